@@ -1,0 +1,32 @@
+// Executable folder, POSIX form (/proc/self/exe); a Win32 side would use
+// GetModuleFileNameW behind the same header.
+#include "platform/psx_paths.h"
+
+#include <climits>
+#include <unistd.h>
+
+const std::string& psx_exe_dir()
+{
+    static const std::string dir = [] {
+        char buf[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n <= 0)
+            return std::string();
+        std::string p(buf, size_t(n));
+        size_t slash = p.find_last_of('/');
+        if (slash == std::string::npos)
+            return std::string();
+        return slash == 0 ? std::string("/") : p.substr(0, slash);
+    }();
+    return dir;
+}
+
+std::string psx_exe_relative(const std::string& name)
+{
+    const std::string& d = psx_exe_dir();
+    if (d.empty())
+        return name;
+    if (d.back() == '/')
+        return d + name;
+    return d + "/" + name;
+}

@@ -1,0 +1,91 @@
+#include "platform/psx_clock.h"
+#include "platform/psx_files.h"
+#include "platform/psx_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        char tmpl[] = "/tmp/psx_platform_XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+} // namespace
+
+TEST(Paths, ExeDirIsTheFolderOfThisTestProgram)
+{
+    const std::string& dir = psx_exe_dir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "test_platform"));
+    EXPECT_EQ(psx_exe_relative("psx_crash.txt"), dir + "/psx_crash.txt");
+}
+
+TEST(AtomicWrite, ReplacesWholeAndLeavesNoTemporary)
+{
+    TempDir t;
+    fs::path target = t.path / "card1.mcd";
+    std::string err;
+    ASSERT_TRUE(psx::atomic_write_file(target, std::string("first version"), &err)) << err;
+    EXPECT_EQ(slurp(target), "first version");
+    ASSERT_TRUE(psx::atomic_write_file(target, std::string("2nd"), &err)) << err;
+    EXPECT_EQ(slurp(target), "2nd");
+    // only the target remains in the folder
+    size_t entries = 0;
+    for (auto& e : fs::directory_iterator(t.path)) {
+        (void)e;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(AtomicWrite, MissingFolderIsAnError)
+{
+    TempDir t;
+    std::string err;
+    EXPECT_FALSE(psx::atomic_write_file(t.path / "no" / "such" / "file", std::string("x"), &err));
+    EXPECT_FALSE(err.empty());
+}
+
+TEST(AtomicWrite, TargetThatIsAFolderIsRefusedAndTemporaryRemoved)
+{
+    TempDir t;
+    fs::create_directory(t.path / "dir");
+    fs::create_directory(t.path / "dir" / "inner");
+    std::string err;
+    EXPECT_FALSE(psx::atomic_write_file(t.path / "dir", std::string("x"), &err));
+    EXPECT_NE(err.find("Cannot replace"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_directory(t.path / "dir" / "inner"));
+    size_t entries = 0;
+    for (auto& e : fs::directory_iterator(t.path)) {
+        (void)e;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(Clock, CounterIsMonotonicAndInNanoseconds)
+{
+    EXPECT_EQ(psx_perf_frequency(), 1000000000u);
+    uint64_t a = psx_perf_counter();
+    usleep(2000);
+    uint64_t b = psx_perf_counter();
+    EXPECT_GE(b - a, 2000000u);
+}

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Sets the machine up (Debian 12, as root), configures and builds the project,
+# then runs what the first word asks for:
+#   setup.sh          install and build only
+#   setup.sh run      ... then start the program
+#   setup.sh test     ... then run the whole test suite (CTest)
+# Installing is idempotent: packages already present are not asked for again.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+mode="${1:-build}"
+build_dir="${PSX_BUILD_DIR:-$here/build}"
+
+packages=(
+  build-essential cmake ninja-build pkg-config ccache git
+  libsdl2-dev libimgui-dev libtoml11-dev libfmt-dev zlib1g-dev libwebp-dev
+  libstb-dev libxxhash-dev liblzma-dev libzstd-dev libflac-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu
+  libvulkan-dev libvulkan1 mesa-vulkan-drivers glslang-tools
+  libgl-dev libgl1-mesa-dri libegl-dev
+  xvfb xauth genisoimage xorriso mame-tools
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: packages are missing and this is not root; run as root" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+export CCACHE_DIR="${CCACHE_DIR:-/var/cache/psx-ccache}"
+mkdir -p "$CCACHE_DIR"
+jobs="$(nproc)"
+
+if [ ! -f "$build_dir/build.ninja" ]; then
+  cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build_dir" -j "$jobs"
+
+case "$mode" in
+  build) ;;
+  run)
+    shift
+    exec "$build_dir/bin/kelvanite" "$@"
+    ;;
+  test)
+    cd "$build_dir"
+    exec ctest --output-on-failure -j "$jobs" --timeout 900
+    ;;
+  *)
+    echo "setup: unknown mode '$mode' (build, run or test)" >&2
+    exit 2
+    ;;
+esac
