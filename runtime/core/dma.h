@@ -1,0 +1,50 @@
+// DMA controller: channels 0-6, DPCR/DICR, transfer timing, IRQ 3, snapshot.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void dma_init(void);
+
+uint32_t dma_read(uint32_t address);
+void dma_write(uint32_t address, uint32_t value);
+void dma_write_masked(uint32_t address, uint32_t value, uint32_t byte_mask);
+
+// Advance asynchronous transfers and delayed completions (clock only).
+void dma_advance(uint32_t cycles);
+uint32_t dma_cycles_to_internal_event(void);
+uint32_t dma_cycles_to_irq(uint32_t irq_mask);
+uint32_t dma_cycles_to_deliverable_irq(uint32_t irq_mask);
+
+uint32_t dma_get_dicr(void);
+uint32_t dma_get_dpcr(void);
+int dma_gpu_linked_list_active(void);
+int dma_cdrom_transfer_active(void);
+
+// Host-side RAM write that looks like a CD-ROM DMA; 1 on success, 0 refused.
+int dma_host_cdrom_write(uint32_t address, const void* data, uint32_t length, int32_t lba);
+
+uint32_t cd_dma_log_get_total(void);
+void cd_dma_log_get_entry(uint32_t index, int32_t* lba, uint32_t* address, uint32_t* bytes);
+
+size_t dma_snapshot_bytes(void);
+void dma_snapshot_write(uint8_t* buffer);
+int dma_snapshot_read(const uint8_t* buffer, size_t size);
+
+// Execution markers read by the memory bus and diagnostics.
+extern int32_t g_dma_exec_depth;
+extern int32_t g_dma_cur_ch;
+extern uint32_t g_dma_cur_madr;
+extern uint32_t g_dma_cur_bcr;
+extern uint32_t g_dma_initiator_pc;
+extern uint32_t s_dma_ch_initiator_pc[7];
+
+extern uint64_t g_io_openbus_reads;
+extern uint64_t g_io_openbus_writes;
+
+#ifdef __cplusplus
+}
+#endif
