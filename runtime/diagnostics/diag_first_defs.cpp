@@ -43,8 +43,8 @@ uint64_t crash_trace_dispatch_seq_get(void) { return 0; }
 uint32_t crash_trace_dispatch_ring_get(uint64_t) { return 0; }
 
 void device_trace_note(uint32_t, uint32_t) {}
-void event_ring_record(uint32_t, uint32_t) {}
-void event_ring_record_aux(uint32_t, uint32_t, uint32_t) {}
+int event_ring_record(uint32_t, uint32_t) { return 1; }
+int event_ring_record_aux(uint32_t, uint32_t, uint32_t) { return 1; }
 void gpu_timeline_note(uint32_t, uint32_t, uint32_t) {}
 
 int parity_trace_is_armed(void) { return 0; }
