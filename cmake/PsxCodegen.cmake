@@ -1,0 +1,42 @@
+# Build-time translation of a guest executable with our code generator.
+#
+# psx_translate_exe(<name> EXE <path> DEPENDS <target...> [PREFIX <prefix>] [FILES <n>])
+# Runs psx_codegen on the EXE into ${CMAKE_BINARY_DIR}/generated/<name>/ and
+# makes object library psx_gen_<name> from the generated sources (never
+# committed, never edited). Object files keep the tables' start-up code in
+# whatever links the library.
+function(psx_translate_exe name)
+  cmake_parse_arguments(T "" "EXE;PREFIX;FILES" "DEPENDS" ${ARGN})
+  if(NOT T_PREFIX)
+    set(T_PREFIX ${name})
+  endif()
+  if(NOT T_FILES)
+    set(T_FILES 1)
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/generated/${name})
+  set(outs)
+  math(EXPR last "${T_FILES} - 1")
+  foreach(i RANGE ${last})
+    if(i LESS 10)
+      set(num "0${i}")
+    else()
+      set(num "${i}")
+    endif()
+    list(APPEND outs ${dir}/${T_PREFIX}_full_${num}.cpp)
+  endforeach()
+  list(APPEND outs ${dir}/${T_PREFIX}_dispatch.cpp)
+  add_custom_command(
+    OUTPUT ${outs}
+    COMMAND psx_cg_tool --exe ${T_EXE} --out-dir ${dir} --prefix ${T_PREFIX} --files ${T_FILES}
+    DEPENDS psx_cg_tool ${T_EXE} ${T_DEPENDS}
+    COMMENT "Translating ${name}"
+    VERBATIM)
+  add_library(psx_gen_${name} OBJECT ${outs})
+  target_include_directories(psx_gen_${name} PRIVATE
+    ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
+  # generated bodies label every block; not every label is a jump target
+  target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable)
+  if(T_DEPENDS)
+    add_dependencies(psx_gen_${name} ${T_DEPENDS})
+  endif()
+endfunction()

@@ -1,0 +1,482 @@
+// Emission of one translated game function. The body is laid out in guest
+// address order with a label per block; internal transfers are gotos, every
+// other exit stores the next PC and leaves through the epilogue. The resume
+// switch at the top re-enters the function at its return points.
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "cg_emit.h"
+
+namespace {
+
+std::string hex8(uint32_t v)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%08X", v);
+    return b;
+}
+std::string k(uint32_t v) { return "0x" + hex8(v) + "u"; }
+std::string g(unsigned r) { return "ctx->gpr[" + std::to_string(r) + "]"; }
+std::string label(uint32_t a) { return "L_" + hex8(a); }
+
+enum class Form { Main, AliasBody };
+
+struct Region {
+    const CgProgram* p;
+    const CgFunction* f;
+    uint32_t lo, hi;            // emitted code [lo, hi)
+    Form form;
+    std::set<uint32_t> starts;  // block starts
+    std::string out;
+    std::string ind = "    ";
+
+    void line(const std::string& s) { out += ind + s + "\n"; }
+    bool inside(uint32_t a) const { return a >= lo && a < hi; }
+    CgInsn at(uint32_t a) const { return cg_insn_at(p->image, a); }
+};
+
+void compute_starts(Region& r)
+{
+    r.starts.insert(r.lo);
+    for (uint32_t a : r.f->resumes)
+        if (r.inside(a))
+            r.starts.insert(a);
+    if (r.form == Form::AliasBody)
+        for (uint32_t a : r.f->aliases)
+            r.starts.insert(a);
+    for (uint32_t a = r.lo; a < r.hi; a += 4) {
+        const CgInsn in = r.at(a);
+        switch (in.flow) {
+        case CgFlow::Branch:
+            if (r.inside(in.target))
+                r.starts.insert(in.target);
+            [[fallthrough]];
+        case CgFlow::BranchLink:
+            if (r.inside(a + 8))
+                r.starts.insert(a + 8);
+            break;
+        case CgFlow::Jump:
+            if (r.inside(in.target))
+                r.starts.insert(in.target);
+            [[fallthrough]];
+        case CgFlow::Call:
+        case CgFlow::JumpReg:
+        case CgFlow::CallReg:
+            if (r.inside(a + 8))
+                r.starts.insert(a + 8);
+            break;
+        case CgFlow::Trap:
+            if (r.inside(a + 4))
+                r.starts.insert(a + 4);
+            break;
+        case CgFlow::None: break;
+        }
+    }
+}
+
+// Instructions of the block at s: up to a transfer and its delay slot, a trap,
+// the next block start or the region end.
+unsigned block_length(const Region& r, uint32_t s)
+{
+    unsigned n = 0;
+    for (uint32_t a = s; a < r.hi; a += 4) {
+        if (a != s && r.starts.count(a))
+            break;
+        const CgInsn in = r.at(a);
+        n++;
+        if (cg_is_transfer(in))
+            return n + 1;
+        if (in.flow == CgFlow::Trap)
+            break;
+    }
+    return n;
+}
+
+void step(Region& r, uint32_t mask) { r.line("psx_cyc_step(ctx, " + k(mask) + ");"); }
+
+void set_reg(Region& r, unsigned rd, const std::string& expr)
+{
+    if (rd != 0)
+        r.line(g(rd) + " = " + expr + ";");
+}
+
+std::string addr_expr(const CgInsn& in)
+{
+    return g(in.rs) + " + " + k(uint32_t(in.simm));
+}
+
+// Step and effect of one instruction that is not a transfer.
+void emit_effect(Region& r, const CgInsn& in)
+{
+    const std::string rs = g(in.rs), rt = g(in.rt);
+    const std::string si = k(uint32_t(in.simm)), ui = k(in.uimm);
+    auto alu = [&](const std::string& e) { step(r, in.mask); set_reg(r, in.rd, e); };
+    auto alui = [&](const std::string& e) { step(r, in.mask); set_reg(r, in.rt, e); };
+    auto load = [&](const std::string& call, const std::string& cast) {
+        const std::string c = call + "(ctx, " + addr_expr(in) + ", " + std::to_string(in.rt) + ", " + k(in.mask) + ")";
+        if (in.rt != 0)
+            r.line(rt + " = " + cast + c + ";");
+        else
+            r.line("(void)" + c + ";");
+    };
+    auto store = [&](const std::string& acc, const std::string& val) {
+        step(r, in.mask);
+        r.line("g_debug_last_store_pc = " + k(in.pc) + ";");
+        r.line("ctx->" + acc + "(" + addr_expr(in) + ", " + val + ");");
+    };
+    switch (in.op) {
+    case CgOp::Sll: alu(rt + " << " + std::to_string(in.sa)); break;
+    case CgOp::Srl: alu(rt + " >> " + std::to_string(in.sa)); break;
+    case CgOp::Sra: alu("(uint32_t)((int32_t)" + rt + " >> " + std::to_string(in.sa) + ")"); break;
+    case CgOp::Sllv: alu(rt + " << (" + rs + " & 31u)"); break;
+    case CgOp::Srlv: alu(rt + " >> (" + rs + " & 31u)"); break;
+    case CgOp::Srav: alu("(uint32_t)((int32_t)" + rt + " >> (" + rs + " & 31u))"); break;
+    case CgOp::Add:
+    case CgOp::Addu: alu(rs + " + " + rt); break;
+    case CgOp::Sub:
+    case CgOp::Subu: alu(rs + " - " + rt); break;
+    case CgOp::And: alu(rs + " & " + rt); break;
+    case CgOp::Or: alu(rs + " | " + rt); break;
+    case CgOp::Xor: alu(rs + " ^ " + rt); break;
+    case CgOp::Nor: alu("~(" + rs + " | " + rt + ")"); break;
+    case CgOp::Slt: alu("(uint32_t)((int32_t)" + rs + " < (int32_t)" + rt + ")"); break;
+    case CgOp::Sltu: alu("(uint32_t)(" + rs + " < " + rt + ")"); break;
+    case CgOp::Addi:
+    case CgOp::Addiu: alui(rs + " + " + si); break;
+    case CgOp::Slti: alui("(uint32_t)((int32_t)" + rs + " < (int32_t)" + si + ")"); break;
+    case CgOp::Sltiu: alui("(uint32_t)(" + rs + " < " + si + ")"); break;
+    case CgOp::Andi: alui(rs + " & " + ui); break;
+    case CgOp::Ori: alui(rs + " | " + ui); break;
+    case CgOp::Xori: alui(rs + " ^ " + ui); break;
+    case CgOp::Lui: alui(k(in.uimm << 16)); break;
+    case CgOp::Mfhi: step(r, in.mask); set_reg(r, in.rd, "ctx->hi"); r.line("psx_muldiv_stall(ctx);"); break;
+    case CgOp::Mflo: step(r, in.mask); set_reg(r, in.rd, "ctx->lo"); r.line("psx_muldiv_stall(ctx);"); break;
+    case CgOp::Mthi: step(r, in.mask); r.line("ctx->hi = " + rs + ";"); break;
+    case CgOp::Mtlo: step(r, in.mask); r.line("ctx->lo = " + rs + ";"); break;
+    case CgOp::Mult: step(r, in.mask); r.line("psx_gen_mult(ctx, " + rs + ", " + rt + ");"); break;
+    case CgOp::Multu: step(r, in.mask); r.line("psx_gen_multu(ctx, " + rs + ", " + rt + ");"); break;
+    case CgOp::Div: step(r, in.mask); r.line("psx_gen_div(ctx, " + rs + ", " + rt + ");"); break;
+    case CgOp::Divu: step(r, in.mask); r.line("psx_gen_divu(ctx, " + rs + ", " + rt + ");"); break;
+    case CgOp::Lb: load("psx_cyc_load_byte", "(uint32_t)(int8_t)"); break;
+    case CgOp::Lbu: load("psx_cyc_load_byte", "(uint32_t)(uint8_t)"); break;
+    case CgOp::Lh: load("psx_cyc_load_half", "(uint32_t)(int16_t)"); break;
+    case CgOp::Lhu: load("psx_cyc_load_half", "(uint32_t)(uint16_t)"); break;
+    case CgOp::Lw: load("psx_cyc_load_word", ""); break;
+    case CgOp::Lwl:
+    case CgOp::Lwr: {
+        const std::string c = std::string(in.op == CgOp::Lwl ? "psx_lwl" : "psx_lwr") + "(ctx, " +
+                              addr_expr(in) + ", " + rt + ", " + std::to_string(in.rt) + ", " + k(in.mask) + ")";
+        r.line(in.rt != 0 ? rt + " = " + c + ";" : "(void)" + c + ";");
+        break;
+    }
+    case CgOp::Sb: store("write_byte", "(uint8_t)" + rt); break;
+    case CgOp::Sh: store("write_half", "(uint16_t)" + rt); break;
+    case CgOp::Sw: store("write_word", rt); break;
+    case CgOp::Swl:
+    case CgOp::Swr:
+        step(r, in.mask);
+        r.line("g_debug_last_store_pc = " + k(in.pc) + ";");
+        r.line(std::string(in.op == CgOp::Swl ? "psx_swl" : "psx_swr") + "(ctx, " + addr_expr(in) + ", " + rt + ");");
+        break;
+    case CgOp::Mfc0:
+        step(r, 0);
+        r.line("{");
+        r.line("    const uint32_t v = ctx->cop0[" + std::to_string(in.rd) + "];");
+        r.line("    ctx->pending_load_delay = 0;");
+        if (in.rt != 0)
+            r.line("    " + rt + " = v;");
+        else
+            r.line("    (void)v;");
+        r.line("    ctx->pending_load_reg = " + std::to_string(in.rt) + ";");
+        r.line("}");
+        break;
+    case CgOp::Mtc0: step(r, 0); r.line("ctx->cop0[" + std::to_string(in.rd) + "] = " + rt + ";"); break;
+    case CgOp::Rfe:
+        step(r, 0);
+        r.line("ctx->cop0[12] = (ctx->cop0[12] & ~0xFu) | ((ctx->cop0[12] >> 2) & 0xFu);");
+        r.line("psx_rfe_mark_escape();");
+        break;
+    case CgOp::Cop0Other: step(r, 0); break;
+    case CgOp::Gte: step(r, 0); r.line("gte_execute(ctx, " + k(in.word & 0x1FFFFFFu) + ");"); break;
+    case CgOp::Mtc2:
+        step(r, 0);
+        r.line("psx_gte_stall(ctx);");
+        r.line("gte_write_data(ctx, " + std::to_string(in.rd) + ", " + rt + ");");
+        break;
+    case CgOp::Ctc2:
+        step(r, 0);
+        r.line("psx_gte_stall(ctx);");
+        r.line("gte_write_ctrl(ctx, " + std::to_string(in.rd) + ", " + rt + ");");
+        break;
+    case CgOp::Mfc2:
+    case CgOp::Cfc2: {
+        step(r, 0);
+        r.line("psx_gte_read(ctx, " + std::to_string(in.rt) + ");");
+        const std::string c = std::string(in.op == CgOp::Mfc2 ? "gte_read_data" : "gte_read_ctrl") + "(ctx, " +
+                              std::to_string(in.rd) + ")";
+        r.line(in.rt != 0 ? rt + " = " + c + ";" : "(void)" + c + ";");
+        break;
+    }
+    case CgOp::Lwc2:
+        step(r, 0);
+        r.line("psx_gte_stall(ctx);");
+        r.line("gte_write_data(ctx, " + std::to_string(in.rt) + ", psx_cyc_lwc2_read(ctx, " + addr_expr(in) + "));");
+        break;
+    case CgOp::Swc2:
+        step(r, 0);
+        r.line("psx_gte_stall(ctx);");
+        r.line("{");
+        r.line("    const uint32_t a = " + addr_expr(in) + ";");
+        r.line("    const uint32_t v = gte_read_data(ctx, " + std::to_string(in.rt) + ");");
+        r.line("    g_debug_last_store_pc = " + k(in.pc) + ";");
+        r.line("    ctx->write_word(a, v);");
+        r.line("    gte_precision_store_word(a, " + std::to_string(in.rt) + ");");
+        r.line("}");
+        break;
+    case CgOp::Syscall: step(r, 0); r.line("psx_syscall(ctx, " + k(in.code) + ");"); break;
+    case CgOp::Break:
+        step(r, 0);
+        r.line("psx_break(ctx, " + k(in.code) + ", " + k(in.pc) + ");");
+        r.line("goto epilogue;");
+        break;
+    case CgOp::Invalid:
+        // not an R3000A instruction: no translation can run it
+        r.line("psx_unknown_dispatch(ctx, " + k(in.pc) + ", " + k(in.pc) + ");");
+        r.line("goto epilogue;");
+        break;
+    default:
+        // a transfer in a delay slot (only seen in data decoded as code): its step only
+        step(r, in.mask);
+        break;
+    }
+}
+
+void emit_fetch(Region& r, uint32_t a) { r.line("psx_icache_fetch(ctx, " + k(a) + ");"); }
+
+void emit_delay_slot(Region& r, uint32_t a)
+{
+    if ((a & 15) == 0)
+        emit_fetch(r, a);
+    emit_effect(r, r.at(a));
+}
+
+void leave(Region& r, const std::string& pc_expr)
+{
+    r.line("ctx->pc = " + pc_expr + ";");
+    r.line("goto epilogue;");
+}
+
+// Continue at a constant guest address: a goto inside the region, else an exit.
+void continue_at(Region& r, uint32_t t)
+{
+    if (r.inside(t) && r.starts.count(t))
+        r.line("goto " + label(t) + ";");
+    else
+        leave(r, k(t));
+}
+
+void emit_transfer(Region& r, const CgInsn& in)
+{
+    const uint32_t ds = in.pc + 4, next = in.pc + 8;
+    step(r, in.mask);
+    r.line("{");
+    std::string save = r.ind;
+    r.ind += "    ";
+    switch (in.flow) {
+    case CgFlow::Branch:
+    case CgFlow::BranchLink: {
+        std::string cond;
+        const bool two = in.op == CgOp::Beq || in.op == CgOp::Bne;
+        r.line("const uint32_t s = " + g(in.rs) + ";");
+        if (two)
+            r.line("const uint32_t t = " + g(in.rt) + ";");
+        switch (in.op) {
+        case CgOp::Beq: cond = "s == t"; break;
+        case CgOp::Bne: cond = "s != t"; break;
+        case CgOp::Blez: cond = "(int32_t)s <= 0"; break;
+        case CgOp::Bgtz: cond = "(int32_t)s > 0"; break;
+        case CgOp::Bltz:
+        case CgOp::Bltzal: cond = "(int32_t)s < 0"; break;
+        default: cond = "(int32_t)s >= 0"; break;
+        }
+        if (in.flow == CgFlow::BranchLink)
+            r.line(g(31) + " = " + k(next) + ";");
+        emit_delay_slot(r, ds);
+        r.line("psx_cyc_batch_flush();");
+        r.line("if (" + cond + ") {");
+        r.ind += "    ";
+        r.line("psx_check_interrupts_at(ctx, " + k(in.target) + ");");
+        if (in.flow == CgFlow::BranchLink)
+            leave(r, k(in.target));
+        else
+            continue_at(r, in.target);
+        r.ind.resize(r.ind.size() - 4);
+        r.line("}");
+        r.line("psx_check_interrupts_at(ctx, " + k(next) + ");");
+        continue_at(r, next);
+        break;
+    }
+    case CgFlow::Jump:
+        emit_delay_slot(r, ds);
+        r.line("psx_cyc_batch_flush();");
+        r.line("psx_check_interrupts_at(ctx, " + k(in.target) + ");");
+        continue_at(r, in.target);
+        break;
+    case CgFlow::Call:
+        r.line(g(31) + " = " + k(next) + ";");
+        emit_delay_slot(r, ds);
+        r.line("psx_cyc_batch_flush();");
+        r.line("psx_check_interrupts_at(ctx, " + k(in.target) + ");");
+        leave(r, k(in.target));
+        break;
+    case CgFlow::JumpReg:
+    case CgFlow::CallReg:
+        r.line("const uint32_t v = " + g(in.rs) + ";");
+        if (in.flow == CgFlow::CallReg && in.rd != 0)
+            r.line(g(in.rd) + " = " + k(next) + ";");
+        emit_delay_slot(r, ds);
+        r.line("psx_cyc_batch_flush();");
+        r.line("psx_check_interrupts_at(ctx, v);");
+        leave(r, "v");
+        break;
+    default: break;
+    }
+    r.ind = save;
+    r.line("}");
+}
+
+void emit_fall_through(Region& r)
+{
+    const uint32_t next = r.f->end;
+    const CgProgram& p = *r.p;
+    const bool has_symbol = std::binary_search(p.stubs.begin(), p.stubs.end(), next) ||
+                            std::any_of(p.functions.begin(), p.functions.end(),
+                                        [&](const CgFunction& o) { return o.entry == next; });
+    if (!has_symbol) {
+        leave(r, k(next));
+        return;
+    }
+    r.line("if (psx_game_text_native_ok(" + k(next) + "))");
+    r.line("    " + cg_function_name(next) + "(ctx);");
+    r.line("else");
+    r.line("    ctx->pc = " + k(next) + ";");
+    r.line("goto epilogue;");
+}
+
+void emit_blocks(Region& r)
+{
+    bool open = false; // the previous code can run into the next address
+    for (uint32_t a = r.lo; a < r.hi;) {
+        const bool start = r.starts.count(a) != 0;
+        if (start) {
+            r.out += label(a) + ":\n";
+            r.line("if (g_psx_precise_slice && psx_slice_block_impl(ctx, " + k(a) + ", " +
+                   std::to_string(block_length(r, a)) + ", 0))");
+            r.line("    goto epilogue;");
+            emit_fetch(r, a);
+            open = true;
+        } else if (!open) {
+            // code no transfer reaches (data decoded as code, or dead code): its own block
+            r.starts.insert(a);
+            continue;
+        } else if ((a & 15) == 0) {
+            emit_fetch(r, a);
+        }
+        const CgInsn in = r.at(a);
+        if (cg_is_transfer(in)) {
+            emit_transfer(r, in);
+            open = false;
+            a += r.inside(a + 4) && r.starts.count(a + 4) ? 4 : 8;
+        } else {
+            emit_effect(r, in);
+            open = in.flow != CgFlow::Trap;
+            a += 4;
+        }
+    }
+    if (open)
+        emit_fall_through(r);
+}
+
+std::string resume_switch(const Region& r, const std::vector<uint32_t>& points)
+{
+    std::string s;
+    s += "    {\n";
+    s += "        const uint32_t p = ctx->pc;\n";
+    s += "        if (p != 0) {\n";
+    s += "            ctx->pc = 0;\n";
+    s += "            switch (p) {\n";
+    for (uint32_t a : points)
+        s += "            case " + k(a) + ": goto " + label(a) + ";\n";
+    s += "            default: break;\n";
+    s += "            }\n";
+    s += "        }\n";
+    s += "    }\n";
+    return s;
+}
+
+} // namespace
+
+std::string cg_function_name(uint32_t entry) { return "func_" + hex8(entry); }
+std::string cg_alias_body_name(uint32_t entry) { return "psx_alias_body_" + hex8(entry); }
+
+std::string cg_emit_stub(uint32_t a)
+{
+    return "extern \"C\" void " + cg_function_name(a) + "(CPUState* ctx)\n{\n    psx_unknown_dispatch(ctx, " + k(a) +
+           ", " + k(a) + ");\n}\n\n";
+}
+
+static std::string emit_main(const CgProgram& p, const CgFunction& f)
+{
+    Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}};
+    compute_starts(r);
+    emit_blocks(r);
+    std::string s = "extern \"C\" void " + cg_function_name(f.entry) + "(CPUState* ctx)\n{\n";
+    if (f.resumes.empty()) {
+        s += "    g_psx_last_fn_entry = " + k(f.entry) + ";\n";
+        s += "    g_psx_cyc_bb_defer += 1;\n";
+    } else {
+        s += "    g_psx_cyc_bb_defer += 1;\n";
+        s += resume_switch(r, f.resumes);
+        s += "    g_psx_last_fn_entry = " + k(f.entry) + ";\n";
+    }
+    s += r.out;
+    s += "epilogue:\n    psx_cyc_bb_defer_end();\n}\n\n";
+    return s;
+}
+
+static std::string emit_alias(const CgProgram& p, const CgFunction& f)
+{
+    Region r{&p, &f, f.aliases.front(), f.end, Form::AliasBody, {}, {}};
+    compute_starts(r);
+    emit_blocks(r);
+    std::vector<uint32_t> points;
+    for (uint32_t a : f.resumes)
+        if (a >= r.lo)
+            points.push_back(a);
+    std::string s = "extern \"C\" void " + cg_alias_body_name(f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n";
+    if (!points.empty())
+        s += resume_switch(r, points);
+    s += "    switch (entry) {\n";
+    for (uint32_t a : f.aliases)
+        s += "    case " + k(a) + ": goto " + label(a) + ";\n";
+    s += "    default: return;\n    }\n";
+    s += r.out;
+    // an alias body leaves the depth and the batch to an enclosing function
+    s += "epilogue:\n    return;\n}\n\n";
+    for (uint32_t a : f.aliases) {
+        s += "extern \"C\" void " + cg_function_name(a) + "(CPUState* ctx)\n{\n";
+        s += "    g_psx_last_fn_entry = " + k(a) + ";\n";
+        s += "    " + cg_alias_body_name(f.entry) + "(ctx, " + k(a) + ");\n}\n\n";
+    }
+    return s;
+}
+
+std::string cg_emit_function(const CgProgram& p, const CgFunction& f)
+{
+    std::string s = emit_main(p, f);
+    if (!f.aliases.empty())
+        s += emit_alias(p, f);
+    return s;
+}
