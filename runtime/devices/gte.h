@@ -1,0 +1,35 @@
+// Geometry coprocessor (COP2): register moves with their side effects,
+// command execution on the registers held in CPUState, the SWC2 precision
+// hook, and the precision-layer (PGXP) hooks called after every
+// register-writing guest instruction.
+#pragma once
+#include <stdint.h>
+
+#include "psx_cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// command: the 25-bit command field of the COP2 instruction.
+void gte_execute(CPUState* cpu, uint32_t command);
+
+uint32_t gte_read_data(CPUState* cpu, uint32_t reg);
+void gte_write_data(CPUState* cpu, uint32_t reg, uint32_t value);
+uint32_t gte_read_ctrl(CPUState* cpu, uint32_t reg);
+void gte_write_ctrl(CPUState* cpu, uint32_t reg, uint32_t value);
+
+// After an SWC2 store of data register reg to address.
+void gte_precision_store_word(uint32_t address, uint32_t reg);
+
+// Precision hooks (no results).
+void psx_pgxp_alu(CPUState* cpu, uint32_t word, uint32_t result, uint32_t a, uint32_t b);
+void psx_pgxp_muldiv(CPUState* cpu, uint32_t word, uint32_t hi, uint32_t lo, uint32_t rs_value,
+                     uint32_t rt_value);
+void psx_pgxp_load(CPUState* cpu, uint32_t word, uint32_t address, uint32_t value);
+void psx_pgxp_store(CPUState* cpu, uint32_t word, uint32_t address, uint32_t value);
+void psx_pgxp_cop2(CPUState* cpu, uint32_t word, uint32_t value, uint32_t address);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,49 @@
+// RAM interpreter: executes one guest MIPS instruction at a time with the
+// same observable effects as translated code (registers, memory, cycles,
+// coprocessor side effects, exceptions, hooks). Owns the branch delay slot,
+// the private load-delay slot used for BIOS-ROM and kernel code, the
+// unsupported-instruction latch and the executed-code bitmaps.
+#pragma once
+#include <stdint.h>
+
+#include "psx_cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// 0: control continues in sequence at *next_out (pc + 4, or the return
+// address after a completed nested call). 1: control left the sequence;
+// cpu->pc holds the next PC (0 = none). An unsupported instruction also
+// returns 1 and sets the latch; callers check the latch first.
+int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* next_out);
+// Executes the word at pc as a branch delay slot (fetched through the
+// RAM-masked physical address); its next PC is discarded.
+void exec_delay_slot(CPUState* cpu, uint32_t pc);
+
+// Load-delay slot of loads run from the BIOS ROM window or the kernel area.
+// Flush: commit into regs[] if armed; returns the target register or 0.
+uint32_t dirty_ram_ld_delay_flush(uint32_t* regs);
+void dirty_ram_ld_delay_discard(void);
+// Saved form: {target register, value, age, armed}.
+void dirty_ram_ld_delay_save(uint32_t* record4);
+void dirty_ram_ld_delay_restore(const uint32_t* record4);
+
+// Unsupported-instruction latch; callers clear g_unsupported_seen first.
+extern uint32_t g_unsupported_seen;
+extern uint32_t g_unsupported_pc;
+extern uint32_t g_unsupported_insn;
+extern const char* g_unsupported_reason;
+
+extern uint64_t g_dirty_ram_aborts;    // instructions refused as unsupported
+extern uint64_t g_dirty_ram_insns_run; // executed instructions (callers count)
+
+// One bit per RAM word (physical >> 2, 8 MiB) and per 4 KiB page.
+#define DIRTY_RAM_EXEC_PC_WORDS 65536u
+#define DIRTY_RAM_EXEC_PAGE_WORDS 64u
+extern uint32_t g_dirty_ram_exec_pc_bitmap[DIRTY_RAM_EXEC_PC_WORDS];
+extern uint32_t g_dirty_ram_exec_page_bitmap[DIRTY_RAM_EXEC_PAGE_WORDS];
+
+#ifdef __cplusplus
+}
+#endif
