@@ -45,7 +45,6 @@ uint32_t g_pczero_dirty_safe = 0;
 uint32_t g_insn_freeze_addr = 0;
 uint32_t g_insn_freeze_nth = 0;
 uint32_t g_insn_freeze_count = 0;
-uint32_t g_insn_log_frozen = 0;
 
 static uint32_t s_interp_entry_poll = 0;
 

@@ -89,7 +89,7 @@ extern uint32_t g_pczero_dirty_safe;
 extern uint32_t g_insn_freeze_addr;
 extern uint32_t g_insn_freeze_nth;
 extern uint32_t g_insn_freeze_count;
-extern uint32_t g_insn_log_frozen;
+// g_insn_log_frozen: diagnostics/diag_hooks.h
 
 #ifdef __cplusplus
 }
