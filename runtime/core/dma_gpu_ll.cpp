@@ -1,0 +1,141 @@
+// GPU linked-list walker. A node of k > 0 words costs k + 1 cycles (header,
+// then one per word), an empty node 1 cycle; the walk ends in the cycle of
+// the last word of the final node.
+#include "core/dma_gpu_ll.h"
+
+#include <string.h>
+
+#include "core/device_deps.h"
+
+namespace {
+
+const uint32_t LIST_END = 0xFFFFFFu;
+
+uint32_t resolve(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
+    return ops->resolve_address ? ops->resolve_address(ctx, a) : a;
+}
+
+void finish(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, bool abort) {
+    if (abort) s->aborted = 1;
+    s->wait = 0;
+    s->active = 0;
+    s->phase = 0;
+    if (ops->complete) ops->complete(ctx, s->aborted);
+}
+
+// One step; returns its cost in cycles.
+uint32_t step(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx) {
+    s->wait = 0;
+    switch (s->phase) {
+    case 1: {
+        if (s->nodes_read >= s->node_limit) {
+            finish(s, ops, ctx, true);
+            return 0;
+        }
+        s->node_address = resolve(ops, ctx, s->node_address);
+        const uint32_t header = ops->read_word(ctx, s->node_address);
+        if (ops->observe_header) ops->observe_header(ctx, s->node_address, header);
+        s->nodes_read++;
+        s->steps++;
+        s->node_words = header >> 24;
+        s->words_sent = 0;
+        s->next_address = header & LIST_END;
+        if (s->node_words > 0) {
+            s->phase = 2;
+            s->accept = 1;
+            return 0; // the node begins in the same cycle
+        }
+        s->empty_rank++;
+        s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, s->node_address, 0) != 0) : 1;
+        if (s->next_address == LIST_END) {
+            finish(s, ops, ctx, false);
+            return 1;
+        }
+        s->node_address = resolve(ops, ctx, s->next_address);
+        return 1;
+    }
+    case 2:
+        s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, s->node_address, s->node_words) != 0) : 1;
+        s->phase = 3;
+        return 1;
+    case 3: {
+        const uint32_t a = resolve(ops, ctx, s->node_address + 4 + 4 * s->words_sent);
+        if (s->accept) {
+            const uint32_t w = ops->read_word(ctx, a);
+            if (ops->emit_word) ops->emit_word(ctx, a, w);
+        }
+        s->words_sent++;
+        s->steps++;
+        if (s->words_sent >= s->node_words) {
+            if (s->next_address == LIST_END) {
+                finish(s, ops, ctx, false);
+                return 1;
+            }
+            s->phase = 1;
+            s->node_address = resolve(ops, ctx, s->next_address);
+        }
+        return 1;
+    }
+    default:
+        finish(s, ops, ctx, true);
+        return 0;
+    }
+}
+
+} // namespace
+
+void dma_gpu_ll_start(gpu_ll_state* s, uint32_t address, uint32_t node_limit) {
+    memset(s, 0, sizeof *s);
+    s->active = 1;
+    s->phase = 1;
+    s->start_address = address;
+    s->node_address = address;
+    s->wait = 1;
+    s->node_limit = node_limit;
+    s->empty_rank = -1;
+}
+
+void dma_gpu_ll_cancel(gpu_ll_state* s) { memset(s, 0, sizeof *s); }
+
+uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s) {
+    if (!s->active) return 0xFFFFFFFFu;
+    return s->wait ? s->wait : 1;
+}
+
+void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops, void* ctx) {
+    if (!s->active || cycles == 0 || !ops || !ops->read_word) return;
+    // A step runs once its predecessor's cost (at first the pending wait) is
+    // paid; a cost the budget cannot cover becomes the new wait.
+    uint32_t budget = cycles;
+    uint32_t cost = s->wait;
+    for (;;) {
+        if (cost > budget) {
+            s->wait = cost - budget;
+            return;
+        }
+        budget -= cost;
+        cost = step(s, ops, ctx);
+        if (!s->active) return;
+    }
+}
+
+uint32_t gpu_ll_resolve_address(void*, uint32_t address) {
+    return psx_mod_gpu_dma_resolve_address(address);
+}
+
+uint32_t gpu_ll_read_word(void*, uint32_t address) { return psx_read_word(address); }
+
+void gpu_ll_observe_header(void*, uint32_t address, uint32_t header) {
+    gpu_ws_validate_linked_list_header(address, header);
+}
+
+int gpu_ll_begin_node(void*, uint32_t address, uint32_t word_count) {
+    gpu_ws_validate_linked_list_node(address, word_count);
+    gpu_set_gp0_linked_list_node(address, word_count);
+    return 1;
+}
+
+void gpu_ll_emit_word(void*, uint32_t address, uint32_t word) {
+    gpu_set_gp0_source(address);
+    gpu_write_gp0(word);
+}

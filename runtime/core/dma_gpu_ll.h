@@ -1,0 +1,51 @@
+// Time-driven walker of a GPU ordering table (DMA channel 2, mode 2): one step
+// per guest cycle through a table of callbacks.
+#pragma once
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct gpu_ll_state {
+    uint8_t active;
+    uint8_t phase;   // 1 read header, 2 begin node, 3 send words
+    uint8_t accept;  // the node's words are read and sent
+    uint8_t aborted; // stopped at the node limit or in an invalid phase
+    uint32_t start_address;
+    uint32_t node_address;
+    uint32_t next_address;
+    uint32_t node_words;
+    uint32_t words_sent;
+    uint32_t wait;
+    uint32_t nodes_read;
+    uint32_t node_limit;
+    uint32_t steps;
+    int32_t empty_rank;
+} gpu_ll_state;
+
+typedef struct gpu_ll_ops {
+    uint32_t (*resolve_address)(void* ctx, uint32_t address);
+    uint32_t (*read_word)(void* ctx, uint32_t address); // mandatory
+    void (*observe_header)(void* ctx, uint32_t address, uint32_t header);
+    int (*begin_node)(void* ctx, uint32_t address, uint32_t word_count);
+    void (*emit_word)(void* ctx, uint32_t address, uint32_t word);
+    void (*complete)(void* ctx, int aborted);
+} gpu_ll_ops;
+
+void dma_gpu_ll_start(gpu_ll_state* s, uint32_t address, uint32_t node_limit);
+void dma_gpu_ll_cancel(gpu_ll_state* s);
+uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s);
+void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops, void* ctx);
+
+// The console's callbacks: bus reads, arena resolution, widescreen hooks, GP0.
+// Completion is supplied by the DMA controller.
+uint32_t gpu_ll_resolve_address(void* ctx, uint32_t address);
+uint32_t gpu_ll_read_word(void* ctx, uint32_t address);
+void gpu_ll_observe_header(void* ctx, uint32_t address, uint32_t header);
+int gpu_ll_begin_node(void* ctx, uint32_t address, uint32_t word_count);
+void gpu_ll_emit_word(void* ctx, uint32_t address, uint32_t word);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,30 @@
+// The GPU's view of a DMA linked-list walk: the ordering-table rank (empty
+// nodes seen so far) and the per-walk prepass state of the widescreen layer.
+#pragma once
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Rank back to -1 at the start and at the end of a walk.
+void gpu_ws_begin_linked_list(void);
+void gpu_ws_end_linked_list(void);
+// Per-walk prepass from the list's first node. HUD classification needs the
+// widescreen HUD squash, which this build does not have, so the prepass only
+// resets its state.
+void gpu_ws_prepass_linked_list(uint32_t address);
+// Drop the prepass result when the walk sees a node that differs from it.
+void gpu_ws_validate_linked_list_header(uint32_t node_address, uint32_t header);
+void gpu_ws_validate_linked_list_node(uint32_t node_address, uint32_t word_count);
+// Called for every node the walk begins; empty nodes advance the rank.
+void gpu_set_gp0_linked_list_node(uint32_t node_address, uint32_t word_count);
+// Signed rank after a snapshot restore.
+void gpu_ws_restore_linked_list_rank(int32_t rank);
+
+int32_t gpu_ws_linked_list_rank(void);
+int gpu_ws_linked_list_prepass_valid(void);
+
+#ifdef __cplusplus
+}
+#endif

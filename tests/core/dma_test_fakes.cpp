@@ -1,0 +1,167 @@
+#include "dma_test_fakes.h"
+
+#include <string.h>
+
+#include "core/device_deps.h"
+#include "core/dma.h"
+#include "core/timers.h"
+
+FakeWorld g_fake;
+
+namespace {
+uint8_t fake_ram[8 << 20];
+uint64_t s_synced;
+}
+
+extern "C" {
+// clock
+uint64_t psx_cycle_count;
+uint32_t psx_in_device_service;
+uint32_t g_psx_guest_time_frozen;
+uint32_t g_psx_render_pass_active;
+uint32_t g_psx_hblank_cycles = 2146;
+uint32_t g_psx_lines_per_frame = 263;
+int32_t g_ls_replay_active;
+
+uint64_t psx_get_cycle_count(void) { return psx_cycle_count; }
+void psx_cyc_batch_flush(void) {}
+
+// Brings the devices to the clock the way the real service does: the largest
+// step that reaches no event, events on a single-cycle step.
+uint64_t psx_devices_service_to_now(void) {
+    if (psx_in_device_service) return 0;
+    psx_in_device_service = 1;
+    const uint64_t now = psx_cycle_count;
+    psx_cycle_count = s_synced;
+    while (psx_cycle_count < now) {
+        uint32_t m = timers_cycles_to_irq(0xFFFFFFFFu);
+        const uint32_t d = dma_cycles_to_internal_event();
+        if (d < m) m = d;
+        if (m == 0) m = 1;
+        const uint64_t rem = now - psx_cycle_count;
+        uint32_t step = rem < m ? (uint32_t)rem : m;
+        if (step > 1 && rem >= m) step -= 1;
+        psx_cycle_count += step;
+        dma_advance(step);
+        timers_advance(step);
+    }
+    s_synced = now;
+    psx_in_device_service = 0;
+    return now;
+}
+
+void psx_advance_cycles(uint32_t n) {
+    psx_cycle_count += n;
+    psx_devices_service_to_now();
+}
+
+// interrupts
+uint32_t i_stat;
+void psx_irq_raise(uint32_t line, uint32_t) {
+    i_stat |= 1u << (line & 31);
+    g_fake.irqs.push_back({line, psx_cycle_count});
+}
+int psx_get_in_exception(void) { return 0; }
+
+// memory
+uint32_t g_psx_ram_mask = 0x1FFFFF;
+uint32_t g_psx_ram_size = 0x200000;
+uint8_t* const g_psx_ram = fake_ram;
+uint32_t g_debug_last_store_pc;
+uint32_t psx_read_word(uint32_t a) {
+    uint32_t v;
+    memcpy(&v, fake_ram + (a & g_psx_ram_mask & ~3u), 4);
+    return v;
+}
+void psx_write_word(uint32_t a, uint32_t v) {
+    (g_dma_exec_depth > 0 ? g_fake.dma_stores : g_fake.plain_stores)++;
+    memcpy(fake_ram + (a & g_psx_ram_mask & ~3u), &v, 4);
+}
+uint32_t psx_mod_gpu_dma_resolve_address(uint32_t a) { return a & 0xFFFFFCu & g_psx_ram_mask; }
+
+// gpu
+void gpu_set_gp0_source(uint32_t a) { g_fake.gp0.push_back({a, 0}); }
+void gpu_write_gp0(uint32_t w) {
+    if (g_fake.gp0.empty()) g_fake.gp0.push_back({0, 0});
+    g_fake.gp0.back().word = w;
+}
+uint32_t gpu_read_gpuread(void) { return g_fake.gpuread_next++; }
+
+// cdrom
+uint32_t cdrom_dma_sector_word_count(void) { return g_fake.cd_sector_words; }
+int cdrom_dma_ready(void) { return dma_cdrom_transfer_active() && !g_fake.cd_fifo.empty(); }
+uint32_t cdrom_dma_read(void) {
+    if (g_fake.cd_fifo.empty()) return 0;
+    const uint32_t w = g_fake.cd_fifo.front();
+    g_fake.cd_fifo.pop_front();
+    return w;
+}
+int32_t cdrom_get_setloc_lba(void) { return g_fake.cd_lba; }
+
+// spu
+void spu_dma_write(uint32_t w) { g_fake.spu_written.push_back(w); }
+uint32_t spu_dma_read(void) { return g_fake.spu_read_next++; }
+void audio_trace_event(uint32_t kind, uint32_t, uint32_t) { g_fake.audio_kinds.push_back(kind); }
+
+// mdec
+int mdec_dma_write_ready(void) { return g_fake.mdec_in_space > 0; }
+void mdec_dma_write_word(uint32_t w) {
+    g_fake.mdec_in.push_back(w);
+    g_fake.mdec_in_space--;
+}
+uint32_t mdec_dma_write_words(const uint32_t* words, uint32_t count) {
+    uint32_t n = 0;
+    while (n < count && g_fake.mdec_in_space > 0) mdec_dma_write_word(words[n++]);
+    return n;
+}
+int mdec_dma_read_ready(void) { return !g_fake.mdec_out.empty(); }
+uint32_t mdec_dma_read_word(void) {
+    const uint32_t w = g_fake.mdec_out.front();
+    g_fake.mdec_out.pop_front();
+    return w;
+}
+void mdec_debug_dma_in_start(uint32_t) {}
+void mdec_debug_dma_out_start(uint32_t) {}
+void mdec_debug_dma_in_end(uint32_t, uint32_t words) { g_fake.mdec_in_end_words += words; }
+void mdec_debug_dma_out_end(uint32_t, uint32_t words) { g_fake.mdec_out_end_words += words; }
+
+// overlay
+void overlay_capture_before_dma(uint32_t a, uint32_t bytes) { g_fake.before_dma.push_back({a, bytes}); }
+void overlay_capture_on_dma(uint32_t a, uint32_t bytes, const void*) { g_fake.on_dma.push_back({a, bytes}); }
+void dirty_ram_mark_executable_range(uint32_t, uint32_t bytes) { g_fake.exec_marked_bytes += bytes; }
+
+// diagnostics
+uint64_t s_frame_count;
+uint32_t g_debug_current_func_addr;
+void psx_fatal_halt(const char* message) { throw FatalHalt(message); }
+int event_ring_record(uint32_t, uint32_t) { return 1; }
+int event_ring_record_aux(uint32_t, uint32_t, uint32_t) { return 1; }
+void gpu_timeline_note(uint32_t kind, uint32_t a, uint32_t) { g_fake.gpu_notes.push_back({kind, a}); }
+}
+
+void fake_reset() {
+    memset(fake_ram, 0, sizeof fake_ram);
+    g_fake = FakeWorld{};
+    psx_cycle_count = 0;
+    s_synced = 0;
+    psx_in_device_service = 0;
+    g_psx_guest_time_frozen = 0;
+    g_psx_render_pass_active = 0;
+    g_ls_replay_active = 0;
+    g_psx_hblank_cycles = 2146;
+    i_stat = 0;
+    dma_init();
+    timers_init();
+}
+
+void fake_run(uint64_t n) {
+    psx_cycle_count += n;
+    psx_devices_service_to_now();
+}
+
+uint64_t fake_now() { return psx_cycle_count; }
+
+uint32_t ram_word(uint32_t a) { return psx_read_word(a); }
+void set_ram_word(uint32_t a, uint32_t v) {
+    memcpy(fake_ram + (a & g_psx_ram_mask & ~3u), &v, 4);
+}
