@@ -1,0 +1,226 @@
+// The dispatch trace hook that every guest call passes, with the game-started
+// marker. Always-on records (dispatch tail, stack domain) are a few stores;
+// the 4M-entry function-entry ring is touched only for armed targets.
+#include "diagnostics/fntrace.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "diagnostics/diag_neighbours.h"
+
+extern "C" {
+
+FntraceDispTail g_disp_tail[FNTRACE_DISP_TAIL_SIZE];
+uint64_t g_disp_tail_seq = 0;
+FntraceSpdomRecord g_spdom_ring[FNTRACE_SPDOM_SIZE];
+uint64_t g_spdom_seq = 0;
+FntraceEntry g_fntrace_ring[FNTRACE_RING_SIZE];
+uint64_t g_fntrace_seq = 0;
+int g_insn_log_frozen = 0;
+uint64_t s_frame_count = 0;
+
+}  // extern "C"
+
+namespace {
+
+constexpr uint32_t kPhysMask = 0x1FFFFFFFu;
+constexpr uint32_t kMaxArm = 32;
+
+uint32_t s_spdom_prev_sp = 0;
+uint32_t s_arm_targets[kMaxArm];
+uint32_t s_arm_count = 0;
+bool s_arm_record_all = false;
+// PSX_FNTRACE_ALL: -1 unread, 0 off, 1 on.
+int s_env_all = -1;
+// Any reason to look at the arm list; one test on the unarmed path.
+bool s_any_armed = false;
+
+int s_game_started = 0;
+uint32_t s_game_entry_phys = 0;
+uint64_t s_last_flat = 0;
+
+void refresh_any_armed() { s_any_armed = s_env_all == 1 || s_arm_record_all || s_arm_count != 0; }
+
+uint32_t current_thread() {
+    uint32_t slot = diag_nb_read_word(0x108);
+    return slot ? diag_nb_read_word(slot & kPhysMask) : 0;
+}
+
+void mark_game_started(CPUState *cpu) {
+    s_game_started = 1;
+    diag_nb_clear_image_baseline();
+    diag_nb_clear_low_boot_scratch();
+    diag_nb_cdrom_game_started();
+    diag_nb_boot_state_capture(cpu);
+}
+
+bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';';
+}
+
+bool is_armed_target(uint32_t target) {
+    if (s_env_all == 1 || s_arm_record_all) return true;
+    for (uint32_t i = 0; i < s_arm_count; ++i)
+        if (s_arm_targets[i] == target) return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+void fntrace_record(CPUState *cpu, uint32_t target) {
+    static CPUState s_no_cpu;
+    if (!cpu) cpu = &s_no_cpu;
+    const uint32_t ra = cpu->gpr[31];
+    const uint32_t sp = cpu->gpr[29];
+
+    diag_nb_mod_on_dispatch(target);
+
+    FntraceDispTail &tail = g_disp_tail[g_disp_tail_seq & (FNTRACE_DISP_TAIL_SIZE - 1)];
+    tail.target = target;
+    tail.ra = ra;
+    tail.sp = sp;
+    const uint64_t cycle = diag_nb_guest_cycle();
+    ++g_disp_tail_seq;
+    tail.cycle = cycle;
+
+    const uint32_t prev = s_spdom_prev_sp;
+    if ((prev ^ sp) > 0xFFFFu) {
+        if (prev != 0) {
+            const uint64_t n = g_spdom_seq;
+            FntraceSpdomRecord &r = g_spdom_ring[n & (FNTRACE_SPDOM_SIZE - 1)];
+            r.seq = n;
+            r.prev_sp = prev;
+            r.new_sp = sp;
+            r.target = target;
+            r.ra = ra;
+            r.thread = current_thread();
+            r.frame = static_cast<uint32_t>(s_frame_count);
+            r.cycle = diag_nb_guest_cycle();
+            g_spdom_seq = n + 1;
+        }
+        s_spdom_prev_sp = sp;
+    }
+
+    diag_nb_text_xlate_on_dispatch(cpu, target);
+
+    if (parity_trace_is_armed()) parity_trace_record(0, target, ra, sp, target, parity_rw_cb, cpu);
+
+    const uint64_t flat = diag_nb_bail_flattened();
+    if (flat != s_last_flat) {
+        s_last_flat = flat;
+        diag_nb_bail_record(diag_nb_current_func(), sp, target, ra);
+    }
+
+    fntrace_maybe_mark_game_started(cpu, target);
+
+    const int was_frozen = g_insn_log_frozen;
+    if ((target & 0x1FFFFFC0u) == 0) g_insn_log_frozen = 1;
+
+    if (s_env_all < 0) {
+        const char *v = std::getenv("PSX_FNTRACE_ALL");
+        s_env_all = (v && v[0] && v[0] != '0') ? 1 : 0;
+        refresh_any_armed();
+    }
+    if (s_any_armed && !was_frozen && is_armed_target(target)) {
+        const uint64_t n = g_fntrace_seq++;
+        FntraceEntry &e = g_fntrace_ring[n & (FNTRACE_RING_SIZE - 1)];
+        e.frame = static_cast<uint32_t>(s_frame_count);
+        e.target = target;
+        e.ra = ra;
+        e.a0 = cpu->gpr[4];
+        e.a1 = cpu->gpr[5];
+        e.a2 = cpu->gpr[6];
+        e.a3 = cpu->gpr[7];
+        e.s3 = cpu->gpr[19];
+        e.sp = sp;
+    }
+}
+
+void fntrace_maybe_mark_game_started(CPUState *cpu, uint32_t target) {
+    if (s_game_started || s_game_entry_phys == 0) return;
+    if ((target & kPhysMask) == s_game_entry_phys ||
+        (diag_nb_text_image_registered() && diag_nb_game_address_in_text(target) &&
+         diag_nb_game_text_native_ok(target)))
+        mark_game_started(cpu);
+}
+
+void fntrace_mark_game_started(CPUState *cpu) {
+    if (!s_game_started) mark_game_started(cpu);
+}
+
+int fntrace_is_game_started(void) { return s_game_started; }
+
+int fntrace_restore_game_started(int flag) {
+    s_game_started = flag ? 1 : 0;
+    return s_game_started;
+}
+
+void fntrace_set_game_range(uint32_t entry) {
+    s_game_entry_phys = entry & kPhysMask;
+    s_game_started = 0;
+}
+
+void fntrace_arm_clear(void) {
+    std::memset(s_arm_targets, 0, sizeof s_arm_targets);
+    s_arm_count = 0;
+    s_arm_record_all = false;
+    refresh_any_armed();
+}
+
+void fntrace_arm(uint32_t pc) {
+    if (pc == 0) {
+        fntrace_arm_clear();
+        return;
+    }
+    if (pc == 0xFFFFFFFFu) {
+        s_arm_record_all = true;
+    } else if (s_arm_count < kMaxArm) {
+        for (uint32_t i = 0; i < s_arm_count; ++i)
+            if (s_arm_targets[i] == pc) return;
+        s_arm_targets[s_arm_count++] = pc;
+    }
+    refresh_any_armed();
+}
+
+uint32_t fntrace_arm_count(void) { return s_arm_count; }
+uint32_t fntrace_arm_get(uint32_t i) { return i < s_arm_count ? s_arm_targets[i] : 0; }
+
+void fntrace_arm_from_env(const char *name) {
+    const char *p = name ? std::getenv(name) : nullptr;
+    if (!p) return;
+    while (*p) {
+        if (is_separator(*p)) {
+            ++p;
+            continue;
+        }
+        if (std::tolower((unsigned char)p[0]) == 'a' && std::tolower((unsigned char)p[1]) == 'l' &&
+            std::tolower((unsigned char)p[2]) == 'l' && (p[3] == 0 || is_separator(p[3]))) {
+            fntrace_arm(0xFFFFFFFFu);
+            p += 3;
+            continue;
+        }
+        if (!std::isdigit((unsigned char)*p)) {
+            while (*p && !is_separator(*p)) ++p;
+            continue;
+        }
+        char *end = nullptr;
+        const unsigned long long v = std::strtoull(p, &end, 0);
+        fntrace_arm(static_cast<uint32_t>(v));
+        p = end;
+    }
+}
+
+void fntrace_clear(void) { g_fntrace_seq = 0; }
+
+uint32_t parity_host_frame(void) { return static_cast<uint32_t>(s_frame_count); }
+uint64_t parity_host_cycle(void) { return diag_nb_guest_cycle(); }
+
+uint32_t parity_rw_cb(void *user, uint32_t address) {
+    const CPUState *cpu = static_cast<const CPUState *>(user);
+    return (cpu && cpu->read_word) ? cpu->read_word(address) : 0;
+}
+
+}  // extern "C"
