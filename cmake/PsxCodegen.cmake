@@ -1,12 +1,13 @@
 # Build-time translation of a guest executable with our code generator.
 #
-# psx_translate_exe(<name> EXE <path> DEPENDS <target...> [PREFIX <prefix>] [FILES <n>])
+# psx_translate_exe(<name> EXE <path> DEPENDS <target...> [PREFIX <prefix>] [FILES <n>]
+#                   [INCLUDES <dir...>])
 # Runs psx_codegen on the EXE into ${CMAKE_BINARY_DIR}/generated/<name>/ and
 # makes object library psx_gen_<name> from the generated sources (never
 # committed, never edited). Object files keep the tables' start-up code in
 # whatever links the library.
 function(psx_translate_exe name)
-  cmake_parse_arguments(T "" "EXE;PREFIX;FILES" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "EXE;PREFIX;FILES" "DEPENDS;INCLUDES" ${ARGN})
   if(NOT T_PREFIX)
     set(T_PREFIX ${name})
   endif()
@@ -32,7 +33,8 @@ function(psx_translate_exe name)
     COMMENT "Translating ${name}"
     VERBATIM)
   add_library(psx_gen_${name} OBJECT ${outs})
-  target_include_directories(psx_gen_${name} PRIVATE
+  # INCLUDES come first: tests compile the same output against stand-in headers
+  target_include_directories(psx_gen_${name} PRIVATE ${T_INCLUDES}
     ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
   # generated bodies label every block; not every label is a jump target
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable)

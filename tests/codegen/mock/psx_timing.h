@@ -1,0 +1,27 @@
+// Test stand-in for the runtime's per-file timing primitives: every call is
+// recorded in the mock runtime's trace, loads read the mock RAM. Only the
+// code generator's tests put this folder first on the include path.
+#pragma once
+#include <stdint.h>
+
+#include "psx_cpu_state.h"
+
+extern "C" {
+extern int32_t g_psx_cyc_bb_defer;
+void cg_mock_step(CPUState* ctx, uint32_t mask);
+uint32_t cg_mock_load(CPUState* ctx, const char* what, uint32_t address, uint32_t dest, uint32_t mask);
+void cg_mock_flush(void);
+void cg_mock_defer_end(void);
+}
+
+static inline void psx_cyc_step(CPUState* ctx, uint32_t mask) { cg_mock_step(ctx, mask); }
+static inline uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t a, uint32_t dest, uint32_t mask)
+{
+    return cg_mock_load(ctx, "load_word", a, dest, mask);
+}
+static inline uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t a, uint32_t dest, uint32_t mask)
+{
+    return (uint16_t)cg_mock_load(ctx, "load_half", a, dest, mask);
+}
+static inline void psx_cyc_batch_flush(void) { cg_mock_flush(); }
+static inline void psx_cyc_bb_defer_end(void) { cg_mock_defer_end(); }
