@@ -115,8 +115,8 @@ extern int32_t g_ls_replay_active;
 #endif
 
 // Code-RAM tracking.
-#if __has_include("core/code_ram.h")
-#include "core/code_ram.h"
+#if __has_include("core/dirty_ram.h")
+#include "core/dirty_ram.h"
 #else
 extern "C" {
 void dirty_ram_mark_executable_range(uint32_t address, uint32_t bytes);
