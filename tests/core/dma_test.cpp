@@ -354,7 +354,7 @@ TEST_F(DmaTest, HostCdromWrite) {
 
 // ------------------------------------------------------------ linked list
 
-struct ListTest : DmaTest {
+struct DmaListTest : DmaTest {
     // 0x8000: 2 words -> 0x8100: empty -> 0x8200: 3 words -> end. 3+1+4 cycles.
     void SetUp() override {
         DmaTest::SetUp();
@@ -366,7 +366,7 @@ struct ListTest : DmaTest {
     void start_list(uint32_t a = 0x8000) { start(2, a, 0, START | TO_DEV | LIST); }
 };
 
-TEST_F(ListTest, CpuIsHeldUntilTheWalkEnds) {
+TEST_F(DmaListTest, CpuIsHeldUntilTheWalkEnds) {
     start_list();
     EXPECT_EQ(fake_now(), 8u) << "node timing k+1 cycles, empty node 1";
     EXPECT_FALSE(busy(2));
@@ -388,7 +388,7 @@ TEST_F(ListTest, CpuIsHeldUntilTheWalkEnds) {
     EXPECT_EQ(os.last_cycles, 8u);
 }
 
-TEST_F(ListTest, BackgroundWalkIsTheNextEventAndRestartDoesNotRestart) {
+TEST_F(DmaListTest, BackgroundWalkIsTheNextEventAndRestartDoesNotRestart) {
     g_ls_replay_active = 1; // no hold: the walk runs with the clock
     start_list();
     EXPECT_EQ(fake_now(), 0u);
@@ -410,7 +410,7 @@ TEST_F(ListTest, BackgroundWalkIsTheNextEventAndRestartDoesNotRestart) {
     EXPECT_EQ(os.starts_while_busy, 1u);
 }
 
-TEST_F(ListTest, RenderPassSendsTheWholeListAtOnce) {
+TEST_F(DmaListTest, RenderPassSendsTheWholeListAtOnce) {
     g_psx_render_pass_active = 1;
     start_list();
     EXPECT_EQ(fake_now(), 0u);
@@ -418,7 +418,7 @@ TEST_F(ListTest, RenderPassSendsTheWholeListAtOnce) {
     EXPECT_FALSE(busy(2));
 }
 
-TEST_F(ListTest, CancelStopsWithoutCompletion) {
+TEST_F(DmaListTest, CancelStopsWithoutCompletion) {
     g_ls_replay_active = 1;
     start_list();
     fake_run(3);
@@ -433,7 +433,7 @@ TEST_F(ListTest, CancelStopsWithoutCompletion) {
     EXPECT_EQ(os.cancelled[0].nodes, 1u);
 }
 
-TEST_F(ListTest, PausedChannelHoldsNoEvent) {
+TEST_F(DmaListTest, PausedChannelHoldsNoEvent) {
     g_ls_replay_active = 1;
     start_list();
     fake_run(2);
@@ -448,7 +448,7 @@ TEST_F(ListTest, PausedChannelHoldsNoEvent) {
 
 // ------------------------------------------------------------ snapshot
 
-TEST_F(ListTest, SnapshotRoundTripIsByteIdenticalAndResumesTheSameWay) {
+TEST_F(DmaListTest, SnapshotRoundTripIsByteIdenticalAndResumesTheSameWay) {
     g_ls_replay_active = 1;
     start_list();
     start(4, 0x1000, 3, START | TO_DEV);
@@ -480,7 +480,7 @@ TEST_F(ListTest, SnapshotRoundTripIsByteIdenticalAndResumesTheSameWay) {
     EXPECT_EQ(snapshot(), after_live);
 }
 
-TEST_F(ListTest, CorruptSnapshotIsRefusedWithoutChangingState) {
+TEST_F(DmaListTest, CorruptSnapshotIsRefusedWithoutChangingState) {
     g_ls_replay_active = 1;
     start_list();
     fake_run(2);
