@@ -332,9 +332,12 @@ void walk_start() {
     if (g_psx_render_pass_active) {
         while (gpu_linked_list.active)
             dma_gpu_ll_advance(&gpu_linked_list, 0xFFFFFFFFu, &s_gpu_ll_ops, nullptr);
-        return;
     }
-    if (!psx_in_device_service && !g_ls_replay_active && !g_psx_guest_time_frozen) walk_hold();
+}
+
+bool walk_should_hold() {
+    return !g_psx_render_pass_active && !psx_in_device_service && !g_ls_replay_active &&
+           !g_psx_guest_time_frozen;
 }
 
 // ---------------------------------------------------------------- starting
@@ -485,6 +488,10 @@ void try_execute(int n) {
     default: break;
     }
     markers_leave(saved);
+    // The hold runs the whole device service (VBlank and the host frame
+    // included), so it waits outside the start's DMA markers; the walk's own
+    // reads are marked by dma_advance.
+    if (linked_list && walk_should_hold()) walk_hold();
 }
 
 void cancel_channel(int n) {

@@ -376,6 +376,7 @@ TEST_F(DmaListTest, CpuIsHeldUntilTheWalkEnds) {
     EXPECT_EQ(g_fake.gp0[4].word, 0x23u);
     EXPECT_EQ(irq3(), 1);
     EXPECT_EQ(gpu_ws_linked_list_rank(), -1);
+    EXPECT_EQ(g_fake.max_depth_in_service, 0) << "the hold services devices outside the DMA markers";
     DmaGpuHoldStats hs;
     DmaGpuHoldRecord hr[1];
     ASSERT_EQ(dma_debug_get_gpu_hold(&hs, hr, 1), 1u);

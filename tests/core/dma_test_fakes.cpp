@@ -31,6 +31,7 @@ void psx_cyc_batch_flush(void) {}
 uint64_t psx_devices_service_to_now(void) {
     if (psx_in_device_service) return 0;
     psx_in_device_service = 1;
+    if (g_dma_exec_depth > g_fake.max_depth_in_service) g_fake.max_depth_in_service = g_dma_exec_depth;
     const uint64_t now = psx_cycle_count;
     psx_cycle_count = s_synced;
     while (psx_cycle_count < now) {

@@ -46,6 +46,7 @@ struct FakeWorld {
     uint64_t dma_stores = 0;    // RAM stores made while a DMA ran
     uint64_t plain_stores = 0;  // RAM stores outside DMA
     std::vector<std::pair<uint32_t, uint32_t>> gpu_notes; // kind, a
+    int32_t max_depth_in_service = 0; // DMA depth seen when a service began
 };
 
 extern FakeWorld g_fake;
