@@ -1,0 +1,302 @@
+// Code-RAM tracking: dirty pages, the registered text image with its
+// modified/diverged page bitmaps, and the overlay watch with per-page write
+// generations. Kernel blessing lives in kernel_bless.cpp.
+#include <stdlib.h>
+
+#include "core/dirty_ram.h"
+#include "core/dirty_ram_internal.h"
+#include "core/memory_deps.h"
+#include "core/memory_internal.h"
+
+namespace {
+
+uint32_t dirty_ram_bitmap[DIRTY_RAM_BITMAP_WORDS];
+uint32_t text_modified_bitmap[DIRTY_RAM_BITMAP_WORDS];
+uint32_t text_diverged_bitmap[DIRTY_RAM_BITMAP_WORDS];
+uint32_t overlay_watch_bitmap[DIRTY_RAM_BITMAP_WORDS];
+uint32_t overlay_page_gen[DIRTY_RAM_PAGES];
+
+uint8_t* text_ref_image;
+uint32_t text_ref_lo, text_ref_hi;
+
+uint64_t g_text_native_blocked;
+uint32_t g_text_diverged_pages;
+uint64_t g_text_exact_mismatches;
+PsxTextMismatch s_text_exact_last;
+
+int s_force_interp = -1;
+int s_shellwin_interp = -1;
+
+inline bool bit_get(const uint32_t* bm, uint32_t page) { return (bm[page >> 5] >> (page & 31)) & 1u; }
+inline void bit_set(uint32_t* bm, uint32_t page) { bm[page >> 5] |= 1u << (page & 31); }
+inline void bit_clear(uint32_t* bm, uint32_t page) { bm[page >> 5] &= ~(1u << (page & 31)); }
+
+// On when set, non-empty and not starting with "0".
+int env_on(const char* name) {
+    const char* v = getenv(name);
+    return (v && v[0] && v[0] != '0') ? 1 : 0;
+}
+bool force_interp() {
+    if (s_force_interp < 0) s_force_interp = env_on("PSX_FORCE_INTERP");
+    return s_force_interp == 1;
+}
+bool shellwin_interp() {
+    if (s_shellwin_interp < 0) s_shellwin_interp = env_on("PSX_SHELLWIN_INTERP");
+    return s_shellwin_interp == 1;
+}
+
+// Clips [addr, addr + len) to RAM; false when nothing is left.
+bool clip_range(uint32_t addr, uint32_t len, uint32_t* first_page, uint32_t* last_page) {
+    if (len == 0 || addr >= g_psx_ram_size) return false;
+    uint64_t end = (uint64_t)addr + len;
+    if (end > g_psx_ram_size) end = g_psx_ram_size;
+    *first_page = addr >> DIRTY_RAM_PAGE_SHIFT;
+    *last_page = (uint32_t)((end - 1) >> DIRTY_RAM_PAGE_SHIFT);
+    return true;
+}
+
+bool text_registered() { return text_ref_image != nullptr; }
+
+}  // namespace
+
+extern "C" {
+
+uint32_t g_dirty_ram_code_gen = 1;
+
+// ---- dirty pages ----
+int dirty_ram_is_dirty(uint32_t addr) {
+    uint32_t p = addr & 0x1FFFFFFFu;
+    if ((addr & 0x1F800000u) == 0) p &= g_psx_ram_mask;
+    if (p >= g_psx_ram_size) return 0;
+    if (p > 0xFFFFu && force_interp()) return 1;
+    if (p >= 0x30000u && p <= 0x5AFFFu && shellwin_interp()) return 1;
+    if (p >= g_overlay_region_floor) return 1;
+    if (p >= 0x10000u && p < g_text_image_lo) return 1;
+    return bit_get(dirty_ram_bitmap, p >> DIRTY_RAM_PAGE_SHIFT) ? 1 : 0;
+}
+
+void dirty_ram_mark_executable_range(uint32_t addr, uint32_t len) {
+    uint32_t first, last;
+    if (!clip_range(addr, len, &first, &last)) return;
+    kernel_bless_revoke_all_if_overlaps(addr, len);
+    for (uint32_t page = first; page <= last; ++page) bit_set(dirty_ram_bitmap, page);
+    ++g_dirty_ram_code_gen;
+}
+
+void dirty_ram_clear_image_baseline(void) {
+    if (g_overlay_region_floor <= 0x10000u) return;
+    const uint32_t lo = g_text_image_lo > 0x10000u ? g_text_image_lo : 0x10000u;
+    const uint32_t hi = g_overlay_region_floor < g_psx_ram_size ? g_overlay_region_floor : g_psx_ram_size;
+    if (hi <= lo) return;
+    for (uint32_t page = lo >> DIRTY_RAM_PAGE_SHIFT; page <= (hi - 1) >> DIRTY_RAM_PAGE_SHIFT; ++page)
+        bit_clear(dirty_ram_bitmap, page);
+}
+
+uint32_t dirty_ram_get_bitmap(void) { return dirty_ram_bitmap[0]; }
+uint32_t dirty_ram_get_bitmap_word(uint32_t i) { return i < DIRTY_RAM_BITMAP_WORDS ? dirty_ram_bitmap[i] : 0; }
+uint32_t dirty_ram_get_bitmap_word_count(void) { return (g_psx_ram_size / 4096u + 31u) >> 5; }
+
+void dirty_ram_set_bitmap_words(const uint32_t* words, uint32_t n) {
+    memset(dirty_ram_bitmap, 0, sizeof dirty_ram_bitmap);
+    const uint32_t count = dirty_ram_get_bitmap_word_count();
+    if (words) memcpy(dirty_ram_bitmap, words, (n < count ? n : count) * sizeof(uint32_t));
+    ++g_dirty_ram_code_gen;
+}
+
+void dirty_ram_reset_for_boot(void) {
+    memset(dirty_ram_bitmap, 0, sizeof dirty_ram_bitmap);
+    memset(text_modified_bitmap, 0, sizeof text_modified_bitmap);
+    memset(text_diverged_bitmap, 0, sizeof text_diverged_bitmap);
+    g_text_diverged_pages = 0;
+    memset(overlay_watch_bitmap, 0, sizeof overlay_watch_bitmap);
+    memset(overlay_page_gen, 0, sizeof overlay_page_gen);
+    memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+    memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+    memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
+    memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
+    ++g_dirty_ram_code_gen;
+}
+
+// Bus RAM write path, tracking steps (p is the masked RAM offset).
+void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
+    if (p <= 0xFFFFu) {
+        if (p < g_psx_ram_size) {
+            const uint32_t page = p >> DIRTY_RAM_PAGE_SHIFT;
+            if (!bit_get(dirty_ram_bitmap, page)) {
+                bit_set(dirty_ram_bitmap, page);
+                ++g_dirty_ram_code_gen;
+            }
+        }
+        kernel_bless_revoke_covering(p);
+    }
+    if (text_registered() && p >= text_ref_lo && (uint64_t)p + w <= text_ref_hi) {
+        const uint8_t* ref = text_ref_image + (p - text_ref_lo);
+        if (mem_ld(ref, w) != (value & (w == 4 ? 0xFFFFFFFFu : w == 2 ? 0xFFFFu : 0xFFu)))
+            bit_set(text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT);
+    }
+    const uint32_t page = p >> DIRTY_RAM_PAGE_SHIFT;
+    if (page < g_psx_ram_size / 4096u) {
+        if (bit_get(g_dirty_ram_exec_page_bitmap, page)) {
+            // 1,024 words per page: 32 bitmap words (128 bytes) per plane.
+            const size_t slice = (size_t)page * 32u;
+            memset(g_dirty_ram_exec_pc_bitmap + slice, 0, 128);
+            memset(g_dirty_ram_dispatch_pc_bitmap + slice, 0, 128);
+            for (int plane = 0; plane < 3; ++plane)
+                memset(g_dirty_ram_dispatch_seg_bitmap + (size_t)plane * 65536u + slice, 0, 128);
+            bit_clear(g_dirty_ram_exec_page_bitmap, page);
+        }
+        if (bit_get(overlay_watch_bitmap, page)) {
+            ++overlay_page_gen[page];
+            overlay_loader_note_code_write();
+            overlay_loader_active_write_check(p, w);
+        }
+    }
+}
+
+// ---- text image ----
+void dirty_ram_register_text_image(uint32_t addr, uint8_t* data, uint32_t size) {
+    if (!data || size == 0 || addr >= g_psx_ram_size) return;
+    const uint32_t room = g_psx_ram_size - addr;
+    text_ref_lo = addr;
+    text_ref_image = data;
+    text_ref_hi = addr + (size < room ? size : room);
+    memset(text_modified_bitmap, 0, sizeof text_modified_bitmap);
+    memset(text_diverged_bitmap, 0, sizeof text_diverged_bitmap);
+    g_text_native_blocked = 0;
+    g_text_diverged_pages = 0;
+    g_text_exact_mismatches = 0;
+    s_text_exact_last = PsxTextMismatch{};
+}
+
+int dirty_ram_text_image_registered(void) { return text_registered() ? 1 : 0; }
+
+int dirty_ram_text_native_ok(uint32_t pos) {
+    if (pos > 0xFFFFu && force_interp()) return 0;
+    if (!text_registered() || pos < text_ref_lo || pos >= text_ref_hi) return dirty_ram_is_dirty(pos) ? 0 : 1;
+    const uint32_t page = pos >> DIRTY_RAM_PAGE_SHIFT;
+    if (bit_get(text_diverged_bitmap, page)) {
+        ++g_text_native_blocked;
+        return 0;
+    }
+    if (!bit_get(text_modified_bitmap, page) && !dirty_ram_is_dirty(pos)) return 1;
+    uint32_t n = text_ref_hi - pos;
+    if (n > 256) n = 256;
+    if (memcmp(g_psx_ram + pos, text_ref_image + (pos - text_ref_lo), n) == 0) return 1;
+    bit_set(text_diverged_bitmap, page);
+    ++g_text_diverged_pages;
+    ++g_text_native_blocked;
+    return 0;
+}
+
+int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, uint32_t count, uint32_t ignored) {
+    (void)ignored;
+    if (!text_registered() || !ranges || count == 0) return 0;
+    if (force_interp()) return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t s = ranges[i].start & 0x1FFFFFFFu;
+        const uint32_t len = ranges[i].length;
+        if (len == 0 || s < text_ref_lo || s >= text_ref_hi || text_ref_hi - s < len) {
+            ++g_text_native_blocked;
+            return 0;
+        }
+        bool compare = false;
+        for (uint32_t page = s >> DIRTY_RAM_PAGE_SHIFT; page <= (s + len - 1) >> DIRTY_RAM_PAGE_SHIFT; ++page) {
+            if (bit_get(text_modified_bitmap, page) || dirty_ram_is_dirty(page << DIRTY_RAM_PAGE_SHIFT)) {
+                compare = true;
+                break;
+            }
+        }
+        if (!compare) continue;
+        const uint8_t* live = g_psx_ram + s;
+        const uint8_t* ref = text_ref_image + (s - text_ref_lo);
+        if (memcmp(live, ref, len) == 0) continue;
+        uint32_t k = 0;
+        while (live[k] == ref[k]) ++k;
+        s_text_exact_last = PsxTextMismatch{s, len, s + k, live[k], ref[k]};
+        ++g_text_exact_mismatches;
+        ++g_text_native_blocked;
+        return 0;
+    }
+    return 1;
+}
+
+int dirty_ram_text_native_ok_ranges(const PsxCodeRange* ranges, uint32_t count) {
+    return dirty_ram_text_native_ok_ranges_from(ranges, count, 0);
+}
+
+void dirty_ram_text_bless(uint32_t addr, const uint8_t* src, uint32_t len) {
+    if (!text_registered() || !src || len == 0) return;
+    const uint64_t lo = addr > text_ref_lo ? addr : text_ref_lo;
+    const uint64_t end = (uint64_t)addr + len;
+    const uint64_t hi = end < text_ref_hi ? end : text_ref_hi;
+    if (lo >= hi) return;
+    uint8_t* ref = text_ref_image + (lo - text_ref_lo);
+    const uint8_t* from = src + (lo - addr);
+    const size_t n = (size_t)(hi - lo);
+    if (memcmp(ref, from, n) == 0) return;
+    memmove(ref, from, n);
+    for (uint32_t page = (uint32_t)(lo >> DIRTY_RAM_PAGE_SHIFT); page <= (uint32_t)((hi - 1) >> DIRTY_RAM_PAGE_SHIFT);
+         ++page)
+        bit_clear(text_diverged_bitmap, page);
+}
+
+void dirty_ram_text_exact_mismatch_stats(uint64_t* count_out, PsxTextMismatch* last_out) {
+    if (count_out) *count_out = g_text_exact_mismatches;
+    if (last_out) *last_out = s_text_exact_last;
+}
+uint64_t dirty_ram_text_native_blocked(void) { return g_text_native_blocked; }
+uint32_t dirty_ram_text_diverged_pages(void) { return g_text_diverged_pages; }
+uint32_t dirty_ram_text_modified_bitmap_word(uint32_t i) {
+    return i < DIRTY_RAM_BITMAP_WORDS ? text_modified_bitmap[i] : 0;
+}
+uint32_t dirty_ram_text_diverged_bitmap_word(uint32_t i) {
+    return i < DIRTY_RAM_BITMAP_WORDS ? text_diverged_bitmap[i] : 0;
+}
+
+void dirty_ram_text_guard_resync_after_restore(void) {
+    memset(text_modified_bitmap, 0, sizeof text_modified_bitmap);
+    memset(text_diverged_bitmap, 0, sizeof text_diverged_bitmap);
+    g_text_diverged_pages = 0;
+    if (!text_registered() || text_ref_lo >= text_ref_hi) return;
+    const uint32_t hi = text_ref_hi < g_psx_ram_size ? text_ref_hi : g_psx_ram_size;
+    for (uint32_t page = text_ref_lo >> DIRTY_RAM_PAGE_SHIFT; page <= (text_ref_hi - 1) >> DIRTY_RAM_PAGE_SHIFT;
+         ++page) {
+        uint32_t a = page << DIRTY_RAM_PAGE_SHIFT;
+        uint32_t b = a + 4096u;
+        if (a < text_ref_lo) a = text_ref_lo;
+        if (b > hi) b = hi;
+        if (a < b && memcmp(g_psx_ram + a, text_ref_image + (a - text_ref_lo), b - a) != 0)
+            bit_set(text_modified_bitmap, page);
+    }
+}
+
+// ---- overlay watch ----
+void overlay_watch_set_range(uint32_t addr, uint32_t len) {
+    uint32_t first, last;
+    if (!clip_range(addr, len, &first, &last)) return;
+    for (uint32_t page = first; page <= last; ++page) bit_set(overlay_watch_bitmap, page);
+}
+
+void overlay_watch_clear_range(uint32_t addr, uint32_t len) {
+    uint32_t first, last;
+    if (!clip_range(addr, len, &first, &last)) return;
+    for (uint32_t page = first; page <= last; ++page) bit_clear(overlay_watch_bitmap, page);
+}
+
+uint32_t overlay_watch_pagegen_sum(uint32_t addr, uint32_t len) {
+    uint32_t first, last;
+    if (!clip_range(addr, len, &first, &last)) return 0;
+    uint32_t sum = 0;
+    for (uint32_t page = first; page <= last; ++page) sum += overlay_page_gen[page];
+    return sum;
+}
+
+void overlay_watch_invalidate_after_ram_restore(void) {
+    for (uint32_t page = 0; page < DIRTY_RAM_PAGES; ++page) ++overlay_page_gen[page];
+    overlay_loader_note_code_write();
+    dirty_ram_text_guard_resync_after_restore();
+    psx_kernel_bless_resync_after_restore();
+    overlay_loader_resync_validation_after_restore();
+}
+
+}  // extern "C"

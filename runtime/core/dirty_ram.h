@@ -1,0 +1,75 @@
+// Code-RAM tracking: which RAM pages hold code that changed (dirty pages),
+// whether the game's text still matches its registered executable image,
+// whether a translated kernel body may run from RAM (kernel blessing), and
+// the pages the overlay loader watches. Consulted before native dispatch.
+#pragma once
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define DIRTY_RAM_PAGE_SHIFT 12u
+#define DIRTY_RAM_BITMAP_WORDS 64u /* 2,048 pages of 4 KiB = 8 MiB */
+#define DIRTY_RAM_PAGES 2048u
+#define KBLESS_MAX_BODIES 4096u
+
+/* Bumped whenever the dirty set may have grown or was replaced. */
+extern uint32_t g_dirty_ram_code_gen;
+
+/* ---- dirty pages ---- */
+int dirty_ram_is_dirty(uint32_t address);
+void dirty_ram_mark_executable_range(uint32_t address, uint32_t length);
+void dirty_ram_clear_image_baseline(void);
+uint32_t dirty_ram_get_bitmap(void);
+uint32_t dirty_ram_get_bitmap_word(uint32_t index);
+uint32_t dirty_ram_get_bitmap_word_count(void);
+void dirty_ram_set_bitmap_words(const uint32_t* words, uint32_t count);
+void dirty_ram_reset_for_boot(void);
+
+/* ---- text image ---- */
+typedef struct PsxCodeRange {
+    uint32_t start;  /* guest address */
+    uint32_t length; /* bytes */
+} PsxCodeRange;
+
+void dirty_ram_register_text_image(uint32_t address, uint8_t* data, uint32_t size);
+int dirty_ram_text_image_registered(void);
+int dirty_ram_text_native_ok(uint32_t pos);
+int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, uint32_t count, uint32_t ignored);
+int dirty_ram_text_native_ok_ranges(const PsxCodeRange* ranges, uint32_t count);
+void dirty_ram_text_bless(uint32_t address, const uint8_t* src, uint32_t length);
+
+typedef struct PsxTextMismatch {
+    uint32_t range_lo;
+    uint32_t range_len;
+    uint32_t mismatch_addr;
+    uint32_t live;
+    uint32_t ref;
+} PsxTextMismatch;
+void dirty_ram_text_exact_mismatch_stats(uint64_t* count_out, PsxTextMismatch* last_out);
+uint64_t dirty_ram_text_native_blocked(void);
+uint32_t dirty_ram_text_diverged_pages(void);
+uint32_t dirty_ram_text_modified_bitmap_word(uint32_t index);
+uint32_t dirty_ram_text_diverged_bitmap_word(uint32_t index);
+void dirty_ram_text_guard_resync_after_restore(void);
+
+/* ---- kernel blessing ---- */
+int psx_kernel_bless_dispatchable(uint32_t pc);
+void psx_kernel_bless_note_range(uint32_t address, uint32_t length);
+/* body count, blessed, rejected, native hits, verifies, invalidations,
+   patch range count, patch skips */
+void psx_kernel_bless_stats(uint64_t out[8]);
+void psx_kernel_bless_resync_after_restore(void);
+void psx_kernel_bless_reset_for_boot(void);
+int psx_kernel_patch_range_ends_at(uint32_t address);
+
+/* ---- overlay watch ---- */
+void overlay_watch_set_range(uint32_t address, uint32_t length);
+void overlay_watch_clear_range(uint32_t address, uint32_t length);
+uint32_t overlay_watch_pagegen_sum(uint32_t address, uint32_t length);
+void overlay_watch_invalidate_after_ram_restore(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,358 @@
+// The guest memory bus: storage of RAM, scratchpad and BIOS ROM, address
+// decoding for every width, the public accessors with their load/store-log
+// and data-shard hooks, the host writers, peeks, the RAM write path with its
+// tracking and low-RAM guards, and memory_init.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "core/memory_deps.h"
+#include "core/memory_internal.h"
+#include "core/dirty_ram.h"
+#include "core/render_pass_journal.h"
+
+namespace {
+
+// Four bytes of slack behind RAM, scratchpad and ROM: translated code has no
+// alignment checks, so a misaligned word at the last offset of a buffer must
+// not reach host memory beyond it. No aligned guest address reaches the slack.
+constexpr uint32_t kSlack = 4;
+alignas(64) uint8_t ram[PSX_RAM_CAPACITY + kSlack];
+alignas(64) uint8_t scratchpad[PSX_SCRATCHPAD_BYTES + kSlack];
+alignas(64) uint8_t bios_rom[PSX_BIOS_ROM_BYTES + kSlack];
+
+uint32_t cache_ctrl;
+uint32_t* sr_ptr;
+uint32_t s_bios_checksum;
+int32_t s_ls_op_active;
+int s_evcb_protect = -1;  // PSX_VELM_CARD_EVCB_PROTECT, read on first use
+
+constexpr uint32_t kCacheCtrlAddr = 0xFFFE0130u;
+constexpr uint32_t kRetailBiosCrc = 0x37157331u;
+
+inline bool is_ram(uint32_t a) { return a < 0xC0000000u && (a & 0x1F800000u) == 0; }
+
+// Decoding shared by every width for everything that is not plain RAM.
+uint32_t read_decoded(uint32_t a, uint32_t w) {
+    if (a == kCacheCtrlAddr && w == 4) return cache_ctrl;
+    if (a > 0xBFFFFFFFu) {
+        ++g_kseg2_ignored_reads;
+        return 0;
+    }
+    const uint32_t phys = a & 0x1FFFFFFFu;
+    uint32_t v = 0;
+    if (phys < 0x01000000u) {  // 0x00800000-0x00FFFFFF: GPU-DMA arena window
+        return mod_gpu_dma_arena_read(phys - 0x00800000u, w, &v) ? v : 0;
+    }
+    if (phys < 0x1F000000u) return 0;
+    if (phys < 0x1F800000u) {
+        if (mod_arena_read(phys - 0x1F000000u, w, &v)) return v;
+        return w == 4 ? 0xFFFFFFFFu : w == 2 ? 0xFFFFu : 0xFFu;
+    }
+    if (phys < 0x1F800400u) return mem_ld(scratchpad + (phys & 0x3FFu), w);
+    if (phys >= 0x1F801000u && phys < 0x1F804000u) return mmio_read(phys, w);
+    if (phys >= 0x1FC00000u && phys < 0x1FC80000u) return mem_ld(bios_rom + (phys & 0x7FFFFu), w);
+    return 0;
+}
+
+inline uint32_t read_raw(uint32_t a, uint32_t w) {
+    if (is_ram(a)) {
+        const uint32_t p = a & g_psx_ram_mask;
+        const uint32_t v = mem_ld(ram + p, w);
+        if (w == 4 && g_ram_read_watch_active) debug_server_trace_ram_read_watch(p, v);
+        return v;
+    }
+    return read_decoded(a, w);
+}
+
+// The code at a retail-BIOS PC is still the unchanged copy of the ROM.
+bool retail_code_intact(uint32_t ram_off, uint32_t rom_off) {
+    return psx_bios_image.crc32 == kRetailBiosCrc && mem_ld32(ram + ram_off) == mem_ld32(bios_rom + rom_off);
+}
+
+bool evcb_protect_enabled() {
+    if (s_evcb_protect < 0) {
+        const char* e = getenv("PSX_VELM_CARD_EVCB_PROTECT");
+        s_evcb_protect = (e && e[0] == '1') ? 1 : 0;
+    }
+    return s_evcb_protect == 1;
+}
+
+// Word stores into low RAM that the supported title and BIOS make at known
+// PCs and that must not land; only once the game proper runs.
+bool low_ram_store_guarded(uint32_t p, uint32_t value) {
+    if (!fntrace_is_game_started()) return false;
+    const uint32_t pc = g_debug_last_store_pc;
+    if (p <= 15 && pc == 0x00000F00u && retail_code_intact(0xF00, 0x10A00)) return true;
+    if (p == 0) {
+        switch (pc) {
+        case 0xBFC04E90u: case 0xBFC04EF0u: case 0xBFC05164u:
+        case 0xBFC0D634u: case 0x80012434u: case 0x800125ACu:
+            return true;
+        case 0x80056EB4u: case 0x800585E4u: case 0x80058788u: case 0x80059C50u: {
+            const uint32_t r = pc - 0x80000000u;
+            if (retail_code_intact(r, r - 0x18000u)) return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (pc == 0x00001CE4u && evcb_protect_enabled() && value == 0x2000u && p > 3 && p + 8 <= 0x7FFFFFu &&
+        retail_code_intact(0x1CE4, 0x117E4)) {
+        const uint32_t spec = mem_ld32(ram + p + 4);
+        if (mem_ld32(ram + p) == 0x4000u && mem_ld32(ram + p - 4) == 0xF0000011u &&
+            mem_ld32(ram + p + 8) == 0x2000u &&
+            (spec == 0x4u || spec == 0x100u || spec == 0x200u || spec == 0x2000u || spec == 0x8000u))
+            return true;
+    }
+    return false;
+}
+
+void ram_store(uint32_t p, uint32_t value, uint32_t w) {
+    if (w == 4) {
+        if (low_ram_store_guarded(p, value)) return;
+        if (p == 0x00079D44u) {
+            PsxD44Record& r = g_d44_ring[g_d44_seq & 31];
+            r.seq = g_d44_seq;
+            r.value = value;
+            r.old_value = mem_ld32(ram + p);
+            r.store_pc = g_debug_last_store_pc;
+            r.dma_depth = (uint32_t)g_dma_exec_depth;
+            r.dma_ch = (uint32_t)g_dma_cur_ch;
+            r.dma_madr = g_dma_cur_madr;
+            r.dma_bcr = g_dma_cur_bcr;
+            r.frame = (uint32_t)s_frame_count;
+            ++g_d44_seq;
+        }
+    }
+    const uint32_t writer =
+        (g_dma_exec_depth > 0 && g_dma_initiator_pc != 0) ? g_dma_initiator_pc : g_debug_last_store_pc;
+    parity_trace_note_write(p, w, writer);
+    (void)card_data_writes_check(p, value, w);
+    dirty_ram_note_ram_store(p, value, w);
+    if (g_dma_exec_depth > 0 || g_host_store_depth > 0) pgxp_invalidate_word(p);
+    mem_st(ram + p, value, w);
+}
+
+void write_raw(uint32_t a, uint32_t value, uint32_t w) {
+    ++g_guest_store_count;
+    if (g_psx_track_last_store) {
+        if (w == 4) {
+            g_guest_last_store_addr = a;
+            g_guest_last_store_val = value;
+        } else {
+            g_guest_last_store_addr = 0xFFFFFFFFu;
+        }
+    }
+    if (memory_cache_isolated_for_guest()) {
+        memory_isolated_store(a, value, w);
+        return;
+    }
+    if (w == 4 && a == kCacheCtrlAddr) {
+        cache_ctrl = value;
+        return;
+    }
+    if (a > 0xBFFFFFFFu) {
+        ++g_kseg2_ignored_writes;
+        return;
+    }
+    if ((a & 0x1F800000u) == 0) {
+        ram_store(a & g_psx_ram_mask, value, w);
+        return;
+    }
+    const uint32_t phys = a & 0x1FFFFFFFu;
+    if (phys < 0x01000000u) {
+        (void)mod_gpu_dma_arena_write(phys - 0x00800000u, value, w);
+    } else if (phys >= 0x1F000000u && phys < 0x1F800000u) {
+        (void)mod_arena_write(phys - 0x1F000000u, value, w);
+    } else if (phys >= 0x1F800000u && phys < 0x1F800400u) {
+        if (g_dma_exec_depth > 0 || g_host_store_depth > 0) pgxp_invalidate_word(phys);
+        mem_st(scratchpad + (phys & 0x3FFu), value, w);
+    } else if (phys >= 0x1F801000u && phys < 0x1F804000u) {
+        mmio_write(phys, value, w);
+    }
+}
+
+inline uint32_t public_read(uint32_t a, uint32_t w) {
+    if (g_ls_mode == 2) return ls_read_hook(a, w, 0);
+    if (w != 1 && g_ds_recording && g_dma_exec_depth == 0 && !psx_get_in_exception()) ds_note_read(a, w);
+    if (g_ls_mode == 1 && !s_ls_op_active && !g_ls_suppress_record && g_dma_exec_depth < 1) {
+        s_ls_op_active = 1;
+        const uint32_t v = read_raw(a, w);
+        s_ls_op_active = 0;
+        return psx_get_in_exception() ? v : ls_read_hook(a, w, v);
+    }
+    return read_raw(a, w);
+}
+
+void public_write(uint32_t a, uint32_t value, uint32_t w) {
+    if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
+    if (g_psx_render_pass_active) {
+        render_pass_store(a, value, w);
+        return;
+    }
+    if (g_ls_mode == 2) {
+        ls_write_hook(a, w, value);
+        return;
+    }
+    if (w != 1 && g_ds_recording) {
+        if (g_dma_exec_depth < 1) {
+            if (!psx_get_in_exception()) ds_note_write(a, w);
+        } else {
+            ds_note_dma_write();
+        }
+    }
+    if (g_ls_mode == 1 && !s_ls_op_active && !g_ls_suppress_record && g_dma_exec_depth < 1) {
+        if (!psx_get_in_exception()) ls_write_hook(a, w, value);
+        s_ls_op_active = 1;
+        write_raw(a, value, w);
+        s_ls_op_active = 0;
+        return;
+    }
+    write_raw(a, value, w);
+}
+
+}  // namespace
+
+extern "C" {
+
+uint8_t* const g_psx_ram = ram;
+uint32_t g_psx_ram_size = 0x200000u;
+uint32_t g_psx_ram_mask = 0x1FFFFFu;
+uint32_t g_debug_last_store_pc;
+
+uint64_t g_guest_store_count;
+int32_t g_psx_track_last_store;
+uint32_t g_guest_last_store_addr = 0xFFFFFFFFu;
+uint32_t g_guest_last_store_val;
+uint64_t g_mmio_access_count;
+uint64_t g_kseg2_ignored_reads;
+uint64_t g_kseg2_ignored_writes;
+int32_t g_host_store_depth;
+PsxD44Record g_d44_ring[32];
+uint64_t g_d44_seq;
+
+// ---- public accessors ----
+uint32_t psx_read_word(uint32_t a) {
+    if (is_ram(a) && !(g_ls_mode | g_ds_recording | g_ram_read_watch_active)) return mem_ld32(ram + (a & g_psx_ram_mask));
+    return public_read(a, 4);
+}
+uint16_t psx_read_half(uint32_t a) {
+    if (is_ram(a) && !(g_ls_mode | g_ds_recording)) return mem_ld16(ram + (a & g_psx_ram_mask));
+    return (uint16_t)public_read(a, 2);
+}
+uint8_t psx_read_byte(uint32_t a) {
+    if (is_ram(a) && !g_ls_mode) return ram[a & g_psx_ram_mask];
+    return (uint8_t)public_read(a, 1);
+}
+void psx_write_word(uint32_t a, uint32_t v) { public_write(a, v, 4); }
+void psx_write_half(uint32_t a, uint16_t v) { public_write(a, v, 2); }
+void psx_write_byte(uint32_t a, uint8_t v) { public_write(a, v, 1); }
+
+uint32_t psx_guest_read_word(uint32_t a) { return psx_read_word(a); }
+uint16_t psx_guest_read_half(uint32_t a) { return psx_read_half(a); }
+uint8_t psx_guest_read_byte(uint32_t a) { return psx_read_byte(a); }
+
+void psx_host_write_word(uint32_t a, uint32_t v) {
+    ++g_host_store_depth;
+    public_write(a, v, 4);
+    --g_host_store_depth;
+}
+void psx_host_write_half(uint32_t a, uint16_t v) {
+    ++g_host_store_depth;
+    public_write(a, v, 2);
+    --g_host_store_depth;
+}
+void psx_host_write_byte(uint32_t a, uint8_t v) {
+    ++g_host_store_depth;
+    public_write(a, v, 1);
+    --g_host_store_depth;
+}
+
+// ---- raw ----
+uint32_t psx_read_word_raw(uint32_t a) { return read_raw(a, 4); }
+uint16_t psx_read_half_raw(uint32_t a) { return (uint16_t)read_raw(a, 2); }
+uint8_t psx_read_byte_raw(uint32_t a) { return (uint8_t)read_raw(a, 1); }
+void psx_write_word_raw(uint32_t a, uint32_t v) { write_raw(a, v, 4); }
+void psx_write_half_raw(uint32_t a, uint16_t v) { write_raw(a, v, 2); }
+void psx_write_byte_raw(uint32_t a, uint8_t v) { write_raw(a, v, 1); }
+
+// ---- peeks ----
+int psx_peek_word(uint32_t a, uint32_t* out) {
+    if (a > 0xBFFFFFFFu || (a & 3u)) return 0;
+    const uint32_t phys = a & 0x1FFFFFFFu;
+    const uint8_t* src;
+    if ((a & 0x1F800000u) == 0) {
+        const uint32_t p = phys & g_psx_ram_mask;
+        if (p + 4 > g_psx_ram_size) return 0;
+        src = ram + p;
+    } else if (phys >= 0x1F800000u && phys < 0x1F800400u) {
+        src = scratchpad + (phys - 0x1F800000u);
+    } else if (phys >= 0x1FC00000u && phys < 0x1FC80000u) {
+        src = bios_rom + (phys - 0x1FC00000u);
+    } else {
+        return 0;
+    }
+    if (out) *out = mem_ld32(src);
+    return 1;
+}
+uint32_t psx_peek_word_untraced(uint32_t a) { return read_raw(a, 4); }
+
+// ---- lifecycle and host helpers ----
+void memory_init(const char* bios_path) {
+    psx_ram_apply_size_request();
+    memset(ram, 0, sizeof ram);
+    memset(scratchpad, 0, sizeof scratchpad);
+    memory_mmio_reset();
+    dirty_ram_reset_for_boot();
+    psx_kernel_bless_reset_for_boot();
+
+    FILE* f = fopen(bios_path, "rb");
+    if (!f) {
+        fprintf(stderr, "FATAL: cannot open BIOS file: %s\n", bios_path);
+        exit(1);
+    }
+    const size_t got = fread(bios_rom, 1, PSX_BIOS_ROM_BYTES, f);
+    fclose(f);
+    if (got < PSX_BIOS_ROM_BYTES) {
+        fprintf(stderr, "FATAL: BIOS file %s is %zu bytes (expected %d)\n", bios_path, got, (int)PSX_BIOS_ROM_BYTES);
+        exit(1);
+    }
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < PSX_BIOS_ROM_BYTES; i += 4) sum += mem_ld32(bios_rom + i);
+    s_bios_checksum = sum;
+}
+
+uint8_t* memory_get_ram_ptr(void) { return ram; }
+uint8_t* memory_get_scratchpad_ptr(void) { return scratchpad; }
+uint32_t memory_get_ram_bytes(void) { return g_psx_ram_size; }
+const uint8_t* memory_get_bios_rom_ptr(void) { return bios_rom; }
+void memory_clear_low_boot_scratch(void) { memset(ram, 0, 16); }
+void memory_set_sr_ptr(uint32_t* sr) { sr_ptr = sr; }
+uint32_t memory_get_sr(void) { return sr_ptr ? *sr_ptr : 0; }
+uint32_t memory_get_bios_checksum(void) { return s_bios_checksum; }
+uint32_t memory_get_cache_ctrl(void) { return cache_ctrl; }
+
+int memory_cache_isolated_for_guest(void) {
+    return sr_ptr && (*sr_ptr & 0x10000u) && g_dma_exec_depth == 0 && g_host_store_depth == 0;
+}
+
+void memory_isolated_store(uint32_t a, uint32_t value, uint32_t w) {
+    if (g_ls_mode == 1) ls_shadow_record_unreplayable();
+    psx_icache_isc_store(cache_ctrl, a, value);
+    if ((cache_ctrl & 0x81u) == 0x80u) {
+        for (uint32_t i = 0; i < w; ++i) scratchpad[(a + i) & 0x3FFu] = (uint8_t)(value >> (8 * i));
+    }
+}
+
+// GP0 source rule: the retail shell's GPU command loop at 0x80050B1C sends
+// words taken from the packet that a0 walks; report that packet's address.
+uint32_t memory_gp0_source_for_cpu_store(void) {
+    if (debug_cpu_ptr && g_debug_last_store_pc == 0x80050B1Cu && retail_code_intact(0x50B1C, 0x38B1C)) {
+        const uint32_t src = (debug_cpu_ptr->gpr[4] - 4u) & 0x1FFFFFFCu;
+        return psx_gpu_packet_key(src);
+    }
+    return 0x1F801810u;
+}
+
+}  // extern "C"

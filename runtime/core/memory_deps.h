@@ -1,0 +1,64 @@
+// Neighbour services that the memory bus and code-RAM tracking call, in one
+// place. Each group comes from its owner's header.
+#pragma once
+#include <stdint.h>
+
+#include "psx_memory.h"
+#include "core/dma.h"
+#include "core/timers.h"
+#include "diagnostics/diag_hooks.h"
+#include "gpu/gpu_core.h"
+#include "gpu/render_pass.h"
+#include "devices/cdrom.h"
+#include "devices/mdec.h"
+#include "devices/pgxp_memory.h"
+#include "devices/sio.h"
+#include "devices/spu.h"
+
+#if __has_include("overlay/overlay_services.h")
+#include "overlay/overlay_services.h"
+#else
+// Interpreter and overlays not built yet: nothing records, nothing is watched.
+static const int32_t g_ls_mode = 0;
+static const int32_t g_ls_suppress_record = 0;
+static const int32_t g_ds_recording = 0;
+static const int32_t g_shadow_mmio_watch = 0;
+static uint64_t g_shadow_mmio_hits = 0;
+static void (*const g_overlay_flush_pending_cycles)(void) = nullptr;
+static inline uint32_t ls_read_hook(uint32_t, uint32_t, uint32_t v) { return v; }
+static inline void ls_write_hook(uint32_t, uint32_t, uint32_t) {}
+static inline void ls_shadow_record_unreplayable(void) {}
+static inline void ds_note_read(uint32_t, uint32_t) {}
+static inline void ds_note_write(uint32_t, uint32_t) {}
+static inline void ds_note_dma_write(void) {}
+static inline void overlay_loader_note_code_write(void) {}
+static inline void overlay_loader_active_write_check(uint32_t, uint32_t) {}
+static inline void overlay_loader_resync_validation_after_restore(void) {}
+static uint32_t g_dirty_ram_exec_page_bitmap[64];
+static uint32_t g_dirty_ram_exec_pc_bitmap[65536];
+static uint32_t g_dirty_ram_dispatch_pc_bitmap[65536];
+static uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * 65536];
+static uint32_t g_text_image_lo = 0x10000;
+static uint32_t g_overlay_region_floor = 0x98000;
+#endif
+
+// Interrupt controller, clock, instruction cache and BIOS registry: their
+// headers are not published yet; these stand-ins keep the bus answering.
+static uint32_t memdep_i_stat, memdep_i_mask;
+#define i_stat memdep_i_stat
+#define i_mask memdep_i_mask
+static inline int psx_get_in_exception(void) { return 0; }
+static inline void psx_irq_refresh_cause_ip2(void) {}
+static inline void psx_devices_mmio_sync(void) {}
+static inline void psx_icache_isc_store(uint32_t, uint32_t, uint32_t) {}
+static const uint32_t g_debug_current_func_addr = 0;
+struct MemdepBiosImage {
+    uint32_t kbless_ram_lo, kbless_ram_hi, kbless_rom_off, shell_entry_phys, deliver_event_ret, size, crc32;
+};
+struct MemdepKernelBody { uint32_t pc, body_lo, body_hi; };
+struct MemdepPatchRange { uint32_t lo, hi; };
+static const MemdepBiosImage psx_bios_image = {};
+static const MemdepKernelBody* const psx_bios_kernel_bodies = nullptr;
+static const uint32_t psx_bios_kernel_body_count = 0;
+static const MemdepPatchRange* const psx_bios_kernel_patch_ranges = nullptr;
+static const uint32_t psx_bios_kernel_patch_range_count = 0;

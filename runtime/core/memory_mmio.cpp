@@ -1,0 +1,222 @@
+// The I/O page 0x1F801000-0x1F803FFF: the register tables for 32-, 16- and
+// 8-bit reads and writes, the memory-control and RAM-size storage, the
+// interrupt status acknowledge and mask write with its trace, and the common
+// steps (render-pass read gate, device sync, counters, traces) around them.
+#include "core/memory_deps.h"
+#include "core/memory_internal.h"
+
+namespace {
+
+uint32_t mem_ctrl[16];
+uint32_t ram_size_reg;
+
+PsxImaskTraceRecord s_imask_trace[PSX_IMASK_TRACE_SIZE];
+uint32_t imask_trace_idx;
+uint64_t imask_trace_count;
+uint32_t imask_bit7_set_count;
+uint32_t imask_bit7_clear_count;
+
+inline uint32_t lane_shift(uint32_t phys, uint32_t w) {
+    return w == 2 ? ((phys & 2u) ? 16u : 0u) : w == 1 ? 8u * (phys & 3u) : 0u;
+}
+inline uint32_t lane_mask(uint32_t w) { return w == 4 ? 0xFFFFFFFFu : w == 2 ? 0xFFFFu : 0xFFu; }
+inline uint32_t lane_of(uint32_t x, uint32_t phys, uint32_t w) { return (x >> lane_shift(phys, w)) & lane_mask(w); }
+inline uint32_t merge(uint32_t x, uint32_t value, uint32_t phys, uint32_t w) {
+    if (w == 4) return value;
+    const uint32_t s = lane_shift(phys, w);
+    const uint32_t m = lane_mask(w);
+    return (x & ~(m << s)) | ((value & m) << s);
+}
+
+uint32_t openbus_read() {
+    ++g_io_openbus_reads;
+    return 0;
+}
+void openbus_write() { ++g_io_openbus_writes; }
+
+void istat_acknowledge(uint32_t value, uint32_t phys, uint32_t w) {
+    const uint32_t s = lane_shift(phys, w);
+    const uint32_t before = i_stat;
+    const uint32_t clear = before & (lane_mask(w) << s) & 0x7FFu & ~(value << s);
+    i_stat = before & ~clear;
+    if ((before & 1u) && !(i_stat & 1u)) ++g_vblank_ack_count;
+    psx_irq_refresh_cause_ip2();
+}
+
+// The table lookup of a read; w is 4, 2 or 1. Values are not yet truncated.
+uint32_t io_read(uint32_t phys, uint32_t w) {
+    if (phys < 0x1F801040u) {  // memory control
+        const uint32_t word = mem_ctrl[(phys - 0x1F801000u) >> 2];
+        return w == 4 ? word : lane_of(word, phys, w);
+    }
+    if (phys < 0x1F801050u) return w == 1 ? (sio_read(phys & ~3u) & 0xFFu) : sio_read(phys);
+    if (phys < 0x1F801060u) return w == 1 ? openbus_read() : sio_read(phys);
+    if (phys < 0x1F801064u) {
+        if (w == 4 && phys != 0x1F801060u) return openbus_read();
+        return w == 4 ? ram_size_reg : lane_of(ram_size_reg, phys, w);
+    }
+    if (phys < 0x1F801070u) return openbus_read();
+    if (phys < 0x1F801074u) {
+        if (!g_psx_render_pass_active) sio_tick(0);
+        return w == 4 ? i_stat : lane_of(i_stat, phys, w);
+    }
+    if (phys < 0x1F801078u) return w == 4 ? i_mask : lane_of(i_mask, phys, w);
+    if (phys < 0x1F801080u) return openbus_read();
+    if (phys < 0x1F801100u) return w == 4 ? dma_read(phys) : lane_of(dma_read(phys & ~3u), phys, w);
+    if (phys < 0x1F801130u) return w == 1 ? openbus_read() : timers_read(phys);
+    if (phys >= 0x1F801800u && phys < 0x1F801804u) return w == 2 ? openbus_read() : cdrom_read(phys);
+    if (phys == 0x1F801810u) return w == 4 ? gpu_read_gpuread() : openbus_read();
+    if (phys == 0x1F801814u) return w == 4 ? gpu_read_gpustat() : openbus_read();
+    if (phys >= 0x1F801820u && phys < 0x1F801828u) {
+        if (w == 4) return (phys == 0x1F801820u || phys == 0x1F801824u) ? mdec_read(phys) : openbus_read();
+        return lane_of(mdec_read(phys & ~3u), phys, w);
+    }
+    if (phys >= 0x1F801C00u && phys < 0x1F802000u) return w == 1 ? openbus_read() : spu_read(phys);
+    if (phys >= 0x1F802000u && phys < 0x1F803000u) return w == 2 ? openbus_read() : 0;
+    return openbus_read();
+}
+
+void io_write(uint32_t phys, uint32_t value, uint32_t w) {
+    const uint32_t v = value & lane_mask(w);
+    const uint32_t s = lane_shift(phys, w);
+    if (phys < 0x1F801040u) {
+        uint32_t& word = mem_ctrl[(phys - 0x1F801000u) >> 2];
+        word = merge(word, v, phys, w);
+        return;
+    }
+    if (phys < 0x1F801060u) {
+        sio_write(w == 1 ? (phys & ~3u) : phys, v);
+        return;
+    }
+    if (phys < 0x1F801064u) {
+        if (w == 4 && phys != 0x1F801060u) return openbus_write();
+        ram_size_reg = merge(ram_size_reg, v, phys, w);
+        return;
+    }
+    if (phys < 0x1F801070u) return openbus_write();
+    if (phys < 0x1F801074u) return istat_acknowledge(v, phys, w);
+    if (phys < 0x1F801078u) return interrupt_write_mask_masked(v << s, lane_mask(w) << s, w * 8);
+    if (phys < 0x1F801080u) return openbus_write();
+    if (phys < 0x1F801100u) {
+        if (w == 4) dma_write(phys, v);
+        else dma_write_masked(phys & ~3u, v << s, lane_mask(w) << s);
+        return;
+    }
+    if (phys < 0x1F801130u) {
+        if (w == 1) {
+            const uint32_t base = phys & ~3u;
+            timers_write(base, merge(timers_read(base), v, phys, 1));
+        } else {
+            timers_write(phys, v);
+        }
+        return;
+    }
+    if (phys >= 0x1F801800u && phys < 0x1F801804u) {
+        if (w == 2) return openbus_write();
+        cdrom_write(phys, v);
+        return;
+    }
+    if (phys == 0x1F801810u) {
+        if (w != 4) return openbus_write();
+        gpu_set_gp0_source(memory_gp0_source_for_cpu_store());
+        gpu_write_gp0(v);
+        return;
+    }
+    if (phys == 0x1F801814u) {
+        if (w != 4) return openbus_write();
+        gpu_write_gp1(v);
+        return;
+    }
+    if (phys >= 0x1F801820u && phys < 0x1F801828u) {
+        if (w == 4) {
+            if (phys == 0x1F801820u || phys == 0x1F801824u) mdec_write(phys, v);
+            else openbus_write();
+            return;
+        }
+        const uint32_t base = phys & ~3u;
+        mdec_write(base, merge(mdec_read(base), v, phys, w));
+        return;
+    }
+    if (phys >= 0x1F801C00u && phys < 0x1F802000u) {
+        if (w == 1) return openbus_write();
+        spu_write(phys, v);
+        return;
+    }
+    if (phys >= 0x1F802000u && phys < 0x1F803000u) {
+        if (w == 2) openbus_write();
+        return;
+    }
+    openbus_write();
+}
+
+inline void io_common_steps() {
+    psx_devices_mmio_sync();
+    ++g_mmio_access_count;
+    g_shadow_mmio_hits += (uint64_t)(int64_t)g_shadow_mmio_watch;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint64_t g_vblank_ack_count;
+
+uint32_t mmio_read(uint32_t phys, uint32_t w) {
+    if (g_psx_render_pass_active && !render_pass_mmio_read_allowed(phys, w)) return 0;
+    io_common_steps();
+    const uint32_t value = io_read(phys, w) & lane_mask(w);
+    debug_server_trace_mmio_read(phys, value, (int)w);
+    return value;
+}
+
+void mmio_write(uint32_t phys, uint32_t value, uint32_t w) {
+    io_common_steps();
+    debug_server_trace_mmio_write(phys, value & lane_mask(w), (int)w);
+    io_write(phys, value, w);
+}
+
+uint32_t mmio_read32(uint32_t phys) { return mmio_read(phys, 4); }
+void mmio_write32(uint32_t phys, uint32_t value) { mmio_write(phys, value, 4); }
+void mmio_write16(uint32_t phys, uint32_t value) { mmio_write(phys, value, 2); }
+
+void render_pass_mmio_write(uint32_t phys, uint32_t value, uint32_t width) {
+    mmio_write(phys, value, width == 4 ? 4 : width == 2 ? 2 : 1);
+}
+
+void interrupt_write_mask_masked(uint32_t bits, uint32_t lane, uint32_t width) {
+    const uint32_t old = i_mask;
+    const uint32_t merged = old ^ ((bits ^ old) & lane);
+    i_mask = merged & 0x7FFu;
+    PsxImaskTraceRecord& r = s_imask_trace[imask_trace_idx];
+    r.old_mask = old;
+    r.new_mask = i_mask;
+    r.func = g_debug_current_func_addr;
+    r.store_pc = g_debug_last_store_pc;
+    r.width_bits = (uint8_t)width;
+    r.bit7_set = (!(old & 0x80u) && (merged & 0x80u)) ? 1 : 0;
+    r.bit7_cleared = ((old & 0x80u) && !(merged & 0x80u)) ? 1 : 0;
+    r.in_exception = psx_get_in_exception() ? 1 : 0;
+    imask_bit7_set_count += r.bit7_set;
+    imask_bit7_clear_count += r.bit7_cleared;
+    imask_trace_idx = (imask_trace_idx + 1) % PSX_IMASK_TRACE_SIZE;
+    ++imask_trace_count;
+    (void)sio_card_handoff_on_imask(old, i_mask);
+    psx_irq_refresh_cause_ip2();
+}
+
+void memory_mmio_reset(void) {
+    memset(mem_ctrl, 0, sizeof mem_ctrl);
+    ram_size_reg = 0;
+    i_stat = 0;
+    i_mask = 0;
+}
+
+const PsxImaskTraceRecord* memory_get_imask_trace(uint32_t* next_out, uint64_t* total_out) {
+    if (next_out) *next_out = imask_trace_idx;
+    if (total_out) *total_out = imask_trace_count;
+    return s_imask_trace;
+}
+uint32_t memory_get_imask_bit7_set_count(void) { return imask_bit7_set_count; }
+uint32_t memory_get_imask_bit7_clear_count(void) { return imask_bit7_clear_count; }
+
+}  // extern "C"

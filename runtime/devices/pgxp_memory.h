@@ -1,0 +1,17 @@
+// Precision shadows of guest memory words: the bus marks a word's shadow
+// stale before every store a DMA transfer or host writer makes.
+#pragma once
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void pgxp_invalidate_word(uint32_t address);
+
+/* Invalidations requested since start-up (diagnostics). */
+extern uint64_t g_pgxp_invalidations;
+
+#ifdef __cplusplus
+}
+#endif
