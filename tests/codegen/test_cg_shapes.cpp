@@ -22,10 +22,10 @@ enum : uint32_t {
     kFtFirst = 0x13080, kFtSecond = 0x13084, kAlMain = 0x130C0, kAlSecond = 0x130D0,
     kAlResume = 0x130E0, kTraps = 0x13140, kDiv = 0x13180, kDivu = 0x131C0, kMult = 0x13200,
     kLwl = 0x13240, kLwr = 0x13280, kSwl = 0x132C0, kSwr = 0x13300, kRfe = 0x13340,
-    kLoads = 0x13380, kLink = 0x133C0,
+    kLoads = 0x13380, kLink = 0x133C0, kSwitch = 0x13400,
 };
 
-struct Shapes : ::testing::Test {
+struct CodegenShapes : ::testing::Test {
     CPUState ctx;
     void SetUp() override { cg_mock_reset(ctx, CG_SHAPES_EXE); }
     std::vector<std::string> names() const
@@ -44,7 +44,7 @@ struct Shapes : ::testing::Test {
     }
 };
 
-TEST_F(Shapes, WorkedExampleEntryBlockEmitsThePrimitiveSequence)
+TEST_F(CodegenShapes, WorkedExampleEntryBlockEmitsThePrimitiveSequence)
 {
     g_psx_precise_slice = 1;
     const uint32_t sp = ctx.gpr[29];
@@ -75,7 +75,7 @@ TEST_F(Shapes, WorkedExampleEntryBlockEmitsThePrimitiveSequence)
     EXPECT_EQ(ctx.gpr[29], sp - 24);
 }
 
-TEST_F(Shapes, ResumePointRunsOnlyFromThereAndKeepsTheEntryMarker)
+TEST_F(CodegenShapes, ResumePointRunsOnlyFromThereAndKeepsTheEntryMarker)
 {
     ctx.gpr[29] -= 24;
     cg_mock_ram()[(ctx.gpr[29] + 16) & 0x1FFFFF] = 0x40; // saved ra = 0x40
@@ -89,7 +89,7 @@ TEST_F(Shapes, ResumePointRunsOnlyFromThereAndKeepsTheEntryMarker)
     EXPECT_EQ(g_psx_cyc_bb_defer, 0);
 }
 
-TEST_F(Shapes, UnknownResumeValueStartsAtTheEntry)
+TEST_F(CodegenShapes, UnknownResumeValueStartsAtTheEntry)
 {
     ctx.pc = 0x121C8;
     func_000121C4(&ctx);
@@ -97,7 +97,7 @@ TEST_F(Shapes, UnknownResumeValueStartsAtTheEntry)
     EXPECT_EQ(ctx.pc, kExampleCallee);
 }
 
-TEST_F(Shapes, CallAndReturnThroughTheTableRows)
+TEST_F(CodegenShapes, CallAndReturnThroughTheTableRows)
 {
     ASSERT_TRUE(cg_mock_call(ctx, kExample)) << cg_trace_text();
     EXPECT_EQ(ctx.gpr[29], 0x1FFF00u);
@@ -108,7 +108,7 @@ TEST_F(Shapes, CallAndReturnThroughTheTableRows)
     EXPECT_EQ(r->resume, 0x121D4u);
 }
 
-TEST_F(Shapes, BranchAndJumpRegisterUseValuesReadBeforeTheDelaySlot)
+TEST_F(CodegenShapes, BranchAndJumpRegisterUseValuesReadBeforeTheDelaySlot)
 {
     ASSERT_TRUE(cg_mock_call(ctx, kBrDelay, 5, 5));
     EXPECT_EQ(ctx.gpr[2], 2u);
@@ -119,7 +119,7 @@ TEST_F(Shapes, BranchAndJumpRegisterUseValuesReadBeforeTheDelaySlot)
     EXPECT_EQ(ctx.gpr[8], 0u);
 }
 
-TEST_F(Shapes, FallThroughCallsTheNextFunctionOnlyWhileItIsNative)
+TEST_F(CodegenShapes, FallThroughCallsTheNextFunctionOnlyWhileItIsNative)
 {
     ASSERT_TRUE(cg_mock_call(ctx, kFtFirst));
     EXPECT_EQ(ctx.gpr[2], 8u);
@@ -143,7 +143,7 @@ TEST_F(Shapes, FallThroughCallsTheNextFunctionOnlyWhileItIsNative)
     EXPECT_EQ(g_psx_last_fn_entry, kFtFirst);
 }
 
-TEST_F(Shapes, SecondEntryRunsTheAliasBody)
+TEST_F(CodegenShapes, SecondEntryRunsTheAliasBody)
 {
     const psx_game_dispatch_row* main_row = cg_mock_row(kAlMain);
     const psx_game_dispatch_row* alias_row = cg_mock_row(kAlSecond);
@@ -171,7 +171,7 @@ TEST_F(Shapes, SecondEntryRunsTheAliasBody)
     EXPECT_EQ(ctx.gpr[2], 1006u);
 }
 
-TEST_F(Shapes, SyscallContinuesAndBreakEndsTheFunction)
+TEST_F(CodegenShapes, SyscallContinuesAndBreakEndsTheFunction)
 {
     g_cg_syscall_result = 1; // the game form ignores the result
     ASSERT_TRUE(cg_mock_call(ctx, kTraps));
@@ -196,7 +196,7 @@ struct SemCase {
     bool check_v1;
 };
 
-TEST_F(Shapes, InstructionSemantics)
+TEST_F(CodegenShapes, InstructionSemantics)
 {
     const uint32_t buf = 0x80000;
     const SemCase cases[] = {
@@ -233,7 +233,24 @@ TEST_F(Shapes, InstructionSemantics)
     }
 }
 
-TEST_F(Shapes, MultiplyChargesLatencyAndMfloStalls)
+TEST_F(CodegenShapes, JumpTableCasesContinueInsideTheFunction)
+{
+    for (uint32_t i = 0; i < 5; i++) {
+        g_cg_trace.clear();
+        // a case address has no row: leaving for the dispatcher there would fail the run
+        ASSERT_TRUE(cg_mock_call(ctx, kSwitch, i)) << i;
+        EXPECT_EQ(ctx.gpr[2], i < 4 ? 10 + i : 99u);
+        if (i < 4) {
+            const uint32_t case_pc = kSwitch + 0x28 + 8 * i;
+            bool checked = false;
+            for (const CgEvent& e : g_cg_trace)
+                checked |= e.what == "check" && e.a == case_pc;
+            EXPECT_TRUE(checked) << i; // the matched case still gets its interrupt check
+        }
+    }
+}
+
+TEST_F(CodegenShapes, MultiplyChargesLatencyAndMfloStalls)
 {
     ASSERT_TRUE(cg_mock_call(ctx, kMult, 2, 3));
     const auto n = names();
@@ -245,7 +262,7 @@ TEST_F(Shapes, MultiplyChargesLatencyAndMfloStalls)
     EXPECT_EQ(count("muldiv_stall"), 2u);
 }
 
-TEST_F(Shapes, EveryRowIsFoundThroughTheIndex)
+TEST_F(CodegenShapes, EveryRowIsFoundThroughTheIndex)
 {
     const psx_game_table* t = cg_mock_table();
     ASSERT_NE(t, nullptr);

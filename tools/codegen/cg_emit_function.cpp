@@ -46,6 +46,11 @@ void compute_starts(Region& r)
     if (r.form == Form::AliasBody)
         for (uint32_t a : r.f->aliases)
             r.starts.insert(a);
+    for (const auto& [jr, targets] : r.f->jump_tables)
+        if (r.inside(jr))
+            for (uint32_t t : targets)
+                if (r.inside(t))
+                    r.starts.insert(t);
     for (uint32_t a = r.lo; a < r.hi; a += 4) {
         const CgInsn in = r.at(a);
         switch (in.flow) {
@@ -337,6 +342,20 @@ void emit_transfer(Region& r, const CgInsn& in)
         if (in.flow == CgFlow::CallReg && in.rd != 0)
             r.line(g(in.rd) + " = " + k(next) + ";");
         emit_delay_slot(r, ds);
+        if (auto jt = r.f->jump_tables.find(in.pc); in.flow == CgFlow::JumpReg && jt != r.f->jump_tables.end()) {
+            std::set<uint32_t> seen;
+            r.line("switch (v) {");
+            for (uint32_t t : jt->second) {
+                if (!r.inside(t) || !seen.insert(t).second)
+                    continue;
+                r.line("case " + k(t) + ":");
+                r.line("    psx_cyc_batch_flush();");
+                r.line("    psx_check_interrupts_at(ctx, " + k(t) + ");");
+                r.line("    goto " + label(t) + ";");
+            }
+            r.line("default: break;");
+            r.line("}");
+        }
         r.line("psx_cyc_batch_flush();");
         r.line("psx_check_interrupts_at(ctx, v);");
         leave(r, "v");

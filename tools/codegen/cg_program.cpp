@@ -80,6 +80,81 @@ static std::vector<uint32_t> pointer_entries(const CgImage& img, const std::set<
     return out;
 }
 
+// A JR through a table of code addresses, in the shape compilers emit for a
+// switch: lw rX, off(rY) with rY = (lui hi [+ addiu/ori lo]) + index, then
+// jr rX. The table is read from the image while its words are code
+// addresses in [lo, hi), at most as many as a preceding sltiu bound allows.
+std::vector<uint32_t> cg_jump_table_targets(const CgImage& img, uint32_t jr_pc, uint32_t lo, uint32_t hi)
+{
+    const CgInsn jr = cg_insn_at(img, jr_pc);
+    std::vector<uint32_t> out;
+    if (jr.op != CgOp::Jr || jr.rs == 31)
+        return out;
+    const uint32_t floor = std::max(lo, jr_pc >= 64 ? jr_pc - 64 : 0);
+    uint32_t a = jr_pc;
+    int load_at = -1;
+    CgInsn ld;
+    while (a > floor) {
+        a -= 4;
+        const CgInsn in = cg_insn_at(img, a);
+        if (cg_is_transfer(in))
+            return out;
+        if (in.op == CgOp::Lw && in.rt == jr.rs) {
+            ld = in;
+            load_at = int(a);
+            break;
+        }
+    }
+    if (load_at < 0)
+        return out;
+    // find the table base held by one addu operand of the load's base register
+    uint32_t base = 0;
+    bool have = false;
+    unsigned bound = 1024;
+    for (uint32_t b = uint32_t(load_at); b > floor && !have;) {
+        b -= 4;
+        const CgInsn in = cg_insn_at(img, b);
+        if (in.op != CgOp::Addu || in.rd != ld.rs)
+            continue;
+        for (unsigned r : {unsigned(in.rs), unsigned(in.rt)}) {
+            uint32_t lo16 = 0;
+            for (uint32_t c = b; c > floor;) {
+                c -= 4;
+                const CgInsn d = cg_insn_at(img, c);
+                if ((d.op == CgOp::Addiu || d.op == CgOp::Ori) && d.rt == r && d.rs == r) {
+                    lo16 = d.op == CgOp::Addiu ? uint32_t(d.simm) : d.uimm;
+                    continue;
+                }
+                if (d.op == CgOp::Lui && d.rt == r) {
+                    base = (d.uimm << 16) + lo16 + uint32_t(ld.simm);
+                    have = true;
+                }
+                break;
+            }
+            if (have)
+                break;
+        }
+    }
+    if (!have)
+        return out;
+    for (uint32_t b = uint32_t(load_at); b > floor;) {
+        b -= 4;
+        const CgInsn in = cg_insn_at(img, b);
+        if (in.op == CgOp::Sltiu && in.uimm > 0 && in.uimm <= 1024) {
+            bound = in.uimm;
+            break;
+        }
+    }
+    base = cg_kuseg(base);
+    for (unsigned n = 0; n < bound && img.contains(base + 4 * n); n++) {
+        const uint32_t t = cg_kuseg(img.word(base + 4 * n));
+        if ((t & 3) || t < lo || t >= hi)
+            break;
+        out.push_back(t);
+    }
+    return out;
+}
+
 int cg_function_index(const CgProgram& p, uint32_t pc)
 {
     auto it = std::upper_bound(p.functions.begin(), p.functions.end(), pc,
@@ -116,14 +191,32 @@ CgProgram cg_analyse(const CgImage& image)
         reach(image, p.reached, calls, more);
         entries.insert(calls.begin(), calls.end());
     }
-    // tail jumps: a J whose target lies in another function makes the target an entry
-    for (bool changed = true; changed;) {
-        changed = false;
+    for (bool grew = true; grew;) {
+        // tail jumps: a J whose target lies in another function makes the target an entry
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (uint32_t a : p.reached) {
+                const CgInsn in = cg_insn_at(image, a);
+                if (in.flow == CgFlow::Jump && image.contains(in.target) &&
+                    segment_of(entries, a) != segment_of(entries, in.target))
+                    changed |= entries.insert(in.target).second;
+            }
+        }
+        // the cases of a jump table are code of the function holding the jump
+        std::deque<uint32_t> cases;
         for (uint32_t a : p.reached) {
-            const CgInsn in = cg_insn_at(image, a);
-            if (in.flow == CgFlow::Jump && image.contains(in.target) &&
-                segment_of(entries, a) != segment_of(entries, in.target))
-                changed |= entries.insert(in.target).second;
+            if (cg_insn_at(image, a).op != CgOp::Jr)
+                continue;
+            auto next = entries.upper_bound(a);
+            const uint32_t lo = *std::prev(next), hi = next == entries.end() ? image.end() : *next;
+            for (uint32_t t : cg_jump_table_targets(image, a, lo, hi))
+                if (!p.reached.count(t))
+                    cases.push_back(t);
+        }
+        grew = !cases.empty();
+        if (grew) {
+            reach(image, p.reached, calls, cases);
+            entries.insert(calls.begin(), calls.end());
         }
     }
 
@@ -183,6 +276,14 @@ CgProgram cg_analyse(const CgImage& image)
         std::sort(f.resumes.begin(), f.resumes.end());
         f.resumes.erase(std::unique(f.resumes.begin(), f.resumes.end()), f.resumes.end());
     }
+
+    for (CgFunction& f : p.functions)
+        for (uint32_t a = f.entry; a < f.end; a += 4)
+            if (cg_insn_at(image, a).op == CgOp::Jr) {
+                std::vector<uint32_t> t = cg_jump_table_targets(image, a, f.entry, f.end);
+                if (!t.empty())
+                    f.jump_tables[a] = t;
+            }
 
     // a body that runs off its end falls into the next address; give it a symbol
     std::set<uint32_t> stubs;

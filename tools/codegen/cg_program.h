@@ -3,6 +3,7 @@
 // unknown-entry stubs that fall-through calls need as symbols.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct CgFunction {
     uint32_t end = 0;                // body is [entry, end)
     std::vector<uint32_t> aliases;   // further entry addresses inside the body, ascending
     std::vector<uint32_t> resumes;   // return points inside the body, ascending
+    std::map<uint32_t, std::vector<uint32_t>> jump_tables; // JR address -> its case addresses
 };
 
 struct CgProgram {
@@ -27,3 +29,5 @@ CgProgram cg_analyse(const CgImage& image);
 CgInsn cg_insn_at(const CgImage& image, uint32_t pc);
 // Index of the function whose body holds pc, or -1.
 int cg_function_index(const CgProgram& p, uint32_t pc);
+// Case addresses in [lo, hi) of a JR through a jump table, or none.
+std::vector<uint32_t> cg_jump_table_targets(const CgImage& img, uint32_t jr_pc, uint32_t lo, uint32_t hi);

@@ -43,6 +43,8 @@ _start:                                 # 0x10000: makes every probe a call targ
         nop
         jal     sem_link
         nop
+        jal     sem_switch
+        nop
         jr      $ra
         nop
 
@@ -181,6 +183,33 @@ sem_link:                               # bltzal links even when not taken
 1:      li      $v0, 2
         jr      $t9
         nop
+
+        .org    0x3400
+sem_switch:                             # v0 = 10 + a0 for a0 < 4 through a jump table, else 99
+        sltiu   $t0, $a0, 4
+        beq     $t0, $zero, sw_default
+        sll     $t1, $a0, 2
+        lui     $t2, %hi(sw_table)
+        addiu   $t2, $t2, %lo(sw_table)
+        addu    $t1, $t1, $t2
+        lw      $t1, 0($t1)
+        nop
+        jr      $t1
+        nop
+sw_0:   jr      $ra
+        li      $v0, 10
+sw_1:   jr      $ra
+        li      $v0, 11
+sw_2:   jr      $ra
+        li      $v0, 12
+sw_3:   jr      $ra
+        li      $v0, 13
+sw_default:
+        jr      $ra
+        li      $v0, 99
+        .org    0x3480
+sw_table:
+        .word   sw_0, sw_1, sw_2, sw_3
 
         .org    0x6644
 ex_16644:
