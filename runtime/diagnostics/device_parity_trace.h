@@ -22,6 +22,9 @@ uint64_t device_trace_total(void);
 uint32_t device_trace_get(DeviceTraceRecord *out, uint32_t n);
 const char *device_source_str(uint32_t source);
 
+// The armed flag itself, for the dispatch hook's one-load test.
+extern int g_parity_trace_armed;
+
 #define PARITY_WATCH_MAX 6
 typedef struct ParityRecord {
     uint64_t seq;

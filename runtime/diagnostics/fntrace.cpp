@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "diagnostics/device_parity_trace.h"
 #include "diagnostics/diag_neighbours.h"
 
 extern "C" {
@@ -53,6 +54,14 @@ void mark_game_started(CPUState *cpu) {
     diag_nb_clear_low_boot_scratch();
     diag_nb_cdrom_game_started();
     diag_nb_boot_state_capture(cpu);
+}
+
+// The marking test once the game is known and not yet started.
+void maybe_mark(CPUState *cpu, uint32_t target) {
+    if ((target & kPhysMask) == s_game_entry_phys ||
+        (diag_nb_text_image_registered() && diag_nb_game_address_in_text(target) &&
+         diag_nb_game_text_native_ok(target)))
+        mark_game_started(cpu);
 }
 
 bool is_separator(char c) {
@@ -106,7 +115,7 @@ void fntrace_record(CPUState *cpu, uint32_t target) {
 
     diag_nb_text_xlate_on_dispatch(cpu, target);
 
-    if (parity_trace_is_armed()) parity_trace_record(0, target, ra, sp, target, parity_rw_cb, cpu);
+    if (g_parity_trace_armed) parity_trace_record(0, target, ra, sp, target, parity_rw_cb, cpu);
 
     const uint64_t flat = diag_nb_bail_flattened();
     if (flat != s_last_flat) {
@@ -114,7 +123,7 @@ void fntrace_record(CPUState *cpu, uint32_t target) {
         diag_nb_bail_record(diag_nb_current_func(), sp, target, ra);
     }
 
-    fntrace_maybe_mark_game_started(cpu, target);
+    if (!s_game_started && s_game_entry_phys != 0) maybe_mark(cpu, target);
 
     const int was_frozen = g_insn_log_frozen;
     if ((target & 0x1FFFFFC0u) == 0) g_insn_log_frozen = 1;
@@ -140,11 +149,7 @@ void fntrace_record(CPUState *cpu, uint32_t target) {
 }
 
 void fntrace_maybe_mark_game_started(CPUState *cpu, uint32_t target) {
-    if (s_game_started || s_game_entry_phys == 0) return;
-    if ((target & kPhysMask) == s_game_entry_phys ||
-        (diag_nb_text_image_registered() && diag_nb_game_address_in_text(target) &&
-         diag_nb_game_text_native_ok(target)))
-        mark_game_started(cpu);
+    if (!s_game_started && s_game_entry_phys != 0) maybe_mark(cpu, target);
 }
 
 void fntrace_mark_game_started(CPUState *cpu) {

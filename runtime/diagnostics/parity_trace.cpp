@@ -14,7 +14,7 @@ uint32_t s_watched_tcb = 0, s_trigger = 0, s_epc_off = 0, s_state_off = 0;
 uint32_t s_watch[PARITY_WATCH_MAX];
 int s_watch_count = 0;
 
-int s_armed = 0, s_frozen = 0;
+int s_frozen = 0;
 uint64_t s_seq = 0;
 uint32_t s_last_current_tcb = 0;
 uint32_t s_wpc[PARITY_WATCH_MAX];
@@ -52,6 +52,8 @@ uint32_t copy_last(ParityRecord *out, uint32_t n, const ParityRecord *ring, uint
 
 extern "C" {
 
+int g_parity_trace_armed = 0;
+
 void parity_trace_config(uint32_t watched_tcb, uint32_t trigger, uint32_t epc_off, uint32_t state_off,
                          const uint32_t *watches, int n) {
     s_watched_tcb = watched_tcb;
@@ -68,10 +70,10 @@ void parity_trace_config(uint32_t watched_tcb, uint32_t trigger, uint32_t epc_of
 }
 
 int parity_trace_arm(int on) {
-    s_armed = on ? 1 : 0;
-    return s_armed;
+    g_parity_trace_armed = on ? 1 : 0;
+    return g_parity_trace_armed;
 }
-int parity_trace_is_armed(void) { return s_armed; }
+int parity_trace_is_armed(void) { return g_parity_trace_armed; }
 int parity_trace_is_frozen(void) { return s_frozen; }
 uint64_t parity_trace_total(void) { return s_seq; }
 uint64_t parity_trace_reads_total(void) { return s_rseq; }
@@ -88,7 +90,7 @@ void parity_trace_reset(void) {
 
 void parity_trace_record(uint32_t kind, uint32_t pc, uint32_t ra, uint32_t sp, uint32_t target,
                          parity_read_word_fn read_word, void *user) {
-    if (!s_armed || s_frozen || !read_word) return;
+    if (!g_parity_trace_armed || s_frozen || !read_word) return;
     uint32_t cur = 0;
     const uint32_t slot = read_word(user, 0x108);
     if (slot != 0) {
@@ -124,7 +126,7 @@ void parity_trace_record(uint32_t kind, uint32_t pc, uint32_t ra, uint32_t sp, u
 }
 
 void parity_trace_note_write(uint32_t address, uint32_t size, uint32_t pc) {
-    if (!s_armed || s_frozen) return;
+    if (!g_parity_trace_armed || s_frozen) return;
     const uint32_t end = address + (size ? size : 1);
     for (int i = 0; i < s_watch_count; ++i) {
         if (!s_watch[i]) continue;
@@ -139,7 +141,7 @@ void parity_trace_note_write(uint32_t address, uint32_t size, uint32_t pc) {
 }
 
 void parity_trace_note_read(uint32_t address, uint32_t value, uint32_t pc) {
-    if (!s_armed || s_frozen) return;
+    if (!g_parity_trace_armed || s_frozen) return;
     for (int i = 0; i < s_watch_count; ++i) {
         if (!s_watch[i]) continue;
         const uint32_t w = s_watch[i] & kPhys;

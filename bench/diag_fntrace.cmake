@@ -1,0 +1,1 @@
+psx_add_bench(bench_diag_fntrace SOURCES diag_fntrace_bench.cpp LIBS psx_runtime)
