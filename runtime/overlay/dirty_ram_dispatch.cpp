@@ -1,63 +1,377 @@
-// Fallback dispatcher.
+// Fallback dispatcher: native attempts in a fixed order, then interpretation
+// of guest RAM until control leaves interpreted code; recursion and
+// instruction guards, interrupt pumps, the dispatch table and bitmaps.
 #include "overlay/dirty_ram_dispatch.h"
+
+#include <stdlib.h>
+
 #include "overlay/dirty_ram_calls.h"
 #include "overlay/dirty_ram_interp.h"
+#include "overlay/dirty_ram_internal.h"
+#include "overlay/dirty_ram_ld_delay.h"
+#include "overlay/guest_spans.h"
+#include "overlay/interp_deps.h"
+#include "overlay/lockstep.h"
+#include "overlay/mod_interp_hooks.h"
+#include "overlay/overlay_loader.h"
+#include "psx_mips_decoder.h"
 
-int32_t g_exec_phase = PSX_EXEC_PHASE_NONE;
-int32_t g_dirty_interp_active = 0;
+// Entry-poll counter (state unit).
+extern uint32_t s_interp_entry_poll;
 
-uint32_t g_text_image_lo = 0x10000;
-uint32_t g_overlay_region_floor = 0x98000;
 
-uint32_t g_dirty_ram_dispatch_pc_bitmap[DIRTY_RAM_DISPATCH_WORDS];
-uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
-DirtyRamPcRow g_dirty_ram_pc_table[DIRTY_RAM_PC_TABLE_ROWS];
+namespace {
 
-uint32_t g_dirty_interp_chain_target = 0;
+constexpr uint32_t kSentinel = 0x80000048u;
+constexpr uint64_t kInstructionGuard = 1000000;
+constexpr uint64_t kPumpGap = 4095;
 
-uint64_t g_dirty_window_dispatches = 0;
-uint64_t g_dirty_ram_blocks_run = 0;
-uint64_t g_dirty_ram_native_handoffs = 0;
-uint64_t g_dirty_ram_guard_yields = 0;
-uint64_t g_dirty_ram_unsupported_midblock = 0;
-uint64_t g_dirty_pump_count = 0;
-uint64_t g_dirty_pump_max_gap_insns = 0;
-uint64_t g_sentinel_reach_dirty = 0;
-uint64_t g_sentinel_reach_traps = 0;
-uint64_t g_sentinel_reach_async = 0;
+int32_t s_recursion_limit = -1;
+bool s_recursion_fired = false;
+int32_t s_entry_poll_on = -1;
 
-const char* g_dirty_ram_last_unsupported_reason = nullptr;
-uint32_t g_dirty_ram_last_unsupported_insn = 0;
-uint32_t g_dirty_ram_last_unsupported_pc = 0;
-uint64_t g_dirty_ram_last_unsupported_insns = 0;
-uint32_t g_dirty_ram_last_unsupported_entry_sp = 0;
-uint32_t g_dirty_ram_last_unsupported_entry_ra = 0;
-uint32_t g_dirty_ram_last_unsupported_entry = 0;
-
-uint64_t g_pczero_count = 0;
-uint32_t g_pczero_latched = 0;
-uint32_t g_pczero_addr = 0;
-uint32_t g_pczero_ra = 0;
-uint32_t g_pczero_in_exc = 0;
-uint32_t g_pczero_async_rfe = 0;
-uint32_t g_pczero_dirty_safe = 0;
-
-uint32_t g_insn_freeze_addr = 0;
-uint32_t g_insn_freeze_nth = 0;
-uint32_t g_insn_freeze_count = 0;
-
-static uint32_t s_interp_entry_poll = 0;
-
-int32_t psx_exec_phase(void) { return g_exec_phase; }
-int32_t dirty_ram_interp_is_active(void) { return g_dirty_interp_active; }
-
-int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
-    // First definition: nothing is interpretable yet.
-    (void)cpu; (void)target; (void)stop;
-    return 0;
+int32_t recursion_limit() {
+    if (s_recursion_limit < 0) {
+        const char* v = getenv("PSX_RECURSION_LIMIT");
+        long n = (v && v[0]) ? strtol(v, nullptr, 10) : 256;
+        if (n < 32) n = 32;
+        if (n > 0x7FFFFFFF) n = 0x7FFFFFFF;
+        s_recursion_limit = (int32_t)n;
+    }
+    return s_recursion_limit;
 }
 
-void dirty_ram_irq_ambient_resync_after_restore(void) {
-    s_interp_entry_poll = 0;
+bool entry_poll_on() {
+    if (s_entry_poll_on < 0) {
+        const char* v = getenv("PSX_DIRTY_ENTRY_POLL");
+        s_entry_poll_on = (v && v[0] == '0') ? 0 : 1;
+    }
+    return s_entry_poll_on != 0;
+}
+
+struct Saved {
+    int32_t active;
+    int32_t phase;
+};
+
+inline void restore(const Saved& s) {
+    g_dirty_interp_active = s.active;
+    g_exec_phase = s.phase;
+}
+
+inline bool page_dirty(uint32_t masked_phys) { return dirty_ram_is_dirty(masked_phys) != 0; }
+
+// Pump check at every exit: keeps interrupts timely across long
+// interpreted stretches that had no boundary check.
+void exit_pump(CPUState* cpu) {
+    const uint64_t gap = g_dirty_ram_insns_run - dirty_ram_last_pump_insns();
+    if (gap > g_dirty_pump_max_gap_insns) g_dirty_pump_max_gap_insns = gap;
+    if (gap <= kPumpGap) return;
     dirty_ram_set_last_pump_insns(g_dirty_ram_insns_run);
+    g_dirty_pump_count++;
+    const uint32_t saved_pc = cpu->pc;
+    const uint32_t saved_site = g_cosim_dirty_pump_site;
+    g_cosim_dirty_pump_site = 6;
+    g_dirty_safe_resume_pc = saved_pc;
+    psx_check_interrupts(cpu);
+    if (cpu->pc == 0 && saved_pc != 0) {
+        cpu->pc = saved_pc;
+        g_async_rfe_fire_count++;
+    }
+    g_dirty_safe_resume_pc = 0;
+    g_cosim_dirty_pump_site = saved_site;
+}
+
+int32_t finish(CPUState* cpu, uint32_t target, const Saved& saved) {
+    if (cpu->pc == 0) {
+        g_pczero_count++;
+        if (!g_pczero_latched) {
+            g_pczero_latched = 1;
+            g_pczero_addr = target;
+            g_pczero_ra = cpu->gpr[31];
+            g_pczero_in_exc = (uint32_t)psx_get_in_exception();
+            g_pczero_async_rfe = g_async_rfe_resume_pc;
+            g_pczero_dirty_safe = g_dirty_safe_resume_pc;
+        }
+    }
+    exit_pump(cpu);
+    restore(saved);
+    return 1;
+}
+
+DirtyRamPcRow* table_row(uint32_t p) {
+    const uint32_t h = p * 0x9E3779B1u;
+    for (uint32_t k = 0; k < 128; ++k) {
+        DirtyRamPcRow& row = g_dirty_ram_pc_table[(h + k) & (DIRTY_RAM_PC_TABLE_ROWS - 1)];
+        if (row.pc == p) return &row;
+        if (row.pc == 0) {
+            row = DirtyRamPcRow{};
+            row.pc = p;
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+void mark_dispatched(uint32_t target, uint32_t p) {
+    if (p >= 0x800000u) return;
+    const uint32_t wi = p >> 7, bit = 1u << ((p >> 2) & 31u);
+    g_dirty_ram_dispatch_pc_bitmap[wi] |= bit;
+    int plane = -1;
+    if (target < 0x20000000u) plane = 0;
+    else if (target >= 0x80000000u && target < 0xA0000000u) plane = 1;
+    else if (target >= 0xA0000000u && target < 0xC0000000u) plane = 2;
+    if (plane >= 0) g_dirty_ram_dispatch_seg_bitmap[(uint32_t)plane * DIRTY_RAM_DISPATCH_WORDS + wi] |= bit;
+}
+
+} // namespace
+
+
+int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
+    uint32_t* const r = cpu->gpr;
+
+    // 1. Recursion guard.
+    if (g_psx_dispatch_depth > recursion_limit() && !s_recursion_fired) {
+        s_recursion_fired = true;
+        psx_fatal_halt("dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + "
+                       "dirty_block cycle for the recursing PC)");
+    }
+
+    // 2. Game-started marker and flags.
+    fntrace_maybe_mark_game_started(cpu, target);
+    const Saved saved{g_dirty_interp_active, g_exec_phase};
+    g_dirty_interp_active = 1;
+    g_exec_phase = PSX_EXEC_PHASE_INTERP;
+
+    const uint32_t p = target & 0x1FFFFFFFu;
+    const uint32_t m = (target & 0x1F800000u) == 0 ? (p & g_psx_ram_mask) : p;
+
+    // 3. Exception sentinel.
+    if (target == kSentinel) {
+        g_sentinel_reach_dirty++;
+        const bool in_exc = psx_get_in_exception() != 0;
+        if (!in_exc) g_sentinel_reach_traps++;
+        cpu->pc = 0;
+        g_sentinel_reach_async = g_async_rfe_resume_pc;
+        if (in_exc) {
+            restore(saved);
+            psx_exception_longjmp();
+        }
+        if (g_async_rfe_resume_pc != 0) {
+            g_async_rfe_fire_count++;
+            cpu->pc = g_async_rfe_resume_pc;
+        }
+        return finish(cpu, target, saved);
+    }
+
+    // 4. Inside the active guest span: interpret with no native attempts.
+    const bool span = dirty_ram_span_contains(p) != 0;
+    const bool t_in_text = !span && psx_game_address_in_text(target) != 0;
+    bool owe_fp = false;
+    uint32_t fp_snap[34];
+    DirtyRamPcRow* row = nullptr;
+    const uint32_t entry_ra = r[31], entry_sp = r[29];
+
+    if (!span) {
+        // 5. Native attempts.
+        if (psx_game_text_native_ok(target)) {
+            g_mixed_depth++;
+            ls_func_enter(target, cpu);
+            g_exec_phase = PSX_EXEC_PHASE_COMPILED;
+            const int ran = psx_dispatch_game_compiled(cpu, target);
+            g_exec_phase = PSX_EXEC_PHASE_INTERP;
+            ls_func_exit(target, cpu, ran);
+            g_mixed_depth--;
+            if (ran) return finish(cpu, target, saved);
+        }
+        if (t_in_text) psx_segment_miss_note(target, psx_game_is_function_entry, r[31], r[29], (uint32_t)s_frame_count);
+        if (overlay_fp_enabled()) {
+            if ((target & 0x1FFF0000u) && p < g_overlay_region_floor && !page_dirty(m)) {
+                if (overlay_loader_dispatch(cpu, target)) return finish(cpu, target, saved);
+            } else if (overlay_loader_is_candidate(p)) {
+                overlay_regs_snap(fp_snap, cpu);
+                if (p == g_insn_freeze_addr && ++g_insn_freeze_count == g_insn_freeze_nth) g_insn_log_frozen = 1;
+                if (overlay_loader_dispatch(cpu, target)) {
+                    overlay_fp_log(target, fp_snap, cpu, 1);
+                    return finish(cpu, target, saved);
+                }
+                owe_fp = true;
+            }
+        } else if (overlay_loader_dispatch(cpu, target)) {
+            return finish(cpu, target, saved);
+        }
+
+        // 6. Is the target interpretable?
+        if (!t_in_text && !page_dirty(m)) {
+            if (m >= g_psx_ram_size || (m < g_overlay_region_floor && (m < 0x10000u || m >= g_text_image_lo))) {
+                restore(saved);
+                return 0;
+            }
+            const uint32_t w = dirty_ram_fetch(target);
+            if (w == 0xFFFFFFFFu || w == 0xFFFFFFFDu || !mips_cheap_decodable(w)) {
+                restore(saved);
+                return 0;
+            }
+            dirty_ram_mark_executable_range(m, 4);
+        }
+
+        // 7. Window count, latch.
+        if ((target & 0x1FFF0000u) == 0 || p >= g_overlay_region_floor || page_dirty(m)) g_dirty_window_dispatches++;
+    }
+    g_unsupported_seen = 0;
+    const bool follow = m > 0xFFFFu;
+
+    if (!span) {
+        // 8. Mod function-entry hook, dispatch table and bitmaps.
+        if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(cpu, target)) return finish(cpu, target, saved);
+        row = table_row(p);
+        if (row) row->hits++;
+        mark_dispatched(target, p);
+        if (row && target != g_dirty_interp_chain_target) {
+            row->fresh++;
+            uint32_t flag = 0;
+            row->resident_crc = psx_overlay_resident_crc_at(p, &flag);
+            row->resident_crc_valid = (uint8_t)flag;
+            row->last_ra = r[31];
+        }
+    }
+
+    // 9. Interpretation.
+    g_dirty_interp_chain_target = 0;
+    uint32_t checked_page = m >> 12;
+    bool checked_dirty = page_dirty(m);
+
+    auto end_run = [&](uint32_t end_pc, uint64_t insns, bool handoff) -> int32_t {
+        g_dirty_ram_blocks_run++;
+        if (handoff) g_dirty_ram_native_handoffs++;
+        if (row) row->insns += insns;
+        g_dirty_interp_chain_target = end_pc;
+        dirty_ram_ld_delay_flush(cpu->gpr);
+        if (owe_fp) overlay_fp_log(target, fp_snap, cpu, 0);
+        return finish(cpu, target, saved);
+    };
+
+    if (entry_poll_on() && !span) {
+        ++s_interp_entry_poll;
+        const uint32_t sr = cpu->cop0[PSX_COP0_SR];
+        const bool urgent = (i_stat & i_mask) != 0 && !psx_get_in_exception() && (sr & 0x401u) == 0x401u;
+        if (urgent || (s_interp_entry_poll & 63u) == 0) {
+            cpu->pc = target;
+            dirty_ram_set_last_pump_insns(g_dirty_ram_insns_run);
+            psx_check_interrupts_at(cpu, target);
+            if (cpu->pc == 0) cpu->pc = target;
+            if ((cpu->pc ^ target) & 0x1FFFFFFFu) return end_run(cpu->pc, 0, false);
+        }
+    }
+
+    uint32_t d = target;
+    uint64_t i = 0;
+    for (;;) {
+        const uint32_t word = dirty_ram_fetch(d);
+        uint32_t next = 0;
+        const int32_t res = exec_one_fetched(cpu, d, word, &next);
+        if (g_unsupported_seen) {
+            // 9c. Unsupported instruction.
+            if (i == 0) {
+                restore(saved);
+                return 0;
+            }
+            g_dirty_ram_unsupported_midblock++;
+            g_dirty_ram_last_unsupported_entry = target;
+            g_dirty_ram_last_unsupported_entry_ra = entry_ra;
+            g_dirty_ram_last_unsupported_entry_sp = entry_sp;
+            g_dirty_ram_last_unsupported_insns = i;
+            g_dirty_ram_last_unsupported_pc = g_unsupported_pc;
+            g_dirty_ram_last_unsupported_insn = g_unsupported_insn;
+            g_dirty_ram_last_unsupported_reason = g_unsupported_reason;
+            cpu->pc = 0;
+            return end_run(0, i, false);
+        }
+        g_dirty_ram_insns_run++;
+        i++;
+
+        // 9.3 MTC0 to SR/Cause that unmasks a pending software interrupt.
+        if ((word & 0xFFE00000u) == 0x40800000u && (mips_rd(word) == 12 || mips_rd(word) == 13)) {
+            const uint32_t sr = cpu->cop0[PSX_COP0_SR];
+            if ((sr & cpu->cop0[PSX_COP0_CAUSE] & 0x300u) && (sr & 1u)) {
+                cpu->pc = res == 0 ? (next ? next : d + 4) : cpu->pc;
+                const uint32_t saved_resume = g_dirty_safe_resume_pc;
+                g_dirty_safe_resume_pc = cpu->pc;
+                dirty_ram_ld_delay_flush(cpu->gpr);
+                psx_check_interrupts(cpu);
+                g_dirty_safe_resume_pc = saved_resume;
+            }
+        }
+
+        if (res != 0) {
+            // 9.4 Control left the sequence.
+            if (g_psx_call_bail) return end_run(cpu->pc, i, false);
+            if (span) return end_run(cpu->pc, i, false);
+            if (g_rfe_escape_pending) psx_rfe_escape_check(cpu);
+            d = cpu->pc;
+            if (d == 0) return end_run(0, i, false);
+            if (dirty_ram_pump_boundary(cpu, d, 1)) return end_run(cpu->pc, i, false);
+            cpu->pc = d;
+            const uint32_t dm = dirty_ram_masked_phys(d);
+            if (!follow || d == stop || dm < 0x10000u || !page_dirty(dm)) return end_run(d, i, false);
+            if (overlay_loader_dispatch(cpu, d)) return end_run(cpu->pc, i, true);
+            if (t_in_text && interp_enter_compiled(cpu, d)) return end_run(cpu->pc, i, true);
+            if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(cpu, d)) return end_run(cpu->pc, i, false);
+            checked_page = dm >> 12;
+            checked_dirty = true;
+            if ((i & 4095u) == 0) {
+                debug_server_poll();
+                debug_server_wait_if_paused();
+            }
+        } else {
+            // 9.5 Sequence continues.
+            d = next;
+            if (!span) {
+                if (t_in_text && psx_game_text_native_ok_full(d) && interp_enter_compiled(cpu, d))
+                    return end_run(cpu->pc, i, true);
+            }
+            if (stop != 0 && d == stop) {
+                cpu->pc = d;
+                if (dirty_ram_pump_boundary(cpu, d, 2)) return end_run(cpu->pc, i, false);
+                return end_run(d, i, false);
+            }
+            if (!span) {
+                const uint32_t dm = dirty_ram_masked_phys(d);
+                if (dm < 0x10000u && !s_ld_slot.armed && psx_kernel_patch_range_ends_at(dm) &&
+                    psx_kernel_bless_dispatchable(dm)) {
+                    cpu->pc = d;
+                    return end_run(d, i, true);
+                }
+                if ((dm >> 12) != checked_page || !checked_dirty) {
+                    checked_page = dm >> 12;
+                    checked_dirty = page_dirty(dm);
+                    if (!checked_dirty && (!psx_game_address_in_text(d) || psx_game_text_native_ok(d))) {
+                        cpu->pc = d;
+                        if (dirty_ram_pump_boundary(cpu, d, 3)) return end_run(cpu->pc, i, false);
+                        return end_run(d, i, false);
+                    }
+                }
+            }
+        }
+
+        // 9.6 Instruction guard.
+        if (i >= kInstructionGuard) {
+            g_dirty_ram_last_unsupported_pc = d;
+            g_dirty_ram_last_unsupported_insn = dirty_ram_fetch(d);
+            g_dirty_ram_last_unsupported_reason = "instruction guard";
+            g_dirty_ram_guard_yields++;
+            cpu->pc = d;
+            if (g_dirty_ram_insns_run - dirty_ram_last_pump_insns() > kPumpGap) {
+                dirty_ram_set_last_pump_insns(g_dirty_ram_insns_run);
+                const uint32_t saved_resume = g_dirty_safe_resume_pc, saved_site = g_cosim_dirty_pump_site;
+                g_dirty_safe_resume_pc = d;
+                g_cosim_dirty_pump_site = 4;
+                psx_check_interrupts(cpu);
+                g_dirty_safe_resume_pc = saved_resume;
+                g_cosim_dirty_pump_site = saved_site;
+                if (cpu->pc == 0) cpu->pc = d;
+            }
+            return end_run(cpu->pc, i, false);
+        }
+    }
 }

@@ -1,0 +1,34 @@
+// Internal helpers shared by the interpreter units (not for other areas).
+#pragma once
+#include <stdint.h>
+#include <string.h>
+
+#include "psx_cpu_state.h"
+#include "psx_memory.h"
+
+// Instruction fetch for the interpreter: RAM through the masked physical
+// address, anything else (BIOS ROM, scratchpad) through the side-effect-free
+// peek. Fetches are never traced or timed here.
+static inline uint32_t dirty_ram_fetch(uint32_t pc) {
+    if ((pc & 0x1F800000u) == 0) {
+        uint32_t w;
+        memcpy(&w, g_psx_ram + (pc & g_psx_ram_mask & 0x1FFFFFFCu), 4);
+        return w;
+    }
+    uint32_t w = 0;
+    psx_peek_word(pc & ~3u, &w);
+    return w;
+}
+
+// Physical address masked by the RAM mask when in main RAM.
+static inline uint32_t dirty_ram_masked_phys(uint32_t pc) {
+    const uint32_t p = pc & 0x1FFFFFFFu;
+    return (pc & 0x1F800000u) == 0 ? (p & g_psx_ram_mask) : p;
+}
+
+// Sets the unsupported latch and counts the abort.
+void dirty_ram_unsupported(uint32_t pc, uint32_t word, const char* reason);
+
+// Interrupt-pump core shared by the pump points: records the pump position
+// and runs the interrupt check at pc unless already checked at this cycle.
+void dirty_ram_pump_check(CPUState* cpu, uint32_t pc, uint32_t site);
