@@ -52,6 +52,20 @@ static void reach(const CgImage& img, std::set<uint32_t>& reached, std::set<uint
     }
 }
 
+// Does t look like a function start: just after a return or jump and its
+// delay slot, allowing a few alignment nops in between?
+static bool after_return(const CgImage& img, uint32_t t)
+{
+    auto ends = [&](uint32_t a) {
+        const CgInsn in = cg_insn_at(img, a);
+        return (in.op == CgOp::Jr && in.rs == 31) || in.op == CgOp::J;
+    };
+    uint32_t q = t - 4;
+    for (int n = 0; n < 4 && q > img.base && img.word(q) == 0; n++)
+        q -= 4;
+    return q >= img.base && (ends(q) || (q >= img.base + 4 && ends(q - 4)));
+}
+
 // Text addresses built by lui/addiu or lui/ori in reached code that follow a
 // return or jump (the shape of a function start): function pointers.
 static std::vector<uint32_t> pointer_entries(const CgImage& img, const std::set<uint32_t>& reached)
@@ -66,11 +80,8 @@ static std::vector<uint32_t> pointer_entries(const CgImage& img, const std::set<
             if ((lo.op == CgOp::Addiu || lo.op == CgOp::Ori) && lo.rs == hi.rt) {
                 const uint32_t v = (hi.uimm << 16) + (lo.op == CgOp::Addiu ? uint32_t(lo.simm) : lo.uimm);
                 const uint32_t t = cg_kuseg(v);
-                if ((t & 3) == 0 && img.contains(t) && t >= img.base + 8) {
-                    const CgInsn before = cg_insn_at(img, t - 8);
-                    if ((before.op == CgOp::Jr && before.rs == 31) || before.op == CgOp::J)
-                        out.push_back(t);
-                }
+                if ((t & 3) == 0 && img.contains(t) && t >= img.base + 8 && after_return(img, t))
+                    out.push_back(t);
                 break;
             }
             if (lo.rt == hi.rt || lo.rd == hi.rt || cg_is_transfer(lo))
@@ -181,17 +192,8 @@ CgProgram cg_analyse(const CgImage& image)
     reach(image, p.reached, calls, {image.entry});
     std::set<uint32_t> entries(calls.begin(), calls.end());
     entries.insert(image.entry);
+    std::set<uint32_t> case_targets;
     for (;;) {
-        std::deque<uint32_t> more;
-        for (uint32_t t : pointer_entries(image, p.reached))
-            if (entries.insert(t).second)
-                more.push_back(t);
-        if (more.empty())
-            break;
-        reach(image, p.reached, calls, more);
-        entries.insert(calls.begin(), calls.end());
-    }
-    for (bool grew = true; grew;) {
         // tail jumps: a J whose target lies in another function makes the target an entry
         for (bool changed = true; changed;) {
             changed = false;
@@ -203,21 +205,36 @@ CgProgram cg_analyse(const CgImage& image)
             }
         }
         // the cases of a jump table are code of the function holding the jump
-        std::deque<uint32_t> cases;
+        std::deque<uint32_t> more;
         for (uint32_t a : p.reached) {
             if (cg_insn_at(image, a).op != CgOp::Jr)
                 continue;
             auto next = entries.upper_bound(a);
             const uint32_t lo = *std::prev(next), hi = next == entries.end() ? image.end() : *next;
-            for (uint32_t t : cg_jump_table_targets(image, a, lo, hi))
+            for (uint32_t t : cg_jump_table_targets(image, a, lo, hi)) {
+                case_targets.insert(t);
                 if (!p.reached.count(t))
-                    cases.push_back(t);
+                    more.push_back(t);
+            }
         }
-        grew = !cases.empty();
-        if (grew) {
-            reach(image, p.reached, calls, cases);
-            entries.insert(calls.begin(), calls.end());
+        // function pointers: constants built in code, and data words, that
+        // point just after another function's return or jump
+        std::vector<uint32_t> ptrs = pointer_entries(image, p.reached);
+        for (uint32_t a = image.base; a + 4 <= image.end(); a += 4) {
+            if (p.reached.count(a))
+                continue;
+            const uint32_t t = cg_kuseg(image.word(a));
+            if ((t & 3) == 0 && image.contains(t) && t >= image.base + 8 && !case_targets.count(t) &&
+                after_return(image, t))
+                ptrs.push_back(t);
         }
+        for (uint32_t t : ptrs)
+            if (!case_targets.count(t) && entries.insert(t).second)
+                more.push_back(t);
+        if (more.empty())
+            break;
+        reach(image, p.reached, calls, more);
+        entries.insert(calls.begin(), calls.end());
     }
 
     // bodies: next entry, or after the last reached word for the last function
