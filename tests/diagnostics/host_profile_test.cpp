@@ -64,11 +64,11 @@ TEST(HostSpanTest, ConcurrentWritersNeverLeaveTornRecords) {
     const uint64_t t0 = host_span_total();
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> read_ok{0}, torn{0};
-    std::thread reader([&] {
+    std::thread reader([&, t0] {
         HostSpan s;
         while (!stop.load()) {
             const uint64_t total = host_span_total();
-            for (uint64_t n = total > 64 ? total - 64 : 0; n < total; ++n) {
+            for (uint64_t n = total > t0 + 64 ? total - 64 : t0; n < total; ++n) { // this test's records only
                 if (!host_span_get(n, &s)) continue;
                 ++read_ok;
                 // every writer stores value = start = dur - 50
