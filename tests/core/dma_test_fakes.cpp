@@ -98,6 +98,10 @@ uint32_t cdrom_dma_read(void) {
     return w;
 }
 int32_t cdrom_get_setloc_lba(void) { return g_fake.cd_lba; }
+void cdrom_debug_snapshot(CdromDebugSnapshot* r) {
+    *r = CdromDebugSnapshot{};
+    r->setloc_lba = g_fake.cd_lba;
+}
 
 // spu
 void spu_dma_write(uint32_t w) { g_fake.spu_written.push_back(w); }
