@@ -6,14 +6,7 @@
 // layer come with the geometry coprocessor proper.
 #include "devices/gte.h"
 
-#if __has_include("psx_timing.h")
 #include "psx_timing.h"
-#else
-extern "C" {
-uint32_t psx_gte_cmd_latency(uint32_t command);
-void psx_gte_set(CPUState* cpu, uint32_t busy_cycles);
-}
-#endif
 
 namespace {
 

@@ -46,9 +46,9 @@ uint32_t dirty_ram_mixed_stack_limit_bytes(void) {
 // ---- call/return ring ----
 
 static uint64_t exception_entries_now(void) {
-    uint64_t a = 0, b = 0, c = 0, d = 0, e = 0;
-    psx_get_freeze_diag(&a, &b, &c, &d, &e);
-    return e;
+    uint64_t a = 0, b = 0, c = 0, d = 0, entries = 0, f = 0;
+    psx_get_freeze_diag(&a, &b, &c, &d, &entries, &f);
+    return entries;
 }
 
 static int32_t callret_open(CPUState* cpu, uint32_t pc, uint32_t target) {

@@ -16,8 +16,6 @@
 #include "overlay/overlay_loader.h"
 #include "psx_mips_decoder.h"
 
-// Entry-poll counter (state unit).
-extern uint32_t s_interp_entry_poll;
 
 
 namespace {

@@ -32,3 +32,6 @@ void dirty_ram_unsupported(uint32_t pc, uint32_t word, const char* reason);
 // Interrupt-pump core shared by the pump points: records the pump position
 // and runs the interrupt check at pc unless already checked at this cycle.
 void dirty_ram_pump_check(CPUState* cpu, uint32_t pc, uint32_t site);
+
+// Entry-poll counter of the dispatcher (reset after a state restore).
+extern uint32_t s_interp_entry_poll;

@@ -5,6 +5,7 @@
 #include "overlay/dirty_ram_calls.h"
 #include "overlay/dirty_ram_dispatch.h"
 #include "overlay/dirty_ram_interp.h"
+#include "overlay/dirty_ram_internal.h"
 
 int32_t g_exec_phase = PSX_EXEC_PHASE_NONE;
 int32_t g_dirty_interp_active = 0;

@@ -17,6 +17,26 @@ extern int32_t g_precise_mode;      // set while a slice runs
 int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cycles, int32_t force);
 int32_t psx_precise_slice_init_from_env(void);
 
+// Slice record (diagnostics). Exit reasons: 1 dispatchable PC reached,
+// 2 unsupported instruction, 3 call bail, 4 instruction cap.
+extern uint64_t g_slice_fired;
+extern uint64_t g_slice_irq_taken;
+extern uint32_t g_slice_entry_deliverable;
+extern uint32_t g_slice_last_block;
+extern uint32_t g_slice_last_first_pc;
+extern uint32_t g_slice_last_first_insn;
+extern uint32_t g_slice_last_committed;
+extern uint32_t g_slice_last_sr;
+extern uint32_t g_slice_last_istat;
+extern uint32_t g_slice_last_imask;
+extern uint32_t g_slice_exit_pc;
+extern uint32_t g_slice_exit_reason;
+extern uint32_t g_slice_exit_iter;
+extern uint32_t g_slice_exit_want;
+extern uint32_t g_slice_exit_dispatchable;
+extern uint32_t g_slice_exit_dirty;
+extern uint32_t g_slice_exit_in_text;
+
 #ifdef __cplusplus
 }
 #endif

@@ -15,6 +15,7 @@ kl_delay:
 kl_lwl_slot:
         lw      $t0, 0($a0)
         lwl     $t0, 5($a0)
+        nop
         addu    $v0, $t0, $zero
         j       kl_end
         nop
@@ -27,9 +28,8 @@ kl_same:
 kl_two_diff:
         lw      $t0, 0($a0)
         lw      $t1, 4($a0)
-        addu    $v0, $t0, $zero
+        addu    $v0, $t0, $t1
         addu    $v1, $t1, $zero
-        addu    $t2, $t1, $zero
         j       kl_end
         nop
 # same register: the first load is dropped

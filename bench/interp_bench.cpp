@@ -1,0 +1,75 @@
+// Guest instructions per host second of the RAM interpreter, run through the
+// fallback dispatcher on a CPU-bound guest loop (ALU, multiply, load/store,
+// taken branch). Prints: name, value, unit.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "overlay/interp_deps.h"
+#include "overlay/overlay_services.h"
+#include "platform/psx_clock.h"
+
+namespace {
+
+constexpr uint32_t kReturnPc = 0x80000F00u;
+
+uint32_t load_snippet(const char* name, const char* entry) {
+    const std::string stem = std::string(PSX_INTERP_SNIPPET_DIR) + "/" + name;
+    std::ifstream bin(stem + ".bin", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+    std::ifstream sym(stem + ".sym");
+    std::string line;
+    uint32_t base = 0, at = 0;
+    while (std::getline(sym, line)) {
+        std::istringstream in(line);
+        std::string addr, kind, label;
+        if (!(in >> addr >> kind >> label)) continue;
+        if (label == "_ftext") base = (uint32_t)strtoul(addr.c_str(), nullptr, 16);
+        if (label == entry) at = (uint32_t)strtoul(addr.c_str(), nullptr, 16);
+    }
+    if (bytes.empty() || base == 0 || at == 0) {
+        fprintf(stderr, "interp_bench: snippet %s missing\n", name);
+        exit(1);
+    }
+    memcpy(g_psx_ram + (base & g_psx_ram_mask), bytes.data(), bytes.size());
+    return at;
+}
+
+} // namespace
+
+int main() {
+    const uint32_t entry = load_snippet("bench_loop", "bench_loop");
+    static CPUState cpu;
+    const uint64_t freq = psx_perf_frequency();
+    uint64_t insns = 0, ticks = 0;
+    for (int round = 0; ticks < freq * 2; ++round) {
+        memset(&cpu, 0, sizeof cpu);
+        cpu.read_word = psx_read_word;
+        cpu.write_word = psx_write_word;
+        cpu.read_half = psx_read_half;
+        cpu.write_half = psx_write_half;
+        cpu.read_byte = psx_read_byte;
+        cpu.write_byte = psx_write_byte;
+        cpu.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+        cpu.gpr[4] = 50000; // 13 instructions an iteration: stays under the instruction guard
+        cpu.gpr[29] = 0x801FFF00u;
+        cpu.gpr[31] = kReturnPc;
+        const uint64_t before = g_dirty_ram_insns_run;
+        const uint64_t t0 = psx_perf_counter();
+        if (dirty_ram_dispatch(&cpu, entry, 0) != 1 || cpu.pc != kReturnPc) {
+            fprintf(stderr, "interp_bench: run did not return (pc=0x%08X)\n", cpu.pc);
+            return 1;
+        }
+        ticks += psx_perf_counter() - t0;
+        if (round > 0) insns += g_dirty_ram_insns_run - before; // first round warms caches
+        else ticks = 0;
+    }
+    printf("interp_guest_insns_per_host_second %.0f insn/s\n", (double)insns * (double)freq / (double)ticks);
+    return 0;
+}

@@ -1,0 +1,148 @@
+// Shared decoder tables, the lock-step load/store trace and the saved form
+// of the interpreter's load-delay slot.
+#include <gtest/gtest.h>
+
+#include "overlay/overlay_services.h"
+#include "psx_mips_decoder.h"
+
+namespace {
+
+struct MaskCase {
+    uint32_t word;
+    uint32_t mask;
+    const char* what;
+};
+
+TEST(MipsDecoder, StepMasksFollowTheRoleTables) {
+    const MaskCase cases[] = {
+        {0x00221821u, (1u << 1) | (1u << 2) | (1u << 3), "addu v1,at,v0: rs+rt+rd"},
+        {0x00041080u, (1u << 4) | (1u << 2), "sll v0,a0,2: rt+rd"},
+        {0x03E00008u, 1u << 31, "jr ra: rs (rd = 0 dropped)"},
+        {0x0320F809u, (1u << 25) | (1u << 31), "jalr t9: rs+rd"},
+        {0x00001010u, 1u << 2, "mfhi v0: rd"},
+        {0x00850018u, (1u << 4) | (1u << 5), "mult a0,a1: rs+rt"},
+        {0x0C000000u, 1u << 31, "jal: writes r31"},
+        {0x04910000u, (1u << 4) | (1u << 31), "bgezal a0: rs + r31"},
+        {0x04800000u, 1u << 4, "bltz a0: rs"},
+        {0x3C081234u, 1u << 8, "lui t0: rt"},
+        {0x8C880004u, 1u << 4, "lw t0,4(a0): base only"},
+        {0xAC880004u, (1u << 4) | (1u << 8), "sw t0,4(a0): rs+rt"},
+        {0x24000001u, 0, "addiu zero,zero,1: bit 0 cleared"},
+        {0x4802F800u, 0, "mfc2: coprocessor forms use none"},
+        {0x0000000Cu, 0, "syscall: none"},
+    };
+    for (const MaskCase& c : cases) EXPECT_EQ(mips_step_mask(c.word), c.mask) << c.what;
+}
+
+TEST(MipsDecoder, CheapDecodabilityAcceptsOnlyListedForms) {
+    const uint32_t special_ok[] = {0, 2, 3, 4, 6, 7, 8, 9, 12, 13, 16, 17, 18, 19, 24, 25, 26, 27,
+                                   32, 33, 34, 35, 36, 37, 38, 39, 42, 43};
+    int accepted = 0;
+    for (uint32_t f = 0; f < 64; ++f) accepted += mips_cheap_decodable(f);
+    EXPECT_EQ(accepted, (int)(sizeof special_ok / sizeof special_ok[0]));
+    for (uint32_t f : special_ok) EXPECT_TRUE(mips_cheap_decodable(f)) << f;
+    for (uint32_t rt = 0; rt < 32; ++rt)
+        EXPECT_EQ(mips_cheap_decodable(0x04000000u | (rt << 16)), rt == 0 || rt == 1 || rt == 16 || rt == 17) << rt;
+    EXPECT_TRUE(mips_cheap_decodable(0x48000000u));  // COP2
+    EXPECT_TRUE(mips_cheap_decodable(0xE8000000u));  // SWC2
+    EXPECT_FALSE(mips_cheap_decodable(0x44000000u)); // COP1
+    EXPECT_FALSE(mips_cheap_decodable(0xFFFFFFFFu));
+    EXPECT_FALSE(mips_cheap_decodable(0x9C000000u)); // 0x27
+}
+
+TEST(MipsDecoder, ClassesAndControlTransfers) {
+    EXPECT_EQ(mips_classify(0x00000001u), MIPS_CLASS_SPECIAL_NOP);
+    EXPECT_EQ(mips_classify(0x42000010u), MIPS_CLASS_COP0); // rfe
+    EXPECT_EQ(mips_classify(0x42000001u), MIPS_CLASS_INVALID);
+    EXPECT_EQ(mips_classify(0x4A180001u), MIPS_CLASS_COP2); // command
+    EXPECT_EQ(mips_classify(0x04020000u), MIPS_CLASS_INVALID);
+    EXPECT_TRUE(mips_is_control_transfer(0x10000001u));
+    EXPECT_TRUE(mips_is_control_transfer(0x00800009u));
+    EXPECT_FALSE(mips_is_control_transfer(0x0000000Cu));
+    EXPECT_EQ(mips_branch_target(0x80100000u, 0x1000FFFFu), 0x80100000u);
+    EXPECT_EQ(mips_jump_target(0x8FFFFFFCu, 0x08000004u), 0x90000010u) << "region of the delay slot";
+}
+
+TEST(Lockstep, RecordedTraceReplaysAndReportsTheFirstMismatch) {
+    ASSERT_EQ(ls_shadow_record_begin(), 1);
+    EXPECT_EQ(ls_read_hook(0x80001000u, 4, 0x1111u), 0x1111u);
+    ls_write_hook(0x80001004u, 2, 0x22u);
+    ls_write_hook(0x80001008u, 4, 0x33u);
+    uint32_t count = 0;
+    int32_t saw = 1;
+    ASSERT_EQ(ls_shadow_record_end(&count, &saw), 1);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(saw, 0);
+
+    // Exact replay: reads come from the trace even if memory now differs.
+    ASSERT_EQ(ls_shadow_replay_begin(), 1);
+    EXPECT_EQ(ls_read_hook(0x80001000u, 4, 0xDEADu), 0x1111u);
+    ls_write_hook(0x80001004u, 2, 0x22u);
+    ls_write_hook(0x80001008u, 4, 0x33u);
+    uint32_t consumed = 0, kind = 9, pc = 0, addr = 0, exp = 0, act = 0;
+    EXPECT_EQ(ls_shadow_replay_end(&consumed, &kind, &pc, &addr, &exp, &act), 1);
+    EXPECT_EQ(consumed, 3u);
+    EXPECT_EQ(kind, 0u);
+
+    // A different written value: kind 3, first difference only.
+    ASSERT_EQ(ls_shadow_replay_begin(), 1);
+    ls_read_hook(0x80001000u, 4, 0);
+    ls_write_hook(0x80001004u, 2, 0x99u);
+    ls_write_hook(0x80001008u, 4, 0x98u);
+    EXPECT_EQ(ls_shadow_replay_end(&consumed, &kind, &pc, &addr, &exp, &act), 0);
+    EXPECT_EQ(kind, 3u);
+    EXPECT_EQ(addr, 0x80001004u);
+    EXPECT_EQ(exp, 0x99u);
+    EXPECT_EQ(act, 0x22u);
+
+    // Wrong read address: kind 1, read returns 0.
+    ASSERT_EQ(ls_shadow_replay_begin(), 1);
+    EXPECT_EQ(ls_read_hook(0x80002000u, 4, 7), 0u);
+    EXPECT_EQ(ls_shadow_replay_end(&consumed, &kind, &pc, &addr, &exp, &act), 0);
+    EXPECT_EQ(kind, 1u);
+    EXPECT_EQ(exp, 0x80002000u);
+    EXPECT_EQ(act, 0x80001000u);
+    EXPECT_EQ(g_ls_mode, LS_MODE_OFF);
+    EXPECT_EQ(g_ls_replay_active, 0);
+}
+
+TEST(Lockstep, OverflowAndUnreplayableWritesPreventReplay) {
+    ASSERT_EQ(ls_shadow_record_begin(), 1);
+    for (uint32_t i = 0; i < 65537; ++i) ls_write_hook(i * 4, 4, i);
+    uint32_t count = 0;
+    EXPECT_EQ(ls_shadow_record_end(&count, nullptr), 0);
+    EXPECT_EQ(count, 65536u);
+    EXPECT_EQ(ls_shadow_replay_begin(), 0);
+
+    ASSERT_EQ(ls_shadow_record_begin(), 1);
+    ls_shadow_record_unreplayable();
+    EXPECT_EQ(ls_shadow_record_end(nullptr, nullptr), 0);
+    EXPECT_EQ(ls_shadow_replay_begin(), 0);
+
+    EXPECT_EQ(ls_suppress_end(), 0) << "never below 0";
+    ls_suppress_begin();
+    EXPECT_EQ(ls_suppress_end(), 0);
+}
+
+TEST(LoadDelaySlot, SaveRestoreAndFlush) {
+    const uint32_t rec[4] = {7, 0xABCDu, 1, 1};
+    dirty_ram_ld_delay_restore(rec);
+    uint32_t out[4] = {};
+    dirty_ram_ld_delay_save(out);
+    EXPECT_EQ(out[0], 7u);
+    EXPECT_EQ(out[1], 0xABCDu);
+    EXPECT_EQ(out[2], 1u);
+    EXPECT_EQ(out[3], 1u);
+    uint32_t regs[32] = {};
+    regs[0] = 5;
+    EXPECT_EQ(dirty_ram_ld_delay_flush(regs), 7u);
+    EXPECT_EQ(regs[7], 0xABCDu);
+    EXPECT_EQ(regs[0], 0u);
+    EXPECT_EQ(dirty_ram_ld_delay_flush(regs), 0u) << "disarmed";
+    dirty_ram_ld_delay_restore(rec);
+    dirty_ram_ld_delay_discard();
+    dirty_ram_ld_delay_save(out);
+    EXPECT_EQ(out[0] | out[1] | out[2] | out[3], 0u);
+}
+
+} // namespace
