@@ -1,0 +1,40 @@
+// Translated versus interpreted guest MIPS on the same CPU-bound program
+// (table CRC, sieve, integer matrix product), side by side in one run.
+#include <chrono>
+#include <cstdio>
+
+#include "cg_harness.h"
+#include "overlay/dirty_ram_interp.h"
+
+static double run_ms(bool native, int reps, uint32_t& v0, uint64_t& insns)
+{
+    double best = 1e30;
+    for (int r = 0; r < reps; r++) {
+        CPUState ctx;
+        cg_harness_load(ctx, CG_BENCH_EXE, native);
+        const uint64_t i0 = g_dirty_ram_insns_run;
+        const auto t0 = std::chrono::steady_clock::now();
+        v0 = cg_harness_run_program(ctx);
+        const auto t1 = std::chrono::steady_clock::now();
+        insns = g_dirty_ram_insns_run - i0;
+        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    return best;
+}
+
+int main()
+{
+    uint32_t v_nat = 0, v_itp = 0;
+    uint64_t i_nat = 0, i_itp = 0;
+    const double nat = run_ms(true, 5, v_nat, i_nat);
+    const double itp = run_ms(false, 3, v_itp, i_itp);
+    std::printf("codegen_translated %.3f ms\n", nat);
+    std::printf("codegen_interpreted %.3f ms\n", itp);
+    std::printf("codegen_guest_instructions %llu count\n", (unsigned long long)i_itp);
+    std::printf("codegen_speedup %.2f x\n", itp / nat);
+    if (v_nat != v_itp || i_nat != 0) {
+        std::printf("codegen_mismatch 1 flag\n");
+        return 1;
+    }
+    return 0;
+}

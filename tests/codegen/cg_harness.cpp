@@ -1,0 +1,138 @@
+// End-to-end harness (see cg_harness.h).
+#include "cg_harness.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/dirty_ram.h"
+#include "core/interrupts.h"
+#include "core/scheduler.h"
+#include "platform/psx_paths.h"
+#include "psx_dispatch.h"
+#include "psx_guest_clock.h"
+#include "psx_memory.h"
+#include "psx_timing.h"
+
+unsigned g_cg_handler_calls;
+uint32_t g_cg_handler_epc;
+
+namespace {
+
+constexpr uint32_t kResetKey = 0x1FC00000u;
+constexpr uint32_t kHandlerKey = 0x1FC10000u; // handler at 0xBFC10000
+uint32_t s_entry;
+std::vector<uint8_t> s_text_ref;
+
+// Reset: the loader's job. Stack, return to 0, interrupts enabled, enter the game.
+void test_reset(CPUState* ctx)
+{
+    ctx->gpr[29] = 0x801FFF00u;
+    ctx->gpr[31] = 0;
+    ctx->cop0[PSX_COP0_SR] = 0x401;
+    ctx->pc = s_entry;
+}
+
+// Exception handler: take the software interrupt down, count, return by rfe.
+void test_handler(CPUState* ctx)
+{
+    g_cg_handler_calls++;
+    g_cg_handler_epc = ctx->cop0[PSX_COP0_EPC];
+    ctx->cop0[PSX_COP0_CAUSE] &= ~0x300u;
+    const uint32_t n = psx_read_word(0x001F0100u);
+    psx_host_write_word(0x001F0100u, n + 1);
+    const uint32_t sr = ctx->cop0[PSX_COP0_SR];
+    ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+    psx_rfe_mark_escape();
+    ctx->pc = ctx->cop0[PSX_COP0_EPC];
+}
+
+const psx_bios_dispatch_row k_rows[] = {
+    {kResetKey, test_reset},
+    {kHandlerKey, test_handler},
+};
+const psx_bios_dispatch_table k_table = {k_rows, 2, 0, 0, 0, 0, 0, 0};
+
+void test_dispatch(CPUState* ctx, uint32_t pc) { psx_dispatch_run(&k_table, ctx, pc, 0); }
+void test_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t stop) { psx_dispatch_run(&k_table, ctx, pc, stop); }
+
+const PsxBiosImage k_image = {0, 0, 0, 0, 0, 0x80000, 0, 0, "", "CGTEST", 0};
+const PsxBiosBackend k_backend = {&k_image, test_dispatch, test_dispatch_call, nullptr, 0, nullptr, 0};
+
+std::string blank_rom()
+{
+    static std::string path;
+    if (path.empty()) {
+        path = psx_exe_relative("cg_blank_rom.bin");
+        std::vector<char> zero(0x80000, 0);
+        std::ofstream(path, std::ios::binary).write(zero.data(), std::streamsize(zero.size()));
+    }
+    return path;
+}
+
+void install_accessors(CPUState& ctx)
+{
+    std::memset(&ctx, 0, sizeof ctx);
+    ctx.read_word = psx_read_word;
+    ctx.write_word = psx_write_word;
+    ctx.read_half = psx_read_half;
+    ctx.write_half = psx_write_half;
+    ctx.read_byte = psx_read_byte;
+    ctx.write_byte = psx_write_byte;
+    ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+}
+
+} // namespace
+
+void cg_harness_load(CPUState& ctx, const std::string& exe_path, bool native)
+{
+    install_accessors(ctx);
+    memory_init(blank_rom().c_str());
+    psx_cycles_reset_for_boot();
+    interrupts_init();
+    psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
+    memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
+    psx_bios_register(&k_backend);
+    psx_bios_activate(&k_backend);
+
+    std::ifstream f(exe_path, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(f)), {});
+    if (file.size() <= 2048)
+        return;
+    uint32_t pc0, taddr, tsize;
+    std::memcpy(&pc0, &file[0x10], 4);
+    std::memcpy(&taddr, &file[0x18], 4);
+    std::memcpy(&tsize, &file[0x1C], 4);
+    tsize = std::min<uint32_t>(tsize, uint32_t(file.size() - 2048));
+    s_entry = pc0 & 0x1FFFFFFFu;
+    std::memcpy(memory_get_ram_ptr() + (taddr & 0x1FFFFFu), &file[2048], tsize);
+    // the kernel's exception vector: lui k0, 0xBFC1; addiu k0, k0, 0 -> handler row
+    psx_host_write_word(0x80u, 0x3C1ABFC1u);
+    psx_host_write_word(0x84u, 0x275A0000u);
+    s_text_ref.assign(file.begin() + 2048, file.begin() + 2048 + tsize);
+    if (!native)
+        for (uint8_t& b : s_text_ref)
+            b = uint8_t(~b); // a reference that never matches: nothing runs natively
+    dirty_ram_register_text_image(taddr & 0x1FFFFFFFu, s_text_ref.data(), tsize);
+    g_cg_handler_calls = 0;
+    g_cg_handler_epc = 0;
+}
+
+uint32_t cg_harness_run_program(CPUState& ctx)
+{
+    ctx.pc = 0xBFC00000u;
+    psx_scheduler_run(&ctx);
+    return ctx.gpr[2];
+}
+
+void cg_harness_call(CPUState& ctx, uint32_t pc)
+{
+    ctx.gpr[31] = 0;
+    psx_dispatch(&ctx, pc);
+}
+
+uint32_t cg_harness_ram_word(uint32_t address) { return psx_read_word(address); }
+uint8_t* cg_harness_ram() { return memory_get_ram_ptr(); }
+uint64_t cg_harness_cycles() { return psx_get_cycle_count(); }

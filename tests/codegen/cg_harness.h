@@ -1,0 +1,25 @@
+// End-to-end harness for translated guest programs without any BIOS image:
+// a hand-written test BIOS backend (reset row and exception-handler row as
+// host functions) registered and activated through the registry, the EXE
+// loaded into guest RAM with its text image registered for code-RAM
+// tracking, and the game entered through the scheduler.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "psx_cpu_state.h"
+
+// Handler host row: counts deliveries and the EPC of the last one.
+extern unsigned g_cg_handler_calls;
+extern uint32_t g_cg_handler_epc;
+
+// Fresh machine with the EXE in RAM. native = false registers a reference
+// image that never matches RAM, so every PC goes to the interpreter.
+void cg_harness_load(CPUState& ctx, const std::string& exe_path, bool native);
+// Reset row -> EXE entry with ra = 0 -> scheduler; returns the guest's v0.
+uint32_t cg_harness_run_program(CPUState& ctx);
+// Runs the guest function at pc until it returns to 0 (regs as set by the caller).
+void cg_harness_call(CPUState& ctx, uint32_t pc);
+uint32_t cg_harness_ram_word(uint32_t address);
+uint8_t* cg_harness_ram();
+uint64_t cg_harness_cycles(); // clock including the batch

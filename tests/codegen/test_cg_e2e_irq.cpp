@@ -1,0 +1,26 @@
+// System calls and an interrupt delivered through the test backend's
+// handler while translated code runs, then the fall-through pair.
+#include <gtest/gtest.h>
+
+#include "cg_harness.h"
+
+TEST(CodegenEndToEnd, SyscallsAndInterruptDeliveryThroughTheTestHandler)
+{
+    for (bool native : {true, false}) {
+        CPUState ctx;
+        cg_harness_load(ctx, CG_IRQ_EXE, native);
+        cg_harness_run_program(ctx);
+        SCOPED_TRACE(native ? "translated" : "interpreted");
+        EXPECT_EQ(cg_harness_ram_word(0x1F0000), 1u);           // IEc before the critical section
+        EXPECT_EQ(cg_harness_ram_word(0x1F0004) & 0x401, 0x400u); // IEc cleared inside it
+        EXPECT_EQ(cg_harness_ram_word(0x1F0008), 1u);           // one delivery seen by the loop
+        EXPECT_GE(cg_harness_ram_word(0x1F000C), 1u);
+        EXPECT_EQ(cg_harness_ram_word(0x1F0010), 42u);          // fall-through pair
+        EXPECT_EQ(g_cg_handler_calls, 1u);
+        // the delivery happened at a block end inside the program's text
+        EXPECT_GE(g_cg_handler_epc & 0x1FFFFFFF, 0x10000u);
+        EXPECT_LT(g_cg_handler_epc & 0x1FFFFFFF, 0x10100u);
+        EXPECT_EQ(ctx.cop0[13] & 0x100, 0u);
+        EXPECT_EQ(ctx.gpr[29], 0x801FFF00u); // the program returned through its frame
+    }
+}
