@@ -1,10 +1,17 @@
-// Fatal guest errors end here. For now the halt records the reason, prints
-// one line and exits with status 1; the crash and freeze reports take over
-// this unit once they exist.
+// Fatal guest errors end here. For now the halt records the first reason,
+// prints one line and exits with status 1 (or, with the inspection server
+// listening, keeps serving it); the crash and freeze reports join this unit
+// once they exist.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
-#include "diagnostics/diag_hooks.h"
+#include "diagnostics/debug_server_status.h"
+
+namespace {
+int s_halted = 0;
+}
 
 extern "C" {
 
@@ -17,11 +24,25 @@ void freeze_heartbeat_start(const char *) {}
 void freeze_heartbeat_set_paused(int) {}
 
 void psx_fatal_halt(const char *message) {
-    const char *reason = message ? message : "(null)";
-    if (!g_psx_fatal_reason) g_psx_fatal_reason = reason;
-    std::fprintf(stderr, "FATAL: %s\n", reason);
+    if (!s_halted) {
+        s_halted = 1;
+        if (!g_psx_fatal_reason) g_psx_fatal_reason = message ? message : "(fatal)";
+    }
+    const char *reason = g_psx_fatal_reason;
+    if (!debug_server_is_running()) {
+        std::fprintf(stderr, "FATAL: %s\n", reason);
+        std::fflush(stderr);
+        std::exit(1);
+    }
+    std::fprintf(stderr,
+                 "FATAL: %s \xE2\x80\x94 emulation halted; TCP debug server stays live on port %d for post-mortem "
+                 "ring queries.\n",
+                 reason, debug_server_port());
     std::fflush(stderr);
-    std::exit(1);
+    for (;;) {
+        debug_server_poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 }  // extern "C"

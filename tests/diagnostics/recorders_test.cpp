@@ -43,6 +43,14 @@ TEST(ExitOriginTest, UnknownUntilSetAndNullKeepsTheLabel) {
 TEST(FatalHaltTest, PrintsOneLineAndExitsWithStatus1) {
     EXPECT_EXIT(psx_fatal_halt("bad opcode at 0x80012345"), ::testing::ExitedWithCode(1),
                 "^FATAL: bad opcode at 0x80012345\n$");
+    EXPECT_EXIT(psx_fatal_halt(nullptr), ::testing::ExitedWithCode(1), "^FATAL: \\(fatal\\)\n$");
+    // the first reason of the run stays the reason
+    EXPECT_EXIT(
+        {
+            g_psx_fatal_reason = "first";
+            psx_fatal_halt("second");
+        },
+        ::testing::ExitedWithCode(1), "^FATAL: first\n$");
 }
 
 // ---- hardware event ring ----
