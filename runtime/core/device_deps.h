@@ -13,6 +13,8 @@ extern "C" {
 extern uint64_t psx_cycle_count;
 extern uint32_t psx_in_device_service;
 extern uint32_t g_psx_guest_time_frozen;
+extern uint32_t g_psx_hblank_cycles;
+extern uint32_t g_psx_lines_per_frame;
 uint64_t psx_get_cycle_count(void);
 void psx_cyc_batch_flush(void);
 void psx_advance_cycles(uint32_t n);
@@ -22,11 +24,6 @@ uint64_t psx_devices_service_to_now(void);
 
 #if __has_include("psx_timing.h")
 #include "psx_timing.h"
-#else
-extern "C" {
-extern uint32_t g_psx_hblank_cycles;
-extern uint32_t g_psx_lines_per_frame;
-}
 #endif
 
 #if __has_include("core/interrupts.h")
@@ -53,8 +50,8 @@ int psx_get_in_exception(void);
 #include "core/dirty_ram.h"
 
 // Dispatch loop.
-#if __has_include("core/dispatch.h")
-#include "core/dispatch.h"
+#if __has_include("psx_dispatch.h")
+#include "psx_dispatch.h"
 #else
 extern "C" {
 extern uint32_t g_debug_current_func_addr;

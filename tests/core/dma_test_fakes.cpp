@@ -23,8 +23,16 @@ uint32_t g_psx_hblank_cycles = 2146;
 uint32_t g_psx_lines_per_frame = 263;
 int32_t g_ls_replay_active;
 
+uint64_t psx_next_service_cycle; // 0: every charge services
+uint32_t g_psx_cyc_batch;
+uint32_t g_psx_cyc_batch_limit;
+uint32_t* g_psx_cyc_local_acc;
+uint32_t g_event_step_conservative;
 uint64_t psx_get_cycle_count(void) { return psx_cycle_count; }
+void psx_advance_cycles_slow(uint32_t n) { psx_cycle_count += n; }
+#if !__has_include("psx_timing.h")
 void psx_cyc_batch_flush(void) {}
+#endif
 
 // Brings the devices to the clock the way the real service does: the largest
 // step that reaches no event, events on a single-cycle step.
@@ -51,10 +59,12 @@ uint64_t psx_devices_service_to_now(void) {
     return now;
 }
 
+#if !__has_include("psx_timing.h")
 void psx_advance_cycles(uint32_t n) {
     psx_cycle_count += n;
     psx_devices_service_to_now();
 }
+#endif
 
 // interrupts
 uint32_t i_stat;
