@@ -42,23 +42,29 @@ static uint32_t g_text_image_lo = 0x10000;
 static uint32_t g_overlay_region_floor = 0x98000;
 #endif
 
-// Interrupt controller, clock, instruction cache and BIOS registry: their
-// headers are not published yet; these stand-ins keep the bus answering.
-static uint32_t memdep_i_stat, memdep_i_mask;
-#define i_stat memdep_i_stat
-#define i_mask memdep_i_mask
-static inline int psx_get_in_exception(void) { return 0; }
-static inline void psx_irq_refresh_cause_ip2(void) {}
-static inline void psx_devices_mmio_sync(void) {}
-static inline void psx_icache_isc_store(uint32_t, uint32_t, uint32_t) {}
-static const uint32_t g_debug_current_func_addr = 0;
+// Interrupt controller, clock, instruction cache, dispatch loop and BIOS
+// registry (machine core). Declared here until their owners' headers exist.
+extern "C" {
+int psx_get_in_exception(void);
+void psx_irq_refresh_cause_ip2(void);
+void psx_devices_mmio_sync(void);
+void psx_icache_isc_store(uint32_t cache_ctrl, uint32_t address, uint32_t value);
+extern uint32_t g_debug_current_func_addr;
+
+// Leading fields of the active backend's image descriptor (by value) and
+// its kernel tables.
 struct MemdepBiosImage {
     uint32_t kbless_ram_lo, kbless_ram_hi, kbless_rom_off, shell_entry_phys, deliver_event_ret, size, crc32;
 };
-struct MemdepKernelBody { uint32_t pc, body_lo, body_hi; };
-struct MemdepPatchRange { uint32_t lo, hi; };
-static const MemdepBiosImage psx_bios_image = {};
-static const MemdepKernelBody* const psx_bios_kernel_bodies = nullptr;
-static const uint32_t psx_bios_kernel_body_count = 0;
-static const MemdepPatchRange* const psx_bios_kernel_patch_ranges = nullptr;
-static const uint32_t psx_bios_kernel_patch_range_count = 0;
+struct MemdepKernelBody {
+    uint32_t pc, body_lo, body_hi;
+};
+struct MemdepPatchRange {
+    uint32_t lo, hi;
+};
+extern MemdepBiosImage psx_bios_image;
+extern const MemdepKernelBody* psx_bios_kernel_bodies;
+extern uint32_t psx_bios_kernel_body_count;
+extern const MemdepPatchRange* psx_bios_kernel_patch_ranges;
+extern uint32_t psx_bios_kernel_patch_range_count;
+}

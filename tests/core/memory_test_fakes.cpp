@@ -1,0 +1,247 @@
+#include "memory_test_fakes.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "psx_memory.h"
+#include "core/dma.h"
+#include "core/timers.h"
+#include "diagnostics/diag_hooks.h"
+#include "devices/cdrom.h"
+#include "devices/mdec.h"
+#include "devices/pgxp_memory.h"
+#include "devices/sio.h"
+#include "devices/spu.h"
+#include "gpu/gpu_core.h"
+#include "overlay/overlay_services.h"
+
+namespace fake {
+std::vector<FakeCall> calls;
+int game_started;
+uint64_t mmio_syncs, irq_refreshes, isc_stores;
+uint64_t ls_reads, ls_writes, ds_reads, ds_writes, ds_dma_writes;
+uint64_t overlay_code_writes, overlay_write_checks, overlay_resyncs;
+uint64_t parity_notes, card_checks, ram_watch_reads;
+uint32_t ls_replay_value;
+int in_exception;
+
+uint32_t reg_value(const char* dev, uint32_t addr) {
+    uint32_t h = 2166136261u;
+    for (const char* p = dev; *p; ++p) h = (h ^ (uint8_t)*p) * 16777619u;
+    h ^= addr * 0x9E3779B1u;
+    return h | 0x01010101u;  // no zero byte
+}
+
+static void note(const char* what, uint32_t a, uint32_t v = 0, uint32_t x = 0) { calls.push_back({what, a, v, x}); }
+
+std::vector<FakeCall> calls_of(const char* what) {
+    std::vector<FakeCall> out;
+    for (auto& c : calls)
+        if (c.what == what) out.push_back(c);
+    return out;
+}
+}  // namespace fake
+
+// ---- BIOS registry stand-ins ----
+struct FakeBiosImage {
+    uint32_t kbless_ram_lo, kbless_ram_hi, kbless_rom_off, shell_entry_phys, deliver_event_ret, size, crc32;
+    const char* sha256;
+    const char* image_id;
+    uint32_t bundled;
+};
+
+extern "C" {
+FakeBiosImage psx_bios_image;
+const void* psx_bios_kernel_bodies;
+uint32_t psx_bios_kernel_body_count;
+const void* psx_bios_kernel_patch_ranges;
+uint32_t psx_bios_kernel_patch_range_count;
+uint32_t g_debug_current_func_addr;
+uint32_t i_stat, i_mask;
+
+int psx_get_in_exception(void) { return fake::in_exception; }
+void psx_irq_refresh_cause_ip2(void) { ++fake::irq_refreshes; }
+void psx_devices_mmio_sync(void) { ++fake::mmio_syncs; }
+void psx_icache_isc_store(uint32_t ctrl, uint32_t a, uint32_t v) {
+    ++fake::isc_stores;
+    fake::note("isc", a, v, ctrl);
+}
+
+// ---- DMA and timers ----
+int32_t g_dma_exec_depth, g_dma_cur_ch;
+uint32_t g_dma_cur_madr, g_dma_cur_bcr, g_dma_initiator_pc;
+uint64_t g_io_openbus_reads, g_io_openbus_writes;
+uint32_t dma_read(uint32_t a) {
+    fake::note("dma_read", a);
+    return fake::reg_value("dma", a);
+}
+void dma_write(uint32_t a, uint32_t v) { fake::note("dma_write", a, v); }
+void dma_write_masked(uint32_t a, uint32_t v, uint32_t m) { fake::note("dma_write_masked", a, v, m); }
+uint32_t timers_read(uint32_t a) {
+    fake::note("timers_read", a);
+    return fake::reg_value("timers", a);
+}
+void timers_write(uint32_t a, uint32_t v) { fake::note("timers_write", a, v); }
+
+// ---- devices ----
+uint32_t sio_read(uint32_t a) {
+    fake::note("sio_read", a);
+    return fake::reg_value("sio", a) & 0xFFFFu;
+}
+void sio_write(uint32_t a, uint32_t v) { fake::note("sio_write", a, v); }
+void sio_tick(uint32_t n) { fake::note("sio_tick", n); }
+int sio_card_handoff_on_imask(uint32_t o, uint32_t n) {
+    fake::note("sio_handoff", o, n);
+    return 0;
+}
+uint32_t cdrom_read(uint32_t a) {
+    fake::note("cdrom_read", a);
+    return fake::reg_value("cdrom", a) & 0xFFu;
+}
+void cdrom_write(uint32_t a, uint32_t v) { fake::note("cdrom_write", a, v); }
+uint32_t gpu_read_gpuread(void) {
+    fake::note("gpuread", 0);
+    return fake::reg_value("gpuread", 0);
+}
+uint32_t gpu_read_gpustat(void) {
+    fake::note("gpustat", 0);
+    return fake::reg_value("gpustat", 0);
+}
+void gpu_write_gp0(uint32_t v) { fake::note("gp0", 0, v); }
+void gpu_write_gp1(uint32_t v) { fake::note("gp1", 0, v); }
+void gpu_set_gp0_source(uint32_t a) { fake::note("gp0_source", a); }
+uint32_t mdec_read(uint32_t a) {
+    fake::note("mdec_read", a);
+    return fake::reg_value("mdec", a);
+}
+void mdec_write(uint32_t a, uint32_t v) { fake::note("mdec_write", a, v); }
+uint32_t spu_read(uint32_t a) {
+    fake::note("spu_read", a);
+    return fake::reg_value("spu", a) & 0xFFFFu;
+}
+void spu_write(uint32_t a, uint32_t v) { fake::note("spu_write", a, v); }
+void pgxp_invalidate_word(uint32_t a) { fake::note("pgxp", a); }
+
+// ---- diagnostics ----
+int g_ram_read_watch_active;
+CPUState* debug_cpu_ptr;
+uint64_t s_frame_count;
+int fntrace_is_game_started(void) { return fake::game_started; }
+void debug_server_trace_mmio_read(uint32_t a, uint32_t v, int w) { fake::note("trace_mmio_read", a, v, (uint32_t)w); }
+void debug_server_trace_mmio_write(uint32_t a, uint32_t v, int w) { fake::note("trace_mmio_write", a, v, (uint32_t)w); }
+void debug_server_trace_ram_read_watch(uint32_t off, uint32_t v) {
+    ++fake::ram_watch_reads;
+    fake::note("ram_watch", off, v);
+}
+void parity_trace_note_write(uint32_t a, uint32_t w, uint32_t pc) {
+    ++fake::parity_notes;
+    fake::note("parity", a, w, pc);
+}
+int card_data_writes_check(uint32_t, uint32_t, uint32_t) {
+    ++fake::card_checks;
+    return 0;
+}
+
+// ---- interpreter and overlays ----
+int32_t g_ls_mode, g_ls_suppress_record, g_ls_replay_active;
+int32_t g_ds_recording;
+int32_t g_shadow_mmio_watch;
+uint64_t g_shadow_mmio_hits;
+overlay_flush_fn g_overlay_flush_pending_cycles;
+uint32_t g_dirty_ram_exec_page_bitmap[DIRTY_RAM_EXEC_PAGE_WORDS];
+uint32_t g_dirty_ram_exec_pc_bitmap[DIRTY_RAM_EXEC_PC_WORDS];
+uint32_t g_dirty_ram_dispatch_pc_bitmap[DIRTY_RAM_DISPATCH_WORDS];
+uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
+uint32_t g_text_image_lo = 0x10000;
+uint32_t g_overlay_region_floor = 0x98000;
+uint32_t ls_read_hook(uint32_t a, uint32_t w, uint32_t v) {
+    ++fake::ls_reads;
+    fake::note("ls_read", a, v, w);
+    return g_ls_mode == 2 ? fake::ls_replay_value : v;
+}
+void ls_write_hook(uint32_t a, uint32_t w, uint32_t v) {
+    ++fake::ls_writes;
+    fake::note("ls_write", a, v, w);
+}
+void ls_shadow_record_unreplayable(void) { fake::note("ls_unreplayable", 0); }
+void ds_note_read(uint32_t a, uint32_t n) {
+    ++fake::ds_reads;
+    fake::note("ds_read", a, n);
+}
+void ds_note_write(uint32_t a, uint32_t n) {
+    ++fake::ds_writes;
+    fake::note("ds_write", a, n);
+}
+void ds_note_dma_write(void) { ++fake::ds_dma_writes; }
+void overlay_loader_note_code_write(void) { ++fake::overlay_code_writes; }
+void overlay_loader_active_write_check(uint32_t a, uint32_t w) {
+    ++fake::overlay_write_checks;
+    fake::note("overlay_write_check", a, w);
+}
+void overlay_loader_resync_validation_after_restore(void) { ++fake::overlay_resyncs; }
+}  // extern "C"
+
+namespace fake {
+void reset() {
+    calls.clear();
+    game_started = 0;
+    mmio_syncs = irq_refreshes = isc_stores = 0;
+    ls_reads = ls_writes = ds_reads = ds_writes = ds_dma_writes = 0;
+    overlay_code_writes = overlay_write_checks = overlay_resyncs = 0;
+    parity_notes = card_checks = ram_watch_reads = 0;
+    ls_replay_value = 0;
+    in_exception = 0;
+    g_ls_mode = g_ls_suppress_record = g_ls_replay_active = 0;
+    g_ds_recording = 0;
+    g_shadow_mmio_watch = 0;
+    g_overlay_flush_pending_cycles = nullptr;
+    g_dma_exec_depth = 0;
+    g_dma_initiator_pc = 0;
+    g_io_openbus_reads = g_io_openbus_writes = 0;
+    g_ram_read_watch_active = 0;
+    debug_cpu_ptr = nullptr;
+    g_text_image_lo = 0x10000;
+    g_overlay_region_floor = 0x98000;
+    memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+    psx_bios_image = FakeBiosImage{};
+    psx_bios_kernel_bodies = nullptr;
+    psx_bios_kernel_body_count = 0;
+    psx_bios_kernel_patch_ranges = nullptr;
+    psx_bios_kernel_patch_range_count = 0;
+}
+void set_bios_crc(uint32_t crc) { psx_bios_image.crc32 = crc; }
+void set_kernel(uint32_t lo, uint32_t hi, uint32_t rom_off, const void* bodies, uint32_t body_count,
+                const void* patch_ranges, uint32_t patch_count) {
+    psx_bios_image.kbless_ram_lo = lo;
+    psx_bios_image.kbless_ram_hi = hi;
+    psx_bios_image.kbless_rom_off = rom_off;
+    psx_bios_kernel_bodies = bodies;
+    psx_bios_kernel_body_count = body_count;
+    psx_bios_kernel_patch_ranges = patch_ranges;
+    psx_bios_kernel_patch_range_count = patch_count;
+}
+}  // namespace fake
+
+std::string fake_write_bios_file(const char* name, uint32_t (*fill)(uint32_t)) {
+    std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+    FILE* f = fopen(path.c_str(), "wb");
+    for (uint32_t off = 0; off < PSX_BIOS_ROM_BYTES; off += 4) {
+        const uint32_t w = fill(off);
+        fwrite(&w, 4, 1, f);
+    }
+    fclose(f);
+    return path;
+}
+
+static uint32_t default_rom_fill(uint32_t off) { return 0xB105F00Du ^ (off * 0x01000193u); }
+
+void fake_boot(bool ram_8mb) {
+    static std::string path = fake_write_bios_file("bios_default.bin", default_rom_fill);
+    psx_mod_set_main_ram_8mb(ram_8mb ? 1 : 0);
+    memory_init(path.c_str());
+    fake::reset();
+}
