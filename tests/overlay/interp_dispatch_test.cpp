@@ -13,6 +13,32 @@
 
 namespace {
 
+// A BIOS backend of this test: its dispatch table holds host-function rows
+// in clean RAM, run by the machine's dispatch loop.
+constexpr uint32_t kHostRow = 0x80050000u;
+
+void host_times8(CPUState* ctx) {
+    ctx->gpr[2] = ctx->gpr[4] * 8 + 1;
+    ctx->pc = ctx->gpr[31];
+}
+
+const psx_bios_dispatch_row kRows[] = {{kHostRow & 0x1FFFFFFFu, host_times8}};
+const psx_bios_dispatch_table kTable = {kRows, 1, 0x500, 0x4BA0, 0x1FC1E4D4, 0x30000, 0x43D44, 0x1FC0A500};
+const PsxBiosImage kImage = {0x500, 0x4BA0, 0x1E4D4, 0x30000, 0, 0x80000, 0, 0, "", "INTERP_TEST", 0};
+
+void test_dispatch(CPUState* ctx, uint32_t pc) { psx_dispatch_run(&kTable, ctx, pc, 0); }
+void test_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t stop) { psx_dispatch_run(&kTable, ctx, pc, stop); }
+const PsxBiosBackend kBackend = {&kImage, test_dispatch, test_dispatch_call, nullptr, 0, nullptr, 0};
+
+// Guest-function override that returns with one word too many popped.
+uint32_t s_override_target = 0;
+int override_pops(CPUState* ctx, uint32_t phys) {
+    if (phys != (s_override_target & 0x1FFFFFFFu)) return 0;
+    ctx->gpr[2] = 7;
+    ctx->gpr[29] += 4;
+    return 1;
+}
+
 DirtyRamPcRow* find_row(uint32_t physical) {
     for (uint32_t i = 0; i < DIRTY_RAM_PC_TABLE_ROWS; ++i)
         if (g_dirty_ram_pc_table[i].pc == physical) return &g_dirty_ram_pc_table[i];
@@ -73,29 +99,35 @@ TEST_F(InterpDispatch, SentinelOutsideAnExceptionReturnsWithNoNextPc) {
     g_async_rfe_resume_pc = 0;
 }
 
-TEST_F(InterpDispatch, CleanRamHoldingNoCodeIsNotRunnable) {
+TEST_F(InterpDispatch, TargetsThatHoldNoRunnableCodeReturnZero) {
+    // Overlay RAM holding data words: the first word is not an instruction.
     const uint32_t target = 0x80140000u;
     for (uint32_t junk : {0xFFFFFFFFu, 0xFFFFFFFDu, 0x7C000000u /* primary opcode 0x1F */}) {
         ram_set_word(target, junk);
+        g_unsupported_seen = 0;
         EXPECT_EQ(dirty_ram_dispatch(&cpu, target, 0), 0) << std::hex << junk;
-        EXPECT_EQ(dirty_ram_is_dirty(target & 0x1FFFFFFFu), 0);
     }
-    // Outside RAM, and below the overlay floor outside the image: not runnable.
+    // Clean RAM of the executable image below the overlay floor, the kernel
+    // area, and addresses outside RAM: never interpreted.
+    ram_set_word(0x80060000u, 0x03E00008u);
+    EXPECT_EQ(dirty_ram_is_dirty(0x00060000u), 0);
+    EXPECT_EQ(dirty_ram_dispatch(&cpu, 0x80060000u, 0), 0);
     EXPECT_EQ(dirty_ram_dispatch(&cpu, 0x80008000u, 0), 0);
     EXPECT_EQ(dirty_ram_dispatch(&cpu, 0x1F000000u, 0), 0);
 
-    // A plausible instruction: the page becomes executable and is interpreted.
+    // Code in overlay RAM runs and is recorded in the bitmaps.
     ram_set_word(target, 0x03E00008u);     // jr ra
     ram_set_word(target + 4, 0x24020011u); // addiu v0, zero, 0x11
     EXPECT_EQ(dirty_ram_dispatch(&cpu, target, 0), 1);
     EXPECT_EQ(cpu.pc, kReturnPc);
     EXPECT_EQ(cpu.gpr[2], 0x11u);
-    EXPECT_NE(dirty_ram_is_dirty(target & 0x1FFFFFFFu), 0);
     const uint32_t p = target & 0x1FFFFFFFu;
     EXPECT_NE(g_dirty_ram_exec_pc_bitmap[p >> 7] & (1u << ((p >> 2) & 31)), 0u);
+    EXPECT_NE(g_dirty_ram_exec_page_bitmap[p >> 17] & (1u << ((p >> 12) & 31)), 0u);
     EXPECT_NE(g_dirty_ram_dispatch_pc_bitmap[p >> 7] & (1u << ((p >> 2) & 31)), 0u);
     EXPECT_NE(g_dirty_ram_dispatch_seg_bitmap[DIRTY_RAM_DISPATCH_WORDS + (p >> 7)] & (1u << ((p >> 2) & 31)), 0u)
         << "KSEG0 plane";
+    EXPECT_EQ(g_dirty_ram_dispatch_seg_bitmap[p >> 7] & (1u << ((p >> 2) & 31)), 0u) << "not the KUSEG plane";
 }
 
 TEST_F(InterpDispatch, RecursionGuardHaltsPastTheDefaultLimit) {
@@ -134,6 +166,85 @@ TEST_F(InterpDispatch, RecursionLimitBelow32BehavesAs32) {
             exit(7);
         },
         ::testing::ExitedWithCode(7), "");
+}
+
+} // namespace
+
+namespace {
+
+class InterpCalls : public InterpDispatch {
+protected:
+    void SetUp() override {
+        InterpDispatch::SetUp();
+        ASSERT_EQ(psx_bios_register(&kBackend), 1);
+        ASSERT_EQ(psx_bios_activate(&kBackend), 1);
+        s = snippet_load("calls");
+    }
+    void TearDown() override {
+        g_psx_func_override_hook = nullptr;
+        g_callret_lo = g_callret_hi = 0;
+    }
+    Snippet s;
+};
+
+TEST_F(InterpCalls, JalIntoAHostRowReturnsIntoTheInterpretedCaller) {
+    ASSERT_EQ(dirty_ram_is_dirty(kHostRow & 0x1FFFFFFFu), 0) << "the row's RAM is clean";
+    const uint64_t blocks = g_dirty_ram_blocks_run;
+    ASSERT_EQ(dirty_ram_dispatch(&cpu, s.at("call_host"), 0), 1);
+    EXPECT_EQ(cpu.pc, kReturnPc);
+    EXPECT_EQ(cpu.gpr[2], 5u * 8 + 1 + 1) << "host row ran with a0 from the delay slot, then the caller";
+    EXPECT_EQ(g_nl_exit_code, 13);
+    EXPECT_EQ(g_psx_call_bail, 0u);
+    EXPECT_EQ(g_psx_dispatch_depth, 0);
+    EXPECT_EQ(g_dirty_ram_blocks_run, blocks + 1) << "one interpreted run across the call";
+
+    // The JAL itself: a completed nested call continues in sequence after
+    // its delay slot.
+    cpu_reset(cpu);
+    const uint32_t jal = s.at("call_host") + 4;
+    uint32_t next = 0;
+    EXPECT_EQ(exec_one_fetched(&cpu, jal, ram_word(jal), &next), 0);
+    EXPECT_EQ(next, s.at("call_host_ret"));
+    EXPECT_EQ(cpu.pc, 0u);
+    EXPECT_EQ(cpu.gpr[2], 41u);
+}
+
+TEST_F(InterpCalls, JalrInTheWatchWindowIsRecordedInTheCallRing) {
+    g_callret_lo = s.at("call_host_jalr");
+    g_callret_hi = s.at("call_host_jalr_ret");
+    const uint64_t seq = g_callret_seq;
+    cpu.gpr[4] = kHostRow;
+    cpu.gpr[16] = 0x5151;
+    ASSERT_EQ(dirty_ram_dispatch(&cpu, s.at("call_host_jalr"), 0), 1);
+    EXPECT_EQ(cpu.gpr[2], 42u);
+    ASSERT_EQ(g_callret_seq, seq + 1);
+    const CallRetRecord& rec = g_callret_ring[seq % CALLRET_RING_SIZE];
+    EXPECT_EQ(rec.pc, s.at("call_host_jalr") + 4);
+    EXPECT_EQ(rec.tgt, kHostRow);
+    EXPECT_EQ(rec.ra_b, s.at("call_host_jalr_ret"));
+    EXPECT_EQ(rec.path, 13u);
+    EXPECT_EQ(rec.ra_a, s.at("call_host_jalr_ret"));
+    EXPECT_EQ(rec.v0_a, 41u);
+    EXPECT_EQ(rec.bail, 0u);
+}
+
+TEST_F(InterpCalls, CalleeThatChangesSpRaisesOneBail) {
+    s_override_target = kHostRow;
+    g_psx_func_override_hook = override_pops;
+    const uint64_t first = g_psx_bail_first;
+    const uint32_t sp = cpu.gpr[29];
+    ASSERT_EQ(dirty_ram_dispatch(&cpu, s.at("call_host"), 0), 1);
+    EXPECT_EQ(g_psx_bail_first, first + 1);
+    EXPECT_EQ(g_psx_call_bail, 1u) << "left for the dispatch loop to resolve";
+    EXPECT_EQ(cpu.pc, s.at("call_host_ret")) << "the callee's own ra";
+    EXPECT_EQ(cpu.gpr[29], sp + 4);
+    EXPECT_EQ(cpu.gpr[2], 7u) << "the caller's code after the call did not run";
+
+    // The frame whose return address and sp match ends the bail.
+    cpu.gpr[29] = sp + 4;
+    EXPECT_EQ(psx_call_contract(&cpu, s.at("call_host_ret"), sp + 4), 0);
+    EXPECT_EQ(g_psx_call_bail, 0u);
+    EXPECT_EQ(cpu.pc, 0u);
 }
 
 } // namespace
