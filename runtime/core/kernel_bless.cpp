@@ -32,6 +32,7 @@ void ensure_configured() {
     s_kb_span = psx_bios_image.kbless_ram_hi - psx_bios_image.kbless_ram_lo;
     s_kb_rom_off = psx_bios_image.kbless_rom_off;
     const bool use_pr = psx_bios_kernel_patch_ranges && !env_first_char_is_0("PSX_KERNEL_PATCH_RANGES");
+    static_assert(sizeof(psx_bios_patch_range) == sizeof(PsxKernelPatchRange), "patch range rows");
     s_kb_pr = use_pr ? reinterpret_cast<const PsxKernelPatchRange*>(psx_bios_kernel_patch_ranges) : nullptr;
     s_kb_pr_n = use_pr ? psx_bios_kernel_patch_range_count : 0;
     if (s_kb_span == 0) on = 0;

@@ -42,29 +42,48 @@ static uint32_t g_text_image_lo = 0x10000;
 static uint32_t g_overlay_region_floor = 0x98000;
 #endif
 
-// Interrupt controller, clock, instruction cache, dispatch loop and BIOS
-// registry (machine core). Declared here until their owners' headers exist.
+// Machine core: interrupt controller, clock, instruction cache, dispatch
+// loop and BIOS registry. Declared here while their headers are unpublished.
+#if __has_include("core/interrupts.h")
+#include "core/interrupts.h"
+#else
 extern "C" {
 int psx_get_in_exception(void);
 void psx_irq_refresh_cause_ip2(void);
-void psx_devices_mmio_sync(void);
-void psx_icache_isc_store(uint32_t cache_ctrl, uint32_t address, uint32_t value);
-extern uint32_t g_debug_current_func_addr;
+}
+#endif
 
-// Leading fields of the active backend's image descriptor (by value) and
-// its kernel tables.
-struct MemdepBiosImage {
+#if __has_include("psx_guest_clock.h")
+#include "psx_guest_clock.h"
+#else
+extern "C" void psx_devices_mmio_sync(void);
+#endif
+
+#if __has_include("psx_timing.h")
+#include "psx_timing.h"
+#else
+extern "C" void psx_icache_isc_store(uint32_t cache_ctrl, uint32_t address, uint32_t value);
+#endif
+
+#if __has_include("psx_dispatch.h")
+#include "psx_dispatch.h"
+#else
+extern "C" {
+extern uint32_t g_debug_current_func_addr;
+// Leading fields of the active backend's image descriptor and its tables.
+typedef struct PsxBiosImage {
     uint32_t kbless_ram_lo, kbless_ram_hi, kbless_rom_off, shell_entry_phys, deliver_event_ret, size, crc32;
-};
-struct MemdepKernelBody {
+} PsxBiosImage;
+typedef struct psx_bios_kernel_body {
     uint32_t pc, body_lo, body_hi;
-};
-struct MemdepPatchRange {
+} psx_bios_kernel_body;
+typedef struct psx_bios_patch_range {
     uint32_t lo, hi;
-};
-extern MemdepBiosImage psx_bios_image;
-extern const MemdepKernelBody* psx_bios_kernel_bodies;
+} psx_bios_patch_range;
+extern PsxBiosImage psx_bios_image;
+extern const psx_bios_kernel_body* psx_bios_kernel_bodies;
 extern uint32_t psx_bios_kernel_body_count;
-extern const MemdepPatchRange* psx_bios_kernel_patch_ranges;
+extern const psx_bios_patch_range* psx_bios_kernel_patch_ranges;
 extern uint32_t psx_bios_kernel_patch_range_count;
 }
+#endif
