@@ -36,6 +36,8 @@ void ensure_configured() {
     s_kb_pr = use_pr ? reinterpret_cast<const PsxKernelPatchRange*>(psx_bios_kernel_patch_ranges) : nullptr;
     s_kb_pr_n = use_pr ? psx_bios_kernel_patch_range_count : 0;
     if (s_kb_span == 0) on = 0;
+    // A window outside RAM could never be compared safely: never run natively.
+    if ((uint64_t)s_kb_lo + s_kb_span > PSX_RAM_CAPACITY) on = 0;
     if (on && (uint64_t)s_kb_span + s_kb_rom_off > PSX_BIOS_ROM_BYTES) {
         fprintf(stderr, "FATAL: psx_bios_image kbless window [0x%X,+0x%X) exceeds the %u-byte ROM\n", s_kb_rom_off,
                 s_kb_span, (unsigned)PSX_BIOS_ROM_BYTES);
@@ -90,7 +92,11 @@ int psx_kernel_bless_dispatchable(uint32_t pc) {
     }
     ++kbless_verifies;
     const auto& body = psx_bios_kernel_bodies[row];
-    const int diff = psx_kernel_patch_cmp(s_kb_pr, s_kb_pr_n, memory_get_ram_ptr(), memory_get_bios_rom_ptr(), s_kb_lo,
+    // A body row reaching outside the kernel window has no ROM source to
+    // compare with: reject it rather than read past either image.
+    const bool inside = body.body_lo >= s_kb_lo && body.body_lo <= body.body_hi &&
+                        (uint64_t)body.body_hi <= (uint64_t)s_kb_lo + s_kb_span;
+    const int diff = !inside || psx_kernel_patch_cmp(s_kb_pr, s_kb_pr_n, memory_get_ram_ptr(), memory_get_bios_rom_ptr(), s_kb_lo,
                                           s_kb_rom_off, body.body_lo, body.body_hi, &kbless_patch_skips);
     if (diff) {
         state = 2;

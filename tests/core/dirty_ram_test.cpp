@@ -363,6 +363,21 @@ TEST_F(KernelBless, DifferencesInsidePatchRangesAreSkipped) {
     EXPECT_EQ(psx_kernel_patch_range_ends_at(0x27B4), 0);
 }
 
+TEST_F(KernelBless, BodiesOrWindowsOutsideTheImagesAreNeverRunNatively) {
+    Body wild[2] = {{0x600, 0x480, 0x700}, {0x700, 0x4B00, 0x5000}};
+    fake::set_kernel(0x500, 0x4BA0, 0x1E4D4, wild, 2, patches, 2);
+    psx_kernel_bless_reset_for_boot();
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x600), 0) << "starts below the window";
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x700), 0) << "ends past the window";
+    EXPECT_EQ(stat(2), 2u);
+
+    Body far[1] = {{0x7FF000, 0x7FF000, 0x7FF100}};
+    fake::set_kernel(0x7FF000, 0x801000, 0x0, far, 1, nullptr, 0);  // window runs past RAM
+    psx_kernel_bless_reset_for_boot();
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x7FF000), 0);
+    EXPECT_EQ(stat(4), 2u) << "no comparison was attempted";
+}
+
 TEST_F(KernelBless, BootResetRereadsTheBackend) {
     EXPECT_EQ(psx_kernel_bless_dispatchable(0x540), 1);
     fake::set_kernel(0x500, 0x500, 0x1E4D4, bodies, 4, patches, 2);  // empty window
