@@ -80,8 +80,9 @@ bool evcb_protect_enabled() {
 // Word stores into low RAM that the supported title and BIOS make at known
 // PCs and that must not land; only once the game proper runs.
 bool low_ram_store_guarded(uint32_t p, uint32_t value) {
-    if (!fntrace_is_game_started()) return false;
     const uint32_t pc = g_debug_last_store_pc;
+    if (p > 15 && pc != 0x00001CE4u) return false;  // every rule needs one of these
+    if (!fntrace_is_game_started()) return false;
     if (p <= 15 && pc == 0x00000F00u && retail_code_intact(0xF00, 0x10A00)) return true;
     if (p == 0) {
         switch (pc) {
