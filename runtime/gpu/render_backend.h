@@ -1,0 +1,98 @@
+// The render back-end table: one constant record of operations per back end
+// (software, OpenGL direct, OpenGL recorded, Vulkan). The GPU core reaches
+// the active one only through the gr_ forwarders (gpu_render.h). Optional
+// slots may be null; the forwarders skip them.
+//
+// Coordinates are VRAM pixels. "15-bit" colours are VRAM-format words (red
+// bits 0-4, green 5-9, blue 10-14, mask bit 15); "24-bit" colours are
+// 0xBBGGRR words.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct RenderBackend {
+    const char* name; /* "software", "opengl", "vulkan" */
+    void (*init)(uint16_t* vram);
+    int (*set_scale)(int scale);
+    int (*scale)(void);
+    int (*set_texture_filter)(int mode, int option);
+    int (*texture_filter)(void);
+    void (*set_semi_transparency)(int enabled, int mode);
+    void (*set_mask_bits)(int set_mask, int check_mask);
+    void (*set_texture_window)(uint32_t word);
+    void (*set_color_modulation)(int r, int g, int b, int raw);
+    /* optional: sub-pixel vertices of the next triangle, 16.16 fixed point */
+    void (*set_precise_triangle)(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                 int32_t x2, int32_t y2);
+    /* optional */
+    void (*set_perspective_triangle)(int valid, float w0, float w1, float w2);
+    /* optional */
+    void (*set_dither)(int on);
+    void (*fill_rect)(int x, int y, int w, int h, uint16_t colour);
+    void (*copy_rect)(int sx, int sy, int dx, int dy, int w, int h);
+    void (*draw_flat_triangle)(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour);
+    void (*draw_gouraud_triangle)(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1,
+                                  int x2, int y2, uint16_t c2);
+    void (*draw_textured_triangle)(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
+                                   int x2, int y2, int u2, int v2, int clut_x, int clut_y,
+                                   int texpage);
+    void (*draw_shaded_textured_triangle)(int x0, int y0, int u0, int v0, uint32_t c0, int x1,
+                                          int y1, int u1, int v1, uint32_t c1, int x2, int y2,
+                                          int u2, int v2, uint32_t c2, int clut_x, int clut_y,
+                                          int texpage, int raw);
+    void (*draw_flat_rect)(int x, int y, int w, int h, uint16_t colour);
+    void (*draw_textured_rect)(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y,
+                               int texpage);
+    /* destination box filled from texels u0..u1, v0..v1 (ends exclusive) */
+    void (*draw_textured_rect_scaled)(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
+                                      int clut_x, int clut_y, int texpage);
+    void (*draw_line)(int x0, int y0, int x1, int y1, uint16_t colour);
+    void (*draw_shaded_line)(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1);
+    /* 0xAARRGGBB words, alpha 0xFF; returns pixels written */
+    int (*render_display)(uint32_t* out, int stride_bytes, int x, int y, int w, int h);
+    int (*render_display_hires)(uint32_t* out, int stride_bytes, int x, int y, int w, int h);
+    void (*vram_write)(int x, int y, uint16_t pixel);
+    uint16_t (*vram_read)(int x, int y);
+    void (*vram_transfer_in)(int x, int y, int w, int h, const uint16_t* src);
+    void (*vram_transfer_out)(int x, int y, int w, int h, uint16_t* dst);
+    void (*set_draw_area)(int left, int top, int right, int bottom);
+    void (*get_draw_area)(int* left, int* top, int* right, int* bottom);
+    void (*set_draw_offset)(int x, int y);
+    /* optional wide-surface slots */
+    void (*wide_configure)(int width, int margin);
+    void (*wide_set_view)(int enabled, int shift, int pad_left, int pad_right);
+    uint16_t* (*wide_set_target)(int key);
+    void (*wide_disable_target)(void);
+    void (*wide_clear)(int key, int y, int h, uint16_t colour);
+    void (*wide_clear_margins)(int key, int y, int h, uint16_t colour, int flags);
+    int (*render_wide_display)(uint32_t* out, int stride_bytes, int key, int y, int h);
+    int (*wide_dump_full)(uint32_t* out, size_t capacity, int* width, int* height, int key);
+    /* optional */
+    void (*set_depth_triangle)(int valid, float z0, float z1, float z2);
+    /* optional: texture-replacement event replayed on the back end's thread */
+    void (*hd_texture_note)(int kind, int a0, int a1, int a2, int a3, int a4, int a5);
+    /* optional: brackets a CPU-to-VRAM upload */
+    void (*vram_upload_open)(int open);
+    /* optional; semi_mode -1 = no blending, else 0..3 */
+    void (*wide_feedback_rect)(int src_key, int src_x, int src_y, int dst_x, int dst_y, int w,
+                               int h, int r, int g, int b, int raw, int semi_mode);
+} RenderBackend;
+
+/* Kinds of hd_texture_note. */
+enum {
+    GR_HD_NOTE_INVALIDATE = 0,   /* x, y, w, h */
+    GR_HD_NOTE_UPLOAD_DONE = 1,  /* x, y, w, h */
+    GR_HD_NOTE_UPLOAD_BEGIN = 2, /* x, y, w, h */
+    GR_HD_NOTE_COPY_BEGIN = 3,   /* dst x, dst y, w, h, src x, src y */
+    GR_HD_NOTE_COPY_END = 4,
+};
+
+extern const RenderBackend SW_BACKEND;
+
+#ifdef __cplusplus
+}
+#endif

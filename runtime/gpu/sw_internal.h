@@ -1,0 +1,254 @@
+// Inside the software back end: its module state, the RasterTarget record
+// with the three targets of a draw, the coordinate mapping onto them, and
+// the pixel pipeline (mask test, blending, set-mask, texel fetch with
+// texture window and CLUT, modulation, bilinear filter) that every draw
+// ends in. Only the sw_*.cpp units include this.
+#pragma once
+#include <math.h>
+#include <stdint.h>
+
+#include "gpu/gpu_vram_dirty.h"
+
+namespace sw {
+
+// One drawing target: VRAM, the high-resolution buffer or a wide surface.
+struct RasterTarget {
+    uint16_t* pixels;
+    uint32_t stride;  // pixels per row
+    int32_t height;
+    uint32_t scale;   // target pixels per native pixel
+    int32_t clip_x1, clip_y1, clip_x2, clip_y2;  // inclusive
+};
+
+// ---- module state (sw_state.cpp) ----
+extern uint16_t* g_vram;
+extern uint16_t* g_hr;
+extern int g_hr_w, g_hr_h;
+extern int g_scale;
+extern int g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2;
+extern int g_semi_trans_enabled, g_semi_trans_mode;
+extern int g_mask_set_bit, g_mask_check_bit;
+extern uint8_t g_tw_mask_x, g_tw_mask_y, g_tw_off_x, g_tw_off_y;
+extern uint8_t g_mod_r, g_mod_g, g_mod_b;
+extern int g_raw_texture;
+extern int g_texture_filter_req, g_texture_filter, g_faithful_authority;
+extern int g_precise_valid;
+extern int32_t g_precise_x16[3], g_precise_y16[3];
+extern int g_perspective_valid;
+extern float g_perspective_q[3];
+extern uint32_t g_perspective_triangles;
+extern int g_uv_lim[4];  // u_min, v_min, u_max, v_max
+
+// ---- wide-surface state (sw_wide.cpp) ----
+extern int g_wide_w, g_wide_off;
+extern uint16_t* g_wide_surf[4];
+extern int g_wide_base[4];
+extern uint16_t* g_wide_cur;
+extern int g_wide_cur_base;
+extern int view_shift, view_pad_left, view_pad_right;
+
+void wide_free_all();
+
+// ---- targets ----
+inline RasterTarget native_target() {
+    return RasterTarget{g_vram, 1024, 512, 1, g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2};
+}
+
+inline bool hr_target(RasterTarget* t) {
+    if (!g_hr) return false;
+    const int s = g_scale;
+    *t = RasterTarget{g_hr, (uint32_t)g_hr_w, g_hr_h, (uint32_t)s,
+                      s * g_clip_x1, s * g_clip_y1, s * g_clip_x2 + s - 1, s * g_clip_y2 + s - 1};
+    return true;
+}
+
+inline bool wide_target(RasterTarget* t) {
+    if (!g_wide_cur) return false;
+    const int s = g_scale;
+    const int w = g_wide_w;
+    *t = RasterTarget{g_wide_cur, (uint32_t)(s * w), 512 * s, (uint32_t)s,
+                      s * view_pad_left, s * g_clip_y1, s * (w - view_pad_right) - 1,
+                      s * g_clip_y2 + s - 1};
+    return true;
+}
+
+// Native column -> wide-surface column offset (before scaling).
+inline int wide_shift() { return view_shift + g_wide_off - g_wide_cur_base; }
+
+// 16.16 sub-pixel value times the scale, rounded half away from zero.
+inline int precise_round(int64_t v) {
+    return v >= 0 ? (int)((v + 0x8000) >> 16) : -(int)((0x8000 - v) >> 16);
+}
+
+// Float to int, truncating; out-of-range and NaN give INT32_MIN as the
+// hardware conversion does, so the result never depends on undefined
+// behaviour.
+inline int ftoi(float f) {
+    if (f > -2147483648.0f && f < 2147483648.0f) return (int)f;
+    return INT32_MIN;
+}
+
+// Backdrop stretch on the wide target (sw_state.cpp).
+bool backdrop_stretch_applies();
+int backdrop_stretch_x(int x);
+
+// ---- pixel pipeline ----
+inline uint16_t blend(uint16_t b, uint16_t f, int mode) {
+    const int br = b & 31, bg = (b >> 5) & 31, bb = (b >> 10) & 31;
+    const int fr = f & 31, fg = (f >> 5) & 31, fb = (f >> 10) & 31;
+    int r, g, bl;
+    switch (mode) {
+    case 0:
+        r = (br + fr) >> 1;
+        g = (bg + fg) >> 1;
+        bl = (bb + fb) >> 1;
+        break;
+    case 1:
+        r = br + fr;
+        g = bg + fg;
+        bl = bb + fb;
+        if (r > 31) r = 31;
+        if (g > 31) g = 31;
+        if (bl > 31) bl = 31;
+        break;
+    case 2:
+        r = br - fr;
+        g = bg - fg;
+        bl = bb - fb;
+        if (r < 0) r = 0;
+        if (g < 0) g = 0;
+        if (bl < 0) bl = 0;
+        break;
+    default:
+        r = br + (fr >> 2);
+        g = bg + (fg >> 2);
+        bl = bb + (fb >> 2);
+        if (r > 31) r = 31;
+        if (g > 31) g = 31;
+        if (bl > 31) bl = 31;
+        break;
+    }
+    return (uint16_t)(r | (g << 5) | (bl << 10));
+}
+
+// The pipeline flags of one draw, read once from the module state.
+struct PixelState {
+    bool check;
+    bool semi;
+    int mode;
+    uint16_t set;  // 0x8000 with set-mask on
+    bool mark;     // the target is the bound VRAM and dirty tracking is on
+
+    explicit PixelState(const RasterTarget& t)
+        : check(g_mask_check_bit != 0),
+          semi(g_semi_trans_enabled != 0),
+          mode(g_semi_trans_mode & 3),
+          set(g_mask_set_bit ? 0x8000 : 0),
+          mark(t.pixels == g_vram && g_psx_vram_dirty_tracking != 0) {}
+
+    // Untextured source word (flat colour as passed, shaded with bit 15 clear).
+    inline bool put(uint16_t* dst, uint16_t src) const {
+        const uint16_t d = *dst;
+        if (check && (d & 0x8000)) return false;
+        uint16_t r = semi ? blend(d, src, mode) : src;
+        *dst = (uint16_t)(r | set);
+        return true;
+    }
+
+    // Textured: colour is the modulated or raw 15-bit colour of texel t (t != 0).
+    inline bool put_textured(uint16_t* dst, uint16_t colour, uint16_t t) const {
+        const uint16_t d = *dst;
+        if (check && (d & 0x8000)) return false;
+        uint16_t r = (semi && (t & 0x8000)) ? blend(d, colour, mode) : colour;
+        *dst = (uint16_t)(r | (t & 0x8000) | set);
+        return true;
+    }
+};
+
+inline void mark_row(const PixelState& ps, int y) {
+    if (ps.mark) gpu_vram_dirty_mark_row_impl(y);
+}
+
+// Writable rows and columns of a target: its size and its clip box.
+inline int clip_left(const RasterTarget& t) { return t.clip_x1 > 0 ? t.clip_x1 : 0; }
+inline int clip_right(const RasterTarget& t) {
+    return t.clip_x2 < (int)t.stride - 1 ? t.clip_x2 : (int)t.stride - 1;
+}
+inline int clip_top(const RasterTarget& t) { return t.clip_y1 > 0 ? t.clip_y1 : 0; }
+inline int clip_bottom(const RasterTarget& t) {
+    return t.clip_y2 < t.height - 1 ? t.clip_y2 : t.height - 1;
+}
+
+// One pixel with the full writable test.
+inline void put_pixel_checked(const RasterTarget& t, const PixelState& ps, int x, int y,
+                              uint16_t src) {
+    if (x < clip_left(t) || x > clip_right(t) || y < clip_top(t) || y > clip_bottom(t)) return;
+    if (ps.put(&t.pixels[(size_t)y * t.stride + (size_t)x], src)) mark_row(ps, y);
+}
+
+// ---- texels ----
+inline uint16_t texel_fetch(int u, int v, int texpage, int clut_x, int clut_y) {
+    if (g_tw_mask_x | g_tw_mask_y) {
+        u = (u & ~(g_tw_mask_x * 8)) | ((g_tw_mask_x & g_tw_off_x) * 8);
+        v = (v & ~(g_tw_mask_y * 8)) | ((g_tw_mask_y & g_tw_off_y) * 8);
+    }
+    const int base = (texpage & 0xF) * 64;
+    const int row = (v + ((texpage >> 4) & 1) * 256) & 511;
+    const uint16_t* line = g_vram + (size_t)row * 1024;
+    const uint16_t* clut = g_vram + (size_t)(clut_y & 511) * 1024;
+    switch ((texpage >> 7) & 3) {
+    case 0: {
+        const uint16_t word = line[(base + u / 4) & 1023];
+        const int index = (word >> ((u & 3) * 4)) & 0xF;
+        return clut[(clut_x + index) & 1023];
+    }
+    case 1: {
+        const uint16_t word = line[(base + u / 2) & 1023];
+        const int index = (word >> ((u & 1) * 8)) & 0xFF;
+        return clut[(clut_x + index) & 1023];
+    }
+    default:
+        return line[(base + u) & 1023];
+    }
+}
+
+// Sample offset of the bilinear filter on a target of the given scale.
+inline float bilinear_offset(uint32_t scale) {
+    return 0.5f / (float)(scale > 1 ? scale : 1) - 0.015625f;
+}
+
+uint16_t texel_fetch_bilinear(float u, float v, int texpage, int clut_x, int clut_y);
+
+inline uint16_t modulate(uint16_t t, int mr, int mg, int mb) {
+    int r = ((t & 31) * mr) >> 4;
+    int g = (((t >> 5) & 31) * mg) >> 4;
+    int b = (((t >> 10) & 31) * mb) >> 4;
+    if (r > 31) r = 31;
+    if (g > 31) g = 31;
+    if (b > 31) b = 31;
+    return (uint16_t)(r | (g << 5) | (b << 10));
+}
+
+// The 256-texel span rule of the clamp box: an axis keeps its low 8 bits
+// only when both ends lie in one span.
+inline void uv_fold_axis(int* lo, int* hi) {
+    if ((*lo >> 8) == (*hi >> 8)) {
+        *lo &= 0xFF;
+        *hi &= 0xFF;
+    } else {
+        *lo = 0;
+        *hi = 255;
+    }
+}
+
+// Read-out pixel: 0xAARRGGBB, alpha 0xFF, channels widened as (c << 3) | (c >> 2).
+uint32_t argb_of(uint16_t p);
+
+// Rasterising functions on one target.
+void raster_flat_rect(const RasterTarget& t, int x, int y, int w, int h, uint16_t colour);
+void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int u, int v,
+                          int clut_x, int clut_y, int texpage);
+void raster_textured_rect_scaled(const RasterTarget& t, int x, int y, int w, int h, int u0, int v0,
+                                 int u1, int v1, int clut_x, int clut_y, int texpage);
+
+}  // namespace sw

@@ -1,0 +1,190 @@
+// Software back end: module state, the state-setting operations, internal
+// scale with its high-resolution buffer, faithful authority, the one-shot
+// sub-pixel and perspective hints, and the backdrop stretch of the wide
+// mapping.
+#include <stdlib.h>
+
+#include "gpu/gr_neighbours.h"
+#include "gpu/sw_internal.h"
+#include "gpu/sw_renderer.h"
+
+namespace sw {
+
+uint16_t* g_vram;
+uint16_t* g_hr;
+int g_hr_w = 1024, g_hr_h = 512;
+int g_scale = 1;
+int g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2;
+int g_semi_trans_enabled, g_semi_trans_mode;
+int g_mask_set_bit, g_mask_check_bit;
+uint8_t g_tw_mask_x, g_tw_mask_y, g_tw_off_x, g_tw_off_y;
+uint8_t g_mod_r, g_mod_g, g_mod_b;
+int g_raw_texture;
+int g_texture_filter_req, g_texture_filter, g_faithful_authority;
+int g_precise_valid;
+int32_t g_precise_x16[3], g_precise_y16[3];
+int g_perspective_valid;
+float g_perspective_q[3];
+uint32_t g_perspective_triangles;
+int g_uv_lim[4] = {0, 0, 255, 255};
+
+bool backdrop_stretch_applies() {
+    if (!g_ws_bd_stretch_on || g_wide_w <= 0) return false;
+    if (!psx_ws_prim_in_backdrop()) return false;
+    return g_wide_w - 2 * g_wide_off > 0;
+}
+
+// Stretches a native x about the centre of the 4:3 area so the backdrop
+// spans the whole wide picture.
+int backdrop_stretch_x(int x) {
+    const int n = g_wide_w - 2 * g_wide_off;
+    const float f = g_ws_bd_stretch_pct > 0 ? (float)g_ws_bd_stretch_pct / 100.0f
+                                            : (float)g_wide_w / (float)n;
+    const float c = (float)g_wide_cur_base + (float)n * 0.5f;
+    const float z = ((float)x - c) * f + c;
+    return z < 0.0f ? ftoi(z - 0.5f) : ftoi(z + 0.5f);
+}
+
+}  // namespace sw
+
+using namespace sw;
+
+extern "C" {
+
+void sw_renderer_init(uint16_t* vram) {
+    g_vram = vram;
+    g_clip_x1 = 0;
+    g_clip_y1 = 0;
+    g_clip_x2 = 1023;
+    g_clip_y2 = 511;
+    g_semi_trans_enabled = 0;
+    g_semi_trans_mode = 0;
+    g_mask_set_bit = 0;
+    g_mask_check_bit = 0;
+    g_tw_mask_x = g_tw_mask_y = g_tw_off_x = g_tw_off_y = 0;
+    g_mod_r = g_mod_g = g_mod_b = 16;
+    g_raw_texture = 0;
+    g_texture_filter_req = 0;
+    g_texture_filter = 0;
+}
+
+void sw_renderer_rebind_vram(uint16_t* vram) { g_vram = vram; }
+
+int sw_renderer_set_scale(int scale) {
+    free(g_hr);
+    g_hr = nullptr;
+    wide_free_all();
+    const int s = scale < 1 ? 1 : (scale > 4 ? 4 : scale);
+    g_scale = s;
+    if (scale > 1) {
+        g_hr_w = 1024 * s;
+        g_hr_h = 512 * s;
+        g_hr = static_cast<uint16_t*>(calloc((size_t)g_hr_w * (size_t)g_hr_h, sizeof(uint16_t)));
+        if (g_hr) return 1;
+        g_scale = 1;
+        g_hr_w = 1024;
+        g_hr_h = 512;
+        return 0;
+    }
+    g_hr_w = 1024;
+    g_hr_h = 512;
+    return 1;
+}
+
+int sw_renderer_scale(void) { return g_scale; }
+
+int sw_set_texture_filter(int mode, int option) {
+    (void)option;
+    g_texture_filter_req = mode != 0;
+    g_texture_filter = g_texture_filter_req && !g_faithful_authority;
+    return g_texture_filter;
+}
+
+int sw_texture_filter(void) { return g_texture_filter; }
+
+int sw_set_faithful_authority(int on) {
+    if (on) {
+        g_faithful_authority = 1;
+        g_precise_valid = 0;
+        g_perspective_valid = 0;
+        g_texture_filter = 0;
+    } else {
+        g_faithful_authority = 0;
+        g_texture_filter = g_texture_filter_req;
+    }
+    return g_texture_filter;
+}
+
+int sw_faithful_authority(void) { return g_faithful_authority; }
+
+void sw_set_semi_transparency(int enabled, int mode) {
+    g_semi_trans_enabled = enabled;
+    g_semi_trans_mode = mode & 3;
+}
+
+void sw_set_mask_bits(int set_mask, int check_mask) {
+    g_mask_set_bit = set_mask;
+    g_mask_check_bit = check_mask;
+}
+
+void sw_set_texture_window(uint32_t word) {
+    g_tw_mask_x = word & 0x1F;
+    g_tw_mask_y = (word >> 5) & 0x1F;
+    g_tw_off_x = (word >> 10) & 0x1F;
+    g_tw_off_y = (word >> 15) & 0x1F;
+}
+
+void sw_set_color_modulation(int r, int g, int b, int raw) {
+    g_mod_r = (uint8_t)(r >> 3);
+    g_mod_g = (uint8_t)(g >> 3);
+    g_mod_b = (uint8_t)(b >> 3);
+    g_raw_texture = raw;
+}
+
+void sw_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+                             int32_t y2) {
+    g_precise_x16[0] = x0;
+    g_precise_y16[0] = y0;
+    g_precise_x16[1] = x1;
+    g_precise_y16[1] = y1;
+    g_precise_x16[2] = x2;
+    g_precise_y16[2] = y2;
+    g_precise_valid = (valid && !g_faithful_authority) ? 1 : 0;
+}
+
+void sw_set_perspective_triangle(int valid, float q0, float q1, float q2) {
+    g_perspective_q[0] = q0;
+    g_perspective_q[1] = q1;
+    g_perspective_q[2] = q2;
+    if (valid && q0 > 0.0f && q1 > 0.0f && q2 > 0.0f) {
+        ++g_perspective_triangles;
+        g_perspective_valid = g_faithful_authority ? 0 : 1;
+    } else {
+        g_perspective_valid = 0;
+    }
+}
+
+uint32_t sw_perspective_triangle_count(void) { return g_perspective_triangles; }
+
+void sw_set_draw_area(int x1, int y1, int x2, int y2) {
+    auto clampi = [](int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
+    g_clip_x1 = clampi(x1, 1023);
+    g_clip_y1 = clampi(y1, 511);
+    g_clip_x2 = clampi(x2, 1023);
+    g_clip_y2 = clampi(y2, 511);
+}
+
+void sw_get_draw_area(int* x1, int* y1, int* x2, int* y2) {
+    if (x1) *x1 = g_clip_x1;
+    if (y1) *y1 = g_clip_y1;
+    if (x2) *x2 = g_clip_x2;
+    if (y2) *y2 = g_clip_y2;
+}
+
+// Coordinates reaching the back end already include the drawing offset.
+void sw_set_draw_offset(int x, int y) {
+    (void)x;
+    (void)y;
+}
+
+}  // extern "C"

@@ -1,0 +1,313 @@
+// The render back-end table's forwarders: back-end choice and fall-back,
+// empty optional slots, and the texture-replacement bookkeeping around
+// every VRAM change, seen through a recording texture layer and recording
+// OpenGL and Vulkan tables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gpu/gpu_render.h"
+#include "gpu/gpu_vram.h"
+#include "gpu/gr_neighbours.h"
+#include "gpu/sw_renderer.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+int g_active;
+int g_dump;
+const RenderBackend* g_gl_table;
+const RenderBackend* g_vk_table;
+
+template <class... T>
+void logf(const char* what, T... v) {
+    std::string s = what;
+    ((s += " " + std::to_string(v)), ...);
+    g_log.push_back(s);
+}
+
+}  // namespace
+
+// The recording texture-replacement layer and hardware table getters.
+extern "C" {
+int gpu_hd_textures_active(void) { return g_active; }
+int gpu_hd_textures_dump_enabled(void) { return g_dump; }
+void gpu_hd_textures_set_vram(uint16_t*) { logf("set_vram"); }
+void gpu_hd_textures_invalidate(int x, int y, int w, int h) { logf("inval", x, y, w, h); }
+void gpu_hd_textures_begin_upload(int x, int y, int w, int h) { logf("begin_upload", x, y, w, h); }
+void gpu_hd_textures_track_upload(int x, int y, int w, int h) { logf("track", x, y, w, h); }
+void gpu_hd_textures_begin_copy(int sx, int sy, int dx, int dy, int w, int h) {
+    logf("begin_copy", sx, sy, dx, dy, w, h, (int)vram[dy * 1024 + dx]);
+}
+void gpu_hd_textures_end_copy(void) { logf("end_copy"); }
+void gpu_hd_textures_observe_draw(int texpage, int clut_x, int clut_y, const GpuHdTexelBounds* b,
+                                  uint32_t tw, int semi) {
+    logf("observe", texpage, clut_x, clut_y, b->u_min, b->v_min, b->u_max, b->v_max, (int)tw, semi);
+}
+const RenderBackend* gl_backend_get(void) { return g_gl_table; }
+const RenderBackend* vk_backend_get(void) { return g_vk_table; }
+}
+
+namespace {
+
+// Recording slots layered over the software back end.
+void rec_init(uint16_t* v) {
+    logf("init");
+    sw_renderer_init(v);
+}
+void rec_copy(int sx, int sy, int dx, int dy, int w, int h) {
+    logf("copy");
+    sw_copy_rect(sx, sy, dx, dy, w, h);
+}
+uint16_t rec_read(int x, int y) {
+    logf("read", x, y);
+    return sw_vram_read(x, y);
+}
+void rec_flat_rect(int x, int y, int w, int h, uint16_t c) {
+    logf("flat_rect", w);
+    sw_draw_flat_rect(x, y, w, h, c);
+}
+void rec_note(int kind, int a0, int a1, int a2, int a3, int a4, int a5) {
+    logf("note", kind, a0, a1, a2, a3, a4, a5);
+}
+void rec_open(int open) { logf("open", open); }
+void rec_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
+    logf("transfer_in");
+    sw_vram_transfer_in(x, y, w, h, src);
+}
+void rec_dither(int on) { logf("dither", on); }
+void rec_textured_tri(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2,
+                      int y2, int u2, int v2, int cx, int cy, int tp) {
+    logf("textured_tri");
+    sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, cx, cy, tp);
+}
+
+RenderBackend make_gl(const char* tag) {
+    RenderBackend t = SW_BACKEND;
+    t.name = tag;
+    t.init = rec_init;
+    t.copy_rect = rec_copy;
+    t.draw_flat_rect = rec_flat_rect;
+    t.hd_texture_note = rec_note;
+    t.vram_upload_open = rec_open;
+    t.vram_transfer_in = rec_transfer_in;
+    t.set_dither = rec_dither;
+    t.draw_textured_triangle = rec_textured_tri;
+    return t;
+}
+
+RenderBackend make_vk() {
+    RenderBackend t = SW_BACKEND;
+    t.name = "vulkan";
+    t.copy_rect = rec_copy;
+    t.vram_read = rec_read;
+    t.wide_dump_full = nullptr;
+    t.wide_feedback_rect = nullptr;
+    return t;
+}
+
+const RenderBackend kGl = make_gl("opengl");
+const RenderBackend kGlRt = make_gl("opengl-rt");
+const RenderBackend kVk = make_vk();
+
+class GrTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_active = 0;
+        g_dump = 0;
+        g_gl_table = nullptr;
+        g_vk_table = nullptr;
+        gr_set_backend(GR_BACKEND_SOFTWARE);
+        sw_renderer_set_scale(1);
+        gr_init(vram);
+        std::fill(vram, vram + 1024 * 512, 0);
+        g_log.clear();
+    }
+
+    void select(int kind) {
+        testing::internal::CaptureStdout();
+        gr_set_backend(kind);
+        last_stdout_ = testing::internal::GetCapturedStdout();
+        g_log.clear();
+    }
+
+    std::string last_stdout_;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(GrTest, BackendChoiceAndFallBack) {
+    select(GR_BACKEND_VULKAN);
+    EXPECT_EQ(gr_backend(), GR_BACKEND_SOFTWARE);
+    EXPECT_EQ(last_stdout_,
+              "kelvanite: renderer = vulkan requested but unavailable \xE2\x80\x94 falling back to "
+              "software\n");
+    select(GR_BACKEND_OPENGL);
+    EXPECT_EQ(gr_backend(), GR_BACKEND_SOFTWARE);
+    EXPECT_NE(last_stdout_.find("opengl requested but unavailable"), std::string::npos);
+
+    g_gl_table = &kGl;
+    select(GR_BACKEND_OPENGL);
+    EXPECT_EQ(gr_backend(), GR_BACKEND_OPENGL);
+    EXPECT_EQ(last_stdout_, "kelvanite: renderer = opengl (opengl)\n");
+
+    // The GL module swaps its tables; a refresh takes the current one.
+    g_gl_table = &kGlRt;
+    gr_refresh_backend();
+    gr_init(vram);
+    EXPECT_EQ(g_log, (Log{"set_vram", "init"}));
+
+    g_vk_table = &kVk;
+    select(GR_BACKEND_VULKAN);
+    EXPECT_EQ(gr_backend(), GR_BACKEND_VULKAN);
+    EXPECT_EQ(last_stdout_, "kelvanite: renderer = vulkan (vulkan)\n");
+    select(7);
+    EXPECT_EQ(gr_backend(), GR_BACKEND_SOFTWARE);
+    EXPECT_EQ(last_stdout_, "");
+}
+
+TEST_F(GrTest, OptionalSlots) {
+    EXPECT_EQ(gr_set_dither(1), 0);
+    EXPECT_EQ(gr_set_depth_triangle(1, 1.0f, 1.0f, 1.0f), 0);
+    EXPECT_EQ(gr_vram_upload_set_open(1), 0);
+    EXPECT_EQ(gr_wide_supported(), 1);
+    EXPECT_EQ(gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0), 1);
+
+    g_gl_table = &kGl;
+    select(GR_BACKEND_OPENGL);
+    EXPECT_EQ(gr_set_dither(1), 1);
+    EXPECT_EQ(gr_vram_upload_set_open(5), 1);
+    EXPECT_EQ(g_log, (Log{"dither 1", "open 1"}));
+    EXPECT_EQ(gr_wide_supported(), 1);
+
+    g_vk_table = &kVk;
+    select(GR_BACKEND_VULKAN);
+    int w = 0, h = 0;
+    uint32_t px = 0;
+    EXPECT_EQ(gr_wide_dump_full(&px, 1, &w, &h, 0), 0);
+    EXPECT_EQ(gr_wide_feedback_rect(0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, -1), 0);
+}
+
+TEST_F(GrTest, CopyBracketsForTheTextureLayer) {
+    vram[0] = 5;
+    gr_copy_rect(0, 0, 10, 0, 1, 1);
+    EXPECT_TRUE(g_log.empty());  // no pack: nothing told
+
+    g_active = 1;
+    vram[0] = 6;
+    gr_copy_rect(0, 0, 11, 0, 1, 1);
+    // The destination still holds its old value when the copy begins.
+    EXPECT_EQ(g_log, (Log{"begin_copy 0 0 11 0 1 1 0", "end_copy"}));
+    EXPECT_EQ(vram[11], 6);
+
+    g_gl_table = &kGlRt;
+    select(GR_BACKEND_OPENGL);
+    gr_copy_rect(1, 2, 30, 40, 3, 4);
+    EXPECT_EQ(g_log, (Log{"note 3 30 40 3 4 1 2", "copy", "note 4 0 0 0 0 0 0"}));
+
+    g_vk_table = &kVk;
+    select(GR_BACKEND_VULKAN);
+    gr_copy_rect(1, 2, 30, 40, 3, 4);
+    EXPECT_EQ(g_log, (Log{"read 0 0", "begin_copy 1 2 30 40 3 4 0", "copy", "read 0 0", "end_copy"}));
+}
+
+TEST_F(GrTest, DrawsInvalidateTheirBoxInsideTheDrawArea) {
+    g_active = 1;
+    gr_set_draw_area(10, 10, 20, 20);
+    gr_set_draw_offset(5, 5);
+    gr_draw_flat_triangle(0, 0, 10, 0, 0, 10, 0x1F);
+    gr_draw_flat_rect(0, 0, 0, 5, 0x1F);  // zero width: drawn, nothing invalidated
+    gr_draw_line(12, 3, 8, 9, 0x1F);
+    gr_draw_flat_rect(30, 30, 4, 4, 0x1F);  // outside the draw area after the offset
+    EXPECT_EQ(g_log, (Log{"inval 10 10 6 6", "inval 13 10 5 5"}));
+
+    g_log.clear();
+    gr_fill_rect(1020, 500, 8, 4, 0);
+    gr_vram_write(3, 4, 0);
+    const uint16_t px[2] = {1, 2};
+    gr_vram_transfer_in(7, 8, 2, 1, px);
+    EXPECT_EQ(g_log, (Log{"inval 1020 500 8 4", "inval 3 4 1 1", "track 7 8 2 1"}));
+
+    g_gl_table = &kGl;
+    select(GR_BACKEND_OPENGL);
+    gr_draw_flat_rect(0, 0, 0, 5, 0x1F);
+    EXPECT_EQ(g_log, (Log{"flat_rect 0"}));
+}
+
+TEST_F(GrTest, UploadBracket) {
+    const uint16_t px[2] = {1, 2};
+    gr_vram_upload_begin(4, 5, 2, 1);
+    gr_vram_upload_commit(4, 5, 2, 1, px);
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(vram[5 * 1024 + 5], 2);
+
+    g_active = 1;
+    gr_vram_upload_begin(4, 5, 2, 1);
+    gr_vram_upload_commit(4, 5, 2, 1, px);
+    EXPECT_EQ(g_log, (Log{"begin_upload 4 5 2 1", "track 4 5 2 1"}));
+
+    g_gl_table = &kGlRt;
+    select(GR_BACKEND_OPENGL);
+    g_active = 0;
+    gr_vram_upload_begin(4, 5, 2, 1);
+    gr_vram_upload_commit(4, 5, 2, 1, px);
+    EXPECT_EQ(g_log, (Log{"open 1", "transfer_in", "open 0"}));
+    g_log.clear();
+    g_active = 1;
+    gr_vram_upload_begin(4, 5, 2, 1);
+    gr_vram_upload_commit(4, 5, 2, 1, px);
+    EXPECT_EQ(g_log, (Log{"open 1", "note 2 4 5 2 1 0 0", "transfer_in", "note 1 4 5 2 1 0 0",
+                          "open 0"}));
+}
+
+TEST_F(GrTest, DumpingObservesTexelBounds) {
+    g_active = 1;
+    g_dump = 1;
+    gr_set_texture_window(0x1234);
+    gr_set_semi_transparency(1, 2);
+    auto tri = [] { gr_draw_textured_triangle(0, 0, 0, 0, 16, 0, 16, 0, 0, 16, 0, 16, 64, 480, 8); };
+    tri();
+    gr_set_perspective_triangle(1, 1.0f, 1.0f, 1.0f);
+    tri();
+    tri();  // the hint is spent
+    gr_set_perspective_triangle(1, 1.0f, 0.0f, 2.0f);  // a zero weight: no hint
+    tri();
+    gr_set_perspective_triangle(1, 1.0f, 1.0f, 1.0f);
+    gr_draw_flat_triangle(0, 0, 1, 0, 0, 1, 0);  // any triangle spends it
+    tri();
+    // The other winding: negative area, same narrowing.
+    gr_draw_textured_triangle(0, 0, 0, 0, 0, 16, 0, 16, 16, 0, 16, 0, 64, 480, 8);
+    std::vector<std::string> seen;
+    for (const std::string& s : g_log)
+        if (s.rfind("observe", 0) == 0) seen.push_back(s);
+    const std::string narrowed = "observe 8 64 480 0 0 15 15 4660 1";
+    const std::string plain = "observe 8 64 480 0 0 16 16 4660 1";
+    EXPECT_EQ(seen, (Log{narrowed, plain, narrowed, narrowed, narrowed, narrowed}));
+
+    g_log.clear();
+    gr_set_semi_transparency(0, 0);
+    gr_draw_textured_rect(0, 0, 10, 3, 250, 5, 0, 0, 8);
+    gr_draw_textured_rect(0, 0, 16, 3, 0, 5, 0, 0, 8);
+    gr_draw_textured_rect_scaled(0, 0, 4, 4, 20, 0, 10, 4, 0, 0, 8);  // mirrored texel box
+    seen.clear();
+    for (const std::string& s : g_log)
+        if (s.rfind("observe", 0) == 0) seen.push_back(s);
+    EXPECT_EQ(seen, (Log{"observe 8 0 0 0 5 255 7 4660 0", "observe 8 0 0 0 5 15 7 4660 0",
+                         "observe 8 0 0 11 0 20 3 4660 0"}));
+
+    // The OpenGL back end observes draws itself.
+    g_gl_table = &kGl;
+    select(GR_BACKEND_OPENGL);
+    tri();
+    EXPECT_EQ(g_log.front(), "textured_tri");
+}
+
+TEST_F(GrTest, SoftwareNeverDithers) {
+    EXPECT_EQ(gr_set_dither(1), 0);
+    gr_draw_gouraud_triangle(0, 0, 0x0421, 8, 0, 0x0421, 0, 8, 0x0421);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8 - y; ++x) EXPECT_EQ(vram[y * 1024 + x], 0x0421) << x << "," << y;
+}
+
+}  // namespace

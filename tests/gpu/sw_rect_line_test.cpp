@@ -1,0 +1,154 @@
+// Rectangles, sprites, lines, fill and copy of the software back end,
+// including the wrap at the VRAM edges and the high-resolution copies.
+#include "gpu/gpu_vram.h"
+#include "gpu/sw_internal.h"
+#include "gpu/sw_renderer.h"
+#include "sw_test_support.h"
+
+using namespace swtest;
+
+namespace {
+
+const uint16_t A = rgb(31, 0, 0);
+constexpr int kPage15 = 8 | (2 << 7);  // x base 512
+
+class SwRect : public SwTest {};
+
+TEST_F(SwRect, FlatRectIsClippedToTheDrawArea) {
+    sw_set_draw_area(2, 1, 5, 3);
+    sw_draw_flat_rect(0, 0, 10, 10, A);
+    sw_draw_flat_rect(0, 0, 0, 5, A);  // zero width
+    expect_box(2, 1, 4, 3, A);
+    check_vram("rect_clip");
+}
+
+TEST_F(SwRect, SpriteWrapsTexelsInsideThePage) {
+    // u 250, w 10: texels 250..255 then 0..3 of the same page.
+    for (int u = 0; u < 256; ++u) vram[5 * 1024 + 512 + u] = (uint16_t)(u + 1);
+    expected_.assign(vram, vram + 1024 * 512);
+    sw_draw_textured_rect(0, 0, 10, 2, 250, 5, 0, 0, kPage15);
+    for (int x = 0; x < 10; ++x) expect(x, 0, (uint16_t)(((250 + x) & 0xFF) + 1));
+    check_vram("rect_sprite_wrap");  // row 1 reads texel row 6: all transparent
+}
+
+TEST_F(SwRect, SpriteClampBoxWithFiltering) {
+    sw_set_texture_filter(1, 0);
+    sw_draw_textured_rect(300, 300, 10, 1, 250, 0, 0, 0, kPage15);
+    EXPECT_EQ(sw::g_uv_lim[0], 0);
+    EXPECT_EQ(sw::g_uv_lim[2], 255);  // 250 and 259 lie in different spans
+    sw_draw_textured_rect(300, 300, 16, 16, 0, 0, 0, 0, kPage15);
+    EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
+    // A scaled sprite of width 0 draws nothing and leaves the box alone.
+    sw_draw_textured_rect_scaled(300, 300, 0, 4, 40, 40, 60, 60, 0, 0, kPage15);
+    EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
+}
+
+TEST_F(SwRect, ScaledSpriteStretchesTheTexelBox) {
+    // Four texels over eight pixels (each twice), two rows over four.
+    for (int v = 0; v < 2; ++v)
+        for (int u = 0; u < 4; ++u) vram[v * 1024 + 512 + u] = rgb(u + 1, v + 1, 0);
+    expected_.assign(vram, vram + 1024 * 512);
+    sw_draw_textured_rect_scaled(0, 10, 8, 4, 0, 0, 4, 2, 0, 0, kPage15);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) expect(x, 10 + y, rgb(x / 2 + 1, y / 2 + 1, 0));
+    check_vram("rect_scaled");
+}
+
+TEST_F(SwRect, FillWrapsAndIgnoresDrawAreaAndMask) {
+    sw_set_draw_area(0, 0, 0, 0);
+    sw_set_mask_bits(1, 1);
+    vram[510 * 1024 + 1021] = 0x8000;  // a protected pixel is filled anyway
+    sw_fill_rect(1020, 510, 8, 4, 0x8421);
+    const int rows[4] = {510, 511, 0, 1};
+    const int cols[8] = {1020, 1021, 1022, 1023, 0, 1, 2, 3};
+    for (int r : rows)
+        for (int c : cols) expect(c, r, 0x8421);
+    check_vram("fill_wrap");
+}
+
+TEST_F(SwRect, CopyDownwardsReadsRowsAlreadyWritten) {
+    for (int x = 0; x < 8; ++x) vram[x] = (uint16_t)(x + 1);
+    expected_.assign(vram, vram + 1024 * 512);
+    sw_copy_rect(0, 0, 0, 1, 8, 4);
+    for (int y = 1; y <= 4; ++y)
+        for (int x = 0; x < 8; ++x) expect(x, y, (uint16_t)(x + 1));
+    check_vram("copy_down_overlap");
+}
+
+TEST_F(SwRect, CopyWithinARowMoves) {
+    for (int x = 0; x < 8; ++x) vram[x] = (uint16_t)(x + 1);
+    expected_.assign(vram, vram + 1024 * 512);
+    sw_copy_rect(0, 0, 1, 0, 4, 1);
+    for (int x = 1; x <= 4; ++x) expect(x, 0, (uint16_t)x);
+    check_vram("copy_row_move");
+}
+
+TEST_F(SwRect, CopyWrapsAtBothEdges) {
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) vram[((510 + y) & 511) * 1024 + ((1020 + x) & 1023)] = (uint16_t)(100 + y * 8 + x);
+    expected_.assign(vram, vram + 1024 * 512);
+    sw_copy_rect(1020, 510, 200, 100, 8, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) expect(200 + x, 100 + y, (uint16_t)(100 + y * 8 + x));
+    check_vram("copy_wrap_source");
+    sw_copy_rect(200, 100, 1022, 511, 4, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) expect((1022 + x) & 1023, (511 + y) & 511, (uint16_t)(100 + y * 8 + x));
+    check_vram("copy_wrap_destination");
+}
+
+TEST_F(SwRect, CopyMaskBitsInVramAndTheHighResolutionBuffer) {
+    ASSERT_EQ(sw_renderer_set_scale(2), 1);
+    const uint16_t src[2] = {rgb(1, 1, 1), rgb(2, 2, 2)};
+    sw_vram_transfer_in(0, 0, 2, 1, src);
+    sw_vram_write(11, 0, 0x8000 | rgb(9, 9, 9));  // protected destination
+    sw_set_mask_bits(1, 1);
+    sw_copy_rect(0, 0, 10, 0, 2, 1);
+    EXPECT_EQ(vram[10], 0x8000 | rgb(1, 1, 1));
+    EXPECT_EQ(vram[11], 0x8000 | rgb(9, 9, 9));
+    const uint16_t* hr = sw::g_hr;
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            EXPECT_EQ(hr[a * 2048 + 20 + b], 0x8000 | rgb(1, 1, 1));
+            EXPECT_EQ(hr[a * 2048 + 22 + b], 0x8000 | rgb(9, 9, 9));
+        }
+}
+
+TEST_F(SwRect, LineSteps) {
+    struct Case {
+        int x0, y0, x1, y1;
+        std::vector<std::pair<int, int>> points;
+    };
+    const Case cases[] = {
+        {0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {3, 1, 0, 0, {{3, 1}, {2, 1}, {1, 0}, {0, 0}}},
+        {5, 5, 5, 5, {{5, 5}}},
+        {0, 0, 1, 4, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        sw_draw_line(c.x0, c.y0, c.x1, c.y1, A);
+        for (auto [x, y] : c.points) expect(x, y, A);
+        check_vram("line_" + std::to_string(c.x0) + "_" + std::to_string(c.y0) + "_" +
+                   std::to_string(c.x1) + "_" + std::to_string(c.y1));
+    }
+}
+
+TEST_F(SwRect, ShadedLineSteps) {
+    sw_draw_shaded_line(0, 0, rgb(0, 31, 0), 4, 0, rgb(31, 0, 0));
+    const int red[5] = {0, 7, 15, 23, 31};
+    const int green[5] = {31, 24, 16, 8, 0};  // 31 + trunc(-31k / 4)
+    for (int k = 0; k < 5; ++k) expect(k, 0, rgb(red[k], green[k], 0));
+    check_vram("line_shaded");
+}
+
+TEST_F(SwRect, LineIsABlockOnTheScaledTarget) {
+    ASSERT_EQ(sw_renderer_set_scale(2), 1);
+    sw_draw_line(3, 1, 3, 1, A);
+    const uint16_t* hr = sw::g_hr;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 4; x < 10; ++x)
+            EXPECT_EQ(hr[y * 2048 + x], (y >= 2 && x >= 6 && x <= 7) ? A : 0) << x << "," << y;
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// Software triangles against hand-checked scenes: the fill rule, degenerate
+// and oversized primitives, Gouraud interpolation, texturing through the
+// page and CLUT, perspective weights, and the one-shot hints.
+#include "gpu/gpu_vram.h"
+#include "gpu/sw_internal.h"
+#include "gpu/sw_renderer.h"
+#include "sw_test_support.h"
+
+using namespace swtest;
+
+namespace {
+
+const uint16_t A = rgb(31, 0, 0);
+const uint16_t B = rgb(0, 31, 0);
+
+class SwTriangle : public SwTest {};
+
+TEST_F(SwTriangle, TopLeftRuleLeavesBottomRowAndRightEnd) {
+    sw_draw_flat_triangle(0, 0, 4, 0, 0, 4, A);
+    expect_picture(0, 0, {"AAAA", "AAA", "AA", "A"}, {{'A', A}});
+    check_vram("tri_top_left");
+}
+
+TEST_F(SwTriangle, FractionalEdgesRoundUp) {
+    // Edges at x = 2.5y and 10 - 2.5y: a span starts or ends at the first
+    // column at or right of the edge.
+    sw_draw_flat_triangle(0, 0, 5, 2, 0, 4, A);
+    expect_picture(0, 0, {"", "AAA", "AAAAA", "AAA"}, {{'A', A}});
+    // Right edge at x = 2.25y: ends at columns 3, 5 and 7 (2.25 rounds up).
+    sw_draw_flat_triangle(20, 0, 29, 4, 20, 4, A);
+    expect_picture(20, 0, {"", "AAA", "AAAAA", "AAAAAAA"}, {{'A', A}});
+    // Left edge at x = 10 - 2.25y: starts at columns 8, 6 and 4.
+    sw_draw_flat_triangle(40, 0, 31, 4, 40, 4, A);
+    expect_picture(30, 0, {"", "........AA", "......AAAA", "....AAAAAA"}, {{'A', A}});
+    check_vram("tri_fractional");
+}
+
+TEST_F(SwTriangle, SharedEdgeNeitherOverlapsNorLeavesGap) {
+    // Additive blending: a pixel drawn twice would come out brighter.
+    sw_set_semi_transparency(1, 1);
+    const uint16_t one = rgb(1, 1, 1);
+    sw_draw_flat_triangle(0, 0, 10, 0, 0, 10, one);
+    sw_draw_flat_triangle(10, 0, 0, 10, 10, 10, one);
+    expect_box(0, 0, 10, 10, one);
+    check_vram("tri_shared_edge");
+}
+
+TEST_F(SwTriangle, VertexOrderDoesNotMatter) {
+    const int xs[3] = {3, 17, 9}, ys[3] = {2, 7, 15};
+    sw_draw_flat_triangle(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], A);
+    std::vector<uint16_t> first(vram, vram + 1024 * 32);
+    const int orders[5][3] = {{0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (const auto& o : orders) {
+        fill_vram(0);
+        sw_draw_flat_triangle(xs[o[0]], ys[o[0]], xs[o[1]], ys[o[1]], xs[o[2]], ys[o[2]], A);
+        EXPECT_EQ(fnv1a64(vram, 1024 * 32), fnv1a64(first.data(), 1024 * 32))
+            << o[0] << o[1] << o[2];
+    }
+}
+
+TEST_F(SwTriangle, DegenerateTrianglesDrawNothing) {
+    sw_draw_flat_triangle(0, 0, 1, 0, 0, 0, A);    // zero height
+    sw_draw_flat_triangle(0, 0, 2, 2, 4, 4, A);    // collinear
+    sw_draw_flat_triangle(5, 5, 5, 5, 5, 5, A);    // a point
+    sw_draw_gouraud_triangle(0, 9, A, 7, 9, B, 3, 9, A);
+    check_vram("tri_degenerate");
+}
+
+TEST_F(SwTriangle, OversizedTriangleIsClippedToTheDrawArea) {
+    sw_set_draw_area(10, 10, 20, 20);
+    sw_draw_flat_triangle(-3000, -3000, 9000, -3000, -3000, 9000, A);
+    expect_box(10, 10, 11, 11, A);
+    check_vram("tri_oversized_clip");
+
+    sw_set_draw_area(0, 0, 1023, 511);
+    sw_draw_flat_triangle(-5000, -5000, 9000, -5000, -5000, 9000, B);
+    expect_box(0, 0, 1024, 512, B);
+    check_vram("tri_oversized_full");
+}
+
+TEST_F(SwTriangle, TallEdgeSlopeRoundsAwayFromZero) {
+    // Right edge (0,-4097) -> (2,4097) crosses row 0 at exactly x = 1. Its
+    // 32.32 slope rounded away from zero puts the sum 3841 units past 1,
+    // beyond the 2048-unit allowance: row 0 ends after column 1, not 0.
+    sw_draw_flat_triangle(0, -4097, 2, 4097, -100, 4097, A);
+    EXPECT_EQ(vram[0], A);
+    EXPECT_EQ(vram[1], A);
+    EXPECT_EQ(vram[2], 0);
+}
+
+TEST_F(SwTriangle, GouraudInterpolatesAndTruncates) {
+    // Red 31 at (0,0) fading to 0 at (8,0) and (0,8): per pixel
+    // 31 + trunc(-31 * x / 8) on row 0; on row 4 the edges hold 16 and 0.
+    sw_draw_gouraud_triangle(0, 0, 0x001F, 8, 0, 0x0000, 0, 8, 0x0000);
+    const int row0[8] = {31, 28, 24, 20, 16, 12, 8, 4};
+    for (int x = 0; x < 8; ++x) expect(x, 0, rgb(row0[x], 0, 0));
+    const int row4[4] = {16, 12, 8, 4};
+    for (int x = 0; x < 4; ++x) expect(x, 4, rgb(row4[x], 0, 0));
+    // The rest by the same rule, row y spanning 8 - y pixels.
+    for (int y = 1; y < 8; ++y) {
+        if (y == 4) continue;
+        const float t = (float)y / 8.0f;
+        const int left = 31 + (int)(-31.0f * t);
+        for (int x = 0; x < 8 - y; ++x)
+            expect(x, y, rgb(left + (int)((float)(0 - left) * ((float)x / (float)(8 - y))), 0, 0));
+    }
+    check_vram("tri_gouraud");
+}
+
+TEST_F(SwTriangle, GouraudKeepsChannelsApartAndClearsBit15) {
+    // Equal vertex colours: every pixel is exactly that colour, bit 15 clear,
+    // with no dither pattern.
+    const uint16_t c = (uint16_t)(0x8000 | rgb(3, 17, 29));
+    sw_draw_gouraud_triangle(0, 0, c, 6, 0, c, 0, 6, c);
+    expect_picture(0, 0, {"CCCCCC", "CCCCC", "CCCC", "CCC", "CC", "C"}, {{'C', rgb(3, 17, 29)}});
+    check_vram("tri_gouraud_flat");
+}
+
+// Texture fixture: a 15-bit page at x 512 whose texel (u, v) is a colour
+// unique to (u, v).
+uint16_t texel_colour(int u, int v) { return rgb(u & 31, v & 31, 1 + ((u >> 5) & 7)); }
+
+class SwTexturedTriangle : public SwTest {
+protected:
+    static constexpr int kPage15 = 8 | (2 << 7);  // x base 512, 15-bit
+
+    void SetUp() override {
+        SwTest::SetUp();
+        for (int v = 0; v < 64; ++v)
+            for (int u = 0; u < 64; ++u) vram[v * 1024 + 512 + u] = texel_colour(u, v);
+        expected_.assign(vram, vram + 1024 * 512);
+    }
+};
+
+TEST_F(SwTexturedTriangle, AffineMapsTexelsOneToOne) {
+    sw_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, kPage15);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8 - y; ++x) expect(x, y, texel_colour(x, y));
+    check_vram("textri_affine");
+}
+
+TEST_F(SwTexturedTriangle, CollinearTexturedTriangleDrawsNothingAndClearsHints) {
+    sw_set_perspective_triangle(1, 1.0f, 0.5f, 1.0f);
+    sw_draw_textured_triangle(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 0, 0, kPage15);
+    check_vram("textri_collinear");
+    EXPECT_EQ(sw::g_perspective_valid, 0);
+}
+
+TEST_F(SwTexturedTriangle, PerspectiveWeightsDivideTheAttributes) {
+    // Row 0 of (0,0) u 0 q 1, (8,0) u 8 q 0.5: u = (x / 2) / (1 - x / 16).
+    sw_set_perspective_triangle(1, 1.0f, 0.5f, 1.0f);
+    sw_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, kPage15);
+    const int us[8] = {0, 0, 1, 1, 2, 3, 4, 6};
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(vram[x], texel_colour(us[x], 0)) << "x " << x;
+    EXPECT_EQ(sw::g_perspective_valid, 0);
+
+    // The hint is spent: the same triangle again maps affinely.
+    sw_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, kPage15);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(vram[x], texel_colour(x, 0)) << "x " << x;
+}
+
+TEST_F(SwTexturedTriangle, EqualPerspectiveWeightsMatchTheAffinePath) {
+    sw_draw_textured_triangle(2, 1, 3, 7, 40, 9, 50, 20, 11, 33, 9, 44, 0, 0, kPage15);
+    std::vector<uint16_t> affine(vram, vram + 1024 * 64);
+    fill_vram(0);
+    SetUp();
+    sw_set_perspective_triangle(1, 1.0f, 1.0f, 1.0f);
+    sw_draw_textured_triangle(2, 1, 3, 7, 40, 9, 50, 20, 11, 33, 9, 44, 0, 0, kPage15);
+    EXPECT_EQ(fnv1a64(vram, 1024 * 64), fnv1a64(affine.data(), 1024 * 64));
+}
+
+TEST_F(SwTexturedTriangle, FourAndEightBitPagesGoThroughTheClut) {
+    // 4-bit page at x 576 (page 9): index of texel u in bits (u & 3) * 4 of
+    // word u / 4; texel (u, v) holds index (u + 2v) & 15. CLUT at (0, 500).
+    for (int v = 0; v < 8; ++v)
+        for (int w = 0; w < 4; ++w) {
+            uint16_t word = 0;
+            for (int n = 0; n < 4; ++n) word |= (uint16_t)(((4 * w + n + 2 * v) & 15) << (4 * n));
+            vram[v * 1024 + 576 + w] = word;
+        }
+    for (int i = 0; i < 16; ++i) vram[500 * 1024 + i] = rgb(i + 1, 31 - i, 2 * i);
+    // 8-bit page at x 640 (page 10): index in byte u & 1 of word u / 2;
+    // texel (u, v) holds 200 + u + v. CLUT of 256 entries at (256, 501).
+    for (int v = 0; v < 8; ++v)
+        for (int w = 0; w < 4; ++w)
+            vram[v * 1024 + 640 + w] =
+                (uint16_t)((200 + 2 * w + v) | ((200 + 2 * w + 1 + v) << 8));
+    for (int i = 0; i < 256; ++i) vram[501 * 1024 + 256 + i] = rgb(i & 31, (i >> 5) + 1, 7);
+    expected_.assign(vram, vram + 1024 * 512);
+
+    sw_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 500, 9);
+    sw_draw_textured_triangle(100, 0, 0, 0, 108, 0, 8, 0, 100, 8, 0, 8, 256, 501, 10 | (1 << 7));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8 - y; ++x) {
+            const int i4 = (x + 2 * y) & 15;
+            expect(x, y, rgb(i4 + 1, 31 - i4, 2 * i4));
+            const int i8 = 200 + x + y;
+            expect(100 + x, y, rgb(i8 & 31, (i8 >> 5) + 1, 7));
+        }
+    check_vram("textri_clut");
+}
+
+TEST_F(SwTexturedTriangle, ShadedTexturedModulatesPerVertex) {
+    // 24-bit colour 0x808080 is the neutral factor 16; 0x000000 is black;
+    // raw ignores the colours.
+    const uint32_t neutral = 0x808080;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 20; x < 28; ++x) vram[y * 1024 + x] = rgb(5, 5, 5);
+    expected_.assign(vram, vram + 1024 * 512);
+    sw_draw_shaded_textured_triangle(0, 0, 0, 0, neutral, 8, 0, 8, 0, neutral, 0, 8, 0, 8, neutral,
+                                     0, 0, kPage15, 0);
+    sw_draw_shaded_textured_triangle(20, 0, 0, 0, 0, 28, 0, 8, 0, 0, 20, 8, 0, 8, 0, 0, 0, kPage15,
+                                     0);
+    sw_draw_shaded_textured_triangle(40, 0, 0, 0, 0xFF, 48, 0, 8, 0, 0xFF00, 40, 8, 0, 8, 0x123456,
+                                     0, 0, kPage15, 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8 - y; ++x) {
+            expect(x, y, texel_colour(x, y));
+            expect(20 + x, y, 0);  // modulated to black: drawn, no mask bit in the texel
+            expect(40 + x, y, texel_colour(x, y));
+        }
+    check_vram("textri_shaded");
+}
+
+TEST_F(SwTexturedTriangle, SubPixelHintMovesTheScaledCopyOnly) {
+    ASSERT_EQ(sw_renderer_set_scale(2), 1);
+    // Integer vertices (1,0),(5,0),(1,4); sub-pixel 1.5, 5.5: on the 2x
+    // target vertex x 3 and 11 instead of 2 and 10.
+    sw_set_precise_triangle(1, 0x18000, 0, 0x58000, 0, 0x18000, 0x40000);
+    sw_draw_flat_rect(200, 200, 1, 1, B);  // a rectangle does not consume the hint
+    sw_draw_flat_triangle(1, 0, 5, 0, 1, 4, A);
+    EXPECT_EQ(sw::g_precise_valid, 0);
+    const uint16_t* hr = sw::g_hr;
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(hr[x], (x >= 3 && x <= 10) ? A : 0) << "x " << x;
+    // Native VRAM still draws the integer vertices.
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(vram[x], (x >= 1 && x <= 4) ? A : 0) << "x " << x;
+    // Next triangle without a hint: plain doubling.
+    sw_draw_flat_triangle(1, 10, 5, 10, 1, 14, B);
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(hr[20 * 2048 + x], (x >= 2 && x <= 9) ? B : 0) << "x " << x;
+}
+
+TEST_F(SwTexturedTriangle, FaithfulAuthorityIgnoresHints) {
+    sw_set_faithful_authority(1);
+    sw_set_perspective_triangle(1, 1.0f, 0.5f, 1.0f);
+    sw_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, kPage15);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(vram[x], texel_colour(x, 0)) << "x " << x;
+}
+
+TEST_F(SwTexturedTriangle, FilteredTriangleClampBox) {
+    sw_set_texture_filter(1, 0);
+    sw_draw_textured_triangle(0, 0, 0, 0, 16, 0, 16, 0, 0, 16, 0, 16, 0, 0, kPage15);
+    EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
+    sw_set_perspective_triangle(1, 1.0f, 1.0f, 1.0f);
+    sw_draw_textured_triangle(0, 0, 0, 0, 16, 0, 16, 0, 0, 16, 0, 16, 0, 0, kPage15);
+    EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 16, 16}));
+    // The other winding narrows the same way.
+    sw_draw_textured_triangle(0, 0, 0, 0, 0, 16, 0, 16, 16, 0, 16, 0, 0, 0, kPage15);
+    EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
+    // u along both axes: no narrowing; across a 256 span: the whole range.
+    const int xs[3] = {0, 16, 0}, ys[3] = {0, 0, 16};
+    const int us[3] = {0, 16, 16}, vs[3] = {250, 250, 260};
+    sw_tri_uv_limits(xs, ys, us, vs);
+    EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 16, 255}));
+}
+
+}  // namespace
