@@ -215,6 +215,7 @@ void gte_write_ctrl(CPUState* cpu, uint32_t reg, uint32_t value) {
 }
 
 // Precision tracking is not built; with it off these record nothing.
+int32_t g_psx_pgxp_hooks_live = 0;
 void gte_precision_store_word(uint32_t, uint32_t) {}
 
 __attribute__((weak)) void psx_pgxp_alu(CPUState*, uint32_t, uint32_t, uint32_t, uint32_t) {}

@@ -22,7 +22,9 @@ void gte_write_ctrl(CPUState* cpu, uint32_t reg, uint32_t value);
 // After an SWC2 store of data register reg to address.
 void gte_precision_store_word(uint32_t address, uint32_t reg);
 
-// Precision hooks (no results).
+// Precision hooks (no results). g_psx_pgxp_hooks_live is non-zero while the
+// precision layer records; callers may skip the hooks while it is 0.
+extern int32_t g_psx_pgxp_hooks_live;
 void psx_pgxp_alu(CPUState* cpu, uint32_t word, uint32_t result, uint32_t a, uint32_t b);
 void psx_pgxp_muldiv(CPUState* cpu, uint32_t word, uint32_t hi, uint32_t lo, uint32_t rs_value,
                      uint32_t rt_value);

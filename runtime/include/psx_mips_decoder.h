@@ -135,11 +135,8 @@ constexpr uint8_t mips_roles(uint32_t w) {
 /* Register mask from a role byte: bit rs / rt / rd / 31 as flagged, bit 0
    always clear. This is the mask the per-instruction timing step takes. */
 constexpr uint32_t mips_role_mask(uint32_t w, uint8_t roles) {
-    uint32_t m = 0;
-    if (roles & MIPS_ROLE_RS) m |= 1u << mips_rs(w);
-    if (roles & MIPS_ROLE_RT) m |= 1u << mips_rt(w);
-    if (roles & MIPS_ROLE_RD) m |= 1u << mips_rd(w);
-    if (roles & MIPS_ROLE_R31) m |= 1u << 31;
+    const uint32_t m = ((uint32_t)(roles & 1u) << mips_rs(w)) | ((uint32_t)((roles >> 1) & 1u) << mips_rt(w)) |
+                       ((uint32_t)((roles >> 2) & 1u) << mips_rd(w)) | ((uint32_t)((roles >> 3) & 1u) << 31);
     return m & ~1u;
 }
 constexpr uint32_t mips_step_mask(uint32_t w) { return mips_role_mask(w, mips_roles(w)); }

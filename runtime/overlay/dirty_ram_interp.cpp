@@ -11,7 +11,25 @@
 #include "overlay/ws_interp_hooks.h"
 #include "psx_mips_decoder.h"
 
+
 namespace {
+
+// Precision hooks, called only while the precision layer records.
+inline void pgxp_alu(CPUState* c, uint32_t w, uint32_t r, uint32_t a, uint32_t b) {
+    if (g_psx_pgxp_hooks_live) psx_pgxp_alu(c, w, r, a, b);
+}
+inline void pgxp_muldiv(CPUState* c, uint32_t w, uint32_t hi, uint32_t lo, uint32_t a, uint32_t b) {
+    if (g_psx_pgxp_hooks_live) psx_pgxp_muldiv(c, w, hi, lo, a, b);
+}
+inline void pgxp_load(CPUState* c, uint32_t w, uint32_t address, uint32_t v) {
+    if (g_psx_pgxp_hooks_live) psx_pgxp_load(c, w, address, v);
+}
+inline void pgxp_store(CPUState* c, uint32_t w, uint32_t address, uint32_t v) {
+    if (g_psx_pgxp_hooks_live) psx_pgxp_store(c, w, address, v);
+}
+inline void pgxp_cop2(CPUState* c, uint32_t w, uint32_t v, uint32_t address) {
+    if (g_psx_pgxp_hooks_live) psx_pgxp_cop2(c, w, v, address);
+}
 
 // Set while exec_one_fetched runs as a branch delay slot, so that an
 // exception raised there is attributed to the branch.
@@ -233,9 +251,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     const uint32_t op = mips_op(word);
     const uint32_t rs = mips_rs(word), rt = mips_rt(word), rd = mips_rd(word);
 
-    // 3. Delayed load (BIOS ROM window and kernel area only).
-    const bool delayed_load = op >= MIPS_OP_LB && op <= MIPS_OP_LWR && rt != 0 && in_delayed_load_area(pc);
-    const uint32_t ld_old = delayed_load ? r[rt] : 0;
+    // 3. Draw-distance clamp (the delayed-load decision is made by the loads).
     if (g_psx_draw_distance_clamp_live) {
         const PsxDrawDistanceClamp* site = psx_draw_distance_clamp_find(pc & 0x1FFFFFFFu, word);
         if (site && psx_game_address_in_text(pc) && site->reg < 32) {
@@ -253,22 +269,22 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     if (!mips_is_gpr_load(word) && !g_ls_replay_active) psx_cyc_step(cpu, mips_step_mask(word));
 
     const uint32_t vs = r[rs], vt = r[rt];
-    int32_t result = 0;
+    const bool ws = g_psx_ws_interp_live != 0;
 
     switch (op) {
     case MIPS_OP_SPECIAL: {
         const uint32_t fn = mips_funct(word);
         // 8. Backdrop hook for ADDU / OR.
-        if ((fn == MIPS_FN_ADDU || fn == MIPS_FN_OR) && psx_ws_backdrop_preload() && backdrop_hook(cpu, pc, word))
+        if (ws && (fn == MIPS_FN_ADDU || fn == MIPS_FN_OR) && psx_ws_backdrop_preload() && backdrop_hook(cpu, pc, word))
             return 0;
         uint32_t v;
         switch (fn) {
-        case MIPS_FN_SLL: v = vt << mips_shamt(word); r[rd] = v; psx_pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
-        case MIPS_FN_SRL: v = vt >> mips_shamt(word); r[rd] = v; psx_pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
-        case MIPS_FN_SRA: v = (uint32_t)((int32_t)vt >> mips_shamt(word)); r[rd] = v; psx_pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
-        case MIPS_FN_SLLV: v = vt << (vs & 31u); r[rd] = v; psx_pgxp_alu(cpu, word, v, vt, vs); break;
-        case MIPS_FN_SRLV: v = vt >> (vs & 31u); r[rd] = v; psx_pgxp_alu(cpu, word, v, vt, vs); break;
-        case MIPS_FN_SRAV: v = (uint32_t)((int32_t)vt >> (vs & 31u)); r[rd] = v; psx_pgxp_alu(cpu, word, v, vt, vs); break;
+        case MIPS_FN_SLL: v = vt << mips_shamt(word); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
+        case MIPS_FN_SRL: v = vt >> mips_shamt(word); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
+        case MIPS_FN_SRA: v = (uint32_t)((int32_t)vt >> mips_shamt(word)); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
+        case MIPS_FN_SLLV: v = vt << (vs & 31u); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
+        case MIPS_FN_SRLV: v = vt >> (vs & 31u); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
+        case MIPS_FN_SRAV: v = (uint32_t)((int32_t)vt >> (vs & 31u)); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
         case MIPS_FN_JR:
             if (vs & 3u) return address_error(cpu, pc, vs, 4);
             if (run_delay_slot(cpu, pc + 4)) return 1;
@@ -289,17 +305,17 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             cpu->pc = 0;
             psx_break(cpu, mips_code20(word), pc);
             return 1;
-        case MIPS_FN_MFHI: psx_muldiv_stall(cpu); v = cpu->hi; r[rd] = v; psx_pgxp_alu(cpu, word, v, v, 0); break;
-        case MIPS_FN_MFLO: psx_muldiv_stall(cpu); v = cpu->lo; r[rd] = v; psx_pgxp_alu(cpu, word, v, v, 0); break;
-        case MIPS_FN_MTHI: cpu->hi = vs; psx_pgxp_alu(cpu, word, vs, vs, 0); break;
-        case MIPS_FN_MTLO: cpu->lo = vs; psx_pgxp_alu(cpu, word, vs, vs, 0); break;
+        case MIPS_FN_MFHI: psx_muldiv_stall(cpu); v = cpu->hi; r[rd] = v; pgxp_alu(cpu, word, v, v, 0); break;
+        case MIPS_FN_MFLO: psx_muldiv_stall(cpu); v = cpu->lo; r[rd] = v; pgxp_alu(cpu, word, v, v, 0); break;
+        case MIPS_FN_MTHI: cpu->hi = vs; pgxp_alu(cpu, word, vs, vs, 0); break;
+        case MIPS_FN_MTLO: cpu->lo = vs; pgxp_alu(cpu, word, vs, vs, 0); break;
         case MIPS_FN_MULT: {
             const uint64_t p = (uint64_t)((int64_t)(int32_t)vs * (int64_t)(int32_t)vt);
             cpu->lo = (uint32_t)p;
             cpu->hi = (uint32_t)(p >> 32);
             // Latency from rs, as translated code computes it.
             psx_muldiv_set(cpu, psx_mult_latency_s((int32_t)vs));
-            psx_pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
+            pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
             break;
         }
         case MIPS_FN_MULTU: {
@@ -307,7 +323,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             cpu->lo = (uint32_t)p;
             cpu->hi = (uint32_t)(p >> 32);
             psx_muldiv_set(cpu, psx_mult_latency_u(vs));
-            psx_pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
+            pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
             break;
         }
         case MIPS_FN_DIV:
@@ -322,7 +338,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
                 cpu->hi = (uint32_t)((int32_t)vs % (int32_t)vt);
             }
             psx_muldiv_set(cpu, 37);
-            psx_pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
+            pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
             break;
         case MIPS_FN_DIVU:
             if (vt == 0) {
@@ -333,45 +349,45 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
                 cpu->hi = vs % vt;
             }
             psx_muldiv_set(cpu, 37);
-            psx_pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
+            pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
             break;
-        case MIPS_FN_ADD: case MIPS_FN_ADDU: v = vs + vt; r[rd] = v; psx_pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_ADD: case MIPS_FN_ADDU: v = vs + vt; r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
         case MIPS_FN_SUB: case MIPS_FN_SUBU:
-            if (rs == 0 && psx_ws_is_cull_negsub_site(pc)) v = (uint32_t)-psx_ws_x_margin() - vt;
+            if (ws && rs == 0 && psx_ws_is_cull_negsub_site(pc)) v = (uint32_t)-psx_ws_x_margin() - vt;
             else v = vs - vt;
             r[rd] = v;
-            psx_pgxp_alu(cpu, word, v, vs, vt);
+            pgxp_alu(cpu, word, v, vs, vt);
             break;
         case MIPS_FN_AND: {
             uint32_t vr;
-            if (g_psx_ws_sxy_cull_n > 0 && (vr = psx_ws_sxy_cull_vertex_reg(pc, word, ws_ram_reader)) != 0 && vr < 32) {
+            if (ws && g_psx_ws_sxy_cull_n > 0 && (vr = psx_ws_sxy_cull_vertex_reg(pc, word, ws_ram_reader)) != 0 && vr < 32) {
                 const uint32_t other = (rs == vr) ? vt : vs;
                 v = psx_ws_cull_sxy_and(other, r[vr]);
             } else {
                 v = vs & vt;
             }
             r[rd] = v;
-            psx_pgxp_alu(cpu, word, v, vs, vt);
+            pgxp_alu(cpu, word, v, vs, vt);
             break;
         }
-        case MIPS_FN_OR: v = vs | vt; r[rd] = v; psx_pgxp_alu(cpu, word, v, vs, vt); break;
-        case MIPS_FN_XOR: v = vs ^ vt; r[rd] = v; psx_pgxp_alu(cpu, word, v, vs, vt); break;
-        case MIPS_FN_NOR: v = ~(vs | vt); r[rd] = v; psx_pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_OR: v = vs | vt; r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_XOR: v = vs ^ vt; r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_NOR: v = ~(vs | vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
         case MIPS_FN_SLT: {
             uint32_t res = (int32_t)vs < (int32_t)vt;
-            if (!psx_ws_cull_scale_site(pc, word, vs, vt, &res) && !psx_ws_aspect_cone_site(cpu, pc, word, res, &res))
+            if (ws && !psx_ws_cull_scale_site(pc, word, vs, vt, &res) && !psx_ws_aspect_cone_site(cpu, pc, word, res, &res))
                 psx_ws_cull_keep_site(pc, word, res, &res);
             r[rd] = res;
-            psx_pgxp_alu(cpu, word, res, 0, 0);
+            pgxp_alu(cpu, word, res, 0, 0);
             break;
         }
         case MIPS_FN_SLTU: {
             uint32_t res = vs < vt;
-            if (!psx_ws_cull_packed_x_site(pc, word, vs, vt, &res) && !psx_ws_cull_scale_site(pc, word, vs, vt, &res) &&
+            if (ws && !psx_ws_cull_packed_x_site(pc, word, vs, vt, &res) && !psx_ws_cull_scale_site(pc, word, vs, vt, &res) &&
                 !psx_ws_cull_keep_site(pc, word, res, &res) && psx_ws_is_cull_screen_x_site(pc))
                 res = psx_ws_cull_sltu_band(vs, vt);
             r[rd] = res;
-            psx_pgxp_alu(cpu, word, res, 0, 0);
+            pgxp_alu(cpu, word, res, 0, 0);
             break;
         }
         default: break; // undefined function code: no effect
@@ -384,13 +400,13 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         int32_t taken;
         switch (rt) {
         case MIPS_RI_BLTZ:
-            if (psx_ws_is_cull_bltz_site(pc)) taken = psx_ws_cull_bltz(vs);
-            else if (psx_ws_is_cull_screen_x_site(pc)) taken = psx_ws_cull_bltz_hi(vs);
-            else if (psx_ws_auto_cull_on() && bltz_auto_cull(pc, word)) taken = psx_ws_cull_bltz(vs);
+            if (ws && psx_ws_is_cull_bltz_site(pc)) taken = psx_ws_cull_bltz(vs);
+            else if (ws && psx_ws_is_cull_screen_x_site(pc)) taken = psx_ws_cull_bltz_hi(vs);
+            else if (ws && psx_ws_auto_cull_on() && bltz_auto_cull(pc, word)) taken = psx_ws_cull_bltz(vs);
             else taken = (int32_t)vs < 0;
             break;
         case MIPS_RI_BGEZ:
-            taken = psx_ws_is_cull_bgez_site(pc) ? psx_ws_cull_bgez(vs) : (int32_t)vs >= 0;
+            taken = ws && psx_ws_is_cull_bgez_site(pc) ? psx_ws_cull_bgez(vs) : (int32_t)vs >= 0;
             break;
         case MIPS_RI_BLTZAL: taken = (int32_t)vs < 0; break;
         case MIPS_RI_BGEZAL: taken = (int32_t)vs >= 0; break;
@@ -398,9 +414,11 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             dirty_ram_unsupported(pc, word, "REGIMM rt");
             return 1;
         }
-        taken = ws_keep(pc, taken);
-        taken = psx_ws_masked_reject_site(pc, word, vs, taken);
-        taken = psx_ws_nclip_branch(pc, word, vs, taken);
+        if (ws) {
+            taken = ws_keep(pc, taken);
+            taken = psx_ws_masked_reject_site(pc, word, vs, taken);
+            taken = psx_ws_nclip_branch(pc, word, vs, taken);
+        }
         if (rt == MIPS_RI_BLTZAL || rt == MIPS_RI_BGEZAL) r[31] = pc + 8;
         if (run_delay_slot(cpu, pc + 4)) return 1;
         cpu->pc = taken ? mips_branch_target(pc, word) : pc + 8;
@@ -420,19 +438,15 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     case MIPS_OP_BEQ: case MIPS_OP_BNE: case MIPS_OP_BLEZ: case MIPS_OP_BGTZ: {
         int32_t taken;
         switch (op) {
-        case MIPS_OP_BEQ: taken = ws_keep(pc, vs == vt); break;
-        case MIPS_OP_BNE:
-            taken = ws_keep(pc, vs != vt);
-            taken = psx_ws_masked_reject_site(pc, word, vs, taken);
-            break;
-        case MIPS_OP_BLEZ:
-            taken = ws_keep(pc, (int32_t)vs <= 0);
-            taken = psx_ws_nclip_branch(pc, word, vs, taken);
-            break;
-        default:
-            taken = ws_keep(pc, (int32_t)vs > 0);
-            taken = psx_ws_nclip_branch(pc, word, vs, taken);
-            break;
+        case MIPS_OP_BEQ: taken = vs == vt; break;
+        case MIPS_OP_BNE: taken = vs != vt; break;
+        case MIPS_OP_BLEZ: taken = (int32_t)vs <= 0; break;
+        default: taken = (int32_t)vs > 0; break;
+        }
+        if (ws) {
+            taken = ws_keep(pc, taken);
+            if (op == MIPS_OP_BNE) taken = psx_ws_masked_reject_site(pc, word, vs, taken);
+            else if (op != MIPS_OP_BEQ) taken = psx_ws_nclip_branch(pc, word, vs, taken);
         }
         if (run_delay_slot(cpu, pc + 4)) return 1;
         cpu->pc = taken ? mips_branch_target(pc, word) : pc + 8;
@@ -440,20 +454,20 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     }
 
     case MIPS_OP_ADDI: case MIPS_OP_ADDIU: {
-        if (psx_ws_backdrop_preload() && backdrop_hook(cpu, pc, word)) return 0;
+        if (ws && psx_ws_backdrop_preload() && backdrop_hook(cpu, pc, word)) return 0;
         const uint32_t imm = mips_simm(word);
         uint32_t v;
-        if (!psx_ws_angle_site(pc, word, &v)) {
-            if (op == MIPS_OP_ADDIU && rs == 0 && rt != 0 && psx_ws_is_signed_x_bound_site(pc, word)) {
+        if (!ws || !psx_ws_angle_site(pc, word, &v)) {
+            if (ws && op == MIPS_OP_ADDIU && rs == 0 && rt != 0 && psx_ws_is_signed_x_bound_site(pc, word)) {
                 v = psx_ws_screen_x_bound(imm);
             } else {
                 v = vs + imm;
-                if (psx_ws_is_cull_bias_lower_site(pc)) v -= (uint32_t)psx_ws_activation_margin();
-                else if (psx_ws_is_cull_bias_site(pc)) v += (uint32_t)psx_ws_activation_margin();
+                if (ws && psx_ws_is_cull_bias_lower_site(pc)) v -= (uint32_t)psx_ws_activation_margin();
+                else if (ws && psx_ws_is_cull_bias_site(pc)) v += (uint32_t)psx_ws_activation_margin();
             }
         }
         r[rt] = v;
-        psx_pgxp_alu(cpu, word, v, vs, imm);
+        pgxp_alu(cpu, word, v, vs, imm);
         r[0] = 0;
         return 0;
     }
@@ -461,7 +475,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     case MIPS_OP_SLTI: {
         const uint32_t imm = mips_simm(word), uimm = mips_uimm(word);
         uint32_t res = (int32_t)vs < (int32_t)imm;
-        if (!psx_ws_aspect_cone_site(cpu, pc, word, res, &res) && !psx_ws_cull_keep_site(pc, word, res, &res)) {
+        if (ws && !psx_ws_aspect_cone_site(cpu, pc, word, res, &res) && !psx_ws_cull_keep_site(pc, word, res, &res)) {
             if (psx_ws_is_cull_depth_site(pc)) res = (int32_t)vs < (int32_t)psx_ws_depth_bound(imm);
             else if (uimm == 0 && psx_ws_is_cull_screen_x_site(pc)) res = psx_ws_cull_bltz_hi(vs) ? 1u : 0u;
             else if (psx_ws_is_cull_slti_lower_site(pc)) res = psx_ws_cull_slti_lower(vs, uimm);
@@ -470,7 +484,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
                 res = psx_ws_cull_slti(vs, uimm);
         }
         r[rt] = res;
-        psx_pgxp_alu(cpu, word, res, 0, 0);
+        pgxp_alu(cpu, word, res, 0, 0);
         r[0] = 0;
         return 0;
     }
@@ -478,7 +492,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     case MIPS_OP_SLTIU: {
         const uint32_t imm = mips_simm(word), uimm = mips_uimm(word);
         uint32_t res = vs < imm;
-        if (!psx_ws_cull_keep_site(pc, word, res, &res)) {
+        if (ws && !psx_ws_cull_keep_site(pc, word, res, &res)) {
             if (psx_ws_is_cull_depth_site(pc)) res = vs < psx_ws_depth_bound(imm);
             else if (psx_ws_is_cull_vxrange_site(pc)) res = psx_ws_cull_vxrange(vs, uimm);
             else if (psx_ws_is_cull_range_site(pc)) res = vs < imm + 2u * (uint32_t)psx_ws_activation_margin();
@@ -487,31 +501,31 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
                 res = psx_ws_cull_sltiu(vs, uimm);
         }
         r[rt] = res;
-        psx_pgxp_alu(cpu, word, res, 0, 0);
+        pgxp_alu(cpu, word, res, 0, 0);
         r[0] = 0;
         return 0;
     }
 
-    case MIPS_OP_ANDI: { const uint32_t v = vs & mips_uimm(word); r[rt] = v; psx_pgxp_alu(cpu, word, v, vs, mips_uimm(word)); r[0] = 0; return 0; }
-    case MIPS_OP_XORI: { const uint32_t v = vs ^ mips_uimm(word); r[rt] = v; psx_pgxp_alu(cpu, word, v, vs, mips_uimm(word)); r[0] = 0; return 0; }
+    case MIPS_OP_ANDI: { const uint32_t v = vs & mips_uimm(word); r[rt] = v; pgxp_alu(cpu, word, v, vs, mips_uimm(word)); r[0] = 0; return 0; }
+    case MIPS_OP_XORI: { const uint32_t v = vs ^ mips_uimm(word); r[rt] = v; pgxp_alu(cpu, word, v, vs, mips_uimm(word)); r[0] = 0; return 0; }
     case MIPS_OP_ORI: {
         const uint32_t uimm = mips_uimm(word);
         uint32_t v;
-        if (rs == 0 && rt != 0 && psx_ws_is_signed_x_bound_site(pc, word)) v = psx_ws_screen_x_bound(uimm);
+        if (ws && rs == 0 && rt != 0 && psx_ws_is_signed_x_bound_site(pc, word)) v = psx_ws_screen_x_bound(uimm);
         else v = vs | uimm;
         r[rt] = v;
-        psx_pgxp_alu(cpu, word, v, vs, uimm);
+        pgxp_alu(cpu, word, v, vs, uimm);
         r[0] = 0;
         return 0;
     }
     case MIPS_OP_LUI: {
         const uint32_t uimm = mips_uimm(word);
         uint32_t v;
-        if (psx_ws_is_signed_x_bound_site(pc, word)) v = psx_ws_player_x_bound(uimm << 16);
-        else if (psx_ws_is_cull_screen_x_site(pc)) v = psx_ws_cull_lui_hi(uimm);
+        if (ws && psx_ws_is_signed_x_bound_site(pc, word)) v = psx_ws_player_x_bound(uimm << 16);
+        else if (ws && psx_ws_is_cull_screen_x_site(pc)) v = psx_ws_cull_lui_hi(uimm);
         else v = uimm << 16;
         r[rt] = v;
-        psx_pgxp_alu(cpu, word, v, 0, 0);
+        pgxp_alu(cpu, word, v, 0, 0);
         r[0] = 0;
         return 0;
     }
@@ -522,7 +536,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             r[rt] = v;
             cpu->pending_load_reg = (uint8_t)rt;
             cpu->pending_load_delay = 0;
-            psx_pgxp_alu(cpu, word, v, 0, 0);
+            pgxp_alu(cpu, word, v, 0, 0);
             r[0] = 0;
             return 0;
         }
@@ -552,7 +566,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             psx_gte_read(cpu, rt);
             const uint32_t v = rs == MIPS_COP_MF ? gte_read_data(cpu, rd) : gte_read_ctrl(cpu, rd);
             r[rt] = v;
-            psx_pgxp_cop2(cpu, word, v, 0);
+            pgxp_cop2(cpu, word, v, 0);
             r[0] = 0;
             return 0;
         }
@@ -560,7 +574,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             psx_gte_stall(cpu);
             if (rs == MIPS_COP_MT) gte_write_data(cpu, rd, vt);
             else gte_write_ctrl(cpu, rd, vt);
-            psx_pgxp_cop2(cpu, word, vt, 0);
+            pgxp_cop2(cpu, word, vt, 0);
             return 0;
         default:
             dirty_ram_unsupported(pc, word, "COP2 op");
@@ -570,6 +584,10 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
 
     case MIPS_OP_LB: case MIPS_OP_LH: case MIPS_OP_LWL: case MIPS_OP_LW:
     case MIPS_OP_LBU: case MIPS_OP_LHU: case MIPS_OP_LWR: {
+        // Loads run from the BIOS ROM window or the kernel area arrive one
+        // instruction late; remember the register's value before this load.
+        const bool delayed_load = rt != 0 && in_delayed_load_area(pc);
+        const uint32_t ld_old = r[rt];
         uint32_t address = vs + mips_simm(word);
         if (g_psx_mod_instruction_hooks) address = psx_mod_memory_address(cpu, pc, fetched, address);
         const uint32_t mask = 1u << rs;
@@ -581,11 +599,12 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             if (address & 1u) return address_error(cpu, pc, address, 4);
             v = psx_cyc_load_half(cpu, address, rt, mask);
             if (op == MIPS_OP_LH) v = (uint32_t)(int32_t)(int16_t)(uint16_t)v;
-            if (psx_ws_is_cull_clip_edge_x_load_site(pc)) v = psx_ws_clip_edge_x(v, psx_ws_clip_edge_width());
+            if (ws && psx_ws_is_cull_clip_edge_x_load_site(pc)) v = psx_ws_clip_edge_x(v, psx_ws_clip_edge_width());
             break;
         case MIPS_OP_LW:
             if (address & 3u) return address_error(cpu, pc, address, 4);
             v = psx_cyc_load_word(cpu, address, rt, mask);
+            if (!ws) break;
             if (psx_ws_is_local_viewport_width_site(pc)) v = psx_ws_local_viewport_width(v);
             else if (psx_ws_is_cull_plane_nx_site(pc)) v = psx_ws_plane_nx(v);
             else if (psx_ws_is_cull_xclip_load_site(pc)) v = psx_ws_xclip_bound(v);
@@ -605,7 +624,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         }
         }
         r[rt] = v;
-        psx_pgxp_load(cpu, word, address, v);
+        pgxp_load(cpu, word, address, v);
         r[0] = 0;
         // 10. Delayed-load epilogue.
         if (delayed_load && v != ld_old) {
@@ -617,7 +636,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             r[rt] = ld_old;
             r[0] = 0;
         }
-        return result;
+        return 0;
     }
 
     case MIPS_OP_SB: case MIPS_OP_SH: case MIPS_OP_SWL: case MIPS_OP_SW: case MIPS_OP_SWR: {
@@ -627,22 +646,22 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         case MIPS_OP_SB:
             g_debug_last_store_pc = pc;
             cpu->write_byte(address, (uint8_t)vt);
-            psx_pgxp_store(cpu, word, address, vt & 0xFFu);
+            pgxp_store(cpu, word, address, vt & 0xFFu);
             break;
         case MIPS_OP_SH: {
             if (address & 1u) return address_error(cpu, pc, address, 5);
             uint16_t h = (uint16_t)vt;
-            if (psx_ws_is_backdrop_site(pc)) h = (uint16_t)psx_ws_backdrop_x((int16_t)h);
+            if (ws && psx_ws_is_backdrop_site(pc)) h = (uint16_t)psx_ws_backdrop_x((int16_t)h);
             g_debug_last_store_pc = pc;
             cpu->write_half(address, h);
-            psx_pgxp_store(cpu, word, address, h);
+            pgxp_store(cpu, word, address, h);
             break;
         }
         case MIPS_OP_SW:
             if (address & 3u) return address_error(cpu, pc, address, 5);
             g_debug_last_store_pc = pc;
             cpu->write_word(address, vt);
-            psx_pgxp_store(cpu, word, address, vt);
+            pgxp_store(cpu, word, address, vt);
             break;
         case MIPS_OP_SWL: {
             const uint32_t aligned = address & ~3u, sh = (address & 3u) * 8u;
@@ -650,7 +669,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             const uint32_t keep = sh == 24u ? 0u : (mem & (0xFFFFFF00u << sh));
             g_debug_last_store_pc = pc;
             cpu->write_word(aligned, keep | (vt >> (24u - sh)));
-            psx_pgxp_store(cpu, word, address, vt);
+            pgxp_store(cpu, word, address, vt);
             break;
         }
         default: { // SWR
@@ -659,7 +678,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             const uint32_t keep = sh == 0 ? 0u : (mem & (0xFFFFFFFFu >> (32u - sh)));
             g_debug_last_store_pc = pc;
             cpu->write_word(aligned, keep | (vt << sh));
-            psx_pgxp_store(cpu, word, address, vt);
+            pgxp_store(cpu, word, address, vt);
             break;
         }
         }
@@ -672,7 +691,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         psx_gte_stall(cpu);
         const uint32_t v = psx_cyc_lwc2_read(cpu, address);
         gte_write_data(cpu, rt, v);
-        psx_pgxp_cop2(cpu, word, v, address);
+        pgxp_cop2(cpu, word, v, address);
         return 0;
     }
 
@@ -684,7 +703,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         g_debug_last_store_pc = pc;
         cpu->write_word(address, v);
         gte_precision_store_word(address, rt);
-        psx_pgxp_cop2(cpu, word, v, address);
+        pgxp_cop2(cpu, word, v, address);
         return 0;
     }
 

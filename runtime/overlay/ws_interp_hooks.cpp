@@ -6,6 +6,7 @@
 
 #define WS_DEFAULT __attribute__((weak))
 
+int32_t g_psx_ws_interp_live = 0;
 int32_t g_psx_ws_sxy_cull_n = 0;
 uint32_t g_ws_backdrop_lo = 0;
 uint32_t g_ws_backdrop_hi = 0;

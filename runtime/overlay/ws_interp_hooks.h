@@ -11,6 +11,11 @@
 extern "C" {
 #endif
 
+// Non-zero while the widescreen layer has interpreter sites, margins or
+// backdrop handling configured. While it is 0 every hook below answers the
+// game's own result, so the interpreter does not consult them.
+extern int32_t g_psx_ws_interp_live;
+
 // Site predicates: non-zero when pc (and word) is a configured site.
 int32_t psx_ws_is_cull_negsub_site(uint32_t pc);
 int32_t psx_ws_is_cull_screen_x_site(uint32_t pc);

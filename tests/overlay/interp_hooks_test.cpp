@@ -61,12 +61,16 @@ protected:
         interp_state_reset();
         cpu_reset(cpu);
         s = snippet_load("hooks");
+        g_psx_ws_interp_live = 1;
+        g_psx_pgxp_hooks_live = 1;
     }
     void TearDown() override {
         s_keep_pc = s_backdrop_pc = s_odd_address_pc = s_patch_pc = 0;
         s_margin = 0;
         g_psx_mod_instruction_hooks = 0;
         g_psx_mod_immediate_live = 0;
+        g_psx_ws_interp_live = 0;
+        g_psx_pgxp_hooks_live = 0;
     }
     int32_t run(const char* routine) { return dirty_ram_dispatch(&cpu, s.at(routine), 0); }
     CPUState cpu;
