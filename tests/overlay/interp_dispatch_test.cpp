@@ -130,6 +130,28 @@ TEST_F(InterpDispatch, TargetsThatHoldNoRunnableCodeReturnZero) {
     EXPECT_EQ(g_dirty_ram_dispatch_seg_bitmap[p >> 7] & (1u << ((p >> 2) & 31)), 0u) << "not the KUSEG plane";
 }
 
+TEST_F(InterpDispatch, PreciseSliceRunsABlockOnlyWhenOnAndWanted) {
+    const Snippet s = snippet_load("alu");
+    cpu.gpr[4] = 2;
+    cpu.gpr[5] = 3;
+    g_psx_precise_slice = 0;
+    EXPECT_EQ(psx_slice_block_impl(&cpu, s.at("add_s"), 3, 1), 0) << "slicing off";
+
+    g_psx_precise_slice = 1;
+    const uint64_t fired = g_slice_fired;
+    EXPECT_EQ(psx_slice_block_impl(&cpu, s.at("add_s"), 3, 1), 1);
+    EXPECT_EQ(cpu.pc, kReturnPc) << "first dispatchable PC after the block";
+    EXPECT_EQ(cpu.gpr[2], 5u);
+    EXPECT_EQ(g_slice_fired, fired + 1);
+    EXPECT_EQ(g_slice_exit_reason, 1u);
+    EXPECT_EQ(g_precise_mode, 0) << "restored on exit";
+
+    g_precise_mode = 1;
+    EXPECT_EQ(psx_slice_block_impl(&cpu, s.at("add_s"), 3, 1), 0) << "slices never nest";
+    g_precise_mode = 0;
+    g_psx_precise_slice = 0;
+}
+
 TEST_F(InterpDispatch, RecursionGuardHaltsPastTheDefaultLimit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Snippet s = snippet_load("alu");
