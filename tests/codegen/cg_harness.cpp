@@ -91,6 +91,7 @@ void cg_harness_load(CPUState& ctx, const std::string& exe_path, bool native)
     install_accessors(ctx);
     memory_init(blank_rom().c_str());
     psx_cycles_reset_for_boot();
+    psx_icache_reset(); // every run starts with a cold cache
     interrupts_init();
     psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
     memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
@@ -116,6 +117,9 @@ void cg_harness_load(CPUState& ctx, const std::string& exe_path, bool native)
         for (uint8_t& b : s_text_ref)
             b = uint8_t(~b); // a reference that never matches: nothing runs natively
     dirty_ram_register_text_image(taddr & 0x1FFFFFFFu, s_text_ref.data(), tsize);
+    if (!native) // a guest store on every text page makes the tracker compare (and refuse)
+        for (uint32_t a = taddr & 0x1FFFFFFCu; a < (taddr & 0x1FFFFFFFu) + tsize; a += 0x1000)
+            psx_write_word(a, psx_read_word(a));
     g_cg_handler_calls = 0;
     g_cg_handler_epc = 0;
 }
