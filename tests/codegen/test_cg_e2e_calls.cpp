@@ -3,6 +3,8 @@
 // interpreted must leave the same registers, results and cycle count.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cg_harness.h"
 #include "overlay/dirty_ram_interp.h"
 
@@ -30,6 +32,7 @@ struct Outcome {
     uint32_t v0, results[4];
     uint64_t cycles, interpreted;
     CPUState ctx;
+    std::vector<uint8_t> ram;
 };
 
 Outcome run(bool native)
@@ -42,6 +45,7 @@ Outcome run(bool native)
     o.cycles = cg_harness_cycles();
     for (int i = 0; i < 4; i++)
         o.results[i] = cg_harness_ram_word(0x1F0000u + 4 * i);
+    o.ram.assign(cg_harness_ram(), cg_harness_ram() + 0x200000);
     return o;
 }
 
@@ -70,6 +74,7 @@ TEST(CodegenEndToEnd, CallsProgramRunsNativelyAndMatchesTheInterpreter)
     EXPECT_EQ(nat.ctx.hi, itp.ctx.hi);
     EXPECT_EQ(nat.ctx.lo, itp.ctx.lo);
     EXPECT_EQ(nat.cycles, itp.cycles);
+    EXPECT_TRUE(nat.ram == itp.ram); // stack frames, data and results alike
 }
 
 } // namespace
