@@ -1,0 +1,1065 @@
+// Interrupt controller and exception delivery. Devices raise lines into
+// I_STAT; translated code asks at every block end whether an interrupt must
+// be taken. A delivery runs the guest's exception handler through a nested
+// dispatch on the host stack of the interrupted function, under a setjmp
+// frame that the handler's RFE unwinds; the interrupted function then just
+// continues. Also the VBlank schedule, SPU sample events, resume latches,
+// the deferred guest-thread switch and the delivery diagnostics. Frames here
+// are left by longjmp, so nothing on them has a destructor.
+#include "core/interrupts.h"
+
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "psx_dispatch.h"
+#include "psx_memory.h"
+#include "psx_timing.h"
+#include "core/dma.h"
+#include "core/psx_fiber.h"
+#include "core/scheduler.h"
+#include "core/timers.h"
+#include "core/traps.h"
+#include "devices/cdrom.h"
+#include "devices/sio.h"
+#include "devices/spu.h"
+#include "diagnostics/diag_hooks.h"
+#include "gpu/gpu_core.h"
+#include "mods/mod_guest_functions.h"
+#include "overlay/dirty_ram_calls.h"
+#include "overlay/dirty_ram_dispatch.h"
+#include "overlay/lockstep.h"
+#include "overlay/overlay_loader.h"
+#include "state/psx_state_hooks.h"
+
+extern "C" {
+uint32_t i_stat;
+uint32_t i_mask;
+uint32_t g_rfe_escape_pending;
+uint32_t g_exc_escape_reason;
+uint32_t g_exception_real_epc;
+uint64_t g_exc_setjmp_epoch;
+int32_t g_pending_exception_longjmp;
+void* g_exception_owner_fiber;
+PsxIrqCtxEntry g_irqctx_ring[PSX_IRQCTX_RING_SIZE];
+uint64_t g_irqctx_seq;
+uint64_t g_irq_deliver_count;
+uint64_t g_vblank_deliver_count;
+uint64_t g_cdrom_deliver_count;
+uint64_t g_vblank_raise_count;
+uint64_t g_nestgate_depth;
+uint64_t g_nestgate_rfepend;
+uint64_t g_nestgate_escreason;
+uint64_t g_nestgate_iec;
+uint64_t g_exc_exits_total;
+uint64_t g_exc_cycles_total;
+uint64_t g_exc_src_deliveries[12];
+uint64_t g_exc_src_cycles[12];
+uint64_t g_spu_sample_deadline_queries;
+uint64_t g_spu_sample_mode_rejects;
+uint64_t g_spu_sample_pump_null_rejects;
+uint64_t g_spu_sample_ctrl_rejects;
+uint64_t g_spu_sample_enabled_queries;
+uint32_t g_spu_sample_last_query_phase;
+uint32_t g_spu_sample_last_query_delta;
+uint64_t g_spu_sample_service_checks;
+uint64_t g_spu_sample_enabled_services;
+uint32_t g_spu_sample_last_service_phase;
+uint64_t g_spu_sample_raw_boundaries;
+uint64_t g_spu_sample_deferred_mismatches;
+uint64_t g_spu_sample_service_pumps;
+}
+
+namespace {
+
+constexpr uint32_t kIrqLines = 0x7FFu;
+constexpr uint32_t kSrIEc = 0x1u;
+constexpr uint32_t kSrIM2 = 0x400u;
+constexpr uint32_t kSrBEV = 0x400000u;
+constexpr uint32_t kCauseIP2 = 0x400u;
+constexpr uint32_t kSpuSampleCycles = 768;
+constexpr uint64_t kNoCycle = ~0ull;
+
+uint32_t* s_cause_ptr;
+
+uint32_t cycles_since_vblank;
+uint32_t last_sio_seq_seen;
+uint64_t last_sio_progress_cycle;
+psx_audio_pump_fn s_midframe_audio_pump;
+uint32_t dispatch_count;
+
+uint32_t in_exception;
+int32_t exception_nest_depth;
+uint64_t exception_entries_total;
+uint64_t exception_reentry_blocks;
+uint64_t post_exception_cooldown_until;
+jmp_buf exception_jmpbuf;
+
+uint32_t s_compiled_interrupt_resume_pc;
+uint32_t s_last_interrupt_check_pc;
+uint64_t s_last_interrupt_check_cycle = kNoCycle;
+
+uint32_t s_defer_switch_pending;
+uint32_t s_defer_switch_from;
+uint32_t s_defer_switch_target;
+
+uint32_t s_snapshot_host_call_depth;
+
+uint64_t total_checks;
+uint64_t s_fast_maintenance;
+uint64_t s_irq_path_entry, s_irq_path_fast_sr, s_irq_path_fast_none, s_irq_path_eval;
+uint64_t s_need_defer, s_need_irq, s_skip_none, s_skip_sr, s_skip_cooldown, s_skip_nested;
+uint32_t s_last_refusal; // kind of the last refusal event, 0 after a delivery
+
+CPUState* s_exc_ctx; // CPU state of the delivery in progress
+
+int s_spu_sample_events = -1;
+int s_clear_resume_latch = -1;
+int s_same_thread_restore = -2;
+int s_defer_switch_env = -1;
+
+// ---- environment ----
+
+int spu_sample_events_on()
+{
+    if (s_spu_sample_events < 0) {
+        const char* v = getenv("PSX_SPU_SAMPLE_EVENTS");
+        if (!v || !*v)
+            s_spu_sample_events = 1;
+        else if (v[0] == '0')
+            s_spu_sample_events = v[1] != 0;
+        else
+            s_spu_sample_events = 1;
+    }
+    return s_spu_sample_events;
+}
+
+int clear_resume_latch_on()
+{
+    if (s_clear_resume_latch < 0) {
+        const char* v = getenv("PSX_EXC_CLEAR_RESUME_LATCH");
+        s_clear_resume_latch = v ? (atoi(v) != 0) : 1;
+    }
+    return s_clear_resume_latch;
+}
+
+int same_thread_restore_mode()
+{
+    if (s_same_thread_restore == -2) {
+        const char* v = getenv("PSX_SAME_THREAD_RESTORE");
+        int m = v ? atoi(v) : -1;
+        if (m < -1 || m > 3)
+            m = -1;
+        s_same_thread_restore = m;
+    }
+    if (s_same_thread_restore == -1)
+        return psx_selfcheck_enabled() ? 3 : 1;
+    return s_same_thread_restore;
+}
+
+int defer_switch_on()
+{
+    if (s_defer_switch_env < 0) {
+        const char* v = getenv("PSX_DEFER_SWITCH");
+        s_defer_switch_env = (v && v[0] == '0') ? 0 : 1;
+    }
+    return s_defer_switch_env;
+}
+
+// ---- helpers ----
+
+uint32_t& sr_of(CPUState* ctx) { return ctx->cop0[PSX_COP0_SR]; }
+uint32_t& cause_of(CPUState* ctx) { return ctx->cop0[PSX_COP0_CAUSE]; }
+
+uint32_t pending_lines() { return i_stat & i_mask & kIrqLines; }
+uint32_t soft_pending(CPUState* ctx) { return cause_of(ctx) & sr_of(ctx) & 0x300u; }
+
+uint32_t latch_pc() { return g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_interrupt_resume_pc; }
+
+void note_sio_progress()
+{
+    const uint32_t seq = sio_get_seq();
+    if (seq != last_sio_seq_seen) {
+        last_sio_seq_seen = seq;
+        last_sio_progress_cycle = psx_cycle_count;
+    }
+}
+
+void suppress_end()
+{
+    if (g_ls_suppress_record > 0)
+        g_ls_suppress_record--;
+}
+
+void host_polls(CPUState* ctx, uint32_t pc)
+{
+    savestate_poll(ctx, pc);
+    psx_netplay_poll_snap(ctx, pc);
+    psx_selfcheck_poll(ctx, pc);
+    psx_rewind_poll(ctx, pc);
+}
+
+void fast_maintenance(CPUState* ctx)
+{
+    s_fast_maintenance++;
+    if ((s_fast_maintenance & 0x3FFFu) == 0 || g_psx_savestate_pending) {
+        host_polls(ctx, s_compiled_interrupt_resume_pc);
+        debug_server_poll();
+    }
+}
+
+void refuse(uint32_t kind)
+{
+    if (s_last_refusal != kind) {
+        s_last_refusal = kind;
+        event_ring_record(2, kind);
+    }
+}
+
+bool rom_address(uint32_t phys) { return phys >= 0x1FC00000u && phys <= 0x1FC7FFFFu; }
+
+// A PC the handler may return to: word aligned, in RAM or the BIOS ROM.
+bool usable_epc(uint32_t pc)
+{
+    if (pc == 0 || (pc & 3u))
+        return false;
+    const uint32_t phys = pc & 0x1FFFFFFFu;
+    return (phys < g_psx_ram_size || rom_address(phys)) && psx_is_dispatchable(pc);
+}
+
+uint32_t source_index(uint32_t pending)
+{
+    for (uint32_t line = 0; line <= 10; line++)
+        if (pending & (1u << line))
+            return line;
+    return 11;
+}
+
+void vblank_service()
+{
+    while (cycles_since_vblank >= g_psx_vblank_cycles) {
+        const uint64_t now = psx_cycle_count;
+        // A memory-card exchange holds the VBlank until it progresses or
+        // stalls for ten periods.
+        if (sio_card_protocol_active() && now - last_sio_progress_cycle < 10ull * g_psx_vblank_cycles)
+            break;
+        cycles_since_vblank -= g_psx_vblank_cycles;
+        dispatch_count = 0;
+        event_ring_record_aux(10, 16, (uint32_t)now);
+        event_ring_record_aux(9, 16, (uint32_t)(now + g_psx_vblank_cycles));
+        i_stat |= 1u;
+        psx_irq_refresh_cause_ip2();
+        device_trace_note(0, 0);
+        g_vblank_raise_count++;
+        event_ring_record(3, 0);
+        gpu_vblank_tick();
+        if (s_midframe_audio_pump)
+            s_midframe_audio_pump(psx_cycle_count);
+    }
+}
+
+// The target of a deferred switch may be entered once the interrupted code
+// reaches a check at a resumable PC with its thread still current.
+void try_deferred_switch(CPUState* ctx, uint32_t latch)
+{
+    if (!latch || (latch & 3u) || !psx_is_dispatchable(latch) || g_cosim_dirty_pump_site != 0)
+        return;
+    if (psx_sched_current_tcb(ctx) != s_defer_switch_from) {
+        s_defer_switch_pending = 0;
+        debug_server_log_thread_event(33, ctx, s_defer_switch_from, s_defer_switch_target);
+        return;
+    }
+    const uint32_t from = s_defer_switch_from, target = s_defer_switch_target;
+    s_defer_switch_pending = 0;
+    psx_sched_save_context(ctx, from, latch);
+    psx_sched_set_current_tcb(ctx, target);
+    debug_server_log_thread_event(32, ctx, from, target);
+    s_compiled_interrupt_resume_pc = 0;
+    g_dirty_interp_active = 0;
+    suppress_end();
+    psx_scheduler_longjmp(PSX_SCHED_ESC_SWITCH, target, 0);
+}
+
+struct DeliveryFrame {
+    uint32_t gpr[32];
+    uint32_t hi, lo;
+    uint32_t sr_at_entry;
+    uint32_t entry_tcb;
+    uint32_t latch;
+    uint32_t epc;
+    uint32_t istat_at_entry;
+    uint32_t prev_in_exception;
+    uint64_t entry_cycle;
+    uint64_t slot;
+    uint32_t source;
+    void* prev_owner;
+    int32_t prev_pending;
+    int32_t saved_interp;
+    uint32_t saved_safe_pc;
+    int cleared_safe_pc;
+    int32_t saved_phase;
+    int32_t saved_depth;
+    uint32_t saved_snapshot_depth;
+    FunctionEntryContext mod_ctx;
+    jmp_buf saved_jmpbuf;
+};
+
+// Runs the guest's exception handler and decides what the interrupted
+// code sees afterwards.
+void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
+{
+    DeliveryFrame f;
+    s_last_refusal = 0;
+
+    // 8.1 records
+    event_ring_record_aux(1, 0, latch);
+    g_irq_deliver_count++;
+    if (pending & 1u)
+        g_vblank_deliver_count++;
+    if (pending & 4u)
+        g_cdrom_deliver_count++;
+    f.slot = g_irqctx_seq++;
+    PsxIrqCtxEntry& e = g_irqctx_ring[f.slot & (PSX_IRQCTX_RING_SIZE - 1)];
+    memset(&e, 0, sizeof e);
+    e.seq = f.slot;
+    e.entry_cycle = psx_cycle_count;
+    psx_peek_word(0x80079D44u, &e.game_word);
+    e.i_stat = i_stat;
+    e.i_mask = i_mask;
+    e.sr = sr_of(ctx);
+    e.frame = (uint32_t)s_frame_count;
+    e.vblank_pending = pending & 1u;
+    e.cdrom_dma_active = (uint32_t)dma_cdrom_transfer_active();
+    e.dma_depth = g_dma_exec_depth;
+    e.latch_pc = latch;
+    e.sp = ctx->gpr[29];
+    e.pump_site = g_cosim_dirty_pump_site;
+    ls_note_exception_entry();
+
+    // 8.2 enter the exception
+    f.prev_in_exception = in_exception;
+    f.istat_at_entry = i_stat;
+    f.entry_cycle = psx_cycle_count;
+    f.source = source_index(pending);
+    f.sr_at_entry = sr_of(ctx);
+    in_exception = 1;
+    exception_nest_depth++;
+    exception_entries_total++;
+    cause_of(ctx) &= ~0x7Cu;
+    psx_irq_refresh_cause_ip2();
+    g_rfe_escape_pending = 0;
+    sr_of(ctx) = (sr_of(ctx) & ~0x3Fu) | ((sr_of(ctx) << 2) & 0x3Fu);
+
+    // 8.3 where the handler returns
+    uint32_t epc;
+    if (latch != 0) {
+        epc = usable_epc(latch) ? latch : 0;
+    } else if (psx_scheduler_top_level_resume_active() && usable_epc(ctx->pc)) {
+        epc = ctx->pc;
+    } else {
+        epc = 0;
+    }
+    if (epc == 0) {
+        psx_host_write_word(PSX_EXC_SENTINEL_PC, 0);
+        epc = PSX_EXC_SENTINEL_PC;
+        g_exc_escape_reason = 3;
+    } else {
+        g_exc_escape_reason = 0;
+    }
+    ctx->cop0[PSX_COP0_EPC] = epc;
+    g_exception_real_epc = epc;
+    f.epc = epc;
+    f.latch = latch;
+    e.epc = epc;
+
+    // 8.4 interrupted registers and thread
+    memcpy(f.gpr, ctx->gpr, sizeof f.gpr);
+    f.hi = ctx->hi;
+    f.lo = ctx->lo;
+    e.v0_saved = ctx->gpr[2];
+    e.v1_saved = ctx->gpr[3];
+    f.entry_tcb = psx_sched_current_tcb(ctx);
+
+    // 8.5 handler address from the exception vector's lui/addiu pair
+    uint32_t handler;
+    if (!(sr_of(ctx) & kSrBEV)) {
+        const uint32_t w0 = ctx->read_word(0x80000080u);
+        const uint32_t w1 = ctx->read_word(0x80000084u);
+        handler = ((w0 & 0xFFFFu) << 16) + (uint32_t)(int32_t)(int16_t)(w1 & 0xFFFFu);
+        const uint32_t rt = (w1 >> 16) & 31u;
+        if (rt)
+            ctx->gpr[rt] = handler;
+    } else {
+        handler = 0xBFC00180u;
+    }
+
+    // 8.6 frame
+    f.prev_owner = g_exception_owner_fiber;
+    f.prev_pending = g_pending_exception_longjmp;
+    g_exception_owner_fiber = psx_fiber_current();
+    if (g_psx_call_bail) {
+        g_psx_call_bail = 0;
+        g_psx_bail_anomaly++;
+    }
+    f.saved_interp = g_dirty_interp_active;
+    g_dirty_interp_active = 0;
+    f.cleared_safe_pc = clear_resume_latch_on();
+    f.saved_safe_pc = g_dirty_safe_resume_pc;
+    if (f.cleared_safe_pc)
+        g_dirty_safe_resume_pc = 0;
+    memcpy(f.saved_jmpbuf, exception_jmpbuf, sizeof(jmp_buf));
+    f.saved_phase = g_exec_phase;
+    g_exec_phase = 3;
+    f.saved_depth = g_psx_dispatch_depth;
+    g_psx_dispatch_depth = 0;
+    mod_runtime_function_entry_context_save(&f.mod_ctx);
+    f.saved_snapshot_depth = s_snapshot_host_call_depth;
+    g_exc_setjmp_epoch++;
+    s_exc_ctx = ctx;
+
+    // 8.7 run the handler; its RFE (or the synthetic return) jumps back
+    volatile uint32_t dispatch_pc = handler;
+    for (;;) {
+        const int status = setjmp(exception_jmpbuf);
+        if (status == 0) {
+            psx_dispatch(ctx, dispatch_pc);
+            break;
+        }
+        mod_runtime_function_entry_context_restore(&f.mod_ctx);
+        s_snapshot_host_call_depth = f.saved_snapshot_depth;
+        g_psx_dispatch_depth = 0;
+        if (status == 2) {
+            // The guest restored a saved state: continue from there.
+            g_irqctx_ring[f.slot & (PSX_IRQCTX_RING_SIZE - 1)].restore_escapes++;
+            debug_server_log_restore_event(3, ctx->pc, 2);
+            dispatch_pc = ctx->pc;
+            continue;
+        }
+        debug_server_log_restore_event(4, ctx->pc, 1);
+        break;
+    }
+
+    // 9. after the handler
+    memcpy(exception_jmpbuf, f.saved_jmpbuf, sizeof(jmp_buf));
+    g_exception_owner_fiber = f.prev_owner;
+    g_pending_exception_longjmp = f.prev_pending;
+    g_dirty_interp_active = f.saved_interp;
+    if (f.cleared_safe_pc)
+        g_dirty_safe_resume_pc = f.saved_safe_pc;
+    g_exec_phase = f.saved_phase;
+    g_psx_dispatch_depth = f.saved_depth;
+    s_exc_ctx = f.prev_in_exception ? s_exc_ctx : nullptr;
+
+    const uint32_t reason = g_exc_escape_reason;
+    const uint32_t cur_tcb = psx_sched_current_tcb(ctx);
+    const bool same_thread = f.entry_tcb != 0 && cur_tcb == f.entry_tcb;
+    const bool synthetic = f.epc == PSX_EXC_SENTINEL_PC;
+    const bool synthetic_rule = synthetic && same_thread && (reason == 1 || reason == 2);
+    const int mode = same_thread_restore_mode();
+    const bool at_epc = ((ctx->pc ^ g_exception_real_epc) & 0x1FFFFFFFu) == 0;
+    bool restore;
+    if (mode == 1)
+        restore = at_epc || reason == 3 || synthetic_rule;
+    else if (mode == 3)
+        restore = (same_thread && (reason == 1 || reason == 2)) || reason == 3;
+    else
+        restore = reason == 3 || synthetic_rule;
+    if (restore && synthetic_rule) {
+        const uint32_t resume = s_compiled_interrupt_resume_pc ? s_compiled_interrupt_resume_pc
+                                                                : s_last_interrupt_check_pc;
+        ctx->pc = psx_scheduler_top_level_resume_active() ? resume : 0;
+    }
+    if (restore) {
+        const uint32_t k0 = ctx->gpr[26];
+        const bool keep_k0 = mode == 1 && f.prev_in_exception == 0 && reason == 1 && same_thread && !synthetic &&
+                             ((ctx->pc ^ f.epc) & 0x1FFFFFFFu) == 0 &&
+                             ((ctx->pc ^ g_exception_real_epc) & 0x1FFFFFFFu) == 0;
+        memcpy(ctx->gpr, f.gpr, sizeof f.gpr);
+        ctx->hi = f.hi;
+        ctx->lo = f.lo;
+        if (keep_k0)
+            ctx->gpr[26] = k0;
+    }
+
+    PsxIrqCtxEntry& x = g_irqctx_ring[f.slot & (PSX_IRQCTX_RING_SIZE - 1)];
+    x.exit_reason = reason;
+    x.exit_pc = ctx->pc;
+    x.same_thread = same_thread;
+    x.restored = restore;
+    x.v0_exit = ctx->gpr[2];
+    x.v1_exit = ctx->gpr[3];
+    x.exit_cycle = psx_cycle_count;
+
+    g_rfe_escape_pending = 0;
+    g_exc_escape_reason = 0;
+    if (!(sr_of(ctx) & kSrIEc))
+        sr_of(ctx) = (sr_of(ctx) & ~0x3Fu) | ((sr_of(ctx) >> 2) & 0xFu);
+    in_exception = f.prev_in_exception;
+    if (exception_nest_depth > 0)
+        exception_nest_depth--;
+    const uint64_t now = psx_cycle_count;
+    const uint64_t spent = now - f.entry_cycle;
+    g_exc_exits_total++;
+    g_exc_cycles_total += spent;
+    g_exc_src_deliveries[f.source]++;
+    g_exc_src_cycles[f.source] += spent;
+
+    if (pending_lines() && i_stat == f.istat_at_entry)
+        post_exception_cooldown_until = now + 8192;
+    else if ((pending_lines() & 0x80u) || ((f.istat_at_entry & 0x80u) && !(i_stat & 0x80u)))
+        post_exception_cooldown_until = 0;
+    else
+        post_exception_cooldown_until = now + 128;
+
+    // 10. the handler switched guest threads
+    if (f.prev_in_exception == 0 && psx_hle_scheduler_enabled() && f.entry_tcb && cur_tcb &&
+        f.entry_tcb != cur_tcb && ctx->read_word(cur_tcb) == PSX_TCB_STATUS_IN_USE) {
+        if (overlay_loader_shadow_native_thread_switch_bail())
+            return;
+        const bool defer = defer_switch_on() && (g_exception_real_epc & 0x1FFF0000u) &&
+                           (g_psx_dispatch_depth > 0 || g_call_unit_depth > 0) && usable_epc(f.epc);
+        if (!defer) {
+            debug_server_log_thread_event(30, ctx, f.entry_tcb, cur_tcb);
+            s_compiled_interrupt_resume_pc = 0;
+            g_dirty_interp_active = 0;
+            suppress_end();
+            psx_scheduler_longjmp(PSX_SCHED_ESC_SWITCH, cur_tcb, 0);
+        }
+        memcpy(ctx->gpr, f.gpr, sizeof f.gpr);
+        ctx->hi = f.hi;
+        ctx->lo = f.lo;
+        sr_of(ctx) = f.sr_at_entry;
+        ctx->pc = f.epc;
+        psx_sched_set_current_tcb(ctx, f.entry_tcb);
+        s_defer_switch_from = f.entry_tcb;
+        s_defer_switch_target = cur_tcb;
+        s_defer_switch_pending = 1;
+        s_compiled_interrupt_resume_pc = 0;
+        debug_server_log_thread_event(31, ctx, f.entry_tcb, cur_tcb);
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+// ---- controller ----
+
+void psx_irq_refresh_cause_ip2(void)
+{
+    if (!s_cause_ptr)
+        return;
+    if (pending_lines())
+        *s_cause_ptr |= kCauseIP2;
+    else
+        *s_cause_ptr &= ~kCauseIP2;
+}
+
+void psx_irq_raise(uint32_t line, uint32_t detail)
+{
+    i_stat |= 1u << (line & 31u);
+    psx_irq_refresh_cause_ip2();
+    device_trace_note(line, detail);
+}
+
+void psx_irq_set_cause_ptr(uint32_t* cause)
+{
+    s_cause_ptr = cause;
+    psx_irq_refresh_cause_ip2();
+}
+
+// ---- VBlank and scheduled events ----
+
+void interrupts_advance_cycles(uint32_t n)
+{
+    cycles_since_vblank += n;
+    interrupts_service_scheduled_events();
+}
+
+void interrupts_service_scheduled_events(void)
+{
+    note_sio_progress();
+    if (in_exception)
+        return; // VBlank waits until the handler has returned
+    vblank_service();
+}
+
+uint32_t interrupts_cycles_to_vblank(void)
+{
+    return cycles_since_vblank >= g_psx_vblank_cycles ? 0 : g_psx_vblank_cycles - cycles_since_vblank;
+}
+
+uint32_t interrupts_get_cycles_since_vblank(void) { return cycles_since_vblank; }
+void interrupts_set_cycles_since_vblank(uint32_t n) { cycles_since_vblank = n; }
+
+uint32_t cycles_to_next_event(void)
+{
+    uint32_t d = (i_mask & 1u) ? interrupts_cycles_to_vblank() : PSX_NO_EVENT;
+    uint32_t v = timers_cycles_to_irq(i_mask);
+    if (v < d) d = v;
+    v = cdrom_cycles_to_irq(i_mask);
+    if (v < d) d = v;
+    v = dma_cycles_to_irq(i_mask);
+    if (v < d) d = v;
+    v = sio_cycles_to_irq(i_mask);
+    if (v < d) d = v;
+    return d;
+}
+
+void psx_set_midframe_audio_pump(psx_audio_pump_fn fn) { s_midframe_audio_pump = fn; }
+
+uint32_t psx_spu_sample_event_cycles_to_next(void)
+{
+    g_spu_sample_deadline_queries++;
+    if (!spu_sample_events_on()) {
+        g_spu_sample_mode_rejects++;
+        return PSX_NO_EVENT;
+    }
+    if (!s_midframe_audio_pump) {
+        g_spu_sample_pump_null_rejects++;
+        return PSX_NO_EVENT;
+    }
+    if (!(spu_ctrl_read() & 0x40u)) {
+        g_spu_sample_ctrl_rejects++;
+        return PSX_NO_EVENT;
+    }
+    g_spu_sample_enabled_queries++;
+    const uint32_t phase = (uint32_t)(psx_cycle_count % kSpuSampleCycles);
+    g_spu_sample_last_query_phase = phase;
+    g_spu_sample_last_query_delta = kSpuSampleCycles - phase;
+    return kSpuSampleCycles - phase;
+}
+
+void psx_spu_sample_event_service(void)
+{
+    g_spu_sample_service_checks++;
+    const uint32_t phase = (uint32_t)(psx_cycle_count % kSpuSampleCycles);
+    if (phase == 0)
+        g_spu_sample_raw_boundaries++;
+    if (!spu_sample_events_on() || !s_midframe_audio_pump || !(spu_ctrl_read() & 0x40u))
+        return;
+    g_spu_sample_enabled_services++;
+    g_spu_sample_last_service_phase = phase;
+    if (phase != 0)
+        return;
+    g_spu_sample_service_pumps++;
+    s_midframe_audio_pump(psx_cycle_count);
+}
+
+// ---- delivery ----
+
+void psx_check_interrupts(CPUState* ctx)
+{
+    if (g_psx_guest_time_frozen)
+        return;
+    psx_cyc_batch_flush();
+
+    uint32_t latch = latch_pc();
+    if (!in_exception) {
+        if (g_psx_savestate_pending)
+            savestate_poll(ctx, latch);
+        s_irq_path_entry++;
+    }
+
+    bool slow;
+    if (in_exception) {
+        if (!(sr_of(ctx) & kSrIEc))
+            return;
+        slow = true;
+    } else if (s_defer_switch_pending) {
+        slow = true;
+    } else if (pending_lines()) {
+        const uint32_t sr = sr_of(ctx);
+        if (!(sr & kSrIEc) || !(sr & kSrIM2)) {
+            s_irq_path_fast_sr++;
+            fast_maintenance(ctx);
+            return;
+        }
+        // Short path: straight to the evaluation, events not serviced.
+        s_last_interrupt_check_pc = latch;
+        s_last_interrupt_check_cycle = psx_cycle_count;
+        g_ls_suppress_record++;
+        total_checks++;
+        if ((total_checks & 0x3FFFu) == 0 || g_psx_savestate_pending) {
+            host_polls(ctx, latch);
+            debug_server_poll();
+        }
+        slow = false;
+    } else if (soft_pending(ctx)) {
+        slow = true;
+    } else {
+        s_irq_path_fast_none++;
+        fast_maintenance(ctx);
+        return;
+    }
+
+    if (slow) {
+        s_last_interrupt_check_pc = latch;
+        s_last_interrupt_check_cycle = psx_cycle_count;
+        g_ls_suppress_record++;
+        total_checks++;
+        if ((total_checks & 0x3FFFu) == 0)
+            debug_server_poll();
+        note_sio_progress();
+        if (!in_exception) {
+            interrupts_service_scheduled_events();
+            latch = latch_pc();
+            host_polls(ctx, latch);
+            if (!s_defer_switch_pending)
+                dispatch_count++;
+            else
+                try_deferred_switch(ctx, latch);
+        }
+    }
+
+    // 6. evaluate
+    s_irq_path_eval++;
+    const uint32_t pending = pending_lines();
+    const uint32_t soft = soft_pending(ctx);
+    if (!pending && !soft) {
+        suppress_end();
+        return;
+    }
+
+    // 7. gate
+    const uint32_t sr = sr_of(ctx);
+    const uint64_t now = psx_cycle_count;
+    if (in_exception) {
+        uint32_t why = 0;
+        if (exception_nest_depth >= 2) {
+            g_nestgate_depth++;
+            why = 1;
+        } else if (g_rfe_escape_pending) {
+            g_nestgate_rfepend++;
+            why = 1;
+        } else if (g_exc_escape_reason) {
+            g_nestgate_escreason++;
+            why = 1;
+        } else if (!(sr & kSrIEc)) {
+            g_nestgate_iec++;
+            why = 1;
+        }
+        if (why) {
+            exception_reentry_blocks++;
+            refuse(1);
+            suppress_end();
+            return;
+        }
+    }
+    if (post_exception_cooldown_until) {
+        if (now < post_exception_cooldown_until) {
+            refuse(2);
+            suppress_end();
+            return;
+        }
+        post_exception_cooldown_until = 0;
+    }
+    if (!(sr & kSrIEc)) {
+        refuse(3);
+        suppress_end();
+        return;
+    }
+    if (!((pending && (sr & kSrIM2)) || soft)) {
+        refuse(4);
+        suppress_end();
+        return;
+    }
+
+    deliver(ctx, pending, latch);
+    suppress_end();
+}
+
+void psx_check_interrupts_at(CPUState* ctx, uint32_t resume_pc)
+{
+    const uint32_t prev = s_compiled_interrupt_resume_pc;
+    s_compiled_interrupt_resume_pc = resume_pc;
+    psx_check_interrupts(ctx);
+    s_compiled_interrupt_resume_pc = prev;
+}
+
+int psx_interrupts_checked_at_current_cycle(uint32_t pc)
+{
+    return s_last_interrupt_check_cycle == psx_get_cycle_count() &&
+           ((s_last_interrupt_check_pc ^ pc) & 0x1FFFFFFFu) == 0;
+}
+
+void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc)
+{
+    if (psx_interrupts_checked_at_current_cycle(pc))
+        return;
+    psx_check_interrupts_at(ctx, pc);
+}
+
+int psx_interrupt_delivery_needed(CPUState* ctx)
+{
+    if (g_psx_guest_time_frozen)
+        return 0;
+    if (s_defer_switch_pending) {
+        s_need_defer++;
+        return 1;
+    }
+    if (!pending_lines() && !soft_pending(ctx)) {
+        s_skip_none++;
+        return 0;
+    }
+    const uint32_t sr = sr_of(ctx);
+    if (!(sr & kSrIEc) || !(sr & kSrIM2)) {
+        s_skip_sr++;
+        return 0;
+    }
+    if (post_exception_cooldown_until && psx_cycle_count < post_exception_cooldown_until) {
+        s_skip_cooldown++;
+        return 0;
+    }
+    if (in_exception && (exception_nest_depth > 1 || g_rfe_escape_pending)) {
+        s_skip_nested++;
+        return 0;
+    }
+    s_need_irq++;
+    return 1;
+}
+
+// ---- escapes ----
+
+uint32_t psx_rfe_mark_escape(void)
+{
+    if (!in_exception)
+        return 0;
+    g_rfe_escape_pending = 1;
+    if (g_exc_escape_reason != 3)
+        g_exc_escape_reason = 1;
+    return 1;
+}
+
+void psx_rfe_escape_check(CPUState* ctx)
+{
+    if (!g_rfe_escape_pending || !in_exception || ctx->pc == PSX_EXC_SENTINEL_PC ||
+        g_exception_owner_fiber != psx_fiber_current())
+        return;
+    g_rfe_escape_pending = 0;
+    if (g_exc_escape_reason == 3)
+        g_exc_escape_reason = 1;
+    overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, (int32_t)in_exception);
+    longjmp(exception_jmpbuf, 1);
+}
+
+void deferred_exception_longjmp(int status, uint32_t pc)
+{
+    if (!in_exception)
+        trap_crash("exception escape outside an exception");
+    overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, (int32_t)pc);
+    // Only the fiber that took the frame may jump to it; hand over.
+    while (g_exception_owner_fiber != psx_fiber_current()) {
+        g_pending_exception_longjmp = status;
+        psx_fiber_switch(g_exception_owner_fiber);
+    }
+    longjmp(exception_jmpbuf, status);
+}
+
+void psx_exception_longjmp(void)
+{
+    const uint32_t pc = s_exc_ctx ? s_exc_ctx->pc : 0;
+    debug_server_log_restore_event(2, pc, 1);
+    deferred_exception_longjmp(1, pc);
+}
+
+int psx_restore_state_escape(void)
+{
+    if (!in_exception)
+        return 0;
+    const uint32_t pc = s_exc_ctx ? s_exc_ctx->pc : 0;
+    debug_server_log_restore_event(1, pc, 2);
+    deferred_exception_longjmp(2, pc);
+}
+
+// ---- latches and snapshot safety ----
+
+void psx_irq_arm_compiled_resume_pc(uint32_t pc)
+{
+    if (pc == 0 || (pc & 3u))
+        return;
+    s_compiled_interrupt_resume_pc = pc;
+    s_last_interrupt_check_pc = pc;
+}
+
+void psx_irq_clear_resume_latches(void)
+{
+    s_compiled_interrupt_resume_pc = 0;
+    s_last_interrupt_check_pc = 0;
+    s_last_interrupt_check_cycle = kNoCycle;
+}
+
+int psx_irq_resume_context_snapshot_safe_at(uint32_t pc)
+{
+    if (psx_mod_function_entry_active() || s_snapshot_host_call_depth != 0)
+        return 0;
+    const uint32_t site = g_cosim_dirty_pump_site;
+    if (site == 0 || g_psx_dispatch_depth > 1 || pc == 0)
+        return site == 0;
+    if (in_exception || g_call_unit_depth > 0 || (pc & 3u))
+        return 0;
+    return ((g_dirty_safe_resume_pc ^ pc) & 0x1FFFFFFFu) == 0 && ((site >= 1 && site <= 4) || site == 6);
+}
+
+int psx_irq_resume_context_snapshot_safe(void) { return psx_irq_resume_context_snapshot_safe_at(g_dirty_safe_resume_pc); }
+
+void psx_snapshot_host_call_begin(void) { s_snapshot_host_call_depth++; }
+void psx_snapshot_host_call_end(void)
+{
+    if (s_snapshot_host_call_depth > 0)
+        s_snapshot_host_call_depth--;
+}
+void psx_snapshot_host_call_reset(void) { s_snapshot_host_call_depth = 0; }
+uint32_t psx_snapshot_host_call_depth(void) { return s_snapshot_host_call_depth; }
+void psx_snapshot_host_call_restore(uint32_t depth) { s_snapshot_host_call_depth = depth; }
+
+// ---- accessors and diagnostics ----
+
+int psx_get_in_exception(void) { return in_exception ? 1 : 0; }
+uint64_t psx_exception_setjmp_epoch(void) { return g_exc_setjmp_epoch; }
+uint32_t psx_last_irq_check_pc(void) { return s_last_interrupt_check_pc; }
+uint32_t psx_compiled_irq_resume_pc(void) { return s_compiled_interrupt_resume_pc; }
+uint64_t psx_last_irq_check_cycle(void) { return s_last_interrupt_check_cycle; }
+uint64_t psx_interrupt_total_checks(void) { return total_checks; }
+uint64_t psx_interrupt_fast_maintenance(void) { return s_fast_maintenance; }
+uint32_t psx_irq_resume_context_snapshot_site(void) { return g_cosim_dirty_pump_site; }
+uint32_t psx_irq_resume_context_snapshot_pc(void) { return g_dirty_safe_resume_pc; }
+
+void psx_get_freeze_diag(uint64_t* checks, uint64_t* dispatches, uint64_t* in_exc, uint64_t* cooldown_left,
+                         uint64_t* entries, uint64_t* reentry_blocks)
+{
+    const uint64_t now = psx_cycle_count;
+    if (checks) *checks = total_checks;
+    if (dispatches) *dispatches = dispatch_count;
+    if (in_exc) *in_exc = in_exception;
+    if (cooldown_left)
+        *cooldown_left = post_exception_cooldown_until > now ? post_exception_cooldown_until - now : 0;
+    if (entries) *entries = exception_entries_total;
+    if (reentry_blocks) *reentry_blocks = exception_reentry_blocks;
+}
+
+void psx_interrupt_delivery_diag(uint64_t* need_defer, uint64_t* need_irq, uint64_t* skip_none, uint64_t* skip_sr,
+                                 uint64_t* skip_cooldown, uint64_t* skip_nested)
+{
+    if (need_defer) *need_defer = s_need_defer;
+    if (need_irq) *need_irq = s_need_irq;
+    if (skip_none) *skip_none = s_skip_none;
+    if (skip_sr) *skip_sr = s_skip_sr;
+    if (skip_cooldown) *skip_cooldown = s_skip_cooldown;
+    if (skip_nested) *skip_nested = s_skip_nested;
+}
+
+void psx_interrupt_check_path_diag(uint64_t* entry, uint64_t* fast_sr, uint64_t* fast_none, uint64_t* checks,
+                                   uint64_t* evaluations, uint64_t* deliveries)
+{
+    if (entry) *entry = s_irq_path_entry;
+    if (fast_sr) *fast_sr = s_irq_path_fast_sr;
+    if (fast_none) *fast_none = s_irq_path_fast_none;
+    if (checks) *checks = total_checks;
+    if (evaluations) *evaluations = s_irq_path_eval;
+    if (deliveries) *deliveries = g_irq_deliver_count;
+}
+
+uint64_t interrupts_cosim_hash(uint64_t seed)
+{
+    uint64_t h = seed;
+    const auto step = [&h](uint8_t b) {
+        h ^= b;
+        h *= 0x100000001B3ull;
+    };
+    for (int i = 0; i < 4; i++)
+        step((uint8_t)(cycles_since_vblank >> (8 * i)));
+    for (int i = 0; i < 8; i++)
+        step((uint8_t)(last_sio_progress_cycle >> (8 * i)));
+    step((uint8_t)in_exception);
+    return h;
+}
+
+void interrupts_cosim_dump(uint32_t* since_vblank, uint32_t* in_exc)
+{
+    if (since_vblank) *since_vblank = cycles_since_vblank;
+    if (in_exc) *in_exc = in_exception;
+}
+
+void interrupts_log_last_vblank_irqctx(const char* tag)
+{
+    const uint64_t n = g_irqctx_seq < PSX_IRQCTX_RING_SIZE ? g_irqctx_seq : PSX_IRQCTX_RING_SIZE;
+    for (uint64_t i = 0; i < n; i++) {
+        const PsxIrqCtxEntry& e = g_irqctx_ring[(g_irqctx_seq - 1 - i) & (PSX_IRQCTX_RING_SIZE - 1)];
+        if (!e.vblank_pending)
+            continue;
+        fprintf(stderr,
+                "kelvanite: rb irqctx %s vb seq=%llu cyc=%llu restored=%u same_thr=%u reason=%u exit_pc=%08x "
+                "epc=%08x v0_exit=%08x v0_saved=%08x v1_exit=%08x v1_saved=%08x\n",
+                tag ? tag : "?", (unsigned long long)e.seq, (unsigned long long)e.entry_cycle, e.restored,
+                e.same_thread, e.exit_reason, e.exit_pc, e.epc, e.v0_exit, e.v0_saved, e.v1_exit, e.v1_saved);
+        return;
+    }
+}
+
+// ---- lifecycle ----
+
+void interrupts_init(void)
+{
+    i_stat = 0;
+    i_mask = 0;
+    cycles_since_vblank = 0;
+    dispatch_count = 0;
+    in_exception = 0;
+    exception_nest_depth = 0;
+    exception_entries_total = 0;
+    exception_reentry_blocks = 0;
+    post_exception_cooldown_until = 0;
+    g_exc_setjmp_epoch = 0;
+    g_exception_owner_fiber = nullptr;
+    g_pending_exception_longjmp = 0;
+    g_rfe_escape_pending = 0;
+    g_exc_escape_reason = 0;
+    g_exception_real_epc = 0;
+    s_compiled_interrupt_resume_pc = 0;
+    s_last_interrupt_check_pc = 0;
+    s_last_interrupt_check_cycle = kNoCycle;
+    s_defer_switch_pending = 0;
+    s_defer_switch_from = 0;
+    s_defer_switch_target = 0;
+    s_snapshot_host_call_depth = 0;
+    total_checks = 0;
+    s_fast_maintenance = 0;
+    s_irq_path_entry = s_irq_path_fast_sr = s_irq_path_fast_none = s_irq_path_eval = 0;
+    s_need_defer = s_need_irq = s_skip_none = s_skip_sr = s_skip_cooldown = s_skip_nested = 0;
+    s_last_refusal = 0;
+    s_exc_ctx = nullptr;
+    g_irq_deliver_count = g_vblank_deliver_count = g_cdrom_deliver_count = g_vblank_raise_count = 0;
+    g_nestgate_depth = g_nestgate_rfepend = g_nestgate_escreason = g_nestgate_iec = 0;
+    g_exc_exits_total = g_exc_cycles_total = 0;
+    memset(g_exc_src_deliveries, 0, sizeof g_exc_src_deliveries);
+    memset(g_exc_src_cycles, 0, sizeof g_exc_src_cycles);
+    g_irqctx_seq = 0;
+    g_psx_dispatch_depth = 0;
+    last_sio_seq_seen = sio_get_seq();
+    last_sio_progress_cycle = psx_cycle_count;
+    psx_irq_refresh_cause_ip2();
+}
+
+void interrupts_resync_after_restore(void)
+{
+    in_exception = 0;
+    exception_nest_depth = 0;
+    g_rfe_escape_pending = 0;
+    g_exc_escape_reason = 0;
+    g_exception_owner_fiber = nullptr;
+    g_pending_exception_longjmp = 0;
+    s_exc_ctx = nullptr;
+    post_exception_cooldown_until = 0;
+    psx_irq_clear_resume_latches();
+    s_defer_switch_pending = 0;
+    s_defer_switch_from = 0;
+    s_defer_switch_target = 0;
+    g_ls_suppress_record = 0;
+    last_sio_seq_seen = sio_get_seq();
+    last_sio_progress_cycle = psx_cycle_count;
+    gpu_vblank_clear_deferred_present();
+}
+
+} // extern "C"

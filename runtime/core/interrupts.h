@@ -1,0 +1,137 @@
+/* Interrupt controller (I_STAT, I_MASK, Cause IP2), VBlank bookkeeping and
+   scheduled events, SPU sample events, the interrupt check that translated
+   code runs at every block end, exception delivery through a host jump
+   frame, the RFE escape, resume latches and the deferred thread switch.
+   Plain C: generated code and modules include it. */
+#ifndef PSX_CORE_INTERRUPTS_H
+#define PSX_CORE_INTERRUPTS_H
+
+#include <stdint.h>
+
+#include "psx_cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define PSX_IRQ_VBLANK 0u
+#define PSX_IRQ_GPU 1u
+#define PSX_IRQ_CDROM 2u
+#define PSX_IRQ_DMA 3u
+#define PSX_IRQ_TIMER0 4u
+#define PSX_IRQ_SIO0 7u
+#define PSX_IRQ_SIO1 8u
+#define PSX_IRQ_SPU 9u
+#define PSX_IRQ_PIO 10u
+
+/* Synthetic exception return address (a zero word the handler returns to). */
+#define PSX_EXC_SENTINEL_PC 0x80000048u
+
+/* ---- controller ---- */
+extern uint32_t i_stat;
+extern uint32_t i_mask;
+void psx_irq_raise(uint32_t line, uint32_t detail);
+void psx_irq_set_cause_ptr(uint32_t* cause);
+void psx_irq_refresh_cause_ip2(void);
+
+/* ---- VBlank and scheduled events ---- */
+void interrupts_advance_cycles(uint32_t n);
+void interrupts_service_scheduled_events(void);
+uint32_t interrupts_cycles_to_vblank(void);
+uint32_t interrupts_get_cycles_since_vblank(void);
+void interrupts_set_cycles_since_vblank(uint32_t n);
+uint32_t cycles_to_next_event(void);
+typedef void (*psx_audio_pump_fn)(uint64_t cycle);
+void psx_set_midframe_audio_pump(psx_audio_pump_fn fn);
+uint32_t psx_spu_sample_event_cycles_to_next(void);
+void psx_spu_sample_event_service(void);
+
+/* ---- delivery ---- */
+void psx_check_interrupts(CPUState* ctx);
+void psx_check_interrupts_at(CPUState* ctx, uint32_t resume_pc);
+void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);
+int psx_interrupts_checked_at_current_cycle(uint32_t pc);
+int psx_interrupt_delivery_needed(CPUState* ctx);
+
+/* ---- escapes ---- */
+uint32_t psx_rfe_mark_escape(void);
+void psx_rfe_escape_check(CPUState* ctx);
+__attribute__((noreturn)) void deferred_exception_longjmp(int status, uint32_t pc);
+__attribute__((noreturn)) void psx_exception_longjmp(void);
+int psx_restore_state_escape(void);
+extern uint32_t g_rfe_escape_pending;
+extern uint32_t g_exc_escape_reason; /* 0 none, 1 rfe, 2 state restore, 3 synthetic return */
+extern uint32_t g_exception_real_epc;
+extern uint64_t g_exc_setjmp_epoch;
+extern int32_t g_pending_exception_longjmp; /* status a foreign fiber asked the owner to jump with */
+extern void* g_exception_owner_fiber;
+
+/* ---- resume latches and snapshot safety ---- */
+void psx_irq_arm_compiled_resume_pc(uint32_t pc);
+void psx_irq_clear_resume_latches(void);
+int psx_irq_resume_context_snapshot_safe_at(uint32_t pc);
+int psx_irq_resume_context_snapshot_safe(void);
+void psx_snapshot_host_call_begin(void);
+void psx_snapshot_host_call_end(void);
+void psx_snapshot_host_call_reset(void);
+uint32_t psx_snapshot_host_call_depth(void);
+void psx_snapshot_host_call_restore(uint32_t depth);
+
+/* ---- accessors and diagnostics ---- */
+int psx_get_in_exception(void);
+uint64_t psx_exception_setjmp_epoch(void);
+uint32_t psx_last_irq_check_pc(void);
+uint32_t psx_compiled_irq_resume_pc(void);
+uint64_t psx_last_irq_check_cycle(void);
+uint64_t psx_interrupt_total_checks(void);
+uint64_t psx_interrupt_fast_maintenance(void);
+uint32_t psx_irq_resume_context_snapshot_site(void);
+uint32_t psx_irq_resume_context_snapshot_pc(void);
+void psx_get_freeze_diag(uint64_t* total_checks, uint64_t* dispatch_count, uint64_t* in_exception,
+                         uint64_t* cooldown_left, uint64_t* entries, uint64_t* reentry_blocks);
+void psx_interrupt_delivery_diag(uint64_t* need_defer, uint64_t* need_irq, uint64_t* skip_none,
+                                 uint64_t* skip_sr, uint64_t* skip_cooldown, uint64_t* skip_nested);
+void psx_interrupt_check_path_diag(uint64_t* entry, uint64_t* fast_sr, uint64_t* fast_none,
+                                   uint64_t* total_checks, uint64_t* evaluations, uint64_t* deliveries);
+uint64_t interrupts_cosim_hash(uint64_t seed);
+void interrupts_cosim_dump(uint32_t* since_vblank, uint32_t* in_exception);
+void interrupts_log_last_vblank_irqctx(const char* tag);
+
+/* One record per delivery. */
+typedef struct PsxIrqCtxEntry {
+    uint64_t seq;
+    uint64_t entry_cycle;
+    uint32_t game_word; /* guest word at 0x80079D44 */
+    uint32_t i_stat, i_mask, sr;
+    uint32_t frame;
+    uint32_t vblank_pending;
+    uint32_t cdrom_dma_active;
+    int32_t dma_depth;
+    uint32_t latch_pc, epc, sp;
+    uint32_t pump_site;
+    uint32_t exit_reason, exit_pc;
+    uint32_t same_thread, restored;
+    uint32_t v0_exit, v1_exit, v0_saved, v1_saved;
+    uint32_t restore_escapes;
+    uint64_t exit_cycle;
+} PsxIrqCtxEntry;
+#define PSX_IRQCTX_RING_SIZE 4096u
+extern PsxIrqCtxEntry g_irqctx_ring[PSX_IRQCTX_RING_SIZE];
+extern uint64_t g_irqctx_seq;
+
+extern uint64_t g_irq_deliver_count;
+extern uint64_t g_vblank_deliver_count;
+extern uint64_t g_cdrom_deliver_count;
+extern uint64_t g_vblank_raise_count;
+extern uint64_t g_exc_src_deliveries[12];
+extern uint64_t g_exc_src_cycles[12];
+
+/* ---- lifecycle ---- */
+void interrupts_init(void);
+void interrupts_resync_after_restore(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PSX_CORE_INTERRUPTS_H */

@@ -1,0 +1,498 @@
+// The guest cycle clock: its globals, the device deadline, the service loop
+// that brings every timed device up to the clock, the slow charging path
+// (replay, frozen time, conservative stepping), the sync before device
+// register accesses, the freeze / uncharged / replay windows and the resets.
+#include <stdlib.h>
+
+#include "psx_guest_clock.h"
+#include "psx_timing.h"
+#include "core/dma.h"
+#include "core/interrupts.h"
+#include "core/timers.h"
+#include "devices/cdrom.h"
+#include "devices/sio.h"
+#include "diagnostics/diag_hooks.h"
+#include "overlay/dirty_ram_dispatch.h"
+#include "overlay/dirty_ram_interp.h"
+#include "state/psx_state_hooks.h"
+
+extern "C" {
+uint64_t psx_cycle_count;
+uint64_t psx_next_service_cycle;
+uint32_t psx_in_device_service;
+uint32_t g_psx_cyc_batch;
+uint32_t g_psx_cyc_batch_limit;
+uint32_t* g_psx_cyc_local_acc;
+int32_t g_psx_cyc_bb_defer;
+uint64_t g_psx_cycle_fast_limit;
+uint32_t g_event_step_conservative;
+uint32_t g_psx_guest_time_frozen;
+psx_cycle_sample_fn psx_cycle_sample_hook;
+uint32_t psx_cycle_sample_period;
+uint32_t g_plp_cycle_diag;
+uint64_t g_plp_svc_calls;
+uint32_t g_psx_gcs_recip_q16 = 0x10000u;
+uint32_t g_psx_gcs_frac;
+uint32_t g_psx_gcs_batch;
+}
+
+namespace {
+
+uint64_t s_devices_synced_cycle;
+uint64_t s_next_cycle_sample;
+uint64_t s_next_watchdog;
+uint64_t s_next_pc_sample;
+uint64_t s_freeze_start;
+uint64_t s_freeze_limit;
+void (*s_freeze_overrun)(void);
+uint32_t s_uncharged_active;
+uint32_t s_uncharged_thawed;
+uint32_t s_cycle_replay_active;
+uint64_t s_cycle_replay_live;
+
+constexpr uint64_t kWatchdogPeriod = 65536;
+constexpr uint64_t kPcSamplePeriod = 1048576;
+
+uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+// Cycles until the next event of any device; every interrupt line counts,
+// enabled or not, and DMA reports its internal progress events.
+uint32_t devices_cycles_to_event()
+{
+    uint32_t d = interrupts_cycles_to_vblank();
+    d = min_u32(d, timers_cycles_to_irq(0xFFFFFFFFu));
+    d = min_u32(d, cdrom_cycles_to_irq(0xFFFFFFFFu));
+    d = min_u32(d, dma_cycles_to_internal_event());
+    d = min_u32(d, sio_cycles_to_irq(0xFFFFFFFFu));
+    d = min_u32(d, psx_spu_sample_event_cycles_to_next());
+    return d;
+}
+
+// Advances every device by n cycles in the fixed order; the clock itself is
+// moved by the caller.
+void devices_advance(uint32_t n)
+{
+    sio_advance(n);
+    cdrom_advance(n);
+    dma_advance(n);
+    timers_advance(n);
+    interrupts_advance_cycles(n);
+    psx_spu_sample_event_service();
+}
+
+void clock_advance_devices(uint32_t n)
+{
+    psx_cycle_count += n;
+    devices_advance(n);
+}
+
+void freeze_limit_check()
+{
+    if (s_freeze_limit == 0 || psx_cycle_count - s_freeze_start <= s_freeze_limit)
+        return;
+    if (s_uncharged_active) {
+        // Converted to charged time: the next charge services the devices
+        // over the whole elapsed window.
+        g_psx_guest_time_frozen = 0;
+        s_freeze_limit = 0;
+        s_uncharged_thawed = 1;
+        psx_next_service_cycle = 0;
+    } else if (s_freeze_overrun) {
+        void (*fn)(void) = s_freeze_overrun;
+        s_freeze_overrun = nullptr; // one shot; fn may leave by a long jump
+        fn();
+    }
+}
+
+void frozen_deadline_step()
+{
+    g_psx_cycle_fast_limit = 0;
+    psx_next_service_cycle = psx_cycle_count + PSX_MAX_SERVICE_DISTANCE;
+    freeze_limit_check();
+}
+
+// The common charging step on an already folded batch.
+void charge(uint32_t n)
+{
+    if (g_ls_replay_active || g_event_step_conservative) {
+        psx_advance_cycles_slow(n);
+        return;
+    }
+    psx_cycle_count += n;
+    if (psx_in_device_service)
+        return;
+    if (psx_cycle_count >= psx_next_service_cycle) {
+        if (g_psx_guest_time_frozen)
+            frozen_deadline_step();
+        else
+            psx_devices_service_to_now();
+    }
+}
+
+// Folds the attached accumulator and the batch into the clock.
+void fold_pending()
+{
+    uint32_t* acc = g_psx_cyc_local_acc;
+    if (acc && *acc) {
+        const uint32_t v = *acc;
+        *acc = 0;
+        g_psx_cyc_local_acc = nullptr;
+        const uint32_t b = g_psx_cyc_batch;
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+        if ((uint32_t)(b + v) >= b) {
+            charge(b + v);
+        } else {
+            charge(b);
+            charge(v);
+        }
+        g_psx_cyc_local_acc = acc;
+    }
+    if (g_psx_cyc_batch) {
+        const uint32_t b = g_psx_cyc_batch;
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+        charge(b);
+    }
+}
+
+void service_body()
+{
+    if (g_plp_cycle_diag)
+        g_plp_svc_calls++;
+    const uint64_t now = psx_cycle_count;
+    g_psx_cycle_fast_limit = 0;
+    psx_in_device_service = 1;
+
+    if (s_devices_synced_cycle < now) {
+        psx_cycle_count = s_devices_synced_cycle;
+        interrupts_service_scheduled_events();
+        while (psx_cycle_count < now) {
+            const uint64_t gap = now - psx_cycle_count;
+            const uint32_t rem = gap > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)gap;
+            uint32_t m = devices_cycles_to_event();
+            if (m == 0)
+                m = 1;
+            const uint32_t step = min_u32(m, rem);
+            if (step == 1 || rem < m) {
+                clock_advance_devices(step);
+            } else {
+                // The event falls inside the remaining time: it always
+                // happens on a single-cycle advance.
+                clock_advance_devices(step - 1);
+                clock_advance_devices(1);
+            }
+            interrupts_service_scheduled_events();
+        }
+        s_devices_synced_cycle = now;
+    }
+    const uint32_t p = psx_cycle_sample_period;
+    if (p && psx_cycle_sample_hook) {
+        if (s_next_cycle_sample == 0 || now + p < s_next_cycle_sample) {
+            s_next_cycle_sample = now + p;
+        } else if (now >= s_next_cycle_sample) {
+            const uint64_t due = s_next_cycle_sample;
+            const uint64_t k = (now - due) / p + 1;
+            s_next_cycle_sample = due + k * p;
+            psx_cycle_sample_hook(now, k > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)k, due);
+        }
+    }
+
+    psx_devices_deduzoute_deadline();
+    psx_in_device_service = 0;
+
+    if (now >= s_next_watchdog) {
+        s_next_watchdog = now + kWatchdogPeriod;
+        psx_cycles_watchdog_fire();
+    }
+    if (now >= s_next_pc_sample) {
+        s_next_pc_sample = now + kPcSamplePeriod;
+        psx_cycles_pc_sample_fire();
+    }
+}
+
+void conservative_step(uint32_t n)
+{
+    psx_in_device_service = 1;
+    clock_advance_devices(n);
+    psx_in_device_service = 0;
+    interrupts_service_scheduled_events();
+}
+
+} // namespace
+
+extern "C" {
+
+uint64_t psx_get_cycle_count(void)
+{
+    uint64_t c = psx_cycle_count + g_psx_cyc_batch;
+    if (g_psx_cyc_local_acc)
+        c += *g_psx_cyc_local_acc;
+    return c;
+}
+
+uint64_t psx_devices_deduzoute_deadline(void)
+{
+    uint32_t d = devices_cycles_to_event();
+    if (d == 0)
+        d = 1;
+    if (d > PSX_MAX_SERVICE_DISTANCE)
+        d = PSX_MAX_SERVICE_DISTANCE;
+    if (psx_cycle_sample_period && s_next_cycle_sample > psx_cycle_count &&
+        s_next_cycle_sample - psx_cycle_count < d)
+        d = (uint32_t)(s_next_cycle_sample - psx_cycle_count);
+    psx_next_service_cycle = psx_cycle_count + d;
+    return psx_next_service_cycle;
+}
+
+uint64_t psx_devices_service_to_now(void)
+{
+    if (psx_in_device_service)
+        return psx_next_service_cycle;
+    if (g_psx_guest_time_frozen) {
+        frozen_deadline_step();
+        return psx_next_service_cycle;
+    }
+    service_body();
+    return psx_next_service_cycle;
+}
+
+void psx_advance_cycles_slow(uint32_t n)
+{
+    if (g_ls_replay_active) {
+        // Devices never advance during replay.
+        if (s_cycle_replay_active)
+            psx_cycle_count += n;
+        return;
+    }
+    if (n == 0)
+        return;
+    if (g_psx_guest_time_frozen) {
+        psx_cycle_count += n;
+        if (psx_cycle_count >= psx_next_service_cycle)
+            frozen_deadline_step();
+        return;
+    }
+    if (psx_in_device_service) {
+        // A device charging during its own advance never nests a service.
+        psx_cycle_count += n;
+        return;
+    }
+    if (!g_event_step_conservative) {
+        psx_cycle_count += n;
+        if (psx_cycle_count >= psx_next_service_cycle)
+            psx_devices_service_to_now();
+        return;
+    }
+    interrupts_service_scheduled_events();
+    while (g_event_step_conservative && n > 1) {
+        conservative_step(1);
+        n--;
+    }
+    for (;;) {
+        const uint32_t v = interrupts_cycles_to_vblank();
+        if (v == 0 || v >= n || !g_event_step_conservative)
+            break;
+        conservative_step(v);
+        n -= v;
+    }
+    conservative_step(n);
+    psx_next_service_cycle = 0;
+    s_devices_synced_cycle = psx_cycle_count;
+}
+
+void psx_devices_mmio_sync(void)
+{
+    fold_pending();
+    if (g_psx_guest_time_frozen) {
+        frozen_deadline_step();
+        return;
+    }
+    if (s_devices_synced_cycle == psx_cycle_count) {
+        psx_devices_deduzoute_deadline();
+        return;
+    }
+    if (!psx_in_device_service)
+        psx_devices_service_to_now();
+}
+
+void psx_event_step_conservative_env_init(void)
+{
+    const char* v = getenv("PSX_EVENT_STEP_CONSERVATIVE");
+    if (v && v[0] == '1')
+        g_event_step_conservative = 1;
+}
+
+void psx_cycles_watchdog_fire(void) { starvation_watchdog_check(); }
+void psx_cycles_pc_sample_fire(void) { starvation_ring_pc_sample(); }
+
+// ---- freeze window (render passes) ----
+
+int psx_cycle_freeze_begin(PsxCycleSave* rec, uint64_t limit, void (*overrun)(void))
+{
+    if (!rec || g_psx_guest_time_frozen)
+        return 0;
+    rec->cycle_count = psx_cycle_count;
+    rec->next_service_cycle = psx_next_service_cycle;
+    rec->fast_limit = g_psx_cycle_fast_limit;
+    rec->batch = g_psx_cyc_batch;
+    rec->batch_limit = g_psx_cyc_batch_limit;
+    rec->local_acc = g_psx_cyc_local_acc;
+    rec->local_acc_value = g_psx_cyc_local_acc ? *g_psx_cyc_local_acc : 0;
+    rec->in_device_service = psx_in_device_service;
+    rec->bb_defer = g_psx_cyc_bb_defer;
+    rec->gcs_frac = g_psx_gcs_frac;
+    rec->gcs_mod_gate_open = 0;
+    rec->gcs_ram_gates_open = 0;
+    s_freeze_start = psx_cycle_count;
+    psx_next_service_cycle = psx_cycle_count + PSX_MAX_SERVICE_DISTANCE;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    g_psx_cyc_local_acc = nullptr;
+    psx_in_device_service = 0;
+    s_freeze_limit = limit;
+    s_freeze_overrun = overrun;
+    s_uncharged_active = 0;
+    g_psx_render_pass_active = 1;
+    g_psx_guest_time_frozen = 1;
+    g_psx_cycle_fast_limit = 0;
+    return 1;
+}
+
+static void restore_clock_record(const PsxCycleSave* rec)
+{
+    psx_cycle_count = rec->cycle_count;
+    psx_next_service_cycle = rec->next_service_cycle;
+    g_psx_cycle_fast_limit = rec->fast_limit;
+}
+
+static void restore_batch_record(const PsxCycleSave* rec)
+{
+    g_psx_cyc_batch = rec->batch;
+    g_psx_cyc_batch_limit = rec->batch_limit;
+    g_psx_cyc_local_acc = rec->local_acc;
+    if (rec->local_acc)
+        *rec->local_acc = rec->local_acc_value;
+    psx_in_device_service = rec->in_device_service;
+    g_psx_cyc_bb_defer = rec->bb_defer;
+}
+
+void psx_cycle_freeze_end(PsxCycleSave* rec)
+{
+    g_psx_render_pass_active = 0;
+    g_psx_guest_time_frozen = 0;
+    s_freeze_overrun = nullptr;
+    s_freeze_limit = 0;
+    if (!rec)
+        return;
+    restore_clock_record(rec);
+    restore_batch_record(rec);
+    if (g_psx_gcs_recip_q16 != 0x10000u)
+        g_psx_gcs_frac = rec->gcs_frac;
+}
+
+// ---- uncharged window (mods calling guest code) ----
+
+int psx_cycle_uncharged_begin(PsxCycleSave* rec, uint64_t limit)
+{
+    if (!rec || g_psx_guest_time_frozen)
+        return 0;
+    const uint32_t pass = g_psx_render_pass_active;
+    psx_cycle_freeze_begin(rec, limit, nullptr);
+    g_psx_render_pass_active = pass;
+    s_uncharged_active = 1;
+    s_uncharged_thawed = 0;
+    return 1;
+}
+
+uint64_t psx_cycle_uncharged_counted(void)
+{
+    if (!s_uncharged_active)
+        return 0;
+    return psx_cycle_count + g_psx_cyc_batch - s_freeze_start;
+}
+
+int psx_cycle_uncharged_end(PsxCycleSave* rec)
+{
+    const uint32_t thawed = s_uncharged_thawed;
+    g_psx_guest_time_frozen = 0;
+    s_uncharged_active = 0;
+    s_uncharged_thawed = 0;
+    s_freeze_limit = 0;
+    if (!rec)
+        return 0;
+    if (!thawed)
+        restore_clock_record(rec);
+    restore_batch_record(rec);
+    return thawed ? 0 : 1;
+}
+
+// ---- cycle replay (lock-step re-execution) ----
+
+int psx_cycle_replay_begin(uint64_t start_cycle)
+{
+    if (!g_ls_replay_active || s_cycle_replay_active)
+        return 0;
+    s_cycle_replay_live = psx_cycle_count;
+    psx_cycle_count = start_cycle;
+    s_cycle_replay_active = 1;
+    return 1;
+}
+
+uint64_t psx_cycle_replay_end(void)
+{
+    const uint64_t replayed = psx_cycle_count;
+    if (s_cycle_replay_active) {
+        psx_cycle_count = s_cycle_replay_live;
+        s_cycle_replay_active = 0;
+    }
+    return replayed;
+}
+
+// ---- resets ----
+
+void psx_cycles_reset_for_boot(void)
+{
+    if (g_psx_cyc_local_acc)
+        *g_psx_cyc_local_acc = 0;
+    g_psx_cyc_local_acc = nullptr;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    g_psx_cyc_bb_defer = 0;
+    psx_cycle_count = 0;
+    s_devices_synced_cycle = 0;
+    psx_next_service_cycle = 0;
+    psx_in_device_service = 0;
+    g_psx_cycle_fast_limit = 0;
+    s_next_watchdog = 0;
+    s_next_pc_sample = 0;
+    s_next_cycle_sample = 0;
+}
+
+void psx_cycles_resync_after_restore(CPUState* ctx)
+{
+    if (g_psx_cyc_local_acc)
+        *g_psx_cyc_local_acc = 0;
+    g_psx_cyc_local_acc = nullptr;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    g_psx_cyc_bb_defer = 0;
+    s_devices_synced_cycle = psx_cycle_count;
+    psx_next_service_cycle = 0;
+    psx_in_device_service = 0;
+    if (ctx && !g_boot_state_cpu_timing_restored) {
+        for (int i = 0; i < 33; i++)
+            ctx->load_stall[i] = 0;
+        ctx->load_stall_slot = 0;
+        ctx->last_load_reg = PSX_CPU_NO_LOAD_REG;
+        ctx->pending_load_reg = PSX_CPU_NO_LOAD_REG;
+        ctx->pending_load_delay = 0;
+        ctx->muldiv_ready_cycle = psx_cycle_count;
+        ctx->gte_ready_cycle = psx_cycle_count;
+    }
+    g_boot_state_cpu_timing_restored = 0;
+    dirty_ram_ld_delay_discard();
+    dirty_ram_irq_ambient_resync_after_restore();
+}
+
+} // extern "C"

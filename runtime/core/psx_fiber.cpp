@@ -1,0 +1,25 @@
+// Guest-thread fibers: the core's names for the platform fiber calls.
+#include "core/psx_fiber.h"
+
+#include "platform/psx_fiber_platform.h"
+
+extern "C" {
+
+void* psx_fiber_convert_thread(void) { return psx_platform_fiber_convert_thread(); }
+
+void* psx_fiber_current(void) { return psx_platform_fiber_current(); }
+
+void* psx_fiber_create(size_t stack_bytes, psx_fiber_entry_fn entry, void* param)
+{
+    return psx_platform_fiber_create(stack_bytes, entry, param);
+}
+
+void psx_fiber_switch(void* fiber) { psx_platform_fiber_switch(static_cast<PsxPlatformFiber*>(fiber)); }
+
+void psx_fiber_destroy(void* fiber)
+{
+    if (fiber)
+        psx_platform_fiber_destroy(static_cast<PsxPlatformFiber*>(fiber));
+}
+
+} // extern "C"

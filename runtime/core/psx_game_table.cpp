@@ -1,0 +1,92 @@
+// Lookups over the game dispatch table that the generated game dispatch file
+// registers at start-up: game text, exact rows through the word index, the
+// code-range verdict of the code-RAM tracker, and running a row.
+#include "core/psx_game_table.h"
+
+#include "core/dirty_ram.h"
+#include "core/interrupts.h"
+
+static_assert(sizeof(psx_game_code_range) == sizeof(PsxCodeRange), "code range layout");
+
+namespace {
+
+const psx_game_table* s_table;
+
+// The row of exactly pc (all 32 bits), or null.
+const psx_game_dispatch_row* row_lookup(uint32_t pc)
+{
+    const psx_game_table* t = s_table;
+    if (!t || (pc & 3u) != 0)
+        return nullptr;
+    const uint32_t off = (pc & 0x1FFFFFFFu) - t->index_base;
+    const uint32_t slot = off / 4;
+    if (off > (pc & 0x1FFFFFFFu) || slot >= t->index_count)
+        return nullptr;
+    const uint32_t idx = t->index[slot];
+    if (idx == 0 || idx > t->row_count)
+        return nullptr;
+    const psx_game_dispatch_row* row = &t->rows[idx - 1];
+    return row->pc == pc ? row : nullptr;
+}
+
+const PsxCodeRange* row_ranges(const psx_game_dispatch_row* row)
+{
+    if (row->range_count == 0 || row->first_range >= s_table->range_count ||
+        row->range_count > s_table->range_count - row->first_range)
+        return nullptr;
+    return reinterpret_cast<const PsxCodeRange*>(&s_table->ranges[row->first_range]);
+}
+
+const psx_game_dispatch_row* native_row(uint32_t pc)
+{
+    const psx_game_dispatch_row* row = row_lookup(pc);
+    if (!row)
+        return nullptr;
+    const PsxCodeRange* r = row_ranges(row);
+    if (!r || !dirty_ram_text_native_ok_ranges_from(r, row->range_count, pc))
+        return nullptr;
+    return row;
+}
+
+} // namespace
+
+extern "C" {
+
+void psx_game_table_register(const psx_game_table* table) { s_table = table; }
+
+const psx_game_table* psx_game_table_get(void) { return s_table; }
+
+int psx_game_address_in_text(uint32_t pc)
+{
+    const psx_game_table* t = s_table;
+    if (!t)
+        return 0;
+    const uint32_t phys = pc & 0x1FFFFFFFu;
+    return phys >= t->text_lo && phys < t->text_hi;
+}
+
+int psx_game_is_function_entry(uint32_t pc) { return row_lookup(pc) != nullptr; }
+
+int psx_game_text_native_ok(uint32_t pc) { return native_row(pc) != nullptr; }
+
+int psx_game_text_native_ok_full(uint32_t pc)
+{
+    const psx_game_dispatch_row* row = row_lookup(pc);
+    if (!row)
+        return 0;
+    const PsxCodeRange* r = row_ranges(row);
+    return r && dirty_ram_text_native_ok_ranges(r, row->range_count);
+}
+
+int psx_dispatch_game_compiled(CPUState* ctx, uint32_t pc)
+{
+    const psx_game_dispatch_row* row = native_row(pc);
+    if (!row)
+        return 0;
+    psx_check_interrupts_dispatch_entry(ctx, pc);
+    ctx->pc = row->resume;
+    row->fn(ctx);
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,28 @@
+/* Lookups over the registered game dispatch table: is a PC game text, is it
+   an entry of the table, may its translated function still run (its code
+   ranges match RAM), and running it. Plain C. */
+#ifndef PSX_CORE_GAME_TABLE_H
+#define PSX_CORE_GAME_TABLE_H
+
+#include <stdint.h>
+
+#include "psx_cpu_state.h"
+#include "psx_dispatch.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The registered table, or null (a build without generated game code). */
+const psx_game_table* psx_game_table_get(void);
+int psx_game_address_in_text(uint32_t pc);
+int psx_game_is_function_entry(uint32_t pc);
+int psx_game_text_native_ok(uint32_t pc);
+int psx_game_text_native_ok_full(uint32_t pc);
+int psx_dispatch_game_compiled(CPUState* ctx, uint32_t pc);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PSX_CORE_GAME_TABLE_H */

@@ -1,0 +1,287 @@
+/* Per-file timing primitives of translated code: the per-instruction step
+   with its load-delay counters, the cycle charge through the scale, the
+   local accumulator and the batch, the batch flush and the function
+   epilogue, and the fast path of word and halfword loads from main RAM.
+   Every including file gets its own internal copies so each use inlines;
+   all copies behave the same. The slow paths (non-RAM loads, byte loads,
+   LWC2), the multiply/divide and GTE stalls and the instruction cache are
+   declared here too. Plain C. */
+#ifndef PSX_TIMING_H
+#define PSX_TIMING_H
+
+#include <stdint.h>
+#include <string.h>
+
+#include "psx_cpu_state.h"
+#include "psx_guest_clock.h"
+#include "psx_memory.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Interpreter-side switches read by the fast paths. */
+extern int32_t g_ls_mode;
+extern int32_t g_ls_replay_active;
+extern int32_t g_ds_recording;
+
+/* Load-delay model: -1 undecided, 0 off, 1 on (PSX_LOAD_DELAY). */
+extern int32_t g_psx_load_delay;
+int psx_load_delay_enabled(void);
+
+/* Timed loads off the fast path (I/O, ROM, scratchpad, logging, bytes). */
+uint32_t psx_cyc_load_word_slow(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask);
+uint16_t psx_cyc_load_half_slow(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask);
+uint8_t psx_cyc_load_byte(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask);
+void psx_cyc_load_word_timing_only(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask);
+uint32_t psx_cyc_lwc2_read(CPUState* ctx, uint32_t address);
+
+/* Multiply/divide unit and GTE busy times. */
+uint32_t psx_mult_latency_s(int32_t operand);
+uint32_t psx_mult_latency_u(uint32_t operand);
+void psx_muldiv_set(CPUState* ctx, uint32_t latency);
+void psx_muldiv_stall(CPUState* ctx);
+uint32_t psx_gte_cmd_latency(uint32_t command);
+void psx_gte_set(CPUState* ctx, uint32_t busy_cycles);
+void psx_gte_stall(CPUState* ctx);
+void psx_gte_read(CPUState* ctx, uint32_t target_reg);
+
+/* Instruction cache: one tag word per cached instruction word. */
+extern uint32_t g_psx_icache_tv[1024];
+extern int32_t g_psx_icache_active; /* -1 undecided, 0 off, 1 on */
+void psx_icache_fetch(CPUState* ctx, uint32_t pc);
+void psx_icache_fetch_miss(CPUState* ctx, uint32_t pc);
+void psx_icache_fetch_fn(CPUState* ctx, uint32_t pc);
+int psx_icache_enabled(void);
+void psx_icache_reset(void);
+void psx_icache_isc_store(uint32_t cache_ctrl, uint32_t address, uint32_t value);
+int psx_icache_shadow_record_begin(void);
+int psx_icache_shadow_replay_begin(void);
+void psx_icache_shadow_replay_end(void);
+void psx_icache_shadow_abort(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* Folds the batch and n more cycles into the clock. */
+static inline void psx_advance_cycles(uint32_t n)
+{
+    const uint32_t b = g_psx_cyc_batch;
+    if (b != 0) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+        if ((uint32_t)(b + n) >= b) {
+            n += b;
+        } else {
+            psx_cycle_count += b;
+            if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle)
+                psx_devices_service_to_now();
+        }
+    }
+    if (n == 0)
+        return;
+    if (g_ls_replay_active || g_event_step_conservative) {
+        psx_advance_cycles_slow(n);
+        return;
+    }
+    if (psx_in_device_service) {
+        psx_cycle_count += n;
+        return;
+    }
+    psx_cycle_count += n;
+    if (psx_cycle_count >= psx_next_service_cycle)
+        psx_devices_service_to_now();
+}
+
+/* Batch rules shared by the scaled and unscaled charge. */
+static inline void psx_cyc_batch_add(uint32_t n, int respect_defer)
+{
+    const uint32_t b = g_psx_cyc_batch;
+    const uint32_t s = b + n;
+    if (s < b) {
+        psx_advance_cycles(n);
+        return;
+    }
+    if (respect_defer && g_psx_cyc_bb_defer > 0) {
+        g_psx_cyc_batch = s;
+        return;
+    }
+    if (b == 0) {
+        if (psx_cycle_count >= psx_next_service_cycle) {
+            g_psx_cyc_batch_limit = 1;
+            psx_advance_cycles(n);
+            return;
+        }
+        const uint64_t gap = psx_next_service_cycle - psx_cycle_count;
+        g_psx_cyc_batch_limit = gap < 64u ? (uint32_t)gap : 64u;
+    }
+    if (s < g_psx_cyc_batch_limit)
+        g_psx_cyc_batch = s;
+    else
+        psx_advance_cycles(n);
+}
+
+/* Charges n cycles of guest time. */
+static inline void psx_cyc_charge(uint32_t n)
+{
+    if (g_psx_gcs_recip_q16 != 0x10000u) {
+        const uint64_t t = (uint64_t)n * g_psx_gcs_recip_q16 + g_psx_gcs_frac;
+        g_psx_gcs_frac = (uint32_t)(t & 0xFFFFu);
+        const uint32_t m = (uint32_t)(t >> 16);
+        if (!g_psx_gcs_batch) {
+            if (m != 0)
+                psx_advance_cycles(m);
+            return;
+        }
+        if (m == 0)
+            return;
+        if (g_event_step_conservative || g_ls_replay_active) {
+            psx_advance_cycles(m);
+            return;
+        }
+        if (psx_in_device_service) {
+            psx_cycle_count += m;
+            return;
+        }
+        psx_cyc_batch_add(m, 0);
+        return;
+    }
+    if (g_event_step_conservative || g_ls_replay_active) {
+        psx_advance_cycles(n);
+        return;
+    }
+    if (psx_in_device_service) {
+        psx_cycle_count += n;
+        return;
+    }
+    uint32_t* acc = g_psx_cyc_local_acc;
+    if (acc) {
+        const uint32_t v = *acc;
+        const uint32_t s = v + n;
+        if (s >= v && s <= 0x0FFFFFFFu) {
+            *acc = s;
+        } else {
+            *acc = 0;
+            g_psx_cyc_local_acc = 0;
+            psx_advance_cycles(v);
+            g_psx_cyc_local_acc = acc;
+            *acc = n;
+        }
+        return;
+    }
+    psx_cyc_batch_add(n, 1);
+}
+
+/* One instruction's timing step; mask = registers it reads or writes. */
+static inline void psx_cyc_step(CPUState* ctx, uint32_t mask)
+{
+    uint8_t* st = ctx->load_stall;
+    const uint32_t s = ctx->load_stall_slot;
+    if (st[s] > 0)
+        st[s]--;
+    else
+        psx_cyc_charge(1);
+    mask &= ~1u;
+    while (mask) {
+        const int r = __builtin_ctz(mask);
+        st[r] = 0;
+        mask &= mask - 1;
+    }
+    const uint32_t p = ctx->pending_load_reg;
+    st[p] = (uint8_t)ctx->pending_load_delay;
+    ctx->load_stall_slot = (uint8_t)(ctx->load_stall_slot | (p & 0x1Fu));
+    ctx->last_load_reg = (uint8_t)p;
+    ctx->pending_load_reg = PSX_CPU_NO_LOAD_REG;
+}
+
+/* Load-delay bookkeeping of a RAM load on the fast path. */
+static inline void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t dest, uint32_t mask)
+{
+    if (g_psx_load_delay < 0)
+        psx_load_delay_enabled();
+    if (!g_psx_load_delay)
+        return;
+    uint8_t* st = ctx->load_stall;
+    if (st[ctx->load_stall_slot] > 0)
+        st[ctx->load_stall_slot]--;
+    else
+        psx_cyc_charge(1);
+    if (mask == 0) {
+        st[32] = 0;
+    } else {
+        while (mask) {
+            const int r = __builtin_ctz(mask);
+            st[r] = 0;
+            mask &= mask - 1;
+        }
+    }
+    const uint32_t p = ctx->pending_load_reg;
+    const int same = p == dest;
+    st[same ? 0 : p] = (uint8_t)ctx->pending_load_delay;
+    ctx->last_load_reg = (uint8_t)(same ? 0 : p);
+    ctx->pending_load_reg = PSX_CPU_NO_LOAD_REG;
+    st[same ? ctx->load_stall_slot : (ctx->load_stall_slot | (p & 0x1Fu))] = 0;
+    ctx->load_stall_slot = 0;
+    ctx->pending_load_delay = 5;
+    psx_cyc_charge(p == PSX_CPU_NO_LOAD_REG ? 7u : 5u);
+    ctx->pending_load_reg = (uint8_t)dest;
+}
+
+static inline uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask)
+{
+    if (g_ls_mode != 0 || g_ds_recording != 0 || (address & 0x1F800000u) != 0)
+        return psx_cyc_load_word_slow(ctx, address, dest, mask);
+    psx_cyc_ram_load_timing(ctx, dest, mask);
+    uint32_t v;
+    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 4);
+    return v;
+}
+
+static inline uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask)
+{
+    if (g_ls_mode != 0 || g_ds_recording != 0 || (address & 0x1F800000u) != 0)
+        return psx_cyc_load_half_slow(ctx, address, dest, mask);
+    psx_cyc_ram_load_timing(ctx, dest, mask);
+    uint16_t v;
+    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 2);
+    return v;
+}
+
+/* Folds the attached accumulator and the batch into the clock. */
+static inline void psx_cyc_batch_flush(void)
+{
+    uint32_t* acc = g_psx_cyc_local_acc;
+    if (acc && *acc) {
+        const uint32_t v = *acc;
+        *acc = 0;
+        g_psx_cyc_local_acc = 0;
+        psx_advance_cycles(v);
+        g_psx_cyc_local_acc = acc;
+    }
+    const uint32_t b = g_psx_cyc_batch;
+    if (b) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+        if (g_event_step_conservative || g_ls_replay_active) {
+            psx_advance_cycles_slow(b);
+        } else {
+            psx_cycle_count += b;
+            if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle)
+                psx_devices_service_to_now();
+        }
+    }
+}
+
+/* Function epilogue: the outermost translated function flushes. */
+static inline void psx_cyc_bb_defer_end(void)
+{
+    int32_t d = g_psx_cyc_bb_defer;
+    if (d > 0)
+        g_psx_cyc_bb_defer = --d;
+    if (d != 0)
+        return;
+    psx_cyc_batch_flush();
+}
+
+#endif /* PSX_TIMING_H */
