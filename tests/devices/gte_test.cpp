@@ -66,6 +66,7 @@ TEST_F(Gte, LeadingBitCount) {
         EXPECT_EQ(gte_read_data(&cpu, 31), c.n) << std::hex << c.v;
         EXPECT_EQ(cpu.gte_data[31], c.n);
     }
+    gte_write_data(&cpu, 30, 0x00FFFFFFu);
     gte_write_data(&cpu, 31, 99);
     EXPECT_EQ(cpu.gte_data[31], 8u) << "a write to 31 only recomputes the count";
 }

@@ -9,7 +9,7 @@ if(NOT PSX_MIPS_AS OR NOT PSX_MIPS_LD OR NOT PSX_MIPS_NM OR NOT PSX_MIPS_OBJCOPY
   message(FATAL_ERROR "mipsel-linux-gnu binutils not found (run tools/setup.sh)")
 endif()
 
-set(PSX_INTERP_SNIPPET_DIR ${CMAKE_BINARY_DIR}/tests/overlay/snippets)
+set(PSX_INTERP_SNIPPET_DIR ${CMAKE_BINARY_DIR}/tests/overlay/snippets CACHE INTERNAL "interpreter snippet binaries")
 set(PSX_INTERP_SNIPPET_SRC ${CMAKE_CURRENT_LIST_DIR}/snippets)
 
 # interp_snippet(<name> <base address>): snippets/<name>.S -> <name>.bin, <name>.sym

@@ -1,0 +1,19 @@
+# Interpreter, nested calls and fallback dispatcher on assembled snippets.
+psx_add_gtest(test_interp_exec
+  SOURCES interp_exec_test.cpp interp_support.cpp
+  LIBS psx_runtime)
+psx_add_gtest(test_interp_dispatch
+  SOURCES interp_dispatch_test.cpp interp_support.cpp
+  LIBS psx_runtime)
+psx_add_gtest(test_interp_units
+  SOURCES interp_units_test.cpp
+  LIBS psx_runtime)
+foreach(t test_interp_exec test_interp_dispatch)
+  add_dependencies(${t} interp_snippets)
+  target_compile_definitions(${t} PRIVATE PSX_INTERP_SNIPPET_DIR="${PSX_INTERP_SNIPPET_DIR}")
+endforeach()
+psx_add_gtest(test_interp_hooks
+  SOURCES interp_hooks_test.cpp interp_support.cpp
+  LIBS psx_runtime)
+add_dependencies(test_interp_hooks interp_snippets)
+target_compile_definitions(test_interp_hooks PRIVATE PSX_INTERP_SNIPPET_DIR="${PSX_INTERP_SNIPPET_DIR}")
