@@ -22,8 +22,22 @@ void host_times8(CPUState* ctx) {
     ctx->pc = ctx->gpr[31];
 }
 
-const psx_bios_dispatch_row kRows[] = {{kHostRow & 0x1FFFFFFFu, host_times8}};
-const psx_bios_dispatch_table kTable = {kRows, 1, 0x500, 0x4BA0, 0x1FC1E4D4, 0x30000, 0x43D44, 0x1FC0A500};
+// Exception handler row: notes where the exception returns, acknowledges
+// the software interrupt and returns from the exception.
+constexpr uint32_t kHandler = 0x80050100u;
+uint32_t s_handler_epc = 0, s_handler_runs = 0;
+void host_handler(CPUState* ctx) {
+    s_handler_runs++;
+    s_handler_epc = ctx->cop0[PSX_COP0_EPC];
+    ctx->cop0[PSX_COP0_CAUSE] &= ~0x100u;
+    const uint32_t sr = ctx->cop0[PSX_COP0_SR];
+    ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+    psx_rfe_mark_escape();
+    ctx->pc = s_handler_epc;
+}
+
+const psx_bios_dispatch_row kRows[] = {{kHostRow & 0x1FFFFFFFu, host_times8}, {kHandler & 0x1FFFFFFFu, host_handler}};
+const psx_bios_dispatch_table kTable = {kRows, 2, 0x500, 0x4BA0, 0x1FC1E4D4, 0x30000, 0x43D44, 0x1FC0A500};
 const PsxBiosImage kImage = {0x500, 0x4BA0, 0x1E4D4, 0x30000, 0, 0x80000, 0, 0, "", "INTERP_TEST", 0};
 
 void test_dispatch(CPUState* ctx, uint32_t pc) { psx_dispatch_run(&kTable, ctx, pc, 0); }
@@ -267,6 +281,24 @@ TEST_F(InterpCalls, CalleeThatChangesSpRaisesOneBail) {
     EXPECT_EQ(psx_call_contract(&cpu, s.at("call_host_ret"), sp + 4), 0);
     EXPECT_EQ(g_psx_call_bail, 0u);
     EXPECT_EQ(cpu.pc, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InterpCalls, SoftwareInterruptUnmaskedByMtc0IsTakenAtTheNextInstruction) {
+    const Snippet e = snippet_load("exceptions");
+    ram_set_word(0x80000080u, 0x3C1A0000u | (kHandler >> 16));      // lui k0, hi
+    ram_set_word(0x80000084u, 0x275A0000u | (kHandler & 0xFFFFu));  // addiu k0, k0, lo
+    cpu.cop0[PSX_COP0_SR] = 0x101u; // IEc and IM0
+    cpu.gpr[5] = 0x100u;            // Cause bit 8
+    s_handler_runs = 0;
+    ASSERT_EQ(dirty_ram_dispatch(&cpu, e.at("cop0_cause_write"), 0), 1);
+    EXPECT_EQ(s_handler_runs, 1u);
+    EXPECT_EQ(s_handler_epc, e.at("cop0_cause_write") + 4);
+    EXPECT_EQ(cpu.gpr[3], 9u) << "the interrupted code continued after the MTC0";
+    EXPECT_EQ(cpu.pc, kReturnPc);
 }
 
 } // namespace
