@@ -2,6 +2,7 @@
 // (table CRC, sieve, integer matrix product), side by side in one run.
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "cg_harness.h"
 #include "overlay/dirty_ram_interp.h"
@@ -22,12 +23,16 @@ static double run_ms(bool native, int reps, uint32_t& v0, uint64_t& insns)
     return best;
 }
 
-int main()
+int main(int argc, char** argv)
 {
     uint32_t v_nat = 0, v_itp = 0;
     uint64_t i_nat = 0, i_itp = 0;
-    const double nat = run_ms(true, 5, v_nat, i_nat);
-    const double itp = run_ms(false, 3, v_itp, i_itp);
+    if (argc > 1 && std::string(argv[1]) == "translated") { // for profiling one side
+        std::printf("codegen_translated %.3f ms\n", run_ms(true, 50, v_nat, i_nat));
+        return 0;
+    }
+    const double nat = run_ms(true, 20, v_nat, i_nat);
+    const double itp = run_ms(false, 5, v_itp, i_itp);
     std::printf("codegen_translated %.3f ms\n", nat);
     std::printf("codegen_interpreted %.3f ms\n", itp);
     std::printf("codegen_guest_instructions %llu count\n", (unsigned long long)i_itp);
