@@ -2,13 +2,18 @@
 // arithmetic edge values, branches and delay slots, unaligned accesses,
 // the kernel-area load delay, address errors, COP0 moves, SYSCALL, BREAK
 // and unsupported words.
+#include <stdio.h>
 #include <string.h>
+
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "interp_support.h"
 #include "overlay/interp_deps.h"
 #include "overlay/overlay_services.h"
+#include "platform/psx_paths.h"
 
 namespace {
 
@@ -500,10 +505,18 @@ TEST_F(InterpExec, SyscallCriticalSectionsContinueAfterTheInstruction) {
     EXPECT_EQ(cpu.gpr[3], 9u);
 }
 
-TEST_F(InterpExec, BreakIsFatal) {
+TEST_F(InterpExec, BreakIsFatalAndReportsItsPcAndCode) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Snippet s = snippet_load("exceptions");
+    const std::string crash = psx_exe_relative("psx_crash.txt");
+    remove(crash.c_str());
     EXPECT_DEATH(dirty_ram_dispatch(&cpu, s.at("ex_break"), 0), "");
+    std::ifstream in(crash);
+    std::string line;
+    std::getline(in, line);
+    char expect[64];
+    snprintf(expect, sizeof expect, "BREAK @ PC=0x%08X, code=0x01400", s.at("ex_break")); // "break 5": code field 5 << 10
+    EXPECT_EQ(line, expect);
 }
 
 } // namespace
