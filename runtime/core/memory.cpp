@@ -54,7 +54,8 @@ uint32_t read_decoded(uint32_t a, uint32_t w) {
     return 0;
 }
 
-inline uint32_t read_raw(uint32_t a, uint32_t w) {
+template <uint32_t w>
+inline uint32_t read_raw(uint32_t a) {
     if (is_ram(a)) {
         const uint32_t p = a & g_psx_ram_mask;
         const uint32_t v = mem_ld(ram + p, w);
@@ -109,7 +110,8 @@ bool low_ram_store_guarded(uint32_t p, uint32_t value) {
     return false;
 }
 
-void ram_store(uint32_t p, uint32_t value, uint32_t w) {
+template <uint32_t w>
+void ram_store(uint32_t p, uint32_t value) {
     if (w == 4) {
         if (low_ram_store_guarded(p, value)) return;
         if (p == 0x00079D44u) {
@@ -135,7 +137,8 @@ void ram_store(uint32_t p, uint32_t value, uint32_t w) {
     mem_st(ram + p, value, w);
 }
 
-void write_raw(uint32_t a, uint32_t value, uint32_t w) {
+template <uint32_t w>
+void write_raw(uint32_t a, uint32_t value) {
     ++g_guest_store_count;
     if (g_psx_track_last_store) {
         if (w == 4) {
@@ -158,7 +161,7 @@ void write_raw(uint32_t a, uint32_t value, uint32_t w) {
         return;
     }
     if ((a & 0x1F800000u) == 0) {
-        ram_store(a & g_psx_ram_mask, value, w);
+        ram_store<w>(a & g_psx_ram_mask, value);
         return;
     }
     const uint32_t phys = a & 0x1FFFFFFFu;
@@ -174,19 +177,21 @@ void write_raw(uint32_t a, uint32_t value, uint32_t w) {
     }
 }
 
-inline uint32_t public_read(uint32_t a, uint32_t w) {
+template <uint32_t w>
+uint32_t public_read(uint32_t a) {
     if (g_ls_mode == 2) return ls_read_hook(a, w, 0);
     if (w != 1 && g_ds_recording && g_dma_exec_depth == 0 && !psx_get_in_exception()) ds_note_read(a, w);
     if (g_ls_mode == 1 && !s_ls_op_active && !g_ls_suppress_record && g_dma_exec_depth < 1) {
         s_ls_op_active = 1;
-        const uint32_t v = read_raw(a, w);
+        const uint32_t v = read_raw<w>(a);
         s_ls_op_active = 0;
         return psx_get_in_exception() ? v : ls_read_hook(a, w, v);
     }
-    return read_raw(a, w);
+    return read_raw<w>(a);
 }
 
-void public_write(uint32_t a, uint32_t value, uint32_t w) {
+template <uint32_t w>
+inline void public_write(uint32_t a, uint32_t value) {
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
     if (g_psx_render_pass_active) {
         render_pass_store(a, value, w);
@@ -206,11 +211,11 @@ void public_write(uint32_t a, uint32_t value, uint32_t w) {
     if (g_ls_mode == 1 && !s_ls_op_active && !g_ls_suppress_record && g_dma_exec_depth < 1) {
         if (!psx_get_in_exception()) ls_write_hook(a, w, value);
         s_ls_op_active = 1;
-        write_raw(a, value, w);
+        write_raw<w>(a, value);
         s_ls_op_active = 0;
         return;
     }
-    write_raw(a, value, w);
+    write_raw<w>(a, value);
 }
 
 }  // namespace
@@ -236,19 +241,19 @@ uint64_t g_d44_seq;
 // ---- public accessors ----
 uint32_t psx_read_word(uint32_t a) {
     if (is_ram(a) && !(g_ls_mode | g_ds_recording | g_ram_read_watch_active)) return mem_ld32(ram + (a & g_psx_ram_mask));
-    return public_read(a, 4);
+    return public_read<4>(a);
 }
 uint16_t psx_read_half(uint32_t a) {
     if (is_ram(a) && !(g_ls_mode | g_ds_recording)) return mem_ld16(ram + (a & g_psx_ram_mask));
-    return (uint16_t)public_read(a, 2);
+    return (uint16_t)public_read<2>(a);
 }
 uint8_t psx_read_byte(uint32_t a) {
     if (is_ram(a) && !g_ls_mode) return ram[a & g_psx_ram_mask];
-    return (uint8_t)public_read(a, 1);
+    return (uint8_t)public_read<1>(a);
 }
-void psx_write_word(uint32_t a, uint32_t v) { public_write(a, v, 4); }
-void psx_write_half(uint32_t a, uint16_t v) { public_write(a, v, 2); }
-void psx_write_byte(uint32_t a, uint8_t v) { public_write(a, v, 1); }
+void psx_write_word(uint32_t a, uint32_t v) { public_write<4>(a, v); }
+void psx_write_half(uint32_t a, uint16_t v) { public_write<2>(a, v); }
+void psx_write_byte(uint32_t a, uint8_t v) { public_write<1>(a, v); }
 
 uint32_t psx_guest_read_word(uint32_t a) { return psx_read_word(a); }
 uint16_t psx_guest_read_half(uint32_t a) { return psx_read_half(a); }
@@ -256,27 +261,27 @@ uint8_t psx_guest_read_byte(uint32_t a) { return psx_read_byte(a); }
 
 void psx_host_write_word(uint32_t a, uint32_t v) {
     ++g_host_store_depth;
-    public_write(a, v, 4);
+    public_write<4>(a, v);
     --g_host_store_depth;
 }
 void psx_host_write_half(uint32_t a, uint16_t v) {
     ++g_host_store_depth;
-    public_write(a, v, 2);
+    public_write<2>(a, v);
     --g_host_store_depth;
 }
 void psx_host_write_byte(uint32_t a, uint8_t v) {
     ++g_host_store_depth;
-    public_write(a, v, 1);
+    public_write<1>(a, v);
     --g_host_store_depth;
 }
 
 // ---- raw ----
-uint32_t psx_read_word_raw(uint32_t a) { return read_raw(a, 4); }
-uint16_t psx_read_half_raw(uint32_t a) { return (uint16_t)read_raw(a, 2); }
-uint8_t psx_read_byte_raw(uint32_t a) { return (uint8_t)read_raw(a, 1); }
-void psx_write_word_raw(uint32_t a, uint32_t v) { write_raw(a, v, 4); }
-void psx_write_half_raw(uint32_t a, uint16_t v) { write_raw(a, v, 2); }
-void psx_write_byte_raw(uint32_t a, uint8_t v) { write_raw(a, v, 1); }
+uint32_t psx_read_word_raw(uint32_t a) { return read_raw<4>(a); }
+uint16_t psx_read_half_raw(uint32_t a) { return (uint16_t)read_raw<2>(a); }
+uint8_t psx_read_byte_raw(uint32_t a) { return (uint8_t)read_raw<1>(a); }
+void psx_write_word_raw(uint32_t a, uint32_t v) { write_raw<4>(a, v); }
+void psx_write_half_raw(uint32_t a, uint16_t v) { write_raw<2>(a, v); }
+void psx_write_byte_raw(uint32_t a, uint8_t v) { write_raw<1>(a, v); }
 
 // ---- peeks ----
 int psx_peek_word(uint32_t a, uint32_t* out) {
@@ -297,7 +302,7 @@ int psx_peek_word(uint32_t a, uint32_t* out) {
     if (out) *out = mem_ld32(src);
     return 1;
 }
-uint32_t psx_peek_word_untraced(uint32_t a) { return read_raw(a, 4); }
+uint32_t psx_peek_word_untraced(uint32_t a) { return read_raw<4>(a); }
 
 // ---- lifecycle and host helpers ----
 void memory_init(const char* bios_path) {
