@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "psx_dispatch.h"
+#include "psx_guest_clock.h"
 #include "psx_memory.h"
+#include "psx_timing.h"
+#include "core/interrupts.h"
 #include "core/dma.h"
 #include "core/timers.h"
 #include "diagnostics/diag_hooks.h"
@@ -47,18 +51,11 @@ std::vector<FakeCall> calls_of(const char* what) {
 }  // namespace fake
 
 // ---- BIOS registry stand-ins ----
-struct FakeBiosImage {
-    uint32_t kbless_ram_lo, kbless_ram_hi, kbless_rom_off, shell_entry_phys, deliver_event_ret, size, crc32;
-    const char* sha256;
-    const char* image_id;
-    uint32_t bundled;
-};
-
 extern "C" {
-FakeBiosImage psx_bios_image;
-const void* psx_bios_kernel_bodies;
+PsxBiosImage psx_bios_image;
+const psx_bios_kernel_body* psx_bios_kernel_bodies;
 uint32_t psx_bios_kernel_body_count;
-const void* psx_bios_kernel_patch_ranges;
+const psx_bios_patch_range* psx_bios_kernel_patch_ranges;
 uint32_t psx_bios_kernel_patch_range_count;
 uint32_t g_debug_current_func_addr;
 uint32_t i_stat, i_mask;
@@ -207,7 +204,7 @@ void reset() {
     g_text_image_lo = 0x10000;
     g_overlay_region_floor = 0x98000;
     memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
-    psx_bios_image = FakeBiosImage{};
+    psx_bios_image = PsxBiosImage{};
     psx_bios_kernel_bodies = nullptr;
     psx_bios_kernel_body_count = 0;
     psx_bios_kernel_patch_ranges = nullptr;
@@ -219,9 +216,9 @@ void set_kernel(uint32_t lo, uint32_t hi, uint32_t rom_off, const void* bodies, 
     psx_bios_image.kbless_ram_lo = lo;
     psx_bios_image.kbless_ram_hi = hi;
     psx_bios_image.kbless_rom_off = rom_off;
-    psx_bios_kernel_bodies = bodies;
+    psx_bios_kernel_bodies = static_cast<const psx_bios_kernel_body*>(bodies);
     psx_bios_kernel_body_count = body_count;
-    psx_bios_kernel_patch_ranges = patch_ranges;
+    psx_bios_kernel_patch_ranges = static_cast<const psx_bios_patch_range*>(patch_ranges);
     psx_bios_kernel_patch_range_count = patch_count;
 }
 }  // namespace fake
