@@ -10,6 +10,7 @@
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
 #include "core/scheduler.h"
+#include "platform/psx_files.h"
 #include "platform/psx_paths.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
@@ -66,8 +67,9 @@ std::string blank_rom()
     static std::string path;
     if (path.empty()) {
         path = psx_exe_relative("cg_blank_rom.bin");
-        std::vector<char> zero(0x80000, 0);
-        std::ofstream(path, std::ios::binary).write(zero.data(), std::streamsize(zero.size()));
+        // test programs run in parallel: replace the file whole, never half-written
+        const std::vector<char> zero(0x80000, 0);
+        psx::atomic_write_file(path, zero.data(), zero.size());
     }
     return path;
 }
