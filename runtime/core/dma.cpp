@@ -149,6 +149,10 @@ void markers_leave(const Markers& m) {
     g_dma_initiator_pc = m.pc;
 }
 
+// A start schedules events the clock's deadline, computed before this register
+// write, does not know of; 0 makes the next charge service and recompute it.
+void refresh_deadline() { psx_next_service_cycle = 0; }
+
 void complete_transfer(int n) {
     const uint32_t before = dicr;
     const uint32_t istat_before = i_stat;
@@ -770,6 +774,7 @@ void dma_write_masked(uint32_t address, uint32_t value, uint32_t byte_mask) {
     const uint32_t m = byte_mask;
     if (a == 0x1F8010F0u) {
         dpcr = (dpcr & ~m) | (value & m);
+        refresh_deadline(); // an enabled channel may have work pending
         return;
     }
     if (a == 0x1F8010F4u) {
@@ -796,6 +801,7 @@ void dma_write_masked(uint32_t address, uint32_t value, uint32_t byte_mask) {
                 try_execute(n);
             else
                 cancel_channel(n);
+            refresh_deadline();
             return;
         default: break;
         }

@@ -172,8 +172,12 @@ void timers_write(uint32_t address, uint32_t value) {
         event_ring_record_aux(9, 24 + i, t.target);
         break;
     case 8: t.target = (uint16_t)value; break;
-    default: break;
+    default: return;
     }
+    // The clock computed its deadline before this write; a new count, mode or
+    // target can bring the next interrupt closer. 0 makes the next charge
+    // service the devices and take the new answer.
+    psx_next_service_cycle = 0;
 }
 
 void timers_get_snapshot(uint16_t counters[3], uint32_t modes[3], uint16_t targets[3],

@@ -5,3 +5,10 @@ psx_add_gtest(test_dma
           ${CMAKE_SOURCE_DIR}/runtime/core/dma_gpu_ll.cpp
           ${CMAKE_SOURCE_DIR}/runtime/gpu/gpu_ws_ll_hooks.cpp
   LIBS psx_platform)
+
+# The same units on the real bus and clock, once the core's clock and
+# interrupt controller are in the tree.
+if(EXISTS ${CMAKE_SOURCE_DIR}/runtime/core/psx_cycles.cpp AND
+   EXISTS ${CMAKE_SOURCE_DIR}/runtime/core/interrupts.cpp)
+  psx_add_gtest(test_dma_runtime SOURCES dma_runtime_test.cpp LIBS psx_runtime)
+endif()

@@ -16,6 +16,10 @@ if(timers_e2e_ready AND COMMAND psx_translate_exe)
                 LIBS psx_gen_timers_irq psx_runtime)
   target_include_directories(test_timers_e2e PRIVATE ${CMAKE_SOURCE_DIR}/tests/codegen
                              ${CMAKE_BINARY_DIR}/generated)
+  # The harness writes its blank ROM beside the executable; a folder of its own
+  # keeps parallel runs of other harness tests from truncating it under us.
+  set_target_properties(test_timers_e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                        ${CMAKE_BINARY_DIR}/tests/timers_e2e)
   target_compile_definitions(test_timers_e2e PRIVATE
                              TIMERS_IRQ_EXE="${CMAKE_BINARY_DIR}/guest/timers_irq.exe")
 endif()
