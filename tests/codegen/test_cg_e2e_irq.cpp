@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cg_harness.h"
+#include "psx_memory.h"
 
 TEST(CodegenEndToEnd, SyscallsAndInterruptDeliveryThroughTheTestHandler)
 {
@@ -23,4 +24,21 @@ TEST(CodegenEndToEnd, SyscallsAndInterruptDeliveryThroughTheTestHandler)
         EXPECT_EQ(ctx.cop0[13] & 0x100, 0u);
         EXPECT_EQ(ctx.gpr[29], 0x801FFF00u); // the program returned through its frame
     }
+}
+
+TEST(CodegenEndToEnd, ChangedCodeIsNotRunFromItsStaleTranslation)
+{
+    CPUState ctx;
+    cg_harness_load(ctx, CG_IRQ_EXE, true);
+    // ft_second's "addiu v0, v0, 2": a guest store changes it to + 5
+    uint32_t at = 0;
+    for (uint32_t a = 0x10000; a < 0x10200 && !at; a += 4)
+        if (cg_harness_ram_word(a) == 0x24420002u)
+            at = a;
+    ASSERT_NE(at, 0u);
+    psx_write_word(at, 0x24420005u);
+    cg_harness_run_program(ctx);
+    // the fall-through from ft_first and the run of ft_second saw the new code
+    EXPECT_EQ(cg_harness_ram_word(0x1F0010), 45u);
+    EXPECT_EQ(cg_harness_ram_word(0x1F0008), 1u);
 }
