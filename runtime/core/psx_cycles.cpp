@@ -80,12 +80,6 @@ void devices_advance(uint32_t n)
     psx_spu_sample_event_service();
 }
 
-void clock_advance_devices(uint32_t n)
-{
-    psx_cycle_count += n;
-    devices_advance(n);
-}
-
 void freeze_limit_check()
 {
     if (s_freeze_limit == 0 || psx_cycle_count - s_freeze_start <= s_freeze_limit)
@@ -156,6 +150,48 @@ void fold_pending()
     }
 }
 
+// Device time during a service. Devices see the clock at their own time
+// while they advance; cycles they charge meanwhile are kept aside and put
+// back on the clock afterwards, so they neither shorten the service nor
+// get lost.
+struct ServiceTime {
+    uint64_t t;
+    uint64_t extra;
+};
+
+void service_collect(ServiceTime& st)
+{
+    st.extra += psx_cycle_count - st.t;
+    psx_cycle_count = st.t;
+}
+
+void service_advance(ServiceTime& st, uint32_t n)
+{
+    st.t += n;
+    psx_cycle_count = st.t;
+    devices_advance(n);
+    service_collect(st);
+}
+
+void service_events(ServiceTime& st)
+{
+    interrupts_service_scheduled_events();
+    service_collect(st);
+}
+
+uint64_t deadline_from(uint64_t base)
+{
+    uint32_t d = devices_cycles_to_event();
+    if (d == 0)
+        d = 1;
+    if (d > PSX_MAX_SERVICE_DISTANCE)
+        d = PSX_MAX_SERVICE_DISTANCE;
+    if (psx_cycle_sample_period && s_next_cycle_sample > base && s_next_cycle_sample - base < d)
+        d = (uint32_t)(s_next_cycle_sample - base);
+    psx_next_service_cycle = base + d;
+    return psx_next_service_cycle;
+}
+
 void service_body()
 {
     if (g_plp_cycle_diag)
@@ -164,28 +200,32 @@ void service_body()
     g_psx_cycle_fast_limit = 0;
     psx_in_device_service = 1;
 
+    ServiceTime st = {now, 0};
     if (s_devices_synced_cycle < now) {
-        psx_cycle_count = s_devices_synced_cycle;
-        interrupts_service_scheduled_events();
-        while (psx_cycle_count < now) {
-            const uint64_t gap = now - psx_cycle_count;
+        st.t = s_devices_synced_cycle;
+        psx_cycle_count = st.t;
+        service_events(st);
+        while (st.t < now) {
+            const uint64_t gap = now - st.t;
             const uint32_t rem = gap > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)gap;
             uint32_t m = devices_cycles_to_event();
             if (m == 0)
                 m = 1;
             const uint32_t step = min_u32(m, rem);
             if (step == 1 || rem < m) {
-                clock_advance_devices(step);
+                service_advance(st, step);
             } else {
                 // The event falls inside the remaining time: it always
                 // happens on a single-cycle advance.
-                clock_advance_devices(step - 1);
-                clock_advance_devices(1);
+                service_advance(st, step - 1);
+                service_advance(st, 1);
             }
-            interrupts_service_scheduled_events();
+            service_events(st);
         }
         s_devices_synced_cycle = now;
     }
+    psx_cycle_count = now + st.extra;
+
     const uint32_t p = psx_cycle_sample_period;
     if (p && psx_cycle_sample_hook) {
         if (s_next_cycle_sample == 0 || now + p < s_next_cycle_sample) {
@@ -198,7 +238,9 @@ void service_body()
         }
     }
 
-    psx_devices_deduzoute_deadline();
+    // The deadline counts from the devices' time: cycles charged during the
+    // service are already past due.
+    deadline_from(now);
     psx_in_device_service = 0;
 
     if (now >= s_next_watchdog) {
@@ -214,7 +256,9 @@ void service_body()
 void conservative_step(uint32_t n)
 {
     psx_in_device_service = 1;
-    clock_advance_devices(n);
+    ServiceTime st = {psx_cycle_count, 0};
+    service_advance(st, n);
+    psx_cycle_count = st.t + st.extra;
     psx_in_device_service = 0;
     interrupts_service_scheduled_events();
 }
@@ -231,19 +275,7 @@ uint64_t psx_get_cycle_count(void)
     return c;
 }
 
-uint64_t psx_devices_deduzoute_deadline(void)
-{
-    uint32_t d = devices_cycles_to_event();
-    if (d == 0)
-        d = 1;
-    if (d > PSX_MAX_SERVICE_DISTANCE)
-        d = PSX_MAX_SERVICE_DISTANCE;
-    if (psx_cycle_sample_period && s_next_cycle_sample > psx_cycle_count &&
-        s_next_cycle_sample - psx_cycle_count < d)
-        d = (uint32_t)(s_next_cycle_sample - psx_cycle_count);
-    psx_next_service_cycle = psx_cycle_count + d;
-    return psx_next_service_cycle;
-}
+uint64_t psx_devices_deduzoute_deadline(void) { return deadline_from(psx_cycle_count); }
 
 uint64_t psx_devices_service_to_now(void)
 {

@@ -1,0 +1,7 @@
+#pragma once
+#include "core_fakes.h"
+
+namespace fake {
+extern Device vblank;         // interrupts_cycles_to_vblank / interrupts_advance_cycles
+extern uint32_t spu_to_next;  // psx_spu_sample_event_cycles_to_next
+}

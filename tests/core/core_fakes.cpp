@@ -1,0 +1,363 @@
+#include "core_fakes.h"
+
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "psx_guest_clock.h"
+#include "psx_memory.h"
+#include "core/dirty_ram.h"
+#include "core/dma.h"
+#include "core/timers.h"
+#include "devices/cdrom.h"
+#include "devices/sio.h"
+#include "devices/spu.h"
+#include "diagnostics/diag_hooks.h"
+#include "gpu/gpu_core.h"
+#include "overlay/overlay_services.h"
+#include "platform/psx_paths.h"
+
+namespace fake {
+
+std::vector<Call> calls;
+Device sio{"sio"}, cdrom{"cdrom"}, dma{"dma"}, timers{"timers"};
+uint8_t ram[0x800000];
+uint8_t scratch[0x400];
+uint64_t bus_reads;
+std::function<int(CPUState*, uint32_t, uint32_t)> dirty_dispatch;
+int game_started;
+std::function<int(uint32_t)> text_native_ok;
+std::function<int(uint32_t)> is_dirty;
+std::function<int(uint32_t)> kernel_blessed;
+int shadow_thread_switch_bail;
+uint32_t spu_ctrl;
+int card_protocol_active;
+uint32_t sio_seq;
+std::function<void()> vblank_tick;
+
+void record(const std::string& what, uint64_t a, uint64_t b) { calls.push_back({what, a, b, psx_cycle_count}); }
+
+std::vector<std::string> names(const std::vector<std::string>& only)
+{
+    std::vector<std::string> out;
+    for (const Call& c : calls) {
+        bool keep = only.empty();
+        for (const std::string& o : only)
+            keep = keep || c.what == o;
+        if (keep)
+            out.push_back(c.what);
+    }
+    return out;
+}
+
+size_t count(const std::string& what)
+{
+    size_t n = 0;
+    for (const Call& c : calls)
+        n += c.what == what;
+    return n;
+}
+
+uint32_t Device::to_event() const
+{
+    if (stuck_zero)
+        return 0;
+    if (due == UINT64_MAX)
+        return 0xFFFFFFFFu;
+    if (due <= now)
+        return 0;
+    const uint64_t d = due - now;
+    return d > 0x7FFFFFFFu ? 0x7FFFFFFFu : (uint32_t)d;
+}
+
+void Device::advance(uint32_t n)
+{
+    if (log)
+        record(name, n);
+    now += n;
+    if (on_advance)
+        on_advance(n);
+    while (due != UINT64_MAX && now >= due) {
+        fired.push_back(due);
+        due = period ? due + period : UINT64_MAX;
+    }
+}
+
+void ram_w32(uint32_t a, uint32_t v) { memcpy(ram + (a & 0x1FFFFCu), &v, 4); }
+uint32_t ram_r32(uint32_t a)
+{
+    uint32_t v;
+    memcpy(&v, ram + (a & 0x1FFFFCu), 4);
+    return v;
+}
+
+std::string exe_dir()
+{
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/psx_core_test_XXXXXX";
+        const char* d = mkdtemp(tmpl);
+        return std::string(d ? d : "/tmp");
+    }();
+    return dir;
+}
+
+std::string read_crash_file()
+{
+    std::ifstream f(exe_dir() + "/psx_crash.txt", std::ios::binary);
+    if (!f)
+        return "";
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void reset()
+{
+    calls.clear();
+    for (Device* d : {&sio, &cdrom, &dma, &timers}) {
+        const char* n = d->name;
+        *d = Device{n};
+    }
+    memset(ram, 0, sizeof ram);
+    memset(scratch, 0, sizeof scratch);
+    bus_reads = 0;
+    dirty_dispatch = nullptr;
+    game_started = 0;
+    text_native_ok = nullptr;
+    is_dirty = nullptr;
+    kernel_blessed = nullptr;
+    shadow_thread_switch_bail = 0;
+    spu_ctrl = 0;
+    card_protocol_active = 0;
+    sio_seq = 0;
+    vblank_tick = nullptr;
+    unlink((exe_dir() + "/psx_crash.txt").c_str());
+}
+
+} // namespace fake
+
+using namespace fake;
+
+namespace {
+
+bool is_ram(uint32_t a) { return (a & 0x1F800000u) == 0; }
+bool is_scratch(uint32_t a)
+{
+    const uint32_t p = a & 0x1FFFFFFFu;
+    return p >= 0x1F800000u && p < 0x1F800400u;
+}
+uint8_t* host_byte(uint32_t a)
+{
+    if (is_ram(a))
+        return ram + (a & 0x1FFFFFu);
+    if (is_scratch(a))
+        return scratch + (a & 0x3FFu);
+    return nullptr;
+}
+
+} // namespace
+
+// ---- memory bus ----
+extern "C" {
+uint8_t* const g_psx_ram = fake::ram;
+uint32_t g_psx_ram_size = 0x200000u;
+uint32_t g_psx_ram_mask = 0x1FFFFFu;
+uint32_t g_debug_last_store_pc;
+
+uint32_t psx_read_word(uint32_t a)
+{
+    bus_reads++;
+    if (uint8_t* p = host_byte(a & ~3u)) {
+        uint32_t v;
+        memcpy(&v, p, 4);
+        return v;
+    }
+    return 0xA5A5A5A5u;
+}
+uint16_t psx_read_half(uint32_t a)
+{
+    bus_reads++;
+    if (uint8_t* p = host_byte(a & ~1u)) {
+        uint16_t v;
+        memcpy(&v, p, 2);
+        return v;
+    }
+    return 0xA5A5u;
+}
+uint8_t psx_read_byte(uint32_t a)
+{
+    bus_reads++;
+    if (uint8_t* p = host_byte(a))
+        return *p;
+    return 0xA5u;
+}
+void psx_write_word(uint32_t a, uint32_t v)
+{
+    if (uint8_t* p = host_byte(a & ~3u))
+        memcpy(p, &v, 4);
+}
+void psx_write_half(uint32_t a, uint16_t v)
+{
+    if (uint8_t* p = host_byte(a & ~1u))
+        memcpy(p, &v, 2);
+}
+void psx_write_byte(uint32_t a, uint8_t v)
+{
+    if (uint8_t* p = host_byte(a))
+        *p = v;
+}
+void psx_host_write_word(uint32_t a, uint32_t v)
+{
+    record("host_write_word", a, v);
+    psx_write_word(a, v);
+}
+int psx_peek_word(uint32_t a, uint32_t* out)
+{
+    if (uint8_t* p = host_byte(a & ~3u)) {
+        if (out)
+            memcpy(out, p, 4);
+        return 1;
+    }
+    return 0;
+}
+uint32_t g_psx_render_pass_active;
+}
+
+void fake::install(CPUState& ctx)
+{
+    memset(&ctx, 0, sizeof ctx);
+    ctx.read_word = psx_read_word;
+    ctx.write_word = psx_write_word;
+    ctx.read_half = psx_read_half;
+    ctx.write_half = psx_write_half;
+    ctx.read_byte = psx_read_byte;
+    ctx.write_byte = psx_write_byte;
+    ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+}
+
+// ---- code-RAM tracking ----
+extern "C" {
+int dirty_ram_is_dirty(uint32_t a) { return is_dirty ? is_dirty(a) : 0; }
+int dirty_ram_text_native_ok(uint32_t a)
+{
+    record("text_native_ok", a);
+    return text_native_ok ? text_native_ok(a) : 1;
+}
+int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* r, uint32_t n, uint32_t pc)
+{
+    record("ranges_ok", n ? r[0].start : 0, pc);
+    return text_native_ok ? text_native_ok(n ? r[0].start : 0) : 1;
+}
+int dirty_ram_text_native_ok_ranges(const PsxCodeRange* r, uint32_t n)
+{
+    return dirty_ram_text_native_ok_ranges_from(r, n, 0);
+}
+int psx_kernel_bless_dispatchable(uint32_t pc) { return kernel_blessed ? kernel_blessed(pc) : 1; }
+}
+
+// ---- devices ----
+extern "C" {
+void sio_advance(uint32_t n) { fake::sio.advance(n); }
+uint32_t sio_cycles_to_irq(uint32_t) { return fake::sio.to_event(); }
+uint32_t sio_get_seq(void) { return sio_seq; }
+int sio_card_protocol_active(void) { return card_protocol_active; }
+void cdrom_advance(uint32_t n) { fake::cdrom.advance(n); }
+uint32_t cdrom_cycles_to_irq(uint32_t) { return fake::cdrom.to_event(); }
+void dma_advance(uint32_t n) { fake::dma.advance(n); }
+uint32_t dma_cycles_to_internal_event(void) { return fake::dma.to_event(); }
+uint32_t dma_cycles_to_irq(uint32_t) { return fake::dma.to_event(); }
+int dma_cdrom_transfer_active(void) { return 0; }
+int32_t g_dma_exec_depth;
+void timers_advance(uint32_t n) { fake::timers.advance(n); }
+uint32_t timers_cycles_to_irq(uint32_t) { return fake::timers.to_event(); }
+uint32_t spu_ctrl_read(void) { return spu_ctrl; }
+void gpu_vblank_tick(void)
+{
+    record("vblank_tick");
+    if (vblank_tick)
+        vblank_tick();
+}
+void gpu_vblank_clear_deferred_present(void) { record("clear_deferred_present"); }
+}
+
+// ---- diagnostics ----
+extern "C" {
+uint64_t s_frame_count;
+int g_ram_read_watch_active;
+void fntrace_record(CPUState*, uint32_t pc) { record("fntrace", pc); }
+int fntrace_is_game_started(void) { return game_started; }
+void psx_segment_miss_record_kind(uint32_t pc, uint32_t canonical, uint32_t, uint32_t, uint32_t, uint32_t kind)
+{
+    record("segment_miss", pc, ((uint64_t)kind << 32) | canonical);
+}
+void psx_unknown_dispatch_record(uint32_t pc, uint32_t key, uint32_t, uint32_t, uint32_t)
+{
+    record("unknown_record", pc, key);
+}
+uint64_t crash_trace_dispatch_seq_get(void) { return 0; }
+uint32_t crash_trace_dispatch_ring_get(uint64_t) { return 0; }
+void psx_crash_trace_dump(const char* reason, const char*) { record(std::string("crash_dump:") + reason); }
+void psx_fatal_halt(const char* message) { throw Fatal{message}; }
+void debug_server_poll(void) {}
+void debug_server_trace_dispatch(uint32_t) {}
+void debug_server_log_thread_event(int kind, CPUState*, uint32_t cur, uint32_t target)
+{
+    record("thread_event", (uint64_t)kind, ((uint64_t)cur << 32) | target);
+}
+void debug_server_log_restore_event(int kind, ...) { record("restore_event", (uint64_t)kind); }
+void device_trace_note(uint32_t, uint32_t) {}
+int event_ring_record(uint32_t kind, uint32_t detail)
+{
+    record("event", kind, detail);
+    return 1;
+}
+int event_ring_record_aux(uint32_t kind, uint32_t detail, uint32_t)
+{
+    record("event", kind, detail);
+    return 1;
+}
+void starvation_watchdog_check(void) { record("watchdog"); }
+void starvation_ring_pc_sample(void) { record("pc_sample"); }
+int parity_trace_is_armed(void) { return 0; }
+void parity_trace_record(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, parity_read_word_fn, void*) {}
+}
+
+// ---- interpreter and overlays ----
+extern "C" {
+int32_t g_ls_mode;
+int32_t g_ls_replay_active;
+int32_t g_ls_suppress_record;
+int32_t g_ds_recording;
+int32_t g_dirty_interp_active;
+int32_t g_exec_phase;
+int32_t g_call_unit_depth;
+uint32_t g_dirty_safe_resume_pc;
+uint32_t g_cosim_dirty_pump_site;
+uint32_t g_async_rfe_resume_pc;
+uint64_t g_async_rfe_fire_count;
+uint64_t g_sentinel_reach_traps;
+uint64_t g_sentinel_reach_async;
+int32_t dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t stop)
+{
+    record("dirty_dispatch", pc, stop);
+    return dirty_dispatch ? dirty_dispatch(ctx, pc, stop) : 0;
+}
+void ls_note_exception_entry(void) {}
+void overlay_loader_shadow_escape_fixup(uint64_t, int32_t) {}
+void overlay_loader_shadow_scheduler_escape_fixup(void) {}
+int32_t overlay_loader_shadow_native_thread_switch_bail(void) { return shadow_thread_switch_bail; }
+void dirty_ram_ld_delay_discard(void) { record("ld_delay_discard"); }
+void dirty_ram_irq_ambient_resync_after_restore(void) { record("ambient_resync"); }
+}
+
+// ---- paths ----
+const std::string& psx_exe_dir()
+{
+    static const std::string d = fake::exe_dir();
+    return d;
+}
+std::string psx_exe_relative(const std::string& name) { return fake::exe_dir() + "/" + name; }
