@@ -146,6 +146,9 @@ struct PixelState {
           set(g_mask_set_bit ? 0x8000 : 0),
           mark(t.pixels == g_vram && g_psx_vram_dirty_tracking != 0) {}
 
+    // No mask test and no blending: every pixel is a plain store.
+    bool plain() const { return !check && !semi; }
+
     // Untextured source word (flat colour as passed, shaded with bit 15 clear).
     inline bool put(uint16_t* dst, uint16_t src) const {
         const uint16_t d = *dst;
@@ -163,7 +166,45 @@ struct PixelState {
         *dst = (uint16_t)(r | (t & 0x8000) | set);
         return true;
     }
+
+    template <bool kPlain>
+    inline bool put_as(uint16_t* dst, uint16_t src) const {
+        if constexpr (kPlain) {
+            *dst = (uint16_t)(src | set);
+            return true;
+        } else {
+            return put(dst, src);
+        }
+    }
+
+    template <bool kPlain>
+    inline bool put_textured_as(uint16_t* dst, uint16_t colour, uint16_t t) const {
+        if constexpr (kPlain) {
+            *dst = (uint16_t)(colour | (t & 0x8000) | set);
+            return true;
+        } else {
+            return put_textured(dst, colour, t);
+        }
+    }
 };
+
+// Calls f.template operator()<plain>() for the draw's pipeline.
+template <class F>
+inline void with_pipeline(const PixelState& ps, F&& f) {
+    if (ps.plain())
+        f.template operator()<true>();
+    else
+        f.template operator()<false>();
+}
+
+// Span work is done in chunks: attributes for up to kChunk pixels first
+// (independent per pixel, so the compiler can vectorise them), then the
+// texel fetches and stores.
+constexpr int kChunk = 64;
+
+// Attribute lanes computed for a chunk of n pixels: whole vectors, so the
+// scalar tail never runs. The extra lanes are never used.
+inline int chunk_lanes(int n) { return (n + 7) & ~7; }
 
 inline void mark_row(const PixelState& ps, int y) {
     if (ps.mark) gpu_vram_dirty_mark_row_impl(y);
@@ -212,12 +253,160 @@ inline uint16_t texel_fetch(int u, int v, int texpage, int clut_x, int clut_y) {
     }
 }
 
+// The texel fetch of one draw with its page, CLUT and window decoded once;
+// u and v must already lie in 0..255.
+struct TexSource {
+    const uint16_t* vram;
+    const uint16_t* clut;
+    int base, ybit, clut_x;
+    bool window;
+    int keep_u, set_u, keep_v, set_v;
+    int depth;  // 0 4-bit, 1 8-bit, 2 15-bit
+
+    TexSource(int texpage, int clutx, int cluty)
+        : vram(g_vram),
+          clut(g_vram + (size_t)(cluty & 511) * 1024),
+          base((texpage & 0xF) * 64),
+          ybit(((texpage >> 4) & 1) * 256),
+          clut_x(clutx),
+          window((g_tw_mask_x | g_tw_mask_y) != 0),
+          keep_u(~(g_tw_mask_x * 8)),
+          set_u((g_tw_mask_x & g_tw_off_x) * 8),
+          keep_v(~(g_tw_mask_y * 8)),
+          set_v((g_tw_mask_y & g_tw_off_y) * 8),
+          depth(((texpage >> 7) & 3) >= 2 ? 2 : ((texpage >> 7) & 3)) {}
+
+    // Split fetch for span loops: where() is pure arithmetic (vectorisable),
+    // read() does the memory accesses. u and v in 0..255.
+    template <int kDepth>
+    inline int where(int u, int v, int* shift) const {
+        u = (u & keep_u) | set_u;  // the identity without a window
+        v = (v & keep_v) | set_v;
+        const int row = ((v + ybit) & 511) * 1024;
+        if constexpr (kDepth == 0) {
+            *shift = (u & 3) * 4;
+            return row + ((base + (u >> 2)) & 1023);
+        } else if constexpr (kDepth == 1) {
+            *shift = (u & 1) * 8;
+            return row + ((base + (u >> 1)) & 1023);
+        } else {
+            *shift = 0;
+            return row + ((base + u) & 1023);
+        }
+    }
+
+    template <int kDepth>
+    inline uint16_t read(int where, int shift) const {
+        const uint16_t word = vram[where];
+        if constexpr (kDepth == 0)
+            return clut[(clut_x + ((word >> shift) & 0xF)) & 1023];
+        else if constexpr (kDepth == 1)
+            return clut[(clut_x + ((word >> shift) & 0xFF)) & 1023];
+        else
+            return word;
+    }
+
+    // True when drawing columns x0..x1 of row y of target t cannot change a
+    // texel this source reads (page or CLUT), so a span may read all its
+    // texels before it stores any pixel.
+    bool disjoint(const RasterTarget& t, int y, int x0, int x1) const {
+        if (t.pixels != vram) return true;
+        auto hits = [x0, x1](int first, int count) {
+            const int end = first + count;  // first in 0..1023; may pass 1024 and wrap
+            if (x0 < (end < 1024 ? end : 1024) && x1 >= first) return true;
+            return end > 1024 && x0 < end - 1024;
+        };
+        const int page_cols = depth == 0 ? 64 : (depth == 1 ? 128 : 256);
+        if (y >= ybit && y < ybit + 256 && hits(base, page_cols)) return false;
+        if (depth < 2 && clut == vram + (size_t)y * 1024 && hits(clut_x & 1023, depth == 0 ? 16 : 256))
+            return false;
+        return true;
+    }
+
+    template <int kDepth>
+    inline uint16_t fetch(int u, int v) const {
+        if (window) {
+            u = (u & keep_u) | set_u;
+            v = (v & keep_v) | set_v;
+        }
+        const uint16_t* line = vram + (size_t)((v + ybit) & 511) * 1024;
+        if constexpr (kDepth == 0) {
+            const uint16_t word = line[(base + (u >> 2)) & 1023];
+            return clut[(clut_x + ((word >> ((u & 3) * 4)) & 0xF)) & 1023];
+        } else if constexpr (kDepth == 1) {
+            const uint16_t word = line[(base + (u >> 1)) & 1023];
+            return clut[(clut_x + ((word >> ((u & 1) * 8)) & 0xFF)) & 1023];
+        } else {
+            return line[(base + u) & 1023];
+        }
+    }
+};
+
+// Calls f.template operator()<depth>() for the source's texel depth.
+template <class F>
+inline void with_depth(const TexSource& src, F&& f) {
+    switch (src.depth) {
+    case 0: f.template operator()<0>(); break;
+    case 1: f.template operator()<1>(); break;
+    default: f.template operator()<2>(); break;
+    }
+}
+
 // Sample offset of the bilinear filter on a target of the given scale.
 inline float bilinear_offset(uint32_t scale) {
     return 0.5f / (float)(scale > 1 ? scale : 1) - 0.015625f;
 }
 
 uint16_t texel_fetch_bilinear(float u, float v, int texpage, int clut_x, int clut_y);
+
+// Texels of one chunk to colours, raw or modulated (factors per pixel or
+// one for all), and stores: whole vectors of lanes, the texels of lanes
+// past the chunk being 0. Plain pipelines store every lane of the chunk,
+// keeping the old pixel where the texel is transparent.
+struct TexelChunk {
+    uint16_t texel[kChunk];
+    uint16_t colour[kChunk];
+
+    template <bool kPerPixel>
+    inline void colours(int lanes, bool as_is, const uint16_t* fr, const uint16_t* fg,
+                        const uint16_t* fb, int mr, int mg, int mb) {
+        if (as_is) {
+            for (int k = 0; k < lanes; ++k) colour[k] = texel[k] & 0x7FFF;
+            return;
+        }
+        // 16-bit arithmetic throughout: channel times factor is at most 31 * 31.
+        const uint16_t cr = (uint16_t)mr, cg = (uint16_t)mg, cb = (uint16_t)mb;
+        for (int k = 0; k < lanes; ++k) {
+            const uint16_t t = texel[k];
+            uint16_t r = (uint16_t)((uint16_t)((t & 31) * (kPerPixel ? fr[k] : cr)) >> 4);
+            uint16_t g = (uint16_t)((uint16_t)(((t >> 5) & 31) * (kPerPixel ? fg[k] : cg)) >> 4);
+            uint16_t b = (uint16_t)((uint16_t)(((t >> 10) & 31) * (kPerPixel ? fb[k] : cb)) >> 4);
+            r = r > 31 ? (uint16_t)31 : r;
+            g = g > 31 ? (uint16_t)31 : g;
+            b = b > 31 ? (uint16_t)31 : b;
+            colour[k] = (uint16_t)(r | (g << 5) | (b << 10));
+        }
+    }
+
+    template <bool kPlain, class PS>
+    inline bool store(const PS& ps, uint16_t* dst, int n) const {
+        if constexpr (kPlain) {
+            const uint16_t set = ps.set;
+            unsigned drawn = 0;
+            for (int k = 0; k < n; ++k) {
+                const uint16_t t = texel[k];
+                dst[k] = t ? (uint16_t)(colour[k] | (t & 0x8000) | set) : dst[k];
+                drawn |= t;
+            }
+            return drawn != 0;
+        } else {
+            bool any = false;
+            for (int k = 0; k < n; ++k)
+                if (texel[k]) any |= ps.put_textured(dst + k, colour[k], texel[k]);
+            return any;
+        }
+    }
+};
 
 inline uint16_t modulate(uint16_t t, int mr, int mg, int mb) {
     int r = ((t & 31) * mr) >> 4;

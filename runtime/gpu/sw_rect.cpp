@@ -65,6 +65,53 @@ void raster_flat_rect(const RasterTarget& t, int x, int y, int w, int h, uint16_
     }
 }
 
+namespace {
+
+// Unfiltered sprite rows: texel column u + j / k, texel row v + i / k.
+template <int kDepth, bool kPlain>
+void sprite_rows(const RasterTarget& t, const PixelState& ps, const TexSource& src, const BoxClip& c,
+                 int x, int y, int u, int v, int k) {
+    const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;
+    // Factors of 16 leave texels as they are.
+    const bool as_is = g_raw_texture != 0 || (mr == 16 && mg == 16 && mb == 16);
+    int at[kChunk], shift[kChunk];
+    TexelChunk tc;
+    for (int i = c.i0; i <= c.i1; ++i) {
+        uint16_t* line = t.pixels + (size_t)(y + i) * t.stride + x;
+        const int tv = (v + i / k) & 0xFF;
+        bool any = false;
+        for (int cj = c.j0; cj <= c.j1; cj += kChunk) {
+            const int n = std::min(kChunk, c.j1 - cj + 1);
+            const int lanes = chunk_lanes(n);
+            if (k == 1) {
+                for (int m = 0; m < lanes; ++m)
+                    at[m] = src.where<kDepth>((u + cj + m) & 0xFF, tv, &shift[m]);
+            } else {
+                for (int m = 0; m < lanes; ++m)
+                    at[m] = src.where<kDepth>((u + (cj + m) / k) & 0xFF, tv, &shift[m]);
+            }
+            uint16_t* dst = line + cj;
+            if (src.disjoint(t, y + i, x + cj, x + cj + n - 1)) {
+                // No store of this chunk can change a texel it reads.
+                for (int m = 0; m < n; ++m) tc.texel[m] = src.read<kDepth>(at[m], shift[m]);
+                for (int m = n; m < lanes; ++m) tc.texel[m] = 0;
+                tc.colours<false>(lanes, as_is, nullptr, nullptr, nullptr, mr, mg, mb);
+                any |= tc.store<kPlain>(ps, dst, n);
+                continue;
+            }
+            for (int m = 0; m < n; ++m) {
+                const uint16_t texel = src.read<kDepth>(at[m], shift[m]);
+                if (texel == 0) continue;
+                const uint16_t colour = as_is ? (uint16_t)(texel & 0x7FFF) : modulate(texel, mr, mg, mb);
+                any |= ps.put_textured_as<kPlain>(dst + m, colour, texel);
+            }
+        }
+        if (any) mark_row(ps, y + i);
+    }
+}
+
+}  // namespace
+
 void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int u, int v,
                           int clut_x, int clut_y, int texpage) {
     if (w < 1 || h < 1) return;
@@ -73,6 +120,15 @@ void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int
     const PixelState ps(t);
     const int k = (int)t.scale;
     const bool filter = g_texture_filter != 0;
+    if (!filter) {
+        const TexSource src(texpage, clut_x, clut_y);
+        with_depth(src, [&]<int kDepth>() {
+            with_pipeline(ps, [&]<bool kPlain>() {
+                sprite_rows<kDepth, kPlain>(t, ps, src, c, x, y, u, v, k);
+            });
+        });
+        return;
+    }
     const float a = bilinear_offset(t.scale);
     for (int i = c.i0; i <= c.i1; ++i) {
         uint16_t* line = t.pixels + (size_t)(y + i) * t.stride + x;

@@ -138,6 +138,47 @@ void raster_flat_triangle(const RasterTarget& t, int x0, int y0, int x1, int y1,
     }
 }
 
+namespace {
+
+// One Gouraud span: channel values of each pixel, then the stores.
+template <bool kPlain>
+bool gouraud_span(const PixelState& ps, uint16_t* line, const Span& s, const int* L, const int* R) {
+    const float dr = (float)(R[0] - L[0]), dg = (float)(R[1] - L[1]), db = (float)(R[2] - L[2]);
+    const float width = (float)(s.xr - s.xl);
+    bool any = false;
+    if (s.x1 - s.x0 < 8) {
+        // Short spans: vector set-up would cost more than it saves.
+        for (int x = s.x0; x <= s.x1; ++x) {
+            const float p = (float)(x - s.xl) / width;
+            const int cr = clamp31(L[0] + (int)(dr * p));
+            const int cg = clamp31(L[1] + (int)(dg * p));
+            const int cb = clamp31(L[2] + (int)(db * p));
+            any |= ps.put_as<kPlain>(line + x, (uint16_t)(cr | (cg << 5) | (cb << 10)));
+        }
+        return any;
+    }
+    uint16_t colours[kChunk];
+    for (int cx = s.x0; cx <= s.x1; cx += kChunk) {
+        const int n = std::min(kChunk, s.x1 - cx + 1);
+        const int first = cx - s.xl;
+        const int lanes = chunk_lanes(n);
+        for (int k = 0; k < lanes; ++k) {
+            // Channels stay near 0..31 (a few lanes past the span end
+            // extrapolate a little): the conversions cannot overflow.
+            const float p = (float)(first + k) / width;
+            const int cr = clamp31(L[0] + (int)(dr * p));
+            const int cg = clamp31(L[1] + (int)(dg * p));
+            const int cb = clamp31(L[2] + (int)(db * p));
+            colours[k] = (uint16_t)(cr | (cg << 5) | (cb << 10));
+        }
+        uint16_t* dst = line + cx;
+        for (int k = 0; k < n; ++k) any |= ps.put_as<kPlain>(dst + k, colours[k]);
+    }
+    return any;
+}
+
+}  // namespace
+
 void raster_gouraud_triangle(const RasterTarget& t, int x0, int y0, uint16_t c0, int x1, int y1,
                              uint16_t c1, int x2, int y2, uint16_t c2) {
     const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
@@ -151,33 +192,24 @@ void raster_gouraud_triangle(const RasterTarget& t, int x0, int y0, uint16_t c0,
     Walk w;
     if (!w.setup(t, xs, ys)) return;
     const PixelState ps(t);
-    for (int y = w.y_first; y <= w.y_last; ++y) {
-        const Row r = w.row(y);
-        const Span s = span_of(t, r);
-        if (s.x0 > s.x1) continue;
-        // Edge channel values, truncated to integers.
-        const float tl = w.t_long(y), ts = w.t_short(y);
-        const int sp = w.short_from(r), sq = w.short_to(r);
-        int el[3], es[3];
-        for (int c = 0; c < 3; ++c) {
-            el[c] = ch[w.top][c] + ftoi((float)(ch[w.bot][c] - ch[w.top][c]) * tl);
-            es[c] = ch[sp][c] + ftoi((float)(ch[sq][c] - ch[sp][c]) * ts);
+    with_pipeline(ps, [&]<bool kPlain>() {
+        for (int y = w.y_first; y <= w.y_last; ++y) {
+            const Row r = w.row(y);
+            const Span s = span_of(t, r);
+            if (s.x0 > s.x1) continue;
+            // Edge channel values, truncated to integers.
+            const float tl = w.t_long(y), ts = w.t_short(y);
+            const int sp = w.short_from(r), sq = w.short_to(r);
+            int el[3], es[3];
+            for (int c = 0; c < 3; ++c) {
+                el[c] = ch[w.top][c] + (int)((float)(ch[w.bot][c] - ch[w.top][c]) * tl);
+                es[c] = ch[sp][c] + (int)((float)(ch[sq][c] - ch[sp][c]) * ts);
+            }
+            uint16_t* line = t.pixels + (size_t)y * t.stride;
+            if (gouraud_span<kPlain>(ps, line, s, s.long_left ? el : es, s.long_left ? es : el))
+                mark_row(ps, y);
         }
-        const int* L = s.long_left ? el : es;
-        const int* R = s.long_left ? es : el;
-        const float dr = (float)(R[0] - L[0]), dg = (float)(R[1] - L[1]), db = (float)(R[2] - L[2]);
-        const float width = (float)(s.xr - s.xl);
-        uint16_t* line = t.pixels + (size_t)y * t.stride;
-        bool any = false;
-        for (int x = s.x0; x <= s.x1; ++x) {
-            const float p = (float)(x - s.xl) / width;
-            const int cr = clamp31(L[0] + ftoi(dr * p));
-            const int cg = clamp31(L[1] + ftoi(dg * p));
-            const int cb = clamp31(L[2] + ftoi(db * p));
-            any |= ps.put(line + x, (uint16_t)(cr | (cg << 5) | (cb << 10)));
-        }
-        if (any) mark_row(ps, y);
-    }
+    });
 }
 
 namespace {
@@ -214,12 +246,126 @@ inline EdgeAttr edge_attr(const TexVertex& p, const TexVertex& q, float t, bool 
     return e;
 }
 
+// The common case: affine, unfiltered, texel coordinates of ordinary size.
+// Per chunk: texel coordinates (and factors) of every pixel, then fetches
+// and stores.
+template <bool kShaded, int kDepth, bool kPlain>
+bool textured_span(const TexSource& src, const PixelState& ps, const RasterTarget& t, int y,
+                   const Span& s, const EdgeAttr& L, const EdgeAttr& R, bool raw, int mr, int mg,
+                   int mb) {
+    uint16_t* line = t.pixels + (size_t)y * t.stride;
+    const float du = R.u - L.u, dv = R.v - L.v;
+    const float dr = R.r - L.r, dg = R.g - L.g, db = R.b - L.b;
+    const float width = (float)(s.xr - s.xl);
+    // Factors of 16 leave texels as they are.
+    const bool as_is = raw || (!kShaded && mr == 16 && mg == 16 && mb == 16);
+    bool any = false;
+    int at[kChunk], shift[kChunk];
+    uint16_t fr[kChunk], fg[kChunk], fb[kChunk];
+    TexelChunk tc;
+    if (s.x1 - s.x0 < 8) {
+        // Short spans: vector set-up would cost more than it saves.
+        for (int x = s.x0; x <= s.x1; ++x) {
+            const float p = (float)(x - s.xl) / width;
+            int sh;
+            const int at1 = src.where<kDepth>((int)(L.u + du * p) & 0xFF, (int)(L.v + dv * p) & 0xFF, &sh);
+            const uint16_t texel = src.read<kDepth>(at1, sh);
+            if (texel == 0) continue;
+            uint16_t colour;
+            if (as_is)
+                colour = texel & 0x7FFF;
+            else if constexpr (kShaded)
+                colour = modulate(texel, (int)std::min(std::max(L.r + dr * p, 0.0f), 31.0f),
+                                  (int)std::min(std::max(L.g + dg * p, 0.0f), 31.0f),
+                                  (int)std::min(std::max(L.b + db * p, 0.0f), 31.0f));
+            else
+                colour = modulate(texel, mr, mg, mb);
+            any |= ps.put_textured_as<kPlain>(line + x, colour, texel);
+        }
+        return any;
+    }
+    for (int cx = s.x0; cx <= s.x1; cx += kChunk) {
+        const int n = std::min(kChunk, s.x1 - cx + 1);
+        const int first = cx - s.xl;
+        const int lanes = chunk_lanes(n);
+        for (int k = 0; k < lanes; ++k) {
+            // Attributes below 2^24 in magnitude: even the lanes past the
+            // span end convert without overflow.
+            const float p = (float)(first + k) / width;
+            const int u = (int)(L.u + du * p) & 0xFF;
+            const int v = (int)(L.v + dv * p) & 0xFF;
+            at[k] = src.where<kDepth>(u, v, &shift[k]);
+            if constexpr (kShaded) {
+                // Clamped before the conversion: the same as after it, in
+                // operations every SIMD level has.
+                fr[k] = (uint16_t)(int)std::min(std::max(L.r + dr * p, 0.0f), 31.0f);
+                fg[k] = (uint16_t)(int)std::min(std::max(L.g + dg * p, 0.0f), 31.0f);
+                fb[k] = (uint16_t)(int)std::min(std::max(L.b + db * p, 0.0f), 31.0f);
+            }
+        }
+        uint16_t* dst = line + cx;
+        if (src.disjoint(t, y, cx, cx + n - 1)) {
+            // No store of this span can change a texel it reads.
+            for (int k = 0; k < n; ++k) tc.texel[k] = src.read<kDepth>(at[k], shift[k]);
+            for (int k = n; k < lanes; ++k) tc.texel[k] = 0;
+            tc.colours<kShaded>(lanes, as_is, fr, fg, fb, mr, mg, mb);
+            any |= tc.store<kPlain>(ps, dst, n);
+            continue;
+        }
+        for (int k = 0; k < n; ++k) {
+            const uint16_t texel = src.read<kDepth>(at[k], shift[k]);
+            if (texel == 0) continue;
+            uint16_t colour;
+            if (as_is)
+                colour = texel & 0x7FFF;
+            else if constexpr (kShaded)
+                colour = modulate(texel, fr[k], fg[k], fb[k]);
+            else
+                colour = modulate(texel, mr, mg, mb);
+            any |= ps.put_textured_as<kPlain>(dst + k, colour, texel);
+        }
+    }
+    return any;
+}
+
+// Attribute magnitudes below which every interpolated value converts to int
+// without overflow.
+inline bool small_attributes(const TexVertex* tv) {
+    for (int i = 0; i < 3; ++i)
+        if (tv[i].u < -(1 << 24) || tv[i].u > (1 << 24) || tv[i].v < -(1 << 24) || tv[i].v > (1 << 24))
+            return false;
+    return true;
+}
+
 template <bool kShaded>
 void raster_textured(const RasterTarget& t, const int* xs, const int* ys, const TexVertex* tv,
                      int clut_x, int clut_y, int texpage, bool raw, bool persp) {
     Walk w;
     if (!w.setup(t, xs, ys)) return;
     const PixelState ps(t);
+    if (!persp && !g_texture_filter && small_attributes(tv)) {
+        const TexSource src(texpage, clut_x, clut_y);
+        const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;
+        with_depth(src, [&]<int kDepth>() {
+            with_pipeline(ps, [&]<bool kPlain>() {
+                for (int y = w.y_first; y <= w.y_last; ++y) {
+                    const Row r = w.row(y);
+                    const Span s = span_of(t, r);
+                    if (s.x0 > s.x1) continue;
+                    const float tl = w.t_long(y), ts = w.t_short(y);
+                    const EdgeAttr el = edge_attr(tv[w.top], tv[w.bot], tl, kShaded, false);
+                    const EdgeAttr es =
+                        edge_attr(tv[w.short_from(r)], tv[w.short_to(r)], ts, kShaded, false);
+                    if (textured_span<kShaded, kDepth, kPlain>(src, ps, t, y, s, s.long_left ? el : es,
+                                                               s.long_left ? es : el, raw, mr, mg, mb))
+                        mark_row(ps, y);
+                }
+            });
+        });
+        return;
+    }
+    // Perspective, filtering or huge coordinates: pixel by pixel with the
+    // checked conversions.
     const bool filter = g_texture_filter != 0;
     const float a = bilinear_offset(t.scale);
     const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;

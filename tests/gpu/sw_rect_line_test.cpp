@@ -31,6 +31,28 @@ TEST_F(SwRect, SpriteWrapsTexelsInsideThePage) {
     check_vram("rect_sprite_wrap");  // row 1 reads texel row 6: all transparent
 }
 
+TEST_F(SwRect, SpriteOverItsOwnTexelsReadsWhatItWrote) {
+    // Page at x 0, 15-bit: pixel j at column 1 + j reads column j, which
+    // pixel j - 1 has just written. Texel 0 smears along the row.
+    for (int u = 0; u < 32; ++u) vram[u] = (uint16_t)(u + 1);
+    expected_.assign(vram, vram + 1024 * 512);
+    sw_draw_textured_rect(1, 0, 20, 1, 0, 0, 0, 0, 2 << 7);
+    for (int x = 1; x <= 20; ++x) expect(x, 0, 1);
+    check_vram("sprite_self_overlap");
+
+    // A 4-bit sprite drawn over its own CLUT row changes the palette it reads.
+    SetUp();
+    for (int i = 0; i < 16; ++i) vram[100 * 1024 + 200 + i] = (uint16_t)(0x100 + i);
+    vram[50 * 1024 + 64] = 0x3210;  // indices 0, 1, 2, 3 at u 0..3 of page 1
+    expected_.assign(vram, vram + 1024 * 512);
+    sw_draw_textured_rect(201, 100, 12, 1, 0, 50, 200, 100, 1);
+    // Pixel j (column 201 + j) reads entry j for j < 4, entry 0 after (the
+    // next words hold 0). Entry j lies at column 200 + j, which pixel j - 1
+    // has just rewritten with what it read: entry 0's 0x100 all along.
+    expect_box(201, 100, 12, 1, 0x100);
+    check_vram("sprite_over_clut");
+}
+
 TEST_F(SwRect, SpriteClampBoxWithFiltering) {
     sw_set_texture_filter(1, 0);
     sw_draw_textured_rect(300, 300, 10, 1, 250, 0, 0, 0, kPage15);

@@ -169,6 +169,63 @@ TEST_F(SwTexturedTriangle, EqualPerspectiveWeightsMatchTheAffinePath) {
     EXPECT_EQ(fnv1a64(vram, 1024 * 64), fnv1a64(affine.data(), 1024 * 64));
 }
 
+// The span loops have a chunked form (long spans, texels read before the
+// stores when the stores cannot touch them) and a pixel-by-pixel form (short
+// spans, perspective). Weights of 1 give the affine mapping through the
+// pixel-by-pixel form: both must agree on every pixel.
+TEST_F(SwTexturedTriangle, ChunkedAndPixelByPixelSpansAgree) {
+    // Noise over VRAM: textures, CLUTs and mask bits everywhere.
+    uint32_t seed = 12345;
+    for (int i = 0; i < 1024 * 512; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        vram[i] = (uint16_t)(seed >> 16);
+    }
+    const std::vector<uint16_t> start(vram, vram + 1024 * 512);
+    struct Case {
+        int texpage, clut_x, clut_y;
+        bool shaded;
+        int semi, check, set;
+        int dx, dy;  // where the triangle lands
+    };
+    const Case cases[] = {
+        {9, 0, 500, false, -1, 0, 0, 0, 0},
+        {10 | (1 << 7), 256, 501, true, -1, 0, 1, 300, 40},
+        {8 | (2 << 7), 0, 0, false, 1, 0, 0, 20, 260},
+        {8 | (2 << 7), 0, 0, true, 0, 1, 0, 100, 100},
+        {0x10 | (3 << 7), 0, 0, true, 3, 1, 1, 40, 10},
+        // Drawn over its own page and CLUT: stores feed later texel reads.
+        {1, 60, 5, false, -1, 0, 0, 40, 0},
+        {0 | (2 << 7), 0, 0, true, 2, 0, 0, 10, 3},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::vector<uint16_t> result[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            std::copy(start.begin(), start.end(), vram);
+            sw_renderer_init(vram);
+            sw_set_semi_transparency(c.semi >= 0, c.semi >= 0 ? c.semi : 0);
+            sw_set_mask_bits(c.set, c.check);
+            sw_set_color_modulation(200, 90, 140, 0);
+            if (pass == 1) sw_set_perspective_triangle(1, 1.0f, 1.0f, 1.0f);
+            const int x = c.dx, y = c.dy;
+            if (c.shaded)
+                sw_draw_shaded_textured_triangle(x + 3, y + 1, 5, 9, 0x20FF80, x + 230, y + 40, 250,
+                                                 60, 0xFF2040, x + 70, y + 200, 30, 240, 0x808080,
+                                                 c.clut_x, c.clut_y, c.texpage, 0);
+            else
+                sw_draw_textured_triangle(x + 3, y + 1, 5, 9, x + 230, y + 40, 250, 60, x + 70,
+                                          y + 200, 30, 240, c.clut_x, c.clut_y, c.texpage);
+            result[pass].assign(vram, vram + 1024 * 512);
+        }
+        EXPECT_EQ(fnv1a64(result[0].data(), result[0].size()),
+                  fnv1a64(result[1].data(), result[1].size()))
+            << "case " << n;
+        EXPECT_NE(fnv1a64(result[0].data(), result[0].size()), fnv1a64(start.data(), start.size()))
+            << "case " << n;
+        ++n;
+    }
+}
+
 TEST_F(SwTexturedTriangle, FourAndEightBitPagesGoThroughTheClut) {
     // 4-bit page at x 576 (page 9): index of texel u in bits (u & 3) * 4 of
     // word u / 4; texel (u, v) holds index (u + 2v) & 15. CLUT at (0, 500).
