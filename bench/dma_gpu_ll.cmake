@@ -1,6 +1,7 @@
 psx_add_bench(bench_dma_gpu_ll
   SOURCES dma_gpu_ll_bench.cpp ${CMAKE_SOURCE_DIR}/runtime/core/dma_gpu_ll.cpp
           ${CMAKE_SOURCE_DIR}/tests/core/dma_test_fakes.cpp
-          ${CMAKE_SOURCE_DIR}/runtime/core/dma.cpp ${CMAKE_SOURCE_DIR}/runtime/core/timers.cpp
+          ${CMAKE_SOURCE_DIR}/runtime/core/dma.cpp ${CMAKE_SOURCE_DIR}/runtime/core/dma_gpu_walk.cpp
+          ${CMAKE_SOURCE_DIR}/runtime/core/dma_trace.cpp ${CMAKE_SOURCE_DIR}/runtime/core/dma_snapshot.cpp ${CMAKE_SOURCE_DIR}/runtime/core/timers.cpp
           ${CMAKE_SOURCE_DIR}/runtime/gpu/gpu_ws_ll_hooks.cpp
   LIBS psx_platform)

@@ -1,53 +1,16 @@
 // DMA controller: channel registers, DPCR/DICR, starting and timing the seven
-// channels, IRQ 3 through DICR's flag logic, the walk of channel 2's linked
-// lists, next-event answers for the clock, host CD writes and the snapshot.
+// channels, IRQ 3 through DICR's flag logic, next-event answers for the clock
+// and host CD writes. The list walk, the diagnostic rings and the snapshot
+// live in the other dma_* files.
 #include "core/dma.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include <initializer_list>
-
-#include "core/device_deps.h"
 #include "core/dma_debug.h"
-#include "core/dma_gpu_ll.h"
-#include "platform/psx_clock.h"
+#include "core/dma_internal.h"
 
-namespace {
-
-enum : uint32_t {
-    CHCR_FROM_RAM = 1u << 0,
-    CHCR_STEP_BACK = 1u << 1,
-    CHCR_START = 1u << 24,
-    CHCR_TRIGGER = 1u << 28,
-    DICR_FORCE = 1u << 15,
-    DICR_MASTER_ENABLE = 1u << 23,
-    DICR_FLAGS = 0x7F000000u,
-    DICR_WRITABLE = 0x00FF807Fu,
-    DMA_IRQ_LINE = 3,
-    MAX_WORDS = 0x80000,
-    WALK_NODE_LIMIT = 0x40000,
-    LIST_END = 0xFFFFFFu,
-};
-
-struct Channel {
-    uint32_t madr, bcr, chcr;
-};
-
-struct AsyncRecord {
-    uint8_t active;
-    uint8_t started;
-    uint32_t total;
-    uint32_t remaining;
-    uint32_t credit;
-    uint32_t start;
-};
-
-struct DelayedCompletion {
-    uint8_t active;
-    uint32_t words;
-    uint32_t cycles;
-};
+namespace dma_internal {
 
 Channel channels[7];
 uint32_t dpcr;
@@ -57,74 +20,26 @@ AsyncRecord cdrom_async;
 gpu_ll_state gpu_linked_list;
 DelayedCompletion delayed_complete[7];
 
-// Walk bookkeeping that only diagnostics read.
-uint64_t s_walk_start_cycle;
-DmaGpuOtStats gpu_ot_stats;
-
-DmaTraceRecord dma_trace[16384];
-uint64_t dma_trace_seq;
-
-CdromDmaHistoryEntry cdrom_dma_history[8192];
-uint64_t cdrom_dma_history_seq;
-CdromDmaHistoryEntry cdrom_dma_active_entry;
-int cdrom_dma_history_active;
-
-struct CdLoadLogEntry {
-    int32_t lba;
-    uint32_t address;
-    uint32_t bytes;
-};
-CdLoadLogEntry cd_dma_log[65536];
-uint32_t cd_dma_log_total;
-uint32_t cd_dma_log_head;
-
-DmaGpuHoldStats s_hold_stats;
-DmaGpuHoldRecord s_hold_ring[4096];
-uint64_t s_hold_seq;
-
-// ---------------------------------------------------------------- helpers
-
-uint32_t dicr_with_master(uint32_t v) {
-    const bool master = (v & DICR_FORCE) || ((v & DICR_MASTER_ENABLE) && (v & DICR_FLAGS));
-    return master ? (v | 0x80000000u) : (v & 0x7FFFFFFFu);
+void complete_transfer(int n) {
+    const uint32_t before = dicr;
+    const uint32_t istat_before = i_stat;
+    Channel& c = channels[n];
+    c.chcr &= ~(CHCR_START | CHCR_TRIGGER);
+    if ((dicr & DICR_MASTER_ENABLE) && (dicr & (1u << (16 + n)))) {
+        const bool raise = !(dicr & DICR_FLAGS) && !(dicr & DICR_FORCE);
+        dicr |= 1u << (24 + n);
+        if (raise) psx_irq_raise(DMA_IRQ_LINE, (uint32_t)n);
+    }
+    trace_record(0x43, (uint32_t)n, 0, 0, 0, 0, before, istat_before);
+    event_ring_record(6, (uint32_t)n);
+    event_ring_record_aux(10, (uint32_t)n, c.madr);
 }
 
-bool channel_enabled(int n) { return (dpcr >> (4 * n + 3)) & 1; }
+} // namespace dma_internal
 
-uint32_t ram_addr(uint32_t a) { return a & g_psx_ram_mask & 0x7FFFFCu; }
+using namespace dma_internal;
 
-uint32_t step_addr(uint32_t a, uint32_t chcr) {
-    a += (chcr & CHCR_STEP_BACK) ? (uint32_t)-4 : 4u;
-    return a & g_psx_ram_mask & 0x7FFFFFu;
-}
-
-bool in_boot_window(uint32_t a) { return a >= 0x1C0000u && a <= 0x1FFFFFu; }
-
-uint32_t bytes_to_ram_end(uint32_t a) { return a < g_psx_ram_size ? g_psx_ram_size - a : 0; }
-
-void trace_record(uint32_t kind, uint32_t ch, uint32_t words, uint32_t reg, uint32_t value,
-                  uint32_t mask, uint32_t dicr_before, uint32_t istat_before) {
-    DmaTraceRecord& r = dma_trace[dma_trace_seq % 16384];
-    r.seq = dma_trace_seq++;
-    r.frame = (uint32_t)s_frame_count;
-    r.kind = kind;
-    r.channel = ch;
-    r.words = words;
-    r.reg_addr = reg;
-    r.value = value;
-    r.byte_mask = mask;
-    const Channel* c = ch < 7 ? &channels[ch] : nullptr;
-    r.madr = c ? c->madr : 0;
-    r.bcr = c ? c->bcr : 0;
-    r.chcr = c ? c->chcr : 0;
-    r.dpcr = dpcr;
-    r.dicr_before = dicr_with_master(dicr_before);
-    r.dicr_after = dicr_with_master(dicr);
-    r.istat_before = istat_before;
-    r.istat_after = i_stat;
-    r.func = g_debug_current_func_addr;
-    r.last_store_pc = g_debug_last_store_pc;
-}
+namespace {
 
 struct Markers {
     int32_t ch;
@@ -153,21 +68,6 @@ void markers_leave(const Markers& m) {
 // write, does not know of; 0 makes the next charge service and recompute it.
 void refresh_deadline() { psx_next_service_cycle = 0; }
 
-void complete_transfer(int n) {
-    const uint32_t before = dicr;
-    const uint32_t istat_before = i_stat;
-    Channel& c = channels[n];
-    c.chcr &= ~(CHCR_START | CHCR_TRIGGER);
-    if ((dicr & DICR_MASTER_ENABLE) && (dicr & (1u << (16 + n)))) {
-        const bool raise = !(dicr & DICR_FLAGS) && !(dicr & DICR_FORCE);
-        dicr |= 1u << (24 + n);
-        if (raise) psx_irq_raise(DMA_IRQ_LINE, (uint32_t)n);
-    }
-    trace_record(0x43, (uint32_t)n, 0, 0, 0, 0, before, istat_before);
-    event_ring_record(6, (uint32_t)n);
-    event_ring_record_aux(10, (uint32_t)n, c.madr);
-}
-
 void schedule_completion(int n, uint32_t words, uint64_t cycles) {
     if (g_psx_render_pass_active || cycles == 0) {
         delayed_complete[n].active = 0;
@@ -181,171 +81,6 @@ void schedule_completion(int n, uint32_t words, uint64_t cycles) {
     event_ring_record_aux(8, (uint32_t)n, d.cycles);
 }
 
-// ---------------------------------------------------------------- CD history
-
-void cd_history_open(uint32_t start, uint32_t words) {
-    CdromDmaHistoryEntry& e = cdrom_dma_active_entry;
-    memset(&e, 0, sizeof e);
-    e.seq = cdrom_dma_history_seq;
-    e.frame = (uint32_t)s_frame_count;
-    e.start_addr = e.cur_addr = start;
-    e.words_requested = words;
-    e.bcr = channels[3].bcr;
-    e.chcr = channels[3].chcr;
-    e.dpcr_start = dpcr;
-    e.dicr_start = dicr_with_master(dicr);
-    e.istat_start = i_stat;
-    e.func = g_debug_current_func_addr;
-    e.last_store_pc = g_debug_last_store_pc;
-    cdrom_debug_snapshot(&e.drive);
-    cdrom_dma_history_active = 1;
-}
-
-void cd_history_word(uint32_t address, uint32_t word) {
-    if (!cdrom_dma_history_active) return;
-    CdromDmaHistoryEntry& e = cdrom_dma_active_entry;
-    if (e.words_moved < 16) e.first_words[e.words_moved] = word;
-    e.last_words[e.words_moved % 16] = word;
-    e.words_moved++;
-    e.cur_addr = address;
-}
-
-void cd_history_close(bool completed) {
-    if (!cdrom_dma_history_active) return;
-    CdromDmaHistoryEntry& e = cdrom_dma_active_entry;
-    e.completed = completed ? 1 : 0;
-    e.dpcr_end = dpcr;
-    e.dicr_end = dicr_with_master(dicr);
-    e.istat_end = i_stat;
-    cdrom_dma_history[cdrom_dma_history_seq % 8192] = e;
-    cdrom_dma_history_seq++;
-    cdrom_dma_history_active = 0;
-}
-
-void cd_log_add(int32_t lba, uint32_t address, uint32_t bytes) {
-    cd_dma_log[cd_dma_log_head] = {lba, address, bytes};
-    cd_dma_log_head = (cd_dma_log_head + 1) % 65536;
-    cd_dma_log_total++;
-}
-
-// ---------------------------------------------------------------- GPU walk
-
-void walk_note_last(uint32_t nodes, uint32_t steps, uint32_t cycles) {
-    DmaGpuOtStats& s = gpu_ot_stats;
-    s.last_nodes = nodes;
-    s.last_steps = steps;
-    s.last_cycles = cycles;
-    if (nodes > s.max_nodes) s.max_nodes = nodes;
-    if (steps > s.max_steps) s.max_steps = steps;
-    if (cycles > s.max_cycles) s.max_cycles = cycles;
-}
-
-uint32_t walk_cycles_so_far() {
-    const uint64_t d = psx_get_cycle_count() - s_walk_start_cycle;
-    return d > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)d;
-}
-
-void gpu_ll_complete(void*, int aborted) {
-    gpu_ot_stats.walks_completed++;
-    walk_note_last(gpu_linked_list.nodes_read, gpu_linked_list.steps, walk_cycles_so_far());
-    gpu_timeline_note(5, gpu_linked_list.nodes_read, gpu_linked_list.steps);
-    channels[2].madr = aborted ? gpu_linked_list.node_address : LIST_END;
-    gpu_ws_end_linked_list();
-    complete_transfer(2);
-}
-
-const gpu_ll_ops s_gpu_ll_ops = {
-    gpu_ll_resolve_address, gpu_ll_read_word, gpu_ll_observe_header,
-    gpu_ll_begin_node,      gpu_ll_emit_word, gpu_ll_complete,
-};
-
-bool walk_can_run() {
-    return gpu_linked_list.active && (channels[2].chcr & CHCR_START) && channel_enabled(2);
-}
-
-void walk_cancel() {
-    if (!gpu_linked_list.active) return;
-    const uint32_t cycles = walk_cycles_so_far();
-    walk_note_last(gpu_linked_list.nodes_read, gpu_linked_list.steps, cycles);
-    DmaGpuOtStats& s = gpu_ot_stats;
-    s.cancelled[s.cancelled_seq % 8] = {g_debug_last_store_pc, channels[2].chcr,
-                                        gpu_linked_list.nodes_read, gpu_linked_list.steps, cycles,
-                                        s.polls_this_walk};
-    s.cancelled_seq++;
-    s.cancellations++;
-    gpu_ws_end_linked_list();
-    dma_gpu_ll_cancel(&gpu_linked_list);
-}
-
-// Keep the CPU waiting while the walk runs: charge the walk's next step to the
-// clock, whose device service advances the walk.
-void walk_hold() {
-    const uint64_t start = psx_get_cycle_count();
-    const uint64_t t0 = psx_perf_counter();
-    const uint32_t steps0 = gpu_linked_list.steps;
-    uint32_t iterations = 0;
-    while (walk_can_run()) {
-        const uint32_t before = gpu_linked_list.steps;
-        psx_cyc_batch_flush();
-        psx_advance_cycles(dma_gpu_ll_cycles_to_event(&gpu_linked_list));
-        psx_devices_service_to_now();
-        iterations++;
-        if (!gpu_linked_list.active || gpu_linked_list.steps == before) break;
-    }
-    const uint64_t freq = psx_perf_frequency();
-    const uint64_t us = freq ? (psx_perf_counter() - t0) * 1000000u / freq : 0;
-    const uint64_t cycles = psx_get_cycle_count() - start;
-    const int exc = psx_get_in_exception() ? 1 : 0;
-    s_hold_stats.holds++;
-    s_hold_stats.cycles += cycles;
-    s_hold_stats.host_us += us;
-    s_hold_stats.steps += gpu_linked_list.steps - steps0;
-    s_hold_stats.iterations += iterations;
-    if (exc) {
-        s_hold_stats.exc_holds++;
-        s_hold_stats.exc_cycles += cycles;
-        s_hold_stats.exc_host_us += us;
-    }
-    DmaGpuHoldRecord& r = s_hold_ring[s_hold_seq % 4096];
-    r.seq = s_hold_seq++;
-    r.start_cycle = start;
-    r.cycles = cycles > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)cycles;
-    r.steps = gpu_linked_list.steps - steps0;
-    r.iterations = iterations;
-    r.host_us = us > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)us;
-    r.frame = (uint32_t)s_frame_count;
-    r.last_store_pc = g_debug_last_store_pc;
-    r.madr = channels[2].madr;
-    r.in_exception = (uint8_t)exc;
-    r.still_active = gpu_linked_list.active;
-}
-
-void walk_start() {
-    if (gpu_linked_list.active) {
-        gpu_ot_stats.starts_while_busy++;
-    } else {
-        const uint32_t address = psx_mod_gpu_dma_resolve_address(channels[2].madr);
-        gpu_ws_begin_linked_list();
-        gpu_ws_prepass_linked_list(address);
-        dma_gpu_ll_start(&gpu_linked_list, address, WALK_NODE_LIMIT);
-        gpu_timeline_note(4, address, 0);
-        event_ring_record_aux(8, 2, address);
-        gpu_ot_stats.polls_this_walk = 0;
-        gpu_ot_stats.walks_started++;
-        s_walk_start_cycle = psx_get_cycle_count();
-    }
-    if (g_psx_render_pass_active) {
-        while (gpu_linked_list.active)
-            dma_gpu_ll_advance(&gpu_linked_list, 0xFFFFFFFFu, &s_gpu_ll_ops, nullptr);
-    }
-}
-
-bool walk_should_hold() {
-    return !g_psx_render_pass_active && !psx_in_device_service && !g_ls_replay_active &&
-           !g_psx_guest_time_frozen;
-}
-
-// ---------------------------------------------------------------- starting
 
 uint32_t burst_words(uint32_t bcr) {
     const uint32_t bs = bcr & 0xFFFF;
@@ -657,57 +392,6 @@ uint32_t irq_horizon(bool deliverable_only) {
     return best;
 }
 
-// ---------------------------------------------------------------- snapshot
-
-struct Writer {
-    uint8_t* p;
-    void u8(uint8_t v) { *p++ = v; }
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) *p++ = (uint8_t)(v >> (8 * i));
-    }
-};
-
-struct Reader {
-    const uint8_t* p;
-    uint8_t u8() { return *p++; }
-    uint32_t u32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= (uint32_t)*p++ << (8 * i);
-        return v;
-    }
-};
-
-void write_async(Writer& w, const AsyncRecord& r) {
-    w.u8(r.active);
-    w.u8(r.started);
-    w.u32(r.total);
-    w.u32(r.remaining);
-    w.u32(r.credit);
-    w.u32(r.start);
-}
-
-AsyncRecord read_async(Reader& r) {
-    AsyncRecord a;
-    a.active = r.u8();
-    a.started = r.u8();
-    a.total = r.u32();
-    a.remaining = r.u32();
-    a.credit = r.u32();
-    a.start = r.u32();
-    return a;
-}
-
-// Everything the snapshot restores, decoded apart so a refused buffer leaves
-// the live state untouched.
-struct DmaSnapshot {
-    Channel channels[7];
-    uint32_t dpcr, dicr;
-    AsyncRecord mdec[2], cdrom;
-    gpu_ll_state walk;
-    DelayedCompletion delayed[7];
-};
-
-const size_t SNAPSHOT_BYTES = 253;
 
 } // namespace
 
@@ -719,7 +403,6 @@ uint32_t g_dma_initiator_pc;
 uint32_t s_dma_ch_initiator_pc[7];
 uint64_t g_io_openbus_reads;
 uint64_t g_io_openbus_writes;
-
 void dma_init(void) {
     memset(channels, 0, sizeof channels);
     memset(mdec_async, 0, sizeof mdec_async);
@@ -728,14 +411,8 @@ void dma_init(void) {
     memset(delayed_complete, 0, sizeof delayed_complete);
     dpcr = 0x07654321u;
     dicr = 0;
-    dma_debug_clear_trace();
-    dma_debug_clear_cdrom_history();
-    memset(cd_dma_log, 0, sizeof cd_dma_log);
-    cd_dma_log_total = cd_dma_log_head = 0;
-    gpu_ot_stats = {};
-    s_hold_stats = {};
-    s_hold_seq = 0;
-    s_walk_start_cycle = 0;
+    trace_reset();
+    walk_reset();
     g_dma_exec_depth = 0;
     g_dma_cur_ch = -1;
     g_dma_cur_madr = g_dma_cur_bcr = g_dma_initiator_pc = 0;
@@ -753,13 +430,7 @@ uint32_t dma_read(uint32_t address) {
         case 0x0: return channels[n].madr;
         case 0x4: return channels[n].bcr;
         case 0x8:
-            if (n == 2) {
-                gpu_ot_stats.chcr_reads++;
-                if (gpu_linked_list.active) {
-                    gpu_ot_stats.chcr_reads_in_walk++;
-                    gpu_ot_stats.polls_this_walk++;
-                }
-            }
+            if (n == 2) walk_note_chcr_poll();
             return channels[n].chcr;
         case 0xC: return 0;
         default: break;
@@ -815,7 +486,7 @@ void dma_advance(uint32_t cycles) {
     g_dma_exec_depth++;
     advance_mdec_in(cycles);
     advance_mdec_out(cycles);
-    if (walk_can_run()) dma_gpu_ll_advance(&gpu_linked_list, cycles, &s_gpu_ll_ops, nullptr);
+    if (walk_can_run()) walk_advance(cycles);
     advance_cdrom(cycles);
     for (int n = 0; n < 7; ++n) {
         DelayedCompletion& d = delayed_complete[n];
@@ -898,141 +569,6 @@ int dma_host_cdrom_write(uint32_t address, const void* data, uint32_t length, in
     return 1;
 }
 
-uint32_t cd_dma_log_get_total(void) { return cd_dma_log_total; }
-
-void cd_dma_log_get_entry(uint32_t index, int32_t* lba, uint32_t* address, uint32_t* bytes) {
-    const bool valid = index < cd_dma_log_total && cd_dma_log_total - index <= 65536u;
-    const CdLoadLogEntry e = valid ? cd_dma_log[index % 65536] : CdLoadLogEntry{-1, 0, 0};
-    if (lba) *lba = e.lba;
-    if (address) *address = e.address;
-    if (bytes) *bytes = e.bytes;
-}
-
-size_t dma_snapshot_bytes(void) { return SNAPSHOT_BYTES; }
-
-void dma_snapshot_write(uint8_t* buffer) {
-    Writer w{buffer};
-    for (const Channel& c : channels) {
-        w.u32(c.madr);
-        w.u32(c.bcr);
-        w.u32(c.chcr);
-    }
-    w.u32(dpcr);
-    w.u32(dicr);
-    write_async(w, mdec_async[0]);
-    write_async(w, mdec_async[1]);
-    write_async(w, cdrom_async);
-    const gpu_ll_state& s = gpu_linked_list;
-    w.u8(s.active);
-    w.u8(s.phase);
-    w.u8(s.accept);
-    w.u8(s.aborted);
-    for (uint32_t v : {s.start_address, s.node_address, s.next_address, s.node_words, s.words_sent,
-                       s.wait, s.nodes_read, s.node_limit, s.steps, (uint32_t)s.empty_rank})
-        w.u32(v);
-    for (const DelayedCompletion& d : delayed_complete) {
-        w.u8(d.active);
-        w.u32(d.words);
-        w.u32(d.cycles);
-    }
-}
-
-int dma_snapshot_read(const uint8_t* buffer, size_t size) {
-    if (!buffer || size != SNAPSHOT_BYTES) return 0;
-    DmaSnapshot snap;
-    Reader r{buffer};
-    for (Channel& c : snap.channels) {
-        c.madr = r.u32();
-        c.bcr = r.u32();
-        c.chcr = r.u32();
-    }
-    snap.dpcr = r.u32();
-    snap.dicr = r.u32();
-    snap.mdec[0] = read_async(r);
-    snap.mdec[1] = read_async(r);
-    snap.cdrom = read_async(r);
-    gpu_ll_state& s = snap.walk;
-    s.active = r.u8();
-    s.phase = r.u8();
-    s.accept = r.u8();
-    s.aborted = r.u8();
-    s.start_address = r.u32();
-    s.node_address = r.u32();
-    s.next_address = r.u32();
-    s.node_words = r.u32();
-    s.words_sent = r.u32();
-    s.wait = r.u32();
-    s.nodes_read = r.u32();
-    s.node_limit = r.u32();
-    s.steps = r.u32();
-    s.empty_rank = (int32_t)r.u32();
-    for (DelayedCompletion& d : snap.delayed) {
-        d.active = r.u8();
-        d.words = r.u32();
-        d.cycles = r.u32();
-    }
-    if (s.words_sent > s.node_words || s.phase > 3) return 0;
-
-    const bool walk_was_active = gpu_linked_list.active;
-    memcpy(channels, snap.channels, sizeof channels);
-    dpcr = snap.dpcr;
-    dicr = snap.dicr;
-    mdec_async[0] = snap.mdec[0];
-    mdec_async[1] = snap.mdec[1];
-    cdrom_async = snap.cdrom;
-    gpu_linked_list = snap.walk;
-    memcpy(delayed_complete, snap.delayed, sizeof delayed_complete);
-    cdrom_dma_history_active = 0;
-    if (walk_was_active) gpu_ws_end_linked_list();
-    if (gpu_linked_list.active) {
-        gpu_ws_begin_linked_list();
-        gpu_ws_prepass_linked_list(gpu_linked_list.start_address);
-        gpu_ws_restore_linked_list_rank(gpu_linked_list.empty_rank);
-    }
-    return 1;
-}
-
-// ---------------------------------------------------------------- debug
-
-uint32_t dma_debug_get_trace(DmaTraceRecord* out, uint32_t max) {
-    const uint64_t avail = dma_trace_seq < 16384 ? dma_trace_seq : 16384;
-    const uint32_t n = (uint32_t)(max < avail ? max : avail);
-    for (uint32_t i = 0; i < n; ++i) out[i] = dma_trace[(dma_trace_seq - n + i) % 16384];
-    return n;
-}
-
-void dma_debug_clear_trace(void) {
-    memset(dma_trace, 0, sizeof dma_trace);
-    dma_trace_seq = 0;
-}
-
-uint32_t dma_debug_get_cdrom_history(CdromDmaHistoryEntry* out, uint32_t max) {
-    const uint64_t seq = cdrom_dma_history_seq;
-    const uint64_t avail = seq < 8192 ? seq : 8192;
-    const uint32_t n = (uint32_t)(max < avail ? max : avail);
-    for (uint32_t i = 0; i < n; ++i) out[i] = cdrom_dma_history[(seq - n + i) % 8192];
-    return n;
-}
-
-void dma_debug_clear_cdrom_history(void) {
-    memset(cdrom_dma_history, 0, sizeof cdrom_dma_history);
-    cdrom_dma_history_seq = 0;
-    cdrom_dma_history_active = 0;
-}
-
-uint32_t dma_debug_get_gpu_hold(DmaGpuHoldStats* stats, DmaGpuHoldRecord* out, uint32_t max) {
-    if (stats) *stats = s_hold_stats;
-    if (!out) return 0;
-    const uint64_t avail = s_hold_seq < 4096 ? s_hold_seq : 4096;
-    const uint32_t n = (uint32_t)(max < avail ? max : avail);
-    for (uint32_t i = 0; i < n; ++i) out[i] = s_hold_ring[(s_hold_seq - n + i) % 4096];
-    return n;
-}
-
-void dma_debug_get_gpu_ot_stats(DmaGpuOtStats* out) {
-    if (out) *out = gpu_ot_stats;
-}
-
 void dma_debug_get_state(DmaDebugState* out) {
     if (!out) return;
     out->dpcr = dpcr;
@@ -1052,3 +588,4 @@ void dma_debug_get_state(DmaDebugState* out) {
         c.remaining_cycles = delayed_complete[n].active ? delayed_complete[n].cycles : 0;
     }
 }
+

@@ -1,7 +1,8 @@
 psx_add_gtest(test_dma
   SOURCES dma_test.cpp dma_gpu_ll_test.cpp dma_test_fakes.cpp
           ${CMAKE_SOURCE_DIR}/runtime/core/timers.cpp
-          ${CMAKE_SOURCE_DIR}/runtime/core/dma.cpp
+          ${CMAKE_SOURCE_DIR}/runtime/core/dma.cpp ${CMAKE_SOURCE_DIR}/runtime/core/dma_gpu_walk.cpp
+          ${CMAKE_SOURCE_DIR}/runtime/core/dma_trace.cpp ${CMAKE_SOURCE_DIR}/runtime/core/dma_snapshot.cpp
           ${CMAKE_SOURCE_DIR}/runtime/core/dma_gpu_ll.cpp
           ${CMAKE_SOURCE_DIR}/runtime/gpu/gpu_ws_ll_hooks.cpp
   LIBS psx_platform)
