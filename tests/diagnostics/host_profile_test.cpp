@@ -303,6 +303,29 @@ TEST(VideoTelemetryTest, CadenceWindowHitchesAndReset) {
     EXPECT_EQ(snap.compose[7], 960);
 }
 
+TEST(VideoTelemetryTest, ReaderOnAnotherThreadSeesWholeIntervals) {
+    PsxVideoCadence c;
+    psx_video_telemetry_cadence(0, 1, &c);
+    std::atomic<bool> done{false};
+    std::thread presenter([&] {
+        uint64_t t = 50000000;
+        for (int i = 0; i < 200000; ++i) psx_video_telemetry_present_at(1, t += 16000);
+        done = true;
+    });
+    uint64_t valid = 0, bad = 0;
+    while (!done.load()) {
+        psx_video_telemetry_cadence(0, 0, &c);
+        if (!c.valid || c.swaps == 0) continue;
+        ++valid;
+        if (c.p50_us != 16000 || c.max_us != 16000 || c.mean_us != 16000) ++bad;
+    }
+    presenter.join();
+    EXPECT_EQ(bad, 0u);
+    psx_video_telemetry_cadence(0, 0, &c);
+    EXPECT_EQ(c.swaps, 4096u);
+    EXPECT_EQ(c.max_us, 16000u);
+}
+
 // ---- render frame trace ----
 
 uint64_t s_clock_ms = 0;
