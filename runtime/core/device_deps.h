@@ -12,6 +12,7 @@
 extern "C" {
 extern uint64_t psx_cycle_count;
 extern uint64_t psx_next_service_cycle;
+extern uint64_t g_psx_cycle_fast_limit;
 extern uint32_t psx_in_device_service;
 extern uint32_t g_psx_guest_time_frozen;
 extern uint32_t g_psx_hblank_cycles;

@@ -66,7 +66,10 @@ void markers_leave(const Markers& m) {
 
 // A start schedules events the clock's deadline, computed before this register
 // write, does not know of; 0 makes the next charge service and recompute it.
-void refresh_deadline() { psx_next_service_cycle = 0; }
+void refresh_deadline() {
+    psx_next_service_cycle = 0;
+    g_psx_cycle_fast_limit = 0;
+}
 
 void schedule_completion(int n, uint32_t words, uint64_t cycles) {
     if (g_psx_render_pass_active || cycles == 0) {

@@ -178,6 +178,7 @@ void timers_write(uint32_t address, uint32_t value) {
     // target can bring the next interrupt closer. 0 makes the next charge
     // service the devices and take the new answer.
     psx_next_service_cycle = 0;
+    g_psx_cycle_fast_limit = 0;
 }
 
 void timers_get_snapshot(uint16_t counters[3], uint32_t modes[3], uint16_t targets[3],

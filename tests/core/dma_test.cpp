@@ -78,17 +78,31 @@ TEST_F(DmaTest, ChannelTransfersInEachSyncMode) {
         for (uint32_t i = 0; i < 8; ++i) set_ram_word(0x2000 + 4 * i, 0xA0 + i);
         start(c.ch, 0x2000, c.bcr, c.chcr);
         const bool gpu_in = c.ch == 2 && (c.chcr & TO_DEV);
-        if (gpu_in) EXPECT_EQ(g_fake.gp0.size(), c.words) << c.name;
-        if (c.ch == 4 && (c.chcr & TO_DEV)) EXPECT_EQ(g_fake.spu_written.size(), c.words) << c.name;
+        if (gpu_in) {
+            EXPECT_EQ(g_fake.gp0.size(), c.words) << c.name;
+        }
+        if (c.ch == 4 && (c.chcr & TO_DEV)) {
+            EXPECT_EQ(g_fake.spu_written.size(), c.words) << c.name;
+        }
         if (gpu_in && c.words == 3) {
             EXPECT_EQ(g_fake.gp0[1].source, 0x2004u);
             EXPECT_EQ(g_fake.gp0[1].word, 0xA1u);
         }
-        if (c.ch == 2 && !(c.chcr & TO_DEV) && c.words) EXPECT_EQ(ram_word(0x2004), 0x1001u) << c.name;
-        if (c.ch == 4 && !(c.chcr & TO_DEV)) EXPECT_EQ(ram_word(0x2008), 0x5002u) << c.name;
-        if (c.ch == 5 && !(c.chcr & TO_DEV)) EXPECT_EQ(ram_word(0x2018), 0u) << c.name;
-        if (c.ch == 5 && (c.chcr & TO_DEV)) EXPECT_EQ(ram_word(0x2018), 0xA6u) << c.name;
-        if (c.ch != 2 || c.words) EXPECT_EQ(dma_read(madr(c.ch)), 0x2000 + 4 * c.words) << c.name;
+        if (c.ch == 2 && !(c.chcr & TO_DEV) && c.words) {
+            EXPECT_EQ(ram_word(0x2004), 0x1001u) << c.name;
+        }
+        if (c.ch == 4 && !(c.chcr & TO_DEV)) {
+            EXPECT_EQ(ram_word(0x2008), 0x5002u) << c.name;
+        }
+        if (c.ch == 5 && !(c.chcr & TO_DEV)) {
+            EXPECT_EQ(ram_word(0x2018), 0u) << c.name;
+        }
+        if (c.ch == 5 && (c.chcr & TO_DEV)) {
+            EXPECT_EQ(ram_word(0x2018), 0xA6u) << c.name;
+        }
+        if (c.ch != 2 || c.words) {
+            EXPECT_EQ(dma_read(madr(c.ch)), 0x2000 + 4 * c.words) << c.name;
+        }
         if (c.done_after == 0) {
             EXPECT_FALSE(busy(c.ch)) << c.name;
         } else {

@@ -24,6 +24,7 @@ uint32_t g_psx_lines_per_frame = 263;
 int32_t g_ls_replay_active;
 
 uint64_t psx_next_service_cycle; // 0: every charge services
+uint64_t g_psx_cycle_fast_limit;
 uint32_t g_psx_cyc_batch;
 uint32_t g_psx_cyc_batch_limit;
 uint32_t* g_psx_cyc_local_acc;
