@@ -10,3 +10,13 @@ set(_core_timing_src
 psx_add_gtest(test_core_clock
   SOURCES clock_test.cpp timing_test.cpp core_fakes.cpp clock_fake_irq.cpp ${_core_timing_src})
 target_include_directories(test_core_clock PRIVATE ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
+
+set(_core_machine_src
+    ${_core_timing_src}
+    ${_core}/psx_dispatch.cpp ${_core}/psx_bios_backend.cpp ${_core}/psx_game_table.cpp ${_core}/traps.cpp
+    ${_core}/interrupts.cpp ${_core}/scheduler.cpp ${_core}/psx_fiber.cpp
+    ${CMAKE_SOURCE_DIR}/runtime/platform/psx_fiber_platform.cpp ${CMAKE_SOURCE_DIR}/runtime/platform/psx_files.cpp
+    ${CMAKE_SOURCE_DIR}/runtime/mods/mod_guest_functions.cpp ${CMAKE_SOURCE_DIR}/runtime/host/psx_video_timing.cpp)
+psx_add_gtest(test_core_machine
+  SOURCES dispatch_test.cpp core_fakes.cpp machine_test_util.cpp ${_core_machine_src})
+target_include_directories(test_core_machine PRIVATE ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
