@@ -296,6 +296,24 @@ TEST_F(DmaTest, MdecInputAndOutputMoveAtTheirRates) {
     EXPECT_EQ(irq3(), 1) << "channel 0 flag still pending when channel 1 completed";
 }
 
+TEST_F(DmaTest, WrongDirections) {
+    dma_write(DICR, (1u << 23) | (0x7Fu << 16));
+    // CD-ROM towards the drive: start bits dropped, nothing signalled.
+    start(3, 0x1000, 4, START | TO_DEV | (1u << 28));
+    EXPECT_EQ(dma_read(chcr(3)), TO_DEV);
+    EXPECT_EQ(irq3(), 0);
+    // MDEC input started as a read, output started as a write: both complete
+    // at the next advance without moving data.
+    start(0, 0x1000, 4, START);
+    start(1, 0x2000, 4, START | TO_DEV);
+    EXPECT_EQ(dma_cycles_to_internal_event(), 1u);
+    fake_run(1);
+    EXPECT_FALSE(busy(0));
+    EXPECT_FALSE(busy(1));
+    EXPECT_TRUE(g_fake.mdec_in.empty());
+    EXPECT_EQ(dma_get_dicr() >> 24, 0x83u);
+}
+
 TEST_F(DmaTest, CdromSectorTransferTracksOverlayAndLog) {
     enable_irq(3);
     g_fake.cd_sector_words = 6;
