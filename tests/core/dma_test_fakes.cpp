@@ -31,9 +31,6 @@ uint32_t* g_psx_cyc_local_acc;
 uint32_t g_event_step_conservative;
 uint64_t psx_get_cycle_count(void) { return psx_cycle_count; }
 void psx_advance_cycles_slow(uint32_t n) { psx_cycle_count += n; }
-#if !__has_include("psx_timing.h")
-void psx_cyc_batch_flush(void) {}
-#endif
 
 // Brings the devices to the clock the way the real service does: the largest
 // step that reaches no event, events on a single-cycle step.
@@ -60,12 +57,6 @@ uint64_t psx_devices_service_to_now(void) {
     return now;
 }
 
-#if !__has_include("psx_timing.h")
-void psx_advance_cycles(uint32_t n) {
-    psx_cycle_count += n;
-    psx_devices_service_to_now();
-}
-#endif
 
 // interrupts
 uint32_t i_stat;
