@@ -5,3 +5,5 @@ psx_add_bench(bench_dma_gpu_ll
           ${CMAKE_SOURCE_DIR}/runtime/core/dma_trace.cpp ${CMAKE_SOURCE_DIR}/runtime/core/dma_snapshot.cpp ${CMAKE_SOURCE_DIR}/runtime/core/timers.cpp
           ${CMAKE_SOURCE_DIR}/runtime/gpu/gpu_ws_ll_hooks.cpp
   LIBS psx_platform)
+
+psx_add_bench(bench_dma_hold SOURCES dma_hold_bench.cpp LIBS psx_runtime)

@@ -1,0 +1,54 @@
+// CPU hold of a GPU ordering table on the real bus and clock: host time per
+// list of 4096 nodes (about 18,000 walk steps), started through the bus.
+#include <stdio.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/dma.h"
+#include "core/interrupts.h"
+#include "core/timers.h"
+#include "platform/psx_paths.h"
+#include "psx_guest_clock.h"
+#include "psx_memory.h"
+
+int main() {
+    const std::string rom = psx_exe_relative("dma_hold_rom_" + std::to_string(getpid()) + ".bin");
+    FILE* f = fopen(rom.c_str(), "wb");
+    if (!f) return 1;
+    std::vector<char> zero(0x80000, 0);
+    fwrite(zero.data(), 1, zero.size(), f);
+    fclose(f);
+    memory_init(rom.c_str());
+    remove(rom.c_str());
+    psx_cycles_reset_for_boot();
+    interrupts_init();
+    dma_init();
+    timers_init();
+
+    uint32_t a = 0x10000, words = 0;
+    for (int i = 0; i < 4096; ++i) {
+        const uint32_t n = (uint32_t)(i * 7) % 8;
+        const uint32_t next = i == 4095 ? 0xFFFFFF : a + 4 * (n + 1);
+        psx_host_write_word(a, (n << 24) | next);
+        for (uint32_t k = 0; k < n; ++k) psx_host_write_word(a + 4 + 4 * k, 0); // GP0 NOP
+        words += n;
+        a = next;
+    }
+    psx_write_word(0x1F8010F0, 0x07654321 | 0x800);
+    const int reps = 50;
+    const uint64_t c0 = psx_get_cycle_count();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int r = 0; r < reps; ++r) {
+        psx_write_word(0x1F8010A0, 0x10000);
+        psx_write_word(0x1F8010A8, 0x01000401);
+    }
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    const double cycles = double(psx_get_cycle_count() - c0) / reps;
+    printf("dma_hold_list_host_us %.1f us\n", us / reps);
+    printf("dma_hold_list_guest_cycles %.0f cycles\n", cycles);
+    printf("dma_hold_host_ns_per_step %.1f ns\n", us * 1000.0 / reps / (4096 + words));
+    return 0;
+}
