@@ -37,12 +37,13 @@ protected:
 
 // Runs body in a fresh copy of the test program (so settings read once from
 // the environment are read again) and passes when it ran without failures.
-#define EXPECT_IN_FRESH_PROCESS(body)                                                                     \
+#define EXPECT_IN_FRESH_PROCESS(...)                                                                      \
     do {                                                                                                  \
         GTEST_FLAG_SET(death_test_style, "threadsafe");                                                   \
+        auto fresh_body_ = [&] { __VA_ARGS__; };                                                          \
         EXPECT_EXIT(                                                                                      \
             {                                                                                             \
-                body;                                                                                     \
+                fresh_body_();                                                                            \
                 exit(::testing::Test::HasFailure() ? 1 : 0);                                              \
             },                                                                                            \
             ::testing::ExitedWithCode(0), "");                                                            \

@@ -18,6 +18,7 @@
 #include "core/scheduler.h"
 #include "mods/mod_guest_functions.h"
 #include "overlay/dirty_ram_calls.h"
+#include "overlay/dirty_ram_dispatch.h"
 
 namespace testbios {
 
@@ -35,6 +36,9 @@ const psx_bios_dispatch_table* table();
 extern const PsxBiosBackend& backend;
 
 } // namespace testbios
+
+// The program's bundled backend: the test backend above.
+extern "C" const PsxBiosBackend OpenBIOS_psx_bios_backend;
 
 class MachineTest : public ::testing::Test {
 protected:
@@ -75,12 +79,13 @@ protected:
 // Runs body in a fresh copy of the test program (settings read once from
 // the environment are read again; the registry starts empty) and passes
 // when it ran without failures.
-#define EXPECT_IN_FRESH_PROCESS(body)                                                                     \
+#define EXPECT_IN_FRESH_PROCESS(...)                                                                      \
     do {                                                                                                  \
         GTEST_FLAG_SET(death_test_style, "threadsafe");                                                   \
+        auto fresh_body_ = [&] { __VA_ARGS__; };                                                          \
         EXPECT_EXIT(                                                                                      \
             {                                                                                             \
-                body;                                                                                     \
+                fresh_body_();                                                                            \
                 exit(::testing::Test::HasFailure() ? 1 : 0);                                              \
             },                                                                                            \
             ::testing::ExitedWithCode(0), "");                                                            \
