@@ -39,6 +39,8 @@ int main() {
     }
     psx_write_word(0x1F8010F0, 0x07654321 | 0x800);
     const int reps = 50;
+    g_plp_cycle_diag = 1; // count the clock's device services
+    g_plp_svc_calls = 0;
     const uint64_t c0 = psx_get_cycle_count();
     const auto t0 = std::chrono::steady_clock::now();
     for (int r = 0; r < reps; ++r) {
@@ -49,6 +51,7 @@ int main() {
     const double cycles = double(psx_get_cycle_count() - c0) / reps;
     printf("dma_hold_list_host_us %.1f us\n", us / reps);
     printf("dma_hold_list_guest_cycles %.0f cycles\n", cycles);
+    printf("dma_hold_services_per_list %.0f services\n", double(g_plp_svc_calls) / reps);
     printf("dma_hold_host_ns_per_step %.1f ns\n", us * 1000.0 / reps / (4096 + words));
     return 0;
 }

@@ -72,7 +72,9 @@ void walk_hold() {
         const uint32_t before = gpu_linked_list.steps;
         psx_cyc_batch_flush();
         psx_advance_cycles(dma_gpu_ll_cycles_to_event(&gpu_linked_list));
-        psx_devices_service_to_now();
+        // A charge that reached the deadline has serviced the devices to now
+        // already; only one that stopped short of a later deadline needs it.
+        if (gpu_linked_list.active && gpu_linked_list.steps == before) psx_devices_service_to_now();
         iterations++;
         if (!gpu_linked_list.active || gpu_linked_list.steps == before) break;
     }
