@@ -65,6 +65,54 @@ TEST_F(SwRect, SpriteClampBoxWithFiltering) {
     EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
 }
 
+TEST_F(SwRect, FilteredSpriteSamplesNearTexelCentres) {
+    // At 1x the sample point sits 0.484375 into each texel (fraction 124/256):
+    // the second taps are the left and upper neighbours at weight 4/256
+    // each; outside the clamp box (u 0..1, one texel row) they clamp to its
+    // far edge.
+    vram[512] = rgb(0, 8, 0);
+    vram[513] = rgb(31, 0, 0);
+    vram[1024 + 512] = rgb(0, 1, 0);
+    vram[1024 + 513] = rgb(31, 0, 0);
+    vram[1024] = rgb(5, 5, 5);
+    expected_.assign(vram, vram + 1024 * 512);
+    sw_set_texture_filter(1, 0);
+    sw_draw_textured_rect(0, 0, 2, 1, 0, 0, 0, 0, kPage15);
+    sw_draw_textured_rect(0, 1, 2, 1, 0, 1, 0, 0, kPage15);
+    // Pixel 0 weighs its texel 64512 and texel 1 1024 of 65536; pixel 1 the
+    // other way round. Channels truncate: green 8 gives 7, red 31 gives 30.
+    expect(0, 0, rgb(0, 7, 0));
+    expect(1, 0, rgb(30, 0, 0));
+    // Green 1 weighed 64512/65536 truncates to 0: a filtered 0 is
+    // transparent, the pixel keeps its value.
+    expect(1, 1, rgb(30, 0, 0));
+    check_vram("rect_filtered");
+}
+
+TEST_F(SwRect, ScaledTargetRepeatsEachTexel) {
+    ASSERT_EQ(sw_renderer_set_scale(2), 1);
+    vram[512] = rgb(1, 0, 0);
+    vram[513] = rgb(2, 0, 0);
+    sw_draw_textured_rect(10, 3, 2, 1, 0, 0, 0, 0, kPage15);
+    sw_fill_rect(1023, 511, 2, 2, 0x7C00);
+    const uint16_t* hr = sw::g_hr;
+    for (int a = 0; a < 2; ++a) {
+        const uint16_t* row = hr + (size_t)(6 + a) * 2048;
+        EXPECT_EQ(row[19], 0);
+        EXPECT_EQ(row[20], rgb(1, 0, 0));
+        EXPECT_EQ(row[21], rgb(1, 0, 0));
+        EXPECT_EQ(row[22], rgb(2, 0, 0));
+        EXPECT_EQ(row[23], rgb(2, 0, 0));
+        EXPECT_EQ(row[24], 0);
+    }
+    // The fill wraps on the scaled buffer too: rows 1022..1023 and 0..1,
+    // columns 2046..2047 and 0..1.
+    for (int r : {1022, 1023, 0, 1})
+        for (int c : {2046, 2047, 0, 1}) EXPECT_EQ(hr[(size_t)r * 2048 + c], 0x7C00) << r << "," << c;
+    EXPECT_EQ(hr[2 * 2048 + 0], 0);
+    EXPECT_EQ(hr[0 * 2048 + 2], 0);
+}
+
 TEST_F(SwRect, ScaledSpriteStretchesTheTexelBox) {
     // Four texels over eight pixels (each twice), two rows over four.
     for (int v = 0; v < 2; ++v)

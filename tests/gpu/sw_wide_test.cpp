@@ -202,6 +202,29 @@ TEST_F(SwWide, BackdropStretch) {
     g_fake_backdrop = 0;
 }
 
+TEST_F(SwWide, EmittedTileUsesItsOwnColourAndBlending) {
+    for (int u = 0; u < 16; ++u) vram[512 + u] = 0x8000 | rgb(20, 20, 20);
+    sw_wide_configure(480, 80);
+    sw_wide_set_target(0);
+    sw_wide_clear(0, 0, 512, rgb(10, 10, 10));
+    // Colour 0x404040 is the factor 8 (half); blending mode 1 adds it.
+    sw_wide_emit_tile(0, 5, 2, 0, 0, 0, 0, 8 | (2 << 7), 0x404040, 1, 1, 0);
+    EXPECT_EQ(sw::g_mod_r, 8);
+    EXPECT_EQ(sw::g_semi_trans_enabled, 1);
+    EXPECT_EQ(at(85, 2), 0x8000 | rgb(20, 20, 20));  // 10 + 20 * 8 / 16
+    EXPECT_EQ(at(84, 2), rgb(10, 10, 10));
+    EXPECT_EQ(at(85, 1), rgb(10, 10, 10));
+    EXPECT_EQ(at(85, 3), rgb(10, 10, 10));  // texel row 1 is empty
+    EXPECT_EQ(at(100, 2), 0x8000 | rgb(20, 20, 20));
+    EXPECT_EQ(at(101, 2), rgb(10, 10, 10));
+    // Rows outside top .. top + 239 stay as they are.
+    sw_wide_emit_tile(10, 5, 2, 0, 0, 0, 0, 8 | (2 << 7), 0x404040, 0, 0, 1);
+    EXPECT_EQ(at(90, 2), 0x8000 | rgb(20, 20, 20));
+    sw_wide_disable_target();
+    sw_wide_emit_tile(0, 5, 2, 0, 0, 0, 0, 8 | (2 << 7), 0xF8F8F8, 0, 0, 0);  // no target: nothing
+    EXPECT_EQ(sw::g_mod_r, 8);
+}
+
 TEST_F(SwWide, SpriteStretchedOnTheWideTarget) {
     for (int u = 0; u < 4; ++u) vram[512 + u] = rgb(u + 1, 0, 0);
     sw_wide_configure(480, 80);
