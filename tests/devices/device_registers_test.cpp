@@ -16,7 +16,8 @@ void count_frame() { ++s_frames; }
 TEST(DeviceRegisters, GpuStatusResetDisplayAndField) {
     gpu_write_gp1(0x00000000u);
     const uint32_t stat = gpu_read_gpustat();
-    EXPECT_EQ(stat & 0x1C000000u, 0x1C000000u) << "ready for commands, VRAM reads and DMA";
+    EXPECT_EQ(stat & 0x1C000000u, 0x14000000u)
+        << "ready for commands and DMA; VRAM data ready only during a VRAM-to-CPU transfer";
     EXPECT_NE(stat & (1u << 23), 0u) << "display off after reset";
     gpu_write_gp1(0x03000000u);
     EXPECT_EQ(gpu_read_gpustat() & (1u << 23), 0u);

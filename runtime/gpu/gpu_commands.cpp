@@ -1,0 +1,314 @@
+// GP0 command execution: drawing settings, fill, VRAM copy, the transfer
+// headers, triangles, lines, rectangles and sprites, each turned into gr_
+// forwarder calls in a fixed order. Quads are in gpu_quads.cpp.
+#include "diagnostics/diag_hooks.h"
+#include "gpu/gpu_internal.h"
+#include "gpu/gpu_neighbours.h"
+#include "gpu/gpu_render.h"
+
+namespace gpu {
+
+int32_t texpage_x, texpage_y, semi_transparency, texpage_colors;
+int32_t dither_enabled, draw_to_display, texture_disable;
+uint32_t texture_window_value;
+int32_t set_mask_bit, check_mask_bit;
+int32_t draw_area_left, draw_area_top, draw_area_right, draw_area_bottom;
+int32_t draw_offset_x, draw_offset_y;
+int32_t g_doff_cnt_this, g_doff_min_this = 0x7FFFFFFF, g_doff_max_this = (int32_t)0x80000001u;
+int32_t g_doff_cnt_last, g_doff_min_last, g_doff_max_last;
+
+namespace {
+
+void exec_settings(uint32_t cmd, uint32_t w) {
+    switch (cmd) {
+    case 0xE1:
+        texpage_x = w & 0xF;
+        texpage_y = (w >> 4) & 1;
+        semi_transparency = (w >> 5) & 3;
+        texpage_colors = (w >> 7) & 3;
+        dither_enabled = (w >> 9) & 1;
+        gr_set_dither(dither_enabled);
+        draw_to_display = (w >> 10) & 1;
+        texture_disable = (w >> 11) & 1;
+        break;
+    case 0xE2:
+        texture_window_value = w & 0xFFFFF;
+        gr_set_texture_window(texture_window_value);
+        break;
+    case 0xE3:
+    case 0xE4:
+        if (cmd == 0xE3) {
+            draw_area_left = w & 0x3FF;
+            draw_area_top = (w >> 10) & 0x3FF;
+        } else {
+            draw_area_right = w & 0x3FF;
+            draw_area_bottom = (w >> 10) & 0x3FF;
+        }
+        split_trace_note_draw_area();
+        gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
+        ws_nw_sync_target();
+        if (cmd == 0xE3) gpu_timeline_note(3, (uint32_t)draw_area_left, (uint32_t)draw_area_top);
+        break;
+    case 0xE5:
+        draw_offset_x = sext11(w);
+        draw_offset_y = sext11(w >> 11);
+        if (draw_offset_y < g_doff_min_this) g_doff_min_this = draw_offset_y;
+        if (draw_offset_y > g_doff_max_this) g_doff_max_this = draw_offset_y;
+        ++g_doff_cnt_this;
+        gr_set_draw_offset(draw_offset_x, draw_offset_y);
+        break;
+    case 0xE6:
+        set_mask_bit = w & 1;
+        check_mask_bit = (w >> 1) & 1;
+        gr_set_mask_bits(set_mask_bit, check_mask_bit);
+        break;
+    default:
+        break;
+    }
+}
+
+void exec_fill() {
+    const uint32_t w1 = gp0_cmd_buf[1], w2 = gp0_cmd_buf[2];
+    const int x = (int)(w1 & 0x3F0), y = (int)((w1 >> 16) & 0x1FF);
+    const int w = (int)(((w2 & 0x3FF) + 15) & ~15u), h = (int)((w2 >> 16) & 0x1FF);
+    gr_fill_rect(x, y, w, h, rgb24_to_15(gp0_cmd_buf[0]));
+    gpu_timeline_note(9, w1 & 0x01FF03F0u, (uint32_t)w | (w2 & 0x01FF0000u));
+}
+
+void exec_copy() {
+    const uint32_t s = gp0_cmd_buf[1], d = gp0_cmd_buf[2], z = gp0_cmd_buf[3];
+    const int w = (int)((((z & 0x3FF) - 1) & 0x3FF) + 1);
+    const int h = (int)(((((z >> 16) & 0x1FF) - 1) & 0x1FF) + 1);
+    gr_copy_rect((int)(s & 0x3FF), (int)((s >> 16) & 0x1FF), (int)(d & 0x3FF), (int)((d >> 16) & 0x1FF),
+                 w, h);
+}
+
+void add_offset(int32_t* xs, int32_t* ys, int n) {
+    for (int k = 0; k < n; ++k) {
+        xs[k] += draw_offset_x;
+        ys[k] += draw_offset_y;
+    }
+}
+
+void texcoord(uint32_t t, int* u, int* v) {
+    *u = (int)(t & 0xFF);
+    *v = (int)((t >> 8) & 0xFF);
+}
+
+void clut_of(uint32_t t, int* cx, int* cy) {
+    const uint32_t half = t >> 16;
+    *cx = (int)((half & 0x3F) * 16);
+    *cy = (int)((half >> 6) & 0x1FF);
+}
+
+void exec_triangle(uint32_t cmd) {
+    const uint32_t* b = gp0_cmd_buf;
+    const bool textured = (cmd & 0x04) != 0, shaded = (cmd & 0x10) != 0;
+    // Word indices of vertices, colours and texture words by layout.
+    static const int kV[4][3] = {{1, 2, 3}, {1, 3, 5}, {1, 3, 5}, {1, 4, 7}};
+    static const int kC[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 2, 4}, {0, 3, 6}};
+    const int layout = (shaded ? 2 : 0) + (textured ? 1 : 0);
+    const int* vi = kV[layout];
+    const int* ci = kC[layout];
+    const int ti[3] = {vi[0] + 1, vi[1] + 1, vi[2] + 1};
+    int32_t xs[3], ys[3];
+    for (int k = 0; k < 3; ++k) parse_vertex(b[vi[k]], &xs[k], &ys[k]);
+    int u[3] = {0, 0, 0}, v[3] = {0, 0, 0}, cx = 0, cy = 0;
+    uint32_t page = 0;
+    if (textured) {
+        for (int k = 0; k < 3; ++k) texcoord(b[ti[k]], &u[k], &v[k]);
+        clut_of(b[ti[0]], &cx, &cy);
+        page = b[ti[1]] >> 16;
+        apply_texpage(page);
+    }
+    if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
+    ws_nw_hud_shift_vertices(xs, 3);
+    add_offset(xs, ys, 3);
+    if (draw_area_out_bbox(xs, ys, 3)) return;
+    const int semi = (int)((b[0] >> 25) & 1), raw = (int)((b[0] >> 24) & 1);
+    switch (cmd & 0x3C) {
+    case 0x20:
+        gr_set_semi_transparency(semi, semi_transparency);
+        prepare_precise_triangle(vi[0], vi[1], vi[2], xs, ys);
+        gr_draw_flat_triangle(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], rgb24_to_15(b[0]));
+        break;
+    case 0x24:
+        setup_textured_draw(b[0] & 0xFFFFFF, semi, raw);
+        prepare_precise_triangle(vi[0], vi[1], vi[2], xs, ys);
+        prepare_texture_triangle(vi[0], vi[1], vi[2]);
+        gr_draw_textured_triangle(xs[0], ys[0], u[0], v[0], xs[1], ys[1], u[1], v[1], xs[2], ys[2], u[2],
+                                  v[2], cx, cy, (int)(page & 0x1FF));
+        break;
+    case 0x30:
+        gr_set_semi_transparency(semi, semi_transparency);
+        prepare_precise_triangle(vi[0], vi[1], vi[2], xs, ys);
+        gr_draw_gouraud_triangle(xs[0], ys[0], rgb24_to_15(b[ci[0]]), xs[1], ys[1], rgb24_to_15(b[ci[1]]),
+                                 xs[2], ys[2], rgb24_to_15(b[ci[2]]));
+        break;
+    default:  // 0x34
+        gr_set_semi_transparency(semi, semi_transparency);
+        prepare_precise_triangle(vi[0], vi[1], vi[2], xs, ys);
+        prepare_texture_triangle(vi[0], vi[1], vi[2]);
+        gr_draw_shaded_textured_triangle(xs[0], ys[0], u[0], v[0], b[ci[0]] & 0xFFFFFF, xs[1], ys[1], u[1],
+                                         v[1], b[ci[1]] & 0xFFFFFF, xs[2], ys[2], u[2], v[2],
+                                         b[ci[2]] & 0xFFFFFF, cx, cy, (int)(page & 0x1FF), raw);
+        break;
+    }
+}
+
+void exec_line(uint32_t cmd) {
+    const uint32_t* b = gp0_cmd_buf;
+    const bool shaded = (cmd & 0x10) != 0;
+    int32_t xs[2], ys[2];
+    parse_vertex(b[1], &xs[0], &ys[0]);
+    parse_vertex(b[shaded ? 3 : 2], &xs[1], &ys[1]);
+    const int32_t dx = xs[1] - xs[0], dy = ys[1] - ys[0];
+    if ((dx < 0 ? -dx : dx) > 1023 || (dy < 0 ? -dy : dy) > 511) return;
+    ws_nw_hud_shift_vertices(xs, 2);
+    add_offset(xs, ys, 2);
+    if (draw_area_out_bbox(xs, ys, 2)) return;
+    gr_set_semi_transparency((int)((b[0] >> 25) & 1), semi_transparency);
+    if (shaded)
+        gr_draw_shaded_line(xs[0], ys[0], rgb24_to_15(b[0]), xs[1], ys[1], rgb24_to_15(b[2]));
+    else
+        gr_draw_line(xs[0], ys[0], xs[1], ys[1], rgb24_to_15(b[0]));
+}
+
+void exec_flat_rect() {
+    const uint32_t* b = gp0_cmd_buf;
+    int32_t x, y;
+    parse_vertex(b[1], &x, &y);
+    int32_t w = (int32_t)(b[2] & 0xFFFF), h = (int32_t)(b[2] >> 16);
+    if (w > 1023) w = 1023;
+    if (h > 511) h = 511;
+    x += ws_nw_hud_shift(x, w);
+    x += draw_offset_x;
+    y += draw_offset_y;
+    if (draw_area_out_rect(x, y, w, h)) return;
+    gr_set_semi_transparency((int)((b[0] >> 25) & 1), semi_transparency);
+    gr_draw_flat_rect(x, y, w, h, rgb24_to_15(b[0]));
+}
+
+void exec_sprite(uint32_t cmd) {
+    const uint32_t* b = gp0_cmd_buf;
+    const int size = (cmd & 0x18) == 0x08 ? 1 : (cmd & 0x18) == 0x10 ? 8 : 16;
+    const bool textured = (cmd & 0x04) != 0;
+    const int semi = (int)((b[0] >> 25) & 1), raw = (int)((b[0] >> 24) & 1);
+    int32_t x, y, h = size;
+    parse_vertex(b[1], &x, &y);
+    const int32_t moved_w = ws_sprt_fixed_transform(&x, &y, size, &h);
+    x += ws_nw_hud_shift(x, size);
+    x += draw_offset_x;
+    y += draw_offset_y;
+    const int32_t width = moved_w ? moved_w : size;
+    const uint16_t colour = rgb24_to_15(b[0]);
+    if (!textured) {
+        if (size == 1) {
+            int32_t left, right;
+            draw_area_host_x_bounds(&left, &right);
+            if (x < left || x > right || y < draw_area_top || y > draw_area_bottom) return;
+            gr_set_semi_transparency(semi, semi_transparency);
+            gr_draw_flat_rect(x, y, 1, 1, colour);
+        } else if (size == 8) {
+            if (draw_area_out_rect(x, y, width, h)) return;
+            gr_set_semi_transparency(semi, semi_transparency);
+            gr_draw_flat_rect(x, y, width, h, colour);
+        } else {
+            // No early test here: the back end's clipping removes it.
+            gr_set_semi_transparency(semi, semi_transparency);
+            gr_draw_flat_rect(x, y, width, h, colour);
+        }
+        return;
+    }
+    int u, v, cx, cy;
+    texcoord(b[2], &u, &v);
+    clut_of(b[2], &cx, &cy);
+    const int page = (int)current_texpage();
+    if (size == 1) {
+        setup_textured_draw(b[0] & 0xFFFFFF, semi, raw);
+        gr_draw_textured_rect(x, y, 1, 1, u, v, cx, cy, page);
+        return;
+    }
+    if (draw_area_out_rect(x, y, width, h)) return;
+    setup_textured_draw(b[0] & 0xFFFFFF, semi, raw);
+    if (width == size && h == size)
+        gr_draw_textured_rect(x, y, size, size, u, v, cx, cy, page);
+    else
+        gr_draw_textured_rect_scaled(x, y, width, h, u, v, u + size, v + size, cx, cy, page);
+}
+
+}  // namespace
+
+void gp0_exec_textured_rect() {
+    const uint32_t* b = gp0_cmd_buf;
+    int32_t x, y;
+    parse_vertex(b[1], &x, &y);
+    const int32_t w = (int32_t)(b[3] & 0x3FF), h = (int32_t)((b[3] >> 16) & 0x1FF);
+    int u, v, cx, cy;
+    texcoord(b[2], &u, &v);
+    clut_of(b[2], &cx, &cy);
+    const int32_t nw = w, nh = h;
+    x += ws_nw_hud_shift(x, w);
+    x += draw_offset_x;
+    y += draw_offset_y;
+    if (draw_area_out_rect(x, y, nw, nh)) return;
+    setup_textured_draw(b[0] & 0xFFFFFF, (int)((b[0] >> 25) & 1), (int)((b[0] >> 24) & 1));
+    const int page = (int)current_texpage();
+    if (nw == w && nh == h)
+        gr_draw_textured_rect(x, y, w, h, u, v, cx, cy, page);
+    else
+        gr_draw_textured_rect_scaled(x, y, nw, nh, u, v, u + w, v + h, cx, cy, page);
+}
+
+void gp0_dispatch_command(uint32_t cmd) {
+    cmd &= 0xFF;
+    if (cmd == 0x02) return exec_fill();
+    if (cmd == 0x1F || (cmd >= 0x48 && cmd <= 0x4F) || (cmd >= 0x58 && cmd <= 0x5F) ||
+        (cmd >= 0xF0 && cmd <= 0xFE))
+        gp0_fatal("GPU GP0 unimplemented command 0x%02X (word 0x%08X)", cmd, gp0_cmd_buf[0]);
+    if (cmd >= 0x20 && cmd <= 0x3F) {
+        switch (cmd & 0x3C) {
+        case 0x28: return gp0_exec_mono_quad();
+        case 0x2C: return gp0_exec_textured_quad();
+        case 0x38: return gp0_exec_shaded_quad();
+        case 0x3C: return gp0_exec_shaded_textured_quad();
+        default: return exec_triangle(cmd);
+        }
+    }
+    if (cmd >= 0x40 && cmd <= 0x57) return exec_line(cmd);
+    if (cmd >= 0x60 && cmd <= 0x63) return exec_flat_rect();
+    if (cmd >= 0x64 && cmd <= 0x67) return gp0_exec_textured_rect();
+    if (cmd >= 0x68 && cmd <= 0x7F) return exec_sprite(cmd);
+    if (cmd >= 0x80 && cmd <= 0x9F) return exec_copy();
+    if (cmd >= 0xA0 && cmd <= 0xBF) return gp0_open_cpu_to_vram();
+    if (cmd >= 0xC0 && cmd <= 0xDF) return gp0_open_vram_to_cpu();
+    if (cmd >= 0xE1 && cmd <= 0xE6) return exec_settings(cmd, gp0_cmd_buf[0]);
+}
+
+void gp0_execute_command() {
+    const uint32_t cmd = gp0_cmd_buf[0] >> 24;
+    ++gp0_opcode_count[cmd];
+    gpu_ws_packet_prestep(cmd, gp0_cmd_buf, gp0_cmd_source_addr);
+    if (cmd >= 0x20 && cmd <= 0x7F) {
+        ++gp0_draw_count;
+        if (gpu_ws_dispatch_twice(cmd)) {
+            gpu_ws_set_shared_ui_copy(0);
+            gp0_dispatch_command(cmd);
+            gpu_ws_set_shared_ui_copy(1);
+            gp0_dispatch_command(cmd);
+            gpu_ws_set_shared_ui_copy(-1);
+            return;
+        }
+    } else if (cmd <= 0x01) {
+        ++gp0_nop_count;
+    } else if (cmd == 0x02) {
+        ++gp0_fill_count;
+    } else if (cmd >= 0x80 && cmd <= 0xDF) {
+        ++gp0_copy_count;
+    } else if (cmd >= 0xE1 && cmd <= 0xE6) {
+        ++gp0_env_count;
+    }
+    gp0_dispatch_command(cmd);
+}
+
+}  // namespace gpu

@@ -1,0 +1,286 @@
+// GP0 word front end: assembles words into packets, streams CPU-to-VRAM
+// pixel data into the core VRAM, draws polylines vertex by vertex, and
+// opens the two VRAM transfers for the executor.
+#include <stdio.h>
+
+#include "core/traps.h"
+#include "gpu/gpu_internal.h"
+#include "gpu/gpu_neighbours.h"
+#include "gpu/gpu_render.h"
+#include "gpu/gpu_vram.h"
+#include "gpu/gpu_vram_dirty.h"
+#include "overlay/dirty_ram_dispatch.h"
+
+namespace gpu {
+
+int32_t gp0_state;
+uint32_t gp0_cmd_buf[16];
+int32_t gp0_words_collected, gp0_words_needed;
+uint32_t gp0_next_source_addr = 0xFFFFFFFFu, gp0_cmd_source_addr = 0xFFFFFFFFu;
+
+int32_t polyline_has_prev;
+uint32_t polyline_semi_trans;
+uint16_t polyline_color, polyline_prev_c;
+int32_t polyline_prev_x, polyline_prev_y;
+
+uint16_t vram_write_x, vram_write_y, vram_write_w, vram_write_h, vram_write_col, vram_write_row;
+uint32_t vram_write_remaining;
+uint16_t vram_read_x, vram_read_y, vram_read_w, vram_read_h, vram_read_col, vram_read_row;
+uint32_t vram_read_active;
+
+uint32_t gp0_opcode_count[256];
+uint64_t gp0_draw_count, gp0_nop_count, gp0_fill_count, gp0_copy_count, gp0_env_count;
+
+namespace {
+
+// Finished upload rectangle handed to the back end in one block.
+uint16_t vram_write_pixels[PSX_VRAM_WIDTH * PSX_VRAM_HEIGHT];
+
+constexpr int8_t length_of(uint32_t c) {
+    if (c <= 0x01) return 1;
+    if (c == 0x02) return 3;
+    if (c <= 0x1F) return 1;
+    if (c <= 0x23) return 4;
+    if (c <= 0x27) return 7;
+    if (c <= 0x2B) return 5;
+    if (c <= 0x2F) return 9;
+    if (c <= 0x33) return 6;
+    if (c <= 0x37) return 9;
+    if (c <= 0x3B) return 8;
+    if (c <= 0x3F) return 12;
+    if (c <= 0x47) return 3;
+    if (c <= 0x4F) return -1;
+    if (c <= 0x57) return 4;
+    if (c <= 0x5F) return -1;
+    if (c <= 0x63) return 3;
+    if (c <= 0x67) return 4;
+    if (c <= 0x6B) return 2;
+    if (c <= 0x6F) return 3;
+    if (c <= 0x73) return 2;
+    if (c <= 0x77) return 3;
+    if (c <= 0x7B) return 2;
+    if (c <= 0x7F) return 3;
+    if (c <= 0x9F) return 4;
+    if (c <= 0xDF) return 3;
+    if (c <= 0xEF) return 1;
+    if (c <= 0xFE) return 0;
+    return 1;
+}
+
+struct LengthTable {
+    int8_t n[256];
+    constexpr LengthTable() : n() {
+        for (uint32_t c = 0; c < 256; ++c) n[c] = length_of(c);
+    }
+};
+constexpr LengthTable kLengths;
+
+void store_upload_pixel(uint16_t half) {
+    const int x = (vram_write_x + vram_write_col) & 1023;
+    const int y = (vram_write_y + vram_write_row) & 511;
+    bool keep = false;
+    if (check_mask_bit) keep = (gr_vram_read(x, y) & 0x8000u) != 0;
+    if (!keep) {
+        vram[y * PSX_VRAM_WIDTH + x] = set_mask_bit ? (uint16_t)(half | 0x8000u) : half;
+        if (g_psx_vram_dirty_tracking) gpu_vram_dirty_mark_row_impl(y);
+    }
+}
+
+// Returns true when the pixel completed the rectangle (transfer committed).
+bool advance_upload() {
+    if (++vram_write_col >= vram_write_w) {
+        vram_write_col = 0;
+        if (++vram_write_row >= vram_write_h) {
+            gp0_commit_cpu_to_vram();
+            return true;
+        }
+    }
+    return false;
+}
+
+void upload_word(uint32_t word) {
+    history_a0_word(word);
+    store_upload_pixel((uint16_t)word);
+    if (advance_upload()) return;
+    store_upload_pixel((uint16_t)(word >> 16));
+    if (advance_upload()) return;
+    if (--vram_write_remaining == 0) gp0_commit_cpu_to_vram();
+}
+
+bool is_terminator(uint32_t word) { return (word & 0xF000F000u) == 0x50005000u; }
+
+void polyline_vertex(uint32_t word, int32_t* x, int32_t* y) {
+    parse_vertex(word, x, y);
+    *x += draw_offset_x;
+    *y += draw_offset_y;
+}
+
+bool segment_fits(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t dx = x1 > x0 ? x1 - x0 : x0 - x1;
+    const int32_t dy = y1 > y0 ? y1 - y0 : y0 - y1;
+    return dx <= 1023 && dy <= 511;
+}
+
+void polyline_flat(uint32_t word) {
+    if (polyline_has_prev > 1 && is_terminator(word)) {
+        gp0_state = GP0_IDLE;
+        return;
+    }
+    int32_t x, y;
+    polyline_vertex(word, &x, &y);
+    if (polyline_has_prev && segment_fits(polyline_prev_x, polyline_prev_y, x, y))
+        gr_draw_line(polyline_prev_x, polyline_prev_y, x, y, polyline_color);
+    polyline_prev_x = x;
+    polyline_prev_y = y;
+    if (polyline_has_prev < 2) ++polyline_has_prev;
+}
+
+void polyline_shaded(uint32_t word) {
+    int32_t x, y;
+    switch (polyline_has_prev) {
+    case 0:
+        polyline_vertex(word, &x, &y);
+        polyline_prev_x = x;
+        polyline_prev_y = y;
+        polyline_prev_c = polyline_color;
+        polyline_has_prev = 1;
+        break;
+    case 1:
+    case 3:
+        if (polyline_has_prev == 3 && is_terminator(word)) {
+            gp0_state = GP0_IDLE;
+            return;
+        }
+        polyline_color = rgb24_to_15(word);
+        polyline_has_prev = 2;
+        break;
+    default:
+        polyline_vertex(word, &x, &y);
+        if (segment_fits(polyline_prev_x, polyline_prev_y, x, y))
+            gr_draw_shaded_line(polyline_prev_x, polyline_prev_y, polyline_prev_c, x, y, polyline_color);
+        polyline_prev_x = x;
+        polyline_prev_y = y;
+        polyline_prev_c = polyline_color;
+        polyline_has_prev = 3;
+        break;
+    }
+}
+
+void start_command(uint32_t word) {
+    const uint32_t cmd = word >> 24;
+    const int n = kLengths.n[cmd];
+    if (n == 0) gp0_fatal("GPU GP0 unknown command 0x%02X (word 0x%08X)", cmd, word);
+    if (n < 0) {
+        polyline_has_prev = 0;
+        polyline_color = polyline_prev_c = rgb24_to_15(word);
+        polyline_semi_trans = (word >> 25) & 1u;
+        gr_set_semi_transparency((int)polyline_semi_trans, semi_transparency);
+        ++gp0_draw_count;
+        gp0_state = (cmd & 0x10u) ? GP0_POLY_SHADED : GP0_POLY_FLAT;
+        ++gp0_opcode_count[cmd];
+        return;
+    }
+    gp0_cmd_buf[0] = word;
+    gp0_cmd_source_addr = gp0_next_source_addr;
+    if (n == 1) {
+        gp0_words_collected = gp0_words_needed = 1;
+        gp0_execute_command();
+    } else {
+        gp0_state = GP0_COLLECT;
+        gp0_words_collected = 1;
+        gp0_words_needed = n;
+    }
+}
+
+}  // namespace
+
+int gp0_command_word_count(uint32_t cmd) { return kLengths.n[cmd & 0xFFu]; }
+
+void gp0_fatal(const char* fmt, uint32_t cmd, uint32_t word) {
+    char text[96];
+    snprintf(text, sizeof text, fmt, cmd, word);
+    trap_crash(text);
+}
+
+void gp0_open_cpu_to_vram() {
+    const uint32_t pos = gp0_cmd_buf[1], size = gp0_cmd_buf[2];
+    vram_write_x = (uint16_t)(pos & 0x3FF);
+    vram_write_y = (uint16_t)((pos >> 16) & 0x1FF);
+    vram_write_w = (uint16_t)(((size & 0x3FF) - 1) & 0x3FF) + 1;
+    vram_write_h = (uint16_t)((((size >> 16) & 0x1FF) - 1) & 0x1FF) + 1;
+    gr_vram_upload_begin(vram_write_x, vram_write_y, vram_write_w, vram_write_h);
+    history_a0_begin(vram_write_x, vram_write_y, vram_write_w, vram_write_h);
+    vram_write_col = vram_write_row = 0;
+    vram_write_remaining = ((uint32_t)vram_write_w * vram_write_h + 1) / 2;
+    if (vram_write_remaining) gp0_state = GP0_PIXELS;
+}
+
+void gp0_open_vram_to_cpu() {
+    const uint32_t pos = gp0_cmd_buf[1], size = gp0_cmd_buf[2];
+    vram_read_x = (uint16_t)(pos & 0x3FF);
+    vram_read_y = (uint16_t)((pos >> 16) & 0x1FF);
+    vram_read_w = (uint16_t)(((size & 0x3FF) - 1) & 0x3FF) + 1;
+    vram_read_h = (uint16_t)((((size >> 16) & 0x1FF) - 1) & 0x1FF) + 1;
+    history_c0_begin(vram_read_x, vram_read_y, vram_read_w, vram_read_h);
+    vram_read_active = 1;
+    vram_read_col = vram_read_row = 0;
+}
+
+void gp0_commit_cpu_to_vram() {
+    const int x = vram_write_x, y = vram_write_y, w = vram_write_w, h = vram_write_h;
+    uint16_t* out = vram_write_pixels;
+    for (int r = 0; r < h; ++r) {
+        const uint16_t* row = &vram[((y + r) & 511) * PSX_VRAM_WIDTH];
+        for (int c = 0; c < w; ++c) *out++ = row[(x + c) & 1023];
+    }
+    gr_vram_upload_commit(x, y, w, h, vram_write_pixels);
+    if ((display_depth & 1) && w > 255 && s_d24_present_hold <= 0) {
+        const int edge = x + w < 1024 ? x + w : 1024;
+        if (edge > s_d24_upload_x1) s_d24_upload_x1 = edge;
+    }
+    gp0_state = GP0_IDLE;
+    vram_write_remaining = 0;
+    text_xlate_vram_upload(x, y, w, h);
+}
+
+}  // namespace gpu
+
+using namespace gpu;
+
+extern "C" {
+
+uint64_t g_gpu_gp0_words;
+
+void gpu_write_gp0(uint32_t word) {
+    ++g_gpu_gp0_words;
+    const int32_t saved_phase = g_exec_phase;
+    g_exec_phase = PSX_EXEC_PHASE_GPU;
+    switch (gp0_state) {
+    case GP0_IDLE:
+        start_command(word);
+        break;
+    case GP0_COLLECT:
+        gp0_cmd_buf[gp0_words_collected++] = word;
+        if (gp0_words_collected >= gp0_words_needed) {
+            gp0_state = GP0_IDLE;
+            gp0_execute_command();
+        }
+        break;
+    case GP0_PIXELS:
+        upload_word(word);
+        break;
+    case GP0_POLY_FLAT:
+        polyline_flat(word);
+        break;
+    default:
+        polyline_shaded(word);
+        break;
+    }
+    g_exec_phase = saved_phase;
+}
+
+void gpu_set_gp0_source(uint32_t address) { gp0_next_source_addr = address; }
+uint32_t gpu_get_gp0_source(void) { return gp0_next_source_addr; }
+int gpu_gp0_command_word_count(uint32_t cmd) { return gp0_command_word_count(cmd); }
+
+}  // extern "C"

@@ -1,0 +1,123 @@
+// Register file of the emulated GPU shared by its core units (FIFO, command
+// execution, primitive set-up, quads, display, VBlank, snapshot, debug).
+// Everything lives on the emulation thread; nothing here is locked.
+#pragma once
+#include <stdint.h>
+
+#include "gpu/gpu_core.h"
+
+namespace gpu {
+
+// Drawing settings (GP0 0xE1-0xE6 and textured primitives).
+extern int32_t texpage_x, texpage_y, semi_transparency, texpage_colors;
+extern int32_t dither_enabled, draw_to_display, texture_disable;
+extern uint32_t texture_window_value;
+extern int32_t set_mask_bit, check_mask_bit;
+extern int32_t draw_area_left, draw_area_top, draw_area_right, draw_area_bottom;
+extern int32_t draw_offset_x, draw_offset_y;
+
+// Display side (GP1).
+extern int32_t interlace_field, reverse_flag;
+extern int32_t hres1, hres2, vres, video_mode, display_depth, vertical_interlace;
+extern int32_t display_disabled, irq1_flag, dma_direction, lcf;
+extern int32_t display_area_x, display_area_y;
+extern int32_t h_display_x1, h_display_x2, v_display_y1, v_display_y2;
+extern uint32_t gpuread_latch;
+extern uint32_t gpustat_poll_count;
+extern int32_t s_power_on_video_mode;
+extern uint32_t ws_fb_base[4];
+extern int32_t ws_fb_n;
+
+// 24-bit display state.
+extern int32_t s_d24_upload_x1, s_d24_present_hold, s_d24_present_skip, s_d24_prev_disp_h;
+
+// GP0 FIFO.
+enum { GP0_IDLE = 0, GP0_COLLECT = 1, GP0_PIXELS = 2, GP0_POLY_FLAT = 3, GP0_POLY_SHADED = 4 };
+extern int32_t gp0_state;
+extern uint32_t gp0_cmd_buf[16];
+extern int32_t gp0_words_collected, gp0_words_needed;
+extern uint32_t gp0_next_source_addr, gp0_cmd_source_addr;
+
+// Polyline.
+extern int32_t polyline_has_prev;
+extern uint32_t polyline_semi_trans;
+extern uint16_t polyline_color, polyline_prev_c;
+extern int32_t polyline_prev_x, polyline_prev_y;
+
+// Transfers.
+extern uint16_t vram_write_x, vram_write_y, vram_write_w, vram_write_h, vram_write_col, vram_write_row;
+extern uint32_t vram_write_remaining;
+extern uint16_t vram_read_x, vram_read_y, vram_read_w, vram_read_h, vram_read_col, vram_read_row;
+extern uint32_t vram_read_active;
+
+// Counters.
+extern uint32_t gp0_opcode_count[256];
+extern uint64_t gp0_draw_count, gp0_nop_count, gp0_fill_count, gp0_copy_count, gp0_env_count;
+
+// Per-frame traces aged by the VBlank tick.
+struct SplitTrace {
+    uint8_t left, right;
+    uint16_t w, h;
+};
+extern SplitTrace split_trace_this, split_trace_last;
+extern int32_t split_recent_display_w, split_recent_display_h;
+extern uint8_t split_recent_left_age, split_recent_right_age;
+extern int32_t g_doff_cnt_this, g_doff_min_this, g_doff_max_this;
+extern int32_t g_doff_cnt_last, g_doff_min_last, g_doff_max_last;
+
+// Shaded-quad capture.
+struct ShadedQuadRecord {
+    int32_t x[4], y[4];
+    uint32_t c[4];
+};
+extern int32_t sq_cap_armed, sq_cap_count;
+extern ShadedQuadRecord sq_cap_buf[32];
+
+// Texture-correction switch and counters.
+extern int32_t s_texture_correction_enabled;
+extern uint64_t s_texcorr[5];
+
+// 15-bit VRAM colour of a 0xBBGGRR word.
+inline uint16_t rgb24_to_15(uint32_t c) {
+    return (uint16_t)(((c >> 3) & 0x1F) | (((c >> 11) & 0x1F) << 5) | (((c >> 19) & 0x1F) << 10));
+}
+inline int32_t sext11(uint32_t v) { return (int32_t)(v << 21) >> 21; }
+
+// FIFO and command execution.
+int gp0_command_word_count(uint32_t cmd);
+void gp0_execute_command();
+void gp0_dispatch_command(uint32_t cmd);
+void gp0_commit_cpu_to_vram();
+void gp0_open_cpu_to_vram();
+void gp0_open_vram_to_cpu();
+void gp0_exec_textured_rect();
+void gp0_exec_mono_quad();
+void gp0_exec_textured_quad();
+void gp0_exec_shaded_quad();
+void gp0_exec_shaded_textured_quad();
+[[noreturn]] void gp0_fatal(const char* fmt, uint32_t cmd, uint32_t word);
+
+// Primitive set-up.
+int32_t parse_vertex(uint32_t word, int32_t* x, int32_t* y);
+void setup_textured_draw(uint32_t colour, int semi, int raw);
+void prepare_texture_triangle(int i0, int i1, int i2);
+void prepare_precise_triangle(int i0, int i1, int i2, const int32_t* xs, const int32_t* ys);
+void draw_area_host_x_bounds(int32_t* left, int32_t* right);
+int draw_area_out_bbox(const int32_t* xs, const int32_t* ys, int n);
+int draw_area_out_rect(int32_t x, int32_t y, int32_t w, int32_t h);
+void apply_texpage(uint32_t half);
+uint32_t current_texpage();
+// Size limit of a triangle of vertices a, 1, b (x span > 1023 or y span > 511).
+int triangle_rejected(const int32_t* xs, const int32_t* ys, int a, int b);
+
+// Display.
+void split_trace_note_draw_area();
+int display_width();
+
+// Debug histories (filled by the FIFO and GPUREAD).
+void history_a0_begin(int x, int y, int w, int h);
+void history_a0_word(uint32_t word);
+void history_c0_begin(int x, int y, int w, int h);
+void history_c0_word(uint32_t word);
+
+}  // namespace gpu

@@ -1,0 +1,206 @@
+// Four-vertex polygons: split into (P0, P1, P2) and (P2, P1, P3), with the
+// rectangle fast paths of flat and textured quads.
+#include "gpu/gpu_internal.h"
+#include "gpu/gpu_neighbours.h"
+#include "gpu/gpu_render.h"
+
+namespace gpu {
+
+int32_t sq_cap_armed, sq_cap_count;
+ShadedQuadRecord sq_cap_buf[32];
+
+namespace {
+
+struct Quad {
+    int32_t xs[4], ys[4];
+    bool drop_a, drop_b;
+};
+
+// Decodes the four vertices and tests both triangles; false when both drop.
+bool decode(Quad& q, const int vi[4]) {
+    for (int k = 0; k < 4; ++k) parse_vertex(gp0_cmd_buf[vi[k]], &q.xs[k], &q.ys[k]);
+    q.drop_a = gpu_triangle_rejected(q.xs, q.ys, 0, 2) != 0;
+    q.drop_b = gpu_triangle_rejected(q.xs, q.ys, 2, 3) != 0;
+    return !(q.drop_a && q.drop_b);
+}
+
+// HUD shift, offset and draw-area test of the four-vertex box; false when out.
+bool place(Quad& q) {
+    ws_nw_hud_shift_vertices(q.xs, 4);
+    for (int k = 0; k < 4; ++k) {
+        q.xs[k] += draw_offset_x;
+        q.ys[k] += draw_offset_y;
+    }
+    return !draw_area_out_bbox(q.xs, q.ys, 4);
+}
+
+bool is_rect(const int32_t* x, const int32_t* y) {
+    return x[0] == x[2] && x[1] == x[3] && y[0] == y[1] && y[2] == y[3];
+}
+
+int semi_of() { return (int)((gp0_cmd_buf[0] >> 25) & 1); }
+
+}  // namespace
+
+void gp0_exec_mono_quad() {
+    static const int kV[4] = {1, 2, 3, 4};
+    const uint16_t colour = rgb24_to_15(gp0_cmd_buf[0]);
+    Quad q;
+    if (!decode(q, kV)) return;
+    // A full-display axis-aligned rectangle goes as one rectangle.
+    GpuDisplayInfo info;
+    gpu_get_display_info(&info);
+    const int32_t H = info.visible_height ? info.visible_height : 240;
+    if (is_rect(q.xs, q.ys) && q.xs[0] <= 0 && q.xs[1] >= info.width && q.ys[0] <= 0 && q.ys[2] >= H) {
+        gr_set_semi_transparency(semi_of(), semi_transparency);
+        gr_draw_flat_rect(q.xs[0] + draw_offset_x, q.ys[0] + draw_offset_y, q.xs[1] - q.xs[0], q.ys[2] - q.ys[0],
+                          colour);
+        return;
+    }
+    if (!place(q)) return;
+    gr_set_semi_transparency(semi_of(), semi_transparency);
+    if (semi_of()) {
+        int32_t minx = q.xs[0], maxx = q.xs[0], miny = q.ys[0], maxy = q.ys[0];
+        for (int k = 1; k < 4; ++k) {
+            minx = q.xs[k] < minx ? q.xs[k] : minx;
+            maxx = q.xs[k] > maxx ? q.xs[k] : maxx;
+            miny = q.ys[k] < miny ? q.ys[k] : miny;
+            maxy = q.ys[k] > maxy ? q.ys[k] : maxy;
+        }
+        bool axis = true;
+        for (int k = 0; k < 4; ++k)
+            axis = axis && (q.xs[k] == minx || q.xs[k] == maxx) && (q.ys[k] == miny || q.ys[k] == maxy);
+        if (axis && maxx > minx && maxy > miny) {
+            gr_draw_flat_rect(minx, miny, maxx - minx, maxy - miny, colour);
+            return;
+        }
+    }
+    if (!q.drop_a) {
+        prepare_precise_triangle(1, 2, 3, q.xs, q.ys);
+        gr_draw_flat_triangle(q.xs[0], q.ys[0], q.xs[1], q.ys[1], q.xs[2], q.ys[2], colour);
+    }
+    if (!q.drop_b) {
+        const int32_t xs[3] = {q.xs[2], q.xs[1], q.xs[3]}, ys[3] = {q.ys[2], q.ys[1], q.ys[3]};
+        prepare_precise_triangle(3, 2, 4, xs, ys);
+        gr_draw_flat_triangle(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], colour);
+    }
+}
+
+void gp0_exec_textured_quad() {
+    static const int kV[4] = {1, 3, 5, 7};
+    const uint32_t* b = gp0_cmd_buf;
+    int u[4], v[4];
+    for (int k = 0; k < 4; ++k) {
+        u[k] = (int)(b[kV[k] + 1] & 0xFF);
+        v[k] = (int)((b[kV[k] + 1] >> 8) & 0xFF);
+    }
+    const int cx = (int)(((b[2] >> 16) & 0x3F) * 16), cy = (int)((b[2] >> 22) & 0x1FF);
+    const uint32_t page = b[4] >> 16;
+    Quad q;
+    for (int k = 0; k < 4; ++k) parse_vertex(b[kV[k]], &q.xs[k], &q.ys[k]);
+    apply_texpage(page);
+    q.drop_a = gpu_triangle_rejected(q.xs, q.ys, 0, 2) != 0;
+    q.drop_b = gpu_triangle_rejected(q.xs, q.ys, 2, 3) != 0;
+    if (q.drop_a && q.drop_b) return;
+    if (!place(q)) return;
+    gr_set_color_modulation((int)(b[0] & 0xFF), (int)((b[0] >> 8) & 0xFF), (int)((b[0] >> 16) & 0xFF),
+                            (int)((b[0] >> 24) & 1));
+    gr_set_semi_transparency(semi_of(), semi_transparency);
+    const int tp = (int)(page & 0x1FF);
+    if (is_rect(q.xs, q.ys) && u[2] == u[0] && u[3] == u[1] && v[1] == v[0] && v[3] == v[2]) {
+        const int32_t W = q.xs[1] > q.xs[0] ? q.xs[1] - q.xs[0] : q.xs[0] - q.xs[1];
+        const int32_t H = q.ys[2] > q.ys[0] ? q.ys[2] - q.ys[0] : q.ys[0] - q.ys[2];
+        if (W && H) {
+            const bool x_fwd = q.xs[0] < q.xs[1], y_fwd = q.ys[0] < q.ys[2];
+            const int lu = x_fwd ? u[0] : u[1], ru = x_fwd ? u[1] : u[0];
+            const int tv = y_fwd ? v[0] : v[2], bv = y_fwd ? v[2] : v[0];
+            const int32_t x = x_fwd ? q.xs[0] : q.xs[1], y = y_fwd ? q.ys[0] : q.ys[2];
+            if (ru - lu == W && bv - tv == H)
+                gr_draw_textured_rect(x, y, W, H, lu, tv, cx, cy, tp);
+            else
+                gr_draw_textured_rect_scaled(x, y, W, H, lu, tv, ru, bv, cx, cy, tp);
+            return;
+        }
+    }
+    if (!q.drop_a) {
+        prepare_precise_triangle(1, 3, 5, q.xs, q.ys);
+        prepare_texture_triangle(1, 3, 5);
+        gr_draw_textured_triangle(q.xs[0], q.ys[0], u[0], v[0], q.xs[1], q.ys[1], u[1], v[1], q.xs[2], q.ys[2],
+                                  u[2], v[2], cx, cy, tp);
+    }
+    if (!q.drop_b) {
+        const int32_t xs[3] = {q.xs[2], q.xs[1], q.xs[3]}, ys[3] = {q.ys[2], q.ys[1], q.ys[3]};
+        prepare_precise_triangle(5, 3, 7, xs, ys);
+        prepare_texture_triangle(5, 3, 7);
+        gr_draw_textured_triangle(xs[0], ys[0], u[2], v[2], xs[1], ys[1], u[1], v[1], xs[2], ys[2], u[3], v[3],
+                                  cx, cy, tp);
+    }
+}
+
+void gp0_exec_shaded_quad() {
+    static const int kV[4] = {1, 3, 5, 7};
+    static const int kC[4] = {0, 2, 4, 6};
+    const uint32_t* b = gp0_cmd_buf;
+    Quad q;
+    if (!decode(q, kV)) return;
+    if (!place(q)) return;
+    if (sq_cap_armed && sq_cap_count < 32) {
+        ShadedQuadRecord& r = sq_cap_buf[sq_cap_count++];
+        for (int k = 0; k < 4; ++k) {
+            r.x[k] = q.xs[k];
+            r.y[k] = q.ys[k];
+            r.c[k] = b[kC[k]] & 0xFFFFFF;
+        }
+    }
+    gr_set_semi_transparency(semi_of(), semi_transparency);
+    uint16_t c[4];
+    for (int k = 0; k < 4; ++k) c[k] = rgb24_to_15(b[kC[k]]);
+    if (!q.drop_a) {
+        prepare_precise_triangle(1, 3, 5, q.xs, q.ys);
+        gr_draw_gouraud_triangle(q.xs[0], q.ys[0], c[0], q.xs[1], q.ys[1], c[1], q.xs[2], q.ys[2], c[2]);
+    }
+    if (!q.drop_b) {
+        const int32_t xs[3] = {q.xs[2], q.xs[1], q.xs[3]}, ys[3] = {q.ys[2], q.ys[1], q.ys[3]};
+        prepare_precise_triangle(5, 3, 7, xs, ys);
+        gr_draw_gouraud_triangle(xs[0], ys[0], c[2], xs[1], ys[1], c[1], xs[2], ys[2], c[3]);
+    }
+}
+
+void gp0_exec_shaded_textured_quad() {
+    static const int kV[4] = {1, 4, 7, 10};
+    static const int kC[4] = {0, 3, 6, 9};
+    const uint32_t* b = gp0_cmd_buf;
+    int u[4], v[4];
+    uint32_t c[4];
+    for (int k = 0; k < 4; ++k) {
+        u[k] = (int)(b[kV[k] + 1] & 0xFF);
+        v[k] = (int)((b[kV[k] + 1] >> 8) & 0xFF);
+        c[k] = b[kC[k]] & 0xFFFFFF;
+    }
+    const int cx = (int)(((b[2] >> 16) & 0x3F) * 16), cy = (int)((b[2] >> 22) & 0x1FF);
+    const uint32_t page = b[5] >> 16;
+    Quad q;
+    for (int k = 0; k < 4; ++k) parse_vertex(b[kV[k]], &q.xs[k], &q.ys[k]);
+    apply_texpage(page);
+    q.drop_a = gpu_triangle_rejected(q.xs, q.ys, 0, 2) != 0;
+    q.drop_b = gpu_triangle_rejected(q.xs, q.ys, 2, 3) != 0;
+    if (q.drop_a && q.drop_b) return;
+    if (!place(q)) return;
+    gr_set_semi_transparency(semi_of(), semi_transparency);
+    const int tp = (int)(page & 0x1FF), raw = (int)((b[0] >> 24) & 1);
+    if (!q.drop_a) {
+        prepare_precise_triangle(1, 4, 7, q.xs, q.ys);
+        prepare_texture_triangle(1, 4, 7);
+        gr_draw_shaded_textured_triangle(q.xs[0], q.ys[0], u[0], v[0], c[0], q.xs[1], q.ys[1], u[1], v[1], c[1],
+                                         q.xs[2], q.ys[2], u[2], v[2], c[2], cx, cy, tp, raw);
+    }
+    if (!q.drop_b) {
+        const int32_t xs[3] = {q.xs[2], q.xs[1], q.xs[3]}, ys[3] = {q.ys[2], q.ys[1], q.ys[3]};
+        prepare_precise_triangle(7, 4, 10, xs, ys);
+        prepare_texture_triangle(7, 4, 10);
+        gr_draw_shaded_textured_triangle(xs[0], ys[0], u[2], v[2], c[2], xs[1], ys[1], u[1], v[1], c[1], xs[2],
+                                         ys[2], u[3], v[3], c[3], cx, cy, tp, raw);
+    }
+}
+
+}  // namespace gpu

@@ -1,0 +1,255 @@
+// The GPU's register state as one fixed little-endian record of 288 bytes
+// (save-state section, netplay digests, render-pass checkpoints), its
+// co-simulation text form and the render-pass checkpoint and hash.
+#include <stdio.h>
+#include <string.h>
+
+#include "gpu/gpu_internal.h"
+#include "gpu/gpu_neighbours.h"
+#include "gpu/gpu_render.h"
+#include "psx_guest_clock.h"
+
+namespace gpu {
+namespace {
+
+constexpr size_t kCheckpointMax = 512;
+
+// One field writer for three modes: counting, writing and reading. Every
+// field goes through visit() in record order.
+struct Io {
+    enum Mode { Count, Write, Read } mode;
+    uint8_t* out = nullptr;
+    const uint8_t* in = nullptr;
+    size_t pos = 0, end = 0;
+    bool ok = true;
+
+    uint32_t raw(uint32_t v, int bytes) {
+        if (mode == Count) {
+            pos += (size_t)bytes;
+            return v;
+        }
+        if (pos + (size_t)bytes > end) {
+            ok = false;
+            return v;
+        }
+        if (mode == Write) {
+            for (int i = 0; i < bytes; ++i) out[pos + i] = (uint8_t)(v >> (8 * i));
+            pos += (size_t)bytes;
+            return v;
+        }
+        uint32_t r = 0;
+        for (int i = 0; i < bytes; ++i) r |= (uint32_t)in[pos + i] << (8 * i);
+        pos += (size_t)bytes;
+        return r;
+    }
+    template <class T> void u32(T& field) { field = (T)raw((uint32_t)field, 4); }
+    template <class T> void u16(T& field) { field = (T)raw((uint32_t)field & 0xFFFFu, 2); }
+};
+
+// Every field in record order; named() sees each register's name and value
+// for the text form (a null name for the command-buffer words, with their
+// index; the three 24-bit fields are not named).
+template <class F> void visit(Io& io, F&& named) {
+#define U32(f) (io.u32(f), named(#f, (uint64_t)(uint32_t)(f)))
+#define U16(f) (io.u16(f), named(#f, (uint64_t)(uint16_t)(f)))
+    U32(texpage_x); U32(texpage_y); U32(semi_transparency); U32(texpage_colors);
+    U32(dither_enabled); U32(draw_to_display); U32(texture_disable); U32(texture_window_value);
+    U32(set_mask_bit); U32(check_mask_bit); U32(interlace_field); U32(reverse_flag);
+    U32(draw_area_left); U32(draw_area_top); U32(draw_area_right); U32(draw_area_bottom);
+    U32(draw_offset_x); U32(draw_offset_y); U32(hres1); U32(hres2); U32(vres); U32(video_mode);
+    U32(display_depth); U32(vertical_interlace); U32(display_disabled); U32(irq1_flag);
+    U32(dma_direction); U32(lcf); U32(display_area_x); U32(display_area_y);
+    U32(h_display_x1); U32(h_display_x2); U32(v_display_y1); U32(v_display_y2);
+    U32(gpuread_latch); U32(gp0_state);
+    for (int i = 0; i < 16; ++i) {
+        io.u32(gp0_cmd_buf[i]);
+        named(nullptr, (uint64_t)i);
+    }
+    U32(gp0_words_collected); U32(gp0_words_needed); U32(gp0_next_source_addr); U32(gp0_cmd_source_addr);
+    U16(polyline_color); U32(polyline_prev_x); U32(polyline_prev_y); U16(polyline_prev_c);
+    U32(polyline_semi_trans); U32(polyline_has_prev);
+    U16(vram_write_x); U16(vram_write_y); U16(vram_write_w); U16(vram_write_h);
+    U16(vram_write_col); U16(vram_write_row); U32(vram_write_remaining); U32(vram_read_active);
+    U16(vram_read_x); U16(vram_read_y); U16(vram_read_w); U16(vram_read_h);
+    U16(vram_read_col); U16(vram_read_row);
+#undef U32
+#undef U16
+    io.u32(s_d24_upload_x1);
+    uint32_t hold = ((uint32_t)s_d24_present_hold & 0xFF) | ((uint32_t)(s_d24_present_skip & 1) << 8) | 0x200u;
+    hold = io.raw(hold, 4);
+    if (io.mode == Io::Read && io.ok) {
+        s_d24_present_hold = (int32_t)(hold & 0xFF);
+        s_d24_present_skip = (hold & 0x200u) ? (int32_t)((hold >> 8) & 1) : ((hold & 0x1FFu) ? 1 : 0);
+    }
+    io.u32(s_d24_prev_disp_h);
+}
+
+auto no_names = [](const char*, uint64_t) {};
+
+size_t record_bytes() {
+    Io io{Io::Count};
+    visit(io, no_names);
+    return io.pos;
+}
+
+bool write_record(uint8_t* buf, size_t cap) {
+    Io io{Io::Write};
+    io.out = buf;
+    io.end = cap;
+    visit(io, no_names);
+    return io.ok;
+}
+
+void parse_record(const uint8_t* buf, size_t size) {
+    Io io{Io::Read};
+    io.in = buf;
+    io.end = size;
+    visit(io, no_names);
+}
+
+// Everything the FIFO, the transfers and the polyline index with must stay
+// inside the command buffer and VRAM.
+bool loaded_state_valid() {
+    if (gp0_state < GP0_IDLE || gp0_state > GP0_POLY_SHADED) return false;
+    if (gp0_words_collected < 0 || gp0_words_needed < 0 || gp0_words_needed > 16 ||
+        gp0_words_collected > gp0_words_needed)
+        return false;
+    if (gp0_state == GP0_COLLECT && !(gp0_words_collected >= 1 && gp0_words_collected < gp0_words_needed))
+        return false;
+    if (gp0_state == GP0_PIXELS) {
+        if (vram_write_x > 1023 || vram_write_y > 511 || vram_write_w < 1 || vram_write_w > 1024 ||
+            vram_write_h < 1 || vram_write_h > 512 || vram_write_col >= vram_write_w ||
+            vram_write_row >= vram_write_h)
+            return false;
+        const uint32_t words = ((uint32_t)vram_write_w * vram_write_h + 1) / 2;
+        if (vram_write_remaining < 1 || vram_write_remaining > words) return false;
+    }
+    if (vram_read_active > 1) return false;
+    if (vram_read_active &&
+        (vram_read_x > 1023 || vram_read_y > 511 || vram_read_w < 1 || vram_read_w > 1024 || vram_read_h < 1 ||
+         vram_read_h > 512 || vram_read_col >= vram_read_w || vram_read_row >= vram_read_h))
+        return false;
+    if (gp0_state == GP0_POLY_FLAT && (polyline_has_prev < 0 || polyline_has_prev > 2)) return false;
+    if (gp0_state == GP0_POLY_SHADED && (polyline_has_prev < 0 || polyline_has_prev > 3)) return false;
+    return true;
+}
+
+struct Checkpoint {
+    bool held = false;
+    size_t len = 0;
+    uint8_t record[kCheckpointMax];
+    uint32_t poll_count = 0;
+    int32_t doff_min = 0, doff_max = 0, doff_cnt = 0;
+    SplitTrace split{};
+};
+Checkpoint s_checkpoint;
+
+void forward_after_load() {
+    psx_video_timing_set_pal(video_mode);
+    gpu_ws_reset_scene_state();
+    gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
+    gr_set_dither(dither_enabled);
+    gr_vram_upload_set_open(gp0_state == GP0_PIXELS ? 1 : 0);
+    ws_nw_sync_target();
+}
+
+}  // namespace
+}  // namespace gpu
+
+using namespace gpu;
+
+extern "C" {
+
+size_t gpu_snapshot_bytes(void) { return record_bytes(); }
+
+int gpu_snapshot_write(uint8_t* buf) {
+    if (!buf) return 0;
+    return write_record(buf, record_bytes()) ? 1 : 0;
+}
+
+int gpu_snapshot_read(const uint8_t* buf, size_t size) {
+    const size_t n = record_bytes();
+    if (!buf || size != n || n > kCheckpointMax) return 0;
+    uint8_t backup[kCheckpointMax];
+    write_record(backup, n);
+    parse_record(buf, size);
+    if (!loaded_state_valid()) {
+        parse_record(backup, n);
+        return 0;
+    }
+    forward_after_load();
+    return 1;
+}
+
+size_t gpu_cosim_snapshot_bytes(void) { return gpu_snapshot_bytes(); }
+int gpu_cosim_snapshot_write(uint8_t* buf) { return gpu_snapshot_write(buf); }
+
+void gpu_cosim_dump(char* buf, size_t size) {
+    if (!buf || size < 1) return;
+    buf[0] = 0;
+    size_t used = 0;
+    bool failed = false;
+    auto append = [&](const char* text) {
+        const size_t len = strlen(text);
+        const size_t room = size - 1 - used;
+        const size_t take = len < room ? len : room;
+        memcpy(buf + used, text, take);
+        used += take;
+        buf[used] = 0;
+    };
+    Io io{Io::Count};
+    visit(io, [&](const char* name, uint64_t value) {
+        char item[64];
+        int r = name ? snprintf(item, sizeof item, " %s %llx", name, (unsigned long long)value)
+                     : snprintf(item, sizeof item, " gp0_cmd_buf%d %08x", (int)value, gp0_cmd_buf[value]);
+        if (r < 0) failed = true;
+        else append(item);
+    });
+    append("\n");
+    if (failed) buf[0] = 0;
+}
+
+int gpu_pass_checkpoint_save(void) {
+    const size_t n = record_bytes();
+    if (n > kCheckpointMax) return 0;
+    write_record(s_checkpoint.record, n);
+    s_checkpoint.len = n;
+    s_checkpoint.poll_count = gpustat_poll_count;
+    s_checkpoint.doff_min = g_doff_min_this;
+    s_checkpoint.doff_max = g_doff_max_this;
+    s_checkpoint.doff_cnt = g_doff_cnt_this;
+    s_checkpoint.split = split_trace_this;
+    s_checkpoint.held = true;
+    return 1;
+}
+
+int gpu_pass_checkpoint_restore(void) {
+    if (!s_checkpoint.held) return 0;
+    parse_record(s_checkpoint.record, s_checkpoint.len);
+    gpustat_poll_count = s_checkpoint.poll_count;
+    g_doff_min_this = s_checkpoint.doff_min;
+    g_doff_max_this = s_checkpoint.doff_max;
+    g_doff_cnt_this = s_checkpoint.doff_cnt;
+    split_trace_this = s_checkpoint.split;
+    gr_set_texture_window(texture_window_value);
+    gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
+    gr_set_draw_offset(draw_offset_x, draw_offset_y);
+    gr_set_mask_bits(set_mask_bit, check_mask_bit);
+    gr_set_dither(dither_enabled);
+    ws_nw_sync_target();
+    s_checkpoint.held = false;
+    return 1;
+}
+
+uint64_t gpu_pass_state_hash(void) {
+    const size_t n = record_bytes();
+    if (n > kCheckpointMax) return 0;
+    uint8_t rec[kCheckpointMax];
+    write_record(rec, n);
+    const uint64_t prime = 0x100000001B3ull;
+    uint64_t h = 0x14650FB0739D0383ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ rec[i]) * prime;
+    return (h ^ gpustat_poll_count) * prime;
+}
+
+}  // extern "C"
