@@ -1,0 +1,1 @@
+psx_add_bench(bench_core_timing SOURCES core_timing_bench.cpp LIBS psx_runtime)
