@@ -42,6 +42,7 @@ GameConfig load_game_config(const fs::path& path)
     read_codegen_lists(root, cfg);
     read_load_accel_table(root, path_text, cfg);
     read_widescreen_tables(root, path_text, cfg);
+    cfg.runtime = parse_runtime_block(root, cfg.project_root);
     cfg.draw_distance_clamps = parse_draw_distance_clamps(root, config_path);
     reject_quality_table(root, path_text);
     cfg.mod_immediate_sites = parse_mod_immediate_sites(root, config_path);
