@@ -150,6 +150,11 @@ void forward_after_load() {
     gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
     gr_set_dither(dither_enabled);
     gr_vram_upload_set_open(gp0_state == GP0_PIXELS ? 1 : 0);
+    // A polyline sends its blending once, at its command word: a record
+    // taken inside one must restore it or the rest is drawn with whatever
+    // the back end was left with.
+    if (gp0_state == GP0_POLY_FLAT || gp0_state == GP0_POLY_SHADED)
+        gr_set_semi_transparency((int)(polyline_semi_trans & 1), semi_transparency);
     ws_nw_sync_target();
 }
 

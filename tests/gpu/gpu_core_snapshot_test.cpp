@@ -1,0 +1,197 @@
+// The GPU snapshot record: byte-identical round trips (also in the middle
+// of a packet, an upload, a download and a polyline), refusal of records
+// of the wrong size or with out-of-range state, the hold-word forms, the
+// text form and the render-pass checkpoint hash.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gpu_core_support.h"
+
+using namespace gputest;
+
+namespace {
+
+std::vector<uint8_t> save() {
+    std::vector<uint8_t> r(gpu_snapshot_bytes());
+    EXPECT_EQ(gpu_snapshot_write(r.data()), 1);
+    return r;
+}
+
+void put32(std::vector<uint8_t>& r, size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) r[off + i] = (uint8_t)(v >> (8 * i));
+}
+void put16(std::vector<uint8_t>& r, size_t off, uint16_t v) {
+    r[off] = (uint8_t)v;
+    r[off + 1] = (uint8_t)(v >> 8);
+}
+uint32_t get32(const std::vector<uint8_t>& r, size_t off) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= (uint32_t)r[off + i] << (8 * i);
+    return v;
+}
+
+TEST_F(GpuCoreTest, RecordLayout) {
+    EXPECT_EQ(gpu_snapshot_bytes(), 288u);
+    gp0({0xE1000123u, 0xE5000000u | 0x7F8u | (3u << 11)});
+    gp1({0x05000000u | 320u | (16u << 10)});
+    gpu_set_gp0_source(0x800A0000u);
+    gp0({0x28000000u, vtx(1, 2)});
+    const auto r = save();
+    EXPECT_EQ(get32(r, 0), 3u) << "texpage_x";
+    EXPECT_EQ(get32(r, 64), 0xFFFFFFF8u) << "draw_offset_x";
+    EXPECT_EQ(get32(r, 112), 320u) << "display_area_x";
+    EXPECT_EQ(get32(r, 140), 1u) << "gp0_state collecting";
+    EXPECT_EQ(get32(r, 144), 0x28000000u);
+    EXPECT_EQ(get32(r, 148), vtx(1, 2));
+    EXPECT_EQ(get32(r, 208), 2u);
+    EXPECT_EQ(get32(r, 212), 5u);
+    EXPECT_EQ(get32(r, 220), 0x800A0000u) << "gp0_cmd_source_addr";
+    EXPECT_EQ(get32(r, 280) & 0x200u, 0x200u) << "hold word marker";
+}
+
+// Save in the middle of each kind of stream, finish it, and compare with
+// the same stream restored from the record into a GPU that did other work.
+struct Midway {
+    const char* name;
+    std::vector<uint32_t> head, tail;
+    int gpuread_words;
+};
+
+const Midway kMidway[] = {
+    {"packet", {0xE5000000u | 4u, 0x30FF0000u, vtx(0, 0), 0x0000FF00u},
+     {vtx(90, 10), 0x000000FFu, vtx(40, 90)}, 0},
+    {"upload", {0xA0000000u, xy(500, 200), xy(5, 5), 0x11112222u, 0x33334444u},
+     std::vector<uint32_t>(11, 0x55556666u), 0},
+    {"flat polyline", {0x4A00FF00u, vtx(0, 0), vtx(50, 5)}, {vtx(60, 70), 0x55555555u}, 0},
+    {"shaded polyline", {0x5800FF00u, vtx(0, 0), 0x000000FFu}, {vtx(50, 70), 0x00FF0000u, vtx(5, 90), 0x55555555u}, 0},
+    {"download", {0xC0000000u, xy(0, 0), xy(16, 2)}, {}, 16},
+};
+
+TEST_F(GpuCoreTest, RoundTripsMidStreamAreByteIdentical) {
+    for (const Midway& m : kMidway) {
+        gpu_reset_state(1);
+        fill_pattern();
+        gp0({0xE3000000u, 0xE4000000u | 1023u | (511u << 10)});
+        gp0(m.head);
+        if (m.gpuread_words) gpu_read_gpuread();
+        const auto rec = save();
+        const std::vector<uint16_t> vram_at_save(vram, vram + PSX_VRAM_WIDTH * PSX_VRAM_HEIGHT);
+        gp0(m.tail);
+        std::vector<uint32_t> read_a;
+        for (int i = 1; i < m.gpuread_words; ++i) read_a.push_back(gpu_read_gpuread());
+        const uint64_t finished = vram_hash();
+        const auto end_a = save();
+
+        gpu_reset_state(1);
+        fill_pattern();
+        gp0({0xE1000007u, 0xE3000000u | 100u, 0x60FFFFFFu, vtx(0, 0), xy(8, 8)});  // unrelated state
+        std::memcpy(vram, vram_at_save.data(), sizeof vram);  // the save state's VRAM section
+        ASSERT_EQ(gpu_snapshot_read(rec.data(), rec.size()), 1) << m.name;
+        EXPECT_EQ(save(), rec) << m.name << ": save, load, save";
+        gp0(m.tail);
+        std::vector<uint32_t> read_b;
+        for (int i = 1; i < m.gpuread_words; ++i) read_b.push_back(gpu_read_gpuread());
+        EXPECT_EQ(vram_hash(), finished) << m.name;
+        EXPECT_EQ(read_b, read_a) << m.name;
+        EXPECT_EQ(save(), end_a) << m.name;
+    }
+}
+
+TEST_F(GpuCoreTest, WrongSizeIsRefusedAndChangesNothing) {
+    gp0({0xE1000005u});
+    const auto before = save();
+    std::vector<uint8_t> other(289, 0);
+    EXPECT_EQ(gpu_snapshot_read(other.data(), 287), 0);
+    EXPECT_EQ(gpu_snapshot_read(other.data(), 289), 0);
+    EXPECT_EQ(save(), before);
+}
+
+struct Corruption {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>&);
+};
+
+const Corruption kCorruptions[] = {
+    {"state 5", [](std::vector<uint8_t>& r) { put32(r, 140, 5); }},
+    {"negative state", [](std::vector<uint8_t>& r) { put32(r, 140, 0xFFFFFFFFu); }},
+    {"collected past the buffer", [](std::vector<uint8_t>& r) { put32(r, 140, 1); put32(r, 208, 40); put32(r, 212, 50); }},
+    {"needed past the buffer", [](std::vector<uint8_t>& r) { put32(r, 140, 1); put32(r, 208, 1); put32(r, 212, 17); }},
+    {"collected equals needed", [](std::vector<uint8_t>& r) { put32(r, 140, 1); put32(r, 208, 4); put32(r, 212, 4); }},
+    {"collected 0 in a command", [](std::vector<uint8_t>& r) { put32(r, 140, 1); put32(r, 208, 0); put32(r, 212, 4); }},
+    {"upload width 0", [](std::vector<uint8_t>& r) { put32(r, 140, 2); put16(r, 248, 0); put16(r, 250, 1); put32(r, 256, 1); }},
+    {"upload x out of VRAM", [](std::vector<uint8_t>& r) {
+         put32(r, 140, 2); put16(r, 244, 5000); put16(r, 248, 4); put16(r, 250, 4); put32(r, 256, 8); }},
+    {"upload column past its width", [](std::vector<uint8_t>& r) {
+         put32(r, 140, 2); put16(r, 248, 4); put16(r, 250, 4); put16(r, 252, 4); put32(r, 256, 8); }},
+    {"upload words beyond the rectangle", [](std::vector<uint8_t>& r) {
+         put32(r, 140, 2); put16(r, 248, 4); put16(r, 250, 4); put32(r, 256, 9); }},
+    {"download height 0", [](std::vector<uint8_t>& r) { put32(r, 260, 1); put16(r, 268, 4); put16(r, 270, 0); }},
+    {"download row past its height", [](std::vector<uint8_t>& r) {
+         put32(r, 260, 1); put16(r, 268, 4); put16(r, 270, 2); put16(r, 274, 2); }},
+    {"download flag 2", [](std::vector<uint8_t>& r) { put32(r, 260, 2); }},
+    {"polyline phase 7", [](std::vector<uint8_t>& r) { put32(r, 140, 4); put32(r, 240, 7); }},
+};
+
+TEST_F(GpuCoreTest, CorruptRecordsAreRefusedWhole) {
+    gp0({0xE1000005u, 0x20000000u, vtx(1, 1)});
+    const auto good = save();
+    for (const Corruption& c : kCorruptions) {
+        auto bad = good;
+        put32(bad, 0, 9);  // a field that would change if anything were loaded
+        c.apply(bad);
+        EXPECT_EQ(gpu_snapshot_read(bad.data(), bad.size()), 0) << c.name;
+        EXPECT_EQ(save(), good) << c.name << ": registers unchanged";
+    }
+    // The same record with sane transfer fields loads.
+    auto ok = good;
+    put32(ok, 140, 2);
+    put16(ok, 248, 4);
+    put16(ok, 250, 4);
+    put32(ok, 256, 8);
+    EXPECT_EQ(gpu_snapshot_read(ok.data(), ok.size()), 1);
+}
+
+TEST_F(GpuCoreTest, HoldWordForms) {
+    const auto base = save();
+    struct {
+        uint32_t word;
+        int skip;
+    } const rows[] = {{0x00000003u, 1}, {0x00000203u, 0}, {0x00000303u, 1}, {0x00000000u, 0}, {0x00000100u, 1}};
+    for (const auto& r : rows) {
+        auto rec = base;
+        put32(rec, 280, r.word);
+        ASSERT_EQ(gpu_snapshot_read(rec.data(), rec.size()), 1);
+        EXPECT_EQ(gpu_depth24_present_hold_tick(), r.skip) << std::hex << r.word;
+        EXPECT_EQ(get32(save(), 280), (r.word & 0xFFu) | ((uint32_t)r.skip << 8) | 0x200u) << std::hex << r.word;
+    }
+}
+
+TEST_F(GpuCoreTest, CosimTextNamesEveryRegister) {
+    gp0({0xE5000000u | 0x7F8u});
+    char text[8192];
+    gpu_cosim_dump(text, sizeof text);
+    const std::string s(text);
+    EXPECT_NE(s.find(" draw_offset_x fffffff8"), std::string::npos);
+    EXPECT_NE(s.find(" gp0_cmd_buf0 e50007f8"), std::string::npos);
+    EXPECT_NE(s.find(" gp0_cmd_buf15 00000000"), std::string::npos);
+    EXPECT_NE(s.find(" vram_read_row 0\n"), std::string::npos);
+    EXPECT_EQ(s.find("s_d24"), std::string::npos);
+    char tiny[12];
+    gpu_cosim_dump(tiny, sizeof tiny);
+    EXPECT_EQ(std::strlen(tiny), sizeof tiny - 1) << "cut at the buffer and terminated";
+}
+
+TEST_F(GpuCoreTest, PassCheckpointRestoresTheHash) {
+    gp0({0xE1000004u, 0xE3000000u, 0xE4000000u | 500u | (400u << 10)});
+    const uint64_t before = gpu_pass_state_hash();
+    ASSERT_EQ(gpu_pass_checkpoint_save(), 1);
+    gp0({0xE1000009u, 0xE5000000u | 33u, 0x60FFFFFFu, vtx(3, 3), xy(5, 5), 0x28000000u, vtx(1, 1)});
+    gpu_read_gpustat();
+    EXPECT_NE(gpu_pass_state_hash(), before);
+    ASSERT_EQ(gpu_pass_checkpoint_restore(), 1);
+    EXPECT_EQ(gpu_pass_state_hash(), before);
+    EXPECT_EQ(gpu_pass_checkpoint_restore(), 0) << "a checkpoint is consumed";
+}
+
+}  // namespace
