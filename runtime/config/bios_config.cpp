@@ -127,7 +127,7 @@ BiosConfig load_bios_config(const fs::path& path)
     const std::string path_text = path_utf8(cfg.config_path);
 
     std::error_code ec;
-    const fs::file_status st = fs::status(cfg.config_path, ec);
+    const fs::file_status st = fs::symlink_status(cfg.config_path, ec);
     if (st.type() == fs::file_type::not_found || st.type() == fs::file_type::none)
         throw std::runtime_error(fmt::format("config file not found: {}", path_text));
     cfg.project_root = find_project_root(cfg.config_path);

@@ -18,7 +18,7 @@ GameConfig load_game_config(const fs::path& path)
     const std::string path_text = path_utf8(config_path);
 
     std::error_code ec;
-    const fs::file_status st = fs::status(config_path, ec);
+    const fs::file_status st = fs::symlink_status(config_path, ec);
     if (st.type() == fs::file_type::not_found || st.type() == fs::file_type::none)
         throw std::runtime_error(fmt::format("game config not found: {}", path_text));
 

@@ -56,6 +56,11 @@ TEST_F(Frame, FolderPassesTheExistenceTestAndFailsToOpen)
     const std::string msg = fault_file(root / "sub" / "game.toml");
     EXPECT_EQ(msg.find("game config not found"), std::string::npos) << msg;
     EXPECT_NE(msg.find("file open error"), std::string::npos) << msg;
+
+    // A link is an entry too, even one that leads nowhere.
+    fs::create_symlink(root / "nowhere.toml", root / "link.toml");
+    const std::string link = fault_file(root / "link.toml");
+    EXPECT_EQ(link.find("game config not found"), std::string::npos) << link;
 }
 
 TEST_F(Frame, SyntaxErrorNamesTheFile)
