@@ -421,7 +421,12 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     // 8.7 run the handler; its RFE (or the synthetic return) jumps back
     volatile uint32_t dispatch_pc = handler;
     for (;;) {
-        const int status = setjmp(exception_jmpbuf);
+        int status;
+        switch (setjmp(exception_jmpbuf)) {
+        case 0: status = 0; break;
+        case 2: status = 2; break;
+        default: status = 1; break;
+        }
         if (status == 0) {
             psx_dispatch(ctx, dispatch_pc);
             break;

@@ -277,6 +277,8 @@ uint64_t psx_get_cycle_count(void)
 
 uint64_t psx_devices_deduzoute_deadline(void) { return deadline_from(psx_cycle_count); }
 
+uint64_t psx_devices_synced_cycle(void) { return s_devices_synced_cycle; }
+
 uint64_t psx_devices_service_to_now(void)
 {
     if (psx_in_device_service)

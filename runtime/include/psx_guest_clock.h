@@ -55,6 +55,8 @@ int psx_video_timing_set_pal(int pal);
 uint64_t psx_get_cycle_count(void); /* clock + batch + attached accumulator */
 uint64_t psx_devices_deduzoute_deadline(void);
 uint64_t psx_devices_service_to_now(void);
+/* Clock value the devices were last brought up to. */
+uint64_t psx_devices_synced_cycle(void);
 void psx_advance_cycles_slow(uint32_t n);
 void psx_devices_mmio_sync(void);
 void psx_event_step_conservative_env_init(void);
