@@ -15,18 +15,24 @@ namespace {
 
 constexpr int64_t kOne = 4294967296LL;  // 1.0 in 32.32
 
+// Products and sums of the edge arithmetic wrap like 64-bit two's
+// complement (unsigned arithmetic, so absurd coordinates stay defined).
+inline int64_t wrap_mul(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t)b); }
+inline int64_t wrap_add(int64_t a, int64_t b) { return (int64_t)((uint64_t)a + (uint64_t)b); }
+
 // 32.32 slope of an edge with ye > ys, rounded away from zero.
 inline int64_t edge_slope(int xs, int ys, int xe, int ye) {
     const int64_t dx = (int64_t)xe - xs;
     const int64_t dy = (int64_t)ye - ys;
     const int64_t bias = dx > 0 ? dy - 1 : (dx < 0 ? -(dy - 1) : 0);
-    return (dx * kOne + bias) / dy;
+    return wrap_add(wrap_mul(dx, kOne), bias) / dy;
 }
 
 // Column where an edge crosses row y: the smallest integer above the
 // fixed-point position minus 2^-21.
 inline int edge_x(int xs, int ys, int64_t slope, int y) {
-    const int64_t v = (int64_t)xs * kOne + 0xFFFFF800LL + slope * ((int64_t)y - ys);
+    const int64_t v = wrap_add(wrap_add(wrap_mul(xs, kOne), 0xFFFFF800LL),
+                               wrap_mul(slope, (int64_t)y - ys));
     return (int32_t)(v >> 32);
 }
 
