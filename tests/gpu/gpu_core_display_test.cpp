@@ -174,4 +174,29 @@ TEST_F(GpuCoreTest, DeferredPresentFlushRunsOnceAndClears) {
     gpu_set_vblank_callback(nullptr);
 }
 
+TEST_F(GpuCoreTest, SplitScreenHalvesAgeAcrossVblanks) {
+    // 320-wide display at x 0: tolerance 10, centre 160.
+    gp1({0x08000001u, 0x06000000u | 0x260u | (0xC60u << 12), 0x03000000u});
+    int split, left, right;
+    gpu_vertical_split_debug(&split, &left, &right);
+    EXPECT_EQ(left, 255);
+    gp0({0xE3000000u | 0u | (0u << 10), 0xE4000000u | 159u | (239u << 10)});
+    gpu_vblank_tick();
+    gpu_vertical_split_debug(&split, &left, &right);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 255);
+    EXPECT_EQ(split, 0);
+    gp0({0xE3000000u | 160u | (0u << 10), 0xE4000000u | 319u | (239u << 10)});
+    gpu_vblank_tick();
+    gpu_vertical_split_debug(&split, &left, &right);
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(right, 0);
+    EXPECT_EQ(split, 1);
+    gpu_vblank_tick();
+    gpu_vblank_tick();
+    gpu_vertical_split_debug(&split, &left, &right);
+    EXPECT_EQ(left, 3);
+    EXPECT_EQ(right, 2);
+}
+
 }  // namespace

@@ -139,6 +139,9 @@ const Case kCases[] = {
          gr_draw_line(110, 5, 110, 105, c15(C));
          gr_draw_flat_rect(310, 305, 4, 4, c15(0xFF));
      }},
+    {"flat polyline takes an early terminator as a vertex",
+     {0x48000000u | C, vtx(100, 50), 0x50005000u, 0x55555555u},
+     [] { gr_set_semi_transparency(0, 1); gr_draw_line(110, 55, 10, 5, c15(C)); }},
     {"polyline segment of 1024 is skipped but moves the pen",
      {0x48000000u | C, vtx(-512, 0), vtx(512, 0), vtx(512, 40), 0x55555555u},
      [] { gr_set_semi_transparency(0, 1); gr_draw_line(522, 5, 522, 45, c15(C)); }},
