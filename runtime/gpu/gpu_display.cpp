@@ -135,16 +135,7 @@ int display_width() {
 }
 
 void split_trace_note_draw_area() {
-    int32_t width;
-    {
-        int32_t w, d;
-        nominal_width(&w, &d);
-        if (h_display_x1 < h_display_x2) {
-            w = (((h_display_x2 - h_display_x1) / d) + 2) & ~3;
-            if (w == 0) w = 4;
-        }
-        width = w > 640 ? 640 : w;
-    }
+    const int32_t width = display_width();
     int32_t height = 240;
     if (v_display_y1 < v_display_y2) {
         const int32_t lo = video_mode ? 20 : 16, hi = video_mode ? 308 : 256;

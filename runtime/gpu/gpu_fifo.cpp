@@ -100,6 +100,20 @@ bool advance_upload() {
 
 void upload_word(uint32_t word) {
     history_a0_word(word);
+    // Both halves inside the current row and no mask test: two plain stores.
+    const uint32_t col = vram_write_col;
+    if (!check_mask_bit && col + 2 < vram_write_w) {
+        const uint16_t mask = set_mask_bit ? 0x8000u : 0u;
+        const int y = (vram_write_y + vram_write_row) & 511;
+        uint16_t* row = &vram[y * PSX_VRAM_WIDTH];
+        const uint32_t x = vram_write_x + col;
+        row[x & 1023] = (uint16_t)((uint16_t)word | mask);
+        row[(x + 1) & 1023] = (uint16_t)((uint16_t)(word >> 16) | mask);
+        if (g_psx_vram_dirty_tracking) gpu_vram_dirty_mark_row_impl(y);
+        vram_write_col = (uint16_t)(col + 2);
+        if (--vram_write_remaining == 0) gp0_commit_cpu_to_vram();
+        return;
+    }
     store_upload_pixel((uint16_t)word);
     if (advance_upload()) return;
     store_upload_pixel((uint16_t)(word >> 16));
