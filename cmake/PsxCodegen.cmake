@@ -42,3 +42,27 @@ function(psx_translate_exe name)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})
   endif()
 endfunction()
+
+# psx_translate_bios(<name> PROFILE <bios profile> DEPENDS <target or file...>)
+# Runs psx_codegen in the BIOS form on the image the profile names, into
+# ${CMAKE_BINARY_DIR}/generated/<name>/, and makes object library
+# psx_gen_<name> from <stem>_full.cpp and <stem>_dispatch.cpp (STEM
+# defaults to OpenBIOS, the compiled-in backend's names).
+function(psx_translate_bios name)
+  cmake_parse_arguments(T "" "PROFILE;STEM" "DEPENDS" ${ARGN})
+  if(NOT T_STEM)
+    set(T_STEM OpenBIOS)
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/generated/${name})
+  set(outs ${dir}/${T_STEM}_full.cpp ${dir}/${T_STEM}_dispatch.cpp)
+  add_custom_command(
+    OUTPUT ${outs}
+    COMMAND psx_cg_tool --bios ${T_PROFILE} --out-dir ${dir}
+    DEPENDS psx_cg_tool ${T_PROFILE} ${T_DEPENDS}
+    COMMENT "Translating BIOS ${name}"
+    VERBATIM)
+  add_library(psx_gen_${name} OBJECT ${outs})
+  target_include_directories(psx_gen_${name} PRIVATE
+    ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
+  target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable)
+endfunction()

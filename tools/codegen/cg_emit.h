@@ -15,6 +15,13 @@ std::string cg_emit_file_prelude();
 // One guest function: its main function, alias body and alias entries.
 std::string cg_emit_function(const CgProgram& p, const CgFunction& f);
 std::string cg_emit_stub(uint32_t address);
+
+// The same in the program's own form (BIOS names and addresses).
+std::string cg_function_name(const CgProgram& p, uint32_t key);
+std::string cg_alias_body_name(const CgProgram& p, uint32_t key);
+// <prefix>func_<owner>_cont_<resume value>
+std::string cg_continuation_name(const CgProgram& p, uint32_t owner_key, uint32_t resume_key);
+std::string cg_emit_stub(const CgProgram& p, uint32_t address);
 // Splits the functions into `file_count` files (some may be empty).
 std::vector<std::string> cg_emit_function_files(const CgProgram& p, unsigned file_count);
 // The tables, their registration with the runtime and the start-up marker.

@@ -35,7 +35,12 @@ struct Region {
     void line(const std::string& s) { out += ind + s + "\n"; }
     bool inside(uint32_t a) const { return a >= lo && a < hi; }
     CgInsn at(uint32_t a) const { return cg_insn_at(p->image, a); }
+    bool bios() const { return p->form.bios; }
+    // an image address as the running code sees it
+    std::string run(uint32_t a) const { return k(a | p->form.run_or); }
 };
+
+uint32_t resume_value(const CgProgram& p, uint32_t a) { return p.form.bios ? a + p.form.resume_add : a; }
 
 void compute_starts(Region& r)
 {
@@ -119,16 +124,52 @@ void emit_effect(Region& r, const CgInsn& in)
     const std::string si = k(uint32_t(in.simm)), ui = k(in.uimm);
     auto alu = [&](const std::string& e) { step(r, in.mask); set_reg(r, in.rd, e); };
     auto alui = [&](const std::string& e) { step(r, in.mask); set_reg(r, in.rt, e); };
-    auto load = [&](const std::string& call, const std::string& cast) {
+    // trapping add/sub of the BIOS form: a signed overflow stores nothing
+    auto overflow = [&](const std::string& a, const std::string& b, const char* op, unsigned dest) {
+        step(r, in.mask);
+        r.line("{");
+        r.line("    const uint32_t x = " + a + ", y = " + b + ", v = x " + op + " y;");
+        if (op[0] == '+')
+            r.line("    if (~(x ^ y) & (x ^ v) & 0x80000000u) {");
+        else
+            r.line("    if ((x ^ y) & (x ^ v) & 0x80000000u) {");
+        r.line("        ctx->pc = " + r.run(in.pc) + ";");
+        r.line("        psx_arith_overflow(ctx);");
+        r.line("        goto epilogue;");
+        r.line("    }");
+        if (dest != 0)
+            r.line("    " + g(dest) + " = v;");
+        r.line("}");
+    };
+    auto load = [&](const std::string& call, const std::string& cast, unsigned align) {
+        if (r.bios() && align) {
+            // the BIOS form traps a misaligned access before the load is taken
+            r.line("if ((" + addr_expr(in) + ") & " + std::to_string(align) + "u) {");
+            r.line("    psx_unaligned_access(ctx, " + addr_expr(in) + ", " + r.run(in.pc) + ");");
+            r.line("    goto epilogue;");
+            r.line("}");
+        }
         const std::string c = call + "(ctx, " + addr_expr(in) + ", " + std::to_string(in.rt) + ", " + k(in.mask) + ")";
         if (in.rt != 0)
             r.line(rt + " = " + cast + c + ";");
         else
             r.line("(void)" + c + ";");
     };
-    auto store = [&](const std::string& acc, const std::string& val) {
+    auto store = [&](const std::string& acc, const std::string& val, unsigned align) {
         step(r, in.mask);
-        r.line("g_debug_last_store_pc = " + k(in.pc) + ";");
+        if (r.bios() && align) {
+            r.line("{");
+            r.line("    const uint32_t a = " + addr_expr(in) + ";");
+            r.line("    if (a & " + std::to_string(align) + "u) {");
+            r.line("        psx_unaligned_access(ctx, a, " + r.run(in.pc) + ");");
+            r.line("        goto epilogue;");
+            r.line("    }");
+            r.line("    g_debug_last_store_pc = " + r.run(in.pc) + ";");
+            r.line("    ctx->" + acc + "(a, " + val + ");");
+            r.line("}");
+            return;
+        }
+        r.line("g_debug_last_store_pc = " + r.run(in.pc) + ";");
         r.line("ctx->" + acc + "(" + addr_expr(in) + ", " + val + ");");
     };
     switch (in.op) {
@@ -139,8 +180,12 @@ void emit_effect(Region& r, const CgInsn& in)
     case CgOp::Srlv: alu(rt + " >> (" + rs + " & 31u)"); break;
     case CgOp::Srav: alu("(uint32_t)((int32_t)" + rt + " >> (" + rs + " & 31u))"); break;
     case CgOp::Add:
+        if (r.bios()) { overflow(rs, rt, "+", in.rd); break; }
+        [[fallthrough]];
     case CgOp::Addu: alu(rs + " + " + rt); break;
     case CgOp::Sub:
+        if (r.bios()) { overflow(rs, rt, "-", in.rd); break; }
+        [[fallthrough]];
     case CgOp::Subu: alu(rs + " - " + rt); break;
     case CgOp::And: alu(rs + " & " + rt); break;
     case CgOp::Or: alu(rs + " | " + rt); break;
@@ -149,6 +194,8 @@ void emit_effect(Region& r, const CgInsn& in)
     case CgOp::Slt: alu("(uint32_t)((int32_t)" + rs + " < (int32_t)" + rt + ")"); break;
     case CgOp::Sltu: alu("(uint32_t)(" + rs + " < " + rt + ")"); break;
     case CgOp::Addi:
+        if (r.bios()) { overflow(rs, si, "+", in.rt); break; }
+        [[fallthrough]];
     case CgOp::Addiu: alui(rs + " + " + si); break;
     case CgOp::Slti: alui("(uint32_t)((int32_t)" + rs + " < (int32_t)" + si + ")"); break;
     case CgOp::Sltiu: alui("(uint32_t)(" + rs + " < " + si + ")"); break;
@@ -164,11 +211,11 @@ void emit_effect(Region& r, const CgInsn& in)
     case CgOp::Multu: step(r, in.mask); r.line("psx_gen_multu(ctx, " + rs + ", " + rt + ");"); break;
     case CgOp::Div: step(r, in.mask); r.line("psx_gen_div(ctx, " + rs + ", " + rt + ");"); break;
     case CgOp::Divu: step(r, in.mask); r.line("psx_gen_divu(ctx, " + rs + ", " + rt + ");"); break;
-    case CgOp::Lb: load("psx_cyc_load_byte", "(uint32_t)(int8_t)"); break;
-    case CgOp::Lbu: load("psx_cyc_load_byte", "(uint32_t)(uint8_t)"); break;
-    case CgOp::Lh: load("psx_cyc_load_half", "(uint32_t)(int16_t)"); break;
-    case CgOp::Lhu: load("psx_cyc_load_half", "(uint32_t)(uint16_t)"); break;
-    case CgOp::Lw: load("psx_cyc_load_word", ""); break;
+    case CgOp::Lb: load("psx_cyc_load_byte", "(uint32_t)(int8_t)", 0); break;
+    case CgOp::Lbu: load("psx_cyc_load_byte", "(uint32_t)(uint8_t)", 0); break;
+    case CgOp::Lh: load("psx_cyc_load_half", "(uint32_t)(int16_t)", 1); break;
+    case CgOp::Lhu: load("psx_cyc_load_half", "(uint32_t)(uint16_t)", 1); break;
+    case CgOp::Lw: load("psx_cyc_load_word", "", 3); break;
     case CgOp::Lwl:
     case CgOp::Lwr: {
         const std::string c = std::string(in.op == CgOp::Lwl ? "psx_lwl" : "psx_lwr") + "(ctx, " +
@@ -176,9 +223,9 @@ void emit_effect(Region& r, const CgInsn& in)
         r.line(in.rt != 0 ? rt + " = " + c + ";" : "(void)" + c + ";");
         break;
     }
-    case CgOp::Sb: store("write_byte", "(uint8_t)" + rt); break;
-    case CgOp::Sh: store("write_half", "(uint16_t)" + rt); break;
-    case CgOp::Sw: store("write_word", rt); break;
+    case CgOp::Sb: store("write_byte", "(uint8_t)" + rt, 0); break;
+    case CgOp::Sh: store("write_half", "(uint16_t)" + rt, 1); break;
+    case CgOp::Sw: store("write_word", rt, 3); break;
     case CgOp::Swl:
     case CgOp::Swr:
         step(r, in.mask);
@@ -235,20 +282,30 @@ void emit_effect(Region& r, const CgInsn& in)
         r.line("{");
         r.line("    const uint32_t a = " + addr_expr(in) + ";");
         r.line("    const uint32_t v = gte_read_data(ctx, " + std::to_string(in.rt) + ");");
-        r.line("    g_debug_last_store_pc = " + k(in.pc) + ";");
+        r.line("    g_debug_last_store_pc = " + r.run(in.pc) + ";");
         r.line("    ctx->write_word(a, v);");
         r.line("    gte_precision_store_word(a, " + std::to_string(in.rt) + ");");
         r.line("}");
         break;
-    case CgOp::Syscall: step(r, 0); r.line("psx_syscall(ctx, " + k(in.code) + ");"); break;
+    case CgOp::Syscall:
+        step(r, 0);
+        if (r.bios()) {
+            // the handler may leave for the dispatcher with pc where it resumes
+            r.line("ctx->pc = " + r.run(in.pc) + ";");
+            r.line("if (psx_syscall(ctx, " + g(2) + "))");
+            r.line("    goto epilogue;");
+        } else {
+            r.line("psx_syscall(ctx, " + k(in.code) + ");");
+        }
+        break;
     case CgOp::Break:
         step(r, 0);
-        r.line("psx_break(ctx, " + k(in.code) + ", " + k(in.pc) + ");");
+        r.line("psx_break(ctx, " + k(in.code) + ", " + r.run(in.pc) + ");");
         r.line("goto epilogue;");
         break;
     case CgOp::Invalid:
         // not an R3000A instruction: no translation can run it
-        r.line("psx_unknown_dispatch(ctx, " + k(in.pc) + ", " + k(in.pc) + ");");
+        r.line("psx_unknown_dispatch(ctx, " + r.run(in.pc) + ", " + k(in.pc) + ");");
         r.line("goto epilogue;");
         break;
     default:
@@ -258,11 +315,11 @@ void emit_effect(Region& r, const CgInsn& in)
     }
 }
 
-void emit_fetch(Region& r, uint32_t a) { r.line("psx_icache_fetch(ctx, " + k(a) + ");"); }
+void emit_fetch(Region& r, uint32_t a) { r.line("psx_icache_fetch(ctx, " + r.run(a) + ");"); }
 
 void emit_delay_slot(Region& r, uint32_t a)
 {
-    if ((a & 15) == 0)
+    if ((a & 15) == 0 || r.p->form.uncached)
         emit_fetch(r, a);
     emit_effect(r, r.at(a));
 }
@@ -279,7 +336,7 @@ void continue_at(Region& r, uint32_t t)
     if (r.inside(t) && r.starts.count(t))
         r.line("goto " + label(t) + ";");
     else
-        leave(r, k(t));
+        leave(r, r.run(t));
 }
 
 void emit_transfer(Region& r, const CgInsn& in)
@@ -307,50 +364,56 @@ void emit_transfer(Region& r, const CgInsn& in)
         default: cond = "(int32_t)s >= 0"; break;
         }
         if (in.flow == CgFlow::BranchLink)
-            r.line(g(31) + " = " + k(next) + ";");
+            r.line(g(31) + " = " + r.run(next) + ";");
         emit_delay_slot(r, ds);
+        if (in.flow == CgFlow::BranchLink && r.bios())
+            r.line(g(31) + " = " + r.run(next) + ";");
         r.line("psx_cyc_batch_flush();");
         r.line("if (" + cond + ") {");
         r.ind += "    ";
-        r.line("psx_check_interrupts_at(ctx, " + k(in.target) + ");");
+        r.line("psx_check_interrupts_at(ctx, " + r.run(in.target) + ");");
         if (in.flow == CgFlow::BranchLink)
-            leave(r, k(in.target));
+            leave(r, r.run(in.target));
         else
             continue_at(r, in.target);
         r.ind.resize(r.ind.size() - 4);
         r.line("}");
-        r.line("psx_check_interrupts_at(ctx, " + k(next) + ");");
+        r.line("psx_check_interrupts_at(ctx, " + r.run(next) + ");");
         continue_at(r, next);
         break;
     }
     case CgFlow::Jump:
         emit_delay_slot(r, ds);
         r.line("psx_cyc_batch_flush();");
-        r.line("psx_check_interrupts_at(ctx, " + k(in.target) + ");");
+        r.line("psx_check_interrupts_at(ctx, " + r.run(in.target) + ");");
         continue_at(r, in.target);
         break;
     case CgFlow::Call:
-        r.line(g(31) + " = " + k(next) + ";");
+        r.line(g(31) + " = " + r.run(next) + ";");
         emit_delay_slot(r, ds);
+        if (r.bios()) // the BIOS form writes the link again after the delay slot
+            r.line(g(31) + " = " + r.run(next) + ";");
         r.line("psx_cyc_batch_flush();");
-        r.line("psx_check_interrupts_at(ctx, " + k(in.target) + ");");
-        leave(r, k(in.target));
+        r.line("psx_check_interrupts_at(ctx, " + r.run(in.target) + ");");
+        leave(r, r.run(in.target));
         break;
     case CgFlow::JumpReg:
     case CgFlow::CallReg:
         r.line("const uint32_t v = " + g(in.rs) + ";");
         if (in.flow == CgFlow::CallReg && in.rd != 0)
-            r.line(g(in.rd) + " = " + k(next) + ";");
+            r.line(g(in.rd) + " = " + r.run(next) + ";");
         emit_delay_slot(r, ds);
+        if (in.flow == CgFlow::CallReg && in.rd != 0 && r.bios())
+            r.line(g(in.rd) + " = " + r.run(next) + ";");
         if (auto jt = r.f->jump_tables.find(in.pc); in.flow == CgFlow::JumpReg && jt != r.f->jump_tables.end()) {
             std::set<uint32_t> seen;
             r.line("switch (v) {");
             for (uint32_t t : jt->second) {
                 if (!r.inside(t) || !seen.insert(t).second)
                     continue;
-                r.line("case " + k(t) + ":");
+                r.line("case " + r.run(t) + ":");
                 r.line("    psx_cyc_batch_flush();");
-                r.line("    psx_check_interrupts_at(ctx, " + k(t) + ");");
+                r.line("    psx_check_interrupts_at(ctx, " + r.run(t) + ");");
                 r.line("    goto " + label(t) + ";");
             }
             r.line("default: break;");
@@ -373,8 +436,9 @@ void emit_fall_through(Region& r)
     const bool has_symbol = std::binary_search(p.stubs.begin(), p.stubs.end(), next) ||
                             std::any_of(p.functions.begin(), p.functions.end(),
                                         [&](const CgFunction& o) { return o.entry == next; });
-    if (!has_symbol) {
-        leave(r, k(next));
+    if (!has_symbol || r.bios()) {
+        // the BIOS form leaves every fall-through to the dispatcher
+        leave(r, r.run(next));
         return;
     }
     r.line("if (psx_game_text_native_ok(" + k(next) + "))");
@@ -391,16 +455,18 @@ void emit_blocks(Region& r)
         const bool start = r.starts.count(a) != 0;
         if (start) {
             r.out += label(a) + ":\n";
-            r.line("if (g_psx_precise_slice && psx_slice_block_impl(ctx, " + k(a) + ", " +
-                   std::to_string(block_length(r, a)) + ", 0))");
-            r.line("    goto epilogue;");
+            if (!r.bios()) {
+                r.line("if (g_psx_precise_slice && psx_slice_block_impl(ctx, " + k(a) + ", " +
+                       std::to_string(block_length(r, a)) + ", 0))");
+                r.line("    goto epilogue;");
+            }
             emit_fetch(r, a);
             open = true;
         } else if (!open) {
             // code no transfer reaches (data decoded as code, or dead code): its own block
             r.starts.insert(a);
             continue;
-        } else if ((a & 15) == 0) {
+        } else if ((a & 15) == 0 || r.p->form.uncached) {
             emit_fetch(r, a);
         }
         const CgInsn in = r.at(a);
@@ -427,7 +493,7 @@ std::string resume_switch(const Region& r, const std::vector<uint32_t>& points)
     s += "            ctx->pc = 0;\n";
     s += "            switch (p) {\n";
     for (uint32_t a : points)
-        s += "            case " + k(a) + ": goto " + label(a) + ";\n";
+        s += "            case " + k(resume_value(*r.p, a)) + ": goto " + label(a) + ";\n";
     s += "            default: break;\n";
     s += "            }\n";
     s += "        }\n";
@@ -439,6 +505,12 @@ std::string resume_switch(const Region& r, const std::vector<uint32_t>& points)
 
 std::string cg_function_name(uint32_t entry) { return "func_" + hex8(entry); }
 std::string cg_alias_body_name(uint32_t entry) { return "psx_alias_body_" + hex8(entry); }
+std::string cg_function_name(const CgProgram& p, uint32_t key) { return p.form.fn_prefix + hex8(key); }
+std::string cg_alias_body_name(const CgProgram& p, uint32_t key) { return p.form.alias_prefix + hex8(key); }
+std::string cg_continuation_name(const CgProgram& p, uint32_t owner_key, uint32_t resume_key)
+{
+    return cg_function_name(p, owner_key) + "_cont_" + hex8(resume_key + p.form.resume_add);
+}
 
 std::string cg_emit_stub(uint32_t a)
 {
@@ -446,13 +518,28 @@ std::string cg_emit_stub(uint32_t a)
            ", " + k(a) + ");\n}\n\n";
 }
 
+std::string cg_emit_stub(const CgProgram& p, uint32_t a)
+{
+    if (!p.form.bios)
+        return cg_emit_stub(a);
+    // BIOS stubs report the ROM form of the address with the table key
+    return "extern \"C\" void " + cg_function_name(p, a) + "(CPUState* ctx)\n{\n    psx_unknown_dispatch(ctx, " +
+           k(resume_value(p, a)) + ", " + k(a) + ");\n}\n\n";
+}
+
 static std::string emit_main(const CgProgram& p, const CgFunction& f)
 {
     Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}};
     compute_starts(r);
     emit_blocks(r);
-    std::string s = "extern \"C\" void " + cg_function_name(f.entry) + "(CPUState* ctx)\n{\n";
-    if (f.resumes.empty()) {
+    std::string s = "extern \"C\" void " + cg_function_name(p, f.entry) + "(CPUState* ctx)\n{\n";
+    if (p.form.bios) {
+        // the BIOS form marks its key on every entry, resumes included
+        s += "    g_psx_cyc_bb_defer += 1;\n";
+        s += "    g_psx_last_fn_entry = " + k(f.entry) + ";\n";
+        if (!f.resumes.empty())
+            s += resume_switch(r, f.resumes);
+    } else if (f.resumes.empty()) {
         s += "    g_psx_last_fn_entry = " + k(f.entry) + ";\n";
         s += "    g_psx_cyc_bb_defer += 1;\n";
     } else {
@@ -474,7 +561,7 @@ static std::string emit_alias(const CgProgram& p, const CgFunction& f)
     for (uint32_t a : f.resumes)
         if (a >= r.lo)
             points.push_back(a);
-    std::string s = "extern \"C\" void " + cg_alias_body_name(f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n";
+    std::string s = "extern \"C\" void " + cg_alias_body_name(p, f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n";
     if (!points.empty())
         s += resume_switch(r, points);
     s += "    switch (entry) {\n";
@@ -485,9 +572,24 @@ static std::string emit_alias(const CgProgram& p, const CgFunction& f)
     // an alias body leaves the depth and the batch to an enclosing function
     s += "epilogue:\n    return;\n}\n\n";
     for (uint32_t a : f.aliases) {
-        s += "extern \"C\" void " + cg_function_name(a) + "(CPUState* ctx)\n{\n";
+        s += "extern \"C\" void " + cg_function_name(p, a) + "(CPUState* ctx)\n{\n";
         s += "    g_psx_last_fn_entry = " + k(a) + ";\n";
-        s += "    " + cg_alias_body_name(f.entry) + "(ctx, " + k(a) + ");\n}\n\n";
+        s += "    " + cg_alias_body_name(p, f.entry) + "(ctx, " + k(a) + ");\n}\n\n";
+    }
+    return s;
+}
+
+// BIOS continuation stubs: the dispatched return point becomes the resume
+// value of the function (or alias entry) that owns it.
+static std::string emit_continuations(const CgProgram& p, const CgFunction& f)
+{
+    std::string s;
+    for (uint32_t r : f.resumes) {
+        const bool in_alias = !f.aliases.empty() && r >= f.aliases.front();
+        const uint32_t owner = in_alias ? f.aliases.front() : f.entry;
+        s += "extern \"C\" void " + cg_continuation_name(p, f.entry, r) + "(CPUState* ctx)\n{\n";
+        s += "    ctx->pc = " + k(resume_value(p, r)) + ";\n";
+        s += "    " + cg_function_name(p, owner) + "(ctx);\n}\n\n";
     }
     return s;
 }
@@ -497,5 +599,7 @@ std::string cg_emit_function(const CgProgram& p, const CgFunction& f)
     std::string s = emit_main(p, f);
     if (!f.aliases.empty())
         s += emit_alias(p, f);
+    if (p.form.bios)
+        s += emit_continuations(p, f);
     return s;
 }

@@ -184,14 +184,24 @@ static int segment_of(const std::set<uint32_t>& entries, uint32_t a)
     return int(std::distance(entries.begin(), it)) - 1;
 }
 
-CgProgram cg_analyse(const CgImage& image)
+CgProgram cg_analyse(const CgImage& image) { return cg_analyse(image, {}); }
+
+CgProgram cg_analyse(const CgImage& image, const std::vector<uint32_t>& seeds)
 {
     CgProgram p;
     p.image = image;
     std::set<uint32_t> calls;
-    reach(image, p.reached, calls, {image.entry});
-    std::set<uint32_t> entries(calls.begin(), calls.end());
-    entries.insert(image.entry);
+    std::deque<uint32_t> start{image.entry};
+    std::set<uint32_t> entries;
+    for (uint32_t s : seeds)
+        if (image.contains(s) && (s & 3) == 0) {
+            start.push_back(s);
+            entries.insert(s);
+        }
+    reach(image, p.reached, calls, start);
+    entries.insert(calls.begin(), calls.end());
+    if (image.contains(image.entry))
+        entries.insert(image.entry);
     std::set<uint32_t> case_targets;
     for (;;) {
         // tail jumps: a J whose target lies in another function makes the target an entry

@@ -1,0 +1,21 @@
+/* Fixed layout of the stand-in BIOS, shared by its ROM code, its kernel and
+   its profile (bios_profile.toml.in): where the kernel sits in ROM and RAM,
+   where its entry header and call tables are, and where the shell finds the
+   PS-X EXE the build embeds. */
+#ifndef KV_BIOS_LAYOUT_H
+#define KV_BIOS_LAYOUT_H
+
+#define KV_ROM_BASE        0xBFC00000
+#define KV_ROM_CODE_SIZE   0x00010000 /* ROM code and data before the kernel copy */
+#define KV_KERNEL_ROM      0xBFC10000 /* source copy of the kernel */
+#define KV_KERNEL_RAM      0x00000500 /* kernel window [RAM, RAM + SIZE) */
+#define KV_KERNEL_SIZE     0x00003000
+#define KV_KERNEL_HEADER   0x00003000 /* entry header: A0, B0, C0, exception, init */
+#define KV_A0_COUNT        0x40
+#define KV_B0_COUNT        0x40
+#define KV_C0_COUNT        0x20
+#define KV_EXE_ROM         0xBFC20000 /* embedded PS-X EXE (header + image) */
+#define KV_KERNEL_BSS      0x00007000 /* kernel data, outside the window */
+#define KV_DEFAULT_SP      0x801FFF00
+
+#endif

@@ -1,0 +1,111 @@
+/* ROM side of the stand-in BIOS: hardware set-up, the kernel copy into RAM,
+   the kernel-call and exception vectors, and the shell that loads and runs
+   the PS-X EXE embedded in the ROM. ROM code keeps no globals: it has no
+   writable data of its own. */
+#include "layout.h"
+
+typedef unsigned int u32;
+typedef unsigned char u8;
+
+#define IO32(a) (*(volatile u32*)(a))
+#define I_STAT IO32(0xBF801070)
+#define I_MASK IO32(0xBF801074)
+#define DPCR   IO32(0xBF8010F0)
+#define GP1    IO32(0xBF801814)
+#define RAM32(a) (*(volatile u32*)(0xA0000000u | (a)))
+
+void rom_putchar(int c);
+void rom_exit(int code) __attribute__((noreturn));
+int exe_call(u32 entry, u32 sp);
+
+static void print(const char* s)
+{
+    while (*s)
+        rom_putchar(*s++);
+}
+
+static void print_hex(u32 v)
+{
+    for (int i = 28; i >= 0; i -= 4)
+        rom_putchar("0123456789abcdef"[(v >> i) & 15]);
+}
+
+static void hardware_init(void)
+{
+    I_MASK = 0;
+    I_STAT = 0;           /* acknowledge everything */
+    DPCR = 0x07654321;    /* DMA priorities, all channels off */
+    GP1 = 0;              /* GPU reset */
+}
+
+static void kernel_copy(void)
+{
+    const volatile u32* src = (const volatile u32*)KV_KERNEL_ROM;
+    for (u32 i = 0; i < KV_KERNEL_SIZE / 4; i++)
+        RAM32(KV_KERNEL_RAM + 4 * i) = src[i];
+}
+
+/* A kernel-call vector in the short form: addiu t0, zero, entry; jr t0. */
+static void vector_install(u32 at, u32 entry)
+{
+    RAM32(at) = 0x24080000u | (entry & 0xFFFFu);
+    RAM32(at + 4) = 0x01000008u;
+    RAM32(at + 8) = 0;
+    RAM32(at + 12) = 0;
+}
+
+/* The exception vector: lui k0, hi; addiu k0, k0, lo; jr k0; nop. */
+static void exception_install(u32 handler)
+{
+    const u32 lo = handler & 0xFFFFu, hi = (handler + 0x8000u) >> 16;
+    RAM32(0x80) = 0x3C1A0000u | hi;
+    RAM32(0x84) = 0x275A0000u | lo;
+    RAM32(0x88) = 0x03400008u;
+    RAM32(0x8C) = 0;
+}
+
+static int exe_boot(const u8* image)
+{
+    static const char magic[8] = {'P', 'S', '-', 'X', ' ', 'E', 'X', 'E'};
+    for (int i = 0; i < 8; i++)
+        if (image[i] != magic[i]) {
+            print("kelvanite bios: no PS-X EXE in ROM\n");
+            return -1;
+        }
+    const u32* h = (const u32*)image;
+    const u32 pc0 = h[4], t_addr = h[6], t_size = h[7], b_addr = h[10], b_size = h[11];
+    const u32 s_addr = h[12], s_size = h[13];
+    const u32* src = (const u32*)(image + 2048);
+    for (u32 i = 0; i < t_size / 4; i++)
+        RAM32((t_addr & 0x1FFFFFFFu) + 4 * i) = src[i];
+    for (u32 i = 0; i < b_size / 4; i++)
+        RAM32((b_addr & 0x1FFFFFFFu) + 4 * i) = 0;
+    const u32 sp = s_addr ? s_addr + s_size : KV_DEFAULT_SP;
+    print("kelvanite bios: exec ");
+    print_hex(pc0);
+    rom_putchar('\n');
+    /* the program starts with VBlank enabled and interrupts on */
+    I_MASK = 1;
+    __asm__ volatile("mtc0 %0, $12" : : "r"(0x401u));
+    /* entered at the physical (KUSEG) form of its entry: the same RAM, and the
+       form the translated game's table is keyed by */
+    return exe_call(pc0 & 0x1FFFFFFFu, sp);
+}
+
+void bios_main(void)
+{
+    hardware_init();
+    kernel_copy();
+    const u32 head = KV_KERNEL_HEADER;
+    ((void (*)(void))RAM32(head + 16))(); /* kernel init */
+    vector_install(0xA0, RAM32(head));
+    vector_install(0xB0, RAM32(head + 4));
+    vector_install(0xC0, RAM32(head + 8));
+    exception_install(RAM32(head + 12));
+    print("kelvanite bios: kernel up\n");
+    const int code = exe_boot((const u8*)KV_EXE_ROM);
+    print("kelvanite bios: exit ");
+    print_hex((u32)code);
+    rom_putchar('\n');
+    rom_exit(code);
+}

@@ -1,0 +1,189 @@
+// Boot from the reset vector through the translated stand-in BIOS (the
+// compiled-in backend): kernel copy and blessing, kernel-call vectors, the
+// shell running its embedded program (translated in the game form, or
+// interpreted from RAM under PSX_FORCE_INTERP), VBlank interrupts through
+// the kernel's own handler, and a clean end of the run. The guest TTY is fed
+// by watching the kernel's putchar entry (the bus has no TTY port).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/dirty_ram.h"
+#include "core/guest_tty.h"
+#include "core/interrupts.h"
+#include "core/psx_sha256.h"
+#include "core/scheduler.h"
+#include "overlay/dirty_ram_interp.h"
+#include "psx_dispatch.h"
+#include "psx_guest_clock.h"
+#include "psx_memory.h"
+#include "psx_timing.h"
+
+namespace {
+
+constexpr uint32_t kKernelLo = 0x500, kKernelHi = 0x3500, kKernelRomOff = 0x10000;
+constexpr uint32_t kA0TableRam = 0x3020; // the kernel's A0 call table
+constexpr uint32_t kResults = 0x1F0000;  // the boot program's results
+
+std::vector<uint8_t> read_file(const char* path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), {});
+}
+
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+uint32_t s_putchar_key;
+int tty_tap(CPUState* ctx, uint32_t phys)
+{
+    if (phys == s_putchar_key)
+        psx_guest_tty_putchar(int(ctx->gpr[4] & 0xFF));
+    return 0; // the kernel's own putchar still runs
+}
+
+struct BootRun {
+    CPUState ctx;
+    std::string tty;
+    std::string ram_sha;
+    uint64_t kbless[8];
+    uint64_t interpreted; // instructions the interpreter ran
+};
+
+std::vector<uint8_t> s_text_ref;
+
+void boot(BootRun& run)
+{
+    CPUState& ctx = run.ctx;
+    std::memset(&ctx, 0, sizeof ctx);
+    ctx.read_word = psx_read_word;
+    ctx.write_word = psx_write_word;
+    ctx.read_half = psx_read_half;
+    ctx.write_half = psx_write_half;
+    ctx.read_byte = psx_read_byte;
+    ctx.write_byte = psx_write_byte;
+    ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+
+    memory_init(BIOS_ROM);
+    psx_cycles_reset_for_boot();
+    psx_icache_reset();
+    interrupts_init();
+    psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
+    memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
+    dirty_ram_reset_for_boot();
+    psx_kernel_bless_reset_for_boot();
+    ASSERT_EQ(psx_bios_activate(psx_bios_bundled()), 1);
+
+    // the boot program's text is the game's registered executable image
+    const std::vector<uint8_t> exe = read_file(BIOS_BOOT_EXE);
+    ASSERT_GT(exe.size(), 2048u);
+    const uint32_t taddr = le32(&exe[0x18]) & 0x1FFFFFFFu, tsize = le32(&exe[0x1C]);
+    s_text_ref.assign(exe.begin() + 2048, exe.begin() + 2048 + tsize);
+    dirty_ram_register_text_image(taddr, s_text_ref.data(), tsize);
+
+    const uint8_t* rom = memory_get_bios_rom_ptr();
+    s_putchar_key = le32(rom + kKernelRomOff + (kA0TableRam - kKernelLo) + 4 * 0x3C) & 0x1FFFFFFFu;
+    g_psx_func_override_hook = tty_tap;
+    psx_guest_tty_reset();
+
+    const uint64_t insns_before = g_dirty_ram_insns_run;
+    ctx.pc = 0xBFC00000u;
+    psx_scheduler_run(&ctx);
+    g_psx_func_override_hook = nullptr;
+
+    char buf[4096];
+    const size_t n = psx_guest_tty_snapshot(buf, sizeof buf, nullptr);
+    run.tty.assign(buf, n);
+    uint8_t digest[32];
+    psx_sha256_compute(memory_get_ram_ptr(), 0x200000, digest);
+    char hex[65];
+    for (int i = 0; i < 32; i++)
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    run.ram_sha = hex;
+    psx_kernel_bless_stats(run.kbless);
+    run.interpreted = g_dirty_ram_insns_run - insns_before;
+}
+
+const char* kExpectedTty =
+    "kelvanite bios: kernel up\n"
+    "kelvanite bios: exec 80010000\n"
+    "boot program: hello\n"
+    "vblank waits: 3\n"
+    "hash: ";
+
+TEST(BiosBoot, BootsTheEmbeddedProgramThroughTheTranslatedBios)
+{
+    static BootRun run;
+    boot(run);
+    if (HasFatalFailure())
+        return;
+    const CPUState& ctx = run.ctx;
+    const bool interp = std::getenv("PSX_FORCE_INTERP") != nullptr;
+    SCOPED_TRACE(interp ? "interpreted program" : "translated program");
+
+    // the compiled-in backend is our BIOS, not an OpenBIOS or retail image
+    ASSERT_NE(psx_bios_active, nullptr);
+    EXPECT_STREQ(psx_bios_image.image_id, "KELVANITE-STANDIN");
+    EXPECT_EQ(psx_bios_image.bundled, 1u);
+    EXPECT_EQ(psx_bios_image.kbless_ram_lo, kKernelLo);
+    EXPECT_EQ(psx_bios_image.kbless_ram_hi, kKernelHi);
+
+    // kernel copy and its blessing: the kernel ran natively from RAM
+    const uint8_t* ram = memory_get_ram_ptr();
+    const uint8_t* rom = memory_get_bios_rom_ptr();
+    EXPECT_EQ(std::memcmp(ram + kKernelLo, rom + kKernelRomOff, kKernelHi - kKernelLo), 0);
+    EXPECT_GT(run.kbless[1], 0u); // bodies blessed
+    EXPECT_EQ(run.kbless[2], 0u); // none rejected
+    EXPECT_GT(run.kbless[3], 0u); // native hits
+
+    // the vectors in the short stub form the dispatch loop emulates
+    for (uint32_t v : {0xA0u, 0xB0u, 0xC0u}) {
+        EXPECT_EQ(psx_read_word(v) >> 16, 0x2408u) << std::hex << v;
+        EXPECT_EQ(psx_read_word(v + 4), 0x01000008u);
+        EXPECT_EQ(psx_read_word(v + 8) | psx_read_word(v + 12), 0u);
+    }
+
+    // the program: TTY, its results, its exit code through the shell
+    ASSERT_EQ(run.tty.compare(0, std::strlen(kExpectedTty), kExpectedTty), 0) << run.tty;
+    EXPECT_NE(run.tty.find("\nkelvanite bios: exit 00000007\n"), std::string::npos) << run.tty;
+    EXPECT_EQ(ctx.gpr[2], 7u);
+    EXPECT_EQ(psx_read_word(kResults + 0), 1u);             // IEc before the critical section
+    EXPECT_EQ(psx_read_word(kResults + 4), 0xF1000000u);    // first event block
+    EXPECT_EQ(psx_read_word(kResults + 8), 3u);             // three waits answered
+    EXPECT_EQ(psx_read_word(kResults + 12), 0u);            // nothing left ready
+    uint32_t h = 2166136261u;
+    for (uint32_t i = 0; i < 64; i++)
+        h = (h ^ i) * 16777619u;
+    EXPECT_EQ(psx_read_word(kResults + 16), h);
+
+    // VBlank interrupts arrived through the kernel's handler
+    EXPECT_GE(g_vblank_deliver_count, 3u);
+    EXPECT_EQ(i_stat & i_mask & 1u, 0u); // the handler acknowledged them
+    EXPECT_GT(g_dispatch_static_hits, 0u);
+
+    if (interp)
+        EXPECT_GT(run.interpreted, 1000u); // the program ran from RAM
+    else
+        EXPECT_EQ(run.interpreted, 0u); // nothing, not even the kernel, needed the interpreter
+
+    if (const char* out = std::getenv("BIOS_BOOT_RESULT_OUT")) {
+        std::ofstream f(out, std::ios::binary | std::ios::trunc);
+        f << run.ram_sha << "\n" << run.tty;
+    }
+    if (const char* cmp = std::getenv("BIOS_BOOT_RESULT_CMP")) {
+        std::ifstream f(cmp, std::ios::binary);
+        ASSERT_TRUE(f.good()) << "no native result at " << cmp;
+        std::string sha, tty;
+        std::getline(f, sha);
+        tty.assign((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_EQ(run.tty, tty);
+        EXPECT_EQ(run.ram_sha, sha) << "final RAM differs from the translated run";
+    }
+}
+
+} // namespace
