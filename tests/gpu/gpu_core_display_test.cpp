@@ -199,4 +199,41 @@ TEST_F(GpuCoreTest, SplitScreenHalvesAgeAcrossVblanks) {
     EXPECT_EQ(right, 2);
 }
 
+// The 1000th status read without a VBlank fakes one only with the switch
+// (read once per process, so each case runs in a fresh child).
+TEST(GpuCorePollHack, ThousandthStatusReadFakesAVblankOnlyWhenSwitchedOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* value : {"1", "0", ""}) {
+        const int want = value[0] == '1' ? 1 : 0;
+        EXPECT_EXIT(
+            {
+                setenv("PSX_POLLHACK_VBLANK", value, 1);
+                gpu_init();
+                i_stat = 0;
+                for (int i = 0; i < 999; ++i)
+                    if (gpu_read_gpustat() >> 31) std::exit(3);
+                const uint32_t s = gpu_read_gpustat();
+                std::exit((int)(s >> 31) == want && (int)(i_stat & 1u) == want ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << value;
+    }
+}
+
+TEST_F(GpuCoreTest, Depth24ScanoutPlacesRowsAndBlanksTheRight) {
+    // 24-bit, NTSC, rows 20..200: 180 rows at top 4 of a 240-row frame.
+    gp1({0x08000010u, 0x07000000u | 20u | (200u << 10), 0x05000000u | 0u | (10u << 10)});
+    for (int x = 0; x < 1024; ++x) vram[10 * 1024 + x] = (uint16_t)(0x0102u + x * 0x0202u);
+    GpuDisplayInfo d;
+    gpu_get_display_info(&d);
+    ASSERT_EQ(d.output_height, 240);
+    std::vector<uint32_t> out((size_t)16 * 240, 0);
+    EXPECT_EQ(gpu_depth24_stage_scanout(&d, out.data(), 16, 4), 180);
+    EXPECT_EQ(out[0], 0xFF000000u) << "black above the picture";
+    EXPECT_EQ(out[4 * 16 + 0], 0xFF020104u) << "bytes 02 01 04 of the row";
+    EXPECT_EQ(out[4 * 16 + 11], gpu_display_pixel_argb(&d, 11, 0));
+    EXPECT_EQ(out[4 * 16 + 12], 0xFF000000u) << "blanked on the right";
+    EXPECT_EQ(gpu_depth24_stage_scanout(&d, nullptr, 16, 0), 0);
+}
+
 }  // namespace
