@@ -186,4 +186,38 @@ TEST(BiosBoot, BootsTheEmbeddedProgramThroughTheTranslatedBios)
     }
 }
 
+// The generated tables themselves: one sorted row per key, and the kernel
+// body rows are exactly the kernel keys, each inside its function's body,
+// which lies inside the kernel window.
+extern "C" const psx_bios_dispatch_row dispatch_table[];
+extern "C" const PsxBiosBackend OpenBIOS_psx_bios_backend;
+
+TEST(BiosBoot, GeneratedTablesAgree)
+{
+    const PsxBiosBackend& b = OpenBIOS_psx_bios_backend;
+    ASSERT_EQ(psx_bios_bundled(), &b);
+    std::vector<uint32_t> kernel_keys;
+    uint32_t n = 0;
+    for (; dispatch_table[n].key < 0x1FC80000u && n < 100000; n++) {
+        if (n > 0)
+            ASSERT_LT(dispatch_table[n - 1].key, dispatch_table[n].key);
+        ASSERT_NE(dispatch_table[n].fn, nullptr);
+        if (dispatch_table[n].key >= kKernelLo && dispatch_table[n].key < kKernelHi)
+            kernel_keys.push_back(dispatch_table[n].key);
+        if (dispatch_table[n].key == 0x1FC00000u)
+            break; // the reset row; ROM rows follow up to the end of the code
+    }
+    ASSERT_EQ(kernel_keys.size(), b.kernel_body_count);
+    for (uint32_t i = 0; i < b.kernel_body_count; i++) {
+        const psx_bios_kernel_body& k = b.kernel_bodies[i];
+        EXPECT_EQ(k.pc, kernel_keys[i]);
+        EXPECT_LE(k.body_lo, k.pc);
+        EXPECT_LT(k.pc, k.body_hi);
+        EXPECT_GE(k.body_lo, kKernelLo);
+        EXPECT_LE(k.body_hi, kKernelHi);
+    }
+    EXPECT_GT(b.kernel_body_count, 10u);
+    EXPECT_EQ(b.kernel_patch_range_count, 0u); // our BIOS patches nothing after its copy
+}
+
 } // namespace
