@@ -1,0 +1,526 @@
+// Idle skip: one tracked loop at a time, identified by the PC of the
+// interrupt check that closes each iteration. Once several iterations have
+// looked identical (same cycles, same single register or memory count-down,
+// no device access) the clock jumps by whole iterations to the next event
+// the guest could observe, and the loop's counter is adjusted as if they ran.
+#include "core/psx_idle_skip.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "psx_dispatch.h"
+#include "psx_guest_clock.h"
+#include "psx_memory.h"
+#include "psx_timing.h"
+#include "core/dma.h"
+#include "core/interrupts.h"
+#include "core/timers.h"
+#include "devices/cdrom.h"
+#include "devices/sio.h"
+#include "overlay/lockstep.h"
+#include "mods/mod_guest_functions.h"
+#include "overlay/precise_slice.h"
+#include "state/psx_state_hooks.h"
+
+extern "C" {
+int32_t g_idle_skip_enabled = -1;
+int32_t g_idle_skip_ext = -1;
+int32_t g_idle_note_suppress;
+uint64_t g_idle_skip_count;
+uint64_t g_idle_skip_cycles;
+uint32_t g_idle_skip_last_pc;
+uint32_t g_idle_skip_last_quantum;
+}
+
+
+namespace {
+
+constexpr uint32_t kNoStore = 0xFFFFFFFFu;
+constexpr uint32_t kMaxSites = 16;
+constexpr uint32_t kMaxEdges = 8;
+constexpr uint32_t kMaxQuantum = 32768;
+constexpr uint32_t kMinStreak = 4;
+constexpr uint32_t kStreakCap = 1000000;
+constexpr uint64_t kMaxSkipCycles = 1200000;
+
+uint32_t s_idle_sites[kMaxSites];
+uint32_t s_idle_site_count;
+psx_idle_host_write_fn s_idle_host_write;
+
+int32_t s_dummy_track;
+uint32_t s_no_store_word = kNoStore;
+int32_t* s_track = &s_dummy_track;
+uint32_t* s_last_addr = &s_no_store_word;
+uint32_t* s_last_val = &s_no_store_word;
+
+uint32_t s_idle_pc;
+uint32_t s_idle_have_snap;
+uint32_t s_idle_gpr[32];
+uint32_t s_idle_hi, s_idle_lo;
+uint64_t s_idle_last_cycle;
+uint64_t s_idle_last_stores;
+uint64_t s_idle_last_mmio;
+uint32_t s_idle_quantum;
+int32_t s_idle_progress_reg = -2;
+int32_t s_idle_progress_delta;
+uint32_t s_idle_mem_progress;
+uint32_t s_idle_store_addr = kNoStore;
+int32_t s_idle_store_val;
+uint32_t s_idle_streak;
+uint32_t s_idle_edges;
+uint32_t s_idle_iter_edges;
+
+int env_first_is_one(const char* name)
+{
+    const char* v = getenv(name);
+    return (v && v[0] == '1') ? 1 : 0;
+}
+
+void clear_pattern()
+{
+    s_idle_progress_reg = -2;
+    s_idle_streak = 0;
+    s_idle_quantum = 0;
+    s_idle_progress_delta = 0;
+    s_idle_mem_progress = 0;
+}
+
+void record_baseline(uint64_t now, uint64_t stores, uint64_t mmio)
+{
+    s_idle_last_cycle = now;
+    s_idle_last_stores = stores;
+    s_idle_last_mmio = mmio;
+}
+
+void take_snapshot(const CPUState* ctx)
+{
+    memcpy(s_idle_gpr, ctx->gpr, sizeof s_idle_gpr);
+    s_idle_hi = ctx->hi;
+    s_idle_lo = ctx->lo;
+    s_idle_have_snap = 1;
+}
+
+void restart(uint32_t pc, uint64_t now, uint64_t stores, uint64_t mmio)
+{
+    s_idle_pc = pc;
+    clear_pattern();
+    s_idle_have_snap = 0;
+    s_idle_store_addr = kNoStore;
+    s_idle_store_val = 0;
+    s_idle_edges = 0;
+    s_idle_iter_edges = 0;
+    record_baseline(now, stores, mmio);
+}
+
+bool is_site(uint32_t pc)
+{
+    for (uint32_t i = 0; i < s_idle_site_count; i++)
+        if (s_idle_sites[i] == pc)
+            return true;
+    return false;
+}
+
+bool store_address_ok(uint32_t addr)
+{
+    if (addr == kNoStore || (addr & 3u) != 0)
+        return false;
+    const uint32_t phys = addr & 0x1FFFFFFFu;
+    if ((phys & 0x1F800000u) == 0)
+        return true;
+    return phys >= 0x1F800000u && phys < 0x1F800400u;
+}
+
+uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+// Skips n whole iterations when the bounds allow; returns 1 when it did.
+int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
+{
+    const uint32_t q = s_idle_quantum;
+    uint32_t m = psx_idle_cycles_to_next_observable_event();
+    if (s_idle_mem_progress) {
+        const uint64_t synced = psx_devices_synced_cycle();
+        const uint64_t lag = now > synced ? now - synced : 0;
+        if (lag >= m)
+            return 0;
+        m -= (uint32_t)lag;
+    }
+    if (q >= m)
+        return 0;
+    uint64_t n = s_idle_iter_edges ? (m - 1u) / q : (m + (uint64_t)q - 1u) / q;
+    const int32_t r = s_idle_progress_reg;
+    if (r >= 1 && r <= 31) {
+        const uint32_t v = ctx->gpr[r];
+        const uint64_t lim = v == 0 ? 0 : (uint64_t)v - 1u;
+        if (n > lim)
+            n = lim;
+    }
+    const int32_t t = s_idle_store_val;
+    if (s_idle_mem_progress) {
+        if (t <= 1)
+            return 0;
+        if (n > (uint64_t)(t - 1))
+            n = (uint64_t)(t - 1);
+    }
+    const uint64_t cycles = n * q;
+    if (n == 0 || cycles > kMaxSkipCycles)
+        return 0;
+
+    if (r >= 1 && r <= 31)
+        ctx->gpr[r] -= (uint32_t)n;
+    if (s_idle_mem_progress)
+        s_idle_host_write(s_idle_store_addr, (uint32_t)(t - (int32_t)n));
+    g_idle_skip_last_pc = pc;
+    g_idle_skip_count++;
+    g_idle_skip_cycles += cycles;
+    g_idle_skip_last_quantum = q;
+    psx_cyc_batch_flush();
+    psx_advance_cycles((uint32_t)cycles);
+
+    s_idle_streak = 0;
+    take_snapshot(ctx);
+    if (s_idle_mem_progress) {
+        s_idle_store_val = t - (int32_t)n;
+    } else {
+        s_idle_store_addr = kNoStore;
+        s_idle_store_val = 0;
+    }
+    record_baseline(psx_cycle_count, g_guest_store_count, g_mmio_access_count);
+    return 1;
+}
+
+} // namespace
+
+extern "C" {
+
+int psx_idle_skip_is_enabled(void)
+{
+    if (psx_netplay_active() || psx_selfcheck_enabled())
+        return 0;
+    if (g_idle_skip_enabled < 0)
+        g_idle_skip_enabled = env_first_is_one("PSX_IDLE_SKIP");
+    return g_idle_skip_enabled;
+}
+
+void psx_idle_skip_set_host_writer(psx_idle_host_write_fn writer) { s_idle_host_write = writer; }
+
+void psx_idle_skip_set_store_tracker(int32_t* flag, uint32_t* last_addr, uint32_t* last_val)
+{
+    s_track = flag ? flag : &s_dummy_track;
+    s_last_addr = last_addr ? last_addr : &s_no_store_word;
+    s_last_val = last_val ? last_val : &s_no_store_word;
+}
+
+int psx_idle_skip_set_store_counter_sites(const uint32_t* pcs, int count)
+{
+    if (!pcs || count < 0)
+        count = 0;
+    if (count > (int)kMaxSites)
+        count = (int)kMaxSites;
+    for (int i = 0; i < count; i++)
+        s_idle_sites[i] = pcs[i];
+    s_idle_site_count = (uint32_t)count;
+    return count;
+}
+
+uint32_t psx_idle_cycles_to_next_observable_event(void)
+{
+    const uint32_t mask = i_mask;
+    uint32_t m = interrupts_cycles_to_vblank();
+    m = min_u32(m, timers_cycles_to_irq(mask));
+    m = min_u32(m, cdrom_cycles_to_irq(mask));
+    m = min_u32(m, dma_cycles_to_deliverable_irq(mask));
+    m = min_u32(m, sio_cycles_to_irq(mask));
+    if (mask & (1u << PSX_IRQ_SPU))
+        m = min_u32(m, psx_spu_sample_event_cycles_to_next());
+    return m == 0 ? 1u : m;
+}
+
+void psx_idle_skip_forget(void)
+{
+    s_idle_pc = 0;
+    s_idle_streak = 0;
+    s_idle_have_snap = 0;
+    s_idle_edges = 0;
+}
+
+void psx_idle_note_check(CPUState* ctx, uint32_t pc)
+{
+    if (g_ls_replay_active || psx_idle_skip_is_enabled() <= 0 || g_idle_note_suppress > 0)
+        return;
+    if (pc == 0 || psx_get_in_exception() || g_psx_call_bail || g_precise_mode || g_ls_mode) {
+        psx_idle_skip_forget();
+        return;
+    }
+
+    if (g_idle_skip_ext < 0)
+        g_idle_skip_ext = env_first_is_one("PSX_IDLE_SKIP_EXT");
+    bool store_path = false;
+    if (g_idle_skip_ext > 0 && s_idle_host_write && s_track != &s_dummy_track) {
+        *s_track = 1;
+        store_path = is_site(s_idle_pc ? s_idle_pc : pc);
+    } else {
+        *s_track = 0;
+    }
+
+    const uint64_t now = psx_cycle_count;
+    const uint64_t stores = g_guest_store_count;
+    const uint64_t mmio = g_mmio_access_count;
+
+    if (store_path && s_idle_pc != 0 && pc != s_idle_pc) {
+        if (s_idle_edges < kMaxEdges && mmio == s_idle_last_mmio) {
+            s_idle_edges++;
+            return;
+        }
+        restart(pc, now, stores, mmio);
+        return;
+    }
+
+    uint32_t cur_addr = kNoStore;
+    int32_t cur_val = 0;
+    const uint64_t new_stores = stores - s_idle_last_stores;
+    if (new_stores != 0) {
+        if (!store_path || new_stores != 1 || pc != s_idle_pc || !store_address_ok(*s_last_addr)) {
+            restart(pc, now, stores, mmio);
+            return;
+        }
+        cur_addr = *s_last_addr;
+        cur_val = (int32_t)*s_last_val;
+    }
+    if (pc != s_idle_pc || mmio != s_idle_last_mmio) {
+        restart(pc, now, stores, mmio);
+        return;
+    }
+
+    if (!s_idle_have_snap) {
+        take_snapshot(ctx);
+        s_idle_store_addr = cur_addr;
+        s_idle_store_val = cur_val;
+        s_idle_iter_edges = s_idle_edges;
+        s_idle_edges = 0;
+        clear_pattern();
+        record_baseline(now, stores, mmio);
+        return;
+    }
+
+    // Compare this iteration with the previous one.
+    int32_t reg = -1;
+    int32_t delta = 0;
+    uint32_t changed = 0;
+    for (int r = 1; r < 32; r++) {
+        if (ctx->gpr[r] != s_idle_gpr[r]) {
+            changed++;
+            delta = (int32_t)(ctx->gpr[r] - s_idle_gpr[r]);
+            reg = r;
+        }
+    }
+    if (changed == 0) {
+        reg = -1;
+        delta = 0;
+    } else if (changed == 1) {
+        if (delta != -1)
+            reg = -2;
+    } else {
+        reg = -2;
+    }
+    if (ctx->hi != s_idle_hi || ctx->lo != s_idle_lo)
+        reg = -2;
+
+    bool match = true;
+    uint32_t mem = 0;
+    if (cur_addr == kNoStore) {
+        if (s_idle_store_addr != kNoStore)
+            match = false;
+    } else {
+        mem = 1;
+        if (s_idle_store_addr != cur_addr || cur_val != s_idle_store_val - 1 || cur_val < 2)
+            match = false;
+        else if (reg >= 1 && ctx->gpr[reg] != (uint32_t)cur_val)
+            match = false;
+    }
+    const uint32_t quantum = (uint32_t)(now - s_idle_last_cycle);
+    if (quantum < 1 || quantum > kMaxQuantum || reg == -2)
+        match = false;
+
+    if (!match) {
+        clear_pattern();
+    } else if (s_idle_streak > 0 && quantum == s_idle_quantum && reg == s_idle_progress_reg &&
+               delta == s_idle_progress_delta && mem == s_idle_mem_progress &&
+               s_idle_edges == s_idle_iter_edges) {
+        if (s_idle_streak < kStreakCap)
+            s_idle_streak++;
+    } else {
+        s_idle_quantum = quantum;
+        s_idle_progress_reg = reg;
+        s_idle_progress_delta = delta;
+        s_idle_mem_progress = mem;
+        s_idle_streak = 1;
+    }
+
+    s_idle_store_addr = cur_addr;
+    s_idle_store_val = cur_val;
+    s_idle_iter_edges = s_idle_edges;
+    take_snapshot(ctx);
+    s_idle_edges = 0;
+    record_baseline(now, stores, mmio);
+
+    if (s_idle_streak < kMinStreak || (s_idle_iter_edges != 0 && !s_idle_mem_progress))
+        return;
+    try_skip(ctx, pc, now);
+}
+
+} // extern "C"
+
+// ---- guest cycle scale ----
+// The scale in force is 1 whenever a gate is shut; every change of the
+// live scale drops the fractional remainder so no partial cycle leaks
+// between regimes.
+namespace {
+
+struct GcsRamPredicate {
+    uint32_t phys, size, mask, value;
+};
+
+constexpr uint32_t kGcsMax = 64;
+constexpr uint32_t kGcsMaxRam = 8;
+
+uint32_t s_psx_gcs_cfg = 1;
+uint32_t s_psx_gcs_live = 1;
+uint32_t s_psx_gcs_gated;
+uint32_t s_psx_gcs_open;
+GcsRamPredicate s_psx_gcs_ram[kGcsMaxRam];
+uint32_t s_psx_gcs_ram_n;
+uint32_t s_psx_gcs_ram_open;
+psx_gcs_ram_read_fn s_psx_gcs_ram_read;
+
+uint32_t gcs_recip(uint32_t scale)
+{
+    if (scale <= 1)
+        return 0x10000u;
+    const uint32_t c = scale < kGcsMax ? scale : kGcsMax;
+    return (0x10000u + c / 2u) / c;
+}
+
+void gcs_close()
+{
+    if (s_psx_gcs_live == 1)
+        return;
+    s_psx_gcs_live = 1;
+    g_psx_gcs_recip_q16 = 0x10000u;
+    g_psx_gcs_frac = 0;
+}
+
+void gcs_apply()
+{
+    const bool closed = (s_psx_gcs_gated && !s_psx_gcs_open) || (s_psx_gcs_ram_n > 0 && !s_psx_gcs_ram_open);
+    if (closed) {
+        gcs_close();
+        return;
+    }
+    if (s_psx_gcs_live == s_psx_gcs_cfg)
+        return;
+    s_psx_gcs_live = s_psx_gcs_cfg;
+    g_psx_gcs_recip_q16 = gcs_recip(s_psx_gcs_cfg);
+    g_psx_gcs_frac = 0;
+}
+
+} // namespace
+
+extern "C" {
+
+void psx_guest_cycle_scale_set(uint32_t scale)
+{
+    s_psx_gcs_cfg = scale == 0 ? 1u : (scale > kGcsMax ? kGcsMax : scale);
+    gcs_apply();
+}
+
+void psx_guest_cycle_scale_set_gated(int gated)
+{
+    s_psx_gcs_gated = gated ? 1u : 0u;
+    gcs_apply();
+}
+
+void psx_guest_cycle_scale_gate_open(int open)
+{
+    s_psx_gcs_open = open ? 1u : 0u;
+    gcs_apply();
+}
+
+int psx_mod_set_guest_cycle_scale_gate(int open)
+{
+    const int scope = psx_mod_host_output_scope();
+    if (scope != 0)
+        return scope;
+    psx_guest_cycle_scale_gate_open(open);
+    return 0;
+}
+
+uint32_t psx_mod_guest_cycle_scale(void) { return s_psx_gcs_live; }
+uint32_t psx_guest_cycle_scale(void) { return s_psx_gcs_live; }
+uint32_t psx_guest_cycle_scale_config(void) { return s_psx_gcs_cfg; }
+
+void psx_guest_cycle_scale_set_ram_reader(psx_gcs_ram_read_fn reader) { s_psx_gcs_ram_read = reader; }
+
+int psx_guest_cycle_scale_ram_gate_add(uint32_t address, uint32_t size, uint32_t mask, uint32_t value)
+{
+    if (s_psx_gcs_ram_n >= kGcsMaxRam || (size != 1 && size != 2 && size != 4))
+        return 0;
+    const uint32_t phys = address & 0x1FFFFFFFu;
+    if ((phys % size) != 0 || (phys & 0x1F800000u) != 0)
+        return 0;
+    const uint32_t cut = size == 4 ? 0xFFFFFFFFu : ((1u << (8u * size)) - 1u);
+    GcsRamPredicate& p = s_psx_gcs_ram[s_psx_gcs_ram_n++];
+    p.phys = phys;
+    p.size = size;
+    p.mask = mask & cut;
+    p.value = value & p.mask;
+    s_psx_gcs_ram_open = 0;
+    gcs_close();
+    return 1;
+}
+
+void psx_guest_cycle_scale_ram_gate_clear(void)
+{
+    s_psx_gcs_ram_n = 0;
+    s_psx_gcs_ram_open = 0;
+    gcs_apply();
+}
+
+void psx_guest_cycle_scale_vblank(void)
+{
+    if (s_psx_gcs_ram_n == 0 || !s_psx_gcs_ram_read)
+        return;
+    uint32_t hold = 1;
+    for (uint32_t i = 0; i < s_psx_gcs_ram_n; i++) {
+        const GcsRamPredicate& p = s_psx_gcs_ram[i];
+        if ((s_psx_gcs_ram_read(p.phys, p.size) & p.mask) != p.value) {
+            hold = 0;
+            break;
+        }
+    }
+    if (hold == s_psx_gcs_ram_open)
+        return;
+    s_psx_gcs_ram_open = hold;
+    gcs_apply();
+}
+
+void psx_guest_cycle_scale_snapshot(PsxGcsSnapshot* rec)
+{
+    if (!rec)
+        return;
+    rec->frac = g_psx_gcs_frac;
+    rec->mod_gate_open = s_psx_gcs_open;
+    rec->ram_gates_open = s_psx_gcs_ram_open;
+}
+
+void psx_guest_cycle_scale_restore(const PsxGcsSnapshot* rec)
+{
+    if (!rec)
+        return;
+    s_psx_gcs_open = rec->mod_gate_open ? 1u : 0u;
+    s_psx_gcs_ram_open = rec->ram_gates_open ? 1u : 0u;
+    gcs_apply();
+    if (g_psx_gcs_recip_q16 != 0x10000u)
+        g_psx_gcs_frac = rec->frac & 0xFFFFu;
+}
+
+} // extern "C"
