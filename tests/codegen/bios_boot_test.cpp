@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/dirty_ram.h"
 #include "core/guest_tty.h"
 #include "core/interrupts.h"
@@ -217,6 +218,22 @@ TEST(BiosBoot, GeneratedTablesAgree)
         EXPECT_LE(k.body_hi, kKernelHi);
     }
     EXPECT_GT(b.kernel_body_count, 10u);
+
+    // the image record describes the ROM file the build made
+    const std::vector<uint8_t> rom = read_file(BIOS_ROM);
+    ASSERT_EQ(rom.size(), 524288u);
+    EXPECT_EQ(b.image->size, 524288u);
+    EXPECT_EQ(b.image->crc32, crc32_compute(rom.data(), rom.size()));
+    uint32_t sum = 0;
+    for (size_t i = 0; i < rom.size(); i += 4)
+        sum += le32(&rom[i]);
+    EXPECT_EQ(b.image->image_wordsum, sum);
+    uint8_t digest[32];
+    psx_sha256_compute(rom.data(), rom.size(), digest);
+    char hex[65];
+    for (int i = 0; i < 32; i++)
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    EXPECT_STREQ(b.image->sha256, hex);
     EXPECT_EQ(b.kernel_patch_range_count, 0u); // our BIOS patches nothing after its copy
 }
 
