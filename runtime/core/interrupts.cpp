@@ -33,6 +33,11 @@
 #include "overlay/overlay_loader.h"
 #include "state/psx_state_hooks.h"
 
+#if __has_include("core/psx_idle_skip.h")
+#include "core/psx_idle_skip.h"
+#define PSX_HAVE_IDLE_SKIP 1
+#endif
+
 extern "C" {
 uint32_t i_stat;
 uint32_t i_mask;
@@ -186,6 +191,25 @@ void note_sio_progress()
     }
 }
 
+// Idle skip looks at checks made with nothing pending; it may advance time
+// and raise a line.
+void idle_check(CPUState* ctx, uint32_t latch)
+{
+#ifdef PSX_HAVE_IDLE_SKIP
+    psx_idle_note_check(ctx, latch);
+#endif
+}
+
+bool idle_skip_on()
+{
+#ifdef PSX_HAVE_IDLE_SKIP
+    const int32_t on = g_idle_skip_enabled;
+    return (on < 0 ? psx_idle_skip_is_enabled() : on) > 0;
+#else
+    return false;
+#endif
+}
+
 void suppress_end()
 {
     if (g_ls_suppress_record > 0)
@@ -254,6 +278,9 @@ void vblank_service()
         g_vblank_raise_count++;
         event_ring_record(3, 0);
         gpu_vblank_tick();
+#ifdef PSX_HAVE_IDLE_SKIP
+        psx_guest_cycle_scale_vblank();
+#endif
         if (s_midframe_audio_pump)
             s_midframe_audio_pump(psx_cycle_count);
     }
@@ -694,9 +721,28 @@ void psx_check_interrupts(CPUState* ctx)
     } else if (soft_pending(ctx)) {
         slow = true;
     } else {
-        s_irq_path_fast_none++;
-        fast_maintenance(ctx);
-        return;
+        if (idle_skip_on()) {
+            s_last_interrupt_check_pc = latch;
+            s_last_interrupt_check_cycle = psx_cycle_count;
+            idle_check(ctx, latch);
+        }
+        if (!pending_lines()) {
+            s_irq_path_fast_none++;
+            fast_maintenance(ctx);
+            return;
+        }
+        const uint32_t sr = sr_of(ctx);
+        if (!(sr & kSrIEc) || !(sr & kSrIM2)) {
+            s_irq_path_fast_sr++;
+            fast_maintenance(ctx);
+            return;
+        }
+        // a line raised by the idle skip: the short path
+        s_last_interrupt_check_pc = latch;
+        s_last_interrupt_check_cycle = psx_cycle_count;
+        g_ls_suppress_record++;
+        total_checks++;
+        slow = false;
     }
 
     if (slow) {
@@ -707,8 +753,13 @@ void psx_check_interrupts(CPUState* ctx)
         if ((total_checks & 0x3FFFu) == 0)
             debug_server_poll();
         note_sio_progress();
-        if (!in_exception) {
+        if (in_exception) {
+            if (!pending_lines())
+                idle_check(ctx, latch);
+        } else {
             interrupts_service_scheduled_events();
+            if (!pending_lines() && !soft_pending(ctx))
+                idle_check(ctx, latch);
             latch = latch_pc();
             host_polls(ctx, latch);
             if (!s_defer_switch_pending)

@@ -38,6 +38,8 @@ uint32_t spu_ctrl;
 int card_protocol_active;
 uint32_t sio_seq;
 std::function<void()> vblank_tick;
+std::function<void(CPUState*, uint32_t)> idle_note;
+int vsync_hle_answers;
 
 void record(const std::string& what, uint64_t a, uint64_t b) { calls.push_back({what, a, b, psx_cycle_count}); }
 
@@ -135,6 +137,8 @@ void reset()
     card_protocol_active = 0;
     sio_seq = 0;
     vblank_tick = nullptr;
+    idle_note = nullptr;
+    vsync_hle_answers = 0;
     unlink((exe_dir() + "/psx_crash.txt").c_str());
 }
 
@@ -361,3 +365,50 @@ const std::string& psx_exe_dir()
     return d;
 }
 std::string psx_exe_relative(const std::string& name) { return fake::exe_dir() + "/" + name; }
+
+// ---- idle skip and guest cycle scale, BIOS high-level emulation, VSync-query
+// acceleration (present once their units are in the tree) ----
+#if __has_include("core/psx_idle_skip.h")
+#include "core/psx_idle_skip.h"
+extern "C" {
+int32_t g_idle_skip_enabled;
+int psx_idle_skip_is_enabled(void) { return g_idle_skip_enabled; }
+void psx_idle_note_check(CPUState* ctx, uint32_t pc)
+{
+    record("idle_note", pc);
+    if (fake::idle_note)
+        fake::idle_note(ctx, pc);
+}
+void psx_idle_skip_forget(void) { record("idle_forget"); }
+void psx_guest_cycle_scale_vblank(void) { record("gcs_vblank"); }
+void psx_guest_cycle_scale_snapshot(PsxGcsSnapshot* rec)
+{
+    if (rec)
+        *rec = PsxGcsSnapshot{g_psx_gcs_frac, 1, 1};
+}
+void psx_guest_cycle_scale_restore(const PsxGcsSnapshot* rec)
+{
+    if (rec)
+        record("gcs_restore", rec->frac, rec->mod_gate_open);
+}
+}
+#endif
+#if __has_include("core/bios_hle.h")
+#include "core/bios_hle.h"
+extern "C" psx_dispatch_stage_fn psx_bios_hle_configure(int call_hle, int boot_skip)
+{
+    record("hle_configure", (uint64_t)call_hle, (uint64_t)boot_skip);
+    return nullptr;
+}
+#endif
+#if __has_include("core/load_accel.h")
+#include "core/load_accel.h"
+extern "C" int psx_vsync_query_hle_try(CPUState* ctx, uint32_t pc)
+{
+    record("vsync_hle_try", pc);
+    if (!fake::vsync_hle_answers)
+        return 0;
+    ctx->pc = ctx->gpr[31];
+    return 1;
+}
+#endif

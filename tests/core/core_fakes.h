@@ -61,6 +61,8 @@ extern uint32_t spu_ctrl;
 extern int card_protocol_active;
 extern uint32_t sio_seq;
 extern std::function<void()> vblank_tick;
+extern std::function<void(CPUState*, uint32_t)> idle_note; // the idle skip's check hook
+extern int vsync_hle_answers;
 
 // psx_fatal_halt throws this instead of ending the process.
 struct Fatal {

@@ -247,6 +247,27 @@ TEST_F(InterruptTest, DispatchEntryCheckIsSkippedAtTheSameCycleAndPc)
     });
 }
 
+#if __has_include("core/psx_idle_skip.h")
+TEST_F(InterruptTest, IdleSkipSeesChecksWithNothingPendingAndMayRaiseALine)
+{
+    run_function(0x401, 0x1, 99, [](CPUState* c) { psx_check_interrupts_at(c, kResume); });
+    EXPECT_EQ(fake::count("idle_note"), 0u) << "idle skip off";
+
+    SetUp();
+    g_idle_skip_enabled = 1;
+    fake::idle_note = [](CPUState*, uint32_t) { psx_irq_raise(0, 0); }; // time jumped to the VBlank
+    run_function(0x401, 0x1, 99, [](CPUState* c) { psx_check_interrupts_at(c, kResume); });
+    ASSERT_GE(fake::count("idle_note"), 1u);
+    for (const fake::Call& e : fake::calls)
+        if (e.what == "idle_note") {
+            EXPECT_EQ(e.a, kResume);
+            break;
+        }
+    EXPECT_EQ(seen.runs, 1) << "the raised line is delivered by the same check";
+    EXPECT_EQ(seen.epc, kResume);
+}
+#endif
+
 TEST_F(InterruptTest, RfeOutsideAnExceptionMarksNothing)
 {
     EXPECT_EQ(psx_rfe_mark_escape(), 0u);
