@@ -14,6 +14,7 @@ namespace {
 
 uint32_t jal(uint32_t t) { return 0x0C000000u | ((t >> 2) & 0x03FFFFFFu); }
 uint32_t addiu(unsigned rt, unsigned rs, int imm) { return 0x24000000u | rs << 21 | rt << 16 | (uint16_t(imm) & 0xFFFF); }
+uint32_t lwc2(unsigned rt, unsigned rs, int off) { return 0xC8000000u | rs << 21 | rt << 16 | (uint16_t(off) & 0xFFFF); }
 uint32_t lw(unsigned rt, unsigned rs, int off) { return 0x8C000000u | rs << 21 | rt << 16 | (uint16_t(off) & 0xFFFF); }
 constexpr uint32_t jr_ra = 0x03E00008u, nop = 0;
 
@@ -31,7 +32,7 @@ std::vector<uint8_t> make_rom()
     put(rom, 0, {jal(0xBFC00010u), nop, jr_ra, nop, jr_ra, nop});
     // kernel at RAM 0x500: a caller and a callee with a misaligned-looking load
     put(rom, kKernelOff, {addiu(29, 29, -8), jal(0x520), nop, jr_ra, nop, 0, 0, 0,
-                          lw(8, 4, 2), jr_ra, nop});
+                          lwc2(0, 4, 1), lw(8, 4, 2), jr_ra, nop});
     put(rom, kTableOff, {0x500});
     return rom;
 }
@@ -81,7 +82,7 @@ TEST(CodegenBiosForm, RegionsRowsAndResumeValues)
     for (const CgBiosRow& r : rows)
         keys.push_back(r.key);
     // entries, return points, and the unknown-entry stubs behind each region's last body
-    const std::vector<uint32_t> want = {0x500, 0x50C, 0x520, 0x52C, 0x1FC00000u, 0x1FC00008u, 0x1FC00010u,
+    const std::vector<uint32_t> want = {0x500, 0x50C, 0x520, 0x530, 0x1FC00000u, 0x1FC00008u, 0x1FC00010u,
                                         0x1FC00018u};
     EXPECT_EQ(keys, want);
     for (const CgBiosRow& r : rows) {
@@ -113,15 +114,17 @@ TEST(CodegenBiosForm, RegionsRowsAndResumeValues)
         n++;
     EXPECT_EQ(n, 2u);
     EXPECT_NE(code.find("ctx->gpr[31] = 0xBFC00008u;"), std::string::npos);
-    EXPECT_NE(code.find("psx_unaligned_access(ctx, ctx->gpr[4] + 0x00000002u, 0x00000520u);"), std::string::npos);
+    // misaligned word accesses trap, GTE word loads included
+    EXPECT_NE(code.find("psx_unaligned_access(ctx, ctx->gpr[4] + 0x00000002u, 0x00000524u);"), std::string::npos);
+    EXPECT_NE(code.find("psx_unaligned_access(ctx, ctx->gpr[4] + 0x00000001u, 0x00000520u);"), std::string::npos);
     EXPECT_EQ(code.find("psx_slice_block_impl(ctx"), std::string::npos);
 
     const std::string disp = cg_emit_bios_dispatch_file(b);
     EXPECT_NE(disp.find("{0x0000050Cu, 0x00000500u, 0x00000520u},"), std::string::npos);
     EXPECT_NE(disp.find("\"TESTBIOS\""), std::string::npos);
-    EXPECT_NE(disp.find("{0x0000052Cu, 0x0000052Cu, 0x00000530u},"), std::string::npos); // a stub: one word
+    EXPECT_NE(disp.find("{0x00000530u, 0x00000530u, 0x00000534u},"), std::string::npos); // a stub: one word
     EXPECT_NE(disp.find("TB_psx_bios_kernel_bodies, 4u,"), std::string::npos);
-    EXPECT_NE(code.find("psx_unknown_dispatch(ctx, 0xBFC0102Cu, 0x0000052Cu);"), std::string::npos);
+    EXPECT_NE(code.find("psx_unknown_dispatch(ctx, 0xBFC01030u, 0x00000530u);"), std::string::npos);
 }
 
 TEST(CodegenBiosForm, RefusesImagesAndProfilesItCannotTranslate)

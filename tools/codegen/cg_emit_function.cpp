@@ -272,6 +272,12 @@ void emit_effect(Region& r, const CgInsn& in)
         break;
     }
     case CgOp::Lwc2:
+        if (r.bios()) { // a misaligned word: trapped before any step, as for LW
+            r.line("if ((" + addr_expr(in) + ") & 3u) {");
+            r.line("    psx_unaligned_access(ctx, " + addr_expr(in) + ", " + r.run(in.pc) + ");");
+            r.line("    goto epilogue;");
+            r.line("}");
+        }
         step(r, 0);
         r.line("psx_gte_stall(ctx);");
         r.line("gte_write_data(ctx, " + std::to_string(in.rt) + ", psx_cyc_lwc2_read(ctx, " + addr_expr(in) + "));");
@@ -281,6 +287,12 @@ void emit_effect(Region& r, const CgInsn& in)
         r.line("psx_gte_stall(ctx);");
         r.line("{");
         r.line("    const uint32_t a = " + addr_expr(in) + ";");
+        if (r.bios()) {
+            r.line("    if (a & 3u) {");
+            r.line("        psx_unaligned_access(ctx, a, " + r.run(in.pc) + ");");
+            r.line("        goto epilogue;");
+            r.line("    }");
+        }
         r.line("    const uint32_t v = gte_read_data(ctx, " + std::to_string(in.rt) + ");");
         r.line("    g_debug_last_store_pc = " + r.run(in.pc) + ";");
         r.line("    ctx->write_word(a, v);");
