@@ -137,13 +137,13 @@ int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
 {
     const uint32_t q = s_idle_quantum;
     uint32_t m = psx_idle_cycles_to_next_observable_event();
-    if (s_idle_mem_progress) {
-        const uint64_t synced = psx_devices_synced_cycle();
-        const uint64_t lag = now > synced ? now - synced : 0;
-        if (lag >= m)
-            return 0;
-        m -= (uint32_t)lag;
-    }
+    // The devices answer from the cycle they were last brought to; without
+    // taking off that lag the skip would pass the event.
+    const uint64_t synced = psx_devices_synced_cycle();
+    const uint64_t lag = now > synced ? now - synced : 0;
+    if (lag >= m)
+        return 0;
+    m -= (uint32_t)lag;
     if (q >= m)
         return 0;
     uint64_t n = s_idle_iter_edges ? (m - 1u) / q : (m + (uint64_t)q - 1u) / q;
