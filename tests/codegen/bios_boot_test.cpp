@@ -54,6 +54,7 @@ struct BootRun {
     std::string ram_sha;
     uint64_t kbless[8];
     uint64_t interpreted; // instructions the interpreter ran
+    uint32_t sched_result;
 };
 
 std::vector<uint8_t> s_text_ref;
@@ -94,7 +95,7 @@ void boot(BootRun& run)
 
     const uint64_t insns_before = g_dirty_ram_insns_run;
     ctx.pc = 0xBFC00000u;
-    psx_scheduler_run(&ctx);
+    run.sched_result = psx_scheduler_run(&ctx);
     g_psx_func_override_hook = nullptr;
 
     char buf[4096];
@@ -153,6 +154,10 @@ TEST(BiosBoot, BootsTheEmbeddedProgramThroughTheTranslatedBios)
     ASSERT_EQ(run.tty.compare(0, std::strlen(kExpectedTty), kExpectedTty), 0) << run.tty;
     EXPECT_NE(run.tty.find("\nkelvanite bios: exit 00000007\n"), std::string::npos) << run.tty;
     EXPECT_EQ(ctx.gpr[2], 7u);
+    // the exit call ended the top-level dispatch: a finished run, not an escape
+    EXPECT_EQ(run.sched_result, 0u);
+    EXPECT_EQ(g_sched_escape.kind, uint32_t(PSX_SCHED_ESC_FINISHED));
+    EXPECT_EQ(g_psx_dispatch_depth, 0);
     EXPECT_EQ(psx_read_word(kResults + 0), 1u);             // IEc before the critical section
     EXPECT_EQ(psx_read_word(kResults + 4), 0xF1000000u);    // first event block
     EXPECT_EQ(psx_read_word(kResults + 8), 3u);             // three waits answered
