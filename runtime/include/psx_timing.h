@@ -147,16 +147,15 @@ static inline void psx_cyc_charge(uint32_t n)
         psx_cyc_batch_add(m, 0);
         return;
     }
-    if (g_event_step_conservative || g_ls_replay_active) {
-        psx_advance_cycles(n);
-        return;
-    }
-    if (psx_in_device_service) {
-        psx_cycle_count += n;
+    if (__builtin_expect((g_event_step_conservative | (uint32_t)g_ls_replay_active | psx_in_device_service) != 0, 0)) {
+        if (g_event_step_conservative || g_ls_replay_active)
+            psx_advance_cycles(n);
+        else
+            psx_cycle_count += n;
         return;
     }
     uint32_t* acc = g_psx_cyc_local_acc;
-    if (acc) {
+    if (__builtin_expect(acc != 0, 0)) {
         const uint32_t v = *acc;
         const uint32_t s = v + n;
         if (s >= v && s <= 0x0FFFFFFFu) {
