@@ -100,6 +100,22 @@ TEST_F(InterruptTest, EnabledInterruptIsDeliveredAtTheBlockEndAndTheFunctionCont
     EXPECT_EQ(g_psx_dispatch_depth, 0);
 }
 
+TEST_F(InterruptTest, RestoreModeFromTheEnvironment)
+{
+    // mode 0 puts the interrupted registers back only for the synthetic
+    // return; 7 is out of range and means the default mode 1
+    for (const char* mode : {"0", "7"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_IN_FRESH_PROCESS({
+            setenv("PSX_SAME_THREAD_RESTORE", mode, 1);
+            SetUp();
+            run_function(0x401, 0x1, 0, [](CPUState* c) { psx_check_interrupts_at(c, kResume); });
+            ASSERT_EQ(seen.runs, 1);
+            EXPECT_EQ(fake::calls.back().a, mode[0] == '0' ? 0xBADu : 0x1111u);
+        });
+    }
+}
+
 TEST_F(InterruptTest, NothingIsDeliveredWhenMaskedOrDisabled)
 {
     struct Case {
