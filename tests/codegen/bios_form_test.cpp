@@ -1,5 +1,5 @@
-// The generator's BIOS form on a small hand-made ROM: regions and their
-// address forms, continuation rows against the resume values their stubs
+// The generator's BIOS form on a small hand-made ROM (ROM code, a kernel and
+// a shell copied to RAM): regions and their address forms, continuation rows against the resume values their stubs
 // store, kernel bodies, patch ranges from install slots, the image record's
 // digests, and the profiles it refuses.
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ uint32_t lwc2(unsigned rt, unsigned rs, int off) { return 0xC8000000u | rs << 21
 uint32_t lw(unsigned rt, unsigned rs, int off) { return 0x8C000000u | rs << 21 | rt << 16 | (uint16_t(off) & 0xFFFF); }
 constexpr uint32_t jr_ra = 0x03E00008u, nop = 0;
 
-constexpr uint32_t kKernelOff = 0x1000, kTableOff = 0x2000;
+constexpr uint32_t kKernelOff = 0x1000, kTableOff = 0x2000, kShellOff = 0x3000;
 
 void put(std::vector<uint8_t>& rom, uint32_t off, const std::vector<uint32_t>& words)
 {
@@ -34,6 +34,8 @@ std::vector<uint8_t> make_rom()
     put(rom, kKernelOff, {addiu(29, 29, -8), jal(0x520), nop, jr_ra, nop, 0, 0, 0,
                           lwc2(0, 4, 1), lw(8, 4, 2), jr_ra, nop});
     put(rom, kTableOff, {0x500});
+    // shell linked for RAM 0x80030000: a call inside itself
+    put(rom, kShellOff, {jal(0x80030010u), nop, jr_ra, nop, jr_ra, nop});
     return rom;
 }
 
@@ -54,6 +56,14 @@ KelvaniteV4::BiosConfig make_profile()
     k.dispatch_ram = 1;
     k.kernel_bless = 1;
     c.address_model_copies.push_back(k);
+    KelvaniteV4::AddressModelCopy sh;
+    sh.name = "shell";
+    sh.rom_lo = 0xBFC00000u + kShellOff;
+    sh.rom_hi = sh.rom_lo + 0x40;
+    sh.ram_lo = 0x30000;
+    sh.runtime_base = 0x80030000u;
+    sh.dispatch_ram = 0; // keyed by its ROM copy
+    c.address_model_copies.push_back(sh);
     c.install_slots.push_back({0x530, 8, 0});
     c.install_slots.push_back({0x4000, 0x10, 0}); // outside the kernel: no range
     return c;
@@ -65,7 +75,7 @@ TEST(CodegenBiosForm, RegionsRowsAndResumeValues)
     CgBios b;
     std::string error;
     ASSERT_TRUE(cg_bios_from_rom(make_profile(), rom, {}, b, error)) << error;
-    ASSERT_EQ(b.regions.size(), 2u);
+    ASSERT_EQ(b.regions.size(), 3u);
     const CgBiosLayout& l = b.layout;
     EXPECT_EQ(l.kernel_ram_lo, 0x500u);
     EXPECT_EQ(l.kernel_ram_hi, 0x600u);
@@ -82,8 +92,9 @@ TEST(CodegenBiosForm, RegionsRowsAndResumeValues)
     for (const CgBiosRow& r : rows)
         keys.push_back(r.key);
     // entries, return points, and the unknown-entry stubs behind each region's last body
-    const std::vector<uint32_t> want = {0x500, 0x50C, 0x520, 0x530, 0x1FC00000u, 0x1FC00008u, 0x1FC00010u,
-                                        0x1FC00018u};
+    // (shell rows in the ROM form of their keys)
+    const std::vector<uint32_t> want = {0x500,       0x50C,       0x520,       0x530,       0x1FC00000u, 0x1FC00008u,
+                                        0x1FC00010u, 0x1FC00018u, 0x1FC03000u, 0x1FC03008u, 0x1FC03010u, 0x1FC03018u};
     EXPECT_EQ(keys, want);
     for (const CgBiosRow& r : rows) {
         const size_t at = r.fn.find("_cont_");
@@ -119,7 +130,17 @@ TEST(CodegenBiosForm, RegionsRowsAndResumeValues)
     EXPECT_NE(code.find("psx_unaligned_access(ctx, ctx->gpr[4] + 0x00000001u, 0x00000520u);"), std::string::npos);
     EXPECT_EQ(code.find("psx_slice_block_impl(ctx"), std::string::npos);
 
+    // shell code: named and marked by its ROM key, resumed in ROM KSEG1 form,
+    // running (links, targets) at its KSEG0 RAM address
+    EXPECT_NE(code.find("void TB_func_1FC03000_cont_BFC03008(CPUState* ctx)"), std::string::npos);
+    EXPECT_NE(code.find("g_psx_last_fn_entry = 0x1FC03000u;"), std::string::npos);
+    EXPECT_NE(code.find("case 0xBFC03008u: goto L_00030008;"), std::string::npos);
+    EXPECT_NE(code.find("ctx->gpr[31] = 0x80030008u;"), std::string::npos);
+    EXPECT_NE(code.find("ctx->pc = 0x80030010u;"), std::string::npos);
+    EXPECT_NE(code.find("psx_icache_fetch(ctx, 0x80030000u);"), std::string::npos);
+
     const std::string disp = cg_emit_bios_dispatch_file(b);
+    EXPECT_NE(disp.find("0x00030000u, 0x00030040u, 0x1FC03000u,"), std::string::npos); // the shell window
     EXPECT_NE(disp.find("{0x0000050Cu, 0x00000500u, 0x00000520u},"), std::string::npos);
     EXPECT_NE(disp.find("\"TESTBIOS\""), std::string::npos);
     EXPECT_NE(disp.find("{0x00000530u, 0x00000530u, 0x00000534u},"), std::string::npos); // a stub: one word
@@ -134,11 +155,11 @@ TEST(CodegenBiosForm, RefusesImagesAndProfilesItCannotTranslate)
     EXPECT_FALSE(cg_bios_from_rom(make_profile(), std::vector<uint8_t>(1000), {}, b, error));
     EXPECT_NE(error.find("512 KiB"), std::string::npos);
 
-    KelvaniteV4::BiosConfig shell = make_profile();
-    shell.address_model_copies[0].dispatch_ram = 0;
+    KelvaniteV4::BiosConfig two = make_profile();
+    two.address_model_copies[1].dispatch_ram = 1; // a second kernel
     CgBios b2;
-    EXPECT_FALSE(cg_bios_from_rom(shell, make_rom(), {}, b2, error));
-    EXPECT_NE(error.find("shell"), std::string::npos);
+    EXPECT_FALSE(cg_bios_from_rom(two, make_rom(), {}, b2, error));
+    EXPECT_NE(error.find("only one kernel"), std::string::npos);
 
     KelvaniteV4::BiosConfig far = make_profile();
     far.text_size = 0x90000;

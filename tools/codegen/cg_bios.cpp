@@ -1,8 +1,10 @@
 // BIOS form, input side: the ROM image and its profile become the regions to
 // translate. ROM code is keyed and analysed at its physical address and runs
 // from KSEG1; the kernel is analysed at its RAM address (its table key) from
-// the bytes of its ROM source copy. Seeds come from the profile's seed list
-// and from the kernel-call tables it names.
+// the bytes of its ROM source copy; a shell copied to RAM is analysed at its
+// RAM address too (its jumps are linked there) but keyed by its ROM copy and
+// runs from KSEG0. Seeds come from the profile's seed list and from the
+// kernel-call tables it names.
 #include "cg_bios.h"
 
 #include <algorithm>
@@ -100,19 +102,31 @@ bool cg_bios_from_rom(const KelvaniteV4::BiosConfig& cfg, const std::vector<uint
         l.wordsum += rom_word(rom, off);
     l.sha256 = sha256_hex(rom);
 
-    // the kernel: the one copy keyed by its RAM address
+    // the kernel: the copy keyed by its RAM address; the shell: the copy keyed by its ROM address
     const KelvaniteV4::AddressModelCopy* kernel = nullptr;
+    const KelvaniteV4::AddressModelCopy* shell = nullptr;
     for (const auto& c : cfg.address_model_copies) {
-        if (!c.dispatch_ram) {
-            error = "copy '" + c.name + "': code copied to RAM but keyed by its ROM address (a shell window) "
-                    "is not supported by this generator.";
+        const KelvaniteV4::AddressModelCopy*& slot = c.dispatch_ram ? kernel : shell;
+        if (slot) {
+            error = std::string("only one ") + (c.dispatch_ram ? "kernel copy (dispatch_key \"ram\")" :
+                                                "shell copy (dispatch_key \"rom\")") + " is supported.";
             return false;
         }
-        if (kernel) {
-            error = "only one kernel copy (dispatch_key \"ram\") is supported.";
+        slot = &c;
+    }
+    uint32_t slo = 0, shi = 0;
+    if (shell) {
+        const uint32_t rlo = phys(shell->rom_lo), rhi = phys(shell->rom_hi);
+        slo = phys(shell->ram_lo);
+        shi = slo + (rhi - rlo);
+        if (rlo < kRomPhys || rhi <= rlo || rhi - kRomPhys > kRomBytes || (rlo & 3) || (rhi & 3) || (slo & 3) ||
+            shi > 0x200000u) {
+            error = "copy '" + shell->name + "': its ROM range or RAM window is not usable.";
             return false;
         }
-        kernel = &c;
+        l.shell_ram_lo = slo;
+        l.shell_ram_hi = shi;
+        l.shell_rom_lo = rlo;
     }
     std::vector<uint32_t> seeds = seeds_in;
     uint32_t klo = 0, khi = 0;
@@ -160,11 +174,13 @@ bool cg_bios_from_rom(const KelvaniteV4::BiosConfig& cfg, const std::vector<uint
     }
     l.patch_ranges = merged;
 
-    std::vector<uint32_t> rom_seeds, kernel_seeds;
+    std::vector<uint32_t> rom_seeds, kernel_seeds, shell_seeds;
     for (uint32_t s : seeds) {
         const uint32_t p = phys(s);
         if (kernel && p >= klo && p < khi)
             kernel_seeds.push_back(p);
+        else if (shell && p >= slo && p < shi)
+            shell_seeds.push_back(p);
         else if (p >= base && p < base + cfg.text_size)
             rom_seeds.push_back(p);
     }
@@ -196,6 +212,21 @@ bool cg_bios_from_rom(const KelvaniteV4::BiosConfig& cfg, const std::vector<uint
         kf.run_or = kernel->runtime_base & 0xE0000000u;
         kf.resume_add = 0xBFC00000u + off - klo;
         kf.uncached = kf.run_or == 0xA0000000u;
+    }
+    if (shell) {
+        CgImage simg;
+        simg.base = slo;
+        std::sort(shell_seeds.begin(), shell_seeds.end());
+        simg.entry = shell_seeds.empty() ? slo : shell_seeds.front();
+        const uint32_t off = l.shell_rom_lo - kRomPhys;
+        simg.bytes.assign(rom.begin() + off, rom.begin() + off + (shi - slo));
+        out.regions.push_back(cg_analyse(simg, shell_seeds));
+        CgForm& sf = out.regions.back().form;
+        sf = rom_form;
+        sf.key_add = l.shell_rom_lo - slo;
+        sf.run_or = shell->runtime_base & 0xE0000000u;
+        sf.resume_add = sf.key_add + 0xA0000000u;
+        sf.uncached = sf.run_or == 0xA0000000u;
     }
     return true;
 }

@@ -16,6 +16,8 @@ struct CgBiosLayout {
     std::string image_id;
     uint32_t kernel_ram_lo = 0, kernel_ram_hi = 0; // kernel window [lo, hi)
     uint32_t kernel_rom_off = 0;                   // ROM offset of its source copy
+    uint32_t shell_ram_lo = 0, shell_ram_hi = 0;   // shell window [lo, hi), 0 = none
+    uint32_t shell_rom_lo = 0;                     // physical ROM address of its source copy
     uint32_t shell_entry_phys = 0, deliver_event_ret = 0;
     uint32_t size = 0, crc32 = 0, wordsum = 0;
     std::string sha256;
@@ -24,7 +26,7 @@ struct CgBiosLayout {
 
 struct CgBios {
     CgBiosLayout layout;
-    std::vector<CgProgram> regions; // ROM code first, then the kernel (if any)
+    std::vector<CgProgram> regions; // ROM code first, then the kernel and the shell (if any)
 };
 
 // Reads the ROM the profile names and analyses its regions; false with one

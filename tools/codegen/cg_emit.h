@@ -16,9 +16,10 @@ std::string cg_emit_file_prelude();
 std::string cg_emit_function(const CgProgram& p, const CgFunction& f);
 std::string cg_emit_stub(uint32_t address);
 
-// The same in the program's own form (BIOS names and addresses).
-std::string cg_function_name(const CgProgram& p, uint32_t key);
-std::string cg_alias_body_name(const CgProgram& p, uint32_t key);
+// The same in the program's own form (BIOS names and addresses), given
+// image addresses (the name carries the table key).
+std::string cg_function_name(const CgProgram& p, uint32_t address);
+std::string cg_alias_body_name(const CgProgram& p, uint32_t address);
 // <prefix>func_<owner>_cont_<resume value>
 std::string cg_continuation_name(const CgProgram& p, uint32_t owner_key, uint32_t resume_key);
 std::string cg_emit_stub(const CgProgram& p, uint32_t address);

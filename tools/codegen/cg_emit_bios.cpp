@@ -23,18 +23,21 @@ std::string k(uint32_t v) { return "0x" + hex8(v) + "u"; }
 
 using Row = CgBiosRow;
 
+// Bodies in image addresses: equal to the keys for the kernel, the only
+// region whose bodies are published.
 std::vector<Row> rows_of(const CgProgram& p)
 {
     std::vector<Row> rows;
+    auto key = [&](uint32_t a) { return cg_key(p.form, a); };
     for (const CgFunction& f : p.functions) {
-        rows.push_back({f.entry, cg_function_name(p, f.entry), f.entry, f.end});
+        rows.push_back({key(f.entry), cg_function_name(p, f.entry), f.entry, f.end});
         for (uint32_t a : f.aliases)
-            rows.push_back({a, cg_function_name(p, a), f.entry, f.end});
+            rows.push_back({key(a), cg_function_name(p, a), f.entry, f.end});
         for (uint32_t r : f.resumes)
-            rows.push_back({r, cg_continuation_name(p, f.entry, r), f.entry, f.end});
+            rows.push_back({key(r), cg_continuation_name(p, f.entry, r), f.entry, f.end});
     }
     for (uint32_t s : p.stubs)
-        rows.push_back({s, cg_function_name(p, s), s, s + 4}); // a stub counts as one word
+        rows.push_back({key(s), cg_function_name(p, s), s, s + 4}); // a stub counts as one word
     return rows;
 }
 
@@ -128,7 +131,7 @@ std::string cg_emit_bios_dispatch_file(const CgBios& b)
     s += "static const psx_bios_dispatch_table k_table = {\n";
     s += "    dispatch_table, " + std::to_string(rows.size()) + "u,\n";
     s += "    " + k(l.kernel_ram_lo) + ", " + k(l.kernel_ram_hi) + ", " + k(0x1FC00000u + l.kernel_rom_off) + ",\n";
-    s += "    0u, 0u, 0u, // no shell window\n};\n\n";
+    s += "    " + k(l.shell_ram_lo) + ", " + k(l.shell_ram_hi) + ", " + k(l.shell_rom_lo) + ",\n};\n\n";
     s += "static void psx_dispatch_impl(CPUState* ctx, uint32_t pc, uint32_t stop)\n{\n"
          "    psx_dispatch_run(&k_table, ctx, pc, stop);\n}\n";
     s += "extern \"C\" void " + st + "_psx_dispatch(CPUState* ctx, uint32_t pc) { psx_dispatch_impl(ctx, pc, 0); }\n";

@@ -317,7 +317,7 @@ void emit_effect(Region& r, const CgInsn& in)
         break;
     case CgOp::Invalid:
         // not an R3000A instruction: no translation can run it
-        r.line("psx_unknown_dispatch(ctx, " + r.run(in.pc) + ", " + k(in.pc) + ");");
+        r.line("psx_unknown_dispatch(ctx, " + r.run(in.pc) + ", " + k(cg_key(r.p->form, in.pc)) + ");");
         r.line("goto epilogue;");
         break;
     default:
@@ -517,8 +517,8 @@ std::string resume_switch(const Region& r, const std::vector<uint32_t>& points)
 
 std::string cg_function_name(uint32_t entry) { return "func_" + hex8(entry); }
 std::string cg_alias_body_name(uint32_t entry) { return "psx_alias_body_" + hex8(entry); }
-std::string cg_function_name(const CgProgram& p, uint32_t key) { return p.form.fn_prefix + hex8(key); }
-std::string cg_alias_body_name(const CgProgram& p, uint32_t key) { return p.form.alias_prefix + hex8(key); }
+std::string cg_function_name(const CgProgram& p, uint32_t a) { return p.form.fn_prefix + hex8(cg_key(p.form, a)); }
+std::string cg_alias_body_name(const CgProgram& p, uint32_t a) { return p.form.alias_prefix + hex8(cg_key(p.form, a)); }
 std::string cg_continuation_name(const CgProgram& p, uint32_t owner_key, uint32_t resume_key)
 {
     return cg_function_name(p, owner_key) + "_cont_" + hex8(resume_key + p.form.resume_add);
@@ -536,7 +536,7 @@ std::string cg_emit_stub(const CgProgram& p, uint32_t a)
         return cg_emit_stub(a);
     // BIOS stubs report the ROM form of the address with the table key
     return "extern \"C\" void " + cg_function_name(p, a) + "(CPUState* ctx)\n{\n    psx_unknown_dispatch(ctx, " +
-           k(resume_value(p, a)) + ", " + k(a) + ");\n}\n\n";
+           k(resume_value(p, a)) + ", " + k(cg_key(p.form, a)) + ");\n}\n\n";
 }
 
 static std::string emit_main(const CgProgram& p, const CgFunction& f)
@@ -548,7 +548,7 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
     if (p.form.bios) {
         // the BIOS form marks its key on every entry, resumes included
         s += "    g_psx_cyc_bb_defer += 1;\n";
-        s += "    g_psx_last_fn_entry = " + k(f.entry) + ";\n";
+        s += "    g_psx_last_fn_entry = " + k(cg_key(p.form, f.entry)) + ";\n";
         if (!f.resumes.empty())
             s += resume_switch(r, f.resumes);
     } else if (f.resumes.empty()) {
@@ -585,7 +585,7 @@ static std::string emit_alias(const CgProgram& p, const CgFunction& f)
     s += "epilogue:\n    return;\n}\n\n";
     for (uint32_t a : f.aliases) {
         s += "extern \"C\" void " + cg_function_name(p, a) + "(CPUState* ctx)\n{\n";
-        s += "    g_psx_last_fn_entry = " + k(a) + ";\n";
+        s += "    g_psx_last_fn_entry = " + k(cg_key(p.form, a)) + ";\n";
         s += "    " + cg_alias_body_name(p, f.entry) + "(ctx, " + k(a) + ");\n}\n\n";
     }
     return s;

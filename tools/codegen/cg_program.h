@@ -28,10 +28,14 @@ struct CgForm {
     bool bios = false;
     std::string fn_prefix = "func_";
     std::string alias_prefix = "psx_alias_body_";
+    uint32_t key_add = 0;    // table key = image address + key_add (a shell keyed by its ROM copy)
     uint32_t run_or = 0;     // run-time address = image address | run_or
     uint32_t resume_add = 0; // resume value = image address + resume_add (BIOS)
     bool uncached = false;   // code runs uncached: a fetch before every instruction
 };
+
+struct CgProgram;
+inline uint32_t cg_key(const CgForm& f, uint32_t a) { return a + f.key_add; }
 
 struct CgProgram {
     CgImage image;
