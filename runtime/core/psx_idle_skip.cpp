@@ -94,7 +94,10 @@ void record_baseline(uint64_t now, uint64_t stores, uint64_t mmio)
 
 void take_snapshot(const CPUState* ctx)
 {
-    memcpy(s_idle_gpr, ctx->gpr, sizeof s_idle_gpr);
+    // Element-wise: the compiler turns this into vector moves, where a
+    // block copy of this size becomes a slow string move.
+    for (int r = 0; r < 32; r++)
+        s_idle_gpr[r] = ctx->gpr[r];
     s_idle_hi = ctx->hi;
     s_idle_lo = ctx->lo;
     s_idle_have_snap = 1;
@@ -306,20 +309,15 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     int32_t reg = -1;
     int32_t delta = 0;
     uint32_t changed = 0;
-    for (int r = 1; r < 32; r++) {
-        if (ctx->gpr[r] != s_idle_gpr[r]) {
-            changed++;
-            delta = (int32_t)(ctx->gpr[r] - s_idle_gpr[r]);
-            reg = r;
-        }
-    }
-    if (changed == 0) {
-        reg = -1;
-        delta = 0;
-    } else if (changed == 1) {
-        if (delta != -1)
-            reg = -2;
-    } else {
+    for (int r = 1; r < 32; r++) // branch-free so it vectorises
+        changed += ctx->gpr[r] != s_idle_gpr[r] ? 1u : 0u;
+    if (changed == 1) {
+        int r = 1;
+        while (ctx->gpr[r] == s_idle_gpr[r])
+            r++;
+        delta = (int32_t)(ctx->gpr[r] - s_idle_gpr[r]);
+        reg = delta == -1 ? r : -2;
+    } else if (changed > 1) {
         reg = -2;
     }
     if (ctx->hi != s_idle_hi || ctx->lo != s_idle_lo)
