@@ -205,8 +205,9 @@ TEST(BiosBoot, GeneratedTablesAgree)
     std::vector<uint32_t> kernel_keys;
     uint32_t n = 0;
     for (; dispatch_table[n].key < 0x1FC80000u && n < 100000; n++) {
-        if (n > 0)
+        if (n > 0) {
             ASSERT_LT(dispatch_table[n - 1].key, dispatch_table[n].key);
+        }
         ASSERT_NE(dispatch_table[n].fn, nullptr);
         if (dispatch_table[n].key >= kKernelLo && dispatch_table[n].key < kKernelHi)
             kernel_keys.push_back(dispatch_table[n].key);

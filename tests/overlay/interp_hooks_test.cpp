@@ -21,7 +21,7 @@ uint32_t s_backdrop_notes = 0;
 uint32_t s_backdrop_in = 0;
 uint32_t s_odd_address_pc = 0;
 uint32_t s_patch_pc = 0;
-uint32_t s_load_pc = 0, s_load_addr = 0, s_load_value = 0, s_load_calls = 0;
+uint32_t s_load_addr = 0, s_load_value = 0, s_load_calls = 0;
 } // namespace
 
 extern "C" {
