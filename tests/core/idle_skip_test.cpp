@@ -246,9 +246,19 @@ TEST_F(CycleScaleTest, GatesCloseAndOpenTheScale)
     EXPECT_EQ(g_psx_gcs_recip_q16, 65536u);
     psx_guest_cycle_scale_vblank();
     EXPECT_EQ(psx_guest_cycle_scale(), 1u);
+    auto charged = [](uint32_t n) {
+        psx_cyc_batch_flush();
+        const uint64_t t0 = psx_get_cycle_count();
+        for (uint32_t i = 0; i < n; i++)
+            psx_cyc_charge(1);
+        psx_cyc_batch_flush();
+        return psx_get_cycle_count() - t0;
+    };
+    EXPECT_EQ(charged(400), 400u) << "gate shut: real speed";
     ram_word = 0x2345; // value and mask were cut to the halfword
     psx_guest_cycle_scale_vblank();
     EXPECT_EQ(psx_guest_cycle_scale(), 4u);
+    EXPECT_EQ(charged(400), 100u) << "inside the gate the CPU runs four times faster";
 
     PsxGcsSnapshot snap;
     psx_cyc_charge(1);
