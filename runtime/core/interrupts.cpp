@@ -33,10 +33,7 @@
 #include "overlay/overlay_loader.h"
 #include "state/psx_state_hooks.h"
 
-#if __has_include("core/psx_idle_skip.h")
 #include "core/psx_idle_skip.h"
-#define PSX_HAVE_IDLE_SKIP 1
-#endif
 
 extern "C" {
 uint32_t i_stat;
@@ -195,19 +192,13 @@ void note_sio_progress()
 // and raise a line.
 void idle_check(CPUState* ctx, uint32_t latch)
 {
-#ifdef PSX_HAVE_IDLE_SKIP
     psx_idle_note_check(ctx, latch);
-#endif
 }
 
 bool idle_skip_on()
 {
-#ifdef PSX_HAVE_IDLE_SKIP
     const int32_t on = g_idle_skip_enabled;
     return (on < 0 ? psx_idle_skip_is_enabled() : on) > 0;
-#else
-    return false;
-#endif
 }
 
 void suppress_end()
@@ -278,9 +269,7 @@ void vblank_service()
         g_vblank_raise_count++;
         event_ring_record(3, 0);
         gpu_vblank_tick();
-#ifdef PSX_HAVE_IDLE_SKIP
         psx_guest_cycle_scale_vblank();
-#endif
         if (s_midframe_audio_pump)
             s_midframe_audio_pump(psx_cycle_count);
     }

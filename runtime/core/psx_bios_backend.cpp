@@ -6,10 +6,7 @@
 
 #include "psx_dispatch.h"
 
-#if __has_include("core/bios_hle.h")
 #include "core/bios_hle.h"
-#define PSX_HAVE_BIOS_HLE 1
-#endif
 
 // The bundled backend comes from the generated BIOS dispatch file; a build
 // without generated code has none (the weak reference stays null).
@@ -123,11 +120,7 @@ int psx_bios_activate(const PsxBiosBackend* backend)
     psx_bios_kernel_patch_range_count = backend->kernel_patch_range_count;
     // BIOS high-level emulation starts off for every activated backend;
     // start-up configures it afterwards.
-#ifdef PSX_HAVE_BIOS_HLE
     psx_bios_hle_configure(0, 0);
-#else
-    g_psx_bios_hle_hook = nullptr;
-#endif
     return 1;
 }
 

@@ -16,10 +16,7 @@
 #include "overlay/dirty_ram_interp.h"
 #include "state/psx_state_hooks.h"
 
-#if __has_include("core/psx_idle_skip.h")
 #include "core/psx_idle_skip.h"
-#define PSX_HAVE_IDLE_SKIP 1
-#endif
 
 extern "C" {
 uint64_t psx_cycle_count;
@@ -380,17 +377,11 @@ int psx_cycle_freeze_begin(PsxCycleSave* rec, uint64_t limit, void (*overrun)(vo
     rec->local_acc_value = g_psx_cyc_local_acc ? *g_psx_cyc_local_acc : 0;
     rec->in_device_service = psx_in_device_service;
     rec->bb_defer = g_psx_cyc_bb_defer;
-#ifdef PSX_HAVE_IDLE_SKIP
     PsxGcsSnapshot gcs;
     psx_guest_cycle_scale_snapshot(&gcs);
     rec->gcs_frac = gcs.frac;
     rec->gcs_mod_gate_open = gcs.mod_gate_open;
     rec->gcs_ram_gates_open = gcs.ram_gates_open;
-#else
-    rec->gcs_frac = g_psx_gcs_frac;
-    rec->gcs_mod_gate_open = 0;
-    rec->gcs_ram_gates_open = 0;
-#endif
     s_freeze_start = psx_cycle_count;
     psx_next_service_cycle = psx_cycle_count + PSX_MAX_SERVICE_DISTANCE;
     g_psx_cyc_batch = 0;
@@ -434,14 +425,9 @@ void psx_cycle_freeze_end(PsxCycleSave* rec)
         return;
     restore_clock_record(rec);
     restore_batch_record(rec);
-#ifdef PSX_HAVE_IDLE_SKIP
     // the pass may have moved the scale's gates: back to their saved state
     const PsxGcsSnapshot gcs = {rec->gcs_frac, rec->gcs_mod_gate_open, rec->gcs_ram_gates_open};
     psx_guest_cycle_scale_restore(&gcs);
-#else
-    if (g_psx_gcs_recip_q16 != 0x10000u)
-        g_psx_gcs_frac = rec->gcs_frac;
-#endif
 }
 
 // ---- uncharged window (mods calling guest code) ----
@@ -533,9 +519,7 @@ void psx_cycles_resync_after_restore(CPUState* ctx)
     s_devices_synced_cycle = psx_cycle_count;
     psx_next_service_cycle = 0;
     psx_in_device_service = 0;
-#ifdef PSX_HAVE_IDLE_SKIP
     psx_idle_skip_forget();
-#endif
     if (ctx && !g_boot_state_cpu_timing_restored) {
         for (int i = 0; i < 33; i++)
             ctx->load_stall[i] = 0;

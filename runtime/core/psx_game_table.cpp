@@ -6,10 +6,7 @@
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
 
-#if __has_include("core/load_accel.h")
 #include "core/load_accel.h"
-#define PSX_HAVE_VSYNC_QUERY_HLE 1
-#endif
 
 static_assert(sizeof(psx_game_code_range) == sizeof(PsxCodeRange), "code range layout");
 
@@ -90,10 +87,8 @@ int psx_dispatch_game_compiled(CPUState* ctx, uint32_t pc)
         return 0;
     psx_check_interrupts_dispatch_entry(ctx, pc);
     ctx->pc = row->resume;
-#ifdef PSX_HAVE_VSYNC_QUERY_HLE
     if (psx_vsync_query_hle_try(ctx, pc))
         return 1; // answered at high level: the translated function does not run
-#endif
     row->fn(ctx);
     return 1;
 }

@@ -135,9 +135,7 @@ TEST_F(ClockTest, FrozenTimeAdvancesNoDeviceAndPushesTheDeadline)
 
     psx_cycle_freeze_end(&rec);
     EXPECT_EQ(psx_cycle_count, 500u) << "a pass costs no guest time";
-#if __has_include("core/psx_idle_skip.h")
     EXPECT_EQ(fake::count("gcs_restore"), 1u) << "the scale's gates go back to their saved state";
-#endif
     EXPECT_EQ(g_psx_guest_time_frozen, 0u);
     EXPECT_EQ(g_psx_render_pass_active, 0u);
 }
@@ -225,9 +223,7 @@ TEST_F(ClockTest, ResyncAfterRestoreForcesAServiceAndResetsCpuTiming)
     EXPECT_EQ(ctx.gte_ready_cycle, 5000u);
     EXPECT_EQ(fake::count("ld_delay_discard"), 1u);
     EXPECT_EQ(fake::count("ambient_resync"), 1u);
-#if __has_include("core/psx_idle_skip.h")
     EXPECT_EQ(fake::count("idle_forget"), 1u);
-#endif
     EXPECT_EQ(psx_next_service_cycle, 0u);
     psx_cyc_charge(1);
     EXPECT_EQ(psx_next_service_cycle, 5001u + 16384u) << "the next charge serviced";

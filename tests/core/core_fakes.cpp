@@ -368,7 +368,6 @@ std::string psx_exe_relative(const std::string& name) { return fake::exe_dir() +
 
 // ---- idle skip and guest cycle scale, BIOS high-level emulation, VSync-query
 // acceleration (present once their units are in the tree) ----
-#if __has_include("core/psx_idle_skip.h")
 #include "core/psx_idle_skip.h"
 extern "C" {
 int32_t g_idle_skip_enabled;
@@ -392,16 +391,12 @@ void psx_guest_cycle_scale_restore(const PsxGcsSnapshot* rec)
         record("gcs_restore", rec->frac, rec->mod_gate_open);
 }
 }
-#endif
-#if __has_include("core/bios_hle.h")
 #include "core/bios_hle.h"
 extern "C" psx_dispatch_stage_fn psx_bios_hle_configure(int call_hle, int boot_skip)
 {
     record("hle_configure", (uint64_t)call_hle, (uint64_t)boot_skip);
     return nullptr;
 }
-#endif
-#if __has_include("core/load_accel.h")
 #include "core/load_accel.h"
 extern "C" int psx_vsync_query_hle_try(CPUState* ctx, uint32_t pc)
 {
@@ -411,4 +406,3 @@ extern "C" int psx_vsync_query_hle_try(CPUState* ctx, uint32_t pc)
     ctx->pc = ctx->gpr[31];
     return 1;
 }
-#endif

@@ -389,7 +389,6 @@ TEST_F(DispatchTest, GameRowsAreFoundByTheirExactAddress)
     fake::text_native_ok = nullptr;
     EXPECT_EQ(psx_dispatch_game_compiled(&ctx, 0x000121D4u), 1);
 
-#if __has_include("core/load_accel.h")
     // a VSync query answered at high level: the translated function is not run
     fake::vsync_hle_answers = 1;
     s_game_calls = 0;
@@ -398,7 +397,6 @@ TEST_F(DispatchTest, GameRowsAreFoundByTheirExactAddress)
     EXPECT_EQ(s_game_calls, 0);
     EXPECT_EQ(ctx.pc, 0x00012344u);
     fake::vsync_hle_answers = 0;
-#endif
 
     psx_game_table_register(nullptr);
     EXPECT_EQ(psx_game_address_in_text(0x000121C4u), 0);

@@ -263,7 +263,6 @@ TEST_F(InterruptTest, DispatchEntryCheckIsSkippedAtTheSameCycleAndPc)
     });
 }
 
-#if __has_include("core/psx_idle_skip.h")
 TEST_F(InterruptTest, IdleSkipSeesChecksWithNothingPendingAndMayRaiseALine)
 {
     run_function(0x401, 0x1, 99, [](CPUState* c) { psx_check_interrupts_at(c, kResume); });
@@ -282,7 +281,6 @@ TEST_F(InterruptTest, IdleSkipSeesChecksWithNothingPendingAndMayRaiseALine)
     EXPECT_EQ(seen.runs, 1) << "the raised line is delivered by the same check";
     EXPECT_EQ(seen.epc, kResume);
 }
-#endif
 
 TEST_F(InterruptTest, RfeOutsideAnExceptionMarksNothing)
 {

@@ -18,9 +18,7 @@
 #include "core/scheduler.h"
 #include "mods/mod_guest_functions.h"
 #include "overlay/dirty_ram_calls.h"
-#if __has_include("core/psx_idle_skip.h")
 #include "core/psx_idle_skip.h"
-#endif
 #include "overlay/dirty_ram_dispatch.h"
 
 namespace testbios {
@@ -61,9 +59,7 @@ protected:
         g_psx_call_bail = 0;
         g_psx_bail_first = g_psx_bail_resolved = g_psx_bail_flattened = 0;
         g_async_rfe_resume_pc = 0;
-#if __has_include("core/psx_idle_skip.h")
         g_idle_skip_enabled = 0;
-#endif
         mod_guest_functions_install(nullptr, 0);
         psx_game_table_register(nullptr);
         psx_cycles_reset_for_boot();

@@ -206,12 +206,10 @@ TEST(BiosRegistry, SeedsBundledFirstAndRefusesTheNinth)
 
         EXPECT_EQ(psx_bios_activate(&backends[2]), 1);
         EXPECT_EQ(psx_bios_active, &backends[2]);
-#if __has_include("core/bios_hle.h")
         ASSERT_EQ(fake::count("hle_configure"), 1u) << "high-level emulation reset for the new backend";
         EXPECT_EQ(fake::calls.back().a, 0u);
         EXPECT_EQ(fake::calls.back().b, 0u);
         fake::calls.clear();
-#endif
         EXPECT_EQ(psx_bios_image.crc32, 0x1002u);
         EXPECT_EQ(psx_bios_kernel_bodies, bodies);
         EXPECT_EQ(psx_bios_kernel_body_count, 1u);
