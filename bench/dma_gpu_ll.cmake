@@ -6,4 +6,4 @@ psx_add_bench(bench_dma_gpu_ll
           ${CMAKE_SOURCE_DIR}/runtime/gpu/gpu_ws_ll_hooks.cpp
   LIBS psx_platform)
 
-psx_add_bench(bench_dma_hold SOURCES dma_hold_bench.cpp LIBS psx_runtime)
+psx_add_bench(bench_dma_hold SOURCES dma_hold_bench.cpp LIBS psx_cg_harness)

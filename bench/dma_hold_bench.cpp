@@ -10,23 +10,13 @@
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
-#include "platform/psx_paths.h"
 #include "psx_guest_clock.h"
+#include "cg_harness.h"
 #include "psx_memory.h"
 
 int main() {
-    const std::string rom = psx_exe_relative("dma_hold_rom_" + std::to_string(getpid()) + ".bin");
-    FILE* f = fopen(rom.c_str(), "wb");
-    if (!f) return 1;
-    std::vector<char> zero(0x80000, 0);
-    fwrite(zero.data(), 1, zero.size(), f);
-    fclose(f);
-    memory_init(rom.c_str());
-    remove(rom.c_str());
-    psx_cycles_reset_for_boot();
-    interrupts_init();
-    dma_init();
-    timers_init();
+    CPUState ctx;
+    cg_harness_reset_machine(ctx);
 
     uint32_t a = 0x10000, words = 0;
     for (int i = 0; i < 4096; ++i) {

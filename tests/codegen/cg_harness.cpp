@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/dirty_ram.h"
+#include "core/dma.h"
 #include "core/interrupts.h"
 #include "core/scheduler.h"
+#include "core/timers.h"
 #include "platform/psx_files.h"
 #include "platform/psx_paths.h"
 #include "psx_dispatch.h"
@@ -88,15 +90,22 @@ void install_accessors(CPUState& ctx)
 
 } // namespace
 
-void cg_harness_load(CPUState& ctx, const std::string& exe_path, bool native)
+void cg_harness_reset_machine(CPUState& ctx)
 {
     install_accessors(ctx);
     memory_init(blank_rom().c_str());
     psx_cycles_reset_for_boot();
     psx_icache_reset(); // every run starts with a cold cache
     interrupts_init();
+    dma_init();
+    timers_init();
     psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
     memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
+}
+
+void cg_harness_load(CPUState& ctx, const std::string& exe_path, bool native)
+{
+    cg_harness_reset_machine(ctx);
     psx_bios_register(&k_backend);
     psx_bios_activate(&k_backend);
 

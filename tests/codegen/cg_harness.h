@@ -13,6 +13,10 @@
 extern unsigned g_cg_handler_calls;
 extern uint32_t g_cg_handler_epc;
 
+// Fresh machine on the real runtime: blank BIOS ROM, bus, clock, cold
+// instruction cache, interrupts, DMA and timers; ctx zeroed with the bus
+// accessors installed. No backend is registered.
+void cg_harness_reset_machine(CPUState& ctx);
 // Fresh machine with the EXE in RAM. native = false registers a reference
 // image that never matches RAM, so every PC goes to the interpreter.
 void cg_harness_load(CPUState& ctx, const std::string& exe_path, bool native);

@@ -3,7 +3,7 @@
 // the shell boot skip, the call ring, and the start-up plan.
 #include <gtest/gtest.h>
 
-#include "hle_test_machine.h"
+#include "cg_harness.h"
 #include "core/bios_hle.h"
 #include "core/bios_hle_plan.h"
 #include "psx_dispatch.h"
@@ -36,7 +36,7 @@ struct BiosHleTest : ::testing::Test {
     CPUState ctx;
     void SetUp() override
     {
-        hle_machine_reset(ctx);
+        cg_harness_reset_machine(ctx);
         psx_bios_activate(&k_backend);
         ASSERT_EQ(psx_bios_hle_configure(1, 1), &bios_hle_dispatch);
         s_handler_count = 0;

@@ -12,29 +12,17 @@
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
-#include "platform/psx_paths.h"
 #include "psx_guest_clock.h"
+#include "cg_harness.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
 
 namespace {
 
 struct DmaRuntimeTest : ::testing::Test {
+    CPUState ctx;
     void SetUp() override {
-        // Test cases run as parallel processes: each writes its own ROM file.
-        const std::string rom =
-            psx_exe_relative("dma_runtime_rom_" + std::to_string(getpid()) + ".bin");
-        FILE* f = fopen(rom.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::vector<char> zero(0x80000, 0);
-        fwrite(zero.data(), 1, zero.size(), f);
-        fclose(f);
-        memory_init(rom.c_str());
-        remove(rom.c_str());
-        psx_cycles_reset_for_boot();
-        interrupts_init();
-        dma_init();
-        timers_init();
+        cg_harness_reset_machine(ctx);
     }
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hle_test_machine.h"
+#include "cg_harness.h"
 #include "core/func_override.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
@@ -51,7 +51,7 @@ struct FuncOverrideTest : ::testing::Test {
     CPUState ctx;
     void SetUp() override
     {
-        hle_machine_reset(ctx);
+        cg_harness_reset_machine(ctx);
         psx_bios_activate(&k_backend);
         func_override_reset_package_armed();
         s_log.clear();

@@ -1,6 +1,6 @@
 # Idle skip and the guest cycle scale on the real runtime, and the
 # translated-loop equivalence test on the code generator's harness.
-psx_add_gtest(test_idle_skip SOURCES idle_skip_test.cpp hle_test_machine.cpp LIBS psx_runtime)
+psx_add_gtest(test_idle_skip SOURCES idle_skip_test.cpp LIBS psx_cg_harness)
 target_include_directories(test_idle_skip PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
 psx_add_guest_program(idle_skip_loops NO_CRT0 SOURCES ${CMAKE_CURRENT_LIST_DIR}/idle_skip_guest.S)

@@ -2,7 +2,7 @@
 // devices, and the guest cycle scale with its gates.
 #include <gtest/gtest.h>
 
-#include "hle_test_machine.h"
+#include "cg_harness.h"
 #include "core/interrupts.h"
 #include "core/psx_idle_skip.h"
 #include "psx_guest_clock.h"
@@ -17,7 +17,7 @@ struct IdleSkipTest : ::testing::Test {
     CPUState ctx;
     void SetUp() override
     {
-        hle_machine_reset(ctx);
+        cg_harness_reset_machine(ctx);
         g_idle_skip_enabled = 1;
         g_idle_skip_ext = 0;
         g_idle_skip_count = 0;
@@ -186,7 +186,7 @@ struct CycleScaleTest : ::testing::Test {
     CPUState ctx;
     void SetUp() override
     {
-        hle_machine_reset(ctx);
+        cg_harness_reset_machine(ctx);
         psx_guest_cycle_scale_ram_gate_clear();
         psx_guest_cycle_scale_set_gated(0);
         psx_guest_cycle_scale_gate_open(0);
