@@ -2,6 +2,8 @@
 // for boot, every switch of the charging rules at its default.
 #pragma once
 #include <gtest/gtest.h>
+
+#include "support/fresh_process.h"
 #include <stdlib.h>
 
 #include "clock_fake_irq.h"
@@ -35,16 +37,3 @@ protected:
     }
 };
 
-// Runs body in a fresh copy of the test program (so settings read once from
-// the environment are read again) and passes when it ran without failures.
-#define EXPECT_IN_FRESH_PROCESS(...)                                                                      \
-    do {                                                                                                  \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");                                                   \
-        auto fresh_body_ = [&] { __VA_ARGS__; };                                                          \
-        EXPECT_EXIT(                                                                                      \
-            {                                                                                             \
-                fresh_body_();                                                                            \
-                exit(::testing::Test::HasFailure() ? 1 : 0);                                              \
-            },                                                                                            \
-            ::testing::ExitedWithCode(0), "");                                                            \
-    } while (0)

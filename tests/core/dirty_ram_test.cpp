@@ -239,7 +239,7 @@ TEST_F(TextImage, ResyncAfterRestoreMarksChangedPagesModified) {
 TEST(DirtyRamEnv, ForceAndShellWindowInterpretation) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("PSX_FORCE_INTERP", "1", 1);
-    PSX_IN_FRESH_PROCESS({
+    EXPECT_IN_FRESH_PROCESS({
         fake_boot(false);
         std::vector<uint8_t> img(0x100, 0);
         dirty_ram_register_text_image(0x10000u, img.data(), 0x100);
@@ -253,7 +253,7 @@ TEST(DirtyRamEnv, ForceAndShellWindowInterpretation) {
     });
     unsetenv("PSX_FORCE_INTERP");
     setenv("PSX_SHELLWIN_INTERP", "yes", 1);
-    PSX_IN_FRESH_PROCESS({
+    EXPECT_IN_FRESH_PROCESS({
         fake_boot(false);
         EXPECT_EQ(dirty_ram_is_dirty(0x30000u), 1);
         EXPECT_EQ(dirty_ram_is_dirty(0x5AFFFu), 1);
@@ -261,7 +261,7 @@ TEST(DirtyRamEnv, ForceAndShellWindowInterpretation) {
         EXPECT_EQ(dirty_ram_is_dirty(0x2F000u), 0);
     });
     setenv("PSX_SHELLWIN_INTERP", "0", 1);
-    PSX_IN_FRESH_PROCESS({
+    EXPECT_IN_FRESH_PROCESS({
         fake_boot(false);
         EXPECT_EQ(dirty_ram_is_dirty(0x30000u), 0);
     });

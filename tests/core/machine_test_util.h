@@ -3,6 +3,8 @@
 // the dispatch, trap, interrupt and scheduler tests.
 #pragma once
 #include <gtest/gtest.h>
+
+#include "support/fresh_process.h"
 #include <stdlib.h>
 
 #include <functional>
@@ -78,20 +80,6 @@ protected:
     }
 };
 
-// Runs body in a fresh copy of the test program (settings read once from
-// the environment are read again; the registry starts empty) and passes
-// when it ran without failures.
-#define EXPECT_IN_FRESH_PROCESS(...)                                                                      \
-    do {                                                                                                  \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");                                                   \
-        auto fresh_body_ = [&] { __VA_ARGS__; };                                                          \
-        EXPECT_EXIT(                                                                                      \
-            {                                                                                             \
-                fresh_body_();                                                                            \
-                exit(::testing::Test::HasFailure() ? 1 : 0);                                              \
-            },                                                                                            \
-            ::testing::ExitedWithCode(0), "");                                                            \
-    } while (0)
 
 // Expects a trap: psx_fatal_halt reached with message, and the same line
 // (plus a line feed) in "psx_crash.txt".

@@ -2,6 +2,7 @@
 // timers, interrupts, clock, diagnostics, interpreter hooks, BIOS registry),
 // so bus tests can see every routed call and steer every input.
 #pragma once
+#include "support/fresh_process.h"
 #include <stdint.h>
 
 #include <string>
@@ -45,12 +46,3 @@ void set_kernel(uint32_t lo, uint32_t hi, uint32_t rom_off, const void* bodies, 
 std::string fake_write_bios_file(const char* name, uint32_t (*fill)(uint32_t offset));
 void fake_boot(bool ram_8mb = false);
 
-// Runs the statements in a freshly started copy of the test program (static
-// state and environment caches start over); the test fails when any check
-// inside fails. Needs the "threadsafe" death-test style.
-#define PSX_IN_FRESH_PROCESS(...)                                        \
-    EXPECT_EXIT(([&]() {                                                 \
-                    __VA_ARGS__;                                         \
-                    exit(::testing::Test::HasFailure() ? 1 : 0);         \
-                }()),                                                    \
-                ::testing::ExitedWithCode(0), "")

@@ -19,7 +19,7 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-#define IN_CHILD(...) PSX_IN_FRESH_PROCESS(fake_boot(false); __VA_ARGS__)
+#define IN_CHILD(...) EXPECT_IN_FRESH_PROCESS(fake_boot(false); __VA_ARGS__)
 
 TEST_F(ModArena, BumpAllocationAlignsAndRefusesBadRequests) {
     IN_CHILD({
@@ -64,7 +64,7 @@ TEST_F(ModArena, BusSeesOnlyAllocatedBytesInEverySegment) {
 }
 
 TEST_F(ModArena, EightMiBRamEndsWhereTheGpuDmaArenaBegins) {
-    PSX_IN_FRESH_PROCESS({
+    EXPECT_IN_FRESH_PROCESS({
         fake_boot(true);
         ASSERT_EQ(psx_mod_gpu_dma_memory_alloc(0x1000, 1), 0x80800000u);
         psx_write_word(0x80800000u, 0x12345678u);
