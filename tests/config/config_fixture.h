@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,14 @@ namespace fs = std::filesystem;
 // Minimal identity and [deduzoiler] tables: every layout key is given, so
 // no executable is opened.
 extern const char* const kBaseGame;
+
+// One table row of fault tests: extra game.toml text and the message it
+// must give ("@" at the start stands for "<path>: ").
+struct FaultCase {
+    const char* name;
+    std::string extra;
+    std::string message;
+};
 
 class Project : public ::testing::Test {
 protected:
@@ -41,6 +50,16 @@ protected:
 
     // "<absolute game.toml path>: " + rest.
     std::string at(const std::string& rest) const;
+
+    void expect_faults(const std::vector<FaultCase>& cases)
+    {
+        for (const FaultCase& c : cases) {
+            std::string want = c.message;
+            if (!want.empty() && want[0] == '@')
+                want = at(want.substr(1));
+            EXPECT_EQ(fault(c.extra), want) << c.name;
+        }
+    }
 
     fs::path root;
 };

@@ -8,24 +8,7 @@ namespace {
 using namespace cfgtest;
 using KelvaniteV4::GameConfig;
 
-struct FaultCase {
-    const char* name;
-    std::string extra;
-    std::string message; // "@" at the start stands for "<path>: "
-};
-
-class Tables : public Project {
-protected:
-    void expect_faults(const std::vector<FaultCase>& cases)
-    {
-        for (const FaultCase& c : cases) {
-            std::string want = c.message;
-            if (!want.empty() && want[0] == '@')
-                want = at(want.substr(1));
-            EXPECT_EQ(fault(c.extra), want) << c.name;
-        }
-    }
-};
+class Tables : public Project {};
 
 // ---- [deduzoiler] ----
 

@@ -25,24 +25,7 @@ std::string hx(uint32_t v) { return fmt::format("\"{:08X}\"", v); }
 const uint32_t kSlt = R(4, 5, 2, 0, 42), kSltu = R(4, 5, 2, 0, 43), kSlti = I(10, 4, 2, 320);
 const uint32_t kAnd = R(4, 5, 6, 0, 36);
 
-struct FaultCase {
-    const char* name;
-    std::string extra;
-    std::string message; // "@" stands for "<path>: "
-};
-
-class Ws : public Project {
-protected:
-    void expect_faults(const std::vector<FaultCase>& cases)
-    {
-        for (const FaultCase& c : cases) {
-            std::string want = c.message;
-            if (!want.empty() && want[0] == '@')
-                want = at(want.substr(1));
-            EXPECT_EQ(fault(c.extra), want) << c.name;
-        }
-    }
-};
+class Ws : public Project {};
 
 // ---- [widescreen] ----
 
