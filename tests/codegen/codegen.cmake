@@ -11,6 +11,7 @@ target_compile_definitions(test_codegen_shapes PRIVATE CG_SHAPES_EXE="${CMAKE_BI
 
 # Random MIPS I functions (fixed seed), made by a host tool at build time.
 add_executable(cg_randprog cg_randprog.cpp)
+set_target_properties(cg_randprog PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 set(cg_random_exe ${CMAKE_BINARY_DIR}/guest/cg_random.exe)
 set(cg_random_h ${CMAKE_BINARY_DIR}/generated/cg_random_fns.h)
 add_custom_command(OUTPUT ${cg_random_exe} ${cg_random_h}
