@@ -49,14 +49,7 @@ int main() {
     const uint64_t freq = psx_perf_frequency();
     uint64_t insns = 0, ticks = 0;
     for (int round = 0; ticks < freq * 2; ++round) {
-        memset(&cpu, 0, sizeof cpu);
-        cpu.read_word = psx_read_word;
-        cpu.write_word = psx_write_word;
-        cpu.read_half = psx_read_half;
-        cpu.write_half = psx_write_half;
-        cpu.read_byte = psx_read_byte;
-        cpu.write_byte = psx_write_byte;
-        cpu.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+        psx_cpu_state_reset(&cpu);
         cpu.gpr[4] = 50000; // 13 instructions an iteration: stays under the instruction guard
         cpu.gpr[29] = 0x801FFF00u;
         cpu.gpr[31] = kReturnPc;

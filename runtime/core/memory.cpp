@@ -4,6 +4,7 @@
 // tracking and low-RAM guards, and memory_init.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "core/memory_deps.h"
 #include "core/memory_internal.h"
@@ -254,6 +255,17 @@ uint8_t psx_read_byte(uint32_t a) {
 void psx_write_word(uint32_t a, uint32_t v) { public_write<4>(a, v); }
 void psx_write_half(uint32_t a, uint16_t v) { public_write<2>(a, v); }
 void psx_write_byte(uint32_t a, uint8_t v) { public_write<1>(a, v); }
+
+void psx_cpu_state_reset(CPUState* ctx) {
+    memset(ctx, 0, sizeof *ctx);
+    ctx->read_word = psx_read_word;
+    ctx->write_word = psx_write_word;
+    ctx->read_half = psx_read_half;
+    ctx->write_half = psx_write_half;
+    ctx->read_byte = psx_read_byte;
+    ctx->write_byte = psx_write_byte;
+    ctx->pending_load_reg = PSX_CPU_NO_LOAD_REG;
+}
 
 uint32_t psx_guest_read_word(uint32_t a) { return psx_read_word(a); }
 uint16_t psx_guest_read_half(uint32_t a) { return psx_read_half(a); }

@@ -3,6 +3,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "psx_cpu_state.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"

@@ -38,6 +38,11 @@ void psx_write_word(uint32_t address, uint32_t value);
 void psx_write_half(uint32_t address, uint16_t value);
 void psx_write_byte(uint32_t address, uint8_t value);
 
+/* A CPU state as the machine starts it: zero-filled, the six accessors
+   above installed, no load pending. */
+struct CPUState;
+void psx_cpu_state_reset(struct CPUState* ctx);
+
 /* Same behaviour under a second name. */
 uint32_t psx_guest_read_word(uint32_t address);
 uint16_t psx_guest_read_half(uint32_t address);

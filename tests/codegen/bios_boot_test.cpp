@@ -62,14 +62,7 @@ std::vector<uint8_t> s_text_ref;
 void boot(BootRun& run)
 {
     CPUState& ctx = run.ctx;
-    std::memset(&ctx, 0, sizeof ctx);
-    ctx.read_word = psx_read_word;
-    ctx.write_word = psx_write_word;
-    ctx.read_half = psx_read_half;
-    ctx.write_half = psx_write_half;
-    ctx.read_byte = psx_read_byte;
-    ctx.write_byte = psx_write_byte;
-    ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+    psx_cpu_state_reset(&ctx);
 
     memory_init(BIOS_ROM);
     psx_cycles_reset_for_boot();

@@ -76,23 +76,11 @@ std::string blank_rom()
     return path;
 }
 
-void install_accessors(CPUState& ctx)
-{
-    std::memset(&ctx, 0, sizeof ctx);
-    ctx.read_word = psx_read_word;
-    ctx.write_word = psx_write_word;
-    ctx.read_half = psx_read_half;
-    ctx.write_half = psx_write_half;
-    ctx.read_byte = psx_read_byte;
-    ctx.write_byte = psx_write_byte;
-    ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
-}
-
 } // namespace
 
 void cg_harness_reset_machine(CPUState& ctx)
 {
-    install_accessors(ctx);
+    psx_cpu_state_reset(&ctx);
     memory_init(blank_rom().c_str());
     psx_cycles_reset_for_boot();
     psx_icache_reset(); // every run starts with a cold cache

@@ -37,14 +37,7 @@ Snippet snippet_load(const char* name) {
 }
 
 void cpu_reset(CPUState& cpu) {
-    memset(&cpu, 0, sizeof cpu);
-    cpu.read_word = psx_read_word;
-    cpu.write_word = psx_write_word;
-    cpu.read_half = psx_read_half;
-    cpu.write_half = psx_write_half;
-    cpu.read_byte = psx_read_byte;
-    cpu.write_byte = psx_write_byte;
-    cpu.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+    psx_cpu_state_reset(&cpu);
     cpu.last_load_reg = PSX_CPU_NO_LOAD_REG;
     cpu.gpr[29] = 0x801FFF00u;
     cpu.gpr[31] = kReturnPc;
