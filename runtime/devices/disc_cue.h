@@ -1,0 +1,71 @@
+// Cue sheets: the text files that lay a disc out as BINARY track files and
+// tracks. The parser is lenient (lines it does not understand are skipped);
+// FILE names are outside input and resolve only to files below the sheet's
+// folder.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace KelvaniteV4 {
+
+struct CueFileRef {
+    std::string name;           // as written on the FILE line, without quotes
+    std::filesystem::path path; // resolved below the cue folder; empty when refused
+    bool binary = false;        // type word BINARY (any case)
+    bool exists = false;        // at parse time `path` named a regular file
+};
+
+// Times are frames (75 per second) kept in 64 bits so that no cue text can
+// wrap them; the image reader refuses layouts that do not fit 32-bit LBAs.
+struct CueTrack {
+    int32_t number = 0;
+    bool audio = false;
+    size_t file_index = 0;   // FILE entry in force at the INDEX 01 line
+    int64_t index01 = 0;     // frames from the start of that file
+    int64_t index00 = 0;     // 0 when there is none
+    bool has_index00 = false;
+    int64_t pregap = 0;      // PREGAP frames (not held by the file)
+    int64_t postgap = 0;     // POSTGAP frames after the track
+    int32_t sector_size = 0; // 2048, 2336, 2352, or 0 when none is declared
+};
+
+struct CueSheet {
+    bool ok = false; // the cue file could be opened
+    std::vector<CueFileRef> files;
+    std::vector<CueTrack> tracks;
+
+    // ok, at least one file, and every file BINARY and present.
+    bool usable() const;
+    bool has_non_binary_file() const;
+    // File of the first data track (0 when none qualifies).
+    size_t data_file_index() const;
+};
+
+CueSheet parse_cue_sheet(const std::filesystem::path& path);
+// The same over an open stream; FILE names resolve against `cue_folder`.
+CueSheet parse_cue_sheet_stream(std::istream& in, const std::filesystem::path& cue_folder);
+
+// Resolves a FILE name next to the sheet: backslashes count as separators,
+// letter case is matched when the exact name is absent. Absolute, network,
+// drive-relative and device names and names that climb out of `cue_folder`
+// give an empty path.
+std::filesystem::path resolve_cue_relative_file(const std::filesystem::path& cue_folder,
+                                                const std::string& name);
+
+// Case-insensitive extension test; `extension` includes the dot (".cue").
+bool path_has_extension_ci(const std::filesystem::path& path, const char* extension);
+
+// Same length and the same bytes after `toupper` (non-ASCII bytes exactly).
+bool text_equal_ci(const std::string& a, const std::string& b);
+
+// A path from UTF-8 text.
+std::filesystem::path path_from_utf8(const std::string& text);
+
+// True when `path` names a regular file (links followed); errors give false.
+bool disc_is_regular_file(const std::filesystem::path& path);
+
+} // namespace KelvaniteV4

@@ -1,0 +1,295 @@
+// Mounting cue sheets and single images: one open stream per track file, the
+// LBA map of data spans and zero-filled gaps, the track table, and sector
+// reads through that map.
+#include "devices/disc_iso_reader.h"
+
+#include <cstring>
+#include <system_error>
+
+#include "config/host_paths.h"
+#include "devices/disc_cue.h"
+#include "devices/disc_sector.h"
+
+namespace fs = std::filesystem;
+using KelvaniteV4::CueTrack;
+
+namespace PS1 {
+
+namespace {
+
+// Opens one track file and decides its sector size: the size the sheet
+// declares for it, else the sync pattern (or a size that is a multiple of
+// 2352) marks raw sectors.
+bool open_segment(const fs::path& file, size_t index, const std::vector<CueTrack>& tracks,
+                  BinSegment& seg)
+{
+    if (file.empty() || !KelvaniteV4::disc_is_regular_file(file)) return false;
+    seg.stream.open(file, std::ios::binary);
+    if (!seg.stream.is_open()) return false;
+    seg.stream.seekg(0, std::ios::end);
+    const std::streamoff size = seg.stream.tellg();
+    if (size <= 0) return false;
+
+    int32_t declared = 0;
+    for (const CueTrack& t : tracks) {
+        if (t.file_index != index || t.sector_size == 0) continue;
+        if (declared != 0 && declared != t.sector_size) return false;
+        declared = t.sector_size;
+    }
+    if (declared == 2336) return false;
+    if (declared == 2352 || declared == 2048) {
+        seg.raw = declared == 2352;
+    } else {
+        uint8_t head[12] = {};
+        seg.stream.clear();
+        seg.stream.seekg(0);
+        seg.stream.read(reinterpret_cast<char*>(head), sizeof head);
+        seg.raw = seg.stream.gcount() == (std::streamsize)sizeof head
+                      ? disc_has_sync(head)
+                      : size % 2352 == 0;
+        seg.stream.clear();
+    }
+    const uint64_t count = (uint64_t)size / (seg.raw ? 2352u : 2048u);
+    if (count > UINT32_MAX) return false;
+    seg.sector_count = (uint32_t)count;
+    seg.path = KelvaniteV4::path_utf8(file);
+    return true;
+}
+
+// Lays every file out in order: data ahead of a track's first sector, the
+// track's pregap gap, the track, its postgap gap. Positions are kept in 64
+// bits; a layout that does not fit 32-bit LBAs is refused.
+class Layout {
+public:
+    std::vector<BinSpan> spans;
+    std::vector<CDTrack> tracks;
+    uint64_t next = 0;
+    bool overflow = false;
+
+    void data(uint64_t count, int32_t segment, uint64_t file_sector)
+    {
+        if (count == 0) return;
+        append(count, segment, file_sector);
+    }
+    void gap(uint64_t count) { append(count, -1, 0); }
+    uint32_t lba(uint64_t v)
+    {
+        if (v > UINT32_MAX) overflow = true;
+        return (uint32_t)v;
+    }
+
+private:
+    void append(uint64_t count, int32_t segment, uint64_t file_sector)
+    {
+        BinSpan s;
+        s.start_lba = lba(next);
+        s.count = lba(count);
+        s.segment = segment;
+        s.file_sector = lba(file_sector);
+        next += count;
+        lba(next);
+        spans.push_back(s);
+    }
+};
+
+int64_t first_file_sector(const CueTrack& t) { return t.has_index00 ? t.index00 : t.index01; }
+
+int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+bool lay_out(const std::vector<BinSegment>& segments, const std::vector<CueTrack>& cue, Layout& out)
+{
+    for (size_t i = 0; i < segments.size() && !out.overflow; i++) {
+        const int64_t end = segments[i].sector_count;
+        int64_t pos = 0;
+        std::vector<size_t> mine;
+        for (size_t k = 0; k < cue.size(); k++)
+            if (cue[k].file_index == i) mine.push_back(k);
+        for (size_t m = 0; m < mine.size(); m++) {
+            const CueTrack& t = cue[mine[m]];
+            const int64_t s = clamp64(first_file_sector(t), pos, end);
+            if (pos < s) out.data((uint64_t)(s - pos), (int32_t)i, (uint64_t)pos);
+            CDTrack track;
+            track.number = t.number;
+            track.audio = t.audio;
+            track.pregap_lba = out.lba(out.next);
+            if (t.pregap > 0) out.gap((uint64_t)t.pregap);
+            track.start_lba = out.lba(s < t.index01 ? out.next + (uint64_t)(t.index01 - s) : out.next);
+            out.tracks.push_back(track);
+            if (t.postgap > 0) {
+                const int64_t e = m + 1 < mine.size() ? clamp64(first_file_sector(cue[mine[m + 1]]), s, end)
+                                                      : end;
+                if (s < e) out.data((uint64_t)(e - s), (int32_t)i, (uint64_t)s);
+                out.gap((uint64_t)t.postgap);
+                pos = e;
+            } else {
+                pos = s;
+            }
+        }
+        if (pos < end) out.data((uint64_t)(end - pos), (int32_t)i, (uint64_t)pos);
+    }
+    return !out.overflow;
+}
+
+} // namespace
+
+ISOReader::ISOReader() = default;
+
+ISOReader::~ISOReader() { Close(); }
+
+bool ISOReader::Open(const std::string& path)
+{
+    Close();
+    const fs::path p = KelvaniteV4::path_from_utf8(path);
+    std::error_code ec;
+    if (!fs::exists(p, ec)) return false;
+    if (KelvaniteV4::path_has_extension_ci(p, ".chd")) return OpenCHD(path);
+
+    std::vector<fs::path> files;
+    std::vector<CueTrack> cue_tracks;
+    if (KelvaniteV4::path_has_extension_ci(p, ".cue")) {
+        const KelvaniteV4::CueSheet sheet = KelvaniteV4::parse_cue_sheet(p);
+        if (!sheet.ok || sheet.files.empty() || sheet.has_non_binary_file()) return false;
+        for (const KelvaniteV4::CueFileRef& f : sheet.files) files.push_back(f.path);
+        cue_tracks = sheet.tracks;
+    } else {
+        files.push_back(p);
+    }
+
+    segments_.reserve(files.size());
+    for (size_t i = 0; i < files.size(); i++) {
+        segments_.emplace_back();
+        if (!open_segment(files[i], i, cue_tracks, segments_.back())) {
+            Close();
+            return false;
+        }
+    }
+
+    Layout layout;
+    if (!lay_out(segments_, cue_tracks, layout)) {
+        Close();
+        return false;
+    }
+    spans_ = std::move(layout.spans);
+    tracks_ = std::move(layout.tracks);
+    total_sectors_ = (uint32_t)layout.next;
+    if (tracks_.empty()) tracks_.push_back(CDTrack{1, false, 0, 0});
+    image_path_ = segments_.front().path;
+    opened_ = true;
+    FinishMount();
+    return true;
+}
+
+void ISOReader::FinishMount()
+{
+    if (!ParseVolumeDescriptor()) {
+        volume_id_.clear();
+        root_extent_ = {0, 0};
+    }
+}
+
+void ISOReader::Close()
+{
+    CloseCHD();
+    segments_.clear();
+    spans_.clear();
+    tracks_.clear();
+    total_sectors_ = 0;
+    volume_id_.clear();
+    image_path_.clear();
+    root_extent_ = {0, 0};
+    opened_ = false;
+}
+
+const BinSpan* ISOReader::SpanForLBA(uint32_t lba) const
+{
+    for (const BinSpan& s : spans_)
+        if (s.start_lba <= lba && (uint64_t)lba < (uint64_t)s.start_lba + s.count) return &s;
+    return nullptr;
+}
+
+std::ifstream* ISOReader::SeekSegment(const BinSpan& span, uint32_t lba, uint32_t sector_bytes)
+{
+    BinSegment& seg = segments_[(size_t)span.segment];
+    const uint64_t f = (uint64_t)lba - span.start_lba + span.file_sector;
+    seg.stream.clear();
+    seg.stream.seekg((std::streamoff)(f * sector_bytes));
+    if (!seg.stream) {
+        seg.stream.clear();
+        return nullptr;
+    }
+    return &seg.stream;
+}
+
+bool ISOReader::ReadSector(uint32_t lba, uint8_t* buffer)
+{
+    if (!opened_ || !buffer) return false;
+    if (chd_) return ReadCHDSector(lba, buffer);
+    const BinSpan* span = SpanForLBA(lba);
+    if (!span) return false;
+    if (span->segment < 0) {
+        std::memset(buffer, 0, 2048);
+        return true;
+    }
+    if (segments_[(size_t)span->segment].raw) {
+        // The user data follows the header in Mode 1 and the subheader in Mode 2.
+        uint8_t raw[2352];
+        if (!ReadRawSector(lba, raw)) return false;
+        std::memcpy(buffer, raw + (raw[15] == 1 ? 16 : 24), 2048);
+        return true;
+    }
+    std::ifstream* in = SeekSegment(*span, lba, 2048);
+    if (!in) return false;
+    in->read(reinterpret_cast<char*>(buffer), 2048);
+    const bool ok = in->gcount() == 2048;
+    in->clear();
+    return ok;
+}
+
+bool ISOReader::ReadRawSector(uint32_t lba, uint8_t* buffer)
+{
+    if (!opened_ || !buffer) return false;
+    if (chd_) return ReadCHDRawSector(lba, buffer);
+    const BinSpan* span = SpanForLBA(lba);
+    if (!span) return false;
+    if (span->segment < 0) {
+        std::memset(buffer, 0, 2352);
+        return true;
+    }
+    if (!segments_[(size_t)span->segment].raw) return false;
+    std::ifstream* in = SeekSegment(*span, lba, 2352);
+    if (!in) return false;
+    in->read(reinterpret_cast<char*>(buffer), 2352);
+    const bool ok = in->gcount() == 2352;
+    in->clear();
+    return ok;
+}
+
+uint32_t ISOReader::GetSectorCount() const
+{
+    if (!opened_) return 0;
+    if (chd_) return CHDSectorCount();
+    return total_sectors_;
+}
+
+uint32_t ISOReader::TrackStartLBA(int number) const
+{
+    for (const CDTrack& t : tracks_)
+        if (t.number == number) return t.start_lba;
+    return 0;
+}
+
+uint32_t ISOReader::TrackPregapLBA(int number) const
+{
+    for (const CDTrack& t : tracks_)
+        if (t.number == number) return t.pregap_lba;
+    return 0;
+}
+
+bool ISOReader::TrackIsAudio(int number) const
+{
+    for (const CDTrack& t : tracks_)
+        if (t.number == number) return t.audio;
+    return false;
+}
+
+} // namespace PS1
