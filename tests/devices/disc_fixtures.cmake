@@ -7,7 +7,7 @@ include_guard(GLOBAL)
 
 find_program(PSX_GENISOIMAGE genisoimage REQUIRED)
 set(PSX_DISC_FIXTURE_DIR ${CMAKE_BINARY_DIR}/tests/fixtures/disc)
-set(PSX_DISC_FIXTURE_ISO ${PSX_DISC_FIXTURE_DIR}/disc.iso)
+set(PSX_DISC_FIXTURE_ISO ${PSX_DISC_FIXTURE_DIR}/disc.iso CACHE INTERNAL "disc fixture image")
 set(_tree ${PSX_DISC_FIXTURE_DIR}/tree)
 
 file(MAKE_DIRECTORY ${_tree}/MOVIES/SUB)

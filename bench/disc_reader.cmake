@@ -1,0 +1,1 @@
+psx_add_bench(bench_disc_reader SOURCES disc_reader_bench.cpp LIBS psx_runtime)
