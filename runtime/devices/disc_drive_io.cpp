@@ -45,6 +45,13 @@ int read_through(IsoDisc* handle, int32_t lba, void* out, uint32_t out_len, int 
     return 1;
 }
 
+// The mod-appended extent shows as one more data track after the image's.
+bool is_extent_track(IsoDisc* handle, int32_t track, uint32_t* start)
+{
+    *start = s_mod->disc_extent_start();
+    return *start != 0 && track == reader_of(handle)->TrackCount() + 1;
+}
+
 } // namespace
 
 extern "C" {
@@ -93,13 +100,6 @@ int iso_track_count(IsoDisc* handle)
 {
     if (!handle) return 1;
     return reader_of(handle)->TrackCount() + (s_mod->disc_extent_start() != 0 ? 1 : 0);
-}
-
-// The mod-appended extent shows as one more data track after the image's.
-static int is_extent_track(IsoDisc* handle, int32_t track, uint32_t* start)
-{
-    *start = s_mod->disc_extent_start();
-    return *start != 0 && track == reader_of(handle)->TrackCount() + 1;
 }
 
 uint32_t iso_track_start_lba(IsoDisc* handle, int32_t track)

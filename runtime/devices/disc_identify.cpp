@@ -51,8 +51,17 @@ void serial_test(DiscIdentity& id, const std::string& expected, const std::vecto
                                (!id.serial.empty() && id.serial == needle);
 }
 
-void set_region(DiscIdentity& id, const std::string& expected)
+// The serial scan and region of both branches over the data read; an
+// unreadable scan leaves `unreadable` as the verdict and tests nothing.
+void scan_data(DiscIdentity& id, const std::string& expected, bool read_ok, const std::vector<uint8_t>& bytes,
+               const char* unreadable)
 {
+    if (!read_ok) {
+        id.error = unreadable;
+    } else {
+        if (id.serial.empty()) id.serial = scan_boot_serial(bytes.data(), bytes.size());
+        if (id.expected_serial_given) serial_test(id, expected, bytes);
+    }
     id.region = region_from_serial(id.serial.empty() ? expected : id.serial);
 }
 
@@ -101,13 +110,7 @@ void identify_chd(DiscIdentity& id, const DiscPathResolution& res, const std::st
     std::vector<uint8_t> buf((size_t)n * 2048, 0);
     bool scanned = true;
     for (uint32_t i = 0; i < n && scanned; i++) scanned = reader.ReadSector(i, buf.data() + (size_t)i * 2048);
-    if (!scanned) {
-        id.error = "The CHD header is present, but its data track could not be scanned.";
-    } else {
-        if (id.serial.empty()) id.serial = scan_boot_serial(buf.data(), buf.size());
-        if (id.expected_serial_given) serial_test(id, expected, buf);
-    }
-    set_region(id, expected);
+    scan_data(id, expected, scanned, buf, "The CHD header is present, but its data track could not be scanned.");
 
     if (compute_crc) {
         uint32_t crc = 0xFFFFFFFFu;
@@ -185,13 +188,8 @@ void identify_file(DiscIdentity& id, const DiscPathResolution& res, const std::s
 
     const size_t len = size < kScanBytes ? (size_t)size : kScanBytes;
     std::vector<uint8_t> buf(len, 0);
-    if (!read_at(in, 0, buf.data(), len)) {
-        id.error = "The ISO header is present, but the image could not be scanned.";
-    } else {
-        if (id.serial.empty()) id.serial = scan_boot_serial(buf.data(), buf.size());
-        if (id.expected_serial_given) serial_test(id, expected, buf);
-    }
-    set_region(id, expected);
+    scan_data(id, expected, read_at(in, 0, buf.data(), len), buf,
+              "The ISO header is present, but the image could not be scanned.");
 
     if (compute_crc) {
         std::vector<uint8_t> piece(kCrcPiece);

@@ -207,29 +207,40 @@ const BinSpan* ISOReader::SpanForLBA(uint32_t lba) const
     return nullptr;
 }
 
-std::ifstream* ISOReader::SeekSegment(const BinSpan& span, uint32_t lba, uint32_t sector_bytes)
+bool ISOReader::ReadSegment(const BinSpan& span, uint32_t lba, uint32_t sector_bytes, uint8_t* buffer)
 {
-    BinSegment& seg = segments_[(size_t)span.segment];
+    std::ifstream& in = segments_[(size_t)span.segment].stream;
     const uint64_t f = (uint64_t)lba - span.start_lba + span.file_sector;
-    seg.stream.clear();
-    seg.stream.seekg((std::streamoff)(f * sector_bytes));
-    if (!seg.stream) {
-        seg.stream.clear();
-        return nullptr;
+    in.clear();
+    in.seekg((std::streamoff)(f * sector_bytes));
+    bool ok = (bool)in;
+    if (ok) {
+        in.read(reinterpret_cast<char*>(buffer), sector_bytes);
+        ok = in.gcount() == (std::streamsize)sector_bytes;
     }
-    return &seg.stream;
+    // a short read must not block the next one
+    in.clear();
+    return ok;
+}
+
+bool ISOReader::MappedSpan(uint32_t lba, uint8_t* buffer, uint32_t sector_bytes, const BinSpan** span)
+{
+    *span = SpanForLBA(lba);
+    if (!*span) return false;
+    if ((*span)->segment < 0) {
+        std::memset(buffer, 0, sector_bytes);
+        *span = nullptr;
+    }
+    return true;
 }
 
 bool ISOReader::ReadSector(uint32_t lba, uint8_t* buffer)
 {
     if (!opened_ || !buffer) return false;
     if (chd_) return ReadCHDSector(lba, buffer);
-    const BinSpan* span = SpanForLBA(lba);
-    if (!span) return false;
-    if (span->segment < 0) {
-        std::memset(buffer, 0, 2048);
-        return true;
-    }
+    const BinSpan* span = nullptr;
+    if (!MappedSpan(lba, buffer, 2048, &span)) return false;
+    if (!span) return true;
     if (segments_[(size_t)span->segment].raw) {
         // The user data follows the header in Mode 1 and the subheader in Mode 2.
         uint8_t raw[2352];
@@ -237,31 +248,18 @@ bool ISOReader::ReadSector(uint32_t lba, uint8_t* buffer)
         std::memcpy(buffer, raw + (raw[15] == 1 ? 16 : 24), 2048);
         return true;
     }
-    std::ifstream* in = SeekSegment(*span, lba, 2048);
-    if (!in) return false;
-    in->read(reinterpret_cast<char*>(buffer), 2048);
-    const bool ok = in->gcount() == 2048;
-    in->clear();
-    return ok;
+    return ReadSegment(*span, lba, 2048, buffer);
 }
 
 bool ISOReader::ReadRawSector(uint32_t lba, uint8_t* buffer)
 {
     if (!opened_ || !buffer) return false;
     if (chd_) return ReadCHDRawSector(lba, buffer);
-    const BinSpan* span = SpanForLBA(lba);
-    if (!span) return false;
-    if (span->segment < 0) {
-        std::memset(buffer, 0, 2352);
-        return true;
-    }
+    const BinSpan* span = nullptr;
+    if (!MappedSpan(lba, buffer, 2352, &span)) return false;
+    if (!span) return true;
     if (!segments_[(size_t)span->segment].raw) return false;
-    std::ifstream* in = SeekSegment(*span, lba, 2352);
-    if (!in) return false;
-    in->read(reinterpret_cast<char*>(buffer), 2352);
-    const bool ok = in->gcount() == 2352;
-    in->clear();
-    return ok;
+    return ReadSegment(*span, lba, 2352, buffer);
 }
 
 uint32_t ISOReader::GetSectorCount() const

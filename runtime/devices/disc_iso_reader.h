@@ -104,7 +104,10 @@ private:
 
     // Reads the volume descriptor once sectors can be read.
     void FinishMount();
-    std::ifstream* SeekSegment(const BinSpan& span, uint32_t lba, uint32_t sector_bytes);
+    // The data span of `lba`: false when none; a gap zero-fills `buffer` and gives null.
+    bool MappedSpan(uint32_t lba, uint8_t* buffer, uint32_t sector_bytes, const BinSpan** span);
+    // One whole sector of a data span's file.
+    bool ReadSegment(const BinSpan& span, uint32_t lba, uint32_t sector_bytes, uint8_t* buffer);
 
     bool opened_ = false;
     std::string volume_id_;

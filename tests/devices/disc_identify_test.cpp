@@ -42,6 +42,16 @@ std::vector<uint8_t> pvd_sector(const char* volume)
     return std::vector<uint8_t>(img.sector(16), img.sector(16) + 2048);
 }
 
+// An image that did not open: refused for netplay, with or without an expectation.
+void expect_netplay_refused(const fs::path& p, const DiscIdentity& id)
+{
+    EXPECT_FALSE(id.netplay_ok);
+    NetplayDiscExpect any;
+    const DiscIdentity tested = identify(p, "", &any);
+    EXPECT_FALSE(tested.netplay_ok);
+    EXPECT_EQ(tested.netplay_message, "Disc TOC could not be opened for netplay.");
+}
+
 void place(std::vector<uint8_t>& file, size_t at, const std::vector<uint8_t>& bytes)
 {
     std::copy(bytes.begin(), bytes.end(), file.begin() + (ptrdiff_t)at);
@@ -224,11 +234,7 @@ TEST(IdentifyDisc, ImagesThatDoNotOpen)
     EXPECT_FALSE(cue.image_opened);
     EXPECT_FALSE(cue.iso_header);
     EXPECT_EQ(cue.error, "The cue sheet \"game.cue\" references files that are not next to it: \"game.bin\".");
-    EXPECT_FALSE(cue.netplay_ok);
-    NetplayDiscExpect any;
-    const DiscIdentity tested = identify(dir / "game.cue", "", &any);
-    EXPECT_FALSE(tested.netplay_ok);
-    EXPECT_EQ(tested.netplay_message, "Disc TOC could not be opened for netplay.");
+    expect_netplay_refused(dir / "game.cue", cue);
 }
 
 TEST(IdentifyDisc, CHDBranchWithoutACHDReader)
@@ -239,9 +245,5 @@ TEST(IdentifyDisc, CHDBranchWithoutACHDReader)
     EXPECT_FALSE(id.image_opened);
     EXPECT_FALSE(id.toc_opened);
     EXPECT_EQ(id.error, "CHD images are not supported in this build.");
-    EXPECT_FALSE(id.netplay_ok);
-    NetplayDiscExpect any;
-    const DiscIdentity tested = identify(dir / "game.CHD", "", &any);
-    EXPECT_FALSE(tested.netplay_ok);
-    EXPECT_EQ(tested.netplay_message, "Disc TOC could not be opened for netplay.");
+    expect_netplay_refused(dir / "game.CHD", id);
 }
