@@ -3,7 +3,6 @@
 #include "platform/psx_files.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,25 +10,8 @@ namespace psx {
 
 namespace {
 
-void set_error(std::string* error, const std::string& what, const std::filesystem::path& p, int err)
+bool write_all(int fd, const void* data, size_t size)
 {
-    if (error)
-        *error = what + " " + p.string() + ": " + std::strerror(err);
-}
-
-} // namespace
-
-bool atomic_write_file(const std::filesystem::path& target, const void* data, size_t size,
-                       std::string* error)
-{
-    std::filesystem::path tmp = target;
-    tmp += ".tmp." + std::to_string(getpid());
-
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        set_error(error, "Cannot create", tmp, errno);
-        return false;
-    }
     const char* p = static_cast<const char*>(data);
     size_t left = size;
     while (left > 0) {
@@ -37,34 +19,35 @@ bool atomic_write_file(const std::filesystem::path& target, const void* data, si
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            set_error(error, "Cannot write", tmp, err);
             return false;
         }
         p += n;
         left -= size_t(n);
     }
-    if (::fsync(fd) != 0) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        set_error(error, "Cannot flush", tmp, err);
-        return false;
+    return true;
+}
+
+} // namespace
+
+ReplaceResult replace_file_via(const std::filesystem::path& target,
+                               const std::filesystem::path& temporary, const void* data,
+                               size_t size)
+{
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return ReplaceResult::temporary_failed;
+    bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return ReplaceResult::temporary_failed;
     }
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        set_error(error, "Cannot close", tmp, err);
-        return false;
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return ReplaceResult::replace_failed;
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        set_error(error, "Cannot replace", target, err);
-        return false;
-    }
+    // write-through: the rename itself must reach the disk too
     std::filesystem::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
@@ -73,7 +56,32 @@ bool atomic_write_file(const std::filesystem::path& target, const void* data, si
         ::fsync(dfd);
         ::close(dfd);
     }
-    return true;
+    return ReplaceResult::done;
+}
+
+bool atomic_write_file(const std::filesystem::path& target, const void* data, size_t size,
+                       std::string* error)
+{
+    if (target.empty() || !target.has_filename()) {
+        if (error)
+            *error = "destination has no filename";
+        return false;
+    }
+    std::filesystem::path tmp = target;
+    tmp += "." + std::to_string(getpid()) + ".tmp";
+    switch (replace_file_via(target, tmp, data, size)) {
+    case ReplaceResult::done:
+        return true;
+    case ReplaceResult::temporary_failed:
+        if (error)
+            *error = "temporary write failed";
+        return false;
+    case ReplaceResult::replace_failed:
+        break;
+    }
+    if (error)
+        *error = "atomic replace failed";
+    return false;
 }
 
 } // namespace psx

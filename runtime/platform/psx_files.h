@@ -7,9 +7,11 @@
 
 namespace psx {
 
-// Writes `size` bytes to `target` atomically. On failure returns false,
-// leaves any existing target untouched, removes the temporary and, when
-// `error` is given, stores one sentence saying what failed.
+// Writes `size` bytes to "<target>.<process id>.tmp" and moves that over
+// `target`. On failure returns false, leaves any existing target untouched,
+// removes the temporary and, when `error` is given, stores one of
+// "destination has no filename", "temporary write failed" or
+// "atomic replace failed".
 bool atomic_write_file(const std::filesystem::path& target, const void* data, size_t size,
                        std::string* error = nullptr);
 
@@ -18,5 +20,14 @@ inline bool atomic_write_file(const std::filesystem::path& target, const std::st
 {
     return atomic_write_file(target, text.data(), text.size(), error);
 }
+
+// The step at which a replacement through a named temporary stopped.
+enum class ReplaceResult { done, temporary_failed, replace_failed };
+
+// The same replacement through the caller's temporary path (which must lie
+// in the target's folder). The temporary is removed on every failure.
+ReplaceResult replace_file_via(const std::filesystem::path& target,
+                               const std::filesystem::path& temporary, const void* data,
+                               size_t size);
 
 } // namespace psx

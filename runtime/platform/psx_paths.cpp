@@ -1,18 +1,27 @@
-// Executable folder, POSIX form (/proc/self/exe); a Win32 side would use
-// GetModuleFileNameW behind the same header.
+// Executable path and folder, POSIX form (/proc/self/exe); a Win32 side would
+// use GetModuleFileNameW behind the same header.
 #include "platform/psx_paths.h"
 
 #include <climits>
 #include <unistd.h>
 
+const std::string& psx_exe_path()
+{
+    static const std::string path = [] {
+        char buf[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+        // a full buffer may be a cut path: report nothing rather than a wrong one
+        if (n <= 0 || size_t(n) >= sizeof buf)
+            return std::string();
+        return std::string(buf, size_t(n));
+    }();
+    return path;
+}
+
 const std::string& psx_exe_dir()
 {
     static const std::string dir = [] {
-        char buf[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n <= 0)
-            return std::string();
-        std::string p(buf, size_t(n));
+        const std::string& p = psx_exe_path();
         size_t slash = p.find_last_of('/');
         if (slash == std::string::npos)
             return std::string();

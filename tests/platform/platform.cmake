@@ -1,1 +1,5 @@
-psx_add_gtest(test_platform SOURCES test_platform.cpp LIBS psx_runtime)
+add_executable(argv_dump ${CMAKE_CURRENT_SOURCE_DIR}/argv_dump_main.cpp)
+set_target_properties(argv_dump PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+psx_add_gtest(test_platform SOURCES test_platform.cpp test_process.cpp LIBS psx_runtime)
+add_dependencies(test_platform argv_dump)
+target_compile_definitions(test_platform PRIVATE ARGV_DUMP="$<TARGET_FILE:argv_dump>")

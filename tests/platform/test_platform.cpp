@@ -71,7 +71,7 @@ TEST(AtomicWrite, TargetThatIsAFolderIsRefusedAndTemporaryRemoved)
     fs::create_directory(t.path / "dir" / "inner");
     std::string err;
     EXPECT_FALSE(psx::atomic_write_file(t.path / "dir", std::string("x"), &err));
-    EXPECT_NE(err.find("Cannot replace"), std::string::npos) << err;
+    EXPECT_EQ(err, "atomic replace failed");
     EXPECT_TRUE(fs::is_directory(t.path / "dir" / "inner"));
     size_t entries = 0;
     for (auto& e : fs::directory_iterator(t.path)) {
@@ -79,6 +79,50 @@ TEST(AtomicWrite, TargetThatIsAFolderIsRefusedAndTemporaryRemoved)
         entries++;
     }
     EXPECT_EQ(entries, 1u);
+}
+
+TEST(Paths, ExePathIsThisTestProgram)
+{
+    EXPECT_EQ(fs::path(psx_exe_path()).filename(), "test_platform");
+    EXPECT_EQ(fs::path(psx_exe_path()).parent_path().string(), psx_exe_dir());
+}
+
+TEST(AtomicWrite, DestinationWithoutFileNameIsRefusedAndCreatesNothing)
+{
+    TempDir t;
+    for (const fs::path& dest : {fs::path(), t.path / "sub/"}) {
+        std::string err;
+        EXPECT_FALSE(psx::atomic_write_file(dest, std::string("x"), &err)) << dest;
+        EXPECT_EQ(err, "destination has no filename") << dest;
+    }
+    EXPECT_TRUE(fs::is_empty(t.path));
+}
+
+TEST(AtomicWrite, TemporaryIsNamedAfterTheTargetAndProcess)
+{
+    TempDir t;
+    // a folder in the temporary's place makes its write fail
+    const fs::path target = t.path / "card.mcd";
+    const fs::path tmp = t.path / ("card.mcd." + std::to_string(getpid()) + ".tmp");
+    fs::create_directory(tmp);
+    std::string err;
+    EXPECT_FALSE(psx::atomic_write_file(target, std::string("x"), &err));
+    EXPECT_EQ(err, "temporary write failed");
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(AtomicWrite, ReplaceThroughNamedTemporaryRemovesItOnFailure)
+{
+    TempDir t;
+    fs::create_directories(t.path / "target" / "inner");
+    const fs::path tmp = t.path / "sel-1.tmp";
+    EXPECT_EQ(psx::replace_file_via(t.path / "target", tmp, "abc", 3), psx::ReplaceResult::replace_failed);
+    EXPECT_FALSE(fs::exists(tmp));
+    EXPECT_EQ(psx::replace_file_via(t.path / "no" / "target", t.path / "no" / "x.tmp", "abc", 3),
+              psx::ReplaceResult::temporary_failed);
+    EXPECT_EQ(psx::replace_file_via(t.path / "ok", tmp, "abc", 3), psx::ReplaceResult::done);
+    EXPECT_EQ(slurp(t.path / "ok"), "abc");
+    EXPECT_FALSE(fs::exists(tmp));
 }
 
 TEST(Clock, CounterIsMonotonicAndInNanoseconds)
