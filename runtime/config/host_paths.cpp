@@ -47,6 +47,11 @@ std::string path_utf8(const fs::path& path)
     return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
 }
 
+fs::path path_from_utf8(const std::string& text)
+{
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 bool host_path_is_absolute(const fs::path& path)
 {
     const std::string s = path.string();
@@ -54,6 +59,17 @@ bool host_path_is_absolute(const fs::path& path)
         return true;
     // Windows: root name and root directory; POSIX: a root directory.
     return path.is_absolute();
+}
+
+fs::path host_absolute(const fs::path& path, std::error_code& error)
+{
+    error.clear();
+    if (host_path_is_absolute(path))
+        return path;
+    fs::path abs = fs::absolute(path, error);
+    if (error)
+        return {};
+    return abs;
 }
 
 fs::path host_resolve(const fs::path& base, const fs::path& path)

@@ -5,12 +5,18 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace KelvaniteV4 {
 
 // The network form (two separators, then a non-separator, more than two
 // characters in all), or a path the platform calls absolute.
 bool host_path_is_absolute(const std::filesystem::path& path);
+
+// `path` unchanged (error cleared) when absolute by the rule above; else its
+// absolute form against the current folder, with a failure reported in
+// `error` (and an empty result).
+std::filesystem::path host_absolute(const std::filesystem::path& path, std::error_code& error);
 
 // `path` itself when absolute, else `base` / `path`, made absolute against the
 // current folder when still relative. Reads no file; a file-system failure
@@ -29,5 +35,8 @@ std::filesystem::path resolve_bios_rom(const std::filesystem::path& path);
 
 // A host path as UTF-8 text, for messages.
 std::string path_utf8(const std::filesystem::path& path);
+
+// A path from UTF-8 text (command line, configuration, remembered choices).
+std::filesystem::path path_from_utf8(const std::string& text);
 
 } // namespace KelvaniteV4

@@ -1,7 +1,8 @@
 // Runs a program to its end with an explicit argument vector and collects
 // its exit code, standard output and standard error (through files in a
 // scratch folder of its own). Extra environment variables may be set, or
-// removed with a null value, and the working folder chosen.
+// removed with a null value, the working folder chosen and the program's
+// argv[0] given apart from its path.
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
@@ -38,7 +39,8 @@ inline std::string read_text_file(const std::filesystem::path& p)
 
 inline ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                               const std::map<std::string, std::optional<std::string>>& env = {},
-                              const std::filesystem::path& cwd = {})
+                              const std::filesystem::path& cwd = {},
+                              const std::optional<std::string>& argv0 = std::nullopt)
 {
     TempDir io("psx_run");
     const std::string out_path = io.str("out"), err_path = io.str("err");
@@ -59,7 +61,7 @@ inline ProgramRun run_program(const std::filesystem::path& program, const std::v
     envp.push_back(nullptr);
 
     const std::string prog = program.string();
-    std::vector<std::string> argv_text{prog};
+    std::vector<std::string> argv_text{argv0 ? *argv0 : prog};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : argv_text)
