@@ -1,0 +1,1 @@
+psx_add_gtest(test_mods_sha256_file SOURCES psx_sha256_file_test.cpp LIBS psx_runtime)
