@@ -310,11 +310,6 @@ bool path_has_extension_ci(const fs::path& path, const char* extension)
     return text_equal_ci(ext, extension);
 }
 
-fs::path path_from_utf8(const std::string& text)
-{
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
 bool disc_is_regular_file(const fs::path& path)
 {
     std::error_code ec;

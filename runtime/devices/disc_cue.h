@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "config/host_paths.h" // path_from_utf8, path_utf8
+
 namespace KelvaniteV4 {
 
 struct CueFileRef {
@@ -61,9 +63,6 @@ bool path_has_extension_ci(const std::filesystem::path& path, const char* extens
 
 // Same length and the same bytes after `toupper` (non-ASCII bytes exactly).
 bool text_equal_ci(const std::string& a, const std::string& b);
-
-// A path from UTF-8 text.
-std::filesystem::path path_from_utf8(const std::string& text);
 
 // True when `path` names a regular file (links followed); errors give false.
 bool disc_is_regular_file(const std::filesystem::path& path);

@@ -1,10 +1,13 @@
 // Test helper: the start-up services run from a copy of this program placed
 // in a scratch package folder, so that "beside the executable" is a folder
-// the test owns. The first word picks what to run; results are printed as
-// "key=value" lines on standard output, the services' own messages go to
-// standard error as in the game host.
+// the test owns. Like the game host it runs the regional front end first;
+// then the first word picks what to run. Results are printed as "key=value"
+// lines on standard output, the services' own messages go to standard error
+// as in the game host.
 #include "core/crc32.h"
 #include "host/bios_resolution.h"
+#include "host/disc_resolution.h"
+#include "host/regional_front_end.h"
 #include "host/runtime_paths.h"
 #include "host/session_flags.h"
 #include "config/host_paths.h"
@@ -110,9 +113,10 @@ int bios_command(int argc, char** argv, int i)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc < 2)
-        return 2;
-    const std::string cmd = argv[1];
+    const int regional = KelvaniteV4::regional::startup(argc, argv);
+    if (regional != -1)
+        return regional;
+    const std::string cmd = argc > 1 ? argv[1] : "";
     g_headless = 1; // never wait for a player
     if (cmd == "exe-dir") {
         std::printf("exe_dir=%s\n", str(exe_dir_from_argv(argv[0])).c_str());
@@ -142,5 +146,31 @@ int main(int argc, char** argv)
         std::printf("found=%s\n", str(discover_retail_bios_near(argv[0])).c_str());
         return 0;
     }
-    return 2;
+    if (cmd == "disc") {
+        std::string configured, serial;
+        const char* cli = nullptr;
+        for (int i = 2; i + 1 < argc; i += 2) {
+            if (!std::strcmp(argv[i], "--cli"))
+                cli = argv[i + 1];
+            else if (!std::strcmp(argv[i], "--configured"))
+                configured = argv[i + 1];
+            else if (!std::strcmp(argv[i], "--serial"))
+                serial = argv[i + 1];
+        }
+        const std::filesystem::path p = resolve_disc_for_runtime(KelvaniteV4::path_from_utf8(configured), cli,
+                                                                 serial, argv[0]);
+        std::printf("disc=%s\n", str(p).c_str());
+        return 0;
+    }
+    if (cmd == "pick" && argc > 2) {
+        std::printf("picked=%d\n", KelvaniteV4::regional::picked(argv[2]));
+        if (argc > 3 && !std::strcmp(argv[3], "handoff"))
+            std::printf("handoff=%d\n", KelvaniteV4::regional::handoff());
+        return 0;
+    }
+    // start-up goes on in this build
+    std::printf("continue selected=%s\n", KelvaniteV4::regional::selected_disc.c_str());
+    for (int i = 1; i < argc; i++)
+        std::printf("arg=%s\n", argv[i]);
+    return 0;
 }
