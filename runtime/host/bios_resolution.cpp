@@ -211,6 +211,9 @@ const char* psx_expected_bios_label()
 const PsxBiosBackend* bios_backend_for_file(const fs::path& path, uint32_t* crc_out,
                                             uint64_t* size_out)
 {
+    // a folder opens for reading here, with a meaningless size
+    if (!regular_file(path))
+        return nullptr;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return nullptr;

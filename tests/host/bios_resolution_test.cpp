@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+using hostprobe::kDash;
 using hostprobe::Package;
 using hostprobe::value;
 using hostprobe::write_file;
@@ -17,7 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kStandinId = "KELVANITE-STANDIN";
-const std::string kDash = "\xE2\x80\x94";
 const std::string kFourBuilt =
     "SCPH-1001 (512 KB, built on first use), SCPH-5500 (512 KB, built on first use), "
     "SCPH-5501 (512 KB, built on first use), SCPH-5552 (512 KB, built on first use)";
@@ -50,6 +50,7 @@ TEST(BiosVerdict, BackendOfAFileBySizeAndCrc)
     write_file(t / "scph1001.bin", psxtest::made_up_bios(1, 0x37157331u));
     write_file(t / "small.bin", std::string(1000, 'x'));
     write_file(t / "empty.bin", std::string());
+    fs::create_directory(t / "folder");
     {
         // a disc image chosen by mistake: several GiB, never read
         std::ofstream(t / "huge.bin");
@@ -69,6 +70,7 @@ TEST(BiosVerdict, BackendOfAFileBySizeAndCrc)
         {"huge.bin", nullptr, 3ull << 30, 0xDEADBEEFu},
         {"empty.bin", nullptr, 0, 0xDEADBEEFu},
         {"missing.bin", nullptr, 77, 0xDEADBEEFu},
+        {"folder", nullptr, 77, 0xDEADBEEFu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
+using hostprobe::kDash;
 using hostprobe::Package;
 using hostprobe::value;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDash = "\xE2\x80\x94";
 const std::string kWarnTail = "\n\nThis may be the wrong game or a corrupt image. The runtime will try to run it anyway.";
 const std::string kNoIso = "No ISO9660 CD001 header was found at the standard PS1 disc locations.";
 const std::string kNoOpen = "Could not open the disc image or its CUE-referenced BIN file.";

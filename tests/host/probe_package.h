@@ -13,6 +13,9 @@ namespace hostprobe {
 
 namespace fs = std::filesystem;
 
+// The em dash of the player-facing texts, in UTF-8.
+inline const std::string kDash = "\xE2\x80\x94";
+
 class Package {
 public:
     // `sub` is the package's path below the scratch folder.
