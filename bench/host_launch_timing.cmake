@@ -1,0 +1,1 @@
+psx_add_bench(bench_host_launch_timing SOURCES host_launch_timing_bench.cpp LIBS psx_runtime)
