@@ -82,7 +82,7 @@ chd_error zstd_decode(ChdCodecState* state, const uint8_t* src, uint32_t src_len
 // Raw LZMA as the CHD writer configures it: lc 3, lp 0, pb 2, no end mark,
 // the output size known. Any dictionary at least as large as the output
 // decodes it.
-chd_error lzma_decode(const uint8_t* src, uint32_t src_len, uint8_t* dest, uint32_t dest_len,
+chd_error lzma_decode(ChdCodecState* state, const uint8_t* src, uint32_t src_len, uint8_t* dest, uint32_t dest_len,
                       char* error, size_t error_len)
 {
     lzma_options_lzma opt{};
@@ -94,16 +94,20 @@ chd_error lzma_decode(const uint8_t* src, uint32_t src_len, uint8_t* dest, uint3
     opt.ext_size_low = dest_len;
     opt.ext_size_high = 0;
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_stream strm = LZMA_STREAM_INIT;
-    if (lzma_raw_decoder(&strm, filters) != LZMA_OK)
+    // Starting again on the same stream keeps its allocations.
+    lzma_stream* strm = static_cast<lzma_stream*>(state->lzma);
+    if (!strm) {
+        strm = new lzma_stream(LZMA_STREAM_INIT);
+        state->lzma = strm;
+    }
+    if (lzma_raw_decoder(strm, filters) != LZMA_OK)
         return chd_fail(error, error_len, CHDERR_CODEC_ERROR, "The LZMA decoder cannot start.");
-    strm.next_in = src;
-    strm.avail_in = src_len;
-    strm.next_out = dest;
-    strm.avail_out = dest_len;
-    lzma_ret rc = lzma_code(&strm, LZMA_FINISH);
-    uint64_t got = strm.total_out;
-    lzma_end(&strm);
+    strm->next_in = src;
+    strm->avail_in = src_len;
+    strm->next_out = dest;
+    strm->avail_out = dest_len;
+    lzma_ret rc = lzma_code(strm, LZMA_FINISH);
+    uint64_t got = strm->total_out;
     if (rc != LZMA_STREAM_END || got != dest_len)
         return chd_fail(error, error_len, CHDERR_DECOMPRESSION_ERROR,
                         "The LZMA sector data gives %llu of %u bytes (liblzma code %d).",
@@ -274,7 +278,7 @@ chd_error chd_cd_decompress(ChdCodecState* state, uint32_t codec, const uint8_t*
         if (codec == CHD_CODEC_CD_ZLIB)
             err = inflate_raw(state, base, base_len, sectors, sector_bytes, "sector data", error, error_len);
         else if (codec == CHD_CODEC_CD_LZMA)
-            err = lzma_decode(base, base_len, sectors, sector_bytes, error, error_len);
+            err = lzma_decode(state, base, base_len, sectors, sector_bytes, error, error_len);
         else if (codec == CHD_CODEC_CD_ZSTD)
             err = zstd_decode(state, base, base_len, sectors, sector_bytes, "sector data", error, error_len);
         else {
@@ -309,8 +313,12 @@ void chd_codecs_release(ChdCodecState* state)
         inflateEnd(z);
         delete z;
     }
+    if (lzma_stream* l = static_cast<lzma_stream*>(state->lzma)) {
+        lzma_end(l);
+        delete l;
+    }
     if (state->flac) FLAC__stream_decoder_delete(static_cast<FLAC__StreamDecoder*>(state->flac));
     if (state->zstd) ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(state->zstd));
-    state->inflater = state->flac = state->zstd = nullptr;
+    state->inflater = state->lzma = state->flac = state->zstd = nullptr;
     std::vector<uint8_t>().swap(state->planes);
 }

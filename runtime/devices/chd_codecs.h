@@ -18,6 +18,7 @@
 // Decoder objects kept between hunks; created on first use.
 struct ChdCodecState {
     void* inflater = nullptr;  // z_stream
+    void* lzma = nullptr;      // lzma_stream
     void* flac = nullptr;      // FLAC__StreamDecoder
     void* zstd = nullptr;      // ZSTD_DCtx
     std::vector<uint8_t> planes;  // sector and subcode planes of one hunk

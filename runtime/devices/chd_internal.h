@@ -1,11 +1,10 @@
 // What the CHD reader's files share: the handle, the byte source behind it,
 // the decoded map and the helpers for error text and big-endian fields.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 
 #include <fstream>
-#include <memory>
 #include <vector>
 
 #include "devices/chd_codecs.h"

@@ -5,7 +5,8 @@
 //
 // Every call that can fail returns a chd_error; when `error` is given (with
 // room for `error_len` bytes) it also receives one sentence saying what was
-// wrong, so a truncated or damaged file can be reported as such.
+// wrong, so a truncated or damaged file can be reported as such. A handle
+// serves one thread at a time.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

@@ -1,0 +1,57 @@
+// CHD images: open any bytes; a refusal always says why, and on an accepted
+// image every hunk read, the CD track table and the frame reads either work
+// or say why.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "devices/chd_cd.h"
+#include "devices/chd_internal.h"
+
+namespace {
+
+void must_explain(bool ok, const char* text)
+{
+    if (!ok && !text[0]) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    chd_file* chd = nullptr;
+    char err[256] = "";
+    if (chd_open_memory(data, size, &chd, err, sizeof err) != CHDERR_NONE) {
+        if (chd) abort();
+        must_explain(false, err);
+        return 0;
+    }
+    const chd_header* h = chd_get_header(chd);
+    if (h->hunkbytes == 0 || h->hunkbytes > CHD_MAX_HUNK_BYTES || h->totalhunks == 0) abort();
+    std::vector<uint8_t> hunk(h->hunkbytes);
+    const uint32_t hunks = h->totalhunks < 64 ? h->totalhunks : 64;
+    for (uint32_t i = 0; i < hunks; ++i) {
+        err[0] = 0;
+        must_explain(chd_read(chd, i, hunk.data(), err, sizeof err) == CHDERR_NONE, err);
+    }
+    ChdCdToc toc;
+    err[0] = 0;
+    if (chd_cd_read_toc(chd, &toc, err, sizeof err)) {
+        for (int t = 0; t < toc.count; ++t) {
+            const ChdCdTrack& tr = toc.tracks[t];
+            if (tr.frames == 0 || tr.data_lba < tr.pregap_lba || tr.start_lba < tr.pregap_lba) abort();
+            uint8_t sector[2352], subcode[96];
+            const bool audio = tr.mode == PS1::CHDTrackMode::AUDIO;
+            for (uint64_t f : {tr.chd_frame, tr.chd_frame + tr.frames - 1}) {
+                err[0] = 0;
+                must_explain(chd_cd_read_frame(chd, f, audio, sector, subcode, err, sizeof err), err);
+            }
+        }
+    } else {
+        must_explain(false, err);
+    }
+    chd_close(chd);
+    return 0;
+}
