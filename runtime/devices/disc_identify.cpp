@@ -82,8 +82,7 @@ void netplay_verdict(DiscIdentity& id, const NetplayDiscExpect* expect, bool ima
         id.netplay_ok = false;
 }
 
-// The CHD data track through the reader. Until the build has a CHD decoder
-// the reader never mounts one and this branch reports that.
+// The CHD data track through the reader.
 void identify_chd(DiscIdentity& id, const DiscPathResolution& res, const std::string& expected,
                   uint32_t expected_crc, bool compute_crc, const NetplayDiscExpect* expect)
 {

@@ -91,7 +91,7 @@ public:
     // Whether an image's first data file holds raw sectors, without mounting.
     static bool FirstFileIsRaw(const std::string& path, bool* raw);
 
-    // False while this build has no CHD reader.
+    // Whether this build reads CHD images.
     static bool CHDSupported();
 
 private:

@@ -1,6 +1,6 @@
 // Disc identification over real images: the image-file branch on 2048-byte,
 // raw and cue/bin dumps, the serial test, the CRC-32, the volume descriptor
-// probes, every verdict text, and the CHD branch of a build without CHD.
+// probes, every verdict text, and a CHD that does not open.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -237,13 +237,13 @@ TEST(IdentifyDisc, ImagesThatDoNotOpen)
     expect_netplay_refused(dir / "game.cue", cue);
 }
 
-TEST(IdentifyDisc, CHDBranchWithoutACHDReader)
+TEST(IdentifyDisc, CHDThatDoesNotOpen)
 {
     psxtest::TempDir dir("ident");
     disctest::write_text(dir / "game.CHD", "MComprHD");
     const DiscIdentity id = identify(dir / "game.CHD");
     EXPECT_FALSE(id.image_opened);
     EXPECT_FALSE(id.toc_opened);
-    EXPECT_EQ(id.error, "CHD images are not supported in this build.");
+    EXPECT_EQ(id.error, "Could not open or decode the CHD disc image.");
     expect_netplay_refused(dir / "game.CHD", id);
 }

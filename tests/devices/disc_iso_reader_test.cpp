@@ -283,12 +283,14 @@ TEST(ISOReader, OpenReplacesTheMountedImage)
     EXPECT_EQ(r.GetSectorCount(), 0u);
 }
 
-TEST(ISOReader, CHDImagesDoNotMountInThisBuild)
+TEST(ISOReader, ABrokenCHDDoesNotMount)
 {
     psxtest::TempDir dir("chd");
     disctest::write_text(dir / "disc.CHD", "MComprHD");
     PS1::ISOReader r;
-    EXPECT_FALSE(PS1::ISOReader::CHDSupported());
+    EXPECT_TRUE(PS1::ISOReader::CHDSupported());
     EXPECT_FALSE(r.Open((dir / "disc.CHD").string()));
     EXPECT_FALSE(r.IsOpen());
+    EXPECT_EQ(r.GetSectorCount(), 0u);
+    EXPECT_EQ(r.TrackCount(), 0);
 }
