@@ -67,28 +67,24 @@ void put_be(Bytes& out, uint64_t v, int bytes)
     for (int i = bytes - 1; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
+}  // namespace
+
 void put_be_at(Bytes& out, size_t at, uint64_t v, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i, v >>= 8) out[at + size_t(i)] = uint8_t(v);
 }
 
-struct BitWriter {
-    Bytes bytes;
-    int used = 8;
-    void put(uint64_t v, int count)
-    {
-        for (int i = count - 1; i >= 0; --i) {
-            if (used == 8) {
-                bytes.push_back(0);
-                used = 0;
-            }
-            if ((v >> i) & 1) bytes.back() |= uint8_t(0x80 >> used);
-            ++used;
+void BitWriter::put(uint64_t v, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        if (used == 8) {
+            bytes.push_back(0);
+            used = 0;
         }
+        if ((v >> i) & 1) bytes.back() |= uint8_t(0x80 >> used);
+        ++used;
     }
-};
-
-}  // namespace
+}
 
 Bytes mode1_sector(uint32_t lba, uint32_t seed)
 {

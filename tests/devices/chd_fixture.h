@@ -19,6 +19,16 @@ Bytes mode2_form1_sector(uint32_t lba, uint32_t seed);
 // A 2352-byte frame of a 16-bit little-endian stereo tone.
 Bytes audio_frame(uint32_t frame);
 
+// Big-endian `bytes`-byte value `v` over out[at...].
+void put_be_at(Bytes& out, size_t at, uint64_t v, int bytes);
+
+// Bits most significant first, as CHD maps hold them.
+struct BitWriter {
+    Bytes bytes;
+    int used = 8;  // bits used of the last byte
+    void put(uint64_t v, int count);
+};
+
 bool write_file(const std::string& path, const Bytes& data);
 Bytes read_file(const std::string& path);
 

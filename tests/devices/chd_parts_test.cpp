@@ -16,15 +16,9 @@ using namespace chdtest;
 
 Bytes pack_bits(const std::vector<std::pair<uint32_t, int>>& fields)
 {
-    Bytes out;
-    int used = 8;
-    for (auto [v, n] : fields)
-        for (int i = n - 1; i >= 0; --i) {
-            if (used == 8) out.push_back(0), used = 0;
-            if ((v >> i) & 1) out.back() |= uint8_t(0x80 >> used);
-            ++used;
-        }
-    return out;
+    BitWriter w;
+    for (auto [v, n] : fields) w.put(v, n);
+    return w.bytes;
 }
 
 TEST(ChdHuffman, RunLengthTableAndLongestCodesFirst)

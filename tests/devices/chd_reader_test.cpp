@@ -309,11 +309,6 @@ INSTANTIATE_TEST_SUITE_P(HunkSizes, ZstdImages, ::testing::Values(8u, 27u));
 // ---------------------------------------------------------------------------
 // Damage: each case changes one thing of the 8-frame zstd image.
 
-void put_be_at(Bytes& f, size_t at, uint64_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i, v >>= 8) f[at + size_t(i)] = uint8_t(v);
-}
-
 struct OpenDamage {
     const char* name;
     void (*damage)(Built& b);
