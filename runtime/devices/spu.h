@@ -1,23 +1,143 @@
-// Sound processor register interface (0x1F801C00-0x1F801FFF), sound RAM
-// transfers for DMA channel 4 and the audio trace. Voices and mixing are the
-// sound side's; here the registers are storage with the status mirror and
-// the transfer address.
+// Sound processor: the register file at 0x1F801C00-0x1F801DFF with the
+// current-volume window at 0x1F801E00, 512 KiB of sound RAM, 24 voices,
+// reverb, noise, CD-audio input, DMA channel 4 and the 44.1 kHz output ring.
+// Samples are rendered lazily: every access first catches the mixer up to
+// the guest clock. Emulation thread only.
 #pragma once
 #include <stdint.h>
+
+#include "devices/audio_trace.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+#define SPU_RAM_BYTES 0x80000u
+#define SPU_CYCLES_PER_SAMPLE 768u
+#define SPU_OUT_RING_FRAMES 16384u
+#define SPU_CD_RING_FRAMES 352800u
+#define SPU_EVENT_RING_SIZE 0x100000u
+
+/* ---- lifecycle and registers ---- */
+void spu_init(void);
 uint32_t spu_read(uint32_t address);
 void spu_write(uint32_t address, uint32_t value);
+/* SPUCNT without catching up. */
 uint32_t spu_ctrl_read(void);
+
+/* ---- mixer clock ---- */
+/* Renders every sample due at the current guest cycle (one per 768). */
+void spu_catch_up(void);
+/* Gate: non-zero = render the span but do not queue it. */
+typedef int (*spu_output_gate_fn)(uint64_t first_cycle, uint32_t samples);
+void spu_set_output_gate(spu_output_gate_fn fn);
+/* Overlay: may change the finished block (interleaved L, R) in place. */
+typedef void (*spu_pcm_overlay_fn)(int16_t* frames, uint32_t count);
+void spu_set_pcm_overlay(spu_pcm_overlay_fn fn);
+
+/* ---- DMA channel 4, one word at a time ---- */
 void spu_dma_write(uint32_t word);
 uint32_t spu_dma_read(void);
-void audio_trace_event(uint32_t kind, uint32_t value, uint32_t address);
+int spu_dma_ready(void);
 
-/* Audio trace events recorded since start-up. */
-extern uint64_t g_audio_trace_events;
+/* ---- CD-audio input ring (interleaved L, R at 44.1 kHz) ---- */
+void spu_cd_audio_push(const int16_t* frames, int32_t n);
+void spu_cd_audio_reset(void);
+
+/* ---- output ring ---- */
+uint32_t spu_output_available(void);
+uint32_t spu_output_pop(int16_t* dst, uint32_t n);
+uint32_t spu_output_drop(uint32_t n);
+void spu_output_flush(void);
+uint64_t spu_output_overflow_drops(void);
+
+/* ---- inspection (no catch-up, no side effects) ---- */
+uint8_t* spu_get_ram(void);
+uint8_t* spu_get_ram_ptr(void);
+uint32_t spu_get_ram_bytes(void);
+uint32_t spu_ram_peek(uint32_t offset, void* dst, uint32_t len);
+
+enum {
+    SPU_EV_KEYON = 1,
+    SPU_EV_KEYOFF = 2,
+    SPU_EV_END_STOP = 3,
+    SPU_EV_END_LOOP = 4,
+    SPU_EV_IRQ = 5,
+};
+typedef struct SpuEvent {
+    uint64_t seq;
+    uint32_t frame;
+    uint8_t kind;
+    uint8_t voice; /* 0..47, 0xFF for the interrupt */
+    uint16_t pitch;
+    uint32_t value;
+    uint32_t adsr; /* low | high << 16 */
+    uint16_t vol_l;
+    uint16_t vol_r;
+} SpuEvent;
+/* Kind name the inspection server prints, "?" when unknown. */
+const char* spu_event_kind_name(uint8_t kind);
+uint64_t spu_event_total(void);
+uint32_t spu_event_get(SpuEvent* dst, uint32_t n);
+void spu_event_reset(void);
+
+typedef struct SpuVoiceState {
+    uint32_t active;
+    uint16_t regs[6]; /* volume L, R, pitch, start, ADSR low, high */
+    uint16_t repeat_reg;
+    uint32_t cur_addr;
+    uint32_t repeat_addr;
+    uint8_t flags;
+    uint8_t sample_idx;
+    uint16_t phase;
+    uint16_t env;
+    uint8_t env_phase;
+    int16_t vol_cur_l;
+    int16_t vol_cur_r;
+} SpuVoiceState;
+void spu_get_voice_state(uint32_t voice, SpuVoiceState* out);
+
+typedef struct SpuGlobalState {
+    uint16_t ctrl;
+    uint16_t main_l, main_r;
+    uint32_t kon, koff, pmon, non, eon, endx;
+    uint32_t active_mask;
+    uint8_t irq_flag;
+    uint8_t reverb_on;
+    uint32_t irq_addr;
+    uint32_t reverb_mbase;
+    uint32_t reverb_cur;
+    uint32_t capture_pos;
+    uint16_t noise_lfsr;
+    uint32_t sweep_l_mask, sweep_r_mask, sweep_main;
+} SpuGlobalState;
+void spu_get_global_state(SpuGlobalState* out);
+
+typedef struct SpuDebugInfo {
+    uint16_t ctrl;
+    uint32_t active_mask;
+    int16_t main_l, main_r;
+    int16_t cd_l, cd_r;
+    uint32_t key_on_count;
+    uint64_t render_frames;
+    uint64_t nonzero_frames;
+    uint32_t last_peak;
+    uint32_t peak;
+    uint32_t cd_frames;
+    uint64_t cd_push_frames;
+    uint64_t cd_overflow_frames;
+    uint64_t cd_underflow_frames;
+} SpuDebugInfo;
+void spu_debug_info(SpuDebugInfo* out);
+
+/* ---- what the SPU reads of layers above it ---- */
+/* The diagnostics frame counter stamped on SPU events; the neutral row
+   answers 0. The row must outlive its use; null restores the neutral row. */
+typedef struct SpuHostRow {
+    uint64_t (*frame_number)(void);
+} SpuHostRow;
+void spu_set_host_row(const SpuHostRow* row);
+void spu_reset_host_row(void);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,5 @@ set(_dev_src ${CMAKE_SOURCE_DIR}/runtime)
 psx_add_gtest(test_device_registers
   SOURCES device_registers_test.cpp
           ${_dev_src}/devices/cdrom.cpp ${_dev_src}/devices/mdec.cpp ${_dev_src}/devices/sio.cpp
-          ${_dev_src}/devices/spu.cpp
   LIBS psx_runtime)
 target_include_directories(test_device_registers PRIVATE ${_dev_src} ${_dev_src}/include)

@@ -1,11 +1,10 @@
 // Register answers of the device units that stand in front of devices whose
-// machinery is not built yet: an idle GPU, drive, serial ports, SPU and MDEC.
+// machinery is not built yet: an idle GPU, drive, serial ports and MDEC.
 #include <gtest/gtest.h>
 
 #include "devices/cdrom.h"
 #include "devices/mdec.h"
 #include "devices/sio.h"
-#include "devices/spu.h"
 #include "gpu/gpu_core.h"
 
 namespace {
@@ -38,22 +37,6 @@ TEST(DeviceRegisters, GpuStatusResetDisplayAndField) {
     gpu_vblank_tick();
     EXPECT_EQ(s_frames, 2);
     gpu_set_vblank_callback(nullptr);
-}
-
-TEST(DeviceRegisters, SpuRegistersAndSoundRamTransfers) {
-    spu_write(0x1F801DAAu, 0xC03Fu);
-    EXPECT_EQ(spu_read(0x1F801DAAu), 0xC03Fu);
-    EXPECT_EQ(spu_ctrl_read(), 0xC03Fu);
-    EXPECT_EQ(spu_read(0x1F801DAEu), 0x3Fu) << "status mirrors the mode bits";
-    spu_write(0x1F801DAEu, 0xFFFFu);
-    EXPECT_EQ(spu_read(0x1F801DAEu), 0x3Fu) << "status is read-only";
-
-    spu_write(0x1F801DA6u, 0x0100u);  // transfer address 0x800
-    spu_dma_write(0x11223344u);
-    spu_write(0x1F801DA8u, 0x5566u);  // manual FIFO continues at 0x804
-    spu_write(0x1F801DA6u, 0x0100u);
-    EXPECT_EQ(spu_dma_read(), 0x11223344u);
-    EXPECT_EQ(spu_dma_read() & 0xFFFFu, 0x5566u);
 }
 
 TEST(DeviceRegisters, SerialPortWithNothingAttached) {
