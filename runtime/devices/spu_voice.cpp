@@ -88,15 +88,12 @@ void fetch_block(uint32_t n, Voice& v)
 
 int16_t interpolate(const Voice& v)
 {
-    int16_t w[31];
-    w[0] = v.history[0];
-    w[1] = v.history[1];
-    w[2] = v.history[2];
-    memcpy(w + 3, v.samples, sizeof v.samples);
+    // window: history[0..2] then samples[0..27]; w(n + 3) is the current sample
     const int32_t n = v.sample_idx;
+    auto w = [&v](int32_t k) -> int32_t { return k < 3 ? v.history[k] : v.samples[k - 3]; };
     const uint32_t i = (v.phase >> 4) & 0xFFu;
-    const int32_t sum = kGaussTable[255 - i] * w[n] + kGaussTable[511 - i] * w[n + 1] +
-                        kGaussTable[256 + i] * w[n + 2] + kGaussTable[i] * w[n + 3];
+    const int32_t sum = kGaussTable[255 - i] * w(n) + kGaussTable[511 - i] * w(n + 1) +
+                        kGaussTable[256 + i] * w(n + 2) + kGaussTable[i] * w(n + 3);
     return (int16_t)(sum >> 15);
 }
 
