@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string.h>
+#include "psx_ring_copy.h"
 
 namespace {
 
@@ -106,14 +107,7 @@ uint64_t audio_trace_events_total(void) { return s_seq.load(std::memory_order_re
 
 uint32_t audio_trace_events_get(AudioTraceEvent* dst, uint32_t n)
 {
-    if (!dst || n == 0) return 0;
-    const uint64_t total = audio_trace_events_total();
-    uint64_t k = n;
-    if (k > total) k = total;
-    if (k > AUDIO_TRACE_RING_SIZE) k = AUDIO_TRACE_RING_SIZE;
-    const uint64_t first = total - k;
-    for (uint64_t i = 0; i < k; ++i) dst[i] = s_ring[(first + i) & (AUDIO_TRACE_RING_SIZE - 1)];
-    return (uint32_t)k;
+    return psx_ring_copy_newest(s_ring, AUDIO_TRACE_RING_SIZE, audio_trace_events_total(), dst, n);
 }
 
 void audio_trace_get_stats(AudioTraceStats* out)

@@ -7,6 +7,7 @@
 
 #include "core/interrupts.h"
 #include "devices/spu_internal.h"
+#include "psx_ring_copy.h"
 
 namespace spu {
 
@@ -242,13 +243,7 @@ uint64_t spu_event_total(void) { return s_event_seq; }
 
 uint32_t spu_event_get(SpuEvent* dst, uint32_t n)
 {
-    if (!dst || n == 0) return 0;
-    uint64_t k = n;
-    if (k > s_event_seq) k = s_event_seq;
-    if (k > SPU_EVENT_RING_SIZE) k = SPU_EVENT_RING_SIZE;
-    const uint64_t first = s_event_seq - k;
-    for (uint64_t i = 0; i < k; ++i) dst[i] = s_events[(first + i) & (SPU_EVENT_RING_SIZE - 1)];
-    return (uint32_t)k;
+    return psx_ring_copy_newest(s_events, SPU_EVENT_RING_SIZE, s_event_seq, dst, n);
 }
 
 void spu_event_reset(void) { s_event_seq = 0; }

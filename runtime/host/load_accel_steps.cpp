@@ -6,6 +6,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/host_frame_neighbours.h"
 #include "psx_memory.h"
+#include "psx_ring_copy.h"
 #include "state/psx_state_hooks.h"
 
 extern "C" {
@@ -134,13 +135,7 @@ uint64_t load_transition_total(void) { return s_load_transition_total; }
 
 uint32_t load_transition_get(LoadTransition* dst, uint32_t n)
 {
-    if (!dst || n == 0) return 0;
-    uint64_t k = n;
-    if (k > s_load_transition_total) k = s_load_transition_total;
-    if (k > LOAD_TRANSITION_RING) k = LOAD_TRANSITION_RING;
-    const uint64_t first = s_load_transition_total - k;
-    for (uint64_t i = 0; i < k; ++i) dst[i] = s_load_transitions[(first + i) % LOAD_TRANSITION_RING];
-    return (uint32_t)k;
+    return psx_ring_copy_newest(s_load_transitions, LOAD_TRANSITION_RING, s_load_transition_total, dst, n);
 }
 
 } // extern "C"
