@@ -98,7 +98,7 @@ void execute(CPUState* ctx, uint32_t w, int charge_time) {
         }
     }
 
-    gte_pack(s, ctx);
+    gte_pack_results(s, ctx);
     if (restore_pose) memcpy(ctx->gte_ctrl, saved_pose, sizeof saved_pose);
     if (charge_time) psx_gte_set(ctx, psx_gte_cmd_latency(w));
 }

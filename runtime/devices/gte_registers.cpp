@@ -28,14 +28,35 @@ void pack_matrix(const int16_t* m, uint32_t* c) {
     c[4] = sext16((uint16_t)m[8]);
 }
 
+constexpr int kUnsigned[] = {7, 16, 17, 18, 19};
+constexpr int kSigned[] = {1, 3, 5, 8, 9, 10, 11};
+constexpr int kSignedCtrl[] = {4, 12, 20, 26, 27, 29, 30};
+
+void pack_data(const GTEState& s, uint32_t* d) {
+    for (int i = 0; i < 3; ++i) {
+        d[2 * i] = pair(s.v[3 * i], s.v[3 * i + 1]);
+        d[2 * i + 1] = sext16((uint16_t)s.v[3 * i + 2]);
+    }
+    d[6] = s.rgbc;
+    d[7] = s.otz;
+    for (int i = 0; i < 4; ++i) d[8 + i] = (uint32_t)(int32_t)s.ir[i];
+    d[12] = s.sxy[0];
+    d[13] = s.sxy[1];
+    d[14] = d[15] = s.sxy[2];
+    for (int i = 0; i < 4; ++i) d[16 + i] = s.sz[i];
+    for (int i = 0; i < 3; ++i) d[20 + i] = s.rgb[i];
+    d[23] = s.res1;
+    for (int i = 0; i < 4; ++i) d[24 + i] = (uint32_t)s.mac[i];
+    d[28] = d[29] = pack_colour(s.ir[1], s.ir[2], s.ir[3]);
+    d[30] = s.lzcs;
+    d[31] = leading_count(s.lzcs);
+}
+
 }  // namespace
 
 void gte_cpu_canonicalize_backing(CPUState* cpu) {
     uint32_t* d = cpu->gte_data;
     uint32_t* c = cpu->gte_ctrl;
-    static constexpr int kUnsigned[] = {7, 16, 17, 18, 19};
-    static constexpr int kSigned[] = {1, 3, 5, 8, 9, 10, 11};
-    static constexpr int kSignedCtrl[] = {4, 12, 20, 26, 27, 29, 30};
     for (int r : kUnsigned) d[r] = zext16(d[r]);
     for (int r : kSigned) d[r] = sext16(d[r]);
     d[15] = d[14];
@@ -84,26 +105,8 @@ void gte_unpack(const CPUState* cpu, GTEState& s) {
 }
 
 void gte_pack(const GTEState& s, CPUState* cpu) {
-    uint32_t* d = cpu->gte_data;
+    pack_data(s, cpu->gte_data);
     uint32_t* c = cpu->gte_ctrl;
-    for (int i = 0; i < 3; ++i) {
-        d[2 * i] = pair(s.v[3 * i], s.v[3 * i + 1]);
-        d[2 * i + 1] = sext16((uint16_t)s.v[3 * i + 2]);
-    }
-    d[6] = s.rgbc;
-    d[7] = s.otz;
-    for (int i = 0; i < 4; ++i) d[8 + i] = (uint32_t)(int32_t)s.ir[i];
-    d[12] = s.sxy[0];
-    d[13] = s.sxy[1];
-    d[14] = d[15] = s.sxy[2];
-    for (int i = 0; i < 4; ++i) d[16 + i] = s.sz[i];
-    for (int i = 0; i < 3; ++i) d[20 + i] = s.rgb[i];
-    d[23] = s.res1;
-    for (int i = 0; i < 4; ++i) d[24 + i] = (uint32_t)s.mac[i];
-    d[28] = d[29] = pack_colour(s.ir[1], s.ir[2], s.ir[3]);
-    d[30] = s.lzcs;
-    d[31] = leading_count(s.lzcs);
-
     pack_matrix(s.rt, &c[0]);
     pack_matrix(s.llm, &c[8]);
     pack_matrix(s.lcm, &c[16]);
@@ -119,6 +122,13 @@ void gte_pack(const GTEState& s, CPUState* cpu) {
     c[28] = (uint32_t)s.dqb;
     c[29] = sext16((uint16_t)s.zsf3);
     c[30] = sext16((uint16_t)s.zsf4);
+    c[31] = flag_canonical(s.flag);
+}
+
+void gte_pack_results(const GTEState& s, CPUState* cpu) {
+    pack_data(s, cpu->gte_data);
+    uint32_t* c = cpu->gte_ctrl;
+    for (int r : kSignedCtrl) c[r] = sext16(c[r]);
     c[31] = flag_canonical(s.flag);
 }
 

@@ -43,6 +43,9 @@ inline bool gte_lm(uint32_t w) { return (w & (1u << 10)) != 0; }
 void gte_unpack(const CPUState* cpu, GTEState& s);
 // Writes both banks in canonical form (IRGB/ORGB and LZCR derived).
 void gte_pack(const GTEState& s, CPUState* cpu);
+// The same after a command, which changes data registers and FLAG only:
+// the rest of the control bank is just brought into canonical form.
+void gte_pack_results(const GTEState& s, CPUState* cpu);
 
 // Register moves on a working copy, by register number (0..31); a write of
 // ORGB or LZCR is ignored here, an index above 31 reads 0 / writes nothing.

@@ -76,6 +76,20 @@ TEST(GteProjectionScale, LibraryErrorsAreReportedWithTheirText) {
     EXPECT_NE(err.find("missing.toml"), std::string::npos) << err;
 
     testing::internal::CaptureStderr();
+    EXPECT_EQ(psx_projection_scale_load_config(dir.path()), 1.0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is a folder"), std::string::npos);
+
+    // text that is not UTF-8 never reaches the parser (which would read past its end)
+    for (const char* bad : {"'\xda'", "[video]\nfov_scale = 2 # \xc0\xaf\n", "x = \"\xed\xa0\x80\"\n"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(psx_projection_scale_from_text(bad, "bad.toml"), 1.0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), kPrefix + "bad.toml is not valid UTF-8 text" + kSuffix);
+    }
+    const Read utf8 = read_file(dir, "# caf\xc3\xa9 \xf0\x9f\x8e\xae\n[video]\nfov_scale = 3\n");
+    EXPECT_EQ(utf8.value, 3.0);
+    EXPECT_EQ(utf8.err, "");
+
+    testing::internal::CaptureStderr();
     EXPECT_EQ(psx_projection_scale_from_text("[video]\nfov_scale = 0.5\n", "inline"), 0.5);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
