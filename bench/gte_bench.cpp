@@ -2,30 +2,12 @@
 // translated code calls (gte_execute: unpack, command, write-back, busy
 // time charged to the guest clock), and through the entry that charges no
 // time, on a moving vertex and normal. Prints: name, value, unit.
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 
-#include "core/interrupts.h"
+#include "bench_cpu.h"
 #include "devices/gte.h"
-#include "psx_timing.h"
 
 namespace {
-
-uint32_t bench_read_word(uint32_t) { return 0; }
-
-template <class F>
-double best_per_second(uint32_t calls, F f) {
-    double best = 0;
-    for (int round = 0; round < 5; ++round) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (uint32_t i = 0; i < calls; ++i) f(i);
-        const auto t1 = std::chrono::steady_clock::now();
-        const double rate = calls / std::chrono::duration<double>(t1 - t0).count();
-        if (rate > best) best = rate;
-    }
-    return best;
-}
 
 // A camera 0x800 in front of the origin with a light and a far colour.
 void scene(CPUState* cpu) {
@@ -41,18 +23,8 @@ void scene(CPUState* cpu) {
 }  // namespace
 
 int main() {
-    static CPUState cpu;
-    std::memset(&cpu, 0, sizeof cpu);
-    cpu.read_word = bench_read_word;
-    cpu.pending_load_reg = PSX_CPU_NO_LOAD_REG;
-    cpu.cop0[PSX_COP0_SR] = 0x401;
-    psx_cycles_reset_for_boot();
-    interrupts_init();
-    psx_irq_set_cause_ptr(&cpu.cop0[PSX_COP0_CAUSE]);
-    psx_devices_deduzoute_deadline();
-    scene(&cpu);
-    CPUState* volatile ctx_v = &cpu;
-    CPUState* ctx = ctx_v;
+    CPUState* ctx = bench_cpu_on_reset_clock();
+    scene(ctx);
 
     constexpr uint32_t kCalls = 5000000;
     const struct {
@@ -66,14 +38,14 @@ int main() {
         {"gte_ncds_untimed", 0x0E80413u, false},
     };
     for (const auto& r : runs) {
-        const double rate = best_per_second(kCalls, [ctx, &r](uint32_t i) {
+        const double ns = bench_best_ns(kCalls, [ctx, &r](uint32_t i) {
             ctx->gte_data[0] = ((i & 0xFFF) << 16) | ((i >> 4) & 0xFFF); // vertex or normal
             ctx->gte_data[1] = 0x100 + (i & 0x1FF);
             if (r.timed) gte_execute(ctx, r.word);
             else psx_hle_gte_execute(ctx, r.word);
             asm volatile("" ::: "memory");
         });
-        std::printf("%s %.0f commands/s\n", r.name, rate);
+        std::printf("%s %.0f commands/s\n", r.name, 1e9 / ns);
     }
     return 0;
 }

@@ -87,63 +87,64 @@ void gte_ncds_internal(GTEState& s, uint32_t w, const int16_t* vertex) {
     push_rgb_from_mac(s, w);
 }
 
-void gte_ncs(GTEState& s, uint32_t w) {
+namespace {
+
+// A lighting step on V0 (n = 1) or on V0, V1, V2 (n = 3) with FLAG cleared once.
+template <void (*Step)(GTEState&, uint32_t, const int16_t*)>
+void on_vertices(GTEState& s, uint32_t w, int n) {
     s.flag = 0;
-    gte_ncs_internal(s, w, &s.v[0]);
+    for (int i = 0; i < n; ++i) Step(s, w, &s.v[3 * i]);
     flag_summary(s);
 }
 
-void gte_nct(GTEState& s, uint32_t w) {
-    s.flag = 0;
-    for (int i = 0; i < 3; ++i) gte_ncs_internal(s, w, &s.v[3 * i]);
-    flag_summary(s);
-}
+}  // namespace
 
-void gte_nccs(GTEState& s, uint32_t w) {
-    s.flag = 0;
-    gte_nccs_internal(s, w, &s.v[0]);
-    flag_summary(s);
-}
+void gte_ncs(GTEState& s, uint32_t w) { on_vertices<gte_ncs_internal>(s, w, 1); }
+void gte_nct(GTEState& s, uint32_t w) { on_vertices<gte_ncs_internal>(s, w, 3); }
+void gte_nccs(GTEState& s, uint32_t w) { on_vertices<gte_nccs_internal>(s, w, 1); }
+void gte_ncct(GTEState& s, uint32_t w) { on_vertices<gte_nccs_internal>(s, w, 3); }
+void gte_ncds(GTEState& s, uint32_t w) { on_vertices<gte_ncds_internal>(s, w, 1); }
+void gte_ncdt(GTEState& s, uint32_t w) { on_vertices<gte_ncds_internal>(s, w, 3); }
 
-void gte_ncct(GTEState& s, uint32_t w) {
-    s.flag = 0;
-    for (int i = 0; i < 3; ++i) gte_nccs_internal(s, w, &s.v[3 * i]);
-    flag_summary(s);
-}
+namespace {
 
-void gte_ncds(GTEState& s, uint32_t w) {
+// FLAG cleared, the colour steps, one push, the summary.
+template <class Steps>
+void colour_command(GTEState& s, uint32_t w, Steps steps) {
     s.flag = 0;
-    gte_ncds_internal(s, w, &s.v[0]);
-    flag_summary(s);
-}
-
-void gte_ncdt(GTEState& s, uint32_t w) {
-    s.flag = 0;
-    for (int i = 0; i < 3; ++i) gte_ncds_internal(s, w, &s.v[3 * i]);
-    flag_summary(s);
-}
-
-void gte_cc(GTEState& s, uint32_t w) {
-    s.flag = 0;
-    light_color(s, w);
-    color_multiply(s, w);
+    steps();
     push_rgb_from_mac(s, w);
     flag_summary(s);
+}
+
+}  // namespace
+
+void gte_cc(GTEState& s, uint32_t w) {
+    colour_command(s, w, [&] {
+        light_color(s, w);
+        color_multiply(s, w);
+    });
 }
 
 void gte_cdp(GTEState& s, uint32_t w) {
-    s.flag = 0;
-    light_color(s, w);
-    depth_cue_colour_by_ir(s, w);
-    push_rgb_from_mac(s, w);
-    flag_summary(s);
+    colour_command(s, w, [&] {
+        light_color(s, w);
+        depth_cue_colour_by_ir(s, w);
+    });
 }
 
 void gte_dpcs(GTEState& s, uint32_t w) {
-    s.flag = 0;
-    depth_cue_from_mac(s, w, red(s) << 16, green(s) << 16, blue(s) << 16);
-    push_rgb_from_mac(s, w);
-    flag_summary(s);
+    colour_command(s, w, [&] { depth_cue_from_mac(s, w, red(s) << 16, green(s) << 16, blue(s) << 16); });
+}
+
+void gte_intpl(GTEState& s, uint32_t w) {
+    colour_command(s, w, [&] {
+        depth_cue_from_mac(s, w, (int64_t)s.ir[1] << 12, (int64_t)s.ir[2] << 12, (int64_t)s.ir[3] << 12);
+    });
+}
+
+void gte_dpcl(GTEState& s, uint32_t w) {
+    colour_command(s, w, [&] { depth_cue_colour_by_ir(s, w); });
 }
 
 // Each pass reads the oldest FIFO entry, which the previous push advanced.
@@ -155,20 +156,6 @@ void gte_dpct(GTEState& s, uint32_t w) {
                            (int64_t)((c >> 16) & 0xFFu) << 16);
         push_rgb_from_mac(s, w);
     }
-    flag_summary(s);
-}
-
-void gte_intpl(GTEState& s, uint32_t w) {
-    s.flag = 0;
-    depth_cue_from_mac(s, w, (int64_t)s.ir[1] << 12, (int64_t)s.ir[2] << 12, (int64_t)s.ir[3] << 12);
-    push_rgb_from_mac(s, w);
-    flag_summary(s);
-}
-
-void gte_dpcl(GTEState& s, uint32_t w) {
-    s.flag = 0;
-    depth_cue_colour_by_ir(s, w);
-    push_rgb_from_mac(s, w);
     flag_summary(s);
 }
 
@@ -194,26 +181,21 @@ void gte_op(GTEState& s, uint32_t w) {
 }
 
 void gte_gpf(GTEState& s, uint32_t w) {
-    s.flag = 0;
-    const int shift = gte_shift(w);
-    const bool lm = gte_lm(w);
-    for (int i = 1; i <= 3; ++i) set_mac_ir(s, i, (int64_t)s.ir[0] * s.ir[i], shift, lm);
-    push_rgb_from_mac(s, w);
-    flag_summary(s);
+    colour_command(s, w, [&] {
+        for (int i = 1; i <= 3; ++i) set_mac_ir(s, i, (int64_t)s.ir[0] * s.ir[i], gte_shift(w), gte_lm(w));
+    });
 }
 
 // The MAC present at entry is shifted up into the 44-bit accumulator, so a
 // large MAC with sf set raises the MAC overflow flags as on the console.
 void gte_gpl(GTEState& s, uint32_t w) {
-    s.flag = 0;
-    const int shift = gte_shift(w);
-    const bool lm = gte_lm(w);
-    for (int i = 1; i <= 3; ++i) {
-        const int64_t acc = acc44(s, i - 1, ((int64_t)s.mac[i] << shift) + (int64_t)s.ir[0] * s.ir[i]);
-        set_mac_ir(s, i, acc, shift, lm);
-    }
-    push_rgb_from_mac(s, w);
-    flag_summary(s);
+    colour_command(s, w, [&] {
+        const int shift = gte_shift(w);
+        for (int i = 1; i <= 3; ++i) {
+            const int64_t acc = acc44(s, i - 1, ((int64_t)s.mac[i] << shift) + (int64_t)s.ir[0] * s.ir[i]);
+            set_mac_ir(s, i, acc, shift, gte_lm(w));
+        }
+    });
 }
 
 namespace {

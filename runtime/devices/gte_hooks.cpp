@@ -46,6 +46,9 @@ using namespace Kelvanite::GTE;
 
 extern "C" {
 
+const GteWidescreenRow* gte_widescreen_row_neutral(void) { return &k_ws_neutral; }
+const GtePrecisionRow* gte_precision_row_neutral(void) { return &k_precision_neutral; }
+
 void gte_widescreen_row_set(const GteWidescreenRow* row) { g_ws_row = row ? row : &k_ws_neutral; }
 void gte_widescreen_row_reset(void) { g_ws_row = &k_ws_neutral; }
 void gte_render_row_set(const GteRenderRow* row) { g_render_row = row ? row : &k_render_neutral; }

@@ -77,6 +77,10 @@ typedef struct GtePrecisionRow {
     int (*get_gte_projection)(uint32_t n, uint32_t native, float out[4]);
 } GtePrecisionRow;
 
+/* The neutral rows, for owners that fill in only the entries they serve. */
+const GteWidescreenRow* gte_widescreen_row_neutral(void);
+const GtePrecisionRow* gte_precision_row_neutral(void);
+
 /* Null installs the neutral row, as the reset functions do. */
 void gte_widescreen_row_set(const GteWidescreenRow* row);
 void gte_widescreen_row_reset(void);

@@ -23,16 +23,15 @@ namespace {
 
 int32_t s_nclip_exact_enabled = 1;
 
-int32_t s_nclip_last_native;
-bool s_nclip_last_precise_valid;
-int8_t s_nclip_last_precise_sign;
-bool s_nclip_last_horizontal_saturated;
-uint32_t s_nclip_last_generation;
-int32_t s_nclip_previous_native;
-bool s_nclip_previous_precise_valid;
-int8_t s_nclip_previous_precise_sign;
-bool s_nclip_previous_horizontal_saturated;
-uint32_t s_nclip_previous_generation;
+// The facts kept about one NCLIP (the last and the one before it).
+struct NclipRecord {
+    int32_t native;            // MAC0 after precise culling, before the projective sign
+    bool precise_valid;        // precise coordinates for all three vertices
+    int8_t precise_sign;       // sign of the precise area
+    bool horizontal_saturated; // precise data agree, a vertex lies beyond a horizontal edge
+    uint32_t generation;       // geometry generation of the precise record
+};
+NclipRecord s_nclip_last, s_nclip_previous;
 
 uint64_t s_nclip_precise_hits, s_nclip_fallbacks, s_nclip_disagreements;
 
@@ -67,6 +66,16 @@ Row* stats_row(Row* table, uint32_t key, uint32_t& dropped) {
     }
     dropped++;
     return nullptr;
+}
+
+// The used rows in table order, at most n.
+template <class Row, uint32_t Row::*Key>
+int32_t used_rows(const Row* table, Row* out, int32_t n) {
+    int32_t k = 0;
+    if (!out) return 0;
+    for (int i = 0; i < kRows && k < n; ++i)
+        if (table[i].*Key) out[k++] = table[i];
+    return k;
 }
 
 void count_site(uint32_t site, bool resolved, bool changed) {
@@ -119,12 +128,12 @@ void precise_record(const GTEState& s, int32_t r) {
     const __int128 d = (__int128)((int64_t)x[1] - x[0]) * ((int64_t)y[2] - y[0]) -
                        (__int128)((int64_t)x[2] - x[0]) * ((int64_t)y[1] - y[0]);
     const int sd = sign_of(d);
-    s_nclip_last_precise_sign = (int8_t)sd;
-    s_nclip_last_precise_valid = true;
-    s_nclip_last_generation = precision_generation();
+    s_nclip_last.precise_sign = (int8_t)sd;
+    s_nclip_last.precise_valid = true;
+    s_nclip_last.generation = precision_generation();
 
     const Agreement a = agreement_walk(s, x, y);
-    s_nclip_last_horizontal_saturated = a.agree && a.beyond;
+    s_nclip_last.horizontal_saturated = a.agree && a.beyond;
     s_nclip_last_zero_safe = r == 0 && a.agree && a.inside && !a.beyond;
 
     const bool disagreement = (sd > 0 && r <= 0) || (sd < 0 && r >= 0);
@@ -153,6 +162,15 @@ int32_t projective_sign(const GTEState& s) {
     const double p2x = p[2][0], p2y = p[2][1], p2z = p[2][2];
     const double d = p0x * (p1y * p2z - p2y * p1z) - p0y * (p2z * p1x - p1z * p2x) + p0z * (p2y * p1x - p1y * p2x);
     return sign_of(d);
+}
+
+// The precise sign of a record at a widened edge, while it is current.
+int wide_edge_sign(const NclipRecord& rec, int32_t native, int32_t* sign) {
+    if (!rec.precise_valid || !rec.horizontal_saturated || native != rec.native ||
+        rec.generation != precision_generation() || scoped())
+        return 0;
+    if (sign) *sign = rec.precise_sign;
+    return 1;
 }
 
 }  // namespace
@@ -186,14 +204,13 @@ void gte_nclip(GTEState& s, uint32_t) {
         }
     }
 
-    s_nclip_previous_native = s_nclip_last_native;
-    if (!in_scope) s_nclip_previous_precise_valid = s_nclip_last_precise_valid;
-    s_nclip_previous_precise_sign = s_nclip_last_precise_sign;
-    s_nclip_previous_horizontal_saturated = s_nclip_last_horizontal_saturated;
-    s_nclip_previous_generation = s_nclip_last_generation;
-    s_nclip_last_native = r;
-    s_nclip_last_precise_valid = false;
-    s_nclip_last_horizontal_saturated = false;
+    // inside a scope the previous record keeps its own precise-valid flag
+    const bool previous_valid = s_nclip_previous.precise_valid;
+    s_nclip_previous = s_nclip_last;
+    if (in_scope) s_nclip_previous.precise_valid = previous_valid;
+    s_nclip_last.native = r;
+    s_nclip_last.precise_valid = false;
+    s_nclip_last.horizontal_saturated = false;
     s_nclip_last_zero_safe = false;
 
     if (g_ws_row->precise_nclip_enabled() && !in_scope) precise_record(s, r);
@@ -212,37 +229,27 @@ extern "C" {
 
 int32_t gte_nclip_exact_sign(int32_t native, uint32_t site) {
     int32_t answer = sign_of(native);
-    const bool resolved = s_nclip_exact_enabled && s_nclip_last_precise_valid && native == s_nclip_last_native;
-    if (resolved) answer = s_nclip_last_precise_sign;
+    const bool resolved = s_nclip_exact_enabled && s_nclip_last.precise_valid && native == s_nclip_last.native;
+    if (resolved) answer = s_nclip_last.precise_sign;
     if (!scoped()) count_site(site, resolved, answer != sign_of(native));
     return answer;
 }
 
 int gte_nclip_zero_positive(int32_t native, uint32_t site) {
     if (scoped()) return 0;
-    const bool known = native == 0 && s_nclip_last_native == 0 && s_nclip_exact_enabled &&
-                       g_ws_row->precise_nclip_enabled() && s_nclip_last_precise_valid && s_nclip_last_zero_safe &&
-                       s_nclip_last_generation == precision_generation();
+    const bool known = native == 0 && s_nclip_last.native == 0 && s_nclip_exact_enabled &&
+                       g_ws_row->precise_nclip_enabled() && s_nclip_last.precise_valid && s_nclip_last_zero_safe &&
+                       s_nclip_last.generation == precision_generation();
     const bool resolved = known && !g_overlay_row->shadow_diff_active();
-    const int answer = resolved && s_nclip_last_precise_sign > 0;
+    const int answer = resolved && s_nclip_last.precise_sign > 0;
     count_site(site, resolved, answer != 0);
     return answer;
 }
 
-int gte_nclip_native_wide_sign(int32_t native, int32_t* sign) {
-    if (!s_nclip_last_precise_valid || !s_nclip_last_horizontal_saturated || native != s_nclip_last_native ||
-        s_nclip_last_generation != precision_generation() || scoped())
-        return 0;
-    if (sign) *sign = s_nclip_last_precise_sign;
-    return 1;
-}
+int gte_nclip_native_wide_sign(int32_t native, int32_t* sign) { return wide_edge_sign(s_nclip_last, native, sign); }
 
 int gte_nclip_native_wide_previous_sign(int32_t native, int32_t* sign) {
-    if (!s_nclip_previous_precise_valid || !s_nclip_previous_horizontal_saturated ||
-        native != s_nclip_previous_native || s_nclip_previous_generation != precision_generation() || scoped())
-        return 0;
-    if (sign) *sign = s_nclip_previous_precise_sign;
-    return 1;
+    return wide_edge_sign(s_nclip_previous, native, sign);
 }
 
 int gte_nclip_exact_set_enabled(int on) {
@@ -259,19 +266,11 @@ void gte_nclip_precise_stats(uint64_t* hits, uint64_t* fallbacks, uint64_t* disa
 }
 
 int32_t gte_nclip_func_stats(GteNclipFuncRow* out, int32_t n) {
-    int32_t k = 0;
-    if (!out) return 0;
-    for (const GteNclipFuncRow& r : s_nclip_func)
-        if (r.key && k < n) out[k++] = r;
-    return k;
+    return used_rows<GteNclipFuncRow, &GteNclipFuncRow::key>(s_nclip_func, out, n);
 }
 
 int32_t gte_nclip_site_stats(GteNclipSiteRow* out, int32_t n) {
-    int32_t k = 0;
-    if (!out) return 0;
-    for (const GteNclipSiteRow& r : s_nclip_site)
-        if (r.site && k < n) out[k++] = r;
-    return k;
+    return used_rows<GteNclipSiteRow, &GteNclipSiteRow::site>(s_nclip_site, out, n);
 }
 
 void gte_nclip_stats_reset(void) {

@@ -31,24 +31,33 @@ protected:
 struct Expect {
     const char* name;
     uint32_t word;
+    bool from_ir; // starts from the IR present at entry (the light matrix and V0 unused)
     int32_t mac[3];
     int16_t ir[3];
     uint32_t rgb2;
-    uint32_t flag;
 };
 
-TEST_F(GteCommands, LightingCommandsOnTheWorkedScene) {
+TEST_F(GteCommands, LightingAndColourCommandsOnTheWorkedScene) {
     const Expect cases[] = {
         // light transform gives IR = V0, light colour adds the background
-        {"NCS", cmd(NCS), {0x810, 0x420, 0x230}, {0x810, 0x420, 0x230}, kCode | 0x234281u, 0},
+        {"NCS", cmd(NCS), false, {0x810, 0x420, 0x230}, {0x810, 0x420, 0x230}, kCode | 0x234281u},
         // ... then times the colour (R/16 * IR / 256)
-        {"NCCS", cmd(NCCS), {0x408, 0x108, 0x46}, {0x408, 0x108, 0x46}, kCode | 0x041040u, 0},
-        // ... then half-way towards the far colour
-        {"NCDS", cmd(NCDS), {0x284, 0x184, 0x1A3}, {0x284, 0x184, 0x1A3}, kCode | 0x1A1828u, 0},
+        {"NCCS", cmd(NCCS), false, {0x408, 0x108, 0x46}, {0x408, 0x108, 0x46}, kCode | 0x041040u},
+        // ... or half-way towards the far colour
+        {"NCDS", cmd(NCDS), false, {0x284, 0x184, 0x1A3}, {0x284, 0x184, 0x1A3}, kCode | 0x1A1828u},
+        {"CC", cmd(CC), true, {0x408, 0x108, 0x46}, {0x408, 0x108, 0x46}, kCode | 0x041040u},
+        {"CDP", cmd(CDP), true, {0x284, 0x184, 0x1A3}, {0x284, 0x184, 0x1A3}, kCode | 0x1A1828u},
+        {"DPCL", cmd(DPCL), true, {0x280, 0x180, 0x1A0}, {0x280, 0x180, 0x1A0}, kCode | 0x1A1828u},
+        {"INTPL", cmd(INTPL), true, {0x480, 0x300, 0x280}, {0x480, 0x300, 0x280}, kCode | 0x283048u},
     };
     for (const Expect& c : cases) {
         SetUp();
         lighting_scene();
+        if (c.from_ir) {
+            const int16_t garbage[9] = {0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF};
+            matrix(L11L12, garbage);
+            ir(0x800, 0x400, 0x200);
+        }
         run(c.word);
         SCOPED_TRACE(c.name);
         for (int i = 0; i < 3; ++i) {
@@ -56,31 +65,7 @@ TEST_F(GteCommands, LightingCommandsOnTheWorkedScene) {
             EXPECT_EQ(sdata(IR1 + i), c.ir[i]) << "IR" << i + 1;
         }
         EXPECT_EQ(data(RGB2), c.rgb2);
-        EXPECT_EQ(ctrl(FLAG), c.flag);
-    }
-}
-
-TEST_F(GteCommands, ColourCommandsStartFromTheIrPresentAtEntry) {
-    const Expect cases[] = {
-        {"CC", cmd(CC), {0x408, 0x108, 0x46}, {0x408, 0x108, 0x46}, kCode | 0x041040u, 0},
-        {"CDP", cmd(CDP), {0x284, 0x184, 0x1A3}, {0x284, 0x184, 0x1A3}, kCode | 0x1A1828u, 0},
-        {"DPCL", cmd(DPCL), {0x280, 0x180, 0x1A0}, {0x280, 0x180, 0x1A0}, kCode | 0x1A1828u, 0},
-        {"INTPL", cmd(INTPL), {0x480, 0x300, 0x280}, {0x480, 0x300, 0x280}, kCode | 0x283048u, 0},
-    };
-    for (const Expect& c : cases) {
-        SetUp();
-        lighting_scene();
-        const int16_t garbage[9] = {0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF};
-        matrix(L11L12, garbage); // the light matrix and V0 are not used
-        ir(0x800, 0x400, 0x200);
-        run(c.word);
-        SCOPED_TRACE(c.name);
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(sdata(MAC1 + i), c.mac[i]) << "MAC" << i + 1;
-            EXPECT_EQ(sdata(IR1 + i), c.ir[i]) << "IR" << i + 1;
-        }
-        EXPECT_EQ(data(RGB2), c.rgb2);
-        EXPECT_EQ(ctrl(FLAG), c.flag);
+        EXPECT_EQ(ctrl(FLAG), 0u);
     }
 }
 

@@ -116,10 +116,10 @@ protected:
         s_writes.clear();
         s_pushes.clear();
         s_mvmva_calls = 0;
-        ws = quiet_widescreen_row();
+        ws = *gte_widescreen_row_neutral();
         ws.note_gte_project = note_project;
         ws.note_gte_sxy = note_sxy;
-        pg = quiet_precision_row();
+        pg = *gte_precision_row_neutral();
         pg.gte_op_end = op_end;
         pg.gte_reg_written = reg_written;
         pg.gte_push_sxy = push_sxy;

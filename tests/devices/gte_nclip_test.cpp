@@ -64,9 +64,9 @@ class GteNclip : public GteTest {
 protected:
     void SetUp() override {
         GteTest::SetUp();
-        ws = quiet_widescreen_row();
+        ws = *gte_widescreen_row_neutral();
         ws.precise_nclip_enabled = precise_on;
-        pg = quiet_precision_row();
+        pg = *gte_precision_row_neutral();
         pg.get_gte_sxy_checked = get_sxy;
         pg.get_gte_projection = get_projection;
         gte_widescreen_row_set(&ws);

@@ -280,7 +280,7 @@ int record_scale(int64_t, int64_t, int64_t, int32_t, int32_t, int32_t, int32_t, 
 }
 
 TEST_F(GteProjection, DomeExpansionOfFarGeometry) {
-    GtePrecisionRow row = quiet_precision_row();
+    GtePrecisionRow row = *gte_precision_row_neutral();
     row.active = row.preserve_projection = precise_on;
     row.project_precise = record_scale;
     gte_precision_row_set(&row);

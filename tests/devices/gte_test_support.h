@@ -38,11 +38,6 @@ enum : uint32_t {
     DQB = 28, ZSF3 = 29, ZSF4 = 30, FLAG = 31,
 };
 
-// Rows whose every entry answers "no" and records nothing; tests replace
-// the entries they watch.
-GteWidescreenRow quiet_widescreen_row();
-GtePrecisionRow quiet_precision_row();
-
 constexpr uint32_t xy(int32_t x, int32_t y) { return ((uint32_t)y << 16) | ((uint32_t)x & 0xFFFFu); }
 
 class GteTest : public ::testing::Test {

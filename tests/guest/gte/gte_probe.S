@@ -8,15 +8,12 @@
         .set noreorder
         .set noat
 
-        .macro  probe word
-        .balign 64
+        .macro  enter                   # a frame that keeps ra
         addiu   $sp, $sp, -8
         sw      $ra, 4($sp)
-        jal     gte_load
-        nop
-        c2      \word
-        jal     gte_store
-        nop
+        .endm
+
+        .macro  leave
         lw      $ra, 4($sp)
         nop
         addiu   $sp, $sp, 8
@@ -24,27 +21,32 @@
         nop
         .endm
 
+        .macro  probe word
+        .balign 64
+        enter
+        jal     gte_load
+        nop
+        c2      \word
+        jal     gte_store
+        nop
+        leave
+        .endm
+
         .section .text.start, "ax"
         .globl  _start
 _start:                                 # makes every probe a call target
-        addiu   $sp, $sp, -8
-        sw      $ra, 4($sp)
+        enter
         jal     gte_moves
         nop
         .irp    k, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33
         jal     0x11000 + \k * 64
         nop
         .endr
-        lw      $ra, 4($sp)
-        nop
-        addiu   $sp, $sp, 8
-        jr      $ra
-        nop
+        leave
 
         .org    0x800
 gte_moves:
-        addiu   $sp, $sp, -8
-        sw      $ra, 4($sp)
+        enter
         jal     gte_load
         move    $a0, $a0
         move    $a0, $a2
@@ -76,11 +78,7 @@ gte_moves:
         mtc2    $t0, $31
         jal     gte_store
         nop
-        lw      $ra, 4($sp)
-        nop
-        addiu   $sp, $sp, 8
-        jr      $ra
-        nop
+        leave
 
         .org    0x1000
         probe   0x00080001              # RTPS
