@@ -142,6 +142,15 @@ TEST_F(GteCommands, DepthCueOfTheColour) {
     EXPECT_EQ(data(RGB2), 0x40FFFFFFu);
     EXPECT_EQ(ctrl(FLAG), 0x81F80000u);
 
+    // lm leaves the pull towards the far colour alone: half-way to black
+    for (bool lm : {false, true}) {
+        SetUp();
+        data(RGBC, 0x80);
+        data(IR0, 0x800);
+        run(cmd(DPCS, true, lm));
+        EXPECT_EQ(data(RGB2), 0x40u) << lm;
+    }
+
     // IR0 = 1.0: the far colour whatever the colour
     SetUp();
     data(RGBC, 0x7F80C0FFu);
@@ -314,20 +323,22 @@ TEST_F(GteCommands, MvmvaIrregularCases) {
     EXPECT_EQ(sdata(MAC2), 7 * 6);
     EXPECT_EQ(sdata(MAC3), 11 * 6);
 
-    // 44-bit overflow of the accumulator, both ways
-    const struct { int32_t tr; int16_t m; uint32_t flag; uint32_t mac; } over[] = {
-        {0x7FFFFFFF, 0x7FFF, 0xC1000000u, 0x8003FFEFu},  // MAC1 >= 2^43, IR1 clamps low
-        {-0x7FFFFFFF - 1, -0x8000, 0x89000000u, 0x7FFC0008u}, // MAC1 < -2^43, IR1 clamps high
+    // 44-bit overflow of the accumulator, both ways; the sum wraps to 44
+    // bits after each product, so a wrapped sum can overflow the other way
+    const struct { int32_t tr; int16_t m11, m12; uint32_t flag; uint32_t mac; } over[] = {
+        {0x7FFFFFFF, 0x7FFF, 0, 0xC1000000u, 0x8003FFEFu},       // MAC1 >= 2^43, IR1 clamps low
+        {-0x7FFFFFFF - 1, -0x8000, 0, 0x89000000u, 0x7FFC0008u}, // MAC1 < -2^43, IR1 clamps high
+        {0x7FFFFFFF, 0x7FFF, -0x8000, 0xC9000000u, 0x7FFFFFF7u}, // over, wrapped, then under
     };
     for (const auto& o : over) {
         SetUp();
-        const int16_t m[9] = {o.m, 0, 0, 0, 0, 0, 0, 0, 0};
+        const int16_t m[9] = {o.m11, o.m12, 0, 0, 0, 0, 0, 0, 0};
         matrix(RT11RT12, m);
         vec(TRX, o.tr, 0, 0);
-        vertex(0, 0x7FFF, 0, 0);
+        vertex(0, 0x7FFF, 0x7FFF, 0);
         run(cmd(MVMVA));
-        EXPECT_EQ(data(MAC1), o.mac);
-        EXPECT_EQ(ctrl(FLAG), o.flag);
+        EXPECT_EQ(data(MAC1), o.mac) << o.m12;
+        EXPECT_EQ(ctrl(FLAG), o.flag) << o.m12;
     }
 }
 

@@ -129,6 +129,12 @@ TEST_F(GteNclip, ZeroAreaResolvedByThePreciseSign) {
     EXPECT_EQ(gte_nclip_zero_positive(0, 0x400), 0);
     EXPECT_EQ(site_row(0x400).unresolved, 1u);
 
+    // far enough for the precise data but the divide overflows: no verdict
+    data(SZ2, 0x80);
+    triangle(sx, sy, frac);
+    EXPECT_EQ(gte_nclip_zero_positive(0, 0x450), 0);
+    EXPECT_EQ(site_row(0x450).unresolved, 1u);
+
     gte_nclip_exact_set_enabled(0);
     data(SZ2, 0x100);
     triangle(sx, sy, frac);

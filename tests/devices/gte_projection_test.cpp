@@ -73,6 +73,12 @@ TEST_F(GteProjection, DivideStaysCloseToTheExactQuotient) {
         {0x1000, 0x1000, 0x10000, 0}, {1, 1, 0x10000, 0},           {0, 5, 0, 0},
         {0x4000, 0x2000, 0x1FFFF, 1u << 17}, {0x1234, 0, 0x1FFFF, 1u << 17}, {0, 0, 0x1FFFF, 1u << 17},
         {0xFFFF, 0x8000, 0x1FFFE, 0},
+        // where the console's rounding differs from exact division (values of
+        // the documented algorithm, worked separately)
+        {18731, 9631, 0x1F1E1, 0}, {1991, 1023, 0x1F23A, 0}, {0x1234, 0x5678, 0x35E5, 0},
+        {0xFFFF, 0x8001, 0x1FFFA, 0}, {300, 0x3FC1, 0x4B5, 0}, {2, 3, 0xAAAB, 0}, {0x100, 0x81, 0x1FC08, 0},
+        // divisors half-way between two table entries
+        {0x8000, 0x80C0, 0xFE82, 0}, {0xFFFF, 0x80C0, 0x1FD02, 0}, {0x7000, 0x40E0, 0x1B9F5, 0},
     };
     for (const auto& e : edges) {
         s.flag = 0;
@@ -269,6 +275,20 @@ TEST_F(GteProjection, WidescreenSquash) {
     }
 }
 
+int native_43() { return 1; }
+
+TEST_F(GteProjection, ScenesPresentedAtFourThirdsAreNeitherSquashedNorExpanded) {
+    GteWidescreenRow ws = *gte_widescreen_row_neutral();
+    ws.present_native_43 = native_43;
+    gte_widescreen_row_set(&ws);
+    camera(0x1000);
+    gte_set_display_aspect(16, 9);
+    gte_ws_set_dome_expand(1, 16, 9);
+    EXPECT_EQ(project_x(360, 0x1000), 360);
+    gte_widescreen_row_reset();
+    EXPECT_EQ(project_x(360, 0x1000), 270);
+}
+
 // The X scale the precision layer is handed (pgxp_project_precise).
 int64_t s_seen_num, s_seen_den;
 int precise_on() { return 1; }
@@ -402,6 +422,9 @@ TEST_F(GteProjection, RenderPose) {
     gte_render_pose_set(&proj);
     run(cmd(RTPS));
     EXPECT_EQ(sx(), 103);
+    vertex(0, 100, 20, 0); // SZ3 = 0: the pose's projection would divide by zero
+    run(cmd(RTPS));
+    EXPECT_EQ(sx(), (0x1FFFF * 100) >> 16) << "the console's projection with the overflowed quotient";
 }
 
 // A projection hook that moves the camera for one command.
