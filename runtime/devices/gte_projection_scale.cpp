@@ -13,6 +13,8 @@
 
 #include <toml.hpp>
 
+#include "config/host_paths.h"
+
 namespace {
 
 double fov_scale_of(const toml::value& root) {
@@ -79,8 +81,7 @@ double read_guarded(const std::function<toml::value()>& parse) {
 
 double psx_projection_scale_load_config(const std::filesystem::path& path) {
     return read_guarded([&] {
-        const std::u8string u8 = path.u8string();
-        const std::string name(u8.begin(), u8.end());
+        const std::string name = KelvaniteV4::path_utf8(path);
         std::error_code ec;
         if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(name + " is a folder, not a file");
         std::ifstream in(path, std::ios::binary);
