@@ -218,7 +218,7 @@ void gte_rtps_internal(GTEState& s, const int16_t* v, bool last, uint32_t w) {
         }
 
         // 14./16. projection record: screen position times depth, depth, scale
-        if (pg->projection_tracking() && sf && !lm && (projective || !pose_projection)) {
+        if (sf && !lm && (projective || !pose_projection) && pg->projection_tracking()) {
             float rec[4];
             if (projective) {
                 const double dz = (double)m[2] * (1.0 / 4096.0);
