@@ -1,74 +1,80 @@
-// Idle CD-ROM register file: index select, interrupt enable and flag
-// acknowledge, request register; status reports empty parameter/response/
-// data FIFOs and never busy.
-#include "devices/cdrom.h"
+// The drive's state (the reset record and what outlives a reset), the host
+// row for the neighbours above the devices, and the host's side-effect-free
+// queries of the running read.
+#include <string.h>
+
+#include "devices/cdrom_internal.h"
+
+namespace cdrom_internal {
+
+CdDrive cd;
+
+IsoDisc* iso_handle;
+uint8_t cd_pending_vol[4] = {0x80, 0x00, 0x00, 0x80};
+uint8_t cd_decode_vol[4] = {0x80, 0x00, 0x00, 0x80};
+uint64_t s_stream_generation = 1;
+CdBurst s_bursts[kBurstSlots];
+int32_t s_burst_count;
+char s_disc_roster[kRosterSlots][kRosterPathBytes];
+int32_t s_disc_roster_count;
+int32_t s_disc_selected;
+int32_t g_disc_speed_divisor = 1;
+int32_t g_game_divisor = 1;
+int32_t g_instant_max_per_frame = 32;
+uint64_t s_ring_starved, s_ring_dropped, s_dataready_fires, s_int1_pended, s_int1_lost;
+uint64_t s_accel_consumer_waits, s_accel_consumer_wait_cycles;
 
 namespace {
 
-uint8_t s_index;
-uint8_t s_irq_enable;
-uint8_t s_irq_flags;
-uint8_t s_request;
+void neutral_cd_audio_reset() {}
+void neutral_disc_scope(int32_t) {}
+const CdromHostRow k_neutral_row = {neutral_cd_audio_reset, neutral_disc_scope};
+const CdromHostRow* s_row = &k_neutral_row;
 
-uint8_t status_byte() {
-    // bit 3: parameter FIFO empty, bit 4: parameter FIFO not full
-    return (uint8_t)((s_index & 3u) | 0x18u);
-}
+} // namespace
 
-}  // namespace
+void spu_cd_input_reset() { s_row->spu_cd_audio_reset(); }
+void savestate_disc_scope(int32_t disc) { s_row->savestate_set_disc_scope(disc); }
+
+} // namespace cdrom_internal
+
+using namespace cdrom_internal;
 
 extern "C" {
 
-uint32_t cdrom_read(uint32_t address) {
-    switch (address & 3u) {
-    case 0:
-        return status_byte();
-    case 3:
-        // index 0/2: interrupt enable, 1/3: interrupt flags (upper bits read 1)
-        return (uint32_t)(((s_index & 1u) ? s_irq_flags : s_irq_enable) | 0xE0u);
-    default:
-        return 0;  // response and data FIFOs are empty
-    }
+void cdrom_set_host_row(const CdromHostRow* row)
+{
+    s_row = row && row->spu_cd_audio_reset && row->savestate_set_disc_scope ? row : &k_neutral_row;
+}
+void cdrom_reset_host_row(void) { s_row = &k_neutral_row; }
+
+int32_t cdrom_get_setloc_lba(void) { return cd.s_setloc_lba; }
+int32_t cdrom_get_stream_start_lba(void) { return cd.s_setloc_lba; }
+int32_t cdrom_get_delivered_lba(void) { return cd.last_sector_lba; }
+uint64_t cdrom_get_stream_generation(void) { return s_stream_generation; }
+int cdrom_data_read_active(void) { return cd.reading && !cd.xa_stream_active; }
+int cdrom_fmv_stream_pending(void) { return cd.xa_stream_active || (cd.reading && (cd.mode_reg & 0x68)); }
+
+int cdrom_load_in_progress(void)
+{
+    if (cd.xa_stream_active) return 0;
+    if (cd.reading) return 1;
+    if (s_burst_count <= 0) return 0;
+    const CdBurst& b = s_bursts[(s_burst_count - 1) & (kBurstSlots - 1)];
+    return (uint32_t)(b.last_frame + 30u) >= cd_frame() ? 1 : 0;
 }
 
-void cdrom_write(uint32_t address, uint32_t value) {
-    const uint8_t v = (uint8_t)value;
-    switch (address & 3u) {
-    case 0:
-        s_index = v & 3u;
-        break;
-    case 2:
-        if (s_index == 1) s_irq_enable = v & 0x1Fu;
-        break;
-    case 3:
-        if (s_index == 0) s_request = v;
-        else if (s_index == 1) s_irq_flags &= (uint8_t)~(v & 0x1Fu);
-        break;
-    default:
-        break;
-    }
-}
-
-uint32_t cdrom_cycles_to_irq(uint32_t i_mask) {
-    (void)i_mask;
-    return 0xFFFFFFFFu;
-}
-void cdrom_advance(uint32_t cycles) { (void)cycles; }
-int cdrom_load_in_progress(void) { return 0; }
-uint32_t cdrom_dma_sector_word_count(void) { return 512; }
-int cdrom_dma_ready(void) { return 0; }
-uint32_t cdrom_dma_read(void) { return 0; }
-int32_t cdrom_get_setloc_lba(void) { return -1; }
-
-void cdrom_debug_snapshot(CdromDebugSnapshot* r) {
+void cdrom_debug_snapshot(CdromDebugSnapshot* r)
+{
     if (!r) return;
     *r = CdromDebugSnapshot{};
-    r->index = s_index;
-    r->status = status_byte();
-    r->irq_enable = s_irq_enable;
-    r->irq_flags = s_irq_flags;
-    r->request = s_request;
-    r->setloc_lba = -1;
+    r->index = cd.index_reg;
+    r->status = cd.stat_reg;
+    r->irq_enable = cd.irq_enable;
+    r->irq_flags = cd.irq_flag;
+    r->request = cd.request_reg;
+    r->reading = (uint8_t)(cd.reading ? 1 : 0);
+    r->setloc_lba = cd.s_setloc_lba;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -6,6 +6,7 @@
 #include "core/interrupts.h"
 #include "core/psx_game_table.h"
 #include "core/traps.h"
+#include "devices/cdrom.h"
 #include "overlay/dirty_ram_dispatch.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
@@ -46,7 +47,7 @@ int diag_nb_interp_active() { return dirty_ram_interp_is_active(); }
 void diag_nb_mod_on_dispatch(uint32_t) {}
 // The text translator's dispatch hook (text_xlate_on_dispatch) goes here.
 void diag_nb_text_xlate_on_dispatch(CPUState *, uint32_t) {}
-// The CD-ROM's game-start notice (cdrom_notify_game_started) goes here.
-void diag_nb_cdrom_game_started() {}
+// The drive switches to the game's disc speed once the game runs.
+void diag_nb_cdrom_game_started() { (void)cdrom_notify_game_started(); }
 // The save-state boot capture (boot_state_trigger_capture) goes here.
 void diag_nb_boot_state_capture(CPUState *) {}

@@ -1,5 +1,6 @@
 // Register answers of the device units that stand in front of devices whose
-// machinery is not built yet: an idle GPU, drive, serial ports and MDEC.
+// machinery is not built yet (an idle GPU, serial ports and MDEC) and of a
+// drive without a disc that was given no command.
 #include <gtest/gtest.h>
 
 #include "devices/cdrom.h"
@@ -60,7 +61,7 @@ TEST(DeviceRegisters, IdleDriveAndMotionDecoder) {
     EXPECT_EQ(cdrom_read(0x1F801800u), 0x19u) << "index 1, parameter FIFO empty and not full";
     cdrom_write(0x1F801802u, 0x1F);  // index 1: interrupt enable
     cdrom_write(0x1F801800u, 0);
-    EXPECT_EQ(cdrom_read(0x1F801803u), 0xFFu);
+    EXPECT_EQ(cdrom_read(0x1F801803u), 0x1Fu) << "bank 0 answers the enable mask as stored";
     EXPECT_EQ(cdrom_read(0x1F801801u), 0u) << "empty response FIFO";
     EXPECT_EQ(cdrom_cycles_to_irq(0x4u), 0xFFFFFFFFu);
     EXPECT_EQ(cdrom_dma_ready(), 0);
