@@ -1,7 +1,8 @@
 /* Fixed layout of the stand-in BIOS, shared by its ROM code, its kernel and
    its profile (bios_profile.toml.in): where the kernel sits in ROM and RAM,
-   where its entry header and call tables are, and where the shell finds the
-   PS-X EXE the build embeds. */
+   where its entry header and call tables are, where the shell finds the
+   PS-X EXE the build embeds, and the shell's own data and stack, kept in
+   the scratchpad so that how a program was loaded leaves no trace in RAM. */
 #ifndef KV_BIOS_LAYOUT_H
 #define KV_BIOS_LAYOUT_H
 
@@ -17,5 +18,8 @@
 #define KV_EXE_ROM         0xBFC20000 /* embedded PS-X EXE (header + image) */
 #define KV_KERNEL_BSS      0x00007000 /* kernel data, outside the window */
 #define KV_DEFAULT_SP      0x801FFF00
+#define KV_EXE_HEADER      0x1F800000 /* header words of the program to run (0x50 bytes) */
+#define KV_SHELL_SP_SAVE   0x1F800050 /* the shell's stack pointer while a program runs */
+#define KV_SHELL_STACK     0x1F8003F0 /* top of the shell's stack */
 
 #endif

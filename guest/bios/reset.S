@@ -1,6 +1,8 @@
 # Reset entry at 0xBFC00000: memory control first (the bus timing the rest
-# of the ROM relies on), then a clean CPU state, a stack in RAM and the C
-# start-up.
+# of the ROM relies on), then a clean CPU state, the shell's stack in the
+# scratchpad and the C start-up.
+#include "layout.h"
+
         .set noreorder
         .set noat
         .section .text.reset, "ax"
@@ -14,32 +16,80 @@ _reset:
         sw      $t1, 0x1060($t0)             # RAM size
         mtc0    $zero, $12                   # SR: interrupts off, BEV clear
         mtc0    $zero, $13
-        lui     $sp, 0x801F
-        ori     $sp, $sp, 0xFF00
+        li      $sp, KV_SHELL_STACK
         jal     bios_main
         nop
 1:      j       1b                           # bios_main never returns
         nop
 
 # exe_call(entry, sp): runs a loaded program on its own stack and returns
-# its v0. The shell's frame is kept in s0/s1 across the call.
+# its v0. The program starts with every other register cleared, so what the
+# shell did before leaves no trace in what the program computes or saves.
         .text
         .globl  exe_call
 exe_call:
-        addiu   $sp, $sp, -16
-        sw      $ra, 12($sp)
+        addiu   $sp, $sp, -48
+        sw      $ra, 44($sp)
+        sw      $fp, 40($sp)
+        sw      $s7, 36($sp)
+        sw      $s6, 32($sp)
+        sw      $s5, 28($sp)
+        sw      $s4, 24($sp)
+        sw      $s3, 20($sp)
+        sw      $s2, 16($sp)
+        sw      $s1, 12($sp)
         sw      $s0, 8($sp)
-        sw      $s1, 4($sp)
-        move    $s0, $sp
+        li      $t0, KV_SHELL_SP_SAVE
+        sw      $sp, 0($t0)
+        move    $t9, $a0
         move    $sp, $a1
-        jalr    $a0
+        mthi    $zero
+        mtlo    $zero
+        move    $at, $zero
+        move    $v0, $zero
+        move    $v1, $zero
+        move    $a0, $zero
+        move    $a1, $zero
+        move    $a2, $zero
+        move    $a3, $zero
+        move    $t0, $zero
+        move    $t1, $zero
+        move    $t2, $zero
+        move    $t3, $zero
+        move    $t4, $zero
+        move    $t5, $zero
+        move    $t6, $zero
+        move    $t7, $zero
+        move    $t8, $zero
+        move    $s0, $zero
+        move    $s1, $zero
+        move    $s2, $zero
+        move    $s3, $zero
+        move    $s4, $zero
+        move    $s5, $zero
+        move    $s6, $zero
+        move    $s7, $zero
+        move    $gp, $zero
+        move    $fp, $zero
+        move    $k0, $zero
+        move    $k1, $zero
+        jalr    $t9
         nop
-        move    $sp, $s0
-        lw      $s1, 4($sp)
+        li      $t0, KV_SHELL_SP_SAVE
+        lw      $sp, 0($t0)
+        nop
         lw      $s0, 8($sp)
-        lw      $ra, 12($sp)
+        lw      $s1, 12($sp)
+        lw      $s2, 16($sp)
+        lw      $s3, 20($sp)
+        lw      $s4, 24($sp)
+        lw      $s5, 28($sp)
+        lw      $s6, 32($sp)
+        lw      $s7, 36($sp)
+        lw      $fp, 40($sp)
+        lw      $ra, 44($sp)
         jr      $ra
-        addiu   $sp, $sp, 16
+        addiu   $sp, $sp, 48
 
 # Kernel calls from ROM code go through the installed vectors like any
 # program's.

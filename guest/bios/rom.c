@@ -1,24 +1,17 @@
 /* ROM side of the stand-in BIOS: hardware set-up, the kernel copy into RAM,
-   the kernel-call and exception vectors, and the shell that loads and runs
-   the PS-X EXE embedded in the ROM. ROM code keeps no globals: it has no
-   writable data of its own. */
+   the kernel-call and exception vectors, and the shell: it boots the disc
+   when the drive holds one (disc_boot.c) and the PS-X EXE embedded in the
+   ROM otherwise. ROM code keeps no globals: it has no writable data of its
+   own. */
 #include "layout.h"
+#include "shell.h"
 
-typedef unsigned int u32;
-typedef unsigned char u8;
+#define GP1 IO32(0xBF801814)
 
-#define IO32(a) (*(volatile u32*)(a))
-#define I_STAT IO32(0xBF801070)
-#define I_MASK IO32(0xBF801074)
-#define DPCR   IO32(0xBF8010F0)
-#define GP1    IO32(0xBF801814)
-#define RAM32(a) (*(volatile u32*)(0xA0000000u | (a)))
-
-void rom_putchar(int c);
 void rom_exit(int code) __attribute__((noreturn));
 int exe_call(u32 entry, u32 sp);
 
-static void print(const char* s)
+void print(const char* s)
 {
     while (*s)
         rom_putchar(*s++);
@@ -64,26 +57,46 @@ static void exception_install(u32 handler)
     RAM32(0x8C) = 0;
 }
 
-static int exe_boot(const u8* image)
+/* The EXE embedded in the ROM: its header words to KV_EXE_HEADER, its
+   image to RAM. */
+static int rom_exe_load(void)
 {
     static const char magic[8] = {'P', 'S', '-', 'X', ' ', 'E', 'X', 'E'};
+    const u8* image = (const u8*)KV_EXE_ROM;
     for (int i = 0; i < 8; i++)
         if (image[i] != magic[i]) {
             print("kelvanite bios: no PS-X EXE in ROM\n");
-            return -1;
+            return 0;
         }
     const u32* h = (const u32*)image;
-    const u32 pc0 = h[4], t_addr = h[6], t_size = h[7], b_addr = h[10], b_size = h[11];
-    const u32 s_addr = h[12], s_size = h[13];
+    for (int i = 0; i < 0x50 / 4; i++)
+        IO32(KV_EXE_HEADER + 4 * i) = h[i];
+    const u32 t_addr = h[6], t_size = h[7];
     const u32* src = (const u32*)(image + 2048);
     for (u32 i = 0; i < t_size / 4; i++)
         RAM32((t_addr & 0x1FFFFFFFu) + 4 * i) = src[i];
+    return 1;
+}
+
+/* Runs the program whose header is at KV_EXE_HEADER and whose image is in
+   place; returns its exit code. */
+static int exe_run(void)
+{
+    const volatile u32* h = (const volatile u32*)KV_EXE_HEADER;
+    const u32 pc0 = h[4], b_addr = h[10], b_size = h[11];
+    const u32 s_addr = h[12], s_size = h[13];
     for (u32 i = 0; i < b_size / 4; i++)
         RAM32((b_addr & 0x1FFFFFFFu) + 4 * i) = 0;
     const u32 sp = s_addr ? s_addr + s_size : KV_DEFAULT_SP;
     print("kelvanite bios: exec ");
     print_hex(pc0);
     rom_putchar('\n');
+    /* start on a VBlank edge: the program then runs the same however long
+       loading it took */
+    I_STAT = 0;
+    for (u32 spin = 0x400000u; spin && !(I_STAT & 1); spin--)
+        ;
+    I_STAT = 0;
     /* the program starts with VBlank enabled and interrupts on */
     I_MASK = 1;
     __asm__ volatile("mtc0 %0, $12" : : "r"(0x401u));
@@ -103,7 +116,10 @@ void bios_main(void)
     vector_install(0xC0, RAM32(head + 8));
     exception_install(RAM32(head + 12));
     print("kelvanite bios: kernel up\n");
-    const int code = exe_boot((const u8*)KV_EXE_ROM);
+    const int disc = disc_boot_load();
+    if (disc < 0)
+        print("kelvanite bios: the disc cannot be booted\n");
+    const int code = disc > 0 || rom_exe_load() ? exe_run() : -1;
     print("kelvanite bios: exit ");
     print_hex((u32)code);
     rom_putchar('\n');

@@ -1,9 +1,10 @@
 // Boot from the reset vector through the translated stand-in BIOS (the
 // compiled-in backend): kernel copy and blessing, kernel-call vectors, the
 // shell running its embedded program (translated in the game form, or
-// interpreted from RAM under PSX_FORCE_INTERP), VBlank interrupts through
-// the kernel's own handler, and a clean end of the run. The guest TTY is fed
-// by watching the kernel's putchar entry (the bus has no TTY port).
+// interpreted from RAM under PSX_FORCE_INTERP) or the same program from a
+// disc through the CD-ROM drive, VBlank interrupts through the kernel's own
+// handler, and a clean end of the run. The guest TTY is fed by watching the
+// kernel's putchar entry (the bus has no TTY port).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,15 +17,19 @@
 
 #include "core/crc32.h"
 #include "core/dirty_ram.h"
+#include "core/dma_debug.h"
 #include "core/guest_tty.h"
 #include "core/interrupts.h"
 #include "core/psx_sha256.h"
 #include "core/scheduler.h"
+#include "devices/cdrom.h"
+#include "devices/disc_test_images.h"
 #include "overlay/dirty_ram_interp.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -59,12 +64,14 @@ struct BootRun {
 
 std::vector<uint8_t> s_text_ref;
 
-void boot(BootRun& run)
+// disc: the image in the drive, or null for an empty drive.
+void boot(BootRun& run, const char* disc)
 {
     CPUState& ctx = run.ctx;
     psx_cpu_state_reset(&ctx);
 
     memory_init(BIOS_ROM);
+    cdrom_init(disc ? disc : ""); // a path that cannot be opened: no disc
     psx_cycles_reset_for_boot();
     psx_icache_reset();
     interrupts_init();
@@ -104,22 +111,75 @@ void boot(BootRun& run)
     run.interpreted = g_dirty_ram_insns_run - insns_before;
 }
 
-const char* kExpectedTty =
-    "kelvanite bios: kernel up\n"
+const char* kExpectedProgramTty =
     "kelvanite bios: exec 80010000\n"
     "boot program: hello\n"
     "vblank waits: 3\n"
     "hash: ";
 
+// What the program printed, from the shell's exec line on.
+std::string program_tty(const std::string& tty)
+{
+    const size_t at = tty.find("kelvanite bios: exec ");
+    return at == std::string::npos ? std::string() : tty.substr(at);
+}
+
+// The program ran to its end: its TTY, its exit code through the shell, its
+// results, VBlank interrupts through the kernel, and where it ran.
+void expect_program_ran(const BootRun& run)
+{
+    const CPUState& ctx = run.ctx;
+    const std::string tty = program_tty(run.tty);
+    ASSERT_EQ(tty.compare(0, std::strlen(kExpectedProgramTty), kExpectedProgramTty), 0) << run.tty;
+    EXPECT_NE(tty.find("\nkelvanite bios: exit 00000007\n"), std::string::npos) << run.tty;
+    EXPECT_EQ(ctx.gpr[2], 7u);
+    // the exit call ended the top-level dispatch: a finished run, not an escape
+    EXPECT_EQ(run.sched_result, 0u);
+    EXPECT_EQ(g_sched_escape.kind, uint32_t(PSX_SCHED_ESC_FINISHED));
+    EXPECT_EQ(g_psx_dispatch_depth, 0);
+    EXPECT_EQ(psx_read_word(kResults + 0), 1u);             // IEc before the critical section
+    EXPECT_EQ(psx_read_word(kResults + 4), 0xF1000000u);    // first event block
+    EXPECT_EQ(psx_read_word(kResults + 8), 3u);             // three waits answered
+    EXPECT_EQ(psx_read_word(kResults + 12), 0u);            // nothing left ready
+    uint32_t h = 2166136261u;
+    for (uint32_t i = 0; i < 64; i++)
+        h = (h ^ i) * 16777619u;
+    EXPECT_EQ(psx_read_word(kResults + 16), h);
+
+    // VBlank interrupts arrived through the kernel's handler
+    EXPECT_GE(g_vblank_deliver_count, 3u);
+    EXPECT_EQ(i_stat & i_mask & 1u, 0u); // the handler acknowledged them
+    EXPECT_GT(g_dispatch_static_hits, 0u);
+
+    if (std::getenv("PSX_FORCE_INTERP"))
+        EXPECT_GT(run.interpreted, 1000u); // the program ran from RAM
+    else
+        EXPECT_EQ(run.interpreted, 0u); // nothing, not even the kernel, needed the interpreter
+}
+
+// With BIOS_BOOT_RESULT_CMP, the program's TTY and the final RAM equal the
+// native run's written by the embedded boot.
+void compare_with_native(const BootRun& run)
+{
+    const char* cmp = std::getenv("BIOS_BOOT_RESULT_CMP");
+    if (!cmp)
+        return;
+    std::ifstream f(cmp, std::ios::binary);
+    ASSERT_TRUE(f.good()) << "no native result at " << cmp;
+    std::string sha, tty;
+    std::getline(f, sha);
+    tty.assign((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_EQ(program_tty(run.tty), program_tty(tty));
+    EXPECT_EQ(run.ram_sha, sha) << "final RAM differs from the native run of the embedded program";
+}
+
 TEST(BiosBoot, BootsTheEmbeddedProgramThroughTheTranslatedBios)
 {
     static BootRun run;
-    boot(run);
+    boot(run, nullptr);
     if (HasFatalFailure())
         return;
-    const CPUState& ctx = run.ctx;
-    const bool interp = std::getenv("PSX_FORCE_INTERP") != nullptr;
-    SCOPED_TRACE(interp ? "interpreted program" : "translated program");
+    SCOPED_TRACE(std::getenv("PSX_FORCE_INTERP") ? "interpreted program" : "translated program");
 
     // the compiled-in backend is our BIOS, not an OpenBIOS or retail image
     ASSERT_NE(psx_bios_active, nullptr);
@@ -143,46 +203,92 @@ TEST(BiosBoot, BootsTheEmbeddedProgramThroughTheTranslatedBios)
         EXPECT_EQ(psx_read_word(v + 8) | psx_read_word(v + 12), 0u);
     }
 
-    // the program: TTY, its results, its exit code through the shell
-    ASSERT_EQ(run.tty.compare(0, std::strlen(kExpectedTty), kExpectedTty), 0) << run.tty;
-    EXPECT_NE(run.tty.find("\nkelvanite bios: exit 00000007\n"), std::string::npos) << run.tty;
-    EXPECT_EQ(ctx.gpr[2], 7u);
-    // the exit call ended the top-level dispatch: a finished run, not an escape
-    EXPECT_EQ(run.sched_result, 0u);
-    EXPECT_EQ(g_sched_escape.kind, uint32_t(PSX_SCHED_ESC_FINISHED));
-    EXPECT_EQ(g_psx_dispatch_depth, 0);
-    EXPECT_EQ(psx_read_word(kResults + 0), 1u);             // IEc before the critical section
-    EXPECT_EQ(psx_read_word(kResults + 4), 0xF1000000u);    // first event block
-    EXPECT_EQ(psx_read_word(kResults + 8), 3u);             // three waits answered
-    EXPECT_EQ(psx_read_word(kResults + 12), 0u);            // nothing left ready
-    uint32_t h = 2166136261u;
-    for (uint32_t i = 0; i < 64; i++)
-        h = (h ^ i) * 16777619u;
-    EXPECT_EQ(psx_read_word(kResults + 16), h);
-
-    // VBlank interrupts arrived through the kernel's handler
-    EXPECT_GE(g_vblank_deliver_count, 3u);
-    EXPECT_EQ(i_stat & i_mask & 1u, 0u); // the handler acknowledged them
-    EXPECT_GT(g_dispatch_static_hits, 0u);
-
-    if (interp)
-        EXPECT_GT(run.interpreted, 1000u); // the program ran from RAM
-    else
-        EXPECT_EQ(run.interpreted, 0u); // nothing, not even the kernel, needed the interpreter
+    // an empty drive: the shell went straight to the program in ROM
+    EXPECT_EQ(run.tty.compare(0, 26, "kelvanite bios: kernel up\n"), 0) << run.tty;
+    EXPECT_EQ(program_tty(run.tty), run.tty.substr(26));
+    expect_program_ran(run);
 
     if (const char* out = std::getenv("BIOS_BOOT_RESULT_OUT")) {
         std::ofstream f(out, std::ios::binary | std::ios::trunc);
         f << run.ram_sha << "\n" << run.tty;
     }
-    if (const char* cmp = std::getenv("BIOS_BOOT_RESULT_CMP")) {
-        std::ifstream f(cmp, std::ios::binary);
-        ASSERT_TRUE(f.good()) << "no native result at " << cmp;
-        std::string sha, tty;
-        std::getline(f, sha);
-        tty.assign((std::istreambuf_iterator<char>(f)), {});
-        EXPECT_EQ(run.tty, tty);
-        EXPECT_EQ(run.ram_sha, sha) << "final RAM differs from the translated run";
-    }
+    compare_with_native(run);
+}
+
+// The disc holds the same program as BOOT.EXE in a folder, named by
+// SYSTEM.CNF: the shell finds and loads it through the drive's registers.
+TEST(BiosBoot, BootsTheSameProgramFromADisc)
+{
+    static BootRun run;
+    boot(run, BIOS_BOOT_DISC);
+    if (HasFatalFailure())
+        return;
+    const char* head = "kelvanite bios: kernel up\n"
+                       "kelvanite bios: boot cdrom:\\TEST\\BOOT.EXE;1\n"
+                       "kelvanite bios: exec ";
+    EXPECT_EQ(run.tty.compare(0, std::strlen(head), head), 0) << run.tty;
+    expect_program_ran(run);
+
+    // the image came by DMA channel 3, one transfer per sector, the last
+    // one ending at the image's end
+    const std::vector<uint8_t> exe = read_file(BIOS_BOOT_EXE);
+    const uint32_t taddr = le32(&exe[0x18]) & 0x1FFFFFu, tsize = le32(&exe[0x1C]);
+    CdromDmaHistoryEntry last[1];
+    ASSERT_EQ(dma_debug_get_cdrom_history(last, 1), 1u);
+    EXPECT_EQ(last[0].completed, 1u);
+    EXPECT_EQ(last[0].start_addr + 4 * last[0].words_moved, taddr + tsize);
+    // the drive was left paused after the program's last sector
+    EXPECT_EQ(cdrom_has_disc(), 1);
+    EXPECT_EQ(cdrom_data_read_active(), 0);
+    EXPECT_GT(cdrom_get_delivered_lba(), 16);
+    compare_with_native(run);
+}
+
+// A hand-made volume: the root directory at sector 18 holding one file.
+std::string one_file_disc(const psxtest::TempDir& dir, const std::string& id, const std::vector<uint8_t>& file)
+{
+    const uint32_t sectors = uint32_t((file.size() + 2047) / 2048);
+    disctest::IsoImage img(20 + sectors);
+    img.pvd("KELVANITE_BOOT", 18, 2048);
+    size_t at = img.record(18u * 2048, 18, 2048, true, std::string(1, '\0'));
+    at = img.record(at, 18, 2048, true, std::string(1, '\1'));
+    img.record(at, 20, uint32_t(file.size()), false, id);
+    std::copy(file.begin(), file.end(), img.sector(20));
+    disctest::write_file(dir / "disc.iso", img.bytes);
+    return dir.str("disc.iso");
+}
+
+// Without SYSTEM.CNF the shell boots PSX.EXE, as the console does.
+TEST(BiosBoot, BootsPsxExeWithoutSystemCnf)
+{
+    psxtest::TempDir dir("biosboot");
+    static BootRun run;
+    boot(run, one_file_disc(dir, "PSX.EXE;1", read_file(BIOS_BOOT_EXE)).c_str());
+    if (HasFatalFailure())
+        return;
+    const char* head = "kelvanite bios: kernel up\n"
+                       "kelvanite bios: boot cdrom:\\PSX.EXE;1\n"
+                       "kelvanite bios: exec ";
+    EXPECT_EQ(run.tty.compare(0, std::strlen(head), head), 0) << run.tty;
+    expect_program_ran(run);
+    compare_with_native(run);
+}
+
+// A disc with nothing to boot: the shell says so and runs the program in ROM.
+TEST(BiosBoot, FallsBackToTheRomWhenTheDiscCannotBoot)
+{
+    psxtest::TempDir dir("biosboot");
+    static BootRun run;
+    boot(run, one_file_disc(dir, "README.TXT;1", std::vector<uint8_t>(100, 'x')).c_str());
+    if (HasFatalFailure())
+        return;
+    const char* head = "kelvanite bios: kernel up\n"
+                       "kelvanite bios: boot cdrom:\\PSX.EXE;1\n"
+                       "kelvanite bios: the disc cannot be booted\n"
+                       "kelvanite bios: exec ";
+    EXPECT_EQ(run.tty.compare(0, std::strlen(head), head), 0) << run.tty;
+    expect_program_ran(run);
+    compare_with_native(run);
 }
 
 // The generated tables themselves: one sorted row per key, and the kernel

@@ -1,0 +1,41 @@
+/* What the shell's units share: register access, the TTY, the drive's
+   command and sector protocol (cd_drive.c) and the disc boot (disc_boot.c).
+   ROM code has no writable data: all state lives on the shell's stack in the
+   scratchpad (layout.h). */
+#ifndef KV_SHELL_H
+#define KV_SHELL_H
+
+typedef unsigned int u32;
+typedef unsigned short u16;
+typedef unsigned char u8;
+
+#define IO32(a) (*(volatile u32*)(a))
+#define I_STAT IO32(0xBF801070)
+#define I_MASK IO32(0xBF801074)
+#define DPCR   IO32(0xBF8010F0)
+#define RAM32(a) (*(volatile u32*)(0xA0000000u | (a)))
+
+void rom_putchar(int c);
+void print(const char* s);
+
+/* ---- the drive ---- */
+/* Resets the drive and asks for its status; 1 when a disc is ready. */
+int cd_start(void);
+/* Called once per sector of a read with the sector in the data FIFO:
+   returns 1 for the next sector, 0 to end the read early, -1 on failure. */
+typedef int (*cd_sector_fn)(void* ctx, u32 index);
+/* Reads count sectors from lba at double speed; 0 when the consumer got
+   what it wanted, -1 when the drive or the consumer failed. */
+int cd_read(u32 lba, u32 count, cd_sector_fn fn, void* ctx);
+/* The next byte of the data FIFO. */
+u8 cd_data_byte(void);
+/* DMA channel 3: the next `words` words of the data FIFO to RAM at `addr`. */
+int cd_dma(u32 addr, u32 words);
+
+/* ---- booting from the disc ---- */
+/* Loads the disc's boot program (SYSTEM.CNF's BOOT line, else PSX.EXE) and
+   puts its header words at KV_EXE_HEADER: 1 when loaded, 0 without a disc,
+   -1 when the disc could not be booted. */
+int disc_boot_load(void);
+
+#endif
