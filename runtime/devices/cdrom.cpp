@@ -1,9 +1,10 @@
 // The drive's state (the reset record and what outlives a reset), the host
-// row for the neighbours above the devices, and the host's side-effect-free
-// queries of the running read.
+// row for the save states above the devices, the sound processor's CD input,
+// and the host's side-effect-free queries of the running read.
 #include <string.h>
 
 #include "devices/cdrom_internal.h"
+#include "devices/spu.h"
 
 namespace cdrom_internal {
 
@@ -26,14 +27,13 @@ uint64_t s_accel_consumer_waits, s_accel_consumer_wait_cycles;
 
 namespace {
 
-void neutral_cd_audio_reset() {}
 void neutral_disc_scope(int32_t) {}
-const CdromHostRow k_neutral_row = {neutral_cd_audio_reset, neutral_disc_scope};
+const CdromHostRow k_neutral_row = {neutral_disc_scope};
 const CdromHostRow* s_row = &k_neutral_row;
 
 } // namespace
 
-void spu_cd_input_reset() { s_row->spu_cd_audio_reset(); }
+void spu_cd_input_reset() { spu_cd_audio_reset(); }
 void savestate_disc_scope(int32_t disc) { s_row->savestate_set_disc_scope(disc); }
 
 } // namespace cdrom_internal
@@ -44,7 +44,7 @@ extern "C" {
 
 void cdrom_set_host_row(const CdromHostRow* row)
 {
-    s_row = row && row->spu_cd_audio_reset && row->savestate_set_disc_scope ? row : &k_neutral_row;
+    s_row = row && row->savestate_set_disc_scope ? row : &k_neutral_row;
 }
 void cdrom_reset_host_row(void) { s_row = &k_neutral_row; }
 

@@ -57,13 +57,11 @@ int32_t cdrom_get_instant_rate(void);
 void cdrom_register_warm_route(int32_t arm_lba, const int32_t* lbas, int32_t count, int32_t rate);
 int cdrom_warm_route_set_enabled(int on);
 
-/* ---- host rows ----
-   What the drive needs of units above it or not built yet: the sound
-   processor's CD-audio input and the save-state disc scope. The neutral row
-   (nothing to empty, no scope) answers until an owner installs its own; the
-   row must outlive its use. */
+/* ---- host row ----
+   What the drive needs of the save states above it: the disc scope of the
+   save slots, told at every disc change. The neutral row (no scope) answers
+   until the owner installs its own; the row must outlive its use. */
 typedef struct CdromHostRow {
-    void (*spu_cd_audio_reset)(void);
     void (*savestate_set_disc_scope)(int32_t disc);
 } CdromHostRow;
 void cdrom_set_host_row(const CdromHostRow* row); /* null: the neutral row */

@@ -235,7 +235,7 @@ void begin_tray_open_cycle();
 // The lid-open error response (0x11, 0x08; stat 0x11), armed as interrupt 5.
 void arm_lid_open_response();
 void process_lid_state();
-void spu_cd_input_reset(); // the host row's SPU CD-audio reset
+void spu_cd_input_reset(); // empties the sound processor's CD-audio input
 void savestate_disc_scope(int32_t disc);
 
 // ---- load acceleration (cdrom_load_accel.cpp)

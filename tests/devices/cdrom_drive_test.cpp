@@ -114,14 +114,13 @@ TEST_F(CdromDrive, RosterKeepsEightShortPaths)
 }
 
 int32_t s_scope = -7;
-void note_cd_audio_reset() {}
 void note_scope(int32_t disc) { s_scope = disc; }
 
 TEST_F(CdromDrive, DiscChangeCyclesTheLidAndForgetsThePosition)
 {
     psxtest::TempDir dir("cdrom");
     const std::string raw = write_raw_fixture(dir);
-    const CdromHostRow row = {note_cd_audio_reset, note_scope};
+    const CdromHostRow row = {note_scope};
     cdrom_set_host_row(&row);
     const std::string iso = fixture_iso_path();
     const char* discs[] = {iso.c_str(), raw.c_str(), ""};
