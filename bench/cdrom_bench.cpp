@@ -8,11 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <string>
-#include <system_error>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "cg_harness.h"
 #include "devices/cdrom.h"
 #include "psx_memory.h"
@@ -23,24 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kSectors = 4096;
-
-struct Scratch {
-    fs::path dir;
-    Scratch()
-    {
-        std::error_code ec;
-        std::random_device rd;
-        for (int i = 0; i < 100 && dir.empty(); i++) {
-            const fs::path p = fs::temp_directory_path(ec) / ("cdrom_bench." + std::to_string(rd()));
-            if (fs::create_directory(p, ec)) dir = p;
-        }
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
-};
 
 uint8_t reg(uint32_t r) { return psx_read_byte(0x1F801800u + r); }
 void set_reg(uint32_t r, uint8_t v) { psx_write_byte(0x1F801800u + r, v); }
@@ -80,7 +60,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0)
 
 int main()
 {
-    Scratch scratch;
+    BenchScratch scratch("cdrom_bench");
     if (scratch.dir.empty()) {
         std::fprintf(stderr, "bench_cdrom: no scratch folder\n");
         return 1;

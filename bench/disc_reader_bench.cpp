@@ -10,9 +10,9 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "devices/disc_identify.h"
 #include "devices/disc_iso_reader.h"
 
@@ -21,24 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kSectors = 16384; // 32 MiB of user data
-
-struct Scratch {
-    fs::path dir;
-    Scratch()
-    {
-        std::error_code ec;
-        std::random_device rd;
-        for (int i = 0; i < 100 && dir.empty(); i++) {
-            const fs::path p = fs::temp_directory_path(ec) / ("disc_bench." + std::to_string(rd()));
-            if (fs::create_directory(p, ec)) dir = p;
-        }
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
-};
 
 void write_image(const fs::path& p, bool raw)
 {
@@ -94,7 +76,7 @@ double sequential_mb_s(PS1::ISOReader& r, bool raw)
 
 int main()
 {
-    Scratch scratch;
+    BenchScratch scratch("disc_bench");
     if (scratch.dir.empty()) {
         std::fprintf(stderr, "bench_disc_reader: cannot make a scratch folder\n");
         return 1;

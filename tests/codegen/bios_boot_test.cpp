@@ -215,20 +215,26 @@ TEST(BiosBoot, BootsTheEmbeddedProgramThroughTheTranslatedBios)
     compare_with_native(run);
 }
 
+// Boots with `disc` in the drive: the shell's lines up to the program's,
+// then the program's run.
+void boot_disc(BootRun& run, const std::string& disc, const std::string& shell_lines)
+{
+    boot(run, disc.c_str());
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const std::string head = "kelvanite bios: kernel up\n" + shell_lines + "kelvanite bios: exec ";
+    EXPECT_EQ(run.tty.compare(0, head.size(), head), 0) << run.tty;
+    expect_program_ran(run);
+}
+
 // The disc holds the same program as BOOT.EXE in a folder, named by
 // SYSTEM.CNF: the shell finds and loads it through the drive's registers.
 TEST(BiosBoot, BootsTheSameProgramFromADisc)
 {
     static BootRun run;
-    boot(run, BIOS_BOOT_DISC);
+    boot_disc(run, BIOS_BOOT_DISC, "kelvanite bios: boot cdrom:\\TEST\\BOOT.EXE;1\n");
     if (HasFatalFailure())
         return;
-    const char* head = "kelvanite bios: kernel up\n"
-                       "kelvanite bios: boot cdrom:\\TEST\\BOOT.EXE;1\n"
-                       "kelvanite bios: exec ";
-    EXPECT_EQ(run.tty.compare(0, std::strlen(head), head), 0) << run.tty;
-    expect_program_ran(run);
-
     // the image came by DMA channel 3, one transfer per sector, the last
     // one ending at the image's end
     const std::vector<uint8_t> exe = read_file(BIOS_BOOT_EXE);
@@ -263,14 +269,8 @@ TEST(BiosBoot, BootsPsxExeWithoutSystemCnf)
 {
     psxtest::TempDir dir("biosboot");
     static BootRun run;
-    boot(run, one_file_disc(dir, "PSX.EXE;1", read_file(BIOS_BOOT_EXE)).c_str());
-    if (HasFatalFailure())
-        return;
-    const char* head = "kelvanite bios: kernel up\n"
-                       "kelvanite bios: boot cdrom:\\PSX.EXE;1\n"
-                       "kelvanite bios: exec ";
-    EXPECT_EQ(run.tty.compare(0, std::strlen(head), head), 0) << run.tty;
-    expect_program_ran(run);
+    boot_disc(run, one_file_disc(dir, "PSX.EXE;1", read_file(BIOS_BOOT_EXE)),
+              "kelvanite bios: boot cdrom:\\PSX.EXE;1\n");
     compare_with_native(run);
 }
 
@@ -279,15 +279,9 @@ TEST(BiosBoot, FallsBackToTheRomWhenTheDiscCannotBoot)
 {
     psxtest::TempDir dir("biosboot");
     static BootRun run;
-    boot(run, one_file_disc(dir, "README.TXT;1", std::vector<uint8_t>(100, 'x')).c_str());
-    if (HasFatalFailure())
-        return;
-    const char* head = "kelvanite bios: kernel up\n"
-                       "kelvanite bios: boot cdrom:\\PSX.EXE;1\n"
-                       "kelvanite bios: the disc cannot be booted\n"
-                       "kelvanite bios: exec ";
-    EXPECT_EQ(run.tty.compare(0, std::strlen(head), head), 0) << run.tty;
-    expect_program_ran(run);
+    boot_disc(run, one_file_disc(dir, "README.TXT;1", std::vector<uint8_t>(100, 'x')),
+              "kelvanite bios: boot cdrom:\\PSX.EXE;1\n"
+              "kelvanite bios: the disc cannot be booted\n");
     compare_with_native(run);
 }
 
