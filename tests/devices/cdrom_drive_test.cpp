@@ -47,6 +47,7 @@ TEST_F(CdromDrive, ResetKeepsTheVolumeAndTheStreamGeneration)
     EXPECT_EQ(cdrom_get_stream_generation(), gen);
     EXPECT_EQ(cdrom_has_disc(), 1) << "no path: the mounted image stays";
     EXPECT_EQ(cdrom_get_setloc_lba(), -1);
+    EXPECT_EQ(cdi::cd.setloc_pending, 0) << "no stale target for the next read";
     EXPECT_EQ(exchange(0x0F).bytes, (Bytes{0x02, 0x00, 0x00, 0x00, 0x00})) << "mode and filter reset";
     cdi::cd_pending_vol[0] = cdi::cd_decode_vol[0] = 0x80;
 }

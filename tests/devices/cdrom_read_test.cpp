@@ -88,12 +88,16 @@ TEST_F(CdromRead, DoubleSpeedSectorsOnTheConsoleSchedule)
     EXPECT_EQ(cdrom_load_in_progress(), 1);
 }
 
-TEST_F(CdromRead, SingleSpeedFirstSectorAfterTwoPeriods)
+TEST_F(CdromRead, ReadSAtSingleSpeedFirstSectorAfterTwoPeriods)
 {
     seek_to(0x00, 16);
-    const uint64_t t0 = read_n();
+    command(0x1B);
+    const uint64_t t0 = now();
+    EXPECT_EQ(cdi::cd.read_cmd, 0x1Bu);
     ack();
     expect_flag_at(t0 + 903168, 1);
+    request(0x80);
+    EXPECT_EQ(read_data(2048), iso_sector(16));
     ack();
     expect_flag_at(t0 + 903168 + 451584, 1);
 }
