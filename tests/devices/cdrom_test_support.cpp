@@ -57,7 +57,7 @@ uint64_t now() { return psx_get_cycle_count(); }
 
 void run(uint64_t cycles)
 {
-    // charged in pieces no longer than the clock plans ahead, as guest code is
+    // charged in steps no longer than the clock plans ahead, as guest code is
     while (cycles) {
         const uint32_t n = cycles > PSX_MAX_SERVICE_DISTANCE ? PSX_MAX_SERVICE_DISTANCE : (uint32_t)cycles;
         psx_advance_cycles(n);
