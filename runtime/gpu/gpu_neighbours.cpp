@@ -1,6 +1,6 @@
 // Weak neutral definitions of gpu_neighbours.h: no mod hooks, no text
-// translation, no card hold, and wide-picture steps that leave every
-// primitive as the console draws it.
+// translation, and wide-picture steps that leave every primitive as the
+// console draws it.
 #include "gpu/gpu_neighbours.h"
 
 #define GPU_WEAK __attribute__((weak))
@@ -9,7 +9,6 @@ extern "C" {
 
 GPU_WEAK void mod_runtime_on_vblank(void) {}
 GPU_WEAK void text_xlate_vram_upload(int, int, int, int) {}
-GPU_WEAK int sio_hold_present_for_card(void) { return 0; }
 
 GPU_WEAK void gpu_ws_packet_prestep(uint32_t, const uint32_t*, uint32_t) {}
 GPU_WEAK int gpu_ws_dispatch_twice(uint32_t) { return 0; }

@@ -1,7 +1,6 @@
 // What the GPU core calls in neighbours that are not part of this build yet:
-// the mod runtime's VBlank hook, the text-translation upload note, the
-// controller port's present hold, and the wide-picture steps of GP0
-// execution. gpu_neighbours.cpp gives weak neutral definitions (the
+// the mod runtime's VBlank hook, the text-translation upload note and the
+// wide-picture steps of GP0 execution. gpu_neighbours.cpp gives weak neutral definitions (the
 // console's behaviour, nothing widened or moved); the owning units replace
 // them with strong ones.
 #pragma once
@@ -13,7 +12,6 @@ extern "C" {
 
 void mod_runtime_on_vblank(void);
 void text_xlate_vram_upload(int x, int y, int w, int h);
-int sio_hold_present_for_card(void);
 
 /* Wide-picture steps. */
 /* Before dispatch of every packet (scene stamps, view, census, backdrop). */

@@ -2,6 +2,7 @@
 // the mod VBlank hook, the VBlank interrupt and the host frame callback,
 // deferred to a safe point while netplay runs.
 #include "core/interrupts.h"
+#include "devices/sio.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"

@@ -84,4 +84,25 @@ bool atomic_write_file(const std::filesystem::path& target, const void* data, si
     return false;
 }
 
+bool create_file_exclusive(const std::filesystem::path& target, const void* data, size_t size,
+                           std::string* error)
+{
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error)
+            *error = errno == EEXIST ? "already exists" : "cannot create";
+        return false;
+    }
+    bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(target.c_str()); // ours: created above, never someone else's file
+        if (error)
+            *error = "write failed";
+        return false;
+    }
+    return true;
+}
+
 } // namespace psx

@@ -30,4 +30,11 @@ ReplaceResult replace_file_via(const std::filesystem::path& target,
                                const std::filesystem::path& temporary, const void* data,
                                size_t size);
 
+// Creates `target` only when nothing exists at that path yet (not even a
+// dangling link), writes `size` bytes and flushes them to disk. On failure
+// returns false, removes what it created and, when `error` is given, stores
+// "already exists", "cannot create" or "write failed".
+bool create_file_exclusive(const std::filesystem::path& target, const void* data, size_t size,
+                           std::string* error = nullptr);
+
 } // namespace psx

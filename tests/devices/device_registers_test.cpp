@@ -41,18 +41,20 @@ TEST(DeviceRegisters, GpuStatusResetDisplayAndField) {
 }
 
 TEST(DeviceRegisters, SerialPortWithNothingAttached) {
+    sio_init();
     EXPECT_EQ(sio_read(0x1F801044u) & 0x5u, 0x5u) << "transmit ready and done";
     const uint32_t seq = sio_get_seq();
+    sio_write(0x1F80104Au, 0x1003u);
+    EXPECT_EQ(sio_read(0x1F80104Au), 0x1003u);
     sio_write(0x1F801040u, 0x01u);
+    sio_advance(1088);  // one byte's shift time
     EXPECT_NE(sio_read(0x1F801044u) & 0x2u, 0u);
     EXPECT_EQ(sio_read(0x1F801040u), 0xFFu) << "an open line answers 0xFF";
     EXPECT_EQ(sio_read(0x1F801044u) & 0x2u, 0u);
     EXPECT_NE(sio_get_seq(), seq);
-    sio_write(0x1F80104Au, 0x1003u);
-    EXPECT_EQ(sio_read(0x1F80104Au), 0x1003u);
-    sio_write(0x1F80105Eu, 0x00DCu);
-    EXPECT_EQ(sio_read(0x1F80105Eu), 0x00DCu);
-    EXPECT_EQ(sio_cycles_to_irq(0x80u), 0xFFFFFFFFu);
+    sio_write(0x1F80104Eu, 0x0088u);
+    EXPECT_EQ(sio_read(0x1F80104Eu), 0x0088u);
+    EXPECT_EQ(sio_cycles_to_irq(0x80u), 0xFFFFFFFFu) << "nothing acknowledged, no interrupt to come";
     EXPECT_EQ(sio_card_protocol_active(), 0);
 }
 
