@@ -164,6 +164,25 @@ TEST_F(SioPort, LastPadReplyLeavesReadyBitsWithoutAcknowledge)
     deselect();
 }
 
+TEST_F(SioPort, AnAcknowledgeStillShowingIsNotTakenForTheNextBytes)
+{
+    // a driver that clears only I_STAT: STAT bit 7 of the previous byte is
+    // still up when the pad's unacknowledged last byte arrives
+    select(0);
+    for (uint8_t b : {0x01, 0x42, 0x00, 0x00}) {
+        i_stat = 0;
+        sio_write(kData, b);
+        sio_advance(kShift + kAckDelay);
+        ASSERT_NE(i_stat & 0x80u, 0u);
+    }
+    i_stat = 0;
+    sio_write(kData, 0x00);
+    sio_advance(kShift + kAckDelay);
+    EXPECT_EQ(i_stat & 0x80u, 0u) << "no acknowledge from the pad, so no interrupt";
+    EXPECT_EQ(sio_peek_stat() & 0x80u, 0u);
+    deselect();
+}
+
 TEST_F(SioPort, MaskedLineMeansNoDeadlineEvenWhileShifting)
 {
     select(0);
