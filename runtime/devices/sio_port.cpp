@@ -64,6 +64,21 @@ void clear_timers()
     sio_pending_ack_irq_en = 0;
 }
 
+// What the reset bit and power-on both clear: registers, legacy countdown,
+// timers and the bus exchange.
+void clear_port_state()
+{
+    g_sio_timing_active = 0;
+    sio_mode = sio_ctrl = sio_baud = 0;
+    sio_stat = kStatTxReady | kStatTxDone;
+    active_device = 0;
+    sio_irq_pending = 0;
+    sio_irq_countdown = 0;
+    sio_ack_visible_reads = 0;
+    clear_timers();
+    sio_bus_owner = sio_bus_byte_index = 0;
+}
+
 bool timers_have_work() { return sio_shift_active || sio_tx_buffered || sio_pending_ack; }
 
 void latch_irq_byte(uint8_t source)
@@ -136,18 +151,10 @@ void reset_port()
         sio_counters.mc_abort_ctrl = sio_ctrl;
     }
     if (sio_diag_txn_is_open()) sio_diag_txn_close(3);
-    g_sio_timing_active = 0;
-    sio_mode = sio_ctrl = sio_baud = 0;
-    sio_stat = kStatTxReady | kStatTxDone;
+    clear_port_state();
     pad_reset_exchange();
     mc_state = 0;
     mc_slots[0].state = mc_slots[1].state = 0;
-    active_device = 0;
-    sio_irq_pending = 0;
-    sio_irq_countdown = 0;
-    sio_ack_visible_reads = 0;
-    clear_timers();
-    sio_bus_owner = sio_bus_byte_index = 0;
     sio_diag_pace(14, 0, 0);
 }
 
@@ -246,18 +253,10 @@ void ack_fire()
 
 void sio_port_power_on()
 {
-    sio_mode = sio_ctrl = sio_baud = 0;
-    sio_stat = kStatTxReady | kStatTxDone;
+    clear_port_state();
     sio_rx_data = 0xFF;
     sio_tx_data = 0;
-    active_device = 0;
     selected_slot = 0;
-    sio_irq_pending = 0;
-    sio_irq_countdown = 0;
-    sio_ack_visible_reads = 0;
-    clear_timers();
-    sio_bus_owner = sio_bus_byte_index = 0;
-    g_sio_timing_active = 0;
     sio_irq_pending_source = sio_irq_pending_slot = sio_irq_pending_delay = sio_irq_pending_mc_state = 0;
     sio_irq_pending_byte_seq = 0;
 }
