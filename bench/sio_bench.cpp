@@ -4,11 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <random>
-#include <string>
-#include <system_error>
 
+#include "bench_scratch.h"
 #include "devices/memcard_files.h"
 #include "devices/pad_port.h"
 #include "devices/sio.h"
@@ -45,10 +42,8 @@ uint32_t send(uint8_t b)
 
 int main()
 {
-    std::error_code ec;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path(ec) / ("psx_bench_sio." + std::to_string(std::random_device{}()));
-    memcard_init(dir.c_str());
+    const BenchScratch scratch("psx_bench_sio");
+    memcard_init(scratch.dir.c_str());
     sio_init();
     sio_set_pad_connected(0, 1);
     const PsxNetPad analog = {0xFFFF, {0x80, 0x80, 0x80, 0x80}, 1, 1};
@@ -85,7 +80,6 @@ int main()
     });
 
     memcard_init_slots(nullptr, nullptr);
-    std::filesystem::remove_all(dir, ec);
     std::printf("sio_idle_advance %.0f calls/s\n", idle);
     std::printf("sio_pad_poll_analog %.0f polls/s\n", polls);
     std::printf("sio_pad_byte %.0f bytes/s\n", polls * 9);

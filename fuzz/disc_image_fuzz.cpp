@@ -8,38 +8,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "devices/disc_identify.h"
 #include "devices/disc_iso_reader.h"
+#include "fuzz_scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// One scratch folder per process, removed at exit.
-struct Scratch {
-    fs::path dir;
-    Scratch()
-    {
-        std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        std::random_device rd;
-        for (int i = 0; i < 100 && dir.empty(); i++) {
-            const fs::path p = base / ("disc_fuzz." + std::to_string(rd()));
-            if (fs::create_directory(p, ec)) dir = p;
-        }
-        if (dir.empty()) abort();
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
 
 void walk(PS1::ISOReader& r)
 {
@@ -67,7 +45,7 @@ void walk(PS1::ISOReader& r)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Scratch scratch;
+    static FuzzScratch scratch("disc_fuzz");
     const fs::path image = scratch.dir / "disc.iso";
     {
         std::ofstream out(image, std::ios::binary | std::ios::trunc);

@@ -9,37 +9,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <string>
-#include <system_error>
 #include <vector>
 
 #include "devices/memcard_files.h"
+#include "fuzz_scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// One scratch folder per process, removed at exit.
-struct Scratch {
-    fs::path dir;
-    Scratch()
-    {
-        std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        std::random_device rd;
-        for (int i = 0; i < 100 && dir.empty(); i++) {
-            const fs::path p = base / ("memcard_fuzz." + std::to_string(rd()));
-            if (fs::create_directory(p, ec)) dir = p;
-        }
-        if (dir.empty()) abort();
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
 
 std::vector<uint8_t> file_from(const uint8_t* data, size_t size)
 {
@@ -58,7 +35,7 @@ std::vector<uint8_t> file_from(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Scratch scratch;
+    static FuzzScratch scratch("memcard_fuzz");
     const fs::path card = scratch.dir / "card1.mcd";
     const std::vector<uint8_t> file = file_from(data, size);
     {

@@ -1,6 +1,6 @@
 // The port's diagnostic recorders (byte and interrupt traces, card
-// transactions, hand-off log, arm audit, counters) and the table of rows it
-// calls in the diagnostics above it. Rings are fixed arrays indexed by
+// transactions, hand-off log, arm audit, counters) and the row of functions
+// it calls in the diagnostics above it. Rings are fixed arrays indexed by
 // running sequence numbers: nothing is allocated per byte.
 #include "devices/sio_diag.h"
 
@@ -27,8 +27,8 @@ int no_event(uint32_t, uint32_t, uint32_t) { return 0; }
 void no_card_read(uint8_t, uint8_t, uint16_t, uint8_t, uint8_t, const uint8_t*) {}
 void no_card_arm(uint8_t, uint16_t, uint8_t, uint8_t) {}
 
-const SioDiagHooks k_neutral = {no_poll, no_log_write, no_pace, no_event, no_card_read, no_card_arm};
-const SioDiagHooks* s_hooks = &k_neutral;
+const SioDiagRow k_neutral = {no_poll, no_log_write, no_pace, no_event, no_card_read, no_card_arm};
+const SioDiagRow* s_row = &k_neutral;
 
 // The port's source number in the event ring.
 constexpr uint32_t kEventSource = 28;
@@ -62,19 +62,19 @@ uint8_t countdown_byte()
 
 void sio_diag_poll_access()
 {
-    if ((++s_access_count & 1023u) == 0) s_hooks->server_poll();
+    if ((++s_access_count & 1023u) == 0) s_row->server_poll();
 }
 
-void sio_diag_log_write(uint32_t address, uint32_t value) { s_hooks->log_write(address, value, 4); }
+void sio_diag_log_write(uint32_t address, uint32_t value) { s_row->log_write(address, value, 4); }
 
 void sio_diag_pace(uint32_t kind, uint32_t lo, uint32_t hi)
 {
-    s_hooks->pace(kind, lo, hi, sio_ctrl, sio_stat, sio_shift_active, (uint32_t)sio_shift_remaining,
+    s_row->pace(kind, lo, hi, sio_ctrl, sio_stat, sio_shift_active, (uint32_t)sio_shift_remaining,
                   sio_tx_buffered, sio_pending_ack, (uint32_t)sio_ack_remaining, sio_bus_owner,
                   sio_bus_byte_index, active_device, mc_state, pad_state, selected_slot, g_sio_timing_active);
 }
 
-void sio_diag_event(uint32_t kind, uint32_t value) { s_hooks->event_aux(kind, kEventSource, value); }
+void sio_diag_event(uint32_t kind, uint32_t value) { s_row->event_aux(kind, kEventSource, value); }
 
 uint32_t sio_diag_byte(uint8_t in, uint8_t reply, uint8_t mc_before, uint8_t mc_after, uint8_t dev_before,
                        uint8_t dev_after, bool aborted)
@@ -203,18 +203,18 @@ void sio_diag_arm_audit(uint32_t device, bool acked, uint16_t stat_before)
 void sio_diag_card_read_done(uint8_t slot, uint8_t cmd, uint16_t sector, uint8_t checksum, uint8_t data_idx,
                              const uint8_t* data)
 {
-    s_hooks->card_read_summary(slot, cmd, sector, checksum, data_idx, data);
+    s_row->card_read_summary(slot, cmd, sector, checksum, data_idx, data);
 }
 
 void sio_diag_card_data_read(uint8_t value, uint16_t state, uint8_t idx, uint8_t slot)
 {
-    s_hooks->card_data_arm(value, state, idx, slot);
+    s_row->card_data_arm(value, state, idx, slot);
 }
 
 extern "C" {
 
-void sio_set_diag_hooks(const SioDiagHooks* hooks) { s_hooks = hooks ? hooks : &k_neutral; }
-void sio_reset_diag_hooks(void) { s_hooks = &k_neutral; }
+void sio_set_diag_row(const SioDiagRow* row) { s_row = row ? row : &k_neutral; }
+void sio_reset_diag_row(void) { s_row = &k_neutral; }
 
 int sio_card_handoff_on_imask(uint32_t old_mask, uint32_t new_mask)
 {

@@ -1,9 +1,9 @@
 /* What the controller port records for diagnosis: the byte trace, the
    interrupt trace, the memory-card transaction log, the card hand-off log,
    the arm audit and counters, all fixed rings written on the emulation
-   thread and read without side effects. Also the table through which the
-   port reaches the inspection server and the recorders above it: it holds
-   do-nothing rows until the diagnostics install theirs. */
+   thread and read without side effects. Also the row through which the
+   port reaches the inspection server and the recorders above it: it does
+   nothing until the diagnostics install theirs. */
 #pragma once
 #include <stdint.h>
 
@@ -104,8 +104,8 @@ void sio_get_freeze_diag(uint32_t* pending, int32_t* countdown, uint16_t* stat, 
 void sio_get_pace_state(uint64_t out[16]);
 void sio_get_burst_stats(uint8_t out[80]);
 
-/* The rows the port calls above itself. */
-typedef struct SioDiagHooks {
+/* What the port calls in the diagnostics above it. */
+typedef struct SioDiagRow {
     void (*server_poll)(void);
     void (*log_write)(uint32_t address, uint32_t value, int width);
     void (*pace)(uint32_t kind, uint32_t lo, uint32_t hi, uint32_t ctrl, uint32_t stat,
@@ -117,12 +117,12 @@ typedef struct SioDiagHooks {
     void (*card_read_summary)(uint8_t slot, uint8_t cmd, uint16_t sector, uint8_t checksum,
                               uint8_t data_idx, const uint8_t* data);
     void (*card_data_arm)(uint8_t value, uint16_t state, uint8_t idx, uint8_t slot);
-} SioDiagHooks;
+} SioDiagRow;
 
-/* Installs the owner's table (kept by pointer; every row must be set);
-   null or sio_reset_diag_hooks puts the do-nothing rows back. */
-void sio_set_diag_hooks(const SioDiagHooks* hooks);
-void sio_reset_diag_hooks(void);
+/* Installs the owner's row (kept by pointer; every entry must be set);
+   null or sio_reset_diag_row puts the do-nothing row back. */
+void sio_set_diag_row(const SioDiagRow* row);
+void sio_reset_diag_row(void);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,4 @@
-// The recorders' row for the controller port's diagnostic table.
+// The recorders' row for the controller port.
 #include "diagnostics/sio_diag_row.h"
 
 #include "devices/sio_diag.h"
@@ -6,9 +6,9 @@
 
 namespace {
 
-const SioDiagHooks k_row = {debug_server_poll,     debug_server_log_sio_write, starvation_ring_record,
-                            event_ring_record_aux, card_read_summary_record,   card_data_writes_arm};
+const SioDiagRow k_row = {debug_server_poll,     debug_server_log_sio_write, starvation_ring_record,
+                          event_ring_record_aux, card_read_summary_record,   card_data_writes_arm};
 
 }  // namespace
 
-void diag_install_sio_row() { sio_set_diag_hooks(&k_row); }
+void diag_install_sio_row() { sio_set_diag_row(&k_row); }

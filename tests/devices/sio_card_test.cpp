@@ -4,6 +4,7 @@
 // the diagnostics receive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,9 +37,11 @@ uint8_t xor_of(uint16_t sector, const Bytes& data)
 
 Bytes write_script(uint16_t sector, const Bytes& data, uint8_t checksum)
 {
-    Bytes s = {0x81, 0x57, 0x00, 0x00, (uint8_t)(sector >> 8), (uint8_t)sector};
-    s.insert(s.end(), data.begin(), data.end());
-    s.insert(s.end(), {checksum, 0x00, 0x00, 0x00});
+    Bytes s(6 + data.size() + 4, 0x00);
+    const uint8_t head[6] = {0x81, 0x57, 0x00, 0x00, (uint8_t)(sector >> 8), (uint8_t)sector};
+    std::copy(head, head + 6, s.begin());
+    std::copy(data.begin(), data.end(), s.begin() + 6);
+    s[6 + data.size()] = checksum;
     return s;
 }
 
@@ -204,7 +207,7 @@ TEST_F(SioCard, FinishedReadsReachTheRecordersOnceTheirRowIsInstalled)
     EXPECT_EQ(card_read_summary_get(&recs), 0u) << "neutral row: nothing recorded";
     diag_install_sio_row();
     read_data(0, 2);
-    sio_reset_diag_hooks();
+    sio_reset_diag_row();
     ASSERT_EQ(card_read_summary_get(&recs), 1u);
     EXPECT_EQ(recs[0].sector, 2);
     EXPECT_EQ(recs[0].cmd, 0x52);
