@@ -125,6 +125,25 @@ TEST(AtomicWrite, ReplaceThroughNamedTemporaryRemovesItOnFailure)
     EXPECT_FALSE(fs::exists(tmp));
 }
 
+TEST(ExclusiveCreate, WritesOnlyWhereNothingExists)
+{
+    TempDir t;
+    const fs::path target = t.path / "card1.mcd";
+    std::string err;
+    ASSERT_TRUE(psx::create_file_exclusive(target, "fresh", 5, &err)) << err;
+    EXPECT_EQ(slurp(target), "fresh");
+    EXPECT_FALSE(psx::create_file_exclusive(target, "other", 5, &err));
+    EXPECT_EQ(err, "already exists");
+    EXPECT_EQ(slurp(target), "fresh");
+
+    const fs::path link = t.path / "card2.mcd";
+    fs::create_symlink(t.path / "nowhere", link); // dangling: still something there
+    EXPECT_FALSE(psx::create_file_exclusive(link, "x", 1, &err));
+    EXPECT_FALSE(fs::exists(t.path / "nowhere"));
+    EXPECT_FALSE(psx::create_file_exclusive(t.path / "no" / "folder", "x", 1, &err));
+    EXPECT_EQ(err, "cannot create");
+}
+
 TEST(Clock, CounterIsMonotonicAndInNanoseconds)
 {
     EXPECT_EQ(psx_perf_frequency(), 1000000000u);
