@@ -121,6 +121,7 @@ void spu_init(void)
     spu_cd_audio_reset();
     rings_reset();
     mixer_reset();
+    spu_shadow_reset();
 }
 
 uint32_t spu_read(uint32_t address)

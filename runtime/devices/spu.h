@@ -4,6 +4,7 @@
 // Samples are rendered lazily: every access first catches the mixer up to
 // the guest clock. Emulation thread only.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "devices/audio_trace.h"
@@ -50,6 +51,42 @@ uint32_t spu_output_pop(int16_t* dst, uint32_t n);
 uint32_t spu_output_drop(uint32_t n);
 void spu_output_flush(void);
 uint64_t spu_output_overflow_drops(void);
+
+/* ---- snapshots: fixed little-endian records ---- */
+/* SPU snapshot: 3316 bytes, or 6460 while private voices are in use;
+   3312 and 6456 (no clock trailer) are also read. */
+#define SPU_SNAPSHOT_SHORT_BYTES 3316u
+#define SPU_SNAPSHOT_LONG_BYTES 6460u
+size_t spu_snapshot_bytes(void);
+int spu_snapshot_len_ok(size_t length);
+/* Catches up, writes the record (nothing for a null buffer) and returns the
+   clock phase: guest cycles since the last rendered sample. */
+uint32_t spu_snapshot_write(uint8_t* buffer);
+/* 1 when loaded; 0 when refused, with the SPU unchanged. Sound RAM and
+   the CD ring have their own records. */
+int spu_snapshot_read(const uint8_t* data, size_t length);
+/* CRC-32 of a fresh snapshot's registers, console voices and the rest. */
+void spu_snapshot_part_digests(uint32_t out[3]);
+/* CD ring: u32 frames held, then that many L, R pairs, oldest first. */
+size_t spu_cd_snapshot_bytes(void);
+void spu_cd_snapshot_write(uint8_t* buffer);
+int spu_cd_snapshot_read(const uint8_t* data, size_t length);
+
+/* ---- private voices 24..47 and sample banks, for mods ---- */
+#define SPU_SAMPLE_BANKS 32u
+/* index 1..31; length 16..0x80000, a multiple of 16. A slot is written
+   once: registering it again answers 1 only for identical bytes. */
+int spu_register_sample_bank(uint32_t index, const void* data, uint32_t length);
+/* The next key-on of console voice 0..23 plays from bank (0 = sound RAM). */
+int spu_bind_next_voice_bank(uint32_t voice, uint32_t bank);
+/* Starts private voice 0..23 on a registered bank. registers: volume L, R,
+   pitch, start, ADSR low, high, unused, repeat; mode bit 0 noise, bit 1
+   reverb send. */
+int spu_private_voice_play(uint32_t voice, uint32_t bank, const uint16_t* registers, uint32_t mode);
+/* Releases the active private voices of the mask. */
+void spu_private_voice_stop(uint32_t mask);
+int spu_private_voice_volume(uint32_t voice, uint16_t left, uint16_t right);
+uint32_t spu_private_voice_active(void);
 
 /* ---- inspection (no catch-up, no side effects) ---- */
 uint8_t* spu_get_ram(void);

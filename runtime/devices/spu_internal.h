@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "devices/spu.h"
+#include "devices/spu_shadow.h"
 
 namespace spu {
 
@@ -147,8 +148,9 @@ struct EnvStep {
 // counter overflowed and the level was stepped.
 bool envelope_step(int16_t& level, int32_t& counter, const EnvStep& s);
 void sweep_step(uint16_t reg, Env& e);
-// Renders one output sample of voice v (fetch, output, envelope, pitch).
-int32_t voice_render(uint32_t v, bool noise);
+// Renders one output sample of voice v (fetch, output, envelope, pitch);
+// with a tap, an active voice also records what the shadow mixer needs.
+int32_t voice_render(uint32_t v, bool noise, SpuShadowTapVoice* tap = nullptr);
 void noise_step(uint16_t ctrl);
 extern const int16_t kGaussTable[512];
 
@@ -166,5 +168,16 @@ void rings_reset();
 
 // spu_mix.cpp
 void mixer_reset();
+// Guest cycles since the last rendered sample (0 while unanchored).
+uint32_t mixer_clock_phase(uint64_t now);
+// Anchors the clock so that the next sample falls phase cycles after the
+// last one rendered, as of now.
+void mixer_anchor(uint64_t now, uint32_t phase);
+
+// spu_shadow.cpp
+// Starts the taps of a batch: zero-filled records, or null while the
+// shadow is off.
+SpuShadowTapFrame* shadow_tap_begin(uint32_t count);
+void shadow_tap_set_frames(uint32_t n);
 
 }  // namespace spu

@@ -23,6 +23,15 @@ uint32_t mag16(int32_t v) { return v < 0 ? (uint32_t)(-v) : (uint32_t)v; }
 
 uint32_t voice_mask(uint32_t lo_reg) { return (uint32_t)g.regs[lo_reg] | ((uint32_t)g.regs[lo_reg + 1] << 16); }
 
+void tap_frame_end(SpuShadowTapFrame* tap, uint32_t j, int32_t main_l, int32_t main_r, bool enabled)
+{
+    if (!tap) return;
+    tap[j].main_l = (int16_t)(main_l >> 1);
+    tap[j].main_r = (int16_t)(main_r >> 1);
+    tap[j].enabled = enabled ? 1 : 0;
+    shadow_tap_set_frames(j + 1);
+}
+
 bool voices_live()
 {
     const uint32_t count = g.private_enabled ? kAllVoices : kVoices;
@@ -42,6 +51,7 @@ void render_batch(uint32_t count, bool queue)
     const bool enabled = (ctrl & 0x8000u) != 0;
     const bool live = enabled && voices_live();
     uint32_t batch_peak = 0;
+    SpuShadowTapFrame* const tap = shadow_tap_begin(count);
 
     for (uint32_t j = 0; j < count; ++j) {
         int16_t* out = &s_block[2 * j];
@@ -50,6 +60,7 @@ void render_batch(uint32_t count, bool queue)
         const int32_t main_r = volume_effective(g.regs[R_MAIN_R], g.sweep_main_env[1]);
         if (!enabled) {
             out[0] = out[1] = vout[0] = vout[1] = 0;
+            tap_frame_end(tap, j, main_l, main_r, false);
             continue;
         }
         for (int s = 0; s < 2; ++s)
@@ -68,13 +79,22 @@ void render_batch(uint32_t count, bool queue)
             for (uint32_t n = 0; n < count_v; ++n) {
                 const bool console = n < kVoices;
                 const bool noise = console ? (non >> n) & 1u : (g.private_modes[n - kVoices] & 1u);
-                const int32_t v = voice_render(n, noise);
+                SpuShadowTapVoice* const tv = tap ? &tap[j].voices[n] : nullptr;
+                const int32_t v = voice_render(n, noise, tv);
                 if (n == 1) voice1 = v;
                 if (n == 3) voice3 = v;
-                if (v == 0) continue;
+                const bool tapped = tv && tv->valid;
+                if (v == 0 && !tapped) continue;
                 const uint16_t* r = voice_regs(n);
-                const int32_t tl = (v * volume_effective(r[0], g.sweep_voice_env[n][0])) >> 15;
-                const int32_t tr = (v * volume_effective(r[1], g.sweep_voice_env[n][1])) >> 15;
+                const int32_t vl = volume_effective(r[0], g.sweep_voice_env[n][0]);
+                const int32_t vr = volume_effective(r[1], g.sweep_voice_env[n][1]);
+                if (tapped) {
+                    tv->vol_l = (int16_t)(vl >> 1);
+                    tv->vol_r = (int16_t)(vr >> 1);
+                }
+                if (v == 0) continue;
+                const int32_t tl = (v * vl) >> 15;
+                const int32_t tr = (v * vr) >> 15;
                 dry_l += tl;
                 dry_r += tr;
                 const bool send = console ? (eon >> n) & 1u : (g.private_modes[n - kVoices] & 2u) != 0;
@@ -138,12 +158,14 @@ void render_batch(uint32_t count, bool queue)
             const uint32_t m = mag16(l) > mag16(r) ? mag16(l) : mag16(r);
             if (m > batch_peak) batch_peak = m;
         }
+        tap_frame_end(tap, j, main_l, main_r, true);
     }
 
     if (enabled) audio_trace_pcm(AUDIO_TAP_VOICES, s_voice_block, (int32_t)count);
     g.render_frames += count;
     g.last_peak = batch_peak;
     if (batch_peak > g.peak) g.peak = batch_peak;
+    spu_shadow_process(s_block, (int32_t)count);
     if (s_overlay) s_overlay(s_block, count);
     audio_trace_pcm(AUDIO_TAP_SPU_OUT, s_block, (int32_t)count);
     if (queue) output_append(s_block, count);
@@ -156,6 +178,19 @@ void mixer_reset()
     s_clock = 0;
     s_clock_valid = false;
     s_catching_up = false;
+}
+
+uint32_t mixer_clock_phase(uint64_t now)
+{
+    if (!s_clock_valid || now < s_clock) return 0;
+    return (uint32_t)(now - s_clock);
+}
+
+void mixer_anchor(uint64_t now, uint32_t phase)
+{
+    const uint32_t p = phase % SPU_CYCLES_PER_SAMPLE;
+    s_clock = now < p ? now : now - p;
+    s_clock_valid = true;
 }
 
 }  // namespace spu

@@ -121,6 +121,40 @@ void spu_cd_audio_reset(void)
     s_cd_push_frames = s_cd_overflow_frames = s_cd_underflow_frames = 0;
 }
 
+size_t spu_cd_snapshot_bytes(void) { return 4u + 4u * (size_t)s_cd_frame_count; }
+
+void spu_cd_snapshot_write(uint8_t* buffer)
+{
+    if (!buffer) return;
+    const uint32_t n = s_cd_frame_count;
+    for (int i = 0; i < 4; ++i) *buffer++ = (uint8_t)(n >> (8 * i));
+    uint32_t pos = s_cd_read_pos;
+    for (uint32_t i = 0; i < n; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            const uint16_t s = (uint16_t)s_cd_ring[2 * pos + c];
+            *buffer++ = (uint8_t)s;
+            *buffer++ = (uint8_t)(s >> 8);
+        }
+        if (++pos == SPU_CD_RING_FRAMES) pos = 0;
+    }
+}
+
+// The counters are left alone: they count what the drive pushed, not what
+// the ring holds.
+int spu_cd_snapshot_read(const uint8_t* data, size_t length)
+{
+    if (!data || length < 4) return 0;
+    const uint32_t n = (uint32_t)data[0] | ((uint32_t)data[1] << 8) | ((uint32_t)data[2] << 16) |
+                       ((uint32_t)data[3] << 24);
+    if (n > SPU_CD_RING_FRAMES || length != 4u + 4u * (size_t)n) return 0;
+    const uint8_t* p = data + 4;
+    for (uint32_t i = 0; i < 2u * n; ++i, p += 2) s_cd_ring[i] = (int16_t)(uint16_t)(p[0] | (p[1] << 8));
+    s_cd_read_pos = 0;
+    s_cd_frame_count = n;
+    s_cd_write_pos = n % SPU_CD_RING_FRAMES;
+    return 1;
+}
+
 uint32_t spu_output_available(void) { return s_out_count; }
 
 uint32_t spu_output_pop(int16_t* dst, uint32_t n)

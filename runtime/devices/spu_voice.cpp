@@ -124,6 +124,20 @@ void adsr_step(Voice& v, const uint16_t* regs)
     }
 }
 
+// The samples around the current one and the pitch counter, before the
+// envelope and pitch steps of this sample.
+void record_tap(const Voice& v, SpuShadowTapVoice* tap)
+{
+    const int32_t idx = v.sample_idx;
+    tap->s[0] = v.samples[idx > 0 ? idx - 1 : 0];
+    tap->s[1] = v.samples[idx];
+    tap->s[2] = v.samples[idx + 1 < 27 ? idx + 1 : 27];
+    tap->s[3] = v.samples[idx + 2 < 27 ? idx + 2 : 27];
+    tap->t = (float)v.phase / 4096.0f;
+    tap->env = v.env;
+    tap->valid = 1;
+}
+
 }  // namespace
 
 bool envelope_step(int16_t& level, int32_t& counter, const EnvStep& s)
@@ -180,7 +194,7 @@ void sweep_step(uint16_t reg, Env& e)
     e.level = inverted ? (int16_t)-level : level;
 }
 
-int32_t voice_render(uint32_t n, bool noise)
+int32_t voice_render(uint32_t n, bool noise, SpuShadowTapVoice* tap)
 {
     Voice& v = g.voices[n];
     if (n >= kVoices && !v.active) return 0;
@@ -189,6 +203,7 @@ int32_t voice_render(uint32_t n, bool noise)
 
     int32_t out = 0;
     if (v.active) {
+        if (tap) record_tap(v, tap);
         const int32_t x = noise ? (int16_t)g.noise_lfsr : interpolate(v);
         out = clamp16((x * v.env) >> 15);
         adsr_step(v, regs);
