@@ -1,11 +1,13 @@
 // Cost of the sound processor's mixing loop: 24 looping voices at assorted
 // pitches with reverb writes on, as a multiple of real time (guest audio
-// seconds rendered per host second), and the host cost of one sample.
+// seconds rendered per host second), and the host cost of one sample; the
+// same with the shadow mixer and its verifier running.
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "devices/spu.h"
+#include "devices/spu_shadow.h"
 #include "psx_guest_clock.h"
 
 namespace {
@@ -50,18 +52,15 @@ void setup()
     spu_write(0x1F801D8Au, 0x00FFu);
 }
 
-}  // namespace
-
-int main()
+// Best of three runs of four guest seconds; the active voices at the end.
+double run(uint32_t seconds, uint32_t* active)
 {
-    constexpr uint32_t kSeconds = 4;
     double best = 1e30;
-    uint32_t active = 0;
     for (int round = 0; round < 3; ++round) {
         setup();
         std::vector<int16_t> sink(2 * SPU_OUT_RING_FRAMES);
         const auto t0 = std::chrono::steady_clock::now();
-        for (uint32_t frame = 0; frame < kSeconds * 60; ++frame) {
+        for (uint32_t frame = 0; frame < seconds * 60; ++frame) {
             psx_cycle_count += PSX_CYCLES_PER_SECOND / 60;
             spu_catch_up();
             spu_output_pop(sink.data(), SPU_OUT_RING_FRAMES);
@@ -70,11 +69,28 @@ int main()
         if (s < best) best = s;
         SpuGlobalState gs;
         spu_get_global_state(&gs);
-        active = gs.active_mask;
+        *active = gs.active_mask;
     }
+    return best;
+}
+
+}  // namespace
+
+int main()
+{
+    constexpr uint32_t kSeconds = 4;
     const double samples = kSeconds * 44100.0;
+    uint32_t active = 0, active_shadow = 0;
+    spu_shadow_set_enabled(0);
+    const double best = run(kSeconds, &active);
+    // the enhanced path: taps, the float mix and the verifier on top
+    spu_shadow_set_enabled(1);
+    const double shadow = run(kSeconds, &active_shadow);
+    spu_shadow_set_enabled(0);
     std::printf("spu_mix_24_voices_reverb_realtime %.1f x\n", kSeconds / best);
     std::printf("spu_mix_24_voices_reverb_per_sample %.1f ns\n", best * 1e9 / samples);
+    std::printf("spu_mix_24_voices_reverb_shadow_realtime %.1f x\n", kSeconds / shadow);
+    std::printf("spu_mix_24_voices_reverb_shadow_per_sample %.1f ns\n", shadow * 1e9 / samples);
     std::printf("spu_mix_active_voices %u voices\n", (unsigned)__builtin_popcount(active));
-    return active == 0xFFFFFFu ? 0 : 1;
+    return active == 0xFFFFFFu && active_shadow == 0xFFFFFFu ? 0 : 1;
 }

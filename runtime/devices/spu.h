@@ -1,8 +1,9 @@
 // Sound processor: the register file at 0x1F801C00-0x1F801DFF with the
-// current-volume window at 0x1F801E00, 512 KiB of sound RAM, 24 voices,
-// reverb, noise, CD-audio input, DMA channel 4 and the 44.1 kHz output ring.
-// Samples are rendered lazily: every access first catches the mixer up to
-// the guest clock. Emulation thread only.
+// current-volume window at 0x1F801E00, 512 KiB of sound RAM, 24 voices and
+// 24 private voices for mods, reverb, noise, CD-audio input, DMA channel 4,
+// the 44.1 kHz output ring and the snapshot records. Samples are rendered
+// lazily: every access first catches the mixer up to the guest clock.
+// Emulation thread only.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
