@@ -306,10 +306,10 @@ struct TexSource {
             return word;
     }
 
-    // True when drawing columns x0..x1 of row y of target t cannot change a
-    // texel this source reads (page or CLUT), so a span may read all its
-    // texels before it stores any pixel.
-    bool disjoint(const RasterTarget& t, int y, int x0, int x1) const {
+    // True when drawing columns x0..x1 of rows y0..y1 of target t cannot
+    // change a texel this source reads (page or CLUT), so a span may read
+    // all its texels before it stores any pixel.
+    bool disjoint_box(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
         if (t.pixels != vram) return true;
         auto hits = [x0, x1](int first, int count) {
             const int end = first + count;  // first in 0..1023; may pass 1024 and wrap
@@ -317,11 +317,14 @@ struct TexSource {
             return end > 1024 && x0 < end - 1024;
         };
         const int page_cols = depth == 0 ? 64 : (depth == 1 ? 128 : 256);
-        if (y >= ybit && y < ybit + 256 && hits(base, page_cols)) return false;
-        if (depth < 2 && clut == vram + (size_t)y * 1024 && hits(clut_x & 1023, depth == 0 ? 16 : 256))
+        if (y0 < ybit + 256 && y1 >= ybit && hits(base, page_cols)) return false;
+        const int clut_row = (int)((clut - vram) / 1024);
+        if (depth < 2 && clut_row >= y0 && clut_row <= y1 && hits(clut_x & 1023, depth == 0 ? 16 : 256))
             return false;
         return true;
     }
+
+    bool disjoint(const RasterTarget& t, int y, int x0, int x1) const { return disjoint_box(t, y, y, x0, x1); }
 
     template <int kDepth>
     inline uint16_t fetch(int u, int v) const {

@@ -1,42 +1,70 @@
 // Software back end: flat, Gouraud, textured and shaded-textured triangles.
-// One vertex order, one edge arithmetic (32.32 fixed-point edges) and one
-// fill rule (top-left: bottom row and right end never drawn) for all four;
-// attributes are interpolated in 32-bit floats along the edges and across
-// each span. Each draw covers the native, high-resolution and wide targets
-// and then consumes the one-shot sub-pixel and perspective hints.
+// One vertex order, one edge arithmetic (32.32 fixed-point edges, stepped
+// row by row) and one fill rule (top-left: bottom row and right end never
+// drawn) for all four. Colours and texture coordinates follow the console:
+// each is a plane over the triangle with 20.12 fixed-point gradients taken
+// once per triangle from the first vertex, rounded at every pixel and
+// stepped by one addition per pixel. Each draw covers the native,
+// high-resolution and wide targets and then consumes the one-shot
+// sub-pixel and perspective hints.
 #include <algorithm>
 
 #include "gpu/sw_internal.h"
 #include "gpu/sw_renderer.h"
+#include "gpu/sw_span.h"
 
 namespace sw {
 
 namespace {
 
 constexpr int64_t kOne = 4294967296LL;  // 1.0 in 32.32
+// Coordinates and attributes up to these magnitudes take the exact fast
+// arithmetic below; beyond them (never from GP0) the same rules run in
+// wrapping 64-bit arithmetic, defined but not meaningful.
+constexpr int64_t kSaneCoord = 1 << 24;
+constexpr int64_t kSaneAttr = 1 << 16;
 
-// Products and sums of the edge arithmetic wrap like 64-bit two's
-// complement (unsigned arithmetic, so absurd coordinates stay defined).
+// Products and sums that wrap like 64-bit two's complement (unsigned
+// arithmetic, so absurd coordinates stay defined).
 inline int64_t wrap_mul(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t)b); }
 inline int64_t wrap_add(int64_t a, int64_t b) { return (int64_t)((uint64_t)a + (uint64_t)b); }
+inline int64_t wrap_sub(int64_t a, int64_t b) { return (int64_t)((uint64_t)a - (uint64_t)b); }
+
+// n / d truncated toward zero, from a floating-point estimate corrected
+// with the exact remainder (d > 0, |n| well inside 2^62).
+inline int64_t div_trunc_est(int64_t n, int64_t d, double estimate) {
+    int64_t q = (int64_t)estimate;
+    int64_t r = n - q * d;
+    if (n >= 0) {
+        while (r < 0) --q, r += d;
+        while (r >= d) ++q, r -= d;
+    } else {
+        while (r > 0) ++q, r -= d;
+        while (r <= -d) --q, r += d;
+    }
+    return q;
+}
 
 // 32.32 slope of an edge with ye > ys, rounded away from zero.
-inline int64_t edge_slope(int xs, int ys, int xe, int ye) {
+inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane) {
     const int64_t dx = (int64_t)xe - xs;
     const int64_t dy = (int64_t)ye - ys;
-    const int64_t bias = dx > 0 ? dy - 1 : (dx < 0 ? -(dy - 1) : 0);
-    return wrap_add(wrap_mul(dx, kOne), bias) / dy;
+    if (!sane) {
+        const int64_t bias = dx > 0 ? dy - 1 : (dx < 0 ? -(dy - 1) : 0);
+        return wrap_add(wrap_mul(dx, kOne), bias) / dy;
+    }
+    const int64_t n = (dx < 0 ? -dx : dx) * kOne + (dy - 1);
+    const int64_t q = div_trunc_est(n, dy, (double)n / (double)dy);
+    return dx < 0 ? -q : q;
 }
 
-// Column where an edge crosses row y: the smallest integer above the
-// fixed-point position minus 2^-21.
-inline int edge_x(int xs, int ys, int64_t slope, int y) {
-    const int64_t v = wrap_add(wrap_add(wrap_mul(xs, kOne), 0xFFFFF800LL),
-                               wrap_mul(slope, (int64_t)y - ys));
-    return (int32_t)(v >> 32);
+// Edge accumulator at row y: xs + slope (y - ys) minus 2^-21, in 32.32;
+// its upper half is the first column at or right of the edge.
+inline int64_t edge_start(int xs, int ys, int64_t slope, int y) {
+    return wrap_add(wrap_add(wrap_mul(xs, kOne), 0xFFFFF800LL), wrap_mul(slope, (int64_t)y - ys));
 }
 
-inline int clamp31(int v) { return v < 0 ? 0 : (v > 31 ? 31 : v); }
+inline int edge_column(int64_t acc) { return (int32_t)(acc >> 32); }
 
 // Sorts three vertex indices by y; equal y values keep their order.
 inline void sort_by_y(const int* ys, int o[3]) {
@@ -48,382 +76,383 @@ inline void sort_by_y(const int* ys, int o[3]) {
     if (ys[o[1]] < ys[o[0]]) std::swap(o[0], o[1]);
 }
 
-// Per row: the long edge (top to bottom) and the short edge (top to middle,
-// then middle to bottom) with their parameters along the edge.
-struct Row {
-    int y;
-    int x_long, x_short;
-    bool lower;  // short edge is middle -> bottom
-};
-
-struct Walk {
-    int top, mid, bot;
-    int yT, yM, yB;
-    int y_first, y_last;
-    int64_t s_long, s_upper, s_lower;
-    const int* xs;
-
-    // False when no row is drawn.
-    bool setup(const RasterTarget& t, const int* x, const int* y) {
-        int o[3];
-        sort_by_y(y, o);
-        top = o[0];
-        mid = o[1];
-        bot = o[2];
-        xs = x;
-        yT = y[top];
-        yM = y[mid];
-        yB = y[bot];
-        if (yT == yB) return false;
-        y_first = std::max(yT, clip_top(t));
-        y_last = std::min(yB - 1, clip_bottom(t));
-        if (y_first > y_last) return false;
-        s_long = edge_slope(x[top], yT, x[bot], yB);
-        s_upper = yM > yT ? edge_slope(x[top], yT, x[mid], yM) : 0;
-        s_lower = yB > yM ? edge_slope(x[mid], yM, x[bot], yB) : 0;
-        return true;
-    }
-
-    Row row(int y) const {
-        Row r;
-        r.y = y;
-        r.lower = y >= yM;
-        r.x_long = edge_x(xs[top], yT, s_long, y);
-        r.x_short = r.lower ? edge_x(xs[mid], yM, s_lower, y) : edge_x(xs[top], yT, s_upper, y);
-        return r;
-    }
-
-    float t_long(int y) const { return (float)(y - yT) / (float)(yB - yT); }
-    float t_short(int y) const {
-        return y < yM ? (float)(y - yT) / (float)(yM - yT) : (float)(y - yM) / (float)(yB - yM);
-    }
-    // Vertex indices of the short edge's ends on this row.
-    int short_from(const Row& r) const { return r.lower ? mid : top; }
-    int short_to(const Row& r) const { return r.lower ? bot : mid; }
-};
-
-// Columns drawn between the edges: xl .. xr - 1, clipped.
-struct Span {
-    int xl, xr;     // unclipped ends (left inclusive, right exclusive)
-    int x0, x1;     // drawn columns, inclusive; x0 > x1 when none
-    bool long_left;
-};
-
-inline Span span_of(const RasterTarget& t, const Row& r) {
-    Span s;
-    s.long_left = r.x_long <= r.x_short;
-    s.xl = s.long_left ? r.x_long : r.x_short;
-    s.xr = s.long_left ? r.x_short : r.x_long;
-    s.x0 = std::max(s.xl, clip_left(t));
-    s.x1 = std::min(s.xr - 1, clip_right(t));
-    return s;
+inline bool sane_coords(const int* xs, const int* ys) {
+    for (int i = 0; i < 3; ++i)
+        if (xs[i] < -kSaneCoord || xs[i] > kSaneCoord || ys[i] < -kSaneCoord || ys[i] > kSaneCoord)
+            return false;
+    return true;
 }
+
+// Walks the rows of a triangle on one target and calls span(y, x0, x1) for
+// every row with drawn columns x0..x1 (inclusive, clipped).
+template <class Span>
+void walk(const RasterTarget& t, const int* xs, const int* ys, bool sane, Span&& span) {
+    int o[3];
+    sort_by_y(ys, o);
+    const int xT = xs[o[0]], yT = ys[o[0]];
+    const int xM = xs[o[1]], yM = ys[o[1]];
+    const int xB = xs[o[2]], yB = ys[o[2]];
+    if (yT == yB) return;
+    const int first = std::max(yT, clip_top(t));
+    const int last = std::min(yB - 1, clip_bottom(t));
+    if (first > last) return;
+    const int cl = clip_left(t), cr = clip_right(t);
+    const int64_t s_long = edge_slope(xT, yT, xB, yB, sane);
+    int64_t a_long = edge_start(xT, yT, s_long, first);
+    auto rows = [&](int y0, int y1, int64_t a_short, int64_t s_short) {
+        for (int y = y0; y <= y1; ++y) {
+            const int a = edge_column(a_long), b = edge_column(a_short);
+            a_long = wrap_add(a_long, s_long);
+            a_short = wrap_add(a_short, s_short);
+            const int x0 = std::max(std::min(a, b), cl);
+            const int x1 = std::min(std::max(a, b) - 1, cr);
+            if (x0 <= x1) span(y, x0, x1);
+        }
+    };
+    const int upper_last = std::min(yM - 1, last);
+    if (first <= upper_last) {
+        const int64_t s = edge_slope(xT, yT, xM, yM, sane);
+        rows(first, upper_last, edge_start(xT, yT, s, first), s);
+    }
+    const int lower_first = std::max(yM, first);
+    if (lower_first <= last) {
+        const int64_t s = edge_slope(xM, yM, xB, yB, sane);
+        rows(lower_first, last, edge_start(xM, yM, s, lower_first), s);
+    }
+}
+
+// One attribute as a plane over the triangle, in 20.12 fixed point with the
+// rounding half already added: the value at pixel (x, y) is
+// base + dx (x - x0) + dy (y - y0), taken modulo 2^32. For every pixel the
+// triangle covers the true value fits in 32 bits, so wrapping is exact.
+struct Plane {
+    uint32_t base, dx, dy;
+    int x0, y0;
+
+    uint32_t at(int x, int y) const {
+        return base + dx * ((uint32_t)x - (uint32_t)x0) + dy * ((uint32_t)y - (uint32_t)y0);
+    }
+};
+
+// The gradients of one triangle, in vertex order (vertex 0 is the origin).
+struct Solver {
+    int x0, y0;
+    int64_t ex1, ey1, ex2, ey2, area;
+    bool sane;
+    double inv_area;
+
+    Solver(const int* xs, const int* ys, bool sane_xy)
+        : x0(xs[0]),
+          y0(ys[0]),
+          ex1(wrap_sub(xs[1], xs[0])),
+          ey1(wrap_sub(ys[1], ys[0])),
+          ex2(wrap_sub(xs[2], xs[0])),
+          ey2(wrap_sub(ys[2], ys[0])),
+          area(wrap_sub(wrap_mul(ex1, ey2), wrap_mul(ex2, ey1))),
+          sane(sane_xy),
+          inv_area(area ? 1.0 / (double)area : 0.0) {}
+
+    // 4096 num / area, truncated toward zero; 0 for a degenerate triangle.
+    int64_t gradient(int64_t num) const {
+        if (area == 0) return 0;
+        if (sane) {
+            const int64_t n = num * 4096;
+            const double est = (double)n * inv_area;
+            return area > 0 ? div_trunc_est(n, area, est) : div_trunc_est(-n, -area, est);
+        }
+        const int64_t n = wrap_mul(num, 4096);
+        if (area == -1) return wrap_sub(0, n);
+        return n / area;
+    }
+
+    // Attribute values a0, a1, a2 at the vertices; sane_attr when all lie
+    // within kSaneAttr.
+    Plane plane(int a0, int a1, int a2, bool sane_attr) const {
+        const bool exact = sane && sane_attr;
+        const int64_t d1 = (int64_t)a1 - a0, d2 = (int64_t)a2 - a0;
+        Plane p;
+        if (exact) {
+            p.dx = (uint32_t)gradient(d1 * ey2 - d2 * ey1);
+            p.dy = (uint32_t)gradient(d2 * ex1 - d1 * ex2);
+        } else {
+            const Solver wide = with_sane(false);
+            p.dx = (uint32_t)wide.gradient(wrap_sub(wrap_mul(d1, ey2), wrap_mul(d2, ey1)));
+            p.dy = (uint32_t)wide.gradient(wrap_sub(wrap_mul(d2, ex1), wrap_mul(d1, ex2)));
+        }
+        p.base = (uint32_t)a0 * 4096u + 2048u;
+        p.x0 = x0;
+        p.y0 = y0;
+        return p;
+    }
+
+    Solver with_sane(bool s) const {
+        Solver c = *this;
+        c.sane = s;
+        return c;
+    }
+};
+
+inline bool sane_attr(int a0, int a1, int a2) {
+    return a0 >= -kSaneAttr && a0 <= kSaneAttr && a1 >= -kSaneAttr && a1 <= kSaneAttr &&
+           a2 >= -kSaneAttr && a2 <= kSaneAttr;
+}
+
+// A colour channel of 8 bits reduced to the 5 the VRAM holds.
+inline uint16_t channel5(uint32_t v) {
+    const int32_t c = (int32_t)v >> 15;  // (v >> 12) clamped to 0..255, then >> 3
+    return (uint16_t)(c < 0 ? 0 : (c > 31 ? 31 : c));
+}
+
+inline int texcoord(uint32_t v) { return (int)((v >> 12) & 0xFF); }
+
+inline uint16_t* row_ptr(const RasterTarget& t, int y) { return t.pixels + (size_t)y * t.stride; }
 
 }  // namespace
 
 void raster_flat_triangle(const RasterTarget& t, int x0, int y0, int x1, int y1, int x2, int y2,
                           uint16_t colour) {
     const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    Walk w;
-    if (!w.setup(t, xs, ys)) return;
     const PixelState ps(t);
-    const bool plain = !ps.check && !ps.semi;
-    const uint16_t word = (uint16_t)(colour | ps.set);
-    for (int y = w.y_first; y <= w.y_last; ++y) {
-        const Span s = span_of(t, w.row(y));
-        if (s.x0 > s.x1) continue;
-        uint16_t* line = t.pixels + (size_t)y * t.stride;
+    const bool sane = sane_coords(xs, ys);
+    if (ps.plain()) {
+        const uint16_t word = (uint16_t)(colour | ps.set);
+        walk(t, xs, ys, sane, [&](int y, int a, int b) {
+            std::fill(row_ptr(t, y) + a, row_ptr(t, y) + b + 1, word);
+            mark_row(ps, y);
+        });
+        return;
+    }
+    const SpanStore store = span_store(ps, false);
+    uint16_t colours[kChunk];
+    std::fill(colours, colours + kChunk, colour);
+    walk(t, xs, ys, sane, [&](int y, int a, int b) {
+        uint16_t* line = row_ptr(t, y);
         bool any = false;
+        for (int x = a; x <= b; x += kChunk)
+            any |= store(line + x, colours, nullptr, std::min(kChunk, b - x + 1), ps.set);
+        if (any) mark_row(ps, y);
+    });
+}
+
+void raster_gouraud_triangle(const RasterTarget& t, int x0, int y0, uint32_t c0, int x1, int y1,
+                             uint32_t c1, int x2, int y2, uint32_t c2) {
+    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    const bool sane = sane_coords(xs, ys);
+    const Solver solver(xs, ys, sane);
+    Plane pl[3];
+    for (int c = 0; c < 3; ++c) {
+        const int sh = 8 * c;
+        pl[c] = solver.plane((int)((c0 >> sh) & 0xFF), (int)((c1 >> sh) & 0xFF), (int)((c2 >> sh) & 0xFF),
+                             true);
+    }
+    const PixelState ps(t);
+    const SpanStore store = span_store(ps, false);
+    const bool plain = ps.plain();
+    const uint16_t set = ps.set;
+    uint16_t colours[kChunk];
+    walk(t, xs, ys, sane, [&](int y, int a, int b) {
+        uint32_t r = pl[0].at(a, y), g = pl[1].at(a, y), bl = pl[2].at(a, y);
+        const uint32_t dr = pl[0].dx, dg = pl[1].dx, db = pl[2].dx;
+        uint16_t* line = row_ptr(t, y);
         if (plain) {
-            std::fill(line + s.x0, line + s.x1 + 1, word);
-            any = true;
-        } else {
-            for (int x = s.x0; x <= s.x1; ++x) any |= ps.put(line + x, colour);
+            uint16_t* dst = line + a;
+            const int n = b - a + 1;
+            for (int k = 0; k < n; ++k) {
+                dst[k] = (uint16_t)(channel5(r) | (channel5(g) << 5) | (channel5(bl) << 10) | set);
+                r += dr;
+                g += dg;
+                bl += db;
+            }
+            mark_row(ps, y);
+            return;
+        }
+        bool any = false;
+        for (int x = a; x <= b; x += kChunk) {
+            const int n = std::min(kChunk, b - x + 1);
+            for (int k = 0; k < n; ++k) {
+                colours[k] = (uint16_t)(channel5(r) | (channel5(g) << 5) | (channel5(bl) << 10));
+                r += dr;
+                g += dg;
+                bl += db;
+            }
+            any |= store(line + x, colours, nullptr, n, set);
         }
         if (any) mark_row(ps, y);
-    }
-}
-
-namespace {
-
-// One Gouraud span: channel values of each pixel, then the stores.
-template <bool kPlain>
-bool gouraud_span(const PixelState& ps, uint16_t* line, const Span& s, const int* L, const int* R) {
-    const float dr = (float)(R[0] - L[0]), dg = (float)(R[1] - L[1]), db = (float)(R[2] - L[2]);
-    const float width = (float)(s.xr - s.xl);
-    bool any = false;
-    if (s.x1 - s.x0 < 8) {
-        // Short spans: vector set-up would cost more than it saves.
-        for (int x = s.x0; x <= s.x1; ++x) {
-            const float p = (float)(x - s.xl) / width;
-            const int cr = clamp31(L[0] + (int)(dr * p));
-            const int cg = clamp31(L[1] + (int)(dg * p));
-            const int cb = clamp31(L[2] + (int)(db * p));
-            any |= ps.put_as<kPlain>(line + x, (uint16_t)(cr | (cg << 5) | (cb << 10)));
-        }
-        return any;
-    }
-    uint16_t colours[kChunk];
-    for (int cx = s.x0; cx <= s.x1; cx += kChunk) {
-        const int n = std::min(kChunk, s.x1 - cx + 1);
-        const int first = cx - s.xl;
-        const int lanes = chunk_lanes(n);
-        for (int k = 0; k < lanes; ++k) {
-            // Channels stay near 0..31 (a few lanes past the span end
-            // extrapolate a little): the conversions cannot overflow.
-            const float p = (float)(first + k) / width;
-            const int cr = clamp31(L[0] + (int)(dr * p));
-            const int cg = clamp31(L[1] + (int)(dg * p));
-            const int cb = clamp31(L[2] + (int)(db * p));
-            colours[k] = (uint16_t)(cr | (cg << 5) | (cb << 10));
-        }
-        uint16_t* dst = line + cx;
-        for (int k = 0; k < n; ++k) any |= ps.put_as<kPlain>(dst + k, colours[k]);
-    }
-    return any;
-}
-
-}  // namespace
-
-void raster_gouraud_triangle(const RasterTarget& t, int x0, int y0, uint16_t c0, int x1, int y1,
-                             uint16_t c1, int x2, int y2, uint16_t c2) {
-    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    const uint16_t cs[3] = {c0, c1, c2};
-    int ch[3][3];
-    for (int i = 0; i < 3; ++i) {
-        ch[i][0] = cs[i] & 31;
-        ch[i][1] = (cs[i] >> 5) & 31;
-        ch[i][2] = (cs[i] >> 10) & 31;
-    }
-    Walk w;
-    if (!w.setup(t, xs, ys)) return;
-    const PixelState ps(t);
-    with_pipeline(ps, [&]<bool kPlain>() {
-        for (int y = w.y_first; y <= w.y_last; ++y) {
-            const Row r = w.row(y);
-            const Span s = span_of(t, r);
-            if (s.x0 > s.x1) continue;
-            // Edge channel values, truncated to integers.
-            const float tl = w.t_long(y), ts = w.t_short(y);
-            const int sp = w.short_from(r), sq = w.short_to(r);
-            int el[3], es[3];
-            for (int c = 0; c < 3; ++c) {
-                el[c] = ch[w.top][c] + (int)((float)(ch[w.bot][c] - ch[w.top][c]) * tl);
-                es[c] = ch[sp][c] + (int)((float)(ch[sq][c] - ch[sp][c]) * ts);
-            }
-            uint16_t* line = t.pixels + (size_t)y * t.stride;
-            if (gouraud_span<kPlain>(ps, line, s, s.long_left ? el : es, s.long_left ? es : el))
-                mark_row(ps, y);
-        }
     });
 }
 
 namespace {
 
-// Attributes of a textured vertex; r, g, b are modulation factors (shaded kind).
-struct TexVertex {
-    int u, v, r, g, b;
-    float q, uq, vq;
+// A textured triangle's attributes on one target: texture coordinates and,
+// for the shaded kind, the three colour channels.
+struct TexPlanes {
+    Plane u, v, r, g, b;
 };
 
-struct EdgeAttr {
-    float u, v, q, uq, vq, r, g, b;
-};
-
-inline EdgeAttr edge_attr(const TexVertex& p, const TexVertex& q, float t, bool shaded,
-                          bool persp) {
-    EdgeAttr e;
-    e.u = p.u + (float)(q.u - p.u) * t;
-    e.v = p.v + (float)(q.v - p.v) * t;
-    if (persp) {
-        e.q = p.q + (q.q - p.q) * t;
-        e.uq = p.uq + (q.uq - p.uq) * t;
-        e.vq = p.vq + (q.vq - p.vq) * t;
-    } else {
-        e.q = e.uq = e.vq = 0.0f;
-    }
-    if (shaded) {
-        e.r = p.r + (float)(q.r - p.r) * t;
-        e.g = p.g + (float)(q.g - p.g) * t;
-        e.b = p.b + (float)(q.b - p.b) * t;
-    } else {
-        e.r = e.g = e.b = 0.0f;
-    }
-    return e;
-}
-
-// The common case: affine, unfiltered, texel coordinates of ordinary size.
-// Per chunk: texel coordinates (and factors) of every pixel, then fetches
-// and stores.
-template <bool kShaded, int kDepth, bool kPlain>
-bool textured_span(const TexSource& src, const PixelState& ps, const RasterTarget& t, int y,
-                   const Span& s, const EdgeAttr& L, const EdgeAttr& R, bool raw, int mr, int mg,
-                   int mb) {
-    uint16_t* line = t.pixels + (size_t)y * t.stride;
-    const float du = R.u - L.u, dv = R.v - L.v;
-    const float dr = R.r - L.r, dg = R.g - L.g, db = R.b - L.b;
-    const float width = (float)(s.xr - s.xl);
+// The fast form: affine, unfiltered. Per chunk of a span, the texel
+// addresses and factors of every pixel, then the fetches, colours and the
+// store.
+template <bool kShaded, int kDepth>
+void textured_spans(const RasterTarget& t, const int* xs, const int* ys, bool sane, const TexPlanes& pl,
+                    const TexSource& src, bool raw) {
+    const PixelState ps(t);
+    const SpanStore store = span_store(ps, true);
+    const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;
     // Factors of 16 leave texels as they are.
     const bool as_is = raw || (!kShaded && mr == 16 && mg == 16 && mb == 16);
-    bool any = false;
+    // When no store can reach the page or CLUT, a chunk reads all its
+    // texels before it stores; otherwise pixel by pixel.
+    const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+    const int by0 = std::min({ys[0], ys[1], ys[2]}), by1 = std::max({ys[0], ys[1], ys[2]});
+    const bool apart = src.disjoint_box(t, by0, by1, bx0, bx1);
     int at[kChunk], shift[kChunk];
     uint16_t fr[kChunk], fg[kChunk], fb[kChunk];
     TexelChunk tc;
-    if (s.x1 - s.x0 < 8) {
-        // Short spans: vector set-up would cost more than it saves.
-        for (int x = s.x0; x <= s.x1; ++x) {
-            const float p = (float)(x - s.xl) / width;
-            int sh;
-            const int at1 = src.where<kDepth>((int)(L.u + du * p) & 0xFF, (int)(L.v + dv * p) & 0xFF, &sh);
-            const uint16_t texel = src.read<kDepth>(at1, sh);
-            if (texel == 0) continue;
-            uint16_t colour;
-            if (as_is)
-                colour = texel & 0x7FFF;
-            else if constexpr (kShaded)
-                colour = modulate(texel, (int)std::min(std::max(L.r + dr * p, 0.0f), 31.0f),
-                                  (int)std::min(std::max(L.g + dg * p, 0.0f), 31.0f),
-                                  (int)std::min(std::max(L.b + db * p, 0.0f), 31.0f));
-            else
-                colour = modulate(texel, mr, mg, mb);
-            any |= ps.put_textured_as<kPlain>(line + x, colour, texel);
+    walk(t, xs, ys, sane, [&](int y, int a, int b) {
+        uint32_t u = pl.u.at(a, y), v = pl.v.at(a, y);
+        uint32_t r = 0, g = 0, bl = 0;
+        if constexpr (kShaded) {
+            r = pl.r.at(a, y);
+            g = pl.g.at(a, y);
+            bl = pl.b.at(a, y);
         }
-        return any;
-    }
-    for (int cx = s.x0; cx <= s.x1; cx += kChunk) {
-        const int n = std::min(kChunk, s.x1 - cx + 1);
-        const int first = cx - s.xl;
-        const int lanes = chunk_lanes(n);
-        for (int k = 0; k < lanes; ++k) {
-            // Attributes below 2^24 in magnitude: even the lanes past the
-            // span end convert without overflow.
-            const float p = (float)(first + k) / width;
-            const int u = (int)(L.u + du * p) & 0xFF;
-            const int v = (int)(L.v + dv * p) & 0xFF;
-            at[k] = src.where<kDepth>(u, v, &shift[k]);
-            if constexpr (kShaded) {
-                // Clamped before the conversion: the same as after it, in
-                // operations every SIMD level has.
-                fr[k] = (uint16_t)(int)std::min(std::max(L.r + dr * p, 0.0f), 31.0f);
-                fg[k] = (uint16_t)(int)std::min(std::max(L.g + dg * p, 0.0f), 31.0f);
-                fb[k] = (uint16_t)(int)std::min(std::max(L.b + db * p, 0.0f), 31.0f);
+        uint16_t* line = row_ptr(t, y);
+        bool any = false;
+        for (int x = a; x <= b; x += kChunk) {
+            const int n = std::min(kChunk, b - x + 1);
+            for (int k = 0; k < n; ++k) {
+                at[k] = src.where<kDepth>(texcoord(u), texcoord(v), &shift[k]);
+                u += pl.u.dx;
+                v += pl.v.dx;
+                if constexpr (kShaded) {
+                    fr[k] = channel5(r);
+                    fg[k] = channel5(g);
+                    fb[k] = channel5(bl);
+                    r += pl.r.dx;
+                    g += pl.g.dx;
+                    bl += pl.b.dx;
+                }
+            }
+            if (apart) {
+                for (int k = 0; k < n; ++k) tc.texel[k] = src.read<kDepth>(at[k], shift[k]);
+                tc.colours<kShaded>(n, as_is, fr, fg, fb, mr, mg, mb);
+                any |= store(line + x, tc.colour, tc.texel, n, ps.set);
+                continue;
+            }
+            for (int k = 0; k < n; ++k) {
+                const uint16_t texel = src.read<kDepth>(at[k], shift[k]);
+                if (texel == 0) continue;
+                uint16_t colour;
+                if (as_is)
+                    colour = texel & 0x7FFF;
+                else if constexpr (kShaded)
+                    colour = modulate(texel, fr[k], fg[k], fb[k]);
+                else
+                    colour = modulate(texel, mr, mg, mb);
+                any |= ps.put_textured(line + x + k, colour, texel);
             }
         }
-        uint16_t* dst = line + cx;
-        if (src.disjoint(t, y, cx, cx + n - 1)) {
-            // No store of this span can change a texel it reads.
-            for (int k = 0; k < n; ++k) tc.texel[k] = src.read<kDepth>(at[k], shift[k]);
-            for (int k = n; k < lanes; ++k) tc.texel[k] = 0;
-            tc.colours<kShaded>(lanes, as_is, fr, fg, fb, mr, mg, mb);
-            any |= tc.store<kPlain>(ps, dst, n);
-            continue;
-        }
-        for (int k = 0; k < n; ++k) {
-            const uint16_t texel = src.read<kDepth>(at[k], shift[k]);
-            if (texel == 0) continue;
-            uint16_t colour;
-            if (as_is)
-                colour = texel & 0x7FFF;
-            else if constexpr (kShaded)
-                colour = modulate(texel, fr[k], fg[k], fb[k]);
-            else
-                colour = modulate(texel, mr, mg, mb);
-            any |= ps.put_textured_as<kPlain>(dst + k, colour, texel);
-        }
-    }
-    return any;
+        if (any) mark_row(ps, y);
+    });
 }
 
-// Attribute magnitudes below which every interpolated value converts to int
-// without overflow.
-inline bool small_attributes(const TexVertex* tv) {
-    for (int i = 0; i < 3; ++i)
-        if (tv[i].u < -(1 << 24) || tv[i].u > (1 << 24) || tv[i].v < -(1 << 24) || tv[i].v > (1 << 24))
-            return false;
-    return true;
-}
-
-template <bool kShaded>
-void raster_textured(const RasterTarget& t, const int* xs, const int* ys, const TexVertex* tv,
-                     int clut_x, int clut_y, int texpage, bool raw, bool persp) {
-    Walk w;
-    if (!w.setup(t, xs, ys)) return;
+// Perspective or filtering: pixel by pixel, each attribute evaluated at the
+// pixel on its own. Perspective-correct coordinates are float planes of
+// q, u q and v q; equal weights change nothing and keep the affine values.
+void textured_pixels(const RasterTarget& t, const int* xs, const int* ys, bool sane, const TexPlanes& pl,
+                     bool shaded, int clut_x, int clut_y, int texpage, bool raw, bool persp,
+                     const float* q, const int* us, const int* vs) {
     const PixelState ps(t);
-    if (!persp && !g_texture_filter && small_attributes(tv)) {
-        const TexSource src(texpage, clut_x, clut_y);
-        const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;
-        with_depth(src, [&]<int kDepth>() {
-            with_pipeline(ps, [&]<bool kPlain>() {
-                for (int y = w.y_first; y <= w.y_last; ++y) {
-                    const Row r = w.row(y);
-                    const Span s = span_of(t, r);
-                    if (s.x0 > s.x1) continue;
-                    const float tl = w.t_long(y), ts = w.t_short(y);
-                    const EdgeAttr el = edge_attr(tv[w.top], tv[w.bot], tl, kShaded, false);
-                    const EdgeAttr es =
-                        edge_attr(tv[w.short_from(r)], tv[w.short_to(r)], ts, kShaded, false);
-                    if (textured_span<kShaded, kDepth, kPlain>(src, ps, t, y, s, s.long_left ? el : es,
-                                                               s.long_left ? es : el, raw, mr, mg, mb))
-                        mark_row(ps, y);
-                }
-            });
-        });
-        return;
-    }
-    // Perspective, filtering or huge coordinates: pixel by pixel with the
-    // checked conversions.
     const bool filter = g_texture_filter != 0;
     const float a = bilinear_offset(t.scale);
     const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;
-    for (int y = w.y_first; y <= w.y_last; ++y) {
-        const Row r = w.row(y);
-        const Span s = span_of(t, r);
-        if (s.x0 > s.x1) continue;
-        const float tl = w.t_long(y), ts = w.t_short(y);
-        const EdgeAttr el = edge_attr(tv[w.top], tv[w.bot], tl, kShaded, persp);
-        const EdgeAttr es = edge_attr(tv[w.short_from(r)], tv[w.short_to(r)], ts, kShaded, persp);
-        const EdgeAttr& L = s.long_left ? el : es;
-        const EdgeAttr& R = s.long_left ? es : el;
-        const float width = (float)(s.xr - s.xl);
-        uint16_t* line = t.pixels + (size_t)y * t.stride;
+    if (persp && q[0] == q[1] && q[1] == q[2]) persp = false;
+    // Float planes for perspective: value at (x, y) = f0 + fx (x - x0) + fy (y - y0).
+    struct FPlane {
+        float f0, fx, fy;
+    } fq{}, fu{}, fv{};
+    if (persp) {
+        const double ex1 = (double)xs[1] - xs[0], ey1 = (double)ys[1] - ys[0];
+        const double ex2 = (double)xs[2] - xs[0], ey2 = (double)ys[2] - ys[0];
+        const double area = ex1 * ey2 - ex2 * ey1;
+        auto fplane = [&](double a0, double a1, double a2) {
+            const double d1 = a1 - a0, d2 = a2 - a0;
+            return FPlane{(float)a0, (float)((d1 * ey2 - d2 * ey1) / area),
+                          (float)((d2 * ex1 - d1 * ex2) / area)};
+        };
+        fq = fplane(q[0], q[1], q[2]);
+        fu = fplane((double)us[0] * q[0], (double)us[1] * q[1], (double)us[2] * q[2]);
+        fv = fplane((double)vs[0] * q[0], (double)vs[1] * q[1], (double)vs[2] * q[2]);
+    }
+    walk(t, xs, ys, sane, [&](int y, int x0, int x1) {
+        uint16_t* line = row_ptr(t, y);
+        const float dy = (float)(y - ys[0]);
         bool any = false;
-        for (int x = s.x0; x <= s.x1; ++x) {
-            const float p = (float)(x - s.xl) / width;
-            float u = L.u + (R.u - L.u) * p;
-            float v = L.v + (R.v - L.v) * p;
+        for (int x = x0; x <= x1; ++x) {
+            const uint32_t ufix = pl.u.at(x, y), vfix = pl.v.at(x, y);
+            // Continuous coordinates: the plane without its rounding half.
+            float u = (float)(int32_t)(ufix - 2048u) * (1.0f / 4096.0f);
+            float v = (float)(int32_t)(vfix - 2048u) * (1.0f / 4096.0f);
+            bool affine = true;
             if (persp) {
-                const float q = L.q + (R.q - L.q) * p;
-                if (q > 1e-12f) {
-                    u = (L.uq + (R.uq - L.uq) * p) / q;
-                    v = (L.vq + (R.vq - L.vq) * p) / q;
+                const float dx = (float)(x - xs[0]);
+                const float qq = fq.f0 + fq.fx * dx + fq.fy * dy;
+                if (qq > 1e-12f) {
+                    u = (fu.f0 + fu.fx * dx + fu.fy * dy) / qq;
+                    v = (fv.f0 + fv.fx * dx + fv.fy * dy) / qq;
+                    affine = false;
                 }
             }
-            const uint16_t texel =
-                filter ? texel_fetch_bilinear(u + a, v + a, texpage, clut_x, clut_y)
-                       : texel_fetch(ftoi(u) & 0xFF, ftoi(v) & 0xFF, texpage, clut_x, clut_y);
+            uint16_t texel;
+            if (filter)
+                texel = texel_fetch_bilinear(u + a, v + a, texpage, clut_x, clut_y);
+            else if (affine)
+                texel = texel_fetch(texcoord(ufix), texcoord(vfix), texpage, clut_x, clut_y);
+            else
+                texel = texel_fetch(ftoi(floorf(u + 0.5f)) & 0xFF, ftoi(floorf(v + 0.5f)) & 0xFF, texpage,
+                                    clut_x, clut_y);
             if (texel == 0) continue;
             uint16_t colour;
-            if (raw) {
+            if (raw)
                 colour = texel & 0x7FFF;
-            } else if (kShaded) {
-                colour = modulate(texel, clamp31(ftoi(L.r + (R.r - L.r) * p)),
-                                  clamp31(ftoi(L.g + (R.g - L.g) * p)),
-                                  clamp31(ftoi(L.b + (R.b - L.b) * p)));
-            } else {
+            else if (shaded)
+                colour = modulate(texel, channel5(pl.r.at(x, y)), channel5(pl.g.at(x, y)),
+                                  channel5(pl.b.at(x, y)));
+            else
                 colour = modulate(texel, mr, mg, mb);
-            }
             any |= ps.put_textured(line + x, colour, texel);
         }
         if (any) mark_row(ps, y);
-    }
+    });
 }
 
-inline void fill_perspective(TexVertex* tv, bool persp, const float* q) {
-    for (int i = 0; i < 3; ++i) {
-        tv[i].q = persp ? q[i] : 0.0f;
-        tv[i].uq = persp ? (float)tv[i].u * q[i] : 0.0f;
-        tv[i].vq = persp ? (float)tv[i].v * q[i] : 0.0f;
+void raster_textured(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
+                     const uint32_t* cs, bool shaded, int clut_x, int clut_y, int texpage, bool raw,
+                     bool persp, const float* q) {
+    const bool sane = sane_coords(xs, ys);
+    const Solver solver(xs, ys, sane);
+    TexPlanes pl;
+    pl.u = solver.plane(us[0], us[1], us[2], sane_attr(us[0], us[1], us[2]));
+    pl.v = solver.plane(vs[0], vs[1], vs[2], sane_attr(vs[0], vs[1], vs[2]));
+    const bool colours = shaded && !raw;
+    if (colours) {
+        pl.r = solver.plane((int)(cs[0] & 0xFF), (int)(cs[1] & 0xFF), (int)(cs[2] & 0xFF), true);
+        pl.g = solver.plane((int)((cs[0] >> 8) & 0xFF), (int)((cs[1] >> 8) & 0xFF), (int)((cs[2] >> 8) & 0xFF),
+                            true);
+        pl.b = solver.plane((int)((cs[0] >> 16) & 0xFF), (int)((cs[1] >> 16) & 0xFF),
+                            (int)((cs[2] >> 16) & 0xFF), true);
     }
+    if (persp || g_texture_filter) {
+        textured_pixels(t, xs, ys, sane, pl, colours, clut_x, clut_y, texpage, raw, persp, q, us, vs);
+        return;
+    }
+    const TexSource src(texpage, clut_x, clut_y);
+    with_depth(src, [&]<int kDepth>() {
+        if (colours)
+            textured_spans<true, kDepth>(t, xs, ys, sane, pl, src, raw);
+        else
+            textured_spans<false, kDepth>(t, xs, ys, sane, pl, src, raw);
+    });
 }
 
 }  // namespace
@@ -432,11 +461,10 @@ void raster_textured_triangle(const RasterTarget& t, int x0, int y0, int u0, int
                               int y1, int u1, int v1, int x2, int y2, int u2, int v2, int clut_x,
                               int clut_y, int texpage, bool persp, float q0, float q1, float q2) {
     const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    TexVertex tv[3] = {{u0, v0, 0, 0, 0, 0, 0, 0}, {u1, v1, 0, 0, 0, 0, 0, 0},
-                       {u2, v2, 0, 0, 0, 0, 0, 0}};
+    const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
     const float q[3] = {q0, q1, q2};
-    fill_perspective(tv, persp, q);
-    raster_textured<false>(t, xs, ys, tv, clut_x, clut_y, texpage, g_raw_texture != 0, persp);
+    raster_textured(t, xs, ys, us, vs, nullptr, false, clut_x, clut_y, texpage, g_raw_texture != 0, persp,
+                    q);
 }
 
 void raster_shaded_textured_triangle(const RasterTarget& t, int x0, int y0, int u0, int v0,
@@ -445,19 +473,10 @@ void raster_shaded_textured_triangle(const RasterTarget& t, int x0, int y0, int 
                                      int clut_y, int texpage, int raw, bool persp, float q0,
                                      float q1, float q2) {
     const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    const uint32_t cs[3] = {c0, c1, c2};
     const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
-    TexVertex tv[3];
-    for (int i = 0; i < 3; ++i) {
-        tv[i].u = us[i];
-        tv[i].v = vs[i];
-        tv[i].r = (int)((cs[i] >> 3) & 0x1F);
-        tv[i].g = (int)((cs[i] >> 11) & 0x1F);
-        tv[i].b = (int)((cs[i] >> 19) & 0x1F);
-    }
+    const uint32_t cs[3] = {c0, c1, c2};
     const float q[3] = {q0, q1, q2};
-    fill_perspective(tv, persp, q);
-    raster_textured<true>(t, xs, ys, tv, clut_x, clut_y, texpage, raw != 0, persp);
+    raster_textured(t, xs, ys, us, vs, cs, true, clut_x, clut_y, texpage, raw != 0, persp, q);
 }
 
 namespace {
@@ -534,8 +553,8 @@ void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint1
     consume_hints();
 }
 
-void sw_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2,
-                              int y2, uint16_t c2) {
+void sw_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
+                              int y2, uint32_t c2) {
     const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
     for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
         raster_gouraud_triangle(t, x[0], y[0], c0, x[1], y[1], c1, x[2], y[2], c2);
