@@ -119,23 +119,28 @@ std::vector<Case> make_cases() {
     return cases;
 }
 
-// Runs the case until about 0.4 s have passed.
+// The best of five runs of about 0.08 s each: other work on the machine
+// only ever slows a run down.
 double pixels_per_second(const Case& c) {
     using clock = std::chrono::steady_clock;
-    long pixels = 0;
+    double best = 0.0;
     int i = 0;
     c.before();
-    const auto start = clock::now();
-    double elapsed = 0.0;
-    do {
-        for (int k = 0; k < 64; ++k) {
-            c.draw(i++);
-            pixels += c.pixels;
-        }
-        elapsed = std::chrono::duration<double>(clock::now() - start).count();
-    } while (elapsed < 0.4);
+    for (int run = 0; run < 5; ++run) {
+        long pixels = 0;
+        const auto start = clock::now();
+        double elapsed = 0.0;
+        do {
+            for (int k = 0; k < 64; ++k) {
+                c.draw(i++);
+                pixels += c.pixels;
+            }
+            elapsed = std::chrono::duration<double>(clock::now() - start).count();
+        } while (elapsed < 0.08);
+        if ((double)pixels / elapsed > best) best = (double)pixels / elapsed;
+    }
     c.after();
-    return (double)pixels / elapsed;
+    return best;
 }
 
 }  // namespace

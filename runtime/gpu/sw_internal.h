@@ -166,26 +166,6 @@ struct PixelState {
         *dst = (uint16_t)(r | (t & 0x8000) | set);
         return true;
     }
-
-    template <bool kPlain>
-    inline bool put_as(uint16_t* dst, uint16_t src) const {
-        if constexpr (kPlain) {
-            *dst = (uint16_t)(src | set);
-            return true;
-        } else {
-            return put(dst, src);
-        }
-    }
-
-    template <bool kPlain>
-    inline bool put_textured_as(uint16_t* dst, uint16_t colour, uint16_t t) const {
-        if constexpr (kPlain) {
-            *dst = (uint16_t)(colour | (t & 0x8000) | set);
-            return true;
-        } else {
-            return put_textured(dst, colour, t);
-        }
-    }
 };
 
 // Calls f.template operator()<plain>() for the draw's pipeline.
@@ -197,14 +177,9 @@ inline void with_pipeline(const PixelState& ps, F&& f) {
         f.template operator()<false>();
 }
 
-// Span work is done in chunks: attributes for up to kChunk pixels first
-// (independent per pixel, so the compiler can vectorise them), then the
-// texel fetches and stores.
+// Span work is done in chunks of up to kChunk pixels: colours first, then
+// the store.
 constexpr int kChunk = 64;
-
-// Attribute lanes computed for a chunk of n pixels: whole vectors, so the
-// scalar tail never runs. The extra lanes are never used.
-inline int chunk_lanes(int n) { return (n + 7) & ~7; }
 
 inline void mark_row(const PixelState& ps, int y) {
     if (ps.mark) gpu_vram_dirty_mark_row_impl(y);
@@ -323,26 +298,6 @@ struct TexSource {
             return false;
         return true;
     }
-
-    bool disjoint(const RasterTarget& t, int y, int x0, int x1) const { return disjoint_box(t, y, y, x0, x1); }
-
-    template <int kDepth>
-    inline uint16_t fetch(int u, int v) const {
-        if (window) {
-            u = (u & keep_u) | set_u;
-            v = (v & keep_v) | set_v;
-        }
-        const uint16_t* line = vram + (size_t)((v + ybit) & 511) * 1024;
-        if constexpr (kDepth == 0) {
-            const uint16_t word = line[(base + (u >> 2)) & 1023];
-            return clut[(clut_x + ((word >> ((u & 3) * 4)) & 0xF)) & 1023];
-        } else if constexpr (kDepth == 1) {
-            const uint16_t word = line[(base + (u >> 1)) & 1023];
-            return clut[(clut_x + ((word >> ((u & 1) * 8)) & 0xFF)) & 1023];
-        } else {
-            return line[(base + u) & 1023];
-        }
-    }
 };
 
 // Calls f.template operator()<depth>() for the source's texel depth.
@@ -362,24 +317,22 @@ inline float bilinear_offset(uint32_t scale) {
 
 uint16_t texel_fetch_bilinear(float u, float v, int texpage, int clut_x, int clut_y);
 
-// Texels of one chunk to colours, raw or modulated (factors per pixel or
-// one for all), and stores: whole vectors of lanes, the texels of lanes
-// past the chunk being 0. Plain pipelines store every lane of the chunk,
-// keeping the old pixel where the texel is transparent.
+// The texels of one chunk and their colours, raw or modulated (factors per
+// pixel or one for all), for a span store.
 struct TexelChunk {
     uint16_t texel[kChunk];
     uint16_t colour[kChunk];
 
     template <bool kPerPixel>
-    inline void colours(int lanes, bool as_is, const uint16_t* fr, const uint16_t* fg,
+    inline void colours(int n, bool as_is, const uint16_t* fr, const uint16_t* fg,
                         const uint16_t* fb, int mr, int mg, int mb) {
         if (as_is) {
-            for (int k = 0; k < lanes; ++k) colour[k] = texel[k] & 0x7FFF;
+            for (int k = 0; k < n; ++k) colour[k] = texel[k] & 0x7FFF;
             return;
         }
         // 16-bit arithmetic throughout: channel times factor is at most 31 * 31.
         const uint16_t cr = (uint16_t)mr, cg = (uint16_t)mg, cb = (uint16_t)mb;
-        for (int k = 0; k < lanes; ++k) {
+        for (int k = 0; k < n; ++k) {
             const uint16_t t = texel[k];
             uint16_t r = (uint16_t)((uint16_t)((t & 31) * (kPerPixel ? fr[k] : cr)) >> 4);
             uint16_t g = (uint16_t)((uint16_t)(((t >> 5) & 31) * (kPerPixel ? fg[k] : cg)) >> 4);
@@ -388,25 +341,6 @@ struct TexelChunk {
             g = g > 31 ? (uint16_t)31 : g;
             b = b > 31 ? (uint16_t)31 : b;
             colour[k] = (uint16_t)(r | (g << 5) | (b << 10));
-        }
-    }
-
-    template <bool kPlain, class PS>
-    inline bool store(const PS& ps, uint16_t* dst, int n) const {
-        if constexpr (kPlain) {
-            const uint16_t set = ps.set;
-            unsigned drawn = 0;
-            for (int k = 0; k < n; ++k) {
-                const uint16_t t = texel[k];
-                dst[k] = t ? (uint16_t)(colour[k] | (t & 0x8000) | set) : dst[k];
-                drawn |= t;
-            }
-            return drawn != 0;
-        } else {
-            bool any = false;
-            for (int k = 0; k < n; ++k)
-                if (texel[k]) any |= ps.put_textured(dst + k, colour[k], texel[k]);
-            return any;
         }
     }
 };

@@ -170,8 +170,9 @@ TEST_F(SwGouraud, KeepsChannelsApartAndClearsBit15) {
     check_vram("tri_gouraud_flat");
 }
 
-// The incremental spans (long ones in chunks, clipped ones starting
-// mid-plane) against the plane evaluated at each pixel on its own.
+// The incremental spans (packed and per channel, long ones in chunks,
+// clipped ones starting mid-plane) against the plane evaluated at each
+// pixel on its own.
 TEST_F(SwGouraud, SteppedSpansMatchThePlaneAtEveryPixel) {
     uint32_t seed = 99;
     auto next = [&seed](int n) {
@@ -190,6 +191,11 @@ TEST_F(SwGouraud, SteppedSpansMatchThePlaneAtEveryPixel) {
             xs[i] = next(span) - 20;
             ys[i] = next(span < 500 ? span : 500) - 20;
             cs[i] = (uint32_t)next(1 << 24);
+        }
+        if (round >= 34) {
+            // A vertex far outside VRAM: the per-channel clamped form.
+            xs[2] = 30000 - next(60000);
+            ys[2] = 20000 + next(20000);
         }
         if (round % 3 == 0) sw_set_draw_area(5, 7, 700, 400);
         sw_draw_gouraud_triangle(xs[0], ys[0], cs[0], xs[1], ys[1], cs[1], xs[2], ys[2], cs[2]);
@@ -329,10 +335,13 @@ TEST_F(SwTexturedTriangle, EqualPerspectiveWeightsMatchTheAffinePath) {
     EXPECT_EQ(fnv1a64(vram, 1024 * 64), fnv1a64(affine.data(), 1024 * 64));
 }
 
-// The span loops have a chunked form (long spans, texels read before the
-// stores when the stores cannot touch them) and a pixel-by-pixel form (short
-// spans, perspective). Weights of 1 give the affine mapping through the
-// pixel-by-pixel form: both must agree on every pixel.
+// The span loops have a packed form (attributes that stay in 0..255), a
+// clamped form (one accumulator per attribute: far vertices, coordinates
+// beyond 255), each pixel by pixel or in chunks (long spans, texels read
+// before the stores when the stores cannot touch them), and a
+// pixel-by-pixel form that evaluates every attribute at the pixel
+// (perspective, filtering). Weights of 1 give the affine mapping through
+// the last one: all must agree on every pixel.
 TEST_F(SwTexturedTriangle, ChunkedAndPixelByPixelSpansAgree) {
     // Noise over VRAM: textures, CLUTs and mask bits everywhere.
     uint32_t seed = 12345;
@@ -341,21 +350,32 @@ TEST_F(SwTexturedTriangle, ChunkedAndPixelByPixelSpansAgree) {
         vram[i] = (uint16_t)(seed >> 16);
     }
     const std::vector<uint16_t> start(vram, vram + 1024 * 512);
+    enum Shape { kUsual, kFarVertex, kWideUv };
     struct Case {
         int texpage, clut_x, clut_y;
         bool shaded;
         int semi, check, set;
         int dx, dy;  // where the triangle lands
+        Shape shape;
+        uint32_t window;
     };
     const Case cases[] = {
-        {9, 0, 500, false, -1, 0, 0, 0, 0},
-        {10 | (1 << 7), 256, 501, true, -1, 0, 1, 300, 40},
-        {8 | (2 << 7), 0, 0, false, 1, 0, 0, 20, 260},
-        {8 | (2 << 7), 0, 0, true, 0, 1, 0, 100, 100},
-        {0x10 | (3 << 7), 0, 0, true, 3, 1, 1, 40, 10},
+        {9, 0, 500, false, -1, 0, 0, 0, 0, kUsual, 0},
+        {10 | (1 << 7), 256, 501, true, -1, 0, 1, 300, 40, kUsual, 0},
+        {8 | (2 << 7), 0, 0, false, 1, 0, 0, 20, 260, kUsual, 0},
+        {8 | (2 << 7), 0, 0, true, 0, 1, 0, 100, 100, kUsual, 0},
+        {0x10 | (3 << 7), 0, 0, true, 3, 1, 1, 40, 10, kUsual, 0},
         // Drawn over its own page and CLUT: stores feed later texel reads.
-        {1, 60, 5, false, -1, 0, 0, 40, 0},
-        {0 | (2 << 7), 0, 0, true, 2, 0, 0, 10, 3},
+        {1, 60, 5, false, -1, 0, 0, 40, 0, kUsual, 0},
+        {0 | (2 << 7), 0, 0, true, 2, 0, 0, 10, 3, kUsual, 0},
+        // Texture window: mask 0x1F / offset 3 in x, mask 7 / offset 2 in y.
+        {9, 0, 500, true, -1, 0, 0, 60, 30, kUsual, 0x1Fu | (7u << 5) | (3u << 10) | (2u << 15)},
+        {8 | (2 << 7), 0, 0, false, 1, 1, 0, 60, 30, kUsual, 0x1Fu | (3u << 10)},
+        // The clamped form.
+        {9, 0, 500, true, -1, 0, 0, 200, 50, kFarVertex, 0},
+        {8 | (2 << 7), 0, 0, false, 2, 1, 1, 200, 50, kFarVertex, 0},
+        {10 | (1 << 7), 256, 501, true, -1, 0, 0, 20, 20, kWideUv, 0},
+        {8 | (2 << 7), 0, 0, false, -1, 0, 0, 20, 20, kWideUv, 0},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -366,15 +386,27 @@ TEST_F(SwTexturedTriangle, ChunkedAndPixelByPixelSpansAgree) {
             sw_set_semi_transparency(c.semi >= 0, c.semi >= 0 ? c.semi : 0);
             sw_set_mask_bits(c.set, c.check);
             sw_set_color_modulation(200, 90, 140, 0);
+            sw_set_texture_window(c.window);
             if (pass == 1) sw_set_perspective_triangle(1, 1.0f, 1.0f, 1.0f);
             const int x = c.dx, y = c.dy;
+            int xs[3] = {x + 3, x + 230, x + 70}, ys[3] = {y + 1, y + 40, y + 200};
+            int us[3] = {5, 250, 30}, vs[3] = {9, 60, 240};
+            if (c.shape == kFarVertex) {
+                xs[1] = x + 40000;
+                ys[1] = y + 30000;
+                us[1] = 255;
+                vs[1] = 0;
+            } else if (c.shape == kWideUv) {
+                us[1] = 700;
+                vs[2] = -300;
+            }
             if (c.shaded)
-                sw_draw_shaded_textured_triangle(x + 3, y + 1, 5, 9, 0x20FF80, x + 230, y + 40, 250,
-                                                 60, 0xFF2040, x + 70, y + 200, 30, 240, 0x808080,
-                                                 c.clut_x, c.clut_y, c.texpage, 0);
+                sw_draw_shaded_textured_triangle(xs[0], ys[0], us[0], vs[0], 0x20FF80, xs[1], ys[1], us[1], vs[1],
+                                                 0xFF2040, xs[2], ys[2], us[2], vs[2], 0x808080, c.clut_x, c.clut_y,
+                                                 c.texpage, 0);
             else
-                sw_draw_textured_triangle(x + 3, y + 1, 5, 9, x + 230, y + 40, 250, 60, x + 70,
-                                          y + 200, 30, 240, c.clut_x, c.clut_y, c.texpage);
+                sw_draw_textured_triangle(xs[0], ys[0], us[0], vs[0], xs[1], ys[1], us[1], vs[1], xs[2], ys[2], us[2],
+                                          vs[2], c.clut_x, c.clut_y, c.texpage);
             result[pass].assign(vram, vram + 1024 * 512);
         }
         EXPECT_EQ(fnv1a64(result[0].data(), result[0].size()),
