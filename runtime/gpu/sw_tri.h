@@ -84,6 +84,7 @@ struct Tri {
     int cl, cr;         // writable columns, inclusive
     bool sane;          // coordinates within kSaneCoord
     bool small;         // coordinates within kPackCoord
+    int64_t s_long, s_upper, s_lower;  // 32.32 slopes: top-bottom, top-middle, middle-bottom
 
     // False when no row is drawn.
     bool setup(const RasterTarget& t, const int* x, const int* y) {
@@ -109,7 +110,13 @@ struct Tri {
         last = std::min(ys[bot] - 1, clip_bottom(t));
         cl = clip_left(t);
         cr = clip_right(t);
-        return first <= last;
+        if (first > last) return false;
+        // All three up front: their divisions overlap with the rest of the
+        // set-up instead of each waiting at the start of its half.
+        s_long = edge_slope(xs[top], ys[top], xs[bot], ys[bot], sane);
+        s_upper = ys[mid] > ys[top] ? edge_slope(xs[top], ys[top], xs[mid], ys[mid], sane) : 0;
+        s_lower = ys[bot] > ys[mid] ? edge_slope(xs[mid], ys[mid], xs[bot], ys[bot], sane) : 0;
+        return true;
     }
     int rows() const { return ys[bot] - ys[top]; }
 };
@@ -120,10 +127,9 @@ template <class Span>
 inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
     const int xT = tri.xs[tri.top], yT = tri.ys[tri.top];
     const int xM = tri.xs[tri.mid], yM = tri.ys[tri.mid];
-    const int xB = tri.xs[tri.bot], yB = tri.ys[tri.bot];
     const int cl = tri.cl, cr = tri.cr;
     const size_t stride = t.stride;
-    const int64_t s_long = edge_slope(xT, yT, xB, yB, tri.sane);
+    const int64_t s_long = tri.s_long;
     int64_t a_long = edge_start(xT, yT, s_long, tri.first);
     uint16_t* line = t.pixels + (size_t)tri.first * stride;
     auto rows = [&](int y0, int y1, int64_t a_short, int64_t s_short) {
@@ -138,15 +144,9 @@ inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
         }
     };
     const int upper_last = std::min(yM - 1, tri.last);
-    if (tri.first <= upper_last) {
-        const int64_t s = edge_slope(xT, yT, xM, yM, tri.sane);
-        rows(tri.first, upper_last, edge_start(xT, yT, s, tri.first), s);
-    }
+    if (tri.first <= upper_last) rows(tri.first, upper_last, edge_start(xT, yT, tri.s_upper, tri.first), tri.s_upper);
     const int lower_first = std::max(yM, tri.first);
-    if (lower_first <= tri.last) {
-        const int64_t s = edge_slope(xM, yM, xB, yB, tri.sane);
-        rows(lower_first, tri.last, edge_start(xM, yM, s, lower_first), s);
-    }
+    if (lower_first <= tri.last) rows(lower_first, tri.last, edge_start(xM, yM, tri.s_lower, lower_first), tri.s_lower);
 }
 
 // One attribute as a plane over the triangle, in 20.12 fixed point with the
