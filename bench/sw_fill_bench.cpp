@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,14 +48,22 @@ void make_textures() {
 
 constexpr int kPage4 = 10;                 // x 640, 4-bit
 constexpr int kPage15 = 12 | (2 << 7);     // x 768, 15-bit
+constexpr int kSpots = 1024;
 
 std::vector<Case> make_cases() {
     std::vector<Case> cases;
     auto none = [] {};
     for (int size : {256, 32, 8}) {
         const long area = (long)size * size;
-        auto px = [size](int i) { return (i * 37) % (640 - size); };
-        auto py = [size](int i) { return ((i + 5) * 37) % (640 - size) % (512 - size); };
+        // Positions from a table: the harness must not spend divisions of
+        // its own on every draw.
+        auto spots = std::make_shared<std::vector<int>>(2 * kSpots);
+        for (int i = 0; i < kSpots; ++i) {
+            (*spots)[2 * i] = (i * 37) % (640 - size);
+            (*spots)[2 * i + 1] = ((i + 5) * 37) % (640 - size) % (512 - size);
+        }
+        auto px = [spots](int i) { return (*spots)[2 * (i & (kSpots - 1))]; };
+        auto py = [spots](int i) { return (*spots)[2 * (i & (kSpots - 1)) + 1]; };
         const int t = size < 256 ? size : 255;
         const std::string n = "_" + std::to_string(size);
 

@@ -345,6 +345,23 @@ struct TexelChunk {
     }
 };
 
+// Modulation by table: entry f * 32 + c is channel c times factor f, >> 4,
+// at most 31 (modulate() below, without the multiplies).
+struct ModTable {
+    uint8_t v[32 * 32];
+    constexpr ModTable() : v() {
+        for (int f = 0; f < 32; ++f)
+            for (int c = 0; c < 32; ++c) v[f * 32 + c] = (uint8_t)((c * f) >> 4 > 31 ? 31 : (c * f) >> 4);
+    }
+};
+inline constexpr ModTable kMod;
+
+// A texel modulated by three fixed factors, given as their kMod rows.
+inline uint16_t modulate_rows(uint16_t t, const uint8_t* mr, const uint8_t* mg, const uint8_t* mb) {
+    return (uint16_t)(mr[t & 31] | (mg[(t >> 5) & 31] << 5) | (mb[(t >> 10) & 31] << 10));
+}
+inline const uint8_t* mod_row(int factor) { return kMod.v + 32 * (factor & 31); }
+
 inline uint16_t modulate(uint16_t t, int mr, int mg, int mb) {
     int r = ((t & 31) * mr) >> 4;
     int g = (((t >> 5) & 31) * mg) >> 4;

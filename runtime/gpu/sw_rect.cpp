@@ -102,15 +102,20 @@ struct ScaledColumns {
 };
 
 // Unfiltered sprite rows: per chunk of columns, the texel columns once,
-// then per row the fetches, colours and the store. row_v(i) is the texel
-// row of box row i.
-template <int kDepth, class Columns, class RowV>
-void sprite_rows(const RasterTarget& t, const PixelState& ps, const TexSource& src, const BoxClip& c,
+// then per row the fetches, colours and stores; plain pipelines store each
+// pixel as it is read, others through the span store where no store can
+// reach the page or CLUT, else pixel by pixel. row_v(i) is the texel row
+// of box row i.
+template <int kDepth, bool kPlain, class Columns, class RowV>
+void sprite_rows(const RasterTarget& t, const PixelState& ps, const TexSource& source, const BoxClip& c,
                  int x, int y, const Columns& columns, RowV&& row_v) {
+    const TexSource src = source;
     const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;
+    const uint8_t *rr = mod_row(mr), *rg = mod_row(mg), *rb = mod_row(mb);
     // Factors of 16 leave texels as they are.
     const bool as_is = g_raw_texture != 0 || (mr == 16 && mg == 16 && mb == 16);
-    const SpanStore store = span_store(ps, true);
+    const uint16_t set = ps.set;
+    const SpanStore store = kPlain ? nullptr : span_store(ps, true);
     const bool apart = src.disjoint_box(t, y + c.i0, y + c.i1, x + c.j0, x + c.j1);
     int cols[kChunk], at[kChunk], shift[kChunk];
     TexelChunk tc;
@@ -122,16 +127,36 @@ void sprite_rows(const RasterTarget& t, const PixelState& ps, const TexSource& s
             const int tv = row_v(i);
             for (int m = 0; m < n; ++m) at[m] = src.where<kDepth>(cols[m], tv, &shift[m]);
             bool any = false;
-            if (apart) {
+            if (kPlain && apart && n >= 16) {
+                // Long runs in stages that vectorise: reads, colours, and a
+                // store that keeps the pixel where the texel is 0.
+                for (int m = 0; m < n; ++m) tc.texel[m] = src.read<kDepth>(at[m], shift[m]);
+                tc.colours<false>(n, as_is, nullptr, nullptr, nullptr, mr, mg, mb);
+                uint16_t drawn = 0;
+                for (int m = 0; m < n; ++m) {
+                    const uint16_t texel = tc.texel[m];
+                    dst[m] = texel ? (uint16_t)(tc.colour[m] | (texel & 0x8000) | set) : dst[m];
+                    drawn |= texel;
+                }
+                any = drawn != 0;
+            } else if constexpr (kPlain) {
+                for (int m = 0; m < n; ++m) {
+                    const uint16_t texel = src.read<kDepth>(at[m], shift[m]);
+                    if (texel == 0) continue;
+                    const uint16_t colour = as_is ? (uint16_t)(texel & 0x7FFF) : modulate_rows(texel, rr, rg, rb);
+                    dst[m] = (uint16_t)(colour | (texel & 0x8000) | set);
+                    any = true;
+                }
+            } else if (apart) {
                 // No store of this sprite can change a texel it reads.
                 for (int m = 0; m < n; ++m) tc.texel[m] = src.read<kDepth>(at[m], shift[m]);
                 tc.colours<false>(n, as_is, nullptr, nullptr, nullptr, mr, mg, mb);
-                any = store(dst, tc.colour, tc.texel, n, ps.set);
+                any = store(dst, tc.colour, tc.texel, n, set);
             } else {
                 for (int m = 0; m < n; ++m) {
                     const uint16_t texel = src.read<kDepth>(at[m], shift[m]);
                     if (texel == 0) continue;
-                    const uint16_t colour = as_is ? (uint16_t)(texel & 0x7FFF) : modulate(texel, mr, mg, mb);
+                    const uint16_t colour = as_is ? (uint16_t)(texel & 0x7FFF) : modulate_rows(texel, rr, rg, rb);
                     any |= ps.put_textured(dst + m, colour, texel);
                 }
             }
@@ -153,7 +178,9 @@ void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int
         const TexSource src(texpage, clut_x, clut_y);
         const UnitColumns columns{u, k};
         with_depth(src, [&]<int kDepth>() {
-            sprite_rows<kDepth>(t, ps, src, c, x, y, columns, [&](int i) { return (v + i / k) & 0xFF; });
+            with_pipeline(ps, [&]<bool kPlain>() {
+                sprite_rows<kDepth, kPlain>(t, ps, src, c, x, y, columns, [&](int i) { return (v + i / k) & 0xFF; });
+            });
         });
         return;
     }
@@ -183,8 +210,10 @@ void raster_textured_rect_scaled(const RasterTarget& t, int x, int y, int w, int
         const TexSource src(texpage, clut_x, clut_y);
         const ScaledColumns columns{u0, du, w};
         with_depth(src, [&]<int kDepth>() {
-            sprite_rows<kDepth>(t, ps, src, c, x, y, columns,
-                                [&](int i) { return (int)((v0 + ((int64_t)dv * i) / h) & 0xFF); });
+            with_pipeline(ps, [&]<bool kPlain>() {
+                sprite_rows<kDepth, kPlain>(t, ps, src, c, x, y, columns,
+                                            [&](int i) { return (int)((v0 + ((int64_t)dv * i) / h) & 0xFF); });
+            });
         });
         return;
     }

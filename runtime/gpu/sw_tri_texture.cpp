@@ -115,17 +115,6 @@ void textured_spans(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
     });
 }
 
-// Modulation by table: entry f * 32 + c is channel c times factor f, >> 4,
-// at most 31.
-struct ModTable {
-    uint8_t v[32 * 32];
-    constexpr ModTable() : v() {
-        for (int f = 0; f < 32; ++f)
-            for (int c = 0; c < 32; ++c) v[f * 32 + c] = (uint8_t)((c * f) >> 4 > 31 ? 31 : (c * f) >> 4);
-    }
-};
-constexpr ModTable kMod;
-
 // Everything a packed span needs, passed by value so it stays in
 // registers.
 struct TexSpanArgs {
@@ -170,7 +159,7 @@ inline uint16_t packed_colour(const TexSpanArgs& g, uint16_t t, uint64_t f) {
         return (uint16_t)(m[((f >> 10) & 0x3E0) | (t & 31)] | (m[((f >> 31) & 0x3E0) | ((t >> 5) & 31)] << 5) |
                           (m[((f >> 52) & 0x3E0) | ((t >> 10) & 31)] << 10));
     } else {
-        return (uint16_t)(g.mod_r[t & 31] | (g.mod_g[(t >> 5) & 31] << 5) | (g.mod_b[(t >> 10) & 31] << 10));
+        return modulate_rows(t, g.mod_r, g.mod_g, g.mod_b);
     }
 }
 
