@@ -287,7 +287,7 @@ inline Packed pack(const Plane* p0, const Plane* p1 = nullptr, const Plane* p2 =
     return k;
 }
 
-// Packed reads. The 5-bit channels (bits 15-19 of each plane) gathered by
+// Packed colour read: the 5-bit channels (bits 15-19 of each plane) gathered by
 // one multiply: after the mask they sit at bits 0, 21 and 42; times
 // 1 + 2^16 + 2^32 they land side by side at bits 32-46 with no other
 // product overlapping them.
@@ -295,9 +295,6 @@ inline uint16_t packed_rgb555(uint64_t p) {
     const uint64_t x = (p >> 15) & 0x00007C0003E0001FULL;
     return (uint16_t)(((x * 0x0000000100010001ULL) >> 32) & 0x7FFF);
 }
-inline int packed_factor(uint64_t p, int i) { return (int)((p >> (15 + 21 * i)) & 31); }
-inline int packed_u(uint64_t p) { return (int)((p >> 12) & 0xFF); }
-inline int packed_v(uint64_t p) { return (int)((p >> 33) & 0xFF); }
 
 // A colour channel plane's value reduced to the 5 bits the VRAM holds:
 // (v >> 12) clamped to 0..255, then >> 3.
