@@ -67,17 +67,13 @@ std::vector<Case> make_cases() {
         const int t = size < 256 ? size : 255;
         const std::string n = "_" + std::to_string(size);
 
-        cases.push_back({"sw_flat_triangle" + n, area, none, [=](int i) {
-                             const int x = px(i), y = py(i);
-                             sw_draw_flat_triangle(x, y, x + size, y, x, y + size, 0x1234);
-                             sw_draw_flat_triangle(x + size, y, x, y + size, x + size, y + size, 0x1234);
-                         }, none});
-        cases.push_back({"sw_flat_triangle_semi" + n, area, [] { sw_set_semi_transparency(1, 0); },
-                         [=](int i) {
-                             const int x = px(i), y = py(i);
-                             sw_draw_flat_triangle(x, y, x + size, y, x, y + size, 0x1234);
-                             sw_draw_flat_triangle(x + size, y, x, y + size, x + size, y + size, 0x1234);
-                         },
+        auto flat = [=](int i) {
+            const int x = px(i), y = py(i);
+            sw_draw_flat_triangle(x, y, x + size, y, x, y + size, 0x1234);
+            sw_draw_flat_triangle(x + size, y, x, y + size, x + size, y + size, 0x1234);
+        };
+        cases.push_back({"sw_flat_triangle" + n, area, none, flat, none});
+        cases.push_back({"sw_flat_triangle_semi" + n, area, [] { sw_set_semi_transparency(1, 0); }, flat,
                          [] { sw_set_semi_transparency(0, 0); }});
         cases.push_back({"sw_gouraud_triangle" + n, area, none, [=](int i) {
                              const int x = px(i), y = py(i);
@@ -86,44 +82,34 @@ std::vector<Case> make_cases() {
                              sw_draw_gouraud_triangle(x + size, y, 0x00FF00, x, y + size, 0xFF0000,
                                                       x + size, y + size, 0xFFFFFF);
                          }, none});
-        cases.push_back({"sw_textured_triangle_4bit" + n, area, none, [=](int i) {
-                             const int x = px(i), y = py(i);
-                             sw_draw_textured_triangle(x, y, 0, 0, x + size, y, t, 0, x, y + size, 0, t,
-                                                       704, 300, kPage4);
-                             sw_draw_textured_triangle(x + size, y, t, 0, x, y + size, 0, t, x + size,
-                                                       y + size, t, t, 704, 300, kPage4);
-                         }, none});
-        cases.push_back({"sw_textured_triangle_15bit" + n, area, none, [=](int i) {
-                             const int x = px(i), y = py(i);
-                             sw_draw_textured_triangle(x, y, 0, 0, x + size, y, t, 0, x, y + size, 0, t,
-                                                       0, 0, kPage15);
-                             sw_draw_textured_triangle(x + size, y, t, 0, x, y + size, 0, t, x + size,
-                                                       y + size, t, t, 0, 0, kPage15);
-                         }, none});
-        cases.push_back({"sw_shaded_textured_triangle_15bit" + n, area, none, [=](int i) {
-                             const int x = px(i), y = py(i);
-                             sw_draw_shaded_textured_triangle(x, y, 0, 0, 0x808080, x + size, y, t, 0,
-                                                              0x4080C0, x, y + size, 0, t, 0xC08040, 0,
-                                                              0, kPage15, 0);
-                             sw_draw_shaded_textured_triangle(x + size, y, t, 0, 0x4080C0, x, y + size,
-                                                              0, t, 0xC08040, x + size, y + size, t, t,
-                                                              0x808080, 0, 0, kPage15, 0);
-                         }, none});
-        cases.push_back({"sw_shaded_textured_triangle_4bit" + n, area, none, [=](int i) {
-                             const int x = px(i), y = py(i);
-                             sw_draw_shaded_textured_triangle(x, y, 0, 0, 0x808080, x + size, y, t, 0,
-                                                              0x4080C0, x, y + size, 0, t, 0xC08040,
-                                                              704, 300, kPage4, 0);
-                             sw_draw_shaded_textured_triangle(x + size, y, t, 0, 0x4080C0, x, y + size,
-                                                              0, t, 0xC08040, x + size, y + size, t, t,
-                                                              0x808080, 704, 300, kPage4, 0);
-                         }, none});
-        cases.push_back({"sw_sprite_4bit" + n, area, none, [=](int i) {
-                             sw_draw_textured_rect(px(i), py(i), size, size, 0, 0, 704, 300, kPage4);
-                         }, none});
-        cases.push_back({"sw_sprite_15bit" + n, area, none, [=](int i) {
-                             sw_draw_textured_rect(px(i), py(i), size, size, 0, 0, 0, 0, kPage15);
-                         }, none});
+        // Texels of the 4-bit page through its CLUT, or of the 15-bit page.
+        struct Texture {
+            const char* name;
+            int clut_x, clut_y, page;
+        };
+        for (const Texture tex : {Texture{"4bit", 704, 300, kPage4}, Texture{"15bit", 0, 0, kPage15}}) {
+            const std::string tn = std::string("_") + tex.name + n;
+            cases.push_back({"sw_textured_triangle" + tn, area, none, [=](int i) {
+                                 const int x = px(i), y = py(i);
+                                 sw_draw_textured_triangle(x, y, 0, 0, x + size, y, t, 0, x, y + size, 0, t,
+                                                           tex.clut_x, tex.clut_y, tex.page);
+                                 sw_draw_textured_triangle(x + size, y, t, 0, x, y + size, 0, t, x + size,
+                                                           y + size, t, t, tex.clut_x, tex.clut_y, tex.page);
+                             }, none});
+            cases.push_back({"sw_shaded_textured_triangle" + tn, area, none, [=](int i) {
+                                 const int x = px(i), y = py(i);
+                                 sw_draw_shaded_textured_triangle(x, y, 0, 0, 0x808080, x + size, y, t, 0,
+                                                                  0x4080C0, x, y + size, 0, t, 0xC08040,
+                                                                  tex.clut_x, tex.clut_y, tex.page, 0);
+                                 sw_draw_shaded_textured_triangle(x + size, y, t, 0, 0x4080C0, x, y + size,
+                                                                  0, t, 0xC08040, x + size, y + size, t, t,
+                                                                  0x808080, tex.clut_x, tex.clut_y, tex.page, 0);
+                             }, none});
+            cases.push_back({"sw_sprite" + tn, area, none, [=](int i) {
+                                 sw_draw_textured_rect(px(i), py(i), size, size, 0, 0, tex.clut_x, tex.clut_y,
+                                                       tex.page);
+                             }, none});
+        }
     }
     return cases;
 }
