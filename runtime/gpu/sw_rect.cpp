@@ -119,50 +119,64 @@ void sprite_rows(const RasterTarget& t, const PixelState& ps, const TexSource& s
     const bool apart = src.disjoint_box(t, y + c.i0, y + c.i1, x + c.j0, x + c.j1);
     int cols[kChunk], at[kChunk], shift[kChunk];
     TexelChunk tc;
-    for (int cj = c.j0; cj <= c.j1; cj += kChunk) {
-        const int n = std::min(kChunk, c.j1 - cj + 1);
-        columns(cj, n, cols);
-        for (int i = c.i0; i <= c.i1; ++i) {
-            uint16_t* dst = t.pixels + (size_t)(y + i) * t.stride + x + cj;
-            const int tv = row_v(i);
-            for (int m = 0; m < n; ++m) at[m] = src.where<kDepth>(cols[m], tv, &shift[m]);
-            bool any = false;
-            if (kPlain && apart && n >= 16) {
-                // Long runs in stages that vectorise: reads, colours, and a
-                // store that keeps the pixel where the texel is 0.
-                for (int m = 0; m < n; ++m) tc.texel[m] = src.read<kDepth>(at[m], shift[m]);
-                tc.colours<false>(n, as_is, nullptr, nullptr, nullptr, mr, mg, mb);
-                uint16_t drawn = 0;
-                for (int m = 0; m < n; ++m) {
-                    const uint16_t texel = tc.texel[m];
-                    dst[m] = texel ? (uint16_t)(tc.colour[m] | (texel & 0x8000) | set) : dst[m];
-                    drawn |= texel;
-                }
-                any = drawn != 0;
-            } else if constexpr (kPlain) {
-                for (int m = 0; m < n; ++m) {
-                    const uint16_t texel = src.read<kDepth>(at[m], shift[m]);
-                    if (texel == 0) continue;
-                    const uint16_t colour = as_is ? (uint16_t)(texel & 0x7FFF) : modulate_rows(texel, rr, rg, rb);
-                    dst[m] = (uint16_t)(colour | (texel & 0x8000) | set);
-                    any = true;
-                }
-            } else if (apart) {
-                // No store of this sprite can change a texel it reads.
-                for (int m = 0; m < n; ++m) tc.texel[m] = src.read<kDepth>(at[m], shift[m]);
-                tc.colours<false>(n, as_is, nullptr, nullptr, nullptr, mr, mg, mb);
-                any = store(dst, tc.colour, tc.texel, n, set);
-            } else {
-                for (int m = 0; m < n; ++m) {
-                    const uint16_t texel = src.read<kDepth>(at[m], shift[m]);
-                    if (texel == 0) continue;
-                    const uint16_t colour = as_is ? (uint16_t)(texel & 0x7FFF) : modulate_rows(texel, rr, rg, rb);
-                    any |= ps.put_textured(dst + m, colour, texel);
-                }
+    // Box row i, columns cj .. cj + n - 1, with their texel columns in cols.
+    auto run = [&](int i, int cj, int n) {
+        uint16_t* dst = t.pixels + (size_t)(y + i) * t.stride + x + cj;
+        const int tv = row_v(i);
+        for (int m = 0; m < n; ++m) at[m] = src.where<kDepth>(cols[m], tv, &shift[m]);
+        bool any = false;
+        if (kPlain && apart && n >= 16) {
+            // Long runs in stages that vectorise: reads, colours, and a
+            // store that keeps the pixel where the texel is 0.
+            for (int m = 0; m < n; ++m) tc.texel[m] = src.read<kDepth>(at[m], shift[m]);
+            tc.colours<false>(n, as_is, nullptr, nullptr, nullptr, mr, mg, mb);
+            uint16_t drawn = 0;
+            for (int m = 0; m < n; ++m) {
+                const uint16_t texel = tc.texel[m];
+                dst[m] = texel ? (uint16_t)(tc.colour[m] | (texel & 0x8000) | set) : dst[m];
+                drawn |= texel;
             }
-            if (any) mark_row(ps, y + i);
+            any = drawn != 0;
+        } else if constexpr (kPlain) {
+            for (int m = 0; m < n; ++m) {
+                const uint16_t texel = src.read<kDepth>(at[m], shift[m]);
+                if (texel == 0) continue;
+                const uint16_t colour = as_is ? (uint16_t)(texel & 0x7FFF) : modulate_rows(texel, rr, rg, rb);
+                dst[m] = (uint16_t)(colour | (texel & 0x8000) | set);
+                any = true;
+            }
+        } else if (apart) {
+            // No store of this sprite can change a texel it reads.
+            for (int m = 0; m < n; ++m) tc.texel[m] = src.read<kDepth>(at[m], shift[m]);
+            tc.colours<false>(n, as_is, nullptr, nullptr, nullptr, mr, mg, mb);
+            any = store(dst, tc.colour, tc.texel, n, set);
+        } else {
+            for (int m = 0; m < n; ++m) {
+                const uint16_t texel = src.read<kDepth>(at[m], shift[m]);
+                if (texel == 0) continue;
+                const uint16_t colour = as_is ? (uint16_t)(texel & 0x7FFF) : modulate_rows(texel, rr, rg, rb);
+                any |= ps.put_textured(dst + m, colour, texel);
+            }
         }
+        if (any) mark_row(ps, y + i);
+    };
+    if (apart) {
+        // Chunks of columns outside, rows inside: the columns once per chunk.
+        for (int cj = c.j0; cj <= c.j1; cj += kChunk) {
+            const int n = std::min(kChunk, c.j1 - cj + 1);
+            columns(cj, n, cols);
+            for (int i = c.i0; i <= c.i1; ++i) run(i, cj, n);
+        }
+        return;
     }
+    // A sprite that can change its own texels goes in the console's order,
+    // row by row, each row left to right.
+    for (int i = c.i0; i <= c.i1; ++i)
+        for (int cj = c.j0; cj <= c.j1; cj += kChunk) {
+            const int n = std::min(kChunk, c.j1 - cj + 1);
+            columns(cj, n, cols);
+            run(i, cj, n);
+        }
 }
 
 }  // namespace

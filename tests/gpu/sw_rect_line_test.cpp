@@ -100,6 +100,23 @@ TEST_F(SwRect, SpriteOverItsOwnTexelsReadsWhatItWrote) {
     check_vram("sprite_over_clut");
 }
 
+TEST_F(SwRect, WideSpriteOverItsOwnTexelsGoesRowByRow) {
+    // 80 columns (more than one chunk), 15-bit page at x 0, sprite at (0, 1)
+    // from u 10: sprite row 1 reads VRAM row 1 ten columns to the right,
+    // which sprite row 0 has written, as long as it lies within the sprite.
+    auto texel = [](int u, int v) { return (uint16_t)(1 + u + 256 * v); };
+    for (int v = 0; v < 2; ++v)
+        for (int u = 0; u < 256; ++u) vram[v * 1024 + u] = texel(u, v);
+    expected_.assign(vram, vram + 1024 * 512);
+    sw_set_color_modulation(0, 0, 0, 1);  // raw
+    sw_draw_textured_rect(0, 1, 80, 2, 10, 0, 0, 0, 2 << 7);
+    for (int j = 0; j < 80; ++j) {
+        expect(j, 1, texel(10 + j, 0));
+        expect(j, 2, 10 + j < 80 ? texel(20 + j, 0) : texel(10 + j, 1));
+    }
+    check_vram("sprite_wide_self_overlap");
+}
+
 TEST_F(SwRect, SpriteClampBoxWithFiltering) {
     sw_set_texture_filter(1, 0);
     sw_draw_textured_rect(300, 300, 10, 1, 250, 0, 0, 0, kPage15);
