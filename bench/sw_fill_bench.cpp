@@ -1,33 +1,42 @@
 // Fill rate of the software back end at 1x: flat, Gouraud, textured and
-// shaded-textured triangles and sprites, in pixels per second. Each case
-// draws squares as two triangles (or one sprite) so the pixel count is
-// exact. For scale: the console's GPU draws at most about 33 million
-// pixels per second.
+// shaded-textured triangles and sprites, in pixels per second and as a
+// multiple of the console's fill rate. Each case draws squares of the
+// given side as two triangles (or one sprite) so the pixel count is exact:
+// side 8 is two triangles of 32 pixels each, side 32 two of 512.
+//
+// The console's rate is taken as one pixel per system clock, 33.8688
+// million pixels per second (the CPU clock; the GPU runs at 11/7 of it).
+// That is the upper end of what the console's GPU fills for the kinds
+// measured here, so the multiple is a lower bound.
+//
+//   bench_sw_fill                 every case, timed
+//   bench_sw_fill --draws N NAME  N draws of one case, untimed, for
+//                                 callgrind (bench/sw_fill_callgrind.sh);
+//                                 prints the pixels drawn
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "gpu/gpu_vram.h"
 #include "gpu/sw_renderer.h"
 
 namespace {
 
-// Runs draw(i) until about 0.4 s have passed; draw returns the pixels it covered.
-double pixels_per_second(const std::function<long(int)>& draw) {
-    using clock = std::chrono::steady_clock;
-    long pixels = 0;
-    int i = 0;
-    const auto start = clock::now();
-    double elapsed = 0.0;
-    do {
-        for (int k = 0; k < 64; ++k) pixels += draw(i++);
-        elapsed = std::chrono::duration<double>(clock::now() - start).count();
-    } while (elapsed < 0.4);
-    return (double)pixels / elapsed;
-}
+constexpr double kConsolePixelsPerSecond = 33868800.0;
 
-void report(const char* name, double value) { printf("%s %.4g pixels/s\n", name, value); }
+struct Case {
+    std::string name;
+    long pixels;                      // per draw
+    std::function<void()> before;     // state for the case
+    std::function<void(int)> draw;    // one draw of `pixels` pixels
+    std::function<void()> after;
+};
 
 // Textures right of the drawn area (x 0..639): a 4-bit page at x 640 with its
 // CLUT at (704, 300), a 15-bit page at x 768.
@@ -39,83 +48,136 @@ void make_textures() {
 
 constexpr int kPage4 = 10;                 // x 640, 4-bit
 constexpr int kPage15 = 12 | (2 << 7);     // x 768, 15-bit
+constexpr int kSpots = 1024;
+
+std::vector<Case> make_cases() {
+    std::vector<Case> cases;
+    auto none = [] {};
+    for (int size : {256, 32, 8}) {
+        const long area = (long)size * size;
+        // Positions from a table: the harness must not spend divisions of
+        // its own on every draw.
+        auto spots = std::make_shared<std::vector<int>>(2 * kSpots);
+        for (int i = 0; i < kSpots; ++i) {
+            (*spots)[2 * i] = (i * 37) % (640 - size);
+            (*spots)[2 * i + 1] = ((i + 5) * 37) % (640 - size) % (512 - size);
+        }
+        auto px = [spots](int i) { return (*spots)[2 * (i & (kSpots - 1))]; };
+        auto py = [spots](int i) { return (*spots)[2 * (i & (kSpots - 1)) + 1]; };
+        const int t = size < 256 ? size : 255;
+        const std::string n = "_" + std::to_string(size);
+
+        auto flat = [=](int i) {
+            const int x = px(i), y = py(i);
+            sw_draw_flat_triangle(x, y, x + size, y, x, y + size, 0x1234);
+            sw_draw_flat_triangle(x + size, y, x, y + size, x + size, y + size, 0x1234);
+        };
+        cases.push_back({"sw_flat_triangle" + n, area, none, flat, none});
+        cases.push_back({"sw_flat_triangle_semi" + n, area, [] { sw_set_semi_transparency(1, 0); }, flat,
+                         [] { sw_set_semi_transparency(0, 0); }});
+        cases.push_back({"sw_gouraud_triangle" + n, area, none, [=](int i) {
+                             const int x = px(i), y = py(i);
+                             sw_draw_gouraud_triangle(x, y, 0x0000FF, x + size, y, 0x00FF00, x, y + size,
+                                                      0xFF0000);
+                             sw_draw_gouraud_triangle(x + size, y, 0x00FF00, x, y + size, 0xFF0000,
+                                                      x + size, y + size, 0xFFFFFF);
+                         }, none});
+        // Texels of the 4-bit page through its CLUT, or of the 15-bit page.
+        struct Texture {
+            const char* name;
+            int clut_x, clut_y, page;
+        };
+        for (const Texture tex : {Texture{"4bit", 704, 300, kPage4}, Texture{"15bit", 0, 0, kPage15}}) {
+            const std::string tn = std::string("_") + tex.name + n;
+            cases.push_back({"sw_textured_triangle" + tn, area, none, [=](int i) {
+                                 const int x = px(i), y = py(i);
+                                 sw_draw_textured_triangle(x, y, 0, 0, x + size, y, t, 0, x, y + size, 0, t,
+                                                           tex.clut_x, tex.clut_y, tex.page);
+                                 sw_draw_textured_triangle(x + size, y, t, 0, x, y + size, 0, t, x + size,
+                                                           y + size, t, t, tex.clut_x, tex.clut_y, tex.page);
+                             }, none});
+            cases.push_back({"sw_shaded_textured_triangle" + tn, area, none, [=](int i) {
+                                 const int x = px(i), y = py(i);
+                                 sw_draw_shaded_textured_triangle(x, y, 0, 0, 0x808080, x + size, y, t, 0,
+                                                                  0x4080C0, x, y + size, 0, t, 0xC08040,
+                                                                  tex.clut_x, tex.clut_y, tex.page, 0);
+                                 sw_draw_shaded_textured_triangle(x + size, y, t, 0, 0x4080C0, x, y + size,
+                                                                  0, t, 0xC08040, x + size, y + size, t, t,
+                                                                  0x808080, tex.clut_x, tex.clut_y, tex.page, 0);
+                             }, none});
+            cases.push_back({"sw_sprite" + tn, area, none, [=](int i) {
+                                 sw_draw_textured_rect(px(i), py(i), size, size, 0, 0, tex.clut_x, tex.clut_y,
+                                                       tex.page);
+                             }, none});
+        }
+    }
+    return cases;
+}
+
+// The best of five runs of about 0.08 s each: other work on the machine
+// only ever slows a run down.
+double pixels_per_second(const Case& c) {
+    using clock = std::chrono::steady_clock;
+    double best = 0.0;
+    int i = 0;
+    c.before();
+    for (int run = 0; run < 5; ++run) {
+        long pixels = 0;
+        const auto start = clock::now();
+        double elapsed = 0.0;
+        do {
+            for (int k = 0; k < 64; ++k) {
+                c.draw(i++);
+                pixels += c.pixels;
+            }
+            elapsed = std::chrono::duration<double>(clock::now() - start).count();
+        } while (elapsed < 0.08);
+        if ((double)pixels / elapsed > best) best = (double)pixels / elapsed;
+    }
+    c.after();
+    return best;
+}
 
 }  // namespace
 
-int main() {
+// Not inlined: callgrind counts only inside it (--toggle-collect).
+extern "C" __attribute__((noinline)) long bench_run_case(const Case* c, int draws) {
+    for (int i = 0; i < draws; ++i) c->draw(i);
+    return c->pixels * draws;
+}
+
+int main(int argc, char** argv) {
     sw_renderer_init(vram);
     sw_renderer_set_scale(1);
     make_textures();
     sw_set_draw_area(0, 0, 639, 511);
+    const std::vector<Case> cases = make_cases();
 
-    for (int size : {256, 32, 8}) {
-        const long area = (long)size * size;
-        char name[96];
-        auto at = [size](int i) { return (i * 37) % (640 - size); };
-
-        snprintf(name, sizeof name, "sw_flat_triangle_%d", size);
-        report(name, pixels_per_second([&](int i) {
-                   const int x = at(i), y = at(i + 5) % (512 - size);
-                   sw_draw_flat_triangle(x, y, x + size, y, x, y + size, 0x1234);
-                   sw_draw_flat_triangle(x + size, y, x, y + size, x + size, y + size, 0x1234);
-                   return area;
-               }));
-
-        snprintf(name, sizeof name, "sw_flat_triangle_semi_%d", size);
-        sw_set_semi_transparency(1, 0);
-        report(name, pixels_per_second([&](int i) {
-                   const int x = at(i), y = at(i + 5) % (512 - size);
-                   sw_draw_flat_triangle(x, y, x + size, y, x, y + size, 0x1234);
-                   sw_draw_flat_triangle(x + size, y, x, y + size, x + size, y + size, 0x1234);
-                   return area;
-               }));
-        sw_set_semi_transparency(0, 0);
-
-        snprintf(name, sizeof name, "sw_gouraud_triangle_%d", size);
-        report(name, pixels_per_second([&](int i) {
-                   const int x = at(i), y = at(i + 5) % (512 - size);
-                   sw_draw_gouraud_triangle(x, y, 0x001F, x + size, y, 0x03E0, x, y + size, 0x7C00);
-                   sw_draw_gouraud_triangle(x + size, y, 0x03E0, x, y + size, 0x7C00, x + size,
-                                            y + size, 0x7FFF);
-                   return area;
-               }));
-
-        const int t = size < 256 ? size : 255;
-        snprintf(name, sizeof name, "sw_textured_triangle_4bit_%d", size);
-        report(name, pixels_per_second([&](int i) {
-                   const int x = at(i), y = at(i + 5) % (512 - size);
-                   sw_draw_textured_triangle(x, y, 0, 0, x + size, y, t, 0, x, y + size, 0, t, 704,
-                                             300, kPage4);
-                   sw_draw_textured_triangle(x + size, y, t, 0, x, y + size, 0, t, x + size,
-                                             y + size, t, t, 704, 300, kPage4);
-                   return area;
-               }));
-
-        snprintf(name, sizeof name, "sw_shaded_textured_triangle_15bit_%d", size);
-        report(name, pixels_per_second([&](int i) {
-                   const int x = at(i), y = at(i + 5) % (512 - size);
-                   sw_draw_shaded_textured_triangle(x, y, 0, 0, 0x808080, x + size, y, t, 0,
-                                                    0x4080C0, x, y + size, 0, t, 0xC08040, 0, 0,
-                                                    kPage15, 0);
-                   sw_draw_shaded_textured_triangle(x + size, y, t, 0, 0x4080C0, x, y + size, 0,
-                                                    t, 0xC08040, x + size, y + size, t, t,
-                                                    0x808080, 0, 0, kPage15, 0);
-                   return area;
-               }));
-
-        snprintf(name, sizeof name, "sw_sprite_4bit_%d", size);
-        report(name, pixels_per_second([&](int i) {
-                   const int x = at(i), y = at(i + 5) % (512 - size);
-                   sw_draw_textured_rect(x, y, size, size, 0, 0, 704, 300, kPage4);
-                   return area;
-               }));
-
-        snprintf(name, sizeof name, "sw_sprite_15bit_%d", size);
-        report(name, pixels_per_second([&](int i) {
-                   const int x = at(i), y = at(i + 5) % (512 - size);
-                   sw_draw_textured_rect(x, y, size, size, 0, 0, 0, 0, kPage15);
-                   return area;
-               }));
+    if (argc == 4 && strcmp(argv[1], "--draws") == 0) {
+        const int draws = atoi(argv[2]);
+        for (const Case& c : cases) {
+            if (c.name != argv[3]) continue;
+            c.before();
+            const long pixels = bench_run_case(&c, draws);
+            c.after();
+            printf("%ld\n", pixels);
+            return 0;
+        }
+        fprintf(stderr, "bench_sw_fill: no case named \"%s\"\n", argv[3]);
+        return 1;
+    }
+    if (argc == 2 && strcmp(argv[1], "--list") == 0) {
+        for (const Case& c : cases) printf("%s\n", c.name.c_str());
+        return 0;
+    }
+    if (argc != 1) {
+        fprintf(stderr, "usage: bench_sw_fill [--list | --draws N CASE]\n");
+        return 2;
+    }
+    for (const Case& c : cases) {
+        const double rate = pixels_per_second(c);
+        printf("%s %.4g pixels/s\n", c.name.c_str(), rate);
+        printf("%s_vs_console %.1f x\n", c.name.c_str(), rate / kConsolePixelsPerSecond);
     }
     return 0;
 }

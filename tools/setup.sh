@@ -20,6 +20,7 @@ packages=(
   libvulkan-dev libvulkan1 mesa-vulkan-drivers glslang-tools
   libgl-dev libgl1-mesa-dri libegl-dev
   xvfb xauth genisoimage xorriso mame-tools
+  valgrind
 )
 
 missing=()

@@ -10,6 +10,7 @@ namespace gpu {
 
 int32_t texpage_x, texpage_y, semi_transparency, texpage_colors;
 int32_t dither_enabled, draw_to_display, texture_disable;
+int32_t texrect_flip_x, texrect_flip_y;
 uint32_t texture_window_value;
 int32_t set_mask_bit, check_mask_bit;
 int32_t draw_area_left, draw_area_top, draw_area_right, draw_area_bottom;
@@ -30,6 +31,8 @@ void exec_settings(uint32_t cmd, uint32_t w) {
         gr_set_dither(dither_enabled);
         draw_to_display = (w >> 10) & 1;
         texture_disable = (w >> 11) & 1;
+        texrect_flip_x = (w >> 12) & 1;
+        texrect_flip_y = (w >> 13) & 1;
         break;
     case 0xE2:
         texture_window_value = w & 0xFFFFF;
@@ -142,8 +145,8 @@ void exec_triangle(uint32_t cmd) {
     case 0x30:
         gr_set_semi_transparency(semi, semi_transparency);
         prepare_precise_triangle(vi[0], vi[1], vi[2], xs, ys);
-        gr_draw_gouraud_triangle(xs[0], ys[0], rgb24_to_15(b[ci[0]]), xs[1], ys[1], rgb24_to_15(b[ci[1]]),
-                                 xs[2], ys[2], rgb24_to_15(b[ci[2]]));
+        gr_draw_gouraud_triangle(xs[0], ys[0], b[ci[0]] & 0xFFFFFF, xs[1], ys[1], b[ci[1]] & 0xFFFFFF, xs[2],
+                                 ys[2], b[ci[2]] & 0xFFFFFF);
         break;
     default:  // 0x34
         gr_set_semi_transparency(semi, semi_transparency);
@@ -169,7 +172,7 @@ void exec_line(uint32_t cmd) {
     if (draw_area_out_bbox(xs, ys, 2)) return;
     gr_set_semi_transparency((int)((b[0] >> 25) & 1), semi_transparency);
     if (shaded)
-        gr_draw_shaded_line(xs[0], ys[0], rgb24_to_15(b[0]), xs[1], ys[1], rgb24_to_15(b[2]));
+        gr_draw_shaded_line(xs[0], ys[0], b[0] & 0xFFFFFF, xs[1], ys[1], b[2] & 0xFFFFFF);
     else
         gr_draw_line(xs[0], ys[0], xs[1], ys[1], rgb24_to_15(b[0]));
 }
@@ -187,6 +190,25 @@ void exec_flat_rect() {
     if (draw_area_out_rect(x, y, w, h)) return;
     gr_set_semi_transparency((int)((b[0] >> 25) & 1), semi_transparency);
     gr_draw_flat_rect(x, y, w, h, rgb24_to_15(b[0]));
+}
+
+// A textured rectangle of w x h texels from (u, v), read backwards along
+// the axes that 0xE1 flips: a mirrored box reaches the back end as a
+// scaled rectangle from u down to u - w.
+void draw_texrect(int32_t x, int32_t y, int32_t w, int32_t h, int u, int v, int cx, int cy, int page) {
+    if (!texrect_flip_x && !texrect_flip_y) {
+        gr_draw_textured_rect(x, y, w, h, u, v, cx, cy, page);
+        return;
+    }
+    gr_draw_textured_rect_scaled(x, y, w, h, u, v, texrect_flip_x ? u - w : u + w,
+                                 texrect_flip_y ? v - h : v + h, cx, cy, page);
+}
+
+// The same for a rectangle the wide picture resized to nw x nh.
+void draw_texrect_resized(int32_t x, int32_t y, int32_t nw, int32_t nh, int32_t w, int32_t h, int u, int v,
+                          int cx, int cy, int page) {
+    gr_draw_textured_rect_scaled(x, y, nw, nh, u, v, texrect_flip_x ? u - w : u + w,
+                                 texrect_flip_y ? v - h : v + h, cx, cy, page);
 }
 
 void exec_sprite(uint32_t cmd) {
@@ -232,9 +254,9 @@ void exec_sprite(uint32_t cmd) {
     if (draw_area_out_rect(x, y, width, h)) return;
     setup_textured_draw(b[0] & 0xFFFFFF, semi, raw);
     if (width == size && h == size)
-        gr_draw_textured_rect(x, y, size, size, u, v, cx, cy, page);
+        draw_texrect(x, y, size, size, u, v, cx, cy, page);
     else
-        gr_draw_textured_rect_scaled(x, y, width, h, u, v, u + size, v + size, cx, cy, page);
+        draw_texrect_resized(x, y, width, h, size, size, u, v, cx, cy, page);
 }
 
 }  // namespace
@@ -255,9 +277,9 @@ void gp0_exec_textured_rect() {
     setup_textured_draw(b[0] & 0xFFFFFF, (int)((b[0] >> 25) & 1), (int)((b[0] >> 24) & 1));
     const int page = (int)current_texpage();
     if (nw == w && nh == h)
-        gr_draw_textured_rect(x, y, w, h, u, v, cx, cy, page);
+        draw_texrect(x, y, w, h, u, v, cx, cy, page);
     else
-        gr_draw_textured_rect_scaled(x, y, nw, nh, u, v, u + w, v + h, cx, cy, page);
+        draw_texrect_resized(x, y, nw, nh, w, h, u, v, cx, cy, page);
 }
 
 void gp0_dispatch_command(uint32_t cmd) {

@@ -190,6 +190,7 @@ void gpu_reset_state(int clear_vram) {
     split_trace_this = SplitTrace{};
     split_recent_left_age = split_recent_right_age = 255;
     draw_to_display = set_mask_bit = check_mask_bit = interlace_field = reverse_flag = texture_disable = 0;
+    texrect_flip_x = texrect_flip_y = 0;
     draw_area_left = draw_area_top = draw_area_right = draw_area_bottom = 0;
     draw_offset_x = draw_offset_y = 0;
     texture_window_value = 0;

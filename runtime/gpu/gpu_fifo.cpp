@@ -20,7 +20,7 @@ uint32_t gp0_next_source_addr = 0xFFFFFFFFu, gp0_cmd_source_addr = 0xFFFFFFFFu;
 
 int32_t polyline_has_prev;
 uint32_t polyline_semi_trans;
-uint16_t polyline_color, polyline_prev_c;
+uint32_t polyline_color, polyline_prev_c;
 int32_t polyline_prev_x, polyline_prev_y;
 
 uint16_t vram_write_x, vram_write_y, vram_write_w, vram_write_h, vram_write_col, vram_write_row;
@@ -143,7 +143,7 @@ void polyline_flat(uint32_t word) {
     int32_t x, y;
     polyline_vertex(word, &x, &y);
     if (polyline_has_prev && segment_fits(polyline_prev_x, polyline_prev_y, x, y))
-        gr_draw_line(polyline_prev_x, polyline_prev_y, x, y, polyline_color);
+        gr_draw_line(polyline_prev_x, polyline_prev_y, x, y, rgb24_to_15(polyline_color));
     polyline_prev_x = x;
     polyline_prev_y = y;
     if (polyline_has_prev < 2) ++polyline_has_prev;
@@ -165,7 +165,7 @@ void polyline_shaded(uint32_t word) {
             gp0_state = GP0_IDLE;
             return;
         }
-        polyline_color = rgb24_to_15(word);
+        polyline_color = word & 0xFFFFFF;
         polyline_has_prev = 2;
         break;
     default:
@@ -186,7 +186,7 @@ void start_command(uint32_t word) {
     if (n == 0) gp0_fatal("GPU GP0 unknown command 0x%02X (word 0x%08X)", cmd, word);
     if (n < 0) {
         polyline_has_prev = 0;
-        polyline_color = polyline_prev_c = rgb24_to_15(word);
+        polyline_color = polyline_prev_c = word & 0xFFFFFF;
         polyline_semi_trans = (word >> 25) & 1u;
         gr_set_semi_transparency((int)polyline_semi_trans, semi_transparency);
         ++gp0_draw_count;

@@ -11,6 +11,8 @@ namespace gpu {
 // Drawing settings (GP0 0xE1-0xE6 and textured primitives).
 extern int32_t texpage_x, texpage_y, semi_transparency, texpage_colors;
 extern int32_t dither_enabled, draw_to_display, texture_disable;
+// 0xE1 bits 12 and 13: textured rectangles read their texels backwards.
+extern int32_t texrect_flip_x, texrect_flip_y;
 extern uint32_t texture_window_value;
 extern int32_t set_mask_bit, check_mask_bit;
 extern int32_t draw_area_left, draw_area_top, draw_area_right, draw_area_bottom;
@@ -41,7 +43,8 @@ extern uint32_t gp0_next_source_addr, gp0_cmd_source_addr;
 // Polyline.
 extern int32_t polyline_has_prev;
 extern uint32_t polyline_semi_trans;
-extern uint16_t polyline_color, polyline_prev_c;
+// 24-bit colours (0xBBGGRR) of the current and previous vertex.
+extern uint32_t polyline_color, polyline_prev_c;
 extern int32_t polyline_prev_x, polyline_prev_y;
 
 // Transfers.

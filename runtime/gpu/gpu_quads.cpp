@@ -1,5 +1,7 @@
-// Four-vertex polygons: split into (P0, P1, P2) and (P2, P1, P3), with the
-// rectangle fast paths of flat and textured quads.
+// Four-vertex polygons: split into (P0, P1, P2) and (P1, P2, P3) as the
+// console does (the first vertex of each triangle is the origin of its
+// colour and texture gradients), with the rectangle fast paths of flat and
+// textured quads.
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
@@ -80,9 +82,8 @@ void gp0_exec_mono_quad() {
         gr_draw_flat_triangle(q.xs[0], q.ys[0], q.xs[1], q.ys[1], q.xs[2], q.ys[2], colour);
     }
     if (!q.drop_b) {
-        const int32_t xs[3] = {q.xs[2], q.xs[1], q.xs[3]}, ys[3] = {q.ys[2], q.ys[1], q.ys[3]};
-        prepare_precise_triangle(3, 2, 4, xs, ys);
-        gr_draw_flat_triangle(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], colour);
+        prepare_precise_triangle(2, 3, 4, q.xs + 1, q.ys + 1);
+        gr_draw_flat_triangle(q.xs[1], q.ys[1], q.xs[2], q.ys[2], q.xs[3], q.ys[3], colour);
     }
 }
 
@@ -129,11 +130,10 @@ void gp0_exec_textured_quad() {
                                   u[2], v[2], cx, cy, tp);
     }
     if (!q.drop_b) {
-        const int32_t xs[3] = {q.xs[2], q.xs[1], q.xs[3]}, ys[3] = {q.ys[2], q.ys[1], q.ys[3]};
-        prepare_precise_triangle(5, 3, 7, xs, ys);
-        prepare_texture_triangle(5, 3, 7);
-        gr_draw_textured_triangle(xs[0], ys[0], u[2], v[2], xs[1], ys[1], u[1], v[1], xs[2], ys[2], u[3], v[3],
-                                  cx, cy, tp);
+        prepare_precise_triangle(3, 5, 7, q.xs + 1, q.ys + 1);
+        prepare_texture_triangle(3, 5, 7);
+        gr_draw_textured_triangle(q.xs[1], q.ys[1], u[1], v[1], q.xs[2], q.ys[2], u[2], v[2], q.xs[3], q.ys[3],
+                                  u[3], v[3], cx, cy, tp);
     }
 }
 
@@ -153,16 +153,15 @@ void gp0_exec_shaded_quad() {
         }
     }
     gr_set_semi_transparency(semi_of(), semi_transparency);
-    uint16_t c[4];
-    for (int k = 0; k < 4; ++k) c[k] = rgb24_to_15(b[kC[k]]);
+    uint32_t c[4];
+    for (int k = 0; k < 4; ++k) c[k] = b[kC[k]] & 0xFFFFFF;
     if (!q.drop_a) {
         prepare_precise_triangle(1, 3, 5, q.xs, q.ys);
         gr_draw_gouraud_triangle(q.xs[0], q.ys[0], c[0], q.xs[1], q.ys[1], c[1], q.xs[2], q.ys[2], c[2]);
     }
     if (!q.drop_b) {
-        const int32_t xs[3] = {q.xs[2], q.xs[1], q.xs[3]}, ys[3] = {q.ys[2], q.ys[1], q.ys[3]};
-        prepare_precise_triangle(5, 3, 7, xs, ys);
-        gr_draw_gouraud_triangle(xs[0], ys[0], c[2], xs[1], ys[1], c[1], xs[2], ys[2], c[3]);
+        prepare_precise_triangle(3, 5, 7, q.xs + 1, q.ys + 1);
+        gr_draw_gouraud_triangle(q.xs[1], q.ys[1], c[1], q.xs[2], q.ys[2], c[2], q.xs[3], q.ys[3], c[3]);
     }
 }
 
@@ -195,11 +194,10 @@ void gp0_exec_shaded_textured_quad() {
                                          q.xs[2], q.ys[2], u[2], v[2], c[2], cx, cy, tp, raw);
     }
     if (!q.drop_b) {
-        const int32_t xs[3] = {q.xs[2], q.xs[1], q.xs[3]}, ys[3] = {q.ys[2], q.ys[1], q.ys[3]};
-        prepare_precise_triangle(7, 4, 10, xs, ys);
-        prepare_texture_triangle(7, 4, 10);
-        gr_draw_shaded_textured_triangle(xs[0], ys[0], u[2], v[2], c[2], xs[1], ys[1], u[1], v[1], c[1], xs[2],
-                                         ys[2], u[3], v[3], c[3], cx, cy, tp, raw);
+        prepare_precise_triangle(4, 7, 10, q.xs + 1, q.ys + 1);
+        prepare_texture_triangle(4, 7, 10);
+        gr_draw_shaded_textured_triangle(q.xs[1], q.ys[1], u[1], v[1], c[1], q.xs[2], q.ys[2], u[2], v[2], c[2],
+                                         q.xs[3], q.ys[3], u[3], v[3], c[3], cx, cy, tp, raw);
     }
 }
 

@@ -39,8 +39,8 @@ int gr_vram_upload_set_open(int open);
 void gr_fill_rect(int x, int y, int w, int h, uint16_t colour);
 void gr_copy_rect(int sx, int sy, int dx, int dy, int w, int h);
 void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour);
-void gr_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2,
-                              int y2, uint16_t c2);
+void gr_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
+                              int y2, uint32_t c2);
 void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
                                int x2, int y2, int u2, int v2, int clut_x, int clut_y,
                                int texpage);
@@ -53,7 +53,7 @@ void gr_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x,
 void gr_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
                                   int clut_x, int clut_y, int texpage);
 void gr_draw_line(int x0, int y0, int x1, int y1, uint16_t colour);
-void gr_draw_shaded_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1);
+void gr_draw_shaded_line(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1);
 
 int gr_render_display(uint32_t* out, int stride_bytes, int x, int y, int w, int h);
 int gr_render_display_hires(uint32_t* out, int stride_bytes, int x, int y, int w, int h);

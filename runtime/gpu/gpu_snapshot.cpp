@@ -46,14 +46,54 @@ struct Io {
     template <class T> void u16(T& field) { field = (T)raw((uint32_t)field & 0xFFFFu, 2); }
 };
 
+// Fields the record holds in a narrower or shared word. The texture-disable
+// word carries the two rectangle flip bits above it (bits 1 and 2); the
+// polyline colours are kept as 15-bit words, and the three low bits of each
+// 8-bit channel, which those drop, ride in bits 8-16 (current colour) and
+// 17-25 (previous colour) of the polyline blending word. Older records have
+// zeros there: no flip, and channels whose low bits are zero.
+inline uint32_t low_bits_of(uint32_t c) { return (c & 7) | (((c >> 8) & 7) << 3) | (((c >> 16) & 7) << 6); }
+
+inline uint32_t colour_from(uint32_t c15, uint32_t low) {
+    return (((c15 & 31) << 3) | (low & 7)) | (((((c15 >> 5) & 31) << 3) | ((low >> 3) & 7)) << 8) |
+           (((((c15 >> 10) & 31) << 3) | ((low >> 6) & 7)) << 16);
+}
+
+struct Packed {
+    uint32_t texture_disable;
+    uint16_t polyline_color, polyline_prev_c;
+    uint32_t polyline_semi_trans;
+
+    void pack() {
+        texture_disable = (uint32_t)(gpu::texture_disable & 1) | ((uint32_t)(texrect_flip_x & 1) << 1) |
+                          ((uint32_t)(texrect_flip_y & 1) << 2);
+        polyline_color = rgb24_to_15(gpu::polyline_color);
+        polyline_prev_c = rgb24_to_15(gpu::polyline_prev_c);
+        polyline_semi_trans = (gpu::polyline_semi_trans & 1) | (low_bits_of(gpu::polyline_color) << 8) |
+                              (low_bits_of(gpu::polyline_prev_c) << 17);
+    }
+    void unpack() const {
+        gpu::texture_disable = (int32_t)(texture_disable & 1);
+        texrect_flip_x = (int32_t)((texture_disable >> 1) & 1);
+        texrect_flip_y = (int32_t)((texture_disable >> 2) & 1);
+        gpu::polyline_color = colour_from(polyline_color, polyline_semi_trans >> 8);
+        gpu::polyline_prev_c = colour_from(polyline_prev_c, polyline_semi_trans >> 17);
+        gpu::polyline_semi_trans = polyline_semi_trans & 1;
+    }
+};
+
 // Every field in record order; named() sees each register's name and value
 // for the text form (a null name for the command-buffer words, with their
 // index; the three 24-bit fields are not named).
 template <class F> void visit(Io& io, F&& named) {
 #define U32(f) (io.u32(f), named(#f, (uint64_t)(uint32_t)(f)))
 #define U16(f) (io.u16(f), named(#f, (uint64_t)(uint16_t)(f)))
+#define P32(f) (io.u32(packed.f), named(#f, (uint64_t)packed.f))
+#define P16(f) (io.u16(packed.f), named(#f, (uint64_t)packed.f))
+    Packed packed;
+    packed.pack();
     U32(texpage_x); U32(texpage_y); U32(semi_transparency); U32(texpage_colors);
-    U32(dither_enabled); U32(draw_to_display); U32(texture_disable); U32(texture_window_value);
+    U32(dither_enabled); U32(draw_to_display); P32(texture_disable); U32(texture_window_value);
     U32(set_mask_bit); U32(check_mask_bit); U32(interlace_field); U32(reverse_flag);
     U32(draw_area_left); U32(draw_area_top); U32(draw_area_right); U32(draw_area_bottom);
     U32(draw_offset_x); U32(draw_offset_y); U32(hres1); U32(hres2); U32(vres); U32(video_mode);
@@ -66,14 +106,16 @@ template <class F> void visit(Io& io, F&& named) {
         named(nullptr, (uint64_t)i);
     }
     U32(gp0_words_collected); U32(gp0_words_needed); U32(gp0_next_source_addr); U32(gp0_cmd_source_addr);
-    U16(polyline_color); U32(polyline_prev_x); U32(polyline_prev_y); U16(polyline_prev_c);
-    U32(polyline_semi_trans); U32(polyline_has_prev);
+    P16(polyline_color); U32(polyline_prev_x); U32(polyline_prev_y); P16(polyline_prev_c);
+    P32(polyline_semi_trans); U32(polyline_has_prev);
     U16(vram_write_x); U16(vram_write_y); U16(vram_write_w); U16(vram_write_h);
     U16(vram_write_col); U16(vram_write_row); U32(vram_write_remaining); U32(vram_read_active);
     U16(vram_read_x); U16(vram_read_y); U16(vram_read_w); U16(vram_read_h);
     U16(vram_read_col); U16(vram_read_row);
 #undef U32
 #undef U16
+#undef P32
+#undef P16
     io.u32(s_d24_upload_x1);
     uint32_t hold = ((uint32_t)s_d24_present_hold & 0xFF) | ((uint32_t)(s_d24_present_skip & 1) << 8) | 0x200u;
     hold = io.raw(hold, 4);
@@ -82,6 +124,7 @@ template <class F> void visit(Io& io, F&& named) {
         s_d24_present_skip = (hold & 0x200u) ? (int32_t)((hold >> 8) & 1) : ((hold & 0x1FFu) ? 1 : 0);
     }
     io.u32(s_d24_prev_disp_h);
+    if (io.mode == Io::Read && io.ok) packed.unpack();
 }
 
 auto no_names = [](const char*, uint64_t) {};

@@ -35,8 +35,9 @@ typedef struct RenderBackend {
     void (*fill_rect)(int x, int y, int w, int h, uint16_t colour);
     void (*copy_rect)(int sx, int sy, int dx, int dy, int w, int h);
     void (*draw_flat_triangle)(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour);
-    void (*draw_gouraud_triangle)(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1,
-                                  int x2, int y2, uint16_t c2);
+    /* 24-bit colours: shading runs on 8 bits per channel */
+    void (*draw_gouraud_triangle)(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1,
+                                  int x2, int y2, uint32_t c2);
     void (*draw_textured_triangle)(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
                                    int x2, int y2, int u2, int v2, int clut_x, int clut_y,
                                    int texpage);
@@ -51,7 +52,8 @@ typedef struct RenderBackend {
     void (*draw_textured_rect_scaled)(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
                                       int clut_x, int clut_y, int texpage);
     void (*draw_line)(int x0, int y0, int x1, int y1, uint16_t colour);
-    void (*draw_shaded_line)(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1);
+    /* 24-bit colours */
+    void (*draw_shaded_line)(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1);
     /* 0xAARRGGBB words, alpha 0xFF; returns pixels written */
     int (*render_display)(uint32_t* out, int stride_bytes, int x, int y, int w, int h);
     int (*render_display_hires)(uint32_t* out, int stride_bytes, int x, int y, int w, int h);

@@ -166,26 +166,6 @@ struct PixelState {
         *dst = (uint16_t)(r | (t & 0x8000) | set);
         return true;
     }
-
-    template <bool kPlain>
-    inline bool put_as(uint16_t* dst, uint16_t src) const {
-        if constexpr (kPlain) {
-            *dst = (uint16_t)(src | set);
-            return true;
-        } else {
-            return put(dst, src);
-        }
-    }
-
-    template <bool kPlain>
-    inline bool put_textured_as(uint16_t* dst, uint16_t colour, uint16_t t) const {
-        if constexpr (kPlain) {
-            *dst = (uint16_t)(colour | (t & 0x8000) | set);
-            return true;
-        } else {
-            return put_textured(dst, colour, t);
-        }
-    }
 };
 
 // Calls f.template operator()<plain>() for the draw's pipeline.
@@ -197,14 +177,9 @@ inline void with_pipeline(const PixelState& ps, F&& f) {
         f.template operator()<false>();
 }
 
-// Span work is done in chunks: attributes for up to kChunk pixels first
-// (independent per pixel, so the compiler can vectorise them), then the
-// texel fetches and stores.
+// Span work is done in chunks of up to kChunk pixels: colours first, then
+// the store.
 constexpr int kChunk = 64;
-
-// Attribute lanes computed for a chunk of n pixels: whole vectors, so the
-// scalar tail never runs. The extra lanes are never used.
-inline int chunk_lanes(int n) { return (n + 7) & ~7; }
 
 inline void mark_row(const PixelState& ps, int y) {
     if (ps.mark) gpu_vram_dirty_mark_row_impl(y);
@@ -306,10 +281,10 @@ struct TexSource {
             return word;
     }
 
-    // True when drawing columns x0..x1 of row y of target t cannot change a
-    // texel this source reads (page or CLUT), so a span may read all its
-    // texels before it stores any pixel.
-    bool disjoint(const RasterTarget& t, int y, int x0, int x1) const {
+    // True when drawing columns x0..x1 of rows y0..y1 of target t cannot
+    // change a texel this source reads (page or CLUT), so a span may read
+    // all its texels before it stores any pixel.
+    bool disjoint_box(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
         if (t.pixels != vram) return true;
         auto hits = [x0, x1](int first, int count) {
             const int end = first + count;  // first in 0..1023; may pass 1024 and wrap
@@ -317,28 +292,11 @@ struct TexSource {
             return end > 1024 && x0 < end - 1024;
         };
         const int page_cols = depth == 0 ? 64 : (depth == 1 ? 128 : 256);
-        if (y >= ybit && y < ybit + 256 && hits(base, page_cols)) return false;
-        if (depth < 2 && clut == vram + (size_t)y * 1024 && hits(clut_x & 1023, depth == 0 ? 16 : 256))
+        if (y0 < ybit + 256 && y1 >= ybit && hits(base, page_cols)) return false;
+        const int clut_row = (int)((clut - vram) / 1024);
+        if (depth < 2 && clut_row >= y0 && clut_row <= y1 && hits(clut_x & 1023, depth == 0 ? 16 : 256))
             return false;
         return true;
-    }
-
-    template <int kDepth>
-    inline uint16_t fetch(int u, int v) const {
-        if (window) {
-            u = (u & keep_u) | set_u;
-            v = (v & keep_v) | set_v;
-        }
-        const uint16_t* line = vram + (size_t)((v + ybit) & 511) * 1024;
-        if constexpr (kDepth == 0) {
-            const uint16_t word = line[(base + (u >> 2)) & 1023];
-            return clut[(clut_x + ((word >> ((u & 3) * 4)) & 0xF)) & 1023];
-        } else if constexpr (kDepth == 1) {
-            const uint16_t word = line[(base + (u >> 1)) & 1023];
-            return clut[(clut_x + ((word >> ((u & 1) * 8)) & 0xFF)) & 1023];
-        } else {
-            return line[(base + u) & 1023];
-        }
     }
 };
 
@@ -359,24 +317,22 @@ inline float bilinear_offset(uint32_t scale) {
 
 uint16_t texel_fetch_bilinear(float u, float v, int texpage, int clut_x, int clut_y);
 
-// Texels of one chunk to colours, raw or modulated (factors per pixel or
-// one for all), and stores: whole vectors of lanes, the texels of lanes
-// past the chunk being 0. Plain pipelines store every lane of the chunk,
-// keeping the old pixel where the texel is transparent.
+// The texels of one chunk and their colours, raw or modulated (factors per
+// pixel or one for all), for a span store.
 struct TexelChunk {
     uint16_t texel[kChunk];
     uint16_t colour[kChunk];
 
     template <bool kPerPixel>
-    inline void colours(int lanes, bool as_is, const uint16_t* fr, const uint16_t* fg,
+    inline void colours(int n, bool as_is, const uint16_t* fr, const uint16_t* fg,
                         const uint16_t* fb, int mr, int mg, int mb) {
         if (as_is) {
-            for (int k = 0; k < lanes; ++k) colour[k] = texel[k] & 0x7FFF;
+            for (int k = 0; k < n; ++k) colour[k] = texel[k] & 0x7FFF;
             return;
         }
         // 16-bit arithmetic throughout: channel times factor is at most 31 * 31.
         const uint16_t cr = (uint16_t)mr, cg = (uint16_t)mg, cb = (uint16_t)mb;
-        for (int k = 0; k < lanes; ++k) {
+        for (int k = 0; k < n; ++k) {
             const uint16_t t = texel[k];
             uint16_t r = (uint16_t)((uint16_t)((t & 31) * (kPerPixel ? fr[k] : cr)) >> 4);
             uint16_t g = (uint16_t)((uint16_t)(((t >> 5) & 31) * (kPerPixel ? fg[k] : cg)) >> 4);
@@ -387,26 +343,24 @@ struct TexelChunk {
             colour[k] = (uint16_t)(r | (g << 5) | (b << 10));
         }
     }
+};
 
-    template <bool kPlain, class PS>
-    inline bool store(const PS& ps, uint16_t* dst, int n) const {
-        if constexpr (kPlain) {
-            const uint16_t set = ps.set;
-            unsigned drawn = 0;
-            for (int k = 0; k < n; ++k) {
-                const uint16_t t = texel[k];
-                dst[k] = t ? (uint16_t)(colour[k] | (t & 0x8000) | set) : dst[k];
-                drawn |= t;
-            }
-            return drawn != 0;
-        } else {
-            bool any = false;
-            for (int k = 0; k < n; ++k)
-                if (texel[k]) any |= ps.put_textured(dst + k, colour[k], texel[k]);
-            return any;
-        }
+// Modulation by table: entry f * 32 + c is channel c times factor f, >> 4,
+// at most 31 (modulate() below, without the multiplies).
+struct ModTable {
+    uint8_t v[32 * 32];
+    constexpr ModTable() : v() {
+        for (int f = 0; f < 32; ++f)
+            for (int c = 0; c < 32; ++c) v[f * 32 + c] = (uint8_t)((c * f) >> 4 > 31 ? 31 : (c * f) >> 4);
     }
 };
+inline constexpr ModTable kMod;
+
+// A texel modulated by three fixed factors, given as their kMod rows.
+inline uint16_t modulate_rows(uint16_t t, const uint8_t* mr, const uint8_t* mg, const uint8_t* mb) {
+    return (uint16_t)(mr[t & 31] | (mg[(t >> 5) & 31] << 5) | (mb[(t >> 10) & 31] << 10));
+}
+inline const uint8_t* mod_row(int factor) { return kMod.v + 32 * (factor & 31); }
 
 inline uint16_t modulate(uint16_t t, int mr, int mg, int mb) {
     int r = ((t & 31) * mr) >> 4;

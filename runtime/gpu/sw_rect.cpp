@@ -5,6 +5,7 @@
 
 #include "gpu/sw_internal.h"
 #include "gpu/sw_renderer.h"
+#include "gpu/sw_span.h"
 
 namespace sw {
 
@@ -67,47 +68,115 @@ void raster_flat_rect(const RasterTarget& t, int x, int y, int w, int h, uint16_
 
 namespace {
 
-// Unfiltered sprite rows: texel column u + j / k, texel row v + i / k.
-template <int kDepth, bool kPlain>
-void sprite_rows(const RasterTarget& t, const PixelState& ps, const TexSource& src, const BoxClip& c,
-                 int x, int y, int u, int v, int k) {
+// Texel columns of a sprite chunk: cols[m] for target columns j0 + m.
+// One texel per native pixel: u + j / k.
+struct UnitColumns {
+    int u, k;
+    void operator()(int j0, int n, int* cols) const {
+        if (k == 1) {
+            for (int m = 0; m < n; ++m) cols[m] = (u + j0 + m) & 0xFF;
+        } else {
+            for (int m = 0; m < n; ++m) cols[m] = (u + (j0 + m) / k) & 0xFF;
+        }
+    }
+};
+
+// A texel box stretched over w columns: u0 + trunc(du j / w), stepped
+// exactly without a divide per pixel.
+struct ScaledColumns {
+    int u0, du, w;
+    void operator()(int j0, int n, int* cols) const {
+        const int64_t mag = du < 0 ? -(int64_t)du : du;
+        const int64_t whole = mag / w, frac = mag % w;
+        int64_t q = mag * j0 / w, r = mag * j0 % w;
+        for (int m = 0; m < n; ++m) {
+            cols[m] = (int)((du < 0 ? u0 - q : u0 + q) & 0xFF);
+            q += whole;
+            r += frac;
+            if (r >= w) {
+                r -= w;
+                ++q;
+            }
+        }
+    }
+};
+
+// Unfiltered sprite rows: per chunk of columns, the texel columns once,
+// then per row the fetches, colours and stores; plain pipelines store each
+// pixel as it is read, others through the span store where no store can
+// reach the page or CLUT, else pixel by pixel. row_v(i) is the texel row
+// of box row i.
+template <int kDepth, bool kPlain, class Columns, class RowV>
+void sprite_rows(const RasterTarget& t, const PixelState& ps, const TexSource& source, const BoxClip& c,
+                 int x, int y, const Columns& columns, RowV&& row_v) {
+    const TexSource src = source;
     const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;
+    const uint8_t *rr = mod_row(mr), *rg = mod_row(mg), *rb = mod_row(mb);
     // Factors of 16 leave texels as they are.
     const bool as_is = g_raw_texture != 0 || (mr == 16 && mg == 16 && mb == 16);
-    int at[kChunk], shift[kChunk];
+    const uint16_t set = ps.set;
+    const SpanStore store = kPlain ? nullptr : span_store(ps, true);
+    const bool apart = src.disjoint_box(t, y + c.i0, y + c.i1, x + c.j0, x + c.j1);
+    int cols[kChunk], at[kChunk], shift[kChunk];
     TexelChunk tc;
-    for (int i = c.i0; i <= c.i1; ++i) {
-        uint16_t* line = t.pixels + (size_t)(y + i) * t.stride + x;
-        const int tv = (v + i / k) & 0xFF;
+    // Box row i, columns cj .. cj + n - 1, with their texel columns in cols.
+    auto run = [&](int i, int cj, int n) {
+        uint16_t* dst = t.pixels + (size_t)(y + i) * t.stride + x + cj;
+        const int tv = row_v(i);
+        for (int m = 0; m < n; ++m) at[m] = src.where<kDepth>(cols[m], tv, &shift[m]);
         bool any = false;
-        for (int cj = c.j0; cj <= c.j1; cj += kChunk) {
-            const int n = std::min(kChunk, c.j1 - cj + 1);
-            const int lanes = chunk_lanes(n);
-            if (k == 1) {
-                for (int m = 0; m < lanes; ++m)
-                    at[m] = src.where<kDepth>((u + cj + m) & 0xFF, tv, &shift[m]);
-            } else {
-                for (int m = 0; m < lanes; ++m)
-                    at[m] = src.where<kDepth>((u + (cj + m) / k) & 0xFF, tv, &shift[m]);
+        if (kPlain && apart && n >= 16) {
+            // Long runs in stages that vectorise: reads, colours, and a
+            // store that keeps the pixel where the texel is 0.
+            for (int m = 0; m < n; ++m) tc.texel[m] = src.read<kDepth>(at[m], shift[m]);
+            tc.colours<false>(n, as_is, nullptr, nullptr, nullptr, mr, mg, mb);
+            uint16_t drawn = 0;
+            for (int m = 0; m < n; ++m) {
+                const uint16_t texel = tc.texel[m];
+                dst[m] = texel ? (uint16_t)(tc.colour[m] | (texel & 0x8000) | set) : dst[m];
+                drawn |= texel;
             }
-            uint16_t* dst = line + cj;
-            if (src.disjoint(t, y + i, x + cj, x + cj + n - 1)) {
-                // No store of this chunk can change a texel it reads.
-                for (int m = 0; m < n; ++m) tc.texel[m] = src.read<kDepth>(at[m], shift[m]);
-                for (int m = n; m < lanes; ++m) tc.texel[m] = 0;
-                tc.colours<false>(lanes, as_is, nullptr, nullptr, nullptr, mr, mg, mb);
-                any |= tc.store<kPlain>(ps, dst, n);
-                continue;
-            }
+            any = drawn != 0;
+        } else if constexpr (kPlain) {
             for (int m = 0; m < n; ++m) {
                 const uint16_t texel = src.read<kDepth>(at[m], shift[m]);
                 if (texel == 0) continue;
-                const uint16_t colour = as_is ? (uint16_t)(texel & 0x7FFF) : modulate(texel, mr, mg, mb);
-                any |= ps.put_textured_as<kPlain>(dst + m, colour, texel);
+                const uint16_t colour = as_is ? (uint16_t)(texel & 0x7FFF) : modulate_rows(texel, rr, rg, rb);
+                dst[m] = (uint16_t)(colour | (texel & 0x8000) | set);
+                any = true;
+            }
+        } else if (apart) {
+            // No store of this sprite can change a texel it reads.
+            for (int m = 0; m < n; ++m) tc.texel[m] = src.read<kDepth>(at[m], shift[m]);
+            tc.colours<false>(n, as_is, nullptr, nullptr, nullptr, mr, mg, mb);
+            any = store(dst, tc.colour, tc.texel, n, set);
+        } else {
+            for (int m = 0; m < n; ++m) {
+                const uint16_t texel = src.read<kDepth>(at[m], shift[m]);
+                if (texel == 0) continue;
+                const uint16_t colour = as_is ? (uint16_t)(texel & 0x7FFF) : modulate_rows(texel, rr, rg, rb);
+                any |= ps.put_textured(dst + m, colour, texel);
             }
         }
         if (any) mark_row(ps, y + i);
+    };
+    if (apart) {
+        // Chunks of columns outside, rows inside: the columns once per chunk.
+        for (int cj = c.j0; cj <= c.j1; cj += kChunk) {
+            const int n = std::min(kChunk, c.j1 - cj + 1);
+            columns(cj, n, cols);
+            for (int i = c.i0; i <= c.i1; ++i) run(i, cj, n);
+        }
+        return;
     }
+    // A sprite that can change its own texels goes in the console's order,
+    // row by row, each row left to right.
+    for (int i = c.i0; i <= c.i1; ++i)
+        for (int cj = c.j0; cj <= c.j1; cj += kChunk) {
+            const int n = std::min(kChunk, c.j1 - cj + 1);
+            columns(cj, n, cols);
+            run(i, cj, n);
+        }
 }
 
 }  // namespace
@@ -119,12 +188,12 @@ void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int
     if (c.i0 > c.i1 || c.j0 > c.j1) return;
     const PixelState ps(t);
     const int k = (int)t.scale;
-    const bool filter = g_texture_filter != 0;
-    if (!filter) {
+    if (!g_texture_filter) {
         const TexSource src(texpage, clut_x, clut_y);
+        const UnitColumns columns{u, k};
         with_depth(src, [&]<int kDepth>() {
             with_pipeline(ps, [&]<bool kPlain>() {
-                sprite_rows<kDepth, kPlain>(t, ps, src, c, x, y, u, v, k);
+                sprite_rows<kDepth, kPlain>(t, ps, src, c, x, y, columns, [&](int i) { return (v + i / k) & 0xFF; });
             });
         });
         return;
@@ -132,14 +201,11 @@ void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int
     const float a = bilinear_offset(t.scale);
     for (int i = c.i0; i <= c.i1; ++i) {
         uint16_t* line = t.pixels + (size_t)(y + i) * t.stride + x;
-        const int tv = (v + i / k) & 0xFF;
         const float vf = a + ((float)i / (float)k + (float)v);
         bool any = false;
         for (int j = c.j0; j <= c.j1; ++j) {
             const uint16_t texel =
-                filter ? texel_fetch_bilinear(((float)j / (float)k + (float)u) + a, vf, texpage,
-                                              clut_x, clut_y)
-                       : texel_fetch((u + j / k) & 0xFF, tv, texpage, clut_x, clut_y);
+                texel_fetch_bilinear(((float)j / (float)k + (float)u) + a, vf, texpage, clut_x, clut_y);
             if (texel == 0) continue;
             any |= ps.put_textured(line + j, textured_colour(texel), texel);
         }
@@ -154,19 +220,25 @@ void raster_textured_rect_scaled(const RasterTarget& t, int x, int y, int w, int
     if (c.i0 > c.i1 || c.j0 > c.j1) return;
     const PixelState ps(t);
     const int du = u1 - u0, dv = v1 - v0;
-    const bool filter = g_texture_filter != 0;
+    if (!g_texture_filter) {
+        const TexSource src(texpage, clut_x, clut_y);
+        const ScaledColumns columns{u0, du, w};
+        with_depth(src, [&]<int kDepth>() {
+            with_pipeline(ps, [&]<bool kPlain>() {
+                sprite_rows<kDepth, kPlain>(t, ps, src, c, x, y, columns,
+                                            [&](int i) { return (int)((v0 + ((int64_t)dv * i) / h) & 0xFF); });
+            });
+        });
+        return;
+    }
     const float a = bilinear_offset(t.scale);
     for (int i = c.i0; i <= c.i1; ++i) {
         uint16_t* line = t.pixels + (size_t)(y + i) * t.stride + x;
-        const int tv = (int)((v0 + ((int64_t)dv * i) / h) & 0xFF);
         const float vf = ((float)dv * (float)i) / (float)h + (float)v0;
         bool any = false;
         for (int j = c.j0; j <= c.j1; ++j) {
-            const uint16_t texel =
-                filter ? texel_fetch_bilinear(((float)du * (float)j) / (float)w + (float)u0 + a,
-                                              a + vf, texpage, clut_x, clut_y)
-                       : texel_fetch((int)((u0 + ((int64_t)du * j) / w) & 0xFF), tv, texpage,
-                                     clut_x, clut_y);
+            const uint16_t texel = texel_fetch_bilinear(((float)du * (float)j) / (float)w + (float)u0 + a,
+                                                        a + vf, texpage, clut_x, clut_y);
             if (texel == 0) continue;
             any |= ps.put_textured(line + j, textured_colour(texel), texel);
         }
@@ -202,27 +274,39 @@ struct LinePlotter {
     }
 };
 
-// Steps from (x0, y0) to (x1, y1), both ends included; colour_at(k) gives
-// the colour of step k.
+// floor((2 k d + n) / 2n) for k = 0, 1, 2, ...: the offset k d / n rounded
+// to the nearest integer, ties up, stepped without a divide (|d| <= n).
+struct RoundStepper {
+    int q = 0;
+    int64_t r, d2, n2;
+    RoundStepper(int d, int n) : r(n), d2(2 * (int64_t)d), n2(2 * (int64_t)n) {}
+    void next() {
+        r += d2;
+        if (r >= n2) {
+            r -= n2;
+            ++q;
+        } else if (r < 0) {
+            r += n2;
+            --q;
+        }
+    }
+};
+
+// Steps from (x0, y0) to (x1, y1), both ends included: n = max(|dx|, |dy|)
+// steps, point k at x0 + k dx / n and y0 + k dy / n, with x rounded to the
+// nearest column (a tie to the left) and y to the nearest row (a tie to
+// the larger y). colour_at(k) gives the colour of point k.
 template <class ColourAt>
 void walk_line(int x0, int y0, int x1, int y1, ColourAt&& colour_at) {
     const LinePlotter plotter;
-    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int err = dx - dy;
-    int x = x0, y = y0;
-    for (int k = 0;; ++k) {
-        plotter.plot(x, y, colour_at(k));
-        if (x == x1 && y == y1) break;
-        const int e2 = 2 * err;
-        if (e2 >= -dy) {
-            err -= dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
+    const int dx = x1 - x0, dy = y1 - y0;
+    const int n = std::max(std::abs(dx), std::abs(dy));
+    // x ties round down: -floor((n - 2 k dx) / 2n), the stepper of -dx negated.
+    RoundStepper sx(-dx, n > 0 ? n : 1), sy(dy, n > 0 ? n : 1);
+    for (int k = 0; k <= n; ++k) {
+        plotter.plot(x0 - sx.q, y0 + sy.q, colour_at(k));
+        sx.next();
+        sy.next();
     }
 }
 
@@ -305,14 +389,24 @@ void sw_draw_line(int x0, int y0, int x1, int y1, uint16_t colour) {
     walk_line(x0, y0, x1, y1, [colour](int) { return colour; });
 }
 
-void sw_draw_shaded_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1) {
-    const int n = std::max({std::abs(x1 - x0), std::abs(y1 - y0), 1});
-    const int a[3] = {c0 & 31, (c0 >> 5) & 31, (c0 >> 10) & 31};
-    const int b[3] = {c1 & 31, (c1 >> 5) & 31, (c1 >> 10) & 31};
-    walk_line(x0, y0, x1, y1, [&](int k) {
-        int ch[3];
-        for (int c = 0; c < 3; ++c) ch[c] = a[c] + (int)(((int64_t)k * (b[c] - a[c])) / n);
-        return (uint16_t)(ch[0] | (ch[1] << 5) | (ch[2] << 10));
+void sw_draw_shaded_line(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1) {
+    // Per 8-bit channel: value 20.12 from c0, stepped by the truncated
+    // gradient, rounded and reduced to 5 bits like a shaded triangle.
+    const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    uint32_t acc[3], step[3];
+    for (int c = 0; c < 3; ++c) {
+        const int a = (int)((c0 >> (8 * c)) & 0xFF), b = (int)((c1 >> (8 * c)) & 0xFF);
+        acc[c] = (uint32_t)a * 4096u + 2048u;
+        step[c] = n > 0 ? (uint32_t)(((b - a) * 4096) / n) : 0u;
+    }
+    walk_line(x0, y0, x1, y1, [&](int) {
+        uint16_t colour = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int32_t v = (int32_t)acc[c] >> 15;
+            colour |= (uint16_t)((v < 0 ? 0 : (v > 31 ? 31 : v)) << (5 * c));
+            acc[c] += step[c];
+        }
+        return colour;
     });
 }
 

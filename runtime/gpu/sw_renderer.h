@@ -35,8 +35,9 @@ void sw_set_draw_offset(int x, int y);
 
 /* Triangles */
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour);
-void sw_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2,
-                              int y2, uint16_t c2);
+/* Shaded kinds take 24-bit colours (0xBBGGRR). */
+void sw_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
+                              int y2, uint32_t c2);
 void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
                                int x2, int y2, int u2, int v2, int clut_x, int clut_y,
                                int texpage);
@@ -53,7 +54,7 @@ void sw_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x,
 void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
                                   int clut_x, int clut_y, int texpage);
 void sw_draw_line(int x0, int y0, int x1, int y1, uint16_t colour);
-void sw_draw_shaded_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1);
+void sw_draw_shaded_line(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1);
 void sw_fill_rect(int x, int y, int w, int h, uint16_t value);
 void sw_copy_rect(int sx, int sy, int dx, int dy, int w, int h);
 

@@ -65,6 +65,10 @@ const Midway kMidway[] = {
      std::vector<uint32_t>(11, 0x55556666u), 0},
     {"flat polyline", {0x4A00FF00u, vtx(0, 0), vtx(50, 5)}, {vtx(60, 70), 0x55555555u}, 0},
     {"shaded polyline", {0x5800FF00u, vtx(0, 0), 0x000000FFu}, {vtx(50, 70), 0x00FF0000u, vtx(5, 90), 0x55555555u}, 0},
+    // Colours whose low three bits per channel change the line's pixels.
+    {"shaded polyline with 8-bit colours", {0x58000007u, vtx(0, 0), 0x000706F9u},
+     {vtx(50, 70), 0x00F90301u, vtx(5, 90), 0x55555555u}, 0},
+    {"rectangle flip bits", {0xE1003108u}, {0x64808080u, vtx(10, 10), 0x00001020u, xy(30, 20)}, 0},
     {"download", {0xC0000000u, xy(0, 0), xy(16, 2)}, {}, 16},
 };
 
@@ -96,6 +100,22 @@ TEST_F(GpuCoreTest, RoundTripsMidStreamAreByteIdentical) {
         EXPECT_EQ(read_b, read_a) << m.name;
         EXPECT_EQ(save(), end_a) << m.name;
     }
+}
+
+TEST_F(GpuCoreTest, FlipBitsAndPolylineColoursShareWords) {
+    // Texture disable, x flip and y flip as bits 0-2 of the word at 24.
+    gp0({0xE1003800u});
+    EXPECT_EQ(get32(save(), 24), 7u);
+    gp0({0xE1001000u});
+    EXPECT_EQ(get32(save(), 24), 2u);
+    // A shaded polyline: the 15-bit colours at 224 and 234, the low bits
+    // of their channels above the blending bit at 236.
+    gp0({0x5A0305FFu, vtx(0, 0), 0x00F90701u});
+    const auto r = save();
+    EXPECT_EQ(r[224] | (r[225] << 8), 0x1Fu << 10) << "0xF90701 as 15 bits";
+    EXPECT_EQ(r[234] | (r[235] << 8), 0x1Fu) << "0x0305FF as 15 bits";
+    const uint32_t low_now = 1u | (7u << 3) | (1u << 6), low_prev = 7u | (5u << 3) | (3u << 6);
+    EXPECT_EQ(get32(r, 236), 1u | (low_now << 8) | (low_prev << 17));
 }
 
 TEST_F(GpuCoreTest, WrongSizeIsRefusedAndChangesNothing) {

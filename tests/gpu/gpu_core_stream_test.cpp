@@ -57,7 +57,7 @@ const Case kCases[] = {
     {"shaded triangle", {0x300000FFu, vtx(5, 5), 0x0000FF00u, vtx(200, 20), 0x00FF0000u, vtx(50, 150)},
      [] {
          gr_set_semi_transparency(0, 1);
-         gr_draw_gouraud_triangle(15, 10, c15(0xFF), 210, 25, c15(0xFF00), 60, 155, c15(0xFF0000));
+         gr_draw_gouraud_triangle(15, 10, 0xFF, 210, 25, 0xFF00, 60, 155, 0xFF0000);
      }},
     {"shaded textured triangle",
      {0x34808080u, vtx(0, 0), tex(0, 0, kClut), 0x00404040u, vtx(64, 0), tex(64, 0, kPage), 0x00C0C0C0u,
@@ -71,13 +71,13 @@ const Case kCases[] = {
      [] {
          gr_set_semi_transparency(0, 1);
          gr_draw_flat_triangle(10, 5, 110, 5, 30, 105, c15(C));
-         gr_draw_flat_triangle(30, 105, 110, 5, 130, 95, c15(C));
+         gr_draw_flat_triangle(110, 5, 30, 105, 130, 95, c15(C));
      }},
     {"flat quad with its first triangle oversized", {0x28000000u | C, vtx(-950, 0), vtx(100, 0), vtx(20, 100),
                                                      vtx(120, 90)},
      [] {
          gr_set_semi_transparency(0, 1);
-         gr_draw_flat_triangle(30, 105, 110, 5, 130, 95, c15(C));
+         gr_draw_flat_triangle(110, 5, 30, 105, 130, 95, c15(C));
      }},
     {"flat quad covering the display is one rectangle",
      {0x28000000u | C, vtx(0, 0), vtx(400, 0), vtx(0, 300), vtx(400, 300)},
@@ -108,13 +108,13 @@ const Case kCases[] = {
          gr_set_color_modulation(0x80, 0x80, 0x80, 0);
          gr_set_semi_transparency(0, 1);
          gr_draw_textured_triangle(10, 5, 0, 0, 50, 5, 40, 0, 10, 35, 0, 30, 64, 100, kPage);
-         gr_draw_textured_triangle(10, 35, 0, 30, 50, 5, 40, 0, 60, 40, 50, 35, 64, 100, kPage);
+         gr_draw_textured_triangle(50, 5, 40, 0, 10, 35, 0, 30, 60, 40, 50, 35, 64, 100, kPage);
      }},
     {"shaded quad", {0x380000FFu, vtx(0, 0), 0x0000FF00u, vtx(90, 0), 0x00FF0000u, vtx(0, 70), 0x00FFFFFFu, vtx(95, 80)},
      [] {
          gr_set_semi_transparency(0, 1);
-         gr_draw_gouraud_triangle(10, 5, c15(0xFF), 100, 5, c15(0xFF00), 10, 75, c15(0xFF0000));
-         gr_draw_gouraud_triangle(10, 75, c15(0xFF0000), 100, 5, c15(0xFF00), 105, 85, c15(0xFFFFFF));
+         gr_draw_gouraud_triangle(10, 5, 0xFF, 100, 5, 0xFF00, 10, 75, 0xFF0000);
+         gr_draw_gouraud_triangle(100, 5, 0xFF00, 10, 75, 0xFF0000, 105, 85, 0xFFFFFF);
      }},
     {"shaded textured quad",
      {0x3C808080u, vtx(0, 0), tex(0, 0, kClut), 0x00404040u, vtx(40, 0), tex(40, 0, kPage), 0x00C0C0C0u, vtx(0, 30),
@@ -123,13 +123,13 @@ const Case kCases[] = {
          gr_set_semi_transparency(0, 1);
          gr_draw_shaded_textured_triangle(10, 5, 0, 0, 0x808080, 50, 5, 40, 0, 0x404040, 10, 35, 0, 30, 0xC0C0C0, 64,
                                           100, kPage, 0);
-         gr_draw_shaded_textured_triangle(10, 35, 0, 30, 0xC0C0C0, 50, 5, 40, 0, 0x404040, 60, 40, 50, 35, 0x202020,
+         gr_draw_shaded_textured_triangle(50, 5, 40, 0, 0x404040, 10, 35, 0, 30, 0xC0C0C0, 60, 40, 50, 35, 0x202020,
                                           64, 100, kPage, 0);
      }},
     {"line", {0x40000000u | C, vtx(0, 0), vtx(200, 50)},
      [] { gr_set_semi_transparency(0, 1); gr_draw_line(10, 5, 210, 55, c15(C)); }},
     {"shaded line", {0x500000FFu, vtx(0, 0), 0x00FF0000u, vtx(200, 50)},
-     [] { gr_set_semi_transparency(0, 1); gr_draw_shaded_line(10, 5, c15(0xFF), 210, 55, c15(0xFF0000)); }},
+     [] { gr_set_semi_transparency(0, 1); gr_draw_shaded_line(10, 5, 0xFF, 210, 55, 0xFF0000); }},
     {"flat polyline ends at its terminator",
      {0x48000000u | C, vtx(0, 0), vtx(100, 0), vtx(100, 100), 0x55555555u, 0x60000000u | 0xFF, vtx(300, 300),
       xy(4, 4)},
@@ -148,12 +148,12 @@ const Case kCases[] = {
     {"shaded polyline", {0x580000FFu, vtx(0, 0), 0x0000FF00u, vtx(100, 0), 0x00FF0000u, vtx(100, 100), 0x55555555u},
      [] {
          gr_set_semi_transparency(0, 1);
-         gr_draw_shaded_line(10, 5, c15(0xFF), 110, 5, c15(0xFF00));
-         gr_draw_shaded_line(110, 5, c15(0xFF00), 110, 105, c15(0xFF0000));
+         gr_draw_shaded_line(10, 5, 0xFF, 110, 5, 0xFF00);
+         gr_draw_shaded_line(110, 5, 0xFF00, 110, 105, 0xFF0000);
      }},
     {"shaded polyline takes a terminator in the colour place as a colour",
      {0x580000FFu, vtx(0, 0), 0x55555555u, vtx(100, 20), 0x55555555u},
-     [] { gr_set_semi_transparency(0, 1); gr_draw_shaded_line(10, 5, c15(0xFF), 110, 25, c15(0x55555555u)); }},
+     [] { gr_set_semi_transparency(0, 1); gr_draw_shaded_line(10, 5, 0xFF, 110, 25, 0x555555); }},
     {"rectangle", {0x60000000u | C, vtx(20, 30), xy(40, 20)},
      [] { gr_set_semi_transparency(0, 1); gr_draw_flat_rect(30, 35, 40, 20, c15(C)); }},
     {"rectangle width is clamped", {0x60000000u | C, vtx(0, 0), xy(0x500, 3)},
@@ -189,6 +189,34 @@ const Case kCases[] = {
          gr_draw_textured_rect(30, 9, 8, 8, 5, 6, 64, 100, kPage);
          gr_set_color_modulation(0x80, 0x80, 0x80, 1);
          gr_draw_textured_rect(50, 9, 16, 16, 7, 8, 64, 100, kPage);
+     }},
+    {"0xE1 bit 12 mirrors textured rectangles in x",
+     {0xE1001000u | kPage, 0x64808080u, vtx(20, 30), tex(3, 4, kClut), xy(40, 20), 0x74808080u, vtx(100, 4),
+      tex(50, 6, kClut)},
+     [] {
+         gr_set_color_modulation(0x80, 0x80, 0x80, 0);
+         gr_set_semi_transparency(0, 1);
+         gr_draw_textured_rect_scaled(30, 35, 40, 20, 3, 4, 3 - 40, 24, 64, 100, kPage);
+         gr_draw_textured_rect_scaled(110, 9, 8, 8, 50, 6, 42, 14, 64, 100, kPage);
+     }},
+    {"0xE1 bit 13 mirrors them in y, both bits in both",
+     {0xE1002000u | kPage, 0x7C808080u, vtx(20, 30), tex(3, 40, kClut), 0xE1003000u | kPage, 0x64808080u,
+      vtx(60, 30), tex(70, 80, kClut), xy(5, 7)},
+     [] {
+         gr_set_color_modulation(0x80, 0x80, 0x80, 0);
+         gr_set_semi_transparency(0, 1);
+         gr_draw_textured_rect_scaled(30, 35, 16, 16, 3, 40, 19, 24, 64, 100, kPage);
+         gr_draw_textured_rect_scaled(70, 35, 5, 7, 70, 80, 65, 73, 64, 100, kPage);
+     }},
+    {"flip bits leave textured polygons alone",
+     {0xE1003000u | kPage, 0x2C808080u, vtx(0, 0), tex(0, 0, kClut), vtx(32, 0), tex(32, 0, kPage), vtx(0, 16),
+      tex(0, 16), vtx(32, 16), tex(32, 16), 0x24808080u, vtx(50, 0), tex(0, 0, kClut), vtx(90, 0),
+      tex(40, 0, kPage), vtx(50, 30), tex(0, 30)},
+     [] {
+         gr_set_color_modulation(0x80, 0x80, 0x80, 0);
+         gr_set_semi_transparency(0, 1);
+         gr_draw_textured_rect(10, 5, 32, 16, 0, 0, 64, 100, kPage);
+         gr_draw_textured_triangle(60, 5, 0, 0, 100, 5, 40, 0, 60, 35, 0, 30, 64, 100, kPage);
      }},
     {"VRAM copy", {0x80000000u, xy(0, 0), xy(300, 200), xy(64, 32)}, [] { gr_copy_rect(0, 0, 300, 200, 64, 32); }},
     {"VRAM copy of size 0 is the whole VRAM", {0x80000000u, xy(5, 7), xy(9, 11), 0},

@@ -305,7 +305,7 @@ TEST_F(GrTest, DumpingObservesTexelBounds) {
 
 TEST_F(GrTest, SoftwareNeverDithers) {
     EXPECT_EQ(gr_set_dither(1), 0);
-    gr_draw_gouraud_triangle(0, 0, 0x0421, 8, 0, 0x0421, 0, 8, 0x0421);
+    gr_draw_gouraud_triangle(0, 0, 0x0C0C0C, 8, 0, 0x0C0C0C, 0, 8, 0x0C0C0C);  // 12 -> 1 per channel
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8 - y; ++x) EXPECT_EQ(vram[y * 1024 + x], 0x0421) << x << "," << y;
 }

@@ -121,6 +121,19 @@ TEST_F(SwPixel, ModulationFactors) {
     check_vram("pixel_modulation");
 }
 
+TEST_F(SwPixel, ModulationByTableEqualsTheProductRule) {
+    // Short spans modulate through a table, long ones by multiplying: the
+    // two agree for every channel value and factor.
+    for (int f = 0; f < 32; ++f)
+        for (int c = 0; c < 32; ++c) {
+            const uint16_t t = rgb(c, 31 - c, c ^ 21);
+            const uint8_t* row = sw::mod_row(f);
+            EXPECT_EQ(sw::modulate_rows(t, row, row, row), sw::modulate(t, f, f, f)) << "factor " << f << " channel " << c;
+        }
+    EXPECT_EQ(sw::mod_row(31)[20], 31);  // 20 * 31 >> 4 = 38, saturated
+    EXPECT_EQ(sw::mod_row(16)[20], 20);
+}
+
 TEST_F(SwPixel, TexelFetchAddressing) {
     using sw::texel_fetch;
     for (int i = 0; i < 256; ++i) vram[480 * 1024 + i] = (uint16_t)(0x4000 | i);

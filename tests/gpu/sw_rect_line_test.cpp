@@ -31,6 +31,53 @@ TEST_F(SwRect, SpriteWrapsTexelsInsideThePage) {
     check_vram("rect_sprite_wrap");  // row 1 reads texel row 6: all transparent
 }
 
+TEST_F(SwRect, ScaledSpriteStepsTheTexelBox) {
+    // Column j reads u0 + trunc((u1 - u0) j / w): forwards, backwards (a
+    // mirrored box, as flipped rectangles are sent) and stretched either way.
+    for (int u = 0; u < 256; ++u)
+        for (int v = 0; v < 4; ++v) vram[v * 1024 + 512 + u] = (uint16_t)(u + 1 + (v << 10));
+    expected_.assign(vram, vram + 1024 * 512);
+    struct Case {
+        int u0, u1, w;
+        std::vector<int> us;
+    };
+    const Case cases[] = {
+        {0, 10, 4, {0, 2, 5, 7}},          // 2.5 texels per column
+        {5, -3, 4, {5, 3, 1, 255}},        // -2 per column, wrapping at 0
+        {5, 2, 4, {5, 5, 4, 3}},           // -0.75 per column, truncated toward zero
+        {9, 5, 4, {9, 8, 7, 6}},           // mirrored one to one
+        {3, 4, 3, {3, 3, 3}},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        // Rows v 3 -> 1: mirrored vertically too, two rows of the box.
+        sw_draw_textured_rect_scaled(0, row, c.w, 2, c.u0, 3, c.u1, 1, 0, 0, kPage15);
+        for (int j = 0; j < c.w; ++j) {
+            expect(j, row, (uint16_t)(c.us[j] + 1 + (3 << 10)));
+            expect(j, row + 1, (uint16_t)(c.us[j] + 1 + (2 << 10)));
+        }
+        row += 3;
+    }
+    check_vram("rect_scaled_steps");
+}
+
+TEST_F(SwRect, MirroredSpriteOnTheScaledTarget) {
+    // At scale 2 each texel of a mirrored box covers a 2 x 2 block, in
+    // mirrored order.
+    ASSERT_EQ(sw_renderer_set_scale(2), 1);
+    vram[512 + 4] = rgb(1, 0, 0);
+    vram[512 + 3] = rgb(2, 0, 0);
+    vram[512 + 2] = rgb(3, 0, 0);
+    sw_draw_textured_rect_scaled(10, 0, 3, 1, 4, 0, 1, 1, 0, 0, kPage15);
+    EXPECT_EQ(vram[10], rgb(1, 0, 0));
+    EXPECT_EQ(vram[11], rgb(2, 0, 0));
+    EXPECT_EQ(vram[12], rgb(3, 0, 0));
+    const uint16_t* hr = sw::g_hr;
+    const uint16_t want[6] = {rgb(1, 0, 0), rgb(1, 0, 0), rgb(2, 0, 0), rgb(2, 0, 0), rgb(3, 0, 0), rgb(3, 0, 0)};
+    for (int a = 0; a < 2; ++a)
+        for (int j = 0; j < 6; ++j) EXPECT_EQ(hr[a * 2048 + 20 + j], want[j]) << "row " << a << " col " << j;
+}
+
 TEST_F(SwRect, SpriteOverItsOwnTexelsReadsWhatItWrote) {
     // Page at x 0, 15-bit: pixel j at column 1 + j reads column j, which
     // pixel j - 1 has just written. Texel 0 smears along the row.
@@ -51,6 +98,23 @@ TEST_F(SwRect, SpriteOverItsOwnTexelsReadsWhatItWrote) {
     // has just rewritten with what it read: entry 0's 0x100 all along.
     expect_box(201, 100, 12, 1, 0x100);
     check_vram("sprite_over_clut");
+}
+
+TEST_F(SwRect, WideSpriteOverItsOwnTexelsGoesRowByRow) {
+    // 80 columns (more than one chunk), 15-bit page at x 0, sprite at (0, 1)
+    // from u 10: sprite row 1 reads VRAM row 1 ten columns to the right,
+    // which sprite row 0 has written, as long as it lies within the sprite.
+    auto texel = [](int u, int v) { return (uint16_t)(1 + u + 256 * v); };
+    for (int v = 0; v < 2; ++v)
+        for (int u = 0; u < 256; ++u) vram[v * 1024 + u] = texel(u, v);
+    expected_.assign(vram, vram + 1024 * 512);
+    sw_set_color_modulation(0, 0, 0, 1);  // raw
+    sw_draw_textured_rect(0, 1, 80, 2, 10, 0, 0, 0, 2 << 7);
+    for (int j = 0; j < 80; ++j) {
+        expect(j, 1, texel(10 + j, 0));
+        expect(j, 2, 10 + j < 80 ? texel(20 + j, 0) : texel(10 + j, 1));
+    }
+    check_vram("sprite_wide_self_overlap");
 }
 
 TEST_F(SwRect, SpriteClampBoxWithFiltering) {
@@ -185,15 +249,28 @@ TEST_F(SwRect, CopyMaskBitsInVramAndTheHighResolutionBuffer) {
 }
 
 TEST_F(SwRect, LineSteps) {
+    // n = max(|dx|, |dy|) steps, both ends drawn; point k lies at
+    // k dx / n, k dy / n from the start, x rounded to the nearest column
+    // with a tie to the left, y to the nearest row with a tie downwards
+    // (the larger y). One case per octant, each with a tie at k = 2.
     struct Case {
         int x0, y0, x1, y1;
         std::vector<std::pair<int, int>> points;
     };
     const Case cases[] = {
+        {0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},  // y 0.5 -> 1
+        {4, 1, 0, 0, {{4, 1}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}},  // y 0.5 -> 1
+        {4, 0, 0, 1, {{4, 0}, {3, 0}, {2, 1}, {1, 1}, {0, 1}}},  // y 0.5 -> 1
+        {0, 1, 4, 0, {{0, 1}, {1, 1}, {2, 1}, {3, 0}, {4, 0}}},  // y 0.5 -> 1
+        {0, 0, 1, 4, {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}}},  // x 0.5 -> 0
+        {1, 4, 0, 0, {{1, 4}, {1, 3}, {0, 2}, {0, 1}, {0, 0}}},  // x 0.5 -> 0
+        {1, 0, 0, 4, {{1, 0}, {1, 1}, {0, 2}, {0, 3}, {0, 4}}},  // x 0.5 -> 0
+        {0, 4, 1, 0, {{0, 4}, {0, 3}, {0, 2}, {1, 1}, {1, 0}}},  // x 0.5 -> 0
+        {0, 0, 6, 3, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3}}},  // ties at k 1, 3, 5
+        {3, 0, 0, 6, {{3, 0}, {2, 1}, {2, 2}, {1, 3}, {1, 4}, {0, 5}, {0, 6}}},  // ties at k 1, 3, 5
         {0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
-        {3, 1, 0, 0, {{3, 1}, {2, 1}, {1, 0}, {0, 0}}},
+        {0, 0, 2, 2, {{0, 0}, {1, 1}, {2, 2}}},
         {5, 5, 5, 5, {{5, 5}}},
-        {0, 0, 1, 4, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -205,11 +282,37 @@ TEST_F(SwRect, LineSteps) {
 }
 
 TEST_F(SwRect, ShadedLineSteps) {
-    sw_draw_shaded_line(0, 0, rgb(0, 31, 0), 4, 0, rgb(31, 0, 0));
-    const int red[5] = {0, 7, 15, 23, 31};
-    const int green[5] = {31, 24, 16, 8, 0};  // 31 + trunc(-31k / 4)
+    // Per 8-bit channel: c0 * 4096 + 2048 plus k times the truncated step
+    // 4096 (c1 - c0) / n, >> 12, then >> 3. Red 0 -> 255 over 4 steps:
+    // 0, 64, 128, 191, 255 -> 0, 8, 16, 23, 31 (truncating 5-bit steps gave
+    // 0, 7, 15, 23, 31); green 255 -> 0: 255, 191, 128, 64, 0.
+    sw_draw_shaded_line(0, 0, 0x00FF00, 4, 0, 0x0000FF);
+    const int red[5] = {0, 8, 16, 23, 31};
+    const int green[5] = {31, 23, 16, 8, 0};
     for (int k = 0; k < 5; ++k) expect(k, 0, rgb(red[k], green[k], 0));
+    // Black to white over 3 steps, down a steep line: step 348160 gives
+    // 0, 85, 170, 255 -> 0, 10, 21, 31 in every channel.
+    sw_draw_shaded_line(10, 0, 0x000000, 11, 3, 0xFFFFFF);
+    const int grey[4] = {0, 10, 21, 31};
+    const int xs[4] = {10, 10, 11, 11};  // x 1/3 -> 10, 2/3 -> 11
+    for (int k = 0; k < 4; ++k) expect(xs[k], k, rgb(grey[k], grey[k], grey[k]));
     check_vram("line_shaded");
+}
+
+TEST_F(SwRect, ShadedLineColourRunsFromItsFirstEnd) {
+    // Red 5 -> 10 over 6 steps: step trunc(4096 * 5 / 6) = 3413, so the
+    // exact 7.5 at k = 3 comes out 20480 + 2048 + 10239 = 32767 -> 7 -> 0.
+    // Drawn from the other end the step is -3413 and the same pixel gets
+    // 40960 + 2048 - 10239 = 32769 -> 8 -> 1.
+    sw_draw_shaded_line(0, 0, 5, 6, 0, 10);
+    sw_draw_shaded_line(6, 2, 10, 0, 2, 5);
+    const int forward[7] = {0, 0, 0, 0, 1, 1, 1};
+    const int backward[7] = {0, 0, 0, 1, 1, 1, 1};
+    for (int x = 0; x < 7; ++x) {
+        expect(x, 0, rgb(forward[x], 0, 0));
+        expect(x, 2, rgb(backward[x], 0, 0));
+    }
+    check_vram("line_shaded_direction");
 }
 
 TEST_F(SwRect, LineIsABlockOnTheScaledTarget) {

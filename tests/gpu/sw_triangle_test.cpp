@@ -88,32 +88,140 @@ TEST_F(SwTriangle, TallEdgeSlopeRoundsAwayFromZero) {
     EXPECT_EQ(vram[2], 0);
 }
 
-TEST_F(SwTriangle, GouraudInterpolatesAndTruncates) {
-    // Red 31 at (0,0) fading to 0 at (8,0) and (0,8): per pixel
-    // 31 + trunc(-31 * x / 8) on row 0; on row 4 the edges hold 16 and 0.
-    sw_draw_gouraud_triangle(0, 0, 0x001F, 8, 0, 0x0000, 0, 8, 0x0000);
-    const int row0[8] = {31, 28, 24, 20, 16, 12, 8, 4};
-    for (int x = 0; x < 8; ++x) expect(x, 0, rgb(row0[x], 0, 0));
-    const int row4[4] = {16, 12, 8, 4};
-    for (int x = 0; x < 4; ++x) expect(x, 4, rgb(row4[x], 0, 0));
-    // The rest by the same rule, row y spanning 8 - y pixels.
-    for (int y = 1; y < 8; ++y) {
-        if (y == 4) continue;
-        const float t = (float)y / 8.0f;
-        const int left = 31 + (int)(-31.0f * t);
-        for (int x = 0; x < 8 - y; ++x)
-            expect(x, y, rgb(left + (int)((float)(0 - left) * ((float)x / (float)(8 - y))), 0, 0));
+// Expected 5-bit channels of a picture at (0, 0), one row of numbers per
+// VRAM row; -1 leaves the pixel untouched.
+using Channel = std::vector<std::vector<int>>;
+
+struct GouraudCase {
+    const char* name;
+    int xs[3], ys[3];
+    uint32_t cs[3];
+    Channel red, green, blue;  // an empty channel is 0 wherever red is drawn
+};
+
+// Colour as the console computes it: per 8-bit channel a plane with 20.12
+// gradients (4096 times the exact gradient, truncated toward zero) taken
+// from the first vertex, plus 2048, >> 12, clamped, then >> 3.
+const GouraudCase kGouraudCases[] = {
+    // Red 0 at (0,0) and (0,4), 255 at (4,0): area 16, d/dx = 4096 * 1020 / 16
+    // = 261120 exactly (63.75 per pixel), d/dy = 0. Column x: (2048 + 261120 x)
+    // >> 12 = 0, 64, 128, 191 -> 0, 8, 16, 23. Truncating 5-bit steps gave 0, 7, 15, 23.
+    {"red ramp", {0, 4, 0}, {0, 0, 4}, {0x000000, 0x0000FF, 0x000000},
+     {{0, 8, 16, 23}, {0, 8, 16}, {0, 8}, {0}}, {}, {}},
+    // All three channels over a slanted triangle whose top row is empty.
+    {"three channels", {1, 6, 0}, {0, 3, 5}, {0x2800FF, 0x288000, 0xC8FF3C},
+     {{}, {-1, 26, 23}, {-1, 20, 17, 14, 11}, {-1, 15, 12, 9, 6, 3}, {-1, 9, 6}},
+     {{}, {-1, 6, 5}, {-1, 12, 12, 11, 10}, {-1, 18, 18, 17, 17, 16}, {-1, 25, 24}},
+     {{}, {-1, 8, 6}, {-1, 12, 10, 7, 5}, {-1, 15, 13, 11, 9, 7}, {-1, 19, 17}}},
+    // At (1,2) the exact red is 191.5. From (0,0): area -30, gradients
+    // trunc(-52019.2) = -52019 and trunc(-104038.4) = -104038, so
+    // 1044480 + 2048 - 52019 - 208076 = 786433 -> 192 -> 24.
+    {"a tie rounded from the first vertex", {0, 0, 6}, {0, 5, 2}, {0x0000FF, 0x000080, 0x000080},
+     {{}, {28, 27, 25}, {25, 24, 22, 20, 19, 17}, {22, 20, 19, 17}, {19, 17}}, {}, {}},
+    // The same triangle from (0,5): the truncations fall the other way and
+    // (1,2) comes out 191 -> 23.
+    {"the same tie from another first vertex", {0, 6, 0}, {5, 2, 0}, {0x000080, 0x000080, 0x0000FF},
+     {{}, {28, 27, 25}, {25, 23, 22, 20, 19, 17}, {22, 20, 19, 17}, {19, 17}}, {}, {}},
+};
+
+class SwGouraud : public SwTest {
+protected:
+    void expect_case(const GouraudCase& c, int x0, int y0) {
+        for (size_t y = 0; y < c.red.size(); ++y)
+            for (size_t x = 0; x < c.red[y].size(); ++x) {
+                if (c.red[y][x] < 0) continue;
+                const int g = c.green.empty() ? 0 : c.green[y][x];
+                const int b = c.blue.empty() ? 0 : c.blue[y][x];
+                expect(x0 + (int)x, y0 + (int)y, rgb(c.red[y][x], g, b));
+            }
     }
-    check_vram("tri_gouraud");
+};
+
+TEST_F(SwGouraud, ColoursFollowTheConsolePlaneRule) {
+    for (const GouraudCase& c : kGouraudCases) {
+        SetUp();
+        sw_draw_gouraud_triangle(c.xs[0], c.ys[0], c.cs[0], c.xs[1], c.ys[1], c.cs[1], c.xs[2], c.ys[2], c.cs[2]);
+        expect_case(c, 0, 0);
+        check_vram(std::string("gouraud ") + c.name);
+    }
 }
 
-TEST_F(SwTriangle, GouraudKeepsChannelsApartAndClearsBit15) {
-    // Equal vertex colours: every pixel is exactly that colour, bit 15 clear,
-    // with no dither pattern.
-    const uint16_t c = (uint16_t)(0x8000 | rgb(3, 17, 29));
+TEST_F(SwGouraud, PlaneIsAnchoredAtTheFirstVertexWhereverItLies) {
+    // Moved by (300, 200) the triangle draws the same picture there, and
+    // clipped by the draw area the remaining pixels keep their colours.
+    const GouraudCase& c = kGouraudCases[1];
+    sw_set_draw_area(302, 202, 1023, 511);
+    sw_draw_gouraud_triangle(c.xs[0] + 300, c.ys[0] + 200, c.cs[0], c.xs[1] + 300, c.ys[1] + 200, c.cs[1],
+                             c.xs[2] + 300, c.ys[2] + 200, c.cs[2]);
+    expect_case(c, 300, 200);
+    for (int y = 200; y < 210; ++y)
+        for (int x = 300; x < 310; ++x)
+            if (x < 302 || y < 202) expect(x, y, 0);
+    check_vram("gouraud_moved_and_clipped");
+}
+
+TEST_F(SwGouraud, KeepsChannelsApartAndClearsBit15) {
+    // Equal vertex colours: every pixel is exactly that colour reduced to
+    // 5 bits (31 -> 3, 140 -> 17, 232 -> 29), bit 15 clear, the word's top
+    // byte ignored, with no dither pattern.
+    const uint32_t c = 0xFF000000u | (232u << 16) | (140u << 8) | 31u;
     sw_draw_gouraud_triangle(0, 0, c, 6, 0, c, 0, 6, c);
     expect_picture(0, 0, {"CCCCCC", "CCCCC", "CCCC", "CCC", "CC", "C"}, {{'C', rgb(3, 17, 29)}});
     check_vram("tri_gouraud_flat");
+}
+
+// The incremental spans (packed and per channel, long ones in chunks,
+// clipped ones starting mid-plane) against the plane evaluated at each
+// pixel on its own.
+TEST_F(SwGouraud, SteppedSpansMatchThePlaneAtEveryPixel) {
+    uint32_t seed = 99;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    long drawn = 0;
+    for (int round = 0; round < 40; ++round) {
+        SetUp();
+        const uint16_t sentinel = 0xFFFF;  // bit 15: never written by a shaded pixel
+        fill_vram(sentinel);
+        const int span = round < 20 ? 40 : 600;
+        int xs[3], ys[3];
+        uint32_t cs[3];
+        for (int i = 0; i < 3; ++i) {
+            xs[i] = next(span) - 20;
+            ys[i] = next(span < 500 ? span : 500) - 20;
+            cs[i] = (uint32_t)next(1 << 24);
+        }
+        if (round >= 34) {
+            // A vertex far outside VRAM: the per-channel clamped form.
+            xs[2] = 30000 - next(60000);
+            ys[2] = 20000 + next(20000);
+        }
+        if (round % 3 == 0) sw_set_draw_area(5, 7, 700, 400);
+        sw_draw_gouraud_triangle(xs[0], ys[0], cs[0], xs[1], ys[1], cs[1], xs[2], ys[2], cs[2]);
+        const int64_t area = (int64_t)(xs[1] - xs[0]) * (ys[2] - ys[0]) - (int64_t)(xs[2] - xs[0]) * (ys[1] - ys[0]);
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 1024; ++x) {
+                const uint16_t got = vram[y * 1024 + x];
+                if (got == sentinel) continue;
+                ++drawn;
+                uint16_t want = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const int64_t a0 = (cs[0] >> (8 * k)) & 0xFF, a1 = (cs[1] >> (8 * k)) & 0xFF,
+                                  a2 = (cs[2] >> (8 * k)) & 0xFF;
+                    const int64_t gx = area ? ((a1 - a0) * (ys[2] - ys[0]) - (a2 - a0) * (ys[1] - ys[0])) * 4096 / area : 0;
+                    const int64_t gy = area ? ((a2 - a0) * (xs[1] - xs[0]) - (a1 - a0) * (xs[2] - xs[0])) * 4096 / area : 0;
+                    const int64_t v = (a0 * 4096 + gx * (x - xs[0]) + gy * (y - ys[0]) + 2048) >> 12;
+                    want |= (uint16_t)(((v < 0 ? 0 : (v > 255 ? 255 : v)) >> 3) << (5 * k));
+                }
+                if (got != want) {
+                    ADD_FAILURE() << "round " << round << " pixel (" << x << "," << y << ") got 0x" << std::hex << got
+                                  << " want 0x" << want;
+                    return;
+                }
+            }
+    }
+    EXPECT_GT(drawn, 100000);  // the rounds cover something worth comparing
 }
 
 // Texture fixture: a 15-bit page at x 512 whose texel (u, v) is a colour
@@ -147,16 +255,74 @@ TEST_F(SwTexturedTriangle, CollinearTexturedTriangleDrawsNothingAndClearsHints) 
 }
 
 TEST_F(SwTexturedTriangle, PerspectiveWeightsDivideTheAttributes) {
-    // Row 0 of (0,0) u 0 q 1, (8,0) u 8 q 0.5: u = (x / 2) / (1 - x / 16).
+    // Row 0 of (0,0) u 0 q 1, (8,0) u 8 q 0.5: u = (x / 2) / (1 - x / 16) =
+    // 0, 0.53, 1.14, 1.85, 2.67, 3.64, 4.8, 6.22, sampled at the nearest
+    // texel as the affine rule rounds.
     sw_set_perspective_triangle(1, 1.0f, 0.5f, 1.0f);
     sw_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, kPage15);
-    const int us[8] = {0, 0, 1, 1, 2, 3, 4, 6};
+    const int us[8] = {0, 1, 1, 2, 3, 4, 5, 6};
     for (int x = 0; x < 8; ++x) EXPECT_EQ(vram[x], texel_colour(us[x], 0)) << "x " << x;
     EXPECT_EQ(sw::g_perspective_valid, 0);
 
     // The hint is spent: the same triangle again maps affinely.
     sw_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, kPage15);
     for (int x = 0; x < 8; ++x) EXPECT_EQ(vram[x], texel_colour(x, 0)) << "x " << x;
+}
+
+// Texel coordinates per pixel, one row of (u, v) pairs per VRAM row from
+// (0, 0); (-1, -1) leaves the pixel untouched.
+struct UvCase {
+    const char* name;
+    int xs[3], ys[3], us[3], vs[3];
+    std::vector<std::vector<std::pair<int, int>>> uv;
+};
+
+// u and v follow the colour rule: 20.12 plane from the first vertex, plus
+// 2048, >> 12 (then wrapped to 8 bits): the nearest texel, not the one
+// below.
+const UvCase kUvCases[] = {
+    // Area 20; du/dx = trunc(4096 * 32 / 20) = 6553 (1.6 per pixel), dv/dx
+    // = 2457 (0.6), dv/dy = 6144 (1.5). Pixel (1,0): u = (2048 + 6553) >> 12
+    // = 2 where truncating 1.6 gave 1.
+    {"right triangle", {0, 5, 0}, {0, 0, 4}, {0, 8, 0}, {0, 3, 6},
+     {{{0, 0}, {2, 1}, {3, 1}, {5, 2}, {6, 2}},
+      {{0, 2}, {2, 2}, {3, 3}, {5, 3}},
+      {{0, 3}, {2, 4}, {3, 4}},
+      {{0, 5}, {2, 5}}}},
+    {"slanted, u falling", {2, 7, 0}, {0, 3, 6}, {10, 3, 0}, {0, 9, 2},
+     {{},
+      {{-1, -1}, {-1, -1}, {8, 1}, {8, 2}},
+      {{-1, -1}, {-1, -1}, {6, 2}, {6, 3}, {6, 4}, {5, 6}},
+      {{-1, -1}, {5, 1}, {5, 2}, {4, 4}, {4, 5}, {4, 6}, {3, 8}},
+      {{-1, -1}, {3, 2}, {3, 3}, {3, 4}, {2, 6}},
+      {{-1, -1}, {1, 3}, {1, 4}}}},
+};
+
+TEST_F(SwTexturedTriangle, TextureCoordinatesFollowThePlaneRule) {
+    for (const UvCase& c : kUvCases) {
+        SetUp();
+        sw_draw_textured_triangle(c.xs[0], c.ys[0], c.us[0], c.vs[0], c.xs[1], c.ys[1], c.us[1], c.vs[1], c.xs[2],
+                                  c.ys[2], c.us[2], c.vs[2], 0, 0, kPage15);
+        for (size_t y = 0; y < c.uv.size(); ++y)
+            for (size_t x = 0; x < c.uv[y].size(); ++x)
+                if (c.uv[y][x].first >= 0) expect((int)x, (int)y, texel_colour(c.uv[y][x].first, c.uv[y][x].second));
+        check_vram(std::string("uv ") + c.name);
+    }
+}
+
+TEST_F(SwTexturedTriangle, ShadedTexturedFactorsFollowTheColourRule) {
+    // Texels of channel value 16 modulate to exactly the factor: the
+    // shaded-textured triangle then draws the Gouraud picture.
+    for (int v = 0; v < 64; ++v)
+        for (int u = 0; u < 64; ++u) vram[v * 1024 + 512 + u] = rgb(16, 16, 16);
+    expected_.assign(vram, vram + 1024 * 512);
+    const GouraudCase& c = kGouraudCases[1];
+    sw_draw_shaded_textured_triangle(c.xs[0], c.ys[0], 0, 0, c.cs[0], c.xs[1], c.ys[1], 5, 0, c.cs[1], c.xs[2],
+                                     c.ys[2], 0, 5, c.cs[2], 0, 0, kPage15, 0);
+    for (size_t y = 0; y < c.red.size(); ++y)
+        for (size_t x = 0; x < c.red[y].size(); ++x)
+            if (c.red[y][x] >= 0) expect((int)x, (int)y, rgb(c.red[y][x], c.green[y][x], c.blue[y][x]));
+    check_vram("shaded_textured_factors");
 }
 
 TEST_F(SwTexturedTriangle, EqualPerspectiveWeightsMatchTheAffinePath) {
@@ -169,10 +335,13 @@ TEST_F(SwTexturedTriangle, EqualPerspectiveWeightsMatchTheAffinePath) {
     EXPECT_EQ(fnv1a64(vram, 1024 * 64), fnv1a64(affine.data(), 1024 * 64));
 }
 
-// The span loops have a chunked form (long spans, texels read before the
-// stores when the stores cannot touch them) and a pixel-by-pixel form (short
-// spans, perspective). Weights of 1 give the affine mapping through the
-// pixel-by-pixel form: both must agree on every pixel.
+// The span loops have a packed form (attributes that stay in 0..255), a
+// clamped form (one accumulator per attribute: far vertices, coordinates
+// beyond 255), each pixel by pixel or in chunks (long spans, texels read
+// before the stores when the stores cannot touch them), and a
+// pixel-by-pixel form that evaluates every attribute at the pixel
+// (perspective, filtering). Weights of 1 give the affine mapping through
+// the last one: all must agree on every pixel.
 TEST_F(SwTexturedTriangle, ChunkedAndPixelByPixelSpansAgree) {
     // Noise over VRAM: textures, CLUTs and mask bits everywhere.
     uint32_t seed = 12345;
@@ -181,21 +350,32 @@ TEST_F(SwTexturedTriangle, ChunkedAndPixelByPixelSpansAgree) {
         vram[i] = (uint16_t)(seed >> 16);
     }
     const std::vector<uint16_t> start(vram, vram + 1024 * 512);
+    enum Shape { kUsual, kFarVertex, kWideUv };
     struct Case {
         int texpage, clut_x, clut_y;
         bool shaded;
         int semi, check, set;
         int dx, dy;  // where the triangle lands
+        Shape shape;
+        uint32_t window;
     };
     const Case cases[] = {
-        {9, 0, 500, false, -1, 0, 0, 0, 0},
-        {10 | (1 << 7), 256, 501, true, -1, 0, 1, 300, 40},
-        {8 | (2 << 7), 0, 0, false, 1, 0, 0, 20, 260},
-        {8 | (2 << 7), 0, 0, true, 0, 1, 0, 100, 100},
-        {0x10 | (3 << 7), 0, 0, true, 3, 1, 1, 40, 10},
+        {9, 0, 500, false, -1, 0, 0, 0, 0, kUsual, 0},
+        {10 | (1 << 7), 256, 501, true, -1, 0, 1, 300, 40, kUsual, 0},
+        {8 | (2 << 7), 0, 0, false, 1, 0, 0, 20, 260, kUsual, 0},
+        {8 | (2 << 7), 0, 0, true, 0, 1, 0, 100, 100, kUsual, 0},
+        {0x10 | (3 << 7), 0, 0, true, 3, 1, 1, 40, 10, kUsual, 0},
         // Drawn over its own page and CLUT: stores feed later texel reads.
-        {1, 60, 5, false, -1, 0, 0, 40, 0},
-        {0 | (2 << 7), 0, 0, true, 2, 0, 0, 10, 3},
+        {1, 60, 5, false, -1, 0, 0, 40, 0, kUsual, 0},
+        {0 | (2 << 7), 0, 0, true, 2, 0, 0, 10, 3, kUsual, 0},
+        // Texture window: mask 0x1F / offset 3 in x, mask 7 / offset 2 in y.
+        {9, 0, 500, true, -1, 0, 0, 60, 30, kUsual, 0x1Fu | (7u << 5) | (3u << 10) | (2u << 15)},
+        {8 | (2 << 7), 0, 0, false, 1, 1, 0, 60, 30, kUsual, 0x1Fu | (3u << 10)},
+        // The clamped form.
+        {9, 0, 500, true, -1, 0, 0, 200, 50, kFarVertex, 0},
+        {8 | (2 << 7), 0, 0, false, 2, 1, 1, 200, 50, kFarVertex, 0},
+        {10 | (1 << 7), 256, 501, true, -1, 0, 0, 20, 20, kWideUv, 0},
+        {8 | (2 << 7), 0, 0, false, -1, 0, 0, 20, 20, kWideUv, 0},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -206,15 +386,27 @@ TEST_F(SwTexturedTriangle, ChunkedAndPixelByPixelSpansAgree) {
             sw_set_semi_transparency(c.semi >= 0, c.semi >= 0 ? c.semi : 0);
             sw_set_mask_bits(c.set, c.check);
             sw_set_color_modulation(200, 90, 140, 0);
+            sw_set_texture_window(c.window);
             if (pass == 1) sw_set_perspective_triangle(1, 1.0f, 1.0f, 1.0f);
             const int x = c.dx, y = c.dy;
+            int xs[3] = {x + 3, x + 230, x + 70}, ys[3] = {y + 1, y + 40, y + 200};
+            int us[3] = {5, 250, 30}, vs[3] = {9, 60, 240};
+            if (c.shape == kFarVertex) {
+                xs[1] = x + 40000;
+                ys[1] = y + 30000;
+                us[1] = 255;
+                vs[1] = 0;
+            } else if (c.shape == kWideUv) {
+                us[1] = 700;
+                vs[2] = -300;
+            }
             if (c.shaded)
-                sw_draw_shaded_textured_triangle(x + 3, y + 1, 5, 9, 0x20FF80, x + 230, y + 40, 250,
-                                                 60, 0xFF2040, x + 70, y + 200, 30, 240, 0x808080,
-                                                 c.clut_x, c.clut_y, c.texpage, 0);
+                sw_draw_shaded_textured_triangle(xs[0], ys[0], us[0], vs[0], 0x20FF80, xs[1], ys[1], us[1], vs[1],
+                                                 0xFF2040, xs[2], ys[2], us[2], vs[2], 0x808080, c.clut_x, c.clut_y,
+                                                 c.texpage, 0);
             else
-                sw_draw_textured_triangle(x + 3, y + 1, 5, 9, x + 230, y + 40, 250, 60, x + 70,
-                                          y + 200, 30, 240, c.clut_x, c.clut_y, c.texpage);
+                sw_draw_textured_triangle(xs[0], ys[0], us[0], vs[0], xs[1], ys[1], us[1], vs[1], xs[2], ys[2], us[2],
+                                          vs[2], c.clut_x, c.clut_y, c.texpage);
             result[pass].assign(vram, vram + 1024 * 512);
         }
         EXPECT_EQ(fnv1a64(result[0].data(), result[0].size()),

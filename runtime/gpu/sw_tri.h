@@ -1,0 +1,317 @@
+// Triangle set-up of the software back end, shared by its rasterisers: the
+// exact fixed-point division, the edge walk (32.32 edges stepped row by
+// row, top-left fill rule), the attribute planes with 20.12 gradients taken
+// from the first vertex, and the packed form that steps up to three planes
+// with one addition. Only the sw_*.cpp units include this.
+#pragma once
+#include <stdint.h>
+
+#include <algorithm>
+
+#include "gpu/sw_internal.h"
+
+namespace sw {
+
+constexpr int64_t kEdgeOne = 4294967296LL;  // 1.0 in 32.32
+// Coordinates and attributes up to these magnitudes take the exact fast
+// arithmetic; beyond them (never from GP0) the same rules run in wrapping
+// 64-bit arithmetic, defined but not meaningful.
+constexpr int64_t kSaneCoord = 1 << 24;
+constexpr int64_t kSaneAttr = 1 << 16;
+// Coordinates small enough for the packed form.
+constexpr int kPackCoord = 1 << 14;
+
+// Products and sums that wrap like 64-bit two's complement.
+inline int64_t wrap_mul(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t)b); }
+inline int64_t wrap_add(int64_t a, int64_t b) { return (int64_t)((uint64_t)a + (uint64_t)b); }
+inline int64_t wrap_sub(int64_t a, int64_t b) { return (int64_t)((uint64_t)a - (uint64_t)b); }
+
+// n / d truncated toward zero (d > 0, |n| well inside 2^62), from a
+// floating-point estimate corrected with the exact remainder.
+inline int64_t div_trunc_est(int64_t n, int64_t d, double estimate) {
+    int64_t q = (int64_t)estimate;
+    int64_t r = n - q * d;
+    if (n >= 0) {
+        while (r < 0) --q, r += d;
+        while (r >= d) ++q, r -= d;
+    } else {
+        while (r > 0) ++q, r -= d;
+        while (r <= -d) --q, r += d;
+    }
+    return q;
+}
+
+// The same when the estimate is known to be off by at most one: |n| below
+// 2^52 and d below 2^31, so the double product errs by far less than one.
+inline int64_t div_trunc_near(int64_t n, int64_t d, double estimate) {
+    int64_t q = (int64_t)estimate;
+    const int64_t r = n - q * d;
+    if (n >= 0) {
+        q -= r < 0;
+        q += r >= d;
+    } else {
+        q += r > 0;
+        q -= r <= -d;
+    }
+    return q;
+}
+
+// 32.32 slope of an edge with ye > ys, rounded away from zero.
+inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane) {
+    const int64_t dx = (int64_t)xe - xs;
+    const int64_t dy = (int64_t)ye - ys;
+    if (!sane) {
+        const int64_t bias = dx > 0 ? dy - 1 : (dx < 0 ? -(dy - 1) : 0);
+        return wrap_add(wrap_mul(dx, kEdgeOne), bias) / dy;
+    }
+    const int64_t n = (dx < 0 ? -dx : dx) * kEdgeOne + (dy - 1);
+    const int64_t q = div_trunc_est(n, dy, (double)n / (double)dy);
+    return dx < 0 ? -q : q;
+}
+
+// Edge accumulator at row y: xs + slope (y - ys) minus 2^-21, in 32.32;
+// its upper half is the first column at or right of the edge.
+inline int64_t edge_start(int xs, int ys, int64_t slope, int y) {
+    return wrap_add(wrap_add(wrap_mul(xs, kEdgeOne), 0xFFFFF800LL), wrap_mul(slope, (int64_t)y - ys));
+}
+
+// One triangle on one target: its vertices in command order, sorted by y,
+// and the rows and columns the target lets it draw.
+struct Tri {
+    int xs[3], ys[3];
+    int top, mid, bot;  // vertex indices by y (equal y keep their order)
+    int first, last;    // drawn rows, inclusive
+    int cl, cr;         // writable columns, inclusive
+    bool sane;          // coordinates within kSaneCoord
+    bool small;         // coordinates within kPackCoord
+    int64_t s_long, s_upper, s_lower;  // 32.32 slopes: top-bottom, top-middle, middle-bottom
+
+    // False when no row is drawn.
+    bool setup(const RasterTarget& t, const int* x, const int* y) {
+        int lo = x[0], hi = x[0];
+        for (int i = 0; i < 3; ++i) {
+            xs[i] = x[i];
+            ys[i] = y[i];
+            lo = x[i] < lo ? x[i] : lo;
+            hi = x[i] > hi ? x[i] : hi;
+            lo = y[i] < lo ? y[i] : lo;
+            hi = y[i] > hi ? y[i] : hi;
+        }
+        sane = lo >= -kSaneCoord && hi <= kSaneCoord;
+        small = lo >= -kPackCoord && hi <= kPackCoord;
+        top = 0;
+        mid = 1;
+        bot = 2;
+        if (ys[mid] < ys[top]) std::swap(top, mid);
+        if (ys[bot] < ys[mid]) std::swap(mid, bot);
+        if (ys[mid] < ys[top]) std::swap(top, mid);
+        if (ys[top] == ys[bot]) return false;
+        first = std::max(ys[top], clip_top(t));
+        last = std::min(ys[bot] - 1, clip_bottom(t));
+        cl = clip_left(t);
+        cr = clip_right(t);
+        if (first > last) return false;
+        // All three up front: their divisions overlap with the rest of the
+        // set-up instead of each waiting at the start of its half.
+        s_long = edge_slope(xs[top], ys[top], xs[bot], ys[bot], sane);
+        s_upper = ys[mid] > ys[top] ? edge_slope(xs[top], ys[top], xs[mid], ys[mid], sane) : 0;
+        s_lower = ys[bot] > ys[mid] ? edge_slope(xs[mid], ys[mid], xs[bot], ys[bot], sane) : 0;
+        return true;
+    }
+    int rows() const { return ys[bot] - ys[top]; }
+};
+
+// Calls span(y, line, x0, x1) for every row with drawn columns x0..x1
+// (inclusive, clipped); line is the target's row y.
+template <class Span>
+inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
+    const int xT = tri.xs[tri.top], yT = tri.ys[tri.top];
+    const int xM = tri.xs[tri.mid], yM = tri.ys[tri.mid];
+    const int cl = tri.cl, cr = tri.cr;
+    const size_t stride = t.stride;
+    const int64_t s_long = tri.s_long;
+    int64_t a_long = edge_start(xT, yT, s_long, tri.first);
+    uint16_t* line = t.pixels + (size_t)tri.first * stride;
+    auto rows = [&](int y0, int y1, int64_t a_short, int64_t s_short) {
+        for (int y = y0; y <= y1; ++y, line += stride) {
+            int a = (int32_t)(a_long >> 32), b = (int32_t)(a_short >> 32);
+            a_long = wrap_add(a_long, s_long);
+            a_short = wrap_add(a_short, s_short);
+            if (a > b) std::swap(a, b);
+            a = std::max(a, cl);
+            b = std::min(b - 1, cr);
+            if (a <= b) span(y, line, a, b);
+        }
+    };
+    const int upper_last = std::min(yM - 1, tri.last);
+    if (tri.first <= upper_last) rows(tri.first, upper_last, edge_start(xT, yT, tri.s_upper, tri.first), tri.s_upper);
+    const int lower_first = std::max(yM, tri.first);
+    if (lower_first <= tri.last) rows(lower_first, tri.last, edge_start(xM, yM, tri.s_lower, lower_first), tri.s_lower);
+}
+
+// One attribute as a plane over the triangle, in 20.12 fixed point with the
+// rounding half already added: the value at pixel (x, y) is
+// base + gx (x - x0) + gy (y - y0). at() takes it modulo 2^32: for every
+// pixel the triangle covers the true value fits in 32 bits, so wrapping is
+// exact.
+struct Plane {
+    int64_t base, gx, gy;
+    int x0, y0;
+    bool exact;  // gradients computed without wrapping
+
+    uint32_t at(int x, int y) const {
+        return (uint32_t)base + (uint32_t)gx * ((uint32_t)x - (uint32_t)x0) +
+               (uint32_t)gy * ((uint32_t)y - (uint32_t)y0);
+    }
+    uint32_t dx() const { return (uint32_t)gx; }
+};
+
+inline bool sane_attr(int a0, int a1, int a2) {
+    const int lo = a0 < a1 ? (a0 < a2 ? a0 : a2) : (a1 < a2 ? a1 : a2);
+    const int hi = a0 > a1 ? (a0 > a2 ? a0 : a2) : (a1 > a2 ? a1 : a2);
+    return lo >= -kSaneAttr && hi <= kSaneAttr;
+}
+
+inline bool in_0_255(int a0, int a1, int a2) { return ((unsigned)a0 | (unsigned)a1 | (unsigned)a2) <= 255u; }
+
+inline int64_t abs_gx(const Plane& p) { return p.gx < 0 ? -p.gx : p.gx; }
+
+// The gradients of one triangle, in vertex order (vertex 0 is the origin).
+struct Solver {
+    int x0, y0;
+    int64_t ex1, ey1, ex2, ey2, area;
+    int64_t area_abs;  // |area|; the numerators take its sign instead
+    bool negative;
+    bool sane, small;
+    int64_t rows1;  // rows the triangle spans, plus one
+    double inv_area_abs;
+
+    explicit Solver(const Tri& t)
+        : x0(t.xs[0]),
+          y0(t.ys[0]),
+          ex1(wrap_sub(t.xs[1], t.xs[0])),
+          ey1(wrap_sub(t.ys[1], t.ys[0])),
+          ex2(wrap_sub(t.xs[2], t.xs[0])),
+          ey2(wrap_sub(t.ys[2], t.ys[0])),
+          area(wrap_sub(wrap_mul(ex1, ey2), wrap_mul(ex2, ey1))),
+          area_abs(area < 0 ? wrap_sub(0, area) : area),
+          negative(area < 0),
+          sane(t.sane),
+          small(t.small),
+          rows1((int64_t)t.rows() + 1),
+          inv_area_abs(area ? 1.0 / (double)area_abs : 0.0) {}
+
+    // 4096 num / area, truncated toward zero; 0 for a degenerate triangle.
+    int64_t gradient(int64_t num, bool exact) const {
+        if (area == 0) return 0;
+        if (exact) {
+            const int64_t n = negative ? -num * 4096 : num * 4096;
+            const double est = (double)n * inv_area_abs;
+            // Small coordinates: |n| below 2^46 and |area| below 2^31, so
+            // the estimate is off by one at most.
+            return small ? div_trunc_near(n, area_abs, est) : div_trunc_est(n, area_abs, est);
+        }
+        const int64_t n = wrap_mul(num, 4096);
+        if (area == -1) return wrap_sub(0, n);
+        return n / area;
+    }
+
+    // The plane through attribute values a0, a1, a2 at the vertices.
+    Plane plane(int a0, int a1, int a2, bool sane_attrs) const {
+        const bool exact = sane && sane_attrs;
+        const int64_t d1 = (int64_t)a1 - a0, d2 = (int64_t)a2 - a0;
+        Plane p;
+        if (exact) {
+            p.gx = gradient(d1 * ey2 - d2 * ey1, true);
+            p.gy = gradient(d2 * ex1 - d1 * ex2, true);
+        } else {
+            p.gx = gradient(wrap_sub(wrap_mul(d1, ey2), wrap_mul(d2, ey1)), false);
+            p.gy = gradient(wrap_sub(wrap_mul(d2, ex1), wrap_mul(d1, ex2)), false);
+        }
+        p.base = (int64_t)a0 * 4096 + 2048;
+        p.x0 = x0;
+        p.y0 = y0;
+        p.exact = exact;
+        return p;
+    }
+
+    // fits() for planes whose vertex values all lie in 0..255, decided for
+    // all of them at once from the largest |gx|: at the vertices each value
+    // is 4096 a + 2048 off by less than |ex| + |ey| (the truncation of the
+    // gradients), so reach + slack below 2048 keeps every one inside.
+    bool all_fit_0_255(int64_t max_abs_gx) const {
+        if (!small || area == 0) return false;
+        const int64_t r1 = (ex1 < 0 ? -ex1 : ex1) + (ey1 < 0 ? -ey1 : ey1);
+        const int64_t r2 = (ex2 < 0 ? -ex2 : ex2) + (ey2 < 0 ? -ey2 : ey2);
+        const int64_t slack = ((max_abs_gx * rows1) >> 32) + (max_abs_gx >> 21) + 2;
+        return std::max(r1, r2) + slack < 2048;
+    }
+
+    // True when the plane stays within 0 .. 2^20 - 1 (its 8-bit value
+    // 0..255: no clamp, no wrap) on every pixel the walk can draw. The plane
+    // is linear, so over the triangle it lies between its values at the
+    // vertices; a drawn pixel may sit up to rows 2^-32 + 2^-21 of a column
+    // outside the exact edge (edge slopes are rounded), which adds at most
+    // |gx| times that.
+    bool fits(const Plane& p) const {
+        if (!p.exact || !small) return false;
+        const int64_t v1 = p.base + p.gx * ex1 + p.gy * ey1;
+        const int64_t v2 = p.base + p.gx * ex2 + p.gy * ey2;
+        const int64_t lo = std::min({p.base, v1, v2}), hi = std::max({p.base, v1, v2});
+        const int64_t g = p.gx < 0 ? -p.gx : p.gx;
+        const int64_t slack = ((g * rows1) >> 32) + (g >> 21) + 2;
+        return lo >= slack && hi + slack < ((int64_t)1 << 20);
+    }
+};
+
+// Up to three planes side by side in one 64-bit word, 21 bits apart. While
+// each one fits, one addition steps all of them and shifts read each one
+// out.
+struct Packed {
+    uint64_t origin, dx, dy;  // origin: the value at pixel (0, 0)
+
+    uint64_t at(int x, int y) const { return origin + dx * (uint64_t)(int64_t)x + dy * (uint64_t)(int64_t)y; }
+};
+
+inline Packed pack(const Plane* p0, const Plane* p1 = nullptr, const Plane* p2 = nullptr) {
+    const Plane* planes[3] = {p0, p1, p2};
+    uint64_t base = 0;
+    Packed k{0, 0, 0};
+    for (int i = 0; i < 3 && planes[i]; ++i) {
+        const int sh = 21 * i;
+        base += (uint64_t)planes[i]->base << sh;
+        k.dx += (uint64_t)planes[i]->gx << sh;
+        k.dy += (uint64_t)planes[i]->gy << sh;
+    }
+    k.origin = base - k.dx * (uint64_t)(int64_t)p0->x0 - k.dy * (uint64_t)(int64_t)p0->y0;
+    return k;
+}
+
+// Packed colour read: the 5-bit channels (bits 15-19 of each plane) gathered by
+// one multiply: after the mask they sit at bits 0, 21 and 42; times
+// 1 + 2^16 + 2^32 they land side by side at bits 32-46 with no other
+// product overlapping them.
+inline uint16_t packed_rgb555(uint64_t p) {
+    const uint64_t x = (p >> 15) & 0x00007C0003E0001FULL;
+    return (uint16_t)(((x * 0x0000000100010001ULL) >> 32) & 0x7FFF);
+}
+
+// A colour channel plane's value reduced to the 5 bits the VRAM holds:
+// (v >> 12) clamped to 0..255, then >> 3.
+inline uint16_t channel5(uint32_t v) {
+    const int32_t c = (int32_t)v >> 15;
+    return (uint16_t)(c < 0 ? 0 : (c > 31 ? 31 : c));
+}
+
+inline int texcoord(uint32_t v) { return (int)((v >> 12) & 0xFF); }
+
+// Rasterising functions on one target (vertices in command order).
+void raster_flat_triangle(const RasterTarget& t, const int* xs, const int* ys, uint16_t colour);
+void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys, const uint32_t* cs);
+// cs null: flat-lit (the module's modulation factors, raw from the module
+// state); persp with weights q.
+void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
+                              const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw, bool persp,
+                              const float* q);
+
+}  // namespace sw

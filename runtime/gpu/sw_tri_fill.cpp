@@ -1,0 +1,106 @@
+// Software back end: flat and Gouraud triangles on one target. Gouraud
+// colours are three planes stepped together in one word wherever no
+// channel can clamp, else one 32-bit accumulator per channel with the clamp.
+#include "gpu/sw_span.h"
+#include "gpu/sw_tri.h"
+
+namespace sw {
+
+void raster_flat_triangle(const RasterTarget& t, const int* xs, const int* ys, uint16_t colour) {
+    Tri tri;
+    if (!tri.setup(t, xs, ys)) return;
+    const PixelState ps(t);
+    if (ps.plain()) {
+        const uint16_t word = (uint16_t)(colour | ps.set);
+        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+            for (int x = a; x <= b; ++x) line[x] = word;
+            mark_row(ps, y);
+        });
+        return;
+    }
+    const SpanStore store = span_store(ps, false);
+    uint16_t colours[kChunk];
+    std::fill(colours, colours + kChunk, colour);
+    walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        bool any = false;
+        for (int x = a; x <= b; x += kChunk)
+            any |= store(line + x, colours, nullptr, std::min(kChunk, b - x + 1), ps.set);
+        if (any) mark_row(ps, y);
+    });
+}
+
+namespace {
+
+template <bool kPlain>
+void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps, const Packed pk) {
+    const uint64_t d = pk.dx;
+    const uint16_t set = ps.set;
+    if constexpr (kPlain) {
+        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+            uint64_t p = pk.at(a, y);
+            for (int x = a; x <= b; ++x, p += d) line[x] = (uint16_t)(packed_rgb555(p) | set);
+            mark_row(ps, y);
+        });
+    } else {
+        const SpanStore store = span_store(ps, false);
+        uint16_t colours[kChunk];
+        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+            uint64_t p = pk.at(a, y);
+            bool any = false;
+            for (int x = a; x <= b; x += kChunk) {
+                const int n = std::min(kChunk, b - x + 1);
+                for (int k = 0; k < n; ++k, p += d) colours[k] = packed_rgb555(p);
+                any |= store(line + x, colours, nullptr, n, set);
+            }
+            if (any) mark_row(ps, y);
+        });
+    }
+}
+
+void gouraud_clamped(const RasterTarget& t, const Tri& tri, const PixelState& ps, const Plane* pl) {
+    const SpanStore store = span_store(ps, false);
+    const bool plain = ps.plain();
+    const uint16_t set = ps.set;
+    const uint32_t dr = pl[0].dx(), dg = pl[1].dx(), db = pl[2].dx();
+    uint16_t colours[kChunk];
+    walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        uint32_t r = pl[0].at(a, y), g = pl[1].at(a, y), bl = pl[2].at(a, y);
+        bool any = false;
+        for (int x = a; x <= b; x += kChunk) {
+            const int n = std::min(kChunk, b - x + 1);
+            uint16_t* dst = plain ? line + x : colours;
+            for (int k = 0; k < n; ++k, r += dr, g += dg, bl += db)
+                dst[k] = (uint16_t)((channel5(r) | (channel5(g) << 5) | (channel5(bl) << 10)) | (plain ? set : 0));
+            any |= plain || store(line + x, colours, nullptr, n, set);
+        }
+        if (any) mark_row(ps, y);
+    });
+}
+
+}  // namespace
+
+void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys, const uint32_t* cs) {
+    Tri tri;
+    if (!tri.setup(t, xs, ys)) return;
+    const Solver solver(tri);
+    Plane pl[3];
+    for (int c = 0; c < 3; ++c) {
+        const int sh = 8 * c;
+        pl[c] = solver.plane((int)((cs[0] >> sh) & 0xFF), (int)((cs[1] >> sh) & 0xFF), (int)((cs[2] >> sh) & 0xFF),
+                             true);
+    }
+    const PixelState ps(t);
+    const int64_t g = std::max({abs_gx(pl[0]), abs_gx(pl[1]), abs_gx(pl[2])});
+    if (solver.all_fit_0_255(g) || (solver.fits(pl[0]) && solver.fits(pl[1]) && solver.fits(pl[2]))) {
+        // No channel can clamp: the three step together.
+        const Packed pk = pack(&pl[0], &pl[1], &pl[2]);
+        if (ps.plain())
+            gouraud_packed<true>(t, tri, ps, pk);
+        else
+            gouraud_packed<false>(t, tri, ps, pk);
+        return;
+    }
+    gouraud_clamped(t, tri, ps, pl);
+}
+
+}  // namespace sw

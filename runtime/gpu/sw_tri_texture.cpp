@@ -1,0 +1,385 @@
+// Software back end: textured and shaded-textured triangles on one target.
+// Texture coordinates (and the shaded kind's colours) are planes; where
+// none can leave 0..255 they step packed in one or two words and each pixel
+// is read, coloured and stored in one pass, otherwise one 32-bit
+// accumulator per attribute wraps or clamps it. Perspective weights and
+// filtering take a pixel-by-pixel form that evaluates every attribute at
+// the pixel.
+#include "gpu/sw_span.h"
+#include "gpu/sw_tri.h"
+
+namespace sw {
+
+namespace {
+
+// A textured triangle's attributes on one target: texture coordinates and,
+// for the shaded kind, the three colour channels.
+struct TexPlanes {
+    Plane u, v, r, g, b;
+};
+
+// Spans up to this many pixels go pixel by pixel in one loop; longer ones
+// in chunks whose stages vectorise.
+constexpr int kShortSpan = 12;
+
+template <bool kShaded, int kDepth, bool kPlain>
+void textured_spans(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
+                    const TexSource& source, bool raw) {
+    const PixelState ps(t);
+    const SpanStore store = span_store(ps, true);
+    const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;
+    const uint16_t set = ps.set;
+    // Factors of 16 leave texels as they are.
+    const bool as_is = raw || (!kShaded && mr == 16 && mg == 16 && mb == 16);
+    // Local copies: nothing the loops store can alias them, so they stay in
+    // registers and the loops vectorise.
+    const TexSource src = source;
+    const uint32_t du = pl.u.dx(), dv = pl.v.dx();
+    const uint32_t dr = kShaded ? pl.r.dx() : 0, dg = kShaded ? pl.g.dx() : 0, db = kShaded ? pl.b.dx() : 0;
+    // When no store can reach the page or CLUT, a chunk reads all its
+    // texels before it stores; otherwise pixel by pixel.
+    const int* xs = tri.xs;
+    const int* ys = tri.ys;
+    const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+    const int by0 = std::min({ys[0], ys[1], ys[2]}), by1 = std::max({ys[0], ys[1], ys[2]});
+    const bool apart = src.disjoint_box(t, by0, by1, bx0, bx1);
+    int at[kChunk], shift[kChunk];
+    uint16_t fr[kChunk], fg[kChunk], fb[kChunk];
+    TexelChunk tc;
+    walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        uint32_t u = pl.u.at(a, y), v = pl.v.at(a, y);
+        uint32_t r = 0, g = 0, bl = 0;
+        if constexpr (kShaded) {
+            r = pl.r.at(a, y);
+            g = pl.g.at(a, y);
+            bl = pl.b.at(a, y);
+        }
+        bool any = false;
+        if (b - a < kShortSpan || !apart) {
+            for (int x = a; x <= b; ++x) {
+                int sh;
+                const int where = src.where<kDepth>(texcoord(u), texcoord(v), &sh);
+                u += du;
+                v += dv;
+                uint16_t fr1 = 0, fg1 = 0, fb1 = 0;
+                if constexpr (kShaded) {
+                    fr1 = channel5(r);
+                    fg1 = channel5(g);
+                    fb1 = channel5(bl);
+                    r += dr;
+                    g += dg;
+                    bl += db;
+                }
+                const uint16_t texel = src.read<kDepth>(where, sh);
+                if (texel == 0) continue;
+                uint16_t colour;
+                if (as_is)
+                    colour = texel & 0x7FFF;
+                else if constexpr (kShaded)
+                    colour = modulate(texel, fr1, fg1, fb1);
+                else
+                    colour = modulate(texel, mr, mg, mb);
+                if constexpr (kPlain) {
+                    line[x] = (uint16_t)(colour | (texel & 0x8000) | set);
+                    any = true;
+                } else {
+                    any |= ps.put_textured(line + x, colour, texel);
+                }
+            }
+            if (any) mark_row(ps, y);
+            return;
+        }
+        for (int x = a; x <= b; x += kChunk) {
+            const int n = std::min(kChunk, b - x + 1);
+            for (int k = 0; k < n; ++k) {
+                const uint32_t uk = u + (uint32_t)k * du, vk = v + (uint32_t)k * dv;
+                at[k] = src.where<kDepth>(texcoord(uk), texcoord(vk), &shift[k]);
+            }
+            u += (uint32_t)n * du;
+            v += (uint32_t)n * dv;
+            if constexpr (kShaded) {
+                for (int k = 0; k < n; ++k) {
+                    fr[k] = channel5(r + (uint32_t)k * dr);
+                    fg[k] = channel5(g + (uint32_t)k * dg);
+                    fb[k] = channel5(bl + (uint32_t)k * db);
+                }
+                r += (uint32_t)n * dr;
+                g += (uint32_t)n * dg;
+                bl += (uint32_t)n * db;
+            }
+            for (int k = 0; k < n; ++k) tc.texel[k] = src.read<kDepth>(at[k], shift[k]);
+            tc.colours<kShaded>(n, as_is, fr, fg, fb, mr, mg, mb);
+            any |= store(line + x, tc.colour, tc.texel, n, set);
+        }
+        if (any) mark_row(ps, y);
+    });
+}
+
+// Everything a packed span needs, passed by value so it stays in
+// registers.
+struct TexSpanArgs {
+    const uint16_t* page;  // VRAM row 0 of the texture page
+    const uint16_t* clut;
+    int clut_x, base, keep_u, set_u, keep_v, set_v;
+    const uint8_t* mod_r;  // kMod rows of the flat-lit factors
+    const uint8_t* mod_g;
+    const uint8_t* mod_b;
+    uint16_t set;
+};
+
+// The texel at the packed coordinates; without a window u and v are
+// used as they are.
+template <int kDepth, bool kWindow>
+inline uint16_t packed_texel(const TexSpanArgs& g, uint64_t puv) {
+    uint32_t u = (uint32_t)(puv >> 12) & 0xFF;
+    uint32_t row;  // v * 1024
+    if constexpr (kWindow) {
+        u = (u & (uint32_t)g.keep_u) | (uint32_t)g.set_u;
+        row = ((((uint32_t)(puv >> 33) & 0xFF) & (uint32_t)g.keep_v) | (uint32_t)g.set_v) << 10;
+    } else {
+        row = (uint32_t)(puv >> 23) & 0x3FC00;
+    }
+    const uint16_t* line = g.page + row;
+    if constexpr (kDepth == 0)
+        return g.clut[(g.clut_x + ((line[(g.base + (u >> 2)) & 1023] >> ((u & 3) * 4)) & 0xF)) & 1023];
+    else if constexpr (kDepth == 1)
+        return g.clut[(g.clut_x + ((line[(g.base + (u >> 1)) & 1023] >> ((u & 1) * 8)) & 0xFF)) & 1023];
+    else
+        return line[(g.base + u) & 1023];
+}
+
+// Colour of a texel: raw, modulated by the packed factors (shaded) or by
+// the flat-lit factors.
+template <bool kShaded, bool kAsIs>
+inline uint16_t packed_colour(const TexSpanArgs& g, uint16_t t, uint64_t f) {
+    if constexpr (kAsIs) {
+        return t & 0x7FFF;
+    } else if constexpr (kShaded) {
+        const uint8_t* m = kMod.v;
+        return (uint16_t)(m[((f >> 10) & 0x3E0) | (t & 31)] | (m[((f >> 31) & 0x3E0) | ((t >> 5) & 31)] << 5) |
+                          (m[((f >> 52) & 0x3E0) | ((t >> 10) & 31)] << 10));
+    } else {
+        return modulate_rows(t, g.mod_r, g.mod_g, g.mod_b);
+    }
+}
+
+// Reads, colours and stores pixels a..b of a row; plain pipelines store
+// directly, others through the pixel write.
+template <int kDepth, bool kWindow, bool kShaded, bool kAsIs, bool kPlain>
+inline bool tex_span(const TexSpanArgs g, const PixelState& ps, uint16_t* line, int a, int b, uint64_t puv,
+                     const uint64_t duv, uint64_t prgb, const uint64_t drgb) {
+    bool any = false;
+    for (int x = a; x <= b; ++x, puv += duv) {
+        const uint16_t texel = packed_texel<kDepth, kWindow>(g, puv);
+        const uint64_t factors = prgb;
+        if constexpr (kShaded) prgb += drgb;
+        if (texel == 0) continue;
+        const uint16_t colour = packed_colour<kShaded, kAsIs>(g, texel, factors);
+        if constexpr (kPlain) {
+            line[x] = (uint16_t)(colour | (texel & 0x8000) | g.set);
+            any = true;
+        } else {
+            any |= ps.put_textured(line + x, colour, texel);
+        }
+    }
+    return any;
+}
+
+// The texels and colours of n pixels into arrays, for a chunked store.
+template <int kDepth, bool kWindow, bool kShaded, bool kAsIs>
+inline void tex_chunk(const TexSpanArgs g, uint16_t* texel, uint16_t* colour, int n, uint64_t puv, const uint64_t duv,
+                      uint64_t prgb, const uint64_t drgb) {
+    for (int k = 0; k < n; ++k, puv += duv) {
+        const uint16_t t = packed_texel<kDepth, kWindow>(g, puv);
+        texel[k] = t;
+        colour[k] = packed_colour<kShaded, kAsIs>(g, t, prgb);
+        if constexpr (kShaded) prgb += drgb;
+    }
+}
+
+// The packed form of the fast path; non-plain pipelines collect a chunk and
+// store it at once where no store can reach the page or CLUT.
+template <bool kShaded, int kDepth, bool kWindow, bool kPlain, bool kAsIs>
+void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlanes& pl, const TexSource& src) {
+    const PixelState ps(t);
+    const TexSpanArgs args{src.vram + (size_t)src.ybit * 1024,
+                           src.clut,
+                           src.clut_x,
+                           src.base,
+                           src.keep_u,
+                           src.set_u,
+                           src.keep_v,
+                           src.set_v,
+                           kMod.v + 32 * (g_mod_r & 31),
+                           kMod.v + 32 * (g_mod_g & 31),
+                           kMod.v + 32 * (g_mod_b & 31),
+                           ps.set};
+    const Packed uv = pack(&pl.u, &pl.v);
+    const Packed rgb = kShaded ? pack(&pl.r, &pl.g, &pl.b) : Packed{0, 0, 0};
+    bool apart = false;
+    if constexpr (!kPlain) {
+        const int* xs = tri.xs;
+        const int* ys = tri.ys;
+        const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+        const int by0 = std::min({ys[0], ys[1], ys[2]}), by1 = std::max({ys[0], ys[1], ys[2]});
+        apart = src.disjoint_box(t, by0, by1, bx0, bx1);
+    }
+    const SpanStore store = kPlain ? nullptr : span_store(ps, true);
+    walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        const uint64_t puv = uv.at(a, y);
+        const uint64_t prgb = kShaded ? rgb.at(a, y) : 0;
+        bool any;
+        if (kPlain || !apart || b - a < kShortSpan) {
+            any = tex_span<kDepth, kWindow, kShaded, kAsIs, kPlain>(args, ps, line, a, b, puv, uv.dx, prgb, rgb.dx);
+        } else {
+            any = false;
+            uint16_t texel[kChunk], colour[kChunk];
+            uint64_t p = puv, q = prgb;
+            for (int x = a; x <= b; x += kChunk) {
+                const int n = std::min(kChunk, b - x + 1);
+                tex_chunk<kDepth, kWindow, kShaded, kAsIs>(args, texel, colour, n, p, uv.dx, q, rgb.dx);
+                any |= store(line + x, colour, texel, n, ps.set);
+                p += (uint64_t)n * uv.dx;
+                q += (uint64_t)n * rgb.dx;
+            }
+        }
+        if (any) mark_row(ps, y);
+    });
+}
+
+template <bool kShaded, int kDepth, bool kPlain, bool kAsIs>
+void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlanes& pl, const TexSource& src) {
+    if (src.window)
+        textured_spans_packed<kShaded, kDepth, true, kPlain, kAsIs>(t, tri, pl, src);
+    else
+        textured_spans_packed<kShaded, kDepth, false, kPlain, kAsIs>(t, tri, pl, src);
+}
+
+// Perspective or filtering: pixel by pixel, each attribute evaluated at the
+// pixel on its own. Perspective-correct coordinates are float planes of
+// q, u q and v q; equal weights change nothing and keep the affine values.
+void textured_pixels(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
+                     bool shaded, int clut_x, int clut_y, int texpage, bool raw, bool persp,
+                     const float* q, const int* us, const int* vs) {
+    const PixelState ps(t);
+    const int* xs = tri.xs;
+    const int* ys = tri.ys;
+    const bool filter = g_texture_filter != 0;
+    const float a = bilinear_offset(t.scale);
+    const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;
+    if (persp && q[0] == q[1] && q[1] == q[2]) persp = false;
+    // Float planes for perspective: value at (x, y) = f0 + fx (x - x0) + fy (y - y0).
+    struct FPlane {
+        float f0, fx, fy;
+    } fq{}, fu{}, fv{};
+    if (persp) {
+        const double ex1 = (double)xs[1] - xs[0], ey1 = (double)ys[1] - ys[0];
+        const double ex2 = (double)xs[2] - xs[0], ey2 = (double)ys[2] - ys[0];
+        const double area = ex1 * ey2 - ex2 * ey1;
+        auto fplane = [&](double a0, double a1, double a2) {
+            const double d1 = a1 - a0, d2 = a2 - a0;
+            return FPlane{(float)a0, (float)((d1 * ey2 - d2 * ey1) / area),
+                          (float)((d2 * ex1 - d1 * ex2) / area)};
+        };
+        fq = fplane(q[0], q[1], q[2]);
+        fu = fplane((double)us[0] * q[0], (double)us[1] * q[1], (double)us[2] * q[2]);
+        fv = fplane((double)vs[0] * q[0], (double)vs[1] * q[1], (double)vs[2] * q[2]);
+    }
+    walk(t, tri, [&](int y, uint16_t* line, int x0, int x1) {
+        const float dy = (float)(y - ys[0]);
+        bool any = false;
+        for (int x = x0; x <= x1; ++x) {
+            const uint32_t ufix = pl.u.at(x, y), vfix = pl.v.at(x, y);
+            // Continuous coordinates: the plane without its rounding half.
+            float u = (float)(int32_t)(ufix - 2048u) * (1.0f / 4096.0f);
+            float v = (float)(int32_t)(vfix - 2048u) * (1.0f / 4096.0f);
+            bool affine = true;
+            if (persp) {
+                const float dx = (float)(x - xs[0]);
+                const float qq = fq.f0 + fq.fx * dx + fq.fy * dy;
+                if (qq > 1e-12f) {
+                    u = (fu.f0 + fu.fx * dx + fu.fy * dy) / qq;
+                    v = (fv.f0 + fv.fx * dx + fv.fy * dy) / qq;
+                    affine = false;
+                }
+            }
+            uint16_t texel;
+            if (filter)
+                texel = texel_fetch_bilinear(u + a, v + a, texpage, clut_x, clut_y);
+            else if (affine)
+                texel = texel_fetch(texcoord(ufix), texcoord(vfix), texpage, clut_x, clut_y);
+            else
+                texel = texel_fetch(ftoi(floorf(u + 0.5f)) & 0xFF, ftoi(floorf(v + 0.5f)) & 0xFF, texpage,
+                                    clut_x, clut_y);
+            if (texel == 0) continue;
+            uint16_t colour;
+            if (raw)
+                colour = texel & 0x7FFF;
+            else if (shaded)
+                colour = modulate(texel, channel5(pl.r.at(x, y)), channel5(pl.g.at(x, y)),
+                                  channel5(pl.b.at(x, y)));
+            else
+                colour = modulate(texel, mr, mg, mb);
+            any |= ps.put_textured(line + x, colour, texel);
+        }
+        if (any) mark_row(ps, y);
+    });
+}
+
+}  // namespace
+
+void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
+                              const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw, bool persp,
+                              const float* q) {
+    Tri tri;
+    if (!tri.setup(t, xs, ys)) return;
+    const Solver solver(tri);
+    TexPlanes pl;  // r, g, b only for the shaded kind
+    pl.u = solver.plane(us[0], us[1], us[2], sane_attr(us[0], us[1], us[2]));
+    pl.v = solver.plane(vs[0], vs[1], vs[2], sane_attr(vs[0], vs[1], vs[2]));
+    const bool colours = cs && !raw;
+    if (colours) {
+        pl.r = solver.plane((int)(cs[0] & 0xFF), (int)(cs[1] & 0xFF), (int)(cs[2] & 0xFF), true);
+        pl.g = solver.plane((int)((cs[0] >> 8) & 0xFF), (int)((cs[1] >> 8) & 0xFF), (int)((cs[2] >> 8) & 0xFF),
+                            true);
+        pl.b = solver.plane((int)((cs[0] >> 16) & 0xFF), (int)((cs[1] >> 16) & 0xFF),
+                            (int)((cs[2] >> 16) & 0xFF), true);
+    }
+    if (persp || g_texture_filter) {
+        textured_pixels(t, tri, pl, colours, clut_x, clut_y, texpage, raw, persp, q, us, vs);
+        return;
+    }
+    const TexSource src(texpage, clut_x, clut_y);
+    const PixelState ps(t);
+    bool packed;
+    if (in_0_255(us[0], us[1], us[2]) && in_0_255(vs[0], vs[1], vs[2])) {
+        int64_t g = std::max(abs_gx(pl.u), abs_gx(pl.v));
+        if (colours) g = std::max({g, abs_gx(pl.r), abs_gx(pl.g), abs_gx(pl.b)});
+        packed = solver.all_fit_0_255(g);
+    } else {
+        packed = false;
+    }
+    if (!packed)
+        packed = solver.fits(pl.u) && solver.fits(pl.v) &&
+                 (!colours || (solver.fits(pl.r) && solver.fits(pl.g) && solver.fits(pl.b)));
+    // Factors of 16 leave texels as they are.
+    const bool as_is = raw || (!colours && g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16);
+    with_depth(src, [&]<int kDepth>() {
+        with_pipeline(ps, [&]<bool kPlain>() {
+            if (packed) {
+                if (as_is)
+                    textured_spans_packed<false, kDepth, kPlain, true>(t, tri, pl, src);
+                else if (colours)
+                    textured_spans_packed<true, kDepth, kPlain, false>(t, tri, pl, src);
+                else
+                    textured_spans_packed<false, kDepth, kPlain, false>(t, tri, pl, src);
+            } else if (colours) {
+                textured_spans<true, kDepth, kPlain>(t, tri, pl, src, raw);
+            } else {
+                textured_spans<false, kDepth, kPlain>(t, tri, pl, src, raw);
+            }
+        });
+    });
+}
+
+}  // namespace sw
