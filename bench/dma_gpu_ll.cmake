@@ -3,7 +3,7 @@ psx_add_bench(bench_dma_gpu_ll
           ${CMAKE_SOURCE_DIR}/tests/core/dma_test_fakes.cpp
           ${CMAKE_SOURCE_DIR}/runtime/core/dma.cpp ${CMAKE_SOURCE_DIR}/runtime/core/dma_gpu_walk.cpp
           ${CMAKE_SOURCE_DIR}/runtime/core/dma_trace.cpp ${CMAKE_SOURCE_DIR}/runtime/core/dma_snapshot.cpp ${CMAKE_SOURCE_DIR}/runtime/core/timers.cpp
-          ${CMAKE_SOURCE_DIR}/runtime/gpu/gpu_ws_ll_hooks.cpp
+          ${CMAKE_SOURCE_DIR}/runtime/gpu/gpu_ws_ll_hooks.cpp ${CMAKE_SOURCE_DIR}/runtime/config/psx_switches.cpp
   LIBS psx_platform)
 
 psx_add_bench(bench_dma_hold SOURCES dma_hold_bench.cpp LIBS psx_cg_harness)

@@ -2,7 +2,7 @@
 // turns the wish into a warning instead of a silently broken shortcut.
 #include "core/bios_hle_plan.h"
 
-#include <stdlib.h>
+#include "config/psx_switches.h"
 
 extern "C" void psx_bios_hle_plan(PsxBiosHlePlan* plan, const PsxBiosHlePlanRequest* request)
 {
@@ -32,8 +32,6 @@ extern "C" void psx_bios_hle_plan(PsxBiosHlePlan* plan, const PsxBiosHlePlanRequ
 
 extern "C" int psx_bios_hle_env_switch(const char* name)
 {
-    const char* v = name ? getenv(name) : nullptr;
-    if (!v)
-        return -1;
-    return (v[0] != '\0' && v[0] != '0') ? 1 : 0;
+    const int id = psx_switch_find(name);
+    return id < 0 ? -1 : (int)psx_switch((PsxSwitchId)id);
 }

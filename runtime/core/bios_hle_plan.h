@@ -29,8 +29,9 @@ typedef struct PsxBiosHlePlan {
 
 void psx_bios_hle_plan(PsxBiosHlePlan* plan, const PsxBiosHlePlanRequest* request);
 
-/* Environment switches of the plan: on when set, non-empty and not starting
-   with '0'; -1 when unset (the configuration decides). */
+/* Environment switches of the plan (PSX_BIOS_HLE, PSX_BIOS_HLE_KEEP_INTRO)
+   from the switch table: on when set, non-empty and not starting with '0';
+   -1 when unset (the configuration decides) or not a switch of the table. */
 int psx_bios_hle_env_switch(const char* name);
 
 #ifdef __cplusplus

@@ -1,9 +1,8 @@
 // Code-RAM tracking: dirty pages, the registered text image with its
 // modified/diverged page bitmaps, and the overlay watch with per-page write
 // generations. Kernel blessing lives in kernel_bless.cpp.
-#include <stdlib.h>
-
 #include "core/dirty_ram.h"
+#include "config/psx_switches.h"
 #include "core/dirty_ram_internal.h"
 #include "core/memory_deps.h"
 #include "core/memory_internal.h"
@@ -24,26 +23,12 @@ uint32_t g_text_diverged_pages;
 uint64_t g_text_exact_mismatches;
 PsxTextMismatch s_text_exact_last;
 
-int s_force_interp = -1;
-int s_shellwin_interp = -1;
-
 inline bool bit_get(const uint32_t* bm, uint32_t page) { return (bm[page >> 5] >> (page & 31)) & 1u; }
 inline void bit_set(uint32_t* bm, uint32_t page) { bm[page >> 5] |= 1u << (page & 31); }
 inline void bit_clear(uint32_t* bm, uint32_t page) { bm[page >> 5] &= ~(1u << (page & 31)); }
 
-// On when set, non-empty and not starting with "0".
-int env_on(const char* name) {
-    const char* v = getenv(name);
-    return (v && v[0] && v[0] != '0') ? 1 : 0;
-}
-bool force_interp() {
-    if (s_force_interp < 0) s_force_interp = env_on("PSX_FORCE_INTERP");
-    return s_force_interp == 1;
-}
-bool shellwin_interp() {
-    if (s_shellwin_interp < 0) s_shellwin_interp = env_on("PSX_SHELLWIN_INTERP");
-    return s_shellwin_interp == 1;
-}
+bool force_interp() { return psx_switch(PSX_SW_FORCE_INTERP) != 0; }
+bool shellwin_interp() { return psx_switch(PSX_SW_SHELLWIN_INTERP) != 0; }
 
 // Clips [addr, addr + len) to RAM; false when nothing is left.
 bool clip_range(uint32_t addr, uint32_t len, uint32_t* first_page, uint32_t* last_page) {

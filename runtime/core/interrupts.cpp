@@ -16,6 +16,7 @@
 #include "psx_dispatch.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
+#include "config/psx_switches.h"
 #include "core/dma.h"
 #include "core/psx_fiber.h"
 #include "core/scheduler.h"
@@ -116,58 +117,21 @@ uint32_t s_last_refusal; // kind of the last refusal event, 0 after a delivery
 
 CPUState* s_exc_ctx; // CPU state of the delivery in progress
 
-int s_spu_sample_events = -1;
-int s_clear_resume_latch = -1;
-int s_same_thread_restore = -2;
-int s_defer_switch_env = -1;
-
 // ---- environment ----
 
-int spu_sample_events_on()
-{
-    if (s_spu_sample_events < 0) {
-        const char* v = getenv("PSX_SPU_SAMPLE_EVENTS");
-        if (!v || !*v)
-            s_spu_sample_events = 1;
-        else if (v[0] == '0')
-            s_spu_sample_events = v[1] != 0;
-        else
-            s_spu_sample_events = 1;
-    }
-    return s_spu_sample_events;
-}
+int spu_sample_events_on() { return (int)psx_switch(PSX_SW_SPU_SAMPLE_EVENTS); }
 
-int clear_resume_latch_on()
-{
-    if (s_clear_resume_latch < 0) {
-        const char* v = getenv("PSX_EXC_CLEAR_RESUME_LATCH");
-        s_clear_resume_latch = v ? (atoi(v) != 0) : 1;
-    }
-    return s_clear_resume_latch;
-}
+int clear_resume_latch_on() { return psx_switch(PSX_SW_EXC_CLEAR_RESUME_LATCH) != 0; }
 
 int same_thread_restore_mode()
 {
-    if (s_same_thread_restore == -2) {
-        const char* v = getenv("PSX_SAME_THREAD_RESTORE");
-        int m = v ? atoi(v) : -1;
-        if (m < -1 || m > 3)
-            m = -1;
-        s_same_thread_restore = m;
-    }
-    if (s_same_thread_restore == -1)
+    const int mode = (int)psx_switch(PSX_SW_SAME_THREAD_RESTORE);
+    if (mode == -1)
         return psx_selfcheck_enabled() ? 3 : 1;
-    return s_same_thread_restore;
+    return mode;
 }
 
-int defer_switch_on()
-{
-    if (s_defer_switch_env < 0) {
-        const char* v = getenv("PSX_DEFER_SWITCH");
-        s_defer_switch_env = (v && v[0] == '0') ? 0 : 1;
-    }
-    return s_defer_switch_env;
-}
+int defer_switch_on() { return (int)psx_switch(PSX_SW_DEFER_SWITCH); }
 
 // ---- helpers ----
 

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "config/psx_switches.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_internal.h"
 #include "core/kernel_patch_ranges.h"
@@ -19,19 +20,14 @@ uint32_t s_kb_pr_n;
 uint8_t kbless_state[KBLESS_MAX_BODIES];  // 0 unknown, 1 blessed, 2 rejected
 uint64_t kbless_native_hits, kbless_verifies, kbless_mismatches, kbless_invalidations, kbless_patch_skips;
 
-bool env_first_char_is_0(const char* name) {
-    const char* v = getenv(name);
-    return v && v[0] == '0';
-}
-
 void ensure_configured() {
     if (kbless_enabled >= 0) return;
     const uint32_t bodies = psx_bios_kernel_body_count;
-    int on = !env_first_char_is_0("PSX_KERNEL_BLESS") && bodies <= KBLESS_MAX_BODIES;
+    int on = psx_switch(PSX_SW_KERNEL_BLESS) && bodies <= KBLESS_MAX_BODIES;
     s_kb_lo = psx_bios_image.kbless_ram_lo;
     s_kb_span = psx_bios_image.kbless_ram_hi - psx_bios_image.kbless_ram_lo;
     s_kb_rom_off = psx_bios_image.kbless_rom_off;
-    const bool use_pr = psx_bios_kernel_patch_ranges && !env_first_char_is_0("PSX_KERNEL_PATCH_RANGES");
+    const bool use_pr = psx_bios_kernel_patch_ranges && psx_switch(PSX_SW_KERNEL_PATCH_RANGES);
     static_assert(sizeof(psx_bios_patch_range) == sizeof(PsxKernelPatchRange), "patch range rows");
     s_kb_pr = use_pr ? reinterpret_cast<const PsxKernelPatchRange*>(psx_bios_kernel_patch_ranges) : nullptr;
     s_kb_pr_n = use_pr ? psx_bios_kernel_patch_range_count : 0;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "config/psx_switches.h"
 #include "core/memory_deps.h"
 #include "core/memory_internal.h"
 #include "core/dirty_ram.h"
@@ -25,7 +26,6 @@ uint32_t cache_ctrl;
 uint32_t* sr_ptr;
 uint32_t s_bios_checksum;
 int32_t s_ls_op_active;
-int s_evcb_protect = -1;  // PSX_VELM_CARD_EVCB_PROTECT, read on first use
 
 constexpr uint32_t kCacheCtrlAddr = 0xFFFE0130u;
 constexpr uint32_t kRetailBiosCrc = 0x37157331u;
@@ -71,13 +71,7 @@ bool retail_code_intact(uint32_t ram_off, uint32_t rom_off) {
     return psx_bios_image.crc32 == kRetailBiosCrc && mem_ld32(ram + ram_off) == mem_ld32(bios_rom + rom_off);
 }
 
-bool evcb_protect_enabled() {
-    if (s_evcb_protect < 0) {
-        const char* e = getenv("PSX_VELM_CARD_EVCB_PROTECT");
-        s_evcb_protect = (e && e[0] == '1') ? 1 : 0;
-    }
-    return s_evcb_protect == 1;
-}
+bool evcb_protect_enabled() { return psx_switch(PSX_SW_VELM_CARD_EVCB_PROTECT) != 0; }
 
 // Word stores into low RAM that the supported title and BIOS make at known
 // PCs and that must not land; only once the game proper runs.

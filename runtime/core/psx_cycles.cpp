@@ -2,10 +2,9 @@
 // that brings every timed device up to the clock, the slow charging path
 // (replay, frozen time, conservative stepping), the sync before device
 // register accesses, the freeze / uncharged / replay windows and the resets.
-#include <stdlib.h>
-
 #include "psx_guest_clock.h"
 #include "psx_timing.h"
+#include "config/psx_switches.h"
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
@@ -354,8 +353,7 @@ void psx_devices_mmio_sync(void)
 
 void psx_event_step_conservative_env_init(void)
 {
-    const char* v = getenv("PSX_EVENT_STEP_CONSERVATIVE");
-    if (v && v[0] == '1')
+    if (psx_switch(PSX_SW_EVENT_STEP_CONSERVATIVE))
         g_event_step_conservative = 1;
 }
 

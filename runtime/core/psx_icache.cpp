@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "psx_timing.h"
+#include "config/psx_switches.h"
 
 extern "C" {
 uint32_t g_psx_icache_tv[1024];
@@ -45,8 +46,7 @@ extern "C" {
 int psx_icache_enabled(void)
 {
     if (g_psx_icache_active < 0) {
-        const char* v = getenv("PSX_ICACHE");
-        g_psx_icache_active = (v && v[0] == '0') ? 0 : 1;
+        g_psx_icache_active = (int)psx_switch(PSX_SW_ICACHE);
     }
     return g_psx_icache_active;
 }

@@ -12,6 +12,7 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
+#include "config/psx_switches.h"
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
@@ -69,12 +70,6 @@ int32_t s_idle_store_val;
 uint32_t s_idle_streak;
 uint32_t s_idle_edges;
 uint32_t s_idle_iter_edges;
-
-int env_first_is_one(const char* name)
-{
-    const char* v = getenv(name);
-    return (v && v[0] == '1') ? 1 : 0;
-}
 
 void clear_pattern()
 {
@@ -200,7 +195,7 @@ int psx_idle_skip_is_enabled(void)
     if (psx_netplay_active() || psx_selfcheck_enabled())
         return 0;
     if (g_idle_skip_enabled < 0)
-        g_idle_skip_enabled = env_first_is_one("PSX_IDLE_SKIP");
+        g_idle_skip_enabled = (int32_t)psx_switch(PSX_SW_IDLE_SKIP);
     return g_idle_skip_enabled;
 }
 
@@ -256,7 +251,7 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     }
 
     if (g_idle_skip_ext < 0)
-        g_idle_skip_ext = env_first_is_one("PSX_IDLE_SKIP_EXT");
+        g_idle_skip_ext = (int32_t)psx_switch(PSX_SW_IDLE_SKIP_EXT);
     bool store_path = false;
     if (g_idle_skip_ext > 0 && s_idle_host_write && s_track != &s_dummy_track) {
         *s_track = 1;

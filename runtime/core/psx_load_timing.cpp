@@ -2,10 +2,9 @@
 // of the load itself, the commit of the previous pending load), the wait
 // states of each memory region, the optional poll-proof surcharge, and the
 // read through the bus. Byte loads and LWC2 always come here.
-#include <stdlib.h>
-
 #include "psx_memory.h"
 #include "psx_timing.h"
+#include "config/psx_switches.h"
 #include "core/dma.h"
 #include "diagnostics/diag_hooks.h"
 
@@ -15,33 +14,9 @@ int32_t g_psx_load_delay = -1;
 
 namespace {
 
-int32_t s_mmio_wait = -1;
-int32_t s_poll_proof = -1;
+int32_t mmio_wait_on() { return (int32_t)psx_switch(PSX_SW_MMIO_WAIT); }
 
-// Unset: on; set: off only when the first character is "0".
-int32_t env_on_unless_zero(const char* name)
-{
-    const char* v = getenv(name);
-    return (v && v[0] == '0') ? 0 : 1;
-}
-
-int32_t mmio_wait_on()
-{
-    if (s_mmio_wait < 0)
-        s_mmio_wait = env_on_unless_zero("PSX_MMIO_WAIT");
-    return s_mmio_wait;
-}
-
-int32_t poll_proof()
-{
-    if (s_poll_proof < 0) {
-        const char* v = getenv("PSX_POLL_PROOF");
-        s_poll_proof = (v && *v) ? atoi(v) : 0;
-        if (s_poll_proof < 0)
-            s_poll_proof = 0;
-    }
-    return s_poll_proof;
-}
+int32_t poll_proof() { return (int32_t)psx_switch(PSX_SW_POLL_PROOF); }
 
 enum Width { kWord = 0, kHalf = 1, kByte = 2, kLwc2 = 3 };
 
@@ -177,7 +152,7 @@ extern "C" {
 int psx_load_delay_enabled(void)
 {
     if (g_psx_load_delay < 0)
-        g_psx_load_delay = env_on_unless_zero("PSX_LOAD_DELAY");
+        g_psx_load_delay = (int32_t)psx_switch(PSX_SW_LOAD_DELAY);
     return g_psx_load_delay;
 }
 

@@ -13,6 +13,7 @@
 
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
+#include "config/psx_switches.h"
 #include "core/interrupts.h"
 #include "core/psx_fiber.h"
 #include "core/traps.h"
@@ -39,7 +40,6 @@ void* s_sched_fiber; // fiber that entered psx_scheduler_run (null: not converte
 
 int s_hle_sched_default = 1;
 int s_hle_sched_cached = -1;
-int s_fiber_stack_kb = -1;
 
 constexpr uint32_t kCurrentProcessPtr = 0x108u;
 constexpr uint32_t kTcbTableBase = 0x110u;
@@ -151,16 +151,7 @@ uint32_t resume_current(CPUState* ctx)
 
 uint32_t fiber_stack_bytes()
 {
-    if (s_fiber_stack_kb < 0) {
-        const char* v = getenv("PSX_FIBER_STACK_KB");
-        int kb = (v && *v) ? atoi(v) : 1024;
-        if (kb < 256)
-            kb = 256;
-        if (kb > 1024 * 1024)
-            kb = 1024 * 1024;
-        s_fiber_stack_kb = kb;
-    }
-    return (uint32_t)s_fiber_stack_kb * 1024u;
+    return (uint32_t)psx_switch(PSX_SW_FIBER_STACK_KB) * 1024u;
 }
 
 HostThread* thread_find(uint32_t tcb)
@@ -528,8 +519,8 @@ void psx_scheduler_top_level_resume_clear(void) { g_sched_top_level_resume = 0; 
 int psx_hle_scheduler_enabled(void)
 {
     if (s_hle_sched_cached < 0) {
-        const char* v = getenv("PSX_HLE_SCHEDULER");
-        s_hle_sched_cached = (v && *v) ? (v[0] != '0') : s_hle_sched_default;
+        const int64_t v = psx_switch(PSX_SW_HLE_SCHEDULER);
+        s_hle_sched_cached = v >= 0 ? (int)v : s_hle_sched_default;
     }
     return s_hle_sched_cached;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "psx_memory.h"
+#include "config/psx_switches.h"
 #include "core/interrupts.h"
 #include "core/scheduler.h"
 #include "diagnostics/diag_hooks.h"
@@ -51,17 +52,8 @@ BailEntry s_bail_ledger[kLedgerSize];
 uint32_t s_bail_unique;
 int s_bail_first_latched;
 
-int s_fail_fast = -1;
-
 // Unset, empty or not starting with "0": halt on an unresolved target.
-int fail_fast_unknown_dispatch()
-{
-    if (s_fail_fast < 0) {
-        const char* v = getenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH");
-        s_fail_fast = (v && v[0] == '0') ? 0 : 1;
-    }
-    return s_fail_fast;
-}
+int fail_fast_unknown_dispatch() { return (int)psx_switch(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH); }
 
 // Appends to a bounded report buffer; output past the end is cut.
 struct Report {

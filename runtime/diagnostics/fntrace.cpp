@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/psx_switches.h"
 #include "diagnostics/device_parity_trace.h"
 #include "diagnostics/diag_neighbours.h"
 
@@ -129,8 +130,7 @@ void fntrace_record(CPUState *cpu, uint32_t target) {
     if ((target & 0x1FFFFFC0u) == 0) g_insn_log_frozen = 1;
 
     if (s_env_all < 0) {
-        const char *v = std::getenv("PSX_FNTRACE_ALL");
-        s_env_all = (v && v[0] && v[0] != '0') ? 1 : 0;
+        s_env_all = psx_switch(PSX_SW_FNTRACE_ALL) ? 1 : 0;
         refresh_any_armed();
     }
     if (s_any_armed && !was_frozen && is_armed_target(target)) {
@@ -194,7 +194,9 @@ uint32_t fntrace_arm_count(void) { return s_arm_count; }
 uint32_t fntrace_arm_get(uint32_t i) { return i < s_arm_count ? s_arm_targets[i] : 0; }
 
 void fntrace_arm_from_env(const char *name) {
-    const char *p = name ? std::getenv(name) : nullptr;
+    // only switches of the table are read from the environment
+    const int id = psx_switch_find(name);
+    const char *p = id >= 0 ? psx_switch_text(static_cast<PsxSwitchId>(id)) : nullptr;
     if (!p) return;
     while (*p) {
         if (is_separator(*p)) {

@@ -5,6 +5,8 @@
 
 #include "diagnostics/frame_trace.h"
 
+#include "config/psx_switches.h"
+
 namespace {
 
 int s_configured = 0, s_enabled = 0;
@@ -34,11 +36,9 @@ extern "C" {
 
 void psx_frame_trace_configure_from_env(void) {
     s_configured = 1;
-    const char *on = std::getenv("PSX_FRAME_TRACE");
-    s_enabled = (on && on[0] && on[0] != '0') ? 1 : 0;
-    const char *cap = std::getenv("PSX_FRAME_TRACE_CAP");
-    if (cap && *cap) {
-        const unsigned long v = std::strtoul(cap, nullptr, 0);
+    s_enabled = (int)psx_switch(PSX_SW_FRAME_TRACE);
+    {
+        const uint64_t v = (uint64_t)psx_switch(PSX_SW_FRAME_TRACE_CAP);
         if (v >= 64) {
             uint32_t c = 64;
             while (c < v && c < FRAME_TRACE_MAX) c <<= 1;

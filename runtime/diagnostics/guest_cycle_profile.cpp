@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/psx_switches.h"
 #include "diagnostics/diag_neighbours.h"
 #include "diagnostics/host_profile.h"
 
@@ -36,8 +37,7 @@ uint32_t debug_guest_ra(void) { return s_cpu ? s_cpu->gpr[31] : 0; }
 uint32_t debug_guest_sp(void) { return s_cpu ? s_cpu->gpr[29] : 0; }
 
 uint32_t guest_cycle_profile_install(void) {
-    const char *v = std::getenv("PSX_GCP_PERIOD");
-    s_period = (v && *v) ? static_cast<uint32_t>(std::strtoul(v, nullptr, 0)) : 4096u;
+    s_period = static_cast<uint32_t>(psx_switch(PSX_SW_GCP_PERIOD));
     diag_nb_install_cycle_sampler(sample_hook, s_period);
     return s_period;
 }

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "diagnostics/diag_hooks.h"
+#include "config/psx_switches.h"
 #include "core/interrupts.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
@@ -34,14 +35,7 @@ namespace {
 
 int32_t s_screen_kind_cfg;
 
-bool pollhack_enabled() {
-    static int cached = -1;
-    if (cached < 0) {
-        const char* v = getenv("PSX_POLLHACK_VBLANK");
-        cached = (v && v[0] == '1') ? 1 : 0;
-    }
-    return cached != 0;
-}
+bool pollhack_enabled() { return psx_switch(PSX_SW_POLLHACK_VBLANK) != 0; }
 
 void track_display_buffer(uint32_t x) {
     for (int i = 0; i < ws_fb_n; ++i)

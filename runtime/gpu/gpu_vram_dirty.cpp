@@ -2,13 +2,12 @@
 // save-state writer and netplay digest ask it which rows to store or hash.
 #include "gpu/gpu_vram_dirty.h"
 
-#include <stdlib.h>
+#include "config/psx_switches.h"
 
 namespace {
 
 uint64_t s_mask[8];
 int s_all = 1;
-int s_verify = -1;
 
 void set_every_bit(uint64_t value) {
     for (uint64_t& w : s_mask) w = value;
@@ -86,11 +85,7 @@ int gpu_vram_dirty_row_count(void) {
 const uint64_t* gpu_vram_dirty_mask(void) { return s_mask; }
 
 int gpu_vram_dirty_verify_enabled(void) {
-    if (s_verify < 0) {
-        const char* v = getenv("PSX_NET_VRAM_DIRTY_VERIFY");
-        s_verify = (v && v[0] && v[0] != '0') ? 1 : 0;
-    }
-    return s_verify;
+    return (int)psx_switch(PSX_SW_NET_VRAM_DIRTY_VERIFY);
 }
 
 }  // extern "C"

@@ -13,6 +13,7 @@
 #include "overlay/lockstep.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/precise_slice.h"
+#include "config/psx_switches.h"
 #include "platform/psx_thread_stack.h"
 #include "psx_mips_decoder.h"
 
@@ -20,27 +21,10 @@
 
 // ---- settings ----
 
-static int32_t s_mixed_owner = -1;
-static uint32_t s_mixed_stack_bytes = 0;
-
-static void mixed_settings_read(void) {
-    const char* owner = getenv("PSX_MIXED_OWNER");
-    s_mixed_owner = (owner && owner[0] == '0') ? 0 : 1;
-    const char* kb = getenv("PSX_MIXED_STACK_KB");
-    long v = (kb && kb[0]) ? strtol(kb, nullptr, 10) : 700;
-    if (v < 64) v = 64;
-    if (v > 0x3FFFFF) v = 0x3FFFFF;
-    s_mixed_stack_bytes = (uint32_t)v * 1024u;
-}
-
-int32_t dirty_ram_mixed_owner_enabled(void) {
-    if (s_mixed_owner < 0) mixed_settings_read();
-    return s_mixed_owner;
-}
+int32_t dirty_ram_mixed_owner_enabled(void) { return (int32_t)psx_switch(PSX_SW_MIXED_OWNER); }
 
 uint32_t dirty_ram_mixed_stack_limit_bytes(void) {
-    if (s_mixed_owner < 0) mixed_settings_read();
-    return s_mixed_stack_bytes;
+    return (uint32_t)psx_switch(PSX_SW_MIXED_STACK_KB) * 1024u;
 }
 
 // ---- call/return ring ----

@@ -14,6 +14,7 @@
 #include "overlay/lockstep.h"
 #include "overlay/mod_interp_hooks.h"
 #include "overlay/overlay_loader.h"
+#include "config/psx_switches.h"
 #include "psx_mips_decoder.h"
 
 
@@ -24,28 +25,11 @@ constexpr uint32_t kSentinel = 0x80000048u;
 constexpr uint64_t kInstructionGuard = 1000000;
 constexpr uint64_t kPumpGap = 4095;
 
-int32_t s_recursion_limit = -1;
 bool s_recursion_fired = false;
-int32_t s_entry_poll_on = -1;
 
-int32_t recursion_limit() {
-    if (s_recursion_limit < 0) {
-        const char* v = getenv("PSX_RECURSION_LIMIT");
-        long n = (v && v[0]) ? strtol(v, nullptr, 10) : 256;
-        if (n < 32) n = 32;
-        if (n > 0x7FFFFFFF) n = 0x7FFFFFFF;
-        s_recursion_limit = (int32_t)n;
-    }
-    return s_recursion_limit;
-}
+int32_t recursion_limit() { return (int32_t)psx_switch(PSX_SW_RECURSION_LIMIT); }
 
-bool entry_poll_on() {
-    if (s_entry_poll_on < 0) {
-        const char* v = getenv("PSX_DIRTY_ENTRY_POLL");
-        s_entry_poll_on = (v && v[0] == '0') ? 0 : 1;
-    }
-    return s_entry_poll_on != 0;
-}
+bool entry_poll_on() { return psx_switch(PSX_SW_DIRTY_ENTRY_POLL) != 0; }
 
 struct Saved {
     int32_t active;

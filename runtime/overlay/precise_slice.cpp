@@ -4,8 +4,7 @@
 // reaches a PC the dispatcher can continue from.
 #include "overlay/precise_slice.h"
 
-#include <stdlib.h>
-
+#include "config/psx_switches.h"
 #include "overlay/dirty_ram_calls.h"
 #include "overlay/dirty_ram_dispatch.h"
 #include "overlay/dirty_ram_interp.h"
@@ -36,19 +35,6 @@ uint32_t g_slice_exit_in_text = 0;
 namespace {
 
 constexpr uint32_t kIterationCap = 200000;
-
-int32_t s_always = -1;
-uint32_t s_margin = 0;
-
-void read_tuning() {
-    const char* a = getenv("PSX_PRECISE_ALWAYS");
-    s_always = (a && a[0] == '1') ? 1 : 0;
-    const char* m = getenv("PSX_PRECISE_MARGIN");
-    long v = (m && m[0]) ? strtol(m, nullptr, 10) : 0;
-    if (v < 0) v = 0;
-    if (v > 0x7FFFFFFF) v = 0x7FFFFFFF;
-    s_margin = (uint32_t)v;
-}
 
 bool deliverable(const CPUState* cpu) {
     const uint32_t sr = cpu->cop0[PSX_COP0_SR];
@@ -88,21 +74,21 @@ uint32_t deliver_at(CPUState* cpu, uint32_t pc, bool count_zero) {
 } // namespace
 
 int32_t psx_precise_slice_init_from_env(void) {
-    const char* v = getenv("PSX_PRECISE_SLICE");
-    g_psx_precise_slice = (v && v[0] == '1') ? 1 : 0;
+    g_psx_precise_slice = (int32_t)psx_switch(PSX_SW_PRECISE_SLICE);
     return g_psx_precise_slice;
 }
 
 int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cycles, int32_t force) {
     if (!g_psx_precise_slice || g_precise_mode || psx_get_in_exception()) return 0;
-    if (s_always < 0) read_tuning();
+    const bool always = psx_switch(PSX_SW_PRECISE_ALWAYS) != 0;
+    const uint32_t margin = (uint32_t)psx_switch(PSX_SW_PRECISE_MARGIN);
 
     const uint32_t e = cycles_to_next_event();
-    const uint32_t f = block_cycles + s_margin;
+    const uint32_t f = block_cycles + margin;
     const bool wrapped = f < block_cycles;
     uint32_t entry_deliverable = 0;
     if (deliverable(cpu)) entry_deliverable = 1;
-    else if (!(s_always || wrapped || f >= e || force)) return 0;
+    else if (!(always || wrapped || f >= e || force)) return 0;
 
     g_slice_fired++;
     g_slice_entry_deliverable = entry_deliverable;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cg_harness.h"
+#include "config/psx_switches.h"
 #include "core/bios_hle.h"
 #include "core/bios_hle_plan.h"
 #include "psx_dispatch.h"
@@ -251,12 +252,11 @@ TEST(BiosHlePlan, EnvironmentSwitch)
     struct Case { const char* value; int on; };
     for (const Case c : {Case{nullptr, -1}, Case{"", 0}, Case{"0", 0}, Case{"00", 0}, Case{"1", 1},
                          Case{"yes", 1}}) {
-        if (c.value)
-            setenv("PSX_BIOS_HLE_TEST_SWITCH", c.value, 1);
-        else
-            unsetenv("PSX_BIOS_HLE_TEST_SWITCH");
-        EXPECT_EQ(psx_bios_hle_env_switch("PSX_BIOS_HLE_TEST_SWITCH"), c.on) << (c.value ? c.value : "unset");
+        psx_switch_set(PSX_SW_BIOS_HLE, c.value);
+        EXPECT_EQ(psx_bios_hle_env_switch("PSX_BIOS_HLE"), c.on) << (c.value ? c.value : "unset");
     }
+    psx_switch_set(PSX_SW_BIOS_HLE, nullptr);
+    EXPECT_EQ(psx_bios_hle_env_switch("PSX_BIOS_HLE_TEST_SWITCH"), -1) << "not a switch";
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 set(_core ${CMAKE_SOURCE_DIR}/runtime/core)
 set(_core_timing_src
     ${_core}/psx_cycles.cpp ${_core}/psx_load_timing.cpp ${_core}/psx_muldiv.cpp ${_core}/psx_icache.cpp
-    ${CMAKE_SOURCE_DIR}/runtime/state/psx_state_hooks.cpp)
+    ${CMAKE_SOURCE_DIR}/runtime/state/psx_state_hooks.cpp
+    ${CMAKE_SOURCE_DIR}/runtime/config/psx_switches.cpp)
 
 psx_add_gtest(test_core_clock
   SOURCES clock_test.cpp timing_test.cpp core_fakes.cpp clock_fake_irq.cpp ${_core_timing_src})

@@ -4,5 +4,5 @@ psx_add_gtest(test_timers
           ${CMAKE_SOURCE_DIR}/runtime/core/dma.cpp ${CMAKE_SOURCE_DIR}/runtime/core/dma_gpu_walk.cpp
           ${CMAKE_SOURCE_DIR}/runtime/core/dma_trace.cpp ${CMAKE_SOURCE_DIR}/runtime/core/dma_snapshot.cpp
           ${CMAKE_SOURCE_DIR}/runtime/core/dma_gpu_ll.cpp
-          ${CMAKE_SOURCE_DIR}/runtime/gpu/gpu_ws_ll_hooks.cpp
+          ${CMAKE_SOURCE_DIR}/runtime/gpu/gpu_ws_ll_hooks.cpp ${CMAKE_SOURCE_DIR}/runtime/config/psx_switches.cpp
   LIBS psx_platform)

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "clock_test_util.h"
+#include "config/psx_switches.h"
 #include "core_fakes.h"
 #include "psx_timing.h"
 
@@ -260,7 +261,7 @@ TEST_F(TimingTest, ImmediateAdvanceThroughTheScaleKeepsTheFraction)
 TEST_F(TimingTest, LoadSettingsFromTheEnvironment)
 {
     EXPECT_IN_FRESH_PROCESS({
-        setenv("PSX_MMIO_WAIT", "0", 1);
+        psx_switch_set(PSX_SW_MMIO_WAIT, "0");
         SetUp();
         EXPECT_EQ(cost([&] { psx_cyc_load_word_slow(&ctx, 0x1F801C00u, 4, 0); }), 1u + 2u + 2u);
         fake::install(ctx);
@@ -270,7 +271,7 @@ TEST_F(TimingTest, LoadSettingsFromTheEnvironment)
         EXPECT_EQ(cost([&] { psx_cyc_lwc2_read(&ctx, 0x1F801C00u); }), 1u + 2u);
     });
     EXPECT_IN_FRESH_PROCESS({
-        setenv("PSX_LOAD_DELAY", "0", 1);
+        psx_switch_set(PSX_SW_LOAD_DELAY, "0");
         SetUp();
         EXPECT_EQ(cost([&] { psx_cyc_load_word_slow(&ctx, 0x1F801C00u, 4, 0); }), 0u);
         EXPECT_EQ(ctx.pending_load_reg, 32);
@@ -279,7 +280,7 @@ TEST_F(TimingTest, LoadSettingsFromTheEnvironment)
         EXPECT_EQ(cost([&] { psx_cyc_lwc2_read(&ctx, 0x1F801C00u); }), 37u + 2u) << "LWC2 still charges";
     });
     EXPECT_IN_FRESH_PROCESS({
-        setenv("PSX_POLL_PROOF", "3", 1);
+        psx_switch_set(PSX_SW_POLL_PROOF, "3");
         SetUp();
         EXPECT_EQ(cost([&] { psx_cyc_load_word_slow(&ctx, 0x100u, 4, 0); }), 8u + 3u);
         fake::install(ctx);
@@ -413,7 +414,7 @@ TEST_F(TimingTest, ShadowReplaySwapsTheTags)
 TEST_F(TimingTest, CacheOffFromTheEnvironment)
 {
     EXPECT_IN_FRESH_PROCESS({
-        setenv("PSX_ICACHE", "0", 1);
+        psx_switch_set(PSX_SW_ICACHE, "0");
         SetUp();
         EXPECT_EQ(cost([&] { psx_icache_fetch(&ctx, 0x80010000u); }), 0u);
         EXPECT_EQ(cost([&] { psx_icache_fetch(&ctx, 0xBFC00000u); }), 0u);

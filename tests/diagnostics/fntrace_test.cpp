@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "config/psx_switches.h"
 #include "diag_fakes.h"
 #include "diagnostics/device_parity_trace.h"
 #include "diagnostics/fntrace.h"
@@ -196,23 +197,25 @@ TEST_F(FntraceTest, ArmFromEnvironment) {
     for (const Case &c : cases) {
         fntrace_arm_clear();
         fntrace_clear();
-        setenv("PSX_TEST_ARM", c.value, 1);
-        fntrace_arm_from_env("PSX_TEST_ARM");
+        psx_switch_set(PSX_SW_FNTRACE_ARM, c.value);
+        fntrace_arm_from_env("PSX_FNTRACE_ARM");
         EXPECT_EQ(fntrace_arm_count(), c.count) << c.value;
         dispatch(0x80077770);
         EXPECT_EQ(g_fntrace_seq, c.records_all ? 1u : 0u) << c.value;
     }
     fntrace_arm_clear();
-    setenv("PSX_TEST_ARM", "0x80010000,0x80020000", 1);
-    fntrace_arm_from_env("PSX_TEST_ARM");
+    psx_switch_set(PSX_SW_FNTRACE_ARM, "0x80010000,0x80020000");
+    fntrace_arm_from_env("PSX_FNTRACE_ARM");
     EXPECT_EQ(fntrace_arm_get(1), 0x80020000u);
-    fntrace_arm_from_env("PSX_TEST_ARM_UNSET");
+    fntrace_arm_from_env("PSX_TEST_ARM_UNSET"); // not a switch: nothing read
+    psx_switch_set(PSX_SW_FNTRACE_ARM, nullptr);
+    fntrace_arm_from_env("PSX_FNTRACE_ARM");
     EXPECT_EQ(fntrace_arm_count(), 2u);
-    setenv("PSX_TEST_ARM", "alligator 010", 1);
+    psx_switch_set(PSX_SW_FNTRACE_ARM, "alligator 010");
     fntrace_arm_clear();
-    fntrace_arm_from_env("PSX_TEST_ARM");
+    fntrace_arm_from_env("PSX_FNTRACE_ARM");
     EXPECT_EQ(fntrace_arm_get(0), 8u);
-    unsetenv("PSX_TEST_ARM");
+    psx_switch_set(PSX_SW_FNTRACE_ARM, nullptr);
 }
 
 TEST_F(FntraceTest, BailLedgerFedOnlyWhenFlattenedCountChanges) {

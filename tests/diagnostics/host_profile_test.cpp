@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/psx_switches.h"
 #include "diag_fakes.h"
 #include "diagnostics/frame_trace.h"
 #include "diagnostics/host_profile.h"
@@ -123,7 +124,7 @@ TEST(HostSpanTest, FrameStampsMarkTheEmulationThread) {
 TEST(GuestCycleProfileTest, RegistrationInstallsTheSamplerWithItsPeriod) {
     fake_reset();
     CPUState cpu = fake_cpu(0x801FFF00, 0x80015555);
-    setenv("PSX_GCP_PERIOD", "0x100", 1);
+    psx_switch_set(PSX_SW_GCP_PERIOD, "0x100");
     debug_server_set_cpu(&cpu);
     EXPECT_EQ(debug_cpu_ptr, &cpu);
     EXPECT_EQ(debug_guest_ra(), 0x80015555u);
@@ -131,9 +132,9 @@ TEST(GuestCycleProfileTest, RegistrationInstallsTheSamplerWithItsPeriod) {
     EXPECT_EQ(g_fake.sampler_period, 256u);
     EXPECT_EQ(guest_cycle_profile_period(), 256u);
     ASSERT_NE(g_fake.sampler, nullptr);
-    setenv("PSX_GCP_PERIOD", "", 1);
+    psx_switch_set(PSX_SW_GCP_PERIOD, "");
     EXPECT_EQ(guest_cycle_profile_install(), 4096u);
-    unsetenv("PSX_GCP_PERIOD");
+    psx_switch_set(PSX_SW_GCP_PERIOD, nullptr);
     EXPECT_EQ(guest_cycle_profile_install(), 4096u);
 
     // the clock calls the hook; the sample takes the guest's position
@@ -332,25 +333,25 @@ uint64_t s_clock_ms = 0;
 uint64_t test_clock() { return s_clock_ms; }
 
 TEST(FrameTraceTest, CapacityFromEnvironment) {
-    unsetenv("PSX_FRAME_TRACE");
-    setenv("PSX_FRAME_TRACE_CAP", "40", 1);
+    psx_switch_set(PSX_SW_FRAME_TRACE, nullptr);
+    psx_switch_set(PSX_SW_FRAME_TRACE_CAP, "40");
     psx_frame_trace_configure_from_env();
     EXPECT_EQ(psx_frame_trace_capacity(), 2048u);
     EXPECT_EQ(psx_frame_trace_enabled(), 0);
     EXPECT_EQ(psx_frame_trace_open(), 0);
-    setenv("PSX_FRAME_TRACE_CAP", "100", 1);
+    psx_switch_set(PSX_SW_FRAME_TRACE_CAP, "100");
     psx_frame_trace_configure_from_env();
     EXPECT_EQ(psx_frame_trace_capacity(), 128u);
-    setenv("PSX_FRAME_TRACE_CAP", "10000", 1);
+    psx_switch_set(PSX_SW_FRAME_TRACE_CAP, "10000");
     psx_frame_trace_configure_from_env();
     EXPECT_EQ(psx_frame_trace_capacity(), 4096u);
-    setenv("PSX_FRAME_TRACE_CAP", "0x800", 1);
-    setenv("PSX_FRAME_TRACE", "1", 1);
+    psx_switch_set(PSX_SW_FRAME_TRACE_CAP, "0x800");
+    psx_switch_set(PSX_SW_FRAME_TRACE, "1");
     psx_frame_trace_configure_from_env();
     EXPECT_EQ(psx_frame_trace_capacity(), 2048u);
     EXPECT_EQ(psx_frame_trace_enabled(), 1);
-    unsetenv("PSX_FRAME_TRACE_CAP");
-    unsetenv("PSX_FRAME_TRACE");
+    psx_switch_set(PSX_SW_FRAME_TRACE_CAP, nullptr);
+    psx_switch_set(PSX_SW_FRAME_TRACE, nullptr);
 }
 
 TEST(FrameTraceTest, CommitAccountsMissingStaleAndDropped) {

@@ -1,0 +1,166 @@
+// The switch table and its one reader of the environment. Each row keeps
+// the parsing rule and default that its switch has always had.
+#include "config/psx_switches.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+extern "C" {
+int64_t g_psx_switch_values[PSX_SWITCH_COUNT];
+int g_psx_switches_loaded;
+}
+
+namespace {
+
+constexpr int64_t kI32Max = INT32_MAX;
+constexpr int64_t kI32Min = INT32_MIN;
+constexpr int64_t kU32Max = UINT32_MAX;
+constexpr uint32_t kEmptyValue = PSX_SWITCH_EMPTY_IS_VALUE;
+constexpr uint32_t kRangeDefault = PSX_SWITCH_OUT_OF_RANGE_DEFAULT;
+
+constexpr PsxSwitchRow flag(const char* name, int64_t fallback, uint32_t flags = 0)
+{
+    return {name, PSX_SWITCH_FLAG, fallback, 0, 1, 10, flags};
+}
+constexpr PsxSwitchRow flag_one(const char* name) { return {name, PSX_SWITCH_FLAG_ONE, 0, 0, 1, 10, 0}; }
+constexpr PsxSwitchRow number(const char* name, int64_t fallback, int64_t min, int64_t max, int base = 10,
+                              uint32_t flags = 0)
+{
+    return {name, PSX_SWITCH_NUMBER, fallback, min, max, base, flags};
+}
+
+// In PsxSwitchId order.
+const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
+    {"PSX_SPU_SAMPLE_EVENTS", PSX_SWITCH_FLAG_EXACT_ZERO_OFF, 1, 0, 1, 10, 0},
+    number("PSX_EXC_CLEAR_RESUME_LATCH", 1, kI32Min, kI32Max, 10, kEmptyValue),
+    number("PSX_SAME_THREAD_RESTORE", -1, -1, 3, 10, kEmptyValue | kRangeDefault),
+    flag("PSX_DEFER_SWITCH", 1),
+    flag("PSX_HLE_SCHEDULER", -1),
+    number("PSX_FIBER_STACK_KB", 1024, 256, 1024 * 1024),
+    flag("PSX_FAIL_FAST_UNKNOWN_DISPATCH", 1),
+    flag("PSX_MMIO_WAIT", 1),
+    number("PSX_POLL_PROOF", 0, 0, kI32Max),
+    flag_one("PSX_VELM_CARD_EVCB_PROTECT"),
+    flag("PSX_LOAD_DELAY", 1),
+    flag("PSX_FORCE_INTERP", 0),
+    flag("PSX_SHELLWIN_INTERP", 0),
+    flag("PSX_KERNEL_BLESS", 1),
+    flag("PSX_KERNEL_PATCH_RANGES", 1),
+    flag_one("PSX_EVENT_STEP_CONSERVATIVE"),
+    flag_one("PSX_IDLE_SKIP"),
+    flag_one("PSX_IDLE_SKIP_EXT"),
+    flag("PSX_ICACHE", 1),
+    flag("PSX_BIOS_HLE", -1, kEmptyValue),
+    flag("PSX_BIOS_HLE_KEEP_INTRO", -1, kEmptyValue),
+    number("PSX_RECURSION_LIMIT", 256, 32, kI32Max),
+    flag("PSX_DIRTY_ENTRY_POLL", 1),
+    flag("PSX_MIXED_OWNER", 1),
+    number("PSX_MIXED_STACK_KB", 700, 64, 0x3FFFFF),
+    flag_one("PSX_PRECISE_SLICE"),
+    flag_one("PSX_PRECISE_ALWAYS"),
+    number("PSX_PRECISE_MARGIN", 0, 0, kI32Max),
+    flag_one("PSX_POLLHACK_VBLANK"),
+    flag("PSX_NET_VRAM_DIRTY_VERIFY", 0),
+    flag("PSX_FNTRACE_ALL", 0),
+    {"PSX_FNTRACE_ARM", PSX_SWITCH_TEXT, 0, 0, 1, 10, 0},
+    flag("PSX_FRAME_TRACE", 0),
+    number("PSX_FRAME_TRACE_CAP", 0, 0, kU32Max, 0),
+    number("PSX_GCP_PERIOD", 4096, 0, kU32Max, 0),
+};
+
+// Copies of the texts read (null: unset); plain pointers, so a query made
+// during static initialisation finds them already zero.
+char* s_text[PSX_SWITCH_COUNT];
+
+void store(int id, const char* text)
+{
+    free(s_text[id]);
+    s_text[id] = text ? strdup(text) : nullptr;
+    g_psx_switch_values[id] = psx_switch_parse(&kRows[id], text);
+}
+
+} // namespace
+
+extern "C" {
+
+int64_t psx_switch_parse(const PsxSwitchRow* row, const char* text)
+{
+    if (!row)
+        return 0;
+    if (!text)
+        return row->fallback;
+    const bool empty = text[0] == '\0';
+    switch (row->kind) {
+    case PSX_SWITCH_FLAG:
+        if (empty)
+            return (row->flags & PSX_SWITCH_EMPTY_IS_VALUE) ? 0 : row->fallback;
+        return text[0] == '0' ? 0 : 1;
+    case PSX_SWITCH_FLAG_ONE:
+        return text[0] == '1' ? 1 : 0;
+    case PSX_SWITCH_FLAG_EXACT_ZERO_OFF:
+        return strcmp(text, "0") == 0 ? 0 : 1;
+    case PSX_SWITCH_NUMBER: {
+        if (empty && !(row->flags & PSX_SWITCH_EMPTY_IS_VALUE))
+            return row->fallback;
+        // strtoll saturates instead of overflowing; the range does the rest
+        const long long v = empty ? 0 : strtoll(text, nullptr, row->base);
+        if (v < row->min || v > row->max) {
+            if (row->flags & PSX_SWITCH_OUT_OF_RANGE_DEFAULT)
+                return row->fallback;
+            return v < row->min ? row->min : row->max;
+        }
+        return v;
+    }
+    case PSX_SWITCH_TEXT:
+        return 1;
+    }
+    return row->fallback;
+}
+
+void psx_switches_load(void)
+{
+    for (int id = 0; id < PSX_SWITCH_COUNT; id++)
+        store(id, getenv(kRows[id].name));
+    g_psx_switches_loaded = 1;
+}
+
+int psx_switch_present(PsxSwitchId id)
+{
+    if (!g_psx_switches_loaded)
+        psx_switches_load();
+    return s_text[id] ? 1 : 0;
+}
+
+const char* psx_switch_text(PsxSwitchId id)
+{
+    if (!g_psx_switches_loaded)
+        psx_switches_load();
+    return s_text[id];
+}
+
+int psx_switch_find(const char* name)
+{
+    if (!name)
+        return -1;
+    for (int id = 0; id < PSX_SWITCH_COUNT; id++)
+        if (strcmp(kRows[id].name, name) == 0)
+            return id;
+    return -1;
+}
+
+const PsxSwitchRow* psx_switch_row(PsxSwitchId id)
+{
+    return (id >= 0 && id < PSX_SWITCH_COUNT) ? &kRows[id] : nullptr;
+}
+
+void psx_switch_set(PsxSwitchId id, const char* text)
+{
+    if (id < 0 || id >= PSX_SWITCH_COUNT)
+        return;
+    if (!g_psx_switches_loaded)
+        psx_switches_load();
+    store(id, text);
+}
+
+} // extern "C"

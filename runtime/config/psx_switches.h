@@ -1,0 +1,121 @@
+/* The PSX_* environment switches: one table of name, parsing rule and
+   default, read from the environment once (psx_switches_load at start-up,
+   or on the first query) and kept for the rest of the process. Every unit
+   asks here instead of reading the environment itself. Plain C. */
+#ifndef PSX_CONFIG_SWITCHES_H
+#define PSX_CONFIG_SWITCHES_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum PsxSwitchId {
+    /* guest machine core */
+    PSX_SW_SPU_SAMPLE_EVENTS,
+    PSX_SW_EXC_CLEAR_RESUME_LATCH,
+    PSX_SW_SAME_THREAD_RESTORE,
+    PSX_SW_DEFER_SWITCH,
+    PSX_SW_HLE_SCHEDULER,
+    PSX_SW_FIBER_STACK_KB,
+    PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH,
+    PSX_SW_MMIO_WAIT,
+    PSX_SW_POLL_PROOF,
+    PSX_SW_VELM_CARD_EVCB_PROTECT,
+    PSX_SW_LOAD_DELAY,
+    PSX_SW_FORCE_INTERP,
+    PSX_SW_SHELLWIN_INTERP,
+    PSX_SW_KERNEL_BLESS,
+    PSX_SW_KERNEL_PATCH_RANGES,
+    PSX_SW_EVENT_STEP_CONSERVATIVE,
+    PSX_SW_IDLE_SKIP,
+    PSX_SW_IDLE_SKIP_EXT,
+    PSX_SW_ICACHE,
+    PSX_SW_BIOS_HLE,
+    PSX_SW_BIOS_HLE_KEEP_INTRO,
+    /* interpreter */
+    PSX_SW_RECURSION_LIMIT,
+    PSX_SW_DIRTY_ENTRY_POLL,
+    PSX_SW_MIXED_OWNER,
+    PSX_SW_MIXED_STACK_KB,
+    PSX_SW_PRECISE_SLICE,
+    PSX_SW_PRECISE_ALWAYS,
+    PSX_SW_PRECISE_MARGIN,
+    /* GPU */
+    PSX_SW_POLLHACK_VBLANK,
+    PSX_SW_NET_VRAM_DIRTY_VERIFY,
+    /* diagnostics */
+    PSX_SW_FNTRACE_ALL,
+    PSX_SW_FNTRACE_ARM,
+    PSX_SW_FRAME_TRACE,
+    PSX_SW_FRAME_TRACE_CAP,
+    PSX_SW_GCP_PERIOD,
+    PSX_SWITCH_COUNT
+} PsxSwitchId;
+
+/* How a switch's text becomes its value. Unset always gives the default. */
+typedef enum PsxSwitchKind {
+    /* Empty gives the default (or 0 with PSX_SWITCH_EMPTY_IS_VALUE); a
+       first character '0' gives 0; anything else 1. */
+    PSX_SWITCH_FLAG,
+    /* 1 exactly when the first character is '1', else 0. */
+    PSX_SWITCH_FLAG_ONE,
+    /* 0 exactly for the text "0"; anything else (empty too) 1. */
+    PSX_SWITCH_FLAG_EXACT_ZERO_OFF,
+    /* A number (base 10, or 0 for a 0x/0 prefix) limited to [min, max]:
+       clamped, or the default with PSX_SWITCH_OUT_OF_RANGE_DEFAULT. Empty
+       gives the default (or 0 with PSX_SWITCH_EMPTY_IS_VALUE). */
+    PSX_SWITCH_NUMBER,
+    /* Text kept as it is; the value is 1 when set. */
+    PSX_SWITCH_TEXT,
+} PsxSwitchKind;
+
+enum {
+    PSX_SWITCH_EMPTY_IS_VALUE = 1u << 0,
+    PSX_SWITCH_OUT_OF_RANGE_DEFAULT = 1u << 1,
+};
+
+typedef struct PsxSwitchRow {
+    const char* name;
+    PsxSwitchKind kind;
+    int64_t fallback; /* value when unset; -1 for a flag means "the caller decides" */
+    int64_t min, max; /* numbers only */
+    int base;         /* numbers only: 10, or 0 for automatic */
+    uint32_t flags;
+} PsxSwitchRow;
+
+/* Values by id, valid once loaded; use psx_switch(). */
+extern int64_t g_psx_switch_values[PSX_SWITCH_COUNT];
+extern int g_psx_switches_loaded;
+
+/* Reads every switch from the environment. Called once at start-up; the
+   first query loads the table when nobody did. */
+void psx_switches_load(void);
+
+static inline int64_t psx_switch(PsxSwitchId id)
+{
+    if (!g_psx_switches_loaded)
+        psx_switches_load();
+    return g_psx_switch_values[id];
+}
+
+/* 1 when the environment held the switch (empty counts). */
+int psx_switch_present(PsxSwitchId id);
+/* The switch's text as read, or null when unset. */
+const char* psx_switch_text(PsxSwitchId id);
+/* The id of a switch by its variable name, or -1. */
+int psx_switch_find(const char* name);
+const PsxSwitchRow* psx_switch_row(PsxSwitchId id);
+/* The value text (null: unset) gives under row's rule. */
+int64_t psx_switch_parse(const PsxSwitchRow* row, const char* text);
+
+/* Test hook: sets one switch as if the environment held text (null:
+   unset), loading the others first when needed. */
+void psx_switch_set(PsxSwitchId id, const char* text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PSX_CONFIG_SWITCHES_H */
