@@ -12,7 +12,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_ws_ll_hooks.h"
-#include "gpu/render_pass.h"
+#include "core/render_pass.h"
 #include "overlay/lockstep.h"
 #include "overlay/overlay_capture.h"
 #include "psx_dispatch.h"

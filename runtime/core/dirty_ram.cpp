@@ -7,6 +7,15 @@
 #include "core/memory_deps.h"
 #include "core/memory_internal.h"
 
+extern "C" {
+uint32_t g_text_image_lo = 0x10000;
+uint32_t g_overlay_region_floor = 0x98000;
+uint32_t g_dirty_ram_exec_pc_bitmap[DIRTY_RAM_EXEC_PC_WORDS];
+uint32_t g_dirty_ram_exec_page_bitmap[DIRTY_RAM_EXEC_PAGE_WORDS];
+uint32_t g_dirty_ram_dispatch_pc_bitmap[DIRTY_RAM_DISPATCH_WORDS];
+uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
+}
+
 namespace {
 
 uint32_t dirty_ram_bitmap[DIRTY_RAM_BITMAP_WORDS];

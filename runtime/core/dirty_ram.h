@@ -17,6 +17,22 @@ extern "C" {
 /* Bumped whenever the dirty set may have grown or was replaced. */
 extern uint32_t g_dirty_ram_code_gen;
 
+/* RAM bounds of the executable text image and of the overlay region. */
+extern uint32_t g_text_image_lo;        /* default 0x10000 */
+extern uint32_t g_overlay_region_floor; /* default 0x98000 */
+
+/* The interpreter's code bitmaps, one bit per RAM word (physical >> 2,
+   8 MiB): words it executed (with one bit per 4 KiB page that has any) and
+   PCs it dispatched to (the segment bitmap in three planes: KUSEG, KSEG0,
+   KSEG1). A store into a page with executed words clears the page's bits. */
+#define DIRTY_RAM_EXEC_PC_WORDS 65536u
+#define DIRTY_RAM_EXEC_PAGE_WORDS 64u
+#define DIRTY_RAM_DISPATCH_WORDS 65536u
+extern uint32_t g_dirty_ram_exec_pc_bitmap[DIRTY_RAM_EXEC_PC_WORDS];
+extern uint32_t g_dirty_ram_exec_page_bitmap[DIRTY_RAM_EXEC_PAGE_WORDS];
+extern uint32_t g_dirty_ram_dispatch_pc_bitmap[DIRTY_RAM_DISPATCH_WORDS];
+extern uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
+
 /* ---- dirty pages ---- */
 int dirty_ram_is_dirty(uint32_t address);
 void dirty_ram_mark_executable_range(uint32_t address, uint32_t length);

@@ -8,7 +8,7 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
-#include "mods/mod_guest_functions.h"
+#include "core/mod_hooks.h"
 
 namespace {
 

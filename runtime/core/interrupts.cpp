@@ -18,6 +18,7 @@
 #include "psx_timing.h"
 #include "config/psx_switches.h"
 #include "core/dma.h"
+#include "core/mod_hooks.h"
 #include "core/psx_fiber.h"
 #include "core/scheduler.h"
 #include "core/timers.h"
@@ -27,12 +28,11 @@
 #include "devices/spu.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
-#include "mods/mod_guest_functions.h"
 #include "overlay/dirty_ram_calls.h"
 #include "overlay/dirty_ram_dispatch.h"
 #include "overlay/lockstep.h"
 #include "overlay/overlay_loader.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 #include "core/psx_idle_skip.h"
 
@@ -393,7 +393,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     g_exec_phase = 3;
     f.saved_depth = g_psx_dispatch_depth;
     g_psx_dispatch_depth = 0;
-    mod_runtime_function_entry_context_save(&f.mod_ctx);
+    g_psx_mod_hooks->function_entry_context_save(&f.mod_ctx);
     f.saved_snapshot_depth = s_snapshot_host_call_depth;
     g_exc_setjmp_epoch++;
     s_exc_ctx = ctx;
@@ -411,7 +411,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
             psx_dispatch(ctx, dispatch_pc);
             break;
         }
-        mod_runtime_function_entry_context_restore(&f.mod_ctx);
+        g_psx_mod_hooks->function_entry_context_restore(&f.mod_ctx);
         s_snapshot_host_call_depth = f.saved_snapshot_depth;
         g_psx_dispatch_depth = 0;
         if (status == 2) {
@@ -901,7 +901,7 @@ void psx_irq_clear_resume_latches(void)
 
 int psx_irq_resume_context_snapshot_safe_at(uint32_t pc)
 {
-    if (psx_mod_function_entry_active() || s_snapshot_host_call_depth != 0)
+    if (g_psx_mod_hooks->function_entry_active() || s_snapshot_host_call_depth != 0)
         return 0;
     const uint32_t site = g_cosim_dirty_pump_site;
     if (site == 0 || g_psx_dispatch_depth > 1 || pc == 0)

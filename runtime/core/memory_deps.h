@@ -13,7 +13,7 @@
 #include "core/timers.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
-#include "gpu/render_pass.h"
+#include "core/render_pass.h"
 #include "devices/cdrom.h"
 #include "devices/mdec.h"
 #include "devices/pgxp_memory.h"

@@ -4,7 +4,7 @@
 // save-state record of both arenas.
 #include "core/memory_internal.h"
 #include "core/render_pass_journal.h"
-#include "gpu/render_pass.h"
+#include "core/render_pass.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "overlay/dirty_ram_dispatch.h"
 #include "overlay/dirty_ram_interp.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 #include "core/psx_idle_skip.h"
 

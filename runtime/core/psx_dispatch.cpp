@@ -13,7 +13,7 @@
 #include "core/psx_game_table.h"
 #include "core/traps.h"
 #include "diagnostics/diag_hooks.h"
-#include "mods/mod_guest_functions.h"
+#include "core/mod_hooks.h"
 #include "overlay/dirty_ram_dispatch.h"
 
 extern "C" {
@@ -157,7 +157,7 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
         const bool in_shell = in_shell_window(t, phys);
         int handled = 0;
 
-        if (g_psx_mod_guest_functions && psx_mod_dispatch_guest_function(ctx, pc)) {
+        if (g_psx_mod_guest_functions && g_psx_mod_hooks->dispatch_guest_function(ctx, pc)) {
             handled = 1;
         } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, phys)) {
             handled = 1;

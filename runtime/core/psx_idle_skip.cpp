@@ -19,9 +19,9 @@
 #include "devices/cdrom.h"
 #include "devices/sio.h"
 #include "overlay/lockstep.h"
-#include "mods/mod_guest_functions.h"
+#include "core/mod_hooks.h"
 #include "overlay/precise_slice.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 extern "C" {
 int32_t g_idle_skip_enabled = -1;
@@ -440,7 +440,7 @@ void psx_guest_cycle_scale_gate_open(int open)
 
 int psx_mod_set_guest_cycle_scale_gate(int open)
 {
-    const int scope = psx_mod_host_output_scope();
+    const int scope = g_psx_mod_hooks->host_output_scope();
     if (scope != 0)
         return scope;
     psx_guest_cycle_scale_gate_open(open);

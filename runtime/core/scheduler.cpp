@@ -15,13 +15,13 @@
 #include "psx_guest_clock.h"
 #include "config/psx_switches.h"
 #include "core/interrupts.h"
+#include "core/mod_hooks.h"
 #include "core/psx_fiber.h"
 #include "core/traps.h"
 #include "diagnostics/diag_hooks.h"
-#include "mods/mod_guest_functions.h"
 #include "overlay/dirty_ram_calls.h"
 #include "overlay/overlay_loader.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 extern "C" {
 PsxSchedEscape g_sched_escape;
@@ -398,7 +398,7 @@ uint32_t psx_scheduler_run(CPUState* ctx)
         psx_snapshot_host_call_reset();
         overlay_loader_shadow_scheduler_escape_fixup();
         const FunctionEntryContext none = {0, nullptr, nullptr, 0};
-        mod_runtime_function_entry_context_restore(&none);
+        g_psx_mod_hooks->function_entry_context_restore(&none);
         g_psx_call_bail = 0;
         g_psx_dispatch_depth = 0;
         psx_in_device_service = 0;

@@ -6,7 +6,6 @@
 
 extern "C" {
 
-int g_ram_read_watch_active = 0;
 
 int debug_server_is_running(void) { return 0; }
 int debug_server_port(void) { return 0; }

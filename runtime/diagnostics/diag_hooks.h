@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "core/diag_sink.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus
@@ -53,7 +54,8 @@ int fntrace_restore_game_started(int flag);
 void fntrace_set_game_range(uint32_t entry);
 
 /* Set when a call targets the first 64 bytes of a segment; stops the
-   function-entry trace and the interpreter's instruction logs. Defined here. */
+   function-entry trace and the interpreter's instruction logs. Owned by the
+   interpreter (overlay/dirty_ram_dispatch.h). */
 extern int g_insn_log_frozen;
 
 /* Function-entry trace ring (armed targets only). */
@@ -77,14 +79,10 @@ void debug_server_trace_mmio_read(uint32_t addr, uint32_t value, int width);
 void debug_server_trace_mmio_write(uint32_t addr, uint32_t value, int width);
 /* The bus calls this for 32-bit RAM reads while g_ram_read_watch_active. */
 void debug_server_trace_ram_read_watch(uint32_t offset, uint32_t value);
-extern int g_ram_read_watch_active;
 
-/* Registers the guest CPU for diagnostics and starts the guest cycle
-   profile. debug_cpu_ptr is null until then. */
+/* Registers the guest CPU for diagnostics (debug_cpu_ptr) and starts the
+   guest cycle profile. */
 void debug_server_set_cpu(CPUState *cpu);
-extern CPUState *debug_cpu_ptr;
-/* Guest frame counter; the frame loop adds 1 at the start of each frame. */
-extern uint64_t s_frame_count;
 
 /* ---- dispatch records ---- */
 /* kind 0 = game, 1 = BIOS row reached through another segment. */

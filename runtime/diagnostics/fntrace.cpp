@@ -19,8 +19,6 @@ FntraceSpdomRecord g_spdom_ring[FNTRACE_SPDOM_SIZE];
 uint64_t g_spdom_seq = 0;
 FntraceEntry g_fntrace_ring[FNTRACE_RING_SIZE];
 uint64_t g_fntrace_seq = 0;
-int g_insn_log_frozen = 0;
-uint64_t s_frame_count = 0;
 
 }  // extern "C"
 

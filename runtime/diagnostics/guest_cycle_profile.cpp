@@ -10,7 +10,6 @@
 #include "diagnostics/host_profile.h"
 
 extern "C" {
-CPUState *debug_cpu_ptr = nullptr;
 }
 
 namespace {

@@ -7,7 +7,7 @@
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
-#include "gpu/render_pass.h"
+#include "core/render_pass.h"
 #include "psx_dispatch.h"
 #include "psx_memory.h"
 

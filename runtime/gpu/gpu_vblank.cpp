@@ -6,7 +6,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 namespace gpu {
 namespace {

@@ -6,11 +6,6 @@
 
 #include <stddef.h>
 
-extern "C" {
-int32_t g_psx_mod_guest_functions;
-int32_t g_psx_func_override_active;
-}
-
 namespace {
 
 PsxModGuestFunction s_active[PSX_MOD_GUEST_FUNCTIONS_MAX];
@@ -104,5 +99,13 @@ void mod_runtime_function_entry_context_restore(const FunctionEntryContext* reco
 int psx_mod_function_entry_active(void) { return (s_entry_depth != 0 || g_psx_func_override_active) ? 1 : 0; }
 
 int psx_mod_host_output_scope(void) { return 0; }
+
+void mod_guest_functions_init(void)
+{
+    static const PsxModHooks row = {psx_mod_dispatch_guest_function, mod_runtime_function_entry_context_save,
+                                    mod_runtime_function_entry_context_restore, psx_mod_function_entry_active,
+                                    psx_mod_host_output_scope};
+    psx_mod_hooks_set(&row);
+}
 
 } // extern "C"

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "core/mod_hooks.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus
@@ -21,8 +22,8 @@ typedef struct PsxModGuestFunction {
     const void* plugin; /* owning plan plug-in record, may be null */
 } PsxModGuestFunction;
 
-/* Entries in the active table; the dispatch loop asks only while nonzero. */
-extern int32_t g_psx_mod_guest_functions;
+/* The entry count of the active table, g_psx_mod_guest_functions, and the
+   FunctionEntryContext record are the core's (core/mod_hooks.h). */
 
 /* Replaces the active table (copied, sorted by physical address); a count
    of 0 empties it. 1 on success, 0 for a null table with a nonzero count
@@ -33,19 +34,14 @@ int mod_guest_functions_install(const PsxModGuestFunction* entries, uint32_t cou
 /* Runs the replacement registered for pc and sets pc := ra: 1. Else 0. */
 int psx_mod_dispatch_guest_function(CPUState* ctx, uint32_t pc);
 
+/* Installs this unit's row in the core (core/mod_hooks.h). */
+void mod_guest_functions_init(void);
+
 /* The mod runtime's current function-entry context. */
-typedef struct FunctionEntryContext {
-    int32_t entry_depth;
-    const void* current_plugin;
-    CPUState* current_cpu;
-    int32_t finish_requested;
-} FunctionEntryContext;
 void mod_runtime_function_entry_context_save(FunctionEntryContext* record);
 void mod_runtime_function_entry_context_restore(const FunctionEntryContext* record);
 /* 1 while a function-entry hook or a guest-function override runs. */
 int psx_mod_function_entry_active(void);
-/* Guest-function overrides mark their run here. */
-extern int32_t g_psx_func_override_active;
 /* 0 outside a mod host-output scope. */
 int psx_mod_host_output_scope(void);
 

@@ -3,7 +3,6 @@
 // sees no recording and does nothing.
 #include "overlay/data_shards.h"
 
-int32_t g_ds_recording = 0;
 
 void ds_note_read(uint32_t, uint32_t) {}
 void ds_note_write(uint32_t, uint32_t) {}

@@ -3,11 +3,13 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/exec_state.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-extern int32_t g_ds_recording; // non-zero while a shard is recorded
+// g_ds_recording (non-zero while a shard is recorded): core/exec_state.h
 
 void ds_note_read(uint32_t address, uint32_t bytes);
 void ds_note_write(uint32_t address, uint32_t bytes);

@@ -5,6 +5,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/exec_state.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus
@@ -25,17 +26,13 @@ int32_t interp_enter_compiled(CPUState* cpu, uint32_t target);
 int32_t dirty_ram_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32_t is_jalr,
                               uint32_t rd_field, uint32_t* next_out);
 
-// Interrupt pump bookkeeping shared with the dispatcher and exception code.
-extern uint32_t g_dirty_safe_resume_pc;   // resume PC of a pump, 0 outside one
-extern uint32_t g_cosim_dirty_pump_site;  // which pump runs (1..7), 0 = none
-extern uint64_t g_async_rfe_fire_count;
-extern uint32_t g_async_rfe_resume_pc;
+// Interrupt pump bookkeeping shared with the dispatcher and exception code
+// (the resume PC, pump site and asynchronous RFE: core/exec_state.h).
 uint64_t dirty_ram_last_pump_insns(void);
 void dirty_ram_set_last_pump_insns(uint64_t n);
 
 extern int32_t g_nl_exit_code;   // 11 bail, 12 non-zero PC, 13 returned
 extern int32_t g_mixed_depth;    // compiled calls entered from RAM code
-extern int32_t g_call_unit_depth;
 
 // Call/return ring.
 typedef struct CallRetRecord {

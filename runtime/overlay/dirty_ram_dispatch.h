@@ -6,6 +6,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/dirty_ram.h"
+#include "core/exec_state.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus
@@ -16,32 +18,8 @@ extern "C" {
 // stop: a PC at which interpretation must end (0 = none).
 int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop);
 
-// Execution phase: 0 none, 1 interpreter, 2 native overlay code,
-// 3 compiled game code, 4 GPU command processing.
-enum {
-    PSX_EXEC_PHASE_NONE = 0,
-    PSX_EXEC_PHASE_INTERP = 1,
-    PSX_EXEC_PHASE_OVERLAY = 2,
-    PSX_EXEC_PHASE_COMPILED = 3,
-    PSX_EXEC_PHASE_GPU = 4,
-};
-extern int32_t g_exec_phase;
-extern int32_t g_dirty_interp_active;
-int32_t psx_exec_phase(void);
-int32_t dirty_ram_interp_is_active(void);
-
 // After a state restore: entry-poll counter 0, pump position = now.
 void dirty_ram_irq_ambient_resync_after_restore(void);
-
-// RAM bounds of the executable text image and of the overlay region.
-extern uint32_t g_text_image_lo;        // default 0x10000
-extern uint32_t g_overlay_region_floor; // default 0x98000
-
-// Dispatch bitmaps (one bit per RAM word); the segment bitmap is three
-// planes: KUSEG, KSEG0, KSEG1.
-#define DIRTY_RAM_DISPATCH_WORDS 65536u
-extern uint32_t g_dirty_ram_dispatch_pc_bitmap[DIRTY_RAM_DISPATCH_WORDS];
-extern uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
 
 // Dispatch PC table: open addressing by physical PC.
 #define DIRTY_RAM_PC_TABLE_ROWS 0x40000u
@@ -67,8 +45,6 @@ extern uint64_t g_dirty_ram_unsupported_midblock;
 extern uint64_t g_dirty_pump_count;
 extern uint64_t g_dirty_pump_max_gap_insns;
 extern uint64_t g_sentinel_reach_dirty;
-extern uint64_t g_sentinel_reach_traps;
-extern uint64_t g_sentinel_reach_async;
 
 extern const char* g_dirty_ram_last_unsupported_reason;
 extern uint32_t g_dirty_ram_last_unsupported_insn;
@@ -89,7 +65,9 @@ extern uint32_t g_pczero_dirty_safe;
 extern uint32_t g_insn_freeze_addr;
 extern uint32_t g_insn_freeze_nth;
 extern uint32_t g_insn_freeze_count;
-// g_insn_log_frozen: diagnostics/diag_hooks.h
+// Set when a call targets the first 64 bytes of a segment; stops the
+// function-entry trace and the interpreter's instruction logs.
+extern int g_insn_log_frozen;
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/dirty_ram.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus
@@ -38,11 +39,7 @@ extern const char* g_unsupported_reason;
 extern uint64_t g_dirty_ram_aborts;    // instructions refused as unsupported
 extern uint64_t g_dirty_ram_insns_run; // executed instructions (callers count)
 
-// One bit per RAM word (physical >> 2, 8 MiB) and per 4 KiB page.
-#define DIRTY_RAM_EXEC_PC_WORDS 65536u
-#define DIRTY_RAM_EXEC_PAGE_WORDS 64u
-extern uint32_t g_dirty_ram_exec_pc_bitmap[DIRTY_RAM_EXEC_PC_WORDS];
-extern uint32_t g_dirty_ram_exec_page_bitmap[DIRTY_RAM_EXEC_PAGE_WORDS];
+// Executed-code bitmaps: core/dirty_ram.h.
 
 #ifdef __cplusplus
 }

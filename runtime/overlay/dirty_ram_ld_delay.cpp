@@ -1,5 +1,5 @@
-// The interpreter's private load-delay slot and its saved form, the
-// unsupported-instruction latch and the executed-code bitmaps.
+// The interpreter's private load-delay slot and its saved form and the
+// unsupported-instruction latch.
 #include "overlay/dirty_ram_interp.h"
 #include "overlay/dirty_ram_ld_delay.h"
 
@@ -11,8 +11,6 @@ const char* g_unsupported_reason = nullptr;
 uint64_t g_dirty_ram_aborts = 0;
 uint64_t g_dirty_ram_insns_run = 0;
 
-uint32_t g_dirty_ram_exec_pc_bitmap[DIRTY_RAM_EXEC_PC_WORDS];
-uint32_t g_dirty_ram_exec_page_bitmap[DIRTY_RAM_EXEC_PAGE_WORDS];
 
 DirtyRamLdSlot s_ld_slot = {0, 0, 0, 0};
 

@@ -7,14 +7,6 @@
 #include "overlay/dirty_ram_interp.h"
 #include "overlay/dirty_ram_internal.h"
 
-int32_t g_exec_phase = PSX_EXEC_PHASE_NONE;
-int32_t g_dirty_interp_active = 0;
-
-uint32_t g_text_image_lo = 0x10000;
-uint32_t g_overlay_region_floor = 0x98000;
-
-uint32_t g_dirty_ram_dispatch_pc_bitmap[DIRTY_RAM_DISPATCH_WORDS];
-uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
 DirtyRamPcRow g_dirty_ram_pc_table[DIRTY_RAM_PC_TABLE_ROWS];
 
 uint32_t g_dirty_interp_chain_target = 0;
@@ -27,8 +19,6 @@ uint64_t g_dirty_ram_unsupported_midblock = 0;
 uint64_t g_dirty_pump_count = 0;
 uint64_t g_dirty_pump_max_gap_insns = 0;
 uint64_t g_sentinel_reach_dirty = 0;
-uint64_t g_sentinel_reach_traps = 0;
-uint64_t g_sentinel_reach_async = 0;
 
 const char* g_dirty_ram_last_unsupported_reason = nullptr;
 uint32_t g_dirty_ram_last_unsupported_insn = 0;
@@ -46,19 +36,15 @@ uint32_t g_pczero_in_exc = 0;
 uint32_t g_pczero_async_rfe = 0;
 uint32_t g_pczero_dirty_safe = 0;
 
+int g_insn_log_frozen = 0;
 uint32_t g_insn_freeze_addr = 0;
 uint32_t g_insn_freeze_nth = 0;
 uint32_t g_insn_freeze_count = 0;
 
 uint32_t s_interp_entry_poll = 0;
 
-uint32_t g_dirty_safe_resume_pc = 0;
-uint32_t g_cosim_dirty_pump_site = 0;
-uint64_t g_async_rfe_fire_count = 0;
-uint32_t g_async_rfe_resume_pc = 0;
 int32_t g_nl_exit_code = 0;
 int32_t g_mixed_depth = 0;
-int32_t g_call_unit_depth = 0;
 
 CallRetRecord g_callret_ring[CALLRET_RING_SIZE];
 uint64_t g_callret_seq = 0;
@@ -70,8 +56,6 @@ static uint64_t s_last_dirty_irq_pump_insns = 0;
 uint64_t dirty_ram_last_pump_insns(void) { return s_last_dirty_irq_pump_insns; }
 void dirty_ram_set_last_pump_insns(uint64_t n) { s_last_dirty_irq_pump_insns = n; }
 
-int32_t psx_exec_phase(void) { return g_exec_phase; }
-int32_t dirty_ram_interp_is_active(void) { return g_dirty_interp_active; }
 int32_t callret_armed(void) { return g_callret_lo < g_callret_hi; }
 
 void dirty_ram_irq_ambient_resync_after_restore(void) {

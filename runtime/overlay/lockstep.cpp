@@ -2,12 +2,7 @@
 // record/replay interface used by the overlay shadow diff.
 #include "overlay/lockstep.h"
 
-int32_t g_ls_mode = LS_MODE_OFF;
-int32_t g_ls_suppress_record = 0;
-int32_t g_ls_replay_active = 0;
 int32_t g_ls_dirty_observe = 0;
-int32_t g_shadow_mmio_watch = 0;
-uint64_t g_shadow_mmio_hits = 0;
 
 namespace {
 

@@ -4,16 +4,14 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/exec_state.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-enum { LS_MODE_OFF = 0, LS_MODE_RECORD = 1, LS_MODE_REPLAY = 2 };
-extern int32_t g_ls_mode;
-extern int32_t g_ls_suppress_record; // nesting counter; >0: the bus records nothing
-extern int32_t g_ls_replay_active;
+// The mode flags the bus reads: core/exec_state.h.
 extern int32_t g_ls_dirty_observe;
 
 // Record: append and return value. Replay: the recorded value when width and
@@ -37,10 +35,6 @@ void ls_shadow_abort(void);
 
 void ls_suppress_begin(void);
 int32_t ls_suppress_end(void);
-
-// Set by the overlay shadow run; each I/O access adds it to the hit count.
-extern int32_t g_shadow_mmio_watch;
-extern uint64_t g_shadow_mmio_hits;
 
 #ifdef __cplusplus
 }

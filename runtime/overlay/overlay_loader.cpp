@@ -5,7 +5,6 @@
 // lookups made later see every code write.
 #include "overlay/overlay_loader.h"
 
-overlay_flush_fn g_overlay_flush_pending_cycles = nullptr;
 
 static uint32_t s_code_generation = 0;
 static int32_t s_native_nesting = 0;

@@ -3,6 +3,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/exec_state.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus
@@ -35,10 +36,8 @@ uint32_t overlay_fp_log(uint32_t address, const uint32_t* snapshot34, const CPUS
 // Last CRC computed by any validation; *out_value := 0.
 uint32_t psx_overlay_resident_crc_at(uint32_t address, uint32_t* out_value);
 
-// Flush of the innermost module's pending cycles (null when none); the bus
-// calls it before every public or host store.
-typedef void (*overlay_flush_fn)(void);
-extern overlay_flush_fn g_overlay_flush_pending_cycles;
+// The flush of the innermost module's pending cycles that the bus calls:
+// g_overlay_flush_pending_cycles in core/exec_state.h.
 
 #ifdef __cplusplus
 }

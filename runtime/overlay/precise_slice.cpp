@@ -12,7 +12,6 @@
 #include "overlay/interp_deps.h"
 
 int32_t g_psx_precise_slice = 0;
-int32_t g_precise_mode = 0;
 
 uint64_t g_slice_fired = 0;
 uint64_t g_slice_irq_taken = 0;

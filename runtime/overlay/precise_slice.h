@@ -4,6 +4,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/exec_state.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus
@@ -11,7 +12,7 @@ extern "C" {
 #endif
 
 extern int32_t g_psx_precise_slice; // mode switch, from PSX_PRECISE_SLICE
-extern int32_t g_precise_mode;      // set while a slice runs
+// g_precise_mode (set while a slice runs): core/exec_state.h
 
 // 0: run the block natively; 1: the interpreter ran it, cpu->pc = next PC.
 int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cycles, int32_t force);

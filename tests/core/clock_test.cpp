@@ -9,7 +9,7 @@
 #include "clock_test_util.h"
 #include "psx_guest_clock.h"
 #include "psx_timing.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 namespace {
 

@@ -228,7 +228,6 @@ int psx_peek_word(uint32_t a, uint32_t* out)
     }
     return 0;
 }
-uint32_t g_psx_render_pass_active;
 }
 
 void fake::install(CPUState& ctx)
@@ -290,8 +289,6 @@ void gpu_vblank_clear_deferred_present(void) { record("clear_deferred_present");
 
 // ---- diagnostics ----
 extern "C" {
-uint64_t s_frame_count;
-int g_ram_read_watch_active;
 void fntrace_record(CPUState*, uint32_t pc) { record("fntrace", pc); }
 int fntrace_is_game_started(void) { return game_started; }
 void psx_segment_miss_record_kind(uint32_t pc, uint32_t canonical, uint32_t, uint32_t, uint32_t, uint32_t kind)
@@ -332,19 +329,6 @@ void parity_trace_record(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, parit
 
 // ---- interpreter and overlays ----
 extern "C" {
-int32_t g_ls_mode;
-int32_t g_ls_replay_active;
-int32_t g_ls_suppress_record;
-int32_t g_ds_recording;
-int32_t g_dirty_interp_active;
-int32_t g_exec_phase;
-int32_t g_call_unit_depth;
-uint32_t g_dirty_safe_resume_pc;
-uint32_t g_cosim_dirty_pump_site;
-uint32_t g_async_rfe_resume_pc;
-uint64_t g_async_rfe_fire_count;
-uint64_t g_sentinel_reach_traps;
-uint64_t g_sentinel_reach_async;
 int32_t dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t stop)
 {
     record("dirty_dispatch", pc, stop);

@@ -5,7 +5,8 @@
 set(_core ${CMAKE_SOURCE_DIR}/runtime/core)
 set(_core_timing_src
     ${_core}/psx_cycles.cpp ${_core}/psx_load_timing.cpp ${_core}/psx_muldiv.cpp ${_core}/psx_icache.cpp
-    ${CMAKE_SOURCE_DIR}/runtime/state/psx_state_hooks.cpp
+    ${_core}/psx_state_hooks.cpp ${_core}/exec_state.cpp ${_core}/diag_sink.cpp ${_core}/mod_hooks.cpp
+    ${_core}/render_pass.cpp ${_core}/psx_video_timing.cpp
     ${CMAKE_SOURCE_DIR}/runtime/config/psx_switches.cpp)
 
 psx_add_gtest(test_core_clock
@@ -17,7 +18,7 @@ set(_core_machine_src
     ${_core}/psx_dispatch.cpp ${_core}/psx_bios_backend.cpp ${_core}/psx_game_table.cpp ${_core}/traps.cpp
     ${_core}/interrupts.cpp ${_core}/scheduler.cpp ${_core}/psx_fiber.cpp
     ${CMAKE_SOURCE_DIR}/runtime/platform/psx_fiber_platform.cpp ${CMAKE_SOURCE_DIR}/runtime/platform/psx_files.cpp
-    ${CMAKE_SOURCE_DIR}/runtime/mods/mod_guest_functions.cpp ${CMAKE_SOURCE_DIR}/runtime/host/psx_video_timing.cpp)
+    ${CMAKE_SOURCE_DIR}/runtime/mods/mod_guest_functions.cpp)
 psx_add_gtest(test_core_machine
   SOURCES dispatch_test.cpp traps_registry_test.cpp interrupts_test.cpp scheduler_test.cpp core_fakes.cpp machine_test_util.cpp ${_core_machine_src})
 target_include_directories(test_core_machine PRIVATE ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)

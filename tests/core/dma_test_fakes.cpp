@@ -18,10 +18,6 @@ extern "C" {
 uint64_t psx_cycle_count;
 uint32_t psx_in_device_service;
 uint32_t g_psx_guest_time_frozen;
-uint32_t g_psx_render_pass_active;
-uint32_t g_psx_hblank_cycles = 2146;
-uint32_t g_psx_lines_per_frame = 263;
-int32_t g_ls_replay_active;
 
 uint64_t psx_next_service_cycle; // 0: every charge services
 uint64_t g_psx_cycle_fast_limit;
@@ -138,7 +134,6 @@ void overlay_capture_on_dma(uint32_t a, uint32_t bytes, const void*) { g_fake.on
 void dirty_ram_mark_executable_range(uint32_t, uint32_t bytes) { g_fake.exec_marked_bytes += bytes; }
 
 // diagnostics
-uint64_t s_frame_count;
 uint32_t g_debug_current_func_addr;
 void psx_fatal_halt(const char* message) { throw FatalHalt(message); }
 int event_ring_record(uint32_t, uint32_t) { return 1; }

@@ -63,6 +63,7 @@ protected:
         g_async_rfe_resume_pc = 0;
         g_idle_skip_enabled = 0;
         mod_guest_functions_install(nullptr, 0);
+        mod_guest_functions_init();
         psx_game_table_register(nullptr);
         psx_cycles_reset_for_boot();
         interrupts_init();

@@ -6,7 +6,7 @@
 #include "memory_test_fakes.h"
 #include "psx_memory.h"
 #include "core/dma.h"
-#include "gpu/render_pass.h"
+#include "core/render_pass.h"
 #include "overlay/lockstep.h"
 
 namespace {

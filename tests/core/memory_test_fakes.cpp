@@ -124,9 +124,6 @@ void spu_write(uint32_t a, uint32_t v) { fake::note("spu_write", a, v); }
 void pgxp_invalidate_word(uint32_t a) { fake::note("pgxp", a); }
 
 // ---- diagnostics ----
-int g_ram_read_watch_active;
-CPUState* debug_cpu_ptr;
-uint64_t s_frame_count;
 int fntrace_is_game_started(void) { return fake::game_started; }
 void debug_server_trace_mmio_read(uint32_t a, uint32_t v, int w) { fake::note("trace_mmio_read", a, v, (uint32_t)w); }
 void debug_server_trace_mmio_write(uint32_t a, uint32_t v, int w) { fake::note("trace_mmio_write", a, v, (uint32_t)w); }
@@ -144,17 +141,6 @@ int card_data_writes_check(uint32_t, uint32_t, uint32_t) {
 }
 
 // ---- interpreter and overlays ----
-int32_t g_ls_mode, g_ls_suppress_record, g_ls_replay_active;
-int32_t g_ds_recording;
-int32_t g_shadow_mmio_watch;
-uint64_t g_shadow_mmio_hits;
-overlay_flush_fn g_overlay_flush_pending_cycles;
-uint32_t g_dirty_ram_exec_page_bitmap[DIRTY_RAM_EXEC_PAGE_WORDS];
-uint32_t g_dirty_ram_exec_pc_bitmap[DIRTY_RAM_EXEC_PC_WORDS];
-uint32_t g_dirty_ram_dispatch_pc_bitmap[DIRTY_RAM_DISPATCH_WORDS];
-uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
-uint32_t g_text_image_lo = 0x10000;
-uint32_t g_overlay_region_floor = 0x98000;
 uint32_t ls_read_hook(uint32_t a, uint32_t w, uint32_t v) {
     ++fake::ls_reads;
     fake::note("ls_read", a, v, w);

@@ -8,7 +8,7 @@
 #include "memory_test_fakes.h"
 #include "psx_memory.h"
 #include "core/render_pass_journal.h"
-#include "gpu/render_pass.h"
+#include "core/render_pass.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // written through the context; I/O stores reach the writer only for the GPU
 // command port, harmless GP1 queries and the GPU DMA channel registers, which
 // is what re-running a frame's rendering code needs.
-#include "gpu/render_pass.h"
+#include "core/render_pass.h"
 
 #include <string.h>
 

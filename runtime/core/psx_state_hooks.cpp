@@ -1,7 +1,7 @@
 // Safe-point hooks of save states, rewind and the self-check: a pending
 // save-state action runs once at the next poll; the rewind and self-check
 // owners install their per-check hooks. Netplay is absent: inactive.
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 extern "C" {
 uint32_t g_psx_savestate_pending;
