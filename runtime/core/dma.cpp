@@ -7,8 +7,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/clock_rows.h"
 #include "core/dma_debug.h"
 #include "core/dma_internal.h"
+#include "core/service_order.h"
 
 namespace dma_internal {
 
@@ -421,6 +423,9 @@ void dma_init(void) {
     g_dma_cur_madr = g_dma_cur_bcr = g_dma_initiator_pc = 0;
     memset(s_dma_ch_initiator_pc, 0, sizeof s_dma_ch_initiator_pc);
     g_io_openbus_reads = g_io_openbus_writes = 0;
+    static const PsxClockRow clock_row = {"dma", dma_cycles_to_internal_event, dma_cycles_to_irq,
+                                          dma_cycles_to_deliverable_irq, dma_advance};
+    psx_clock_set_row(PSX_SERVICE_DMA, &clock_row);
 }
 
 uint32_t dma_read(uint32_t address) {

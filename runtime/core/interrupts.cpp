@@ -17,10 +17,12 @@
 #include "psx_memory.h"
 #include "psx_timing.h"
 #include "config/psx_switches.h"
+#include "core/clock_rows.h"
 #include "core/dma.h"
 #include "core/mod_hooks.h"
 #include "core/psx_fiber.h"
 #include "core/scheduler.h"
+#include "core/service_order.h"
 #include "core/timers.h"
 #include "core/traps.h"
 #include "devices/cdrom.h"
@@ -525,6 +527,24 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     }
 }
 
+uint32_t vblank_cycles_to_irq(uint32_t irq_mask)
+{
+    return (irq_mask & (1u << PSX_IRQ_VBLANK)) ? interrupts_cycles_to_vblank() : PSX_NO_EVENT;
+}
+// Idle skipping stops at every VBlank, enabled or not.
+uint32_t vblank_cycles_to_observable(uint32_t) { return interrupts_cycles_to_vblank(); }
+uint32_t spu_sample_cycles_to_observable(uint32_t irq_mask)
+{
+    return (irq_mask & (1u << PSX_IRQ_SPU)) ? psx_spu_sample_event_cycles_to_next() : PSX_NO_EVENT;
+}
+void spu_sample_advance(uint32_t) { psx_spu_sample_event_service(); }
+
+const PsxClockRow kVblankClockRow = {"interrupts", interrupts_cycles_to_vblank, vblank_cycles_to_irq,
+                                     vblank_cycles_to_observable, interrupts_advance_cycles};
+// Sample events raise no interrupt of their own.
+const PsxClockRow kSpuSampleClockRow = {"spu_samples", psx_spu_sample_event_cycles_to_next, nullptr,
+                                        spu_sample_cycles_to_observable, spu_sample_advance};
+
 } // namespace
 
 extern "C" {
@@ -578,19 +598,7 @@ uint32_t interrupts_cycles_to_vblank(void)
 uint32_t interrupts_get_cycles_since_vblank(void) { return cycles_since_vblank; }
 void interrupts_set_cycles_since_vblank(uint32_t n) { cycles_since_vblank = n; }
 
-uint32_t cycles_to_next_event(void)
-{
-    uint32_t d = (i_mask & 1u) ? interrupts_cycles_to_vblank() : PSX_NO_EVENT;
-    uint32_t v = timers_cycles_to_irq(i_mask);
-    if (v < d) d = v;
-    v = cdrom_cycles_to_irq(i_mask);
-    if (v < d) d = v;
-    v = dma_cycles_to_irq(i_mask);
-    if (v < d) d = v;
-    v = sio_cycles_to_irq(i_mask);
-    if (v < d) d = v;
-    return d;
-}
+uint32_t cycles_to_next_event(void) { return psx_clock_cycles_to_irq(i_mask); }
 
 void psx_set_midframe_audio_pump(psx_audio_pump_fn fn) { s_midframe_audio_pump = fn; }
 
@@ -1049,6 +1057,8 @@ void interrupts_init(void)
     last_sio_seq_seen = sio_get_seq();
     last_sio_progress_cycle = psx_cycle_count;
     psx_irq_refresh_cause_ip2();
+    psx_clock_set_row(PSX_SERVICE_INTERRUPTS, &kVblankClockRow);
+    psx_clock_set_row(PSX_SERVICE_SPU_SAMPLES, &kSpuSampleClockRow);
 }
 
 void interrupts_resync_after_restore(void)

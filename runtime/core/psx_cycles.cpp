@@ -1,15 +1,12 @@
 // The guest cycle clock: its globals, the device deadline, the service loop
-// that brings every timed device up to the clock, the slow charging path
+// that brings every registered clock row up to the clock, the slow charging path
 // (replay, frozen time, conservative stepping), the sync before device
 // register accesses, the freeze / uncharged / replay windows and the resets.
 #include "psx_guest_clock.h"
 #include "psx_timing.h"
 #include "config/psx_switches.h"
-#include "core/dma.h"
+#include "core/clock_rows.h"
 #include "core/interrupts.h"
-#include "core/timers.h"
-#include "devices/cdrom.h"
-#include "devices/sio.h"
 #include "diagnostics/diag_hooks.h"
 #include "overlay/dirty_ram_dispatch.h"
 #include "overlay/dirty_ram_interp.h"
@@ -56,30 +53,8 @@ constexpr uint64_t kPcSamplePeriod = 1048576;
 
 uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
-// Cycles until the next event of any device; every interrupt line counts,
-// enabled or not, and DMA reports its internal progress events.
-uint32_t devices_cycles_to_event()
-{
-    uint32_t d = interrupts_cycles_to_vblank();
-    d = min_u32(d, timers_cycles_to_irq(0xFFFFFFFFu));
-    d = min_u32(d, cdrom_cycles_to_irq(0xFFFFFFFFu));
-    d = min_u32(d, dma_cycles_to_internal_event());
-    d = min_u32(d, sio_cycles_to_irq(0xFFFFFFFFu));
-    d = min_u32(d, psx_spu_sample_event_cycles_to_next());
-    return d;
-}
-
-// Advances every device by n cycles in the fixed order; the clock itself is
-// moved by the caller.
-void devices_advance(uint32_t n)
-{
-    sio_advance(n);
-    cdrom_advance(n);
-    dma_advance(n);
-    timers_advance(n);
-    interrupts_advance_cycles(n);
-    psx_spu_sample_event_service();
-}
+uint32_t devices_cycles_to_event() { return psx_clock_cycles_to_event(); }
+void devices_advance(uint32_t n) { psx_clock_advance(n); }
 
 void freeze_limit_check()
 {

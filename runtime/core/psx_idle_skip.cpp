@@ -13,11 +13,10 @@
 #include "psx_memory.h"
 #include "psx_timing.h"
 #include "config/psx_switches.h"
+#include "core/clock_rows.h"
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
-#include "devices/cdrom.h"
-#include "devices/sio.h"
 #include "overlay/lockstep.h"
 #include "core/mod_hooks.h"
 #include "overlay/precise_slice.h"
@@ -128,8 +127,6 @@ bool store_address_ok(uint32_t addr)
     return phys >= 0x1F800000u && phys < 0x1F800400u;
 }
 
-uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
-
 // Skips n whole iterations when the bounds allow; returns 1 when it did.
 int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
 {
@@ -222,14 +219,7 @@ int psx_idle_skip_set_store_counter_sites(const uint32_t* pcs, int count)
 
 uint32_t psx_idle_cycles_to_next_observable_event(void)
 {
-    const uint32_t mask = i_mask;
-    uint32_t m = interrupts_cycles_to_vblank();
-    m = min_u32(m, timers_cycles_to_irq(mask));
-    m = min_u32(m, cdrom_cycles_to_irq(mask));
-    m = min_u32(m, dma_cycles_to_deliverable_irq(mask));
-    m = min_u32(m, sio_cycles_to_irq(mask));
-    if (mask & (1u << PSX_IRQ_SPU))
-        m = min_u32(m, psx_spu_sample_event_cycles_to_next());
+    const uint32_t m = psx_clock_cycles_to_observable(i_mask);
     return m == 0 ? 1u : m;
 }
 

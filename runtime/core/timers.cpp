@@ -4,7 +4,9 @@
 
 #include <string.h>
 
+#include "core/clock_rows.h"
 #include "core/device_deps.h"
+#include "core/service_order.h"
 
 namespace {
 
@@ -98,6 +100,10 @@ int timer_index(uint32_t address, uint32_t* reg) {
     return (int)(off / 16);
 }
 
+uint32_t cycles_to_any_irq() { return timers_cycles_to_irq(0xFFFFFFFFu); }
+
+const PsxClockRow kClockRow = {"timers", cycles_to_any_irq, timers_cycles_to_irq, nullptr, timers_advance};
+
 } // namespace
 
 uint64_t g_timer_irq_fired[3];
@@ -105,6 +111,7 @@ uint64_t g_timer_irq_fired[3];
 void timers_init(void) {
     memset(timers, 0, sizeof timers);
     memset(timer_frac, 0, sizeof timer_frac);
+    psx_clock_set_row(PSX_SERVICE_TIMERS, &kClockRow);
 }
 
 void timers_advance(uint32_t cycles) {

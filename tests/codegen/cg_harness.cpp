@@ -12,6 +12,7 @@
 #include "core/interrupts.h"
 #include "core/scheduler.h"
 #include "core/timers.h"
+#include "host/psx_runtime.h"
 #include "platform/psx_files.h"
 #include "platform/psx_paths.h"
 #include "psx_dispatch.h"
@@ -80,6 +81,7 @@ std::string blank_rom()
 
 void cg_harness_reset_machine(CPUState& ctx)
 {
+    psx_runtime_install();
     psx_cpu_state_reset(&ctx);
     memory_init(blank_rom().c_str());
     psx_cycles_reset_for_boot();

@@ -9,7 +9,9 @@
 #include "clock_test_util.h"
 #include "psx_guest_clock.h"
 #include "psx_timing.h"
+#include "core/clock_rows.h"
 #include "core/psx_state_hooks.h"
+#include "core/service_order.h"
 
 namespace {
 
@@ -78,6 +80,31 @@ TEST_F(ClockTest, ServiceAdvancesInFixedOrderAndReachesEventsOnASingleCycle)
     EXPECT_EQ(order, want);
     EXPECT_EQ(psx_cycle_count, 25u);
     EXPECT_EQ(psx_next_service_cycle, 25u + 16384u);
+}
+
+TEST_F(ClockTest, RowsAreServedByPositionWhateverTheRegistrationOrder)
+{
+    std::array<const PsxClockRow*, 6> rows;
+    for (uint32_t i = 0; i < rows.size(); i++)
+        rows[i] = psx_clock_row(i);
+    psx_clock_reset_rows();
+    EXPECT_EQ(psx_clock_row(PSX_SERVICE_SIO), nullptr);
+    for (uint32_t i = rows.size(); i-- > 0;)
+        ASSERT_EQ(psx_clock_set_row(i, rows[i]), 1);
+    EXPECT_EQ(psx_clock_set_row(PSX_CLOCK_MAX_ROWS, rows[0]), 0) << "no position past the end";
+
+    psx_advance_cycles(2);
+    EXPECT_EQ(fake::names({"sio", "cdrom", "dma", "timers", "irq", "spu"}),
+              (std::vector<std::string>{"sio", "cdrom", "dma", "timers", "irq", "spu"}));
+
+    // an emptied position is skipped; a replaced row takes its place
+    fake::calls.clear();
+    psx_clock_set_row(PSX_SERVICE_CDROM, nullptr);
+    psx_clock_set_row(PSX_SERVICE_SIO, rows[PSX_SERVICE_TIMERS]);
+    psx_next_service_cycle = 0; // serve at the next charge
+    psx_advance_cycles(1);
+    EXPECT_EQ(fake::names({"sio", "cdrom", "dma", "timers", "irq", "spu"}),
+              (std::vector<std::string>{"timers", "dma", "timers", "irq", "spu"}));
 }
 
 TEST_F(ClockTest, DeviceDueNowStepsOneCycleAtATime)

@@ -22,6 +22,7 @@ protected:
         fake::reset();
         fake::vblank = fake::Device{"irq"};
         fake::spu_to_next = 0xFFFFFFFFu;
+        fake::install_irq_rows();
         g_psx_gcs_recip_q16 = 0x10000u;
         g_psx_gcs_frac = 0;
         g_psx_gcs_batch = 0;

@@ -10,8 +10,10 @@
 
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
+#include "core/clock_rows.h"
 #include "core/dirty_ram.h"
 #include "core/dma.h"
+#include "core/service_order.h"
 #include "core/timers.h"
 #include "devices/cdrom.h"
 #include "devices/sio.h"
@@ -139,6 +141,7 @@ void reset()
     vblank_tick = nullptr;
     idle_note = nullptr;
     vsync_hle_answers = 0;
+    install_clock_rows();
     unlink((exe_dir() + "/psx_crash.txt").c_str());
 }
 
@@ -263,20 +266,50 @@ int psx_kernel_bless_dispatchable(uint32_t pc) { return kernel_blessed ? kernel_
 }
 
 // ---- devices ----
+namespace {
+
+// One clock row per fake device: the event distance, any interrupt mask.
+template <Device& d>
+uint32_t device_to_event()
+{
+    return d.to_event();
+}
+template <Device& d>
+uint32_t device_to_irq(uint32_t)
+{
+    return d.to_event();
+}
+template <Device& d>
+void device_advance(uint32_t n)
+{
+    d.advance(n);
+}
+template <Device& d>
+PsxClockRow device_row()
+{
+    return {d.name, device_to_event<d>, device_to_irq<d>, nullptr, device_advance<d>};
+}
+const PsxClockRow kSioRow = device_row<fake::sio>();
+const PsxClockRow kCdromRow = device_row<fake::cdrom>();
+const PsxClockRow kDmaRow = device_row<fake::dma>();
+const PsxClockRow kTimersRow = device_row<fake::timers>();
+
+} // namespace
+
+void fake::install_clock_rows()
+{
+    psx_clock_set_row(PSX_SERVICE_SIO, &kSioRow);
+    psx_clock_set_row(PSX_SERVICE_CDROM, &kCdromRow);
+    psx_clock_set_row(PSX_SERVICE_DMA, &kDmaRow);
+    psx_clock_set_row(PSX_SERVICE_TIMERS, &kTimersRow);
+}
+
 extern "C" {
-void sio_advance(uint32_t n) { fake::sio.advance(n); }
-uint32_t sio_cycles_to_irq(uint32_t) { return fake::sio.to_event(); }
 uint32_t sio_get_seq(void) { return sio_seq; }
 int sio_card_protocol_active(void) { return card_protocol_active; }
-void cdrom_advance(uint32_t n) { fake::cdrom.advance(n); }
 uint32_t cdrom_cycles_to_irq(uint32_t) { return fake::cdrom.to_event(); }
-void dma_advance(uint32_t n) { fake::dma.advance(n); }
-uint32_t dma_cycles_to_internal_event(void) { return fake::dma.to_event(); }
-uint32_t dma_cycles_to_irq(uint32_t) { return fake::dma.to_event(); }
 int dma_cdrom_transfer_active(void) { return 0; }
 int32_t g_dma_exec_depth;
-void timers_advance(uint32_t n) { fake::timers.advance(n); }
-uint32_t timers_cycles_to_irq(uint32_t) { return fake::timers.to_event(); }
 uint32_t spu_ctrl_read(void) { return spu_ctrl; }
 void gpu_vblank_tick(void)
 {

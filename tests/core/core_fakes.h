@@ -40,6 +40,8 @@ struct Device {
     void advance(uint32_t n);
 };
 extern Device sio, cdrom, dma, timers;
+// Their clock rows at the devices' service positions (reset() does it).
+void install_clock_rows();
 
 // Main RAM (2 MiB mirrored), scratchpad and an I/O page that answers a
 // pattern; every bus read is counted.
