@@ -9,6 +9,7 @@
 
 #include "core/clock_rows.h"
 #include "core/dma_debug.h"
+#include "core/device_rows.h"
 #include "core/dma_internal.h"
 #include "core/service_order.h"
 
@@ -21,6 +22,20 @@ AsyncRecord mdec_async[2];
 AsyncRecord cdrom_async;
 gpu_ll_state gpu_linked_list;
 DelayedCompletion delayed_complete[7];
+
+namespace {
+// An empty channel: nothing behind it.
+int never_ready() { return 0; }
+void lose_word(uint32_t, uint32_t) {}
+uint32_t lose_words(const uint32_t*, uint32_t) { return 0; }
+uint32_t zero_word() { return 0; }
+void no_note_start(uint32_t, int) {}
+void no_note_end(uint32_t, uint32_t, int) {}
+} // namespace
+const PsxDmaPort kEmptyPort = {"none",     never_ready, lose_word,     lose_words, never_ready,
+                               zero_word, zero_word,   no_note_start, no_note_end};
+const PsxDmaPort* ports[PSX_DMA_DEVICE_CHANNELS] = {&kEmptyPort, &kEmptyPort, &kEmptyPort, &kEmptyPort,
+                                                    &kEmptyPort};
 
 void complete_transfer(int n) {
     const uint32_t before = dicr;
@@ -103,13 +118,13 @@ uint64_t start_word_count(int n, const Channel& c) {
     const uint32_t bs = c.bcr & 0xFFFF;
     if (n == 2 && mode == 2) return bs;
     if (n == 2 && mode == 1) return (uint64_t)bs * (c.bcr >> 16);
-    if (n == 3 && bs == 0) return cdrom_dma_sector_word_count();
+    if (n == 3 && bs == 0) return ports[3]->block_words();
     if (n == 6) return burst_words(c.bcr);
     return mode == 1 ? block_words(c.bcr) : burst_words(c.bcr);
 }
 
 uint64_t sanity_word_count(int n, const Channel& c) {
-    if (n == 3 && (c.bcr & 0xFFFF) == 0) return cdrom_dma_sector_word_count();
+    if (n == 3 && (c.bcr & 0xFFFF) == 0) return ports[3]->block_words();
     if (((c.chcr >> 9) & 3) == 1) return block_words(c.bcr);
     return 0;
 }
@@ -118,8 +133,7 @@ void gpu_block_to_gpu(Channel& c, uint32_t words) {
     uint32_t a = ram_addr(c.madr);
     for (uint32_t i = 0; i < words; ++i) {
         const uint32_t w = psx_read_word(a);
-        gpu_set_gp0_source(a);
-        gpu_write_gp0(w);
+        ports[2]->write_word(a, w);
         a = step_addr(a, c.chcr);
     }
     c.madr = a;
@@ -155,10 +169,7 @@ void try_execute(int n) {
         AsyncRecord& r = mdec_async[n];
         if (!r.active) {
             r = {1, 0, words, words, 0, 0};
-            if (n == 0)
-                mdec_debug_dma_in_start(c.madr);
-            else
-                mdec_debug_dma_out_start(c.madr);
+            ports[n]->note_start(c.madr, n == 0);
         }
         break;
     }
@@ -171,7 +182,7 @@ void try_execute(int n) {
         } else if (mode == 1) {
             uint32_t a = ram_addr(c.madr);
             for (uint32_t i = 0; i < words; ++i) {
-                psx_write_word(a, gpu_read_gpuread());
+                psx_write_word(a, ports[2]->read_word());
                 a = step_addr(a, c.chcr);
             }
             c.madr = a;
@@ -197,13 +208,13 @@ void try_execute(int n) {
         uint32_t a = start;
         for (uint32_t i = 0; i < words; ++i) {
             if (to_device)
-                spu_dma_write(psx_read_word(a));
+                ports[4]->write_word(a, psx_read_word(a));
             else
-                psx_write_word(a, spu_dma_read());
+                psx_write_word(a, ports[4]->read_word());
             a = step_addr(a, c.chcr);
         }
         c.madr = a;
-        audio_trace_event(to_device ? 8 : 11, words, start);
+        ports[4]->note_end(start, words, to_device);
         schedule_completion(4, words, (uint64_t)words * 48);
         break;
     }
@@ -267,22 +278,22 @@ void advance_mdec_in(uint32_t c) {
         finish_async(r, 0);
         return;
     }
-    if (!mdec_dma_write_ready()) return;
+    if (!ports[0]->write_ready()) return;
     r.credit = r.credit + c < r.credit ? 0xFFFFFFFFu : r.credit + c;
     uint32_t a = ram_addr(ch.madr);
     uint32_t moved = 0;
-    while (moved < r.credit && r.remaining && mdec_dma_write_ready()) {
+    while (moved < r.credit && r.remaining && ports[0]->write_ready()) {
         const uint32_t allow = r.credit - moved;
         uint32_t got;
         if (!(ch.chcr & CHCR_STEP_BACK)) {
             uint32_t run = allow < r.remaining ? allow : r.remaining;
             const uint32_t to_end = bytes_to_ram_end(a) / 4;
             if (run > to_end) run = to_end;
-            got = mdec_dma_write_words(reinterpret_cast<const uint32_t*>(g_psx_ram + a), run);
+            got = ports[0]->write_words(reinterpret_cast<const uint32_t*>(g_psx_ram + a), run);
             if (got == 0) break;
             a = (a + 4 * got) & g_psx_ram_mask & 0x7FFFFFu;
         } else {
-            mdec_dma_write_word(psx_read_word(a));
+            ports[0]->write_word(a, psx_read_word(a));
             got = 1;
             a = step_addr(a, ch.chcr);
         }
@@ -292,7 +303,7 @@ void advance_mdec_in(uint32_t c) {
     r.credit -= moved;
     ch.madr = a;
     if (r.remaining == 0) {
-        mdec_debug_dma_in_end(a, r.total);
+        ports[0]->note_end(a, r.total, 1);
         finish_async(r, 0);
     }
 }
@@ -305,13 +316,13 @@ void advance_mdec_out(uint32_t c) {
         finish_async(r, 1);
         return;
     }
-    if (!mdec_dma_read_ready()) return;
+    if (!ports[1]->read_ready()) return;
     r.credit = r.credit + c < r.credit ? 0xFFFFFFFFu : r.credit + c;
     uint32_t a = ram_addr(ch.madr);
     uint32_t words = 0;
     const uint32_t allow = r.credit / 14;
-    while (words < allow && r.remaining && mdec_dma_read_ready()) {
-        psx_write_word(a, mdec_dma_read_word());
+    while (words < allow && r.remaining && ports[1]->read_ready()) {
+        psx_write_word(a, ports[1]->read_word());
         a = step_addr(a, ch.chcr);
         words++;
         r.remaining--;
@@ -319,7 +330,7 @@ void advance_mdec_out(uint32_t c) {
     r.credit -= 14 * words;
     ch.madr = a;
     if (r.remaining == 0) {
-        mdec_debug_dma_out_end(a, r.total);
+        ports[1]->note_end(a, r.total, 0);
         finish_async(r, 1);
     }
 }
@@ -340,7 +351,7 @@ uint32_t cdrom_current_address() {
 
 void advance_cdrom(uint32_t c) {
     AsyncRecord& r = cdrom_async;
-    if (!cdrom_can_move() || !cdrom_dma_ready()) return;
+    if (!cdrom_can_move() || !ports[3]->read_ready()) return;
     r.credit = r.credit + c < r.credit ? 0xFFFFFFFFu : r.credit + c;
     uint32_t a = cdrom_current_address();
     if (!r.started) {
@@ -352,8 +363,8 @@ void advance_cdrom(uint32_t c) {
         }
     }
     uint32_t words = 0;
-    while (words < r.credit && r.remaining && cdrom_dma_ready()) {
-        const uint32_t w = cdrom_dma_read();
+    while (words < r.credit && r.remaining && ports[3]->read_ready()) {
+        const uint32_t w = ports[3]->read_word();
         psx_write_word(a, w);
         cd_history_word(a, w);
         dirty_ram_mark_executable_range(a, 4);
@@ -368,7 +379,7 @@ void advance_cdrom(uint32_t c) {
         const uint64_t total = (uint64_t)r.total * 4;
         const uint32_t end = bytes_to_ram_end(r.start);
         const uint32_t bytes = total < end ? (uint32_t)total : end;
-        const int32_t lba = cdrom_get_setloc_lba();
+        const int32_t lba = g_psx_cdrom->setloc_lba();
         if (lba >= 0) cd_log_add(lba, r.start, bytes);
         overlay_capture_on_dma(r.start, bytes, g_psx_ram + r.start);
     }
@@ -516,18 +527,18 @@ uint32_t dma_cycles_to_internal_event(void) {
     };
     const AsyncRecord& in = mdec_async[0];
     if (in.active && (channels[0].chcr & CHCR_START) && channel_enabled(0) &&
-        (!(channels[0].chcr & CHCR_FROM_RAM) || mdec_dma_write_ready()))
+        (!(channels[0].chcr & CHCR_FROM_RAM) || ports[0]->write_ready()))
         take(1);
     const AsyncRecord& out = mdec_async[1];
     if (out.active && (channels[1].chcr & CHCR_START) && channel_enabled(1)) {
         if (channels[1].chcr & CHCR_FROM_RAM)
             take(1);
-        else if (mdec_dma_read_ready())
+        else if (ports[1]->read_ready())
             take(out.credit >= 14 ? 1 : 14 - out.credit);
     }
     // Only a transfer the advance can move counts: a record left behind by a
     // restart in the other direction would otherwise pin the deadline at 1.
-    if (cdrom_can_move() && cdrom_dma_ready()) take(1);
+    if (cdrom_can_move() && ports[3]->read_ready()) take(1);
     if (walk_can_run()) take(dma_gpu_ll_cycles_to_event(&gpu_linked_list));
     for (int n = 0; n < 7; ++n)
         if (delayed_complete[n].active) take(delayed_complete[n].cycles);
@@ -546,6 +557,16 @@ uint32_t dma_cycles_to_deliverable_irq(uint32_t irq_mask) {
 
 uint32_t dma_get_dicr(void) { return dicr_with_master(dicr); }
 uint32_t dma_get_dpcr(void) { return dpcr; }
+void dma_set_port(uint32_t channel, const PsxDmaPort* port) {
+    if (channel < PSX_DMA_DEVICE_CHANNELS) ports[channel] = port ? port : &kEmptyPort;
+}
+void dma_reset_ports(void) {
+    for (const PsxDmaPort*& p : ports) p = &kEmptyPort;
+}
+const PsxDmaPort* dma_port(uint32_t channel) {
+    return channel < PSX_DMA_DEVICE_CHANNELS ? ports[channel] : nullptr;
+}
+
 int dma_gpu_linked_list_active(void) { return gpu_linked_list.active ? 1 : 0; }
 
 int dma_cdrom_transfer_active(void) {

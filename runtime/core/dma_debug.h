@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "devices/cdrom.h"
+#include "core/device_rows.h"
 
 #ifdef __cplusplus
 extern "C" {

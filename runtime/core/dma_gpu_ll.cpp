@@ -6,6 +6,8 @@
 #include <string.h>
 
 #include "core/device_deps.h"
+#include "core/device_rows.h"
+#include "core/dma_internal.h"
 
 namespace {
 
@@ -126,16 +128,15 @@ uint32_t gpu_ll_resolve_address(void*, uint32_t address) {
 uint32_t gpu_ll_read_word(void*, uint32_t address) { return psx_read_word(address); }
 
 void gpu_ll_observe_header(void*, uint32_t address, uint32_t header) {
-    gpu_ws_validate_linked_list_header(address, header);
+    g_psx_gpu->list_validate_header(address, header);
 }
 
 int gpu_ll_begin_node(void*, uint32_t address, uint32_t word_count) {
-    gpu_ws_validate_linked_list_node(address, word_count);
-    gpu_set_gp0_linked_list_node(address, word_count);
+    g_psx_gpu->list_validate_node(address, word_count);
+    g_psx_gpu->list_node(address, word_count);
     return 1;
 }
 
 void gpu_ll_emit_word(void*, uint32_t address, uint32_t word) {
-    gpu_set_gp0_source(address);
-    gpu_write_gp0(word);
+    dma_internal::ports[2]->write_word(address, word);
 }

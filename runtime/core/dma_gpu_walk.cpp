@@ -36,7 +36,7 @@ void gpu_ll_complete(void*, int aborted) {
     walk_note_last(gpu_linked_list.nodes_read, gpu_linked_list.steps, walk_cycles_so_far());
     gpu_timeline_note(5, gpu_linked_list.nodes_read, gpu_linked_list.steps);
     channels[2].madr = aborted ? gpu_linked_list.node_address : LIST_END;
-    gpu_ws_end_linked_list();
+    g_psx_gpu->list_end();
     complete_transfer(2);
 }
 
@@ -57,7 +57,7 @@ void walk_cancel() {
                                         s.polls_this_walk};
     s.cancelled_seq++;
     s.cancellations++;
-    gpu_ws_end_linked_list();
+    g_psx_gpu->list_end();
     dma_gpu_ll_cancel(&gpu_linked_list);
 }
 
@@ -111,8 +111,8 @@ void walk_start() {
         gpu_ot_stats.starts_while_busy++;
     } else {
         const uint32_t address = psx_mod_gpu_dma_resolve_address(channels[2].madr);
-        gpu_ws_begin_linked_list();
-        gpu_ws_prepass_linked_list(address);
+        g_psx_gpu->list_begin();
+        g_psx_gpu->list_prepass(address);
         dma_gpu_ll_start(&gpu_linked_list, address, WALK_NODE_LIMIT);
         gpu_timeline_note(4, address, 0);
         event_ring_record_aux(8, 2, address);

@@ -6,7 +6,9 @@
 #include <stdint.h>
 
 #include "core/device_deps.h"
+#include "core/device_rows.h"
 #include "core/dma_gpu_ll.h"
+#include "core/dma_ports.h"
 
 namespace dma_internal {
 
@@ -51,6 +53,8 @@ extern AsyncRecord mdec_async[2];
 extern AsyncRecord cdrom_async;
 extern gpu_ll_state gpu_linked_list;
 extern DelayedCompletion delayed_complete[7];
+// The device rows of channels 0-4 (dma_ports.h); never null.
+extern const PsxDmaPort* ports[PSX_DMA_DEVICE_CHANNELS];
 
 inline uint32_t dicr_with_master(uint32_t v) {
     const bool master = (v & DICR_FORCE) || ((v & DICR_MASTER_ENABLE) && (v & DICR_FLAGS));

@@ -139,11 +139,11 @@ int dma_snapshot_read(const uint8_t* buffer, size_t size) {
     gpu_linked_list = snap.walk;
     memcpy(delayed_complete, snap.delayed, sizeof delayed_complete);
     cd_history_forget();
-    if (walk_was_active) gpu_ws_end_linked_list();
+    if (walk_was_active) g_psx_gpu->list_end();
     if (gpu_linked_list.active) {
-        gpu_ws_begin_linked_list();
-        gpu_ws_prepass_linked_list(gpu_linked_list.start_address);
-        gpu_ws_restore_linked_list_rank(gpu_linked_list.empty_rank);
+        g_psx_gpu->list_begin();
+        g_psx_gpu->list_prepass(gpu_linked_list.start_address);
+        g_psx_gpu->list_restore_rank(gpu_linked_list.empty_rank);
     }
     return 1;
 }

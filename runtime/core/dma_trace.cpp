@@ -66,7 +66,7 @@ void cd_history_open(uint32_t start, uint32_t words) {
     e.istat_start = i_stat;
     e.func = g_debug_current_func_addr;
     e.last_store_pc = g_debug_last_store_pc;
-    cdrom_debug_snapshot(&e.drive);
+    g_psx_cdrom->debug_snapshot(&e.drive);
     cdrom_dma_history_active = 1;
 }
 

@@ -18,6 +18,7 @@
 #include "psx_timing.h"
 #include "config/psx_switches.h"
 #include "core/clock_rows.h"
+#include "core/device_rows.h"
 #include "core/dma.h"
 #include "core/mod_hooks.h"
 #include "core/psx_fiber.h"
@@ -147,7 +148,7 @@ uint32_t latch_pc() { return g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s
 
 void note_sio_progress()
 {
-    const uint32_t seq = sio_get_seq();
+    const uint32_t seq = g_psx_serial->exchange_seq();
     if (seq != last_sio_seq_seen) {
         last_sio_seq_seen = seq;
         last_sio_progress_cycle = psx_cycle_count;
@@ -223,7 +224,7 @@ void vblank_service()
         const uint64_t now = psx_cycle_count;
         // A memory-card exchange holds the VBlank until it progresses or
         // stalls for ten periods.
-        if (sio_card_protocol_active() && now - last_sio_progress_cycle < 10ull * g_psx_vblank_cycles)
+        if (g_psx_serial->card_protocol_active() && now - last_sio_progress_cycle < 10ull * g_psx_vblank_cycles)
             break;
         cycles_since_vblank -= g_psx_vblank_cycles;
         dispatch_count = 0;
@@ -234,7 +235,7 @@ void vblank_service()
         device_trace_note(0, 0);
         g_vblank_raise_count++;
         event_ring_record(3, 0);
-        gpu_vblank_tick();
+        g_psx_gpu->vblank_tick();
         psx_guest_cycle_scale_vblank();
         if (s_midframe_audio_pump)
             s_midframe_audio_pump(psx_cycle_count);
@@ -613,7 +614,7 @@ uint32_t psx_spu_sample_event_cycles_to_next(void)
         g_spu_sample_pump_null_rejects++;
         return PSX_NO_EVENT;
     }
-    if (!(spu_ctrl_read() & 0x40u)) {
+    if (!(g_psx_spu->ctrl() & 0x40u)) {
         g_spu_sample_ctrl_rejects++;
         return PSX_NO_EVENT;
     }
@@ -630,7 +631,7 @@ void psx_spu_sample_event_service(void)
     const uint32_t phase = (uint32_t)(psx_cycle_count % kSpuSampleCycles);
     if (phase == 0)
         g_spu_sample_raw_boundaries++;
-    if (!spu_sample_events_on() || !s_midframe_audio_pump || !(spu_ctrl_read() & 0x40u))
+    if (!spu_sample_events_on() || !s_midframe_audio_pump || !(g_psx_spu->ctrl() & 0x40u))
         return;
     g_spu_sample_enabled_services++;
     g_spu_sample_last_service_phase = phase;
@@ -1054,7 +1055,7 @@ void interrupts_init(void)
     memset(g_exc_src_cycles, 0, sizeof g_exc_src_cycles);
     g_irqctx_seq = 0;
     g_psx_dispatch_depth = 0;
-    last_sio_seq_seen = sio_get_seq();
+    last_sio_seq_seen = g_psx_serial->exchange_seq();
     last_sio_progress_cycle = psx_cycle_count;
     psx_irq_refresh_cause_ip2();
     psx_clock_set_row(PSX_SERVICE_INTERRUPTS, &kVblankClockRow);
@@ -1076,9 +1077,9 @@ void interrupts_resync_after_restore(void)
     s_defer_switch_from = 0;
     s_defer_switch_target = 0;
     g_ls_suppress_record = 0;
-    last_sio_seq_seen = sio_get_seq();
+    last_sio_seq_seen = g_psx_serial->exchange_seq();
     last_sio_progress_cycle = psx_cycle_count;
-    gpu_vblank_clear_deferred_present();
+    g_psx_gpu->vblank_clear_deferred_present();
 }
 
 } // extern "C"

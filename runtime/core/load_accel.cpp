@@ -11,9 +11,11 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
+#include "core/clock_rows.h"
+#include "core/device_rows.h"
+#include "core/exec_state.h"
 #include "core/interrupts.h"
-#include "devices/cdrom.h"
-#include "overlay/precise_slice.h"
+#include "core/service_order.h"
 
 namespace {
 
@@ -44,6 +46,13 @@ uint32_t s_extra_horizon_site_count;
 
 uint64_t s_calls, s_handled, s_fallback_mode, s_fallback_diagnostic, s_fallback_layout;
 uint64_t s_horizon_hits, s_horizon_cycles, s_extra_horizon_hits, s_extra_horizon_cycles;
+
+// The drive's own next event, enabled or not.
+uint32_t cdrom_cycles_to_event()
+{
+    const PsxClockRow* r = psx_clock_row(PSX_SERVICE_CDROM);
+    return (r && r->cycles_to_event) ? r->cycles_to_event() : PSX_NO_EVENT;
+}
 
 bool listed(const uint32_t* list, uint32_t n, uint32_t a)
 {
@@ -81,13 +90,13 @@ void event_horizon(CPUState* ctx)
         cls = 1;
     else if (listed(s_extra_horizon_sites, s_extra_horizon_site_count, ra))
         cls = 2;
-    if (!s_horizon_enabled || !cdrom_load_in_progress())
+    if (!s_horizon_enabled || !g_psx_cdrom->load_in_progress())
         return;
     if (!(s_horizon_any || cls == 1 || (cls == 2 && s_extra_horizon_enabled)))
         return;
     uint32_t w = cycles_to_next_event();
     if (w <= 64)
-        w = cdrom_cycles_to_irq(0xFFFFFFFFu);
+        w = cdrom_cycles_to_event();
     if (w < kMinHorizon || w > kMaxHorizon)
         return;
     psx_cyc_batch_flush();

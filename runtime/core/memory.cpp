@@ -7,6 +7,8 @@
 #include <string.h>
 
 #include "config/psx_switches.h"
+#include "core/bus_ports.h"
+#include "core/device_rows.h"
 #include "core/memory_deps.h"
 #include "core/memory_internal.h"
 #include "core/dirty_ram.h"
@@ -128,7 +130,7 @@ void ram_store(uint32_t p, uint32_t value) {
     parity_trace_note_write(p, w, writer);
     (void)card_data_writes_check(p, value, w);
     dirty_ram_note_ram_store(p, value, w);
-    if (g_dma_exec_depth > 0 || g_host_store_depth > 0) pgxp_invalidate_word(p);
+    if (g_dma_exec_depth > 0 || g_host_store_depth > 0) g_psx_precision->invalidate_word(p);
     mem_st(ram + p, value, w);
 }
 
@@ -165,7 +167,7 @@ void write_raw(uint32_t a, uint32_t value) {
     } else if (phys >= 0x1F000000u && phys < 0x1F800000u) {
         (void)mod_arena_write(phys - 0x1F000000u, value, w);
     } else if (phys >= 0x1F800000u && phys < 0x1F800400u) {
-        if (g_dma_exec_depth > 0 || g_host_store_depth > 0) pgxp_invalidate_word(phys);
+        if (g_dma_exec_depth > 0 || g_host_store_depth > 0) g_psx_precision->invalidate_word(phys);
         mem_st(scratchpad + (phys & 0x3FFu), value, w);
     } else if (phys >= 0x1F801000u && phys < 0x1F804000u) {
         mmio_write(phys, value, w);

@@ -41,8 +41,6 @@ void mmio_write(uint32_t phys, uint32_t value, uint32_t width);
 // memory_init's reset of the I/O page storage (memory control, RAM size,
 // interrupt status and mask).
 void memory_mmio_reset(void);
-// The address the next GP0 word of a CPU store comes from.
-uint32_t memory_gp0_source_for_cpu_store(void);
 
 // The store of a cache-isolated write (status register bit 16): instruction
 // cache tag update and the scratchpad copy when cache control asks for it.

@@ -2,6 +2,8 @@
 // 8-bit reads and writes, the memory-control and RAM-size storage, the
 // interrupt status acknowledge and mask write with its trace, and the common
 // steps (render-pass read gate, device sync, counters, traces) around them.
+#include "core/bus_ports.h"
+#include "core/device_rows.h"
 #include "core/memory_deps.h"
 #include "core/memory_internal.h"
 
@@ -34,6 +36,16 @@ uint32_t openbus_read() {
 }
 void openbus_write() { ++g_io_openbus_writes; }
 
+// An empty port: open bus.
+uint32_t empty_port_read(uint32_t) { return openbus_read(); }
+void empty_port_write(uint32_t, uint32_t) { openbus_write(); }
+const PsxIoPort kEmptyPort = {"open bus", empty_port_read, empty_port_write};
+
+const PsxIoPort* s_ports[PSX_IO_PORT_COUNT] = {&kEmptyPort, &kEmptyPort, &kEmptyPort, &kEmptyPort, &kEmptyPort};
+
+inline uint32_t port_read(uint32_t id, uint32_t phys) { return s_ports[id]->read(phys); }
+inline void port_write(uint32_t id, uint32_t phys, uint32_t value) { s_ports[id]->write(phys, value); }
+
 void istat_acknowledge(uint32_t value, uint32_t phys, uint32_t w) {
     const uint32_t s = lane_shift(phys, w);
     const uint32_t before = i_stat;
@@ -49,29 +61,29 @@ uint32_t io_read(uint32_t phys, uint32_t w) {
         const uint32_t word = mem_ctrl[(phys - 0x1F801000u) >> 2];
         return w == 4 ? word : lane_of(word, phys, w);
     }
-    if (phys < 0x1F801050u) return w == 1 ? (sio_read(phys & ~3u) & 0xFFu) : sio_read(phys);
-    if (phys < 0x1F801060u) return w == 1 ? openbus_read() : sio_read(phys);
+    if (phys < 0x1F801050u) return w == 1 ? (port_read(PSX_IO_SIO, phys & ~3u) & 0xFFu) : port_read(PSX_IO_SIO, phys);
+    if (phys < 0x1F801060u) return w == 1 ? openbus_read() : port_read(PSX_IO_SIO, phys);
     if (phys < 0x1F801064u) {
         if (w == 4 && phys != 0x1F801060u) return openbus_read();
         return w == 4 ? ram_size_reg : lane_of(ram_size_reg, phys, w);
     }
     if (phys < 0x1F801070u) return openbus_read();
     if (phys < 0x1F801074u) {
-        if (!g_psx_render_pass_active) sio_tick(0);
+        if (!g_psx_render_pass_active) g_psx_serial->tick(0);
         return w == 4 ? i_stat : lane_of(i_stat, phys, w);
     }
     if (phys < 0x1F801078u) return w == 4 ? i_mask : lane_of(i_mask, phys, w);
     if (phys < 0x1F801080u) return openbus_read();
     if (phys < 0x1F801100u) return w == 4 ? dma_read(phys) : lane_of(dma_read(phys & ~3u), phys, w);
     if (phys < 0x1F801130u) return w == 1 ? openbus_read() : timers_read(phys);
-    if (phys >= 0x1F801800u && phys < 0x1F801804u) return w == 2 ? openbus_read() : cdrom_read(phys);
-    if (phys == 0x1F801810u) return w == 4 ? gpu_read_gpuread() : openbus_read();
-    if (phys == 0x1F801814u) return w == 4 ? gpu_read_gpustat() : openbus_read();
+    if (phys >= 0x1F801800u && phys < 0x1F801804u) return w == 2 ? openbus_read() : port_read(PSX_IO_CDROM, phys);
+    if (phys == 0x1F801810u) return w == 4 ? port_read(PSX_IO_GPU, phys) : openbus_read();
+    if (phys == 0x1F801814u) return w == 4 ? port_read(PSX_IO_GPU, phys) : openbus_read();
     if (phys >= 0x1F801820u && phys < 0x1F801828u) {
-        if (w == 4) return (phys == 0x1F801820u || phys == 0x1F801824u) ? mdec_read(phys) : openbus_read();
-        return lane_of(mdec_read(phys & ~3u), phys, w);
+        if (w == 4) return (phys == 0x1F801820u || phys == 0x1F801824u) ? port_read(PSX_IO_MDEC, phys) : openbus_read();
+        return lane_of(port_read(PSX_IO_MDEC, phys & ~3u), phys, w);
     }
-    if (phys >= 0x1F801C00u && phys < 0x1F802000u) return w == 1 ? openbus_read() : spu_read(phys);
+    if (phys >= 0x1F801C00u && phys < 0x1F802000u) return w == 1 ? openbus_read() : port_read(PSX_IO_SPU, phys);
     if (phys >= 0x1F802000u && phys < 0x1F803000u) return w == 2 ? openbus_read() : 0;
     return openbus_read();
 }
@@ -85,7 +97,7 @@ void io_write(uint32_t phys, uint32_t value, uint32_t w) {
         return;
     }
     if (phys < 0x1F801060u) {
-        sio_write(w == 1 ? (phys & ~3u) : phys, v);
+        port_write(PSX_IO_SIO, w == 1 ? (phys & ~3u) : phys, v);
         return;
     }
     if (phys < 0x1F801064u) {
@@ -113,33 +125,32 @@ void io_write(uint32_t phys, uint32_t value, uint32_t w) {
     }
     if (phys >= 0x1F801800u && phys < 0x1F801804u) {
         if (w == 2) return openbus_write();
-        cdrom_write(phys, v);
+        port_write(PSX_IO_CDROM, phys, v);
         return;
     }
     if (phys == 0x1F801810u) {
         if (w != 4) return openbus_write();
-        gpu_set_gp0_source(memory_gp0_source_for_cpu_store());
-        gpu_write_gp0(v);
+        port_write(PSX_IO_GPU, phys, v);
         return;
     }
     if (phys == 0x1F801814u) {
         if (w != 4) return openbus_write();
-        gpu_write_gp1(v);
+        port_write(PSX_IO_GPU, phys, v);
         return;
     }
     if (phys >= 0x1F801820u && phys < 0x1F801828u) {
         if (w == 4) {
-            if (phys == 0x1F801820u || phys == 0x1F801824u) mdec_write(phys, v);
+            if (phys == 0x1F801820u || phys == 0x1F801824u) port_write(PSX_IO_MDEC, phys, v);
             else openbus_write();
             return;
         }
         const uint32_t base = phys & ~3u;
-        mdec_write(base, merge(mdec_read(base), v, phys, w));
+        port_write(PSX_IO_MDEC, base, merge(port_read(PSX_IO_MDEC, base), v, phys, w));
         return;
     }
     if (phys >= 0x1F801C00u && phys < 0x1F802000u) {
         if (w == 1) return openbus_write();
-        spu_write(phys, v);
+        port_write(PSX_IO_SPU, phys, v);
         return;
     }
     if (phys >= 0x1F802000u && phys < 0x1F803000u) {
@@ -160,6 +171,14 @@ inline void io_common_steps() {
 extern "C" {
 
 uint64_t g_vblank_ack_count;
+
+void psx_bus_set_port(uint32_t id, const PsxIoPort* port) {
+    if (id < PSX_IO_PORT_COUNT) s_ports[id] = port ? port : &kEmptyPort;
+}
+void psx_bus_reset_ports(void) {
+    for (const PsxIoPort*& p : s_ports) p = &kEmptyPort;
+}
+const PsxIoPort* psx_bus_port(uint32_t id) { return id < PSX_IO_PORT_COUNT ? s_ports[id] : nullptr; }
 
 uint32_t mmio_read(uint32_t phys, uint32_t w) {
     if (g_psx_render_pass_active && !render_pass_mmio_read_allowed(phys, w)) return 0;
@@ -200,7 +219,7 @@ void interrupt_write_mask_masked(uint32_t bits, uint32_t lane, uint32_t width) {
     imask_bit7_clear_count += r.bit7_cleared;
     imask_trace_idx = (imask_trace_idx + 1) % PSX_IMASK_TRACE_SIZE;
     ++imask_trace_count;
-    (void)sio_card_handoff_on_imask(old, i_mask);
+    (void)g_psx_serial->card_handoff_on_imask(old, i_mask);
     psx_irq_refresh_cause_ip2();
 }
 

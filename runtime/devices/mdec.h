@@ -8,6 +8,8 @@
 extern "C" {
 #endif
 
+// Installs the decoder's rows in the core (bus, DMA channels 0 and 1).
+void mdec_install(void);
 uint32_t mdec_read(uint32_t address);
 void mdec_write(uint32_t address, uint32_t value);
 int mdec_dma_write_ready(void);

@@ -13,6 +13,10 @@ namespace spu {
 
 State g;
 
+#include "core/bus_ports.h"
+#include "core/device_rows.h"
+#include "core/dma_ports.h"
+
 namespace {
 
 SpuEvent s_events[SPU_EVENT_RING_SIZE];
@@ -338,3 +342,32 @@ void spu_set_host_row(const SpuHostRow* row) { s_host = row && row->frame_number
 void spu_reset_host_row(void) { s_host = &kNeutralHostRow; }
 
 }  // extern "C"
+
+namespace {
+
+// Channel 4 moves sound RAM words either way, always ready.
+int always_ready() { return 1; }
+void sound_ram_word(uint32_t, uint32_t word) { spu_dma_write(word); }
+uint32_t sound_ram_words(const uint32_t* words, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++) spu_dma_write(words[i]);
+    return count;
+}
+uint32_t no_block() { return 0; }
+void no_start(uint32_t, int) {}
+// The audio trace keeps each transfer: 8 to sound RAM, 11 from it.
+void transfer_end(uint32_t start, uint32_t words, int to_device) {
+    audio_trace_event(to_device ? 8u : 11u, words, start);
+}
+
+const PsxIoPort kIoPort = {"spu", spu_read, spu_write};
+const PsxDmaPort kDmaPort = {"spu",        always_ready, sound_ram_word, sound_ram_words, always_ready,
+                             spu_dma_read, no_block,     no_start,       transfer_end};
+const PsxSpuRow kRow = {spu_ctrl_read};
+
+}  // namespace
+
+extern "C" void spu_install(void) {
+    psx_bus_set_port(PSX_IO_SPU, &kIoPort);
+    dma_set_port(4, &kDmaPort);
+    psx_set_spu_row(&kRow);
+}

@@ -22,6 +22,9 @@ uint32_t gpu_get_gp0_source(void);
 int gpu_gp0_command_word_count(uint32_t cmd);
 
 /* ---- reset and power-on ---- */
+/* Installs the GPU's rows in the core (bus ports, DMA channel 2, VBlank tick,
+   list walk); gpu_init does it too. */
+void gpu_install(void);
 void gpu_init(void);
 void gpu_set_power_on_video_mode(int pal);
 void gpu_reset_state(int clear_vram);

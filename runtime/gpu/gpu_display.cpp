@@ -203,6 +203,7 @@ void gpu_reset_state(int clear_vram) {
 }
 
 void gpu_init(void) {
+    gpu_install();
     gpu_reset_state(1);
     video_mode = s_power_on_video_mode;
     psx_video_timing_set_pal(video_mode);

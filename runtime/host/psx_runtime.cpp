@@ -1,11 +1,13 @@
 // Installs every area's rows, in area order.
 #include "host/psx_runtime.h"
 
-#include "devices/devices_init.h"
+#include "devices/devices_install.h"
+#include "gpu/gpu_core.h"
 #include "mods/mod_guest_functions.h"
 
 extern "C" void psx_runtime_install(void)
 {
-    devices_init();
+    devices_install();
+    gpu_install();
     mod_guest_functions_init();
 }

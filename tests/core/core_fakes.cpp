@@ -11,6 +11,7 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "core/clock_rows.h"
+#include "core/device_rows.h"
 #include "core/dirty_ram.h"
 #include "core/dma.h"
 #include "core/service_order.h"
@@ -142,6 +143,7 @@ void reset()
     idle_note = nullptr;
     vsync_hle_answers = 0;
     install_clock_rows();
+    install_device_rows();
     unlink((exe_dir() + "/psx_crash.txt").c_str());
 }
 
@@ -318,6 +320,26 @@ void gpu_vblank_tick(void)
         vblank_tick();
 }
 void gpu_vblank_clear_deferred_present(void) { record("clear_deferred_present"); }
+}
+
+namespace {
+void no_tick(uint32_t) {}
+int no_handoff(uint32_t, uint32_t) { return 0; }
+const PsxSerialRow kSerialRow = {no_tick, no_handoff, sio_get_seq, sio_card_protocol_active};
+const PsxSpuRow kSpuRow = {spu_ctrl_read};
+void nothing() {}
+void nothing_at(uint32_t) {}
+void nothing_at2(uint32_t, uint32_t) {}
+void nothing_rank(int32_t) {}
+const PsxGpuRow kGpuRow = {gpu_vblank_tick, gpu_vblank_clear_deferred_present, nothing, nothing, nothing_at,
+                           nothing_at2,     nothing_at2,                       nothing_at2, nothing_rank};
+} // namespace
+
+void fake::install_device_rows()
+{
+    psx_set_serial_row(&kSerialRow);
+    psx_set_spu_row(&kSpuRow);
+    psx_set_gpu_row(&kGpuRow);
 }
 
 // ---- diagnostics ----

@@ -42,6 +42,8 @@ struct Device {
 extern Device sio, cdrom, dma, timers;
 // Their clock rows at the devices' service positions (reset() does it).
 void install_clock_rows();
+// The serial port, SPU and GPU rows of the steering values below (reset() too).
+void install_device_rows();
 
 // Main RAM (2 MiB mirrored), scratchpad and an I/O page that answers a
 // pattern; every bus read is counted.

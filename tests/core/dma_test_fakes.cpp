@@ -3,7 +3,10 @@
 #include <string.h>
 
 #include "core/device_deps.h"
+#include "core/device_rows.h"
 #include "core/dma.h"
+#include "core/dma_ports.h"
+#include "gpu/gpu_ws_ll_hooks.h"
 #include "core/timers.h"
 
 FakeWorld g_fake;
@@ -141,7 +144,60 @@ int event_ring_record_aux(uint32_t, uint32_t, uint32_t) { return 1; }
 void gpu_timeline_note(uint32_t kind, uint32_t a, uint32_t) { g_fake.gpu_notes.push_back({kind, a}); }
 }
 
+namespace {
+
+// The fake devices as the DMA controller reaches them.
+int always_ready() { return 1; }
+int never_ready() { return 0; }
+void gpu_word(uint32_t source, uint32_t word) {
+    gpu_set_gp0_source(source);
+    gpu_write_gp0(word);
+}
+uint32_t no_words(const uint32_t*, uint32_t) { return 0; }
+void lose_word(uint32_t, uint32_t) {}
+uint32_t zero() { return 0; }
+void no_start(uint32_t, int) {}
+void no_end(uint32_t, uint32_t, int) {}
+void mdec_word(uint32_t, uint32_t word) { mdec_dma_write_word(word); }
+void mdec_in_end(uint32_t a, uint32_t words, int) { mdec_debug_dma_in_end(a, words); }
+void mdec_out_end(uint32_t a, uint32_t words, int) { mdec_debug_dma_out_end(a, words); }
+void spu_word(uint32_t, uint32_t word) { spu_dma_write(word); }
+void spu_end(uint32_t start, uint32_t words, int to_device) { audio_trace_event(to_device ? 8 : 11, words, start); }
+
+const PsxDmaPort kMdecIn = {"mdec in", mdec_dma_write_ready, mdec_word, mdec_dma_write_words, never_ready,
+                            zero,      zero,                 no_start,  mdec_in_end};
+const PsxDmaPort kMdecOut = {"mdec out", never_ready, lose_word, no_words, mdec_dma_read_ready,
+                             mdec_dma_read_word, zero, no_start, mdec_out_end};
+const PsxDmaPort kGpu = {"gpu", always_ready, gpu_word, no_words, always_ready, gpu_read_gpuread, zero,
+                         no_start, no_end};
+const PsxDmaPort kCdrom = {"cdrom", never_ready, lose_word, no_words, cdrom_dma_ready, cdrom_dma_read,
+                           cdrom_dma_sector_word_count, no_start, no_end};
+const PsxDmaPort kSpu = {"spu", always_ready, spu_word, no_words, always_ready, spu_dma_read, zero,
+                         no_start, spu_end};
+int not_loading() { return 0; }
+const PsxCdromRow kCdromRow = {not_loading, cdrom_get_setloc_lba, cdrom_debug_snapshot};
+void nothing() {}
+// The GPU's real linked-list rank keeping, no VBlank.
+const PsxGpuRow kGpuRow = {nothing,
+                           nothing,
+                           gpu_ws_begin_linked_list,
+                           gpu_ws_end_linked_list,
+                           gpu_ws_prepass_linked_list,
+                           gpu_ws_validate_linked_list_header,
+                           gpu_ws_validate_linked_list_node,
+                           gpu_set_gp0_linked_list_node,
+                           gpu_ws_restore_linked_list_rank};
+
+}  // namespace
+
 void fake_reset() {
+    dma_set_port(0, &kMdecIn);
+    dma_set_port(1, &kMdecOut);
+    dma_set_port(2, &kGpu);
+    dma_set_port(3, &kCdrom);
+    dma_set_port(4, &kSpu);
+    psx_set_cdrom_row(&kCdromRow);
+    psx_set_gpu_row(&kGpuRow);
     memset(fake_ram, 0, sizeof fake_ram);
     g_fake = FakeWorld{};
     psx_cycle_count = 0;

@@ -1,23 +1,24 @@
 // VSync-query acceleration. The host routine is compared with the
 // translated guest function it replaces (same registers, stack words and
 // guest cycles); the fall-backs, the site lists and the event horizon
-// (the drive and the event queries are wrapped at link time) are checked
-// on their own.
+// (the drive's rows stand in for it, the event query is wrapped at link
+// time) are checked on their own.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "cg_harness.h"
+#include "core/clock_rows.h"
+#include "core/device_rows.h"
 #include "core/load_accel.h"
+#include "core/service_order.h"
 #include "overlay/precise_slice.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
 
 extern "C" {
-int __real_cdrom_load_in_progress(void);
 uint32_t __real_cycles_to_next_event(void);
-uint32_t __real_cdrom_cycles_to_irq(uint32_t mask);
 }
 
 namespace {
@@ -29,16 +30,38 @@ bool s_fake_events;
 } // namespace
 
 extern "C" {
-int __wrap_cdrom_load_in_progress(void)
-{
-    return s_fake_loading >= 0 ? s_fake_loading : __real_cdrom_load_in_progress();
-}
 uint32_t __wrap_cycles_to_next_event(void) { return s_fake_events ? s_fake_next_event : __real_cycles_to_next_event(); }
-uint32_t __wrap_cdrom_cycles_to_irq(uint32_t mask)
+}
+
+namespace {
+
+// The drive's rows with the load state and event distance the tests set,
+// over the real drive's.
+const PsxCdromRow* s_real_drive;
+const PsxClockRow* s_real_drive_clock;
+int stand_in_loading() { return s_fake_loading >= 0 ? s_fake_loading : s_real_drive->load_in_progress(); }
+uint32_t stand_in_to_event() { return s_fake_events ? s_fake_cdrom_irq : s_real_drive_clock->cycles_to_event(); }
+uint32_t stand_in_to_irq(uint32_t mask)
 {
-    return s_fake_events ? s_fake_cdrom_irq : __real_cdrom_cycles_to_irq(mask);
+    return s_fake_events ? s_fake_cdrom_irq : s_real_drive_clock->cycles_to_irq(mask);
 }
+
+void install_drive_stand_in()
+{
+    static PsxCdromRow drive;
+    static PsxClockRow clock;
+    s_real_drive = g_psx_cdrom;
+    s_real_drive_clock = psx_clock_row(PSX_SERVICE_CDROM);
+    drive = *s_real_drive;
+    drive.load_in_progress = stand_in_loading;
+    clock = *s_real_drive_clock;
+    clock.cycles_to_event = stand_in_to_event;
+    clock.cycles_to_irq = stand_in_to_irq;
+    psx_set_cdrom_row(&drive);
+    psx_clock_set_row(PSX_SERVICE_CDROM, &clock);
 }
+
+} // namespace
 
 namespace {
 
@@ -49,6 +72,7 @@ constexpr uint32_t kCaller = 0x80012340u;
 void setup_guest(CPUState& ctx)
 {
     cg_harness_load(ctx, LOAD_ACCEL_EXE, true);
+    install_drive_stand_in();
     psx_write_word(kGpuPtr, 0x1F801814u);
     psx_write_word(kT1Ptr, 0x1F801110u);
     psx_write_word(kCache, 0x1234u);

@@ -11,6 +11,8 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
+#include "core/bus_ports.h"
+#include "core/device_rows.h"
 #include "core/interrupts.h"
 #include "core/dma.h"
 #include "core/timers.h"
@@ -168,8 +170,37 @@ void overlay_loader_active_write_check(uint32_t a, uint32_t w) {
 void overlay_loader_resync_validation_after_restore(void) { ++fake::overlay_resyncs; }
 }  // extern "C"
 
+namespace {
+// The fake devices as the bus reaches them.
+uint32_t gpu_port_read(uint32_t phys) { return phys == 0x1F801810u ? gpu_read_gpuread() : gpu_read_gpustat(); }
+void gpu_port_write(uint32_t phys, uint32_t v) {
+    if (phys == 0x1F801810u) {
+        gpu_set_gp0_source(memory_gp0_source_for_cpu_store());
+        gpu_write_gp0(v);
+    } else {
+        gpu_write_gp1(v);
+    }
+}
+const PsxIoPort kSio = {"sio", sio_read, sio_write};
+const PsxIoPort kCdrom = {"cdrom", cdrom_read, cdrom_write};
+const PsxIoPort kGpu = {"gpu", gpu_port_read, gpu_port_write};
+const PsxIoPort kMdec = {"mdec", mdec_read, mdec_write};
+const PsxIoPort kSpu = {"spu", spu_read, spu_write};
+uint32_t no_seq() { return 0; }
+int no_card() { return 0; }
+const PsxSerialRow kSerial = {sio_tick, sio_card_handoff_on_imask, no_seq, no_card};
+const PsxPrecisionRow kPrecision = {pgxp_invalidate_word};
+}  // namespace
+
 namespace fake {
 void reset() {
+    psx_bus_set_port(PSX_IO_SIO, &kSio);
+    psx_bus_set_port(PSX_IO_CDROM, &kCdrom);
+    psx_bus_set_port(PSX_IO_GPU, &kGpu);
+    psx_bus_set_port(PSX_IO_MDEC, &kMdec);
+    psx_bus_set_port(PSX_IO_SPU, &kSpu);
+    psx_set_serial_row(&kSerial);
+    psx_set_precision_row(&kPrecision);
     calls.clear();
     game_started = 0;
     mmio_syncs = irq_refreshes = isc_stores = 0;

@@ -1,0 +1,63 @@
+// The GPU's rows in the core: the GP0/GP1 and GPUREAD/GPUSTAT ports of the
+// bus, DMA channel 2, the VBlank tick and the linked-list walk hooks.
+#include "gpu/gpu_core.h"
+
+#include "core/bus_ports.h"
+#include "core/device_rows.h"
+#include "core/dma_ports.h"
+#include "gpu/gpu_ws_ll_hooks.h"
+
+namespace {
+
+constexpr uint32_t kGp0 = 0x1F801810u;
+
+uint32_t port_read(uint32_t phys) { return phys == kGp0 ? gpu_read_gpuread() : gpu_read_gpustat(); }
+
+void port_write(uint32_t phys, uint32_t value)
+{
+    if (phys == kGp0) {
+        gpu_set_gp0_source(memory_gp0_source_for_cpu_store());
+        gpu_write_gp0(value);
+    } else {
+        gpu_write_gp1(value);
+    }
+}
+
+int always_ready() { return 1; }
+void dma_word(uint32_t source, uint32_t word)
+{
+    gpu_set_gp0_source(source);
+    gpu_write_gp0(word);
+}
+uint32_t dma_words(const uint32_t* words, uint32_t count)
+{
+    gpu_set_gp0_source(0xFFFFFFFFu);
+    for (uint32_t i = 0; i < count; i++)
+        gpu_write_gp0(words[i]);
+    return count;
+}
+uint32_t no_block() { return 0; }
+void no_start(uint32_t, int) {}
+void no_end(uint32_t, uint32_t, int) {}
+
+const PsxIoPort kIoPort = {"gpu", port_read, port_write};
+const PsxDmaPort kDmaPort = {"gpu",         always_ready, dma_word, dma_words, always_ready,
+                             gpu_read_gpuread, no_block,  no_start, no_end};
+const PsxGpuRow kRow = {gpu_vblank_tick,
+                        gpu_vblank_clear_deferred_present,
+                        gpu_ws_begin_linked_list,
+                        gpu_ws_end_linked_list,
+                        gpu_ws_prepass_linked_list,
+                        gpu_ws_validate_linked_list_header,
+                        gpu_ws_validate_linked_list_node,
+                        gpu_set_gp0_linked_list_node,
+                        gpu_ws_restore_linked_list_rank};
+
+} // namespace
+
+extern "C" void gpu_install(void)
+{
+    psx_bus_set_port(PSX_IO_GPU, &kIoPort);
+    dma_set_port(2, &kDmaPort);
+    psx_set_gpu_row(&kRow);
+}
