@@ -8,7 +8,7 @@
 #include "psx_memory.h"
 #include "psx_timing.h"
 #include "core/interrupts.h"
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "overlay/dirty_ram_dispatch.h"
 
 namespace {
@@ -176,7 +176,7 @@ psx_dispatch_stage_fn psx_bios_hle_configure(int call_hle, int boot_skip)
 
 int psx_bios_hle_enabled(void) { return s_call_hle_on ? 1 : 0; }
 int psx_bios_hle_boot_skip_enabled(void) { return s_boot_skip_on ? 1 : 0; }
-int psx_bios_hle_boot_turbo_active(void) { return (s_boot_skip_on && !fntrace_is_game_started()) ? 1 : 0; }
+int psx_bios_hle_boot_turbo_active(void) { return (s_boot_skip_on && !g_psx_diag->fntrace_is_game_started()) ? 1 : 0; }
 
 const char* psx_bios_hle_backend_name(void)
 {
@@ -244,7 +244,7 @@ int bios_hle_dispatch(CPUState* ctx, uint32_t phys)
     }
     const uint32_t anchor = psx_bios_image.shell_entry_phys;
     if (anchor != 0 && phys == anchor) {
-        if (s_boot_skip_on && !s_shell_skipped && !fntrace_is_game_started()) {
+        if (s_boot_skip_on && !s_shell_skipped && !g_psx_diag->fntrace_is_game_started()) {
             s_shell_skipped = 1;
             ctx->gpr[2] = 0;
             hle_record(anchor, fn, ctx, 0, PSX_HLE_KIND_SHELL_SKIPPED);

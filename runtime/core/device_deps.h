@@ -9,7 +9,7 @@
 #include "devices/cdrom.h"
 #include "devices/mdec.h"
 #include "devices/spu.h"
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_ws_ll_hooks.h"
 #include "core/render_pass.h"

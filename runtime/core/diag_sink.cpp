@@ -1,8 +1,86 @@
-// Storage of the state the core shares with the diagnostics.
+// The diagnostics row the core holds, its neutral row (nothing recorded, no
+// game-started marker, no segment alias) and the state shared with the
+// diagnostics.
 #include "core/diag_sink.h"
+
+#include <stdio.h>
 
 extern "C" {
 uint64_t s_frame_count = 0;
 CPUState* debug_cpu_ptr = nullptr;
 int g_ram_read_watch_active = 0;
 }
+
+namespace {
+
+void no_trace(CPUState*, uint32_t) {}
+int not_started() { return 0; }
+void no_miss(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+uint32_t no_alias(uint32_t, psx_is_entry_fn, uint32_t, uint32_t, uint32_t) { return 0; }
+void no_unknown(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+uint64_t no_seq() { return 0; }
+uint32_t no_ring(uint64_t) { return 0; }
+void no_dump(const char*, const char*) {}
+// Nobody writes reports: the reason goes to stderr and the process ends.
+void halt(const char* message)
+{
+    fprintf(stderr, "fatal: %s\n", message ? message : "(no reason)");
+    fflush(stderr);
+    exit(1);
+}
+void nothing() {}
+void no_key(uint32_t) {}
+void no_thread_event(int, CPUState*, uint32_t, uint32_t) {}
+void no_restore_event(int, ...) {}
+void no_mmio(uint32_t, uint32_t, int) {}
+void no_watch(uint32_t, uint32_t) {}
+int no_event(uint32_t, uint32_t) { return 0; }
+int no_event_aux(uint32_t, uint32_t, uint32_t) { return 0; }
+void no_note3(uint32_t, uint32_t, uint32_t) {}
+void no_note2(uint32_t, uint32_t) {}
+int not_armed() { return 0; }
+void no_parity(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, parity_read_word_fn, void*) {}
+int no_card_write(uint32_t, uint32_t, uint32_t) { return 0; }
+
+const PsxDiagHooks kNeutral = {
+    .fntrace_record = no_trace,
+    .fntrace_is_game_started = not_started,
+    .fntrace_maybe_mark_game_started = no_trace,
+    .psx_segment_miss_record_kind = no_miss,
+    .psx_segment_miss_note = no_alias,
+    .psx_unknown_dispatch_record = no_unknown,
+    .crash_trace_dispatch_seq_get = no_seq,
+    .crash_trace_dispatch_ring_get = no_ring,
+    .psx_crash_trace_dump = no_dump,
+    .psx_fatal_halt = halt,
+    .debug_server_poll = nothing,
+    .debug_server_wait_if_paused = nothing,
+    .debug_server_trace_dispatch = no_key,
+    .debug_server_log_thread_event = no_thread_event,
+    .debug_server_log_restore_event = no_restore_event,
+    .debug_server_trace_mmio_read = no_mmio,
+    .debug_server_trace_mmio_write = no_mmio,
+    .debug_server_trace_ram_read_watch = no_watch,
+    .device_trace_note = no_note2,
+    .event_ring_record = no_event,
+    .event_ring_record_aux = no_event_aux,
+    .gpu_timeline_note = no_note3,
+    .parity_trace_is_armed = not_armed,
+    .parity_trace_note_write = no_note3,
+    .parity_trace_record = no_parity,
+    .card_data_writes_check = no_card_write,
+    .starvation_watchdog_check = nothing,
+    .starvation_ring_pc_sample = nothing,
+};
+
+} // namespace
+
+extern "C" {
+
+const PsxDiagHooks* g_psx_diag = &kNeutral;
+
+void psx_diag_hooks_set(const PsxDiagHooks* hooks) { g_psx_diag = hooks ? hooks : &kNeutral; }
+void psx_diag_hooks_reset(void) { g_psx_diag = &kNeutral; }
+const PsxDiagHooks* psx_diag_hooks_neutral(void) { return &kNeutral; }
+
+} // extern "C"

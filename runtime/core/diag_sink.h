@@ -1,10 +1,16 @@
-/* What the machine core shares with the diagnostics: the guest frame
-   counter, the CPU state registered for inspection and the RAM read-watch
-   switch. The diagnostics set them; the core and the devices read them. */
+/* What the machine core, the interpreter, the devices and the GPU hand to
+   the diagnostics: the dispatch trace and game-started marker, the trace
+   rings, the inspection server's hooks, the crash report and the fatal
+   halt, as one row the diagnostics install; the neutral row of a program
+   without diagnostics records nothing, and its fatal halt prints the reason
+   and ends the process. Also the state both sides share: the guest frame
+   counter, the CPU registered for inspection and the RAM read-watch switch.
+   Plain C. */
 #ifndef PSX_CORE_DIAG_SINK_H
 #define PSX_CORE_DIAG_SINK_H
 
 #include <stdint.h>
+#include <stdlib.h>
 
 #include "psx_cpu_state.h"
 
@@ -18,6 +24,73 @@ extern uint64_t s_frame_count;
 extern CPUState* debug_cpu_ptr;
 /* The bus reports 32-bit RAM reads to the inspection server while set. */
 extern int g_ram_read_watch_active;
+
+typedef int (*psx_is_entry_fn)(uint32_t address);
+typedef uint32_t (*parity_read_word_fn)(void* user, uint32_t address);
+
+/* A complete row: every entry set. The meaning of each entry is that of the
+   diagnostics function of the same name (diagnostics/diag_hooks.h). */
+typedef struct PsxDiagHooks {
+    /* dispatch trace and game-started marker */
+    void (*fntrace_record)(CPUState* cpu, uint32_t target);
+    int (*fntrace_is_game_started)(void);
+    void (*fntrace_maybe_mark_game_started)(CPUState* cpu, uint32_t target);
+    /* dispatch records */
+    void (*psx_segment_miss_record_kind)(uint32_t pc, uint32_t canonical, uint32_t ra, uint32_t sp,
+                                         uint32_t frame, uint32_t kind);
+    uint32_t (*psx_segment_miss_note)(uint32_t pc, psx_is_entry_fn is_entry, uint32_t ra, uint32_t sp,
+                                      uint32_t frame);
+    void (*psx_unknown_dispatch_record)(uint32_t pc, uint32_t key, uint32_t ra, uint32_t a0, uint32_t a1);
+    uint64_t (*crash_trace_dispatch_seq_get)(void);
+    uint32_t (*crash_trace_dispatch_ring_get)(uint64_t index);
+    /* crash report and fatal halt (never returns) */
+    void (*psx_crash_trace_dump)(const char* reason, const char* extra);
+    void (*psx_fatal_halt)(const char* message);
+    /* inspection server */
+    void (*debug_server_poll)(void);
+    void (*debug_server_wait_if_paused)(void);
+    void (*debug_server_trace_dispatch)(uint32_t key);
+    void (*debug_server_log_thread_event)(int kind, CPUState* cpu, uint32_t current_tcb, uint32_t target_tcb);
+    void (*debug_server_log_restore_event)(int kind, ...);
+    void (*debug_server_trace_mmio_read)(uint32_t addr, uint32_t value, int width);
+    void (*debug_server_trace_mmio_write)(uint32_t addr, uint32_t value, int width);
+    void (*debug_server_trace_ram_read_watch)(uint32_t offset, uint32_t value);
+    /* hardware traces */
+    void (*device_trace_note)(uint32_t line, uint32_t detail);
+    int (*event_ring_record)(uint32_t kind, uint32_t detail);
+    int (*event_ring_record_aux)(uint32_t kind, uint32_t detail, uint32_t aux);
+    void (*gpu_timeline_note)(uint32_t kind, uint32_t a, uint32_t b);
+    /* parity trace and memory-card recorder, on every RAM store */
+    int (*parity_trace_is_armed)(void);
+    void (*parity_trace_note_write)(uint32_t addr, uint32_t width, uint32_t pc);
+    void (*parity_trace_record)(uint32_t kind, uint32_t pc, uint32_t ra, uint32_t sp, uint32_t target,
+                                parity_read_word_fn read_word, void* user);
+    int (*card_data_writes_check)(uint32_t addr, uint32_t value, uint32_t width);
+    /* starvation watchdog */
+    void (*starvation_watchdog_check)(void);
+    void (*starvation_ring_pc_sample)(void);
+} PsxDiagHooks;
+
+/* Never null. */
+extern const PsxDiagHooks* g_psx_diag;
+/* Installs a complete row; null puts the neutral row back. */
+void psx_diag_hooks_set(const PsxDiagHooks* hooks);
+void psx_diag_hooks_reset(void);
+/* The neutral row, to start a partial row from. */
+const PsxDiagHooks* psx_diag_hooks_neutral(void);
+
+/* The fatal halt through the row; ends the process even if the row's entry
+   returns. */
+#if defined(__cplusplus)
+[[noreturn]]
+#else
+_Noreturn
+#endif
+static inline void psx_diag_fatal_halt(const char* message)
+{
+    g_psx_diag->psx_fatal_halt(message);
+    abort();
+}
 
 #ifdef __cplusplus
 }

@@ -48,8 +48,8 @@ void complete_transfer(int n) {
         if (raise) psx_irq_raise(DMA_IRQ_LINE, (uint32_t)n);
     }
     trace_record(0x43, (uint32_t)n, 0, 0, 0, 0, before, istat_before);
-    event_ring_record(6, (uint32_t)n);
-    event_ring_record_aux(10, (uint32_t)n, c.madr);
+    g_psx_diag->event_ring_record(6, (uint32_t)n);
+    g_psx_diag->event_ring_record_aux(10, (uint32_t)n, c.madr);
 }
 
 } // namespace dma_internal
@@ -98,7 +98,7 @@ void schedule_completion(int n, uint32_t words, uint64_t cycles) {
     d.active = 1;
     d.words = words;
     d.cycles = cycles > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)cycles;
-    event_ring_record_aux(8, (uint32_t)n, d.cycles);
+    g_psx_diag->event_ring_record_aux(8, (uint32_t)n, d.cycles);
 }
 
 
@@ -148,8 +148,8 @@ void try_execute(int n) {
     const uint64_t words64 = start_word_count(n, c);
     const uint32_t words = (uint32_t)words64;
     trace_record(0x53, (uint32_t)n, words, 0, 0, 0, dicr, i_stat);
-    event_ring_record(5, (uint32_t)n);
-    event_ring_record_aux(9, (uint32_t)n, words);
+    g_psx_diag->event_ring_record(5, (uint32_t)n);
+    g_psx_diag->event_ring_record_aux(9, (uint32_t)n, words);
     if (!linked_list) {
         const uint64_t check = sanity_word_count(n, c);
         if (check > MAX_WORDS) {
@@ -157,7 +157,7 @@ void try_execute(int n) {
             snprintf(msg, sizeof msg,
                      "DMA ch%d insane transfer length 0x%X words (MADR=0x%08X BCR=0x%08X CHCR=0x%08X)",
                      n, (unsigned)check, c.madr, c.bcr, c.chcr);
-            psx_fatal_halt(msg);
+            psx_diag_fatal_halt(msg);
         }
     }
     s_dma_ch_initiator_pc[n] = g_debug_last_store_pc;

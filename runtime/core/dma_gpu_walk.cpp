@@ -34,7 +34,7 @@ uint32_t walk_cycles_so_far() {
 void gpu_ll_complete(void*, int aborted) {
     gpu_ot_stats.walks_completed++;
     walk_note_last(gpu_linked_list.nodes_read, gpu_linked_list.steps, walk_cycles_so_far());
-    gpu_timeline_note(5, gpu_linked_list.nodes_read, gpu_linked_list.steps);
+    g_psx_diag->gpu_timeline_note(5, gpu_linked_list.nodes_read, gpu_linked_list.steps);
     channels[2].madr = aborted ? gpu_linked_list.node_address : LIST_END;
     g_psx_gpu->list_end();
     complete_transfer(2);
@@ -114,8 +114,8 @@ void walk_start() {
         g_psx_gpu->list_begin();
         g_psx_gpu->list_prepass(address);
         dma_gpu_ll_start(&gpu_linked_list, address, WALK_NODE_LIMIT);
-        gpu_timeline_note(4, address, 0);
-        event_ring_record_aux(8, 2, address);
+        g_psx_diag->gpu_timeline_note(4, address, 0);
+        g_psx_diag->event_ring_record_aux(8, 2, address);
         gpu_ot_stats.polls_this_walk = 0;
         gpu_ot_stats.walks_started++;
         s_walk_start_cycle = psx_get_cycle_count();

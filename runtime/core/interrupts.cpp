@@ -29,7 +29,7 @@
 #include "devices/cdrom.h"
 #include "devices/sio.h"
 #include "devices/spu.h"
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "gpu/gpu_core.h"
 #include "overlay/dirty_ram_calls.h"
 #include "overlay/dirty_ram_dispatch.h"
@@ -187,7 +187,7 @@ void fast_maintenance(CPUState* ctx)
     s_fast_maintenance++;
     if ((s_fast_maintenance & 0x3FFFu) == 0 || g_psx_savestate_pending) {
         host_polls(ctx, s_compiled_interrupt_resume_pc);
-        debug_server_poll();
+        g_psx_diag->debug_server_poll();
     }
 }
 
@@ -195,7 +195,7 @@ void refuse(uint32_t kind)
 {
     if (s_last_refusal != kind) {
         s_last_refusal = kind;
-        event_ring_record(2, kind);
+        g_psx_diag->event_ring_record(2, kind);
     }
 }
 
@@ -228,13 +228,13 @@ void vblank_service()
             break;
         cycles_since_vblank -= g_psx_vblank_cycles;
         dispatch_count = 0;
-        event_ring_record_aux(10, 16, (uint32_t)now);
-        event_ring_record_aux(9, 16, (uint32_t)(now + g_psx_vblank_cycles));
+        g_psx_diag->event_ring_record_aux(10, 16, (uint32_t)now);
+        g_psx_diag->event_ring_record_aux(9, 16, (uint32_t)(now + g_psx_vblank_cycles));
         i_stat |= 1u;
         psx_irq_refresh_cause_ip2();
-        device_trace_note(0, 0);
+        g_psx_diag->device_trace_note(0, 0);
         g_vblank_raise_count++;
-        event_ring_record(3, 0);
+        g_psx_diag->event_ring_record(3, 0);
         g_psx_gpu->vblank_tick();
         psx_guest_cycle_scale_vblank();
         if (s_midframe_audio_pump)
@@ -250,14 +250,14 @@ void try_deferred_switch(CPUState* ctx, uint32_t latch)
         return;
     if (psx_sched_current_tcb(ctx) != s_defer_switch_from) {
         s_defer_switch_pending = 0;
-        debug_server_log_thread_event(33, ctx, s_defer_switch_from, s_defer_switch_target);
+        g_psx_diag->debug_server_log_thread_event(33, ctx, s_defer_switch_from, s_defer_switch_target);
         return;
     }
     const uint32_t from = s_defer_switch_from, target = s_defer_switch_target;
     s_defer_switch_pending = 0;
     psx_sched_save_context(ctx, from, latch);
     psx_sched_set_current_tcb(ctx, target);
-    debug_server_log_thread_event(32, ctx, from, target);
+    g_psx_diag->debug_server_log_thread_event(32, ctx, from, target);
     s_compiled_interrupt_resume_pc = 0;
     g_dirty_interp_active = 0;
     suppress_end();
@@ -296,7 +296,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     s_last_refusal = 0;
 
     // 8.1 records
-    event_ring_record_aux(1, 0, latch);
+    g_psx_diag->event_ring_record_aux(1, 0, latch);
     g_irq_deliver_count++;
     if (pending & 1u)
         g_vblank_deliver_count++;
@@ -420,11 +420,11 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
         if (status == 2) {
             // The guest restored a saved state: continue from there.
             g_irqctx_ring[f.slot & (PSX_IRQCTX_RING_SIZE - 1)].restore_escapes++;
-            debug_server_log_restore_event(3, ctx->pc, 2);
+            g_psx_diag->debug_server_log_restore_event(3, ctx->pc, 2);
             dispatch_pc = ctx->pc;
             continue;
         }
-        debug_server_log_restore_event(4, ctx->pc, 1);
+        g_psx_diag->debug_server_log_restore_event(4, ctx->pc, 1);
         break;
     }
 
@@ -508,7 +508,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
         const bool defer = defer_switch_on() && (g_exception_real_epc & 0x1FFF0000u) &&
                            (g_psx_dispatch_depth > 0 || g_call_unit_depth > 0) && usable_epc(f.epc);
         if (!defer) {
-            debug_server_log_thread_event(30, ctx, f.entry_tcb, cur_tcb);
+            g_psx_diag->debug_server_log_thread_event(30, ctx, f.entry_tcb, cur_tcb);
             s_compiled_interrupt_resume_pc = 0;
             g_dirty_interp_active = 0;
             suppress_end();
@@ -524,7 +524,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
         s_defer_switch_target = cur_tcb;
         s_defer_switch_pending = 1;
         s_compiled_interrupt_resume_pc = 0;
-        debug_server_log_thread_event(31, ctx, f.entry_tcb, cur_tcb);
+        g_psx_diag->debug_server_log_thread_event(31, ctx, f.entry_tcb, cur_tcb);
     }
 }
 
@@ -566,7 +566,7 @@ void psx_irq_raise(uint32_t line, uint32_t detail)
 {
     i_stat |= 1u << (line & 31u);
     psx_irq_refresh_cause_ip2();
-    device_trace_note(line, detail);
+    g_psx_diag->device_trace_note(line, detail);
 }
 
 void psx_irq_set_cause_ptr(uint32_t* cause)
@@ -677,7 +677,7 @@ void psx_check_interrupts(CPUState* ctx)
         total_checks++;
         if ((total_checks & 0x3FFFu) == 0 || g_psx_savestate_pending) {
             host_polls(ctx, latch);
-            debug_server_poll();
+            g_psx_diag->debug_server_poll();
         }
         slow = false;
     } else if (soft_pending(ctx)) {
@@ -713,7 +713,7 @@ void psx_check_interrupts(CPUState* ctx)
         g_ls_suppress_record++;
         total_checks++;
         if ((total_checks & 0x3FFFu) == 0)
-            debug_server_poll();
+            g_psx_diag->debug_server_poll();
         note_sio_progress();
         if (in_exception) {
             if (!pending_lines())
@@ -878,7 +878,7 @@ void deferred_exception_longjmp(int status, uint32_t pc)
 void psx_exception_longjmp(void)
 {
     const uint32_t pc = s_exc_ctx ? s_exc_ctx->pc : 0;
-    debug_server_log_restore_event(2, pc, 1);
+    g_psx_diag->debug_server_log_restore_event(2, pc, 1);
     deferred_exception_longjmp(1, pc);
 }
 
@@ -887,7 +887,7 @@ int psx_restore_state_escape(void)
     if (!in_exception)
         return 0;
     const uint32_t pc = s_exc_ctx ? s_exc_ctx->pc : 0;
-    debug_server_log_restore_event(1, pc, 2);
+    g_psx_diag->debug_server_log_restore_event(1, pc, 2);
     deferred_exception_longjmp(2, pc);
 }
 

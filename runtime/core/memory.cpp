@@ -62,7 +62,7 @@ inline uint32_t read_raw(uint32_t a) {
     if (is_ram(a)) {
         const uint32_t p = a & g_psx_ram_mask;
         const uint32_t v = mem_ld(ram + p, w);
-        if (w == 4 && g_ram_read_watch_active) debug_server_trace_ram_read_watch(p, v);
+        if (w == 4 && g_ram_read_watch_active) g_psx_diag->debug_server_trace_ram_read_watch(p, v);
         return v;
     }
     return read_decoded(a, w);
@@ -80,7 +80,7 @@ bool evcb_protect_enabled() { return psx_switch(PSX_SW_VELM_CARD_EVCB_PROTECT) !
 bool low_ram_store_guarded(uint32_t p, uint32_t value) {
     const uint32_t pc = g_debug_last_store_pc;
     if (p > 15 && pc != 0x00001CE4u) return false;  // every rule needs one of these
-    if (!fntrace_is_game_started()) return false;
+    if (!g_psx_diag->fntrace_is_game_started()) return false;
     if (p <= 15 && pc == 0x00000F00u && retail_code_intact(0xF00, 0x10A00)) return true;
     if (p == 0) {
         switch (pc) {
@@ -127,8 +127,8 @@ void ram_store(uint32_t p, uint32_t value) {
     }
     const uint32_t writer =
         (g_dma_exec_depth > 0 && g_dma_initiator_pc != 0) ? g_dma_initiator_pc : g_debug_last_store_pc;
-    parity_trace_note_write(p, w, writer);
-    (void)card_data_writes_check(p, value, w);
+    g_psx_diag->parity_trace_note_write(p, w, writer);
+    (void)g_psx_diag->card_data_writes_check(p, value, w);
     dirty_ram_note_ram_store(p, value, w);
     if (g_dma_exec_depth > 0 || g_host_store_depth > 0) g_psx_precision->invalidate_word(p);
     mem_st(ram + p, value, w);

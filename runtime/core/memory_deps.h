@@ -11,7 +11,7 @@
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "gpu/gpu_core.h"
 #include "core/render_pass.h"
 #include "devices/cdrom.h"

@@ -184,13 +184,13 @@ uint32_t mmio_read(uint32_t phys, uint32_t w) {
     if (g_psx_render_pass_active && !render_pass_mmio_read_allowed(phys, w)) return 0;
     io_common_steps();
     const uint32_t value = io_read(phys, w) & lane_mask(w);
-    debug_server_trace_mmio_read(phys, value, (int)w);
+    g_psx_diag->debug_server_trace_mmio_read(phys, value, (int)w);
     return value;
 }
 
 void mmio_write(uint32_t phys, uint32_t value, uint32_t w) {
     io_common_steps();
-    debug_server_trace_mmio_write(phys, value & lane_mask(w), (int)w);
+    g_psx_diag->debug_server_trace_mmio_write(phys, value & lane_mask(w), (int)w);
     io_write(phys, value, w);
 }
 

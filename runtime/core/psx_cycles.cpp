@@ -7,7 +7,7 @@
 #include "config/psx_switches.h"
 #include "core/clock_rows.h"
 #include "core/interrupts.h"
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "overlay/dirty_ram_dispatch.h"
 #include "overlay/dirty_ram_interp.h"
 #include "core/psx_state_hooks.h"
@@ -332,8 +332,8 @@ void psx_event_step_conservative_env_init(void)
         g_event_step_conservative = 1;
 }
 
-void psx_cycles_watchdog_fire(void) { starvation_watchdog_check(); }
-void psx_cycles_pc_sample_fire(void) { starvation_ring_pc_sample(); }
+void psx_cycles_watchdog_fire(void) { g_psx_diag->starvation_watchdog_check(); }
+void psx_cycles_pc_sample_fire(void) { g_psx_diag->starvation_ring_pc_sample(); }
 
 // ---- freeze window (render passes) ----
 

@@ -12,7 +12,7 @@
 #include "core/interrupts.h"
 #include "core/psx_game_table.h"
 #include "core/traps.h"
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "core/mod_hooks.h"
 #include "overlay/dirty_ram_dispatch.h"
 
@@ -135,9 +135,9 @@ int run_table_row(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, 
         has_canonical = 1;
     }
     g_debug_current_func_addr = key;
-    debug_server_trace_dispatch(key);
+    g_psx_diag->debug_server_trace_dispatch(key);
     if (has_canonical && (pc ^ canonical) > 0x1FFFFFFFu)
-        psx_segment_miss_record_kind(pc, canonical, ctx->gpr[31], ctx->gpr[29], (uint32_t)s_frame_count, 1);
+        g_psx_diag->psx_segment_miss_record_kind(pc, canonical, ctx->gpr[31], ctx->gpr[29], (uint32_t)s_frame_count, 1);
     row->fn(ctx);
     g_dispatch_static_hits++;
     return 1;
@@ -151,7 +151,7 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
     const uint32_t entry_sp = ctx->gpr[29];
 
     for (;;) {
-        fntrace_record(ctx, pc);
+        g_psx_diag->fntrace_record(ctx, pc);
         ctx->pc = 0;
         const uint32_t phys = pc & 0x1FFFFFFFu;
         const bool in_shell = in_shell_window(t, phys);
@@ -174,7 +174,7 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
                 (void)dirty_ram_text_native_ok(phys);
         } else {
             const int game_text = psx_game_address_in_text(pc);
-            const int started = fntrace_is_game_started();
+            const int started = g_psx_diag->fntrace_is_game_started();
             if (started && in_shell) {
                 if (game_text)
                     (void)dirty_ram_text_native_ok(phys);

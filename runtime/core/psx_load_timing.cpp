@@ -6,7 +6,7 @@
 #include "psx_timing.h"
 #include "config/psx_switches.h"
 #include "core/dma.h"
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 
 extern "C" {
 int32_t g_psx_load_delay = -1;

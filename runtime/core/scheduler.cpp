@@ -18,7 +18,7 @@
 #include "core/mod_hooks.h"
 #include "core/psx_fiber.h"
 #include "core/traps.h"
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "overlay/dirty_ram_calls.h"
 #include "overlay/overlay_loader.h"
 #include "core/psx_state_hooks.h"
@@ -179,7 +179,7 @@ void thread_fiber_entry(void* param)
     HostThread* e = static_cast<HostThread*>(param);
     CPUState* ctx = e->cpu;
     for (;;) {
-        debug_server_log_thread_event(10, ctx, e->tcb, e->tcb);
+        g_psx_diag->debug_server_log_thread_event(10, ctx, e->tcb, e->tcb);
         psx_sched_set_current_tcb(ctx, e->tcb);
         const uint32_t pc = rd(ctx, e->tcb + PSX_TCB_OFF_PC);
         sentinel_check(pc, e->tcb, "thread_fiber_entry dispatch");
@@ -187,15 +187,15 @@ void thread_fiber_entry(void* param)
         g_pc0_reason = 0;
         if (pc)
             psx_dispatch(ctx, pc);
-        debug_server_log_thread_event(psx_get_in_exception() ? 26 : 13, ctx, e->tcb, e->return_tcb);
-        debug_server_log_thread_event(11, ctx, e->tcb, e->return_tcb);
+        g_psx_diag->debug_server_log_thread_event(psx_get_in_exception() ? 26 : 13, ctx, e->tcb, e->return_tcb);
+        g_psx_diag->debug_server_log_thread_event(11, ctx, e->tcb, e->return_tcb);
         e->finished = 1;
         if (!e->return_fiber)
             trap_crash("BIOS thread fiber returned with no scheduler target");
         psx_sched_set_current_tcb(ctx, e->return_tcb);
         if (psx_sched_tcb_valid(ctx, e->return_tcb))
             psx_restore_context_from_tcb(ctx, e->return_tcb);
-        debug_server_log_thread_event(12, ctx, e->tcb, e->return_tcb);
+        g_psx_diag->debug_server_log_thread_event(12, ctx, e->tcb, e->return_tcb);
         psx_fiber_switch(e->return_fiber);
         // Switched to again: the thread starts over from its TCB.
         e->finished = 0;
@@ -224,7 +224,7 @@ uint32_t change_thread_fibers(CPUState* ctx, uint32_t c, uint32_t t)
             ce->finished = 1;
     }
     if (tcb_status(ctx, t) != PSX_TCB_STATUS_IN_USE) {
-        debug_server_log_thread_event(7, ctx, c, t);
+        g_psx_diag->debug_server_log_thread_event(7, ctx, c, t);
         return resume_current(ctx);
     }
     HostThread* te = thread_find(t);
@@ -247,7 +247,7 @@ uint32_t change_thread_fibers(CPUState* ctx, uint32_t c, uint32_t t)
     te->return_fiber = self;
     psx_sched_set_current_tcb(ctx, t);
     psx_restore_context_from_tcb(ctx, t);
-    debug_server_log_thread_event(8, ctx, c, t);
+    g_psx_diag->debug_server_log_thread_event(8, ctx, c, t);
     psx_fiber_switch(te->fiber);
 
     // This thread runs again.
@@ -260,7 +260,7 @@ uint32_t change_thread_fibers(CPUState* ctx, uint32_t c, uint32_t t)
         g_pending_exception_longjmp = 0;
         deferred_exception_longjmp(status, ctx->pc);
     }
-    debug_server_log_thread_event(9, ctx, c, t);
+    g_psx_diag->debug_server_log_thread_event(9, ctx, c, t);
     g_pc0_reason = 2;
     ctx->pc = 0;
     return 0;
@@ -270,15 +270,15 @@ uint32_t change_thread(CPUState* ctx, uint32_t t)
 {
     const uint32_t c = psx_sched_current_tcb(ctx);
     const bool in_exc = psx_get_in_exception() != 0;
-    debug_server_log_thread_event(in_exc ? 24 : 20, ctx, c, t);
+    g_psx_diag->debug_server_log_thread_event(in_exc ? 24 : 20, ctx, c, t);
     if (in_exc)
         return resume_current(ctx); // the delivery decides about the switch
     if (!psx_sched_tcb_valid(ctx, c) || !psx_sched_tcb_valid(ctx, t)) {
-        debug_server_log_thread_event(4, ctx, c, t);
+        g_psx_diag->debug_server_log_thread_event(4, ctx, c, t);
         return resume_current(ctx);
     }
     if (t == c) {
-        debug_server_log_thread_event(5, ctx, c, t);
+        g_psx_diag->debug_server_log_thread_event(5, ctx, c, t);
         if (!psx_hle_scheduler_enabled())
             g_pc0_reason = 1;
         ctx->pc = 0;
@@ -290,7 +290,7 @@ uint32_t change_thread(CPUState* ctx, uint32_t t)
         return change_thread_fibers(ctx, c, t);
     }
     if (tcb_status(ctx, t) != PSX_TCB_STATUS_IN_USE) {
-        debug_server_log_thread_event(7, ctx, c, t);
+        g_psx_diag->debug_server_log_thread_event(7, ctx, c, t);
         return resume_current(ctx);
     }
     if (overlay_loader_shadow_native_thread_switch_bail())
@@ -301,9 +301,9 @@ uint32_t change_thread(CPUState* ctx, uint32_t t)
     psx_sched_set_current_tcb(ctx, t);
     g_sched_return_tcb = c;
     escape_ring_add(ctx, PSX_SCHED_ESC_SWITCH, c, t);
-    debug_server_log_thread_event(8, ctx, c, t);
-    if (parity_trace_is_armed())
-        parity_trace_record(8, ctx->pc, ctx->gpr[31], ctx->gpr[29], t, nullptr, nullptr);
+    g_psx_diag->debug_server_log_thread_event(8, ctx, c, t);
+    if (g_psx_diag->parity_trace_is_armed())
+        g_psx_diag->parity_trace_record(8, ctx->pc, ctx->gpr[31], ctx->gpr[29], t, nullptr, nullptr);
     psx_scheduler_longjmp(PSX_SCHED_ESC_SWITCH, t, 0);
 }
 
@@ -348,7 +348,7 @@ uint64_t psx_save_context_to_tcb(CPUState* ctx, uint32_t tcb, uint32_t resume_pc
     wr(ctx, tcb + PSX_TCB_OFF_SR, (sr & ~0x3Fu) | ((sr << 2) & 0x3Cu));
     wr(ctx, tcb + PSX_TCB_OFF_CAUSE, ctx->cop0[PSX_COP0_CAUSE]);
     const uint64_t seq = ctx_ring_add(ctx, 0, tcb, resume_pc);
-    debug_server_log_thread_event(1, ctx, tcb, tcb);
+    g_psx_diag->debug_server_log_thread_event(1, ctx, tcb, tcb);
     return seq;
 }
 
@@ -367,7 +367,7 @@ uint32_t psx_restore_context_from_tcb(CPUState* ctx, uint32_t tcb)
     psx_irq_refresh_cause_ip2();
     ctx->gpr[26] = pc;
     ctx_ring_add(ctx, 1, tcb, pc);
-    debug_server_log_thread_event(2, ctx, tcb, tcb);
+    g_psx_diag->debug_server_log_thread_event(2, ctx, tcb, tcb);
     return pc;
 }
 

@@ -64,7 +64,7 @@ void timer_fire_irq(int i) {
         t.mode |= MODE_IRQ_IDLE;
     }
     if (!(t.mode & MODE_REPEAT)) t.mode &= ~(MODE_IRQ_TARGET | MODE_IRQ_OVERFLOW);
-    event_ring_record_aux(10, 24 + i, t.counter);
+    g_psx_diag->event_ring_record_aux(10, 24 + i, t.counter);
 }
 
 // Apply ticks in steps that each end at the target, the wrap or the budget,
@@ -176,7 +176,7 @@ void timers_write(uint32_t address, uint32_t value) {
         t.counter = 0;
         timer_frac[i] = 0;
         t.toggle = 0;
-        event_ring_record_aux(9, 24 + i, t.target);
+        g_psx_diag->event_ring_record_aux(9, 24 + i, t.target);
         break;
     case 8: t.target = (uint16_t)value; break;
     default: return;

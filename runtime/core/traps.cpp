@@ -16,7 +16,7 @@
 #include "config/psx_switches.h"
 #include "core/interrupts.h"
 #include "core/scheduler.h"
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "overlay/dirty_ram_calls.h"
 #include "overlay/dirty_ram_dispatch.h"
 #include "platform/psx_files.h"
@@ -176,11 +176,11 @@ void ram_scan(Report* r, uint32_t value)
                pc, pc & ~3u, key, ctx->pc, ctx->gpr[31], ctx->gpr[25], ctx->gpr[2], ctx->gpr[4], ctx->gpr[5],
                ctx->gpr[6], ctx->gpr[7], ctx->cop0[PSX_COP0_EPC], ctx->cop0[PSX_COP0_SR],
                ctx->cop0[PSX_COP0_CAUSE]);
-    const uint64_t seq = crash_trace_dispatch_seq_get();
+    const uint64_t seq = g_psx_diag->crash_trace_dispatch_seq_get();
     const uint32_t n = seq < 32 ? (uint32_t)seq : 32u;
     report_add(&r, "\n  dispatch_tail (last %d of %llu):\n", (int)n, (unsigned long long)seq);
     for (uint32_t i = 0; i < n; i++)
-        report_add(&r, "    [%3d] 0x%08X\n", (int)i, crash_trace_dispatch_ring_get(seq - n + i));
+        report_add(&r, "    [%3d] 0x%08X\n", (int)i, g_psx_diag->crash_trace_dispatch_ring_get(seq - n + i));
     ram_scan(&r, pc);
     ram_scan(&r, pc & ~3u);
     fputs(buf, stderr);
@@ -198,7 +198,7 @@ void trap_crash(const char* message)
         text += '\n';
         psx::atomic_write_file(psx_exe_relative("psx_crash.txt"), text);
     }
-    psx_fatal_halt(message ? message : "");
+    psx_diag_fatal_halt(message ? message : "");
 }
 
 void psx_break(CPUState* ctx, uint32_t code, uint32_t pc)
@@ -267,9 +267,9 @@ void psx_unknown_dispatch(CPUState* ctx, uint32_t pc, uint32_t key)
     if (resolve_stub(ctx, pc))
         return;
 
-    psx_unknown_dispatch_record(pc, key, ctx->gpr[31], ctx->gpr[4], ctx->gpr[5]);
+    g_psx_diag->psx_unknown_dispatch_record(pc, key, ctx->gpr[31], ctx->gpr[4], ctx->gpr[5]);
     if (fail_fast_unknown_dispatch()) {
-        psx_crash_trace_dump("fail_fast_unknown_dispatch", nullptr);
+        g_psx_diag->psx_crash_trace_dump("fail_fast_unknown_dispatch", nullptr);
         char msg[512];
         snprintf(msg, sizeof msg,
                  "FAIL-FAST unknown dispatch: addr=0x%08X phys=0x%08X ra=0x%08X a0=0x%08X a1=0x%08X \xE2\x80\x94 see "

@@ -88,7 +88,6 @@ void debug_server_set_cpu(CPUState *cpu);
 /* kind 0 = game, 1 = BIOS row reached through another segment. */
 void psx_segment_miss_record_kind(uint32_t pc, uint32_t canonical, uint32_t ra, uint32_t sp,
                                   uint32_t frame, uint32_t kind);
-typedef int (*psx_is_entry_fn)(uint32_t address);
 /* Records a miss when pc has no entry but an alias in another segment does;
    returns that alias, or 0. */
 uint32_t psx_segment_miss_note(uint32_t pc, psx_is_entry_fn is_entry, uint32_t ra, uint32_t sp,
@@ -110,7 +109,6 @@ int event_ring_record_aux(uint32_t kind, uint32_t detail, uint32_t aux);
 void gpu_timeline_note(uint32_t kind, uint32_t a, uint32_t b);
 
 /* ---- parity trace ---- */
-typedef uint32_t (*parity_read_word_fn)(void *user, uint32_t address);
 int parity_trace_is_armed(void);
 int parity_trace_arm(int on);
 void parity_trace_config(uint32_t watched_tcb, uint32_t trigger, uint32_t epc_off, uint32_t state_off,

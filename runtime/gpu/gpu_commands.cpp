@@ -1,7 +1,7 @@
 // GP0 command execution: drawing settings, fill, VRAM copy, the transfer
 // headers, triangles, lines, rectangles and sprites, each turned into gr_
 // forwarder calls in a fixed order. Quads are in gpu_quads.cpp.
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
@@ -50,7 +50,7 @@ void exec_settings(uint32_t cmd, uint32_t w) {
         split_trace_note_draw_area();
         gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
         ws_nw_sync_target();
-        if (cmd == 0xE3) gpu_timeline_note(3, (uint32_t)draw_area_left, (uint32_t)draw_area_top);
+        if (cmd == 0xE3) g_psx_diag->gpu_timeline_note(3, (uint32_t)draw_area_left, (uint32_t)draw_area_top);
         break;
     case 0xE5:
         draw_offset_x = sext11(w);
@@ -75,7 +75,7 @@ void exec_fill() {
     const int x = (int)(w1 & 0x3F0), y = (int)((w1 >> 16) & 0x1FF);
     const int w = (int)(((w2 & 0x3FF) + 15) & ~15u), h = (int)((w2 >> 16) & 0x1FF);
     gr_fill_rect(x, y, w, h, rgb24_to_15(gp0_cmd_buf[0]));
-    gpu_timeline_note(9, w1 & 0x01FF03F0u, (uint32_t)w | (w2 & 0x01FF0000u));
+    g_psx_diag->gpu_timeline_note(9, w1 & 0x01FF03F0u, (uint32_t)w | (w2 & 0x01FF0000u));
 }
 
 void exec_copy() {

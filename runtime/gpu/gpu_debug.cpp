@@ -3,7 +3,7 @@
 // that mods and render passes set.
 #include <string.h>
 
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "config/psx_switches.h"
 #include "core/interrupts.h"
 #include "gpu/gpu_internal.h"
@@ -232,7 +232,7 @@ void gpu_write_gp1(uint32_t word) {
         display_area_x = (int32_t)(word & 0x3FF);
         display_area_y = (int32_t)((word >> 10) & 0x1FF);
         track_display_buffer((uint32_t)display_area_x);
-        gpu_timeline_note(2, (uint32_t)display_area_x, (uint32_t)display_area_y);
+        g_psx_diag->gpu_timeline_note(2, (uint32_t)display_area_x, (uint32_t)display_area_y);
         break;
     case 0x06:
         h_display_x1 = (int32_t)(word & 0xFFF);
@@ -255,7 +255,7 @@ uint32_t gpu_read_gpustat(void) {
         if (pollhack_enabled()) {
             lcf ^= 1;
             psx_irq_raise(0, 0);
-            event_ring_record(3, 0);
+            g_psx_diag->event_ring_record(3, 0);
         }
     }
     uint32_t s = (uint32_t)texpage_x & 0xF;

@@ -2,8 +2,8 @@
 // the mod VBlank hook, the VBlank interrupt and the host frame callback,
 // deferred to a safe point while netplay runs.
 #include "core/interrupts.h"
+#include "core/diag_sink.h"
 #include "devices/sio.h"
-#include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "core/psx_state_hooks.h"
@@ -31,7 +31,7 @@ void gpu_set_vblank_callback(gpu_vblank_callback_fn fn) { vblank_callback = fn; 
 
 void gpu_vblank_tick(void) {
     lcf ^= 1;
-    gpu_timeline_note(1, (uint32_t)lcf, 0);
+    g_psx_diag->gpu_timeline_note(1, (uint32_t)lcf, 0);
     if (vertical_interlace) interlace_field = !lcf;
     s_d24_present_skip = s_d24_present_hold > 0 ? 1 : 0;
     if (s_d24_present_hold > 0) --s_d24_present_hold;

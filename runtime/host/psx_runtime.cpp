@@ -2,6 +2,7 @@
 #include "host/psx_runtime.h"
 
 #include "devices/devices_install.h"
+#include "diagnostics/diagnostics_install.h"
 #include "gpu/gpu_core.h"
 #include "mods/mod_guest_functions.h"
 
@@ -9,5 +10,6 @@ extern "C" void psx_runtime_install(void)
 {
     devices_install();
     gpu_install();
+    diagnostics_install();
     mod_guest_functions_init();
 }

@@ -115,12 +115,12 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     // 1. Recursion guard.
     if (g_psx_dispatch_depth > recursion_limit() && !s_recursion_fired) {
         s_recursion_fired = true;
-        psx_fatal_halt("dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + "
+        psx_diag_fatal_halt("dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + "
                        "dirty_block cycle for the recursing PC)");
     }
 
     // 2. Game-started marker and flags.
-    fntrace_maybe_mark_game_started(cpu, target);
+    g_psx_diag->fntrace_maybe_mark_game_started(cpu, target);
     const Saved saved{g_dirty_interp_active, g_exec_phase};
     g_dirty_interp_active = 1;
     g_exec_phase = PSX_EXEC_PHASE_INTERP;
@@ -166,7 +166,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             g_mixed_depth--;
             if (ran) return finish(cpu, target, saved);
         }
-        if (t_in_text) psx_segment_miss_note(target, psx_game_is_function_entry, r[31], r[29], (uint32_t)s_frame_count);
+        if (t_in_text) g_psx_diag->psx_segment_miss_note(target, psx_game_is_function_entry, r[31], r[29], (uint32_t)s_frame_count);
         if (overlay_fp_enabled()) {
             if ((target & 0x1FFF0000u) && p < g_overlay_region_floor && !page_dirty(m)) {
                 if (overlay_loader_dispatch(cpu, target)) return finish(cpu, target, saved);
@@ -302,8 +302,8 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             checked_page = dm >> 12;
             checked_dirty = true;
             if ((i & 4095u) == 0) {
-                debug_server_poll();
-                debug_server_wait_if_paused();
+                g_psx_diag->debug_server_poll();
+                g_psx_diag->debug_server_wait_if_paused();
             }
         } else {
             // 9.5 Sequence continues.

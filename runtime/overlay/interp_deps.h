@@ -14,4 +14,4 @@
 #include "core/scheduler.h"
 #include "core/traps.h"
 #include "devices/gte.h"
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"

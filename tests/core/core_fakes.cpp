@@ -19,6 +19,7 @@
 #include "devices/cdrom.h"
 #include "devices/sio.h"
 #include "devices/spu.h"
+#include "core/diag_sink.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
 #include "overlay/overlay_services.h"
@@ -144,6 +145,7 @@ void reset()
     vsync_hle_answers = 0;
     install_clock_rows();
     install_device_rows();
+    install_diag_row();
     unlink((exe_dir() + "/psx_crash.txt").c_str());
 }
 
@@ -380,6 +382,34 @@ void starvation_watchdog_check(void) { record("watchdog"); }
 void starvation_ring_pc_sample(void) { record("pc_sample"); }
 int parity_trace_is_armed(void) { return 0; }
 void parity_trace_record(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, parity_read_word_fn, void*) {}
+}
+
+void fake::install_diag_row()
+{
+    static PsxDiagHooks row = [] {
+        PsxDiagHooks r = *psx_diag_hooks_neutral();
+        r.fntrace_record = fntrace_record;
+        r.fntrace_is_game_started = fntrace_is_game_started;
+        r.psx_segment_miss_record_kind = psx_segment_miss_record_kind;
+        r.psx_unknown_dispatch_record = psx_unknown_dispatch_record;
+        r.crash_trace_dispatch_seq_get = crash_trace_dispatch_seq_get;
+        r.crash_trace_dispatch_ring_get = crash_trace_dispatch_ring_get;
+        r.psx_crash_trace_dump = psx_crash_trace_dump;
+        r.psx_fatal_halt = psx_fatal_halt;
+        r.debug_server_poll = debug_server_poll;
+        r.debug_server_trace_dispatch = debug_server_trace_dispatch;
+        r.debug_server_log_thread_event = debug_server_log_thread_event;
+        r.debug_server_log_restore_event = debug_server_log_restore_event;
+        r.device_trace_note = device_trace_note;
+        r.event_ring_record = event_ring_record;
+        r.event_ring_record_aux = event_ring_record_aux;
+        r.starvation_watchdog_check = starvation_watchdog_check;
+        r.starvation_ring_pc_sample = starvation_ring_pc_sample;
+        r.parity_trace_is_armed = parity_trace_is_armed;
+        r.parity_trace_record = parity_trace_record;
+        return r;
+    }();
+    psx_diag_hooks_set(&row);
 }
 
 // ---- interpreter and overlays ----

@@ -44,6 +44,8 @@ extern Device sio, cdrom, dma, timers;
 void install_clock_rows();
 // The serial port, SPU and GPU rows of the steering values below (reset() too).
 void install_device_rows();
+// The diagnostics stand-ins as the core's diagnostics row (reset() too).
+void install_diag_row();
 
 // Main RAM (2 MiB mirrored), scratchpad and an I/O page that answers a
 // pattern; every bus read is counted.

@@ -4,6 +4,7 @@
 
 #include "core/device_deps.h"
 #include "core/device_rows.h"
+#include "core/diag_sink.h"
 #include "core/dma.h"
 #include "core/dma_ports.h"
 #include "gpu/gpu_ws_ll_hooks.h"
@@ -191,6 +192,15 @@ const PsxGpuRow kGpuRow = {nothing,
 }  // namespace
 
 void fake_reset() {
+    static PsxDiagHooks diag = [] {
+        PsxDiagHooks r = *psx_diag_hooks_neutral();
+        r.psx_fatal_halt = psx_fatal_halt;
+        r.event_ring_record = event_ring_record;
+        r.event_ring_record_aux = event_ring_record_aux;
+        r.gpu_timeline_note = gpu_timeline_note;
+        return r;
+    }();
+    psx_diag_hooks_set(&diag);
     dma_set_port(0, &kMdecIn);
     dma_set_port(1, &kMdecOut);
     dma_set_port(2, &kGpu);

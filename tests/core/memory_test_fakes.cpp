@@ -16,6 +16,7 @@
 #include "core/interrupts.h"
 #include "core/dma.h"
 #include "core/timers.h"
+#include "core/diag_sink.h"
 #include "diagnostics/diag_hooks.h"
 #include "devices/cdrom.h"
 #include "devices/mdec.h"
@@ -194,6 +195,17 @@ const PsxPrecisionRow kPrecision = {pgxp_invalidate_word};
 
 namespace fake {
 void reset() {
+    static PsxDiagHooks diag = [] {
+        PsxDiagHooks r = *psx_diag_hooks_neutral();
+        r.fntrace_is_game_started = fntrace_is_game_started;
+        r.debug_server_trace_mmio_read = debug_server_trace_mmio_read;
+        r.debug_server_trace_mmio_write = debug_server_trace_mmio_write;
+        r.debug_server_trace_ram_read_watch = debug_server_trace_ram_read_watch;
+        r.parity_trace_note_write = parity_trace_note_write;
+        r.card_data_writes_check = card_data_writes_check;
+        return r;
+    }();
+    psx_diag_hooks_set(&diag);
     psx_bus_set_port(PSX_IO_SIO, &kSio);
     psx_bus_set_port(PSX_IO_CDROM, &kCdrom);
     psx_bus_set_port(PSX_IO_GPU, &kGpu);
