@@ -9,7 +9,8 @@
 #include "psx_timing.h"
 #include "core/interrupts.h"
 #include "core/diag_sink.h"
-#include "overlay/dirty_ram_dispatch.h"
+#include "core/exec_state.h"
+#include "core/overlay_hooks.h"
 
 namespace {
 

@@ -141,8 +141,8 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
         }
         if (bit_get(overlay_watch_bitmap, page)) {
             ++overlay_page_gen[page];
-            overlay_loader_note_code_write();
-            overlay_loader_active_write_check(p, w);
+            g_psx_overlay->overlay_loader_note_code_write();
+            g_psx_overlay->overlay_loader_active_write_check(p, w);
         }
     }
 }
@@ -287,10 +287,10 @@ uint32_t overlay_watch_pagegen_sum(uint32_t addr, uint32_t len) {
 
 void overlay_watch_invalidate_after_ram_restore(void) {
     for (uint32_t page = 0; page < DIRTY_RAM_PAGES; ++page) ++overlay_page_gen[page];
-    overlay_loader_note_code_write();
+    g_psx_overlay->overlay_loader_note_code_write();
     dirty_ram_text_guard_resync_after_restore();
     psx_kernel_bless_resync_after_restore();
-    overlay_loader_resync_validation_after_restore();
+    g_psx_overlay->overlay_loader_resync_validation_after_restore();
 }
 
 }  // extern "C"

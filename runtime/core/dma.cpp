@@ -359,7 +359,7 @@ void advance_cdrom(uint32_t c) {
         if (!in_boot_window(r.start)) {
             const uint64_t total = (uint64_t)r.total * 4;
             const uint32_t end = bytes_to_ram_end(a);
-            overlay_capture_before_dma(a, total < end ? (uint32_t)total : end);
+            g_psx_overlay->overlay_capture_before_dma(a, total < end ? (uint32_t)total : end);
         }
     }
     uint32_t words = 0;
@@ -381,7 +381,7 @@ void advance_cdrom(uint32_t c) {
         const uint32_t bytes = total < end ? (uint32_t)total : end;
         const int32_t lba = g_psx_cdrom->setloc_lba();
         if (lba >= 0) cd_log_add(lba, r.start, bytes);
-        overlay_capture_on_dma(r.start, bytes, g_psx_ram + r.start);
+        g_psx_overlay->overlay_capture_on_dma(r.start, bytes, g_psx_ram + r.start);
     }
     finish_async(r, 3);
 }
@@ -582,7 +582,7 @@ int dma_host_cdrom_write(uint32_t address, const void* data, uint32_t length, in
     if (length == 0) return 1;
     const Markers saved = markers_enter(3, address, length / 4, g_debug_last_store_pc);
     const bool window = in_boot_window(a);
-    if (!window) overlay_capture_before_dma(a, length);
+    if (!window) g_psx_overlay->overlay_capture_before_dma(a, length);
     const uint8_t* src = static_cast<const uint8_t*>(data);
     for (uint32_t i = 0; i < length; i += 4) {
         const uint32_t w = (uint32_t)src[i] | (uint32_t)src[i + 1] << 8 |
@@ -592,7 +592,7 @@ int dma_host_cdrom_write(uint32_t address, const void* data, uint32_t length, in
     dirty_ram_mark_executable_range(a, length);
     if (!window) {
         if (lba >= 0) cd_log_add(lba, a, length);
-        overlay_capture_on_dma(a, length, g_psx_ram + a);
+        g_psx_overlay->overlay_capture_on_dma(a, length, g_psx_ram + a);
     }
     markers_leave(saved);
     return 1;

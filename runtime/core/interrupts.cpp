@@ -31,10 +31,8 @@
 #include "devices/spu.h"
 #include "core/diag_sink.h"
 #include "gpu/gpu_core.h"
-#include "overlay/dirty_ram_calls.h"
-#include "overlay/dirty_ram_dispatch.h"
-#include "overlay/lockstep.h"
-#include "overlay/overlay_loader.h"
+#include "core/exec_state.h"
+#include "core/overlay_hooks.h"
 #include "core/psx_state_hooks.h"
 
 #include "core/psx_idle_skip.h"
@@ -318,7 +316,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     e.latch_pc = latch;
     e.sp = ctx->gpr[29];
     e.pump_site = g_cosim_dirty_pump_site;
-    ls_note_exception_entry();
+    g_psx_overlay->ls_note_exception_entry();
 
     // 8.2 enter the exception
     f.prev_in_exception = in_exception;
@@ -503,7 +501,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     // 10. the handler switched guest threads
     if (f.prev_in_exception == 0 && psx_hle_scheduler_enabled() && f.entry_tcb && cur_tcb &&
         f.entry_tcb != cur_tcb && ctx->read_word(cur_tcb) == PSX_TCB_STATUS_IN_USE) {
-        if (overlay_loader_shadow_native_thread_switch_bail())
+        if (g_psx_overlay->overlay_loader_shadow_native_thread_switch_bail())
             return;
         const bool defer = defer_switch_on() && (g_exception_real_epc & 0x1FFF0000u) &&
                            (g_psx_dispatch_depth > 0 || g_call_unit_depth > 0) && usable_epc(f.epc);
@@ -858,7 +856,7 @@ void psx_rfe_escape_check(CPUState* ctx)
     g_rfe_escape_pending = 0;
     if (g_exc_escape_reason == 3)
         g_exc_escape_reason = 1;
-    overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, (int32_t)in_exception);
+    g_psx_overlay->overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, (int32_t)in_exception);
     longjmp(exception_jmpbuf, 1);
 }
 
@@ -866,7 +864,7 @@ void deferred_exception_longjmp(int status, uint32_t pc)
 {
     if (!in_exception)
         trap_crash("exception escape outside an exception");
-    overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, (int32_t)pc);
+    g_psx_overlay->overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, (int32_t)pc);
     // Only the fiber that took the frame may jump to it; hand over.
     while (g_exception_owner_fiber != psx_fiber_current()) {
         g_pending_exception_longjmp = status;

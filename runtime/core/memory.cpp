@@ -176,13 +176,13 @@ void write_raw(uint32_t a, uint32_t value) {
 
 template <uint32_t w>
 uint32_t public_read(uint32_t a) {
-    if (g_ls_mode == 2) return ls_read_hook(a, w, 0);
-    if (w != 1 && g_ds_recording && g_dma_exec_depth == 0 && !psx_get_in_exception()) ds_note_read(a, w);
+    if (g_ls_mode == 2) return g_psx_overlay->ls_read_hook(a, w, 0);
+    if (w != 1 && g_ds_recording && g_dma_exec_depth == 0 && !psx_get_in_exception()) g_psx_overlay->ds_note_read(a, w);
     if (g_ls_mode == 1 && !s_ls_op_active && !g_ls_suppress_record && g_dma_exec_depth < 1) {
         s_ls_op_active = 1;
         const uint32_t v = read_raw<w>(a);
         s_ls_op_active = 0;
-        return psx_get_in_exception() ? v : ls_read_hook(a, w, v);
+        return psx_get_in_exception() ? v : g_psx_overlay->ls_read_hook(a, w, v);
     }
     return read_raw<w>(a);
 }
@@ -195,18 +195,18 @@ inline void public_write(uint32_t a, uint32_t value) {
         return;
     }
     if (g_ls_mode == 2) {
-        ls_write_hook(a, w, value);
+        g_psx_overlay->ls_write_hook(a, w, value);
         return;
     }
     if (w != 1 && g_ds_recording) {
         if (g_dma_exec_depth < 1) {
-            if (!psx_get_in_exception()) ds_note_write(a, w);
+            if (!psx_get_in_exception()) g_psx_overlay->ds_note_write(a, w);
         } else {
-            ds_note_dma_write();
+            g_psx_overlay->ds_note_dma_write();
         }
     }
     if (g_ls_mode == 1 && !s_ls_op_active && !g_ls_suppress_record && g_dma_exec_depth < 1) {
-        if (!psx_get_in_exception()) ls_write_hook(a, w, value);
+        if (!psx_get_in_exception()) g_psx_overlay->ls_write_hook(a, w, value);
         s_ls_op_active = 1;
         write_raw<w>(a, value);
         s_ls_op_active = 0;
@@ -352,7 +352,7 @@ int memory_cache_isolated_for_guest(void) {
 }
 
 void memory_isolated_store(uint32_t a, uint32_t value, uint32_t w) {
-    if (g_ls_mode == 1) ls_shadow_record_unreplayable();
+    if (g_ls_mode == 1) g_psx_overlay->ls_shadow_record_unreplayable();
     psx_icache_isc_store(cache_ctrl, a, value);
     if ((cache_ctrl & 0x81u) == 0x80u) {
         for (uint32_t i = 0; i < w; ++i) scratchpad[(a + i) & 0x3FFu] = (uint8_t)(value >> (8 * i));

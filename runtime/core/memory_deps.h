@@ -1,5 +1,5 @@
 // Neighbour services that the memory bus and code-RAM tracking call, in one
-// place.
+// place: the core's own units and the rows other areas install.
 #pragma once
 #include <stdint.h>
 
@@ -8,15 +8,12 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
-#include "core/dma.h"
-#include "core/interrupts.h"
-#include "core/timers.h"
+#include "core/bus_ports.h"
+#include "core/device_rows.h"
 #include "core/diag_sink.h"
-#include "gpu/gpu_core.h"
+#include "core/dma.h"
+#include "core/exec_state.h"
+#include "core/interrupts.h"
+#include "core/overlay_hooks.h"
 #include "core/render_pass.h"
-#include "devices/cdrom.h"
-#include "devices/mdec.h"
-#include "devices/pgxp_memory.h"
-#include "devices/sio.h"
-#include "devices/spu.h"
-#include "overlay/overlay_services.h"
+#include "core/timers.h"

@@ -8,8 +8,8 @@
 #include "core/clock_rows.h"
 #include "core/interrupts.h"
 #include "core/diag_sink.h"
-#include "overlay/dirty_ram_dispatch.h"
-#include "overlay/dirty_ram_interp.h"
+#include "core/exec_state.h"
+#include "core/overlay_hooks.h"
 #include "core/psx_state_hooks.h"
 
 #include "core/psx_idle_skip.h"
@@ -504,8 +504,8 @@ void psx_cycles_resync_after_restore(CPUState* ctx)
         ctx->gte_ready_cycle = psx_cycle_count;
     }
     g_boot_state_cpu_timing_restored = 0;
-    dirty_ram_ld_delay_discard();
-    dirty_ram_irq_ambient_resync_after_restore();
+    g_psx_overlay->dirty_ram_ld_delay_discard();
+    g_psx_overlay->dirty_ram_irq_ambient_resync_after_restore();
 }
 
 } // extern "C"

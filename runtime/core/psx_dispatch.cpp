@@ -14,7 +14,8 @@
 #include "core/traps.h"
 #include "core/diag_sink.h"
 #include "core/mod_hooks.h"
-#include "overlay/dirty_ram_dispatch.h"
+#include "core/exec_state.h"
+#include "core/overlay_hooks.h"
 
 extern "C" {
 int32_t g_psx_dispatch_depth;
@@ -178,17 +179,17 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
             if (started && in_shell) {
                 if (game_text)
                     (void)dirty_ram_text_native_ok(phys);
-                handled = dirty_ram_dispatch(ctx, pc, stop);
+                handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
             } else if (!started && in_shell && game_text && dirty_ram_text_native_ok(phys)) {
-                handled = dirty_ram_dispatch(ctx, pc, stop);
+                handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
             } else if (game_text && dirty_ram_is_dirty(phys)) {
-                handled = dirty_ram_dispatch(ctx, pc, stop);
+                handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
             }
             if (!handled) {
                 const uint32_t key = table_key(t, pc, phys);
                 const psx_bios_dispatch_row* row = table_find(t, key);
                 if (!row || !run_table_row(t, ctx, pc, key, row)) {
-                    if (!dirty_ram_dispatch(ctx, pc, stop))
+                    if (!g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop))
                         psx_unknown_dispatch(ctx, pc, key);
                 }
             }

@@ -17,9 +17,9 @@
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
-#include "overlay/lockstep.h"
+#include "core/exec_state.h"
+#include "core/overlay_hooks.h"
 #include "core/mod_hooks.h"
-#include "overlay/precise_slice.h"
 #include "core/psx_state_hooks.h"
 
 extern "C" {

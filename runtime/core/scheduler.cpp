@@ -19,8 +19,8 @@
 #include "core/psx_fiber.h"
 #include "core/traps.h"
 #include "core/diag_sink.h"
-#include "overlay/dirty_ram_calls.h"
-#include "overlay/overlay_loader.h"
+#include "core/exec_state.h"
+#include "core/overlay_hooks.h"
 #include "core/psx_state_hooks.h"
 
 extern "C" {
@@ -285,7 +285,7 @@ uint32_t change_thread(CPUState* ctx, uint32_t t)
         return 0;
     }
     if (!psx_hle_scheduler_enabled()) {
-        if (overlay_loader_shadow_native_thread_switch_bail())
+        if (g_psx_overlay->overlay_loader_shadow_native_thread_switch_bail())
             return 1;
         return change_thread_fibers(ctx, c, t);
     }
@@ -293,7 +293,7 @@ uint32_t change_thread(CPUState* ctx, uint32_t t)
         g_psx_diag->debug_server_log_thread_event(7, ctx, c, t);
         return resume_current(ctx);
     }
-    if (overlay_loader_shadow_native_thread_switch_bail())
+    if (g_psx_overlay->overlay_loader_shadow_native_thread_switch_bail())
         return 1;
     const uint32_t c_status = tcb_status(ctx, c);
     if (c_status == PSX_TCB_STATUS_IN_USE || c_status == PSX_TCB_STATUS_FREE)
@@ -396,7 +396,7 @@ uint32_t psx_scheduler_run(CPUState* ctx)
     if (setjmp(g_scheduler_jmpbuf) != 0) {
         // The unwound frames held these; nothing restores them now.
         psx_snapshot_host_call_reset();
-        overlay_loader_shadow_scheduler_escape_fixup();
+        g_psx_overlay->overlay_loader_shadow_scheduler_escape_fixup();
         const FunctionEntryContext none = {0, nullptr, nullptr, 0};
         g_psx_mod_hooks->function_entry_context_restore(&none);
         g_psx_call_bail = 0;

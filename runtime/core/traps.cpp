@@ -17,8 +17,8 @@
 #include "core/interrupts.h"
 #include "core/scheduler.h"
 #include "core/diag_sink.h"
-#include "overlay/dirty_ram_calls.h"
-#include "overlay/dirty_ram_dispatch.h"
+#include "core/exec_state.h"
+#include "core/overlay_hooks.h"
 #include "platform/psx_files.h"
 #include "platform/psx_paths.h"
 

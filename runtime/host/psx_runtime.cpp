@@ -5,9 +5,11 @@
 #include "diagnostics/diagnostics_install.h"
 #include "gpu/gpu_core.h"
 #include "mods/mod_guest_functions.h"
+#include "overlay/overlay_install.h"
 
 extern "C" void psx_runtime_install(void)
 {
+    overlay_install();
     devices_install();
     gpu_install();
     diagnostics_install();

@@ -24,6 +24,7 @@
 #include "core/scheduler.h"
 #include "devices/cdrom.h"
 #include "devices/disc_test_images.h"
+#include "host/psx_runtime.h"
 #include "overlay/dirty_ram_interp.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
@@ -68,6 +69,7 @@ std::vector<uint8_t> s_text_ref;
 void boot(BootRun& run, const char* disc)
 {
     CPUState& ctx = run.ctx;
+    psx_runtime_install();
     psx_cpu_state_reset(&ctx);
 
     memory_init(BIOS_ROM);

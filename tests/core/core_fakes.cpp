@@ -13,6 +13,7 @@
 #include "core/clock_rows.h"
 #include "core/device_rows.h"
 #include "core/dirty_ram.h"
+#include "core/overlay_hooks.h"
 #include "core/dma.h"
 #include "core/service_order.h"
 #include "core/timers.h"
@@ -146,6 +147,7 @@ void reset()
     install_clock_rows();
     install_device_rows();
     install_diag_row();
+    install_overlay_row();
     unlink((exe_dir() + "/psx_crash.txt").c_str());
 }
 
@@ -425,6 +427,22 @@ void overlay_loader_shadow_scheduler_escape_fixup(void) {}
 int32_t overlay_loader_shadow_native_thread_switch_bail(void) { return shadow_thread_switch_bail; }
 void dirty_ram_ld_delay_discard(void) { record("ld_delay_discard"); }
 void dirty_ram_irq_ambient_resync_after_restore(void) { record("ambient_resync"); }
+}
+
+void fake::install_overlay_row()
+{
+    static PsxOverlayHooks row = [] {
+        PsxOverlayHooks r = *psx_overlay_hooks_neutral();
+        r.dirty_ram_dispatch = dirty_ram_dispatch;
+        r.ls_note_exception_entry = ls_note_exception_entry;
+        r.overlay_loader_shadow_escape_fixup = overlay_loader_shadow_escape_fixup;
+        r.overlay_loader_shadow_scheduler_escape_fixup = overlay_loader_shadow_scheduler_escape_fixup;
+        r.overlay_loader_shadow_native_thread_switch_bail = overlay_loader_shadow_native_thread_switch_bail;
+        r.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
+        r.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;
+        return r;
+    }();
+    psx_overlay_hooks_set(&row);
 }
 
 // ---- paths ----

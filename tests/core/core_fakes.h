@@ -46,6 +46,8 @@ void install_clock_rows();
 void install_device_rows();
 // The diagnostics stand-ins as the core's diagnostics row (reset() too).
 void install_diag_row();
+// The interpreter and overlay stand-ins as the core's overlay row (reset() too).
+void install_overlay_row();
 
 // Main RAM (2 MiB mirrored), scratchpad and an I/O page that answers a
 // pattern; every bus read is counted.

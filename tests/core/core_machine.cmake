@@ -6,7 +6,7 @@ set(_core ${CMAKE_SOURCE_DIR}/runtime/core)
 set(_core_timing_src
     ${_core}/psx_cycles.cpp ${_core}/psx_load_timing.cpp ${_core}/psx_muldiv.cpp ${_core}/psx_icache.cpp
     ${_core}/psx_state_hooks.cpp ${_core}/exec_state.cpp ${_core}/diag_sink.cpp ${_core}/mod_hooks.cpp
-    ${_core}/render_pass.cpp ${_core}/psx_video_timing.cpp ${_core}/clock_rows.cpp ${_core}/device_rows.cpp
+    ${_core}/render_pass.cpp ${_core}/psx_video_timing.cpp ${_core}/clock_rows.cpp ${_core}/device_rows.cpp ${_core}/overlay_hooks.cpp
     ${CMAKE_SOURCE_DIR}/runtime/config/psx_switches.cpp)
 
 psx_add_gtest(test_core_clock

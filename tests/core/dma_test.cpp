@@ -8,6 +8,7 @@
 #include "core/dma.h"
 #include "core/dma_debug.h"
 #include "dma_test_fakes.h"
+#include "gpu/gpu_ws_ll_hooks.h"
 
 namespace {
 

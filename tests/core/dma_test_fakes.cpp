@@ -7,6 +7,7 @@
 #include "core/diag_sink.h"
 #include "core/dma.h"
 #include "core/dma_ports.h"
+#include "core/overlay_hooks.h"
 #include "gpu/gpu_ws_ll_hooks.h"
 #include "core/timers.h"
 
@@ -201,6 +202,13 @@ void fake_reset() {
         return r;
     }();
     psx_diag_hooks_set(&diag);
+    static PsxOverlayHooks overlay = [] {
+        PsxOverlayHooks r = *psx_overlay_hooks_neutral();
+        r.overlay_capture_before_dma = overlay_capture_before_dma;
+        r.overlay_capture_on_dma = overlay_capture_on_dma;
+        return r;
+    }();
+    psx_overlay_hooks_set(&overlay);
     dma_set_port(0, &kMdecIn);
     dma_set_port(1, &kMdecOut);
     dma_set_port(2, &kGpu);

@@ -14,6 +14,7 @@
 #include "core/bus_ports.h"
 #include "core/device_rows.h"
 #include "core/interrupts.h"
+#include "core/overlay_hooks.h"
 #include "core/dma.h"
 #include "core/timers.h"
 #include "core/diag_sink.h"
@@ -206,6 +207,20 @@ void reset() {
         return r;
     }();
     psx_diag_hooks_set(&diag);
+    static PsxOverlayHooks overlay = [] {
+        PsxOverlayHooks r = *psx_overlay_hooks_neutral();
+        r.ls_read_hook = ls_read_hook;
+        r.ls_write_hook = ls_write_hook;
+        r.ls_shadow_record_unreplayable = ls_shadow_record_unreplayable;
+        r.ds_note_read = ds_note_read;
+        r.ds_note_write = ds_note_write;
+        r.ds_note_dma_write = ds_note_dma_write;
+        r.overlay_loader_note_code_write = overlay_loader_note_code_write;
+        r.overlay_loader_active_write_check = overlay_loader_active_write_check;
+        r.overlay_loader_resync_validation_after_restore = overlay_loader_resync_validation_after_restore;
+        return r;
+    }();
+    psx_overlay_hooks_set(&overlay);
     psx_bus_set_port(PSX_IO_SIO, &kSio);
     psx_bus_set_port(PSX_IO_CDROM, &kCdrom);
     psx_bus_set_port(PSX_IO_GPU, &kGpu);
