@@ -2,6 +2,7 @@
 #include "devices/devices_install.h"
 
 #include "devices/cdrom.h"
+#include "devices/gte.h"
 #include "devices/mdec.h"
 #include "devices/pgxp_memory.h"
 #include "devices/sio.h"
@@ -14,4 +15,5 @@ extern "C" void devices_install(void)
     mdec_install();
     spu_install();
     pgxp_memory_install();
+    gte_install();
 }

@@ -3,6 +3,7 @@
 // then stores the value with its side effects (screen FIFO push, IRGB
 // unpack, leading-bit count); the commands are in gte_dispatch.cpp.
 #include "devices/gte.h"
+#include "overlay/interp_cop2.h"
 
 #include "devices/gte_hooks.h"
 #include "devices/gte_internal.h"
@@ -134,12 +135,11 @@ void gte_write_ctrl(CPUState* cpu, uint32_t reg, uint32_t value) {
     }
 }
 
-// Precision tracking is not built; with it off these record nothing.
-int32_t g_psx_pgxp_hooks_live = 0;
+// Precision tracking is not built; with it off this records nothing.
 void gte_precision_store_word(uint32_t, uint32_t) {}
 
-__attribute__((weak)) void psx_pgxp_alu(CPUState*, uint32_t, uint32_t, uint32_t, uint32_t) {}
-__attribute__((weak)) void psx_pgxp_muldiv(CPUState*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
-__attribute__((weak)) void psx_pgxp_load(CPUState*, uint32_t, uint32_t, uint32_t) {}
-__attribute__((weak)) void psx_pgxp_store(CPUState*, uint32_t, uint32_t, uint32_t) {}
-__attribute__((weak)) void psx_pgxp_cop2(CPUState*, uint32_t, uint32_t, uint32_t) {}
+void gte_install(void) {
+    static const PsxCop2Hooks row = {gte_execute, gte_read_data,  gte_write_data,
+                                     gte_read_ctrl, gte_write_ctrl, gte_precision_store_word};
+    psx_cop2_hooks_set(&row);
+}

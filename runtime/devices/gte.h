@@ -1,7 +1,8 @@
 // Geometry coprocessor (COP2): register moves with their side effects,
 // command execution on the registers held in CPUState, the projection hook
-// of the render passes, the SWC2 precision hook, and the precision-layer
-// (PGXP) hooks called after every register-writing guest instruction.
+// of the render passes and the SWC2 precision hook. The precision layer's
+// (PGXP) hooks after every register-writing guest instruction are the
+// interpreter's row (overlay/interp_cop2.h).
 #pragma once
 #include <stdint.h>
 
@@ -35,15 +36,8 @@ void gte_write_ctrl(CPUState* cpu, uint32_t reg, uint32_t value);
 // After an SWC2 store of data register reg to address.
 void gte_precision_store_word(uint32_t address, uint32_t reg);
 
-// Precision hooks (no results). g_psx_pgxp_hooks_live is non-zero while the
-// precision layer records; callers may skip the hooks while it is 0.
-extern int32_t g_psx_pgxp_hooks_live;
-void psx_pgxp_alu(CPUState* cpu, uint32_t word, uint32_t result, uint32_t a, uint32_t b);
-void psx_pgxp_muldiv(CPUState* cpu, uint32_t word, uint32_t hi, uint32_t lo, uint32_t rs_value,
-                     uint32_t rt_value);
-void psx_pgxp_load(CPUState* cpu, uint32_t word, uint32_t address, uint32_t value);
-void psx_pgxp_store(CPUState* cpu, uint32_t word, uint32_t address, uint32_t value);
-void psx_pgxp_cop2(CPUState* cpu, uint32_t word, uint32_t value, uint32_t address);
+// Installs the coprocessor's row in the interpreter (overlay/interp_cop2.h).
+void gte_install(void);
 
 #ifdef __cplusplus
 }

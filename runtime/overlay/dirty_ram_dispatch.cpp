@@ -205,7 +205,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
 
     if (!span) {
         // 8. Mod function-entry hook, dispatch table and bitmaps.
-        if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(cpu, target)) return finish(cpu, target, saved);
+        if (g_psx_mod_function_entry_hooks && g_psx_mod_interp->function_entry(cpu, target)) return finish(cpu, target, saved);
         row = table_row(p);
         if (row) row->hits++;
         mark_dispatched(target, p);
@@ -298,7 +298,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             if (!follow || d == stop || dm < 0x10000u || !page_dirty(dm)) return end_run(d, i, false);
             if (overlay_loader_dispatch(cpu, d)) return end_run(cpu->pc, i, true);
             if (t_in_text && interp_enter_compiled(cpu, d)) return end_run(cpu->pc, i, true);
-            if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(cpu, d)) return end_run(cpu->pc, i, false);
+            if (g_psx_mod_function_entry_hooks && g_psx_mod_interp->function_entry(cpu, d)) return end_run(cpu->pc, i, false);
             checked_page = dm >> 12;
             checked_dirty = true;
             if ((i & 4095u) == 0) {

@@ -5,6 +5,7 @@
 #include "overlay/dirty_ram_calls.h"
 #include "overlay/dirty_ram_internal.h"
 #include "overlay/dirty_ram_ld_delay.h"
+#include "overlay/interp_cop2.h"
 #include "overlay/interp_deps.h"
 #include "overlay/lockstep.h"
 #include "overlay/mod_interp_hooks.h"
@@ -16,19 +17,19 @@ namespace {
 
 // Precision hooks, called only while the precision layer records.
 inline void pgxp_alu(CPUState* c, uint32_t w, uint32_t r, uint32_t a, uint32_t b) {
-    if (g_psx_pgxp_hooks_live) psx_pgxp_alu(c, w, r, a, b);
+    if (g_psx_pgxp_hooks_live) g_psx_pgxp->alu(c, w, r, a, b);
 }
 inline void pgxp_muldiv(CPUState* c, uint32_t w, uint32_t hi, uint32_t lo, uint32_t a, uint32_t b) {
-    if (g_psx_pgxp_hooks_live) psx_pgxp_muldiv(c, w, hi, lo, a, b);
+    if (g_psx_pgxp_hooks_live) g_psx_pgxp->muldiv(c, w, hi, lo, a, b);
 }
 inline void pgxp_load(CPUState* c, uint32_t w, uint32_t address, uint32_t v) {
-    if (g_psx_pgxp_hooks_live) psx_pgxp_load(c, w, address, v);
+    if (g_psx_pgxp_hooks_live) g_psx_pgxp->load(c, w, address, v);
 }
 inline void pgxp_store(CPUState* c, uint32_t w, uint32_t address, uint32_t v) {
-    if (g_psx_pgxp_hooks_live) psx_pgxp_store(c, w, address, v);
+    if (g_psx_pgxp_hooks_live) g_psx_pgxp->store(c, w, address, v);
 }
 inline void pgxp_cop2(CPUState* c, uint32_t w, uint32_t v, uint32_t address) {
-    if (g_psx_pgxp_hooks_live) psx_pgxp_cop2(c, w, v, address);
+    if (g_psx_pgxp_hooks_live) g_psx_pgxp->cop2(c, w, v, address);
 }
 
 // Set while exec_one_fetched runs as a branch delay slot, so that an
@@ -84,7 +85,7 @@ bool run_delay_slot(CPUState* cpu, uint32_t pc) {
 
 // Branch that would be taken is not taken at a keep site with a margin.
 inline int32_t ws_keep(uint32_t pc, int32_t taken) {
-    if (taken && psx_ws_is_cull_branch_keep_site(pc) && psx_ws_x_margin() > 0) return 0;
+    if (taken && g_psx_ws->is_cull_branch_keep_site(pc) && g_psx_ws->x_margin() > 0) return 0;
     return taken;
 }
 
@@ -122,7 +123,7 @@ const BdCacheRow& backdrop_classify(uint32_t pc, uint32_t word) {
     uint32_t start;
     const uint32_t n = read_window(phys, 0x204u, 258u, &start);
     int16_t param = 0;
-    const int32_t kind = psx_ws_backdrop_kind_at(s_window, n, start, phys, &param);
+    const int32_t kind = g_psx_ws->backdrop_kind_at(s_window, n, start, phys, &param);
     row = BdCacheRow{pc, g_dirty_ram_code_gen, word, (int8_t)kind, param};
     return row;
 }
@@ -134,8 +135,8 @@ bool bltz_auto_cull(uint32_t pc, uint32_t word) {
     uint32_t start;
     const uint32_t n = read_window(phys, 0x200u, 257u, &start);
     uint8_t result = 0;
-    if (psx_ws_func_has_screen_cull(s_window, n))
-        result = psx_ws_cull_bltz_at(s_window, n, phys >= 0x200u ? 128u : (phys - start) >> 2) ? 1 : 0;
+    if (g_psx_ws->func_has_screen_cull(s_window, n))
+        result = g_psx_ws->cull_bltz_at(s_window, n, phys >= 0x200u ? 128u : (phys - start) >> 2) ? 1 : 0;
     row = BltzCacheRow{pc, g_dirty_ram_code_gen, word, result};
     return result;
 }
@@ -157,14 +158,14 @@ bool backdrop_hook(CPUState* cpu, uint32_t pc, uint32_t word) {
         dest = mips_rd(word);
     }
     g_ws_bd_from_interp = 1;
-    const uint32_t output = psx_ws_backdrop_value(input, row.kind == 2, row.param);
+    const uint32_t output = g_psx_ws->backdrop_value(input, row.kind == 2, row.param);
     r[dest] = output;
     r[0] = 0;
     const int32_t r23_low = (int16_t)(uint16_t)(r[23] & 0xFFFFu);
     const uint32_t scratch_hi = cpu->read_word(0x1F800174u) >> 16;
     const uint32_t byte_addr = r[16] + 3u;
     const uint32_t byte = (cpu->read_word(byte_addr & ~3u) >> (8u * (byte_addr & 3u))) & 0xFFu;
-    psx_ws_backdrop_ring_note(pc, row.kind, row.param, input, output, r23_low, scratch_hi, byte, r[20], r[16]);
+    g_psx_ws->backdrop_ring_note(pc, row.kind, row.param, input, output, r23_low, scratch_hi, byte, r[20], r[16]);
     const uint32_t n = r[23] & 0xFFFFu;
     if (n >= 1 && n <= 256) {
         g_ws_backdrop_lo = r[20];
@@ -245,15 +246,15 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
 
     // 2. Mod hooks before decoding.
     const uint32_t fetched = word;
-    if (g_psx_mod_instruction_hooks) psx_mod_instruction(cpu, pc, word);
-    if (g_psx_mod_immediate_live) word = psx_mod_immediate_patch(pc, word);
+    if (g_psx_mod_instruction_hooks) g_psx_mod_interp->instruction(cpu, pc, word);
+    if (g_psx_mod_immediate_live) word = g_psx_mod_interp->immediate_patch(pc, word);
 
     const uint32_t op = mips_op(word);
     const uint32_t rs = mips_rs(word), rt = mips_rt(word), rd = mips_rd(word);
 
     // 3. Draw-distance clamp (the delayed-load decision is made by the loads).
     if (g_psx_draw_distance_clamp_live) {
-        const PsxDrawDistanceClamp* site = psx_draw_distance_clamp_find(pc & 0x1FFFFFFFu, word);
+        const PsxDrawDistanceClamp* site = g_psx_mod_interp->draw_distance_clamp_find(pc & 0x1FFFFFFFu, word);
         if (site && psx_game_address_in_text(pc) && site->reg < 32) {
             if ((int32_t)r[site->reg] > site->limit) r[site->reg] = (uint32_t)site->limit;
             r[0] = 0;
@@ -275,7 +276,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     case MIPS_OP_SPECIAL: {
         const uint32_t fn = mips_funct(word);
         // 8. Backdrop hook for ADDU / OR.
-        if (ws && (fn == MIPS_FN_ADDU || fn == MIPS_FN_OR) && psx_ws_backdrop_preload() && backdrop_hook(cpu, pc, word))
+        if (ws && (fn == MIPS_FN_ADDU || fn == MIPS_FN_OR) && g_psx_ws->backdrop_preload() && backdrop_hook(cpu, pc, word))
             return 0;
         uint32_t v;
         switch (fn) {
@@ -353,16 +354,16 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             break;
         case MIPS_FN_ADD: case MIPS_FN_ADDU: v = vs + vt; r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
         case MIPS_FN_SUB: case MIPS_FN_SUBU:
-            if (ws && rs == 0 && psx_ws_is_cull_negsub_site(pc)) v = (uint32_t)-psx_ws_x_margin() - vt;
+            if (ws && rs == 0 && g_psx_ws->is_cull_negsub_site(pc)) v = (uint32_t)-g_psx_ws->x_margin() - vt;
             else v = vs - vt;
             r[rd] = v;
             pgxp_alu(cpu, word, v, vs, vt);
             break;
         case MIPS_FN_AND: {
             uint32_t vr;
-            if (ws && g_psx_ws_sxy_cull_n > 0 && (vr = psx_ws_sxy_cull_vertex_reg(pc, word, ws_ram_reader)) != 0 && vr < 32) {
+            if (ws && g_psx_ws_sxy_cull_n > 0 && (vr = g_psx_ws->sxy_cull_vertex_reg(pc, word, ws_ram_reader)) != 0 && vr < 32) {
                 const uint32_t other = (rs == vr) ? vt : vs;
-                v = psx_ws_cull_sxy_and(other, r[vr]);
+                v = g_psx_ws->cull_sxy_and(other, r[vr]);
             } else {
                 v = vs & vt;
             }
@@ -375,17 +376,17 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         case MIPS_FN_NOR: v = ~(vs | vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
         case MIPS_FN_SLT: {
             uint32_t res = (int32_t)vs < (int32_t)vt;
-            if (ws && !psx_ws_cull_scale_site(pc, word, vs, vt, &res) && !psx_ws_aspect_cone_site(cpu, pc, word, res, &res))
-                psx_ws_cull_keep_site(pc, word, res, &res);
+            if (ws && !g_psx_ws->cull_scale_site(pc, word, vs, vt, &res) && !g_psx_ws->aspect_cone_site(cpu, pc, word, res, &res))
+                g_psx_ws->cull_keep_site(pc, word, res, &res);
             r[rd] = res;
             pgxp_alu(cpu, word, res, 0, 0);
             break;
         }
         case MIPS_FN_SLTU: {
             uint32_t res = vs < vt;
-            if (ws && !psx_ws_cull_packed_x_site(pc, word, vs, vt, &res) && !psx_ws_cull_scale_site(pc, word, vs, vt, &res) &&
-                !psx_ws_cull_keep_site(pc, word, res, &res) && psx_ws_is_cull_screen_x_site(pc))
-                res = psx_ws_cull_sltu_band(vs, vt);
+            if (ws && !g_psx_ws->cull_packed_x_site(pc, word, vs, vt, &res) && !g_psx_ws->cull_scale_site(pc, word, vs, vt, &res) &&
+                !g_psx_ws->cull_keep_site(pc, word, res, &res) && g_psx_ws->is_cull_screen_x_site(pc))
+                res = g_psx_ws->cull_sltu_band(vs, vt);
             r[rd] = res;
             pgxp_alu(cpu, word, res, 0, 0);
             break;
@@ -400,13 +401,13 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         int32_t taken;
         switch (rt) {
         case MIPS_RI_BLTZ:
-            if (ws && psx_ws_is_cull_bltz_site(pc)) taken = psx_ws_cull_bltz(vs);
-            else if (ws && psx_ws_is_cull_screen_x_site(pc)) taken = psx_ws_cull_bltz_hi(vs);
-            else if (ws && psx_ws_auto_cull_on() && bltz_auto_cull(pc, word)) taken = psx_ws_cull_bltz(vs);
+            if (ws && g_psx_ws->is_cull_bltz_site(pc)) taken = g_psx_ws->cull_bltz(vs);
+            else if (ws && g_psx_ws->is_cull_screen_x_site(pc)) taken = g_psx_ws->cull_bltz_hi(vs);
+            else if (ws && g_psx_ws->auto_cull_on() && bltz_auto_cull(pc, word)) taken = g_psx_ws->cull_bltz(vs);
             else taken = (int32_t)vs < 0;
             break;
         case MIPS_RI_BGEZ:
-            taken = ws && psx_ws_is_cull_bgez_site(pc) ? psx_ws_cull_bgez(vs) : (int32_t)vs >= 0;
+            taken = ws && g_psx_ws->is_cull_bgez_site(pc) ? g_psx_ws->cull_bgez(vs) : (int32_t)vs >= 0;
             break;
         case MIPS_RI_BLTZAL: taken = (int32_t)vs < 0; break;
         case MIPS_RI_BGEZAL: taken = (int32_t)vs >= 0; break;
@@ -416,8 +417,8 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         }
         if (ws) {
             taken = ws_keep(pc, taken);
-            taken = psx_ws_masked_reject_site(pc, word, vs, taken);
-            taken = psx_ws_nclip_branch(pc, word, vs, taken);
+            taken = g_psx_ws->masked_reject_site(pc, word, vs, taken);
+            taken = g_psx_ws->nclip_branch(pc, word, vs, taken);
         }
         if (rt == MIPS_RI_BLTZAL || rt == MIPS_RI_BGEZAL) r[31] = pc + 8;
         if (run_delay_slot(cpu, pc + 4)) return 1;
@@ -445,8 +446,8 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         }
         if (ws) {
             taken = ws_keep(pc, taken);
-            if (op == MIPS_OP_BNE) taken = psx_ws_masked_reject_site(pc, word, vs, taken);
-            else if (op != MIPS_OP_BEQ) taken = psx_ws_nclip_branch(pc, word, vs, taken);
+            if (op == MIPS_OP_BNE) taken = g_psx_ws->masked_reject_site(pc, word, vs, taken);
+            else if (op != MIPS_OP_BEQ) taken = g_psx_ws->nclip_branch(pc, word, vs, taken);
         }
         if (run_delay_slot(cpu, pc + 4)) return 1;
         cpu->pc = taken ? mips_branch_target(pc, word) : pc + 8;
@@ -454,16 +455,16 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     }
 
     case MIPS_OP_ADDI: case MIPS_OP_ADDIU: {
-        if (ws && psx_ws_backdrop_preload() && backdrop_hook(cpu, pc, word)) return 0;
+        if (ws && g_psx_ws->backdrop_preload() && backdrop_hook(cpu, pc, word)) return 0;
         const uint32_t imm = mips_simm(word);
         uint32_t v;
-        if (!ws || !psx_ws_angle_site(pc, word, &v)) {
-            if (ws && op == MIPS_OP_ADDIU && rs == 0 && rt != 0 && psx_ws_is_signed_x_bound_site(pc, word)) {
-                v = psx_ws_screen_x_bound(imm);
+        if (!ws || !g_psx_ws->angle_site(pc, word, &v)) {
+            if (ws && op == MIPS_OP_ADDIU && rs == 0 && rt != 0 && g_psx_ws->is_signed_x_bound_site(pc, word)) {
+                v = g_psx_ws->screen_x_bound(imm);
             } else {
                 v = vs + imm;
-                if (ws && psx_ws_is_cull_bias_lower_site(pc)) v -= (uint32_t)psx_ws_activation_margin();
-                else if (ws && psx_ws_is_cull_bias_site(pc)) v += (uint32_t)psx_ws_activation_margin();
+                if (ws && g_psx_ws->is_cull_bias_lower_site(pc)) v -= (uint32_t)g_psx_ws->activation_margin();
+                else if (ws && g_psx_ws->is_cull_bias_site(pc)) v += (uint32_t)g_psx_ws->activation_margin();
             }
         }
         r[rt] = v;
@@ -475,13 +476,13 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     case MIPS_OP_SLTI: {
         const uint32_t imm = mips_simm(word), uimm = mips_uimm(word);
         uint32_t res = (int32_t)vs < (int32_t)imm;
-        if (ws && !psx_ws_aspect_cone_site(cpu, pc, word, res, &res) && !psx_ws_cull_keep_site(pc, word, res, &res)) {
-            if (psx_ws_is_cull_depth_site(pc)) res = (int32_t)vs < (int32_t)psx_ws_depth_bound(imm);
-            else if (uimm == 0 && psx_ws_is_cull_screen_x_site(pc)) res = psx_ws_cull_bltz_hi(vs) ? 1u : 0u;
-            else if (psx_ws_is_cull_slti_lower_site(pc)) res = psx_ws_cull_slti_lower(vs, uimm);
-            else if (psx_ws_is_cull_slti_site(pc) ||
-                     (psx_ws_auto_cull_on() && psx_ws_is_cull_w_imm(uimm) && ws_cull_site(pc)))
-                res = psx_ws_cull_slti(vs, uimm);
+        if (ws && !g_psx_ws->aspect_cone_site(cpu, pc, word, res, &res) && !g_psx_ws->cull_keep_site(pc, word, res, &res)) {
+            if (g_psx_ws->is_cull_depth_site(pc)) res = (int32_t)vs < (int32_t)g_psx_ws->depth_bound(imm);
+            else if (uimm == 0 && g_psx_ws->is_cull_screen_x_site(pc)) res = g_psx_ws->cull_bltz_hi(vs) ? 1u : 0u;
+            else if (g_psx_ws->is_cull_slti_lower_site(pc)) res = g_psx_ws->cull_slti_lower(vs, uimm);
+            else if (g_psx_ws->is_cull_slti_site(pc) ||
+                     (g_psx_ws->auto_cull_on() && g_psx_ws->is_cull_w_imm(uimm) && g_psx_ws->cull_site(pc)))
+                res = g_psx_ws->cull_slti(vs, uimm);
         }
         r[rt] = res;
         pgxp_alu(cpu, word, res, 0, 0);
@@ -492,13 +493,13 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     case MIPS_OP_SLTIU: {
         const uint32_t imm = mips_simm(word), uimm = mips_uimm(word);
         uint32_t res = vs < imm;
-        if (ws && !psx_ws_cull_keep_site(pc, word, res, &res)) {
-            if (psx_ws_is_cull_depth_site(pc)) res = vs < psx_ws_depth_bound(imm);
-            else if (psx_ws_is_cull_vxrange_site(pc)) res = psx_ws_cull_vxrange(vs, uimm);
-            else if (psx_ws_is_cull_range_site(pc)) res = vs < imm + 2u * (uint32_t)psx_ws_activation_margin();
-            else if (psx_ws_is_cull_screen_x_site(pc) ||
-                     (psx_ws_auto_cull_on() && psx_ws_is_cull_w_imm(uimm) && ws_cull_site(pc)))
-                res = psx_ws_cull_sltiu(vs, uimm);
+        if (ws && !g_psx_ws->cull_keep_site(pc, word, res, &res)) {
+            if (g_psx_ws->is_cull_depth_site(pc)) res = vs < g_psx_ws->depth_bound(imm);
+            else if (g_psx_ws->is_cull_vxrange_site(pc)) res = g_psx_ws->cull_vxrange(vs, uimm);
+            else if (g_psx_ws->is_cull_range_site(pc)) res = vs < imm + 2u * (uint32_t)g_psx_ws->activation_margin();
+            else if (g_psx_ws->is_cull_screen_x_site(pc) ||
+                     (g_psx_ws->auto_cull_on() && g_psx_ws->is_cull_w_imm(uimm) && g_psx_ws->cull_site(pc)))
+                res = g_psx_ws->cull_sltiu(vs, uimm);
         }
         r[rt] = res;
         pgxp_alu(cpu, word, res, 0, 0);
@@ -511,7 +512,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     case MIPS_OP_ORI: {
         const uint32_t uimm = mips_uimm(word);
         uint32_t v;
-        if (ws && rs == 0 && rt != 0 && psx_ws_is_signed_x_bound_site(pc, word)) v = psx_ws_screen_x_bound(uimm);
+        if (ws && rs == 0 && rt != 0 && g_psx_ws->is_signed_x_bound_site(pc, word)) v = g_psx_ws->screen_x_bound(uimm);
         else v = vs | uimm;
         r[rt] = v;
         pgxp_alu(cpu, word, v, vs, uimm);
@@ -521,8 +522,8 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     case MIPS_OP_LUI: {
         const uint32_t uimm = mips_uimm(word);
         uint32_t v;
-        if (ws && psx_ws_is_signed_x_bound_site(pc, word)) v = psx_ws_player_x_bound(uimm << 16);
-        else if (ws && psx_ws_is_cull_screen_x_site(pc)) v = psx_ws_cull_lui_hi(uimm);
+        if (ws && g_psx_ws->is_signed_x_bound_site(pc, word)) v = g_psx_ws->player_x_bound(uimm << 16);
+        else if (ws && g_psx_ws->is_cull_screen_x_site(pc)) v = g_psx_ws->cull_lui_hi(uimm);
         else v = uimm << 16;
         r[rt] = v;
         pgxp_alu(cpu, word, v, 0, 0);
@@ -558,13 +559,13 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
 
     case MIPS_OP_COP2: {
         if (rs >= 0x10) {
-            gte_execute(cpu, mips_cop2_cmd(word));
+            g_psx_cop2->execute(cpu, mips_cop2_cmd(word));
             return 0;
         }
         switch (rs) {
         case MIPS_COP_MF: case MIPS_COP_CF: {
             psx_gte_read(cpu, rt);
-            const uint32_t v = rs == MIPS_COP_MF ? gte_read_data(cpu, rd) : gte_read_ctrl(cpu, rd);
+            const uint32_t v = rs == MIPS_COP_MF ? g_psx_cop2->read_data(cpu, rd) : g_psx_cop2->read_ctrl(cpu, rd);
             r[rt] = v;
             pgxp_cop2(cpu, word, v, 0);
             r[0] = 0;
@@ -572,8 +573,8 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         }
         case MIPS_COP_MT: case MIPS_COP_CT:
             psx_gte_stall(cpu);
-            if (rs == MIPS_COP_MT) gte_write_data(cpu, rd, vt);
-            else gte_write_ctrl(cpu, rd, vt);
+            if (rs == MIPS_COP_MT) g_psx_cop2->write_data(cpu, rd, vt);
+            else g_psx_cop2->write_ctrl(cpu, rd, vt);
             pgxp_cop2(cpu, word, vt, 0);
             return 0;
         default:
@@ -589,7 +590,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         const bool delayed_load = rt != 0 && in_delayed_load_area(pc);
         const uint32_t ld_old = r[rt];
         uint32_t address = vs + mips_simm(word);
-        if (g_psx_mod_instruction_hooks) address = psx_mod_memory_address(cpu, pc, fetched, address);
+        if (g_psx_mod_instruction_hooks) address = g_psx_mod_interp->memory_address(cpu, pc, fetched, address);
         const uint32_t mask = 1u << rs;
         uint32_t v;
         switch (op) {
@@ -599,16 +600,16 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             if (address & 1u) return address_error(cpu, pc, address, 4);
             v = psx_cyc_load_half(cpu, address, rt, mask);
             if (op == MIPS_OP_LH) v = (uint32_t)(int32_t)(int16_t)(uint16_t)v;
-            if (ws && psx_ws_is_cull_clip_edge_x_load_site(pc)) v = psx_ws_clip_edge_x(v, psx_ws_clip_edge_width());
+            if (ws && g_psx_ws->is_cull_clip_edge_x_load_site(pc)) v = g_psx_ws->clip_edge_x(v, g_psx_ws->clip_edge_width());
             break;
         case MIPS_OP_LW:
             if (address & 3u) return address_error(cpu, pc, address, 4);
             v = psx_cyc_load_word(cpu, address, rt, mask);
             if (!ws) break;
-            if (psx_ws_is_local_viewport_width_site(pc)) v = psx_ws_local_viewport_width(v);
-            else if (psx_ws_is_cull_plane_nx_site(pc)) v = psx_ws_plane_nx(v);
-            else if (psx_ws_is_cull_xclip_load_site(pc)) v = psx_ws_xclip_bound(v);
-            else if (psx_ws_is_cull_clip_edge_x_load_site(pc)) v = psx_ws_clip_edge_x(v, psx_ws_clip_edge_width());
+            if (g_psx_ws->is_local_viewport_width_site(pc)) v = g_psx_ws->local_viewport_width(v);
+            else if (g_psx_ws->is_cull_plane_nx_site(pc)) v = g_psx_ws->plane_nx(v);
+            else if (g_psx_ws->is_cull_xclip_load_site(pc)) v = g_psx_ws->xclip_bound(v);
+            else if (g_psx_ws->is_cull_clip_edge_x_load_site(pc)) v = g_psx_ws->clip_edge_x(v, g_psx_ws->clip_edge_width());
             break;
         case MIPS_OP_LWL: {
             const uint32_t w = psx_cyc_load_word(cpu, address & ~3u, rt, mask);
@@ -641,7 +642,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
 
     case MIPS_OP_SB: case MIPS_OP_SH: case MIPS_OP_SWL: case MIPS_OP_SW: case MIPS_OP_SWR: {
         uint32_t address = vs + mips_simm(word);
-        if (g_psx_mod_instruction_hooks) address = psx_mod_memory_address(cpu, pc, fetched, address);
+        if (g_psx_mod_instruction_hooks) address = g_psx_mod_interp->memory_address(cpu, pc, fetched, address);
         switch (op) {
         case MIPS_OP_SB:
             g_debug_last_store_pc = pc;
@@ -651,7 +652,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         case MIPS_OP_SH: {
             if (address & 1u) return address_error(cpu, pc, address, 5);
             uint16_t h = (uint16_t)vt;
-            if (ws && psx_ws_is_backdrop_site(pc)) h = (uint16_t)psx_ws_backdrop_x((int16_t)h);
+            if (ws && g_psx_ws->is_backdrop_site(pc)) h = (uint16_t)g_psx_ws->backdrop_x((int16_t)h);
             g_debug_last_store_pc = pc;
             cpu->write_half(address, h);
             pgxp_store(cpu, word, address, h);
@@ -687,22 +688,22 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
 
     case MIPS_OP_LWC2: {
         uint32_t address = vs + mips_simm(word);
-        if (g_psx_mod_instruction_hooks) address = psx_mod_memory_address(cpu, pc, fetched, address);
+        if (g_psx_mod_instruction_hooks) address = g_psx_mod_interp->memory_address(cpu, pc, fetched, address);
         psx_gte_stall(cpu);
         const uint32_t v = psx_cyc_lwc2_read(cpu, address);
-        gte_write_data(cpu, rt, v);
+        g_psx_cop2->write_data(cpu, rt, v);
         pgxp_cop2(cpu, word, v, address);
         return 0;
     }
 
     case MIPS_OP_SWC2: {
         uint32_t address = vs + mips_simm(word);
-        if (g_psx_mod_instruction_hooks) address = psx_mod_memory_address(cpu, pc, fetched, address);
+        if (g_psx_mod_instruction_hooks) address = g_psx_mod_interp->memory_address(cpu, pc, fetched, address);
         psx_gte_stall(cpu);
-        const uint32_t v = gte_read_data(cpu, rt);
+        const uint32_t v = g_psx_cop2->read_data(cpu, rt);
         g_debug_last_store_pc = pc;
         cpu->write_word(address, v);
-        gte_precision_store_word(address, rt);
+        g_psx_cop2->precision_store_word(address, rt);
         pgxp_cop2(cpu, word, v, address);
         return 0;
     }

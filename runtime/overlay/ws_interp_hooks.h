@@ -1,7 +1,8 @@
 // Widescreen hooks consulted by the interpreter at guest instruction sites
-// (site predicates, evaluators, site evaluators and classifiers). The
-// widescreen engine answers them; ws_interp_hooks.cpp holds the answers of a
-// build without a widescreen configuration (no site anywhere, margins 0).
+// (site predicates, evaluators, site evaluators and classifiers), as a row
+// the widescreen engine installs. The neutral row is a build without a
+// widescreen configuration: no site anywhere, both margins 0, and every
+// evaluator gives the game's own result.
 #pragma once
 #include <stdint.h>
 
@@ -16,73 +17,80 @@ extern "C" {
 // game's own result, so the interpreter does not consult them.
 extern int32_t g_psx_ws_interp_live;
 
-// Site predicates: non-zero when pc (and word) is a configured site.
-int32_t psx_ws_is_cull_negsub_site(uint32_t pc);
-int32_t psx_ws_is_cull_screen_x_site(uint32_t pc);
-int32_t psx_ws_is_cull_branch_keep_site(uint32_t pc);
-int32_t psx_ws_is_cull_bltz_site(uint32_t pc);
-int32_t psx_ws_is_cull_bgez_site(uint32_t pc);
-int32_t psx_ws_is_cull_bias_site(uint32_t pc);
-int32_t psx_ws_is_cull_bias_lower_site(uint32_t pc);
-int32_t psx_ws_is_signed_x_bound_site(uint32_t pc, uint32_t word);
-int32_t psx_ws_is_cull_depth_site(uint32_t pc);
-int32_t psx_ws_is_cull_slti_site(uint32_t pc);
-int32_t psx_ws_is_cull_slti_lower_site(uint32_t pc);
-int32_t psx_ws_is_cull_vxrange_site(uint32_t pc);
-int32_t psx_ws_is_cull_range_site(uint32_t pc);
-int32_t psx_ws_is_local_viewport_width_site(uint32_t pc);
-int32_t psx_ws_is_cull_plane_nx_site(uint32_t pc);
-int32_t psx_ws_is_cull_xclip_load_site(uint32_t pc);
-int32_t psx_ws_is_cull_clip_edge_x_load_site(uint32_t pc);
-int32_t psx_ws_is_backdrop_site(uint32_t pc);
-int32_t psx_ws_is_cull_w_imm(uint32_t imm);
-int32_t psx_ws_auto_cull_on(void);
-int32_t psx_ws_backdrop_preload(void);
-
-// Evaluators: the replacement value.
-int32_t psx_ws_x_margin(void);
-int32_t psx_ws_activation_margin(void);
-uint32_t psx_ws_cull_sxy_and(uint32_t a, uint32_t b);
-uint32_t psx_ws_cull_sltu_band(uint32_t x, uint32_t bound);
-int32_t psx_ws_cull_bltz(uint32_t x);
-int32_t psx_ws_cull_bltz_hi(uint32_t x);
-int32_t psx_ws_cull_bgez(uint32_t x);
-uint32_t psx_ws_screen_x_bound(uint32_t imm);
-uint32_t psx_ws_depth_bound(uint32_t imm);
-uint32_t psx_ws_cull_slti(uint32_t x, uint32_t imm);
-uint32_t psx_ws_cull_slti_lower(uint32_t x, uint32_t imm);
-uint32_t psx_ws_cull_sltiu(uint32_t x, uint32_t imm);
-uint32_t psx_ws_cull_vxrange(uint32_t x, uint32_t imm);
-uint32_t psx_ws_player_x_bound(uint32_t value);
-uint32_t psx_ws_cull_lui_hi(uint32_t imm);
-uint32_t psx_ws_local_viewport_width(uint32_t value);
-uint32_t psx_ws_plane_nx(uint32_t value);
-uint32_t psx_ws_xclip_bound(uint32_t value);
-uint32_t psx_ws_clip_edge_x(uint32_t value, uint32_t width);
-uint32_t psx_ws_clip_edge_width(void);
-int16_t psx_ws_backdrop_x(int16_t x);
-uint32_t psx_ws_backdrop_value(uint32_t value, int32_t wide, int32_t parameter);
-int32_t psx_ws_nclip_branch(uint32_t pc, uint32_t word, uint32_t value, int32_t taken);
-int32_t psx_ws_masked_reject_site(uint32_t pc, uint32_t word, uint32_t value, int32_t taken);
-
-// Site evaluators: non-zero when they set *out.
-int32_t psx_ws_cull_scale_site(uint32_t pc, uint32_t word, uint32_t a, uint32_t b, uint32_t* out);
-int32_t psx_ws_aspect_cone_site(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t result, uint32_t* out);
-int32_t psx_ws_cull_keep_site(uint32_t pc, uint32_t word, uint32_t result, uint32_t* out);
-int32_t psx_ws_cull_packed_x_site(uint32_t pc, uint32_t word, uint32_t a, uint32_t b, uint32_t* out);
-int32_t psx_ws_angle_site(uint32_t pc, uint32_t word, uint32_t* out);
-
-// Classifiers.
 typedef uint32_t (*psx_ws_word_reader)(uint32_t address);
-int32_t ws_cull_site(uint32_t pc);
-int32_t psx_ws_func_has_screen_cull(const uint32_t* words, uint32_t count);
-int32_t psx_ws_cull_bltz_at(const uint32_t* words, uint32_t count, uint32_t index);
-uint32_t psx_ws_sxy_cull_vertex_reg(uint32_t pc, uint32_t word, psx_ws_word_reader reader);
-// kind 0 none, 1, 2; words[0] is the guest word at window_start.
-int32_t psx_ws_backdrop_kind_at(const uint32_t* words, uint32_t count, uint32_t window_start,
-                                uint32_t physical_pc, int16_t* parameter);
-void psx_ws_backdrop_ring_note(uint32_t pc, int32_t kind, int32_t parameter, uint32_t input, uint32_t output,
-                               int32_t r23_low, uint32_t scratch_hi, uint32_t byte, uint32_t r20, uint32_t r16);
+
+// A complete row: every entry set.
+typedef struct PsxWsInterpHooks {
+    /* Site predicates: non-zero when pc (and word) is a configured site. */
+    int32_t (*is_cull_negsub_site)(uint32_t pc);
+    int32_t (*is_cull_screen_x_site)(uint32_t pc);
+    int32_t (*is_cull_branch_keep_site)(uint32_t pc);
+    int32_t (*is_cull_bltz_site)(uint32_t pc);
+    int32_t (*is_cull_bgez_site)(uint32_t pc);
+    int32_t (*is_cull_bias_site)(uint32_t pc);
+    int32_t (*is_cull_bias_lower_site)(uint32_t pc);
+    int32_t (*is_signed_x_bound_site)(uint32_t pc, uint32_t word);
+    int32_t (*is_cull_depth_site)(uint32_t pc);
+    int32_t (*is_cull_slti_site)(uint32_t pc);
+    int32_t (*is_cull_slti_lower_site)(uint32_t pc);
+    int32_t (*is_cull_vxrange_site)(uint32_t pc);
+    int32_t (*is_cull_range_site)(uint32_t pc);
+    int32_t (*is_local_viewport_width_site)(uint32_t pc);
+    int32_t (*is_cull_plane_nx_site)(uint32_t pc);
+    int32_t (*is_cull_xclip_load_site)(uint32_t pc);
+    int32_t (*is_cull_clip_edge_x_load_site)(uint32_t pc);
+    int32_t (*is_backdrop_site)(uint32_t pc);
+    int32_t (*is_cull_w_imm)(uint32_t imm);
+    int32_t (*auto_cull_on)(void);
+    int32_t (*backdrop_preload)(void);
+    /* Evaluators: the replacement value. */
+    int32_t (*x_margin)(void);
+    int32_t (*activation_margin)(void);
+    uint32_t (*cull_sxy_and)(uint32_t a, uint32_t b);
+    uint32_t (*cull_sltu_band)(uint32_t x, uint32_t bound);
+    int32_t (*cull_bltz)(uint32_t x);
+    int32_t (*cull_bltz_hi)(uint32_t x);
+    int32_t (*cull_bgez)(uint32_t x);
+    uint32_t (*screen_x_bound)(uint32_t imm);
+    uint32_t (*depth_bound)(uint32_t imm);
+    uint32_t (*cull_slti)(uint32_t x, uint32_t imm);
+    uint32_t (*cull_slti_lower)(uint32_t x, uint32_t imm);
+    uint32_t (*cull_sltiu)(uint32_t x, uint32_t imm);
+    uint32_t (*cull_vxrange)(uint32_t x, uint32_t imm);
+    uint32_t (*player_x_bound)(uint32_t value);
+    uint32_t (*cull_lui_hi)(uint32_t imm);
+    uint32_t (*local_viewport_width)(uint32_t value);
+    uint32_t (*plane_nx)(uint32_t value);
+    uint32_t (*xclip_bound)(uint32_t value);
+    uint32_t (*clip_edge_x)(uint32_t value, uint32_t width);
+    uint32_t (*clip_edge_width)(void);
+    int16_t (*backdrop_x)(int16_t x);
+    uint32_t (*backdrop_value)(uint32_t value, int32_t wide, int32_t parameter);
+    int32_t (*nclip_branch)(uint32_t pc, uint32_t word, uint32_t value, int32_t taken);
+    int32_t (*masked_reject_site)(uint32_t pc, uint32_t word, uint32_t value, int32_t taken);
+    /* Site evaluators: non-zero when they set *out. */
+    int32_t (*cull_scale_site)(uint32_t pc, uint32_t word, uint32_t a, uint32_t b, uint32_t* out);
+    int32_t (*aspect_cone_site)(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t result, uint32_t* out);
+    int32_t (*cull_keep_site)(uint32_t pc, uint32_t word, uint32_t result, uint32_t* out);
+    int32_t (*cull_packed_x_site)(uint32_t pc, uint32_t word, uint32_t a, uint32_t b, uint32_t* out);
+    int32_t (*angle_site)(uint32_t pc, uint32_t word, uint32_t* out);
+    /* Classifiers. */
+    int32_t (*cull_site)(uint32_t pc);
+    int32_t (*func_has_screen_cull)(const uint32_t* words, uint32_t count);
+    int32_t (*cull_bltz_at)(const uint32_t* words, uint32_t count, uint32_t index);
+    uint32_t (*sxy_cull_vertex_reg)(uint32_t pc, uint32_t word, psx_ws_word_reader reader);
+    /* kind 0 none, 1, 2; words[0] is the guest word at window_start. */
+    int32_t (*backdrop_kind_at)(const uint32_t* words, uint32_t count, uint32_t window_start, uint32_t physical_pc, int16_t* parameter);
+    void (*backdrop_ring_note)(uint32_t pc, int32_t kind, int32_t parameter, uint32_t input, uint32_t output, int32_t r23_low, uint32_t scratch_hi, uint32_t byte, uint32_t r20, uint32_t r16);
+} PsxWsInterpHooks;
+
+// Never null.
+extern const PsxWsInterpHooks* g_psx_ws;
+// Installs a complete row; null puts the neutral row back.
+void psx_ws_interp_hooks_set(const PsxWsInterpHooks* hooks);
+void psx_ws_interp_hooks_reset(void);
+// The neutral row, to start a partial row from.
+const PsxWsInterpHooks* psx_ws_interp_hooks_neutral(void);
 
 extern int32_t g_psx_ws_sxy_cull_n;
 extern uint32_t g_ws_backdrop_lo;

@@ -1,12 +1,13 @@
-// Hook points of the interpreter: this program stands in for the widescreen
-// engine, the mod runtime and the precision layer with hooks whose answers
-// each test sets, and checks when the interpreter consults them and what it
-// does with their answers.
+// Hook points of the interpreter: the test installs rows standing in for the
+// widescreen engine, the mod runtime and the precision layer with hooks
+// whose answers each test sets, and checks when the interpreter consults
+// them and what it does with their answers.
 #include <string.h>
 
 #include <gtest/gtest.h>
 
 #include "interp_support.h"
+#include "overlay/interp_cop2.h"
 #include "overlay/interp_deps.h"
 #include "overlay/mod_interp_hooks.h"
 #include "overlay/overlay_services.h"
@@ -22,36 +23,63 @@ uint32_t s_backdrop_in = 0;
 uint32_t s_odd_address_pc = 0;
 uint32_t s_patch_pc = 0;
 uint32_t s_load_addr = 0, s_load_value = 0, s_load_calls = 0;
-} // namespace
 
-extern "C" {
-int32_t psx_ws_is_cull_branch_keep_site(uint32_t pc) { return pc == s_keep_pc; }
-int32_t psx_ws_x_margin(void) { return s_margin; }
-int32_t psx_ws_backdrop_preload(void) { return s_backdrop_pc != 0; }
-int32_t psx_ws_backdrop_kind_at(const uint32_t*, uint32_t, uint32_t, uint32_t physical_pc, int16_t* parameter) {
+// The stand-ins, entered in copies of the neutral rows.
+int32_t keep_site(uint32_t pc) { return pc == s_keep_pc; }
+int32_t x_margin(void) { return s_margin; }
+int32_t backdrop_preload(void) { return s_backdrop_pc != 0; }
+int32_t backdrop_kind_at(const uint32_t*, uint32_t, uint32_t, uint32_t physical_pc, int16_t* parameter) {
     *parameter = 3;
     return physical_pc == (s_backdrop_pc & 0x1FFFFFFFu) ? s_backdrop_kind : 0;
 }
-uint32_t psx_ws_backdrop_value(uint32_t value, int32_t wide, int32_t parameter) {
+uint32_t backdrop_value(uint32_t value, int32_t wide, int32_t parameter) {
     s_backdrop_in = value;
     return 0xB0000000u | ((uint32_t)wide << 8) | (uint32_t)parameter;
 }
-void psx_ws_backdrop_ring_note(uint32_t, int32_t, int32_t, uint32_t, uint32_t, int32_t, uint32_t, uint32_t, uint32_t,
-                               uint32_t) {
+void backdrop_ring_note(uint32_t, int32_t, int32_t, uint32_t, uint32_t, int32_t, uint32_t, uint32_t, uint32_t,
+                        uint32_t) {
     s_backdrop_notes++;
 }
-uint32_t psx_mod_memory_address(CPUState*, uint32_t pc, uint32_t, uint32_t address) {
+uint32_t memory_address(CPUState*, uint32_t pc, uint32_t, uint32_t address) {
     return pc == s_odd_address_pc ? address + 1 : address;
 }
-uint32_t psx_mod_immediate_patch(uint32_t pc, uint32_t word) {
+uint32_t immediate_patch(uint32_t pc, uint32_t word) {
     return pc == s_patch_pc ? (word & 0xFFFF0000u) | 99u : word;
 }
-void psx_pgxp_load(CPUState*, uint32_t, uint32_t address, uint32_t value) {
+void precision_load(CPUState*, uint32_t, uint32_t address, uint32_t value) {
     s_load_calls++;
     s_load_addr = address;
     s_load_value = value;
 }
+
+void install_stand_ins() {
+    static PsxWsInterpHooks ws = [] {
+        PsxWsInterpHooks r = *psx_ws_interp_hooks_neutral();
+        r.is_cull_branch_keep_site = keep_site;
+        r.x_margin = x_margin;
+        r.backdrop_preload = backdrop_preload;
+        r.backdrop_kind_at = backdrop_kind_at;
+        r.backdrop_value = backdrop_value;
+        r.backdrop_ring_note = backdrop_ring_note;
+        return r;
+    }();
+    static PsxModInterpHooks mod = [] {
+        PsxModInterpHooks r = *psx_mod_interp_hooks_neutral();
+        r.memory_address = memory_address;
+        r.immediate_patch = immediate_patch;
+        return r;
+    }();
+    static PsxPrecisionHooks precision = [] {
+        PsxPrecisionHooks r = *psx_pgxp_hooks_neutral();
+        r.load = precision_load;
+        return r;
+    }();
+    psx_ws_interp_hooks_set(&ws);
+    psx_mod_interp_hooks_set(&mod);
+    psx_pgxp_hooks_set(&precision);
 }
+
+} // namespace
 
 namespace {
 
@@ -59,6 +87,7 @@ class InterpHooks : public ::testing::Test {
 protected:
     void SetUp() override {
         interp_state_reset();
+        install_stand_ins();
         cpu_reset(cpu);
         s = snippet_load("hooks");
         g_psx_ws_interp_live = 1;
@@ -71,6 +100,9 @@ protected:
         g_psx_mod_immediate_live = 0;
         g_psx_ws_interp_live = 0;
         g_psx_pgxp_hooks_live = 0;
+        psx_ws_interp_hooks_reset();
+        psx_mod_interp_hooks_reset();
+        psx_pgxp_hooks_set(nullptr);
     }
     int32_t run(const char* routine) { return dirty_ram_dispatch(&cpu, s.at(routine), 0); }
     CPUState cpu;
