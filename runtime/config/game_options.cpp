@@ -12,7 +12,6 @@
 #include <fmt/format.h>
 
 #include "platform/psx_files.h"
-#include "psx_memory.h"
 
 namespace {
 
@@ -28,13 +27,16 @@ char g_path[GAME_OPTIONS_MAX_PATH + 1];
 int g_have_file;
 int g_dbg_fopen, g_dbg_matched, g_dbg_rejected, g_dbg_ver_bad;
 
+game_options_read_byte_fn g_read_byte;
+
 constexpr int kFormatVersion = 1;
 
+// 0 while no guest RAM is attached.
 uint32_t current_value(int i)
 {
     uint32_t v = 0;
-    for (uint32_t b = 0; b < g_size[i]; b++)
-        v |= uint32_t(psx_read_byte(g_addr[i] + b)) << (8 * b);
+    for (uint32_t b = 0; b < g_size[i] && g_read_byte; b++)
+        v |= uint32_t(g_read_byte(g_addr[i] + b)) << (8 * b);
     return v;
 }
 
@@ -160,9 +162,12 @@ uint32_t psx_game_option_store(uint32_t addr, uint32_t value)
     return value;
 }
 
+void game_options_set_ram_reader(game_options_read_byte_fn read_byte) { g_read_byte = read_byte; }
+
 void game_options_save_now(void)
 {
-    if (g_count < 1)
+    // Without guest RAM there is nothing to save; the file keeps its values.
+    if (g_count < 1 || !g_read_byte)
         return;
     uint32_t values[GAME_OPTIONS_MAX_FIELDS];
     bool any = false;

@@ -27,6 +27,11 @@ void game_options_configure(const char* path, const uint32_t* addrs, const uint8
    of the first armed field at that physical address, else `value`. */
 uint32_t psx_game_option_store(uint32_t addr, uint32_t value);
 
+/* The guest RAM the fields are read from: start-up hands in the bus's byte
+   reader. Until then the fields read 0 and nothing is saved. */
+typedef uint8_t (*game_options_read_byte_fn)(uint32_t address);
+void game_options_set_ram_reader(game_options_read_byte_fn read_byte);
+
 /* Writes the value file from current guest RAM (exit handler). */
 void game_options_save_now(void);
 

@@ -1,5 +1,5 @@
-// The BIOS backend registry: the backends compiled into the program first,
-// then those registered at run time (modules built from a retail BIOS), at
+// The BIOS backend registry: the backend compiled into the program first
+// (registered by whoever links it), then those registered at run time (modules built from a retail BIOS), at
 // most 8; the active backend with the published copies of its image and
 // kernel tables; and the psx_dispatch / psx_dispatch_call forwarders.
 #include <string.h>
@@ -8,13 +8,11 @@
 
 #include "core/bios_hle.h"
 
-// The bundled backend comes from the generated BIOS dispatch file; a build
-// without generated code has none (the weak reference stays null).
-extern "C" const PsxBiosBackend OpenBIOS_psx_bios_backend __attribute__((weak));
-
 extern "C" {
 
-const PsxBiosBackend* const psx_bios_builtin_registry[] = {&OpenBIOS_psx_bios_backend};
+// The bundled backend comes from the generated BIOS dispatch file; whoever
+// links it registers it (a build without generated code has none).
+const PsxBiosBackend* psx_bios_builtin_registry[] = {nullptr};
 const uint32_t psx_bios_builtin_registry_count =
     sizeof psx_bios_builtin_registry / sizeof psx_bios_builtin_registry[0];
 
@@ -68,6 +66,28 @@ int psx_bios_register(const PsxBiosBackend* backend)
     if (psx_bios_registry_count >= PSX_BIOS_REGISTRY_MAX)
         return 0;
     psx_bios_registry[psx_bios_registry_count++] = backend;
+    return 1;
+}
+
+int psx_bios_register_builtin(const PsxBiosBackend* backend)
+{
+    registry_seed();
+    if (!backend || !backend->image)
+        return 0;
+    uint32_t at = psx_bios_registry_count;
+    for (uint32_t i = 0; i < psx_bios_registry_count; i++)
+        if (psx_bios_registry[i] == backend)
+            at = i;
+    if (at == psx_bios_registry_count) {
+        if (psx_bios_registry_count >= PSX_BIOS_REGISTRY_MAX)
+            return 0;
+        psx_bios_registry_count++;
+    }
+    // the compiled-in backend is always the first registered one
+    for (uint32_t i = at; i > 0; i--)
+        psx_bios_registry[i] = psx_bios_registry[i - 1];
+    psx_bios_registry[0] = backend;
+    psx_bios_builtin_registry[0] = backend;
     return 1;
 }
 

@@ -49,7 +49,7 @@ void exec_settings(uint32_t cmd, uint32_t w) {
         }
         split_trace_note_draw_area();
         gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
-        ws_nw_sync_target();
+        g_gpu_ws->nw_sync_target();
         if (cmd == 0xE3) g_psx_diag->gpu_timeline_note(3, (uint32_t)draw_area_left, (uint32_t)draw_area_top);
         break;
     case 0xE5:
@@ -125,7 +125,7 @@ void exec_triangle(uint32_t cmd) {
         apply_texpage(page);
     }
     if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
-    ws_nw_hud_shift_vertices(xs, 3);
+    g_gpu_ws->nw_hud_shift_vertices(xs, 3);
     add_offset(xs, ys, 3);
     if (draw_area_out_bbox(xs, ys, 3)) return;
     const int semi = (int)((b[0] >> 25) & 1), raw = (int)((b[0] >> 24) & 1);
@@ -167,7 +167,7 @@ void exec_line(uint32_t cmd) {
     parse_vertex(b[shaded ? 3 : 2], &xs[1], &ys[1]);
     const int32_t dx = xs[1] - xs[0], dy = ys[1] - ys[0];
     if ((dx < 0 ? -dx : dx) > 1023 || (dy < 0 ? -dy : dy) > 511) return;
-    ws_nw_hud_shift_vertices(xs, 2);
+    g_gpu_ws->nw_hud_shift_vertices(xs, 2);
     add_offset(xs, ys, 2);
     if (draw_area_out_bbox(xs, ys, 2)) return;
     gr_set_semi_transparency((int)((b[0] >> 25) & 1), semi_transparency);
@@ -184,7 +184,7 @@ void exec_flat_rect() {
     int32_t w = (int32_t)(b[2] & 0xFFFF), h = (int32_t)(b[2] >> 16);
     if (w > 1023) w = 1023;
     if (h > 511) h = 511;
-    x += ws_nw_hud_shift(x, w);
+    x += g_gpu_ws->nw_hud_shift(x, w);
     x += draw_offset_x;
     y += draw_offset_y;
     if (draw_area_out_rect(x, y, w, h)) return;
@@ -218,8 +218,8 @@ void exec_sprite(uint32_t cmd) {
     const int semi = (int)((b[0] >> 25) & 1), raw = (int)((b[0] >> 24) & 1);
     int32_t x, y, h = size;
     parse_vertex(b[1], &x, &y);
-    const int32_t moved_w = ws_sprt_fixed_transform(&x, &y, size, &h);
-    x += ws_nw_hud_shift(x, size);
+    const int32_t moved_w = g_gpu_ws->sprt_fixed_transform(&x, &y, size, &h);
+    x += g_gpu_ws->nw_hud_shift(x, size);
     x += draw_offset_x;
     y += draw_offset_y;
     const int32_t width = moved_w ? moved_w : size;
@@ -270,7 +270,7 @@ void gp0_exec_textured_rect() {
     texcoord(b[2], &u, &v);
     clut_of(b[2], &cx, &cy);
     const int32_t nw = w, nh = h;
-    x += ws_nw_hud_shift(x, w);
+    x += g_gpu_ws->nw_hud_shift(x, w);
     x += draw_offset_x;
     y += draw_offset_y;
     if (draw_area_out_rect(x, y, nw, nh)) return;
@@ -310,15 +310,15 @@ void gp0_dispatch_command(uint32_t cmd) {
 void gp0_execute_command() {
     const uint32_t cmd = gp0_cmd_buf[0] >> 24;
     ++gp0_opcode_count[cmd];
-    gpu_ws_packet_prestep(cmd, gp0_cmd_buf, gp0_cmd_source_addr);
+    g_gpu_ws->packet_prestep(cmd, gp0_cmd_buf, gp0_cmd_source_addr);
     if (cmd >= 0x20 && cmd <= 0x7F) {
         ++gp0_draw_count;
-        if (gpu_ws_dispatch_twice(cmd)) {
-            gpu_ws_set_shared_ui_copy(0);
+        if (g_gpu_ws->dispatch_twice(cmd)) {
+            g_gpu_ws->set_shared_ui_copy(0);
             gp0_dispatch_command(cmd);
-            gpu_ws_set_shared_ui_copy(1);
+            g_gpu_ws->set_shared_ui_copy(1);
             gp0_dispatch_command(cmd);
-            gpu_ws_set_shared_ui_copy(-1);
+            g_gpu_ws->set_shared_ui_copy(-1);
             return;
         }
     } else if (cmd <= 0x01) {

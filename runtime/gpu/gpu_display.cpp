@@ -161,7 +161,7 @@ using namespace gpu;
 extern "C" {
 
 void gpu_reset_state(int clear_vram) {
-    gpu_ws_reset_scene_state();
+    g_gpu_ws->reset_scene_state();
     if (clear_vram) {
         memset(vram, 0, sizeof vram);
         gpu_vram_dirty_mark_all();

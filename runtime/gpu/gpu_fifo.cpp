@@ -254,7 +254,7 @@ void gp0_commit_cpu_to_vram() {
     }
     gp0_state = GP0_IDLE;
     vram_write_remaining = 0;
-    text_xlate_vram_upload(x, y, w, h);
+    g_gpu_text->vram_upload(x, y, w, h);
 }
 
 }  // namespace gpu

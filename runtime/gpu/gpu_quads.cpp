@@ -28,7 +28,7 @@ bool decode(Quad& q, const int vi[4]) {
 
 // HUD shift, offset and draw-area test of the four-vertex box; false when out.
 bool place(Quad& q) {
-    ws_nw_hud_shift_vertices(q.xs, 4);
+    g_gpu_ws->nw_hud_shift_vertices(q.xs, 4);
     for (int k = 0; k < 4; ++k) {
         q.xs[k] += draw_offset_x;
         q.ys[k] += draw_offset_y;

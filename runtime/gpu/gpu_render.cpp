@@ -30,11 +30,11 @@ void hd_note(int kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0, int a4 = 
         return;
     }
     switch (kind) {
-    case GR_HD_NOTE_INVALIDATE: gpu_hd_textures_invalidate(a0, a1, a2, a3); break;
-    case GR_HD_NOTE_UPLOAD_DONE: gpu_hd_textures_track_upload(a0, a1, a2, a3); break;
-    case GR_HD_NOTE_UPLOAD_BEGIN: gpu_hd_textures_begin_upload(a0, a1, a2, a3); break;
-    case GR_HD_NOTE_COPY_BEGIN: gpu_hd_textures_begin_copy(a4, a5, a0, a1, a2, a3); break;
-    case GR_HD_NOTE_COPY_END: gpu_hd_textures_end_copy(); break;
+    case GR_HD_NOTE_INVALIDATE: g_gr_textures->invalidate(a0, a1, a2, a3); break;
+    case GR_HD_NOTE_UPLOAD_DONE: g_gr_textures->track_upload(a0, a1, a2, a3); break;
+    case GR_HD_NOTE_UPLOAD_BEGIN: g_gr_textures->begin_upload(a0, a1, a2, a3); break;
+    case GR_HD_NOTE_COPY_BEGIN: g_gr_textures->begin_copy(a4, a5, a0, a1, a2, a3); break;
+    case GR_HD_NOTE_COPY_END: g_gr_textures->end_copy(); break;
     default: break;
     }
 }
@@ -42,7 +42,7 @@ void hd_note(int kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0, int a4 = 
 // Invalidates the drawn box (inclusive, before the drawing offset) clipped
 // to the draw area.
 void hd_invalidate_box(int x1, int y1, int x2, int y2) {
-    if (!gpu_hd_textures_active()) return;
+    if (!g_gr_textures->active()) return;
     int l = 0, t = 0, r = 0, b = 0;
     g_b->get_draw_area(&l, &t, &r, &b);
     x1 += g_hd_offset_x;
@@ -73,8 +73,8 @@ void vk_sync_cpu_copy() {
 }
 
 bool observing_draws() {
-    return g_effective != GR_BACKEND_OPENGL && gpu_hd_textures_active() &&
-           gpu_hd_textures_dump_enabled();
+    return g_effective != GR_BACKEND_OPENGL && g_gr_textures->active() &&
+           g_gr_textures->dump_enabled();
 }
 
 // One axis of a rectangle's texel box from a to b: the far end is exclusive.
@@ -122,7 +122,7 @@ void observe_rect(int texpage, int clut_x, int clut_y, int u0, int v0, int u1, i
     rect_axis(v0, v1, &b.v_min, &b.v_max);
     fold_axis(&b.u_min, &b.u_max);
     fold_axis(&b.v_min, &b.v_max);
-    gpu_hd_textures_observe_draw(texpage, clut_x, clut_y, &b, g_hd_texture_window, g_hd_semi);
+    g_gr_textures->observe_draw(texpage, clut_x, clut_y, &b, g_hd_texture_window, g_hd_semi);
 }
 
 void observe_triangle(int texpage, int clut_x, int clut_y, int x0, int y0, int u0, int v0, int x1,
@@ -146,7 +146,7 @@ void observe_triangle(int texpage, int clut_x, int clut_y, int x0, int y0, int u
     }
     fold_axis(&b.u_min, &b.u_max);
     fold_axis(&b.v_min, &b.v_max);
-    gpu_hd_textures_observe_draw(texpage, clut_x, clut_y, &b, g_hd_texture_window, g_hd_semi);
+    g_gr_textures->observe_draw(texpage, clut_x, clut_y, &b, g_hd_texture_window, g_hd_semi);
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ void gr_refresh_backend(void) {
 }
 
 void gr_init(uint16_t* vram) {
-    gpu_hd_textures_set_vram(vram);
+    g_gr_textures->set_vram(vram);
     g_b->init(vram);
     g_hd_offset_x = 0;
     g_hd_offset_y = 0;
@@ -241,11 +241,11 @@ int gr_vram_upload_set_open(int open) {
 
 void gr_fill_rect(int x, int y, int w, int h, uint16_t colour) {
     g_b->fill_rect(x, y, w, h, colour);
-    if (gpu_hd_textures_active()) hd_note(GR_HD_NOTE_INVALIDATE, x, y, w, h);
+    if (g_gr_textures->active()) hd_note(GR_HD_NOTE_INVALIDATE, x, y, w, h);
 }
 
 void gr_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
-    if (!gpu_hd_textures_active()) {
+    if (!g_gr_textures->active()) {
         g_b->copy_rect(sx, sy, dx, dy, w, h);
         return;
     }
@@ -256,10 +256,10 @@ void gr_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
         return;
     }
     vk_sync_cpu_copy();
-    gpu_hd_textures_begin_copy(sx, sy, dx, dy, w, h);
+    g_gr_textures->begin_copy(sx, sy, dx, dy, w, h);
     g_b->copy_rect(sx, sy, dx, dy, w, h);
     vk_sync_cpu_copy();
-    gpu_hd_textures_end_copy();
+    g_gr_textures->end_copy();
 }
 
 void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
@@ -336,14 +336,14 @@ int gr_render_display_hires(uint32_t* out, int stride_bytes, int x, int y, int w
 
 void gr_vram_write(int x, int y, uint16_t pixel) {
     g_b->vram_write(x, y, pixel);
-    if (gpu_hd_textures_active()) hd_note(GR_HD_NOTE_INVALIDATE, x, y, 1, 1);
+    if (g_gr_textures->active()) hd_note(GR_HD_NOTE_INVALIDATE, x, y, 1, 1);
 }
 
 uint16_t gr_vram_read(int x, int y) { return g_b->vram_read(x, y); }
 
 void gr_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
     g_b->vram_transfer_in(x, y, w, h, src);
-    if (gpu_hd_textures_active()) hd_note(GR_HD_NOTE_UPLOAD_DONE, x, y, w, h);
+    if (g_gr_textures->active()) hd_note(GR_HD_NOTE_UPLOAD_DONE, x, y, w, h);
 }
 
 void gr_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) {
@@ -352,12 +352,12 @@ void gr_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) {
 
 void gr_vram_upload_begin(int x, int y, int w, int h) {
     if (g_b->vram_upload_open) g_b->vram_upload_open(1);
-    if (gpu_hd_textures_active()) hd_note(GR_HD_NOTE_UPLOAD_BEGIN, x, y, w, h);
+    if (g_gr_textures->active()) hd_note(GR_HD_NOTE_UPLOAD_BEGIN, x, y, w, h);
 }
 
 void gr_vram_upload_commit(int x, int y, int w, int h, const uint16_t* pixels) {
     g_b->vram_transfer_in(x, y, w, h, pixels);
-    if (gpu_hd_textures_active()) hd_note(GR_HD_NOTE_UPLOAD_DONE, x, y, w, h);
+    if (g_gr_textures->active()) hd_note(GR_HD_NOTE_UPLOAD_DONE, x, y, w, h);
     if (g_b->vram_upload_open) g_b->vram_upload_open(0);
 }
 

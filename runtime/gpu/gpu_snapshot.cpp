@@ -189,7 +189,7 @@ Checkpoint s_checkpoint;
 
 void forward_after_load() {
     psx_video_timing_set_pal(video_mode);
-    gpu_ws_reset_scene_state();
+    g_gpu_ws->reset_scene_state();
     gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
     gr_set_dither(dither_enabled);
     gr_vram_upload_set_open(gp0_state == GP0_PIXELS ? 1 : 0);
@@ -198,7 +198,7 @@ void forward_after_load() {
     // the back end was left with.
     if (gp0_state == GP0_POLY_FLAT || gp0_state == GP0_POLY_SHADED)
         gr_set_semi_transparency((int)(polyline_semi_trans & 1), semi_transparency);
-    ws_nw_sync_target();
+    g_gpu_ws->nw_sync_target();
 }
 
 }  // namespace
@@ -284,7 +284,7 @@ int gpu_pass_checkpoint_restore(void) {
     gr_set_draw_offset(draw_offset_x, draw_offset_y);
     gr_set_mask_bits(set_mask_bit, check_mask_bit);
     gr_set_dither(dither_enabled);
-    ws_nw_sync_target();
+    g_gpu_ws->nw_sync_target();
     s_checkpoint.held = false;
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "core/psx_state_hooks.h"
+#include "devices/sio.h"
 
 namespace gpu {
 namespace {
@@ -59,7 +60,7 @@ void gpu_vblank_tick(void) {
     split_trace_this = SplitTrace{};
 
     gpustat_poll_count = 0;
-    mod_runtime_on_vblank();
+    g_gpu_mod->on_vblank();
     psx_irq_raise(0, 0);
     if (vblank_callback) {
         if (!psx_netplay_active())

@@ -1,29 +1,48 @@
-// First definitions of the neighbour services in gr_neighbours.h. They are
-// weak: when the texture-replacement, OpenGL, Vulkan or widescreen units
-// join the program their strong definitions take over without an edit here.
-// Until then: no texture pack loaded, no hardware renderer built, no
-// backdrop tagged.
+// The texture-replacement row, the registered hardware back ends and the
+// widescreen backdrop settings the software back end reads. Until their
+// owners arrive: no texture pack loaded, no hardware renderer built, no
+// backdrop tagged, stretching on at the automatic factor.
 #include "gpu/gr_neighbours.h"
 
-#define GR_WEAK __attribute__((weak))
+#include "gpu/gpu_neighbours.h"
+#include "gpu/gpu_render.h"
+
+namespace {
+
+int no_pack() { return 0; }
+void no_vram(uint16_t*) {}
+void no_area(int, int, int, int) {}
+void no_copy(int, int, int, int, int, int) {}
+void no_end() {}
+void no_draw(int, int, int, const GpuHdTexelBounds*, uint32_t, int) {}
+const GrTextureHooks kNoTextures = {no_pack, no_pack, no_vram, no_area, no_area,
+                                    no_area, no_copy, no_end,  no_draw};
+
+const RenderBackend* s_gl_table;
+const RenderBackend* s_vk_table;
+
+} // namespace
 
 extern "C" {
 
-GR_WEAK int gpu_hd_textures_active(void) { return 0; }
-GR_WEAK int gpu_hd_textures_dump_enabled(void) { return 0; }
-GR_WEAK void gpu_hd_textures_set_vram(uint16_t*) {}
-GR_WEAK void gpu_hd_textures_invalidate(int, int, int, int) {}
-GR_WEAK void gpu_hd_textures_begin_upload(int, int, int, int) {}
-GR_WEAK void gpu_hd_textures_track_upload(int, int, int, int) {}
-GR_WEAK void gpu_hd_textures_begin_copy(int, int, int, int, int, int) {}
-GR_WEAK void gpu_hd_textures_end_copy(void) {}
-GR_WEAK void gpu_hd_textures_observe_draw(int, int, int, const GpuHdTexelBounds*, uint32_t, int) {}
+int32_t g_ws_bd_stretch_on = 1;
+int32_t g_ws_bd_stretch_pct = 0;
 
-GR_WEAK const RenderBackend* gl_backend_get(void) { return nullptr; }
-GR_WEAK const RenderBackend* vk_backend_get(void) { return nullptr; }
+const GrTextureHooks* g_gr_textures = &kNoTextures;
 
-GR_WEAK int psx_ws_prim_in_backdrop(void) { return 0; }
-GR_WEAK int32_t g_ws_bd_stretch_on = 1;
-GR_WEAK int32_t g_ws_bd_stretch_pct = 0;
+void gr_set_texture_hooks(const GrTextureHooks* hooks) { g_gr_textures = hooks ? hooks : &kNoTextures; }
 
-}  // extern "C"
+void gr_register_hardware_backend(int kind, const RenderBackend* table)
+{
+    if (kind == GR_BACKEND_OPENGL)
+        s_gl_table = table;
+    else if (kind == GR_BACKEND_VULKAN)
+        s_vk_table = table;
+}
+
+const RenderBackend* gl_backend_get(void) { return s_gl_table; }
+const RenderBackend* vk_backend_get(void) { return s_vk_table; }
+
+int psx_ws_prim_in_backdrop(void) { return g_gpu_ws->prim_in_backdrop(); }
+
+} // extern "C"

@@ -1,8 +1,8 @@
 // What the render back-end table and the software back end call in other
-// subsystems: the texture-replacement layer, the OpenGL and Vulkan table
-// getters and the widescreen layer's backdrop query and stretch settings.
-// gr_neighbours.cpp holds weak first definitions that answer "not present"
-// until the owning subsystem's units arrive and replace them.
+// subsystems: the texture-replacement layer (a row it installs; neutral: no
+// pack loaded), the OpenGL and Vulkan tables (registered by their
+// renderers; none until then) and the widescreen layer's backdrop query and
+// stretch settings.
 #pragma once
 #include <stdint.h>
 
@@ -17,24 +17,33 @@ typedef struct GpuHdTexelBounds {
     int32_t u_min, v_min, u_max, v_max;
 } GpuHdTexelBounds;
 
-/* Texture replacement. */
-int gpu_hd_textures_active(void);
-int gpu_hd_textures_dump_enabled(void);
-void gpu_hd_textures_set_vram(uint16_t* vram);
-void gpu_hd_textures_invalidate(int x, int y, int w, int h);
-void gpu_hd_textures_begin_upload(int x, int y, int w, int h);
-void gpu_hd_textures_track_upload(int x, int y, int w, int h);
-void gpu_hd_textures_begin_copy(int sx, int sy, int dx, int dy, int w, int h);
-void gpu_hd_textures_end_copy(void);
-void gpu_hd_textures_observe_draw(int texpage, int clut_x, int clut_y,
-                                  const GpuHdTexelBounds* bounds, uint32_t texture_window,
-                                  int semi);
+/* Texture replacement; a complete row: every entry set. */
+typedef struct GrTextureHooks {
+    int (*active)(void);
+    int (*dump_enabled)(void);
+    void (*set_vram)(uint16_t* vram);
+    void (*invalidate)(int x, int y, int w, int h);
+    void (*begin_upload)(int x, int y, int w, int h);
+    void (*track_upload)(int x, int y, int w, int h);
+    void (*begin_copy)(int sx, int sy, int dx, int dy, int w, int h);
+    void (*end_copy)(void);
+    void (*observe_draw)(int texpage, int clut_x, int clut_y, const GpuHdTexelBounds* bounds,
+                         uint32_t texture_window, int semi);
+} GrTextureHooks;
 
-/* Hardware back ends: their table, or null when the renderer is not in the build. */
+/* Never null. */
+extern const GrTextureHooks* g_gr_textures;
+/* Installs a complete row; null puts the neutral row back. */
+void gr_set_texture_hooks(const GrTextureHooks* hooks);
+
+/* Hardware back ends: each renderer registers its table (null withdraws it);
+   the getters answer null for a renderer that is not in the build. */
+void gr_register_hardware_backend(int kind, const RenderBackend* table);
 const RenderBackend* gl_backend_get(void);
 const RenderBackend* vk_backend_get(void);
 
-/* Widescreen: is the current primitive part of a 2D backdrop? */
+/* Widescreen: is the current primitive part of a 2D backdrop? (the
+   widescreen row of gpu/gpu_neighbours.h) */
 int psx_ws_prim_in_backdrop(void);
 /* Backdrop stretching on wide surfaces: switch (1 at start) and percentage
    (0 at start: the factor follows the wide width and margin). */

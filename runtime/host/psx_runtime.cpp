@@ -1,11 +1,13 @@
 // Installs every area's rows, in area order.
 #include "host/psx_runtime.h"
 
+#include "config/game_options.h"
 #include "devices/devices_install.h"
 #include "diagnostics/diagnostics_install.h"
 #include "gpu/gpu_core.h"
 #include "mods/mod_guest_functions.h"
 #include "overlay/overlay_install.h"
+#include "psx_memory.h"
 
 extern "C" void psx_runtime_install(void)
 {
@@ -14,4 +16,5 @@ extern "C" void psx_runtime_install(void)
     gpu_install();
     diagnostics_install();
     mod_guest_functions_init();
+    game_options_set_ram_reader(psx_read_byte);
 }

@@ -79,7 +79,9 @@ void psx_dispatch_run(const psx_bios_dispatch_table* table, CPUState* ctx, uint3
 
 /* ---- registry ---- */
 #define PSX_BIOS_REGISTRY_MAX 8u
-extern const PsxBiosBackend* const psx_bios_builtin_registry[];
+/* The backends compiled into the program: whoever links the generated BIOS
+   registers it with psx_bios_register_builtin (the program lists one). */
+extern const PsxBiosBackend* psx_bios_builtin_registry[];
 extern const uint32_t psx_bios_builtin_registry_count;
 extern const PsxBiosBackend* psx_bios_registry[PSX_BIOS_REGISTRY_MAX];
 extern uint32_t psx_bios_registry_count;
@@ -91,6 +93,10 @@ extern const psx_bios_patch_range* psx_bios_kernel_patch_ranges;
 extern uint32_t psx_bios_kernel_patch_range_count;
 
 int psx_bios_register(const PsxBiosBackend* backend);
+/* Lists backend as the compiled-in one and makes it the first registered
+   backend. 1 on success, 0 for a backend without an image or a full
+   registry. */
+int psx_bios_register_builtin(const PsxBiosBackend* backend);
 uint32_t psx_bios_registry_seeded_count(void);
 const PsxBiosBackend* psx_bios_find(const char* id);
 const PsxBiosBackend* psx_bios_bundled(void);

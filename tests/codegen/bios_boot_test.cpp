@@ -32,6 +32,9 @@
 #include "psx_timing.h"
 #include "support/temp_dir.h"
 
+// The generated BIOS dispatch file's backend; this program registers it.
+extern "C" const PsxBiosBackend OpenBIOS_psx_bios_backend;
+
 namespace {
 
 constexpr uint32_t kKernelLo = 0x500, kKernelHi = 0x3500, kKernelRomOff = 0x10000;
@@ -70,6 +73,7 @@ void boot(BootRun& run, const char* disc)
 {
     CPUState& ctx = run.ctx;
     psx_runtime_install();
+    psx_bios_register_builtin(&OpenBIOS_psx_bios_backend);
     psx_cpu_state_reset(&ctx);
 
     memory_init(BIOS_ROM);
@@ -291,12 +295,12 @@ TEST(BiosBoot, FallsBackToTheRomWhenTheDiscCannotBoot)
 // body rows are exactly the kernel keys, each inside its function's body,
 // which lies inside the kernel window.
 extern "C" const psx_bios_dispatch_row dispatch_table[];
-extern "C" const PsxBiosBackend OpenBIOS_psx_bios_backend;
 
 TEST(BiosBoot, GeneratedTablesAgree)
 {
     const PsxBiosBackend& b = OpenBIOS_psx_bios_backend;
-    ASSERT_EQ(psx_bios_bundled(), &b);
+    ASSERT_EQ(psx_bios_register_builtin(&b), 1);
+    ASSERT_EQ(psx_bios_bundled(), &b) << "the generated image is marked bundled";
     std::vector<uint32_t> kernel_keys;
     uint32_t n = 0;
     for (; dispatch_table[n].key < 0x1FC80000u && n < 100000; n++) {

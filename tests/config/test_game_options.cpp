@@ -27,6 +27,11 @@ void poke(uint32_t addr, uint8_t v) { g_psx_ram[addr & g_psx_ram_mask] = v; }
 
 class Options : public Project {
 protected:
+    void SetUp() override
+    {
+        Project::SetUp();
+        game_options_set_ram_reader(psx_read_byte); // as start-up wires it
+    }
     void TearDown() override
     {
         game_options_configure(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
@@ -146,6 +151,20 @@ TEST_F(Options, CycleFromRamToFileAndBack)
     EXPECT_EQ(slurp(value_file()),
               "# Persistent game options (issue #5). Written by the runtime on exit.\n"
               "format_version=1\na=0\nb=0\n");
+}
+
+TEST_F(Options, WithoutGuestRamNothingIsSaved)
+{
+    arm();
+    poke(0x1000, 7);
+    game_options_save_now();
+    const std::string saved = slurp(value_file());
+    ASSERT_NE(saved, "");
+    poke(0x1000, 9);
+    game_options_set_ram_reader(nullptr);
+    game_options_save_now();
+    EXPECT_EQ(slurp(value_file()), saved) << "the kept values are not overwritten with zeros";
+    EXPECT_EQ(psx_game_option_store(0x80001000, 3), 3u) << "no file value was loaded for the field";
 }
 
 TEST_F(Options, ValueFileParsing)

@@ -24,8 +24,8 @@ const PsxBiosImage k_image = {0x500, 0x4BA0, 0x1E4D4, 0x30000, 0, 0x80000, 0, 0,
 
 } // namespace testbios
 
-// The program's bundled backend (constant-initialised: the registry seeds
-// itself with it during static initialisation).
+// The program's bundled backend, as the generated BIOS would define it; the
+// registry tests register it.
 extern "C" const PsxBiosBackend OpenBIOS_psx_bios_backend = {
     &testbios::k_image, testbios::test_dispatch, testbios::test_dispatch_call, nullptr, 0, nullptr, 0};
 

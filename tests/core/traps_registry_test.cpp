@@ -167,6 +167,9 @@ TEST(BiosRegistry, SeedsBundledFirstAndRefusesTheNinth)
 {
     EXPECT_IN_FRESH_PROCESS({
         fake::reset();
+        EXPECT_EQ(psx_bios_registry_seeded_count(), 0u) << "nothing compiled in is registered yet";
+        EXPECT_EQ(psx_bios_bundled(), nullptr);
+        EXPECT_EQ(psx_bios_register_builtin(&OpenBIOS_psx_bios_backend), 1);
         EXPECT_EQ(psx_bios_registry_seeded_count(), 1u) << "only the compiled-in backend";
         EXPECT_EQ(psx_bios_registry[0], &OpenBIOS_psx_bios_backend);
         EXPECT_EQ(psx_bios_bundled(), &OpenBIOS_psx_bios_backend);
@@ -229,6 +232,27 @@ TEST(BiosRegistry, SeedsBundledFirstAndRefusesTheNinth)
         EXPECT_EQ(psx_bios_activate(nullptr), 0);
         EXPECT_EQ(psx_bios_active, &backends[2]);
         EXPECT_EQ(psx_bios_image.crc32, 0x1002u);
+    });
+}
+
+TEST(BiosRegistry, CompiledInBackendGoesFirstWhenRegisteredLate)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        fake::reset();
+        static PsxBiosImage image = {0x500, 0x4BA0, 0x1E4D4, 0x30000, 0, 0x80000, 0x2000u, 0, "", "RETAIL", 0};
+        static const PsxBiosBackend retail = {&image, fake_dispatch, fake_dispatch_call, nullptr, 0, nullptr, 0};
+        static const PsxBiosBackend no_image = {nullptr, fake_dispatch, fake_dispatch_call, nullptr, 0, nullptr, 0};
+        ASSERT_EQ(psx_bios_register(&retail), 1);
+        EXPECT_EQ(psx_bios_register_builtin(nullptr), 0);
+        EXPECT_EQ(psx_bios_register_builtin(&no_image), 0);
+        ASSERT_EQ(psx_bios_register_builtin(&OpenBIOS_psx_bios_backend), 1);
+        ASSERT_EQ(psx_bios_registry_count, 2u);
+        EXPECT_EQ(psx_bios_registry[0], &OpenBIOS_psx_bios_backend);
+        EXPECT_EQ(psx_bios_registry[1], &retail);
+        EXPECT_EQ(psx_bios_builtin_registry[0], &OpenBIOS_psx_bios_backend);
+        EXPECT_EQ(psx_bios_register_builtin(&OpenBIOS_psx_bios_backend), 1) << "again: stays first, once";
+        EXPECT_EQ(psx_bios_registry_count, 2u);
+        EXPECT_EQ(psx_bios_bundled(), &OpenBIOS_psx_bios_backend);
     });
 }
 

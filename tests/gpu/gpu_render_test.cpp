@@ -1,7 +1,7 @@
 // The render back-end table's forwarders: back-end choice and fall-back,
 // empty optional slots, and the texture-replacement bookkeeping around
 // every VRAM change, seen through a recording texture layer and recording
-// OpenGL and Vulkan tables.
+// OpenGL and Vulkan tables, registered as the renderers would.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,8 +17,6 @@ namespace {
 std::vector<std::string> g_log;
 int g_active;
 int g_dump;
-const RenderBackend* g_gl_table;
-const RenderBackend* g_vk_table;
 
 template <class... T>
 void logf(const char* what, T... v) {
@@ -29,25 +27,25 @@ void logf(const char* what, T... v) {
 
 }  // namespace
 
-// The recording texture-replacement layer and hardware table getters.
-extern "C" {
-int gpu_hd_textures_active(void) { return g_active; }
-int gpu_hd_textures_dump_enabled(void) { return g_dump; }
-void gpu_hd_textures_set_vram(uint16_t*) { logf("set_vram"); }
-void gpu_hd_textures_invalidate(int x, int y, int w, int h) { logf("inval", x, y, w, h); }
-void gpu_hd_textures_begin_upload(int x, int y, int w, int h) { logf("begin_upload", x, y, w, h); }
-void gpu_hd_textures_track_upload(int x, int y, int w, int h) { logf("track", x, y, w, h); }
-void gpu_hd_textures_begin_copy(int sx, int sy, int dx, int dy, int w, int h) {
+// The recording texture-replacement layer.
+namespace {
+int tex_active(void) { return g_active; }
+int tex_dump_enabled(void) { return g_dump; }
+void tex_set_vram(uint16_t*) { logf("set_vram"); }
+void tex_invalidate(int x, int y, int w, int h) { logf("inval", x, y, w, h); }
+void tex_begin_upload(int x, int y, int w, int h) { logf("begin_upload", x, y, w, h); }
+void tex_track_upload(int x, int y, int w, int h) { logf("track", x, y, w, h); }
+void tex_begin_copy(int sx, int sy, int dx, int dy, int w, int h) {
     logf("begin_copy", sx, sy, dx, dy, w, h, (int)vram[dy * 1024 + dx]);
 }
-void gpu_hd_textures_end_copy(void) { logf("end_copy"); }
-void gpu_hd_textures_observe_draw(int texpage, int clut_x, int clut_y, const GpuHdTexelBounds* b,
-                                  uint32_t tw, int semi) {
+void tex_end_copy(void) { logf("end_copy"); }
+void tex_observe_draw(int texpage, int clut_x, int clut_y, const GpuHdTexelBounds* b, uint32_t tw, int semi) {
     logf("observe", texpage, clut_x, clut_y, b->u_min, b->v_min, b->u_max, b->v_max, (int)tw, semi);
 }
-const RenderBackend* gl_backend_get(void) { return g_gl_table; }
-const RenderBackend* vk_backend_get(void) { return g_vk_table; }
-}
+const GrTextureHooks kRecordingTextures = {tex_active,       tex_dump_enabled, tex_set_vram,
+                                           tex_invalidate,   tex_begin_upload, tex_track_upload,
+                                           tex_begin_copy,   tex_end_copy,     tex_observe_draw};
+}  // namespace
 
 namespace {
 
@@ -116,8 +114,9 @@ protected:
     void SetUp() override {
         g_active = 0;
         g_dump = 0;
-        g_gl_table = nullptr;
-        g_vk_table = nullptr;
+        gr_register_hardware_backend(GR_BACKEND_OPENGL, nullptr);
+        gr_register_hardware_backend(GR_BACKEND_VULKAN, nullptr);
+        gr_set_texture_hooks(&kRecordingTextures);
         gr_set_backend(GR_BACKEND_SOFTWARE);
         sw_renderer_set_scale(1);
         gr_init(vram);
@@ -147,18 +146,18 @@ TEST_F(GrTest, BackendChoiceAndFallBack) {
     EXPECT_EQ(gr_backend(), GR_BACKEND_SOFTWARE);
     EXPECT_NE(last_stdout_.find("opengl requested but unavailable"), std::string::npos);
 
-    g_gl_table = &kGl;
+    gr_register_hardware_backend(GR_BACKEND_OPENGL, &kGl);
     select(GR_BACKEND_OPENGL);
     EXPECT_EQ(gr_backend(), GR_BACKEND_OPENGL);
     EXPECT_EQ(last_stdout_, "kelvanite: renderer = opengl (opengl)\n");
 
     // The GL module swaps its tables; a refresh takes the current one.
-    g_gl_table = &kGlRt;
+    gr_register_hardware_backend(GR_BACKEND_OPENGL, &kGlRt);
     gr_refresh_backend();
     gr_init(vram);
     EXPECT_EQ(g_log, (Log{"set_vram", "init"}));
 
-    g_vk_table = &kVk;
+    gr_register_hardware_backend(GR_BACKEND_VULKAN, &kVk);
     select(GR_BACKEND_VULKAN);
     EXPECT_EQ(gr_backend(), GR_BACKEND_VULKAN);
     EXPECT_EQ(last_stdout_, "kelvanite: renderer = vulkan (vulkan)\n");
@@ -174,14 +173,14 @@ TEST_F(GrTest, OptionalSlots) {
     EXPECT_EQ(gr_wide_supported(), 1);
     EXPECT_EQ(gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0), 1);
 
-    g_gl_table = &kGl;
+    gr_register_hardware_backend(GR_BACKEND_OPENGL, &kGl);
     select(GR_BACKEND_OPENGL);
     EXPECT_EQ(gr_set_dither(1), 1);
     EXPECT_EQ(gr_vram_upload_set_open(5), 1);
     EXPECT_EQ(g_log, (Log{"dither 1", "open 1"}));
     EXPECT_EQ(gr_wide_supported(), 1);
 
-    g_vk_table = &kVk;
+    gr_register_hardware_backend(GR_BACKEND_VULKAN, &kVk);
     select(GR_BACKEND_VULKAN);
     int w = 0, h = 0;
     uint32_t px = 0;
@@ -201,12 +200,12 @@ TEST_F(GrTest, CopyBracketsForTheTextureLayer) {
     EXPECT_EQ(g_log, (Log{"begin_copy 0 0 11 0 1 1 0", "end_copy"}));
     EXPECT_EQ(vram[11], 6);
 
-    g_gl_table = &kGlRt;
+    gr_register_hardware_backend(GR_BACKEND_OPENGL, &kGlRt);
     select(GR_BACKEND_OPENGL);
     gr_copy_rect(1, 2, 30, 40, 3, 4);
     EXPECT_EQ(g_log, (Log{"note 3 30 40 3 4 1 2", "copy", "note 4 0 0 0 0 0 0"}));
 
-    g_vk_table = &kVk;
+    gr_register_hardware_backend(GR_BACKEND_VULKAN, &kVk);
     select(GR_BACKEND_VULKAN);
     gr_copy_rect(1, 2, 30, 40, 3, 4);
     EXPECT_EQ(g_log, (Log{"read 0 0", "begin_copy 1 2 30 40 3 4 0", "copy", "read 0 0", "end_copy"}));
@@ -229,7 +228,7 @@ TEST_F(GrTest, DrawsInvalidateTheirBoxInsideTheDrawArea) {
     gr_vram_transfer_in(7, 8, 2, 1, px);
     EXPECT_EQ(g_log, (Log{"inval 1020 500 8 4", "inval 3 4 1 1", "track 7 8 2 1"}));
 
-    g_gl_table = &kGl;
+    gr_register_hardware_backend(GR_BACKEND_OPENGL, &kGl);
     select(GR_BACKEND_OPENGL);
     gr_draw_flat_rect(0, 0, 0, 5, 0x1F);
     EXPECT_EQ(g_log, (Log{"flat_rect 0"}));
@@ -247,7 +246,7 @@ TEST_F(GrTest, UploadBracket) {
     gr_vram_upload_commit(4, 5, 2, 1, px);
     EXPECT_EQ(g_log, (Log{"begin_upload 4 5 2 1", "track 4 5 2 1"}));
 
-    g_gl_table = &kGlRt;
+    gr_register_hardware_backend(GR_BACKEND_OPENGL, &kGlRt);
     select(GR_BACKEND_OPENGL);
     g_active = 0;
     gr_vram_upload_begin(4, 5, 2, 1);
@@ -297,7 +296,7 @@ TEST_F(GrTest, DumpingObservesTexelBounds) {
                          "observe 8 0 0 11 0 20 3 4660 0"}));
 
     // The OpenGL back end observes draws itself.
-    g_gl_table = &kGl;
+    gr_register_hardware_backend(GR_BACKEND_OPENGL, &kGl);
     select(GR_BACKEND_OPENGL);
     tri();
     EXPECT_EQ(g_log.front(), "textured_tri");

@@ -2,6 +2,7 @@
 // read-out and dump, feedback copies, and primitives drawn onto the current
 // surface with the wide offset, view pads and the backdrop stretch.
 #include "gpu/gpu_vram.h"
+#include "gpu/gpu_neighbours.h"
 #include "gpu/gr_neighbours.h"
 #include "gpu/sw_internal.h"
 #include "gpu/sw_renderer.h"
@@ -11,10 +12,18 @@ using namespace swtest;
 
 namespace {
 int g_fake_backdrop;
-}
 
 // The widescreen layer's backdrop verdict for the current primitive.
-extern "C" int psx_ws_prim_in_backdrop(void) { return g_fake_backdrop; }
+int fake_prim_in_backdrop(void) { return g_fake_backdrop; }
+const GpuWsHooks* fake_ws_row() {
+    static GpuWsHooks row = [] {
+        GpuWsHooks r = *gpu_ws_hooks_neutral();
+        r.prim_in_backdrop = fake_prim_in_backdrop;
+        return r;
+    }();
+    return &row;
+}
+}
 
 namespace {
 
@@ -25,6 +34,11 @@ protected:
     void SetUp() override {
         SwTest::SetUp();
         g_fake_backdrop = 0;
+        gpu_set_ws_hooks(fake_ws_row());
+    }
+    void TearDown() override {
+        gpu_set_ws_hooks(nullptr);
+        SwTest::TearDown();
     }
     // Surface pixel of the current target.
     uint16_t at(int x, int y) const {
