@@ -1,10 +1,33 @@
 # Helpers shared by the runtime areas, the tests and the benchmarks.
 
+# The runtime's areas, lowest first. Each area's library links the area
+# right below it (and so, in order, every area below); an area calls only
+# areas below it, and reaches higher ones through the rows they install.
+set(PSX_AREA_ORDER platform config core overlay devices gpu diagnostics state textures mods codegen host)
+
+# psx_area_below(<area> <out>): psx_<area below>, or "" for the lowest.
+function(psx_area_below area out)
+  list(FIND PSX_AREA_ORDER ${area} idx)
+  if(idx LESS 0)
+    message(FATAL_ERROR "psx_area_library: '${area}' is not in PSX_AREA_ORDER")
+  endif()
+  if(idx EQUAL 0)
+    set(${out} "" PARENT_SCOPE)
+  else()
+    math(EXPR prev "${idx} - 1")
+    list(GET PSX_AREA_ORDER ${prev} below)
+    set(${out} psx_${below} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # psx_area_library(<area> [DEPS lib...] [PUBLIC_DEPS lib...])
 # One static library psx_<area> from every C/C++ source in the current
-# folder tree. Globbing keeps each unit's CMake untouched as units are added.
+# folder tree, linking the area below it and the given outside libraries.
+# Globbing keeps each unit's CMake untouched as units are added.
 function(psx_area_library area)
   cmake_parse_arguments(A "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
+  psx_area_below(${area} below)
+  list(PREPEND A_PUBLIC_DEPS ${below})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   # program entry points (*_main.cpp) belong to executables, not the library
@@ -46,4 +69,51 @@ function(psx_add_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# psx_area_link_check(<area>)
+# Links the whole of psx_<area> with nothing but the areas below it into a
+# program that is never run: a call into a higher area (or into nothing)
+# fails the build with the missing symbol's name.
+function(psx_area_link_check area)
+  get_target_property(kind psx_${area} TYPE)
+  if(NOT kind STREQUAL "STATIC_LIBRARY")
+    return()
+  endif()
+  add_executable(psx_area_check_${area} ${CMAKE_SOURCE_DIR}/cmake/area_check_main.cpp)
+  target_link_libraries(psx_area_check_${area} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,psx_${area}>")
+  set_target_properties(psx_area_check_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/area_check)
+endfunction()
+
+# psx_weak_check(<area>...)
+# Fails the build when an area library defines an unmangled weak symbol (W
+# or V in nm; inline functions and templates of C++ are mangled and stay
+# allowed, as do the compiler's DW.ref.* entries) or a source of ours asks
+# for one. Whether a weak definition or
+# its replacement ends up in the program depends on the link order.
+set(PSX_WEAK_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PsxCheckWeak.cmake)
+function(psx_weak_check)
+  set(archives)
+  set(libs)
+  foreach(area ${ARGN})
+    get_target_property(kind psx_${area} TYPE)
+    if(kind STREQUAL "STATIC_LIBRARY")
+      list(APPEND archives $<TARGET_FILE:psx_${area}>)
+      list(APPEND libs psx_${area})
+    endif()
+  endforeach()
+  string(REPLACE ";" "|" archive_arg "${archives}")
+  set(dirs ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/guest)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/launcher)
+    list(APPEND dirs ${CMAKE_SOURCE_DIR}/launcher)
+  endif()
+  string(REPLACE ";" "|" dir_arg "${dirs}")
+  set(stamp ${CMAKE_BINARY_DIR}/weak_check.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DARCHIVES=${archive_arg}" "-DSOURCE_DIRS=${dir_arg}"
+            -DSTAMP=${stamp} -P ${PSX_WEAK_CHECK_SCRIPT}
+    DEPENDS ${libs} ${PSX_WEAK_CHECK_SCRIPT}
+    COMMENT "Checking the area libraries for weak definitions"
+    VERBATIM)
+  add_custom_target(psx_weak_check ALL DEPENDS ${stamp})
 endfunction()

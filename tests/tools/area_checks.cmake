@@ -1,0 +1,24 @@
+# The build's own checks refuse what they are there to refuse.
+#
+# The per-area link check: the core's archive with one more object that
+# calls into the GPU does not link, and the error names the symbol.
+add_executable(psx_area_probe_upward EXCLUDE_FROM_ALL
+  ${CMAKE_SOURCE_DIR}/cmake/area_check_main.cpp ${CMAKE_CURRENT_LIST_DIR}/area_checks/upward_call.cpp)
+target_link_libraries(psx_area_probe_upward PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,psx_core>")
+add_test(NAME area_link_check_refuses_an_upward_call
+         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target psx_area_probe_upward)
+set_tests_properties(area_link_check_refuses_an_upward_call PROPERTIES
+  PASS_REGULAR_EXPRESSION "undefined reference to .gpu_write_gp0")
+
+# The weak check: an archive defining a weak symbol and a source asking for
+# one are both reported.
+add_library(psx_area_probe_weak STATIC ${CMAKE_CURRENT_LIST_DIR}/area_checks/weak_definition.cpp)
+add_test(NAME weak_check_refuses_a_weak_definition
+         COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DARCHIVES=$<TARGET_FILE:psx_area_probe_weak>
+                 -DSOURCE_DIRS=${CMAKE_CURRENT_LIST_DIR}/area_checks -P ${PSX_WEAK_CHECK_SCRIPT})
+set_tests_properties(weak_check_refuses_a_weak_definition PROPERTIES
+  PASS_REGULAR_EXPRESSION "weak definition of psx_area_probe_weak.*weak_definition.cpp: asks for a weak symbol")
+# ... and the real areas pass it.
+add_test(NAME weak_check_passes_the_areas
+         COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DARCHIVES=$<TARGET_FILE:psx_core>|$<TARGET_FILE:psx_overlay>|$<TARGET_FILE:psx_gpu>
+                 -DSOURCE_DIRS=${CMAKE_SOURCE_DIR}/runtime -P ${PSX_WEAK_CHECK_SCRIPT})
