@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cg_harness.h"
-#include "overlay/dirty_ram_interp.h"
+#include "overlay/interp_exec.h"
 
 static double run_ms(bool native, int reps, uint32_t& v0, uint64_t& insns)
 {

@@ -12,7 +12,7 @@ extern "C" {
 #define DIRTY_RAM_PAGE_SHIFT 12u
 #define DIRTY_RAM_BITMAP_WORDS 64u /* 2,048 pages of 4 KiB = 8 MiB */
 #define DIRTY_RAM_PAGES 2048u
-#define KBLESS_MAX_BODIES 4096u
+#define PSX_KERNEL_BLESS_MAX_BODIES 4096u
 
 /* Bumped whenever the dirty set may have grown or was replaced. */
 extern uint32_t g_dirty_ram_code_gen;

@@ -112,7 +112,7 @@ void ram_store(uint32_t p, uint32_t value) {
     if (w == 4) {
         if (low_ram_store_guarded(p, value)) return;
         if (p == 0x00079D44u) {
-            PsxD44Record& r = g_d44_ring[g_d44_seq & 31];
+            PsxGameWordStore& r = g_d44_ring[g_d44_seq & 31];
             r.seq = g_d44_seq;
             r.value = value;
             r.old_value = mem_ld32(ram + p);
@@ -232,7 +232,7 @@ uint64_t g_mmio_access_count;
 uint64_t g_kseg2_ignored_reads;
 uint64_t g_kseg2_ignored_writes;
 int32_t g_host_store_depth;
-PsxD44Record g_d44_ring[32];
+PsxGameWordStore g_d44_ring[32];
 uint64_t g_d44_seq;
 
 // ---- public accessors ----

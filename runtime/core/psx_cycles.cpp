@@ -350,11 +350,11 @@ int psx_cycle_freeze_begin(PsxCycleSave* rec, uint64_t limit, void (*overrun)(vo
     rec->local_acc_value = g_psx_cyc_local_acc ? *g_psx_cyc_local_acc : 0;
     rec->in_device_service = psx_in_device_service;
     rec->bb_defer = g_psx_cyc_bb_defer;
-    PsxGcsSnapshot gcs;
-    psx_guest_cycle_scale_snapshot(&gcs);
-    rec->gcs_frac = gcs.frac;
-    rec->gcs_mod_gate_open = gcs.mod_gate_open;
-    rec->gcs_ram_gates_open = gcs.ram_gates_open;
+    PsxCycleScaleSnapshot scale;
+    psx_guest_cycle_scale_snapshot(&scale);
+    rec->scale_frac = scale.frac;
+    rec->scale_mod_gate_open = scale.mod_gate_open;
+    rec->scale_ram_gates_open = scale.ram_gates_open;
     s_freeze_start = psx_cycle_count;
     psx_next_service_cycle = psx_cycle_count + PSX_MAX_SERVICE_DISTANCE;
     g_psx_cyc_batch = 0;
@@ -399,8 +399,8 @@ void psx_cycle_freeze_end(PsxCycleSave* rec)
     restore_clock_record(rec);
     restore_batch_record(rec);
     // the pass may have moved the scale's gates: back to their saved state
-    const PsxGcsSnapshot gcs = {rec->gcs_frac, rec->gcs_mod_gate_open, rec->gcs_ram_gates_open};
-    psx_guest_cycle_scale_restore(&gcs);
+    const PsxCycleScaleSnapshot scale = {rec->scale_frac, rec->scale_mod_gate_open, rec->scale_ram_gates_open};
+    psx_guest_cycle_scale_restore(&scale);
 }
 
 // ---- uncharged window (mods calling guest code) ----

@@ -359,31 +359,31 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
 // between regimes.
 namespace {
 
-struct GcsRamPredicate {
+struct CycleScaleRamPredicate {
     uint32_t phys, size, mask, value;
 };
 
-constexpr uint32_t kGcsMax = 64;
-constexpr uint32_t kGcsMaxRam = 8;
+constexpr uint32_t kCycleScaleMax = 64;
+constexpr uint32_t kCycleScaleMaxRamGates = 8;
 
 uint32_t s_psx_gcs_cfg = 1;
 uint32_t s_psx_gcs_live = 1;
 uint32_t s_psx_gcs_gated;
 uint32_t s_psx_gcs_open;
-GcsRamPredicate s_psx_gcs_ram[kGcsMaxRam];
+CycleScaleRamPredicate s_psx_gcs_ram[kCycleScaleMaxRamGates];
 uint32_t s_psx_gcs_ram_n;
 uint32_t s_psx_gcs_ram_open;
-psx_gcs_ram_read_fn s_psx_gcs_ram_read;
+psx_cycle_scale_ram_read_fn s_psx_gcs_ram_read;
 
-uint32_t gcs_recip(uint32_t scale)
+uint32_t cycle_scale_recip(uint32_t scale)
 {
     if (scale <= 1)
         return 0x10000u;
-    const uint32_t c = scale < kGcsMax ? scale : kGcsMax;
+    const uint32_t c = scale < kCycleScaleMax ? scale : kCycleScaleMax;
     return (0x10000u + c / 2u) / c;
 }
 
-void gcs_close()
+void cycle_scale_close()
 {
     if (s_psx_gcs_live == 1)
         return;
@@ -392,17 +392,17 @@ void gcs_close()
     g_psx_gcs_frac = 0;
 }
 
-void gcs_apply()
+void cycle_scale_apply()
 {
     const bool closed = (s_psx_gcs_gated && !s_psx_gcs_open) || (s_psx_gcs_ram_n > 0 && !s_psx_gcs_ram_open);
     if (closed) {
-        gcs_close();
+        cycle_scale_close();
         return;
     }
     if (s_psx_gcs_live == s_psx_gcs_cfg)
         return;
     s_psx_gcs_live = s_psx_gcs_cfg;
-    g_psx_gcs_recip_q16 = gcs_recip(s_psx_gcs_cfg);
+    g_psx_gcs_recip_q16 = cycle_scale_recip(s_psx_gcs_cfg);
     g_psx_gcs_frac = 0;
 }
 
@@ -412,20 +412,20 @@ extern "C" {
 
 void psx_guest_cycle_scale_set(uint32_t scale)
 {
-    s_psx_gcs_cfg = scale == 0 ? 1u : (scale > kGcsMax ? kGcsMax : scale);
-    gcs_apply();
+    s_psx_gcs_cfg = scale == 0 ? 1u : (scale > kCycleScaleMax ? kCycleScaleMax : scale);
+    cycle_scale_apply();
 }
 
 void psx_guest_cycle_scale_set_gated(int gated)
 {
     s_psx_gcs_gated = gated ? 1u : 0u;
-    gcs_apply();
+    cycle_scale_apply();
 }
 
 void psx_guest_cycle_scale_gate_open(int open)
 {
     s_psx_gcs_open = open ? 1u : 0u;
-    gcs_apply();
+    cycle_scale_apply();
 }
 
 int psx_mod_set_guest_cycle_scale_gate(int open)
@@ -441,23 +441,23 @@ uint32_t psx_mod_guest_cycle_scale(void) { return s_psx_gcs_live; }
 uint32_t psx_guest_cycle_scale(void) { return s_psx_gcs_live; }
 uint32_t psx_guest_cycle_scale_config(void) { return s_psx_gcs_cfg; }
 
-void psx_guest_cycle_scale_set_ram_reader(psx_gcs_ram_read_fn reader) { s_psx_gcs_ram_read = reader; }
+void psx_guest_cycle_scale_set_ram_reader(psx_cycle_scale_ram_read_fn reader) { s_psx_gcs_ram_read = reader; }
 
 int psx_guest_cycle_scale_ram_gate_add(uint32_t address, uint32_t size, uint32_t mask, uint32_t value)
 {
-    if (s_psx_gcs_ram_n >= kGcsMaxRam || (size != 1 && size != 2 && size != 4))
+    if (s_psx_gcs_ram_n >= kCycleScaleMaxRamGates || (size != 1 && size != 2 && size != 4))
         return 0;
     const uint32_t phys = address & 0x1FFFFFFFu;
     if ((phys % size) != 0 || (phys & 0x1F800000u) != 0)
         return 0;
     const uint32_t cut = size == 4 ? 0xFFFFFFFFu : ((1u << (8u * size)) - 1u);
-    GcsRamPredicate& p = s_psx_gcs_ram[s_psx_gcs_ram_n++];
+    CycleScaleRamPredicate& p = s_psx_gcs_ram[s_psx_gcs_ram_n++];
     p.phys = phys;
     p.size = size;
     p.mask = mask & cut;
     p.value = value & p.mask;
     s_psx_gcs_ram_open = 0;
-    gcs_close();
+    cycle_scale_close();
     return 1;
 }
 
@@ -465,7 +465,7 @@ void psx_guest_cycle_scale_ram_gate_clear(void)
 {
     s_psx_gcs_ram_n = 0;
     s_psx_gcs_ram_open = 0;
-    gcs_apply();
+    cycle_scale_apply();
 }
 
 void psx_guest_cycle_scale_vblank(void)
@@ -474,7 +474,7 @@ void psx_guest_cycle_scale_vblank(void)
         return;
     uint32_t hold = 1;
     for (uint32_t i = 0; i < s_psx_gcs_ram_n; i++) {
-        const GcsRamPredicate& p = s_psx_gcs_ram[i];
+        const CycleScaleRamPredicate& p = s_psx_gcs_ram[i];
         if ((s_psx_gcs_ram_read(p.phys, p.size) & p.mask) != p.value) {
             hold = 0;
             break;
@@ -483,10 +483,10 @@ void psx_guest_cycle_scale_vblank(void)
     if (hold == s_psx_gcs_ram_open)
         return;
     s_psx_gcs_ram_open = hold;
-    gcs_apply();
+    cycle_scale_apply();
 }
 
-void psx_guest_cycle_scale_snapshot(PsxGcsSnapshot* rec)
+void psx_guest_cycle_scale_snapshot(PsxCycleScaleSnapshot* rec)
 {
     if (!rec)
         return;
@@ -495,13 +495,13 @@ void psx_guest_cycle_scale_snapshot(PsxGcsSnapshot* rec)
     rec->ram_gates_open = s_psx_gcs_ram_open;
 }
 
-void psx_guest_cycle_scale_restore(const PsxGcsSnapshot* rec)
+void psx_guest_cycle_scale_restore(const PsxCycleScaleSnapshot* rec)
 {
     if (!rec)
         return;
     s_psx_gcs_open = rec->mod_gate_open ? 1u : 0u;
     s_psx_gcs_ram_open = rec->ram_gates_open ? 1u : 0u;
-    gcs_apply();
+    cycle_scale_apply();
     if (g_psx_gcs_recip_q16 != 0x10000u)
         g_psx_gcs_frac = rec->frac & 0xFFFFu;
 }

@@ -38,13 +38,13 @@ uint32_t psx_idle_cycles_to_next_observable_event(void);
 void psx_idle_skip_forget(void);
 
 /* ---- guest cycle scale ---- */
-typedef uint32_t (*psx_gcs_ram_read_fn)(uint32_t address, uint32_t size);
+typedef uint32_t (*psx_cycle_scale_ram_read_fn)(uint32_t address, uint32_t size);
 
-typedef struct PsxGcsSnapshot {
+typedef struct PsxCycleScaleSnapshot {
     uint32_t frac;
     uint32_t mod_gate_open;
     uint32_t ram_gates_open;
-} PsxGcsSnapshot;
+} PsxCycleScaleSnapshot;
 
 void psx_guest_cycle_scale_set(uint32_t scale);
 void psx_guest_cycle_scale_set_gated(int gated);
@@ -53,12 +53,12 @@ int psx_mod_set_guest_cycle_scale_gate(int open);
 uint32_t psx_mod_guest_cycle_scale(void);
 uint32_t psx_guest_cycle_scale(void);
 uint32_t psx_guest_cycle_scale_config(void);
-void psx_guest_cycle_scale_set_ram_reader(psx_gcs_ram_read_fn reader);
+void psx_guest_cycle_scale_set_ram_reader(psx_cycle_scale_ram_read_fn reader);
 int psx_guest_cycle_scale_ram_gate_add(uint32_t address, uint32_t size, uint32_t mask, uint32_t value);
 void psx_guest_cycle_scale_ram_gate_clear(void);
 void psx_guest_cycle_scale_vblank(void);
-void psx_guest_cycle_scale_snapshot(PsxGcsSnapshot* rec);
-void psx_guest_cycle_scale_restore(const PsxGcsSnapshot* rec);
+void psx_guest_cycle_scale_snapshot(PsxCycleScaleSnapshot* rec);
+void psx_guest_cycle_scale_restore(const PsxCycleScaleSnapshot* rec);
 
 #ifdef __cplusplus
 }

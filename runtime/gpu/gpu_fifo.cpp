@@ -9,7 +9,7 @@
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_vram.h"
 #include "gpu/gpu_vram_dirty.h"
-#include "overlay/dirty_ram_dispatch.h"
+#include "overlay/interp_dispatch.h"
 
 namespace gpu {
 

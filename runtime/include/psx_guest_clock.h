@@ -76,9 +76,9 @@ typedef struct PsxCycleSave {
     uint32_t local_acc_value;
     uint32_t in_device_service;
     int32_t bb_defer;
-    uint32_t gcs_frac;
-    uint32_t gcs_mod_gate_open;
-    uint32_t gcs_ram_gates_open;
+    uint32_t scale_frac;
+    uint32_t scale_mod_gate_open;
+    uint32_t scale_ram_gates_open;
 } PsxCycleSave;
 
 int psx_cycle_freeze_begin(PsxCycleSave* rec, uint64_t limit, void (*overrun)(void));

@@ -104,11 +104,11 @@ const PsxImaskTraceRecord* memory_get_imask_trace(uint32_t* next_out, uint64_t* 
 uint32_t memory_get_imask_bit7_set_count(void);
 uint32_t memory_get_imask_bit7_clear_count(void);
 
-typedef struct PsxD44Record {
+typedef struct PsxGameWordStore {
     uint64_t seq;
     uint32_t value, old_value, store_pc, dma_depth, dma_ch, dma_madr, dma_bcr, frame;
-} PsxD44Record;
-extern PsxD44Record g_d44_ring[32];
+} PsxGameWordStore;
+extern PsxGameWordStore g_d44_ring[32];
 extern uint64_t g_d44_seq;
 
 /* ---- counters (diagnostics) ---- */

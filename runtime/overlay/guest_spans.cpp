@@ -14,6 +14,6 @@ void dirty_ram_span_set(uint32_t lo, uint32_t hi) {
     s_span_hi = hi;
 }
 
-int32_t dirty_ram_span_contains(uint32_t physical) {
+int32_t guest_span_contains(uint32_t physical) {
     return s_span_hi != 0 && physical >= s_span_lo && physical < s_span_hi;
 }

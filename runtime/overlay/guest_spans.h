@@ -12,7 +12,7 @@ extern "C" {
 void dirty_ram_span_get(uint32_t* lo_out, uint32_t* hi_out);
 void dirty_ram_span_set(uint32_t lo, uint32_t hi);
 // Physical pc inside the active span (hi = 0: none).
-int32_t dirty_ram_span_contains(uint32_t physical);
+int32_t guest_span_contains(uint32_t physical);
 
 #ifdef __cplusplus
 }

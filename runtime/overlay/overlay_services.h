@@ -2,9 +2,9 @@
 // memory bus, DMA, exception delivery and the clock call or read.
 #pragma once
 #include "overlay/data_shards.h"
-#include "overlay/dirty_ram_calls.h"
-#include "overlay/dirty_ram_dispatch.h"
-#include "overlay/dirty_ram_interp.h"
+#include "overlay/interp_calls.h"
+#include "overlay/interp_dispatch.h"
+#include "overlay/interp_exec.h"
 #include "overlay/guest_spans.h"
 #include "overlay/lockstep.h"
 #include "overlay/overlay_capture.h"

@@ -5,10 +5,10 @@
 #include "overlay/precise_slice.h"
 
 #include "config/psx_switches.h"
-#include "overlay/dirty_ram_calls.h"
-#include "overlay/dirty_ram_dispatch.h"
-#include "overlay/dirty_ram_interp.h"
-#include "overlay/dirty_ram_internal.h"
+#include "overlay/interp_calls.h"
+#include "overlay/interp_dispatch.h"
+#include "overlay/interp_exec.h"
+#include "overlay/interp_internal.h"
 #include "overlay/interp_deps.h"
 
 int32_t g_psx_precise_slice = 0;
@@ -45,7 +45,7 @@ bool deliverable(const CPUState* cpu) {
 }
 
 bool dispatchable(uint32_t pc) {
-    return !psx_game_address_in_text(pc) || dirty_ram_is_dirty(dirty_ram_masked_phys(pc)) ||
+    return !psx_game_address_in_text(pc) || dirty_ram_is_dirty(interp_masked_phys(pc)) ||
            psx_game_is_function_entry(pc);
 }
 
@@ -60,7 +60,7 @@ uint32_t deliver_at(CPUState* cpu, uint32_t pc, bool count_zero) {
     const uint32_t saved_site = g_cosim_dirty_pump_site;
     g_cosim_dirty_pump_site = 7;
     g_dirty_safe_resume_pc = pc;
-    dirty_ram_set_last_pump_insns(g_dirty_ram_insns_run);
+    interp_set_last_pump_insns(g_dirty_ram_insns_run);
     psx_check_interrupts(cpu);
     g_cosim_dirty_pump_site = saved_site;
     g_dirty_safe_resume_pc = 0;
@@ -98,7 +98,7 @@ int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cy
     cpu->pc = block_pc;
     g_slice_last_block = block_pc;
     g_slice_last_first_pc = block_pc;
-    g_slice_last_first_insn = dirty_ram_fetch(block_pc);
+    g_slice_last_first_insn = interp_fetch(block_pc);
     g_slice_exit_pc = g_slice_exit_reason = g_slice_exit_iter = g_slice_exit_want = 0;
     g_slice_exit_dispatchable = g_slice_exit_dirty = g_slice_exit_in_text = 0;
 
@@ -120,7 +120,7 @@ int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cy
         }
         g_unsupported_seen = 0;
         uint32_t next = 0;
-        const int32_t res = exec_one_fetched(cpu, pc, dirty_ram_fetch(pc), &next);
+        const int32_t res = exec_one_fetched(cpu, pc, interp_fetch(pc), &next);
         g_dirty_ram_insns_run++;
         const uint32_t after = res == 0 ? next : cpu->pc;
         if (g_unsupported_seen) {
@@ -168,7 +168,7 @@ int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cy
     g_slice_exit_iter = reason == 4 ? kIterationCap : i + 1;
     g_slice_exit_want = want;
     g_slice_exit_dispatchable = dispatchable(pc);
-    g_slice_exit_dirty = (uint32_t)dirty_ram_is_dirty(dirty_ram_masked_phys(pc));
+    g_slice_exit_dirty = (uint32_t)dirty_ram_is_dirty(interp_masked_phys(pc));
     g_slice_exit_in_text = (uint32_t)psx_game_address_in_text(pc);
     g_precise_mode = saved_mode;
     g_dirty_interp_active = saved_active;

@@ -8,7 +8,7 @@
 
 #include "cg_harness.h"
 #include "cg_random_fns.h"
-#include "overlay/dirty_ram_interp.h"
+#include "overlay/interp_exec.h"
 
 namespace {
 

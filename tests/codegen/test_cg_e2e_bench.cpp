@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cg_harness.h"
-#include "overlay/dirty_ram_interp.h"
+#include "overlay/interp_exec.h"
 
 namespace {
 

@@ -467,12 +467,12 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
 }
 void psx_idle_skip_forget(void) { record("idle_forget"); }
 void psx_guest_cycle_scale_vblank(void) { record("gcs_vblank"); }
-void psx_guest_cycle_scale_snapshot(PsxGcsSnapshot* rec)
+void psx_guest_cycle_scale_snapshot(PsxCycleScaleSnapshot* rec)
 {
     if (rec)
-        *rec = PsxGcsSnapshot{g_psx_gcs_frac, 1, 1};
+        *rec = PsxCycleScaleSnapshot{g_psx_gcs_frac, 1, 1};
 }
-void psx_guest_cycle_scale_restore(const PsxGcsSnapshot* rec)
+void psx_guest_cycle_scale_restore(const PsxCycleScaleSnapshot* rec)
 {
     if (rec)
         record("gcs_restore", rec->frac, rec->mod_gate_open);

@@ -260,7 +260,7 @@ TEST_F(CycleScaleTest, GatesCloseAndOpenTheScale)
     EXPECT_EQ(psx_guest_cycle_scale(), 4u);
     EXPECT_EQ(charged(400), 100u) << "inside the gate the CPU runs four times faster";
 
-    PsxGcsSnapshot snap;
+    PsxCycleScaleSnapshot snap;
     psx_cyc_charge(1);
     psx_guest_cycle_scale_snapshot(&snap);
     EXPECT_EQ(snap.frac, 16384u);

@@ -500,7 +500,7 @@ TEST_F(MemoryMap, WordStoresToThe79D44WordAreTraced) {
     psx_write_word(0x00079D44u, 0x22u);
     psx_write_half(0x80079D44u, 0x33u);  // half stores are not traced
     ASSERT_EQ(g_d44_seq, seq + 2);
-    const PsxD44Record& r = g_d44_ring[(seq + 1) & 31];
+    const PsxGameWordStore& r = g_d44_ring[(seq + 1) & 31];
     EXPECT_EQ(r.seq, seq + 1);
     EXPECT_EQ(r.value, 0x22u);
     EXPECT_EQ(r.old_value, 0x11u);

@@ -53,8 +53,8 @@ int override_pops(CPUState* ctx, uint32_t phys) {
     return 1;
 }
 
-DirtyRamPcRow* find_row(uint32_t physical) {
-    for (uint32_t i = 0; i < DIRTY_RAM_PC_TABLE_ROWS; ++i)
+InterpPcRow* find_row(uint32_t physical) {
+    for (uint32_t i = 0; i < INTERP_PC_TABLE_ROWS; ++i)
         if (g_dirty_ram_pc_table[i].pc == physical) return &g_dirty_ram_pc_table[i];
     return nullptr;
 }
@@ -78,7 +78,7 @@ TEST_F(InterpDispatch, InstructionGuardYieldsAtTheLoopAndResumesAsContinuation) 
     EXPECT_EQ(g_dirty_ram_last_unsupported_pc, s.at("spin_loop"));
     EXPECT_EQ(cpu.gpr[2], 999999u) << "every branch but the first instruction ran its delay slot";
 
-    DirtyRamPcRow* row = find_row(s.at("spin_loop") & 0x1FFFFFFFu);
+    InterpPcRow* row = find_row(s.at("spin_loop") & 0x1FFFFFFFu);
     const uint64_t fresh = row ? row->fresh : 0, hits = row ? row->hits : 0, insns = row ? row->insns : 0;
     ASSERT_EQ(dirty_ram_dispatch(&cpu, s.at("spin_loop"), 0), 1);
     EXPECT_EQ(cpu.pc, s.at("spin_loop"));

@@ -1,7 +1,7 @@
 // The interpreter's private load-delay slot and its saved form and the
 // unsupported-instruction latch.
-#include "overlay/dirty_ram_interp.h"
-#include "overlay/dirty_ram_ld_delay.h"
+#include "overlay/interp_exec.h"
+#include "overlay/interp_ld_delay.h"
 
 uint32_t g_unsupported_seen = 0;
 uint32_t g_unsupported_pc = 0;
@@ -12,7 +12,7 @@ uint64_t g_dirty_ram_aborts = 0;
 uint64_t g_dirty_ram_insns_run = 0;
 
 
-DirtyRamLdSlot s_ld_slot = {0, 0, 0, 0};
+InterpLdSlot s_ld_slot = {0, 0, 0, 0};
 
 uint32_t dirty_ram_ld_delay_flush(uint32_t* regs) {
     if (!s_ld_slot.armed) return 0;
@@ -26,7 +26,7 @@ uint32_t dirty_ram_ld_delay_flush(uint32_t* regs) {
     return rt;
 }
 
-void dirty_ram_ld_delay_discard(void) { s_ld_slot = DirtyRamLdSlot{0, 0, 0, 0}; }
+void dirty_ram_ld_delay_discard(void) { s_ld_slot = InterpLdSlot{0, 0, 0, 0}; }
 
 void dirty_ram_ld_delay_save(uint32_t* record4) {
     if (!record4) return;

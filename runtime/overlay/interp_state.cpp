@@ -2,12 +2,12 @@
 // inspection side read or write: execution flags, image bounds, dispatch
 // bitmaps and table, counters, pump bookkeeping and the call/return ring.
 // Kept free of dependencies so that readers link without the interpreter.
-#include "overlay/dirty_ram_calls.h"
-#include "overlay/dirty_ram_dispatch.h"
-#include "overlay/dirty_ram_interp.h"
-#include "overlay/dirty_ram_internal.h"
+#include "overlay/interp_calls.h"
+#include "overlay/interp_dispatch.h"
+#include "overlay/interp_exec.h"
+#include "overlay/interp_internal.h"
 
-DirtyRamPcRow g_dirty_ram_pc_table[DIRTY_RAM_PC_TABLE_ROWS];
+InterpPcRow g_dirty_ram_pc_table[INTERP_PC_TABLE_ROWS];
 
 uint32_t g_dirty_interp_chain_target = 0;
 
@@ -53,12 +53,12 @@ uint32_t g_callret_hi = 0;
 
 static uint64_t s_last_dirty_irq_pump_insns = 0;
 
-uint64_t dirty_ram_last_pump_insns(void) { return s_last_dirty_irq_pump_insns; }
-void dirty_ram_set_last_pump_insns(uint64_t n) { s_last_dirty_irq_pump_insns = n; }
+uint64_t interp_last_pump_insns(void) { return s_last_dirty_irq_pump_insns; }
+void interp_set_last_pump_insns(uint64_t n) { s_last_dirty_irq_pump_insns = n; }
 
 int32_t callret_armed(void) { return g_callret_lo < g_callret_hi; }
 
 void dirty_ram_irq_ambient_resync_after_restore(void) {
     s_interp_entry_poll = 0;
-    dirty_ram_set_last_pump_insns(g_dirty_ram_insns_run);
+    interp_set_last_pump_insns(g_dirty_ram_insns_run);
 }

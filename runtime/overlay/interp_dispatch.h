@@ -22,8 +22,8 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop);
 void dirty_ram_irq_ambient_resync_after_restore(void);
 
 // Dispatch PC table: open addressing by physical PC.
-#define DIRTY_RAM_PC_TABLE_ROWS 0x40000u
-typedef struct DirtyRamPcRow {
+#define INTERP_PC_TABLE_ROWS 0x40000u
+typedef struct InterpPcRow {
     uint32_t pc;            // physical PC, 0 = empty
     uint32_t resident_crc;  // psx_overlay_resident_crc_at at the last fresh entry
     uint64_t hits;
@@ -32,8 +32,8 @@ typedef struct DirtyRamPcRow {
     uint32_t last_ra;       // caller's ra at the last fresh entry
     uint8_t resident_crc_valid;
     uint8_t pad[3];
-} DirtyRamPcRow;
-extern DirtyRamPcRow g_dirty_ram_pc_table[DIRTY_RAM_PC_TABLE_ROWS];
+} InterpPcRow;
+extern InterpPcRow g_dirty_ram_pc_table[INTERP_PC_TABLE_ROWS];
 
 extern uint32_t g_dirty_interp_chain_target;
 

@@ -9,7 +9,7 @@
 // Instruction fetch for the interpreter: RAM through the masked physical
 // address, anything else (BIOS ROM, scratchpad) through the side-effect-free
 // peek. Fetches are never traced or timed here.
-static inline uint32_t dirty_ram_fetch(uint32_t pc) {
+static inline uint32_t interp_fetch(uint32_t pc) {
     if ((pc & 0x1F800000u) == 0) {
         uint32_t w;
         memcpy(&w, g_psx_ram + (pc & g_psx_ram_mask & 0x1FFFFFFCu), 4);
@@ -21,7 +21,7 @@ static inline uint32_t dirty_ram_fetch(uint32_t pc) {
 }
 
 // Physical address masked by the RAM mask when in main RAM.
-static inline uint32_t dirty_ram_masked_phys(uint32_t pc) {
+static inline uint32_t interp_masked_phys(uint32_t pc) {
     const uint32_t p = pc & 0x1FFFFFFFu;
     return (pc & 0x1F800000u) == 0 ? (p & g_psx_ram_mask) : p;
 }
@@ -31,7 +31,7 @@ void dirty_ram_unsupported(uint32_t pc, uint32_t word, const char* reason);
 
 // Interrupt-pump core shared by the pump points: records the pump position
 // and runs the interrupt check at pc unless already checked at this cycle.
-void dirty_ram_pump_check(CPUState* cpu, uint32_t pc, uint32_t site);
+void interp_pump_check(CPUState* cpu, uint32_t pc, uint32_t site);
 
 // Entry-poll counter of the dispatcher (reset after a state restore).
 extern uint32_t s_interp_entry_poll;

@@ -1,13 +1,13 @@
 // Calls out of interpreted code: nested calls after JAL/JALR, the call
 // contract, interrupt pumps at call boundaries, entry into compiled game
 // code with the host-stack guard, and the call/return ring.
-#include "overlay/dirty_ram_calls.h"
+#include "overlay/interp_calls.h"
 
 #include <stdlib.h>
 
-#include "overlay/dirty_ram_dispatch.h"
-#include "overlay/dirty_ram_interp.h"
-#include "overlay/dirty_ram_internal.h"
+#include "overlay/interp_dispatch.h"
+#include "overlay/interp_exec.h"
+#include "overlay/interp_internal.h"
 #include "overlay/guest_spans.h"
 #include "overlay/interp_deps.h"
 #include "overlay/lockstep.h"
@@ -21,9 +21,9 @@
 
 // ---- settings ----
 
-int32_t dirty_ram_mixed_owner_enabled(void) { return (int32_t)psx_switch(PSX_SW_MIXED_OWNER); }
+int32_t interp_mixed_owner_enabled(void) { return (int32_t)psx_switch(PSX_SW_MIXED_OWNER); }
 
-uint32_t dirty_ram_mixed_stack_limit_bytes(void) {
+uint32_t interp_mixed_stack_limit_bytes(void) {
     return (uint32_t)psx_switch(PSX_SW_MIXED_STACK_KB) * 1024u;
 }
 
@@ -99,8 +99,8 @@ int32_t psx_call_contract(CPUState* cpu, uint32_t expected_ra, uint32_t expected
     return 1;
 }
 
-void dirty_ram_pump_check(CPUState* cpu, uint32_t pc, uint32_t site) {
-    dirty_ram_set_last_pump_insns(g_dirty_ram_insns_run);
+void interp_pump_check(CPUState* cpu, uint32_t pc, uint32_t site) {
+    interp_set_last_pump_insns(g_dirty_ram_insns_run);
     if (psx_interrupts_checked_at_current_cycle(pc)) return;
     const uint32_t saved_resume = g_dirty_safe_resume_pc, saved_site = g_cosim_dirty_pump_site;
     g_dirty_safe_resume_pc = pc;
@@ -111,7 +111,7 @@ void dirty_ram_pump_check(CPUState* cpu, uint32_t pc, uint32_t site) {
 }
 
 int32_t dirty_ram_pump_boundary(CPUState* cpu, uint32_t pc, uint32_t site) {
-    dirty_ram_pump_check(cpu, pc, site);
+    interp_pump_check(cpu, pc, site);
     if (g_psx_call_bail) return 1;
     if (cpu->pc != 0 && ((cpu->pc ^ pc) & 0x1FFFFFFFu)) return 1;
     if (cpu->pc == 0 && pc != 0) g_async_rfe_fire_count++;
@@ -135,7 +135,7 @@ int32_t dispatch_nonlocal_call(CPUState* cpu, uint32_t target, uint32_t ra, uint
     }
     g_nl_exit_code = 13;
     cpu->pc = ra;
-    dirty_ram_pump_check(cpu, ra, 5);
+    interp_pump_check(cpu, ra, 5);
     if (g_psx_call_bail) return 1;
     if (cpu->pc == 0) {
         if (ra != 0) g_async_rfe_fire_count++;
@@ -149,7 +149,7 @@ int32_t dispatch_nonlocal_call(CPUState* cpu, uint32_t target, uint32_t ra, uint
 
 int32_t interp_enter_compiled(CPUState* cpu, uint32_t target) {
     if (!psx_game_text_native_ok(target)) return 0;
-    if (dirty_ram_mixed_owner_enabled() && psx_thread_stack_in_use() > dirty_ram_mixed_stack_limit_bytes()) {
+    if (interp_mixed_owner_enabled() && psx_thread_stack_in_use() > interp_mixed_stack_limit_bytes()) {
         // Unwind every native frame; the outermost dispatcher restarts the
         // target with a shallow host stack.
         cpu->pc = target;
@@ -171,14 +171,14 @@ int32_t interp_enter_compiled(CPUState* cpu, uint32_t target) {
 
 enum CalleeKind { CALLEE_NONE, CALLEE_OVERRIDE, CALLEE_COMPILED, CALLEE_OVERLAY };
 
-int32_t dirty_ram_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32_t is_jalr, uint32_t rd_field,
+int32_t interp_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32_t is_jalr, uint32_t rd_field,
                               uint32_t* next_out) {
     const uint32_t ret = pc + 8;
     const uint32_t sp = cpu->gpr[29];
     int32_t slot = -1;
     if (is_jalr && callret_armed() && pc >= g_callret_lo && pc < g_callret_hi) slot = callret_open(cpu, pc, target);
 
-    if (g_precise_mode || g_ls_replay_active || dirty_ram_span_contains(pc & 0x1FFFFFFFu)) {
+    if (g_precise_mode || g_ls_replay_active || guest_span_contains(pc & 0x1FFFFFFFu)) {
         cpu->pc = target;
         callret_close(slot, cpu, 1);
         return 1;
@@ -204,10 +204,10 @@ int32_t dirty_ram_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32
     }
 
     if (kind == CALLEE_NONE) {
-        const uint32_t p = dirty_ram_masked_phys(target);
+        const uint32_t p = interp_masked_phys(target);
         bool nonlocal = p < 0x10000u || !dirty_ram_is_dirty(p);
         if (!nonlocal && !is_jalr) {
-            const uint32_t w = dirty_ram_fetch(target);
+            const uint32_t w = interp_fetch(target);
             if (w == 0xFFFFFFFFu || w == 0xFFFFFFFDu || !mips_cheap_decodable(w)) nonlocal = true;
         }
         if (nonlocal) {

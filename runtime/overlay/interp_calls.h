@@ -23,13 +23,13 @@ int32_t interp_enter_compiled(CPUState* cpu, uint32_t target);
 
 // Nested call after JAL/JALR (link and delay slot already done).
 // is_jalr: JALR form (rd in rd_field). Result as exec_one_fetched.
-int32_t dirty_ram_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32_t is_jalr,
+int32_t interp_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32_t is_jalr,
                               uint32_t rd_field, uint32_t* next_out);
 
 // Interrupt pump bookkeeping shared with the dispatcher and exception code
 // (the resume PC, pump site and asynchronous RFE: core/exec_state.h).
-uint64_t dirty_ram_last_pump_insns(void);
-void dirty_ram_set_last_pump_insns(uint64_t n);
+uint64_t interp_last_pump_insns(void);
+void interp_set_last_pump_insns(uint64_t n);
 
 extern int32_t g_nl_exit_code;   // 11 bail, 12 non-zero PC, 13 returned
 extern int32_t g_mixed_depth;    // compiled calls entered from RAM code
@@ -50,8 +50,8 @@ int32_t callret_armed(void);
 void callret_end(uint32_t slot, CPUState* cpu, uint32_t code);
 
 // Host-stack guard settings (PSX_MIXED_OWNER, PSX_MIXED_STACK_KB).
-int32_t dirty_ram_mixed_owner_enabled(void);
-uint32_t dirty_ram_mixed_stack_limit_bytes(void);
+int32_t interp_mixed_owner_enabled(void);
+uint32_t interp_mixed_stack_limit_bytes(void);
 
 #ifdef __cplusplus
 }

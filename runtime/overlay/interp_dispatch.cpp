@@ -1,14 +1,14 @@
 // Fallback dispatcher: native attempts in a fixed order, then interpretation
 // of guest RAM until control leaves interpreted code; recursion and
 // instruction guards, interrupt pumps, the dispatch table and bitmaps.
-#include "overlay/dirty_ram_dispatch.h"
+#include "overlay/interp_dispatch.h"
 
 #include <stdlib.h>
 
-#include "overlay/dirty_ram_calls.h"
-#include "overlay/dirty_ram_interp.h"
-#include "overlay/dirty_ram_internal.h"
-#include "overlay/dirty_ram_ld_delay.h"
+#include "overlay/interp_calls.h"
+#include "overlay/interp_exec.h"
+#include "overlay/interp_internal.h"
+#include "overlay/interp_ld_delay.h"
 #include "overlay/guest_spans.h"
 #include "overlay/interp_deps.h"
 #include "overlay/lockstep.h"
@@ -46,10 +46,10 @@ inline bool page_dirty(uint32_t masked_phys) { return dirty_ram_is_dirty(masked_
 // Pump check at every exit: keeps interrupts timely across long
 // interpreted stretches that had no boundary check.
 void exit_pump(CPUState* cpu) {
-    const uint64_t gap = g_dirty_ram_insns_run - dirty_ram_last_pump_insns();
+    const uint64_t gap = g_dirty_ram_insns_run - interp_last_pump_insns();
     if (gap > g_dirty_pump_max_gap_insns) g_dirty_pump_max_gap_insns = gap;
     if (gap <= kPumpGap) return;
-    dirty_ram_set_last_pump_insns(g_dirty_ram_insns_run);
+    interp_set_last_pump_insns(g_dirty_ram_insns_run);
     g_dirty_pump_count++;
     const uint32_t saved_pc = cpu->pc;
     const uint32_t saved_site = g_cosim_dirty_pump_site;
@@ -81,13 +81,13 @@ int32_t finish(CPUState* cpu, uint32_t target, const Saved& saved) {
     return 1;
 }
 
-DirtyRamPcRow* table_row(uint32_t p) {
+InterpPcRow* table_row(uint32_t p) {
     const uint32_t h = p * 0x9E3779B1u;
     for (uint32_t k = 0; k < 128; ++k) {
-        DirtyRamPcRow& row = g_dirty_ram_pc_table[(h + k) & (DIRTY_RAM_PC_TABLE_ROWS - 1)];
+        InterpPcRow& row = g_dirty_ram_pc_table[(h + k) & (INTERP_PC_TABLE_ROWS - 1)];
         if (row.pc == p) return &row;
         if (row.pc == 0) {
-            row = DirtyRamPcRow{};
+            row = InterpPcRow{};
             row.pc = p;
             return &row;
         }
@@ -147,11 +147,11 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     }
 
     // 4. Inside the active guest span: interpret with no native attempts.
-    const bool span = dirty_ram_span_contains(p) != 0;
+    const bool span = guest_span_contains(p) != 0;
     const bool t_in_text = !span && psx_game_address_in_text(target) != 0;
     bool owe_fp = false;
     uint32_t fp_snap[34];
-    DirtyRamPcRow* row = nullptr;
+    InterpPcRow* row = nullptr;
     const uint32_t entry_ra = r[31], entry_sp = r[29];
 
     if (!span) {
@@ -189,7 +189,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
                 restore(saved);
                 return 0;
             }
-            const uint32_t w = dirty_ram_fetch(target);
+            const uint32_t w = interp_fetch(target);
             if (w == 0xFFFFFFFFu || w == 0xFFFFFFFDu || !mips_cheap_decodable(w)) {
                 restore(saved);
                 return 0;
@@ -239,7 +239,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         const bool urgent = (i_stat & i_mask) != 0 && !psx_get_in_exception() && (sr & 0x401u) == 0x401u;
         if (urgent || (s_interp_entry_poll & 63u) == 0) {
             cpu->pc = target;
-            dirty_ram_set_last_pump_insns(g_dirty_ram_insns_run);
+            interp_set_last_pump_insns(g_dirty_ram_insns_run);
             psx_check_interrupts_at(cpu, target);
             if (cpu->pc == 0) cpu->pc = target;
             if ((cpu->pc ^ target) & 0x1FFFFFFFu) return end_run(cpu->pc, 0, false);
@@ -249,7 +249,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     uint32_t d = target;
     uint64_t i = 0;
     for (;;) {
-        const uint32_t word = dirty_ram_fetch(d);
+        const uint32_t word = interp_fetch(d);
         uint32_t next = 0;
         const int32_t res = exec_one_fetched(cpu, d, word, &next);
         if (g_unsupported_seen) {
@@ -294,7 +294,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             if (d == 0) return end_run(0, i, false);
             if (dirty_ram_pump_boundary(cpu, d, 1)) return end_run(cpu->pc, i, false);
             cpu->pc = d;
-            const uint32_t dm = dirty_ram_masked_phys(d);
+            const uint32_t dm = interp_masked_phys(d);
             if (!follow || d == stop || dm < 0x10000u || !page_dirty(dm)) return end_run(d, i, false);
             if (overlay_loader_dispatch(cpu, d)) return end_run(cpu->pc, i, true);
             if (t_in_text && interp_enter_compiled(cpu, d)) return end_run(cpu->pc, i, true);
@@ -318,7 +318,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
                 return end_run(d, i, false);
             }
             if (!span) {
-                const uint32_t dm = dirty_ram_masked_phys(d);
+                const uint32_t dm = interp_masked_phys(d);
                 if (dm < 0x10000u && !s_ld_slot.armed && psx_kernel_patch_range_ends_at(dm) &&
                     psx_kernel_bless_dispatchable(dm)) {
                     cpu->pc = d;
@@ -339,12 +339,12 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         // 9.6 Instruction guard.
         if (i >= kInstructionGuard) {
             g_dirty_ram_last_unsupported_pc = d;
-            g_dirty_ram_last_unsupported_insn = dirty_ram_fetch(d);
+            g_dirty_ram_last_unsupported_insn = interp_fetch(d);
             g_dirty_ram_last_unsupported_reason = "instruction guard";
             g_dirty_ram_guard_yields++;
             cpu->pc = d;
-            if (g_dirty_ram_insns_run - dirty_ram_last_pump_insns() > kPumpGap) {
-                dirty_ram_set_last_pump_insns(g_dirty_ram_insns_run);
+            if (g_dirty_ram_insns_run - interp_last_pump_insns() > kPumpGap) {
+                interp_set_last_pump_insns(g_dirty_ram_insns_run);
                 const uint32_t saved_resume = g_dirty_safe_resume_pc, saved_site = g_cosim_dirty_pump_site;
                 g_dirty_safe_resume_pc = d;
                 g_cosim_dirty_pump_site = 4;

@@ -1,10 +1,10 @@
 // One guest instruction: decode, timing step, hooks, execution, branch
 // delay slot, address-error exceptions and the BIOS/kernel load-delay slot.
-#include "overlay/dirty_ram_interp.h"
+#include "overlay/interp_exec.h"
 
-#include "overlay/dirty_ram_calls.h"
-#include "overlay/dirty_ram_internal.h"
-#include "overlay/dirty_ram_ld_delay.h"
+#include "overlay/interp_calls.h"
+#include "overlay/interp_internal.h"
+#include "overlay/interp_ld_delay.h"
 #include "overlay/interp_cop2.h"
 #include "overlay/interp_deps.h"
 #include "overlay/lockstep.h"
@@ -66,7 +66,7 @@ inline void ld_commit() {
 // Runs the delay slot at pc; true when it raised an exception (cpu->pc then
 // holds the vector and the branch must not overwrite it).
 bool run_delay_slot(CPUState* cpu, uint32_t pc) {
-    const uint32_t w = dirty_ram_fetch(pc);
+    const uint32_t w = interp_fetch(pc);
     if (mips_is_control_transfer(w)) {
         dirty_ram_unsupported(pc, w, "control-transfer in delay slot");
         return false;
@@ -89,7 +89,7 @@ inline int32_t ws_keep(uint32_t pc, int32_t taken) {
     return taken;
 }
 
-uint32_t ws_ram_reader(uint32_t address) { return dirty_ram_fetch(address); }
+uint32_t ws_ram_reader(uint32_t address) { return interp_fetch(address); }
 
 // Instruction window around pc for the site classifiers: physical words
 // from pc - 0x200 (not below 0) up to pc + span, clipped at RAM size.
@@ -99,7 +99,7 @@ uint32_t read_window(uint32_t phys, uint32_t span, uint32_t max_words, uint32_t*
     uint32_t end = phys + span;
     if (end > g_psx_ram_size) end = g_psx_ram_size;
     uint32_t n = 0;
-    for (uint32_t a = start; a < end && n < max_words; a += 4) s_window[n++] = dirty_ram_fetch(a);
+    for (uint32_t a = start; a < end && n < max_words; a += 4) s_window[n++] = interp_fetch(a);
     *start_out = start;
     return n;
 }
@@ -295,7 +295,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             if (vs & 3u) return address_error(cpu, pc, vs, 4);
             if (rd != 0) r[rd] = pc + 8;
             if (run_delay_slot(cpu, pc + 4)) return 1;
-            return dirty_ram_nested_call(cpu, pc, vs, 1, rd, next_out);
+            return interp_nested_call(cpu, pc, vs, 1, rd, next_out);
         }
         case MIPS_FN_SYSCALL:
             cpu->pc = pc;
@@ -434,7 +434,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     case MIPS_OP_JAL:
         r[31] = pc + 8;
         if (run_delay_slot(cpu, pc + 4)) return 1;
-        return dirty_ram_nested_call(cpu, pc, mips_jump_target(pc, word), 0, 31, next_out);
+        return interp_nested_call(cpu, pc, mips_jump_target(pc, word), 0, 31, next_out);
 
     case MIPS_OP_BEQ: case MIPS_OP_BNE: case MIPS_OP_BLEZ: case MIPS_OP_BGTZ: {
         int32_t taken;
