@@ -38,8 +38,6 @@ uint32_t i_stat;
 uint32_t i_mask;
 uint32_t g_rfe_escape_pending;
 uint32_t g_exc_escape_reason;
-uint32_t g_exception_real_epc;
-uint64_t g_exc_setjmp_epoch;
 int32_t g_pending_exception_longjmp;
 void* g_exception_owner_fiber;
 PsxIrqCtxEntry g_irqctx_ring[PSX_IRQCTX_RING_SIZE];
@@ -56,19 +54,6 @@ uint64_t g_exc_exits_total;
 uint64_t g_exc_cycles_total;
 uint64_t g_exc_src_deliveries[12];
 uint64_t g_exc_src_cycles[12];
-uint64_t g_spu_sample_deadline_queries;
-uint64_t g_spu_sample_mode_rejects;
-uint64_t g_spu_sample_pump_null_rejects;
-uint64_t g_spu_sample_ctrl_rejects;
-uint64_t g_spu_sample_enabled_queries;
-uint32_t g_spu_sample_last_query_phase;
-uint32_t g_spu_sample_last_query_delta;
-uint64_t g_spu_sample_service_checks;
-uint64_t g_spu_sample_enabled_services;
-uint32_t g_spu_sample_last_service_phase;
-uint64_t g_spu_sample_raw_boundaries;
-uint64_t g_spu_sample_deferred_mismatches;
-uint64_t g_spu_sample_service_pumps;
 }
 
 namespace {
@@ -81,38 +66,70 @@ constexpr uint32_t kCauseIP2 = 0x400u;
 constexpr uint32_t kSpuSampleCycles = 768;
 constexpr uint64_t kNoCycle = ~0ull;
 
+// Installed from outside and kept across resets.
 uint32_t* s_cause_ptr;
-
-uint32_t cycles_since_vblank;
-uint32_t last_sio_seq_seen;
-uint64_t last_sio_progress_cycle;
 psx_audio_pump_fn s_midframe_audio_pump;
-uint32_t dispatch_count;
-
-uint32_t in_exception;
-int32_t exception_nest_depth;
-uint64_t exception_entries_total;
-uint64_t exception_reentry_blocks;
-uint64_t post_exception_cooldown_until;
 jmp_buf exception_jmpbuf;
 
-uint32_t s_compiled_interrupt_resume_pc;
-uint32_t s_last_interrupt_check_pc;
-uint64_t s_last_interrupt_check_cycle = kNoCycle;
+// The controller's own state; interrupts_init resets it by assigning a
+// fresh record.
+struct IrqState {
+    uint32_t cycles_since_vblank{};
+    uint32_t last_sio_seq_seen{};
+    uint64_t last_sio_progress_cycle{};
+    uint32_t dispatch_count{};
 
-uint32_t s_defer_switch_pending;
-uint32_t s_defer_switch_from;
-uint32_t s_defer_switch_target;
+    uint32_t in_exception{};
+    int32_t exception_nest_depth{};
+    uint64_t exception_entries_total{};
+    uint64_t exception_reentry_blocks{};
+    uint64_t post_exception_cooldown_until{};
 
-uint32_t s_snapshot_host_call_depth;
+    uint32_t s_compiled_interrupt_resume_pc{};
+    uint32_t s_last_interrupt_check_pc{};
+    uint64_t s_last_interrupt_check_cycle = kNoCycle;
 
-uint64_t total_checks;
-uint64_t s_fast_maintenance;
-uint64_t s_irq_path_entry, s_irq_path_fast_sr, s_irq_path_fast_none, s_irq_path_eval;
-uint64_t s_need_defer, s_need_irq, s_skip_none, s_skip_sr, s_skip_cooldown, s_skip_nested;
-uint32_t s_last_refusal; // kind of the last refusal event, 0 after a delivery
+    uint32_t s_defer_switch_pending{};
+    uint32_t s_defer_switch_from{};
+    uint32_t s_defer_switch_target{};
 
-CPUState* s_exc_ctx; // CPU state of the delivery in progress
+    uint32_t s_snapshot_host_call_depth{};
+
+    uint64_t total_checks{};
+    uint64_t s_fast_maintenance{};
+    uint64_t s_irq_path_entry{};
+    uint64_t s_irq_path_fast_sr{};
+    uint64_t s_irq_path_fast_none{};
+    uint64_t s_irq_path_eval{};
+    uint64_t s_need_defer{};
+    uint64_t s_need_irq{};
+    uint64_t s_skip_none{};
+    uint64_t s_skip_sr{};
+    uint64_t s_skip_cooldown{};
+    uint64_t s_skip_nested{};
+    uint32_t s_last_refusal{}; // kind of the last refusal event, 0 after a delivery
+
+    CPUState* s_exc_ctx{}; // CPU state of the delivery in progress
+
+    uint32_t g_exception_real_epc{};
+    uint64_t g_exc_setjmp_epoch{};
+
+    // SPU sample event counters
+    uint64_t g_spu_sample_deadline_queries{};
+    uint64_t g_spu_sample_mode_rejects{};
+    uint64_t g_spu_sample_pump_null_rejects{};
+    uint64_t g_spu_sample_ctrl_rejects{};
+    uint64_t g_spu_sample_enabled_queries{};
+    uint32_t g_spu_sample_last_query_phase{};
+    uint32_t g_spu_sample_last_query_delta{};
+    uint64_t g_spu_sample_service_checks{};
+    uint64_t g_spu_sample_enabled_services{};
+    uint32_t g_spu_sample_last_service_phase{};
+    uint64_t g_spu_sample_raw_boundaries{};
+    uint64_t g_spu_sample_deferred_mismatches{};
+    uint64_t g_spu_sample_service_pumps{};
+};
+IrqState irq;
 
 // ---- environment ----
 
@@ -138,14 +155,14 @@ uint32_t& cause_of(CPUState* ctx) { return ctx->cop0[PSX_COP0_CAUSE]; }
 uint32_t pending_lines() { return i_stat & i_mask & kIrqLines; }
 uint32_t soft_pending(CPUState* ctx) { return cause_of(ctx) & sr_of(ctx) & 0x300u; }
 
-uint32_t latch_pc() { return g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_interrupt_resume_pc; }
+uint32_t latch_pc() { return g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : irq.s_compiled_interrupt_resume_pc; }
 
 void note_sio_progress()
 {
     const uint32_t seq = g_psx_serial->exchange_seq();
-    if (seq != last_sio_seq_seen) {
-        last_sio_seq_seen = seq;
-        last_sio_progress_cycle = psx_cycle_count;
+    if (seq != irq.last_sio_seq_seen) {
+        irq.last_sio_seq_seen = seq;
+        irq.last_sio_progress_cycle = psx_cycle_count;
     }
 }
 
@@ -178,17 +195,17 @@ void host_polls(CPUState* ctx, uint32_t pc)
 
 void fast_maintenance(CPUState* ctx)
 {
-    s_fast_maintenance++;
-    if ((s_fast_maintenance & 0x3FFFu) == 0 || g_psx_savestate_pending) {
-        host_polls(ctx, s_compiled_interrupt_resume_pc);
+    irq.s_fast_maintenance++;
+    if ((irq.s_fast_maintenance & 0x3FFFu) == 0 || g_psx_savestate_pending) {
+        host_polls(ctx, irq.s_compiled_interrupt_resume_pc);
         g_psx_diag->debug_server_poll();
     }
 }
 
 void refuse(uint32_t kind)
 {
-    if (s_last_refusal != kind) {
-        s_last_refusal = kind;
+    if (irq.s_last_refusal != kind) {
+        irq.s_last_refusal = kind;
         g_psx_diag->event_ring_record(2, kind);
     }
 }
@@ -214,14 +231,14 @@ uint32_t source_index(uint32_t pending)
 
 void vblank_service()
 {
-    while (cycles_since_vblank >= g_psx_vblank_cycles) {
+    while (irq.cycles_since_vblank >= g_psx_vblank_cycles) {
         const uint64_t now = psx_cycle_count;
         // A memory-card exchange holds the VBlank until it progresses or
         // stalls for ten periods.
-        if (g_psx_serial->card_protocol_active() && now - last_sio_progress_cycle < 10ull * g_psx_vblank_cycles)
+        if (g_psx_serial->card_protocol_active() && now - irq.last_sio_progress_cycle < 10ull * g_psx_vblank_cycles)
             break;
-        cycles_since_vblank -= g_psx_vblank_cycles;
-        dispatch_count = 0;
+        irq.cycles_since_vblank -= g_psx_vblank_cycles;
+        irq.dispatch_count = 0;
         g_psx_diag->event_ring_record_aux(10, 16, (uint32_t)now);
         g_psx_diag->event_ring_record_aux(9, 16, (uint32_t)(now + g_psx_vblank_cycles));
         i_stat |= 1u;
@@ -242,17 +259,17 @@ void try_deferred_switch(CPUState* ctx, uint32_t latch)
 {
     if (!latch || (latch & 3u) || !psx_is_dispatchable(latch) || g_cosim_dirty_pump_site != 0)
         return;
-    if (psx_sched_current_tcb(ctx) != s_defer_switch_from) {
-        s_defer_switch_pending = 0;
-        g_psx_diag->debug_server_log_thread_event(33, ctx, s_defer_switch_from, s_defer_switch_target);
+    if (psx_sched_current_tcb(ctx) != irq.s_defer_switch_from) {
+        irq.s_defer_switch_pending = 0;
+        g_psx_diag->debug_server_log_thread_event(33, ctx, irq.s_defer_switch_from, irq.s_defer_switch_target);
         return;
     }
-    const uint32_t from = s_defer_switch_from, target = s_defer_switch_target;
-    s_defer_switch_pending = 0;
+    const uint32_t from = irq.s_defer_switch_from, target = irq.s_defer_switch_target;
+    irq.s_defer_switch_pending = 0;
     psx_sched_save_context(ctx, from, latch);
     psx_sched_set_current_tcb(ctx, target);
     g_psx_diag->debug_server_log_thread_event(32, ctx, from, target);
-    s_compiled_interrupt_resume_pc = 0;
+    irq.s_compiled_interrupt_resume_pc = 0;
     g_dirty_interp_active = 0;
     suppress_end();
     psx_scheduler_longjmp(PSX_SCHED_ESC_SWITCH, target, 0);
@@ -287,7 +304,7 @@ struct DeliveryFrame {
 void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
 {
     DeliveryFrame f;
-    s_last_refusal = 0;
+    irq.s_last_refusal = 0;
 
     // 8.1 records
     g_psx_diag->event_ring_record_aux(1, 0, latch);
@@ -315,14 +332,14 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     g_psx_overlay->ls_note_exception_entry();
 
     // 8.2 enter the exception
-    f.prev_in_exception = in_exception;
+    f.prev_in_exception = irq.in_exception;
     f.istat_at_entry = i_stat;
     f.entry_cycle = psx_cycle_count;
     f.source = source_index(pending);
     f.sr_at_entry = sr_of(ctx);
-    in_exception = 1;
-    exception_nest_depth++;
-    exception_entries_total++;
+    irq.in_exception = 1;
+    irq.exception_nest_depth++;
+    irq.exception_entries_total++;
     cause_of(ctx) &= ~0x7Cu;
     psx_irq_refresh_cause_ip2();
     g_rfe_escape_pending = 0;
@@ -345,7 +362,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
         g_exc_escape_reason = 0;
     }
     ctx->cop0[PSX_COP0_EPC] = epc;
-    g_exception_real_epc = epc;
+    irq.g_exception_real_epc = epc;
     f.epc = epc;
     f.latch = latch;
     e.epc = epc;
@@ -391,9 +408,9 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     f.saved_depth = g_psx_dispatch_depth;
     g_psx_dispatch_depth = 0;
     g_psx_mod_hooks->function_entry_context_save(&f.mod_ctx);
-    f.saved_snapshot_depth = s_snapshot_host_call_depth;
-    g_exc_setjmp_epoch++;
-    s_exc_ctx = ctx;
+    f.saved_snapshot_depth = irq.s_snapshot_host_call_depth;
+    irq.g_exc_setjmp_epoch++;
+    irq.s_exc_ctx = ctx;
 
     // 8.7 run the handler; its RFE (or the synthetic return) jumps back
     volatile uint32_t dispatch_pc = handler;
@@ -409,7 +426,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
             break;
         }
         g_psx_mod_hooks->function_entry_context_restore(&f.mod_ctx);
-        s_snapshot_host_call_depth = f.saved_snapshot_depth;
+        irq.s_snapshot_host_call_depth = f.saved_snapshot_depth;
         g_psx_dispatch_depth = 0;
         if (status == 2) {
             // The guest restored a saved state: continue from there.
@@ -431,7 +448,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
         g_dirty_safe_resume_pc = f.saved_safe_pc;
     g_exec_phase = f.saved_phase;
     g_psx_dispatch_depth = f.saved_depth;
-    s_exc_ctx = f.prev_in_exception ? s_exc_ctx : nullptr;
+    irq.s_exc_ctx = f.prev_in_exception ? irq.s_exc_ctx : nullptr;
 
     const uint32_t reason = g_exc_escape_reason;
     const uint32_t cur_tcb = psx_sched_current_tcb(ctx);
@@ -439,7 +456,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     const bool synthetic = f.epc == PSX_EXC_SENTINEL_PC;
     const bool synthetic_rule = synthetic && same_thread && (reason == 1 || reason == 2);
     const int mode = same_thread_restore_mode();
-    const bool at_epc = ((ctx->pc ^ g_exception_real_epc) & 0x1FFFFFFFu) == 0;
+    const bool at_epc = ((ctx->pc ^ irq.g_exception_real_epc) & 0x1FFFFFFFu) == 0;
     bool restore;
     if (mode == 1)
         restore = at_epc || reason == 3 || synthetic_rule;
@@ -448,15 +465,15 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     else
         restore = reason == 3 || synthetic_rule;
     if (restore && synthetic_rule) {
-        const uint32_t resume = s_compiled_interrupt_resume_pc ? s_compiled_interrupt_resume_pc
-                                                                : s_last_interrupt_check_pc;
+        const uint32_t resume = irq.s_compiled_interrupt_resume_pc ? irq.s_compiled_interrupt_resume_pc
+                                                                : irq.s_last_interrupt_check_pc;
         ctx->pc = psx_scheduler_top_level_resume_active() ? resume : 0;
     }
     if (restore) {
         const uint32_t k0 = ctx->gpr[26];
         const bool keep_k0 = mode == 1 && f.prev_in_exception == 0 && reason == 1 && same_thread && !synthetic &&
                              ((ctx->pc ^ f.epc) & 0x1FFFFFFFu) == 0 &&
-                             ((ctx->pc ^ g_exception_real_epc) & 0x1FFFFFFFu) == 0;
+                             ((ctx->pc ^ irq.g_exception_real_epc) & 0x1FFFFFFFu) == 0;
         memcpy(ctx->gpr, f.gpr, sizeof f.gpr);
         ctx->hi = f.hi;
         ctx->lo = f.lo;
@@ -477,9 +494,9 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     g_exc_escape_reason = 0;
     if (!(sr_of(ctx) & kSrIEc))
         sr_of(ctx) = (sr_of(ctx) & ~0x3Fu) | ((sr_of(ctx) >> 2) & 0xFu);
-    in_exception = f.prev_in_exception;
-    if (exception_nest_depth > 0)
-        exception_nest_depth--;
+    irq.in_exception = f.prev_in_exception;
+    if (irq.exception_nest_depth > 0)
+        irq.exception_nest_depth--;
     const uint64_t now = psx_cycle_count;
     const uint64_t spent = now - f.entry_cycle;
     g_exc_exits_total++;
@@ -488,22 +505,22 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     g_exc_src_cycles[f.source] += spent;
 
     if (pending_lines() && i_stat == f.istat_at_entry)
-        post_exception_cooldown_until = now + 8192;
+        irq.post_exception_cooldown_until = now + 8192;
     else if ((pending_lines() & 0x80u) || ((f.istat_at_entry & 0x80u) && !(i_stat & 0x80u)))
-        post_exception_cooldown_until = 0;
+        irq.post_exception_cooldown_until = 0;
     else
-        post_exception_cooldown_until = now + 128;
+        irq.post_exception_cooldown_until = now + 128;
 
     // 10. the handler switched guest threads
     if (f.prev_in_exception == 0 && psx_hle_scheduler_enabled() && f.entry_tcb && cur_tcb &&
         f.entry_tcb != cur_tcb && ctx->read_word(cur_tcb) == PSX_TCB_STATUS_IN_USE) {
         if (g_psx_overlay->overlay_loader_shadow_native_thread_switch_bail())
             return;
-        const bool defer = defer_switch_on() && (g_exception_real_epc & 0x1FFF0000u) &&
+        const bool defer = defer_switch_on() && (irq.g_exception_real_epc & 0x1FFF0000u) &&
                            (g_psx_dispatch_depth > 0 || g_call_unit_depth > 0) && usable_epc(f.epc);
         if (!defer) {
             g_psx_diag->debug_server_log_thread_event(30, ctx, f.entry_tcb, cur_tcb);
-            s_compiled_interrupt_resume_pc = 0;
+            irq.s_compiled_interrupt_resume_pc = 0;
             g_dirty_interp_active = 0;
             suppress_end();
             psx_scheduler_longjmp(PSX_SCHED_ESC_SWITCH, cur_tcb, 0);
@@ -514,10 +531,10 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
         sr_of(ctx) = f.sr_at_entry;
         ctx->pc = f.epc;
         psx_sched_set_current_tcb(ctx, f.entry_tcb);
-        s_defer_switch_from = f.entry_tcb;
-        s_defer_switch_target = cur_tcb;
-        s_defer_switch_pending = 1;
-        s_compiled_interrupt_resume_pc = 0;
+        irq.s_defer_switch_from = f.entry_tcb;
+        irq.s_defer_switch_target = cur_tcb;
+        irq.s_defer_switch_pending = 1;
+        irq.s_compiled_interrupt_resume_pc = 0;
         g_psx_diag->debug_server_log_thread_event(31, ctx, f.entry_tcb, cur_tcb);
     }
 }
@@ -573,25 +590,25 @@ void psx_irq_set_cause_ptr(uint32_t* cause)
 
 void interrupts_advance_cycles(uint32_t n)
 {
-    cycles_since_vblank += n;
+    irq.cycles_since_vblank += n;
     interrupts_service_scheduled_events();
 }
 
 void interrupts_service_scheduled_events(void)
 {
     note_sio_progress();
-    if (in_exception)
+    if (irq.in_exception)
         return; // VBlank waits until the handler has returned
     vblank_service();
 }
 
 uint32_t interrupts_cycles_to_vblank(void)
 {
-    return cycles_since_vblank >= g_psx_vblank_cycles ? 0 : g_psx_vblank_cycles - cycles_since_vblank;
+    return irq.cycles_since_vblank >= g_psx_vblank_cycles ? 0 : g_psx_vblank_cycles - irq.cycles_since_vblank;
 }
 
-uint32_t interrupts_get_cycles_since_vblank(void) { return cycles_since_vblank; }
-void interrupts_set_cycles_since_vblank(uint32_t n) { cycles_since_vblank = n; }
+uint32_t interrupts_get_cycles_since_vblank(void) { return irq.cycles_since_vblank; }
+void interrupts_set_cycles_since_vblank(uint32_t n) { irq.cycles_since_vblank = n; }
 
 uint32_t cycles_to_next_event(void) { return psx_clock_cycles_to_irq(i_mask); }
 
@@ -599,39 +616,39 @@ void psx_set_midframe_audio_pump(psx_audio_pump_fn fn) { s_midframe_audio_pump =
 
 uint32_t psx_spu_sample_event_cycles_to_next(void)
 {
-    g_spu_sample_deadline_queries++;
+    irq.g_spu_sample_deadline_queries++;
     if (!spu_sample_events_on()) {
-        g_spu_sample_mode_rejects++;
+        irq.g_spu_sample_mode_rejects++;
         return PSX_NO_EVENT;
     }
     if (!s_midframe_audio_pump) {
-        g_spu_sample_pump_null_rejects++;
+        irq.g_spu_sample_pump_null_rejects++;
         return PSX_NO_EVENT;
     }
     if (!(g_psx_spu->ctrl() & 0x40u)) {
-        g_spu_sample_ctrl_rejects++;
+        irq.g_spu_sample_ctrl_rejects++;
         return PSX_NO_EVENT;
     }
-    g_spu_sample_enabled_queries++;
+    irq.g_spu_sample_enabled_queries++;
     const uint32_t phase = (uint32_t)(psx_cycle_count % kSpuSampleCycles);
-    g_spu_sample_last_query_phase = phase;
-    g_spu_sample_last_query_delta = kSpuSampleCycles - phase;
+    irq.g_spu_sample_last_query_phase = phase;
+    irq.g_spu_sample_last_query_delta = kSpuSampleCycles - phase;
     return kSpuSampleCycles - phase;
 }
 
 void psx_spu_sample_event_service(void)
 {
-    g_spu_sample_service_checks++;
+    irq.g_spu_sample_service_checks++;
     const uint32_t phase = (uint32_t)(psx_cycle_count % kSpuSampleCycles);
     if (phase == 0)
-        g_spu_sample_raw_boundaries++;
+        irq.g_spu_sample_raw_boundaries++;
     if (!spu_sample_events_on() || !s_midframe_audio_pump || !(g_psx_spu->ctrl() & 0x40u))
         return;
-    g_spu_sample_enabled_services++;
-    g_spu_sample_last_service_phase = phase;
+    irq.g_spu_sample_enabled_services++;
+    irq.g_spu_sample_last_service_phase = phase;
     if (phase != 0)
         return;
-    g_spu_sample_service_pumps++;
+    irq.g_spu_sample_service_pumps++;
     s_midframe_audio_pump(psx_cycle_count);
 }
 
@@ -644,32 +661,32 @@ void psx_check_interrupts(CPUState* ctx)
     psx_cyc_batch_flush();
 
     uint32_t latch = latch_pc();
-    if (!in_exception) {
+    if (!irq.in_exception) {
         if (g_psx_savestate_pending)
             savestate_poll(ctx, latch);
-        s_irq_path_entry++;
+        irq.s_irq_path_entry++;
     }
 
     bool slow;
-    if (in_exception) {
+    if (irq.in_exception) {
         if (!(sr_of(ctx) & kSrIEc))
             return;
         slow = true;
-    } else if (s_defer_switch_pending) {
+    } else if (irq.s_defer_switch_pending) {
         slow = true;
     } else if (pending_lines()) {
         const uint32_t sr = sr_of(ctx);
         if (!(sr & kSrIEc) || !(sr & kSrIM2)) {
-            s_irq_path_fast_sr++;
+            irq.s_irq_path_fast_sr++;
             fast_maintenance(ctx);
             return;
         }
         // Short path: straight to the evaluation, events not serviced.
-        s_last_interrupt_check_pc = latch;
-        s_last_interrupt_check_cycle = psx_cycle_count;
+        irq.s_last_interrupt_check_pc = latch;
+        irq.s_last_interrupt_check_cycle = psx_cycle_count;
         g_ls_suppress_record++;
-        total_checks++;
-        if ((total_checks & 0x3FFFu) == 0 || g_psx_savestate_pending) {
+        irq.total_checks++;
+        if ((irq.total_checks & 0x3FFFu) == 0 || g_psx_savestate_pending) {
             host_polls(ctx, latch);
             g_psx_diag->debug_server_poll();
         }
@@ -678,38 +695,38 @@ void psx_check_interrupts(CPUState* ctx)
         slow = true;
     } else {
         if (idle_skip_on()) {
-            s_last_interrupt_check_pc = latch;
-            s_last_interrupt_check_cycle = psx_cycle_count;
+            irq.s_last_interrupt_check_pc = latch;
+            irq.s_last_interrupt_check_cycle = psx_cycle_count;
             idle_check(ctx, latch);
         }
         if (!pending_lines()) {
-            s_irq_path_fast_none++;
+            irq.s_irq_path_fast_none++;
             fast_maintenance(ctx);
             return;
         }
         const uint32_t sr = sr_of(ctx);
         if (!(sr & kSrIEc) || !(sr & kSrIM2)) {
-            s_irq_path_fast_sr++;
+            irq.s_irq_path_fast_sr++;
             fast_maintenance(ctx);
             return;
         }
         // a line raised by the idle skip: the short path
-        s_last_interrupt_check_pc = latch;
-        s_last_interrupt_check_cycle = psx_cycle_count;
+        irq.s_last_interrupt_check_pc = latch;
+        irq.s_last_interrupt_check_cycle = psx_cycle_count;
         g_ls_suppress_record++;
-        total_checks++;
+        irq.total_checks++;
         slow = false;
     }
 
     if (slow) {
-        s_last_interrupt_check_pc = latch;
-        s_last_interrupt_check_cycle = psx_cycle_count;
+        irq.s_last_interrupt_check_pc = latch;
+        irq.s_last_interrupt_check_cycle = psx_cycle_count;
         g_ls_suppress_record++;
-        total_checks++;
-        if ((total_checks & 0x3FFFu) == 0)
+        irq.total_checks++;
+        if ((irq.total_checks & 0x3FFFu) == 0)
             g_psx_diag->debug_server_poll();
         note_sio_progress();
-        if (in_exception) {
+        if (irq.in_exception) {
             if (!pending_lines())
                 idle_check(ctx, latch);
         } else {
@@ -718,15 +735,15 @@ void psx_check_interrupts(CPUState* ctx)
                 idle_check(ctx, latch);
             latch = latch_pc();
             host_polls(ctx, latch);
-            if (!s_defer_switch_pending)
-                dispatch_count++;
+            if (!irq.s_defer_switch_pending)
+                irq.dispatch_count++;
             else
                 try_deferred_switch(ctx, latch);
         }
     }
 
     // 6. evaluate
-    s_irq_path_eval++;
+    irq.s_irq_path_eval++;
     const uint32_t pending = pending_lines();
     const uint32_t soft = soft_pending(ctx);
     if (!pending && !soft) {
@@ -737,9 +754,9 @@ void psx_check_interrupts(CPUState* ctx)
     // 7. gate
     const uint32_t sr = sr_of(ctx);
     const uint64_t now = psx_cycle_count;
-    if (in_exception) {
+    if (irq.in_exception) {
         uint32_t why = 0;
-        if (exception_nest_depth >= 2) {
+        if (irq.exception_nest_depth >= 2) {
             g_nestgate_depth++;
             why = 1;
         } else if (g_rfe_escape_pending) {
@@ -753,19 +770,19 @@ void psx_check_interrupts(CPUState* ctx)
             why = 1;
         }
         if (why) {
-            exception_reentry_blocks++;
+            irq.exception_reentry_blocks++;
             refuse(1);
             suppress_end();
             return;
         }
     }
-    if (post_exception_cooldown_until) {
-        if (now < post_exception_cooldown_until) {
+    if (irq.post_exception_cooldown_until) {
+        if (now < irq.post_exception_cooldown_until) {
             refuse(2);
             suppress_end();
             return;
         }
-        post_exception_cooldown_until = 0;
+        irq.post_exception_cooldown_until = 0;
     }
     if (!(sr & kSrIEc)) {
         refuse(3);
@@ -784,16 +801,16 @@ void psx_check_interrupts(CPUState* ctx)
 
 void psx_check_interrupts_at(CPUState* ctx, uint32_t resume_pc)
 {
-    const uint32_t prev = s_compiled_interrupt_resume_pc;
-    s_compiled_interrupt_resume_pc = resume_pc;
+    const uint32_t prev = irq.s_compiled_interrupt_resume_pc;
+    irq.s_compiled_interrupt_resume_pc = resume_pc;
     psx_check_interrupts(ctx);
-    s_compiled_interrupt_resume_pc = prev;
+    irq.s_compiled_interrupt_resume_pc = prev;
 }
 
 int psx_interrupts_checked_at_current_cycle(uint32_t pc)
 {
-    return s_last_interrupt_check_cycle == psx_get_cycle_count() &&
-           ((s_last_interrupt_check_pc ^ pc) & 0x1FFFFFFFu) == 0;
+    return irq.s_last_interrupt_check_cycle == psx_get_cycle_count() &&
+           ((irq.s_last_interrupt_check_pc ^ pc) & 0x1FFFFFFFu) == 0;
 }
 
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc)
@@ -807,28 +824,28 @@ int psx_interrupt_delivery_needed(CPUState* ctx)
 {
     if (g_psx_guest_time_frozen)
         return 0;
-    if (s_defer_switch_pending) {
-        s_need_defer++;
+    if (irq.s_defer_switch_pending) {
+        irq.s_need_defer++;
         return 1;
     }
     if (!pending_lines() && !soft_pending(ctx)) {
-        s_skip_none++;
+        irq.s_skip_none++;
         return 0;
     }
     const uint32_t sr = sr_of(ctx);
     if (!(sr & kSrIEc) || !(sr & kSrIM2)) {
-        s_skip_sr++;
+        irq.s_skip_sr++;
         return 0;
     }
-    if (post_exception_cooldown_until && psx_cycle_count < post_exception_cooldown_until) {
-        s_skip_cooldown++;
+    if (irq.post_exception_cooldown_until && psx_cycle_count < irq.post_exception_cooldown_until) {
+        irq.s_skip_cooldown++;
         return 0;
     }
-    if (in_exception && (exception_nest_depth > 1 || g_rfe_escape_pending)) {
-        s_skip_nested++;
+    if (irq.in_exception && (irq.exception_nest_depth > 1 || g_rfe_escape_pending)) {
+        irq.s_skip_nested++;
         return 0;
     }
-    s_need_irq++;
+    irq.s_need_irq++;
     return 1;
 }
 
@@ -836,7 +853,7 @@ int psx_interrupt_delivery_needed(CPUState* ctx)
 
 uint32_t psx_rfe_mark_escape(void)
 {
-    if (!in_exception)
+    if (!irq.in_exception)
         return 0;
     g_rfe_escape_pending = 1;
     if (g_exc_escape_reason != 3)
@@ -846,21 +863,21 @@ uint32_t psx_rfe_mark_escape(void)
 
 void psx_rfe_escape_check(CPUState* ctx)
 {
-    if (!g_rfe_escape_pending || !in_exception || ctx->pc == PSX_EXC_SENTINEL_PC ||
+    if (!g_rfe_escape_pending || !irq.in_exception || ctx->pc == PSX_EXC_SENTINEL_PC ||
         g_exception_owner_fiber != psx_fiber_current())
         return;
     g_rfe_escape_pending = 0;
     if (g_exc_escape_reason == 3)
         g_exc_escape_reason = 1;
-    g_psx_overlay->overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, (int32_t)in_exception);
+    g_psx_overlay->overlay_loader_shadow_escape_fixup(irq.g_exc_setjmp_epoch, (int32_t)irq.in_exception);
     longjmp(exception_jmpbuf, 1);
 }
 
 void deferred_exception_longjmp(int status, uint32_t pc)
 {
-    if (!in_exception)
+    if (!irq.in_exception)
         trap_crash("exception escape outside an exception");
-    g_psx_overlay->overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, (int32_t)pc);
+    g_psx_overlay->overlay_loader_shadow_escape_fixup(irq.g_exc_setjmp_epoch, (int32_t)pc);
     // Only the fiber that took the frame may jump to it; hand over.
     while (g_exception_owner_fiber != psx_fiber_current()) {
         g_pending_exception_longjmp = status;
@@ -871,16 +888,16 @@ void deferred_exception_longjmp(int status, uint32_t pc)
 
 void psx_exception_longjmp(void)
 {
-    const uint32_t pc = s_exc_ctx ? s_exc_ctx->pc : 0;
+    const uint32_t pc = irq.s_exc_ctx ? irq.s_exc_ctx->pc : 0;
     g_psx_diag->debug_server_log_restore_event(2, pc, 1);
     deferred_exception_longjmp(1, pc);
 }
 
 int psx_restore_state_escape(void)
 {
-    if (!in_exception)
+    if (!irq.in_exception)
         return 0;
-    const uint32_t pc = s_exc_ctx ? s_exc_ctx->pc : 0;
+    const uint32_t pc = irq.s_exc_ctx ? irq.s_exc_ctx->pc : 0;
     g_psx_diag->debug_server_log_restore_event(1, pc, 2);
     deferred_exception_longjmp(2, pc);
 }
@@ -891,50 +908,50 @@ void psx_irq_arm_compiled_resume_pc(uint32_t pc)
 {
     if (pc == 0 || (pc & 3u))
         return;
-    s_compiled_interrupt_resume_pc = pc;
-    s_last_interrupt_check_pc = pc;
+    irq.s_compiled_interrupt_resume_pc = pc;
+    irq.s_last_interrupt_check_pc = pc;
 }
 
 void psx_irq_clear_resume_latches(void)
 {
-    s_compiled_interrupt_resume_pc = 0;
-    s_last_interrupt_check_pc = 0;
-    s_last_interrupt_check_cycle = kNoCycle;
+    irq.s_compiled_interrupt_resume_pc = 0;
+    irq.s_last_interrupt_check_pc = 0;
+    irq.s_last_interrupt_check_cycle = kNoCycle;
 }
 
 int psx_irq_resume_context_snapshot_safe_at(uint32_t pc)
 {
-    if (g_psx_mod_hooks->function_entry_active() || s_snapshot_host_call_depth != 0)
+    if (g_psx_mod_hooks->function_entry_active() || irq.s_snapshot_host_call_depth != 0)
         return 0;
     const uint32_t site = g_cosim_dirty_pump_site;
     if (site == 0 || g_psx_dispatch_depth > 1 || pc == 0)
         return site == 0;
-    if (in_exception || g_call_unit_depth > 0 || (pc & 3u))
+    if (irq.in_exception || g_call_unit_depth > 0 || (pc & 3u))
         return 0;
     return ((g_dirty_safe_resume_pc ^ pc) & 0x1FFFFFFFu) == 0 && ((site >= 1 && site <= 4) || site == 6);
 }
 
 int psx_irq_resume_context_snapshot_safe(void) { return psx_irq_resume_context_snapshot_safe_at(g_dirty_safe_resume_pc); }
 
-void psx_snapshot_host_call_begin(void) { s_snapshot_host_call_depth++; }
+void psx_snapshot_host_call_begin(void) { irq.s_snapshot_host_call_depth++; }
 void psx_snapshot_host_call_end(void)
 {
-    if (s_snapshot_host_call_depth > 0)
-        s_snapshot_host_call_depth--;
+    if (irq.s_snapshot_host_call_depth > 0)
+        irq.s_snapshot_host_call_depth--;
 }
-void psx_snapshot_host_call_reset(void) { s_snapshot_host_call_depth = 0; }
-uint32_t psx_snapshot_host_call_depth(void) { return s_snapshot_host_call_depth; }
-void psx_snapshot_host_call_restore(uint32_t depth) { s_snapshot_host_call_depth = depth; }
+void psx_snapshot_host_call_reset(void) { irq.s_snapshot_host_call_depth = 0; }
+uint32_t psx_snapshot_host_call_depth(void) { return irq.s_snapshot_host_call_depth; }
+void psx_snapshot_host_call_restore(uint32_t depth) { irq.s_snapshot_host_call_depth = depth; }
 
 // ---- accessors and diagnostics ----
 
-int psx_get_in_exception(void) { return in_exception ? 1 : 0; }
-uint64_t psx_exception_setjmp_epoch(void) { return g_exc_setjmp_epoch; }
-uint32_t psx_last_irq_check_pc(void) { return s_last_interrupt_check_pc; }
-uint32_t psx_compiled_irq_resume_pc(void) { return s_compiled_interrupt_resume_pc; }
-uint64_t psx_last_irq_check_cycle(void) { return s_last_interrupt_check_cycle; }
-uint64_t psx_interrupt_total_checks(void) { return total_checks; }
-uint64_t psx_interrupt_fast_maintenance(void) { return s_fast_maintenance; }
+int psx_get_in_exception(void) { return irq.in_exception ? 1 : 0; }
+uint64_t psx_exception_setjmp_epoch(void) { return irq.g_exc_setjmp_epoch; }
+uint32_t psx_last_irq_check_pc(void) { return irq.s_last_interrupt_check_pc; }
+uint32_t psx_compiled_irq_resume_pc(void) { return irq.s_compiled_interrupt_resume_pc; }
+uint64_t psx_last_irq_check_cycle(void) { return irq.s_last_interrupt_check_cycle; }
+uint64_t psx_interrupt_total_checks(void) { return irq.total_checks; }
+uint64_t psx_interrupt_fast_maintenance(void) { return irq.s_fast_maintenance; }
 uint32_t psx_irq_resume_context_snapshot_site(void) { return g_cosim_dirty_pump_site; }
 uint32_t psx_irq_resume_context_snapshot_pc(void) { return g_dirty_safe_resume_pc; }
 
@@ -942,34 +959,34 @@ void psx_get_freeze_diag(uint64_t* checks, uint64_t* dispatches, uint64_t* in_ex
                          uint64_t* entries, uint64_t* reentry_blocks)
 {
     const uint64_t now = psx_cycle_count;
-    if (checks) *checks = total_checks;
-    if (dispatches) *dispatches = dispatch_count;
-    if (in_exc) *in_exc = in_exception;
+    if (checks) *checks = irq.total_checks;
+    if (dispatches) *dispatches = irq.dispatch_count;
+    if (in_exc) *in_exc = irq.in_exception;
     if (cooldown_left)
-        *cooldown_left = post_exception_cooldown_until > now ? post_exception_cooldown_until - now : 0;
-    if (entries) *entries = exception_entries_total;
-    if (reentry_blocks) *reentry_blocks = exception_reentry_blocks;
+        *cooldown_left = irq.post_exception_cooldown_until > now ? irq.post_exception_cooldown_until - now : 0;
+    if (entries) *entries = irq.exception_entries_total;
+    if (reentry_blocks) *reentry_blocks = irq.exception_reentry_blocks;
 }
 
 void psx_interrupt_delivery_diag(uint64_t* need_defer, uint64_t* need_irq, uint64_t* skip_none, uint64_t* skip_sr,
                                  uint64_t* skip_cooldown, uint64_t* skip_nested)
 {
-    if (need_defer) *need_defer = s_need_defer;
-    if (need_irq) *need_irq = s_need_irq;
-    if (skip_none) *skip_none = s_skip_none;
-    if (skip_sr) *skip_sr = s_skip_sr;
-    if (skip_cooldown) *skip_cooldown = s_skip_cooldown;
-    if (skip_nested) *skip_nested = s_skip_nested;
+    if (need_defer) *need_defer = irq.s_need_defer;
+    if (need_irq) *need_irq = irq.s_need_irq;
+    if (skip_none) *skip_none = irq.s_skip_none;
+    if (skip_sr) *skip_sr = irq.s_skip_sr;
+    if (skip_cooldown) *skip_cooldown = irq.s_skip_cooldown;
+    if (skip_nested) *skip_nested = irq.s_skip_nested;
 }
 
 void psx_interrupt_check_path_diag(uint64_t* entry, uint64_t* fast_sr, uint64_t* fast_none, uint64_t* checks,
                                    uint64_t* evaluations, uint64_t* deliveries)
 {
-    if (entry) *entry = s_irq_path_entry;
-    if (fast_sr) *fast_sr = s_irq_path_fast_sr;
-    if (fast_none) *fast_none = s_irq_path_fast_none;
-    if (checks) *checks = total_checks;
-    if (evaluations) *evaluations = s_irq_path_eval;
+    if (entry) *entry = irq.s_irq_path_entry;
+    if (fast_sr) *fast_sr = irq.s_irq_path_fast_sr;
+    if (fast_none) *fast_none = irq.s_irq_path_fast_none;
+    if (checks) *checks = irq.total_checks;
+    if (evaluations) *evaluations = irq.s_irq_path_eval;
     if (deliveries) *deliveries = g_irq_deliver_count;
 }
 
@@ -981,17 +998,17 @@ uint64_t interrupts_cosim_hash(uint64_t seed)
         h *= 0x100000001B3ull;
     };
     for (int i = 0; i < 4; i++)
-        step((uint8_t)(cycles_since_vblank >> (8 * i)));
+        step((uint8_t)(irq.cycles_since_vblank >> (8 * i)));
     for (int i = 0; i < 8; i++)
-        step((uint8_t)(last_sio_progress_cycle >> (8 * i)));
-    step((uint8_t)in_exception);
+        step((uint8_t)(irq.last_sio_progress_cycle >> (8 * i)));
+    step((uint8_t)irq.in_exception);
     return h;
 }
 
 void interrupts_cosim_dump(uint32_t* since_vblank, uint32_t* in_exc)
 {
-    if (since_vblank) *since_vblank = cycles_since_vblank;
-    if (in_exc) *in_exc = in_exception;
+    if (since_vblank) *since_vblank = irq.cycles_since_vblank;
+    if (in_exc) *in_exc = irq.in_exception;
 }
 
 void interrupts_log_last_vblank_irqctx(const char* tag)
@@ -1014,34 +1031,13 @@ void interrupts_log_last_vblank_irqctx(const char* tag)
 
 void interrupts_init(void)
 {
+    irq = IrqState{};
     i_stat = 0;
     i_mask = 0;
-    cycles_since_vblank = 0;
-    dispatch_count = 0;
-    in_exception = 0;
-    exception_nest_depth = 0;
-    exception_entries_total = 0;
-    exception_reentry_blocks = 0;
-    post_exception_cooldown_until = 0;
-    g_exc_setjmp_epoch = 0;
     g_exception_owner_fiber = nullptr;
     g_pending_exception_longjmp = 0;
     g_rfe_escape_pending = 0;
     g_exc_escape_reason = 0;
-    g_exception_real_epc = 0;
-    s_compiled_interrupt_resume_pc = 0;
-    s_last_interrupt_check_pc = 0;
-    s_last_interrupt_check_cycle = kNoCycle;
-    s_defer_switch_pending = 0;
-    s_defer_switch_from = 0;
-    s_defer_switch_target = 0;
-    s_snapshot_host_call_depth = 0;
-    total_checks = 0;
-    s_fast_maintenance = 0;
-    s_irq_path_entry = s_irq_path_fast_sr = s_irq_path_fast_none = s_irq_path_eval = 0;
-    s_need_defer = s_need_irq = s_skip_none = s_skip_sr = s_skip_cooldown = s_skip_nested = 0;
-    s_last_refusal = 0;
-    s_exc_ctx = nullptr;
     g_irq_deliver_count = g_vblank_deliver_count = g_cdrom_deliver_count = g_vblank_raise_count = 0;
     g_nestgate_depth = g_nestgate_rfepend = g_nestgate_escreason = g_nestgate_iec = 0;
     g_exc_exits_total = g_exc_cycles_total = 0;
@@ -1049,8 +1045,8 @@ void interrupts_init(void)
     memset(g_exc_src_cycles, 0, sizeof g_exc_src_cycles);
     g_irqctx_seq = 0;
     g_psx_dispatch_depth = 0;
-    last_sio_seq_seen = g_psx_serial->exchange_seq();
-    last_sio_progress_cycle = psx_cycle_count;
+    irq.last_sio_seq_seen = g_psx_serial->exchange_seq();
+    irq.last_sio_progress_cycle = psx_cycle_count;
     psx_irq_refresh_cause_ip2();
     psx_clock_set_row(PSX_SERVICE_INTERRUPTS, &kVblankClockRow);
     psx_clock_set_row(PSX_SERVICE_SPU_SAMPLES, &kSpuSampleClockRow);
@@ -1058,21 +1054,21 @@ void interrupts_init(void)
 
 void interrupts_resync_after_restore(void)
 {
-    in_exception = 0;
-    exception_nest_depth = 0;
+    irq.in_exception = 0;
+    irq.exception_nest_depth = 0;
     g_rfe_escape_pending = 0;
     g_exc_escape_reason = 0;
     g_exception_owner_fiber = nullptr;
     g_pending_exception_longjmp = 0;
-    s_exc_ctx = nullptr;
-    post_exception_cooldown_until = 0;
+    irq.s_exc_ctx = nullptr;
+    irq.post_exception_cooldown_until = 0;
     psx_irq_clear_resume_latches();
-    s_defer_switch_pending = 0;
-    s_defer_switch_from = 0;
-    s_defer_switch_target = 0;
+    irq.s_defer_switch_pending = 0;
+    irq.s_defer_switch_from = 0;
+    irq.s_defer_switch_target = 0;
     g_ls_suppress_record = 0;
-    last_sio_seq_seen = g_psx_serial->exchange_seq();
-    last_sio_progress_cycle = psx_cycle_count;
+    irq.last_sio_seq_seen = g_psx_serial->exchange_seq();
+    irq.last_sio_progress_cycle = psx_cycle_count;
     g_psx_gpu->vblank_clear_deferred_present();
 }
 

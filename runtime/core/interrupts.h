@@ -61,8 +61,6 @@ __attribute__((noreturn)) void psx_exception_longjmp(void);
 int psx_restore_state_escape(void);
 extern uint32_t g_rfe_escape_pending;
 extern uint32_t g_exc_escape_reason; /* 0 none, 1 rfe, 2 state restore, 3 synthetic return */
-extern uint32_t g_exception_real_epc;
-extern uint64_t g_exc_setjmp_epoch;
 extern int32_t g_pending_exception_longjmp; /* status a foreign fiber asked the owner to jump with */
 extern void* g_exception_owner_fiber;
 
