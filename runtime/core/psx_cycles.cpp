@@ -36,17 +36,30 @@ uint32_t g_psx_gcs_batch;
 
 namespace {
 
-uint64_t s_devices_synced_cycle;
-uint64_t s_next_cycle_sample;
-uint64_t s_next_watchdog;
-uint64_t s_next_pc_sample;
-uint64_t s_freeze_start;
-uint64_t s_freeze_limit;
-void (*s_freeze_overrun)(void);
-uint32_t s_uncharged_active;
-uint32_t s_uncharged_thawed;
-uint32_t s_cycle_replay_active;
-uint64_t s_cycle_replay_live;
+// Where the devices stand and when the periodic hooks are due; a boot
+// resets it by assigning a fresh record.
+struct ServiceSchedule {
+    uint64_t s_devices_synced_cycle{};
+    uint64_t s_next_cycle_sample{};
+    uint64_t s_next_watchdog{};
+    uint64_t s_next_pc_sample{};
+};
+ServiceSchedule sched;
+
+using OverrunFn = void (*)(void);
+
+// The frozen, uncharged and replay windows; each window sets and clears its
+// own members.
+struct TimeWindows {
+    uint64_t s_freeze_start{};
+    uint64_t s_freeze_limit{};
+    OverrunFn s_freeze_overrun{};
+    uint32_t s_uncharged_active{};
+    uint32_t s_uncharged_thawed{};
+    uint32_t s_cycle_replay_active{};
+    uint64_t s_cycle_replay_live{};
+};
+TimeWindows windows;
 
 constexpr uint64_t kWatchdogPeriod = 65536;
 constexpr uint64_t kPcSamplePeriod = 1048576;
@@ -58,18 +71,18 @@ void devices_advance(uint32_t n) { psx_clock_advance(n); }
 
 void freeze_limit_check()
 {
-    if (s_freeze_limit == 0 || psx_cycle_count - s_freeze_start <= s_freeze_limit)
+    if (windows.s_freeze_limit == 0 || psx_cycle_count - windows.s_freeze_start <= windows.s_freeze_limit)
         return;
-    if (s_uncharged_active) {
+    if (windows.s_uncharged_active) {
         // Converted to charged time: the next charge services the devices
         // over the whole elapsed window.
         g_psx_guest_time_frozen = 0;
-        s_freeze_limit = 0;
-        s_uncharged_thawed = 1;
+        windows.s_freeze_limit = 0;
+        windows.s_uncharged_thawed = 1;
         psx_next_service_cycle = 0;
-    } else if (s_freeze_overrun) {
-        void (*fn)(void) = s_freeze_overrun;
-        s_freeze_overrun = nullptr; // one shot; fn may leave by a long jump
+    } else if (windows.s_freeze_overrun) {
+        void (*fn)(void) = windows.s_freeze_overrun;
+        windows.s_freeze_overrun = nullptr; // one shot; fn may leave by a long jump
         fn();
     }
 }
@@ -162,8 +175,8 @@ uint64_t deadline_from(uint64_t base)
         d = 1;
     if (d > PSX_MAX_SERVICE_DISTANCE)
         d = PSX_MAX_SERVICE_DISTANCE;
-    if (psx_cycle_sample_period && s_next_cycle_sample > base && s_next_cycle_sample - base < d)
-        d = (uint32_t)(s_next_cycle_sample - base);
+    if (psx_cycle_sample_period && sched.s_next_cycle_sample > base && sched.s_next_cycle_sample - base < d)
+        d = (uint32_t)(sched.s_next_cycle_sample - base);
     psx_next_service_cycle = base + d;
     return psx_next_service_cycle;
 }
@@ -177,8 +190,8 @@ void service_body()
     psx_in_device_service = 1;
 
     ServiceTime st = {now, 0};
-    if (s_devices_synced_cycle < now) {
-        st.t = s_devices_synced_cycle;
+    if (sched.s_devices_synced_cycle < now) {
+        st.t = sched.s_devices_synced_cycle;
         psx_cycle_count = st.t;
         service_events(st);
         while (st.t < now) {
@@ -198,18 +211,18 @@ void service_body()
             }
             service_events(st);
         }
-        s_devices_synced_cycle = now;
+        sched.s_devices_synced_cycle = now;
     }
     psx_cycle_count = now + st.extra;
 
     const uint32_t p = psx_cycle_sample_period;
     if (p && psx_cycle_sample_hook) {
-        if (s_next_cycle_sample == 0 || now + p < s_next_cycle_sample) {
-            s_next_cycle_sample = now + p;
-        } else if (now >= s_next_cycle_sample) {
-            const uint64_t due = s_next_cycle_sample;
+        if (sched.s_next_cycle_sample == 0 || now + p < sched.s_next_cycle_sample) {
+            sched.s_next_cycle_sample = now + p;
+        } else if (now >= sched.s_next_cycle_sample) {
+            const uint64_t due = sched.s_next_cycle_sample;
             const uint64_t k = (now - due) / p + 1;
-            s_next_cycle_sample = due + k * p;
+            sched.s_next_cycle_sample = due + k * p;
             psx_cycle_sample_hook(now, k > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)k, due);
         }
     }
@@ -219,12 +232,12 @@ void service_body()
     deadline_from(now);
     psx_in_device_service = 0;
 
-    if (now >= s_next_watchdog) {
-        s_next_watchdog = now + kWatchdogPeriod;
+    if (now >= sched.s_next_watchdog) {
+        sched.s_next_watchdog = now + kWatchdogPeriod;
         psx_cycles_watchdog_fire();
     }
-    if (now >= s_next_pc_sample) {
-        s_next_pc_sample = now + kPcSamplePeriod;
+    if (now >= sched.s_next_pc_sample) {
+        sched.s_next_pc_sample = now + kPcSamplePeriod;
         psx_cycles_pc_sample_fire();
     }
 }
@@ -253,7 +266,7 @@ uint64_t psx_get_cycle_count(void)
 
 uint64_t psx_devices_deduzoute_deadline(void) { return deadline_from(psx_cycle_count); }
 
-uint64_t psx_devices_synced_cycle(void) { return s_devices_synced_cycle; }
+uint64_t psx_devices_synced_cycle(void) { return sched.s_devices_synced_cycle; }
 
 uint64_t psx_devices_service_to_now(void)
 {
@@ -271,7 +284,7 @@ void psx_advance_cycles_slow(uint32_t n)
 {
     if (g_ls_replay_active) {
         // Devices never advance during replay.
-        if (s_cycle_replay_active)
+        if (windows.s_cycle_replay_active)
             psx_cycle_count += n;
         return;
     }
@@ -308,7 +321,7 @@ void psx_advance_cycles_slow(uint32_t n)
     }
     conservative_step(n);
     psx_next_service_cycle = 0;
-    s_devices_synced_cycle = psx_cycle_count;
+    sched.s_devices_synced_cycle = psx_cycle_count;
 }
 
 void psx_devices_mmio_sync(void)
@@ -318,7 +331,7 @@ void psx_devices_mmio_sync(void)
         frozen_deadline_step();
         return;
     }
-    if (s_devices_synced_cycle == psx_cycle_count) {
+    if (sched.s_devices_synced_cycle == psx_cycle_count) {
         psx_devices_deduzoute_deadline();
         return;
     }
@@ -355,15 +368,15 @@ int psx_cycle_freeze_begin(PsxCycleSave* rec, uint64_t limit, void (*overrun)(vo
     rec->scale_frac = scale.frac;
     rec->scale_mod_gate_open = scale.mod_gate_open;
     rec->scale_ram_gates_open = scale.ram_gates_open;
-    s_freeze_start = psx_cycle_count;
+    windows.s_freeze_start = psx_cycle_count;
     psx_next_service_cycle = psx_cycle_count + PSX_MAX_SERVICE_DISTANCE;
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     g_psx_cyc_local_acc = nullptr;
     psx_in_device_service = 0;
-    s_freeze_limit = limit;
-    s_freeze_overrun = overrun;
-    s_uncharged_active = 0;
+    windows.s_freeze_limit = limit;
+    windows.s_freeze_overrun = overrun;
+    windows.s_uncharged_active = 0;
     g_psx_render_pass_active = 1;
     g_psx_guest_time_frozen = 1;
     g_psx_cycle_fast_limit = 0;
@@ -392,8 +405,8 @@ void psx_cycle_freeze_end(PsxCycleSave* rec)
 {
     g_psx_render_pass_active = 0;
     g_psx_guest_time_frozen = 0;
-    s_freeze_overrun = nullptr;
-    s_freeze_limit = 0;
+    windows.s_freeze_overrun = nullptr;
+    windows.s_freeze_limit = 0;
     if (!rec)
         return;
     restore_clock_record(rec);
@@ -412,25 +425,25 @@ int psx_cycle_uncharged_begin(PsxCycleSave* rec, uint64_t limit)
     const uint32_t pass = g_psx_render_pass_active;
     psx_cycle_freeze_begin(rec, limit, nullptr);
     g_psx_render_pass_active = pass;
-    s_uncharged_active = 1;
-    s_uncharged_thawed = 0;
+    windows.s_uncharged_active = 1;
+    windows.s_uncharged_thawed = 0;
     return 1;
 }
 
 uint64_t psx_cycle_uncharged_counted(void)
 {
-    if (!s_uncharged_active)
+    if (!windows.s_uncharged_active)
         return 0;
-    return psx_cycle_count + g_psx_cyc_batch - s_freeze_start;
+    return psx_cycle_count + g_psx_cyc_batch - windows.s_freeze_start;
 }
 
 int psx_cycle_uncharged_end(PsxCycleSave* rec)
 {
-    const uint32_t thawed = s_uncharged_thawed;
+    const uint32_t thawed = windows.s_uncharged_thawed;
     g_psx_guest_time_frozen = 0;
-    s_uncharged_active = 0;
-    s_uncharged_thawed = 0;
-    s_freeze_limit = 0;
+    windows.s_uncharged_active = 0;
+    windows.s_uncharged_thawed = 0;
+    windows.s_freeze_limit = 0;
     if (!rec)
         return 0;
     if (!thawed)
@@ -443,20 +456,20 @@ int psx_cycle_uncharged_end(PsxCycleSave* rec)
 
 int psx_cycle_replay_begin(uint64_t start_cycle)
 {
-    if (!g_ls_replay_active || s_cycle_replay_active)
+    if (!g_ls_replay_active || windows.s_cycle_replay_active)
         return 0;
-    s_cycle_replay_live = psx_cycle_count;
+    windows.s_cycle_replay_live = psx_cycle_count;
     psx_cycle_count = start_cycle;
-    s_cycle_replay_active = 1;
+    windows.s_cycle_replay_active = 1;
     return 1;
 }
 
 uint64_t psx_cycle_replay_end(void)
 {
     const uint64_t replayed = psx_cycle_count;
-    if (s_cycle_replay_active) {
-        psx_cycle_count = s_cycle_replay_live;
-        s_cycle_replay_active = 0;
+    if (windows.s_cycle_replay_active) {
+        psx_cycle_count = windows.s_cycle_replay_live;
+        windows.s_cycle_replay_active = 0;
     }
     return replayed;
 }
@@ -472,13 +485,10 @@ void psx_cycles_reset_for_boot(void)
     g_psx_cyc_batch_limit = 0;
     g_psx_cyc_bb_defer = 0;
     psx_cycle_count = 0;
-    s_devices_synced_cycle = 0;
+    sched = ServiceSchedule{};
     psx_next_service_cycle = 0;
     psx_in_device_service = 0;
     g_psx_cycle_fast_limit = 0;
-    s_next_watchdog = 0;
-    s_next_pc_sample = 0;
-    s_next_cycle_sample = 0;
 }
 
 void psx_cycles_resync_after_restore(CPUState* ctx)
@@ -489,7 +499,7 @@ void psx_cycles_resync_after_restore(CPUState* ctx)
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     g_psx_cyc_bb_defer = 0;
-    s_devices_synced_cycle = psx_cycle_count;
+    sched.s_devices_synced_cycle = psx_cycle_count;
     psx_next_service_cycle = 0;
     psx_in_device_service = 0;
     psx_idle_skip_forget();
