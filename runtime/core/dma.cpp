@@ -58,6 +58,8 @@ using namespace dma_internal;
 
 namespace {
 
+uint32_t s_dma_ch_initiator_pc[7]; // PC of the store that started each channel
+
 struct Markers {
     int32_t ch;
     uint32_t madr, bcr, pc;
@@ -416,7 +418,6 @@ int32_t g_dma_cur_ch = -1;
 uint32_t g_dma_cur_madr;
 uint32_t g_dma_cur_bcr;
 uint32_t g_dma_initiator_pc;
-uint32_t s_dma_ch_initiator_pc[7];
 uint64_t g_io_openbus_reads;
 uint64_t g_io_openbus_writes;
 void dma_init(void) {

@@ -40,7 +40,6 @@ extern int32_t g_dma_cur_ch;
 extern uint32_t g_dma_cur_madr;
 extern uint32_t g_dma_cur_bcr;
 extern uint32_t g_dma_initiator_pc;
-extern uint32_t s_dma_ch_initiator_pc[7];
 
 extern uint64_t g_io_openbus_reads;
 extern uint64_t g_io_openbus_writes;

@@ -6,10 +6,13 @@
 
 #include <string.h>
 
+namespace {
+uint64_t g_render_pass_refused_reads; // reads the gate refused
+}
+
 extern "C" {
 
 uint32_t g_psx_render_pass_active;
-uint64_t g_render_pass_refused_reads;
 
 int render_pass_mmio_read_allowed(uint32_t address, uint32_t width) {
     (void)width;

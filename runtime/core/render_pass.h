@@ -38,8 +38,6 @@ int render_pass_mmio_read_allowed(uint32_t address, uint32_t width);
 /* -1 when handled, else the refusal category. */
 int32_t render_pass_store_to(const RenderPassStoreContext* ctx, uint32_t address, uint32_t value, uint32_t width);
 
-/* Reads refused by the gate since start-up. */
-extern uint64_t g_render_pass_refused_reads;
 
 #ifdef __cplusplus
 }

@@ -26,12 +26,12 @@
 extern "C" {
 PsxSchedEscape g_sched_escape;
 uint32_t g_in_scheduler_run;
-uint32_t g_sched_return_tcb;
 uint32_t g_pc0_reason;
 }
 
 namespace {
 
+uint32_t g_sched_return_tcb; // TCB to return to when the dispatched thread comes back
 jmp_buf g_scheduler_jmpbuf;
 uint32_t g_sched_top_level_resume;
 uint32_t g_sched_restore_edge_check;

@@ -41,7 +41,6 @@ typedef struct PsxSchedEscape {
 } PsxSchedEscape;
 extern PsxSchedEscape g_sched_escape;
 extern uint32_t g_in_scheduler_run;
-extern uint32_t g_sched_return_tcb;
 extern uint32_t g_pc0_reason;
 
 uint32_t psx_scheduler_run(CPUState* ctx);

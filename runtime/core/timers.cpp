@@ -10,6 +10,8 @@
 
 namespace {
 
+uint64_t g_timer_irq_fired[3]; // interrupts raised, by timer
+
 enum : uint32_t {
     MODE_RESET_AT_TARGET = 1u << 3,
     MODE_IRQ_TARGET = 1u << 4,
@@ -105,8 +107,6 @@ uint32_t cycles_to_any_irq() { return timers_cycles_to_irq(0xFFFFFFFFu); }
 const PsxClockRow kClockRow = {"timers", cycles_to_any_irq, timers_cycles_to_irq, nullptr, timers_advance};
 
 } // namespace
-
-uint64_t g_timer_irq_fired[3];
 
 void timers_init(void) {
     memset(timers, 0, sizeof timers);

@@ -29,7 +29,6 @@ void timers_get_debug(uint32_t index, uint16_t* counter, uint16_t* target, uint3
 // Coarse advance kept for old callers; nothing in the runtime uses it.
 void timers_tick(uint32_t n);
 
-extern uint64_t g_timer_irq_fired[3];
 
 #ifdef __cplusplus
 }

@@ -25,8 +25,6 @@
 extern "C" {
 uint32_t g_bail_first_wild_pc;
 uint32_t g_bail_first_site_ra;
-uint32_t g_bail_first_site_sp;
-uint32_t g_bail_first_guest_sp;
 uint32_t g_bail_first_frame;
 uint32_t g_bail_first_in_exc;
 uint32_t g_ra_tw_latched;
@@ -39,6 +37,9 @@ uint32_t g_ra_tw_sp;
 }
 
 namespace {
+
+uint32_t g_bail_first_site_sp;
+uint32_t g_bail_first_guest_sp;
 
 struct BailEntry {
     uint32_t site, pc, sp, ra;

@@ -33,8 +33,6 @@ uint32_t traps_parity_rw(CPUState* ctx, uint32_t address);
 /* First bail latch. */
 extern uint32_t g_bail_first_wild_pc;
 extern uint32_t g_bail_first_site_ra;
-extern uint32_t g_bail_first_site_sp;
-extern uint32_t g_bail_first_guest_sp;
 extern uint32_t g_bail_first_frame;
 extern uint32_t g_bail_first_in_exc;
 

@@ -15,8 +15,6 @@ uint64_t s_words_in;
 
 extern "C" {
 
-uint64_t g_mdec_dma_in_words;
-
 uint32_t mdec_read(uint32_t address) {
     if ((address & 0xFu) == 4) {
         // status bit 28: DMA in request, bit 27: DMA out request
@@ -48,7 +46,7 @@ int mdec_dma_read_ready(void) { return 0; }
 uint32_t mdec_dma_read_word(void) { return 0; }
 void mdec_debug_dma_in_start(uint32_t) {}
 void mdec_debug_dma_out_start(uint32_t) {}
-void mdec_debug_dma_in_end(uint32_t, uint32_t words) { g_mdec_dma_in_words += words; }
+void mdec_debug_dma_in_end(uint32_t, uint32_t) {}
 void mdec_debug_dma_out_end(uint32_t, uint32_t) {}
 
 }  // extern "C"

@@ -22,9 +22,6 @@ void mdec_debug_dma_out_start(uint32_t address);
 void mdec_debug_dma_in_end(uint32_t address, uint32_t words);
 void mdec_debug_dma_out_end(uint32_t address, uint32_t words);
 
-/* Input words fed through DMA (statistic). */
-extern uint64_t g_mdec_dma_in_words;
-
 #ifdef __cplusplus
 }
 #endif

@@ -1,17 +1,12 @@
 // Precision memory shadows. No shadow store exists until the precision layer
-// is built, so an invalidation only counts.
+// is built, so there is nothing to invalidate.
 #include "devices/pgxp_memory.h"
 
 #include "core/device_rows.h"
 
 extern "C" {
 
-uint64_t g_pgxp_invalidations;
-
-void pgxp_invalidate_word(uint32_t address) {
-    (void)address;
-    ++g_pgxp_invalidations;
-}
+void pgxp_invalidate_word(uint32_t address) { (void)address; }
 
 void pgxp_memory_install(void) {
     static const PsxPrecisionRow row = {pgxp_invalidate_word};

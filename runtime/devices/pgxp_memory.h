@@ -11,9 +11,6 @@ void pgxp_invalidate_word(uint32_t address);
 // Installs the shadows' row in the core.
 void pgxp_memory_install(void);
 
-/* Invalidations requested since start-up (diagnostics). */
-extern uint64_t g_pgxp_invalidations;
-
 #ifdef __cplusplus
 }
 #endif

@@ -23,7 +23,6 @@ int32_t display_area_x, display_area_y;
 int32_t h_display_x1 = 512, h_display_x2 = 3072, v_display_y1 = 16, v_display_y2 = 256;
 uint32_t gpuread_latch;
 uint32_t gpustat_poll_count;
-int32_t s_power_on_video_mode;
 uint32_t ws_fb_base[4];
 int32_t ws_fb_n;
 int32_t s_d24_upload_x1, s_d24_present_hold, s_d24_present_skip, s_d24_prev_disp_h;
@@ -33,6 +32,7 @@ uint8_t split_recent_left_age = 255, split_recent_right_age = 255;
 
 namespace {
 
+int32_t s_power_on_video_mode;
 int32_t s_screen_kind_cfg;
 
 bool pollhack_enabled() { return psx_switch(PSX_SW_POLLHACK_VBLANK) != 0; }

@@ -26,7 +26,6 @@ extern int32_t display_area_x, display_area_y;
 extern int32_t h_display_x1, h_display_x2, v_display_y1, v_display_y2;
 extern uint32_t gpuread_latch;
 extern uint32_t gpustat_poll_count;
-extern int32_t s_power_on_video_mode;
 extern uint32_t ws_fb_base[4];
 extern int32_t ws_fb_n;
 

@@ -2,9 +2,9 @@
 // record/replay interface used by the overlay shadow diff.
 #include "overlay/lockstep.h"
 
-int32_t g_ls_dirty_observe = 0;
-
 namespace {
+
+int32_t g_ls_dirty_observe = 0; // when set, no block is recorded
 
 struct LsEntry {
     uint8_t write;

@@ -12,7 +12,6 @@ extern "C" {
 #endif
 
 // The mode flags the bus reads: core/exec_state.h.
-extern int32_t g_ls_dirty_observe;
 
 // Record: append and return value. Replay: the recorded value when width and
 // address match, else note the first mismatch and return 0.
