@@ -18,17 +18,21 @@ uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
 
 namespace {
 
-uint32_t dirty_ram_bitmap[DIRTY_RAM_BITMAP_WORDS];
-uint32_t text_modified_bitmap[DIRTY_RAM_BITMAP_WORDS];
-uint32_t text_diverged_bitmap[DIRTY_RAM_BITMAP_WORDS];
-uint32_t overlay_watch_bitmap[DIRTY_RAM_BITMAP_WORDS];
-uint32_t overlay_page_gen[DIRTY_RAM_PAGES];
+// Per-page state; a boot resets it by assigning a fresh record.
+struct PageState {
+    uint32_t dirty_ram_bitmap[DIRTY_RAM_BITMAP_WORDS]{};
+    uint32_t text_modified_bitmap[DIRTY_RAM_BITMAP_WORDS]{};
+    uint32_t text_diverged_bitmap[DIRTY_RAM_BITMAP_WORDS]{};
+    uint32_t overlay_watch_bitmap[DIRTY_RAM_BITMAP_WORDS]{};
+    uint32_t overlay_page_gen[DIRTY_RAM_PAGES]{};
+    uint32_t g_text_diverged_pages{};
+};
+PageState pages;
 
 uint8_t* text_ref_image;
 uint32_t text_ref_lo, text_ref_hi;
 
 uint64_t g_text_native_blocked;
-uint32_t g_text_diverged_pages;
 uint64_t g_text_exact_mismatches;
 PsxTextMismatch s_text_exact_last;
 
@@ -66,14 +70,14 @@ int dirty_ram_is_dirty(uint32_t addr) {
     if (p >= 0x30000u && p <= 0x5AFFFu && shellwin_interp()) return 1;
     if (p >= g_overlay_region_floor) return 1;
     if (p >= 0x10000u && p < g_text_image_lo) return 1;
-    return bit_get(dirty_ram_bitmap, p >> DIRTY_RAM_PAGE_SHIFT) ? 1 : 0;
+    return bit_get(pages.dirty_ram_bitmap, p >> DIRTY_RAM_PAGE_SHIFT) ? 1 : 0;
 }
 
 void dirty_ram_mark_executable_range(uint32_t addr, uint32_t len) {
     uint32_t first, last;
     if (!clip_range(addr, len, &first, &last)) return;
     kernel_bless_revoke_all_if_overlaps(addr, len);
-    for (uint32_t page = first; page <= last; ++page) bit_set(dirty_ram_bitmap, page);
+    for (uint32_t page = first; page <= last; ++page) bit_set(pages.dirty_ram_bitmap, page);
     ++g_dirty_ram_code_gen;
 }
 
@@ -83,27 +87,22 @@ void dirty_ram_clear_image_baseline(void) {
     const uint32_t hi = g_overlay_region_floor < g_psx_ram_size ? g_overlay_region_floor : g_psx_ram_size;
     if (hi <= lo) return;
     for (uint32_t page = lo >> DIRTY_RAM_PAGE_SHIFT; page <= (hi - 1) >> DIRTY_RAM_PAGE_SHIFT; ++page)
-        bit_clear(dirty_ram_bitmap, page);
+        bit_clear(pages.dirty_ram_bitmap, page);
 }
 
-uint32_t dirty_ram_get_bitmap(void) { return dirty_ram_bitmap[0]; }
-uint32_t dirty_ram_get_bitmap_word(uint32_t i) { return i < DIRTY_RAM_BITMAP_WORDS ? dirty_ram_bitmap[i] : 0; }
+uint32_t dirty_ram_get_bitmap(void) { return pages.dirty_ram_bitmap[0]; }
+uint32_t dirty_ram_get_bitmap_word(uint32_t i) { return i < DIRTY_RAM_BITMAP_WORDS ? pages.dirty_ram_bitmap[i] : 0; }
 uint32_t dirty_ram_get_bitmap_word_count(void) { return (g_psx_ram_size / 4096u + 31u) >> 5; }
 
 void dirty_ram_set_bitmap_words(const uint32_t* words, uint32_t n) {
-    memset(dirty_ram_bitmap, 0, sizeof dirty_ram_bitmap);
+    memset(pages.dirty_ram_bitmap, 0, sizeof pages.dirty_ram_bitmap);
     const uint32_t count = dirty_ram_get_bitmap_word_count();
-    if (words) memcpy(dirty_ram_bitmap, words, (n < count ? n : count) * sizeof(uint32_t));
+    if (words) memcpy(pages.dirty_ram_bitmap, words, (n < count ? n : count) * sizeof(uint32_t));
     ++g_dirty_ram_code_gen;
 }
 
 void dirty_ram_reset_for_boot(void) {
-    memset(dirty_ram_bitmap, 0, sizeof dirty_ram_bitmap);
-    memset(text_modified_bitmap, 0, sizeof text_modified_bitmap);
-    memset(text_diverged_bitmap, 0, sizeof text_diverged_bitmap);
-    g_text_diverged_pages = 0;
-    memset(overlay_watch_bitmap, 0, sizeof overlay_watch_bitmap);
-    memset(overlay_page_gen, 0, sizeof overlay_page_gen);
+    pages = PageState{};
     memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
     memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
     memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
@@ -116,8 +115,8 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
     if (p <= 0xFFFFu) {
         if (p < g_psx_ram_size) {
             const uint32_t page = p >> DIRTY_RAM_PAGE_SHIFT;
-            if (!bit_get(dirty_ram_bitmap, page)) {
-                bit_set(dirty_ram_bitmap, page);
+            if (!bit_get(pages.dirty_ram_bitmap, page)) {
+                bit_set(pages.dirty_ram_bitmap, page);
                 ++g_dirty_ram_code_gen;
             }
         }
@@ -126,7 +125,7 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
     if (text_registered() && p >= text_ref_lo && (uint64_t)p + w <= text_ref_hi) {
         const uint8_t* ref = text_ref_image + (p - text_ref_lo);
         if (mem_ld(ref, w) != (value & (w == 4 ? 0xFFFFFFFFu : w == 2 ? 0xFFFFu : 0xFFu)))
-            bit_set(text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT);
+            bit_set(pages.text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT);
     }
     const uint32_t page = p >> DIRTY_RAM_PAGE_SHIFT;
     if (page < g_psx_ram_size / 4096u) {
@@ -139,8 +138,8 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
                 memset(g_dirty_ram_dispatch_seg_bitmap + (size_t)plane * 65536u + slice, 0, 128);
             bit_clear(g_dirty_ram_exec_page_bitmap, page);
         }
-        if (bit_get(overlay_watch_bitmap, page)) {
-            ++overlay_page_gen[page];
+        if (bit_get(pages.overlay_watch_bitmap, page)) {
+            ++pages.overlay_page_gen[page];
             g_psx_overlay->overlay_loader_note_code_write();
             g_psx_overlay->overlay_loader_active_write_check(p, w);
         }
@@ -154,10 +153,10 @@ void dirty_ram_register_text_image(uint32_t addr, uint8_t* data, uint32_t size) 
     text_ref_lo = addr;
     text_ref_image = data;
     text_ref_hi = addr + (size < room ? size : room);
-    memset(text_modified_bitmap, 0, sizeof text_modified_bitmap);
-    memset(text_diverged_bitmap, 0, sizeof text_diverged_bitmap);
+    memset(pages.text_modified_bitmap, 0, sizeof pages.text_modified_bitmap);
+    memset(pages.text_diverged_bitmap, 0, sizeof pages.text_diverged_bitmap);
     g_text_native_blocked = 0;
-    g_text_diverged_pages = 0;
+    pages.g_text_diverged_pages = 0;
     g_text_exact_mismatches = 0;
     s_text_exact_last = PsxTextMismatch{};
 }
@@ -168,16 +167,16 @@ int dirty_ram_text_native_ok(uint32_t pos) {
     if (pos > 0xFFFFu && force_interp()) return 0;
     if (!text_registered() || pos < text_ref_lo || pos >= text_ref_hi) return dirty_ram_is_dirty(pos) ? 0 : 1;
     const uint32_t page = pos >> DIRTY_RAM_PAGE_SHIFT;
-    if (bit_get(text_diverged_bitmap, page)) {
+    if (bit_get(pages.text_diverged_bitmap, page)) {
         ++g_text_native_blocked;
         return 0;
     }
-    if (!bit_get(text_modified_bitmap, page) && !dirty_ram_is_dirty(pos)) return 1;
+    if (!bit_get(pages.text_modified_bitmap, page) && !dirty_ram_is_dirty(pos)) return 1;
     uint32_t n = text_ref_hi - pos;
     if (n > 256) n = 256;
     if (memcmp(g_psx_ram + pos, text_ref_image + (pos - text_ref_lo), n) == 0) return 1;
-    bit_set(text_diverged_bitmap, page);
-    ++g_text_diverged_pages;
+    bit_set(pages.text_diverged_bitmap, page);
+    ++pages.g_text_diverged_pages;
     ++g_text_native_blocked;
     return 0;
 }
@@ -195,7 +194,7 @@ int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, uint32_t co
         }
         bool compare = false;
         for (uint32_t page = s >> DIRTY_RAM_PAGE_SHIFT; page <= (s + len - 1) >> DIRTY_RAM_PAGE_SHIFT; ++page) {
-            if (bit_get(text_modified_bitmap, page) || dirty_ram_is_dirty(page << DIRTY_RAM_PAGE_SHIFT)) {
+            if (bit_get(pages.text_modified_bitmap, page) || dirty_ram_is_dirty(page << DIRTY_RAM_PAGE_SHIFT)) {
                 compare = true;
                 break;
             }
@@ -231,7 +230,7 @@ void dirty_ram_text_bless(uint32_t addr, const uint8_t* src, uint32_t len) {
     memmove(ref, from, n);
     for (uint32_t page = (uint32_t)(lo >> DIRTY_RAM_PAGE_SHIFT); page <= (uint32_t)((hi - 1) >> DIRTY_RAM_PAGE_SHIFT);
          ++page)
-        bit_clear(text_diverged_bitmap, page);
+        bit_clear(pages.text_diverged_bitmap, page);
 }
 
 void dirty_ram_text_exact_mismatch_stats(uint64_t* count_out, PsxTextMismatch* last_out) {
@@ -239,18 +238,18 @@ void dirty_ram_text_exact_mismatch_stats(uint64_t* count_out, PsxTextMismatch* l
     if (last_out) *last_out = s_text_exact_last;
 }
 uint64_t dirty_ram_text_native_blocked(void) { return g_text_native_blocked; }
-uint32_t dirty_ram_text_diverged_pages(void) { return g_text_diverged_pages; }
+uint32_t dirty_ram_text_diverged_pages(void) { return pages.g_text_diverged_pages; }
 uint32_t dirty_ram_text_modified_bitmap_word(uint32_t i) {
-    return i < DIRTY_RAM_BITMAP_WORDS ? text_modified_bitmap[i] : 0;
+    return i < DIRTY_RAM_BITMAP_WORDS ? pages.text_modified_bitmap[i] : 0;
 }
 uint32_t dirty_ram_text_diverged_bitmap_word(uint32_t i) {
-    return i < DIRTY_RAM_BITMAP_WORDS ? text_diverged_bitmap[i] : 0;
+    return i < DIRTY_RAM_BITMAP_WORDS ? pages.text_diverged_bitmap[i] : 0;
 }
 
 void dirty_ram_text_guard_resync_after_restore(void) {
-    memset(text_modified_bitmap, 0, sizeof text_modified_bitmap);
-    memset(text_diverged_bitmap, 0, sizeof text_diverged_bitmap);
-    g_text_diverged_pages = 0;
+    memset(pages.text_modified_bitmap, 0, sizeof pages.text_modified_bitmap);
+    memset(pages.text_diverged_bitmap, 0, sizeof pages.text_diverged_bitmap);
+    pages.g_text_diverged_pages = 0;
     if (!text_registered() || text_ref_lo >= text_ref_hi) return;
     const uint32_t hi = text_ref_hi < g_psx_ram_size ? text_ref_hi : g_psx_ram_size;
     for (uint32_t page = text_ref_lo >> DIRTY_RAM_PAGE_SHIFT; page <= (text_ref_hi - 1) >> DIRTY_RAM_PAGE_SHIFT;
@@ -260,7 +259,7 @@ void dirty_ram_text_guard_resync_after_restore(void) {
         if (a < text_ref_lo) a = text_ref_lo;
         if (b > hi) b = hi;
         if (a < b && memcmp(g_psx_ram + a, text_ref_image + (a - text_ref_lo), b - a) != 0)
-            bit_set(text_modified_bitmap, page);
+            bit_set(pages.text_modified_bitmap, page);
     }
 }
 
@@ -268,25 +267,25 @@ void dirty_ram_text_guard_resync_after_restore(void) {
 void overlay_watch_set_range(uint32_t addr, uint32_t len) {
     uint32_t first, last;
     if (!clip_range(addr, len, &first, &last)) return;
-    for (uint32_t page = first; page <= last; ++page) bit_set(overlay_watch_bitmap, page);
+    for (uint32_t page = first; page <= last; ++page) bit_set(pages.overlay_watch_bitmap, page);
 }
 
 void overlay_watch_clear_range(uint32_t addr, uint32_t len) {
     uint32_t first, last;
     if (!clip_range(addr, len, &first, &last)) return;
-    for (uint32_t page = first; page <= last; ++page) bit_clear(overlay_watch_bitmap, page);
+    for (uint32_t page = first; page <= last; ++page) bit_clear(pages.overlay_watch_bitmap, page);
 }
 
 uint32_t overlay_watch_pagegen_sum(uint32_t addr, uint32_t len) {
     uint32_t first, last;
     if (!clip_range(addr, len, &first, &last)) return 0;
     uint32_t sum = 0;
-    for (uint32_t page = first; page <= last; ++page) sum += overlay_page_gen[page];
+    for (uint32_t page = first; page <= last; ++page) sum += pages.overlay_page_gen[page];
     return sum;
 }
 
 void overlay_watch_invalidate_after_ram_restore(void) {
-    for (uint32_t page = 0; page < DIRTY_RAM_PAGES; ++page) ++overlay_page_gen[page];
+    for (uint32_t page = 0; page < DIRTY_RAM_PAGES; ++page) ++pages.overlay_page_gen[page];
     g_psx_overlay->overlay_loader_note_code_write();
     dirty_ram_text_guard_resync_after_restore();
     psx_kernel_bless_resync_after_restore();
