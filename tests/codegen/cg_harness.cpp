@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <stdlib.h>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -14,7 +16,6 @@
 #include "core/timers.h"
 #include "host/psx_runtime.h"
 #include "platform/psx_files.h"
-#include "platform/psx_paths.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
@@ -65,16 +66,37 @@ void test_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t stop) { psx_dispatc
 const PsxBiosImage k_image = {0, 0, 0, 0, 0, 0x80000, 0, 0, "", "CGTEST", 0};
 const PsxBiosBackend k_backend = {&k_image, test_dispatch, test_dispatch_call, nullptr, 0, nullptr, 0};
 
-std::string blank_rom()
-{
-    static std::string path;
-    if (path.empty()) {
-        path = psx_exe_relative("cg_blank_rom.bin");
-        // test programs run in parallel: replace the file whole, never half-written
+// A zero ROM image in a folder of this process, removed when it ends (the
+// harness also serves benchmarks, which have no test framework).
+struct BlankRom {
+    std::filesystem::path folder;
+    std::string path;
+    BlankRom()
+    {
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec)
+            base = "/tmp";
+        std::string tmpl = (base / "psx_cg_rom.XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            return;
+        folder = tmpl;
+        path = (folder / "blank_rom.bin").string();
         const std::vector<char> zero(0x80000, 0);
         psx::atomic_write_file(path, zero.data(), zero.size());
     }
-    return path;
+    ~BlankRom()
+    {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+};
+
+const std::string& blank_rom()
+{
+    static const BlankRom rom;
+    return rom.path;
 }
 
 } // namespace

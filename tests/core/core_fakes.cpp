@@ -25,6 +25,7 @@
 #include "gpu/gpu_core.h"
 #include "overlay/overlay_services.h"
 #include "platform/psx_paths.h"
+#include "support/temp_dir.h"
 
 namespace fake {
 
@@ -104,12 +105,9 @@ uint32_t ram_r32(uint32_t a)
 
 std::string exe_dir()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/psx_core_test_XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
+    // one folder per test process, removed when the process ends
+    static const psxtest::TempDir dir("psx_core_test");
+    return dir.str();
 }
 
 std::string read_crash_file()

@@ -77,7 +77,8 @@ struct Fatal {
     std::string message;
 };
 
-// The folder that stands in for the executable's (a fresh one per process).
+// The folder that stands in for the executable's (a fresh one per process,
+// removed when it ends).
 std::string exe_dir();
 std::string read_crash_file(); // "psx_crash.txt" there, "" when missing
 

@@ -245,7 +245,8 @@ TEST_F(MemoryHooks, MemoryInitResetsStateAndSumsTheRom) {
     psx_write_word(0x80000100u, 5);
     psx_write_word(0x1F800100u, 5);
     psx_write_word(0x1F801008u, 5);
-    const std::string path = fake_write_bios_file("bios_sum.bin", sum_fill);
+    psxtest::TempDir dir;
+    const std::string path = fake_write_bios_file(dir, "bios_sum.bin", sum_fill);
     memory_init(path.c_str());
     EXPECT_EQ(psx_read_word(0x80000100u), 0u);
     EXPECT_EQ(psx_read_word(0x1F800100u), 0u);
@@ -257,7 +258,8 @@ TEST_F(MemoryHooks, MemoryInitResetsStateAndSumsTheRom) {
 }
 
 TEST_F(MemoryHooks, MemoryInitAcceptsALongerImage) {
-    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_bios_long.bin";
+    psxtest::TempDir dir;
+    const std::string path = dir.str("bios_long.bin");
     FILE* f = fopen(path.c_str(), "wb");
     std::vector<uint8_t> bytes(PSX_BIOS_ROM_BYTES + 100, 0x5A);
     fwrite(bytes.data(), 1, bytes.size(), f);
@@ -270,13 +272,15 @@ TEST(MemoryInitDeath, MissingOrShortBiosEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(memory_init("/nonexistent/dir/bios.bin"), ::testing::ExitedWithCode(1),
                 "FATAL: cannot open BIOS file: /nonexistent/dir/bios.bin");
-    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_bios_short.bin";
+    // static: the child that dies in memory_init removes its copy at exit too
+    static psxtest::TempDir dir;
+    const std::string path = dir.str("bios_short.bin");
     FILE* f = fopen(path.c_str(), "wb");
     std::vector<uint8_t> bytes(PSX_BIOS_ROM_BYTES - 1, 0);
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
     EXPECT_EXIT(memory_init(path.c_str()), ::testing::ExitedWithCode(1),
-                "FATAL: BIOS file .*_bios_short.bin is 524287 bytes \\(expected 524288\\)");
+                "FATAL: BIOS file .*/bios_short.bin is 524287 bytes \\(expected 524288\\)");
 }
 
 TEST_F(MemoryHooks, RamSizeRequestAppliesAtBootOnly) {
@@ -289,7 +293,8 @@ TEST_F(MemoryHooks, RamSizeRequestAppliesAtBootOnly) {
     EXPECT_EQ(psx_ram_8mb_active(), 1);
     psx_ram_reset_size_request();
     EXPECT_EQ(psx_ram_8mb_active(), 1);
-    static std::string path = fake_write_bios_file("bios_geom.bin", sum_fill);
+    psxtest::TempDir dir;
+    const std::string path = fake_write_bios_file(dir, "bios_geom.bin", sum_fill);
     memory_init(path.c_str());
     EXPECT_EQ(g_psx_ram_size, 0x200000u);
     EXPECT_EQ(psx_ram_8mb_active(), 0);

@@ -267,8 +267,8 @@ void set_kernel(uint32_t lo, uint32_t hi, uint32_t rom_off, const void* bodies, 
 }
 }  // namespace fake
 
-std::string fake_write_bios_file(const char* name, uint32_t (*fill)(uint32_t)) {
-    std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+std::string fake_write_bios_file(const psxtest::TempDir& dir, const char* name, uint32_t (*fill)(uint32_t)) {
+    std::string path = dir.str(name);
     FILE* f = fopen(path.c_str(), "wb");
     for (uint32_t off = 0; off < PSX_BIOS_ROM_BYTES; off += 4) {
         const uint32_t w = fill(off);
@@ -281,7 +281,8 @@ std::string fake_write_bios_file(const char* name, uint32_t (*fill)(uint32_t)) {
 static uint32_t default_rom_fill(uint32_t off) { return 0xB105F00Du ^ (off * 0x01000193u); }
 
 void fake_boot(bool ram_8mb) {
-    static std::string path = fake_write_bios_file("bios_default.bin", default_rom_fill);
+    psxtest::TempDir dir("psx_bios");
+    const std::string path = fake_write_bios_file(dir, "bios_default.bin", default_rom_fill);
     psx_mod_set_main_ram_8mb(ram_8mb ? 1 : 0);
     memory_init(path.c_str());
     fake::reset();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 struct FakeCall {
     std::string what;  // e.g. "dma_read", "sio_write"
     uint32_t addr;
@@ -41,8 +43,10 @@ void set_kernel(uint32_t lo, uint32_t hi, uint32_t rom_off, const void* bodies, 
 }  // namespace fake
 
 // Test helpers around the bus.
-// Writes a 512 KiB BIOS file whose word at offset i is fill(i) and boots the
-// bus from it (memory_init).
-std::string fake_write_bios_file(const char* name, uint32_t (*fill)(uint32_t offset));
+// Writes a 512 KiB BIOS file into dir whose word at offset i is fill(i);
+// returns its path.
+std::string fake_write_bios_file(const psxtest::TempDir& dir, const char* name, uint32_t (*fill)(uint32_t offset));
+// Boots the bus (memory_init) from a patterned ROM file that is gone again
+// afterwards, then resets the stand-ins.
 void fake_boot(bool ram_8mb = false);
 

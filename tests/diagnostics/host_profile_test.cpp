@@ -12,6 +12,7 @@
 
 #include "config/psx_switches.h"
 #include "diag_fakes.h"
+#include "support/temp_dir.h"
 #include "diagnostics/frame_trace.h"
 #include "diagnostics/host_profile.h"
 #include "diagnostics/present_telemetry.h"
@@ -182,7 +183,8 @@ TEST(GuestCycleProfileTest, WindowAndCsv) {
     EXPECT_EQ(guest_cycle_profile_get(total - GUEST_CYCLE_PROFILE_SIZE - 1, &smp), 0);
     ASSERT_EQ(guest_cycle_profile_get(total - GUEST_CYCLE_PROFILE_SIZE, &smp), 1);
 
-    const std::string path = ::testing::TempDir() + "gcp.csv";
+    psxtest::TempDir dir;
+    const std::string path = dir.str("gcp.csv");
     uint64_t count = 99, weight = 99;
     ASSERT_EQ(guest_cycle_profile_write_csv(path.c_str(), 5, 4, &count, &weight), 1);
     EXPECT_EQ(count, 0u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diag_fakes.h"
+#include "support/temp_dir.h"
 #include "diagnostics/card_trace.h"
 #include "diagnostics/device_parity_trace.h"
 #include "diagnostics/hw_trace.h"
@@ -29,7 +30,6 @@ size_t count_of(const std::string &s, const std::string &what) {
     return n;
 }
 
-std::string temp_path(const char *name) { return ::testing::TempDir() + name; }
 
 TEST(ExitOriginTest, UnknownUntilSetAndNullKeepsTheLabel) {
     EXPECT_STREQ(psx_crash_trace_exit_origin(), "unknown");
@@ -94,7 +94,8 @@ TEST(EventRingTest, RecordsPositionInterruptsAndMode) {
 TEST(EventRingTest, DumpFileHoldsTheLast65536Records) {
     fake_reset();
     event_ring_clear();
-    const std::string path = temp_path("event_ring_empty.json");
+    psxtest::TempDir dir;
+    const std::string path = dir.str("event_ring_empty.json");
     EXPECT_EQ(event_ring_dump_file(path.c_str()), 0);
     EXPECT_EQ(slurp(path), "[]\n");
 
@@ -102,7 +103,7 @@ TEST(EventRingTest, DumpFileHoldsTheLast65536Records) {
         g_fake.cycle = i;
         event_ring_record_aux(5, 2, i);
     }
-    const std::string full = temp_path("event_ring_full.json");
+    const std::string full = dir.str("event_ring_full.json");
     EXPECT_EQ(event_ring_dump_file(full.c_str()), 65536);
     const std::string s = slurp(full);
     EXPECT_EQ(count_of(s, "{\"seq\":"), 65536u);
