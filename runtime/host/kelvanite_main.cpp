@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/psx_switches.h"
+#include "host/psx_runtime.h"
+
 namespace {
 
 void print_usage(const char* argv0)
@@ -23,6 +26,9 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::setvbuf(stderr, nullptr, _IOLBF, 0);
+    // The environment is read once, before anything asks for a switch.
+    psx_switches_load();
+    psx_runtime_install();
     print_usage(argc > 0 ? argv[0] : "kelvanite");
     return 0;
 }
