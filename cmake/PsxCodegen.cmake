@@ -65,4 +65,7 @@ function(psx_translate_bios name)
   target_include_directories(psx_gen_${name} PRIVATE
     ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable)
+  # whoever links it learns the backend's name and registers it
+  # (host/bundled_bios.h)
+  target_compile_definitions(psx_gen_${name} INTERFACE PSX_BUNDLED_BIOS_BACKEND=${T_STEM}_psx_bios_backend)
 endfunction()

@@ -24,6 +24,7 @@ constexpr PsxSwitchRow flag(const char* name, int64_t fallback, uint32_t flags =
     return {name, PSX_SWITCH_FLAG, fallback, 0, 1, 10, flags};
 }
 constexpr PsxSwitchRow flag_one(const char* name) { return {name, PSX_SWITCH_FLAG_ONE, 0, 0, 1, 10, 0}; }
+constexpr PsxSwitchRow text(const char* name) { return {name, PSX_SWITCH_TEXT, 0, 0, 1, 10, 0}; }
 constexpr PsxSwitchRow number(const char* name, int64_t fallback, int64_t min, int64_t max, int base = 10,
                               uint32_t flags = 0)
 {
@@ -63,10 +64,19 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     flag_one("PSX_POLLHACK_VBLANK"),
     flag("PSX_NET_VRAM_DIRTY_VERIFY", 0),
     flag("PSX_FNTRACE_ALL", 0),
-    {"PSX_FNTRACE_ARM", PSX_SWITCH_TEXT, 0, 0, 1, 10, 0},
+    text("PSX_FNTRACE_ARM"),
     flag("PSX_FRAME_TRACE", 0),
     number("PSX_FRAME_TRACE_CAP", 0, 0, kU32Max, 0),
     number("PSX_GCP_PERIOD", 4096, 0, kU32Max, 0),
+    flag("PSX_CD_DMA_TRACE", 0),
+    flag("PSX_HEADLESS", 0),
+    flag("PSX_HIDDEN_WINDOW", 0),
+    text("PSX_FAST_FORWARD_SPEED"),
+    text("PSX_HOST_REFRESH_HZ"),
+    text("PSX_HOST_REFRESH_MAX_HZ"),
+    flag("PSX_TRUST_DRIVER_VSYNC", 0),
+    flag("KELVANITE_AUDIO_LEGACY", 0),
+    text("APPIMAGE"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

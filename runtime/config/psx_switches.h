@@ -1,7 +1,8 @@
-/* The PSX_* environment switches: one table of name, parsing rule and
-   default, read from the environment once (psx_switches_load at start-up,
-   or on the first query) and kept for the rest of the process. Every unit
-   asks here instead of reading the environment itself. Plain C. */
+/* The PSX_* environment switches (and the few other variables the program
+   reads): one table of name, parsing rule and default, read from the
+   environment once (psx_switches_load at start-up, or on the first query)
+   and kept for the rest of the process. Every unit asks here instead of
+   reading the environment itself. Plain C. */
 #ifndef PSX_CONFIG_SWITCHES_H
 #define PSX_CONFIG_SWITCHES_H
 
@@ -51,6 +52,18 @@ typedef enum PsxSwitchId {
     PSX_SW_FRAME_TRACE,
     PSX_SW_FRAME_TRACE_CAP,
     PSX_SW_GCP_PERIOD,
+    /* devices */
+    PSX_SW_CD_DMA_TRACE,
+    /* start-up, frame loop and audio output */
+    PSX_SW_HEADLESS,
+    PSX_SW_HIDDEN_WINDOW,
+    PSX_SW_FAST_FORWARD_SPEED,
+    PSX_SW_HOST_REFRESH_HZ,
+    PSX_SW_HOST_REFRESH_MAX_HZ,
+    PSX_SW_TRUST_DRIVER_VSYNC,
+    PSX_SW_KELVANITE_AUDIO_LEGACY,
+    /* the package a bundled build runs from (a path, not a switch) */
+    PSX_SW_APPIMAGE,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

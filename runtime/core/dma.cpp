@@ -435,6 +435,10 @@ void dma_init(void) {
     g_dma_cur_madr = g_dma_cur_bcr = g_dma_initiator_pc = 0;
     memset(s_dma_ch_initiator_pc, 0, sizeof s_dma_ch_initiator_pc);
     g_io_openbus_reads = g_io_openbus_writes = 0;
+    dma_install();
+}
+
+void dma_install(void) {
     static const PsxClockRow clock_row = {"dma", dma_cycles_to_internal_event, dma_cycles_to_irq,
                                           dma_cycles_to_deliverable_irq, dma_advance};
     psx_clock_set_row(PSX_SERVICE_DMA, &clock_row);

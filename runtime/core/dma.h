@@ -8,6 +8,8 @@ extern "C" {
 #endif
 
 void dma_init(void);
+/* The controller's clock row (dma_init installs it too). */
+void dma_install(void);
 
 uint32_t dma_read(uint32_t address);
 void dma_write(uint32_t address, uint32_t value);

@@ -1048,6 +1048,11 @@ void interrupts_init(void)
     irq.last_sio_seq_seen = g_psx_serial->exchange_seq();
     irq.last_sio_progress_cycle = psx_cycle_count;
     psx_irq_refresh_cause_ip2();
+    interrupts_install();
+}
+
+void interrupts_install(void)
+{
     psx_clock_set_row(PSX_SERVICE_INTERRUPTS, &kVblankClockRow);
     psx_clock_set_row(PSX_SERVICE_SPU_SAMPLES, &kSpuSampleClockRow);
 }

@@ -126,6 +126,9 @@ extern uint64_t g_exc_src_cycles[12];
 
 /* ---- lifecycle ---- */
 void interrupts_init(void);
+/* The VBlank schedule's and the SPU sample events' clock rows
+   (interrupts_init installs them too). */
+void interrupts_install(void);
 void interrupts_resync_after_restore(void);
 
 #ifdef __cplusplus

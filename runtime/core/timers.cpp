@@ -111,8 +111,10 @@ const PsxClockRow kClockRow = {"timers", cycles_to_any_irq, timers_cycles_to_irq
 void timers_init(void) {
     memset(timers, 0, sizeof timers);
     memset(timer_frac, 0, sizeof timer_frac);
-    psx_clock_set_row(PSX_SERVICE_TIMERS, &kClockRow);
+    timers_install();
 }
+
+void timers_install(void) { psx_clock_set_row(PSX_SERVICE_TIMERS, &kClockRow); }
 
 void timers_advance(uint32_t cycles) {
     for (int i = 0; i < 3; ++i) {

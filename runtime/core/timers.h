@@ -8,6 +8,8 @@ extern "C" {
 #endif
 
 void timers_init(void);
+/* The root counters' clock row (timers_init installs it too). */
+void timers_install(void);
 // Advance every counter by n CPU cycles (device service / slow clock path only).
 void timers_advance(uint32_t cycles);
 // CPU cycles until the next counter interrupt among the lines set in mask

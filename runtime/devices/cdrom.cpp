@@ -3,6 +3,10 @@
 // and the host's side-effect-free queries of the running read.
 #include <string.h>
 
+#include "core/bus_ports.h"
+#include "core/clock_rows.h"
+#include "core/dma_ports.h"
+#include "core/service_order.h"
 #include "devices/cdrom_internal.h"
 #include "devices/spu.h"
 
@@ -62,6 +66,37 @@ int cdrom_load_in_progress(void)
     if (s_burst_count <= 0) return 0;
     const CdBurst& b = s_bursts[(s_burst_count - 1) & (kBurstSlots - 1)];
     return (uint32_t)(b.last_frame + 30u) >= cd_frame() ? 1 : 0;
+}
+
+}  // extern "C"
+
+namespace {
+
+uint32_t cycles_to_any_event() { return cdrom_cycles_to_irq(0xFFFFFFFFu); }
+
+// Channel 3 only reads from the drive.
+int no_write_ready() { return 0; }
+void lose_word(uint32_t, uint32_t) {}
+uint32_t lose_words(const uint32_t*, uint32_t) { return 0; }
+void no_note_start(uint32_t, int) {}
+void no_note_end(uint32_t, uint32_t, int) {}
+
+}  // namespace
+
+extern "C" {
+
+void cdrom_install(void)
+{
+    static const PsxClockRow clock_row = {"cdrom", cycles_to_any_event, cdrom_cycles_to_irq, nullptr, cdrom_advance};
+    static const PsxIoPort io_port = {"cdrom", cdrom_read, cdrom_write};
+    static const PsxDmaPort dma_port = {"cdrom",         no_write_ready, lose_word,
+                                        lose_words,      cdrom_dma_ready, cdrom_dma_read,
+                                        cdrom_dma_sector_word_count, no_note_start, no_note_end};
+    static const PsxCdromRow row = {cdrom_load_in_progress, cdrom_get_setloc_lba, cdrom_debug_snapshot};
+    psx_clock_set_row(PSX_SERVICE_CDROM, &clock_row);
+    psx_bus_set_port(PSX_IO_CDROM, &io_port);
+    dma_set_port(3, &dma_port);
+    psx_set_cdrom_row(&row);
 }
 
 void cdrom_debug_snapshot(CdromDebugSnapshot* r)

@@ -7,6 +7,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/device_rows.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -67,18 +69,13 @@ typedef struct CdromHostRow {
 void cdrom_set_host_row(const CdromHostRow* row); /* null: the neutral row */
 void cdrom_reset_host_row(void);
 
-/* Live drive registers for the DMA capture. */
-typedef struct CdromDebugSnapshot {
-    uint8_t index;
-    uint8_t status;
-    uint8_t irq_enable;
-    uint8_t irq_flags;
-    uint8_t request;
-    uint8_t reading;
-    uint8_t pad[2];
-    int32_t setloc_lba;
-} CdromDebugSnapshot;
+/* Live drive registers for the DMA capture (CdromDebugSnapshot:
+   core/device_rows.h). */
 void cdrom_debug_snapshot(CdromDebugSnapshot* record);
+
+/* Installs the drive's rows in the core: bus port, clock row, DMA channel 3
+   and the load state. */
+void cdrom_install(void);
 
 #ifdef __cplusplus
 }

@@ -420,7 +420,7 @@ void stop_cdda()
 void exec_command(uint8_t cmd)
 {
     trace_cdrom('C', 0, cmd, 0);
-    event_ring_record_aux(9, 17, cmd);
+    g_psx_diag->event_ring_record_aux(9, 17, cmd);
     if (cd.pending.armed) {
         trace_cdrom('X', 0, cd.pending.cmd, 0);
         cd.pending.armed = 0; // a new command cancels the scheduled second response

@@ -5,6 +5,7 @@
 // depends on them.
 #include <stdlib.h>
 
+#include "config/psx_switches.h"
 #include "devices/cdrom_internal.h"
 
 namespace cdrom_internal {
@@ -25,13 +26,6 @@ void cd_diag_reset() {}
 
 // PSX_CD_DMA_TRACE: every word DMA channel 3 takes goes to the trace. Read
 // once; on when present, non-empty and not starting with "0".
-int cd_dma_trace_enabled()
-{
-    static const int on = [] {
-        const char* v = getenv("PSX_CD_DMA_TRACE");
-        return v && v[0] && v[0] != '0' ? 1 : 0;
-    }();
-    return on;
-}
+int cd_dma_trace_enabled() { return (int)psx_switch(PSX_SW_CD_DMA_TRACE); }
 
 } // namespace cdrom_internal

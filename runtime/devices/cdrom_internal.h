@@ -7,7 +7,7 @@
 
 #include "devices/cdrom.h"
 #include "devices/disc_drive_io.h"
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "psx_guest_clock.h"
 
 namespace cdrom_internal {

@@ -25,7 +25,7 @@ void cd_arm_irq(uint8_t n)
     cd.cdrom_intc_request_latched = 0;
     cd.cdrom_irq_present_due = cd_now() + kIrqPresentDelay;
     trace_cdrom('I', 0, n, 0);
-    event_ring_record_aux(10, 19, n);
+    g_psx_diag->event_ring_record_aux(10, 19, n);
 }
 
 void cd_respond_stat(uint8_t irq)
@@ -44,7 +44,7 @@ void raise_at_intc()
     psx_irq_raise(PSX_IRQ_CDROM, cd.irq_flag);
     cd.cdrom_intc_request_latched = 1;
     cd.cdrom_intc_latched_generation = cd.cdrom_irq_generation;
-    event_ring_record(3, 2);
+    g_psx_diag->event_ring_record(3, 2);
     trace_cdrom('F', 0, cd.irq_flag, 0);
     if (cd.irq_flag == 1) cd_timing_mark_exposed(cd_now());
 }

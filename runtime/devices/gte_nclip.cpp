@@ -10,7 +10,7 @@
 #include "devices/gte_precision.h"
 #include "devices/gte_projection_state.h"
 #include "devices/gte_state.h"
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "psx_memory.h"
 
 namespace Kelvanite::GTE {

@@ -345,8 +345,7 @@ void spu_reset_host_row(void) { s_host = &kNeutralHostRow; }
 
 namespace {
 
-// Channel 4 moves sound RAM words either way, always ready.
-int always_ready() { return 1; }
+// Channel 4 moves sound RAM words either way.
 void sound_ram_word(uint32_t, uint32_t word) { spu_dma_write(word); }
 uint32_t sound_ram_words(const uint32_t* words, uint32_t count) {
     for (uint32_t i = 0; i < count; i++) spu_dma_write(words[i]);
@@ -360,8 +359,8 @@ void transfer_end(uint32_t start, uint32_t words, int to_device) {
 }
 
 const PsxIoPort kIoPort = {"spu", spu_read, spu_write};
-const PsxDmaPort kDmaPort = {"spu",        always_ready, sound_ram_word, sound_ram_words, always_ready,
-                             spu_dma_read, no_block,     no_start,       transfer_end};
+const PsxDmaPort kDmaPort = {"spu",        spu_dma_ready, sound_ram_word, sound_ram_words, spu_dma_ready,
+                             spu_dma_read, no_block,      no_start,       transfer_end};
 const PsxSpuRow kRow = {spu_ctrl_read};
 
 }  // namespace

@@ -22,6 +22,9 @@ extern "C" {
 
 /* ---- lifecycle and registers ---- */
 void spu_init(void);
+/* Installs the sound processor's rows in the core (bus port, DMA channel 4,
+   SPUCNT for the sample events). */
+void spu_install(void);
 uint32_t spu_read(uint32_t address);
 void spu_write(uint32_t address, uint32_t value);
 /* SPUCNT without catching up. */

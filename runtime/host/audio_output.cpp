@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "config/psx_switches.h"
 #include "core/interrupts.h"
 #include "devices/audio_trace.h"
 #include "devices/spu.h"
@@ -34,7 +35,6 @@ RabRing s_drc;
 int s_drc_ready;
 int s_had_audio;
 uint64_t s_prev_underruns;
-int s_legacy = -1;
 
 uint64_t spu_frame_number() { return s_frame_count; }
 const SpuHostRow kSpuRow = {spu_frame_number};
@@ -76,14 +76,7 @@ void apply_fade_and_volume(int16_t* frames, uint32_t count)
 
 extern "C" {
 
-int audio_legacy_mode(void)
-{
-    if (s_legacy < 0) {
-        const char* v = getenv("KELVANITE_AUDIO_LEGACY");
-        s_legacy = (v && *v && v[0] != '0') ? 1 : 0;
-    }
-    return s_legacy;
-}
+int audio_legacy_mode(void) { return (int)psx_switch(PSX_SW_KELVANITE_AUDIO_LEGACY); }
 
 RabRing* sdl_audio_ring(void) { return &s_drc; }
 int sdl_audio_ring_ready(void) { return s_drc_ready; }

@@ -2,6 +2,7 @@
 #include "host/command_line.h"
 
 #include "config/host_paths.h"
+#include "config/psx_switches.h"
 #include "host/runtime_paths.h"
 #include "host/session_flags.h"
 #include "platform/psx_process.h"
@@ -179,24 +180,14 @@ void command_line_parse(int argc, char** argv, StartupOptions& o, PsxNetplayConf
     }
 }
 
-namespace {
-
 // PSX_HEADLESS / PSX_HIDDEN_WINDOW: on when set, non-empty and not
 // beginning with "0".
-bool env_switch_on(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v && v[0] && v[0] != '0';
-}
-
-} // namespace
-
 void command_line_apply_env(StartupOptions& o)
 {
-    if (env_switch_on("PSX_HEADLESS")) {
+    if (psx_switch(PSX_SW_HEADLESS)) {
         g_headless = 1;
         o.no_launcher = true;
     }
-    if (env_switch_on("PSX_HIDDEN_WINDOW"))
+    if (psx_switch(PSX_SW_HIDDEN_WINDOW))
         g_hidden_window = 1;
 }

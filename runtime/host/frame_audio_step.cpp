@@ -10,7 +10,7 @@
 #include "host/load_accel_steps.h"
 #include "host/host_frame_neighbours.h"
 #include "platform/psx_sdl_audio.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 namespace {
 

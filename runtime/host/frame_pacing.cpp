@@ -6,11 +6,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "config/psx_switches.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/frame_interp_schedule.h"
 #include "host/host_frame_neighbours.h"
 #include "platform/psx_clock.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 extern "C" {
 FramePacer s_frame_pacer;
@@ -39,42 +40,23 @@ const FramePacerClock* s_clock = &kHostClock;
 
 const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
-// Environment switches of this unit, each read once.
-const char* env_fast_forward_speed()
-{
-    static const char* v = getenv("PSX_FAST_FORWARD_SPEED");
-    return v;
-}
+// Environment switches of this unit (the switch table reads them once).
+const char* env_fast_forward_speed() { return psx_switch_text(PSX_SW_FAST_FORWARD_SPEED); }
 
-double env_positive(const char* name)
+double env_positive(PsxSwitchId id)
 {
-    const char* v = getenv(name);
+    const char* v = psx_switch_text(id);
     if (!v || !*v) return 0;
     char* end = nullptr;
     const double d = strtod(v, &end);
     return (end && *end == 0 && isfinite(d) && d > 0) ? d : 0;
 }
 
-double env_host_refresh_hz()
-{
-    static const double v = env_positive("PSX_HOST_REFRESH_HZ");
-    return v;
-}
+double env_host_refresh_hz() { return env_positive(PSX_SW_HOST_REFRESH_HZ); }
 
-double env_host_refresh_max_hz()
-{
-    static const double v = env_positive("PSX_HOST_REFRESH_MAX_HZ");
-    return v;
-}
+double env_host_refresh_max_hz() { return env_positive(PSX_SW_HOST_REFRESH_MAX_HZ); }
 
-bool env_trust_driver_vsync()
-{
-    static const bool v = [] {
-        const char* s = getenv("PSX_TRUST_DRIVER_VSYNC");
-        return s && *s && s[0] != '0';
-    }();
-    return v;
-}
+bool env_trust_driver_vsync() { return psx_switch(PSX_SW_TRUST_DRIVER_VSYNC) != 0; }
 
 double round1(double x) { return (double)(long long)(x * 10.0 + 0.5) / 10.0; }
 

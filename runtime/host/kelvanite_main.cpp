@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/psx_switches.h"
+#include "host/bundled_bios.h"
 #include "host/psx_runtime.h"
 
 namespace {
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     std::setvbuf(stderr, nullptr, _IOLBF, 0);
     // The environment is read once, before anything asks for a switch.
     psx_switches_load();
+    psx_register_bundled_bios();
     psx_runtime_install();
     print_usage(argc > 0 ? argv[0] : "kelvanite");
     return 0;

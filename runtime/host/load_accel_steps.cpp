@@ -7,7 +7,7 @@
 #include "host/host_frame_neighbours.h"
 #include "psx_memory.h"
 #include "psx_ring_copy.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 extern "C" {
 int32_t g_turbo_loads_enabled;

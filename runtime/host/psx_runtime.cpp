@@ -2,6 +2,7 @@
 #include "host/psx_runtime.h"
 
 #include "config/game_options.h"
+#include "core/core_install.h"
 #include "devices/devices_install.h"
 #include "diagnostics/diagnostics_install.h"
 #include "gpu/gpu_core.h"
@@ -11,6 +12,7 @@
 
 extern "C" void psx_runtime_install(void)
 {
+    psx_core_install();
     overlay_install();
     devices_install();
     gpu_install();

@@ -2,6 +2,7 @@
 #include "host/runtime_paths.h"
 
 #include "config/host_paths.h"
+#include "config/psx_switches.h"
 #include "config/user_settings.h"
 #include "host/session_flags.h"
 #include "platform/psx_dialogs.h"
@@ -39,7 +40,7 @@ size_t utf16_units(const std::string& utf8)
 // $APPIMAGE: the bundle a packaged build runs from.
 const char* appimage_env()
 {
-    return std::getenv("APPIMAGE");
+    return psx_switch_text(PSX_SW_APPIMAGE);
 }
 
 fs::path parent_of_absolute(const fs::path& p, bool& ok)

@@ -68,7 +68,6 @@ TEST(Switches, EveryRowIsFoundByItsName)
         const PsxSwitchRow* row = psx_switch_row(static_cast<PsxSwitchId>(id));
         ASSERT_NE(row, nullptr) << id;
         EXPECT_EQ(psx_switch_find(row->name), id) << row->name;
-        EXPECT_EQ(std::string(row->name).rfind("PSX_", 0), 0u) << row->name;
     }
     EXPECT_EQ(psx_switch_find("PSX_NO_SUCH_SWITCH"), -1);
     EXPECT_EQ(psx_switch_find(nullptr), -1);

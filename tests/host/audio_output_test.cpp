@@ -2,6 +2,7 @@
 // 2048-frame pull, fade-in, master volume, sinking, resynchronisation, the
 // mid-frame pump and the output gate; the legacy queue's skip rule.
 #include "audio_host_support.h"
+#include "config/psx_switches.h"
 
 #include "devices/audio_trace.h"
 #include "support/fresh_process.h"
@@ -109,7 +110,7 @@ TEST(HostAudioLegacy, FullQueueMakesThePumpDiscardThatFrame)
 {
     EXPECT_IN_FRESH_PROCESS({
         psxtest::TempDir dir("psx_audio");
-        setenv("KELVANITE_AUDIO_LEGACY", "1", 1);
+        psx_switch_set(PSX_SW_KELVANITE_AUDIO_LEGACY, "1");
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", dir.str("out.raw").c_str(), 1);
         psx_cycle_count = 0;

@@ -1,4 +1,5 @@
 #include "host/bios_resolution.h"
+#include "host/bundled_bios.h"
 
 #include "host/session_flags.h"
 #include "probe_package.h"
@@ -16,6 +17,10 @@ using hostprobe::write_file;
 namespace fs = std::filesystem;
 
 namespace {
+
+// This program links the compiled-in backend and registers it, as the game
+// host does at start.
+const int s_bundled = psx_register_bundled_bios();
 
 const std::string kStandinId = "KELVANITE-STANDIN";
 const std::string kFourBuilt =

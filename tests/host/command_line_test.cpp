@@ -1,4 +1,5 @@
 #include "host/command_line.h"
+#include "config/psx_switches.h"
 
 #include "host/session_flags.h"
 #include "support/temp_dir.h"
@@ -186,14 +187,8 @@ TEST(CommandLine, EnvironmentEquivalents)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.headless ? c.headless : "unset") << "/"
                                         << (c.hidden ? c.hidden : "unset"));
-        if (c.headless)
-            setenv("PSX_HEADLESS", c.headless, 1);
-        else
-            unsetenv("PSX_HEADLESS");
-        if (c.hidden)
-            setenv("PSX_HIDDEN_WINDOW", c.hidden, 1);
-        else
-            unsetenv("PSX_HIDDEN_WINDOW");
+        psx_switch_set(PSX_SW_HEADLESS, c.headless);
+        psx_switch_set(PSX_SW_HIDDEN_WINDOW, c.hidden);
         g_headless = g_hidden_window = 0;
         StartupOptions o;
         command_line_apply_env(o);
@@ -201,7 +196,7 @@ TEST(CommandLine, EnvironmentEquivalents)
         EXPECT_EQ(g_hidden_window, c.want_hidden);
         EXPECT_EQ(o.no_launcher, c.want_no_launcher);
     }
-    unsetenv("PSX_HEADLESS");
-    unsetenv("PSX_HIDDEN_WINDOW");
+    psx_switch_set(PSX_SW_HEADLESS, nullptr);
+    psx_switch_set(PSX_SW_HIDDEN_WINDOW, nullptr);
     g_headless = g_hidden_window = 0;
 }

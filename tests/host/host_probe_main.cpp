@@ -6,6 +6,7 @@
 // as in the game host.
 #include "core/crc32.h"
 #include "host/bios_resolution.h"
+#include "host/bundled_bios.h"
 #include "host/disc_resolution.h"
 #include "host/regional_front_end.h"
 #include "host/runtime_paths.h"
@@ -113,6 +114,7 @@ int bios_command(int argc, char** argv, int i)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    psx_register_bundled_bios(); // the setup-host variant has none
     const int regional = KelvaniteV4::regional::startup(argc, argv);
     if (regional != -1)
         return regional;

@@ -1,0 +1,13 @@
+// Installs the core's own clock rows.
+#include "core/core_install.h"
+
+#include "core/dma.h"
+#include "core/interrupts.h"
+#include "core/timers.h"
+
+extern "C" void psx_core_install(void)
+{
+    dma_install();
+    timers_install();
+    interrupts_install();
+}
