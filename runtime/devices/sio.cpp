@@ -4,6 +4,10 @@
 // exchange itself is in sio_port.cpp.
 #include "devices/sio.h"
 
+#include "core/bus_ports.h"
+#include "core/clock_rows.h"
+#include "core/device_rows.h"
+#include "core/service_order.h"
 #include "devices/sio_internal.h"
 #include "psx_guest_clock.h"
 
@@ -160,3 +164,20 @@ uint8_t sio_peek_rx_data(void) { return sio_rx_data; }
 int32_t sio_peek_ack_visible_reads(void) { return sio_ack_visible_reads; }
 
 }  // extern "C"
+
+namespace {
+
+uint32_t cycles_to_any_event() { return sio_cycles_to_irq(0xFFFFFFFFu); }
+
+const PsxClockRow kClockRow = {"sio", cycles_to_any_event, sio_cycles_to_irq, nullptr, sio_advance};
+const PsxIoPort kIoPort = {"sio", sio_read, sio_write};
+const PsxSerialRow kSerialRow = {sio_tick, sio_card_handoff_on_imask, sio_get_seq, sio_card_protocol_active};
+
+}  // namespace
+
+extern "C" void sio_install(void)
+{
+    psx_clock_set_row(PSX_SERVICE_SIO, &kClockRow);
+    psx_bus_set_port(PSX_IO_SIO, &kIoPort);
+    psx_set_serial_row(&kSerialRow);
+}

@@ -17,6 +17,9 @@ extern uint32_t g_sio_timing_active;
 /* Power-on state: registers, exchange, pad exchange and card transfers
    (each slot's FLAG back to 0x08); no pad connected. */
 void sio_init(void);
+/* Installs the port's rows in the core: bus port, clock row and the
+   exchange state the interrupt service asks. */
+void sio_install(void);
 
 uint32_t sio_read(uint32_t address);
 void sio_write(uint32_t address, uint32_t value);
