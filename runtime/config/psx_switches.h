@@ -54,6 +54,8 @@ typedef enum PsxSwitchId {
     PSX_SW_GCP_PERIOD,
     /* devices */
     PSX_SW_CD_DMA_TRACE,
+    PSX_SW_SIO_PAD_SYNC_RX,
+    PSX_SW_AUDIO_SHADOW,
     /* start-up, frame loop and audio output */
     PSX_SW_HEADLESS,
     PSX_SW_HIDDEN_WINDOW,

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "config/psx_switches.h"
 #include "core/interrupts.h"
 #include "devices/sio.h"
 #include "devices/sio_internal.h"
@@ -40,15 +41,7 @@ namespace {
 
 // PSX_SIO_PAD_SYNC_RX: pad bytes are answered at once instead of after the
 // shift time. Read once, on the first data write that is not gated.
-bool sync_reply_mode()
-{
-    static int s_mode = -1;
-    if (s_mode < 0) {
-        const char* v = std::getenv("PSX_SIO_PAD_SYNC_RX");
-        s_mode = (v && v[0] == '1') ? 1 : 0;
-    }
-    return s_mode == 1;
-}
+bool sync_reply_mode() { return psx_switch(PSX_SW_SIO_PAD_SYNC_RX) != 0; }
 
 void clear_timers()
 {

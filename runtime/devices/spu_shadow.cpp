@@ -8,6 +8,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include "config/psx_switches.h"
 #include "devices/spu_internal.h"
 
 namespace spu {
@@ -36,7 +37,7 @@ constexpr float kQ15 = 1.0f / 32768.0f;
 // (and "false", "no") is off, though its first character would say on.
 bool shadow_env_switch(bool* on)
 {
-    const char* v = getenv("PSX_AUDIO_SHADOW");
+    const char* v = psx_switch_text(PSX_SW_AUDIO_SHADOW);
     if (!v) return false;
     if (!strcasecmp(v, "off") || !strcasecmp(v, "false") || !strcasecmp(v, "no")) {
         *on = false;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "config/psx_switches.h"
 #include "devices/pad_port.h"
 #include "devices/sio.h"
 #include "devices/sio_diag.h"
@@ -307,7 +308,7 @@ TEST_F(SioPort, PresentIsHeldWhileACardTransferMoves)
 TEST(SioSyncReply, PadBytesAreAnsweredAtOnceWithTheAcknowledgeLater)
 {
     EXPECT_IN_FRESH_PROCESS({
-        setenv("PSX_SIO_PAD_SYNC_RX", "1", 1);
+        psx_switch_set(PSX_SW_SIO_PAD_SYNC_RX, "1");
         memcard_init_slots(nullptr, nullptr);
         sio_init();
         sio_set_pad_connected(0, 1);

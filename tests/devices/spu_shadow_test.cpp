@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "config/psx_switches.h"
 #include "devices/audio_shadow.h"
 #include "devices/spu_shadow.h"
 #include "spu_test_support.h"
@@ -24,17 +25,16 @@ class SpuShadowTest : public SpuTest {
 protected:
     void SetUp() override
     {
-        const char* v = getenv("PSX_AUDIO_SHADOW");
+        const char* v = psx_switch_text(PSX_SW_AUDIO_SHADOW);
         had_env_ = v != nullptr;
         if (v) saved_env_ = v;
-        unsetenv("PSX_AUDIO_SHADOW");
+        psx_switch_set(PSX_SW_AUDIO_SHADOW, nullptr);
         spu_shadow_set_enabled(1);
         SpuTest::SetUp();
     }
     void TearDown() override
     {
-        if (had_env_) setenv("PSX_AUDIO_SHADOW", saved_env_.c_str(), 1);
-        else unsetenv("PSX_AUDIO_SHADOW");
+        psx_switch_set(PSX_SW_AUDIO_SHADOW, had_env_ ? saved_env_.c_str() : nullptr);
         spu_shadow_set_enabled(0);
         SpuTest::TearDown();
     }
@@ -99,18 +99,17 @@ TEST_F(SpuShadowTest, SwitchFollowsTheSettingUnlessTheEnvironmentSays)
         {"no", 1, 0},    {"NO", 1, 0},    {"0", 1, 0},    {"", 1, 0},    {"maybe", 1, 0}, {"offset", 0, 1},
     };
     for (const auto& c : cases) {
-        if (c.env) setenv("PSX_AUDIO_SHADOW", c.env, 1);
-        else unsetenv("PSX_AUDIO_SHADOW");
+        psx_switch_set(PSX_SW_AUDIO_SHADOW, c.env);
         EXPECT_EQ(spu_shadow_set_enabled(c.setting), c.setting != 0);
         EXPECT_EQ(spu_shadow_enabled(), c.expect) << (c.env ? c.env : "(unset)") << " over " << c.setting;
         spu_init();
         EXPECT_EQ(info().enabled, (uint32_t)c.expect);
         EXPECT_EQ(info().gain, 1.0f);
     }
-    setenv("PSX_AUDIO_SHADOW", "1", 1);
+    psx_switch_set(PSX_SW_AUDIO_SHADOW, "1");
     spu_shadow_set_enabled(0);
     ASSERT_EQ(spu_shadow_enabled(), 1);
-    setenv("PSX_AUDIO_SHADOW", "off", 1);
+    psx_switch_set(PSX_SW_AUDIO_SHADOW, "off");
     EXPECT_EQ(spu_shadow_enabled(), 1) << "evaluated once, until the setting is given again";
     spu_shadow_set_enabled(0);
     EXPECT_EQ(spu_shadow_enabled(), 0);
