@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/interrupts.h"
+#include "host/psx_runtime.h"
 #include "psx_timing.h"
 
 inline uint32_t bench_read_word(uint32_t) { return 0; }
@@ -19,6 +20,7 @@ inline CPUState* bench_cpu_on_reset_clock()
     cpu.read_word = bench_read_word;
     cpu.pending_load_reg = PSX_CPU_NO_LOAD_REG;
     cpu.cop0[PSX_COP0_SR] = 0x401;
+    psx_runtime_install(); // every device in place, as the program has them
     psx_cycles_reset_for_boot();
     interrupts_init();
     psx_irq_set_cause_ptr(&cpu.cop0[PSX_COP0_CAUSE]);

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/psx_runtime.h"
 #include "diagnostics/diag_hooks.h"
 
 static uint32_t bench_read_word(uint32_t) { return 0; }
 
 int main() {
+    psx_runtime_install(); // every device in place, as the program has them
     CPUState cpu;
     std::memset(&cpu, 0, sizeof cpu);
     cpu.gpr[29] = 0x801FFF00;

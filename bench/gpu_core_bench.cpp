@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "host/psx_runtime.h"
 #include "gpu/gpu_core.h"
 
 namespace {
@@ -14,6 +15,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 }  // namespace
 
 int main() {
+    psx_runtime_install(); // every device in place, as the program has them
     gpu_init();
     gpu_write_gp0(0xE3000000u);
     gpu_write_gp0(0xE4000000u | 1023u | (511u << 10));

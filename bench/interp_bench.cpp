@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/psx_runtime.h"
 #include "overlay/interp_deps.h"
 #include "overlay/overlay_services.h"
 #include "platform/psx_clock.h"
@@ -44,6 +45,7 @@ uint32_t load_snippet(const char* name, const char* entry) {
 } // namespace
 
 int main() {
+    psx_runtime_install(); // every device in place, as the program has them
     const uint32_t entry = load_snippet("bench_loop", "bench_loop");
     static CPUState cpu;
     const uint64_t freq = psx_perf_frequency();

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "host/psx_runtime.h"
 #include "psx_memory.h"
 
 namespace {
@@ -34,6 +35,7 @@ inline uint32_t addr_of(uint32_t i, uint32_t align) { return 0x80100000u + ((i *
 }  // namespace
 
 int main() {
+    psx_runtime_install(); // every device in place, as the program has them
     const std::string bios = "/tmp/psx_bench_bios_" + std::to_string(getpid()) + ".bin";
     if (FILE* f = std::fopen(bios.c_str(), "wb")) {
         static uint8_t zero[PSX_BIOS_ROM_BYTES];

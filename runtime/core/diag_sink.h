@@ -24,6 +24,10 @@ extern uint64_t s_frame_count;
 extern CPUState* debug_cpu_ptr;
 /* The bus reports 32-bit RAM reads to the inspection server while set. */
 extern int g_ram_read_watch_active;
+/* The RAM-store observers' switches: the bus calls parity_trace_note_write
+   and card_data_writes_check only while theirs is set. */
+extern int g_parity_trace_armed;
+extern int g_card_data_writes_armed;
 
 typedef int (*psx_is_entry_fn)(uint32_t address);
 typedef uint32_t (*parity_read_word_fn)(void* user, uint32_t address);

@@ -127,8 +127,8 @@ void ram_store(uint32_t p, uint32_t value) {
     }
     const uint32_t writer =
         (g_dma_exec_depth > 0 && g_dma_initiator_pc != 0) ? g_dma_initiator_pc : g_debug_last_store_pc;
-    g_psx_diag->parity_trace_note_write(p, w, writer);
-    (void)g_psx_diag->card_data_writes_check(p, value, w);
+    if (g_parity_trace_armed) g_psx_diag->parity_trace_note_write(p, w, writer);
+    if (g_card_data_writes_armed) (void)g_psx_diag->card_data_writes_check(p, value, w);
     dirty_ram_note_ram_store(p, value, w);
     if (g_dma_exec_depth > 0 || g_host_store_depth > 0) g_psx_precision->invalidate_word(p);
     mem_st(ram + p, value, w);

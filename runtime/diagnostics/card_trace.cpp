@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "diagnostics/card_trace.h"
+#include "core/diag_sink.h"
 #include "diagnostics/diag_neighbours.h"
 
 namespace {
@@ -12,7 +13,6 @@ CardReadSummary s_reads[CARD_READ_SUMMARY_MAX];
 uint32_t s_read_count = 0;
 uint64_t s_read_seq = 0;
 
-int s_armed = 0;
 uint8_t s_armed_value = 0;
 uint16_t s_armed_state = 0;
 uint8_t s_armed_idx = 0, s_armed_slot = 0;
@@ -64,11 +64,11 @@ void card_data_writes_arm(uint8_t value, uint16_t state, uint8_t idx, uint8_t sl
     s_armed_state = state;
     s_armed_idx = idx;
     s_armed_slot = slot;
-    s_armed = 1;
+    g_card_data_writes_armed = 1;
 }
 
 int card_data_writes_check(uint32_t address, uint32_t value, uint32_t size) {
-    if (!s_armed || (value & 0xFFu) != s_armed_value) return 0;
+    if (!g_card_data_writes_armed || (value & 0xFFu) != s_armed_value) return 0;
     CardDataWrite &w = s_writes[s_head];
     w.seq = s_write_seq++;
     w.cycle = diag_nb_guest_cycle();
@@ -81,7 +81,7 @@ int card_data_writes_check(uint32_t address, uint32_t value, uint32_t size) {
     w.size = static_cast<uint8_t>(size);
     w.slot = s_armed_slot;
     s_head = (s_head + 1) & (CARD_DATA_WRITES_SIZE - 1);
-    s_armed = 0;
+    g_card_data_writes_armed = 0;
     return 1;
 }
 
@@ -96,7 +96,7 @@ void card_data_writes_reset(void) {
     std::memset(s_writes, 0, sizeof s_writes);
     s_head = 0;
     s_write_seq = 0;
-    s_armed = 0;
+    g_card_data_writes_armed = 0;
 }
 
 }  // extern "C"

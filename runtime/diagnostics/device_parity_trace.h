@@ -22,8 +22,8 @@ uint64_t device_trace_total(void);
 uint32_t device_trace_get(DeviceTraceRecord *out, uint32_t n);
 const char *device_source_str(uint32_t source);
 
-// The armed flag itself, for the dispatch hook's one-load test.
-extern int g_parity_trace_armed;
+// The armed flag itself, for the dispatch hook's one-load test and the
+// bus's store path: g_parity_trace_armed (core/diag_sink.h).
 
 #define PARITY_WATCH_MAX 6
 typedef struct ParityRecord {

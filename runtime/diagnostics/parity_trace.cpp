@@ -52,7 +52,6 @@ uint32_t copy_last(ParityRecord *out, uint32_t n, const ParityRecord *ring, uint
 
 extern "C" {
 
-int g_parity_trace_armed = 0;
 
 void parity_trace_config(uint32_t watched_tcb, uint32_t trigger, uint32_t epc_off, uint32_t state_off,
                          const uint32_t *watches, int n) {

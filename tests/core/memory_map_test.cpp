@@ -5,6 +5,7 @@
 
 #include "memory_test_fakes.h"
 #include "psx_memory.h"
+#include "core/diag_sink.h"
 #include "core/dma.h"
 #include "core/render_pass.h"
 #include "overlay/lockstep.h"
@@ -387,6 +388,7 @@ TEST_F(MemoryMap, RenderPassRefusesDeviceReadsWithoutSideEffects) {
 
 // ---- cache isolation ----
 TEST_F(MemoryMap, IsolatedCacheStoresGoToScratchpadOnlyForGuestStores) {
+    g_parity_trace_armed = 1; // so that a tracked store would be seen
     uint32_t sr = 0x00010000u;
     psx_write_word(0xFFFE0130u, 0x80u);
     memory_set_sr_ptr(&sr);
@@ -401,6 +403,7 @@ TEST_F(MemoryMap, IsolatedCacheStoresGoToScratchpadOnlyForGuestStores) {
     EXPECT_EQ(isc[0].value, 0xDEADBEEFu);
     EXPECT_EQ(isc[0].extra, 0x80u);
     EXPECT_EQ(fake::parity_notes, 0u) << "isolated stores skip all RAM tracking";
+    g_parity_trace_armed = 0;
 
     psx_host_write_word(0x80001000u, 0x01020304u);
     EXPECT_EQ(psx_read_word(0x80001000u), 0x01020304u);
@@ -508,6 +511,11 @@ TEST_F(MemoryMap, WordStoresToThe79D44WordAreTraced) {
 }
 
 TEST_F(MemoryMap, RamStoresFeedDiagnosticsWithTheDmaInitiatorAsWriter) {
+    psx_write_word(0x80000100u, 1);
+    EXPECT_EQ(fake::calls_of("parity").size(), 0u) << "observers are asked only while armed";
+    EXPECT_EQ(fake::card_checks, 0u);
+    g_parity_trace_armed = 1;
+    g_card_data_writes_armed = 1;
     g_debug_last_store_pc = 0x80010000u;
     psx_write_half(0x80000200u, 1);
     g_dma_exec_depth = 1;
@@ -521,6 +529,8 @@ TEST_F(MemoryMap, RamStoresFeedDiagnosticsWithTheDmaInitiatorAsWriter) {
     EXPECT_EQ(p[0].extra, 0x80010000u);
     EXPECT_EQ(p[1].extra, 0x80020000u);
     EXPECT_EQ(fake::card_checks, 2u);
+    g_parity_trace_armed = 0;
+    g_card_data_writes_armed = 0;
 }
 
 }  // namespace

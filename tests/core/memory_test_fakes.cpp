@@ -234,6 +234,7 @@ void reset() {
     ls_reads = ls_writes = ds_reads = ds_writes = ds_dma_writes = 0;
     overlay_code_writes = overlay_write_checks = overlay_resyncs = 0;
     parity_notes = card_checks = ram_watch_reads = 0;
+    g_parity_trace_armed = g_card_data_writes_armed = 0;
     ls_replay_value = 0;
     in_exception = 0;
     g_ls_mode = g_ls_suppress_record = g_ls_replay_active = 0;
