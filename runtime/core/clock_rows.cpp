@@ -1,6 +1,8 @@
-// The clock's registered rows and the queries over them. The filled
-// positions are kept packed in position order, so the service loop walks
-// only rows that exist.
+// The clock's registered rows and the queries over them. Each position is
+// kept as a copy with its missing entries filled in, so the loops never test
+// an entry; they are unrolled so that every position has its own call site,
+// which the branch predictor learns (one shared indirect call site over six
+// targets costs a misprediction per row at every deadline recompute).
 #include "core/clock_rows.h"
 
 #include "psx_guest_clock.h"
@@ -8,15 +10,42 @@
 namespace {
 
 const PsxClockRow* s_position[PSX_CLOCK_MAX_ROWS];
-const PsxClockRow* s_rows[PSX_CLOCK_MAX_ROWS];
-uint32_t s_row_count;
 
-void pack_rows()
+uint32_t no_event() { return PSX_NO_EVENT; }
+uint32_t no_irq(uint32_t) { return PSX_NO_EVENT; }
+void no_advance(uint32_t) {}
+
+PsxClockRow filled(const PsxClockRow& r)
 {
-    s_row_count = 0;
+    PsxClockRow f = r;
+    if (!f.cycles_to_event)
+        f.cycles_to_event = no_event;
+    if (!f.cycles_to_observable)
+        f.cycles_to_observable = f.cycles_to_irq ? f.cycles_to_irq : no_irq;
+    if (!f.cycles_to_irq)
+        f.cycles_to_irq = no_irq;
+    if (!f.advance)
+        f.advance = no_advance;
+    return f;
+}
+
+constexpr PsxClockRow kEmptyRow = {"", nullptr, nullptr, nullptr, nullptr};
+constexpr PsxClockRow kNeutralRow = {"", no_event, no_irq, no_irq, no_advance};
+
+} // namespace
+
+// Constant-initialised, so the clock can run before any unit registers.
+extern "C" {
+PsxClockRow g_psx_clock_filled[PSX_CLOCK_MAX_ROWS] = {kNeutralRow, kNeutralRow, kNeutralRow, kNeutralRow,
+                                                      kNeutralRow, kNeutralRow, kNeutralRow, kNeutralRow};
+}
+
+namespace {
+
+void fill_rows()
+{
     for (uint32_t i = 0; i < PSX_CLOCK_MAX_ROWS; i++)
-        if (s_position[i])
-            s_rows[s_row_count++] = s_position[i];
+        g_psx_clock_filled[i] = filled(s_position[i] ? *s_position[i] : kEmptyRow);
 }
 
 inline uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
@@ -30,7 +59,7 @@ int psx_clock_set_row(uint32_t position, const PsxClockRow* row)
     if (position >= PSX_CLOCK_MAX_ROWS)
         return 0;
     s_position[position] = row;
-    pack_rows();
+    fill_rows();
     return 1;
 }
 
@@ -43,44 +72,40 @@ void psx_clock_reset_rows(void)
 {
     for (const PsxClockRow*& r : s_position)
         r = nullptr;
-    pack_rows();
+    fill_rows();
 }
 
 uint32_t psx_clock_cycles_to_event(void)
 {
     uint32_t d = PSX_NO_EVENT;
-    for (uint32_t i = 0; i < s_row_count; i++)
-        if (s_rows[i]->cycles_to_event)
-            d = min_u32(d, s_rows[i]->cycles_to_event());
+    #pragma GCC unroll 8
+    for (uint32_t i = 0; i < PSX_CLOCK_MAX_ROWS; i++)
+        d = min_u32(d, g_psx_clock_filled[i].cycles_to_event());
     return d;
 }
 
 void psx_clock_advance(uint32_t cycles)
 {
-    for (uint32_t i = 0; i < s_row_count; i++)
-        if (s_rows[i]->advance)
-            s_rows[i]->advance(cycles);
+    #pragma GCC unroll 8
+    for (uint32_t i = 0; i < PSX_CLOCK_MAX_ROWS; i++)
+        g_psx_clock_filled[i].advance(cycles);
 }
 
 uint32_t psx_clock_cycles_to_irq(uint32_t irq_mask)
 {
     uint32_t d = PSX_NO_EVENT;
-    for (uint32_t i = 0; i < s_row_count; i++)
-        if (s_rows[i]->cycles_to_irq)
-            d = min_u32(d, s_rows[i]->cycles_to_irq(irq_mask));
+    #pragma GCC unroll 8
+    for (uint32_t i = 0; i < PSX_CLOCK_MAX_ROWS; i++)
+        d = min_u32(d, g_psx_clock_filled[i].cycles_to_irq(irq_mask));
     return d;
 }
 
 uint32_t psx_clock_cycles_to_observable(uint32_t irq_mask)
 {
     uint32_t d = PSX_NO_EVENT;
-    for (uint32_t i = 0; i < s_row_count; i++) {
-        const PsxClockRow* r = s_rows[i];
-        if (r->cycles_to_observable)
-            d = min_u32(d, r->cycles_to_observable(irq_mask));
-        else if (r->cycles_to_irq)
-            d = min_u32(d, r->cycles_to_irq(irq_mask));
-    }
+    #pragma GCC unroll 8
+    for (uint32_t i = 0; i < PSX_CLOCK_MAX_ROWS; i++)
+        d = min_u32(d, g_psx_clock_filled[i].cycles_to_observable(irq_mask));
     return d;
 }
 

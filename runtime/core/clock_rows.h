@@ -39,6 +39,11 @@ const PsxClockRow* psx_clock_row(uint32_t position);
 /* Empties every position. */
 void psx_clock_reset_rows(void);
 
+/* Every position's row with its missing entries filled in (an empty position
+   answers "none" and does nothing), so the clock's own loops walk all
+   positions without a test, one call site per position. Read only. */
+extern PsxClockRow g_psx_clock_filled[PSX_CLOCK_MAX_ROWS];
+
 /* The queries over every registered row: the nearest answer. */
 uint32_t psx_clock_cycles_to_event(void);
 /* Advances every row by cycles, in position order. */
