@@ -1,6 +1,7 @@
 // Register answers of the device units that stand in front of devices whose
-// machinery is not built yet (an idle GPU, serial ports and MDEC) and of a
-// drive without a disc that was given no command.
+// machinery is not built yet (an idle GPU and serial ports), of a drive
+// without a disc that was given no command, and of the motion decoder right
+// after a reset.
 #include <gtest/gtest.h>
 
 #include "devices/cdrom.h"
@@ -73,7 +74,7 @@ TEST(DeviceRegisters, IdleDriveAndMotionDecoder) {
     EXPECT_EQ(snap.setloc_lba, -1);
 
     mdec_write(0x1F801824u, 0x80000000u);
-    EXPECT_EQ(mdec_read(0x1F801824u), 0x80040000u);
+    EXPECT_EQ(mdec_read(0x1F801824u), 0x8604FFFFu) << "output empty, 15-bit, current block 4, no parameters due";
     mdec_write(0x1F801824u, 0x60000000u);
     EXPECT_NE(mdec_read(0x1F801824u) & (1u << 28), 0u);
     EXPECT_EQ(mdec_dma_read_ready(), 0);

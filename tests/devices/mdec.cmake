@@ -1,0 +1,4 @@
+# The motion decoder: arithmetic, ports and DMA, snapshot; on the real runtime.
+psx_add_gtest(test_mdec
+  SOURCES mdec_decoder_test.cpp mdec_ports_test.cpp mdec_snapshot_test.cpp
+  LIBS psx_runtime)
