@@ -1,11 +1,15 @@
 #include "platform/psx_clock.h"
 #include "platform/psx_files.h"
 #include "platform/psx_paths.h"
+#include "platform/psx_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <thread>
+
+#include <pthread.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -151,4 +155,25 @@ TEST(Clock, CounterIsMonotonicAndInNanoseconds)
     usleep(2000);
     uint64_t b = psx_perf_counter();
     EXPECT_GE(b - a, 2000000u);
+}
+
+TEST(Thread, NameAndLowerPriorityApplyToTheCallingThreadOnly)
+{
+    const int main_priority = psx_thread_priority();
+    int worker_before = 0, worker_after = 0, lowered = 0, named = 0;
+    char name[32] = {};
+    std::thread t([&] {
+        named = psx_thread_set_name("psx-fmv-hd-with-a-long-tail");
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        worker_before = psx_thread_priority();
+        lowered = psx_thread_lower_priority();
+        worker_after = psx_thread_priority();
+    });
+    t.join();
+    EXPECT_EQ(named, 1);
+    EXPECT_STREQ(name, "psx-fmv-hd-with");
+    EXPECT_EQ(lowered, 1);
+    if (worker_before < 19) EXPECT_GT(worker_after, worker_before) << "a higher nice value is a lower priority";
+    EXPECT_EQ(psx_thread_priority(), main_priority) << "the calling thread keeps its priority";
+    EXPECT_EQ(psx_thread_set_name(nullptr), 0);
 }
