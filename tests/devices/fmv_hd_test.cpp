@@ -271,10 +271,7 @@ TEST_F(FmvHdTest, TrackingAcceptsWhatAFreshSearchRefuses)
     const Picture off10 = Picture::of_cells(4, 2, 16, 16, brighter);
     Index ix;
     ix.signatures = exact.cell_lumas(4, 2);
-    ix.lba_last = 1000;
-    add_movie("m", ix);
-    write_text(root() / "liste.txt", "m\n");
-    write_png(frame("m", 0, "png"), 8, 8, pattern(8, 8, 7));
+    one_movie(ix, 7);
 
     FmvHdTimeline tl = timeline(564480, 1);
     FmvHdFrame f{};
@@ -328,10 +325,7 @@ TEST_F(FmvHdTest, SignatureWindowAndVerticalOffset)
     ix.crop_x = -1; // centred
     ix.crop_y = -1;
     ix.signatures = levels;
-    ix.lba_last = 10;
-    add_movie("m", ix);
-    write_text(root() / "liste.txt", "m\n");
-    write_png(frame("m", 0, "png"), 8, 8, pattern(8, 8, 8));
+    one_movie(ix, 8);
     FmvHdTimeline tl = timeline(564480, 1);
     FmvHdFrame f{};
     ASSERT_EQ(present_until_ready(picture(0), tl, &f), 1);
@@ -364,10 +358,7 @@ TEST_F(FmvHdTest, CentredWholeHeightWindowMatches)
     ix.crop_y = -1;
     ix.crop_x = -1;
     ix.signatures = pic.cell_lumas(4, 2);
-    ix.lba_last = 10;
-    add_movie("m", ix);
-    write_text(root() / "liste.txt", "m\n");
-    write_png(frame("m", 0, "png"), 8, 8, pattern(8, 8, 9));
+    one_movie(ix, 9);
     FmvHdFrame f{};
     EXPECT_EQ(present_until_ready(pic, timeline(), &f), 1);
 }
@@ -380,10 +371,7 @@ TEST_F(FmvHdTest, SubFramesFollowGuestTime)
     ix.rate_num = 15;
     ix.rate_den = 1;
     ix.signatures = pic.cell_lumas(4, 2);
-    ix.lba_last = 10;
-    add_movie("m", ix);
-    write_text(root() / "liste.txt", "m\n");
-    write_png(frame("m", 0, "png"), 8, 8, pattern(8, 8, 10));
+    one_movie(ix, 10);
     write_png(frame("m", 1, "png"), 12, 8, pattern(12, 8, 11));
     const uint64_t t0 = 10000000;
     FmvHdFrame f{};
@@ -410,10 +398,7 @@ TEST_F(FmvHdTest, EarlierReadyFramesStandInAndMissingOnesCountNoMiss)
     const std::vector<uint8_t> s2 = second.cell_lumas(4, 2);
     ix.signatures.insert(ix.signatures.end(), s2.begin(), s2.end());
     ix.lba = {0, 1};
-    ix.lba_last = 10;
-    add_movie("m", ix);
-    write_text(root() / "liste.txt", "m\n");
-    write_png(frame("m", 0, "png"), 8, 8, pattern(8, 8, 12));
+    one_movie(ix, 12);
     write_text(frame("m", 1, "jpg"), ""); // an empty JPEG fails its frame; no PNG fallback
 
     // the wanted frame never decodes and nothing earlier is in the ring
@@ -469,10 +454,7 @@ TEST_F(FmvHdTest, DecodersRunBelowNormalPriority)
     const Picture pic = Picture::of_cells(4, 2, 16, 16, std::vector<uint8_t>(8, 77));
     Index ix;
     ix.signatures = pic.cell_lumas(4, 2);
-    ix.lba_last = 10;
-    add_movie("m", ix);
-    write_text(root() / "liste.txt", "m\n");
-    write_png(frame("m", 0, "png"), 8, 8, pattern(8, 8, 13));
+    one_movie(ix, 13);
     FmvHdFrame f{};
     ASSERT_EQ(present_until_ready(pic, timeline(), &f), 1);
     // each decoder names itself when it starts running

@@ -170,6 +170,14 @@ public:
     {
         write_file(root() / name / "index.bin", index.bytes());
     }
+    // The pack of one movie "m" with the given index and an 8 x 8 PNG as
+    // its first HD frame.
+    void one_movie(const Index& index, uint8_t seed)
+    {
+        add_movie("m", index);
+        write_text(root() / "liste.txt", "m\n");
+        write_png(frame("m", 0, "png"), 8, 8, pattern(8, 8, seed));
+    }
     std::filesystem::path frame(const std::string& movie, int n, const char* ext) const
     {
         char file[32];
