@@ -131,6 +131,12 @@ void load_accel_steps_reset(void)
     g_turbo_loads_frames = 0;
 }
 
+void fmv_skip_reset_hold(void)
+{
+    s_fmv_skip_hold = 0;
+    s_fmv_skip_last_mdec = 0;
+}
+
 uint64_t load_transition_total(void) { return s_load_transition_total; }
 
 uint32_t load_transition_get(LoadTransition* dst, uint32_t n)
