@@ -64,6 +64,9 @@ struct Fakes {
     int provider_open = 0;
     int shutdowns = 0;
     int scanlines_set = -1;
+    int launcher_on_f3 = 0; // F3 opens the runtime menu as well as toggling scanlines
+    uint32_t pad_buttons = 0;
+    int pad_open = 0;
 };
 
 inline Fakes g_fakes;
@@ -88,7 +91,12 @@ inline HostFrameNeighbours fake_row()
     HostFrameNeighbours r = *host_frame_neighbours_neutral();
     r.osd_push = [](const char* text, int) { g_fakes.osd.push_back(text); };
     r.volume_adjust = [](int d) { g_fakes.volume_steps.push_back(d); };
-    r.keymap_match_event = [](int action, int key, int, int) { return key_for(action) == key ? 1 : 0; };
+    r.keymap_match_event = [](int action, int key, int, int) {
+        if (action == HOST_KEY_OPEN_LAUNCHER && g_fakes.launcher_on_f3 && key == kKeyScanlines) return 1;
+        return key_for(action) == key ? 1 : 0;
+    };
+    r.player_gamepad_open = [](int p) { return p == 0 ? g_fakes.pad_open : 0; };
+    r.player_gamepad_buttons = [](int p) { return p == 0 ? g_fakes.pad_buttons : 0u; };
     r.runtime_menu_open = [] {
         if (!g_fakes.runtime_menu_allowed) return 0;
         g_fakes.runtime_menu_open = 1;
@@ -162,7 +170,7 @@ class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 0); // a set driver (x11 under Xvfb) is kept
         char err[256] = "";
         ASSERT_EQ(psx_sdl_video_init(err, sizeof err), 1) << err;
         window_ = psx_sdl_create_window("kelvanite test", 640, 480, PSX_WINDOW_HIDDEN);
