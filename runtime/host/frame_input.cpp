@@ -149,6 +149,17 @@ void rumble_step(int port)
     f.sent_once = true;
 }
 
+// After the sampling: port 2 back to no buttons when an override drove it
+// last time, then the environment's pad holds.
+void release_port2_and_hold()
+{
+    if (s_port2_overridden) {
+        nb()->sio_set_pad_state_slot(1, -1);
+        s_port2_overridden = false;
+    }
+    nb()->env_pad_hold_apply();
+}
+
 } // namespace
 
 extern "C" {
@@ -263,11 +274,7 @@ int frame_input_manual_fast_forward(void)
 void frame_input_sample_pads(void)
 {
     nb()->sample_pad_into_sio();
-    if (s_port2_overridden) {
-        nb()->sio_set_pad_state_slot(1, -1);
-        s_port2_overridden = false;
-    }
-    nb()->env_pad_hold_apply();
+    release_port2_and_hold();
 }
 
 void frame_input_controller_step(void)
@@ -295,11 +302,7 @@ void frame_input_controller_step(void)
         } else {
             nb()->sample_pad_into_sio();
         }
-        if (s_port2_overridden) {
-            nb()->sio_set_pad_state_slot(1, -1);
-            s_port2_overridden = false;
-        }
-        nb()->env_pad_hold_apply();
+        release_port2_and_hold();
     }
     nb()->selfcheck_finish_frame(multitap_missing);
 }

@@ -336,11 +336,7 @@ int sw_present_redraw_hold(void)
     psx_sdl_render_clear(sdl_renderer);
     if (s_sw_hold_valid && sdl_texture) psx_sdl_render_texture(sdl_renderer, sdl_texture, &s_sw_hold_src, &s_sw_hold_dst);
     nb()->osd_draw_sdl(sdl_renderer);
-    software_present_capture(sdl_renderer);
-    int w = 0, h = 0;
-    psx_sdl_get_render_output_size(sdl_renderer, &w, &h);
-    psx_video_telemetry_compose(1, gr_scale(), 0, 0, w, h, 0, 0);
-    psx_video_telemetry_present(psx_sdl_render_present(sdl_renderer));
+    software_present_with_telemetry(sdl_renderer);
     return 1;
 }
 

@@ -8,7 +8,9 @@
 #include <stdlib.h>
 
 #include <map>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gpu/gpu_core.h"
@@ -165,6 +167,16 @@ inline PsxEvent key_event(int key, uint16_t mod = 0, int repeat = 0, uint32_t ty
 
 inline void push(const PsxEvent& e) { ASSERT_EQ(psx_sdl_push_event(&e), 1); }
 inline void push_key(int key, uint16_t mod = 0, int repeat = 0) { push(key_event(key, mod, repeat)); }
+
+// A key press arriving while the caller waits in a loop; join the thread.
+inline std::thread push_key_later(int key, int ms)
+{
+    return std::thread([key, ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        const PsxEvent e = key_event(key);
+        psx_sdl_push_event(&e);
+    });
+}
 
 class FrameTest : public ::testing::Test {
 protected:

@@ -3,9 +3,6 @@
 // save-state panel driven by keys and by the pad, the rewind browser and
 // the runtime menu, the input guard's timing, the save-state notices, and
 // the menu's disc and exit requests.
-#include <chrono>
-#include <thread>
-
 #include "core/scheduler.h"
 #include "diagnostics/diag_hooks.h"
 #include "frame_host_support.h"
@@ -66,11 +63,7 @@ TEST_F(PauseTest, MenuPauseHoldsTheFrameUntilAnInjectedEventClosesTheMenu)
         return true;
     };
     const uint64_t frame0 = s_frame_count;
-    std::thread closer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        PsxEvent e = key_event(PSX_KEY_ESCAPE);
-        psx_sdl_push_event(&e);
-    });
+    std::thread closer = push_key_later(PSX_KEY_ESCAPE, 80);
     gpu_vblank_tick();
     closer.join();
     EXPECT_EQ(s_frame_count, frame0 + 1);
@@ -86,11 +79,7 @@ TEST_F(PauseTest, MenuPauseHoldsTheFrameUntilAnInjectedEventClosesTheMenu)
 TEST_F(PauseTest, SaveStateHotkeyOpensThePanelAndTheFrameWaitsInItsLoop)
 {
     push_key(kKeySaveStateMenu);
-    std::thread closer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        PsxEvent e = key_event(PSX_KEY_ESCAPE);
-        psx_sdl_push_event(&e);
-    });
+    std::thread closer = push_key_later(PSX_KEY_ESCAPE, 80);
     gpu_vblank_tick();
     closer.join();
     EXPECT_EQ(savestate_menu_open, 0);
@@ -165,11 +154,7 @@ TEST_F(PauseTest, RewindBrowserAndRuntimeMenuLoopsFollowKeys)
     static int navs;
     navs = 0;
     row_.rewind_nav_held = [](int, int, int, int, uint64_t) { ++navs; };
-    std::thread closer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        PsxEvent e = key_event(kKeyRewind);
-        psx_sdl_push_event(&e);
-    });
+    std::thread closer = push_key_later(kKeyRewind, 60);
     rewind_host_pause_loop();
     closer.join();
     EXPECT_EQ(g_fakes.rewind_toggles, 2);
