@@ -1,6 +1,7 @@
 // The neutral row of the frame loop's neighbour table.
 #include "host/host_frame_neighbours.h"
 
+#include "devices/mdec.h"
 #include "host/frame_pacing.h"
 #include "host/host_window.h"
 #include "platform/psx_clock.h"
@@ -188,8 +189,8 @@ const HostFrameNeighbours kNeutral = {
     .savestate_menu_note_slots_changed = nothing,
     .disc_tray_cycle = tray_refused,
     .disc_tray_auto_poll = no_poll,
-    .mdec_decode_count = zero32,
-    .mdec_active_within = [](uint32_t) { return 0; },
+    .mdec_decode_count = mdec_get_decode_count,
+    .mdec_active_within = mdec_recently_active,
     .cdrom_xa_stream_active = no,
     .cdrom_data_read_active = no,
     .cdrom_savestate_cd_wait_active = no,

@@ -10,7 +10,8 @@
 // live video, the input sink, dynamic resolution, performance
 // diagnostics). The neutral row answers as a build with none of them:
 // nothing active or open, no pads, no bindings, full volume, nothing
-// refused. Owners install their own row.
+// refused. The motion decoder is built: the neutral row asks it, and tests
+// put their own answers in its place. Owners install their own row.
 #pragma once
 #include <stdint.h>
 
