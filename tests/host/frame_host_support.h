@@ -9,6 +9,8 @@
 
 #include <map>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +71,9 @@ struct Fakes {
     int launcher_on_f3 = 0; // F3 opens the runtime menu as well as toggling scanlines
     uint32_t pad_buttons = 0;
     int pad_open = 0;
+    // the test's scratch folder: a process that ends through the orderly
+    // shut-down never runs the folder's destructor
+    std::string scratch;
 };
 
 inline Fakes g_fakes;
@@ -139,6 +144,8 @@ inline HostFrameNeighbours fake_row()
     };
     r.shutdown_runtime = [] {
         ++g_fakes.shutdowns;
+        std::error_code ec;
+        if (!g_fakes.scratch.empty()) std::filesystem::remove_all(g_fakes.scratch, ec);
         fprintf(stderr, "orderly shut-down\n");
     };
     r.gl_set_scanlines = [](int on, float) { g_fakes.scanlines_set = on; };
@@ -189,6 +196,7 @@ protected:
         ASSERT_NE(window_, nullptr) << psx_sdl_get_error();
         host_window_set(window_);
         g_fakes = Fakes{};
+        g_fakes.scratch = dir_.str();
         row_ = fake_row();
         host_frame_neighbours_set(&row_);
         frame_pacer_set_clock(&kNoWait);
