@@ -1,6 +1,7 @@
 // The drive's state (the reset record and what outlives a reset), the host
-// row for the save states above the devices, the sound processor's CD input,
-// and the host's side-effect-free queries of the running read.
+// row for the save states and netplay above the devices, the sound
+// processor's CD input, and the host's side-effect-free queries of the
+// running read.
 #include <string.h>
 
 #include "devices/cdrom_internal.h"
@@ -28,13 +29,27 @@ uint64_t s_accel_consumer_waits, s_accel_consumer_wait_cycles;
 namespace {
 
 void neutral_disc_scope(int32_t) {}
-const CdromHostRow k_neutral_row = {neutral_disc_scope};
+int neutral_no(void) { return 0; }
+uint32_t neutral_tick(void) { return 0; }
+const CdromHostRow k_neutral_row = {neutral_disc_scope, neutral_no, neutral_tick, neutral_no};
 const CdromHostRow* s_row = &k_neutral_row;
 
 } // namespace
 
 void spu_cd_input_reset() { spu_cd_audio_reset(); }
-void savestate_disc_scope(int32_t disc) { s_row->savestate_set_disc_scope(disc); }
+void savestate_disc_scope(int32_t disc)
+{
+    (s_row->savestate_set_disc_scope ? s_row->savestate_set_disc_scope : neutral_disc_scope)(disc);
+}
+bool netplay_cd_bisect_active()
+{
+    return (s_row->netplay_cd_bisect_active ? s_row->netplay_cd_bisect_active : neutral_no)() != 0;
+}
+uint32_t netplay_sim_tick() { return (s_row->netplay_sim_tick ? s_row->netplay_sim_tick : neutral_tick)(); }
+bool netplay_resimulating()
+{
+    return (s_row->netplay_resimulating ? s_row->netplay_resimulating : neutral_no)() != 0;
+}
 
 } // namespace cdrom_internal
 
@@ -44,7 +59,7 @@ extern "C" {
 
 void cdrom_set_host_row(const CdromHostRow* row)
 {
-    s_row = row && row->savestate_set_disc_scope ? row : &k_neutral_row;
+    s_row = row ? row : &k_neutral_row;
 }
 void cdrom_reset_host_row(void) { s_row = &k_neutral_row; }
 
@@ -62,19 +77,6 @@ int cdrom_load_in_progress(void)
     if (s_burst_count <= 0) return 0;
     const CdBurst& b = s_bursts[(s_burst_count - 1) & (kBurstSlots - 1)];
     return (uint32_t)(b.last_frame + 30u) >= cd_frame() ? 1 : 0;
-}
-
-void cdrom_debug_snapshot(CdromDebugSnapshot* r)
-{
-    if (!r) return;
-    *r = CdromDebugSnapshot{};
-    r->index = cd.index_reg;
-    r->status = cd.stat_reg;
-    r->irq_enable = cd.irq_enable;
-    r->irq_flags = cd.irq_flag;
-    r->request = cd.request_reg;
-    r->reading = (uint8_t)(cd.reading ? 1 : 0);
-    r->setloc_lba = cd.s_setloc_lba;
 }
 
 } // extern "C"

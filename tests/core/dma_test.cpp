@@ -346,7 +346,7 @@ TEST_F(DmaTest, CdromSectorTransferTracksOverlayAndLog) {
     EXPECT_TRUE(h[0].completed);
     EXPECT_EQ(h[0].words_moved, 6u);
     EXPECT_EQ(h[0].last_words[5], 0xE5u);
-    EXPECT_EQ(h[0].drive.setloc_lba, 1234);
+    EXPECT_EQ(h[0].drive.last_sector_lba, 1234);
     EXPECT_EQ(irq3(), 1);
 
     // Starved drive: the transfer waits without a pending event.

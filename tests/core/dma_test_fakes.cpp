@@ -4,6 +4,7 @@
 
 #include "core/device_deps.h"
 #include "core/dma.h"
+#include "devices/cdrom_debug.h"
 #include "core/timers.h"
 
 FakeWorld g_fake;
@@ -100,9 +101,10 @@ uint32_t cdrom_dma_read(void) {
     return w;
 }
 int32_t cdrom_get_setloc_lba(void) { return g_fake.cd_lba; }
-void cdrom_debug_snapshot(CdromDebugSnapshot* r) {
-    *r = CdromDebugSnapshot{};
-    r->setloc_lba = g_fake.cd_lba;
+CdromDebugState* cdrom_debug_snapshot(CdromDebugState* r) {
+    *r = CdromDebugState{};
+    r->last_sector_lba = g_fake.cd_lba;
+    return r;
 }
 
 // spu

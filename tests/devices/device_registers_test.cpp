@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/cdrom.h"
+#include "devices/cdrom_debug.h"
 #include "devices/mdec.h"
 #include "devices/sio.h"
 #include "gpu/gpu_core.h"
@@ -68,10 +69,10 @@ TEST(DeviceRegisters, IdleDriveAndMotionDecoder) {
     EXPECT_EQ(cdrom_read(0x1F801801u), 0u) << "empty response FIFO";
     EXPECT_EQ(cdrom_cycles_to_irq(0x4u), 0xFFFFFFFFu);
     EXPECT_EQ(cdrom_dma_ready(), 0);
-    CdromDebugSnapshot snap{};
-    cdrom_debug_snapshot(&snap);
+    CdromDebugState snap{};
+    EXPECT_EQ(cdrom_debug_snapshot(&snap), &snap);
     EXPECT_EQ(snap.irq_enable, 0x1Fu);
-    EXPECT_EQ(snap.setloc_lba, -1);
+    EXPECT_EQ(snap.last_sector_lba, -1);
 
     mdec_write(0x1F801824u, 0x80000000u);
     EXPECT_EQ(mdec_read(0x1F801824u), 0x8604FFFFu) << "output empty, 15-bit, current block 4, no parameters due";
