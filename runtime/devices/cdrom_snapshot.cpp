@@ -4,6 +4,7 @@
 // volume matrices); every length up to the current one is read. A restored
 // record is outside input: it is checked whole before anything is applied,
 // and a refused one leaves the drive as it was.
+#include <stdint.h>
 #include <string.h>
 
 #include "devices/cdrom_internal.h"
@@ -91,6 +92,17 @@ bool in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
 // Cycles until `due`, 0 when it is 0 or has passed.
 uint32_t remaining(uint64_t due) { return due ? cd_until(due) : 0; }
+
+// The read and CD audio countdowns run with the drive's service steps, which
+// the clock hands the cycles since it last brought the devices up to date.
+// They are stored as remaining from now, and given that lag back when
+// restored, so that a restore leaves every sector on the cycle it had.
+int64_t service_lag()
+{
+    const uint64_t now = cd_now(), synced = psx_devices_synced_cycle();
+    return psx_in_device_service || now <= synced ? 0 : (int64_t)(now - synced);
+}
+int32_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
 void write_slot(Writer& w, const CdSectorSlot& s)
 {
@@ -182,16 +194,17 @@ void cdrom_snapshot_write(void* buffer)
     w.i32(cd.read_min);
     w.i32(cd.read_sec);
     w.i32(cd.read_sect);
+    const int64_t lag = service_lag();
     w.u8(cd.mode_reg);
     w.u8(cd.read_cmd);
-    w.i32(cd.read_delay);
+    w.i32(cd.reading ? saturate(cd.read_delay - lag) : cd.read_delay);
     w.u8(cd.filter_file);
     w.u8(cd.filter_channel);
     w.u8(cd.cd_muted);
     w.i32(cd.cdda_playing);
     w.i32(cd.cdda_track);
     w.i32(cd.cdda_lba);
-    w.i32(cd.cdda_delay);
+    w.i32(cd.cdda_playing ? saturate(cd.cdda_delay - lag) : cd.cdda_delay);
     w.i32(cd.cdda_data_end_pending);
     w.i32(cd.xa_data_end_pending);
     w.u64(cd.cdda_sectors_played);
@@ -310,16 +323,19 @@ int cdrom_snapshot_read(const void* blob, uint32_t length)
     cd.read_min = r.i32();
     cd.read_sec = r.i32();
     cd.read_sect = r.i32();
+    const int64_t lag = service_lag();
     cd.mode_reg = r.u8();
     cd.read_cmd = r.u8();
-    cd.read_delay = r.i32();
+    const int32_t read_left = r.i32();
+    cd.read_delay = cd.reading ? saturate(read_left + lag) : read_left;
     cd.filter_file = r.u8();
     cd.filter_channel = r.u8();
     cd.cd_muted = r.u8();
     cd.cdda_playing = r.i32();
     cd.cdda_track = r.i32();
     cd.cdda_lba = r.i32();
-    cd.cdda_delay = r.i32();
+    const int32_t cdda_left = r.i32();
+    cd.cdda_delay = cd.cdda_playing ? saturate(cdda_left + lag) : cdda_left;
     cd.cdda_data_end_pending = r.i32();
     cd.xa_data_end_pending = r.i32();
     cd.cdda_sectors_played = r.u64();
@@ -366,7 +382,7 @@ int cdrom_snapshot_read(const void* blob, uint32_t length)
 
     cd.cdrom_irq_present_due = present_delay < 1 ? 0 : now + (uint64_t)present_delay;
     cd.pending.due = cd.pending.armed ? now + (uint64_t)(pending_delay < 0 ? 0 : pending_delay) : 0;
-    cd.timing_next_due = !cd.reading ? 0 : now + (uint64_t)(cd.read_delay > 0 ? cd.read_delay : 0);
+    cd.timing_next_due = !cd.reading ? 0 : now + (uint64_t)(read_left > 0 ? read_left : 0);
     cd.s_lid = CdLid{};
     cd.s_lid_irq_pending = 0;
     if (iso_handle) {
