@@ -10,13 +10,6 @@ namespace {
 using namespace cdtest;
 using Bytes = std::vector<uint8_t>;
 
-Bytes save()
-{
-    Bytes b(cdrom_snapshot_bytes());
-    cdrom_snapshot_write(b.data());
-    return b;
-}
-
 struct Copy {
     int calls = 0;
     int result = 1;
@@ -61,12 +54,12 @@ TEST_F(CdromResident, FeedHandsOverTheNextSectorNow)
     // refusals change nothing
     Bytes other = iso_sector(21);
     other[100] ^= 1;
-    const Bytes pending = save();
+    const Bytes pending = drive_record();
     EXPECT_EQ(cdrom_resident_feed_sector(21, iso_sector(21).data()), 0) << "interrupt 1 still pending";
-    EXPECT_TRUE(save() == pending);
+    EXPECT_TRUE(drive_record() == pending);
     response();
     ack();
-    const Bytes quiet = save();
+    const Bytes quiet = drive_record();
     const Bytes s21 = iso_sector(21), s22 = iso_sector(22);
     const struct {
         const char* name;
@@ -82,7 +75,7 @@ TEST_F(CdromResident, FeedHandsOverTheNextSectorNow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cdrom_resident_feed_sector(c.lba, c.data), 0);
-        EXPECT_TRUE(save() == quiet);
+        EXPECT_TRUE(drive_record() == quiet);
     }
     EXPECT_EQ(cdrom_resident_feed_sector(21, s21.data()), 1) << "the right sector is still taken";
 }
@@ -103,9 +96,9 @@ TEST_F(CdromResident, FeedWantsAPlainDoubleSpeedReadN)
         SCOPED_TRACE(c.name);
         boot(write_raw_fixture(dir));
         read_n(c.mode, 20, c.cmd);
-        const Bytes before = save();
+        const Bytes before = drive_record();
         EXPECT_EQ(cdrom_resident_feed_sector(20, iso_sector(20).data()), 0);
-        EXPECT_TRUE(save() == before);
+        EXPECT_TRUE(drive_record() == before);
     }
     boot(write_raw_fixture(dir));
     read_n(0x80, 20);
@@ -121,7 +114,7 @@ TEST_F(CdromResident, CompleteReadLeavesTheDriveIdleAtTheRunsEnd)
 
     Bytes wrong = last;
     wrong[0] ^= 0xFF;
-    const Bytes before = save();
+    const Bytes before = drive_record();
     const struct {
         const char* name;
         int32_t lba, count;
@@ -137,12 +130,12 @@ TEST_F(CdromResident, CompleteReadLeavesTheDriveIdleAtTheRunsEnd)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cdrom_resident_complete_read(c.lba, c.count, c.data, Copy::run, &copy), 0);
         EXPECT_EQ(copy.calls, 0) << "refused before anything is copied";
-        EXPECT_TRUE(save() == before);
+        EXPECT_TRUE(drive_record() == before);
     }
     copy.result = 0;
     EXPECT_EQ(cdrom_resident_complete_read(20, 9, last.data(), Copy::run, &copy), 0);
     EXPECT_EQ(copy.calls, 1);
-    EXPECT_TRUE(save() == before) << "a failed copy changes nothing";
+    EXPECT_TRUE(drive_record() == before) << "a failed copy changes nothing";
 
     copy.result = 1;
     ASSERT_EQ(cdrom_resident_complete_read(20, 9, last.data(), Copy::run, &copy), 1);

@@ -14,13 +14,6 @@ namespace {
 using namespace cdtest;
 using Bytes = std::vector<uint8_t>;
 
-Bytes save()
-{
-    Bytes b(cdrom_snapshot_bytes());
-    cdrom_snapshot_write(b.data());
-    return b;
-}
-
 void put32(Bytes& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; i++) b[at + (size_t)i] = (uint8_t)(v >> (8 * i));
@@ -50,7 +43,7 @@ struct CdromSnapshot : DriveTest {
 TEST_F(CdromSnapshot, RecordLayout)
 {
     mid_read();
-    const Bytes b = save();
+    const Bytes b = drive_record();
     ASSERT_EQ(b.size(), 23756u);
     EXPECT_EQ(std::memcmp(&b[4935], "CDF2", 4), 0);
     EXPECT_EQ(std::memcmp(&b[23739], "CDF3", 4), 0);
@@ -115,15 +108,15 @@ TEST_F(CdromSnapshot, RoundTripsSaveAgainByteForByteAndGoOnTheSame)
         read_data(100);
         ack();
         run(700000);
-        return save();
+        return drive_record();
     };
     for (const auto& m : moments) {
         SCOPED_TRACE(m.name);
         boot(m.disc);
         m.setup();
-        const Bytes a = save();
+        const Bytes a = drive_record();
         ASSERT_EQ(cdrom_snapshot_read(a.data(), (uint32_t)a.size()), 1);
-        EXPECT_TRUE(save() == a) << "saved again at once: the same bytes";
+        EXPECT_TRUE(drive_record() == a) << "saved again at once: the same bytes";
         const Bytes c = go_on();
         ASSERT_EQ(cdrom_snapshot_read(a.data(), (uint32_t)a.size()), 1);
         const Bytes d = go_on();
@@ -135,7 +128,7 @@ TEST_F(CdromSnapshot, RoundTripsSaveAgainByteForByteAndGoOnTheSame)
 TEST_F(CdromSnapshot, DamagedRecordsAreRefusedWithTheDriveUnchanged)
 {
     mid_read();
-    const Bytes good = save();
+    const Bytes good = drive_record();
     const struct {
         const char* name;
         size_t length;
@@ -169,7 +162,7 @@ TEST_F(CdromSnapshot, DamagedRecordsAreRefusedWithTheDriveUnchanged)
     };
     // something else in the drive, so that a partial restore would show
     exchange(0x0E, {0x00});
-    const Bytes before = save();
+    const Bytes before = drive_record();
     const uint8_t vol_before = cdi::cd_decode_vol[0];
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +171,7 @@ TEST_F(CdromSnapshot, DamagedRecordsAreRefusedWithTheDriveUnchanged)
         if (c.damage) c.damage(b);
         EXPECT_EQ(cdrom_snapshot_validate(b.data(), (uint32_t)c.length), 0);
         EXPECT_EQ(cdrom_snapshot_read(b.data(), (uint32_t)c.length), 0);
-        EXPECT_TRUE(save() == before);
+        EXPECT_TRUE(drive_record() == before);
         EXPECT_EQ(cdi::cd_decode_vol[0], vol_before);
     }
     EXPECT_EQ(cdrom_snapshot_validate(nullptr, 23756), 0);
@@ -190,7 +183,7 @@ TEST_F(CdromSnapshot, OlderLayouts)
     mid_read();
     ack(); // interrupt 3; the held sector is due 500 cycles later
     cdi::cd.setloc_pending = 1;
-    const Bytes b = save();
+    const Bytes b = drive_record();
     cdi::cd_decode_vol[0] = 0x11; // not in the older layouts: kept
 
     // base layout: no ring, the held interrupt waits for the next acknowledge
@@ -224,7 +217,7 @@ TEST_F(CdromSnapshot, TimesAreRelative)
 {
     command(0x01);
     run(1000);
-    const Bytes b = save();
+    const Bytes b = drive_record();
     run(50000); // raised meanwhile
     clear_cd_line();
     ack();
@@ -239,7 +232,7 @@ TEST_F(CdromSnapshot, AccelerationAfterARestore)
 {
     setloc(150);
     exchange(0x15); // far seek: 1,806,336 cycles
-    const Bytes b = save();
+    const Bytes b = drive_record();
     ASSERT_EQ(cdrom_snapshot_read(b.data(), (uint32_t)b.size()), 1);
     cdrom_accelerate_after_savestate();
     EXPECT_EQ(cdrom_savestate_boost_vblanks_remaining(), 180);
@@ -262,7 +255,7 @@ TEST_F(CdromSnapshot, SavedWithTheLidOpenOpensItAgain)
     debug_force_cd_reinsert();
     ack();
     run(60000000);
-    const Bytes b = save();
+    const Bytes b = drive_record();
     run(10000000); // the lid has closed meanwhile
     ASSERT_EQ(cdi::cd.s_lid.open, 0u);
     ASSERT_EQ(cdrom_snapshot_read(b.data(), (uint32_t)b.size()), 1);

@@ -106,6 +106,13 @@ void setloc(uint32_t lba)
     exchange(0x02, {bcd(a / 4500), bcd(a / 75 % 60), bcd(a % 75)});
 }
 
+std::vector<uint8_t> drive_record()
+{
+    std::vector<uint8_t> b(cdrom_snapshot_bytes());
+    cdrom_snapshot_write(b.data());
+    return b;
+}
+
 std::vector<int16_t> cd_input()
 {
     std::vector<int16_t> out;

@@ -49,6 +49,9 @@ uint8_t bcd(uint32_t v);
 // Setloc to `lba` (the BCD time of lba + 150), acknowledged.
 void setloc(uint32_t lba);
 
+// The drive's save-state record as it stands.
+std::vector<uint8_t> drive_record();
+
 // ---- the sound processor's CD input
 // Takes every frame waiting in the CD-audio input ring (interleaved L, R).
 std::vector<int16_t> cd_input();
