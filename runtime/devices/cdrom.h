@@ -1,9 +1,12 @@
 // The CD-ROM drive: the register interface at 0x1F801800-0x1F801803 with its
 // FIFOs and response interrupts, the command set, the read engine with its
-// sector ring and DMA channel 3, the lid and the mounted disc with the host's
-// disc roster, and the host's load acceleration. The memory bus, the clock
-// and the DMA engine reach it through the first group of calls; start-up,
-// the frame loop, the disc tray and diagnostics through the others.
+// sector ring and DMA channel 3, XA-ADPCM and CD audio into the sound
+// processor's CD input, the lid and the mounted disc with the host's disc
+// roster, the host's load acceleration, the save-state record and the
+// resident sector feed. The memory bus, the clock and the DMA engine reach
+// it through the first group of calls; start-up, the frame loop, the disc
+// tray, save states, the mod runtime and diagnostics through the others
+// (the diagnostic records are in cdrom_debug.h).
 #pragma once
 #include <stdint.h>
 
