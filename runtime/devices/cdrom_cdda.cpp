@@ -63,7 +63,7 @@ void end_of_track()
 {
     const int count = iso_cdda_track_count(iso_handle);
     const int t = cd.cdda_track;
-    if (!(cd.mode_reg & 0x02) && t + 1 <= count && iso_cdda_track_is_audio(iso_handle, t + 1)) {
+    if (!(cd.mode_reg & 0x02) && t < count && iso_cdda_track_is_audio(iso_handle, t + 1)) {
         cd.cdda_track = t + 1;
         return;
     }

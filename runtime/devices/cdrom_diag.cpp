@@ -111,7 +111,8 @@ void cd_history_sector(int delivered, int played_xa)
     r.delivered = (uint8_t)(delivered ? 1 : 0);
     r.played_xa = (uint8_t)(played_xa ? 1 : 0);
     const int32_t size = cd.last_sector_size;
-    r.captured = (uint16_t)(size < 0 ? 0 : size > (int32_t)CDROM_SECTOR_HISTORY_BYTES ? CDROM_SECTOR_HISTORY_BYTES : size);
+    const int32_t cap = (int32_t)CDROM_SECTOR_HISTORY_BYTES;
+    r.captured = (uint16_t)(size < 0 ? 0 : size > cap ? cap : size);
     memcpy(r.bytes, cd.last_sector_buffer, r.captured);
 }
 

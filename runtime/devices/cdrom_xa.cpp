@@ -142,9 +142,8 @@ int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const uint8_t* subhe
         cd_audio_mix(s_out, count);
     cd_audio_silence_report(s_out, count, lba, 0x10000000u);
     spu_cd_audio_push(s_out, count);
-    trace_cdrom('A', 0,
-                (uint32_t)file << 24 | (uint32_t)channel << 16 | (uint32_t)coding << 8 | (((uint32_t)count >> 5) & 0xFF),
-                0);
+    const uint32_t played = (uint32_t)file << 24 | (uint32_t)channel << 16 | (uint32_t)coding << 8;
+    trace_cdrom('A', 0, played | (((uint32_t)count >> 5) & 0xFF), 0);
     return 1;
 }
 

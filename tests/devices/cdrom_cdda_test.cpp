@@ -197,8 +197,10 @@ TEST_F(CdromCdda, MuteAndVolumeMatrix)
         Pcm want = sector_pcm(350);
         for (size_t i = 0; i < want.size(); i += 2) {
             const int32_t l = want[i], r = want[i + 1];
-            want[i] = c.muted ? 0 : (int16_t)std::clamp(((l * c.vol[0]) >> 7) + ((r * c.vol[2]) >> 7), -32768, 32767);
-            want[i + 1] = c.muted ? 0 : (int16_t)std::clamp(((r * c.vol[3]) >> 7) + ((l * c.vol[1]) >> 7), -32768, 32767);
+            const int32_t wl = ((l * c.vol[0]) >> 7) + ((r * c.vol[2]) >> 7);
+            const int32_t wr = ((r * c.vol[3]) >> 7) + ((l * c.vol[1]) >> 7);
+            want[i] = c.muted ? 0 : (int16_t)std::clamp(wl, -32768, 32767);
+            want[i + 1] = c.muted ? 0 : (int16_t)std::clamp(wr, -32768, 32767);
         }
         EXPECT_TRUE(got == want);
     }
