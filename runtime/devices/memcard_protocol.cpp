@@ -14,12 +14,11 @@ uint16_t mc_sector;
 uint32_t mc_data_idx;
 uint8_t mc_flag = 0x08;
 McTransfer mc_slots[2];
-
-namespace {
-
 uint8_t mc_sector_msb, mc_sector_lsb;
 uint8_t mc_data[kMemcardSectorBytes];
 uint8_t mc_checksum;
+
+namespace {
 
 constexpr uint8_t kEndGood = 0x47;
 constexpr uint8_t kEndBadChecksum = 0x4E;
