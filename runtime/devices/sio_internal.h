@@ -91,13 +91,13 @@ extern uint32_t mc_state;
 extern uint32_t mc_slot;
 extern uint8_t mc_cmd;
 extern uint16_t mc_sector;
-extern uint8_t mc_sector_msb, mc_sector_lsb;
-extern uint8_t mc_data[128];
 extern uint32_t mc_data_idx;
-extern uint8_t mc_checksum;
 extern uint8_t mc_flag;
 extern McTransfer mc_slots[2];
 void mc_process_byte(uint8_t byte);
+// The current transfer (every field with FLAG) as a record and back.
+void mc_get_transfer(McTransfer& t);
+void mc_set_transfer(const McTransfer& t);
 void mc_load_slot(uint32_t slot);
 void mc_save_slot(uint32_t slot);
 // Select drop: every saved transfer keeps only its FLAG and sector data.

@@ -263,15 +263,7 @@ void capture(Record& r)
     std::memcpy(r.in_config, pad_in_config, 2);
     for (uint32_t p = 0; p < kPadPorts; ++p) r.type_req[p] = (uint8_t)pad_type_req[p];
 
-    r.card.state = mc_state;
-    r.card.cmd = mc_cmd;
-    r.card.sector = mc_sector;
-    r.card.sector_msb = mc_sector_msb;
-    r.card.sector_lsb = mc_sector_lsb;
-    std::memcpy(r.card.data, mc_data, sizeof r.card.data);
-    r.card.data_idx = mc_data_idx;
-    r.card.checksum = mc_checksum;
-    r.card.flag = mc_flag;
+    mc_get_transfer(r.card);
     r.mc_slot = mc_slot;
     r.saved[0] = mc_slots[0];
     r.saved[1] = mc_slots[1];
@@ -396,15 +388,7 @@ void apply(const Record& r, size_t size)
     std::memcpy(pad_in_config, r.in_config, 2);
     for (uint32_t p = 0; p < kPadPorts; ++p) pad_type_req[p] = (int8_t)r.type_req[p];
 
-    mc_state = r.card.state;
-    mc_cmd = r.card.cmd;
-    mc_sector = r.card.sector;
-    mc_sector_msb = r.card.sector_msb;
-    mc_sector_lsb = r.card.sector_lsb;
-    std::memcpy(mc_data, r.card.data, sizeof mc_data);
-    mc_data_idx = r.card.data_idx;
-    mc_checksum = r.card.checksum;
-    mc_flag = r.card.flag;
+    mc_set_transfer(r.card);
     mc_slot = r.mc_slot;
     mc_slots[0] = r.saved[0];
     mc_slots[1] = r.saved[1];

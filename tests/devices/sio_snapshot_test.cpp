@@ -25,16 +25,14 @@ Bytes snapshot()
     return b;
 }
 
-void put16(Bytes& b, size_t at, uint16_t v)
+void put_le(Bytes& b, size_t at, uint32_t v, size_t n)
 {
-    b[at] = (uint8_t)v;
-    b[at + 1] = (uint8_t)(v >> 8);
+    ASSERT_LE(at + n, b.size());
+    for (size_t i = 0; i < n; ++i) b[at + i] = (uint8_t)(v >> (8 * i));
 }
 
-void put32(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b[at + i] = (uint8_t)(v >> (8 * i));
-}
+void put16(Bytes& b, size_t at, uint16_t v) { put_le(b, at, v, 2); }
+void put32(Bytes& b, size_t at, uint32_t v) { put_le(b, at, v, 4); }
 
 // What the guest sees of one byte: the reply, and STAT bit 7 and interrupt
 // 7 one cycle before and at the acknowledge time.
@@ -44,11 +42,11 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-Seen exchange(uint8_t byte)
+// The rest of a byte whose shift has run for `shifted` cycles.
+Seen finish(uint32_t shifted)
 {
     i_stat &= ~(1u << 7);
-    sio_write(kData, byte);
-    sio_advance(kShift);
+    sio_advance(kShift - shifted);
     Seen s{};
     s.reply = (uint8_t)sio_read(kData);
     sio_advance(kAckDelay - 1);
@@ -58,6 +56,12 @@ Seen exchange(uint8_t byte)
     s.irq = (i_stat & (1u << 7)) != 0;
     sio_write(kCtrl, (uint16_t)(ctrl_for(0) | 0x10u));
     return s;
+}
+
+Seen exchange(uint8_t byte)
+{
+    sio_write(kData, byte);
+    return finish(0);
 }
 
 class SioSnapshot : public PortTest {
@@ -115,18 +119,7 @@ TEST_F(SioSnapshot, RestoreMidSectorReadContinuesWithTheSameTiming)
     const Bytes saved = snapshot();
 
     auto rest = [] {
-        std::vector<Seen> seen;
-        i_stat &= ~(1u << 7);
-        sio_advance(kShift - 500);
-        Seen s{};
-        s.reply = (uint8_t)sio_read(kData);
-        sio_advance(kAckDelay - 1);
-        s.early_ack = (sio_peek_stat() & 0x80u) != 0;
-        sio_advance(1);
-        s.ack = (sio_read(kStat) & 0x80u) != 0;
-        s.irq = (i_stat & (1u << 7)) != 0;
-        sio_write(kCtrl, (uint16_t)(ctrl_for(0) | 0x10u));
-        seen.push_back(s);
+        std::vector<Seen> seen = {finish(500)};
         for (int i = 0; i < 128 - 6 + 2; ++i) seen.push_back(exchange(0x00)); // data, checksum, end code
         return seen;
     };
