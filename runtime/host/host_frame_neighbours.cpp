@@ -2,8 +2,11 @@
 #include "host/host_frame_neighbours.h"
 
 #include "devices/mdec.h"
+#include "host/dynres_glue.h"
 #include "host/frame_pacing.h"
+#include "host/host_services.h"
 #include "host/host_window.h"
+#include "host/load_probes.h"
 #include "platform/psx_clock.h"
 
 namespace {
@@ -94,6 +97,51 @@ void current_video(PsxHostVideoSettings* out)
 }
 int apply_nothing(const PsxHostVideoSettings*) { return 0; }
 void ignore_ticks(int, uint64_t) {}
+void hold_ms(uint32_t ms) { dynres_request_hold(double(ms) / 1000.0); }
+
+int one_disc() { return 0; }
+const char* no_path(int) { return nullptr; }
+void no_hook(HostDiscChangeHook, void*) {}
+const PsxMenuProvider* no_provider() { return nullptr; }
+int no_override_mode(int) { return -1; }
+int no_pkg(const char*, const char*) { return 0; }
+const DeduzoLauncherCModProvider* no_mods() { return nullptr; }
+int no_launcher(DeduzoLauncherCGameInfo*, DeduzoLauncherCSettings*) { return DEDUZO_LAUNCHER_UNAVAILABLE; }
+int no_codegen(DeduzoLauncherCGameInfo*) { return 0; }
+void* no_context() { return nullptr; }
+template <typename T> void zero(T* out)
+{
+    if (out) *out = T{};
+}
+void no_ledger(uint64_t out[HOST_LEDGER_COUNT])
+{
+    for (int i = 0; i < HOST_LEDGER_COUNT; ++i) out[i] = 0;
+}
+void no_fg_costs(uint64_t* generated, double* cost)
+{
+    if (generated) *generated = 0;
+    if (cost) *cost = 0;
+}
+void no_fg_counts(uint64_t* generated, uint64_t* real)
+{
+    if (generated) *generated = 0;
+    if (real) *real = 0;
+}
+void no_hold(int, double) {}
+void empty_object(char* buffer, size_t size)
+{
+    if (buffer && size > 2) {
+        buffer[0] = '{';
+        buffer[1] = '}';
+        buffer[2] = 0;
+    } else if (buffer && size) {
+        buffer[0] = 0;
+    }
+}
+void empty_text(char* buffer, size_t size)
+{
+    if (buffer && size) buffer[0] = 0;
+}
 
 const HostFrameNeighbours kNeutral = {
     .netplay_resimulating = no,
@@ -263,15 +311,55 @@ const HostFrameNeighbours kNeutral = {
     .video_current = current_video,
     .video_boot = current_video,
     .video_apply_live = apply_nothing,
-    .input_sink_dispatch = no_ptr,
-    .set_ui_capture = ignore_int,
-    .dynres_tick = nothing,
-    .dynres_hold = ignore_u32,
-    .perf_frame_tick = ignore_u64,
-    .perf_frame_end = nothing,
-    .perf_note_ticks = ignore_ticks,
-    .post_load_probe_on_vblank = ignore_two,
-    .post_load_probe_arm = nothing,
+    .input_sink_dispatch = psx_host_input_sink_dispatch,
+    .set_ui_capture = psx_host_set_ui_capture,
+    .dynres_tick = dynres_tick,
+    .dynres_hold = hold_ms,
+    .perf_frame_tick = perf_frame_tick,
+    .perf_frame_end = perf_frame_end,
+    .perf_note_ticks = perf_note_ticks,
+    .post_load_probe_on_vblank = post_load_probe_on_vblank,
+    .post_load_probe_arm = post_load_probe_arm,
+
+    .volume_set = ignore_int,
+    .disc_tray_disc_count = one_disc,
+    .disc_tray_mounted_disc = one_disc,
+    .disc_tray_disc_path = no_path,
+    .disc_tray_set_host_hook = no_hook,
+    .menu_builtin_provider = no_provider,
+    .runtime_menu_set_fallback_enabled = ignore_int,
+    .mod_controller_mode_override = no_override_mode,
+    .mod_option_live_capable = no_pkg,
+    .mod_option_live_host_only = no_pkg,
+    .mod_launcher_provider = no_mods,
+    .savestate_set_title_blocked = ignore_int,
+    .rewind_set_title_blocked = ignore_int,
+    .ws_set_auto_ui_proportional = ignore_int,
+    .launcher_run_window = no_launcher,
+    .launcher_set_preserve_sdl = ignore_int,
+    .codegen_setup_apply = no_codegen,
+    .lobby_join_is_hub = no,
+    .lobby_set_disc_fp = ignore_text,
+    .gl_context = no_context,
+    .gl_scale_live_capable = no,
+    .gl_dynres_ceiling = no,
+    .gl_step_internal_scale_now = no_int,
+    .gl_dynres_stats = zero<HostGlDynresStats>,
+    .gl_render_thread_measure = ignore_int,
+    .gl_render_thread_costs = zero<HostGlRenderCosts>,
+    .gl_ring_stats = zero<HostGlRingStats>,
+    .gl_host_ledger = no_ledger,
+    .gl_frame_gen_costs = no_fg_costs,
+    .gl_frame_gen_counts = no_fg_counts,
+    .gl_frame_gen_hold = no_hold,
+    .gl_swap_timing_json = empty_object,
+    .gl_present_probe_reset = nothing,
+    .autocompile_busy = no,
+    .perf_counters = zero<HostPerfCounters>,
+    .probe_counters = zero<HostProbeCounters>,
+    .vr_stats = zero<HostVrStats>,
+    .savestate_status = zero<HostSavestateStatus>,
+    .savestate_status_json = empty_text,
 };
 
 const HostFrameNeighbours* s_row = &kNeutral;

@@ -11,10 +11,25 @@
 // diagnostics). The neutral row answers as a build with none of them:
 // nothing active or open, no pads, no bindings, full volume, nothing
 // refused. The motion decoder is built: the neutral row asks it, and tests
-// put their own answers in its place. Owners install their own row.
+// put their own answers in its place. So are the host's input sink and UI
+// capture, dynamic resolution, the performance diagnostics and the
+// post-load probe; the relaunch stays refused until start-up installs it.
+// Owners install their own row.
+//
+// The second block serves the launcher bridge, the in-game menu host, the
+// host services, the load probes and dynamic resolution: the launcher
+// window and the code-generator set-up, the in-game menus' disc tray and
+// built-in provider, the mod runtime's live options, save-state and rewind
+// blocks, the OpenGL renderer's context, scale, cost and statistics
+// records, and the gathered counters of layers the diagnostics report. Its
+// neutral answers: no launcher (it cannot open), a single disc, no
+// provider, no GL renderer, all counters zero.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
+#include "deduzo_launcher_c.h"
+#include "psx_menu_host.h"
 #include "host/video_state.h"
 #include "platform/psx_sdl_events.h"
 #include "platform/psx_sdl_video.h"
@@ -52,6 +67,96 @@ enum {
 
 // Force-feedback effects of the JogCon back end.
 enum { HOST_FFB_CONSTANT = 0, HOST_FFB_SPRING = 1 };
+
+// Called by the disc tray after every successful change to another disc.
+typedef void (*HostDiscChangeHook)(void* context, int disc, const char* path);
+
+// The OpenGL render thread's cost record and the render ring's statistics
+// (running totals).
+typedef struct HostGlRenderCosts {
+    uint64_t frames;
+    uint64_t render_ns;
+    uint64_t cpu_ns, gpu_ns;
+    uint64_t frames_measured, gpu_frames, frames_dropped;
+} HostGlRenderCosts;
+typedef struct HostGlRingStats {
+    uint64_t busy_ns;
+    uint64_t queue_wait_ns; // the emulation thread waiting on a full ring
+    int32_t active;
+} HostGlRingStats;
+
+// The six counters of the renderer's host cost ledger, in ledger order.
+enum {
+    HOST_LEDGER_INTERP_WAIT = 0,
+    HOST_LEDGER_PASS_COST,
+    HOST_LEDGER_INTERP_EXTRA,
+    HOST_LEDGER_SWAP,
+    HOST_LEDGER_INTERP_PRESENTS,
+    HOST_LEDGER_SWAPS,
+    HOST_LEDGER_COUNT
+};
+
+// The renderer's own dynamic-resolution statistics.
+typedef struct HostGlDynresStats {
+    int32_t level, ceiling;
+    uint64_t steps, deferred;
+    int32_t last_from, last_to;
+    double last_ms, last_prep_ms, last_seed_ms, last_rects_ms, last_wide_ms;
+    uint64_t hr_reallocs, wide_reallocs;
+} HostGlDynresStats;
+
+// Running totals the runtime cadence report takes differences of, gathered
+// from the overlay loader and capture, the OpenGL uploads and the VR
+// render passes.
+typedef struct HostPerfCounters {
+    uint64_t dirty_insns, dirty_dispatches;
+    uint64_t overlay_native, overlay_interp, overlay_stale;
+    uint32_t overlay_loads, overlay_invalidations, overlay_unregistered, overlay_revalidations;
+    uint32_t hot_native_owner;
+    uint64_t hot_native_activations;
+    uint64_t shadow_calls, shadow_divergences;
+    uint32_t shadow_first_address;
+    uint32_t capture_triggers;
+    int32_t capture_overlays;
+    uint64_t capture_last_dispatch_delta;
+    uint64_t load_total_us, load_max_us, load_last_us;
+    uint64_t gl_upload_calls, gl_upload_rects, gl_upload_pixels;
+    double gl_cpu_ms, gl_tex_ms, gl_draw_ms;
+    int32_t vr_active;
+    uint64_t vr_pairs, vr_shed, vr_empty, vr_failures, vr_verify, vr_mismatch;
+    double vr_avg_pair_ms, vr_last_pair_ms;
+} HostPerfCounters;
+
+// What the post-load probe reads of the machine each VBlank (running
+// totals unless named otherwise).
+typedef struct HostProbeCounters {
+    uint64_t present_skips, swaps, dirty_marks;
+    int32_t present_forced, present_rect_dirty;
+    uint64_t gp0_commands;
+    uint64_t vblank_raised, vblank_delivered, vblank_acked;
+    uint64_t dirty_blocks, dirty_insns, dirty_pumps, guest_stores;
+    uint32_t live_pc, ra, irq_pc, resume_pc, func, last_store, idle_pc;
+    int32_t unit, dispatch_depth, exc, cool;
+    uint32_t istat, imask, tcb, sr, cause;
+    int32_t gp9f8, gpA48, iec, im2;
+    uint64_t chk[6], ci[6];
+    uint64_t adv_n, adv_sum, svc;
+    uint32_t adv_max;
+    uint64_t idle_skip_n, idle_skip_cyc, hz_n, hz_cyc;
+    int32_t cd_pending, cd_cmd, cd_delay, cd_read, cd_read_delay, cd_xa, cd_wait, cd_boost;
+} HostProbeCounters;
+
+// The VR session as the readiness receipt follows it.
+typedef struct HostVrStats {
+    uint64_t session_generation, execution_generation, submitted_session_generation;
+    uint32_t running, tracking;
+    uint64_t submitted, empty, failures;
+} HostVrStats;
+// The save-state status the receipt matches a requested load against.
+typedef struct HostSavestateStatus {
+    uint64_t generation;
+    int32_t pending, last_result, last_op, last_slot; // op 1 save, 2 load; result 1 ok, 0 failed
+} HostSavestateStatus;
 
 typedef struct HostFrameNeighbours {
     // netplay and the self-check
@@ -253,6 +358,59 @@ typedef struct HostFrameNeighbours {
     void (*perf_note_ticks)(int counter, uint64_t ticks);
     void (*post_load_probe_on_vblank)(int accelerating, int presented);
     void (*post_load_probe_arm)(void);
+
+    // ---- launcher bridge, menu host, host services, probes, dynamic resolution ----
+    // in-game menus: volume, the disc tray, the built-in provider
+    void (*volume_set)(int percent);
+    int (*disc_tray_disc_count)(void);
+    int (*disc_tray_mounted_disc)(void);
+    const char* (*disc_tray_disc_path)(int disc);
+    void (*disc_tray_set_host_hook)(HostDiscChangeHook hook, void* context);
+    const PsxMenuProvider* (*menu_builtin_provider)(void);
+    void (*runtime_menu_set_fallback_enabled)(int on);
+    // a mod's pad mode for a port, -1 none
+    int (*mod_controller_mode_override)(int port);
+    // mod runtime
+    int (*mod_option_live_capable)(const char* package, const char* feature);
+    int (*mod_option_live_host_only)(const char* package, const char* feature);
+    const DeduzoLauncherCModProvider* (*mod_launcher_provider)(void);
+    // save states, rewind, widescreen
+    void (*savestate_set_title_blocked)(int on);
+    void (*rewind_set_title_blocked)(int on);
+    void (*ws_set_auto_ui_proportional)(int mode);
+    // the launcher window and the code-generator set-up (1 when a rebuild
+    // path exists)
+    int (*launcher_run_window)(DeduzoLauncherCGameInfo* info, DeduzoLauncherCSettings* settings);
+    void (*launcher_set_preserve_sdl)(int on);
+    int (*codegen_setup_apply)(DeduzoLauncherCGameInfo* info);
+    // netplay lobby
+    int (*lobby_join_is_hub)(void);
+    void (*lobby_set_disc_fp)(const char* fingerprint);
+    // OpenGL renderer: its context, internal scale, dynamic resolution, costs
+    void* (*gl_context)(void);
+    int (*gl_scale_live_capable)(void);
+    int (*gl_dynres_ceiling)(void);
+    int (*gl_step_internal_scale_now)(int level);
+    void (*gl_dynres_stats)(HostGlDynresStats* out);
+    void (*gl_render_thread_measure)(int on);
+    void (*gl_render_thread_costs)(HostGlRenderCosts* out);
+    void (*gl_ring_stats)(HostGlRingStats* out);
+    void (*gl_host_ledger)(uint64_t out[HOST_LEDGER_COUNT]);
+    void (*gl_frame_gen_costs)(uint64_t* generated, double* cost_s);
+    void (*gl_frame_gen_counts)(uint64_t* generated, uint64_t* real);
+    void (*gl_frame_gen_hold)(int kind, double seconds);
+    // writes an object's text ("{}" when none)
+    void (*gl_swap_timing_json)(char* buffer, size_t size);
+    void (*gl_present_probe_reset)(void);
+    // the interpreter's autocompiler is at work
+    int (*autocompile_busy)(void);
+    // gathered counters of the diagnostics
+    void (*perf_counters)(HostPerfCounters* out);
+    void (*probe_counters)(HostProbeCounters* out);
+    void (*vr_stats)(HostVrStats* out);
+    void (*savestate_status)(HostSavestateStatus* out);
+    // JSON members of the save-state status, without braces
+    void (*savestate_status_json)(char* buffer, size_t size);
 } HostFrameNeighbours;
 
 // The row in force (never null).

@@ -6,21 +6,13 @@
 #pragma once
 #include <stdint.h>
 
+// PsxHostVideoSettings, the live video settings record shared with the
+// in-game menu
+#include "psx_menu_host.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-// The live video settings record shared with the in-game menu.
-typedef struct PsxHostVideoSettings {
-    int32_t fullscreen; // 0 windowed, 1 borderless desktop, 2 exclusive
-    int32_t frame_generation;
-    int32_t renderer; // 0 software, 1 OpenGL, 2 Vulkan
-    int32_t internal_resolution;
-    int32_t internal_scale;
-    int32_t render_thread;
-    int32_t present_thread;
-    int32_t supersample_milli;
-} PsxHostVideoSettings;
 
 extern int32_t g_video_scale;     // requested internal scale, 1 = native
 extern int32_t g_video_aa;        // linear filtering of the presented picture
