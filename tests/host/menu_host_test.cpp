@@ -1,0 +1,489 @@
+// The in-game menu host table: attach rules, every callback's answers, the
+// posts a fake host pause service drains and applies on the emulation
+// thread while a menu thread keeps posting, the status members and the
+// disc-change hook.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/user_settings.h"
+#include "host/host_frame_neighbours.h"
+#include "host/host_glue_row.h"
+#include "host/host_services.h"
+#include "host/launcher_bridge.h"
+#include "host/menu_host.h"
+#include "host/session_flags.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct World {
+    int gl = 1;
+    int discs = 2;
+    int mounted = 1;
+    int fallback = 1;
+    int kind[2] = {1, 0};
+    int live_capable = 1;
+    int host_only = 0;
+    std::vector<std::string> osd;
+    HostDiscChangeHook hook = nullptr;
+    void* hook_ctx = nullptr;
+    PsxHostVideoSettings current{0, 0, 1, 1080, 4, 0, 0, 1000};
+    PsxHostVideoSettings boot{0, 0, 1, 1080, 4, 0, 0, 1000};
+    int pause_depth = 0;
+} w;
+
+int gl() { return w.gl; }
+int disc_count() { return w.discs >= 2 ? w.discs : 0; }
+int mounted() { return w.discs >= 2 ? w.mounted : 0; }
+const char* disc_path(int n) { return w.discs >= 2 && n >= 1 && n <= w.discs ? "/discs/disc.cue" : nullptr; }
+void set_fallback(int on) { w.fallback = on; }
+int kind(int p) { return w.kind[p]; }
+int live_capable(const char*, const char*) { return w.live_capable; }
+int host_only(const char*, const char*) { return w.host_only; }
+void osd(const char* text, int ms) { w.osd.push_back(std::string(text) + "@" + std::to_string(ms)); }
+void set_hook(HostDiscChangeHook hook, void* ctx)
+{
+    w.hook = hook;
+    w.hook_ctx = ctx;
+}
+void current(PsxHostVideoSettings* out) { *out = w.current; }
+void boot(PsxHostVideoSettings* out) { *out = w.boot; }
+int pause_depth() { return w.pause_depth; }
+
+// A menu provider that records what the host hands it.
+struct Provider {
+    const PsxMenuHost* host = nullptr;
+    int open = 1;
+    int events = 0, draws = 0;
+    int attach_answer = 1;
+} prov;
+
+int p_attach(void*, SDL_Window*, void*, const PsxMenuHost* host)
+{
+    prov.host = host;
+    return prov.attach_answer;
+}
+int p_event(void*, const union SDL_Event*)
+{
+    prov.events++;
+    return 1;
+}
+int p_is_open(void*) { return prov.open; }
+void p_set_open(void*, int open) { prov.open = open; }
+void p_draw(void*, int, int) { prov.draws++; }
+
+PsxMenuProvider kProvider = {1, "Test menu", nullptr, p_attach, p_event, p_is_open, p_set_open, p_draw, nullptr};
+
+class MenuHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w = World{};
+        prov = Provider{};
+        menu_host_reset();
+        host_services_reset();
+        g_headless = 0;
+        unsetenv("PSX_OVERLAY");
+        nb_ = *host_frame_neighbours_neutral();
+        nb_.gl_active = gl;
+        nb_.disc_tray_disc_count = disc_count;
+        nb_.disc_tray_mounted_disc = mounted;
+        nb_.disc_tray_disc_path = disc_path;
+        nb_.runtime_menu_set_fallback_enabled = set_fallback;
+        nb_.player_device_kind = kind;
+        nb_.mod_option_live_capable = live_capable;
+        nb_.mod_option_live_host_only = host_only;
+        nb_.osd_push = osd;
+        nb_.disc_tray_set_host_hook = set_hook;
+        nb_.gl_scale_live_capable = gl;
+        host_frame_neighbours_set(&nb_);
+        row_ = *host_glue_row_neutral();
+        row_.video_current = current;
+        row_.video_boot = boot;
+        row_.pause_depth = pause_depth;
+        host_glue_row_set(&row_);
+    }
+    void TearDown() override
+    {
+        menu_host_reset();
+        host_services_reset();
+        host_frame_neighbours_reset();
+        host_glue_row_set(nullptr);
+        unsetenv("PSX_OVERLAY");
+    }
+    void attach()
+    {
+        psx_menu_set_provider(&kProvider);
+        testing::internal::CaptureStdout();
+        deduzo_overlay_setup("/opt/game/kelvanite");
+        out_ = testing::internal::GetCapturedStdout();
+    }
+    void publish(bool netplay) { menu_host_publish(w.current, w.boot, netplay); }
+
+    HostFrameNeighbours nb_;
+    HostGlueRow row_;
+    std::string out_;
+};
+
+TEST_F(MenuHost, AttachHandsTheTableAndRoutesInputAndDrawing)
+{
+    attach();
+    ASSERT_TRUE(menu_host_attached());
+    EXPECT_EQ(out_, "kelvanite: in-game menu ready (Test menu)\n");
+    ASSERT_EQ(prov.host, menu_host_table());
+    EXPECT_EQ(prov.host->version, 1);
+    EXPECT_EQ(prov.host->default_selection, 0) << "a registered provider";
+    ASSERT_NE(prov.host->assets_dir, nullptr);
+    EXPECT_EQ(std::string(prov.host->assets_dir).substr(std::string(prov.host->assets_dir).size() - 7), "/assets");
+    EXPECT_EQ(w.fallback, 0) << "the fallback runtime menu gives way";
+    int dummy = 0;
+    EXPECT_EQ(psx_host_input_sink_dispatch(reinterpret_cast<const union SDL_Event*>(&dummy)), 1);
+    EXPECT_EQ(prov.events, 1);
+    psx_host_overlay_draw(640, 480);
+    EXPECT_EQ(prov.draws, 1);
+    attach();
+    EXPECT_EQ(out_, "") << "attached once per run";
+}
+
+TEST_F(MenuHost, NoAttachWithoutItsConditions)
+{
+    struct Case {
+        const char* name;
+        const char* overlay_env;
+        int headless, gl;
+    } cases[] = {
+        {"PSX_OVERLAY=0", "0", 0, 1},
+        {"headless", nullptr, 1, 1},
+        {"no OpenGL presentation", nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        menu_host_reset();
+        w.fallback = 1;
+        if (c.overlay_env) setenv("PSX_OVERLAY", c.overlay_env, 1);
+        g_headless = c.headless;
+        w.gl = c.gl;
+        attach();
+        EXPECT_FALSE(menu_host_attached()) << c.name;
+        EXPECT_EQ(w.fallback, 1) << c.name;
+        unsetenv("PSX_OVERLAY");
+        g_headless = 0;
+        w.gl = 1;
+    }
+    menu_host_reset();
+    prov.attach_answer = 0;
+    attach();
+    EXPECT_FALSE(menu_host_attached()) << "a provider that refuses";
+    EXPECT_EQ(w.fallback, 1);
+}
+
+TEST_F(MenuHost, BuiltInProviderIsTheDefaultSelection)
+{
+    nb_.menu_builtin_provider = [] { return static_cast<const PsxMenuProvider*>(&kProvider); };
+    testing::internal::CaptureStdout();
+    deduzo_overlay_setup(nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(menu_host_attached());
+    EXPECT_EQ(menu_host_table()->default_selection, 1);
+}
+
+TEST_F(MenuHost, CallbackAnswers)
+{
+    attach();
+    const PsxMenuHost* h = prov.host;
+    publish(true);
+    EXPECT_EQ(h->netplay_active(), 1);
+    EXPECT_EQ(h->set_paused(1), 0) << "no pause in netplay";
+    EXPECT_EQ(menu_host_pause_wanted(), 0);
+    EXPECT_EQ(h->set_paused(0), 1);
+    EXPECT_EQ(h->disc_insert(2), 3) << "a valid disc in netplay";
+    EXPECT_EQ(menu_host_take_disc_request(), 0);
+    EXPECT_EQ(h->mod_set("pkg", "feat", "opt", "1"), 0) << "not host-only";
+    w.host_only = 1;
+    EXPECT_EQ(h->mod_set("pkg", "feat", "opt", "1"), 1) << "host-only options change in netplay";
+    EXPECT_EQ(h->mod_set("pkg", "feat", nullptr, "true"), 0) << "feature switches never in netplay";
+    EXPECT_EQ(menu_host_take_posts().mods.size(), 1u);
+
+    publish(false);
+    EXPECT_EQ(h->set_paused(1), 1);
+    EXPECT_EQ(menu_host_pause_wanted(), 1);
+    EXPECT_EQ(h->disc_insert(0), -1);
+    EXPECT_EQ(h->disc_insert(3), -1);
+    EXPECT_EQ(h->disc_insert(2), 0);
+    EXPECT_EQ(menu_host_take_disc_request(), 2);
+    w.discs = 1;
+    EXPECT_EQ(h->disc_count(), 0);
+    EXPECT_EQ(h->disc_insert(1), -1) << "a single-disc game has no disc to insert";
+    EXPECT_EQ(h->disc_path(1), nullptr);
+
+    const struct {
+        int kind, stored;
+    } exits[] = {{0, 1}, {1, 2}, {2, 3}, {7, 1}, {-1, 1}};
+    for (const auto& e : exits) {
+        h->request_exit(e.kind);
+        EXPECT_EQ(menu_host_take_exit(), e.stored) << e.kind;
+    }
+    EXPECT_EQ(menu_host_take_exit(), 0);
+
+    EXPECT_EQ(h->mod_set("pkg", "feat", nullptr, nullptr), 0);
+    EXPECT_EQ(h->mod_set(nullptr, "feat", "o", "v"), 0);
+    EXPECT_TRUE(menu_host_take_posts().mods.empty()) << "null arguments post nothing";
+    EXPECT_EQ(h->mod_set("pkg", "feat", nullptr, "true"), 0);
+    EXPECT_EQ(h->mod_set("pkg", "feat", "opt", "3"), 1) << "live-capable";
+    const MenuHostPosts p = menu_host_take_posts();
+    ASSERT_EQ(p.mods.size(), 2u);
+    EXPECT_EQ(p.mods[0].option, "");
+    EXPECT_EQ(p.mods[0].value, "true");
+    EXPECT_EQ(p.mods[1].option, "opt");
+}
+
+TEST_F(MenuHost, VideoApplyRestartBits)
+{
+    attach();
+    const PsxMenuHost* h = prov.host;
+    publish(false);
+    EXPECT_EQ(h->video_apply(nullptr), 0);
+    EXPECT_EQ(h->video_apply(&w.current), 0);
+    PsxHostVideoSettings r = w.current;
+    r.renderer = 2;
+    EXPECT_EQ(h->video_apply(&r), 1);
+    r = w.current;
+    r.render_thread = 1;
+    EXPECT_EQ(h->video_apply(&r), 4);
+    r = w.current;
+    r.internal_resolution = 720;
+    EXPECT_EQ(h->video_apply(&r), 0) << "a live-capable renderer changes its resolution without a restart";
+    // a renderer already switched this run back to the boot one: no restart
+    w.current.renderer = 2;
+    publish(false);
+    r = w.current;
+    r.renderer = 1;
+    EXPECT_EQ(h->video_apply(&r), 0);
+    w.current.renderer = 1;
+
+    publish(true);
+    r = w.current;
+    r.fullscreen = 1;
+    EXPECT_EQ(h->video_apply(&r), 0) << "fullscreen is allowed in netplay";
+    r = w.current;
+    r.frame_generation = 1;
+    EXPECT_EQ(uint32_t(h->video_apply(&r)) & 0x80000000u, 0x80000000u);
+}
+
+TEST_F(MenuHost, ResolutionNeedsARestartWhenTheRendererCannotRescale)
+{
+    w.live_capable = 0;
+    nb_.gl_scale_live_capable = [] { return 0; };
+    attach();
+    publish(false);
+    PsxHostVideoSettings r = w.current;
+    r.internal_resolution = 720;
+    EXPECT_EQ(prov.host->video_apply(&r), 2);
+}
+
+TEST_F(MenuHost, LauncherPagesInGame)
+{
+    attach();
+    const PsxMenuHost* h = prov.host;
+    w.current = w.boot = PsxHostVideoSettings{2, 1, 1, 1080, 4, 1, 0, 1000};
+    publish(false);
+    w.kind[0] = 3;
+    w.kind[1] = 2;
+    DeduzoLauncherCSettings s{};
+    s.Volume = 42; // left as passed
+    h->launcher_settings_get(&s);
+    EXPECT_EQ(s.Fullscreen, 2);
+    EXPECT_EQ(s.Renderer, 1);
+    EXPECT_EQ(s.RenderThread, 1);
+    EXPECT_EQ(s.PresentThread, 0);
+    EXPECT_EQ(s.FrameGeneration, 1);
+    EXPECT_EQ(s.SourceP1, 1) << "the PlayStation Mouse shows as keyboard or mouse";
+    EXPECT_EQ(s.SourceP2, 2);
+    EXPECT_EQ(s.MouseSourceP1, 1);
+    EXPECT_EQ(s.PadModeP1, 1);
+    EXPECT_EQ(s.Volume, 42);
+
+    s.Fullscreen = 1;
+    s.RenderThread = 0;
+    EXPECT_EQ(h->launcher_settings_apply(&s), 4) << "the thread change waits for a relaunch";
+    const MenuHostPosts p = menu_host_take_posts();
+    ASSERT_TRUE(p.launcher);
+    const PsxHostVideoSettings v = menu_host_launcher_video(w.current, p.launcher_post);
+    EXPECT_EQ(v.fullscreen, 2) << "fullscreen on keeps the current mode";
+    EXPECT_EQ(v.render_thread, 0);
+    s.Fullscreen = 0;
+    EXPECT_EQ(menu_host_launcher_video(w.current, s).fullscreen, 0);
+    PsxHostVideoSettings windowed = w.current;
+    windowed.fullscreen = 0;
+    s.Fullscreen = 1;
+    EXPECT_EQ(menu_host_launcher_video(windowed, s).fullscreen, 1);
+
+    DeduzoLauncherCGameInfo info{};
+    info.quick_controls = 7;
+    g_ps_mouse_launcher_entry = true;
+    h->launcher_game_info(&info);
+    g_ps_mouse_launcher_entry = false;
+    EXPECT_STREQ(info.profile.system_code, "psx");
+    EXPECT_STREQ(info.profile.system_title, "PLAYSTATION");
+    EXPECT_EQ(info.profile.offer_vsync, 0);
+    EXPECT_EQ(info.profile.offer_render_pipeline, 1);
+    EXPECT_EQ(info.renderer_count, 2);
+    EXPECT_STREQ(info.renderer_labels[1], "OpenGL");
+    EXPECT_EQ(info.player_count, 2);
+    EXPECT_STREQ(info.title, "Kelvanite");
+    EXPECT_EQ(info.offer_mouse_source, 1);
+    EXPECT_STREQ(info.mouse_label, "PlayStation Mouse");
+    EXPECT_EQ(info.quick_controls, 7) << "fields not named are left as passed";
+}
+
+// The host pause service as the frame runs it, reduced to what it takes
+// from the exchange; it records what it applies and on which thread.
+struct Applied {
+    std::vector<PsxHostVideoSettings> video;
+    std::vector<std::string> mods;
+    std::vector<int> discs;
+    int reloads = 0;
+    int exit = 0;
+    bool wrong_thread = false;
+};
+
+void fake_pause_service(Applied& a, std::thread::id emu)
+{
+    if (!menu_host_attached()) return;
+    if (std::this_thread::get_id() != emu) a.wrong_thread = true;
+    menu_host_publish(w.current, w.boot, false);
+    if (const int d = menu_host_take_disc_request()) a.discs.push_back(d);
+    psx_host_set_ui_capture(menu_host_provider_open());
+    menu_host_set_pause_held(menu_host_pause_wanted() && menu_host_provider_open());
+    MenuHostPosts p = menu_host_take_posts();
+    if (p.video) a.video.push_back(p.video_post);
+    if (p.launcher) a.video.push_back(menu_host_launcher_video(w.current, p.launcher_post));
+    for (const MenuModPost& m : p.mods)
+        a.mods.push_back(m.option.empty() ? m.package + ":" + (m.value == "true" ? "on" : "off")
+                                          : m.package + ":" + m.option + "=" + m.value);
+    if (menu_host_take_reload_bindings()) a.reloads++;
+    if (const int e = menu_host_take_exit()) a.exit = e;
+}
+
+TEST_F(MenuHost, OnlyTheLastVideoPostOfAFrameIsApplied)
+{
+    attach();
+    Applied a;
+    PsxHostVideoSettings first = w.current, second = w.current;
+    first.fullscreen = 1;
+    second.fullscreen = 2;
+    prov.host->video_apply(&first);
+    prov.host->video_apply(&second);
+    fake_pause_service(a, std::this_thread::get_id());
+    ASSERT_EQ(a.video.size(), 1u);
+    EXPECT_EQ(a.video[0].fullscreen, 2);
+    fake_pause_service(a, std::this_thread::get_id());
+    EXPECT_EQ(a.video.size(), 1u) << "a post is applied once";
+}
+
+TEST_F(MenuHost, PostsFromTheMenuThreadAreAppliedOnTheEmulationThread)
+{
+    attach();
+    const std::thread::id emu = std::this_thread::get_id();
+    Applied a;
+    std::atomic<bool> done{false};
+    std::thread menu([&] {
+        const PsxMenuHost* h = prov.host;
+        for (int i = 0; i < 200; ++i) {
+            const std::string v = std::to_string(i);
+            h->mod_set("pkg", "feat", "opt", v.c_str());
+            if (i % 50 == 0) h->reload_bindings();
+            PsxHostVideoSettings r = w.current;
+            r.internal_scale = i;
+            h->video_apply(&r);
+        }
+        h->mod_set("pkg", "feat", nullptr, "false");
+        h->disc_insert(2);
+        h->set_paused(1);
+        h->request_exit(1);
+        done = true;
+    });
+    while (!done) fake_pause_service(a, emu);
+    menu.join();
+    fake_pause_service(a, emu);
+
+    EXPECT_FALSE(a.wrong_thread);
+    ASSERT_EQ(a.mods.size(), 201u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(a.mods[size_t(i)], "pkg:opt=" + std::to_string(i)) << "in call order";
+    EXPECT_EQ(a.mods.back(), "pkg:off");
+    ASSERT_FALSE(a.video.empty());
+    EXPECT_EQ(a.video.back().internal_scale, 199) << "the last post wins";
+    for (size_t i = 1; i < a.video.size(); ++i) EXPECT_LT(a.video[i - 1].internal_scale, a.video[i].internal_scale);
+    EXPECT_GE(a.reloads, 1);
+    EXPECT_LE(a.reloads, 4);
+    EXPECT_EQ(a.discs, std::vector<int>{2});
+    EXPECT_TRUE(menu_host_pause_held());
+    EXPECT_EQ(a.exit, 2) << "back to the launcher";
+}
+
+TEST_F(MenuHost, StatusMembersAreValidJsonWithAnEscapedName)
+{
+    PsxMenuProvider named = kProvider;
+    named.name = "Menu \"A\" \\ B\n";
+    psx_menu_set_provider(&named);
+    testing::internal::CaptureStdout();
+    deduzo_overlay_setup(nullptr);
+    testing::internal::GetCapturedStdout();
+    w.pause_depth = 1;
+    w.current.internal_resolution = 720;
+    publish(false);
+    menu_host_set_pause_held(true);
+    char buf[1024];
+    const int n = psx_debug_menu_host_json(buf, sizeof buf);
+    EXPECT_EQ(std::string(buf),
+              "\"provider\":\"Menu \\\"A\\\" \\\\ B\\n\",\"attached\":1,\"default_selection\":0,\"open\":1,"
+              "\"paused\":1,\"pause_depth\":1,\"ui_capture\":0,\"netplay\":0,\"internal_resolution\":720,"
+              "\"fullscreen\":0,\"render_thread\":0,\"frame_generation\":0,\"disc_count\":2,\"disc_mounted\":1");
+    EXPECT_EQ(n, int(strlen(buf)));
+    char tiny[16];
+    EXPECT_LT(psx_debug_menu_host_json(tiny, sizeof tiny), int(sizeof tiny));
+    EXPECT_EQ(strlen(tiny), sizeof tiny - 1) << "cut, still terminated";
+}
+
+TEST_F(MenuHost, DiscChangeHookRemembersTheDisc)
+{
+    psxtest::TempDir dir("menuhost");
+    const std::string settings = dir.str("settings.toml");
+    {
+        std::ofstream f(settings);
+        f << "[video]\nrenderer = \"software\"\n";
+    }
+    menu_host_register_disc_hook(1, "/discs/disc1.cue", settings.c_str());
+    ASSERT_NE(w.hook, nullptr);
+    w.hook(w.hook_ctx, 2, "/discs/disc2.cue");
+    const KelvaniteV4::UserSettings s = KelvaniteV4::load_user_settings(settings);
+    EXPECT_TRUE(s.has_disc_selected);
+    EXPECT_EQ(s.disc_selected, 2);
+    EXPECT_EQ(s.disc_path, "/discs/disc2.cue");
+    EXPECT_TRUE(s.has_renderer) << "other settings kept";
+    EXPECT_EQ(s.renderer, 0);
+    ASSERT_EQ(w.osd.size(), 1u);
+    EXPECT_EQ(w.osd[0], "Disc 2 inserted@2500");
+
+    const std::string broken = dir.str("broken.toml");
+    {
+        std::ofstream f(broken);
+        f << "[video\nrenderer = \n";
+    }
+    menu_host_register_disc_hook(1, "/discs/disc1.cue", broken.c_str());
+    w.hook(w.hook_ctx, 2, "/discs/disc2.cue");
+    std::ifstream f(broken);
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_EQ(text.str(), "[video\nrenderer = \n") << "a file that does not parse is left alone";
+    EXPECT_EQ(w.osd.size(), 2u);
+}
+
+} // namespace
