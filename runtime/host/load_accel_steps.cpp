@@ -139,6 +139,14 @@ void fmv_skip_reset_hold(void)
 
 uint64_t load_transition_total(void) { return s_load_transition_total; }
 
+int load_transition_at(uint64_t seq, LoadTransition* out)
+{
+    const uint64_t total = s_load_transition_total;
+    if (!out || seq >= total || total - seq > LOAD_TRANSITION_RING) return 0;
+    *out = s_load_transitions[seq % LOAD_TRANSITION_RING];
+    return 1;
+}
+
 uint32_t load_transition_get(LoadTransition* dst, uint32_t n)
 {
     return psx_ring_copy_newest(s_load_transitions, LOAD_TRANSITION_RING, s_load_transition_total, dst, n);
