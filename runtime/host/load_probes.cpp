@@ -66,6 +66,7 @@ bool probe_switch_on(const char* name)
 void frame_report_tick(uint64_t)
 {
     FrameReport& r = s_report;
+    if (r.interval_ms == 0) return;
     const uint64_t now_ms = nb()->ticks_ms();
     if (r.interval_ms < 0) {
         r.interval_ms = env_frame_report_ms();
@@ -74,7 +75,7 @@ void frame_report_tick(uint64_t)
         if (r.interval_ms > 0) printf("kelvanite: frame report every %d ms\n", r.interval_ms);
         return;
     }
-    if (r.interval_ms == 0 || now_ms - r.last_ms < uint64_t(r.interval_ms)) return;
+    if (now_ms - r.last_ms < uint64_t(r.interval_ms)) return;
     const double dt = ticks_s(frame_pacer_counter() - r.last_counter);
     HostGlRingStats ring{};
     nb()->gl_ring_stats(&ring);

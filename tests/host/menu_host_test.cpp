@@ -14,11 +14,15 @@
 #include <vector>
 
 #include "config/user_settings.h"
+#include "diagnostics/diag_hooks.h"
 #include "host/host_frame_neighbours.h"
 #include "host/host_glue_row.h"
 #include "host/host_services.h"
 #include "host/launcher_bridge.h"
 #include "host/menu_host.h"
+#include "host/menu_host_exit.h"
+#include "core/scheduler.h"
+#include "support/fresh_process.h"
 #include "host/session_flags.h"
 #include "support/temp_dir.h"
 
@@ -484,6 +488,22 @@ TEST_F(MenuHost, DiscChangeHookRemembersTheDisc)
     text << f.rdbuf();
     EXPECT_EQ(text.str(), "[video\nrenderer = \n") << "a file that does not parse is left alone";
     EXPECT_EQ(w.osd.size(), 2u);
+}
+
+TEST(MenuHostExit, BackToTheLauncherTakesTheNormalEnd)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        testing::internal::CaptureStdout();
+        host_menu_request_launcher();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "kelvanite: in-game menu -> frontend loop\n");
+        EXPECT_TRUE(host_menu_launcher_requested());
+        EXPECT_TRUE(psx_return_to_lobby_requested()) << "the guest leaves the scheduler";
+        EXPECT_STREQ(psx_crash_trace_exit_origin(), "menu_to_launcher");
+    });
+    using V = std::vector<std::string>;
+    EXPECT_EQ(host_menu_launcher_args(V{"--disc", "a.cue", "--no-launcher"}), (V{"--disc", "a.cue", "--launcher"}));
+    EXPECT_EQ(host_menu_launcher_args(V{"--launcher", "--headless"}), (V{"--headless", "--launcher"}));
+    EXPECT_EQ(host_menu_launcher_args(V{}), (V{"--launcher"}));
 }
 
 } // namespace
