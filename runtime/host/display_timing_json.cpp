@@ -4,7 +4,7 @@
 #include "devices/spu_shadow.h"
 #include "host/frame_pacing.h"
 #include "host/host_frame_neighbours.h"
-#include "host/host_glue_row.h"
+#include "host/vblank_frame.h"
 #include "host/host_json.h"
 #include "host/load_probes.h"
 
@@ -25,7 +25,7 @@ extern "C" size_t psx_display_timing_json(char* buffer, size_t size)
         "\"fast_forward_target\":%.1f,\"fast_forward_toggle_mode\":%d,\"swaps\":%s",
         pal ? 1 : 0, pal ? 50.0 : 59.94, g_frame_period_ms > 0 ? 1000.0 / g_frame_period_ms : 0.0, g_host_refresh_hz,
         g_video_vsync, present_effective_swap_interval(), psx_present_vsync_owns_cadence(),
-        host_glue_row()->presentation_fast_forward(), hq.enabled ? 1 : 0, hq.engaged ? 1 : 0,
+        psx_presentation_fast_forward(), hq.enabled ? 1 : 0, hq.engaged ? 1 : 0,
         (unsigned long long)hq.degrade_count, double(hq.correlation), double(hq.level_ratio), double(hq.gain),
         manual_fast_forward_multiplier(), g_fast_forward_toggle_mode, swaps[0] ? swaps : "{}");
     return used;

@@ -16,6 +16,8 @@
 #include "host/frame_pacing.h"
 #include "host/host_frame_neighbours.h"
 #include "host/host_glue_row.h"
+#include "host/host_window.h"
+#include "host/vblank_frame.h"
 
 DynresGlue g_dynres;
 
@@ -95,14 +97,14 @@ TickEvent tick_event(DynresGlue& g)
     else if (!g.game_started_prev)
         named("game entry", 5.0, false);
     g.game_started_prev = started;
-    if (row()->presentation_fast_forward()) named("fast-forward", 1.0, true);
+    if (psx_presentation_fast_forward()) named("fast-forward", 1.0, true);
     GpuDisplayInfo d{};
     gpu_get_display_info(&d);
     if (d.disabled || d.depth24 || nb()->mdec_active_within(2)) named("FMV or no display", 1.0, true);
     if (nb()->autocompile_busy()) named("overlay compile", 1.0, true);
     if (nb()->netplay_resimulating()) named("resim", 1.0, true);
     int w = 0, h = 0;
-    if (row()->window_pixel_size(&w, &h)) {
+    if (host_window() && psx_sdl_get_window_size(host_window(), &w, &h)) {
         if (g.window_seen && (w != g.window_w || h != g.window_h)) named("window resize", 1.0, false);
         g.window_seen = true;
         g.window_w = w;

@@ -17,7 +17,6 @@ int no_ptr(const PsxEvent*) { return 0; }
 uint32_t zero32() { return 0; }
 void nothing() {}
 void ignore_int(int) {}
-void ignore_u32(uint32_t) {}
 void ignore_u64(uint64_t) {}
 void ignore_text(const char*) {}
 void ignore_two(int, int) {}
@@ -96,7 +95,6 @@ void current_video(PsxHostVideoSettings* out)
                                 g_render_thread != 0, g_present_thread != 0, 1000};
 }
 int apply_nothing(const PsxHostVideoSettings*) { return 0; }
-void ignore_ticks(int, uint64_t) {}
 void hold_ms(uint32_t ms) { dynres_request_hold(double(ms) / 1000.0); }
 
 int one_disc() { return 0; }

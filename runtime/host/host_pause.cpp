@@ -2,7 +2,6 @@
 // and the save-state notifications.
 #include "host/host_pause.h"
 
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +15,9 @@
 #include "host/frame_pacing.h"
 #include "host/host_events.h"
 #include "host/host_frame_neighbours.h"
+#include "host/host_relaunch.h"
+#include "host/menu_host_exit.h"
+#include "config/game_options.h"
 #include "host/menu_exchange.h"
 #include "host/sw_present.h"
 #include "host/vblank_frame.h"
@@ -100,22 +102,23 @@ void menu_exit(HostMenuExchange& ex, int request)
             nb()->netplay_soft_exit("menu_to_frontend");
             return;
         }
-        printf("kelvanite: in-game menu -> frontend loop%s\n", "");
-        ex.from_lobby = 1;
-        ex.launch_to_start = 0;
-        psx_request_return_to_lobby();
+        // the normal end runs (exit trace, shut-down, overlay captures), not
+        // the netplay lobby's short path, and the launcher opens again
+        host_menu_request_launcher();
         return;
     }
     if (request == HOST_MENU_EXIT_RELAUNCH) {
         printf("kelvanite: in-game menu -> relaunch for restart-only settings\n");
         fflush(stdout);
         psx_crash_trace_set_exit_origin("menu_relaunch");
+        // the new instance replaces this one without exit handlers
+        game_options_save_now();
         nb()->shutdown_runtime();
         fprintf(stderr, "kelvanite: relaunching\n");
         nb()->relaunch_self();
-        fprintf(stderr, "kelvanite: relaunch failed (%s)\n", strerror(errno));
-        fflush(stdout);
-        exit(0);
+        fprintf(stderr, "kelvanite: relaunch failed (%s)\n", host_relaunch_last_error());
+        fflush(nullptr);
+        exit(1);
     }
     if (psx_netplay_active()) {
         nb()->netplay_soft_exit("menu_quit");
@@ -199,11 +202,7 @@ void host_pause_service(void)
             std::lock_guard<std::mutex> lock(ex.mu);
             nb()->video_current(&cur);
         }
-        cur.fullscreen = ls_post.fullscreen_on ? (cur.fullscreen ? cur.fullscreen : 1) : 0;
-        cur.frame_generation = ls_post.frame_generation;
-        cur.renderer = ls_post.renderer;
-        cur.render_thread = ls_post.render_thread;
-        cur.present_thread = ls_post.present_thread;
+        cur = host_launcher_video(cur, ls_post);
         nb()->video_apply_live(&cur);
     }
     apply_mod_posts(posts);

@@ -13,6 +13,7 @@
 namespace {
 
 std::vector<std::string> s_remembered;
+char s_last_error[256] = "this build starts no new instance";
 
 std::string quote(const char* arg)
 {
@@ -91,5 +92,9 @@ int psx_relaunch_self(int argc, char** argv, char* error, size_t size)
     copy_text(error, size, why);
     return 0;
 }
+
+void host_relaunch_self_now(void) { psx_relaunch_self(0, nullptr, s_last_error, sizeof s_last_error); }
+
+const char* host_relaunch_last_error(void) { return s_last_error; }
 
 } // extern "C"

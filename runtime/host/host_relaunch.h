@@ -25,6 +25,12 @@ void host_relaunch_remember_args(int argc, char** argv);
 // Returns 0 only when the relaunch failed, with the reason in `error`.
 int psx_relaunch_self(int argc, char** argv, char* error, size_t size);
 
+// The relaunch the host pause service asks for: psx_relaunch_self with the
+// remembered arguments; returns only when it failed, the reason then in
+// host_relaunch_last_error().
+void host_relaunch_self_now(void);
+const char* host_relaunch_last_error(void);
+
 #ifdef __cplusplus
 }
 #endif

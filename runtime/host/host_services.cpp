@@ -105,7 +105,7 @@ void psx_host_set_input_sink(PsxHostInputSinkFn fn, void* context)
     s_sink_fn.store(fn);
 }
 
-int psx_host_input_sink_dispatch(const union SDL_Event* event)
+int psx_host_input_sink_dispatch(const union PsxEvent* event)
 {
     PsxHostInputSinkFn fn = s_sink_fn.load();
     if (!event || !fn) return 0;

@@ -13,7 +13,7 @@ extern "C" {
 #endif
 
 typedef void (*PsxHostDrawFn)(int width, int height, void* context);
-typedef int (*PsxHostInputSinkFn)(const union SDL_Event* event, void* context);
+typedef int (*PsxHostInputSinkFn)(const union PsxEvent* event, void* context);
 
 // Overlay drawn over the picture. A null cb clears the registration. The
 // old registration is freed once no draw uses it; called from inside an
@@ -28,7 +28,7 @@ void psx_host_hud_draw(int width, int height);
 
 void psx_host_set_input_sink(PsxHostInputSinkFn fn, void* context);
 // 1 when the sink consumed the event; 0 for a null event or no sink.
-int psx_host_input_sink_dispatch(const union SDL_Event* event);
+int psx_host_input_sink_dispatch(const union PsxEvent* event);
 
 void psx_host_set_ui_capture(int on);
 int psx_host_ui_capture_active(void);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "config/host_paths.h"
+#include "devices/pad_port.h"
 #include "host/bios_resolution.h"
 #include "host/disc_resolution.h"
 #include "host/frame_pacing.h"
@@ -351,7 +352,7 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
     u.multitap = b.Multitap != 0;
     u.has_multitap_analog = true;
     u.multitap_analog = s.force_digital_pads ? false : b.MultitapAnalog != 0;
-    host_frame_neighbours()->sio_set_multitap_analog(u.multitap_analog ? 1 : 0);
+    sio_set_multitap_analog(u.multitap_analog ? 1 : 0);
     if (!title.game_toml_path.empty() && !s.force_digital_pads)
         KelvaniteV4::upsert_game_toml_controller_bool(path_from_utf8(title.game_toml_path), "multitap_analog",
                                                       u.multitap_analog);

@@ -58,10 +58,6 @@ int runtime_perf_enabled(void);
 uint32_t runtime_perf_interval_ms(void);
 void runtime_perf_bench_window(uint64_t* start, uint64_t* end);
 
-// Flips the FPS readout (the DisplayPerf hotkey); forgets its baseline.
-void fps_readout_toggle(void);
-void fps_readout_reset_baseline(void);
-
 // The stack profile: written into buffer, the characters written.
 size_t stack_profile_json(char* buffer, size_t size);
 void stack_profile_sample(uint32_t frame);

@@ -57,9 +57,10 @@ struct HostMenuExchange {
     PsxHostVideoSettings video_current{};
     PsxHostVideoSettings video_boot{};
     int netplay = 0;
-    // the run's origin after a return to the front end
-    int from_lobby = 0;
-    int launch_to_start = 0;
 };
 
 HostMenuExchange& host_menu_exchange();
+
+// The video record a launcher-settings post asks for: the current one with
+// its five fields replaced (fullscreen on keeps the current mode, or 1).
+PsxHostVideoSettings host_launcher_video(const PsxHostVideoSettings& current, const HostLauncherVideoPost& post);

@@ -1,19 +1,26 @@
-// The in-game menu host table's callbacks and the exchange they post into.
-#include "host/menu_host_internal.h"
+// The in-game menu host table's callbacks.
+#include "host/menu_host.h"
 
 #include <string.h>
 
 #include "host/host_frame_neighbours.h"
 #include "host/host_glue_row.h"
 #include "host/launcher_bridge.h"
+#include "host/menu_exchange.h"
+#include "host/menu_host_state.h"
 #include "host/video_change_bits.h"
-#include "host/menu_host.h"
 
 namespace {
 
 const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
-MenuHostExchange& ex() { return menu_host_exchange(); }
+HostMenuExchange& ex() { return host_menu_exchange(); }
+
+bool netplay()
+{
+    std::lock_guard<std::mutex> lock(ex().mu);
+    return ex().netplay != 0;
+}
 
 int mh_set_paused(int paused)
 {
@@ -27,11 +34,7 @@ int mh_set_paused(int paused)
     return 1;
 }
 
-int mh_netplay_active()
-{
-    std::lock_guard<std::mutex> lock(ex().mu);
-    return ex().netplay ? 1 : 0;
-}
+int mh_netplay_active() { return netplay() ? 1 : 0; }
 
 void mh_video_get(PsxHostVideoSettings* out)
 {
@@ -54,25 +57,18 @@ int mh_video_apply(const PsxHostVideoSettings* settings)
 int mh_mod_set(const char* package, const char* feature, const char* option, const char* value)
 {
     if (!package || !feature || !value) return 0;
-    bool netplay;
+    if (netplay() && !(option && nb()->mod_option_live_host_only(package, feature))) return 0;
     {
         std::lock_guard<std::mutex> lock(ex().mu);
-        netplay = ex().netplay;
-    }
-    if (netplay && !(option && nb()->mod_option_live_host_only(package, feature))) return 0;
-    {
-        std::lock_guard<std::mutex> lock(ex().mu);
-        ex().mod_posts.push_back(MenuModPost{package, feature, option ? option : "", value});
+        ex().mod_posts.push_back(HostModPost{package, feature, option ? option : "", value});
     }
     return option ? nb()->mod_option_live_capable(package, feature) : 0;
 }
 
 void mh_reload_bindings() { ex().reload_binds.exchange(1); }
 
-void mh_request_exit(int kind)
-{
-    ex().exit.exchange(kind >= 0 && kind <= 2 ? kind + 1 : MENU_EXIT_QUIT);
-}
+// Stored: 1 quit, 2 back to the launcher, 3 relaunch.
+void mh_request_exit(int kind) { ex().exit.exchange(kind >= 0 && kind <= 2 ? kind + 1 : 1); }
 
 int mh_disc_count() { return nb()->disc_tray_disc_count(); }
 
@@ -83,10 +79,7 @@ const char* mh_disc_path(int disc) { return nb()->disc_tray_disc_path(disc); }
 int mh_disc_insert(int disc)
 {
     if (disc < 1 || disc > mh_disc_count()) return -1;
-    {
-        std::lock_guard<std::mutex> lock(ex().mu);
-        if (ex().netplay) return 3;
-    }
+    if (netplay()) return 3;
     ex().disc_req.exchange(disc);
     return 0;
 }
@@ -103,12 +96,13 @@ void mh_launcher_game_info(DeduzoLauncherCGameInfo* out)
     p.display_option[2] = 0;
     p.display_option[3] = 0;
     p.offer_render_pipeline = 1;
+    const MenuHostState& st = menu_host_state();
     out->player_count = 2;
     out->renderer_labels = kOvlRenderers;
     out->renderer_count = 2;
-    out->title = ex().name.c_str();
-    out->config_path = ex().config.c_str();
-    out->keybinds_path = ex().keybinds.c_str();
+    out->title = st.name.c_str();
+    out->config_path = st.config.c_str();
+    out->keybinds_path = st.keybinds.c_str();
     out->mods = nb()->mod_launcher_provider();
     if (g_ps_mouse_launcher_entry) {
         out->offer_mouse_source = 1;
@@ -120,10 +114,7 @@ void mh_launcher_settings_get(DeduzoLauncherCSettings* out)
 {
     if (!out) return;
     PsxHostVideoSettings cur;
-    {
-        std::lock_guard<std::mutex> lock(ex().mu);
-        cur = ex().video_current;
-    }
+    mh_video_get(&cur);
     out->Fullscreen = cur.fullscreen;
     out->Renderer = cur.renderer;
     out->RenderThread = cur.render_thread ? 1 : 0;
@@ -141,18 +132,17 @@ void mh_launcher_settings_get(DeduzoLauncherCSettings* out)
 int mh_launcher_settings_apply(const DeduzoLauncherCSettings* settings)
 {
     if (!settings) return 0;
+    // only the five video fields of the block are carried out in game
+    const HostLauncherVideoPost post{settings->Fullscreen != 0, settings->FrameGeneration != 0, settings->Renderer,
+                                     settings->RenderThread != 0, settings->PresentThread != 0};
     PsxHostVideoSettings cur;
+    mh_video_get(&cur);
     {
         std::lock_guard<std::mutex> lock(ex().mu);
-        cur = ex().video_current;
-    }
-    const PsxHostVideoSettings want = menu_host_launcher_video(cur, *settings);
-    {
-        std::lock_guard<std::mutex> lock(ex().mu);
-        ex().ls_post = *settings;
+        ex().ls_post = post;
         ex().ls_pending = true;
     }
-    return int(menu_host_restart_bits(want));
+    return int(menu_host_restart_bits(host_launcher_video(cur, post)));
 }
 
 PsxMenuHost g_menu_host = {
@@ -177,12 +167,6 @@ PsxMenuHost g_menu_host = {
 
 } // namespace
 
-MenuHostExchange& menu_host_exchange()
-{
-    static MenuHostExchange s_exchange;
-    return s_exchange;
-}
-
 const PsxMenuHost* menu_host_table(void) { return &g_menu_host; }
 
 void menu_host_table_set_attach(const char* assets, int default_selection)
@@ -194,7 +178,9 @@ void menu_host_table_set_attach(const char* assets, int default_selection)
 uint32_t menu_host_restart_bits(const PsxHostVideoSettings& req)
 {
     std::lock_guard<std::mutex> lock(ex().mu);
-    const int live = ex().live_capable.load();
+    // the renderer's live rescale decides whether a resolution change waits
+    // for a relaunch
+    const int live = menu_host_state().live_capable.load();
     const PsxHostVideoSettings current = ex().video_current;
     auto base_now = [&] {
         PsxHostVideoSettings base = ex().video_boot;
@@ -214,92 +200,25 @@ uint32_t menu_host_restart_bits(const PsxHostVideoSettings& req)
     return bits;
 }
 
-PsxHostVideoSettings menu_host_launcher_video(const PsxHostVideoSettings& current, const DeduzoLauncherCSettings& b)
-{
-    PsxHostVideoSettings v = current;
-    v.fullscreen = b.Fullscreen == 0 ? 0 : (current.fullscreen != 0 ? current.fullscreen : 1);
-    v.frame_generation = b.FrameGeneration != 0;
-    v.render_thread = b.RenderThread != 0;
-    v.present_thread = b.PresentThread != 0;
-    v.renderer = b.Renderer;
-    return v;
-}
-
-bool menu_host_attached(void) { return ex().on; }
-
-int menu_host_provider_open(void)
-{
-    const PsxMenuProvider* p = ex().ovl;
-    return p && p->is_open ? p->is_open(p->user) : 0;
-}
-
-void menu_host_provider_set_open(int open)
-{
-    const PsxMenuProvider* p = ex().ovl;
-    if (p && p->set_open) p->set_open(p->user, open);
-}
-
-void menu_host_publish(const PsxHostVideoSettings& current, const PsxHostVideoSettings& boot, bool netplay)
-{
-    std::lock_guard<std::mutex> lock(ex().mu);
-    ex().video_current = current;
-    ex().video_boot = boot;
-    ex().netplay = netplay;
-}
-
-int menu_host_take_disc_request(void) { return ex().disc_req.exchange(0); }
-
-int menu_host_pause_wanted(void) { return ex().pause_wanted.load(); }
-
-void menu_host_clear_pause_wish(void) { ex().pause_wanted.exchange(0); }
-
-bool menu_host_pause_held(void) { return ex().pause_held; }
-
-void menu_host_set_pause_held(bool held) { ex().pause_held = held; }
-
-MenuHostPosts menu_host_take_posts(void)
-{
-    MenuHostPosts out;
-    std::lock_guard<std::mutex> lock(ex().mu);
-    out.video = ex().video_pending;
-    out.video_post = ex().video_post;
-    ex().video_pending = false;
-    out.launcher = ex().ls_pending;
-    out.launcher_post = ex().ls_post;
-    ex().ls_pending = false;
-    out.mods.swap(ex().mod_posts);
-    return out;
-}
-
-bool menu_host_take_reload_bindings(void) { return ex().reload_binds.exchange(0) != 0; }
-
-int menu_host_take_exit(void) { return ex().exit.exchange(0); }
-
-const std::string& menu_host_argv0(void) { return ex().argv0; }
-
 void menu_host_reset(void)
 {
-    MenuHostExchange& e = ex();
+    HostMenuExchange& e = ex();
     {
         std::lock_guard<std::mutex> lock(e.mu);
         e.video_current = e.video_boot = e.video_post = PsxHostVideoSettings{};
-        e.netplay = e.video_pending = e.ls_pending = false;
-        e.ls_post = DeduzoLauncherCSettings{};
+        e.netplay = 0;
+        e.video_pending = e.ls_pending = false;
+        e.ls_post = HostLauncherVideoPost{};
         e.mod_posts.clear();
     }
+    e.on = 0;
+    e.provider = HostMenuProviderOps{};
     e.exit.store(0);
     e.reload_binds.store(0);
     e.pause_wanted.store(0);
     e.disc_req.store(0);
-    e.live_capable.store(0);
-    e.ovl = nullptr;
-    e.on = false;
-    e.pause_held = false;
-    e.default_selection = 0;
-    e.name.clear();
+    e.pause_held = e.pause_tried = 0;
     e.argv0.clear();
-    e.keybinds.clear();
-    e.config.clear();
-    e.assets.clear();
+    menu_host_state_reset();
     menu_host_table_set_attach(nullptr, 0);
 }

@@ -9,10 +9,13 @@
 #include "config/user_settings.h"
 #include "host/bios_resolution.h"
 #include "host/host_frame_neighbours.h"
-#include "host/host_glue_row.h"
 #include "host/host_json.h"
+#include "host/host_pause.h"
 #include "host/host_services.h"
-#include "host/menu_host_internal.h"
+#include "host/host_window.h"
+#include "host/menu_exchange.h"
+#include "host/menu_host.h"
+#include "host/menu_host_state.h"
 #include "host/runtime_paths.h"
 #include "host/session_flags.h"
 #include "state/psx_state_hooks.h"
@@ -21,7 +24,8 @@ namespace {
 
 const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
-MenuHostExchange& ex() { return menu_host_exchange(); }
+HostMenuExchange& ex() { return host_menu_exchange(); }
+MenuHostState& st() { return menu_host_state(); }
 
 // PSX_OVERLAY: "0..." keeps the in-game menu away; read at each attach.
 bool overlay_switched_off()
@@ -40,9 +44,28 @@ DiscSession s_disc_session;
 
 } // namespace
 
+MenuHostState& menu_host_state()
+{
+    static MenuHostState s_state;
+    return s_state;
+}
+
+void menu_host_state_reset()
+{
+    MenuHostState& s = st();
+    s.ovl = nullptr;
+    s.default_selection = 0;
+    s.name.clear();
+    s.keybinds.clear();
+    s.config.clear();
+    s.assets.clear();
+    s.live_capable.store(0);
+}
+
 void deduzo_overlay_setup(const char* argv0)
 {
-    MenuHostExchange& e = ex();
+    HostMenuExchange& e = ex();
+    MenuHostState& s = st();
     const PsxMenuProvider* provider = psx_menu_provider();
     int default_selection = 0;
     if (!provider) {
@@ -50,22 +73,22 @@ void deduzo_overlay_setup(const char* argv0)
         default_selection = 1;
     }
     if (!provider) return;
-    if (e.on || !nb()->gl_active() || g_headless || overlay_switched_off()) return;
+    if (e.on.load() || !nb()->gl_active() || g_headless || overlay_switched_off()) return;
 
-    e.name = bios_picker_game_name();
+    s.name = bios_picker_game_name();
     e.argv0 = argv0 ? argv0 : "";
     const std::filesystem::path folder = exe_dir_from_argv(argv0);
-    e.keybinds = KelvaniteV4::path_utf8(folder / "keybinds.ini");
-    e.config = KelvaniteV4::path_utf8(folder / "config.ini");
-    e.assets = KelvaniteV4::path_utf8(folder / "assets");
-    e.default_selection = default_selection;
-    menu_host_table_set_attach(e.assets.c_str(), default_selection);
+    s.keybinds = KelvaniteV4::path_utf8(folder / "keybinds.ini");
+    s.config = KelvaniteV4::path_utf8(folder / "config.ini");
+    s.assets = KelvaniteV4::path_utf8(folder / "assets");
+    s.default_selection = default_selection;
+    menu_host_table_set_attach(s.assets.c_str(), default_selection);
 
     // the first snapshot of the session also becomes its boot record
     PsxHostVideoSettings current, boot;
-    host_glue_row()->video_current(&current);
-    host_glue_row()->video_boot(&boot);
-    e.live_capable.store(nb()->gl_active() && nb()->gl_scale_live_capable() ? 1 : 0);
+    nb()->video_current(&current);
+    nb()->video_boot(&boot);
+    s.live_capable.store(nb()->gl_active() && nb()->gl_scale_live_capable() ? 1 : 0);
     {
         std::lock_guard<std::mutex> lock(e.mu);
         e.video_current = current;
@@ -73,35 +96,35 @@ void deduzo_overlay_setup(const char* argv0)
         e.netplay = psx_netplay_active() != 0;
     }
 
-    if (!provider->attach || !provider->attach(provider->user, host_glue_row()->window(), host_glue_row()->gl_context(),
-                                               menu_host_table()))
+    if (!provider->attach || !provider->attach(provider->user, host_window(), nb()->gl_context(), menu_host_table()))
         return;
-    e.ovl = provider;
+    s.ovl = provider;
+    e.provider = HostMenuProviderOps{provider->user, provider->is_open, provider->set_open};
     psx_host_set_input_sink(ovl_sink, nullptr);
     psx_host_overlay_set_draw_cb(ovl_draw, nullptr);
-    e.on = true;
+    e.on = 1;
     nb()->runtime_menu_set_fallback_enabled(0);
     printf("kelvanite: in-game menu ready (%s)\n", provider->name ? provider->name : "provider");
 }
 
-int ovl_sink(const union SDL_Event* event, void*)
+int ovl_sink(const union PsxEvent* event, void*)
 {
-    const PsxMenuProvider* p = ex().ovl;
+    const PsxMenuProvider* p = st().ovl;
     if (!p || !p->event) return 0;
     return p->event(p->user, event);
 }
 
 void ovl_draw(int width, int height, void*)
 {
-    const PsxMenuProvider* p = ex().ovl;
+    const PsxMenuProvider* p = st().ovl;
     if (p && p->draw) p->draw(p->user, width, height);
 }
 
 int psx_debug_menu_host_json(char* buffer, int size)
 {
     if (!buffer || size <= 0) return 0;
-    MenuHostExchange& e = ex();
-    const PsxMenuProvider* attached = e.ovl;
+    HostMenuExchange& e = ex();
+    const PsxMenuProvider* attached = st().ovl;
     const PsxMenuProvider* named = attached ? attached : psx_menu_provider();
     const std::string provider = host_json_escape(named && named->name ? named->name : "");
     PsxHostVideoSettings v;
@@ -112,7 +135,7 @@ int psx_debug_menu_host_json(char* buffer, int size)
     bool netplay;
     {
         std::lock_guard<std::mutex> lock(e.mu);
-        netplay = e.netplay;
+        netplay = e.netplay != 0;
     }
     const int open = attached && attached->is_open ? attached->is_open(attached->user) : 0;
     size_t used = 0;
@@ -121,8 +144,8 @@ int psx_debug_menu_host_json(char* buffer, int size)
                      "\"pause_depth\":%d,\"ui_capture\":%d,\"netplay\":%d,\"internal_resolution\":%d,"
                      "\"fullscreen\":%d,\"render_thread\":%d,\"frame_generation\":%d,\"disc_count\":%d,"
                      "\"disc_mounted\":%d",
-                     provider.c_str(), e.on ? 1 : 0, e.default_selection, open ? 1 : 0, e.pause_held ? 1 : 0,
-                     host_glue_row()->pause_depth(), psx_host_ui_capture_active(), netplay ? 1 : 0,
+                     provider.c_str(), e.on.load() ? 1 : 0, st().default_selection, open ? 1 : 0,
+                     e.pause_held ? 1 : 0, psx_host_pause_depth(), psx_host_ui_capture_active(), netplay ? 1 : 0,
                      v.internal_resolution, v.fullscreen, v.render_thread, v.frame_generation,
                      nb()->disc_tray_disc_count(), nb()->disc_tray_mounted_disc());
     return int(used);

@@ -1,4 +1,4 @@
-// Relaunch and back-to-the-launcher exits of the in-game menu.
+// The in-game menu's way back to the launcher.
 #include "host/menu_host_exit.h"
 
 #include <stdio.h>
@@ -6,11 +6,8 @@
 
 #include <algorithm>
 
-#include "config/game_options.h"
 #include "core/scheduler.h"
 #include "diagnostics/diag_hooks.h"
-#include "host/host_glue_row.h"
-#include "host/host_relaunch.h"
 #include "platform/psx_process.h"
 
 namespace {
@@ -18,22 +15,6 @@ namespace {
 bool s_launcher_requested;
 
 } // namespace
-
-void host_menu_relaunch(void)
-{
-    printf("kelvanite: in-game menu -> relaunch for restart-only settings\n");
-    fflush(stdout);
-    psx_crash_trace_set_exit_origin("menu_relaunch");
-    // the new instance starts from these values; exit handlers will not run
-    game_options_save_now();
-    host_glue_row()->shutdown_runtime();
-    fprintf(stderr, "kelvanite: relaunching\n");
-    char why[256] = {0};
-    psx_relaunch_self(0, nullptr, why, sizeof why);
-    fprintf(stderr, "kelvanite: relaunch failed (%s)\n", why);
-    fflush(nullptr);
-    exit(1);
-}
 
 void host_menu_request_launcher(void)
 {

@@ -1,18 +1,12 @@
-// The exits the in-game menu asks for that leave this process, as the host
-// pause service carries them out. A relaunch saves the game options before
-// anything else (the new instance replaces this one without exit handlers)
-// and exits with code 1 when the new instance cannot be started. "Back to
-// the launcher" does not take the netplay lobby's short path: the guest
-// leaves the scheduler, start-up's normal end runs (exit trace, orderly
-// shut-down with the overlay captures written) and the program then starts
-// again with its launcher.
+// The in-game menu's way back to the launcher, as the host pause service
+// carries it out. It does not take the netplay lobby's short path: the
+// guest leaves the scheduler, start-up's normal end runs (exit trace,
+// orderly shut-down with the overlay captures written) and the program then
+// starts again with its launcher.
 #pragma once
 
 #include <string>
 #include <vector>
-
-// Relaunch for settings that need a restart; does not return.
-[[noreturn]] void host_menu_relaunch(void);
 
 // Back to the launcher: prints the notice, remembers the request and asks
 // the scheduler to leave the guest.

@@ -15,6 +15,7 @@
 #include "host/frame_pacing.h"
 #include "host/host_frame_neighbours.h"
 #include "host/host_glue_row.h"
+#include "host/vblank_frame.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -26,7 +27,6 @@ struct Fake {
     int ceiling = 4;
     int level = 4;
     int steps = 0;
-    int fast_forward = 0;
     int render_thread = 0;
     int min_lines = 720;
     HostGlRenderCosts costs{};
@@ -54,7 +54,6 @@ void stats(HostGlDynresStats* out)
 }
 int rt_running() { return g_fake.render_thread; }
 void rt_costs(HostGlRenderCosts* out) { *out = g_fake.costs; }
-int ff() { return g_fake.fast_forward; }
 int display_h() { return 1080; }
 int min_lines() { return g_fake.min_lines; }
 
@@ -73,7 +72,6 @@ protected:
         nb_.gl_render_thread_costs = rt_costs;
         host_frame_neighbours_set(&nb_);
         row_ = *host_glue_row_neutral();
-        row_.presentation_fast_forward = ff;
         row_.display_pixel_height = display_h;
         row_.dynres_min_lines = min_lines;
         row_.dynres_wanted = yes;
@@ -200,11 +198,11 @@ TEST_F(DynresGlueTest, FastForwardPausesSamplingAndHoldsAfter)
 {
     setup();
     run(0.1, 0.5);
-    g_fake.fast_forward = 1;
+    s_presentation_fast_forward = 1;
     run(3.0, 0.99);
     EXPECT_EQ(dynres_frame_state()->windows, 0u);
     EXPECT_NE(status().find("\"hold\":\"fast-forward\""), std::string::npos);
-    g_fake.fast_forward = 0;
+    s_presentation_fast_forward = 0;
     run(0.9, 0.99);
     EXPECT_EQ(dynres_frame_state()->windows, 0u) << "the hold lasts one second after the last fast frame";
     run(0.7, 0.99);

@@ -16,10 +16,10 @@
 #include "config/game_options.h"
 #include "config/host_paths.h"
 #include "host/host_frame_neighbours.h"
-#include "host/host_glue_row.h"
+#include "host/host_pause.h"
 #include "host/host_relaunch.h"
 #include "host/launcher_bridge.h"
-#include "host/menu_host_exit.h"
+#include "host/menu_exchange.h"
 #include "host/runtime_paths.h"
 #include "platform/psx_paths.h"
 #include "platform/psx_process.h"
@@ -38,6 +38,7 @@ int playing_launcher(DeduzoLauncherCGameInfo*, DeduzoLauncherCSettings* s)
 
 void shutdown_note() { fprintf(stderr, "probe: shutdown_runtime\n"); }
 
+// The menu's relaunch as the host pause service carries it out.
 int relaunch(int argc, char** argv, bool fail)
 {
     if (getenv("GLUE_PROBE_CHILD")) {
@@ -50,13 +51,18 @@ int relaunch(int argc, char** argv, bool fail)
     const uint8_t size = 1;
     const char* name = "volume";
     game_options_configure(argv[2], &addr, &size, &name, nullptr, nullptr, 1);
-    static HostGlueRow row = *host_glue_row_neutral();
-    row.shutdown_runtime = shutdown_note;
-    host_glue_row_set(&row);
+    static HostFrameNeighbours nb = *host_frame_neighbours_neutral();
+    nb.shutdown_runtime = shutdown_note;
+    nb.relaunch_self = host_relaunch_self_now;
+    host_frame_neighbours_set(&nb);
     host_relaunch_remember_args(argc, argv);
     psx_env_set("GLUE_PROBE_CHILD", "1");
     if (fail) unlink(psx_exe_path().c_str());
-    host_menu_relaunch();
+    HostMenuExchange& ex = host_menu_exchange();
+    ex.on = 1;
+    ex.exit = HOST_MENU_EXIT_RELAUNCH;
+    host_pause_service();
+    return 9; // not reached
 }
 
 } // namespace

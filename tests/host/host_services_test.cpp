@@ -15,7 +15,6 @@
 #include "host/host_relaunch.h"
 #include "host/host_services.h"
 #include "host/load_accel_steps.h"
-#include "host/mod_controller_hooks.h"
 #include "host/mod_host_setters.h"
 #include "host/video_change_bits.h"
 #include "psx_mod_host.h"
@@ -124,11 +123,11 @@ TEST_F(HostServices, RegistrationsChangeSafelyWhileAnotherThreadDraws)
 }
 
 int g_sink_ctx;
-int consume(const union SDL_Event*, void* ctx) { return ctx == &g_sink_ctx ? 7 : 0; }
+int consume(const union PsxEvent*, void* ctx) { return ctx == &g_sink_ctx ? 7 : 0; }
 
 TEST_F(HostServices, InputSinkCaptureAndMenuRegistrations)
 {
-    const union SDL_Event* event = reinterpret_cast<const union SDL_Event*>(&g_sink_ctx);
+    const union PsxEvent* event = reinterpret_cast<const union PsxEvent*>(&g_sink_ctx);
     EXPECT_EQ(psx_host_input_sink_dispatch(event), 0) << "no sink";
     psx_host_set_input_sink(consume, &g_sink_ctx);
     EXPECT_EQ(psx_host_input_sink_dispatch(nullptr), 0);
@@ -185,59 +184,6 @@ TEST(HostRelaunch, WindowsQuotingRoundTrips)
     ASSERT_NE(line, nullptr);
     EXPECT_STREQ(line, "");
     free(line);
-}
-
-int fake_source(int, VUDIvoControllerState*) { return 1; }
-int fake_transform(int, const VUDIvoPadFrame*, VUDIvoPadOutput*) { return 1; }
-
-TEST(ModControllerHooks, SourcesAndTransforms)
-{
-    mod_controller_source_reset();
-    mod_pad_transform_reset();
-    ModControllerSourceView sv;
-    EXPECT_EQ(psx_mod_set_controller_source(2, fake_source), 0);
-    EXPECT_EQ(psx_mod_set_controller_source_connected(0, 1), 0) << "no source registered";
-    EXPECT_EQ(psx_mod_set_controller_source(0, fake_source), 1);
-    mod_controller_source_view(0, &sv);
-    EXPECT_EQ(sv.source, fake_source);
-    EXPECT_EQ(sv.connected, 1);
-    EXPECT_EQ(psx_mod_set_controller_source_connected(0, 2), 0);
-    EXPECT_EQ(psx_mod_set_controller_source_connected(0, 0), 1);
-    EXPECT_EQ(psx_mod_set_controller_source(0, nullptr), 1);
-    mod_controller_source_view(0, &sv);
-    EXPECT_EQ(sv.released, 1) << "the next sample is neutral";
-    EXPECT_EQ(sv.connected, 0);
-    EXPECT_EQ(mod_controller_source_take_release(0), 1);
-    EXPECT_EQ(mod_controller_source_take_release(0), 0);
-
-    struct Case {
-        uint32_t size, allowed, initial;
-        bool callback, ok;
-    } cases[] = {
-        {24, 0x4, 1, true, false}, // bit 1 not allowed
-        {24, 0x6, 1, true, true},  {16, 0x1, 0, true, false}, {24, 0x0, 0, true, false},
-        {24, 0x10, 4, true, false}, {24, 0xF, 3, false, false},
-    };
-    for (const Case& c : cases) {
-        VUDIvoPadTransform xf{c.size, c.allowed, c.initial, c.callback ? fake_transform : nullptr};
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(psx_mod_set_pad_transform(1, &xf), c.ok ? 1 : 0) << c.allowed << "/" << c.initial;
-        const std::string err = testing::internal::GetCapturedStderr();
-        if (!c.ok) EXPECT_NE(err.find("kelvanite: mod pad transform (player 1) rejected: struct_size"), std::string::npos);
-    }
-    testing::internal::CaptureStderr();
-    VUDIvoPadTransform bad{24, 0x4, 1, fake_transform};
-    psx_mod_set_pad_transform(0, &bad);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kelvanite: mod pad transform (player 0) rejected: struct_size 24 (expected 24), callback set, "
-              "allowed_types 0x4, initial_type 1\n");
-    ModPadTransformView tv;
-    mod_pad_transform_view(1, &tv);
-    EXPECT_EQ(tv.active, 1);
-    EXPECT_EQ(psx_mod_set_pad_transform(1, nullptr), 1);
-    mod_pad_transform_view(1, &tv);
-    EXPECT_EQ(tv.active, 0);
-    EXPECT_EQ(tv.released, 1);
 }
 
 TEST(ModHostSetters, RangesAreChecked)

@@ -10,6 +10,7 @@
 #include "config/host_paths.h"
 #include "core/crc32.h"
 #include "devices/memcard_files.h"
+#include "devices/pad_port.h"
 #include "host/bios_resolution.h"
 #include "host/frame_pacing.h"
 #include "host/host_frame_neighbours.h"
@@ -58,11 +59,9 @@ TEST(LauncherSettings, HotkeyCodesNormalise)
 }
 
 int g_volume_set = -1;
-int g_multitap_analog = -1;
 int g_override[2] = {-1, -1};
 int volume_77() { return 77; }
 void remember_volume(int v) { g_volume_set = v; }
-void remember_multitap(int on) { g_multitap_analog = on; }
 int mode_override(int port) { return g_override[port]; }
 
 class LauncherBlock : public ::testing::Test {
@@ -72,11 +71,10 @@ protected:
         nb_ = *host_frame_neighbours_neutral();
         nb_.volume_get = volume_77;
         nb_.volume_set = remember_volume;
-        nb_.sio_set_multitap_analog = remember_multitap;
         nb_.mod_controller_mode_override = mode_override;
         host_frame_neighbours_set(&nb_);
         g_override[0] = g_override[1] = -1;
-        g_volume_set = g_multitap_analog = -1;
+        g_volume_set = -1;
         saved_vsync_ = g_video_vsync;
         session_.memcard_dir = "/saves";
         title_.languages = {"en", "fr", "de"};
@@ -215,12 +213,12 @@ TEST_F(LauncherBlock, ReadBackTable)
     EXPECT_EQ(u.language, "fr");
     EXPECT_FALSE(u.enable1);
     EXPECT_EQ(u.player_name, "Ada");
-    EXPECT_EQ(g_multitap_analog, 1);
+    EXPECT_EQ(sio_get_multitap_analog(), 1) << "applied at once";
     EXPECT_FALSE(u.has_disc_path) << "closed takes no disc";
 
     session_.force_digital_pads = true;
     EXPECT_FALSE(read_back(b).multitap_analog) << "forced digital pads keep the multitap digital";
-    EXPECT_EQ(g_multitap_analog, 0);
+    EXPECT_EQ(sio_get_multitap_analog(), 0);
     b.DisplayAspect = 2;
     EXPECT_EQ(read_back(b).aspect_ratio_width, 21);
     b.DisplayAspect = 7;

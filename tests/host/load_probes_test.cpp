@@ -14,7 +14,9 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame_pacing.h"
 #include "host/host_frame_neighbours.h"
-#include "host/host_glue_row.h"
+#include "host/host_events.h"
+#include "host/host_window.h"
+#include "platform/psx_sdl_video.h"
 #include "host/load_accel_steps.h"
 #include "host/load_probes.h"
 #include "host/session_flags.h"
@@ -27,8 +29,6 @@ constexpr uint64_t kFreq = 600000; // a whole number of ticks per frame
 struct Fake {
     uint64_t counter = 1;
     uint64_t ms = 1000;
-    int window = 0;
-    std::string title = "Kelvanite";
     std::string status;
     int data_read = 0;
     HostProbeCounters probe{};
@@ -40,9 +40,6 @@ uint64_t freq() { return kFreq; }
 void no_sleep(uint32_t) {}
 const FramePacerClock kClock = {counter, freq, no_sleep};
 uint64_t ticks_ms() { return g.ms; }
-int window() { return g.window; }
-const char* title() { return g.title.c_str(); }
-void set_title(const char* t) { g.title = t; }
 void set_status(const char* s) { g.status = s ? s : ""; }
 int data_read() { return g.data_read; }
 void probe(HostProbeCounters* out) { *out = g.probe; }
@@ -61,16 +58,11 @@ protected:
         frame_pacer_set_clock(&kClock);
         nb_ = *host_frame_neighbours_neutral();
         nb_.ticks_ms = ticks_ms;
-        nb_.window_exists = window;
         nb_.osd_set_status = set_status;
         nb_.cdrom_data_read_active = data_read;
         nb_.probe_counters = probe;
         nb_.vr_stats = vr;
         host_frame_neighbours_set(&nb_);
-        row_ = *host_glue_row_neutral();
-        row_.window_title = title;
-        row_.set_window_title = set_title;
-        host_glue_row_set(&row_);
         load_probes_reset();
         s_frame_count = 0;
         g_headless = 0;
@@ -81,7 +73,6 @@ protected:
         load_probes_reset();
         frame_pacer_set_clock(nullptr);
         host_frame_neighbours_reset();
-        host_glue_row_set(nullptr);
     }
     // n frames of 1/60 s each, as the VBlank frame runs the probes
     void frames(int n)
@@ -97,7 +88,6 @@ protected:
     }
 
     HostFrameNeighbours nb_;
-    HostGlueRow row_;
 };
 
 TEST_F(LoadProbes, RuntimePerfIntervalSwitch)
@@ -197,17 +187,29 @@ TEST_F(LoadProbes, FrameReport)
 
 TEST_F(LoadProbes, FpsReadoutInTitleAndStatus)
 {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    char err_text[256];
+    ASSERT_EQ(psx_sdl_video_init(err_text, sizeof err_text), 1) << err_text;
+    PsxSdlWindow* w = psx_sdl_create_window("Kelvanite", 320, 240, PSX_WINDOW_HIDDEN);
+    ASSERT_NE(w, nullptr);
+    host_window_set(w);
     setenv("PSX_FPS_TELEMETRY", "1", 1);
-    g.window = 1;
     testing::internal::CaptureStderr();
     frames(61);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "[FPS] game: 60.0 fps (1.00x) | frames: 61\n");
-    EXPECT_EQ(g.title.rfind("Kelvanite  [Game 60 fps 1.00x] [Present ", 0), 0u) << g.title;
+    const std::string title = psx_sdl_get_window_title(w);
+    EXPECT_EQ(title.rfind("Kelvanite  [Game 60 fps 1.00x] [Present ", 0), 0u) << title;
     EXPECT_EQ(g.status, "Game 60 FPS  1.00x");
+    testing::internal::CaptureStderr();
+    frames(30);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "one line a second";
     fps_readout_toggle();
-    EXPECT_EQ(g.title, "Kelvanite") << "switching it off gives the title back";
+    EXPECT_STREQ(psx_sdl_get_window_title(w), "Kelvanite") << "switching it off gives the title back";
     EXPECT_EQ(g.status, "");
+    host_window_set(nullptr);
+    psx_sdl_destroy_window(w);
+    psx_sdl_video_quit();
 }
 
 TEST_F(LoadProbes, StackProfileKeepsTheNewest512)

@@ -1,7 +1,7 @@
 // The in-game menu host table: attach rules, every callback's answers, the
-// posts a fake host pause service drains and applies on the emulation
-// thread while a menu thread keeps posting, the status members and the
-// disc-change hook.
+// posts the host pause service takes from the exchange and carries out on
+// the emulation thread while a menu thread keeps posting, the status
+// members and the disc-change hook.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -14,16 +14,17 @@
 #include <vector>
 
 #include "config/user_settings.h"
+#include "core/scheduler.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/host_frame_neighbours.h"
-#include "host/host_glue_row.h"
+#include "host/host_pause.h"
 #include "host/host_services.h"
 #include "host/launcher_bridge.h"
+#include "host/menu_exchange.h"
 #include "host/menu_host.h"
 #include "host/menu_host_exit.h"
-#include "core/scheduler.h"
-#include "support/fresh_process.h"
 #include "host/session_flags.h"
+#include "support/fresh_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -41,9 +42,19 @@ struct World {
     void* hook_ctx = nullptr;
     PsxHostVideoSettings current{0, 0, 1, 1080, 4, 0, 0, 1000};
     PsxHostVideoSettings boot{0, 0, 1, 1080, 4, 0, 0, 1000};
-    int pause_depth = 0;
+    // what the host pause service carried out, and on which thread
+    std::vector<PsxHostVideoSettings> applied;
+    std::vector<std::string> mods;
+    std::vector<int> disc_cycles;
+    int saves = 0, reloads = 0;
+    std::thread::id emu;
+    bool wrong_thread = false;
 } w;
 
+void on_emu()
+{
+    if (std::this_thread::get_id() != w.emu) w.wrong_thread = true;
+}
 int gl() { return w.gl; }
 int disc_count() { return w.discs >= 2 ? w.discs : 0; }
 int mounted() { return w.discs >= 2 ? w.mounted : 0; }
@@ -60,7 +71,36 @@ void set_hook(HostDiscChangeHook hook, void* ctx)
 }
 void current(PsxHostVideoSettings* out) { *out = w.current; }
 void boot(PsxHostVideoSettings* out) { *out = w.boot; }
-int pause_depth() { return w.pause_depth; }
+int apply_live(const PsxHostVideoSettings* s)
+{
+    on_emu();
+    w.applied.push_back(*s);
+    return 0;
+}
+void set_option(const char* pkg, const char*, const char* opt, const char* value)
+{
+    on_emu();
+    w.mods.push_back(std::string(pkg) + ":" + opt + "=" + value);
+}
+void set_live(const char*, const char*, const char*, const char*) {}
+void enable(const char* pkg, const char*, int on)
+{
+    on_emu();
+    w.mods.push_back(std::string(pkg) + ":" + (on ? "on" : "off"));
+}
+void save_selection() { w.saves++; }
+void keybinds(const char*)
+{
+    on_emu();
+    w.reloads++;
+}
+void input_config(const char*) {}
+int disc_cycle(int disc, int)
+{
+    on_emu();
+    w.disc_cycles.push_back(disc);
+    return 0;
+}
 
 // A menu provider that records what the host hands it.
 struct Provider {
@@ -70,12 +110,12 @@ struct Provider {
     int attach_answer = 1;
 } prov;
 
-int p_attach(void*, SDL_Window*, void*, const PsxMenuHost* host)
+int p_attach(void*, PsxSdlWindow*, void*, const PsxMenuHost* host)
 {
     prov.host = host;
     return prov.attach_answer;
 }
-int p_event(void*, const union SDL_Event*)
+int p_event(void*, const union PsxEvent*)
 {
     prov.events++;
     return 1;
@@ -86,14 +126,27 @@ void p_draw(void*, int, int) { prov.draws++; }
 
 PsxMenuProvider kProvider = {1, "Test menu", nullptr, p_attach, p_event, p_is_open, p_set_open, p_draw, nullptr};
 
+HostMenuExchange& ex() { return host_menu_exchange(); }
+
+std::vector<HostModPost> take_mods()
+{
+    std::lock_guard<std::mutex> lock(ex().mu);
+    std::vector<HostModPost> out;
+    out.swap(ex().mod_posts);
+    return out;
+}
+
 class MenuHost : public ::testing::Test {
 protected:
     void SetUp() override
     {
         w = World{};
+        w.emu = std::this_thread::get_id();
         prov = Provider{};
         menu_host_reset();
         host_services_reset();
+        while (psx_host_pause_pop() > 0) {
+        }
         g_headless = 0;
         unsetenv("PSX_OVERLAY");
         nb_ = *host_frame_neighbours_neutral();
@@ -108,19 +161,26 @@ protected:
         nb_.osd_push = osd;
         nb_.disc_tray_set_host_hook = set_hook;
         nb_.gl_scale_live_capable = gl;
+        nb_.video_current = current;
+        nb_.video_boot = boot;
+        nb_.video_apply_live = apply_live;
+        nb_.mod_feature_set_option = set_option;
+        nb_.mod_set_option_live = set_live;
+        nb_.mod_feature_enable = enable;
+        nb_.mod_save_selection = save_selection;
+        nb_.keybinds_init = keybinds;
+        nb_.load_input_config = input_config;
+        nb_.disc_tray_cycle = disc_cycle;
         host_frame_neighbours_set(&nb_);
-        row_ = *host_glue_row_neutral();
-        row_.video_current = current;
-        row_.video_boot = boot;
-        row_.pause_depth = pause_depth;
-        host_glue_row_set(&row_);
     }
     void TearDown() override
     {
         menu_host_reset();
         host_services_reset();
+        while (psx_host_pause_pop() > 0) {
+        }
+        psx_clear_return_to_lobby();
         host_frame_neighbours_reset();
-        host_glue_row_set(nullptr);
         unsetenv("PSX_OVERLAY");
     }
     void attach()
@@ -130,17 +190,23 @@ protected:
         deduzo_overlay_setup("/opt/game/kelvanite");
         out_ = testing::internal::GetCapturedStdout();
     }
-    void publish(bool netplay) { menu_host_publish(w.current, w.boot, netplay); }
+    // the snapshot the menu reads, as the pause service publishes it
+    void publish(bool netplay)
+    {
+        std::lock_guard<std::mutex> lock(ex().mu);
+        ex().video_current = w.current;
+        ex().video_boot = w.boot;
+        ex().netplay = netplay;
+    }
 
     HostFrameNeighbours nb_;
-    HostGlueRow row_;
     std::string out_;
 };
 
 TEST_F(MenuHost, AttachHandsTheTableAndRoutesInputAndDrawing)
 {
     attach();
-    ASSERT_TRUE(menu_host_attached());
+    ASSERT_EQ(ex().on.load(), 1);
     EXPECT_EQ(out_, "kelvanite: in-game menu ready (Test menu)\n");
     ASSERT_EQ(prov.host, menu_host_table());
     EXPECT_EQ(prov.host->version, 1);
@@ -149,7 +215,7 @@ TEST_F(MenuHost, AttachHandsTheTableAndRoutesInputAndDrawing)
     EXPECT_EQ(std::string(prov.host->assets_dir).substr(std::string(prov.host->assets_dir).size() - 7), "/assets");
     EXPECT_EQ(w.fallback, 0) << "the fallback runtime menu gives way";
     int dummy = 0;
-    EXPECT_EQ(psx_host_input_sink_dispatch(reinterpret_cast<const union SDL_Event*>(&dummy)), 1);
+    EXPECT_EQ(psx_host_input_sink_dispatch(reinterpret_cast<const union PsxEvent*>(&dummy)), 1);
     EXPECT_EQ(prov.events, 1);
     psx_host_overlay_draw(640, 480);
     EXPECT_EQ(prov.draws, 1);
@@ -175,7 +241,7 @@ TEST_F(MenuHost, NoAttachWithoutItsConditions)
         g_headless = c.headless;
         w.gl = c.gl;
         attach();
-        EXPECT_FALSE(menu_host_attached()) << c.name;
+        EXPECT_EQ(ex().on.load(), 0) << c.name;
         EXPECT_EQ(w.fallback, 1) << c.name;
         unsetenv("PSX_OVERLAY");
         g_headless = 0;
@@ -184,7 +250,7 @@ TEST_F(MenuHost, NoAttachWithoutItsConditions)
     menu_host_reset();
     prov.attach_answer = 0;
     attach();
-    EXPECT_FALSE(menu_host_attached()) << "a provider that refuses";
+    EXPECT_EQ(ex().on.load(), 0) << "a provider that refuses";
     EXPECT_EQ(w.fallback, 1);
 }
 
@@ -194,7 +260,7 @@ TEST_F(MenuHost, BuiltInProviderIsTheDefaultSelection)
     testing::internal::CaptureStdout();
     deduzo_overlay_setup(nullptr);
     testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(menu_host_attached());
+    ASSERT_EQ(ex().on.load(), 1);
     EXPECT_EQ(menu_host_table()->default_selection, 1);
 }
 
@@ -205,23 +271,23 @@ TEST_F(MenuHost, CallbackAnswers)
     publish(true);
     EXPECT_EQ(h->netplay_active(), 1);
     EXPECT_EQ(h->set_paused(1), 0) << "no pause in netplay";
-    EXPECT_EQ(menu_host_pause_wanted(), 0);
+    EXPECT_EQ(ex().pause_wanted.load(), 0);
     EXPECT_EQ(h->set_paused(0), 1);
     EXPECT_EQ(h->disc_insert(2), 3) << "a valid disc in netplay";
-    EXPECT_EQ(menu_host_take_disc_request(), 0);
+    EXPECT_EQ(ex().disc_req.exchange(0), 0);
     EXPECT_EQ(h->mod_set("pkg", "feat", "opt", "1"), 0) << "not host-only";
     w.host_only = 1;
     EXPECT_EQ(h->mod_set("pkg", "feat", "opt", "1"), 1) << "host-only options change in netplay";
     EXPECT_EQ(h->mod_set("pkg", "feat", nullptr, "true"), 0) << "feature switches never in netplay";
-    EXPECT_EQ(menu_host_take_posts().mods.size(), 1u);
+    EXPECT_EQ(take_mods().size(), 1u);
 
     publish(false);
     EXPECT_EQ(h->set_paused(1), 1);
-    EXPECT_EQ(menu_host_pause_wanted(), 1);
+    EXPECT_EQ(ex().pause_wanted.load(), 1);
     EXPECT_EQ(h->disc_insert(0), -1);
     EXPECT_EQ(h->disc_insert(3), -1);
     EXPECT_EQ(h->disc_insert(2), 0);
-    EXPECT_EQ(menu_host_take_disc_request(), 2);
+    EXPECT_EQ(ex().disc_req.exchange(0), 2);
     w.discs = 1;
     EXPECT_EQ(h->disc_count(), 0);
     EXPECT_EQ(h->disc_insert(1), -1) << "a single-disc game has no disc to insert";
@@ -232,20 +298,20 @@ TEST_F(MenuHost, CallbackAnswers)
     } exits[] = {{0, 1}, {1, 2}, {2, 3}, {7, 1}, {-1, 1}};
     for (const auto& e : exits) {
         h->request_exit(e.kind);
-        EXPECT_EQ(menu_host_take_exit(), e.stored) << e.kind;
+        EXPECT_EQ(ex().exit.exchange(0), e.stored) << e.kind;
     }
-    EXPECT_EQ(menu_host_take_exit(), 0);
+    EXPECT_EQ(ex().exit.exchange(0), 0);
 
     EXPECT_EQ(h->mod_set("pkg", "feat", nullptr, nullptr), 0);
     EXPECT_EQ(h->mod_set(nullptr, "feat", "o", "v"), 0);
-    EXPECT_TRUE(menu_host_take_posts().mods.empty()) << "null arguments post nothing";
+    EXPECT_TRUE(take_mods().empty()) << "null arguments post nothing";
     EXPECT_EQ(h->mod_set("pkg", "feat", nullptr, "true"), 0);
     EXPECT_EQ(h->mod_set("pkg", "feat", "opt", "3"), 1) << "live-capable";
-    const MenuHostPosts p = menu_host_take_posts();
-    ASSERT_EQ(p.mods.size(), 2u);
-    EXPECT_EQ(p.mods[0].option, "");
-    EXPECT_EQ(p.mods[0].value, "true");
-    EXPECT_EQ(p.mods[1].option, "opt");
+    const std::vector<HostModPost> mods = take_mods();
+    ASSERT_EQ(mods.size(), 2u);
+    EXPECT_EQ(mods[0].option, "");
+    EXPECT_EQ(mods[0].value, "true");
+    EXPECT_EQ(mods[1].option, "opt");
 }
 
 TEST_F(MenuHost, VideoApplyRestartBits)
@@ -317,17 +383,17 @@ TEST_F(MenuHost, LauncherPagesInGame)
     s.Fullscreen = 1;
     s.RenderThread = 0;
     EXPECT_EQ(h->launcher_settings_apply(&s), 4) << "the thread change waits for a relaunch";
-    const MenuHostPosts p = menu_host_take_posts();
-    ASSERT_TRUE(p.launcher);
-    const PsxHostVideoSettings v = menu_host_launcher_video(w.current, p.launcher_post);
+    ASSERT_TRUE(ex().ls_pending);
+    const PsxHostVideoSettings v = host_launcher_video(w.current, ex().ls_post);
     EXPECT_EQ(v.fullscreen, 2) << "fullscreen on keeps the current mode";
     EXPECT_EQ(v.render_thread, 0);
-    s.Fullscreen = 0;
-    EXPECT_EQ(menu_host_launcher_video(w.current, s).fullscreen, 0);
+    EXPECT_EQ(v.frame_generation, 1);
     PsxHostVideoSettings windowed = w.current;
     windowed.fullscreen = 0;
-    s.Fullscreen = 1;
-    EXPECT_EQ(menu_host_launcher_video(windowed, s).fullscreen, 1);
+    EXPECT_EQ(host_launcher_video(windowed, ex().ls_post).fullscreen, 1);
+    s.Fullscreen = 0;
+    h->launcher_settings_apply(&s);
+    EXPECT_EQ(host_launcher_video(w.current, ex().ls_post).fullscreen, 0);
 
     DeduzoLauncherCGameInfo info{};
     info.quick_controls = 7;
@@ -347,56 +413,24 @@ TEST_F(MenuHost, LauncherPagesInGame)
     EXPECT_EQ(info.quick_controls, 7) << "fields not named are left as passed";
 }
 
-// The host pause service as the frame runs it, reduced to what it takes
-// from the exchange; it records what it applies and on which thread.
-struct Applied {
-    std::vector<PsxHostVideoSettings> video;
-    std::vector<std::string> mods;
-    std::vector<int> discs;
-    int reloads = 0;
-    int exit = 0;
-    bool wrong_thread = false;
-};
-
-void fake_pause_service(Applied& a, std::thread::id emu)
-{
-    if (!menu_host_attached()) return;
-    if (std::this_thread::get_id() != emu) a.wrong_thread = true;
-    menu_host_publish(w.current, w.boot, false);
-    if (const int d = menu_host_take_disc_request()) a.discs.push_back(d);
-    psx_host_set_ui_capture(menu_host_provider_open());
-    menu_host_set_pause_held(menu_host_pause_wanted() && menu_host_provider_open());
-    MenuHostPosts p = menu_host_take_posts();
-    if (p.video) a.video.push_back(p.video_post);
-    if (p.launcher) a.video.push_back(menu_host_launcher_video(w.current, p.launcher_post));
-    for (const MenuModPost& m : p.mods)
-        a.mods.push_back(m.option.empty() ? m.package + ":" + (m.value == "true" ? "on" : "off")
-                                          : m.package + ":" + m.option + "=" + m.value);
-    if (menu_host_take_reload_bindings()) a.reloads++;
-    if (const int e = menu_host_take_exit()) a.exit = e;
-}
-
 TEST_F(MenuHost, OnlyTheLastVideoPostOfAFrameIsApplied)
 {
     attach();
-    Applied a;
     PsxHostVideoSettings first = w.current, second = w.current;
     first.fullscreen = 1;
     second.fullscreen = 2;
     prov.host->video_apply(&first);
     prov.host->video_apply(&second);
-    fake_pause_service(a, std::this_thread::get_id());
-    ASSERT_EQ(a.video.size(), 1u);
-    EXPECT_EQ(a.video[0].fullscreen, 2);
-    fake_pause_service(a, std::this_thread::get_id());
-    EXPECT_EQ(a.video.size(), 1u) << "a post is applied once";
+    host_pause_service();
+    ASSERT_EQ(w.applied.size(), 1u);
+    EXPECT_EQ(w.applied[0].fullscreen, 2);
+    host_pause_service();
+    EXPECT_EQ(w.applied.size(), 1u) << "a post is applied once";
 }
 
-TEST_F(MenuHost, PostsFromTheMenuThreadAreAppliedOnTheEmulationThread)
+TEST_F(MenuHost, PostsFromTheMenuThreadAreCarriedOutOnTheEmulationThread)
 {
     attach();
-    const std::thread::id emu = std::this_thread::get_id();
-    Applied a;
     std::atomic<bool> done{false};
     std::thread menu([&] {
         const PsxMenuHost* h = prov.host;
@@ -411,25 +445,38 @@ TEST_F(MenuHost, PostsFromTheMenuThreadAreAppliedOnTheEmulationThread)
         h->mod_set("pkg", "feat", nullptr, "false");
         h->disc_insert(2);
         h->set_paused(1);
-        h->request_exit(1);
         done = true;
     });
-    while (!done) fake_pause_service(a, emu);
+    while (!done) host_pause_service();
     menu.join();
-    fake_pause_service(a, emu);
+    host_pause_service();
 
-    EXPECT_FALSE(a.wrong_thread);
-    ASSERT_EQ(a.mods.size(), 201u);
-    for (int i = 0; i < 200; ++i) EXPECT_EQ(a.mods[size_t(i)], "pkg:opt=" + std::to_string(i)) << "in call order";
-    EXPECT_EQ(a.mods.back(), "pkg:off");
-    ASSERT_FALSE(a.video.empty());
-    EXPECT_EQ(a.video.back().internal_scale, 199) << "the last post wins";
-    for (size_t i = 1; i < a.video.size(); ++i) EXPECT_LT(a.video[i - 1].internal_scale, a.video[i].internal_scale);
-    EXPECT_GE(a.reloads, 1);
-    EXPECT_LE(a.reloads, 4);
-    EXPECT_EQ(a.discs, std::vector<int>{2});
-    EXPECT_TRUE(menu_host_pause_held());
-    EXPECT_EQ(a.exit, 2) << "back to the launcher";
+    EXPECT_FALSE(w.wrong_thread);
+    ASSERT_EQ(w.mods.size(), 201u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(w.mods[size_t(i)], "pkg:opt=" + std::to_string(i)) << "in call order";
+    EXPECT_EQ(w.mods.back(), "pkg:off");
+    EXPECT_GE(w.saves, 1) << "the selection is saved after a batch";
+    ASSERT_FALSE(w.applied.empty());
+    EXPECT_EQ(w.applied.back().internal_scale, 199) << "the last post wins";
+    for (size_t i = 1; i < w.applied.size(); ++i)
+        EXPECT_LT(w.applied[i - 1].internal_scale, w.applied[i].internal_scale);
+    EXPECT_GE(w.reloads, 1);
+    EXPECT_LE(w.reloads, 4);
+    EXPECT_EQ(w.disc_cycles, std::vector<int>{2});
+    EXPECT_EQ(psx_host_pause_depth(), 1) << "the menu's pause is held while it is open";
+    EXPECT_EQ(psx_host_ui_capture_active(), 1);
+
+    // back to the launcher: the pause is let go, the menu closed and the
+    // scheduler asked to leave the guest
+    prov.host->request_exit(1);
+    testing::internal::CaptureStdout();
+    host_pause_service();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kelvanite: in-game menu -> frontend loop\n");
+    EXPECT_EQ(psx_host_pause_depth(), 0);
+    EXPECT_EQ(prov.open, 0);
+    EXPECT_TRUE(host_menu_launcher_requested());
+    EXPECT_TRUE(psx_return_to_lobby_requested());
+    host_menu_exit_reset();
 }
 
 TEST_F(MenuHost, StatusMembersAreValidJsonWithAnEscapedName)
@@ -440,10 +487,10 @@ TEST_F(MenuHost, StatusMembersAreValidJsonWithAnEscapedName)
     testing::internal::CaptureStdout();
     deduzo_overlay_setup(nullptr);
     testing::internal::GetCapturedStdout();
-    w.pause_depth = 1;
+    psx_host_pause_push("test");
     w.current.internal_resolution = 720;
     publish(false);
-    menu_host_set_pause_held(true);
+    ex().pause_held = 1;
     char buf[1024];
     const int n = psx_debug_menu_host_json(buf, sizeof buf);
     EXPECT_EQ(std::string(buf),

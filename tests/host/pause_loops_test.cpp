@@ -260,9 +260,13 @@ TEST_F(PauseTest, MenuExitRequestsRelaunchOrQuit)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         int request;
+        int code;
         const char* stderr_text;
     };
-    const Case cases[] = {{HOST_MENU_EXIT_RELAUNCH, "relaunch failed"}, {1, "orderly shut-down"}, {4, "orderly shut-down"}};
+    // a relaunch that cannot start the new instance is a failure (code 1)
+    const Case cases[] = {{HOST_MENU_EXIT_RELAUNCH, 1, "relaunch failed"},
+                          {1, 0, "orderly shut-down"},
+                          {4, 0, "orderly shut-down"}};
     for (const Case& c : cases) {
         EXPECT_EXIT(
             {
@@ -272,7 +276,7 @@ TEST_F(PauseTest, MenuExitRequestsRelaunchOrQuit)
                 host_pause_service();
                 exit(7); // not reached
             },
-            ::testing::ExitedWithCode(0), c.stderr_text)
+            ::testing::ExitedWithCode(c.code), c.stderr_text)
             << c.request;
     }
 }
