@@ -71,4 +71,38 @@ inline void learn(double& w, double rate, const DynresStep& st, double after)
     w += (observed - w) * rate;
 }
 
+// The limits and memory both controllers start from: ceiling 1..32, floor
+// 1..ceiling, level within them, every "last" time never.
+template <class S> void init_limits(S* s, int floor, int ceiling, int start)
+{
+    s->ceiling = clampi(ceiling, 1, DYNRES_MAX_LEVEL);
+    s->floor = clampi(floor, 1, s->ceiling);
+    s->level = clampi(start, s->floor, s->ceiling);
+    s->w = s->p.scaled_share;
+    s->hold_until = kNever;
+    s->last_step_time = s->last_down_time = kNever;
+    reset_levels(s->lv, s->p.relapse_block_s);
+    s->down_blocked_until = kNever;
+    s->down_block_s = s->p.down_block_s;
+    s->reason = "start";
+    s->reason_time = kNever;
+}
+
+// Pins (level >= 1, clamped) or releases the level.
+template <class S> void pin_level(S* s, int level)
+{
+    if (level >= 1) {
+        s->forced = s->level = clampi(level, s->floor, s->ceiling);
+        s->reason = "forced";
+    } else {
+        s->forced = 0;
+        s->reason = "force released";
+    }
+}
+
+template <class S> void extend_hold(S* s, double now, double seconds)
+{
+    s->hold_until = std::max(s->hold_until, now + std::max(0.0, seconds));
+}
+
 } // namespace dynres_detail

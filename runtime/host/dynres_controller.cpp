@@ -141,20 +141,10 @@ void dynres_init(DynresState* s, const DynresParams* params, int floor, int ceil
         s->p = *params;
     else
         dynres_default_params(&s->p);
-    s->ceiling = clampi(ceiling, 1, DYNRES_MAX_LEVEL);
-    s->floor = clampi(floor, 1, s->ceiling);
-    s->level = clampi(start, s->floor, s->ceiling);
-    s->w = s->p.scaled_share;
+    init_limits(s, floor, ceiling, start);
     s->prev_load = -1.0;
-    s->hold_until = kNever;
-    s->last_step_time = s->last_down_time = kNever;
-    reset_levels(s->lv, s->p.relapse_block_s);
-    s->down_blocked_until = kNever;
-    s->down_block_s = s->p.down_block_s;
     s->last_not_bound = kNever;
     s->step_cost_s = s->p.step_cost_s;
-    s->reason = "start";
-    s->reason_time = kNever;
 }
 
 int dynres_sample(DynresState* s, double now, const DynresSample* in)
@@ -204,7 +194,7 @@ int dynres_sample(DynresState* s, double now, const DynresSample* in)
 void dynres_hold(DynresState* s, double now, double seconds)
 {
     if (!s) return;
-    s->hold_until = std::max(s->hold_until, now + std::max(0.0, seconds));
+    extend_hold(s, now, seconds);
     discard_window(s);
     drop_plans(s);
 }
@@ -212,14 +202,9 @@ void dynres_hold(DynresState* s, double now, double seconds)
 int dynres_force(DynresState* s, int level)
 {
     if (!s) return 0;
-    if (level >= 1) {
-        s->forced = s->level = clampi(level, s->floor, s->ceiling);
-        s->undo_level = 0;
-        s->reason = "forced";
-    } else {
-        s->forced = 0;
-        s->reason = "force released";
-    }
+    pin_level(s, level);
+    // forcing also drops an undo that is waiting
+    if (level >= 1) s->undo_level = 0;
     drop_plans(s);
     discard_window(s);
     return s->level;

@@ -237,20 +237,10 @@ void dynrt_init(DynrtState* s, const DynrtParams* params, int floor, int ceiling
         s->p = *params;
     else
         dynrt_default_params(&s->p);
-    s->ceiling = clampi(ceiling, 1, DYNRES_MAX_LEVEL);
-    s->floor = clampi(floor, 1, s->ceiling);
-    s->level = clampi(start, s->floor, s->ceiling);
-    s->w = s->p.scaled_share;
-    s->hold_until = kNever;
-    s->last_step_time = s->last_down_time = kNever;
-    reset_levels(s->lv, s->p.relapse_block_s);
-    s->down_blocked_until = kNever;
-    s->down_block_s = s->p.down_block_s;
+    init_limits(s, floor, ceiling, start);
     s->last_strike_out = kNever;
     s->strike_time = kNever;
     if (s->p.descent_arm_s > 0.0) s->descent_armed = 1;
-    s->reason = "start";
-    s->reason_time = kNever;
 }
 
 int dynrt_sample(DynrtState* s, double now, const DynrtSample* in)
@@ -286,7 +276,7 @@ int dynrt_sample(DynrtState* s, double now, const DynrtSample* in)
 void dynrt_hold(DynrtState* s, double now, double seconds)
 {
     if (!s) return;
-    s->hold_until = std::max(s->hold_until, now + std::max(0.0, seconds));
+    extend_hold(s, now, seconds);
     discard_window(s);
     drop_plans(s);
 }
@@ -294,13 +284,7 @@ void dynrt_hold(DynrtState* s, double now, double seconds)
 int dynrt_force(DynrtState* s, int level)
 {
     if (!s) return 0;
-    if (level >= 1) {
-        s->forced = s->level = clampi(level, s->floor, s->ceiling);
-        s->reason = "forced";
-    } else {
-        s->forced = 0;
-        s->reason = "force released";
-    }
+    pin_level(s, level);
     drop_plans(s);
     discard_window(s);
     return s->level;

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "diagnostics/diag_hooks.h"
 #include "host/frame_interp_schedule.h"
 #include "host/frame_pacing.h"
@@ -45,18 +47,19 @@ void fps_readout_tick(uint64_t)
         display = g_frame_interpolation_fps >= 1 ? double(g_frame_interpolation_fps) : g_host_refresh_hz;
     if (!g_headless) {
         if (host_window()) {
-            char title[256];
+            char rates[128];
             if (display > 0)
-                snprintf(title, sizeof title, "%s  [Game %.0f fps %.2fx | Display %.0f fps]", s_fps_base_title, game,
-                         speed, display);
+                snprintf(rates, sizeof rates, "  [Game %.0f fps %.2fx | Display %.0f fps]", game, speed, display);
             else
-                snprintf(title, sizeof title, "%s  [Game %.0f fps %.2fx]", s_fps_base_title, game, speed);
+                snprintf(rates, sizeof rates, "  [Game %.0f fps %.2fx]", game, speed);
             PsxVideoCadence cad{};
             psx_video_telemetry_cadence(1000, 0, &cad);
-            const size_t used = strlen(title);
-            snprintf(title + used, sizeof title - used, " [Present %.1f fps, %u hitch, max %u ms]", cad.fps,
-                     cad.hitches, cad.max_us / 1000);
-            psx_sdl_set_window_title(host_window(), title);
+            char present[96];
+            snprintf(present, sizeof present, " [Present %.1f fps, %u hitch, max %u ms]", cad.fps, cad.hitches,
+                     cad.max_us / 1000);
+            // the title is at most 255 characters
+            const std::string title = (std::string(s_fps_base_title) + rates + present).substr(0, 255);
+            psx_sdl_set_window_title(host_window(), title.c_str());
         }
         char status[96];
         if (display > 0)

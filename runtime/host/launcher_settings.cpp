@@ -80,6 +80,13 @@ fs::path resolved_bios(const std::string& typed)
     return canon;
 }
 
+// A setting marked present with its value.
+template <typename T, typename V> void keep(bool& has, T& field, const V& value)
+{
+    has = true;
+    field = value;
+}
+
 int32_t percent_from_deadzone(int32_t dz) { return (dz * 100 + 16383) / 32767; }
 int32_t deadzone_from_percent(int32_t pc) { return pc * 32767 / 100; }
 
@@ -94,83 +101,45 @@ int32_t launcher_normalize_hotkey_pad(int which, int32_t code)
 UserSettings launcher_settings_snapshot(const LauncherSession& s)
 {
     UserSettings u;
-    u.has_renderer = true;
-    u.renderer = s.renderer;
-    u.has_render_thread = true;
-    u.render_thread = s.render_thread;
-    u.has_present_thread = true;
-    u.present_thread = s.present_thread;
-    u.has_frame_generation = true;
-    u.frame_generation = s.frame_generation;
-    u.has_vsync = true;
-    u.vsync = s.vsync;
-    u.has_fast_boot = true;
-    u.fast_boot = s.fast_boot;
-    u.has_bios_hle = true;
-    u.bios_hle = s.bios_hle;
-    u.has_fullscreen = true;
-    u.fullscreen = s.fullscreen;
-    u.has_frame_interpolation = true;
-    u.frame_interpolation = s.frame_interpolation;
-    u.has_frame_interpolation_fps = true;
-    u.frame_interpolation_fps = s.frame_interpolation_fps;
+    keep(u.has_renderer, u.renderer, s.renderer);
+    keep(u.has_render_thread, u.render_thread, s.render_thread);
+    keep(u.has_present_thread, u.present_thread, s.present_thread);
+    keep(u.has_frame_generation, u.frame_generation, s.frame_generation);
+    keep(u.has_vsync, u.vsync, s.vsync);
+    keep(u.has_fast_boot, u.fast_boot, s.fast_boot);
+    keep(u.has_bios_hle, u.bios_hle, s.bios_hle);
+    keep(u.has_fullscreen, u.fullscreen, s.fullscreen);
+    keep(u.has_frame_interpolation, u.frame_interpolation, s.frame_interpolation);
+    keep(u.has_frame_interpolation_fps, u.frame_interpolation_fps, s.frame_interpolation_fps);
     for (int i = 0; i < 4; ++i) {
         *hotkey_flag(u, i) = true;
         *hotkey_field(u, i) = s.hotkey_pad[i];
     }
-    u.has_aspect_ratio = true;
-    u.aspect_ratio_width = s.aspect_num;
+    keep(u.has_aspect_ratio, u.aspect_ratio_width, s.aspect_num);
     u.aspect_ratio_height = s.aspect_den;
-    u.has_fast_forward_speed = true;
-    u.fast_forward_speed = s.fast_forward_speed;
-    u.has_fast_forward_mode = true;
-    u.fast_forward_toggle = s.fast_forward_toggle;
-    u.has_skip_launcher = true;
-    u.skip_launcher = s.skip_launcher;
-    if (s.player_name) {
-        u.has_player_name = true;
-        u.player_name = *s.player_name;
-    }
-    if (s.lobby_url) {
-        u.has_lobby_url = true;
-        u.lobby_url = *s.lobby_url;
-    }
-    u.has_bios_path = true;
-    u.bios_path = path_from_utf8(s.bios_path);
-    if (!s.disc_path.empty()) {
-        u.has_disc_path = true;
-        u.disc_path = path_from_utf8(s.disc_path);
-    }
-    u.has_memcard_dir = true;
-    u.memcard_dir = path_from_utf8(s.memcard_dir);
-    u.has_enable1 = true;
-    u.enable1 = s.enable1;
-    u.has_enable2 = true;
-    u.enable2 = s.enable2;
-    if (s.card1) {
-        u.has_card1 = true;
-        u.card1 = path_from_utf8(*s.card1);
-    }
-    if (s.card2) {
-        u.has_card2 = true;
-        u.card2 = path_from_utf8(*s.card2);
-    }
-    u.has_multitap = true;
-    u.multitap = s.multitap;
-    u.has_multitap_analog = true;
-    u.multitap_analog = s.multitap_analog;
-    u.has_language = true;
-    u.language = s.language;
+    keep(u.has_fast_forward_speed, u.fast_forward_speed, s.fast_forward_speed);
+    keep(u.has_fast_forward_mode, u.fast_forward_toggle, s.fast_forward_toggle);
+    keep(u.has_skip_launcher, u.skip_launcher, s.skip_launcher);
+    if (s.player_name) keep(u.has_player_name, u.player_name, *s.player_name);
+    if (s.lobby_url) keep(u.has_lobby_url, u.lobby_url, *s.lobby_url);
+    keep(u.has_bios_path, u.bios_path, path_from_utf8(s.bios_path));
+    if (!s.disc_path.empty()) keep(u.has_disc_path, u.disc_path, path_from_utf8(s.disc_path));
+    keep(u.has_memcard_dir, u.memcard_dir, path_from_utf8(s.memcard_dir));
+    keep(u.has_enable1, u.enable1, s.enable1);
+    keep(u.has_enable2, u.enable2, s.enable2);
+    if (s.card1) keep(u.has_card1, u.card1, path_from_utf8(*s.card1));
+    if (s.card2) keep(u.has_card2, u.card2, path_from_utf8(*s.card2));
+    keep(u.has_multitap, u.multitap, s.multitap);
+    keep(u.has_multitap_analog, u.multitap_analog, s.multitap_analog);
+    keep(u.has_language, u.language, s.language);
     for (int p = 0; p < 2; ++p) {
         u.has_port_device[p] = u.has_port_mode[p] = u.has_port_deadzone[p] = true;
         u.port_device[p] = s.port_device[p];
         u.port_mode[p] = s.port_mode[p];
         u.port_deadzone[p] = s.port_deadzone[p];
     }
-    u.has_deadzone = true;
-    u.deadzone = s.port_deadzone[0];
-    u.has_window_width = true;
-    u.window_width = s.window_width;
+    keep(u.has_deadzone, u.deadzone, s.port_deadzone[0]);
+    keep(u.has_window_width, u.window_width, s.window_width);
     // carried for the block, never written
     u.auto_skip_fmv = s.auto_skip_fmv;
     u.turbo_loads = s.turbo_loads;
@@ -244,25 +213,18 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
     const bool play = result == DEDUZO_LAUNCHER_PLAY;
     char name[sizeof b.PlayerName + 1];
     snprintf(name, sizeof name, "%.*s", int(sizeof b.PlayerName), b.PlayerName);
-    u.has_player_name = true;
-    u.player_name = name;
+    keep(u.has_player_name, u.player_name, name);
     auto text = [](const char* field, size_t n) { return std::string(field, strnlen(field, n)); };
     const std::string disc = text(b.DiscPath, sizeof b.DiscPath);
-    if (play && !disc.empty()) {
-        u.has_disc_path = true;
-        u.disc_path = path_from_utf8(disc);
-    }
+    if (play && !disc.empty()) keep(u.has_disc_path, u.disc_path, path_from_utf8(disc));
     if (play && title.discs.size() >= 2 && b.SelectedDisc >= 1) {
         u.has_disc_selected = true;
         u.disc_selected = b.SelectedDisc;
         s.disc_index = b.SelectedDisc;
     }
-    u.has_fullscreen = true;
-    u.fullscreen = b.Fullscreen;
-    u.has_skip_launcher = true;
-    u.skip_launcher = b.SkipLauncher != 0;
-    u.has_aspect_ratio = true;
-    u.aspect_ratio_width = b.DisplayAspect == 1 ? 16 : (b.DisplayAspect == 2 ? 21 : 4);
+    keep(u.has_fullscreen, u.fullscreen, b.Fullscreen);
+    keep(u.has_skip_launcher, u.skip_launcher, b.SkipLauncher != 0);
+    keep(u.has_aspect_ratio, u.aspect_ratio_width, b.DisplayAspect == 1 ? 16 : (b.DisplayAspect == 2 ? 21 : 4));
     u.aspect_ratio_height = b.DisplayAspect == 1 || b.DisplayAspect == 2 ? 9 : 3;
 
     const int32_t sources[2] = {b.SourceP1, b.SourceP2};
@@ -300,18 +262,12 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
         u.has_port_deadzone[p] = true;
         u.port_deadzone[p] = deadzone_from_percent(zones[p]);
     }
-    u.has_deadzone = true;
-    u.deadzone = u.port_deadzone[0];
-    u.has_render_thread = true;
-    u.render_thread = b.RenderThread != 0;
-    u.has_present_thread = true;
-    u.present_thread = b.PresentThread != 0;
-    u.has_frame_generation = true;
-    u.frame_generation = b.FrameGeneration != 0;
-    u.has_window_width = true;
-    u.window_width = b.WindowWidth;
-    u.has_renderer = true;
-    u.renderer = b.Renderer;
+    keep(u.has_deadzone, u.deadzone, u.port_deadzone[0]);
+    keep(u.has_render_thread, u.render_thread, b.RenderThread != 0);
+    keep(u.has_present_thread, u.present_thread, b.PresentThread != 0);
+    keep(u.has_frame_generation, u.frame_generation, b.FrameGeneration != 0);
+    keep(u.has_window_width, u.window_width, b.WindowWidth);
+    keep(u.has_renderer, u.renderer, b.Renderer);
     if (b.VSync >= 1 && b.VSync <= 3) {
         int32_t v = b.VSync == 2 ? 0 : (b.VSync == 3 ? -1 : 1);
         if (b.VSync == 1 && g_video_vsync == 2) v = 2;
@@ -320,18 +276,14 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
         g_video_vsync = v;
         s.vsync = v;
     }
-    u.has_frame_interpolation = true;
-    u.frame_interpolation = b.FrameInterpolation != 0;
-    u.has_frame_interpolation_fps = true;
-    u.frame_interpolation_fps = b.FrameInterpolationFps;
+    keep(u.has_frame_interpolation, u.frame_interpolation, b.FrameInterpolation != 0);
+    keep(u.has_frame_interpolation_fps, u.frame_interpolation_fps, b.FrameInterpolationFps);
     for (int i = 0; i < 4; ++i) {
         *hotkey_flag(u, i) = true;
         *hotkey_field(u, i) = launcher_normalize_hotkey_pad(i, b.HotkeyPad[i]);
     }
-    u.has_fast_forward_speed = true;
-    u.fast_forward_speed = psx_fast_forward_preference(b.FastForwardSpeed / 10.0);
-    u.has_fast_forward_mode = true;
-    u.fast_forward_toggle = b.FastForwardToggle != 0;
+    keep(u.has_fast_forward_speed, u.fast_forward_speed, psx_fast_forward_preference(b.FastForwardSpeed / 10.0));
+    keep(u.has_fast_forward_mode, u.fast_forward_toggle, b.FastForwardToggle != 0);
     u.auto_skip_fmv = b.AutoSkipFmv != 0;
     u.turbo_loads = b.FastLoading != 0;
     host_frame_neighbours()->volume_set(b.Volume);
@@ -344,31 +296,19 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
         u.has_bios_path = false;
         u.bios_path.clear();
     }
-    u.has_enable1 = true;
-    u.enable1 = b.Card1Enable >= 1;
-    u.has_enable2 = true;
-    u.enable2 = b.Card2Enable >= 1;
-    u.has_multitap = true;
-    u.multitap = b.Multitap != 0;
-    u.has_multitap_analog = true;
-    u.multitap_analog = s.force_digital_pads ? false : b.MultitapAnalog != 0;
+    keep(u.has_enable1, u.enable1, b.Card1Enable >= 1);
+    keep(u.has_enable2, u.enable2, b.Card2Enable >= 1);
+    keep(u.has_multitap, u.multitap, b.Multitap != 0);
+    keep(u.has_multitap_analog, u.multitap_analog, s.force_digital_pads ? false : b.MultitapAnalog != 0);
     sio_set_multitap_analog(u.multitap_analog ? 1 : 0);
     if (!title.game_toml_path.empty() && !s.force_digital_pads)
         KelvaniteV4::upsert_game_toml_controller_bool(path_from_utf8(title.game_toml_path), "multitap_analog",
                                                       u.multitap_analog);
     const std::string c1 = text(b.Card1, sizeof b.Card1), c2 = text(b.Card2, sizeof b.Card2);
-    if (!c1.empty()) {
-        u.has_card1 = true;
-        u.card1 = path_from_utf8(c1);
-    }
-    if (!c2.empty()) {
-        u.has_card2 = true;
-        u.card2 = path_from_utf8(c2);
-    }
-    if (!title.languages.empty() && b.Language >= 0 && size_t(b.Language) < title.languages.size()) {
-        u.has_language = true;
-        u.language = title.languages[size_t(b.Language)];
-    }
+    if (!c1.empty()) keep(u.has_card1, u.card1, path_from_utf8(c1));
+    if (!c2.empty()) keep(u.has_card2, u.card2, path_from_utf8(c2));
+    if (!title.languages.empty() && b.Language >= 0 && size_t(b.Language) < title.languages.size())
+        keep(u.has_language, u.language, title.languages[size_t(b.Language)]);
 }
 
 void launcher_session_take(const UserSettings& u, LauncherSession& s)

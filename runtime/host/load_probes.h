@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "host/host_frame_neighbours.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -37,16 +39,7 @@ typedef struct RuntimePerfSnapshot {
     uint64_t counter;
     uint64_t frame;
     uint64_t guest_work, pacer, autocapture, provider_poll; // ticks
-    uint64_t dirty_insns, dirty_dispatches;
-    uint64_t overlay_native, overlay_interp, overlay_stale;
-    uint32_t overlay_loads, overlay_invalidations, overlay_unregistered, overlay_revalidations;
-    uint32_t hot_native_owner;
-    uint64_t hot_native_activations;
-    uint64_t shadow_calls, shadow_divergences;
-    uint32_t shadow_first_address;
-    uint32_t capture_triggers;
-    int32_t capture_overlays;
-    uint64_t capture_last_dispatch_delta;
+    HostPerfCounters c; // the interpreter's, overlays', uploads' and VR figures
 } RuntimePerfSnapshot;
 
 void runtime_perf_snapshot(RuntimePerfSnapshot* out, uint64_t now);

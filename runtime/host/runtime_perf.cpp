@@ -29,7 +29,6 @@ struct RuntimePerf {
     bool have_base = false;
     uint64_t base_counter = 0;
     RuntimePerfSnapshot base{};
-    HostPerfCounters base_nb{};
     AudioTraceStats base_audio{};
     uint64_t base_underruns = 0, base_overruns = 0;
 } s_rp;
@@ -97,14 +96,14 @@ void print_bench(const RuntimePerfSnapshot& a, const RuntimePerfSnapshot& b)
            "capture_overlays=+%d capture_last_dispatch_delta=%llu\n",
            (unsigned long long)s_rp.bench_start, (unsigned long long)s_rp.bench_end, diff(b.frame, a.frame),
            ms(b.counter - a.counter), ms(b.guest_work - a.guest_work), ms(b.pacer - a.pacer),
-           ms(b.autocapture - a.autocapture), ms(b.provider_poll - a.provider_poll), diff(b.dirty_insns, a.dirty_insns),
-           diff(b.dirty_dispatches, a.dirty_dispatches), diff(b.overlay_native, a.overlay_native),
-           diff(b.overlay_interp, a.overlay_interp), unsigned(b.overlay_loads - a.overlay_loads),
-           unsigned(b.overlay_invalidations - a.overlay_invalidations),
-           unsigned(b.overlay_unregistered - a.overlay_unregistered), diff(b.overlay_stale, a.overlay_stale),
-           unsigned(b.overlay_revalidations - a.overlay_revalidations),
-           unsigned(b.capture_triggers - a.capture_triggers), b.capture_overlays - a.capture_overlays,
-           (unsigned long long)b.capture_last_dispatch_delta);
+           ms(b.autocapture - a.autocapture), ms(b.provider_poll - a.provider_poll), diff(b.c.dirty_insns, a.c.dirty_insns),
+           diff(b.c.dirty_dispatches, a.c.dirty_dispatches), diff(b.c.overlay_native, a.c.overlay_native),
+           diff(b.c.overlay_interp, a.c.overlay_interp), unsigned(b.c.overlay_loads - a.c.overlay_loads),
+           unsigned(b.c.overlay_invalidations - a.c.overlay_invalidations),
+           unsigned(b.c.overlay_unregistered - a.c.overlay_unregistered), diff(b.c.overlay_stale, a.c.overlay_stale),
+           unsigned(b.c.overlay_revalidations - a.c.overlay_revalidations),
+           unsigned(b.c.capture_triggers - a.c.capture_triggers), b.c.capture_overlays - a.c.capture_overlays,
+           (unsigned long long)b.c.capture_last_dispatch_delta);
     fflush(stdout);
 }
 
@@ -150,8 +149,6 @@ void runtime_perf_bench_window(uint64_t* start, uint64_t* end)
 void runtime_perf_snapshot(RuntimePerfSnapshot* out, uint64_t now)
 {
     if (!out) return;
-    HostPerfCounters c{};
-    nb()->perf_counters(&c);
     *out = RuntimePerfSnapshot{};
     out->counter = now;
     out->frame = s_frame_count;
@@ -159,23 +156,7 @@ void runtime_perf_snapshot(RuntimePerfSnapshot* out, uint64_t now)
     out->pacer = g_perf.pacer;
     out->autocapture = g_perf.autocapture;
     out->provider_poll = g_perf.provider_poll;
-    out->dirty_insns = c.dirty_insns;
-    out->dirty_dispatches = c.dirty_dispatches;
-    out->overlay_native = c.overlay_native;
-    out->overlay_interp = c.overlay_interp;
-    out->overlay_stale = c.overlay_stale;
-    out->overlay_loads = c.overlay_loads;
-    out->overlay_invalidations = c.overlay_invalidations;
-    out->overlay_unregistered = c.overlay_unregistered;
-    out->overlay_revalidations = c.overlay_revalidations;
-    out->hot_native_owner = c.hot_native_owner;
-    out->hot_native_activations = c.hot_native_activations;
-    out->shadow_calls = c.shadow_calls;
-    out->shadow_divergences = c.shadow_divergences;
-    out->shadow_first_address = c.shadow_first_address;
-    out->capture_triggers = c.capture_triggers;
-    out->capture_overlays = c.capture_overlays;
-    out->capture_last_dispatch_delta = c.capture_last_dispatch_delta;
+    nb()->perf_counters(&out->c);
 }
 
 void runtime_perf_section_end(uint64_t start, uint64_t* counter)
@@ -192,8 +173,7 @@ void runtime_perf_diag_tick(void)
     if (s_rp.have_base && ms(now - s_rp.base_counter) < double(s_rp.interval_ms)) return;
     RuntimePerfSnapshot snap;
     runtime_perf_snapshot(&snap, now);
-    HostPerfCounters c{};
-    nb()->perf_counters(&c);
+    const HostPerfCounters& c = snap.c;
     AudioTraceStats audio{};
     audio_trace_get_stats(&audio);
     double fill = 0, target = 0, corr = 0;
@@ -202,7 +182,7 @@ void runtime_perf_diag_tick(void)
     psx_audio_out_stats(&fill, &target, &underruns, &overruns, &corr, &legacy, &rate);
     if (s_rp.have_base) {
         const RuntimePerfSnapshot& a = s_rp.base;
-        const HostPerfCounters& p = s_rp.base_nb;
+        const HostPerfCounters& p = a.c;
         const double s = double(now - s_rp.base_counter) / freq();
         const double per = s > 0 ? 1.0 / s : 0.0;
         printf("kelvanite: runtime cadence: guest=%.2f Hz, spu=%.1f Hz, audio_fill=%.1f ms, underruns=+%llu, "
@@ -218,8 +198,8 @@ void runtime_perf_diag_tick(void)
                (c.gl_tex_ms - p.gl_tex_ms) * per, (c.gl_draw_ms - p.gl_draw_ms) * per,
                ms(snap.guest_work - a.guest_work) * per, ms(snap.pacer - a.pacer) * per,
                ms(snap.autocapture - a.autocapture) * per, ms(snap.provider_poll - a.provider_poll) * per,
-               double(snap.dirty_insns - a.dirty_insns) * per, double(snap.dirty_dispatches - a.dirty_dispatches) * per,
-               diff(snap.overlay_native, a.overlay_native), diff(snap.overlay_interp, a.overlay_interp),
+               double(c.dirty_insns - p.dirty_insns) * per, double(c.dirty_dispatches - p.dirty_dispatches) * per,
+               diff(c.overlay_native, p.overlay_native), diff(c.overlay_interp, p.overlay_interp),
                c.hot_native_owner, diff(c.hot_native_activations, p.hot_native_activations),
                diff(c.shadow_calls, p.shadow_calls), diff(c.shadow_divergences, p.shadow_divergences),
                c.shadow_first_address, unsigned(c.overlay_loads - p.overlay_loads),
@@ -238,7 +218,6 @@ void runtime_perf_diag_tick(void)
     s_rp.have_base = true;
     s_rp.base_counter = now;
     s_rp.base = snap;
-    s_rp.base_nb = c;
     s_rp.base_audio = audio;
     s_rp.base_underruns = underruns;
     s_rp.base_overruns = overruns;
