@@ -48,6 +48,7 @@ struct PortFeedback {
     bool effect_active = false;
     int last_constant = 0;
     uint32_t last_spring = 0;
+    int32_t instance = -1; // the gamepad the flags above belong to
 };
 PortFeedback s_port[2];
 
@@ -71,6 +72,17 @@ uint32_t p1_buttons()
 bool pad_hotkey(int which, int32_t code)
 {
     return nb()->player_gamepad_open(0) && hotkey_set(code) && nb()->hotkey_shortcut_down(which, code);
+}
+
+// A new gamepad on the port gets its own haptic attempt and refusal notice.
+void follow_gamepad(int port)
+{
+    PortFeedback& f = s_port[port];
+    const int32_t id = nb()->player_gamepad_open(port) ? nb()->player_gamepad_instance(port) : -1;
+    if (id == f.instance) return;
+    f.instance = id;
+    f.haptic_tried = f.haptic_open = false;
+    f.refusal_reported = false;
 }
 
 void jogcon_step(int port)
@@ -107,7 +119,7 @@ void jogcon_step(int port)
         f.effect_active = true;
     } else {
         spring = (uint32_t)level;
-        nb()->jogcon_play(port, HOST_FFB_SPRING, level, 0);
+        nb()->jogcon_play(port, HOST_FFB_SPRING, level, 120);
         f.effect_active = true;
     }
     if (rumble_trace() && (constant != f.last_constant || spring != f.last_spring))
@@ -312,6 +324,7 @@ void update_controller_rumble(void)
     if (g_headless && !rumble_trace()) return;
     ++g_rumble_vblank;
     for (int port = 0; port < 2; ++port) {
+        follow_gamepad(port);
         jogcon_step(port);
         rumble_step(port);
     }

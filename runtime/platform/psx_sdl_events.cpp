@@ -6,6 +6,9 @@
 
 namespace {
 
+// Joystick ids never 0 (see psx_sdl_gamepad.h).
+int32_t pad_id(SDL_JoystickID instance) { return instance < 0 ? -1 : (int32_t)instance + 1; }
+
 void key_from(const SDL_KeyboardEvent& k, PsxKeyboardEvent& o)
 {
     o.type = k.type == SDL_KEYDOWN ? PSX_EVENT_KEY_DOWN : PSX_EVENT_KEY_UP;
@@ -21,6 +24,8 @@ void key_from(const SDL_KeyboardEvent& k, PsxKeyboardEvent& o)
 void window_from(const SDL_WindowEvent& w, PsxEvent& o)
 {
     switch (w.event) {
+    case SDL_WINDOWEVENT_HIDDEN: o.type = PSX_EVENT_WINDOW_HIDDEN; break;
+    case SDL_WINDOWEVENT_MINIMIZED: o.type = PSX_EVENT_WINDOW_MINIMIZED; break;
     case SDL_WINDOWEVENT_RESIZED: o.type = PSX_EVENT_WINDOW_RESIZED; break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: o.type = PSX_EVENT_WINDOW_FOCUS_GAINED; break;
     case SDL_WINDOWEVENT_FOCUS_LOST: o.type = PSX_EVENT_WINDOW_FOCUS_LOST; break;
@@ -45,6 +50,7 @@ void translate(const SDL_Event& e, PsxEvent& o)
     case SDL_MOUSEMOTION:
         o.type = PSX_EVENT_MOUSE_MOTION;
         o.motion.windowID = e.motion.windowID;
+        o.motion.which = e.motion.which;
         o.motion.state = e.motion.state;
         o.motion.x = (float)e.motion.x;
         o.motion.y = (float)e.motion.y;
@@ -55,6 +61,7 @@ void translate(const SDL_Event& e, PsxEvent& o)
     case SDL_MOUSEBUTTONUP:
         o.type = e.type == SDL_MOUSEBUTTONDOWN ? PSX_EVENT_MOUSE_BUTTON_DOWN : PSX_EVENT_MOUSE_BUTTON_UP;
         o.button.windowID = e.button.windowID;
+        o.button.which = e.button.which;
         o.button.button = e.button.button;
         o.button.down = e.button.state == SDL_PRESSED;
         o.button.clicks = e.button.clicks;
@@ -66,28 +73,29 @@ void translate(const SDL_Event& e, PsxEvent& o)
         o.wheel.windowID = e.wheel.windowID;
         o.wheel.x = e.wheel.preciseX;
         o.wheel.y = e.wheel.preciseY;
+        o.wheel.mouse_x = (float)e.wheel.mouseX;
+        o.wheel.mouse_y = (float)e.wheel.mouseY;
         break;
     case SDL_CONTROLLERDEVICEADDED: {
         // SDL2 names the device by index here; SDL3 by instance id.
         o.type = PSX_EVENT_GAMEPAD_ADDED;
-        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(e.cdevice.which);
-        o.gdevice.which = id >= 0 ? id : e.cdevice.which;
+        o.gdevice.which = pad_id(SDL_JoystickGetDeviceInstanceID(e.cdevice.which));
         break;
     }
     case SDL_CONTROLLERDEVICEREMOVED:
         o.type = PSX_EVENT_GAMEPAD_REMOVED;
-        o.gdevice.which = e.cdevice.which;
+        o.gdevice.which = pad_id(e.cdevice.which);
         break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
         o.type = e.type == SDL_CONTROLLERBUTTONDOWN ? PSX_EVENT_GAMEPAD_BUTTON_DOWN : PSX_EVENT_GAMEPAD_BUTTON_UP;
-        o.gbutton.which = e.cbutton.which;
+        o.gbutton.which = pad_id(e.cbutton.which);
         o.gbutton.button = e.cbutton.button;
         o.gbutton.down = e.cbutton.state == SDL_PRESSED;
         break;
     case SDL_CONTROLLERAXISMOTION:
         o.type = PSX_EVENT_GAMEPAD_AXIS_MOTION;
-        o.gaxis.which = e.caxis.which;
+        o.gaxis.which = pad_id(e.caxis.which);
         o.gaxis.axis = e.caxis.axis;
         o.gaxis.value = e.caxis.value;
         break;
@@ -125,10 +133,55 @@ int psx_sdl_push_event(const PsxEvent* event)
         e.key.keysym.sym = (SDL_Keycode)event->key.key;
         e.key.keysym.mod = event->key.mod;
         break;
+    case PSX_EVENT_MOUSE_MOTION:
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = event->motion.windowID;
+        e.motion.which = event->motion.which;
+        e.motion.state = event->motion.state;
+        e.motion.x = (Sint32)event->motion.x;
+        e.motion.y = (Sint32)event->motion.y;
+        e.motion.xrel = (Sint32)event->motion.xrel;
+        e.motion.yrel = (Sint32)event->motion.yrel;
+        break;
+    case PSX_EVENT_MOUSE_BUTTON_DOWN:
+    case PSX_EVENT_MOUSE_BUTTON_UP:
+        e.type = event->type == PSX_EVENT_MOUSE_BUTTON_DOWN ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = event->button.windowID;
+        e.button.which = event->button.which;
+        e.button.button = event->button.button;
+        e.button.state = event->type == PSX_EVENT_MOUSE_BUTTON_DOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = event->button.clicks ? event->button.clicks : 1;
+        e.button.x = (Sint32)event->button.x;
+        e.button.y = (Sint32)event->button.y;
+        break;
+    case PSX_EVENT_MOUSE_WHEEL:
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = event->wheel.windowID;
+        e.wheel.x = (Sint32)event->wheel.x;
+        e.wheel.y = (Sint32)event->wheel.y;
+        e.wheel.preciseX = event->wheel.x;
+        e.wheel.preciseY = event->wheel.y;
+        e.wheel.mouseX = (Sint32)event->wheel.mouse_x;
+        e.wheel.mouseY = (Sint32)event->wheel.mouse_y;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        break;
+    case PSX_EVENT_GAMEPAD_BUTTON_DOWN:
+    case PSX_EVENT_GAMEPAD_BUTTON_UP:
+        e.type = event->type == PSX_EVENT_GAMEPAD_BUTTON_DOWN ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        e.cbutton.which = (SDL_JoystickID)(event->gbutton.which - 1);
+        e.cbutton.button = event->gbutton.button;
+        e.cbutton.state = event->type == PSX_EVENT_GAMEPAD_BUTTON_DOWN ? SDL_PRESSED : SDL_RELEASED;
+        break;
     case PSX_EVENT_GAMEPAD_ADDED:
+        // SDL2 names an arriving pad by device index
+        e.type = SDL_CONTROLLERDEVICEADDED;
+        e.cdevice.which = event->gdevice.which - 1;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == event->gdevice.which - 1) e.cdevice.which = i;
+        break;
     case PSX_EVENT_GAMEPAD_REMOVED:
-        e.type = event->type == PSX_EVENT_GAMEPAD_ADDED ? SDL_CONTROLLERDEVICEADDED : SDL_CONTROLLERDEVICEREMOVED;
-        e.cdevice.which = event->gdevice.which;
+        e.type = SDL_CONTROLLERDEVICEREMOVED;
+        e.cdevice.which = event->gdevice.which - 1;
         break;
     default: return 0;
     }

@@ -1,8 +1,10 @@
 // The event queue in the shape of SDL3's events, built on SDL2: one
-// record per event with SDL3's field names, gamepad hot-plug events that
-// carry the joystick instance id (SDL2 gives a device index when a pad
-// arrives), the keyboard state and the gamepad update. Key codes, scan
-// codes and modifier bits have the same values in both versions.
+// record per event with SDL3's field names, gamepad events that carry the
+// joystick id of psx_sdl_gamepad.h (SDL2 gives a device index when a pad
+// arrives, and counts instances from 0), the keyboard state and the gamepad
+// update. Key codes, scan codes and modifier bits have the same values in
+// both versions. SDL2 reports no mouse hot-plug, so PSX_EVENT_MOUSE_REMOVED
+// never arrives from it.
 #pragma once
 #include <stdint.h>
 
@@ -14,7 +16,9 @@ enum PsxEventType {
     PSX_EVENT_NONE = 0,
     PSX_EVENT_OTHER = 1, // an SDL event this layer does not describe
     PSX_EVENT_QUIT = 0x100,
+    PSX_EVENT_WINDOW_HIDDEN = 0x203,
     PSX_EVENT_WINDOW_RESIZED = 0x206,
+    PSX_EVENT_WINDOW_MINIMIZED = 0x209,
     PSX_EVENT_WINDOW_FOCUS_GAINED = 0x20E,
     PSX_EVENT_WINDOW_FOCUS_LOST = 0x20F,
     PSX_EVENT_WINDOW_CLOSE_REQUESTED = 0x210,
@@ -24,6 +28,7 @@ enum PsxEventType {
     PSX_EVENT_MOUSE_BUTTON_DOWN = 0x401,
     PSX_EVENT_MOUSE_BUTTON_UP = 0x402,
     PSX_EVENT_MOUSE_WHEEL = 0x403,
+    PSX_EVENT_MOUSE_REMOVED = 0x405,
     PSX_EVENT_GAMEPAD_AXIS_MOTION = 0x650,
     PSX_EVENT_GAMEPAD_BUTTON_DOWN = 0x651,
     PSX_EVENT_GAMEPAD_BUTTON_UP = 0x652,
@@ -54,10 +59,15 @@ typedef struct PsxKeyboardEvent {
     uint8_t repeat;
 } PsxKeyboardEvent;
 
+// The `which` of mouse events that a touch screen or a pen made.
+#define PSX_TOUCH_MOUSEID 0xFFFFFFFFu
+#define PSX_PEN_MOUSEID 0xFFFFFFFEu
+
 typedef struct PsxMouseMotionEvent {
     uint32_t type;
     uint64_t timestamp;
     uint32_t windowID;
+    uint32_t which;
     uint32_t state;
     float x, y, xrel, yrel;
 } PsxMouseMotionEvent;
@@ -66,6 +76,7 @@ typedef struct PsxMouseButtonEvent {
     uint32_t type;
     uint64_t timestamp;
     uint32_t windowID;
+    uint32_t which;
     uint8_t button;
     uint8_t down;
     uint8_t clicks;
@@ -77,6 +88,7 @@ typedef struct PsxMouseWheelEvent {
     uint64_t timestamp;
     uint32_t windowID;
     float x, y;
+    float mouse_x, mouse_y;
 } PsxMouseWheelEvent;
 
 typedef struct PsxGamepadDeviceEvent {
@@ -158,7 +170,8 @@ typedef union PsxEvent {
 
 // 1 and the next event in out, or 0 when the queue is empty.
 int psx_sdl_poll_event(PsxEvent* out);
-// Appends an event of one of the kinds above; 1 when queued.
+// Appends an event of one of the kinds above (quit, keys, mouse motion,
+// buttons and wheel, gamepad buttons and hot-plug); 1 when queued.
 int psx_sdl_push_event(const PsxEvent* event);
 void psx_sdl_pump_events(void);
 void psx_sdl_flush_events(void);

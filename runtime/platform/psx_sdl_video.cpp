@@ -85,6 +85,7 @@ uint32_t psx_sdl_get_window_flags(PsxSdlWindow* window)
     if (f & SDL_WINDOW_OPENGL) out |= PSX_WINDOW_OPENGL;
     if (f & SDL_WINDOW_HIDDEN) out |= PSX_WINDOW_HIDDEN;
     if (f & SDL_WINDOW_RESIZABLE) out |= PSX_WINDOW_RESIZABLE;
+    if (f & SDL_WINDOW_MINIMIZED) out |= PSX_WINDOW_MINIMIZED;
     if (f & SDL_WINDOW_INPUT_FOCUS) out |= PSX_WINDOW_INPUT_FOCUS;
     return out;
 }
