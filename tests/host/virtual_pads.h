@@ -1,5 +1,5 @@
-// Virtual SDL gamepads for the host-input tests: SDL's dummy video driver,
-// the gamepad subsystem, and joysticks attached with
+// Virtual SDL gamepads for the host-input tests: SDL's dummy video driver
+// (the key map comes with it), the gamepad subsystem, and joysticks attached with
 // SDL_JoystickAttachVirtualEx (15 buttons, 6 axes, SDL's automatic gamepad
 // mapping) whose buttons and axes the test sets and whose rumble requests
 // it records. Ids are the layer's (SDL2 instance + 1).
@@ -9,16 +9,20 @@
 #include <stdlib.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "platform/psx_sdl_events.h"
 #include "platform/psx_sdl_gamepad.h"
+#include "platform/psx_sdl_video.h"
 
 namespace psxtest {
 
 struct RumbleCall {
     uint16_t low, high;
+    bool operator==(const RumbleCall&) const = default;
 };
+inline std::ostream& operator<<(std::ostream& o, const RumbleCall& r) { return o << "{" << r.low << ", " << r.high << "}"; }
 
 class VirtualPads {
 public:
@@ -26,6 +30,7 @@ public:
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         char err[256] = {};
+        EXPECT_EQ(psx_sdl_video_init(err, sizeof err), 1) << err;
         EXPECT_EQ(psx_sdl_gamepad_init(err, sizeof err), 1) << err;
     }
     ~VirtualPads()
@@ -33,6 +38,7 @@ public:
         while (!pads_.empty()) detach(pads_.back()->id);
         psx_sdl_flush_events();
         psx_sdl_gamepad_quit();
+        psx_sdl_video_quit();
     }
     VirtualPads(const VirtualPads&) = delete;
     VirtualPads& operator=(const VirtualPads&) = delete;
