@@ -4,6 +4,7 @@
 // in the same frame, and the fast-forward pad toggle.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "host/frame_input.h"
@@ -92,6 +93,23 @@ TEST_F(FrameInputTest, RecentModRumbleRequestRaisesTheMotors)
     EXPECT_EQ(g_pads.sends.back(), (std::vector<uint32_t>{120u * 257u, 0xFFFFu, 100u}));
     for (int i = 0; i < 7; ++i) update_controller_rumble();
     EXPECT_EQ(g_pads.sends.back()[0], 10u * 257u) << "a request older than 7 frames is ignored";
+}
+
+TEST_F(FrameInputTest, ARefusedRumbleIsReportedOncePerGamepad)
+{
+    static int32_t instance = 3;
+    row_.player_gamepad_instance = [](int) { return instance; };
+    row_.player_gamepad_rumble = [](int, uint16_t, uint16_t, uint32_t) { return -1; };
+    g_pads.large = 50;
+    auto frame_messages = [] {
+        ::testing::internal::CaptureStderr();
+        update_controller_rumble();
+        return ::testing::internal::GetCapturedStderr().find("rejected rumble") != std::string::npos;
+    };
+    EXPECT_TRUE(frame_messages());
+    EXPECT_FALSE(frame_messages()) << "the same gamepad: no second report";
+    instance = 4; // replugged
+    EXPECT_TRUE(frame_messages());
 }
 
 TEST_F(FrameInputTest, DirectShortcutStaysClaimedUntilReleased)
