@@ -11,6 +11,7 @@
 #include "host/host_pad_read.h"
 #include "host/host_pad_sampling.h"
 #include "host/jogcon_ffb.h"
+#include "host/pad_policy.h"
 #include "host/pad_shortcuts.h"
 
 namespace {
@@ -93,6 +94,7 @@ void pad_set_analog(int port, int mode, int lx, int ly, int rx, int ry)
     sio_set_pad_analog((uint32_t)port, mode, (uint8_t)lx, (uint8_t)ly, (uint8_t)rx, (uint8_t)ry);
 }
 int override_port1(uint16_t word) { return apply_input_override_to_sio(word); }
+int mode_override(int port) { return port >= 0 && port <= 1 ? g_mod_controller_mode_override[port] : -1; }
 
 } // namespace
 
@@ -132,6 +134,7 @@ void host_input_install(void)
     r.mod_controller_source_begin_frame = mod_controller_source_begin_frame;
     r.apply_input_override_to_sio = override_port1;
     r.env_pad_hold_apply = env_pad_hold_apply;
+    r.mod_controller_mode_override = mode_override;
     r.keybinds_init = psx_keybinds_init;
     r.load_input_config = load_input_config;
     // force feedback

@@ -12,6 +12,7 @@
 #include "devices/pad_port.h"
 #include "host/host_mice.h"
 #include "host/jogcon_ffb.h"
+#include "host/launcher_bridge.h"
 #include "host/pad_policy.h"
 #include "host/runtime_paths.h"
 #include "state/psx_state_hooks.h"
@@ -126,14 +127,6 @@ void announce(PlayerInput& p, int port)
 }
 
 } // namespace
-
-namespace KelvaniteV4 {
-bool launcher_device_is_ps_mouse(const std::string& device)
-{
-    const std::string d = lower(trim_copy(device));
-    return d == "mouse" || d == "ps_mouse" || d == "playstation_mouse";
-}
-} // namespace KelvaniteV4
 
 bool psx_controller_name_is_wheel(const char* name)
 {

@@ -63,8 +63,3 @@ bool psx_controller_name_is_wheel(const char* name);
 
 // Back to the initial records (tests, a new session); closes gamepads.
 void host_players_reset(void);
-
-namespace KelvaniteV4 {
-// "mouse", "ps_mouse" or "playstation_mouse", trimmed, any case.
-bool launcher_device_is_ps_mouse(const std::string& device);
-}
