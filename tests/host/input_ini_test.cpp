@@ -211,6 +211,16 @@ TEST(SourceList, Pieces)
     for (const Case& c : cases) EXPECT_EQ(parse_source_list(c.text), c.want) << c.text;
 }
 
+TEST(SourceList, AButtonThisSdlLacksIsReportedOnce)
+{
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(parse_source_list("misc6").empty());
+    EXPECT_EQ(parse_source_list("Misc6, a"), (Sources{{B, 0}}));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("\"misc6\""), std::string::npos);
+    EXPECT_EQ(err.find("misc6"), err.rfind("misc6")) << "once: " << err;
+}
+
 TEST(SourceList, ApplyReplacesOneEntryByExactKey)
 {
     host_input_map_reset();
