@@ -50,6 +50,16 @@ TEST_F(Settings, MissingBrokenAndUnopenableFiles)
     s = read("[video\nrenderer = \"vulkan\"\n");
     EXPECT_TRUE(s.parse_failed);
     EXPECT_FALSE(s.has_renderer);
+    // Invalid UTF-8 is a broken file too, also in literal strings and large
+    // files, where the TOML library would read out of bounds.
+    for (const std::string& text :
+         {std::string("[video]\nrenderer = \"vulkan\"\n[netplay]\nplayer_name = '\xff'\n"),
+          std::string("[netplay]\nplayer_name = '''\xc3'''\n"),
+          "[video]\nrenderer = \"vulkan\"\n# " + std::string(140000, 'x') + "\na = '\xff'\n"}) {
+        s = read(text);
+        EXPECT_TRUE(s.parse_failed) << text.size();
+        EXPECT_FALSE(s.has_renderer);
+    }
 
     // A folder, or a file we may not read, is not a broken file.
     fs::create_directories(root / "dir.toml");
