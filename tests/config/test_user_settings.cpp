@@ -292,6 +292,21 @@ TEST_F(Settings, FixedFormOfEveryRow)
     EXPECT_EQ(back.port_deadzone[3], 100);
 }
 
+// One player's own dead zone stays that player's after a save: the others
+// keep following game.toml.
+TEST_F(Settings, LonePlayerDeadZoneIsNotSharedOnSave)
+{
+    const fs::path p = write("settings.toml", "[controller]\np1_deadzone = 100\n");
+    ASSERT_TRUE(save_user_settings(p, load_user_settings(p)));
+    EXPECT_EQ(slurp(p), kHeader + "\n[controller]\np1_deadzone = 100\n");
+    const UserSettings back = load_user_settings(p);
+    EXPECT_FALSE(back.has_deadzone);
+    EXPECT_TRUE(back.has_port_deadzone[0]);
+    EXPECT_EQ(back.port_deadzone[0], 100);
+    for (int i = 1; i < 5; i++)
+        EXPECT_FALSE(back.has_port_deadzone[i]) << "player " << i + 1;
+}
+
 TEST_F(Settings, ValueForms)
 {
     struct Case {
