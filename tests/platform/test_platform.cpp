@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -102,17 +106,94 @@ TEST(AtomicWrite, DestinationWithoutFileNameIsRefusedAndCreatesNothing)
     EXPECT_TRUE(fs::is_empty(t.path));
 }
 
-TEST(AtomicWrite, TemporaryIsNamedAfterTheTargetAndProcess)
+TEST(AtomicWrite, TemporaryFailureIsReportedAndCreatesNothing)
 {
     TempDir t;
-    // a folder in the temporary's place makes its write fail
-    const fs::path target = t.path / "card.mcd";
-    const fs::path tmp = t.path / ("card.mcd." + std::to_string(getpid()) + ".tmp");
-    fs::create_directory(tmp);
     std::string err;
-    EXPECT_FALSE(psx::atomic_write_file(target, std::string("x"), &err));
+    EXPECT_FALSE(psx::atomic_write_file(t.path / "no" / "card.mcd", std::string("x"), &err));
     EXPECT_EQ(err, "temporary write failed");
-    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_empty(t.path));
+}
+
+// Each save has a temporary of its own: something in the place of another
+// one (here a folder where a single per-process name used to go) is
+// neither in the way nor removed.
+TEST(AtomicWrite, TemporariesAreCreatedFreshForEachSave)
+{
+    TempDir t;
+    const fs::path target = t.path / "card.mcd";
+    const fs::path squatter = t.path / ("card.mcd." + std::to_string(getpid()) + ".tmp");
+    fs::create_directory(squatter);
+    std::string err;
+    ASSERT_TRUE(psx::atomic_write_file(target, std::string("x"), &err)) << err;
+    EXPECT_EQ(slurp(target), "x");
+    EXPECT_TRUE(fs::is_directory(squatter));
+}
+
+// Threads saving one file each use their own temporary: every save
+// succeeds and a reader only ever sees one whole version.
+TEST(AtomicWrite, ConcurrentSavesOfOneFileNeverCollide)
+{
+    TempDir t;
+    const fs::path target = t.path / "settings.toml";
+    const int kWriters = 4, kSaves = 100;
+    std::vector<std::string> versions;
+    for (int w = 0; w < kWriters; ++w)
+        versions.push_back(std::string(48 * 1024 + w, char('a' + w)));
+    ASSERT_TRUE(psx::atomic_write_file(target, versions[0]));
+
+    std::atomic<int> failed{0}, torn{0};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            const std::string now = slurp(target);
+            if (std::find(versions.begin(), versions.end(), now) == versions.end())
+                torn++;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kSaves; ++i) {
+                std::string err;
+                if (!psx::atomic_write_file(target, versions[w], &err))
+                    failed++;
+            }
+        });
+    for (auto& th : writers)
+        th.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(torn, 0);
+    size_t entries = 0;
+    for (auto& e : fs::directory_iterator(t.path)) {
+        (void)e;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1u) << "temporaries left behind";
+}
+
+// A save that was killed leaves its temporary; the next save of the same
+// file removes it and leaves everything else alone.
+TEST(AtomicWrite, NextSaveRemovesTemporariesOfKilledSaves)
+{
+    TempDir t;
+    const fs::path target = t.path / "card1.mcd";
+    const char* stale[] = {"card1.mcd.4242.tmp", "card1.mcd.4242.17.tmp"};
+    const char* kept[] = {"card1.mcd.notes.tmp", "card1.mcd.12.3.4.tmp", "card2.mcd.4242.1.tmp",
+                          "card1.mcd.4242.tmp.old", "card1.mcd..tmp", "card1.mcd.4242"};
+    for (const char* name : stale)
+        std::ofstream(t.path / name) << "half";
+    for (const char* name : kept)
+        std::ofstream(t.path / name) << "other";
+    std::string err;
+    ASSERT_TRUE(psx::atomic_write_file(target, std::string("card"), &err)) << err;
+    EXPECT_EQ(slurp(target), "card");
+    for (const char* name : stale)
+        EXPECT_FALSE(fs::exists(t.path / name)) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(t.path / name)) << name;
 }
 
 TEST(AtomicWrite, ReplaceThroughNamedTemporaryRemovesItOnFailure)
