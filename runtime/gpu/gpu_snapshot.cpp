@@ -150,9 +150,29 @@ void parse_record(const uint8_t* buf, size_t size) {
     visit(io, no_names);
 }
 
+// The geometry registers within what GP0/GP1 can set (the drawing area and
+// display start as 10-bit fields, the offset as two signed 11-bit fields,
+// the display ranges as 12 and 10 bits, a polyline vertex as a vertex plus
+// the offset): the arithmetic on them has no room for anything else.
+bool geometry_valid() {
+    const struct {
+        int32_t value, lo, hi;
+    } fields[] = {
+        {draw_area_left, 0, 1023},   {draw_area_top, 0, 1023},    {draw_area_right, 0, 1023},
+        {draw_area_bottom, 0, 1023}, {draw_offset_x, -1024, 1023}, {draw_offset_y, -1024, 1023},
+        {display_area_x, 0, 1023},   {display_area_y, 0, 511},     {h_display_x1, 0, 4095},
+        {h_display_x2, 0, 4095},     {v_display_y1, 0, 1023},      {v_display_y2, 0, 1023},
+        {polyline_prev_x, -2048, 2046}, {polyline_prev_y, -2048, 2046},
+    };
+    for (const auto& f : fields)
+        if (f.value < f.lo || f.value > f.hi) return false;
+    return true;
+}
+
 // Everything the FIFO, the transfers and the polyline index with must stay
 // inside the command buffer and VRAM.
 bool loaded_state_valid() {
+    if (!geometry_valid()) return false;
     if (gp0_state < GP0_IDLE || gp0_state > GP0_POLY_SHADED) return false;
     if (gp0_words_collected < 0 || gp0_words_needed < 0 || gp0_words_needed > 16 ||
         gp0_words_collected > gp0_words_needed)
