@@ -98,6 +98,41 @@ TEST(CodegenAnalysis, JumpTableBelowEveryEntryIsNotFollowed)
     EXPECT_FALSE(cg_emit_function(q, q.functions[0]).empty());
 }
 
+// The generator reads PS-X EXE headers by the runtime parser's word rule,
+// with its message.
+TEST(CodegenAnalysis, ExeHeadersFollowTheRuntimeWordRule)
+{
+    const struct {
+        uint32_t entry, load, size;
+        std::string error;
+    } cases[] = {
+        {0x80010004, 0x80010002, 0x800,
+         "Load address 0x80010002, text size 0x800 and entry point 0x80010004 must be word aligned "
+         "(multiples of 4)"},
+        {0x80010000, 0x80010000, 0x7FE,
+         "Load address 0x80010000, text size 0x7FE and entry point 0x80010000 must be word aligned "
+         "(multiples of 4)"},
+        {0x80010001, 0x80010000, 0x800,
+         "Load address 0x80010000, text size 0x800 and entry point 0x80010001 must be word aligned "
+         "(multiples of 4)"},
+        {0x80010000, 0x80010000, 0, "empty text (size 0 in the header)"},
+        {0x80010010, 0x80010000, 0x800, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> file(2048 + 0x800, 0);
+        std::memcpy(file.data(), "PS-X EXE", 8);
+        for (int i = 0; i < 4; i++) {
+            file[0x10 + i] = uint8_t(c.entry >> (8 * i));
+            file[0x18 + i] = uint8_t(c.load >> (8 * i));
+            file[0x1C + i] = uint8_t(c.size >> (8 * i));
+        }
+        CgImage im;
+        std::string error;
+        EXPECT_EQ(cg_image_from_exe_bytes(file, im, error), c.error.empty()) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(CodegenAnalysis, AddressLoadedAfterAReturnIsAFunctionPointer)
 {
     // 0: lui t9, hi; addiu t9, t9, lo(0x18); jalr t9; nop; jr ra; nop

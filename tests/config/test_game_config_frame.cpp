@@ -236,7 +236,7 @@ std::string game_with(const std::string& keys)
 
 TEST_F(Identity, LayoutFromTheExecutableHeader)
 {
-    write_bytes("game.exe", make_exe(0x80012340, 0x80010000, 0x1E801, 0x801FFF00));
+    write_bytes("game.exe", make_exe(0x80012340, 0x80010000, 0x1E804, 0x801FFF00));
     const GameConfig cfg = load_game_config(write("game.toml", game_with("exe = \"game.exe\"\n")));
     EXPECT_EQ(cfg.load_address, 0x80010000u);
     EXPECT_EQ(cfg.entry_pc, 0x80012340u);
@@ -251,7 +251,7 @@ TEST_F(Identity, LayoutFromTheExecutableHeader)
 
 TEST_F(Identity, KeysWinOverTheHeader)
 {
-    write_bytes("game.exe", make_exe(0x80012340, 0x80010000, 0x1E801, 0x801FFF00));
+    write_bytes("game.exe", make_exe(0x80012340, 0x80010000, 0x1E804, 0x801FFF00));
     const GameConfig cfg = load_game_config(write(
         "game.toml", game_with("exe = \"game.exe\"\nload_address = \"80020000\"\n"
                                "entry_pc = \"80020010\"\ntext_size = \"1E801\"\n")));
