@@ -153,7 +153,8 @@ void parse_record(const uint8_t* buf, size_t size) {
 // The geometry registers within what GP0/GP1 can set (the drawing area and
 // display start as 10-bit fields, the offset as two signed 11-bit fields,
 // the display ranges as 12 and 10 bits, a polyline vertex as a vertex plus
-// the offset): the arithmetic on them has no room for anything else.
+// the offset, the 24-bit upload edge and height as uploads and GP1 0x07
+// leave them): the arithmetic on them has no room for anything else.
 bool geometry_valid() {
     const struct {
         int32_t value, lo, hi;
@@ -163,6 +164,7 @@ bool geometry_valid() {
         {display_area_x, 0, 1023},   {display_area_y, 0, 511},     {h_display_x1, 0, 4095},
         {h_display_x2, 0, 4095},     {v_display_y1, 0, 1023},      {v_display_y2, 0, 1023},
         {polyline_prev_x, -2048, 2046}, {polyline_prev_y, -2048, 2046},
+        {s_d24_upload_x1, 0, 1024},  {s_d24_prev_disp_h, 0, 1023},
     };
     for (const auto& f : fields)
         if (f.value < f.lo || f.value > f.hi) return false;
@@ -177,7 +179,10 @@ bool loaded_state_valid() {
     if (gp0_words_collected < 0 || gp0_words_needed < 0 || gp0_words_needed > 16 ||
         gp0_words_collected > gp0_words_needed)
         return false;
-    if (gp0_state == GP0_COLLECT && !(gp0_words_collected >= 1 && gp0_words_collected < gp0_words_needed))
+    // A command being collected is one GP0 starts collecting, with its length.
+    if (gp0_state == GP0_COLLECT &&
+        !(gp0_words_collected >= 1 && gp0_words_collected < gp0_words_needed &&
+          gp0_words_needed == gp0_command_word_count(gp0_cmd_buf[0] >> 24)))
         return false;
     if (gp0_state == GP0_PIXELS) {
         if (vram_write_x > 1023 || vram_write_y > 511 || vram_write_w < 1 || vram_write_w > 1024 ||

@@ -166,6 +166,11 @@ const Corruption kCorruptions[] = {
     {"polyline vertex x 2^31-1", [](std::vector<uint8_t>& r) {
          put32(r, 140, 3); put32(r, 240, 1); put32(r, 226, 0x7FFFFFFFu); }},
     {"polyline vertex y -2049", [](std::vector<uint8_t>& r) { put32(r, 230, (uint32_t)-2049); }},
+    {"24-bit upload edge 1025", [](std::vector<uint8_t>& r) { put32(r, 276, 1025); }},
+    {"24-bit display height negative", [](std::vector<uint8_t>& r) { put32(r, 284, 0xFFFFFFFFu); }},
+    // Only a command GP0 collects, with its own length, can be half-received.
+    {"collecting 5 words of a 4-word command", [](std::vector<uint8_t>& r) { put32(r, 212, 5); }},
+    {"collecting a polyline command", [](std::vector<uint8_t>& r) { put32(r, 144, 0x48000000u); }},
 };
 
 // The extremes GP0/GP1 reach load: offsets -1024 and 1023, a polyline
