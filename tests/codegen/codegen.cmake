@@ -1,15 +1,6 @@
 # Code generator tests: analysis on hand-made images, and translated guest
 # programs run against a stand-in runtime.
-# The analysis tests run on a copy of the generator built with the standard
-# library's checked iterators: a step before begin() or past end() stops the
-# test instead of reading whatever lies there.
-get_target_property(_cg_srcs psx_cg_lib SOURCES)
-get_target_property(_cg_dir psx_cg_lib SOURCE_DIR)
-list(TRANSFORM _cg_srcs PREPEND ${_cg_dir}/ REGEX "^[^/]")
-add_library(psx_cg_lib_checked STATIC ${_cg_srcs})
-target_include_directories(psx_cg_lib_checked PUBLIC ${_cg_dir}
-  PRIVATE ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
-target_compile_definitions(psx_cg_lib_checked PUBLIC _GLIBCXX_DEBUG)
+# On the generator built with checked iterators (tools/codegen).
 psx_add_gtest(test_codegen_analysis SOURCES test_cg_analysis.cpp LIBS psx_cg_lib_checked)
 
 psx_translate_exe(cg_shapes_mock EXE ${CMAKE_BINARY_DIR}/guest/cg_shapes.exe DEPENDS guest_cg_shapes
