@@ -41,7 +41,7 @@ void game_form(std::vector<uint8_t> bytes, uint32_t entry_word, uint8_t flags)
 void bios_form(const std::vector<uint8_t>& bytes, uint32_t entry_word, uint8_t flags)
 {
     static std::vector<uint8_t> rom(0x80000);
-    std::fill(rom.begin(), rom.end(), 0);
+    memset(rom.data(), 0, rom.size());
     const uint32_t size = bytes.size() > rom.size() ? (uint32_t)rom.size() : (uint32_t)bytes.size();
     memcpy(rom.data(), bytes.data(), size);
 

@@ -34,9 +34,12 @@ inline void read_out_display()
 {
     GpuDisplayInfo info;
     gpu_get_display_info(&info);
-    static std::vector<uint32_t> frame(1024 * 576);
-    if (info.output_height > 0 && info.output_height <= 576)
-        gpu_depth24_stage_scanout(&info, frame.data(), 1024, 16);
+    // The 24-bit scan-out, as the presenters use it: only for a 24-bit
+    // display, into a frame of the display's own width.
+    static std::vector<uint32_t> frame(640 * 576);
+    if (info.depth24 && info.width > 0 && info.width <= 640 && info.output_height > 0 &&
+        info.output_height <= 576)
+        gpu_depth24_stage_scanout(&info, frame.data(), info.width, 16);
     (void)gpu_depth24_rgb_limit(info.x, 1024);
     if (info.width > 0 && info.visible_height > 0) {
         (void)gpu_display_pixel_argb(&info, 0, 0);
