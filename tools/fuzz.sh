@@ -47,6 +47,14 @@ max_len() {
   esac
 }
 
+# Flags of one target: the generator learns most from whole programs, so
+# its inputs may be long from the start.
+extra_flags() {
+  case "$1" in
+    codegen) echo "-len_control=0" ;;
+  esac
+}
+
 export CCACHE_DIR="${CCACHE_DIR:-/var/cache/psx-ccache}"
 if [ ! -f "$dir/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -66,7 +74,7 @@ run_one() {
   # libFuzzer writes new inputs to the first folder and only reads the seeds
   TMPDIR="$scratch" "$dir/fuzz/fuzz_$t" "$work" "$here/fuzz/corpus/$t" \
     -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len="$(max_len "$t")" \
-    -print_final_stats=1 -artifact_prefix="$found/" >"$dir/logs/$t.log" 2>&1 || true
+    -print_final_stats=1 -artifact_prefix="$found/" $(extra_flags "$t") >"$dir/logs/$t.log" 2>&1 || true
   rm -rf "$scratch"
 }
 
