@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t marked = (hold & 0xFFu) | skip << 8 | 0x200u;
     for (int i = 0; i < 4; ++i) expect[kHoldWord + i] = (uint8_t)(marked >> (8 * i));
     if (after != expect) {
-        fprintf(stderr, "gpu: an accepted record re-saves differently\n");
+        size_t at = 0;
+        while (after[at] == expect[at]) ++at;
+        fprintf(stderr, "gpu: an accepted record re-saves differently from byte %zu on\n", at);
         abort();
     }
     psxfuzz::read_out_display();

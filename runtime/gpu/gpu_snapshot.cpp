@@ -72,6 +72,12 @@ struct Packed {
         polyline_semi_trans = (gpu::polyline_semi_trans & 1) | (low_bits_of(gpu::polyline_color) << 8) |
                               (low_bits_of(gpu::polyline_prev_c) << 17);
     }
+    // Bits no register keeps (above the flips, above bit 25, bit 15 of a
+    // 15-bit colour): a record holding them was not saved by a GPU.
+    bool defined() const {
+        return texture_disable <= 7u && polyline_semi_trans < (1u << 26) && polyline_color <= 0x7FFFu &&
+               polyline_prev_c <= 0x7FFFu;
+    }
     void unpack() const {
         gpu::texture_disable = (int32_t)(texture_disable & 1);
         texrect_flip_x = (int32_t)((texture_disable >> 1) & 1);
@@ -124,7 +130,12 @@ template <class F> void visit(Io& io, F&& named) {
         s_d24_present_skip = (hold & 0x200u) ? (int32_t)((hold >> 8) & 1) : ((hold & 0x1FFu) ? 1 : 0);
     }
     io.u32(s_d24_prev_disp_h);
-    if (io.mode == Io::Read && io.ok) packed.unpack();
+    if (io.mode == Io::Read && io.ok) {
+        if (packed.defined())
+            packed.unpack();
+        else
+            io.ok = false;
+    }
 }
 
 auto no_names = [](const char*, uint64_t) {};
@@ -143,11 +154,13 @@ bool write_record(uint8_t* buf, size_t cap) {
     return io.ok;
 }
 
-void parse_record(const uint8_t* buf, size_t size) {
+// False when a packed word holds bits no register keeps.
+bool parse_record(const uint8_t* buf, size_t size) {
     Io io{Io::Read};
     io.in = buf;
     io.end = size;
     visit(io, no_names);
+    return io.ok;
 }
 
 // The geometry registers within what GP0/GP1 can set (the drawing area and
@@ -245,8 +258,7 @@ int gpu_snapshot_read(const uint8_t* buf, size_t size) {
     if (!buf || size != n || n > kCheckpointMax) return 0;
     uint8_t backup[kCheckpointMax];
     write_record(backup, n);
-    parse_record(buf, size);
-    if (!loaded_state_valid()) {
+    if (!parse_record(buf, size) || !loaded_state_valid()) {
         parse_record(backup, n);
         return 0;
     }

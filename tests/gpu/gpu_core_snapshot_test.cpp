@@ -171,6 +171,11 @@ const Corruption kCorruptions[] = {
     // Only a command GP0 collects, with its own length, can be half-received.
     {"collecting 5 words of a 4-word command", [](std::vector<uint8_t>& r) { put32(r, 212, 5); }},
     {"collecting a polyline command", [](std::vector<uint8_t>& r) { put32(r, 144, 0x48000000u); }},
+    // Bits of packed words that no register keeps would not save back.
+    {"texture-disable word above the flip bits", [](std::vector<uint8_t>& r) { put32(r, 24, 8); }},
+    {"polyline colour bit 15", [](std::vector<uint8_t>& r) { put16(r, 224, 0x8000); }},
+    {"previous polyline colour bit 15", [](std::vector<uint8_t>& r) { put16(r, 234, 0xFFFF); }},
+    {"polyline blending word above bit 25", [](std::vector<uint8_t>& r) { put32(r, 236, 1u << 26); }},
 };
 
 // The extremes GP0/GP1 reach load: offsets -1024 and 1023, a polyline
