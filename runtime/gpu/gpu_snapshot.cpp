@@ -72,11 +72,12 @@ struct Packed {
         polyline_semi_trans = (gpu::polyline_semi_trans & 1) | (low_bits_of(gpu::polyline_color) << 8) |
                               (low_bits_of(gpu::polyline_prev_c) << 17);
     }
-    // Bits no register keeps (above the flips, above bit 25, bit 15 of a
-    // 15-bit colour): a record holding them was not saved by a GPU.
+    // Bits no register keeps (above the flips, between the blending bit and
+    // the colours' low bits or above them, bit 15 of a 15-bit colour): a
+    // record holding them was not saved by a GPU.
     bool defined() const {
-        return texture_disable <= 7u && polyline_semi_trans < (1u << 26) && polyline_color <= 0x7FFFu &&
-               polyline_prev_c <= 0x7FFFu;
+        return texture_disable <= 7u && (polyline_semi_trans & ~0x03FFFF01u) == 0 &&
+               polyline_color <= 0x7FFFu && polyline_prev_c <= 0x7FFFu;
     }
     void unpack() const {
         gpu::texture_disable = (int32_t)(texture_disable & 1);

@@ -176,6 +176,7 @@ const Corruption kCorruptions[] = {
     {"polyline colour bit 15", [](std::vector<uint8_t>& r) { put16(r, 224, 0x8000); }},
     {"previous polyline colour bit 15", [](std::vector<uint8_t>& r) { put16(r, 234, 0xFFFF); }},
     {"polyline blending word above bit 25", [](std::vector<uint8_t>& r) { put32(r, 236, 1u << 26); }},
+    {"polyline blending word bit 1", [](std::vector<uint8_t>& r) { put32(r, 236, 2); }},
 };
 
 // The extremes GP0/GP1 reach load: offsets -1024 and 1023, a polyline
