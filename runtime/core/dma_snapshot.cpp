@@ -70,10 +70,11 @@ bool async_valid(const AsyncRecord& r) {
     return r.total <= MAX_WORDS && r.remaining <= r.total && r.start == (r.start & 0x7FFFFCu);
 }
 
-// A list walk as walk_start sets it up and a node header can continue it.
+// A list walk as walk_start sets it up and a node header can continue it
+// (the empty-node rank starts at -1 and counts at most one per node).
 bool walk_valid(const gpu_ll_state& s) {
     return s.phase <= 3 && s.node_limit <= WALK_NODE_LIMIT && s.node_words <= 0xFFu &&
-           s.words_sent <= s.node_words;
+           s.words_sent <= s.node_words && s.empty_rank >= -1 && s.empty_rank <= (int32_t)WALK_NODE_LIMIT;
 }
 
 } // namespace

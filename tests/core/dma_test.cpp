@@ -565,6 +565,8 @@ TEST_F(DmaListTest, SnapshotOutsideTheControllersLimitsIsRefused) {
         {"cd-rom start not aligned", {{CDROM, 1, 1}, {CDROM + 2, 4}, {CDROM + 6, 4}, {CDROM + 14, 0x1002}}, false},
         {"walk node limit 2^32", {{WALK + 32, ALL}}, false},
         {"walk node of 256 words", {{WALK + 16, 256}}, false},
+        {"walk empty-node rank at its top", {{WALK + 40, 0x7FFFFFFFu}}, false},
+        {"walk empty-node rank below -1", {{WALK + 40, 0xFFFFFFFEu}}, false},
         {"largest transfer, saturated credit",
          {{MDEC_IN, 1, 1}, {MDEC_IN + 2, 0x80000}, {MDEC_IN + 6, 0x80000}, {MDEC_IN + 10, ALL}}, true},
         {"cd-rom at the top of RAM", {{CDROM, 1, 1}, {CDROM + 2, 1}, {CDROM + 6, 1}, {CDROM + 14, 0x7FFFFC}}, true},
