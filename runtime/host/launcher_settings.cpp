@@ -87,8 +87,14 @@ template <typename T, typename V> void keep(bool& has, T& field, const V& value)
     field = value;
 }
 
-int32_t percent_from_deadzone(int32_t dz) { return (dz * 100 + 16383) / 32767; }
-int32_t deadzone_from_percent(int32_t pc) { return pc * 32767 / 100; }
+// In 64 bits: the block is the launcher's, any value may come back. A dead
+// zone outside 0..32767 is clamped there, as start-up clamps it anyway.
+int32_t percent_from_deadzone(int32_t dz) { return int32_t((int64_t(dz) * 100 + 16383) / 32767); }
+int32_t deadzone_from_percent(int32_t pc)
+{
+    const int64_t dz = int64_t(pc) * 32767 / 100;
+    return int32_t(dz < 0 ? 0 : dz > 32767 ? 32767 : dz);
+}
 
 } // namespace
 

@@ -186,6 +186,18 @@ TEST_F(LauncherBlock, RendererAndVsyncOffered)
     }
 }
 
+// The block is the launcher's: percentages outside 0..100 end at the dead
+// zone's own limits instead of overflowing.
+TEST_F(LauncherBlock, DeadZonePercentagesOutsideTheirRangeAreClamped)
+{
+    for (const auto& [pc, dz] : std::vector<std::pair<int32_t, int32_t>>{
+             {1094795585, 32767}, {101, 32767}, {-5, 0}, {INT32_MIN, 0}}) {
+        DeduzoLauncherCSettings odd = prefill();
+        odd.Deadzone = pc;
+        EXPECT_EQ(read_back(odd).port_deadzone[0], dz) << pc;
+    }
+}
+
 TEST_F(LauncherBlock, ReadBackTable)
 {
     DeduzoLauncherCSettings b = prefill();
