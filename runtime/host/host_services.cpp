@@ -2,8 +2,10 @@
 #include "host/host_services.h"
 
 #include <atomic>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -15,6 +17,10 @@ struct DrawPair {
 std::atomic<DrawPair*> s_draw{nullptr};
 std::atomic<int> s_draw_inflight{0};
 thread_local bool s_in_draw;
+// Pairs replaced from inside their own draw: freed by the next registration
+// made outside a draw, once no draw uses them.
+std::mutex s_retired_lock;
+std::vector<DrawPair*> s_retired;
 
 std::atomic_flag s_hud_lock = ATOMIC_FLAG_INIT;
 PsxHostDrawFn s_hud_fn;
@@ -49,10 +55,17 @@ int psx_host_overlay_set_draw_cb(PsxHostDrawFn cb, void* context)
     }
     DrawPair* old = s_draw.exchange(fresh);
     // a callback replacing itself must not wait for its own draw; its old
-    // pair is left alive rather than freed under it
-    if (s_in_draw) return 1;
+    // pair is kept for later rather than freed under it
+    if (s_in_draw) {
+        const std::lock_guard<std::mutex> hold(s_retired_lock);
+        s_retired.push_back(old);
+        return 1;
+    }
     while (s_draw_inflight.load() > 0) std::this_thread::yield();
     delete old;
+    const std::lock_guard<std::mutex> hold(s_retired_lock);
+    for (DrawPair* p : s_retired) delete p;
+    s_retired.clear();
     return 0;
 }
 

@@ -17,7 +17,8 @@ typedef int (*PsxHostInputSinkFn)(const union PsxEvent* event, void* context);
 
 // Overlay drawn over the picture. A null cb clears the registration. The
 // old registration is freed once no draw uses it; called from inside an
-// overlay draw it is not waited for (and not freed) and 1 is returned.
+// overlay draw it is not waited for, 1 is returned, and the next call made
+// outside a draw frees it.
 int psx_host_overlay_set_draw_cb(PsxHostDrawFn cb, void* context);
 int psx_host_overlay_has_draw(void);
 void psx_host_overlay_draw(int width, int height);
