@@ -22,8 +22,8 @@ inline CPUState* bench_cpu_on_reset_clock()
     cpu.cop0[PSX_COP0_SR] = 0x401;
     psx_runtime_install(); // every device in place, as the program has them
     psx_cycles_reset_for_boot();
+    psx_irq_set_cause_ptr(&cpu.cop0[PSX_COP0_CAUSE]); // before init: it writes IP2 there
     interrupts_init();
-    psx_irq_set_cause_ptr(&cpu.cop0[PSX_COP0_CAUSE]);
     psx_devices_deduzoute_deadline();
     CPUState* volatile ctx = &cpu;
     return ctx;

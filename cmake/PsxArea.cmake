@@ -46,10 +46,11 @@ function(psx_area_library area)
   target_link_libraries(psx_${area} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
 endfunction()
 
-# psx_add_gtest(<name> SOURCES src... [LIBS lib...])
-# A GoogleTest program whose cases CTest lists one by one.
+# psx_add_gtest(<name> SOURCES src... [LIBS lib...] [LOCK resource...])
+# A GoogleTest program whose cases CTest lists one by one. Cases of programs
+# that name one LOCK never run at the same time (a file they share).
 function(psx_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
                         Threads::Threads)
@@ -58,8 +59,12 @@ function(psx_add_gtest name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # GoogleTest's EXPECT macros expand to an if/else of their own
   target_compile_options(${name} PRIVATE -Wno-dangling-else)
+  set(props)
+  if(T_LOCK)
+    set(props PROPERTIES RESOURCE_LOCK "${T_LOCK}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests ${props})
 endfunction()
 
 # psx_add_bench(<name> SOURCES src... [LIBS lib...])

@@ -4,7 +4,9 @@
 #pragma once
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <system_error>
@@ -21,6 +23,15 @@ struct FuzzScratch {
             if (std::filesystem::create_directory(p, ec)) dir = p;
         }
         if (dir.empty()) abort();
+    }
+    // The input as the file dir/name (replaced), for parsers that take a path.
+    std::filesystem::path write(const char* name, const uint8_t* data, size_t size) const
+    {
+        const std::filesystem::path p = dir / name;
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        if (size) out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        if (!out) abort();
+        return p;
     }
     ~FuzzScratch()
     {

@@ -3,13 +3,17 @@
 # then runs what the first word asks for:
 #   setup.sh          install and build only
 #   setup.sh run      ... then start the program
-#   setup.sh test     ... then run the whole test suite (CTest)
+#   setup.sh test     ... then run the whole test suite (CTest), and once more
+#                     built with ASan+UBSan (clang) in a second build folder
 # Installing is idempotent: packages already present are not asked for again.
+# PSX_BUILD_DIR and PSX_ASAN_BUILD_DIR choose the two build folders, PSX_JOBS
+# the parallel jobs (default: all processors).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode="${1:-build}"
 build_dir="${PSX_BUILD_DIR:-$here/build}"
+asan_dir="${PSX_ASAN_BUILD_DIR:-$here/build-asan}"
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
@@ -21,6 +25,7 @@ packages=(
   libgl-dev libgl1-mesa-dri libegl-dev
   xvfb xauth genisoimage xorriso mame-tools
   valgrind
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
@@ -42,7 +47,7 @@ fi
 
 export CCACHE_DIR="${CCACHE_DIR:-/var/cache/psx-ccache}"
 mkdir -p "$CCACHE_DIR"
-jobs="$(nproc)"
+jobs="${PSX_JOBS:-$(nproc)}"
 
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -56,8 +61,19 @@ case "$mode" in
     exec "$build_dir/bin/kelvanite" "$@"
     ;;
   test)
-    cd "$build_dir"
-    exec ctest --output-on-failure -j "$jobs" --timeout 900
+    status=0
+    (cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
+    # The same suite with AddressSanitizer and UndefinedBehaviorSanitizer:
+    # any report fails its test.
+    if [ ! -f "$asan_dir/build.ninja" ]; then
+      CC=clang CXX=clang++ cmake -S "$here" -B "$asan_dir" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPSX_SANITIZE=ON
+    fi
+    cmake --build "$asan_dir" -j "$jobs"
+    (cd "$asan_dir" && ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+      UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+      ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
+    exit "$status"
     ;;
   *)
     echo "setup: unknown mode '$mode' (build, run or test)" >&2

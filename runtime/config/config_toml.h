@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <toml.hpp>
@@ -20,10 +21,19 @@ namespace KelvaniteV4 {
 // against the current folder.
 std::filesystem::path normalize_config_path(const std::filesystem::path& path);
 
-// Parses a whole TOML file (comments discarded). A syntax error is re-thrown
-// as "TOML syntax error in <path>: <parser message>"; an unopenable file (a
-// folder included) is the library's open error.
+// Parses a whole TOML file (comments discarded). A syntax error, invalid
+// UTF-8 included, is re-thrown as "TOML syntax error in <path>: <message>";
+// an unopenable file (a folder included) is the library's open error.
 toml::value parse_toml_file(const std::filesystem::path& path);
+
+// The steps of parse_toml_file, for readers with their own error policy.
+// The whole file as bytes; false when it cannot be opened or read.
+bool read_toml_bytes(const std::filesystem::path& path, std::string& text);
+// Where `text` stops being UTF-8 ("invalid UTF-8 byte 0xFF at line 3,
+// column 7"); empty when all of it is. Check before parse_toml_text.
+std::string utf8_fault(std::string_view text);
+// The TOML library's parse of checked text; its syntax_error names `path`.
+toml::value parse_toml_text(const std::string& text, const std::filesystem::path& path);
 
 // A required number as double: integer or float, else the library's
 // as_floating() type error.

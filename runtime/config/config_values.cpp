@@ -134,10 +134,14 @@ toml::value parse_toml_file(const fs::path& path)
     // A folder opens as a stream on POSIX; refuse it the way the library
     // refuses a file it cannot open.
     std::error_code ec;
-    if (fs::is_directory(path, ec))
+    std::string text;
+    if (fs::is_directory(path, ec) || !read_toml_bytes(path, text))
         throw std::runtime_error("toml::parse: file open error -> " + path.string());
+    const std::string bad = utf8_fault(text);
+    if (!bad.empty())
+        throw std::runtime_error(fmt::format("TOML syntax error in {}: {}", path_utf8(path), bad));
     try {
-        return toml::parse(path);
+        return parse_toml_text(text, path);
     } catch (const toml::syntax_error& e) {
         throw std::runtime_error(
             fmt::format("TOML syntax error in {}: {}", path_utf8(path), e.what()));

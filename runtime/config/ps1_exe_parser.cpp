@@ -45,7 +45,7 @@ std::string magic_message(const PS1ExeHeader& h)
     return fmt::format("Invalid magic identifier. Expected 'PS-X EXE', got '{:.8s}'", got);
 }
 
-// Steps 2-8 of the header checks (the magic is checked by the callers).
+// The header checks after the magic (which the callers check).
 bool validate_layout(const PS1ExeHeader& h, std::string& error)
 {
     const uint32_t load = h.load_address();
@@ -74,6 +74,11 @@ bool validate_layout(const PS1ExeHeader& h, std::string& error)
     if (!in_main_ram(entry)) {
         error = fmt::format(
             "Invalid entry point 0x{:08X}. Must be in main RAM (KUSEG, KSEG0 or KSEG1)", entry);
+        return false;
+    }
+    const std::string misaligned = ps1_exe_alignment_fault(load, size, entry);
+    if (!misaligned.empty()) {
+        error = misaligned;
         return false;
     }
     if ((entry & 0xE0000000u) != (load & 0xE0000000u)) {

@@ -3,6 +3,7 @@
 // back as one sentence in a caller-supplied text; bad input never throws.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,6 +46,21 @@ struct PS1Executable {
 
     bool validate(std::string& error) const;
 };
+
+// The word rule of the runtime's parser and the code generator alike: the
+// load address, the text size and the entry point are multiples of 4. The
+// refusal sentence, empty when they are.
+inline std::string ps1_exe_alignment_fault(uint32_t load, uint32_t size, uint32_t entry)
+{
+    if (((load | size | entry) & 3u) == 0)
+        return {};
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Load address 0x%08X, text size 0x%X and entry point 0x%08X must be word "
+                  "aligned (multiples of 4)",
+                  unsigned(load), unsigned(size), unsigned(entry));
+    return text;
+}
 
 // Smallest acceptable file: header plus one instruction.
 constexpr size_t kPs1ExeMinFileSize = PS1ExeHeader::kSize + 4;

@@ -197,16 +197,19 @@ UserSettings load_user_settings(const fs::path& path)
     if (ec || !fs::exists(st))
         return s;
 
+    // Only a broken file is reported (and moved aside by the caller); a
+    // file that cannot be opened keeps its contents.
+    UserSettings failed;
+    failed.parse_failed = true;
+    std::string text;
+    if (fs::is_directory(st) || !read_toml_bytes(path, text))
+        return s;
+    if (!utf8_fault(text).empty())
+        return failed;
     toml::value root;
     try {
-        if (fs::is_directory(st))
-            return s;
-        root = toml::parse(path);
+        root = parse_toml_text(text, path);
     } catch (const toml::syntax_error&) {
-        // Only a broken file is reported (and moved aside by the caller); a
-        // file that cannot be opened keeps its contents.
-        UserSettings failed;
-        failed.parse_failed = true;
         return failed;
     } catch (const std::exception&) {
         return s;

@@ -185,7 +185,9 @@ std::string settings_text(const UserSettings& s, const fs::path& folder)
         o << "multitap_analog = " << b(s.multitap_analog) << "\n";
     if (s.has_jogcon_force_feedback)
         o << "jogcon_force_feedback = " << b(s.jogcon_force_feedback) << "\n";
-    if (s.has_deadzone || s.has_port_deadzone[0])
+    // Only a shared dead zone that is set is written: the line fills every
+    // player without one of their own when it is read back.
+    if (s.has_deadzone)
         o << "deadzone  = " << (s.has_port_deadzone[0] ? s.port_deadzone[0] : s.deadzone) << "\n";
 
     if (s.has_language)

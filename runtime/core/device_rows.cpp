@@ -15,12 +15,10 @@ const PsxSerialRow kNoSerial = {no_tick, no_handoff, no_seq, no_card};
 
 int not_loading() { return 0; }
 int32_t no_setloc() { return -1; }
-void empty_snapshot(CdromDebugSnapshot* record)
+void empty_snapshot(CdromDebugState* record)
 {
-    if (!record)
-        return;
-    memset(record, 0, sizeof *record);
-    record->setloc_lba = -1;
+    if (record)
+        memset(record, 0, sizeof *record);
 }
 const PsxCdromRow kNoCdrom = {not_loading, no_setloc, empty_snapshot};
 

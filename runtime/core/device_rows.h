@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include "core/cdrom_debug_state.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -24,24 +26,13 @@ typedef struct PsxSerialRow {
     int (*card_protocol_active)(void);
 } PsxSerialRow;
 
-/* The drive's registers at a moment, for the DMA history. */
-typedef struct CdromDebugSnapshot {
-    uint8_t index;
-    uint8_t status;
-    uint8_t irq_enable;
-    uint8_t irq_flags;
-    uint8_t request;
-    uint8_t reading;
-    uint8_t pad[2];
-    int32_t setloc_lba;
-} CdromDebugSnapshot;
-
 typedef struct PsxCdromRow {
     /* 1 while the drive loads data the game waits for. */
     int (*load_in_progress)(void);
     /* The sector of the last Setloc, or -1. */
     int32_t (*setloc_lba)(void);
-    void (*debug_snapshot)(CdromDebugSnapshot* record);
+    /* The live state, for the DMA history. */
+    void (*debug_snapshot)(CdromDebugState* record);
 } PsxCdromRow;
 
 typedef struct PsxSpuRow {

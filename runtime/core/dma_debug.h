@@ -33,7 +33,7 @@ typedef struct CdromDmaHistoryEntry {
     uint32_t dpcr_start, dicr_start, istat_start;
     uint32_t dpcr_end, dicr_end, istat_end;
     uint32_t func, last_store_pc;
-    CdromDebugSnapshot drive; // at the start of the transfer
+    CdromDebugState drive; // at the start of the transfer
     uint8_t completed;
     uint32_t first_words[16];
     uint32_t last_words[16];

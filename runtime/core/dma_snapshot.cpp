@@ -62,6 +62,21 @@ struct DmaSnapshot {
 
 const size_t SNAPSHOT_BYTES = 253;
 
+// A transfer record within what a start can set up: at most MAX_WORDS
+// words (longer starts halt the machine), no more left than it began with,
+// a start address in the RAM window. The credit is not bounded: it
+// saturates by design and a move never exceeds the words left.
+bool async_valid(const AsyncRecord& r) {
+    return r.total <= MAX_WORDS && r.remaining <= r.total && r.start == (r.start & 0x7FFFFCu);
+}
+
+// A list walk as walk_start sets it up and a node header can continue it
+// (the empty-node rank starts at -1 and counts at most one per node).
+bool walk_valid(const gpu_ll_state& s) {
+    return s.phase <= 3 && s.node_limit <= WALK_NODE_LIMIT && s.node_words <= 0xFFu &&
+           s.words_sent <= s.node_words && s.empty_rank >= -1 && s.empty_rank <= (int32_t)WALK_NODE_LIMIT;
+}
+
 } // namespace
 
 size_t dma_snapshot_bytes(void) { return SNAPSHOT_BYTES; }
@@ -127,7 +142,9 @@ int dma_snapshot_read(const uint8_t* buffer, size_t size) {
         d.words = r.u32();
         d.cycles = r.u32();
     }
-    if (s.words_sent > s.node_words || s.phase > 3) return 0;
+    if (!walk_valid(s) || !async_valid(snap.mdec[0]) || !async_valid(snap.mdec[1]) ||
+        !async_valid(snap.cdrom))
+        return 0;
 
     const bool walk_was_active = gpu_linked_list.active;
     memcpy(channels, snap.channels, sizeof channels);

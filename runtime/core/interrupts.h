@@ -125,6 +125,9 @@ extern uint64_t g_exc_src_deliveries[12];
 extern uint64_t g_exc_src_cycles[12];
 
 /* ---- lifecycle ---- */
+/* Clears the controller and refreshes CAUSE.IP2 through the attached CPU
+   state: attach the new state (psx_irq_set_cause_ptr) first, since the one
+   of an earlier run may be gone. */
 void interrupts_init(void);
 /* The VBlank schedule's and the SPU sample events' clock rows
    (interrupts_init installs them too). */

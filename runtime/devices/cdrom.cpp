@@ -1,12 +1,14 @@
 // The drive's state (the reset record and what outlives a reset), the host
-// row for the save states above the devices, the sound processor's CD input,
-// and the host's side-effect-free queries of the running read.
+// row for the save states and netplay above the devices, the sound
+// processor's CD input, and the host's side-effect-free queries of the
+// running read.
 #include <string.h>
 
 #include "core/bus_ports.h"
 #include "core/clock_rows.h"
 #include "core/dma_ports.h"
 #include "core/service_order.h"
+#include "devices/cdrom_debug.h"
 #include "devices/cdrom_internal.h"
 #include "devices/spu.h"
 
@@ -32,13 +34,27 @@ uint64_t s_accel_consumer_waits, s_accel_consumer_wait_cycles;
 namespace {
 
 void neutral_disc_scope(int32_t) {}
-const CdromHostRow k_neutral_row = {neutral_disc_scope};
+int neutral_no(void) { return 0; }
+uint32_t neutral_tick(void) { return 0; }
+const CdromHostRow k_neutral_row = {neutral_disc_scope, neutral_no, neutral_tick, neutral_no};
 const CdromHostRow* s_row = &k_neutral_row;
 
 } // namespace
 
 void spu_cd_input_reset() { spu_cd_audio_reset(); }
-void savestate_disc_scope(int32_t disc) { s_row->savestate_set_disc_scope(disc); }
+void savestate_disc_scope(int32_t disc)
+{
+    (s_row->savestate_set_disc_scope ? s_row->savestate_set_disc_scope : neutral_disc_scope)(disc);
+}
+bool netplay_cd_bisect_active()
+{
+    return (s_row->netplay_cd_bisect_active ? s_row->netplay_cd_bisect_active : neutral_no)() != 0;
+}
+uint32_t netplay_sim_tick() { return (s_row->netplay_sim_tick ? s_row->netplay_sim_tick : neutral_tick)(); }
+bool netplay_resimulating()
+{
+    return (s_row->netplay_resimulating ? s_row->netplay_resimulating : neutral_no)() != 0;
+}
 
 } // namespace cdrom_internal
 
@@ -48,7 +64,7 @@ extern "C" {
 
 void cdrom_set_host_row(const CdromHostRow* row)
 {
-    s_row = row && row->savestate_set_disc_scope ? row : &k_neutral_row;
+    s_row = row ? row : &k_neutral_row;
 }
 void cdrom_reset_host_row(void) { s_row = &k_neutral_row; }
 
@@ -80,6 +96,7 @@ void lose_word(uint32_t, uint32_t) {}
 uint32_t lose_words(const uint32_t*, uint32_t) { return 0; }
 void no_note_start(uint32_t, int) {}
 void no_note_end(uint32_t, uint32_t, int) {}
+void debug_state(CdromDebugState* r) { cdrom_debug_snapshot(r); }
 
 }  // namespace
 
@@ -92,24 +109,11 @@ void cdrom_install(void)
     static const PsxDmaPort dma_port = {"cdrom",         no_write_ready, lose_word,
                                         lose_words,      cdrom_dma_ready, cdrom_dma_read,
                                         cdrom_dma_sector_word_count, no_note_start, no_note_end};
-    static const PsxCdromRow row = {cdrom_load_in_progress, cdrom_get_setloc_lba, cdrom_debug_snapshot};
+    static const PsxCdromRow row = {cdrom_load_in_progress, cdrom_get_setloc_lba, debug_state};
     psx_clock_set_row(PSX_SERVICE_CDROM, &clock_row);
     psx_bus_set_port(PSX_IO_CDROM, &io_port);
     dma_set_port(3, &dma_port);
     psx_set_cdrom_row(&row);
-}
-
-void cdrom_debug_snapshot(CdromDebugSnapshot* r)
-{
-    if (!r) return;
-    *r = CdromDebugSnapshot{};
-    r->index = cd.index_reg;
-    r->status = cd.stat_reg;
-    r->irq_enable = cd.irq_enable;
-    r->irq_flags = cd.irq_flag;
-    r->request = cd.request_reg;
-    r->reading = (uint8_t)(cd.reading ? 1 : 0);
-    r->setloc_lba = cd.s_setloc_lba;
 }
 
 } // extern "C"

@@ -1,9 +1,12 @@
 // The CD-ROM drive: the register interface at 0x1F801800-0x1F801803 with its
 // FIFOs and response interrupts, the command set, the read engine with its
-// sector ring and DMA channel 3, the lid and the mounted disc with the host's
-// disc roster, and the host's load acceleration. The memory bus, the clock
-// and the DMA engine reach it through the first group of calls; start-up,
-// the frame loop, the disc tray and diagnostics through the others.
+// sector ring and DMA channel 3, XA-ADPCM and CD audio into the sound
+// processor's CD input, the lid and the mounted disc with the host's disc
+// roster, the host's load acceleration, the save-state record and the
+// resident sector feed. The memory bus, the clock and the DMA engine reach
+// it through the first group of calls; start-up, the frame loop, the disc
+// tray, save states, the mod runtime and diagnostics through the others
+// (the diagnostic records are in cdrom_debug.h).
 #pragma once
 #include <stdint.h>
 
@@ -59,19 +62,45 @@ int32_t cdrom_get_instant_rate(void);
 void cdrom_register_warm_route(int32_t arm_lba, const int32_t* lbas, int32_t count, int32_t rate);
 int cdrom_warm_route_set_enabled(int on);
 
+/* ---- save states ----
+   The drive's record is outside input when restored: validate checks it
+   whole, and read refuses (changing nothing) what validate refuses. */
+uint32_t cdrom_snapshot_bytes(void);
+void cdrom_snapshot_write(void* buffer); /* cdrom_snapshot_bytes() bytes */
+int cdrom_snapshot_validate(const void* blob, uint32_t length);
+int cdrom_snapshot_read(const void* blob, uint32_t length);
+/* Right after a restore: long delays come down to 4096 cycles, and keep
+   doing so at each of the next 180 VBlanks. */
+void cdrom_accelerate_after_savestate(void);
+int32_t cdrom_savestate_boost_vblank(void); /* once per VBlank; VBlanks left */
+int cdrom_savestate_cd_wait_active(void);
+int32_t cdrom_savestate_boost_vblanks_remaining(void);
+int cdrom_resync_deadlines_after_restore(void);
+
+/* ---- resident sector feed ----
+   The mod runtime's resident disc cache hands over sectors it holds in host
+   memory. Both calls accept only a quiet double-speed ReadN and prove the
+   host copy against the mounted image; a refusal (0) changes nothing. */
+int cdrom_resident_feed_sector(int32_t lba, const void* data); /* 2048 bytes */
+/* Copies the whole run into guest RAM; non-zero on success. */
+typedef int (*cdrom_resident_copy_fn)(void* user);
+int cdrom_resident_complete_read(int32_t lba, int32_t count, const void* last_data, cdrom_resident_copy_fn copy,
+                                 void* user);
+
 /* ---- host row ----
-   What the drive needs of the save states above it: the disc scope of the
-   save slots, told at every disc change. The neutral row (no scope) answers
-   until the owner installs its own; the row must outlive its use. */
+   What the drive needs of the layers above it: the disc scope of the save
+   slots, told at every disc change, and netplay's CD bisect query with the
+   tick and resimulation flag its log lines carry. The neutral row (no
+   scope, no netplay) answers until the owner installs its own; entries left
+   null answer neutrally; the row must outlive its use. */
 typedef struct CdromHostRow {
     void (*savestate_set_disc_scope)(int32_t disc);
+    int (*netplay_cd_bisect_active)(void);
+    uint32_t (*netplay_sim_tick)(void);
+    int (*netplay_resimulating)(void);
 } CdromHostRow;
 void cdrom_set_host_row(const CdromHostRow* row); /* null: the neutral row */
 void cdrom_reset_host_row(void);
-
-/* Live drive registers for the DMA capture (CdromDebugSnapshot:
-   core/device_rows.h). */
-void cdrom_debug_snapshot(CdromDebugSnapshot* record);
 
 /* Installs the drive's rows in the core: bus port, clock row, DMA channel 3
    and the load state. */

@@ -1,29 +1,41 @@
-// XA-ADPCM and CD audio streaming as the rest of the drive sees it: the XA
-// stream's identity and its stop. Decoding XA sectors and playing audio
-// tracks into the sound processor's CD input is not built yet: no sector is
-// taken as XA audio, and a playing track produces no sound and never ends.
+// What XA-ADPCM and CD audio share on their way to the sound processor's
+// CD input: the guest's volume matrix and the silence report of the audio
+// trace.
+#include "devices/audio_trace.h"
 #include "devices/cdrom_internal.h"
 
 namespace cdrom_internal {
+namespace {
 
-int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const uint8_t* subheader)
+constexpr uint32_t kSilenceRun = 64;
+
+inline int16_t clamp16(int32_t v) { return (int16_t)(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
+} // namespace
+
+void cd_audio_mix(int16_t* frames, int32_t n)
 {
-    (void)raw;
-    (void)lba;
-    (void)subheader;
-    return 0;
+    const int32_t ll = cd_decode_vol[0], lr = cd_decode_vol[1], rl = cd_decode_vol[2], rr = cd_decode_vol[3];
+    if (ll == 0x80 && lr == 0 && rl == 0 && rr == 0x80) return; // the identity
+    for (int32_t i = 0; i < n; i++) {
+        const int32_t l = frames[2 * i], r = frames[2 * i + 1];
+        frames[2 * i] = clamp16(((l * ll) >> 7) + ((r * rl) >> 7));
+        frames[2 * i + 1] = clamp16(((r * rr) >> 7) + ((l * lr) >> 7));
+    }
 }
 
-void process_cdda_stream(int32_t cycles) { (void)cycles; }
-
-void stop_xa_stream()
+void cd_audio_silence_report(const int16_t* frames, int32_t n, int32_t lba, uint32_t tag)
 {
-    cd.xa_hist_l[0] = cd.xa_hist_l[1] = 0;
-    cd.xa_hist_r[0] = cd.xa_hist_r[1] = 0;
-    cd.xa_stream_file = cd.xa_stream_channel = cd.xa_stream_coding = 0xFF;
-    cd.xa_stream_active = 0;
+    uint32_t run = 0, first = 0;
+    for (int32_t i = 0; i <= n; i++) {
+        if (i < n && frames[2 * i] == 0 && frames[2 * i + 1] == 0) {
+            if (run++ == 0) first = (uint32_t)i;
+            continue;
+        }
+        if (run >= kSilenceRun)
+            audio_trace_event(AUDIO_EV_XA, (uint32_t)lba, (run < 0x3FFFu ? run : 0x3FFFu) | first << 14 | tag);
+        run = 0;
+    }
 }
 
 } // namespace cdrom_internal
-
-extern "C" int cdrom_xa_stream_active(void) { return cdrom_internal::cd.xa_stream_active; }

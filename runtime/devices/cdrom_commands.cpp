@@ -398,47 +398,9 @@ void run_command(uint8_t cmd)
     }
 }
 
-} // namespace
-
-void stop_read()
+// The due second response of `cmd`.
+void deliver_second_response(uint8_t cmd)
 {
-    cd.reading = 0;
-    cd.read_cmd = 0;
-    cd.read_delay = 0;
-    cd.timing_next_due = 0;
-    drop_held_dataready();
-}
-
-void stop_cdda()
-{
-    cd.cdda_playing = 0;
-    cd.cdda_track = 0;
-    cd.cdda_delay = 0;
-    cd.cdda_data_end_pending = 0;
-}
-
-void exec_command(uint8_t cmd)
-{
-    trace_cdrom('C', 0, cmd, 0);
-    g_psx_diag->event_ring_record_aux(9, 17, cmd);
-    if (cd.pending.armed) {
-        trace_cdrom('X', 0, cd.pending.cmd, 0);
-        cd.pending.armed = 0; // a new command cancels the scheduled second response
-    }
-    uint8_t copy[16];
-    const int32_t n = cd.param_count < 0 ? 0 : cd.param_count > 16 ? 16 : cd.param_count;
-    memcpy(copy, cd.param_fifo, sizeof copy);
-    cd.response_read = 0;
-    cd.response_count = 0;
-    run_command(cmd);
-    cd.param_count = 0;
-    fire_cdrom_irq();
-    cd_history_command('C', cmd, copy, n);
-}
-
-void process_pending()
-{
-    const uint8_t cmd = cd.pending.cmd;
     cd.pending.armed = 0;
     cd.pending.due = 0;
     cd.response_read = 0;
@@ -482,6 +444,52 @@ void process_pending()
     default: return;
     }
     cd_respond_stat(2);
+}
+
+} // namespace
+
+void stop_read()
+{
+    cd.reading = 0;
+    cd.read_cmd = 0;
+    cd.read_delay = 0;
+    cd.timing_next_due = 0;
+    drop_held_dataready();
+}
+
+void stop_cdda()
+{
+    cd.cdda_playing = 0;
+    cd.cdda_track = 0;
+    cd.cdda_delay = 0;
+    cd.cdda_data_end_pending = 0;
+}
+
+void exec_command(uint8_t cmd)
+{
+    trace_cdrom('C', 0, cmd, 0);
+    g_psx_diag->event_ring_record_aux(9, 17, cmd);
+    if (cd.pending.armed) {
+        trace_cdrom('X', 0, cd.pending.cmd, 0);
+        cd.pending.armed = 0; // a new command cancels the scheduled second response
+    }
+    uint8_t copy[16];
+    const int32_t n = cd.param_count < 0 ? 0 : cd.param_count > 16 ? 16 : cd.param_count;
+    memcpy(copy, cd.param_fifo, sizeof copy);
+    cd.response_read = 0;
+    cd.response_count = 0;
+    run_command(cmd);
+    cd.param_count = 0;
+    fire_cdrom_irq();
+    cd_history_command('C', cmd, copy, n);
+    cd_bisect_command("ISSUE", cmd, copy, n);
+}
+
+void process_pending()
+{
+    const uint8_t cmd = cd.pending.cmd;
+    deliver_second_response(cmd);
+    cd_bisect_command("DONE", cmd, nullptr, 0);
 }
 
 } // namespace cdrom_internal

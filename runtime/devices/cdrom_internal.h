@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "devices/cdrom.h"
+#include "devices/cdrom_debug.h"
 #include "devices/disc_drive_io.h"
 #include "core/diag_sink.h"
 #include "psx_guest_clock.h"
@@ -65,11 +66,7 @@ struct CdWarmRoute {
     int32_t rate; // sectors per 1/60 s
 };
 
-struct CdBurst {
-    uint32_t first_frame, last_frame;
-    uint64_t first_tick, last_tick; // host milliseconds
-    uint32_t sectors, rate, divisor;
-};
+using CdBurst = CdromBurst;
 
 // Everything a drive reset restores, at its reset value.
 struct CdDrive {
@@ -226,9 +223,16 @@ void advance_read_position();
 void clear_ring();
 void drop_held_dataready();
 
-// ---- XA and CD audio (cdrom_audio.cpp)
+// ---- XA and CD audio (cdrom_xa.cpp, cdrom_cdda.cpp, cdrom_audio.cpp)
+constexpr int32_t kCddaSectorFrames = 588;
+constexpr int32_t kCddaSectorCycles = 451584; // at every drive speed
+constexpr int32_t kXaMaxOutFrames = 9408;
 int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const uint8_t* subheader);
 void process_cdda_stream(int32_t cycles);
+// The guest's volume matrix over interleaved L, R frames, in place.
+void cd_audio_mix(int16_t* frames, int32_t n);
+// Reports every run of 64 or more silent frames to the audio trace.
+void cd_audio_silence_report(const int16_t* frames, int32_t n, int32_t lba, uint32_t tag);
 
 // ---- lid and disc (cdrom_drive.cpp)
 void begin_tray_open_cycle();
@@ -236,7 +240,11 @@ void begin_tray_open_cycle();
 void arm_lid_open_response();
 void process_lid_state();
 void spu_cd_input_reset(); // empties the sound processor's CD-audio input
+// The host row (cdrom.cpp).
 void savestate_disc_scope(int32_t disc);
+bool netplay_cd_bisect_active();
+uint32_t netplay_sim_tick();
+bool netplay_resimulating();
 
 // ---- load acceleration (cdrom_load_accel.cpp)
 int32_t accel_scaled_delay(int32_t console_delay);
@@ -259,7 +267,10 @@ enum CdTimingFlag : uint8_t {
 void trace_cdrom(char kind, uint32_t address, uint32_t value, uint8_t extra);
 void cd_history_command(char kind, uint8_t cmd, const uint8_t* params, int32_t count);
 void cd_history_sector(int delivered, int played_xa);
+// Opens the timing record of the sector now due; scheduled is the next-due
+// cycle (the actual one when none was set).
 void cd_timing_open(int32_t lba);
+void cd_timing_open_at(int32_t lba, uint64_t scheduled);
 void cd_timing_mark(uint8_t flags, uint64_t cycle);
 void cd_timing_mark_held();
 void cd_timing_mark_held_armed(uint64_t cycle);
@@ -268,7 +279,10 @@ void cd_timing_mark_exposed(uint64_t cycle);
 void cd_timing_forget_held();
 void cd_probe_read_start(int32_t first_delay);
 void cd_probe_delay(char kind, int32_t delay);
-void cd_diag_reset();
+void cd_diag_reset(); // trace, command and sector histories
 int cd_dma_trace_enabled();
+// Bisect log lines on standard error (cdrom_bisect.cpp).
+void cd_bisect_read_start();
+void cd_bisect_command(const char* word, uint8_t cmd, const uint8_t* params, int32_t count);
 
 } // namespace cdrom_internal

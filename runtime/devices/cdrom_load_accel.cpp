@@ -4,6 +4,8 @@
 // that keeps an accelerated read from running ahead of a guest that has not
 // taken the previous sector. XA streams, XA-filtered reads and CD audio keep
 // the console's timing.
+#include <stdio.h>
+
 #include "core/dma.h"
 #include "devices/cdrom_internal.h"
 
@@ -179,6 +181,25 @@ int cdrom_warm_route_set_enabled(int on)
     cd.s_warm_route_enabled = on ? 1 : 0;
     if (!on) warm_route_reset_matcher();
     return cd.s_warm_route_enabled;
+}
+
+int cdrom_warm_route_stats_json(char* buffer, size_t size)
+{
+    // the active route, else route 0 when one exists
+    const int32_t idx = cd.s_warm_route_active ? cd.s_warm_route_active_index : 0;
+    const CdWarmRoute* r = idx >= 0 && idx < cd.s_warm_routes_count ? &cd.s_warm_routes[idx] : nullptr;
+    typedef unsigned long long ull;
+    return snprintf(buffer, buffer ? size : 0,
+                    "\"configured\":%d,\"enabled\":%d,\"armed\":%d,\"active\":%d,\"routes\":%d,"
+                    "\"active_route\":%d,\"arm_lba\":%d,\"route_entries\":%d,\"next_entry\":%d,\"rate\":%d,"
+                    "\"matches\":%llu,\"mismatches\":%llu,\"sectors\":%llu,\"consumer_waits\":%llu,"
+                    "\"consumer_wait_cycles\":%llu",
+                    cd.s_warm_route_configured, cd.s_warm_route_enabled, cd.s_warm_route_armed,
+                    cd.s_warm_route_active, cd.s_warm_routes_count,
+                    cd.s_warm_route_active ? cd.s_warm_route_active_index : -1, r ? r->arm_lba : -1,
+                    r ? r->count : 0, cd.s_warm_route_next, r ? r->rate : 0, (ull)cd.s_warm_route_matches,
+                    (ull)cd.s_warm_route_mismatches, (ull)cd.s_warm_route_sectors,
+                    (ull)cd.s_warm_route_consumer_waits, (ull)cd.s_warm_route_consumer_wait_cycles);
 }
 
 } // extern "C"

@@ -122,6 +122,7 @@ void start_read_stream(uint8_t cmd)
     cd_probe_read_start(cd.read_delay);
     cd.reading = 1;
     g_psx_diag->event_ring_record_aux(9, 18, (uint32_t)cd.read_delay);
+    cd_bisect_read_start();
 }
 
 int read_sector_at_with_raw(int32_t min, int32_t sec, int32_t sect, const uint8_t* raw)

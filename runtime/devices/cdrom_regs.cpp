@@ -77,6 +77,7 @@ void queue_command(uint8_t cmd)
     cd.param_count = 0;
     trace_cdrom('Q', 0, cmd, 0);
     cd_history_command('Q', cmd, q.params, q.count);
+    cd_bisect_command("QUEUE", cmd, q.params, q.count);
 }
 
 void run_queued_command()

@@ -173,9 +173,21 @@ void mc_process_byte(uint8_t byte)
     }
 }
 
-void mc_load_slot(uint32_t slot)
+void mc_get_transfer(McTransfer& t)
 {
-    const McTransfer& t = mc_slots[slot & 1u];
+    t.state = mc_state;
+    t.cmd = mc_cmd;
+    t.sector = mc_sector;
+    t.sector_msb = mc_sector_msb;
+    t.sector_lsb = mc_sector_lsb;
+    std::memcpy(t.data, mc_data, sizeof t.data);
+    t.data_idx = mc_data_idx;
+    t.checksum = mc_checksum;
+    t.flag = mc_flag;
+}
+
+void mc_set_transfer(const McTransfer& t)
+{
     mc_state = t.state;
     mc_cmd = t.cmd;
     mc_sector = t.sector;
@@ -187,19 +199,9 @@ void mc_load_slot(uint32_t slot)
     mc_flag = t.flag;
 }
 
-void mc_save_slot(uint32_t slot)
-{
-    McTransfer& t = mc_slots[slot & 1u];
-    t.state = mc_state;
-    t.cmd = mc_cmd;
-    t.sector = mc_sector;
-    t.sector_msb = mc_sector_msb;
-    t.sector_lsb = mc_sector_lsb;
-    std::memcpy(t.data, mc_data, sizeof t.data);
-    t.data_idx = mc_data_idx;
-    t.checksum = mc_checksum;
-    t.flag = mc_flag;
-}
+void mc_load_slot(uint32_t slot) { mc_set_transfer(mc_slots[slot & 1u]); }
+
+void mc_save_slot(uint32_t slot) { mc_get_transfer(mc_slots[slot & 1u]); }
 
 void mc_clear_saved_transfers()
 {

@@ -28,14 +28,13 @@ uint64_t pad_mouse_clear_ref[kPadPorts];
 uint8_t g_pad_legacy_cfg;
 
 uint32_t pad_state;
-
-namespace {
-
 uint32_t pad_active_logical;
 uint8_t pad_current_cmd;
 uint8_t pad_response[8];
 uint8_t pad_response_len;
 uint8_t pad_response_idx;
+
+namespace {
 
 constexpr uint8_t kTypeId[3] = {0x41, 0x73, 0xE3}; // digital, analog, JogCon
 constexpr uint8_t kConfigId = 0xF3;

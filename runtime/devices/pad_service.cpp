@@ -1,6 +1,6 @@
 // The host's side of the pads: plugging, applying a frame's PsxNetPad
-// sample (buttons, sticks, NeGcon values, mouse motion, type request) and
-// reading back the sample and the motor levels the guest sent.
+// sample (buttons, sticks, NeGcon values, mouse motion, type request), the
+// immediate setters start-up uses, and reading back the sample.
 #include <cstring>
 
 #include "devices/pad_internal.h"
@@ -20,6 +20,12 @@ PsxNetPad s_last_sample[kPadPorts] = {kNeutral, kNeutral};
 void stop_motors(uint32_t port)
 {
     pad_rumble_small[port] = pad_rumble_large[port] = 0;
+}
+
+void clear_jogcon(uint32_t port)
+{
+    pad_jogcon_last_steering[port] = 0;
+    pad_jogcon_motor_command[port] = pad_jogcon_motor_strength[port] = 0;
 }
 
 void set_sticks(uint32_t port, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry)
@@ -44,13 +50,14 @@ void request_type(uint32_t port, uint32_t type)
     pad_type_req[port] = type == pad_analog[port] ? (int8_t)-1 : (int8_t)type;
 }
 
-int16_t clamp_motion(int32_t v) { return (int16_t)(v < kMouseMin ? kMouseMin : v > kMouseMax ? kMouseMax : v); }
+int16_t clamp_motion(int64_t v) { return (int16_t)(v < kMouseMin ? kMouseMin : v > kMouseMax ? kMouseMax : v); }
 
 void add_mouse(uint32_t port, int32_t dx, int32_t dy, uint16_t buttons)
 {
     if (pad_analog[port] != 4) return;
     const uint64_t now = psx_get_cycle_count();
-    int32_t x = dx, y = dy;
+    // 64-bit sums: the caller's motion is unbounded before the clamp
+    int64_t x = dx, y = dy;
     if (now - pad_mouse_clear_ref[port] < kMouseWindowCycles) {
         x += pad_mouse_dx[port];
         y += pad_mouse_dy[port];
@@ -78,9 +85,13 @@ void sio_set_pad_connected(uint32_t port, int connected)
     }
     pad_connected &= (uint8_t)~(1u << port);
     stop_motors(port);
-    pad_jogcon_last_steering[port] = 0;
-    pad_jogcon_motor_command[port] = pad_jogcon_motor_strength[port] = 0;
+    clear_jogcon(port);
     pad_clear_mouse(port);
+}
+
+void sio_connect_pad(uint32_t port)
+{
+    if (port < kPadPorts) pad_connected |= (uint8_t)(1u << port);
 }
 
 int sio_get_pad_connected(uint32_t port) { return pad_port_connected(port) ? 1 : 0; }
@@ -98,6 +109,7 @@ void sio_set_pad_config_capable(uint32_t port, int capable)
 void psx_pad_apply_to_sio(uint32_t port, const PsxNetPad* sample)
 {
     if (!sample || port >= kPadPorts) return;
+    if (sio_pad_on_multitap(port) && !sio_get_multitap_analog()) sio_set_pad_config_capable(port, 0);
     s_last_sample[port] = *sample;
     const uint8_t* a = sample->axes;
     pad_buttons[port] = sample->buttons;
@@ -128,20 +140,63 @@ int sio_pad_get_sample(uint32_t port, PsxNetPad* out)
     return 1;
 }
 
-int sio_get_pad_analog(uint32_t port) { return port < kPadPorts ? pad_analog[port] : 0; }
-
-void sio_get_pad_rumble(uint32_t port, uint8_t* small_motor, uint8_t* large_motor)
+void sio_set_pad_type(uint32_t port, uint32_t type, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry)
 {
-    const bool on = pad_port_connected(port);
-    if (small_motor) *small_motor = on ? pad_rumble_small[port] : 0;
-    if (large_motor) *large_motor = on ? pad_rumble_large[port] : 0;
+    if (port >= kPadPorts) return;
+    if (type > 4) type = 0;
+    if (type == 2) pad_supports_config[port] = 1;
+    pad_commit_type(port, type);
+    pad_type_req[port] = -1;
+    set_sticks(port, lx, ly, rx, ry);
 }
 
-void sio_get_pad_jogcon_motor(uint32_t port, uint8_t* command, uint8_t* strength)
+void sio_set_pad_analog(uint32_t port, int analog, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry)
 {
-    const bool on = pad_port_connected(port) && pad_analog[port] == 2;
-    if (command) *command = on ? pad_jogcon_motor_command[port] : 0;
-    if (strength) *strength = on ? pad_jogcon_motor_strength[port] : 0;
+    if (port >= kPadPorts) return;
+    const uint8_t old = pad_analog[port];
+    const uint8_t type = analog ? 1 : 0;
+    // only a change between digital and anything else resets the pad
+    if ((old == 0) != (type == 0)) {
+        clear_jogcon(port);
+        if (pad_type_is_negcon_or_mouse(old)) {
+            pad_in_config[port] = 0;
+            analog_mode_locked[port] = 0;
+            std::memset(pad_rumble_map[port], 0xFF, 6);
+            stop_motors(port);
+            pad_clear_mouse(port);
+        }
+    }
+    if (analog) pad_analog_device[port] = 1;
+    pad_analog[port] = type;
+    pad_type_req[port] = -1;
+    set_sticks(port, lx, ly, rx, ry);
+}
+
+void sio_request_pad_type(uint32_t port, uint32_t type)
+{
+    if (port < kPadPorts) request_type(port, type);
+}
+
+void sio_set_pad_state(uint16_t buttons) { pad_buttons[0] = buttons; }
+
+void sio_set_pad_state_slot(uint32_t port, uint16_t buttons)
+{
+    if (port < kPadPorts) pad_buttons[port] = buttons;
+}
+
+void sio_set_pad_sticks(uint32_t port, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry)
+{
+    if (port < kPadPorts) set_sticks(port, lx, ly, rx, ry);
+}
+
+void sio_set_pad_negcon(uint32_t port, uint8_t a0, uint8_t a1, uint8_t a2)
+{
+    if (port < kPadPorts) set_negcon(port, a0, a1, a2);
+}
+
+void sio_set_pad_mouse(uint32_t port, int32_t dx, int32_t dy, uint16_t buttons)
+{
+    if (port < kPadPorts) add_mouse(port, dx, dy, buttons);
 }
 
 }  // extern "C"

@@ -101,6 +101,8 @@ uint32_t sio_diag_byte(uint8_t in, uint8_t reply, uint8_t mc_before, uint8_t mc_
 
 uint32_t sio_diag_byte_seq() { return s_trace_seq; }
 
+void sio_diag_set_byte_seq(uint32_t seq) { s_trace_seq = seq; }
+
 void sio_diag_irq(uint32_t istat_before, uint8_t source, uint8_t slot, uint8_t delay)
 {
     SioIrqRecord& r = s_irq_ring[s_irq_seq & (SIO_IRQ_RING_SIZE - 1)];

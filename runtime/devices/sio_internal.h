@@ -67,6 +67,11 @@ void sio_process_byte(uint8_t byte);
 
 // ---- pad exchange (pad_protocol.cpp) ----
 extern uint32_t pad_state; // 0 idle, 1 address received, 2 replying
+extern uint32_t pad_active_logical; // port of the exchange, 0xFFFFFFFF: the selected one
+extern uint8_t pad_current_cmd;
+extern uint8_t pad_response[8];
+extern uint8_t pad_response_len;
+extern uint8_t pad_response_idx;
 void pad_process_byte(uint8_t byte);
 void pad_reset_exchange();
 void pad_power_on();
@@ -90,6 +95,9 @@ extern uint32_t mc_data_idx;
 extern uint8_t mc_flag;
 extern McTransfer mc_slots[2];
 void mc_process_byte(uint8_t byte);
+// The current transfer (every field with FLAG) as a record and back.
+void mc_get_transfer(McTransfer& t);
+void mc_set_transfer(const McTransfer& t);
 void mc_load_slot(uint32_t slot);
 void mc_save_slot(uint32_t slot);
 // Select drop: every saved transfer keeps only its FLAG and sector data.
@@ -105,6 +113,8 @@ void sio_diag_event(uint32_t kind, uint32_t value);
 uint32_t sio_diag_byte(uint8_t in, uint8_t reply, uint8_t mc_before, uint8_t mc_after,
                        uint8_t dev_before, uint8_t dev_after, bool aborted);
 uint32_t sio_diag_byte_seq();
+// A restored state continues the byte trace from this sequence.
+void sio_diag_set_byte_seq(uint32_t seq);
 void sio_diag_irq(uint32_t istat_before, uint8_t source, uint8_t slot, uint8_t delay);
 // Card transaction log: open when none is open, append a card byte, close.
 void sio_diag_txn_open();

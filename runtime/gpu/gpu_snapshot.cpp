@@ -72,6 +72,13 @@ struct Packed {
         polyline_semi_trans = (gpu::polyline_semi_trans & 1) | (low_bits_of(gpu::polyline_color) << 8) |
                               (low_bits_of(gpu::polyline_prev_c) << 17);
     }
+    // Bits no register keeps (above the flips, between the blending bit and
+    // the colours' low bits or above them, bit 15 of a 15-bit colour): a
+    // record holding them was not saved by a GPU.
+    bool defined() const {
+        return texture_disable <= 7u && (polyline_semi_trans & ~0x03FFFF01u) == 0 &&
+               polyline_color <= 0x7FFFu && polyline_prev_c <= 0x7FFFu;
+    }
     void unpack() const {
         gpu::texture_disable = (int32_t)(texture_disable & 1);
         texrect_flip_x = (int32_t)((texture_disable >> 1) & 1);
@@ -124,7 +131,12 @@ template <class F> void visit(Io& io, F&& named) {
         s_d24_present_skip = (hold & 0x200u) ? (int32_t)((hold >> 8) & 1) : ((hold & 0x1FFu) ? 1 : 0);
     }
     io.u32(s_d24_prev_disp_h);
-    if (io.mode == Io::Read && io.ok) packed.unpack();
+    if (io.mode == Io::Read && io.ok) {
+        if (packed.defined())
+            packed.unpack();
+        else
+            io.ok = false;
+    }
 }
 
 auto no_names = [](const char*, uint64_t) {};
@@ -143,21 +155,48 @@ bool write_record(uint8_t* buf, size_t cap) {
     return io.ok;
 }
 
-void parse_record(const uint8_t* buf, size_t size) {
+// False when a packed word holds bits no register keeps.
+bool parse_record(const uint8_t* buf, size_t size) {
     Io io{Io::Read};
     io.in = buf;
     io.end = size;
     visit(io, no_names);
+    return io.ok;
+}
+
+// The geometry registers within what GP0/GP1 can set (the drawing area and
+// display start as 10-bit fields, the offset as two signed 11-bit fields,
+// the display ranges as 12 and 10 bits, a polyline vertex as a vertex plus
+// the offset, the 24-bit upload edge and height as uploads and GP1 0x07
+// leave them): the arithmetic on them has no room for anything else.
+bool geometry_valid() {
+    const struct {
+        int32_t value, lo, hi;
+    } fields[] = {
+        {draw_area_left, 0, 1023},   {draw_area_top, 0, 1023},    {draw_area_right, 0, 1023},
+        {draw_area_bottom, 0, 1023}, {draw_offset_x, -1024, 1023}, {draw_offset_y, -1024, 1023},
+        {display_area_x, 0, 1023},   {display_area_y, 0, 511},     {h_display_x1, 0, 4095},
+        {h_display_x2, 0, 4095},     {v_display_y1, 0, 1023},      {v_display_y2, 0, 1023},
+        {polyline_prev_x, -2048, 2046}, {polyline_prev_y, -2048, 2046},
+        {s_d24_upload_x1, 0, 1024},  {s_d24_prev_disp_h, 0, 1023},
+    };
+    for (const auto& f : fields)
+        if (f.value < f.lo || f.value > f.hi) return false;
+    return true;
 }
 
 // Everything the FIFO, the transfers and the polyline index with must stay
 // inside the command buffer and VRAM.
 bool loaded_state_valid() {
+    if (!geometry_valid()) return false;
     if (gp0_state < GP0_IDLE || gp0_state > GP0_POLY_SHADED) return false;
     if (gp0_words_collected < 0 || gp0_words_needed < 0 || gp0_words_needed > 16 ||
         gp0_words_collected > gp0_words_needed)
         return false;
-    if (gp0_state == GP0_COLLECT && !(gp0_words_collected >= 1 && gp0_words_collected < gp0_words_needed))
+    // A command being collected is one GP0 starts collecting, with its length.
+    if (gp0_state == GP0_COLLECT &&
+        !(gp0_words_collected >= 1 && gp0_words_collected < gp0_words_needed &&
+          gp0_words_needed == gp0_command_word_count(gp0_cmd_buf[0] >> 24)))
         return false;
     if (gp0_state == GP0_PIXELS) {
         if (vram_write_x > 1023 || vram_write_y > 511 || vram_write_w < 1 || vram_write_w > 1024 ||
@@ -220,8 +259,7 @@ int gpu_snapshot_read(const uint8_t* buf, size_t size) {
     if (!buf || size != n || n > kCheckpointMax) return 0;
     uint8_t backup[kCheckpointMax];
     write_record(backup, n);
-    parse_record(buf, size);
-    if (!loaded_state_valid()) {
+    if (!parse_record(buf, size) || !loaded_state_valid()) {
         parse_record(backup, n);
         return 0;
     }

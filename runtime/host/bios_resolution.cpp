@@ -53,7 +53,7 @@ const PsxBiosBackend* no_module_acquire(const char*, const char*, int, char* err
     return nullptr;
 }
 
-const BiosModuleOps k_no_modules = {no_module_supported, no_module_cached, no_module_acquire};
+const BiosModuleOps k_no_modules = {no_module_supported, no_module_cached, no_module_acquire, nullptr};
 const BiosModuleOps* s_module_ops = &k_no_modules;
 
 std::string s_bios_exe_dir;
@@ -198,6 +198,16 @@ const std::string& bios_picker_game_name()
 void bios_resolution_set_openbios_allowed(bool allowed)
 {
     s_openbios_allowed = allowed;
+}
+
+bool bios_resolution_openbios_allowed()
+{
+    return s_openbios_allowed;
+}
+
+const BiosModuleOps* bios_resolution_module_ops()
+{
+    return s_module_ops;
 }
 
 const char* psx_expected_bios_label()

@@ -37,9 +37,14 @@ struct BiosModuleOps {
     int (*is_cached)(const char* bios_path, const char* root);
     const PsxBiosBackend* (*acquire)(const char* bios_path, const char* root, int build_if_missing,
                                      char* error, size_t capacity);
+    // the build's progress callback (context, fraction, text); null removes
+    // it. May itself be null: the builder reports no progress.
+    void (*set_progress)(void (*fn)(void* context, float fraction, const char* text), void* context);
 };
 void bios_resolution_set_module_ops(const BiosModuleOps* ops);
 void bios_resolution_reset_module_ops();
+// The row in force (never null).
+const BiosModuleOps* bios_resolution_module_ops();
 
 // The game name shown in BIOS and disc prompts ("Kelvanite" until set; an
 // empty name is ignored).
@@ -48,6 +53,7 @@ const std::string& bios_picker_game_name();
 
 // Whether the built-in OpenBIOS may boot (the title's [runtime] openbios).
 void bios_resolution_set_openbios_allowed(bool allowed);
+bool bios_resolution_openbios_allowed();
 
 // The BIOS image that boots, with its backend active; empty when none is
 // usable or the player cancelled. Only an explicit `cli_bios` is used.

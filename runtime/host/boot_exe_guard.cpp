@@ -8,15 +8,21 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 
 namespace {
 
 constexpr uint64_t kExeHeaderBytes = 2048;
 
-void arm(uint32_t text_base, uint8_t* text, uint64_t length)
+// The image the guest-memory layer compares with; it keeps only a pointer,
+// so the image armed last lives here and arming again frees the one before.
+std::unique_ptr<uint8_t[]> s_armed;
+
+void arm(uint32_t text_base, std::unique_ptr<uint8_t[]> text, uint64_t length)
 {
-    dirty_ram_register_text_image(text_base & 0x1FFFFFFFu, text, uint32_t(length));
+    dirty_ram_register_text_image(text_base & 0x1FFFFFFFu, text.get(), uint32_t(length));
+    s_armed = std::move(text);
 }
 
 // The text of the executable file on the host; false when it cannot be had.
@@ -31,15 +37,13 @@ bool arm_from_local(const std::string& local_exe, uint32_t text_base)
     if (size <= std::streamoff(kExeHeaderBytes) || uint64_t(size) - kExeHeaderBytes > UINT32_MAX)
         return false;
     const uint64_t length = uint64_t(size) - kExeHeaderBytes;
-    uint8_t* text = new (std::nothrow) uint8_t[length];
+    std::unique_ptr<uint8_t[]> text(new (std::nothrow) uint8_t[length]);
     if (!text)
         return false;
     in.seekg(std::streamoff(kExeHeaderBytes));
-    if (!in.read(reinterpret_cast<char*>(text), std::streamsize(length))) {
-        delete[] text;
+    if (!in.read(reinterpret_cast<char*>(text.get()), std::streamsize(length)))
         return false;
-    }
-    arm(text_base, text, length);
+    arm(text_base, std::move(text), length);
     std::printf("kelvanite: text image guard armed (0x%08X..0x%08X, local EXE)\n", text_base,
                 uint32_t(text_base + length));
     return true;
@@ -113,14 +117,14 @@ bool arm_from_disc(const std::string& local_exe, uint32_t text_base, const std::
         return false;
     }
     const uint64_t length = got - kExeHeaderBytes;
-    uint8_t* text = new (std::nothrow) uint8_t[length];
+    std::unique_ptr<uint8_t[]> text(new (std::nothrow) uint8_t[length]);
     if (!text) {
         delete[] whole;
         return false;
     }
-    std::memcpy(text, whole + kExeHeaderBytes, length);
+    std::memcpy(text.get(), whole + kExeHeaderBytes, length);
     delete[] whole;
-    arm(text_base, text, length);
+    arm(text_base, std::move(text), length);
     std::printf("kelvanite: text image guard armed (0x%08X..0x%08X, disc %s)\n", text_base,
                 uint32_t(text_base + length), boot.c_str());
     return true;

@@ -10,6 +10,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame_interp_schedule.h"
 #include "host/host_frame_neighbours.h"
+#include "host/sw_present.h"
 #include "platform/psx_clock.h"
 #include "core/psx_state_hooks.h"
 
@@ -74,7 +75,7 @@ void apply_interval()
     const int interval = present_effective_swap_interval();
     if (nb()->gl_active()) nb()->gl_set_swap_interval(interval);
     if (nb()->vk_active()) nb()->vk_set_present_mode(interval);
-    if (nb()->sdl_renderer_active()) nb()->sdl_renderer_set_vsync(interval != 0);
+    if (sw_present_renderer_active()) sw_present_set_vsync(interval != 0);
     latency_ring_set_present_mode(interval);
 }
 

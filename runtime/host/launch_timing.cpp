@@ -1,6 +1,8 @@
 // The start-up timing ring, its scopes and its readers.
 #include "host/launch_timing.h"
 
+#include "host/host_json.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -116,28 +118,6 @@ const char* host_launch_timing_stage_name(int32_t stage)
 
 namespace {
 
-void append_json_escaped(std::string& out, const char* s)
-{
-    for (; *s; s++) {
-        const unsigned char c = static_cast<unsigned char>(*s);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-}
-
 } // namespace
 
 std::string host_launch_timing_json(int id, int count)
@@ -166,9 +146,9 @@ std::string host_launch_timing_json(int id, int count)
                       (unsigned long long)e.parent_id, host_launch_timing_stage_name(e.stage),
                       (unsigned long long)e.start_us, (unsigned long long)e.duration_us, e.ok);
         out += buf;
-        append_json_escaped(out, e.package);
+        out += host_json_escape(e.package);
         out += "\",\"feature\":\"";
-        append_json_escaped(out, e.feature);
+        out += host_json_escape(e.feature);
         std::snprintf(buf, sizeof buf, "\",\"labels_truncated\":%u}", e.labels_truncated);
         out += buf;
     }

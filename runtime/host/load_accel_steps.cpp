@@ -131,7 +131,21 @@ void load_accel_steps_reset(void)
     g_turbo_loads_frames = 0;
 }
 
+void fmv_skip_reset_hold(void)
+{
+    s_fmv_skip_hold = 0;
+    s_fmv_skip_last_mdec = 0;
+}
+
 uint64_t load_transition_total(void) { return s_load_transition_total; }
+
+int load_transition_at(uint64_t seq, LoadTransition* out)
+{
+    const uint64_t total = s_load_transition_total;
+    if (!out || seq >= total || total - seq > LOAD_TRANSITION_RING) return 0;
+    *out = s_load_transitions[seq % LOAD_TRANSITION_RING];
+    return 1;
+}
 
 uint32_t load_transition_get(LoadTransition* dst, uint32_t n)
 {

@@ -38,10 +38,15 @@ int load_accel_frame_step(void);
 int fmv_skip_frame_step(void);
 // Clears the counters and the last-seen state.
 void load_accel_steps_reset(void);
+// Forgets the movie-skip hold and the last decode count seen (session reset).
+void fmv_skip_reset_hold(void);
 
 uint64_t load_transition_total(void);
 // The newest min(n, total, 512) entries, oldest first.
 uint32_t load_transition_get(LoadTransition* dst, uint32_t n);
+// The entry with running number `seq`: 1 while it is still in the ring
+// (seq < total and total - seq <= 512), else 0.
+int load_transition_at(uint64_t seq, LoadTransition* out);
 
 #ifdef __cplusplus
 }

@@ -1,14 +1,108 @@
 // Atomic replace on POSIX: temporary in the target's folder (rename does not
 // cross file systems), fsync of the file, rename, fsync of the folder.
+//
+// atomic_write_file gives every call a temporary of its own, created
+// exclusively. The writer holds an flock on it until the rename; a
+// temporary of the target that nobody holds locked belongs to a save that
+// was killed, and the next save of that target removes it.
 #include "platform/psx_files.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace psx {
 
 namespace {
+
+std::atomic<unsigned long> s_temp_seq{0};
+
+std::filesystem::path folder_of(const std::filesystem::path& target)
+{
+    std::filesystem::path dir = target.parent_path();
+    return dir.empty() ? std::filesystem::path(".") : dir;
+}
+
+// "<pid>.tmp" (older builds) or "<pid>.<n>.tmp": what our temporaries add
+// after "<name>.".
+bool is_temp_suffix(const char* s)
+{
+    int numbers = 0;
+    for (;;) {
+        if (*s < '0' || *s > '9')
+            return false;
+        while (*s >= '0' && *s <= '9')
+            ++s;
+        ++numbers;
+        if (std::strcmp(s, ".tmp") == 0)
+            return true;
+        if (*s != '.' || numbers == 2)
+            return false;
+        ++s;
+    }
+}
+
+// Removes the temporaries of `target` that no running save holds.
+void remove_stale_temporaries(const std::filesystem::path& target)
+{
+    const std::filesystem::path dir = folder_of(target);
+    const std::string prefix = target.filename().string() + ".";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0 ||
+            !is_temp_suffix(e->d_name + prefix.size()))
+            continue;
+        const std::filesystem::path p = dir / e->d_name;
+        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            ::lstat(p.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlink(p.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// Creates and locks a temporary no other save uses; -1 when none can be made.
+int create_temporary(const std::filesystem::path& target, std::filesystem::path& tmp)
+{
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        tmp = target;
+        tmp += "." + std::to_string(getpid()) + "." + std::to_string(s_temp_seq.fetch_add(1)) + ".tmp";
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        // A cleaner may have taken the file for stale between its creation
+        // and our lock; then it is gone and we start over.
+        struct stat st;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+    }
+    return -1;
+}
+
+void sync_folder(const std::filesystem::path& target)
+{
+    int dfd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
 
 bool write_all(int fd, const void* data, size_t size)
 {
@@ -48,14 +142,7 @@ ReplaceResult replace_file_via(const std::filesystem::path& target,
         return ReplaceResult::replace_failed;
     }
     // write-through: the rename itself must reach the disk too
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty())
-        dir = ".";
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    sync_folder(target);
     return ReplaceResult::done;
 }
 
@@ -67,21 +154,34 @@ bool atomic_write_file(const std::filesystem::path& target, const void* data, si
             *error = "destination has no filename";
         return false;
     }
-    std::filesystem::path tmp = target;
-    tmp += "." + std::to_string(getpid()) + ".tmp";
-    switch (replace_file_via(target, tmp, data, size)) {
-    case ReplaceResult::done:
-        return true;
-    case ReplaceResult::temporary_failed:
+    remove_stale_temporaries(target);
+    std::filesystem::path tmp;
+    const int fd = create_temporary(target, tmp);
+    if (fd < 0) {
         if (error)
             *error = "temporary write failed";
         return false;
-    case ReplaceResult::replace_failed:
-        break;
     }
-    if (error)
-        *error = "atomic replace failed";
-    return false;
+    if (!write_all(fd, data, size) || ::fsync(fd) != 0) {
+        ::unlink(tmp.c_str());
+        ::close(fd);
+        if (error)
+            *error = "temporary write failed";
+        return false;
+    }
+    // Renamed while still locked, so no cleaner takes it first; the data
+    // was flushed, so closing (which drops the lock) cannot lose it.
+    const bool moved = ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!moved)
+        ::unlink(tmp.c_str());
+    ::close(fd);
+    if (!moved) {
+        if (error)
+            *error = "atomic replace failed";
+        return false;
+    }
+    sync_folder(target);
+    return true;
 }
 
 bool create_file_exclusive(const std::filesystem::path& target, const void* data, size_t size,

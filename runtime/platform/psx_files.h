@@ -7,8 +7,11 @@
 
 namespace psx {
 
-// Writes `size` bytes to "<target>.<process id>.tmp" and moves that over
-// `target`. On failure returns false, leaves any existing target untouched,
+// Writes `size` bytes to a temporary of this call's own,
+// "<target>.<process id>.<n>.tmp" (created exclusively, so threads and
+// processes saving one file never share one), and moves that over `target`.
+// Temporaries of `target` that a killed save left behind are removed
+// first. On failure returns false, leaves any existing target untouched,
 // removes the temporary and, when `error` is given, stores one of
 // "destination has no filename", "temporary write failed" or
 // "atomic replace failed".

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,4 +82,46 @@ int psx_process_relaunch(const std::vector<std::string>& args, std::string* erro
         return 0;
     }
     return psx_process_spawn(self, args, nullptr, error);
+}
+
+bool psx_process_own_arguments(std::vector<std::string>& out)
+{
+    out.clear();
+    std::ifstream f("/proc/self/cmdline", std::ios::binary);
+    if (!f)
+        return false;
+    const std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t pos = 0;
+    while (pos < all.size()) {
+        const size_t end = all.find('\0', pos);
+        const size_t stop = end == std::string::npos ? all.size() : end;
+        out.emplace_back(all, pos, stop - pos);
+        pos = stop + 1;
+    }
+    return !out.empty();
+}
+
+std::string psx_find_program(const std::string& name)
+{
+    if (name.empty() || name.find('/') != std::string::npos)
+        return {};
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return {};
+    const std::string all = path;
+    size_t pos = 0;
+    while (pos <= all.size()) {
+        const size_t end = all.find(':', pos);
+        const size_t stop = end == std::string::npos ? all.size() : end;
+        // an empty entry names the current folder
+        const std::string dir = stop > pos ? all.substr(pos, stop - pos) : ".";
+        const std::string candidate = dir + "/" + name;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string::npos)
+            break;
+        pos = end + 1;
+    }
+    return {};
 }

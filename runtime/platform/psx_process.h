@@ -20,10 +20,18 @@ int psx_env_set(const char* name, const char* value);
 int psx_process_spawn(const std::string& program, const std::vector<std::string>& args,
                       long* pid, std::string* error);
 
+// The first executable file named `name` in a folder of PATH; empty when
+// there is none.
+std::string psx_find_program(const std::string& name);
+
 // Waits for a child started by psx_process_spawn. 1 with its exit code
 // (128 + the signal number when a signal ended it); 0 when it cannot be
 // waited for.
 int psx_process_wait(long pid, int* exit_code);
+
+// The arguments this process was started with, argv[0] first, as the OS
+// keeps them; false (and `out` empty) when the OS does not tell.
+bool psx_process_own_arguments(std::vector<std::string>& out);
 
 // Starts this program's own executable again with `args` (not waited for):
 // the caller ends itself after a 1. 0 with a sentence in *error otherwise.

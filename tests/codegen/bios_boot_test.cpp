@@ -80,8 +80,8 @@ void boot(BootRun& run, const char* disc)
     cdrom_init(disc ? disc : ""); // a path that cannot be opened: no disc
     psx_cycles_reset_for_boot();
     psx_icache_reset();
+    psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]); // before init: it writes IP2 there
     interrupts_init();
-    psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
     memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
     dirty_ram_reset_for_boot();
     psx_kernel_bless_reset_for_boot();

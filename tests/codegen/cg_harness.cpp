@@ -105,14 +105,16 @@ void cg_harness_reset_machine(CPUState& ctx)
 {
     psx_runtime_install();
     psx_cpu_state_reset(&ctx);
+    // the new context first: the resets below write through these pointers,
+    // and the previous context may be gone
+    psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
+    memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
     memory_init(blank_rom().c_str());
     psx_cycles_reset_for_boot();
     psx_icache_reset(); // every run starts with a cold cache
     interrupts_init();
     dma_init();
     timers_init();
-    psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
-    memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
 }
 
 void cg_harness_load(CPUState& ctx, const std::string& exe_path, bool native)

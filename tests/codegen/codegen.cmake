@@ -1,6 +1,7 @@
 # Code generator tests: analysis on hand-made images, and translated guest
 # programs run against a stand-in runtime.
-psx_add_gtest(test_codegen_analysis SOURCES test_cg_analysis.cpp LIBS psx_cg_lib)
+# On the generator built with checked iterators (tools/codegen).
+psx_add_gtest(test_codegen_analysis SOURCES test_cg_analysis.cpp LIBS psx_cg_lib_checked)
 
 psx_translate_exe(cg_shapes_mock EXE ${CMAKE_BINARY_DIR}/guest/cg_shapes.exe DEPENDS guest_cg_shapes
                   PREFIX cg_shapes FILES 2 INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/mock)

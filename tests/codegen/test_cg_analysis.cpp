@@ -71,6 +71,68 @@ TEST(CodegenAnalysis, ABranchAcrossACallTargetMakesASecondEntry)
     EXPECT_NE(text.find("g_psx_last_fn_entry = 0x00010038u;"), std::string::npos);
 }
 
+TEST(CodegenAnalysis, JumpTableBelowEveryEntryIsNotFollowed)
+{
+    // The entry function branches back to code below it that ends in a
+    // switch jump; no function holds that code, so its table (pointing at
+    // the unreached word 0) gives no cases.
+    constexpr uint32_t addu_t1_t1_a0 = 0x01244821u, lw_t0_0_t1 = 0x8D280000u, jr_t0 = 0x01000008u;
+    std::vector<uint32_t> w = {nop, nop, lui(9, (B + 0x34) >> 16), addiu(9, 9, (B + 0x34) & 0xFFFF),
+                               addu_t1_t1_a0, lw_t0_0_t1, jr_t0, nop,
+                               beq(0, 0, -7), nop, jr_ra, nop,
+                               0x12345678u /* data, so the table does not look like code */, B, 0};
+    CgImage im = image(B, w);
+    im.entry = B + 0x20;
+    const CgProgram p = cg_analyse(im);
+    EXPECT_EQ(entries(p), (std::vector<uint32_t>{B + 0x20}));
+    EXPECT_TRUE(p.reached.count(B + 0x18)) << "the jump is reached";
+    EXPECT_FALSE(p.reached.count(B)) << "its table is not followed";
+    for (const CgFunction& f : p.functions)
+        EXPECT_TRUE(f.jump_tables.empty());
+    // The smallest such image (jr t0 / nop / beq back by 3 / nop / jr ra /
+    // nop, entry at word 2) analyses and emits.
+    CgImage small = image(B, {jr_t0, nop, beq(0, 0, -3), nop, jr_ra, nop});
+    small.entry = B + 8;
+    const CgProgram q = cg_analyse(small);
+    EXPECT_EQ(entries(q), (std::vector<uint32_t>{B + 8}));
+    EXPECT_FALSE(cg_emit_function(q, q.functions[0]).empty());
+}
+
+// The generator reads PS-X EXE headers by the runtime parser's word rule,
+// with its message.
+TEST(CodegenAnalysis, ExeHeadersFollowTheRuntimeWordRule)
+{
+    const struct {
+        uint32_t entry, load, size;
+        std::string error;
+    } cases[] = {
+        {0x80010004, 0x80010002, 0x800,
+         "Load address 0x80010002, text size 0x800 and entry point 0x80010004 must be word aligned "
+         "(multiples of 4)"},
+        {0x80010000, 0x80010000, 0x7FE,
+         "Load address 0x80010000, text size 0x7FE and entry point 0x80010000 must be word aligned "
+         "(multiples of 4)"},
+        {0x80010001, 0x80010000, 0x800,
+         "Load address 0x80010000, text size 0x800 and entry point 0x80010001 must be word aligned "
+         "(multiples of 4)"},
+        {0x80010000, 0x80010000, 0, "empty text (size 0 in the header)"},
+        {0x80010010, 0x80010000, 0x800, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> file(2048 + 0x800, 0);
+        std::memcpy(file.data(), "PS-X EXE", 8);
+        for (int i = 0; i < 4; i++) {
+            file[0x10 + i] = uint8_t(c.entry >> (8 * i));
+            file[0x18 + i] = uint8_t(c.load >> (8 * i));
+            file[0x1C + i] = uint8_t(c.size >> (8 * i));
+        }
+        CgImage im;
+        std::string error;
+        EXPECT_EQ(cg_image_from_exe_bytes(file, im, error), c.error.empty()) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(CodegenAnalysis, AddressLoadedAfterAReturnIsAFunctionPointer)
 {
     // 0: lui t9, hi; addiu t9, t9, lo(0x18); jalr t9; nop; jr ra; nop

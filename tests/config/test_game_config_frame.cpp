@@ -70,6 +70,35 @@ TEST_F(Frame, SyntaxErrorNamesTheFile)
         << msg;
 }
 
+// Invalid UTF-8 is a syntax error with the file's path and the place, in
+// every string form and outside strings, also deep inside a large file
+// (the TOML library itself reads past its buffer on some of these).
+TEST_F(Frame, InvalidUtf8IsASyntaxErrorWithPathAndLine)
+{
+    const std::string pad(140000, 'x');
+    const struct {
+        const char* name;
+        std::string text, where;
+    } cases[] = {
+        {"literal", "a = '\xff'\n", "byte 0xFF at line 1, column 6"},
+        {"multi-line literal", "a = '''\n\xc3'''\n", "byte 0xC3 at line 2, column 1"},
+        {"basic", "[game]\nname = \"\xed\xa0\x80\"\n", "byte 0xED at line 2, column 9"},
+        {"overlong", "# \xc0\xaf\n", "byte 0xC0 at line 1, column 3"},
+        {"above U+10FFFF", "b = 1\n# \xf4\x90\x80\x80\n", "byte 0xF4 at line 2, column 3"},
+        {"cut short at the end", "a = 1 # \xe2\x82", "byte 0xE2 at line 1, column 9"},
+        {"large file", "# " + pad + "\na = '" + pad + "\xff'\n", "byte 0xFF at line 2, column 140006"},
+    };
+    for (const auto& c : cases) {
+        write_bytes("game.toml", c.text);
+        EXPECT_EQ(fault_file(root / "game.toml"),
+                  "TOML syntax error in " + (root / "game.toml").string() + ": invalid UTF-8 " + c.where)
+            << c.name;
+    }
+    // Well-formed multi-byte text still reads.
+    const auto cfg = load("# \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xae\n");
+    EXPECT_FALSE(cfg.config_path.empty());
+}
+
 TEST_F(Frame, MissingBlocksAndSeeds)
 {
     const std::string g = "[game]\nname = \"N\"\nexe = \"a.exe\"\nload_address = \"0\"\n"
@@ -207,7 +236,7 @@ std::string game_with(const std::string& keys)
 
 TEST_F(Identity, LayoutFromTheExecutableHeader)
 {
-    write_bytes("game.exe", make_exe(0x80012340, 0x80010000, 0x1E801, 0x801FFF00));
+    write_bytes("game.exe", make_exe(0x80012340, 0x80010000, 0x1E804, 0x801FFF00));
     const GameConfig cfg = load_game_config(write("game.toml", game_with("exe = \"game.exe\"\n")));
     EXPECT_EQ(cfg.load_address, 0x80010000u);
     EXPECT_EQ(cfg.entry_pc, 0x80012340u);
@@ -222,7 +251,7 @@ TEST_F(Identity, LayoutFromTheExecutableHeader)
 
 TEST_F(Identity, KeysWinOverTheHeader)
 {
-    write_bytes("game.exe", make_exe(0x80012340, 0x80010000, 0x1E801, 0x801FFF00));
+    write_bytes("game.exe", make_exe(0x80012340, 0x80010000, 0x1E804, 0x801FFF00));
     const GameConfig cfg = load_game_config(write(
         "game.toml", game_with("exe = \"game.exe\"\nload_address = \"80020000\"\n"
                                "entry_pc = \"80020010\"\ntext_size = \"1E801\"\n")));

@@ -75,6 +75,16 @@ TEST(Ps1ExeParser, BadHeadersTable)
         {"segments differ", {0xA0010000, 0x80010000, 0x800},
          "Entry point 0xA0010000 (KSEG1) and load address 0x80010000 (KSEG0) are in different "
          "segments; an image has one link segment"},
+        // the code generator refuses these with the same words
+        {"load not word aligned", {0x80010004, 0x80010002, 0x800},
+         "Load address 0x80010002, text size 0x800 and entry point 0x80010004 must be word aligned "
+         "(multiples of 4)"},
+        {"size not word aligned", {0x80010000, 0x80010000, 0x7FE},
+         "Load address 0x80010000, text size 0x7FE and entry point 0x80010000 must be word aligned "
+         "(multiples of 4)"},
+        {"entry not word aligned", {0x80010001, 0x80010000, 0x800},
+         "Load address 0x80010000, text size 0x800 and entry point 0x80010001 must be word aligned "
+         "(multiples of 4)"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -50,6 +50,16 @@ TEST_F(Settings, MissingBrokenAndUnopenableFiles)
     s = read("[video\nrenderer = \"vulkan\"\n");
     EXPECT_TRUE(s.parse_failed);
     EXPECT_FALSE(s.has_renderer);
+    // Invalid UTF-8 is a broken file too, also in literal strings and large
+    // files, where the TOML library would read out of bounds.
+    for (const std::string& text :
+         {std::string("[video]\nrenderer = \"vulkan\"\n[netplay]\nplayer_name = '\xff'\n"),
+          std::string("[netplay]\nplayer_name = '''\xc3'''\n"),
+          "[video]\nrenderer = \"vulkan\"\n# " + std::string(140000, 'x') + "\na = '\xff'\n"}) {
+        s = read(text);
+        EXPECT_TRUE(s.parse_failed) << text.size();
+        EXPECT_FALSE(s.has_renderer);
+    }
 
     // A folder, or a file we may not read, is not a broken file.
     fs::create_directories(root / "dir.toml");
@@ -280,6 +290,21 @@ TEST_F(Settings, FixedFormOfEveryRow)
     EXPECT_EQ(back.fast_forward_speed, 5.0);
     // The shared dead zone line now holds player 1's value and fills the others.
     EXPECT_EQ(back.port_deadzone[3], 100);
+}
+
+// One player's own dead zone stays that player's after a save: the others
+// keep following game.toml.
+TEST_F(Settings, LonePlayerDeadZoneIsNotSharedOnSave)
+{
+    const fs::path p = write("settings.toml", "[controller]\np1_deadzone = 100\n");
+    ASSERT_TRUE(save_user_settings(p, load_user_settings(p)));
+    EXPECT_EQ(slurp(p), kHeader + "\n[controller]\np1_deadzone = 100\n");
+    const UserSettings back = load_user_settings(p);
+    EXPECT_FALSE(back.has_deadzone);
+    EXPECT_TRUE(back.has_port_deadzone[0]);
+    EXPECT_EQ(back.port_deadzone[0], 100);
+    for (int i = 1; i < 5; i++)
+        EXPECT_FALSE(back.has_port_deadzone[i]) << "player " << i + 1;
 }
 
 TEST_F(Settings, ValueForms)

@@ -20,5 +20,6 @@ set(_core_machine_src
     ${CMAKE_SOURCE_DIR}/runtime/platform/psx_fiber_platform.cpp ${CMAKE_SOURCE_DIR}/runtime/platform/psx_files.cpp
     ${CMAKE_SOURCE_DIR}/runtime/mods/mod_guest_functions.cpp)
 psx_add_gtest(test_core_machine
-  SOURCES dispatch_test.cpp traps_registry_test.cpp interrupts_test.cpp scheduler_test.cpp core_fakes.cpp machine_test_util.cpp ${_core_machine_src})
+  SOURCES dispatch_test.cpp traps_registry_test.cpp interrupts_test.cpp scheduler_test.cpp core_fakes.cpp machine_test_util.cpp ${_core_machine_src}
+  LOCK psx_crash_txt)
 target_include_directories(test_core_machine PRIVATE ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)

@@ -347,7 +347,7 @@ TEST_F(DmaTest, CdromSectorTransferTracksOverlayAndLog) {
     EXPECT_TRUE(h[0].completed);
     EXPECT_EQ(h[0].words_moved, 6u);
     EXPECT_EQ(h[0].last_words[5], 0xE5u);
-    EXPECT_EQ(h[0].drive.setloc_lba, 1234);
+    EXPECT_EQ(h[0].drive.last_sector_lba, 1234);
     EXPECT_EQ(irq3(), 1);
 
     // Starved drive: the transfer waits without a pending event.
@@ -536,6 +536,51 @@ TEST_F(DmaListTest, CorruptSnapshotIsRefusedWithoutChangingState) {
     EXPECT_EQ(gpu_ws_linked_list_rank(), rank);
     EXPECT_EQ(dma_snapshot_read(good.data(), good.size()), 1);
     EXPECT_EQ(snapshot(), good);
+}
+
+// Records a start could never have made are refused whole, so a restored
+// transfer cannot run 2^32 words or list nodes in one call; the largest
+// values the controller itself reaches are accepted.
+TEST_F(DmaListTest, SnapshotOutsideTheControllersLimitsIsRefused) {
+    g_ls_replay_active = 1;
+    start_list();
+    fake_run(2);
+    const std::vector<uint8_t> good = snapshot();
+    const size_t MDEC_IN = 92, MDEC_OUT = 110, CDROM = 128, WALK = 146;
+    struct Field {
+        size_t off;
+        uint32_t value;
+        int bytes = 4;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+        bool accepted;
+    };
+    const uint32_t ALL = 0xFFFFFFFFu;
+    const Case cases[] = {
+        {"mdec-in 2^32 words", {{MDEC_IN, 1, 1}, {MDEC_IN + 2, ALL}, {MDEC_IN + 6, ALL}, {MDEC_IN + 10, ALL}}, false},
+        {"mdec-in longer than a start", {{MDEC_IN, 1, 1}, {MDEC_IN + 2, 0x80001}, {MDEC_IN + 6, 1}}, false},
+        {"mdec-out more left than begun", {{MDEC_OUT, 1, 1}, {MDEC_OUT + 2, 4}, {MDEC_OUT + 6, 5}}, false},
+        {"cd-rom start outside RAM", {{CDROM, 1, 1}, {CDROM + 2, 4}, {CDROM + 6, 4}, {CDROM + 14, 0x800000}}, false},
+        {"cd-rom start not aligned", {{CDROM, 1, 1}, {CDROM + 2, 4}, {CDROM + 6, 4}, {CDROM + 14, 0x1002}}, false},
+        {"walk node limit 2^32", {{WALK + 32, ALL}}, false},
+        {"walk node of 256 words", {{WALK + 16, 256}}, false},
+        {"walk empty-node rank at its top", {{WALK + 40, 0x7FFFFFFFu}}, false},
+        {"walk empty-node rank below -1", {{WALK + 40, 0xFFFFFFFEu}}, false},
+        {"largest transfer, saturated credit",
+         {{MDEC_IN, 1, 1}, {MDEC_IN + 2, 0x80000}, {MDEC_IN + 6, 0x80000}, {MDEC_IN + 10, ALL}}, true},
+        {"cd-rom at the top of RAM", {{CDROM, 1, 1}, {CDROM + 2, 1}, {CDROM + 6, 1}, {CDROM + 14, 0x7FFFFC}}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> b = good;
+        for (const Field& f : c.fields) {
+            for (int i = 0; i < f.bytes; ++i) b[f.off + i] = (uint8_t)(f.value >> (8 * i));
+        }
+        ASSERT_EQ(dma_snapshot_read(good.data(), good.size()), 1);
+        EXPECT_EQ(dma_snapshot_read(b.data(), b.size()), c.accepted ? 1 : 0) << c.name;
+        EXPECT_EQ(snapshot(), c.accepted ? b : good) << c.name;
+    }
 }
 
 } // namespace

@@ -101,9 +101,10 @@ uint32_t cdrom_dma_read(void) {
     return w;
 }
 int32_t cdrom_get_setloc_lba(void) { return g_fake.cd_lba; }
-void cdrom_debug_snapshot(CdromDebugSnapshot* r) {
-    *r = CdromDebugSnapshot{};
-    r->setloc_lba = g_fake.cd_lba;
+CdromDebugState* cdrom_debug_snapshot(CdromDebugState* r) {
+    *r = CdromDebugState{};
+    r->last_sector_lba = g_fake.cd_lba;
+    return r;
 }
 
 // spu
@@ -177,7 +178,8 @@ const PsxDmaPort kCdrom = {"cdrom", never_ready, lose_word, no_words, cdrom_dma_
 const PsxDmaPort kSpu = {"spu", always_ready, spu_word, no_words, always_ready, spu_dma_read, zero,
                          no_start, spu_end};
 int not_loading() { return 0; }
-const PsxCdromRow kCdromRow = {not_loading, cdrom_get_setloc_lba, cdrom_debug_snapshot};
+void drive_state(CdromDebugState* r) { cdrom_debug_snapshot(r); }
+const PsxCdromRow kCdromRow = {not_loading, cdrom_get_setloc_lba, drive_state};
 void nothing() {}
 // The GPU's real linked-list rank keeping, no VBlank.
 const PsxGpuRow kGpuRow = {nothing,

@@ -100,6 +100,30 @@ TEST_F(InterruptTest, EnabledInterruptIsDeliveredAtTheBlockEndAndTheFunctionCont
     EXPECT_EQ(g_psx_dispatch_depth, 0);
 }
 
+// A restart attaches the new CPU state before init, as the harnesses do:
+// init then clears IP2 there and never writes through the state of the run
+// before (in the tests that state lived on a stack frame that is gone).
+TEST_F(InterruptTest, RestartAttachesTheNewCpuStateBeforeInit)
+{
+    uint32_t old_cause = 0;
+    i_stat = 1;
+    i_mask = 1;
+    psx_irq_set_cause_ptr(&old_cause);
+    ASSERT_EQ(old_cause, 0x400u) << "IP2 while the line is pending";
+
+    CPUState fresh{};
+    fresh.cop0[PSX_COP0_CAUSE] = 0x400u; // as the new state may come
+    psx_irq_set_cause_ptr(&fresh.cop0[PSX_COP0_CAUSE]);
+    interrupts_init();
+    EXPECT_EQ(fresh.cop0[PSX_COP0_CAUSE] & 0x400u, 0u) << "nothing pending after init";
+    EXPECT_EQ(old_cause, 0x400u) << "the previous state is left alone";
+    i_mask = 1;
+    psx_irq_raise(0, 0);
+    EXPECT_EQ(fresh.cop0[PSX_COP0_CAUSE] & 0x400u, 0x400u);
+    EXPECT_EQ(old_cause, 0x400u);
+    psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
+}
+
 TEST_F(InterruptTest, RestoreModeFromTheEnvironment)
 {
     // mode 0 puts the interrupted registers back only for the synthetic

@@ -66,8 +66,8 @@ protected:
         mod_guest_functions_init();
         psx_game_table_register(nullptr);
         psx_cycles_reset_for_boot();
+        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]); // before init: it writes IP2 there
         interrupts_init();
-        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
         psx_bios_register(&testbios::backend);
         psx_bios_activate(&testbios::backend);
     }

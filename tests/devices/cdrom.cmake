@@ -4,6 +4,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/disc_fixtures.cmake)
 add_library(psx_cdrom_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/cdrom_test_support.cpp)
 target_link_libraries(psx_cdrom_test_support PUBLIC psx_disc_test_images psx_cg_harness psx_runtime GTest::gtest)
 
-foreach(unit regs commands read drive accel)
+foreach(unit regs commands read drive accel xa cdda snapshot diag resident)
   psx_add_gtest(test_cdrom_${unit} SOURCES cdrom_${unit}_test.cpp LIBS psx_cdrom_test_support)
 endforeach()

@@ -121,7 +121,7 @@ TEST_F(CdromDrive, DiscChangeCyclesTheLidAndForgetsThePosition)
 {
     psxtest::TempDir dir("cdrom");
     const std::string raw = write_raw_fixture(dir);
-    const CdromHostRow row = {note_scope};
+    const CdromHostRow row = {note_scope, nullptr, nullptr, nullptr}; // the rest answers neutrally
     cdrom_set_host_row(&row);
     const std::string iso = fixture_iso_path();
     const char* discs[] = {iso.c_str(), raw.c_str(), ""};

@@ -293,6 +293,7 @@ TEST_F(CdromRead, EndOfFileAudioWithAutoPauseStopsTheRead)
 
 TEST_F(CdromRead, LoadInProgressOutlivesTheReadForThirtyFrames)
 {
+    s_frame_count += 1000; // bursts outlive a drive reset: past those of earlier tests
     EXPECT_EQ(cdrom_load_in_progress(), 0);
     seek_to(0x80, 16);
     read_n();

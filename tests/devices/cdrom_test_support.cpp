@@ -1,9 +1,12 @@
 // The drive's test bench (see cdrom_test_support.h).
 #include "cdrom_test_support.h"
 
+#include <cstring>
+
 #include "cg_harness.h"
 #include "core/interrupts.h"
 #include "devices/disc_test_images.h"
+#include "devices/spu_internal.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
@@ -95,6 +98,44 @@ Answer exchange(uint8_t cmd, std::initializer_list<uint8_t> params)
     return next_answer();
 }
 
+uint8_t bcd(uint32_t v) { return (uint8_t)((v / 10) << 4 | v % 10); }
+
+void setloc(uint32_t lba)
+{
+    const uint32_t a = lba + 150;
+    exchange(0x02, {bcd(a / 4500), bcd(a / 75 % 60), bcd(a % 75)});
+}
+
+std::vector<uint8_t> drive_record()
+{
+    std::vector<uint8_t> b(cdrom_snapshot_bytes());
+    cdrom_snapshot_write(b.data());
+    return b;
+}
+
+std::vector<int16_t> cd_input()
+{
+    std::vector<int16_t> out;
+    int16_t l, r;
+    while (spu::cd_ring_pop(l, r)) {
+        out.push_back(l);
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<std::vector<int16_t>> collect_cd_input(uint64_t cycles, uint32_t step)
+{
+    std::vector<std::vector<int16_t>> got;
+    cd_input(); // what came before
+    for (uint64_t ran = 0; ran < cycles; ran += step) {
+        run(step);
+        std::vector<int16_t> f = cd_input();
+        if (!f.empty()) got.push_back(std::move(f));
+    }
+    return got;
+}
+
 std::string fixture_iso_path() { return PSX_DISC_FIXTURE_ISO; }
 const std::vector<uint8_t>& fixture_iso() { return disctest::fixture_iso(); }
 
@@ -110,6 +151,13 @@ std::string write_raw_fixture(const psxtest::TempDir& dir, void (*edit)(std::vec
     if (edit) edit(raw);
     disctest::write_file(dir / "disc.bin", raw);
     return dir.str("disc.bin");
+}
+
+std::string write_mode2_cue(const psxtest::TempDir& dir, const std::vector<uint8_t>& raw)
+{
+    disctest::write_file(dir / "disc.bin", raw);
+    disctest::write_text(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    return dir.str("disc.cue");
 }
 
 std::string write_audio_cue(const psxtest::TempDir& dir, uint32_t data_sectors)
@@ -128,6 +176,10 @@ std::string write_audio_cue(const psxtest::TempDir& dir, uint32_t data_sectors)
 void DriveTest::boot(const std::string& disc)
 {
     cg_harness_reset_machine(ctx);
+    // the volume matrices as the program starts with them (a drive reset keeps them)
+    const uint8_t identity[4] = {0x80, 0x00, 0x00, 0x80};
+    memcpy(cdi::cd_pending_vol, identity, 4);
+    memcpy(cdi::cd_decode_vol, identity, 4);
     // a path that cannot be opened leaves the drive empty
     cdrom_init(disc.empty() ? "" : disc.c_str());
     cdrom_set_speed(1);

@@ -45,6 +45,19 @@ struct Answer {
 Answer next_answer(uint64_t limit = 100000000);
 // Command, then its first response acknowledged.
 Answer exchange(uint8_t cmd, std::initializer_list<uint8_t> params = {});
+uint8_t bcd(uint32_t v);
+// Setloc to `lba` (the BCD time of lba + 150), acknowledged.
+void setloc(uint32_t lba);
+
+// The drive's save-state record as it stands.
+std::vector<uint8_t> drive_record();
+
+// ---- the sound processor's CD input
+// Takes every frame waiting in the CD-audio input ring (interleaved L, R).
+std::vector<int16_t> cd_input();
+// Runs `cycles` in steps of `step`, collecting what reaches the CD input:
+// one entry per step that brought frames.
+std::vector<std::vector<int16_t>> collect_cd_input(uint64_t cycles, uint32_t step = 4096);
 
 // ---- discs
 std::string fixture_iso_path(); // 2048-byte sectors, ISO 9660
@@ -53,6 +66,8 @@ std::vector<uint8_t> iso_sector(uint32_t lba); // 2048 user bytes of the fixture
 // A raw (2352-byte sector, Mode 2 Form 1) copy of the fixture in dir; the
 // edit may change sectors before the file is written.
 std::string write_raw_fixture(const psxtest::TempDir& dir, void (*edit)(std::vector<uint8_t>&) = nullptr);
+// A cue sheet with one Mode 2 track of the given raw sectors, in dir.
+std::string write_mode2_cue(const psxtest::TempDir& dir, const std::vector<uint8_t>& raw);
 // A data track of `data_sectors` raw sectors and two audio tracks in their
 // own files: track 2 pregap at data_sectors, start data_sectors + 150,
 // track 3 at data_sectors + 400 (pregap = start), lead-out data_sectors + 700.

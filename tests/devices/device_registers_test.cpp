@@ -1,9 +1,11 @@
 // Register answers of the device units that stand in front of devices whose
-// machinery is not built yet (an idle GPU, serial ports and MDEC) and of a
-// drive without a disc that was given no command.
+// machinery is not built yet (an idle GPU and serial ports), of a drive
+// without a disc that was given no command, and of the motion decoder right
+// after a reset.
 #include <gtest/gtest.h>
 
 #include "devices/cdrom.h"
+#include "devices/cdrom_debug.h"
 #include "devices/mdec.h"
 #include "devices/sio.h"
 #include "gpu/gpu_core.h"
@@ -67,13 +69,13 @@ TEST(DeviceRegisters, IdleDriveAndMotionDecoder) {
     EXPECT_EQ(cdrom_read(0x1F801801u), 0u) << "empty response FIFO";
     EXPECT_EQ(cdrom_cycles_to_irq(0x4u), 0xFFFFFFFFu);
     EXPECT_EQ(cdrom_dma_ready(), 0);
-    CdromDebugSnapshot snap{};
-    cdrom_debug_snapshot(&snap);
+    CdromDebugState snap{};
+    EXPECT_EQ(cdrom_debug_snapshot(&snap), &snap);
     EXPECT_EQ(snap.irq_enable, 0x1Fu);
-    EXPECT_EQ(snap.setloc_lba, -1);
+    EXPECT_EQ(snap.last_sector_lba, -1);
 
     mdec_write(0x1F801824u, 0x80000000u);
-    EXPECT_EQ(mdec_read(0x1F801824u), 0x80040000u);
+    EXPECT_EQ(mdec_read(0x1F801824u), 0x8604FFFFu) << "output empty, 15-bit, current block 4, no parameters due";
     mdec_write(0x1F801824u, 0x60000000u);
     EXPECT_NE(mdec_read(0x1F801824u) & (1u << 28), 0u);
     EXPECT_EQ(mdec_dma_read_ready(), 0);

@@ -3,4 +3,4 @@
 psx_add_gtest(test_gte
   SOURCES gte_test.cpp gte_commands_test.cpp gte_projection_test.cpp
           gte_dispatch_test.cpp gte_nclip_test.cpp gte_projection_scale_test.cpp
-  LIBS psx_runtime)
+  LIBS psx_runtime LOCK psx_crash_txt)

@@ -151,7 +151,53 @@ const Corruption kCorruptions[] = {
          put32(r, 260, 1); put16(r, 268, 4); put16(r, 270, 2); put16(r, 274, 2); }},
     {"download flag 2", [](std::vector<uint8_t>& r) { put32(r, 260, 2); }},
     {"polyline phase 7", [](std::vector<uint8_t>& r) { put32(r, 140, 4); put32(r, 240, 7); }},
+    // Geometry GP0/GP1 cannot set: each would overflow the arithmetic on it.
+    {"vertical display start 2^31-1", [](std::vector<uint8_t>& r) { put32(r, 128, 0x7FFFFFFFu); }},
+    {"vertical display end 1024", [](std::vector<uint8_t>& r) { put32(r, 132, 1024); }},
+    {"horizontal display start negative", [](std::vector<uint8_t>& r) { put32(r, 120, 0xFFFFFFFFu); }},
+    {"horizontal display end 4096", [](std::vector<uint8_t>& r) { put32(r, 124, 4096); }},
+    {"draw offset x -2^31", [](std::vector<uint8_t>& r) { put32(r, 64, 0x80000000u); }},
+    {"draw offset y 1024", [](std::vector<uint8_t>& r) { put32(r, 68, 1024); }},
+    {"draw offset x -1025", [](std::vector<uint8_t>& r) { put32(r, 64, (uint32_t)-1025); }},
+    {"draw area right 1024", [](std::vector<uint8_t>& r) { put32(r, 56, 1024); }},
+    {"draw area top negative", [](std::vector<uint8_t>& r) { put32(r, 52, 0xFFFFFFFFu); }},
+    {"display start x 1024", [](std::vector<uint8_t>& r) { put32(r, 112, 1024); }},
+    {"display start y 512", [](std::vector<uint8_t>& r) { put32(r, 116, 512); }},
+    {"polyline vertex x 2^31-1", [](std::vector<uint8_t>& r) {
+         put32(r, 140, 3); put32(r, 240, 1); put32(r, 226, 0x7FFFFFFFu); }},
+    {"polyline vertex y -2049", [](std::vector<uint8_t>& r) { put32(r, 230, (uint32_t)-2049); }},
+    {"24-bit upload edge 1025", [](std::vector<uint8_t>& r) { put32(r, 276, 1025); }},
+    {"24-bit display height negative", [](std::vector<uint8_t>& r) { put32(r, 284, 0xFFFFFFFFu); }},
+    // Only a command GP0 collects, with its own length, can be half-received.
+    {"collecting 5 words of a 4-word command", [](std::vector<uint8_t>& r) { put32(r, 212, 5); }},
+    {"collecting a polyline command", [](std::vector<uint8_t>& r) { put32(r, 144, 0x48000000u); }},
+    // Bits of packed words that no register keeps would not save back.
+    {"texture-disable word above the flip bits", [](std::vector<uint8_t>& r) { put32(r, 24, 8); }},
+    {"polyline colour bit 15", [](std::vector<uint8_t>& r) { put16(r, 224, 0x8000); }},
+    {"previous polyline colour bit 15", [](std::vector<uint8_t>& r) { put16(r, 234, 0xFFFF); }},
+    {"polyline blending word above bit 25", [](std::vector<uint8_t>& r) { put32(r, 236, 1u << 26); }},
+    {"polyline blending word bit 1", [](std::vector<uint8_t>& r) { put32(r, 236, 2); }},
 };
+
+// The extremes GP0/GP1 reach load: offsets -1024 and 1023, a polyline
+// vertex of -1024 plus the offset -1024, the widest display ranges.
+TEST_F(GpuCoreTest, GeometryAtTheEdgesOfItsRangeLoads) {
+    gp0({0xE5000000u | 0x400u | (0x3FFu << 11)});  // offset x -1024, y 1023
+    gp0({0xE3000000u | 1023u | (1023u << 10), 0xE4000000u | 1023u | (1023u << 10)});
+    gp1({0x05000000u | 1023u | (511u << 10), 0x06FFFFFFu, 0x07000000u | 1023u | (1023u << 10)});
+    gp0({0xE5000000u | 0x400u | (0x400u << 11)});
+    gp0({0x48000000u, vtx(-1024, -1024)});  // polyline, first vertex at -2048, -2048
+    const auto edge = save();
+    EXPECT_EQ(get32(edge, 226), (uint32_t)-2048);
+    gpu_init();
+    EXPECT_EQ(gpu_snapshot_read(edge.data(), edge.size()), 1);
+    EXPECT_EQ(save(), edge);
+    auto top = edge;
+    put32(top, 226, 2046);
+    put32(top, 230, 2046);
+    put32(top, 64, 1023);
+    EXPECT_EQ(gpu_snapshot_read(top.data(), top.size()), 1);
+}
 
 TEST_F(GpuCoreTest, CorruptRecordsAreRefusedWhole) {
     gp0({0xE1000005u, 0x20000000u, vtx(1, 1)});

@@ -77,7 +77,7 @@ const PsxBiosBackend* fake_acquire(const char* bios, const char* root, int build
     psx_bios_register(b);
     return b;
 }
-const BiosModuleOps k_fake_modules = {fake_supported, fake_cached, fake_acquire};
+const BiosModuleOps k_fake_modules = {fake_supported, fake_cached, fake_acquire, nullptr};
 
 int bios_command(int argc, char** argv, int i)
 {

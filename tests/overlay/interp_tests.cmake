@@ -1,7 +1,10 @@
 # Interpreter, nested calls and fallback dispatcher on assembled snippets.
+# Traps write psx_crash.txt beside the test programs; the programs whose
+# tests trap and read it back hold its lock (also test_core_machine,
+# test_gte and test_gpu_core).
 psx_add_gtest(test_interp_exec
   SOURCES interp_exec_test.cpp interp_support.cpp
-  LIBS psx_runtime)
+  LIBS psx_runtime LOCK psx_crash_txt)
 psx_add_gtest(test_interp_dispatch
   SOURCES interp_dispatch_test.cpp interp_support.cpp
   LIBS psx_runtime)

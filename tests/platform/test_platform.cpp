@@ -1,11 +1,19 @@
 #include "platform/psx_clock.h"
 #include "platform/psx_files.h"
 #include "platform/psx_paths.h"
+#include "platform/psx_thread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -98,17 +106,94 @@ TEST(AtomicWrite, DestinationWithoutFileNameIsRefusedAndCreatesNothing)
     EXPECT_TRUE(fs::is_empty(t.path));
 }
 
-TEST(AtomicWrite, TemporaryIsNamedAfterTheTargetAndProcess)
+TEST(AtomicWrite, TemporaryFailureIsReportedAndCreatesNothing)
 {
     TempDir t;
-    // a folder in the temporary's place makes its write fail
-    const fs::path target = t.path / "card.mcd";
-    const fs::path tmp = t.path / ("card.mcd." + std::to_string(getpid()) + ".tmp");
-    fs::create_directory(tmp);
     std::string err;
-    EXPECT_FALSE(psx::atomic_write_file(target, std::string("x"), &err));
+    EXPECT_FALSE(psx::atomic_write_file(t.path / "no" / "card.mcd", std::string("x"), &err));
     EXPECT_EQ(err, "temporary write failed");
-    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_empty(t.path));
+}
+
+// Each save has a temporary of its own: something in the place of another
+// one (here a folder where a single per-process name used to go) is
+// neither in the way nor removed.
+TEST(AtomicWrite, TemporariesAreCreatedFreshForEachSave)
+{
+    TempDir t;
+    const fs::path target = t.path / "card.mcd";
+    const fs::path squatter = t.path / ("card.mcd." + std::to_string(getpid()) + ".tmp");
+    fs::create_directory(squatter);
+    std::string err;
+    ASSERT_TRUE(psx::atomic_write_file(target, std::string("x"), &err)) << err;
+    EXPECT_EQ(slurp(target), "x");
+    EXPECT_TRUE(fs::is_directory(squatter));
+}
+
+// Threads saving one file each use their own temporary: every save
+// succeeds and a reader only ever sees one whole version.
+TEST(AtomicWrite, ConcurrentSavesOfOneFileNeverCollide)
+{
+    TempDir t;
+    const fs::path target = t.path / "settings.toml";
+    const int kWriters = 4, kSaves = 100;
+    std::vector<std::string> versions;
+    for (int w = 0; w < kWriters; ++w)
+        versions.push_back(std::string(48 * 1024 + w, char('a' + w)));
+    ASSERT_TRUE(psx::atomic_write_file(target, versions[0]));
+
+    std::atomic<int> failed{0}, torn{0};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            const std::string now = slurp(target);
+            if (std::find(versions.begin(), versions.end(), now) == versions.end())
+                torn++;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kSaves; ++i) {
+                std::string err;
+                if (!psx::atomic_write_file(target, versions[w], &err))
+                    failed++;
+            }
+        });
+    for (auto& th : writers)
+        th.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(torn, 0);
+    size_t entries = 0;
+    for (auto& e : fs::directory_iterator(t.path)) {
+        (void)e;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1u) << "temporaries left behind";
+}
+
+// A save that was killed leaves its temporary; the next save of the same
+// file removes it and leaves everything else alone.
+TEST(AtomicWrite, NextSaveRemovesTemporariesOfKilledSaves)
+{
+    TempDir t;
+    const fs::path target = t.path / "card1.mcd";
+    const char* stale[] = {"card1.mcd.4242.tmp", "card1.mcd.4242.17.tmp"};
+    const char* kept[] = {"card1.mcd.notes.tmp", "card1.mcd.12.3.4.tmp", "card2.mcd.4242.1.tmp",
+                          "card1.mcd.4242.tmp.old", "card1.mcd..tmp", "card1.mcd.4242"};
+    for (const char* name : stale)
+        std::ofstream(t.path / name) << "half";
+    for (const char* name : kept)
+        std::ofstream(t.path / name) << "other";
+    std::string err;
+    ASSERT_TRUE(psx::atomic_write_file(target, std::string("card"), &err)) << err;
+    EXPECT_EQ(slurp(target), "card");
+    for (const char* name : stale)
+        EXPECT_FALSE(fs::exists(t.path / name)) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(t.path / name)) << name;
 }
 
 TEST(AtomicWrite, ReplaceThroughNamedTemporaryRemovesItOnFailure)
@@ -151,4 +236,25 @@ TEST(Clock, CounterIsMonotonicAndInNanoseconds)
     usleep(2000);
     uint64_t b = psx_perf_counter();
     EXPECT_GE(b - a, 2000000u);
+}
+
+TEST(Thread, NameAndLowerPriorityApplyToTheCallingThreadOnly)
+{
+    const int main_priority = psx_thread_priority();
+    int worker_before = 0, worker_after = 0, lowered = 0, named = 0;
+    char name[32] = {};
+    std::thread t([&] {
+        named = psx_thread_set_name("psx-fmv-hd-with-a-long-tail");
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        worker_before = psx_thread_priority();
+        lowered = psx_thread_lower_priority();
+        worker_after = psx_thread_priority();
+    });
+    t.join();
+    EXPECT_EQ(named, 1);
+    EXPECT_STREQ(name, "psx-fmv-hd-with");
+    EXPECT_EQ(lowered, 1);
+    if (worker_before < 19) EXPECT_GT(worker_after, worker_before) << "a higher nice value is a lower priority";
+    EXPECT_EQ(psx_thread_priority(), main_priority) << "the calling thread keeps its priority";
+    EXPECT_EQ(psx_thread_set_name(nullptr), 0);
 }

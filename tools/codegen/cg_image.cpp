@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "config/ps1_exe_parser.h"
+
 uint32_t CgImage::word(uint32_t a) const
 {
     if (!contains(a))
@@ -27,10 +29,13 @@ bool cg_image_from_exe_bytes(const std::vector<uint8_t>& file, CgImage& out, std
         return false;
     }
     const uint32_t pc0 = rd32(file, 0x10), taddr = rd32(file, 0x18), tsize = rd32(file, 0x1C);
-    if (tsize == 0 || (tsize & 3) != 0 || (taddr & 3) != 0 || (pc0 & 3) != 0) {
-        error = "text address, size or entry point not word aligned or empty";
+    if (tsize == 0) {
+        error = "empty text (size 0 in the header)";
         return false;
     }
+    error = Kelvanite::ps1_exe_alignment_fault(taddr, tsize, pc0);
+    if (!error.empty())
+        return false;
     if (file.size() - 2048 < tsize) {
         error = "file shorter than the text size in its header";
         return false;

@@ -219,7 +219,11 @@ CgProgram cg_analyse(const CgImage& image, const std::vector<uint32_t>& seeds)
         for (uint32_t a : p.reached) {
             if (cg_insn_at(image, a).op != CgOp::Jr)
                 continue;
+            // a JR below every entry (reached by a backward branch) is in no
+            // function, so no function owns its cases
             auto next = entries.upper_bound(a);
+            if (next == entries.begin())
+                continue;
             const uint32_t lo = *std::prev(next), hi = next == entries.end() ? image.end() : *next;
             for (uint32_t t : cg_jump_table_targets(image, a, lo, hi)) {
                 case_targets.insert(t);

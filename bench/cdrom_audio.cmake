@@ -1,0 +1,1 @@
+psx_add_bench(bench_cdrom_audio SOURCES cdrom_audio_bench.cpp LIBS psx_cg_harness)

@@ -1,0 +1,24 @@
+// The settings block the launcher hands back, read back into the settings
+// record: any bytes, texts without terminators included, must be taken
+// without reading past a field.
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "host/launcher_bridge.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    DeduzoLauncherCSettings block;
+    memset(&block, 0, sizeof block);
+    memcpy(&block, data, size < sizeof block ? size : sizeof block);
+    LauncherTitle title;
+    title.languages = {"en", "fr"};
+    title.discs = {{"a.cue", "", ""}, {"b.cue", "", ""}};
+    for (int result : {DEDUZO_LAUNCHER_PLAY, DEDUZO_LAUNCHER_CLOSED}) {
+        LauncherSession session;
+        KelvaniteV4::UserSettings snapshot = launcher_settings_snapshot(session);
+        launcher_settings_read_back(result, block, title, session, snapshot);
+    }
+    return 0;
+}

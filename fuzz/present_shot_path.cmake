@@ -1,0 +1,1 @@
+psx_add_fuzz_target(present_shot_path SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/present_shot_path_fuzz.cpp LIBS psx_runtime)

@@ -1,0 +1,82 @@
+// The motion decoder's one record and the functions its units share: the
+// command machine (mdec_decoder.cpp), the block arithmetic
+// (mdec_idct.cpp), the ports and DMA (mdec_ports.cpp) and the snapshot
+// (mdec_snapshot.cpp).
+#pragma once
+#include <stdint.h>
+
+struct MdecState {
+    uint32_t command;
+    uint32_t expected_halfwords; // parameter halfwords the command needs
+    uint32_t input_count;        // halfwords received
+    uint16_t* params;
+    uint32_t params_cap; // halfwords
+    uint8_t* output;
+    uint32_t output_size; // bytes decoded and not yet reset
+    uint32_t output_pos;  // bytes already read out
+    uint32_t output_cap;
+    uint8_t quant_luma[64];  // zigzag order
+    uint8_t quant_color[64];
+    int16_t scale[64]; // transposed, each entry divided by 8
+    uint8_t output_bit15;
+    uint8_t output_signed;
+    uint8_t output_depth; // 0, 1 monochrome 4/8-bit; 2 24-bit; 3 15-bit
+    uint8_t current_block;
+    uint8_t busy; // a command is collecting parameters
+    uint8_t input_full;
+    uint8_t enable_dma_in;
+    uint8_t enable_dma_out;
+    uint32_t last_status;
+    uint32_t decode_macroblocks;
+    uint32_t decode_blocks;
+    uint32_t decode_stop_reason;
+    uint32_t decode_input_pos;
+    uint32_t decode_input_end;
+    uint32_t dma_in_words;
+    uint32_t dma_out_words;
+    uint32_t dma_read_underflows;
+};
+
+extern MdecState mdec;
+extern uint32_t g_mdec_decode_count;
+// Guest cycle of the last colour decode; MDEC_NEVER when there was none.
+extern int64_t mdec_last_color_decode_cycle;
+constexpr int64_t MDEC_NEVER = -1000;
+
+constexpr uint32_t MDEC_PARAMS_MIN_CAP = 256;   // halfwords
+constexpr uint32_t MDEC_OUTPUT_MIN_CAP = 4096;  // bytes
+// A decode command carries at most 0xFFFF words.
+constexpr uint32_t MDEC_MAX_EXPECTED_HALFWORDS = 0xFFFFu * 2u;
+
+// ---- command machine ----
+void mdec_write_data(uint32_t word);
+void mdec_execute_command(void);
+void mdec_execute_decode(void);
+// Grow a buffer from `floor` (or its capacity) by doubling until it holds
+// `need` elements; 0 on allocation failure (buffer untouched).
+int mdec_grow_params(uint32_t need);
+int mdec_grow_output(uint32_t need);
+int mdec_output_pending(void);
+uint32_t mdec_status_word(void);
+// Reset through the control register: everything but the buffers and the
+// tables, then 15-bit output and current block 4.
+void mdec_soft_reset(void);
+
+// ---- block arithmetic ----
+extern const uint8_t mdec_zigzag_to_linear[64];
+// Run-length decoding with dequantisation of one block from in[*pos..n).
+void mdec_rl_decode_block(const uint16_t* in, uint32_t n, uint32_t* pos, const uint8_t* quant,
+                          int16_t coeff[64]);
+// Two-pass IDCT of coefficients into 8x8 signed bytes (row-major). The
+// fast form must match the reference byte for byte.
+void mdec_idct_reference(const int16_t coeff[64], const int16_t scale[64], int8_t out[64]);
+void mdec_idct(const int16_t coeff[64], const int16_t scale[64], int8_t out[64]);
+// Colour conversion of one macroblock from its blocks Cr, Cb, Y1..Y4:
+// 768 bytes of R, G, B or 512 bytes of 15-bit pixels.
+void mdec_rgb24_reference(const int8_t blocks[6][64], int signed_out, uint8_t* dst);
+void mdec_rgb24(const int8_t blocks[6][64], int signed_out, uint8_t* dst);
+void mdec_rgb15_reference(const int8_t blocks[6][64], int signed_out, int bit15, uint8_t* dst);
+void mdec_rgb15(const int8_t blocks[6][64], int signed_out, int bit15, uint8_t* dst);
+// Proves the fast forms against the reference; 0 names the first mismatch
+// in `what`.
+int mdec_self_test(const char** what);

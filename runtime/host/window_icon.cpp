@@ -1,0 +1,98 @@
+// The window icon.
+#include "host/window_icon.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include <stb_image.h>
+
+#include "platform/psx_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool regular_file(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+std::string folder_of(const fs::path& p)
+{
+    std::error_code ec;
+    const fs::path abs = fs::absolute(p, ec);
+    return ec ? std::string() : abs.parent_path().string();
+}
+
+std::string base_folder(const char* argv0)
+{
+    std::string base = psx_exe_dir();
+    if (base.empty()) {
+        const char* appimage = getenv("APPIMAGE");
+        if (appimage && *appimage) base = folder_of(appimage);
+    }
+    if (base.empty() && argv0 && *argv0) base = folder_of(argv0);
+    if (base.empty()) {
+        const char* sdl = psx_sdl_get_base_path();
+        if (sdl && *sdl) base = sdl;
+    }
+    return base.empty() ? "." : base;
+}
+
+} // namespace
+
+std::string window_icon_find(const std::string& base)
+{
+    const fs::path b(base);
+    const fs::path candidates[] = {b / "assets" / "kelvanite.png", b / "kelvanite.png",
+                                   b / ".." / "assets" / "kelvanite.png"};
+    for (const fs::path& c : candidates)
+        if (regular_file(c)) return c.string();
+    return std::string();
+}
+
+const std::string& psx_window_icon_path(const char* argv0)
+{
+    static const std::string path = window_icon_find(base_folder(argv0));
+    return path;
+}
+
+bool window_icon_decode(const uint8_t* bytes, size_t size, std::vector<uint8_t>& rgba, int& w, int& h)
+{
+    w = h = 0;
+    rgba.clear();
+    if (!bytes || size < 1 || size > 0x7FFFFFFF) return false;
+    int n = 0;
+    stbi_uc* px = stbi_load_from_memory(bytes, (int)size, &w, &h, &n, 4);
+    if (!px) return false;
+    const bool ok = w >= 1 && h >= 1;
+    if (ok) rgba.assign(px, px + (size_t)w * (size_t)h * 4u);
+    stbi_image_free(px);
+    return ok;
+}
+
+void psx_apply_window_icon(PsxSdlWindow* window, const char* argv0)
+{
+    if (!window) return;
+    const std::string& path = psx_window_icon_path(argv0);
+    if (path.empty()) return;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return;
+    std::vector<uint8_t> bytes;
+    long size = -1;
+    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+    if (size >= 1 && fseek(f, 0, SEEK_SET) == 0) {
+        bytes.resize((size_t)size);
+        if (fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+    }
+    fclose(f);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (bytes.empty() || !window_icon_decode(bytes.data(), bytes.size(), rgba, w, h)) return;
+    psx_sdl_set_window_icon_rgba32(window, rgba.data(), w, h, w * 4);
+}
