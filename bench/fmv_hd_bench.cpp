@@ -16,6 +16,7 @@
 
 #include <stb_image_write.h>
 
+#include "config/psx_switches.h"
 #include "devices/fmv_hd.h"
 #include "devices/fmv_hd_internal.h"
 
@@ -93,8 +94,8 @@ int main()
         snprintf(name, sizeof name, "%06d.jpg", n);
         stbi_write_jpg((root / "movie" / "frames" / name).c_str(), kHdW, kHdH, 3, rgb.data(), 90);
     }
-    setenv("PSX_FMV_HD_DIR", root.c_str(), 1);
-    setenv("PSX_FMV_HD_LEGACY", "1", 1);
+    psx_switch_set(PSX_SW_FMV_HD_DIR, root.c_str());
+    psx_switch_set(PSX_SW_FMV_HD_LEGACY, "1");
 
     std::vector<uint32_t> noise((size_t)kW * kH);
     for (uint32_t& p : noise) p = rnd() & 0xFFFFFF;

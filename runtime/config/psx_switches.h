@@ -56,6 +56,10 @@ typedef enum PsxSwitchId {
     PSX_SW_CD_DMA_TRACE,
     PSX_SW_SIO_PAD_SYNC_RX,
     PSX_SW_AUDIO_SHADOW,
+    PSX_SW_RB_CD_BISECT,
+    PSX_SW_POST_LOAD_PROBE,
+    PSX_SW_FMV_HD_DIR,
+    PSX_SW_FMV_HD_LEGACY,
     /* start-up, frame loop and audio output */
     PSX_SW_HEADLESS,
     PSX_SW_HIDDEN_WINDOW,
@@ -64,6 +68,22 @@ typedef enum PsxSwitchId {
     PSX_SW_HOST_REFRESH_MAX_HZ,
     PSX_SW_TRUST_DRIVER_VSYNC,
     PSX_SW_KELVANITE_AUDIO_LEGACY,
+    /* host glue, probes and presentation */
+    PSX_SW_DYNRES_FORCE,
+    PSX_SW_DYNRES_TRACE,
+    PSX_SW_FRAME_REPORT_MS,
+    PSX_SW_OPENXR_READY_FILE,
+    PSX_SW_LOAD_SLOT,
+    PSX_SW_RUMBLE_TRACE,
+    PSX_SW_OVERLAY,
+    PSX_SW_NET_FMV_PRESENT_DIV,
+    PSX_SW_HOLD_PADS,
+    PSX_SW_DEV_INPUT,
+    PSX_SW_FPS_TELEMETRY,
+    PSX_SW_RUNTIME_PERF_DIAG,
+    PSX_SW_RUNTIME_PERF_DIAG_MS,
+    PSX_SW_BENCH_WINDOW,
+    PSX_SW_FRAME_BLEND,
     /* the package a bundled build runs from (a path, not a switch) */
     PSX_SW_APPIMAGE,
     PSX_SWITCH_COUNT

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "config/psx_switches.h"
 #include "core/interrupts.h"
 #include "devices/cdrom_internal.h"
 
@@ -14,11 +15,7 @@ namespace {
 // starting with "0".
 bool read_bisect_enabled()
 {
-    static const bool on = [] {
-        const char* v = getenv("PSX_RB_CD_BISECT");
-        return v && v[0] && v[0] != '0';
-    }();
-    return on;
+    return psx_switch(PSX_SW_RB_CD_BISECT) != 0;
 }
 
 int32_t read_lba() { return (cd.read_min * 60 + cd.read_sec) * 75 + cd.read_sect - 150; }

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "config/psx_switches.h"
 #include "devices/cdrom_internal.h"
 
 namespace cdrom_internal {
@@ -19,8 +20,7 @@ int32_t s_savestate_cd_boost_vblanks;
 // the value starts with "1".
 bool post_load_probe_on()
 {
-    const char* v = getenv("PSX_POST_LOAD_PROBE");
-    return v && v[0] == '1';
+    return psx_switch(PSX_SW_POST_LOAD_PROBE) != 0;
 }
 
 void clamp_delays(bool probe)

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "config/psx_switches.h"
 #include "devices/fmv_hd_internal.h"
 #include "platform/psx_paths.h"
 
@@ -17,7 +18,7 @@ namespace {
 // executable, "0" switches the feature off. False when off.
 bool env_pack_root(std::string* root)
 {
-    const char* v = getenv("PSX_FMV_HD_DIR");
+    const char* v = psx_switch_text(PSX_SW_FMV_HD_DIR);
     if (v && *v) {
         if (strcmp(v, "0") == 0) return false;
         *root = v;
@@ -32,7 +33,7 @@ bool env_pack_root(std::string* root)
 // PSX_FMV_HD_LEGACY: "1" admits "FMVHD002" indexes.
 bool env_legacy_indexes()
 {
-    const char* v = getenv("PSX_FMV_HD_LEGACY");
+    const char* v = psx_switch_text(PSX_SW_FMV_HD_LEGACY);
     return v && strcmp(v, "1") == 0;
 }
 

@@ -1,5 +1,6 @@
 // Dynamic resolution host glue: set-up, the per-VBlank measurement and
 // events, controller switching, level application and the CSV trace.
+#include "config/psx_switches.h"
 #include "host/dynres_glue.h"
 
 #include <math.h>
@@ -37,7 +38,7 @@ double now_s() { return ticks_to_s(frame_pacer_counter()); }
 // PSX_DYNRES_FORCE: a positive integer pins the level (read at each set-up).
 int env_force_level()
 {
-    const char* v = getenv("PSX_DYNRES_FORCE");
+    const char* v = psx_switch_text(PSX_SW_DYNRES_FORCE);
     if (!v || !*v) return 0;
     char* end = nullptr;
     const long n = strtol(v, &end, 10);
@@ -47,7 +48,7 @@ int env_force_level()
 // PSX_DYNRES_TRACE: the CSV trace file, empty for none.
 const char* env_trace_path()
 {
-    const char* v = getenv("PSX_DYNRES_TRACE");
+    const char* v = psx_switch_text(PSX_SW_DYNRES_TRACE);
     return v && *v ? v : nullptr;
 }
 

@@ -24,7 +24,7 @@ const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 void fps_readout_tick(uint64_t)
 {
-    if (s_fps_telemetry_enabled < 0) s_fps_telemetry_enabled = probe_switch_on("PSX_FPS_TELEMETRY") ? 1 : 0;
+    if (s_fps_telemetry_enabled < 0) s_fps_telemetry_enabled = probe_switch_on(PSX_SW_FPS_TELEMETRY) ? 1 : 0;
     if (!s_fps_telemetry_enabled) return;
     const uint64_t now = frame_pacer_counter();
     if (!s_fps_last_time) {

@@ -1,6 +1,7 @@
 // The frame's input steps: button claim, pad hotkeys, gamepad recovery,
 // fast-forward input, pads into the controller port, rumble and JogCon
 // force feedback.
+#include "config/psx_switches.h"
 #include "host/frame_input.h"
 
 #include <stdio.h>
@@ -55,11 +56,7 @@ PortFeedback s_port[2];
 // PSX_RUMBLE_TRACE, read once.
 bool rumble_trace()
 {
-    static const bool v = [] {
-        const char* s = getenv("PSX_RUMBLE_TRACE");
-        return s && *s && s[0] != '0';
-    }();
-    return v;
+    return psx_switch(PSX_SW_RUMBLE_TRACE) != 0;
 }
 
 bool hotkey_set(int32_t code) { return code > 0 && code != 1000; }

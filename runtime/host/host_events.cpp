@@ -1,4 +1,5 @@
 // The event drain and the keyboard hotkeys.
+#include "config/psx_switches.h"
 #include "host/host_events.h"
 
 #include <stdio.h>
@@ -26,8 +27,7 @@ const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 // PSX_FPS_TELEMETRY, read once; null when absent.
 const char* env_fps_telemetry()
 {
-    static const char* v = getenv("PSX_FPS_TELEMETRY");
-    return v;
+    return psx_switch_text(PSX_SW_FPS_TELEMETRY);
 }
 
 bool is_ctrl_c(const PsxKeyboardEvent& k) { return k.key == PSX_KEY_C && (k.mod & PSX_KMOD_CTRL); }

@@ -1,4 +1,5 @@
 // Per-frame pad sampling into the controller port.
+#include "config/psx_switches.h"
 #include "host/host_pad_sampling.h"
 
 #include <ctype.h>
@@ -181,7 +182,7 @@ const PadHold& env_pad_hold()
 {
     static const PadHold hold = [] {
         PadHold h;
-        const char* s = getenv("PSX_HOLD_PADS");
+        const char* s = psx_switch_text(PSX_SW_HOLD_PADS);
         unsigned a = 0xFFFF, b = 0xFFFF;
         const int n = s ? sscanf(s, "%x,%x", &a, &b) : 0;
         if (n >= 1) {
@@ -200,7 +201,7 @@ const PadHold& env_pad_hold()
 bool dev_any_input_enabled(void)
 {
     static const bool on = [] {
-        const char* s = getenv("PSX_DEV_INPUT");
+        const char* s = psx_switch_text(PSX_SW_DEV_INPUT);
         if (!s) return false;
         std::string v = trim_copy(s);
         for (char& c : v) c = (char)tolower((unsigned char)c);

@@ -1,5 +1,6 @@
 // The frame's diagnostics step, the tick counters it feeds and the frame
 // report.
+#include "config/psx_switches.h"
 #include "host/load_probes.h"
 
 #include <stdio.h>
@@ -30,10 +31,7 @@ struct FrameReport {
 // PSX_FRAME_REPORT_MS: an interval in ms; negative, absent or empty is off.
 int env_frame_report_ms()
 {
-    const char* v = getenv("PSX_FRAME_REPORT_MS");
-    if (!v || !*v) return 0;
-    const long n = strtol(v, nullptr, 10);
-    return n > 0 ? int(n > 3600000 ? 3600000 : n) : 0;
+    return (int)psx_switch(PSX_SW_FRAME_REPORT_MS);
 }
 
 double ticks_s(uint64_t ticks)
@@ -57,9 +55,9 @@ void take_report_baselines(FrameReport& r, uint64_t now_ms)
 
 } // namespace
 
-bool probe_switch_on(const char* name)
+bool probe_switch_on(PsxSwitchId id)
 {
-    const char* v = getenv(name);
+    const char* v = psx_switch_text(id);
     return v && *v && v[0] != '0';
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "config/psx_switches.h"
+
 struct PerfCounters {
     uint64_t pacer = 0;
     uint64_t report_wait = 0;
@@ -24,4 +26,4 @@ void post_load_probe_reset(void);
 void openxr_ready_reset(void);
 
 // An environment switch: on when set, non-empty and not starting with "0".
-bool probe_switch_on(const char* name);
+bool probe_switch_on(PsxSwitchId id);

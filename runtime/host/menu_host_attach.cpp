@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "config/psx_switches.h"
 #include "config/host_paths.h"
 #include "config/user_settings.h"
 #include "host/bios_resolution.h"
@@ -30,8 +31,7 @@ MenuHostState& st() { return menu_host_state(); }
 // PSX_OVERLAY: "0..." keeps the in-game menu away; read at each attach.
 bool overlay_switched_off()
 {
-    const char* v = getenv("PSX_OVERLAY");
-    return v && v[0] == '0';
+    return psx_switch(PSX_SW_OVERLAY) == 0;
 }
 
 struct DiscSession {

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "config/psx_switches.h"
 #include "host/host_frame_neighbours.h"
 #include "host/host_json.h"
 #include "host/load_probes.h"
@@ -64,7 +65,7 @@ void refuse(int state)
 void decide()
 {
     s_rx.initialised = true;
-    const char* v = getenv("PSX_OPENXR_READY_FILE");
+    const char* v = psx_switch_text(PSX_SW_OPENXR_READY_FILE);
     if (!v || !*v) return;
     s_rx.path = v;
     if (const int state = path_state(s_rx.path)) {
@@ -72,7 +73,7 @@ void decide()
         return;
     }
     s_rx.requested = true;
-    if (const char* slot = getenv("PSX_LOAD_SLOT")) {
+    if (const char* slot = psx_switch_text(PSX_SW_LOAD_SLOT)) {
         char* end = nullptr;
         const long n = strtol(slot, &end, 10);
         if (*slot && end && *end == 0 && n >= 0 && n <= 11) {

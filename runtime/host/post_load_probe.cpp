@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "config/psx_switches.h"
 #include "gpu/gpu_core.h"
 #include "host/host_frame_neighbours.h"
 #include "host/load_probes.h"
@@ -66,8 +67,7 @@ void post_load_probe_arm(void)
 {
     Probe& p = s_probe;
     if (p.enabled < 0) {
-        const char* v = getenv("PSX_POST_LOAD_PROBE");
-        p.enabled = v && v[0] == '1' ? 1 : 0;
+        p.enabled = (int)psx_switch(PSX_SW_POST_LOAD_PROBE);
     }
     if (!p.enabled) {
         p.left = 0;

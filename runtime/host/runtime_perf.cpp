@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "config/psx_switches.h"
 #include "devices/audio_trace.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/audio_output.h"
@@ -54,16 +55,16 @@ bool whole_number(const char* text, unsigned long long* out)
 void setup()
 {
     s_rp.initialised = true;
-    s_rp.enabled = probe_switch_on("PSX_RUNTIME_PERF_DIAG");
+    s_rp.enabled = probe_switch_on(PSX_SW_RUNTIME_PERF_DIAG);
     if (!s_rp.enabled) return;
-    if (const char* v = getenv("PSX_RUNTIME_PERF_DIAG_MS")) {
+    if (const char* v = psx_switch_text(PSX_SW_RUNTIME_PERF_DIAG_MS)) {
         unsigned long long n = 0;
         if (whole_number(v, &n))
             s_rp.interval_ms = uint32_t(n < 250 ? 250 : (n > 600000 ? 600000 : n));
         else
             fprintf(stderr, "kelvanite: ignoring invalid PSX_RUNTIME_PERF_DIAG_MS='%s'\n", v);
     }
-    if (const char* v = getenv("PSX_BENCH_WINDOW")) {
+    if (const char* v = psx_switch_text(PSX_SW_BENCH_WINDOW)) {
         const char* colon = strchr(v, ':');
         unsigned long long a = 0, b = 0;
         bool ok = colon != nullptr;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "config/psx_switches.h"
 #include "host/host_frame_neighbours.h"
 #include "host/sw_present.h"
 #include "host/video_state.h"
@@ -75,8 +76,7 @@ void smooth_take(const uint32_t* p, uint64_t n, uint64_t hash)
 bool frame_blend_enabled()
 {
     if (blend_cfg < 0) {
-        const char* v = getenv("PSX_FRAME_BLEND");
-        blend_cfg = (v && v[0] == '1') ? 1 : 0;
+        blend_cfg = (int)psx_switch(PSX_SW_FRAME_BLEND);
     }
     return blend_cfg == 1;
 }

@@ -1,4 +1,5 @@
 // The VBlank callback and the body of one frame, in the frame's order.
+#include "config/psx_switches.h"
 #include "host/vblank_frame.h"
 
 #include <math.h>
@@ -55,7 +56,7 @@ std::vector<void (*)(void)>& frame_hooks()
 uint32_t env_net_fmv_present_div()
 {
     static const uint32_t v = [] {
-        const char* s = getenv("PSX_NET_FMV_PRESENT_DIV");
+        const char* s = psx_switch_text(PSX_SW_NET_FMV_PRESENT_DIV);
         unsigned d = 0;
         if (!s || !*s || sscanf(s, "%u", &d) != 1 || d < 1 || d > 8) return 2u;
         return (uint32_t)d;

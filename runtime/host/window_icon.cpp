@@ -1,4 +1,5 @@
 // The window icon.
+#include "config/psx_switches.h"
 #include "host/window_icon.h"
 
 #include <stdio.h>
@@ -33,7 +34,7 @@ std::string base_folder(const char* argv0)
 {
     std::string base = psx_exe_dir();
     if (base.empty()) {
-        const char* appimage = getenv("APPIMAGE");
+        const char* appimage = psx_switch_text(PSX_SW_APPIMAGE);
         if (appimage && *appimage) base = folder_of(appimage);
     }
     if (base.empty() && argv0 && *argv0) base = folder_of(argv0);

@@ -54,6 +54,11 @@ TEST(Switches, EachRuleKeepsItsSwitchMeaning)
         {PSX_SW_SAME_THREAD_RESTORE, "-2", -1},
         // text: set or not
         {PSX_SW_FNTRACE_ARM, kUnset, 0}, {PSX_SW_FNTRACE_ARM, "", 1},
+        // the in-game menu stays unless the text starts with '0'
+        {PSX_SW_OVERLAY, kUnset, 1}, {PSX_SW_OVERLAY, "", 1}, {PSX_SW_OVERLAY, "0", 0}, {PSX_SW_OVERLAY, "off", 1},
+        // the frame report interval: non-positive is off, at most an hour
+        {PSX_SW_FRAME_REPORT_MS, kUnset, 0}, {PSX_SW_FRAME_REPORT_MS, "-3", 0},
+        {PSX_SW_FRAME_REPORT_MS, "250", 250}, {PSX_SW_FRAME_REPORT_MS, "99999999", 3600000},
     };
     for (const ParseCase& c : cases) {
         const PsxSwitchRow* row = psx_switch_row(c.id);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/switches.h"
 #include "fmv_hd_test_support.h"
 #include "mdec_test_support.h"
 
@@ -142,7 +143,7 @@ TEST_F(FmvHdTest, FeatureStaysOffWithoutAUsablePack)
         {"switched off", [](FmvHdTest& t, const Index& i) {
              t.add_movie("m", i);
              write_text(t.root() / "liste.txt", "m\n");
-             setenv("PSX_FMV_HD_DIR", "0", 1);
+             psxtest::set_switch("PSX_FMV_HD_DIR", "0");
          }},
     };
     for (const Case& c : cases) {
@@ -215,7 +216,7 @@ TEST_F(FmvHdTest, LegacyIndexesNeedTheirSwitch)
     EXPECT_NE(debug_json().find("\"enabled\":0"), std::string::npos);
 
     gpu_fmv_hd_shutdown();
-    setenv("PSX_FMV_HD_LEGACY", "1", 1);
+    psxtest::set_switch("PSX_FMV_HD_LEGACY", "1");
     ASSERT_EQ(present_until_ready(pic, tl, &f), 1);
     EXPECT_EQ(f.width, 16);
 }

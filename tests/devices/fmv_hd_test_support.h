@@ -14,6 +14,7 @@
 
 #include <stb_image_write.h>
 
+#include "support/switches.h"
 #include "devices/fmv_hd.h"
 #include "devices/fmv_hd_format.h"
 #include "support/temp_dir.h"
@@ -157,14 +158,14 @@ public:
     void SetUp() override
     {
         gpu_fmv_hd_shutdown();
-        setenv("PSX_FMV_HD_DIR", root().c_str(), 1);
-        unsetenv("PSX_FMV_HD_LEGACY");
+        psxtest::set_switch("PSX_FMV_HD_DIR", root().c_str());
+        psxtest::set_switch("PSX_FMV_HD_LEGACY", nullptr);
     }
     void TearDown() override
     {
         gpu_fmv_hd_shutdown();
-        unsetenv("PSX_FMV_HD_DIR");
-        unsetenv("PSX_FMV_HD_LEGACY");
+        psxtest::set_switch("PSX_FMV_HD_DIR", nullptr);
+        psxtest::set_switch("PSX_FMV_HD_LEGACY", nullptr);
     }
     void add_movie(const std::string& name, const Index& index)
     {

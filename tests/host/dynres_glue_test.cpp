@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/switches.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
 #include "host/dynres_glue.h"
@@ -81,8 +82,8 @@ protected:
         gpu_init();
         gpu_write_gp1(0x03000000);
         g_guest_frame_period_ms = 1000.0 / 60.0;
-        unsetenv("PSX_DYNRES_FORCE");
-        unsetenv("PSX_DYNRES_TRACE");
+        psxtest::set_switch("PSX_DYNRES_FORCE", nullptr);
+        psxtest::set_switch("PSX_DYNRES_TRACE", nullptr);
     }
     void TearDown() override
     {
@@ -91,8 +92,8 @@ protected:
         host_frame_neighbours_reset();
         host_glue_row_set(nullptr);
         fntrace_restore_game_started(0);
-        unsetenv("PSX_DYNRES_FORCE");
-        unsetenv("PSX_DYNRES_TRACE");
+        psxtest::set_switch("PSX_DYNRES_FORCE", nullptr);
+        psxtest::set_switch("PSX_DYNRES_TRACE", nullptr);
     }
 
     std::string setup()
@@ -158,7 +159,7 @@ TEST_F(DynresGlueTest, NoCeilingMeansOffWithTheReason)
 
 TEST_F(DynresGlueTest, ForcedLevelFromTheEnvironmentPinsIt)
 {
-    setenv("PSX_DYNRES_FORCE", "2", 1);
+    psxtest::set_switch("PSX_DYNRES_FORCE", "2");
     g_fake.min_lines = 480; // floor 2
     setup();
     EXPECT_EQ(g_fake.level, 2) << "stepped at once";
@@ -230,7 +231,7 @@ TEST_F(DynresGlueTest, TraceFileRecordsWindowsAndSteps)
 {
     psxtest::TempDir dir("dynres");
     const std::string path = dir.str("trace.csv");
-    setenv("PSX_DYNRES_TRACE", path.c_str(), 1);
+    psxtest::set_switch("PSX_DYNRES_TRACE", path.c_str());
     setup();
     run(1.5, 0.97);
     dynres_switch_off();

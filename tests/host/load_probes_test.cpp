@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/switches.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/frame_pacing.h"
 #include "host/host_frame_neighbours.h"
@@ -54,7 +55,7 @@ protected:
     void SetUp() override
     {
         g = Fake{};
-        for (const char* s : kSwitches) unsetenv(s);
+        for (const char* s : kSwitches) psxtest::set_switch(s, nullptr);
         frame_pacer_set_clock(&kClock);
         nb_ = *host_frame_neighbours_neutral();
         nb_.ticks_ms = ticks_ms;
@@ -69,7 +70,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* s : kSwitches) unsetenv(s);
+        for (const char* s : kSwitches) psxtest::set_switch(s, nullptr);
         load_probes_reset();
         frame_pacer_set_clock(nullptr);
         host_frame_neighbours_reset();
@@ -103,10 +104,10 @@ TEST_F(LoadProbes, RuntimePerfIntervalSwitch)
         {"-5", 5000, "kelvanite: ignoring invalid PSX_RUNTIME_PERF_DIAG_MS='-5'\n"},
         {"2000", 2000, ""},
     };
-    setenv("PSX_RUNTIME_PERF_DIAG", "1", 1);
+    psxtest::set_switch("PSX_RUNTIME_PERF_DIAG", "1");
     for (const Case& c : cases) {
         load_probes_reset();
-        setenv("PSX_RUNTIME_PERF_DIAG_MS", c.value, 1);
+        psxtest::set_switch("PSX_RUNTIME_PERF_DIAG_MS", c.value);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         EXPECT_EQ(runtime_perf_enabled(), 1);
@@ -116,17 +117,17 @@ TEST_F(LoadProbes, RuntimePerfIntervalSwitch)
         EXPECT_EQ(out, "kelvanite: runtime perf diagnostics enabled: interval=" + std::to_string(c.interval) + " ms\n");
     }
     load_probes_reset();
-    setenv("PSX_RUNTIME_PERF_DIAG", "0", 1);
+    psxtest::set_switch("PSX_RUNTIME_PERF_DIAG", "0");
     EXPECT_EQ(runtime_perf_enabled(), 0);
 }
 
 TEST_F(LoadProbes, BenchWindowPrintsOnceAtItsEnd)
 {
-    setenv("PSX_RUNTIME_PERF_DIAG", "1", 1);
+    psxtest::set_switch("PSX_RUNTIME_PERF_DIAG", "1");
     const char* bad[] = {"5:5", "0:10", "a:b", "5", "5:-9", ""};
     for (const char* b : bad) {
         load_probes_reset();
-        setenv("PSX_BENCH_WINDOW", b, 1);
+        psxtest::set_switch("PSX_BENCH_WINDOW", b);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         runtime_perf_enabled();
@@ -139,7 +140,7 @@ TEST_F(LoadProbes, BenchWindowPrintsOnceAtItsEnd)
         EXPECT_EQ(e, 0u) << b;
     }
     load_probes_reset();
-    setenv("PSX_BENCH_WINDOW", "100:400", 1);
+    psxtest::set_switch("PSX_BENCH_WINDOW", "100:400");
     testing::internal::CaptureStdout();
     frames(399);
     const std::string before = testing::internal::GetCapturedStdout();
@@ -154,8 +155,8 @@ TEST_F(LoadProbes, BenchWindowPrintsOnceAtItsEnd)
 
 TEST_F(LoadProbes, CadenceReportEveryInterval)
 {
-    setenv("PSX_RUNTIME_PERF_DIAG", "1", 1);
-    setenv("PSX_RUNTIME_PERF_DIAG_MS", "1000", 1);
+    psxtest::set_switch("PSX_RUNTIME_PERF_DIAG", "1");
+    psxtest::set_switch("PSX_RUNTIME_PERF_DIAG_MS", "1000");
     testing::internal::CaptureStdout();
     frames(100);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -169,7 +170,7 @@ TEST_F(LoadProbes, CadenceReportEveryInterval)
 
 TEST_F(LoadProbes, FrameReport)
 {
-    setenv("PSX_FRAME_REPORT_MS", "1000", 1);
+    psxtest::set_switch("PSX_FRAME_REPORT_MS", "1000");
     testing::internal::CaptureStdout();
     frames(61);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -179,7 +180,7 @@ TEST_F(LoadProbes, FrameReport)
     EXPECT_NE(out.find("emu_busy=100.0% render_busy=0.0% dynres=0"), std::string::npos) << out;
 
     load_probes_reset();
-    setenv("PSX_FRAME_REPORT_MS", "-3", 1);
+    psxtest::set_switch("PSX_FRAME_REPORT_MS", "-3");
     testing::internal::CaptureStdout();
     frames(200);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a negative interval is off";
@@ -193,7 +194,7 @@ TEST_F(LoadProbes, FpsReadoutInTitleAndStatus)
     PsxSdlWindow* w = psx_sdl_create_window("Kelvanite", 320, 240, PSX_WINDOW_HIDDEN);
     ASSERT_NE(w, nullptr);
     host_window_set(w);
-    setenv("PSX_FPS_TELEMETRY", "1", 1);
+    psxtest::set_switch("PSX_FPS_TELEMETRY", "1");
     testing::internal::CaptureStderr();
     frames(61);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -249,7 +250,7 @@ TEST_F(LoadProbes, LoadTransitionsBySequence)
 
 TEST_F(LoadProbes, PostLoadProbeTraces300Vblanks)
 {
-    setenv("PSX_POST_LOAD_PROBE", "1", 1);
+    psxtest::set_switch("PSX_POST_LOAD_PROBE", "1");
     testing::internal::CaptureStderr();
     post_load_probe_arm();
     int probes = 0;
@@ -276,7 +277,7 @@ TEST_F(LoadProbes, PostLoadProbeTraces300Vblanks)
               std::string::npos);
 
     load_probes_reset();
-    setenv("PSX_POST_LOAD_PROBE", "0", 1);
+    psxtest::set_switch("PSX_POST_LOAD_PROBE", "0");
     testing::internal::CaptureStderr();
     post_load_probe_arm();
     EXPECT_EQ(post_load_probe_remaining(), 0);
@@ -301,7 +302,7 @@ TEST_F(LoadProbes, VrReceiptIsWrittenOnceAndNeverOverAFile)
         std::ofstream f(existing);
         f << "keep me";
     }
-    setenv("PSX_OPENXR_READY_FILE", existing.c_str(), 1);
+    psxtest::set_switch("PSX_OPENXR_READY_FILE", existing.c_str());
     g.vr = HostVrStats{1, 1, 1, 1, 1, 10, 0, 0};
     testing::internal::CaptureStderr();
     frames(3);
@@ -314,7 +315,7 @@ TEST_F(LoadProbes, VrReceiptIsWrittenOnceAndNeverOverAFile)
 
     load_probes_reset();
     const std::string fresh = dir.str("ready.json");
-    setenv("PSX_OPENXR_READY_FILE", fresh.c_str(), 1);
+    psxtest::set_switch("PSX_OPENXR_READY_FILE", fresh.c_str());
     g.vr = HostVrStats{};
     frames(5);
     EXPECT_FALSE(std::filesystem::exists(fresh)) << "no VR session: no receipt";

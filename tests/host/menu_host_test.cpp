@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/switches.h"
 #include "config/user_settings.h"
 #include "core/scheduler.h"
 #include "diagnostics/diag_hooks.h"
@@ -148,7 +149,7 @@ protected:
         while (psx_host_pause_pop() > 0) {
         }
         g_headless = 0;
-        unsetenv("PSX_OVERLAY");
+        psxtest::set_switch("PSX_OVERLAY", nullptr);
         nb_ = *host_frame_neighbours_neutral();
         nb_.gl_active = gl;
         nb_.disc_tray_disc_count = disc_count;
@@ -181,7 +182,7 @@ protected:
         }
         psx_clear_return_to_lobby();
         host_frame_neighbours_reset();
-        unsetenv("PSX_OVERLAY");
+        psxtest::set_switch("PSX_OVERLAY", nullptr);
     }
     void attach()
     {
@@ -237,13 +238,13 @@ TEST_F(MenuHost, NoAttachWithoutItsConditions)
     for (const Case& c : cases) {
         menu_host_reset();
         w.fallback = 1;
-        if (c.overlay_env) setenv("PSX_OVERLAY", c.overlay_env, 1);
+        if (c.overlay_env) psxtest::set_switch("PSX_OVERLAY", c.overlay_env);
         g_headless = c.headless;
         w.gl = c.gl;
         attach();
         EXPECT_EQ(ex().on.load(), 0) << c.name;
         EXPECT_EQ(w.fallback, 1) << c.name;
-        unsetenv("PSX_OVERLAY");
+        psxtest::set_switch("PSX_OVERLAY", nullptr);
         g_headless = 0;
         w.gl = 1;
     }

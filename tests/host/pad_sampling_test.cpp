@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "support/switches.h"
 #include "host/host_input_fixture.h"
 #include "host/host_input_neighbours.h"
 #include "host/host_pause.h"
@@ -221,7 +222,7 @@ TEST_F(SamplingTest, PolicyAndOverrideRegistrationChecks)
 TEST_F(SamplingTest, HoldPadsWinsAndDeveloperInputMergesEveryPad)
 {
     EXPECT_IN_FRESH_PROCESS({
-        setenv("PSX_HOLD_PADS", "FFFF,fff7", 1);
+        psxtest::set_switch("PSX_HOLD_PADS", "FFFF,fff7");
         sio_set_pad_connected(1, 0);
         env_pad_hold_apply();
         EXPECT_EQ(sio_get_pad_buttons_slot(0), 0xFFFFu);
@@ -229,13 +230,13 @@ TEST_F(SamplingTest, HoldPadsWinsAndDeveloperInputMergesEveryPad)
         EXPECT_EQ(sio_get_pad_buttons_slot(1), 0xFFF7u);
     });
     EXPECT_IN_FRESH_PROCESS({
-        setenv("PSX_HOLD_PADS", "zz", 1);
+        psxtest::set_switch("PSX_HOLD_PADS", "zz");
         sio_set_pad_state_slot(0, 0x1234);
         env_pad_hold_apply();
         EXPECT_EQ(sio_get_pad_buttons_slot(0), 0x1234u) << "a hold that does not parse holds nothing";
     });
     EXPECT_IN_FRESH_PROCESS({
-        setenv("PSX_DEV_INPUT", " On ", 1);
+        psxtest::set_switch("PSX_DEV_INPUT", " On ");
         ASSERT_TRUE(dev_any_input_enabled());
         const int32_t a = pads_.attach("Pad A");
         const int32_t b = pads_.attach("Pad B");

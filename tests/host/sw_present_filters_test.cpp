@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "support/switches.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_vram.h"
 #include "host/host_frame_neighbours.h"
@@ -53,7 +54,7 @@ TEST(SwPresentFilters, SmoothingBlendsTheNewPictureAfterARepeat)
 TEST(SwPresentFilters, FrameBlendMixesSameSizedFrames)
 {
     EXPECT_IN_FRESH_PROCESS({
-        setenv("PSX_FRAME_BLEND", "1", 1);
+        psxtest::set_switch("PSX_FRAME_BLEND", "1");
         std::vector<uint32_t> a = frame(0xFF204060u), b = frame(0xFF6040A0u);
         frame_blend_apply(a.data(), kW, kH, 1);
         EXPECT_EQ(a[0], 0xFF204060u) << "the first frame is shown as it is";
