@@ -1,4 +1,5 @@
 #include "config/ps1_exe_parser.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -252,7 +253,8 @@ TEST(Ps1ExeParser, FileErrors)
     EXPECT_FALSE(PS1ExeParser::parse_file("/nonexistent/dir/x.exe", err));
     EXPECT_EQ(err, "Failed to open file: /nonexistent/dir/x.exe");
 
-    std::string path = "/tmp/psx_exe_test_" + std::to_string(getpid()) + ".exe";
+    psxtest::TempDir dir("psx_exe");
+    const std::string path = dir.str("small.exe");
     {
         std::ofstream f(path, std::ios::binary);
         f << std::string(2051, 'x');
@@ -268,7 +270,6 @@ TEST(Ps1ExeParser, FileErrors)
     }
     EXPECT_FALSE(PS1ExeParser::parse_file(path, err));
     EXPECT_EQ(err, "File too large: 8390657 bytes (maximum 8390656 bytes)");
-    std::remove(path.c_str());
 }
 
 TEST(GuestToolchain, TrivialProgramHeadersParse)
