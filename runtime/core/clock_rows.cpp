@@ -75,21 +75,9 @@ void psx_clock_reset_rows(void)
     fill_rows();
 }
 
-uint32_t psx_clock_cycles_to_event(void)
-{
-    uint32_t d = PSX_NO_EVENT;
-    #pragma GCC unroll 8
-    for (uint32_t i = 0; i < PSX_CLOCK_MAX_ROWS; i++)
-        d = min_u32(d, g_psx_clock_filled[i].cycles_to_event());
-    return d;
-}
+uint32_t psx_clock_cycles_to_event(void) { return psx_clock_rows_next_event(); }
 
-void psx_clock_advance(uint32_t cycles)
-{
-    #pragma GCC unroll 8
-    for (uint32_t i = 0; i < PSX_CLOCK_MAX_ROWS; i++)
-        g_psx_clock_filled[i].advance(cycles);
-}
+void psx_clock_advance(uint32_t cycles) { psx_clock_rows_advance(cycles); }
 
 uint32_t psx_clock_cycles_to_irq(uint32_t irq_mask)
 {

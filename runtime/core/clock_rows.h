@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include "psx_guest_clock.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -43,6 +45,27 @@ void psx_clock_reset_rows(void);
    answers "none" and does nothing), so the clock's own loops walk all
    positions without a test, one call site per position. Read only. */
 extern PsxClockRow g_psx_clock_filled[PSX_CLOCK_MAX_ROWS];
+
+/* The nearest event and the advance over every position, inline for the
+   clock's hot path (the deadline is recomputed at every device register
+   access). */
+static inline uint32_t psx_clock_rows_next_event(void)
+{
+    uint32_t d = PSX_NO_EVENT;
+#pragma GCC unroll 8
+    for (uint32_t i = 0; i < PSX_CLOCK_MAX_ROWS; i++) {
+        const uint32_t e = g_psx_clock_filled[i].cycles_to_event();
+        d = e < d ? e : d;
+    }
+    return d;
+}
+
+static inline void psx_clock_rows_advance(uint32_t cycles)
+{
+#pragma GCC unroll 8
+    for (uint32_t i = 0; i < PSX_CLOCK_MAX_ROWS; i++)
+        g_psx_clock_filled[i].advance(cycles);
+}
 
 /* The queries over every registered row: the nearest answer. */
 uint32_t psx_clock_cycles_to_event(void);

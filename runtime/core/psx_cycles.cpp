@@ -66,23 +66,8 @@ constexpr uint64_t kPcSamplePeriod = 1048576;
 
 uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
-// The registered rows, walked here directly: the deadline is recomputed at
-// every device register access.
-uint32_t devices_cycles_to_event()
-{
-    uint32_t d = PSX_NO_EVENT;
-#pragma GCC unroll 8
-    for (uint32_t i = 0; i < PSX_CLOCK_MAX_ROWS; i++)
-        d = min_u32(d, g_psx_clock_filled[i].cycles_to_event());
-    return d;
-}
-
-void devices_advance(uint32_t n)
-{
-#pragma GCC unroll 8
-    for (uint32_t i = 0; i < PSX_CLOCK_MAX_ROWS; i++)
-        g_psx_clock_filled[i].advance(n);
-}
+uint32_t devices_cycles_to_event() { return psx_clock_rows_next_event(); }
+void devices_advance(uint32_t n) { psx_clock_rows_advance(n); }
 
 void freeze_limit_check()
 {
