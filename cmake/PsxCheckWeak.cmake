@@ -14,9 +14,11 @@ foreach(archive ${archives})
   foreach(line ${lines})
     if(line MATCHES "^[0-9a-fA-F]* +[WVwv] +([^ ]+)$")
       set(name ${CMAKE_MATCH_1})
-      # C++ vague linkage (mangled names) and the compiler's exception-table
-      # references (DW.ref.*) are not definitions of ours
-      if(NOT name MATCHES "^_Z" AND NOT name MATCHES "^DW\\.ref\\.")
+      # C++ vague linkage (mangled names), the compiler's exception-table
+      # references (DW.ref.*) and its own helpers (reserved names with two
+      # leading underscores, e.g. clang's __clang_call_terminate) are not
+      # definitions of ours
+      if(NOT name MATCHES "^_Z" AND NOT name MATCHES "^DW\\.ref\\." AND NOT name MATCHES "^__")
         get_filename_component(lib ${archive} NAME)
         list(APPEND found "${lib}: weak definition of ${name}")
       endif()

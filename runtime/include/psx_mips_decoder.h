@@ -119,14 +119,18 @@ constexpr MipsRoleTables mips_make_role_tables() {
     return t;
 }
 
+// In a namespace, so the one shared copy is an ordinary C++ inline variable
+// under every compiler (clang gives a global-namespace one a plain weak name).
+namespace psx {
 inline constexpr MipsRoleTables mips_role_tables = mips_make_role_tables();
+}
 
 /* Role byte of an instruction word (SPECIAL through its function table,
    BLTZAL/BGEZAL with the r31 flag added). */
 constexpr uint8_t mips_roles(uint32_t w) {
     const uint32_t op = mips_op(w);
-    if (op == MIPS_OP_SPECIAL) return mips_role_tables.special[mips_funct(w)];
-    uint8_t r = mips_role_tables.op[op];
+    if (op == MIPS_OP_SPECIAL) return psx::mips_role_tables.special[mips_funct(w)];
+    uint8_t r = psx::mips_role_tables.op[op];
     if (op == MIPS_OP_REGIMM && (mips_rt(w) == MIPS_RI_BLTZAL || mips_rt(w) == MIPS_RI_BGEZAL))
         r |= MIPS_ROLE_R31;
     return r;
