@@ -129,14 +129,15 @@ chd_error parse_header(chd_file* chd, char* error, size_t error_len)
                         "The unit size %u does not fit the hunk size %u.", h.unitbytes, h.hunkbytes);
     if (h.logicalbytes == 0)
         return chd_fail(error, error_len, CHDERR_INVALID_FILE, "The image claims a logical size of 0 bytes.");
-    const uint64_t hunks = (h.logicalbytes + h.hunkbytes - 1) / h.hunkbytes;
+    // rounded up without the sum, which wraps for sizes near 2^64
+    const uint64_t hunks = h.logicalbytes / h.hunkbytes + (h.logicalbytes % h.hunkbytes != 0);
     if (hunks > CHD_MAX_HUNKS)
         return chd_fail(error, error_len, CHDERR_INVALID_FILE,
                         "The logical size %llu bytes makes %llu hunks of %u bytes, more than %u.",
                         (unsigned long long)h.logicalbytes, (unsigned long long)hunks, h.hunkbytes,
                         CHD_MAX_HUNKS);
     h.totalhunks = uint32_t(hunks);
-    h.unitcount = (h.logicalbytes + h.unitbytes - 1) / h.unitbytes;
+    h.unitcount = h.logicalbytes / h.unitbytes + (h.logicalbytes % h.unitbytes != 0);
 
     chd->compressed = h.compression[0] != CHD_CODEC_NONE;
     for (int i = 0; i < 4; ++i) {

@@ -13,6 +13,7 @@
 
 #include <toml.hpp>
 
+#include "config/config_toml.h"
 #include "config/host_paths.h"
 
 namespace {
@@ -30,34 +31,9 @@ double fov_scale_of(const toml::value& root) {
     return x;
 }
 
-// TOML documents are UTF-8; the parser reads past the end of a document
-// that is not, so such text is refused before it gets there.
-bool valid_utf8(std::string_view t) {
-    size_t i = 0;
-    while (i < t.size()) {
-        const unsigned char c = (unsigned char)t[i];
-        size_t n;
-        uint32_t cp;
-        if (c < 0x80) { ++i; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
-        else return false;
-        if (t.size() - i <= n) return false;
-        for (size_t k = 1; k <= n; ++k) {
-            const unsigned char cc = (unsigned char)t[i + k];
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = cp << 6 | (cc & 0x3F);
-        }
-        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
-
 toml::value parse_text(std::string_view text, const std::string& name) {
-    if (!valid_utf8(text)) throw std::runtime_error(name + " is not valid UTF-8 text");
+    // the parser reads past the end of text that is not UTF-8
+    if (!KelvaniteV4::utf8_fault(text).empty()) throw std::runtime_error(name + " is not valid UTF-8 text");
     std::istringstream in{std::string(text)};
     return toml::parse(in, name);
 }

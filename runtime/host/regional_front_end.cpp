@@ -2,6 +2,7 @@
 // hand-over to another build.
 #include "host/regional_front_end.h"
 
+#include "config/config_toml.h"
 #include "config/host_paths.h"
 #include "devices/disc_identify.h"
 #include "devices/disc_paths.h"
@@ -78,8 +79,13 @@ std::string normal_disc_text(const std::string& disc)
     return KelvaniteV4::path_utf8((ec ? p : abs).lexically_normal());
 }
 
+// The parser reads past the end of text that is not UTF-8, so that is
+// refused first, with where it stops.
 toml::value parse_toml_text(const std::string& text, const std::string& name)
 {
+    const std::string bad = KelvaniteV4::utf8_fault(text);
+    if (!bad.empty())
+        throw std::runtime_error(name + ": " + bad);
     std::istringstream in(text);
     return toml::parse(in, name);
 }

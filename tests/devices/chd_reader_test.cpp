@@ -324,6 +324,8 @@ const OpenDamage kOpenDamage[] = {
     {"hunk size 2 GiB", [](Built& b) { put_be_at(b.file, 56, 0x7FFFF000u, 4); }, CHDERR_INVALID_FILE, "hunk size"},
     {"hunk size not frames", [](Built& b) { put_be_at(b.file, 56, 4096, 4); }, CHDERR_INVALID_FILE, "2448-byte frames"},
     {"logical size 2^60", [](Built& b) { put_be_at(b.file, 32, uint64_t(1) << 60, 8); }, CHDERR_INVALID_FILE, "hunks"},
+    // rounding this up to whole hunks wraps a 64-bit sum
+    {"logical size near 2^64", [](Built& b) { put_be_at(b.file, 32, ~uint64_t(0) - 0xFF, 8); }, CHDERR_INVALID_FILE, "hunks"},
     {"unit size 0", [](Built& b) { put_be_at(b.file, 60, 0, 4); }, CHDERR_INVALID_FILE, "unit size"},
     {"parent", [](Built& b) { b.file[110] = 1; }, CHDERR_REQUIRES_PARENT, "parent"},
     {"unknown codec", [](Built& b) { memcpy(&b.file[16], "xxxx", 4); }, CHDERR_NOT_SUPPORTED, "'xxxx'"},

@@ -123,6 +123,8 @@ TEST(RegionalCatalog, EveryRefusal)
          "Duplicate regional profile"},
         {"same backend through ..", profile("SLES-1", kSha, 10, "fr/game") + profile("SLES-2", kSha, 10, "de/../fr/game"),
          "Duplicate regional profile"},
+        {"not UTF-8", "note = '\xff'\n" + profile("SLES-1", kSha, 10, "fr/game"),
+         "catalog: invalid UTF-8 byte 0xFF at line 1, column 9"},
         {"same file by link", profile("SLES-1", kSha, 10, "fr/game") + profile("SLES-2", kSha, 10, "alias"),
          "Duplicate regional profile"},
     };
