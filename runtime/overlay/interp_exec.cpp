@@ -17,19 +17,19 @@ namespace {
 
 // Precision hooks, called only while the precision layer records.
 inline void pgxp_alu(CPUState* c, uint32_t w, uint32_t r, uint32_t a, uint32_t b) {
-    if (g_psx_pgxp_hooks_live) g_psx_pgxp->alu(c, w, r, a, b);
+    if (__builtin_expect(g_psx_pgxp_hooks_live, 0)) g_psx_pgxp->alu(c, w, r, a, b);
 }
 inline void pgxp_muldiv(CPUState* c, uint32_t w, uint32_t hi, uint32_t lo, uint32_t a, uint32_t b) {
-    if (g_psx_pgxp_hooks_live) g_psx_pgxp->muldiv(c, w, hi, lo, a, b);
+    if (__builtin_expect(g_psx_pgxp_hooks_live, 0)) g_psx_pgxp->muldiv(c, w, hi, lo, a, b);
 }
 inline void pgxp_load(CPUState* c, uint32_t w, uint32_t address, uint32_t v) {
-    if (g_psx_pgxp_hooks_live) g_psx_pgxp->load(c, w, address, v);
+    if (__builtin_expect(g_psx_pgxp_hooks_live, 0)) g_psx_pgxp->load(c, w, address, v);
 }
 inline void pgxp_store(CPUState* c, uint32_t w, uint32_t address, uint32_t v) {
-    if (g_psx_pgxp_hooks_live) g_psx_pgxp->store(c, w, address, v);
+    if (__builtin_expect(g_psx_pgxp_hooks_live, 0)) g_psx_pgxp->store(c, w, address, v);
 }
 inline void pgxp_cop2(CPUState* c, uint32_t w, uint32_t v, uint32_t address) {
-    if (g_psx_pgxp_hooks_live) g_psx_pgxp->cop2(c, w, v, address);
+    if (__builtin_expect(g_psx_pgxp_hooks_live, 0)) g_psx_pgxp->cop2(c, w, v, address);
 }
 
 // Set while exec_one_fetched runs as a branch delay slot, so that an
@@ -246,8 +246,8 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
 
     // 2. Mod hooks before decoding.
     const uint32_t fetched = word;
-    if (g_psx_mod_instruction_hooks) g_psx_mod_interp->instruction(cpu, pc, word);
-    if (g_psx_mod_immediate_live) word = g_psx_mod_interp->immediate_patch(pc, word);
+    if (__builtin_expect(g_psx_mod_instruction_hooks, 0)) g_psx_mod_interp->instruction(cpu, pc, word);
+    if (__builtin_expect(g_psx_mod_immediate_live, 0)) word = g_psx_mod_interp->immediate_patch(pc, word);
 
     const uint32_t op = mips_op(word);
     const uint32_t rs = mips_rs(word), rt = mips_rt(word), rd = mips_rd(word);
@@ -270,7 +270,8 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     if (!mips_is_gpr_load(word) && !g_ls_replay_active) psx_cyc_step(cpu, mips_step_mask(word));
 
     const uint32_t vs = r[rs], vt = r[rt];
-    const bool ws = g_psx_ws_interp_live != 0;
+    // the layers above are rarely live: keep their calls off the hot path
+    const bool ws = __builtin_expect(g_psx_ws_interp_live != 0, 0);
 
     switch (op) {
     case MIPS_OP_SPECIAL: {
