@@ -34,6 +34,9 @@ void cd_dma_log_get_entry(uint32_t index, int32_t* lba, uint32_t* address, uint3
 
 size_t dma_snapshot_bytes(void);
 void dma_snapshot_write(uint8_t* buffer);
+/* 1 when dma_snapshot_read would accept the record; changes nothing. */
+int dma_snapshot_validate(const uint8_t* buffer, size_t size);
+/* 1 when restored; 0 when refused, and then nothing changed. */
 int dma_snapshot_read(const uint8_t* buffer, size_t size);
 
 // Execution markers read by the memory bus and diagnostics.

@@ -108,9 +108,11 @@ void dma_snapshot_write(uint8_t* buffer) {
     }
 }
 
-int dma_snapshot_read(const uint8_t* buffer, size_t size) {
-    if (!buffer || size != SNAPSHOT_BYTES) return 0;
-    DmaSnapshot snap;
+namespace {
+
+// Decodes a record apart; false for a wrong size or a walk it cannot resume.
+bool decode(const uint8_t* buffer, size_t size, DmaSnapshot& snap) {
+    if (!buffer || size != SNAPSHOT_BYTES) return false;
     Reader r{buffer};
     for (Channel& c : snap.channels) {
         c.madr = r.u32();
@@ -142,9 +144,20 @@ int dma_snapshot_read(const uint8_t* buffer, size_t size) {
         d.words = r.u32();
         d.cycles = r.u32();
     }
-    if (!walk_valid(s) || !async_valid(snap.mdec[0]) || !async_valid(snap.mdec[1]) ||
-        !async_valid(snap.cdrom))
-        return 0;
+    return walk_valid(s) && async_valid(snap.mdec[0]) && async_valid(snap.mdec[1]) &&
+           async_valid(snap.cdrom);
+}
+
+} // namespace
+
+int dma_snapshot_validate(const uint8_t* buffer, size_t size) {
+    DmaSnapshot snap;
+    return decode(buffer, size, snap) ? 1 : 0;
+}
+
+int dma_snapshot_read(const uint8_t* buffer, size_t size) {
+    DmaSnapshot snap;
+    if (!decode(buffer, size, snap)) return 0;
 
     const bool walk_was_active = gpu_linked_list.active;
     memcpy(channels, snap.channels, sizeof channels);

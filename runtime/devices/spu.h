@@ -66,6 +66,8 @@ int spu_snapshot_len_ok(size_t length);
 /* Catches up, writes the record (nothing for a null buffer) and returns the
    clock phase: guest cycles since the last rendered sample. */
 uint32_t spu_snapshot_write(uint8_t* buffer);
+/* 1 when spu_snapshot_read would accept the record; changes nothing. */
+int spu_snapshot_validate(const uint8_t* data, size_t length);
 /* 1 when loaded; 0 when refused, with the SPU unchanged. Sound RAM and
    the CD ring have their own records. */
 int spu_snapshot_read(const uint8_t* data, size_t length);
@@ -74,6 +76,7 @@ void spu_snapshot_part_digests(uint32_t out[3]);
 /* CD ring: u32 frames held, then that many L, R pairs, oldest first. */
 size_t spu_cd_snapshot_bytes(void);
 void spu_cd_snapshot_write(uint8_t* buffer);
+int spu_cd_snapshot_validate(const uint8_t* data, size_t length);
 int spu_cd_snapshot_read(const uint8_t* data, size_t length);
 
 /* ---- private voices 24..47 and sample banks, for mods ---- */

@@ -141,12 +141,19 @@ void spu_cd_snapshot_write(uint8_t* buffer)
 
 // The counters are left alone: they count what the drive pushed, not what
 // the ring holds.
-int spu_cd_snapshot_read(const uint8_t* data, size_t length)
+int spu_cd_snapshot_validate(const uint8_t* data, size_t length)
 {
     if (!data || length < 4) return 0;
     const uint32_t n = (uint32_t)data[0] | ((uint32_t)data[1] << 8) | ((uint32_t)data[2] << 16) |
                        ((uint32_t)data[3] << 24);
-    if (n > SPU_CD_RING_FRAMES || length != 4u + 4u * (size_t)n) return 0;
+    return n <= SPU_CD_RING_FRAMES && length == 4u + 4u * (size_t)n;
+}
+
+int spu_cd_snapshot_read(const uint8_t* data, size_t length)
+{
+    if (!spu_cd_snapshot_validate(data, length)) return 0;
+    const uint32_t n = (uint32_t)data[0] | ((uint32_t)data[1] << 8) | ((uint32_t)data[2] << 16) |
+                       ((uint32_t)data[3] << 24);
     const uint8_t* p = data + 4;
     for (uint32_t i = 0; i < 2u * n; ++i, p += 2) s_cd_ring[i] = (int16_t)(uint16_t)(p[0] | (p[1] << 8));
     s_cd_read_pos = 0;

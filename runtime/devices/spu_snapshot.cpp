@@ -285,6 +285,13 @@ uint32_t spu_snapshot_write(uint8_t* buffer)
     return phase;
 }
 
+int spu_snapshot_validate(const uint8_t* data, size_t length)
+{
+    if (!data || !spu_snapshot_len_ok(length)) return 0;
+    Decoded d;
+    return decode(data, length, d) ? 1 : 0;
+}
+
 int spu_snapshot_read(const uint8_t* data, size_t length)
 {
     if (!data || !spu_snapshot_len_ok(length)) return 0;

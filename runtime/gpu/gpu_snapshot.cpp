@@ -254,6 +254,16 @@ int gpu_snapshot_write(uint8_t* buf) {
     return write_record(buf, record_bytes()) ? 1 : 0;
 }
 
+int gpu_snapshot_validate(const uint8_t* buf, size_t size) {
+    const size_t n = record_bytes();
+    if (!buf || size != n || n > kCheckpointMax) return 0;
+    uint8_t backup[kCheckpointMax];
+    write_record(backup, n);
+    const bool valid = parse_record(buf, size) && loaded_state_valid();
+    parse_record(backup, n);
+    return valid ? 1 : 0;
+}
+
 int gpu_snapshot_read(const uint8_t* buf, size_t size) {
     const size_t n = record_bytes();
     if (!buf || size != n || n > kCheckpointMax) return 0;
