@@ -1,6 +1,7 @@
 // Wiring of the recorders to the other subsystems. A neighbour whose unit
 // is not in the program yet answers 0 / does nothing here until it arrives.
 #include "diagnostics/diag_neighbours.h"
+#include "diagnostics/diag_state_row.h"
 
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
@@ -49,5 +50,5 @@ void diag_nb_mod_on_dispatch(uint32_t) {}
 void diag_nb_text_xlate_on_dispatch(CPUState *, uint32_t) {}
 // The drive switches to the game's disc speed once the game runs.
 void diag_nb_cdrom_game_started() { (void)cdrom_notify_game_started(); }
-// The save-state boot capture (boot_state_trigger_capture) goes here.
-void diag_nb_boot_state_capture(CPUState *) {}
+// The save-state boot capture, through the row the state area installs.
+void diag_nb_boot_state_capture(CPUState *cpu) { g_diag_state_row->boot_state_capture(cpu); }

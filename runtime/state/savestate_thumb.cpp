@@ -1,0 +1,75 @@
+// The slot thumbnail: 128 x 96 pixels of the current display, scaled by
+// sampling, in a small file beside the slot's state blob.
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "gpu/gpu_core.h"
+#include "platform/psx_files.h"
+#include "state/boot_state_internal.h"
+#include "state/savestate.h"
+#include "state/savestate_internal.h"
+
+namespace {
+
+constexpr int kW = SAVESTATE_THUMB_W;
+constexpr int kH = SAVESTATE_THUMB_H;
+constexpr size_t kHeader = 12;
+constexpr size_t kBytes = kHeader + (size_t)kW * kH * 4;
+
+} // namespace
+
+extern "C" {
+
+int savestate_capture_thumb(int slot)
+{
+    std::string path;
+    if (!savestate::slot_file(slot, "thumb", path))
+        return 0;
+    GpuDisplayInfo info{};
+    gpu_get_display_info(&info);
+    int w = info.width, h = info.visible_height;
+    if (w == 0 || h == 0) {
+        w = 320;
+        h = 240;
+    }
+    std::vector<uint8_t> file(kBytes);
+    boot_state::put_u32(file.data(), SAVESTATE_THUMB_MAGIC);
+    boot_state::put_u32(file.data() + 4, kW);
+    boot_state::put_u32(file.data() + 8, kH);
+    uint8_t* p = file.data() + kHeader;
+    for (int r = 0; r < kH; ++r) {
+        const int sy = (int)((int64_t)r * h / kH);
+        for (int x = 0; x < kW; ++x, p += 4) {
+            const int sx = (int)(((int64_t)x * w) >> 7);
+            const uint32_t argb = info.disabled ? 0xFF000000u : (gpu_display_pixel_argb(&info, sx, sy) | 0xFF000000u);
+            boot_state::put_u32(p, argb);
+        }
+    }
+    savestate::ensure_dir(savestate::config().dir);
+    return psx::atomic_write_file(path, file.data(), file.size()) ? 1 : 0;
+}
+
+int savestate_read_thumb(int slot, uint32_t* pixels, int width, int height)
+{
+    if (!pixels || width != kW || height != kH)
+        return 0;
+    std::string path;
+    if (!savestate::slot_file(slot, "thumb", path))
+        return 0;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    std::vector<uint8_t> file(kBytes);
+    const bool read = fread(file.data(), 1, kBytes, f) == kBytes;
+    fclose(f);
+    if (!read || boot_state::get_u32(file.data()) != SAVESTATE_THUMB_MAGIC ||
+        boot_state::get_u32(file.data() + 4) != (uint32_t)kW || boot_state::get_u32(file.data() + 8) != (uint32_t)kH)
+        return 0;
+    for (int i = 0; i < kW * kH; ++i)
+        pixels[i] = boot_state::get_u32(file.data() + kHeader + 4 * (size_t)i);
+    return 1;
+}
+
+} // extern "C"
