@@ -1,0 +1,4 @@
+# A translated guest program that draws, counts, moves DMA and talks to the
+# drive and the sound processor, saved and loaded while it runs.
+psx_add_guest_program(state_machine SOURCES ${CMAKE_SOURCE_DIR}/tests/guest/state/state_machine.c)
+psx_add_harness_test(test_savestate_guest GUEST state_machine SOURCES savestate_guest_test.cpp state_test_util.cpp)
