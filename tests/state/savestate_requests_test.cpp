@@ -315,6 +315,19 @@ TEST(RequestsSave, AFailedSaveKeepsThePreviousGoodSave)
     });
 }
 
+TEST_F(Requests, ASaveAndALoadPendingTogetherRunSaveFirstInOnePoll)
+{
+    ASSERT_EQ(savestate_request_load(6), 1); // no such file: the load fails and returns
+    ASSERT_EQ(savestate_request_save(1), 1);
+    poll(0x80010100u);
+    EXPECT_EQ(savestate_pending(), 0);
+    EXPECT_EQ(g_seen.notes, (std::vector<std::string>{"save 1 ok", "load 6 failed"}));
+    EXPECT_TRUE(std::filesystem::exists(file(1, "pst")));
+    SavestateStatus st{};
+    savestate_get_status(&st);
+    EXPECT_EQ(st.generation, 2u);
+}
+
 TEST_F(Requests, QueuedBlobsAreCopiedAndChecked)
 {
     EXPECT_EQ(savestate_request_load_blob_protocol(nullptr, 10), 0);
