@@ -42,6 +42,7 @@ max_len() {
     gpu_snapshot) echo 1024 ;;
     gpu_stream) echo 2048 ;;
     dma_snapshot) echo 320 ;;
+    state_blob) echo 32768 ;;
     ps1_exe) echo 8192 ;;
     *) echo 4096 ;;
   esac
