@@ -16,6 +16,7 @@
 #include "devices/sio.h"
 #include "devices/spu.h"
 #include "gpu/gpu_core.h"
+#include "host/psx_runtime.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "state/boot_state.h"
@@ -43,6 +44,7 @@ std::vector<uint8_t> snapshot()
 
 void set_up()
 {
+    psx_runtime_install(); // every device in place, as the program has them
     psx_cpu_state_reset(&s_cpu);
     psx_irq_set_cause_ptr(&s_cpu.cop0[PSX_COP0_CAUSE]);
     memory_set_sr_ptr(&s_cpu.cop0[PSX_COP0_SR]);

@@ -75,6 +75,8 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     flag_one("PSX_POST_LOAD_PROBE"),
     text("PSX_FMV_HD_DIR"),
     text("PSX_FMV_HD_LEGACY"),
+    text("PSX_RB_SPU_DIG_REGS_ONLY"),
+    text("PSX_NET_LOBBY_URL"),
     flag("PSX_HEADLESS", 0),
     flag("PSX_HIDDEN_WINDOW", 0),
     text("PSX_FAST_FORWARD_SPEED"),

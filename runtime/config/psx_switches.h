@@ -60,6 +60,9 @@ typedef enum PsxSwitchId {
     PSX_SW_POST_LOAD_PROBE,
     PSX_SW_FMV_HD_DIR,
     PSX_SW_FMV_HD_LEGACY,
+    /* save states and netplay state */
+    PSX_SW_RB_SPU_DIG_REGS_ONLY,
+    PSX_SW_NET_LOBBY_URL,
     /* start-up, frame loop and audio output */
     PSX_SW_HEADLESS,
     PSX_SW_HIDDEN_WINDOW,

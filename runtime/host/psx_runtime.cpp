@@ -9,6 +9,7 @@
 #include "mods/mod_guest_functions.h"
 #include "overlay/overlay_install.h"
 #include "psx_memory.h"
+#include "state/state_install.h"
 
 extern "C" void psx_runtime_install(void)
 {
@@ -17,6 +18,7 @@ extern "C" void psx_runtime_install(void)
     devices_install();
     gpu_install();
     diagnostics_install();
+    state_install();
     mod_guest_functions_init();
     game_options_set_ram_reader(psx_read_byte);
 }

@@ -109,8 +109,6 @@ int boot_state_load(const char* path, uint32_t bios_id, uint32_t entry_id, CPUSt
 
 /* This machine's layout cookie as the header carries it. */
 uint32_t boot_state_layout_cookie(void);
-/* Installs the game-start capture into the function trace. */
-void boot_state_install(void);
 
 #ifdef __cplusplus
 }

@@ -2,7 +2,6 @@
 // and identities, written once by the function trace's game-start mark.
 #include <string.h>
 
-#include "diagnostics/diag_state_row.h"
 #include "state/boot_state.h"
 
 namespace {
@@ -10,8 +9,6 @@ namespace {
 char s_capture_path[512];
 uint32_t s_capture_bios;
 uint32_t s_capture_entry;
-
-const DiagStateRow kDiagRow = {boot_state_trigger_capture};
 
 } // namespace
 
@@ -37,7 +34,5 @@ void boot_state_trigger_capture(CPUState* cpu)
     s_capture_path[0] = 0;
     boot_state_save(cpu, s_capture_bios, s_capture_entry, path);
 }
-
-void boot_state_install(void) { diag_state_row_set(&kDiagRow); }
 
 } // extern "C"

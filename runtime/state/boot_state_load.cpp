@@ -25,7 +25,7 @@
 #include "psx_memory.h"
 #include "psx_timing.h"
 #include "state/boot_state_internal.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 using namespace boot_state;
 
@@ -294,7 +294,7 @@ bool apply_section(const Section& s, CPUState* cpu, Timing& t)
         fntrace_restore_game_started(d[0]);
         break;
     case BS_CYCLE_SCALE: {
-        const PsxGcsSnapshot rec{get_u32(d), get_u32(d + 4), get_u32(d + 8)};
+        const PsxCycleScaleSnapshot rec{get_u32(d), get_u32(d + 4), get_u32(d + 8)};
         psx_guest_cycle_scale_restore(&rec);
         break;
     }

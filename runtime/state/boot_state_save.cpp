@@ -257,7 +257,7 @@ int boot_state_save_to(BsWriter* w, CPUState* cpu, uint32_t bios_id, uint32_t en
     if (!write_cpu_timing_section(w, cpu))
         return 0;
     if (scaled) {
-        PsxGcsSnapshot gcs{};
+        PsxCycleScaleSnapshot gcs{};
         psx_guest_cycle_scale_snapshot(&gcs);
         uint8_t s[12];
         put_u32(s, gcs.frac);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "config/psx_switches.h"
 #include "core/crc32.h"
 #include "core/dirty_ram.h"
 #include "core/dma.h"
@@ -66,12 +67,12 @@ template <class SizeFn, class WriteFn> uint32_t record_crc(Scratch& s, SizeFn si
     return crc_of(buf, n);
 }
 
-// Reads PSX_RB_SPU_DIG_REGS_ONLY once; until the switch table holds it.
+// PSX_RB_SPU_DIG_REGS_ONLY, exactly "1"; said once, on the first SPU digest.
 bool spu_digest_regs_only()
 {
     static int cached = -1;
     if (cached < 0) {
-        const char* v = getenv("PSX_RB_SPU_DIG_REGS_ONLY");
+        const char* v = psx_switch_text(PSX_SW_RB_SPU_DIG_REGS_ONLY);
         cached = v && strcmp(v, "1") == 0;
         if (cached)
             fputs("kelvanite: rb SPU digest REGS-ONLY (PSX_RB_SPU_DIG_REGS_ONLY=1 \xe2\x80\x94 skip SPU RAM in spu/aux)\n",

@@ -1,6 +1,8 @@
 // The lobby client without a client: nothing connected, every request refused.
 #include "state/psx_lobby_client.h"
 
+#include "config/psx_switches.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -26,7 +28,7 @@ extern "C" {
 
 const char* psx_lobby_default_url(void)
 {
-    const char* v = getenv("PSX_NET_LOBBY_URL");
+    const char* v = psx_switch_text(PSX_SW_NET_LOBBY_URL);
     return v && *v ? v : kLobbyUrl;
 }
 const char* psx_lobby_game_version(void) { return "0.1.0"; }

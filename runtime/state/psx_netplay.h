@@ -11,7 +11,7 @@
 #include "psx_cpu_state.h"
 #include "psx_net_pad.h"
 #include "state/psx_netplay_config.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "psx_cpu_state.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 #ifdef __cplusplus
 extern "C" {

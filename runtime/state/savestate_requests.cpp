@@ -19,7 +19,7 @@
 #include "state/boot_state.h"
 #include "state/psx_netplay.h"
 #include "state/psx_netplay_rb.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 #include "state/savestate.h"
 #include "state/savestate_internal.h"
 #include "state/state_neighbours.h"

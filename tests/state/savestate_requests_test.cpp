@@ -17,7 +17,7 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "state/boot_state.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 #include "state/savestate.h"
 #include "state/state_neighbours.h"
 #include "state_test_util.h"

@@ -18,6 +18,7 @@
 #include "psx_memory.h"
 #include "state/boot_state.h"
 #include "state/boot_state_internal.h"
+#include "state/state_install.h"
 #include "state_test_util.h"
 #include "support/fresh_process.h"
 #include "support/temp_dir.h"
@@ -206,7 +207,7 @@ TEST_F(StateBlob, CaptureIsTakenOnceWhenTheGameStarts)
 {
     psxtest::TempDir dir("state");
     const std::string bad = dir.str("missing/boot.pst");
-    boot_state_install();
+    state_install();
     boot_state_set_capture(bad.c_str(), 1, 2);
     diag_nb_boot_state_capture(&ctx);
     EXPECT_FALSE(std::filesystem::exists(bad));

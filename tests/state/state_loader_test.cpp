@@ -12,7 +12,7 @@
 #include "core/interrupts.h"
 #include "psx_memory.h"
 #include "state/boot_state.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 #include "state_test_util.h"
 #include "support/temp_dir.h"
 
