@@ -609,6 +609,7 @@ uint32_t interrupts_cycles_to_vblank(void)
 
 uint32_t interrupts_get_cycles_since_vblank(void) { return irq.cycles_since_vblank; }
 void interrupts_set_cycles_since_vblank(uint32_t n) { irq.cycles_since_vblank = n; }
+int interrupts_snapshot_valid(uint32_t stat, uint32_t mask) { return ((stat | mask) & ~kIrqLines) == 0; }
 
 uint32_t cycles_to_next_event(void) { return psx_clock_cycles_to_irq(i_mask); }
 

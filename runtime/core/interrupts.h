@@ -40,6 +40,9 @@ void interrupts_service_scheduled_events(void);
 uint32_t interrupts_cycles_to_vblank(void);
 uint32_t interrupts_get_cycles_since_vblank(void);
 void interrupts_set_cycles_since_vblank(uint32_t n);
+/* 1 when I_STAT and I_MASK hold only the 11 interrupt lines, as the bus and
+   the devices leave them. */
+int interrupts_snapshot_valid(uint32_t stat, uint32_t mask);
 uint32_t cycles_to_next_event(void);
 typedef void (*psx_audio_pump_fn)(uint64_t cycle);
 void psx_set_midframe_audio_pump(psx_audio_pump_fn fn);

@@ -213,6 +213,12 @@ void timers_set_snapshot(const uint16_t counters[3], const uint32_t modes[3],
     }
 }
 
+int timers_snapshot_valid(const uint32_t modes[3], const uint32_t toggles[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (modes[i] > 0x1FFFu || toggles[i] > 1) return 0;
+    return 1;
+}
+
 void timers_get_debug(uint32_t index, uint16_t* counter, uint16_t* target, uint32_t* mode,
                       uint64_t* irq_count) {
     if (index > 2) return;

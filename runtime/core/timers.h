@@ -24,6 +24,9 @@ void timers_get_snapshot(uint16_t counters[3], uint32_t modes[3], uint16_t targe
 void timers_set_snapshot(const uint16_t counters[3], const uint32_t modes[3],
                          const uint16_t targets[3], const uint32_t toggles[3],
                          const uint32_t fracs[3]);
+// 1 when the modes hold only their 13 bits and each toggle is 0 or 1: what
+// the counters can be left with.
+int timers_snapshot_valid(const uint32_t modes[3], const uint32_t toggles[3]);
 
 // Any output may be null; index above 2 does nothing.
 void timers_get_debug(uint32_t index, uint16_t* counter, uint16_t* target, uint32_t* mode,

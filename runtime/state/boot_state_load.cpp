@@ -57,6 +57,16 @@ bool cpu_timing_valid(const uint8_t* d, uint32_t size)
     return size == BS_CPU_TIMING_BYTES && d[41] <= 32 && d[42] <= 32 && d[43] <= 32;
 }
 
+bool timers_valid(const uint8_t* d)
+{
+    uint32_t modes[3], toggles[3];
+    for (int i = 0; i < 3; ++i) {
+        modes[i] = get_u32(d + 6 + 4 * i);
+        toggles[i] = get_u32(d + 24 + 4 * i);
+    }
+    return timers_snapshot_valid(modes, toggles) != 0;
+}
+
 bool section_valid(const Section& s, bool seen_game_started, bool have_cpu)
 {
     const uint8_t* d = s.data;
@@ -69,9 +79,9 @@ bool section_valid(const Section& s, bool seen_game_started, bool have_cpu)
     case BS_SCRATCHPAD:
         return sized(n, PSX_SCRATCHPAD_BYTES);
     case BS_IRQ:
-        return n == 8 || n == 12;
+        return (n == 8 || n == 12) && interrupts_snapshot_valid(get_u32(d), get_u32(d + 4));
     case BS_TIMERS:
-        return sized(n, 48);
+        return sized(n, 48) && timers_valid(d);
     case BS_CPU_TIMING:
         return have_cpu && cpu_timing_valid(d, n);
     case BS_CYCLES:

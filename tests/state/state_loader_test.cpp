@@ -168,6 +168,11 @@ TEST_F(StateLoad, SectionRules)
         {"RAM one byte short", [](Blob& b) { find(b, 2)->data.pop_back(); }, 0, 0},
         {"dirty bitmap too long", [](Blob& b) { find(b, 14)->data.resize(find(b, 14)->data.size() + 4); }, 0, 0},
         {"interrupts of 10 bytes", [](Blob& b) { find(b, 4)->data.resize(10); }, 0, 0},
+        {"I_MASK beyond the 11 lines", [](Blob& b) { put_u32(find(b, 4)->data, 4, 0x800); }, 0, 0},
+        {"I_STAT beyond the 11 lines", [](Blob& b) { put_u32(find(b, 4)->data, 0, 0x80000001u); }, 0, 0},
+        {"all 11 lines", [](Blob& b) { put_u32(find(b, 4)->data, 4, 0x7FF); }, 0, 1},
+        {"counter mode beyond its 13 bits", [](Blob& b) { put_u32(find(b, 5)->data, 6 + 8, 0x2000); }, 0, 0},
+        {"counter toggle 2", [](Blob& b) { put_u32(find(b, 5)->data, 24, 2); }, 0, 0},
         {"CPU of 520 bytes", [](Blob& b) { find(b, 1)->data.resize(520); }, 0, 0},
         // device records are checked by their owners before anything is applied
         {"GPU record of 0xFF", [](Blob& b) { memset(find(b, 7)->data.data(), 0xFF, find(b, 7)->data.size()); }, 0, 0},
