@@ -115,36 +115,26 @@ bool netplay_refuses()
     return true;
 }
 
-int queue_save(int slot)
+// Queues a save (op 0) or a load (op 1) of a slot after the refusals.
+int queue(int op, int slot)
 {
-    if (!allowed(0, slot, true) || !configured_or_refuse(0, slot))
+    if (!allowed(op, slot, true) || !configured_or_refuse(op, slot) || (op == 1 && !hle_or_refuse(slot)))
         return 0;
     if (slot < 0 || slot >= SAVESTATE_SLOTS)
         return 0;
-    s_req.save_failed = 0;
+    if (op == 0) {
+        s_req.save_failed = 0;
+        s_req.last_save_pc = 0;
+        s_req.defer_slot = -1;
+        s_req.save_pending = slot;
+    } else {
+        s_req.load_failed = 0;
+        s_req.load_completed = 0;
+        s_req.load_pending = slot;
+    }
     s_req.wait = "boundary";
-    s_req.last_save_pc = 0;
-    s_req.defer_slot = -1;
-    s_req.save_pending = slot;
     s_req.polls = 0;
-    s_req.last_op_is_load = 0;
-    s_req.last_slot = slot;
-    rearm();
-    return 1;
-}
-
-int queue_load(int slot)
-{
-    if (!allowed(1, slot, true) || !configured_or_refuse(1, slot) || !hle_or_refuse(slot))
-        return 0;
-    if (slot < 0 || slot >= SAVESTATE_SLOTS)
-        return 0;
-    s_req.load_failed = 0;
-    s_req.wait = "boundary";
-    s_req.load_completed = 0;
-    s_req.load_pending = slot;
-    s_req.polls = 0;
-    s_req.last_op_is_load = 1;
+    s_req.last_op_is_load = (uint32_t)op;
     s_req.last_slot = slot;
     rearm();
     return 1;
@@ -406,22 +396,22 @@ int savestate_request_save(int slot)
 {
     if (netplay_refuses())
         return 0;
-    return queue_save(slot);
+    return queue(0, slot);
 }
 
 int savestate_request_load(int slot)
 {
     if (netplay_refuses())
         return 0;
-    return queue_load(slot);
+    return queue(1, slot);
 }
 
-int savestate_request_save_protocol(int slot) { return queue_save(slot); }
+int savestate_request_save_protocol(int slot) { return queue(0, slot); }
 
 int savestate_request_load_protocol(int slot)
 {
     drop_blob();
-    return queue_load(slot);
+    return queue(1, slot);
 }
 
 int savestate_request_load_blob_protocol(const uint8_t* blob, size_t length)
