@@ -232,51 +232,41 @@ TEST_F(Requests, SaveWithoutASafePcIsDeferredThenFailsAfterTwoSeconds)
 // A load whose state resumes at an exception vector is undone from the
 // backup; truncated, corrupted and missing slot files are refused before
 // anything is applied.
-TEST(RequestsLoad, FailedLoadsLeaveTheMachineAsItWas)
+TEST_F(Requests, FailedLoadsLeaveTheMachineAsItWas)
 {
-    EXPECT_IN_FRESH_PROCESS({
-        psxtest::TempDir dir("requests");
-        g_seen = Seen{};
-        CPUState ctx;
-        fresh_machine(ctx);
-        PsxStateNeighbours nb = row();
-        psx_state_neighbours_set(&nb);
-        savestate_configure(dir.str().c_str(), kBios, kEntry, "openbios", 0);
+    ctx.pc = 0x80000080u;
+    memory_get_ram_ptr()[0x2000] = 0x11;
+    std::vector<uint8_t> vector_state = save(ctx, false, kBios, kEntry);
+    ctx.pc = 0x80010100u;
+    std::vector<uint8_t> good_state = save(ctx, false, kBios, kEntry);
+    ASSERT_EQ(savestate_write_slot(0, vector_state.data(), vector_state.size()), 1);
+    ASSERT_EQ(savestate_write_slot(1, good_state.data(), good_state.size()), 1);
 
-        ctx.pc = 0x80000080u;
-        memory_get_ram_ptr()[0x2000] = 0x11;
-        std::vector<uint8_t> vector_state = save(ctx, false, kBios, kEntry);
-        ctx.pc = 0x80010100u;
-        std::vector<uint8_t> good_state = save(ctx, false, kBios, kEntry);
-        ASSERT_EQ(savestate_write_slot(0, vector_state.data(), vector_state.size()), 1);
-        ASSERT_EQ(savestate_write_slot(1, good_state.data(), good_state.size()), 1);
+    memory_get_ram_ptr()[0x2000] = 0x22;
+    ctx.pc = 0x80010300u;
+    settle(ctx);
+    const std::string print = fingerprint(ctx);
 
-        memory_get_ram_ptr()[0x2000] = 0x22;
-        ctx.pc = 0x80010300u;
-        settle(ctx);
-        const std::string print = fingerprint(ctx);
+    ASSERT_EQ(savestate_request_load(0), 1);
+    savestate_poll(&ctx, 0);
+    EXPECT_EQ(savestate_take_load_failed(), 1);
+    EXPECT_EQ(fingerprint(ctx), print) << "bad resume PC: the backup was restored";
 
-        ASSERT_EQ(savestate_request_load(0), 1);
+    // A truncated and a corrupted slot file are refused before anything.
+    write_file(dir.str("openbios/state_80010000_slot01.pst"),
+               std::vector<uint8_t>(good_state.begin(), good_state.end() - 100));
+    std::vector<uint8_t> bad = good_state;
+    bad[bad.size() / 2] ^= 0x55;
+    write_file(dir.str("openbios/state_80010000_slot02.pst"), bad);
+    for (int slot : {1, 2, 3}) {
+        ASSERT_EQ(savestate_request_load(slot), 1);
         savestate_poll(&ctx, 0);
-        EXPECT_EQ(savestate_take_load_failed(), 1);
-        EXPECT_EQ(fingerprint(ctx), print) << "bad resume PC: the backup was restored";
-
-        // A truncated and a corrupted slot file are refused before anything.
-        write_file(dir.str("openbios/state_80010000_slot01.pst"),
-                   std::vector<uint8_t>(good_state.begin(), good_state.end() - 100));
-        std::vector<uint8_t> bad = good_state;
-        bad[bad.size() / 2] ^= 0x55;
-        write_file(dir.str("openbios/state_80010000_slot02.pst"), bad);
-        for (int slot : {1, 2, 3}) {
-            ASSERT_EQ(savestate_request_load(slot), 1);
-            savestate_poll(&ctx, 0);
-            EXPECT_EQ(savestate_take_load_failed(), 1) << slot;
-            EXPECT_EQ(fingerprint(ctx), print) << slot;
-        }
-        const std::vector<std::string> want = {"load 0 failed", "load 1 failed", "load 2 failed", "load 3 failed"};
-        EXPECT_EQ(g_seen.notes, want);
-        EXPECT_EQ(g_seen.loaded, 0);
-    });
+        EXPECT_EQ(savestate_take_load_failed(), 1) << slot;
+        EXPECT_EQ(fingerprint(ctx), print) << slot;
+    }
+    const std::vector<std::string> want = {"load 0 failed", "load 1 failed", "load 2 failed", "load 3 failed"};
+    EXPECT_EQ(g_seen.notes, want);
+    EXPECT_EQ(g_seen.loaded, 0);
 }
 
 // A save that cannot be written (the file size limit stands in for a full
