@@ -1,18 +1,19 @@
-// Overlay loader entry points. No overlay module is ever registered in this
-// build (the cache scan and DLL loading are not built yet), so the loader is
-// inactive: nothing runs natively, no candidate exists, no native call can
-// be in progress for a store to hit. The watched-code generation is kept so
-// lookups made later see every code write.
+// Native dispatch side of the overlay loader. Modules are indexed, loaded
+// and their candidates registered, but nothing runs them natively yet: every
+// dispatch is left to the interpreter, no native call is ever in progress
+// for a store to hit, and no shadow run starts. The watched-code and loader
+// generations are kept so lookups made later see every change.
 #include "overlay/overlay_loader.h"
 
 
 static uint32_t s_code_generation = 0;
 static int32_t s_native_nesting = 0;
+static int32_t s_load_frozen = 0;
+static uint32_t s_loader_generation = 1;
 
 void overlay_loader_note_code_write(void) { s_code_generation++; }
 uint32_t overlay_loader_code_generation(void) { return s_code_generation; }
 void overlay_loader_active_write_check(uint32_t, uint32_t) {}
-void overlay_loader_resync_validation_after_restore(void) {}
 
 void overlay_loader_shadow_escape_fixup(uint64_t, int32_t) {
     // Leaving module code: its pending cycles go to the clock first.
@@ -29,9 +30,20 @@ int32_t overlay_loader_shadow_native_thread_switch_bail(void) { return 0; }
 
 int32_t overlay_loader_dispatch(CPUState*, uint32_t) { return 0; }
 int32_t overlay_loader_call_native(CPUState*, uint32_t) { return 0; }
-int32_t overlay_loader_is_candidate(uint32_t) { return 0; }
 int32_t overlay_loader_native_nesting(void) { return s_native_nesting; }
 void overlay_loader_set_native_nesting(int32_t nesting) { s_native_nesting = nesting; }
+
+int32_t overlay_loader_shadow_running(void) { return 0; }
+int32_t overlay_loader_active_contains(uint32_t, uint32_t) { return 0; }
+
+int32_t overlay_loader_set_load_freeze(int32_t on) { return s_load_frozen = on != 0; }
+int32_t overlay_loader_load_frozen(void) { return s_load_frozen; }
+
+void overlay_loader_generation_advance(void) {
+    // 0 never names a generation
+    if (++s_loader_generation == 0) s_loader_generation = 1;
+}
+uint32_t overlay_loader_generation(void) { return s_loader_generation; }
 
 int32_t overlay_fp_enabled(void) { return 0; }
 

@@ -10,6 +10,18 @@
 extern "C" {
 #endif
 
+// Initialisation (start-up's overlay worker, before the guest runs): the
+// identity, the callback table, the cache scan, BIOS-resident modules, the
+// image warm-up and the interrupt policy; the loader is active afterwards.
+void overlay_loader_init(const char* cache_dir, const char* game, uint32_t config_hash);
+// Scans the cache again (new modules are added) unless inactive or frozen.
+void overlay_loader_rescan(void);
+// Overlay capture's note of code a DMA put into RAM (nothing to do).
+void overlay_loader_check_cache(uint32_t address, uint32_t length, const void* data);
+// 1 when the indexed module of this region base and identity matches live
+// RAM in every one of its functions.
+int32_t overlay_loader_has_cached_crc(uint32_t region_base, uint32_t identity);
+
 // Memory write path.
 void overlay_loader_note_code_write(void);
 void overlay_loader_active_write_check(uint32_t address, uint32_t width);
@@ -28,6 +40,18 @@ int32_t overlay_loader_call_native(CPUState* cpu, uint32_t pc);
 int32_t overlay_loader_is_candidate(uint32_t physical);
 int32_t overlay_loader_native_nesting(void);
 void overlay_loader_set_native_nesting(int32_t nesting);
+// 1 while a native-versus-interpreter shadow run is in progress.
+int32_t overlay_loader_shadow_running(void);
+// 1 when the innermost native function running holds the address (same
+// segment bits, physical address inside one of its ranges).
+int32_t overlay_loader_active_contains(uint32_t segment_bits, uint32_t physical);
+// Load freeze: while on, no module is loaded and rescans do nothing.
+int32_t overlay_loader_set_load_freeze(int32_t on);
+int32_t overlay_loader_load_frozen(void);
+// The lazy-loader generation: advances whenever loaded modules or the index
+// change, so that remembered misses are looked at again.
+void overlay_loader_generation_advance(void);
+uint32_t overlay_loader_generation(void);
 
 // Fingerprint log of candidate calls.
 int32_t overlay_fp_enabled(void);
