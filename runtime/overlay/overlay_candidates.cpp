@@ -262,6 +262,17 @@ int32_t overlay_candidate_validate(int32_t index, int32_t exact)
     return ok ? 1 : 0;
 }
 
+int32_t range_candidate_matches(int32_t index, uint32_t physical)
+{
+    if (index < 0 || index >= s_cand_count) return 0;
+    const overlay_candidate& c = s_cand[index];
+    if (c.count == 0 || c.state == OVERLAY_CAND_BLACKLISTED) return 0;
+    uint32_t lowest = c.start[0];
+    for (uint32_t r = 1; r < c.count; ++r) lowest = c.start[r] < lowest ? c.start[r] : lowest;
+    if (lowest != c.physical || !inside_ranges(physical, c.start, c.length, c.count)) return 0;
+    return overlay_candidate_validate(index, 0);
+}
+
 int32_t overlay_lazy_row_validate(overlay_lazy_row* row)
 {
     if (!row) return 0;

@@ -134,6 +134,9 @@ uint32_t overlay_range_generation(void);
 // Lookup-time validation (never for blacklisted ones); exact counts a
 // revalidation when a stale candidate passes.
 int32_t overlay_candidate_validate(int32_t index, int32_t exact);
+// 1 when physical lies inside one of the candidate's ranges, its lowest
+// range starts at its entry and it validates (interior entries).
+int32_t range_candidate_matches(int32_t index, uint32_t physical);
 // Validation of a lazy row with its own state (255 always re-hashes).
 int32_t overlay_lazy_row_validate(overlay_lazy_row* row);
 // The delay-slot rule over live RAM.

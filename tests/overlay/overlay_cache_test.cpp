@@ -261,6 +261,34 @@ TEST_F(OverlayScan, CachedCrcMatchesLiveRam)
     EXPECT_EQ(overlay_loader_has_cached_crc(0x00100000u, 0x11111111u), 1);
 }
 
+TEST_F(OverlayScan, WarmUpQueuesSmallBootTextModulesOnly)
+{
+    const std::string gcc = cache_.build_dir("gcc");
+    cache_.put("good", "good", gcc, "00010000_11111111.so");
+    const std::string big = cache_.put("good", nullptr, gcc, "00010000_22222222.so");
+    cache_.put("good", "good", gcc, "00100000_33333333.so");
+    std::string nine;
+    for (uint32_t i = 0; i < 9; ++i) {
+        char rec[64];
+        snprintf(rec, sizeof rec, "F %08X 0\nR %08X 10\n", 0x80100000u + i * 0x10u, 0x80100000u + i * 0x10u);
+        nine += rec;
+    }
+    OverlayCache::write(OverlayCache::companion(big, ".ranges"), nine);
+    unsetenv("PSX_OVERLAY_IMAGE_WARM");
+    const int32_t pending = g_overlay_image_warm_pending.load();
+    cache_.init();
+    ASSERT_EQ(g_overlay_cache_count, 3);
+    EXPECT_EQ(g_overlay_cache[1].manifest_count, 9);
+    // the thread waits before it maps anything
+    EXPECT_EQ(g_overlay_warm[0].state.load(), OVERLAY_WARM_QUEUED);
+    EXPECT_EQ(g_overlay_warm[1].state.load(), OVERLAY_WARM_IDLE);
+    EXPECT_EQ(g_overlay_warm[2].state.load(), OVERLAY_WARM_IDLE);
+    EXPECT_EQ(g_overlay_image_warm_pending.load(), pending + 1);
+    // whoever takes the module first cancels a slot still queued
+    overlay_warm_release(0);
+    EXPECT_EQ(g_overlay_warm[0].state.load(), OVERLAY_WARM_CANCELLED);
+}
+
 TEST_F(OverlayScan, GameIdentifierIsSanitisedInPaths)
 {
     char tier_dir[1024];

@@ -227,6 +227,21 @@ TEST_F(OverlayLoad, ValidationFollowsLiveRam)
     EXPECT_EQ(g_overlay_stats.revalidations, 1u);
     EXPECT_EQ(g_overlay_stats.valid, 2);
 
+    // interior entries: inside a range whose start is the entry
+    EXPECT_EQ(range_candidate_matches(a, 0x0010000Cu), 1);
+    EXPECT_EQ(range_candidate_matches(a, 0x00100010u), 0);
+    EXPECT_EQ(range_candidate_matches(a, 0x000FFFFCu), 0);
+    overlay_manifest_entry split{};
+    split.address = kFnB;
+    split.valid = 1;
+    split.count = 2;
+    split.start[0] = kFnA;
+    split.length[0] = 16;
+    split.start[1] = kFnB;
+    split.length[1] = 16;
+    const int32_t b = overlay_candidate_register(split, [](CPUState*) {}, 0, 0);
+    EXPECT_EQ(range_candidate_matches(b, 0x00100024u), 0); // its lowest range starts below its entry
+
     // after a state load every candidate is hashed again
     overlay_loader_resync_validation_after_restore();
     EXPECT_EQ(overlay_candidate_validate(a, 0), 1);
