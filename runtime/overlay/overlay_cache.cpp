@@ -16,6 +16,7 @@
 #include "overlay/overlay_loader_internal.h"
 #include "overlay/overlay_loader_log.h"
 #include "overlay/overlay_posix.h"
+#include "overlay/overlay_switches.h"
 #include "platform/psx_dirs.h"
 
 overlay_loader_identity g_overlay_id;
@@ -27,32 +28,18 @@ int32_t g_overlay_lazy_overflow = 0;
 
 namespace {
 
-struct LazyLink {
-    int32_t row;
-    int32_t next;
-};
-
 constexpr int kMaxSwept = 64;
 
 int32_t s_lazy_entry_head[65536];
 int32_t s_lazy_bundle_head[OVERLAY_CACHE_IDX_CAP];
-int32_t s_lazy_page_head[OVERLAY_PAGES];
-int32_t s_lazy_page_tail[OVERLAY_PAGES];
-LazyLink s_lazy_range_links[OVERLAY_LAZY_LINK_CAP];
-int32_t s_lazy_link_count = 0;
+overlay_page_link s_lazy_range_links[OVERLAY_LAZY_LINK_CAP];
+overlay_page_lists s_lazy_pages = {{}, {}, s_lazy_range_links, OVERLAY_LAZY_LINK_CAP, 0, 0};
 uint32_t s_exact_entry_bitmap[(OVERLAY_PHYS_LIMIT >> 2) / 32];
 char s_swept[kMaxSwept][OVERLAY_PATH_MAX];
 int32_t s_swept_count = 0;
 bool s_lazy_ready = false; // the heads hold -1 once the first rebuild ran
 
 uint32_t bucket_of(uint32_t address) { return (address * 0x9E3779B1u) & 0xFFFFu; }
-
-// Present, not empty, not starting with "0".
-bool env_flag(const char* name)
-{
-    const char* v = getenv(name);
-    return v && *v && *v != '0';
-}
 
 const char* cache_root()
 {
@@ -184,36 +171,14 @@ void scan_build(const char* build, uint8_t tier)
     }
 }
 
-void link_lazy_pages(int32_t row, uint32_t start, uint32_t length)
-{
-    const uint32_t first = start >> 12;
-    const uint64_t end = (uint64_t)start + length - 1;
-    const uint32_t last = end > 0x7FFFFFu ? OVERLAY_PAGES - 1 : (uint32_t)(end >> 12);
-    for (uint32_t page = first; page <= last; ++page) {
-        const int32_t tail = s_lazy_page_tail[page];
-        if (tail >= 0 && s_lazy_range_links[tail].row == row) continue;
-        if (s_lazy_link_count >= OVERLAY_LAZY_LINK_CAP) {
-            g_overlay_lazy_overflow = 1;
-            return;
-        }
-        const int32_t link = s_lazy_link_count++;
-        s_lazy_range_links[link] = {row, -1};
-        if (tail >= 0) s_lazy_range_links[tail].next = link;
-        else s_lazy_page_head[page] = link;
-        s_lazy_page_tail[page] = link;
-    }
-}
-
 void lazy_rebuild()
 {
     memset(s_exact_entry_bitmap, 0, sizeof s_exact_entry_bitmap);
     g_overlay_lazy_count = 0;
-    s_lazy_link_count = 0;
     g_overlay_lazy_overflow = 0;
     memset(s_lazy_entry_head, 0xFF, sizeof s_lazy_entry_head);
     memset(s_lazy_bundle_head, 0xFF, sizeof s_lazy_bundle_head);
-    memset(s_lazy_page_head, 0xFF, sizeof s_lazy_page_head);
-    memset(s_lazy_page_tail, 0xFF, sizeof s_lazy_page_tail);
+    overlay_pages_clear(&s_lazy_pages);
     s_lazy_ready = true;
     for (int32_t i = 0; i < g_overlay_cache_count && !g_overlay_lazy_overflow; ++i) {
         overlay_cache_entry& ce = g_overlay_cache[i];
@@ -250,7 +215,7 @@ void lazy_rebuild()
                 const uint32_t start = rec.start[k] & 0x1FFFFFFFu, length = rec.length[k];
                 if (start >= OVERLAY_PHYS_LIMIT || length == 0) continue;
                 if ((uint64_t)start + length <= g_psx_ram_size) overlay_watch_set_range(start & g_psx_ram_mask, length);
-                link_lazy_pages(row, start, length);
+                if (!overlay_pages_link(&s_lazy_pages, row, start, length)) g_overlay_lazy_overflow = 1;
             }
             if (g_overlay_lazy_overflow) break;
         }
@@ -370,7 +335,7 @@ void overlay_cache_scan(void)
             psx_overlay_posix_find_other_cache_tag(tier_dir, build, note_mismatch, &w);
         }
     }
-    if (env_flag("PSX_OVERLAY_CACHE_INVENTORY")) print_inventory();
+    if (overlay_switch_flag("PSX_OVERLAY_CACHE_INVENTORY")) print_inventory();
 }
 
 int32_t overlay_lazy_bucket_head(uint32_t address) { return s_lazy_ready ? s_lazy_entry_head[bucket_of(address)] : -1; }
@@ -382,13 +347,7 @@ int32_t overlay_lazy_bundle_head(int32_t entry)
 
 int32_t overlay_lazy_page_rows(uint32_t page, int32_t* out, int32_t cap)
 {
-    if (!s_lazy_ready || page >= OVERLAY_PAGES) return 0;
-    int32_t n = 0;
-    for (int32_t l = s_lazy_page_head[page]; l >= 0; l = s_lazy_range_links[l].next) {
-        if (out && n < cap) out[n] = s_lazy_range_links[l].row;
-        ++n;
-    }
-    return n;
+    return s_lazy_ready ? overlay_pages_list(&s_lazy_pages, page, out, cap) : 0;
 }
 
 void overlay_exact_bitmap_set(uint32_t physical)

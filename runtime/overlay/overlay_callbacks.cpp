@@ -2,14 +2,13 @@
 // it runs on the emulation thread; module code only ever sees the table.
 #include "overlay/overlay_callbacks.h"
 
-#include <stdlib.h>
-
 #include "overlay/dirty_ram_dispatch.h"
 #include "overlay/interp_deps.h"
 #include "overlay/mod_interp_hooks.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/overlay_loader_log.h"
 #include "overlay/overlay_module_hooks.h"
+#include "overlay/overlay_switches.h"
 #include "overlay/precise_slice.h"
 #include "overlay/ws_interp_hooks.h"
 #include "core/psx_idle_skip.h"
@@ -53,27 +52,10 @@ int s_unit_defer = -1;
 
 template <typename T> void* slot_of(T* fn) { return reinterpret_cast<void*>(fn); }
 
-// Present, not empty, not starting with "0".
-bool env_flag(const char* name)
-{
-    const char* v = getenv(name);
-    return v && *v && *v != '0';
-}
-
-// Present and not empty; the number with automatic base.
-bool env_number(const char* name, uint32_t* out)
-{
-    const char* v = getenv(name);
-    if (!v || !*v) return false;
-    *out = (uint32_t)strtoul(v, nullptr, 0);
-    return true;
-}
-
 bool unit_irq_defer_on()
 {
     if (s_unit_irq_defer < 0) {
-        const char* v = getenv("PSX_OVERLAY_UNIT_IRQ_DEFER");
-        s_unit_irq_defer = v && (*v == '1' || *v == 'Y' || *v == 'y');
+        s_unit_irq_defer = overlay_switch_starts_with("PSX_OVERLAY_UNIT_IRQ_DEFER", "1Yy");
     }
     return s_unit_irq_defer != 0;
 }
@@ -291,8 +273,7 @@ int32_t overlay_loader_call_unit_depth(void) { return g_call_unit_depth; }
 int32_t overlay_unit_defer_enabled(void)
 {
     if (s_unit_defer < 0) {
-        const char* v = getenv("PSX_OVERLAY_UNIT_DEFER");
-        s_unit_defer = !(v && (*v == '0' || *v == 'N' || *v == 'n'));
+        s_unit_defer = !overlay_switch_starts_with("PSX_OVERLAY_UNIT_DEFER", "0Nn");
     }
     return s_unit_defer;
 }
@@ -311,28 +292,28 @@ void overlay_irq_policy_reset(void)
 void overlay_irq_policy_init_from_env(void)
 {
     uint32_t n = 0;
-    if (env_flag("PSX_OVERLAY_IRQ_SUPPRESS")) {
+    if (overlay_switch_flag("PSX_OVERLAY_IRQ_SUPPRESS")) {
         overlay_loader_set_irq_suppress(1, 0);
         loader_log("PSX_OVERLAY_IRQ_SUPPRESS set: native overlay IRQ checks suppressed from boot");
-    } else if (env_number("PSX_OVERLAY_IRQ_RATELIMIT", &n)) {
+    } else if (overlay_switch_number("PSX_OVERLAY_IRQ_RATELIMIT", &n)) {
         if (n == 0) n = 1;
         overlay_loader_set_irq_suppress(1, n);
         loader_log("PSX_OVERLAY_IRQ_RATELIMIT set: native overlay IRQ checks every %u call(s)", n);
     }
-    if (env_number("PSX_OVERLAY_IRQ_BUDGET", &n)) {
+    if (overlay_switch_number("PSX_OVERLAY_IRQ_BUDGET", &n)) {
         s_policy.budget = n;
         s_policy.last_admitted = kNoAdmittedCheck;
         loader_log("PSX_OVERLAY_IRQ_BUDGET set: native overlay IRQ checks every %u guest cycle(s)", n);
     }
-    if (env_flag("PSX_OVERLAY_IRQ_NO_CDROM")) {
+    if (overlay_switch_flag("PSX_OVERLAY_IRQ_NO_CDROM")) {
         s_policy.no_cdrom = 1;
         loader_log("PSX_OVERLAY_IRQ_NO_CDROM set: native overlay CDROM-only IRQ checks suppressed");
     }
-    if (env_flag("PSX_OVERLAY_IRQ_DEFER_CDROM")) {
+    if (overlay_switch_flag("PSX_OVERLAY_IRQ_DEFER_CDROM")) {
         s_policy.defer_cdrom = 1;
         loader_log("PSX_OVERLAY_IRQ_DEFER_CDROM set: native overlay CDROM IRQ delivery deferred");
     }
-    if (env_flag("PSX_OVERLAY_IRQ_POST_PUMP")) {
+    if (overlay_switch_flag("PSX_OVERLAY_IRQ_POST_PUMP")) {
         s_policy.post_pump = 1;
         s_policy.last_admitted = kNoAdmittedCheck;
         loader_log("PSX_OVERLAY_IRQ_POST_PUMP set: native overlay dispatch-return IRQ pump enabled");

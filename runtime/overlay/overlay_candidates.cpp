@@ -21,19 +21,11 @@ struct IndexSlot {
     int32_t first;
 };
 
-struct RangeLink {
-    int32_t candidate;
-    int32_t next;
-};
-
 overlay_candidate s_cand[OVERLAY_CAND_CAP];
 int32_t s_cand_count = 0;
 IndexSlot s_idx[OVERLAY_CAND_INDEX_SLOTS];
-int32_t s_range_page_head[OVERLAY_PAGES];
-int32_t s_range_page_tail[OVERLAY_PAGES];
-RangeLink s_range_links[OVERLAY_RANGE_LINK_CAP];
-int32_t s_range_link_count = 0;
-int32_t s_range_index_overflow = 0;
+overlay_page_link s_range_links[OVERLAY_RANGE_LINK_CAP];
+overlay_page_lists s_range_pages = {{}, {}, s_range_links, OVERLAY_RANGE_LINK_CAP, 0, 0};
 uint32_t s_range_candidate_generation = 1;
 bool s_range_index_ready = false;
 
@@ -137,25 +129,8 @@ bool validate_ranges(const uint32_t* start, const uint32_t* length, uint32_t cou
 void link_pages(int32_t index)
 {
     const overlay_candidate& c = s_cand[index];
-    for (uint32_t r = 0; r < c.count; ++r) {
-        const uint64_t end = (uint64_t)c.start[r] + c.length[r] - 1;
-        const uint32_t first = c.start[r] >> 12;
-        const uint32_t last = end >= OVERLAY_PHYS_LIMIT ? OVERLAY_PAGES - 1 : (uint32_t)(end >> 12);
-        for (uint32_t page = first; page <= last && page < OVERLAY_PAGES; ++page) {
-            // this candidate's links are the newest of every page list
-            const int32_t tail = s_range_page_tail[page];
-            if (tail >= 0 && s_range_links[tail].candidate == index) continue;
-            if (s_range_link_count >= OVERLAY_RANGE_LINK_CAP) {
-                s_range_index_overflow = 1;
-                return;
-            }
-            const int32_t link = s_range_link_count++;
-            s_range_links[link] = {index, -1};
-            if (tail >= 0) s_range_links[tail].next = link;
-            else s_range_page_head[page] = link;
-            s_range_page_tail[page] = link;
-        }
-    }
+    for (uint32_t r = 0; r < c.count; ++r)
+        if (!overlay_pages_link(&s_range_pages, index, c.start[r], c.length[r])) return;
 }
 
 void insert_exact(int32_t index)
@@ -206,9 +181,7 @@ int32_t ranges_delay_slots_hashed(const uint32_t* start, const uint32_t* length,
 
 void overlay_range_index_clear(void)
 {
-    for (int32_t i = 0; i < OVERLAY_PAGES; ++i) s_range_page_head[i] = s_range_page_tail[i] = -1;
-    s_range_link_count = 0;
-    s_range_index_overflow = 0;
+    overlay_pages_clear(&s_range_pages);
     s_range_index_ready = true;
 }
 
@@ -233,16 +206,10 @@ int32_t overlay_exact_first(uint32_t physical)
 int32_t overlay_range_page_list(uint32_t page, int32_t* out, int32_t cap)
 {
     range_index_init_once();
-    if (page >= OVERLAY_PAGES) return 0;
-    int32_t n = 0;
-    for (int32_t l = s_range_page_head[page]; l >= 0; l = s_range_links[l].next) {
-        if (out && n < cap) out[n] = s_range_links[l].candidate;
-        ++n;
-    }
-    return n;
+    return overlay_pages_list(&s_range_pages, page, out, cap);
 }
 
-int32_t overlay_range_index_overflowed(void) { return s_range_index_overflow; }
+int32_t overlay_range_index_overflowed(void) { return s_range_pages.overflow; }
 uint32_t overlay_range_generation(void) { return s_range_candidate_generation; }
 
 int32_t overlay_candidate_validate(int32_t index, int32_t exact)

@@ -10,6 +10,7 @@
 
 #include "psx_overlay_abi.h"
 #include "overlay/overlay_manifest.h"
+#include "overlay/overlay_page_lists.h"
 
 // ---- capacities ----
 #define OVERLAY_PATH_MAX 768           // cache paths, with terminator
@@ -23,7 +24,6 @@
 #define OVERLAY_MAX_OWNERS 4096
 #define OVERLAY_MAX_LOADED 4096
 #define OVERLAY_MAX_PAIRS 4096
-#define OVERLAY_PAGES 2048
 
 // ---- identity ----
 struct overlay_loader_identity {

@@ -4,14 +4,13 @@
 // maps; registering stays with the loader on the emulation thread. Slots
 // change state by compare-and-swap; the handle is stored before a slot
 // moves to mapped.
-#include <stdlib.h>
-
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "overlay/overlay_loader_internal.h"
 #include "overlay/overlay_posix.h"
+#include "overlay/overlay_switches.h"
 #include "platform/psx_clock.h"
 #include "platform/psx_thread.h"
 
@@ -33,11 +32,7 @@ struct WarmJob {
 // Jobs of an earlier loader life (a reset) leave the slots alone.
 std::atomic<uint32_t> s_warm_epoch{1};
 
-bool warm_enabled()
-{
-    const char* v = getenv("PSX_OVERLAY_IMAGE_WARM");
-    return !(v && (*v == '0' || *v == 'N' || *v == 'n'));
-}
+bool warm_enabled() { return !overlay_switch_starts_with("PSX_OVERLAY_IMAGE_WARM", "0Nn"); }
 
 void warm_thread(std::vector<WarmJob> jobs, uint64_t not_before_ms, uint32_t epoch)
 {

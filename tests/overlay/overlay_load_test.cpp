@@ -231,14 +231,7 @@ TEST_F(OverlayLoad, ValidationFollowsLiveRam)
     EXPECT_EQ(range_candidate_matches(a, 0x0010000Cu), 1);
     EXPECT_EQ(range_candidate_matches(a, 0x00100010u), 0);
     EXPECT_EQ(range_candidate_matches(a, 0x000FFFFCu), 0);
-    overlay_manifest_entry split{};
-    split.address = kFnB;
-    split.valid = 1;
-    split.count = 2;
-    split.start[0] = kFnA;
-    split.length[0] = 16;
-    split.start[1] = kFnB;
-    split.length[1] = 16;
+    const overlay_manifest_entry split = overlay_record(kFnB, {{kFnA, 16}, {kFnB, 16}});
     const int32_t b = overlay_candidate_register(split, [](CPUState*) {}, 0, 0);
     EXPECT_EQ(range_candidate_matches(b, 0x00100024u), 0); // its lowest range starts below its entry
 
@@ -264,12 +257,7 @@ TEST_F(OverlayLoad, ShortfallSuppressesAnIndexedModule)
     const std::string path = put("good", "good");
     overlay_loader_rescan();
     ASSERT_EQ(overlay_cache_find(path.c_str()), 0);
-    overlay_manifest_entry filler{};
-    filler.address = kFnC;
-    filler.valid = 1;
-    filler.count = 1;
-    filler.start[0] = kFnC;
-    filler.length[0] = 16;
+    const overlay_manifest_entry filler = overlay_record(kFnC, {{kFnC, 16}});
     auto fn = [](CPUState*) {};
     for (int i = 0; i < OVERLAY_CAND_CAP - 1; ++i) ASSERT_GE(overlay_candidate_register(filler, fn, 0, 0), 0);
 

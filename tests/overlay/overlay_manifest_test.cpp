@@ -10,6 +10,7 @@
 
 #include "overlay/overlay_cache_paths.h"
 #include "overlay/overlay_manifest.h"
+#include "overlay_support.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -255,15 +256,8 @@ TEST(OverlayManifest, RangeCountPerFunction)
 
 TEST(OverlayManifest, StructuralTestOfOneRecord)
 {
-    auto entry = [](uint32_t address, std::vector<std::pair<uint32_t, uint32_t>> ranges) {
-        overlay_manifest_entry e{};
-        e.address = address;
-        e.valid = 1;
-        for (auto [s, n] : ranges) {
-            e.start[e.count] = s;
-            e.length[e.count++] = n;
-        }
-        return e;
+    const auto entry = [](uint32_t address, std::initializer_list<std::pair<uint32_t, uint32_t>> ranges) {
+        return overlay_record(address, ranges);
     };
     struct Case {
         const char* what;

@@ -4,8 +4,11 @@
 #pragma once
 #include <stdint.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
+#include "overlay/overlay_manifest.h"
 #include "support/temp_dir.h"
 
 // Guest addresses of the fixture functions (snippets/overlay_guest.S).
@@ -39,3 +42,19 @@ void overlay_test_reset();
 void overlay_guest_load();
 // The text of a fixture file.
 std::string fixture_text(const char* file);
+
+// A manifest record: the entry as written and its {start, length} ranges.
+inline overlay_manifest_entry overlay_record(uint32_t address,
+                                             std::initializer_list<std::pair<uint32_t, uint32_t>> ranges,
+                                             uint32_t crc = 0)
+{
+    overlay_manifest_entry e{};
+    e.address = address;
+    e.crc = crc;
+    e.valid = 1;
+    for (const auto& [start, length] : ranges) {
+        e.start[e.count] = start;
+        e.length[e.count++] = length;
+    }
+    return e;
+}
