@@ -43,6 +43,8 @@ void no_note2(uint32_t, uint32_t) {}
 int not_armed() { return 0; }
 void no_parity(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, parity_read_word_fn, void*) {}
 int no_card_write(uint32_t, uint32_t, uint32_t) { return 0; }
+uint64_t no_span_start() { return 0; }
+void no_span(uint16_t, uint64_t, uint32_t) {}
 
 const PsxDiagHooks kNeutral = {
     .fntrace_record = no_trace,
@@ -73,6 +75,8 @@ const PsxDiagHooks kNeutral = {
     .card_data_writes_check = no_card_write,
     .starvation_watchdog_check = nothing,
     .starvation_ring_pc_sample = nothing,
+    .host_span_begin = no_span_start,
+    .host_span_end = no_span,
 };
 
 } // namespace

@@ -73,6 +73,9 @@ typedef struct PsxDiagHooks {
     /* starvation watchdog */
     void (*starvation_watchdog_check)(void);
     void (*starvation_ring_pc_sample)(void);
+    /* host timing spans (overlay loader rescans and module loads) */
+    uint64_t (*host_span_begin)(void);
+    void (*host_span_end)(uint16_t kind, uint64_t start_us, uint32_t value);
 } PsxDiagHooks;
 
 /* Never null. */

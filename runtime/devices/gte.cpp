@@ -3,6 +3,7 @@
 // then stores the value with its side effects (screen FIFO push, IRGB
 // unpack, leading-bit count); the commands are in gte_dispatch.cpp.
 #include "devices/gte.h"
+#include "devices/gte_nclip.h"
 #include "overlay/interp_cop2.h"
 
 #include "devices/gte_hooks.h"
@@ -139,7 +140,7 @@ void gte_write_ctrl(CPUState* cpu, uint32_t reg, uint32_t value) {
 void gte_precision_store_word(uint32_t, uint32_t) {}
 
 void gte_install(void) {
-    static const PsxCop2Hooks row = {gte_execute, gte_read_data,  gte_write_data,
-                                     gte_read_ctrl, gte_write_ctrl, gte_precision_store_word};
+    static const PsxCop2Hooks row = {gte_execute,    gte_read_data,  gte_write_data,           gte_read_ctrl,
+                                     gte_write_ctrl, gte_precision_store_word, gte_nclip_exact_sign};
     psx_cop2_hooks_set(&row);
 }

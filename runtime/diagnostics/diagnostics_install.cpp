@@ -36,6 +36,8 @@ const PsxDiagHooks kRow = {
     .card_data_writes_check = card_data_writes_check,
     .starvation_watchdog_check = starvation_watchdog_check,
     .starvation_ring_pc_sample = starvation_ring_pc_sample,
+    .host_span_begin = host_span_begin,
+    .host_span_end = host_span_end,
 };
 
 } // namespace

@@ -10,7 +10,8 @@ void no_command(CPUState*, uint32_t) {}
 uint32_t reads_zero(CPUState*, uint32_t) { return 0; }
 void write_lost(CPUState*, uint32_t, uint32_t) {}
 void no_store_note(uint32_t, uint32_t) {}
-const PsxCop2Hooks kNoCop2 = {no_command, reads_zero, write_lost, reads_zero, write_lost, no_store_note};
+int32_t native_sign(int32_t native, uint32_t) { return native > 0 ? 1 : native < 0 ? -1 : 0; }
+const PsxCop2Hooks kNoCop2 = {no_command, reads_zero, write_lost, reads_zero, write_lost, no_store_note, native_sign};
 
 void no_alu(CPUState*, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void no_muldiv(CPUState*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}

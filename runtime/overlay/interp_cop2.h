@@ -23,6 +23,9 @@ typedef struct PsxCop2Hooks {
     void (*write_ctrl)(CPUState* cpu, uint32_t reg, uint32_t value);
     // After an SWC2 store of data register reg to address.
     void (*precision_store_word)(uint32_t address, uint32_t reg);
+    // Sign (-1, 0, 1) to use for a native NCLIP result at a culling branch
+    // (overlay modules ask it).
+    int32_t (*nclip_exact_sign)(int32_t native, uint32_t site);
 } PsxCop2Hooks;
 
 // Non-zero while the precision layer records; the interpreter skips the

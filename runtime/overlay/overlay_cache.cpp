@@ -335,7 +335,7 @@ void overlay_cache_scan(void)
             psx_overlay_posix_find_other_cache_tag(tier_dir, build, note_mismatch, &w);
         }
     }
-    if (overlay_switch_flag("PSX_OVERLAY_CACHE_INVENTORY")) print_inventory();
+    if (overlay_switch_flag(PSX_SW_OVERLAY_CACHE_INVENTORY)) print_inventory();
 }
 
 int32_t overlay_lazy_bucket_head(uint32_t address) { return s_lazy_ready ? s_lazy_entry_head[bucket_of(address)] : -1; }

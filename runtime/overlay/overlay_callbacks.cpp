@@ -2,17 +2,14 @@
 // it runs on the emulation thread; module code only ever sees the table.
 #include "overlay/overlay_callbacks.h"
 
-#include "overlay/dirty_ram_dispatch.h"
 #include "overlay/interp_deps.h"
-#include "overlay/mod_interp_hooks.h"
+#include "overlay/interp_dispatch.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/overlay_loader_log.h"
 #include "overlay/overlay_module_hooks.h"
 #include "overlay/overlay_switches.h"
 #include "overlay/precise_slice.h"
-#include "overlay/ws_interp_hooks.h"
 #include "core/psx_idle_skip.h"
-#include "devices/gte_nclip.h"
 
 int32_t g_native_bad_entry = 0;
 
@@ -55,7 +52,7 @@ template <typename T> void* slot_of(T* fn) { return reinterpret_cast<void*>(fn);
 bool unit_irq_defer_on()
 {
     if (s_unit_irq_defer < 0) {
-        s_unit_irq_defer = overlay_switch_starts_with("PSX_OVERLAY_UNIT_IRQ_DEFER", "1Yy");
+        s_unit_irq_defer = overlay_switch_starts_with(PSX_SW_OVERLAY_UNIT_IRQ_DEFER, "1Yy");
     }
     return s_unit_irq_defer != 0;
 }
@@ -123,7 +120,7 @@ const overlay_callback_table* overlay_loader_callbacks(void)
     s[OVERLAY_CB_CI_WRAPPER] = slot_of(overlay_ci_wrapper);
     s[OVERLAY_CB_CI_AT_WRAPPER] = slot_of(overlay_ci_at_wrapper);
     s[OVERLAY_CB_CPU_CHARGE] = slot_of(overlay_cpu_charge);
-    s[OVERLAY_CB_GTE_EXECUTE] = slot_of(gte_execute);
+    s[OVERLAY_CB_GTE_EXECUTE] = slot_of(overlay_gte_execute);
     s[OVERLAY_CB_SYSCALL] = slot_of(psx_syscall);
     s[OVERLAY_CB_UNKNOWN_DISPATCH] = slot_of(psx_unknown_dispatch);
     s[OVERLAY_CB_NONE] = nullptr;
@@ -148,13 +145,13 @@ const overlay_callback_table* overlay_loader_callbacks(void)
     s[OVERLAY_CB_GTE_STALL] = slot_of(psx_gte_stall);
     s[OVERLAY_CB_GTE_READ] = slot_of(psx_gte_read);
     s[OVERLAY_CB_SLICE_BLOCK] = slot_of(psx_slice_block_impl);
-    s[OVERLAY_CB_GTE_READ_DATA] = slot_of(gte_read_data);
-    s[OVERLAY_CB_GTE_READ_CTRL] = slot_of(gte_read_ctrl);
-    s[OVERLAY_CB_GTE_WRITE_DATA] = slot_of(gte_write_data);
-    s[OVERLAY_CB_GTE_WRITE_CTRL] = slot_of(gte_write_ctrl);
+    s[OVERLAY_CB_GTE_READ_DATA] = slot_of(overlay_gte_read_data);
+    s[OVERLAY_CB_GTE_READ_CTRL] = slot_of(overlay_gte_read_ctrl);
+    s[OVERLAY_CB_GTE_WRITE_DATA] = slot_of(overlay_gte_write_data);
+    s[OVERLAY_CB_GTE_WRITE_CTRL] = slot_of(overlay_gte_write_ctrl);
     s[OVERLAY_CB_RFE_MARK_ESCAPE] = slot_of(psx_rfe_mark_escape);
     s[OVERLAY_CB_WS_PLAYER_X_BOUND] = slot_of(psx_ws_player_x_bound);
-    s[OVERLAY_CB_GTE_PRECISION_STORE] = slot_of(gte_precision_store_word);
+    s[OVERLAY_CB_GTE_PRECISION_STORE] = slot_of(overlay_gte_precision_store_word);
     s[OVERLAY_CB_WS_DEPTH_BOUND] = slot_of(psx_ws_depth_bound);
     s[OVERLAY_CB_WS_PLANE_NX] = slot_of(psx_ws_plane_nx);
     s[OVERLAY_CB_WS_XCLIP_BOUND] = slot_of(psx_ws_xclip_bound);
@@ -169,7 +166,7 @@ const overlay_callback_table* overlay_loader_callbacks(void)
     s[OVERLAY_CB_WS_MASKED_REJECT] = slot_of(psx_ws_masked_reject);
     s[OVERLAY_CB_WS_NCLIP_BRANCH] = slot_of(psx_ws_nclip_branch);
     s[OVERLAY_CB_WS_CULL_SCALE] = slot_of(psx_ws_cull_scale);
-    s[OVERLAY_CB_GTE_NCLIP_EXACT_SIGN] = slot_of(gte_nclip_exact_sign);
+    s[OVERLAY_CB_GTE_NCLIP_EXACT_SIGN] = slot_of(overlay_gte_nclip_exact_sign);
     s[OVERLAY_CB_MOD_INSTRUCTION] = slot_of(psx_mod_instruction);
     s[OVERLAY_CB_MOD_MEMORY_ADDRESS] = slot_of(psx_mod_memory_address);
     s[OVERLAY_CB_MOD_IMMEDIATE_SELECT] = slot_of(psx_mod_immediate_select);
@@ -273,7 +270,7 @@ int32_t overlay_loader_call_unit_depth(void) { return g_call_unit_depth; }
 int32_t overlay_unit_defer_enabled(void)
 {
     if (s_unit_defer < 0) {
-        s_unit_defer = !overlay_switch_starts_with("PSX_OVERLAY_UNIT_DEFER", "0Nn");
+        s_unit_defer = !overlay_switch_starts_with(PSX_SW_OVERLAY_UNIT_DEFER, "0Nn");
     }
     return s_unit_defer;
 }
@@ -292,28 +289,28 @@ void overlay_irq_policy_reset(void)
 void overlay_irq_policy_init_from_env(void)
 {
     uint32_t n = 0;
-    if (overlay_switch_flag("PSX_OVERLAY_IRQ_SUPPRESS")) {
+    if (overlay_switch_flag(PSX_SW_OVERLAY_IRQ_SUPPRESS)) {
         overlay_loader_set_irq_suppress(1, 0);
         loader_log("PSX_OVERLAY_IRQ_SUPPRESS set: native overlay IRQ checks suppressed from boot");
-    } else if (overlay_switch_number("PSX_OVERLAY_IRQ_RATELIMIT", &n)) {
+    } else if (overlay_switch_number(PSX_SW_OVERLAY_IRQ_RATELIMIT, &n)) {
         if (n == 0) n = 1;
         overlay_loader_set_irq_suppress(1, n);
         loader_log("PSX_OVERLAY_IRQ_RATELIMIT set: native overlay IRQ checks every %u call(s)", n);
     }
-    if (overlay_switch_number("PSX_OVERLAY_IRQ_BUDGET", &n)) {
+    if (overlay_switch_number(PSX_SW_OVERLAY_IRQ_BUDGET, &n)) {
         s_policy.budget = n;
         s_policy.last_admitted = kNoAdmittedCheck;
         loader_log("PSX_OVERLAY_IRQ_BUDGET set: native overlay IRQ checks every %u guest cycle(s)", n);
     }
-    if (overlay_switch_flag("PSX_OVERLAY_IRQ_NO_CDROM")) {
+    if (overlay_switch_flag(PSX_SW_OVERLAY_IRQ_NO_CDROM)) {
         s_policy.no_cdrom = 1;
         loader_log("PSX_OVERLAY_IRQ_NO_CDROM set: native overlay CDROM-only IRQ checks suppressed");
     }
-    if (overlay_switch_flag("PSX_OVERLAY_IRQ_DEFER_CDROM")) {
+    if (overlay_switch_flag(PSX_SW_OVERLAY_IRQ_DEFER_CDROM)) {
         s_policy.defer_cdrom = 1;
         loader_log("PSX_OVERLAY_IRQ_DEFER_CDROM set: native overlay CDROM IRQ delivery deferred");
     }
-    if (overlay_switch_flag("PSX_OVERLAY_IRQ_POST_PUMP")) {
+    if (overlay_switch_flag(PSX_SW_OVERLAY_IRQ_POST_PUMP)) {
         s_policy.post_pump = 1;
         s_policy.last_admitted = kNoAdmittedCheck;
         loader_log("PSX_OVERLAY_IRQ_POST_PUMP set: native overlay dispatch-return IRQ pump enabled");

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "overlay/overlay_callbacks.h"
 #include "overlay/overlay_cache_paths.h"
 #include "overlay/overlay_loader.h"
@@ -25,9 +25,9 @@ void overlay_bios_resident_preload(void)
         const overlay_cache_entry& e = g_overlay_cache[i];
         if (!e.bios_resident || e.manifest_count <= 0 || e.manifest_count != e.indexed_rows || e.suppressed) continue;
         if (overlay_path_loaded(e.path)) continue;
-        const uint64_t start = host_span_begin();
+        const uint64_t start = g_psx_diag->host_span_begin();
         const int32_t r = load_one_dll_impl(e.path, nullptr);
-        host_span_end(kSpanDllRegister, start, r > 0 ? (uint32_t)r : 0);
+        g_psx_diag->host_span_end(kSpanDllRegister, start, r > 0 ? (uint32_t)r : 0);
         if (r > 0) {
             ++loaded;
             candidates += r;
@@ -64,11 +64,11 @@ void overlay_loader_init(const char* cache_dir, const char* game, uint32_t confi
 void overlay_loader_rescan(void)
 {
     if (!g_overlay_id.active || overlay_loader_load_frozen() || !g_overlay_id.cache_dir[0]) return;
-    const uint64_t start = host_span_begin();
+    const uint64_t start = g_psx_diag->host_span_begin();
     overlay_cache_scan();
     overlay_bios_resident_preload();
     overlay_loader_generation_advance();
-    host_span_end(kSpanLoaderRescan, start, (uint32_t)g_overlay_cache_count);
+    g_psx_diag->host_span_end(kSpanLoaderRescan, start, (uint32_t)g_overlay_cache_count);
 }
 
 void overlay_loader_check_cache(uint32_t, uint32_t, const void*) {}

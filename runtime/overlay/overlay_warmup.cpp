@@ -32,7 +32,7 @@ struct WarmJob {
 // Jobs of an earlier loader life (a reset) leave the slots alone.
 std::atomic<uint32_t> s_warm_epoch{1};
 
-bool warm_enabled() { return !overlay_switch_starts_with("PSX_OVERLAY_IMAGE_WARM", "0Nn"); }
+bool warm_enabled() { return !overlay_switch_starts_with(PSX_SW_OVERLAY_IMAGE_WARM, "0Nn"); }
 
 void warm_thread(std::vector<WarmJob> jobs, uint64_t not_before_ms, uint32_t epoch)
 {

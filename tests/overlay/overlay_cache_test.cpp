@@ -3,7 +3,6 @@
 // lazy manifest index with the exact-entry bitmap, the hash-mismatch note,
 // the inventory, BIOS-resident preloads, rescans, and folders that are not
 // the user's own.
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -26,13 +25,13 @@ class OverlayScan : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("PSX_OVERLAY_IMAGE_WARM", "0", 1);
+        overlay_test_switch("PSX_OVERLAY_IMAGE_WARM", "0");
         overlay_test_reset();
     }
     void TearDown() override
     {
-        unsetenv("PSX_OVERLAY_IMAGE_WARM");
-        unsetenv("PSX_OVERLAY_CACHE_INVENTORY");
+        overlay_test_switch("PSX_OVERLAY_IMAGE_WARM", nullptr);
+        overlay_test_switch("PSX_OVERLAY_CACHE_INVENTORY", nullptr);
         overlay_test_reset();
     }
     OverlayCache cache_;
@@ -187,7 +186,7 @@ TEST_F(OverlayScan, InventoryOnStandardError)
     const std::string resident = cache_.put("good", "good", gcc, "00010000_11111111.so");
     cache_.put("good", "good", gcc, "00100000_22222222.so");
     OverlayCache::write(OverlayCache::companion(resident, ".resident"), "kelvanite bios resident shard v1\n");
-    setenv("PSX_OVERLAY_CACHE_INVENTORY", "1", 1);
+    overlay_test_switch("PSX_OVERLAY_CACHE_INVENTORY", "1");
     testing::internal::CaptureStderr();
     cache_.init();
     const std::string printed = testing::internal::GetCapturedStderr();
@@ -274,7 +273,7 @@ TEST_F(OverlayScan, WarmUpQueuesSmallBootTextModulesOnly)
         nine += rec;
     }
     OverlayCache::write(OverlayCache::companion(big, ".ranges"), nine);
-    unsetenv("PSX_OVERLAY_IMAGE_WARM");
+    overlay_test_switch("PSX_OVERLAY_IMAGE_WARM", nullptr);
     const int32_t pending = g_overlay_image_warm_pending.load();
     cache_.init();
     ASSERT_EQ(g_overlay_cache_count, 3);

@@ -1,7 +1,6 @@
 // The module contract's runtime side: the callback table, the cycle charge,
 // the interrupt policy of the check wrappers with its settings, and the
 // bad-entry report.
-#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +37,7 @@ protected:
         for (const char* v : {"PSX_OVERLAY_IRQ_SUPPRESS", "PSX_OVERLAY_IRQ_RATELIMIT", "PSX_OVERLAY_IRQ_BUDGET",
                               "PSX_OVERLAY_IRQ_NO_CDROM", "PSX_OVERLAY_IRQ_DEFER_CDROM", "PSX_OVERLAY_IRQ_POST_PUMP",
                               "PSX_OVERLAY_UNIT_IRQ_DEFER", "PSX_OVERLAY_UNIT_DEFER"})
-            unsetenv(v);
+            overlay_test_switch(v, nullptr);
         overlay_irq_policy_reset();
     }
     struct Diag {
@@ -179,20 +178,20 @@ TEST_F(OverlayCallbacks, SettingsFromTheEnvironmentLeaveTheirMessages)
     };
     for (const Case& c : cases) {
         loader_log("%s", "");
-        setenv(c.name, c.value, 1);
+        overlay_test_switch(c.name, c.value);
         overlay_irq_policy_init_from_env();
         EXPECT_STREQ(overlay_loader_last_msg(), c.message) << c.name << "=" << c.value;
-        unsetenv(c.name);
+        overlay_test_switch(c.name, nullptr);
         overlay_irq_policy_reset();
     }
-    setenv("PSX_OVERLAY_IRQ_POST_PUMP", "1", 1);
+    overlay_test_switch("PSX_OVERLAY_IRQ_POST_PUMP", "1");
     overlay_irq_policy_init_from_env();
     EXPECT_EQ(overlay_irq_post_pump_enabled(), 1);
 }
 
 TEST_F(OverlayCallbacks, CdromOnlySuppression)
 {
-    setenv("PSX_OVERLAY_IRQ_NO_CDROM", "1", 1);
+    overlay_test_switch("PSX_OVERLAY_IRQ_NO_CDROM", "1");
     overlay_irq_policy_init_from_env();
     i_mask = 0x5;
     cpu_.cop0[12] = 0;
@@ -207,7 +206,7 @@ TEST_F(OverlayCallbacks, CdromOnlySuppression)
 
 TEST_F(OverlayCallbacks, CdromDeferralHidesTheLineDuringTheCheck)
 {
-    setenv("PSX_OVERLAY_IRQ_DEFER_CDROM", "1", 1);
+    overlay_test_switch("PSX_OVERLAY_IRQ_DEFER_CDROM", "1");
     overlay_irq_policy_init_from_env();
     i_mask = 0x4;
     i_stat = 0x4;
@@ -224,7 +223,7 @@ TEST_F(OverlayCallbacks, CdromDeferralHidesTheLineDuringTheCheck)
 
 TEST_F(OverlayCallbacks, CycleBudgetAdmitsOneCheckPerWindow)
 {
-    setenv("PSX_OVERLAY_IRQ_BUDGET", "100", 1);
+    overlay_test_switch("PSX_OVERLAY_IRQ_BUDGET", "100");
     overlay_irq_policy_init_from_env();
     i_mask = i_stat = 1;
     cpu_.cop0[12] = 0;
@@ -243,7 +242,7 @@ TEST_F(OverlayCallbacks, CycleBudgetAdmitsOneCheckPerWindow)
 TEST_F(OverlayCallbacks, UnitDeferralAndItsSwitches)
 {
     EXPECT_EQ(overlay_unit_defer_enabled(), 1); // default on
-    setenv("PSX_OVERLAY_UNIT_IRQ_DEFER", "y", 1);
+    overlay_test_switch("PSX_OVERLAY_UNIT_IRQ_DEFER", "y");
     i_mask = i_stat = 1;
     g_call_unit_depth = 1;
     overlay_ci_wrapper(&cpu_);
@@ -255,7 +254,7 @@ TEST_F(OverlayCallbacks, UnitDeferralAndItsSwitches)
     EXPECT_EQ(diag().none + diag().status, 1u);
 
     overlay_irq_policy_reset();
-    setenv("PSX_OVERLAY_UNIT_DEFER", "No", 1);
+    overlay_test_switch("PSX_OVERLAY_UNIT_DEFER", "No");
     EXPECT_EQ(overlay_unit_defer_enabled(), 0);
 }
 

@@ -2,7 +2,6 @@
 // nothing registered, candidates of a good module with their fields, chain
 // order by tier, duplicate pairs, validation against live RAM, capacity
 // shortfalls, and modules outside the cache or writable by others.
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -27,14 +26,14 @@ class OverlayLoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("PSX_OVERLAY_IMAGE_WARM", "0", 1);
+        overlay_test_switch("PSX_OVERLAY_IMAGE_WARM", "0");
         overlay_test_reset();
         gcc_ = cache_.build_dir("gcc");
         cache_.init(); // an empty cache: modules below are put in afterwards
     }
     void TearDown() override
     {
-        unsetenv("PSX_OVERLAY_IMAGE_WARM");
+        overlay_test_switch("PSX_OVERLAY_IMAGE_WARM", nullptr);
         overlay_test_reset();
     }
     std::string put(const char* module, const char* ranges, const char* name = "00100000_11111111.so")

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "psx_memory.h"
+#include "config/psx_switches.h"
 #include "overlay/overlay_cache_paths.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/overlay_loader_internal.h"
@@ -98,4 +99,11 @@ void overlay_test_reset()
     overlay_loader_test_reset();
     memset(g_psx_ram + 0x100000u, 0, 0x1000u);
     overlay_guest_load();
+}
+
+void overlay_test_switch(const char* name, const char* value)
+{
+    const int id = psx_switch_find(name);
+    ASSERT_GE(id, 0) << name;
+    psx_switch_set((PsxSwitchId)id, value);
 }

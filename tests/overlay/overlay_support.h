@@ -40,6 +40,8 @@ private:
 // Fresh loader and RAM; the fixture guest code at 0x80100000.
 void overlay_test_reset();
 void overlay_guest_load();
+// Sets a switch as if the environment held value (null: unset).
+void overlay_test_switch(const char* name, const char* value);
 // The text of a fixture file.
 std::string fixture_text(const char* file);
 
