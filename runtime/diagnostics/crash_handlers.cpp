@@ -12,6 +12,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "diagnostics/freeze_watchdog.h"
 #include "platform/psx_crash_signals.h"
+#include "platform/psx_files.h"
 #include "platform/psx_modules.h"
 
 namespace {
@@ -56,6 +57,7 @@ const PsxSignalHandlers kHandlers = {psx_soft_exit_handler, psx_signal_handler, 
 extern "C" void psx_crash_trace_install_handlers(void) {
     if (s_installed.exchange(1)) return;
     psx_modules_refresh();
+    psx::remove_stale_temporaries("psx_last_run_report.json");  // of killed runs
     psx_crash_signals_install(&kHandlers);
     std::atexit(psx_atexit_handler);
 }

@@ -17,6 +17,7 @@
 #include "diagnostics/host_profile.h"
 #include "diagnostics/report_neighbours.h"
 #include "platform/psx_crash_signals.h"
+#include "platform/psx_files.h"
 #include "platform/psx_modules.h"
 #include "platform/psx_safe_io.h"
 #include "platform/psx_thread.h"
@@ -427,6 +428,7 @@ int freeze_heartbeat_start(const char *backend) {
     if (backend && *backend) diag_format(s_backend, sizeof s_backend, "%s", backend);
     psx_thread_sampler_attach();
     psx_modules_refresh();
+    psx::remove_stale_temporaries(kHeartbeatName);  // of killed runs
     try {
         std::thread(watchdog_main).detach();
         s_started.store(1);

@@ -1,12 +1,14 @@
 // POSIX side of the signal-safe calls: every call used here is on the
-// async-signal-safe list (process_vm_readv and gettid are plain system
-// calls).
+// async-signal-safe list (process_vm_readv, flock and gettid are plain
+// system calls).
 #include "platform/psx_safe_io.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -17,11 +19,22 @@ int psx_safe_create(const char* name)
 {
     if (!name || !*name)
         return -1;
-    int fd;
-    do {
-        fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    for (int attempt = 0; attempt < 4; attempt++) {
+        int fd;
+        do {
+            fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            return -1;
+        // Held locked until the rename, as the atomic file writer does: an
+        // unlocked temporary is one a killed writer left, and cleaners
+        // remove it. One may have taken ours before the lock; then again.
+        struct stat st;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
 }
 
 int psx_safe_temp_name(char* out, size_t size, const char* target)

@@ -10,7 +10,8 @@
 extern "C" {
 #endif
 
-// Creates (or truncates) `name` for writing; the descriptor, or -1.
+// Creates (or truncates) `name` for writing and locks it until it is
+// closed; the descriptor, or -1.
 int psx_safe_create(const char* name);
 // "<target>.<process id>.tmp" into out (a temporary no other process
 // writes); 1 when it fits.

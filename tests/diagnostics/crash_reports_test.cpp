@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,10 +26,13 @@ struct Ending {
     psxtest::TempDir dir{"psx_crash"};
     psxtest::ProgramRun run;
 
-    explicit Ending(const char* mode)
+    // stale: temporaries a killed run left, planted before this one
+    explicit Ending(const char* mode, std::initializer_list<const char*> stale = {})
     {
         const fs::path exe = dir.path() / "kelvanite";
         fs::copy_file(CRASH_PROBE, exe);
+        for (const char* name : stale)
+            std::ofstream(dir.path() / name) << "{\"half";
         run = psxtest::run_program(exe, {mode}, {}, dir.path());
     }
     fs::path file(const std::string& name) const { return dir.path() / name; }
@@ -68,7 +73,7 @@ void expect_report_shape(const json& r)
 
 TEST(CrashReportTest, NormalExitAndQuitSignal)
 {
-    Ending exit("exit");
+    Ending exit("exit", {"psx_last_run_report.json.99999.tmp", "psx_last_run_report.json.99999.3.tmp"});
     EXPECT_EQ(exit.run.exit_code, 0) << exit.run.err;
     const json r = exit.read("psx_last_run_report.json");
     expect_report_shape(r);
@@ -147,7 +152,7 @@ TEST(CrashReportTest, GuestTrapWritesItsCrashLineAndTheReport)
 
 TEST(FreezeWatchdogTest, GuestSpinGetsADumpWhileTheHeartbeatIsRewritten)
 {
-    Ending spin("spin");
+    Ending spin("spin", {"psx_freeze_heartbeat.json.99999.tmp"});
     ASSERT_EQ(spin.run.exit_code, 0) << spin.run.out << spin.run.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(spin.run.out, m, std::regex(R"(dump=(\S+)\nheartbeats=(\d+))"))) << spin.run.out;
@@ -173,6 +178,7 @@ TEST(FreezeWatchdogTest, GuestSpinGetsADumpWhileTheHeartbeatIsRewritten)
     const json hb = spin.read("psx_freeze_heartbeat.json");
     EXPECT_EQ(hb["automatic_freeze_dump_limit"], 2);
     EXPECT_TRUE(hb["fatal"].is_null());
+    EXPECT_FALSE(fs::exists(spin.file("psx_freeze_heartbeat.json.99999.tmp"))) << "a killed run's temporary is removed";
     EXPECT_GE(hb["ring"].size(), 20u);
     const auto& ring = hb["ring"];
     EXPECT_GT(ring.back()["frame"].get<uint64_t>(), ring.front()["frame"].get<uint64_t>())
