@@ -58,16 +58,25 @@ Entry &take_entry(uint32_t frame, int width) {
     return e;
 }
 
+// R, G, B, X bytes read as one little-endian word: R in bits 0..7.
+inline uint32_t word565(uint32_t p) { return ((p & 0xF8u) << 8) | ((p >> 5) & 0x7E0u) | ((p >> 19) & 0x1Fu); }
+
+typedef uint32_t U32x16 __attribute__((vector_size(64)));
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+
 void convert_row(uint16_t *__restrict dst, const uint8_t *__restrict src, int width) {
     int x = 0;
-    for (; x + 16 <= width; x += 16)  // fixed blocks the compiler turns into vector code
-        for (int i = 0; i < 16; ++i) {
-            const uint8_t *p = src + 4 * (x + i);
-            dst[x + i] = pack565(p[0], p[1], p[2]);
-        }
+    for (; x + 16 <= width; x += 16) {  // 16 pixels per step in vector registers
+        U32x16 p;
+        std::memcpy(&p, src + 4 * x, sizeof p);
+        const U32x16 v = ((p & 0xF8u) << 8) | ((p >> 5) & 0x7E0u) | ((p >> 19) & 0x1Fu);
+        const U16x16 o = __builtin_convertvector(v, U16x16);
+        std::memcpy(dst + x, &o, sizeof o);
+    }
     for (; x < width; ++x) {
-        const uint8_t *p = src + 4 * x;
-        dst[x] = pack565(p[0], p[1], p[2]);
+        uint32_t p;
+        std::memcpy(&p, src + 4 * x, sizeof p);
+        dst[x] = static_cast<uint16_t>(word565(p));
     }
 }
 

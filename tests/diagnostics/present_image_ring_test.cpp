@@ -57,6 +57,13 @@ TEST(PresentImageRingTest, RgbaPushConvertsAndFlips) {
         EXPECT_EQ(p[0], 0);
         EXPECT_EQ(p[1], 32);
         EXPECT_EQ(p[2], 248);
+        int wrong = 0;  // every pixel, in 16-pixel blocks and the tail after them
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t *q = &a.px[(size_t(y) * w + x) * 3];
+                wrong += q[0] != ((y * 2) & 0xF8) || q[1] != (uint8_t(x * 7) & 0xFC) || q[2] != 0xF8;
+            }
+        EXPECT_EQ(wrong, 0);
         EXPECT_EQ(a.px[(size_t(100) * w) * 3], (200 >> 3) << 3);
         EXPECT_EQ(b.px[(size_t(19) * w) * 3], (200 >> 3) << 3) << "flipped: row 19 is source row 100";
         present_image_ring_push(12, nullptr, w, stride, 0);
