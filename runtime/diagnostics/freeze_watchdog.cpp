@@ -12,7 +12,7 @@
 
 #include "diagnostics/crash_report.h"
 #include "diagnostics/diag_format.h"
-#include "diagnostics/diag_sink.h"
+#include "diagnostics/fd_writer.h"
 #include "diagnostics/freeze_watchdog.h"
 #include "diagnostics/host_profile.h"
 #include "diagnostics/report_neighbours.h"
@@ -241,12 +241,12 @@ void write_heartbeat(const DiagMachineSample &s) {
 
 // ---- stack samples of the emulation thread ----
 
-void put_stack_sample(DiagSink &out) {
+void put_stack_sample(FdWriter &out) {
     const int n = psx_thread_sampler_capture(s_frames, kStackFrames, 200);
     starvation_watchdog_heartbeat();
-    diag_sink_puts(&out, "[");
+    fd_writer_puts(&out, "[");
     for (int i = 0; i < n; ++i) {
-        diag_sink_printf(&out, "%s{\"depth\":%u,\"addr\":\"0x%016llX\"", i ? "," : "", static_cast<unsigned>(i),
+        fd_writer_printf(&out, "%s{\"depth\":%u,\"addr\":\"0x%016llX\"", i ? "," : "", static_cast<unsigned>(i),
                          (unsigned long long)s_frames[i]);
         char name[512], module[256];
         uint64_t displacement = 0, base = 0;
@@ -255,51 +255,51 @@ void put_stack_sample(DiagSink &out) {
                 for (char *p = name; *p; ++p)
                     if (*p == '"' || *p == '\\' || static_cast<unsigned char>(*p) < 0x20) *p = '_';
                 name[510] = 0;
-                diag_sink_printf(&out, ",\"symbol\":\"%s\",\"displacement\":%llu", name,
+                fd_writer_printf(&out, ",\"symbol\":\"%s\",\"displacement\":%llu", name,
                                  (unsigned long long)displacement);
             }
             char esc[512];
             diag_escape_text(esc, sizeof esc, module, 0);
-            diag_sink_printf(&out, ",\"module\":\"%s\",\"rva\":\"0x%llX\"", esc,
+            fd_writer_printf(&out, ",\"module\":\"%s\",\"rva\":\"0x%llX\"", esc,
                              (unsigned long long)(s_frames[i] - base));
         }
-        diag_sink_puts(&out, "}");
+        fd_writer_puts(&out, "}");
     }
-    diag_sink_puts(&out, "]");
+    fd_writer_puts(&out, "]");
 }
 
 // ---- dumps ----
 
-void put_dump_head(DiagSink &o, const DiagMachineSample &s, int kind) {
+void put_dump_head(FdWriter &o, const DiagMachineSample &s, int kind) {
     const DiagHostRow *host = diag_host_row();
-    diag_sink_printf(&o, "{\n  \"backend\":\"%s\",\n  \"wall_clock_epoch\":%lld,\n  \"frame_count\":%llu,\n",
+    fd_writer_printf(&o, "{\n  \"backend\":\"%s\",\n  \"wall_clock_epoch\":%lld,\n  \"frame_count\":%llu,\n",
                      s_backend, (long long)s.wall, (unsigned long long)s.frame);
-    diag_sink_printf(&o, "  \"psx_cycle_count\":%llu,\n  \"current_func\":\"0x%08X\",\n  \"last_store_pc\":\"0x%08X\",\n",
+    fd_writer_printf(&o, "  \"psx_cycle_count\":%llu,\n  \"current_func\":\"0x%08X\",\n  \"last_store_pc\":\"0x%08X\",\n",
                      (unsigned long long)s.cycle, s.cur_fn, s.store_pc);
-    diag_sink_printf(&o, "  \"total_checks\":%llu,\n  \"dispatch_count\":%u,\n  \"in_exception\":%d,\n",
+    fd_writer_printf(&o, "  \"total_checks\":%llu,\n  \"dispatch_count\":%u,\n  \"in_exception\":%d,\n",
                      (unsigned long long)s.total_checks, static_cast<unsigned>(s.dispatch_count),
                      static_cast<int>(s.in_exception));
-    diag_sink_printf(&o, "  \"exception_entries\":%llu,\n  \"exception_reentry_blocks\":%llu,\n",
+    fd_writer_printf(&o, "  \"exception_entries\":%llu,\n  \"exception_reentry_blocks\":%llu,\n",
                      (unsigned long long)s.exc_entries, (unsigned long long)s.exc_reentry);
-    diag_sink_printf(&o, "  \"sio_stat\":\"0x%04X\",\n  \"sio_ctrl\":\"0x%04X\",\n  \"sio_card_active\":%d,\n",
+    fd_writer_printf(&o, "  \"sio_stat\":\"0x%04X\",\n  \"sio_ctrl\":\"0x%04X\",\n  \"sio_card_active\":%d,\n",
                      static_cast<unsigned>(s.sio_stat), static_cast<unsigned>(s.sio_ctrl), s.sio_card_active);
-    diag_sink_printf(&o, "  \"i_stat\":\"0x%08X\",\n  \"i_mask\":\"0x%08X\",\n  \"mc_max_state\":%d,\n  \"tx_writes\":%d,\n",
+    fd_writer_printf(&o, "  \"i_stat\":\"0x%08X\",\n  \"i_mask\":\"0x%08X\",\n  \"mc_max_state\":%d,\n  \"tx_writes\":%d,\n",
                      s.i_stat, s.i_mask, static_cast<int>(s.mc_max), static_cast<int>(s.tx_writes));
-    diag_sink_printf(&o, "  \"dirty_ram_blocks\":%llu,\n  \"dirty_ram_insns\":%llu,\n  \"dirty_pump_max_gap_insns\":%llu,\n"
+    fd_writer_printf(&o, "  \"dirty_ram_blocks\":%llu,\n  \"dirty_ram_insns\":%llu,\n  \"dirty_pump_max_gap_insns\":%llu,\n"
                          "  \"dirty_pump_count\":%llu,\n",
                      (unsigned long long)s.dirty_blocks, (unsigned long long)s.dirty_insns,
                      (unsigned long long)s.pump_max_gap, (unsigned long long)s.pump_count);
-    diag_sink_printf(&o, "  \"tcp_send_stall_ms\":%llu,\n  \"tcp_clients_dropped\":%u,\n",
+    fd_writer_printf(&o, "  \"tcp_send_stall_ms\":%llu,\n  \"tcp_clients_dropped\":%u,\n",
                      (unsigned long long)s.tcp_stall_ms, s.tcp_drops);
-    diag_sink_printf(&o, "  \"bail_first\":%llu,\n  \"bail_resolved\":%llu,\n  \"bail_flattened\":%llu,\n"
+    fd_writer_printf(&o, "  \"bail_first\":%llu,\n  \"bail_resolved\":%llu,\n  \"bail_flattened\":%llu,\n"
                          "  \"bail_anomaly\":%llu,\n",
                      (unsigned long long)s.bail_first, (unsigned long long)s.bail_resolved,
                      (unsigned long long)s.bail_flattened, (unsigned long long)s.bail_anomaly);
-    diag_sink_printf(&o, "  \"present_slow_count\":%u,\n  \"present_vsync_disabled\":%d,\n",
+    fd_writer_printf(&o, "  \"present_slow_count\":%u,\n  \"present_vsync_disabled\":%d,\n",
                      static_cast<unsigned>(host->present_slow_count()), host->present_vsync_disabled());
-    diag_sink_printf(&o, "  \"wedge_kind\":%u,\n  \"wedge_kind_name\":\"%s\",\n", static_cast<unsigned>(kind),
+    fd_writer_printf(&o, "  \"wedge_kind\":%u,\n  \"wedge_kind_name\":\"%s\",\n", static_cast<unsigned>(kind),
                      freeze_wedge_kind_name(kind));
-    diag_sink_puts(&o, "  \"caps\":{\"wtrace_all\":262144,\"wtrace\":65536,\"frames\":3600,\"sio_pc\":65536,"
+    fd_writer_puts(&o, "  \"caps\":{\"wtrace_all\":262144,\"wtrace\":65536,\"frames\":3600,\"sio_pc\":65536,"
                        "\"thread\":65536,\"restore\":65536,\"fn_entry\":65536,\"dirty_block\":262144},\n");
 }
 
@@ -318,15 +318,15 @@ int freeze_dump_write(int kind, const DiagMachineSample &s) {
         s_dump_in_progress.store(0);
         return 0;
     }
-    DiagSink o;
-    diag_sink_open(&o, fd, s_dump_buffer, sizeof s_dump_buffer);
+    FdWriter o;
+    fd_writer_open(&o, fd, s_dump_buffer, sizeof s_dump_buffer);
     put_dump_head(o, s, kind);
-    diag_sink_puts(&o, "  \"heartbeat_ring\":[\n");
-    for_each_counted([&](const HeartbeatRecord &r, bool last) { diag_sink_printf(&o, kRecordFormat, RECORD_ARGS(r, last)); });
-    diag_sink_puts(&o, "  ],\n");
+    fd_writer_puts(&o, "  \"heartbeat_ring\":[\n");
+    for_each_counted([&](const HeartbeatRecord &r, bool last) { fd_writer_printf(&o, kRecordFormat, RECORD_ARGS(r, last)); });
+    fd_writer_puts(&o, "  ],\n");
     static const struct {
         const char *name;
-        void (*write)(DiagSink *, uint32_t);
+        void (*write)(FdWriter *, uint32_t);
         uint32_t cap;
     } kRings[] = {
         {"  \"wtrace_all\":", debug_server_freeze_dump_wtrace_all_json, 262144},
@@ -339,36 +339,36 @@ int freeze_dump_write(int kind, const DiagMachineSample &s) {
         {"  \"dirty_block\":", debug_server_freeze_dump_dirty_block_json, 262144},
     };
     for (const auto &ring : kRings) {
-        diag_sink_puts(&o, ring.name);
+        fd_writer_puts(&o, ring.name);
         ring.write(&o, ring.cap);
-        diag_sink_puts(&o, ",\n");
+        fd_writer_puts(&o, ",\n");
     }
     const bool sampler_thread = !psx_thread_sampler_is_target();
-    diag_sink_puts(&o, "  \"main_stack\":");
+    fd_writer_puts(&o, "  \"main_stack\":");
     if (kind == FREEZE_KIND_HARD) {
         put_stack_sample(o);
-        diag_sink_puts(&o, ",\n  \"main_stack_samples\":[]");
+        fd_writer_puts(&o, ",\n  \"main_stack_samples\":[]");
     } else if ((kind == FREEZE_KIND_REENTRY || kind == FREEZE_KIND_SLOW || kind == FREEZE_KIND_SPIN) &&
                sampler_thread) {
-        diag_sink_puts(&o, "[],\n  \"main_stack_samples\":[");
+        fd_writer_puts(&o, "[],\n  \"main_stack_samples\":[");
         for (int i = 0; i < 8; ++i) {
             if (i) {
-                diag_sink_puts(&o, ",");
+                fd_writer_puts(&o, ",");
                 psx_safe_sleep_ms(2);
             }
             put_stack_sample(o);
         }
-        diag_sink_puts(&o, "]");
+        fd_writer_puts(&o, "]");
     } else {
-        diag_sink_puts(&o, "[],\n  \"main_stack_samples\":[]");
+        fd_writer_puts(&o, "[],\n  \"main_stack_samples\":[]");
     }
-    diag_sink_puts(&o, "\n");
+    fd_writer_puts(&o, "\n");
     Text cpu{s_dump_cpu, sizeof s_dump_cpu, 0};
     put_cpu_memory(cpu);
-    diag_sink_puts(&o, ",\n");
-    diag_sink_write(&o, s_dump_cpu, cpu.len);
-    diag_sink_puts(&o, "\n}\n");
-    int ok = diag_sink_flush(&o);
+    fd_writer_puts(&o, ",\n");
+    fd_writer_write(&o, s_dump_cpu, cpu.len);
+    fd_writer_puts(&o, "\n}\n");
+    int ok = fd_writer_flush(&o);
     if (ok)
         ok = psx_safe_commit(fd, temp, name, 1);
     else

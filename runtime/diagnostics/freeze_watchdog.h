@@ -8,7 +8,7 @@
 
 #include "diagnostics/diag_hooks.h"
 
-struct DiagSink;
+struct FdWriter;
 
 extern "C" {
 
@@ -70,13 +70,13 @@ int freeze_heartbeat_started(void);
 // The inspection server's rings in a dump: each writes one JSON array of at
 // most the last n records (the server is not part of the program, so they
 // write "[]"). Must stay usable inside a signal handler.
-void debug_server_freeze_dump_wtrace_all_json(DiagSink *out, uint32_t n);
-void debug_server_freeze_dump_wtrace_json(DiagSink *out, uint32_t n);
-void debug_server_freeze_dump_frame_history_json(DiagSink *out, uint32_t n);
-void debug_server_freeze_dump_sio_pc_json(DiagSink *out, uint32_t n);
-void debug_server_freeze_dump_thread_trace_json(DiagSink *out, uint32_t n);
-void debug_server_freeze_dump_restore_trace_json(DiagSink *out, uint32_t n);
-void debug_server_freeze_dump_fn_entry_json(DiagSink *out, uint32_t n);
-void debug_server_freeze_dump_dirty_block_json(DiagSink *out, uint32_t n);
+void debug_server_freeze_dump_wtrace_all_json(FdWriter *out, uint32_t n);
+void debug_server_freeze_dump_wtrace_json(FdWriter *out, uint32_t n);
+void debug_server_freeze_dump_frame_history_json(FdWriter *out, uint32_t n);
+void debug_server_freeze_dump_sio_pc_json(FdWriter *out, uint32_t n);
+void debug_server_freeze_dump_thread_trace_json(FdWriter *out, uint32_t n);
+void debug_server_freeze_dump_restore_trace_json(FdWriter *out, uint32_t n);
+void debug_server_freeze_dump_fn_entry_json(FdWriter *out, uint32_t n);
+void debug_server_freeze_dump_dirty_block_json(FdWriter *out, uint32_t n);
 
 }  // extern "C"

@@ -1,5 +1,5 @@
 // The signal-safe formatter against the C library's, the UTC stamp against
-// gmtime_r, the report's text escaping, and the descriptor sink.
+// gmtime_r, the report's text escaping, and the descriptor writer.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,7 +9,7 @@
 
 #include "diagnostics/crash_report.h"
 #include "diagnostics/diag_format.h"
-#include "diagnostics/diag_sink.h"
+#include "diagnostics/fd_writer.h"
 #include "platform/psx_safe_io.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -80,25 +80,25 @@ TEST(DiagEscapeTest, ReasonsAndCutCharacters) {
     EXPECT_EQ(diag_escape_text(out, sizeof out, long_reason.c_str(), 0), 383u);
 }
 
-TEST(DiagSinkTest, BuffersPiecesLargerThanItsBuffer) {
-    psxtest::TempDir dir("diag_sink");
+TEST(FdWriterTest, BuffersPiecesLargerThanItsBuffer) {
+    psxtest::TempDir dir("fd_writer");
     const std::string path = dir.str("out.txt");
     const int fd = psx_safe_create(path.c_str());
     ASSERT_GE(fd, 0);
     char buf[16];
-    DiagSink s;
-    diag_sink_open(&s, fd, buf, sizeof buf);
+    FdWriter s;
+    fd_writer_open(&s, fd, buf, sizeof buf);
     std::string want;
     for (int i = 0; i < 50; ++i) {
-        diag_sink_printf(&s, "[%02d]", i);
+        fd_writer_printf(&s, "[%02d]", i);
         want += "[" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "]";
     }
     const std::string big(40, 'b');
-    diag_sink_puts(&s, big.c_str());
+    fd_writer_puts(&s, big.c_str());
     want += big;
-    EXPECT_EQ(diag_sink_flush(&s), 1);
-    diag_sink_printf(&s, "%s", big.c_str());  // one formatted piece wider than the buffer
-    EXPECT_EQ(diag_sink_flush(&s), 0);
+    EXPECT_EQ(fd_writer_flush(&s), 1);
+    fd_writer_printf(&s, "%s", big.c_str());  // one formatted piece wider than the buffer
+    EXPECT_EQ(fd_writer_flush(&s), 0);
     char temp[512];
     ASSERT_EQ(psx_safe_temp_name(temp, sizeof temp, path.c_str()), 1);
     EXPECT_EQ(std::string(temp), path + "." + std::to_string(psx_safe_process_id()) + ".tmp");

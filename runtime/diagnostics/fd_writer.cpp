@@ -1,5 +1,5 @@
-// Buffered descriptor writer (see diag_sink.h).
-#include "diagnostics/diag_sink.h"
+// Buffered descriptor writer (see fd_writer.h).
+#include "diagnostics/fd_writer.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "diagnostics/diag_format.h"
 #include "platform/psx_safe_io.h"
 
-void diag_sink_open(DiagSink *s, int fd, char *buffer, size_t capacity) {
+void fd_writer_open(FdWriter *s, int fd, char *buffer, size_t capacity) {
     s->fd = fd;
     s->buf = buffer;
     s->cap = capacity;
@@ -15,12 +15,12 @@ void diag_sink_open(DiagSink *s, int fd, char *buffer, size_t capacity) {
     s->failed = fd < 0 || !buffer || capacity < 2;
 }
 
-static void drain(DiagSink *s) {
+static void drain(FdWriter *s) {
     if (s->len && !s->failed && !psx_safe_write(s->fd, s->buf, s->len)) s->failed = 1;
     s->len = 0;
 }
 
-void diag_sink_write(DiagSink *s, const void *data, size_t size) {
+void fd_writer_write(FdWriter *s, const void *data, size_t size) {
     if (s->failed) return;
     const char *p = static_cast<const char *>(data);
     while (size > 0 && !s->failed) {
@@ -34,11 +34,11 @@ void diag_sink_write(DiagSink *s, const void *data, size_t size) {
     }
 }
 
-void diag_sink_puts(DiagSink *s, const char *text) {
-    if (text) diag_sink_write(s, text, std::strlen(text));
+void fd_writer_puts(FdWriter *s, const char *text) {
+    if (text) fd_writer_write(s, text, std::strlen(text));
 }
 
-void diag_sink_printf(DiagSink *s, const char *fmt, ...) {
+void fd_writer_printf(FdWriter *s, const char *fmt, ...) {
     if (s->failed) return;
     for (int attempt = 0; attempt < 2; ++attempt) {
         va_list ap;
@@ -55,7 +55,7 @@ void diag_sink_printf(DiagSink *s, const char *fmt, ...) {
     s->failed = 1;
 }
 
-int diag_sink_flush(DiagSink *s) {
+int fd_writer_flush(FdWriter *s) {
     drain(s);
     return !s->failed;
 }

@@ -5,18 +5,18 @@
 
 #include <cstddef>
 
-struct DiagSink {
+struct FdWriter {
     int fd;
     char *buf;
     size_t cap, len;
     int failed;
 };
 
-void diag_sink_open(DiagSink *s, int fd, char *buffer, size_t capacity);
-void diag_sink_write(DiagSink *s, const void *data, size_t size);
-void diag_sink_puts(DiagSink *s, const char *text);
+void fd_writer_open(FdWriter *s, int fd, char *buffer, size_t capacity);
+void fd_writer_write(FdWriter *s, const void *data, size_t size);
+void fd_writer_puts(FdWriter *s, const char *text);
 // One formatted piece (diag_format rules); a piece larger than the whole
-// buffer marks the sink failed.
-void diag_sink_printf(DiagSink *s, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+// buffer marks the writer failed.
+void fd_writer_printf(FdWriter *s, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 // Writes out what is buffered; 1 when nothing failed since the open.
-int diag_sink_flush(DiagSink *s);
+int fd_writer_flush(FdWriter *s);
