@@ -35,31 +35,38 @@ std::string read_all(const fs::path& p)
 }
 
 // Watches the working folder while the guest spins: counts the different
-// heartbeat texts seen and ends the process once a freeze dump stands.
-void watch_for_dump()
+// heartbeat texts seen and ends the process once a freeze dump stands, or,
+// with `seconds`, after that long whatever came.
+void watch_for_dump(int seconds)
 {
     std::string last;
-    int versions = 0;
-    for (int i = 0; i < 1000; i++) {
+    int versions = 0, dumps = 0;
+    const int polls = seconds > 0 ? seconds * 50 : 1000;
+    for (int i = 0; i < polls; i++) {
         const std::string hb = read_all("psx_freeze_heartbeat.json");
         if (!hb.empty() && hb != last) {
             versions++;
             last = hb;
         }
+        dumps = 0;
+        std::string name;
         for (const auto& e : fs::directory_iterator(".")) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("psx_freeze_dump_", 0) == 0 && name.size() > 5 &&
-                name.compare(name.size() - 5, 5, ".json") == 0) {
-                std::printf("dump=%s\nheartbeats=%d\n", name.c_str(), versions);
-                std::fflush(stdout);
-                std::_Exit(0);
+            const std::string n = e.path().filename().string();
+            if (n.rfind("psx_freeze_dump_", 0) == 0 && n.size() > 5 && n.compare(n.size() - 5, 5, ".json") == 0) {
+                dumps++;
+                name = n;
             }
+        }
+        if (dumps && seconds <= 0) {
+            std::printf("dump=%s\nheartbeats=%d\n", name.c_str(), versions);
+            std::fflush(stdout);
+            std::_Exit(0);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::printf("no dump\n");
+    std::printf("dumps=%d\nheartbeats=%d\n", dumps, versions);
     std::fflush(stdout);
-    std::_Exit(2);
+    std::_Exit(seconds > 0 ? 0 : 2);
 }
 
 void run_guest(uint32_t mode)
@@ -105,7 +112,12 @@ int main(int argc, char** argv)
     if (mode == "break")
         run_guest(1);
     if (mode == "spin") {
-        std::thread(watch_for_dump).detach();
+        std::thread(watch_for_dump, 0).detach();
+        run_guest(2);
+    }
+    if (mode == "paused-spin") { // as while a menu holds the game
+        freeze_heartbeat_set_paused(1);
+        std::thread(watch_for_dump, 3).detach();
         run_guest(2);
     }
     std::fprintf(stderr, "crash_probe: unknown ending '%s'\n", mode.c_str());

@@ -185,4 +185,16 @@ TEST(FreezeWatchdogTest, GuestSpinGetsADumpWhileTheHeartbeatIsRewritten)
         << "frames run on while the guest stands still";
 }
 
+TEST(FreezeWatchdogTest, APausedGameIsNeverClassified)
+{
+    Ending spin("paused-spin");
+    ASSERT_EQ(spin.run.exit_code, 0) << spin.run.out << spin.run.err;
+    EXPECT_NE(spin.run.out.find("dumps=0\n"), std::string::npos) << spin.run.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(spin.run.out, m, std::regex(R"(heartbeats=(\d+))")));
+    EXPECT_GE(std::stoi(m[1]), 10) << "the heartbeat goes on while paused";
+    const json hb = spin.read("psx_freeze_heartbeat.json");
+    EXPECT_TRUE(hb["ring"].empty()) << "each paused sample restarts the count";
+}
+
 } // namespace
