@@ -109,6 +109,12 @@ int main(int argc, char** argv)
         freeze_heartbeat_start("psx-runtime");
         psx_fatal_halt("bad \"opcode\"\nat 0x80012345");
     }
+    if (mode == "fatal-heartbeat") { // a recorded fatal reason as the heartbeat shows it
+        g_psx_fatal_reason = "say \"hi\"\n\\end";
+        freeze_heartbeat_start("psx-runtime");
+        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        std::_Exit(0);
+    }
     if (mode == "break")
         run_guest(1);
     if (mode == "spin") {

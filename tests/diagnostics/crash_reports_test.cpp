@@ -137,6 +137,15 @@ TEST(CrashReportTest, FatalHaltWritesReportAndFatalDump)
     EXPECT_EQ(d["main_stack"], json::array());
 }
 
+TEST(FreezeWatchdogTest, HeartbeatCarriesTheFatalReasonAsValidJson)
+{
+    Ending run("fatal-heartbeat");
+    EXPECT_EQ(run.run.exit_code, 0) << run.run.err;
+    const json hb = run.read("psx_freeze_heartbeat.json");
+    EXPECT_EQ(hb["fatal"], "say \"hi\" \\end") << "quote and backslash escaped, the newline a blank";
+    EXPECT_EQ(hb["backend"], "psx-runtime");
+}
+
 TEST(CrashReportTest, GuestTrapWritesItsCrashLineAndTheReport)
 {
     Ending brk("break");
