@@ -1,6 +1,8 @@
 // Present image ring (see present_image_ring.h).
 #include "diagnostics/present_image_ring.h"
 
+#include "config/psx_switches.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -24,14 +26,8 @@ uint32_t s_head = 0, s_sequence = 0;
 int s_frozen = 0;
 int s_enabled = -1;
 
-// Until the switch table holds it, the one place that reads the switch.
-int switch_enabled() {
-    const char *v = std::getenv("PSX_PRESENT_IMAGE_RING");
-    return !(v && v[0] == '0');
-}
-
 bool ready() {
-    if (s_enabled < 0) s_enabled = switch_enabled();
+    if (s_enabled < 0) s_enabled = psx_switch(PSX_SW_PRESENT_IMAGE_RING) != 0;
     if (!s_enabled) return false;
     if (!s_pixels) {
         s_pixels = static_cast<uint16_t *>(std::calloc(size_t(kEntries) * kMaxW * kRows, sizeof(uint16_t)));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "config/psx_switches.h"
 #include "diagnostics/present_image_ring.h"
 #include "support/fresh_process.h"
 
@@ -36,7 +37,7 @@ TEST(PresentImageRingTest, ThumbnailWidths) {
 
 TEST(PresentImageRingTest, RgbaPushConvertsAndFlips) {
     EXPECT_IN_FRESH_PROCESS({
-        unsetenv("PSX_PRESENT_IMAGE_RING");
+        psx_switch_set(PSX_SW_PRESENT_IMAGE_RING, nullptr);
         const int w = 37, stride = w * 4 + 8;
         std::vector<uint8_t> img(size_t(stride) * 120, 0);
         for (int y = 0; y < 120; ++y)
@@ -137,7 +138,7 @@ TEST(PresentImageRingTest, WrapFreezeAndLookups) {
 
 TEST(PresentImageRingTest, SwitchedOffNothingIsAllocatedOrFound) {
     EXPECT_IN_FRESH_PROCESS({
-        setenv("PSX_PRESENT_IMAGE_RING", "0", 1);
+        psx_switch_set(PSX_SW_PRESENT_IMAGE_RING, "0");
         std::vector<uint8_t> img(16 * 4 * 120, 1);
         EXPECT_EQ(present_image_ring_accepting(), 0);
         present_image_ring_push(1, img.data(), 16, 64, 0);
