@@ -24,7 +24,7 @@ packages=(
   libvulkan-dev libvulkan1 mesa-vulkan-drivers glslang-tools
   libgl-dev libgl1-mesa-dri libegl-dev
   xvfb xauth genisoimage xorriso mame-tools
-  valgrind
+  valgrind nlohmann-json3-dev
   clang libclang-rt-14-dev llvm
 )
 

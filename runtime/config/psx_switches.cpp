@@ -78,6 +78,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     flag("PSX_FRAME_TRACE", 0),
     number("PSX_FRAME_TRACE_CAP", 0, 0, kU32Max, 0),
     number("PSX_GCP_PERIOD", 4096, 0, kU32Max, 0),
+    flag("PSX_PRESENT_IMAGE_RING", 1),
     flag("PSX_CD_DMA_TRACE", 0),
     flag_one("PSX_SIO_PAD_SYNC_RX"),
     text("PSX_AUDIO_SHADOW"),

@@ -63,6 +63,7 @@ typedef enum PsxSwitchId {
     PSX_SW_FRAME_TRACE,
     PSX_SW_FRAME_TRACE_CAP,
     PSX_SW_GCP_PERIOD,
+    PSX_SW_PRESENT_IMAGE_RING,
     /* devices */
     PSX_SW_CD_DMA_TRACE,
     PSX_SW_SIO_PAD_SYNC_RX,

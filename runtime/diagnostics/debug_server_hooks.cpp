@@ -9,6 +9,8 @@ extern "C" {
 
 int debug_server_is_running(void) { return 0; }
 int debug_server_port(void) { return 0; }
+uint64_t debug_server_get_tcp_stall_ms(void) { return 0; }
+uint32_t debug_server_get_tcp_drops(void) { return 0; }
 
 void debug_server_poll(void) {}
 void debug_server_wait_if_paused(void) {}

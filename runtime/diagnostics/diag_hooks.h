@@ -36,10 +36,17 @@ void psx_crash_trace_install_handlers(void);
 void psx_crash_trace_set_exit_origin(const char *label);
 const char *psx_crash_trace_exit_origin(void);
 
+/* Writes "psx_cps_exit_trace.json" (the guest's last calls and stack) for
+   the CPU the guest ended on; 1 when written. */
+int psx_exit_trace_write(const CPUState *cpu);
+
 /* ---- freeze watchdog ---- */
-void freeze_heartbeat_start(const char *name);
-/* Non-zero while the host holds the game paused (not a hang). */
-void freeze_heartbeat_set_paused(int on);
+/* Starts the watchdog once per process, on the emulation thread (the thread
+   whose stack the dumps sample); non-zero when it runs. */
+int freeze_heartbeat_start(const char *name);
+/* Non-zero while the host holds the game paused (not a hang); returns the
+   stored 0/1. */
+int freeze_heartbeat_set_paused(int on);
 
 /* ---- dispatch trace hook and game-started marker ---- */
 /* Called by the dispatcher once per dispatch, before the target runs. */

@@ -1,5 +1,7 @@
 // Follows each output frame of the render-pass transaction through its
 // stages. Off unless PSX_FRAME_TRACE enables it; at most one record is open.
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +30,63 @@ void ensure_configured() {
 void copy_text(char (&dst)[24], const char *src) {
     std::strncpy(dst, src ? src : "", sizeof dst - 1);
     dst[sizeof dst - 1] = 0;
+}
+
+// Bounded output that keeps counting past its end, as snprintf does, so a
+// call without a buffer tells the size a full export needs.
+struct Out {
+    char *buf;
+    size_t size, len;
+    void add(const char *fmt, ...) __attribute__((format(printf, 2, 3))) {
+        va_list ap;
+        va_start(ap, fmt);
+        const int n = std::vsnprintf(len < size ? buf + len : nullptr, len < size ? size - len : 0, fmt, ap);
+        va_end(ap);
+        if (n > 0) len += static_cast<size_t>(n);
+    }
+};
+
+// JSON string text: quote and backslash escaped, newline as \n, other
+// control characters as \u00xx; at most max_chars characters of output.
+void escape_json(char *dst, size_t max_chars, const char *src) {
+    size_t n = 0;
+    for (const char *p = src; p && *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        char piece[8];
+        if (c == '"' || c == '\\') {
+            piece[0] = '\\';
+            piece[1] = static_cast<char>(c);
+            piece[2] = 0;
+        } else if (c == '\n') {
+            std::memcpy(piece, "\\n", 3);
+        } else if (c < 0x20) {
+            std::snprintf(piece, sizeof piece, "\\u%04x", c);
+        } else {
+            piece[0] = static_cast<char>(c);
+            piece[1] = 0;
+        }
+        const size_t len = std::strlen(piece);
+        if (n + len > max_chars) break;
+        std::memcpy(dst + n, piece, len);
+        n += len;
+    }
+    dst[n] = 0;
+}
+
+// The records an export covers: the last min(n, committed, capacity).
+template <typename Each>
+void for_window(uint32_t n, Each each) {
+    uint64_t count = s_committed < s_cap ? s_committed : s_cap;
+    if (n > 0 && n < count) count = n;
+    for (uint64_t seq = s_committed - count + 1; seq <= s_committed; ++seq) {
+        const FrameTraceRecord &r = s_ring[(seq - 1) & (s_cap - 1)];
+        if (r.seq == seq) each(r);
+    }
+}
+
+int finish(const Out &o, int size) {
+    if (o.buf && size > 0 && o.len >= static_cast<size_t>(size)) o.buf[size - 1] = 0;
+    return o.len > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(o.len);
 }
 
 }  // namespace
@@ -240,6 +299,93 @@ char *psx_frame_trace_flag_names(uint32_t flags, char *out, int len) {
         out[pos] = 0;
     }
     return out;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+int psx_frame_trace_to_json(char *out, int size, uint32_t n) {
+    if (size < 0 || (out && size == 0)) return 0;
+    Out o{out, out ? static_cast<size_t>(size) : 0, 0};
+    char runtime[256];
+    escape_json(runtime, 255, s_runtime);
+    o.add("{\"enabled\":%d,\"capacity\":%u,\"count\":%llu,\"dropped\":%llu,\"missing\":%llu,\"runtime\":\"%s\","
+          "\"target_period_us\":%u,\"records\":[",
+          s_enabled, s_cap, (unsigned long long)s_committed, (unsigned long long)psx_frame_trace_dropped(),
+          (unsigned long long)s_missing, runtime, s_target_period_us);
+    bool first = true;
+    for_window(n, [&](const FrameTraceRecord &r) {
+        char failure[64], note[64];
+        escape_json(failure, 55, r.failure);
+        escape_json(note, 55, r.note);
+        o.add("%s{\"seq\":%llu,\"open_ms\":%llu,\"guest_frame\":%llu,\"guest_cycle\":%llu,\"attempt\":%llu,"
+              "\"pair_id\":%llu,\"pair_age_ms\":%llu,\"source\":%u,\"eye_failed\":%d,\"shed\":%u,\"shed_ms\":%u,"
+              "\"prims\":%u,\"tex_prims\":%u,\"prims_l\":%u,\"prims_r\":%u,\"tex_prims_l\":%u,\"tex_prims_r\":%u,"
+              "\"cycles_l\":%u,\"cycles_r\":%u,\"vram_leaks\":%u,\"tex_bytes\":%llu,\"flags\":%u,"
+              "\"xr_display_delta_us\":%u,\"xr_submit_fresh\":%u,\"failure\":\"%s\",\"note\":\"%s\",\"stages_us\":{",
+              first ? "" : ",", (unsigned long long)r.seq, (unsigned long long)r.open_ms,
+              (unsigned long long)r.guest_frame, (unsigned long long)r.guest_cycle, (unsigned long long)r.attempt,
+              (unsigned long long)r.pair_id, (unsigned long long)r.pair_age_ms, (unsigned)r.source, r.eye_failed,
+              r.shed, r.shed_ms, r.prims, r.tex_prims, r.prims_l, r.prims_r, r.tex_prims_l, r.tex_prims_r,
+              r.cycles_l, r.cycles_r, r.vram_leaks, (unsigned long long)r.tex_bytes, r.flags,
+              r.xr_display_delta_us, (unsigned)r.xr_submit_fresh, failure, note);
+        for (uint32_t i = 0; i < FRAME_TRACE_STAGES; ++i)
+            o.add("%s\"%s\":%u", i ? "," : "", psx_frame_trace_stage_name(i), r.stages_us[i]);
+        o.add("}}");
+        first = false;
+    });
+    o.add("]}");
+    return finish(o, size);
+}
+
+int psx_frame_trace_to_csv(char *out, int size, uint32_t n) {
+    if (size < 0 || (out && size == 0)) return 0;
+    Out o{out, out ? static_cast<size_t>(size) : 0, 0};
+    o.add("seq,open_ms,guest_frame,guest_cycle,attempt,pair_id,pair_age_ms,source,eye_failed,flags,shed,streak_ms,"
+          "prims,tex_prims,prims_l,prims_r,tex_prims_l,tex_prims_r,cycles_l,cycles_r,vram_leaks,tex_bytes,"
+          "xr_display_delta_us,xr_submit_fresh");
+    for (uint32_t i = 0; i < FRAME_TRACE_STAGES; ++i) o.add(",%s", psx_frame_trace_stage_name(i));
+    o.add(",failure,note\n");
+    for_window(n, [&](const FrameTraceRecord &r) {
+        char flags[96];
+        psx_frame_trace_flag_names(r.flags, flags, sizeof flags);
+        o.add("%llu,%llu,%llu,%llu,%llu,%llu,%llu,%u,%d,\"%s\",%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%llu,%u,%u",
+              (unsigned long long)r.seq, (unsigned long long)r.open_ms, (unsigned long long)r.guest_frame,
+              (unsigned long long)r.guest_cycle, (unsigned long long)r.attempt, (unsigned long long)r.pair_id,
+              (unsigned long long)r.pair_age_ms, (unsigned)r.source, r.eye_failed, flags, r.shed, r.shed_ms,
+              r.prims, r.tex_prims, r.prims_l, r.prims_r, r.tex_prims_l, r.tex_prims_r, r.cycles_l, r.cycles_r,
+              r.vram_leaks, (unsigned long long)r.tex_bytes, r.xr_display_delta_us, (unsigned)r.xr_submit_fresh);
+        for (uint32_t i = 0; i < FRAME_TRACE_STAGES; ++i) o.add(",%u", r.stages_us[i]);
+        o.add(",\"%s\",\"%s\"\n", r.failure, r.note);
+    });
+    return finish(o, size);
+}
+
+int psx_frame_trace_to_chrome_json(char *out, int size, uint32_t n) {
+    if (size < 0 || (out && size == 0)) return 0;
+    Out o{out, out ? static_cast<size_t>(size) : 0, 0};
+    o.add("{\"traceEvents\":[");
+    bool first = true;
+    for_window(n, [&](const FrameTraceRecord &r) {
+        char flags[96];
+        psx_frame_trace_flag_names(r.flags, flags, sizeof flags);
+        uint64_t before = 0;
+        for (uint32_t i = 0; i < FRAME_TRACE_STAGES; ++i) {
+            const uint32_t dur = r.stages_us[i];
+            if (dur) {
+                o.add("%s{\"name\":\"%s\",\"ph\":\"X\",\"ts\":%llu,\"dur\":%llu,\"pid\":1,\"tid\":1,\"args\":{"
+                      "\"seq\":%llu,\"attempt\":%llu,\"pair_id\":%llu,\"flags\":\"%s\"}}",
+                      first ? "" : ",", psx_frame_trace_stage_name(i), (unsigned long long)(r.open_ms * 1000 + before),
+                      (unsigned long long)dur, (unsigned long long)r.seq, (unsigned long long)r.attempt,
+                      (unsigned long long)r.pair_id, flags);
+                first = false;
+            }
+            before += dur;
+        }
+    });
+    o.add("]}");
+    return finish(o, size);
 }
 
 }  // extern "C"

@@ -41,4 +41,11 @@ uint32_t psx_frame_trace_read(FrameTraceRecord *out, uint32_t n);
 const char *psx_frame_trace_stage_name(uint32_t index);
 char *psx_frame_trace_flag_names(uint32_t flags, char *out, int len);
 
+// Exports of the last n records (0: all held), oldest first, into out as
+// snprintf would: the returned length is that of the whole text, also when
+// it was cut; a null out with size 0 asks for the length.
+int psx_frame_trace_to_json(char *out, int size, uint32_t n);
+int psx_frame_trace_to_csv(char *out, int size, uint32_t n);
+int psx_frame_trace_to_chrome_json(char *out, int size, uint32_t n);
+
 }  // extern "C"

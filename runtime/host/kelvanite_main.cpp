@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/psx_switches.h"
+#include "diagnostics/diag_hooks.h"
 #include "host/bundled_bios.h"
 #include "host/psx_runtime.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     psx_switches_load();
     psx_register_bundled_bios();
     psx_runtime_install();
+    // from here on every way the process ends leaves its last-run report
+    psx_crash_trace_install_handlers();
     print_usage(argc > 0 ? argv[0] : "kelvanite");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "devices/devices_install.h"
 #include "diagnostics/diagnostics_install.h"
 #include "gpu/gpu_core.h"
+#include "host/host_diag_row.h"
 #include "mods/mod_guest_functions.h"
 #include "overlay/overlay_install.h"
 #include "psx_memory.h"
@@ -21,4 +22,5 @@ extern "C" void psx_runtime_install(void)
     state_install();
     mod_guest_functions_init();
     game_options_set_ram_reader(psx_read_byte);
+    host_diag_row_install();
 }

@@ -47,31 +47,6 @@ bool is_temp_suffix(const char* s)
     }
 }
 
-// Removes the temporaries of `target` that no running save holds.
-void remove_stale_temporaries(const std::filesystem::path& target)
-{
-    const std::filesystem::path dir = folder_of(target);
-    const std::string prefix = target.filename().string() + ".";
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return;
-    while (const dirent* e = ::readdir(d)) {
-        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0 ||
-            !is_temp_suffix(e->d_name + prefix.size()))
-            continue;
-        const std::filesystem::path p = dir / e->d_name;
-        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat held, named;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-            ::lstat(p.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-            ::unlink(p.c_str());
-        ::close(fd);
-    }
-    ::closedir(d);
-}
-
 // Creates and locks a temporary no other save uses; -1 when none can be made.
 int create_temporary(const std::filesystem::path& target, std::filesystem::path& tmp)
 {
@@ -144,6 +119,30 @@ ReplaceResult replace_file_via(const std::filesystem::path& target,
     // write-through: the rename itself must reach the disk too
     sync_folder(target);
     return ReplaceResult::done;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& target)
+{
+    const std::filesystem::path dir = folder_of(target);
+    const std::string prefix = target.filename().string() + ".";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0 ||
+            !is_temp_suffix(e->d_name + prefix.size()))
+            continue;
+        const std::filesystem::path p = dir / e->d_name;
+        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            ::lstat(p.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlink(p.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
 }
 
 bool atomic_write_file(const std::filesystem::path& target, const void* data, size_t size,

@@ -24,6 +24,10 @@ inline bool atomic_write_file(const std::filesystem::path& target, const std::st
     return atomic_write_file(target, text.data(), text.size(), error);
 }
 
+// Removes the temporaries of `target` ("<target>.<digits>[.<digits>].tmp")
+// that no running writer holds locked: those of killed saves.
+void remove_stale_temporaries(const std::filesystem::path& target);
+
 // The step at which a replacement through a named temporary stopped.
 enum class ReplaceResult { done, temporary_failed, replace_failed };
 

@@ -1,0 +1,1 @@
+psx_add_bench(bench_diag_reports SOURCES diag_reports_bench.cpp LIBS psx_runtime)

@@ -1,0 +1,17 @@
+// The inspection server's rings as a freeze dump writes them. The server is
+// not part of the program, so every ring is empty.
+#include "diagnostics/fd_writer.h"
+#include "diagnostics/freeze_watchdog.h"
+
+extern "C" {
+
+void debug_server_freeze_dump_wtrace_all_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
+void debug_server_freeze_dump_wtrace_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
+void debug_server_freeze_dump_frame_history_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
+void debug_server_freeze_dump_sio_pc_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
+void debug_server_freeze_dump_thread_trace_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
+void debug_server_freeze_dump_restore_trace_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
+void debug_server_freeze_dump_fn_entry_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
+void debug_server_freeze_dump_dirty_block_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
+
+}  // extern "C"
