@@ -6,8 +6,13 @@
 #include "core/device_rows.h"
 #include "core/memory_deps.h"
 #include "core/memory_internal.h"
+#include "core/guest_tty.h"
 
 namespace {
+
+// Expansion region 2: transmit holding register of the DUART's channel A.
+constexpr uint32_t kTtyTransmit = 0x1F802023u;
+
 
 uint32_t mem_ctrl[16];
 uint32_t ram_size_reg;
@@ -155,6 +160,8 @@ void io_write(uint32_t phys, uint32_t value, uint32_t w) {
     }
     if (phys >= 0x1F802000u && phys < 0x1F803000u) {
         if (w == 2) openbus_write();
+        // the DUART's channel A transmit register: the debug TTY
+        else if (phys == kTtyTransmit && w == 1) psx_guest_tty_putchar(int(v & 0xFFu));
         return;
     }
     openbus_write();

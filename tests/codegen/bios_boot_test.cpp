@@ -3,8 +3,8 @@
 // shell running its embedded program (translated in the game form, or
 // interpreted from RAM under PSX_FORCE_INTERP) or the same program from a
 // disc through the CD-ROM drive, VBlank interrupts through the kernel's own
-// handler, and a clean end of the run. The guest TTY is fed by watching the
-// kernel's putchar entry (the bus has no TTY port).
+// handler, and a clean end of the run. The guest TTY is what the kernel's
+// putchar writes to the debug TTY register.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,7 +38,6 @@ extern "C" const PsxBiosBackend OpenBIOS_psx_bios_backend;
 namespace {
 
 constexpr uint32_t kKernelLo = 0x500, kKernelHi = 0x3500, kKernelRomOff = 0x10000;
-constexpr uint32_t kA0TableRam = 0x3020; // the kernel's A0 call table
 constexpr uint32_t kResults = 0x1F0000;  // the boot program's results
 
 std::vector<uint8_t> read_file(const char* path)
@@ -48,14 +47,6 @@ std::vector<uint8_t> read_file(const char* path)
 }
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-uint32_t s_putchar_key;
-int tty_tap(CPUState* ctx, uint32_t phys)
-{
-    if (phys == s_putchar_key)
-        psx_guest_tty_putchar(int(ctx->gpr[4] & 0xFF));
-    return 0; // the kernel's own putchar still runs
-}
 
 struct BootRun {
     CPUState ctx;
@@ -94,15 +85,11 @@ void boot(BootRun& run, const char* disc)
     s_text_ref.assign(exe.begin() + 2048, exe.begin() + 2048 + tsize);
     dirty_ram_register_text_image(taddr, s_text_ref.data(), tsize);
 
-    const uint8_t* rom = memory_get_bios_rom_ptr();
-    s_putchar_key = le32(rom + kKernelRomOff + (kA0TableRam - kKernelLo) + 4 * 0x3C) & 0x1FFFFFFFu;
-    g_psx_func_override_hook = tty_tap;
     psx_guest_tty_reset();
 
     const uint64_t insns_before = g_dirty_ram_insns_run;
     ctx.pc = 0xBFC00000u;
     run.sched_result = psx_scheduler_run(&ctx);
-    g_psx_func_override_hook = nullptr;
 
     char buf[4096];
     const size_t n = psx_guest_tty_snapshot(buf, sizeof buf, nullptr);

@@ -1,0 +1,128 @@
+// The end of the guest session: the exit trace of the guest's last calls
+// and stack, the summary lines, and the release of the host resources in a
+// fixed order. Also the frame limit that ends a session normally after a
+// given number of frames (unattended runs, tests and benchmarks).
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/scheduler.h"
+#include "devices/memcard_files.h"
+#include "gpu/gpu_core.h"
+#include "diagnostics/diag_hooks.h"
+#include "host/audio_output.h"
+#include "host/host_input_install.h"
+#include "host/host_mice.h"
+#include "host/host_window.h"
+#include "host/startup_state.h"
+#include "host/sw_present.h"
+#include "host/vblank_frame.h"
+#include "overlay/dirty_ram_interp.h"
+#include "overlay/precise_slice.h"
+#include "platform/psx_sdl_video.h"
+
+namespace {
+
+uint64_t s_frame_limit;
+uint64_t s_frames_seen;
+bool s_hook_registered;
+
+bool env_flag(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && v[0] && v[0] != '0';
+}
+
+// Counted once per frame; the guest leaves the scheduler as a finished run.
+void frame_limit_hook()
+{
+    if (!s_frame_limit || ++s_frames_seen < s_frame_limit) return;
+    if (g_in_scheduler_run) psx_scheduler_longjmp(PSX_SCHED_ESC_FINISHED, 0, 0);
+}
+
+} // namespace
+
+uint64_t startup_frame_limit(void)
+{
+    const char* v = std::getenv("PSX_FRAME_LIMIT");
+    if (!v || !*v) return 0;
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(v, &end, 10);
+    if (*end || v[0] == '-') {
+        std::fprintf(stderr, "kelvanite: PSX_FRAME_LIMIT=%s ignored (expected a frame count)\n", v);
+        return 0;
+    }
+    return n;
+}
+
+void startup_arm_frame_limit(uint64_t frames)
+{
+    s_frame_limit = frames;
+    s_frames_seen = 0;
+    if (frames && !s_hook_registered) {
+        mod_register_frame_hook(frame_limit_hook);
+        s_hook_registered = true;
+    }
+}
+
+bool write_exit_trace(const char* path, const CPUState& cpu)
+{
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const uint64_t seq = g_fntrace_seq;
+    std::fprintf(f,
+                 "{\n  \"final_pc\": \"0x%08X\",\n  \"final_ra\": \"0x%08X\",\n  \"final_sp\": \"0x%08X\",\n"
+                 "  \"fntrace_seq\": %llu,\n  \"tail\": [\n",
+                 cpu.pc, cpu.gpr[31], cpu.gpr[29], (unsigned long long)seq);
+    const uint64_t n = seq < 128 ? seq : 128;
+    for (uint64_t k = 0; k < n; ++k) {
+        const uint64_t at = seq - n + k;
+        const FntraceEntry& e = g_fntrace_ring[at % FNTRACE_RING_SIZE];
+        std::fprintf(f,
+                     "    {\"seq\":%llu,\"frame\":%u,\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\","
+                     "\"a0\":\"0x%08X\",\"a1\":\"0x%08X\"}%s\n",
+                     (unsigned long long)at, e.frame, e.target, e.ra, e.sp, e.a0, e.a1, k + 1 < n ? "," : "");
+    }
+    std::fprintf(f, "  ],\n  \"stack\": [\n");
+    const uint32_t base = (cpu.gpr[29] & ~3u) - 64u;
+    for (uint32_t i = 0; i < 40; ++i) {
+        const uint32_t a = base + 4u * i;
+        const uint32_t v = cpu.read_word ? cpu.read_word(a) : 0;
+        std::fprintf(f, "    {\"addr\":\"0x%08X\",\"val\":\"0x%08X\"}%s\n", a, v, i + 1 < 40 ? "," : "");
+    }
+    std::fprintf(f, "  ]\n}\n");
+    return std::fclose(f) == 0;
+}
+
+void shutdown_runtime(void)
+{
+    psx_local_mouse_clear();
+    psx_ps_mouse_release();
+    memcard_flush_all();
+    sdl_audio_close_output();
+    host_input_shutdown();
+    debug_server_shutdown();
+}
+
+int startup_finish_session(CPUState& cpu)
+{
+    write_exit_trace("psx_cps_exit_trace.json", cpu);
+    if (env_flag("PSX_EXIT_HALT"))
+        psx_fatal_halt("top-level dispatch returned PC=0 (abnormal boot exit \xE2\x80\x94 inspect live)");
+    std::printf("kelvanite runtime: execution completed, PC=0x%08X\n", cpu.pc);
+    std::printf("kelvanite runtime: [slice diag] slice_fired=%llu slice_irq_taken=%llu dirty_insns=%llu "
+                "exit_pc=0x%08X reason=%u iter=%u dispatchable=%u dirty=%u in_text=%u want=%u\n",
+                (unsigned long long)g_slice_fired, (unsigned long long)g_slice_irq_taken,
+                (unsigned long long)g_dirty_ram_insns_run, g_slice_exit_pc, g_slice_exit_reason, g_slice_exit_iter,
+                g_slice_exit_dispatchable, g_slice_exit_dirty, g_slice_exit_in_text, g_slice_exit_want);
+    std::fflush(stdout);
+    shutdown_runtime();
+    gpu_set_vblank_callback(nullptr);
+    sw_present_shutdown();
+    if (PsxSdlWindow* w = host_window()) {
+        host_window_set(nullptr);
+        psx_sdl_destroy_window(w);
+    }
+    psx_sdl_video_quit();
+    return 0;
+}

@@ -1,0 +1,159 @@
+// Renderer selection and the front end: the render back end from the
+// requested renderer (this build has the software renderer only: an
+// OpenGL or Vulkan request is told so and falls back to it), the GPU, the
+// scale; then headless, the hidden OpenGL validation mode (refused: no
+// OpenGL here, and that mode never falls back) or the game window with
+// input, audio and the SDL software presenter.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/interrupts.h"
+#include "devices/audio_trace.h"
+#include "devices/spu.h"
+#include "gpu/gpu_core.h"
+#include "gpu/gpu_render.h"
+#include "host/audio_output.h"
+#include "host/frame_pacing.h"
+#include "host/host_frame_neighbours.h"
+#include "host/host_input_ini.h"
+#include "host/host_input_install.h"
+#include "host/host_players.h"
+#include "host/host_relaunch.h"
+#include "host/host_window.h"
+#include "host/session_flags.h"
+#include "host/startup_state.h"
+#include "host/sw_present.h"
+#include "host/video_state.h"
+#include "host/window_icon.h"
+#include "platform/psx_sdl_gamepad.h"
+#include "platform/psx_sdl_video.h"
+
+namespace {
+
+const char* renderer_name(int r) { return r == 2 ? "vulkan" : r == 1 ? "opengl" : "software"; }
+
+HostFrameNeighbours s_row;
+
+int window_exists() { return host_window() ? 1 : 0; }
+uint64_t ticks_ms() { return psx_sdl_get_ticks(); }
+void relaunch_self() { host_relaunch_self_now(); }
+
+// The host's own parts of the frame's row: shut-down, relaunch, the window.
+void install_frame_row()
+{
+    s_row = *host_frame_neighbours();
+    s_row.shutdown_runtime = shutdown_runtime;
+    s_row.relaunch_self = relaunch_self;
+    s_row.window_exists = window_exists;
+    s_row.ticks_ms = ticks_ms;
+    host_frame_neighbours_set(&s_row);
+}
+
+void audio_pump_setup()
+{
+    audio_trace_init();
+    psx_set_midframe_audio_pump(sdl_audio_pump_midframe);
+    spu_set_output_gate(spu_output_suppressed);
+    sdl_audio_pump(0);
+}
+
+int window_frontend(StartupSession& s)
+{
+    char err[256] = {};
+    if (!psx_sdl_video_init(err, sizeof err) || !psx_sdl_gamepad_init(err, sizeof err)) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", err);
+        return 1;
+    }
+    load_input_config(g_main_argv[0]);
+    refresh_player_devices();
+
+    // without a device the pump still drains the sound processor
+    sdl_audio_open_output(s.audio_buffer_ms);
+
+    uint32_t flags = PSX_WINDOW_RESIZABLE;
+    if (g_hidden_window) {
+        flags |= PSX_WINDOW_HIDDEN;
+        g_fullscreen = 0;
+    }
+    const int w = 1280;
+    const int h = w * g_video_aspect_den / (g_video_aspect_num > 0 ? g_video_aspect_num : 4);
+    PsxSdlWindow* window = psx_sdl_create_window(s.window_title.c_str(), w, h, flags);
+    if (!window) {
+        std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", psx_sdl_get_error());
+        return 1;
+    }
+    host_window_set(window);
+    psx_apply_window_icon(window, g_main_argv[0]);
+    refresh_host_display_cadence(1, 1);
+
+    // software presentation: renderer, letterboxed logical size, staging
+    // buffer and streaming texture
+    sdl_renderer = psx_sdl_create_renderer(window, "opengl");
+    if (!sdl_renderer) {
+        std::fprintf(stderr, "SDL_CreateRenderer failed: %s\n", psx_sdl_get_error());
+        return 1;
+    }
+    psx_sdl_set_render_vsync(sdl_renderer, 1);
+    const int scale = g_video_scale > 0 ? g_video_scale : 1;
+    g_logical_w = scale * g_video_aspect_num * 480 / g_video_aspect_den;
+    psx_sdl_set_render_logical_presentation(sdl_renderer, g_logical_w, scale * 480, PSX_LOGICAL_PRESENTATION_LETTERBOX);
+    const int f = scale < 4 ? scale : 4;
+    if (!ensure_sdl_pixel_buf_capacity(uint64_t(f) * f * 640 * 576)) {
+        std::fprintf(stderr, "failed to allocate %dx staging buffer\n", f);
+        return 1;
+    }
+    if (ensure_sdl_present_texture(scale * 640, scale * 576) != 0) {
+        std::fprintf(stderr, "SDL_CreateTexture failed: %s\n", psx_sdl_get_error());
+        return 1;
+    }
+    log_present_cadence();
+    return 0;
+}
+
+} // namespace
+
+int startup_select_renderer(StartupSession& s)
+{
+    (void)s;
+    int backend = 0;
+    if (g_headless && !g_headless_opengl) {
+        std::printf("kelvanite: renderer backend requested: %s%s\n", renderer_name(g_video_renderer),
+                    g_video_renderer ? " (headless)" : "");
+    } else {
+        std::printf("kelvanite: renderer backend requested: %s%s\n", renderer_name(g_video_renderer),
+                    g_headless_opengl ? " (hidden context)" : "");
+        if (g_video_renderer != 0 && !g_headless_opengl)
+            std::printf("kelvanite: the %s renderer is not part of this build; using the software renderer\n",
+                        renderer_name(g_video_renderer));
+    }
+    gr_set_backend(backend);
+    gpu_init();
+    if (g_video_scale < 1) g_video_scale = 1;
+    if (g_video_scale > 4) {
+        std::printf("kelvanite: supersampling %dx clamped to %dx (%s maximum)\n", g_video_scale, 4, "software");
+        g_video_scale = 4;
+    }
+    gr_set_scale(g_video_scale);
+    g_video_scale = gr_scale();
+    return 0;
+}
+
+int startup_bring_up_frontend(StartupSession& s)
+{
+    install_frame_row();
+    host_input_install();
+    host_input_game_start_reset();
+    if (const uint64_t frames = startup_frame_limit()) startup_arm_frame_limit(frames);
+    if (g_headless_opengl) {
+        // validation runs need a real OpenGL context and never fall back
+        std::fprintf(stderr, "kelvanite: hidden OpenGL validation unavailable; refusing fallback\n");
+        return 1;
+    }
+    if (g_headless) {
+        audio_pump_setup();
+        std::printf("kelvanite: headless frontend enabled\n");
+        return 0;
+    }
+    return window_frontend(s);
+}

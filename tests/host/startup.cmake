@@ -1,0 +1,55 @@
+# The whole program: the demo run in this process (one run per process, so
+# one CTest test per case with the settings it needs), and the start-up
+# failures of the program itself, each a child process of a copy.
+if(TARGET psx_gen_demo_game)
+  pkg_check_modules(PSX_STARTUP_STB REQUIRED IMPORTED_TARGET stb)
+  add_executable(test_host_startup_demo startup_demo_test.cpp)
+  target_link_libraries(test_host_startup_demo PRIVATE psx_gen_openbios psx_gen_demo_game psx_runtime
+                        PkgConfig::PSX_STARTUP_STB GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(test_host_startup_demo PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/guest/demo)
+  # beside the program: the bundled BIOS is looked for beside the executable
+  set_target_properties(test_host_startup_demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  target_compile_definitions(test_host_startup_demo PRIVATE
+    DEMO_PROGRAM="${CMAKE_BINARY_DIR}/bin/kelvanite"
+    DEMO_GAME_TOML="${CMAKE_BINARY_DIR}/bin/game.toml")
+  add_dependencies(test_host_startup_demo kelvanite demo_disc guest_bios_bundled)
+
+  set(result ${CMAKE_BINARY_DIR}/tests/startup_demo_native.txt)
+  set(frames 240)
+  add_test(NAME host_startup_demo_headless
+           COMMAND test_host_startup_demo --gtest_filter=DemoHeadless.RunsItsFrames*)
+  set_tests_properties(host_startup_demo_headless PROPERTIES
+    ENVIRONMENT "PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames};DEMO_RESULT_OUT=${result}"
+    FIXTURES_SETUP startup_demo_native)
+  add_test(NAME host_startup_demo_interp
+           COMMAND test_host_startup_demo --gtest_filter=DemoHeadless.RunsItsFrames*)
+  set_tests_properties(host_startup_demo_interp PROPERTIES
+    ENVIRONMENT "PSX_FORCE_INTERP=1;PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames};DEMO_RESULT_CMP=${result}"
+    FIXTURES_REQUIRED startup_demo_native)
+  add_test(NAME host_startup_demo_pad
+           COMMAND test_host_startup_demo --gtest_filter=DemoHeadless.ThePad*)
+  set_tests_properties(host_startup_demo_pad PROPERTIES
+    ENVIRONMENT "PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames}")
+
+  # a real X server for the hidden window
+  find_program(PSX_XVFB_RUN xvfb-run REQUIRED)
+  foreach(case TheScreenshotEqualsTheDisplayedPicture TheToneReachesTheAudioDevice)
+    add_test(NAME host_startup_demo_window_${case}
+             COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                     $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.${case})
+    set_tests_properties(host_startup_demo_window_${case} PROPERTIES
+      ENVIRONMENT "PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames}")
+  endforeach()
+
+  add_executable(test_host_startup_failures startup_failures_test.cpp)
+  target_link_libraries(test_host_startup_failures PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(test_host_startup_failures PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(test_host_startup_failures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(test_host_startup_failures PRIVATE
+    KELVANITE_PROGRAM="$<TARGET_FILE:kelvanite>"
+    KELVANITE_SETUP_HOST="$<TARGET_FILE:kelvanite_setup_host>"
+    DEMO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  add_dependencies(test_host_startup_failures kelvanite kelvanite_setup_host demo_disc demo_exe_copy)
+  gtest_discover_tests(test_host_startup_failures DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endif()

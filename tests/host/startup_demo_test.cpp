@@ -1,0 +1,271 @@
+// The whole program in this process: start-up with our BIOS and the demo
+// disc, a number of frames, the normal end. One run per process (one guest
+// session per process), so each case is its own CTest test; the cases
+// share the run's settings through the environment CTest sets:
+//   DEMO_FRAMES          frame limit of the run
+//   DEMO_RESULT_OUT/CMP  VRAM hash after the run, written / compared
+//   DEMO_WINDOW          run with a hidden window instead of headless
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "demo_state.h"
+#include "devices/pad_port.h"
+#include "diagnostics/diag_hooks.h"
+#include "gpu/gpu_core.h"
+#include "host/present_shot.h"
+#include "host/startup.h"
+#include "host/startup_state.h"
+#include "host/vblank_frame.h"
+#include "psx_memory.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+#include <stb_image.h>
+
+namespace {
+
+uint32_t demo_word(uint32_t offset) { return psx_read_word((DEMO_STATE_ADDR & 0x1FFFFFFFu) + offset); }
+#define DEMO_FIELD(f) demo_word(offsetof(DemoState, f))
+
+uint64_t vram_hash()
+{
+    const uint16_t* v = gpu_get_vram();
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < 1024 * 512; ++i) h = (h ^ v[i]) * 0x100000001B3ull;
+    return h;
+}
+
+int frames_setting()
+{
+    const char* v = std::getenv("DEMO_FRAMES");
+    return v ? std::atoi(v) : 0;
+}
+
+// Runs the program on the demo in a scratch folder (current folder and
+// memory cards); the exit code.
+int run_demo(const psxtest::TempDir& dir, bool window)
+{
+    EXPECT_EQ(chdir(dir.str().c_str()), 0);
+    present_shot_set_folder(dir.str().c_str());
+    std::vector<std::string> args = {DEMO_PROGRAM, window ? "--hidden-window" : "--headless",
+                                     "--game",     DEMO_GAME_TOML, "--memcard-dir", dir.str()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return host_main(int(args.size()), argv.data());
+}
+
+// What write_exit_trace must have written for the CPU state the run ended with.
+std::string expected_exit_trace(const CPUState& cpu)
+{
+    char line[256];
+    std::string t;
+    std::snprintf(line, sizeof line,
+                  "{\n  \"final_pc\": \"0x%08X\",\n  \"final_ra\": \"0x%08X\",\n  \"final_sp\": \"0x%08X\",\n"
+                  "  \"fntrace_seq\": %llu,\n  \"tail\": [\n",
+                  cpu.pc, cpu.gpr[31], cpu.gpr[29], (unsigned long long)g_fntrace_seq);
+    t += line;
+    const uint64_t n = g_fntrace_seq < 128 ? g_fntrace_seq : 128;
+    for (uint64_t k = 0; k < n; ++k) {
+        const uint64_t seq = g_fntrace_seq - n + k;
+        const FntraceEntry& e = g_fntrace_ring[seq % FNTRACE_RING_SIZE];
+        std::snprintf(line, sizeof line,
+                      "    {\"seq\":%llu,\"frame\":%u,\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\","
+                      "\"a0\":\"0x%08X\",\"a1\":\"0x%08X\"}%s\n",
+                      (unsigned long long)seq, e.frame, e.target, e.ra, e.sp, e.a0, e.a1, k + 1 < n ? "," : "");
+        t += line;
+    }
+    t += "  ],\n  \"stack\": [\n";
+    const uint32_t base = (cpu.gpr[29] & ~3u) - 64u;
+    for (uint32_t i = 0; i < 40; ++i) {
+        std::snprintf(line, sizeof line, "    {\"addr\":\"0x%08X\",\"val\":\"0x%08X\"}%s\n", base + 4 * i,
+                      psx_read_word(base + 4 * i), i + 1 < 40 ? "," : "");
+        t += line;
+    }
+    return t + "  ]\n}\n";
+}
+
+TEST(DemoHeadless, RunsItsFramesAndEndsWithTheExitTrace)
+{
+    const int frames = frames_setting();
+    ASSERT_GT(frames, 60);
+    psxtest::TempDir dir("demo");
+    ASSERT_EQ(run_demo(dir, false), 0);
+
+    // the demo ran from the disc: its record, its frames and its cube
+    EXPECT_EQ(DEMO_FIELD(magic), DEMO_MAGIC);
+    const uint32_t demo_frames = DEMO_FIELD(frames);
+    EXPECT_GT(demo_frames, uint32_t(frames / 2)) << "the BIOS and the disc took most of the run";
+    EXPECT_LT(demo_frames, uint32_t(frames));
+    // the root counter's count of frames follows the VBlanks it waited for
+    EXPECT_LE(DEMO_FIELD(rc_frames), demo_frames + 1);
+    EXPECT_GE(DEMO_FIELD(rc_frames) + 1, demo_frames);
+    EXPECT_GE(DEMO_FIELD(faces_drawn), 2u);
+    EXPECT_LE(DEMO_FIELD(faces_drawn), 6u);
+    EXPECT_EQ(DEMO_FIELD(key_ons), 1u); // the tone at start only
+    EXPECT_EQ(DEMO_FIELD(pad), 0xFFFFu); // a keyboard with no key down
+
+    const std::string trace = psxtest::read_text_file(dir / "psx_cps_exit_trace.json");
+    EXPECT_EQ(trace, expected_exit_trace(startup_cpu()));
+
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)vram_hash());
+    if (const char* out = std::getenv("DEMO_RESULT_OUT")) {
+        std::ofstream f(out, std::ios::trunc);
+        f << hash << "\n" << demo_frames << "\n";
+    }
+    if (const char* cmp = std::getenv("DEMO_RESULT_CMP")) {
+        std::ifstream f(cmp);
+        std::string want_hash, want_frames;
+        ASSERT_TRUE(std::getline(f, want_hash) && std::getline(f, want_frames)) << "no result at " << cmp;
+        EXPECT_EQ(std::to_string(demo_frames), want_frames);
+        EXPECT_EQ(hash, want_hash) << "VRAM after the run differs from the translated run's";
+    }
+}
+
+// ---- pad 1: the D-pad moves the sprite, Cross starts a tone ----
+
+int s_hook_frame;
+constexpr int kHeldFrames = 20;
+void hold_up_and_cross()
+{
+    // after the frame's own pad sampling, so this word is what the port answers
+    ++s_hook_frame;
+    const bool held = s_hook_frame >= 150 && s_hook_frame < 150 + kHeldFrames;
+    const uint16_t word = held ? uint16_t(0xFFFFu & ~(DEMO_PAD_UP | DEMO_PAD_CROSS)) : 0xFFFFu;
+    sio_set_pad_state_slot(0, word);
+}
+
+TEST(DemoHeadless, ThePadMovesTheSpriteAndCrossPlaysTheTone)
+{
+    psxtest::TempDir dir("demo");
+    mod_register_frame_hook(hold_up_and_cross);
+    ASSERT_EQ(run_demo(dir, false), 0);
+    ASSERT_GT(frames_setting(), 150 + kHeldFrames + 10);
+    EXPECT_EQ(DEMO_FIELD(pad), 0xFFFFu) << "released again";
+    // two pixels a frame up from 168 while held (the demo reads the pad once
+    // a frame, so a frame or two of slack at either end)
+    const uint32_t y = DEMO_FIELD(sprite_y);
+    EXPECT_GE(y, 168u - 2u * (kHeldFrames + 2));
+    EXPECT_LE(y, 168u - 2u * (kHeldFrames - 2));
+    EXPECT_EQ(DEMO_FIELD(sprite_x), 144u);
+    EXPECT_EQ(DEMO_FIELD(key_ons), 2u); // start, then the press (held: one edge)
+}
+
+// ---- a hidden window: what it presents, and what it plays ----
+
+// The displayed part of VRAM, 320 x 240 RGB, at the frames around the
+// screenshot request: the present that takes it may be deferred past the
+// VBlank, so it shows one of these pictures.
+std::vector<std::vector<uint8_t>> s_pictures;
+int s_shot_frame;
+
+// What the GPU's display read-out gives for the displayed area.
+std::vector<uint8_t> displayed_picture()
+{
+    GpuDisplayInfo info{};
+    gpu_get_display_info(&info);
+    std::vector<uint8_t> rgb(320 * 240 * 3);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const uint32_t p = gpu_display_pixel_argb(&info, x, y);
+            uint8_t* o = &rgb[(y * 320 + x) * 3];
+            o[0] = uint8_t(p >> 16);
+            o[1] = uint8_t(p >> 8);
+            o[2] = uint8_t(p);
+        }
+    return rgb;
+}
+
+void shoot_at_frame()
+{
+    ++s_hook_frame;
+    if (s_hook_frame == s_shot_frame) present_shot_request("demo.png");
+    if (s_hook_frame >= s_shot_frame - 1 && s_hook_frame <= s_shot_frame + 2) s_pictures.push_back(displayed_picture());
+}
+
+// Pixels of the 1280 x 960 screenshot (4 x 4 per console pixel) that
+// differ from a picture.
+int differing_pixels(const uint8_t* png, int w, int h, const std::vector<uint8_t>& picture)
+{
+    const int scale = std::min(w / 320, h / 240);
+    const int ox = (w - 320 * scale) / 2, oy = (h - 240 * scale) / 2;
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            // every pixel of the console pixel's block
+            const uint8_t* want = &picture[(y * 320 + x) * 3];
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx)
+                    if (std::memcmp(&png[((oy + y * scale + dy) * w + ox + x * scale + dx) * 3], want, 3) != 0) {
+                        ++wrong;
+                        dy = dx = scale;
+                    }
+        }
+    return wrong;
+}
+
+std::string first_pixels(const psxtest::TempDir& dir, const std::vector<uint8_t>& picture, int x, int y)
+{
+    int w = 0, h = 0, n = 0;
+    uint8_t* png = stbi_load((dir / "demo.png").string().c_str(), &w, &h, &n, 3);
+    if (!png) return "?";
+    char text[128];
+    const uint8_t* g = &png[((y * 4) * w + x * 4) * 3];
+    const uint8_t* e = &picture[(y * 320 + x) * 3];
+    std::snprintf(text, sizeof text, "got %d,%d,%d want %d,%d,%d (%dx%d)", g[0], g[1], g[2], e[0], e[1], e[2], w, h);
+    stbi_image_free(png);
+    return text;
+}
+
+TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
+{
+    psxtest::TempDir dir("demo");
+    s_shot_frame = frames_setting() - 5;
+    mod_register_frame_hook(shoot_at_frame);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    ASSERT_EQ(s_pictures.size(), 4u) << "the frame hook did not run through the request";
+    int w = 0, h = 0, n = 0;
+    uint8_t* png = stbi_load((dir / "demo.png").string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(png, nullptr) << "no screenshot was written";
+    ASSERT_GE(std::min(w / 320, h / 240), 1);
+    int best = 320 * 240;
+    for (const std::vector<uint8_t>& picture : s_pictures) best = std::min(best, differing_pixels(png, w, h, picture));
+    stbi_image_free(png);
+    EXPECT_EQ(best, 0) << "pixels of the screenshot differ from every picture the console displayed around it; at (8, 100): "
+                       << first_pixels(dir, s_pictures.back(), 8, 100) << " at (300, 4): " << first_pixels(dir, s_pictures.back(), 300, 4);
+    // and it is the demo's picture, not an empty screen
+    const std::vector<uint8_t>& last = s_pictures.back();
+    EXPECT_NE(std::count(last.begin(), last.end(), last[0]), std::ptrdiff_t(last.size()));
+}
+
+TEST(DemoWindow, TheToneReachesTheAudioDevice)
+{
+    // SDL's disk audio driver writes what the device plays to a file
+    psxtest::TempDir dir("demo");
+    const std::string file = dir.str("audio.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    const std::string pcm = psxtest::read_text_file(file);
+    ASSERT_GT(pcm.size(), 44100u);
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        const int16_t s = int16_t(uint8_t(pcm[i]) | uint8_t(pcm[i + 1]) << 8);
+        if (s > 2000 || s < -2000) ++loud;
+    }
+    EXPECT_GT(loud, 1000u) << "the demo's tone did not reach the device";
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// Start-up failures of the program itself: each case runs a copy of the
+// program (with our BIOS and the demo disc beside it) in a scratch folder
+// as a child process and expects exit code 1 with its exact line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A copy of the program with its BIOS, the demo disc and a game.toml that
+// names them; `game_toml` replaces that file's text when given.
+struct ProgramCopy {
+    psxtest::TempDir dir{"startup"};
+    fs::path program;
+
+    explicit ProgramCopy(const char* source = KELVANITE_PROGRAM)
+    {
+        program = dir / "kelvanite";
+        fs::copy_file(source, program);
+        fs::create_directories(dir / "bios");
+        fs::copy_file(fs::path(DEMO_BIN_DIR) / "bios" / "OpenBIOS.BIN", dir / "bios" / "OpenBIOS.BIN");
+        fs::copy(fs::path(DEMO_BIN_DIR) / "demo", dir / "demo", fs::copy_options::recursive);
+        write("game.toml", "[game]\nname = \"Kelvanite Demo\"\nid = \"KLVN-00001\"\nexe = \"" +
+                               (dir / "demo" / "KLVN_000.01").string() + "\"\ndiscs = [\"" +
+                               (dir / "demo" / "kelvanite_demo.cue").string() + "\"]\n[deduzoiler]\nseeds = \"seeds.txt\"\n");
+    }
+    void write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << text;
+    }
+    psxtest::ProgramRun run(std::vector<std::string> args, std::map<std::string, std::optional<std::string>> env = {}) const
+    {
+        env["PSX_FRAME_LIMIT"] = "30";
+        env["PSX_NETPLAY"] = env.count("PSX_NETPLAY") ? env["PSX_NETPLAY"] : std::nullopt;
+        args.insert(args.begin(), "--headless");
+        return psxtest::run_program(program, args, env, dir.path());
+    }
+};
+
+bool has_line(const std::string& text, const std::string& line)
+{
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST(StartupFailures, TheDemoCopyItselfStartsAndEndsNormally)
+{
+    // the fixture the failures below break one piece of
+    ProgramCopy p;
+    const psxtest::ProgramRun r = p.run({});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(has_line(r.out, "kelvanite: headless frontend enabled")) << r.out;
+    EXPECT_TRUE(fs::exists(p.dir / "psx_cps_exit_trace.json"));
+}
+
+struct FailureCase {
+    const char* name;
+    // what the case breaks, given the copy; the arguments to run with
+    std::vector<std::string> (*arrange)(const ProgramCopy&);
+    // lines standard error must hold, in order; one ending in a space only
+    // starts its line (a box's title, an exception's own text follows)
+    std::vector<std::string> (*lines)(const ProgramCopy&);
+};
+
+std::vector<std::string> no_bios(const ProgramCopy&) { return {"kelvanite: no BIOS selected; exiting."}; }
+
+const FailureCase k_cases[] = {
+    {"MissingBios",
+     [](const ProgramCopy& p) {
+         fs::remove(p.dir / "bios" / "OpenBIOS.BIN");
+         return std::vector<std::string>{};
+     },
+     [](const ProgramCopy& p) {
+         return std::vector<std::string>{"Bundled BIOS Missing: ", no_bios(p)[0]};
+     }},
+    {"BiosOfTheWrongSize",
+     [](const ProgramCopy& p) {
+         // a title that does not boot the built-in BIOS takes the file given
+         p.write("game.toml", psxtest::read_text_file(p.dir / "game.toml") + "[runtime]\nopenbios = false\n");
+         p.write("short.bin", std::string(1000, '\x5A'));
+         return std::vector<std::string>{"--bios", p.dir.str("short.bin")};
+     },
+     [](const ProgramCopy& p) {
+         return std::vector<std::string>{"BIOS Mismatch: That BIOS (1000 bytes, ", no_bios(p)[0]};
+     }},
+    {"BrokenGameToml",
+     [](const ProgramCopy& p) {
+         p.write("game.toml", "[game\nname = \"x\"\n");
+         return std::vector<std::string>{};
+     },
+     [](const ProgramCopy& p) {
+         return std::vector<std::string>{"kelvanite: failed to load --game " + p.dir.str("game.toml") + ": "};
+     }},
+    {"MissingDisc",
+     [](const ProgramCopy& p) { return std::vector<std::string>{"--disc", p.dir.str("none.cue")}; },
+     [](const ProgramCopy&) {
+         return std::vector<std::string>{"Disc Image Not Found: ", "kelvanite: no disc image selected; exiting."};
+     }},
+    {"UnusableMemoryCardFolder",
+     [](const ProgramCopy& p) {
+         p.write("file", "not a folder");
+         return std::vector<std::string>{"--memcard-dir", p.dir.str("file/cards")};
+     },
+     [](const ProgramCopy& p) {
+         return std::vector<std::string>{"kelvanite: cannot create --memcard-dir " + p.dir.str("file/cards") +
+                                         ": Not a directory"};
+     }},
+};
+
+class StartupFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(StartupFailure, EndsWithExitCodeOneAndItsLines)
+{
+    ProgramCopy p;
+    const FailureCase& c = GetParam();
+    const psxtest::ProgramRun r = p.run(c.arrange(p));
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    const std::string err = "\n" + r.err;
+    size_t at = 0;
+    for (const std::string& line : c.lines(p)) {
+        const bool prefix = !line.empty() && line.back() == ' ';
+        const size_t found = err.find("\n" + line + (prefix ? "" : "\n"), at);
+        ASSERT_NE(found, std::string::npos) << "missing: " << line << "\n" << r.err;
+        at = found + 1;
+    }
+    EXPECT_FALSE(fs::exists(p.dir / "psx_cps_exit_trace.json")) << "a failed start wrote the exit trace";
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, StartupFailure, ::testing::ValuesIn(k_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartupFailures, ARequestedNetplaySessionEndsWithExitCodeOne)
+{
+    ProgramCopy p;
+    const psxtest::ProgramRun r = p.run({}, {{"PSX_NETPLAY", "1"}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("kelvanite: netplay start failed (-1) \xE2\x80\x94 This build has no netplay: it was built "
+                         "without the netplay library. (slot="),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(StartupFailures, TheSetUpHostHasNoBiosToBoot)
+{
+    ProgramCopy p(KELVANITE_SETUP_HOST);
+    const psxtest::ProgramRun r = p.run({});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Setup host \xE2\x80\x94 finish Generate & rebuild: This executable is the first-run setup "
+                         "host (no game/BIOS code linked)."),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(has_line(r.err, "kelvanite: no BIOS selected; exiting.")) << r.err;
+}
+
+} // namespace
