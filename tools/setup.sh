@@ -2,7 +2,8 @@
 # Sets the machine up (Debian 12, as root), configures and builds the project,
 # then runs what the first word asks for:
 #   setup.sh          install and build only
-#   setup.sh run      ... then start the program
+#   setup.sh run      ... then start the program on the demo disc (hidden,
+#                     under Xvfb, when there is no display)
 #   setup.sh test     ... then run the whole test suite (CTest), and once more
 #                     built with ASan+UBSan (clang) in a second build folder
 # Installing is idempotent: packages already present are not asked for again.
@@ -58,7 +59,20 @@ case "$mode" in
   build) ;;
   run)
     shift
-    exec "$build_dir/bin/kelvanite" "$@"
+    # the demo disc the build made, unless a disc is given
+    args=("$@")
+    case " ${args[*]} " in
+      *" --disc "*) ;;
+      *) args=(--disc "$build_dir/bin/demo/kelvanite_demo.cue" "${args[@]}") ;;
+    esac
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+      # no screen to open a window on: a hidden window under a virtual X
+      # server, for a bounded number of frames
+      frames="${PSX_FRAME_LIMIT:-600}"
+      echo "setup: no display; running the demo with a hidden window for $frames frames"
+      PSX_FRAME_LIMIT="$frames" exec xvfb-run -a "$build_dir/bin/kelvanite" --hidden-window "${args[@]}"
+    fi
+    exec "$build_dir/bin/kelvanite" "${args[@]}"
     ;;
   test)
     status=0

@@ -6,6 +6,7 @@
 #include "memory_test_fakes.h"
 #include "psx_memory.h"
 #include "core/diag_sink.h"
+#include "core/guest_tty.h"
 #include "core/dma.h"
 #include "core/render_pass.h"
 #include "overlay/lockstep.h"
@@ -264,6 +265,20 @@ TEST_F(MemoryMap, IoPageRoutesEachWidthAsTheMapSays) {
             g_mmio_access_count = 0;
         }
     }
+}
+
+TEST_F(MemoryMap, DebugTtyRegisterTakesByteStoresInEverySegment) {
+    psx_guest_tty_reset();
+    for (int s = 0; s < 3; ++s) psx_write_byte(kSeg[s] | 0x1F802023u, (uint8_t)('a' + s));
+    // other widths and the neighbouring registers print nothing
+    psx_write_half(0xBF802022u, 0x4242u);
+    psx_write_word(0xBF802020u, 0x43434343u);
+    psx_write_byte(0xBF802021u, 'x');
+    psx_write_byte(0xBF802080u, 'y');
+    char buf[16] = {};
+    ASSERT_EQ(psx_guest_tty_snapshot(buf, sizeof buf, nullptr), 3u);
+    EXPECT_STREQ(buf, "abc");
+    psx_guest_tty_reset();
 }
 
 TEST_F(MemoryMap, MmioReadTraceCarriesTheValueTruncatedToTheWidth) {

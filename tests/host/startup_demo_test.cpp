@@ -27,6 +27,7 @@
 #include "host/startup.h"
 #include "host/startup_state.h"
 #include "host/vblank_frame.h"
+#include "overlay/dirty_ram_interp.h"
 #include "psx_memory.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -115,6 +116,12 @@ TEST(DemoHeadless, RunsItsFramesAndEndsWithTheExitTrace)
     EXPECT_LE(DEMO_FIELD(faces_drawn), 6u);
     EXPECT_EQ(DEMO_FIELD(key_ons), 1u); // the tone at start only
     EXPECT_EQ(DEMO_FIELD(pad), 0xFFFFu); // a keyboard with no key down
+
+    // where the demo ran: translated, or from RAM through the interpreter
+    if (std::getenv("PSX_FORCE_INTERP"))
+        EXPECT_GT(g_dirty_ram_insns_run, 100000u);
+    else
+        EXPECT_EQ(g_dirty_ram_insns_run, 0u) << "translated code fell back to the interpreter";
 
     const std::string trace = psxtest::read_text_file(dir / "psx_cps_exit_trace.json");
     EXPECT_EQ(trace, expected_exit_trace(startup_cpu()));

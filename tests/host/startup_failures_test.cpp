@@ -58,6 +58,38 @@ TEST(StartupFailures, TheDemoCopyItselfStartsAndEndsNormally)
     EXPECT_TRUE(fs::exists(p.dir / "psx_cps_exit_trace.json"));
 }
 
+TEST(StartupSettings, ABrokenSettingsFileIsMovedAsideAndIgnored)
+{
+    ProgramCopy p;
+    p.write("settings.toml.bad", "an older broken file\n");
+    p.write("settings.toml", "[video\nrenderer = \"vulkan\"\n");
+    const psxtest::ProgramRun r = p.run({});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(p.dir / "settings.toml"));
+    EXPECT_EQ(psxtest::read_text_file(p.dir / "settings.toml.bad"), "[video\nrenderer = \"vulkan\"\n");
+    EXPECT_NE(r.err.find("Settings file ignored: settings.toml has a TOML syntax error, so ALL settings in it were "
+                         "ignored this run (renderer, BIOS/disc paths, everything).\n\nThe broken file was "
+                         "preserved as:\n" + p.dir.str("settings.toml.bad") + "\n\nFix the syntax error"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(StartupSettings, AValidSettingsFileStaysAndIsApplied)
+{
+    ProgramCopy p;
+    p.write("settings.toml", "[video]\nrenderer = \"vulkan\"\n");
+    const psxtest::ProgramRun r = p.run({});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(p.dir / "settings.toml"));
+    EXPECT_FALSE(fs::exists(p.dir / "settings.toml.bad"));
+    // a title that does not offer Vulkan gets OpenGL, which this build
+    // replaces by the software renderer; headless reports what was asked
+    EXPECT_TRUE(has_line(r.out, "kelvanite: settings requested Vulkan, but this game does not offer Vulkan in the "
+                                "launcher; using OpenGL."))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "kelvanite: renderer backend requested: opengl (headless)")) << r.out;
+}
+
 struct FailureCase {
     const char* name;
     // what the case breaks, given the copy; the arguments to run with

@@ -1,0 +1,56 @@
+// The program on the demo disc, headless and unpaced, as the player's run
+// command starts it: emulated frames per host second and the multiple of
+// real time (NTSC, 59.94 frames a second), translated and interpreted.
+// Each figure is the difference of a long and a short run, so start-up,
+// the BIOS's boot and the shut-down drop out.
+//   bench_startup_demo [frames]   (default 3000)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench_scratch.h"
+#include "support/run_program.h"
+
+namespace {
+
+double run_seconds(const std::filesystem::path& dir, long frames, bool interp)
+{
+    std::map<std::string, std::optional<std::string>> env = {
+        {"PSX_FRAME_LIMIT", std::to_string(frames)},
+        {"PSX_FORCE_INTERP", interp ? std::optional<std::string>("1") : std::nullopt},
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    const psxtest::ProgramRun r =
+        psxtest::run_program(KELVANITE_PROGRAM, {"--headless", "--memcard-dir", dir.string()}, env, dir, std::nullopt, 600);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (r.exit_code != 0) {
+        std::fprintf(stderr, "bench_startup_demo: the run ended with %d\n%s", r.exit_code, r.err.c_str());
+        std::exit(1);
+    }
+    return s;
+}
+
+void figure(const char* mode, double frames, double seconds)
+{
+    const double fps = frames / seconds;
+    std::printf("demo_headless_%s_fps %.1f frames/s\n", mode, fps);
+    std::printf("demo_headless_%s_realtime %.2f x\n", mode, fps / 59.94);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const long frames = argc > 1 ? std::atol(argv[1]) : 3000;
+    const long base = 120;
+    BenchScratch scratch("bench_demo");
+    if (scratch.dir.empty()) return 1;
+    const std::filesystem::path& dir = scratch.dir;
+    for (const bool interp : {false, true}) {
+        const double short_run = run_seconds(dir, base, interp);
+        const double long_run = run_seconds(dir, base + frames, interp);
+        figure(interp ? "interpreted" : "translated", double(frames), long_run - short_run);
+    }
+    return 0;
+}
