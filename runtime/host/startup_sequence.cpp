@@ -30,6 +30,7 @@
 #include "devices/spu.h"
 #include "devices/spu_shadow.h"
 #include "diagnostics/diag_hooks.h"
+#include "diagnostics/sio_diag_row.h"
 #include "gpu/gpu_core.h"
 #include "host/bios_resolution.h"
 #include "host/boot_exe_guard.h"
@@ -74,13 +75,6 @@ bool env_flag(const char* name)
 {
     const char* v = std::getenv(name);
     return v && v[0] && v[0] != '0';
-}
-
-int fail(const char* fmt, const std::string& a = {}, const std::string& b = {})
-{
-    std::fprintf(stderr, fmt, a.c_str(), b.c_str());
-    std::fflush(stderr);
-    return 1;
 }
 
 // Step 7: the title configuration in use, or empty.
@@ -354,8 +348,35 @@ void prepare_cpu(StartupSession& s)
     cpu.cop0[PSX_COP0_SR] = 0x00400000u;
 }
 
+uint32_t env_address(const char* name, uint32_t fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? uint32_t(std::strtoul(v, nullptr, 0)) : fallback;
+}
+
+// Step 36: the parity and device-event traces, when asked for.
 void arm_traces()
 {
+    if (env_flag("PSX_PARITY_TRACE")) {
+        const uint32_t tcb = env_address("PSX_PARITY_TCB", 0xA000E35Cu);
+        const uint32_t trigger = env_address("PSX_PARITY_TRIGGER", 0x800CD3F8u);
+        uint32_t watch[6] = {0x801FEB78u, 0x8006D9ACu, 0x800CD3F8u, 0x800CD3FCu, 0x800CD404u, 0x800200F4u};
+        int count = 6;
+        if (const char* list = std::getenv("PSX_PARITY_WATCH"); list && *list) {
+            count = 0;
+            for (const char* p = list; *p && count < 6;) {
+                char* end = nullptr;
+                const unsigned long v = std::strtoul(p, &end, 0);
+                if (end != p) watch[count++] = uint32_t(v);
+                p = end != p ? end : p + 1;
+                while (*p == ',') ++p;
+            }
+        }
+        parity_trace_config(tcb, trigger, 136, 0, watch, count);
+        parity_trace_arm(1);
+        std::printf("kelvanite: parity trace ARMED tcb=0x%08X trigger=0x%08X (%d watch)\n", tcb, trigger, count);
+        std::fflush(stdout);
+    }
     if (env_flag("PSX_PARITY_TRACE") || env_flag("PSX_DEVTRACE")) {
         device_trace_arm(1);
         std::printf("kelvanite: device-event trace ARMED\n");
@@ -384,7 +405,8 @@ int run(int argc, char** argv)
     psx_host_pause_set_refuse_probe(host_pause_refuse_netplay);
     host_relaunch_remember_args(argc, argv);
 
-    // 4-5: crash handlers, netplay defaults, the command line
+    // 4-5: the areas' rows, crash handlers, netplay defaults, the command line
+    diag_install_sio_row();
     psx_crash_trace_install_handlers();
     psx_netplay_config_defaults(&s.netplay);
     netplay_apply_env(&s.netplay);
