@@ -58,6 +58,21 @@ TEST(StartupFailures, TheDemoCopyItselfStartsAndEndsNormally)
     EXPECT_TRUE(fs::exists(p.dir / "psx_cps_exit_trace.json"));
 }
 
+TEST(StartupDiscCheck, TheDemoDiscPassesAndAForeignImageDoesNot)
+{
+    ProgramCopy p;
+    const psxtest::ProgramRun ok = psxtest::run_program(p.program, {"--launcher-disc-check"}, {}, p.dir.path());
+    EXPECT_EQ(ok.exit_code, 0) << ok.err;
+    EXPECT_TRUE(has_line(ok.out, "launcher-disc-check expected=KLVN-00001 serial=KLVN-00001 verdict=1 iso=1 "
+                                 "handoff=0 crc_required=0 config=" + p.dir.str("game.toml")))
+        << ok.out;
+    p.write("other.bin", std::string(2352 * 20, '\0'));
+    const psxtest::ProgramRun bad =
+        psxtest::run_program(p.program, {"--launcher-disc-check", "--disc", p.dir.str("other.bin")}, {}, p.dir.path());
+    EXPECT_EQ(bad.exit_code, 1) << bad.out;
+    EXPECT_EQ(bad.out.find("verdict=1 iso=1"), std::string::npos) << bad.out;
+}
+
 TEST(StartupSettings, ABrokenSettingsFileIsMovedAsideAndIgnored)
 {
     ProgramCopy p;
