@@ -10,6 +10,8 @@ find_program(PSX_GUEST_CC mipsel-linux-gnu-gcc)
 find_program(PSX_GUEST_OBJCOPY mipsel-linux-gnu-objcopy)
 set(PSX_GUEST_LDSCRIPT ${CMAKE_SOURCE_DIR}/guest/crt/psx.ld)
 set(PSX_GUEST_CRT0 ${CMAKE_SOURCE_DIR}/guest/crt/crt0.S)
+# what guest sources include from guest/include
+file(GLOB PSX_GUEST_HEADERS ${CMAKE_SOURCE_DIR}/guest/include/*)
 
 set(PSX_GUEST_CFLAGS
   -march=r3000 -mabi=32 -mno-abicalls -fno-pic -G0 -msoft-float
@@ -52,7 +54,7 @@ function(psx_add_guest_program name)
             -o ${elf} ${srcs}
     COMMAND ${PSX_GUEST_OBJCOPY} -O binary ${elf} ${bin}
     COMMAND psx_mkexe --elf ${elf} --bin ${bin} --stack ${G_STACK} -o ${exe}
-    DEPENDS ${srcs} ${PSX_GUEST_LDSCRIPT} psx_mkexe
+    DEPENDS ${srcs} ${PSX_GUEST_LDSCRIPT} ${PSX_GUEST_HEADERS} psx_mkexe
     COMMENT "Guest program ${name}.exe"
     VERBATIM)
   add_custom_target(guest_${name} ALL DEPENDS ${exe})

@@ -139,6 +139,10 @@ void launcher_settings_prefill(const KelvaniteV4::UserSettings& snapshot, const 
 // Takes the block back into the snapshot after "play" (0) or "closed" (1).
 void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& block, const LauncherTitle& title,
                                  LauncherSession& session, KelvaniteV4::UserSettings& snapshot);
+// The players' host devices, modes and dead zones the settings name
+// (players 1 and 2), over the values in force.
+void launcher_take_players(const KelvaniteV4::UserSettings& u, std::string device[2], int32_t mode[2],
+                           int32_t deadzone[2], int32_t& global_deadzone);
 // "play": the session takes the snapshot's values and remembers the BIOS
 // and disc beside the executable.
 void launcher_session_take(const KelvaniteV4::UserSettings& snapshot, LauncherSession& session);

@@ -360,11 +360,17 @@ void launcher_session_take(const UserSettings& u, LauncherSession& s)
     if (u.has_card1) s.card1 = path_utf8(anchor_on_exe_dir(argv0, u.card1));
     if (u.has_card2) s.card2 = path_utf8(anchor_on_exe_dir(argv0, u.card2));
     if (u.has_language) s.language = u.language;
-    for (int p = 0; p < 2; ++p) {
-        if (u.has_port_device[p]) s.port_device[p] = u.port_device[p];
-        if (u.has_port_mode[p]) s.port_mode[p] = u.port_mode[p];
-        if (u.has_port_deadzone[p]) s.port_deadzone[p] = u.port_deadzone[p];
-    }
-    if (u.has_deadzone) s.deadzone = u.deadzone;
+    launcher_take_players(u, s.port_device, s.port_mode, s.port_deadzone, s.deadzone);
     s.window_width = u.window_width;
+}
+
+void launcher_take_players(const UserSettings& u, std::string device[2], int32_t mode[2], int32_t deadzone[2],
+                           int32_t& global_deadzone)
+{
+    for (int p = 0; p < 2; ++p) {
+        if (u.has_port_device[p]) device[p] = u.port_device[p];
+        if (u.has_port_mode[p]) mode[p] = u.port_mode[p];
+        if (u.has_port_deadzone[p]) deadzone[p] = u.port_deadzone[p];
+    }
+    if (u.has_deadzone) global_deadzone = u.deadzone;
 }

@@ -18,6 +18,7 @@
 #include "host/host_frame_neighbours.h"
 #include "host/host_input_ini.h"
 #include "host/host_input_install.h"
+#include "host/host_input_map.h"
 #include "host/host_players.h"
 #include "host/host_relaunch.h"
 #include "host/host_window.h"
@@ -66,6 +67,8 @@ int window_frontend(StartupSession& s)
         return 1;
     }
     load_input_config(g_main_argv[0]);
+    // the ports' dead zones are settled; the shared one follows port 1
+    controller_deadzone = s.port_deadzone[0];
     refresh_player_devices();
 
     // without a device the pump still drains the sound processor

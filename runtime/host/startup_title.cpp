@@ -18,6 +18,7 @@
 #include "host/disc_resolution.h"
 #include "host/frame_pacing.h"
 #include "host/jogcon_ffb.h"
+#include "host/launcher_bridge.h"
 #include "host/launcher_warning.h"
 #include "host/startup_state.h"
 #include "host/video_state.h"
@@ -246,12 +247,7 @@ void startup_apply_settings(StartupSession& s)
         sio_set_multitap_analog(u.multitap_analog ? 1 : 0);
     }
     if (u.has_language) s.language = u.language;
-    for (int p = 0; p < 2; ++p) {
-        if (u.has_port_device[p]) s.port_device[p] = u.port_device[p];
-        if (u.has_port_mode[p]) s.port_mode[p] = u.port_mode[p];
-        if (u.has_port_deadzone[p]) s.port_deadzone[p] = u.port_deadzone[p];
-    }
-    if (u.has_deadzone) s.deadzone = u.deadzone;
+    launcher_take_players(u, s.port_device, s.port_mode, s.port_deadzone, s.deadzone);
     if (u.has_low_latency_input) g_low_latency_input = u.low_latency_input ? 1 : 0;
     if (u.has_render_thread) g_render_thread = u.render_thread ? 1 : 0;
     if (u.has_present_thread) g_present_thread = u.present_thread ? 1 : 0;

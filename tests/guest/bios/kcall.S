@@ -2,13 +2,7 @@
 # calls, for the stand-in BIOS's test program.
         .set noreorder
         .text
-        .macro  KCALL name, vector, number
-        .globl  \name
-\name:
-        li      $t2, \vector
-        jr      $t2
-        li      $t1, \number
-        .endm
+#include "kcall.inc"
         KCALL   k_putchar, 0xA0, 0x3C
         KCALL   k_exit, 0xA0, 0x06
         KCALL   k_open_event, 0xB0, 0x08
