@@ -31,14 +31,24 @@ if(TARGET psx_gen_demo_game)
   set_tests_properties(host_startup_demo_pad PROPERTIES
     ENVIRONMENT "PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames}")
 
-  # a real X server for the hidden window
+  # The hidden window under a real X server, and on SDL's dummy video
+  # driver. X11, D-Bus and Mesa keep allocations past SDL_Quit that
+  # LeakSanitizer reports from unloaded modules, so the sanitizer build
+  # checks leaks of the window path on the dummy driver only.
   find_program(PSX_XVFB_RUN xvfb-run REQUIRED)
+  set(xvfb_env "PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames}")
+  if(PSX_SANITIZE)
+    list(APPEND xvfb_env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  add_test(NAME host_startup_demo_window_xvfb_screenshot
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
+  set_tests_properties(host_startup_demo_window_xvfb_screenshot PROPERTIES ENVIRONMENT "${xvfb_env}")
   foreach(case TheScreenshotEqualsTheDisplayedPicture TheToneReachesTheAudioDevice)
-    add_test(NAME host_startup_demo_window_${case}
-             COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-                     $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.${case})
-    set_tests_properties(host_startup_demo_window_${case} PROPERTIES
-      ENVIRONMENT "PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames}")
+    add_test(NAME host_startup_demo_window_dummy_${case}
+             COMMAND test_host_startup_demo --gtest_filter=DemoWindow.${case})
+    set_tests_properties(host_startup_demo_window_dummy_${case} PROPERTIES
+      ENVIRONMENT "SDL_VIDEODRIVER=dummy;PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames}")
   endforeach()
 
   add_executable(test_host_startup_failures startup_failures_test.cpp)
