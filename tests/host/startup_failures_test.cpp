@@ -105,6 +105,19 @@ TEST(StartupSettings, AValidSettingsFileStaysAndIsApplied)
     EXPECT_TRUE(has_line(r.out, "kelvanite: renderer backend requested: opengl (headless)")) << r.out;
 }
 
+TEST(StartupFailures, WithoutAGameTomlTheBiosBootsWithAnEmptyDrive)
+{
+    // no title configuration: no disc is needed, the BIOS runs the program
+    // in its ROM and the run ends when that program does
+    ProgramCopy p;
+    fs::remove(p.dir / "game.toml");
+    const psxtest::ProgramRun r = p.run({});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.find("kelvanite: loaded game config"), std::string::npos) << r.out;
+    EXPECT_TRUE(has_line(r.err, "tty: kelvanite bios: exit 00000007")) << r.err;
+    EXPECT_TRUE(fs::exists(p.dir / "psx_cps_exit_trace.json"));
+}
+
 struct FailureCase {
     const char* name;
     // what the case breaks, given the copy; the arguments to run with
