@@ -67,8 +67,6 @@ namespace {
 StartupSession s_session;
 CPUState s_cpu;
 int s_emu_session;
-// copies of path arguments that must outlive the locals they came from
-std::vector<std::string> s_kept;
 std::string s_config_path;
 
 bool env_flag(const char* name)
