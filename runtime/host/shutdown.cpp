@@ -17,7 +17,7 @@
 #include "host/startup_state.h"
 #include "host/sw_present.h"
 #include "host/vblank_frame.h"
-#include "overlay/dirty_ram_interp.h"
+#include "overlay/interp_exec.h"
 #include "overlay/precise_slice.h"
 #include "platform/psx_sdl_video.h"
 

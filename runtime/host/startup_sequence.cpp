@@ -43,6 +43,7 @@
 #include "host/launcher_warning.h"
 #include "host/menu_host_exit.h"
 #include "host/netplay_glue.h"
+#include "host/psx_runtime.h"
 #include "host/regional_front_end.h"
 #include "host/runtime_paths.h"
 #include "host/session_flags.h"
@@ -387,6 +388,8 @@ int run(int argc, char** argv)
     StartupSession& s = s_session;
     const char* argv0 = argc > 0 ? argv[0] : "kelvanite";
 
+    // every area's rows first, lowest area first
+    psx_runtime_install();
     // the renderer the program asks for unless told otherwise: OpenGL
     g_video_renderer = 1;
     // 1-2: regional front end, logging

@@ -23,11 +23,12 @@
 #include "devices/pad_port.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
+#include "host/bundled_bios.h"
 #include "host/present_shot.h"
 #include "host/startup.h"
 #include "host/startup_state.h"
 #include "host/vblank_frame.h"
-#include "overlay/dirty_ram_interp.h"
+#include "overlay/interp_exec.h"
 #include "psx_memory.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -64,6 +65,8 @@ int run_demo(const psxtest::TempDir& dir, bool window)
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // as the program's main does
+    psx_register_bundled_bios();
     return host_main(int(args.size()), argv.data());
 }
 
