@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "config/psx_switches.h"
 #include "core/psx_idle_skip.h"
 #include "core/scheduler.h"
 #include "devices/gte_projection_scale.h"
@@ -45,14 +46,14 @@ uint32_t gcs_gate_read_ram(uint32_t address, uint32_t bytes)
 
 void apply_idle_skip(const KelvaniteV4::RuntimeConfig& rc)
 {
-    const char* env = std::getenv("PSX_IDLE_SKIP");
-    const bool on = env ? env[0] == '1' : rc.idle_skip;
+    const bool env = psx_switch_present(PSX_SW_IDLE_SKIP);
+    const bool on = env ? psx_switch(PSX_SW_IDLE_SKIP) != 0 : rc.idle_skip;
     std::printf("kelvanite: idle_skip %s%s\n", on ? "enabled" : "disabled", env ? " (environment override)" : "");
     g_idle_skip_enabled = on ? 1 : 0;
     psx_idle_skip_set_host_writer(psx_host_write_word);
     psx_idle_skip_set_store_tracker(&g_psx_track_last_store, &g_guest_last_store_addr, &g_guest_last_store_val);
-    const char* ext_env = std::getenv("PSX_IDLE_SKIP_EXT");
-    const bool ext = ext_env ? ext_env[0] == '1' : rc.idle_skip_store_counters;
+    const bool ext_env = psx_switch_present(PSX_SW_IDLE_SKIP_EXT);
+    const bool ext = ext_env ? psx_switch(PSX_SW_IDLE_SKIP_EXT) != 0 : rc.idle_skip_store_counters;
     psx_idle_skip_set_store_counter_sites(rc.idle_skip_store_counter_sites.data(),
                                           int(rc.idle_skip_store_counter_sites.size()));
     if (on && ext)
