@@ -309,21 +309,25 @@ void load_steps(CPUState* cpu)
         boot_state_save_buffer_raw(cpu, cfg().bios_checksum, cfg().entry_pc, &backup, &backup_len);
 
     int ok = 0, applied = 0;
-    std::string path;
-    if (!cpu) {
-        fprintf(stderr, "savestate: LOAD FAILED slot %d (no CPU)\n", slot);
-    } else if (from_blob) {
-        const size_t len = s_req.blob_len;
-        ok = boot_state_load_buffer_tracked(s_req.blob, len, cfg().bios_checksum, cfg().entry_pc, cpu, &applied);
-        drop_blob();
-        if (!ok)
-            fprintf(stderr, "savestate: LOAD FAILED blob (%zu bytes, entry=%08X)\n", len, cfg().entry_pc);
-    } else if (!savestate::slot_file(slot, "pst", path)) {
-        fprintf(stderr, "savestate: LOAD FAILED slot %d (no path)\n", slot);
-    } else {
-        ok = boot_state_load_tracked(path.c_str(), cfg().bios_checksum, cfg().entry_pc, cpu, &applied);
-        if (!ok)
-            fprintf(stderr, "savestate: LOAD FAILED slot %d %s\n", slot, path.c_str());
+    {
+        // in its own scope: the resume at the end does not return, so nothing
+        // owning memory may still be alive there
+        std::string path;
+        if (!cpu) {
+            fprintf(stderr, "savestate: LOAD FAILED slot %d (no CPU)\n", slot);
+        } else if (from_blob) {
+            const size_t len = s_req.blob_len;
+            ok = boot_state_load_buffer_tracked(s_req.blob, len, cfg().bios_checksum, cfg().entry_pc, cpu, &applied);
+            drop_blob();
+            if (!ok)
+                fprintf(stderr, "savestate: LOAD FAILED blob (%zu bytes, entry=%08X)\n", len, cfg().entry_pc);
+        } else if (!savestate::slot_file(slot, "pst", path)) {
+            fprintf(stderr, "savestate: LOAD FAILED slot %d (no path)\n", slot);
+        } else {
+            ok = boot_state_load_tracked(path.c_str(), cfg().bios_checksum, cfg().entry_pc, cpu, &applied);
+            if (!ok)
+                fprintf(stderr, "savestate: LOAD FAILED slot %d %s\n", slot, path.c_str());
+        }
     }
     if (!ok && applied)
         restore_backup(backup, backup_len, cpu);
