@@ -110,6 +110,23 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_RUNTIME_PERF_DIAG_MS"),
     text("PSX_BENCH_WINDOW"),
     flag_one("PSX_FRAME_BLEND"),
+    // the units parse the texts: their syntax and warnings are their own
+    text("PSX_FRAME_LIMIT"),
+    flag("PSX_EXIT_HALT", 0),
+    flag("PSX_PARITY_TRACE", 0),
+    text("PSX_PARITY_TCB"),
+    text("PSX_PARITY_TRIGGER"),
+    text("PSX_PARITY_WATCH"),
+    flag("PSX_DEVTRACE", 0),
+    text("PSX_GUEST_CYCLE_SCALE"),
+    text("PSX_GTE_FOV_SCALE"),
+    text("PSX_LOW_LATENCY_INPUT"),
+    flag("PSX_NETPLAY", 0),
+    text("PSX_NO_LAUNCHER"),
+    text("PSX_GAME_MODE"),
+    text("XDG_CURRENT_DESKTOP"),
+    text("GAMESCOPE_WAYLAND_DISPLAY"),
+    text("SteamGamepadUI"),
     text("APPIMAGE"),
 };
 

@@ -99,6 +99,24 @@ typedef enum PsxSwitchId {
     PSX_SW_RUNTIME_PERF_DIAG_MS,
     PSX_SW_BENCH_WINDOW,
     PSX_SW_FRAME_BLEND,
+    /* start-up: run limits, traces, title overrides, netplay, launcher */
+    PSX_SW_FRAME_LIMIT,
+    PSX_SW_EXIT_HALT,
+    PSX_SW_PARITY_TRACE,
+    PSX_SW_PARITY_TCB,
+    PSX_SW_PARITY_TRIGGER,
+    PSX_SW_PARITY_WATCH,
+    PSX_SW_DEVTRACE,
+    PSX_SW_GUEST_CYCLE_SCALE,
+    PSX_SW_GTE_FOV_SCALE,
+    PSX_SW_LOW_LATENCY_INPUT,
+    PSX_SW_NETPLAY,
+    PSX_SW_NO_LAUNCHER,
+    PSX_SW_GAME_MODE,
+    /* the desktop game-mode detection looks at (not switches) */
+    PSX_SW_XDG_CURRENT_DESKTOP,
+    PSX_SW_GAMESCOPE_WAYLAND_DISPLAY,
+    PSX_SW_STEAM_GAMEPAD_UI,
     /* the package a bundled build runs from (a path, not a switch) */
     PSX_SW_APPIMAGE,
     PSX_SWITCH_COUNT

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "config/keybinds.h"
+#include "config/psx_switches.h"
 #include "diagnostics/diag_hooks.h"
 #include "platform/psx_sdl_events.h"
 #include "host/host_players.h"
@@ -33,8 +34,7 @@ const ReasonText k_reasons[] = {
 
 void netplay_apply_env(PsxNetplayConfig* config)
 {
-    const char* v = std::getenv("PSX_NETPLAY");
-    if (config && v && v[0] && v[0] != '0') config->enabled = 1;
+    if (config && psx_switch(PSX_SW_NETPLAY)) config->enabled = 1;
 }
 
 int netplay_start(const PsxNetplayConfig*) { return -1; }

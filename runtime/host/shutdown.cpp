@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/psx_switches.h"
 #include "core/scheduler.h"
 #include "devices/memcard_files.h"
 #include "gpu/gpu_core.h"
@@ -27,12 +28,6 @@ uint64_t s_frame_limit;
 uint64_t s_frames_seen;
 bool s_hook_registered;
 
-bool env_flag(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v && v[0] && v[0] != '0';
-}
-
 // Counted once per frame; the guest leaves the scheduler as a finished run.
 void frame_limit_hook()
 {
@@ -44,7 +39,7 @@ void frame_limit_hook()
 
 uint64_t startup_frame_limit(void)
 {
-    const char* v = std::getenv("PSX_FRAME_LIMIT");
+    const char* v = psx_switch_text(PSX_SW_FRAME_LIMIT);
     if (!v || !*v) return 0;
     char* end = nullptr;
     const unsigned long long n = std::strtoull(v, &end, 10);
@@ -107,7 +102,7 @@ void shutdown_runtime(void)
 int startup_finish_session(CPUState& cpu)
 {
     write_exit_trace("psx_cps_exit_trace.json", cpu);
-    if (env_flag("PSX_EXIT_HALT"))
+    if (psx_switch(PSX_SW_EXIT_HALT))
         psx_fatal_halt("top-level dispatch returned PC=0 (abnormal boot exit \xE2\x80\x94 inspect live)");
     std::printf("kelvanite runtime: execution completed, PC=0x%08X\n", cpu.pc);
     std::printf("kelvanite runtime: [slice diag] slice_fired=%llu slice_irq_taken=%llu dirty_insns=%llu "

@@ -14,6 +14,7 @@
 
 #include "config/game_options.h"
 #include "config/game_options_config.h"
+#include "config/psx_switches.h"
 #include "core/bios_hle.h"
 #include "core/bios_hle_plan.h"
 #include "core/dirty_ram.h"
@@ -69,12 +70,6 @@ StartupSession s_session;
 CPUState s_cpu;
 int s_emu_session;
 std::string s_config_path;
-
-bool env_flag(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v && v[0] && v[0] != '0';
-}
 
 // Step 7: the title configuration in use, or empty.
 std::string locate_game_toml(const StartupSession& s, const char* argv0, int* exit_code)
@@ -164,8 +159,8 @@ int launcher_disc_check(const StartupSession& s)
 // Step 15: game mode decides fullscreen and may skip the launcher.
 void detect_game_mode(StartupSession& s)
 {
-    PsxGameModeEnv env{std::getenv("PSX_GAME_MODE"), std::getenv("XDG_CURRENT_DESKTOP"),
-                       std::getenv("GAMESCOPE_WAYLAND_DISPLAY"), std::getenv("SteamGamepadUI"),
+    PsxGameModeEnv env{psx_switch_text(PSX_SW_GAME_MODE), psx_switch_text(PSX_SW_XDG_CURRENT_DESKTOP),
+                       psx_switch_text(PSX_SW_GAMESCOPE_WAYLAND_DISPLAY), psx_switch_text(PSX_SW_STEAM_GAMEPAD_UI),
                        s.options.game_mode};
     const char* mode = nullptr;
     if (!psx_game_mode_detect(&env, &mode) || g_headless || g_hidden_window) return;
@@ -184,7 +179,7 @@ void detect_game_mode(StartupSession& s)
 int run_launcher(StartupSession& s, const char* argv0)
 {
     const bool forced = s.options.force_launcher;
-    const bool wanted = forced || (!std::getenv("PSX_NO_LAUNCHER") && !s.options.no_launcher && !s.skip_launcher);
+    const bool wanted = forced || (!psx_switch_present(PSX_SW_NO_LAUNCHER) && !s.options.no_launcher && !s.skip_launcher);
     if (!wanted) return -1;
     LauncherTitle title;
     title.name = s.title_name;
@@ -347,21 +342,21 @@ void prepare_cpu(StartupSession& s)
     cpu.cop0[PSX_COP0_SR] = 0x00400000u;
 }
 
-uint32_t env_address(const char* name, uint32_t fallback)
+uint32_t switch_address(PsxSwitchId id, uint32_t fallback)
 {
-    const char* v = std::getenv(name);
+    const char* v = psx_switch_text(id);
     return v && *v ? uint32_t(std::strtoul(v, nullptr, 0)) : fallback;
 }
 
 // Step 36: the parity and device-event traces, when asked for.
 void arm_traces()
 {
-    if (env_flag("PSX_PARITY_TRACE")) {
-        const uint32_t tcb = env_address("PSX_PARITY_TCB", 0xA000E35Cu);
-        const uint32_t trigger = env_address("PSX_PARITY_TRIGGER", 0x800CD3F8u);
+    if (psx_switch(PSX_SW_PARITY_TRACE)) {
+        const uint32_t tcb = switch_address(PSX_SW_PARITY_TCB, 0xA000E35Cu);
+        const uint32_t trigger = switch_address(PSX_SW_PARITY_TRIGGER, 0x800CD3F8u);
         uint32_t watch[6] = {0x801FEB78u, 0x8006D9ACu, 0x800CD3F8u, 0x800CD3FCu, 0x800CD404u, 0x800200F4u};
         int count = 6;
-        if (const char* list = std::getenv("PSX_PARITY_WATCH"); list && *list) {
+        if (const char* list = psx_switch_text(PSX_SW_PARITY_WATCH); list && *list) {
             count = 0;
             for (const char* p = list; *p && count < 6;) {
                 char* end = nullptr;
@@ -376,7 +371,7 @@ void arm_traces()
         std::printf("kelvanite: parity trace ARMED tcb=0x%08X trigger=0x%08X (%d watch)\n", tcb, trigger, count);
         std::fflush(stdout);
     }
-    if (env_flag("PSX_PARITY_TRACE") || env_flag("PSX_DEVTRACE")) {
+    if (psx_switch(PSX_SW_PARITY_TRACE) || psx_switch(PSX_SW_DEVTRACE)) {
         device_trace_arm(1);
         std::printf("kelvanite: device-event trace ARMED\n");
         std::fflush(stdout);

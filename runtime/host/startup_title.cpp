@@ -69,7 +69,7 @@ void apply_cycle_scale(const KelvaniteV4::RuntimeConfig& rc)
     psx_guest_cycle_scale_set_ram_reader(gcs_gate_read_ram);
     for (const auto& g : rc.guest_cycle_scale_gates) psx_guest_cycle_scale_ram_gate_add(g.addr, g.size, g.mask, g.value);
     uint32_t scale = rc.guest_cycle_scale;
-    if (const char* v = std::getenv("PSX_GUEST_CYCLE_SCALE")) {
+    if (const char* v = psx_switch_text(PSX_SW_GUEST_CYCLE_SCALE)) {
         const long n = std::strtol(v, nullptr, 10);
         if (n >= 1) scale = uint32_t(n);
     }
@@ -199,7 +199,7 @@ void startup_apply_settings(StartupSession& s)
             std::fprintf(stderr, "kelvanite: settings.toml [video] fov_scale %g ignored (must be > 0 and <= 8)\n",
                          u.fov_scale);
     }
-    if (const char* v = std::getenv("PSX_GTE_FOV_SCALE")) {
+    if (const char* v = psx_switch_text(PSX_SW_GTE_FOV_SCALE)) {
         char* end = nullptr;
         const double d = std::strtod(v, &end);
         while (end && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')) ++end;
@@ -267,7 +267,7 @@ void startup_apply_settings(StartupSession& s)
         g_video_aspect_num = 4;
         g_video_aspect_den = 3;
     }
-    if (const char* v = std::getenv("PSX_LOW_LATENCY_INPUT")) g_low_latency_input = std::atoi(v) != 0;
+    if (const char* v = psx_switch_text(PSX_SW_LOW_LATENCY_INPUT)) g_low_latency_input = std::atoi(v) != 0;
 
     // controller dead zones: unset (negative) means the default
     s.deadzone = s.deadzone < 0 ? 3277 : clamp_deadzone(s.deadzone);

@@ -59,6 +59,11 @@ TEST(Switches, EachRuleKeepsItsSwitchMeaning)
         // the frame report interval: non-positive is off, at most an hour
         {PSX_SW_FRAME_REPORT_MS, kUnset, 0}, {PSX_SW_FRAME_REPORT_MS, "-3", 0},
         {PSX_SW_FRAME_REPORT_MS, "250", 250}, {PSX_SW_FRAME_REPORT_MS, "99999999", 3600000},
+        // start-up flags: empty or a leading '0' is off
+        {PSX_SW_NETPLAY, "", 0}, {PSX_SW_NETPLAY, "0", 0}, {PSX_SW_NETPLAY, "1", 1},
+        {PSX_SW_EXIT_HALT, "", 0}, {PSX_SW_EXIT_HALT, "yes", 1}, {PSX_SW_PARITY_TRACE, "0", 0},
+        // the launcher is skipped whenever the variable is there, "0" too
+        {PSX_SW_NO_LAUNCHER, kUnset, 0}, {PSX_SW_NO_LAUNCHER, "0", 1},
     };
     for (const ParseCase& c : cases) {
         const PsxSwitchRow* row = psx_switch_row(c.id);
