@@ -383,6 +383,8 @@ void dynres_switch_off(void)
     g_dynres.enabled = false;
 }
 
+void dynres_switch_on(void) { g_dynres.enabled = true; }
+
 int dynres_enabled(void) { return g_dynres.enabled ? 1 : 0; }
 
 void psx_dynres_summary(int* enabled, int* level, int* floor, int* ceiling)

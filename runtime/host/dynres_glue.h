@@ -28,6 +28,9 @@ void dynres_add_pacer_wait(uint64_t ticks);
 void dynres_request_hold(double seconds);
 // Switches the controllers off (a live change that no longer wants them).
 void dynres_switch_off(void);
+// Switches an inert set-up on (a live change that wants dynamic resolution
+// although its floor equals its ceiling).
+void dynres_switch_on(void);
 int dynres_enabled(void);
 
 void psx_dynres_summary(int* enabled, int* level, int* floor, int* ceiling);

@@ -7,6 +7,9 @@
 #include "host/host_services.h"
 #include "host/host_window.h"
 #include "host/load_probes.h"
+#include "host/video_aspect.h"
+#include "host/video_live.h"
+#include "host/video_window.h"
 #include "platform/psx_clock.h"
 
 namespace {
@@ -24,7 +27,6 @@ void ignore_interp(int, double, double, double, int) {}
 void ignore_hz(double, double) {}
 int has_window() { return host_window() != nullptr; }
 int no_display(int*, double*, double*) { return 0; }
-int no_fullscreen(int) { return -1; }
 uint64_t ticks() { return psx_host_mono_ms(); }
 void no_osd(const char*, int) {}
 void no_osd_draw(PsxSdlRenderer*) {}
@@ -88,13 +90,8 @@ void no_stream(uint32_t* generation, uint32_t* start, uint32_t* delivered)
 }
 void ignore_option(const char*, const char*, const char*, const char*) {}
 void ignore_enable(const char*, const char*, int) {}
-void current_video(PsxHostVideoSettings* out)
-{
-    if (!out) return;
-    *out = PsxHostVideoSettings{host_frame_neighbours()->window_fullscreen_mode(), g_frame_generation != 0, g_video_renderer, 1, g_video_scale,
-                                g_render_thread != 0, g_present_thread != 0, 1000};
-}
-int apply_nothing(const PsxHostVideoSettings*) { return 0; }
+int fullscreen_set(int mode) { return psx_window_fullscreen_set(host_window(), mode); }
+int apply_live(const PsxHostVideoSettings* want) { return (int)psx_video_apply_live(want); }
 void hold_ms(uint32_t ms) { dynres_request_hold(double(ms) / 1000.0); }
 
 int one_disc() { return 0; }
@@ -216,9 +213,9 @@ const HostFrameNeighbours kNeutral = {
     .vk_restage_vram_after_savestate = nothing,
     .projection_reset_session = nothing,
     .window_exists = has_window,
-    .window_fullscreen_mode = no,
+    .window_fullscreen_mode = psx_window_fullscreen_mode,
     .display_probe = no_display,
-    .window_fullscreen_set = no_fullscreen,
+    .window_fullscreen_set = fullscreen_set,
     .ticks_ms = ticks,
     .osd_push = no_osd,
     .osd_set_status = ignore_text,
@@ -288,7 +285,7 @@ const HostFrameNeighbours kNeutral = {
     .ps_mouse_release = nothing,
     .ps_mouse_enabled = no,
     .ps_mouse_input_reset = nothing,
-    .ws_refresh_projection = nothing,
+    .ws_refresh_projection = refresh_widescreen_projection,
     .ws_present_native_43 = no,
     .ws_native_wide_active = no,
     .ws_nw_extra = no,
@@ -306,9 +303,9 @@ const HostFrameNeighbours kNeutral = {
     .mod_save_selection = nothing,
     .shutdown_runtime = nothing,
     .relaunch_self = nothing,
-    .video_current = current_video,
-    .video_boot = current_video,
-    .video_apply_live = apply_nothing,
+    .video_current = psx_video_current,
+    .video_boot = psx_video_boot,
+    .video_apply_live = apply_live,
     .input_sink_dispatch = psx_host_input_sink_dispatch,
     .set_ui_capture = psx_host_set_ui_capture,
     .dynres_tick = dynres_tick,

@@ -13,7 +13,9 @@
 // refused. The motion decoder is built: the neutral row asks it, and tests
 // put their own answers in its place. So are the host's input sink and UI
 // capture, dynamic resolution, the performance diagnostics and the
-// post-load probe; the relaunch stays refused until start-up installs it.
+// post-load probe, and the live video settings with the window's
+// fullscreen switch and the widescreen projection step; the relaunch stays
+// refused until start-up installs it.
 // Owners install their own row.
 //
 // The second block serves the launcher bridge, the in-game menu host, the

@@ -1,25 +1,27 @@
-// The neutral row of the host glue's calls into host parts not built yet.
+// The built-in row of the host glue: the video units' answers.
 #include "host/host_glue_row.h"
+
+#include "host/host_window.h"
+#include "host/video_live.h"
+#include "host/video_resolution.h"
+#include "host/video_state.h"
+#include "host/video_window.h"
 
 namespace {
 
-int no() { return 0; }
-void applied(int32_t* ir, int32_t* ss)
-{
-    if (ir) *ir = 0;
-    if (ss) *ss = 1000;
-}
-int ref_lines() { return 240; }
-int min_lines() { return 720; }
+int display_height() { return psx_sdl_display_pixel_height(host_window()); }
+int ref_lines() { return g_video_ref_lines > 0 ? g_video_ref_lines : 240; }
+int match_cap() { return g_video_match_max_lines; }
 
-const HostGlueRow kNeutral = {
-    applied, no, no, ref_lines, no, no, min_lines,
+const HostGlueRow kBuiltIn = {
+    psx_video_applied_get,          display_height, effective_internal_resolution, ref_lines, match_cap,
+    psx_video_dynres_wanted, psx_video_dynres_min_lines,
 };
 
-const HostGlueRow* s_row = &kNeutral;
+const HostGlueRow* s_row = &kBuiltIn;
 
 } // namespace
 
 const HostGlueRow* host_glue_row(void) { return s_row; }
-void host_glue_row_set(const HostGlueRow* row) { s_row = row ? row : &kNeutral; }
-const HostGlueRow* host_glue_row_neutral(void) { return &kNeutral; }
+void host_glue_row_set(const HostGlueRow* row) { s_row = row ? row : &kBuiltIn; }
+const HostGlueRow* host_glue_row_neutral(void) { return &kBuiltIn; }

@@ -1,10 +1,9 @@
-// What the menu host and dynamic resolution use of host parts that are not
-// part of this build yet: the live video settings' applied resolution (kept
-// under the renderer's applied-resolution lock), the display's pixel height,
-// and the internal-resolution request with its dynamic-resolution settings.
-// The neutral row answers with the defaults: nothing applied, an unknown
-// display, no request, 240 reference lines, a 720-line floor, dynamic
-// resolution not wanted. Their owners install their own row.
+// What the menu host and dynamic resolution read of the live video
+// settings and the internal resolution: the applied resolution (kept under
+// the applied-resolution lock), the display's pixel height, and the
+// internal-resolution request with its dynamic-resolution settings. The
+// built-in row asks the video units; tests put their own answers in its
+// place.
 #pragma once
 #include <stdint.h>
 
@@ -20,5 +19,6 @@ typedef struct HostGlueRow {
 } HostGlueRow;
 
 const HostGlueRow* host_glue_row(void);
-void host_glue_row_set(const HostGlueRow* row); // null restores the neutral row
+void host_glue_row_set(const HostGlueRow* row); // null restores the built-in row
+// The built-in row, for tests that replace a few entries only.
 const HostGlueRow* host_glue_row_neutral(void);

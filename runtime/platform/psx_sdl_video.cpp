@@ -21,6 +21,9 @@ uint32_t to_sdl2_window_flags(uint32_t f)
     if (f & PSX_WINDOW_OPENGL) out |= SDL_WINDOW_OPENGL;
     if (f & PSX_WINDOW_HIDDEN) out |= SDL_WINDOW_HIDDEN;
     if (f & PSX_WINDOW_RESIZABLE) out |= SDL_WINDOW_RESIZABLE;
+    if (f & PSX_WINDOW_BORDERLESS) out |= SDL_WINDOW_BORDERLESS;
+    if (f & PSX_WINDOW_MAXIMIZED) out |= SDL_WINDOW_MAXIMIZED;
+    if (f & PSX_WINDOW_HIGH_PIXEL_DENSITY) out |= SDL_WINDOW_ALLOW_HIGHDPI;
     return out;
 }
 
@@ -85,7 +88,10 @@ uint32_t psx_sdl_get_window_flags(PsxSdlWindow* window)
     if (f & SDL_WINDOW_OPENGL) out |= PSX_WINDOW_OPENGL;
     if (f & SDL_WINDOW_HIDDEN) out |= PSX_WINDOW_HIDDEN;
     if (f & SDL_WINDOW_RESIZABLE) out |= PSX_WINDOW_RESIZABLE;
+    if (f & SDL_WINDOW_BORDERLESS) out |= PSX_WINDOW_BORDERLESS;
     if (f & SDL_WINDOW_MINIMIZED) out |= PSX_WINDOW_MINIMIZED;
+    if (f & SDL_WINDOW_MAXIMIZED) out |= PSX_WINDOW_MAXIMIZED;
+    if (f & SDL_WINDOW_ALLOW_HIGHDPI) out |= PSX_WINDOW_HIGH_PIXEL_DENSITY;
     if (f & SDL_WINDOW_INPUT_FOCUS) out |= PSX_WINDOW_INPUT_FOCUS;
     return out;
 }
