@@ -227,6 +227,8 @@ TEST_F(PresentTest, PauseRedrawTakesAPendingScreenshotOfTheHeldPicture)
 TEST_F(PresentTest, NativeWidePicturesUseTheWideSurfaceOrFallBack)
 {
     display_320x240();
+    // the projection step keeps widescreen off until the game runs
+    fntrace_restore_game_started(1);
     g_ws_engaged = 1;
     row_.ws_native_wide_active = [] { return 1; };
     row_.ws_nw_extra = [] { return 64; };
@@ -249,6 +251,8 @@ TEST_F(PresentTest, NativeWidePicturesUseTheWideSurfaceOrFallBack)
     EXPECT_EQ(e.output_width, 384);
     EXPECT_EQ(e.nw_extra, 64);
     gr_wide_configure(0, 0);
+    fntrace_restore_game_started(0);
+    g_ws_engaged = 0;
 }
 
 TEST_F(PresentTest, RingKeepsTheLastEntriesAndClampsWidescreenFigures)
