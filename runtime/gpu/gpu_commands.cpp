@@ -5,6 +5,9 @@
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
+#include "gpu/gpu_ws_hooks.h"
+#include "gpu/gpu_ws_state.h"
+#include "gpu/gpu_ws_steps.h"
 
 namespace gpu {
 
@@ -75,6 +78,7 @@ void exec_fill() {
     const int x = (int)(w1 & 0x3F0), y = (int)((w1 >> 16) & 0x1FF);
     const int w = (int)(((w2 & 0x3FF) + 15) & ~15u), h = (int)((w2 >> 16) & 0x1FF);
     gr_fill_rect(x, y, w, h, rgb24_to_15(gp0_cmd_buf[0]));
+    ws_after_fill(x, y, h, rgb24_to_15(gp0_cmd_buf[0]));
     g_psx_diag->gpu_timeline_note(9, w1 & 0x01FF03F0u, (uint32_t)w | (w2 & 0x01FF0000u));
 }
 
@@ -125,6 +129,7 @@ void exec_triangle(uint32_t cmd) {
         apply_texpage(page);
     }
     if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
+    g_gpu_ws->auto_ui_transform_part(xs, ys);
     g_gpu_ws->nw_hud_shift_vertices(xs, 3);
     add_offset(xs, ys, 3);
     if (draw_area_out_bbox(xs, ys, 3)) return;
@@ -167,6 +172,11 @@ void exec_line(uint32_t cmd) {
     parse_vertex(b[shaded ? 3 : 2], &xs[1], &ys[1]);
     const int32_t dx = xs[1] - xs[0], dy = ys[1] - ys[0];
     if ((dx < 0 ? -dx : dx) > 1023 || (dy < 0 ? -dy : dy) > 511) return;
+    if (!shaded && dx == 0) {
+        const int32_t top = ys[0] < ys[1] ? ys[0] : ys[1], bottom = ys[0] < ys[1] ? ys[1] : ys[0];
+        if (ws_draw_divider(xs[0], top, xs[0] + 1, bottom + 1, b[0] & 0xFFFFFF, (int)((b[0] >> 25) & 1), true))
+            return;
+    }
     g_gpu_ws->nw_hud_shift_vertices(xs, 2);
     add_offset(xs, ys, 2);
     if (draw_area_out_bbox(xs, ys, 2)) return;
@@ -184,7 +194,11 @@ void exec_flat_rect() {
     int32_t w = (int32_t)(b[2] & 0xFFFF), h = (int32_t)(b[2] >> 16);
     if (w > 1023) w = 1023;
     if (h > 511) h = 511;
-    x += g_gpu_ws->nw_hud_shift(x, w);
+    if (ws_draw_divider(x, y, x + w, y + h, b[0] & 0xFFFFFF, (int)((b[0] >> 25) & 1), false))
+        return;
+    const int32_t unsquashed = w;
+    ws_place_flat_rect(&x, &y, &w, &h);
+    x += g_gpu_ws->nw_hud_shift(x, unsquashed);
     x += draw_offset_x;
     y += draw_offset_y;
     if (draw_area_out_rect(x, y, w, h)) return;
@@ -218,8 +232,12 @@ void exec_sprite(uint32_t cmd) {
     const int semi = (int)((b[0] >> 25) & 1), raw = (int)((b[0] >> 24) & 1);
     int32_t x, y, h = size;
     parse_vertex(b[1], &x, &y);
-    const int32_t moved_w = g_gpu_ws->sprt_fixed_transform(&x, &y, size, &h);
-    x += g_gpu_ws->nw_hud_shift(x, size);
+    const uint32_t slot = textured && size == 16 ? ws_backdrop_slot() : 0;
+    int32_t moved_w = 0;
+    if (!slot) {
+        moved_w = g_gpu_ws->sprt_fixed_transform(&x, &y, size, &h);
+        x += g_gpu_ws->nw_hud_shift(x, size);
+    }
     x += draw_offset_x;
     y += draw_offset_y;
     const int32_t width = moved_w ? moved_w : size;
@@ -253,6 +271,10 @@ void exec_sprite(uint32_t cmd) {
     }
     if (draw_area_out_rect(x, y, width, h)) return;
     setup_textured_draw(b[0] & 0xFFFFFF, semi, raw);
+    if (slot) {
+        ws_draw_backdrop_sprite(slot, x, y, u, v, cx, cy, page);
+        return;
+    }
     if (width == size && h == size)
         draw_texrect(x, y, size, size, u, v, cx, cy, page);
     else
@@ -269,17 +291,23 @@ void gp0_exec_textured_rect() {
     int u, v, cx, cy;
     texcoord(b[2], &u, &v);
     clut_of(b[2], &cx, &cy);
-    const int32_t nw = w, nh = h;
+    const int page = (int)current_texpage();
+    const int32_t x0 = x, y0 = y;
+    ws_reveal_clear(y, h);
+    if (ws_tile_rect(x, y, w, h, u, v, cx, cy, page)) return;
+    int32_t nw = w, nh = h;
+    ws_place_textured_rect(&x, &y, &nw, &nh);
     x += g_gpu_ws->nw_hud_shift(x, w);
     x += draw_offset_x;
     y += draw_offset_y;
     if (draw_area_out_rect(x, y, nw, nh)) return;
     setup_textured_draw(b[0] & 0xFFFFFF, (int)((b[0] >> 25) & 1), (int)((b[0] >> 24) & 1));
-    const int page = (int)current_texpage();
     if (nw == w && nh == h)
         draw_texrect(x, y, w, h, u, v, cx, cy, page);
     else
         draw_texrect_resized(x, y, nw, nh, w, h, u, v, cx, cy, page);
+    g_gpu_ws->repeat_textured_rect_reveal(x0, y0, w, h, u, v, cx, cy);
+    ws_feedback_copies(x, w, y, nh, u, v);
 }
 
 void gp0_dispatch_command(uint32_t cmd) {
@@ -310,15 +338,15 @@ void gp0_dispatch_command(uint32_t cmd) {
 void gp0_execute_command() {
     const uint32_t cmd = gp0_cmd_buf[0] >> 24;
     ++gp0_opcode_count[cmd];
-    g_gpu_ws->packet_prestep(cmd, gp0_cmd_buf, gp0_cmd_source_addr);
+    ws_packet_prestep(cmd);
     if (cmd >= 0x20 && cmd <= 0x7F) {
         ++gp0_draw_count;
-        if (g_gpu_ws->dispatch_twice(cmd)) {
-            g_gpu_ws->set_shared_ui_copy(0);
+        if (ws_dispatch_twice(cmd)) {
+            ws_shared_ui_copy = 0;
             gp0_dispatch_command(cmd);
-            g_gpu_ws->set_shared_ui_copy(1);
+            ws_shared_ui_copy = 1;
             gp0_dispatch_command(cmd);
-            g_gpu_ws->set_shared_ui_copy(-1);
+            ws_shared_ui_copy = -1;
             return;
         }
     } else if (cmd <= 0x01) {

@@ -12,6 +12,7 @@
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_vram.h"
 #include "gpu/gpu_vram_dirty.h"
+#include "gpu/gpu_ws_steps.h"
 #include "psx_guest_clock.h"
 
 namespace gpu {
@@ -161,7 +162,7 @@ using namespace gpu;
 extern "C" {
 
 void gpu_reset_state(int clear_vram) {
-    g_gpu_ws->reset_scene_state();
+    ws_reset_frame_records();
     if (clear_vram) {
         memset(vram, 0, sizeof vram);
         gpu_vram_dirty_mark_all();

@@ -5,6 +5,8 @@
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
+#include "gpu/gpu_ws_hooks.h"
+#include "gpu/gpu_ws_steps.h"
 
 namespace gpu {
 
@@ -27,8 +29,8 @@ bool decode(Quad& q, const int vi[4]) {
 }
 
 // HUD shift, offset and draw-area test of the four-vertex box; false when out.
-bool place(Quad& q) {
-    g_gpu_ws->nw_hud_shift_vertices(q.xs, 4);
+bool place(Quad& q, bool hud_shift = true) {
+    if (hud_shift) g_gpu_ws->nw_hud_shift_vertices(q.xs, 4);
     for (int k = 0; k < 4; ++k) {
         q.xs[k] += draw_offset_x;
         q.ys[k] += draw_offset_y;
@@ -49,17 +51,24 @@ void gp0_exec_mono_quad() {
     const uint16_t colour = rgb24_to_15(gp0_cmd_buf[0]);
     Quad q;
     if (!decode(q, kV)) return;
+    if (is_rect(q.xs, q.ys) && ws_draw_divider(q.xs[0], q.ys[0], q.xs[1], q.ys[2], gp0_cmd_buf[0] & 0xFFFFFF,
+                                               semi_of(), false))
+        return;
+    const bool more = ws_place_mono_quad(q.xs, q.ys, gp0_cmd_buf[0] & 0xFFFFFF, semi_of());
     // A full-display axis-aligned rectangle goes as one rectangle.
     GpuDisplayInfo info;
     gpu_get_display_info(&info);
     const int32_t H = info.visible_height ? info.visible_height : 240;
     if (is_rect(q.xs, q.ys) && q.xs[0] <= 0 && q.xs[1] >= info.width && q.ys[0] <= 0 && q.ys[2] >= H) {
+        int32_t x = q.xs[0], w = q.xs[1] - q.xs[0];
+        const int32_t h = q.ys[2] - q.ys[0];
+        ws_widen_full_screen(&x, &w, q.ys[2]);
         gr_set_semi_transparency(semi_of(), semi_transparency);
-        gr_draw_flat_rect(q.xs[0] + draw_offset_x, q.ys[0] + draw_offset_y, q.xs[1] - q.xs[0], q.ys[2] - q.ys[0],
-                          colour);
+        gr_draw_flat_rect(x + draw_offset_x, q.ys[0] + draw_offset_y, w, h, colour);
         return;
     }
-    if (!place(q)) return;
+    if (more) g_gpu_ws->nw_backdrop_stretch_quad(q.xs, q.ys);
+    if (!place(q, more)) return;
     gr_set_semi_transparency(semi_of(), semi_transparency);
     if (semi_of()) {
         int32_t minx = q.xs[0], maxx = q.xs[0], miny = q.ys[0], maxy = q.ys[0];
@@ -103,6 +112,7 @@ void gp0_exec_textured_quad() {
     q.drop_a = gpu_triangle_rejected(q.xs, q.ys, 0, 2) != 0;
     q.drop_b = gpu_triangle_rejected(q.xs, q.ys, 2, 3) != 0;
     if (q.drop_a && q.drop_b) return;
+    ws_place_textured_quad(q.xs, q.ys);
     if (!place(q)) return;
     gr_set_color_modulation((int)(b[0] & 0xFF), (int)((b[0] >> 8) & 0xFF), (int)((b[0] >> 16) & 0xFF),
                             (int)((b[0] >> 24) & 1));
@@ -143,7 +153,8 @@ void gp0_exec_shaded_quad() {
     const uint32_t* b = gp0_cmd_buf;
     Quad q;
     if (!decode(q, kV)) return;
-    if (!place(q)) return;
+    const bool shift = ws_place_shaded_quad(q.xs, q.ys);
+    if (!place(q, shift)) return;
     if (sq_cap_armed && sq_cap_count < 32) {
         ShadedQuadRecord& r = sq_cap_buf[sq_cap_count++];
         for (int k = 0; k < 4; ++k) {
@@ -184,6 +195,7 @@ void gp0_exec_shaded_textured_quad() {
     q.drop_a = gpu_triangle_rejected(q.xs, q.ys, 0, 2) != 0;
     q.drop_b = gpu_triangle_rejected(q.xs, q.ys, 2, 3) != 0;
     if (q.drop_a && q.drop_b) return;
+    ws_place_shaded_textured_quad(q.xs, q.ys);
     if (!place(q)) return;
     gr_set_semi_transparency(semi_of(), semi_transparency);
     const int tp = (int)(page & 0x1FF), raw = (int)((b[0] >> 24) & 1);

@@ -7,6 +7,7 @@
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
+#include "gpu/gpu_ws_hooks.h"
 #include "psx_guest_clock.h"
 
 namespace gpu {
