@@ -8,6 +8,7 @@
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_ws_hooks.h"
+#include "gpu/gpu_ws_state.h"
 #include "psx_guest_clock.h"
 
 namespace gpu {
@@ -309,6 +310,7 @@ void gpu_cosim_dump(char* buf, size_t size) {
 int gpu_pass_checkpoint_save(void) {
     const size_t n = record_bytes();
     if (n > kCheckpointMax) return 0;
+    if (!gpu_ws_checkpoint_save()) return 0;
     write_record(s_checkpoint.record, n);
     s_checkpoint.len = n;
     s_checkpoint.poll_count = gpustat_poll_count;
@@ -328,12 +330,17 @@ int gpu_pass_checkpoint_restore(void) {
     g_doff_max_this = s_checkpoint.doff_max;
     g_doff_cnt_this = s_checkpoint.doff_cnt;
     split_trace_this = s_checkpoint.split;
+    gpu_ws_checkpoint_restore();
+    gpu_pass_scene_transfer();
     gr_set_texture_window(texture_window_value);
     gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
     gr_set_draw_offset(draw_offset_x, draw_offset_y);
     gr_set_mask_bits(set_mask_bit, check_mask_bit);
     gr_set_dither(dither_enabled);
     g_gpu_ws->nw_sync_target();
+    // the re-synchronisation leaves no trace in the scene decision
+    gpu_pass_scene_transfer();
+    gpu_ws_checkpoint_drop();
     s_checkpoint.held = false;
     return 1;
 }

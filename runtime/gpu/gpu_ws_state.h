@@ -81,6 +81,15 @@ typedef struct WsBackdropColumns {
 } WsBackdropColumns;
 extern WsBackdropColumns ws_bdx;
 
+// Render-pass checkpoint of the tables and records above (the GPU's
+// checkpoint calls these): save (0 when memory for the copy is lacking),
+// restore the tables, copy the scene block back into the live state, and
+// forget the copy.
+int gpu_ws_checkpoint_save(void);
+void gpu_ws_checkpoint_restore(void);
+void gpu_pass_scene_transfer(void);
+void gpu_ws_checkpoint_drop(void);
+
 // Census of drawing commands (diagnostics).
 typedef struct WsCensusRecord {
     uint32_t frame, source;
@@ -92,6 +101,9 @@ void gpu_ws_census_set(int on);
 uint64_t gpu_ws_census_seq(void);
 // Record i (oldest kept first when the ring wrapped); 0 past the end.
 int gpu_ws_census_record(uint64_t i, WsCensusRecord* out);
+// Writes the records of frames first..last as CSV; the count written, or
+// -1 when the file cannot be written.
+int gpu_ws_census_dump(uint32_t first_frame, uint32_t last_frame, const char* path);
 
 #ifdef __cplusplus
 }

@@ -6,13 +6,17 @@
 // with the layer off nothing here reaches a wide-surface forwarder.
 #include "gpu/gpu_ws_steps.h"
 
+#include <stdio.h>
 #include <stdlib.h>
+
+#include <string>
 
 #include "core/diag_sink.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/gpu_ws_state.h"
+#include "platform/psx_files.h"
 #include "psx_memory.h"
 
 extern "C" {
@@ -600,3 +604,19 @@ int ws_draw_backdrop_sprite(uint32_t slot, int32_t x, int32_t y, int u, int v, i
 }
 
 }  // namespace gpu
+
+extern "C" int gpu_ws_census_dump(uint32_t first_frame, uint32_t last_frame, const char* path) {
+    if (!path || !*path) return -1;
+    std::string csv = "frame,src_addr,cam_x,cam_y,x,y,xmin,xmax,base_x,opcode,tagged\n";
+    int written = 0;
+    WsCensusRecord r;
+    char line[160];
+    for (uint64_t i = 0; gpu_ws_census_record(i, &r); ++i) {
+        if (r.frame < first_frame || r.frame > last_frame) continue;
+        snprintf(line, sizeof line, "%u,0x%08X,%d,%d,%d,%d,%d,%d,%d,0x%02X,%u\n", r.frame, r.source, r.cam_x, r.cam_y,
+                 r.x, r.y, r.xmin, r.xmax, r.base_x, r.opcode, r.tagged);
+        csv += line;
+        ++written;
+    }
+    return psx::atomic_write_file(path, csv) ? written : -1;
+}

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "gpu/gr_neighbours.h"
 #include "gpu/sw_renderer.h"
 #include "psx_memory.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -489,6 +492,88 @@ TEST_F(GpuWsSteps, ViewsAreSentPerPacketAndMarginsClearedOncePerFrame) {
     send({0x60123456u, vtx(0, 30), wh(40, 8)});
     EXPECT_EQ(matching("wide_set_view"), std::vector<std::string>{"wide_set_view 1 0 0 0"});
     gpu_set_ws_hooks(&kFake);
+}
+
+TEST_F(GpuWsSteps, TaggedRectanglesClearAndFeedTheMargins) {
+    // A full-width feedback rectangle reading the displayed buffer at x 0
+    // (page 0, 15-bit) into a draw area of exactly 320 pixels.
+    ws_mode = 2;
+    send({0xE1000000u | (2u << 7), 0xE3000000u, 0xE4000000u | 319u | (239u << 10)});
+    const std::vector<uint32_t> rect = {0x64808080u, vtx(0, 0), 0x00000000u, wh(320, 240)};
+    const uint32_t phys = kPacket & 0x1FFFFFFFu;
+    WsPacketTag& reveal = ws_reveal_clear_tags[(phys >> 2) & (WS_TAG_ENTRIES - 1)];
+    reveal = WsPacketTag{phys, 100, 1, 4, gpu_ws_packet_hash(rect.data(), 4)};
+    WsFeedbackTag& feedback = ws_feedback_rect_tags[(phys >> 2) & (WS_FEEDBACK_ENTRIES - 1)];
+    feedback = WsFeedbackTag{phys, 100, 1, 1, 4, gpu_ws_packet_hash(rect.data(), 4)};
+    g_log.clear();
+    send(rect);
+    EXPECT_EQ(matching("wide_clear_margins"), std::vector<std::string>{"wide_clear_margins 0 0 240 0 3"});
+    EXPECT_EQ(matching("wide_feedback"),
+              (std::vector<std::string>{"wide_feedback 0 -64 0 -64 0 64 240 128 128 128 0 -1",
+                                        "wide_feedback 0 320 0 320 0 64 240 128 128 128 0 -1"}));
+    // A disabled feedback tag or a 4-bit page copies nothing.
+    feedback.enabled = 0;
+    g_log.clear();
+    send(rect);
+    EXPECT_TRUE(matching("wide_feedback").empty());
+    EXPECT_EQ(matching("wide_clear_margins").size(), 1u);
+}
+
+TEST_F(GpuWsSteps, ARenderPassLeavesTagsAndTheSceneDecisionAsTheyWere) {
+    const std::vector<uint32_t> past_left = {0x20FF0000u, vtx(-40, 10), vtx(100, 20), vtx(30, 90)};
+    ws_mode = 2;
+    send(past_left);
+    ws_primitive_roles[7] = WsPrimitiveRole{0x1C, 100, 1};
+    ws_ui_prepass_count = 1;
+    const WsBackdropColumns bdx = ws_bdx;
+    const uint64_t before = gpu_pass_state_hash();
+    ASSERT_EQ(gpu_pass_checkpoint_save(), 1);
+    for (int k = 0; k < 5; ++k) send(past_left);
+    send({0x7C808080u, vtx(0, 0), 0x00000000u});
+    ws_primitive_roles[7].wide = 0;
+    ws_ui_prepass_count = 3;
+    ASSERT_EQ(gpu_pass_checkpoint_restore(), 1);
+    EXPECT_EQ(gpu_pass_state_hash(), before);
+    EXPECT_EQ(ws_ovh_count, 1);
+    EXPECT_EQ(ws_last_ovh_stamp, 100 - 1000);
+    EXPECT_EQ(ws_primitive_roles[7].wide, 1);
+    EXPECT_EQ(ws_ui_prepass_count, 1);
+    EXPECT_EQ(memcmp(&ws_bdx, &bdx, sizeof bdx), 0);
+    EXPECT_EQ(gpu_pass_checkpoint_restore(), 0);
+}
+
+TEST_F(GpuWsSteps, TheCensusRecordsDrawingCommandsAndDumpsAFrameRange) {
+    gpu_ws_census_set(1);
+    // Frames of their own: earlier tests of this program were recorded too.
+    s_frame_count = 5000;
+    const uint64_t seq = gpu_ws_census_seq();
+    send({0x20FF0000u, vtx(-40, 10), vtx(100, 20), vtx(30, 90)});
+    s_frame_count = 5001;
+    send({0x60123456u, vtx(7, 9), wh(40, 8)});
+    send({0xE5000000u});  // not a drawing command
+    ASSERT_EQ(gpu_ws_census_seq(), seq + 2);
+    psxtest::TempDir dir("census");
+    const std::string path = (dir.path() / "census.csv").string();
+    ASSERT_EQ(gpu_ws_census_dump(5001, 5001, path.c_str()), 1);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "frame,src_addr,cam_x,cam_y,x,y,xmin,xmax,base_x,opcode,tagged\n"
+              "5001,0x80010000,0,0,7,9,7,7,0,0x60,0\n");
+    WsCensusRecord r;
+    ASSERT_TRUE(gpu_ws_census_record(seq, &r));
+    EXPECT_EQ(r.frame, 5000u);
+    EXPECT_EQ(r.opcode, 0x20);
+    EXPECT_EQ(r.xmin, -40);
+    EXPECT_EQ(r.xmax, 100);
+    EXPECT_FALSE(gpu_ws_census_record(seq + 2, &r));
+    EXPECT_EQ(gpu_ws_census_dump(0, 200, (dir.path() / "missing" / "c.csv").string().c_str()), -1);
+    // Off: nothing more is recorded.
+    gpu_ws_census_set(0);
+    send({0x60123456u, vtx(7, 9), wh(40, 8)});
+    EXPECT_EQ(gpu_ws_census_seq(), seq + 2);
+    gpu_ws_census_set(1);
 }
 
 TEST(GpuWsPacketHash, FinishesWithTheWordCount) {
