@@ -1,18 +1,58 @@
 // Shared steps of drawing commands: vertex decoding, texture set-up and
 // page decoding, the per-triangle precision slots and the early draw-area
-// rejection tests.
+// rejection tests (wider on a native-wide surface).
+#include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
+#include "gpu/gpu_ws_hooks.h"
+#include "gpu/gpu_ws_state.h"
+#include "psx_memory.h"
 
 namespace gpu {
 
 int32_t s_texture_correction_enabled;
 uint64_t s_texcorr[5];
 
+namespace {
+
+// Packets of the host backdrop area and primitives the widescreen layer
+// marked wide carry 16-bit x values: they may lie beyond the console's range.
+bool wide_x_packet() {
+    if (g_bg2d_host_size) {
+        const uint32_t a = gp0_cmd_source_addr & 0x1FFFFFFFu, base = g_bg2d_host_base & 0x1FFFFFFFu;
+        uint32_t marker = 0;
+        if (a >= base + 4 && (a - base - 4) % 32 == 0 && a - base - 4 + 32 <= g_bg2d_host_size && a != 4 &&
+            psx_peek_word(gp0_cmd_source_addr + 24, &marker)) {
+            marker &= 0x7FFFFFFFu;
+            if (marker == 0x58364247u || marker == 0x58364248u) return true;
+        }
+    }
+    if (ws_mode != 2 || gp0_cmd_source_addr == 0xFFFFFFFFu || g_gpu_ws->present_native_43()) return false;
+    const uint32_t key = psx_gpu_packet_key(gp0_cmd_source_addr - 4);
+    if (!key) return false;
+    const uint32_t frame = (uint32_t)s_frame_count;
+    for (uint32_t k = 0; k < 4; ++k) {
+        const WsPrimitiveRole& e = ws_primitive_roles[((key >> 2) + k) & (WS_ROLE_ENTRIES - 1)];
+        if (e.key == key && frame - e.frame <= 2) return e.wide != 0;
+    }
+    return false;
+}
+
+bool tracked_display_buffer(int32_t x) {
+    for (int i = 0; i < ws_fb_n; ++i)
+        if ((int32_t)ws_fb_base[i] == x) return true;
+    return false;
+}
+
+}  // namespace
+
 int32_t parse_vertex(uint32_t word, int32_t* x, int32_t* y) {
-    *x = sext11(word);
     *y = sext11(word >> 16);
+    if ((g_bg2d_host_size || ws_mode == 2) && wide_x_packet())
+        *x = (int32_t)(int16_t)(word & 0xFFFF);
+    else
+        *x = sext11(word);
     return *x;
 }
 
@@ -57,6 +97,20 @@ void prepare_precise_triangle(int, int, int, const int32_t*, const int32_t*) {
 void draw_area_host_x_bounds(int32_t* left, int32_t* right) {
     *left = draw_area_left;
     *right = draw_area_right;
+    if (ws_mode != 2 || g_gpu_ws->native_scene() || g_gpu_ws->present_native_43()) return;
+    int32_t vx = 0;
+    if (!g_gpu_ws->local_viewport_draw_target(&vx) && !g_gpu_ws->display_viewport_draw_target(nullptr) &&
+        !tracked_display_buffer(draw_area_left))
+        return;
+    const int32_t o = g_gpu_ws->nw_offset();
+    if (o <= 0) return;
+    GpuWsView view = {0, 0, 0};
+    g_gpu_ws->view_packet(&view);
+    const int32_t s = view.shift;
+    const int32_t l = draw_area_left - o - (s > 0 ? s : 0);
+    const int32_t r = draw_area_left + g_gpu_ws->disp_w() + o - (s < 0 ? s : 0) - 1;
+    if (l < *left) *left = l;
+    if (r > *right) *right = r;
 }
 
 int draw_area_out_bbox(const int32_t* xs, const int32_t* ys, int n) {

@@ -576,6 +576,55 @@ TEST_F(GpuWsSteps, TheCensusRecordsDrawingCommandsAndDumpsAFrameRange) {
     gpu_ws_census_set(1);
 }
 
+TEST_F(GpuWsSteps, ANativeWideSurfaceWidensTheDrawArea) {
+    // Draw area 0..319 at the displayed buffer, margin 64: x from -64 to 383.
+    send({0xE4000000u | 319u | (239u << 10)});
+    const struct {
+        int mode, x;
+        bool drawn;
+    } cases[] = {{2, -64, true}, {2, -65, false}, {2, 383, true}, {2, 384, false}, {0, -1, false}, {0, 320, false}};
+    for (const auto& c : cases) {
+        ws_mode = c.mode;
+        g_log.clear();
+        send({0x60123456u, vtx(c.x, 10), wh(1, 1)});
+        EXPECT_EQ(matching("flat_rect").size(), c.drawn ? 1u : 0u) << "mode " << c.mode << " x " << c.x;
+    }
+    // Another draw area is not a wide surface.
+    ws_mode = 2;
+    send({0xE3000000u | 512u, 0xE4000000u | 831u | (239u << 10)});
+    g_log.clear();
+    send({0x60123456u, vtx(-1, 10), wh(1, 1)});
+    EXPECT_TRUE(matching("flat_rect").empty());
+}
+
+TEST_F(GpuWsSteps, PacketsMarkedWideCarrySixteenBitX) {
+    // x word 0x0400: -1024 in the console's 11 bits, 1024 in 16; offset -100.
+    send({0xE5000000u | (uint32_t)(-100 & 0x7FF)});
+    const uint32_t key = psx_gpu_packet_key(kPacket - 4);
+    WsPrimitiveRole& role = ws_primitive_roles[(key >> 2) & (WS_ROLE_ENTRIES - 1)];
+    const struct {
+        const char* what;
+        int mode;
+        uint32_t frame;
+        uint8_t wide;
+        bool drawn;
+    } cases[] = {
+        {"marked wide", 2, 100, 1, true},
+        {"marked narrow", 2, 100, 0, false},
+        {"stale mark", 2, 97, 1, false},
+        {"not native-wide", 1, 100, 1, false},
+    };
+    for (const auto& c : cases) {
+        ws_mode = c.mode;
+        role = WsPrimitiveRole{key, c.frame, c.wide};
+        g_log.clear();
+        send({0x60123456u, 0x000A0400u, wh(8, 8)});
+        EXPECT_EQ(matching("flat_rect"),
+                  c.drawn ? std::vector<std::string>{"flat_rect 924 10 8 8 2250"} : std::vector<std::string>{})
+            << c.what;
+    }
+}
+
 TEST(GpuWsPacketHash, FinishesWithTheWordCount) {
     const uint32_t words[2] = {0x11223344u, 0};
     uint64_t h = 0x14650FB0739D0383ull;
