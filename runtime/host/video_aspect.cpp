@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 
+#include <numeric>
+
 #include "devices/gte_projection.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
@@ -18,16 +20,6 @@ namespace {
 
 const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 const HostVideoNeighbours* vn() { return host_video_neighbours(); }
-
-int gcd(int a, int b)
-{
-    while (b) {
-        const int t = a % b;
-        a = b;
-        b = t;
-    }
-    return a;
-}
 
 void set_fixed(int num, int den)
 {
@@ -192,7 +184,7 @@ void refresh_widescreen_projection(void)
         gpu_get_display_info(&d);
         if (netplay_vertical_split() && gpu_last_frame_vertical_split_screen() && wider_than_43(num, den) &&
             !d.disabled && !d.depth24 && d.width >= 2) {
-            const int g = gcd(2 * num, den);
+            const int g = std::gcd(2 * num, den);
             num = 2 * num / g;
             den = den / g;
         }
