@@ -625,6 +625,28 @@ TEST_F(GpuWsSteps, PacketsMarkedWideCarrySixteenBitX) {
     }
 }
 
+TEST_F(GpuWsSteps, TheSplitScreenTraceSeesDrawAreasOfEachHalf) {
+    // 320 wide at x 0, shown: tolerance 10, centre 160.
+    gpu_write_gp1(0x03000000u);
+    const struct {
+        int left, right;
+        uint8_t left_hit, right_hit;
+    } cases[] = {{0, 159, 1, 0}, {160, 319, 0, 1}, {0, 319, 0, 0}, {5, 150, 1, 0}, {171, 319, 0, 0}};
+    for (const auto& c : cases) {
+        gpu::split_trace_this = gpu::SplitTrace{};
+        send({0xE3000000u | (uint32_t)c.left, 0xE4000000u | (uint32_t)c.right | (239u << 10)});
+        EXPECT_EQ(gpu::split_trace_this.left, c.left_hit) << c.left << ".." << c.right;
+        EXPECT_EQ(gpu::split_trace_this.right, c.right_hit) << c.left << ".." << c.right;
+        EXPECT_EQ(gpu::split_trace_this.w, 320);
+        EXPECT_EQ(gpu::split_trace_this.h, 240);
+    }
+    // A 24-bit display is not traced.
+    gpu::split_trace_this = gpu::SplitTrace{};
+    gpu_write_gp1(0x08000011u);
+    send({0xE3000000u, 0xE4000000u | 159u | (239u << 10)});
+    EXPECT_EQ(gpu::split_trace_this.w, 0);
+}
+
 TEST(GpuWsPacketHash, FinishesWithTheWordCount) {
     const uint32_t words[2] = {0x11223344u, 0};
     uint64_t h = 0x14650FB0739D0383ull;
