@@ -86,6 +86,9 @@ typedef enum PsxSwitchId {
     /* host glue, probes and presentation */
     PSX_SW_DYNRES_FORCE,
     PSX_SW_DYNRES_TRACE,
+    PSX_SW_DYNRES,
+    PSX_SW_DYNRES_MIN,
+    PSX_SW_EXCLUSIVE_REFRESH_HZ,
     PSX_SW_FRAME_REPORT_MS,
     PSX_SW_OPENXR_READY_FILE,
     PSX_SW_LOAD_SLOT,

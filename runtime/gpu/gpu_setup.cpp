@@ -1,7 +1,7 @@
 // Shared steps of drawing commands: vertex decoding, texture set-up and
 // page decoding, the per-triangle precision slots and the early draw-area
 // rejection tests (wider on a native-wide surface).
-#include "diagnostics/diag_hooks.h"
+#include "core/diag_sink.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"

@@ -14,7 +14,7 @@
 #include "host/video_neighbours.h"
 #include "host/video_state.h"
 #include "platform/psx_sdl_display.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "host/video_resolution.h"
 #include "host/video_state.h"
 #include "host/video_window.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 std::string g_overlay_settings_path;
 

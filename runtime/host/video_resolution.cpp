@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "config/psx_switches.h"
 #include "config/runtime_config.h"
 #include "host/dynres_glue.h"
 #include "host/frame_pacing.h"
@@ -15,7 +16,7 @@
 #include "host/video_neighbours.h"
 #include "host/video_state.h"
 #include "host/video_window.h"
-#include "state/psx_state_hooks.h"
+#include "core/psx_state_hooks.h"
 
 namespace {
 
@@ -41,17 +42,12 @@ int requested_value()
 }
 
 // PSX_DYNRES: -1 unset, else the switch's value.
-int env_dynres()
-{
-    const char* v = getenv("PSX_DYNRES");
-    if (!v) return -1;
-    return *v && *v != '0' ? 1 : 0;
-}
+int env_dynres() { return (int)psx_switch(PSX_SW_DYNRES); }
 
 // PSX_DYNRES_MIN: 1 with its value when it parses.
 int env_dynres_min(int32_t* value)
 {
-    const char* v = getenv("PSX_DYNRES_MIN");
+    const char* v = psx_switch_text(PSX_SW_DYNRES_MIN);
     return v && psx_ir_parse(v, value) ? 1 : 0;
 }
 

@@ -5,6 +5,8 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "config/psx_switches.h"
+
 namespace {
 
 PsxWindowFullscreen s_window_fullscreen;
@@ -100,7 +102,7 @@ void psx_window_fullscreen_reset(void) { s_window_fullscreen = PsxWindowFullscre
 
 double psx_exclusive_refresh_hz(void)
 {
-    const char* v = getenv("PSX_EXCLUSIVE_REFRESH_HZ");
+    const char* v = psx_switch_text(PSX_SW_EXCLUSIVE_REFRESH_HZ);
     if (!v || !*v) return 0;
     char* end = nullptr;
     const double hz = strtod(v, &end);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "config/psx_switches.h"
 #include "config/user_settings.h"
 #include "host/host_window.h"
 #include "host/video_aspect.h"
@@ -238,13 +239,13 @@ TEST(VideoWindowSize, ExclusiveRefreshWithinATolerance)
         const PsxDisplayMode m{1, c.w, c.h, 1.0f, c.hz};
         EXPECT_EQ(psx_exclusive_mode_accepts(&desktop, c.want, &m), c.ok) << c.w << "x" << c.h << " " << c.hz;
     }
-    setenv("PSX_EXCLUSIVE_REFRESH_HZ", "120", 1);
+    psx_switch_set(PSX_SW_EXCLUSIVE_REFRESH_HZ, "120");
     EXPECT_EQ(psx_exclusive_refresh_hz(), 120.0);
-    setenv("PSX_EXCLUSIVE_REFRESH_HZ", "29", 1);
+    psx_switch_set(PSX_SW_EXCLUSIVE_REFRESH_HZ, "29");
     EXPECT_EQ(psx_exclusive_refresh_hz(), 0.0) << "below 30 is ignored";
-    setenv("PSX_EXCLUSIVE_REFRESH_HZ", "144hz", 1);
+    psx_switch_set(PSX_SW_EXCLUSIVE_REFRESH_HZ, "144hz");
     EXPECT_EQ(psx_exclusive_refresh_hz(), 0.0);
-    unsetenv("PSX_EXCLUSIVE_REFRESH_HZ");
+    psx_switch_set(PSX_SW_EXCLUSIVE_REFRESH_HZ, nullptr);
     EXPECT_EQ(psx_exclusive_refresh_hz(), 0.0);
 }
 

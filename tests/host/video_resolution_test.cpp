@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "config/psx_switches.h"
 #include "host/dynres_glue.h"
 #include "host/video_resolution.h"
 #include "video_fakes.h"
@@ -88,14 +89,14 @@ protected:
         g_video_scale = 1;
         g_title_scale = 1;
         g_title_ss_milli = 1000;
-        unsetenv("PSX_DYNRES");
-        unsetenv("PSX_DYNRES_MIN");
+        psx_switch_set(PSX_SW_DYNRES, nullptr);
+        psx_switch_set(PSX_SW_DYNRES_MIN, nullptr);
     }
     void TearDown() override
     {
         dynres_switch_off();
-        unsetenv("PSX_DYNRES");
-        unsetenv("PSX_DYNRES_MIN");
+        psx_switch_set(PSX_SW_DYNRES, nullptr);
+        psx_switch_set(PSX_SW_DYNRES_MIN, nullptr);
         VideoTest::TearDown();
     }
 };
@@ -228,21 +229,21 @@ TEST_F(VideoResolution, DynamicResolutionSwitchesFollowTheEnvironment)
 {
     g_video_dynres = 1;
     EXPECT_EQ(psx_video_dynres_wanted(), 1);
-    setenv("PSX_DYNRES", "0", 1);
+    psx_switch_set(PSX_SW_DYNRES, "0");
     EXPECT_EQ(psx_video_dynres_wanted(), 0);
-    setenv("PSX_DYNRES", "", 1);
+    psx_switch_set(PSX_SW_DYNRES, "");
     EXPECT_EQ(psx_video_dynres_wanted(), 0) << "set but empty is off";
     g_video_dynres = 0;
-    setenv("PSX_DYNRES", "yes", 1);
+    psx_switch_set(PSX_SW_DYNRES, "yes");
     EXPECT_EQ(psx_video_dynres_wanted(), 1);
 
     g_video_dynres_min = 720;
     EXPECT_EQ(psx_video_dynres_min_lines(), 720);
-    setenv("PSX_DYNRES_MIN", "1440p", 1);
+    psx_switch_set(PSX_SW_DYNRES_MIN, "1440p");
     EXPECT_EQ(psx_video_dynres_min_lines(), 1440);
-    setenv("PSX_DYNRES_MIN", "display", 1);
+    psx_switch_set(PSX_SW_DYNRES_MIN, "display");
     EXPECT_EQ(psx_video_dynres_min_lines(), -1);
-    setenv("PSX_DYNRES_MIN", "lots", 1);
+    psx_switch_set(PSX_SW_DYNRES_MIN, "lots");
     EXPECT_EQ(psx_video_dynres_min_lines(), 720) << "not understood: the configuration";
 }
 
