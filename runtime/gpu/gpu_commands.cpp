@@ -111,6 +111,7 @@ void clut_of(uint32_t t, int* cx, int* cy) {
 void exec_triangle(uint32_t cmd) {
     const uint32_t* b = gp0_cmd_buf;
     const bool textured = (cmd & 0x04) != 0, shaded = (cmd & 0x10) != 0;
+    if (textured && g_gpu_ws->native_wide_projective_draw()) return;
     // Word indices of vertices, colours and texture words by layout.
     static const int kV[4][3] = {{1, 2, 3}, {1, 3, 5}, {1, 3, 5}, {1, 4, 7}};
     static const int kC[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 2, 4}, {0, 3, 6}};

@@ -97,6 +97,7 @@ void gp0_exec_mono_quad() {
 }
 
 void gp0_exec_textured_quad() {
+    if (g_gpu_ws->native_wide_projective_draw()) return;
     static const int kV[4] = {1, 3, 5, 7};
     const uint32_t* b = gp0_cmd_buf;
     int u[4], v[4];
@@ -177,6 +178,7 @@ void gp0_exec_shaded_quad() {
 }
 
 void gp0_exec_shaded_textured_quad() {
+    if (g_gpu_ws->native_wide_projective_draw()) return;
     static const int kV[4] = {1, 4, 7, 10};
     static const int kC[4] = {0, 3, 6, 9};
     const uint32_t* b = gp0_cmd_buf;

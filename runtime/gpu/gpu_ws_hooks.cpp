@@ -65,6 +65,7 @@ const GpuWsHooks kNoWs = {
     .sprt_fixed_transform = no_transform,
     .repeat_textured_rect_reveal = no_reveal,
     .nw_sync_target = nothing,
+    .native_wide_projective_draw = no,
     .keep_oversized_triangle = drop_oversized,
     .reset_scene_state = nothing,
 };

@@ -74,6 +74,9 @@ typedef struct GpuWsHooks {
                                         int clut_y);
     // the back end's wide target follows the draw area
     void (*nw_sync_target)(void);
+    // 1 when the layer drew the current textured polygon itself through the
+    // OpenGL projection path: nothing else is done for it
+    int (*native_wide_projective_draw)(void);
     // 1 keeps a triangle the console's size limit drops (vertices a, 1, b)
     int (*keep_oversized_triangle)(const int32_t* xs, const int32_t* ys, int a, int b);
     // the layer's own per-scene state, at a GPU reset and a snapshot load

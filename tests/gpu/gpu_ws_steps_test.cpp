@@ -625,6 +625,40 @@ TEST_F(GpuWsSteps, PacketsMarkedWideCarrySixteenBitX) {
     }
 }
 
+TEST_F(GpuWsSteps, TexturedPolygonsTheLayerDrewItselfGoNoFurther) {
+    GpuWsHooks row = kFake;
+    row.native_wide_projective_draw = [] { return ws_mode == 2 ? 1 : 0; };
+    gpu_set_ws_hooks(&row);
+    const std::vector<std::vector<uint32_t>> polygons = {
+        {0x24808080u, vtx(0, 0), 0x00000000u, vtx(16, 0), (8u | (2u << 7)) << 16 | 0x0010u, vtx(0, 16), 0x1000u},
+        kScene[4],
+        {0x2C808080u, vtx(0, 0), 0x00000000u, vtx(16, 0), (8u | (2u << 7)) << 16 | 0x0010u, vtx(0, 16),
+         0x00001000u, vtx(16, 16), 0x00001010u},
+        {0x380000FFu, vtx(10, 100), 0x0000FF00u, vtx(60, 100), 0x00FF0000u, vtx(10, 140), 0x00FFFFFFu,
+         vtx(70, 150)},
+    };
+    // A texture page of opaque texels (0 would be transparent).
+    auto texture = [] {
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) vram[y * 1024 + 512 + x] = (uint16_t)(0x0421u * (1 + (x + y) % 30));
+    };
+    uint64_t drawn[2];
+    for (int mode : {0, 2}) {
+        restart();
+        texture();
+        ws_mode = mode;
+        for (const auto& p : polygons) send(p);
+        drawn[mode / 2] = vram_hash();
+    }
+    // Only the flat shaded quad reaches VRAM when the layer takes the textured ones.
+    restart();
+    texture();
+    send(polygons[3]);
+    EXPECT_EQ(drawn[1], vram_hash());
+    EXPECT_NE(drawn[0], drawn[1]);
+    gpu_set_ws_hooks(&kFake);
+}
+
 TEST_F(GpuWsSteps, TheSplitScreenTraceSeesDrawAreasOfEachHalf) {
     // 320 wide at x 0, shown: tolerance 10, centre 160.
     gpu_write_gp1(0x03000000u);
