@@ -136,11 +136,9 @@ void prestep_view(uint32_t cmd) {
         bool zero = ws_nw_left_hud_packet_lo < ws_nw_left_hud_packet_hi && addr >= ws_nw_left_hud_packet_lo &&
                     addr < ws_nw_left_hud_packet_hi;
         if (!zero && !(area && source_known() && role_vouches(gpu::gp0_cmd_source_addr))) {
+            // an explicitly anchored HUD element is drawn without the view
             int32_t side = 0, extra = 0;
-            if (g_gpu_ws->explicit_hud_anchor_ex(&side, &extra)) {
-                (void)g_gpu_ws->nw_offset();
-                zero = true;
-            }
+            zero = g_gpu_ws->explicit_hud_anchor_ex(&side, &extra) && g_gpu_ws->nw_offset() > 0;
         }
         if (zero) packet = GpuWsView{0, 0, 0};
     }
