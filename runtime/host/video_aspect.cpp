@@ -10,6 +10,7 @@
 #include "gpu/gpu_core.h"
 #include "host/host_frame_neighbours.h"
 #include "host/host_window.h"
+#include "host/startup_state.h"
 #include "host/sw_present.h"
 #include "host/video_neighbours.h"
 #include "host/video_state.h"
@@ -162,8 +163,8 @@ void refresh_widescreen_projection(void)
         gte_set_display_aspect(4, 3);
         vn()->ws_configure(4, 3, g_ws_anchor_addr, 0, 0);
     }
-    if (g_fov_scale > 0 && g_fov_scale != 1.0f) {
-        const int v = (int)(g_fov_scale * 1000.0f + 0.5f);
+    if (g_fov_scale > 0 && g_fov_scale != 1.0) {
+        const int v = (int)(g_fov_scale * 1000.0 + 0.5);
         gte_set_fov_scale(1000, v > 1 ? v : 1);
     } else {
         gte_set_fov_scale(1, 1);

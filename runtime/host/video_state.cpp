@@ -34,7 +34,6 @@ int32_t g_ws_adaptive_max_den = 9;
 int32_t g_ws_projection_mode = -1;
 int32_t g_ws_projection_num = 4;
 int32_t g_ws_projection_den = 3;
-float g_fov_scale;
 uint32_t g_ws_anchor_addr;
 int32_t g_ws_hud_sprt;
 int32_t g_netplay_local_viewport;

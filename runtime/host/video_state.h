@@ -60,7 +60,6 @@ extern int32_t g_ws_adaptive_max_den;
 extern int32_t g_ws_projection_mode;
 extern int32_t g_ws_projection_num;
 extern int32_t g_ws_projection_den;
-extern float g_fov_scale;
 extern uint32_t g_ws_anchor_addr;
 extern int32_t g_ws_hud_sprt;
 // Netplay's local viewport: 1 vertical split; its projection setting; the

@@ -201,7 +201,7 @@ TEST_F(VideoAspect, WidescreenStaysOffBeforeTheGameStarts)
 TEST_F(VideoAspect, FieldOfViewScale)
 {
     struct Case {
-        float fov;
+        double fov;
         int num, den;
     };
     const Case cases[] = {{1.25f, 1000, 1250}, {0.0f, 1, 1}, {1.0f, 1, 1}, {0.0001f, 1000, 1}, {0.5f, 1000, 500}};

@@ -10,6 +10,7 @@
 
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
+#include "host/startup_state.h"
 #include "host/frame_pacing.h"
 #include "host/host_frame_neighbours.h"
 #include "host/video_live.h"
@@ -112,7 +113,8 @@ protected:
         int32_t renderer, ir, ir_env, dynres, ss, ref, cap, ss_off, scale, req_scale, t_res, t_dyn, t_scale, t_ss;
         int32_t asp_n, asp_d, adaptive, max_n, max_d, engaged, native, mode, pnum, pden, hud, fg, rt, pt;
         int32_t scan, screen, tex, fmv, aa, spu, rw, rwd, rwi;
-        float strength, fov;
+        float strength;
+        double fov;
         HostLook look;
         static Saved take()
         {
