@@ -32,6 +32,14 @@ struct Timer {
 
 Timer timers[3];
 uint32_t timer_frac[3];
+
+// A mode write lands on the counter at the end of the I/O write, and a
+// load samples the count at the start of its access, while our loads charge
+// their wait first: the count the console shows right after the write is
+// kept by holding the reset counter this many CPU cycles before it runs
+// (0 for the next load and one NOP later, 1 two NOPs later, code cached).
+constexpr uint32_t kModeWriteHold = 7;
+uint32_t timer_hold[3];
 const uint32_t timer_irq[3] = {4, 5, 6};
 
 // CPU cycles per tick of the counter's current source (1 = system clock).
@@ -111,6 +119,7 @@ const PsxClockRow kClockRow = {"timers", cycles_to_any_irq, timers_cycles_to_irq
 void timers_init(void) {
     memset(timers, 0, sizeof timers);
     memset(timer_frac, 0, sizeof timer_frac);
+    memset(timer_hold, 0, sizeof timer_hold);
     timers_install();
 }
 
@@ -119,9 +128,15 @@ void timers_install(void) { psx_clock_set_row(PSX_SERVICE_TIMERS, &kClockRow); }
 void timers_advance(uint32_t cycles) {
     for (int i = 0; i < 3; ++i) {
         const uint32_t div = timer_divider(i);
-        uint64_t ticks = cycles;
+        uint32_t run = cycles;
+        if (__builtin_expect(timer_hold[i] != 0, 0)) {
+            const uint32_t h = timer_hold[i] < run ? timer_hold[i] : run;
+            timer_hold[i] -= h;
+            run -= h;
+        }
+        uint64_t ticks = run;
         if (div > 1) {
-            const uint64_t total = (uint64_t)timer_frac[i] + cycles;
+            const uint64_t total = (uint64_t)timer_frac[i] + run;
             ticks = total / div;
             timer_frac[i] = (uint32_t)(total % div);
         }
@@ -143,7 +158,8 @@ uint32_t timers_cycles_to_irq(uint32_t irq_mask) {
         }
         const uint32_t div = timer_divider(i);
         const uint64_t need = (uint64_t)ticks * div;
-        const uint64_t cycles = need > (div > 1 ? timer_frac[i] : 0) ? need - (div > 1 ? timer_frac[i] : 0) : 0;
+        const uint64_t cycles =
+            (need > (div > 1 ? timer_frac[i] : 0) ? need - (div > 1 ? timer_frac[i] : 0) : 0) + timer_hold[i];
         if (cycles < best) best = cycles;
     }
     return (uint32_t)best;
@@ -177,6 +193,7 @@ void timers_write(uint32_t address, uint32_t value) {
         t.mode = (value & 0x3FFu) | MODE_IRQ_IDLE;
         t.counter = 0;
         timer_frac[i] = 0;
+        timer_hold[i] = kModeWriteHold;
         t.toggle = 0;
         g_psx_diag->event_ring_record_aux(9, 24 + i, t.target);
         break;

@@ -56,13 +56,15 @@ struct TransferCase {
     uint32_t bcr, chcr;
     uint32_t words;         // moved
     uint32_t done_after;    // cycles until completion (0 = at once)
+    uint32_t held = 0;      // cycles the CPU waits in the start
 };
 
 TEST_F(DmaTest, ChannelTransfersInEachSyncMode) {
     const TransferCase cases[] = {
-        {"gpu burst to gpu", 2, 3, START | TO_DEV, 3, 3},
-        {"gpu burst bs 0 is 65536", 2, 0, START | TO_DEV, 65536, 65536},
-        {"gpu blocks", 2, (3u << 16) | 2, START | TO_DEV | BLOCK, 6, 6},
+        // blocks to the GPU hold the CPU: a start of 4 cycles, then one per word
+        {"gpu burst to gpu", 2, 3, START | TO_DEV, 3, 0, 4 + 3},
+        {"gpu burst bs 0 is 65536", 2, 0, START | TO_DEV, 65536, 0, 4 + 65536},
+        {"gpu blocks", 2, (3u << 16) | 2, START | TO_DEV | BLOCK, 6, 0, 4 + 6},
         {"gpu blocks ba 0 is empty", 2, 5, START | TO_DEV | BLOCK, 0, 0},
         {"gpu blocks from gpu", 2, (2u << 16) | 2, START | BLOCK, 4, 4},
         {"gpu burst from gpu does nothing", 2, 4, START, 0, 0},
@@ -77,7 +79,9 @@ TEST_F(DmaTest, ChannelTransfersInEachSyncMode) {
         SetUp();
         enable_irq(c.ch);
         for (uint32_t i = 0; i < 8; ++i) set_ram_word(0x2000 + 4 * i, 0xA0 + i);
+        const uint64_t before = psx_cycle_count;
         start(c.ch, 0x2000, c.bcr, c.chcr);
+        EXPECT_EQ(psx_cycle_count - before, c.held) << c.name;
         const bool gpu_in = c.ch == 2 && (c.chcr & TO_DEV);
         if (gpu_in) {
             EXPECT_EQ(g_fake.gp0.size(), c.words) << c.name;
