@@ -161,12 +161,12 @@ void io_write(uint32_t phys, uint32_t value, uint32_t w) {
     if (phys < 0x1F801130u) {
         if (s_store_reg_live && w != 4) {
             uint32_t lane;
-            timers_write(phys & ~3u, wide_value(value, phys, w, &lane));
+            timers_bus_write(phys & ~3u, wide_value(value, phys, w, &lane));
         } else if (w == 1) {
             const uint32_t base = phys & ~3u;
-            timers_write(base, merge(timers_read(base), v, phys, 1));
+            timers_bus_write(base, merge(timers_read(base), v, phys, 1));
         } else {
-            timers_write(phys, v);
+            timers_bus_write(phys, v);
         }
         return;
     }

@@ -33,11 +33,12 @@ struct Timer {
 Timer timers[3];
 uint32_t timer_frac[3];
 
-// A mode write lands on the counter at the end of the I/O write, and a
-// load samples the count at the start of its access, while our loads charge
-// their wait first: the count the console shows right after the write is
-// kept by holding the reset counter this many CPU cycles before it runs
-// (0 for the next load and one NOP later, 1 two NOPs later, code cached).
+// A mode write over the bus lands on the counter at the end of the I/O
+// write, and a load samples the count at the start of its access, while our
+// loads charge their wait first: the count the console shows right after
+// the write is kept by holding the reset counter this many CPU cycles
+// before it runs (0 for the next load and one NOP later, 1 two NOPs later,
+// code cached).
 constexpr uint32_t kModeWriteHold = 7;
 uint32_t timer_hold[3];
 const uint32_t timer_irq[3] = {4, 5, 6};
@@ -193,7 +194,6 @@ void timers_write(uint32_t address, uint32_t value) {
         t.mode = (value & 0x3FFu) | MODE_IRQ_IDLE;
         t.counter = 0;
         timer_frac[i] = 0;
-        timer_hold[i] = kModeWriteHold;
         t.toggle = 0;
         g_psx_diag->event_ring_record_aux(9, 24 + i, t.target);
         break;
@@ -205,6 +205,13 @@ void timers_write(uint32_t address, uint32_t value) {
     // service the devices and take the new answer.
     psx_next_service_cycle = 0;
     g_psx_cycle_fast_limit = 0;
+}
+
+void timers_bus_write(uint32_t address, uint32_t value) {
+    timers_write(address, value);
+    uint32_t reg;
+    const int i = timer_index(address, &reg);
+    if (i >= 0 && reg == 4) timer_hold[i] = kModeWriteHold;
 }
 
 void timers_get_snapshot(uint16_t counters[3], uint32_t modes[3], uint16_t targets[3],
@@ -227,6 +234,7 @@ void timers_set_snapshot(const uint16_t counters[3], const uint32_t modes[3],
         timers[i].target = targets[i];
         timers[i].toggle = toggles[i];
         timer_frac[i] = fracs[i];
+        timer_hold[i] = 0; // a restored counter runs at once
     }
 }
 

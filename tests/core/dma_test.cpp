@@ -132,8 +132,9 @@ TEST_F(DmaTest, DecreasingAddressAndChoppingBits) {
     EXPECT_EQ(g_fake.gp0[3].source, 0x2FF4u);
     EXPECT_EQ(g_fake.gp0[3].word, 0xB3u);
     EXPECT_EQ(dma_read(madr(2)), 0x2FF0u);
-    EXPECT_EQ(dma_read(chcr(2)), START | TO_DEV | BACK | chop);
-    EXPECT_EQ(dma_cycles_to_internal_event(), 4u);
+    // a block to the GPU held the CPU and is done when the start returns
+    EXPECT_EQ(dma_read(chcr(2)), TO_DEV | BACK | chop);
+    EXPECT_EQ(dma_cycles_to_internal_event(), 0xFFFFFFFFu);
 }
 
 TEST_F(DmaTest, OrderingTableClear) {
@@ -164,7 +165,7 @@ TEST_F(DmaTest, DpcrEnableBitsAndStoredPriorities) {
     dma_write(DPCR, 0x0F8F8F8F | 0x00008000 | 0x00080000);
     dma_write(DICR, (1u << 23) | (0x7Fu << 16));
     start(4, 0x1000, 1, START | TO_DEV); // 48 cycles
-    start(2, 0x1000, 48, START | TO_DEV); // 48 cycles
+    start(2, 0x1000, (1u << 16) | 48, START | BLOCK); // from the GPU: 48 cycles
     fake_run(48);
     EXPECT_FALSE(busy(2));
     EXPECT_FALSE(busy(4));
