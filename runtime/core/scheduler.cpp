@@ -503,7 +503,9 @@ static uint32_t syscall_enter(CPUState* ctx, uint32_t value, uint32_t bd)
     uint32_t& cause = ctx->cop0[PSX_COP0_CAUSE];
     cause = (cause & ~0x8000007Cu) | (8u << 2) | bd;
     sr = (sr & ~0x3Fu) | ((sr << 2) & 0x3Fu);
-    psx_dispatch(ctx, (sr & 0x400000u) ? 0xBFC00180u : 0x80000080u);
+    // the handler returns past the syscall (EPC + 4): that ends its run and
+    // the caller goes on after the syscall itself
+    psx_dispatch_call(ctx, (sr & 0x400000u) ? 0xBFC00180u : 0x80000080u, ctx->cop0[PSX_COP0_EPC] + 4u);
     return 1;
 }
 

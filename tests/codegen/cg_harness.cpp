@@ -43,8 +43,8 @@ void test_reset(CPUState* ctx)
 // Exception handler. Interrupts: take the software interrupt down, count,
 // return by rfe. Other exceptions: log Cause, EPC and BadVaddr for the
 // program (count at 0x1F0180, records from 0x1F0184), pop the mode stack and
-// resume: a syscall where it was raised (pc 0 ends the nested run), a fault
-// at the address the program left at 0x1F017C.
+// resume: a syscall at EPC + 4, as a kernel does, a fault at the address the
+// program left at 0x1F017C.
 void test_handler(CPUState* ctx)
 {
     const uint32_t code = (ctx->cop0[PSX_COP0_CAUSE] >> 2) & 0x1Fu;
@@ -58,7 +58,7 @@ void test_handler(CPUState* ctx)
         psx_host_write_word(0x001F0180u, n + 1);
         const uint32_t sr = ctx->cop0[PSX_COP0_SR];
         ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
-        ctx->pc = code == 8 ? 0 : psx_read_word(0x001F017Cu);
+        ctx->pc = code == 8 ? ctx->cop0[PSX_COP0_EPC] + 4 : psx_read_word(0x001F017Cu);
         return;
     }
     g_cg_handler_calls++;
