@@ -141,6 +141,10 @@ void gpu_block_to_gpu(Channel& c, uint32_t words) {
     c.madr = a;
 }
 
+// Cycles a block transfer to the GPU holds the CPU before its first word.
+constexpr uint32_t kGpuBlockStartCycles = 4;
+uint32_t gpu_block_hold; // words of the block whose hold is due
+
 void try_execute(int n) {
     Channel& c = channels[n];
     if (!(c.chcr & CHCR_START) || !channel_enabled(n)) return;
@@ -180,7 +184,8 @@ void try_execute(int n) {
             walk_start();
         } else if (to_device) {
             gpu_block_to_gpu(c, words);
-            schedule_completion(2, words, words);
+            if (words == 0 || g_psx_render_pass_active) schedule_completion(2, words, words);
+            else gpu_block_hold = words;
         } else if (mode == 1) {
             uint32_t a = ram_addr(c.madr);
             for (uint32_t i = 0; i < words; ++i) {
@@ -246,6 +251,15 @@ void try_execute(int n) {
     default: break;
     }
     markers_leave(saved);
+    if (gpu_block_hold) {
+        // A block to the GPU owns the bus: the CPU waits for its start and one
+        // cycle per word, and the channel is done when the CPU goes on.
+        const uint32_t held = gpu_block_hold;
+        gpu_block_hold = 0;
+        psx_cyc_batch_flush();
+        psx_advance_cycles(held + kGpuBlockStartCycles);
+        complete_transfer(2);
+    }
     // The hold runs the whole device service (VBlank and the host frame
     // included), so it waits outside the start's DMA markers; the walk's own
     // reads are marked by dma_advance.

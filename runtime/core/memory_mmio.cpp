@@ -17,6 +17,24 @@ constexpr uint32_t kTtyTransmit = 0x1F802023u;
 uint32_t mem_ctrl[16];
 uint32_t ram_size_reg;
 
+// The register a CPU byte/halfword store drives onto the bus, set only while
+// that store's accessor call runs (host and DMA writes never see it).
+uint32_t s_store_reg;
+bool s_store_reg_live;
+
+// What a narrow write to a 32-bit register stores: the CPU's whole register
+// in the addressed lane when a CPU store is on the bus, else just the lane.
+inline uint32_t wide_value(uint32_t value, uint32_t phys, uint32_t w, uint32_t* lane) {
+    if (s_store_reg_live) {
+        *lane = 0xFFFFFFFFu;
+        return s_store_reg << (w == 2 ? ((phys & 2u) ? 16u : 0u) : 8u * (phys & 3u));
+    }
+    const uint32_t s = w == 2 ? ((phys & 2u) ? 16u : 0u) : 8u * (phys & 3u);
+    const uint32_t m = w == 2 ? 0xFFFFu : 0xFFu;
+    *lane = m << s;
+    return (value & m) << s;
+}
+
 PsxImaskTraceRecord s_imask_trace[PSX_IMASK_TRACE_SIZE];
 uint32_t imask_trace_idx;
 uint64_t imask_trace_count;
@@ -89,16 +107,22 @@ uint32_t io_read(uint32_t phys, uint32_t w) {
         return lane_of(port_read(PSX_IO_MDEC, phys & ~3u), phys, w);
     }
     if (phys >= 0x1F801C00u && phys < 0x1F802000u) return w == 1 ? openbus_read() : port_read(PSX_IO_SPU, phys);
-    if (phys >= 0x1F802000u && phys < 0x1F803000u) return w == 2 ? openbus_read() : 0;
+    // expansion 2: nothing answers here, the pulled-up bus reads all ones
+    if (phys >= 0x1F802000u && phys < 0x1F804000u) return 0xFFFFFFFFu;
     return openbus_read();
 }
 
 void io_write(uint32_t phys, uint32_t value, uint32_t w) {
     const uint32_t v = value & lane_mask(w);
-    const uint32_t s = lane_shift(phys, w);
     if (phys < 0x1F801040u) {
         uint32_t& word = mem_ctrl[(phys - 0x1F801000u) >> 2];
-        word = merge(word, v, phys, w);
+        if (w == 4) {
+            word = v;
+        } else {
+            uint32_t lane;
+            const uint32_t x = wide_value(value, phys, w, &lane);
+            word = (word & ~lane) | (x & lane);
+        }
         return;
     }
     if (phys < 0x1F801060u) {
@@ -111,20 +135,38 @@ void io_write(uint32_t phys, uint32_t value, uint32_t w) {
         return;
     }
     if (phys < 0x1F801070u) return openbus_write();
-    if (phys < 0x1F801074u) return istat_acknowledge(v, phys, w);
-    if (phys < 0x1F801078u) return interrupt_write_mask_masked(v << s, lane_mask(w) << s, w * 8);
+    if (phys < 0x1F801074u) {
+        if (w == 4 || !s_store_reg_live) return istat_acknowledge(v, phys, w);
+        uint32_t lane;
+        return istat_acknowledge(wide_value(value, phys, w, &lane), phys & ~3u, 4);
+    }
+    if (phys < 0x1F801078u) {
+        if (w == 4) return interrupt_write_mask_masked(v, 0xFFFFFFFFu, 32);
+        uint32_t lane;
+        const uint32_t x = wide_value(value, phys, w, &lane);
+        return interrupt_write_mask_masked(x, lane, s_store_reg_live ? 32 : w * 8);
+    }
     if (phys < 0x1F801080u) return openbus_write();
     if (phys < 0x1F801100u) {
-        if (w == 4) dma_write(phys, v);
-        else dma_write_masked(phys & ~3u, v << s, lane_mask(w) << s);
+        if (w == 4) {
+            dma_write(phys, v);
+        } else {
+            uint32_t lane;
+            const uint32_t x = wide_value(value, phys, w, &lane);
+            if (lane == 0xFFFFFFFFu) dma_write(phys & ~3u, x);
+            else dma_write_masked(phys & ~3u, x, lane);
+        }
         return;
     }
     if (phys < 0x1F801130u) {
-        if (w == 1) {
+        if (s_store_reg_live && w != 4) {
+            uint32_t lane;
+            timers_bus_write(phys & ~3u, wide_value(value, phys, w, &lane));
+        } else if (w == 1) {
             const uint32_t base = phys & ~3u;
-            timers_write(base, merge(timers_read(base), v, phys, 1));
+            timers_bus_write(base, merge(timers_read(base), v, phys, 1));
         } else {
-            timers_write(phys, v);
+            timers_bus_write(phys, v);
         }
         return;
     }
@@ -199,6 +241,26 @@ void mmio_write(uint32_t phys, uint32_t value, uint32_t w) {
     io_common_steps();
     g_psx_diag->debug_server_trace_mmio_write(phys, value & lane_mask(w), (int)w);
     io_write(phys, value, w);
+}
+
+void psx_io_store_narrow(CPUState* ctx, uint32_t address, uint32_t value, uint32_t width) {
+    s_store_reg = value;
+    s_store_reg_live = true;
+    if (width == 1) ctx->write_byte(address, (uint8_t)value);
+    else ctx->write_half(address, (uint16_t)value);
+    s_store_reg_live = false;
+}
+
+uint32_t memory_expansion_read_cycles(uint32_t phys, uint32_t bytes) {
+    uint32_t reg;
+    if (phys >= 0x1F000000u && phys < 0x1F800000u) reg = mem_ctrl[2];      // 0x1F801008
+    else if (phys >= 0x1F802000u && phys < 0x1F804000u) reg = mem_ctrl[7]; // 0x1F80101C
+    else if (phys >= 0x1FA00000u && phys < 0x1FC00000u) reg = mem_ctrl[3]; // 0x1F80100C
+    else return 0;
+    const uint32_t per_unit = ((reg >> 4) & 0xFu) + 1u;
+    const uint32_t unit = (reg & (1u << 12)) ? 2u : 1u;
+    const uint32_t units = bytes > unit ? bytes / unit : 1u;
+    return units * per_unit;
 }
 
 uint32_t mmio_read32(uint32_t phys) { return mmio_read(phys, 4); }

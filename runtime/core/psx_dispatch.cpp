@@ -152,6 +152,12 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
     const uint32_t entry_sp = ctx->gpr[29];
 
     for (;;) {
+        if (__builtin_expect((pc & 3u) != 0, 0)) {
+            // a jump to a misaligned target faults when the target is fetched
+            const uint32_t vector = psx_fetch_address_error(ctx, pc);
+            if (vector)
+                pc = vector;
+        }
         g_psx_diag->fntrace_record(ctx, pc);
         ctx->pc = 0;
         const uint32_t phys = pc & 0x1FFFFFFFu;

@@ -41,8 +41,14 @@ uint32_t region_wait(uint32_t a, Width w)
     const uint32_t phys = a & 0x1FFFFFFFu;
     if (phys >= 0x1FC00000u && phys < 0x1FC80000u)
         return kBase[w];
-    if (phys >= 0x1F000000u && phys < 0x1F800000u)
-        return kBase[w];
+    // the expansion regions wait as their delay/size registers say (an
+    // LWC2 one cycle less, as everywhere)
+    static const uint8_t kBytes[4] = {4, 2, 1, 4};
+    if ((phys >= 0x1F000000u && phys < 0x1F800000u) || (phys >= 0x1F802000u && phys < 0x1F804000u) ||
+        (phys >= 0x1FA00000u && phys < 0x1FC00000u)) {
+        const uint32_t c = memory_expansion_read_cycles(phys, kBytes[w]);
+        return w == kLwc2 ? (c > 1 ? c - 1 : 1) : c;
+    }
     if (phys >= 0x1F801000u && phys < 0x1F803000u) {
         if (!mmio_wait_on())
             return kBase[w];

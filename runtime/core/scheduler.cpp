@@ -466,7 +466,12 @@ uint32_t psx_scheduler_run(CPUState* ctx)
     }
 }
 
-uint32_t psx_syscall(CPUState* ctx, uint32_t value)
+static uint32_t syscall_enter(CPUState* ctx, uint32_t value, uint32_t bd);
+
+uint32_t psx_syscall(CPUState* ctx, uint32_t value) { return syscall_enter(ctx, value, 0); }
+uint32_t psx_syscall_in_slot(CPUState* ctx, uint32_t value) { return syscall_enter(ctx, value, 0x80000000u); }
+
+static uint32_t syscall_enter(CPUState* ctx, uint32_t value, uint32_t bd)
 {
     const uint32_t fn = ctx->gpr[4];
     uint32_t& sr = ctx->cop0[PSX_COP0_SR];
@@ -492,11 +497,15 @@ uint32_t psx_syscall(CPUState* ctx, uint32_t value)
         snprintf(msg, sizeof msg, "SYSCALL %u with no handler @ PC=0x%08X", fn, ctx->pc);
         trap_crash(msg);
     }
+    // BD tells the handler whether EPC names the branch before the syscall;
+    // a stale one from an earlier exception must not survive
     ctx->cop0[PSX_COP0_EPC] = ctx->pc;
     uint32_t& cause = ctx->cop0[PSX_COP0_CAUSE];
-    cause = (cause & ~0x7Cu) | (8u << 2);
+    cause = (cause & ~0x8000007Cu) | (8u << 2) | bd;
     sr = (sr & ~0x3Fu) | ((sr << 2) & 0x3Fu);
-    psx_dispatch(ctx, (sr & 0x400000u) ? 0xBFC00180u : 0x80000080u);
+    // the handler returns past the syscall (EPC + 4): that ends its run and
+    // the caller goes on after the syscall itself
+    psx_dispatch_call(ctx, (sr & 0x400000u) ? 0xBFC00180u : 0x80000080u, ctx->cop0[PSX_COP0_EPC] + 4u);
     return 1;
 }
 

@@ -32,6 +32,15 @@ struct Timer {
 
 Timer timers[3];
 uint32_t timer_frac[3];
+
+// A mode write over the bus lands on the counter at the end of the I/O
+// write, and a load samples the count at the start of its access, while our
+// loads charge their wait first: the count the console shows right after
+// the write is kept by holding the reset counter this many CPU cycles
+// before it runs (0 for the next load and one NOP later, 1 two NOPs later,
+// code cached).
+constexpr uint32_t kModeWriteHold = 7;
+uint32_t timer_hold[3];
 const uint32_t timer_irq[3] = {4, 5, 6};
 
 // CPU cycles per tick of the counter's current source (1 = system clock).
@@ -111,6 +120,7 @@ const PsxClockRow kClockRow = {"timers", cycles_to_any_irq, timers_cycles_to_irq
 void timers_init(void) {
     memset(timers, 0, sizeof timers);
     memset(timer_frac, 0, sizeof timer_frac);
+    memset(timer_hold, 0, sizeof timer_hold);
     timers_install();
 }
 
@@ -119,9 +129,15 @@ void timers_install(void) { psx_clock_set_row(PSX_SERVICE_TIMERS, &kClockRow); }
 void timers_advance(uint32_t cycles) {
     for (int i = 0; i < 3; ++i) {
         const uint32_t div = timer_divider(i);
-        uint64_t ticks = cycles;
+        uint32_t run = cycles;
+        if (__builtin_expect(timer_hold[i] != 0, 0)) {
+            const uint32_t h = timer_hold[i] < run ? timer_hold[i] : run;
+            timer_hold[i] -= h;
+            run -= h;
+        }
+        uint64_t ticks = run;
         if (div > 1) {
-            const uint64_t total = (uint64_t)timer_frac[i] + cycles;
+            const uint64_t total = (uint64_t)timer_frac[i] + run;
             ticks = total / div;
             timer_frac[i] = (uint32_t)(total % div);
         }
@@ -143,7 +159,8 @@ uint32_t timers_cycles_to_irq(uint32_t irq_mask) {
         }
         const uint32_t div = timer_divider(i);
         const uint64_t need = (uint64_t)ticks * div;
-        const uint64_t cycles = need > (div > 1 ? timer_frac[i] : 0) ? need - (div > 1 ? timer_frac[i] : 0) : 0;
+        const uint64_t cycles =
+            (need > (div > 1 ? timer_frac[i] : 0) ? need - (div > 1 ? timer_frac[i] : 0) : 0) + timer_hold[i];
         if (cycles < best) best = cycles;
     }
     return (uint32_t)best;
@@ -190,6 +207,13 @@ void timers_write(uint32_t address, uint32_t value) {
     g_psx_cycle_fast_limit = 0;
 }
 
+void timers_bus_write(uint32_t address, uint32_t value) {
+    timers_write(address, value);
+    uint32_t reg;
+    const int i = timer_index(address, &reg);
+    if (i >= 0 && reg == 4) timer_hold[i] = kModeWriteHold;
+}
+
 void timers_get_snapshot(uint16_t counters[3], uint32_t modes[3], uint16_t targets[3],
                          uint32_t toggles[3], uint32_t fracs[3]) {
     for (int i = 0; i < 3; ++i) {
@@ -210,6 +234,7 @@ void timers_set_snapshot(const uint16_t counters[3], const uint32_t modes[3],
         timers[i].target = targets[i];
         timers[i].toggle = toggles[i];
         timer_frac[i] = fracs[i];
+        timer_hold[i] = 0; // a restored counter runs at once
     }
 }
 

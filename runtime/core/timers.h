@@ -18,6 +18,9 @@ uint32_t timers_cycles_to_irq(uint32_t irq_mask);
 
 uint32_t timers_read(uint32_t address);
 void timers_write(uint32_t address, uint32_t value);
+/* A register write arriving over the bus: the same, and a mode write holds
+   the reset counter for the time the bus write takes to land. */
+void timers_bus_write(uint32_t address, uint32_t value);
 
 void timers_get_snapshot(uint16_t counters[3], uint32_t modes[3], uint16_t targets[3],
                          uint32_t toggles[3], uint32_t fracs[3]);

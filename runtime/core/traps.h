@@ -20,6 +20,11 @@ __attribute__((noreturn)) void trap_crash(const char* message);
 void psx_break(CPUState* ctx, uint32_t code, uint32_t pc);
 void psx_arith_overflow(CPUState* ctx);
 void psx_unaligned_access(CPUState* ctx, uint32_t address, uint32_t pc);
+/* Instruction fetch from a misaligned pc (a JR/JALR target): enters the
+   address-error exception with EPC and BadVaddr = pc and returns the
+   exception vector, or returns 0 (nothing changed) while no handler is
+   installed. */
+uint32_t psx_fetch_address_error(CPUState* ctx, uint32_t pc);
 /* Returns with ctx->pc = where to continue (0 = as after an empty function)
    unless the target is fatal. */
 void psx_unknown_dispatch(CPUState* ctx, uint32_t pc, uint32_t key);

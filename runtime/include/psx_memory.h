@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "psx_cpu_state.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -66,6 +68,29 @@ uint8_t psx_read_byte_raw(uint32_t address);
 void psx_write_word_raw(uint32_t address, uint32_t value);
 void psx_write_half_raw(uint32_t address, uint16_t value);
 void psx_write_byte_raw(uint32_t address, uint8_t value);
+
+/* ---- CPU byte and halfword stores ----
+   The CPU drives its whole register onto the bus for SB and SH; a 32-bit
+   I/O register (memory control, interrupts, DMA, root counters) takes that
+   whole value, shifted to the addressed lane. Narrow stores to the I/O page
+   go through psx_io_store_narrow, which hands the register to the bus
+   around the accessor call; everything else is the plain accessor. */
+void psx_io_store_narrow(struct CPUState* ctx, uint32_t address, uint32_t value, uint32_t width);
+static inline void psx_cpu_store_byte(struct CPUState* ctx, uint32_t address, uint32_t value) {
+    if (__builtin_expect((address & 0x1FFFF000u) == 0x1F801000u, 0)) psx_io_store_narrow(ctx, address, value, 1);
+    else ctx->write_byte(address, (uint8_t)value);
+}
+static inline void psx_cpu_store_half(struct CPUState* ctx, uint32_t address, uint32_t value) {
+    if (__builtin_expect((address & 0x1FFFF000u) == 0x1F801000u, 0)) psx_io_store_narrow(ctx, address, value, 2);
+    else ctx->write_half(address, (uint16_t)value);
+}
+
+/* Read cycles of one access of `bytes` (4, 2 or 1) to an expansion region
+   (1: 0x1F000000-0x1F7FFFFF, 2: 0x1F802000-0x1F803FFF, 3: 0x1FA00000-
+   0x1FBFFFFF) as its memory-control delay/size register sets them: one bus
+   cycle of (read delay + 1) clocks per unit of the bus width (8 or 16
+   bits). 0 for any other address. */
+uint32_t memory_expansion_read_cycles(uint32_t phys, uint32_t bytes);
 
 /* ---- I/O page tables ---- */
 uint32_t mmio_read32(uint32_t phys);

@@ -63,6 +63,15 @@ enum MipsFunct : uint32_t {
 enum MipsRegimm : uint32_t {
     MIPS_RI_BLTZ = 0x00, MIPS_RI_BGEZ = 0x01, MIPS_RI_BLTZAL = 0x10, MIPS_RI_BGEZAL = 0x11,
 };
+/* The R3000A decodes only two bits of a REGIMM rt: bit 0 picks BGEZ over
+   BLTZ and the link is written when bits 4..1 are 1000, so every rt value
+   is one of the four branches. */
+constexpr bool mips_regimm_bgez(uint32_t w) { return (mips_rt(w) & 1u) != 0; }
+constexpr bool mips_regimm_links(uint32_t w) { return (mips_rt(w) & 0x1Eu) == 0x10u; }
+/* The canonical rt of the branch a REGIMM word executes as. */
+constexpr uint32_t mips_regimm_kind(uint32_t w) {
+    return (mips_regimm_links(w) ? 0x10u : 0u) | (mips_regimm_bgez(w) ? 1u : 0u);
+}
 
 /* ---- coprocessor rs-field forms ---- */
 enum MipsCopRs : uint32_t {
@@ -131,7 +140,7 @@ constexpr uint8_t mips_roles(uint32_t w) {
     const uint32_t op = mips_op(w);
     if (op == MIPS_OP_SPECIAL) return psx::mips_role_tables.special[mips_funct(w)];
     uint8_t r = psx::mips_role_tables.op[op];
-    if (op == MIPS_OP_REGIMM && (mips_rt(w) == MIPS_RI_BLTZAL || mips_rt(w) == MIPS_RI_BGEZAL))
+    if (op == MIPS_OP_REGIMM && mips_regimm_links(w))
         r |= MIPS_ROLE_R31;
     return r;
 }
@@ -164,11 +173,7 @@ constexpr MipsClass mips_classify(uint32_t w) {
         case MIPS_FN_MULT: case MIPS_FN_MULTU: case MIPS_FN_DIV: case MIPS_FN_DIVU: return MIPS_CLASS_MULDIV;
         default: return MIPS_CLASS_SPECIAL_NOP;
         }
-    case MIPS_OP_REGIMM: {
-        const uint32_t rt = mips_rt(w);
-        return (rt == MIPS_RI_BLTZ || rt == MIPS_RI_BGEZ || rt == MIPS_RI_BLTZAL || rt == MIPS_RI_BGEZAL)
-                   ? MIPS_CLASS_BRANCH : MIPS_CLASS_INVALID;
-    }
+    case MIPS_OP_REGIMM: return MIPS_CLASS_BRANCH;
     case MIPS_OP_J: case MIPS_OP_JAL: return MIPS_CLASS_JUMP;
     case MIPS_OP_BEQ: case MIPS_OP_BNE: case MIPS_OP_BLEZ: case MIPS_OP_BGTZ: return MIPS_CLASS_BRANCH;
     case MIPS_OP_ADDI: case MIPS_OP_ADDIU: case MIPS_OP_SLTI: case MIPS_OP_SLTIU:
@@ -199,6 +204,20 @@ constexpr MipsClass mips_classify(uint32_t w) {
 /* Loads that write a general register (LB..LWR). */
 constexpr bool mips_is_gpr_load(uint32_t w) { return mips_op(w) >= MIPS_OP_LB && mips_op(w) <= MIPS_OP_LWR; }
 
+/* The general register an instruction writes (0: none): rd of SPECIAL ALU,
+   JALR and MFHI/MFLO; rt of immediate ALU ops, LUI, loads and the MFC/CFC
+   moves; r31 of JAL and the linking REGIMM branches. */
+constexpr uint32_t mips_gpr_dest(uint32_t w) {
+    const uint32_t op = mips_op(w);
+    if (op == MIPS_OP_SPECIAL) return (psx::mips_role_tables.special[mips_funct(w)] & MIPS_ROLE_RD) ? mips_rd(w) : 0u;
+    if (op == MIPS_OP_REGIMM) return mips_regimm_links(w) ? 31u : 0u;
+    if (op == MIPS_OP_JAL) return 31u;
+    if ((op >= MIPS_OP_ADDI && op <= MIPS_OP_LUI) || (op >= MIPS_OP_LB && op <= MIPS_OP_LWR)) return mips_rt(w);
+    if ((op == MIPS_OP_COP0 || op == MIPS_OP_COP2) && (mips_rs(w) == MIPS_COP_MF || mips_rs(w) == MIPS_COP_CF))
+        return mips_rt(w);
+    return 0u;
+}
+
 /* Words that may not sit in a branch delay slot: REGIMM, J, JAL, BEQ, BNE,
    BLEZ, BGTZ and SPECIAL JR/JALR. */
 constexpr bool mips_is_control_transfer(uint32_t w) {
@@ -208,7 +227,8 @@ constexpr bool mips_is_control_transfer(uint32_t w) {
 }
 
 /* Cheap plausibility test for a word at a dispatch target: accepted SPECIAL
-   function codes, REGIMM with rt 0/1/16/17, and a set of primary opcodes.
+   function codes, the usual REGIMM forms (rt 0/1/16/17), and a set of
+   primary opcodes.
    Not a full decode: it keeps data words (0xFFFFFFFF, table values) from
    being interpreted as code. */
 constexpr bool mips_cheap_decodable(uint32_t w) {

@@ -58,6 +58,16 @@ int32_t address_error(CPUState* cpu, uint32_t pc, uint32_t address, uint32_t cod
     return 1;
 }
 
+// Instruction fetch from a misaligned address: AdEL with EPC and BadVaddr
+// both the address, outside any delay slot.
+int32_t fetch_address_error(CPUState* cpu, uint32_t target) {
+    const bool saved = s_in_delay_slot;
+    s_in_delay_slot = false;
+    address_error(cpu, target, target, 4);
+    s_in_delay_slot = saved;
+    return 1;
+}
+
 inline void ld_commit() {
     s_ld_slot.armed = 0;
     s_ld_slot.age = 0;
@@ -238,6 +248,10 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
                 r[s_ld_slot.rt] = s_ld_slot.val;
                 r[0] = 0;
                 ld_commit();
+            } else if (mips_gpr_dest(word) == s_ld_slot.rt) {
+                // the delay slot writes the register itself (a second load
+                // included): its own value wins and the first load is lost
+                ld_commit();
             } else {
                 s_ld_slot.age = 1;
             }
@@ -287,20 +301,28 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         case MIPS_FN_SLLV: v = vt << (vs & 31u); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
         case MIPS_FN_SRLV: v = vt >> (vs & 31u); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
         case MIPS_FN_SRAV: v = (uint32_t)((int32_t)vt >> (vs & 31u)); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
+        // A misaligned target is no fault of the jump: the link is written,
+        // the delay slot runs and fetching the target raises the error.
         case MIPS_FN_JR:
-            if (vs & 3u) return address_error(cpu, pc, vs, 4);
             if (run_delay_slot(cpu, pc + 4)) return 1;
+            if (vs & 3u) return fetch_address_error(cpu, vs);
             cpu->pc = vs;
             return 1;
         case MIPS_FN_JALR: {
-            if (vs & 3u) return address_error(cpu, pc, vs, 4);
             if (rd != 0) r[rd] = pc + 8;
             if (run_delay_slot(cpu, pc + 4)) return 1;
+            if (vs & 3u) return fetch_address_error(cpu, vs);
             return interp_nested_call(cpu, pc, vs, 1, rd, next_out);
         }
         case MIPS_FN_SYSCALL:
-            cpu->pc = pc;
-            psx_syscall(cpu, mips_code20(word));
+            // in a delay slot EPC names the branch and Cause.BD is set
+            if (s_in_delay_slot) {
+                cpu->pc = pc - 4;
+                psx_syscall_in_slot(cpu, mips_code20(word));
+            } else {
+                cpu->pc = pc;
+                psx_syscall(cpu, mips_code20(word));
+            }
             r[0] = 0;
             return cpu->pc != 0 ? 1 : 0;
         case MIPS_FN_BREAK:
@@ -400,7 +422,8 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
 
     case MIPS_OP_REGIMM: {
         int32_t taken;
-        switch (rt) {
+        const uint32_t kind = mips_regimm_kind(word);
+        switch (kind) {
         case MIPS_RI_BLTZ:
             if (ws && g_psx_ws->is_cull_bltz_site(pc)) taken = g_psx_ws->cull_bltz(vs);
             else if (ws && g_psx_ws->is_cull_screen_x_site(pc)) taken = g_psx_ws->cull_bltz_hi(vs);
@@ -411,17 +434,14 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             taken = ws && g_psx_ws->is_cull_bgez_site(pc) ? g_psx_ws->cull_bgez(vs) : (int32_t)vs >= 0;
             break;
         case MIPS_RI_BLTZAL: taken = (int32_t)vs < 0; break;
-        case MIPS_RI_BGEZAL: taken = (int32_t)vs >= 0; break;
-        default:
-            dirty_ram_unsupported(pc, word, "REGIMM rt");
-            return 1;
+        default: taken = (int32_t)vs >= 0; break; // BGEZAL
         }
         if (ws) {
             taken = ws_keep(pc, taken);
             taken = g_psx_ws->masked_reject_site(pc, word, vs, taken);
             taken = g_psx_ws->nclip_branch(pc, word, vs, taken);
         }
-        if (rt == MIPS_RI_BLTZAL || rt == MIPS_RI_BGEZAL) r[31] = pc + 8;
+        if (kind & 0x10u) r[31] = pc + 8;
         if (run_delay_slot(cpu, pc + 4)) return 1;
         cpu->pc = taken ? mips_branch_target(pc, word) : pc + 8;
         return 1;
@@ -647,7 +667,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         switch (op) {
         case MIPS_OP_SB:
             g_debug_last_store_pc = pc;
-            cpu->write_byte(address, (uint8_t)vt);
+            psx_cpu_store_byte(cpu, address, vt);
             pgxp_store(cpu, word, address, vt & 0xFFu);
             break;
         case MIPS_OP_SH: {
@@ -655,7 +675,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             uint16_t h = (uint16_t)vt;
             if (ws && g_psx_ws->is_backdrop_site(pc)) h = (uint16_t)g_psx_ws->backdrop_x((int16_t)h);
             g_debug_last_store_pc = pc;
-            cpu->write_half(address, h);
+            psx_cpu_store_half(cpu, address, h == (uint16_t)vt ? vt : h);
             pgxp_store(cpu, word, address, h);
             break;
         }

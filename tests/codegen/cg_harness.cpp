@@ -40,9 +40,27 @@ void test_reset(CPUState* ctx)
     ctx->pc = s_entry;
 }
 
-// Exception handler: take the software interrupt down, count, return by rfe.
+// Exception handler. Interrupts: take the software interrupt down, count,
+// return by rfe. Other exceptions: log Cause, EPC and BadVaddr for the
+// program (count at 0x1F0180, records from 0x1F0184), pop the mode stack and
+// resume: a syscall at EPC + 4, as a kernel does, a fault at the address the
+// program left at 0x1F017C.
 void test_handler(CPUState* ctx)
 {
+    const uint32_t code = (ctx->cop0[PSX_COP0_CAUSE] >> 2) & 0x1Fu;
+    if (code != 0) {
+        const uint32_t n = psx_read_word(0x001F0180u);
+        if (n < 8) {
+            psx_host_write_word(0x001F0184u + 12 * n, ctx->cop0[PSX_COP0_CAUSE]);
+            psx_host_write_word(0x001F0188u + 12 * n, ctx->cop0[PSX_COP0_EPC]);
+            psx_host_write_word(0x001F018Cu + 12 * n, ctx->cop0[8]);
+        }
+        psx_host_write_word(0x001F0180u, n + 1);
+        const uint32_t sr = ctx->cop0[PSX_COP0_SR];
+        ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+        ctx->pc = code == 8 ? ctx->cop0[PSX_COP0_EPC] + 4 : psx_read_word(0x001F017Cu);
+        return;
+    }
     g_cg_handler_calls++;
     g_cg_handler_epc = ctx->cop0[PSX_COP0_EPC];
     ctx->cop0[PSX_COP0_CAUSE] &= ~0x300u;
@@ -137,6 +155,8 @@ void cg_harness_load(CPUState& ctx, const std::string& exe_path, bool native)
     // the kernel's exception vector: lui k0, 0xBFC1; addiu k0, k0, 0 -> handler row
     psx_host_write_word(0x80u, 0x3C1ABFC1u);
     psx_host_write_word(0x84u, 0x275A0000u);
+    psx_host_write_word(0x88u, 0x03400008u); // jr k0: run as code by a syscall's dispatch
+    psx_host_write_word(0x8Cu, 0);
     s_text_ref.assign(file.begin() + 2048, file.begin() + 2048 + tsize);
     if (!native)
         for (uint8_t& b : s_text_ref)

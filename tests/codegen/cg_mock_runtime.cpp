@@ -99,7 +99,16 @@ void gte_write_data(CPUState* c, uint32_t r, uint32_t v) { c->gte_data[r] = v; }
 uint32_t gte_read_ctrl(CPUState* c, uint32_t r) { return c->gte_ctrl[r]; }
 void gte_write_ctrl(CPUState* c, uint32_t r, uint32_t v) { c->gte_ctrl[r] = v; }
 void gte_precision_store_word(uint32_t a, uint32_t r) { rec("gte_precision_store", a, r); }
-uint32_t psx_syscall(CPUState*, uint32_t code) { rec("syscall", code); return g_cg_syscall_result; }
+// as the runtime's: the handler's run ends with pc 0
+uint32_t psx_syscall(CPUState* c, uint32_t code) { rec("syscall", code); c->pc = 0; return g_cg_syscall_result; }
+void psx_io_store_narrow(CPUState* c, uint32_t a, uint32_t v, uint32_t w)
+{
+    if (w == 1)
+        c->write_byte(a, uint8_t(v));
+    else
+        c->write_half(a, uint16_t(v));
+}
+uint32_t psx_syscall_in_slot(CPUState* c, uint32_t code) { rec("syscall_in_slot", code); c->pc = 0; return g_cg_syscall_result; }
 void psx_break(CPUState*, uint32_t code, uint32_t pc) { rec("break", code, pc); }
 void psx_unknown_dispatch(CPUState*, uint32_t pc, uint32_t key) { rec("unknown_dispatch", pc, key); }
 uint32_t psx_rfe_mark_escape(void) { rec("rfe_escape"); return 0; }

@@ -206,6 +206,7 @@ uint8_t psx_read_byte(uint32_t a)
         return *p;
     return 0xA5u;
 }
+uint32_t memory_expansion_read_cycles(uint32_t, uint32_t bytes) { return bytes; }
 void psx_write_word(uint32_t a, uint32_t v)
 {
     if (uint8_t* p = host_byte(a & ~3u))

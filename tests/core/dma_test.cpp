@@ -56,13 +56,15 @@ struct TransferCase {
     uint32_t bcr, chcr;
     uint32_t words;         // moved
     uint32_t done_after;    // cycles until completion (0 = at once)
+    uint32_t held = 0;      // cycles the CPU waits in the start
 };
 
 TEST_F(DmaTest, ChannelTransfersInEachSyncMode) {
     const TransferCase cases[] = {
-        {"gpu burst to gpu", 2, 3, START | TO_DEV, 3, 3},
-        {"gpu burst bs 0 is 65536", 2, 0, START | TO_DEV, 65536, 65536},
-        {"gpu blocks", 2, (3u << 16) | 2, START | TO_DEV | BLOCK, 6, 6},
+        // blocks to the GPU hold the CPU: a start of 4 cycles, then one per word
+        {"gpu burst to gpu", 2, 3, START | TO_DEV, 3, 0, 4 + 3},
+        {"gpu burst bs 0 is 65536", 2, 0, START | TO_DEV, 65536, 0, 4 + 65536},
+        {"gpu blocks", 2, (3u << 16) | 2, START | TO_DEV | BLOCK, 6, 0, 4 + 6},
         {"gpu blocks ba 0 is empty", 2, 5, START | TO_DEV | BLOCK, 0, 0},
         {"gpu blocks from gpu", 2, (2u << 16) | 2, START | BLOCK, 4, 4},
         {"gpu burst from gpu does nothing", 2, 4, START, 0, 0},
@@ -77,7 +79,9 @@ TEST_F(DmaTest, ChannelTransfersInEachSyncMode) {
         SetUp();
         enable_irq(c.ch);
         for (uint32_t i = 0; i < 8; ++i) set_ram_word(0x2000 + 4 * i, 0xA0 + i);
+        const uint64_t before = psx_cycle_count;
         start(c.ch, 0x2000, c.bcr, c.chcr);
+        EXPECT_EQ(psx_cycle_count - before, c.held) << c.name;
         const bool gpu_in = c.ch == 2 && (c.chcr & TO_DEV);
         if (gpu_in) {
             EXPECT_EQ(g_fake.gp0.size(), c.words) << c.name;
@@ -128,8 +132,9 @@ TEST_F(DmaTest, DecreasingAddressAndChoppingBits) {
     EXPECT_EQ(g_fake.gp0[3].source, 0x2FF4u);
     EXPECT_EQ(g_fake.gp0[3].word, 0xB3u);
     EXPECT_EQ(dma_read(madr(2)), 0x2FF0u);
-    EXPECT_EQ(dma_read(chcr(2)), START | TO_DEV | BACK | chop);
-    EXPECT_EQ(dma_cycles_to_internal_event(), 4u);
+    // a block to the GPU held the CPU and is done when the start returns
+    EXPECT_EQ(dma_read(chcr(2)), TO_DEV | BACK | chop);
+    EXPECT_EQ(dma_cycles_to_internal_event(), 0xFFFFFFFFu);
 }
 
 TEST_F(DmaTest, OrderingTableClear) {
@@ -160,7 +165,7 @@ TEST_F(DmaTest, DpcrEnableBitsAndStoredPriorities) {
     dma_write(DPCR, 0x0F8F8F8F | 0x00008000 | 0x00080000);
     dma_write(DICR, (1u << 23) | (0x7Fu << 16));
     start(4, 0x1000, 1, START | TO_DEV); // 48 cycles
-    start(2, 0x1000, 48, START | TO_DEV); // 48 cycles
+    start(2, 0x1000, (1u << 16) | 48, START | BLOCK); // from the GPU: 48 cycles
     fake_run(48);
     EXPECT_FALSE(busy(2));
     EXPECT_FALSE(busy(4));

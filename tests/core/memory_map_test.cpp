@@ -227,15 +227,16 @@ std::vector<IoCase> io_cases() {
         {"spu half write", 0x1F801DAAu, 2, true, 0xC000, {{"spu_write", 0x1F801DAAu, 0xC000, 0}}, 0, 0},
         {"spu byte write is unmapped", 0x1F801DAAu, 1, true, 0xC0, {}, 0, 1},
         // expansion 2 and holes
-        {"expansion 2 byte read", 0x1F802041u, 1, false, 0, {}, 0, 0},
-        {"expansion 2 word read", 0x1F802020u, 4, false, 0, {}, 0, 0},
-        {"expansion 2 half read is unmapped", 0x1F802020u, 2, false, 0, {}, 0, 1},
+        // nothing answers in expansion 2: the bus reads all ones
+        {"expansion 2 byte read", 0x1F802041u, 1, false, 0, {}, 0xFF, 0},
+        {"expansion 2 word read", 0x1F802020u, 4, false, 0, {}, 0xFFFFFFFF, 0},
+        {"expansion 2 half read", 0x1F802020u, 2, false, 0, {}, 0xFFFF, 0},
         {"expansion 2 byte write", 0x1F802041u, 1, true, 0x55, {}, 0, 0},
         {"expansion 2 half write is unmapped", 0x1F802040u, 2, true, 0x55, {}, 0, 1},
         {"ram size register word above it", 0x1F801064u, 4, false, 0, {}, 0, 1},
         {"hole after interrupt registers", 0x1F801078u, 4, true, 1, {}, 0, 1},
         {"hole after timers", 0x1F801130u, 4, false, 0, {}, 0, 1},
-        {"hole in the upper I/O page", 0x1F803000u, 4, false, 0, {}, 0, 1},
+        {"expansion 2 upper half", 0x1F803000u, 4, false, 0, {}, 0xFFFFFFFF, 0},
     };
 }
 

@@ -87,6 +87,7 @@ uint32_t timers_read(uint32_t a) {
     return fake::reg_value("timers", a);
 }
 void timers_write(uint32_t a, uint32_t v) { fake::note("timers_write", a, v); }
+void timers_bus_write(uint32_t a, uint32_t v) { timers_write(a, v); }
 
 // ---- devices ----
 uint32_t sio_read(uint32_t a) {

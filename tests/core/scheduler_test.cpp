@@ -78,7 +78,7 @@ TEST_F(SchedulerTest, OtherCallsRunTheKernelHandler)
         epc = c->cop0[PSX_COP0_EPC];
         cause = c->cop0[PSX_COP0_CAUSE];
         sr = c->cop0[PSX_COP0_SR];
-        c->pc = 0;
+        c->pc = c->cop0[PSX_COP0_EPC] + 4; // a kernel returns past the syscall
     });
     ctx.gpr[4] = 7;
     ctx.pc = 0xBFC01234u;

@@ -201,9 +201,13 @@ TEST_F(TimingTest, LoadWaitStatesByRegion)
         {"CD-ROM word", W, 0x1F801800u, 26},  {"GPU", W, 0x1F801814u, 3},
         {"MDEC", W, 0x1F801820u, 3},          {"interrupt regs", W, 0x1F801070u, 3},
         {"timers", W, 0x1F801100u, 3},        {"serial port", H, 0x1F801044u, 3},
-        {"memory control", W, 0x1F801010u, 3}, {"other I/O", W, 0x1F802040u, 2},
-        {"other I/O LWC2", C2, 0x1F802040u, 1}, {"BIOS ROM", W, 0xBFC00100u, 2},
-        {"mod window", W, 0x1F000000u, 2},    {"KSEG2", W, 0xFFFE0130u, 2},
+        {"memory control", W, 0x1F801010u, 3}, {"other I/O", W, 0x1F801200u, 2},
+        {"other I/O LWC2", C2, 0x1F801200u, 1}, {"BIOS ROM", W, 0xBFC00100u, 2},
+        {"KSEG2", W, 0xFFFE0130u, 2},
+        // expansion regions: what the bus reports for their delay/size
+        // register (the fake: one cycle per byte), an LWC2 one less
+        {"expansion 1", W, 0x1F000000u, 4},   {"expansion 2 half", H, 0x1F802040u, 2},
+        {"expansion 3 LWC2", C2, 0x1FA00000u, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

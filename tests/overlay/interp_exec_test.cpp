@@ -446,7 +446,9 @@ TEST_F(InterpExec, MisalignedAccessesRaiseAddressErrors) {
     }
 }
 
-TEST_F(InterpExec, MisalignedJumpTargetFaultsWithoutItsDelaySlot) {
+TEST_F(InterpExec, MisalignedJumpTargetFaultsOnTheFetchAfterItsDelaySlot) {
+    // the processor writes the link and runs the delay slot; fetching the
+    // target raises AdEL with EPC and BadVaddr both the target
     const Snippet s = snippet_load("exceptions");
     for (const char* routine : {"ex_jr", "ex_jalr"}) {
         cpu_reset(cpu);
@@ -454,10 +456,11 @@ TEST_F(InterpExec, MisalignedJumpTargetFaultsWithoutItsDelaySlot) {
         EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at(routine), 0), 1);
         EXPECT_EQ(cpu.pc, 0x80000080u) << routine;
         EXPECT_EQ(cpu.cop0[8], 0x80100002u) << routine;
-        EXPECT_EQ(cpu.cop0[PSX_COP0_EPC], s.at(routine)) << routine;
+        EXPECT_EQ(cpu.cop0[PSX_COP0_EPC], 0x80100002u) << routine;
         EXPECT_EQ(cpu.cop0[PSX_COP0_CAUSE], 4u << 2) << routine;
-        EXPECT_NE(cpu.gpr[3], 7u) << routine << ": delay slot must not run";
-        EXPECT_EQ(cpu.gpr[31], kReturnPc) << routine << ": no link";
+        EXPECT_EQ(cpu.gpr[3], 7u) << routine << ": the delay slot runs";
+        const bool link = std::string(routine) == "ex_jalr";
+        EXPECT_EQ(cpu.gpr[31], link ? s.at(routine) + 8 : kReturnPc) << routine;
     }
 }
 

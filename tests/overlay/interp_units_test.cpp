@@ -55,7 +55,16 @@ TEST(MipsDecoder, ClassesAndControlTransfers) {
     EXPECT_EQ(mips_classify(0x42000010u), MIPS_CLASS_COP0); // rfe
     EXPECT_EQ(mips_classify(0x42000001u), MIPS_CLASS_INVALID);
     EXPECT_EQ(mips_classify(0x4A180001u), MIPS_CLASS_COP2); // command
-    EXPECT_EQ(mips_classify(0x04020000u), MIPS_CLASS_INVALID);
+    // the processor decodes two bits of a REGIMM rt: every value branches,
+    // bit 0 picks BGEZ, and only rt & 0x1E == 0x10 links
+    for (uint32_t rt = 0; rt < 32; ++rt) {
+        const uint32_t w = 0x04000000u | (rt << 16) | (5u << 21);
+        const bool links = (rt & 0x1Eu) == 0x10u;
+        EXPECT_EQ(mips_classify(w), MIPS_CLASS_BRANCH) << rt;
+        EXPECT_EQ(mips_regimm_kind(w), (links ? 0x10u : 0u) | (rt & 1u)) << rt;
+        EXPECT_EQ(mips_step_mask(w), (1u << 5) | (links ? 1u << 31 : 0u)) << rt;
+        EXPECT_EQ(mips_gpr_dest(w), links ? 31u : 0u) << rt;
+    }
     EXPECT_TRUE(mips_is_control_transfer(0x10000001u));
     EXPECT_TRUE(mips_is_control_transfer(0x00800009u));
     EXPECT_FALSE(mips_is_control_transfer(0x0000000Cu));

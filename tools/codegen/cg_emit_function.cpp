@@ -31,6 +31,7 @@ struct Region {
     std::set<uint32_t> starts;  // block starts
     std::string out;
     std::string ind = "    ";
+    bool in_slot = false;       // emitting a branch delay slot
 
     void line(const std::string& s) { out += ind + s + "\n"; }
     bool inside(uint32_t a) const { return a >= lo && a < hi; }
@@ -155,7 +156,11 @@ void emit_effect(Region& r, const CgInsn& in)
         else
             r.line("(void)" + c + ";");
     };
+    // acc is an accessor member (ctx->acc) or, for the narrow stores that
+    // hand the whole register to the bus, a function taking ctx first
     auto store = [&](const std::string& acc, const std::string& val, unsigned align) {
+        const bool fn = acc.rfind("psx_", 0) == 0;
+        auto call = [&](const std::string& a) { return fn ? acc + "(ctx, " + a + ", " + val + ");" : "ctx->" + acc + "(" + a + ", " + val + ");"; };
         step(r, in.mask);
         if (r.bios() && align) {
             r.line("{");
@@ -165,12 +170,12 @@ void emit_effect(Region& r, const CgInsn& in)
             r.line("        goto epilogue;");
             r.line("    }");
             r.line("    g_debug_last_store_pc = " + r.run(in.pc) + ";");
-            r.line("    ctx->" + acc + "(a, " + val + ");");
+            r.line("    " + call("a"));
             r.line("}");
             return;
         }
         r.line("g_debug_last_store_pc = " + r.run(in.pc) + ";");
-        r.line("ctx->" + acc + "(" + addr_expr(in) + ", " + val + ");");
+        r.line(call(addr_expr(in)));
     };
     switch (in.op) {
     case CgOp::Sll: alu(rt + " << " + std::to_string(in.sa)); break;
@@ -223,8 +228,8 @@ void emit_effect(Region& r, const CgInsn& in)
         r.line(in.rt != 0 ? rt + " = " + c + ";" : "(void)" + c + ";");
         break;
     }
-    case CgOp::Sb: store("write_byte", "(uint8_t)" + rt, 0); break;
-    case CgOp::Sh: store("write_half", "(uint16_t)" + rt, 1); break;
+    case CgOp::Sb: store("psx_cpu_store_byte", rt, 0); break;
+    case CgOp::Sh: store("psx_cpu_store_half", rt, 1); break;
     case CgOp::Sw: store("write_word", rt, 3); break;
     case CgOp::Swl:
     case CgOp::Swr:
@@ -306,7 +311,12 @@ void emit_effect(Region& r, const CgInsn& in)
             r.line("ctx->pc = " + r.run(in.pc) + ";");
             r.line("if (psx_syscall(ctx, " + g(2) + "))");
             r.line("    goto epilogue;");
+        } else if (r.in_slot) {
+            // EPC names the branch and Cause.BD is set, as the processor does
+            r.line("ctx->pc = " + r.run(in.pc - 4) + ";");
+            r.line("psx_syscall_in_slot(ctx, " + k(in.code) + ");");
         } else {
+            r.line("ctx->pc = " + r.run(in.pc) + ";");
             r.line("psx_syscall(ctx, " + k(in.code) + ");");
         }
         break;
@@ -333,7 +343,9 @@ void emit_delay_slot(Region& r, uint32_t a)
 {
     if ((a & 15) == 0 || r.p->form.uncached)
         emit_fetch(r, a);
+    r.in_slot = true;
     emit_effect(r, r.at(a));
+    r.in_slot = false;
 }
 
 void leave(Region& r, const std::string& pc_expr)

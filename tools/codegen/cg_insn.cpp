@@ -57,7 +57,7 @@ static CgOp primary_op(uint32_t w)
 {
     switch (mips_op(w)) {
     case MIPS_OP_REGIMM:
-        switch (mips_rt(w)) {
+        switch (mips_regimm_kind(w)) {
         case MIPS_RI_BLTZ: return CgOp::Bltz;
         case MIPS_RI_BGEZ: return CgOp::Bgez;
         case MIPS_RI_BLTZAL: return CgOp::Bltzal;

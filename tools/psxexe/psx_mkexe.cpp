@@ -2,6 +2,7 @@
 // Takes the linked ELF (for the entry point, load address and BSS) and the
 // flat image from `objcopy -O binary`, and writes the 2048-byte header
 // followed by the image padded to a whole number of 2048-byte blocks.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,7 @@ ElfInfo read_elf(const std::vector<uint8_t>& e)
         if (rd32(e, ph) == 1 /* PT_LOAD */ && rd32(e, ph + 16) != 0 && rd32(e, ph + 8) < info.load)
             info.load = rd32(e, ph + 8);
     }
+    uint32_t section_load = 0xFFFFFFFF;
     if (shstrndx < shnum) {
         size_t strtab = rd32(e, shoff + size_t(shstrndx) * shentsize + 16);
         for (unsigned i = 0; i < shnum; i++) {
@@ -81,12 +83,19 @@ ElfInfo read_elf(const std::vector<uint8_t>& e)
             if (strtab + name >= e.size())
                 continue;
             const char* n = reinterpret_cast<const char*>(e.data() + strtab + name);
+            // the binary image starts at the lowest loaded section; a segment
+            // may start lower, at the page holding the ELF headers
+            const uint32_t type = rd32(e, sh + 4), flags = rd32(e, sh + 8);
+            if ((flags & 2u) /* SHF_ALLOC */ && type == 1 /* PROGBITS */ && rd32(e, sh + 20) != 0)
+                section_load = std::min(section_load, rd32(e, sh + 12));
             if (std::strncmp(n, ".bss", 5) == 0) {
                 info.bss_addr = rd32(e, sh + 12);
                 info.bss_size = rd32(e, sh + 20);
             }
         }
     }
+    if (section_load != 0xFFFFFFFF && info.load != 0xFFFFFFFF && section_load > info.load)
+        info.load = section_load;
     if (info.load == 0xFFFFFFFF) {
         std::fprintf(stderr, "psx_mkexe: ELF has no loadable segment\n");
         std::exit(1);

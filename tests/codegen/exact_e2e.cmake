@@ -1,0 +1,6 @@
+# Exactness of the CPU, the bus and the timers: each probe program runs
+# translated and interpreted on the real runtime (one test program per
+# translated executable).
+psx_add_harness_test(test_exact_cpu GUEST exact_cpu SOURCES test_exact_cpu.cpp)
+psx_add_harness_test(test_exact_bus GUEST exact_bus SOURCES test_exact_bus.cpp)
+psx_add_harness_test(test_exact_ld GUEST exact_ld SOURCES test_exact_ld.cpp)

@@ -1,0 +1,64 @@
+// The bus and the timers as the guest sees them, translated and interpreted
+// alike. Expected values come from the console's documented bus behaviour
+// (narrow stores drive the whole register, expansion 2 reads all ones, the
+// expansion delay/size registers set the access time) and its measured
+// counter and DMA timing.
+#include <gtest/gtest.h>
+
+#include "cg_harness.h"
+
+namespace {
+
+uint32_t at(uint32_t off) { return cg_harness_ram_word(0x1F0000u + off); }
+
+class ExactBus : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        cg_harness_load(ctx, EXACT_BUS_EXE, GetParam());
+        cg_harness_run_program(ctx);
+    }
+    CPUState ctx;
+};
+
+} // namespace
+
+TEST_P(ExactBus, NarrowStoresToWordRegistersWriteTheWholeRegister)
+{
+    EXPECT_EQ(at(0x00), 0x12345678u); // sb to DMA MADR
+    EXPECT_EQ(at(0x04), 0xCAFEBABEu); // sh to DMA BCR
+    EXPECT_EQ(at(0x08), 0x1234u);     // sb to a counter target (16 bits kept)
+    EXPECT_EQ(at(0x0C), 0x070Du);     // sb to I_MASK (11 bits kept)
+}
+
+TEST_P(ExactBus, ExpansionTwoReadsAllOnes)
+{
+    EXPECT_EQ(at(0x10), 0xFFFFFFFFu);
+    EXPECT_EQ(at(0x14), 0xFFu);
+    EXPECT_EQ(at(0x18), 0xFFFFu);
+}
+
+TEST_P(ExactBus, ExpansionOneWaitsFollowBusWidth)
+{
+    // read delay 3: 4 clocks per bus cycle; a word is 4 cycles at 8 bits,
+    // 2 at 16 bits, so the 16-bit bus saves 8 clocks
+    EXPECT_EQ(at(0x1C) - at(0x20), 8u);
+}
+
+TEST_P(ExactBus, CounterReadRightAfterModeWrite)
+{
+    // system clock, cached code: 0 for the next load, 0 one NOP later, 1 two NOPs later
+    EXPECT_EQ(at(0x24), 0u);
+    EXPECT_EQ(at(0x28), 0u);
+    EXPECT_EQ(at(0x2C), 1u);
+}
+
+TEST_P(ExactBus, GpuBlockDmaHoldsTheCpu)
+{
+    const uint32_t none = at(0x30), one = at(0x34), sixteen = at(0x38);
+    EXPECT_GT(one, none);         // the start costs the CPU time
+    EXPECT_EQ(sixteen - one, 15u); // and then one cycle per word
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ExactBus, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "translated" : "interpreted"; });
