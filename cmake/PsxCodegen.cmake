@@ -1,13 +1,16 @@
 # Build-time translation of a guest executable with our code generator.
 #
 # psx_translate_exe(<name> EXE <path> DEPENDS <target...> [PREFIX <prefix>] [FILES <n>]
-#                   [INCLUDES <dir...>])
+#                   [INCLUDES <dir...>] [TIMED])
 # Runs psx_codegen on the EXE into ${CMAKE_BINARY_DIR}/generated/<name>/ and
 # makes object library psx_gen_<name> from the generated sources (never
 # committed, never edited). Object files keep the tables' start-up code in
-# whatever links the library.
+# whatever links the library. The generator's figures go to
+# <prefix>_stats.txt beside the sources; with TIMED every generated source
+# is compiled through psx_timed (no compiler cache), which leaves its
+# compile time in <name>/times/.
 function(psx_translate_exe name)
-  cmake_parse_arguments(T "" "EXE;PREFIX;FILES" "DEPENDS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(T "TIMED" "EXE;PREFIX;FILES" "DEPENDS;INCLUDES" ${ARGN})
   if(NOT T_PREFIX)
     set(T_PREFIX ${name})
   endif()
@@ -29,6 +32,8 @@ function(psx_translate_exe name)
   add_custom_command(
     OUTPUT ${outs}
     COMMAND psx_cg_tool --exe ${T_EXE} --out-dir ${dir} --prefix ${T_PREFIX} --files ${T_FILES}
+            --stats ${dir}/${T_PREFIX}_stats.txt
+    BYPRODUCTS ${dir}/${T_PREFIX}_stats.txt
     DEPENDS psx_cg_tool ${T_EXE} ${T_DEPENDS}
     COMMENT "Translating ${name}"
     VERBATIM)
@@ -40,6 +45,11 @@ function(psx_translate_exe name)
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable)
   if(T_DEPENDS)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})
+  endif()
+  if(T_TIMED)
+    set_target_properties(psx_gen_${name} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_BINARY_DIR}/tools/psx_timed;--log-dir;${dir}/times;--")
+    add_dependencies(psx_gen_${name} psx_timed)
   endif()
 endfunction()
 

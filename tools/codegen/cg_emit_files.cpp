@@ -149,27 +149,68 @@ std::string forward_declarations(const CgProgram& p, size_t first, size_t last)
 
 std::string cg_emit_file_prelude() { return k_prelude; }
 
-std::vector<std::string> cg_emit_function_files(const CgProgram& p, unsigned file_count)
+std::vector<std::string> cg_emit_function_files(const CgProgram& p, unsigned file_count, CgEmitStats* stats)
 {
     if (file_count == 0)
         file_count = 1;
-    std::vector<std::string> files(file_count, cg_emit_file_prelude());
     const size_t n = p.functions.size();
+    // each function with the stub its body runs into
+    std::vector<std::string> texts(n);
     std::vector<uint32_t> stubs = p.stubs;
-    for (unsigned fi = 0; fi < file_count; fi++) {
-        const size_t first = n * fi / file_count, last = n * (fi + 1) / file_count;
-        files[fi] += forward_declarations(p, first, last);
-        for (size_t i = first; i < last; i++) {
-            files[fi] += cg_emit_function(p, p.functions[i]);
-            // a stub goes beside the function whose body runs into it
-            auto it = std::find(stubs.begin(), stubs.end(), p.functions[i].end);
-            if (it != stubs.end()) {
-                files[fi] += cg_emit_stub(*it);
-                stubs.erase(it);
-            }
+    size_t total = 0, alias = 0;
+    for (size_t i = 0; i < n; i++) {
+        const std::string a = cg_emit_function_alias(p, p.functions[i]);
+        texts[i] = cg_emit_function(p, p.functions[i]);
+        alias += a.size();
+        auto it = std::find(stubs.begin(), stubs.end(), p.functions[i].end);
+        if (it != stubs.end()) {
+            texts[i] += cg_emit_stub(*it);
+            stubs.erase(it);
+        }
+        total += texts[i].size();
+    }
+    std::vector<size_t> bounds(file_count + 1, n);
+    for (unsigned f = 0; f < file_count; f++)
+        bounds[f] = n * f / file_count;
+    std::vector<std::string> files(file_count, cg_emit_file_prelude());
+    if (stats) {
+        *stats = CgEmitStats{};
+        stats->alias_bytes = alias;
+    }
+    for (unsigned f = 0; f < file_count; f++) {
+        files[f] += forward_declarations(p, bounds[f], bounds[f + 1]);
+        size_t insns = 0;
+        for (size_t i = bounds[f]; i < bounds[f + 1]; i++) {
+            files[f] += texts[i];
+            insns += (p.functions[i].end - p.functions[i].entry) / 4;
+        }
+        if (f + 1 == file_count)
+            for (uint32_t s : stubs)
+                files[f] += cg_emit_stub(s);
+        if (stats) {
+            stats->file_bytes.push_back(files[f].size());
+            stats->file_insns.push_back(insns);
+            stats->function_bytes += files[f].size();
         }
     }
-    for (uint32_t s : stubs)
-        files.back() += cg_emit_stub(s);
     return files;
+}
+
+CgJumpStats cg_jump_stats(const CgProgram& p)
+{
+    CgJumpStats s;
+    for (const CgFunction& f : p.functions) {
+        if (!f.aliases.empty()) {
+            s.alias_bodies++;
+            s.alias_entries += f.aliases.size();
+        }
+        for (uint32_t a = f.entry; a < f.end; a += 4) {
+            const CgInsn in = cg_insn_at(p.image, a);
+            if (in.op != CgOp::Jr || in.rs == 31 || !p.reached.count(a))
+                continue;
+            s.register_jumps++;
+            s.switches += f.jump_tables.count(a);
+        }
+    }
+    return s;
 }
