@@ -28,30 +28,33 @@ static double run_ms(bool native, int reps, uint32_t& v0, uint64_t& insns)
     return best;
 }
 
+// Each file's time as psx_timed left it: wall-clock and processor ms.
 static void print_build_times()
 {
     std::error_code ec;
-    double sum = 0, longest = 0;
+    double sum = 0, longest = 0, cpu_sum = 0, cpu_longest = 0;
     unsigned files = 0;
     for (const auto& e : std::filesystem::directory_iterator(CG_TIMES_DIR, ec)) {
         if (e.path().extension() != ".ms" || e.path().filename().string().find("_dispatch") != std::string::npos)
             continue;
         std::ifstream f(e.path());
-        double ms = 0;
-        if (f >> ms) {
+        double ms = 0, cpu = 0;
+        if (f >> ms >> cpu) {
             sum += ms;
             longest = std::max(longest, ms);
+            cpu_sum += cpu;
+            cpu_longest = std::max(cpu_longest, cpu);
             files++;
         }
     }
-    if (files == 0) {
-        std::printf("codegen_cprog_build_files 0 count\n");
-        return;
-    }
     std::printf("codegen_cprog_build_files %u count\n", files);
+    if (files == 0 || sum <= 0 || cpu_sum <= 0)
+        return;
     std::printf("codegen_cprog_build_longest_file %.2f s\n", longest / 1000.0);
     std::printf("codegen_cprog_build_sum %.2f s\n", sum / 1000.0);
-    std::printf("codegen_cprog_build_longest_over_mean %.2f x\n", longest * files / sum);
+    std::printf("codegen_cprog_build_cpu_longest_file %.2f s\n", cpu_longest / 1000.0);
+    std::printf("codegen_cprog_build_cpu_sum %.2f s\n", cpu_sum / 1000.0);
+    std::printf("codegen_cprog_build_cpu_longest_over_mean %.2f x\n", cpu_longest * files / cpu_sum);
 }
 
 int main(int argc, char** argv)

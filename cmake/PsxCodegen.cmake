@@ -29,8 +29,14 @@ function(psx_translate_exe name)
     list(APPEND outs ${dir}/${T_PREFIX}_full_${num}.cpp)
   endforeach()
   list(APPEND outs ${dir}/${T_PREFIX}_dispatch.cpp)
+  # the times of an earlier split must not count with this one's
+  set(clear_times)
+  if(T_TIMED)
+    set(clear_times COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir}/times)
+  endif()
   add_custom_command(
     OUTPUT ${outs}
+    ${clear_times}
     COMMAND psx_cg_tool --exe ${T_EXE} --out-dir ${dir} --prefix ${T_PREFIX} --files ${T_FILES}
             --stats ${dir}/${T_PREFIX}_stats.txt
     BYPRODUCTS ${dir}/${T_PREFIX}_stats.txt

@@ -40,4 +40,23 @@ TEST(CodegenCProgram, EveryJumpTableBecomesASwitch)
         }
 }
 
+TEST(CodegenCProgram, SplitBySizeKeepsFilesNearTheMean)
+{
+    const CgProgram p = load();
+    CgEmitStats st;
+    const std::vector<std::string> files = cg_emit_function_files(p, 8, &st);
+    ASSERT_EQ(st.file_bytes.size(), 8u);
+    size_t biggest_fn = 0;
+    for (const CgFunction& f : p.functions)
+        biggest_fn = std::max(biggest_fn, cg_emit_function(p, f).size());
+    const size_t mean = st.function_bytes / 8;
+    for (size_t b : st.file_bytes) {
+        // a file is off the mean by at most about one function
+        EXPECT_LE(b, mean + biggest_fn) << b;
+        EXPECT_GE(b + biggest_fn, mean) << b;
+    }
+    // the alias bodies are a share of it, here none
+    EXPECT_EQ(st.alias_bytes, 0u);
+}
+
 } // namespace

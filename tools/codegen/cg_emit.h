@@ -32,8 +32,9 @@ struct CgEmitStats {
     std::vector<size_t> file_bytes; // per file
     std::vector<size_t> file_insns; // guest instructions translated per file
 };
-// Splits the functions into `file_count` files of about equal function
-// count, each a contiguous run in address order (some may be empty).
+// Splits the functions into `file_count` files of about equal emitted size,
+// each a contiguous run in address order (some may be empty when there are
+// fewer functions than files).
 std::vector<std::string> cg_emit_function_files(const CgProgram& p, unsigned file_count,
                                                 CgEmitStats* stats = nullptr);
 // Register jumps (JR other than jr ra) in translated bodies, and how many of

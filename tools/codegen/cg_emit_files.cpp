@@ -154,7 +154,9 @@ std::vector<std::string> cg_emit_function_files(const CgProgram& p, unsigned fil
     if (file_count == 0)
         file_count = 1;
     const size_t n = p.functions.size();
-    // each function with the stub its body runs into
+    // each function with the stub its body runs into, emitted first so the
+    // split can follow the text's size rather than the function count (one
+    // large function among small ones would otherwise set the build's pace)
     std::vector<std::string> texts(n);
     std::vector<uint32_t> stubs = p.stubs;
     size_t total = 0, alias = 0;
@@ -169,9 +171,20 @@ std::vector<std::string> cg_emit_function_files(const CgProgram& p, unsigned fil
         }
         total += texts[i].size();
     }
+    // file k starts at the function boundary nearest to k shares of the
+    // whole text, keeping every file a contiguous run
+    std::vector<size_t> prefix(n + 1, 0);
+    for (size_t i = 0; i < n; i++)
+        prefix[i + 1] = prefix[i] + texts[i].size();
     std::vector<size_t> bounds(file_count + 1, n);
-    for (unsigned f = 0; f < file_count; f++)
-        bounds[f] = n * f / file_count;
+    bounds[0] = 0;
+    for (unsigned f = 1; f < file_count; f++) {
+        const size_t goal = total * f / file_count;
+        size_t i = size_t(std::lower_bound(prefix.begin(), prefix.end(), goal) - prefix.begin());
+        if (i > 0 && goal - prefix[i - 1] < prefix[i] - goal)
+            i--;
+        bounds[f] = std::max(std::min(i, n), bounds[f - 1]);
+    }
     std::vector<std::string> files(file_count, cg_emit_file_prelude());
     if (stats) {
         *stats = CgEmitStats{};

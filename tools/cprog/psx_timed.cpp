@@ -2,7 +2,9 @@
 // build-time figure of the code generator's benchmark.
 //   psx_timed --log-dir DIR -- /path/to/compiler args...
 // Writes DIR/<object name>.ms (the object named after -o) holding the
-// wall-clock milliseconds, and exits with the command's exit code.
+// wall-clock and the processor milliseconds (the latter do not grow when
+// the machine is busy with other work), and exits with the command's exit
+// code.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,7 +41,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "psx_timed: cannot wait for %s\n", argv[4]);
         return 127;
     }
-    const std::string text = std::to_string(psx_host_mono_ms() - t0) + "\n";
+    const std::string text =
+        std::to_string(psx_host_mono_ms() - t0) + " " + std::to_string(psx_process_children_cpu_ms()) + "\n";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!psx::atomic_write_file(dir / (object + ".ms"), text.data(), text.size()))
