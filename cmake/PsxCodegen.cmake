@@ -47,8 +47,10 @@ function(psx_translate_exe name)
   # INCLUDES come first: tests compile the same output against stand-in headers
   target_include_directories(psx_gen_${name} PRIVATE ${T_INCLUDES}
     ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
-  # generated bodies label every block; not every label is a jump target
-  target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable)
+  # generated bodies label every block; not every label is a jump target.
+  # No debug information: it would name lines of text nobody reads (guest
+  # addresses are in the code) and costs a fifth of the compile time.
+  target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable -g0)
   if(T_DEPENDS)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})
   endif()

@@ -39,9 +39,15 @@ void psx_icache_fetch(CPUState* ctx, uint32_t pc);
 }
 extern "C" uint32_t g_psx_last_fn_entry;
 
+// Inlining by form, never by the compiler's budget for this file (which
+// would make the code depend on how much shares the file): the small
+// multiply/divide helpers always inline, the rare unaligned accesses never.
+#define PSX_GEN_FAST static inline __attribute__((always_inline))
+#define PSX_GEN_SLOW static inline __attribute__((noinline))
+
 // Unaligned loads and stores: the aligned word goes through the load fast
 // path (loads) or the accessors (stores) and is merged by byte position.
-static inline uint32_t psx_lwl(CPUState* ctx, uint32_t address, uint32_t old, uint32_t dest, uint32_t mask)
+PSX_GEN_SLOW uint32_t psx_lwl(CPUState* ctx, uint32_t address, uint32_t old, uint32_t dest, uint32_t mask)
 {
     const uint32_t w = psx_cyc_load_word(ctx, address & ~3u, dest, mask);
     switch (address & 3u) {
@@ -51,7 +57,7 @@ static inline uint32_t psx_lwl(CPUState* ctx, uint32_t address, uint32_t old, ui
     default: return w;
     }
 }
-static inline uint32_t psx_lwr(CPUState* ctx, uint32_t address, uint32_t old, uint32_t dest, uint32_t mask)
+PSX_GEN_SLOW uint32_t psx_lwr(CPUState* ctx, uint32_t address, uint32_t old, uint32_t dest, uint32_t mask)
 {
     const uint32_t w = psx_cyc_load_word(ctx, address & ~3u, dest, mask);
     switch (address & 3u) {
@@ -61,7 +67,7 @@ static inline uint32_t psx_lwr(CPUState* ctx, uint32_t address, uint32_t old, ui
     default: return (old & 0xFFFFFF00u) | (w >> 24);
     }
 }
-static inline void psx_swl(CPUState* ctx, uint32_t address, uint32_t v)
+PSX_GEN_SLOW void psx_swl(CPUState* ctx, uint32_t address, uint32_t v)
 {
     const uint32_t a = address & ~3u, m = ctx->read_word(a);
     uint32_t w;
@@ -73,7 +79,7 @@ static inline void psx_swl(CPUState* ctx, uint32_t address, uint32_t v)
     }
     ctx->write_word(a, w);
 }
-static inline void psx_swr(CPUState* ctx, uint32_t address, uint32_t v)
+PSX_GEN_SLOW void psx_swr(CPUState* ctx, uint32_t address, uint32_t v)
 {
     const uint32_t a = address & ~3u, m = ctx->read_word(a);
     uint32_t w;
@@ -87,21 +93,21 @@ static inline void psx_swr(CPUState* ctx, uint32_t address, uint32_t v)
 }
 
 // Multiply and divide: results at once, latency to the multiply/divide unit.
-static inline void psx_gen_mult(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST void psx_gen_mult(CPUState* ctx, uint32_t a, uint32_t b)
 {
     const int64_t p = (int64_t)(int32_t)a * (int64_t)(int32_t)b;
     ctx->lo = (uint32_t)p;
     ctx->hi = (uint32_t)((uint64_t)p >> 32);
     psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)a));
 }
-static inline void psx_gen_multu(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST void psx_gen_multu(CPUState* ctx, uint32_t a, uint32_t b)
 {
     const uint64_t p = (uint64_t)a * b;
     ctx->lo = (uint32_t)p;
     ctx->hi = (uint32_t)(p >> 32);
     psx_muldiv_set(ctx, psx_mult_latency_u(a));
 }
-static inline void psx_gen_div(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST void psx_gen_div(CPUState* ctx, uint32_t a, uint32_t b)
 {
     const int32_t n = (int32_t)a, d = (int32_t)b;
     if (d == 0) {
@@ -116,7 +122,7 @@ static inline void psx_gen_div(CPUState* ctx, uint32_t a, uint32_t b)
     }
     psx_muldiv_set(ctx, 37);
 }
-static inline void psx_gen_divu(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST void psx_gen_divu(CPUState* ctx, uint32_t a, uint32_t b)
 {
     if (b == 0) {
         ctx->lo = 0xFFFFFFFFu;
