@@ -3,29 +3,16 @@
 // jumps turned into switches, share of alias bodies, the split) and the
 // compile time of its generated C++ (longest file and sum over files).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "cg_harness.h"
-#include "overlay/dirty_ram_interp.h"
 
 static double run_ms(bool native, int reps, uint32_t& v0, uint64_t& insns)
 {
-    double best = 1e30;
-    for (int r = 0; r < reps; r++) {
-        CPUState ctx;
-        cg_harness_load(ctx, CG_CPROG_BENCH_EXE, native);
-        const uint64_t i0 = g_dirty_ram_insns_run;
-        const auto t0 = std::chrono::steady_clock::now();
-        v0 = cg_harness_run_program(ctx);
-        const auto t1 = std::chrono::steady_clock::now();
-        insns = g_dirty_ram_insns_run - i0;
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return best;
+    return cg_harness_best_run_ms(CG_CPROG_BENCH_EXE, native, reps, v0, insns);
 }
 
 // Each file's time as psx_timed left it: wall-clock and processor ms.

@@ -4,35 +4,14 @@
 // with nothing of the translated run left to the interpreter.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "cg_harness.h"
-#include "overlay/dirty_ram_interp.h"
 
 namespace {
 
-struct Outcome {
-    CPUState ctx;
-    uint32_t v0;
-    uint64_t cycles, interpreted;
-    std::vector<uint8_t> ram;
-};
-
-Outcome run(bool native)
-{
-    Outcome o{};
-    cg_harness_load(o.ctx, CG_CPROG_EXE, native);
-    const uint64_t i0 = g_dirty_ram_insns_run;
-    o.v0 = cg_harness_run_program(o.ctx);
-    o.interpreted = g_dirty_ram_insns_run - i0;
-    o.cycles = cg_harness_cycles();
-    o.ram.assign(cg_harness_ram(), cg_harness_ram() + 0x200000);
-    return o;
-}
-
 TEST(CodegenCProgram, TranslatedAndInterpretedAgree)
 {
-    const Outcome nat = run(true), itp = run(false);
+    const CgHarnessRun nat = cg_harness_run_whole(CG_CPROG_EXE, true);
+    const CgHarnessRun itp = cg_harness_run_whole(CG_CPROG_EXE, false);
     EXPECT_EQ(nat.interpreted, 0u);
     EXPECT_GT(itp.interpreted, 100000u);
     EXPECT_EQ(nat.v0, itp.v0);
