@@ -1,2 +1,11 @@
 # Translated versus interpreted guest MIPS on one CPU-bound program.
 psx_add_harness_test(codegen_bench BENCH GUEST cg_bench FILES 2 SOURCES codegen_bench.cpp)
+# The same on a large C program of compiler-made shape, with the generator's
+# figures and the compile time of its generated C++. The file count can be
+# changed to compare splits (PSX_CG_BENCH_FILES). Not in sanitizer builds:
+# it would measure the sanitizers and only lengthen their build.
+if(NOT PSX_SANITIZE)
+  set(PSX_CG_BENCH_FILES 24 CACHE STRING "Files the benchmark's C program is translated into")
+  psx_add_harness_test(codegen_cprog_bench BENCH TIMED GUEST cg_cprog_bench FILES ${PSX_CG_BENCH_FILES}
+                       SOURCES codegen_cprog_bench.cpp)
+endif()

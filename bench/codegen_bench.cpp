@@ -1,26 +1,13 @@
 // Translated versus interpreted guest MIPS on the same CPU-bound program
 // (table CRC, sieve, integer matrix product), side by side in one run.
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "cg_harness.h"
-#include "overlay/interp_exec.h"
 
 static double run_ms(bool native, int reps, uint32_t& v0, uint64_t& insns)
 {
-    double best = 1e30;
-    for (int r = 0; r < reps; r++) {
-        CPUState ctx;
-        cg_harness_load(ctx, CG_BENCH_EXE, native);
-        const uint64_t i0 = g_dirty_ram_insns_run;
-        const auto t0 = std::chrono::steady_clock::now();
-        v0 = cg_harness_run_program(ctx);
-        const auto t1 = std::chrono::steady_clock::now();
-        insns = g_dirty_ram_insns_run - i0;
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return best;
+    return cg_harness_best_run_ms(CG_BENCH_EXE, native, reps, v0, insns);
 }
 
 int main(int argc, char** argv)

@@ -1,13 +1,16 @@
 # Build-time translation of a guest executable with our code generator.
 #
 # psx_translate_exe(<name> EXE <path> DEPENDS <target...> [PREFIX <prefix>] [FILES <n>]
-#                   [INCLUDES <dir...>])
+#                   [INCLUDES <dir...>] [TIMED])
 # Runs psx_codegen on the EXE into ${CMAKE_BINARY_DIR}/generated/<name>/ and
 # makes object library psx_gen_<name> from the generated sources (never
 # committed, never edited). Object files keep the tables' start-up code in
-# whatever links the library.
+# whatever links the library. The generator's figures go to
+# <prefix>_stats.txt beside the sources; with TIMED every generated source
+# is compiled through psx_timed (no compiler cache), which leaves its
+# compile time in <name>/times/.
 function(psx_translate_exe name)
-  cmake_parse_arguments(T "" "EXE;PREFIX;FILES" "DEPENDS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(T "TIMED" "EXE;PREFIX;FILES" "DEPENDS;INCLUDES" ${ARGN})
   if(NOT T_PREFIX)
     set(T_PREFIX ${name})
   endif()
@@ -26,9 +29,17 @@ function(psx_translate_exe name)
     list(APPEND outs ${dir}/${T_PREFIX}_full_${num}.cpp)
   endforeach()
   list(APPEND outs ${dir}/${T_PREFIX}_dispatch.cpp)
+  # the times of an earlier split must not count with this one's
+  set(clear_times)
+  if(T_TIMED)
+    set(clear_times COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir}/times)
+  endif()
   add_custom_command(
     OUTPUT ${outs}
+    ${clear_times}
     COMMAND psx_cg_tool --exe ${T_EXE} --out-dir ${dir} --prefix ${T_PREFIX} --files ${T_FILES}
+            --stats ${dir}/${T_PREFIX}_stats.txt
+    BYPRODUCTS ${dir}/${T_PREFIX}_stats.txt
     DEPENDS psx_cg_tool ${T_EXE} ${T_DEPENDS}
     COMMENT "Translating ${name}"
     VERBATIM)
@@ -36,10 +47,17 @@ function(psx_translate_exe name)
   # INCLUDES come first: tests compile the same output against stand-in headers
   target_include_directories(psx_gen_${name} PRIVATE ${T_INCLUDES}
     ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
-  # generated bodies label every block; not every label is a jump target
-  target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable)
+  # generated bodies label every block; not every label is a jump target.
+  # No debug information: it would name lines of text nobody reads (guest
+  # addresses are in the code) and costs a fifth of the compile time.
+  target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable -g0)
   if(T_DEPENDS)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})
+  endif()
+  if(T_TIMED)
+    set_target_properties(psx_gen_${name} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_BINARY_DIR}/tools/psx_timed;--log-dir;${dir}/times;--")
+    add_dependencies(psx_gen_${name} psx_timed)
   endif()
 endfunction()
 

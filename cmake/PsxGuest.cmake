@@ -1,10 +1,11 @@
 # Guest programs: MIPS R3000A code built with Debian's mipsel-linux-gnu
 # cross compiler and wrapped into a PS-X EXE by our own psx_mkexe tool.
 #
-# psx_add_guest_program(<name> SOURCES src... [LINK_ADDRESS addr]
-#                       [STACK addr] [OUTPUT_DIR dir])
+# psx_add_guest_program(<name> SOURCES src... [OS_SOURCES src...]
+#                       [LINK_ADDRESS addr] [STACK addr] [OUTPUT_DIR dir])
 # Produces <dir>/<name>.exe (default dir: ${CMAKE_BINARY_DIR}/guest) and a
 # custom target guest_<name>. Link at KUSEG 0x00010000 unless told otherwise.
+# OS_SOURCES are compiled for size (-Os) instead of -O2, into one object.
 
 find_program(PSX_GUEST_CC mipsel-linux-gnu-gcc)
 find_program(PSX_GUEST_OBJCOPY mipsel-linux-gnu-objcopy)
@@ -19,7 +20,7 @@ set(PSX_GUEST_CFLAGS
   -fno-builtin -Wall)
 
 function(psx_add_guest_program name)
-  cmake_parse_arguments(G "NO_CRT0" "LINK_ADDRESS;STACK;OUTPUT_DIR" "SOURCES" ${ARGN})
+  cmake_parse_arguments(G "NO_CRT0" "LINK_ADDRESS;STACK;OUTPUT_DIR" "SOURCES;OS_SOURCES" ${ARGN})
   if(NOT PSX_GUEST_CC OR NOT PSX_GUEST_OBJCOPY)
     message(FATAL_ERROR "mipsel-linux-gnu cross toolchain not found (run tools/setup.sh)")
   endif()
@@ -40,6 +41,23 @@ function(psx_add_guest_program name)
     get_filename_component(abs ${s} ABSOLUTE)
     list(APPEND srcs ${abs})
   endforeach()
+  if(G_OS_SOURCES)
+    set(os_srcs)
+    foreach(s ${G_OS_SOURCES})
+      get_filename_component(abs ${s} ABSOLUTE)
+      list(APPEND os_srcs ${abs})
+    endforeach()
+    set(os_obj ${G_OUTPUT_DIR}/${name}_os.o)
+    add_custom_command(
+      OUTPUT ${os_obj}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${G_OUTPUT_DIR}
+      COMMAND ${PSX_GUEST_CC} ${PSX_GUEST_CFLAGS} -Os -I${CMAKE_SOURCE_DIR}/guest/include
+              -r -o ${os_obj} ${os_srcs}
+      DEPENDS ${os_srcs}
+      COMMENT "Guest objects of ${name} for size"
+      VERBATIM)
+    list(APPEND srcs ${os_obj})
+  endif()
   set(elf ${G_OUTPUT_DIR}/${name}.elf)
   set(bin ${G_OUTPUT_DIR}/${name}.bin)
   set(exe ${G_OUTPUT_DIR}/${name}.exe)

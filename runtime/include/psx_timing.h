@@ -5,7 +5,19 @@
    Every including file gets its own internal copies so each use inlines;
    all copies behave the same. The slow paths (non-RAM loads, byte loads,
    LWC2), the multiply/divide and GTE stalls and the instruction cache are
-   declared here too. Plain C. */
+   declared here too. Plain C.
+
+   What is inlined is fixed by the form of each primitive, never left to
+   the compiler's budget for the file (which depends on how much code
+   shares the file, so the same program split differently would run
+   differently): the cycle charge, the batch flush and the epilogue inline
+   their common path and call one private out-of-line copy for every rare
+   path (a clock fold, device service, scaled time, an attached
+   accumulator, conservative stepping); the per-instruction step and the
+   load-delay bookkeeping of RAM loads are one call each to the file's
+   private out-of-line copy (with the charge inlined there), since inlining
+   them at every guest instruction multiplies the compile time of large
+   translated files many times over. */
 #ifndef PSX_TIMING_H
 #define PSX_TIMING_H
 
@@ -64,8 +76,20 @@ void psx_icache_shadow_abort(void);
 }
 #endif
 
+/* FAST: always inlined. CALL: a private out-of-line copy on a hot path.
+   SLOW: a private out-of-line copy on a rare path. */
+#if defined(__GNUC__) || defined(__clang__)
+#define PSX_TIMING_FAST static inline __attribute__((always_inline))
+#define PSX_TIMING_CALL static inline __attribute__((noinline))
+#define PSX_TIMING_SLOW static inline __attribute__((noinline, cold))
+#else
+#define PSX_TIMING_FAST static inline
+#define PSX_TIMING_CALL static inline
+#define PSX_TIMING_SLOW static inline
+#endif
+
 /* Folds the batch and n more cycles into the clock. */
-static inline void psx_advance_cycles(uint32_t n)
+PSX_TIMING_SLOW void psx_advance_cycles(uint32_t n)
 {
     const uint32_t b = g_psx_cyc_batch;
     if (b != 0) {
@@ -95,7 +119,7 @@ static inline void psx_advance_cycles(uint32_t n)
 }
 
 /* Batch rules shared by the scaled and unscaled charge. */
-static inline void psx_cyc_batch_add(uint32_t n, int respect_defer)
+PSX_TIMING_FAST void psx_cyc_batch_add(uint32_t n, int respect_defer)
 {
     const uint32_t b = g_psx_cyc_batch;
     const uint32_t s = b + n;
@@ -122,8 +146,8 @@ static inline void psx_cyc_batch_add(uint32_t n, int respect_defer)
         psx_advance_cycles(n);
 }
 
-/* Charges n cycles of guest time. */
-static inline void psx_cyc_charge(uint32_t n)
+/* Charges n cycles of guest time: every case. */
+PSX_TIMING_SLOW void psx_cyc_charge_slow(uint32_t n)
 {
     if (g_psx_gcs_recip_q16 != 0x10000u) {
         const uint64_t t = (uint64_t)n * g_psx_gcs_recip_q16 + g_psx_gcs_frac;
@@ -172,8 +196,32 @@ static inline void psx_cyc_charge(uint32_t n)
     psx_cyc_batch_add(n, 1);
 }
 
-/* One instruction's timing step; mask = registers it reads or writes. */
-static inline void psx_cyc_step(CPUState* ctx, uint32_t mask)
+/* Charges n cycles of guest time. Inline: unscaled time with nothing
+   attached, added to the batch inside translated functions, or below the
+   batch limit outside them (the same outcome the full rules give there). */
+PSX_TIMING_FAST void psx_cyc_charge(uint32_t n)
+{
+    if (__builtin_expect(g_psx_gcs_recip_q16 == 0x10000u && g_psx_cyc_local_acc == 0 &&
+                             (g_event_step_conservative | (uint32_t)g_ls_replay_active | psx_in_device_service) == 0,
+                         1)) {
+        const uint32_t b = g_psx_cyc_batch;
+        const uint32_t s = b + n;
+        if (g_psx_cyc_bb_defer > 0) {
+            if (__builtin_expect(s >= b, 1)) {
+                g_psx_cyc_batch = s;
+                return;
+            }
+        } else if (b != 0 && s >= b && s < g_psx_cyc_batch_limit) {
+            g_psx_cyc_batch = s;
+            return;
+        }
+    }
+    psx_cyc_charge_slow(n);
+}
+
+/* The step's first part: an instruction in the shadow of an outstanding
+   load takes a free cycle, any other is charged one cycle. */
+PSX_TIMING_CALL void psx_cyc_step_cycle(CPUState* ctx)
 {
     uint8_t* st = ctx->load_stall;
     const uint32_t s = ctx->load_stall_slot;
@@ -181,6 +229,13 @@ static inline void psx_cyc_step(CPUState* ctx, uint32_t mask)
         st[s]--;
     else
         psx_cyc_charge(1);
+}
+
+/* One instruction's timing step; mask = registers it reads or writes. */
+PSX_TIMING_FAST void psx_cyc_step(CPUState* ctx, uint32_t mask)
+{
+    psx_cyc_step_cycle(ctx);
+    uint8_t* st = ctx->load_stall;
     mask &= ~1u;
     while (mask) {
         const int r = __builtin_ctz(mask);
@@ -195,7 +250,7 @@ static inline void psx_cyc_step(CPUState* ctx, uint32_t mask)
 }
 
 /* Load-delay bookkeeping of a RAM load on the fast path. */
-static inline void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t dest, uint32_t mask)
+PSX_TIMING_CALL void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t dest, uint32_t mask)
 {
     if (g_psx_load_delay < 0)
         psx_load_delay_enabled();
@@ -227,7 +282,7 @@ static inline void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t dest, uint32_
     ctx->pending_load_reg = (uint8_t)dest;
 }
 
-static inline uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask)
+PSX_TIMING_FAST uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask)
 {
     if (g_ls_mode != 0 || g_ds_recording != 0 || (address & 0x1F800000u) != 0)
         return psx_cyc_load_word_slow(ctx, address, dest, mask);
@@ -237,7 +292,7 @@ static inline uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t address, uint32
     return v;
 }
 
-static inline uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask)
+PSX_TIMING_FAST uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask)
 {
     if (g_ls_mode != 0 || g_ds_recording != 0 || (address & 0x1F800000u) != 0)
         return psx_cyc_load_half_slow(ctx, address, dest, mask);
@@ -247,8 +302,8 @@ static inline uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t address, uint32
     return v;
 }
 
-/* Folds the attached accumulator and the batch into the clock. */
-static inline void psx_cyc_batch_flush(void)
+/* Folds the attached accumulator and the batch into the clock: every case. */
+PSX_TIMING_SLOW void psx_cyc_batch_flush_slow(void)
 {
     uint32_t* acc = g_psx_cyc_local_acc;
     if (acc && *acc) {
@@ -272,8 +327,27 @@ static inline void psx_cyc_batch_flush(void)
     }
 }
 
+/* Folds the attached accumulator and the batch into the clock. Inline:
+   nothing attached and plain stepping, the batch straight into the clock. */
+PSX_TIMING_FAST void psx_cyc_batch_flush(void)
+{
+    if (__builtin_expect((g_psx_cyc_local_acc == 0) & ((g_event_step_conservative | (uint32_t)g_ls_replay_active) == 0),
+                         1)) {
+        const uint32_t b = g_psx_cyc_batch;
+        if (b) {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            psx_cycle_count += b;
+            if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle)
+                psx_devices_service_to_now();
+        }
+        return;
+    }
+    psx_cyc_batch_flush_slow();
+}
+
 /* Function epilogue: the outermost translated function flushes. */
-static inline void psx_cyc_bb_defer_end(void)
+PSX_TIMING_FAST void psx_cyc_bb_defer_end(void)
 {
     int32_t d = g_psx_cyc_bb_defer;
     if (d > 0)

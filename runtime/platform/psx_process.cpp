@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,15 @@ int psx_process_wait(long pid, int* exit_code)
     if (exit_code)
         *exit_code = code;
     return 1;
+}
+
+unsigned long long psx_process_children_cpu_ms()
+{
+    struct rusage u;
+    if (getrusage(RUSAGE_CHILDREN, &u) != 0)
+        return 0;
+    auto ms = [](const timeval& t) { return (unsigned long long)t.tv_sec * 1000ull + (unsigned long long)t.tv_usec / 1000ull; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
 int psx_process_relaunch(const std::vector<std::string>& args, std::string* error)

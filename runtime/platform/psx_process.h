@@ -33,6 +33,10 @@ int psx_process_wait(long pid, int* exit_code);
 // keeps them; false (and `out` empty) when the OS does not tell.
 bool psx_process_own_arguments(std::vector<std::string>& out);
 
+// Processor time (user and system, milliseconds) that the children this
+// process has waited for have used so far.
+unsigned long long psx_process_children_cpu_ms();
+
 // Starts this program's own executable again with `args` (not waited for):
 // the caller ends itself after a 1. 0 with a sentence in *error otherwise.
 int psx_process_relaunch(const std::vector<std::string>& args, std::string* error);

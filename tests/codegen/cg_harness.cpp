@@ -1,6 +1,8 @@
 // End-to-end harness (see cg_harness.h).
 #include "cg_harness.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "core/scheduler.h"
 #include "core/timers.h"
 #include "host/psx_runtime.h"
+#include "overlay/interp_exec.h"
 #include "platform/psx_files.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
@@ -185,3 +188,32 @@ void cg_harness_call(CPUState& ctx, uint32_t pc)
 uint32_t cg_harness_ram_word(uint32_t address) { return psx_read_word(address); }
 uint8_t* cg_harness_ram() { return memory_get_ram_ptr(); }
 uint64_t cg_harness_cycles() { return psx_get_cycle_count(); }
+
+CgHarnessRun cg_harness_run_whole(const std::string& exe_path, bool native)
+{
+    CgHarnessRun r;
+    cg_harness_load(r.ctx, exe_path, native);
+    const uint64_t i0 = g_dirty_ram_insns_run;
+    r.v0 = cg_harness_run_program(r.ctx);
+    r.interpreted = g_dirty_ram_insns_run - i0;
+    r.cycles = cg_harness_cycles();
+    r.ram.assign(cg_harness_ram(), cg_harness_ram() + 0x200000);
+    return r;
+}
+
+double cg_harness_best_run_ms(const std::string& exe_path, bool native, int reps, uint32_t& v0,
+                              uint64_t& interpreted)
+{
+    double best = 1e30;
+    for (int i = 0; i < reps; i++) {
+        CPUState ctx;
+        cg_harness_load(ctx, exe_path, native);
+        const uint64_t i0 = g_dirty_ram_insns_run;
+        const auto t0 = std::chrono::steady_clock::now();
+        v0 = cg_harness_run_program(ctx);
+        const auto t1 = std::chrono::steady_clock::now();
+        interpreted = g_dirty_ram_insns_run - i0;
+        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    return best;
+}

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "psx_cpu_state.h"
 
@@ -27,3 +28,17 @@ void cg_harness_call(CPUState& ctx, uint32_t pc);
 uint32_t cg_harness_ram_word(uint32_t address);
 uint8_t* cg_harness_ram();
 uint64_t cg_harness_cycles(); // clock including the batch
+
+// One whole run of a program (load, then run to its end): the registers,
+// v0, the clock, the instructions the interpreter ran and guest RAM.
+struct CgHarnessRun {
+    CPUState ctx;
+    uint32_t v0 = 0;
+    uint64_t cycles = 0, interpreted = 0;
+    std::vector<uint8_t> ram;
+};
+CgHarnessRun cg_harness_run_whole(const std::string& exe_path, bool native);
+// The best wall-clock time in ms of `reps` runs, with the last run's v0 and
+// interpreted instruction count.
+double cg_harness_best_run_ms(const std::string& exe_path, bool native, int reps, uint32_t& v0,
+                              uint64_t& interpreted);

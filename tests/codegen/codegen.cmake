@@ -28,3 +28,9 @@ target_include_directories(test_codegen_random_mock BEFORE PRIVATE ${CMAKE_CURRE
   ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include ${CMAKE_BINARY_DIR}/generated)
 target_compile_definitions(test_codegen_random_mock PRIVATE CG_RANDOM_EXE="${cg_random_exe}")
 add_dependencies(test_codegen_random_mock guest_cg_random)
+
+# The analysis on real compiler output: the C program's jump tables.
+psx_add_gtest(test_codegen_cprog_analysis SOURCES test_cg_cprog_analysis.cpp LIBS psx_cg_lib_checked)
+target_compile_definitions(test_codegen_cprog_analysis PRIVATE
+  CG_CPROG_EXE="${CMAKE_BINARY_DIR}/guest/cg_cprog.exe" CG_CPROG_ELF="${CMAKE_BINARY_DIR}/guest/cg_cprog.elf")
+add_dependencies(test_codegen_cprog_analysis guest_cg_cprog)

@@ -6,3 +6,5 @@ psx_add_harness_test(test_codegen_cg_irq GUEST cg_irq FILES 2 SOURCES test_cg_e2
 psx_add_harness_test(test_codegen_cg_random GUEST cg_random FILES 2 SOURCES test_cg_diff_random.cpp)
 add_dependencies(test_codegen_cg_random guest_cg_random)
 psx_add_harness_test(test_codegen_cg_bench_e2e GUEST cg_bench FILES 2 SOURCES test_cg_e2e_bench.cpp)
+# The C program of compiler-made shape (switches, pointer calls, walks).
+psx_add_harness_test(test_codegen_cg_cprog GUEST cg_cprog FILES 4 SOURCES test_cg_diff_cprog.cpp)

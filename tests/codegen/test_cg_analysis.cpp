@@ -2,6 +2,7 @@
 // function ends, second entries, return points and function pointers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "cg_emit.h"
@@ -158,6 +159,114 @@ TEST(CodegenAnalysis, BlockCountsAndExitsInTheEmittedText)
     EXPECT_NE(t.find("psx_slice_block_impl(ctx, 0x0001000Cu, 2, 0)"), std::string::npos);
     EXPECT_NE(t.find("goto L_00010000;"), std::string::npos);
     EXPECT_NE(t.find("psx_check_interrupts_at(ctx, 0x0001000Cu);"), std::string::npos);
+}
+
+// Switch jumps in the forms the compiler emits: the table address built
+// across unrelated instructions, kept in a saved register across a call,
+// or with its low half in the load's offset.
+uint32_t sltiu(unsigned rt, unsigned rs, unsigned imm) { return 0x2C000000u | rs << 21 | rt << 16 | (imm & 0xFFFF); }
+uint32_t sll(unsigned rd, unsigned rt, unsigned sa) { return rt << 16 | rd << 11 | sa << 6; }
+uint32_t addu(unsigned rd, unsigned rs, unsigned rt) { return rs << 21 | rt << 16 | rd << 11 | 0x21; }
+uint32_t lw(unsigned rt, int off, unsigned rs) { return 0x8C000000u | rs << 21 | rt << 16 | (uint16_t(off) & 0xFFFF); }
+uint32_t sw(unsigned rt, int off, unsigned rs) { return 0xAC000000u | rs << 21 | rt << 16 | (uint16_t(off) & 0xFFFF); }
+uint32_t jr(unsigned rs) { return rs << 21 | 8; }
+uint32_t hi16(uint32_t a) { return (a + 0x8000) >> 16; }
+int lo16(uint32_t a) { return int16_t(a & 0xFFFF); }
+
+// Three cases after the jump, each returning (so each looks like the start
+// of a function), the default, a leaf function at 0xE0, then the table and
+// one more code address that the bound leaves out.
+constexpr uint32_t kLeaf = B + 0xE0;
+std::vector<uint32_t> cases_and_table(std::vector<uint32_t> w, uint32_t table)
+{
+    const uint32_t first = B + uint32_t(w.size()) * 4;
+    for (int c = 0; c < 3; c++) {
+        w.push_back(jr_ra);
+        w.push_back(addiu(2, 0, c + 1));
+    }
+    w.push_back(jr_ra); // the default
+    w.push_back(nop);
+    while (B + w.size() * 4 < kLeaf)
+        w.push_back(0x12345678u);
+    w.push_back(jr_ra);
+    w.push_back(nop);
+    while (B + w.size() * 4 < table)
+        w.push_back(0x12345678u);
+    for (int c = 0; c < 3; c++)
+        w.push_back(first + 8 * c);
+    w.push_back(first); // past the bound: a case address, but not a fourth case
+    w.push_back(0x12345678u);
+    return w;
+}
+
+TEST(CodegenAnalysis, SwitchFormsOfTheCompilerBecomeSwitches)
+{
+    const uint32_t T = B + 0x100;
+    const struct {
+        const char* form;
+        std::vector<uint32_t> code; // ends with the jump and its delay slot
+    } forms[] = {
+        {"lui in the bound check's delay slot, unrelated instructions between",
+         {sltiu(3, 4, 3), beq(3, 0, 15), lui(2, hi16(T)), sll(4, 4, 2), addiu(2, 2, lo16(T)), sw(18, 24, 29),
+          addu(2, 2, 4), lw(3, 0, 2), addiu(29, 29, -24), jr(3), nop}},
+        {"base kept in a saved register across a call",
+         {lui(20, hi16(T)), addiu(20, 20, lo16(T)), jal(kLeaf), nop, sltiu(3, 2, 3), beq(3, 0, 12), sll(2, 2, 2),
+          addu(2, 20, 2), lw(2, 0, 2), nop, jr(2), nop}},
+        {"base kept in a temporary across a call (the callee leaves it alone)",
+         {lui(9, hi16(T)), addiu(9, 9, lo16(T)), jal(kLeaf), nop, sltiu(3, 4, 3), beq(3, 0, 12), sll(4, 4, 2),
+          addu(2, 9, 4), lw(2, 0, 2), nop, jr(2), nop}},
+        {"low half in the load's offset",
+         {sltiu(3, 4, 3), beq(3, 0, 13), sll(4, 4, 2), lui(2, hi16(T)), addu(2, 2, 4), lw(2, lo16(T), 2), nop, jr(2),
+          nop}},
+    };
+    for (const auto& f : forms) {
+        const CgProgram p = cg_analyse(image(B, cases_and_table(f.code, T)));
+        const uint32_t jr_pc = B + uint32_t(f.code.size() - 2) * 4;
+        ASSERT_FALSE(p.functions.empty()) << f.form;
+        const CgFunction& fn = p.functions[0];
+        ASSERT_EQ(fn.jump_tables.count(jr_pc), 1u) << f.form;
+        const uint32_t first = jr_pc + 8;
+        EXPECT_EQ(fn.jump_tables.at(jr_pc), (std::vector<uint32_t>{first, first + 8, first + 16})) << f.form;
+        // the case labels (and the word past the bound) stay inside the function
+        EXPECT_TRUE(fn.aliases.empty()) << f.form;
+        for (const CgFunction& g : p.functions)
+            EXPECT_TRUE(g.entry == B || g.entry == kLeaf) << f.form << " " << std::hex << g.entry;
+        EXPECT_NE(cg_emit_function(p, fn).find("goto L_" + [&] {
+            char b[16];
+            std::snprintf(b, sizeof b, "%08X", first + 8);
+            return std::string(b);
+        }()), std::string::npos) << f.form;
+    }
+}
+
+TEST(CodegenAnalysis, ATableBaseInACallsResultIsNotFollowed)
+{
+    // as the saved-register form, but the base sits in v0, which the call returns
+    const uint32_t T = B + 0x100;
+    std::vector<uint32_t> code = {lui(2, hi16(T)), addiu(2, 2, lo16(T)), jal(kLeaf), nop, sll(3, 4, 2),
+                                  addu(3, 2, 3), lw(3, 0, 3), nop, jr(3), nop};
+    const CgProgram p = cg_analyse(image(B, cases_and_table(code, T)));
+    for (const CgFunction& f : p.functions)
+        EXPECT_TRUE(f.jump_tables.empty()) << std::hex << f.entry;
+}
+
+TEST(CodegenAnalysis, CaseLabelsOfAFunctionReachedOnlyThroughDataAreNoEntries)
+{
+    // The entry returns at once; a data word names the function at 0x10,
+    // whose switch table (found only once that function is followed) would
+    // otherwise make its case labels function pointers.
+    const uint32_t F = B + 0x10, T = B + 0x100;
+    std::vector<uint32_t> w = {jr_ra, nop, nop, nop};
+    for (uint32_t x : {sltiu(3, 4, 3), beq(3, 0, 13), sll(4, 4, 2), lui(2, hi16(T)), addu(2, 2, 4),
+                       lw(2, lo16(T), 2), nop, jr(2), nop})
+        w.push_back(x);
+    w = cases_and_table(w, T);
+    w.push_back(F); // the callback table
+    const CgProgram p = cg_analyse(image(B, w));
+    EXPECT_EQ(entries(p), (std::vector<uint32_t>{B, F}));
+    ASSERT_EQ(p.functions.size(), 2u);
+    EXPECT_EQ(p.functions[1].jump_tables.size(), 1u);
+    EXPECT_TRUE(p.functions[1].aliases.empty());
 }
 
 } // namespace

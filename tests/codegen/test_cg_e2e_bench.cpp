@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cg_harness.h"
-#include "overlay/interp_exec.h"
 
 namespace {
 
@@ -54,29 +53,12 @@ void host_results(uint32_t out[3])
     out[2] = sum;
 }
 
-struct Outcome {
-    CPUState ctx;
-    uint64_t cycles, interpreted;
-    std::vector<uint8_t> ram;
-};
-
-Outcome run(bool native)
-{
-    Outcome o{};
-    cg_harness_load(o.ctx, CG_BENCH_EXE, native);
-    const uint64_t i0 = g_dirty_ram_insns_run;
-    cg_harness_run_program(o.ctx);
-    o.interpreted = g_dirty_ram_insns_run - i0;
-    o.cycles = cg_harness_cycles();
-    o.ram.assign(cg_harness_ram(), cg_harness_ram() + 0x200000);
-    return o;
-}
-
 TEST(CodegenEndToEnd, BenchProgramTranslatedAndInterpretedAgree)
 {
     uint32_t want[3];
     host_results(want);
-    const Outcome nat = run(true), itp = run(false);
+    const CgHarnessRun nat = cg_harness_run_whole(CG_BENCH_EXE, true);
+    const CgHarnessRun itp = cg_harness_run_whole(CG_BENCH_EXE, false);
     EXPECT_EQ(nat.interpreted, 0u);
     EXPECT_GT(itp.interpreted, 100000u);
     for (int i = 0; i < 3; i++) {

@@ -3,10 +3,10 @@
 // interpreted must leave the same registers, results and cycle count.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "cg_harness.h"
-#include "overlay/interp_exec.h"
 
 namespace {
 
@@ -28,25 +28,12 @@ unsigned classify(unsigned v)
 unsigned fib(unsigned n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); }
 unsigned divmix(int a, int b) { return unsigned(a / b) + unsigned(a % b); }
 
-struct Outcome {
-    uint32_t v0, results[4];
-    uint64_t cycles, interpreted;
-    CPUState ctx;
-    std::vector<uint8_t> ram;
-};
-
-Outcome run(bool native)
+// A word the program left in RAM at the end of a run.
+uint32_t ram_word(const CgHarnessRun& r, uint32_t address)
 {
-    Outcome o{};
-    cg_harness_load(o.ctx, CG_CALLS_EXE, native);
-    const uint64_t insns = g_dirty_ram_insns_run;
-    o.v0 = cg_harness_run_program(o.ctx);
-    o.interpreted = g_dirty_ram_insns_run - insns;
-    o.cycles = cg_harness_cycles();
-    for (int i = 0; i < 4; i++)
-        o.results[i] = cg_harness_ram_word(0x1F0000u + 4 * i);
-    o.ram.assign(cg_harness_ram(), cg_harness_ram() + 0x200000);
-    return o;
+    uint32_t v;
+    std::memcpy(&v, &r.ram[address], 4);
+    return v;
 }
 
 TEST(CodegenEndToEnd, CallsProgramRunsNativelyAndMatchesTheInterpreter)
@@ -59,16 +46,16 @@ TEST(CodegenEndToEnd, CallsProgramRunsNativelyAndMatchesTheInterpreter)
         s += classify(i * 13 + 5);
     const uint32_t want[4] = {acc, fib(15), s, divmix(-1000, 7) + divmix(123456, -11)};
 
-    const Outcome nat = run(true);
+    const CgHarnessRun nat = cg_harness_run_whole(CG_CALLS_EXE, true);
     for (int i = 0; i < 4; i++)
-        EXPECT_EQ(nat.results[i], want[i]) << i;
+        EXPECT_EQ(ram_word(nat, 0x1F0000u + 4 * i), want[i]) << i;
     EXPECT_EQ(nat.v0, want[0] ^ want[1] ^ want[2] ^ want[3]);
     EXPECT_EQ(nat.interpreted, 0u); // every PC had a translated row
 
-    const Outcome itp = run(false);
+    const CgHarnessRun itp = cg_harness_run_whole(CG_CALLS_EXE, false);
     EXPECT_GT(itp.interpreted, 1000u);
     for (int i = 0; i < 4; i++)
-        EXPECT_EQ(itp.results[i], want[i]) << i;
+        EXPECT_EQ(ram_word(itp, 0x1F0000u + 4 * i), want[i]) << i;
     for (int r = 1; r < 32; r++)
         EXPECT_EQ(nat.ctx.gpr[r], itp.ctx.gpr[r]) << "r" << r;
     EXPECT_EQ(nat.ctx.hi, itp.ctx.hi);

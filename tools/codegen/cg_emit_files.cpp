@@ -39,9 +39,15 @@ void psx_icache_fetch(CPUState* ctx, uint32_t pc);
 }
 extern "C" uint32_t g_psx_last_fn_entry;
 
+// Inlining by form, never by the compiler's budget for this file (which
+// would make the code depend on how much shares the file): the small
+// multiply/divide helpers always inline, the rare unaligned accesses never.
+#define PSX_GEN_FAST static inline __attribute__((always_inline))
+#define PSX_GEN_SLOW static inline __attribute__((noinline))
+
 // Unaligned loads and stores: the aligned word goes through the load fast
 // path (loads) or the accessors (stores) and is merged by byte position.
-static inline uint32_t psx_lwl(CPUState* ctx, uint32_t address, uint32_t old, uint32_t dest, uint32_t mask)
+PSX_GEN_SLOW uint32_t psx_lwl(CPUState* ctx, uint32_t address, uint32_t old, uint32_t dest, uint32_t mask)
 {
     const uint32_t w = psx_cyc_load_word(ctx, address & ~3u, dest, mask);
     switch (address & 3u) {
@@ -51,7 +57,7 @@ static inline uint32_t psx_lwl(CPUState* ctx, uint32_t address, uint32_t old, ui
     default: return w;
     }
 }
-static inline uint32_t psx_lwr(CPUState* ctx, uint32_t address, uint32_t old, uint32_t dest, uint32_t mask)
+PSX_GEN_SLOW uint32_t psx_lwr(CPUState* ctx, uint32_t address, uint32_t old, uint32_t dest, uint32_t mask)
 {
     const uint32_t w = psx_cyc_load_word(ctx, address & ~3u, dest, mask);
     switch (address & 3u) {
@@ -61,7 +67,7 @@ static inline uint32_t psx_lwr(CPUState* ctx, uint32_t address, uint32_t old, ui
     default: return (old & 0xFFFFFF00u) | (w >> 24);
     }
 }
-static inline void psx_swl(CPUState* ctx, uint32_t address, uint32_t v)
+PSX_GEN_SLOW void psx_swl(CPUState* ctx, uint32_t address, uint32_t v)
 {
     const uint32_t a = address & ~3u, m = ctx->read_word(a);
     uint32_t w;
@@ -73,7 +79,7 @@ static inline void psx_swl(CPUState* ctx, uint32_t address, uint32_t v)
     }
     ctx->write_word(a, w);
 }
-static inline void psx_swr(CPUState* ctx, uint32_t address, uint32_t v)
+PSX_GEN_SLOW void psx_swr(CPUState* ctx, uint32_t address, uint32_t v)
 {
     const uint32_t a = address & ~3u, m = ctx->read_word(a);
     uint32_t w;
@@ -87,21 +93,21 @@ static inline void psx_swr(CPUState* ctx, uint32_t address, uint32_t v)
 }
 
 // Multiply and divide: results at once, latency to the multiply/divide unit.
-static inline void psx_gen_mult(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST void psx_gen_mult(CPUState* ctx, uint32_t a, uint32_t b)
 {
     const int64_t p = (int64_t)(int32_t)a * (int64_t)(int32_t)b;
     ctx->lo = (uint32_t)p;
     ctx->hi = (uint32_t)((uint64_t)p >> 32);
     psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)a));
 }
-static inline void psx_gen_multu(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST void psx_gen_multu(CPUState* ctx, uint32_t a, uint32_t b)
 {
     const uint64_t p = (uint64_t)a * b;
     ctx->lo = (uint32_t)p;
     ctx->hi = (uint32_t)(p >> 32);
     psx_muldiv_set(ctx, psx_mult_latency_u(a));
 }
-static inline void psx_gen_div(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST void psx_gen_div(CPUState* ctx, uint32_t a, uint32_t b)
 {
     const int32_t n = (int32_t)a, d = (int32_t)b;
     if (d == 0) {
@@ -116,7 +122,7 @@ static inline void psx_gen_div(CPUState* ctx, uint32_t a, uint32_t b)
     }
     psx_muldiv_set(ctx, 37);
 }
-static inline void psx_gen_divu(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST void psx_gen_divu(CPUState* ctx, uint32_t a, uint32_t b)
 {
     if (b == 0) {
         ctx->lo = 0xFFFFFFFFu;
@@ -149,27 +155,81 @@ std::string forward_declarations(const CgProgram& p, size_t first, size_t last)
 
 std::string cg_emit_file_prelude() { return k_prelude; }
 
-std::vector<std::string> cg_emit_function_files(const CgProgram& p, unsigned file_count)
+std::vector<std::string> cg_emit_function_files(const CgProgram& p, unsigned file_count, CgEmitStats* stats)
 {
     if (file_count == 0)
         file_count = 1;
-    std::vector<std::string> files(file_count, cg_emit_file_prelude());
     const size_t n = p.functions.size();
+    // each function with the stub its body runs into, emitted first so the
+    // split can follow the text's size rather than the function count (one
+    // large function among small ones would otherwise set the build's pace)
+    std::vector<std::string> texts(n);
     std::vector<uint32_t> stubs = p.stubs;
-    for (unsigned fi = 0; fi < file_count; fi++) {
-        const size_t first = n * fi / file_count, last = n * (fi + 1) / file_count;
-        files[fi] += forward_declarations(p, first, last);
-        for (size_t i = first; i < last; i++) {
-            files[fi] += cg_emit_function(p, p.functions[i]);
-            // a stub goes beside the function whose body runs into it
-            auto it = std::find(stubs.begin(), stubs.end(), p.functions[i].end);
-            if (it != stubs.end()) {
-                files[fi] += cg_emit_stub(*it);
-                stubs.erase(it);
-            }
+    size_t total = 0, alias = 0;
+    for (size_t i = 0; i < n; i++) {
+        const std::string a = cg_emit_function_alias(p, p.functions[i]);
+        texts[i] = cg_emit_function(p, p.functions[i]);
+        alias += a.size();
+        auto it = std::find(stubs.begin(), stubs.end(), p.functions[i].end);
+        if (it != stubs.end()) {
+            texts[i] += cg_emit_stub(*it);
+            stubs.erase(it);
+        }
+        total += texts[i].size();
+    }
+    // file k starts at the function boundary nearest to k shares of the
+    // whole text, keeping every file a contiguous run
+    std::vector<size_t> prefix(n + 1, 0);
+    for (size_t i = 0; i < n; i++)
+        prefix[i + 1] = prefix[i] + texts[i].size();
+    std::vector<size_t> bounds(file_count + 1, n);
+    bounds[0] = 0;
+    for (unsigned f = 1; f < file_count; f++) {
+        const size_t goal = total * f / file_count;
+        size_t i = size_t(std::lower_bound(prefix.begin(), prefix.end(), goal) - prefix.begin());
+        if (i > 0 && goal - prefix[i - 1] < prefix[i] - goal)
+            i--;
+        bounds[f] = std::max(std::min(i, n), bounds[f - 1]);
+    }
+    std::vector<std::string> files(file_count, cg_emit_file_prelude());
+    if (stats) {
+        *stats = CgEmitStats{};
+        stats->alias_bytes = alias;
+    }
+    for (unsigned f = 0; f < file_count; f++) {
+        files[f] += forward_declarations(p, bounds[f], bounds[f + 1]);
+        size_t insns = 0;
+        for (size_t i = bounds[f]; i < bounds[f + 1]; i++) {
+            files[f] += texts[i];
+            insns += (p.functions[i].end - p.functions[i].entry) / 4;
+        }
+        if (f + 1 == file_count)
+            for (uint32_t s : stubs)
+                files[f] += cg_emit_stub(s);
+        if (stats) {
+            stats->file_bytes.push_back(files[f].size());
+            stats->file_insns.push_back(insns);
+            stats->function_bytes += files[f].size();
         }
     }
-    for (uint32_t s : stubs)
-        files.back() += cg_emit_stub(s);
     return files;
+}
+
+CgJumpStats cg_jump_stats(const CgProgram& p)
+{
+    CgJumpStats s;
+    for (const CgFunction& f : p.functions) {
+        if (!f.aliases.empty()) {
+            s.alias_bodies++;
+            s.alias_entries += f.aliases.size();
+        }
+        for (uint32_t a = f.entry; a < f.end; a += 4) {
+            const CgInsn in = cg_insn_at(p.image, a);
+            if (in.op != CgOp::Jr || in.rs == 31 || !p.reached.count(a))
+                continue;
+            s.register_jumps++;
+            s.switches += f.jump_tables.count(a);
+        }
+    }
+    return s;
 }

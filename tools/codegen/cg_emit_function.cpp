@@ -618,11 +618,14 @@ static std::string emit_continuations(const CgProgram& p, const CgFunction& f)
     return s;
 }
 
+std::string cg_emit_function_alias(const CgProgram& p, const CgFunction& f)
+{
+    return f.aliases.empty() ? std::string() : emit_alias(p, f);
+}
+
 std::string cg_emit_function(const CgProgram& p, const CgFunction& f)
 {
-    std::string s = emit_main(p, f);
-    if (!f.aliases.empty())
-        s += emit_alias(p, f);
+    std::string s = emit_main(p, f) + cg_emit_function_alias(p, f);
     if (p.form.bios)
         s += emit_continuations(p, f);
     return s;

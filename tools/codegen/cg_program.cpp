@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <map>
 
 CgInsn cg_insn_at(const CgImage& image, uint32_t pc) { return cg_decode(pc, image.word(pc)); }
 
@@ -52,13 +53,15 @@ static void reach(const CgImage& img, std::set<uint32_t>& reached, std::set<uint
     }
 }
 
-// Does t look like a function start: just after a return or jump and its
-// delay slot, allowing a few alignment nops in between?
+// Does t look like a function start: just after a return or jump (J, or
+// the always-taken branch compilers write as b) and its delay slot,
+// allowing a few alignment nops in between?
 static bool after_return(const CgImage& img, uint32_t t)
 {
     auto ends = [&](uint32_t a) {
         const CgInsn in = cg_insn_at(img, a);
-        return (in.op == CgOp::Jr && in.rs == 31) || in.op == CgOp::J;
+        return (in.op == CgOp::Jr && in.rs == 31) || in.op == CgOp::J ||
+               (in.op == CgOp::Beq && in.rs == 0 && in.rt == 0);
     };
     uint32_t q = t - 4;
     for (int n = 0; n < 4 && q > img.base && img.word(q) == 0; n++)
@@ -91,81 +94,6 @@ static std::vector<uint32_t> pointer_entries(const CgImage& img, const std::set<
     return out;
 }
 
-// A JR through a table of code addresses, in the shape compilers emit for a
-// switch: lw rX, off(rY) with rY = (lui hi [+ addiu/ori lo]) + index, then
-// jr rX. The table is read from the image while its words are code
-// addresses in [lo, hi), at most as many as a preceding sltiu bound allows.
-std::vector<uint32_t> cg_jump_table_targets(const CgImage& img, uint32_t jr_pc, uint32_t lo, uint32_t hi)
-{
-    const CgInsn jr = cg_insn_at(img, jr_pc);
-    std::vector<uint32_t> out;
-    if (jr.op != CgOp::Jr || jr.rs == 31)
-        return out;
-    const uint32_t floor = std::max(lo, jr_pc >= 64 ? jr_pc - 64 : 0);
-    uint32_t a = jr_pc;
-    int load_at = -1;
-    CgInsn ld;
-    while (a > floor) {
-        a -= 4;
-        const CgInsn in = cg_insn_at(img, a);
-        if (cg_is_transfer(in))
-            return out;
-        if (in.op == CgOp::Lw && in.rt == jr.rs) {
-            ld = in;
-            load_at = int(a);
-            break;
-        }
-    }
-    if (load_at < 0)
-        return out;
-    // find the table base held by one addu operand of the load's base register
-    uint32_t base = 0;
-    bool have = false;
-    unsigned bound = 1024;
-    for (uint32_t b = uint32_t(load_at); b > floor && !have;) {
-        b -= 4;
-        const CgInsn in = cg_insn_at(img, b);
-        if (in.op != CgOp::Addu || in.rd != ld.rs)
-            continue;
-        for (unsigned r : {unsigned(in.rs), unsigned(in.rt)}) {
-            uint32_t lo16 = 0;
-            for (uint32_t c = b; c > floor;) {
-                c -= 4;
-                const CgInsn d = cg_insn_at(img, c);
-                if ((d.op == CgOp::Addiu || d.op == CgOp::Ori) && d.rt == r && d.rs == r) {
-                    lo16 = d.op == CgOp::Addiu ? uint32_t(d.simm) : d.uimm;
-                    continue;
-                }
-                if (d.op == CgOp::Lui && d.rt == r) {
-                    base = (d.uimm << 16) + lo16 + uint32_t(ld.simm);
-                    have = true;
-                }
-                break;
-            }
-            if (have)
-                break;
-        }
-    }
-    if (!have)
-        return out;
-    for (uint32_t b = uint32_t(load_at); b > floor;) {
-        b -= 4;
-        const CgInsn in = cg_insn_at(img, b);
-        if (in.op == CgOp::Sltiu && in.uimm > 0 && in.uimm <= 1024) {
-            bound = in.uimm;
-            break;
-        }
-    }
-    base = cg_kuseg(base);
-    for (unsigned n = 0; n < bound && img.contains(base + 4 * n); n++) {
-        const uint32_t t = cg_kuseg(img.word(base + 4 * n));
-        if ((t & 3) || t < lo || t >= hi)
-            break;
-        out.push_back(t);
-    }
-    return out;
-}
-
 int cg_function_index(const CgProgram& p, uint32_t pc)
 {
     auto it = std::upper_bound(p.functions.begin(), p.functions.end(), pc,
@@ -176,12 +104,13 @@ int cg_function_index(const CgProgram& p, uint32_t pc)
     return pc < it->end ? int(it - p.functions.begin()) : -1;
 }
 
-static int segment_of(const std::set<uint32_t>& entries, uint32_t a)
+// The entry starting the stretch of code that holds a (-1: below every entry).
+static int64_t segment_of(const std::set<uint32_t>& entries, uint32_t a)
 {
     auto it = entries.upper_bound(a);
     if (it == entries.begin())
         return -1;
-    return int(std::distance(entries.begin(), it)) - 1;
+    return *std::prev(it);
 }
 
 CgProgram cg_analyse(const CgImage& image) { return cg_analyse(image, {}); }
@@ -199,57 +128,99 @@ CgProgram cg_analyse(const CgImage& image, const std::vector<uint32_t>& seeds)
             entries.insert(s);
         }
     reach(image, p.reached, calls, start);
-    entries.insert(calls.begin(), calls.end());
     if (image.contains(image.entry))
         entries.insert(image.entry);
-    std::set<uint32_t> case_targets;
-    for (;;) {
+    const std::set<uint32_t> hard = entries;
+    // Entries found by scanning data words are held apart: a word that turns
+    // out to sit in a jump table (one found later, in code the word itself
+    // led to) is a case label, not a function pointer, and a word that turns
+    // out to be code is no pointer at all; such entries go again.
+    std::map<uint32_t, std::set<uint32_t>> soft; // target -> data words naming it
+    std::set<uint32_t> code_ptrs, case_targets, table_words;
+    auto current_entries = [&](bool with_soft) {
+        std::set<uint32_t> e = hard;
+        e.insert(calls.begin(), calls.end());
+        for (uint32_t t : code_ptrs)
+            if (!case_targets.count(t) && !table_words.count(t))
+                e.insert(t);
+        for (const auto& [t, words] : soft)
+            if (with_soft && !case_targets.count(t) &&
+                std::any_of(words.begin(), words.end(),
+                            [&](uint32_t w) { return !table_words.count(w) && !p.reached.count(w); }))
+                e.insert(t);
         // tail jumps: a J whose target lies in another function makes the target an entry
         for (bool changed = true; changed;) {
             changed = false;
             for (uint32_t a : p.reached) {
                 const CgInsn in = cg_insn_at(image, a);
                 if (in.flow == CgFlow::Jump && image.contains(in.target) &&
-                    segment_of(entries, a) != segment_of(entries, in.target))
-                    changed |= entries.insert(in.target).second;
+                    segment_of(e, a) != segment_of(e, in.target))
+                    changed |= e.insert(in.target).second;
             }
         }
-        // the cases of a jump table are code of the function holding the jump
+        return e;
+    };
+    for (int round = 0; round < 64; round++) {
+        entries = current_entries(true);
         std::deque<uint32_t> more;
-        for (uint32_t a : p.reached) {
-            if (cg_insn_at(image, a).op != CgOp::Jr)
-                continue;
-            // a JR below every entry (reached by a backward branch) is in no
-            // function, so no function owns its cases
-            auto next = entries.upper_bound(a);
-            if (next == entries.begin())
-                continue;
-            const uint32_t lo = *std::prev(next), hi = next == entries.end() ? image.end() : *next;
-            for (uint32_t t : cg_jump_table_targets(image, a, lo, hi)) {
-                case_targets.insert(t);
-                if (!p.reached.count(t))
-                    more.push_back(t);
+        // The cases of a jump table are code of the function holding the
+        // jump. A data word naming a case label makes an entry that would
+        // cut the function, perhaps between the code that builds the table
+        // address and the jump, so tables are looked for in stretches cut
+        // only at the other entries, the data-word entries inside only
+        // making their code reachable.
+        const std::set<uint32_t> firm = current_entries(false);
+        auto search = [&](const std::set<uint32_t>& cuts, bool seed) {
+            std::set<uint32_t> regions;
+            for (uint32_t a : p.reached) {
+                const CgInsn in = cg_insn_at(image, a);
+                if (in.op != CgOp::Jr || in.rs == 31)
+                    continue;
+                // a JR below every entry (reached by a backward branch) is in
+                // no function, so no function owns its cases
+                auto next = cuts.upper_bound(a);
+                if (next != cuts.begin())
+                    regions.insert(*std::prev(next));
             }
-        }
+            for (uint32_t lo : regions) {
+                auto next = cuts.upper_bound(lo);
+                const uint32_t hi = next == cuts.end() ? image.end() : *next;
+                std::vector<uint32_t> starts;
+                if (seed)
+                    for (auto e = entries.upper_bound(lo); e != entries.end() && *e < hi; ++e)
+                        starts.push_back(*e);
+                for (const auto& [jr, t] : cg_find_jump_tables(image, lo, hi, starts)) {
+                    if (!p.reached.count(jr))
+                        continue;
+                    for (unsigned n = 0; n < t.bound; n++)
+                        table_words.insert(t.base + 4 * n);
+                    for (uint32_t c : t.targets) {
+                        case_targets.insert(c);
+                        if (!p.reached.count(c))
+                            more.push_back(c);
+                    }
+                }
+            }
+        };
+        search(firm, true);
         // function pointers: constants built in code, and data words, that
         // point just after another function's return or jump
-        std::vector<uint32_t> ptrs = pointer_entries(image, p.reached);
+        for (uint32_t t : pointer_entries(image, p.reached))
+            if (!case_targets.count(t) && !table_words.count(t) && code_ptrs.insert(t).second && !p.reached.count(t))
+                more.push_back(t);
         for (uint32_t a = image.base; a + 4 <= image.end(); a += 4) {
-            if (p.reached.count(a))
+            if (p.reached.count(a) || table_words.count(a))
                 continue;
             const uint32_t t = cg_kuseg(image.word(a));
             if ((t & 3) == 0 && image.contains(t) && t >= image.base + 8 && !case_targets.count(t) &&
-                after_return(image, t))
-                ptrs.push_back(t);
-        }
-        for (uint32_t t : ptrs)
-            if (!case_targets.count(t) && entries.insert(t).second)
+                after_return(image, t) && soft[t].insert(a).second && !p.reached.count(t))
                 more.push_back(t);
-        if (more.empty())
+        }
+        if (more.empty() && current_entries(true) == entries)
             break;
         reach(image, p.reached, calls, more);
-        entries.insert(calls.begin(), calls.end());
     }
+    entries = current_entries(true);
 
     // bodies: next entry, or after the last reached word for the last function
     std::vector<uint32_t> ev(entries.begin(), entries.end());
@@ -309,12 +280,9 @@ CgProgram cg_analyse(const CgImage& image, const std::vector<uint32_t>& seeds)
     }
 
     for (CgFunction& f : p.functions)
-        for (uint32_t a = f.entry; a < f.end; a += 4)
-            if (cg_insn_at(image, a).op == CgOp::Jr) {
-                std::vector<uint32_t> t = cg_jump_table_targets(image, a, f.entry, f.end);
-                if (!t.empty())
-                    f.jump_tables[a] = t;
-            }
+        for (auto& [jr, t] : cg_find_jump_tables(image, f.entry, f.end, f.aliases))
+            if (!t.targets.empty())
+                f.jump_tables[jr] = t.targets;
 
     // a body that runs off its end falls into the next address; give it a symbol
     std::set<uint32_t> stubs;

@@ -50,6 +50,26 @@ CgProgram cg_analyse(const CgImage& image);
 // seeds outside the image are ignored.
 CgProgram cg_analyse(const CgImage& image, const std::vector<uint32_t>& seeds);
 CgInsn cg_insn_at(const CgImage& image, uint32_t pc);
+// The general register an instruction writes (0 for none).
+unsigned cg_dest(const CgInsn& in);
+
+// A register jump through a table of code addresses (a compiled switch).
+struct CgJumpTable {
+    uint32_t jr = 0;
+    uint32_t base = 0;  // KUSEG address of the first table word
+    unsigned bound = 0; // table words the bound check allows (or that were read)
+    std::vector<uint32_t> targets;
+};
+// The jump tables of the register jumps in [lo, hi), the code entered at lo
+// and at `starts`; case targets must lie in [lo, hi). The constants that
+// locate a table are followed from lo; `starts` (further entries, or words
+// only taken for entries) make their code reachable without adding values
+// of their own, so an entry that is really a case label of a loop's switch
+// cannot hide the table address the loop keeps. A table guessed wrongly
+// costs nothing but block starts: the switch only jumps where the value
+// equals a case address.
+std::map<uint32_t, CgJumpTable> cg_find_jump_tables(const CgImage& img, uint32_t lo, uint32_t hi,
+                                                    const std::vector<uint32_t>& starts);
 // Index of the function whose body holds pc, or -1.
 int cg_function_index(const CgProgram& p, uint32_t pc);
 // Case addresses in [lo, hi) of a JR through a jump table, or none.
