@@ -69,11 +69,25 @@ void watch_for_dump(int seconds)
     std::_Exit(seconds > 0 ? 0 : 2);
 }
 
-void run_guest(uint32_t mode)
+// Frames presented on the host's clock while the guest spins: how many
+// frames pass in the watchdog's window must not depend on how fast this
+// machine emulates (a loaded or sanitized build would look like slow frames).
+void present_frames_on_host_clock()
+{
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        count_frame();
+    }
+}
+
+void run_guest(uint32_t mode, bool host_frames = false)
 {
     cg_harness_load(s_ctx, CRASH_PROBE_GUEST_EXE, true);
     debug_server_set_cpu(&s_ctx);
-    gpu_set_vblank_callback(count_frame);
+    if (host_frames)
+        std::thread(present_frames_on_host_clock).detach();
+    else
+        gpu_set_vblank_callback(count_frame);
     psx_host_write_word(0x1F0000u, mode);
     freeze_heartbeat_start("psx-runtime");
     cg_harness_run_program(s_ctx);
@@ -119,7 +133,7 @@ int main(int argc, char** argv)
         run_guest(1);
     if (mode == "spin") {
         std::thread(watch_for_dump, 0).detach();
-        run_guest(2);
+        run_guest(2, true);
     }
     if (mode == "paused-spin") { // as while a menu holds the game
         freeze_heartbeat_set_paused(1);
