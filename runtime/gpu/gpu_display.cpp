@@ -366,10 +366,12 @@ void gpu_display_pixel_rgb_in(const uint16_t* src, const GpuDisplayInfo* info, i
     }
     // Screen looks need the colour look-up tables of the OpenGL renderer,
     // which this build does not have: every kind reads as the raw colour.
+    // each 5-bit channel widened so that 31 is full intensity (255, not 248)
     const uint16_t px = v[((info->y + y) & 511) * PSX_VRAM_WIDTH + ((info->x + x) & 1023)];
-    *r = (uint8_t)((px & 0x1F) << 3);
-    *g = (uint8_t)(((px >> 5) & 0x1F) << 3);
-    *b = (uint8_t)(((px >> 10) & 0x1F) << 3);
+    const auto widen = [](uint32_t c) { return (uint8_t)((c << 3) | (c >> 2)); };
+    *r = widen(px & 0x1F);
+    *g = widen((px >> 5) & 0x1F);
+    *b = widen((px >> 10) & 0x1F);
 }
 
 void gpu_display_pixel_rgb(const GpuDisplayInfo* info, int x, int y, uint8_t* r, uint8_t* g, uint8_t* b) {

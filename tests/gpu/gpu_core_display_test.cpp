@@ -103,10 +103,10 @@ TEST_F(GpuCoreTest, DisplayInfoByModeAndRange) {
 
 TEST_F(GpuCoreTest, DisplayPixelsIn15And24Bit) {
     gp1({0x05000000u | 100u | (10u << 10)});
-    vram[12 * 1024 + 103] = 0x7C1Fu;  // red 31, blue 31
+    vram[12 * 1024 + 103] = 0x7E1Fu;  // red 31, green 16, blue 31
     GpuDisplayInfo d;
     gpu_get_display_info(&d);
-    EXPECT_EQ(gpu_display_pixel_argb(&d, 3, 2), 0xFFF800F8u);
+    EXPECT_EQ(gpu_display_pixel_argb(&d, 3, 2), 0xFFFF84FFu) << "c << 3 | c >> 2: 31 is 255, 16 is 132";
     gp1({0x08000010u, 0x05000000u});
     vram[0] = 0x3412u;
     vram[1] = 0x7856u;

@@ -84,13 +84,13 @@ TEST_F(PresentTest, GpuDrawingReachesTheWindowAndTheScreenshotHoldsItExactly)
     }
     EXPECT_EQ(mismatches, 0) << "each display pixel is a 2 x 2 block of the 640 x 480 window";
     const uint8_t* red = img.at(2 * 60, 2 * 50);
-    EXPECT_EQ(red[0], 248);
+    EXPECT_EQ(red[0], 255);
     EXPECT_EQ(red[1], 0);
     EXPECT_EQ(red[2], 0);
     const uint8_t* blue = img.at(4, 4);
-    EXPECT_EQ(blue[2], 248);
+    EXPECT_EQ(blue[2], 255);
     const uint8_t* green = img.at(2 * 250, 2 * 100);
-    EXPECT_EQ(green[1], 248);
+    EXPECT_EQ(green[1], 255);
 
     ASSERT_EQ(present_ring_total(), ring0 + 1);
     PresentRingEntry e{};
@@ -118,8 +118,8 @@ TEST_F(PresentTest, ShortDisplaysAreCentredAtTheirHeight)
         const Image img = tick_with_shot("short.png");
         ASSERT_EQ(img.h, 480);
         EXPECT_EQ(img.at(320, c.top - 1)[0], 0) << c.y2 - c.y1 << " lines: black above";
-        EXPECT_EQ(img.at(320, c.top)[0], 248);
-        EXPECT_EQ(img.at(320, c.bottom)[0], 248);
+        EXPECT_EQ(img.at(320, c.top)[0], 255);
+        EXPECT_EQ(img.at(320, c.bottom)[0], 255);
         EXPECT_EQ(img.at(320, c.bottom + 1)[0], 0) << "black below";
     }
 }
@@ -220,7 +220,7 @@ TEST_F(PresentTest, PauseRedrawTakesAPendingScreenshotOfTheHeldPicture)
     rewind_pause_present();
     const Image img = load_png(dir_.str("held.png"));
     ASSERT_EQ(img.w, 640);
-    EXPECT_EQ(img.at(100, 100)[0], 248);
+    EXPECT_EQ(img.at(100, 100)[0], 255);
     EXPECT_EQ(img.at(100, 100)[1], 0);
 }
 
