@@ -245,7 +245,9 @@ inline bool tex_span(const TexSpanArgs g, const PixelState& ps, uint16_t* line, 
     bool any = false;
 #if defined(__SSE2__)
     if constexpr (kShaded && !kAsIs && kPlain) {
-        if (steps) {
+        // Short spans stay pixel by pixel: most of the eight lanes would
+        // be dropped.
+        if (steps && b - a >= 3) {
             // No store can reach the page or CLUT: eight texels are read
             // before any of them is stored. Past the span the coordinates
             // still address the page; those lanes are dropped and their
