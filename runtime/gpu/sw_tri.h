@@ -57,7 +57,7 @@ inline int64_t div_trunc_near(int64_t n, int64_t d, double estimate) {
 }
 
 // 32.32 slope of an edge with ye > ys, rounded away from zero.
-inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane) {
+inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane, bool small) {
     const int64_t dx = (int64_t)xe - xs;
     const int64_t dy = (int64_t)ye - ys;
     if (!sane) {
@@ -65,7 +65,8 @@ inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane) {
         return wrap_add(wrap_mul(dx, kEdgeOne), bias) / dy;
     }
     const int64_t n = (dx < 0 ? -dx : dx) * kEdgeOne + (dy - 1);
-    const int64_t q = div_trunc_est(n, dy, (double)n / (double)dy);
+    // Small coordinates: n below 2^47, so the estimate is off by one at most.
+    const int64_t q = small ? div_trunc_near(n, dy, (double)n / (double)dy) : div_trunc_est(n, dy, (double)n / (double)dy);
     return dx < 0 ? -q : q;
 }
 
@@ -113,9 +114,9 @@ struct Tri {
         if (first > last) return false;
         // All three up front: their divisions overlap with the rest of the
         // set-up instead of each waiting at the start of its half.
-        s_long = edge_slope(xs[top], ys[top], xs[bot], ys[bot], sane);
-        s_upper = ys[mid] > ys[top] ? edge_slope(xs[top], ys[top], xs[mid], ys[mid], sane) : 0;
-        s_lower = ys[bot] > ys[mid] ? edge_slope(xs[mid], ys[mid], xs[bot], ys[bot], sane) : 0;
+        s_long = edge_slope(xs[top], ys[top], xs[bot], ys[bot], sane, small);
+        s_upper = ys[mid] > ys[top] ? edge_slope(xs[top], ys[top], xs[mid], ys[mid], sane, small) : 0;
+        s_lower = ys[bot] > ys[mid] ? edge_slope(xs[mid], ys[mid], xs[bot], ys[bot], sane, small) : 0;
         return true;
     }
     int rows() const { return ys[bot] - ys[top]; }
@@ -202,7 +203,7 @@ struct Solver {
           inv_area_abs(area ? 1.0 / (double)area_abs : 0.0) {}
 
     // 4096 num / area, truncated toward zero; 0 for a degenerate triangle.
-    int64_t gradient(int64_t num, bool exact) const {
+    __attribute__((always_inline)) int64_t gradient(int64_t num, bool exact) const {
         if (area == 0) return 0;
         if (exact) {
             const int64_t n = negative ? -num * 4096 : num * 4096;
@@ -217,7 +218,7 @@ struct Solver {
     }
 
     // The plane through attribute values a0, a1, a2 at the vertices.
-    Plane plane(int a0, int a1, int a2, bool sane_attrs) const {
+    __attribute__((always_inline)) Plane plane(int a0, int a1, int a2, bool sane_attrs) const {
         const bool exact = sane && sane_attrs;
         const int64_t d1 = (int64_t)a1 - a0, d2 = (int64_t)a2 - a0;
         Plane p;

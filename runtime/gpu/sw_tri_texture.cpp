@@ -257,14 +257,16 @@ inline bool tex_span(const TexSpanArgs g, const PixelState& ps, uint16_t* line, 
             int drawn = 0;
             for (int x = a; x <= b; x += 8) {
                 const int n = std::min(8, b - x + 1);
-                __m128i t = _mm_cvtsi32_si128(packed_texel<kDepth, kWindow>(g, puv));
-                t = _mm_insert_epi16(t, packed_texel<kDepth, kWindow>(g, puv + duv), 1);
-                t = _mm_insert_epi16(t, packed_texel<kDepth, kWindow>(g, puv + 2 * duv), 2);
-                t = _mm_insert_epi16(t, packed_texel<kDepth, kWindow>(g, puv + 3 * duv), 3);
-                t = _mm_insert_epi16(t, packed_texel<kDepth, kWindow>(g, puv + 4 * duv), 4);
-                t = _mm_insert_epi16(t, packed_texel<kDepth, kWindow>(g, puv + 5 * duv), 5);
-                t = _mm_insert_epi16(t, packed_texel<kDepth, kWindow>(g, puv + 6 * duv), 6);
-                t = _mm_insert_epi16(t, packed_texel<kDepth, kWindow>(g, puv + 7 * duv), 7);
+                // (Through a lambda: _mm_insert_epi16 may be a macro.)
+                auto fetch = [&g](uint64_t p) { return packed_texel<kDepth, kWindow>(g, p); };
+                __m128i t = _mm_cvtsi32_si128(fetch(puv));
+                t = _mm_insert_epi16(t, fetch(puv + duv), 1);
+                t = _mm_insert_epi16(t, fetch(puv + 2 * duv), 2);
+                t = _mm_insert_epi16(t, fetch(puv + 3 * duv), 3);
+                t = _mm_insert_epi16(t, fetch(puv + 4 * duv), 4);
+                t = _mm_insert_epi16(t, fetch(puv + 5 * duv), 5);
+                t = _mm_insert_epi16(t, fetch(puv + 6 * duv), 6);
+                t = _mm_insert_epi16(t, fetch(puv + 7 * duv), 7);
                 t = _mm_and_si128(t, _mm_loadu_si128((const __m128i*)(kLaneMask + 8 - n)));
                 puv += 8 * duv;
                 const __m128i c = _mm_or_si128(_mm_or_si128(shade8(t, prgb, *steps), _mm_and_si128(t, bit15)), set);
