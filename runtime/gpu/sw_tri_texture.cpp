@@ -5,10 +5,6 @@
 // accumulator per attribute wraps or clamps it. Perspective weights and
 // filtering take a pixel-by-pixel form that evaluates every attribute at
 // the pixel.
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -185,40 +181,20 @@ inline uint16_t packed_colour(const TexSpanArgs& g, uint16_t t, uint64_t f) {
     }
 }
 
-// Shaded texels eight at a time: the factor lanes of eight pixels from
-// the first one's packed word and the per-pixel steps, then the products,
-// clamp and packing in 16-bit lanes. Only where every pixel's factors fit
-// (the packed form), so bits 15-19 of each lane are its 5-bit factor.
+// Shaded texels eight at a time (the packed form, lanes of sw_tri.h).
 #if defined(__SSE2__)
 constexpr bool kShade8 = true;
-
-struct ShadeSteps {
-    __m128i lo[3], hi[3];  // steps 0..3 and 4..7 of each channel
-};
-
-inline ShadeSteps shade_steps(const TexPlanes& pl) {
-    ShadeSteps s;
-    const Plane* planes[3] = {&pl.r, &pl.g, &pl.b};
-    for (int c = 0; c < 3; ++c) {
-        const int d = (int)planes[c]->dx();
-        s.lo[c] = _mm_set_epi32(3 * d, 2 * d, d, 0);
-        s.hi[c] = _mm_add_epi32(s.lo[c], _mm_set1_epi32(4 * d));
-    }
-    return s;
-}
+using ShadeSteps = LaneSteps;
+inline ShadeSteps shade_steps(const TexPlanes& pl) { return lane_steps(pl.r, pl.g, pl.b); }
 
 // The modulated colours of eight texels t whose first pixel has the packed
-// factors f; lanes past the span compute values nobody stores.
+// factors f.
 inline __m128i shade8(__m128i t, uint64_t f, const ShadeSteps& s) {
     const __m128i m31 = _mm_set1_epi16(31);
     __m128i out = _mm_setzero_si128();
     for (int c = 0; c < 3; ++c) {
-        const __m128i base = _mm_set1_epi32((int)((f >> (21 * c)) & 0x1FFFFF));
-        const __m128i lo = _mm_srli_epi32(_mm_add_epi32(base, s.lo[c]), 15);
-        const __m128i hi = _mm_srli_epi32(_mm_add_epi32(base, s.hi[c]), 15);
-        const __m128i factor = _mm_packs_epi32(lo, hi);
         const __m128i channel = _mm_and_si128(_mm_srli_epi16(t, 5 * c), m31);
-        const __m128i m = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(channel, factor), 4), m31);
+        const __m128i m = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(channel, lanes5(f, s, c)), 4), m31);
         out = _mm_or_si128(out, _mm_slli_epi16(m, 5 * c));
     }
     return out;
@@ -227,9 +203,6 @@ inline __m128i shade8(__m128i t, uint64_t f, const ShadeSteps& s) {
 inline void shade8(const uint16_t* texel, uint64_t f, const ShadeSteps& s, uint16_t* colour) {
     _mm_storeu_si128((__m128i*)colour, shade8(_mm_loadu_si128((const __m128i*)texel), f, s));
 }
-
-// The first n lanes all ones: kLaneMask + 8 - n.
-alignas(16) constexpr uint16_t kLaneMask[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 #else
 constexpr bool kShade8 = false;
 struct ShadeSteps {};
