@@ -377,16 +377,25 @@ protected:
                     sw_set_precise_triangle(1, st.px16[0], st.py16[0], st.px16[1], st.py16[1], st.px16[2],
                                             st.py16[2]);
                 }
-                const std::vector<uint16_t> before = ref.vram;
+                // The rows the triangle can reach on VRAM, compared after
+                // each triangle; all of VRAM after each round.
+                const int y0 = std::clamp(std::min({p.ys[0], p.ys[1], p.ys[2]}), 0, 511);
+                const int y1 = std::clamp(std::max({p.ys[0], p.ys[1], p.ys[2]}), 0, 511);
+                const size_t first = (size_t)y0 * 1024, count = (size_t)(y1 - y0 + 1) * 1024;
+                const std::vector<uint16_t> before(ref.vram.begin() + first, ref.vram.begin() + first + count);
                 draw(p);
-                drawn += first_difference(before.data(), ref.vram.data(), before.size()) >= 0;
-                const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
+                drawn += first_difference(before.data(), ref.vram.data() + first, count) >= 0;
+                const long at = first_difference(vram + first, ref.vram.data() + first, count);
                 if (at >= 0) {
-                    FAIL() << "round " << round << " triangle " << k << ": VRAM (" << at % 1024 << ","
-                           << at / 1024 << ") is 0x" << std::hex << vram[at] << ", the reference 0x"
-                           << ref.vram[at] << std::dec << "; " << describe(p, st);
+                    const long w = (long)first + at;
+                    FAIL() << "round " << round << " triangle " << k << ": VRAM (" << w % 1024 << "," << w / 1024
+                           << ") is 0x" << std::hex << vram[w] << ", the reference 0x" << ref.vram[w] << std::dec
+                           << "; " << describe(p, st);
                 }
             }
+            const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
+            ASSERT_LT(at, 0) << "round " << round << ": VRAM differs outside the triangles' rows at (" << at % 1024
+                             << "," << at / 1024 << ")";
             if (st.scale > 1) {
                 const long at = first_difference(sw::g_hr, ref.hr.data(), ref.hr.size());
                 ASSERT_LT(at, 0) << "round " << round << ": scaled copy differs at (" << at % (1024 * st.scale)
