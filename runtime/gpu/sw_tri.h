@@ -61,7 +61,7 @@ inline int64_t div_trunc_near(int64_t n, int64_t d, double estimate) {
 }
 
 // 32.32 slope of an edge with ye > ys, rounded away from zero.
-inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane, bool small) {
+inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane) {
     const int64_t dx = (int64_t)xe - xs;
     const int64_t dy = (int64_t)ye - ys;
     if (!sane) {
@@ -69,8 +69,7 @@ inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane, bool small)
         return wrap_add(wrap_mul(dx, kEdgeOne), bias) / dy;
     }
     const int64_t n = (dx < 0 ? -dx : dx) * kEdgeOne + (dy - 1);
-    // Small coordinates: n below 2^47, so the estimate is off by one at most.
-    const int64_t q = small ? div_trunc_near(n, dy, (double)n / (double)dy) : div_trunc_est(n, dy, (double)n / (double)dy);
+    const int64_t q = div_trunc_est(n, dy, (double)n / (double)dy);
     return dx < 0 ? -q : q;
 }
 
@@ -118,9 +117,9 @@ struct Tri {
         if (first > last) return false;
         // All three up front: their divisions overlap with the rest of the
         // set-up instead of each waiting at the start of its half.
-        s_long = edge_slope(xs[top], ys[top], xs[bot], ys[bot], sane, small);
-        s_upper = ys[mid] > ys[top] ? edge_slope(xs[top], ys[top], xs[mid], ys[mid], sane, small) : 0;
-        s_lower = ys[bot] > ys[mid] ? edge_slope(xs[mid], ys[mid], xs[bot], ys[bot], sane, small) : 0;
+        s_long = edge_slope(xs[top], ys[top], xs[bot], ys[bot], sane);
+        s_upper = ys[mid] > ys[top] ? edge_slope(xs[top], ys[top], xs[mid], ys[mid], sane) : 0;
+        s_lower = ys[bot] > ys[mid] ? edge_slope(xs[mid], ys[mid], xs[bot], ys[bot], sane) : 0;
         return true;
     }
     int rows() const { return ys[bot] - ys[top]; }

@@ -52,8 +52,14 @@ void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps,
     if constexpr (kPlain) {
         walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
             uint64_t p = pk.at(a, y);
-            for (int x = a; x <= b; x += 8, p += 8 * d)
-                store_lanes(line + x, _mm_or_si128(rgb8(p, steps), set8), std::min(8, b - x + 1), x <= in_row_last);
+            if (b - a < 3) {
+                // Too short for a vector step to pay.
+                for (int x = a; x <= b; ++x, p += d) line[x] = (uint16_t)(packed_rgb555(p) | set);
+            } else {
+                for (int x = a; x <= b; x += 8, p += 8 * d)
+                    store_lanes(line + x, _mm_or_si128(rgb8(p, steps), set8), std::min(8, b - x + 1),
+                                x <= in_row_last);
+            }
             mark_row(ps, y);
         });
     } else {
