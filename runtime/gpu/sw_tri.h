@@ -2,7 +2,8 @@
 // exact fixed-point division, the edge walk (32.32 edges stepped row by
 // row, top-left fill rule), the attribute planes with 20.12 gradients taken
 // from the first vertex, and the packed form that steps up to three planes
-// with one addition. Only the sw_*.cpp units include this.
+// with one addition (or eight pixels of them at once in 16-bit lanes). Only
+// the sw_*.cpp units include this.
 #pragma once
 #include <stdint.h>
 

@@ -1,6 +1,7 @@
 // Software back end: flat and Gouraud triangles on one target. Gouraud
 // colours are three planes stepped together in one word wherever no
-// channel can clamp, else one 32-bit accumulator per channel with the clamp.
+// channel can clamp (eight pixels at a time where the host has SSE2), else
+// one 32-bit accumulator per channel with the clamp.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -76,8 +77,7 @@ void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps,
             if (any) mark_row(ps, y);
         });
     }
-    return;
-#endif
+#else
     if constexpr (kPlain) {
         walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
             uint64_t p = pk.at(a, y);
@@ -98,6 +98,7 @@ void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps,
             if (any) mark_row(ps, y);
         });
     }
+#endif
 }
 
 void gouraud_clamped(const RasterTarget& t, const Tri& tri, const PixelState& ps, const Plane* pl) {

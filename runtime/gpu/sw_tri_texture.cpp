@@ -1,7 +1,8 @@
 // Software back end: textured and shaded-textured triangles on one target.
 // Texture coordinates (and the shaded kind's colours) are planes; where
 // none can leave 0..255 they step packed in one or two words and each pixel
-// is read, coloured and stored in one pass, otherwise one 32-bit
+// is read, coloured and stored in one pass (shaded spans eight pixels at a
+// time where no store can reach the page or palette), otherwise one 32-bit
 // accumulator per attribute wraps or clamps it. Perspective weights and
 // filtering take a pixel-by-pixel form that evaluates every attribute at
 // the pixel.
