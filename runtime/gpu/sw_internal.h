@@ -362,6 +362,21 @@ inline uint16_t modulate_rows(uint16_t t, const uint8_t* mr, const uint8_t* mg, 
 }
 inline const uint8_t* mod_row(int factor) { return kMod.v + 32 * (factor & 31); }
 
+// The same products already in place in a 15-bit word: rows of red, green
+// (<< 5) and blue (<< 10), so a modulated texel is three loads and two ORs.
+struct ModTable555 {
+    uint16_t r[32 * 32], g[32 * 32], b[32 * 32];
+    constexpr ModTable555() : r(), g(), b() {
+        for (int i = 0; i < 32 * 32; ++i) {
+            const int m = ((i & 31) * (i >> 5)) >> 4;
+            r[i] = (uint16_t)(m > 31 ? 31 : m);
+            g[i] = (uint16_t)(r[i] << 5);
+            b[i] = (uint16_t)(r[i] << 10);
+        }
+    }
+};
+inline constexpr ModTable555 kMod555;
+
 inline uint16_t modulate(uint16_t t, int mr, int mg, int mb) {
     int r = ((t & 31) * mr) >> 4;
     int g = (((t >> 5) & 31) * mg) >> 4;

@@ -2,11 +2,16 @@
 // exact fixed-point division, the edge walk (32.32 edges stepped row by
 // row, top-left fill rule), the attribute planes with 20.12 gradients taken
 // from the first vertex, and the packed form that steps up to three planes
-// with one addition. Only the sw_*.cpp units include this.
+// with one addition (or eight pixels of them at once in 16-bit lanes). Only
+// the sw_*.cpp units include this.
 #pragma once
 #include <stdint.h>
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gpu/sw_internal.h"
 
@@ -202,7 +207,7 @@ struct Solver {
           inv_area_abs(area ? 1.0 / (double)area_abs : 0.0) {}
 
     // 4096 num / area, truncated toward zero; 0 for a degenerate triangle.
-    int64_t gradient(int64_t num, bool exact) const {
+    __attribute__((always_inline)) int64_t gradient(int64_t num, bool exact) const {
         if (area == 0) return 0;
         if (exact) {
             const int64_t n = negative ? -num * 4096 : num * 4096;
@@ -217,7 +222,7 @@ struct Solver {
     }
 
     // The plane through attribute values a0, a1, a2 at the vertices.
-    Plane plane(int a0, int a1, int a2, bool sane_attrs) const {
+    __attribute__((always_inline)) Plane plane(int a0, int a1, int a2, bool sane_attrs) const {
         const bool exact = sane && sane_attrs;
         const int64_t d1 = (int64_t)a1 - a0, d2 = (int64_t)a2 - a0;
         Plane p;
@@ -286,6 +291,55 @@ inline Packed pack(const Plane* p0, const Plane* p1 = nullptr, const Plane* p2 =
     k.origin = base - k.dx * (uint64_t)(int64_t)p0->x0 - k.dy * (uint64_t)(int64_t)p0->y0;
     return k;
 }
+
+#if defined(__SSE2__)
+// Eight pixels of packed planes at once, where every drawn pixel's values
+// fit (so bits 15-19 of each 21-bit lane are its 5-bit value): the steps
+// 0..7 of up to three planes, and the 5-bit values of plane c at pixels
+// 0..7 in 16-bit lanes from the first pixel's packed word f. Lanes past a
+// span compute values nobody stores.
+struct LaneSteps {
+    __m128i lo[3], hi[3];
+};
+
+inline LaneSteps lane_steps(const Plane& p0, const Plane& p1, const Plane& p2) {
+    LaneSteps s;
+    const Plane* planes[3] = {&p0, &p1, &p2};
+    for (int c = 0; c < 3; ++c) {
+        const int d = (int)planes[c]->dx();
+        s.lo[c] = _mm_set_epi32(3 * d, 2 * d, d, 0);
+        s.hi[c] = _mm_add_epi32(s.lo[c], _mm_set1_epi32(4 * d));
+    }
+    return s;
+}
+
+inline __m128i lanes5(uint64_t f, const LaneSteps& s, int c) {
+    const __m128i base = _mm_set1_epi32((int)((f >> (21 * c)) & 0x1FFFFF));
+    const __m128i lo = _mm_srli_epi32(_mm_add_epi32(base, s.lo[c]), 15);
+    const __m128i hi = _mm_srli_epi32(_mm_add_epi32(base, s.hi[c]), 15);
+    return _mm_packs_epi32(lo, hi);
+}
+
+// The first n lanes all ones: kLaneMask + 8 - n.
+alignas(16) inline constexpr uint16_t kLaneMask[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                                       0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+
+// Stores the first n of eight 16-bit lanes at dst; in_row: all eight
+// columns lie in the row, so the others can be written back as they were.
+inline void store_lanes(uint16_t* dst, __m128i v, int n, bool in_row) {
+    if (n == 8) {
+        _mm_storeu_si128((__m128i*)dst, v);
+    } else if (in_row) {
+        const __m128i m = _mm_loadu_si128((const __m128i*)(kLaneMask + 8 - n));
+        const __m128i d = _mm_loadu_si128((const __m128i*)dst);
+        _mm_storeu_si128((__m128i*)dst, _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, d)));
+    } else {
+        alignas(16) uint16_t tmp[8];
+        _mm_store_si128((__m128i*)tmp, v);
+        for (int k = 0; k < n; ++k) dst[k] = tmp[k];
+    }
+}
+#endif
 
 // Packed colour read: the 5-bit channels (bits 15-19 of each plane) gathered by
 // one multiply: after the mask they sit at bits 0, 21 and 42; times

@@ -1,6 +1,7 @@
 // Software back end: flat and Gouraud triangles on one target. Gouraud
 // colours are three planes stepped together in one word wherever no
-// channel can clamp, else one 32-bit accumulator per channel with the clamp.
+// channel can clamp (eight pixels at a time where the host has SSE2), else
+// one 32-bit accumulator per channel with the clamp.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -31,10 +32,52 @@ void raster_flat_triangle(const RasterTarget& t, const int* xs, const int* ys, u
 
 namespace {
 
+#if defined(__SSE2__)
+// Eight packed colours of pixels 0..7 from the first one's packed word.
+inline __m128i rgb8(uint64_t p, const LaneSteps& s) {
+    return _mm_or_si128(_mm_or_si128(lanes5(p, s, 0), _mm_slli_epi16(lanes5(p, s, 1), 5)),
+                        _mm_slli_epi16(lanes5(p, s, 2), 10));
+}
+#endif
+
 template <bool kPlain>
-void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps, const Packed pk) {
+void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps, const Packed pk, const Plane* pl) {
     const uint64_t d = pk.dx;
     const uint16_t set = ps.set;
+#if defined(__SSE2__)
+    // Eight pixels per step: the packed form keeps every channel of a drawn
+    // pixel inside its lane.
+    const LaneSteps steps = lane_steps(pl[0], pl[1], pl[2]);
+    const __m128i set8 = _mm_set1_epi16((short)set);
+    const int in_row_last = (int)t.stride - 8;
+    if constexpr (kPlain) {
+        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+            uint64_t p = pk.at(a, y);
+            if (b - a < 3) {
+                // Too short for a vector step to pay.
+                for (int x = a; x <= b; ++x, p += d) line[x] = (uint16_t)(packed_rgb555(p) | set);
+            } else {
+                for (int x = a; x <= b; x += 8, p += 8 * d)
+                    store_lanes(line + x, _mm_or_si128(rgb8(p, steps), set8), std::min(8, b - x + 1),
+                                x <= in_row_last);
+            }
+            mark_row(ps, y);
+        });
+    } else {
+        const SpanStore store = span_store(ps, false);
+        alignas(16) uint16_t colours[kChunk];
+        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+            uint64_t p = pk.at(a, y);
+            bool any = false;
+            for (int x = a; x <= b; x += kChunk) {
+                const int n = std::min(kChunk, b - x + 1);
+                for (int k = 0; k < n; k += 8, p += 8 * d) _mm_store_si128((__m128i*)(colours + k), rgb8(p, steps));
+                any |= store(line + x, colours, nullptr, n, set);
+            }
+            if (any) mark_row(ps, y);
+        });
+    }
+#else
     if constexpr (kPlain) {
         walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
             uint64_t p = pk.at(a, y);
@@ -55,6 +98,7 @@ void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps,
             if (any) mark_row(ps, y);
         });
     }
+#endif
 }
 
 void gouraud_clamped(const RasterTarget& t, const Tri& tri, const PixelState& ps, const Plane* pl) {
@@ -95,9 +139,9 @@ void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys
         // No channel can clamp: the three step together.
         const Packed pk = pack(&pl[0], &pl[1], &pl[2]);
         if (ps.plain())
-            gouraud_packed<true>(t, tri, ps, pk);
+            gouraud_packed<true>(t, tri, ps, pk, pl);
         else
-            gouraud_packed<false>(t, tri, ps, pk);
+            gouraud_packed<false>(t, tri, ps, pk, pl);
         return;
     }
     gouraud_clamped(t, tri, ps, pl);

@@ -1,7 +1,8 @@
 // Software back end: textured and shaded-textured triangles on one target.
 // Texture coordinates (and the shaded kind's colours) are planes; where
 // none can leave 0..255 they step packed in one or two words and each pixel
-// is read, coloured and stored in one pass, otherwise one 32-bit
+// is read, coloured and stored in one pass (shaded spans eight pixels at a
+// time where no store can reach the page or palette), otherwise one 32-bit
 // accumulator per attribute wraps or clamps it. Perspective weights and
 // filtering take a pixel-by-pixel form that evaluates every attribute at
 // the pixel.
@@ -116,36 +117,55 @@ void textured_spans(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
 }
 
 // Everything a packed span needs, passed by value so it stays in
-// registers.
+// registers. The packed form runs only where neither the page columns nor
+// the CLUT wrap at column 1024, so both are plain pointers.
 struct TexSpanArgs {
-    const uint16_t* page;  // VRAM row 0 of the texture page
-    const uint16_t* clut;
-    int clut_x, base, keep_u, set_u, keep_v, set_v;
-    const uint8_t* mod_r;  // kMod rows of the flat-lit factors
-    const uint8_t* mod_g;
-    const uint8_t* mod_b;
+    const uint16_t* page;  // VRAM row 0 of the texture page, at its x base
+    const uint16_t* clut;  // palette entry 0
+    int keep_u, set_u, keep_v, set_v;
+    const uint16_t* mod_r;  // kMod555 rows of the flat-lit factors
+    const uint16_t* mod_g;
+    const uint16_t* mod_b;
     uint16_t set;
+    int vector_last;  // last column at which eight pixels stay in the row
 };
+
+// True when the page's columns and the palette stay left of column 1024.
+inline bool wrap_free(const TexSource& src) {
+    const int cols = src.depth == 0 ? 64 : (src.depth == 1 ? 128 : 256);
+    if (src.base + cols > 1024) return false;
+    if (src.depth == 2) return true;
+    return src.clut_x >= 0 && src.clut_x + (src.depth == 0 ? 16 : 256) <= 1024;
+}
 
 // The texel at the packed coordinates; without a window u and v are
 // used as they are.
 template <int kDepth, bool kWindow>
 inline uint16_t packed_texel(const TexSpanArgs& g, uint64_t puv) {
-    uint32_t u = (uint32_t)(puv >> 12) & 0xFF;
-    uint32_t row;  // v * 1024
     if constexpr (kWindow) {
-        u = (u & (uint32_t)g.keep_u) | (uint32_t)g.set_u;
-        row = ((((uint32_t)(puv >> 33) & 0xFF) & (uint32_t)g.keep_v) | (uint32_t)g.set_v) << 10;
+        const uint32_t u = (((uint32_t)(puv >> 12) & 0xFF) & (uint32_t)g.keep_u) | (uint32_t)g.set_u;
+        const uint32_t row = ((((uint32_t)(puv >> 33) & 0xFF) & (uint32_t)g.keep_v) | (uint32_t)g.set_v) << 10;
+        const uint16_t* line = g.page + row;
+        if constexpr (kDepth == 0)
+            return g.clut[(line[u >> 2] >> ((u & 3) * 4)) & 0xF];
+        else if constexpr (kDepth == 1)
+            return g.clut[(line[u >> 1] >> ((u & 1) * 8)) & 0xFF];
+        else
+            return line[u];
     } else {
-        row = (uint32_t)(puv >> 23) & 0x3FC00;
+        // Word column, row and the index's bit position straight from the
+        // packed coordinates.
+        const uint32_t row = (uint32_t)(puv >> 23) & 0x3FC00;  // v * 1024
+        if constexpr (kDepth == 0) {
+            const uint32_t word = g.page[row + ((uint32_t)(puv >> 14) & 0x3F)];
+            return g.clut[(word >> ((uint32_t)(puv >> 10) & 12)) & 0xF];
+        } else if constexpr (kDepth == 1) {
+            const uint32_t word = g.page[row + ((uint32_t)(puv >> 13) & 0x7F)];
+            return g.clut[(word >> ((uint32_t)(puv >> 9) & 8)) & 0xFF];
+        } else {
+            return g.page[row + ((uint32_t)(puv >> 12) & 0xFF)];
+        }
     }
-    const uint16_t* line = g.page + row;
-    if constexpr (kDepth == 0)
-        return g.clut[(g.clut_x + ((line[(g.base + (u >> 2)) & 1023] >> ((u & 3) * 4)) & 0xF)) & 1023];
-    else if constexpr (kDepth == 1)
-        return g.clut[(g.clut_x + ((line[(g.base + (u >> 1)) & 1023] >> ((u & 1) * 8)) & 0xFF)) & 1023];
-    else
-        return line[(g.base + u) & 1023];
 }
 
 // Colour of a texel: raw, modulated by the packed factors (shaded) or by
@@ -155,20 +175,94 @@ inline uint16_t packed_colour(const TexSpanArgs& g, uint16_t t, uint64_t f) {
     if constexpr (kAsIs) {
         return t & 0x7FFF;
     } else if constexpr (kShaded) {
-        const uint8_t* m = kMod.v;
-        return (uint16_t)(m[((f >> 10) & 0x3E0) | (t & 31)] | (m[((f >> 31) & 0x3E0) | ((t >> 5) & 31)] << 5) |
-                          (m[((f >> 52) & 0x3E0) | ((t >> 10) & 31)] << 10));
+        return (uint16_t)(kMod555.r[((f >> 10) & 0x3E0) | (t & 31)] | kMod555.g[((f >> 31) & 0x3E0) | ((t >> 5) & 31)] |
+                          kMod555.b[((f >> 52) & 0x3E0) | ((t >> 10) & 31)]);
     } else {
-        return modulate_rows(t, g.mod_r, g.mod_g, g.mod_b);
+        return (uint16_t)(g.mod_r[t & 31] | g.mod_g[(t >> 5) & 31] | g.mod_b[(t >> 10) & 31]);
     }
 }
+
+// Shaded texels eight at a time (the packed form, lanes of sw_tri.h).
+#if defined(__SSE2__)
+constexpr bool kShade8 = true;
+using ShadeSteps = LaneSteps;
+inline ShadeSteps shade_steps(const TexPlanes& pl) { return lane_steps(pl.r, pl.g, pl.b); }
+
+// The modulated colours of eight texels t whose first pixel has the packed
+// factors f.
+inline __m128i shade8(__m128i t, uint64_t f, const ShadeSteps& s) {
+    const __m128i m31 = _mm_set1_epi16(31);
+    __m128i out = _mm_setzero_si128();
+    for (int c = 0; c < 3; ++c) {
+        const __m128i channel = _mm_and_si128(_mm_srli_epi16(t, 5 * c), m31);
+        const __m128i m = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(channel, lanes5(f, s, c)), 4), m31);
+        out = _mm_or_si128(out, _mm_slli_epi16(m, 5 * c));
+    }
+    return out;
+}
+
+inline void shade8(const uint16_t* texel, uint64_t f, const ShadeSteps& s, uint16_t* colour) {
+    _mm_storeu_si128((__m128i*)colour, shade8(_mm_loadu_si128((const __m128i*)texel), f, s));
+}
+#else
+constexpr bool kShade8 = false;
+struct ShadeSteps {};
+inline ShadeSteps shade_steps(const TexPlanes&) { return {}; }
+inline void shade8(const uint16_t*, uint64_t, const ShadeSteps&, uint16_t*) {}
+#endif
 
 // Reads, colours and stores pixels a..b of a row; plain pipelines store
 // directly, others through the pixel write.
 template <int kDepth, bool kWindow, bool kShaded, bool kAsIs, bool kPlain>
 inline bool tex_span(const TexSpanArgs g, const PixelState& ps, uint16_t* line, int a, int b, uint64_t puv,
-                     const uint64_t duv, uint64_t prgb, const uint64_t drgb) {
+                     const uint64_t duv, uint64_t prgb, const uint64_t drgb, const ShadeSteps* steps) {
     bool any = false;
+#if defined(__SSE2__)
+    if constexpr (kShaded && !kAsIs && kPlain) {
+        // Short spans stay pixel by pixel: most of the eight lanes would
+        // be dropped.
+        if (steps && b - a >= 3) {
+            // No store can reach the page or CLUT: eight texels are read
+            // before any of them is stored. Past the span the coordinates
+            // still address the page; those lanes are dropped and their
+            // pixels written back unchanged.
+            const __m128i set = _mm_set1_epi16((short)g.set);
+            const __m128i bit15 = _mm_set1_epi16((short)0x8000);
+            int drawn = 0;
+            for (int x = a; x <= b; x += 8) {
+                const int n = std::min(8, b - x + 1);
+                // (Through a lambda: _mm_insert_epi16 may be a macro.)
+                auto fetch = [&g](uint64_t p) { return packed_texel<kDepth, kWindow>(g, p); };
+                __m128i t = _mm_cvtsi32_si128(fetch(puv));
+                t = _mm_insert_epi16(t, fetch(puv + duv), 1);
+                t = _mm_insert_epi16(t, fetch(puv + 2 * duv), 2);
+                t = _mm_insert_epi16(t, fetch(puv + 3 * duv), 3);
+                t = _mm_insert_epi16(t, fetch(puv + 4 * duv), 4);
+                t = _mm_insert_epi16(t, fetch(puv + 5 * duv), 5);
+                t = _mm_insert_epi16(t, fetch(puv + 6 * duv), 6);
+                t = _mm_insert_epi16(t, fetch(puv + 7 * duv), 7);
+                t = _mm_and_si128(t, _mm_loadu_si128((const __m128i*)(kLaneMask + 8 - n)));
+                puv += 8 * duv;
+                const __m128i c = _mm_or_si128(_mm_or_si128(shade8(t, prgb, *steps), _mm_and_si128(t, bit15)), set);
+                prgb += 8 * drgb;
+                const __m128i keep = _mm_cmpeq_epi16(t, _mm_setzero_si128());
+                drawn |= ~_mm_movemask_epi8(keep) & 0xFFFF;
+                uint16_t* dst = line + x;
+                if (x <= g.vector_last) {
+                    const __m128i d = _mm_loadu_si128((const __m128i*)dst);
+                    _mm_storeu_si128((__m128i*)dst, _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, c)));
+                } else {
+                    alignas(16) uint16_t texel[8], colour[8];
+                    _mm_store_si128((__m128i*)texel, t);
+                    _mm_store_si128((__m128i*)colour, c);
+                    for (int k = 0; k < n; ++k)
+                        if (texel[k]) dst[k] = colour[k];
+                }
+            }
+            return drawn != 0;
+        }
+    }
+#endif
     for (int x = a; x <= b; ++x, puv += duv) {
         const uint16_t texel = packed_texel<kDepth, kWindow>(g, puv);
         const uint64_t factors = prgb;
@@ -188,7 +282,15 @@ inline bool tex_span(const TexSpanArgs g, const PixelState& ps, uint16_t* line, 
 // The texels and colours of n pixels into arrays, for a chunked store.
 template <int kDepth, bool kWindow, bool kShaded, bool kAsIs>
 inline void tex_chunk(const TexSpanArgs g, uint16_t* texel, uint16_t* colour, int n, uint64_t puv, const uint64_t duv,
-                      uint64_t prgb, const uint64_t drgb) {
+                      uint64_t prgb, const uint64_t drgb, const ShadeSteps* steps) {
+    if constexpr (kShade8 && kShaded && !kAsIs) {
+        if (steps) {
+            for (int k = 0; k < n; ++k, puv += duv) texel[k] = packed_texel<kDepth, kWindow>(g, puv);
+            for (int k = n; k < ((n + 7) & ~7); ++k) texel[k] = 0;
+            for (int k = 0; k < n; k += 8, prgb += 8 * drgb) shade8(texel + k, prgb, *steps, colour + k);
+            return;
+        }
+    }
     for (int k = 0; k < n; ++k, puv += duv) {
         const uint16_t t = packed_texel<kDepth, kWindow>(g, puv);
         texel[k] = t;
@@ -202,22 +304,21 @@ inline void tex_chunk(const TexSpanArgs g, uint16_t* texel, uint16_t* colour, in
 template <bool kShaded, int kDepth, bool kWindow, bool kPlain, bool kAsIs>
 void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlanes& pl, const TexSource& src) {
     const PixelState ps(t);
-    const TexSpanArgs args{src.vram + (size_t)src.ybit * 1024,
-                           src.clut,
-                           src.clut_x,
-                           src.base,
+    const TexSpanArgs args{src.vram + (size_t)src.ybit * 1024 + src.base,
+                           src.clut + src.clut_x,
                            src.keep_u,
                            src.set_u,
                            src.keep_v,
                            src.set_v,
-                           kMod.v + 32 * (g_mod_r & 31),
-                           kMod.v + 32 * (g_mod_g & 31),
-                           kMod.v + 32 * (g_mod_b & 31),
-                           ps.set};
+                           kMod555.r + 32 * (g_mod_r & 31),
+                           kMod555.g + 32 * (g_mod_g & 31),
+                           kMod555.b + 32 * (g_mod_b & 31),
+                           ps.set,
+                           (int)t.stride - 8};
     const Packed uv = pack(&pl.u, &pl.v);
     const Packed rgb = kShaded ? pack(&pl.r, &pl.g, &pl.b) : Packed{0, 0, 0};
     bool apart = false;
-    if constexpr (!kPlain) {
+    if constexpr (!kPlain || (kShade8 && kShaded && !kAsIs)) {
         const int* xs = tri.xs;
         const int* ys = tri.ys;
         const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
@@ -225,19 +326,23 @@ void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlane
         apart = src.disjoint_box(t, by0, by1, bx0, bx1);
     }
     const SpanStore store = kPlain ? nullptr : span_store(ps, true);
+    ShadeSteps shade{};
+    if constexpr (kShade8 && kShaded && !kAsIs) shade = shade_steps(pl);
+    const ShadeSteps* steps = apart ? &shade : nullptr;
     walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
         const uint64_t puv = uv.at(a, y);
         const uint64_t prgb = kShaded ? rgb.at(a, y) : 0;
         bool any;
         if (kPlain || !apart || b - a < kShortSpan) {
-            any = tex_span<kDepth, kWindow, kShaded, kAsIs, kPlain>(args, ps, line, a, b, puv, uv.dx, prgb, rgb.dx);
+            any = tex_span<kDepth, kWindow, kShaded, kAsIs, kPlain>(args, ps, line, a, b, puv, uv.dx, prgb, rgb.dx,
+                                                                 steps);
         } else {
             any = false;
             uint16_t texel[kChunk], colour[kChunk];
             uint64_t p = puv, q = prgb;
             for (int x = a; x <= b; x += kChunk) {
                 const int n = std::min(kChunk, b - x + 1);
-                tex_chunk<kDepth, kWindow, kShaded, kAsIs>(args, texel, colour, n, p, uv.dx, q, rgb.dx);
+                tex_chunk<kDepth, kWindow, kShaded, kAsIs>(args, texel, colour, n, p, uv.dx, q, rgb.dx, steps);
                 any |= store(line + x, colour, texel, n, ps.set);
                 p += (uint64_t)n * uv.dx;
                 q += (uint64_t)n * rgb.dx;
@@ -351,17 +456,19 @@ void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* y
     }
     const TexSource src(texpage, clut_x, clut_y);
     const PixelState ps(t);
-    bool packed;
-    if (in_0_255(us[0], us[1], us[2]) && in_0_255(vs[0], vs[1], vs[2])) {
-        int64_t g = std::max(abs_gx(pl.u), abs_gx(pl.v));
-        if (colours) g = std::max({g, abs_gx(pl.r), abs_gx(pl.g), abs_gx(pl.b)});
-        packed = solver.all_fit_0_255(g);
-    } else {
-        packed = false;
+    // Packed where no attribute can carry into its neighbour and no fetch
+    // wraps at column 1024.
+    bool packed = false;
+    if (wrap_free(src)) {
+        if (in_0_255(us[0], us[1], us[2]) && in_0_255(vs[0], vs[1], vs[2])) {
+            int64_t g = std::max(abs_gx(pl.u), abs_gx(pl.v));
+            if (colours) g = std::max({g, abs_gx(pl.r), abs_gx(pl.g), abs_gx(pl.b)});
+            packed = solver.all_fit_0_255(g);
+        }
+        if (!packed)
+            packed = solver.fits(pl.u) && solver.fits(pl.v) &&
+                     (!colours || (solver.fits(pl.r) && solver.fits(pl.g) && solver.fits(pl.b)));
     }
-    if (!packed)
-        packed = solver.fits(pl.u) && solver.fits(pl.v) &&
-                 (!colours || (solver.fits(pl.r) && solver.fits(pl.g) && solver.fits(pl.b)));
     // Factors of 16 leave texels as they are.
     const bool as_is = raw || (!colours && g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16);
     with_depth(src, [&]<int kDepth>() {

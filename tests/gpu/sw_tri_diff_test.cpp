@@ -1,0 +1,420 @@
+// Software triangles against a plain reference: many random small (and
+// some large, clipped) triangles of every kind, drawn by the back end and by
+// a per-pixel evaluation of the same rules (exact edge formula per row,
+// every attribute plane evaluated at the pixel, the pixel write step by
+// step), with random pipeline state, texture pages overlapping the drawn
+// area, internal scales and wide surfaces. VRAM, the high-resolution
+// buffer and the wide surface must match word for word.
+#include <string.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gpu/gpu_vram.h"
+#include "gpu/sw_internal.h"
+#include "gpu/sw_renderer.h"
+#include "sw_test_support.h"
+
+using namespace swtest;
+
+namespace {
+
+// ---- the reference ----
+
+// The pipeline state the random rounds set, mirrored for the reference.
+struct RefState {
+    int clip[4];  // x1, y1, x2, y2 as stored
+    bool semi = false;
+    int mode = 0;
+    bool set = false, check = false;
+    int tw_mask_x = 0, tw_mask_y = 0, tw_off_x = 0, tw_off_y = 0;
+    int mod_r = 16, mod_g = 16, mod_b = 16;
+    bool raw = false;
+    int scale = 1;
+    int wide_w = 0, wide_off = 0, wide_key = 0, shift = 0, pad_l = 0, pad_r = 0;
+    bool precise = false;
+    int32_t px16[3], py16[3];
+};
+
+struct RefTarget {
+    uint16_t* pixels;
+    int stride, height;
+    int cx1, cy1, cx2, cy2;  // inclusive clip box
+};
+
+// One triangle's attributes; a kind without them leaves them unused.
+struct RefPrim {
+    enum Kind { kFlat, kGouraud, kTextured, kShadedTextured } kind;
+    int xs[3], ys[3];
+    uint16_t colour;   // flat
+    uint32_t cs[3];    // 24-bit, shaded kinds
+    int us[3], vs[3];  // textured kinds
+    int clut_x, clut_y, texpage;
+    bool raw;          // shaded textured
+};
+
+struct Reference {
+    RefState st;
+    std::vector<uint16_t> vram, hr, wide;
+
+    uint16_t texel(int u, int v, int texpage, int clut_x, int clut_y) const {
+        if (st.tw_mask_x | st.tw_mask_y) {
+            u = (u & ~(st.tw_mask_x * 8)) | ((st.tw_mask_x & st.tw_off_x) * 8);
+            v = (v & ~(st.tw_mask_y * 8)) | ((st.tw_mask_y & st.tw_off_y) * 8);
+        }
+        const int base = (texpage & 0xF) * 64;
+        const int row = (v + ((texpage >> 4) & 1) * 256) & 511;
+        const uint16_t* line = &vram[(size_t)row * 1024];
+        const uint16_t* clut = &vram[(size_t)(clut_y & 511) * 1024];
+        switch ((texpage >> 7) & 3) {
+        case 0: return clut[(clut_x + ((line[(base + u / 4) & 1023] >> ((u & 3) * 4)) & 0xF)) & 1023];
+        case 1: return clut[(clut_x + ((line[(base + u / 2) & 1023] >> ((u & 1) * 8)) & 0xFF)) & 1023];
+        default: return line[(base + u) & 1023];
+        }
+    }
+
+    static int blend_channel(int b, int f, int mode) {
+        switch (mode) {
+        case 0: return (b + f) >> 1;
+        case 1: return std::min(31, b + f);
+        case 2: return std::max(0, b - f);
+        default: return std::min(31, b + (f >> 2));
+        }
+    }
+
+    // The pixel write; texel < 0 for untextured sources.
+    void write(const RefTarget& t, int x, int y, uint16_t src, int texel) const {
+        if (x < 0 || x >= t.stride || y < 0 || y >= t.height) return;
+        if (x < t.cx1 || x > t.cx2 || y < t.cy1 || y > t.cy2) return;
+        uint16_t& d = t.pixels[(size_t)y * t.stride + x];
+        if (st.check && (d & 0x8000)) return;
+        uint16_t r = src;
+        if (st.semi && (texel < 0 || (texel & 0x8000))) {
+            r = 0;
+            for (int c = 0; c < 15; c += 5)
+                r |= (uint16_t)(blend_channel((d >> c) & 31, (src >> c) & 31, st.mode) << c);
+        }
+        if (texel >= 0) r |= (uint16_t)(texel & 0x8000);
+        if (st.set) r |= 0x8000;
+        d = r;
+    }
+
+    static int channel5(uint32_t v) { return std::clamp((int32_t)v >> 12, 0, 255) >> 3; }
+
+    static uint16_t modulate(uint16_t t, int mr, int mg, int mb) {
+        const int m[3] = {mr, mg, mb};
+        uint16_t out = 0;
+        for (int c = 0; c < 3; ++c) out |= (uint16_t)(std::min(31, (((t >> (5 * c)) & 31) * m[c]) >> 4) << (5 * c));
+        return out;
+    }
+
+    // The rasterisation rules on one target, each pixel on its own.
+    void raster(const RefTarget& t, const RefPrim& p, const int* xs, const int* ys) const {
+        int top = 0, mid = 1, bot = 2;
+        if (ys[mid] < ys[top]) std::swap(top, mid);
+        if (ys[bot] < ys[mid]) std::swap(mid, bot);
+        if (ys[mid] < ys[top]) std::swap(top, mid);
+        if (ys[top] == ys[bot]) return;
+        auto slope = [&](int s, int e) -> int64_t {
+            const int64_t dx = (int64_t)xs[e] - xs[s], dy = (int64_t)ys[e] - ys[s];
+            const int64_t bias = dx > 0 ? dy - 1 : (dx < 0 ? -(dy - 1) : 0);
+            return (dx * 4294967296LL + bias) / dy;
+        };
+        auto edge_x = [&](int s, int e, int y) {
+            return (int32_t)(((int64_t)xs[s] * 4294967296LL + 0xFFFFF800LL + slope(s, e) * (y - ys[s])) >> 32);
+        };
+        // Planes from vertex 0: 4096 times the gradient, truncated, plus the
+        // rounding half at the origin.
+        const int64_t ex1 = xs[1] - xs[0], ey1 = ys[1] - ys[0], ex2 = xs[2] - xs[0], ey2 = ys[2] - ys[0];
+        const int64_t area = ex1 * ey2 - ex2 * ey1;
+        auto plane_at = [&](int a0, int a1, int a2, int x, int y) -> uint32_t {
+            const int64_t d1 = a1 - a0, d2 = a2 - a0;
+            const int64_t gx = area ? (d1 * ey2 - d2 * ey1) * 4096 / area : 0;
+            const int64_t gy = area ? (d2 * ex1 - d1 * ex2) * 4096 / area : 0;
+            return (uint32_t)((int64_t)a0 * 4096 + 2048 + gx * (x - xs[0]) + gy * (y - ys[0]));
+        };
+        auto comp = [&](int c, int k) { return (int)((p.cs[k] >> (8 * c)) & 0xFF); };
+        const int y0 = std::max({ys[top], t.cy1, 0}), y1 = std::min({ys[bot] - 1, t.cy2, t.height - 1});
+        const int cl = std::max(t.cx1, 0), cr = std::min(t.cx2, t.stride - 1);
+        for (int y = y0; y <= y1; ++y) {
+            int a = edge_x(top, bot, y);
+            int b = y < ys[mid] ? edge_x(top, mid, y) : edge_x(mid, bot, y);
+            if (a > b) std::swap(a, b);
+            for (int x = std::max(a, cl); x <= std::min(b - 1, cr); ++x) {
+                switch (p.kind) {
+                case RefPrim::kFlat: write(t, x, y, p.colour, -1); break;
+                case RefPrim::kGouraud: {
+                    uint16_t c = 0;
+                    for (int k = 0; k < 3; ++k)
+                        c |= (uint16_t)(channel5(plane_at(comp(k, 0), comp(k, 1), comp(k, 2), x, y)) << (5 * k));
+                    write(t, x, y, c, -1);
+                    break;
+                }
+                default: {
+                    const int u = (int)((plane_at(p.us[0], p.us[1], p.us[2], x, y) >> 12) & 0xFF);
+                    const int v = (int)((plane_at(p.vs[0], p.vs[1], p.vs[2], x, y) >> 12) & 0xFF);
+                    const uint16_t tx = texel(u, v, p.texpage, p.clut_x, p.clut_y);
+                    if (tx == 0) break;
+                    uint16_t c;
+                    if (p.kind == RefPrim::kShadedTextured) {
+                        c = p.raw ? (uint16_t)(tx & 0x7FFF)
+                                  : modulate(tx, channel5(plane_at(comp(0, 0), comp(0, 1), comp(0, 2), x, y)),
+                                             channel5(plane_at(comp(1, 0), comp(1, 1), comp(1, 2), x, y)),
+                                             channel5(plane_at(comp(2, 0), comp(2, 1), comp(2, 2), x, y)));
+                    } else {
+                        c = st.raw ? (uint16_t)(tx & 0x7FFF) : modulate(tx, st.mod_r, st.mod_g, st.mod_b);
+                    }
+                    write(t, x, y, c, tx);
+                }
+                }
+            }
+        }
+    }
+
+    static int round16(int64_t v) { return v >= 0 ? (int)((v + 0x8000) >> 16) : -(int)((0x8000 - v) >> 16); }
+
+    // Native, then high-resolution, then wide target.
+    void draw(const RefPrim& p) {
+        if (p.kind >= RefPrim::kTextured &&
+            (int64_t)(p.xs[1] - p.xs[0]) * (p.ys[2] - p.ys[0]) == (int64_t)(p.xs[2] - p.xs[0]) * (p.ys[1] - p.ys[0]))
+            return;
+        raster(RefTarget{vram.data(), 1024, 512, st.clip[0], st.clip[1], st.clip[2], st.clip[3]}, p, p.xs, p.ys);
+        const int s = st.scale;
+        int mx[3], my[3];
+        if (s > 1) {
+            for (int i = 0; i < 3; ++i) {
+                mx[i] = st.precise ? round16((int64_t)s * st.px16[i]) : s * p.xs[i];
+                my[i] = st.precise ? round16((int64_t)s * st.py16[i]) : s * p.ys[i];
+            }
+            raster(RefTarget{hr.data(), 1024 * s, 512 * s, s * st.clip[0], s * st.clip[1], s * st.clip[2] + s - 1,
+                             s * st.clip[3] + s - 1},
+                   p, mx, my);
+        }
+        if (st.wide_w > 0) {
+            const int d = st.shift + st.wide_off - st.wide_key;
+            for (int i = 0; i < 3; ++i) {
+                mx[i] = st.precise ? round16((int64_t)s * st.px16[i]) + s * d : s * (p.xs[i] + d);
+                my[i] = st.precise ? round16((int64_t)s * st.py16[i]) : s * p.ys[i];
+            }
+            raster(RefTarget{wide.data(), s * st.wide_w, 512 * s, s * st.pad_l, s * st.clip[1],
+                             s * (st.wide_w - st.pad_r) - 1, s * st.clip[3] + s - 1},
+                   p, mx, my);
+        }
+    }
+};
+
+// ---- random rounds ----
+
+struct Rng {
+    uint32_t s;
+    uint32_t next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    }
+    int below(int n) { return (int)(next() % (uint32_t)n); }
+    int range(int lo, int hi) { return lo + below(hi - lo + 1); }
+    bool chance(int percent) { return below(100) < percent; }
+};
+
+std::string describe(const RefPrim& p, const RefState& st) {
+    std::ostringstream o;
+    o << "kind " << p.kind << " vertices";
+    for (int i = 0; i < 3; ++i) o << " (" << p.xs[i] << "," << p.ys[i] << ")";
+    if (p.kind >= RefPrim::kTextured) {
+        o << " uv";
+        for (int i = 0; i < 3; ++i) o << " (" << p.us[i] << "," << p.vs[i] << ")";
+        o << " page 0x" << std::hex << p.texpage << std::dec << " clut " << p.clut_x << "," << p.clut_y;
+    }
+    o << "; semi " << st.semi << " mode " << st.mode << " set " << st.set << " check " << st.check << " window "
+      << st.tw_mask_x << "," << st.tw_mask_y << " mod " << st.mod_r << "," << st.mod_g << "," << st.mod_b << " raw "
+      << st.raw << " scale " << st.scale << " wide " << st.wide_w << " precise " << st.precise;
+    return o.str();
+}
+
+// The first differing word of two buffers, or -1.
+long first_difference(const uint16_t* a, const uint16_t* b, size_t n) {
+    if (memcmp(a, b, n * 2) == 0) return -1;
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return (long)i;
+    return -1;
+}
+
+class SwTriangleDiff : public SwTest {
+protected:
+    Rng rng{0x2468ACE1u};
+    Reference ref;
+
+    // New pipeline state for a round, set on the back end and mirrored.
+    void random_state(RefState& st) {
+        st.clip[0] = rng.chance(50) ? 0 : rng.range(0, 200);
+        st.clip[1] = rng.chance(50) ? 0 : rng.range(0, 150);
+        st.clip[2] = rng.chance(50) ? 1023 : rng.range(300, 1023);
+        st.clip[3] = rng.chance(50) ? 511 : rng.range(250, 511);
+        sw_set_draw_area(st.clip[0], st.clip[1], st.clip[2], st.clip[3]);
+        st.semi = rng.chance(40);
+        st.mode = rng.below(4);
+        sw_set_semi_transparency(st.semi, st.mode);
+        st.set = rng.chance(25);
+        st.check = rng.chance(25);
+        sw_set_mask_bits(st.set, st.check);
+        const bool window = rng.chance(20);
+        st.tw_mask_x = window ? rng.below(32) : 0;
+        st.tw_mask_y = window ? rng.below(32) : 0;
+        st.tw_off_x = rng.below(32);
+        st.tw_off_y = rng.below(32);
+        sw_set_texture_window((uint32_t)(st.tw_mask_x | st.tw_mask_y << 5 | st.tw_off_x << 10 | st.tw_off_y << 15));
+        const int neutral = rng.chance(40);
+        const int r = neutral ? 128 : rng.below(256), g = neutral ? 128 : rng.below(256),
+                  b = neutral ? 128 : rng.below(256);
+        st.mod_r = r >> 3;
+        st.mod_g = g >> 3;
+        st.mod_b = b >> 3;
+        st.raw = rng.chance(20);
+        sw_set_color_modulation(r, g, b, st.raw);
+    }
+
+    // Scale and wide surface for a round: the back end's buffers start
+    // black, and so do the reference's.
+    void random_targets(RefState& st) {
+        st.scale = rng.chance(60) ? 1 : rng.range(2, 4);
+        ASSERT_TRUE(sw_renderer_set_scale(st.scale));
+        ref.hr.assign(st.scale > 1 ? (size_t)1024 * st.scale * 512 * st.scale : 0, 0);
+        st.wide_w = rng.chance(30) ? rng.range(400, 800) : 0;
+        sw_wide_configure(st.wide_w, 0);
+        ref.wide.clear();
+        if (st.wide_w) {
+            st.wide_off = rng.range(0, 100);
+            st.wide_key = rng.range(0, 400);
+            st.shift = rng.range(-20, 20);
+            st.pad_l = rng.range(0, 30);
+            st.pad_r = rng.range(0, 30);
+            sw_wide_configure(st.wide_w, st.wide_off);
+            sw_wide_set_view(1, st.shift, st.pad_l, st.pad_r);
+            ASSERT_NE(sw_wide_set_target(st.wide_key), nullptr);
+            ref.wide.assign((size_t)st.wide_w * st.scale * 512 * st.scale, 0);
+        }
+    }
+
+    // A triangle of up to `size` pixels across near (cx, cy).
+    RefPrim random_prim(int size) {
+        RefPrim p{};
+        p.kind = (RefPrim::Kind)rng.below(4);
+        const int cx = rng.range(-40, 1060), cy = rng.range(-40, 550);
+        for (int i = 0; i < 3; ++i) {
+            p.xs[i] = cx + rng.range(-size, size);
+            p.ys[i] = cy + rng.range(-size, size);
+            p.cs[i] = rng.next() & 0xFFFFFF;
+            p.us[i] = rng.below(256);
+            p.vs[i] = rng.below(256);
+        }
+        if (rng.chance(15)) p.ys[1] = p.ys[0];  // a flat top or bottom
+        if (rng.chance(10)) p.ys[2] = p.ys[1];
+        if (rng.chance(30)) {
+            // Texture coordinates that follow the screen, as sprites drawn
+            // as two triangles have them.
+            const int u = rng.below(200), v = rng.below(200);
+            for (int i = 0; i < 3; ++i) {
+                p.us[i] = std::clamp(u + p.xs[i] - cx, 0, 255);
+                p.vs[i] = std::clamp(v + p.ys[i] - cy, 0, 255);
+            }
+        }
+        p.colour = (uint16_t)rng.next();
+        p.clut_x = rng.chance(10) ? rng.range(1000, 1023) : rng.below(64) * 16;
+        p.clut_y = rng.below(512);
+        // Pages anywhere, also under the triangle itself.
+        p.texpage = rng.below(32) | (rng.below(4) << 7);
+        p.raw = rng.chance(20);
+        return p;
+    }
+
+    void draw(const RefPrim& p) {
+        const int* x = p.xs;
+        const int* y = p.ys;
+        switch (p.kind) {
+        case RefPrim::kFlat: sw_draw_flat_triangle(x[0], y[0], x[1], y[1], x[2], y[2], p.colour); break;
+        case RefPrim::kGouraud:
+            sw_draw_gouraud_triangle(x[0], y[0], p.cs[0], x[1], y[1], p.cs[1], x[2], y[2], p.cs[2]);
+            break;
+        case RefPrim::kTextured:
+            sw_draw_textured_triangle(x[0], y[0], p.us[0], p.vs[0], x[1], y[1], p.us[1], p.vs[1], x[2], y[2],
+                                      p.us[2], p.vs[2], p.clut_x, p.clut_y, p.texpage);
+            break;
+        case RefPrim::kShadedTextured:
+            sw_draw_shaded_textured_triangle(x[0], y[0], p.us[0], p.vs[0], p.cs[0], x[1], y[1], p.us[1], p.vs[1],
+                                             p.cs[1], x[2], y[2], p.us[2], p.vs[2], p.cs[2], p.clut_x, p.clut_y,
+                                             p.texpage, p.raw);
+            break;
+        }
+        ref.draw(p);
+    }
+
+    // Rounds of random state, each with its own batch of triangles; VRAM is
+    // compared after every triangle, the scaled copies after every round.
+    void run(int rounds, int per_round, int size) {
+        // Random VRAM, with zero words (transparent texels) and mask bits.
+        for (int i = 0; i < 1024 * 512; ++i) {
+            const uint32_t r = rng.next();
+            vram[i] = (r & 7) == 0 ? 0 : (uint16_t)(r >> 8);
+        }
+        ref.vram.assign(vram, vram + 1024 * 512);
+        long drawn = 0;
+        for (int round = 0; round < rounds; ++round) {
+            RefState& st = ref.st;
+            random_state(st);
+            random_targets(st);
+            for (int k = 0; k < per_round; ++k) {
+                const RefPrim p = random_prim(rng.chance(90) ? size : 8 * size);
+                st.precise = st.scale > 1 && rng.chance(30);
+                if (st.precise) {
+                    for (int i = 0; i < 3; ++i) {
+                        st.px16[i] = p.xs[i] * 65536 + rng.range(-0x18000, 0x18000);
+                        st.py16[i] = p.ys[i] * 65536 + rng.range(-0x18000, 0x18000);
+                    }
+                    sw_set_precise_triangle(1, st.px16[0], st.py16[0], st.px16[1], st.py16[1], st.px16[2],
+                                            st.py16[2]);
+                }
+                // The rows the triangle can reach on VRAM, compared after
+                // each triangle; all of VRAM after each round.
+                const int y0 = std::clamp(std::min({p.ys[0], p.ys[1], p.ys[2]}), 0, 511);
+                const int y1 = std::clamp(std::max({p.ys[0], p.ys[1], p.ys[2]}), 0, 511);
+                const size_t first = (size_t)y0 * 1024, count = (size_t)(y1 - y0 + 1) * 1024;
+                const std::vector<uint16_t> before(ref.vram.begin() + first, ref.vram.begin() + first + count);
+                draw(p);
+                drawn += first_difference(before.data(), ref.vram.data() + first, count) >= 0;
+                const long at = first_difference(vram + first, ref.vram.data() + first, count);
+                if (at >= 0) {
+                    const long w = (long)first + at;
+                    FAIL() << "round " << round << " triangle " << k << ": VRAM (" << w % 1024 << "," << w / 1024
+                           << ") is 0x" << std::hex << vram[w] << ", the reference 0x" << ref.vram[w] << std::dec
+                           << "; " << describe(p, st);
+                }
+            }
+            const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
+            ASSERT_LT(at, 0) << "round " << round << ": VRAM differs outside the triangles' rows at (" << at % 1024
+                             << "," << at / 1024 << ")";
+            if (st.scale > 1) {
+                const long at = first_difference(sw::g_hr, ref.hr.data(), ref.hr.size());
+                ASSERT_LT(at, 0) << "round " << round << ": scaled copy differs at (" << at % (1024 * st.scale)
+                                 << "," << at / (1024 * st.scale) << "); " << describe(RefPrim{}, st);
+            }
+            if (st.wide_w) {
+                const long at = first_difference(sw::g_wide_cur, ref.wide.data(), ref.wide.size());
+                ASSERT_LT(at, 0) << "round " << round << ": wide surface differs at word " << at << "; "
+                                 << describe(RefPrim{}, st);
+            }
+        }
+        // Most triangles must have changed something, or the rounds prove
+        // little.
+        EXPECT_GT(drawn, (long)rounds * per_round / 2);
+    }
+};
+
+TEST_F(SwTriangleDiff, SmallTrianglesMatchThePerPixelRules) { run(60, 80, 24); }
+
+TEST_F(SwTriangleDiff, LargerTrianglesMatchThePerPixelRules) { run(12, 40, 160); }
+
+}  // namespace
