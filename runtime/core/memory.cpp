@@ -177,7 +177,7 @@ void write_raw(uint32_t a, uint32_t value) {
 template <uint32_t w>
 uint32_t public_read(uint32_t a) {
     if (g_ls_mode == 2) return g_psx_overlay->ls_read_hook(a, w, 0);
-    if (w != 1 && g_ds_recording && g_dma_exec_depth == 0 && !psx_get_in_exception()) g_psx_overlay->ds_note_read(a, w);
+    if (g_ds_recording && g_dma_exec_depth == 0 && !psx_get_in_exception()) g_psx_overlay->ds_note_read(a, w);
     if (g_ls_mode == 1 && !s_ls_op_active && !g_ls_suppress_record && g_dma_exec_depth < 1) {
         s_ls_op_active = 1;
         const uint32_t v = read_raw<w>(a);
@@ -198,7 +198,7 @@ inline void public_write(uint32_t a, uint32_t value) {
         g_psx_overlay->ls_write_hook(a, w, value);
         return;
     }
-    if (w != 1 && g_ds_recording) {
+    if (g_ds_recording) {
         if (g_dma_exec_depth < 1) {
             if (!psx_get_in_exception()) g_psx_overlay->ds_note_write(a, w);
         } else {
@@ -245,7 +245,7 @@ uint16_t psx_read_half(uint32_t a) {
     return (uint16_t)public_read<2>(a);
 }
 uint8_t psx_read_byte(uint32_t a) {
-    if (is_ram(a) && !g_ls_mode) return ram[a & g_psx_ram_mask];
+    if (is_ram(a) && !(g_ls_mode | g_ds_recording)) return ram[a & g_psx_ram_mask];
     return (uint8_t)public_read<1>(a);
 }
 void psx_write_word(uint32_t a, uint32_t v) { public_write<4>(a, v); }

@@ -24,6 +24,7 @@ const PsxOverlayHooks kNeutral = {
     .ds_note_read = no_range,
     .ds_note_write = no_range,
     .ds_note_dma_write = nothing,
+    .ds_note_thread_switch = nothing,
     .overlay_capture_before_dma = no_range,
     .overlay_capture_on_dma = no_capture,
     .overlay_loader_note_code_write = nothing,

@@ -32,6 +32,7 @@ typedef struct PsxOverlayHooks {
     void (*ds_note_read)(uint32_t address, uint32_t bytes);
     void (*ds_note_write)(uint32_t address, uint32_t bytes);
     void (*ds_note_dma_write)(void);
+    void (*ds_note_thread_switch)(void);
     /* overlay capture and loader */
     void (*overlay_capture_before_dma)(uint32_t address, uint32_t bytes);
     void (*overlay_capture_on_dma)(uint32_t address, uint32_t bytes, const void* host_bytes);

@@ -13,6 +13,7 @@
 
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
+#include "psx_memory.h"
 #include "config/psx_switches.h"
 #include "core/interrupts.h"
 #include "core/mod_hooks.h"
@@ -329,8 +330,14 @@ uint32_t psx_sched_current_tcb(CPUState* ctx)
 void psx_sched_set_current_tcb(CPUState* ctx, uint32_t tcb)
 {
     const uint32_t p = rd(ctx, kCurrentProcessPtr);
-    if (p)
-        wr(ctx, p, tcb);
+    if (!p)
+        return;
+    // a memoised call cannot be replayed across a guest thread switch (the
+    // peek keeps this look out of the shard's read set)
+    uint32_t current = 0;
+    if (g_ds_recording && psx_peek_word(p, &current) && current != tcb)
+        g_psx_overlay->ds_note_thread_switch();
+    wr(ctx, p, tcb);
 }
 
 int psx_is_dispatchable(uint32_t pc) { return pc != 0 && pc != PSX_EXC_SENTINEL_PC; }

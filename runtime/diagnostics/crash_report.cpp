@@ -27,6 +27,8 @@ constexpr const char *kReportName = "psx_last_run_report.json";
 char s_report[kReportCap];
 size_t s_pos = 0;
 char s_stack_profile[24576];
+char s_re954[8192];
+char s_xprobe[65536];
 
 std::atomic<unsigned long> s_owner{0};
 
@@ -210,10 +212,18 @@ void put_recent_functions() {
 
 void put_sub_reports(int in_signal) {
     if (in_signal) return;  // the host's writers format with the C library
-    const size_t n = diag_host_row()->stack_profile_json(s_stack_profile, sizeof s_stack_profile);
+    size_t n = diag_report_site_counters_json(s_re954, sizeof s_re954);
+    if (n > 0 && n < sizeof s_re954) add_text(s_re954, n);  // brings its own member names
+    n = diag_host_row()->stack_profile_json(s_stack_profile, sizeof s_stack_profile);
     if (n > 0 && n < sizeof s_stack_profile) {
         add("  \"stack_profile\": ");
         add_text(s_stack_profile, n);
+        add(",\n");
+    }
+    n = diag_report_xprobe_json(s_xprobe, sizeof s_xprobe);
+    if (n > 0 && n < sizeof s_xprobe) {
+        add("  \"xprobe\": ");
+        add_text(s_xprobe, n);
         add(",\n");
     }
 }

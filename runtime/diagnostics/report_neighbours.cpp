@@ -9,6 +9,7 @@
 #include "devices/sio_diag.h"
 #include "diagnostics/debug_server_status.h"
 #include "diagnostics/host_profile.h"
+#include "overlay/interp_diag.h"
 #include "overlay/interp_dispatch.h"
 #include "overlay/interp_exec.h"
 #include "platform/psx_safe_io.h"
@@ -100,6 +101,9 @@ uint32_t diag_report_last_store_pc() { return peek(g_debug_last_store_pc); }
 uint32_t diag_report_recursion_func() { return 0; }
 uint32_t diag_report_recent_fn_count() { return 0; }
 uint32_t diag_report_recent_fn(uint32_t) { return 0; }
+size_t diag_report_site_counters_json(char *buffer, size_t size) { return dirty_ram_re954_json(buffer, size); }
+size_t diag_report_xprobe_json(char *buffer, size_t size) { return dirty_ram_xprobe_json(buffer, size); }
+
 // Nor does the interpreter keep its block log yet.
 uint64_t diag_report_block_log(uint32_t *, uint32_t *, uint32_t *, uint32_t *, uint32_t *) { return 0; }
 

@@ -72,6 +72,9 @@ uint32_t diag_report_recursion_func();
 uint32_t diag_report_recent_fn_count();
 uint32_t diag_report_recent_fn(uint32_t slot);
 // The interpreter's single-record block log: 0 when nothing was logged.
+// The interpreter's watched-site counters and xprobe report (JSON text).
+size_t diag_report_site_counters_json(char *buffer, size_t size);
+size_t diag_report_xprobe_json(char *buffer, size_t size);
 uint64_t diag_report_block_log(uint32_t *target, uint32_t *ra, uint32_t *a0, uint32_t *a1, uint32_t *frame);
 
 // Guest memory for the peeks: RAM (null when absent) and the scratchpad.

@@ -10,6 +10,7 @@
 #include "overlay/interp_internal.h"
 #include "overlay/interp_ld_delay.h"
 #include "overlay/guest_spans.h"
+#include "overlay/interp_diag.h"
 #include "overlay/interp_deps.h"
 #include "overlay/lockstep.h"
 #include "overlay/mod_interp_hooks.h"
@@ -121,6 +122,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
 
     // 2. Game-started marker and flags.
     g_psx_diag->fntrace_maybe_mark_game_started(cpu, target);
+    dirty_ram_site_note_dispatch(target);
     const Saved saved{g_dirty_interp_active, g_exec_phase};
     g_dirty_interp_active = 1;
     g_exec_phase = PSX_EXEC_PHASE_INTERP;

@@ -2,19 +2,9 @@
 // record/replay interface used by the overlay shadow diff.
 #include "overlay/lockstep.h"
 
-namespace {
+#include "overlay/lockstep_trace.h"
 
-int32_t g_ls_dirty_observe = 0; // when set, no block is recorded
-
-struct LsEntry {
-    uint8_t write;
-    uint8_t size;
-    uint32_t address;
-    uint32_t value;
-};
-
-constexpr uint32_t kTraceCap = 65536;
-LsEntry s_ls_trace[kTraceCap];
+LsEntry s_ls_trace[kLsTraceCap];
 uint32_t s_ls_trace_n = 0;
 uint32_t s_ls_trace_idx = 0;
 int s_ls_overflow = 0;
@@ -24,12 +14,14 @@ uint32_t s_ls_cur_pc = 0;
 int s_ls_mismatch = 0;
 uint32_t s_ls_m_kind = 0, s_ls_m_pc = 0, s_ls_m_addr = 0, s_ls_m_exp = 0, s_ls_m_act = 0;
 
+namespace {
+
 int s_ls_shadow_owner = 0; // 0 none, 1 recording, 2 replaying
 int s_ls_unreplayable = 0;
 int s_ls_shadow_saw_exception = 0;
 
 void ls_append(uint8_t write, uint32_t address, uint32_t width, uint32_t value) {
-    if (s_ls_trace_n >= kTraceCap) {
+    if (s_ls_trace_n >= kLsTraceCap) {
         s_ls_overflow = 1;
         return;
     }
@@ -90,16 +82,12 @@ void ls_shadow_record_unreplayable(void) {
 
 void ls_note_exception_entry(void) {
     if (s_ls_shadow_owner != 0) s_ls_shadow_saw_exception = 1;
+    if (s_lsf_active) s_lsf_saw_irq = 1;
 }
 
-// The block and function checkers need the block-leader entry of
-// instrumented generated code, which this title's code does not call; the
-// compiled-call brackets therefore have nothing to arm.
-void ls_func_enter(uint32_t, CPUState*) {}
-void ls_func_exit(uint32_t, CPUState*, int32_t) {}
-
 int32_t ls_shadow_record_begin(void) {
-    if (s_ls_shadow_owner != 0 || g_ls_mode != LS_MODE_OFF || g_ls_replay_active) return 0;
+    if (s_ls_shadow_owner != 0 || g_ls_mode != LS_MODE_OFF || g_ls_replay_active || s_lsf_active || s_ls_prev_valid)
+        return 0;
     s_ls_trace_n = 0;
     s_ls_trace_idx = 0;
     s_ls_overflow = 0;

@@ -2,6 +2,7 @@
 // while native code runs and consumed while the interpreter replays it.
 // The memory bus feeds it through the read and write hooks.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "core/exec_state.h"
@@ -13,6 +14,9 @@ extern "C" {
 
 // The mode flags the bus reads: core/exec_state.h.
 
+// When set, the block checker records no block.
+extern int32_t g_ls_dirty_observe;
+
 // Record: append and return value. Replay: the recorded value when width and
 // address match, else note the first mismatch and return 0.
 uint32_t ls_read_hook(uint32_t address, uint32_t width, uint32_t value);
@@ -21,8 +25,26 @@ void ls_write_hook(uint32_t address, uint32_t width, uint32_t value);
 void ls_shadow_record_unreplayable(void);
 void ls_note_exception_entry(void);
 
+// Block-leader entry of instrumented translated code: ends the block being
+// recorded (replaying and checking it) and starts recording the next one;
+// with a function check armed it starts that function's recording instead.
+void ls_at_leader(uint32_t block_pc, CPUState* cpu);
+// Around compiled calls made from interpreted code: arm the function check
+// and, at the exit, replay the function interpreted and compare.
 void ls_func_enter(uint32_t entry, CPUState* cpu);
 void ls_func_exit(uint32_t entry, CPUState* cpu, int32_t result);
+
+// Frame windows (hi = 0: off) and record-only modes of the two checkers.
+void ls_set_window(uint32_t lo, uint32_t hi);
+void ls_set_record_only(int32_t flag);
+void ls_func_set_window(uint32_t lo, uint32_t hi);
+void ls_func_set_record_only(int32_t flag);
+// Reports of the first divergence of each checker; return the length.
+size_t ls_get_diverge_json(char* buffer, size_t size);
+size_t ls_get_func_json(char* buffer, size_t size);
+// Forgets both checkers' divergences, counters and windows (a new session
+// of the inspection side).
+void ls_checkers_reset(void);
 
 // Shadow record/replay interface.
 int32_t ls_shadow_record_begin(void);

@@ -18,6 +18,7 @@ const PsxOverlayHooks kRow = {
     .ds_note_read = ds_note_read,
     .ds_note_write = ds_note_write,
     .ds_note_dma_write = ds_note_dma_write,
+    .ds_note_thread_switch = ds_note_thread_switch,
     .overlay_capture_before_dma = overlay_capture_before_dma,
     .overlay_capture_on_dma = overlay_capture_on_dma,
     .overlay_loader_note_code_write = overlay_loader_note_code_write,

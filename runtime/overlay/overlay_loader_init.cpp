@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/diag_sink.h"
+#include "overlay/data_shards.h"
 #include "overlay/overlay_callbacks.h"
 #include "overlay/overlay_cache_paths.h"
 #include "overlay/overlay_loader.h"
@@ -53,6 +54,7 @@ void overlay_loader_init(const char* cache_dir, const char* game, uint32_t confi
     if (id.cache_dir[0] && !psx_path_resolve(id.cache_dir, id.root, sizeof id.root)) id.root[0] = '\0';
     overlay_loader_callbacks();
     if (id.cache_dir[0]) {
+        ds_init(id.cache_dir, game);
         overlay_cache_scan();
         overlay_bios_resident_preload();
     }

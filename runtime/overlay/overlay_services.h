@@ -3,6 +3,7 @@
 #pragma once
 #include "overlay/data_shards.h"
 #include "overlay/interp_calls.h"
+#include "overlay/interp_diag.h"
 #include "overlay/interp_dispatch.h"
 #include "overlay/interp_exec.h"
 #include "overlay/guest_spans.h"

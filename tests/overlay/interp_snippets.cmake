@@ -39,6 +39,7 @@ interp_snippet(calls 0x80100000)
 interp_snippet(guards 0x80100000)
 interp_snippet(hooks 0x80100000)
 interp_snippet(bench_loop 0x80100000)
+interp_snippet(extras 0x80100000)
 
 get_property(snippet_files GLOBAL PROPERTY PSX_INTERP_SNIPPET_FILES)
 add_custom_target(interp_snippets ALL DEPENDS ${snippet_files})

@@ -1,0 +1,29 @@
+// The lock-step access trace shared by the hooks, the shadow interface and
+// the two checkers (not for other units).
+#pragma once
+#include <stdint.h>
+
+struct LsEntry {
+    uint8_t write;
+    uint8_t size;
+    uint32_t address;
+    uint32_t value;
+};
+
+constexpr uint32_t kLsTraceCap = 65536;
+extern LsEntry s_ls_trace[kLsTraceCap];
+extern uint32_t s_ls_trace_n;
+extern uint32_t s_ls_trace_idx;
+extern int s_ls_overflow;
+extern int s_ls_replay_done;
+extern uint32_t s_ls_cur_pc;
+
+// First mismatch of a replay: kind 1 read address, 2 write address, 3 write value.
+extern int s_ls_mismatch;
+extern uint32_t s_ls_m_kind, s_ls_m_pc, s_ls_m_addr, s_ls_m_exp, s_ls_m_act;
+
+// Set while a function check is armed; an interrupt taken then is noted.
+extern int s_lsf_active;
+extern int s_lsf_saw_irq;
+// A block is being recorded by the block checker.
+extern int s_ls_prev_valid;

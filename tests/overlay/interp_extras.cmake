@@ -1,0 +1,13 @@
+# Interpreter extras: precise slicing, guest spans, the lock-step checkers,
+# data shards and the interpreter diagnostics.
+psx_add_gtest(test_interp_extras
+  SOURCES interp_extras_test.cpp interp_support.cpp
+  LIBS psx_runtime)
+add_dependencies(test_interp_extras interp_snippets)
+target_compile_definitions(test_interp_extras PRIVATE PSX_INTERP_SNIPPET_DIR="${PSX_INTERP_SNIPPET_DIR}")
+psx_add_gtest(test_data_shards
+  SOURCES data_shards_test.cpp
+  LIBS psx_runtime)
+psx_add_gtest(test_interp_diag
+  SOURCES interp_diag_test.cpp
+  LIBS psx_runtime)
