@@ -246,6 +246,27 @@ void replay(CPUState* cpu, DsShard& s) {
     cpu->pc = ra;
 }
 
+// A byte read for the first time and not written before joins the read
+// set with its value; a byte written joins the write set.
+void note(uint32_t address, uint32_t n, bool write) {
+    if (!g_ds_recording || s_poisoned) return;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t off = 0;
+        const int kind = map_address(address + i, &off);
+        if (kind == 1) continue;
+        if (kind == 2) return poison(CAUSE_MMIO);
+        if (s_wr_flag[off] || (!write && s_rd_flag[off])) continue;
+        if (write) {
+            s_wr_flag[off] = 1;
+        } else {
+            s_rd_flag[off] = 1;
+            s_rd_orig[off] = space_byte(off);
+        }
+        touch_page(off);
+        if (!count_byte()) return;
+    }
+}
+
 } // namespace
 
 void ds_init(const char* root, const char* game) {
@@ -324,34 +345,8 @@ void psx_datashard_ret(CPUState* cpu) {
     s_poisoned = 0;
 }
 
-void ds_note_read(uint32_t address, uint32_t n) {
-    if (!g_ds_recording || s_poisoned) return;
-    for (uint32_t i = 0; i < n; ++i) {
-        uint32_t off = 0;
-        const int kind = map_address(address + i, &off);
-        if (kind == 1) continue;
-        if (kind == 2) return poison(CAUSE_MMIO);
-        if (s_wr_flag[off] || s_rd_flag[off]) continue;
-        s_rd_flag[off] = 1;
-        s_rd_orig[off] = space_byte(off);
-        touch_page(off);
-        if (!count_byte()) return;
-    }
-}
-
-void ds_note_write(uint32_t address, uint32_t n) {
-    if (!g_ds_recording || s_poisoned) return;
-    for (uint32_t i = 0; i < n; ++i) {
-        uint32_t off = 0;
-        const int kind = map_address(address + i, &off);
-        if (kind == 1) continue;
-        if (kind == 2) return poison(CAUSE_MMIO);
-        if (s_wr_flag[off]) continue;
-        s_wr_flag[off] = 1;
-        touch_page(off);
-        if (!count_byte()) return;
-    }
-}
+void ds_note_read(uint32_t address, uint32_t n) { note(address, n, false); }
+void ds_note_write(uint32_t address, uint32_t n) { note(address, n, true); }
 
 void ds_note_dma_write(void) { poison(CAUSE_DMA); }
 void ds_note_thread_switch(void) { poison(CAUSE_THREAD); }

@@ -14,6 +14,14 @@ uint32_t s_ls_cur_pc = 0;
 int s_ls_mismatch = 0;
 uint32_t s_ls_m_kind = 0, s_ls_m_pc = 0, s_ls_m_addr = 0, s_ls_m_exp = 0, s_ls_m_act = 0;
 
+void ls_trace_clear() {
+    s_ls_trace_n = 0;
+    s_ls_trace_idx = 0;
+    s_ls_overflow = 0;
+    s_ls_replay_done = 0;
+    s_ls_mismatch = 0;
+}
+
 namespace {
 
 int s_ls_shadow_owner = 0; // 0 none, 1 recording, 2 replaying
@@ -88,13 +96,9 @@ void ls_note_exception_entry(void) {
 int32_t ls_shadow_record_begin(void) {
     if (s_ls_shadow_owner != 0 || g_ls_mode != LS_MODE_OFF || g_ls_replay_active || s_lsf_active || s_ls_prev_valid)
         return 0;
-    s_ls_trace_n = 0;
-    s_ls_trace_idx = 0;
-    s_ls_overflow = 0;
-    s_ls_replay_done = 0;
+    ls_trace_clear();
     s_ls_unreplayable = 0;
     s_ls_shadow_saw_exception = 0;
-    s_ls_mismatch = 0;
     s_ls_shadow_owner = 1;
     g_ls_mode = LS_MODE_RECORD;
     return 1;

@@ -63,11 +63,7 @@ inline bool checkable(uint32_t pc) {
 }
 
 void start_recording() {
-    s_ls_trace_n = 0;
-    s_ls_trace_idx = 0;
-    s_ls_overflow = 0;
-    s_ls_replay_done = 0;
-    s_ls_mismatch = 0;
+    ls_trace_clear();
     g_ls_mode = LS_MODE_RECORD;
 }
 
@@ -179,7 +175,7 @@ void replay_function(const CPUState* live) {
     uint32_t pc = s_lsf_entry;
     c.pc = pc;
     const uint32_t target = live->pc;
-    enum { RUNNING, AT_TARGET, UNSUPPORTED, CAPPED } end = CAPPED;
+    enum { DIFFERED, AT_TARGET, UNSUPPORTED, CAPPED } end = CAPPED;
     uint32_t steps = 0, bad_word = 0;
     {
         ReplayScope scope;
@@ -199,7 +195,7 @@ void replay_function(const CPUState* live) {
                 break;
             }
             if (s_ls_mismatch || s_ls_replay_done) {
-                end = RUNNING;
+                end = DIFFERED;
                 break;
             }
             pc = res ? c.pc : next;
@@ -208,7 +204,6 @@ void replay_function(const CPUState* live) {
     s_lsf_checked++;
     if (s_lsf_div.found) return;
     Divergence& d = s_lsf_div;
-    d.steps = steps;
     const uint32_t entry = s_lsf_entry;
     if (s_ls_mismatch) {
         static const uint32_t kMap[] = {0, 6, 7, 5};

@@ -18,6 +18,9 @@ extern int s_ls_overflow;
 extern int s_ls_replay_done;
 extern uint32_t s_ls_cur_pc;
 
+// Empties the trace and forgets overflow, exhaustion and the mismatch.
+void ls_trace_clear();
+
 // First mismatch of a replay: kind 1 read address, 2 write address, 3 write value.
 extern int s_ls_mismatch;
 extern uint32_t s_ls_m_kind, s_ls_m_pc, s_ls_m_addr, s_ls_m_exp, s_ls_m_act;

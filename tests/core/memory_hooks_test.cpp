@@ -66,7 +66,8 @@ TEST_F(MemoryHooks, RecordModeLogsEveryAccessOnceOutsideDmaAndExceptions) {
     EXPECT_EQ(fake::ls_writes, 1u);
 }
 
-TEST_F(MemoryHooks, DataShardNotesCoverWordAndHalfOnly) {
+// Bytes too: a memoised call's byte reads and writes belong to its shard.
+TEST_F(MemoryHooks, DataShardNotesCoverEveryWidth) {
     g_ds_recording = 1;
     (void)psx_read_word(0x80000010u);
     (void)psx_read_half(0x80000010u);
@@ -74,14 +75,14 @@ TEST_F(MemoryHooks, DataShardNotesCoverWordAndHalfOnly) {
     psx_write_word(0x80000010u, 1);
     psx_write_half(0x80000010u, 1);
     psx_write_byte(0x80000010u, 1);
-    EXPECT_EQ(fake::ds_reads, 2u);
-    EXPECT_EQ(fake::ds_writes, 2u);
+    EXPECT_EQ(fake::ds_reads, 3u);
+    EXPECT_EQ(fake::ds_writes, 3u);
 
     g_dma_exec_depth = 1;
     (void)psx_read_word(0x80000010u);
     psx_write_word(0x80000010u, 1);
     g_dma_exec_depth = 0;
-    EXPECT_EQ(fake::ds_reads, 2u);
+    EXPECT_EQ(fake::ds_reads, 3u);
     EXPECT_EQ(fake::ds_dma_writes, 1u);
 
     fake::in_exception = 1;
@@ -89,8 +90,8 @@ TEST_F(MemoryHooks, DataShardNotesCoverWordAndHalfOnly) {
     psx_write_word(0x80000010u, 1);
     fake::in_exception = 0;
     g_ds_recording = 0;
-    EXPECT_EQ(fake::ds_reads, 2u);
-    EXPECT_EQ(fake::ds_writes, 2u);
+    EXPECT_EQ(fake::ds_reads, 3u);
+    EXPECT_EQ(fake::ds_writes, 3u);
 }
 
 int s_flushes;

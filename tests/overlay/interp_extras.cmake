@@ -1,5 +1,6 @@
 # Interpreter extras: precise slicing, guest spans, the lock-step checkers,
 # data shards and the interpreter diagnostics.
+include(${CMAKE_CURRENT_LIST_DIR}/interp_snippets.cmake)
 psx_add_gtest(test_interp_extras
   SOURCES interp_extras_test.cpp interp_support.cpp
   LIBS psx_runtime)

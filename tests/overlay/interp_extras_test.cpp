@@ -17,6 +17,7 @@ constexpr uint32_t kTimes8 = 0x80050000u;    // v0 := a0 * 8 + 1
 constexpr uint32_t kRaiseIrq = 0x80050010u;  // raises interrupt line 0
 constexpr uint32_t kHandler = 0x80050100u;   // acknowledges, returns to EPC or a redirect
 constexpr uint32_t kI_MASK = 0x1F801074u;
+constexpr uint32_t kBuf = 0x80120000u;     // lock-step fixtures' buffer
 
 uint32_t s_handler_runs = 0, s_handler_epc = 0, s_handler_v0 = 0, s_redirect = 0;
 
@@ -217,14 +218,15 @@ void translated_ls_block(CPUState* c, uint32_t block, uint32_t leader, Flaw flaw
     ls_at_leader(leader, c);
 }
 
-std::string block_report() {
+std::string report(size_t (*writer)(char*, size_t)) {
     char buf[4096];
-    const size_t n = ls_get_diverge_json(buf, sizeof buf);
+    const size_t n = writer(buf, sizeof buf);
     return std::string(buf, n);
 }
+std::string block_report() { return report(ls_get_diverge_json); }
+std::string func_report() { return report(ls_get_func_json); }
 
 TEST_F(Extras, BlockCheckerCatchesAWrongTranslation) {
-    constexpr uint32_t kBuf = 0x80120000u;
     struct Case {
         Flaw flaw;
         const char* kind;
@@ -247,9 +249,9 @@ TEST_F(Extras, BlockCheckerCatchesAWrongTranslation) {
         ram_set_word(kBuf, 0x11u);
         translated_ls_block(&cpu, s.at("ls_block"), s.at("ls_block_leader"), c.flaw);
         g_ls_mode = LS_MODE_OFF; // the leader started recording the next block
-        const std::string report = block_report();
-        EXPECT_NE(report.find(c.kind), std::string::npos) << c.flaw << ": " << report;
-        EXPECT_NE(report.find(c.detail), std::string::npos) << c.flaw << ": " << report;
+        const std::string r = block_report();
+        EXPECT_NE(r.find(c.kind), std::string::npos) << c.flaw << ": " << r;
+        EXPECT_NE(r.find(c.detail), std::string::npos) << c.flaw << ": " << r;
         EXPECT_EQ(g_ls_replay_active, 0);
     }
     // The first divergence stays; later blocks are not checked.
@@ -284,14 +286,7 @@ void translated_ls_func(CPUState* c, uint32_t entry, bool wrong_result) {
     ls_func_exit(entry, c, 1);
 }
 
-std::string func_report() {
-    char buf[4096];
-    const size_t n = ls_get_func_json(buf, sizeof buf);
-    return std::string(buf, n);
-}
-
 TEST_F(Extras, FunctionCheckerReplaysTheCallAndComparesTheResult) {
-    constexpr uint32_t kBuf = 0x80120000u;
     ls_checkers_reset();
     ls_func_set_window(0, 100);
     cpu.gpr[4] = kBuf;

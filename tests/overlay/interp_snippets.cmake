@@ -1,6 +1,8 @@
 # MIPS snippets for the interpreter tests and benchmark: each .S is assembled
 # with the cross toolchain, linked at its base address and turned into a raw
 # binary plus a symbol list (nm) that the tests load into guest RAM.
+# Included by whichever unit needs the snippets first.
+include_guard(GLOBAL)
 find_program(PSX_MIPS_AS mipsel-linux-gnu-as)
 find_program(PSX_MIPS_LD mipsel-linux-gnu-ld)
 find_program(PSX_MIPS_NM mipsel-linux-gnu-nm)
