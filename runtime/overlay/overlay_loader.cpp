@@ -81,11 +81,18 @@ void miss_clear()
 
 MissEntry& miss_slot(uint32_t pc) { return s_miss[(pc >> 2) & (kMissSlots - 1)]; }
 
-bool miss_hit(uint32_t pc)
+__attribute__((always_inline)) inline bool miss_hit(uint32_t pc)
 {
     const MissEntry& m = miss_slot(pc);
     return m.pc == pc && m.dirty_gen == g_dirty_ram_code_gen && m.watched_gen == s_watched_gen &&
            m.loader_gen == s_loader_gen;
+}
+
+// Kernel area, overlay area or a dirty page: where misses are remembered.
+__attribute__((always_inline)) inline bool missable(uint32_t pc)
+{
+    const uint32_t physical = pc & 0x1FFFFFFFu;
+    return physical < 0x10000u || physical >= g_overlay_region_floor || dirty_ram_is_dirty(pc);
 }
 
 void miss_store(uint32_t pc) { miss_slot(pc) = {pc, g_dirty_ram_code_gen, s_watched_gen, s_loader_gen}; }
@@ -296,8 +303,7 @@ int32_t dispatch_seg(CPUState* cpu, uint32_t pc)
     const uint32_t seg = pc & 0xE0000000u;
     if (!served_segment(seg)) return interpret();
     const uint32_t physical = pc & 0x1FFFFFFFu;
-    const bool kernel = physical < 0x10000u;
-    const bool missable = kernel || physical >= g_overlay_region_floor || dirty_ram_is_dirty(pc);
+    const bool missable = ::missable(pc);
     if (missable && miss_hit(pc)) return interpret();
     bool load_tried = false;
     int32_t held = -1; // a device-touch candidate held back for a load
@@ -363,11 +369,19 @@ int32_t dispatch_seg(CPUState* cpu, uint32_t pc)
     }
 }
 
-void count_segment(uint32_t pc, int32_t ran)
+__attribute__((always_inline)) inline void count_segment(uint32_t pc, int32_t ran)
 {
     if ((pc & 0xE0000000u) == kKseg0) return;
     if (ran) ++g_overlay_disp.segment_native;
     else ++g_overlay_disp.segment_alias;
+}
+
+// Kept out of line, so the remembered-miss path above stays small.
+__attribute__((noinline)) int32_t dispatch_counted(CPUState* cpu, uint32_t pc)
+{
+    const int32_t ran = dispatch_seg(cpu, pc);
+    count_segment(pc, ran);
+    return ran;
 }
 
 } // namespace
@@ -508,9 +522,15 @@ void overlay_loader_clear_lazy_miss(void)
 int32_t overlay_loader_dispatch(CPUState* cpu, uint32_t pc)
 {
     if (!g_overlay_id.active) return 0;
-    const int32_t ran = dispatch_seg(cpu, pc);
-    count_segment(pc, ran);
-    return ran;
+    // The common case on the interpreter's path, a remembered miss, is
+    // answered before the decision procedure (entries exist only for PCs
+    // of the served segments).
+    if (miss_hit(pc) && missable(pc)) {
+        ++g_overlay_disp.interpreted;
+        count_segment(pc, 0);
+        return 0;
+    }
+    return dispatch_counted(cpu, pc);
 }
 
 int32_t overlay_loader_call_native(CPUState* cpu, uint32_t pc)
