@@ -292,6 +292,14 @@ TEST_F(OverlayNative, InteriorPcLoadsOnlyAModuleOfItsOwnRegion)
     EXPECT_EQ(overlay_loaded_count(), 0);
     ASSERT_EQ(overlay_loader_dispatch(&cpu_, kFnA), 1) << "its entry loads from any region";
     EXPECT_EQ(overlay_loaded_count(), 1);
+
+    // once loaded, the interior PC resumes the function natively
+    reset_cpu();
+    ASSERT_EQ(overlay_loader_dispatch(&cpu_, kFnA + 4), 1);
+    EXPECT_EQ(cpu_.pc, kReturn);
+    EXPECT_NE(dump(overlay_loader_dump_native_ring).find("\"recent\":[{\"addr\":\"0x80100004\""), std::string::npos);
+    g_psx_cps_mode = 0;
+    EXPECT_EQ(overlay_loader_dispatch(&cpu_, kFnA + 4), 0) << "interior entries need resumable code";
 }
 
 TEST_F(OverlayNative, StoreIntoTheRunningFunctionBlacklistsIt)
