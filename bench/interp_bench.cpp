@@ -2,15 +2,8 @@
 // fallback dispatcher on a CPU-bound guest loop (ALU, multiply, load/store,
 // taken branch). Prints: name, value, unit.
 #include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <string>
-#include <vector>
-
+#include "bench_snippet.h"
 #include "host/psx_runtime.h"
 #include "overlay/interp_deps.h"
 #include "overlay/overlay_services.h"
@@ -20,33 +13,11 @@ namespace {
 
 constexpr uint32_t kReturnPc = 0x80000F00u;
 
-uint32_t load_snippet(const char* name, const char* entry) {
-    const std::string stem = std::string(PSX_INTERP_SNIPPET_DIR) + "/" + name;
-    std::ifstream bin(stem + ".bin", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
-    std::ifstream sym(stem + ".sym");
-    std::string line;
-    uint32_t base = 0, at = 0;
-    while (std::getline(sym, line)) {
-        std::istringstream in(line);
-        std::string addr, kind, label;
-        if (!(in >> addr >> kind >> label)) continue;
-        if (label == "_ftext") base = (uint32_t)strtoul(addr.c_str(), nullptr, 16);
-        if (label == entry) at = (uint32_t)strtoul(addr.c_str(), nullptr, 16);
-    }
-    if (bytes.empty() || base == 0 || at == 0) {
-        fprintf(stderr, "interp_bench: snippet %s missing\n", name);
-        exit(1);
-    }
-    memcpy(g_psx_ram + (base & g_psx_ram_mask), bytes.data(), bytes.size());
-    return at;
-}
-
 } // namespace
 
 int main() {
     psx_runtime_install(); // every device in place, as the program has them
-    const uint32_t entry = load_snippet("bench_loop", "bench_loop");
+    const uint32_t entry = bench_load_snippet("interp_bench", "bench_loop", "bench_loop");
     static CPUState cpu;
     const uint64_t freq = psx_perf_frequency();
     uint64_t insns = 0, ticks = 0;

@@ -3,10 +3,20 @@
 
 #include "devices/cdrom.h"
 #include "devices/gte.h"
+#include "devices/gte_hooks.h"
 #include "devices/mdec.h"
 #include "devices/pgxp_memory.h"
 #include "devices/sio.h"
 #include "devices/spu.h"
+#include "overlay/overlay_loader.h"
+
+namespace {
+
+// The geometry unit keeps no precise records while a shadow run re-executes
+// guest code.
+const GteOverlayRow kOverlayRow = {psx_overlay_shadow_diff_active};
+
+} // namespace
 
 extern "C" void devices_install(void)
 {
@@ -16,4 +26,5 @@ extern "C" void devices_install(void)
     spu_install();
     pgxp_memory_install();
     gte_install();
+    gte_overlay_row_set(&kOverlayRow);
 }

@@ -280,6 +280,32 @@ int32_t overlay_unit_defer_enabled(void)
 
 int32_t overlay_irq_post_pump_enabled(void) { return s_policy.post_pump; }
 
+int32_t overlay_irq_budget_admit(void)
+{
+    IrqPolicy& p = s_policy;
+    if (p.budget && p.last_admitted != kNoAdmittedCheck && psx_get_cycle_count() - p.last_admitted < p.budget) {
+        ++p.suppressed_checks;
+        return 0;
+    }
+    if (p.budget) p.last_admitted = psx_get_cycle_count();
+    return 1;
+}
+
+void overlay_irq_policy_save(overlay_irq_policy_saved* out)
+{
+    if (out) *out = {s_policy.suppress, s_policy.calls, s_policy.suppressed_checks};
+}
+
+void overlay_irq_policy_restore(const overlay_irq_policy_saved* saved)
+{
+    if (!saved) return;
+    s_policy.suppress = saved->suppress;
+    s_policy.calls = saved->calls;
+    s_policy.suppressed_checks = saved->suppressed_checks;
+}
+
+void overlay_irq_policy_set_suppress_flag(int32_t on) { s_policy.suppress = on != 0; }
+
 void overlay_irq_policy_reset(void)
 {
     s_policy = IrqPolicy{};

@@ -40,6 +40,20 @@ int32_t overlay_loader_call_unit_depth(void);
 int32_t overlay_unit_defer_enabled(void);
 // PSX_OVERLAY_IRQ_POST_PUMP: an interrupt pump after every native call.
 int32_t overlay_irq_post_pump_enabled(void);
+// The cycle budget's gate for the pump: 1 admits (and notes the cycle), 0
+// counts a suppressed check.
+int32_t overlay_irq_budget_admit(void);
+
+// What a shadow run saves of the policy and puts back afterwards.
+typedef struct overlay_irq_policy_saved {
+    int32_t suppress;
+    uint32_t calls;
+    uint64_t suppressed_checks;
+} overlay_irq_policy_saved;
+void overlay_irq_policy_save(overlay_irq_policy_saved* out);
+void overlay_irq_policy_restore(const overlay_irq_policy_saved* saved);
+// Sets the suppress flag alone (counters kept).
+void overlay_irq_policy_set_suppress_flag(int32_t on);
 
 // Reads the PSX_OVERLAY_IRQ_* settings (loader initialisation); each
 // accepted one leaves its loader message.

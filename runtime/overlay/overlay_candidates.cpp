@@ -210,6 +210,17 @@ int32_t overlay_range_page_list(uint32_t page, int32_t* out, int32_t cap)
 }
 
 int32_t overlay_range_index_overflowed(void) { return s_range_pages.overflow; }
+int32_t overlay_range_link_count(void) { return s_range_pages.used; }
+
+int32_t overlay_ranges_live(const uint32_t* start, const uint32_t* length, uint32_t count, uint32_t* live,
+                            uint32_t* pagegen)
+{
+    uint32_t crc = 0;
+    const bool readable = ranges_live_crc(start, length, count, &crc);
+    if (live) *live = readable ? crc : 0;
+    if (pagegen) *pagegen = ranges_pagegen(start, length, count);
+    return readable ? 1 : 0;
+}
 uint32_t overlay_range_generation(void) { return s_range_candidate_generation; }
 
 int32_t overlay_candidate_validate(int32_t index, int32_t exact)

@@ -36,12 +36,35 @@ int32_t overlay_loader_shadow_native_thread_switch_bail(void);
 
 // Native dispatch (1 = ran natively, cpu->pc = next PC; 0 = interpret).
 int32_t overlay_loader_dispatch(CPUState* cpu, uint32_t pc);
+// The interpreter's entry for a call it is about to make.
 int32_t overlay_loader_call_native(CPUState* cpu, uint32_t pc);
 int32_t overlay_loader_is_candidate(uint32_t physical);
-int32_t overlay_loader_native_nesting(void);
-void overlay_loader_set_native_nesting(int32_t nesting);
+// Advances the loader generation and empties the checked-region list.
+void overlay_loader_clear_lazy_miss(void);
+// Native switch (default on).
+int32_t overlay_loader_set_native_exec(int32_t on);
+int32_t overlay_loader_get_native_exec(void);
+// Block list of physical entries: the new count, the count unchanged for
+// an address already listed, 0xFFFFFFFF when full.
+uint32_t overlay_loader_native_block_add(uint32_t address);
+void overlay_loader_native_block_clear(void);
+uint32_t overlay_loader_native_block_list(uint32_t* out, uint32_t capacity);
+uint64_t overlay_loader_native_block_hits(void);
+// Depth of the stack of running native functions and the innermost one's
+// entry; the setter leaves the depth alone when it is above 64.
+void overlay_loader_native_nesting(int32_t* depth, uint32_t* inprogress);
+void overlay_loader_set_native_nesting(int32_t depth, uint32_t inprogress);
+uint32_t overlay_loader_native_inprogress(void);
+uint32_t overlay_loader_get_inprogress(void);
+// The hot table's most-called entry (first in slot order); zeroes counts.
+void overlay_loader_take_hot_native(uint32_t* address, uint64_t* calls);
+// Interior-entry probe for one physical address.
+void overlay_loader_cps_probe_set(uint32_t address);
+void overlay_loader_cps_probe_get(uint32_t* pc, uint64_t* hits, uint32_t* found, int32_t* candidate,
+                                  int32_t* ranges, int32_t* matched, int32_t* outcome, int32_t* in_range);
 // 1 while a native-versus-interpreter shadow run is in progress.
 int32_t overlay_loader_shadow_running(void);
+int32_t psx_overlay_shadow_diff_active(void);
 // 1 when the innermost native function running holds the address (same
 // segment bits, physical address inside one of its ranges).
 int32_t overlay_loader_active_contains(uint32_t segment_bits, uint32_t physical);
@@ -53,10 +76,19 @@ int32_t overlay_loader_load_frozen(void);
 void overlay_loader_generation_advance(void);
 uint32_t overlay_loader_generation(void);
 
+// Shadow diff of candidates against the interpreter.
+int32_t overlay_loader_set_diff_mode(int32_t on);
+void overlay_loader_get_shadow_summary(uint64_t* calls, uint64_t* divergences, uint32_t* first_entry);
+int32_t overlay_loader_dump_shadow(char* buffer, int32_t size);
+int32_t overlay_loader_dump_shadow_detail(char* buffer, int32_t size);
+
 // Fingerprint log of candidate calls.
 int32_t overlay_fp_enabled(void);
 void overlay_regs_snap(uint32_t* snapshot34, const CPUState* cpu);
+uint32_t overlay_regs_crc(const CPUState* cpu);
 uint32_t overlay_fp_log(uint32_t address, const uint32_t* snapshot34, const CPUState* cpu, int32_t native);
+// Entries written, -1 when the file cannot be created.
+int32_t overlay_loader_write_fp_file(const char* path);
 // Last CRC computed by any validation; *out_value := 0.
 uint32_t psx_overlay_resident_crc_at(uint32_t address, uint32_t* out_value);
 

@@ -10,6 +10,7 @@
 #include "overlay/overlay_loader.h"
 #include "overlay/overlay_loader_internal.h"
 #include "overlay/overlay_loader_log.h"
+#include "overlay/overlay_native_internal.h"
 #include "platform/psx_dirs.h"
 
 namespace {
@@ -60,6 +61,8 @@ void overlay_loader_init(const char* cache_dir, const char* game, uint32_t confi
     }
     overlay_warm_seed();
     overlay_irq_policy_init_from_env();
+    overlay_native_init_from_env();
+    overlay_shadow_init_from_env();
     id.active = 1;
 }
 
@@ -68,6 +71,7 @@ void overlay_loader_rescan(void)
     if (!g_overlay_id.active || overlay_loader_load_frozen() || !g_overlay_id.cache_dir[0]) return;
     const uint64_t start = g_psx_diag->host_span_begin();
     overlay_cache_scan();
+    overlay_lazy_checked_clear();
     overlay_bios_resident_preload();
     overlay_loader_generation_advance();
     g_psx_diag->host_span_end(kSpanLoaderRescan, start, (uint32_t)g_overlay_cache_count);
@@ -107,5 +111,8 @@ void overlay_loader_test_reset(void)
     overlay_module_tables_reset();
     overlay_cache_reset();
     overlay_irq_policy_reset();
+    overlay_native_reset();
+    overlay_lazy_reset();
+    overlay_shadow_reset();
     loader_log("%s", "");
 }

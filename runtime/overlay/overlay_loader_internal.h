@@ -130,6 +130,11 @@ int32_t overlay_exact_first(uint32_t physical);
 // Candidates linked to a 4 KiB page, copied in registration order.
 int32_t overlay_range_page_list(uint32_t page, int32_t* out, int32_t cap);
 int32_t overlay_range_index_overflowed(void);
+int32_t overlay_range_link_count(void);
+// The ranges' CRC-32 in RAM now (0 when one lies outside RAM) and their
+// page-generation sum; 1 when every range was readable.
+int32_t overlay_ranges_live(const uint32_t* start, const uint32_t* length, uint32_t count, uint32_t* live,
+                            uint32_t* pagegen);
 uint32_t overlay_range_generation(void);
 // Lookup-time validation (never for blacklisted ones); exact counts a
 // revalidation when a stale candidate passes.

@@ -56,6 +56,8 @@ ovl_fixture_module(paired DEFS OVL_PAIR_ID=0x1122334455667788ull)
 ovl_fixture_module(paired_other DEFS OVL_PAIR_ID=0x1122334455667789ull)
 ovl_fixture_module(kuseg DEFS OVL_KUSEG)
 ovl_fixture_module(dep_abi DEFS OVL_NO_ABI LIBS ovl_fixture_dep)
+ovl_fixture_module(wrong DEFS OVL_WRONG)
+ovl_fixture_module(native DEFS OVL_NATIVE)
 
 set(hosted "# kelvanite overlay provenance hosted-v1")
 ovl_fixture_ranges(good "${hosted}" "F:80100000:80100000+10" "F:80100020:80100020+10")
@@ -64,6 +66,8 @@ ovl_fixture_ranges(three "${hosted}" "F:80100000:80100000+10" "F:80100020:801000
 ovl_fixture_ranges(paired "${hosted}" "P 1122334455667788" "F:80100000:80100000+10"
                    "F:80100020:80100020+10")
 ovl_fixture_ranges(kuseg "S 00000000" "F:00100000:80100000+10" "F:00100020:80100020+10")
+ovl_fixture_ranges(native "${hosted}" "F:80100000:80100000+10" "F:80100020:80100020+10"
+                   "F:80100060:80100060+10")
 # fn_a's JR is the last word of its only range: its delay slot lies outside
 ovl_fixture_ranges(jr_last "F:80100000:80100000+8")
 

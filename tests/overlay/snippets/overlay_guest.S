@@ -1,10 +1,11 @@
-# Guest code the overlay fixture modules were "compiled" from: three small
-# functions 32 bytes apart, linked at 0x80100000. The fixture manifests hold
+# Guest code the overlay fixture modules were "compiled" from: small
+# functions 32 bytes apart, linked at 0x80100000 (fn_d reads an I/O
+# register). The fixture manifests hold
 # the CRC-32 of these bytes.
         .set noreorder
         .set noat
         .text
-        .globl fn_a, fn_b, fn_c
+        .globl fn_a, fn_b, fn_c, fn_d
 fn_a:
         addiu   $v0, $zero, 1
         jr      $ra
@@ -21,4 +22,10 @@ fn_c:
         addiu   $v0, $zero, 3
         jr      $ra
         nop
+        nop
+        .org    0x60
+fn_d:
+        lui     $t0, 0x1F80
+        lw      $v0, 0x1070($t0)
+        jr      $ra
         nop
