@@ -4,7 +4,7 @@
 #include "devices/cdrom.h"
 #include "devices/gte.h"
 #include "devices/mdec.h"
-#include "devices/pgxp_memory.h"
+#include "devices/pgxp.h"
 #include "devices/sio.h"
 #include "devices/spu.h"
 
@@ -14,6 +14,6 @@ extern "C" void devices_install(void)
     cdrom_install();
     mdec_install();
     spu_install();
-    pgxp_memory_install();
+    pgxp_install();
     gte_install();
 }
