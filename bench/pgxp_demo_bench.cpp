@@ -3,34 +3,19 @@
 // frames per host second and the ratio of on to off. Each figure is the
 // difference of a long and a short run, so start-up and shut-down drop out.
 //   bench_pgxp_demo [frames]   (default 3000)
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "bench_scratch.h"
-#include "support/run_program.h"
+#include "demo_run.h"
 
 namespace {
 
 double run_seconds(const std::filesystem::path& dir, long frames, bool interp, bool pgxp)
 {
-    using Opt = std::optional<std::string>;
-    std::map<std::string, std::optional<std::string>> env = {
-        {"PSX_FRAME_LIMIT", std::to_string(frames)},
-        {"PSX_FORCE_INTERP", interp ? Opt("1") : std::nullopt},
-        {"PSX_GEOMETRY_CORRECTION", Opt(pgxp ? "1" : "0")},
-        {"PSX_PGXP_CPU_MODE", Opt(pgxp ? "1" : "0")},
-    };
-    const auto t0 = std::chrono::steady_clock::now();
-    const psxtest::ProgramRun r =
-        psxtest::run_program(KELVANITE_PROGRAM, {"--headless", "--memcard-dir", dir.string()}, env, dir, std::nullopt, 600);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (r.exit_code != 0) {
-        std::fprintf(stderr, "bench_pgxp_demo: the run ended with %d\n%s", r.exit_code, r.err.c_str());
-        std::exit(1);
-    }
-    return s;
+    const char* v = pgxp ? "1" : "0";
+    return demo_run_seconds("bench_pgxp_demo", dir, frames, interp,
+                            {{"PSX_GEOMETRY_CORRECTION", v}, {"PSX_PGXP_CPU_MODE", v}});
 }
 
 } // namespace

@@ -51,6 +51,20 @@ bool bit_index(const PGXPValue* slot, uint64_t* bit) {
     return false;
 }
 
+// The six register banks into the checkpoint (save) or back out of it.
+void copy_banks(bool save) {
+    auto copy = [save](auto& live, auto& kept) {
+        if (save) memcpy(kept, live, sizeof live);
+        else memcpy(live, kept, sizeof live);
+    };
+    copy(s_gpr, s_ck_gpr);
+    copy(s_gte, s_ck_gte);
+    copy(s_gtc, s_ck_gtc);
+    copy(s_gpr_s, s_ck_gpr_s);
+    copy(s_gte_s, s_ck_gte_s);
+    copy(s_gtc_s, s_ck_gtc_s);
+}
+
 // Main RAM, the scratchpad or the allocated mod GPU-DMA arena; aligned and
 // below the end of KSEG1.
 bool capturable(uint32_t a) {
@@ -153,12 +167,7 @@ void pgxp_checkpoint_begin(void) {
     }
     s_ck_n = 0;
     s_ck_ram = s_ram;
-    memcpy(s_ck_gpr, s_gpr, sizeof s_gpr);
-    memcpy(s_ck_gte, s_gte, sizeof s_gte);
-    memcpy(s_ck_gtc, s_gtc, sizeof s_gtc);
-    memcpy(s_ck_gpr_s, s_gpr_s, sizeof s_gpr_s);
-    memcpy(s_ck_gte_s, s_gte_s, sizeof s_gte_s);
-    memcpy(s_ck_gtc_s, s_gtc_s, sizeof s_gtc_s);
+    copy_banks(true);
     s_ck_gen = s_gen;
     s_ck_suppress = s_suppress;
     s_ck_deferred = s_deferred_invalidate;
@@ -172,12 +181,7 @@ void pgxp_checkpoint_rollback(void) {
         s_ck_bits[r.bit >> 3] &= (uint8_t)~(1u << (r.bit & 7u));
     }
     s_ck_n = 0;
-    memcpy(s_gpr, s_ck_gpr, sizeof s_gpr);
-    memcpy(s_gte, s_ck_gte, sizeof s_gte);
-    memcpy(s_gtc, s_ck_gtc, sizeof s_gtc);
-    memcpy(s_gpr_s, s_ck_gpr_s, sizeof s_gpr_s);
-    memcpy(s_gte_s, s_ck_gte_s, sizeof s_gte_s);
-    memcpy(s_gtc_s, s_ck_gtc_s, sizeof s_gtc_s);
+    copy_banks(false);
     s_gen = s_ck_gen;
     s_suppress = s_ck_suppress;
     s_deferred_invalidate = s_ck_deferred;
