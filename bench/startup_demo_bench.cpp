@@ -4,32 +4,13 @@
 // Each figure is the difference of a long and a short run, so start-up,
 // the BIOS's boot and the shut-down drop out.
 //   bench_startup_demo [frames]   (default 3000)
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "bench_scratch.h"
-#include "support/run_program.h"
+#include "demo_run.h"
 
 namespace {
-
-double run_seconds(const std::filesystem::path& dir, long frames, bool interp)
-{
-    std::map<std::string, std::optional<std::string>> env = {
-        {"PSX_FRAME_LIMIT", std::to_string(frames)},
-        {"PSX_FORCE_INTERP", interp ? std::optional<std::string>("1") : std::nullopt},
-    };
-    const auto t0 = std::chrono::steady_clock::now();
-    const psxtest::ProgramRun r =
-        psxtest::run_program(KELVANITE_PROGRAM, {"--headless", "--memcard-dir", dir.string()}, env, dir, std::nullopt, 600);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (r.exit_code != 0) {
-        std::fprintf(stderr, "bench_startup_demo: the run ended with %d\n%s", r.exit_code, r.err.c_str());
-        std::exit(1);
-    }
-    return s;
-}
 
 void figure(const char* mode, double frames, double seconds)
 {
@@ -48,8 +29,8 @@ int main(int argc, char** argv)
     if (scratch.dir.empty()) return 1;
     const std::filesystem::path& dir = scratch.dir;
     for (const bool interp : {false, true}) {
-        const double short_run = run_seconds(dir, base, interp);
-        const double long_run = run_seconds(dir, base + frames, interp);
+        const double short_run = demo_run_seconds("bench_startup_demo", dir, base, interp);
+        const double long_run = demo_run_seconds("bench_startup_demo", dir, base + frames, interp);
         figure(interp ? "interpreted" : "translated", double(frames), long_run - short_run);
     }
     return 0;

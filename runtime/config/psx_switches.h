@@ -82,6 +82,10 @@ typedef enum PsxSwitchId {
     PSX_SW_POST_LOAD_PROBE,
     PSX_SW_FMV_HD_DIR,
     PSX_SW_FMV_HD_LEGACY,
+    PSX_SW_GEOMETRY_CORRECTION,
+    PSX_SW_PERSPECTIVE_TEXTURING,
+    PSX_SW_PGXP_CPU_MODE,
+    PSX_SW_PGXP_CULLING,
     /* save states and netplay state */
     PSX_SW_RB_SPU_DIG_REGS_ONLY,
     PSX_SW_NET_LOBBY_URL,

@@ -5,7 +5,7 @@
 #include "devices/gte.h"
 #include "devices/gte_hooks.h"
 #include "devices/mdec.h"
-#include "devices/pgxp_memory.h"
+#include "devices/pgxp.h"
 #include "devices/sio.h"
 #include "devices/spu.h"
 #include "overlay/overlay_loader.h"
@@ -24,7 +24,7 @@ extern "C" void devices_install(void)
     cdrom_install();
     mdec_install();
     spu_install();
-    pgxp_memory_install();
+    pgxp_install();
     gte_install();
     gte_overlay_row_set(&kOverlayRow);
 }

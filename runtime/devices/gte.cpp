@@ -136,9 +136,6 @@ void gte_write_ctrl(CPUState* cpu, uint32_t reg, uint32_t value) {
     }
 }
 
-// Precision tracking is not built; with it off this records nothing.
-void gte_precision_store_word(uint32_t, uint32_t) {}
-
 void gte_install(void) {
     static const PsxCop2Hooks row = {gte_execute,    gte_read_data,  gte_write_data,           gte_read_ctrl,
                                      gte_write_ctrl, gte_precision_store_word, gte_nclip_exact_sign};

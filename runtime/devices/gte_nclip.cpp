@@ -177,6 +177,12 @@ int wide_edge_sign(const NclipRecord& rec, int32_t native, int32_t* sign) {
 
 namespace Kelvanite::GTE {
 
+void nclip_clear_precise_flags() {
+    s_nclip_last.precise_valid = false;
+    s_nclip_last_zero_safe = false;
+    s_nclip_previous.precise_valid = false;
+}
+
 int32_t gte_nclip_precise_mac0(int64_t area) {
     const uint64_t mag = area < 0 ? 0 - (uint64_t)area : (uint64_t)area;
     uint64_t m = (mag + 0x80000000u) >> 32;

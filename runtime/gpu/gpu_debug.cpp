@@ -8,6 +8,8 @@
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
 #include "core/render_pass.h"
+#include "devices/gte_precision.h"
+#include "devices/pgxp.h"
 #include "psx_dispatch.h"
 #include "psx_memory.h"
 
@@ -41,6 +43,7 @@ uint64_t c0_history_count_fwd;
 int32_t c0_capture_slot_fwd = -1;
 
 int32_t s_render_projective, s_render_scope, s_native_wide_projection_correction;
+PGXPProjectiveScope s_projective_scope;
 uint64_t s_native_wide_projection_vertices;
 
 }  // namespace
@@ -110,21 +113,27 @@ using namespace gpu;
 
 extern "C" {
 
-// ---- switches (the precise-geometry layer is not in this build: the
-// switches keep their state and answer, with nothing to turn on) ----
+// ---- switches of the precise-geometry layer ----
 void psx_mod_set_render_projective(int on) { s_render_projective = on != 0; }
 int gpu_render_projective_begin(void) {
-    if (s_render_projective && !s_render_scope) s_render_scope = 1;
-    return 1;
+    if (!s_render_projective || s_projective_scope.open) return 1;
+    const int ok = pgxp_projective_scope_begin(&s_projective_scope);
+    s_render_scope = s_projective_scope.open;
+    return ok;
 }
 int gpu_render_projective_end(void) {
+    pgxp_projective_scope_end(&s_projective_scope);
     s_render_scope = 0;
     return 0;
 }
 int gpu_render_projective_enabled(void) {
     return s_render_projective && s_render_scope && g_psx_render_pass_active;
 }
-void gpu_pgxp_rederive_enable(void) {}
+// Every user of the precision layer keeps it on.
+void gpu_pgxp_rederive_enable(void) {
+    pgxp_set_enabled(s_texture_correction_enabled || gte_geometry_correction_enabled() ||
+                     s_native_wide_projection_correction);
+}
 void psx_mod_set_native_wide_projection_correction(int on) {
     s_native_wide_projection_vertices = 0;
     s_native_wide_projection_correction = on != 0;

@@ -5,6 +5,7 @@
 #include "core/bus_ports.h"
 #include "core/device_rows.h"
 #include "core/dma_ports.h"
+#include "devices/pgxp.h"
 #include "gpu/gpu_ws_ll_hooks.h"
 
 namespace {
@@ -52,6 +53,7 @@ const PsxGpuRow kRow = {gpu_vblank_tick,
                         gpu_ws_validate_linked_list_node,
                         gpu_set_gp0_linked_list_node,
                         gpu_ws_restore_linked_list_rank};
+const PgxpGpuRow kPgxpRow = {gpu_pgxp_rederive_enable, gpu_texture_correction_set};
 
 } // namespace
 
@@ -60,4 +62,5 @@ extern "C" void gpu_install(void)
     psx_bus_set_port(PSX_IO_GPU, &kIoPort);
     dma_set_port(2, &kDmaPort);
     psx_set_gpu_row(&kRow);
+    pgxp_gpu_row_set(&kPgxpRow);
 }

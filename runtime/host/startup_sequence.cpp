@@ -15,6 +15,7 @@
 #include "config/game_options.h"
 #include "config/game_options_config.h"
 #include "config/psx_switches.h"
+#include "devices/pgxp.h"
 #include "core/bios_hle.h"
 #include "core/bios_hle_plan.h"
 #include "core/dirty_ram.h"
@@ -453,6 +454,7 @@ int run(int argc, char** argv)
             return 1;
         }
     }
+    psx_pgxp_session_reset();
     if (!apply_session_mod_plan(s.netplay.enabled != 0)) return 1;
     if (s.options.renderer >= 0) g_video_renderer = s.options.renderer;
     if (s.options.window_title) s.window_title = *s.options.window_title;
@@ -488,6 +490,7 @@ int run(int argc, char** argv)
 
     // 24-27: renderer and GPU, devices, disc, memory cards
     if ((code = startup_select_renderer(s)) != 0) return code;
+    startup_arm_pgxp(s);
     init_devices(s);
     mount_disc(s);
     {

@@ -75,6 +75,9 @@ void startup_apply_settings(StartupSession& s);
 // Renderer selection and GPU initialisation (after the BIOS is loaded);
 // 0 or an exit code.
 int startup_select_renderer(StartupSession& s);
+// PGXP for this run from the title's video settings, the switches and a
+// pending mod request.
+void startup_arm_pgxp(StartupSession& s);
 // Front end: headless, hidden OpenGL validation or the game window with
 // input, audio and the software presenter; 0 or an exit code.
 int startup_bring_up_frontend(StartupSession& s);

@@ -21,7 +21,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "devices/cdrom.h"
 #include "devices/mdec.h"
-#include "devices/pgxp_memory.h"
+#include "devices/pgxp.h"
 #include "devices/sio.h"
 #include "devices/spu.h"
 #include "gpu/gpu_core.h"
@@ -126,7 +126,7 @@ uint32_t spu_read(uint32_t a) {
     return fake::reg_value("spu", a) & 0xFFFFu;
 }
 void spu_write(uint32_t a, uint32_t v) { fake::note("spu_write", a, v); }
-void pgxp_invalidate_word(uint32_t a) { fake::note("pgxp", a); }
+void fake_pgxp_invalidate_word(uint32_t a) { fake::note("pgxp", a); }
 
 // ---- diagnostics ----
 int fntrace_is_game_started(void) { return fake::game_started; }
@@ -192,7 +192,7 @@ const PsxIoPort kSpu = {"spu", spu_read, spu_write};
 uint32_t no_seq() { return 0; }
 int no_card() { return 0; }
 const PsxSerialRow kSerial = {sio_tick, sio_card_handoff_on_imask, no_seq, no_card};
-const PsxPrecisionRow kPrecision = {pgxp_invalidate_word};
+const PsxPrecisionRow kPrecision = {fake_pgxp_invalidate_word};
 }  // namespace
 
 namespace fake {

@@ -1,0 +1,31 @@
+// One headless, unpaced run of the program on the demo disc for the
+// benchmarks: its wall-clock seconds; a failed run ends the benchmark with
+// its error output. KELVANITE_PROGRAM names the program.
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "support/run_program.h"
+
+using DemoEnv = std::map<std::string, std::optional<std::string>>;
+
+inline double demo_run_seconds(const char* bench, const std::filesystem::path& dir, long frames, bool interp,
+                               DemoEnv env = {})
+{
+    env["PSX_FRAME_LIMIT"] = std::to_string(frames);
+    env["PSX_FORCE_INTERP"] = interp ? std::optional<std::string>("1") : std::nullopt;
+    const auto t0 = std::chrono::steady_clock::now();
+    const psxtest::ProgramRun r =
+        psxtest::run_program(KELVANITE_PROGRAM, {"--headless", "--memcard-dir", dir.string()}, env, dir, std::nullopt, 600);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (r.exit_code != 0) {
+        std::fprintf(stderr, "%s: the run ended with %d\n%s", bench, r.exit_code, r.err.c_str());
+        std::exit(1);
+    }
+    return s;
+}
