@@ -12,53 +12,27 @@
 #include "platform/psx_sdl_events.h"
 #include "host/host_players.h"
 #include "host/startup_state.h"
+#include "state/netplay_exit_reason.h"
 
 namespace {
 
 char s_reason[192];
 
-struct ReasonText {
-    const char* reason;
-    const char* text;
-};
-const ReasonText k_reasons[] = {
-    {"netplay_boot_mismatch", "The two consoles did not boot the same way (BIOS, disc or mods differ)."},
-    {"netplay_peer_disconnect", "The other player disconnected."},
-    {"netplay_load_failed", "A shared save state could not be loaded."},
-    {"netplay_load_stall", "Loading a shared save state took too long."},
-    {"netplay_link_stall", "The connection to the other player stopped."},
-    {"netplay_admit_stall", "The other player stopped sending input."},
-};
-
 } // namespace
 
-void netplay_apply_env(PsxNetplayConfig* config)
-{
-    if (config && psx_switch(PSX_SW_NETPLAY)) config->enabled = 1;
-}
+void netplay_apply_env(PsxNetplayConfig* config) { psx_netplay_apply_env(config); }
 
 int netplay_start(const PsxNetplayConfig*) { return -1; }
 
-const char* netplay_start_failure_text(int)
-{
-    return "This build has no netplay: it was built without the netplay library.";
-}
-
 const char* netplay_start_failure(int code, const PsxNetplayConfig* config)
 {
-    std::snprintf(s_reason, sizeof s_reason, "%s", netplay_start_failure_text(code));
+    // this build has no netplay library
+    netplay_start_failure_text(code, 0, config ? config->bind : "", config ? config->peer : "", 0, 0, "", s_reason,
+                               sizeof s_reason);
     std::fprintf(stderr, "kelvanite: netplay start failed (%d) \xE2\x80\x94 %s%s%s%s (slot=%d bind=%s peer=%s)\n", code,
                  s_reason, "", "", "", config ? config->local_slot : -1, config ? config->bind : "",
                  config ? config->peer : "");
     return s_reason;
-}
-
-const char* netplay_exit_reason_text(const char* reason)
-{
-    if (!reason) return nullptr;
-    for (const ReasonText& r : k_reasons)
-        if (std::strcmp(r.reason, reason) == 0) return r.text;
-    return nullptr;
 }
 
 void netplay_soft_exit(const char* reason)

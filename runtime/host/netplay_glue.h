@@ -6,20 +6,15 @@
 #pragma once
 #include "state/psx_netplay_config.h"
 
-// PSX_NETPLAY (set, non-empty, not "0") asks for a session; the other
-// session values keep the command line's.
+// The PSX_NETPLAY and PSX_NET_* overrides (psx_netplay_apply_env).
 void netplay_apply_env(PsxNetplayConfig* config);
 // Starts a session: -1, netplay cannot start in this build.
 int netplay_start(const PsxNetplayConfig* config);
 // Prints the start failure and returns its reason text.
 const char* netplay_start_failure(int code, const PsxNetplayConfig* config);
-// The reason text of a failed start in this build.
-const char* netplay_start_failure_text(int code);
 // Ends a netplay session: the reason's text, then the orderly shut-down and
 // exit code 0 (a lobby return needs a lobby this build lacks).
 void netplay_soft_exit(const char* reason);
-// The player text for a netplay exit reason, or null.
-const char* netplay_exit_reason_text(const char* reason);
 // The Start button of a player's device (players 0 and 1).
 bool netplay_sdl_start_held(int player);
 void netplay_note_present(void);

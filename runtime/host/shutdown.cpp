@@ -21,6 +21,7 @@
 #include "overlay/interp_exec.h"
 #include "overlay/precise_slice.h"
 #include "platform/psx_sdl_video.h"
+#include "state/psx_rewind.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void shutdown_runtime(void)
 {
     psx_local_mouse_clear();
     psx_ps_mouse_release();
+    psx_rewind_shutdown();
     memcard_flush_all();
     sdl_audio_close_output();
     host_input_shutdown();

@@ -41,6 +41,7 @@
 #include "host/host_pause.h"
 #include "host/host_players.h"
 #include "host/host_relaunch.h"
+#include "host/host_state_wiring.h"
 #include "host/launcher_bridge.h"
 #include "host/launcher_warning.h"
 #include "host/menu_host_exit.h"
@@ -505,6 +506,7 @@ int run(int argc, char** argv)
     if (s.entry_pc) fntrace_set_game_range(s.entry_pc);
 
     // 28-31: front end, the VBlank callback, netplay
+    host_state_rows_install();
     if ((code = startup_bring_up_frontend(s)) != 0) return code;
     gpu_set_vblank_callback(sdl_vblank_present);
     if (s.netplay.enabled) {
@@ -512,11 +514,12 @@ int run(int argc, char** argv)
         return 1;
     }
 
-    // 32-36: CPU, BIOS plan, bind, traces
+    // 32-36: CPU, BIOS plan, save states and rewind, bind, self-check, traces
     prepare_cpu(s);
     memory_set_sr_ptr(&s_cpu.cop0[PSX_COP0_SR]);
     psx_irq_set_cause_ptr(&s_cpu.cop0[PSX_COP0_CAUSE]);
     debug_server_set_cpu(&s_cpu);
+    startup_arm_save_states(s, s_cpu);
     std::printf("kelvanite runtime: executing from PC=0x%08X\n", s_cpu.pc);
     std::printf("kelvanite: thread scheduler = %s (PSX_HLE_SCHEDULER)\n",
                 psx_hle_scheduler_enabled() ? "HLE (deterministic TCB)" : "LLE (host fibers)");

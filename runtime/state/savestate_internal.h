@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "psx_cpu_state.h"
+
 namespace savestate {
 
 struct Config {
@@ -34,6 +36,18 @@ void ensure_dir(const std::string& path);
 void migrate_legacy_layout(const std::string& root);
 // Counts the folder's state files without a disc token and says so.
 void note_legacy_files(const std::string& dir);
+
+// A PC the guest can be resumed at: non-zero, word aligned, dispatchable,
+// not an exception vector.
+bool usable_resume_pc(uint32_t pc);
+// Where a snapshot may resume, best first: the interrupt layer's resume
+// context (when it holds one), the hint, the CPU's pc, the compiled resume
+// PC, the last interrupt-check PC, the sticky PC, the return address. How
+// many were written (at most 7).
+int resume_candidates(const CPUState* cpu, uint32_t hint, uint32_t out[7]);
+// The current display sampled into 128 x 96 ARGB pixels, alpha forced on;
+// a disabled display gives opaque black, or zeros when zero_when_disabled.
+void sample_display_thumb(uint32_t* pixels, int zero_when_disabled);
 
 // Drops pending requests, marking them failed (scope change, title block).
 void cancel_requests();

@@ -23,6 +23,7 @@
 #include "state/savestate.h"
 #include "state/savestate_internal.h"
 #include "state/state_neighbours.h"
+#include "state/state_safe_point.h"
 
 namespace {
 
@@ -51,12 +52,9 @@ Requests s_req;
 
 bool anything_pending() { return s_req.save_pending >= 0 || s_req.load_pending >= 0; }
 
-// The core calls the poll while the flag is up; it clears both before each
-// call, so whatever is still pending afterwards arms it again.
-void rearm()
-{
-    psx_savestate_set_pending(anything_pending() ? savestate_run_pending : nullptr);
-}
+// The core calls the safe point while its flag is up and clears the flag
+// before each call, so whatever is still pending afterwards arms it again.
+void rearm() { state_safe_point_update(); }
 
 void drop_blob()
 {
@@ -140,11 +138,6 @@ int queue(int op, int slot)
     return 1;
 }
 
-bool usable_resume_pc(uint32_t pc)
-{
-    return (pc & 0x7FFFFFFFu) != 0 && (pc & 3u) == 0 && pc != 0xBFC00180u && pc != 0x80000080u &&
-           psx_is_dispatchable(pc);
-}
 
 void remove_file(const std::string& path)
 {
@@ -184,21 +177,17 @@ bool save_steps(CPUState* cpu, uint32_t hint)
 {
     const int slot = s_req.save_pending;
     uint32_t candidates[7];
-    int n = 0;
+    const int n = savestate::resume_candidates(cpu, hint, candidates);
     const uint32_t site = psx_irq_resume_context_snapshot_site();
-    if (site)
-        candidates[n++] = psx_irq_resume_context_snapshot_pc();
     const uint32_t cpu_pc = cpu ? cpu->pc : 0;
     const uint32_t compiled = psx_compiled_irq_resume_pc();
     const uint32_t last = psx_last_irq_check_pc();
     const uint32_t sticky = psx_netplay_rb_sticky_bb_pc();
     const uint32_t ra = cpu ? cpu->gpr[31] : 0;
-    for (uint32_t c : {hint, cpu_pc, compiled, last, sticky, ra})
-        candidates[n++] = c;
     uint32_t chosen = 0;
     bool found = false;
     for (int i = 0; i < n && !found; ++i)
-        if (usable_resume_pc(candidates[i])) {
+        if (savestate::usable_resume_pc(candidates[i])) {
             chosen = candidates[i];
             found = true;
         }
@@ -371,6 +360,23 @@ void load_steps(CPUState* cpu)
 
 namespace savestate {
 
+bool usable_resume_pc(uint32_t pc)
+{
+    return (pc & 0x7FFFFFFFu) != 0 && (pc & 3u) == 0 && pc != 0xBFC00180u && pc != 0x80000080u &&
+           psx_is_dispatchable(pc);
+}
+
+int resume_candidates(const CPUState* cpu, uint32_t hint, uint32_t out[7])
+{
+    int n = 0;
+    if (psx_irq_resume_context_snapshot_site())
+        out[n++] = psx_irq_resume_context_snapshot_pc();
+    for (uint32_t c : {hint, cpu ? cpu->pc : 0u, psx_compiled_irq_resume_pc(), psx_last_irq_check_pc(),
+                       psx_netplay_rb_sticky_bb_pc(), cpu ? cpu->gpr[31] : 0u})
+        out[n++] = c;
+    return n;
+}
+
 void cancel_requests()
 {
     if (s_req.save_pending >= 0)
@@ -455,7 +461,7 @@ void savestate_get_status(SavestateStatus* out)
     if (!out)
         return;
     out->generation = s_req.generation;
-    out->pending = g_psx_savestate_pending;
+    out->pending = anything_pending() ? 1u : 0u;
     out->last_ok = s_req.last_ok;
     out->last_op_is_load = s_req.last_op_is_load;
     out->last_slot = s_req.last_slot;
@@ -468,7 +474,7 @@ void savestate_status_json(char* buffer, size_t size)
     snprintf(buffer, size,
              "\"generation\":%u,\"pending\":%d,\"last_ok\":%d,\"last_op\":\"%s\",\"last_slot\":%d,\"polls\":%u,"
              "\"wait\":\"%s\"",
-             s_req.generation, (int)g_psx_savestate_pending, s_req.last_ok, s_req.last_op_is_load ? "load" : "save",
+             s_req.generation, anything_pending() ? 1 : 0, s_req.last_ok, s_req.last_op_is_load ? "load" : "save",
              s_req.last_slot, s_req.polls, anything_pending() ? s_req.wait : "");
 }
 

@@ -20,13 +20,10 @@ constexpr size_t kBytes = kHeader + (size_t)kW * kH * 4;
 
 } // namespace
 
-extern "C" {
+namespace savestate {
 
-int savestate_capture_thumb(int slot)
+void sample_display_thumb(uint32_t* pixels, int zero_when_disabled)
 {
-    std::string path;
-    if (!savestate::slot_file(slot, "thumb", path))
-        return 0;
     GpuDisplayInfo info{};
     gpu_get_display_info(&info);
     int w = info.width, h = info.visible_height;
@@ -34,19 +31,35 @@ int savestate_capture_thumb(int slot)
         w = 320;
         h = 240;
     }
+    for (int r = 0; r < kH; ++r) {
+        const int sy = (int)((int64_t)r * h / kH);
+        for (int x = 0; x < kW; ++x) {
+            const int sx = (int)(((int64_t)x * w) >> 7);
+            uint32_t argb = zero_when_disabled ? 0u : 0xFF000000u;
+            if (!info.disabled)
+                argb = gpu_display_pixel_argb(&info, sx, sy) | 0xFF000000u;
+            *pixels++ = argb;
+        }
+    }
+}
+
+} // namespace savestate
+
+extern "C" {
+
+int savestate_capture_thumb(int slot)
+{
+    std::string path;
+    if (!savestate::slot_file(slot, "thumb", path))
+        return 0;
+    std::vector<uint32_t> pixels((size_t)kW * kH);
+    savestate::sample_display_thumb(pixels.data(), 0);
     std::vector<uint8_t> file(kBytes);
     boot_state::put_u32(file.data(), SAVESTATE_THUMB_MAGIC);
     boot_state::put_u32(file.data() + 4, kW);
     boot_state::put_u32(file.data() + 8, kH);
-    uint8_t* p = file.data() + kHeader;
-    for (int r = 0; r < kH; ++r) {
-        const int sy = (int)((int64_t)r * h / kH);
-        for (int x = 0; x < kW; ++x, p += 4) {
-            const int sx = (int)(((int64_t)x * w) >> 7);
-            const uint32_t argb = info.disabled ? 0xFF000000u : (gpu_display_pixel_argb(&info, sx, sy) | 0xFF000000u);
-            boot_state::put_u32(p, argb);
-        }
-    }
+    for (size_t i = 0; i < pixels.size(); ++i)
+        boot_state::put_u32(file.data() + kHeader + 4 * i, pixels[i]);
     savestate::ensure_dir(savestate::config().dir);
     return psx::atomic_write_file(path, file.data(), file.size()) ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 /* Installs the save states' rows in the areas below: the game-start capture
-   in the function trace (diagnostics/diag_state_row.h). */
+   in the function trace (diagnostics/diag_state_row.h) and the rewind poll
+   at the core's safe points (core/psx_state_hooks.h). */
 #ifndef PSX_STATE_INSTALL_H
 #define PSX_STATE_INSTALL_H
 

@@ -22,9 +22,16 @@ int no() { return 0; }
 int yes() { return 1; }
 uint32_t no_digest() { return 0; }
 uint64_t host_ms() { return psx_host_mono_ms(); }
+void no_osd(const char*, int) {}
+void no_label(int, char* buffer, size_t size)
+{
+    if (buffer && size)
+        buffer[0] = 0;
+}
 
 const PsxStateNeighbours kNeutral = {
-    no_notify, no_refusal, nothing, no_residency, refuse_residency, no, yes, no, no_digest, host_ms,
+    no_notify, no_refusal, nothing, no_residency, refuse_residency, no, yes, no, no_digest, host_ms, no_osd, no_label,
+    no, nothing,
 };
 
 } // namespace

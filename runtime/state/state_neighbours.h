@@ -1,7 +1,7 @@
 /* What save states call in areas above them: the front end's notices, the
    texture packs' residency record and the mod runtime's answers. Each owner
    installs its row; until then the neutral row answers as a program with no
-   front end, no texture pack and no mods. The host clock sits here too so
+   front end, no texture pack, no mods and no on-screen messages. The host clock sits here too so
    tests can drive the save deferral's time limit. Plain C. */
 #ifndef PSX_STATE_NEIGHBOURS_H
 #define PSX_STATE_NEIGHBOURS_H
@@ -29,6 +29,14 @@ typedef struct PsxStateNeighbours {
     uint32_t (*mod_netplay_state_digest)(void);
     /* Milliseconds of a monotonic host clock. */
     uint64_t (*host_ms)(void);
+    /* In-game menus: an on-screen message; the label of the key bound to a
+       host action (5 = rewind), empty when none. */
+    void (*osd_push)(const char* text, int ms);
+    void (*keymap_label)(int action, char* buffer, size_t size);
+    /* Mod runtime: the title's netplay profile allows rollback. */
+    int (*mod_netplay_rollback_supported)(void);
+    /* Front end: a self-check snapshot was loaded. */
+    void (*rb_snap_loaded)(void);
 } PsxStateNeighbours;
 
 /* Never null. */

@@ -44,6 +44,11 @@ if(TARGET psx_gen_demo_game)
            COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
                    $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
   set_tests_properties(host_startup_demo_window_xvfb_screenshot PROPERTIES ENVIRONMENT "${xvfb_env}")
+  set(rewind_frames 400)
+  add_test(NAME host_startup_demo_window_dummy_rewind
+           COMMAND test_host_startup_demo --gtest_filter=DemoWindow.RewindStepsBackToTheExactStates)
+  set_tests_properties(host_startup_demo_window_dummy_rewind PROPERTIES ENVIRONMENT
+    "SDL_VIDEODRIVER=dummy;PSX_REWIND=1;PSX_REWIND_INTERVAL=1;PSX_FRAME_LIMIT=${rewind_frames};DEMO_FRAMES=${rewind_frames}")
   foreach(case TheScreenshotEqualsTheDisplayedPicture TheToneReachesTheAudioDevice)
     add_test(NAME host_startup_demo_window_dummy_${case}
              COMMAND test_host_startup_demo --gtest_filter=DemoWindow.${case})

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@
 #include "host/vblank_frame.h"
 #include "overlay/interp_exec.h"
 #include "psx_memory.h"
+#include "state/netplay_state_digest.h"
+#include "state/psx_rewind.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -276,6 +279,81 @@ TEST(DemoWindow, TheToneReachesTheAudioDevice)
         if (s > 2000 || s < -2000) ++loud;
     }
     EXPECT_GT(loud, 1000u) << "the demo's tone did not reach the device";
+}
+
+// ---- rewind: stepping back through the demo ----
+
+// What the frame hook saw of the machine, by rewind tick: the same tick
+// after a rewind must show the same machine.
+struct FrameDigest {
+    uint32_t cpu, clk, tim, ram, av, spu, cd, sio, dma;
+    bool operator==(const FrameDigest&) const = default;
+};
+std::map<uint32_t, FrameDigest> s_timeline;
+struct RewindStep {
+    int at_frame;
+    int back;
+    uint32_t picked = 0, newest_before = 0, count_after = 0;
+};
+RewindStep s_steps[2] = {{260, 30}, {330, 45}};
+int s_compared, s_mismatched;
+std::string s_first_mismatch;
+
+FrameDigest frame_digest()
+{
+    CPUState copy = startup_cpu();
+    copy.pc = 0;
+    NetplayCoreParts core{};
+    netplay_core_digest_parts(&copy, &core);
+    return FrameDigest{core.cpu,           core.clk,         core.tim,           core.ram,           netplay_av_digest(),
+                       netplay_spu_digest(), netplay_cdrom_digest(), netplay_sio_digest(), netplay_dma_digest()};
+}
+
+void rewind_hook()
+{
+    ++s_hook_frame;
+    PsxRewindInfo info{};
+    psx_rewind_get_info(&info);
+    const FrameDigest d = frame_digest();
+    const auto seen = s_timeline.find(info.frame_counter);
+    if (seen == s_timeline.end()) {
+        s_timeline[info.frame_counter] = d;
+    } else {
+        ++s_compared;
+        if (!(seen->second == d) && s_mismatched++ == 0)
+            s_first_mismatch = "tick " + std::to_string(info.frame_counter) + " at frame " + std::to_string(s_hook_frame);
+    }
+    for (RewindStep& step : s_steps) {
+        if (s_hook_frame == step.at_frame) {
+            step.newest_before = info.newest_tick;
+            ASSERT_EQ(psx_rewind_toggle(), 1);
+            psx_rewind_move(-step.back);
+            psx_rewind_get_info(&info);
+            step.picked = psx_rewind_tick_at(info.selection);
+            ASSERT_EQ(psx_rewind_accept(), 1);
+        } else if (s_hook_frame == step.at_frame + 1) {
+            step.count_after = info.count;
+        }
+    }
+}
+
+TEST(DemoWindow, RewindStepsBackToTheExactStates)
+{
+    psxtest::TempDir dir("demo");
+    ASSERT_GT(frames_setting(), s_steps[1].at_frame + 20);
+    mod_register_frame_hook(rewind_hook);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    for (const RewindStep& step : s_steps) {
+        ASSERT_GT(step.picked, 0u) << "no rewind at frame " << step.at_frame;
+        EXPECT_LE(step.picked + uint32_t(step.back), step.newest_before);
+        EXPECT_EQ(step.count_after, 50u - uint32_t(step.back)) << "the newer snapshots dropped";
+    }
+    // every frame after each rewind is one the first run went through
+    EXPECT_GE(s_compared, s_steps[0].back + s_steps[1].back);
+    EXPECT_EQ(s_mismatched, 0) << "first at " << s_first_mismatch;
+    PsxRewindInfo info{};
+    psx_rewind_get_info(&info);
+    EXPECT_EQ(info.count, 0u) << "shut down at the end";
 }
 
 } // namespace

@@ -1,0 +1,173 @@
+// Rewind on a running translated program: a snapshot every frame, the
+// browser picking one a few frames back, the load at the next safe point
+// leaving the machine exactly as captured, the rest of the run ending as a
+// run that never rewound, and the browser's panel over those thumbnails
+// (a golden image).
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "cg_harness.h"
+#include "devices/cdrom.h"
+#include "devices/mdec.h"
+#include "devices/sio.h"
+#include "devices/spu.h"
+#include "gpu/gpu_core.h"
+#include "state/boot_state.h"
+#include "state/psx_rewind.h"
+#include "state/savestate.h"
+#include "state/state_neighbours.h"
+#include "state_test_util.h"
+#include "support/switches.h"
+
+using namespace statetest;
+
+namespace {
+
+constexpr uint32_t kBios = 0xB105u;
+constexpr uint32_t kEntry = 0x80010000u;
+
+CPUState g_ctx;
+uint32_t g_vblanks;
+int g_rewind_at; // VBlank at which the browser picks 5 snapshots back; 0 never
+uint32_t g_picked_tick;
+std::vector<uint8_t> g_after_load, g_captured;
+std::vector<std::string> g_osd;
+std::vector<uint32_t> g_panel;
+
+void on_vblank()
+{
+    ++g_vblanks;
+    psx_rewind_note_frame();
+    if ((int)g_vblanks != g_rewind_at)
+        return;
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    psx_rewind_move(-5);
+    PsxRewindInfo info{};
+    psx_rewind_get_info(&info);
+    g_picked_tick = psx_rewind_tick_at(info.selection);
+    uint64_t size = 0;
+    const uint8_t* blob = psx_rewind_snapshot(g_picked_tick, &size);
+    ASSERT_NE(blob, nullptr);
+    g_captured.assign(blob, blob + size);
+    // the strip as the presenters would show it, fully slid in
+    psx_rewind_present_tick(1);
+    psx_rewind_present_tick(1000);
+    const uint32_t* px = nullptr;
+    int w = 0, h = 0;
+    ASSERT_EQ(psx_rewind_overlay_image(&px, &w, &h), 1);
+    g_panel.assign(px, px + w * h);
+    ASSERT_EQ(psx_rewind_accept(), 1);
+}
+
+PsxStateNeighbours row()
+{
+    PsxStateNeighbours r = *psx_state_neighbours_neutral();
+    r.osd_push = [](const char* text, int) { g_osd.push_back(text); };
+    // the loaded machine, saved raw before the guest resumes
+    r.savestate_loaded = [] {
+        uint8_t* data = nullptr;
+        size_t len = 0;
+        ASSERT_EQ(boot_state_save_buffer_raw(&g_ctx, kBios, kEntry, &data, &len), 1);
+        g_after_load.assign(data, data + len);
+        free(data);
+    };
+    return r;
+}
+PsxStateNeighbours g_row = row();
+
+struct End {
+    uint32_t frames, sum;
+    std::vector<uint8_t> blob;
+    PsxRewindInfo info;
+};
+
+End run(int rewind_at)
+{
+    cg_harness_load(g_ctx, STATE_MACHINE_EXE, true);
+    gpu_init();
+    spu_init();
+    cdrom_init(nullptr);
+    sio_init();
+    mdec_init();
+    gpu_set_vblank_callback(on_vblank);
+    boot_state_vram_mirror_reset();
+    savestate_reset();
+    psx_rewind_reset();
+    psx_state_neighbours_set(&g_row);
+    psxtest::set_switch("PSX_REWIND", "1");
+    psxtest::set_switch("PSX_REWIND_INTERVAL", "1");
+    psx_rewind_configure(kBios, kEntry);
+    g_vblanks = 0;
+    g_rewind_at = rewind_at;
+    g_osd.clear();
+    g_after_load.clear();
+    cg_harness_run_program(g_ctx);
+    End e{cg_harness_ram_word(0x1F0000), cg_harness_ram_word(0x1F0004), save(g_ctx, false, kBios, kEntry), {}};
+    psx_rewind_get_info(&e.info);
+    gpu_set_vblank_callback(nullptr);
+    psx_rewind_reset();
+    psxtest::set_switch("PSX_REWIND", nullptr);
+    psxtest::set_switch("PSX_REWIND_INTERVAL", nullptr);
+    psx_state_neighbours_reset();
+    return e;
+}
+
+// The panel against tests/state/golden/rewind_panel.png (RGBA, alpha kept).
+// A difference leaves the panel as drawn in the build's golden_failures.
+void expect_golden(const std::vector<uint32_t>& argb, int w, int h, const std::string& name)
+{
+    std::vector<uint8_t> rgba(argb.size() * 4);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        rgba[4 * i + 0] = uint8_t(argb[i] >> 16);
+        rgba[4 * i + 1] = uint8_t(argb[i] >> 8);
+        rgba[4 * i + 2] = uint8_t(argb[i]);
+        rgba[4 * i + 3] = uint8_t(argb[i] >> 24);
+    }
+    const std::string golden = std::string(REWIND_GOLDEN_DIR) + "/" + name;
+    int gw = 0, gh = 0, gn = 0;
+    uint8_t* want = stbi_load(golden.c_str(), &gw, &gh, &gn, 4);
+    const bool same = want && gw == w && gh == h && std::equal(rgba.begin(), rgba.end(), want);
+    size_t differing = 0;
+    if (want && gw == w && gh == h)
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            differing += !std::equal(&rgba[i], &rgba[i] + 4, want + i);
+    stbi_image_free(want);
+    if (!same) {
+        std::filesystem::create_directories(REWIND_GOLDEN_FAILURES);
+        const std::string out = std::string(REWIND_GOLDEN_FAILURES) + "/" + name;
+        stbi_write_png(out.c_str(), w, h, 4, rgba.data(), w * 4);
+        ADD_FAILURE() << "the panel differs from " << golden << " in " << differing << " pixels (" << gw << "x" << gh
+                      << " there); drawn: " << out;
+    }
+}
+
+TEST(RewindGuest, StepsBackToTheExactStateAndRunsOnAsIfNeverRewound)
+{
+    const End plain = run(0);
+    ASSERT_EQ(plain.frames, 24u) << "the program ran to its end";
+    EXPECT_GE(plain.info.captures, 20u) << "a snapshot per frame";
+    EXPECT_EQ(plain.info.count, plain.info.captures) << "all held (the depth is 50)";
+
+    const End rewound = run(16);
+    ASSERT_FALSE(g_captured.empty());
+    EXPECT_EQ(g_after_load, g_captured) << "the machine after the load saves to the captured bytes";
+    EXPECT_EQ(g_osd, (std::vector<std::string>{"Rewind", "Rewind loaded"}));
+    EXPECT_EQ(rewound.blob, plain.blob) << "the machines at the end save to the same bytes";
+    EXPECT_EQ(rewound.frames, plain.frames);
+    EXPECT_EQ(rewound.sum, plain.sum);
+    // five newer snapshots dropped at the load, the frames after it captured again
+    EXPECT_EQ(rewound.info.count, plain.info.count);
+    EXPECT_GT(rewound.info.captures, plain.info.captures);
+
+    expect_golden(g_panel, PSX_REWIND_PANEL_W, PSX_REWIND_PANEL_H, "rewind_panel.png");
+}
+
+} // namespace
