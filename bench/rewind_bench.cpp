@@ -39,6 +39,14 @@ void note_frame()
 {
     ++s_frames;
     psx_rewind_note_frame();
+    // progress on standard error every ten emulated minutes
+    if (s_frames % 35964 == 0) {
+        PsxRewindInfo info{};
+        psx_rewind_get_info(&info);
+        std::fprintf(stderr, "bench_rewind: %.0f min emulated, resident %.1f MiB, ring %.1f MiB in %u snapshots\n",
+                     double(s_frames) / 59.94 / 60.0, rss_mib(), double(info.ring_bytes) / (1024.0 * 1024.0),
+                     info.count);
+    }
     if (s_rss_full_mib < 0) {
         PsxRewindInfo info{};
         psx_rewind_get_info(&info);

@@ -9,6 +9,7 @@
 #include "config/psx_switches.h"
 #include "host/host_frame_neighbours.h"
 #include "host/host_input_neighbours.h"
+#include "host/host_keymap.h"
 #include "host/host_pause.h"
 #include "host/sw_present.h"
 #include "host/video_state.h"
@@ -35,6 +36,7 @@ void refused(int, int, const char* text) { psx_frontend_on_savestate_refused(tex
 void osd_push(const char* text, int ms) { host_frame_neighbours()->osd_push(text, ms); }
 
 void rewind_toggle() { psx_rewind_toggle(); }
+void keymap_label(int action, char* buffer, size_t size) { host_keymap_label(action, buffer, size); }
 
 void savestate_status(HostSavestateStatus* out)
 {
@@ -97,6 +99,7 @@ void host_state_rows_install(void)
     s_state_row.savestate_loaded = psx_frontend_on_savestate_loaded;
     s_state_row.osd_push = osd_push;
     s_state_row.rb_snap_loaded = psx_frontend_on_rb_snap_loaded;
+    s_state_row.keymap_label = keymap_label;
     psx_state_neighbours_set(&s_state_row);
 
     HostFrameNeighbours& r = s_frame_row;
@@ -122,6 +125,9 @@ void host_state_rows_install(void)
     r.rewind_note_frame = psx_rewind_note_frame;
     r.rewind_present_tick = psx_rewind_present_tick;
     r.rewind_nav_held = psx_rewind_nav_held;
+    // the hotkeys that open rewind and the save-state menu
+    r.keymap_match_event = host_keymap_match_event;
+    r.keymap_down = host_keymap_down;
     if (host_frame_neighbours()->osd_draw_sdl != osd_draw_sdl) s_osd_draw_before = host_frame_neighbours()->osd_draw_sdl;
     r.osd_draw_sdl = osd_draw_sdl;
     host_frame_neighbours_set(&r);

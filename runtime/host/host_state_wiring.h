@@ -6,7 +6,8 @@
 #include "host/startup_state.h"
 
 // Installs the state area's row of front-end answers and the save-state,
-// rewind and self-check entries of the frame and input rows.
+// rewind and self-check entries of the frame and input rows, with the
+// default hotkey map that opens rewind and the save-state menu.
 void host_state_rows_install(void);
 // For a title with an entry PC: the slot folder, rewind and a PSX_LOAD_SLOT
 // request; then the self-check (PSX_RB_SELFCHECK) on the session's CPU.

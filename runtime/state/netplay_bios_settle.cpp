@@ -1,7 +1,9 @@
 // BIOS settlement of a netplay match and its texts.
 #include "state/netplay_bios_settle.h"
 
+#include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -16,17 +18,6 @@ const KnownBios kKnown[] = {
     {"SCPH-5501", 0x8D8CB7E4u},
     {"SCPH-5552", 0xD786F0B9u},
 };
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void put_text(char* buffer, size_t size, const char* text)
 {
@@ -134,13 +125,13 @@ uint32_t netplay_bios_parse_crc(const char* text)
         return 0;
     while (*text == ' ' || *text == '\t')
         ++text;
-    uint32_t v = 0;
+    char digits[9] = {};
     for (int i = 0; i < 8; ++i) {
-        const int d = hex_value(text[i]);
-        if (d < 0)
+        if (!isxdigit((unsigned char)text[i]))
             return 0;
-        v = v << 4 | (uint32_t)d;
+        digits[i] = text[i];
     }
+    const uint32_t v = (uint32_t)strtoul(digits, nullptr, 16);
     for (const char* p = text + 8; *p; ++p)
         if (*p != '\t' && *p != '\n' && *p != '\r' && *p != ' ')
             return 0;

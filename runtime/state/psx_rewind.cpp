@@ -53,6 +53,14 @@ const char* env_text(PsxSwitchId id)
 
 bool env_set(PsxSwitchId id) { return env_text(id) != nullptr; }
 
+// A frame count as the environment gives it: 0 is 1, anything above the
+// limit (a negative number too) the limit.
+int frames_text(const char* v, int limit)
+{
+    const int n = atoi(v);
+    return n == 0 ? 1 : (n > limit || n < 0) ? limit : n;
+}
+
 void free_arrays()
 {
     State& s = s_state;
@@ -216,26 +224,12 @@ void evaluate()
     else
         s.enabled = s.pref_enabled > 0 ? 1 : 0;
 
-    if (const char* v = env_text(PSX_SW_REWIND_INTERVAL)) {
-        int n = atoi(v);
-        if (n == 0)
-            n = 1;
-        if (n > 60 || n < 0)
-            n = 60;
-        s.interval = snap_to(kIntervals, n);
-    } else {
+    if (const char* v = env_text(PSX_SW_REWIND_INTERVAL))
+        s.interval = snap_to(kIntervals, frames_text(v, 60));
+    else
         s.interval = s.pref_interval > 0 ? (uint32_t)s.pref_interval : 15;
-    }
-    if (const char* v = env_text(PSX_SW_REWIND_FMV_INTERVAL)) {
-        int n = atoi(v);
-        if (n == 0)
-            n = 1;
-        if (n > 16 || n < 0)
-            n = 16;
-        s.fmv_interval = (uint32_t)n;
-    } else {
-        s.fmv_interval = 4;
-    }
+    const char* fmv = env_text(PSX_SW_REWIND_FMV_INTERVAL);
+    s.fmv_interval = fmv ? (uint32_t)frames_text(fmv, 16) : 4;
     if (const char* v = env_text(PSX_SW_REWIND_DEPTH)) {
         int n = atoi(v);
         if (n >= 0 && n <= 3)

@@ -91,15 +91,7 @@ struct End {
 
 End run(int rewind_at)
 {
-    cg_harness_load(g_ctx, STATE_MACHINE_EXE, true);
-    gpu_init();
-    spu_init();
-    cdrom_init(nullptr);
-    sio_init();
-    mdec_init();
-    gpu_set_vblank_callback(on_vblank);
-    boot_state_vram_mirror_reset();
-    savestate_reset();
+    load_guest(g_ctx, STATE_MACHINE_EXE, on_vblank);
     psx_rewind_reset();
     psx_state_neighbours_set(&g_row);
     psxtest::set_switch("PSX_REWIND", "1");

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,35 @@ TEST_F(RewindBrowser, SlidesInAndOutWithEasing)
     psx_rewind_present_tick(680);
     EXPECT_FLOAT_EQ(psx_rewind_slide(), 0.0f);
     EXPECT_EQ(psx_rewind_needs_present(), 0);
+}
+
+TEST_F(RewindBrowser, ASnapshotThatCannotResumePutsTheRunningMachineBack)
+{
+    ctx.pc = 0x80010000u;
+    snaps(1);
+    const uint32_t tick = psx_rewind_tick_at(0);
+    uint64_t size = 0;
+    uint8_t* blob = const_cast<uint8_t*>(psx_rewind_snapshot(tick, &size));
+    ASSERT_NE(blob, nullptr);
+    // the CPU record comes first after the header: its pc becomes an
+    // exception vector the guest cannot be resumed at
+    const uint8_t pc[4] = {0x00, 0x00, 0x01, 0x80};
+    uint8_t* at = std::search(blob + 36, blob + 600, pc, pc + 4);
+    ASSERT_NE(at, blob + 600);
+    at[0] = 0x80;
+    at[2] = 0x00;
+
+    ctx.gpr[5] = 0x1234u;
+    statetest::settle(ctx);
+    const std::string before = statetest::fingerprint(ctx);
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    ASSERT_EQ(psx_rewind_accept(), 1);
+    psx_rewind_poll_now(&ctx, 0x80010000u); // returns: nothing to resume
+    EXPECT_EQ(ctx.gpr[5], 0x1234u);
+    EXPECT_EQ(statetest::fingerprint(ctx), before) << "the machine as it was before the load";
+    EXPECT_EQ(psx_rewind_snap_count(), 1u) << "the snapshot stays";
+    EXPECT_EQ(psx_rewind_poll_wanted(), 0);
+    EXPECT_EQ(std::count(g_osd.texts.begin(), g_osd.texts.end(), std::string("Rewind loaded")), 0);
 }
 
 } // namespace

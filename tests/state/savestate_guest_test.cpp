@@ -62,15 +62,7 @@ PsxStateNeighbours g_row = row();
 
 void start(const std::string& root)
 {
-    cg_harness_load(g_ctx, STATE_MACHINE_EXE, true);
-    gpu_init();
-    spu_init();
-    cdrom_init(nullptr);
-    sio_init();
-    mdec_init();
-    gpu_set_vblank_callback(on_vblank);
-    boot_state_vram_mirror_reset();
-    savestate_reset();
+    load_guest(g_ctx, STATE_MACHINE_EXE, on_vblank);
     psx_state_neighbours_set(&g_row);
     savestate_configure(root.c_str(), kBios, kEntry, "openbios", 0);
     g_frames = 0;

@@ -24,6 +24,19 @@
 
 namespace statetest {
 
+void load_guest(CPUState& ctx, const std::string& exe, void (*on_vblank)(void))
+{
+    cg_harness_load(ctx, exe, true);
+    gpu_init();
+    spu_init();
+    cdrom_init(nullptr);
+    sio_init();
+    mdec_init();
+    gpu_set_vblank_callback(on_vblank);
+    boot_state_vram_mirror_reset();
+    savestate_reset();
+}
+
 void fresh_machine(CPUState& ctx)
 {
     cg_harness_reset_machine(ctx);

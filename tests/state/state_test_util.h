@@ -16,6 +16,11 @@ namespace statetest {
 // start.
 void fresh_machine(CPUState& ctx);
 
+// A translated guest program loaded on a fresh machine with every device,
+// the VBlank callback set and the raw saves' VRAM mirror and the slots
+// reset; cg_harness_run_program runs it.
+void load_guest(CPUState& ctx, const std::string& exe, void (*on_vblank)(void));
+
 // Saves and loads the machine once, so its CPU fields are in the form a load
 // leaves them (LZCR from LZCS, ready cycles no earlier than now).
 void settle(CPUState& ctx);
