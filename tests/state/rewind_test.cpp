@@ -8,12 +8,16 @@
 #include <string.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "gpu/gpu_core.h"
 #include "state/psx_rewind.h"
 #include "state/rbe_snap_ring.h"
-#include "gpu/gpu_core.h"
 #include "state/state_neighbours.h"
 #include "state_test_util.h"
 #include "support/switches.h"
@@ -422,6 +426,64 @@ TEST_F(RewindBrowser, ASnapshotThatCannotResumePutsTheRunningMachineBack)
     EXPECT_EQ(psx_rewind_snap_count(), 1u) << "the snapshot stays";
     EXPECT_EQ(psx_rewind_poll_wanted(), 0);
     EXPECT_EQ(std::count(g_osd.texts.begin(), g_osd.texts.end(), std::string("Rewind loaded")), 0);
+}
+
+// The panel against tests/state/golden/<name> (RGBA, alpha kept). A
+// difference leaves the panel as drawn in the build's golden_failures.
+void expect_golden(const uint32_t* argb, int w, int h, const std::string& name)
+{
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+        rgba[4 * i + 0] = uint8_t(argb[i] >> 16);
+        rgba[4 * i + 1] = uint8_t(argb[i] >> 8);
+        rgba[4 * i + 2] = uint8_t(argb[i]);
+        rgba[4 * i + 3] = uint8_t(argb[i] >> 24);
+    }
+    const std::string golden = std::string(REWIND_GOLDEN_DIR) + "/" + name;
+    int gw = 0, gh = 0, gn = 0;
+    uint8_t* want = stbi_load(golden.c_str(), &gw, &gh, &gn, 4);
+    size_t differing = want && gw == w && gh == h ? 0 : size_t(w) * h;
+    if (want && gw == w && gh == h)
+        for (size_t i = 0; i < rgba.size(); i += 4) differing += !std::equal(&rgba[i], &rgba[i] + 4, want + i);
+    stbi_image_free(want);
+    if (differing) {
+        std::filesystem::create_directories(REWIND_GOLDEN_FAILURES);
+        const std::string out = std::string(REWIND_GOLDEN_FAILURES) + "/" + name;
+        stbi_write_png(out.c_str(), w, h, 4, rgba.data(), w * 4);
+        ADD_FAILURE() << "the panel differs from " << golden << " in " << differing << " pixels; drawn: " << out;
+    }
+}
+
+TEST_F(RewindBrowser, ThePanelShowsTheStripOfThumbnails)
+{
+    // a displayed 320 x 240 picture, filled anew for each snapshot
+    gpu_write_gp1(0x03000000u);
+    gpu_write_gp1(0x08000001u);
+    for (uint32_t i = 0; i < 9; ++i) {
+        gpu_write_gp0(0x02000000u | (0x20u * i) << 16 | 0x40u << 8 | (0xFFu - 0x18u * i));
+        gpu_write_gp0(0);
+        gpu_write_gp0(240u << 16 | 320u);
+        gpu_write_gp0(0x02FFFFFFu);
+        gpu_write_gp0(uint32_t(96 + 16 * i) << 16 | uint32_t(16 * i));
+        gpu_write_gp0(48u << 16 | 64u);
+        snaps(1);
+    }
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    psx_rewind_move(-3);
+    psx_rewind_present_tick(1);
+    psx_rewind_present_tick(1000);
+    const uint32_t* px = nullptr;
+    int w = 0, h = 0;
+    ASSERT_EQ(psx_rewind_overlay_image(&px, &w, &h), 1);
+    ASSERT_EQ(w, PSX_REWIND_PANEL_W);
+    ASSERT_EQ(h, PSX_REWIND_PANEL_H);
+    expect_golden(px, w, h, "rewind_panel.png");
+
+    // with no snapshot: the empty strip
+    psx_rewind_discard_history();
+    psx_rewind_move(0);
+    ASSERT_EQ(psx_rewind_overlay_image(&px, &w, &h), 1);
+    expect_golden(px, w, h, "rewind_panel_empty.png");
 }
 
 } // namespace

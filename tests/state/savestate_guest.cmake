@@ -3,9 +3,3 @@
 psx_add_guest_program(state_machine SOURCES ${CMAKE_SOURCE_DIR}/tests/guest/state/state_machine.c)
 psx_add_harness_test(test_savestate_guest GUEST state_machine
                      SOURCES savestate_guest_test.cpp rewind_guest_test.cpp state_test_util.cpp)
-# the rewind browser's panel is compared with a golden image
-target_compile_definitions(test_savestate_guest PRIVATE
-  REWIND_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden"
-  REWIND_GOLDEN_FAILURES="${CMAKE_BINARY_DIR}/tests/golden_failures")
-pkg_check_modules(PSX_STATE_TEST_STB REQUIRED IMPORTED_TARGET stb)
-target_link_libraries(test_savestate_guest PRIVATE PkgConfig::PSX_STATE_TEST_STB)
