@@ -174,6 +174,14 @@ void check_paths()
 
 // ---- output (watch thread, under s_lock) ----
 
+void take_result(const AutocompileResult& r)
+{
+    s_result_seen = true;
+    s_ok = r.ok;
+    s_failed = r.failed;
+    s_skipped = r.skipped;
+}
+
 void end_line()
 {
     if (s_overflow) {
@@ -181,10 +189,7 @@ void end_line()
     } else {
         AutocompileResult r;
         if (autocompile_parse_result_line(s_line.data(), s_line.size(), &r)) {
-            s_result_seen = true;
-            s_ok = r.ok;
-            s_failed = r.failed;
-            s_skipped = r.skipped;
+            take_result(r);
         } else if (s_line.compare(0, 20, "PSX_SHARD_PUBLISHED ") == 0 && s_line.size() > 20) {
             const std::string path = s_line.substr(20);
             if (path.size() > kAnnouncedMax) {
@@ -460,15 +465,21 @@ std::vector<std::string> autocompile_split_command(const std::string& text)
 
 std::vector<std::string> autocompile_command_words() { return s_argv; }
 
+// A command over the limit is refused whole (never cut), with a message.
+static bool command_fits(size_t length)
+{
+    if (length <= kCommandMax) return true;
+    fprintf(stderr,
+            "kelvanite: overlay autocompile command is %zu chars, over the %zu-char limit; autocompile "
+            "DISABLED. Shorten the command (an @file for long --force-interior lists) instead of relying on "
+            "truncation.\n",
+            length, kCommandMax);
+    return false;
+}
+
 void autocompile_configure_argv(const std::vector<std::string>& argv, const char* cwd)
 {
-    const size_t length = joined(argv).size();
-    if (length > kCommandMax) {
-        fprintf(stderr,
-                "kelvanite: overlay autocompile command is %zu chars, over the %zu-char limit; autocompile "
-                "DISABLED. Shorten the command (an @file for long --force-interior lists) instead of relying on "
-                "truncation.\n",
-                length, kCommandMax);
+    if (!command_fits(joined(argv).size())) {
         s_argv.clear();
         return;
     }
@@ -488,12 +499,8 @@ extern "C" {
 void autocompile_configure(const char* command, const char* cwd)
 {
     const std::string text = command ? command : "";
-    if (text.size() > kCommandMax) {
-        fprintf(stderr,
-                "kelvanite: overlay autocompile command is %zu chars, over the %zu-char limit; autocompile "
-                "DISABLED. Shorten the command (an @file for long --force-interior lists) instead of relying on "
-                "truncation.\n",
-                text.size(), kCommandMax);
+    if (!command_fits(text.size())) {
+        s_argv.clear();
         return;
     }
     autocompile_configure_argv(autocompile_split_command(text), cwd);
@@ -603,12 +610,7 @@ void autocompile_poll_main(void)
     if (!s_result_seen) {
         std::lock_guard<std::mutex> lock(s_lock);
         AutocompileResult r;
-        if (autocompile_find_result_in_tail(s_out.data(), s_out.size(), &r)) {
-            s_result_seen = true;
-            s_ok = r.ok;
-            s_failed = r.failed;
-            s_skipped = r.skipped;
-        }
+        if (autocompile_find_result_in_tail(s_out.data(), s_out.size(), &r)) take_result(r);
     }
     if (s_result_seen) s_fail_total += s_failed;
     s_state.store(STATE_IDLE);

@@ -6,10 +6,8 @@ interp_snippet(overlay_e2e 0x80100000)
 add_custom_target(overlay_e2e_snippet DEPENDS ${PSX_INTERP_SNIPPET_DIR}/overlay_e2e.bin
                   ${PSX_INTERP_SNIPPET_DIR}/overlay_e2e.sym)
 psx_add_gtest(test_overlay_roundtrip SOURCES overlay_roundtrip_test.cpp interp_support.cpp LIBS psx_runtime)
-add_dependencies(test_overlay_roundtrip overlay_e2e_snippet psx_cg_tool)
+add_dependencies(test_overlay_roundtrip overlay_e2e_snippet psx_overlay_toolchain)
 set_target_properties(test_overlay_roundtrip PROPERTIES ENABLE_EXPORTS ON)
 target_compile_definitions(test_overlay_roundtrip PRIVATE
   PSX_INTERP_SNIPPET_DIR="${PSX_INTERP_SNIPPET_DIR}"
-  PSX_CODEGEN="$<TARGET_FILE:psx_cg_tool>"
-  PSX_RUNTIME_DIR="${CMAKE_SOURCE_DIR}/runtime"
-  PSX_HOST_CXX="${CMAKE_CXX_COMPILER}")
+  PSX_OVERLAY_TOOLCHAIN="${CMAKE_BINARY_DIR}/bin/overlay_toolchain")

@@ -1,8 +1,10 @@
-// The whole overlay loop in one session: guest code arrives in RAM by DMA,
-// is interpreted, captured by the periodic tick, compiled by the autocompile
-// run (our generator in the overlay form driving the host C++ compiler),
-// published into the loader, validated against live RAM and run natively
-// with the same results as the interpreter gave.
+// The whole overlay loop in one session: the set-up worker arms capture,
+// loader and runner from the title and the toolchain the build stages
+// beside the program; guest code arrives in RAM by DMA, is interpreted,
+// captured by the periodic tick, compiled by the autocompile run (our
+// generator in the overlay form driving the host C++ compiler), published
+// into the loader, validated against live RAM and run natively with the
+// same results as the interpreter gave.
 
 #include <string.h>
 
@@ -18,6 +20,7 @@
 #include "config/game_config.h"
 #include "core/diag_sink.h"
 #include "core/dirty_ram.h"
+#include "host/overlay_setup.h"
 #include "interp_support.h"
 #include "overlay/autocompile.h"
 #include "overlay/code_provider.h"
@@ -44,8 +47,6 @@ constexpr uint32_t kArray = 0x80120000u;
 
 bool bit(const uint32_t* map, uint32_t address) { return map[(address & 0x1FFFFFFFu) >> 7] >> ((address >> 2) & 31) & 1; }
 
-std::string q(const fs::path& p) { return "\"" + p.string() + "\""; }
-
 TEST(OverlayRoundTrip, CodeLoadedAtRunTimeEndsUpRunningNatively)
 {
     psxtest::TempDir dir("roundtrip");
@@ -59,25 +60,31 @@ TEST(OverlayRoundTrip, CodeLoadedAtRunTimeEndsUpRunningNatively)
     autocompile_test_reset();
     overlay_loader_test_reset();
 
-    const fs::path toml = dir.path() / "game.toml", cache = dir.path() / "cache";
-    const fs::path captures = dir.path() / "overlay_captures.json";
+    // the program's folder holds the toolchain the build staged beside it;
+    // the title asks for overlays and names no command of its own
+    const fs::path exe = dir.path() / "bin", project = dir.path() / "project";
+    fs::create_directories(exe);
+    fs::create_directories(project);
+    fs::create_directory_symlink(PSX_OVERLAY_TOOLCHAIN, exe / "overlay_toolchain");
+    const fs::path toml = project / "game.toml", cache = exe / "cache", captures = exe / "overlay_captures.json";
     std::ofstream(toml) << "[game]\nname = \"Round trip\"\nid = \"RT-0001\"\nexe = \"game.exe\"\n"
                            "load_address = \"80010000\"\nentry_pc = \"80010000\"\ntext_size = \"1000\"\n"
-                           "stack_base = \"801FFFF0\"\n\n[deduzoiler]\nseeds = \"seeds.txt\"\n";
-    const uint32_t config_hash = KelvaniteV4::overlay_codegen_config_hash(KelvaniteV4::load_game_config(toml));
-    fs::create_directories(cache);
-    overlay_loader_init(cache.c_str(), "RT-0001", config_hash);
-
-    // the compile command as game.toml holds it: quoted words, no shell
-    const std::string command = q(PSX_CODEGEN) + " --overlay --captures " + q(captures) + " --out-dir " + q(cache) +
-                                " --game-toml " + q(toml) + " --runtime-include " + q(PSX_RUNTIME_DIR) + " --cxx " +
-                                q(PSX_HOST_CXX);
-    ASSERT_EQ(overlay_capture_set_path(captures.c_str()), 1);
-    overlay_capture_set_enabled(1);
-    autocompile_set_cache_paths(cache.c_str(), captures.c_str());
-    autocompile_configure(command.c_str(), dir.str().c_str());
+                           "stack_base = \"801FFFF0\"\n\n[deduzoiler]\nseeds = \"seeds.txt\"\n\n"
+                           "[runtime]\noverlay_cache = true\n";
+    const KelvaniteV4::GameConfig title = KelvaniteV4::load_game_config(toml);
+    ASSERT_TRUE(title.runtime.overlay_cache);
+    OverlaySetupInputs in;
+    in.exe_dir = exe;
+    in.project_root = project;
+    in.game_id = title.id;
+    in.config_hash = KelvaniteV4::overlay_codegen_config_hash(title);
+    in.game_toml = toml;
+    testing::internal::CaptureStdout();
+    overlay_setup_run(in);
+    const std::string setup = testing::internal::GetCapturedStdout();
+    ASSERT_NE(setup.find("kelvanite: gcc tier using bundled toolchain"), std::string::npos) << setup;
+    ASSERT_NE(setup.find("kelvanite: overlay autocompile enabled (gcc)"), std::string::npos) << setup;
     ASSERT_EQ(autocompile_degraded_reason(), nullptr) << autocompile_degraded_reason();
-    overlay_autocapture_set_enabled(1);
 
     // the code arrives by DMA and is interpreted
     const Snippet s = snippet_load("overlay_e2e");
@@ -114,10 +121,11 @@ TEST(OverlayRoundTrip, CodeLoadedAtRunTimeEndsUpRunningNatively)
     EXPECT_EQ(st.consecutive_fails, 0u);
     EXPECT_EQ(st.last_exit, 0);
     EXPECT_EQ(st.failed_loads, 0u);
+    EXPECT_TRUE(fs::is_directory(cache / "RT-0001" / "gcc" / "linux-x64")); // the module went to the cache
 
     // the capture the run read
-    std::ifstream in(captures);
-    const nlohmann::json regions = nlohmann::json::parse(in);
+    std::ifstream capture_file(captures);
+    const nlohmann::json regions = nlohmann::json::parse(capture_file);
     ASSERT_EQ(regions.size(), 1u);
     EXPECT_EQ(regions[0]["load_addr"], "0x80100000");
     EXPECT_EQ(regions[0]["seeds"][0], "0x80100000");
