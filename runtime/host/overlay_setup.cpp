@@ -160,7 +160,7 @@ void overlay_setup_run(const OverlaySetupInputs& in)
     const fs::path cache = in.exe_dir / "cache";
     fs::create_directories(cache, ec); // the loader resolves the folder it trusts now
     overlay_loader_init(cache.c_str(), in.game_id.c_str(), in.config_hash);
-    // the loader keeps no native blocklist yet: the addresses are counted only
+    for (uint32_t address : in.native_block) overlay_loader_native_block_add(address);
     if (!in.native_block.empty())
         printf("kelvanite: overlay native blocklist seeded with %zu entr%s\n", in.native_block.size(),
                in.native_block.size() == 1 ? "y" : "ies");

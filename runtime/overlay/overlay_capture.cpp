@@ -22,8 +22,8 @@
 #include "overlay/interp_dispatch.h"
 #include "overlay/interp_exec.h"
 #include "overlay/overlay_capture_files.h"
+#include "overlay/overlay_inspect.h"
 #include "overlay/overlay_loader.h"
-#include "overlay/overlay_loader_internal.h"
 #include "platform/psx_clock.h"
 #include "platform/psx_thread.h"
 #include "psx_memory.h"
@@ -256,7 +256,7 @@ void try_compile_request(uint64_t f, uint64_t t)
     if (!s_provider_sig || f < s_provider_retry_frame) return;
     const code_provider_ops* provider = code_provider_active();
     if (provider->busy()) return;
-    const int32_t n = overlay_candidate_count();
+    const int32_t n = overlay_loader_registered_count();
     if (s_provider_sig == s_sig_at_req && n == s_reg_at_req) {
         // the last compile of this very capture produced nothing new
         ++s_futile;

@@ -26,6 +26,8 @@
 #include "overlay/code_provider.h"
 #include "overlay/interp_deps.h"
 #include "overlay/overlay_capture.h"
+#include "overlay/overlay_inspect.h"
+#include "overlay/overlay_install.h"
 #include "overlay/overlay_loader_internal.h"
 #include "overlay/overlay_services.h"
 #include "psx_memory.h"
@@ -53,6 +55,7 @@ TEST(OverlayRoundTrip, CodeLoadedAtRunTimeEndsUpRunningNatively)
     PsxDiagHooks diag = *psx_diag_hooks_neutral();
     diag.fntrace_is_game_started = started;
     psx_diag_hooks_set(&diag);
+    overlay_install(); // the dispatch loop reaches the interpreter and the loader through its row
     ASSERT_EQ(psx_bios_register(&kBackend), 1);
     ASSERT_EQ(psx_bios_activate(&kBackend), 1);
     interp_state_reset();
@@ -157,6 +160,22 @@ TEST(OverlayRoundTrip, CodeLoadedAtRunTimeEndsUpRunningNatively)
     EXPECT_EQ(n.pc, kReturnPc);
     EXPECT_EQ(n.gpr[2], 110u);
     EXPECT_EQ(n.gpr[29], cpu.gpr[29]);
+
+    // and through the dispatcher, which now runs the validated candidates
+    // instead of interpreting
+    uint64_t native_before = 0, native_after = 0;
+    overlay_loader_get_counters(nullptr, nullptr, nullptr, &native_before, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr);
+    CPUState d;
+    cpu_reset(d);
+    d.gpr[4] = kArray;
+    d.gpr[5] = 10;
+    psx_dispatch_call(&d, s.at("e2e_entry"), kReturnPc);
+    EXPECT_EQ(d.gpr[2], 110u);
+    EXPECT_EQ(d.gpr[29], cpu.gpr[29]);
+    overlay_loader_get_counters(nullptr, nullptr, nullptr, &native_after, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr);
+    EXPECT_GE(native_after, native_before + 1);
 
     // once RAM no longer holds that code, the candidate no longer matches
     ram_set_word(s.at("e2e_sum") + 12, 0);
