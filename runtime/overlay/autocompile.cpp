@@ -311,6 +311,21 @@ void publish_main()
     }
 }
 
+// Every per-run counter, the output and the flags back to a fresh run's
+// (under s_lock).
+void reset_run()
+{
+    s_out.clear();
+    s_line.clear();
+    s_overflow = s_stop = s_input_done = false;
+    s_result_seen = false;
+    s_ok = s_failed = s_skipped = 0;
+    s_ready_high = 0;
+    s_prepared = s_prepare_failed = s_prepare_retried = s_prepare_given_up = 0;
+    s_prepare_total_us = s_prepare_max_us = s_prepare_last_us = 0;
+    s_parse_failures = s_drops = s_failed_loads = 0;
+}
+
 // Empties both queues unless a preparation or a commit is in progress.
 bool publish_discard_all()
 {
@@ -523,15 +538,7 @@ int32_t autocompile_request(void)
     const uint64_t span = g_psx_diag->host_span_begin();
     {
         std::lock_guard<std::mutex> lock(s_lock);
-        s_out.clear();
-        s_line.clear();
-        s_overflow = s_stop = s_input_done = false;
-        s_result_seen = false;
-        s_ok = s_failed = s_skipped = 0;
-        s_ready_high = 0;
-        s_prepared = s_prepare_failed = s_prepare_retried = s_prepare_given_up = 0;
-        s_prepare_total_us = s_prepare_max_us = s_prepare_last_us = 0;
-        s_parse_failures = s_drops = s_failed_loads = 0;
+        reset_run();
     }
     s_last_exit.store(-1);
     bool env_ok = true;
@@ -747,12 +754,7 @@ void autocompile_test_reset(void)
     s_last_exit.store(-1);
     s_clock = nullptr;
     std::lock_guard<std::mutex> lock(s_lock);
-    s_out.clear();
-    s_line.clear();
-    s_stop = s_input_done = s_overflow = false;
-    s_result_seen = false;
-    s_ok = s_failed = s_skipped = 0;
-    s_parse_failures = s_drops = s_failed_loads = 0;
+    reset_run();
 }
 
 } // extern "C"

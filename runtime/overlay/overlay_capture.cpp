@@ -356,7 +356,7 @@ int32_t overlay_capture_set_path(const char* path)
 void overlay_capture_set_out_dir(const char* dir)
 {
     const std::string path = std::string(dir && *dir ? dir : ".") + "/overlay_captures.json";
-    if (overlay_capture_set_path(path.c_str())) return;
+    overlay_capture_set_path(path.c_str());
 }
 
 void overlay_capture_init(const char* dir) { overlay_capture_set_out_dir(dir); }
