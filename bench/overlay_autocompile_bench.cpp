@@ -6,6 +6,8 @@
 #include <string.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 #include <fstream>
 #include <thread>
 
@@ -66,10 +68,18 @@ int main()
     printf("overlay_capture_commit_one_page %.3f ms\n", ms_since(t));
 
     autocompile_set_cache_paths(cache.c_str(), captures.c_str());
+    // the runner's set-up lines are not figures: kept off standard output
+    fflush(stdout);
+    const int saved = dup(1), null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
     autocompile_configure_argv({PSX_CODEGEN, "--overlay", "--captures", captures.string(), "--out-dir",
                                 cache.string(), "--game-toml", toml.string(), "--runtime-include", PSX_RUNTIME_DIR,
                                 "--cxx", PSX_HOST_CXX},
                                nullptr);
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(null_fd);
     t = std::chrono::steady_clock::now();
     if (!autocompile_request()) return 1;
     while (autocompile_busy()) {
