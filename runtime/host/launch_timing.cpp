@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace KelvaniteV4 {
 
@@ -126,9 +127,11 @@ std::string host_launch_timing_json(int id, int count)
         count = 1;
     if (count > int(kHostLaunchTimingCapacity))
         count = int(kHostLaunchTimingCapacity);
-    static thread_local HostLaunchTimingEntry entries[kHostLaunchTimingCapacity];
+    // on the heap: 47 KiB of static thread storage would leave no room in a
+    // small thread stack (SDL's 64 KiB audio thread then fails to start)
+    std::vector<HostLaunchTimingEntry> entries(static_cast<size_t>(count));
     uint64_t total = 0, overwritten = 0;
-    const size_t n = host_launch_timing_snapshot(entries, size_t(count), &total, &overwritten);
+    const size_t n = host_launch_timing_snapshot(entries.data(), size_t(count), &total, &overwritten);
 
     char buf[512];
     std::snprintf(buf, sizeof buf,

@@ -18,7 +18,9 @@
 #include "host/startup_state.h"
 #include "host/sw_present.h"
 #include "host/vblank_frame.h"
+#include "overlay/autocompile.h"
 #include "overlay/interp_exec.h"
+#include "overlay/overlay_capture.h"
 #include "overlay/precise_slice.h"
 #include "platform/psx_sdl_video.h"
 #include "state/psx_rewind.h"
@@ -92,6 +94,11 @@ bool write_exit_trace(const char* path, const CPUState& cpu)
 
 void shutdown_runtime(void)
 {
+    // the compile run first, then every capture still on its way to disk
+    autocompile_shutdown();
+    overlay_autocapture_shutdown();
+    overlay_capture_wait_pending();
+    overlay_capture_write_json();
     psx_local_mouse_clear();
     psx_ps_mouse_release();
     psx_rewind_shutdown();

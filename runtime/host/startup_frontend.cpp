@@ -27,6 +27,9 @@
 #include "host/sw_present.h"
 #include "host/video_state.h"
 #include "host/window_icon.h"
+#include "overlay/autocompile.h"
+#include "overlay/code_provider.h"
+#include "overlay/overlay_capture.h"
 #include "platform/psx_sdl_gamepad.h"
 #include "platform/psx_sdl_video.h"
 
@@ -39,6 +42,7 @@ HostFrameNeighbours s_row;
 int window_exists() { return host_window() ? 1 : 0; }
 uint64_t ticks_ms() { return psx_sdl_get_ticks(); }
 void relaunch_self() { host_relaunch_self_now(); }
+void provider_poll() { code_provider_active()->poll(); }
 
 // The host's own parts of the frame's row: shut-down, relaunch, the window.
 void install_frame_row()
@@ -48,6 +52,9 @@ void install_frame_row()
     s_row.relaunch_self = relaunch_self;
     s_row.window_exists = window_exists;
     s_row.ticks_ms = ticks_ms;
+    s_row.overlay_autocapture_tick = overlay_autocapture_tick;
+    s_row.code_provider_poll = provider_poll;
+    s_row.autocompile_busy = autocompile_busy;
     host_frame_neighbours_set(&s_row);
 }
 

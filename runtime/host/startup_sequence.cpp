@@ -44,6 +44,7 @@
 #include "host/host_state_wiring.h"
 #include "host/launcher_bridge.h"
 #include "host/launcher_warning.h"
+#include "host/overlay_setup.h"
 #include "host/menu_host_exit.h"
 #include "host/netplay_glue.h"
 #include "host/psx_runtime.h"
@@ -380,6 +381,26 @@ void arm_traces()
     }
 }
 
+OverlaySetupInputs overlay_setup_inputs(const StartupSession& s)
+{
+    const KelvaniteV4::RuntimeConfig& r = s.title.runtime;
+    OverlaySetupInputs in;
+    in.exe_dir = s.exe_dir;
+    in.project_root = s.title.project_root;
+    in.game_id = s.title.id;
+    in.capture_history = r.overlay_capture_history;
+    in.persist_dir = r.overlay_capture_persist_dir;
+    in.config_hash = KelvaniteV4::overlay_codegen_config_hash(s.title);
+    in.native_block = r.overlay_native_block;
+    in.backend = r.overlay_backend;
+    in.game_toml = s_config_path;
+    in.has_command = r.has_overlay_autocompile_cmd;
+    in.command = r.overlay_autocompile_cmd;
+    in.has_command_tcc = r.has_overlay_autocompile_cmd_tcc;
+    in.command_tcc = r.overlay_autocompile_cmd_tcc;
+    return in;
+}
+
 int run(int argc, char** argv)
 {
     StartupSession& s = s_session;
@@ -440,10 +461,19 @@ int run(int argc, char** argv)
         std::printf("kelvanite: CLI writable-state directory = %s\n", s.memcard_dir.string().c_str());
     if (s.has_title) arm_game_options(s);
 
-    // 14-16: disc check, game mode, launcher
+    // 14-16: disc check, game mode, launcher; the overlay set-up works
+    // meanwhile and is joined on every way out
     if (s.options.launcher_disc_check) return launcher_disc_check(s);
+    OverlaySetupWorker overlay_worker;
+    if (s.has_title && s.title.runtime.overlay_cache) overlay_worker.start(overlay_setup_inputs(s));
     detect_game_mode(s);
     const int launcher = run_launcher(s, argv0);
+    try {
+        overlay_worker.join();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelvanite: %s\n", e.what());
+        return 1;
+    }
     if (launcher >= 0) return launcher;
 
     // 18-22: disc, mod plan, late overrides, BIOS

@@ -11,6 +11,7 @@
 #include "overlay/overlay_loader_internal.h"
 #include "overlay/overlay_loader_log.h"
 #include "overlay/overlay_native_internal.h"
+#include "overlay/overlay_publish.h"
 #include "platform/psx_dirs.h"
 
 namespace {
@@ -47,6 +48,7 @@ void overlay_loader_init(const char* cache_dir, const char* game, uint32_t confi
     id.active = 0;
     id.root[0] = '\0';
     id.cache_dir[0] = '\0';
+    overlay_publish_forget_root();
     if (cache_dir && strlen(cache_dir) < sizeof id.cache_dir) snprintf(id.cache_dir, sizeof id.cache_dir, "%s", cache_dir);
     else if (cache_dir) loader_log("overlay cache directory longer than %d characters: %s", (int)sizeof id.cache_dir - 1,
                                    cache_dir);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -87,6 +88,37 @@ int psx_path_resolve(const char* path, char* out, size_t out_size)
     if (fits) memcpy(out, full, n + 1);
     free(full);
     return fits;
+}
+
+int psx_file_open_read(const char* path)
+{
+    if (!path) return -1;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int psx_file_handle_resolve(int handle, char* out, size_t out_size)
+{
+    if (handle < 0 || !out || out_size < 2) return 0;
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", handle);
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(link, buf, sizeof buf - 1);
+    if (n <= 0 || (size_t)n >= out_size) return 0;
+    memcpy(out, buf, (size_t)n);
+    out[n] = '\0';
+    return 1;
+}
+
+void psx_file_handle_close(int handle)
+{
+    if (handle >= 0) ::close(handle);
 }
 
 int psx_file_touch(const char* path)

@@ -35,6 +35,12 @@ int psx_path_private(const char* path);
 // that exists. 1 when it fits out (with its terminator), 0 otherwise.
 int psx_path_resolve(const char* path, char* out, size_t out_size);
 
+// Opens an existing regular file for reading (links followed): a handle
+// >= 0, or -1. psx_file_handle_resolve gives the absolute path of what the
+// handle has open (1 when it fits out); psx_file_handle_close closes it.
+int psx_file_open_read(const char* path);
+int psx_file_handle_resolve(int handle, char* out, size_t out_size);
+void psx_file_handle_close(int handle);
 // Creates an empty file at path unless something exists there already.
 // 1 when the file exists afterwards.
 int psx_file_touch(const char* path);

@@ -204,4 +204,49 @@ bool create_file_exclusive(const std::filesystem::path& target, const void* data
     return true;
 }
 
+bool write_synced(const std::filesystem::path& path, const void* data, size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(path.c_str());
+    return ok;
+}
+
+bool move_durable(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return false;
+    sync_folder(to);
+    return true;
+}
+
+bool append_synced(const std::filesystem::path& path, const void* data, size_t size)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ok = false;
+    } else if (st.st_size > 0) {
+        char last = 0;
+        if (::pread(fd, &last, 1, st.st_size - 1) != 1)
+            ok = false;
+        else if (last != '\n')
+            ok = write_all(fd, "\n", 1);
+    }
+    ok = ok && write_all(fd, data, size) && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && st.st_size == 0)
+        sync_folder(path); // a new file's entry
+    return ok;
+}
+
 } // namespace psx

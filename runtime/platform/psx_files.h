@@ -44,4 +44,15 @@ ReplaceResult replace_file_via(const std::filesystem::path& target,
 bool create_file_exclusive(const std::filesystem::path& target, const void* data, size_t size,
                            std::string* error = nullptr);
 
+// Durable steps for writers that name their own temporaries: write_synced
+// creates or truncates path, writes the bytes and forces them to disk
+// before closing (the file is removed again on failure); move_durable
+// renames from over to and forces the folder entry to disk too;
+// append_synced appends to path (created when missing), first writing a
+// line feed when the file is not empty and does not end with one, and
+// forces the file to disk. Each returns false on any failure.
+bool write_synced(const std::filesystem::path& path, const void* data, size_t size);
+bool move_durable(const std::filesystem::path& from, const std::filesystem::path& to);
+bool append_synced(const std::filesystem::path& path, const void* data, size_t size);
+
 } // namespace psx

@@ -1,4 +1,6 @@
-// POSIX processes: posix_spawn with an explicit argument vector.
+// POSIX processes: posix_spawn with an explicit argument vector; watched
+// children by fork and execve, where the child sets up its process group,
+// death signal, priority, folder and pipe before the program replaces it.
 #include "platform/psx_process.h"
 
 #include "platform/psx_paths.h"
@@ -8,8 +10,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,4 +139,170 @@ std::string psx_find_program(const std::string& name)
         pos = end + 1;
     }
     return {};
+}
+
+std::vector<std::string> psx_environment_copy()
+{
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; ++e)
+        out.emplace_back(*e);
+    return out;
+}
+
+void psx_env_list_set(std::vector<std::string>& env, const std::string& name, const std::string& value)
+{
+    const std::string prefix = name + "=";
+    for (auto it = env.begin(); it != env.end();) {
+        if (it->compare(0, prefix.size(), prefix) == 0)
+            it = env.erase(it);
+        else
+            ++it;
+    }
+    env.push_back(prefix + value);
+}
+
+namespace {
+
+void close_fd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Runs in the forked child: only async-signal-safe calls until execve.
+[[noreturn]] void child_exec(const char* program, char* const* argv, char* const* envp, const char* cwd,
+                             bool lower, int out_fd, int null_fd, int report_fd, pid_t parent)
+{
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // the parent may have gone before the death signal was armed
+    if (getppid() != parent)
+        _exit(127);
+    sigset_t all;
+    sigemptyset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    if (lower) {
+        // relative to ours: never above the program that started it
+        errno = 0;
+        if (nice(10) == -1 && errno) {
+        }
+    }
+    int err = 0;
+    if (cwd && *cwd && chdir(cwd) != 0)
+        err = errno;
+    if (!err && (dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(out_fd, 2) < 0))
+        err = errno;
+    if (!err) {
+        execve(program, argv, envp);
+        err = errno;
+    }
+    ssize_t ignored = write(report_fd, &err, sizeof err);
+    (void)ignored;
+    _exit(127);
+}
+
+} // namespace
+
+int psx_child_start(const PsxChildSpec& spec, PsxChild* child, std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return 0;
+    };
+    if (!child)
+        return fail("No record was given for the child.");
+    if (spec.argv.empty() || spec.argv[0].empty())
+        return fail("No program was given to start.");
+    std::string program = spec.argv[0];
+    if (program.find('/') == std::string::npos) {
+        program = psx_find_program(program);
+        if (program.empty())
+            return fail("The program " + spec.argv[0] + " was not found on PATH.");
+    }
+    std::vector<char*> argv, envp;
+    for (const std::string& a : spec.argv)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : spec.env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    int out[2] = {-1, -1}, report[2] = {-1, -1};
+    int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null_fd < 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) {
+        const std::string why = std::strerror(errno);
+        close_fd(null_fd);
+        close_fd(out[0]);
+        close_fd(out[1]);
+        return fail("Cannot make the pipes for " + program + ": " + why + ".");
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0)
+        child_exec(program.c_str(), argv.data(), envp.data(), spec.cwd.c_str(), spec.lower_priority, out[1],
+                   null_fd, report[1], parent);
+    const int fork_errno = errno;
+    close_fd(out[1]);
+    close_fd(report[1]);
+    close_fd(null_fd);
+    if (pid < 0) {
+        close_fd(out[0]);
+        close_fd(report[0]);
+        return fail("Cannot start " + program + ": " + std::strerror(fork_errno) + ".");
+    }
+    // also set here, so a kill right after the start reaches the group
+    setpgid(pid, pid);
+    int child_errno = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &child_errno, sizeof child_errno);
+    } while (n < 0 && errno == EINTR);
+    close_fd(report[0]);
+    if (n == ssize_t(sizeof child_errno)) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        close_fd(out[0]);
+        return fail("Cannot start " + program + ": " + std::strerror(child_errno) + ".");
+    }
+    child->pid = long(pid);
+    child->out = out[0];
+    return 1;
+}
+
+long psx_child_read(PsxChild* child, void* buffer, size_t size)
+{
+    if (!child || child->out < 0)
+        return -1;
+    for (;;) {
+        const ssize_t n = ::read(child->out, buffer, size);
+        if (n >= 0)
+            return long(n);
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+void psx_child_close_output(PsxChild* child)
+{
+    if (child)
+        close_fd(child->out);
+}
+
+int psx_child_wait(PsxChild* child, int* exit_code)
+{
+    if (!child || child->pid <= 0)
+        return 0;
+    const int ok = psx_process_wait(child->pid, exit_code);
+    child->pid = -1;
+    return ok;
+}
+
+void psx_child_kill(long pid)
+{
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
 }

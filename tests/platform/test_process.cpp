@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -83,4 +85,134 @@ TEST(Process, RelaunchStartsThisProgramAgain)
     for (int i = 0; i < 500 && !std::filesystem::exists(t.path() / "list.json"); i++)
         usleep(10000);
     EXPECT_TRUE(std::filesystem::exists(t.path() / "list.json"));
+}
+
+namespace {
+
+// Everything a watched child prints, then its exit code.
+std::string run_child(const PsxChildSpec& spec, int* code)
+{
+    PsxChild child;
+    std::string err, out;
+    EXPECT_EQ(psx_child_start(spec, &child, &err), 1) << err;
+    char buf[256];
+    long n;
+    while ((n = psx_child_read(&child, buf, sizeof buf)) > 0)
+        out.append(buf, size_t(n));
+    psx_child_close_output(&child);
+    EXPECT_EQ(psx_child_wait(&child, code), 1);
+    return out;
+}
+
+// Field n (1-based) of /proc/<pid>/stat, after the command name.
+long proc_stat_field(long pid, int n)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    const std::string all(std::istreambuf_iterator<char>(f), {});
+    const size_t close = all.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream rest(all.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= n && rest >> field; i++) {
+    }
+    return std::atol(field.c_str());
+}
+
+} // namespace
+
+TEST(Child, GetsExactlyTheGivenEnvironmentAndFolderAndOutputOnOnePipe)
+{
+    psxtest::TempDir t;
+    PsxChildSpec spec;
+    spec.argv = {"/usr/bin/env"};
+    spec.env = {"ONLY=this", "SECOND=two words"};
+    int code = -1;
+    // nothing of the test's own environment (PATH, HOME...) is passed on
+    EXPECT_EQ(run_child(spec, &code), "ONLY=this\nSECOND=two words\n");
+    EXPECT_EQ(code, 0);
+
+    spec.argv = {"pwd"}; // a bare name is looked up on PATH
+    spec.env = {};
+    spec.cwd = t.str();
+    EXPECT_EQ(run_child(spec, &code), std::filesystem::canonical(t.path()).string() + "\n");
+
+    // standard error arrives on the same pipe
+    spec.argv = {"ls", t.str("missing")};
+    EXPECT_NE(run_child(spec, &code).find("missing"), std::string::npos);
+    EXPECT_NE(code, 0);
+}
+
+TEST(Child, ArgumentsWithShellCharactersRunNothing)
+{
+    psxtest::TempDir t;
+    PsxChildSpec spec;
+    const std::string evil = "$(touch " + t.str("pwned") + "); touch " + t.str("pwned2");
+    spec.argv = {ARGV_DUMP, t.str("args"), "3", evil, "a b", "`id`"};
+    int code = -1;
+    run_child(spec, &code);
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(read_args(t.path() / "args"), (std::vector<std::string>{evil, "a b", "`id`"}));
+    EXPECT_FALSE(std::filesystem::exists(t.path() / "pwned"));
+    EXPECT_FALSE(std::filesystem::exists(t.path() / "pwned2"));
+}
+
+TEST(Child, RunsInItsOwnGroupAtLowerPriorityAndTheGroupCanBeKilled)
+{
+    PsxChildSpec spec;
+    spec.argv = {"sleep", "30"};
+    spec.env = psx_environment_copy();
+    PsxChild child;
+    std::string err;
+    ASSERT_EQ(psx_child_start(spec, &child, &err), 1) << err;
+    EXPECT_EQ(proc_stat_field(child.pid, 5), child.pid); // process group
+    EXPECT_GE(proc_stat_field(child.pid, 19), proc_stat_field(psx_process_id(), 19) + 1); // nice
+    psx_child_kill(child.pid);
+    char buf[16];
+    EXPECT_EQ(psx_child_read(&child, buf, sizeof buf), 0);
+    int code = 0;
+    ASSERT_EQ(psx_child_wait(&child, &code), 1);
+    EXPECT_EQ(code, 128 + 9);
+}
+
+TEST(Child, DiesWithTheThreadThatStartedIt)
+{
+    PsxChild child;
+    std::thread([&] {
+        PsxChildSpec spec;
+        spec.argv = {"sleep", "30"};
+        spec.env = psx_environment_copy();
+        std::string err;
+        EXPECT_EQ(psx_child_start(spec, &child, &err), 1) << err;
+    }).join();
+    int code = 0;
+    ASSERT_EQ(psx_child_wait(&child, &code), 1);
+    EXPECT_EQ(code, 128 + 9);
+    psx_child_close_output(&child);
+}
+
+TEST(Child, StartFailuresAreReported)
+{
+    psxtest::TempDir t;
+    PsxChild child;
+    std::string err;
+    PsxChildSpec spec;
+    spec.argv = {t.str("no-such-program")};
+    EXPECT_EQ(psx_child_start(spec, &child, &err), 0);
+    EXPECT_NE(err.find("No such file"), std::string::npos) << err;
+    spec.argv = {"no-such-program-on-path-either"};
+    EXPECT_EQ(psx_child_start(spec, &child, &err), 0);
+    spec.argv = {"/bin/true"};
+    spec.cwd = t.str("missing-folder");
+    EXPECT_EQ(psx_child_start(spec, &child, &err), 0);
+    spec.argv = {};
+    EXPECT_EQ(psx_child_start(spec, &child, &err), 0);
+    EXPECT_EQ(child.pid, -1);
+}
+
+TEST(Child, EnvironmentListSetReplacesEveryEntryOfTheName)
+{
+    std::vector<std::string> env = {"A=1", "AB=2", "A=3"};
+    psx_env_list_set(env, "A", "x");
+    EXPECT_EQ(env, (std::vector<std::string>{"AB=2", "A=x"}));
 }

@@ -41,7 +41,10 @@ struct Region {
     std::string run(uint32_t a) const { return k(a | p->form.run_or); }
 };
 
-uint32_t resume_value(const CgProgram& p, uint32_t a) { return p.form.bios ? a + p.form.resume_add : a; }
+uint32_t resume_value(const CgProgram& p, uint32_t a)
+{
+    return p.form.bios ? a + p.form.resume_add : p.form.overlay ? a | p.form.run_or : a;
+}
 
 void compute_starts(Region& r)
 {
@@ -460,8 +463,8 @@ void emit_fall_through(Region& r)
     const bool has_symbol = std::binary_search(p.stubs.begin(), p.stubs.end(), next) ||
                             std::any_of(p.functions.begin(), p.functions.end(),
                                         [&](const CgFunction& o) { return o.entry == next; });
-    if (!has_symbol || r.bios()) {
-        // the BIOS form leaves every fall-through to the dispatcher
+    if (!has_symbol || r.bios() || p.form.overlay) {
+        // the BIOS and overlay forms leave every fall-through to the dispatcher
         leave(r, r.run(next));
         return;
     }
@@ -564,12 +567,12 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
         if (!f.resumes.empty())
             s += resume_switch(r, f.resumes);
     } else if (f.resumes.empty()) {
-        s += "    g_psx_last_fn_entry = " + k(f.entry) + ";\n";
+        s += "    g_psx_last_fn_entry = " + k(cg_key(p.form, f.entry)) + ";\n";
         s += "    g_psx_cyc_bb_defer += 1;\n";
     } else {
         s += "    g_psx_cyc_bb_defer += 1;\n";
         s += resume_switch(r, f.resumes);
-        s += "    g_psx_last_fn_entry = " + k(f.entry) + ";\n";
+        s += "    g_psx_last_fn_entry = " + k(cg_key(p.form, f.entry)) + ";\n";
     }
     s += r.out;
     s += "epilogue:\n    psx_cyc_bb_defer_end();\n}\n\n";

@@ -32,6 +32,10 @@ struct CgForm {
     uint32_t run_or = 0;     // run-time address = image address | run_or
     uint32_t resume_add = 0; // resume value = image address + resume_add (BIOS)
     bool uncached = false;   // code runs uncached: a fetch before every instruction
+    // The overlay form (code the game loaded into RAM): the game form run at
+    // run_or, resume values at the run-time addresses, and every
+    // fall-through left to the dispatcher.
+    bool overlay = false;
 };
 
 struct CgProgram;
