@@ -302,6 +302,60 @@ PSX_TIMING_FAST uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t address, uint
     return v;
 }
 
+/* Runs of instructions timed at once. Inside a run of instructions that
+   touch nothing but registers, the timing steps and cache fetches commute
+   with the instructions' effects, so translated code may charge the run
+   where it starts. Plain state makes the outcome a sum known when the code
+   was made: unscaled time, nothing attached, plain stepping inside a
+   translated function, no load outstanding and no free cycle left in the
+   consumed entry (every step then charges one cycle and commits nothing),
+   and every fetch a cache hit. Any other state replays the run's events
+   one by one, exactly as the per-instruction steps would. */
+typedef struct PsxCycEvent {
+    uint32_t fetch; /* 1: instruction fetch at value; 0: step with mask value */
+    uint32_t value;
+} PsxCycEvent;
+
+/* Whether a run of n steps may be charged at once. */
+PSX_TIMING_FAST int psx_cyc_run_plain(const CPUState* ctx, uint32_t n)
+{
+    const uint32_t b = g_psx_cyc_batch;
+    return ((g_psx_gcs_recip_q16 ^ 0x10000u) | (g_event_step_conservative | (uint32_t)g_ls_replay_active |
+                                                 psx_in_device_service) |
+            (uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | ctx->load_stall[ctx->load_stall_slot]) == 0 &&
+           g_psx_cyc_local_acc == 0 && g_psx_cyc_bb_defer > 0 && b + n >= b;
+}
+
+/* A plain run's outcome: n cycles, the registers it touches (r0's bit
+   ignored) lose their free cycles, the empty load is committed. */
+PSX_TIMING_FAST void psx_cyc_run_commit(CPUState* ctx, uint32_t n, uint32_t mask)
+{
+    g_psx_cyc_batch += n;
+    uint8_t* st = ctx->load_stall;
+    mask &= ~1u;
+    while (mask) {
+        const int r = __builtin_ctz(mask);
+        st[r] = 0;
+        mask &= mask - 1;
+    }
+    st[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;
+    ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
+}
+
+/* Any state: the run's fetches and steps in their order. */
+PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; i++) {
+        if (ev[i].fetch)
+            psx_icache_fetch(ctx, ev[i].value);
+        else
+            psx_cyc_step(ctx, ev[i].value);
+    }
+}
+
+/* A fetch that hits the cache changes nothing: only a miss needs the call. */
+PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 2) & 0x3FFu] == pc; }
+
 /* Folds the attached accumulator and the batch into the clock: every case. */
 PSX_TIMING_SLOW void psx_cyc_batch_flush_slow(void)
 {

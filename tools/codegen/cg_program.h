@@ -32,6 +32,7 @@ struct CgForm {
     uint32_t run_or = 0;     // run-time address = image address | run_or
     uint32_t resume_add = 0; // resume value = image address + resume_add (BIOS)
     bool uncached = false;   // code runs uncached: a fetch before every instruction
+    bool per_insn = false;   // one timing step per instruction, no runs timed at once
 };
 
 struct CgProgram;
