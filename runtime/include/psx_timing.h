@@ -316,14 +316,30 @@ typedef struct PsxCycEvent {
     uint32_t value;
 } PsxCycEvent;
 
-/* Whether a run of n steps may be charged at once. */
-PSX_TIMING_FAST int psx_cyc_run_plain(const CPUState* ctx, uint32_t n)
+/* Whether n cycles of a run may go straight into the batch. */
+PSX_TIMING_FAST int psx_cyc_run_clock_plain(uint32_t n)
 {
     const uint32_t b = g_psx_cyc_batch;
-    return ((g_psx_gcs_recip_q16 ^ 0x10000u) | (g_event_step_conservative | (uint32_t)g_ls_replay_active |
-                                                 psx_in_device_service) |
-            (uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | ctx->load_stall[ctx->load_stall_slot]) == 0 &&
+    return ((g_psx_gcs_recip_q16 ^ 0x10000u) |
+            (g_event_step_conservative | (uint32_t)g_ls_replay_active | psx_in_device_service)) == 0 &&
            g_psx_cyc_local_acc == 0 && g_psx_cyc_bb_defer > 0 && b + n >= b;
+}
+
+/* Whether a run of n steps may be charged at once from a quiet state. */
+PSX_TIMING_FAST int psx_cyc_run_plain(const CPUState* ctx, uint32_t n)
+{
+    return ((uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | ctx->load_stall[ctx->load_stall_slot]) == 0 &&
+           psx_cyc_run_clock_plain(n);
+}
+
+/* Whether the state is the one a RAM load into dest leaves (the load
+   pending with its 5 free cycles, the consumed entry 0 empty), from which
+   the generator worked out the run's outcome; c = the cycles it charges. */
+PSX_TIMING_FAST int psx_cyc_run_after_load(const CPUState* ctx, uint32_t dest, uint32_t c)
+{
+    return ((uint32_t)(ctx->pending_load_reg ^ dest) | (ctx->pending_load_delay ^ 5u) | ctx->load_stall_slot |
+            ctx->load_stall[0]) == 0 &&
+           psx_cyc_run_clock_plain(c);
 }
 
 /* A plain run's outcome: n cycles, the registers it touches (r0's bit

@@ -4,6 +4,7 @@
 // switch at the top re-enters the function at its return points.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 
@@ -130,6 +131,44 @@ bool register_only(const Region& r, const CgInsn& in)
     }
 }
 
+// What a run's steps leave when it starts in the state a RAM load into d
+// leaves (d pending with delay 5, entry 0 consumed and empty): the cycles
+// charged and the final load-delay fields, worked out as the per-instruction
+// steps would make them.
+struct AfterLoad {
+    uint32_t charge = 0;
+    std::map<unsigned, unsigned> stall; // entries written, final values
+    unsigned slot = 0, last = 0;
+};
+
+AfterLoad after_load(const std::vector<uint32_t>& masks, unsigned d)
+{
+    AfterLoad o;
+    std::map<unsigned, unsigned> st{{0u, 0u}};
+    unsigned slot = 0, pending = d;
+    for (uint32_t m : masks) {
+        unsigned& v = st[slot]; // entry 0, or the committed load's
+        if (v > 0) {
+            v--;
+            o.stall[slot] = v;
+        } else {
+            o.charge++;
+        }
+        for (uint32_t x = m & ~1u; x; x &= x - 1) {
+            const unsigned r = unsigned(__builtin_ctz(x));
+            st[r] = 0;
+            o.stall[r] = 0;
+        }
+        st[pending] = 5;
+        o.stall[pending] = 5;
+        slot |= pending & 31u;
+        o.last = pending;
+        pending = 0x20;
+    }
+    o.slot = slot;
+    return o;
+}
+
 // A run: instructions from a whose effects touch registers only (a transfer
 // may close it, with its delay slot when that is register-only too), timed
 // at once where it starts. Its events are the fetches and steps the
@@ -141,7 +180,7 @@ void emit_run(Region& r, uint32_t a)
     if (r.p->form.per_insn || r.p->form.uncached)
         return;
     std::vector<std::pair<bool, uint32_t>> ev;
-    std::vector<uint32_t> fetches, steps;
+    std::vector<uint32_t> fetches, steps, masks;
     uint32_t mask = 0;
     auto add = [&](const CgInsn& in, bool fetch) {
         if (fetch) {
@@ -150,6 +189,7 @@ void emit_run(Region& r, uint32_t a)
         }
         ev.push_back({false, in.mask});
         steps.push_back(in.pc);
+        masks.push_back(in.mask);
         mask |= in.mask;
     };
     for (uint32_t x = a; x < r.hi; x += 4) {
@@ -176,19 +216,35 @@ void emit_run(Region& r, uint32_t a)
     std::string evs;
     for (const auto& [fetch, v] : ev)
         evs += std::string(evs.empty() ? "" : ", ") + "{" + (fetch ? "1u" : "0u") + ", " + k(v) + "}";
-    std::string cond = "psx_cyc_run_plain(ctx, " + std::to_string(steps.size()) + "u)";
+    std::string hits;
     if (!fetches.empty()) {
-        std::string hits;
         for (uint32_t f : fetches)
             hits += std::string(hits.empty() ? "" : " && ") + "psx_icache_hit(" + r.run(f) + ")";
-        cond += " && (g_psx_icache_active == 0 || (" + hits + "))";
+        hits = " && (g_psx_icache_active == 0 || (" + hits + "))";
     }
     r.line("{");
     r.line("    static const PsxCycEvent ev[] = {" + evs + "};");
-    r.line("    if (__builtin_expect(" + cond + ", 1))");
+    // right after a load (reached only from it) the run most often starts
+    // in the load's shadow
+    const CgInsn prev = a != r.lo ? r.at(a - 4) : CgInsn{};
+    if (a != r.lo && !r.starts.count(a) && cg_is_load(prev.op)) {
+        const AfterLoad o = after_load(masks, prev.rt);
+        r.line("    if (__builtin_expect(psx_cyc_run_after_load(ctx, " + std::to_string(prev.rt) + "u, " +
+               std::to_string(o.charge) + "u)" + hits + ", 1)) {");
+        r.line("        g_psx_cyc_batch += " + std::to_string(o.charge) + "u;");
+        for (const auto& [e, v] : o.stall)
+            r.line("        ctx->load_stall[" + std::to_string(e) + "] = " + std::to_string(v) + ";");
+        r.line("        ctx->load_stall_slot = " + std::to_string(o.slot) + ";");
+        r.line("        ctx->last_load_reg = " + std::to_string(o.last) + ";");
+        r.line("        ctx->pending_load_reg = PSX_CPU_NO_LOAD_REG;");
+        r.line("    } else if (psx_cyc_run_plain(ctx, " + std::to_string(steps.size()) + "u)" + hits + ") {");
+    } else {
+        r.line("    if (__builtin_expect(psx_cyc_run_plain(ctx, " + std::to_string(steps.size()) + "u)" + hits + ", 1)) {");
+    }
     r.line("        psx_cyc_run_commit(ctx, " + std::to_string(steps.size()) + "u, " + k(mask) + ");");
-    r.line("    else");
+    r.line("    } else {");
     r.line("        psx_cyc_run_events(ctx, ev, " + std::to_string(ev.size()) + "u);");
+    r.line("    }");
     r.line("}");
 }
 
