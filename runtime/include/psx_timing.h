@@ -231,10 +231,9 @@ PSX_TIMING_CALL void psx_cyc_step_cycle(CPUState* ctx)
         psx_cyc_charge(1);
 }
 
-/* One instruction's timing step; mask = registers it reads or writes. */
-PSX_TIMING_FAST void psx_cyc_step(CPUState* ctx, uint32_t mask)
+/* Registers an instruction touches lose their free cycles (r0's bit ignored). */
+PSX_TIMING_FAST void psx_cyc_clear_stalls(CPUState* ctx, uint32_t mask)
 {
-    psx_cyc_step_cycle(ctx);
     uint8_t* st = ctx->load_stall;
     mask &= ~1u;
     while (mask) {
@@ -242,6 +241,14 @@ PSX_TIMING_FAST void psx_cyc_step(CPUState* ctx, uint32_t mask)
         st[r] = 0;
         mask &= mask - 1;
     }
+}
+
+/* One instruction's timing step; mask = registers it reads or writes. */
+PSX_TIMING_FAST void psx_cyc_step(CPUState* ctx, uint32_t mask)
+{
+    psx_cyc_step_cycle(ctx);
+    psx_cyc_clear_stalls(ctx, mask);
+    uint8_t* st = ctx->load_stall;
     const uint32_t p = ctx->pending_load_reg;
     st[p] = (uint8_t)ctx->pending_load_delay;
     ctx->load_stall_slot = (uint8_t)(ctx->load_stall_slot | (p & 0x1Fu));
@@ -347,14 +354,8 @@ PSX_TIMING_FAST int psx_cyc_run_after_load(const CPUState* ctx, uint32_t dest, u
 PSX_TIMING_FAST void psx_cyc_run_commit(CPUState* ctx, uint32_t n, uint32_t mask)
 {
     g_psx_cyc_batch += n;
-    uint8_t* st = ctx->load_stall;
-    mask &= ~1u;
-    while (mask) {
-        const int r = __builtin_ctz(mask);
-        st[r] = 0;
-        mask &= mask - 1;
-    }
-    st[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;
+    psx_cyc_clear_stalls(ctx, mask);
+    ctx->load_stall[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;
     ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
 }
 
