@@ -1,5 +1,17 @@
-# Translated versus interpreted guest MIPS on one CPU-bound program.
+# Translated versus interpreted guest MIPS on one CPU-bound program, and on
+# straight-line ALU code; each also in the per-instruction form (..._steps)
+# for comparison. bench/codegen_callgrind.sh counts host instructions per
+# guest instruction of all four.
 psx_add_harness_test(codegen_bench BENCH GUEST cg_bench FILES 2 SOURCES codegen_bench.cpp)
+psx_add_harness_test(codegen_alu_bench BENCH GUEST cg_alu DEFINE CG_BENCH_EXE SOURCES codegen_bench.cpp)
+target_compile_definitions(codegen_alu_bench PRIVATE CG_BENCH_NAME="codegen_alu")
+if(NOT PSX_SANITIZE)
+  psx_add_harness_test(codegen_bench_steps BENCH PER_INSTRUCTION GUEST cg_bench FILES 2 SOURCES codegen_bench.cpp)
+  target_compile_definitions(codegen_bench_steps PRIVATE CG_BENCH_NAME="codegen_steps")
+  psx_add_harness_test(codegen_alu_bench_steps BENCH PER_INSTRUCTION GUEST cg_alu DEFINE CG_BENCH_EXE
+                       SOURCES codegen_bench.cpp)
+  target_compile_definitions(codegen_alu_bench_steps PRIVATE CG_BENCH_NAME="codegen_alu_steps")
+endif()
 # The same on a large C program of compiler-made shape, with the generator's
 # figures and the compile time of its generated C++. The file count can be
 # changed to compare splits (PSX_CG_BENCH_FILES). Not in sanitizer builds:

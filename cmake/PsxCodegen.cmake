@@ -1,16 +1,21 @@
 # Build-time translation of a guest executable with our code generator.
 #
 # psx_translate_exe(<name> EXE <path> DEPENDS <target...> [PREFIX <prefix>] [FILES <n>]
-#                   [INCLUDES <dir...>] [TIMED])
+#                   [INCLUDES <dir...>] [TIMED] [PER_INSTRUCTION])
 # Runs psx_codegen on the EXE into ${CMAKE_BINARY_DIR}/generated/<name>/ and
 # makes object library psx_gen_<name> from the generated sources (never
 # committed, never edited). Object files keep the tables' start-up code in
 # whatever links the library. The generator's figures go to
 # <prefix>_stats.txt beside the sources; with TIMED every generated source
 # is compiled through psx_timed (no compiler cache), which leaves its
-# compile time in <name>/times/.
+# compile time in <name>/times/. PER_INSTRUCTION: one timing step per guest
+# instruction (the generator's --timing per-instruction).
 function(psx_translate_exe name)
-  cmake_parse_arguments(T "TIMED" "EXE;PREFIX;FILES" "DEPENDS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(T "TIMED;PER_INSTRUCTION" "EXE;PREFIX;FILES" "DEPENDS;INCLUDES" ${ARGN})
+  set(timing runs)
+  if(T_PER_INSTRUCTION)
+    set(timing per-instruction)
+  endif()
   if(NOT T_PREFIX)
     set(T_PREFIX ${name})
   endif()
@@ -38,7 +43,7 @@ function(psx_translate_exe name)
     OUTPUT ${outs}
     ${clear_times}
     COMMAND psx_cg_tool --exe ${T_EXE} --out-dir ${dir} --prefix ${T_PREFIX} --files ${T_FILES}
-            --stats ${dir}/${T_PREFIX}_stats.txt
+            --timing ${timing} --stats ${dir}/${T_PREFIX}_stats.txt
     BYPRODUCTS ${dir}/${T_PREFIX}_stats.txt
     DEPENDS psx_cg_tool ${T_EXE} ${T_DEPENDS}
     COMMENT "Translating ${name}"

@@ -34,6 +34,7 @@
 #include "core/psx_idle_skip.h"
 
 extern "C" {
+PsxIrqHot g_psx_irq_hot;
 uint32_t i_stat;
 uint32_t i_mask;
 uint32_t g_rfe_escape_pending;
@@ -79,7 +80,6 @@ struct IrqState {
     uint64_t last_sio_progress_cycle{};
     uint32_t dispatch_count{};
 
-    uint32_t in_exception{};
     int32_t exception_nest_depth{};
     uint64_t exception_entries_total{};
     uint64_t exception_reentry_blocks{};
@@ -89,17 +89,13 @@ struct IrqState {
     uint32_t s_last_interrupt_check_pc{};
     uint64_t s_last_interrupt_check_cycle = kNoCycle;
 
-    uint32_t s_defer_switch_pending{};
     uint32_t s_defer_switch_from{};
     uint32_t s_defer_switch_target{};
 
     uint32_t s_snapshot_host_call_depth{};
 
     uint64_t total_checks{};
-    uint64_t s_fast_maintenance{};
-    uint64_t s_irq_path_entry{};
     uint64_t s_irq_path_fast_sr{};
-    uint64_t s_irq_path_fast_none{};
     uint64_t s_irq_path_eval{};
     uint64_t s_need_defer{};
     uint64_t s_need_irq{};
@@ -195,8 +191,8 @@ void host_polls(CPUState* ctx, uint32_t pc)
 
 void fast_maintenance(CPUState* ctx)
 {
-    irq.s_fast_maintenance++;
-    if ((irq.s_fast_maintenance & 0x3FFFu) == 0 || g_psx_savestate_pending) {
+    g_psx_irq_hot.fast_maintenance++;
+    if ((g_psx_irq_hot.fast_maintenance & 0x3FFFu) == 0 || g_psx_savestate_pending) {
         host_polls(ctx, irq.s_compiled_interrupt_resume_pc);
         g_psx_diag->debug_server_poll();
     }
@@ -260,12 +256,12 @@ void try_deferred_switch(CPUState* ctx, uint32_t latch)
     if (!latch || (latch & 3u) || !psx_is_dispatchable(latch) || g_cosim_dirty_pump_site != 0)
         return;
     if (psx_sched_current_tcb(ctx) != irq.s_defer_switch_from) {
-        irq.s_defer_switch_pending = 0;
+        g_psx_irq_hot.defer_switch_pending = 0;
         g_psx_diag->debug_server_log_thread_event(33, ctx, irq.s_defer_switch_from, irq.s_defer_switch_target);
         return;
     }
     const uint32_t from = irq.s_defer_switch_from, target = irq.s_defer_switch_target;
-    irq.s_defer_switch_pending = 0;
+    g_psx_irq_hot.defer_switch_pending = 0;
     psx_sched_save_context(ctx, from, latch);
     psx_sched_set_current_tcb(ctx, target);
     g_psx_diag->debug_server_log_thread_event(32, ctx, from, target);
@@ -332,12 +328,12 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     g_psx_overlay->ls_note_exception_entry();
 
     // 8.2 enter the exception
-    f.prev_in_exception = irq.in_exception;
+    f.prev_in_exception = g_psx_irq_hot.in_exception;
     f.istat_at_entry = i_stat;
     f.entry_cycle = psx_cycle_count;
     f.source = source_index(pending);
     f.sr_at_entry = sr_of(ctx);
-    irq.in_exception = 1;
+    g_psx_irq_hot.in_exception = 1;
     irq.exception_nest_depth++;
     irq.exception_entries_total++;
     // taken between instructions, never in a delay slot: BD clear
@@ -495,7 +491,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     g_exc_escape_reason = 0;
     if (!(sr_of(ctx) & kSrIEc))
         sr_of(ctx) = (sr_of(ctx) & ~0x3Fu) | ((sr_of(ctx) >> 2) & 0xFu);
-    irq.in_exception = f.prev_in_exception;
+    g_psx_irq_hot.in_exception = f.prev_in_exception;
     if (irq.exception_nest_depth > 0)
         irq.exception_nest_depth--;
     const uint64_t now = psx_cycle_count;
@@ -534,7 +530,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
         psx_sched_set_current_tcb(ctx, f.entry_tcb);
         irq.s_defer_switch_from = f.entry_tcb;
         irq.s_defer_switch_target = cur_tcb;
-        irq.s_defer_switch_pending = 1;
+        g_psx_irq_hot.defer_switch_pending = 1;
         irq.s_compiled_interrupt_resume_pc = 0;
         g_psx_diag->debug_server_log_thread_event(31, ctx, f.entry_tcb, cur_tcb);
     }
@@ -598,7 +594,7 @@ void interrupts_advance_cycles(uint32_t n)
 void interrupts_service_scheduled_events(void)
 {
     note_sio_progress();
-    if (irq.in_exception)
+    if (g_psx_irq_hot.in_exception)
         return; // VBlank waits until the handler has returned
     vblank_service();
 }
@@ -663,18 +659,18 @@ void psx_check_interrupts(CPUState* ctx)
     psx_cyc_batch_flush();
 
     uint32_t latch = latch_pc();
-    if (!irq.in_exception) {
+    if (!g_psx_irq_hot.in_exception) {
         if (g_psx_savestate_pending)
             savestate_poll(ctx, latch);
-        irq.s_irq_path_entry++;
+        g_psx_irq_hot.path_entry++;
     }
 
     bool slow;
-    if (irq.in_exception) {
+    if (g_psx_irq_hot.in_exception) {
         if (!(sr_of(ctx) & kSrIEc))
             return;
         slow = true;
-    } else if (irq.s_defer_switch_pending) {
+    } else if (g_psx_irq_hot.defer_switch_pending) {
         slow = true;
     } else if (pending_lines()) {
         const uint32_t sr = sr_of(ctx);
@@ -702,7 +698,7 @@ void psx_check_interrupts(CPUState* ctx)
             idle_check(ctx, latch);
         }
         if (!pending_lines()) {
-            irq.s_irq_path_fast_none++;
+            g_psx_irq_hot.path_fast_none++;
             fast_maintenance(ctx);
             return;
         }
@@ -728,7 +724,7 @@ void psx_check_interrupts(CPUState* ctx)
         if ((irq.total_checks & 0x3FFFu) == 0)
             g_psx_diag->debug_server_poll();
         note_sio_progress();
-        if (irq.in_exception) {
+        if (g_psx_irq_hot.in_exception) {
             if (!pending_lines())
                 idle_check(ctx, latch);
         } else {
@@ -737,7 +733,7 @@ void psx_check_interrupts(CPUState* ctx)
                 idle_check(ctx, latch);
             latch = latch_pc();
             host_polls(ctx, latch);
-            if (!irq.s_defer_switch_pending)
+            if (!g_psx_irq_hot.defer_switch_pending)
                 irq.dispatch_count++;
             else
                 try_deferred_switch(ctx, latch);
@@ -756,7 +752,7 @@ void psx_check_interrupts(CPUState* ctx)
     // 7. gate
     const uint32_t sr = sr_of(ctx);
     const uint64_t now = psx_cycle_count;
-    if (irq.in_exception) {
+    if (g_psx_irq_hot.in_exception) {
         uint32_t why = 0;
         if (irq.exception_nest_depth >= 2) {
             g_nestgate_depth++;
@@ -826,7 +822,7 @@ int psx_interrupt_delivery_needed(CPUState* ctx)
 {
     if (g_psx_guest_time_frozen)
         return 0;
-    if (irq.s_defer_switch_pending) {
+    if (g_psx_irq_hot.defer_switch_pending) {
         irq.s_need_defer++;
         return 1;
     }
@@ -843,7 +839,7 @@ int psx_interrupt_delivery_needed(CPUState* ctx)
         irq.s_skip_cooldown++;
         return 0;
     }
-    if (irq.in_exception && (irq.exception_nest_depth > 1 || g_rfe_escape_pending)) {
+    if (g_psx_irq_hot.in_exception && (irq.exception_nest_depth > 1 || g_rfe_escape_pending)) {
         irq.s_skip_nested++;
         return 0;
     }
@@ -855,7 +851,7 @@ int psx_interrupt_delivery_needed(CPUState* ctx)
 
 uint32_t psx_rfe_mark_escape(void)
 {
-    if (!irq.in_exception)
+    if (!g_psx_irq_hot.in_exception)
         return 0;
     g_rfe_escape_pending = 1;
     if (g_exc_escape_reason != 3)
@@ -865,19 +861,19 @@ uint32_t psx_rfe_mark_escape(void)
 
 void psx_rfe_escape_check(CPUState* ctx)
 {
-    if (!g_rfe_escape_pending || !irq.in_exception || ctx->pc == PSX_EXC_SENTINEL_PC ||
+    if (!g_rfe_escape_pending || !g_psx_irq_hot.in_exception || ctx->pc == PSX_EXC_SENTINEL_PC ||
         g_exception_owner_fiber != psx_fiber_current())
         return;
     g_rfe_escape_pending = 0;
     if (g_exc_escape_reason == 3)
         g_exc_escape_reason = 1;
-    g_psx_overlay->overlay_loader_shadow_escape_fixup(irq.g_exc_setjmp_epoch, (int32_t)irq.in_exception);
+    g_psx_overlay->overlay_loader_shadow_escape_fixup(irq.g_exc_setjmp_epoch, (int32_t)g_psx_irq_hot.in_exception);
     longjmp(exception_jmpbuf, 1);
 }
 
 void deferred_exception_longjmp(int status, uint32_t pc)
 {
-    if (!irq.in_exception)
+    if (!g_psx_irq_hot.in_exception)
         trap_crash("exception escape outside an exception");
     g_psx_overlay->overlay_loader_shadow_escape_fixup(irq.g_exc_setjmp_epoch, (int32_t)pc);
     // Only the fiber that took the frame may jump to it; hand over.
@@ -897,7 +893,7 @@ void psx_exception_longjmp(void)
 
 int psx_restore_state_escape(void)
 {
-    if (!irq.in_exception)
+    if (!g_psx_irq_hot.in_exception)
         return 0;
     const uint32_t pc = irq.s_exc_ctx ? irq.s_exc_ctx->pc : 0;
     g_psx_diag->debug_server_log_restore_event(1, pc, 2);
@@ -928,7 +924,7 @@ int psx_irq_resume_context_snapshot_safe_at(uint32_t pc)
     const uint32_t site = g_cosim_dirty_pump_site;
     if (site == 0 || g_psx_dispatch_depth > 1 || pc == 0)
         return site == 0;
-    if (irq.in_exception || g_call_unit_depth > 0 || (pc & 3u))
+    if (g_psx_irq_hot.in_exception || g_call_unit_depth > 0 || (pc & 3u))
         return 0;
     return ((g_dirty_safe_resume_pc ^ pc) & 0x1FFFFFFFu) == 0 && ((site >= 1 && site <= 4) || site == 6);
 }
@@ -947,13 +943,13 @@ void psx_snapshot_host_call_restore(uint32_t depth) { irq.s_snapshot_host_call_d
 
 // ---- accessors and diagnostics ----
 
-int psx_get_in_exception(void) { return irq.in_exception ? 1 : 0; }
+int psx_get_in_exception(void) { return g_psx_irq_hot.in_exception ? 1 : 0; }
 uint64_t psx_exception_setjmp_epoch(void) { return irq.g_exc_setjmp_epoch; }
 uint32_t psx_last_irq_check_pc(void) { return irq.s_last_interrupt_check_pc; }
 uint32_t psx_compiled_irq_resume_pc(void) { return irq.s_compiled_interrupt_resume_pc; }
 uint64_t psx_last_irq_check_cycle(void) { return irq.s_last_interrupt_check_cycle; }
 uint64_t psx_interrupt_total_checks(void) { return irq.total_checks; }
-uint64_t psx_interrupt_fast_maintenance(void) { return irq.s_fast_maintenance; }
+uint64_t psx_interrupt_fast_maintenance(void) { return g_psx_irq_hot.fast_maintenance; }
 uint32_t psx_irq_resume_context_snapshot_site(void) { return g_cosim_dirty_pump_site; }
 uint32_t psx_irq_resume_context_snapshot_pc(void) { return g_dirty_safe_resume_pc; }
 
@@ -963,7 +959,7 @@ void psx_get_freeze_diag(uint64_t* checks, uint64_t* dispatches, uint64_t* in_ex
     const uint64_t now = psx_cycle_count;
     if (checks) *checks = irq.total_checks;
     if (dispatches) *dispatches = irq.dispatch_count;
-    if (in_exc) *in_exc = irq.in_exception;
+    if (in_exc) *in_exc = g_psx_irq_hot.in_exception;
     if (cooldown_left)
         *cooldown_left = irq.post_exception_cooldown_until > now ? irq.post_exception_cooldown_until - now : 0;
     if (entries) *entries = irq.exception_entries_total;
@@ -984,9 +980,9 @@ void psx_interrupt_delivery_diag(uint64_t* need_defer, uint64_t* need_irq, uint6
 void psx_interrupt_check_path_diag(uint64_t* entry, uint64_t* fast_sr, uint64_t* fast_none, uint64_t* checks,
                                    uint64_t* evaluations, uint64_t* deliveries)
 {
-    if (entry) *entry = irq.s_irq_path_entry;
+    if (entry) *entry = g_psx_irq_hot.path_entry;
     if (fast_sr) *fast_sr = irq.s_irq_path_fast_sr;
-    if (fast_none) *fast_none = irq.s_irq_path_fast_none;
+    if (fast_none) *fast_none = g_psx_irq_hot.path_fast_none;
     if (checks) *checks = irq.total_checks;
     if (evaluations) *evaluations = irq.s_irq_path_eval;
     if (deliveries) *deliveries = g_irq_deliver_count;
@@ -1003,14 +999,14 @@ uint64_t interrupts_cosim_hash(uint64_t seed)
         step((uint8_t)(irq.cycles_since_vblank >> (8 * i)));
     for (int i = 0; i < 8; i++)
         step((uint8_t)(irq.last_sio_progress_cycle >> (8 * i)));
-    step((uint8_t)irq.in_exception);
+    step((uint8_t)g_psx_irq_hot.in_exception);
     return h;
 }
 
 void interrupts_cosim_dump(uint32_t* since_vblank, uint32_t* in_exc)
 {
     if (since_vblank) *since_vblank = irq.cycles_since_vblank;
-    if (in_exc) *in_exc = irq.in_exception;
+    if (in_exc) *in_exc = g_psx_irq_hot.in_exception;
 }
 
 void interrupts_log_last_vblank_irqctx(const char* tag)
@@ -1034,6 +1030,7 @@ void interrupts_log_last_vblank_irqctx(const char* tag)
 void interrupts_init(void)
 {
     irq = IrqState{};
+    g_psx_irq_hot = PsxIrqHot{};
     i_stat = 0;
     i_mask = 0;
     g_exception_owner_fiber = nullptr;
@@ -1061,7 +1058,7 @@ void interrupts_install(void)
 
 void interrupts_resync_after_restore(void)
 {
-    irq.in_exception = 0;
+    g_psx_irq_hot.in_exception = 0;
     irq.exception_nest_depth = 0;
     g_rfe_escape_pending = 0;
     g_exc_escape_reason = 0;
@@ -1070,7 +1067,7 @@ void interrupts_resync_after_restore(void)
     irq.s_exc_ctx = nullptr;
     irq.post_exception_cooldown_until = 0;
     psx_irq_clear_resume_latches();
-    irq.s_defer_switch_pending = 0;
+    g_psx_irq_hot.defer_switch_pending = 0;
     irq.s_defer_switch_from = 0;
     irq.s_defer_switch_target = 0;
     g_ls_suppress_record = 0;

@@ -52,6 +52,41 @@ void psx_spu_sample_event_service(void);
 /* ---- delivery ---- */
 void psx_check_interrupts(CPUState* ctx);
 void psx_check_interrupts_at(CPUState* ctx, uint32_t resume_pc);
+
+/* The check's state that decides whether it can end at once, and the
+   counters of that quiet end, where translated code's inline check reads
+   and counts them. */
+typedef struct PsxIrqHot {
+    uint32_t in_exception;
+    uint32_t defer_switch_pending;
+    uint64_t path_entry;       /* checks entered outside an exception */
+    uint64_t path_fast_none;   /* ... that found nothing pending */
+    uint64_t fast_maintenance; /* quiet ends; every 16384th polls the host */
+} PsxIrqHot;
+extern PsxIrqHot g_psx_irq_hot;
+extern uint32_t g_psx_guest_time_frozen;
+extern uint32_t g_psx_savestate_pending;
+extern int32_t g_idle_skip_enabled;
+
+/* Whether psx_check_interrupts_at, right after a block's flush, would end
+   at once: time not frozen, no exception or deferred switch, no save state
+   waiting, idle skip off, no line or software interrupt pending and no host
+   poll due. Then it counts as the call would and returns 1, and translated
+   code skips the call. */
+static inline int psx_irq_quiet(const CPUState* ctx)
+{
+    if (__builtin_expect((g_psx_guest_time_frozen | g_psx_irq_hot.in_exception | g_psx_irq_hot.defer_switch_pending |
+                          g_psx_savestate_pending | (uint32_t)g_idle_skip_enabled | (i_stat & i_mask & 0x7FFu) |
+                          (ctx->cop0[13] & ctx->cop0[12] & 0x300u)) == 0 &&
+                             ((g_psx_irq_hot.fast_maintenance + 1) & 0x3FFFu) != 0,
+                         1)) {
+        g_psx_irq_hot.path_entry++;
+        g_psx_irq_hot.path_fast_none++;
+        g_psx_irq_hot.fast_maintenance++;
+        return 1;
+    }
+    return 0;
+}
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);
 int psx_interrupts_checked_at_current_cycle(uint32_t pc);
 int psx_interrupt_delivery_needed(CPUState* ctx);

@@ -231,10 +231,9 @@ PSX_TIMING_CALL void psx_cyc_step_cycle(CPUState* ctx)
         psx_cyc_charge(1);
 }
 
-/* One instruction's timing step; mask = registers it reads or writes. */
-PSX_TIMING_FAST void psx_cyc_step(CPUState* ctx, uint32_t mask)
+/* Registers an instruction touches lose their free cycles (r0's bit ignored). */
+PSX_TIMING_FAST void psx_cyc_clear_stalls(CPUState* ctx, uint32_t mask)
 {
-    psx_cyc_step_cycle(ctx);
     uint8_t* st = ctx->load_stall;
     mask &= ~1u;
     while (mask) {
@@ -242,6 +241,14 @@ PSX_TIMING_FAST void psx_cyc_step(CPUState* ctx, uint32_t mask)
         st[r] = 0;
         mask &= mask - 1;
     }
+}
+
+/* One instruction's timing step; mask = registers it reads or writes. */
+PSX_TIMING_FAST void psx_cyc_step(CPUState* ctx, uint32_t mask)
+{
+    psx_cyc_step_cycle(ctx);
+    psx_cyc_clear_stalls(ctx, mask);
+    uint8_t* st = ctx->load_stall;
     const uint32_t p = ctx->pending_load_reg;
     st[p] = (uint8_t)ctx->pending_load_delay;
     ctx->load_stall_slot = (uint8_t)(ctx->load_stall_slot | (p & 0x1Fu));
@@ -301,6 +308,70 @@ PSX_TIMING_FAST uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t address, uint
     memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 2);
     return v;
 }
+
+/* Runs of instructions timed at once. Inside a run of instructions that
+   touch nothing but registers, the timing steps and cache fetches commute
+   with the instructions' effects, so translated code may charge the run
+   where it starts. Plain state makes the outcome a sum known when the code
+   was made: unscaled time, nothing attached, plain stepping inside a
+   translated function, no load outstanding and no free cycle left in the
+   consumed entry (every step then charges one cycle and commits nothing),
+   and every fetch a cache hit. Any other state replays the run's events
+   one by one, exactly as the per-instruction steps would. */
+typedef struct PsxCycEvent {
+    uint32_t fetch; /* 1: instruction fetch at value; 0: step with mask value */
+    uint32_t value;
+} PsxCycEvent;
+
+/* Whether n cycles of a run may go straight into the batch. */
+PSX_TIMING_FAST int psx_cyc_run_clock_plain(uint32_t n)
+{
+    const uint32_t b = g_psx_cyc_batch;
+    return ((g_psx_gcs_recip_q16 ^ 0x10000u) |
+            (g_event_step_conservative | (uint32_t)g_ls_replay_active | psx_in_device_service)) == 0 &&
+           g_psx_cyc_local_acc == 0 && g_psx_cyc_bb_defer > 0 && b + n >= b;
+}
+
+/* Whether a run of n steps may be charged at once from a quiet state. */
+PSX_TIMING_FAST int psx_cyc_run_plain(const CPUState* ctx, uint32_t n)
+{
+    return ((uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | ctx->load_stall[ctx->load_stall_slot]) == 0 &&
+           psx_cyc_run_clock_plain(n);
+}
+
+/* Whether the state is the one a RAM load into dest leaves (the load
+   pending with its 5 free cycles, the consumed entry 0 empty), from which
+   the generator worked out the run's outcome; c = the cycles it charges. */
+PSX_TIMING_FAST int psx_cyc_run_after_load(const CPUState* ctx, uint32_t dest, uint32_t c)
+{
+    return ((uint32_t)(ctx->pending_load_reg ^ dest) | (ctx->pending_load_delay ^ 5u) | ctx->load_stall_slot |
+            ctx->load_stall[0]) == 0 &&
+           psx_cyc_run_clock_plain(c);
+}
+
+/* A plain run's outcome: n cycles, the registers it touches (r0's bit
+   ignored) lose their free cycles, the empty load is committed. */
+PSX_TIMING_FAST void psx_cyc_run_commit(CPUState* ctx, uint32_t n, uint32_t mask)
+{
+    g_psx_cyc_batch += n;
+    psx_cyc_clear_stalls(ctx, mask);
+    ctx->load_stall[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;
+    ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
+}
+
+/* Any state: the run's fetches and steps in their order. */
+PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; i++) {
+        if (ev[i].fetch)
+            psx_icache_fetch(ctx, ev[i].value);
+        else
+            psx_cyc_step(ctx, ev[i].value);
+    }
+}
+
+/* A fetch that hits the cache changes nothing: only a miss needs the call. */
+PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 2) & 0x3FFu] == pc; }
 
 /* Folds the attached accumulator and the batch into the clock: every case. */
 PSX_TIMING_SLOW void psx_cyc_batch_flush_slow(void)

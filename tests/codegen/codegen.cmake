@@ -4,7 +4,7 @@
 psx_add_gtest(test_codegen_analysis SOURCES test_cg_analysis.cpp LIBS psx_cg_lib_checked)
 
 psx_translate_exe(cg_shapes_mock EXE ${CMAKE_BINARY_DIR}/guest/cg_shapes.exe DEPENDS guest_cg_shapes
-                  PREFIX cg_shapes FILES 2 INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/mock)
+                  PREFIX cg_shapes FILES 2 PER_INSTRUCTION INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/mock)
 psx_add_gtest(test_codegen_shapes SOURCES test_cg_shapes.cpp cg_mock_runtime.cpp LIBS psx_gen_cg_shapes_mock)
 target_include_directories(test_codegen_shapes BEFORE PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/mock
   ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
@@ -21,7 +21,7 @@ add_custom_command(OUTPUT ${cg_random_exe} ${cg_random_h}
   DEPENDS cg_randprog VERBATIM)
 add_custom_target(guest_cg_random DEPENDS ${cg_random_exe} ${cg_random_h})
 psx_translate_exe(cg_random_mock EXE ${cg_random_exe} DEPENDS guest_cg_random
-                  PREFIX cg_random FILES 4 INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/mock)
+                  PREFIX cg_random FILES 4 PER_INSTRUCTION INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/mock)
 psx_add_gtest(test_codegen_random_mock SOURCES test_cg_random_mock.cpp cg_mock_runtime.cpp
               LIBS psx_gen_cg_random_mock)
 target_include_directories(test_codegen_random_mock BEFORE PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/mock

@@ -8,3 +8,9 @@ add_dependencies(test_codegen_cg_random guest_cg_random)
 psx_add_harness_test(test_codegen_cg_bench_e2e GUEST cg_bench FILES 2 SOURCES test_cg_e2e_bench.cpp)
 # The C program of compiler-made shape (switches, pointer calls, walks).
 psx_add_harness_test(test_codegen_cg_cprog GUEST cg_cprog FILES 4 SOURCES test_cg_diff_cprog.cpp)
+# The same differential tests on the per-instruction form: both forms agree
+# with the interpreter on registers, memory and the guest cycle count.
+psx_add_harness_test(test_codegen_cg_random_steps GUEST cg_random FILES 2 PER_INSTRUCTION
+                     SOURCES test_cg_diff_random.cpp)
+add_dependencies(test_codegen_cg_random_steps guest_cg_random)
+psx_add_harness_test(test_codegen_cg_cprog_steps GUEST cg_cprog FILES 4 PER_INSTRUCTION SOURCES test_cg_diff_cprog.cpp)

@@ -9,6 +9,7 @@
 #include "cg_harness.h"
 #include "cg_random_fns.h"
 #include "overlay/interp_exec.h"
+#include "psx_timing.h"
 
 namespace {
 
@@ -21,10 +22,24 @@ struct Snapshot {
     uint64_t interpreted;
 };
 
-Snapshot run(uint32_t fn, unsigned seed, bool native)
+// Clock modes the runs are made in: translated code then takes the paths
+// other than its plain one (every charge through the slow rules, scaled
+// time, no cache model).
+enum class Mode { Plain, Conservative, Scaled, NoCache };
+
+void set_mode(Mode m)
+{
+    g_event_step_conservative = m == Mode::Conservative;
+    g_psx_gcs_recip_q16 = m == Mode::Scaled ? 0x8000u : 0x10000u;
+    g_psx_gcs_frac = 0;
+    g_psx_icache_active = m == Mode::NoCache ? 0 : 1;
+}
+
+Snapshot run(uint32_t fn, unsigned seed, bool native, Mode mode = Mode::Plain)
 {
     Snapshot s{};
     cg_harness_load(s.ctx, CG_RANDOM_EXE, native);
+    set_mode(mode);
     std::mt19937 rng(seed);
     for (int r = 1; r < 32; r++)
         s.ctx.gpr[r] = rng();
@@ -40,13 +55,14 @@ Snapshot run(uint32_t fn, unsigned seed, bool native)
     s.cycles = cg_harness_cycles() - c0;
     s.interpreted = g_dirty_ram_insns_run - i0;
     std::memcpy(s.buf, ram + kBuf, sizeof s.buf);
+    set_mode(Mode::Plain);
     return s;
 }
 
-void compare(uint32_t fn, unsigned seed)
+void compare(uint32_t fn, unsigned seed, Mode mode = Mode::Plain)
 {
-    const Snapshot a = run(fn, seed, true), b = run(fn, seed, false);
-    SCOPED_TRACE(testing::Message() << "function 0x" << std::hex << fn);
+    const Snapshot a = run(fn, seed, true, mode), b = run(fn, seed, false, mode);
+    SCOPED_TRACE(testing::Message() << "function 0x" << std::hex << fn << " mode " << int(mode));
     EXPECT_EQ(a.interpreted, 0u);
     EXPECT_GT(b.interpreted, 0u);
     for (int r = 1; r < 32; r++)
@@ -67,6 +83,13 @@ TEST(CodegenDifferential, BranchySequences)
 {
     for (uint32_t i = k_cg_random_straight; i < std::size(k_cg_random_fns); i++)
         compare(k_cg_random_fns[i], 1000 + i);
+}
+
+TEST(CodegenDifferential, SequencesInOtherClockModes)
+{
+    for (Mode m : {Mode::Conservative, Mode::Scaled, Mode::NoCache})
+        for (uint32_t i = 0; i < std::size(k_cg_random_fns); i += 3)
+            compare(k_cg_random_fns[i], 2000 + i, m);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ set(_core_timing_src
     ${CMAKE_SOURCE_DIR}/runtime/config/psx_switches.cpp)
 
 psx_add_gtest(test_core_clock
-  SOURCES clock_test.cpp timing_test.cpp core_fakes.cpp clock_fake_irq.cpp ${_core_timing_src})
+  SOURCES clock_test.cpp timing_test.cpp timing_runs_test.cpp core_fakes.cpp clock_fake_irq.cpp ${_core_timing_src})
 target_include_directories(test_core_clock PRIVATE ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
 
 set(_core_machine_src

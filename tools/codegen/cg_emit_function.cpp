@@ -4,6 +4,7 @@
 // switch at the top re-enters the function at its return points.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 
@@ -32,6 +33,9 @@ struct Region {
     std::string out;
     std::string ind = "    ";
     bool in_slot = false;       // emitting a branch delay slot
+    uint32_t cur = 0;           // address of the instruction being emitted
+    // steps and fetches the current run already timed, by address
+    std::set<uint32_t> timed_steps, timed_fetches;
 
     void line(const std::string& s) { out += ind + s + "\n"; }
     bool inside(uint32_t a) const { return a >= lo && a < hi; }
@@ -108,7 +112,144 @@ unsigned block_length(const Region& r, uint32_t s)
     return n;
 }
 
-void step(Region& r, uint32_t mask) { r.line("psx_cyc_step(ctx, " + k(mask) + ");"); }
+void step(Region& r, uint32_t mask)
+{
+    if (!r.timed_steps.count(r.cur))
+        r.line("psx_cyc_step(ctx, " + k(mask) + ");");
+}
+
+// Instructions whose effect reads and writes guest registers only, with no
+// call: their timing commutes with their effect.
+bool register_only(const Region& r, const CgInsn& in)
+{
+    switch (in.op) {
+    case CgOp::Add: case CgOp::Sub: case CgOp::Addi:
+        return !r.bios(); // the BIOS form traps on overflow
+    case CgOp::Sll: case CgOp::Srl: case CgOp::Sra: case CgOp::Sllv: case CgOp::Srlv: case CgOp::Srav:
+    case CgOp::Addu: case CgOp::Subu: case CgOp::And: case CgOp::Or: case CgOp::Xor: case CgOp::Nor:
+    case CgOp::Slt: case CgOp::Sltu: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi:
+    case CgOp::Ori: case CgOp::Xori: case CgOp::Lui: case CgOp::Mthi: case CgOp::Mtlo: case CgOp::SpecialNop:
+        return true;
+    default: return false;
+    }
+}
+
+// What a run's steps leave when it starts in the state a RAM load into d
+// leaves (d pending with delay 5, entry 0 consumed and empty): the cycles
+// charged and the final load-delay fields, worked out as the per-instruction
+// steps would make them.
+struct AfterLoad {
+    uint32_t charge = 0;
+    std::map<unsigned, unsigned> stall; // entries written, final values
+    unsigned slot = 0, last = 0;
+};
+
+AfterLoad after_load(const std::vector<uint32_t>& masks, unsigned d)
+{
+    AfterLoad o;
+    std::map<unsigned, unsigned> st{{0u, 0u}};
+    unsigned slot = 0, pending = d;
+    for (uint32_t m : masks) {
+        unsigned& v = st[slot]; // entry 0, or the committed load's
+        if (v > 0) {
+            v--;
+            o.stall[slot] = v;
+        } else {
+            o.charge++;
+        }
+        for (uint32_t x = m & ~1u; x; x &= x - 1) {
+            const unsigned r = unsigned(__builtin_ctz(x));
+            st[r] = 0;
+            o.stall[r] = 0;
+        }
+        st[pending] = 5;
+        o.stall[pending] = 5;
+        slot |= pending & 31u;
+        o.last = pending;
+        pending = 0x20;
+    }
+    o.slot = slot;
+    return o;
+}
+
+// A run: instructions from a whose effects touch registers only (a transfer
+// may close it, with its delay slot when that is register-only too), timed
+// at once where it starts. Its events are the fetches and steps the
+// per-instruction form would make, in order.
+void emit_run(Region& r, uint32_t a)
+{
+    r.timed_steps.clear();
+    r.timed_fetches.clear();
+    if (r.p->form.per_insn || r.p->form.uncached)
+        return;
+    std::vector<std::pair<bool, uint32_t>> ev;
+    std::vector<uint32_t> fetches, steps, masks;
+    uint32_t mask = 0;
+    auto add = [&](const CgInsn& in, bool fetch) {
+        if (fetch) {
+            ev.push_back({true, in.pc | r.p->form.run_or});
+            fetches.push_back(in.pc);
+        }
+        ev.push_back({false, in.mask});
+        steps.push_back(in.pc);
+        masks.push_back(in.mask);
+        mask |= in.mask;
+    };
+    for (uint32_t x = a; x < r.hi; x += 4) {
+        if (x != a && r.starts.count(x))
+            break;
+        const CgInsn in = r.at(x);
+        const bool transfer = cg_is_transfer(in);
+        if (!transfer && !register_only(r, in))
+            break;
+        // the fetch of the first instruction stays before the run, emitted
+        // as usual: it is the run's first event either way
+        add(in, x != a && (x & 15) == 0);
+        if (transfer) {
+            const CgInsn ds = r.at(x + 4);
+            if (register_only(r, ds))
+                add(ds, ((x + 4) & 15) == 0);
+            break;
+        }
+    }
+    if (steps.size() < 2)
+        return;
+    r.timed_steps.insert(steps.begin(), steps.end());
+    r.timed_fetches.insert(fetches.begin(), fetches.end());
+    std::string evs;
+    for (const auto& [fetch, v] : ev)
+        evs += std::string(evs.empty() ? "" : ", ") + "{" + (fetch ? "1u" : "0u") + ", " + k(v) + "}";
+    std::string hits;
+    if (!fetches.empty()) {
+        for (uint32_t f : fetches)
+            hits += std::string(hits.empty() ? "" : " && ") + "psx_icache_hit(" + r.run(f) + ")";
+        hits = " && (g_psx_icache_active == 0 || (" + hits + "))";
+    }
+    r.line("{");
+    r.line("    static const PsxCycEvent ev[] = {" + evs + "};");
+    // right after a load (reached only from it) the run most often starts
+    // in the load's shadow
+    const CgInsn prev = a != r.lo ? r.at(a - 4) : CgInsn{};
+    if (a != r.lo && !r.starts.count(a) && cg_is_load(prev.op)) {
+        const AfterLoad o = after_load(masks, prev.rt);
+        r.line("    if (__builtin_expect(psx_cyc_run_after_load(ctx, " + std::to_string(prev.rt) + "u, " +
+               std::to_string(o.charge) + "u)" + hits + ", 1)) {");
+        r.line("        g_psx_cyc_batch += " + std::to_string(o.charge) + "u;");
+        for (const auto& [e, v] : o.stall)
+            r.line("        ctx->load_stall[" + std::to_string(e) + "] = " + std::to_string(v) + ";");
+        r.line("        ctx->load_stall_slot = " + std::to_string(o.slot) + ";");
+        r.line("        ctx->last_load_reg = " + std::to_string(o.last) + ";");
+        r.line("        ctx->pending_load_reg = PSX_CPU_NO_LOAD_REG;");
+        r.line("    } else if (psx_cyc_run_plain(ctx, " + std::to_string(steps.size()) + "u)" + hits + ") {");
+    } else {
+        r.line("    if (__builtin_expect(psx_cyc_run_plain(ctx, " + std::to_string(steps.size()) + "u)" + hits + ", 1)) {");
+    }
+    r.line("        psx_cyc_run_commit(ctx, " + std::to_string(steps.size()) + "u, " + k(mask) + ");");
+    r.line("    } else {");
+    r.line("        psx_cyc_run_events(ctx, ev, " + std::to_string(ev.size()) + "u);");
+    r.line("    }");
+    r.line("}");
+}
 
 void set_reg(Region& r, unsigned rd, const std::string& expr)
 {
@@ -124,6 +265,7 @@ std::string addr_expr(const CgInsn& in)
 // Step and effect of one instruction that is not a transfer.
 void emit_effect(Region& r, const CgInsn& in)
 {
+    r.cur = in.pc;
     const std::string rs = g(in.rs), rt = g(in.rt);
     const std::string si = k(uint32_t(in.simm)), ui = k(in.uimm);
     auto alu = [&](const std::string& e) { step(r, in.mask); set_reg(r, in.rd, e); };
@@ -340,7 +482,15 @@ void emit_effect(Region& r, const CgInsn& in)
     }
 }
 
-void emit_fetch(Region& r, uint32_t a) { r.line("psx_icache_fetch(ctx, " + r.run(a) + ");"); }
+void emit_fetch(Region& r, uint32_t a)
+{
+    if (r.timed_fetches.count(a))
+        return;
+    if (r.p->form.per_insn)
+        r.line("psx_icache_fetch(ctx, " + r.run(a) + ");");
+    else // only a miss changes anything
+        r.line("if (!psx_icache_hit(" + r.run(a) + ")) psx_icache_fetch(ctx, " + r.run(a) + ");");
+}
 
 void emit_delay_slot(Region& r, uint32_t a)
 {
@@ -349,6 +499,13 @@ void emit_delay_slot(Region& r, uint32_t a)
     r.in_slot = true;
     emit_effect(r, r.at(a));
     r.in_slot = false;
+}
+
+// The interrupt check at a transfer: the fast form tests inline whether the
+// check would end at once.
+std::string irq_check(const Region& r)
+{
+    return r.p->form.per_insn ? "psx_check_interrupts_at" : "if (!psx_irq_quiet(ctx)) psx_check_interrupts_at";
 }
 
 void leave(Region& r, const std::string& pc_expr)
@@ -369,6 +526,7 @@ void continue_at(Region& r, uint32_t t)
 void emit_transfer(Region& r, const CgInsn& in)
 {
     const uint32_t ds = in.pc + 4, next = in.pc + 8;
+    r.cur = in.pc;
     step(r, in.mask);
     r.line("{");
     std::string save = r.ind;
@@ -398,21 +556,21 @@ void emit_transfer(Region& r, const CgInsn& in)
         r.line("psx_cyc_batch_flush();");
         r.line("if (" + cond + ") {");
         r.ind += "    ";
-        r.line("psx_check_interrupts_at(ctx, " + r.run(in.target) + ");");
+        r.line(irq_check(r) + "(ctx, " + r.run(in.target) + ");");
         if (in.flow == CgFlow::BranchLink)
             leave(r, r.run(in.target));
         else
             continue_at(r, in.target);
         r.ind.resize(r.ind.size() - 4);
         r.line("}");
-        r.line("psx_check_interrupts_at(ctx, " + r.run(next) + ");");
+        r.line(irq_check(r) + "(ctx, " + r.run(next) + ");");
         continue_at(r, next);
         break;
     }
     case CgFlow::Jump:
         emit_delay_slot(r, ds);
         r.line("psx_cyc_batch_flush();");
-        r.line("psx_check_interrupts_at(ctx, " + r.run(in.target) + ");");
+        r.line(irq_check(r) + "(ctx, " + r.run(in.target) + ");");
         continue_at(r, in.target);
         break;
     case CgFlow::Call:
@@ -421,7 +579,7 @@ void emit_transfer(Region& r, const CgInsn& in)
         if (r.bios()) // the BIOS form writes the link again after the delay slot
             r.line(g(31) + " = " + r.run(next) + ";");
         r.line("psx_cyc_batch_flush();");
-        r.line("psx_check_interrupts_at(ctx, " + r.run(in.target) + ");");
+        r.line(irq_check(r) + "(ctx, " + r.run(in.target) + ");");
         leave(r, r.run(in.target));
         break;
     case CgFlow::JumpReg:
@@ -440,14 +598,14 @@ void emit_transfer(Region& r, const CgInsn& in)
                     continue;
                 r.line("case " + r.run(t) + ":");
                 r.line("    psx_cyc_batch_flush();");
-                r.line("    psx_check_interrupts_at(ctx, " + r.run(t) + ");");
+                r.line("    " + irq_check(r) + "(ctx, " + r.run(t) + ");");
                 r.line("    goto " + label(t) + ";");
             }
             r.line("default: break;");
             r.line("}");
         }
         r.line("psx_cyc_batch_flush();");
-        r.line("psx_check_interrupts_at(ctx, v);");
+        r.line(irq_check(r) + "(ctx, v);");
         leave(r, "v");
         break;
     default: break;
@@ -481,6 +639,8 @@ void emit_blocks(Region& r)
     for (uint32_t a = r.lo; a < r.hi;) {
         const bool start = r.starts.count(a) != 0;
         if (start) {
+            r.timed_steps.clear();
+            r.timed_fetches.clear();
             r.out += label(a) + ":\n";
             if (!r.bios()) {
                 r.line("if (g_psx_precise_slice && psx_slice_block_impl(ctx, " + k(a) + ", " +
@@ -488,13 +648,18 @@ void emit_blocks(Region& r)
                 r.line("    goto epilogue;");
             }
             emit_fetch(r, a);
+            emit_run(r, a);
             open = true;
         } else if (!open) {
             // code no transfer reaches (data decoded as code, or dead code): its own block
             r.starts.insert(a);
             continue;
-        } else if ((a & 15) == 0 || r.p->form.uncached) {
-            emit_fetch(r, a);
+        } else {
+            const bool timed = r.timed_steps.count(a) != 0;
+            if ((a & 15) == 0 || r.p->form.uncached)
+                emit_fetch(r, a);
+            if (!timed)
+                emit_run(r, a);
         }
         const CgInsn in = r.at(a);
         if (cg_is_transfer(in)) {
@@ -556,7 +721,7 @@ std::string cg_emit_stub(const CgProgram& p, uint32_t a)
 
 static std::string emit_main(const CgProgram& p, const CgFunction& f)
 {
-    Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}};
+    Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}, "    ", false, 0, {}, {}};
     compute_starts(r);
     emit_blocks(r);
     std::string s = "extern \"C\" void " + cg_function_name(p, f.entry) + "(CPUState* ctx)\n{\n";
@@ -581,7 +746,7 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
 
 static std::string emit_alias(const CgProgram& p, const CgFunction& f)
 {
-    Region r{&p, &f, f.aliases.front(), f.end, Form::AliasBody, {}, {}};
+    Region r{&p, &f, f.aliases.front(), f.end, Form::AliasBody, {}, {}, "    ", false, 0, {}, {}};
     compute_starts(r);
     emit_blocks(r);
     std::vector<uint32_t> points;

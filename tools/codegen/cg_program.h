@@ -36,6 +36,7 @@ struct CgForm {
     // run_or, resume values at the run-time addresses, and every
     // fall-through left to the dispatcher.
     bool overlay = false;
+    bool per_insn = false;   // one timing step per instruction, no runs timed at once
 };
 
 struct CgProgram;

@@ -1,9 +1,11 @@
 // psx_codegen: translates a PS-X EXE (game form) or a BIOS image described
 // by its BIOS profile (BIOS form) into C++.
 //   psx_codegen --exe game.exe --out-dir dir --prefix NAME [--files N] [--stats FILE]
+//               [--timing runs|per-instruction]
 // writes NAME_full_00.cpp .. NAME_full_<N-1>.cpp and NAME_dispatch.cpp, and
 // with --stats one figure per line (name, value, unit) about the analysis
-// and the split;
+// and the split; --timing per-instruction emits one timing step per guest
+// instruction instead of timing runs of register-only instructions at once;
 //   psx_codegen --bios profile.toml [--out-dir dir]
 // writes STEM_full.cpp and STEM_dispatch.cpp (STEM: the profile's out_stem,
 // dir: its out_dir unless given).
@@ -229,6 +231,7 @@ static int translate_overlays(int argc, char** argv)
 static int usage()
 {
     std::fprintf(stderr, "usage: psx_codegen --exe FILE --out-dir DIR --prefix NAME [--files N] [--stats FILE]\n"
+                         "                   [--timing runs|per-instruction]\n"
                          "       psx_codegen --bios PROFILE [--out-dir DIR]\n"
                          "       psx_codegen --overlay --captures FILE --out-dir CACHE --game-toml FILE\n"
                          "                   --runtime-include DIR [--compiler gcc|tcc] [--cxx PROGRAM]\n");
@@ -241,6 +244,7 @@ int main(int argc, char** argv)
         return translate_overlays(argc, argv);
     std::string exe, out_dir, prefix, bios, stats_path;
     unsigned files = 1;
+    bool per_insn = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--exe"))
             exe = argv[i + 1];
@@ -252,6 +256,10 @@ int main(int argc, char** argv)
             stats_path = argv[i + 1];
         else if (!std::strcmp(argv[i], "--bios"))
             bios = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--timing") && !std::strcmp(argv[i + 1], "runs"))
+            per_insn = false;
+        else if (!std::strcmp(argv[i], "--timing") && !std::strcmp(argv[i + 1], "per-instruction"))
+            per_insn = true;
         else if (!std::strcmp(argv[i], "--files"))
             files = unsigned(std::strtoul(argv[i + 1], nullptr, 10));
         else
@@ -268,7 +276,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "psx_codegen: %s\n", error.c_str());
         return 1;
     }
-    const CgProgram prog = cg_analyse(image);
+    CgProgram prog = cg_analyse(image);
+    prog.form.per_insn = per_insn;
     std::filesystem::create_directories(out_dir);
     auto write = [&](const std::string& name, const std::string& text) {
         const std::filesystem::path path = std::filesystem::path(out_dir) / name;

@@ -4,6 +4,7 @@ psx_add_guest_program(cg_shapes NO_CRT0 SOURCES ${CMAKE_CURRENT_LIST_DIR}/cg_sha
 psx_add_guest_program(cg_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/cg_bench.c)
 psx_add_guest_program(cg_calls SOURCES ${CMAKE_CURRENT_LIST_DIR}/cg_calls.c)
 psx_add_guest_program(cg_irq NO_CRT0 SOURCES ${CMAKE_CURRENT_LIST_DIR}/cg_irq.S)
+psx_add_guest_program(cg_alu NO_CRT0 SOURCES ${CMAKE_CURRENT_LIST_DIR}/cg_alu.S)
 
 # C programs of compiler-made shape (switches, pointer calls, struct and list
 # walks, loops, multiply/divide), written by psx_cprog_maker from a fixed

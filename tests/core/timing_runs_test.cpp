@@ -1,0 +1,212 @@
+// Runs timed at once: from any load-delay, batch and mode state, the plain
+// test with the one-shot commit (or, when it fails, the replay of the run's
+// events) leaves exactly what the per-instruction steps and fetches leave:
+// the load-delay fields, the batch, the clock and the cache tags.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "clock_test_util.h"
+#include "core_fakes.h"
+#include "psx_timing.h"
+
+namespace {
+
+struct Start {
+    CPUState ctx;
+    uint32_t batch = 0, recip = 0x10000u, conservative = 0, in_service = 0, acc_value = 0;
+    int32_t defer = 1;
+    bool attach_acc = false, icache_off = false;
+    uint32_t warm_line = 0; // a line made valid before the run (0: none)
+};
+
+struct End {
+    uint8_t stall[33], slot, last, pending;
+    uint32_t delay, batch, acc, frac;
+    uint64_t clock;
+    uint32_t tags[1024];
+    bool operator==(const End& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+
+class TimingRunsTest : public ClockTest {
+protected:
+    uint32_t acc_ = 0;
+    CPUState ctx_;
+
+    void begin(const Start& s)
+    {
+        ClockTest::SetUp();
+        fake::install(ctx_);
+        psx_icache_reset();
+        g_psx_icache_active = s.icache_off ? 0 : 1;
+        if (s.warm_line)
+            psx_icache_fetch(&ctx_, s.warm_line);
+        std::memcpy(ctx_.load_stall, s.ctx.load_stall, sizeof ctx_.load_stall);
+        ctx_.load_stall_slot = s.ctx.load_stall_slot;
+        ctx_.last_load_reg = s.ctx.last_load_reg;
+        ctx_.pending_load_reg = s.ctx.pending_load_reg;
+        ctx_.pending_load_delay = s.ctx.pending_load_delay;
+        psx_cycle_count = 1000;
+        psx_next_service_cycle = 1u << 30;
+        g_psx_cyc_batch = s.batch;
+        g_psx_gcs_recip_q16 = s.recip;
+        g_event_step_conservative = s.conservative;
+        psx_in_device_service = s.in_service;
+        g_psx_cyc_bb_defer = s.defer;
+        acc_ = s.acc_value;
+        g_psx_cyc_local_acc = s.attach_acc ? &acc_ : nullptr;
+    }
+    End end()
+    {
+        End e;
+        std::memset(&e, 0, sizeof e);
+        std::memcpy(e.stall, ctx_.load_stall, sizeof e.stall);
+        e.slot = ctx_.load_stall_slot;
+        e.last = ctx_.last_load_reg;
+        e.pending = ctx_.pending_load_reg;
+        e.delay = ctx_.pending_load_delay;
+        e.batch = g_psx_cyc_batch;
+        e.acc = acc_;
+        e.frac = g_psx_gcs_frac;
+        e.clock = psx_cycle_count;
+        std::memcpy(e.tags, g_psx_icache_tv, sizeof e.tags);
+        g_psx_cyc_local_acc = nullptr;
+        psx_in_device_service = 0;
+        return e;
+    }
+    // What translated code emits for a run: the plain test, then the commit
+    // or the replay.
+    void run_at_once(const std::vector<PsxCycEvent>& ev)
+    {
+        uint32_t steps = 0, mask = 0;
+        bool hits = true;
+        for (const PsxCycEvent& e : ev) {
+            if (e.fetch) {
+                hits = hits && psx_icache_hit(e.value);
+            } else {
+                steps++;
+                mask |= e.value;
+            }
+        }
+        if (psx_cyc_run_plain(&ctx_, steps) && (g_psx_icache_active == 0 || hits))
+            psx_cyc_run_commit(&ctx_, steps, mask);
+        else
+            psx_cyc_run_events(&ctx_, ev.data(), uint32_t(ev.size()));
+    }
+    void run_one_by_one(const std::vector<PsxCycEvent>& ev)
+    {
+        for (const PsxCycEvent& e : ev) {
+            if (e.fetch)
+                psx_icache_fetch(&ctx_, e.value);
+            else
+                psx_cyc_step(&ctx_, e.value);
+        }
+    }
+    // both ways from the same start; true when the plain path was taken
+    bool compare(const Start& s, const std::vector<PsxCycEvent>& ev, const char* what)
+    {
+        begin(s);
+        const uint32_t steps = uint32_t(std::count_if(ev.begin(), ev.end(), [](const PsxCycEvent& e) { return !e.fetch; }));
+        const bool plain = psx_cyc_run_plain(&ctx_, steps);
+        run_one_by_one(ev);
+        const End want = end();
+        begin(s);
+        run_at_once(ev);
+        const End got = end();
+        EXPECT_TRUE(got == want) << what << ": batch " << got.batch << " vs " << want.batch << ", clock "
+                                 << got.clock << " vs " << want.clock << ", slot " << int(got.slot) << " vs "
+                                 << int(want.slot);
+        return plain;
+    }
+};
+
+std::vector<PsxCycEvent> random_run(std::mt19937& rng)
+{
+    std::vector<PsxCycEvent> ev;
+    const unsigned n = 2 + rng() % 12;
+    uint32_t pc = 0x80010000u + 4 * (rng() % 8);
+    ev.push_back({1, pc});
+    for (unsigned i = 0; i < n; i++) {
+        if (i && (pc & 15) == 0)
+            ev.push_back({1, pc});
+        uint32_t m = 0;
+        for (unsigned k = rng() % 3; k; k--)
+            m |= 1u << (rng() % 32);
+        ev.push_back({0, m});
+        pc += 4;
+    }
+    return ev;
+}
+
+Start random_start(std::mt19937& rng)
+{
+    Start s;
+    std::memset(&s.ctx, 0, sizeof s.ctx);
+    for (uint8_t& v : s.ctx.load_stall)
+        v = rng() % 4 == 0 ? uint8_t(rng() % 6) : 0;
+    s.ctx.load_stall_slot = uint8_t(rng() % 4 == 0 ? rng() % 32 : 0);
+    s.ctx.pending_load_reg = uint8_t(rng() % 3 == 0 ? rng() % 32 : PSX_CPU_NO_LOAD_REG);
+    s.ctx.pending_load_delay = rng() % 2 ? 5 : rng() % 8;
+    s.ctx.last_load_reg = uint8_t(rng() % 33);
+    s.batch = rng() % 100;
+    s.defer = rng() % 4 == 0 ? 0 : 1;
+    const unsigned mode = rng() % 8;
+    s.recip = mode == 1 ? 0x8000u : 0x10000u;
+    s.conservative = mode == 2;
+    s.in_service = mode == 3;
+    s.attach_acc = mode == 4;
+    s.acc_value = mode == 4 ? (rng() % 2 ? 0x0FFFFFFEu : 7u) : 0;
+    s.icache_off = rng() % 6 == 0;
+    s.warm_line = rng() % 2 ? 0x80010000u : 0;
+    return s;
+}
+
+TEST_F(TimingRunsTest, AnyStartLeavesWhatTheStepsLeave)
+{
+    std::mt19937 rng(20261219);
+    unsigned plain = 0;
+    for (int i = 0; i < 3000; i++) {
+        const Start s = random_start(rng);
+        const std::vector<PsxCycEvent> ev = random_run(rng);
+        plain += compare(s, ev, ("case " + std::to_string(i)).c_str());
+    }
+    // both paths are exercised
+    EXPECT_GT(plain, 300u);
+    EXPECT_LT(plain, 2700u);
+}
+
+TEST_F(TimingRunsTest, StatesThatAreNotPlainReplay)
+{
+    std::mt19937 rng(7);
+    const std::vector<PsxCycEvent> ev = random_run(rng);
+    Start quiet;
+    std::memset(&quiet.ctx, 0, sizeof quiet.ctx);
+    quiet.ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+    quiet.ctx.pending_load_delay = 5;
+    struct Case {
+        const char* what;
+        void (*change)(Start&);
+        bool plain;
+    } cases[] = {
+        {"quiet", [](Start&) {}, true},
+        {"a load outstanding", [](Start& s) { s.ctx.pending_load_reg = 8; }, false},
+        {"a free cycle in the consumed entry", [](Start& s) { s.ctx.load_stall_slot = 3, s.ctx.load_stall[3] = 2; }, false},
+        {"free cycles elsewhere", [](Start& s) { s.ctx.load_stall[9] = 4; }, true},
+        {"outside translated code", [](Start& s) { s.defer = 0; }, false},
+        {"scaled time", [](Start& s) { s.recip = 0x8000u; }, false},
+        {"conservative stepping", [](Start& s) { s.conservative = 1; }, false},
+        {"device service", [](Start& s) { s.in_service = 1; }, false},
+        {"an attached accumulator", [](Start& s) { s.attach_acc = true; }, false},
+        {"a batch about to overflow", [](Start& s) { s.batch = 0xFFFFFFFEu; }, false},
+    };
+    for (const Case& c : cases) {
+        Start s = quiet;
+        c.change(s);
+        EXPECT_EQ(compare(s, ev, c.what), c.plain) << c.what;
+    }
+}
+
+} // namespace
