@@ -38,6 +38,7 @@ int main(int argc, char** argv)
     std::printf(CG_BENCH_NAME "_translated %.3f ms\n", nat);
     std::printf(CG_BENCH_NAME "_interpreted %.3f ms\n", itp);
     std::printf(CG_BENCH_NAME "_guest_instructions %llu count\n", (unsigned long long)i_itp);
+    std::printf(CG_BENCH_NAME "_interpreted_rate %.1f M insn/s\n", (double)i_itp / itp / 1000.0);
     std::printf(CG_BENCH_NAME "_speedup %.2f x\n", itp / nat);
     if (v_nat != v_itp || i_nat != 0) {
         std::printf(CG_BENCH_NAME "_mismatch 1 flag\n");

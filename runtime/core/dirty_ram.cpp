@@ -88,6 +88,7 @@ void dirty_ram_clear_image_baseline(void) {
     if (hi <= lo) return;
     for (uint32_t page = lo >> DIRTY_RAM_PAGE_SHIFT; page <= (hi - 1) >> DIRTY_RAM_PAGE_SHIFT; ++page)
         bit_clear(pages.dirty_ram_bitmap, page);
+    ++g_dirty_ram_code_gen; // pages turned clean: readers of page verdicts look again
 }
 
 uint32_t dirty_ram_get_bitmap(void) { return pages.dirty_ram_bitmap[0]; }

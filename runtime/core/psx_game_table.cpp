@@ -13,6 +13,7 @@ static_assert(sizeof(psx_game_code_range) == sizeof(PsxCodeRange), "code range l
 namespace {
 
 const psx_game_table* s_table;
+uint32_t s_table_gen = 1;
 
 // The row of exactly pc (all 32 bits), or null.
 const psx_game_dispatch_row* row_lookup(uint32_t pc)
@@ -54,7 +55,13 @@ const psx_game_dispatch_row* native_row(uint32_t pc)
 
 extern "C" {
 
-void psx_game_table_register(const psx_game_table* table) { s_table = table; }
+void psx_game_table_register(const psx_game_table* table)
+{
+    s_table = table;
+    ++s_table_gen;
+}
+
+uint32_t psx_game_table_generation(void) { return s_table_gen; }
 
 const psx_game_table* psx_game_table_get(void) { return s_table; }
 

@@ -15,6 +15,9 @@ extern "C" {
 
 /* The registered table, or null (a build without generated game code). */
 const psx_game_table* psx_game_table_get(void);
+/* Counts registrations (starts at 1), so caches keyed by the table's rows
+   can tell a new or re-registered table. */
+uint32_t psx_game_table_generation(void);
 int psx_game_address_in_text(uint32_t pc);
 int psx_game_is_function_entry(uint32_t pc);
 int psx_game_text_native_ok(uint32_t pc);

@@ -7,6 +7,8 @@
 
 #include "overlay/interp_calls.h"
 #include "overlay/interp_exec.h"
+#include "overlay/interp_decoded.h"
+#include "overlay/interp_fast.h"
 #include "overlay/interp_internal.h"
 #include "overlay/interp_ld_delay.h"
 #include "overlay/guest_spans.h"
@@ -225,7 +227,9 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     uint32_t checked_page = m >> 12;
     bool checked_dirty = page_dirty(m);
 
+    InterpPlainRun run;
     auto end_run = [&](uint32_t end_pc, uint64_t insns, bool handoff) -> int32_t {
+        interp_plain_flush(cpu, run);
         g_dirty_ram_blocks_run++;
         if (handoff) g_dirty_ram_native_handoffs++;
         if (row) row->insns += insns;
@@ -248,13 +252,47 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         }
     }
 
+    // Page verdicts are re-queried on another page, or when the code-RAM
+    // tracking moved on while the page was clean; function-entry checks run
+    // only where the game table has a row.
+    interp_decoded_sync_table();
+    const psx_game_table* const gt = psx_game_table_get();
+    auto in_text = [gt](uint32_t pc) {
+        const uint32_t ph = pc & 0x1FFFFFFFu;
+        return gt && ph >= gt->text_lo && ph < gt->text_hi;
+    };
+    uint32_t checked_gen = g_dirty_ram_code_gen;
+    uint32_t hooks = interp_hook_word();
+
     uint32_t d = target;
     uint64_t i = 0;
+    uint32_t word = interp_fetch(d);
+    const InterpDecoded* e = &interp_decoded(d, word);
     for (;;) {
-        const uint32_t word = interp_fetch(d);
         uint32_t next = 0;
-        const int32_t res = exec_one_fetched(cpu, d, word, &next);
-        if (g_unsupported_seen) {
+        int32_t res = 0;
+        bool general = false;
+        if (hooks == 0 && (uint32_t)e->kind - 1u < INTERP_K_LAST_PLAIN) {
+            // register-only: its step joins the run of owed steps
+            interp_fast_mark_executed(*e);
+            const int32_t active = g_psx_icache_active;
+            if (active != 0 && (active < 0 || g_psx_icache_tv[(d >> 2) & 0x3FFu] != d)) {
+                interp_plain_flush(cpu, run);
+                interp_fast_fetch_timing(cpu, d);
+                interp_fast_step(cpu, e->mask);
+            } else {
+                interp_plain_step(cpu, run, e->mask);
+            }
+            interp_fast_plain(cpu, *e);
+            next = d + 4;
+        } else {
+            interp_plain_flush(cpu, run);
+            res = hooks == 0 ? interp_fast_exec(cpu, d, *e) : INTERP_FAST_GENERAL;
+            general = res == INTERP_FAST_GENERAL;
+            if (general) res = exec_one_fetched(cpu, d, word, &next);
+            else if (res == 0) next = d + 4;
+        }
+        if ((general || res != 0) && g_unsupported_seen) {
             // 9c. Unsupported instruction.
             if (i == 0) {
                 restore(saved);
@@ -275,7 +313,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         i++;
 
         // 9.3 MTC0 to SR/Cause that unmasks a pending software interrupt.
-        if ((word & 0xFFE00000u) == 0x40800000u && (mips_rd(word) == 12 || mips_rd(word) == 13)) {
+        if (general && (word & 0xFFE00000u) == 0x40800000u && (mips_rd(word) == 12 || mips_rd(word) == 13)) {
             const uint32_t sr = cpu->cop0[PSX_COP0_SR];
             if ((sr & cpu->cop0[PSX_COP0_CAUSE] & 0x300u) && (sr & 1u)) {
                 cpu->pc = res == 0 ? (next ? next : d + 4) : cpu->pc;
@@ -286,6 +324,8 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
                 g_dirty_safe_resume_pc = saved_resume;
             }
         }
+        // anything that may have run other code re-reads the hook word
+        if (general || e->kind >= INTERP_K_LB) hooks = interp_hook_word();
 
         if (res != 0) {
             // 9.4 Control left the sequence.
@@ -297,24 +337,40 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             if (dirty_ram_pump_boundary(cpu, d, 1)) return end_run(cpu->pc, i, false);
             cpu->pc = d;
             const uint32_t dm = interp_masked_phys(d);
-            if (!follow || d == stop || dm < 0x10000u || !page_dirty(dm)) return end_run(d, i, false);
+            if (!follow || d == stop || dm < 0x10000u) return end_run(d, i, false);
+            const bool known_dirty = (dm >> 12) == checked_page && checked_dirty && checked_gen == g_dirty_ram_code_gen;
+            if (!known_dirty && !page_dirty(dm)) return end_run(d, i, false);
             if (overlay_loader_dispatch(cpu, d)) return end_run(cpu->pc, i, true);
-            if (t_in_text && interp_enter_compiled(cpu, d)) return end_run(cpu->pc, i, true);
-            if (g_psx_mod_function_entry_hooks && g_psx_mod_interp->function_entry(cpu, d)) return end_run(cpu->pc, i, false);
+            word = interp_fetch(d);
+            e = &interp_decoded(d, word);
+            if (t_in_text && (e->flags & INTERP_F_FN_ENTRY) && interp_enter_compiled(cpu, d))
+                return end_run(cpu->pc, i, true);
+            if (g_psx_mod_function_entry_hooks) {
+                if (g_psx_mod_interp->function_entry(cpu, d)) return end_run(cpu->pc, i, false);
+                word = interp_fetch(d);
+                e = &interp_decoded(d, word);
+            }
             checked_page = dm >> 12;
             checked_dirty = true;
+            checked_gen = g_dirty_ram_code_gen;
             if ((i & 4095u) == 0) {
                 g_psx_diag->debug_server_poll();
                 g_psx_diag->debug_server_wait_if_paused();
+                word = interp_fetch(d);
+                e = &interp_decoded(d, word);
+                hooks = interp_hook_word();
             }
         } else {
             // 9.5 Sequence continues.
             d = next;
-            if (!span) {
-                if (t_in_text && psx_game_text_native_ok_full(d) && interp_enter_compiled(cpu, d))
-                    return end_run(cpu->pc, i, true);
+            word = interp_fetch(d);
+            e = &interp_decoded(d, word);
+            if (!span && t_in_text && (e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok_full(d)) {
+                interp_plain_flush(cpu, run);
+                if (interp_enter_compiled(cpu, d)) return end_run(cpu->pc, i, true);
             }
             if (stop != 0 && d == stop) {
+                interp_plain_flush(cpu, run);
                 cpu->pc = d;
                 if (dirty_ram_pump_boundary(cpu, d, 2)) return end_run(cpu->pc, i, false);
                 return end_run(d, i, false);
@@ -326,20 +382,24 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
                     cpu->pc = d;
                     return end_run(d, i, true);
                 }
-                if ((dm >> 12) != checked_page || !checked_dirty) {
+                if ((dm >> 12) != checked_page || (!checked_dirty && checked_gen != g_dirty_ram_code_gen)) {
                     checked_page = dm >> 12;
+                    checked_gen = g_dirty_ram_code_gen;
                     checked_dirty = page_dirty(dm);
-                    if (!checked_dirty && (!psx_game_address_in_text(d) || psx_game_text_native_ok(d))) {
-                        cpu->pc = d;
-                        if (dirty_ram_pump_boundary(cpu, d, 3)) return end_run(cpu->pc, i, false);
-                        return end_run(d, i, false);
-                    }
+                }
+                if (!checked_dirty &&
+                    (!in_text(d) || ((e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok(d)))) {
+                    interp_plain_flush(cpu, run);
+                    cpu->pc = d;
+                    if (dirty_ram_pump_boundary(cpu, d, 3)) return end_run(cpu->pc, i, false);
+                    return end_run(d, i, false);
                 }
             }
         }
 
         // 9.6 Instruction guard.
         if (i >= kInstructionGuard) {
+            interp_plain_flush(cpu, run);
             g_dirty_ram_last_unsupported_pc = d;
             g_dirty_ram_last_unsupported_insn = interp_fetch(d);
             g_dirty_ram_last_unsupported_reason = "instruction guard";

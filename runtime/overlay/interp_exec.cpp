@@ -233,6 +233,8 @@ void dirty_ram_unsupported(uint32_t pc, uint32_t word, const char* reason) {
 
 void exec_delay_slot(CPUState* cpu, uint32_t pc) { run_delay_slot(cpu, pc); }
 
+bool interp_run_delay_slot(CPUState* cpu, uint32_t pc) { return run_delay_slot(cpu, pc); }
+
 int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* next_out) {
     uint32_t* const r = cpu->gpr;
 

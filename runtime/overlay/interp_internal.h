@@ -26,6 +26,10 @@ static inline uint32_t interp_masked_phys(uint32_t pc) {
     return (pc & 0x1F800000u) == 0 ? (p & g_psx_ram_mask) : p;
 }
 
+// Runs the word at pc as a branch delay slot through the general path;
+// true when it raised an exception (cpu->pc then holds the vector).
+bool interp_run_delay_slot(CPUState* cpu, uint32_t pc);
+
 // Sets the unsupported latch and counts the abort.
 void dirty_ram_unsupported(uint32_t pc, uint32_t word, const char* reason);
 

@@ -20,3 +20,8 @@ psx_add_gtest(test_interp_hooks
   LIBS psx_runtime)
 add_dependencies(test_interp_hooks interp_snippets)
 target_compile_definitions(test_interp_hooks PRIVATE PSX_INTERP_SNIPPET_DIR="${PSX_INTERP_SNIPPET_DIR}")
+psx_add_gtest(test_interp_fast
+  SOURCES interp_fast_test.cpp interp_support.cpp
+  LIBS psx_runtime)
+add_dependencies(test_interp_fast interp_snippets)
+target_compile_definitions(test_interp_fast PRIVATE PSX_INTERP_SNIPPET_DIR="${PSX_INTERP_SNIPPET_DIR}")

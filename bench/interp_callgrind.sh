@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Host instructions per guest instruction of the RAM interpreter, counted by
+# callgrind over the fallback dispatcher alone (instructions, not time, so
+# the figure does not depend on the machine's load): the CPU-bound loop of
+# interp_bench. One figure per line: name, value, unit.
+#   bench/interp_callgrind.sh [build dir]
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${1:-$here/build}"
+bench="$build_dir/bench/interp_bench"
+if ! command -v valgrind >/dev/null; then
+  echo "interp_callgrind: valgrind is not installed" >&2
+  exit 1
+fi
+if [ ! -x "$bench" ]; then
+  echo "interp_callgrind: $bench is missing; build first" >&2
+  exit 1
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+valgrind --tool=callgrind --callgrind-out-file="$work/out" --collect-atstart=no \
+  --toggle-collect=dirty_ram_dispatch "$bench" once > "$work/run.txt" 2>/dev/null
+host="$(sed -n 's/^summary: *//p' "$work/out")"
+guest="$(sed -n 's/^guest_instructions //p' "$work/run.txt")"
+awk -v h="$host" -v g="$guest" 'BEGIN { printf "interp_host_per_guest %.2f instructions/instruction\n", h / g }'

@@ -1,0 +1,281 @@
+// Internal: the interpreter's fast path. While no hook layer is live (one
+// flag word, see interp_hook_word) the common instructions run from their
+// decoded form with exactly the effects of exec_one_fetched for them: the
+// executed bitmap, the instruction-cache fetch, the timing step, the
+// result. Anything else, and any case that would raise an exception, goes
+// through exec_one_fetched before anything of the instruction happened.
+#pragma once
+#include <stdint.h>
+#include <string.h>
+
+#include "overlay/interp_cop2.h"
+#include "overlay/interp_decoded.h"
+#include "overlay/interp_deps.h"
+#include "overlay/interp_exec.h"
+#include "overlay/interp_internal.h"
+#include "overlay/interp_ld_delay.h"
+#include "overlay/mod_interp_hooks.h"
+#include "overlay/ws_interp_hooks.h"
+
+// Non-zero while any layer needs the general path of every instruction:
+// mod instruction, address and immediate hooks, draw-distance clamps,
+// widescreen sites, the precision layer, a lockstep replay, or an armed
+// load-delay slot. Read once per block and after every instruction that may
+// run other code.
+static inline uint32_t interp_hook_word(void) {
+    return (uint32_t)g_psx_mod_instruction_hooks | (uint32_t)g_psx_mod_immediate_live |
+           (uint32_t)g_psx_draw_distance_clamp_live | (uint32_t)g_psx_ws_interp_live | (uint32_t)g_psx_pgxp_hooks_live |
+           (uint32_t)g_ls_replay_active | s_ld_slot.armed;
+}
+
+// Result of a fast step that did nothing: run the general path.
+constexpr int32_t INTERP_FAST_GENERAL = 2;
+
+static inline __attribute__((always_inline)) void interp_fast_mark_executed(const InterpDecoded& e) {
+    const uint32_t bit = e.exec_bit;
+    if (bit && !(g_dirty_ram_exec_pc_bitmap[e.exec_wi] & bit)) {
+        g_dirty_ram_exec_pc_bitmap[e.exec_wi] |= bit;
+        g_dirty_ram_exec_page_bitmap[e.exec_wi >> 10] |= 1u << ((e.exec_wi >> 5) & 31u);
+    }
+}
+
+static inline __attribute__((always_inline)) void interp_fast_fetch_timing(CPUState* cpu, uint32_t pc) {
+    const int32_t active = g_psx_icache_active;
+    if (__builtin_expect(active < 0, 0)) psx_icache_fetch(cpu, pc);
+    else if (active > 0 && g_psx_icache_tv[(pc >> 2) & 0x3FFu] != pc) psx_icache_fetch_miss(cpu, pc);
+}
+
+// The clock's per-instruction step, inlined.
+static inline __attribute__((always_inline)) void interp_fast_step(CPUState* cpu, uint32_t mask) {
+    uint8_t* st = cpu->load_stall;
+    const uint32_t s = cpu->load_stall_slot;
+    if (st[s] > 0) st[s]--;
+    else psx_cyc_charge(1);
+    mask &= ~1u;
+    while (mask) {
+        st[__builtin_ctz(mask)] = 0;
+        mask &= mask - 1;
+    }
+    const uint32_t p = cpu->pending_load_reg;
+    st[p] = (uint8_t)cpu->pending_load_delay;
+    cpu->load_stall_slot = (uint8_t)(cpu->load_stall_slot | (p & 0x1Fu));
+    cpu->last_load_reg = (uint8_t)p;
+    cpu->pending_load_reg = PSX_CPU_NO_LOAD_REG;
+}
+
+// The result of a register-only kind (up to INTERP_K_LAST_PLAIN), its
+// timing step done by the caller.
+static inline __attribute__((always_inline)) void interp_fast_plain(CPUState* cpu, const InterpDecoded& e) {
+    uint32_t* const r = cpu->gpr;
+    const uint32_t vs = r[e.rs], vt = r[e.rt];
+    uint32_t v;
+    uint32_t dest = e.rt;
+    switch (e.kind) {
+    case INTERP_K_SLL: v = vt << e.imm; dest = e.rd; break;
+    case INTERP_K_SRL: v = vt >> e.imm; dest = e.rd; break;
+    case INTERP_K_SRA: v = (uint32_t)((int32_t)vt >> e.imm); dest = e.rd; break;
+    case INTERP_K_SLLV: v = vt << (vs & 31u); dest = e.rd; break;
+    case INTERP_K_SRLV: v = vt >> (vs & 31u); dest = e.rd; break;
+    case INTERP_K_SRAV: v = (uint32_t)((int32_t)vt >> (vs & 31u)); dest = e.rd; break;
+    case INTERP_K_ADDU: v = vs + vt; dest = e.rd; break;
+    case INTERP_K_SUBU: v = vs - vt; dest = e.rd; break;
+    case INTERP_K_AND: v = vs & vt; dest = e.rd; break;
+    case INTERP_K_OR: v = vs | vt; dest = e.rd; break;
+    case INTERP_K_XOR: v = vs ^ vt; dest = e.rd; break;
+    case INTERP_K_NOR: v = ~(vs | vt); dest = e.rd; break;
+    case INTERP_K_SLT: v = (int32_t)vs < (int32_t)vt; dest = e.rd; break;
+    case INTERP_K_SLTU: v = vs < vt; dest = e.rd; break;
+    case INTERP_K_ADDIU: v = vs + e.imm; break;
+    case INTERP_K_SLTI: v = (int32_t)vs < (int32_t)e.imm; break;
+    case INTERP_K_SLTIU: v = vs < e.imm; break;
+    case INTERP_K_ANDI: v = vs & e.imm; break;
+    case INTERP_K_ORI: v = vs | e.imm; break;
+    case INTERP_K_XORI: v = vs ^ e.imm; break;
+    case INTERP_K_LUI: v = e.imm; break;
+    case INTERP_K_MTHI: cpu->hi = vs; return;
+    default: cpu->lo = vs; return; // MTLO
+    }
+    r[dest] = v;
+    r[0] = 0;
+}
+
+// Timing steps of register-only instructions charged together. From a
+// quiet state (no load outstanding, no free cycle in the consumed entry)
+// every step charges one cycle and commits nothing, so a run of them is its
+// cycle count and the registers it touches. A run is only as long as the
+// cycle batch takes without folding into the clock, so charging it at once
+// is exactly what the steps one by one would have done.
+struct InterpPlainRun {
+    uint32_t n = 0;    // steps owed
+    uint32_t cap = 0;  // steps the batch takes
+    uint32_t mask = 0; // registers they touch
+};
+
+// Charges the owed steps: the batch and the registers' free cycles as the
+// steps one by one leave them.
+static inline __attribute__((always_inline)) void interp_plain_flush(CPUState* cpu, InterpPlainRun& run) {
+    if (run.n == 0) return;
+    g_psx_cyc_batch += run.n;
+    uint8_t* st = cpu->load_stall;
+    uint32_t mask = run.mask & ~1u;
+    while (mask) {
+        st[__builtin_ctz(mask)] = 0;
+        mask &= mask - 1;
+    }
+    st[PSX_CPU_NO_LOAD_REG] = (uint8_t)cpu->pending_load_delay;
+    cpu->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
+    run.n = 0;
+    run.mask = 0;
+}
+
+// Room in the batch for charges that take the inline path, or 0.
+static inline uint32_t interp_plain_run_cap(const CPUState* cpu) {
+    if ((uint32_t)(cpu->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | cpu->load_stall[cpu->load_stall_slot]) return 0;
+    if (g_psx_gcs_recip_q16 != 0x10000u || g_psx_cyc_local_acc != 0 ||
+        (g_event_step_conservative | (uint32_t)g_ls_replay_active | psx_in_device_service) != 0)
+        return 0;
+    const uint32_t b = g_psx_cyc_batch;
+    if (g_psx_cyc_bb_defer > 0) return 0xFFFFFFFFu - b;
+    const uint32_t limit = g_psx_cyc_batch_limit;
+    return (b != 0 && limit > b) ? limit - b - 1u : 0u;
+}
+
+// One register-only step: owed when the run has room, else charged now.
+static inline __attribute__((always_inline)) void interp_plain_step(CPUState* cpu, InterpPlainRun& run,
+                                                                    uint32_t mask) {
+    if (run.n == 0) run.cap = interp_plain_run_cap(cpu);
+    if (run.n < run.cap) {
+        run.n++;
+        run.mask |= mask;
+        return;
+    }
+    interp_plain_flush(cpu, run);
+    interp_fast_step(cpu, mask);
+}
+
+int32_t interp_fast_branch(CPUState* cpu, uint32_t pc, const InterpDecoded& e);
+
+// One instruction of a sequential kind (below INTERP_K_FIRST_BRANCH):
+// 0 = done, control goes on at pc + 4; INTERP_FAST_GENERAL = nothing done.
+static inline __attribute__((always_inline)) int32_t interp_fast_seq(CPUState* cpu, uint32_t pc,
+                                                                     const InterpDecoded& e) {
+    uint32_t* const r = cpu->gpr;
+    const uint32_t vs = r[e.rs], vt = r[e.rt];
+    const uint32_t kind = e.kind;
+    if (kind >= INTERP_K_LB) {
+        // memory: a fault goes to the general path, which raises it
+        const uint32_t address = vs + e.imm;
+        uint32_t v;
+        switch (kind) {
+        case INTERP_K_LB:
+            interp_fast_mark_executed(e);
+            interp_fast_fetch_timing(cpu, pc);
+            v = (uint32_t)(int32_t)(int8_t)psx_cyc_load_byte(cpu, address, e.rt, 1u << e.rs);
+            break;
+        case INTERP_K_LBU:
+            interp_fast_mark_executed(e);
+            interp_fast_fetch_timing(cpu, pc);
+            v = psx_cyc_load_byte(cpu, address, e.rt, 1u << e.rs);
+            break;
+        case INTERP_K_LH: case INTERP_K_LHU:
+            if (address & 1u) return INTERP_FAST_GENERAL;
+            interp_fast_mark_executed(e);
+            interp_fast_fetch_timing(cpu, pc);
+            v = psx_cyc_load_half(cpu, address, e.rt, 1u << e.rs);
+            if (kind == INTERP_K_LH) v = (uint32_t)(int32_t)(int16_t)(uint16_t)v;
+            break;
+        case INTERP_K_LW:
+            if (address & 3u) return INTERP_FAST_GENERAL;
+            interp_fast_mark_executed(e);
+            interp_fast_fetch_timing(cpu, pc);
+            v = psx_cyc_load_word(cpu, address, e.rt, 1u << e.rs);
+            break;
+        case INTERP_K_SB:
+            interp_fast_mark_executed(e);
+            interp_fast_fetch_timing(cpu, pc);
+            interp_fast_step(cpu, e.mask);
+            g_debug_last_store_pc = pc;
+            psx_cpu_store_byte(cpu, address, vt);
+            return 0;
+        case INTERP_K_SH:
+            if (address & 1u) return INTERP_FAST_GENERAL;
+            interp_fast_mark_executed(e);
+            interp_fast_fetch_timing(cpu, pc);
+            interp_fast_step(cpu, e.mask);
+            g_debug_last_store_pc = pc;
+            psx_cpu_store_half(cpu, address, vt);
+            return 0;
+        default: // SW
+            if (address & 3u) return INTERP_FAST_GENERAL;
+            interp_fast_mark_executed(e);
+            interp_fast_fetch_timing(cpu, pc);
+            interp_fast_step(cpu, e.mask);
+            g_debug_last_store_pc = pc;
+            cpu->write_word(address, vt);
+            return 0;
+        }
+        r[e.rt] = v;
+        r[0] = 0;
+        return 0;
+    }
+
+    interp_fast_mark_executed(e);
+    interp_fast_fetch_timing(cpu, pc);
+    interp_fast_step(cpu, e.mask);
+    if (kind <= INTERP_K_LAST_PLAIN) {
+        interp_fast_plain(cpu, e);
+        return 0;
+    }
+    switch (kind) {
+    case INTERP_K_MFHI: psx_muldiv_stall(cpu); r[e.rd] = cpu->hi; break;
+    case INTERP_K_MFLO: psx_muldiv_stall(cpu); r[e.rd] = cpu->lo; break;
+    case INTERP_K_MULT: {
+        const uint64_t p = (uint64_t)((int64_t)(int32_t)vs * (int64_t)(int32_t)vt);
+        cpu->lo = (uint32_t)p;
+        cpu->hi = (uint32_t)(p >> 32);
+        psx_muldiv_set(cpu, psx_mult_latency_s((int32_t)vs));
+        return 0;
+    }
+    case INTERP_K_MULTU: {
+        const uint64_t p = (uint64_t)vs * (uint64_t)vt;
+        cpu->lo = (uint32_t)p;
+        cpu->hi = (uint32_t)(p >> 32);
+        psx_muldiv_set(cpu, psx_mult_latency_u(vs));
+        return 0;
+    }
+    case INTERP_K_DIV:
+        if (vt == 0) {
+            cpu->lo = (int32_t)vs < 0 ? 1u : 0xFFFFFFFFu;
+            cpu->hi = vs;
+        } else if (vs == 0x80000000u && vt == 0xFFFFFFFFu) {
+            cpu->lo = 0x80000000u;
+            cpu->hi = 0;
+        } else {
+            cpu->lo = (uint32_t)((int32_t)vs / (int32_t)vt);
+            cpu->hi = (uint32_t)((int32_t)vs % (int32_t)vt);
+        }
+        psx_muldiv_set(cpu, 37);
+        return 0;
+    default: // DIVU
+        if (vt == 0) {
+            cpu->lo = 0xFFFFFFFFu;
+            cpu->hi = vs;
+        } else {
+            cpu->lo = vs / vt;
+            cpu->hi = vs % vt;
+        }
+        psx_muldiv_set(cpu, 37);
+        return 0;
+    }
+    r[0] = 0;
+    return 0;
+}
+
+// The whole fast step: 0 / 1 as exec_one_fetched (cpu->pc holds the next PC
+// after a control transfer), INTERP_FAST_GENERAL when nothing was done.
+static inline __attribute__((always_inline)) int32_t interp_fast_exec(CPUState* cpu, uint32_t pc,
+                                                                      const InterpDecoded& e) {
+    if (e.kind == INTERP_K_GENERAL) return INTERP_FAST_GENERAL;
+    if (e.kind >= INTERP_K_FIRST_BRANCH) return interp_fast_branch(cpu, pc, e);
+    return interp_fast_seq(cpu, pc, e);
+}

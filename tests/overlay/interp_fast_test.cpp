@@ -1,0 +1,161 @@
+// The interpreter's fast path against its general path: the same guest
+// code run through the fallback dispatcher once with no hook layer live
+// (decoded instructions, owed timing steps) and once with a neutral hook
+// forcing every instruction through the general path must leave the same
+// registers, timing state, memory and guest cycle count. Code rewritten in
+// RAM, by a guest store or behind the bus, is decoded again.
+#include <string.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "interp_support.h"
+#include "overlay/interp_deps.h"
+#include "overlay/mod_interp_hooks.h"
+#include "overlay/overlay_services.h"
+
+namespace {
+
+constexpr uint32_t kData = 0x80110000u;
+
+struct Outcome {
+    CPUState cpu;
+    uint64_t cycles = 0;
+    uint64_t insns = 0;
+    std::vector<uint8_t> ram;
+};
+
+// One dispatch of entry from a fresh CPU state and a cold instruction cache.
+Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general) {
+    interp_state_reset();
+    Outcome o;
+    cpu_reset(o.cpu);
+    o.cpu.gpr[4] = a0;
+    o.cpu.gpr[5] = a1;
+    for (uint32_t k = 0; k < 8; ++k) ram_set_word(kData + 4 * k, 0x8091A2B3u * (k + 1));
+    psx_cyc_batch_flush();
+    psx_icache_reset();
+    g_psx_mod_immediate_live = general ? 1 : 0; // the neutral row keeps every word
+    const uint64_t c0 = psx_get_cycle_count(), i0 = g_dirty_ram_insns_run;
+    const int32_t handled = dirty_ram_dispatch(&o.cpu, entry, 0);
+    g_psx_mod_immediate_live = 0;
+    EXPECT_EQ(handled, 1);
+    o.cycles = psx_get_cycle_count() - c0;
+    o.insns = g_dirty_ram_insns_run - i0;
+    o.ram.assign(g_psx_ram + (kData & g_psx_ram_mask), g_psx_ram + (kData & g_psx_ram_mask) + 64);
+    return o;
+}
+
+struct Case {
+    const char* snippet;
+    const char* entry;
+    uint32_t a0, a1;
+};
+
+const Case kCases[] = {
+    {"bench_loop", "bench_loop", 300, 0},
+    {"alu", "shifts", 0x87654321u, 7},
+    {"alu", "compares", 0xFFFFFFF0u, 3},
+    {"alu", "logic", 0x12345678u, 0x0F0F0F0Fu},
+    {"alu", "addi_s", 0x7FFFFFFFu, 0},
+    {"alu", "sub_s", 5, 9},
+    {"alu", "mult_s", 0xFFFF1234u, 77},
+    {"alu", "multu_s", 0xFFFF1234u, 77},
+    {"alu", "div_s", 0x80000000u, 0xFFFFFFFFu},
+    {"alu", "divu_s", 1000, 0},
+    {"alu", "mflo_after_mult", 11, 22},
+    {"memory", "sized_loads", kData, 0},
+    {"memory", "sized_stores", kData + 8, 0xA1B2C3D4u},
+    {"memory", "lwl_lwr_pair", kData + 1, 0},
+    {"game_loads", "gl_delay", kData, 0},
+    {"branches", "br_beq", 5, 5},
+    {"branches", "br_bne", 5, 5},
+    {"branches", "br_blez", 0, 0},
+    {"branches", "br_bgtz", 0, 0},
+    {"branches", "br_bltz", 0xFFFFFFFFu, 0},
+    {"branches", "br_bgez", 0xFFFFFFFFu, 0},
+    {"branches", "bltzal_link", 0xFFFFFFFFu, 0},
+    {"branches", "br_j", 0, 0},
+    {"branches", "br_jr", 0, 0},
+};
+
+TEST(InterpFast, SameOutcomeAsTheGeneralPath) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.snippet) + ":" + c.entry);
+        const Snippet s = snippet_load(c.snippet);
+        const Outcome fast = run(s.at(c.entry), c.a0, c.a1, false);
+        const Outcome slow = run(s.at(c.entry), c.a0, c.a1, true);
+        EXPECT_EQ(fast.cpu.pc, slow.cpu.pc);
+        for (int r = 0; r < 32; ++r) EXPECT_EQ(fast.cpu.gpr[r], slow.cpu.gpr[r]) << "r" << r;
+        EXPECT_EQ(fast.cpu.hi, slow.cpu.hi);
+        EXPECT_EQ(fast.cpu.lo, slow.cpu.lo);
+        EXPECT_EQ(0, memcmp(fast.cpu.load_stall, slow.cpu.load_stall, sizeof fast.cpu.load_stall));
+        EXPECT_EQ(fast.cpu.load_stall_slot, slow.cpu.load_stall_slot);
+        EXPECT_EQ(fast.cpu.pending_load_reg, slow.cpu.pending_load_reg);
+        EXPECT_EQ(fast.cpu.pending_load_delay, slow.cpu.pending_load_delay);
+        EXPECT_EQ(fast.cpu.last_load_reg, slow.cpu.last_load_reg);
+        EXPECT_EQ(fast.cycles, slow.cycles);
+        EXPECT_EQ(fast.insns, slow.insns);
+        EXPECT_GT(fast.cycles, 0u);
+        EXPECT_EQ(fast.ram, slow.ram);
+    }
+}
+
+// Encodings of the few instructions the rewritten code needs.
+constexpr uint32_t addiu(uint32_t rt, uint32_t rs, int32_t imm) {
+    return (0x09u << 26) | (rs << 21) | (rt << 16) | ((uint32_t)imm & 0xFFFFu);
+}
+constexpr uint32_t addu(uint32_t rd, uint32_t rs, uint32_t rt) { return (rs << 21) | (rt << 16) | (rd << 11) | 0x21u; }
+constexpr uint32_t lui(uint32_t rt, uint32_t imm) { return (0x0Fu << 26) | (rt << 16) | imm; }
+constexpr uint32_t ori(uint32_t rt, uint32_t rs, uint32_t imm) { return (0x0Du << 26) | (rs << 21) | (rt << 16) | imm; }
+constexpr uint32_t sw(uint32_t rt, int32_t off, uint32_t base) {
+    return (0x2Bu << 26) | (base << 21) | (rt << 16) | ((uint32_t)off & 0xFFFFu);
+}
+constexpr uint32_t bne(uint32_t rs, uint32_t rt, int32_t words) {
+    return (0x05u << 26) | (rs << 21) | (rt << 16) | ((uint32_t)words & 0xFFFFu);
+}
+constexpr uint32_t jr(uint32_t rs) { return (rs << 21) | 0x08u; }
+constexpr uint32_t kV0 = 2, kV1 = 3, kT0 = 8, kT1 = 9, kT2 = 10, kRa = 31;
+
+constexpr uint32_t kCode = 0x80120000u;
+
+void put(const std::vector<uint32_t>& words) {
+    for (size_t k = 0; k < words.size(); ++k) ram_set_word(kCode + 4 * (uint32_t)k, words[k]);
+}
+
+TEST(InterpFast, GuestStoreOverExecutedCodeIsSeenInTheSameRun) {
+    // a loop of two passes whose first pass rewrites its first instruction
+    put({
+        lui(kT0, 0x8012),         // t0 = kCode
+        lui(kT1, 0x2402),         //
+        ori(kT1, kT1, 7),         // t1 = addiu v0, zero, 7
+        addiu(kT2, 0, 2),         // two passes
+        addiu(kV0, 0, 5),         // kCode + 16: rewritten by the first pass
+        addu(kV1, kV1, kV0),      // v1 += v0
+        sw(kT1, 16, kT0),         // rewrite kCode + 16
+        addiu(kT2, kT2, -1),      //
+        bne(kT2, 0, -5),          // back to kCode + 16
+        0,                        // delay slot
+        jr(kRa),                  //
+        0,                        //
+    });
+    for (bool general : {false, true}) {
+        SCOPED_TRACE(general ? "general path" : "fast path");
+        ram_set_word(kCode + 16, addiu(kV0, 0, 5));
+        const Outcome o = run(kCode, 0, 0, general);
+        EXPECT_EQ(o.cpu.pc, kReturnPc);
+        EXPECT_EQ(o.cpu.gpr[kV1], 12u) << "the second pass ran the rewritten word";
+    }
+}
+
+TEST(InterpFast, CodeChangedBehindTheBusIsDecodedAgain) {
+    put({addiu(kV0, 0, 1), jr(kRa), 0});
+    EXPECT_EQ(run(kCode, 0, 0, false).cpu.gpr[kV0], 1u);
+    ram_set_word(kCode, addiu(kV0, 0, 2)); // as DMA or a loader would, no guest store
+    EXPECT_EQ(run(kCode, 0, 0, false).cpu.gpr[kV0], 2u);
+    ram_set_word(kCode, addu(kV0, 0, 0) | (4u << 21)); // v0 = a0 + 0
+    EXPECT_EQ(run(kCode, 41, 0, false).cpu.gpr[kV0], 41u);
+}
+
+} // namespace
