@@ -154,6 +154,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     const bool span = guest_span_contains(p) != 0;
     const bool t_in_text = !span && psx_game_address_in_text(target) != 0;
     bool owe_fp = false;
+    int window_dirty = -1; // page verdict of the window count, while nothing can have changed it
     uint32_t fp_snap[34];
     InterpPcRow* row = nullptr;
     const uint32_t entry_ra = r[31], entry_sp = r[29];
@@ -202,14 +203,22 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         }
 
         // 7. Window count, latch.
-        if ((target & 0x1FFF0000u) == 0 || p >= g_overlay_region_floor || page_dirty(m)) g_dirty_window_dispatches++;
+        if ((target & 0x1FFF0000u) == 0 || p >= g_overlay_region_floor) {
+            g_dirty_window_dispatches++;
+        } else {
+            window_dirty = page_dirty(m) ? 1 : 0;
+            if (window_dirty) g_dirty_window_dispatches++;
+        }
     }
     g_unsupported_seen = 0;
     const bool follow = m > 0xFFFFu;
 
     if (!span) {
         // 8. Mod function-entry hook, dispatch table and bitmaps.
-        if (g_psx_mod_function_entry_hooks && g_psx_mod_interp->function_entry(cpu, target)) return finish(cpu, target, saved);
+        if (g_psx_mod_function_entry_hooks) {
+            if (g_psx_mod_interp->function_entry(cpu, target)) return finish(cpu, target, saved);
+            window_dirty = -1;
+        }
         row = table_row(p);
         if (row) row->hits++;
         mark_dispatched(target, p);
@@ -225,7 +234,8 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     // 9. Interpretation.
     g_dirty_interp_chain_target = 0;
     uint32_t checked_page = m >> 12;
-    bool checked_dirty = page_dirty(m);
+    bool checked_dirty = window_dirty >= 0 ? window_dirty != 0 : page_dirty(m);
+    uint32_t checked_gen = g_dirty_ram_code_gen;
 
     InterpPlainRun run;
     auto end_run = [&](uint32_t end_pc, uint64_t insns, bool handoff) -> int32_t {
@@ -261,7 +271,6 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         const uint32_t ph = pc & 0x1FFFFFFFu;
         return gt && ph >= gt->text_lo && ph < gt->text_hi;
     };
-    uint32_t checked_gen = g_dirty_ram_code_gen;
     uint32_t hooks = interp_hook_word();
 
     uint32_t d = target;
@@ -338,8 +347,9 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             cpu->pc = d;
             const uint32_t dm = interp_masked_phys(d);
             if (!follow || d == stop || dm < 0x10000u) return end_run(d, i, false);
-            const bool known_dirty = (dm >> 12) == checked_page && checked_dirty && checked_gen == g_dirty_ram_code_gen;
-            if (!known_dirty && !page_dirty(dm)) return end_run(d, i, false);
+            const bool dirty = (dm >> 12) == checked_page && checked_gen == g_dirty_ram_code_gen ? checked_dirty
+                                                                                                 : page_dirty(dm);
+            if (!dirty) return end_run(d, i, false);
             if (overlay_loader_dispatch(cpu, d)) return end_run(cpu->pc, i, true);
             word = interp_fetch(d);
             e = &interp_decoded(d, word);
@@ -365,34 +375,36 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             d = next;
             word = interp_fetch(d);
             e = &interp_decoded(d, word);
-            if (!span && t_in_text && (e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok_full(d)) {
-                interp_plain_flush(cpu, run);
-                if (interp_enter_compiled(cpu, d)) return end_run(cpu->pc, i, true);
-            }
-            if (stop != 0 && d == stop) {
-                interp_plain_flush(cpu, run);
-                cpu->pc = d;
-                if (dirty_ram_pump_boundary(cpu, d, 2)) return end_run(cpu->pc, i, false);
-                return end_run(d, i, false);
-            }
-            if (!span) {
-                const uint32_t dm = interp_masked_phys(d);
-                if (dm < 0x10000u && !s_ld_slot.armed && psx_kernel_patch_range_ends_at(dm) &&
-                    psx_kernel_bless_dispatchable(dm)) {
-                    cpu->pc = d;
-                    return end_run(d, i, true);
+            const uint32_t dm = interp_masked_phys(d);
+            {
+                if (!span && t_in_text && (e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok_full(d)) {
+                    interp_plain_flush(cpu, run);
+                    if (interp_enter_compiled(cpu, d)) return end_run(cpu->pc, i, true);
                 }
-                if ((dm >> 12) != checked_page || (!checked_dirty && checked_gen != g_dirty_ram_code_gen)) {
-                    checked_page = dm >> 12;
-                    checked_gen = g_dirty_ram_code_gen;
-                    checked_dirty = page_dirty(dm);
-                }
-                if (!checked_dirty &&
-                    (!in_text(d) || ((e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok(d)))) {
+                if (stop != 0 && d == stop) {
                     interp_plain_flush(cpu, run);
                     cpu->pc = d;
-                    if (dirty_ram_pump_boundary(cpu, d, 3)) return end_run(cpu->pc, i, false);
+                    if (dirty_ram_pump_boundary(cpu, d, 2)) return end_run(cpu->pc, i, false);
                     return end_run(d, i, false);
+                }
+                if (!span) {
+                    if (dm < 0x10000u && !s_ld_slot.armed && psx_kernel_patch_range_ends_at(dm) &&
+                        psx_kernel_bless_dispatchable(dm)) {
+                        cpu->pc = d;
+                        return end_run(d, i, true);
+                    }
+                    if ((dm >> 12) != checked_page || (!checked_dirty && checked_gen != g_dirty_ram_code_gen)) {
+                        checked_page = dm >> 12;
+                        checked_gen = g_dirty_ram_code_gen;
+                        checked_dirty = page_dirty(dm);
+                    }
+                    if (!checked_dirty &&
+                        (!in_text(d) || ((e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok(d)))) {
+                        interp_plain_flush(cpu, run);
+                        cpu->pc = d;
+                        if (dirty_ram_pump_boundary(cpu, d, 3)) return end_run(cpu->pc, i, false);
+                        return end_run(d, i, false);
+                    }
                 }
             }
         }
