@@ -279,3 +279,20 @@ static inline __attribute__((always_inline)) int32_t interp_fast_exec(CPUState* 
     if (e.kind >= INTERP_K_FIRST_BRANCH) return interp_fast_branch(cpu, pc, e);
     return interp_fast_seq(cpu, pc, e);
 }
+
+// Where a straight run stopped: the instruction at d (word, e) has not run.
+struct InterpStraight {
+    uint32_t d;
+    uint32_t word;
+    const InterpDecoded* e;
+};
+
+// Runs sequential fast-path instructions from at.d while the caller's
+// verdicts for their PCs stand: below end_phys (physical, on the same page),
+// no table row, not the stop PC, no change of the code-RAM tracking or of the hook word. At most
+// budget instructions (each counted in g_dirty_ram_insns_run). Returns the
+// count; *recheck is set when the next PC needs the caller's checks (another
+// page, a table row, the stop PC, the budget, a change), clear when only its
+// kind stopped the run.
+uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& run, uint32_t stop, uint32_t end_phys,
+                             uint32_t budget, bool* recheck);

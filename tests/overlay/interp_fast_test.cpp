@@ -149,6 +149,26 @@ TEST(InterpFast, GuestStoreOverExecutedCodeIsSeenInTheSameRun) {
     }
 }
 
+TEST(InterpFast, StoreOverTheNextInstructionIsSeen) {
+    put({
+        lui(kT0, 0x8012),    // t0 = kCode
+        lui(kT1, 0x2402),    //
+        ori(kT1, kT1, 9),    // t1 = addiu v0, zero, 9
+        addiu(kV0, 0, 1),    //
+        sw(kT1, 20, kT0),    // rewrites the word right after it
+        addiu(kV0, 0, 3),    // kCode + 20
+        jr(kRa),             //
+        0,                   //
+    });
+    for (bool general : {false, true}) {
+        SCOPED_TRACE(general ? "general path" : "fast path");
+        ram_set_word(kCode + 20, addiu(kV0, 0, 3));
+        run(kCode, 0, 0, general); // decodes the old word first
+        ram_set_word(kCode + 20, addiu(kV0, 0, 3));
+        EXPECT_EQ(run(kCode, 0, 0, general).cpu.gpr[kV0], 9u);
+    }
+}
+
 TEST(InterpFast, CodeChangedBehindTheBusIsDecodedAgain) {
     put({addiu(kV0, 0, 1), jr(kRa), 0});
     EXPECT_EQ(run(kCode, 0, 0, false).cpu.gpr[kV0], 1u);
