@@ -282,17 +282,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         int32_t res = 0;
         bool general = false;
         if (hooks == 0 && (uint32_t)e->kind - 1u < INTERP_K_LAST_PLAIN) {
-            // register-only: its step joins the run of owed steps
-            interp_fast_mark_executed(*e);
-            const int32_t active = g_psx_icache_active;
-            if (active != 0 && (active < 0 || g_psx_icache_tv[(d >> 2) & 0x3FFu] != d)) {
-                interp_plain_flush(cpu, run);
-                interp_fast_fetch_timing(cpu, d);
-                interp_fast_step(cpu, e->mask);
-            } else {
-                interp_plain_step(cpu, run, e->mask);
-            }
-            interp_fast_plain(cpu, *e);
+            interp_fast_plain_owed(cpu, d, *e, run);
             next = d + 4;
         } else {
             interp_plain_flush(cpu, run);

@@ -335,46 +335,12 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         case MIPS_FN_MFLO: psx_muldiv_stall(cpu); v = cpu->lo; r[rd] = v; pgxp_alu(cpu, word, v, v, 0); break;
         case MIPS_FN_MTHI: cpu->hi = vs; pgxp_alu(cpu, word, vs, vs, 0); break;
         case MIPS_FN_MTLO: cpu->lo = vs; pgxp_alu(cpu, word, vs, vs, 0); break;
-        case MIPS_FN_MULT: {
-            const uint64_t p = (uint64_t)((int64_t)(int32_t)vs * (int64_t)(int32_t)vt);
-            cpu->lo = (uint32_t)p;
-            cpu->hi = (uint32_t)(p >> 32);
-            // Latency from rs, as translated code computes it.
-            psx_muldiv_set(cpu, psx_mult_latency_s((int32_t)vs));
+        case MIPS_FN_MULT: case MIPS_FN_MULTU:
+            interp_mult(cpu, vs, vt, fn == MIPS_FN_MULT);
             pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
             break;
-        }
-        case MIPS_FN_MULTU: {
-            const uint64_t p = (uint64_t)vs * (uint64_t)vt;
-            cpu->lo = (uint32_t)p;
-            cpu->hi = (uint32_t)(p >> 32);
-            psx_muldiv_set(cpu, psx_mult_latency_u(vs));
-            pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
-            break;
-        }
-        case MIPS_FN_DIV:
-            if (vt == 0) {
-                cpu->lo = (int32_t)vs < 0 ? 1u : 0xFFFFFFFFu;
-                cpu->hi = vs;
-            } else if (vs == 0x80000000u && vt == 0xFFFFFFFFu) {
-                cpu->lo = 0x80000000u;
-                cpu->hi = 0;
-            } else {
-                cpu->lo = (uint32_t)((int32_t)vs / (int32_t)vt);
-                cpu->hi = (uint32_t)((int32_t)vs % (int32_t)vt);
-            }
-            psx_muldiv_set(cpu, 37);
-            pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
-            break;
-        case MIPS_FN_DIVU:
-            if (vt == 0) {
-                cpu->lo = 0xFFFFFFFFu;
-                cpu->hi = vs;
-            } else {
-                cpu->lo = vs / vt;
-                cpu->hi = vs % vt;
-            }
-            psx_muldiv_set(cpu, 37);
+        case MIPS_FN_DIV: case MIPS_FN_DIVU:
+            interp_div(cpu, vs, vt, fn == MIPS_FN_DIV);
             pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
             break;
         case MIPS_FN_ADD: case MIPS_FN_ADDU: v = vs + vt; r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;

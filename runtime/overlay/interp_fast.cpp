@@ -54,16 +54,7 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
         const uint32_t kind = e->kind;
         if (kind == INTERP_K_GENERAL || kind >= INTERP_K_FIRST_BRANCH) break;
         if (kind <= INTERP_K_LAST_PLAIN) {
-            interp_fast_mark_executed(*e);
-            const int32_t active = g_psx_icache_active;
-            if (active != 0 && (active < 0 || g_psx_icache_tv[(d >> 2) & 0x3FFu] != d)) {
-                interp_plain_flush(cpu, run);
-                interp_fast_fetch_timing(cpu, d);
-                interp_fast_step(cpu, e->mask);
-            } else {
-                interp_plain_step(cpu, run, e->mask);
-            }
-            interp_fast_plain(cpu, *e);
+            interp_fast_plain_owed(cpu, d, *e, run);
         } else {
             interp_plain_flush(cpu, run);
             if (interp_fast_seq(cpu, d, *e) != 0) break; // a fault: the general path raises it

@@ -153,6 +153,22 @@ static inline __attribute__((always_inline)) void interp_plain_step(CPUState* cp
     interp_fast_step(cpu, mask);
 }
 
+// A register-only instruction whose step joins the run of owed steps; a
+// cache miss charges the run first, then the fetch and the step.
+static inline __attribute__((always_inline)) void interp_fast_plain_owed(CPUState* cpu, uint32_t pc,
+                                                                         const InterpDecoded& e, InterpPlainRun& run) {
+    interp_fast_mark_executed(e);
+    const int32_t active = g_psx_icache_active;
+    if (active != 0 && (active < 0 || g_psx_icache_tv[(pc >> 2) & 0x3FFu] != pc)) {
+        interp_plain_flush(cpu, run);
+        interp_fast_fetch_timing(cpu, pc);
+        interp_fast_step(cpu, e.mask);
+    } else {
+        interp_plain_step(cpu, run, e.mask);
+    }
+    interp_fast_plain(cpu, e);
+}
+
 int32_t interp_fast_branch(CPUState* cpu, uint32_t pc, const InterpDecoded& e);
 
 // One instruction of a sequential kind (below INTERP_K_FIRST_BRANCH):
@@ -190,28 +206,16 @@ static inline __attribute__((always_inline)) int32_t interp_fast_seq(CPUState* c
             interp_fast_fetch_timing(cpu, pc);
             v = psx_cyc_load_word(cpu, address, e.rt, 1u << e.rs);
             break;
-        case INTERP_K_SB:
+        default: // stores
+            if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u)))
+                return INTERP_FAST_GENERAL;
             interp_fast_mark_executed(e);
             interp_fast_fetch_timing(cpu, pc);
             interp_fast_step(cpu, e.mask);
             g_debug_last_store_pc = pc;
-            psx_cpu_store_byte(cpu, address, vt);
-            return 0;
-        case INTERP_K_SH:
-            if (address & 1u) return INTERP_FAST_GENERAL;
-            interp_fast_mark_executed(e);
-            interp_fast_fetch_timing(cpu, pc);
-            interp_fast_step(cpu, e.mask);
-            g_debug_last_store_pc = pc;
-            psx_cpu_store_half(cpu, address, vt);
-            return 0;
-        default: // SW
-            if (address & 3u) return INTERP_FAST_GENERAL;
-            interp_fast_mark_executed(e);
-            interp_fast_fetch_timing(cpu, pc);
-            interp_fast_step(cpu, e.mask);
-            g_debug_last_store_pc = pc;
-            cpu->write_word(address, vt);
+            if (kind == INTERP_K_SB) psx_cpu_store_byte(cpu, address, vt);
+            else if (kind == INTERP_K_SH) psx_cpu_store_half(cpu, address, vt);
+            else cpu->write_word(address, vt);
             return 0;
         }
         r[e.rt] = v;
@@ -229,43 +233,8 @@ static inline __attribute__((always_inline)) int32_t interp_fast_seq(CPUState* c
     switch (kind) {
     case INTERP_K_MFHI: psx_muldiv_stall(cpu); r[e.rd] = cpu->hi; break;
     case INTERP_K_MFLO: psx_muldiv_stall(cpu); r[e.rd] = cpu->lo; break;
-    case INTERP_K_MULT: {
-        const uint64_t p = (uint64_t)((int64_t)(int32_t)vs * (int64_t)(int32_t)vt);
-        cpu->lo = (uint32_t)p;
-        cpu->hi = (uint32_t)(p >> 32);
-        psx_muldiv_set(cpu, psx_mult_latency_s((int32_t)vs));
-        return 0;
-    }
-    case INTERP_K_MULTU: {
-        const uint64_t p = (uint64_t)vs * (uint64_t)vt;
-        cpu->lo = (uint32_t)p;
-        cpu->hi = (uint32_t)(p >> 32);
-        psx_muldiv_set(cpu, psx_mult_latency_u(vs));
-        return 0;
-    }
-    case INTERP_K_DIV:
-        if (vt == 0) {
-            cpu->lo = (int32_t)vs < 0 ? 1u : 0xFFFFFFFFu;
-            cpu->hi = vs;
-        } else if (vs == 0x80000000u && vt == 0xFFFFFFFFu) {
-            cpu->lo = 0x80000000u;
-            cpu->hi = 0;
-        } else {
-            cpu->lo = (uint32_t)((int32_t)vs / (int32_t)vt);
-            cpu->hi = (uint32_t)((int32_t)vs % (int32_t)vt);
-        }
-        psx_muldiv_set(cpu, 37);
-        return 0;
-    default: // DIVU
-        if (vt == 0) {
-            cpu->lo = 0xFFFFFFFFu;
-            cpu->hi = vs;
-        } else {
-            cpu->lo = vs / vt;
-            cpu->hi = vs % vt;
-        }
-        psx_muldiv_set(cpu, 37);
-        return 0;
+    case INTERP_K_MULT: case INTERP_K_MULTU: interp_mult(cpu, vs, vt, kind == INTERP_K_MULT); return 0;
+    default: interp_div(cpu, vs, vt, kind == INTERP_K_DIV); return 0; // DIV, DIVU
     }
     r[0] = 0;
     return 0;
