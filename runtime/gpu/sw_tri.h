@@ -46,23 +46,27 @@ inline int64_t div_trunc_est(int64_t n, int64_t d, double estimate) {
     return q;
 }
 
-// The same when the estimate is known to be off by at most one: |n| below
-// 2^52 and d below 2^31, so the double product errs by far less than one.
-inline int64_t div_trunc_near(int64_t n, int64_t d, double estimate) {
-    int64_t q = (int64_t)estimate;
-    const int64_t r = n - q * d;
-    if (n >= 0) {
-        q -= r < 0;
-        q += r >= d;
-    } else {
-        q += r > 0;
-        q -= r <= -d;
+// Reciprocals ceil(2^64 / d) of the edge heights 2..kRecipRows-1: for
+// n d < 2^64 the upper half of n times it is n / d truncated, exactly
+// (the excess n e / 2^64 d, e < d, stays below the smallest remainder
+// step 1 / d). Entries 0 and 1 are unused.
+constexpr int kRecipRows = 1024;
+struct RecipTable {
+    uint64_t v[kRecipRows];
+    constexpr RecipTable() : v() {
+        for (int d = 2; d < kRecipRows; ++d) v[d] = (uint64_t)((((unsigned __int128)1 << 64) + d - 1) / d);
     }
-    return q;
+};
+inline constexpr RecipTable kRecip;
+
+// n / d truncated for 0 <= n < 2^48 and 1 <= d < kRecipRows.
+inline int64_t div_small(uint64_t n, int64_t d) {
+    if (d == 1) return (int64_t)n;
+    return (int64_t)(((unsigned __int128)n * kRecip.v[d]) >> 64);
 }
 
 // 32.32 slope of an edge with ye > ys, rounded away from zero.
-inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane) {
+inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane, bool small) {
     const int64_t dx = (int64_t)xe - xs;
     const int64_t dy = (int64_t)ye - ys;
     if (!sane) {
@@ -70,7 +74,9 @@ inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane) {
         return wrap_add(wrap_mul(dx, kEdgeOne), bias) / dy;
     }
     const int64_t n = (dx < 0 ? -dx : dx) * kEdgeOne + (dy - 1);
-    const int64_t q = div_trunc_est(n, dy, (double)n / (double)dy);
+    // Small coordinates: |dx| below 2^15, so n below 2^48 and n dy below 2^58.
+    const int64_t q = small && dy < kRecipRows ? div_small((uint64_t)n, dy)
+                                               : div_trunc_est(n, dy, (double)n / (double)dy);
     return dx < 0 ? -q : q;
 }
 
@@ -118,9 +124,9 @@ struct Tri {
         if (first > last) return false;
         // All three up front: their divisions overlap with the rest of the
         // set-up instead of each waiting at the start of its half.
-        s_long = edge_slope(xs[top], ys[top], xs[bot], ys[bot], sane);
-        s_upper = ys[mid] > ys[top] ? edge_slope(xs[top], ys[top], xs[mid], ys[mid], sane) : 0;
-        s_lower = ys[bot] > ys[mid] ? edge_slope(xs[mid], ys[mid], xs[bot], ys[bot], sane) : 0;
+        s_long = edge_slope(xs[top], ys[top], xs[bot], ys[bot], sane, small);
+        s_upper = ys[mid] > ys[top] ? edge_slope(xs[top], ys[top], xs[mid], ys[mid], sane, small) : 0;
+        s_lower = ys[bot] > ys[mid] ? edge_slope(xs[mid], ys[mid], xs[bot], ys[bot], sane, small) : 0;
         return true;
     }
     int rows() const { return ys[bot] - ys[top]; }
@@ -190,6 +196,7 @@ struct Solver {
     bool sane, small;
     int64_t rows1;  // rows the triangle spans, plus one
     double inv_area_abs;
+    double half_inv_area;  // 0.5 / area, signed
 
     explicit Solver(const Tri& t)
         : x0(t.xs[0]),
@@ -204,17 +211,23 @@ struct Solver {
           sane(t.sane),
           small(t.small),
           rows1((int64_t)t.rows() + 1),
-          inv_area_abs(area ? 1.0 / (double)area_abs : 0.0) {}
+          inv_area_abs(area ? 1.0 / (double)area_abs : 0.0),
+          half_inv_area(area ? (negative ? -0.5 : 0.5) * inv_area_abs : 0.0) {}
 
     // 4096 num / area, truncated toward zero; 0 for a degenerate triangle.
     __attribute__((always_inline)) int64_t gradient(int64_t num, bool exact) const {
         if (area == 0) return 0;
         if (exact) {
+            if (small) {
+                // (2n + sign n) / 2 area lies at least 0.5 / |area| inside
+                // the unit interval that n / area truncates to, and with
+                // |n| below 2^46 the double product errs by less than
+                // 2^-7 / |area|: truncating it needs no correction.
+                const int64_t m = num * 8192 + ((num >> 63) | 1);
+                return (int64_t)((double)m * half_inv_area);
+            }
             const int64_t n = negative ? -num * 4096 : num * 4096;
-            const double est = (double)n * inv_area_abs;
-            // Small coordinates: |n| below 2^46 and |area| below 2^31, so
-            // the estimate is off by one at most.
-            return small ? div_trunc_near(n, area_abs, est) : div_trunc_est(n, area_abs, est);
+            return div_trunc_est(n, area_abs, (double)n * inv_area_abs);
         }
         const int64_t n = wrap_mul(num, 4096);
         if (area == -1) return wrap_sub(0, n);
