@@ -238,6 +238,7 @@ struct TexSource {
     int keep_u, set_u, keep_v, set_v;
     int depth;  // 0 4-bit, 1 8-bit, 2 15-bit
 
+    TexSource() = default;
     TexSource(int texpage, int clutx, int cluty)
         : vram(g_vram),
           clut(g_vram + (size_t)(cluty & 511) * 1024),
