@@ -361,26 +361,22 @@ void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlane
 // kept while the following triangles draw with the same: primitives of
 // one model mostly share them.
 struct TexSetup {
-    uint64_t key_page, key_rest;
-    const uint16_t* key_vram;
+    uint64_t key_page;  // the page bits used, CLUT x and y
+    uint64_t key_gen;   // g_tex_gen
     TexSource src;
     bool wrap_free;
     TexSpanArgs args;  // set and vector_last are the target's
 };
 
-TexSetup g_tex_setup{~0ull, ~0ull, nullptr, {}, false, {}};
+TexSetup g_tex_setup{~0ull, ~0ull, {}, false, {}};
 
 const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
     TexSetup& s = g_tex_setup;
-    const uint64_t page = ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)texpage;
-    const uint64_t rest = ((uint64_t)(uint32_t)(clut_y & 511) << 48) | ((uint64_t)(g_mod_r & 31) << 42) |
-                          ((uint64_t)(g_mod_g & 31) << 37) | ((uint64_t)(g_mod_b & 31) << 32) |
-                          ((uint32_t)g_tw_mask_x | (uint32_t)g_tw_mask_y << 8 | (uint32_t)g_tw_off_x << 16 |
-                           (uint32_t)g_tw_off_y << 24);
-    if (page == s.key_page && rest == s.key_rest && g_vram == s.key_vram) return s;
+    const uint64_t page =
+        ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)((texpage & 0x19F) | (clut_y & 511) << 16);
+    if (page == s.key_page && g_tex_gen == s.key_gen) return s;
     s.key_page = page;
-    s.key_rest = rest;
-    s.key_vram = g_vram;
+    s.key_gen = g_tex_gen;
     s.src = TexSource(texpage, clut_x, clut_y);
     s.wrap_free = wrap_free(s.src);
     s.args = TexSpanArgs{s.src.vram + (size_t)s.src.ybit * 1024 + s.src.base,

@@ -248,6 +248,8 @@ class SwTriangleDiff : public SwTest {
 protected:
     Rng rng{0x2468ACE1u};
     Reference ref;
+    RefPrim last_{};
+    bool have_last_ = false;
 
     // New pipeline state for a round, set on the back end and mirrored.
     void random_state(RefState& st) {
@@ -324,11 +326,21 @@ protected:
             }
         }
         p.colour = (uint16_t)rng.next();
-        p.clut_x = rng.chance(10) ? rng.range(1000, 1023) : rng.below(64) * 16;
-        p.clut_y = rng.below(512);
-        // Pages anywhere, also under the triangle itself.
-        p.texpage = rng.below(32) | (rng.below(4) << 7);
+        if (have_last_ && rng.chance(50)) {
+            // The page and CLUT of the one before, as a model's primitives
+            // share them, also across a change of window or modulation.
+            p.clut_x = last_.clut_x;
+            p.clut_y = last_.clut_y;
+            p.texpage = last_.texpage;
+        } else {
+            p.clut_x = rng.chance(10) ? rng.range(1000, 1023) : rng.below(64) * 16;
+            p.clut_y = rng.below(512);
+            // Pages anywhere, also under the triangle itself.
+            p.texpage = rng.below(32) | (rng.below(4) << 7);
+        }
         p.raw = rng.chance(20);
+        last_ = p;
+        have_last_ = true;
         return p;
     }
 
@@ -368,6 +380,7 @@ protected:
             random_state(st);
             random_targets(st);
             for (int k = 0; k < per_round; ++k) {
+                if (rng.chance(5)) random_state(st);  // between primitives of one page, too
                 const RefPrim p = random_prim(rng.chance(90) ? size : 8 * size);
                 st.precise = st.scale > 1 && rng.chance(30);
                 if (st.precise) {
