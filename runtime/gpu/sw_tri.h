@@ -99,34 +99,32 @@ struct Tri {
 
     // False when no row is drawn.
     bool setup(const RasterTarget& t, const int* x, const int* y) {
-        int lo = x[0], hi = x[0];
-        for (int i = 0; i < 3; ++i) {
-            xs[i] = x[i];
-            ys[i] = y[i];
-            lo = x[i] < lo ? x[i] : lo;
-            hi = x[i] > hi ? x[i] : hi;
-            lo = y[i] < lo ? y[i] : lo;
-            hi = y[i] > hi ? y[i] : hi;
-        }
-        sane = lo >= -kSaneCoord && hi <= kSaneCoord;
-        small = lo >= -kPackCoord && hi <= kPackCoord;
-        top = 0;
-        mid = 1;
-        bot = 2;
-        if (ys[mid] < ys[top]) std::swap(top, mid);
-        if (ys[bot] < ys[mid]) std::swap(mid, bot);
-        if (ys[mid] < ys[top]) std::swap(top, mid);
-        if (ys[top] == ys[bot]) return false;
-        first = std::max(ys[top], clip_top(t));
-        last = std::min(ys[bot] - 1, clip_bottom(t));
+        const int x0 = x[0], x1 = x[1], x2 = x[2], y0 = y[0], y1 = y[1], y2 = y[2];
+        xs[0] = x0, xs[1] = x1, xs[2] = x2;
+        ys[0] = y0, ys[1] = y1, ys[2] = y2;
+        // Vertex order by y with the values beside the indices: equal y
+        // keep their order.
+        int it = 0, im = 1, ib = 2, yt = y0, ym = y1, yb = y2;
+        if (ym < yt) std::swap(it, im), std::swap(yt, ym);
+        if (yb < ym) std::swap(im, ib), std::swap(ym, yb);
+        if (ym < yt) std::swap(it, im), std::swap(yt, ym);
+        top = it, mid = im, bot = ib;
+        if (yt == yb) return false;
+        first = std::max(yt, clip_top(t));
+        last = std::min(yb - 1, clip_bottom(t));
+        if (first > last) return false;
         cl = clip_left(t);
         cr = clip_right(t);
-        if (first > last) return false;
+        // yt and yb bound the y values; x by its own three.
+        const int lo = std::min({x0, x1, x2, yt}), hi = std::max({x0, x1, x2, yb});
+        sane = lo >= -kSaneCoord && hi <= kSaneCoord;
+        small = lo >= -kPackCoord && hi <= kPackCoord;
+        const int xt = xs[it], xm = xs[im], xb = xs[ib];
         // All three up front: their divisions overlap with the rest of the
         // set-up instead of each waiting at the start of its half.
-        s_long = edge_slope(xs[top], ys[top], xs[bot], ys[bot], sane, small);
-        s_upper = ys[mid] > ys[top] ? edge_slope(xs[top], ys[top], xs[mid], ys[mid], sane, small) : 0;
-        s_lower = ys[bot] > ys[mid] ? edge_slope(xs[mid], ys[mid], xs[bot], ys[bot], sane, small) : 0;
+        s_long = edge_slope(xt, yt, xb, yb, sane, small);
+        s_upper = ym > yt ? edge_slope(xt, yt, xm, ym, sane, small) : 0;
+        s_lower = yb > ym ? edge_slope(xm, ym, xb, yb, sane, small) : 0;
         return true;
     }
     int rows() const { return ys[bot] - ys[top]; }
