@@ -293,14 +293,17 @@ struct Packed {
 };
 
 inline Packed pack(const Plane* p0, const Plane* p1 = nullptr, const Plane* p2 = nullptr) {
-    const Plane* planes[3] = {p0, p1, p2};
-    uint64_t base = 0;
-    Packed k{0, 0, 0};
-    for (int i = 0; i < 3 && planes[i]; ++i) {
-        const int sh = 21 * i;
-        base += (uint64_t)planes[i]->base << sh;
-        k.dx += (uint64_t)planes[i]->gx << sh;
-        k.dy += (uint64_t)planes[i]->gy << sh;
+    uint64_t base = (uint64_t)p0->base;
+    Packed k{0, (uint64_t)p0->gx, (uint64_t)p0->gy};
+    if (p1) {
+        base += (uint64_t)p1->base << 21;
+        k.dx += (uint64_t)p1->gx << 21;
+        k.dy += (uint64_t)p1->gy << 21;
+    }
+    if (p2) {
+        base += (uint64_t)p2->base << 42;
+        k.dx += (uint64_t)p2->gx << 42;
+        k.dy += (uint64_t)p2->gy << 42;
     }
     k.origin = base - k.dx * (uint64_t)(int64_t)p0->x0 - k.dy * (uint64_t)(int64_t)p0->y0;
     return k;
