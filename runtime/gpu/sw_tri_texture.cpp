@@ -325,7 +325,7 @@ void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlane
     ShadeSteps shade{};
     if constexpr (kShade8 && kShaded && !kAsIs) shade = shade_steps(pl);
     const ShadeSteps* steps = apart ? &shade : nullptr;
-    walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+    auto rows = [&](int y, uint16_t* line, int a, int b) {
         const uint64_t puv = uv.at(a, y);
         const uint64_t prgb = kShaded ? rgb.at(a, y) : 0;
         bool any;
@@ -345,7 +345,11 @@ void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlane
             }
         }
         if (any) mark_row(ps, y);
-    });
+    };
+    if constexpr (kShaded)
+        walk_compact(t, tri, rows);
+    else
+        walk(t, tri, rows);
 }
 
 template <bool kShaded, int kDepth, bool kPlain, bool kAsIs>
