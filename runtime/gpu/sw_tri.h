@@ -1,5 +1,6 @@
 // Triangle set-up of the software back end, shared by its rasterisers: the
-// exact fixed-point division, the edge walk (32.32 edges stepped row by
+// exact fixed-point divisions (small triangles by a reciprocal table and one
+// shared reciprocal of the area), the edge walk (32.32 edges stepped row by
 // row, top-left fill rule), the attribute planes with 20.12 gradients taken
 // from the first vertex, and the packed form that steps up to three planes
 // with one addition (or eight pixels of them at once in 16-bit lanes). Only

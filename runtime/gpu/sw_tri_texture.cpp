@@ -5,7 +5,8 @@
 // time where no store can reach the page or palette), otherwise one 32-bit
 // accumulator per attribute wraps or clamps it. Perspective weights and
 // filtering take a pixel-by-pixel form that evaluates every attribute at
-// the pixel.
+// the pixel. The page, palette and window set-up is kept from one triangle
+// to the next while they stay the same.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
