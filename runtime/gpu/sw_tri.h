@@ -132,8 +132,11 @@ struct Tri {
 };
 
 // Calls span(y, line, x0, x1) for every row with drawn columns x0..x1
-// (inclusive, clipped); line is the target's row y.
-template <class Span>
+// (inclusive, clipped); line is the target's row y. kCompact: the rows of
+// both halves from one loop, so a large span body is laid down once instead
+// of once per half (cheaper where the body outweighs the extra test per
+// row: the shaded textured spans).
+template <bool kCompact = false, class Span>
 inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
     const int xT = tri.xs[tri.top], yT = tri.ys[tri.top];
     const int xM = tri.xs[tri.mid], yM = tri.ys[tri.mid];
@@ -142,52 +145,42 @@ inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
     const int64_t s_long = tri.s_long;
     int64_t a_long = edge_start(xT, yT, s_long, tri.first);
     uint16_t* line = t.pixels + (size_t)tri.first * stride;
-    auto rows = [&](int y0, int y1, int64_t a_short, int64_t s_short) {
-        for (int y = y0; y <= y1; ++y, line += stride) {
-            int a = (int32_t)(a_long >> 32), b = (int32_t)(a_short >> 32);
+    if constexpr (kCompact) {
+        // The short edge switches to the lower one at the middle row.
+        const bool upper = tri.first < yM;
+        int64_t s_short = upper ? tri.s_upper : tri.s_lower;
+        int64_t a_short = upper ? edge_start(xT, yT, s_short, tri.first) : edge_start(xM, yM, s_short, tri.first);
+        const int turn = upper ? yM : tri.last + 1;
+        for (int y = tri.first; y <= tri.last; ++y, line += stride) {
+            if (y == turn) {
+                s_short = tri.s_lower;
+                a_short = edge_start(xM, yM, s_short, y);
+            }
+            const int e0 = (int32_t)(a_long >> 32), e1 = (int32_t)(a_short >> 32);
             a_long = wrap_add(a_long, s_long);
             a_short = wrap_add(a_short, s_short);
-            if (a > b) std::swap(a, b);
-            a = std::max(a, cl);
-            b = std::min(b - 1, cr);
+            const int a = std::max(std::min(e0, e1), cl);
+            const int b = std::min(std::max(e0, e1) - 1, cr);
             if (a <= b) span(y, line, a, b);
         }
-    };
-    const int upper_last = std::min(yM - 1, tri.last);
-    if (tri.first <= upper_last) rows(tri.first, upper_last, edge_start(xT, yT, tri.s_upper, tri.first), tri.s_upper);
-    const int lower_first = std::max(yM, tri.first);
-    if (lower_first <= tri.last) rows(lower_first, tri.last, edge_start(xM, yM, tri.s_lower, lower_first), tri.s_lower);
-}
-
-// The same rows from one loop, so a large span body is laid down once
-// instead of once per half (cheaper where the body outweighs the extra
-// test per row: the shaded textured spans).
-template <class Span>
-inline void walk_compact(const RasterTarget& t, const Tri& tri, Span&& span) {
-    const int xT = tri.xs[tri.top], yT = tri.ys[tri.top];
-    const int xM = tri.xs[tri.mid], yM = tri.ys[tri.mid];
-    const int cl = tri.cl, cr = tri.cr;
-    const size_t stride = t.stride;
-    const int64_t s_long = tri.s_long;
-    int64_t a_long = edge_start(xT, yT, s_long, tri.first);
-    // One loop for both halves: the short edge switches to the lower one
-    // at the middle row.
-    const bool upper = tri.first < yM;
-    int64_t s_short = upper ? tri.s_upper : tri.s_lower;
-    int64_t a_short = upper ? edge_start(xT, yT, s_short, tri.first) : edge_start(xM, yM, s_short, tri.first);
-    const int turn = upper ? yM : tri.last + 1;
-    uint16_t* line = t.pixels + (size_t)tri.first * stride;
-    for (int y = tri.first; y <= tri.last; ++y, line += stride) {
-        if (y == turn) {
-            s_short = tri.s_lower;
-            a_short = edge_start(xM, yM, s_short, y);
-        }
-        const int e0 = (int32_t)(a_long >> 32), e1 = (int32_t)(a_short >> 32);
-        a_long = wrap_add(a_long, s_long);
-        a_short = wrap_add(a_short, s_short);
-        const int a = std::max(std::min(e0, e1), cl);
-        const int b = std::min(std::max(e0, e1) - 1, cr);
-        if (a <= b) span(y, line, a, b);
+    } else {
+        auto rows = [&](int y0, int y1, int64_t a_short, int64_t s_short) {
+            for (int y = y0; y <= y1; ++y, line += stride) {
+                int a = (int32_t)(a_long >> 32), b = (int32_t)(a_short >> 32);
+                a_long = wrap_add(a_long, s_long);
+                a_short = wrap_add(a_short, s_short);
+                if (a > b) std::swap(a, b);
+                a = std::max(a, cl);
+                b = std::min(b - 1, cr);
+                if (a <= b) span(y, line, a, b);
+            }
+        };
+        const int upper_last = std::min(yM - 1, tri.last);
+        if (tri.first <= upper_last)
+            rows(tri.first, upper_last, edge_start(xT, yT, tri.s_upper, tri.first), tri.s_upper);
+        const int lower_first = std::max(yM, tri.first);
+        if (lower_first <= tri.last)
+            rows(lower_first, tri.last, edge_start(xM, yM, tri.s_lower, lower_first), tri.s_lower);
     }
 }
 

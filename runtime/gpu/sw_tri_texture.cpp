@@ -347,10 +347,7 @@ void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlane
         }
         if (any) mark_row(ps, y);
     };
-    if constexpr (kShaded)
-        walk_compact(t, tri, rows);
-    else
-        walk(t, tri, rows);
+    walk<kShaded>(t, tri, rows);
 }
 
 template <bool kShaded, int kDepth, bool kPlain, bool kAsIs>
