@@ -12,7 +12,7 @@
 //   bench_sw_fill                 every case, timed
 //   bench_sw_fill --draws N NAME  N draws of one case, untimed, for
 //                                 callgrind (bench/sw_fill_callgrind.sh);
-//                                 prints the pixels drawn
+//                                 prints the pixels and primitives drawn
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,6 +33,7 @@ constexpr double kConsolePixelsPerSecond = 33868800.0;
 struct Case {
     std::string name;
     long pixels;                      // per draw
+    int primitives;                   // per draw: two triangles or one sprite
     std::function<void()> before;     // state for the case
     std::function<void(int)> draw;    // one draw of `pixels` pixels
     std::function<void()> after;
@@ -72,10 +73,10 @@ std::vector<Case> make_cases() {
             sw_draw_flat_triangle(x, y, x + size, y, x, y + size, 0x1234);
             sw_draw_flat_triangle(x + size, y, x, y + size, x + size, y + size, 0x1234);
         };
-        cases.push_back({"sw_flat_triangle" + n, area, none, flat, none});
-        cases.push_back({"sw_flat_triangle_semi" + n, area, [] { sw_set_semi_transparency(1, 0); }, flat,
+        cases.push_back({"sw_flat_triangle" + n, area, 2, none, flat, none});
+        cases.push_back({"sw_flat_triangle_semi" + n, area, 2, [] { sw_set_semi_transparency(1, 0); }, flat,
                          [] { sw_set_semi_transparency(0, 0); }});
-        cases.push_back({"sw_gouraud_triangle" + n, area, none, [=](int i) {
+        cases.push_back({"sw_gouraud_triangle" + n, area, 2, none, [=](int i) {
                              const int x = px(i), y = py(i);
                              sw_draw_gouraud_triangle(x, y, 0x0000FF, x + size, y, 0x00FF00, x, y + size,
                                                       0xFF0000);
@@ -89,14 +90,14 @@ std::vector<Case> make_cases() {
         };
         for (const Texture tex : {Texture{"4bit", 704, 300, kPage4}, Texture{"15bit", 0, 0, kPage15}}) {
             const std::string tn = std::string("_") + tex.name + n;
-            cases.push_back({"sw_textured_triangle" + tn, area, none, [=](int i) {
+            cases.push_back({"sw_textured_triangle" + tn, area, 2, none, [=](int i) {
                                  const int x = px(i), y = py(i);
                                  sw_draw_textured_triangle(x, y, 0, 0, x + size, y, t, 0, x, y + size, 0, t,
                                                            tex.clut_x, tex.clut_y, tex.page);
                                  sw_draw_textured_triangle(x + size, y, t, 0, x, y + size, 0, t, x + size,
                                                            y + size, t, t, tex.clut_x, tex.clut_y, tex.page);
                              }, none});
-            cases.push_back({"sw_shaded_textured_triangle" + tn, area, none, [=](int i) {
+            cases.push_back({"sw_shaded_textured_triangle" + tn, area, 2, none, [=](int i) {
                                  const int x = px(i), y = py(i);
                                  sw_draw_shaded_textured_triangle(x, y, 0, 0, 0x808080, x + size, y, t, 0,
                                                                   0x4080C0, x, y + size, 0, t, 0xC08040,
@@ -105,7 +106,7 @@ std::vector<Case> make_cases() {
                                                                   0, t, 0xC08040, x + size, y + size, t, t,
                                                                   0x808080, tex.clut_x, tex.clut_y, tex.page, 0);
                              }, none});
-            cases.push_back({"sw_sprite" + tn, area, none, [=](int i) {
+            cases.push_back({"sw_sprite" + tn, area, 1, none, [=](int i) {
                                  sw_draw_textured_rect(px(i), py(i), size, size, 0, 0, tex.clut_x, tex.clut_y,
                                                        tex.page);
                              }, none});
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
             c.before();
             const long pixels = bench_run_case(&c, draws);
             c.after();
-            printf("%ld\n", pixels);
+            printf("%ld %ld\n", pixels, (long)c.primitives * draws);
             return 0;
         }
         fprintf(stderr, "bench_sw_fill: no case named \"%s\"\n", argv[3]);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Host instructions per pixel of the software back end, counted by callgrind
-# (instructions, not time, so the figure does not depend on the machine's
-# load). One figure per line: name, value, unit.
+# Host instructions per pixel and per primitive of the software back end,
+# counted by callgrind (instructions, not time, so the figures do not depend
+# on the machine's load). One figure per line: name, value, unit.
 #   bench/sw_fill_callgrind.sh [build dir] [draws per case] [case ...]
 set -euo pipefail
 
@@ -31,9 +31,12 @@ fi
 
 for name in "${cases[@]}"; do
   out="$work/$name.out"
-  pixels="$(valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
+  # The whole run first: callgrind writes its counts after the bench's line.
+  counts="$(valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
     --toggle-collect=bench_run_case "$bench" --draws "$draws" "$name" 2>/dev/null)"
+  read -r pixels primitives <<< "$counts"
   instructions="$(sed -n 's/^summary: *//p' "$out")"
-  awk -v n="$name" -v i="$instructions" -v p="$pixels" \
-    'BEGIN { printf "%s_instructions_per_pixel %.2f instructions/pixel\n", n, i / p }'
+  awk -v n="$name" -v i="$instructions" -v p="$pixels" -v q="$primitives" \
+    'BEGIN { printf "%s_instructions_per_pixel %.2f instructions/pixel\n", n, i / p
+             printf "%s_instructions_per_primitive %.0f instructions/primitive\n", n, i / q }'
 done

@@ -38,6 +38,11 @@ extern int g_perspective_valid;
 extern float g_perspective_q[3];
 extern uint32_t g_perspective_triangles;
 extern int g_uv_lim[4];  // u_min, v_min, u_max, v_max
+// Changes whenever g_vram, the texture window or the modulation factors
+// change: textured triangles keep their texel set-up while it stays.
+// Every writer of those goes through tex_state_changed().
+extern uint64_t g_tex_gen;
+inline void tex_state_changed() { ++g_tex_gen; }
 
 // ---- wide-surface state (sw_wide.cpp) ----
 extern int g_wide_w, g_wide_off;
@@ -238,6 +243,7 @@ struct TexSource {
     int keep_u, set_u, keep_v, set_v;
     int depth;  // 0 4-bit, 1 8-bit, 2 15-bit
 
+    TexSource() = default;
     TexSource(int texpage, int clutx, int cluty)
         : vram(g_vram),
           clut(g_vram + (size_t)(cluty & 511) * 1024),

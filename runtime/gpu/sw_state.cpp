@@ -27,6 +27,7 @@ int g_perspective_valid;
 float g_perspective_q[3];
 uint32_t g_perspective_triangles;
 int g_uv_lim[4] = {0, 0, 255, 255};
+uint64_t g_tex_gen;
 
 bool backdrop_stretch_applies() {
     if (!g_ws_bd_stretch_on || g_wide_w <= 0) return false;
@@ -66,9 +67,13 @@ void sw_renderer_init(uint16_t* vram) {
     g_raw_texture = 0;
     g_texture_filter_req = 0;
     g_texture_filter = 0;
+    tex_state_changed();
 }
 
-void sw_renderer_rebind_vram(uint16_t* vram) { g_vram = vram; }
+void sw_renderer_rebind_vram(uint16_t* vram) {
+    if (vram != g_vram) tex_state_changed();
+    g_vram = vram;
+}
 
 int sw_renderer_set_scale(int scale) {
     free(g_hr);
@@ -128,6 +133,8 @@ void sw_set_mask_bits(int set_mask, int check_mask) {
 }
 
 void sw_set_texture_window(uint32_t word) {
+    if ((word & 0xFFFFF) != (uint32_t)(g_tw_mask_x | g_tw_mask_y << 5 | g_tw_off_x << 10 | g_tw_off_y << 15))
+        tex_state_changed();
     g_tw_mask_x = word & 0x1F;
     g_tw_mask_y = (word >> 5) & 0x1F;
     g_tw_off_x = (word >> 10) & 0x1F;
@@ -135,6 +142,9 @@ void sw_set_texture_window(uint32_t word) {
 }
 
 void sw_set_color_modulation(int r, int g, int b, int raw) {
+    // GP0 sets the factors with every textured primitive; most keep them.
+    if ((uint8_t)(r >> 3) != g_mod_r || (uint8_t)(g >> 3) != g_mod_g || (uint8_t)(b >> 3) != g_mod_b)
+        tex_state_changed();
     g_mod_r = (uint8_t)(r >> 3);
     g_mod_g = (uint8_t)(g >> 3);
     g_mod_b = (uint8_t)(b >> 3);

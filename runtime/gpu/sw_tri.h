@@ -1,5 +1,6 @@
 // Triangle set-up of the software back end, shared by its rasterisers: the
-// exact fixed-point division, the edge walk (32.32 edges stepped row by
+// exact fixed-point divisions (small triangles by a reciprocal table and one
+// shared reciprocal of the area), the edge walk (32.32 edges stepped row by
 // row, top-left fill rule), the attribute planes with 20.12 gradients taken
 // from the first vertex, and the packed form that steps up to three planes
 // with one addition (or eight pixels of them at once in 16-bit lanes). Only
@@ -46,23 +47,27 @@ inline int64_t div_trunc_est(int64_t n, int64_t d, double estimate) {
     return q;
 }
 
-// The same when the estimate is known to be off by at most one: |n| below
-// 2^52 and d below 2^31, so the double product errs by far less than one.
-inline int64_t div_trunc_near(int64_t n, int64_t d, double estimate) {
-    int64_t q = (int64_t)estimate;
-    const int64_t r = n - q * d;
-    if (n >= 0) {
-        q -= r < 0;
-        q += r >= d;
-    } else {
-        q += r > 0;
-        q -= r <= -d;
+// Reciprocals ceil(2^64 / d) of the edge heights 2..kRecipRows-1: for
+// n d < 2^64 the upper half of n times it is n / d truncated, exactly
+// (the excess n e / 2^64 d, e < d, stays below the smallest remainder
+// step 1 / d). Entries 0 and 1 are unused.
+constexpr int kRecipRows = 1024;
+struct RecipTable {
+    uint64_t v[kRecipRows];
+    constexpr RecipTable() : v() {
+        for (int d = 2; d < kRecipRows; ++d) v[d] = (uint64_t)((((unsigned __int128)1 << 64) + d - 1) / d);
     }
-    return q;
+};
+inline constexpr RecipTable kRecip;
+
+// n / d truncated for 0 <= n < 2^48 and 1 <= d < kRecipRows.
+inline int64_t div_small(uint64_t n, int64_t d) {
+    if (d == 1) return (int64_t)n;
+    return (int64_t)(((unsigned __int128)n * kRecip.v[d]) >> 64);
 }
 
 // 32.32 slope of an edge with ye > ys, rounded away from zero.
-inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane) {
+inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane, bool small) {
     const int64_t dx = (int64_t)xe - xs;
     const int64_t dy = (int64_t)ye - ys;
     if (!sane) {
@@ -70,7 +75,9 @@ inline int64_t edge_slope(int xs, int ys, int xe, int ye, bool sane) {
         return wrap_add(wrap_mul(dx, kEdgeOne), bias) / dy;
     }
     const int64_t n = (dx < 0 ? -dx : dx) * kEdgeOne + (dy - 1);
-    const int64_t q = div_trunc_est(n, dy, (double)n / (double)dy);
+    // Small coordinates: |dx| below 2^15, so n below 2^48 and n dy below 2^58.
+    const int64_t q = small && dy < kRecipRows ? div_small((uint64_t)n, dy)
+                                               : div_trunc_est(n, dy, (double)n / (double)dy);
     return dx < 0 ? -q : q;
 }
 
@@ -93,42 +100,43 @@ struct Tri {
 
     // False when no row is drawn.
     bool setup(const RasterTarget& t, const int* x, const int* y) {
-        int lo = x[0], hi = x[0];
-        for (int i = 0; i < 3; ++i) {
-            xs[i] = x[i];
-            ys[i] = y[i];
-            lo = x[i] < lo ? x[i] : lo;
-            hi = x[i] > hi ? x[i] : hi;
-            lo = y[i] < lo ? y[i] : lo;
-            hi = y[i] > hi ? y[i] : hi;
-        }
-        sane = lo >= -kSaneCoord && hi <= kSaneCoord;
-        small = lo >= -kPackCoord && hi <= kPackCoord;
-        top = 0;
-        mid = 1;
-        bot = 2;
-        if (ys[mid] < ys[top]) std::swap(top, mid);
-        if (ys[bot] < ys[mid]) std::swap(mid, bot);
-        if (ys[mid] < ys[top]) std::swap(top, mid);
-        if (ys[top] == ys[bot]) return false;
-        first = std::max(ys[top], clip_top(t));
-        last = std::min(ys[bot] - 1, clip_bottom(t));
+        const int x0 = x[0], x1 = x[1], x2 = x[2], y0 = y[0], y1 = y[1], y2 = y[2];
+        xs[0] = x0, xs[1] = x1, xs[2] = x2;
+        ys[0] = y0, ys[1] = y1, ys[2] = y2;
+        // Vertex order by y with the values beside the indices: equal y
+        // keep their order.
+        int it = 0, im = 1, ib = 2, yt = y0, ym = y1, yb = y2;
+        if (ym < yt) std::swap(it, im), std::swap(yt, ym);
+        if (yb < ym) std::swap(im, ib), std::swap(ym, yb);
+        if (ym < yt) std::swap(it, im), std::swap(yt, ym);
+        top = it, mid = im, bot = ib;
+        if (yt == yb) return false;
+        first = std::max(yt, clip_top(t));
+        last = std::min(yb - 1, clip_bottom(t));
+        if (first > last) return false;
         cl = clip_left(t);
         cr = clip_right(t);
-        if (first > last) return false;
+        // yt and yb bound the y values; x by its own three.
+        const int lo = std::min({x0, x1, x2, yt}), hi = std::max({x0, x1, x2, yb});
+        sane = lo >= -kSaneCoord && hi <= kSaneCoord;
+        small = lo >= -kPackCoord && hi <= kPackCoord;
+        const int xt = xs[it], xm = xs[im], xb = xs[ib];
         // All three up front: their divisions overlap with the rest of the
         // set-up instead of each waiting at the start of its half.
-        s_long = edge_slope(xs[top], ys[top], xs[bot], ys[bot], sane);
-        s_upper = ys[mid] > ys[top] ? edge_slope(xs[top], ys[top], xs[mid], ys[mid], sane) : 0;
-        s_lower = ys[bot] > ys[mid] ? edge_slope(xs[mid], ys[mid], xs[bot], ys[bot], sane) : 0;
+        s_long = edge_slope(xt, yt, xb, yb, sane, small);
+        s_upper = ym > yt ? edge_slope(xt, yt, xm, ym, sane, small) : 0;
+        s_lower = yb > ym ? edge_slope(xm, ym, xb, yb, sane, small) : 0;
         return true;
     }
     int rows() const { return ys[bot] - ys[top]; }
 };
 
 // Calls span(y, line, x0, x1) for every row with drawn columns x0..x1
-// (inclusive, clipped); line is the target's row y.
-template <class Span>
+// (inclusive, clipped); line is the target's row y. kCompact: the rows of
+// both halves from one loop, so a large span body is laid down once instead
+// of once per half (cheaper where the body outweighs the extra test per
+// row: the shaded textured spans).
+template <bool kCompact = false, class Span>
 inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
     const int xT = tri.xs[tri.top], yT = tri.ys[tri.top];
     const int xM = tri.xs[tri.mid], yM = tri.ys[tri.mid];
@@ -137,21 +145,43 @@ inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
     const int64_t s_long = tri.s_long;
     int64_t a_long = edge_start(xT, yT, s_long, tri.first);
     uint16_t* line = t.pixels + (size_t)tri.first * stride;
-    auto rows = [&](int y0, int y1, int64_t a_short, int64_t s_short) {
-        for (int y = y0; y <= y1; ++y, line += stride) {
-            int a = (int32_t)(a_long >> 32), b = (int32_t)(a_short >> 32);
+    if constexpr (kCompact) {
+        // The short edge switches to the lower one at the middle row.
+        const bool upper = tri.first < yM;
+        int64_t s_short = upper ? tri.s_upper : tri.s_lower;
+        int64_t a_short = upper ? edge_start(xT, yT, s_short, tri.first) : edge_start(xM, yM, s_short, tri.first);
+        const int turn = upper ? yM : tri.last + 1;
+        for (int y = tri.first; y <= tri.last; ++y, line += stride) {
+            if (y == turn) {
+                s_short = tri.s_lower;
+                a_short = edge_start(xM, yM, s_short, y);
+            }
+            const int e0 = (int32_t)(a_long >> 32), e1 = (int32_t)(a_short >> 32);
             a_long = wrap_add(a_long, s_long);
             a_short = wrap_add(a_short, s_short);
-            if (a > b) std::swap(a, b);
-            a = std::max(a, cl);
-            b = std::min(b - 1, cr);
+            const int a = std::max(std::min(e0, e1), cl);
+            const int b = std::min(std::max(e0, e1) - 1, cr);
             if (a <= b) span(y, line, a, b);
         }
-    };
-    const int upper_last = std::min(yM - 1, tri.last);
-    if (tri.first <= upper_last) rows(tri.first, upper_last, edge_start(xT, yT, tri.s_upper, tri.first), tri.s_upper);
-    const int lower_first = std::max(yM, tri.first);
-    if (lower_first <= tri.last) rows(lower_first, tri.last, edge_start(xM, yM, tri.s_lower, lower_first), tri.s_lower);
+    } else {
+        auto rows = [&](int y0, int y1, int64_t a_short, int64_t s_short) {
+            for (int y = y0; y <= y1; ++y, line += stride) {
+                int a = (int32_t)(a_long >> 32), b = (int32_t)(a_short >> 32);
+                a_long = wrap_add(a_long, s_long);
+                a_short = wrap_add(a_short, s_short);
+                if (a > b) std::swap(a, b);
+                a = std::max(a, cl);
+                b = std::min(b - 1, cr);
+                if (a <= b) span(y, line, a, b);
+            }
+        };
+        const int upper_last = std::min(yM - 1, tri.last);
+        if (tri.first <= upper_last)
+            rows(tri.first, upper_last, edge_start(xT, yT, tri.s_upper, tri.first), tri.s_upper);
+        const int lower_first = std::max(yM, tri.first);
+        if (lower_first <= tri.last)
+            rows(lower_first, tri.last, edge_start(xM, yM, tri.s_lower, lower_first), tri.s_lower);
+    }
 }
 
 // One attribute as a plane over the triangle, in 20.12 fixed point with the
@@ -190,6 +220,7 @@ struct Solver {
     bool sane, small;
     int64_t rows1;  // rows the triangle spans, plus one
     double inv_area_abs;
+    double half_inv_area;  // 0.5 / area, signed
 
     explicit Solver(const Tri& t)
         : x0(t.xs[0]),
@@ -204,17 +235,23 @@ struct Solver {
           sane(t.sane),
           small(t.small),
           rows1((int64_t)t.rows() + 1),
-          inv_area_abs(area ? 1.0 / (double)area_abs : 0.0) {}
+          inv_area_abs(area ? 1.0 / (double)area_abs : 0.0),
+          half_inv_area(area ? (negative ? -0.5 : 0.5) * inv_area_abs : 0.0) {}
 
     // 4096 num / area, truncated toward zero; 0 for a degenerate triangle.
     __attribute__((always_inline)) int64_t gradient(int64_t num, bool exact) const {
         if (area == 0) return 0;
         if (exact) {
+            if (small) {
+                // (2n + sign n) / 2 area lies at least 0.5 / |area| inside
+                // the unit interval that n / area truncates to, and with
+                // |n| below 2^46 the double product errs by less than
+                // 2^-7 / |area|: truncating it needs no correction.
+                const int64_t m = num * 8192 + ((num >> 63) | 1);
+                return (int64_t)((double)m * half_inv_area);
+            }
             const int64_t n = negative ? -num * 4096 : num * 4096;
-            const double est = (double)n * inv_area_abs;
-            // Small coordinates: |n| below 2^46 and |area| below 2^31, so
-            // the estimate is off by one at most.
-            return small ? div_trunc_near(n, area_abs, est) : div_trunc_est(n, area_abs, est);
+            return div_trunc_est(n, area_abs, (double)n * inv_area_abs);
         }
         const int64_t n = wrap_mul(num, 4096);
         if (area == -1) return wrap_sub(0, n);
@@ -279,14 +316,17 @@ struct Packed {
 };
 
 inline Packed pack(const Plane* p0, const Plane* p1 = nullptr, const Plane* p2 = nullptr) {
-    const Plane* planes[3] = {p0, p1, p2};
-    uint64_t base = 0;
-    Packed k{0, 0, 0};
-    for (int i = 0; i < 3 && planes[i]; ++i) {
-        const int sh = 21 * i;
-        base += (uint64_t)planes[i]->base << sh;
-        k.dx += (uint64_t)planes[i]->gx << sh;
-        k.dy += (uint64_t)planes[i]->gy << sh;
+    uint64_t base = (uint64_t)p0->base;
+    Packed k{0, (uint64_t)p0->gx, (uint64_t)p0->gy};
+    if (p1) {
+        base += (uint64_t)p1->base << 21;
+        k.dx += (uint64_t)p1->gx << 21;
+        k.dy += (uint64_t)p1->gy << 21;
+    }
+    if (p2) {
+        base += (uint64_t)p2->base << 42;
+        k.dx += (uint64_t)p2->gx << 42;
+        k.dy += (uint64_t)p2->gy << 42;
     }
     k.origin = base - k.dx * (uint64_t)(int64_t)p0->x0 - k.dy * (uint64_t)(int64_t)p0->y0;
     return k;

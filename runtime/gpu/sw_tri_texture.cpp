@@ -5,7 +5,8 @@
 // time where no store can reach the page or palette), otherwise one 32-bit
 // accumulator per attribute wraps or clamps it. Perspective weights and
 // filtering take a pixel-by-pixel form that evaluates every attribute at
-// the pixel.
+// the pixel. The page, palette and window set-up is kept from one triangle
+// to the next while they stay the same.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -231,17 +232,21 @@ inline bool tex_span(const TexSpanArgs g, const PixelState& ps, uint16_t* line, 
             int drawn = 0;
             for (int x = a; x <= b; x += 8) {
                 const int n = std::min(8, b - x + 1);
-                // (Through a lambda: _mm_insert_epi16 may be a macro.)
+                // Only the lanes of the span are read; the others stay 0
+                // (transparent). (Through a lambda: _mm_insert_epi16 may be
+                // a macro.)
                 auto fetch = [&g](uint64_t p) { return packed_texel<kDepth, kWindow>(g, p); };
-                __m128i t = _mm_cvtsi32_si128(fetch(puv));
-                t = _mm_insert_epi16(t, fetch(puv + duv), 1);
-                t = _mm_insert_epi16(t, fetch(puv + 2 * duv), 2);
-                t = _mm_insert_epi16(t, fetch(puv + 3 * duv), 3);
-                t = _mm_insert_epi16(t, fetch(puv + 4 * duv), 4);
-                t = _mm_insert_epi16(t, fetch(puv + 5 * duv), 5);
-                t = _mm_insert_epi16(t, fetch(puv + 6 * duv), 6);
-                t = _mm_insert_epi16(t, fetch(puv + 7 * duv), 7);
-                t = _mm_and_si128(t, _mm_loadu_si128((const __m128i*)(kLaneMask + 8 - n)));
+                __m128i t = _mm_setzero_si128();
+                switch (n) {
+                case 8: t = _mm_insert_epi16(t, fetch(puv + 7 * duv), 7); [[fallthrough]];
+                case 7: t = _mm_insert_epi16(t, fetch(puv + 6 * duv), 6); [[fallthrough]];
+                case 6: t = _mm_insert_epi16(t, fetch(puv + 5 * duv), 5); [[fallthrough]];
+                case 5: t = _mm_insert_epi16(t, fetch(puv + 4 * duv), 4); [[fallthrough]];
+                case 4: t = _mm_insert_epi16(t, fetch(puv + 3 * duv), 3); [[fallthrough]];
+                case 3: t = _mm_insert_epi16(t, fetch(puv + 2 * duv), 2); [[fallthrough]];
+                case 2: t = _mm_insert_epi16(t, fetch(puv + duv), 1); [[fallthrough]];
+                default: t = _mm_insert_epi16(t, fetch(puv), 0); break;
+                }
                 puv += 8 * duv;
                 const __m128i c = _mm_or_si128(_mm_or_si128(shade8(t, prgb, *steps), _mm_and_si128(t, bit15)), set);
                 prgb += 8 * drgb;
@@ -302,19 +307,11 @@ inline void tex_chunk(const TexSpanArgs g, uint16_t* texel, uint16_t* colour, in
 // The packed form of the fast path; non-plain pipelines collect a chunk and
 // store it at once where no store can reach the page or CLUT.
 template <bool kShaded, int kDepth, bool kWindow, bool kPlain, bool kAsIs>
-void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlanes& pl, const TexSource& src) {
-    const PixelState ps(t);
-    const TexSpanArgs args{src.vram + (size_t)src.ybit * 1024 + src.base,
-                           src.clut + src.clut_x,
-                           src.keep_u,
-                           src.set_u,
-                           src.keep_v,
-                           src.set_v,
-                           kMod555.r + 32 * (g_mod_r & 31),
-                           kMod555.g + 32 * (g_mod_g & 31),
-                           kMod555.b + 32 * (g_mod_b & 31),
-                           ps.set,
-                           (int)t.stride - 8};
+void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlanes& pl, const TexSource& src,
+                           const TexSpanArgs& page_args, const PixelState& ps) {
+    TexSpanArgs args = page_args;
+    args.set = ps.set;
+    args.vector_last = (int)t.stride - 8;
     const Packed uv = pack(&pl.u, &pl.v);
     const Packed rgb = kShaded ? pack(&pl.r, &pl.g, &pl.b) : Packed{0, 0, 0};
     bool apart = false;
@@ -329,7 +326,7 @@ void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlane
     ShadeSteps shade{};
     if constexpr (kShade8 && kShaded && !kAsIs) shade = shade_steps(pl);
     const ShadeSteps* steps = apart ? &shade : nullptr;
-    walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+    auto rows = [&](int y, uint16_t* line, int a, int b) {
         const uint64_t puv = uv.at(a, y);
         const uint64_t prgb = kShaded ? rgb.at(a, y) : 0;
         bool any;
@@ -349,15 +346,53 @@ void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlane
             }
         }
         if (any) mark_row(ps, y);
-    });
+    };
+    walk<kShaded>(t, tri, rows);
 }
 
 template <bool kShaded, int kDepth, bool kPlain, bool kAsIs>
-void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlanes& pl, const TexSource& src) {
+void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlanes& pl, const TexSource& src,
+                           const TexSpanArgs& args, const PixelState& ps) {
     if (src.window)
-        textured_spans_packed<kShaded, kDepth, true, kPlain, kAsIs>(t, tri, pl, src);
+        textured_spans_packed<kShaded, kDepth, true, kPlain, kAsIs>(t, tri, pl, src, args, ps);
     else
-        textured_spans_packed<kShaded, kDepth, false, kPlain, kAsIs>(t, tri, pl, src);
+        textured_spans_packed<kShaded, kDepth, false, kPlain, kAsIs>(t, tri, pl, src, args, ps);
+}
+
+// The texel path's set-up from page, CLUT, window and flat-lit factors,
+// kept while the following triangles draw with the same: primitives of
+// one model mostly share them.
+struct TexSetup {
+    uint64_t key_page;  // the page bits used, CLUT x and y
+    uint64_t key_gen;   // g_tex_gen
+    TexSource src;
+    bool wrap_free;
+    TexSpanArgs args;  // set and vector_last are the target's
+};
+
+TexSetup g_tex_setup{~0ull, ~0ull, {}, false, {}};
+
+const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
+    TexSetup& s = g_tex_setup;
+    const uint64_t page =
+        ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)((texpage & 0x19F) | (clut_y & 511) << 16);
+    if (page == s.key_page && g_tex_gen == s.key_gen) return s;
+    s.key_page = page;
+    s.key_gen = g_tex_gen;
+    s.src = TexSource(texpage, clut_x, clut_y);
+    s.wrap_free = wrap_free(s.src);
+    s.args = TexSpanArgs{s.src.vram + (size_t)s.src.ybit * 1024 + s.src.base,
+                         s.src.clut + s.src.clut_x,
+                         s.src.keep_u,
+                         s.src.set_u,
+                         s.src.keep_v,
+                         s.src.set_v,
+                         kMod555.r + 32 * (g_mod_r & 31),
+                         kMod555.g + 32 * (g_mod_g & 31),
+                         kMod555.b + 32 * (g_mod_b & 31),
+                         0,
+                         0};
+    return s;
 }
 
 // Perspective or filtering: pixel by pixel, each attribute evaluated at the
@@ -440,8 +475,10 @@ void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* y
     if (!tri.setup(t, xs, ys)) return;
     const Solver solver(tri);
     TexPlanes pl;  // r, g, b only for the shaded kind
-    pl.u = solver.plane(us[0], us[1], us[2], sane_attr(us[0], us[1], us[2]));
-    pl.v = solver.plane(vs[0], vs[1], vs[2], sane_attr(vs[0], vs[1], vs[2]));
+    // Coordinates as GP0 gives them (0..255) need no range test of their own.
+    const bool uv8 = in_0_255(us[0], us[1], us[2]) && in_0_255(vs[0], vs[1], vs[2]);
+    pl.u = solver.plane(us[0], us[1], us[2], uv8 || sane_attr(us[0], us[1], us[2]));
+    pl.v = solver.plane(vs[0], vs[1], vs[2], uv8 || sane_attr(vs[0], vs[1], vs[2]));
     const bool colours = cs && !raw;
     if (colours) {
         pl.r = solver.plane((int)(cs[0] & 0xFF), (int)(cs[1] & 0xFF), (int)(cs[2] & 0xFF), true);
@@ -454,13 +491,14 @@ void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* y
         textured_pixels(t, tri, pl, colours, clut_x, clut_y, texpage, raw, persp, q, us, vs);
         return;
     }
-    const TexSource src(texpage, clut_x, clut_y);
+    const TexSetup& setup = tex_setup(texpage, clut_x, clut_y);
+    const TexSource& src = setup.src;
     const PixelState ps(t);
     // Packed where no attribute can carry into its neighbour and no fetch
     // wraps at column 1024.
     bool packed = false;
-    if (wrap_free(src)) {
-        if (in_0_255(us[0], us[1], us[2]) && in_0_255(vs[0], vs[1], vs[2])) {
+    if (setup.wrap_free) {
+        if (uv8) {
             int64_t g = std::max(abs_gx(pl.u), abs_gx(pl.v));
             if (colours) g = std::max({g, abs_gx(pl.r), abs_gx(pl.g), abs_gx(pl.b)});
             packed = solver.all_fit_0_255(g);
@@ -475,11 +513,11 @@ void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* y
         with_pipeline(ps, [&]<bool kPlain>() {
             if (packed) {
                 if (as_is)
-                    textured_spans_packed<false, kDepth, kPlain, true>(t, tri, pl, src);
+                    textured_spans_packed<false, kDepth, kPlain, true>(t, tri, pl, src, setup.args, ps);
                 else if (colours)
-                    textured_spans_packed<true, kDepth, kPlain, false>(t, tri, pl, src);
+                    textured_spans_packed<true, kDepth, kPlain, false>(t, tri, pl, src, setup.args, ps);
                 else
-                    textured_spans_packed<false, kDepth, kPlain, false>(t, tri, pl, src);
+                    textured_spans_packed<false, kDepth, kPlain, false>(t, tri, pl, src, setup.args, ps);
             } else if (colours) {
                 textured_spans<true, kDepth, kPlain>(t, tri, pl, src, raw);
             } else {

@@ -191,6 +191,7 @@ void sw_wide_emit_tile(int top, int x, int y, int u, int v, int clut_x, int clut
     g_mod_r = (uint8_t)((colour >> 3) & 0x1F);
     g_mod_g = (uint8_t)((colour >> 11) & 0x1F);
     g_mod_b = (uint8_t)((colour >> 19) & 0x1F);
+    tex_state_changed();
     g_raw_texture = raw != 0;
     g_semi_trans_enabled = semi != 0;
     g_semi_trans_mode = mode & 3;

@@ -15,6 +15,7 @@
 #include "gpu/gpu_vram.h"
 #include "gpu/sw_internal.h"
 #include "gpu/sw_renderer.h"
+#include "gpu/sw_tri.h"
 #include "sw_test_support.h"
 
 using namespace swtest;
@@ -247,6 +248,8 @@ class SwTriangleDiff : public SwTest {
 protected:
     Rng rng{0x2468ACE1u};
     Reference ref;
+    RefPrim last_{};
+    bool have_last_ = false;
 
     // New pipeline state for a round, set on the back end and mirrored.
     void random_state(RefState& st) {
@@ -323,11 +326,21 @@ protected:
             }
         }
         p.colour = (uint16_t)rng.next();
-        p.clut_x = rng.chance(10) ? rng.range(1000, 1023) : rng.below(64) * 16;
-        p.clut_y = rng.below(512);
-        // Pages anywhere, also under the triangle itself.
-        p.texpage = rng.below(32) | (rng.below(4) << 7);
+        if (have_last_ && rng.chance(50)) {
+            // The page and CLUT of the one before, as a model's primitives
+            // share them, also across a change of window or modulation.
+            p.clut_x = last_.clut_x;
+            p.clut_y = last_.clut_y;
+            p.texpage = last_.texpage;
+        } else {
+            p.clut_x = rng.chance(10) ? rng.range(1000, 1023) : rng.below(64) * 16;
+            p.clut_y = rng.below(512);
+            // Pages anywhere, also under the triangle itself.
+            p.texpage = rng.below(32) | (rng.below(4) << 7);
+        }
         p.raw = rng.chance(20);
+        last_ = p;
+        have_last_ = true;
         return p;
     }
 
@@ -367,6 +380,7 @@ protected:
             random_state(st);
             random_targets(st);
             for (int k = 0; k < per_round; ++k) {
+                if (rng.chance(5)) random_state(st);  // between primitives of one page, too
                 const RefPrim p = random_prim(rng.chance(90) ? size : 8 * size);
                 st.precise = st.scale > 1 && rng.chance(30);
                 if (st.precise) {
@@ -412,6 +426,55 @@ protected:
         EXPECT_GT(drawn, (long)rounds * per_round / 2);
     }
 };
+
+// The set-up's cheap divisions (reciprocal table for edge slopes, one
+// shared reciprocal for the gradients) against exact integer quotients,
+// at the magnitudes where they are taken: coordinates up to the packed
+// limit, attributes up to the sane limit, and quotients that come out whole.
+TEST(SwTriangleSetUp, CheapDivisionsMatchExactQuotients) {
+    Rng rng{0x13579BDFu};
+    const int lim = sw::kPackCoord;
+    auto coord = [&](int k) {
+        switch (rng.below(4)) {
+        case 0: return rng.range(-lim, lim);
+        case 1: return rng.chance(50) ? lim - rng.below(3) : -lim + rng.below(3);
+        default: return rng.range(-k, k);
+        }
+    };
+    for (int i = 0; i < 200000; ++i) {
+        // Edge slopes: every height the table holds, and some past it.
+        const int xs = coord(64), xe = coord(64);
+        const int ys = coord(64), dy = rng.chance(80) ? rng.range(1, sw::kRecipRows + 8) : rng.range(1, 2 * lim);
+        const int ye = std::min(ys + dy, lim);
+        if (ye > ys) {
+            const int64_t dx = (int64_t)xe - xs, h = (int64_t)ye - ys;
+            const int64_t bias = dx > 0 ? h - 1 : (dx < 0 ? -(h - 1) : 0);
+            ASSERT_EQ(sw::edge_slope(xs, ys, xe, ye, true, true), (dx * sw::kEdgeOne + bias) / h)
+                << "edge (" << xs << "," << ys << ") to (" << xe << "," << ye << ")";
+        }
+        // Gradients of a random plane over a random small triangle.
+        const int x[3] = {coord(40), coord(40), coord(40)}, y[3] = {coord(40), coord(40), coord(40)};
+        sw::Tri tri;
+        const sw::RasterTarget t{nullptr, 1 << 16, 1 << 16, 1, -(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
+        if (!tri.setup(t, x, y)) continue;
+        ASSERT_TRUE(tri.small);
+        const sw::Solver solver(tri);
+        if (solver.area == 0) continue;
+        const int amax = rng.chance(50) ? 255 : (int)sw::kSaneAttr;
+        int a[3];
+        for (int k = 0; k < 3; ++k) a[k] = rng.chance(10) ? (rng.chance(50) ? amax : -amax) : rng.range(-amax, amax);
+        if (rng.chance(20)) {
+            // Whole quotients: attribute steps that are multiples of the area.
+            a[1] = a[0];
+            a[2] = a[0] + (int)std::clamp<int64_t>(solver.area, -amax, amax);
+        }
+        const sw::Plane p = solver.plane(a[0], a[1], a[2], true);
+        const int64_t d1 = (int64_t)a[1] - a[0], d2 = (int64_t)a[2] - a[0];
+        const int64_t ex1 = x[1] - x[0], ey1 = y[1] - y[0], ex2 = x[2] - x[0], ey2 = y[2] - y[0];
+        ASSERT_EQ(p.gx, (d1 * ey2 - d2 * ey1) * 4096 / solver.area) << "area " << solver.area;
+        ASSERT_EQ(p.gy, (d2 * ex1 - d1 * ex2) * 4096 / solver.area) << "area " << solver.area;
+    }
+}
 
 TEST_F(SwTriangleDiff, SmallTrianglesMatchThePerPixelRules) { run(60, 80, 24); }
 

@@ -187,6 +187,33 @@ TEST(SwState, RebindDrawsIntoAnotherVram) {
     sw_renderer_rebind_vram(vram);
 }
 
+TEST(SwState, TexturedTrianglesReadTheVramBoundNow) {
+    // The same page and CLUT before and after a rebind: texels come from
+    // the VRAM bound at the draw, in both directions.
+    static uint16_t other[1024 * 512];
+    sw_renderer_init(vram);
+    const int page15 = 8 | (2 << 7);  // x 512, 15-bit
+    auto draw = [&] { sw_draw_textured_triangle(0, 0, 0, 0, 4, 0, 4, 0, 0, 4, 0, 4, 0, 0, page15); };
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            vram[y * 1024 + 512 + x] = 0x1234;
+            other[y * 1024 + 512 + x] = 0x0567;
+        }
+    draw();
+    EXPECT_EQ(vram[0], 0x1234);
+    sw_renderer_rebind_vram(other);
+    draw();
+    EXPECT_EQ(other[0], 0x0567);
+    sw_renderer_rebind_vram(vram);
+    vram[0] = 0;
+    draw();
+    EXPECT_EQ(vram[0], 0x1234);
+    // Modulation changed between two triangles of the same page.
+    sw_set_color_modulation(64, 128, 128, 0);
+    draw();
+    EXPECT_EQ(vram[1], (0x1234 & ~31) | ((0x1234 & 31) >> 1));
+}
+
 TEST(VramDirty, TrackingOffReportsEverything) {
     gpu_vram_dirty_set_tracking(0);
     EXPECT_EQ(gpu_vram_dirty_row_count(), 512);
