@@ -10,14 +10,13 @@
    What is inlined is fixed by the form of each primitive, never left to
    the compiler's budget for the file (which depends on how much code
    shares the file, so the same program split differently would run
-   differently): the cycle charge, the batch flush and the epilogue inline
-   their common path and call one private out-of-line copy for every rare
-   path (a clock fold, device service, scaled time, an attached
-   accumulator, conservative stepping); the per-instruction step and the
-   load-delay bookkeeping of RAM loads are one call each to the file's
-   private out-of-line copy (with the charge inlined there), since inlining
-   them at every guest instruction multiplies the compile time of large
-   translated files many times over. */
+   differently): the cycle charge, the per-instruction step, the batch
+   flush, the epilogue and the multiply/divide timing inline their common
+   path and call one private out-of-line copy for every rare path (a clock
+   fold, device service, scaled time, an attached accumulator,
+   conservative stepping); the load-delay bookkeeping of RAM loads off a
+   run is one call to the file's private out-of-line copy. Most
+   instructions are timed by runs (below), once per run. */
 #ifndef PSX_TIMING_H
 #define PSX_TIMING_H
 
@@ -229,7 +228,7 @@ PSX_TIMING_FAST void psx_cyc_charge(uint32_t n)
 
 /* The step's first part: an instruction in the shadow of an outstanding
    load takes a free cycle, any other is charged one cycle. */
-PSX_TIMING_CALL void psx_cyc_step_cycle(CPUState* ctx)
+PSX_TIMING_FAST void psx_cyc_step_cycle(CPUState* ctx)
 {
     uint8_t* st = ctx->load_stall;
     const uint32_t s = ctx->load_stall_slot;
@@ -490,13 +489,25 @@ PSX_TIMING_FAST void psx_muldiv_set_fast(CPUState* ctx, uint32_t latency)
         psx_cycle_count + (__builtin_expect(g_psx_gcs_recip_q16 == 0x10000u, 1) ? latency : psx_muldiv_scaled(latency));
 }
 
-/* A result read before it is ready: the wait is charged. */
+/* A result read before it is ready: the wait is charged (inline when the
+   clock takes it plainly), as psx_muldiv_stall does. */
 PSX_TIMING_FAST void psx_muldiv_stall_fast(CPUState* ctx)
 {
     psx_cyc_batch_flush();
-    if (__builtin_expect(psx_cycle_count >= ctx->muldiv_ready_cycle, 1))
+    const uint64_t now = psx_cycle_count, ready = ctx->muldiv_ready_cycle;
+    if (now >= ready)
         return;
-    psx_muldiv_stall_flushed(ctx);
+    if (ready == now + 1 || g_psx_cyc_batch != 0 ||
+        (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) != 0) {
+        psx_muldiv_stall_flushed(ctx);
+        return;
+    }
+    const uint32_t d = (uint32_t)(ready - now);
+    uint8_t* slot = &ctx->load_stall[ctx->load_stall_slot];
+    *slot = d >= *slot ? 0 : (uint8_t)(*slot - d);
+    psx_cycle_count = now + d;
+    if (psx_cycle_count >= psx_next_service_cycle)
+        psx_devices_service_to_now();
 }
 
 #endif /* PSX_TIMING_H */
