@@ -58,7 +58,8 @@ bool clip_range(uint32_t addr, uint32_t len, uint32_t* first_page, uint32_t* las
 bool text_registered() { return text_ref_image != nullptr; }
 
 // Pages whose RAM stores need the bus's whole path: the low 64 KiB, the
-// watched game word's page, the text image and the overlay watch.
+// watched game word's page, the overlay watch, and text-image pages until
+// a store has marked them modified (the mark is all a store there does).
 void store_watch_rebuild() {
     uint32_t* w = g_dirty_ram_store_watch_bitmap;
     for (uint32_t i = 0; i < DIRTY_RAM_BITMAP_WORDS; ++i) w[i] = pages.overlay_watch_bitmap[i];
@@ -68,7 +69,14 @@ void store_watch_rebuild() {
         for (uint32_t page = text_ref_lo >> DIRTY_RAM_PAGE_SHIFT; page <= (text_ref_hi - 1) >> DIRTY_RAM_PAGE_SHIFT &&
                                                                    page < DIRTY_RAM_PAGES;
              ++page)
-            bit_set(w, page);
+            if (!bit_get(pages.text_modified_bitmap, page)) bit_set(w, page);
+}
+
+// A text page just marked modified leaves the watch unless it is watched
+// for another reason.
+void store_watch_text_modified(uint32_t page) {
+    if (page < 16 || page == (0x00079D44u >> DIRTY_RAM_PAGE_SHIFT) || bit_get(pages.overlay_watch_bitmap, page)) return;
+    bit_clear(g_dirty_ram_store_watch_bitmap, page);
 }
 
 }  // namespace
@@ -141,8 +149,10 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
     }
     if (text_registered() && p >= text_ref_lo && (uint64_t)p + w <= text_ref_hi) {
         const uint8_t* ref = text_ref_image + (p - text_ref_lo);
-        if (mem_ld(ref, w) != (value & (w == 4 ? 0xFFFFFFFFu : w == 2 ? 0xFFFFu : 0xFFu)))
+        if (mem_ld(ref, w) != (value & (w == 4 ? 0xFFFFFFFFu : w == 2 ? 0xFFFFu : 0xFFu))) {
             bit_set(pages.text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT);
+            store_watch_text_modified(p >> DIRTY_RAM_PAGE_SHIFT);
+        }
     }
     const uint32_t page = p >> DIRTY_RAM_PAGE_SHIFT;
     if (page < g_psx_ram_size / 4096u) {
@@ -268,7 +278,10 @@ void dirty_ram_text_guard_resync_after_restore(void) {
     memset(pages.text_modified_bitmap, 0, sizeof pages.text_modified_bitmap);
     memset(pages.text_diverged_bitmap, 0, sizeof pages.text_diverged_bitmap);
     pages.g_text_diverged_pages = 0;
-    if (!text_registered() || text_ref_lo >= text_ref_hi) return;
+    if (!text_registered() || text_ref_lo >= text_ref_hi) {
+        store_watch_rebuild();
+        return;
+    }
     const uint32_t hi = text_ref_hi < g_psx_ram_size ? text_ref_hi : g_psx_ram_size;
     for (uint32_t page = text_ref_lo >> DIRTY_RAM_PAGE_SHIFT; page <= (text_ref_hi - 1) >> DIRTY_RAM_PAGE_SHIFT;
          ++page) {
@@ -279,6 +292,7 @@ void dirty_ram_text_guard_resync_after_restore(void) {
         if (a < b && memcmp(g_psx_ram + a, text_ref_image + (a - text_ref_lo), b - a) != 0)
             bit_set(pages.text_modified_bitmap, page);
     }
+    store_watch_rebuild();
 }
 
 // ---- overlay watch ----

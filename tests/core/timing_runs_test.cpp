@@ -128,14 +128,14 @@ std::vector<PsxCycEvent> random_run(std::mt19937& rng)
     std::vector<PsxCycEvent> ev;
     const unsigned n = 2 + rng() % 12;
     uint32_t pc = 0x80010000u + 4 * (rng() % 8);
-    ev.push_back({1, pc});
+    ev.push_back({1, pc, 0});
     for (unsigned i = 0; i < n; i++) {
         if (i && (pc & 15) == 0)
-            ev.push_back({1, pc});
+            ev.push_back({1, pc, 0});
         uint32_t m = 0;
         for (unsigned k = rng() % 3; k; k--)
             m |= 1u << (rng() % 32);
-        ev.push_back({0, m});
+        ev.push_back({0, m, 0});
         pc += 4;
     }
     return ev;
