@@ -2,6 +2,8 @@
 // compiler-made shape, with the generator's figures about it (register
 // jumps turned into switches, share of alias bodies, the split) and the
 // compile time of its generated C++ (longest file and sum over files).
+// "once translated" and "once interpreted" run the program a single time
+// for instruction counts (bench/codegen_callgrind.sh).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -48,6 +50,12 @@ int main(int argc, char** argv)
 {
     uint32_t v_nat = 0, v_itp = 0;
     uint64_t i_nat = 0, i_itp = 0;
+    if (argc > 2 && std::string(argv[1]) == "once") {
+        const CgHarnessRun r = cg_harness_run_whole(CG_CPROG_BENCH_EXE, std::string(argv[2]) == "translated");
+        std::printf("guest_instructions %llu\nv0 %u\ncycles %llu\n", (unsigned long long)r.interpreted, r.v0,
+                    (unsigned long long)r.cycles);
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "translated") { // for profiling one side
         std::printf("codegen_cprog_translated %.3f ms\n", run_ms(true, 3, v_nat, i_nat));
         return 0;

@@ -14,6 +14,8 @@ uint32_t g_dirty_ram_exec_pc_bitmap[DIRTY_RAM_EXEC_PC_WORDS];
 uint32_t g_dirty_ram_exec_page_bitmap[DIRTY_RAM_EXEC_PAGE_WORDS];
 uint32_t g_dirty_ram_dispatch_pc_bitmap[DIRTY_RAM_DISPATCH_WORDS];
 uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
+// low 64 KiB (pages 0-15) and the page of the watched game word at 0x79D44
+uint32_t g_dirty_ram_store_watch_bitmap[DIRTY_RAM_BITMAP_WORDS] = {0x0000FFFFu, 0, 0, 1u << 25};
 }
 
 namespace {
@@ -54,6 +56,28 @@ bool clip_range(uint32_t addr, uint32_t len, uint32_t* first_page, uint32_t* las
 }
 
 bool text_registered() { return text_ref_image != nullptr; }
+
+// Pages whose RAM stores need the bus's whole path: the low 64 KiB, the
+// watched game word's page, the overlay watch, and text-image pages until
+// a store has marked them modified (the mark is all a store there does).
+void store_watch_rebuild() {
+    uint32_t* w = g_dirty_ram_store_watch_bitmap;
+    for (uint32_t i = 0; i < DIRTY_RAM_BITMAP_WORDS; ++i) w[i] = pages.overlay_watch_bitmap[i];
+    w[0] |= 0x0000FFFFu;
+    bit_set(w, 0x00079D44u >> DIRTY_RAM_PAGE_SHIFT);
+    if (text_registered() && text_ref_lo < text_ref_hi)
+        for (uint32_t page = text_ref_lo >> DIRTY_RAM_PAGE_SHIFT; page <= (text_ref_hi - 1) >> DIRTY_RAM_PAGE_SHIFT &&
+                                                                   page < DIRTY_RAM_PAGES;
+             ++page)
+            if (!bit_get(pages.text_modified_bitmap, page)) bit_set(w, page);
+}
+
+// A text page just marked modified leaves the watch unless it is watched
+// for another reason.
+void store_watch_text_modified(uint32_t page) {
+    if (page < 16 || page == (0x00079D44u >> DIRTY_RAM_PAGE_SHIFT) || bit_get(pages.overlay_watch_bitmap, page)) return;
+    bit_clear(g_dirty_ram_store_watch_bitmap, page);
+}
 
 }  // namespace
 
@@ -108,6 +132,7 @@ void dirty_ram_reset_for_boot(void) {
     memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
     memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
     memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
+    store_watch_rebuild();
     ++g_dirty_ram_code_gen;
 }
 
@@ -125,8 +150,10 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
     }
     if (text_registered() && p >= text_ref_lo && (uint64_t)p + w <= text_ref_hi) {
         const uint8_t* ref = text_ref_image + (p - text_ref_lo);
-        if (mem_ld(ref, w) != (value & (w == 4 ? 0xFFFFFFFFu : w == 2 ? 0xFFFFu : 0xFFu)))
+        if (mem_ld(ref, w) != (value & (w == 4 ? 0xFFFFFFFFu : w == 2 ? 0xFFFFu : 0xFFu))) {
             bit_set(pages.text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT);
+            store_watch_text_modified(p >> DIRTY_RAM_PAGE_SHIFT);
+        }
     }
     const uint32_t page = p >> DIRTY_RAM_PAGE_SHIFT;
     if (page < g_psx_ram_size / 4096u) {
@@ -160,6 +187,7 @@ void dirty_ram_register_text_image(uint32_t addr, uint8_t* data, uint32_t size) 
     pages.g_text_diverged_pages = 0;
     g_text_exact_mismatches = 0;
     s_text_exact_last = PsxTextMismatch{};
+    store_watch_rebuild();
 }
 
 int dirty_ram_text_image_registered(void) { return text_registered() ? 1 : 0; }
@@ -251,7 +279,10 @@ void dirty_ram_text_guard_resync_after_restore(void) {
     memset(pages.text_modified_bitmap, 0, sizeof pages.text_modified_bitmap);
     memset(pages.text_diverged_bitmap, 0, sizeof pages.text_diverged_bitmap);
     pages.g_text_diverged_pages = 0;
-    if (!text_registered() || text_ref_lo >= text_ref_hi) return;
+    if (!text_registered() || text_ref_lo >= text_ref_hi) {
+        store_watch_rebuild();
+        return;
+    }
     const uint32_t hi = text_ref_hi < g_psx_ram_size ? text_ref_hi : g_psx_ram_size;
     for (uint32_t page = text_ref_lo >> DIRTY_RAM_PAGE_SHIFT; page <= (text_ref_hi - 1) >> DIRTY_RAM_PAGE_SHIFT;
          ++page) {
@@ -262,6 +293,7 @@ void dirty_ram_text_guard_resync_after_restore(void) {
         if (a < b && memcmp(g_psx_ram + a, text_ref_image + (a - text_ref_lo), b - a) != 0)
             bit_set(pages.text_modified_bitmap, page);
     }
+    store_watch_rebuild();
 }
 
 // ---- overlay watch ----
@@ -269,12 +301,14 @@ void overlay_watch_set_range(uint32_t addr, uint32_t len) {
     uint32_t first, last;
     if (!clip_range(addr, len, &first, &last)) return;
     for (uint32_t page = first; page <= last; ++page) bit_set(pages.overlay_watch_bitmap, page);
+    store_watch_rebuild();
 }
 
 void overlay_watch_clear_range(uint32_t addr, uint32_t len) {
     uint32_t first, last;
     if (!clip_range(addr, len, &first, &last)) return;
     for (uint32_t page = first; page <= last; ++page) bit_clear(pages.overlay_watch_bitmap, page);
+    store_watch_rebuild();
 }
 
 uint32_t overlay_watch_pagegen_sum(uint32_t addr, uint32_t len) {

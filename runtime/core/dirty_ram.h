@@ -33,6 +33,11 @@ extern uint32_t g_dirty_ram_exec_page_bitmap[DIRTY_RAM_EXEC_PAGE_WORDS];
 extern uint32_t g_dirty_ram_dispatch_pc_bitmap[DIRTY_RAM_DISPATCH_WORDS];
 extern uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
 
+/* One bit per 4 KiB RAM page whose stores the tracker must see besides the
+   executed pages above: the low 64 KiB, the text image, the overlay watch
+   and the page of a watched game word. Stores elsewhere only land. */
+extern uint32_t g_dirty_ram_store_watch_bitmap[DIRTY_RAM_BITMAP_WORDS];
+
 /* ---- dirty pages ---- */
 int dirty_ram_is_dirty(uint32_t address);
 void dirty_ram_mark_executable_range(uint32_t address, uint32_t length);

@@ -25,7 +25,6 @@ alignas(64) uint8_t scratchpad[PSX_SCRATCHPAD_BYTES + kSlack];
 alignas(64) uint8_t bios_rom[PSX_BIOS_ROM_BYTES + kSlack];
 
 uint32_t cache_ctrl;
-uint32_t* sr_ptr;
 uint32_t s_bios_checksum;
 int32_t s_ls_op_active;
 
@@ -223,6 +222,7 @@ uint8_t* const g_psx_ram = ram;
 uint32_t g_psx_ram_size = 0x200000u;
 uint32_t g_psx_ram_mask = 0x1FFFFFu;
 uint32_t g_debug_last_store_pc;
+uint32_t* g_memory_sr_ptr;
 
 uint64_t g_guest_store_count;
 int32_t g_psx_track_last_store;
@@ -342,13 +342,13 @@ uint8_t* memory_get_scratchpad_ptr(void) { return scratchpad; }
 uint32_t memory_get_ram_bytes(void) { return g_psx_ram_size; }
 const uint8_t* memory_get_bios_rom_ptr(void) { return bios_rom; }
 void memory_clear_low_boot_scratch(void) { memset(ram, 0, 16); }
-void memory_set_sr_ptr(uint32_t* sr) { sr_ptr = sr; }
-uint32_t memory_get_sr(void) { return sr_ptr ? *sr_ptr : 0; }
+void memory_set_sr_ptr(uint32_t* sr) { g_memory_sr_ptr = sr; }
+uint32_t memory_get_sr(void) { return g_memory_sr_ptr ? *g_memory_sr_ptr : 0; }
 uint32_t memory_get_bios_checksum(void) { return s_bios_checksum; }
 uint32_t memory_get_cache_ctrl(void) { return cache_ctrl; }
 
 int memory_cache_isolated_for_guest(void) {
-    return sr_ptr && (*sr_ptr & 0x10000u) && g_dma_exec_depth == 0 && g_host_store_depth == 0;
+    return g_memory_sr_ptr && (*g_memory_sr_ptr & 0x10000u) && g_dma_exec_depth == 0 && g_host_store_depth == 0;
 }
 
 void memory_isolated_store(uint32_t a, uint32_t value, uint32_t w) {

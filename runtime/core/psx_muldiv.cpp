@@ -62,9 +62,17 @@ void psx_muldiv_set(CPUState* ctx, uint32_t latency)
     ctx->muldiv_ready_cycle = now + scaled(latency);
 }
 
+uint32_t psx_muldiv_scaled(uint32_t latency) { return scaled(latency); }
+
 void psx_muldiv_stall(CPUState* ctx)
 {
-    const uint64_t now = now_folded();
+    psx_cyc_batch_flush();
+    psx_muldiv_stall_flushed(ctx);
+}
+
+void psx_muldiv_stall_flushed(CPUState* ctx)
+{
+    const uint64_t now = psx_cycle_count;
     const uint64_t ready = ctx->muldiv_ready_cycle;
     if (now >= ready)
         return;

@@ -32,6 +32,9 @@ extern uint32_t g_psx_ram_mask;
    every store. */
 extern uint32_t g_debug_last_store_pc;
 
+/* The CPU's status register as the bus reads it (cache isolation), or null. */
+extern uint32_t* g_memory_sr_ptr;
+
 /* ---- guest accessors (installed in CPUState) ---- */
 uint32_t psx_read_word(uint32_t address);
 uint16_t psx_read_half(uint32_t address);

@@ -10,14 +10,13 @@
    What is inlined is fixed by the form of each primitive, never left to
    the compiler's budget for the file (which depends on how much code
    shares the file, so the same program split differently would run
-   differently): the cycle charge, the batch flush and the epilogue inline
-   their common path and call one private out-of-line copy for every rare
-   path (a clock fold, device service, scaled time, an attached
-   accumulator, conservative stepping); the per-instruction step and the
-   load-delay bookkeeping of RAM loads are one call each to the file's
-   private out-of-line copy (with the charge inlined there), since inlining
-   them at every guest instruction multiplies the compile time of large
-   translated files many times over. */
+   differently): the cycle charge, the per-instruction step, the batch
+   flush, the epilogue and the multiply/divide timing inline their common
+   path and call one private out-of-line copy for every rare path (a clock
+   fold, device service, scaled time, an attached accumulator,
+   conservative stepping); the load-delay bookkeeping of RAM loads off a
+   run is one call to the file's private out-of-line copy. Most
+   instructions are timed by runs (below), once per run. */
 #ifndef PSX_TIMING_H
 #define PSX_TIMING_H
 
@@ -31,6 +30,10 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Set while overlay code has cycles a store must flush first. */
+typedef void (*psx_timing_flush_fn)(void);
+extern psx_timing_flush_fn g_overlay_flush_pending_cycles;
 
 /* Interpreter-side switches read by the fast paths. */
 extern int32_t g_ls_mode;
@@ -53,6 +56,10 @@ uint32_t psx_mult_latency_s(int32_t operand);
 uint32_t psx_mult_latency_u(uint32_t operand);
 void psx_muldiv_set(CPUState* ctx, uint32_t latency);
 void psx_muldiv_stall(CPUState* ctx);
+/* The stall once the batch is in the clock; the latency through the guest
+   cycle scale. */
+void psx_muldiv_stall_flushed(CPUState* ctx);
+uint32_t psx_muldiv_scaled(uint32_t latency);
 uint32_t psx_gte_cmd_latency(uint32_t command);
 void psx_gte_set(CPUState* ctx, uint32_t busy_cycles);
 void psx_gte_stall(CPUState* ctx);
@@ -221,7 +228,7 @@ PSX_TIMING_FAST void psx_cyc_charge(uint32_t n)
 
 /* The step's first part: an instruction in the shadow of an outstanding
    load takes a free cycle, any other is charged one cycle. */
-PSX_TIMING_CALL void psx_cyc_step_cycle(CPUState* ctx)
+PSX_TIMING_FAST void psx_cyc_step_cycle(CPUState* ctx)
 {
     uint8_t* st = ctx->load_stall;
     const uint32_t s = ctx->load_stall_slot;
@@ -319,8 +326,10 @@ PSX_TIMING_FAST uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t address, uint
    and every fetch a cache hit. Any other state replays the run's events
    one by one, exactly as the per-instruction steps would. */
 typedef struct PsxCycEvent {
-    uint32_t fetch; /* 1: instruction fetch at value; 0: step with mask value */
+    uint32_t fetch; /* 1: instruction fetch at value; 0: step with mask value;
+                       2: RAM load into dest, base mask value */
     uint32_t value;
+    uint32_t dest;
 } PsxCycEvent;
 
 /* Whether n cycles of a run may go straight into the batch. */
@@ -363,11 +372,43 @@ PSX_TIMING_FAST void psx_cyc_run_commit(CPUState* ctx, uint32_t n, uint32_t mask
 PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, uint32_t count)
 {
     for (uint32_t i = 0; i < count; i++) {
-        if (ev[i].fetch)
+        if (ev[i].fetch == 1)
             psx_icache_fetch(ctx, ev[i].value);
+        else if (ev[i].fetch == 2)
+            psx_cyc_ram_load_timing(ctx, ev[i].dest, ev[i].value);
         else
             psx_cyc_step(ctx, ev[i].value);
     }
+}
+
+/* Runs that also hold RAM loads and stores. Their accesses run first and
+   the run is timed where it ends, so nothing may look at the timing state
+   or the clock in between: the state the generator worked the run out
+   from (as for a plain run, and the load-delay model on), no lock-step or
+   data-shard hooks, nothing to flush at a store. An access that leaves
+   main RAM (or any access when the state is not plain) first times the
+   events before it one by one and then runs as usual. */
+PSX_TIMING_FAST int psx_cyc_mem_run_ok(void)
+{
+    return ((uint32_t)(g_psx_load_delay ^ 1) | (uint32_t)g_ls_mode | (uint32_t)g_ds_recording) == 0 &&
+           g_overlay_flush_pending_cycles == 0;
+}
+
+/* Whether an access at address is a plain main-RAM access. */
+PSX_TIMING_FAST int psx_ram_plain(uint32_t address) { return (address & 0x1F800000u) == 0; }
+
+PSX_TIMING_FAST uint32_t psx_ram_ld32(uint32_t address)
+{
+    uint32_t v;
+    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 4);
+    return v;
+}
+
+PSX_TIMING_FAST uint16_t psx_ram_ld16(uint32_t address)
+{
+    uint16_t v;
+    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 2);
+    return v;
 }
 
 /* A fetch that hits the cache changes nothing: only a miss needs the call. */
@@ -426,6 +467,47 @@ PSX_TIMING_FAST void psx_cyc_bb_defer_end(void)
     if (d != 0)
         return;
     psx_cyc_batch_flush();
+}
+
+/* Multiply/divide timing of translated code: the batch goes into the clock
+   (as the runtime's calls do first) and the common outcome is inline. */
+PSX_TIMING_FAST uint32_t psx_mult_latency_u_fast(uint32_t operand)
+{
+    const int z = __builtin_clz(operand | 0x400u);
+    return z < 12 ? 14u : z < 21 ? 10u : 7u;
+}
+
+PSX_TIMING_FAST uint32_t psx_mult_latency_s_fast(int32_t operand)
+{
+    return psx_mult_latency_u_fast((uint32_t)(operand ^ (operand >> 31)));
+}
+
+PSX_TIMING_FAST void psx_muldiv_set_fast(CPUState* ctx, uint32_t latency)
+{
+    psx_cyc_batch_flush();
+    ctx->muldiv_ready_cycle =
+        psx_cycle_count + (__builtin_expect(g_psx_gcs_recip_q16 == 0x10000u, 1) ? latency : psx_muldiv_scaled(latency));
+}
+
+/* A result read before it is ready: the wait is charged (inline when the
+   clock takes it plainly), as psx_muldiv_stall does. */
+PSX_TIMING_FAST void psx_muldiv_stall_fast(CPUState* ctx)
+{
+    psx_cyc_batch_flush();
+    const uint64_t now = psx_cycle_count, ready = ctx->muldiv_ready_cycle;
+    if (now >= ready)
+        return;
+    if (ready == now + 1 || g_psx_cyc_batch != 0 ||
+        (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) != 0) {
+        psx_muldiv_stall_flushed(ctx);
+        return;
+    }
+    const uint32_t d = (uint32_t)(ready - now);
+    uint8_t* slot = &ctx->load_stall[ctx->load_stall_slot];
+    *slot = d >= *slot ? 0 : (uint8_t)(*slot - d);
+    psx_cycle_count = now + d;
+    if (psx_cycle_count >= psx_next_service_cycle)
+        psx_devices_service_to_now();
 }
 
 #endif /* PSX_TIMING_H */

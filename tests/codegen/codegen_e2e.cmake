@@ -14,3 +14,6 @@ psx_add_harness_test(test_codegen_cg_random_steps GUEST cg_random FILES 2 PER_IN
                      SOURCES test_cg_diff_random.cpp)
 add_dependencies(test_codegen_cg_random_steps guest_cg_random)
 psx_add_harness_test(test_codegen_cg_cprog_steps GUEST cg_cprog FILES 4 PER_INSTRUCTION SOURCES test_cg_diff_cprog.cpp)
+# Runs holding RAM loads and stores, broken by accesses that leave RAM.
+psx_add_harness_test(test_codegen_cg_runs GUEST cg_runs FILES 1 SOURCES test_cg_diff_runs.cpp)
+psx_add_harness_test(test_codegen_cg_runs_steps GUEST cg_runs FILES 1 PER_INSTRUCTION SOURCES test_cg_diff_runs.cpp)

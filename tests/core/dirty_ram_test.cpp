@@ -10,6 +10,7 @@
 #include "memory_test_fakes.h"
 #include "psx_memory.h"
 #include "core/dirty_ram.h"
+#include "core/store_fast.h"
 #include "overlay/overlay_services.h"
 
 namespace {
@@ -448,6 +449,55 @@ TEST_F(DirtyRam, OverlayWatchCountsStoresIntoWatchedPages) {
     overlay_watch_invalidate_after_ram_restore();
     EXPECT_EQ(overlay_watch_pagegen_sum(0x0u, 0x200000u), 2u + 512u) << "every page generation moves";
     EXPECT_EQ(fake::overlay_code_writes, 3u);
+}
+
+// Translated code lands a RAM store itself only where the tracker has
+// nothing to see: the store watch holds the low 64 KiB, the watched game
+// word's page, the text image and the overlay watch; executed pages count
+// too. Where it lands, the RAM and the store count are the bus's.
+TEST_F(DirtyRam, StoresLandOnlyWhereTheTrackerHasNothingToSee) {
+    static uint8_t image[0x3000];
+    dirty_ram_register_text_image(0x10000u, image, sizeof image);
+    overlay_watch_set_range(0x50000u, 0x1000u);
+    struct Case {
+        uint32_t address;
+        int plain;
+    } cases[] = {
+        {0x80000100u, 0}, {0x0000FFFCu, 0}, {0x80010000u, 0}, {0x00012FFCu, 0}, {0x80013000u, 1},
+        {0x80079D44u, 0}, {0x8007A000u, 1}, {0xA0050010u, 0}, {0x80051000u, 1}, {0x80280000u, 1},
+        {0x1F800010u, 0}, {0x1F801074u, 0}, {0xBFC00000u, 0}, {0xC0000100u, 0}, {0x00200100u, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(psx_store_page_plain(c.address), c.plain) << std::hex << c.address;
+    overlay_watch_clear_range(0x50000u, 0x1000u);
+    EXPECT_EQ(psx_store_page_plain(0x80050000u), 1) << "the watch cleared";
+    g_dirty_ram_exec_page_bitmap[0x60 >> 5] |= 1u << (0x60 & 31);
+    EXPECT_EQ(psx_store_page_plain(0x80060000u), 0) << "an executed page";
+    dirty_ram_reset_for_boot();
+    EXPECT_EQ(psx_store_page_plain(0x80060000u), 1);
+    EXPECT_EQ(psx_store_page_plain(0x80000100u), 0) << "low RAM stays watched after a boot reset";
+    EXPECT_EQ(psx_store_page_plain(0x80011000u), 0) << "so does the text image";
+    psx_write_word(0x80011010u, 0);
+    EXPECT_EQ(psx_store_page_plain(0x80011000u), 0) << "a store of the image's own value marks nothing";
+    psx_write_word(0x80011010u, 0x1234u);
+    EXPECT_EQ(dirty_ram_text_modified_bitmap_word(0) >> 0x11 & 1u, 1u);
+    EXPECT_EQ(psx_store_page_plain(0x80011000u), 1) << "a modified text page has nothing left to mark";
+    EXPECT_EQ(psx_store_page_plain(0x80012000u), 0);
+    memcpy(g_psx_ram + 0x11010u, image + 0x1010u, 4);
+    dirty_ram_text_guard_resync_after_restore();
+    EXPECT_EQ(psx_store_page_plain(0x80011000u), 0) << "a restore that matches the image watches it again";
+
+    const uint64_t count = g_guest_store_count;
+    psx_write_word(0x80030000u, 0x11223344u);
+    psx_write_half(0x80030004u, 0x5566u);
+    psx_write_byte(0x80030006u, 0x77u);
+    uint8_t bus[8];
+    memcpy(bus, g_psx_ram + 0x30000u, sizeof bus);
+    memset(g_psx_ram + 0x30000u, 0, sizeof bus);
+    psx_store_land(0x80030000u, 0x11223344u, 4);
+    psx_store_land(0x00030004u, 0xAB5566u, 2);
+    psx_store_land(0xA0030006u, 0xCD77u, 1);
+    EXPECT_EQ(memcmp(bus, g_psx_ram + 0x30000u, sizeof bus), 0);
+    EXPECT_EQ(g_guest_store_count, count + 6);
 }
 
 }  // namespace

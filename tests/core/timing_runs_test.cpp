@@ -128,14 +128,14 @@ std::vector<PsxCycEvent> random_run(std::mt19937& rng)
     std::vector<PsxCycEvent> ev;
     const unsigned n = 2 + rng() % 12;
     uint32_t pc = 0x80010000u + 4 * (rng() % 8);
-    ev.push_back({1, pc});
+    ev.push_back({1, pc, 0});
     for (unsigned i = 0; i < n; i++) {
         if (i && (pc & 15) == 0)
-            ev.push_back({1, pc});
+            ev.push_back({1, pc, 0});
         uint32_t m = 0;
         for (unsigned k = rng() % 3; k; k--)
             m |= 1u << (rng() % 32);
-        ev.push_back({0, m});
+        ev.push_back({0, m, 0});
         pc += 4;
     }
     return ev;
@@ -207,6 +207,57 @@ TEST_F(TimingRunsTest, StatesThatAreNotPlainReplay)
         c.change(s);
         EXPECT_EQ(compare(s, ev, c.what), c.plain) << c.what;
     }
+}
+
+// The inline multiply/divide timing of translated code leaves what the
+// runtime's calls leave: the clock, the batch, the ready cycle, the consumed
+// entry, with the batch empty or not, the result ready or not, scaled time.
+TEST_F(TimingRunsTest, InlineMultiplyDivideTimingMatchesTheCalls)
+{
+    for (uint32_t v : {0u, 1u, 0x3FFu, 0x400u, 0x7FFu, 0x800u, 0xFFFFFu, 0x100000u, 0x7FFFFFFFu, 0x80000000u,
+                       0xFFFFF800u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(psx_mult_latency_u_fast(v), psx_mult_latency_u(v)) << std::hex << v;
+        EXPECT_EQ(psx_mult_latency_s_fast(int32_t(v)), psx_mult_latency_s(int32_t(v))) << std::hex << v;
+    }
+    struct State {
+        uint64_t clock, ready;
+        uint32_t batch, recip;
+        uint8_t stall;
+        bool operator==(const State& o) const
+        {
+            return clock == o.clock && ready == o.ready && batch == o.batch && stall == o.stall;
+        }
+    };
+    auto run = [&](const State& s, bool fast, bool set) {
+        Start st;
+        std::memset(&st.ctx, 0, sizeof st.ctx);
+        st.ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+        st.batch = s.batch;
+        st.recip = s.recip;
+        begin(st);
+        psx_cycle_count = s.clock;
+        ctx_.muldiv_ready_cycle = s.ready;
+        ctx_.load_stall_slot = 4;
+        ctx_.load_stall[4] = s.stall;
+        if (set)
+            fast ? psx_muldiv_set_fast(&ctx_, 37) : psx_muldiv_set(&ctx_, 37);
+        else
+            fast ? psx_muldiv_stall_fast(&ctx_) : psx_muldiv_stall(&ctx_);
+        const State out{psx_cycle_count, ctx_.muldiv_ready_cycle, g_psx_cyc_batch, s.recip, ctx_.load_stall[4]};
+        end();
+        return out;
+    };
+    const State states[] = {
+        {1000, 900, 0, 0x10000u, 0},  {1000, 1001, 0, 0x10000u, 0}, {1000, 1030, 5, 0x10000u, 3},
+        {1000, 1010, 20, 0x10000u, 2}, {1000, 2000, 0, 0x8000u, 1},  {5000, 4000, 9, 0x8000u, 0},
+    };
+    for (const State& s : states)
+        for (bool set : {true, false}) {
+            const State want = run(s, false, set), got = run(s, true, set);
+            EXPECT_TRUE(got == want) << (set ? "set" : "stall") << " from clock " << s.clock << " ready " << s.ready
+                                     << ": clock " << got.clock << " vs " << want.clock << ", ready " << got.ready
+                                     << " vs " << want.ready;
+        }
 }
 
 } // namespace

@@ -36,6 +36,12 @@ struct Region {
     uint32_t cur = 0;           // address of the instruction being emitted
     // steps and fetches the current run already timed, by address
     std::set<uint32_t> timed_steps, timed_fetches;
+    // a run with RAM accesses, timed where it ends: open while its scope is,
+    // pending until its end is emitted
+    bool mem_open = false, mem_pending = false;
+    uint32_t mem_last = 0;                  // its last instruction
+    std::map<uint32_t, unsigned> mem_event; // access address -> its event index
+    std::vector<std::string> mem_end;       // lines that time it at its end
 
     void line(const std::string& s) { out += ind + s + "\n"; }
     bool inside(uint32_t a) const { return a >= lo && a < hi; }
@@ -134,6 +140,93 @@ bool register_only(const Region& r, const CgInsn& in)
     }
 }
 
+// Accesses a run may hold: main-RAM word and halfword loads and stores of
+// the game form (the BIOS form checks alignment first).
+bool run_access(const Region& r, const CgInsn& in)
+{
+    if (r.bios())
+        return false;
+    switch (in.op) {
+    case CgOp::Lw: case CgOp::Lh: case CgOp::Lhu: case CgOp::Sw: case CgOp::Sh: case CgOp::Sb: return true;
+    default: return false;
+    }
+}
+
+bool run_member(const Region& r, const CgInsn& in) { return register_only(r, in) || run_access(r, in); }
+
+// The timing a run with RAM accesses leaves, worked out as the steps and the
+// RAM-load fast path would make it from a plain start: no load pending, the
+// consumed entry (slot S, unknown here) empty, the load-delay model on.
+// Entries read before the run writes them must be empty at run time too.
+struct MemRunTiming {
+    uint32_t charge = 0;
+    std::map<unsigned, int> known;   // entry -> value (-1: the start's pending delay)
+    std::set<unsigned> written, must_be_empty;
+    bool slot_known = false;         // false: still S
+    unsigned slot = 0, last = 0x20, pending = 0x20;
+    int delay = -1;                  // pending delay (-1: the start's)
+    bool any_load = false;
+
+    int get(unsigned e)
+    {
+        auto it = known.find(e);
+        if (it != known.end())
+            return it->second;
+        must_be_empty.insert(e);
+        known[e] = 0;
+        return 0;
+    }
+    void set(unsigned e, int v)
+    {
+        known[e] = v;
+        written.insert(e);
+    }
+    void consume()
+    {
+        if (!slot_known) { // entry S is empty until the first load
+            charge++;
+            return;
+        }
+        const int v = get(slot);
+        if (v > 0)
+            set(slot, v - 1);
+        else
+            charge++;
+    }
+    void step(uint32_t mask)
+    {
+        consume();
+        for (uint32_t x = mask & ~1u; x; x &= x - 1)
+            set(unsigned(__builtin_ctz(x)), 0);
+        set(pending, delay);
+        if (slot_known)
+            slot |= pending & 31u;
+        last = pending;
+        pending = 0x20;
+    }
+    void load(unsigned dest, uint32_t mask)
+    {
+        consume();
+        if (mask == 0)
+            set(32, 0);
+        for (uint32_t x = mask; x; x &= x - 1)
+            set(unsigned(__builtin_ctz(x)), 0);
+        const unsigned p = pending;
+        const bool same = p == dest;
+        set(same ? 0 : p, delay);
+        last = same ? 0 : p;
+        pending = 0x20;
+        if (slot_known) // before the first load p is none and entry S stays empty
+            set(same ? slot : (slot | (p & 31u)), 0);
+        slot = 0;
+        slot_known = true;
+        delay = 5;
+        charge += p == 0x20 ? 7 : 5;
+        pending = dest;
+        any_load = true;
+    }
+};
+
 // What a run's steps leave when it starts in the state a RAM load into d
 // leaves (d pending with delay 5, entry 0 consumed and empty): the cycles
 // charged and the final load-delay fields, worked out as the per-instruction
@@ -182,43 +275,113 @@ void emit_run(Region& r, uint32_t a)
     r.timed_fetches.clear();
     if (r.p->form.per_insn || r.p->form.uncached)
         return;
-    std::vector<std::pair<bool, uint32_t>> ev;
+    struct Ev {
+        unsigned kind; // 0 step, 1 fetch, 2 RAM load
+        uint32_t value, dest;
+    };
+    std::vector<Ev> ev;
     std::vector<uint32_t> fetches, steps, masks;
+    std::vector<CgInsn> members;
     uint32_t mask = 0;
+    bool accesses = false;
     auto add = [&](const CgInsn& in, bool fetch) {
         if (fetch) {
-            ev.push_back({true, in.pc | r.p->form.run_or});
+            ev.push_back({1, in.pc | r.p->form.run_or, 0});
             fetches.push_back(in.pc);
         }
-        ev.push_back({false, in.mask});
+        const bool load = in.op == CgOp::Lw || in.op == CgOp::Lh || in.op == CgOp::Lhu;
+        if (run_access(r, in)) {
+            accesses = true;
+            r.mem_event[in.pc] = unsigned(ev.size());
+        }
+        ev.push_back({load ? 2u : 0u, in.mask, load ? in.rt : 0u});
         steps.push_back(in.pc);
         masks.push_back(in.mask);
+        members.push_back(in);
         mask |= in.mask;
     };
+    r.mem_event.clear();
     for (uint32_t x = a; x < r.hi; x += 4) {
         if (x != a && r.starts.count(x))
             break;
         const CgInsn in = r.at(x);
         const bool transfer = cg_is_transfer(in);
-        if (!transfer && !register_only(r, in))
+        if (!transfer && !run_member(r, in))
             break;
         // the fetch of the first instruction stays before the run, emitted
         // as usual: it is the run's first event either way
         add(in, x != a && (x & 15) == 0);
         if (transfer) {
             const CgInsn ds = r.at(x + 4);
-            if (register_only(r, ds))
+            if (run_member(r, ds))
                 add(ds, ((x + 4) & 15) == 0);
             break;
         }
     }
-    if (steps.size() < 2)
+    if (steps.size() < 2) {
+        r.mem_event.clear();
         return;
+    }
+    auto ev_text = [&] {
+        std::string t;
+        for (const Ev& e : ev)
+            t += std::string(t.empty() ? "" : ", ") + "{" + std::to_string(e.kind) + "u, " + k(e.value) + ", " +
+                 std::to_string(e.dest) + "u}";
+        return t;
+    };
+    if (accesses) {
+        // timed at its end: the accesses run first (see psx_cyc_mem_run_ok)
+        MemRunTiming t;
+        for (const CgInsn& in : members) {
+            if (in.op == CgOp::Lw || in.op == CgOp::Lh || in.op == CgOp::Lhu)
+                t.load(in.rt, in.mask);
+            else
+                t.step(in.mask);
+        }
+        r.timed_steps.insert(steps.begin(), steps.end());
+        r.timed_fetches.insert(fetches.begin(), fetches.end());
+        std::string cond = "psx_cyc_run_plain(ctx, " + std::to_string(t.charge) + "u) && psx_cyc_mem_run_ok()";
+        for (unsigned e : t.must_be_empty)
+            cond += " && ctx->load_stall[" + std::to_string(e) + "] == 0";
+        if (!fetches.empty()) {
+            std::string hits;
+            for (uint32_t f : fetches)
+                hits += std::string(hits.empty() ? "" : " && ") + "psx_icache_hit(" + r.run(f) + ")";
+            cond += " && (g_psx_icache_active == 0 || (" + hits + "))";
+        }
+        r.line("{");
+        r.line("static const PsxCycEvent rev[] = {" + ev_text() + "};");
+        r.line("const int rfast = " + cond + ";");
+        if (std::any_of(members.begin(), members.end(), [](const CgInsn& in) {
+                return in.op == CgOp::Sw || in.op == CgOp::Sh || in.op == CgOp::Sb;
+            }))
+            r.line("const int rstore = psx_store_plain_now(ctx);");
+        r.line("uint32_t rdone = 0;");
+        r.mem_open = r.mem_pending = true;
+        r.mem_last = steps.back();
+        r.mem_end.clear();
+        r.mem_end.push_back("if (__builtin_expect(rfast && rdone == 0, 1)) {");
+        r.mem_end.push_back("    g_psx_cyc_batch += " + std::to_string(t.charge) + "u;");
+        for (unsigned e : t.written) {
+            const int v = t.known[e];
+            r.mem_end.push_back("    ctx->load_stall[" + std::to_string(e) + "] = " +
+                                (v < 0 ? std::string("(uint8_t)ctx->pending_load_delay") : std::to_string(v)) + ";");
+        }
+        if (t.slot_known)
+            r.mem_end.push_back("    ctx->load_stall_slot = " + std::to_string(t.slot) + ";");
+        r.mem_end.push_back("    ctx->last_load_reg = " + std::to_string(t.last) + ";");
+        r.mem_end.push_back("    ctx->pending_load_reg = " + std::to_string(t.pending) + ";");
+        if (t.any_load)
+            r.mem_end.push_back("    ctx->pending_load_delay = 5;");
+        r.mem_end.push_back("} else {");
+        r.mem_end.push_back("    psx_cyc_run_events(ctx, rev + rdone, " + std::to_string(ev.size()) + "u - rdone);");
+        r.mem_end.push_back("}");
+        return;
+    }
+    r.mem_event.clear();
     r.timed_steps.insert(steps.begin(), steps.end());
     r.timed_fetches.insert(fetches.begin(), fetches.end());
-    std::string evs;
-    for (const auto& [fetch, v] : ev)
-        evs += std::string(evs.empty() ? "" : ", ") + "{" + (fetch ? "1u" : "0u") + ", " + k(v) + "}";
+    const std::string evs = ev_text();
     std::string hits;
     if (!fetches.empty()) {
         for (uint32_t f : fetches)
@@ -295,6 +458,25 @@ void emit_effect(Region& r, const CgInsn& in)
             r.line("    goto epilogue;");
             r.line("}");
         }
+        if (auto e = r.mem_event.find(in.pc); r.mem_pending && e != r.mem_event.end()) {
+            // in a run timed at its end: a plain RAM read, else the events
+            // before it are timed and the load runs as usual
+            const bool word = call == "psx_cyc_load_word";
+            const std::string i = std::to_string(e->second) + "u";
+            r.line("{");
+            r.line("    const uint32_t a = " + addr_expr(in) + ";");
+            r.line("    if (__builtin_expect(rfast && psx_ram_plain(a), 1)) {");
+            if (in.rt != 0)
+                r.line("        " + rt + " = " + cast + std::string(word ? "psx_ram_ld32(a)" : "psx_ram_ld16(a)") + ";");
+            r.line("    } else {");
+            r.line("        psx_cyc_run_events(ctx, rev + rdone, " + i + " - rdone);");
+            r.line("        rdone = " + i + " + 1u;");
+            const std::string c = call + "(ctx, a, " + std::to_string(in.rt) + ", " + k(in.mask) + ")";
+            r.line(in.rt != 0 ? "        " + rt + " = " + cast + c + ";" : "        (void)" + c + ";");
+            r.line("    }");
+            r.line("}");
+            return;
+        }
         const std::string c = call + "(ctx, " + addr_expr(in) + ", " + std::to_string(in.rt) + ", " + k(in.mask) + ")";
         if (in.rt != 0)
             r.line(rt + " = " + cast + c + ";");
@@ -307,6 +489,34 @@ void emit_effect(Region& r, const CgInsn& in)
         const bool fn = acc.rfind("psx_", 0) == 0;
         auto call = [&](const std::string& a) { return fn ? acc + "(ctx, " + a + ", " + val + ");" : "ctx->" + acc + "(" + a + ", " + val + ");"; };
         step(r, in.mask);
+        if (auto e = r.mem_event.find(in.pc); r.mem_pending && e != r.mem_event.end()) {
+            // in a run timed at its end: off main RAM the events up to this
+            // store's step are timed first
+            // a store the bus would only land is landed here (the guarded
+            // store PC of the low-RAM rules always takes the bus)
+            const std::string i = std::to_string(e->second) + "u";
+            const bool land = (in.pc | r.p->form.run_or) != 0x00001CE4u;
+            const std::string bytes = in.op == CgOp::Sw ? "4u" : in.op == CgOp::Sh ? "2u" : "1u";
+            r.line("{");
+            r.line("    const uint32_t a = " + addr_expr(in) + ";");
+            if (land) {
+                r.line("    if (__builtin_expect(rstore && psx_store_page_plain(a), 1)) {");
+                r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
+                r.line("        psx_store_land(a, " + val + ", " + bytes + ");");
+                r.line("    } else {");
+            } else {
+                r.line("    {");
+            }
+            r.line("        if (!__builtin_expect(rfast && psx_ram_plain(a), 1)) {");
+            r.line("            psx_cyc_run_events(ctx, rev + rdone, " + i + " + 1u - rdone);");
+            r.line("            rdone = " + i + " + 1u;");
+            r.line("        }");
+            r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
+            r.line("        " + call("a"));
+            r.line("    }");
+            r.line("}");
+            return;
+        }
         if (r.bios() && align) {
             r.line("{");
             r.line("    const uint32_t a = " + addr_expr(in) + ";");
@@ -353,8 +563,8 @@ void emit_effect(Region& r, const CgInsn& in)
     case CgOp::Ori: alui(rs + " | " + ui); break;
     case CgOp::Xori: alui(rs + " ^ " + ui); break;
     case CgOp::Lui: alui(k(in.uimm << 16)); break;
-    case CgOp::Mfhi: step(r, in.mask); set_reg(r, in.rd, "ctx->hi"); r.line("psx_muldiv_stall(ctx);"); break;
-    case CgOp::Mflo: step(r, in.mask); set_reg(r, in.rd, "ctx->lo"); r.line("psx_muldiv_stall(ctx);"); break;
+    case CgOp::Mfhi: step(r, in.mask); set_reg(r, in.rd, "ctx->hi"); r.line("psx_muldiv_stall_fast(ctx);"); break;
+    case CgOp::Mflo: step(r, in.mask); set_reg(r, in.rd, "ctx->lo"); r.line("psx_muldiv_stall_fast(ctx);"); break;
     case CgOp::Mthi: step(r, in.mask); r.line("ctx->hi = " + rs + ";"); break;
     case CgOp::Mtlo: step(r, in.mask); r.line("ctx->lo = " + rs + ";"); break;
     case CgOp::Mult: step(r, in.mask); r.line("psx_gen_mult(ctx, " + rs + ", " + rt + ");"); break;
@@ -482,6 +692,25 @@ void emit_effect(Region& r, const CgInsn& in)
     }
 }
 
+// The end of a run timed at its end: after its last instruction's effect.
+void mem_run_finish(Region& r, uint32_t last)
+{
+    if (!r.mem_pending || r.mem_last != last)
+        return;
+    for (const std::string& l : r.mem_end)
+        r.line(l);
+    r.mem_pending = false;
+    r.mem_event.clear();
+}
+
+void mem_run_close(Region& r)
+{
+    if (r.mem_open && !r.mem_pending) {
+        r.line("}");
+        r.mem_open = false;
+    }
+}
+
 void emit_fetch(Region& r, uint32_t a)
 {
     if (r.timed_fetches.count(a))
@@ -494,11 +723,13 @@ void emit_fetch(Region& r, uint32_t a)
 
 void emit_delay_slot(Region& r, uint32_t a)
 {
+    mem_run_finish(r, a - 4); // a run that ends at the transfer
     if ((a & 15) == 0 || r.p->form.uncached)
         emit_fetch(r, a);
     r.in_slot = true;
     emit_effect(r, r.at(a));
     r.in_slot = false;
+    mem_run_finish(r, a);
 }
 
 // The interrupt check at a transfer: the fast form tests inline whether the
@@ -668,9 +899,11 @@ void emit_blocks(Region& r)
             a += r.inside(a + 4) && r.starts.count(a + 4) ? 4 : 8;
         } else {
             emit_effect(r, in);
+            mem_run_finish(r, a);
             open = in.flow != CgFlow::Trap;
             a += 4;
         }
+        mem_run_close(r);
     }
     if (open)
         emit_fall_through(r);
@@ -721,7 +954,7 @@ std::string cg_emit_stub(const CgProgram& p, uint32_t a)
 
 static std::string emit_main(const CgProgram& p, const CgFunction& f)
 {
-    Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}, "    ", false, 0, {}, {}};
+    Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}};
     compute_starts(r);
     emit_blocks(r);
     std::string s = "extern \"C\" void " + cg_function_name(p, f.entry) + "(CPUState* ctx)\n{\n";
@@ -746,7 +979,7 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
 
 static std::string emit_alias(const CgProgram& p, const CgFunction& f)
 {
-    Region r{&p, &f, f.aliases.front(), f.end, Form::AliasBody, {}, {}, "    ", false, 0, {}, {}};
+    Region r{&p, &f, f.aliases.front(), f.end, Form::AliasBody, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}};
     compute_starts(r);
     emit_blocks(r);
     std::vector<uint32_t> points;

@@ -25,3 +25,15 @@ static inline uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t a, uint32_t des
 }
 static inline void psx_cyc_batch_flush(void) { cg_mock_flush(); }
 static inline void psx_cyc_bb_defer_end(void) { cg_mock_defer_end(); }
+
+// The inline multiply/divide timing forwards to the traced calls.
+extern "C" {
+void psx_muldiv_set(CPUState* ctx, uint32_t latency);
+void psx_muldiv_stall(CPUState* ctx);
+uint32_t psx_mult_latency_s(int32_t operand);
+uint32_t psx_mult_latency_u(uint32_t operand);
+}
+static inline void psx_muldiv_set_fast(CPUState* ctx, uint32_t latency) { psx_muldiv_set(ctx, latency); }
+static inline void psx_muldiv_stall_fast(CPUState* ctx) { psx_muldiv_stall(ctx); }
+static inline uint32_t psx_mult_latency_s_fast(int32_t operand) { return psx_mult_latency_s(operand); }
+static inline uint32_t psx_mult_latency_u_fast(uint32_t operand) { return psx_mult_latency_u(operand); }

@@ -1,0 +1,48 @@
+/* Main-RAM stores of translated code that skip the bus accessor when the
+   bus would do nothing but count and land them: no hook, trace, journal or
+   cache isolation is active (checked once where a run of code starts), and
+   the page is neither watched by the code-RAM tracker nor holds code the
+   interpreter ran. Everything else takes the accessor. Plain C. */
+#ifndef PSX_CORE_STORE_FAST_H
+#define PSX_CORE_STORE_FAST_H
+
+#include <stdint.h>
+#include <string.h>
+
+#include "psx_cpu_state.h"
+#include "psx_memory.h"
+#include "core/diag_sink.h"
+#include "core/dirty_ram.h"
+#include "core/dma.h"
+#include "core/exec_state.h"
+#include "core/render_pass.h"
+
+/* Whether the bus would only count and land a RAM store now. */
+static inline __attribute__((always_inline)) int psx_store_plain_now(const CPUState* ctx)
+{
+    return ctx->write_word == psx_write_word && ctx->write_half == psx_write_half &&
+           ctx->write_byte == psx_write_byte && g_overlay_flush_pending_cycles == 0 &&
+           (g_psx_render_pass_active | (uint32_t)g_ls_mode | (uint32_t)g_ds_recording |
+            (uint32_t)g_psx_track_last_store | (uint32_t)g_parity_trace_armed | (uint32_t)g_card_data_writes_armed |
+            (uint32_t)g_dma_exec_depth | (uint32_t)g_host_store_depth) == 0 &&
+           (g_memory_sr_ptr == 0 || (*g_memory_sr_ptr & 0x10000u) == 0);
+}
+
+/* Whether a store to address lands in a RAM page nothing watches; then
+   psx_store_land puts it there. */
+static inline __attribute__((always_inline)) int psx_store_page_plain(uint32_t address)
+{
+    if ((address & 0x1F800000u) != 0 || address >= 0xC0000000u)
+        return 0;
+    const uint32_t page = (address & g_psx_ram_mask) >> DIRTY_RAM_PAGE_SHIFT;
+    return (((g_dirty_ram_store_watch_bitmap[page >> 5] | g_dirty_ram_exec_page_bitmap[page >> 5]) >> (page & 31u)) &
+            1u) == 0;
+}
+
+static inline __attribute__((always_inline)) void psx_store_land(uint32_t address, uint32_t value, uint32_t bytes)
+{
+    ++g_guest_store_count;
+    memcpy(g_psx_ram + (address & g_psx_ram_mask), &value, bytes);
+}
+
+#endif /* PSX_CORE_STORE_FAST_H */

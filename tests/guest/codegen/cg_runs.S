@@ -1,0 +1,65 @@
+# Runs of RAM loads and stores among register instructions, broken by
+# accesses that leave RAM: root counter 0 read between RAM accesses (it sees
+# the clock), the scratchpad, an I/O store, a KSEG2 store, stores to watched
+# pages (low RAM, the program's own image), a load right after a store,
+# two loads into one register, a load into r0 and stores in delay slots.
+# Results go to 0x1F0000; v0 sums what the loop read.
+        .set noreorder
+        .set noat
+        .section .text.start, "ax"
+        .globl _start
+_start:
+        addiu   $sp, $sp, -8
+        sw      $ra, 4($sp)
+        lui     $s0, 0x001F
+        lui     $t0, 0x1F80                  # I/O page and scratchpad
+        sw      $zero, 0x1104($t0)           # counter 0: system clock
+        la      $t5, data
+        li      $s1, 24
+        move    $v0, $zero
+loop:
+        lw      $t1, 0($t5)
+        addiu   $t2, $t1, 3
+        lw      $t3, 4($t5)
+        lw      $t3, 8($t5)                  # the same register again
+        sw      $t2, 0x100($s0)
+        lw      $t4, 0x1100($t0)             # counter 0 amid the run
+        sh      $t3, 0x104($s0)
+        lhu     $t6, 0x100($s0)              # right after stores
+        sb      $t4, 0x106($s0)
+        lw      $zero, 0($t5)
+        sw      $t1, 0x10($t0)               # scratchpad
+        lw      $t7, 0x10($t0)
+        sw      $t6, 0x200($zero)            # low RAM
+        lh      $t8, 0x200($zero)
+        sw      $t8, 12($t5)                 # the program's own image
+        lui     $t9, 0xC000
+        sw      $t1, 0x100($t9)              # KSEG2: ignored
+        sw      $t7, 0x1074($t0)             # I_MASK (an I/O store)
+        sw      $zero, 0x1074($t0)
+        lw      $t9, 0x104($s0)
+        addu    $v0, $v0, $t9
+        addu    $v0, $v0, $t8
+        addu    $v0, $v0, $t4
+        addu    $v0, $v0, $t7
+        addiu   $s1, $s1, -1
+        bne     $s1, $zero, loop
+        sw      $v0, 0x108($s0)              # a store in the delay slot
+        jal     leaf
+        sw      $s1, 0x10C($s0)
+        lw      $ra, 4($sp)
+        addiu   $sp, $sp, 8
+        jr      $ra
+        sw      $v0, 0x110($s0)
+
+leaf:
+        lw      $t1, 0x108($s0)
+        lw      $t2, 0x1100($t0)
+        sw      $t2, 0x114($s0)
+        subu    $v0, $v0, $t1
+        jr      $ra
+        lhu     $t3, 0x104($s0)              # a load in the delay slot
+
+        .align  4
+data:
+        .word   0x11111111, 0x22222222, 0x33333333, 0x44444444
