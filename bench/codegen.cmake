@@ -17,7 +17,7 @@ endif()
 # changed to compare splits (PSX_CG_BENCH_FILES). Not in sanitizer builds:
 # it would measure the sanitizers and only lengthen their build.
 if(NOT PSX_SANITIZE)
-  set(PSX_CG_BENCH_FILES 24 CACHE STRING "Files the benchmark's C program is translated into")
+  set(PSX_CG_BENCH_FILES 64 CACHE STRING "Files the benchmark's C program is translated into")
   psx_add_harness_test(codegen_cprog_bench BENCH TIMED GUEST cg_cprog_bench FILES ${PSX_CG_BENCH_FILES}
                        SOURCES codegen_cprog_bench.cpp)
 endif()
