@@ -4,6 +4,13 @@
 # right below it (and so, in order, every area below); an area calls only
 # areas below it, and reaches higher ones through the rows they install.
 set(PSX_AREA_ORDER platform config core overlay devices gpu diagnostics state textures mods codegen host)
+# The platform layer's side for this build: units ending in _posix.cpp or
+# _win32.cpp.
+if(WIN32)
+  set(PSX_PLATFORM_OS win32)
+else()
+  set(PSX_PLATFORM_OS posix)
+endif()
 
 # psx_area_below(<area> <out>): psx_<area below>, or "" for the lowest.
 function(psx_area_below area out)
@@ -24,14 +31,26 @@ endfunction()
 # One static library psx_<area> from every C/C++ source in the current
 # folder tree, linking the area below it and the given outside libraries.
 # Globbing keeps each unit's CMake untouched as units are added.
+#
+# In the platform area, sources ending in _win32.cpp are built only for
+# Windows, those ending in _posix.cpp everywhere else; EXCLUDE names sources
+# (file names) this build leaves out.
 function(psx_area_library area)
-  cmake_parse_arguments(A "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;PUBLIC_DEPS;EXCLUDE" ${ARGN})
   psx_area_below(${area} below)
   list(PREPEND A_PUBLIC_DEPS ${below})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   # program entry points (*_main.cpp) belong to executables, not the library
   list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
+  if(area STREQUAL "platform" AND PSX_PLATFORM_OS STREQUAL "win32")
+    list(FILTER srcs EXCLUDE REGEX "_posix\\.cpp$")
+  elseif(area STREQUAL "platform")
+    list(FILTER srcs EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  foreach(name ${A_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "/${name}$")
+  endforeach()
   if(NOT srcs)
     # an area with headers only so far
     add_library(psx_${area} INTERFACE)
@@ -59,6 +78,10 @@ function(psx_add_gtest name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # GoogleTest's EXPECT macros expand to an if/else of their own
   target_compile_options(${name} PRIVATE -Wno-dangling-else)
+  if(WIN32)
+    # the environment and scratch-folder calls tests make for themselves
+    target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/win_posix_shim.h)
+  endif()
   set(props)
   if(T_LOCK)
     set(props PROPERTIES RESOURCE_LOCK "${T_LOCK}")

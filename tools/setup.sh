@@ -4,17 +4,20 @@
 #   setup.sh          install and build only
 #   setup.sh run      ... then start the program on the demo disc (hidden,
 #                     under Xvfb, when there is no display)
-#   setup.sh test     ... then run the whole test suite (CTest), and once more
-#                     built with ASan+UBSan (clang) in a second build folder
+#   setup.sh test     ... then run the whole test suite (CTest), once more
+#                     built with ASan+UBSan (clang) in a second build folder,
+#                     and the Windows cross build's tests (mingw-w64) under
+#                     wine64, headless, from a third
 # Installing is idempotent: packages already present are not asked for again.
-# PSX_BUILD_DIR and PSX_ASAN_BUILD_DIR choose the two build folders, PSX_JOBS
-# the parallel jobs (default: all processors).
+# PSX_BUILD_DIR, PSX_ASAN_BUILD_DIR and PSX_WIN_BUILD_DIR choose the build
+# folders, PSX_JOBS the parallel jobs (default: all processors).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode="${1:-build}"
 build_dir="${PSX_BUILD_DIR:-$here/build}"
 asan_dir="${PSX_ASAN_BUILD_DIR:-$here/build-asan}"
+win_dir="${PSX_WIN_BUILD_DIR:-$here/build-win}"
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
@@ -27,6 +30,7 @@ packages=(
   xvfb xauth genisoimage xorriso mame-tools
   valgrind nlohmann-json3-dev
   clang libclang-rt-14-dev llvm
+  g++-mingw-w64-x86-64 wine64 libz-mingw-w64-dev
 )
 
 missing=()
@@ -87,6 +91,19 @@ case "$mode" in
     (cd "$asan_dir" && ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
       UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
       ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
+    # The Windows cross build and its tests under wine, with no display.
+    if [ ! -f "$win_dir/build.ninja" ]; then
+      cmake -S "$here" -B "$win_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake"
+    fi
+    cmake --build "$win_dir" -j "$jobs"
+    export WINEPREFIX="${WINEPREFIX:-$win_dir/wineprefix}" WINEDEBUG="${WINEDEBUG:--all}"
+    export WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+    unset DISPLAY WAYLAND_DISPLAY
+    # one prefix set up before the tests start side by side in it
+    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+    (cd "$win_dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
+    /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
     exit "$status"
     ;;
   *)

@@ -24,12 +24,13 @@ int psx_process_spawn(const std::string& program, const std::vector<std::string>
                       long* pid, std::string* error);
 
 // The first executable file named `name` in a folder of PATH; empty when
-// there is none.
+// there is none. On Windows a name without an extension is looked for as
+// "<name>.exe" and "<name>.com", and the current folder is never searched.
 std::string psx_find_program(const std::string& name);
 
 // Waits for a child started by psx_process_spawn. 1 with its exit code
-// (128 + the signal number when a signal ended it); 0 when it cannot be
-// waited for.
+// (on POSIX 128 + the signal number when a signal ended it); 0 when it
+// cannot be waited for (on Windows also a child waited for already).
 int psx_process_wait(long pid, int* exit_code);
 
 // The arguments this process was started with, argv[0] first, as the OS

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <chrono>
 #include <iterator>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(Process, ArgumentsArriveWordForWordWithoutAShell)
     const std::string out = t.str("args");
     const std::vector<std::string> tricky = {
         "two words", "quote\"inside", "trailing\\", "back\\\\slashes\\\"", "", "$(touch pwned)",
-        "; rm -rf x", "*", "caf\xC3\xA9",
+        "; rm -rf x", "*", "caf\xC3\xA9", "mid\\\"dle two", "\"", "tab\there",
     };
     std::vector<std::string> args = {out, "7"};
     args.insert(args.end(), tricky.begin(), tricky.end());
@@ -58,7 +58,11 @@ TEST(Process, ChildInheritsEnvironmentSetHere)
     ASSERT_EQ(psx_process_spawn(ARGV_DUMP, {t.str("args"), "0"}, &pid, nullptr), 1);
     int code = -1;
     ASSERT_EQ(psx_process_wait(pid, &code), 1);
+#ifdef _WIN32
+    _putenv_s("KELVANITE_TEST_VAR", "");
+#else
     unsetenv("KELVANITE_TEST_VAR");
+#endif
     EXPECT_EQ(code, 0);
     EXPECT_EQ(read_args(t.path() / "args"), std::vector<std::string>{"env=from parent"});
     EXPECT_EQ(psx_env_set("", "x"), 0);
@@ -83,7 +87,7 @@ TEST(Process, RelaunchStartsThisProgramAgain)
     const std::string out = "--gtest_output=json:" + t.str("list.json");
     ASSERT_EQ(psx_process_relaunch({"--gtest_list_tests", "--gtest_filter=None.None", out}, &err), 1) << err;
     for (int i = 0; i < 500 && !std::filesystem::exists(t.path() / "list.json"); i++)
-        usleep(10000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(t.path() / "list.json"));
 }
 
