@@ -113,14 +113,10 @@ function(psx_area_link_check area)
   set_target_properties(psx_area_check_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/area_check)
 endfunction()
 
-# psx_weak_check(<area>...)
-# Fails the build when an area library defines an unmangled weak symbol (W
-# or V in nm; inline functions and templates of C++ are mangled and stay
-# allowed, as do the compiler's DW.ref.* entries) or a source of ours asks
-# for one. Whether a weak definition or
-# its replacement ends up in the program depends on the link order.
-set(PSX_WEAK_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PsxCheckWeak.cmake)
-function(psx_weak_check)
+# psx_area_archives(<archives out> <targets out> <area>...)
+# The archives of those areas that are static libraries, "|"-separated for a
+# check script's -D argument, and their targets for its DEPENDS.
+function(psx_area_archives archives_out libs_out)
   set(archives)
   set(libs)
   foreach(area ${ARGN})
@@ -130,7 +126,20 @@ function(psx_weak_check)
       list(APPEND libs psx_${area})
     endif()
   endforeach()
-  string(REPLACE ";" "|" archive_arg "${archives}")
+  string(REPLACE ";" "|" archives "${archives}")
+  set(${archives_out} "${archives}" PARENT_SCOPE)
+  set(${libs_out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# psx_weak_check(<area>...)
+# Fails the build when an area library defines an unmangled weak symbol (W
+# or V in nm; inline functions and templates of C++ are mangled and stay
+# allowed, as do the compiler's DW.ref.* entries) or a source of ours asks
+# for one. Whether a weak definition or
+# its replacement ends up in the program depends on the link order.
+set(PSX_WEAK_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PsxCheckWeak.cmake)
+function(psx_weak_check)
+  psx_area_archives(archive_arg libs ${ARGN})
   set(dirs ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/guest)
   if(EXISTS ${CMAKE_SOURCE_DIR}/launcher)
     list(APPEND dirs ${CMAKE_SOURCE_DIR}/launcher)
@@ -140,7 +149,7 @@ function(psx_weak_check)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DARCHIVES=${archive_arg}" "-DSOURCE_DIRS=${dir_arg}"
             -DSTAMP=${stamp} -P ${PSX_WEAK_CHECK_SCRIPT}
-    DEPENDS ${libs} ${PSX_WEAK_CHECK_SCRIPT}
+    DEPENDS ${libs} ${PSX_WEAK_CHECK_SCRIPT} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PsxCheckCommon.cmake
     COMMENT "Checking the area libraries for weak definitions"
     VERBATIM)
   add_custom_target(psx_weak_check ALL DEPENDS ${stamp})

@@ -51,21 +51,14 @@ target_include_directories(gtest SYSTEM INTERFACE /usr/src/googletest/googlemock
 # our sources outside runtime/platform includes a POSIX header.
 set(PSX_POSIX_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PsxCheckPosix.cmake)
 function(psx_posix_check)
-  set(archives)
-  set(libs)
-  foreach(area ${ARGN})
-    get_target_property(kind psx_${area} TYPE)
-    if(kind STREQUAL "STATIC_LIBRARY" AND NOT area STREQUAL "platform")
-      list(APPEND archives $<TARGET_FILE:psx_${area}>)
-      list(APPEND libs psx_${area})
-    endif()
-  endforeach()
-  string(REPLACE ";" "|" archive_arg "${archives}")
+  set(areas ${ARGN})
+  list(REMOVE_ITEM areas platform)
+  psx_area_archives(archive_arg libs ${areas})
   set(stamp ${CMAKE_BINARY_DIR}/posix_check.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DARCHIVES=${archive_arg}"
             -DRUNTIME=${CMAKE_SOURCE_DIR}/runtime -DSTAMP=${stamp} -P ${PSX_POSIX_CHECK_SCRIPT}
-    DEPENDS ${libs} ${PSX_POSIX_CHECK_SCRIPT}
+    DEPENDS ${libs} ${PSX_POSIX_CHECK_SCRIPT} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PsxCheckCommon.cmake
     COMMENT "Checking the areas above the platform layer for POSIX calls"
     VERBATIM)
   add_custom_target(psx_posix_check ALL DEPENDS ${stamp})

@@ -80,6 +80,29 @@ case "$mode" in
     ;;
   test)
     status=0
+    # The Windows cross build and its tests under wine, headless, in the
+    # background beside the Linux suites (most of its time is spent waiting
+    # on wine's start-up, not on the processors); its output follows theirs.
+    win_log="$win_dir/setup-test.log"
+    mkdir -p "$win_dir"
+    (
+      set -e
+      if [ ! -f "$win_dir/build.ninja" ]; then
+        cmake -S "$here" -B "$win_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake"
+      fi
+      cmake --build "$win_dir" -j "$jobs"
+      # a prefix of the build's own, set up once before the tests share it
+      export WINEPREFIX="$win_dir/wineprefix" WINEDEBUG=-all WINEARCH=win64
+      export WINEDLLOVERRIDES="mscoree,mshtml="
+      unset DISPLAY WAYLAND_DISPLAY
+      /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+      win_status=0
+      (cd "$win_dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || win_status=1
+      /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+      exit "$win_status"
+    ) >"$win_log" 2>&1 &
+    win_pid=$!
     (cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
     # The same suite with AddressSanitizer and UndefinedBehaviorSanitizer:
     # any report fails its test.
@@ -87,23 +110,23 @@ case "$mode" in
       CC=clang CXX=clang++ cmake -S "$here" -B "$asan_dir" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPSX_SANITIZE=ON
     fi
-    cmake --build "$asan_dir" -j "$jobs"
-    (cd "$asan_dir" && ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
-      UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-      ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
-    # The Windows cross build and its tests under wine, with no display.
-    if [ ! -f "$win_dir/build.ninja" ]; then
-      cmake -S "$here" -B "$win_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake"
+    asan_ok=1
+    cmake --build "$asan_dir" -j "$jobs" || asan_ok=0
+    if [ "$asan_ok" = 1 ]; then
+      (cd "$asan_dir" && ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+        UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+        ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
+    else
+      status=1
     fi
-    cmake --build "$win_dir" -j "$jobs"
-    export WINEPREFIX="${WINEPREFIX:-$win_dir/wineprefix}" WINEDEBUG="${WINEDEBUG:--all}"
-    export WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-    unset DISPLAY WAYLAND_DISPLAY
-    # one prefix set up before the tests start side by side in it
-    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
-    (cd "$win_dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
-    /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+    win_ok=1
+    wait "$win_pid" || win_ok=0
+    echo "setup: the Windows cross build and its tests under wine ($win_log):"
+    cat "$win_log"
+    if [ "$win_ok" != 1 ]; then
+      echo "setup: the Windows cross build or its tests failed" >&2
+      status=1
+    fi
     exit "$status"
     ;;
   *)

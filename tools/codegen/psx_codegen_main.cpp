@@ -39,7 +39,7 @@
 static void write_file(const std::filesystem::path& path, const std::string& text)
 {
     if (!psx::atomic_write_file(path, text.data(), text.size())) {
-        std::fprintf(stderr, "psx_codegen: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "psx_codegen: cannot write %s\n", reinterpret_cast<const char*>(path.u8string().c_str()));
         std::exit(1);
     }
 }
@@ -282,7 +282,7 @@ int main(int argc, char** argv)
     auto write = [&](const std::string& name, const std::string& text) {
         const std::filesystem::path path = std::filesystem::path(out_dir) / name;
         if (!psx::atomic_write_file(path, text.data(), text.size())) {
-            std::fprintf(stderr, "psx_codegen: cannot write %s\n", path.c_str());
+            std::fprintf(stderr, "psx_codegen: cannot write %s\n", reinterpret_cast<const char*>(path.u8string().c_str()));
             std::exit(1);
         }
     };
