@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -19,6 +20,10 @@ namespace {
 // (an id alone may already name another process).
 std::mutex s_children_lock;
 std::map<long, HANDLE> s_children;
+// Processor time of the children waited for, in 100 ns ticks.
+std::atomic<unsigned long long> s_children_cpu_ticks{0};
+
+unsigned long long ticks_of(const FILETIME& t) { return (unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime; }
 
 // One argument as CommandLineToArgvW and the C runtime read it back:
 // quoted when needed, backslashes doubled only before a quote.
@@ -128,12 +133,20 @@ int psx_process_wait(long pid, int* exit_code)
     }
     DWORD code = 0;
     const bool ok = WaitForSingleObject(h, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(h, &code);
+    FILETIME created, exited, kernel, user;
+    if (ok && GetProcessTimes(h, &created, &exited, &kernel, &user))
+        s_children_cpu_ticks += ticks_of(kernel) + ticks_of(user);
     CloseHandle(h);
     if (!ok)
         return 0;
     if (exit_code)
         *exit_code = int(code);
     return 1;
+}
+
+unsigned long long psx_process_children_cpu_ms()
+{
+    return s_children_cpu_ticks.load() / 10000ull;
 }
 
 int psx_process_relaunch(const std::vector<std::string>& args, std::string* error)

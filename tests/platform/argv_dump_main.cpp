@@ -1,6 +1,8 @@
 // Test helper: writes its arguments after the first two, each followed by a
 // NUL byte, into the file named by the first, then the value of
-// KELVANITE_TEST_VAR when set; exits with the code given as the second.
+// KELVANITE_TEST_VAR when set; exits with the code given as the second,
+// after keeping a processor busy for KELVANITE_TEST_SPIN_MS milliseconds
+// when that is set.
 // Arguments and the variable are written in UTF-8 (on Windows read wide, so
 // the ANSI code page cannot change them).
 #include <cstdio>
@@ -12,6 +14,32 @@
 #include <windows.h>
 #include <shellapi.h>
 
+static double own_cpu_ms()
+{
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto ticks = [](const FILETIME& t) { return (unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime; };
+    return double(ticks(kernel) + ticks(user)) / 10000.0;
+}
+#else
+#include <ctime>
+
+static double own_cpu_ms() { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
+#endif
+
+// processor time, not wall time: a busy machine may run us for less
+static void spin_as_asked()
+{
+    const char* ms = std::getenv("KELVANITE_TEST_SPIN_MS");
+    if (!ms)
+        return;
+    const double until = own_cpu_ms() + std::atoi(ms);
+    volatile unsigned sink = 0;
+    while (own_cpu_ms() < until)
+        sink = sink + 1;
+}
+
+#ifdef _WIN32
 static std::string utf8(const wchar_t* w)
 {
     const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
@@ -38,6 +66,7 @@ int main()
         std::fputc('\0', f);
     }
     std::fclose(f);
+    spin_as_asked();
     return _wtoi(wargv[2]);
 }
 #else
@@ -58,6 +87,7 @@ int main(int argc, char** argv)
         std::fputc('\0', f);
     }
     std::fclose(f);
+    spin_as_asked();
     return std::atoi(argv[2]);
 }
 #endif

@@ -10,6 +10,9 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -66,6 +69,28 @@ TEST(Process, ChildInheritsEnvironmentSetHere)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(read_args(t.path() / "args"), std::vector<std::string>{"env=from parent"});
     EXPECT_EQ(psx_env_set("", "x"), 0);
+}
+
+TEST(Process, ChildrenProcessorTimeCountsOnceWaitedFor)
+{
+    psxtest::TempDir t;
+    ASSERT_EQ(psx_env_set("KELVANITE_TEST_SPIN_MS", "300"), 1);
+    const unsigned long long before = psx_process_children_cpu_ms();
+    long pid = 0;
+    ASSERT_EQ(psx_process_spawn(ARGV_DUMP, {t.str("args"), "0"}, &pid, nullptr), 1);
+    int code = -1;
+    ASSERT_EQ(psx_process_wait(pid, &code), 1);
+    ASSERT_EQ(psx_env_set("KELVANITE_TEST_SPIN_MS", "0"), 1);
+    EXPECT_EQ(code, 0);
+    const unsigned long long used = psx_process_children_cpu_ms() - before;
+#ifdef _WIN32
+    // wine's times of another process lag behind what it used
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        EXPECT_GT(used, 0u);
+    else
+#endif
+        EXPECT_GE(used, 250u) << "the child kept a processor busy for 300 ms";
+    EXPECT_LT(used, 30000u);
 }
 
 TEST(Process, MissingProgramIsAnErrorNotAChild)
