@@ -86,7 +86,13 @@ function(psx_add_gtest name)
   if(T_LOCK)
     set(props PROPERTIES RESOURCE_LOCK "${T_LOCK}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # listing the cases starts the program once, under wine a matter of
+  # seconds on a busy machine
+  set(timeout)
+  if(WIN32)
+    set(timeout DISCOVERY_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${timeout}
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests ${props})
 endfunction()
 

@@ -54,6 +54,33 @@ export CCACHE_DIR="${CCACHE_DIR:-/var/cache/psx-ccache}"
 mkdir -p "$CCACHE_DIR"
 jobs="${PSX_JOBS:-$(nproc)}"
 
+if [ "$mode" = test ]; then
+  # The Windows cross build and its tests under wine, headless, in the
+  # background beside the Linux build and suites (most of its time is spent
+  # waiting on wine's start-up, not on the processors); its output follows
+  # theirs.
+  win_log="$win_dir/setup-test.log"
+  mkdir -p "$win_dir"
+  (
+    set -e
+    if [ ! -f "$win_dir/build.ninja" ]; then
+      cmake -S "$here" -B "$win_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake"
+    fi
+    cmake --build "$win_dir" -j "$jobs"
+    # a prefix of the build's own, set up once before the tests share it
+    export WINEPREFIX="$win_dir/wineprefix" WINEDEBUG=-all WINEARCH=win64
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    unset DISPLAY WAYLAND_DISPLAY
+    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+    win_status=0
+    (cd "$win_dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || win_status=1
+    /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+    exit "$win_status"
+  ) >"$win_log" 2>&1 &
+  win_pid=$!
+fi
+
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
@@ -80,29 +107,6 @@ case "$mode" in
     ;;
   test)
     status=0
-    # The Windows cross build and its tests under wine, headless, in the
-    # background beside the Linux suites (most of its time is spent waiting
-    # on wine's start-up, not on the processors); its output follows theirs.
-    win_log="$win_dir/setup-test.log"
-    mkdir -p "$win_dir"
-    (
-      set -e
-      if [ ! -f "$win_dir/build.ninja" ]; then
-        cmake -S "$here" -B "$win_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-          -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake"
-      fi
-      cmake --build "$win_dir" -j "$jobs"
-      # a prefix of the build's own, set up once before the tests share it
-      export WINEPREFIX="$win_dir/wineprefix" WINEDEBUG=-all WINEARCH=win64
-      export WINEDLLOVERRIDES="mscoree,mshtml="
-      unset DISPLAY WAYLAND_DISPLAY
-      /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
-      win_status=0
-      (cd "$win_dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || win_status=1
-      /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
-      exit "$win_status"
-    ) >"$win_log" 2>&1 &
-    win_pid=$!
     (cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
     # The same suite with AddressSanitizer and UndefinedBehaviorSanitizer:
     # any report fails its test.
