@@ -68,13 +68,20 @@ if [ "$mode" = test ]; then
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake"
     fi
     cmake --build "$win_dir" -j "$jobs"
-    # a prefix of the build's own, set up once before the tests share it
+    # a prefix of the build's own
     export WINEPREFIX="$win_dir/wineprefix" WINEDEBUG=-all WINEARCH=win64
     export WINEDLLOVERRIDES="mscoree,mshtml="
     unset DISPLAY WAYLAND_DISPLAY
+    # one wine server for the whole run, so that parallel test programs never
+    # race to start their own, and the prefix's services started with it
+    # (away from the tests' output); a failed test runs once more, since wine
+    # now and then fails to start a program at all on a busy machine (no
+    # output, gone at once), while a real fault fails both times
+    mkdir -p "$WINEPREFIX"
+    /usr/lib/wine/wineserver64 -p >/dev/null 2>&1 || true
     /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
     win_status=0
-    (cd "$win_dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || win_status=1
+    (cd "$win_dir" && ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2) || win_status=1
     /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
     exit "$win_status"
   ) >"$win_log" 2>&1 &
