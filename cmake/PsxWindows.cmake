@@ -4,7 +4,7 @@
 # Debian packages a mingw zlib (libz-mingw-w64-dev) but no mingw build of
 # SDL2, liblzma, libzstd or libFLAC: the units that need them are left out
 # (the program itself, its window, audio and input, and the CHD codecs).
-# {fmt}, toml11 and stb are used as headers only, and GoogleTest is built
+# {fmt}, toml11, nlohmann-json and stb are used as headers only, and GoogleTest is built
 # from Debian's sources.
 
 message(STATUS "Windows build: no mingw SDL2, liblzma, libzstd or libFLAC here; "
@@ -16,12 +16,14 @@ message(STATUS "Windows build: no mingw SDL2, liblzma, libzstd or libFLAC here; 
 # Linux system headers beside them stay out of the include path.
 set(PSX_WIN_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${PSX_WIN_HEADERS})
-foreach(entry fmt toml toml.hpp stb)
+foreach(entry fmt toml toml.hpp stb nlohmann)
   if(NOT EXISTS /usr/include/${entry})
     message(FATAL_ERROR "Windows build: /usr/include/${entry} is missing (tools/setup.sh installs it)")
   endif()
   file(CREATE_LINK /usr/include/${entry} ${PSX_WIN_HEADERS}/${entry} SYMBOLIC)
 endforeach()
+# seen by every target, as /usr/include is on Linux
+include_directories(SYSTEM ${PSX_WIN_HEADERS})
 
 # stb has no mingw package: a pkg-config file of the build's own points the
 # tests' pkg-config checks at its headers (the code comes from psx_win_stb).

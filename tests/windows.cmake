@@ -4,7 +4,7 @@
 # fixtures or SDL are left out, and named when the build is configured. The
 # interpreter's MIPS snippets need only the cross binutils and are kept.
 set(PSX_WIN_SKIP_TESTS
-    "psx_add_harness_test|psx_harness_guest|psx_cg_harness|psx_gen_|[ (]guest_[a-z]|psx_translate|genisoimage|disc_fixture|ovl_fixture|psx_overlay_test|PSX_CHD_CODECS|_SDL2")
+    "psx_add_harness_test|psx_harness_guest|psx_cg_harness|psx_gen_|[ (]guest_[a-z]|psx_translate|psx_overlay_toolchain|genisoimage|disc_fixture|ovl_fixture|psx_overlay_test|PSX_CHD_CODECS|_SDL2")
 # Units whose test sources are written for POSIX only (a path's c_str() as
 # char text, geteuid, M_PI, sanitizer flags); they still run on Linux.
 set(PSX_WIN_POSIX_ONLY_TESTS

@@ -7,6 +7,8 @@
 #include "platform/psx_win32_text.h"
 
 #include <aclapi.h>
+#include <fcntl.h>
+#include <io.h>
 #include <string.h>
 #include <windows.h>
 
@@ -104,6 +106,26 @@ bool is_dir(const BY_HANDLE_FILE_INFORMATION& i) { return (i.dwFileAttributes & 
 bool is_file(const BY_HANDLE_FILE_INFORMATION& i)
 {
     return !(i.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+// The path a handle has open, without the "\\\\?\\" prefix. 1 when it fits out.
+int final_path(HANDLE h, char* out, size_t out_size)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, full.data(), DWORD(full.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= full.size()) {
+        full.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, full.data(), DWORD(full.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    if (n == 0 || n >= full.size()) return 0;
+    full.resize(n);
+    // "\\?\C:\..." to "C:\...", "\\?\UNC\host\..." to "\\host\..."
+    if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) full = L"\\\\" + full.substr(8);
+    else if (full.rfind(L"\\\\?\\", 0) == 0) full = full.substr(4);
+    const std::string text = psx_win32::narrow(full);
+    if (text.size() >= out_size) return 0;
+    memcpy(out, text.c_str(), text.size() + 1);
+    return 1;
 }
 
 bool same_sid(PSID a, PSID b) { return a && b && IsValidSid(a) && IsValidSid(b) && EqualSid(a, b); }
@@ -228,22 +250,41 @@ int psx_path_resolve(const char* path, char* out, size_t out_size)
     if (!path || !out || out_size == 0) return 0;
     HANDLE h = open_entry(path, 0);
     if (h == INVALID_HANDLE_VALUE) return 0;
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD n = GetFinalPathNameByHandleW(h, full.data(), DWORD(full.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n >= full.size()) {
-        full.resize(n + 1);
-        n = GetFinalPathNameByHandleW(h, full.data(), DWORD(full.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    }
+    const int fits = final_path(h, out, out_size);
     CloseHandle(h);
-    if (n == 0 || n >= full.size()) return 0;
-    full.resize(n);
-    // "\\?\C:\..." to "C:\...", "\\?\UNC\host\..." to "\\host\..."
-    if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) full = L"\\\\" + full.substr(8);
-    else if (full.rfind(L"\\\\?\\", 0) == 0) full = full.substr(4);
-    const std::string text = psx_win32::narrow(full);
-    if (text.size() >= out_size) return 0;
-    memcpy(out, text.c_str(), text.size() + 1);
-    return 1;
+    return fits;
+}
+
+int psx_file_open_read(const char* path)
+{
+    if (!path || !*path) return -1;
+    const std::wstring wide = psx_win32::widen(path);
+    // no write or delete sharing: while the handle is open, the file cannot
+    // be changed, renamed or replaced under it
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) || !is_file(info)) {
+        CloseHandle(h);
+        return -1;
+    }
+    const int fd = _open_osfhandle((intptr_t)h, _O_RDONLY | _O_BINARY);
+    if (fd < 0) CloseHandle(h);
+    return fd;
+}
+
+int psx_file_handle_resolve(int handle, char* out, size_t out_size)
+{
+    if (handle < 0 || !out || out_size < 2) return 0;
+    const intptr_t h = _get_osfhandle(handle);
+    if (h == -1) return 0;
+    return final_path((HANDLE)h, out, out_size);
+}
+
+void psx_file_handle_close(int handle)
+{
+    if (handle >= 0) _close(handle);
 }
 
 int psx_file_touch(const char* path)

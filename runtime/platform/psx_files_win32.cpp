@@ -1,5 +1,6 @@
 // Atomic replace on Win32: temporary in the target's folder, flushed, moved
-// over the target with MoveFileExW (replace, write-through).
+// over the target with MoveFileExW (replace, write-through); the durable
+// write, move and append steps alike.
 //
 // atomic_write_file gives every call a temporary of its own, created
 // exclusively and held open without read or write sharing until it has been
@@ -194,6 +195,54 @@ bool create_file_exclusive(const std::filesystem::path& target, const void* data
         return false;
     }
     return true;
+}
+
+bool write_synced(const std::filesystem::path& path, const void* data, size_t size)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = write_all(h, data, size) && FlushFileBuffers(h);
+    if (!CloseHandle(h))
+        ok = false;
+    if (!ok)
+        DeleteFileW(path.c_str());
+    return ok;
+}
+
+bool move_durable(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    // write-through: the call returns once the move is on disk
+    return move_over(from, to);
+}
+
+bool append_synced(const std::filesystem::path& path, const void* data, size_t size)
+{
+    // append access only: every write lands at the end, whoever else writes
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    LARGE_INTEGER end;
+    if (!GetFileSizeEx(h, &end)) {
+        ok = false;
+    } else if (end.QuadPart > 0) {
+        LARGE_INTEGER at;
+        at.QuadPart = end.QuadPart - 1;
+        char last = 0;
+        DWORD n = 0;
+        if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !ReadFile(h, &last, 1, &n, nullptr) || n != 1)
+            ok = false;
+        else if (last != '\n')
+            ok = write_all(h, "\n", 1);
+    }
+    ok = ok && write_all(h, data, size) && FlushFileBuffers(h);
+    if (!CloseHandle(h))
+        ok = false;
+    return ok;
 }
 
 } // namespace psx

@@ -1,6 +1,9 @@
 // Win32 processes: CreateProcessW with a command line quoted from the
 // argument vector the way the C runtime splits it again, so every argument
-// arrives word for word; no shell is involved.
+// arrives word for word; no shell is involved. Watched children run in a job
+// object of their own (killed whole, and killed when this process ends) at
+// below-normal priority, with an environment block built from the caller's
+// list and one anonymous pipe for their standard output and error.
 #include "platform/psx_process.h"
 
 #include "platform/psx_paths.h"
@@ -8,8 +11,13 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <ctype.h>
+#include <fcntl.h>
+#include <io.h>
 #include <stdlib.h>
+#include <wchar.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -221,4 +229,294 @@ std::string psx_find_program(const std::string& name)
         pos = end + 1;
     }
     return {};
+}
+
+namespace {
+
+// A watched child's process and the job that holds it and its own children.
+// Handles are closed under s_children_lock, so a kill from another thread
+// never meets a closed one.
+struct Watched {
+    HANDLE process;
+    HANDLE job;
+};
+std::map<long, Watched> s_watched;
+// Inheritable handles exist only inside one start at a time, so no other
+// child can inherit (and hold open) another child's pipe.
+std::mutex s_start_lock;
+
+// What a kill leaves as the exit code: 128 + SIGKILL, as on POSIX.
+constexpr UINT kKilledExitCode = 128 + 9;
+
+bool has_path_separator(const std::string& s) { return s.find_first_of("/\\:") != std::string::npos; }
+
+// "NAME=value" entries, each NUL-terminated, then one more NUL.
+std::wstring environment_block(const std::vector<std::string>& env)
+{
+    std::wstring block;
+    for (const std::string& e : env) {
+        block += psx_win32::widen(e);
+        block += L'\0';
+    }
+    if (env.empty())
+        block += L'\0';
+    block += L'\0';
+    return block;
+}
+
+// A job whose processes all end when its last handle closes.
+HANDLE make_job()
+{
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+    ZeroMemory(&limits, sizeof limits);
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+void close_handle(HANDLE& h)
+{
+    if (h && h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    h = nullptr;
+}
+
+} // namespace
+
+int psx_child_start(const PsxChildSpec& spec, PsxChild* child, std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return 0;
+    };
+    if (!child)
+        return fail("No record was given for the child.");
+    if (spec.argv.empty() || spec.argv[0].empty())
+        return fail("No program was given to start.");
+    std::string program = spec.argv[0];
+    if (program.find('"') != std::string::npos)
+        return fail("Cannot start " + program + ": a program path cannot hold a quote.");
+    if (!has_path_separator(program)) {
+        program = psx_find_program(program);
+        if (program.empty())
+            return fail("The program " + spec.argv[0] + " was not found on PATH.");
+    }
+    const std::wstring app = psx_win32::widen(program);
+    std::wstring line = command_line(spec.argv[0], std::vector<std::string>(spec.argv.begin() + 1, spec.argv.end()));
+    const std::wstring env = environment_block(spec.env);
+    const std::wstring cwd = psx_win32::widen(spec.cwd);
+
+    DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | CREATE_NO_WINDOW;
+
+    std::lock_guard<std::mutex> start(s_start_lock);
+    HANDLE job = make_job();
+    if (!job)
+        return fail(psx_win32::error_text("Cannot make a job object for " + program, GetLastError()));
+    SECURITY_ATTRIBUTES inherit;
+    ZeroMemory(&inherit, sizeof inherit);
+    inherit.nLength = sizeof inherit;
+    inherit.bInheritHandle = TRUE;
+    HANDLE read_end = nullptr, write_end = nullptr;
+    HANDLE null_in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (null_in == INVALID_HANDLE_VALUE || !CreatePipe(&read_end, &write_end, &inherit, 0) ||
+        !SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0)) {
+        const std::string why = psx_win32::error_text("Cannot make the pipes for " + program, GetLastError());
+        close_handle(null_in);
+        close_handle(read_end);
+        close_handle(write_end);
+        close_handle(job);
+        return fail(why);
+    }
+
+    STARTUPINFOEXW si;
+    ZeroMemory(&si, sizeof si);
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = null_in;
+    si.StartupInfo.hStdOutput = write_end;
+    si.StartupInfo.hStdError = write_end;
+    // the child inherits these two handles and nothing else of ours
+    HANDLE inherited[2] = {null_in, write_end};
+    SIZE_T list_size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+    std::vector<unsigned char> list(list_size ? list_size : 1);
+    auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+    bool have_list = list_size && InitializeProcThreadAttributeList(attrs, 1, 0, &list_size);
+    if (have_list && UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                               sizeof inherited, nullptr, nullptr)) {
+        si.lpAttributeList = attrs;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    } else {
+        si.StartupInfo.cb = sizeof si.StartupInfo;
+    }
+
+    PROCESS_INFORMATION pi;
+    ZeroMemory(&pi, sizeof pi);
+    // the application name is given, so nothing is searched for
+    const BOOL started = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                                        const_cast<wchar_t*>(env.data()), cwd.empty() ? nullptr : cwd.c_str(),
+                                        &si.StartupInfo, &pi);
+    const DWORD start_error = GetLastError();
+    if (have_list)
+        DeleteProcThreadAttributeList(attrs);
+    close_handle(null_in);
+    close_handle(write_end);
+    if (!started) {
+        close_handle(read_end);
+        close_handle(job);
+        return fail(psx_win32::error_text("Cannot start " + program, start_error));
+    }
+    // in the job before it runs a single instruction, so nothing it starts
+    // can escape it
+    if (!AssignProcessToJobObject(job, pi.hProcess)) {
+        const std::string why = psx_win32::error_text("Cannot put " + program + " in a job object", GetLastError());
+        TerminateProcess(pi.hProcess, kKilledExitCode);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        close_handle(pi.hThread);
+        close_handle(pi.hProcess);
+        close_handle(read_end);
+        close_handle(job);
+        return fail(why);
+    }
+    const int out = _open_osfhandle(reinterpret_cast<intptr_t>(read_end), _O_RDONLY | _O_BINARY);
+    if (out < 0) {
+        TerminateJobObject(job, kKilledExitCode);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        close_handle(pi.hThread);
+        close_handle(pi.hProcess);
+        close_handle(read_end);
+        close_handle(job);
+        return fail("Cannot start " + program + ": no file descriptor is left for its output.");
+    }
+    if (spec.lower_priority) {
+        // set while it is suspended, so it runs lower from its first
+        // instruction; never above the program that started it
+        SetPriorityClass(pi.hProcess, GetPriorityClass(GetCurrentProcess()) == IDLE_PRIORITY_CLASS
+                                          ? IDLE_PRIORITY_CLASS
+                                          : BELOW_NORMAL_PRIORITY_CLASS);
+    }
+    ResumeThread(pi.hThread);
+    close_handle(pi.hThread);
+    {
+        std::lock_guard<std::mutex> lock(s_children_lock);
+        s_watched[long(pi.dwProcessId)] = Watched{pi.hProcess, job};
+    }
+    child->pid = long(pi.dwProcessId);
+    child->out = out;
+    return 1;
+}
+
+long psx_child_read(PsxChild* child, void* buffer, size_t size)
+{
+    if (!child || child->out < 0)
+        return -1;
+    const intptr_t h = _get_osfhandle(child->out);
+    if (h == -1)
+        return -1;
+    if (size == 0)
+        return 0;
+    const DWORD want = size > 0x10000000u ? 0x10000000u : DWORD(size);
+    for (;;) {
+        DWORD n = 0;
+        if (ReadFile(reinterpret_cast<HANDLE>(h), buffer, want, &n, nullptr)) {
+            // a zero-byte write by the child is no end of file
+            if (n > 0)
+                return long(n);
+            continue;
+        }
+        // every writer closed its end
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    }
+}
+
+void psx_child_close_output(PsxChild* child)
+{
+    if (child && child->out >= 0) {
+        _close(child->out);
+        child->out = -1;
+    }
+}
+
+int psx_child_wait(PsxChild* child, int* exit_code)
+{
+    if (!child || child->pid <= 0)
+        return 0;
+    const long pid = child->pid;
+    child->pid = -1;
+    HANDLE process = nullptr;
+    {
+        // stays listed while waited for, so a kill from another thread reaches it
+        std::lock_guard<std::mutex> lock(s_children_lock);
+        auto it = s_watched.find(pid);
+        if (it == s_watched.end())
+            return 0;
+        process = it->second.process;
+    }
+    DWORD code = 0;
+    const bool ok = WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+    FILETIME created, exited, kernel, user;
+    if (ok && GetProcessTimes(process, &created, &exited, &kernel, &user))
+        s_children_cpu_ticks += ticks_of(kernel) + ticks_of(user);
+    {
+        std::lock_guard<std::mutex> lock(s_children_lock);
+        auto it = s_watched.find(pid);
+        if (it != s_watched.end()) {
+            CloseHandle(it->second.process);
+            // anything of its group still running ends with the job
+            CloseHandle(it->second.job);
+            s_watched.erase(it);
+        }
+    }
+    if (!ok)
+        return 0;
+    if (exit_code)
+        *exit_code = int(code);
+    return 1;
+}
+
+void psx_child_kill(long pid)
+{
+    if (pid <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(s_children_lock);
+    auto it = s_watched.find(pid);
+    if (it != s_watched.end())
+        TerminateJobObject(it->second.job, kKilledExitCode);
+}
+
+std::vector<std::string> psx_environment_copy()
+{
+    std::vector<std::string> out;
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block)
+        return out;
+    for (const wchar_t* e = block; *e; e += wcslen(e) + 1)
+        out.push_back(psx_win32::narrow(e, wcslen(e)));
+    FreeEnvironmentStringsW(block);
+    return out;
+}
+
+void psx_env_list_set(std::vector<std::string>& env, const std::string& name, const std::string& value)
+{
+    // Windows compares variable names without regard to case
+    auto same_name = [&](const std::string& entry) {
+        if (entry.size() <= name.size() || entry[name.size()] != '=')
+            return false;
+        for (size_t i = 0; i < name.size(); ++i) {
+            const unsigned char a = (unsigned char)entry[i], b = (unsigned char)name[i];
+            if (a != b && !(a < 128 && b < 128 && tolower(a) == tolower(b)))
+                return false;
+        }
+        return true;
+    };
+    env.erase(std::remove_if(env.begin(), env.end(), same_name), env.end());
+    env.push_back(name + "=" + value);
 }

@@ -1,6 +1,8 @@
 // Platform behaviour that must be the same on every OS: fibers, modules,
-// the crash handlers, and files whose names are not ASCII.
+// the crash handlers, files whose names are not ASCII, the durable write,
+// move and append steps, and read handles resolved to their paths.
 #include "platform/psx_crash_signals.h"
+#include "platform/psx_dirs.h"
 #include "platform/psx_fiber_platform.h"
 #include "platform/psx_files.h"
 #include "platform/psx_modules.h"
@@ -278,4 +280,52 @@ TEST(AtomicWrite, NonAsciiFolderAndFileNames)
     EXPECT_FALSE(psx::create_file_exclusive(fresh, "y", 1, &err));
     EXPECT_EQ(err, "already exists");
     EXPECT_EQ(slurp(fresh), "x");
+}
+
+TEST(DurableSteps, WriteMoveAndAppend)
+{
+    psxtest::TempDir t;
+    const fs::path tmp = t.path() / "latest.json.tmp", target = t.path() / "latest.json";
+    ASSERT_TRUE(psx::write_synced(tmp, "new", 3));
+    ASSERT_TRUE(psx::write_synced(target, "old contents", 12));
+    ASSERT_TRUE(psx::move_durable(tmp, target));
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_FALSE(fs::exists(tmp));
+    // a move from nothing fails and leaves the target alone
+    EXPECT_FALSE(psx::move_durable(tmp, target));
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_FALSE(psx::write_synced(t.path() / "no-folder" / "x", "x", 1));
+
+    const fs::path log = t.path() / "history.jsonl";
+    ASSERT_TRUE(psx::append_synced(log, "{\"a\":1}\n", 8));
+    ASSERT_TRUE(psx::append_synced(log, "{\"b\":2}\n", 8));
+    EXPECT_EQ(slurp(log), "{\"a\":1}\n{\"b\":2}\n");
+    // a file whose last line was cut short gets its line feed first
+    std::ofstream(log, std::ios::app) << "{\"cut";
+    ASSERT_TRUE(psx::append_synced(log, "{\"c\":3}\n", 8));
+    EXPECT_EQ(slurp(log), "{\"a\":1}\n{\"b\":2}\n{\"cut\n{\"c\":3}\n");
+    EXPECT_FALSE(psx::append_synced(t.path() / "no-folder" / "log", "x", 1));
+}
+
+TEST(FileHandle, OpenReadResolvesWhatTheHandleHoldsAndRefusesTheRest)
+{
+    psxtest::TempDir t;
+    const fs::path file = t.path() / u8("m\xC3\xB6" "dule.bin");
+    ASSERT_TRUE(psx::atomic_write_file(file, "abc", 3));
+    const std::u8string name = file.u8string();
+    const int fd = psx_file_open_read(reinterpret_cast<const char*>(name.c_str()));
+    ASSERT_GE(fd, 0);
+    char resolved[1024];
+    ASSERT_EQ(psx_file_handle_resolve(fd, resolved, sizeof resolved), 1);
+    EXPECT_TRUE(fs::equivalent(fs::path(std::u8string(reinterpret_cast<const char8_t*>(resolved))), file))
+        << resolved;
+    EXPECT_TRUE(fs::path(resolved).is_absolute());
+    char tiny[4];
+    EXPECT_EQ(psx_file_handle_resolve(fd, tiny, sizeof tiny), 0) << "a path that does not fit";
+    psx_file_handle_close(fd);
+    EXPECT_EQ(psx_file_handle_resolve(-1, resolved, sizeof resolved), 0);
+
+    EXPECT_EQ(psx_file_open_read(t.str().c_str()), -1) << "a folder";
+    EXPECT_EQ(psx_file_open_read((t.path() / "missing").string().c_str()), -1);
+    EXPECT_EQ(psx_file_open_read(nullptr), -1);
 }

@@ -1,9 +1,12 @@
 // The Win32 side of the platform layer: executable paths, the clock,
-// atomic replacement under concurrent saves and readers, and thread
-// properties.
+// atomic replacement under concurrent saves and readers, thread properties,
+// watched children's job objects and priority, and read handles that hold
+// their file in place.
 #include "platform/psx_clock.h"
+#include "platform/psx_dirs.h"
 #include "platform/psx_files.h"
 #include "platform/psx_paths.h"
+#include "platform/psx_process.h"
 #include "platform/psx_thread.h"
 
 #include "support/temp_dir.h"
@@ -13,6 +16,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -180,4 +184,133 @@ TEST(Thread, NameAndLowerPriorityApplyToTheCallingThreadOnly)
     EXPECT_GT(after, before) << "a higher value is a lower priority";
     EXPECT_EQ(psx_thread_priority(), main_priority);
     EXPECT_EQ(psx_thread_set_name(nullptr), 0);
+}
+
+namespace {
+
+// The child's output up to n lines (or its end).
+std::vector<std::string> read_lines(PsxChild* child, size_t n)
+{
+    std::vector<std::string> lines;
+    std::string pending;
+    char buf[256];
+    long got;
+    while (lines.size() < n && (got = psx_child_read(child, buf, sizeof buf)) > 0) {
+        pending.append(buf, size_t(got));
+        size_t nl;
+        while ((nl = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, nl);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+            pending.erase(0, nl + 1);
+        }
+    }
+    return lines;
+}
+
+// Whether the process with this id ends within ms (gone already counts).
+bool ends_within(unsigned long pid, DWORD ms)
+{
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!h)
+        return true;
+    const bool ended = WaitForSingleObject(h, ms) == WAIT_OBJECT_0;
+    CloseHandle(h);
+    return ended;
+}
+
+} // namespace
+
+TEST(ChildWin32, RunsBelowNormalAndItsWholeJobIsKilled)
+{
+    PsxChildSpec spec;
+    spec.argv = {ARGV_DUMP, "--child", "priority", "spawn-sleeper", "sleep", "30000"};
+    spec.env = psx_environment_copy();
+    PsxChild child;
+    std::string err;
+    ASSERT_EQ(psx_child_start(spec, &child, &err), 1) << err;
+    const std::vector<std::string> lines = read_lines(&child, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(std::stoul(lines[0]), (unsigned long)BELOW_NORMAL_PRIORITY_CLASS);
+    const unsigned long grandchild = std::stoul(lines[1]);
+    EXPECT_FALSE(ends_within(grandchild, 0)) << "the child's own child runs";
+
+    psx_child_kill(child.pid);
+    // the grandchild shares the pipe: its end comes only when both are gone
+    char buf[16];
+    EXPECT_EQ(psx_child_read(&child, buf, sizeof buf), 0);
+    int code = 0;
+    ASSERT_EQ(psx_child_wait(&child, &code), 1);
+    EXPECT_EQ(code, 128 + 9);
+    EXPECT_TRUE(ends_within(grandchild, 10000));
+    psx_child_close_output(&child);
+
+    // asked for normal priority, it keeps ours
+    spec.argv = {ARGV_DUMP, "--child", "priority"};
+    spec.lower_priority = false;
+    ASSERT_EQ(psx_child_start(spec, &child, &err), 1) << err;
+    const std::vector<std::string> normal = read_lines(&child, 1);
+    ASSERT_EQ(normal.size(), 1u);
+    EXPECT_EQ(std::stoul(normal[0]), (unsigned long)GetPriorityClass(GetCurrentProcess()));
+    psx_child_close_output(&child);
+    ASSERT_EQ(psx_child_wait(&child, &code), 1);
+}
+
+// Run by the next test in a process of its own: starts a sleeping child,
+// writes its id to the file KELVANITE_TEST_PID_FILE names and ends without
+// waiting for it.
+TEST(ChildWin32Helper, DISABLED_StartsASleeperAndEnds)
+{
+    const char* file = std::getenv("KELVANITE_TEST_PID_FILE");
+    ASSERT_NE(file, nullptr);
+    PsxChildSpec spec;
+    spec.argv = {ARGV_DUMP, "--child", "sleep", "30000"};
+    spec.env = psx_environment_copy();
+    PsxChild child;
+    std::string err;
+    ASSERT_EQ(psx_child_start(spec, &child, &err), 1) << err;
+    const std::string id = std::to_string(child.pid);
+    ASSERT_TRUE(psx::atomic_write_file(file, id.data(), id.size()));
+}
+
+TEST(ChildWin32, DiesWhenTheProgramThatStartedItEnds)
+{
+    psxtest::TempDir t;
+    const std::string pid_file = t.str("pid");
+    ASSERT_EQ(psx_env_set("KELVANITE_TEST_PID_FILE", pid_file.c_str()), 1);
+    long helper = 0;
+    std::string err;
+    ASSERT_EQ(psx_process_spawn(psx_exe_path(),
+                                {"--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=ChildWin32Helper.DISABLED_StartsASleeperAndEnds"},
+                                &helper, &err),
+              1)
+        << err;
+    int code = -1;
+    ASSERT_EQ(psx_process_wait(helper, &code), 1);
+    psx_env_set("KELVANITE_TEST_PID_FILE", "");
+    ASSERT_EQ(code, 0);
+    const std::string id = slurp(pid_file);
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(ends_within(std::stoul(id), 10000)) << "the job closed with its owner";
+}
+
+TEST(FileHandleWin32, HeldOpenTheFileCannotBeReplacedOrRenamed)
+{
+    psxtest::TempDir t;
+    const fs::path file = t / "module.dll";
+    ASSERT_TRUE(psx::atomic_write_file(file, "MZ", 2));
+    ASSERT_TRUE(psx::atomic_write_file(t / "other.dll", "XX", 2));
+    const int fd = psx_file_open_read(file.string().c_str());
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(MoveFileExW((t / "other.dll").c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(MoveFileExW(file.c_str(), (t / "renamed.dll").c_str(), 0));
+    char resolved[1024];
+    ASSERT_EQ(psx_file_handle_resolve(fd, resolved, sizeof resolved), 1);
+    EXPECT_TRUE(fs::equivalent(resolved, file)) << resolved;
+    EXPECT_EQ(std::string(resolved).rfind("\\\\?\\", 0), std::string::npos) << "no \\\\?\\ prefix";
+    psx_file_handle_close(fd);
+    EXPECT_TRUE(MoveFileExW((t / "other.dll").c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(slurp(file), "XX");
 }

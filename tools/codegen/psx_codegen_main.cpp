@@ -163,7 +163,7 @@ static bool build_overlay(const CgCaptureRegion& region, const fs::path& build_d
         return false;
     }
     ++run.ok;
-    std::printf("PSX_SHARD_PUBLISHED %s\n", fs::absolute(module).c_str());
+    std::printf("PSX_SHARD_PUBLISHED %s\n", fs::absolute(module).string().c_str());
     std::fflush(stdout);
     return true;
 }
