@@ -24,9 +24,11 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/${PSX_MINGW_PREFIX}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# Tests found at build time run through wine.
+# Tests found at build time run through wine, by a launcher that runs a
+# program once more only when wine itself failed to start it.
 find_program(PSX_WINE64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(PSX_WINE64 wine64)
 if(PSX_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${PSX_WINE64})
+  get_filename_component(psx_toolchain_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR bash ${psx_toolchain_root}/tools/wine_run.sh ${PSX_WINE64})
 endif()
