@@ -9,6 +9,8 @@
 // target removes it.
 #include "platform/psx_files.h"
 
+#include "platform/psx_temp_names.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -19,31 +21,6 @@ namespace psx {
 namespace {
 
 std::atomic<unsigned long> s_temp_seq{0};
-
-std::filesystem::path folder_of(const std::filesystem::path& target)
-{
-    std::filesystem::path dir = target.parent_path();
-    return dir.empty() ? std::filesystem::path(".") : dir;
-}
-
-// "<pid>.tmp" (older builds) or "<pid>.<n>.tmp": what our temporaries add
-// after "<name>.".
-bool is_temp_suffix(const wchar_t* s)
-{
-    int numbers = 0;
-    for (;;) {
-        if (*s < L'0' || *s > L'9')
-            return false;
-        while (*s >= L'0' && *s <= L'9')
-            ++s;
-        ++numbers;
-        if (std::wcscmp(s, L".tmp") == 0)
-            return true;
-        if (*s != L'.' || numbers == 2)
-            return false;
-        ++s;
-    }
-}
 
 bool write_all(HANDLE h, const void* data, size_t size)
 {
@@ -84,7 +61,7 @@ bool move_over(const std::filesystem::path& from, const std::filesystem::path& t
 
 void remove_stale_temporaries(const std::filesystem::path& target)
 {
-    const std::filesystem::path dir = folder_of(target);
+    const std::filesystem::path dir = temp_folder_of(target);
     const std::wstring prefix = target.filename().wstring() + L".";
     WIN32_FIND_DATAW fd;
     HANDLE find = FindFirstFileW((dir / (prefix + L"*")).c_str(), &fd);

@@ -1,11 +1,11 @@
-// The image list from the process's module list, kept in two static tables:
-// a refresh fills the one readers are not using and then switches, so a
-// lookup from the exception handler never sees a half-written table. Each
-// image is one range (the whole mapped image) plus its code sections; names
-// near an address come from the image's export directory, since a PE image
-// carries no other symbols at run time.
+// The image list from the process's module list, into the shared image
+// table (psx_image_table.h). Each image is one range (the whole mapped
+// image) plus its code sections; names near an address come from the
+// image's export directory, since a PE image carries no other symbols at
+// run time.
 #include "platform/psx_loaded_images.h"
 
+#include "platform/psx_image_table.h"
 #include "platform/psx_win32_text.h"
 
 #include <windows.h>
@@ -14,33 +14,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <cxxabi.h>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-constexpr int kMaxModules = 256;
-constexpr int kMaxSegments = 8;
-constexpr size_t kPathCap = 512;
+using namespace psx_images;
 
-struct Module {
-    uint64_t base;
-    int segments;
-    uint64_t lo[kMaxSegments], hi[kMaxSegments];
-    bool exec[kMaxSegments];
-    char path[kPathCap];
-};
-
-struct Table {
-    int count;
-    bool have_main;
-    uint64_t main_base, main_text_lo, main_text_hi;
-    Module modules[kMaxModules];
-};
-
-Table s_tables[2];
-std::atomic<int> s_active{-1};
 std::mutex s_refresh_lock;
 std::vector<HMODULE> s_seen;
 
@@ -84,20 +64,6 @@ void add_module(Table& t, HMODULE h, bool is_main)
     std::memcpy(m.path, path.data(), len);
     m.path[len] = 0;
     t.count++;
-}
-
-const Table* active()
-{
-    const int i = s_active.load(std::memory_order_acquire);
-    return i < 0 ? nullptr : &s_tables[i];
-}
-
-const char* short_name(const char* path)
-{
-    const char* name = path ? path : "";
-    for (const char* p = name; *p; ++p)
-        if (*p == '\\' || *p == '/') name = p + 1;
-    return name;
 }
 
 // The exported function nearest below address in the image at base.
@@ -147,83 +113,27 @@ void psx_modules_refresh(void)
         }
         now.resize(needed / sizeof(HMODULE) + 16);
     }
-    if (s_active.load(std::memory_order_relaxed) >= 0 && now == s_seen)
+    if (table_ready() && now == s_seen)
         return;
-    const int next = s_active.load(std::memory_order_relaxed) == 0 ? 1 : 0;
-    Table& t = s_tables[next];
-    t.count = 0;
-    t.have_main = false;
+    Table& t = table_to_fill();
     const HMODULE program = GetModuleHandleW(nullptr);
     add_module(t, program, true);
     for (HMODULE h : now)
         if (h != program) add_module(t, h, false);
-    s_active.store(next, std::memory_order_release);
+    table_publish();
     s_seen = now;
-}
-
-int psx_module_find(uint64_t address, int executable, uint64_t* base, const char** path)
-{
-    const Table* t = active();
-    if (!t)
-        return 0;
-    for (int i = 0; i < t->count; i++) {
-        const Module& m = t->modules[i];
-        for (int s = 0; s < m.segments; s++) {
-            if (address < m.lo[s] || address >= m.hi[s] || (executable && !m.exec[s]))
-                continue;
-            if (base)
-                *base = m.base;
-            if (path)
-                *path = m.path;
-            return 1;
-        }
-    }
-    return 0;
-}
-
-int psx_module_main_text(uint64_t* base, uint64_t* text_lo, uint64_t* text_hi)
-{
-    const Table* t = active();
-    if (!t || !t->have_main)
-        return 0;
-    if (base)
-        *base = t->main_base;
-    if (text_lo)
-        *text_lo = t->main_text_lo;
-    if (text_hi)
-        *text_hi = t->main_text_hi;
-    return 1;
 }
 
 int psx_symbol_lookup(uint64_t address, char* name, size_t name_cap, uint64_t* displacement, char* module,
                       size_t module_cap, uint64_t* module_base)
 {
-    if (name && name_cap)
-        name[0] = 0;
-    if (module && module_cap)
-        module[0] = 0;
-    if (displacement)
-        *displacement = 0;
-    psx_modules_refresh();
     uint64_t base = 0;
-    const char* path = nullptr;
-    if (!psx_module_find(address, 0, &base, &path))
+    if (!symbol_lookup_start(address, name, name_cap, displacement, module, module_cap, module_base, &base))
         return 0;
-    if (module_base)
-        *module_base = base;
-    if (module && module_cap) {
-        std::strncpy(module, short_name(path), module_cap - 1);
-        module[module_cap - 1] = 0;
-    }
     uint64_t at = 0;
     const char* symbol = nearest_export(base, address, &at);
     if (symbol && name && name_cap) {
-        int status = -1;
-        char* plain = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
-        const char* shown = status == 0 && plain ? plain : symbol;
-        std::strncpy(name, shown, name_cap - 1);
-        name[name_cap - 1] = 0;
-        std::free(plain);
+        symbol_name_copy(symbol, name, name_cap);
         if (displacement)
             *displacement = address - at;
     }

@@ -6,6 +6,7 @@
 // list and one anonymous pipe for their standard output and error.
 #include "platform/psx_process.h"
 
+#include "platform/psx_child_program.h"
 #include "platform/psx_paths.h"
 #include "platform/psx_win32_text.h"
 
@@ -248,8 +249,6 @@ std::mutex s_start_lock;
 // What a kill leaves as the exit code: 128 + SIGKILL, as on POSIX.
 constexpr UINT kKilledExitCode = 128 + 9;
 
-bool has_path_separator(const std::string& s) { return s.find_first_of("/\\:") != std::string::npos; }
-
 // "NAME=value" entries, each NUL-terminated, then one more NUL.
 std::wstring environment_block(const std::vector<std::string>& env)
 {
@@ -296,18 +295,9 @@ int psx_child_start(const PsxChildSpec& spec, PsxChild* child, std::string* erro
             *error = why;
         return 0;
     };
-    if (!child)
-        return fail("No record was given for the child.");
-    if (spec.argv.empty() || spec.argv[0].empty())
-        return fail("No program was given to start.");
-    std::string program = spec.argv[0];
-    if (program.find('"') != std::string::npos)
-        return fail("Cannot start " + program + ": a program path cannot hold a quote.");
-    if (!has_path_separator(program)) {
-        program = psx_find_program(program);
-        if (program.empty())
-            return fail("The program " + spec.argv[0] + " was not found on PATH.");
-    }
+    std::string program;
+    if (!psx_child_program(spec, child, &program, error))
+        return 0;
     const std::wstring app = psx_win32::widen(program);
     std::wstring line = command_line(spec.argv[0], std::vector<std::string>(spec.argv.begin() + 1, spec.argv.end()));
     const std::wstring env = environment_block(spec.env);
