@@ -72,6 +72,9 @@ if [ "$mode" = test ]; then
   # theirs.
   win_log="$win_dir/setup-test.log"
   mkdir -p "$win_dir"
+  # in a process group of its own, so that when this script stops early (a
+  # failed Linux build) the whole Windows side stops with it
+  set -m
   (
     set -e
     phase_start=$SECONDS
@@ -108,6 +111,14 @@ if [ "$mode" = test ]; then
     exit "$win_status"
   ) >"$win_log" 2>&1 &
   win_pid=$!
+  set +m
+  stop_windows_side() {
+    if [ -n "${win_pid:-}" ] && kill -0 "$win_pid" 2>/dev/null; then
+      kill -- -"$win_pid" 2>/dev/null || true
+      WINEPREFIX="$win_dir/wineprefix" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+    fi
+  }
+  trap stop_windows_side EXIT
 fi
 
 if [ ! -f "$build_dir/build.ninja" ]; then
