@@ -234,7 +234,8 @@ std::string psx_find_program(const std::string& name)
 
 namespace {
 
-// A watched child's process and the job that holds it and its own children.
+// A watched child's process and the job that holds it and its own children
+// (null when it runs without one).
 // Handles are closed under s_children_lock, so a kill from another thread
 // never meets a closed one.
 struct Watched {
@@ -249,12 +250,21 @@ std::mutex s_start_lock;
 // What a kill leaves as the exit code: 128 + SIGKILL, as on POSIX.
 constexpr UINT kKilledExitCode = 128 + 9;
 
-// "NAME=value" entries, each NUL-terminated, then one more NUL.
+// "NAME=value" entries, each NUL-terminated, then one more NUL; sorted by
+// name ignoring case, as Windows expects of a block.
 std::wstring environment_block(const std::vector<std::string>& env)
 {
+    std::vector<std::wstring> entries;
+    for (const std::string& e : env)
+        entries.push_back(psx_win32::widen(e));
+    auto name_less = [](const std::wstring& a, const std::wstring& b) {
+        const size_t na = a.find(L'=', 1), nb = b.find(L'=', 1);
+        return _wcsicmp(a.substr(0, na).c_str(), b.substr(0, nb).c_str()) < 0;
+    };
+    std::stable_sort(entries.begin(), entries.end(), name_less);
     std::wstring block;
-    for (const std::string& e : env) {
-        block += psx_win32::widen(e);
+    for (const std::wstring& e : entries) {
+        block += e;
         block += L'\0';
     }
     if (env.empty())
@@ -306,9 +316,9 @@ int psx_child_start(const PsxChildSpec& spec, PsxChild* child, std::string* erro
     DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | CREATE_NO_WINDOW;
 
     std::lock_guard<std::mutex> start(s_start_lock);
+    // without a job (none can be made) the child still runs: a kill then
+    // reaches only the child itself
     HANDLE job = make_job();
-    if (!job)
-        return fail(psx_win32::error_text("Cannot make a job object for " + program, GetLastError()));
     SECURITY_ATTRIBUTES inherit;
     ZeroMemory(&inherit, sizeof inherit);
     inherit.nLength = sizeof inherit;
@@ -365,20 +375,12 @@ int psx_child_start(const PsxChildSpec& spec, PsxChild* child, std::string* erro
         return fail(psx_win32::error_text("Cannot start " + program, start_error));
     }
     // in the job before it runs a single instruction, so nothing it starts
-    // can escape it
-    if (!AssignProcessToJobObject(job, pi.hProcess)) {
-        const std::string why = psx_win32::error_text("Cannot put " + program + " in a job object", GetLastError());
-        TerminateProcess(pi.hProcess, kKilledExitCode);
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        close_handle(pi.hThread);
-        close_handle(pi.hProcess);
-        close_handle(read_end);
+    // can escape it; a job it cannot join is dropped
+    if (job && !AssignProcessToJobObject(job, pi.hProcess))
         close_handle(job);
-        return fail(why);
-    }
     const int out = _open_osfhandle(reinterpret_cast<intptr_t>(read_end), _O_RDONLY | _O_BINARY);
     if (out < 0) {
-        TerminateJobObject(job, kKilledExitCode);
+        TerminateProcess(pi.hProcess, kKilledExitCode);
         WaitForSingleObject(pi.hProcess, INFINITE);
         close_handle(pi.hThread);
         close_handle(pi.hProcess);
@@ -461,7 +463,8 @@ int psx_child_wait(PsxChild* child, int* exit_code)
         if (it != s_watched.end()) {
             CloseHandle(it->second.process);
             // anything of its group still running ends with the job
-            CloseHandle(it->second.job);
+            if (it->second.job)
+                CloseHandle(it->second.job);
             s_watched.erase(it);
         }
     }
@@ -478,8 +481,10 @@ void psx_child_kill(long pid)
         return;
     std::lock_guard<std::mutex> lock(s_children_lock);
     auto it = s_watched.find(pid);
-    if (it != s_watched.end())
-        TerminateJobObject(it->second.job, kKilledExitCode);
+    if (it == s_watched.end())
+        return;
+    if (!it->second.job || !TerminateJobObject(it->second.job, kKilledExitCode))
+        TerminateProcess(it->second.process, kKilledExitCode);
 }
 
 std::vector<std::string> psx_environment_copy()

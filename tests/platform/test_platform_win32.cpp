@@ -257,6 +257,25 @@ TEST(ChildWin32, RunsBelowNormalAndItsWholeJobIsKilled)
     ASSERT_EQ(psx_child_wait(&child, &code), 1);
 }
 
+TEST(ChildWin32, EnvironmentBlockIsSortedByNameIgnoringCase)
+{
+    PsxChildSpec spec;
+    spec.argv = {ARGV_DUMP, "--child", "env"};
+    spec.env = {"beta=2", "Alpha=1", "gamma=3", "ALPHA_2=x"};
+    PsxChild child;
+    std::string err;
+    ASSERT_EQ(psx_child_start(spec, &child, &err), 1) << err;
+    std::vector<std::string> ours;
+    for (const std::string& e : read_lines(&child, 100))
+        if (e.rfind("WINE", 0) != 0 && e.rfind("System", 0) != 0)
+            ours.push_back(e);
+    EXPECT_EQ(ours, (std::vector<std::string>{"Alpha=1", "ALPHA_2=x", "beta=2", "gamma=3"}));
+    psx_child_close_output(&child);
+    int code = -1;
+    ASSERT_EQ(psx_child_wait(&child, &code), 1);
+    EXPECT_EQ(code, 0);
+}
+
 // Run by the next test in a process of its own: starts a sleeping child,
 // writes its id to the file KELVANITE_TEST_PID_FILE names and ends without
 // waiting for it.
