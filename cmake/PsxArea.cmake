@@ -4,6 +4,13 @@
 # right below it (and so, in order, every area below); an area calls only
 # areas below it, and reaches higher ones through the rows they install.
 set(PSX_AREA_ORDER platform config core overlay devices gpu diagnostics state textures mods codegen host)
+# The platform layer's side for this build: units ending in _posix.cpp or
+# _win32.cpp.
+if(WIN32)
+  set(PSX_PLATFORM_OS win32)
+else()
+  set(PSX_PLATFORM_OS posix)
+endif()
 
 # psx_area_below(<area> <out>): psx_<area below>, or "" for the lowest.
 function(psx_area_below area out)
@@ -24,14 +31,26 @@ endfunction()
 # One static library psx_<area> from every C/C++ source in the current
 # folder tree, linking the area below it and the given outside libraries.
 # Globbing keeps each unit's CMake untouched as units are added.
+#
+# In the platform area, sources ending in _win32.cpp are built only for
+# Windows, those ending in _posix.cpp everywhere else; EXCLUDE names sources
+# (file names) this build leaves out.
 function(psx_area_library area)
-  cmake_parse_arguments(A "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;PUBLIC_DEPS;EXCLUDE" ${ARGN})
   psx_area_below(${area} below)
   list(PREPEND A_PUBLIC_DEPS ${below})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   # program entry points (*_main.cpp) belong to executables, not the library
   list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
+  if(area STREQUAL "platform" AND PSX_PLATFORM_OS STREQUAL "win32")
+    list(FILTER srcs EXCLUDE REGEX "_posix\\.cpp$")
+  elseif(area STREQUAL "platform")
+    list(FILTER srcs EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  foreach(name ${A_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "/${name}$")
+  endforeach()
   if(NOT srcs)
     # an area with headers only so far
     add_library(psx_${area} INTERFACE)
@@ -59,11 +78,21 @@ function(psx_add_gtest name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # GoogleTest's EXPECT macros expand to an if/else of their own
   target_compile_options(${name} PRIVATE -Wno-dangling-else)
+  if(WIN32)
+    # the environment and scratch-folder calls tests make for themselves
+    target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/win_posix_shim.h)
+  endif()
   set(props)
   if(T_LOCK)
     set(props PROPERTIES RESOURCE_LOCK "${T_LOCK}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # listing the cases starts the program once, under wine a matter of
+  # seconds on a busy machine
+  set(timeout)
+  if(WIN32)
+    set(timeout DISCOVERY_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${timeout}
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests ${props})
 endfunction()
 
@@ -90,14 +119,10 @@ function(psx_area_link_check area)
   set_target_properties(psx_area_check_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/area_check)
 endfunction()
 
-# psx_weak_check(<area>...)
-# Fails the build when an area library defines an unmangled weak symbol (W
-# or V in nm; inline functions and templates of C++ are mangled and stay
-# allowed, as do the compiler's DW.ref.* entries) or a source of ours asks
-# for one. Whether a weak definition or
-# its replacement ends up in the program depends on the link order.
-set(PSX_WEAK_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PsxCheckWeak.cmake)
-function(psx_weak_check)
+# psx_area_archives(<archives out> <targets out> <area>...)
+# The archives of those areas that are static libraries, "|"-separated for a
+# check script's -D argument, and their targets for its DEPENDS.
+function(psx_area_archives archives_out libs_out)
   set(archives)
   set(libs)
   foreach(area ${ARGN})
@@ -107,7 +132,20 @@ function(psx_weak_check)
       list(APPEND libs psx_${area})
     endif()
   endforeach()
-  string(REPLACE ";" "|" archive_arg "${archives}")
+  string(REPLACE ";" "|" archives "${archives}")
+  set(${archives_out} "${archives}" PARENT_SCOPE)
+  set(${libs_out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# psx_weak_check(<area>...)
+# Fails the build when an area library defines an unmangled weak symbol (W
+# or V in nm; inline functions and templates of C++ are mangled and stay
+# allowed, as do the compiler's DW.ref.* entries) or a source of ours asks
+# for one. Whether a weak definition or
+# its replacement ends up in the program depends on the link order.
+set(PSX_WEAK_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PsxCheckWeak.cmake)
+function(psx_weak_check)
+  psx_area_archives(archive_arg libs ${ARGN})
   set(dirs ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/guest)
   if(EXISTS ${CMAKE_SOURCE_DIR}/launcher)
     list(APPEND dirs ${CMAKE_SOURCE_DIR}/launcher)
@@ -117,7 +155,7 @@ function(psx_weak_check)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DARCHIVES=${archive_arg}" "-DSOURCE_DIRS=${dir_arg}"
             -DSTAMP=${stamp} -P ${PSX_WEAK_CHECK_SCRIPT}
-    DEPENDS ${libs} ${PSX_WEAK_CHECK_SCRIPT}
+    DEPENDS ${libs} ${PSX_WEAK_CHECK_SCRIPT} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PsxCheckCommon.cmake
     COMMENT "Checking the area libraries for weak definitions"
     VERBATIM)
   add_custom_target(psx_weak_check ALL DEPENDS ${stamp})

@@ -4,17 +4,20 @@
 #   setup.sh          install and build only
 #   setup.sh run      ... then start the program on the demo disc (hidden,
 #                     under Xvfb, when there is no display)
-#   setup.sh test     ... then run the whole test suite (CTest), and once more
-#                     built with ASan+UBSan (clang) in a second build folder
+#   setup.sh test     ... then run the whole test suite (CTest), once more
+#                     built with ASan+UBSan (clang) in a second build folder,
+#                     and the Windows cross build's tests (mingw-w64) under
+#                     wine64, headless, from a third
 # Installing is idempotent: packages already present are not asked for again.
-# PSX_BUILD_DIR and PSX_ASAN_BUILD_DIR choose the two build folders, PSX_JOBS
-# the parallel jobs (default: all processors).
+# PSX_BUILD_DIR, PSX_ASAN_BUILD_DIR and PSX_WIN_BUILD_DIR choose the build
+# folders, PSX_JOBS the parallel jobs (default: all processors).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode="${1:-build}"
 build_dir="${PSX_BUILD_DIR:-$here/build}"
 asan_dir="${PSX_ASAN_BUILD_DIR:-$here/build-asan}"
+win_dir="${PSX_WIN_BUILD_DIR:-$here/build-win}"
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
@@ -27,6 +30,7 @@ packages=(
   xvfb xauth genisoimage xorriso mame-tools
   valgrind nlohmann-json3-dev
   clang libclang-rt-14-dev llvm
+  g++-mingw-w64-x86-64 wine64 libz-mingw-w64-dev
 )
 
 missing=()
@@ -48,12 +52,80 @@ fi
 
 export CCACHE_DIR="${CCACHE_DIR:-/var/cache/psx-ccache}"
 mkdir -p "$CCACHE_DIR"
+# paths below the source tree and the build folder itself count relative, so
+# a fresh clone elsewhere (as CI makes) finds what another clone compiled
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 jobs="${PSX_JOBS:-$(nproc)}"
+
+# "setup: <phase> took N s" once a phase of the test command ends.
+phase_start=$SECONDS
+phase_done() {
+  echo "setup: $1 took $((SECONDS - phase_start)) s"
+  phase_start=$SECONDS
+}
+
+if [ "$mode" = test ]; then
+  # The Windows cross build and its tests under wine, headless, in the
+  # background beside the Linux build and suites (most of its time is spent
+  # waiting on wine's start-up, not on the processors); its output follows
+  # theirs.
+  win_log="$win_dir/setup-test.log"
+  mkdir -p "$win_dir"
+  # in a process group of its own, so that when this script stops early (a
+  # failed Linux build) the whole Windows side stops with it
+  set -m
+  (
+    set -e
+    phase_start=$SECONDS
+    if [ ! -f "$win_dir/build.ninja" ]; then
+      cmake -S "$here" -B "$win_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake"
+    fi
+    cmake --build "$win_dir" -j "$jobs"
+    phase_done "the Windows cross build"
+    # a prefix of the build's own
+    export WINEPREFIX="$win_dir/wineprefix" WINEDEBUG=-all WINEARCH=win64
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    unset DISPLAY WAYLAND_DISPLAY
+    # one wine server for the whole run, so that parallel test programs never
+    # race to start their own, and the prefix's services started with it
+    # (away from the tests' output). Tests are not rerun on failure: the
+    # launcher (tools/wine_run.sh) runs a program once more only when wine
+    # itself failed to start it, and lists each such rerun here.
+    mkdir -p "$WINEPREFIX"
+    /usr/lib/wine/wineserver64 -p >/dev/null 2>&1 || true
+    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+    export PSX_WINE_RERUN_LOG="$win_dir/wine-reruns.log"
+    rm -f "$PSX_WINE_RERUN_LOG"
+    win_status=0
+    (cd "$win_dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || win_status=1
+    /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+    phase_done "the Windows tests under wine"
+    if [ -s "$PSX_WINE_RERUN_LOG" ]; then
+      echo "setup: wine failed to start $(wc -l <"$PSX_WINE_RERUN_LOG") program(s) once; each was run once more:"
+      cat "$PSX_WINE_RERUN_LOG"
+    else
+      echo "setup: wine started every Windows test program at the first try"
+    fi
+    exit "$win_status"
+  ) >"$win_log" 2>&1 &
+  win_pid=$!
+  set +m
+  stop_windows_side() {
+    if [ -n "${win_pid:-}" ] && kill -0 "$win_pid" 2>/dev/null; then
+      kill -- -"$win_pid" 2>/dev/null || true
+      WINEPREFIX="$win_dir/wineprefix" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+    fi
+  }
+  trap stop_windows_side EXIT
+fi
 
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$build_dir" -j "$jobs"
+phase_done "the Linux build"
 
 case "$mode" in
   build) ;;
@@ -77,16 +149,33 @@ case "$mode" in
   test)
     status=0
     (cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
+    phase_done "the Linux tests"
     # The same suite with AddressSanitizer and UndefinedBehaviorSanitizer:
     # any report fails its test.
     if [ ! -f "$asan_dir/build.ninja" ]; then
       CC=clang CXX=clang++ cmake -S "$here" -B "$asan_dir" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPSX_SANITIZE=ON
     fi
-    cmake --build "$asan_dir" -j "$jobs"
-    (cd "$asan_dir" && ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
-      UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-      ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
+    asan_ok=1
+    cmake --build "$asan_dir" -j "$jobs" || asan_ok=0
+    phase_done "the ASan+UBSan build"
+    if [ "$asan_ok" = 1 ]; then
+      (cd "$asan_dir" && ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+        UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+        ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
+      phase_done "the ASan+UBSan tests"
+    else
+      status=1
+    fi
+    win_ok=1
+    wait "$win_pid" || win_ok=0
+    phase_done "waiting for the Windows side"
+    echo "setup: the Windows cross build and its tests under wine ($win_log):"
+    cat "$win_log"
+    if [ "$win_ok" != 1 ]; then
+      echo "setup: the Windows cross build or its tests failed" >&2
+      status=1
+    fi
     exit "$status"
     ;;
   *)

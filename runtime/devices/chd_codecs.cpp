@@ -23,15 +23,6 @@ int chd_codec_supported(uint32_t codec)
            codec == CHD_CODEC_CD_ZSTD;
 }
 
-void chd_tag_text(uint32_t tag, char out[5])
-{
-    for (int i = 0; i < 4; ++i) {
-        char c = char(tag >> (24 - 8 * i));
-        out[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    out[4] = 0;
-}
-
 namespace {
 
 chd_error inflate_raw(ChdCodecState* state, const uint8_t* src, uint32_t src_len, uint8_t* dest,

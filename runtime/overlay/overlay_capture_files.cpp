@@ -319,7 +319,7 @@ uint64_t capture_commit_temp(const char* tmp_path, const char* reason, uint64_t 
         copy += "." + pid + "." + std::to_string(sequence) + ".tmp";
         if (!durable_copy(name, copy, bytes)) {
             history_ok = false;
-            fprintf(stderr, "kelvanite: ERROR: additive capture history write failed: %s\n", name.c_str());
+            fprintf(stderr, "kelvanite: ERROR: additive capture history write failed: %s\n", name.string().c_str());
         }
     }
     // latest file: a snapshot older than the newest committed one is dropped
@@ -355,7 +355,7 @@ uint64_t capture_commit_temp(const char* tmp_path, const char* reason, uint64_t 
             line = head + json_string(immutable.string()) + "}\n";
         } else {
             copy_failed = true;
-            printf("kelvanite: failed to persist overlay capture snapshot %s\n", immutable.c_str());
+            printf("kelvanite: failed to persist overlay capture snapshot %s\n", immutable.string().c_str());
         }
     }
     if (line.empty()) {

@@ -8,8 +8,20 @@
 // After the quit callback a service thread ends the process with a normal
 // exit (code 0), so exit-time handlers run; after the abort and fault
 // callbacks the signal's default action ends the process.
+//
+// On Windows the same table is served by a vectored exception handler (the
+// fault is described with the signal POSIX would raise, signal_code holds
+// the exception code, and the process ends with that code), the C runtime's
+// SIGABRT and console control events (Ctrl+C as SIGINT, closing the console as
+// SIGHUP, Ctrl+Break, logging off and shutting down as SIGTERM).
 #pragma once
+#include <signal.h>
 #include <stdint.h>
+
+#if defined(_WIN32) && !defined(SIGHUP)
+// the console closing stands for the hang-up of a terminal
+#define SIGHUP 1
+#endif
 
 #ifdef __cplusplus
 extern "C" {

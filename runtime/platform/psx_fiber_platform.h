@@ -1,7 +1,7 @@
 // Cooperative contexts on one thread (fibers): the calling thread becomes a
 // fiber once, further fibers run on their own stacks and only run when
-// switched to. POSIX implementation on ucontext; a Win32 side would wrap
-// ConvertThreadToFiber / CreateFiber / SwitchToFiber / DeleteFiber.
+// switched to. On ucontext on POSIX, on ConvertThreadToFiber / CreateFiber /
+// SwitchToFiber / DeleteFiber on Win32.
 #pragma once
 #include <stddef.h>
 

@@ -1,7 +1,9 @@
-// Native code modules (ELF shared objects) mapped into the process: open,
-// look up a symbol the module itself defines, list the functions it exports,
-// close. Modules are opened with every symbol bound at once and kept out of
-// the global namespace, so two modules may export the same names.
+// Native code modules (ELF shared objects, DLLs on Windows) mapped into the
+// process: open, look up a symbol the module itself defines, list the
+// functions it exports, close. Modules are opened with every symbol bound at
+// once and kept out of the global namespace, so two modules may export the
+// same names. On Windows a module is opened only by a path with a folder in
+// it (a bare name would be searched for), and exports come in name order.
 #pragma once
 #include <stddef.h>
 

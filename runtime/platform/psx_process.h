@@ -24,12 +24,13 @@ int psx_process_spawn(const std::string& program, const std::vector<std::string>
                       long* pid, std::string* error);
 
 // The first executable file named `name` in a folder of PATH; empty when
-// there is none.
+// there is none. On Windows a name without an extension is looked for as
+// "<name>.exe" and "<name>.com", and the current folder is never searched.
 std::string psx_find_program(const std::string& name);
 
 // Waits for a child started by psx_process_spawn. 1 with its exit code
-// (128 + the signal number when a signal ended it); 0 when it cannot be
-// waited for.
+// (on POSIX 128 + the signal number when a signal ended it); 0 when it
+// cannot be waited for (on Windows also a child waited for already).
 int psx_process_wait(long pid, int* exit_code);
 
 // The arguments this process was started with, argv[0] first, as the OS
@@ -64,8 +65,9 @@ struct PsxChild {
 
 // Starts spec. 1 with *child filled; 0 with a sentence in *error (when
 // given) when nothing was started, an exec failure of the program included.
-// The child runs in a process group of its own and is killed when the
-// starting thread ends (the program exiting or crashing).
+// The child runs in a process group of its own (on Windows a job object) and
+// is killed when the starting thread ends (the program exiting or crashing;
+// on Windows when this process ends).
 int psx_child_start(const PsxChildSpec& spec, PsxChild* child, std::string* error);
 // Reads up to size bytes of the child's output: the count, 0 at the end of
 // its output, -1 on an error (interrupted reads are retried).
@@ -81,5 +83,6 @@ void psx_child_kill(long pid);
 // A copy of this process's environment as "NAME=value" entries.
 std::vector<std::string> psx_environment_copy();
 // Sets name to value in an environment list, replacing every entry of that
-// name (case-sensitive, as POSIX names are).
+// name (case-sensitive on POSIX, ASCII case ignored on Windows, as each
+// system compares names).
 void psx_env_list_set(std::vector<std::string>& env, const std::string& name, const std::string& value);

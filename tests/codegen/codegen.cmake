@@ -1,7 +1,5 @@
-# Code generator tests: analysis on hand-made images, and translated guest
-# programs run against a stand-in runtime.
-# On the generator built with checked iterators (tools/codegen).
-psx_add_gtest(test_codegen_analysis SOURCES test_cg_analysis.cpp LIBS psx_cg_lib_checked)
+# Code generator tests: translated guest programs run against a stand-in
+# runtime (the analysis on hand-made images is in codegen_analysis.cmake).
 
 psx_translate_exe(cg_shapes_mock EXE ${CMAKE_BINARY_DIR}/guest/cg_shapes.exe DEPENDS guest_cg_shapes
                   PREFIX cg_shapes FILES 2 PER_INSTRUCTION INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/mock)

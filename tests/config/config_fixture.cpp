@@ -22,7 +22,7 @@ void Project::SetUp()
 {
     char tmpl[] = "/tmp/kv4cfg.XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    root = fs::absolute(tmpl); // on Windows "/tmp" still needs its drive
     write("CMakeLists.txt", "");
 }
 

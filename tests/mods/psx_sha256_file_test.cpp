@@ -58,8 +58,12 @@ TEST(Sha256File, UnopenableAndUnreadableFiles)
     psxtest::TempDir t;
     uint8_t d[32] = {};
     EXPECT_EQ(psx_sha256_file(t / "missing", d), PSX_FILE_HASH_NO_OPEN);
-    // a folder opens here but cannot be read
+    // a folder opens on POSIX but cannot be read; Windows does not open it
     std::filesystem::create_directory(t / "folder");
+#ifdef _WIN32
+    EXPECT_EQ(psx_sha256_file(t / "folder", d), PSX_FILE_HASH_NO_OPEN);
+#else
     EXPECT_EQ(psx_sha256_file(t / "folder", d), PSX_FILE_HASH_SHORT);
+#endif
     EXPECT_EQ(hex(d), std::string(64, '0'));
 }

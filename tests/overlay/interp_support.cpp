@@ -29,7 +29,7 @@ Snippet snippet_load(const char* name) {
     while (std::getline(sym, line)) {
         std::istringstream in(line);
         std::string addr, kind, label;
-        if (in >> addr >> kind >> label) s.symbols[label] = (uint32_t)strtoul(addr.c_str(), nullptr, 16);
+        if (in >> addr >> kind >> label) s.symbols[label] = (uint32_t)strtoull(addr.c_str(), nullptr, 16);
     }
     s.base = s.at("_ftext");
     memcpy(g_psx_ram + (s.base & g_psx_ram_mask), s.bytes.data(), s.bytes.size());

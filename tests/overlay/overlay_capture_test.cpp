@@ -103,7 +103,7 @@ protected:
         code_provider_set_runner(&kRunner);
         overlay_capture_set_clock(clock_ms);
         latest_ = dir_.path() / "overlay_captures.json";
-        ASSERT_EQ(overlay_capture_set_path(latest_.c_str()), 1);
+        ASSERT_EQ(overlay_capture_set_path(latest_.string().c_str()), 1);
     }
     void TearDown() override
     {
@@ -252,7 +252,7 @@ TEST_F(Capture, SameContentTwiceIsOneHistoryFileAndOneAddendumLine)
     mark_executed(0x100000);
     const uint64_t a = commit_live(1, "autocap");
     ASSERT_NE(a, 0u);
-    EXPECT_EQ(a, capture_file_signature(latest_.c_str()));
+    EXPECT_EQ(a, capture_file_signature(latest_.string().c_str()));
     fs::remove(latest_);
     EXPECT_EQ(commit_live(2, "autocap"), a);
     EXPECT_TRUE(fs::exists(latest_)); // replaced both times
@@ -300,7 +300,7 @@ TEST_F(Capture, OlderSnapshotFinishingLateLeavesTheLatestFile)
     memcpy(g_psx_ram + 0x100000, "older", 5);
     const uint64_t older = commit_live(5);
     EXPECT_NE(older, 0u);
-    EXPECT_EQ(capture_file_signature(latest_.c_str()), newer);
+    EXPECT_EQ(capture_file_signature(latest_.string().c_str()), newer);
     EXPECT_EQ(files_in(history()), 2u); // the history keeps both
     EXPECT_EQ(files_in(dir_.path()), 2u); // no temporary left beside it
 }
@@ -325,7 +325,7 @@ TEST_F(Capture, FailedStepsAreReportedAndLeaveNoTemporary)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("kelvanite: ERROR: additive capture history write failed: "),
               std::string::npos);
     // a temporary that cannot be read commits nothing
-    EXPECT_EQ(capture_commit_temp((dir_.path() / "gone.tmp").c_str(), "x", 3), 0u);
+    EXPECT_EQ(capture_commit_temp((dir_.path() / "gone.tmp").string().c_str(), "x", 3), 0u);
     for (const auto& e : fs::recursive_directory_iterator(dir_.path()))
         EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }
@@ -334,7 +334,7 @@ TEST_F(Capture, ConcurrentWritersNeverInterleaveHistoryLines)
 {
     const fs::path immutable = dir_.path() / "persist";
     fs::create_directories(immutable);
-    overlay_capture_configure_history(1, immutable.c_str(), "TEST-001");
+    overlay_capture_configure_history(1, immutable.string().c_str(), "TEST-001");
     constexpr int kThreads = 8, kEach = 6;
     std::vector<std::vector<uint8_t>> rams(kThreads * kEach, std::vector<uint8_t>(g_psx_ram_size, 0));
     std::vector<uint32_t> pages(dirty_ram_get_bitmap_word_count(), 0);
@@ -502,7 +502,7 @@ TEST_F(Capture, RefusedRequestAndFailedWriteAreRetriedWithGrowingDelays)
     const uint8_t block[4] = {};
     overlay_capture_on_dma(0x0, 4, block);
     // the capture path's folder is missing: every write fails
-    ASSERT_EQ(overlay_capture_set_path((dir_.path() / "missing" / "c.json").c_str()), 1);
+    ASSERT_EQ(overlay_capture_set_path((dir_.path() / "missing" / "c.json").string().c_str()), 1);
     mark_executed(0x100000);
     g_dirty_window_dispatches = 500;
     s_frame_count = 10;

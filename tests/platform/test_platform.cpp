@@ -258,28 +258,3 @@ TEST(Thread, NameAndLowerPriorityApplyToTheCallingThreadOnly)
     EXPECT_EQ(psx_thread_priority(), main_priority) << "the calling thread keeps its priority";
     EXPECT_EQ(psx_thread_set_name(nullptr), 0);
 }
-
-TEST(DurableSteps, WriteMoveAndAppend)
-{
-    TempDir t;
-    const fs::path tmp = t.path / "latest.json.tmp", target = t.path / "latest.json";
-    ASSERT_TRUE(psx::write_synced(tmp, "new", 3));
-    ASSERT_TRUE(psx::write_synced(target, "old contents", 12));
-    ASSERT_TRUE(psx::move_durable(tmp, target));
-    EXPECT_EQ(slurp(target), "new");
-    EXPECT_FALSE(fs::exists(tmp));
-    // a move from nothing fails and leaves the target alone
-    EXPECT_FALSE(psx::move_durable(tmp, target));
-    EXPECT_EQ(slurp(target), "new");
-    EXPECT_FALSE(psx::write_synced(t.path / "no-folder" / "x", "x", 1));
-
-    const fs::path log = t.path / "history.jsonl";
-    ASSERT_TRUE(psx::append_synced(log, "{\"a\":1}\n", 8));
-    ASSERT_TRUE(psx::append_synced(log, "{\"b\":2}\n", 8));
-    EXPECT_EQ(slurp(log), "{\"a\":1}\n{\"b\":2}\n");
-    // a file whose last line was cut short gets its line feed first
-    std::ofstream(log, std::ios::app) << "{\"cut";
-    ASSERT_TRUE(psx::append_synced(log, "{\"c\":3}\n", 8));
-    EXPECT_EQ(slurp(log), "{\"a\":1}\n{\"b\":2}\n{\"cut\n{\"c\":3}\n");
-    EXPECT_FALSE(psx::append_synced(t.path / "no-folder" / "log", "x", 1));
-}

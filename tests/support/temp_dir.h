@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -19,8 +20,17 @@ public:
         std::error_code ec;
         std::filesystem::path base = std::filesystem::temp_directory_path(ec);
         if (ec) base = "/tmp";
+#ifdef _WIN32
+        // no mkdtemp here: a random name, created only if it is new
+        std::random_device rd;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::filesystem::path p = base / (std::string(tag) + "." + std::to_string(rd()));
+            if (std::filesystem::create_directory(p, ec)) path_ = p;
+        }
+#else
         std::string tmpl = (base / (std::string(tag) + ".XXXXXX")).string();
         if (mkdtemp(tmpl.data())) path_ = tmpl;
+#endif
         EXPECT_FALSE(path_.empty()) << "cannot create a scratch folder under " << base;
     }
     ~TempDir()

@@ -61,8 +61,8 @@ bool read_seeds(const std::string& path, std::vector<uint32_t>& out, std::string
         std::string w;
         while (words >> w) {
             char* end = nullptr;
-            const unsigned long v = std::strtoul(w.c_str(), &end, 16);
-            if (*end || v > 0xFFFFFFFFul) {
+            const unsigned long long v = std::strtoull(w.c_str(), &end, 16);
+            if (*end || v > 0xFFFFFFFFull) {
                 error = "bad address '" + w + "' in the seed list " + path + ".";
                 return false;
             }

@@ -39,7 +39,7 @@
 static void write_file(const std::filesystem::path& path, const std::string& text)
 {
     if (!psx::atomic_write_file(path, text.data(), text.size())) {
-        std::fprintf(stderr, "psx_codegen: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "psx_codegen: cannot write %s\n", reinterpret_cast<const char*>(path.u8string().c_str()));
         std::exit(1);
     }
 }
@@ -163,7 +163,7 @@ static bool build_overlay(const CgCaptureRegion& region, const fs::path& build_d
         return false;
     }
     ++run.ok;
-    std::printf("PSX_SHARD_PUBLISHED %s\n", fs::absolute(module).c_str());
+    std::printf("PSX_SHARD_PUBLISHED %s\n", fs::absolute(module).string().c_str());
     std::fflush(stdout);
     return true;
 }
@@ -282,7 +282,7 @@ int main(int argc, char** argv)
     auto write = [&](const std::string& name, const std::string& text) {
         const std::filesystem::path path = std::filesystem::path(out_dir) / name;
         if (!psx::atomic_write_file(path, text.data(), text.size())) {
-            std::fprintf(stderr, "psx_codegen: cannot write %s\n", path.c_str());
+            std::fprintf(stderr, "psx_codegen: cannot write %s\n", reinterpret_cast<const char*>(path.u8string().c_str()));
             std::exit(1);
         }
     };

@@ -3,6 +3,7 @@
 // death signal, priority, folder and pipe before the program replaces it.
 #include "platform/psx_process.h"
 
+#include "platform/psx_child_program.h"
 #include "platform/psx_paths.h"
 
 #include <cerrno>
@@ -212,16 +213,9 @@ int psx_child_start(const PsxChildSpec& spec, PsxChild* child, std::string* erro
             *error = why;
         return 0;
     };
-    if (!child)
-        return fail("No record was given for the child.");
-    if (spec.argv.empty() || spec.argv[0].empty())
-        return fail("No program was given to start.");
-    std::string program = spec.argv[0];
-    if (program.find('/') == std::string::npos) {
-        program = psx_find_program(program);
-        if (program.empty())
-            return fail("The program " + spec.argv[0] + " was not found on PATH.");
-    }
+    std::string program;
+    if (!psx_child_program(spec, child, &program, error))
+        return 0;
     std::vector<char*> argv, envp;
     for (const std::string& a : spec.argv)
         argv.push_back(const_cast<char*>(a.c_str()));

@@ -7,6 +7,8 @@
 // was killed, and the next save of that target removes it.
 #include "platform/psx_files.h"
 
+#include "platform/psx_temp_names.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -21,31 +23,6 @@ namespace psx {
 namespace {
 
 std::atomic<unsigned long> s_temp_seq{0};
-
-std::filesystem::path folder_of(const std::filesystem::path& target)
-{
-    std::filesystem::path dir = target.parent_path();
-    return dir.empty() ? std::filesystem::path(".") : dir;
-}
-
-// "<pid>.tmp" (older builds) or "<pid>.<n>.tmp": what our temporaries add
-// after "<name>.".
-bool is_temp_suffix(const char* s)
-{
-    int numbers = 0;
-    for (;;) {
-        if (*s < '0' || *s > '9')
-            return false;
-        while (*s >= '0' && *s <= '9')
-            ++s;
-        ++numbers;
-        if (std::strcmp(s, ".tmp") == 0)
-            return true;
-        if (*s != '.' || numbers == 2)
-            return false;
-        ++s;
-    }
-}
 
 // Creates and locks a temporary no other save uses; -1 when none can be made.
 int create_temporary(const std::filesystem::path& target, std::filesystem::path& tmp)
@@ -72,7 +49,7 @@ int create_temporary(const std::filesystem::path& target, std::filesystem::path&
 
 void sync_folder(const std::filesystem::path& target)
 {
-    int dfd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = ::open(temp_folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
@@ -123,7 +100,7 @@ ReplaceResult replace_file_via(const std::filesystem::path& target,
 
 void remove_stale_temporaries(const std::filesystem::path& target)
 {
-    const std::filesystem::path dir = folder_of(target);
+    const std::filesystem::path dir = temp_folder_of(target);
     const std::string prefix = target.filename().string() + ".";
     DIR* d = ::opendir(dir.c_str());
     if (!d)

@@ -1,5 +1,4 @@
-// Executable path and folder, POSIX form (/proc/self/exe); a Win32 side would
-// use GetModuleFileNameW behind the same header.
+// Executable path and folder, POSIX form (/proc/self/exe).
 #include "platform/psx_paths.h"
 
 #include <climits>

@@ -1,0 +1,225 @@
+// Atomic replace on Win32: temporary in the target's folder, flushed, moved
+// over the target with MoveFileExW (replace, write-through); the durable
+// write, move and append steps alike.
+//
+// atomic_write_file gives every call a temporary of its own, created
+// exclusively and held open without read or write sharing until it has been
+// moved; a temporary of the target that can be opened for deletion with no
+// sharing at all belongs to a save that was killed, and the next save of that
+// target removes it.
+#include "platform/psx_files.h"
+
+#include "platform/psx_temp_names.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace psx {
+
+namespace {
+
+std::atomic<unsigned long> s_temp_seq{0};
+
+bool write_all(HANDLE h, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    while (left > 0) {
+        const DWORD chunk = left > 0x40000000u ? 0x40000000u : DWORD(left);
+        DWORD n = 0;
+        if (!WriteFile(h, p, chunk, &n, nullptr) || n == 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Moves `from` over `to`. Another program reading the target (an editor, a
+// virus scanner) makes Windows refuse for a moment: such refusals are tried
+// again for about a second.
+bool move_over(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD e = GetLastError();
+        if ((e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION && e != ERROR_LOCK_VIOLATION) ||
+            attempt >= 200)
+            return false;
+        // a folder in the target's place is refused for good
+        const DWORD attrs = GetFileAttributesW(to.c_str());
+        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
+            return false;
+        Sleep(attempt < 20 ? 0 : 5);
+    }
+}
+
+} // namespace
+
+void remove_stale_temporaries(const std::filesystem::path& target)
+{
+    const std::filesystem::path dir = temp_folder_of(target);
+    const std::wstring prefix = target.filename().wstring() + L".";
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((dir / (prefix + L"*")).c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        // the pattern also matches short (8.3) names: check the long one
+        if (std::wcsncmp(fd.cFileName, prefix.c_str(), prefix.size()) != 0 ||
+            !is_temp_suffix(fd.cFileName + prefix.size()))
+            continue;
+        // no sharing: fails while a running save still holds it
+        HANDLE h = CreateFileW((dir / fd.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+}
+
+ReplaceResult replace_file_via(const std::filesystem::path& target,
+                               const std::filesystem::path& temporary, const void* data,
+                               size_t size)
+{
+    HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return ReplaceResult::temporary_failed;
+    bool ok = write_all(h, data, size) && FlushFileBuffers(h);
+    if (!CloseHandle(h))
+        ok = false;
+    if (!ok) {
+        DeleteFileW(temporary.c_str());
+        return ReplaceResult::temporary_failed;
+    }
+    if (!move_over(temporary, target)) {
+        DeleteFileW(temporary.c_str());
+        return ReplaceResult::replace_failed;
+    }
+    return ReplaceResult::done;
+}
+
+bool atomic_write_file(const std::filesystem::path& target, const void* data, size_t size,
+                       std::string* error)
+{
+    if (target.empty() || !target.has_filename()) {
+        if (error)
+            *error = "destination has no filename";
+        return false;
+    }
+    remove_stale_temporaries(target);
+    std::filesystem::path tmp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 64 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        tmp = target;
+        tmp += "." + std::to_string(GetCurrentProcessId()) + "." +
+               std::to_string(s_temp_seq.fetch_add(1)) + ".tmp";
+        // delete sharing only: the move below needs it, a cleaner cannot get in
+        h = CreateFileW(tmp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+            GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_ACCESS_DENIED)
+            break;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        if (error)
+            *error = "temporary write failed";
+        return false;
+    }
+    if (!write_all(h, data, size) || !FlushFileBuffers(h)) {
+        CloseHandle(h);
+        DeleteFileW(tmp.c_str());
+        if (error)
+            *error = "temporary write failed";
+        return false;
+    }
+    // moved while still held, so no cleaner takes it first
+    const bool moved = move_over(tmp, target);
+    CloseHandle(h);
+    if (!moved) {
+        DeleteFileW(tmp.c_str());
+        if (error)
+            *error = "atomic replace failed";
+        return false;
+    }
+    return true;
+}
+
+bool create_file_exclusive(const std::filesystem::path& target, const void* data, size_t size,
+                           std::string* error)
+{
+    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (error)
+            *error = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? "already exists" : "cannot create";
+        return false;
+    }
+    bool ok = write_all(h, data, size) && FlushFileBuffers(h);
+    if (!CloseHandle(h))
+        ok = false;
+    if (!ok) {
+        DeleteFileW(target.c_str()); // ours: created above, never someone else's file
+        if (error)
+            *error = "write failed";
+        return false;
+    }
+    return true;
+}
+
+bool write_synced(const std::filesystem::path& path, const void* data, size_t size)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = write_all(h, data, size) && FlushFileBuffers(h);
+    if (!CloseHandle(h))
+        ok = false;
+    if (!ok)
+        DeleteFileW(path.c_str());
+    return ok;
+}
+
+bool move_durable(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    // write-through: the call returns once the move is on disk
+    return move_over(from, to);
+}
+
+bool append_synced(const std::filesystem::path& path, const void* data, size_t size)
+{
+    // append access only: every write lands at the end, whoever else writes
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    LARGE_INTEGER end;
+    if (!GetFileSizeEx(h, &end)) {
+        ok = false;
+    } else if (end.QuadPart > 0) {
+        LARGE_INTEGER at;
+        at.QuadPart = end.QuadPart - 1;
+        char last = 0;
+        DWORD n = 0;
+        if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !ReadFile(h, &last, 1, &n, nullptr) || n != 1)
+            ok = false;
+        else if (last != '\n')
+            ok = write_all(h, "\n", 1);
+    }
+    ok = ok && write_all(h, data, size) && FlushFileBuffers(h);
+    if (!CloseHandle(h))
+        ok = false;
+    return ok;
+}
+
+} // namespace psx
