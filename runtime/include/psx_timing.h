@@ -298,7 +298,7 @@ PSX_TIMING_CALL void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t dest, uint3
 
 PSX_TIMING_FAST uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask)
 {
-    if (g_ls_mode != 0 || g_ds_recording != 0 || (address & 0x1F800000u) != 0)
+    if (g_ls_mode != 0 || g_ds_recording != 0 || (address & 0x1F800000u) != 0 || address >= 0xC0000000u)
         return psx_cyc_load_word_slow(ctx, address, dest, mask);
     psx_cyc_ram_load_timing(ctx, dest, mask);
     uint32_t v;
@@ -308,7 +308,7 @@ PSX_TIMING_FAST uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t address, uint
 
 PSX_TIMING_FAST uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask)
 {
-    if (g_ls_mode != 0 || g_ds_recording != 0 || (address & 0x1F800000u) != 0)
+    if (g_ls_mode != 0 || g_ds_recording != 0 || (address & 0x1F800000u) != 0 || address >= 0xC0000000u)
         return psx_cyc_load_half_slow(ctx, address, dest, mask);
     psx_cyc_ram_load_timing(ctx, dest, mask);
     uint16_t v;
@@ -394,8 +394,12 @@ PSX_TIMING_FAST int psx_cyc_mem_run_ok(void)
            g_overlay_flush_pending_cycles == 0;
 }
 
-/* Whether an access at address is a plain main-RAM access. */
-PSX_TIMING_FAST int psx_ram_plain(uint32_t address) { return (address & 0x1F800000u) == 0; }
+/* Whether an access at address is a plain main-RAM access (KSEG2 is not:
+   the bus answers it). */
+PSX_TIMING_FAST int psx_ram_plain(uint32_t address)
+{
+    return (address & 0x1F800000u) == 0 && address < 0xC0000000u;
+}
 
 PSX_TIMING_FAST uint32_t psx_ram_ld32(uint32_t address)
 {

@@ -168,6 +168,7 @@ TEST_F(TimingTest, NonRamOrLoggedLoadsTakeTheSlowPath)
     const Case cases[] = {
         {"scratchpad", 0x1F800010u, 0, 0}, {"I/O", 0x1F801C00u, 0, 0}, {"BIOS ROM", 0xBFC00000u, 0, 0},
         {"lock-step log", 0x00000100u, 1, 0}, {"data shard", 0x80000100u, 0, 1},
+        {"KSEG2, not a RAM mirror", 0xC0000100u, 0, 0}, {"KSEG2 top", 0xE0000100u, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
