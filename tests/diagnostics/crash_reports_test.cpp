@@ -33,7 +33,9 @@ struct Ending {
         fs::copy_file(CRASH_PROBE, exe);
         for (const char* name : stale)
             std::ofstream(dir.path() / name) << "{\"half";
-        run = psxtest::run_program(exe, {mode}, {}, dir.path());
+        // the probe's scratch folders go into this run's folder, so a probe the
+        // hang watchdog kills leaves nothing in the shared temporary folder
+        run = psxtest::run_program(exe, {mode}, {{"TMPDIR", dir.path().string()}}, dir.path());
     }
     fs::path file(const std::string& name) const { return dir.path() / name; }
     json read(const std::string& name) const
