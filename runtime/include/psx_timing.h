@@ -296,9 +296,16 @@ PSX_TIMING_CALL void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t dest, uint3
     ctx->pending_load_reg = (uint8_t)dest;
 }
 
+/* Whether an access at address is a plain main-RAM access (KSEG2 is not:
+   the bus answers it). */
+PSX_TIMING_FAST int psx_ram_plain(uint32_t address)
+{
+    return (address & 0x1F800000u) == 0 && address < 0xC0000000u;
+}
+
 PSX_TIMING_FAST uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask)
 {
-    if (g_ls_mode != 0 || g_ds_recording != 0 || (address & 0x1F800000u) != 0 || address >= 0xC0000000u)
+    if (g_ls_mode != 0 || g_ds_recording != 0 || !psx_ram_plain(address))
         return psx_cyc_load_word_slow(ctx, address, dest, mask);
     psx_cyc_ram_load_timing(ctx, dest, mask);
     uint32_t v;
@@ -308,7 +315,7 @@ PSX_TIMING_FAST uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t address, uint
 
 PSX_TIMING_FAST uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask)
 {
-    if (g_ls_mode != 0 || g_ds_recording != 0 || (address & 0x1F800000u) != 0 || address >= 0xC0000000u)
+    if (g_ls_mode != 0 || g_ds_recording != 0 || !psx_ram_plain(address))
         return psx_cyc_load_half_slow(ctx, address, dest, mask);
     psx_cyc_ram_load_timing(ctx, dest, mask);
     uint16_t v;
@@ -392,13 +399,6 @@ PSX_TIMING_FAST int psx_cyc_mem_run_ok(void)
 {
     return ((uint32_t)(g_psx_load_delay ^ 1) | (uint32_t)g_ls_mode | (uint32_t)g_ds_recording) == 0 &&
            g_overlay_flush_pending_cycles == 0;
-}
-
-/* Whether an access at address is a plain main-RAM access (KSEG2 is not:
-   the bus answers it). */
-PSX_TIMING_FAST int psx_ram_plain(uint32_t address)
-{
-    return (address & 0x1F800000u) == 0 && address < 0xC0000000u;
 }
 
 PSX_TIMING_FAST uint32_t psx_ram_ld32(uint32_t address)
