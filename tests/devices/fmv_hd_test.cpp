@@ -89,8 +89,7 @@ TEST_F(FmvHdTest, PackFrameReplacesADecodedFrame)
     tl.presented_frames += 1;
     tl.decode_serial = 2;
     tl.delivered_lba = 112;
-    ASSERT_EQ(present_until_ready(b, tl, &f), 1);
-    EXPECT_NE(f.serial, serial);
+    ASSERT_EQ(present_until(b, tl, &f, [serial](const FmvHdFrame& g) { return g.serial != serial; }), 1);
     ASSERT_EQ(f.width, 128);
     EXPECT_LT(mean_abs_diff(f, hd1), 4.0) << "the JPEG of the next source frame";
 
@@ -255,7 +254,7 @@ TEST_F(FmvHdTest, VersionThreeMoviesFollowTheDiscSectors)
         tl.delivered_lba = c.delivered;
         FmvHdFrame f{};
         if (c.width) {
-            ASSERT_EQ(present_until_ready(pic, tl, &f), 1) << c.name;
+            ASSERT_EQ(present_until_ready(pic, tl, &f, c.width), 1) << c.name;
             EXPECT_EQ(f.width, c.width) << c.name;
         } else {
             EXPECT_EQ(gpu_fmv_hd_lookup(pic.px.data(), pic.width, pic.height, 0, &tl, &f), 0) << c.name;
@@ -376,16 +375,16 @@ TEST_F(FmvHdTest, SubFramesFollowGuestTime)
     write_png(frame("m", 1, "png"), 12, 8, pattern(12, 8, 11));
     const uint64_t t0 = 10000000;
     FmvHdFrame f{};
-    ASSERT_EQ(present_until_ready(pic, timeline(t0), &f), 1);
+    ASSERT_EQ(present_until_ready(pic, timeline(t0), &f, 8), 1);
     EXPECT_EQ(f.width, 8);
     // 1/30 s (15 source frames a second, two HD frames each) less one cycle
     const FmvHdTimeline almost = timeline(t0 + 1128959);
     ASSERT_EQ(gpu_fmv_hd_lookup(pic.px.data(), 64, 32, 0, &almost, &f), 1);
     EXPECT_EQ(f.width, 8);
-    ASSERT_EQ(present_until_ready(pic, timeline(t0 + 1128960), &f), 1);
+    ASSERT_EQ(present_until_ready(pic, timeline(t0 + 1128960), &f, 12), 1);
     EXPECT_EQ(f.width, 12);
     // a new decode restarts the source frame's clock
-    ASSERT_EQ(present_until_ready(pic, timeline(t0 + 1128961, 2), &f), 1);
+    ASSERT_EQ(present_until_ready(pic, timeline(t0 + 1128961, 2), &f, 8), 1);
     EXPECT_EQ(f.width, 8);
 }
 

@@ -134,13 +134,22 @@ inline FmvHdTimeline timeline(uint64_t cycle = 0, uint32_t decode = 1)
 }
 
 // Presents until the decoders have the frame ready (or about 10 s passed).
-inline int present_until_ready(const Picture& pic, const FmvHdTimeline& tl, FmvHdFrame* out)
+// An earlier frame stands in while the wanted one is still decoding, so a
+// caller that knows what the wanted frame looks like waits for it.
+template <class Wanted>
+inline int present_until(const Picture& pic, const FmvHdTimeline& tl, FmvHdFrame* out, Wanted wanted)
 {
     for (int i = 0; i < 2000; ++i) {
-        if (gpu_fmv_hd_lookup(pic.px.data(), pic.width, pic.height, 0, &tl, out)) return 1;
+        if (gpu_fmv_hd_lookup(pic.px.data(), pic.width, pic.height, 0, &tl, out) && wanted(*out)) return 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return 0;
+}
+inline int present_until_ready(const Picture& pic, const FmvHdTimeline& tl, FmvHdFrame* out, int want_width = 0)
+{
+    return present_until(pic, tl, out, [want_width](const FmvHdFrame& f) {
+        return want_width == 0 || f.width == want_width;
+    });
 }
 
 inline std::string debug_json()
