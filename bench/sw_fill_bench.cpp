@@ -4,6 +4,12 @@
 // given side as two triangles (or one sprite) so the pixel count is exact:
 // side 8 is two triangles of 32 pixels each, side 32 two of 512.
 //
+// The sw_ cases call the back end directly. The gp0_ cases send the same
+// squares as the game does, packet words one by one through gpu_write_gp0,
+// so the command path in front of the back end is counted too: those are
+// the figures that compare with the console, whose rate includes its own
+// command processing.
+//
 // The console's rate is taken as one pixel per system clock, 33.8688
 // million pixels per second (the CPU clock; the GPU runs at 11/7 of it).
 // That is the upper end of what the console's GPU fills for the kinds
@@ -19,12 +25,15 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gpu/gpu_core.h"
 #include "gpu/gpu_vram.h"
 #include "gpu/sw_renderer.h"
+#include "host/psx_runtime.h"
 
 namespace {
 
@@ -50,6 +59,54 @@ void make_textures() {
 constexpr int kPage4 = 10;                 // x 640, 4-bit
 constexpr int kPage15 = 12 | (2 << 7);     // x 768, 15-bit
 constexpr int kSpots = 1024;
+
+// Packet words of one triangle, sent as the guest sends them.
+void gp0_words(std::initializer_list<uint32_t> words) {
+    for (const uint32_t w : words) gpu_write_gp0(w);
+}
+
+uint32_t gp0_xy(int x, int y) { return ((uint32_t)y << 16) | ((uint32_t)x & 0xFFFF); }
+
+// The same squares through the GP0 port: two triangle packets per square.
+void add_gp0_cases(std::vector<Case>& cases) {
+    auto none = [] {};
+    for (int size : {32, 8}) {
+        const long area = (long)size * size;
+        auto spots = std::make_shared<std::vector<uint32_t>>(2 * kSpots);
+        for (int i = 0; i < kSpots; ++i) {
+            const int x = (i * 37) % (640 - size), y = ((i + 5) * 37) % (640 - size) % (512 - size);
+            (*spots)[2 * i] = gp0_xy(x, y);
+            (*spots)[2 * i + 1] = gp0_xy(x + size, y + size);
+        }
+        // top-left and bottom-right corners; the other two mix their halves
+        auto tl = [spots](int i) { return (*spots)[2 * (i & (kSpots - 1))]; };
+        auto br = [spots](int i) { return (*spots)[2 * (i & (kSpots - 1)) + 1]; };
+        auto tr = [=](int i) { return (tl(i) & 0xFFFF0000u) | (br(i) & 0xFFFFu); };
+        auto bl = [=](int i) { return (br(i) & 0xFFFF0000u) | (tl(i) & 0xFFFFu); };
+        const uint32_t t = (uint32_t)size;
+        const std::string n = "_" + std::to_string(size);
+        cases.push_back({"gp0_flat_triangle" + n, area, 2, none, [=](int i) {
+                             gp0_words({0x20001234u, tl(i), tr(i), bl(i)});
+                             gp0_words({0x20001234u, tr(i), bl(i), br(i)});
+                         }, none});
+        cases.push_back({"gp0_gouraud_triangle" + n, area, 2, none, [=](int i) {
+                             gp0_words({0x300000FFu, tl(i), 0x0000FF00u, tr(i), 0x00FF0000u, bl(i)});
+                             gp0_words({0x3000FF00u, tr(i), 0x00FF0000u, bl(i), 0x00FFFFFFu, br(i)});
+                         }, none});
+        // 4-bit page at x 640 with its CLUT at (704, 300), as the sw_ cases
+        const uint32_t clut = ((300u << 6) | (704u / 16)) << 16, page = (uint32_t)kPage4 << 16;
+        cases.push_back({"gp0_textured_triangle_4bit" + n, area, 2, none, [=](int i) {
+                             gp0_words({0x24808080u, tl(i), clut, tr(i), page | t, bl(i), t << 8});
+                             gp0_words({0x24808080u, tr(i), clut | t, bl(i), page | (t << 8), br(i), t | (t << 8)});
+                         }, none});
+        cases.push_back({"gp0_shaded_textured_triangle_4bit" + n, area, 2, none, [=](int i) {
+                             gp0_words({0x34808080u, tl(i), clut, 0x4080C0u, tr(i), page | t, 0xC08040u, bl(i),
+                                        t << 8});
+                             gp0_words({0x344080C0u, tr(i), clut | t, 0xC08040u, bl(i), page | (t << 8),
+                                        0x808080u, br(i), t | (t << 8)});
+                         }, none});
+    }
+}
 
 std::vector<Case> make_cases() {
     std::vector<Case> cases;
@@ -112,6 +169,7 @@ std::vector<Case> make_cases() {
                              }, none});
         }
     }
+    add_gp0_cases(cases);
     return cases;
 }
 
@@ -148,6 +206,10 @@ extern "C" __attribute__((noinline)) long bench_run_case(const Case* c, int draw
 }
 
 int main(int argc, char** argv) {
+    // every device in place, as the program has them, for the gp0_ cases
+    psx_runtime_install();
+    gpu_init();
+    gp0_words({0xE3000000u, 0xE4000000u | 639u | (511u << 10), 0xE5000000u});
     sw_renderer_init(vram);
     sw_renderer_set_scale(1);
     make_textures();

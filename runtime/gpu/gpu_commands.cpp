@@ -1,6 +1,8 @@
 // GP0 command execution: drawing settings, fill, VRAM copy, the transfer
 // headers, triangles, lines, rectangles and sprites, each turned into gr_
 // forwarder calls in a fixed order. Quads are in gpu_quads.cpp.
+#include <algorithm>
+
 #include "core/diag_sink.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
@@ -22,6 +24,8 @@ int32_t g_doff_cnt_this, g_doff_min_this = 0x7FFFFFFF, g_doff_max_this = (int32_
 int32_t g_doff_cnt_last, g_doff_min_last, g_doff_max_last;
 
 namespace {
+
+bool s_fast_path = true;
 
 void exec_settings(uint32_t cmd, uint32_t w) {
     switch (cmd) {
@@ -108,32 +112,34 @@ void clut_of(uint32_t t, int* cx, int* cy) {
     *cy = (int)((half >> 6) & 0x1FF);
 }
 
-void exec_triangle(uint32_t cmd) {
-    const uint32_t* b = gp0_cmd_buf;
-    const bool textured = (cmd & 0x04) != 0, shaded = (cmd & 0x10) != 0;
-    if (textured && g_gpu_ws->native_wide_projective_draw()) return;
-    // Word indices of vertices, colours and texture words by layout.
-    static const int kV[4][3] = {{1, 2, 3}, {1, 3, 5}, {1, 3, 5}, {1, 4, 7}};
-    static const int kC[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 2, 4}, {0, 3, 6}};
-    const int layout = (shaded ? 2 : 0) + (textured ? 1 : 0);
-    const int* vi = kV[layout];
-    const int* ci = kC[layout];
-    const int ti[3] = {vi[0] + 1, vi[1] + 1, vi[2] + 1};
-    int32_t xs[3], ys[3];
-    for (int k = 0; k < 3; ++k) parse_vertex(b[vi[k]], &xs[k], &ys[k]);
+// Word indices of vertices and colours by layout: flat, textured, shaded,
+// shaded textured.
+constexpr int kTriV[4][3] = {{1, 2, 3}, {1, 3, 5}, {1, 3, 5}, {1, 4, 7}};
+constexpr int kTriC[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 2, 4}, {0, 3, 6}};
+
+int triangle_layout(uint32_t cmd) { return ((cmd & 0x10) ? 2 : 0) + ((cmd & 0x04) ? 1 : 0); }
+
+// Texture words of a textured triangle; its page becomes the current one.
+struct TriangleTexture {
     int u[3] = {0, 0, 0}, v[3] = {0, 0, 0}, cx = 0, cy = 0;
     uint32_t page = 0;
-    if (textured) {
-        for (int k = 0; k < 3; ++k) texcoord(b[ti[k]], &u[k], &v[k]);
-        clut_of(b[ti[0]], &cx, &cy);
-        page = b[ti[1]] >> 16;
-        apply_texpage(page);
-    }
-    if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
-    g_gpu_ws->auto_ui_transform_part(xs, ys);
-    g_gpu_ws->nw_hud_shift_vertices(xs, 3);
-    add_offset(xs, ys, 3);
-    if (draw_area_out_bbox(xs, ys, 3)) return;
+};
+
+void decode_triangle_texture(uint32_t cmd, TriangleTexture* t) {
+    if (!(cmd & 0x04)) return;
+    const int* vi = kTriV[triangle_layout(cmd)];
+    for (int k = 0; k < 3; ++k) texcoord(gp0_cmd_buf[vi[k] + 1], &t->u[k], &t->v[k]);
+    clut_of(gp0_cmd_buf[vi[0] + 1], &t->cx, &t->cy);
+    t->page = gp0_cmd_buf[vi[1] + 1] >> 16;
+    apply_texpage(t->page);
+}
+
+// Set-up, precision and draw of a placed triangle with the offset applied.
+void emit_triangle(uint32_t cmd, const int32_t* xs, const int32_t* ys, const TriangleTexture& t) {
+    const uint32_t* b = gp0_cmd_buf;
+    const int layout = triangle_layout(cmd);
+    const int* vi = kTriV[layout];
+    const int* ci = kTriC[layout];
     const int semi = (int)((b[0] >> 25) & 1), raw = (int)((b[0] >> 24) & 1);
     switch (cmd & 0x3C) {
     case 0x20:
@@ -145,8 +151,8 @@ void exec_triangle(uint32_t cmd) {
         setup_textured_draw(b[0] & 0xFFFFFF, semi, raw);
         prepare_precise_triangle(vi[0], vi[1], vi[2], xs, ys);
         prepare_texture_triangle(vi[0], vi[1], vi[2]);
-        gr_draw_textured_triangle(xs[0], ys[0], u[0], v[0], xs[1], ys[1], u[1], v[1], xs[2], ys[2], u[2],
-                                  v[2], cx, cy, (int)(page & 0x1FF));
+        gr_draw_textured_triangle(xs[0], ys[0], t.u[0], t.v[0], xs[1], ys[1], t.u[1], t.v[1], xs[2], ys[2],
+                                  t.u[2], t.v[2], t.cx, t.cy, (int)(t.page & 0x1FF));
         break;
     case 0x30:
         gr_set_semi_transparency(semi, semi_transparency);
@@ -158,11 +164,52 @@ void exec_triangle(uint32_t cmd) {
         gr_set_semi_transparency(semi, semi_transparency);
         prepare_precise_triangle(vi[0], vi[1], vi[2], xs, ys);
         prepare_texture_triangle(vi[0], vi[1], vi[2]);
-        gr_draw_shaded_textured_triangle(xs[0], ys[0], u[0], v[0], b[ci[0]] & 0xFFFFFF, xs[1], ys[1], u[1],
-                                         v[1], b[ci[1]] & 0xFFFFFF, xs[2], ys[2], u[2], v[2],
-                                         b[ci[2]] & 0xFFFFFF, cx, cy, (int)(page & 0x1FF), raw);
+        gr_draw_shaded_textured_triangle(xs[0], ys[0], t.u[0], t.v[0], b[ci[0]] & 0xFFFFFF, xs[1], ys[1],
+                                         t.u[1], t.v[1], b[ci[1]] & 0xFFFFFF, xs[2], ys[2], t.u[2], t.v[2],
+                                         b[ci[2]] & 0xFFFFFF, t.cx, t.cy, (int)(t.page & 0x1FF), raw);
         break;
     }
+}
+
+void exec_triangle(uint32_t cmd) {
+    if ((cmd & 0x04) && g_gpu_ws->native_wide_projective_draw()) return;
+    const int* vi = kTriV[triangle_layout(cmd)];
+    int32_t xs[3], ys[3];
+    for (int k = 0; k < 3; ++k) parse_vertex(gp0_cmd_buf[vi[k]], &xs[k], &ys[k]);
+    TriangleTexture t;
+    decode_triangle_texture(cmd, &t);
+    if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
+    g_gpu_ws->auto_ui_transform_part(xs, ys);
+    g_gpu_ws->nw_hud_shift_vertices(xs, 3);
+    add_offset(xs, ys, 3);
+    if (draw_area_out_bbox(xs, ys, 3)) return;
+    emit_triangle(cmd, xs, ys, t);
+}
+
+// A triangle packet while no wide-picture work is pending: the vertices
+// are decoded and boxed once, for the scene records, the size limit and
+// the draw-area test alike, and the neutral widescreen row is not asked
+// what it would not change.
+void exec_plain_triangle(uint32_t cmd) {
+    const int* vi = kTriV[triangle_layout(cmd)];
+    int32_t xs[3], ys[3];
+    for (int k = 0; k < 3; ++k) {
+        xs[k] = sext11(gp0_cmd_buf[vi[k]]);
+        ys[k] = sext11(gp0_cmd_buf[vi[k]] >> 16);
+    }
+    const int32_t minx = std::min({xs[0], xs[1], xs[2]}), maxx = std::max({xs[0], xs[1], xs[2]});
+    const int32_t miny = std::min({ys[0], ys[1], ys[2]}), maxy = std::max({ys[0], ys[1], ys[2]});
+    ws_plain_polygon_prestep(cmd, xs[0], ys[0], minx, maxx);
+    ++gp0_draw_count;
+    TriangleTexture t;
+    decode_triangle_texture(cmd, &t);
+    if ((maxx - minx > 1023 || maxy - miny > 511) && gpu_triangle_rejected(xs, ys, 0, 2)) return;
+    add_offset(xs, ys, 3);
+    // outside native-wide mode the draw area's own bounds stand
+    if (draw_area_right < minx + draw_offset_x || maxx + draw_offset_x < draw_area_left ||
+        maxy + draw_offset_y < draw_area_top || draw_area_bottom < miny + draw_offset_y)
+        return;
+    emit_triangle(cmd, xs, ys, t);
 }
 
 void exec_line(uint32_t cmd) {
@@ -336,9 +383,14 @@ void gp0_dispatch_command(uint32_t cmd) {
     if (cmd >= 0xE1 && cmd <= 0xE6) return exec_settings(cmd, gp0_cmd_buf[0]);
 }
 
+void gp0_set_fast_path(int on) { s_fast_path = on != 0; }
+
 void gp0_execute_command() {
     const uint32_t cmd = gp0_cmd_buf[0] >> 24;
     ++gp0_opcode_count[cmd];
+    // Triangles, the bulk of a 3D scene, skip the general steps when no
+    // wide-picture work applies.
+    if ((cmd & 0xE8) == 0x20 && s_fast_path && !ws_work_pending()) return exec_plain_triangle(cmd);
     ws_packet_prestep(cmd);
     if (cmd >= 0x20 && cmd <= 0x7F) {
         ++gp0_draw_count;

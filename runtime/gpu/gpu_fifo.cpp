@@ -265,8 +265,9 @@ extern "C" {
 
 uint64_t g_gpu_gp0_words;
 
-void gpu_write_gp0(uint32_t word) {
-    ++g_gpu_gp0_words;
+namespace {
+
+void write_gp0_word(uint32_t word) {
     const int32_t saved_phase = g_exec_phase;
     g_exec_phase = PSX_EXEC_PHASE_GPU;
     switch (gp0_state) {
@@ -274,11 +275,10 @@ void gpu_write_gp0(uint32_t word) {
         start_command(word);
         break;
     case GP0_COLLECT:
+        // the last word of a packet (the others never get here)
         gp0_cmd_buf[gp0_words_collected++] = word;
-        if (gp0_words_collected >= gp0_words_needed) {
-            gp0_state = GP0_IDLE;
-            gp0_execute_command();
-        }
+        gp0_state = GP0_IDLE;
+        gp0_execute_command();
         break;
     case GP0_PIXELS:
         upload_word(word);
@@ -291,6 +291,19 @@ void gpu_write_gp0(uint32_t word) {
         break;
     }
     g_exec_phase = saved_phase;
+}
+
+}  // namespace
+
+void gpu_write_gp0(uint32_t word) {
+    ++g_gpu_gp0_words;
+    // A parameter word that does not complete its packet is only stored:
+    // nothing could see the execution-phase marker set around that.
+    if (gp0_state == GP0_COLLECT && gp0_words_collected + 1 < gp0_words_needed) {
+        gp0_cmd_buf[gp0_words_collected++] = word;
+        return;
+    }
+    write_gp0_word(word);
 }
 
 void gpu_set_gp0_source(uint32_t address) { gp0_next_source_addr = address; }

@@ -88,6 +88,9 @@ inline int32_t sext11(uint32_t v) { return (int32_t)(v << 21) >> 21; }
 // FIFO and command execution.
 int gp0_command_word_count(uint32_t cmd);
 void gp0_execute_command();
+// 0 takes every packet the general way, through each wide-picture step
+// and the widescreen row (the short path's reference); 1 at start.
+void gp0_set_fast_path(int on);
 void gp0_dispatch_command(uint32_t cmd);
 void gp0_commit_cpu_to_vram();
 void gp0_open_cpu_to_vram();

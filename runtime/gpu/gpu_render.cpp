@@ -41,8 +41,7 @@ void hd_note(int kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0, int a4 = 
 
 // Invalidates the drawn box (inclusive, before the drawing offset) clipped
 // to the draw area.
-void hd_invalidate_box(int x1, int y1, int x2, int y2) {
-    if (!g_gr_textures->active()) return;
+void hd_invalidate_active_box(int x1, int y1, int x2, int y2) {
     int l = 0, t = 0, r = 0, b = 0;
     g_b->get_draw_area(&l, &t, &r, &b);
     x1 += g_hd_offset_x;
@@ -57,8 +56,14 @@ void hd_invalidate_box(int x1, int y1, int x2, int y2) {
     hd_note(GR_HD_NOTE_INVALIDATE, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
 }
 
+void hd_invalidate_box(int x1, int y1, int x2, int y2) {
+    if (g_gr_textures->active()) hd_invalidate_active_box(x1, y1, x2, y2);
+}
+
+// Only while a pack is active; callers test that first, so that the common
+// draw carries no box work.
 void hd_invalidate_triangle(int x0, int y0, int x1, int y1, int x2, int y2) {
-    hd_invalidate_box(min3(x0, x1, x2), min3(y0, y1, y2), max3(x0, x1, x2), max3(y0, y1, y2));
+    hd_invalidate_active_box(min3(x0, x1, x2), min3(y0, y1, y2), max3(x0, x1, x2), max3(y0, y1, y2));
 }
 
 void hd_invalidate_rect(int x, int y, int w, int h) {
@@ -264,14 +269,14 @@ void gr_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
 
 void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
     g_b->draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
-    hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
+    if (g_gr_textures->active()) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
     g_hd_perspective = 0;
 }
 
 void gr_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
                               int y2, uint32_t c2) {
     g_b->draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
-    hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
+    if (g_gr_textures->active()) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
     g_hd_perspective = 0;
 }
 
@@ -282,7 +287,7 @@ void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, i
         observe_triangle(texpage, clut_x, clut_y, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2);
     g_b->draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y,
                                 texpage);
-    hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
+    if (g_gr_textures->active()) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
     g_hd_perspective = 0;
 }
 
@@ -293,7 +298,7 @@ void gr_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c
         observe_triangle(texpage, clut_x, clut_y, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2);
     g_b->draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2,
                                        clut_x, clut_y, texpage, raw);
-    hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
+    if (g_gr_textures->active()) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
     g_hd_perspective = 0;
 }
 

@@ -121,8 +121,9 @@ int draw_area_out_bbox(const int32_t* xs, const int32_t* ys, int n) {
         if (ys[k] < miny) miny = ys[k];
         if (ys[k] > maxy) maxy = ys[k];
     }
-    int32_t left, right;
-    draw_area_host_x_bounds(&left, &right);
+    // the plain bounds stand outside native-wide mode, without asking the row
+    int32_t left = draw_area_left, right = draw_area_right;
+    if (ws_mode == 2) draw_area_host_x_bounds(&left, &right);
     return right < minx || maxx < left || maxy < draw_area_top || draw_area_bottom < miny;
 }
 

@@ -78,6 +78,7 @@ const GpuGlBankHooks kNoBanks = {no_bank, no_bank};
 extern "C" {
 
 const GpuWsHooks* g_gpu_ws = &kNoWs;
+const GpuWsHooks* const gpu_ws_hooks_neutral_row = &kNoWs;
 const GpuGlBankHooks* g_gpu_gl_banks = &kNoBanks;
 
 void gpu_set_ws_hooks(const GpuWsHooks* hooks) { g_gpu_ws = hooks ? hooks : &kNoWs; }

@@ -85,6 +85,8 @@ typedef struct GpuWsHooks {
 
 // Never null.
 extern const GpuWsHooks* g_gpu_ws;
+// The neutral row's address, to tell it from an installed one.
+extern const GpuWsHooks* const gpu_ws_hooks_neutral_row;
 // Installs a complete row; null puts the neutral row back.
 void gpu_set_ws_hooks(const GpuWsHooks* hooks);
 // The neutral row, to start a partial row from.

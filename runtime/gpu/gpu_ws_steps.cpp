@@ -320,7 +320,8 @@ void ws_reset_frame_records() {
     g_gpu_ws->reset_scene_state();
 }
 
-void ws_packet_prestep(uint32_t cmd) {
+// The background phase and the frame of the last shaded polygon.
+static void stamp_scene(uint32_t cmd) {
     const uint32_t frame = frame_now();
     if (frame != s_bg_phase_frame) {
         s_bg_phase_frame = frame;
@@ -330,6 +331,17 @@ void ws_packet_prestep(uint32_t cmd) {
         s_bg_phase_over = 1;
         ws_last_3d_stamp = (int32_t)frame;
     }
+}
+
+void ws_plain_polygon_prestep(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin, int32_t xmax) {
+    stamp_scene(cmd);
+    // no mode: nothing is tagged, and no backdrop record is kept
+    census_note(cmd, x0, y0, xmin, xmax, 0);
+    overhang_note(xmin, xmax);
+}
+
+void ws_packet_prestep(uint32_t cmd) {
+    stamp_scene(cmd);
     prestep_view(cmd);
     if (cmd < 0x20 || cmd > 0x7F) return;
     int32_t x0, y0, xmin, xmax;

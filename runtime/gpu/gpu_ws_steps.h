@@ -5,10 +5,25 @@
 #pragma once
 #include <stdint.h>
 
+#include "gpu/gpu_ws_hooks.h"
+#include "gpu/gpu_ws_state.h"
+
 namespace gpu {
+
+// Wide-picture work a packet may meet: a widescreen mode, a view, the host
+// backdrop area, a split-screen configuration or an installed widescreen
+// row. Without any, every step below leaves the packet as the console has it.
+inline bool ws_work_pending() {
+    return (ws_mode | ws_view_manual | ws_local_viewport_cfg | (int32_t)(ws_view_camera_addr | g_bg2d_host_size)) != 0 ||
+           g_gpu_ws != gpu_ws_hooks_neutral_row;
+}
 
 // Before dispatch of every packet in gp0_cmd_buf.
 void ws_packet_prestep(uint32_t cmd);
+// The same for a polygon while no wide-picture work is pending, from its
+// decoded first vertex and x range: the scene stamps, census and overhang
+// count.
+void ws_plain_polygon_prestep(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin, int32_t xmax);
 // 1 when the quad or rectangle is a shared split-screen UI item.
 int ws_dispatch_twice(uint32_t cmd);
 // At a GPU reset: scene stamps, overhang count and backdrop record.
