@@ -186,21 +186,35 @@ void exec_triangle(uint32_t cmd) {
     emit_triangle(cmd, xs, ys, t);
 }
 
-// A triangle packet while no wide-picture work is pending: the vertices
-// are decoded and boxed once, for the scene records, the size limit and
-// the draw-area test alike, and the neutral widescreen row is not asked
-// what it would not change.
-void exec_plain_triangle(uint32_t cmd) {
-    const int* vi = kTriV[triangle_layout(cmd)];
-    int32_t xs[3], ys[3];
-    for (int k = 0; k < 3; ++k) {
-        xs[k] = sext11(gp0_cmd_buf[vi[k]]);
-        ys[k] = sext11(gp0_cmd_buf[vi[k]] >> 16);
+// A polygon packet while no wide-picture work is pending: the vertices are
+// decoded and boxed once, for the scene records, the size limit and the
+// draw-area test alike, and the neutral widescreen row is not asked what it
+// would not change.
+void exec_plain_polygon(uint32_t cmd) {
+    const int step = 1 + ((cmd & 0x04) ? 1 : 0) + ((cmd & 0x10) ? 1 : 0);
+    const int n = (cmd & 0x08) ? 4 : 3;
+    PlainQuad p;
+    int32_t* xs = p.xs;
+    int32_t* ys = p.ys;
+    int32_t minx = 0x7FFFFFFF, maxx = -0x7FFFFFFF - 1, miny = 0x7FFFFFFF, maxy = -0x7FFFFFFF - 1;
+    for (int k = 0; k < n; ++k) {
+        const uint32_t w = gp0_cmd_buf[1 + k * step];
+        xs[k] = sext11(w);
+        ys[k] = sext11(w >> 16);
+        minx = std::min(minx, xs[k]);
+        maxx = std::max(maxx, xs[k]);
+        miny = std::min(miny, ys[k]);
+        maxy = std::max(maxy, ys[k]);
     }
-    const int32_t minx = std::min({xs[0], xs[1], xs[2]}), maxx = std::max({xs[0], xs[1], xs[2]});
-    const int32_t miny = std::min({ys[0], ys[1], ys[2]}), maxy = std::max({ys[0], ys[1], ys[2]});
     ws_plain_polygon_prestep(cmd, xs[0], ys[0], minx, maxx);
     ++gp0_draw_count;
+    switch (cmd & 0x3C) {
+    case 0x28: return gp0_exec_mono_quad(&p);
+    case 0x2C: return gp0_exec_textured_quad(&p);
+    case 0x38: return gp0_exec_shaded_quad(&p);
+    case 0x3C: return gp0_exec_shaded_textured_quad(&p);
+    default: break;
+    }
     TriangleTexture t;
     decode_triangle_texture(cmd, &t);
     if ((maxx - minx > 1023 || maxy - miny > 511) && gpu_triangle_rejected(xs, ys, 0, 2)) return;
@@ -388,9 +402,9 @@ void gp0_set_fast_path(int on) { s_fast_path = on != 0; }
 void gp0_execute_command() {
     const uint32_t cmd = gp0_cmd_buf[0] >> 24;
     ++gp0_opcode_count[cmd];
-    // Triangles, the bulk of a 3D scene, skip the general steps when no
+    // Polygons, the bulk of a scene, skip the general steps when no
     // wide-picture work applies.
-    if ((cmd & 0xE8) == 0x20 && s_fast_path && !ws_work_pending()) return exec_plain_triangle(cmd);
+    if ((cmd & 0xE0) == 0x20 && s_fast_path && !ws_work_pending()) return exec_plain_polygon(cmd);
     ws_packet_prestep(cmd);
     if (cmd >= 0x20 && cmd <= 0x7F) {
         ++gp0_draw_count;

@@ -96,10 +96,16 @@ void gp0_commit_cpu_to_vram();
 void gp0_open_cpu_to_vram();
 void gp0_open_vram_to_cpu();
 void gp0_exec_textured_rect();
-void gp0_exec_mono_quad();
-void gp0_exec_textured_quad();
-void gp0_exec_shaded_quad();
-void gp0_exec_shaded_textured_quad();
+// Vertices of a quad the short path decoded while no wide-picture work is
+// pending: a handler given them neither decodes again nor asks the
+// widescreen row, whose neutral answers would change nothing.
+struct PlainQuad {
+    int32_t xs[4], ys[4];
+};
+void gp0_exec_mono_quad(const PlainQuad* plain = nullptr);
+void gp0_exec_textured_quad(const PlainQuad* plain = nullptr);
+void gp0_exec_shaded_quad(const PlainQuad* plain = nullptr);
+void gp0_exec_shaded_textured_quad(const PlainQuad* plain = nullptr);
 [[noreturn]] void gp0_fatal(const char* fmt, uint32_t cmd, uint32_t word);
 
 // Primitive set-up.

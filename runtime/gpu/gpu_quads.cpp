@@ -20,12 +20,28 @@ struct Quad {
     bool drop_a, drop_b;
 };
 
-// Decodes the four vertices and tests both triangles; false when both drop.
-bool decode(Quad& q, const int vi[4]) {
+// The four vertices, decoded here or taken from the short path.
+void vertices(Quad& q, const int vi[4], const PlainQuad* plain) {
+    if (plain) {
+        for (int k = 0; k < 4; ++k) {
+            q.xs[k] = plain->xs[k];
+            q.ys[k] = plain->ys[k];
+        }
+        return;
+    }
     for (int k = 0; k < 4; ++k) parse_vertex(gp0_cmd_buf[vi[k]], &q.xs[k], &q.ys[k]);
+}
+
+// Tests both triangles; false when both drop.
+bool size_limit(Quad& q) {
     q.drop_a = gpu_triangle_rejected(q.xs, q.ys, 0, 2) != 0;
     q.drop_b = gpu_triangle_rejected(q.xs, q.ys, 2, 3) != 0;
     return !(q.drop_a && q.drop_b);
+}
+
+bool decode(Quad& q, const int vi[4], const PlainQuad* plain) {
+    vertices(q, vi, plain);
+    return size_limit(q);
 }
 
 // HUD shift, offset and draw-area test of the four-vertex box; false when out.
@@ -46,15 +62,15 @@ int semi_of() { return (int)((gp0_cmd_buf[0] >> 25) & 1); }
 
 }  // namespace
 
-void gp0_exec_mono_quad() {
+void gp0_exec_mono_quad(const PlainQuad* plain) {
     static const int kV[4] = {1, 2, 3, 4};
     const uint16_t colour = rgb24_to_15(gp0_cmd_buf[0]);
     Quad q;
-    if (!decode(q, kV)) return;
-    if (is_rect(q.xs, q.ys) && ws_draw_divider(q.xs[0], q.ys[0], q.xs[1], q.ys[2], gp0_cmd_buf[0] & 0xFFFFFF,
-                                               semi_of(), false))
+    if (!decode(q, kV, plain)) return;
+    if (!plain && is_rect(q.xs, q.ys) &&
+        ws_draw_divider(q.xs[0], q.ys[0], q.xs[1], q.ys[2], gp0_cmd_buf[0] & 0xFFFFFF, semi_of(), false))
         return;
-    const bool more = ws_place_mono_quad(q.xs, q.ys, gp0_cmd_buf[0] & 0xFFFFFF, semi_of());
+    const bool more = plain || ws_place_mono_quad(q.xs, q.ys, gp0_cmd_buf[0] & 0xFFFFFF, semi_of());
     // A full-display axis-aligned rectangle goes as one rectangle.
     GpuDisplayInfo info;
     gpu_get_display_info(&info);
@@ -67,8 +83,8 @@ void gp0_exec_mono_quad() {
         gr_draw_flat_rect(x + draw_offset_x, q.ys[0] + draw_offset_y, w, h, colour);
         return;
     }
-    if (more) g_gpu_ws->nw_backdrop_stretch_quad(q.xs, q.ys);
-    if (!place(q, more)) return;
+    if (more && !plain) g_gpu_ws->nw_backdrop_stretch_quad(q.xs, q.ys);
+    if (!place(q, more && !plain)) return;
     gr_set_semi_transparency(semi_of(), semi_transparency);
     if (semi_of()) {
         int32_t minx = q.xs[0], maxx = q.xs[0], miny = q.ys[0], maxy = q.ys[0];
@@ -96,8 +112,8 @@ void gp0_exec_mono_quad() {
     }
 }
 
-void gp0_exec_textured_quad() {
-    if (g_gpu_ws->native_wide_projective_draw()) return;
+void gp0_exec_textured_quad(const PlainQuad* plain) {
+    if (!plain && g_gpu_ws->native_wide_projective_draw()) return;
     static const int kV[4] = {1, 3, 5, 7};
     const uint32_t* b = gp0_cmd_buf;
     int u[4], v[4];
@@ -108,13 +124,11 @@ void gp0_exec_textured_quad() {
     const int cx = (int)(((b[2] >> 16) & 0x3F) * 16), cy = (int)((b[2] >> 22) & 0x1FF);
     const uint32_t page = b[4] >> 16;
     Quad q;
-    for (int k = 0; k < 4; ++k) parse_vertex(b[kV[k]], &q.xs[k], &q.ys[k]);
+    vertices(q, kV, plain);
     apply_texpage(page);
-    q.drop_a = gpu_triangle_rejected(q.xs, q.ys, 0, 2) != 0;
-    q.drop_b = gpu_triangle_rejected(q.xs, q.ys, 2, 3) != 0;
-    if (q.drop_a && q.drop_b) return;
-    ws_place_textured_quad(q.xs, q.ys);
-    if (!place(q)) return;
+    if (!size_limit(q)) return;
+    if (!plain) ws_place_textured_quad(q.xs, q.ys);
+    if (!place(q, !plain)) return;
     gr_set_color_modulation((int)(b[0] & 0xFF), (int)((b[0] >> 8) & 0xFF), (int)((b[0] >> 16) & 0xFF),
                             (int)((b[0] >> 24) & 1));
     gr_set_semi_transparency(semi_of(), semi_transparency);
@@ -148,13 +162,13 @@ void gp0_exec_textured_quad() {
     }
 }
 
-void gp0_exec_shaded_quad() {
+void gp0_exec_shaded_quad(const PlainQuad* plain) {
     static const int kV[4] = {1, 3, 5, 7};
     static const int kC[4] = {0, 2, 4, 6};
     const uint32_t* b = gp0_cmd_buf;
     Quad q;
-    if (!decode(q, kV)) return;
-    const bool shift = ws_place_shaded_quad(q.xs, q.ys);
+    if (!decode(q, kV, plain)) return;
+    const bool shift = !plain && ws_place_shaded_quad(q.xs, q.ys);
     if (!place(q, shift)) return;
     if (sq_cap_armed && sq_cap_count < 32) {
         ShadedQuadRecord& r = sq_cap_buf[sq_cap_count++];
@@ -177,8 +191,8 @@ void gp0_exec_shaded_quad() {
     }
 }
 
-void gp0_exec_shaded_textured_quad() {
-    if (g_gpu_ws->native_wide_projective_draw()) return;
+void gp0_exec_shaded_textured_quad(const PlainQuad* plain) {
+    if (!plain && g_gpu_ws->native_wide_projective_draw()) return;
     static const int kV[4] = {1, 4, 7, 10};
     static const int kC[4] = {0, 3, 6, 9};
     const uint32_t* b = gp0_cmd_buf;
@@ -192,13 +206,11 @@ void gp0_exec_shaded_textured_quad() {
     const int cx = (int)(((b[2] >> 16) & 0x3F) * 16), cy = (int)((b[2] >> 22) & 0x1FF);
     const uint32_t page = b[5] >> 16;
     Quad q;
-    for (int k = 0; k < 4; ++k) parse_vertex(b[kV[k]], &q.xs[k], &q.ys[k]);
+    vertices(q, kV, plain);
     apply_texpage(page);
-    q.drop_a = gpu_triangle_rejected(q.xs, q.ys, 0, 2) != 0;
-    q.drop_b = gpu_triangle_rejected(q.xs, q.ys, 2, 3) != 0;
-    if (q.drop_a && q.drop_b) return;
-    ws_place_shaded_textured_quad(q.xs, q.ys);
-    if (!place(q)) return;
+    if (!size_limit(q)) return;
+    if (!plain) ws_place_shaded_textured_quad(q.xs, q.ys);
+    if (!place(q, !plain)) return;
     gr_set_semi_transparency(semi_of(), semi_transparency);
     const int tp = (int)(page & 0x1FF), raw = (int)((b[0] >> 24) & 1);
     if (!q.drop_a) {
