@@ -180,6 +180,15 @@ void polyline_shaded(uint32_t word) {
     }
 }
 
+// The command word of a packet of n > 1 words.
+void begin_packet(uint32_t word, int n) {
+    gp0_cmd_buf[0] = word;
+    gp0_cmd_source_addr = gp0_next_source_addr;
+    gp0_state = GP0_COLLECT;
+    gp0_words_collected = 1;
+    gp0_words_needed = n;
+}
+
 void start_command(uint32_t word) {
     const uint32_t cmd = word >> 24;
     const int n = kLengths.n[cmd];
@@ -194,16 +203,11 @@ void start_command(uint32_t word) {
         ++gp0_opcode_count[cmd];
         return;
     }
+    if (n > 1) return begin_packet(word, n);
     gp0_cmd_buf[0] = word;
     gp0_cmd_source_addr = gp0_next_source_addr;
-    if (n == 1) {
-        gp0_words_collected = gp0_words_needed = 1;
-        gp0_execute_command();
-    } else {
-        gp0_state = GP0_COLLECT;
-        gp0_words_collected = 1;
-        gp0_words_needed = n;
-    }
+    gp0_words_collected = gp0_words_needed = 1;
+    gp0_execute_command();
 }
 
 }  // namespace
@@ -297,10 +301,14 @@ void write_gp0_word(uint32_t word) {
 
 void gpu_write_gp0(uint32_t word) {
     ++g_gpu_gp0_words;
-    // A parameter word that does not complete its packet is only stored:
+    // A word that neither completes nor ends anything is only stored:
     // nothing could see the execution-phase marker set around that.
     if (gp0_state == GP0_COLLECT && gp0_words_collected + 1 < gp0_words_needed) {
         gp0_cmd_buf[gp0_words_collected++] = word;
+        return;
+    }
+    if (gp0_state == GP0_IDLE && kLengths.n[word >> 24] > 1) {
+        begin_packet(word, kLengths.n[word >> 24]);
         return;
     }
     write_gp0_word(word);
