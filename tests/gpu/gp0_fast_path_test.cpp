@@ -233,7 +233,7 @@ std::vector<std::vector<uint32_t>> make_stream(uint32_t seed, int packets) {
     auto texword = [&](uint32_t half) { return (half << 16) | (any(256) << 8) | any(256); };
     auto clut = [&]() { return (any(512) << 6) | any(64); };
     auto page = [&]() { return any(0x200) | (any(2) << 11); };
-    auto colour = [&]() { return rng() & 0xFFFFFF; };
+    auto colour = [&]() { return (uint32_t)rng() & 0xFFFFFFu; };
     std::vector<std::vector<uint32_t>> out;
     for (int i = 0; i < packets; ++i) {
         std::vector<uint32_t> p;
