@@ -105,6 +105,10 @@ void add_gp0_cases(std::vector<Case>& cases) {
                              gp0_words({0x344080C0u, tr(i), clut | t, 0xC08040u, bl(i), page | (t << 8),
                                         0x808080u, br(i), t | (t << 8)});
                          }, none});
+        // a sprite of the current page, set once for the case
+        cases.push_back({"gp0_sprite_4bit" + n, area, 1, [] { gpu_write_gp0(0xE1000000u | kPage4); }, [=](int i) {
+                             gp0_words({0x64808080u, tl(i), clut, t << 16 | t});
+                         }, [] { gpu_write_gp0(0xE1000000u); }});
     }
 }
 

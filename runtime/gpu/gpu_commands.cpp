@@ -206,7 +206,7 @@ void exec_plain_polygon(uint32_t cmd) {
         miny = std::min(miny, ys[k]);
         maxy = std::max(maxy, ys[k]);
     }
-    ws_plain_polygon_prestep(cmd, xs[0], ys[0], minx, maxx);
+    ws_plain_prestep(cmd, xs[0], ys[0], minx, maxx);
     ++gp0_draw_count;
     switch (cmd & 0x3C) {
     case 0x28: return gp0_exec_mono_quad(&p);
@@ -249,18 +249,21 @@ void exec_line(uint32_t cmd) {
         gr_draw_line(xs[0], ys[0], xs[1], ys[1], rgb24_to_15(b[0]));
 }
 
-void exec_flat_rect() {
+// `plain`: no wide-picture work is pending, so the neutral widescreen row
+// is not asked (it would neither draw a divider nor move anything).
+void exec_flat_rect(bool plain = false) {
     const uint32_t* b = gp0_cmd_buf;
     int32_t x, y;
     parse_vertex(b[1], &x, &y);
     int32_t w = (int32_t)(b[2] & 0xFFFF), h = (int32_t)(b[2] >> 16);
     if (w > 1023) w = 1023;
     if (h > 511) h = 511;
-    if (ws_draw_divider(x, y, x + w, y + h, b[0] & 0xFFFFFF, (int)((b[0] >> 25) & 1), false))
-        return;
-    const int32_t unsquashed = w;
-    ws_place_flat_rect(&x, &y, &w, &h);
-    x += g_gpu_ws->nw_hud_shift(x, unsquashed);
+    if (!plain) {
+        if (ws_draw_divider(x, y, x + w, y + h, b[0] & 0xFFFFFF, (int)((b[0] >> 25) & 1), false)) return;
+        const int32_t unsquashed = w;
+        ws_place_flat_rect(&x, &y, &w, &h);
+        x += g_gpu_ws->nw_hud_shift(x, unsquashed);
+    }
     x += draw_offset_x;
     y += draw_offset_y;
     if (draw_area_out_rect(x, y, w, h)) return;
@@ -287,16 +290,16 @@ void draw_texrect_resized(int32_t x, int32_t y, int32_t nw, int32_t nh, int32_t 
                                  texrect_flip_y ? v - h : v + h, cx, cy, page);
 }
 
-void exec_sprite(uint32_t cmd) {
+void exec_sprite(uint32_t cmd, bool plain = false) {
     const uint32_t* b = gp0_cmd_buf;
     const int size = (cmd & 0x18) == 0x08 ? 1 : (cmd & 0x18) == 0x10 ? 8 : 16;
     const bool textured = (cmd & 0x04) != 0;
     const int semi = (int)((b[0] >> 25) & 1), raw = (int)((b[0] >> 24) & 1);
     int32_t x, y, h = size;
     parse_vertex(b[1], &x, &y);
-    const uint32_t slot = textured && size == 16 ? ws_backdrop_slot() : 0;
+    const uint32_t slot = textured && size == 16 && !plain ? ws_backdrop_slot() : 0;
     int32_t moved_w = 0;
-    if (!slot) {
+    if (!slot && !plain) {
         moved_w = g_gpu_ws->sprt_fixed_transform(&x, &y, size, &h);
         x += g_gpu_ws->nw_hud_shift(x, size);
     }
@@ -343,9 +346,20 @@ void exec_sprite(uint32_t cmd) {
         draw_texrect_resized(x, y, width, h, size, size, u, v, cx, cy, page);
 }
 
+// A rectangle or sprite while no wide-picture work is pending: scene
+// records from its first vertex, then the handler without the row.
+void exec_plain_rect(uint32_t cmd) {
+    const int32_t x = sext11(gp0_cmd_buf[1]), y = sext11(gp0_cmd_buf[1] >> 16);
+    ws_plain_prestep(cmd, x, y, x, x);
+    ++gp0_draw_count;
+    if (cmd <= 0x63) return exec_flat_rect(true);
+    if (cmd <= 0x67) return gp0_exec_textured_rect(true);
+    exec_sprite(cmd, true);
+}
+
 }  // namespace
 
-void gp0_exec_textured_rect() {
+void gp0_exec_textured_rect(bool plain) {
     const uint32_t* b = gp0_cmd_buf;
     int32_t x, y;
     parse_vertex(b[1], &x, &y);
@@ -359,7 +373,7 @@ void gp0_exec_textured_rect() {
     if (ws_tile_rect(x, y, w, h, u, v, cx, cy, page)) return;
     int32_t nw = w, nh = h;
     ws_place_textured_rect(&x, &y, &nw, &nh);
-    x += g_gpu_ws->nw_hud_shift(x, w);
+    if (!plain) x += g_gpu_ws->nw_hud_shift(x, w);
     x += draw_offset_x;
     y += draw_offset_y;
     if (draw_area_out_rect(x, y, nw, nh)) return;
@@ -368,7 +382,7 @@ void gp0_exec_textured_rect() {
         draw_texrect(x, y, w, h, u, v, cx, cy, page);
     else
         draw_texrect_resized(x, y, nw, nh, w, h, u, v, cx, cy, page);
-    g_gpu_ws->repeat_textured_rect_reveal(x0, y0, w, h, u, v, cx, cy);
+    if (!plain) g_gpu_ws->repeat_textured_rect_reveal(x0, y0, w, h, u, v, cx, cy);
     ws_feedback_copies(x, w, y, nh, u, v);
 }
 
@@ -402,9 +416,11 @@ void gp0_set_fast_path(int on) { s_fast_path = on != 0; }
 void gp0_execute_command() {
     const uint32_t cmd = gp0_cmd_buf[0] >> 24;
     ++gp0_opcode_count[cmd];
-    // Polygons, the bulk of a scene, skip the general steps when no
-    // wide-picture work applies.
-    if ((cmd & 0xE0) == 0x20 && s_fast_path && !ws_work_pending()) return exec_plain_polygon(cmd);
+    // Polygons, rectangles and sprites, the bulk of a scene, skip the
+    // general steps when no wide-picture work applies.
+    // (groups of 32 commands: 1 polygons, 3 rectangles)
+    if (((0x0Au >> (cmd >> 5)) & 1) && s_fast_path && !ws_work_pending())
+        return cmd < 0x40 ? exec_plain_polygon(cmd) : exec_plain_rect(cmd);
     ws_packet_prestep(cmd);
     if (cmd >= 0x20 && cmd <= 0x7F) {
         ++gp0_draw_count;

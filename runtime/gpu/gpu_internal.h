@@ -95,7 +95,8 @@ void gp0_dispatch_command(uint32_t cmd);
 void gp0_commit_cpu_to_vram();
 void gp0_open_cpu_to_vram();
 void gp0_open_vram_to_cpu();
-void gp0_exec_textured_rect();
+// `plain`: no wide-picture work is pending; the widescreen row is not asked.
+void gp0_exec_textured_rect(bool plain = false);
 // Vertices of a quad the short path decoded while no wide-picture work is
 // pending: a handler given them neither decodes again nor asks the
 // widescreen row, whose neutral answers would change nothing.

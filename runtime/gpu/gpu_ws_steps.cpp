@@ -333,11 +333,11 @@ static void stamp_scene(uint32_t cmd) {
     }
 }
 
-void ws_plain_polygon_prestep(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin, int32_t xmax) {
+void ws_plain_prestep(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin, int32_t xmax) {
     stamp_scene(cmd);
     // no mode: nothing is tagged, and no backdrop record is kept
     census_note(cmd, x0, y0, xmin, xmax, 0);
-    overhang_note(xmin, xmax);
+    if (is_polygon(cmd)) overhang_note(xmin, xmax);
 }
 
 void ws_packet_prestep(uint32_t cmd) {

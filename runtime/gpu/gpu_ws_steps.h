@@ -20,10 +20,10 @@ inline bool ws_work_pending() {
 
 // Before dispatch of every packet in gp0_cmd_buf.
 void ws_packet_prestep(uint32_t cmd);
-// The same for a polygon while no wide-picture work is pending, from its
-// decoded first vertex and x range: the scene stamps, census and overhang
-// count.
-void ws_plain_polygon_prestep(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin, int32_t xmax);
+// The same for a polygon, rectangle or sprite while no wide-picture work
+// is pending, from its decoded first vertex and x range (polygons: of all
+// vertices): the scene stamps, census and overhang count.
+void ws_plain_prestep(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin, int32_t xmax);
 // 1 when the quad or rectangle is a shared split-screen UI item.
 int ws_dispatch_twice(uint32_t cmd);
 // At a GPU reset: scene stamps, overhang count and backdrop record.
