@@ -193,7 +193,7 @@ void exec_triangle(uint32_t cmd) {
 void exec_plain_polygon(uint32_t cmd) {
     const int step = 1 + ((cmd & 0x04) ? 1 : 0) + ((cmd & 0x10) ? 1 : 0);
     const int n = (cmd & 0x08) ? 4 : 3;
-    PlainQuad p;
+    PlainPolygon p;
     int32_t* xs = p.xs;
     int32_t* ys = p.ys;
     int32_t minx = 0x7FFFFFFF, maxx = -0x7FFFFFFF - 1, miny = 0x7FFFFFFF, maxy = -0x7FFFFFFF - 1;

@@ -97,16 +97,17 @@ void gp0_open_cpu_to_vram();
 void gp0_open_vram_to_cpu();
 // `plain`: no wide-picture work is pending; the widescreen row is not asked.
 void gp0_exec_textured_rect(bool plain = false);
-// Vertices of a quad the short path decoded while no wide-picture work is
-// pending: a handler given them neither decodes again nor asks the
-// widescreen row, whose neutral answers would change nothing.
-struct PlainQuad {
+// Vertices of a polygon (three or four) the short path decoded while no
+// wide-picture work is pending: a quad handler given them neither decodes
+// again nor asks the widescreen row, whose neutral answers would change
+// nothing.
+struct PlainPolygon {
     int32_t xs[4], ys[4];
 };
-void gp0_exec_mono_quad(const PlainQuad* plain = nullptr);
-void gp0_exec_textured_quad(const PlainQuad* plain = nullptr);
-void gp0_exec_shaded_quad(const PlainQuad* plain = nullptr);
-void gp0_exec_shaded_textured_quad(const PlainQuad* plain = nullptr);
+void gp0_exec_mono_quad(const PlainPolygon* plain = nullptr);
+void gp0_exec_textured_quad(const PlainPolygon* plain = nullptr);
+void gp0_exec_shaded_quad(const PlainPolygon* plain = nullptr);
+void gp0_exec_shaded_textured_quad(const PlainPolygon* plain = nullptr);
 [[noreturn]] void gp0_fatal(const char* fmt, uint32_t cmd, uint32_t word);
 
 // Primitive set-up.

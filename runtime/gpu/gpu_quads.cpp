@@ -21,7 +21,7 @@ struct Quad {
 };
 
 // The four vertices, decoded here or taken from the short path.
-void vertices(Quad& q, const int vi[4], const PlainQuad* plain) {
+void vertices(Quad& q, const int vi[4], const PlainPolygon* plain) {
     if (plain) {
         for (int k = 0; k < 4; ++k) {
             q.xs[k] = plain->xs[k];
@@ -39,7 +39,7 @@ bool size_limit(Quad& q) {
     return !(q.drop_a && q.drop_b);
 }
 
-bool decode(Quad& q, const int vi[4], const PlainQuad* plain) {
+bool decode(Quad& q, const int vi[4], const PlainPolygon* plain) {
     vertices(q, vi, plain);
     return size_limit(q);
 }
@@ -62,7 +62,7 @@ int semi_of() { return (int)((gp0_cmd_buf[0] >> 25) & 1); }
 
 }  // namespace
 
-void gp0_exec_mono_quad(const PlainQuad* plain) {
+void gp0_exec_mono_quad(const PlainPolygon* plain) {
     static const int kV[4] = {1, 2, 3, 4};
     const uint16_t colour = rgb24_to_15(gp0_cmd_buf[0]);
     Quad q;
@@ -112,7 +112,7 @@ void gp0_exec_mono_quad(const PlainQuad* plain) {
     }
 }
 
-void gp0_exec_textured_quad(const PlainQuad* plain) {
+void gp0_exec_textured_quad(const PlainPolygon* plain) {
     if (!plain && g_gpu_ws->native_wide_projective_draw()) return;
     static const int kV[4] = {1, 3, 5, 7};
     const uint32_t* b = gp0_cmd_buf;
@@ -162,7 +162,7 @@ void gp0_exec_textured_quad(const PlainQuad* plain) {
     }
 }
 
-void gp0_exec_shaded_quad(const PlainQuad* plain) {
+void gp0_exec_shaded_quad(const PlainPolygon* plain) {
     static const int kV[4] = {1, 3, 5, 7};
     static const int kC[4] = {0, 2, 4, 6};
     const uint32_t* b = gp0_cmd_buf;
@@ -191,7 +191,7 @@ void gp0_exec_shaded_quad(const PlainQuad* plain) {
     }
 }
 
-void gp0_exec_shaded_textured_quad(const PlainQuad* plain) {
+void gp0_exec_shaded_textured_quad(const PlainPolygon* plain) {
     if (!plain && g_gpu_ws->native_wide_projective_draw()) return;
     static const int kV[4] = {1, 4, 7, 10};
     static const int kC[4] = {0, 3, 6, 9};
