@@ -367,7 +367,9 @@ protected:
 
     // Rounds of random state, each with its own batch of triangles; VRAM is
     // compared after every triangle, the scaled copies after every round.
-    void run(int rounds, int per_round, int size) {
+    // min_drawn: the percentage of triangles that must change VRAM (tiny
+    // ones fall wholly outside the random draw areas more often).
+    void run(int rounds, int per_round, int size, int min_drawn = 50) {
         // Random VRAM, with zero words (transparent texels) and mask bits.
         for (int i = 0; i < 1024 * 512; ++i) {
             const uint32_t r = rng.next();
@@ -423,7 +425,7 @@ protected:
         }
         // Most triangles must have changed something, or the rounds prove
         // little.
-        EXPECT_GT(drawn, (long)rounds * per_round / 2);
+        EXPECT_GT(drawn, (long)rounds * per_round * min_drawn / 100);
     }
 };
 
@@ -479,5 +481,9 @@ TEST(SwTriangleSetUp, CheapDivisionsMatchExactQuotients) {
 TEST_F(SwTriangleDiff, SmallTrianglesMatchThePerPixelRules) { run(60, 80, 24); }
 
 TEST_F(SwTriangleDiff, LargerTrianglesMatchThePerPixelRules) { run(12, 40, 160); }
+
+// Triangles a few pixels across, whose rows all take the short-span
+// loops, as models far from the camera are drawn.
+TEST_F(SwTriangleDiff, TinyTrianglesMatchThePerPixelRules) { run(60, 120, 8, 35); }
 
 }  // namespace
