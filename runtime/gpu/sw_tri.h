@@ -306,6 +306,127 @@ struct Solver {
     }
 };
 
+// The set-up of a small triangle in one pass: the edge walk of Tri and the
+// gradients of Solver for coordinates within kPackCoord and fewer than
+// kRecipRows rows, where both take their cheap divisions, without the
+// tests and stored fields the general forms need. Same results, bit for bit.
+struct SmallTri {
+    int xT, yT, xM, yM;
+    int first, last;  // drawn rows, inclusive
+    int cl, cr;       // writable columns, inclusive
+    int64_t s_long, s_upper, s_lower;
+    int x0, y0;  // vertex 0: the planes' origin
+    int64_t ex1, ey1, ex2, ey2;
+    int64_t reach;  // the larger |ex| + |ey| of vertices 1 and 2
+    int64_t rows1;
+    double half_inv_area;
+
+    // 1: ready to draw; 0: nothing to draw; -1: not small or no area (the
+    // general form decides).
+    __attribute__((always_inline)) int setup(const RasterTarget& t, const int* x, const int* y) {
+        const int xa = x[0], xb = x[1], xc = x[2], ya = y[0], yb = y[1], yc = y[2];
+        int it = 0, im = 1, ib = 2, yt = ya, ym = yb, ybot = yc;
+        if (ym < yt) std::swap(it, im), std::swap(yt, ym);
+        if (ybot < ym) std::swap(im, ib), std::swap(ym, ybot);
+        if (ym < yt) std::swap(it, im), std::swap(yt, ym);
+        if (yt == ybot) return 0;
+        const int lo = std::min({xa, xb, xc, yt}), hi = std::max({xa, xb, xc, ybot});
+        if (lo < -kPackCoord || hi > kPackCoord || ybot - yt >= kRecipRows) return -1;
+        ex1 = (int64_t)xb - xa;
+        ey1 = (int64_t)yb - ya;
+        ex2 = (int64_t)xc - xa;
+        ey2 = (int64_t)yc - ya;
+        const int64_t area = ex1 * ey2 - ex2 * ey1;
+        if (area == 0) return -1;
+        first = std::max(yt, clip_top(t));
+        last = std::min(ybot - 1, clip_bottom(t));
+        if (first > last) return 0;
+        cl = clip_left(t);
+        cr = clip_right(t);
+        const int xs[3] = {xa, xb, xc};
+        xT = xs[it], yT = yt, xM = xs[im], yM = ym;
+        const int xB = xs[ib];
+        s_long = edge_slope(xT, yT, xB, ybot, true, true);
+        s_upper = ym > yt ? edge_slope(xT, yT, xM, ym, true, true) : 0;
+        s_lower = ybot > ym ? edge_slope(xM, ym, xB, ybot, true, true) : 0;
+        x0 = xa;
+        y0 = ya;
+        reach = std::max((ex1 < 0 ? -ex1 : ex1) + (ey1 < 0 ? -ey1 : ey1), (ex2 < 0 ? -ex2 : ex2) + (ey2 < 0 ? -ey2 : ey2));
+        rows1 = (int64_t)(ybot - yt) + 1;
+        const double inv = 1.0 / (double)(area < 0 ? -area : area);
+        half_inv_area = (area < 0 ? -0.5 : 0.5) * inv;
+        return 1;
+    }
+
+    // Solver::gradient's small, exact branch.
+    __attribute__((always_inline)) int64_t gradient(int64_t num) const {
+        const int64_t m = num * 8192 + ((num >> 63) | 1);
+        return (int64_t)((double)m * half_inv_area);
+    }
+
+    // Solver::plane for attributes within kSaneAttr.
+    __attribute__((always_inline)) Plane plane(int a0, int a1, int a2) const {
+        const int64_t d1 = (int64_t)a1 - a0, d2 = (int64_t)a2 - a0;
+        Plane p;
+        p.gx = gradient(d1 * ey2 - d2 * ey1);
+        p.gy = gradient(d2 * ex1 - d1 * ex2);
+        p.base = (int64_t)a0 * 4096 + 2048;
+        p.x0 = x0;
+        p.y0 = y0;
+        p.exact = true;
+        return p;
+    }
+
+    // Solver::all_fit_0_255.
+    bool all_fit_0_255(int64_t max_abs_gx) const {
+        const int64_t slack = ((max_abs_gx * rows1) >> 32) + (max_abs_gx >> 21) + 2;
+        return reach + slack < 2048;
+    }
+
+    // walk(): span(y, line, x0, x1) for every row with drawn columns, in
+    // its compact form when kCompact is set.
+    template <bool kCompact = false, class Span>
+    __attribute__((always_inline)) void walk(const RasterTarget& t, Span&& span) const {
+        const size_t stride = t.stride;
+        int64_t a_long = edge_start(xT, yT, s_long, first);
+        uint16_t* line = t.pixels + (size_t)first * stride;
+        if constexpr (kCompact) {
+            const bool upper = first < yM;
+            int64_t s_short = upper ? s_upper : s_lower;
+            int64_t a_short = upper ? edge_start(xT, yT, s_short, first) : edge_start(xM, yM, s_short, first);
+            const int turn = upper ? yM : last + 1;
+            for (int y = first; y <= last; ++y, line += stride) {
+                if (y == turn) {
+                    s_short = s_lower;
+                    a_short = edge_start(xM, yM, s_short, y);
+                }
+                const int e0 = (int32_t)(a_long >> 32), e1 = (int32_t)(a_short >> 32);
+                a_long = wrap_add(a_long, s_long);
+                a_short = wrap_add(a_short, s_short);
+                const int a = std::max(std::min(e0, e1), cl);
+                const int b = std::min(std::max(e0, e1) - 1, cr);
+                if (a <= b) span(y, line, a, b);
+            }
+            return;
+        }
+        auto rows = [&](int r0, int r1, int64_t a_short, const int64_t s_short) {
+            for (int y = r0; y <= r1; ++y, line += stride) {
+                int a = (int32_t)(a_long >> 32), b = (int32_t)(a_short >> 32);
+                a_long = wrap_add(a_long, s_long);
+                a_short = wrap_add(a_short, s_short);
+                if (a > b) std::swap(a, b);
+                a = std::max(a, cl);
+                b = std::min(b - 1, cr);
+                if (a <= b) span(y, line, a, b);
+            }
+        };
+        const int upper_last = std::min(yM - 1, last);
+        if (first <= upper_last) rows(first, upper_last, edge_start(xT, yT, s_upper, first), s_upper);
+        const int lower_first = std::max(yM, first);
+        if (lower_first <= last) rows(lower_first, last, edge_start(xM, yM, s_lower, lower_first), s_lower);
+    }
+};
+
 // Up to three planes side by side in one 64-bit word, 21 bits apart. While
 // each one fits, one addition steps all of them and shifts read each one
 // out.

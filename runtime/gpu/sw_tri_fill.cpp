@@ -40,8 +40,10 @@ inline __m128i rgb8(uint64_t p, const LaneSteps& s) {
 }
 #endif
 
-template <bool kPlain>
-void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps, const Packed pk, const Plane* pl) {
+// rows(span) walks the triangle: Tri's walk or SmallTri's.
+template <bool kPlain, class Rows>
+__attribute__((always_inline)) inline void gouraud_packed(const RasterTarget& t, Rows&& rows, const PixelState& ps,
+                                                          const Packed pk, const Plane* pl) {
     const uint64_t d = pk.dx;
     const uint16_t set = ps.set;
 #if defined(__SSE2__)
@@ -51,7 +53,7 @@ void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps,
     const __m128i set8 = _mm_set1_epi16((short)set);
     const int in_row_last = (int)t.stride - 8;
     if constexpr (kPlain) {
-        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        rows([&](int y, uint16_t* line, int a, int b) {
             uint64_t p = pk.at(a, y);
             if (b - a < 3) {
                 // Too short for a vector step to pay.
@@ -66,7 +68,7 @@ void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps,
     } else {
         const SpanStore store = span_store(ps, false);
         alignas(16) uint16_t colours[kChunk];
-        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        rows([&](int y, uint16_t* line, int a, int b) {
             uint64_t p = pk.at(a, y);
             bool any = false;
             for (int x = a; x <= b; x += kChunk) {
@@ -79,7 +81,7 @@ void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps,
     }
 #else
     if constexpr (kPlain) {
-        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        rows([&](int y, uint16_t* line, int a, int b) {
             uint64_t p = pk.at(a, y);
             for (int x = a; x <= b; ++x, p += d) line[x] = (uint16_t)(packed_rgb555(p) | set);
             mark_row(ps, y);
@@ -87,7 +89,7 @@ void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps,
     } else {
         const SpanStore store = span_store(ps, false);
         uint16_t colours[kChunk];
-        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        rows([&](int y, uint16_t* line, int a, int b) {
             uint64_t p = pk.at(a, y);
             bool any = false;
             for (int x = a; x <= b; x += kChunk) {
@@ -123,7 +125,29 @@ void gouraud_clamped(const RasterTarget& t, const Tri& tri, const PixelState& ps
 
 }  // namespace
 
+// Small triangles on the plain pipeline: the set-up in one pass (SmallTri)
+// and the packed spans. False when the triangle is not of that kind;
+// nothing is drawn then.
+__attribute__((noinline)) bool gouraud_small(const RasterTarget& t, const int* xs, const int* ys, const uint32_t* cs,
+                                             const PixelState& ps) {
+    SmallTri tri;
+    const int ready = tri.setup(t, xs, ys);
+    if (ready <= 0) return ready == 0;
+    Plane pl[3];
+    for (int c = 0; c < 3; ++c) {
+        const int sh = 8 * c;
+        pl[c] = tri.plane((int)((cs[0] >> sh) & 0xFF), (int)((cs[1] >> sh) & 0xFF), (int)((cs[2] >> sh) & 0xFF));
+    }
+    if (!tri.all_fit_0_255(std::max({abs_gx(pl[0]), abs_gx(pl[1]), abs_gx(pl[2])}))) return false;
+    gouraud_packed<true>(t, [&](auto&& span) { tri.walk(t, span); }, ps, pack(&pl[0], &pl[1], &pl[2]), pl);
+    return true;
+}
+
 void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys, const uint32_t* cs) {
+    {
+        const PixelState ps(t);
+        if (ps.plain() && gouraud_small(t, xs, ys, cs, ps)) return;
+    }
     Tri tri;
     if (!tri.setup(t, xs, ys)) return;
     const Solver solver(tri);
@@ -138,10 +162,11 @@ void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys
     if (solver.all_fit_0_255(g) || (solver.fits(pl[0]) && solver.fits(pl[1]) && solver.fits(pl[2]))) {
         // No channel can clamp: the three step together.
         const Packed pk = pack(&pl[0], &pl[1], &pl[2]);
+        auto rows = [&](auto&& span) { walk(t, tri, span); };
         if (ps.plain())
-            gouraud_packed<true>(t, tri, ps, pk, pl);
+            gouraud_packed<true>(t, rows, ps, pk, pl);
         else
-            gouraud_packed<false>(t, tri, ps, pk, pl);
+            gouraud_packed<false>(t, rows, ps, pk, pl);
         return;
     }
     gouraud_clamped(t, tri, ps, pl);
