@@ -26,6 +26,8 @@ constexpr int64_t kSaneCoord = 1 << 24;
 constexpr int64_t kSaneAttr = 1 << 16;
 // Coordinates small enough for the packed form.
 constexpr int kPackCoord = 1 << 14;
+// Gouraud triangles narrower than this take SmallTri's set-up.
+constexpr int kSmallWidth = 16;
 
 // Products and sums that wrap like 64-bit two's complement.
 inline int64_t wrap_mul(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t)b); }

@@ -42,8 +42,7 @@ inline __m128i rgb8(uint64_t p, const LaneSteps& s) {
 
 // rows(span) walks the triangle: Tri's walk or SmallTri's.
 template <bool kPlain, class Rows>
-__attribute__((always_inline)) inline void gouraud_packed(const RasterTarget& t, Rows&& rows, const PixelState& ps,
-                                                          const Packed pk, const Plane* pl) {
+void gouraud_packed(const RasterTarget& t, Rows&& rows, const PixelState& ps, const Packed pk, const Plane* pl) {
     const uint64_t d = pk.dx;
     const uint16_t set = ps.set;
 #if defined(__SSE2__)
@@ -125,7 +124,7 @@ void gouraud_clamped(const RasterTarget& t, const Tri& tri, const PixelState& ps
 
 }  // namespace
 
-// Small triangles on the plain pipeline: the set-up in one pass (SmallTri)
+// Narrow triangles on the plain pipeline: the set-up in one pass (SmallTri)
 // and the packed spans. False when the triangle is not of that kind;
 // nothing is drawn then.
 __attribute__((noinline)) bool gouraud_small(const RasterTarget& t, const int* xs, const int* ys, const uint32_t* cs,
@@ -146,7 +145,10 @@ __attribute__((noinline)) bool gouraud_small(const RasterTarget& t, const int* x
 void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys, const uint32_t* cs) {
     {
         const PixelState ps(t);
-        if (ps.plain() && gouraud_small(t, xs, ys, cs, ps)) return;
+        // Wider spans gain more from the general form's layout than the
+        // one-pass set-up saves.
+        const int width = std::max({xs[0], xs[1], xs[2]}) - std::min({xs[0], xs[1], xs[2]});
+        if (ps.plain() && width < kSmallWidth && gouraud_small(t, xs, ys, cs, ps)) return;
     }
     Tri tri;
     if (!tri.setup(t, xs, ys)) return;
