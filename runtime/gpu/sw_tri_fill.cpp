@@ -127,8 +127,8 @@ void gouraud_clamped(const RasterTarget& t, const Tri& tri, const PixelState& ps
 // Narrow triangles on the plain pipeline: the set-up in one pass (SmallTri)
 // and the packed spans. False when the triangle is not of that kind;
 // nothing is drawn then.
-__attribute__((noinline)) bool gouraud_small(const RasterTarget& t, const int* xs, const int* ys, const uint32_t* cs,
-                                             const PixelState& ps) {
+__attribute__((always_inline)) inline bool gouraud_small(const RasterTarget& t, const int* xs, const int* ys,
+                                                         const uint32_t* cs, const PixelState& ps) {
     SmallTri tri;
     const int ready = tri.setup(t, xs, ys);
     if (ready <= 0) return ready == 0;
