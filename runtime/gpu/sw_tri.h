@@ -385,6 +385,27 @@ struct SmallTri {
         return reach + slack < 2048;
     }
 
+    // span(y, line, x0, x1) for every row first .. last, also those with
+    // nothing to draw (x0 > x1).
+    template <class Span>
+    __attribute__((always_inline)) void walk_all(const RasterTarget& t, Span&& span) const {
+        const size_t stride = t.stride;
+        int64_t a_long = edge_start(xT, yT, s_long, first);
+        uint16_t* line = t.pixels + (size_t)first * stride;
+        auto rows = [&](int r0, int r1, int64_t a_short, const int64_t s_short) __attribute__((always_inline)) {
+            for (int y = r0; y <= r1; ++y, line += stride) {
+                const int e0 = (int32_t)(a_long >> 32), e1 = (int32_t)(a_short >> 32);
+                a_long = wrap_add(a_long, s_long);
+                a_short = wrap_add(a_short, s_short);
+                span(y, line, std::max(std::min(e0, e1), cl), std::min(std::max(e0, e1) - 1, cr));
+            }
+        };
+        const int upper_last = std::min(yM - 1, last);
+        if (first <= upper_last) rows(first, upper_last, edge_start(xT, yT, s_upper, first), s_upper);
+        const int lower_first = std::max(yM, first);
+        if (lower_first <= last) rows(lower_first, last, edge_start(xM, yM, s_lower, lower_first), s_lower);
+    }
+
     // walk(): span(y, line, x0, x1) for every row with drawn columns, in
     // its compact form when kCompact is set.
     template <bool kCompact = false, class Span>

@@ -138,6 +138,46 @@ __attribute__((always_inline)) inline bool gouraud_small(const RasterTarget& t, 
         pl[c] = tri.plane((int)((cs[0] >> sh) & 0xFF), (int)((cs[1] >> sh) & 0xFF), (int)((cs[2] >> sh) & 0xFF));
     }
     if (!tri.all_fit_0_255(std::max({abs_gx(pl[0]), abs_gx(pl[1]), abs_gx(pl[2])}))) return false;
+#if defined(__SSE2__)
+    // At most eight columns wide, inside the row: every row is one block
+    // of eight pixels from the leftmost column, whose channel lanes step
+    // from row to row; the span's columns are picked by a mask. Lanes
+    // outside the triangle may hold anything: they are never stored.
+    const int bx0 = std::min({xs[0], xs[1], xs[2]});
+    if (std::max({xs[0], xs[1], xs[2]}) - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride) {
+        __m128i lo[3], hi[3], dy[3];
+        for (int c = 0; c < 3; ++c) {
+            const int d = (int)pl[c].dx();
+            lo[c] = _mm_add_epi32(_mm_set1_epi32((int)pl[c].at(bx0, tri.first)), _mm_set_epi32(3 * d, 2 * d, d, 0));
+            hi[c] = _mm_add_epi32(lo[c], _mm_set1_epi32(4 * d));
+            dy[c] = _mm_set1_epi32((int)(uint32_t)pl[c].gy);
+        }
+        const __m128i column = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m128i set8 = _mm_set1_epi16((short)ps.set);
+        const bool mark = ps.mark;
+        tri.walk_all(t, [&](int y, uint16_t* line, int a, int b) {
+            if (a <= b) {
+                __m128i rgb = set8;
+                for (int c = 0; c < 3; ++c) {
+                    const __m128i v = _mm_packs_epi32(_mm_srli_epi32(lo[c], 15), _mm_srli_epi32(hi[c], 15));
+                    rgb = _mm_or_si128(rgb, _mm_slli_epi16(v, 5 * c));
+                }
+                // Lanes a - bx0 .. b - bx0.
+                const __m128i keep = _mm_or_si128(_mm_cmplt_epi16(column, _mm_set1_epi16((short)(a - bx0))),
+                                                  _mm_cmpgt_epi16(column, _mm_set1_epi16((short)(b - bx0))));
+                uint16_t* dst = line + bx0;
+                const __m128i old = _mm_loadu_si128((const __m128i*)dst);
+                _mm_storeu_si128((__m128i*)dst, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, rgb)));
+                if (mark) gpu_vram_dirty_mark_row_impl(y);
+            }
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = _mm_add_epi32(lo[c], dy[c]);
+                hi[c] = _mm_add_epi32(hi[c], dy[c]);
+            }
+        });
+        return true;
+    }
+#endif
     gouraud_packed<true>(t, [&](auto&& span) { tri.walk(t, span); }, ps, pack(&pl[0], &pl[1], &pl[2]), pl);
     return true;
 }
