@@ -94,6 +94,7 @@ inline int64_t edge_start(int xs, int ys, int64_t slope, int y) {
 struct Tri {
     int xs[3], ys[3];
     int top, mid, bot;  // vertex indices by y (equal y keep their order)
+    int xT, yT, xM, yM;  // the top and middle vertices
     int first, last;    // drawn rows, inclusive
     int cl, cr;         // writable columns, inclusive
     bool sane;          // coordinates within kSaneCoord
@@ -123,6 +124,7 @@ struct Tri {
         sane = lo >= -kSaneCoord && hi <= kSaneCoord;
         small = lo >= -kPackCoord && hi <= kPackCoord;
         const int xt = xs[it], xm = xs[im], xb = xs[ib];
+        xT = xt, yT = yt, xM = xm, yM = ym;
         // All three up front: their divisions overlap with the rest of the
         // set-up instead of each waiting at the start of its half.
         s_long = edge_slope(xt, yt, xb, yb, sane, small);
@@ -137,11 +139,13 @@ struct Tri {
 // (inclusive, clipped); line is the target's row y. kCompact: the rows of
 // both halves from one loop, so a large span body is laid down once instead
 // of once per half (cheaper where the body outweighs the extra test per
-// row: the shaded textured spans).
-template <bool kCompact = false, class Span>
-inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
-    const int xT = tri.xs[tri.top], yT = tri.ys[tri.top];
-    const int xM = tri.xs[tri.mid], yM = tri.ys[tri.mid];
+// row: the shaded textured spans). kAll: every row first .. last, also those
+// with nothing to draw (x0 > x1), for spans that step values per row. E is
+// Tri or SmallTri.
+template <bool kCompact = false, bool kAll = false, class E, class Span>
+__attribute__((always_inline)) inline void walk(const RasterTarget& t, const E& tri, Span&& span) {
+    static_assert(!(kCompact && kAll), "the compact form skips empty rows");
+    const int xT = tri.xT, yT = tri.yT, xM = tri.xM, yM = tri.yM;
     const int cl = tri.cl, cr = tri.cr;
     const size_t stride = t.stride;
     const int64_t s_long = tri.s_long;
@@ -166,7 +170,7 @@ inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
             if (a <= b) span(y, line, a, b);
         }
     } else {
-        auto rows = [&](int y0, int y1, int64_t a_short, int64_t s_short) {
+        auto rows = [&](int y0, int y1, int64_t a_short, int64_t s_short) __attribute__((always_inline)) {
             for (int y = y0; y <= y1; ++y, line += stride) {
                 int a = (int32_t)(a_long >> 32), b = (int32_t)(a_short >> 32);
                 a_long = wrap_add(a_long, s_long);
@@ -174,7 +178,7 @@ inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
                 if (a > b) std::swap(a, b);
                 a = std::max(a, cl);
                 b = std::min(b - 1, cr);
-                if (a <= b) span(y, line, a, b);
+                if (kAll || a <= b) span(y, line, a, b);
             }
         };
         const int upper_last = std::min(yM - 1, tri.last);
@@ -201,6 +205,12 @@ struct Plane {
                (uint32_t)gy * ((uint32_t)y - (uint32_t)y0);
     }
     uint32_t dx() const { return (uint32_t)gx; }
+
+    // The plane of attribute value a0 at vertex (x0, y0) with the given
+    // gradients.
+    static Plane make(int a0, int64_t gx, int64_t gy, int x0, int y0, bool exact) {
+        return Plane{(int64_t)a0 * 4096 + 2048, gx, gy, x0, y0, exact};
+    }
 };
 
 inline bool sane_attr(int a0, int a1, int a2) {
@@ -212,6 +222,15 @@ inline bool sane_attr(int a0, int a1, int a2) {
 inline bool in_0_255(int a0, int a1, int a2) { return ((unsigned)a0 | (unsigned)a1 | (unsigned)a2) <= 255u; }
 
 inline int64_t abs_gx(const Plane& p) { return p.gx < 0 ? -p.gx : p.gx; }
+
+// 4096 num / area, truncated toward zero, from half_inv_area = 0.5 / area:
+// (2n + sign n) / 2 area lies at least 0.5 / |area| inside the unit interval
+// that n / area truncates to, and with |n| below 2^46 the double product
+// errs by less than 2^-7 / |area|: truncating it needs no correction.
+inline int64_t gradient_small(int64_t num, double half_inv_area) {
+    const int64_t m = num * 8192 + ((num >> 63) | 1);
+    return (int64_t)((double)m * half_inv_area);
+}
 
 // The gradients of one triangle, in vertex order (vertex 0 is the origin).
 struct Solver {
@@ -244,14 +263,7 @@ struct Solver {
     __attribute__((always_inline)) int64_t gradient(int64_t num, bool exact) const {
         if (area == 0) return 0;
         if (exact) {
-            if (small) {
-                // (2n + sign n) / 2 area lies at least 0.5 / |area| inside
-                // the unit interval that n / area truncates to, and with
-                // |n| below 2^46 the double product errs by less than
-                // 2^-7 / |area|: truncating it needs no correction.
-                const int64_t m = num * 8192 + ((num >> 63) | 1);
-                return (int64_t)((double)m * half_inv_area);
-            }
+            if (small) return gradient_small(num, half_inv_area);
             const int64_t n = negative ? -num * 4096 : num * 4096;
             return div_trunc_est(n, area_abs, (double)n * inv_area_abs);
         }
@@ -264,19 +276,11 @@ struct Solver {
     __attribute__((always_inline)) Plane plane(int a0, int a1, int a2, bool sane_attrs) const {
         const bool exact = sane && sane_attrs;
         const int64_t d1 = (int64_t)a1 - a0, d2 = (int64_t)a2 - a0;
-        Plane p;
-        if (exact) {
-            p.gx = gradient(d1 * ey2 - d2 * ey1, true);
-            p.gy = gradient(d2 * ex1 - d1 * ex2, true);
-        } else {
-            p.gx = gradient(wrap_sub(wrap_mul(d1, ey2), wrap_mul(d2, ey1)), false);
-            p.gy = gradient(wrap_sub(wrap_mul(d2, ex1), wrap_mul(d1, ex2)), false);
-        }
-        p.base = (int64_t)a0 * 4096 + 2048;
-        p.x0 = x0;
-        p.y0 = y0;
-        p.exact = exact;
-        return p;
+        if (exact)
+            return Plane::make(a0, gradient(d1 * ey2 - d2 * ey1, true), gradient(d2 * ex1 - d1 * ex2, true), x0, y0,
+                               true);
+        return Plane::make(a0, gradient(wrap_sub(wrap_mul(d1, ey2), wrap_mul(d2, ey1)), false),
+                           gradient(wrap_sub(wrap_mul(d2, ex1), wrap_mul(d1, ex2)), false), x0, y0, false);
     }
 
     // fits() for planes whose vertex values all lie in 0..255, decided for
@@ -360,93 +364,17 @@ struct SmallTri {
         return 1;
     }
 
-    // Solver::gradient's small, exact branch.
-    __attribute__((always_inline)) int64_t gradient(int64_t num) const {
-        const int64_t m = num * 8192 + ((num >> 63) | 1);
-        return (int64_t)((double)m * half_inv_area);
-    }
-
     // Solver::plane for attributes within kSaneAttr.
     __attribute__((always_inline)) Plane plane(int a0, int a1, int a2) const {
         const int64_t d1 = (int64_t)a1 - a0, d2 = (int64_t)a2 - a0;
-        Plane p;
-        p.gx = gradient(d1 * ey2 - d2 * ey1);
-        p.gy = gradient(d2 * ex1 - d1 * ex2);
-        p.base = (int64_t)a0 * 4096 + 2048;
-        p.x0 = x0;
-        p.y0 = y0;
-        p.exact = true;
-        return p;
+        return Plane::make(a0, gradient_small(d1 * ey2 - d2 * ey1, half_inv_area),
+                           gradient_small(d2 * ex1 - d1 * ex2, half_inv_area), x0, y0, true);
     }
 
     // Solver::all_fit_0_255.
     bool all_fit_0_255(int64_t max_abs_gx) const {
         const int64_t slack = ((max_abs_gx * rows1) >> 32) + (max_abs_gx >> 21) + 2;
         return reach + slack < 2048;
-    }
-
-    // span(y, line, x0, x1) for every row first .. last, also those with
-    // nothing to draw (x0 > x1).
-    template <class Span>
-    __attribute__((always_inline)) void walk_all(const RasterTarget& t, Span&& span) const {
-        const size_t stride = t.stride;
-        int64_t a_long = edge_start(xT, yT, s_long, first);
-        uint16_t* line = t.pixels + (size_t)first * stride;
-        auto rows = [&](int r0, int r1, int64_t a_short, const int64_t s_short) __attribute__((always_inline)) {
-            for (int y = r0; y <= r1; ++y, line += stride) {
-                const int e0 = (int32_t)(a_long >> 32), e1 = (int32_t)(a_short >> 32);
-                a_long = wrap_add(a_long, s_long);
-                a_short = wrap_add(a_short, s_short);
-                span(y, line, std::max(std::min(e0, e1), cl), std::min(std::max(e0, e1) - 1, cr));
-            }
-        };
-        const int upper_last = std::min(yM - 1, last);
-        if (first <= upper_last) rows(first, upper_last, edge_start(xT, yT, s_upper, first), s_upper);
-        const int lower_first = std::max(yM, first);
-        if (lower_first <= last) rows(lower_first, last, edge_start(xM, yM, s_lower, lower_first), s_lower);
-    }
-
-    // walk(): span(y, line, x0, x1) for every row with drawn columns, in
-    // its compact form when kCompact is set.
-    template <bool kCompact = false, class Span>
-    __attribute__((always_inline)) void walk(const RasterTarget& t, Span&& span) const {
-        const size_t stride = t.stride;
-        int64_t a_long = edge_start(xT, yT, s_long, first);
-        uint16_t* line = t.pixels + (size_t)first * stride;
-        if constexpr (kCompact) {
-            const bool upper = first < yM;
-            int64_t s_short = upper ? s_upper : s_lower;
-            int64_t a_short = upper ? edge_start(xT, yT, s_short, first) : edge_start(xM, yM, s_short, first);
-            const int turn = upper ? yM : last + 1;
-            for (int y = first; y <= last; ++y, line += stride) {
-                if (y == turn) {
-                    s_short = s_lower;
-                    a_short = edge_start(xM, yM, s_short, y);
-                }
-                const int e0 = (int32_t)(a_long >> 32), e1 = (int32_t)(a_short >> 32);
-                a_long = wrap_add(a_long, s_long);
-                a_short = wrap_add(a_short, s_short);
-                const int a = std::max(std::min(e0, e1), cl);
-                const int b = std::min(std::max(e0, e1) - 1, cr);
-                if (a <= b) span(y, line, a, b);
-            }
-            return;
-        }
-        auto rows = [&](int r0, int r1, int64_t a_short, const int64_t s_short) {
-            for (int y = r0; y <= r1; ++y, line += stride) {
-                int a = (int32_t)(a_long >> 32), b = (int32_t)(a_short >> 32);
-                a_long = wrap_add(a_long, s_long);
-                a_short = wrap_add(a_short, s_short);
-                if (a > b) std::swap(a, b);
-                a = std::max(a, cl);
-                b = std::min(b - 1, cr);
-                if (a <= b) span(y, line, a, b);
-            }
-        };
-        const int upper_last = std::min(yM - 1, last);
-        if (first <= upper_last) rows(first, upper_last, edge_start(xT, yT, s_upper, first), s_upper);
-        const int lower_first = std::max(yM, first);
-        if (lower_first <= last) rows(lower_first, last, edge_start(xM, yM, s_lower, lower_first), s_lower);
     }
 };
 

@@ -155,7 +155,7 @@ __attribute__((always_inline)) inline bool gouraud_small(const RasterTarget& t, 
         const __m128i column = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
         const __m128i set8 = _mm_set1_epi16((short)ps.set);
         const bool mark = ps.mark;
-        tri.walk_all(t, [&](int y, uint16_t* line, int a, int b) {
+        walk<false, true>(t, tri, [&](int y, uint16_t* line, int a, int b) {
             if (a <= b) {
                 __m128i rgb = set8;
                 for (int c = 0; c < 3; ++c) {
@@ -178,7 +178,7 @@ __attribute__((always_inline)) inline bool gouraud_small(const RasterTarget& t, 
         return true;
     }
 #endif
-    gouraud_packed<true>(t, [&](auto&& span) { tri.walk(t, span); }, ps, pack(&pl[0], &pl[1], &pl[2]), pl);
+    gouraud_packed<true>(t, [&](auto&& span) { walk(t, tri, span); }, ps, pack(&pl[0], &pl[1], &pl[2]), pl);
     return true;
 }
 

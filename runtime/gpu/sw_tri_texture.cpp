@@ -433,7 +433,7 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     }
     // Shaded spans are long bodies: laid down once (SmallTri::walk's
     // compact form).
-    tri.walk<kShaded>(t, [&](int y, uint16_t* line, int a, int b) {
+    walk<kShaded>(t, tri, [&](int y, uint16_t* line, int a, int b) {
         const bool any = tex_span<kDepth, false, kShaded, kAsIs, true>(args, ps, line, a, b, uv.at(a, y), uv.dx,
                                                                      kShaded ? rgb.at(a, y) : 0, rgb.dx, steps);
         // Without dirty tracking the drawn flag is dead and folds away.
