@@ -2,9 +2,10 @@
 // exact fixed-point divisions (small triangles by a reciprocal table and one
 // shared reciprocal of the area), the edge walk (32.32 edges stepped row by
 // row, top-left fill rule), the attribute planes with 20.12 gradients taken
-// from the first vertex, and the packed form that steps up to three planes
-// with one addition (or eight pixels of them at once in 16-bit lanes). Only
-// the sw_*.cpp units include this.
+// from the first vertex, the packed form that steps up to three planes
+// with one addition (or eight pixels of them at once in 16-bit lanes), and
+// the one-pass set-up of small triangles that takes only the cheap
+// divisions. Only the sw_*.cpp units include this.
 #pragma once
 #include <stdint.h>
 

@@ -1,7 +1,9 @@
 // Software back end: flat and Gouraud triangles on one target. Gouraud
 // colours are three planes stepped together in one word wherever no
 // channel can clamp (eight pixels at a time where the host has SSE2), else
-// one 32-bit accumulator per channel with the clamp.
+// one 32-bit accumulator per channel with the clamp. Narrow triangles on the
+// plain pipeline take the one-pass set-up, and those at most eight columns
+// wide draw each row as one masked block.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 

@@ -6,7 +6,8 @@
 // accumulator per attribute wraps or clamps it. Perspective weights and
 // filtering take a pixel-by-pixel form that evaluates every attribute at
 // the pixel. The page, palette and window set-up is kept from one triangle
-// to the next while they stay the same.
+// to the next while they stay the same. Small triangles on the plain
+// pipeline without a window take the one-pass set-up before any of this.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
