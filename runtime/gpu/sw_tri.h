@@ -2,9 +2,10 @@
 // exact fixed-point divisions (small triangles by a reciprocal table and one
 // shared reciprocal of the area), the edge walk (32.32 edges stepped row by
 // row, top-left fill rule), the attribute planes with 20.12 gradients taken
-// from the first vertex, and the packed form that steps up to three planes
-// with one addition (or eight pixels of them at once in 16-bit lanes). Only
-// the sw_*.cpp units include this.
+// from the first vertex, the packed form that steps up to three planes
+// with one addition (or eight pixels of them at once in 16-bit lanes), and
+// the one-pass set-up of small triangles that takes only the cheap
+// divisions. Only the sw_*.cpp units include this.
 #pragma once
 #include <stdint.h>
 
@@ -26,6 +27,8 @@ constexpr int64_t kSaneCoord = 1 << 24;
 constexpr int64_t kSaneAttr = 1 << 16;
 // Coordinates small enough for the packed form.
 constexpr int kPackCoord = 1 << 14;
+// Gouraud triangles narrower than this take SmallTri's set-up.
+constexpr int kSmallWidth = 16;
 
 // Products and sums that wrap like 64-bit two's complement.
 inline int64_t wrap_mul(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t)b); }
@@ -92,6 +95,7 @@ inline int64_t edge_start(int xs, int ys, int64_t slope, int y) {
 struct Tri {
     int xs[3], ys[3];
     int top, mid, bot;  // vertex indices by y (equal y keep their order)
+    int xT, yT, xM, yM;  // the top and middle vertices
     int first, last;    // drawn rows, inclusive
     int cl, cr;         // writable columns, inclusive
     bool sane;          // coordinates within kSaneCoord
@@ -121,6 +125,7 @@ struct Tri {
         sane = lo >= -kSaneCoord && hi <= kSaneCoord;
         small = lo >= -kPackCoord && hi <= kPackCoord;
         const int xt = xs[it], xm = xs[im], xb = xs[ib];
+        xT = xt, yT = yt, xM = xm, yM = ym;
         // All three up front: their divisions overlap with the rest of the
         // set-up instead of each waiting at the start of its half.
         s_long = edge_slope(xt, yt, xb, yb, sane, small);
@@ -135,11 +140,13 @@ struct Tri {
 // (inclusive, clipped); line is the target's row y. kCompact: the rows of
 // both halves from one loop, so a large span body is laid down once instead
 // of once per half (cheaper where the body outweighs the extra test per
-// row: the shaded textured spans).
-template <bool kCompact = false, class Span>
-inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
-    const int xT = tri.xs[tri.top], yT = tri.ys[tri.top];
-    const int xM = tri.xs[tri.mid], yM = tri.ys[tri.mid];
+// row: the shaded textured spans). kAll: every row first .. last, also those
+// with nothing to draw (x0 > x1), for spans that step values per row. E is
+// Tri or SmallTri.
+template <bool kCompact = false, bool kAll = false, class E, class Span>
+__attribute__((always_inline)) inline void walk(const RasterTarget& t, const E& tri, Span&& span) {
+    static_assert(!(kCompact && kAll), "the compact form skips empty rows");
+    const int xT = tri.xT, yT = tri.yT, xM = tri.xM, yM = tri.yM;
     const int cl = tri.cl, cr = tri.cr;
     const size_t stride = t.stride;
     const int64_t s_long = tri.s_long;
@@ -164,7 +171,7 @@ inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
             if (a <= b) span(y, line, a, b);
         }
     } else {
-        auto rows = [&](int y0, int y1, int64_t a_short, int64_t s_short) {
+        auto rows = [&](int y0, int y1, int64_t a_short, int64_t s_short) __attribute__((always_inline)) {
             for (int y = y0; y <= y1; ++y, line += stride) {
                 int a = (int32_t)(a_long >> 32), b = (int32_t)(a_short >> 32);
                 a_long = wrap_add(a_long, s_long);
@@ -172,7 +179,7 @@ inline void walk(const RasterTarget& t, const Tri& tri, Span&& span) {
                 if (a > b) std::swap(a, b);
                 a = std::max(a, cl);
                 b = std::min(b - 1, cr);
-                if (a <= b) span(y, line, a, b);
+                if (kAll || a <= b) span(y, line, a, b);
             }
         };
         const int upper_last = std::min(yM - 1, tri.last);
@@ -199,6 +206,12 @@ struct Plane {
                (uint32_t)gy * ((uint32_t)y - (uint32_t)y0);
     }
     uint32_t dx() const { return (uint32_t)gx; }
+
+    // The plane of attribute value a0 at vertex (x0, y0) with the given
+    // gradients.
+    static Plane make(int a0, int64_t gx, int64_t gy, int x0, int y0, bool exact) {
+        return Plane{(int64_t)a0 * 4096 + 2048, gx, gy, x0, y0, exact};
+    }
 };
 
 inline bool sane_attr(int a0, int a1, int a2) {
@@ -210,6 +223,15 @@ inline bool sane_attr(int a0, int a1, int a2) {
 inline bool in_0_255(int a0, int a1, int a2) { return ((unsigned)a0 | (unsigned)a1 | (unsigned)a2) <= 255u; }
 
 inline int64_t abs_gx(const Plane& p) { return p.gx < 0 ? -p.gx : p.gx; }
+
+// 4096 num / area, truncated toward zero, from half_inv_area = 0.5 / area:
+// (2n + sign n) / 2 area lies at least 0.5 / |area| inside the unit interval
+// that n / area truncates to, and with |n| below 2^46 the double product
+// errs by less than 2^-7 / |area|: truncating it needs no correction.
+inline int64_t gradient_small(int64_t num, double half_inv_area) {
+    const int64_t m = num * 8192 + ((num >> 63) | 1);
+    return (int64_t)((double)m * half_inv_area);
+}
 
 // The gradients of one triangle, in vertex order (vertex 0 is the origin).
 struct Solver {
@@ -242,14 +264,7 @@ struct Solver {
     __attribute__((always_inline)) int64_t gradient(int64_t num, bool exact) const {
         if (area == 0) return 0;
         if (exact) {
-            if (small) {
-                // (2n + sign n) / 2 area lies at least 0.5 / |area| inside
-                // the unit interval that n / area truncates to, and with
-                // |n| below 2^46 the double product errs by less than
-                // 2^-7 / |area|: truncating it needs no correction.
-                const int64_t m = num * 8192 + ((num >> 63) | 1);
-                return (int64_t)((double)m * half_inv_area);
-            }
+            if (small) return gradient_small(num, half_inv_area);
             const int64_t n = negative ? -num * 4096 : num * 4096;
             return div_trunc_est(n, area_abs, (double)n * inv_area_abs);
         }
@@ -262,19 +277,11 @@ struct Solver {
     __attribute__((always_inline)) Plane plane(int a0, int a1, int a2, bool sane_attrs) const {
         const bool exact = sane && sane_attrs;
         const int64_t d1 = (int64_t)a1 - a0, d2 = (int64_t)a2 - a0;
-        Plane p;
-        if (exact) {
-            p.gx = gradient(d1 * ey2 - d2 * ey1, true);
-            p.gy = gradient(d2 * ex1 - d1 * ex2, true);
-        } else {
-            p.gx = gradient(wrap_sub(wrap_mul(d1, ey2), wrap_mul(d2, ey1)), false);
-            p.gy = gradient(wrap_sub(wrap_mul(d2, ex1), wrap_mul(d1, ex2)), false);
-        }
-        p.base = (int64_t)a0 * 4096 + 2048;
-        p.x0 = x0;
-        p.y0 = y0;
-        p.exact = exact;
-        return p;
+        if (exact)
+            return Plane::make(a0, gradient(d1 * ey2 - d2 * ey1, true), gradient(d2 * ex1 - d1 * ex2, true), x0, y0,
+                               true);
+        return Plane::make(a0, gradient(wrap_sub(wrap_mul(d1, ey2), wrap_mul(d2, ey1)), false),
+                           gradient(wrap_sub(wrap_mul(d2, ex1), wrap_mul(d1, ex2)), false), x0, y0, false);
     }
 
     // fits() for planes whose vertex values all lie in 0..255, decided for
@@ -303,6 +310,72 @@ struct Solver {
         const int64_t g = p.gx < 0 ? -p.gx : p.gx;
         const int64_t slack = ((g * rows1) >> 32) + (g >> 21) + 2;
         return lo >= slack && hi + slack < ((int64_t)1 << 20);
+    }
+};
+
+// The set-up of a small triangle in one pass: the edge walk of Tri and the
+// gradients of Solver for coordinates within kPackCoord and fewer than
+// kRecipRows rows, where both take their cheap divisions, without the
+// tests and stored fields the general forms need. Same results, bit for bit.
+struct SmallTri {
+    int xT, yT, xM, yM;
+    int first, last;  // drawn rows, inclusive
+    int cl, cr;       // writable columns, inclusive
+    int64_t s_long, s_upper, s_lower;
+    int x0, y0;  // vertex 0: the planes' origin
+    int64_t ex1, ey1, ex2, ey2;
+    int64_t reach;  // the larger |ex| + |ey| of vertices 1 and 2
+    int64_t rows1;
+    double half_inv_area;
+
+    // 1: ready to draw; 0: nothing to draw; -1: not small or no area (the
+    // general form decides).
+    __attribute__((always_inline)) int setup(const RasterTarget& t, const int* x, const int* y) {
+        const int xa = x[0], xb = x[1], xc = x[2], ya = y[0], yb = y[1], yc = y[2];
+        int it = 0, im = 1, ib = 2, yt = ya, ym = yb, ybot = yc;
+        if (ym < yt) std::swap(it, im), std::swap(yt, ym);
+        if (ybot < ym) std::swap(im, ib), std::swap(ym, ybot);
+        if (ym < yt) std::swap(it, im), std::swap(yt, ym);
+        if (yt == ybot) return 0;
+        const int lo = std::min({xa, xb, xc, yt}), hi = std::max({xa, xb, xc, ybot});
+        if (lo < -kPackCoord || hi > kPackCoord || ybot - yt >= kRecipRows) return -1;
+        ex1 = (int64_t)xb - xa;
+        ey1 = (int64_t)yb - ya;
+        ex2 = (int64_t)xc - xa;
+        ey2 = (int64_t)yc - ya;
+        const int64_t area = ex1 * ey2 - ex2 * ey1;
+        if (area == 0) return -1;
+        first = std::max(yt, clip_top(t));
+        last = std::min(ybot - 1, clip_bottom(t));
+        if (first > last) return 0;
+        cl = clip_left(t);
+        cr = clip_right(t);
+        const int xs[3] = {xa, xb, xc};
+        xT = xs[it], yT = yt, xM = xs[im], yM = ym;
+        const int xB = xs[ib];
+        s_long = edge_slope(xT, yT, xB, ybot, true, true);
+        s_upper = ym > yt ? edge_slope(xT, yT, xM, ym, true, true) : 0;
+        s_lower = ybot > ym ? edge_slope(xM, ym, xB, ybot, true, true) : 0;
+        x0 = xa;
+        y0 = ya;
+        reach = std::max((ex1 < 0 ? -ex1 : ex1) + (ey1 < 0 ? -ey1 : ey1), (ex2 < 0 ? -ex2 : ex2) + (ey2 < 0 ? -ey2 : ey2));
+        rows1 = (int64_t)(ybot - yt) + 1;
+        const double inv = 1.0 / (double)(area < 0 ? -area : area);
+        half_inv_area = (area < 0 ? -0.5 : 0.5) * inv;
+        return 1;
+    }
+
+    // Solver::plane for attributes within kSaneAttr.
+    __attribute__((always_inline)) Plane plane(int a0, int a1, int a2) const {
+        const int64_t d1 = (int64_t)a1 - a0, d2 = (int64_t)a2 - a0;
+        return Plane::make(a0, gradient_small(d1 * ey2 - d2 * ey1, half_inv_area),
+                           gradient_small(d2 * ex1 - d1 * ex2, half_inv_area), x0, y0, true);
+    }
+
+    // Solver::all_fit_0_255.
+    bool all_fit_0_255(int64_t max_abs_gx) const {
+        const int64_t slack = ((max_abs_gx * rows1) >> 32) + (max_abs_gx >> 21) + 2;
+        return reach + slack < 2048;
     }
 };
 

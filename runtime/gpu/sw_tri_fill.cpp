@@ -1,7 +1,9 @@
 // Software back end: flat and Gouraud triangles on one target. Gouraud
 // colours are three planes stepped together in one word wherever no
 // channel can clamp (eight pixels at a time where the host has SSE2), else
-// one 32-bit accumulator per channel with the clamp.
+// one 32-bit accumulator per channel with the clamp. Narrow triangles on the
+// plain pipeline take the one-pass set-up, and those at most eight columns
+// wide draw each row as one masked block.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -40,8 +42,9 @@ inline __m128i rgb8(uint64_t p, const LaneSteps& s) {
 }
 #endif
 
-template <bool kPlain>
-void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps, const Packed pk, const Plane* pl) {
+// rows(span) walks the triangle: Tri's walk or SmallTri's.
+template <bool kPlain, class Rows>
+void gouraud_packed(const RasterTarget& t, Rows&& rows, const PixelState& ps, const Packed pk, const Plane* pl) {
     const uint64_t d = pk.dx;
     const uint16_t set = ps.set;
 #if defined(__SSE2__)
@@ -51,7 +54,7 @@ void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps,
     const __m128i set8 = _mm_set1_epi16((short)set);
     const int in_row_last = (int)t.stride - 8;
     if constexpr (kPlain) {
-        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        rows([&](int y, uint16_t* line, int a, int b) {
             uint64_t p = pk.at(a, y);
             if (b - a < 3) {
                 // Too short for a vector step to pay.
@@ -66,7 +69,7 @@ void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps,
     } else {
         const SpanStore store = span_store(ps, false);
         alignas(16) uint16_t colours[kChunk];
-        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        rows([&](int y, uint16_t* line, int a, int b) {
             uint64_t p = pk.at(a, y);
             bool any = false;
             for (int x = a; x <= b; x += kChunk) {
@@ -79,7 +82,7 @@ void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps,
     }
 #else
     if constexpr (kPlain) {
-        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        rows([&](int y, uint16_t* line, int a, int b) {
             uint64_t p = pk.at(a, y);
             for (int x = a; x <= b; ++x, p += d) line[x] = (uint16_t)(packed_rgb555(p) | set);
             mark_row(ps, y);
@@ -87,7 +90,7 @@ void gouraud_packed(const RasterTarget& t, const Tri& tri, const PixelState& ps,
     } else {
         const SpanStore store = span_store(ps, false);
         uint16_t colours[kChunk];
-        walk(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        rows([&](int y, uint16_t* line, int a, int b) {
             uint64_t p = pk.at(a, y);
             bool any = false;
             for (int x = a; x <= b; x += kChunk) {
@@ -123,7 +126,72 @@ void gouraud_clamped(const RasterTarget& t, const Tri& tri, const PixelState& ps
 
 }  // namespace
 
+// Narrow triangles on the plain pipeline: the set-up in one pass (SmallTri)
+// and the packed spans. False when the triangle is not of that kind;
+// nothing is drawn then.
+__attribute__((always_inline)) inline bool gouraud_small(const RasterTarget& t, const int* xs, const int* ys,
+                                                         const uint32_t* cs, const PixelState& ps) {
+    SmallTri tri;
+    const int ready = tri.setup(t, xs, ys);
+    if (ready <= 0) return ready == 0;
+    Plane pl[3];
+    for (int c = 0; c < 3; ++c) {
+        const int sh = 8 * c;
+        pl[c] = tri.plane((int)((cs[0] >> sh) & 0xFF), (int)((cs[1] >> sh) & 0xFF), (int)((cs[2] >> sh) & 0xFF));
+    }
+    if (!tri.all_fit_0_255(std::max({abs_gx(pl[0]), abs_gx(pl[1]), abs_gx(pl[2])}))) return false;
+#if defined(__SSE2__)
+    // At most eight columns wide, inside the row: every row is one block
+    // of eight pixels from the leftmost column, whose channel lanes step
+    // from row to row; the span's columns are picked by a mask. Lanes
+    // outside the triangle may hold anything: they are never stored.
+    const int bx0 = std::min({xs[0], xs[1], xs[2]});
+    if (std::max({xs[0], xs[1], xs[2]}) - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride) {
+        __m128i lo[3], hi[3], dy[3];
+        for (int c = 0; c < 3; ++c) {
+            const int d = (int)pl[c].dx();
+            lo[c] = _mm_add_epi32(_mm_set1_epi32((int)pl[c].at(bx0, tri.first)), _mm_set_epi32(3 * d, 2 * d, d, 0));
+            hi[c] = _mm_add_epi32(lo[c], _mm_set1_epi32(4 * d));
+            dy[c] = _mm_set1_epi32((int)(uint32_t)pl[c].gy);
+        }
+        const __m128i column = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m128i set8 = _mm_set1_epi16((short)ps.set);
+        const bool mark = ps.mark;
+        walk<false, true>(t, tri, [&](int y, uint16_t* line, int a, int b) {
+            if (a <= b) {
+                __m128i rgb = set8;
+                for (int c = 0; c < 3; ++c) {
+                    const __m128i v = _mm_packs_epi32(_mm_srli_epi32(lo[c], 15), _mm_srli_epi32(hi[c], 15));
+                    rgb = _mm_or_si128(rgb, _mm_slli_epi16(v, 5 * c));
+                }
+                // Lanes a - bx0 .. b - bx0.
+                const __m128i keep = _mm_or_si128(_mm_cmplt_epi16(column, _mm_set1_epi16((short)(a - bx0))),
+                                                  _mm_cmpgt_epi16(column, _mm_set1_epi16((short)(b - bx0))));
+                uint16_t* dst = line + bx0;
+                const __m128i old = _mm_loadu_si128((const __m128i*)dst);
+                _mm_storeu_si128((__m128i*)dst, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, rgb)));
+                if (mark) gpu_vram_dirty_mark_row_impl(y);
+            }
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = _mm_add_epi32(lo[c], dy[c]);
+                hi[c] = _mm_add_epi32(hi[c], dy[c]);
+            }
+        });
+        return true;
+    }
+#endif
+    gouraud_packed<true>(t, [&](auto&& span) { walk(t, tri, span); }, ps, pack(&pl[0], &pl[1], &pl[2]), pl);
+    return true;
+}
+
 void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys, const uint32_t* cs) {
+    {
+        const PixelState ps(t);
+        // Wider spans gain more from the general form's layout than the
+        // one-pass set-up saves.
+        const int width = std::max({xs[0], xs[1], xs[2]}) - std::min({xs[0], xs[1], xs[2]});
+        if (ps.plain() && width < kSmallWidth && gouraud_small(t, xs, ys, cs, ps)) return;
+    }
     Tri tri;
     if (!tri.setup(t, xs, ys)) return;
     const Solver solver(tri);
@@ -138,10 +206,11 @@ void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys
     if (solver.all_fit_0_255(g) || (solver.fits(pl[0]) && solver.fits(pl[1]) && solver.fits(pl[2]))) {
         // No channel can clamp: the three step together.
         const Packed pk = pack(&pl[0], &pl[1], &pl[2]);
+        auto rows = [&](auto&& span) { walk(t, tri, span); };
         if (ps.plain())
-            gouraud_packed<true>(t, tri, ps, pk, pl);
+            gouraud_packed<true>(t, rows, ps, pk, pl);
         else
-            gouraud_packed<false>(t, tri, ps, pk, pl);
+            gouraud_packed<false>(t, rows, ps, pk, pl);
         return;
     }
     gouraud_clamped(t, tri, ps, pl);

@@ -6,7 +6,8 @@
 // accumulator per attribute wraps or clamps it. Perspective weights and
 // filtering take a pixel-by-pixel form that evaluates every attribute at
 // the pixel. The page, palette and window set-up is kept from one triangle
-// to the next while they stay the same.
+// to the next while they stay the same. Small triangles on the plain
+// pipeline without a window take the one-pass set-up before any of this.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -215,7 +216,7 @@ inline void shade8(const uint16_t*, uint64_t, const ShadeSteps&, uint16_t*) {}
 // Reads, colours and stores pixels a..b of a row; plain pipelines store
 // directly, others through the pixel write.
 template <int kDepth, bool kWindow, bool kShaded, bool kAsIs, bool kPlain>
-inline bool tex_span(const TexSpanArgs g, const PixelState& ps, uint16_t* line, int a, int b, uint64_t puv,
+__attribute__((always_inline)) inline bool tex_span(const TexSpanArgs g, const PixelState& ps, uint16_t* line, int a, int b, uint64_t puv,
                      const uint64_t duv, uint64_t prgb, const uint64_t drgb, const ShadeSteps* steps) {
     bool any = false;
 #if defined(__SSE2__)
@@ -395,6 +396,82 @@ const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
     return s;
 }
 
+// Small triangles on the plain pipeline without a texture window, whose
+// attributes all stay packed: the set-up in one pass (SmallTri) and the
+// packed spans of the fast path. False when the triangle is not of that
+// kind; nothing is drawn then.
+template <int kDepth, bool kShaded, bool kAsIs, bool kMark>
+__attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* xs, const int* ys, const int* us,
+                                              const int* vs, const uint32_t* cs, const TexSetup& setup,
+                                              const PixelState& ps) {
+    SmallTri tri;
+    const int ready = tri.setup(t, xs, ys);
+    if (ready <= 0) return ready == 0;
+    TexPlanes pl;
+    pl.u = tri.plane(us[0], us[1], us[2]);
+    pl.v = tri.plane(vs[0], vs[1], vs[2]);
+    int64_t g = std::max(abs_gx(pl.u), abs_gx(pl.v));
+    if constexpr (kShaded) {
+        pl.r = tri.plane((int)(cs[0] & 0xFF), (int)(cs[1] & 0xFF), (int)(cs[2] & 0xFF));
+        pl.g = tri.plane((int)((cs[0] >> 8) & 0xFF), (int)((cs[1] >> 8) & 0xFF), (int)((cs[2] >> 8) & 0xFF));
+        pl.b = tri.plane((int)((cs[0] >> 16) & 0xFF), (int)((cs[1] >> 16) & 0xFF), (int)((cs[2] >> 16) & 0xFF));
+        g = std::max({g, abs_gx(pl.r), abs_gx(pl.g), abs_gx(pl.b)});
+    }
+    if (!tri.all_fit_0_255(g)) return false;
+    TexSpanArgs args = setup.args;
+    args.set = ps.set;
+    args.vector_last = (int)t.stride - 8;
+    const Packed uv = pack(&pl.u, &pl.v);
+    const Packed rgb = kShaded ? pack(&pl.r, &pl.g, &pl.b) : Packed{0, 0, 0};
+    ShadeSteps shade{};
+    const ShadeSteps* steps = nullptr;
+    if constexpr (kShade8 && kShaded && !kAsIs) {
+        const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+        if (setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1)) {
+            shade = shade_steps(pl);
+            steps = &shade;
+        }
+    }
+    // Shaded spans are long bodies: laid down once (SmallTri::walk's
+    // compact form).
+    walk<kShaded>(t, tri, [&](int y, uint16_t* line, int a, int b) {
+        const bool any = tex_span<kDepth, false, kShaded, kAsIs, true>(args, ps, line, a, b, uv.at(a, y), uv.dx,
+                                                                     kShaded ? rgb.at(a, y) : 0, rgb.dx, steps);
+        // Without dirty tracking the drawn flag is dead and folds away.
+        if (kMark && any) gpu_vram_dirty_mark_row_impl(y);
+    });
+    return true;
+}
+
+// small_textured() for the draw's depth and colouring, where the pipeline
+// and texture state allow it.
+bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
+                        const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw) {
+    if (g_mask_check_bit | g_semi_trans_enabled) return false;
+    if (!in_0_255(us[0], us[1], us[2]) || !in_0_255(vs[0], vs[1], vs[2])) return false;
+    const TexSetup& setup = tex_setup(texpage, clut_x, clut_y);
+    if (!setup.wrap_free || setup.src.window) return false;
+    const PixelState ps(t);
+    const bool shaded = cs && !raw;
+    const bool as_is = raw || (!cs && g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16);
+    bool done = false;
+    with_depth(setup.src, [&]<int kDepth>() {
+        auto draw = [&]<bool kMark>() {
+            if (as_is)
+                done = small_textured<kDepth, false, true, kMark>(t, xs, ys, us, vs, cs, setup, ps);
+            else if (shaded)
+                done = small_textured<kDepth, true, false, kMark>(t, xs, ys, us, vs, cs, setup, ps);
+            else
+                done = small_textured<kDepth, false, false, kMark>(t, xs, ys, us, vs, cs, setup, ps);
+        };
+        if (ps.mark)
+            draw.template operator()<true>();
+        else
+            draw.template operator()<false>();
+    });
+    return done;
+}
+
 // Perspective or filtering: pixel by pixel, each attribute evaluated at the
 // pixel on its own. Perspective-correct coordinates are float planes of
 // q, u q and v q; equal weights change nothing and keep the affine values.
@@ -471,6 +548,8 @@ void textured_pixels(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
 void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
                               const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw, bool persp,
                               const float* q) {
+    if (!persp && !g_texture_filter && small_textured_any(t, xs, ys, us, vs, cs, clut_x, clut_y, texpage, raw))
+        return;
     Tri tri;
     if (!tri.setup(t, xs, ys)) return;
     const Solver solver(tri);

@@ -4,7 +4,8 @@
 // every attribute plane evaluated at the pixel, the pixel write step by
 // step), with random pipeline state, texture pages overlapping the drawn
 // area, internal scales and wide surfaces. VRAM, the high-resolution
-// buffer and the wide surface must match word for word.
+// buffer and the wide surface must match word for word, and the dirty rows
+// must be those a pixel was stored in.
 #include <string.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "gpu/gpu_vram.h"
+#include "gpu/gpu_vram_dirty.h"
 #include "gpu/sw_internal.h"
 #include "gpu/sw_renderer.h"
 #include "gpu/sw_tri.h"
@@ -59,6 +61,7 @@ struct RefPrim {
 struct Reference {
     RefState st;
     std::vector<uint16_t> vram, hr, wide;
+    mutable uint64_t dirty[8] = {};  // VRAM rows a pixel was stored in, as the dirty-row bitmap holds them
 
     uint16_t texel(int u, int v, int texpage, int clut_x, int clut_y) const {
         if (st.tw_mask_x | st.tw_mask_y) {
@@ -100,6 +103,7 @@ struct Reference {
         if (texel >= 0) r |= (uint16_t)(texel & 0x8000);
         if (st.set) r |= 0x8000;
         d = r;
+        if (t.pixels == vram.data()) dirty[y >> 6] |= 1ull << (y & 63);
     }
 
     static int channel5(uint32_t v) { return std::clamp((int32_t)v >> 12, 0, 255) >> 3; }
@@ -250,6 +254,7 @@ protected:
     Reference ref;
     RefPrim last_{};
     bool have_last_ = false;
+    bool tracking_ = false;
 
     // New pipeline state for a round, set on the back end and mirrored.
     void random_state(RefState& st) {
@@ -280,9 +285,13 @@ protected:
         sw_set_color_modulation(r, g, b, st.raw);
     }
 
-    // Scale and wide surface for a round: the back end's buffers start
-    // black, and so do the reference's.
+    // Scale, wide surface and dirty-row tracking for a round: the back
+    // end's buffers start black, and so do the reference's.
     void random_targets(RefState& st) {
+        tracking_ = rng.chance(50);
+        gpu_vram_dirty_set_tracking(tracking_);
+        gpu_vram_dirty_clear();
+        std::fill(ref.dirty, ref.dirty + 8, 0);
         st.scale = rng.chance(60) ? 1 : rng.range(2, 4);
         ASSERT_TRUE(sw_renderer_set_scale(st.scale));
         ref.hr.assign(st.scale > 1 ? (size_t)1024 * st.scale * 512 * st.scale : 0, 0);
@@ -367,7 +376,9 @@ protected:
 
     // Rounds of random state, each with its own batch of triangles; VRAM is
     // compared after every triangle, the scaled copies after every round.
-    void run(int rounds, int per_round, int size) {
+    // min_drawn: the percentage of triangles that must change VRAM (tiny
+    // ones fall wholly outside the random draw areas more often).
+    void run(int rounds, int per_round, int size, int min_drawn = 50) {
         // Random VRAM, with zero words (transparent texels) and mask bits.
         for (int i = 0; i < 1024 * 512; ++i) {
             const uint32_t r = rng.next();
@@ -410,6 +421,11 @@ protected:
             const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
             ASSERT_LT(at, 0) << "round " << round << ": VRAM differs outside the triangles' rows at (" << at % 1024
                              << "," << at / 1024 << ")";
+            if (tracking_) {
+                for (int w = 0; w < 8; ++w)
+                    ASSERT_EQ(gpu_vram_dirty_mask()[w], ref.dirty[w])
+                        << "round " << round << ": dirty rows " << 64 * w << ".." << 64 * w + 63;
+            }
             if (st.scale > 1) {
                 const long at = first_difference(sw::g_hr, ref.hr.data(), ref.hr.size());
                 ASSERT_LT(at, 0) << "round " << round << ": scaled copy differs at (" << at % (1024 * st.scale)
@@ -423,7 +439,7 @@ protected:
         }
         // Most triangles must have changed something, or the rounds prove
         // little.
-        EXPECT_GT(drawn, (long)rounds * per_round / 2);
+        EXPECT_GT(drawn, (long)rounds * per_round * min_drawn / 100);
     }
 };
 
@@ -479,5 +495,9 @@ TEST(SwTriangleSetUp, CheapDivisionsMatchExactQuotients) {
 TEST_F(SwTriangleDiff, SmallTrianglesMatchThePerPixelRules) { run(60, 80, 24); }
 
 TEST_F(SwTriangleDiff, LargerTrianglesMatchThePerPixelRules) { run(12, 40, 160); }
+
+// Triangles a few pixels across, whose rows all take the short-span
+// loops, as models far from the camera are drawn.
+TEST_F(SwTriangleDiff, TinyTrianglesMatchThePerPixelRules) { run(60, 120, 8, 35); }
 
 }  // namespace
