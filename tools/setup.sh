@@ -75,9 +75,26 @@ if [ "$mode" = test ]; then
   # in a process group of its own, so that when this script stops early (a
   # failed Linux build) the whole Windows side stops with it
   set -m
+  # wine's own temporary files (its server folder "wine-XXXXXX" among them;
+  # wineserver makes it even to stop a server) go to a folder of this build,
+  # removed when the phase ends however it ends
+  wine_tmp="$win_dir/wine-tmp"
+  end_wine() {
+    [ -d "$wine_tmp" ] || return 0
+    if [ -d "$win_dir/wineprefix" ]; then
+      TMPDIR="$wine_tmp" WINEPREFIX="$win_dir/wineprefix" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+      TMPDIR="$wine_tmp" WINEPREFIX="$win_dir/wineprefix" /usr/lib/wine/wineserver64 -w >/dev/null 2>&1 || true
+    fi
+    rm -rf "$wine_tmp"
+  }
   (
     set -e
     phase_start=$SECONDS
+    trap end_wine EXIT
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
+    mkdir -p "$wine_tmp"
+    export TMPDIR="$wine_tmp" TMP="$wine_tmp" TEMP="$wine_tmp"
     if [ ! -f "$win_dir/build.ninja" ]; then
       cmake -S "$here" -B "$win_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake"
@@ -100,7 +117,7 @@ if [ "$mode" = test ]; then
     rm -f "$PSX_WINE_RERUN_LOG"
     win_status=0
     (cd "$win_dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || win_status=1
-    /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+    end_wine
     phase_done "the Windows tests under wine"
     if [ -s "$PSX_WINE_RERUN_LOG" ]; then
       echo "setup: wine failed to start $(wc -l <"$PSX_WINE_RERUN_LOG") program(s) once; each was run once more:"
@@ -115,7 +132,7 @@ if [ "$mode" = test ]; then
   stop_windows_side() {
     if [ -n "${win_pid:-}" ] && kill -0 "$win_pid" 2>/dev/null; then
       kill -- -"$win_pid" 2>/dev/null || true
-      WINEPREFIX="$win_dir/wineprefix" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+      end_wine
     fi
   }
   trap stop_windows_side EXIT

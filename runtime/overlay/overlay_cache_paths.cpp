@@ -2,6 +2,7 @@
 // so every test here is bounded and never trusts a terminator it did not
 // check.
 #include "overlay/overlay_cache_paths.h"
+#include "overlay_codegen_key.h"
 
 #include <ctype.h>
 #include <stdio.h>

@@ -12,12 +12,13 @@ extern "C" {
 #endif
 
 #define OVERLAY_CODEGEN_VERSION 18
-#define OVERLAY_CODEGEN_HASH 0x1BF58ED4u
 #define OVERLAY_ARCH_ABI "linux-x64"
 #define OVERLAY_MODULE_SUFFIX ".so"
 #define OVERLAY_MODULE_PATTERN "*_*.so"
 #define OVERLAY_GAME_ID_MAX 63
 
+// The code generator's key: taken by the build over the generator's sources
+// and the runtime headers generated code includes, so it changes with them.
 uint32_t overlay_loader_codegen_hash(void);
 const char* overlay_loader_arch_abi(void);
 
@@ -55,7 +56,7 @@ void overlay_cache_game_id(const char* game, char out[OVERLAY_GAME_ID_MAX + 1]);
 // "<root>/<game>/<tier>/linux-x64" with the sanitised game; 0 when it does
 // not fit.
 int overlay_cache_tier_dir(const char* root, const char* game, const char* tier, char* out, size_t out_size);
-// "cg18_1bf58ed4_gc<config hash>_f0", the build folder's name.
+// "cg18_<code generator key>_gc<config hash>_f0", the build folder's name.
 void overlay_cache_build_name(uint32_t config_hash, char out[40]);
 
 #ifdef __cplusplus

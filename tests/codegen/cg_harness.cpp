@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <stdlib.h>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -18,7 +16,6 @@
 #include "core/timers.h"
 #include "host/psx_runtime.h"
 #include "overlay/interp_exec.h"
-#include "platform/psx_files.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
@@ -87,38 +84,11 @@ void test_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t stop) { psx_dispatc
 const PsxBiosImage k_image = {0, 0, 0, 0, 0, 0x80000, 0, 0, "", "CGTEST", 0};
 const PsxBiosBackend k_backend = {&k_image, test_dispatch, test_dispatch_call, nullptr, 0, nullptr, 0};
 
-// A zero ROM image in a folder of this process, removed when it ends (the
-// harness also serves benchmarks, which have no test framework).
-struct BlankRom {
-    std::filesystem::path folder;
-    std::string path;
-    BlankRom()
-    {
-        std::error_code ec;
-        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-        if (ec)
-            base = "/tmp";
-        std::string tmpl = (base / "psx_cg_rom.XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            return;
-        folder = tmpl;
-        path = (folder / "blank_rom.bin").string();
-        const std::vector<char> zero(0x80000, 0);
-        psx::atomic_write_file(path, zero.data(), zero.size());
-    }
-    ~BlankRom()
-    {
-        std::error_code ec;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ec);
-    }
-};
-
-const std::string& blank_rom()
-{
-    static const BlankRom rom;
-    return rom.path;
-}
+// The zero ROM image: the loader reads its 512 KiB from the zero device, so
+// no file is made that a program ending without static destructors (the
+// crash probe's _Exit and signal endings, death-test children) could leave
+// behind, or that a forked child's exit could remove under its parent.
+const char* blank_rom() { return "/dev/zero"; }
 
 } // namespace
 
@@ -130,7 +100,7 @@ void cg_harness_reset_machine(CPUState& ctx)
     // and the previous context may be gone
     psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
     memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
-    memory_init(blank_rom().c_str());
+    memory_init(blank_rom());
     psx_cycles_reset_for_boot();
     psx_icache_reset(); // every run starts with a cold cache
     interrupts_init();

@@ -54,6 +54,12 @@ struct Ending {
                 out.push_back(e.path().filename().string());
         return out;
     }
+    // The guest endings run the harness: its scratch ROM must not outlive a
+    // probe that ends without static destructors (_Exit, a fatal trap).
+    void expect_no_scratch_rom() const
+    {
+        EXPECT_EQ(files_matching("psx_cg_rom."), std::vector<std::string>{}) << "left in the temporary folder";
+    }
     // No temporary of an atomic write may be left over.
     void expect_no_temporaries() const
     {
@@ -159,6 +165,7 @@ TEST(CrashReportTest, GuestTrapWritesItsCrashLineAndTheReport)
     EXPECT_EQ(r["reason"].get<std::string>() + "\n", line);
     EXPECT_EQ(r["cpu"]["gpr"][16], "0x001F0000") << "the guest's registers at the trap";
     EXPECT_EQ(brk.files_matching("psx_freeze_dump_").size(), 1u);
+    brk.expect_no_scratch_rom();
 }
 
 TEST(FreezeWatchdogTest, GuestSpinGetsADumpWhileTheHeartbeatIsRewritten)
@@ -194,6 +201,7 @@ TEST(FreezeWatchdogTest, GuestSpinGetsADumpWhileTheHeartbeatIsRewritten)
     const auto& ring = hb["ring"];
     EXPECT_GT(ring.back()["frame"].get<uint64_t>(), ring.front()["frame"].get<uint64_t>())
         << "frames run on while the guest stands still";
+    spin.expect_no_scratch_rom();
 }
 
 TEST(FreezeWatchdogTest, APausedGameIsNeverClassified)
@@ -206,6 +214,7 @@ TEST(FreezeWatchdogTest, APausedGameIsNeverClassified)
     EXPECT_GE(std::stoi(m[1]), 10) << "the heartbeat goes on while paused";
     const json hb = spin.read("psx_freeze_heartbeat.json");
     EXPECT_TRUE(hb["ring"].empty()) << "each paused sample restarts the count";
+    spin.expect_no_scratch_rom();
 }
 
 } // namespace

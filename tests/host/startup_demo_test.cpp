@@ -58,9 +58,13 @@ int frames_setting()
 }
 
 // Runs the program on the demo in a scratch folder (current folder and
-// memory cards); the exit code.
+// memory cards); the exit code. The test's own folder is current again
+// afterwards: the freeze watchdog goes on rewriting its heartbeat in the
+// current folder after the run, and would race the scratch folder's removal.
 int run_demo(const psxtest::TempDir& dir, bool window)
 {
+    char* here = getcwd(nullptr, 0);
+    EXPECT_NE(here, nullptr);
     EXPECT_EQ(chdir(dir.str().c_str()), 0);
     present_shot_set_folder(dir.str().c_str());
     std::vector<std::string> args = {DEMO_PROGRAM, window ? "--hidden-window" : "--headless",
@@ -70,7 +74,12 @@ int run_demo(const psxtest::TempDir& dir, bool window)
     argv.push_back(nullptr);
     // as the program's main does
     psx_register_bundled_bios();
-    return host_main(int(args.size()), argv.data());
+    const int code = host_main(int(args.size()), argv.data());
+    if (here) {
+        EXPECT_EQ(chdir(here), 0);
+        free(here);
+    }
+    return code;
 }
 
 // What write_exit_trace must have written for the CPU state the run ended with.

@@ -126,19 +126,29 @@ TEST_F(OverlayScan, EmptyCacheAndAnotherBuildsModules)
 
     char tier_dir[1024];
     ASSERT_TRUE(overlay_cache_tier_dir(cache_.root().c_str(), "TEST-001", "tcc", tier_dir, sizeof tier_dir));
-    const std::string other = std::string(tier_dir) + "/cg18_1bf58ed4_gc00000000_f0";
-    cache_.put("good", "good", other, "00100000_11111111.so");
-    cache_.make_dir(std::string(tier_dir) + "/cg17_empty");
-    overlay_test_reset();
-    cache_.init();
-    EXPECT_EQ(g_overlay_cache_count, 0);
-    // the buffer keeps the first 255 characters of the message
-    const std::string full =
-                 "*** OVERLAY CACHE HASH MISMATCH: this build reads tcc/cg18_1bf58ed4_gc0badf00d_f0 but shards exist "
-                 "under tcc/cg18_1bf58ed4_gc00000000_f0. The autocompile is writing to a DIFFERENT codegen/config hash "
-                 "than this runtime reads -> ALL overlays run INTERPRETED (slow). Fix overlay_autocompile_cmd's "
-                 "--deduzoiler/--runtime-include to match THIS build's framework.";
-    EXPECT_EQ(std::string(overlay_loader_last_msg()), full.substr(0, 255));
+    char ours[40], other_config[40];
+    overlay_cache_build_name(kConfigHash, ours);
+    overlay_cache_build_name(0, other_config);
+    // modules of another configuration, and of an older code generator with
+    // this configuration (the key that was fixed before the build took it)
+    for (const std::string& other : {std::string(other_config), std::string("cg18_1bf58ed4_gc0badf00d_f0")}) {
+        SCOPED_TRACE(other);
+        ASSERT_NE(other, ours);
+        cache_.put("good", "good", std::string(tier_dir) + "/" + other, "00100000_11111111.so");
+        cache_.make_dir(std::string(tier_dir) + "/cg17_empty");
+        overlay_test_reset();
+        cache_.init();
+        EXPECT_EQ(g_overlay_cache_count, 0);
+        EXPECT_EQ(overlay_loader_is_candidate(kFnA), 0);
+        // the buffer keeps the first 255 characters of the message
+        const std::string full = "*** OVERLAY CACHE HASH MISMATCH: this build reads tcc/" + std::string(ours) +
+                                 " but shards exist under tcc/" + other +
+                                 ". The autocompile is writing to a DIFFERENT codegen/config hash than this runtime "
+                                 "reads -> ALL overlays run INTERPRETED (slow). Fix overlay_autocompile_cmd's "
+                                 "--deduzoiler/--runtime-include to match THIS build's framework.";
+        EXPECT_EQ(std::string(overlay_loader_last_msg()), full.substr(0, 255));
+        fs::remove_all(std::string(tier_dir) + "/" + other);
+    }
 }
 
 TEST_F(OverlayScan, ManifestOfAnotherSegmentStaysOutOfTheLazyIndex)

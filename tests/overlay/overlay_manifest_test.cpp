@@ -1,6 +1,7 @@
 // Cache names and manifests: module file names, segment folders, companion
 // files, path tests, the sanitised game identifier and every acceptance rule
 // of the ".ranges" reader.
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "overlay/overlay_cache_paths.h"
+#include "overlay_codegen_key.h"
 #include "overlay/overlay_manifest.h"
 #include "overlay_support.h"
 #include "support/temp_dir.h"
@@ -104,8 +106,13 @@ TEST(OverlayCacheNames, GameIdentifierIsSanitised)
     EXPECT_EQ(overlay_cache_tier_dir("/cache", "G", "gcc", dir, 10), 0);
     char build[40];
     overlay_cache_build_name(0x0badf00du, build);
-    EXPECT_STREQ(build, "cg18_1bf58ed4_gc0badf00d_f0");
-    EXPECT_EQ(overlay_loader_codegen_hash(), 0x1BF58ED4u);
+    char want[40];
+    snprintf(want, sizeof want, "cg18_%08x_gc0badf00d_f0", OVERLAY_CODEGEN_HASH);
+    EXPECT_STREQ(build, want);
+    // the key this build took over the generator and its headers, not the
+    // number an older generator was keyed with
+    EXPECT_EQ(overlay_loader_codegen_hash(), OVERLAY_CODEGEN_HASH);
+    EXPECT_NE(overlay_loader_codegen_hash(), 0x1BF58ED4u);
     EXPECT_STREQ(overlay_loader_arch_abi(), "linux-x64");
 }
 
