@@ -2,7 +2,8 @@
    bus would do nothing but count and land them: no hook, trace, journal or
    cache isolation is active (checked once where a run of code starts), and
    the page is neither watched by the code-RAM tracker nor holds code the
-   interpreter ran. Everything else takes the accessor. Plain C. */
+   interpreter ran. Everything else takes the accessor. Also the test for
+   byte loads read straight from RAM, as the timed byte load does. Plain C. */
 #ifndef PSX_CORE_STORE_FAST_H
 #define PSX_CORE_STORE_FAST_H
 
@@ -32,11 +33,18 @@ static inline __attribute__((always_inline)) int psx_store_plain_now(const CPUSt
    psx_store_land puts it there. */
 static inline __attribute__((always_inline)) int psx_store_page_plain(uint32_t address)
 {
-    if ((address & 0x1F800000u) != 0 || address >= 0xC0000000u)
+    if (!psx_ram_plain(address))
         return 0;
     const uint32_t page = (address & g_psx_ram_mask) >> DIRTY_RAM_PAGE_SHIFT;
     return (((g_dirty_ram_store_watch_bitmap[page >> 5] | g_dirty_ram_exec_page_bitmap[page >> 5]) >> (page & 31u)) &
             1u) == 0;
+}
+
+/* Whether a byte load from plain RAM may read it directly now (no read
+   watch, no DMA in progress), as psx_cyc_load_byte decides. */
+static inline __attribute__((always_inline)) int psx_ram_byte_direct_ok(void)
+{
+    return g_ram_read_watch_active == 0 && g_dma_exec_depth <= 0;
 }
 
 static inline __attribute__((always_inline)) void psx_store_land(uint32_t address, uint32_t value, uint32_t bytes)

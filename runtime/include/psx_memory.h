@@ -28,6 +28,16 @@ extern uint8_t* const g_psx_ram;
 extern uint32_t g_psx_ram_size;
 extern uint32_t g_psx_ram_mask;
 
+/* Whether an access at address is a plain main-RAM access (KSEG2 is not:
+   the bus answers it): the one test of every inline RAM path. */
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+static inline int psx_ram_plain(uint32_t address)
+{
+    return (address & 0x1F800000u) == 0 && address < 0xC0000000u;
+}
+
 /* Guest PC of the last store instruction; translated code writes it before
    every store. */
 extern uint32_t g_debug_last_store_pc;

@@ -296,13 +296,6 @@ PSX_TIMING_CALL void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t dest, uint3
     ctx->pending_load_reg = (uint8_t)dest;
 }
 
-/* Whether an access at address is a plain main-RAM access (KSEG2 is not:
-   the bus answers it). */
-PSX_TIMING_FAST int psx_ram_plain(uint32_t address)
-{
-    return (address & 0x1F800000u) == 0 && address < 0xC0000000u;
-}
-
 PSX_TIMING_FAST uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask)
 {
     if (g_ls_mode != 0 || g_ds_recording != 0 || !psx_ram_plain(address))
@@ -365,6 +358,16 @@ PSX_TIMING_FAST int psx_cyc_run_after_load(const CPUState* ctx, uint32_t dest, u
            psx_cyc_run_clock_plain(c);
 }
 
+/* Whether the state is one inside a committed load's window: nothing
+   pending, the consumed entry d with f free cycles left, from which the
+   generator worked out the run's outcome; c = the cycles it charges. */
+PSX_TIMING_FAST int psx_cyc_run_in_shadow(const CPUState* ctx, uint32_t d, uint32_t f, uint32_t c)
+{
+    return ((uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | (ctx->load_stall_slot ^ d) |
+            (ctx->load_stall[d] ^ f)) == 0 &&
+           psx_cyc_run_clock_plain(c);
+}
+
 /* A plain run's outcome: n cycles, the registers it touches (r0's bit
    ignored) lose their free cycles, the empty load is committed. */
 PSX_TIMING_FAST void psx_cyc_run_commit(CPUState* ctx, uint32_t n, uint32_t mask)
@@ -394,9 +397,12 @@ PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, ui
    from (as for a plain run, and the load-delay model on), no lock-step or
    data-shard hooks, nothing to flush at a store. An access that leaves
    main RAM (or any access when the state is not plain) first times the
-   events before it one by one and then runs as usual. */
+   events before it one by one and then runs as usual. A load's own
+   event is timed by its call there, never replayed. */
 PSX_TIMING_FAST int psx_cyc_mem_run_ok(void)
 {
+    if (__builtin_expect(g_psx_load_delay < 0, 0)) /* before the first load */
+        psx_load_delay_enabled();
     return ((uint32_t)(g_psx_load_delay ^ 1) | (uint32_t)g_ls_mode | (uint32_t)g_ds_recording) == 0 &&
            g_overlay_flush_pending_cycles == 0;
 }
@@ -414,6 +420,8 @@ PSX_TIMING_FAST uint16_t psx_ram_ld16(uint32_t address)
     memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 2);
     return v;
 }
+
+PSX_TIMING_FAST uint8_t psx_ram_ld8(uint32_t address) { return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu]; }
 
 /* A fetch that hits the cache changes nothing: only a miss needs the call. */
 PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 2) & 0x3FFu] == pc; }

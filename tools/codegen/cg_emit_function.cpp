@@ -42,6 +42,7 @@ struct Region {
     uint32_t mem_last = 0;                  // its last instruction
     std::map<uint32_t, unsigned> mem_event; // access address -> its event index
     std::vector<std::string> mem_end;       // lines that time it at its end
+    std::string mem_tail;                   // what follows them: a closer's unit timing
 
     void line(const std::string& s) { out += ind + s + "\n"; }
     bool inside(uint32_t a) const { return a >= lo && a < hi; }
@@ -147,12 +148,95 @@ bool run_access(const Region& r, const CgInsn& in)
     if (r.bios())
         return false;
     switch (in.op) {
-    case CgOp::Lw: case CgOp::Lh: case CgOp::Lhu: case CgOp::Sw: case CgOp::Sh: case CgOp::Sb: return true;
+    case CgOp::Lw: case CgOp::Lh: case CgOp::Lhu: case CgOp::Lb: case CgOp::Lbu:
+    case CgOp::Sw: case CgOp::Sh: case CgOp::Sb: return true;
     default: return false;
     }
 }
 
 bool run_member(const Region& r, const CgInsn& in) { return register_only(r, in) || run_access(r, in); }
+
+// Multiply/divide instructions a run may end with: their unit timing reads
+// the clock, which is exact only once every step of the run is charged.
+bool run_closer(const CgInsn& in)
+{
+    switch (in.op) {
+    case CgOp::Mult: case CgOp::Multu: case CgOp::Div: case CgOp::Divu: case CgOp::Mfhi: case CgOp::Mflo:
+        return true;
+    default: return false;
+    }
+}
+
+bool run_load(const CgInsn& in)
+{
+    return in.op == CgOp::Lw || in.op == CgOp::Lh || in.op == CgOp::Lhu || in.op == CgOp::Lb || in.op == CgOp::Lbu;
+}
+bool byte_load(const CgInsn& in) { return in.op == CgOp::Lb || in.op == CgOp::Lbu; }
+
+// The load window a run most likely starts in, guessed from a path into it
+// (run time checks the guess): a load into d just before (free == 0: still
+// pending) or free cycles of its committed window left in d's entry, the
+// consumed one. d < 0: none guessed.
+struct StartGuess {
+    int d = -1;
+    unsigned free = 0;
+};
+
+// From instructions in reverse order of execution, the newest first.
+StartGuess guess_window(const Region& r, const std::vector<uint32_t>& back)
+{
+    uint32_t touched = 0;
+    for (size_t i = 0; i < back.size() && i < 6; i++) {
+        const CgInsn in = r.at(back[i]);
+        if (cg_is_load(in.op)) {
+            if (in.rt == 0 || (touched >> in.rt & 1u))
+                return {};
+            // the first step after it commits 5 free cycles, each later one uses one
+            return {int(in.rt), i == 0 ? 0u : unsigned(6 - i)};
+        }
+        touched |= in.mask;
+    }
+    return {};
+}
+
+// Instructions before x back along straight code (over branches not taken),
+// newest first, at most n.
+void straight_back(const Region& r, uint32_t x, std::vector<uint32_t>& out, size_t n)
+{
+    for (uint32_t y = x; out.size() < n && y >= r.lo && r.inside(y); y -= 4) {
+        if (y - 4 >= r.lo && r.inside(y - 4)) {
+            const CgInsn t = r.at(y - 4);
+            if (cg_is_transfer(t) && t.flow != CgFlow::Branch)
+                return; // y is the delay slot of a transfer that never falls through
+        }
+        out.push_back(y);
+        if (y == r.lo)
+            return;
+    }
+}
+
+// The guess at a: along a transfer in the region that targets a (a loop's
+// back edge), else along the code that runs into a.
+StartGuess guess_start(const Region& r, uint32_t a)
+{
+    if (r.starts.count(a))
+        for (uint32_t x = r.lo; x + 4 < r.hi; x += 4) {
+            const CgInsn in = r.at(x);
+            if ((in.flow == CgFlow::Branch || in.flow == CgFlow::Jump) && in.target == a) {
+                std::vector<uint32_t> back{x + 4, x};
+                if (x > r.lo)
+                    straight_back(r, x - 4, back, 6);
+                const StartGuess g = guess_window(r, back);
+                if (g.d >= 0)
+                    return g;
+            }
+        }
+    if (a == r.lo || !r.inside(a - 4))
+        return {};
+    std::vector<uint32_t> back;
+    straight_back(r, a - 4, back, 6);
+    return guess_window(r, back);
+}
 
 // The timing a run with RAM accesses leaves, worked out as the steps and the
 // RAM-load fast path would make it from a plain start: no load pending, the
@@ -166,6 +250,59 @@ struct MemRunTiming {
     unsigned slot = 0, last = 0x20, pending = 0x20;
     int delay = -1;                  // pending delay (-1: the start's)
     bool any_load = false;
+
+    // the start a RAM load into d leaves: d pending with its 5 free cycles,
+    // the consumed entry 0 empty (checked apart, by psx_cyc_run_after_load)
+    void start_after_load(unsigned d)
+    {
+        slot_known = true;
+        slot = 0;
+        known[0] = 0;
+        pending = d;
+        delay = 5;
+    }
+    // in a committed load's window: f free cycles left in d's entry, the
+    // consumed one (checked apart, by psx_cyc_run_in_shadow)
+    void start_in_shadow(unsigned d, unsigned f)
+    {
+        slot_known = true;
+        slot = d;
+        known[d] = int(f);
+    }
+    void start(const StartGuess& g)
+    {
+        if (g.free == 0)
+            start_after_load(unsigned(g.d));
+        else
+            start_in_shadow(unsigned(g.d), g.free);
+    }
+    // the run-time test of the guessed start (c: the cycles the run charges)
+    std::string start_test(const StartGuess& g) const
+    {
+        std::string t = g.free == 0 ? "psx_cyc_run_after_load(ctx, " + std::to_string(g.d) + "u, "
+                                    : "psx_cyc_run_in_shadow(ctx, " + std::to_string(g.d) + "u, " +
+                                          std::to_string(g.free) + "u, ";
+        t += std::to_string(charge) + "u)";
+        for (unsigned e : must_be_empty)
+            t += " && ctx->load_stall[" + std::to_string(e) + "] == 0";
+        return t;
+    }
+    // what the run leaves, as statements
+    void commit(std::vector<std::string>& out, const std::string& in)
+    {
+        out.push_back(in + "g_psx_cyc_batch += " + std::to_string(charge) + "u;");
+        for (unsigned e : written) {
+            const int v = known[e];
+            out.push_back(in + "ctx->load_stall[" + std::to_string(e) + "] = " +
+                          (v < 0 ? std::string("(uint8_t)ctx->pending_load_delay") : std::to_string(v)) + ";");
+        }
+        if (slot_known)
+            out.push_back(in + "ctx->load_stall_slot = " + std::to_string(slot) + ";");
+        out.push_back(in + "ctx->last_load_reg = " + std::to_string(last) + ";");
+        out.push_back(in + "ctx->pending_load_reg = " + std::to_string(pending) + ";");
+        if (any_load)
+            out.push_back(in + "ctx->pending_load_delay = 5;");
+    }
 
     int get(unsigned e)
     {
@@ -204,10 +341,13 @@ struct MemRunTiming {
         last = pending;
         pending = 0x20;
     }
-    void load(unsigned dest, uint32_t mask)
+    // byte: the bus path's bookkeeping (r0's entry and the none entry kept)
+    void load(unsigned dest, uint32_t mask, bool byte = false)
     {
         consume();
-        if (mask == 0)
+        if (byte)
+            mask &= ~1u;
+        else if (mask == 0)
             set(32, 0);
         for (uint32_t x = mask; x; x &= x - 1)
             set(unsigned(__builtin_ctz(x)), 0);
@@ -226,44 +366,6 @@ struct MemRunTiming {
         any_load = true;
     }
 };
-
-// What a run's steps leave when it starts in the state a RAM load into d
-// leaves (d pending with delay 5, entry 0 consumed and empty): the cycles
-// charged and the final load-delay fields, worked out as the per-instruction
-// steps would make them.
-struct AfterLoad {
-    uint32_t charge = 0;
-    std::map<unsigned, unsigned> stall; // entries written, final values
-    unsigned slot = 0, last = 0;
-};
-
-AfterLoad after_load(const std::vector<uint32_t>& masks, unsigned d)
-{
-    AfterLoad o;
-    std::map<unsigned, unsigned> st{{0u, 0u}};
-    unsigned slot = 0, pending = d;
-    for (uint32_t m : masks) {
-        unsigned& v = st[slot]; // entry 0, or the committed load's
-        if (v > 0) {
-            v--;
-            o.stall[slot] = v;
-        } else {
-            o.charge++;
-        }
-        for (uint32_t x = m & ~1u; x; x &= x - 1) {
-            const unsigned r = unsigned(__builtin_ctz(x));
-            st[r] = 0;
-            o.stall[r] = 0;
-        }
-        st[pending] = 5;
-        o.stall[pending] = 5;
-        slot |= pending & 31u;
-        o.last = pending;
-        pending = 0x20;
-    }
-    o.slot = slot;
-    return o;
-}
 
 // A run: instructions from a whose effects touch registers only (a transfer
 // may close it, with its delay slot when that is register-only too), timed
@@ -289,7 +391,7 @@ void emit_run(Region& r, uint32_t a)
             ev.push_back({1, in.pc | r.p->form.run_or, 0});
             fetches.push_back(in.pc);
         }
-        const bool load = in.op == CgOp::Lw || in.op == CgOp::Lh || in.op == CgOp::Lhu;
+        const bool load = run_load(in);
         if (run_access(r, in)) {
             accesses = true;
             r.mem_event[in.pc] = unsigned(ev.size());
@@ -305,12 +407,14 @@ void emit_run(Region& r, uint32_t a)
         if (x != a && r.starts.count(x))
             break;
         const CgInsn in = r.at(x);
-        const bool transfer = cg_is_transfer(in);
-        if (!transfer && !run_member(r, in))
+        const bool transfer = cg_is_transfer(in), closer = !transfer && run_closer(in);
+        if (!transfer && !closer && !run_member(r, in))
             break;
         // the fetch of the first instruction stays before the run, emitted
         // as usual: it is the run's first event either way
         add(in, x != a && (x & 15) == 0);
+        if (closer)
+            break;
         if (transfer) {
             const CgInsn ds = r.at(x + 4);
             if (run_member(r, ds))
@@ -330,28 +434,47 @@ void emit_run(Region& r, uint32_t a)
         return t;
     };
     if (accesses) {
-        // timed at its end: the accesses run first (see psx_cyc_mem_run_ok)
+        // timed at its end: the accesses run first (see psx_cyc_mem_run_ok);
+        // worked out from a plain start and, where a load just before is
+        // likely still outstanding, from the state it leaves
+        auto simulate = [&](MemRunTiming& t) {
+            for (const CgInsn& in : members) {
+                if (run_load(in))
+                    t.load(in.rt, in.mask, byte_load(in));
+                else
+                    t.step(in.mask);
+            }
+        };
         MemRunTiming t;
-        for (const CgInsn& in : members) {
-            if (in.op == CgOp::Lw || in.op == CgOp::Lh || in.op == CgOp::Lhu)
-                t.load(in.rt, in.mask);
-            else
-                t.step(in.mask);
+        simulate(t);
+        const StartGuess gs = guess_start(r, a);
+        MemRunTiming tl;
+        if (gs.d >= 0) {
+            tl.start(gs);
+            simulate(tl);
         }
         r.timed_steps.insert(steps.begin(), steps.end());
         r.timed_fetches.insert(fetches.begin(), fetches.end());
-        std::string cond = "psx_cyc_run_plain(ctx, " + std::to_string(t.charge) + "u) && psx_cyc_mem_run_ok()";
-        for (unsigned e : t.must_be_empty)
-            cond += " && ctx->load_stall[" + std::to_string(e) + "] == 0";
+        std::string ok = "psx_cyc_mem_run_ok()";
+        if (std::any_of(members.begin(), members.end(), byte_load))
+            ok += " && psx_ram_byte_direct_ok()";
         if (!fetches.empty()) {
             std::string hits;
             for (uint32_t f : fetches)
                 hits += std::string(hits.empty() ? "" : " && ") + "psx_icache_hit(" + r.run(f) + ")";
-            cond += " && (g_psx_icache_active == 0 || (" + hits + "))";
+            ok += " && (g_psx_icache_active == 0 || (" + hits + "))";
         }
+        std::string plain = "psx_cyc_run_plain(ctx, " + std::to_string(t.charge) + "u)";
+        for (unsigned e : t.must_be_empty)
+            plain += " && ctx->load_stall[" + std::to_string(e) + "] == 0";
         r.line("{");
         r.line("static const PsxCycEvent rev[] = {" + ev_text() + "};");
-        r.line("const int rfast = " + cond + ";");
+        if (gs.d >= 0) {
+            r.line("const int rcls = !(" + ok + ") ? 0 : (" + tl.start_test(gs) + ") ? 2 : (" + plain + ") ? 1 : 0;");
+            r.line("const int rfast = rcls != 0;");
+        } else {
+            r.line("const int rfast = " + ok + " && " + plain + ";");
+        }
         if (std::any_of(members.begin(), members.end(), [](const CgInsn& in) {
                 return in.op == CgOp::Sw || in.op == CgOp::Sh || in.op == CgOp::Sb;
             }))
@@ -361,18 +484,15 @@ void emit_run(Region& r, uint32_t a)
         r.mem_last = steps.back();
         r.mem_end.clear();
         r.mem_end.push_back("if (__builtin_expect(rfast && rdone == 0, 1)) {");
-        r.mem_end.push_back("    g_psx_cyc_batch += " + std::to_string(t.charge) + "u;");
-        for (unsigned e : t.written) {
-            const int v = t.known[e];
-            r.mem_end.push_back("    ctx->load_stall[" + std::to_string(e) + "] = " +
-                                (v < 0 ? std::string("(uint8_t)ctx->pending_load_delay") : std::to_string(v)) + ";");
+        if (gs.d >= 0) {
+            r.mem_end.push_back("    if (rcls == 2) {");
+            tl.commit(r.mem_end, "        ");
+            r.mem_end.push_back("    } else {");
+            t.commit(r.mem_end, "        ");
+            r.mem_end.push_back("    }");
+        } else {
+            t.commit(r.mem_end, "    ");
         }
-        if (t.slot_known)
-            r.mem_end.push_back("    ctx->load_stall_slot = " + std::to_string(t.slot) + ";");
-        r.mem_end.push_back("    ctx->last_load_reg = " + std::to_string(t.last) + ";");
-        r.mem_end.push_back("    ctx->pending_load_reg = " + std::to_string(t.pending) + ";");
-        if (t.any_load)
-            r.mem_end.push_back("    ctx->pending_load_delay = 5;");
         r.mem_end.push_back("} else {");
         r.mem_end.push_back("    psx_cyc_run_events(ctx, rev + rdone, " + std::to_string(ev.size()) + "u - rdone);");
         r.mem_end.push_back("}");
@@ -390,19 +510,17 @@ void emit_run(Region& r, uint32_t a)
     }
     r.line("{");
     r.line("    static const PsxCycEvent ev[] = {" + evs + "};");
-    // right after a load (reached only from it) the run most often starts
-    // in the load's shadow
-    const CgInsn prev = a != r.lo ? r.at(a - 4) : CgInsn{};
-    if (a != r.lo && !r.starts.count(a) && cg_is_load(prev.op)) {
-        const AfterLoad o = after_load(masks, prev.rt);
-        r.line("    if (__builtin_expect(psx_cyc_run_after_load(ctx, " + std::to_string(prev.rt) + "u, " +
-               std::to_string(o.charge) + "u)" + hits + ", 1)) {");
-        r.line("        g_psx_cyc_batch += " + std::to_string(o.charge) + "u;");
-        for (const auto& [e, v] : o.stall)
-            r.line("        ctx->load_stall[" + std::to_string(e) + "] = " + std::to_string(v) + ";");
-        r.line("        ctx->load_stall_slot = " + std::to_string(o.slot) + ";");
-        r.line("        ctx->last_load_reg = " + std::to_string(o.last) + ";");
-        r.line("        ctx->pending_load_reg = PSX_CPU_NO_LOAD_REG;");
+    // where a load's window is likely still open, the run's outcome from there
+    if (const StartGuess gs = guess_start(r, a); gs.d >= 0) {
+        MemRunTiming o;
+        o.start(gs);
+        for (uint32_t m : masks)
+            o.step(m);
+        std::vector<std::string> commit;
+        o.commit(commit, "        ");
+        r.line("    if (__builtin_expect(" + o.start_test(gs) + hits + ", 1)) {");
+        for (const std::string& l : commit)
+            r.line(l);
         r.line("    } else if (psx_cyc_run_plain(ctx, " + std::to_string(steps.size()) + "u)" + hits + ") {");
     } else {
         r.line("    if (__builtin_expect(psx_cyc_run_plain(ctx, " + std::to_string(steps.size()) + "u)" + hits + ", 1)) {");
@@ -433,6 +551,14 @@ void emit_effect(Region& r, const CgInsn& in)
     const std::string si = k(uint32_t(in.simm)), ui = k(in.uimm);
     auto alu = [&](const std::string& e) { step(r, in.mask); set_reg(r, in.rd, e); };
     auto alui = [&](const std::string& e) { step(r, in.mask); set_reg(r, in.rt, e); };
+    // multiply/divide unit timing: after the end of a run timed at its end
+    // that this instruction closes (nothing changes the registers between)
+    auto unit = [&](const std::string& l) {
+        if (r.mem_pending && r.mem_last == in.pc)
+            r.mem_tail = l;
+        else
+            r.line(l);
+    };
     // trapping add/sub of the BIOS form: a signed overflow stores nothing
     auto overflow = [&](const std::string& a, const std::string& b, const char* op, unsigned dest) {
         step(r, in.mask);
@@ -461,13 +587,14 @@ void emit_effect(Region& r, const CgInsn& in)
         if (auto e = r.mem_event.find(in.pc); r.mem_pending && e != r.mem_event.end()) {
             // in a run timed at its end: a plain RAM read, else the events
             // before it are timed and the load runs as usual
-            const bool word = call == "psx_cyc_load_word";
+            const bool word = call == "psx_cyc_load_word", byte = call == "psx_cyc_load_byte";
             const std::string i = std::to_string(e->second) + "u";
             r.line("{");
             r.line("    const uint32_t a = " + addr_expr(in) + ";");
             r.line("    if (__builtin_expect(rfast && psx_ram_plain(a), 1)) {");
             if (in.rt != 0)
-                r.line("        " + rt + " = " + cast + std::string(word ? "psx_ram_ld32(a)" : "psx_ram_ld16(a)") + ";");
+                r.line("        " + rt + " = " + cast +
+                       std::string(word ? "psx_ram_ld32(a)" : byte ? "psx_ram_ld8(a)" : "psx_ram_ld16(a)") + ";");
             r.line("    } else {");
             r.line("        psx_cyc_run_events(ctx, rev + rdone, " + i + " - rdone);");
             r.line("        rdone = " + i + " + 1u;");
@@ -563,14 +690,14 @@ void emit_effect(Region& r, const CgInsn& in)
     case CgOp::Ori: alui(rs + " | " + ui); break;
     case CgOp::Xori: alui(rs + " ^ " + ui); break;
     case CgOp::Lui: alui(k(in.uimm << 16)); break;
-    case CgOp::Mfhi: step(r, in.mask); set_reg(r, in.rd, "ctx->hi"); r.line("psx_muldiv_stall_fast(ctx);"); break;
-    case CgOp::Mflo: step(r, in.mask); set_reg(r, in.rd, "ctx->lo"); r.line("psx_muldiv_stall_fast(ctx);"); break;
+    case CgOp::Mfhi: step(r, in.mask); set_reg(r, in.rd, "ctx->hi"); unit("psx_muldiv_stall_fast(ctx);"); break;
+    case CgOp::Mflo: step(r, in.mask); set_reg(r, in.rd, "ctx->lo"); unit("psx_muldiv_stall_fast(ctx);"); break;
     case CgOp::Mthi: step(r, in.mask); r.line("ctx->hi = " + rs + ";"); break;
     case CgOp::Mtlo: step(r, in.mask); r.line("ctx->lo = " + rs + ";"); break;
-    case CgOp::Mult: step(r, in.mask); r.line("psx_gen_mult(ctx, " + rs + ", " + rt + ");"); break;
-    case CgOp::Multu: step(r, in.mask); r.line("psx_gen_multu(ctx, " + rs + ", " + rt + ");"); break;
-    case CgOp::Div: step(r, in.mask); r.line("psx_gen_div(ctx, " + rs + ", " + rt + ");"); break;
-    case CgOp::Divu: step(r, in.mask); r.line("psx_gen_divu(ctx, " + rs + ", " + rt + ");"); break;
+    case CgOp::Mult: step(r, in.mask); unit("psx_gen_mult(ctx, " + rs + ", " + rt + ");"); break;
+    case CgOp::Multu: step(r, in.mask); unit("psx_gen_multu(ctx, " + rs + ", " + rt + ");"); break;
+    case CgOp::Div: step(r, in.mask); unit("psx_gen_div(ctx, " + rs + ", " + rt + ");"); break;
+    case CgOp::Divu: step(r, in.mask); unit("psx_gen_divu(ctx, " + rs + ", " + rt + ");"); break;
     case CgOp::Lb: load("psx_cyc_load_byte", "(uint32_t)(int8_t)", 0); break;
     case CgOp::Lbu: load("psx_cyc_load_byte", "(uint32_t)(uint8_t)", 0); break;
     case CgOp::Lh: load("psx_cyc_load_half", "(uint32_t)(int16_t)", 1); break;
@@ -699,6 +826,9 @@ void mem_run_finish(Region& r, uint32_t last)
         return;
     for (const std::string& l : r.mem_end)
         r.line(l);
+    if (!r.mem_tail.empty())
+        r.line(r.mem_tail);
+    r.mem_tail.clear();
     r.mem_pending = false;
     r.mem_event.clear();
 }
@@ -954,7 +1084,7 @@ std::string cg_emit_stub(const CgProgram& p, uint32_t a)
 
 static std::string emit_main(const CgProgram& p, const CgFunction& f)
 {
-    Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}};
+    Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}, {}};
     compute_starts(r);
     emit_blocks(r);
     std::string s = "extern \"C\" void " + cg_function_name(p, f.entry) + "(CPUState* ctx)\n{\n";
@@ -979,7 +1109,7 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
 
 static std::string emit_alias(const CgProgram& p, const CgFunction& f)
 {
-    Region r{&p, &f, f.aliases.front(), f.end, Form::AliasBody, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}};
+    Region r{&p, &f, f.aliases.front(), f.end, Form::AliasBody, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}, {}};
     compute_starts(r);
     emit_blocks(r);
     std::vector<uint32_t> points;

@@ -47,6 +47,55 @@ loop:
         sw      $v0, 0x108($s0)              # a store in the delay slot
         jal     leaf
         sw      $s1, 0x10C($s0)
+        # byte loads amid runs, and runs that start while a load is still
+        # outstanding: after a load the run does not hold (lwl), at a loop
+        # head whose branch has a load in its delay slot, and after a byte
+        # load from the I/O page
+        li      $s1, 12
+        lw      $t1, 0($t5)
+loop2:
+        lbu     $t2, 1($t5)                  # starts after the delay slot's load
+        addiu   $t2, $t2, 1
+        lb      $t3, 3($t5)
+        lb      $t3, 2($t5)                  # the same register again
+        lbu     $t7, 0x201($zero)            # base r0, low RAM
+        sb      $t2, 0x120($s0)
+        lbu     $t8, 0x120($s0)              # right after the store
+        addu    $v0, $v0, $t3
+        lwl     $t9, 7($t5)                  # not in a run
+        addu    $v0, $v0, $t8                # starts after the lwl's load
+        lw      $t8, 4($t5)
+        addu    $v0, $v0, $t9
+        addiu   $t1, $t1, 5
+        addu    $v0, $v0, $t7
+        lhu     $t2, 0x120($s0)
+        addu    $v0, $v0, $t1
+        mult    $t2, $t3                     # closes a run that holds loads
+        lw      $t6, 0($t5)
+        mflo    $t9                          # before the product is ready
+        addu    $v0, $v0, $t9
+        lbu     $t4, 0x1100($t0)             # counter 0 as a byte
+        addu    $v0, $v0, $t4
+        lb      $t6, 0x10($t0)               # scratchpad
+        addu    $v0, $v0, $t6
+        divu    $v0, $s1
+        addiu   $t7, $t7, 1
+        mfhi    $t9                          # a run that ends in a long stall
+        lw      $t6, 0x1100($t0)
+        multu   $t6, $t9                     # the product's time from the clock
+        addu    $v0, $v0, $t9
+        mflo    $t9
+        addu    $v0, $v0, $t9
+        lw      $t6, 8($t5)
+        swl     $t2, 0x131($s0)              # not in a run: the next starts in
+        addu    $v0, $v0, $t2                # the load's window
+        lw      $t2, 0($t5)
+        addu    $v0, $v0, $t6
+        addiu   $s1, $s1, -1
+        bne     $s1, $zero, loop2
+        lw      $t1, 12($t5)                 # a load in the delay slot
+        sw      $v0, 0x124($s0)
+        sw      $t1, 0x128($s0)
         lw      $ra, 4($sp)
         addiu   $sp, $sp, 8
         jr      $ra
