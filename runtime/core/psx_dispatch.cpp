@@ -10,6 +10,7 @@
 #include "psx_timing.h"
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
+#include "core/psx_dispatch_chain.h"
 #include "core/psx_game_table.h"
 #include "core/traps.h"
 #include "core/diag_sink.h"
@@ -30,6 +31,7 @@ psx_dispatch_stage_fn g_psx_bios_hle_hook;
 psx_dispatch_stage_fn g_psx_func_override_hook;
 uint32_t g_psx_cps_mode;
 uint32_t g_psx_last_fn_entry;
+const psx_bios_dispatch_table* g_psx_dispatch_fallback_table;
 }
 
 namespace {
@@ -144,6 +146,15 @@ int run_table_row(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, 
     return 1;
 }
 
+// The fallback dispatcher, told this loop's table so it may chain.
+int32_t fallback(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
+{
+    g_psx_dispatch_fallback_table = t;
+    const int32_t handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
+    g_psx_dispatch_fallback_table = nullptr;
+    return handled;
+}
+
 } // namespace
 
 extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
@@ -185,17 +196,17 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
             if (started && in_shell) {
                 if (game_text)
                     (void)dirty_ram_text_native_ok(phys);
-                handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
+                handled = fallback(t, ctx, pc, stop);
             } else if (!started && in_shell && game_text && dirty_ram_text_native_ok(phys)) {
-                handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
+                handled = fallback(t, ctx, pc, stop);
             } else if (game_text && dirty_ram_is_dirty(phys)) {
-                handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
+                handled = fallback(t, ctx, pc, stop);
             }
             if (!handled) {
                 const uint32_t key = table_key(t, pc, phys);
                 const psx_bios_dispatch_row* row = table_find(t, key);
                 if (!row || !run_table_row(t, ctx, pc, key, row)) {
-                    if (!g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop))
+                    if (!fallback(t, ctx, pc, stop))
                         psx_unknown_dispatch(ctx, pc, key);
                 }
             }
