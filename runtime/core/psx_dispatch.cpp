@@ -155,7 +155,58 @@ int32_t fallback(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, u
     return handled;
 }
 
+// Offers pc to the stages in their order, then to the tables and the
+// fallback dispatcher: the loop's part for one PC after its function trace.
+inline void offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
+{
+    const uint32_t phys = pc & 0x1FFFFFFFu;
+    const bool in_shell = in_shell_window(t, phys);
+    int handled = 0;
+
+    if (g_psx_mod_guest_functions && g_psx_mod_hooks->dispatch_guest_function(ctx, pc)) {
+        handled = 1;
+    } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, phys)) {
+        handled = 1;
+        ctx->pc = ctx->gpr[31];
+    } else if ((phys == 0xA0u || phys == 0xB0u || phys == 0xC0u) && vector_emulate(ctx, phys)) {
+        handled = 1;
+    } else if (g_psx_func_override_hook && g_psx_func_override_hook(ctx, phys)) {
+        handled = 1;
+        ctx->pc = ctx->gpr[31];
+    }
+
+    if (handled) {
+        if (in_shell && psx_game_address_in_text(pc))
+            (void)dirty_ram_text_native_ok(phys);
+    } else {
+        const int game_text = psx_game_address_in_text(pc);
+        const int started = g_psx_diag->fntrace_is_game_started();
+        if (started && in_shell) {
+            if (game_text)
+                (void)dirty_ram_text_native_ok(phys);
+            handled = fallback(t, ctx, pc, stop);
+        } else if (!started && in_shell && game_text && dirty_ram_text_native_ok(phys)) {
+            handled = fallback(t, ctx, pc, stop);
+        } else if (game_text && dirty_ram_is_dirty(phys)) {
+            handled = fallback(t, ctx, pc, stop);
+        }
+        if (!handled) {
+            const uint32_t key = table_key(t, pc, phys);
+            const psx_bios_dispatch_row* row = table_find(t, key);
+            if (!row || !run_table_row(t, ctx, pc, key, row)) {
+                if (!fallback(t, ctx, pc, stop))
+                    psx_unknown_dispatch(ctx, pc, key);
+            }
+        }
+    }
+}
+
 } // namespace
+
+extern "C" void psx_dispatch_offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
+{
+    offer(t, ctx, pc, stop);
+}
 
 extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
 {
@@ -171,46 +222,7 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
         }
         g_psx_diag->fntrace_record(ctx, pc);
         ctx->pc = 0;
-        const uint32_t phys = pc & 0x1FFFFFFFu;
-        const bool in_shell = in_shell_window(t, phys);
-        int handled = 0;
-
-        if (g_psx_mod_guest_functions && g_psx_mod_hooks->dispatch_guest_function(ctx, pc)) {
-            handled = 1;
-        } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, phys)) {
-            handled = 1;
-            ctx->pc = ctx->gpr[31];
-        } else if ((phys == 0xA0u || phys == 0xB0u || phys == 0xC0u) && vector_emulate(ctx, phys)) {
-            handled = 1;
-        } else if (g_psx_func_override_hook && g_psx_func_override_hook(ctx, phys)) {
-            handled = 1;
-            ctx->pc = ctx->gpr[31];
-        }
-
-        if (handled) {
-            if (in_shell && psx_game_address_in_text(pc))
-                (void)dirty_ram_text_native_ok(phys);
-        } else {
-            const int game_text = psx_game_address_in_text(pc);
-            const int started = g_psx_diag->fntrace_is_game_started();
-            if (started && in_shell) {
-                if (game_text)
-                    (void)dirty_ram_text_native_ok(phys);
-                handled = fallback(t, ctx, pc, stop);
-            } else if (!started && in_shell && game_text && dirty_ram_text_native_ok(phys)) {
-                handled = fallback(t, ctx, pc, stop);
-            } else if (game_text && dirty_ram_is_dirty(phys)) {
-                handled = fallback(t, ctx, pc, stop);
-            }
-            if (!handled) {
-                const uint32_t key = table_key(t, pc, phys);
-                const psx_bios_dispatch_row* row = table_find(t, key);
-                if (!row || !run_table_row(t, ctx, pc, key, row)) {
-                    if (!fallback(t, ctx, pc, stop))
-                        psx_unknown_dispatch(ctx, pc, key);
-                }
-            }
-        }
+        offer(t, ctx, pc, stop);
 
         psx_rfe_escape_check(ctx);
 

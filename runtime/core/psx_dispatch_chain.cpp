@@ -61,10 +61,14 @@ int psx_dispatch_chain_ok(const psx_bios_dispatch_table* t, uint32_t pc)
     return ((row_pages(t)[page >> 5] >> (page & 31u)) & 1u) ? 0 : 1;
 }
 
-void psx_dispatch_chain_record(CPUState* ctx, uint32_t pc)
+int psx_dispatch_chain_record(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
 {
     g_psx_diag->fntrace_record(ctx, pc);
     ctx->pc = 0;
+    if (psx_dispatch_chain_ok(t, pc))
+        return 1;
+    psx_dispatch_offer(t, ctx, pc, stop);
+    return 0;
 }
 
 void psx_dispatch_chain_refused(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc)

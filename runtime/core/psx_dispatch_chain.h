@@ -31,9 +31,16 @@ static inline const psx_bios_dispatch_table* psx_dispatch_take_fallback_table(vo
    fallback dispatcher again. Changes nothing. */
 int psx_dispatch_chain_ok(const psx_bios_dispatch_table* t, uint32_t pc);
 
-/* What the loop does for such a pc before it calls the fallback: the
-   function trace, and no next PC yet. */
-void psx_dispatch_chain_record(CPUState* ctx, uint32_t pc);
+/* What the loop does for pc after it decided to go on there: the function
+   trace and no next PC yet. The trace may run hooks that change what the
+   stages take, so the verdict is taken again after it: 1 when the caller
+   may go on at pc; 0 when the loop's stages, tables and fallback were given
+   pc here as the loop would have (ctx->pc then holds the next PC). */
+int psx_dispatch_chain_record(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop);
+
+/* The loop's part for one PC after its function trace (the stages, the
+   tables, the fallback dispatcher, the unknown-target trap). */
+void psx_dispatch_offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop);
 
 /* What the loop does when the fallback refuses a chained pc. */
 void psx_dispatch_chain_refused(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc);

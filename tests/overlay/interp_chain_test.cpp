@@ -199,7 +199,54 @@ TEST_F(InterpChain, OverrideInstalledMidRunTakesTheNextBranch) {
     EXPECT_EQ(s_override_runs, 1u);
     EXPECT_EQ(o.gpr[2], 55u) << "the override, not the interpreted tail";
     EXPECT_EQ(o.pc, 0u);
-    EXPECT_EQ(o.chained, 1u) << "after the branch that installed it, the loop offers every target";
+    // the loop offers a PC to the stages after its trace: from the branch
+    // whose trace installed it on, every target is offered to the override
+    EXPECT_EQ(o.chained, 0u);
+    ASSERT_EQ(o.trace.size(), 7u);
+}
+
+// The loop traces a PC before it offers it to the stages: what the trace's
+// hooks install for that very PC takes it, chained or not.
+TEST_F(InterpChain, StageInstalledByTheTraceOfAPcTakesThatPc) {
+    const uint32_t alias = kTail & 0x1FFFFFFFu; // not an entry: chained until now
+    struct Case {
+        const char* what;
+        void (*on_trace)(uint32_t);
+        uint32_t v0;
+    };
+    const Case cases[] = {
+        {"override", [](uint32_t target) {
+             if (target == (kTail & 0x1FFFFFFFu)) g_psx_func_override_hook = override_tail;
+         }, 55u},
+        {"override that declines", [](uint32_t target) {
+             if (target == (kTail & 0x1FFFFFFFu)) g_psx_func_override_hook = decline_all;
+         }, 105u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_override_runs = 0;
+        g_psx_func_override_hook = nullptr;
+        s_on_trace = c.on_trace;
+        const Outcome chained = run(alias);
+        s_on_trace = nullptr;
+        EXPECT_EQ(chained.gpr[2], c.v0);
+        EXPECT_EQ(chained.chained, 5u) << "the loop's branches went on, the jump was offered to the stages";
+        if (c.v0 == 105u) {
+            g_psx_func_override_hook = decline_all;
+            const Outcome round_trip_ref = run(alias);
+            g_psx_func_override_hook = nullptr;
+            EXPECT_EQ(memcmp(chained.gpr, round_trip_ref.gpr, sizeof chained.gpr), 0);
+            EXPECT_EQ(chained.cycles, round_trip_ref.cycles);
+            EXPECT_TRUE(chained.trace == round_trip_ref.trace);
+            EXPECT_EQ(chained.seg_notes, 1u);
+            EXPECT_EQ(chained.tail_hits, 1u);
+        } else {
+            EXPECT_EQ(s_override_runs, 1u);
+            EXPECT_EQ(chained.pc, 0u);
+        }
+        ASSERT_EQ(chained.trace.size(), 7u) << "the jump traced once";
+        EXPECT_EQ(chained.trace.back().target, alias);
+    }
 }
 
 TEST_F(InterpChain, TranslatedFunctionRegisteredMidRunRunsAtTheNextBranch) {
