@@ -146,10 +146,12 @@ int run_table_row(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, 
     return 1;
 }
 
-// The fallback dispatcher, told this loop's table so it may chain.
+// The fallback dispatcher, told this loop's table so it may chain (not
+// when called from a chained branch, so that such calls never nest deeper).
+template <bool Chain>
 int32_t fallback(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
 {
-    g_psx_dispatch_fallback_table = t;
+    g_psx_dispatch_fallback_table = Chain ? t : nullptr;
     const int32_t handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
     g_psx_dispatch_fallback_table = nullptr;
     return handled;
@@ -157,6 +159,7 @@ int32_t fallback(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, u
 
 // Offers pc to the stages in their order, then to the tables and the
 // fallback dispatcher: the loop's part for one PC after its function trace.
+template <bool Chain>
 inline void offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
 {
     const uint32_t phys = pc & 0x1FFFFFFFu;
@@ -184,17 +187,17 @@ inline void offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, 
         if (started && in_shell) {
             if (game_text)
                 (void)dirty_ram_text_native_ok(phys);
-            handled = fallback(t, ctx, pc, stop);
+            handled = fallback<Chain>(t, ctx, pc, stop);
         } else if (!started && in_shell && game_text && dirty_ram_text_native_ok(phys)) {
-            handled = fallback(t, ctx, pc, stop);
+            handled = fallback<Chain>(t, ctx, pc, stop);
         } else if (game_text && dirty_ram_is_dirty(phys)) {
-            handled = fallback(t, ctx, pc, stop);
+            handled = fallback<Chain>(t, ctx, pc, stop);
         }
         if (!handled) {
             const uint32_t key = table_key(t, pc, phys);
             const psx_bios_dispatch_row* row = table_find(t, key);
             if (!row || !run_table_row(t, ctx, pc, key, row)) {
-                if (!fallback(t, ctx, pc, stop))
+                if (!fallback<Chain>(t, ctx, pc, stop))
                     psx_unknown_dispatch(ctx, pc, key);
             }
         }
@@ -205,7 +208,7 @@ inline void offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, 
 
 extern "C" void psx_dispatch_offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
 {
-    offer(t, ctx, pc, stop);
+    offer<false>(t, ctx, pc, stop);
 }
 
 extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
@@ -222,7 +225,7 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
         }
         g_psx_diag->fntrace_record(ctx, pc);
         ctx->pc = 0;
-        offer(t, ctx, pc, stop);
+        offer<true>(t, ctx, pc, stop);
 
         psx_rfe_escape_check(ctx);
 

@@ -39,7 +39,8 @@ int psx_dispatch_chain_ok(const psx_bios_dispatch_table* t, uint32_t pc);
 int psx_dispatch_chain_record(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop);
 
 /* The loop's part for one PC after its function trace (the stages, the
-   tables, the fallback dispatcher, the unknown-target trap). */
+   tables, the fallback dispatcher, the unknown-target trap), for a chained
+   branch: the fallback called here does not chain. */
 void psx_dispatch_offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop);
 
 /* What the loop does when the fallback refuses a chained pc. */

@@ -383,19 +383,20 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
                 end_block(d, i, false);
                 exit_pump(cpu);
                 restore(saved);
-                if (cpu->pc != d || g_rfe_escape_pending || g_psx_call_bail ||
-                    !psx_dispatch_chain_ok(chain_table, d))
-                    return 1;
+                if (cpu->pc != d || g_rfe_escape_pending || g_psx_call_bail) return 1;
                 // the loop traces d before it offers it anywhere, and the
                 // trace's hooks may install a stage, a game table or a span
+                const uint32_t table_gen = psx_game_table_generation();
                 if (!psx_dispatch_chain_record(chain_table, cpu, d, stop)) return 1;
-                interp_decoded_sync_table();
-                gt = psx_game_table_get();
-                word = interp_fetch(d);
-                e = &interp_decoded(d, word);
-                if (!in_text(d) || guest_span_contains(d & 0x1FFFFFFFu) || (e->flags & INTERP_F_FN_ENTRY)) {
-                    psx_dispatch_offer(chain_table, cpu, d, stop);
-                    return 1;
+                if (table_gen != psx_game_table_generation() || guest_span_contains(d & 0x1FFFFFFFu)) {
+                    interp_decoded_sync_table();
+                    gt = psx_game_table_get();
+                    word = interp_fetch(d);
+                    e = &interp_decoded(d, word);
+                    if (!in_text(d) || guest_span_contains(d & 0x1FFFFFFFu) || (e->flags & INTERP_F_FN_ENTRY)) {
+                        psx_dispatch_offer(chain_table, cpu, d, stop);
+                        return 1;
+                    }
                 }
                 // the fallback's entry for d
                 g_psx_diag->fntrace_maybe_mark_game_started(cpu, d);
