@@ -259,6 +259,23 @@ TEST_F(InterpChain, TranslatedFunctionRegisteredMidRunRunsAtTheNextBranch) {
     EXPECT_EQ(o.trace.back().target, kTail);
 }
 
+TEST_F(InterpChain, TranslatedFunctionRegisteredByTheTraceOfAPcRunsThatPc) {
+    // the KUSEG alias of tail, not an entry until its own trace registers a
+    // table where it is a translated one
+    static const psx_game_dispatch_row kRowsAlias[] = {{kF, 0, 0, 0, nullptr},
+                                                        {kTail & 0x1FFFFFFFu, 0, 0, 1, native_tail}};
+    static const psx_game_table kGameAlias = {kRowsAlias, 2, s_index, kTextSize / 4, kTextLo, kRanges, 1,
+                                              kTextLo, kTextLo + kTextSize};
+    s_on_trace = [](uint32_t target) {
+        if (target == (kTail & 0x1FFFFFFFu)) psx_game_table_register(&kGameAlias);
+    };
+    const Outcome o = run(kTail & 0x1FFFFFFFu);
+    EXPECT_EQ(o.gpr[2], 1005u) << "the translated tail, not the interpreted one";
+    EXPECT_EQ(o.chained, 5u);
+    ASSERT_EQ(o.trace.size(), 7u) << "the jump traced once";
+    EXPECT_EQ(o.trace.back().target, kTail & 0x1FFFFFFFu);
+}
+
 uint8_t InterpChain::text_ref[kTextSize];
 
 } // namespace
