@@ -167,6 +167,14 @@ int func_override_get_ex(int index, char* name, uint32_t length, uint32_t* phys,
     return 1;
 }
 
+int func_override_may_take(uint32_t phys)
+{
+    for (uint32_t i = 0; i < s_count; i++)
+        if (s_entries[i].phys == phys)
+            return 1;
+    return 0;
+}
+
 int func_override_dispatch(CPUState* ctx, uint32_t phys)
 {
     func_override_entry* e = nullptr;

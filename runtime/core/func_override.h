@@ -60,6 +60,8 @@ int func_override_get_ex(int index, char* name, uint32_t length, uint32_t* phys,
                          uint64_t* guard_misses, uint32_t* guard_count, int32_t* cycle_cost);
 /* The dispatch-loop hook (installed by func_override_install). */
 int func_override_dispatch(CPUState* ctx, uint32_t phys);
+/* Whether an override is registered at phys. */
+int func_override_may_take(uint32_t phys);
 
 #ifdef __cplusplus
 }

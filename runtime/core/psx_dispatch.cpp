@@ -10,6 +10,7 @@
 #include "psx_timing.h"
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
+#include "core/psx_dispatch_chain.h"
 #include "core/psx_game_table.h"
 #include "core/traps.h"
 #include "core/diag_sink.h"
@@ -30,6 +31,7 @@ psx_dispatch_stage_fn g_psx_bios_hle_hook;
 psx_dispatch_stage_fn g_psx_func_override_hook;
 uint32_t g_psx_cps_mode;
 uint32_t g_psx_last_fn_entry;
+const psx_bios_dispatch_table* g_psx_dispatch_fallback_table;
 }
 
 namespace {
@@ -144,7 +146,70 @@ int run_table_row(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, 
     return 1;
 }
 
+// The fallback dispatcher, told this loop's table so it may chain (not
+// when called from a chained branch, so that such calls never nest deeper).
+template <bool Chain>
+int32_t fallback(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
+{
+    g_psx_dispatch_fallback_table = Chain ? t : nullptr;
+    const int32_t handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
+    g_psx_dispatch_fallback_table = nullptr;
+    return handled;
+}
+
+// Offers pc to the stages in their order, then to the tables and the
+// fallback dispatcher: the loop's part for one PC after its function trace.
+template <bool Chain>
+inline void offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
+{
+    const uint32_t phys = pc & 0x1FFFFFFFu;
+    const bool in_shell = in_shell_window(t, phys);
+    int handled = 0;
+
+    if (g_psx_mod_guest_functions && g_psx_mod_hooks->dispatch_guest_function(ctx, pc)) {
+        handled = 1;
+    } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, phys)) {
+        handled = 1;
+        ctx->pc = ctx->gpr[31];
+    } else if ((phys == 0xA0u || phys == 0xB0u || phys == 0xC0u) && vector_emulate(ctx, phys)) {
+        handled = 1;
+    } else if (g_psx_func_override_hook && g_psx_func_override_hook(ctx, phys)) {
+        handled = 1;
+        ctx->pc = ctx->gpr[31];
+    }
+
+    if (handled) {
+        if (in_shell && psx_game_address_in_text(pc))
+            (void)dirty_ram_text_native_ok(phys);
+    } else {
+        const int game_text = psx_game_address_in_text(pc);
+        const int started = g_psx_diag->fntrace_is_game_started();
+        if (started && in_shell) {
+            if (game_text)
+                (void)dirty_ram_text_native_ok(phys);
+            handled = fallback<Chain>(t, ctx, pc, stop);
+        } else if (!started && in_shell && game_text && dirty_ram_text_native_ok(phys)) {
+            handled = fallback<Chain>(t, ctx, pc, stop);
+        } else if (game_text && dirty_ram_is_dirty(phys)) {
+            handled = fallback<Chain>(t, ctx, pc, stop);
+        }
+        if (!handled) {
+            const uint32_t key = table_key(t, pc, phys);
+            const psx_bios_dispatch_row* row = table_find(t, key);
+            if (!row || !run_table_row(t, ctx, pc, key, row)) {
+                if (!fallback<Chain>(t, ctx, pc, stop))
+                    psx_unknown_dispatch(ctx, pc, key);
+            }
+        }
+    }
+}
+
 } // namespace
+
+extern "C" void psx_dispatch_offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
+{
+    offer<false>(t, ctx, pc, stop);
+}
 
 extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
 {
@@ -160,46 +225,7 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
         }
         g_psx_diag->fntrace_record(ctx, pc);
         ctx->pc = 0;
-        const uint32_t phys = pc & 0x1FFFFFFFu;
-        const bool in_shell = in_shell_window(t, phys);
-        int handled = 0;
-
-        if (g_psx_mod_guest_functions && g_psx_mod_hooks->dispatch_guest_function(ctx, pc)) {
-            handled = 1;
-        } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, phys)) {
-            handled = 1;
-            ctx->pc = ctx->gpr[31];
-        } else if ((phys == 0xA0u || phys == 0xB0u || phys == 0xC0u) && vector_emulate(ctx, phys)) {
-            handled = 1;
-        } else if (g_psx_func_override_hook && g_psx_func_override_hook(ctx, phys)) {
-            handled = 1;
-            ctx->pc = ctx->gpr[31];
-        }
-
-        if (handled) {
-            if (in_shell && psx_game_address_in_text(pc))
-                (void)dirty_ram_text_native_ok(phys);
-        } else {
-            const int game_text = psx_game_address_in_text(pc);
-            const int started = g_psx_diag->fntrace_is_game_started();
-            if (started && in_shell) {
-                if (game_text)
-                    (void)dirty_ram_text_native_ok(phys);
-                handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
-            } else if (!started && in_shell && game_text && dirty_ram_text_native_ok(phys)) {
-                handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
-            } else if (game_text && dirty_ram_is_dirty(phys)) {
-                handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
-            }
-            if (!handled) {
-                const uint32_t key = table_key(t, pc, phys);
-                const psx_bios_dispatch_row* row = table_find(t, key);
-                if (!row || !run_table_row(t, ctx, pc, key, row)) {
-                    if (!g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop))
-                        psx_unknown_dispatch(ctx, pc, key);
-                }
-            }
-        }
+        offer<true>(t, ctx, pc, stop);
 
         psx_rfe_escape_check(ctx);
 

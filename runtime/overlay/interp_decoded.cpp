@@ -91,7 +91,15 @@ const InterpDecoded& interp_decode_fill(uint32_t pc, uint32_t word) {
     uint32_t imm = 0;
     const uint8_t kind = decode_kind(pc, word, &imm);
     uint8_t flags = 0;
-    if (psx_game_is_function_entry(pc)) flags |= INTERP_F_FN_ENTRY;
+    if (psx_game_is_function_entry(pc)) {
+        flags |= INTERP_F_FN_ENTRY;
+    } else {
+        static const uint32_t kSegments[3] = {0x00000000u, 0x80000000u, 0xA0000000u};
+        for (const uint32_t seg : kSegments) {
+            const uint32_t alias = (pc & 0x1FFFFFFFu) | seg;
+            if (alias != pc && psx_game_is_function_entry(alias)) flags |= INTERP_F_SEG_ALIAS;
+        }
+    }
     const uint32_t phys = pc & 0x1FFFFFFFu;
     const bool markable = phys < g_psx_ram_size && (pc & 3u) == 0;
     e = InterpDecoded{pc,

@@ -27,6 +27,7 @@ constexpr uint8_t INTERP_K_FIRST_BRANCH = INTERP_K_BEQ;
 
 // Entry flags.
 constexpr uint8_t INTERP_F_FN_ENTRY = 1; // a row of the game dispatch table starts here
+constexpr uint8_t INTERP_F_SEG_ALIAS = 2; // not a row, but the same address in another segment is
 
 struct InterpDecoded {
     uint32_t pc;       // guest PC (all 32 bits); an odd value never matches

@@ -18,6 +18,7 @@
 #include "overlay/mod_interp_hooks.h"
 #include "overlay/overlay_loader.h"
 #include "config/psx_switches.h"
+#include "core/psx_dispatch_chain.h"
 #include "psx_mips_decoder.h"
 
 
@@ -113,6 +114,9 @@ void mark_dispatched(uint32_t target, uint32_t p) {
 
 
 int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
+    // the dispatch loop's table when the loop called us: branches to PCs it
+    // would only hand back may then go on here
+    const psx_bios_dispatch_table* const chain_table = psx_dispatch_take_fallback_table();
     uint32_t* const r = cpu->gpr;
 
     // 1. Recursion guard.
@@ -152,12 +156,48 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
 
     // 4. Inside the active guest span: interpret with no native attempts.
     const bool span = guest_span_contains(p) != 0;
-    const bool t_in_text = !span && psx_game_address_in_text(target) != 0;
+    bool t_in_text = !span && psx_game_address_in_text(target) != 0;
     bool owe_fp = false;
     int window_dirty = -1; // page verdict of the window count, while nothing can have changed it
     uint32_t fp_snap[34];
     InterpPcRow* row = nullptr;
-    const uint32_t entry_ra = r[31], entry_sp = r[29];
+    uint32_t entry_ra = r[31], entry_sp = r[29];
+
+    // Overlay modules for target; true when one ran it.
+    auto overlay_step = [&](uint32_t tgt, uint32_t tp, uint32_t tm) -> bool {
+        if (overlay_fp_enabled()) {
+            if ((tgt & 0x1FFF0000u) && tp < g_overlay_region_floor && !page_dirty(tm))
+                return overlay_loader_dispatch(cpu, tgt) != 0;
+            if (overlay_loader_is_candidate(tp)) {
+                overlay_regs_snap(fp_snap, cpu);
+                if (tp == g_insn_freeze_addr && ++g_insn_freeze_count == g_insn_freeze_nth) g_insn_log_frozen = 1;
+                if (overlay_loader_dispatch(cpu, tgt)) {
+                    overlay_fp_log(tgt, fp_snap, cpu, 1);
+                    return true;
+                }
+                owe_fp = true;
+            }
+            return false;
+        }
+        return overlay_loader_dispatch(cpu, tgt) != 0;
+    };
+    // The window count; the page verdict when it was taken, else -1.
+    auto window_step = [&](uint32_t tgt, uint32_t tp, uint32_t tm) -> int {
+        if ((tgt & 0x1FFF0000u) == 0 || tp >= g_overlay_region_floor) {
+            g_dirty_window_dispatches++;
+            return -1;
+        }
+        const int dirty = page_dirty(tm) ? 1 : 0;
+        if (dirty) g_dirty_window_dispatches++;
+        return dirty;
+    };
+    // The dispatch table's row of target (hit counted) and the bitmaps.
+    auto table_step = [&](uint32_t tgt, uint32_t tp) -> InterpPcRow* {
+        InterpPcRow* const tr = table_row(tp);
+        if (tr) tr->hits++;
+        mark_dispatched(tgt, tp);
+        return tr;
+    };
 
     if (!span) {
         // 5. Native attempts.
@@ -172,21 +212,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             if (ran) return finish(cpu, target, saved);
         }
         if (t_in_text) g_psx_diag->psx_segment_miss_note(target, psx_game_is_function_entry, r[31], r[29], (uint32_t)s_frame_count);
-        if (overlay_fp_enabled()) {
-            if ((target & 0x1FFF0000u) && p < g_overlay_region_floor && !page_dirty(m)) {
-                if (overlay_loader_dispatch(cpu, target)) return finish(cpu, target, saved);
-            } else if (overlay_loader_is_candidate(p)) {
-                overlay_regs_snap(fp_snap, cpu);
-                if (p == g_insn_freeze_addr && ++g_insn_freeze_count == g_insn_freeze_nth) g_insn_log_frozen = 1;
-                if (overlay_loader_dispatch(cpu, target)) {
-                    overlay_fp_log(target, fp_snap, cpu, 1);
-                    return finish(cpu, target, saved);
-                }
-                owe_fp = true;
-            }
-        } else if (overlay_loader_dispatch(cpu, target)) {
-            return finish(cpu, target, saved);
-        }
+        if (overlay_step(target, p, m)) return finish(cpu, target, saved);
 
         // 6. Is the target interpretable?
         if (!t_in_text && !page_dirty(m)) {
@@ -203,12 +229,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         }
 
         // 7. Window count, latch.
-        if ((target & 0x1FFF0000u) == 0 || p >= g_overlay_region_floor) {
-            g_dirty_window_dispatches++;
-        } else {
-            window_dirty = page_dirty(m) ? 1 : 0;
-            if (window_dirty) g_dirty_window_dispatches++;
-        }
+        window_dirty = window_step(target, p, m);
     }
     g_unsupported_seen = 0;
     const bool follow = m > 0xFFFFu;
@@ -219,9 +240,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             if (g_psx_mod_interp->function_entry(cpu, target)) return finish(cpu, target, saved);
             window_dirty = -1;
         }
-        row = table_row(p);
-        if (row) row->hits++;
-        mark_dispatched(target, p);
+        row = table_step(target, p);
         if (row && target != g_dirty_interp_chain_target) {
             row->fresh++;
             uint32_t flag = 0;
@@ -238,7 +257,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     uint32_t checked_gen = g_dirty_ram_code_gen;
 
     InterpPlainRun run;
-    auto end_run = [&](uint32_t end_pc, uint64_t insns, bool handoff) -> int32_t {
+    auto end_block = [&](uint32_t end_pc, uint64_t insns, bool handoff) {
         interp_plain_flush(cpu, run);
         g_dirty_ram_blocks_run++;
         if (handoff) g_dirty_ram_native_handoffs++;
@@ -246,10 +265,15 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         g_dirty_interp_chain_target = end_pc;
         dirty_ram_ld_delay_flush(cpu->gpr);
         if (owe_fp) overlay_fp_log(target, fp_snap, cpu, 0);
+        owe_fp = false;
+    };
+    auto end_run = [&](uint32_t end_pc, uint64_t insns, bool handoff) -> int32_t {
+        end_block(end_pc, insns, handoff);
         return finish(cpu, target, saved);
     };
-
-    if (entry_poll_on() && !span) {
+    // True when an interrupt taken at the entry moved control elsewhere.
+    auto entry_poll = [&]() -> bool {
+        if (!entry_poll_on() || span) return false;
         ++s_interp_entry_poll;
         const uint32_t sr = cpu->cop0[PSX_COP0_SR];
         const bool urgent = (i_stat & i_mask) != 0 && !psx_get_in_exception() && (sr & 0x401u) == 0x401u;
@@ -258,16 +282,18 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             interp_set_last_pump_insns(g_dirty_ram_insns_run);
             psx_check_interrupts_at(cpu, target);
             if (cpu->pc == 0) cpu->pc = target;
-            if ((cpu->pc ^ target) & 0x1FFFFFFFu) return end_run(cpu->pc, 0, false);
+            if ((cpu->pc ^ target) & 0x1FFFFFFFu) return true;
         }
-    }
+        return false;
+    };
+    if (entry_poll()) return end_run(cpu->pc, 0, false);
 
     // Page verdicts are re-queried on another page, or when the code-RAM
     // tracking moved on while the page was clean; function-entry checks run
     // only where the game table has a row.
     interp_decoded_sync_table();
-    const psx_game_table* const gt = psx_game_table_get();
-    auto in_text = [gt](uint32_t pc) {
+    const psx_game_table* gt = psx_game_table_get();
+    auto in_text = [&gt](uint32_t pc) {
         const uint32_t ph = pc & 0x1FFFFFFFu;
         return gt && ph >= gt->text_lo && ph < gt->text_hi;
     };
@@ -275,6 +301,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
 
     uint32_t d = target;
     uint64_t i = 0;
+    bool chained = false; // target was reached by a branch, not by the loop
     uint32_t word = interp_fetch(d);
     const InterpDecoded* e = &interp_decoded(d, word);
     for (;;) {
@@ -295,7 +322,10 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             // 9c. Unsupported instruction.
             if (i == 0) {
                 restore(saved);
-                return 0;
+                if (!chained) return 0;
+                // refused as the loop's own call of us would have been
+                psx_dispatch_chain_refused(chain_table, cpu, target);
+                return 1;
             }
             g_dirty_ram_unsupported_midblock++;
             g_dirty_ram_last_unsupported_entry = target;
@@ -339,7 +369,71 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             if (!follow || d == stop || dm < 0x10000u) return end_run(d, i, false);
             const bool dirty = (dm >> 12) == checked_page && checked_gen == g_dirty_ram_code_gen ? checked_dirty
                                                                                                  : page_dirty(dm);
-            if (!dirty) return end_run(d, i, false);
+            if (!dirty) {
+                // A clean page of the game text: what the round trip through
+                // the dispatch loop would do, done here while the loop would
+                // only hand d back (anything else takes the round trip).
+                if (!chain_table) return end_run(d, i, false);
+                interp_decoded_sync_table(); // a new game table decides the entry flags
+                gt = psx_game_table_get();
+                if (!in_text(d) || guest_span_contains(d & 0x1FFFFFFFu)) return end_run(d, i, false);
+                word = interp_fetch(d);
+                e = &interp_decoded(d, word);
+                if (e->flags & INTERP_F_FN_ENTRY) return end_run(d, i, false);
+                end_block(d, i, false);
+                exit_pump(cpu);
+                restore(saved);
+                if (cpu->pc != d || g_rfe_escape_pending || g_psx_call_bail) return 1;
+                // the loop traces d before it offers it anywhere, and the
+                // trace's hooks may install a stage, a game table or a span
+                const uint32_t table_gen = psx_game_table_generation();
+                if (!psx_dispatch_chain_record(chain_table, cpu, d, stop)) return 1;
+                if (table_gen != psx_game_table_generation() || guest_span_contains(d & 0x1FFFFFFFu)) {
+                    interp_decoded_sync_table();
+                    gt = psx_game_table_get();
+                    word = interp_fetch(d);
+                    e = &interp_decoded(d, word);
+                    if (!in_text(d) || guest_span_contains(d & 0x1FFFFFFFu) || (e->flags & INTERP_F_FN_ENTRY)) {
+                        psx_dispatch_offer(chain_table, cpu, d, stop);
+                        return 1;
+                    }
+                }
+                // the fallback's entry for d
+                g_psx_diag->fntrace_maybe_mark_game_started(cpu, d);
+                dirty_ram_site_note_dispatch(d);
+                g_dirty_interp_active = 1;
+                g_exec_phase = PSX_EXEC_PHASE_INTERP;
+                target = d;
+                t_in_text = true;
+                entry_ra = r[31];
+                entry_sp = r[29];
+                const uint32_t dp = d & 0x1FFFFFFFu;
+                if (e->flags & INTERP_F_SEG_ALIAS)
+                    g_psx_diag->psx_segment_miss_note(d, psx_game_is_function_entry, r[31], r[29],
+                                                      (uint32_t)s_frame_count);
+                if (overlay_step(d, dp, dm)) return finish(cpu, d, saved);
+                int wd = window_step(d, dp, dm);
+                g_unsupported_seen = 0;
+                if (g_psx_mod_function_entry_hooks) {
+                    if (g_psx_mod_interp->function_entry(cpu, d)) return finish(cpu, d, saved);
+                    wd = -1;
+                }
+                row = table_step(d, dp);
+                g_dirty_interp_chain_target = 0;
+                checked_page = dm >> 12;
+                checked_dirty = wd >= 0 ? wd != 0 : page_dirty(dm);
+                checked_gen = g_dirty_ram_code_gen;
+                i = 0;
+                chained = true;
+                g_dirty_ram_chained++;
+                if (entry_poll()) return end_run(cpu->pc, 0, false);
+                interp_decoded_sync_table();
+                gt = psx_game_table_get();
+                hooks = interp_hook_word();
+                word = interp_fetch(d);
+                e = &interp_decoded(d, word);
+                continue;
+            }
             if (overlay_loader_dispatch(cpu, d)) return end_run(cpu->pc, i, true);
             word = interp_fetch(d);
             e = &interp_decoded(d, word);

@@ -40,6 +40,9 @@ extern uint32_t g_dirty_interp_chain_target;
 extern uint64_t g_dirty_window_dispatches;
 extern uint64_t g_dirty_ram_blocks_run;
 extern uint64_t g_dirty_ram_native_handoffs;
+// branches that went on interpreting where the dispatch loop would have
+// handed the target straight back
+extern uint64_t g_dirty_ram_chained;
 extern uint64_t g_dirty_ram_guard_yields;
 extern uint64_t g_dirty_ram_unsupported_midblock;
 extern uint64_t g_dirty_pump_count;

@@ -14,6 +14,7 @@ uint32_t g_dirty_interp_chain_target = 0;
 uint64_t g_dirty_window_dispatches = 0;
 uint64_t g_dirty_ram_blocks_run = 0;
 uint64_t g_dirty_ram_native_handoffs = 0;
+uint64_t g_dirty_ram_chained = 0;
 uint64_t g_dirty_ram_guard_yields = 0;
 uint64_t g_dirty_ram_unsupported_midblock = 0;
 uint64_t g_dirty_pump_count = 0;

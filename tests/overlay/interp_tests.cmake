@@ -6,7 +6,7 @@ psx_add_gtest(test_interp_exec
   SOURCES interp_exec_test.cpp interp_support.cpp
   LIBS psx_runtime LOCK psx_crash_txt)
 psx_add_gtest(test_interp_dispatch
-  SOURCES interp_dispatch_test.cpp interp_support.cpp
+  SOURCES interp_dispatch_test.cpp interp_chain_test.cpp interp_support.cpp
   LIBS psx_runtime)
 psx_add_gtest(test_interp_units
   SOURCES interp_units_test.cpp

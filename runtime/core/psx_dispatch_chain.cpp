@@ -1,0 +1,80 @@
+// Chained fallback dispatch: which PCs the dispatch loop would only hand
+// back to the fallback dispatcher (no mod function, BIOS high-level call,
+// kernel vector, override, shell window or table row can take them), and
+// the loop's own part for such a PC.
+#include "core/psx_dispatch_chain.h"
+
+#include "psx_memory.h"
+#include "core/bios_hle.h"
+#include "core/diag_sink.h"
+#include "core/func_override.h"
+#include "core/mod_hooks.h"
+#include "core/traps.h"
+
+namespace {
+
+constexpr uint32_t kPages = 2048; // 8 MiB of 4 KiB pages
+
+// RAM pages holding a key of the cached table's rows.
+const psx_bios_dispatch_table* s_rows_table;
+const psx_bios_dispatch_row* s_rows_rows;
+uint32_t s_rows_count;
+uint32_t s_row_pages[kPages / 32];
+
+const uint32_t* row_pages(const psx_bios_dispatch_table* t)
+{
+    if (t != s_rows_table || t->rows != s_rows_rows || t->row_count != s_rows_count) {
+        for (uint32_t& w : s_row_pages)
+            w = 0;
+        for (uint32_t i = 0; i < t->row_count; ++i) {
+            const uint32_t page = t->rows[i].key >> 12;
+            if (page < kPages)
+                s_row_pages[page >> 5] |= 1u << (page & 31u);
+        }
+        s_rows_table = t;
+        s_rows_rows = t->rows;
+        s_rows_count = t->row_count;
+    }
+    return s_row_pages;
+}
+
+} // namespace
+
+extern "C" {
+
+int psx_dispatch_chain_ok(const psx_bios_dispatch_table* t, uint32_t pc)
+{
+    const uint32_t phys = pc & 0x1FFFFFFFu;
+    if (!t || (pc & 3u) != 0 || (pc & 0x1F800000u) != 0 || phys < 0x10000u)
+        return 0;
+    if (g_psx_mod_guest_functions)
+        return 0;
+    if (g_psx_bios_hle_hook && (g_psx_bios_hle_hook != bios_hle_dispatch || psx_bios_hle_may_take(phys)))
+        return 0;
+    if (g_psx_func_override_hook &&
+        (g_psx_func_override_hook != func_override_dispatch || func_override_may_take(phys)))
+        return 0;
+    const uint32_t key = phys & g_psx_ram_mask;
+    if (key >= t->shell_ram_lo && key < t->shell_ram_hi)
+        return 0;
+    const uint32_t page = key >> 12;
+    return ((row_pages(t)[page >> 5] >> (page & 31u)) & 1u) ? 0 : 1;
+}
+
+int psx_dispatch_chain_record(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
+{
+    g_psx_diag->fntrace_record(ctx, pc);
+    ctx->pc = 0;
+    if (psx_dispatch_chain_ok(t, pc))
+        return 1;
+    psx_dispatch_offer(t, ctx, pc, stop);
+    return 0;
+}
+
+void psx_dispatch_chain_refused(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc)
+{
+    (void)t; // chained PCs are never in the shell window: the key is the RAM offset
+    psx_unknown_dispatch(ctx, pc, (pc & 0x1FFFFFFFu) & g_psx_ram_mask);
+}
+
+} // extern "C"

@@ -1,0 +1,53 @@
+/* Chained fallback dispatch: while the dispatch loop calls the fallback
+   dispatcher it publishes its table, so the fallback, at a branch to a PC
+   that the loop would only hand straight back to it, can do the loop's own
+   part for that PC and go on without the round trip. Plain C. */
+#ifndef PSX_CORE_DISPATCH_CHAIN_H
+#define PSX_CORE_DISPATCH_CHAIN_H
+
+#include <stdint.h>
+
+#include "psx_cpu_state.h"
+#include "psx_dispatch.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Set by the loop around its fallback call, null elsewhere. */
+extern const psx_bios_dispatch_table* g_psx_dispatch_fallback_table;
+
+/* The loop's table for this fallback call, or null when the caller is not
+   the loop; cleared so nothing called from here sees it. */
+static inline const psx_bios_dispatch_table* psx_dispatch_take_fallback_table(void)
+{
+    const psx_bios_dispatch_table* t = g_psx_dispatch_fallback_table;
+    g_psx_dispatch_fallback_table = 0;
+    return t;
+}
+
+/* 1: the loop, handed pc (an aligned RAM address of the game text on a
+   clean page), would offer it to no stage that can take it and call the
+   fallback dispatcher again. Changes nothing. */
+int psx_dispatch_chain_ok(const psx_bios_dispatch_table* t, uint32_t pc);
+
+/* What the loop does for pc after it decided to go on there: the function
+   trace and no next PC yet. The trace may run hooks that change what the
+   stages take, so the verdict is taken again after it: 1 when the caller
+   may go on at pc; 0 when the loop's stages, tables and fallback were given
+   pc here as the loop would have (ctx->pc then holds the next PC). */
+int psx_dispatch_chain_record(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop);
+
+/* The loop's part for one PC after its function trace (the stages, the
+   tables, the fallback dispatcher, the unknown-target trap), for a chained
+   branch: the fallback called here does not chain. */
+void psx_dispatch_offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop);
+
+/* What the loop does when the fallback refuses a chained pc. */
+void psx_dispatch_chain_refused(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PSX_CORE_DISPATCH_CHAIN_H */

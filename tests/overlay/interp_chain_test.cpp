@@ -1,0 +1,281 @@
+// Branches of interpreted game text to clean pages go on interpreting
+// without the round trip through the dispatch loop while the loop would only
+// hand the target back: the same registers, cycles, function trace and
+// segment notes as with the round trip, and a stage installed mid-run (an
+// override, a translated function) takes the next branch to its PC.
+#include <string.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/diag_sink.h"
+#include "core/dirty_ram.h"
+#include "core/overlay_hooks.h"
+#include "core/psx_game_table.h"
+#include "diagnostics/diag_hooks.h"
+#include "diagnostics/segment_miss.h"
+#include "interp_support.h"
+#include "overlay/interp_deps.h"
+#include "overlay/overlay_install.h"
+#include "overlay/overlay_services.h"
+#include "psx_timing.h"
+
+namespace {
+
+// Game text on two clean pages: f counts v0 to 5 in a loop, then jumps
+// through t1 to tail, which adds 100 and returns.
+constexpr uint32_t kF = 0x80060000u;
+constexpr uint32_t kLoop = kF + 8;
+constexpr uint32_t kTail = 0x80061000u;
+constexpr uint32_t kTextLo = 0x60000u, kTextSize = 0x2000u;
+
+const uint32_t kFCode[] = {
+    0x24020000u, // addiu v0, zero, 0
+    0x24080005u, // addiu t0, zero, 5
+    0x24420001u, // loop: addiu v0, v0, 1
+    0x2508FFFFu, // addiu t0, t0, -1
+    0x1500FFFDu, // bne t0, zero, loop
+    0x00000000u, // nop
+    0x01200008u, // jr t1
+    0x00000000u, // nop
+};
+const uint32_t kTailCode[] = {0x03E00008u /* jr ra */, 0x24420064u /* addiu v0, v0, 100 */};
+
+const psx_bios_dispatch_row kNoRows[] = {{0, nullptr}};
+const psx_bios_dispatch_table kTable = {kNoRows, 0, 0x500, 0x4BA0, 0x1FC1E4D4, 0x30000, 0x43D44, 0x1FC0A500};
+
+// Game tables: f and tail are entries, tail translated only in the second.
+void native_tail(CPUState* ctx) { ctx->gpr[2] += 1000; }
+const psx_game_code_range kRanges[] = {{kTail, sizeof kTailCode}};
+const psx_game_dispatch_row kRowsPlain[] = {{kF, 0, 0, 0, nullptr}, {kTail, 0, 0, 0, nullptr}};
+const psx_game_dispatch_row kRowsNative[] = {{kF, 0, 0, 0, nullptr}, {kTail, 0, 0, 1, native_tail}};
+uint16_t s_index[kTextSize / 4];
+const psx_game_table kGamePlain = {kRowsPlain, 2, s_index, kTextSize / 4, kTextLo, kRanges, 1, kTextLo, kTextLo + kTextSize};
+const psx_game_table kGameNative = {kRowsNative, 2, s_index, kTextSize / 4, kTextLo, kRanges, 1, kTextLo, kTextLo + kTextSize};
+
+// The function trace as the dispatch loop writes it, and a callback on it.
+struct TraceRow {
+    uint32_t target, ra, sp;
+    uint64_t cycle;
+    bool operator==(const TraceRow& o) const {
+        return target == o.target && ra == o.ra && sp == o.sp && cycle == o.cycle;
+    }
+};
+std::vector<TraceRow> s_trace;
+uint64_t s_cycle0 = 0;
+void (*s_on_trace)(uint32_t target) = nullptr;
+void record(CPUState* cpu, uint32_t target) {
+    s_trace.push_back({target, cpu->gpr[31], cpu->gpr[29], psx_get_cycle_count() - s_cycle0});
+    if (s_on_trace) s_on_trace(target);
+}
+PsxDiagHooks s_hooks;
+
+int decline_all(CPUState*, uint32_t) { return 0; }
+uint32_t s_override_runs = 0;
+int override_tail(CPUState* ctx, uint32_t phys) {
+    if (phys != (kTail & 0x1FFFFFFFu)) return 0;
+    s_override_runs++;
+    ctx->gpr[2] = 55;
+    return 1;
+}
+
+struct Outcome {
+    uint32_t gpr[32];
+    uint32_t pc;
+    uint64_t cycles, insns, blocks, chained, seg_notes, tail_hits;
+    std::vector<TraceRow> trace;
+};
+
+InterpPcRow* find_row(uint32_t physical) {
+    for (uint32_t i = 0; i < INTERP_PC_TABLE_ROWS; ++i)
+        if (g_dirty_ram_pc_table[i].pc == physical) return &g_dirty_ram_pc_table[i];
+    return nullptr;
+}
+
+class InterpChain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        interp_state_reset();
+        overlay_install(); // the dispatch loop's fallback is the interpreter
+        for (uint32_t k = 0; k < 8; ++k) ram_set_word(kF + 4 * k, kFCode[k]);
+        for (uint32_t k = 0; k < 2; ++k) ram_set_word(kTail + 4 * k, kTailCode[k]);
+        memset(s_index, 0, sizeof s_index);
+        s_index[((kF & 0x1FFFFFFFu) - kTextLo) >> 2] = 1;
+        s_index[((kTail & 0x1FFFFFFFu) - kTextLo) >> 2] = 2;
+        for (uint32_t k = 0; k < kTextSize; k += 4) {
+            const uint32_t w = ram_word(0x80000000u + kTextLo + k);
+            memcpy(text_ref + k, &w, 4);
+        }
+        dirty_ram_register_text_image(kTextLo, text_ref, kTextSize);
+        psx_game_table_register(&kGamePlain);
+        ASSERT_EQ(dirty_ram_is_dirty(kTextLo), 0);
+        ASSERT_EQ(dirty_ram_is_dirty(kTextLo + 0x1000u), 0);
+        prev_diag = g_psx_diag;
+        s_hooks = *g_psx_diag;
+        s_hooks.fntrace_record = record;
+        s_hooks.psx_segment_miss_note = psx_segment_miss_note;
+        psx_diag_hooks_set(&s_hooks);
+        s_on_trace = nullptr;
+    }
+    void TearDown() override {
+        psx_diag_hooks_set(prev_diag);
+        psx_overlay_hooks_reset();
+        psx_game_table_register(nullptr);
+        g_psx_func_override_hook = nullptr;
+        s_on_trace = nullptr;
+    }
+
+    // One call of f through the dispatch loop, returning to kReturnPc.
+    Outcome run(uint32_t tail_address) {
+        CPUState cpu;
+        cpu_reset(cpu);
+        cpu.gpr[9] = tail_address;
+        cpu.gpr[31] = kReturnPc;
+        psx_icache_reset();
+        s_trace.clear();
+        s_cycle0 = psx_get_cycle_count();
+        const uint64_t insns = g_dirty_ram_insns_run, blocks = g_dirty_ram_blocks_run, chained = g_dirty_ram_chained;
+        const uint64_t notes = psx_segment_miss_total();
+        InterpPcRow* row = find_row(tail_address & 0x1FFFFFFFu);
+        const uint64_t hits = row ? row->hits : 0;
+        psx_dispatch_run(&kTable, &cpu, kF, kReturnPc);
+        Outcome o;
+        memcpy(o.gpr, cpu.gpr, sizeof o.gpr);
+        o.pc = cpu.pc;
+        o.cycles = psx_get_cycle_count() - s_cycle0;
+        o.insns = g_dirty_ram_insns_run - insns;
+        o.blocks = g_dirty_ram_blocks_run - blocks;
+        o.chained = g_dirty_ram_chained - chained;
+        o.seg_notes = psx_segment_miss_total() - notes;
+        row = find_row(tail_address & 0x1FFFFFFFu);
+        o.tail_hits = (row ? row->hits : 0) - hits;
+        o.trace = s_trace;
+        return o;
+    }
+
+    // the tracker keeps the image past the test: static, so it stays valid
+    static uint8_t text_ref[kTextSize];
+    const PsxDiagHooks* prev_diag = nullptr;
+};
+
+TEST_F(InterpChain, BranchesGoOnAsTheRoundTripWouldHaveRun) {
+    // KSEG0 tail, and its KUSEG alias (not an entry there: a segment note).
+    for (const uint32_t tail : {kTail, kTail & 0x1FFFFFFFu}) {
+        SCOPED_TRACE(tail);
+        const Outcome chained = run(tail);
+        g_psx_func_override_hook = decline_all; // a stage the loop must offer every PC to
+        const Outcome round_trip = run(tail);
+        g_psx_func_override_hook = nullptr;
+
+        EXPECT_EQ(chained.gpr[2], 105u);
+        // the five loop branches; the jump too unless its target is an entry
+        // (which the loop offers to translated code)
+        EXPECT_EQ(chained.chained, tail == kTail ? 5u : 6u);
+        EXPECT_EQ(round_trip.chained, 0u);
+        EXPECT_EQ(memcmp(chained.gpr, round_trip.gpr, sizeof chained.gpr), 0);
+        EXPECT_EQ(chained.pc, round_trip.pc);
+        EXPECT_EQ(chained.cycles, round_trip.cycles);
+        EXPECT_EQ(chained.insns, round_trip.insns);
+        EXPECT_EQ(chained.blocks, round_trip.blocks) << "each branch still ends a block";
+        EXPECT_EQ(chained.tail_hits, 1u);
+        EXPECT_EQ(round_trip.tail_hits, 1u);
+        ASSERT_EQ(chained.trace.size(), 7u) << "f, five loop branches, the jump";
+        EXPECT_EQ(chained.trace[1].target, kLoop);
+        EXPECT_EQ(chained.trace[6].target, tail);
+        EXPECT_TRUE(chained.trace == round_trip.trace) << "same targets, registers and cycles";
+        const uint64_t notes = tail == kTail ? 0u : 1u;
+        EXPECT_EQ(chained.seg_notes, notes);
+        EXPECT_EQ(round_trip.seg_notes, notes);
+    }
+}
+
+TEST_F(InterpChain, OverrideInstalledMidRunTakesTheNextBranch) {
+    s_override_runs = 0;
+    s_on_trace = [](uint32_t target) {
+        if (target == kLoop) g_psx_func_override_hook = override_tail;
+    };
+    const Outcome o = run(kTail);
+    EXPECT_EQ(s_override_runs, 1u);
+    EXPECT_EQ(o.gpr[2], 55u) << "the override, not the interpreted tail";
+    EXPECT_EQ(o.pc, 0u);
+    // the loop offers a PC to the stages after its trace: from the branch
+    // whose trace installed it on, every target is offered to the override
+    EXPECT_EQ(o.chained, 0u);
+    ASSERT_EQ(o.trace.size(), 7u);
+}
+
+// The loop traces a PC before it offers it to the stages: what the trace's
+// hooks install for that very PC takes it, chained or not.
+TEST_F(InterpChain, StageInstalledByTheTraceOfAPcTakesThatPc) {
+    const uint32_t alias = kTail & 0x1FFFFFFFu; // not an entry: chained until now
+    struct Case {
+        const char* what;
+        void (*on_trace)(uint32_t);
+        uint32_t v0;
+    };
+    const Case cases[] = {
+        {"override", [](uint32_t target) {
+             if (target == (kTail & 0x1FFFFFFFu)) g_psx_func_override_hook = override_tail;
+         }, 55u},
+        {"override that declines", [](uint32_t target) {
+             if (target == (kTail & 0x1FFFFFFFu)) g_psx_func_override_hook = decline_all;
+         }, 105u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_override_runs = 0;
+        g_psx_func_override_hook = nullptr;
+        s_on_trace = c.on_trace;
+        const Outcome chained = run(alias);
+        s_on_trace = nullptr;
+        EXPECT_EQ(chained.gpr[2], c.v0);
+        EXPECT_EQ(chained.chained, 5u) << "the loop's branches went on, the jump was offered to the stages";
+        if (c.v0 == 105u) {
+            g_psx_func_override_hook = decline_all;
+            const Outcome round_trip_ref = run(alias);
+            g_psx_func_override_hook = nullptr;
+            EXPECT_EQ(memcmp(chained.gpr, round_trip_ref.gpr, sizeof chained.gpr), 0);
+            EXPECT_EQ(chained.cycles, round_trip_ref.cycles);
+            EXPECT_TRUE(chained.trace == round_trip_ref.trace);
+            EXPECT_EQ(chained.seg_notes, 1u);
+            EXPECT_EQ(chained.tail_hits, 1u);
+        } else {
+            EXPECT_EQ(s_override_runs, 1u);
+            EXPECT_EQ(chained.pc, 0u);
+        }
+        ASSERT_EQ(chained.trace.size(), 7u) << "the jump traced once";
+        EXPECT_EQ(chained.trace.back().target, alias);
+    }
+}
+
+TEST_F(InterpChain, TranslatedFunctionRegisteredMidRunRunsAtTheNextBranch) {
+    s_on_trace = [](uint32_t target) {
+        if (target == kLoop) psx_game_table_register(&kGameNative);
+    };
+    const Outcome o = run(kTail);
+    EXPECT_EQ(o.gpr[2], 1005u) << "the translated tail, not the interpreted one";
+    EXPECT_EQ(o.chained, 5u) << "the loop's branches went on, the jump to the entry did not";
+    EXPECT_EQ(o.trace.back().target, kTail);
+}
+
+TEST_F(InterpChain, TranslatedFunctionRegisteredByTheTraceOfAPcRunsThatPc) {
+    // the KUSEG alias of tail, not an entry until its own trace registers a
+    // table where it is a translated one
+    static const psx_game_dispatch_row kRowsAlias[] = {{kF, 0, 0, 0, nullptr},
+                                                        {kTail & 0x1FFFFFFFu, 0, 0, 1, native_tail}};
+    static const psx_game_table kGameAlias = {kRowsAlias, 2, s_index, kTextSize / 4, kTextLo, kRanges, 1,
+                                              kTextLo, kTextLo + kTextSize};
+    s_on_trace = [](uint32_t target) {
+        if (target == (kTail & 0x1FFFFFFFu)) psx_game_table_register(&kGameAlias);
+    };
+    const Outcome o = run(kTail & 0x1FFFFFFFu);
+    EXPECT_EQ(o.gpr[2], 1005u) << "the translated tail, not the interpreted one";
+    EXPECT_EQ(o.chained, 5u);
+    ASSERT_EQ(o.trace.size(), 7u) << "the jump traced once";
+    EXPECT_EQ(o.trace.back().target, kTail & 0x1FFFFFFFu);
+}
+
+uint8_t InterpChain::text_ref[kTextSize];
+
+} // namespace
