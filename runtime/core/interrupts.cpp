@@ -657,7 +657,11 @@ void psx_check_interrupts(CPUState* ctx)
     if (g_psx_guest_time_frozen)
         return;
     psx_cyc_batch_flush();
+    psx_check_interrupts_flushed(ctx);
+}
 
+void psx_check_interrupts_flushed(CPUState* ctx)
+{
     uint32_t latch = latch_pc();
     if (!g_psx_irq_hot.in_exception) {
         if (g_psx_savestate_pending)

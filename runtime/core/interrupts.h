@@ -52,6 +52,10 @@ void psx_spu_sample_event_service(void);
 /* ---- delivery ---- */
 void psx_check_interrupts(CPUState* ctx);
 void psx_check_interrupts_at(CPUState* ctx, uint32_t resume_pc);
+/* psx_check_interrupts after its own first steps: time not frozen and the
+   cycle batch already in the clock. For callers that test psx_irq_quiet
+   inline between the flush and the call. */
+void psx_check_interrupts_flushed(CPUState* ctx);
 
 /* The check's state that decides whether it can end at once, and the
    counters of that quiet end, where translated code's inline check reads

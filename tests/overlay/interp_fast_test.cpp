@@ -14,6 +14,7 @@
 #include "overlay/interp_deps.h"
 #include "overlay/mod_interp_hooks.h"
 #include "overlay/overlay_services.h"
+#include "core/diag_sink.h"
 
 namespace {
 
@@ -100,6 +101,37 @@ TEST(InterpFast, SameOutcomeAsTheGeneralPath) {
         EXPECT_GT(fast.cycles, 0u);
         EXPECT_EQ(fast.ram, slow.ram);
     }
+}
+
+uint64_t s_debug_polls = 0;
+void count_debug_poll() { s_debug_polls++; }
+
+// The interrupt check at interpreted branches with nothing pending ends
+// without the call: it must count as the call does (one entry, one quiet
+// end, one maintenance tick per check) and still poll the host at every
+// 16384th quiet end.
+TEST(InterpFast, QuietBranchChecksCountAndPollAsTheCall) {
+    PsxDiagHooks row = *psx_diag_hooks_neutral();
+    row.debug_server_poll = count_debug_poll;
+    psx_diag_hooks_set(&row);
+    const Snippet s = snippet_load("bench_loop");
+    for (uint64_t before_poll : {uint64_t{1}, uint64_t{7}, uint64_t{16384}}) {
+        SCOPED_TRACE(before_poll);
+        g_psx_irq_hot.fast_maintenance = (g_psx_irq_hot.fast_maintenance | 0x3FFFu) + 1 - before_poll;
+        uint64_t entry0, none0, checks0, entry1, none1, checks1;
+        psx_interrupt_check_path_diag(&entry0, nullptr, &none0, &checks0, nullptr, nullptr);
+        const uint64_t fm0 = psx_interrupt_fast_maintenance(), polls0 = s_debug_polls;
+        const Outcome o = run(s.at("bench_loop"), 300, 0, false);
+        psx_interrupt_check_path_diag(&entry1, nullptr, &none1, &checks1, nullptr, nullptr);
+        const uint64_t ticks = psx_interrupt_fast_maintenance() - fm0;
+        EXPECT_EQ(o.cpu.pc, kReturnPc);
+        EXPECT_GE(ticks, 299u) << "a check at every taken branch";
+        EXPECT_EQ(entry1 - entry0, ticks);
+        EXPECT_EQ(none1 - none0, ticks);
+        EXPECT_EQ(checks1, checks0) << "nothing took the slow path";
+        EXPECT_EQ(s_debug_polls - polls0, before_poll <= ticks ? 1u : 0u);
+    }
+    psx_diag_hooks_reset();
 }
 
 // Encodings of the few instructions the rewritten code needs.
