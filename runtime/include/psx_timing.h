@@ -391,6 +391,47 @@ PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, ui
     }
 }
 
+/* A fetch that hits the cache changes nothing: only a miss needs the call. */
+PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 2) & 0x3FFu] == pc; }
+
+/* A run from the plain state (psx_cyc_run_plain held) with a fetch that
+   misses. With entry 0 empty every step still charges one cycle after a
+   miss (which makes entry 0 the consumed one), so only the misses need a
+   call: each is taken where the steps take it, the steps before it
+   committed first, as the batch it flushes holds them. Should a miss leave
+   the clock in a state the batch may not take (the devices it serviced),
+   the events after it run one by one. */
+PSX_TIMING_CALL void psx_cyc_run_misses(CPUState* ctx, const PsxCycEvent* ev, uint32_t count)
+{
+    if (ctx->load_stall[0] != 0) {
+        psx_cyc_run_events(ctx, ev, count);
+        return;
+    }
+    uint32_t steps = 0, seen = 0, from = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        if (ev[i].fetch != 1) {
+            steps++;
+            seen |= ev[i].value;
+            continue;
+        }
+        if (psx_icache_hit(ev[i].value))
+            continue;
+        if (!psx_cyc_run_clock_plain(steps)) {
+            psx_cyc_run_events(ctx, ev + from, count - from);
+            return;
+        }
+        psx_cyc_run_commit(ctx, steps, seen);
+        psx_icache_fetch_miss(ctx, ev[i].value);
+        steps = seen = 0;
+        from = i + 1;
+    }
+    if (!psx_cyc_run_clock_plain(steps)) {
+        psx_cyc_run_events(ctx, ev + from, count - from);
+        return;
+    }
+    psx_cyc_run_commit(ctx, steps, seen);
+}
+
 /* Runs that also hold RAM loads and stores. Their accesses run first and
    the run is timed where it ends, so nothing may look at the timing state
    or the clock in between: the state the generator worked the run out
@@ -422,9 +463,6 @@ PSX_TIMING_FAST uint16_t psx_ram_ld16(uint32_t address)
 }
 
 PSX_TIMING_FAST uint8_t psx_ram_ld8(uint32_t address) { return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu]; }
-
-/* A fetch that hits the cache changes nothing: only a miss needs the call. */
-PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 2) & 0x3FFu] == pc; }
 
 /* Folds the attached accumulator and the batch into the clock: every case. */
 PSX_TIMING_SLOW void psx_cyc_batch_flush_slow(void)

@@ -526,6 +526,11 @@ void emit_run(Region& r, uint32_t a)
         r.line("    if (__builtin_expect(psx_cyc_run_plain(ctx, " + std::to_string(steps.size()) + "u)" + hits + ", 1)) {");
     }
     r.line("        psx_cyc_run_commit(ctx, " + std::to_string(steps.size()) + "u, " + k(mask) + ");");
+    if (!fetches.empty()) {
+        // a cache miss from the plain state needs no replay of the steps
+        r.line("    } else if (psx_cyc_run_plain(ctx, " + std::to_string(steps.size()) + "u)) {");
+        r.line("        psx_cyc_run_misses(ctx, ev, " + std::to_string(ev.size()) + "u);");
+    }
     r.line("    } else {");
     r.line("        psx_cyc_run_events(ctx, ev, " + std::to_string(ev.size()) + "u);");
     r.line("    }");

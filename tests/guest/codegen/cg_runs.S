@@ -2,7 +2,8 @@
 # accesses that leave RAM: root counter 0 read between RAM accesses (it sees
 # the clock), the scratchpad, an I/O store, a KSEG2 store, stores to watched
 # pages (low RAM, the program's own image), a load right after a store,
-# two loads into one register, a load into r0 and stores in delay slots.
+# two loads into one register, a load into r0, stores in delay slots and
+# register-only runs whose instruction fetches miss the cache.
 # Results go to 0x1F0000; v0 sums what the loop read.
         .set noreorder
         .set noat
@@ -96,6 +97,19 @@ loop2:
         lw      $t1, 12($t5)                 # a load in the delay slot
         sw      $v0, 0x124($s0)
         sw      $t1, 0x128($s0)
+        # register-only runs whose fetches miss inside the run: hot and
+        # evict share cache lines, so each call finds the other's code there
+        li      $s1, 6
+loop3:
+        jal     hot
+        nop
+        jal     evict
+        addiu   $s1, $s1, -1
+        bne     $s1, $zero, loop3
+        nop
+        lw      $t2, 0x1100($t0)             # counter 0 after the misses
+        sw      $v0, 0x12C($s0)
+        sw      $t2, 0x130($s0)
         lw      $ra, 4($sp)
         addiu   $sp, $sp, 8
         jr      $ra
@@ -108,6 +122,39 @@ leaf:
         subu    $v0, $v0, $t1
         jr      $ra
         lhu     $t3, 0x104($s0)              # a load in the delay slot
+
+        .balign 16
+        nop
+        nop
+hot:                                         # from mid-line across three lines
+        addiu   $t1, $s1, 7
+        sll     $t2, $t1, 3
+        xor     $t3, $t2, $s1
+        addu    $v0, $v0, $t3
+        subu    $t4, $v0, $t1
+        or      $t6, $t4, $t2
+        srl     $t7, $t6, 2
+        addu    $v0, $v0, $t7
+        andi    $t8, $v0, 0xFF
+        addu    $v0, $v0, $t8
+        sltu    $t9, $t8, $t1
+        addu    $v0, $v0, $t9
+        jr      $ra
+        addiu   $v0, $v0, 1
+
+        .org    hot + 4096
+evict:                                       # the cache lines of hot
+        addu    $t1, $t1, $s1
+        xor     $t2, $t2, $t1
+        addu    $v0, $v0, $t2
+        sll     $t3, $t1, 1
+        subu    $v0, $v0, $t3
+        or      $t4, $t3, $t2
+        addu    $v0, $v0, $t4
+        srl     $t6, $v0, 5
+        addu    $v0, $v0, $t6
+        jr      $ra
+        nop
 
         .align  4
 data:
