@@ -7,6 +7,7 @@
 #include "config/psx_switches.h"
 #include "core/dma.h"
 #include "core/diag_sink.h"
+#include "core/store_fast.h"
 
 extern "C" {
 int32_t g_psx_load_delay = -1;
@@ -144,11 +145,11 @@ void load_timing(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t read_mask, Wid
     maybe_poll_proof(a);
 }
 
-// RAM may be read directly when nothing needs to see the access.
+// RAM may be read directly when nothing needs to see the access: the test
+// translated runs make inline, plus the lock-step and shard recorders.
 bool direct_ram_ok(uint32_t a)
 {
-    return a <= 0xBFFFFFFFu && is_ram(a) && !g_ls_mode && !g_ls_replay_active && !g_ds_recording &&
-           !g_ram_read_watch_active && g_dma_exec_depth <= 0;
+    return psx_ram_plain(a) && !g_ls_mode && !g_ls_replay_active && !g_ds_recording && psx_ram_byte_direct_ok();
 }
 
 } // namespace
