@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/psx_game_table.h"
+#include "overlay/interp_block.h"
 #include "psx_memory.h"
 #include "psx_mips_decoder.h"
 
@@ -89,7 +90,7 @@ uint8_t decode_kind(uint32_t pc, uint32_t w, uint32_t* imm) {
 const InterpDecoded& interp_decode_fill(uint32_t pc, uint32_t word) {
     InterpDecoded& e = g_interp_decoded[(pc >> 2) & (INTERP_DECODED_ROWS - 1)];
     uint32_t imm = 0;
-    const uint8_t kind = decode_kind(pc, word, &imm);
+    uint8_t kind = decode_kind(pc, word, &imm);
     uint8_t flags = 0;
     if (psx_game_is_function_entry(pc)) {
         flags |= INTERP_F_FN_ENTRY;
@@ -99,6 +100,16 @@ const InterpDecoded& interp_decode_fill(uint32_t pc, uint32_t word) {
             const uint32_t alias = (pc & 0x1FFFFFFFu) | seg;
             if (alias != pc && psx_game_is_function_entry(alias)) flags |= INTERP_F_SEG_ALIAS;
         }
+    }
+    // the step mask names at most rs, rt and rd
+    uint8_t clr[3] = {0, 0, 0};
+    uint32_t n = 0;
+    for (uint32_t m = mips_step_mask(word) & ~1u; m != 0; m &= m - 1) {
+        if (n == 3) {
+            kind = INTERP_K_GENERAL;
+            break;
+        }
+        clr[n++] = (uint8_t)__builtin_ctz(m);
     }
     const uint32_t phys = pc & 0x1FFFFFFFu;
     const bool markable = phys < g_psx_ram_size && (pc & 3u) == 0;
@@ -112,12 +123,14 @@ const InterpDecoded& interp_decode_fill(uint32_t pc, uint32_t word) {
                       (uint8_t)mips_rs(word),
                       (uint8_t)mips_rt(word),
                       (uint8_t)mips_rd(word),
-                      flags};
+                      flags,
+                      {clr[0], clr[1], clr[2]}};
     return e;
 }
 
 void interp_decoded_clear(void) {
     for (InterpDecoded& e : g_interp_decoded) e.pc = 1;
+    interp_block_clear(); // blocks hold copies of the rows
 }
 
 void interp_decoded_sync_table(void) {

@@ -39,6 +39,7 @@ struct InterpDecoded {
     uint8_t kind;
     uint8_t rs, rt, rd;
     uint8_t flags;
+    uint8_t clr[3];    // registers whose free cycles the step clears (the mask without r0); 0 = none
 };
 
 constexpr uint32_t INTERP_DECODED_ROWS = 16384; // power of two

@@ -7,6 +7,7 @@
 
 #include "overlay/interp_calls.h"
 #include "overlay/interp_exec.h"
+#include "overlay/interp_block.h"
 #include "overlay/interp_decoded.h"
 #include "overlay/interp_fast.h"
 #include "overlay/interp_internal.h"
@@ -356,6 +357,64 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         // anything that may have run other code re-reads the hook word
         if (general || e->kind >= INTERP_K_LB) hooks = interp_hook_word();
 
+        if (res == 0) {
+            // 9.5 Sequence continues.
+            d = next;
+            word = interp_fetch(d);
+            e = &interp_decoded(d, word);
+            for (;;) {
+                const uint32_t dm = interp_masked_phys(d);
+                if (!span && t_in_text && (e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok_full(d)) {
+                    interp_plain_flush(cpu, run);
+                    if (interp_enter_compiled(cpu, d)) return end_run(cpu->pc, i, true);
+                }
+                if (stop != 0 && d == stop) {
+                    interp_plain_flush(cpu, run);
+                    cpu->pc = d;
+                    if (dirty_ram_pump_boundary(cpu, d, 2)) return end_run(cpu->pc, i, false);
+                    return end_run(d, i, false);
+                }
+                if (span) break;
+                if (dm < 0x10000u && !s_ld_slot.armed && psx_kernel_patch_range_ends_at(dm) &&
+                    psx_kernel_bless_dispatchable(dm)) {
+                    cpu->pc = d;
+                    return end_run(d, i, true);
+                }
+                if ((dm >> 12) != checked_page || (!checked_dirty && checked_gen != g_dirty_ram_code_gen)) {
+                    checked_page = dm >> 12;
+                    checked_gen = g_dirty_ram_code_gen;
+                    checked_dirty = page_dirty(dm);
+                }
+                if (!checked_dirty &&
+                    (!in_text(d) || ((e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok(d)))) {
+                    interp_plain_flush(cpu, run);
+                    cpu->pc = d;
+                    if (dirty_ram_pump_boundary(cpu, d, 3)) return end_run(cpu->pc, i, false);
+                    return end_run(d, i, false);
+                }
+                // While these verdicts stand (the rest of a dirty page, or of a
+                // clean page up to the end of the game text), straight code
+                // runs without them.
+                const uint32_t ph = d & 0x1FFFFFFFu;
+                if (hooks != 0 || dm < 0x10000u || ph != dm || (e->flags & INTERP_F_FN_ENTRY) ||
+                    i >= kInstructionGuard || (!checked_dirty && !gt))
+                    break;
+                uint32_t end_phys = (ph & ~0xFFFu) + 0x1000u;
+                if (!checked_dirty && gt->text_hi < end_phys) end_phys = gt->text_hi;
+                InterpStraight at{d, word, e};
+                uint32_t ran = 0;
+                i += interp_run_straight(cpu, at, run, stop, end_phys, (uint32_t)(kInstructionGuard - i), &ran);
+                hooks = interp_hook_word();
+                if (ran & INTERP_RUN_TRANSFER) {
+                    res = 1;
+                    break;
+                }
+                d = at.d;
+                word = at.word;
+                e = at.e;
+                if (!(ran & INTERP_RUN_RECHECK)) break;
+            }
+        }
         if (res != 0) {
             // 9.4 Control left the sequence.
             if (g_psx_call_bail) return end_run(cpu->pc, i, false);
@@ -453,59 +512,6 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
                 word = interp_fetch(d);
                 e = &interp_decoded(d, word);
                 hooks = interp_hook_word();
-            }
-        } else {
-            // 9.5 Sequence continues.
-            d = next;
-            word = interp_fetch(d);
-            e = &interp_decoded(d, word);
-            for (;;) {
-                const uint32_t dm = interp_masked_phys(d);
-                if (!span && t_in_text && (e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok_full(d)) {
-                    interp_plain_flush(cpu, run);
-                    if (interp_enter_compiled(cpu, d)) return end_run(cpu->pc, i, true);
-                }
-                if (stop != 0 && d == stop) {
-                    interp_plain_flush(cpu, run);
-                    cpu->pc = d;
-                    if (dirty_ram_pump_boundary(cpu, d, 2)) return end_run(cpu->pc, i, false);
-                    return end_run(d, i, false);
-                }
-                if (span) break;
-                if (dm < 0x10000u && !s_ld_slot.armed && psx_kernel_patch_range_ends_at(dm) &&
-                    psx_kernel_bless_dispatchable(dm)) {
-                    cpu->pc = d;
-                    return end_run(d, i, true);
-                }
-                if ((dm >> 12) != checked_page || (!checked_dirty && checked_gen != g_dirty_ram_code_gen)) {
-                    checked_page = dm >> 12;
-                    checked_gen = g_dirty_ram_code_gen;
-                    checked_dirty = page_dirty(dm);
-                }
-                if (!checked_dirty &&
-                    (!in_text(d) || ((e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok(d)))) {
-                    interp_plain_flush(cpu, run);
-                    cpu->pc = d;
-                    if (dirty_ram_pump_boundary(cpu, d, 3)) return end_run(cpu->pc, i, false);
-                    return end_run(d, i, false);
-                }
-                // While these verdicts stand (the rest of a dirty page, or of a
-                // clean page up to the end of the game text), straight code
-                // runs without them.
-                const uint32_t ph = d & 0x1FFFFFFFu;
-                if (hooks != 0 || dm < 0x10000u || ph != dm || (e->flags & INTERP_F_FN_ENTRY) ||
-                    i >= kInstructionGuard || (!checked_dirty && !gt))
-                    break;
-                uint32_t end_phys = (ph & ~0xFFFu) + 0x1000u;
-                if (!checked_dirty && gt->text_hi < end_phys) end_phys = gt->text_hi;
-                InterpStraight at{d, word, e};
-                bool recheck = false;
-                i += interp_run_straight(cpu, at, run, stop, end_phys, (uint32_t)(kInstructionGuard - i), &recheck);
-                d = at.d;
-                word = at.word;
-                e = at.e;
-                hooks = interp_hook_word();
-                if (!recheck) break;
             }
         }
 

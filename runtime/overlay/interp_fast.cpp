@@ -37,42 +37,8 @@ int32_t interp_fast_branch(CPUState* cpu, uint32_t pc, const InterpDecoded& e) {
     }
     interp_fast_mark_executed(e);
     interp_fast_fetch_timing(cpu, pc);
-    interp_fast_step(cpu, e.mask);
+    interp_fast_step(cpu, e);
     if (delay_slot(cpu, pc + 4)) return 1;
     cpu->pc = target;
     return 1;
-}
-
-uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& run, uint32_t stop, uint32_t end_phys,
-                             uint32_t budget, bool* recheck) {
-    uint32_t d = at.d, word = at.word;
-    const InterpDecoded* e = at.e;
-    const uint32_t gen = g_dirty_ram_code_gen;
-    uint32_t n = 0;
-    bool again = false;
-    while (n < budget) {
-        const uint32_t kind = e->kind;
-        if (kind == INTERP_K_GENERAL || kind >= INTERP_K_FIRST_BRANCH) break;
-        if (kind <= INTERP_K_LAST_PLAIN) {
-            interp_fast_plain_owed(cpu, d, *e, run);
-        } else {
-            interp_plain_flush(cpu, run);
-            if (interp_fast_seq(cpu, d, *e) != 0) break; // a fault: the general path raises it
-            if (interp_hook_word() != 0 || g_dirty_ram_code_gen != gen) again = true;
-        }
-        g_dirty_ram_insns_run++;
-        n++;
-        d += 4;
-        word = interp_fetch(d);
-        e = &interp_decoded(d, word);
-        if (again || (d & 0x1FFFFFFFu) >= end_phys || d == stop || (e->flags & INTERP_F_FN_ENTRY) ||
-            g_dirty_ram_code_gen != gen) {
-            again = true;
-            break;
-        }
-    }
-    if (n == budget) again = true;
-    at = InterpStraight{d, word, e};
-    *recheck = again;
-    return n;
 }

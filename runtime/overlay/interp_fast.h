@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/store_fast.h"
 #include "overlay/interp_cop2.h"
 #include "overlay/interp_decoded.h"
 #include "overlay/interp_deps.h"
@@ -45,17 +46,16 @@ static inline __attribute__((always_inline)) void interp_fast_fetch_timing(CPUSt
     else if (active > 0 && g_psx_icache_tv[(pc >> 2) & 0x3FFu] != pc) psx_icache_fetch_miss(cpu, pc);
 }
 
-// The clock's per-instruction step, inlined.
-static inline __attribute__((always_inline)) void interp_fast_step(CPUState* cpu, uint32_t mask) {
+// The clock's per-instruction step, inlined; the registers it clears are
+// the decoded ones.
+static inline __attribute__((always_inline)) void interp_fast_step(CPUState* cpu, const InterpDecoded& e) {
     uint8_t* st = cpu->load_stall;
     const uint32_t s = cpu->load_stall_slot;
     if (st[s] > 0) st[s]--;
     else psx_cyc_charge(1);
-    mask &= ~1u;
-    while (mask) {
-        st[__builtin_ctz(mask)] = 0;
-        mask &= mask - 1;
-    }
+    if (e.clr[0]) st[e.clr[0]] = 0;
+    if (e.clr[1]) st[e.clr[1]] = 0;
+    if (e.clr[2]) st[e.clr[2]] = 0;
     const uint32_t p = cpu->pending_load_reg;
     st[p] = (uint8_t)cpu->pending_load_delay;
     cpu->load_stall_slot = (uint8_t)(cpu->load_stall_slot | (p & 0x1Fu));
@@ -142,15 +142,15 @@ static inline uint32_t interp_plain_run_cap(const CPUState* cpu) {
 
 // One register-only step: owed when the run has room, else charged now.
 static inline __attribute__((always_inline)) void interp_plain_step(CPUState* cpu, InterpPlainRun& run,
-                                                                    uint32_t mask) {
+                                                                    const InterpDecoded& e) {
     if (run.n == 0) run.cap = interp_plain_run_cap(cpu);
     if (run.n < run.cap) {
         run.n++;
-        run.mask |= mask;
+        run.mask |= e.mask;
         return;
     }
     interp_plain_flush(cpu, run);
-    interp_fast_step(cpu, mask);
+    interp_fast_step(cpu, e);
 }
 
 // A register-only instruction whose step joins the run of owed steps; a
@@ -162,9 +162,9 @@ static inline __attribute__((always_inline)) void interp_fast_plain_owed(CPUStat
     if (active != 0 && (active < 0 || g_psx_icache_tv[(pc >> 2) & 0x3FFu] != pc)) {
         interp_plain_flush(cpu, run);
         interp_fast_fetch_timing(cpu, pc);
-        interp_fast_step(cpu, e.mask);
+        interp_fast_step(cpu, e);
     } else {
-        interp_plain_step(cpu, run, e.mask);
+        interp_plain_step(cpu, run, e);
     }
     interp_fast_plain(cpu, e);
 }
@@ -211,8 +211,15 @@ static inline __attribute__((always_inline)) int32_t interp_fast_seq(CPUState* c
                 return INTERP_FAST_GENERAL;
             interp_fast_mark_executed(e);
             interp_fast_fetch_timing(cpu, pc);
-            interp_fast_step(cpu, e.mask);
+            interp_fast_step(cpu, e);
             g_debug_last_store_pc = pc;
+            // a store the bus would only count and land goes straight to RAM,
+            // as translated code does (the guarded store PC of the low-RAM
+            // rules always takes the bus)
+            if (pc != 0x00001CE4u && psx_store_plain_now(cpu) && psx_store_page_plain(address)) {
+                psx_store_land(address, vt, kind == INTERP_K_SB ? 1u : kind == INTERP_K_SH ? 2u : 4u);
+                return 0;
+            }
             if (kind == INTERP_K_SB) psx_cpu_store_byte(cpu, address, vt);
             else if (kind == INTERP_K_SH) psx_cpu_store_half(cpu, address, vt);
             else cpu->write_word(address, vt);
@@ -225,7 +232,7 @@ static inline __attribute__((always_inline)) int32_t interp_fast_seq(CPUState* c
 
     interp_fast_mark_executed(e);
     interp_fast_fetch_timing(cpu, pc);
-    interp_fast_step(cpu, e.mask);
+    interp_fast_step(cpu, e);
     if (kind <= INTERP_K_LAST_PLAIN) {
         interp_fast_plain(cpu, e);
         return 0;
@@ -256,12 +263,16 @@ struct InterpStraight {
     const InterpDecoded* e;
 };
 
-// Runs sequential fast-path instructions from at.d while the caller's
-// verdicts for their PCs stand: below end_phys (physical, on the same page),
-// no table row, not the stop PC, no change of the code-RAM tracking or of the hook word. At most
-// budget instructions (each counted in g_dirty_ram_insns_run). Returns the
-// count; *recheck is set when the next PC needs the caller's checks (another
-// page, a table row, the stop PC, the budget, a change), clear when only its
-// kind stopped the run.
+// Runs fast-path instructions from at.d as straight-line blocks while the
+// caller's verdicts for their PCs stand: below end_phys (physical, on the
+// same page), no table row, not the stop PC, no change of the code-RAM
+// tracking or of the hook word; a control transfer that ends the block runs
+// with its delay slot. At most budget instructions besides a delay slot
+// (each counted in g_dirty_ram_insns_run). Returns the count the caller's
+// instruction guard takes (a delay slot goes with its branch); *out gets
+// INTERP_RUN_TRANSFER when control left the sequence (cpu->pc holds the
+// next PC), else INTERP_RUN_RECHECK when the next PC (at) needs the caller's
+// checks (another page, a table row, the stop PC, the budget, a change),
+// neither when only its kind stopped the run.
 uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& run, uint32_t stop, uint32_t end_phys,
-                             uint32_t budget, bool* recheck);
+                             uint32_t budget, uint32_t* out);

@@ -1,0 +1,235 @@
+// Straight-line blocks of the interpreter's fast path: decoding a block once
+// per start PC and running it with one dispatch per instruction kind.
+#include "overlay/interp_block.h"
+
+InterpBlock g_interp_blocks[INTERP_BLOCK_ROWS];
+
+namespace {
+
+inline bool seq_kind(uint32_t kind) { return kind != INTERP_K_GENERAL && kind < INTERP_K_FIRST_BRANCH; }
+
+// Set in InterpBlock::branch's place when no control transfer follows and
+// the instruction after the block is one the fast path does not run here:
+// the block then ends the straight run without a recheck.
+constexpr uint8_t kKindEnd = 2;
+
+// Decodes the block at pc (in RAM, word = the word there).
+void build(InterpBlock& b, uint32_t pc, uint32_t word) {
+    b.pc = pc;
+    b.n = 0;
+    b.branch = 0;
+    b.ops[0] = interp_decoded(pc, word); // kept for the start test when nothing follows
+    const uint32_t page = pc & ~0xFFFu;
+    uint32_t d = pc, w = word;
+    for (;;) {
+        const InterpDecoded e = interp_decoded(d, w);
+        if (d != pc && (e.flags & INTERP_F_FN_ENTRY)) return;
+        if (!seq_kind(e.kind)) {
+            // the delay slot must be on the same page: its word is read there
+            if (e.kind >= INTERP_K_FIRST_BRANCH && ((d + 4u) & ~0xFFFu) == page) {
+                const InterpDecoded& s = interp_decoded(d + 4u, interp_fetch(d + 4u));
+                if (seq_kind(s.kind)) {
+                    b.ops[b.n] = e;
+                    b.ops[b.n + 1] = s;
+                    b.branch = 1;
+                    return;
+                }
+            }
+            b.branch = kKindEnd;
+            return;
+        }
+        if (b.n == INTERP_BLOCK_OPS) return;
+        b.ops[b.n++] = e;
+        d += 4u;
+        if ((d & ~0xFFFu) != page) return;
+        w = interp_fetch(d);
+    }
+}
+
+inline uint32_t word_at(const uint8_t* ram, uint32_t k) {
+    uint32_t w;
+    memcpy(&w, ram + 4u * k, 4);
+    return w;
+}
+
+} // namespace
+
+void interp_block_clear(void) {
+    for (InterpBlock& b : g_interp_blocks) b.pc = 1;
+}
+
+uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& run, uint32_t stop, uint32_t end_phys,
+                             uint32_t budget, uint32_t* out) {
+    const uint32_t start = at.d;
+    InterpBlock& b = g_interp_blocks[(start >> 2) & (INTERP_BLOCK_ROWS - 1)];
+    if (b.pc != start || b.ops[0].word != at.word) build(b, start, at.word);
+
+    // what the caller's verdicts allow of the block
+    uint32_t limit = b.n;
+    bool branch = b.branch == 1;
+    const uint32_t ph = start & 0x1FFFFFFFu;
+    const uint32_t room = end_phys > ph ? (end_phys - ph) >> 2 : 0u;
+    if (room <= limit) {
+        limit = room;
+        branch = false;
+    }
+    if (stop != 0) {
+        const uint32_t ds = stop - start;
+        if ((ds & 3u) == 0 && (ds >> 2) <= limit) {
+            limit = ds >> 2;
+            branch = false;
+        }
+    }
+    if (budget <= limit) {
+        limit = budget;
+        branch = false;
+    }
+
+    const uint8_t* const ram = g_psx_ram + (start & g_psx_ram_mask & 0x1FFFFFFCu);
+    const uint32_t gen = g_dirty_ram_code_gen;
+    uint32_t* const r = cpu->gpr;
+    uint32_t k = 0, flags = 0, pc = start;
+    const InterpDecoded* e = b.ops;
+
+    // one handler per kind, each ending in its own dispatch
+    static void* const kHandler[] = {
+        &&op_other, // INTERP_K_GENERAL never stands in a block
+        &&op_sll, &&op_srl, &&op_sra, &&op_sllv, &&op_srlv, &&op_srav, &&op_addu, &&op_subu, &&op_and, &&op_or,
+        &&op_xor, &&op_nor, &&op_slt, &&op_sltu, &&op_addiu, &&op_slti, &&op_sltiu, &&op_andi, &&op_ori, &&op_xori,
+        &&op_lui, &&op_mthi, &&op_mtlo,
+        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other,            // multiply/divide unit
+        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other,                        // loads
+        &&op_other, &&op_other, &&op_other,                                                // stores
+        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, // control transfers
+        &&op_other,
+    };
+    static_assert(sizeof kHandler / sizeof kHandler[0] == INTERP_K_JR + 1u, "a handler per kind");
+
+#define INTERP_DISPATCH()                                                                                              \
+    do {                                                                                                               \
+        if (k == limit) goto seq_end;                                                                                  \
+        e = b.ops + k;                                                                                                 \
+        pc = start + 4u * k;                                                                                           \
+        if (word_at(ram, k) != e->word) goto stale;                                                                    \
+        goto* kHandler[e->kind];                                                                                       \
+    } while (0)
+
+// A register-only instruction: executed bit, cache fetch and owed step as
+// interp_fast_plain_owed, then the result.
+#define INTERP_PLAIN(label, dest, expr)                                                                                \
+    label : {                                                                                                          \
+        interp_fast_mark_executed(*e);                                                                                 \
+        const int32_t active = g_psx_icache_active;                                                                    \
+        if (active != 0 && (active < 0 || g_psx_icache_tv[(pc >> 2) & 0x3FFu] != pc)) {                                \
+            interp_plain_flush(cpu, run);                                                                              \
+            interp_fast_fetch_timing(cpu, pc);                                                                         \
+            interp_fast_step(cpu, *e);                                                                            \
+        } else {                                                                                                       \
+            interp_plain_step(cpu, run, *e);                                                                      \
+        }                                                                                                              \
+        const uint32_t vs = r[e->rs], vt = r[e->rt];                                                                   \
+        (void)vs;                                                                                                      \
+        (void)vt;                                                                                                      \
+        dest = (expr);                                                                                                 \
+        r[0] = 0;                                                                                                      \
+        g_dirty_ram_insns_run++;                                                                                       \
+        k++;                                                                                                           \
+        if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
+        INTERP_DISPATCH();                                                                                             \
+    }
+
+    INTERP_DISPATCH();
+
+    INTERP_PLAIN(op_sll, r[e->rd], vt << e->imm)
+    INTERP_PLAIN(op_srl, r[e->rd], vt >> e->imm)
+    INTERP_PLAIN(op_sra, r[e->rd], (uint32_t)((int32_t)vt >> e->imm))
+    INTERP_PLAIN(op_sllv, r[e->rd], vt << (vs & 31u))
+    INTERP_PLAIN(op_srlv, r[e->rd], vt >> (vs & 31u))
+    INTERP_PLAIN(op_srav, r[e->rd], (uint32_t)((int32_t)vt >> (vs & 31u)))
+    INTERP_PLAIN(op_addu, r[e->rd], vs + vt)
+    INTERP_PLAIN(op_subu, r[e->rd], vs - vt)
+    INTERP_PLAIN(op_and, r[e->rd], vs & vt)
+    INTERP_PLAIN(op_or, r[e->rd], vs | vt)
+    INTERP_PLAIN(op_xor, r[e->rd], vs ^ vt)
+    INTERP_PLAIN(op_nor, r[e->rd], ~(vs | vt))
+    INTERP_PLAIN(op_slt, r[e->rd], (uint32_t)((int32_t)vs < (int32_t)vt))
+    INTERP_PLAIN(op_sltu, r[e->rd], (uint32_t)(vs < vt))
+    INTERP_PLAIN(op_addiu, r[e->rt], vs + e->imm)
+    INTERP_PLAIN(op_slti, r[e->rt], (uint32_t)((int32_t)vs < (int32_t)e->imm))
+    INTERP_PLAIN(op_sltiu, r[e->rt], (uint32_t)(vs < e->imm))
+    INTERP_PLAIN(op_andi, r[e->rt], vs & e->imm)
+    INTERP_PLAIN(op_ori, r[e->rt], vs | e->imm)
+    INTERP_PLAIN(op_xori, r[e->rt], vs ^ e->imm)
+    INTERP_PLAIN(op_lui, r[e->rt], e->imm)
+    INTERP_PLAIN(op_mthi, cpu->hi, vs)
+    INTERP_PLAIN(op_mtlo, cpu->lo, vs)
+#undef INTERP_PLAIN
+
+op_other:
+    // the multiply/divide unit, loads and stores read or move the clock
+    interp_plain_flush(cpu, run);
+    if (interp_fast_seq(cpu, pc, *e) != 0) goto done; // a fault: the general path raises it
+    g_dirty_ram_insns_run++;
+    k++;
+    if (interp_hook_word() != 0 || g_dirty_ram_code_gen != gen) goto changed;
+    INTERP_DISPATCH();
+#undef INTERP_DISPATCH
+
+seq_end:
+    if (!branch) {
+        // the instruction after a whole block that ends on a kind is left to
+        // the caller as it is; anything else needs its checks
+        if (!(k == b.n && b.branch == kKindEnd)) flags = INTERP_RUN_RECHECK;
+        goto done;
+    }
+    {
+        // the control transfer and its delay slot, both still as decoded
+        e = b.ops + k;
+        pc = start + 4u * k;
+        if (word_at(ram, k) != e->word) goto stale;
+        const InterpDecoded& slot = b.ops[k + 1];
+        if (word_at(ram, k + 1) != slot.word) {
+            b.pc = 1; // the general step runs the branch with the new slot
+            goto done;
+        }
+        const uint32_t vs = r[e->rs], vt = r[e->rt];
+        uint32_t target;
+        switch (e->kind) {
+        case INTERP_K_BEQ: target = vs == vt ? e->imm : pc + 8; break;
+        case INTERP_K_BNE: target = vs != vt ? e->imm : pc + 8; break;
+        case INTERP_K_BLEZ: target = (int32_t)vs <= 0 ? e->imm : pc + 8; break;
+        case INTERP_K_BGTZ: target = (int32_t)vs > 0 ? e->imm : pc + 8; break;
+        case INTERP_K_BLTZ: target = (int32_t)vs < 0 ? e->imm : pc + 8; break;
+        case INTERP_K_BGEZ: target = (int32_t)vs >= 0 ? e->imm : pc + 8; break;
+        case INTERP_K_J: target = e->imm; break;
+        default: // JR; a misaligned target is raised by the general path
+            if (vs & 3u) goto done;
+            target = vs;
+            break;
+        }
+        interp_plain_flush(cpu, run);
+        interp_fast_mark_executed(*e);
+        interp_fast_fetch_timing(cpu, pc);
+        interp_fast_step(cpu, *e);
+        bool exception = false;
+        if (interp_fast_seq(cpu, pc + 4u, slot) == 0) g_dirty_ram_insns_run++;
+        else exception = interp_run_delay_slot(cpu, pc + 4u);
+        if (!exception) cpu->pc = target;
+        g_dirty_ram_insns_run++;
+        *out = INTERP_RUN_TRANSFER;
+        return k + 1u; // the delay slot is counted with its branch
+    }
+
+stale:
+    b.pc = 1; // decoded again the next time it starts a run
+changed:
+    flags = INTERP_RUN_RECHECK;
+done:
+    {
+        const uint32_t d = start + 4u * k;
+        const uint32_t w = interp_fetch(d);
+        at = InterpStraight{d, w, &interp_decoded(d, w)};
+    }
+    *out = flags;
+    return k;
+}

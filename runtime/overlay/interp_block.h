@@ -1,0 +1,30 @@
+// Internal: straight-line blocks of the interpreter's fast path. A block is
+// the run of fast-path instructions from one start PC to the end of its
+// page, the next function entry or the first other kind, with the control
+// transfer that ends it and its delay slot, decoded once and kept per start
+// PC. Every word is compared with guest memory before it runs, so code
+// rewritten by stores (the block's own included) or DMA is never run from a
+// stale copy; a change of the game table or RAM size empties the cache.
+#pragma once
+#include <stdint.h>
+
+#include "overlay/interp_fast.h"
+
+constexpr uint32_t INTERP_BLOCK_OPS = 30;   // sequential instructions at most
+constexpr uint32_t INTERP_BLOCK_ROWS = 1024; // power of two
+
+struct InterpBlock {
+    uint32_t pc;     // start PC; an odd value never matches
+    uint8_t n;       // sequential instructions in ops
+    uint8_t branch;  // ops[n] is a control transfer and ops[n + 1] its delay slot
+    InterpDecoded ops[INTERP_BLOCK_OPS + 2];
+};
+
+extern InterpBlock g_interp_blocks[INTERP_BLOCK_ROWS];
+
+// Empties the block cache.
+void interp_block_clear(void);
+
+// Block runner results (bits of *out).
+constexpr uint32_t INTERP_RUN_RECHECK = 1;  // the next PC needs the caller's checks
+constexpr uint32_t INTERP_RUN_TRANSFER = 2; // a control transfer ran: cpu->pc holds the next PC
