@@ -15,6 +15,8 @@
 #include "overlay/mod_interp_hooks.h"
 #include "overlay/overlay_services.h"
 #include "core/diag_sink.h"
+#include "core/dirty_ram.h"
+#include "psx_timing.h"
 
 namespace {
 
@@ -208,6 +210,99 @@ TEST(InterpFast, CodeChangedBehindTheBusIsDecodedAgain) {
     EXPECT_EQ(run(kCode, 0, 0, false).cpu.gpr[kV0], 2u);
     ram_set_word(kCode, addu(kV0, 0, 0) | (4u << 21)); // v0 = a0 + 0
     EXPECT_EQ(run(kCode, 41, 0, false).cpu.gpr[kV0], 41u);
+}
+
+constexpr uint32_t lw(uint32_t rt, int32_t off, uint32_t base) {
+    return (0x23u << 26) | (base << 21) | (rt << 16) | ((uint32_t)off & 0xFFFFu);
+}
+constexpr uint32_t sll(uint32_t rd, uint32_t rt, uint32_t sa) { return (rt << 16) | (rd << 11) | (sa << 6); }
+constexpr uint32_t xor_(uint32_t rd, uint32_t rs, uint32_t rt) { return (rs << 21) | (rt << 16) | (rd << 11) | 0x26u; }
+constexpr uint32_t multu(uint32_t rs, uint32_t rt) { return (rs << 21) | (rt << 16) | 0x19u; }
+constexpr uint32_t mflo(uint32_t rd) { return (rd << 11) | 0x12u; }
+constexpr uint32_t beq(uint32_t rs, uint32_t rt, int32_t words) {
+    return (0x04u << 26) | (rs << 21) | (rt << 16) | ((uint32_t)words & 0xFFFFu);
+}
+constexpr uint32_t kA0 = 4, kT3 = 11, kT4 = 12, kT5 = 13, kT6 = 14, kT7 = 15, kS0 = 16, kT9 = 25;
+
+// What a run leaves beyond the registers: the executed bitmap of the code
+// page and the instruction cache's tags.
+struct Traces {
+    std::vector<uint32_t> exec;
+    std::vector<uint32_t> tags;
+};
+Traces traces() {
+    const uint32_t wi = (kCode & 0x1FFFFFFFu) >> 7;
+    Traces t;
+    t.exec.assign(g_dirty_ram_exec_pc_bitmap + wi, g_dirty_ram_exec_pc_bitmap + wi + 32);
+    t.tags.assign(g_psx_icache_tv, g_psx_icache_tv + 1024);
+    return t;
+}
+
+// Straight-line blocks against the general path on a loop whose passes run
+// a load's window, a multiply's stall, stores into the block that is running
+// (ahead of the store, and behind it for the next pass), a taken and a
+// fall-through branch with a store in a delay slot, from a cold cache: the
+// same registers, timing state, memory, counts, cycles, executed bitmap and
+// cache tags.
+TEST(InterpFast, BlocksMatchTheGeneralPath) {
+    const uint32_t new_60 = addiu(kV1, 0, 0x11);     // replaces the word at +60 in the same pass
+    const uint32_t new_32 = xor_(kT6, kT5, kT4);     // replaces the word at +32 for the next pass
+    const std::vector<uint32_t> code = {
+        lui(kT0, 0x8012),                            // 0: t0 = kCode
+        lui(kT3, 0x8011),                            // 4: t3 = kData
+        addiu(kT2, 0, 3),                            // 8: three passes
+        lui(kT1, new_60 >> 16),                      // 12
+        ori(kT1, kT1, new_60 & 0xFFFFu),             // 16
+        lui(kT9, new_32 >> 16),                      // 20
+        ori(kT9, kT9, new_32 & 0xFFFFu),             // 24
+        lw(kT4, 0, kT3),                             // 28: loop
+        xor_(kT6, kT4, kV0),                         // 32: uses the load at once; rewritten
+        sll(kT5, kT4, 2),                            // 36
+        multu(kT5, kT6),                             // 40
+        sw(kT6, 4, kT3),                             // 44
+        mflo(kT7),                                   // 48: waits for the multiply
+        sw(kT1, 60, kT0),                            // 52: rewrites +60 below
+        addiu(kA0, kA0, 1),                          // 56
+        addiu(kV1, 0, 0x22),                         // 60
+        addu(kS0, kS0, kV1),                         // 64
+        sw(kT9, 32, kT0),                            // 68: rewrites +32 behind
+        addu(kV0, kV0, kT7),                         // 72
+        beq(kT2, kT2, 2),                            // 76: taken, to +88
+        addiu(kT2, kT2, -1),                         // 80
+        addiu(kS0, kS0, 0x100),                      // 84: skipped
+        bne(kT2, 0, -16),                            // 88: back to +28
+        sw(kT6, 8, kT3),                             // 92: a store in the delay slot
+        jr(kRa),                                     // 96
+        0,                                           // 100
+    };
+    Outcome o[2];
+    Traces t[2];
+    for (int general = 0; general < 2; ++general) {
+        SCOPED_TRACE(general ? "general path" : "fast path");
+        put(code);
+        const uint32_t wi = (kCode & 0x1FFFFFFFu) >> 7;
+        memset(g_dirty_ram_exec_pc_bitmap + wi, 0, 32 * sizeof(uint32_t));
+        o[general] = run(kCode, 0, 0, general != 0);
+        t[general] = traces();
+        EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+        EXPECT_EQ(o[general].cpu.gpr[kS0], 3u * 0x11u) << "every pass ran the word rewritten ahead of it";
+        EXPECT_EQ(o[general].cpu.gpr[kA0], 3u);
+    }
+    const Outcome& fast = o[0];
+    const Outcome& slow = o[1];
+    for (int r = 0; r < 32; ++r) EXPECT_EQ(fast.cpu.gpr[r], slow.cpu.gpr[r]) << "r" << r;
+    EXPECT_EQ(fast.cpu.hi, slow.cpu.hi);
+    EXPECT_EQ(fast.cpu.lo, slow.cpu.lo);
+    EXPECT_EQ(0, memcmp(fast.cpu.load_stall, slow.cpu.load_stall, sizeof fast.cpu.load_stall));
+    EXPECT_EQ(fast.cpu.load_stall_slot, slow.cpu.load_stall_slot);
+    EXPECT_EQ(fast.cpu.pending_load_reg, slow.cpu.pending_load_reg);
+    EXPECT_EQ(fast.cpu.last_load_reg, slow.cpu.last_load_reg);
+    EXPECT_EQ(fast.cycles, slow.cycles);
+    EXPECT_EQ(fast.insns, slow.insns);
+    EXPECT_EQ(fast.ram, slow.ram);
+    EXPECT_EQ(t[0].exec, t[1].exec);
+    EXPECT_EQ(t[0].tags, t[1].tags);
+    EXPECT_NE(t[0].exec, std::vector<uint32_t>(32, 0u));
 }
 
 } // namespace
