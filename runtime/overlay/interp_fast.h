@@ -238,8 +238,8 @@ static inline __attribute__((always_inline)) int32_t interp_fast_seq(CPUState* c
         return 0;
     }
     switch (kind) {
-    case INTERP_K_MFHI: psx_muldiv_stall(cpu); r[e.rd] = cpu->hi; break;
-    case INTERP_K_MFLO: psx_muldiv_stall(cpu); r[e.rd] = cpu->lo; break;
+    case INTERP_K_MFHI: psx_muldiv_stall_fast(cpu); r[e.rd] = cpu->hi; break;
+    case INTERP_K_MFLO: psx_muldiv_stall_fast(cpu); r[e.rd] = cpu->lo; break;
     case INTERP_K_MULT: case INTERP_K_MULTU: interp_mult(cpu, vs, vt, kind == INTERP_K_MULT); return 0;
     default: interp_div(cpu, vs, vt, kind == INTERP_K_DIV); return 0; // DIV, DIVU
     }

@@ -29,12 +29,13 @@ static inline uint32_t interp_masked_phys(uint32_t pc) {
 
 // MULT/MULTU and DIV/DIVU: hi:lo as the processor leaves them (a divide by
 // zero and the one overflowing quotient included) and the unit's busy time;
-// multiply latency from rs, as translated code computes it.
+// multiply latency from rs, as translated code computes it (the unit's
+// timing inline, with the runtime calls' outcome).
 static inline void interp_mult(CPUState* cpu, uint32_t vs, uint32_t vt, bool is_signed) {
     const uint64_t p = is_signed ? (uint64_t)((int64_t)(int32_t)vs * (int64_t)(int32_t)vt) : (uint64_t)vs * vt;
     cpu->lo = (uint32_t)p;
     cpu->hi = (uint32_t)(p >> 32);
-    psx_muldiv_set(cpu, is_signed ? psx_mult_latency_s((int32_t)vs) : psx_mult_latency_u(vs));
+    psx_muldiv_set_fast(cpu, is_signed ? psx_mult_latency_s_fast((int32_t)vs) : psx_mult_latency_u_fast(vs));
 }
 static inline void interp_div(CPUState* cpu, uint32_t vs, uint32_t vt, bool is_signed) {
     if (vt == 0) {
@@ -50,7 +51,7 @@ static inline void interp_div(CPUState* cpu, uint32_t vs, uint32_t vt, bool is_s
         cpu->lo = vs / vt;
         cpu->hi = vs % vt;
     }
-    psx_muldiv_set(cpu, 37);
+    psx_muldiv_set_fast(cpu, 37);
 }
 
 // Runs the word at pc as a branch delay slot through the general path;
