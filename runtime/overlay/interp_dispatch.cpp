@@ -305,10 +305,37 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     bool chained = false; // target was reached by a branch, not by the loop
     uint32_t word = interp_fetch(d);
     const InterpDecoded* e = &interp_decoded(d, word);
+    bool at_target = false; // d was reached by a branch on a dirty page, its checks done
     for (;;) {
         uint32_t next = 0;
         int32_t res = 0;
         bool general = false;
+        // A branch target on a dirty page starts a block itself, with the
+        // verdicts 9.4 took for it (what the one step below and the
+        // sequence checks after it would do).
+        uint32_t ran = INTERP_RUN_RECHECK;
+        bool direct = false;
+        if (at_target) {
+            at_target = false;
+            hooks = interp_hook_word();
+            const uint32_t ph = d & 0x1FFFFFFFu;
+            if (hooks == 0 && checked_dirty && (ph >> 12) == checked_page && ph >= 0x10000u &&
+                ph == interp_masked_phys(d) && !(e->flags & INTERP_F_FN_ENTRY) && i < kInstructionGuard) {
+                InterpStraight at{d, word, e};
+                i += interp_run_straight(cpu, at, run, stop, (ph & ~0xFFFu) + 0x1000u,
+                                         (uint32_t)(kInstructionGuard - i), &ran);
+                hooks = interp_hook_word();
+                direct = true;
+                if (ran & INTERP_RUN_TRANSFER) {
+                    res = 1;
+                } else {
+                    d = at.d;
+                    word = at.word;
+                    e = at.e;
+                }
+                goto sequence;
+            }
+        }
         if (hooks == 0 && (uint32_t)e->kind - 1u < INTERP_K_LAST_PLAIN) {
             interp_fast_plain_owed(cpu, d, *e, run);
             next = d + 4;
@@ -357,12 +384,15 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         // anything that may have run other code re-reads the hook word
         if (general || e->kind >= INTERP_K_LB) hooks = interp_hook_word();
 
+    sequence:
         if (res == 0) {
             // 9.5 Sequence continues.
-            d = next;
-            word = interp_fetch(d);
-            e = &interp_decoded(d, word);
-            for (;;) {
+            if (!direct) {
+                d = next;
+                word = interp_fetch(d);
+                e = &interp_decoded(d, word);
+            }
+            while (ran & INTERP_RUN_RECHECK) {
                 const uint32_t dm = interp_masked_phys(d);
                 if (!span && t_in_text && (e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok_full(d)) {
                     interp_plain_flush(cpu, run);
@@ -402,7 +432,6 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
                 uint32_t end_phys = (ph & ~0xFFFu) + 0x1000u;
                 if (!checked_dirty && gt->text_hi < end_phys) end_phys = gt->text_hi;
                 InterpStraight at{d, word, e};
-                uint32_t ran = 0;
                 i += interp_run_straight(cpu, at, run, stop, end_phys, (uint32_t)(kInstructionGuard - i), &ran);
                 hooks = interp_hook_word();
                 if (ran & INTERP_RUN_TRANSFER) {
@@ -513,6 +542,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
                 e = &interp_decoded(d, word);
                 hooks = interp_hook_word();
             }
+            at_target = true;
         }
 
         // 9.6 Instruction guard.
