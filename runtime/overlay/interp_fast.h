@@ -99,52 +99,78 @@ static inline __attribute__((always_inline)) void interp_fast_plain(CPUState* cp
     r[0] = 0;
 }
 
-// Timing steps of register-only instructions charged together. From a
-// quiet state (no load outstanding, no free cycle in the consumed entry)
-// every step charges one cycle and commits nothing, so a run of them is its
-// cycle count and the registers it touches. A run is only as long as the
-// cycle batch takes without folding into the clock, so charging it at once
-// is exactly what the steps one by one would have done.
+// Timing steps of register-only instructions charged together. With no
+// load outstanding a step commits nothing and takes a free cycle of the
+// consumed entry while it has one (until a step touches that register),
+// else charges one cycle, so a run of them is its cycle count, the free
+// cycles it leaves and the registers it touches. A run charges no more than
+// the cycle batch takes without folding into the clock (a batch it starts
+// gets the limit the first charge would give it), so charging it at once is
+// exactly what the steps one by one would have done.
 struct InterpPlainRun {
-    uint32_t n = 0;    // steps owed
-    uint32_t cap = 0;  // steps the batch takes
-    uint32_t mask = 0; // registers they touch
+    uint32_t n = 0;     // steps owed
+    uint32_t c = 0;     // cycles they charge
+    uint32_t cap = 0;   // cycles the batch takes
+    uint32_t limit = 0; // the limit of the batch the run starts, or 0
+    uint32_t mask = 0;  // registers they touch
+    uint32_t slot = 0;  // the consumed entry
+    uint32_t free = 0;  // its free cycles left
 };
 
 // Charges the owed steps: the batch and the registers' free cycles as the
 // steps one by one leave them.
 static inline __attribute__((always_inline)) void interp_plain_flush(CPUState* cpu, InterpPlainRun& run) {
     if (run.n == 0) return;
-    g_psx_cyc_batch += run.n;
+    if (run.c != 0) {
+        if (run.limit != 0) g_psx_cyc_batch_limit = run.limit;
+        g_psx_cyc_batch += run.c;
+    }
     uint8_t* st = cpu->load_stall;
     uint32_t mask = run.mask & ~1u;
     while (mask) {
         st[__builtin_ctz(mask)] = 0;
         mask &= mask - 1;
     }
+    st[run.slot] = (uint8_t)run.free;
     st[PSX_CPU_NO_LOAD_REG] = (uint8_t)cpu->pending_load_delay;
     cpu->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
     run.n = 0;
+    run.c = 0;
     run.mask = 0;
 }
 
-// Room in the batch for charges that take the inline path, or 0.
-static inline uint32_t interp_plain_run_cap(const CPUState* cpu) {
-    if ((uint32_t)(cpu->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | cpu->load_stall[cpu->load_stall_slot]) return 0;
+// Room in the batch for charges that take the inline path, or 0; *limit
+// gets the limit an empty batch takes with its first charge.
+static inline uint32_t interp_plain_run_cap(const CPUState* cpu, uint32_t* limit) {
+    *limit = 0;
+    if (cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG) return 0;
     if (g_psx_gcs_recip_q16 != 0x10000u || g_psx_cyc_local_acc != 0 ||
         (g_event_step_conservative | (uint32_t)g_ls_replay_active | psx_in_device_service) != 0)
         return 0;
     const uint32_t b = g_psx_cyc_batch;
     if (g_psx_cyc_bb_defer > 0) return 0xFFFFFFFFu - b;
-    const uint32_t limit = g_psx_cyc_batch_limit;
-    return (b != 0 && limit > b) ? limit - b - 1u : 0u;
+    if (b == 0) {
+        if (psx_cycle_count >= psx_next_service_cycle) return 0;
+        const uint64_t gap = psx_next_service_cycle - psx_cycle_count;
+        *limit = gap < 64u ? (uint32_t)gap : 64u;
+        return *limit - 1u;
+    }
+    const uint32_t l = g_psx_cyc_batch_limit;
+    return l > b ? l - b - 1u : 0u;
 }
 
 // One register-only step: owed when the run has room, else charged now.
 static inline __attribute__((always_inline)) void interp_plain_step(CPUState* cpu, InterpPlainRun& run,
                                                                     const InterpDecoded& e) {
-    if (run.n == 0) run.cap = interp_plain_run_cap(cpu);
-    if (run.n < run.cap) {
+    if (run.n == 0) {
+        run.cap = interp_plain_run_cap(cpu, &run.limit);
+        run.slot = cpu->load_stall_slot;
+        run.free = cpu->load_stall[run.slot];
+    }
+    if (run.cap != 0 && (run.free != 0 || run.c < run.cap)) {
+        if (run.free != 0) run.free--;
+        else run.c++;
+        if (((e.mask & ~1u) >> run.slot) & 1u) run.free = 0;
         run.n++;
         run.mask |= e.mask;
         return;

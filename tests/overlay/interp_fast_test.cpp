@@ -26,6 +26,7 @@ struct Outcome {
     CPUState cpu;
     uint64_t cycles = 0;
     uint64_t insns = 0;
+    uint32_t batch = 0, batch_limit = 0; // the cycle batch as the run left it
     std::vector<uint8_t> ram;
 };
 
@@ -44,6 +45,8 @@ Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general) {
     const int32_t handled = dirty_ram_dispatch(&o.cpu, entry, 0);
     g_psx_mod_immediate_live = 0;
     EXPECT_EQ(handled, 1);
+    o.batch = g_psx_cyc_batch;
+    o.batch_limit = g_psx_cyc_batch_limit;
     o.cycles = psx_get_cycle_count() - c0;
     o.insns = g_dirty_ram_insns_run - i0;
     o.ram.assign(g_psx_ram + (kData & g_psx_ram_mask), g_psx_ram + (kData & g_psx_ram_mask) + 64);
@@ -99,6 +102,8 @@ TEST(InterpFast, SameOutcomeAsTheGeneralPath) {
         EXPECT_EQ(fast.cpu.pending_load_delay, slow.cpu.pending_load_delay);
         EXPECT_EQ(fast.cpu.last_load_reg, slow.cpu.last_load_reg);
         EXPECT_EQ(fast.cycles, slow.cycles);
+        EXPECT_EQ(fast.batch, slow.batch);
+        EXPECT_EQ(fast.batch_limit, slow.batch_limit);
         EXPECT_EQ(fast.insns, slow.insns);
         EXPECT_GT(fast.cycles, 0u);
         EXPECT_EQ(fast.ram, slow.ram);
@@ -298,6 +303,8 @@ TEST(InterpFast, BlocksMatchTheGeneralPath) {
     EXPECT_EQ(fast.cpu.pending_load_reg, slow.cpu.pending_load_reg);
     EXPECT_EQ(fast.cpu.last_load_reg, slow.cpu.last_load_reg);
     EXPECT_EQ(fast.cycles, slow.cycles);
+    EXPECT_EQ(fast.batch, slow.batch);
+    EXPECT_EQ(fast.batch_limit, slow.batch_limit);
     EXPECT_EQ(fast.insns, slow.insns);
     EXPECT_EQ(fast.ram, slow.ram);
     EXPECT_EQ(t[0].exec, t[1].exec);
