@@ -99,7 +99,7 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
         &&op_lui, &&op_mthi, &&op_mtlo,
         &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other,            // multiply/divide unit
         &&op_other, &&op_other, &&op_other, &&op_other, &&op_other,                        // loads
-        &&op_other, &&op_other, &&op_other,                                                // stores
+        &&op_store, &&op_store, &&op_store,                                                // stores
         &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, // control transfers
         &&op_other,
     };
@@ -164,6 +164,30 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
     INTERP_PLAIN(op_mthi, cpu->hi, vs)
     INTERP_PLAIN(op_mtlo, cpu->lo, vs)
 #undef INTERP_PLAIN
+
+op_store: {
+    // a store the bus would only land reads no clock: its step is owed as a
+    // register-only one's
+    const uint32_t address = r[e->rs] + e->imm;
+    const uint32_t kind = e->kind;
+    if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u))) goto op_other;
+    if (pc == 0x00001CE4u || !psx_store_plain_now(cpu) || !psx_store_page_plain(address)) goto op_other;
+    interp_fast_mark_executed(*e);
+    const int32_t active = g_psx_icache_active;
+    if (active != 0 && (active < 0 || g_psx_icache_tv[(pc >> 2) & 0x3FFu] != pc)) {
+        interp_plain_flush(cpu, run);
+        interp_fast_fetch_timing(cpu, pc);
+        interp_fast_step(cpu, *e);
+    } else {
+        interp_plain_step(cpu, run, *e);
+    }
+    g_debug_last_store_pc = pc;
+    psx_store_land(address, r[e->rt], kind == INTERP_K_SB ? 1u : kind == INTERP_K_SH ? 2u : 4u);
+    g_dirty_ram_insns_run++;
+    k++;
+    if (g_dirty_ram_code_gen != gen) goto changed;
+    INTERP_DISPATCH();
+}
 
 op_other:
     // the multiply/divide unit, loads and stores read or move the clock
