@@ -167,9 +167,15 @@ static inline __attribute__((always_inline)) void interp_plain_step(CPUState* cp
         run.slot = cpu->load_stall_slot;
         run.free = cpu->load_stall[run.slot];
     }
-    if (run.cap != 0 && (run.free != 0 || run.c < run.cap)) {
-        if (run.free != 0) run.free--;
-        else run.c++;
+    if (run.free == 0) {
+        if (run.c < run.cap) {
+            run.c++;
+            run.n++;
+            run.mask |= e.mask;
+            return;
+        }
+    } else if (run.cap != 0) {
+        run.free--;
         if (((e.mask & ~1u) >> run.slot) & 1u) run.free = 0;
         run.n++;
         run.mask |= e.mask;
