@@ -311,8 +311,8 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         int32_t res = 0;
         bool general = false;
         // A branch target on a dirty page starts a block itself, with the
-        // verdicts 9.4 took for it (what the one step below and the
-        // sequence checks after it would do).
+        // verdicts the branch path took for it (what the one step below and
+        // the sequence checks after it would do).
         uint32_t ran = INTERP_RUN_RECHECK;
         bool direct = false;
         if (at_target) {

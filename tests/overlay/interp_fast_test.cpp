@@ -312,4 +312,29 @@ TEST(InterpFast, BlocksMatchTheGeneralPath) {
     EXPECT_NE(t[0].exec, std::vector<uint32_t>(32, 0u));
 }
 
+// Straight code longer than a block, across the end of a page: blocks cut
+// at their length and at the page end go on where they stopped.
+TEST(InterpFast, LongStraightRunsMatchTheGeneralPath) {
+    constexpr uint32_t kAt = 0x80120FC0u; // 16 words before the end of its page
+    dirty_ram_mark_executable_range(kAt & 0x1FFFFFFFu, 0x200);
+    std::vector<uint32_t> code;
+    for (uint32_t k = 0; k < 48; ++k) {
+        const uint32_t reg = 8 + k % 8;
+        code.push_back(k % 3 == 0 ? addiu(reg, reg, (int32_t)k + 1) : k % 3 == 1 ? addu(reg, reg, reg - 1) : sll(reg, reg, 1));
+    }
+    code.push_back(jr(kRa));
+    code.push_back(0);
+    Outcome o[2];
+    for (int general = 0; general < 2; ++general) {
+        for (size_t k = 0; k < code.size(); ++k) ram_set_word(kAt + 4 * (uint32_t)k, code[k]);
+        o[general] = run(kAt, 0, 0, general != 0);
+        EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+    }
+    for (int r = 0; r < 32; ++r) EXPECT_EQ(o[0].cpu.gpr[r], o[1].cpu.gpr[r]) << "r" << r;
+    EXPECT_EQ(0, memcmp(o[0].cpu.load_stall, o[1].cpu.load_stall, sizeof o[0].cpu.load_stall));
+    EXPECT_EQ(o[0].cycles, o[1].cycles);
+    EXPECT_EQ(o[0].insns, o[1].insns);
+    EXPECT_EQ(o[0].insns, 50u);
+}
+
 } // namespace
