@@ -10,8 +10,8 @@
 
 #include "overlay/interp_fast.h"
 
-constexpr uint32_t INTERP_BLOCK_OPS = 16;   // sequential instructions at most
-constexpr uint32_t INTERP_BLOCK_ROWS = 4096; // power of two
+constexpr uint32_t INTERP_BLOCK_OPS = 30;   // sequential instructions at most
+constexpr uint32_t INTERP_BLOCK_ROWS = 2048; // power of two
 
 struct InterpBlock {
     uint32_t pc;     // start PC; an odd value never matches

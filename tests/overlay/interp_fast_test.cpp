@@ -53,6 +53,25 @@ Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general) {
     return o;
 }
 
+// The fast path left what the general path left: registers, timing
+// state, cycles, the cycle batch, counts and the data block.
+void expect_same(const Outcome& fast, const Outcome& slow) {
+    EXPECT_EQ(fast.cpu.pc, slow.cpu.pc);
+    for (int r = 0; r < 32; ++r) EXPECT_EQ(fast.cpu.gpr[r], slow.cpu.gpr[r]) << "r" << r;
+    EXPECT_EQ(fast.cpu.hi, slow.cpu.hi);
+    EXPECT_EQ(fast.cpu.lo, slow.cpu.lo);
+    EXPECT_EQ(0, memcmp(fast.cpu.load_stall, slow.cpu.load_stall, sizeof fast.cpu.load_stall));
+    EXPECT_EQ(fast.cpu.load_stall_slot, slow.cpu.load_stall_slot);
+    EXPECT_EQ(fast.cpu.pending_load_reg, slow.cpu.pending_load_reg);
+    EXPECT_EQ(fast.cpu.pending_load_delay, slow.cpu.pending_load_delay);
+    EXPECT_EQ(fast.cpu.last_load_reg, slow.cpu.last_load_reg);
+    EXPECT_EQ(fast.cycles, slow.cycles);
+    EXPECT_EQ(fast.batch, slow.batch);
+    EXPECT_EQ(fast.batch_limit, slow.batch_limit);
+    EXPECT_EQ(fast.insns, slow.insns);
+    EXPECT_EQ(fast.ram, slow.ram);
+}
+
 struct Case {
     const char* snippet;
     const char* entry;
@@ -92,21 +111,8 @@ TEST(InterpFast, SameOutcomeAsTheGeneralPath) {
         const Snippet s = snippet_load(c.snippet);
         const Outcome fast = run(s.at(c.entry), c.a0, c.a1, false);
         const Outcome slow = run(s.at(c.entry), c.a0, c.a1, true);
-        EXPECT_EQ(fast.cpu.pc, slow.cpu.pc);
-        for (int r = 0; r < 32; ++r) EXPECT_EQ(fast.cpu.gpr[r], slow.cpu.gpr[r]) << "r" << r;
-        EXPECT_EQ(fast.cpu.hi, slow.cpu.hi);
-        EXPECT_EQ(fast.cpu.lo, slow.cpu.lo);
-        EXPECT_EQ(0, memcmp(fast.cpu.load_stall, slow.cpu.load_stall, sizeof fast.cpu.load_stall));
-        EXPECT_EQ(fast.cpu.load_stall_slot, slow.cpu.load_stall_slot);
-        EXPECT_EQ(fast.cpu.pending_load_reg, slow.cpu.pending_load_reg);
-        EXPECT_EQ(fast.cpu.pending_load_delay, slow.cpu.pending_load_delay);
-        EXPECT_EQ(fast.cpu.last_load_reg, slow.cpu.last_load_reg);
-        EXPECT_EQ(fast.cycles, slow.cycles);
-        EXPECT_EQ(fast.batch, slow.batch);
-        EXPECT_EQ(fast.batch_limit, slow.batch_limit);
-        EXPECT_EQ(fast.insns, slow.insns);
+        expect_same(fast, slow);
         EXPECT_GT(fast.cycles, 0u);
-        EXPECT_EQ(fast.ram, slow.ram);
     }
 }
 
@@ -293,20 +299,7 @@ TEST(InterpFast, BlocksMatchTheGeneralPath) {
         EXPECT_EQ(o[general].cpu.gpr[kS0], 3u * 0x11u) << "every pass ran the word rewritten ahead of it";
         EXPECT_EQ(o[general].cpu.gpr[kA0], 3u);
     }
-    const Outcome& fast = o[0];
-    const Outcome& slow = o[1];
-    for (int r = 0; r < 32; ++r) EXPECT_EQ(fast.cpu.gpr[r], slow.cpu.gpr[r]) << "r" << r;
-    EXPECT_EQ(fast.cpu.hi, slow.cpu.hi);
-    EXPECT_EQ(fast.cpu.lo, slow.cpu.lo);
-    EXPECT_EQ(0, memcmp(fast.cpu.load_stall, slow.cpu.load_stall, sizeof fast.cpu.load_stall));
-    EXPECT_EQ(fast.cpu.load_stall_slot, slow.cpu.load_stall_slot);
-    EXPECT_EQ(fast.cpu.pending_load_reg, slow.cpu.pending_load_reg);
-    EXPECT_EQ(fast.cpu.last_load_reg, slow.cpu.last_load_reg);
-    EXPECT_EQ(fast.cycles, slow.cycles);
-    EXPECT_EQ(fast.batch, slow.batch);
-    EXPECT_EQ(fast.batch_limit, slow.batch_limit);
-    EXPECT_EQ(fast.insns, slow.insns);
-    EXPECT_EQ(fast.ram, slow.ram);
+    expect_same(o[0], o[1]);
     EXPECT_EQ(t[0].exec, t[1].exec);
     EXPECT_EQ(t[0].tags, t[1].tags);
     EXPECT_NE(t[0].exec, std::vector<uint32_t>(32, 0u));
@@ -330,10 +323,7 @@ TEST(InterpFast, LongStraightRunsMatchTheGeneralPath) {
         o[general] = run(kAt, 0, 0, general != 0);
         EXPECT_EQ(o[general].cpu.pc, kReturnPc);
     }
-    for (int r = 0; r < 32; ++r) EXPECT_EQ(o[0].cpu.gpr[r], o[1].cpu.gpr[r]) << "r" << r;
-    EXPECT_EQ(0, memcmp(o[0].cpu.load_stall, o[1].cpu.load_stall, sizeof o[0].cpu.load_stall));
-    EXPECT_EQ(o[0].cycles, o[1].cycles);
-    EXPECT_EQ(o[0].insns, o[1].insns);
+    expect_same(o[0], o[1]);
     EXPECT_EQ(o[0].insns, 50u);
 }
 
