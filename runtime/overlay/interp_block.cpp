@@ -118,15 +118,7 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
 // interp_fast_plain_owed, then the result.
 #define INTERP_PLAIN(label, dest, expr)                                                                                \
     label : {                                                                                                          \
-        interp_fast_mark_executed(*e);                                                                                 \
-        const int32_t active = g_psx_icache_active;                                                                    \
-        if (active != 0 && (active < 0 || g_psx_icache_tv[(pc >> 2) & 0x3FFu] != pc)) {                                \
-            interp_plain_flush(cpu, run);                                                                              \
-            interp_fast_fetch_timing(cpu, pc);                                                                         \
-            interp_fast_step(cpu, *e);                                                                            \
-        } else {                                                                                                       \
-            interp_plain_step(cpu, run, *e);                                                                      \
-        }                                                                                                              \
+        interp_fast_owed_step(cpu, pc, *e, run);                                                                       \
         const uint32_t vs = r[e->rs], vt = r[e->rt];                                                                   \
         (void)vs;                                                                                                      \
         (void)vt;                                                                                                      \
@@ -172,15 +164,7 @@ op_store: {
     const uint32_t kind = e->kind;
     if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u))) goto op_other;
     if (pc == 0x00001CE4u || !psx_store_plain_now(cpu) || !psx_store_page_plain(address)) goto op_other;
-    interp_fast_mark_executed(*e);
-    const int32_t active = g_psx_icache_active;
-    if (active != 0 && (active < 0 || g_psx_icache_tv[(pc >> 2) & 0x3FFu] != pc)) {
-        interp_plain_flush(cpu, run);
-        interp_fast_fetch_timing(cpu, pc);
-        interp_fast_step(cpu, *e);
-    } else {
-        interp_plain_step(cpu, run, *e);
-    }
+    interp_fast_owed_step(cpu, pc, *e, run);
     g_debug_last_store_pc = pc;
     psx_store_land(address, r[e->rt], kind == INTERP_K_SB ? 1u : kind == INTERP_K_SH ? 2u : 4u);
     g_dirty_ram_insns_run++;
@@ -231,13 +215,19 @@ seq_end:
             target = vs;
             break;
         }
-        interp_plain_flush(cpu, run);
-        interp_fast_mark_executed(*e);
-        interp_fast_fetch_timing(cpu, pc);
-        interp_fast_step(cpu, *e);
+        // neither the branch nor a register-only delay slot reads the clock:
+        // their steps join the owed run, charged before control moves on
+        interp_fast_owed_step(cpu, pc, *e, run);
         bool exception = false;
-        if (interp_fast_seq(cpu, pc + 4u, slot) == 0) g_dirty_ram_insns_run++;
-        else exception = interp_run_delay_slot(cpu, pc + 4u);
+        if (slot.kind <= INTERP_K_LAST_PLAIN) {
+            interp_fast_plain_owed(cpu, pc + 4u, slot, run);
+            g_dirty_ram_insns_run++;
+        } else {
+            interp_plain_flush(cpu, run);
+            if (interp_fast_seq(cpu, pc + 4u, slot) == 0) g_dirty_ram_insns_run++;
+            else exception = interp_run_delay_slot(cpu, pc + 4u);
+        }
+        interp_plain_flush(cpu, run);
         if (!exception) cpu->pc = target;
         g_dirty_ram_insns_run++;
         *out = INTERP_RUN_TRANSFER;

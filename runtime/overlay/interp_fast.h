@@ -185,10 +185,11 @@ static inline __attribute__((always_inline)) void interp_plain_step(CPUState* cp
     interp_fast_step(cpu, e);
 }
 
-// A register-only instruction whose step joins the run of owed steps; a
-// cache miss charges the run first, then the fetch and the step.
-static inline __attribute__((always_inline)) void interp_fast_plain_owed(CPUState* cpu, uint32_t pc,
-                                                                         const InterpDecoded& e, InterpPlainRun& run) {
+// The executed bit, cache fetch and timing step of an instruction whose
+// step may join the run of owed steps (one that reads no clock); a cache
+// miss charges the run first, then the fetch and the step.
+static inline __attribute__((always_inline)) void interp_fast_owed_step(CPUState* cpu, uint32_t pc,
+                                                                        const InterpDecoded& e, InterpPlainRun& run) {
     interp_fast_mark_executed(e);
     const int32_t active = g_psx_icache_active;
     if (active != 0 && (active < 0 || g_psx_icache_tv[(pc >> 2) & 0x3FFu] != pc)) {
@@ -198,6 +199,12 @@ static inline __attribute__((always_inline)) void interp_fast_plain_owed(CPUStat
     } else {
         interp_plain_step(cpu, run, e);
     }
+}
+
+// A register-only instruction whose step joins the run of owed steps.
+static inline __attribute__((always_inline)) void interp_fast_plain_owed(CPUState* cpu, uint32_t pc,
+                                                                         const InterpDecoded& e, InterpPlainRun& run) {
+    interp_fast_owed_step(cpu, pc, e, run);
     interp_fast_plain(cpu, e);
 }
 
