@@ -117,6 +117,32 @@ struct InterpPlainRun {
     uint32_t free = 0;  // its free cycles left
 };
 
+// Byte masks of eight registers' free-cycle counters, by register bits.
+struct InterpByteMasks {
+    uint64_t m[256];
+    constexpr InterpByteMasks() : m() {
+        for (uint32_t v = 0; v < 256; ++v)
+            for (uint32_t b = 0; b < 8; ++b)
+                if (v & (1u << b)) m[v] |= (uint64_t)0xFF << (8 * b);
+    }
+};
+inline constexpr InterpByteMasks kInterpByteMasks{};
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the counters are cleared as little-endian words");
+
+// Clears the free cycles of the registers in mask (r0's bit ignored), eight
+// counters at a time.
+static inline __attribute__((always_inline)) void interp_clear_stalls(uint8_t* st, uint32_t mask) {
+    mask &= ~1u;
+    for (uint32_t j = 0; mask != 0; ++j, mask >>= 8) {
+        const uint32_t bits = mask & 0xFFu;
+        if (bits == 0) continue;
+        uint64_t w;
+        memcpy(&w, st + 8 * j, 8); // little-endian host: byte b is register 8j + b
+        w &= ~kInterpByteMasks.m[bits];
+        memcpy(st + 8 * j, &w, 8);
+    }
+}
+
 // Charges the owed steps: the batch and the registers' free cycles as the
 // steps one by one leave them.
 static inline __attribute__((always_inline)) void interp_plain_flush(CPUState* cpu, InterpPlainRun& run) {
@@ -126,11 +152,7 @@ static inline __attribute__((always_inline)) void interp_plain_flush(CPUState* c
         g_psx_cyc_batch += run.c;
     }
     uint8_t* st = cpu->load_stall;
-    uint32_t mask = run.mask & ~1u;
-    while (mask) {
-        st[__builtin_ctz(mask)] = 0;
-        mask &= mask - 1;
-    }
+    interp_clear_stalls(st, run.mask);
     st[run.slot] = (uint8_t)run.free;
     st[PSX_CPU_NO_LOAD_REG] = (uint8_t)cpu->pending_load_delay;
     cpu->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
