@@ -53,16 +53,18 @@ const psx_game_dispatch_row* native_row(uint32_t pc)
     const psx_game_dispatch_row* row = row_lookup(pc);
     if (!row)
         return nullptr;
-    const uint32_t epoch = dirty_ram_native_epoch();
     uint32_t& known = s_native_epoch[row - s_table->rows];
-    if (known == epoch)
+    if (known != 0 && known == dirty_ram_native_epoch())
         return row;
+    // a refused row keeps nothing, so rows that keep failing never ask
+    // for the epoch
+    known = 0;
     const PsxCodeRange* r = row_ranges(row);
     int compared = 0;
     if (!r || !dirty_ram_text_native_ok_ranges_noted(r, row->range_count, &compared))
         return nullptr;
-    if (!compared)
-        known = epoch;
+    if (!compared) // the check changed nothing it read: its epoch is now's
+        known = dirty_ram_native_epoch();
     return row;
 }
 
