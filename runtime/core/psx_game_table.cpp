@@ -101,9 +101,13 @@ int run_row(CPUState* ctx, uint32_t pc, const psx_game_dispatch_row* row)
 
 extern "C" {
 
+uint32_t g_psx_game_text_lo, g_psx_game_text_hi;
+
 void psx_game_table_register(const psx_game_table* table)
 {
     s_table = table;
+    g_psx_game_text_lo = table ? table->text_lo : 0;
+    g_psx_game_text_hi = table ? table->text_hi : 0;
     ++s_table_gen;
     s_native_epoch.reset(table && table->row_count ? new uint32_t[table->row_count]() : nullptr);
 }
@@ -112,14 +116,7 @@ uint32_t psx_game_table_generation(void) { return s_table_gen; }
 
 const psx_game_table* psx_game_table_get(void) { return s_table; }
 
-int psx_game_address_in_text(uint32_t pc)
-{
-    const psx_game_table* t = s_table;
-    if (!t)
-        return 0;
-    const uint32_t phys = pc & 0x1FFFFFFFu;
-    return phys >= t->text_lo && phys < t->text_hi;
-}
+int psx_game_address_in_text(uint32_t pc) { return psx_game_in_text(pc); }
 
 int psx_game_is_function_entry(uint32_t pc) { return row_lookup(pc) != nullptr; }
 
