@@ -156,7 +156,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
 
     // 4. Inside the active guest span: interpret with no native attempts.
     const bool span = guest_span_contains(p) != 0;
-    bool t_in_text = !span && psx_game_in_text(target) != 0;
+    bool t_in_text = !span && psx_game_address_in_text(target) != 0;
     bool owe_fp = false;
     int window_dirty = -1; // page verdict of the window count, while nothing can have changed it
     uint32_t fp_snap[34];
