@@ -34,6 +34,19 @@ PageState pages;
 uint8_t* text_ref_image;
 uint32_t text_ref_lo, text_ref_hi;
 
+// Bumped when the modified set grows, or the image or its bitmaps are
+// replaced.
+uint32_t s_text_gen = 1;
+
+// What a range verdict without a compare reads besides the bitmaps; the
+// epoch moves on when any of it differs from the last look.
+struct NativeInputs {
+    uint32_t code_gen, text_gen, image_lo, region_floor, ram_size, ram_mask;
+    int64_t force, shellwin;
+};
+NativeInputs s_native_seen;
+uint32_t s_native_epoch = 1;
+
 uint64_t g_text_native_blocked;
 uint64_t g_text_exact_mismatches;
 PsxTextMismatch s_text_exact_last;
@@ -133,6 +146,7 @@ void dirty_ram_reset_for_boot(void) {
     memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
     memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
     store_watch_rebuild();
+    ++s_text_gen;
     ++g_dirty_ram_code_gen;
 }
 
@@ -151,6 +165,7 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
     if (text_registered() && p >= text_ref_lo && (uint64_t)p + w <= text_ref_hi) {
         const uint8_t* ref = text_ref_image + (p - text_ref_lo);
         if (mem_ld(ref, w) != (value & (w == 4 ? 0xFFFFFFFFu : w == 2 ? 0xFFFFu : 0xFFu))) {
+            if (!bit_get(pages.text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT)) ++s_text_gen;
             bit_set(pages.text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT);
             store_watch_text_modified(p >> DIRTY_RAM_PAGE_SHIFT);
         }
@@ -187,6 +202,7 @@ void dirty_ram_register_text_image(uint32_t addr, uint8_t* data, uint32_t size) 
     pages.g_text_diverged_pages = 0;
     g_text_exact_mismatches = 0;
     s_text_exact_last = PsxTextMismatch{};
+    ++s_text_gen;
     store_watch_rebuild();
 }
 
@@ -210,8 +226,8 @@ int dirty_ram_text_native_ok(uint32_t pos) {
     return 0;
 }
 
-int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, uint32_t count, uint32_t ignored) {
-    (void)ignored;
+int dirty_ram_text_native_ok_ranges_noted(const PsxCodeRange* ranges, uint32_t count, int* compared) {
+    *compared = 0;
     if (!text_registered() || !ranges || count == 0) return 0;
     if (force_interp()) return 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -229,6 +245,7 @@ int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, uint32_t co
             }
         }
         if (!compare) continue;
+        *compared = 1;
         const uint8_t* live = g_psx_ram + s;
         const uint8_t* ref = text_ref_image + (s - text_ref_lo);
         if (memcmp(live, ref, len) == 0) continue;
@@ -242,8 +259,29 @@ int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, uint32_t co
     return 1;
 }
 
+int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, uint32_t count, uint32_t ignored) {
+    (void)ignored;
+    int compared;
+    return dirty_ram_text_native_ok_ranges_noted(ranges, count, &compared);
+}
+
 int dirty_ram_text_native_ok_ranges(const PsxCodeRange* ranges, uint32_t count) {
     return dirty_ram_text_native_ok_ranges_from(ranges, count, 0);
+}
+
+uint32_t dirty_ram_native_epoch(void) {
+    const NativeInputs now{g_dirty_ram_code_gen, s_text_gen,       g_text_image_lo,
+                           g_overlay_region_floor, g_psx_ram_size, g_psx_ram_mask,
+                           psx_switch(PSX_SW_FORCE_INTERP), psx_switch(PSX_SW_SHELLWIN_INTERP)};
+    if (__builtin_expect(now.code_gen != s_native_seen.code_gen || now.text_gen != s_native_seen.text_gen ||
+                             now.image_lo != s_native_seen.image_lo || now.region_floor != s_native_seen.region_floor ||
+                             now.ram_size != s_native_seen.ram_size || now.ram_mask != s_native_seen.ram_mask ||
+                             now.force != s_native_seen.force || now.shellwin != s_native_seen.shellwin,
+                         0)) {
+        s_native_seen = now;
+        if (++s_native_epoch == 0) s_native_epoch = 1;
+    }
+    return s_native_epoch;
 }
 
 void dirty_ram_text_bless(uint32_t addr, const uint8_t* src, uint32_t len) {
@@ -257,6 +295,7 @@ void dirty_ram_text_bless(uint32_t addr, const uint8_t* src, uint32_t len) {
     const size_t n = (size_t)(hi - lo);
     if (memcmp(ref, from, n) == 0) return;
     memmove(ref, from, n);
+    ++s_text_gen;
     for (uint32_t page = (uint32_t)(lo >> DIRTY_RAM_PAGE_SHIFT); page <= (uint32_t)((hi - 1) >> DIRTY_RAM_PAGE_SHIFT);
          ++page)
         bit_clear(pages.text_diverged_bitmap, page);
@@ -276,6 +315,7 @@ uint32_t dirty_ram_text_diverged_bitmap_word(uint32_t i) {
 }
 
 void dirty_ram_text_guard_resync_after_restore(void) {
+    ++s_text_gen;
     memset(pages.text_modified_bitmap, 0, sizeof pages.text_modified_bitmap);
     memset(pages.text_diverged_bitmap, 0, sizeof pages.text_diverged_bitmap);
     pages.g_text_diverged_pages = 0;

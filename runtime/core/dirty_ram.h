@@ -59,6 +59,13 @@ int dirty_ram_text_image_registered(void);
 int dirty_ram_text_native_ok(uint32_t pos);
 int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, uint32_t count, uint32_t ignored);
 int dirty_ram_text_native_ok_ranges(const PsxCodeRange* ranges, uint32_t count);
+/* The range check above; *compared := 1 when the verdict came from comparing
+   RAM with the image (it then holds only while that RAM does), else 0. */
+int dirty_ram_text_native_ok_ranges_noted(const PsxCodeRange* ranges, uint32_t count, int* compared);
+/* Changes whenever a range verdict reached without a RAM compare may change:
+   the dirty set, the modified pages, the registered image, the switches
+   and RAM bounds the verdict reads. Never 0. */
+uint32_t dirty_ram_native_epoch(void);
 void dirty_ram_text_bless(uint32_t address, const uint8_t* src, uint32_t length);
 
 typedef struct PsxTextMismatch {

@@ -34,7 +34,7 @@
 #include "core/psx_idle_skip.h"
 
 extern "C" {
-PsxIrqHot g_psx_irq_hot;
+PsxIrqHot g_psx_irq_hot = {0, 0, 0, 0, 0, 0, ~0ull};
 uint32_t i_stat;
 uint32_t i_mask;
 uint32_t g_rfe_escape_pending;
@@ -86,8 +86,6 @@ struct IrqState {
     uint64_t post_exception_cooldown_until{};
 
     uint32_t s_compiled_interrupt_resume_pc{};
-    uint32_t s_last_interrupt_check_pc{};
-    uint64_t s_last_interrupt_check_cycle = kNoCycle;
 
     uint32_t s_defer_switch_from{};
     uint32_t s_defer_switch_target{};
@@ -463,7 +461,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
         restore = reason == 3 || synthetic_rule;
     if (restore && synthetic_rule) {
         const uint32_t resume = irq.s_compiled_interrupt_resume_pc ? irq.s_compiled_interrupt_resume_pc
-                                                                : irq.s_last_interrupt_check_pc;
+                                                                : g_psx_irq_hot.last_check_pc;
         ctx->pc = psx_scheduler_top_level_resume_active() ? resume : 0;
     }
     if (restore) {
@@ -684,8 +682,8 @@ void psx_check_interrupts_flushed(CPUState* ctx)
             return;
         }
         // Short path: straight to the evaluation, events not serviced.
-        irq.s_last_interrupt_check_pc = latch;
-        irq.s_last_interrupt_check_cycle = psx_cycle_count;
+        g_psx_irq_hot.last_check_pc = latch;
+        g_psx_irq_hot.last_check_cycle = psx_cycle_count;
         g_ls_suppress_record++;
         irq.total_checks++;
         if ((irq.total_checks & 0x3FFFu) == 0 || g_psx_savestate_pending) {
@@ -697,8 +695,8 @@ void psx_check_interrupts_flushed(CPUState* ctx)
         slow = true;
     } else {
         if (idle_skip_on()) {
-            irq.s_last_interrupt_check_pc = latch;
-            irq.s_last_interrupt_check_cycle = psx_cycle_count;
+            g_psx_irq_hot.last_check_pc = latch;
+            g_psx_irq_hot.last_check_cycle = psx_cycle_count;
             idle_check(ctx, latch);
         }
         if (!pending_lines()) {
@@ -713,16 +711,16 @@ void psx_check_interrupts_flushed(CPUState* ctx)
             return;
         }
         // a line raised by the idle skip: the short path
-        irq.s_last_interrupt_check_pc = latch;
-        irq.s_last_interrupt_check_cycle = psx_cycle_count;
+        g_psx_irq_hot.last_check_pc = latch;
+        g_psx_irq_hot.last_check_cycle = psx_cycle_count;
         g_ls_suppress_record++;
         irq.total_checks++;
         slow = false;
     }
 
     if (slow) {
-        irq.s_last_interrupt_check_pc = latch;
-        irq.s_last_interrupt_check_cycle = psx_cycle_count;
+        g_psx_irq_hot.last_check_pc = latch;
+        g_psx_irq_hot.last_check_cycle = psx_cycle_count;
         g_ls_suppress_record++;
         irq.total_checks++;
         if ((irq.total_checks & 0x3FFFu) == 0)
@@ -809,10 +807,18 @@ void psx_check_interrupts_at(CPUState* ctx, uint32_t resume_pc)
     irq.s_compiled_interrupt_resume_pc = prev;
 }
 
+void psx_check_interrupts_flushed_at(CPUState* ctx, uint32_t resume_pc)
+{
+    const uint32_t prev = irq.s_compiled_interrupt_resume_pc;
+    irq.s_compiled_interrupt_resume_pc = resume_pc;
+    psx_check_interrupts_flushed(ctx);
+    irq.s_compiled_interrupt_resume_pc = prev;
+}
+
 int psx_interrupts_checked_at_current_cycle(uint32_t pc)
 {
-    return irq.s_last_interrupt_check_cycle == psx_get_cycle_count() &&
-           ((irq.s_last_interrupt_check_pc ^ pc) & 0x1FFFFFFFu) == 0;
+    return g_psx_irq_hot.last_check_cycle == psx_get_cycle_count() &&
+           ((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0;
 }
 
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc)
@@ -911,14 +917,14 @@ void psx_irq_arm_compiled_resume_pc(uint32_t pc)
     if (pc == 0 || (pc & 3u))
         return;
     irq.s_compiled_interrupt_resume_pc = pc;
-    irq.s_last_interrupt_check_pc = pc;
+    g_psx_irq_hot.last_check_pc = pc;
 }
 
 void psx_irq_clear_resume_latches(void)
 {
     irq.s_compiled_interrupt_resume_pc = 0;
-    irq.s_last_interrupt_check_pc = 0;
-    irq.s_last_interrupt_check_cycle = kNoCycle;
+    g_psx_irq_hot.last_check_pc = 0;
+    g_psx_irq_hot.last_check_cycle = kNoCycle;
 }
 
 int psx_irq_resume_context_snapshot_safe_at(uint32_t pc)
@@ -949,9 +955,9 @@ void psx_snapshot_host_call_restore(uint32_t depth) { irq.s_snapshot_host_call_d
 
 int psx_get_in_exception(void) { return g_psx_irq_hot.in_exception ? 1 : 0; }
 uint64_t psx_exception_setjmp_epoch(void) { return irq.g_exc_setjmp_epoch; }
-uint32_t psx_last_irq_check_pc(void) { return irq.s_last_interrupt_check_pc; }
+uint32_t psx_last_irq_check_pc(void) { return g_psx_irq_hot.last_check_pc; }
 uint32_t psx_compiled_irq_resume_pc(void) { return irq.s_compiled_interrupt_resume_pc; }
-uint64_t psx_last_irq_check_cycle(void) { return irq.s_last_interrupt_check_cycle; }
+uint64_t psx_last_irq_check_cycle(void) { return g_psx_irq_hot.last_check_cycle; }
 uint64_t psx_interrupt_total_checks(void) { return irq.total_checks; }
 uint64_t psx_interrupt_fast_maintenance(void) { return g_psx_irq_hot.fast_maintenance; }
 uint32_t psx_irq_resume_context_snapshot_site(void) { return g_cosim_dirty_pump_site; }
@@ -1035,6 +1041,7 @@ void interrupts_init(void)
 {
     irq = IrqState{};
     g_psx_irq_hot = PsxIrqHot{};
+    g_psx_irq_hot.last_check_cycle = kNoCycle;
     i_stat = 0;
     i_mask = 0;
     g_exception_owner_fiber = nullptr;

@@ -66,6 +66,8 @@ typedef struct PsxIrqHot {
     uint64_t path_entry;       /* checks entered outside an exception */
     uint64_t path_fast_none;   /* ... that found nothing pending */
     uint64_t fast_maintenance; /* quiet ends; every 16384th polls the host */
+    uint32_t last_check_pc;    /* latch of the last check past the quiet end */
+    uint64_t last_check_cycle; /* ... and its cycle; ~0 = none */
 } PsxIrqHot;
 extern PsxIrqHot g_psx_irq_hot;
 extern uint32_t g_psx_guest_time_frozen;
@@ -92,6 +94,9 @@ static inline int psx_irq_quiet(const CPUState* ctx)
     return 0;
 }
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);
+/* psx_check_interrupts_at after its own first steps (time not frozen, the
+   batch in the clock), for callers that tested psx_irq_quiet inline. */
+void psx_check_interrupts_flushed_at(CPUState* ctx, uint32_t resume_pc);
 int psx_interrupts_checked_at_current_cycle(uint32_t pc);
 int psx_interrupt_delivery_needed(CPUState* ctx);
 

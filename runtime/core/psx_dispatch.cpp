@@ -179,10 +179,10 @@ inline void offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, 
     }
 
     if (handled) {
-        if (in_shell && psx_game_address_in_text(pc))
+        if (in_shell && psx_game_in_text(pc))
             (void)dirty_ram_text_native_ok(phys);
     } else {
-        const int game_text = psx_game_address_in_text(pc);
+        const int game_text = psx_game_in_text(pc);
         const int started = g_psx_diag->fntrace_is_game_started();
         if (started && in_shell) {
             if (game_text)

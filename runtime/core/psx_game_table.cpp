@@ -7,6 +7,10 @@
 #include "core/interrupts.h"
 
 #include "core/load_accel.h"
+#include "psx_guest_clock.h"
+#include "psx_timing.h"
+
+#include <memory>
 
 static_assert(sizeof(psx_game_code_range) == sizeof(PsxCodeRange), "code range layout");
 
@@ -14,6 +18,10 @@ namespace {
 
 const psx_game_table* s_table;
 uint32_t s_table_gen = 1;
+// Per row: the tracker's epoch at which its ranges last passed without a
+// RAM compare (0 = not known). Such a pass holds until the epoch moves on,
+// so calls and returns skip the range walk.
+std::unique_ptr<uint32_t[]> s_native_epoch;
 
 // The row of exactly pc (all 32 bits), or null.
 const psx_game_dispatch_row* row_lookup(uint32_t pc)
@@ -45,59 +53,88 @@ const psx_game_dispatch_row* native_row(uint32_t pc)
     const psx_game_dispatch_row* row = row_lookup(pc);
     if (!row)
         return nullptr;
+    uint32_t& known = s_native_epoch[row - s_table->rows];
+    if (known != 0 && known == dirty_ram_native_epoch())
+        return row;
+    // a refused row keeps nothing, so rows that keep failing never ask
+    // for the epoch
+    known = 0;
     const PsxCodeRange* r = row_ranges(row);
-    if (!r || !dirty_ram_text_native_ok_ranges_from(r, row->range_count, pc))
+    int compared = 0;
+    if (!r || !dirty_ram_text_native_ok_ranges_noted(r, row->range_count, &compared))
         return nullptr;
+    if (!compared) // the check changed nothing it read: its epoch is now's
+        known = dirty_ram_native_epoch();
     return row;
+}
+
+// psx_check_interrupts_dispatch_entry, ending inline where the check would
+// end at once (nothing pending, no poll due) with the same counts.
+inline void entry_check(CPUState* ctx, uint32_t pc)
+{
+    uint64_t now = psx_cycle_count + g_psx_cyc_batch;
+    if (g_psx_cyc_local_acc)
+        now += *g_psx_cyc_local_acc;
+    if (g_psx_irq_hot.last_check_cycle == now && ((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0)
+        return;
+    if (g_psx_guest_time_frozen)
+        return;
+    psx_cyc_batch_flush();
+    if (psx_irq_quiet(ctx))
+        return;
+    psx_check_interrupts_flushed_at(ctx, pc);
+}
+
+// Runs a row that may run now: the interrupt check at the entry, then the
+// function.
+int run_row(CPUState* ctx, uint32_t pc, const psx_game_dispatch_row* row)
+{
+    entry_check(ctx, pc);
+    ctx->pc = row->resume;
+    if (psx_vsync_query_hle_try(ctx, pc))
+        return 1; // answered at high level: the translated function does not run
+    row->fn(ctx);
+    return 1;
 }
 
 } // namespace
 
 extern "C" {
 
+uint32_t g_psx_game_text_lo, g_psx_game_text_hi;
+
 void psx_game_table_register(const psx_game_table* table)
 {
     s_table = table;
+    g_psx_game_text_lo = table ? table->text_lo : 0;
+    g_psx_game_text_hi = table ? table->text_hi : 0;
     ++s_table_gen;
+    s_native_epoch.reset(table && table->row_count ? new uint32_t[table->row_count]() : nullptr);
 }
 
 uint32_t psx_game_table_generation(void) { return s_table_gen; }
 
 const psx_game_table* psx_game_table_get(void) { return s_table; }
 
-int psx_game_address_in_text(uint32_t pc)
-{
-    const psx_game_table* t = s_table;
-    if (!t)
-        return 0;
-    const uint32_t phys = pc & 0x1FFFFFFFu;
-    return phys >= t->text_lo && phys < t->text_hi;
-}
+int psx_game_address_in_text(uint32_t pc) { return psx_game_in_text(pc); }
 
 int psx_game_is_function_entry(uint32_t pc) { return row_lookup(pc) != nullptr; }
 
 int psx_game_text_native_ok(uint32_t pc) { return native_row(pc) != nullptr; }
 
-int psx_game_text_native_ok_full(uint32_t pc)
-{
-    const psx_game_dispatch_row* row = row_lookup(pc);
-    if (!row)
-        return 0;
-    const PsxCodeRange* r = row_ranges(row);
-    return r && dirty_ram_text_native_ok_ranges(r, row->range_count);
-}
+int psx_game_text_native_ok_full(uint32_t pc) { return native_row(pc) != nullptr; }
+
+const psx_game_dispatch_row* psx_game_native_row(uint32_t pc) { return native_row(pc); }
 
 int psx_dispatch_game_compiled(CPUState* ctx, uint32_t pc)
 {
     const psx_game_dispatch_row* row = native_row(pc);
-    if (!row)
-        return 0;
-    psx_check_interrupts_dispatch_entry(ctx, pc);
-    ctx->pc = row->resume;
-    if (psx_vsync_query_hle_try(ctx, pc))
-        return 1; // answered at high level: the translated function does not run
-    row->fn(ctx);
-    return 1;
+    return row ? run_row(ctx, pc, row) : 0;
+}
+
+int psx_dispatch_game_row(CPUState* ctx, uint32_t pc, const psx_game_dispatch_row* row)
+{
+    return run_row(ctx, pc, row);
 }
 
 } // extern "C"

@@ -19,10 +19,23 @@ const psx_game_table* psx_game_table_get(void);
    can tell a new or re-registered table. */
 uint32_t psx_game_table_generation(void);
 int psx_game_address_in_text(uint32_t pc);
+/* The registered table's physical text window [lo, hi), both 0 without a
+   table, and psx_game_address_in_text inline for the dispatch path. */
+extern uint32_t g_psx_game_text_lo, g_psx_game_text_hi;
+static inline int psx_game_in_text(uint32_t pc)
+{
+    const uint32_t phys = pc & 0x1FFFFFFFu;
+    return phys >= g_psx_game_text_lo && phys < g_psx_game_text_hi;
+}
 int psx_game_is_function_entry(uint32_t pc);
 int psx_game_text_native_ok(uint32_t pc);
 int psx_game_text_native_ok_full(uint32_t pc);
 int psx_dispatch_game_compiled(CPUState* ctx, uint32_t pc);
+/* The row of pc when psx_game_text_native_ok(pc) holds, else null; and
+   psx_dispatch_game_compiled for such a row, for callers that asked first
+   and changed nothing the verdict reads since. */
+const psx_game_dispatch_row* psx_game_native_row(uint32_t pc);
+int psx_dispatch_game_row(CPUState* ctx, uint32_t pc, const psx_game_dispatch_row* row);
 
 #ifdef __cplusplus
 }

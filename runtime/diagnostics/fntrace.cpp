@@ -74,6 +74,45 @@ bool is_armed_target(uint32_t target) {
     return false;
 }
 
+// The rare parts of the record, out of the hot path: a stack-domain change,
+// a flattened bail, an armed target.
+__attribute__((noinline)) void spdom_record(uint32_t target, uint32_t ra, uint32_t sp) {
+    const uint32_t prev = s_spdom_prev_sp;
+    if (prev != 0) {
+        const uint64_t n = g_spdom_seq;
+        FntraceSpdomRecord &r = g_spdom_ring[n & (FNTRACE_SPDOM_SIZE - 1)];
+        r.seq = n;
+        r.prev_sp = prev;
+        r.new_sp = sp;
+        r.target = target;
+        r.ra = ra;
+        r.thread = current_thread();
+        r.frame = static_cast<uint32_t>(s_frame_count);
+        r.cycle = diag_nb_guest_cycle();
+        g_spdom_seq = n + 1;
+    }
+    s_spdom_prev_sp = sp;
+}
+
+__attribute__((noinline)) void bail_record(uint64_t flat, uint32_t target, uint32_t ra, uint32_t sp) {
+    s_last_flat = flat;
+    diag_nb_bail_record(diag_nb_current_func(), sp, target, ra);
+}
+
+__attribute__((noinline)) void entry_record(const CPUState *cpu, uint32_t target, uint32_t ra, uint32_t sp) {
+    const uint64_t n = g_fntrace_seq++;
+    FntraceEntry &e = g_fntrace_ring[n & (FNTRACE_RING_SIZE - 1)];
+    e.frame = static_cast<uint32_t>(s_frame_count);
+    e.target = target;
+    e.ra = ra;
+    e.a0 = cpu->gpr[4];
+    e.a1 = cpu->gpr[5];
+    e.a2 = cpu->gpr[6];
+    e.a3 = cpu->gpr[7];
+    e.s3 = cpu->gpr[19];
+    e.sp = sp;
+}
+
 }  // namespace
 
 extern "C" {
@@ -94,56 +133,25 @@ void fntrace_record(CPUState *cpu, uint32_t target) {
     ++g_disp_tail_seq;
     tail.cycle = cycle;
 
-    const uint32_t prev = s_spdom_prev_sp;
-    if ((prev ^ sp) > 0xFFFFu) {
-        if (prev != 0) {
-            const uint64_t n = g_spdom_seq;
-            FntraceSpdomRecord &r = g_spdom_ring[n & (FNTRACE_SPDOM_SIZE - 1)];
-            r.seq = n;
-            r.prev_sp = prev;
-            r.new_sp = sp;
-            r.target = target;
-            r.ra = ra;
-            r.thread = current_thread();
-            r.frame = static_cast<uint32_t>(s_frame_count);
-            r.cycle = diag_nb_guest_cycle();
-            g_spdom_seq = n + 1;
-        }
-        s_spdom_prev_sp = sp;
-    }
+    if (__builtin_expect((s_spdom_prev_sp ^ sp) > 0xFFFFu, 0)) spdom_record(target, ra, sp);
 
     diag_nb_text_xlate_on_dispatch(cpu, target);
 
     if (g_parity_trace_armed) parity_trace_record(0, target, ra, sp, target, parity_rw_cb, cpu);
 
     const uint64_t flat = diag_nb_bail_flattened();
-    if (flat != s_last_flat) {
-        s_last_flat = flat;
-        diag_nb_bail_record(diag_nb_current_func(), sp, target, ra);
-    }
+    if (__builtin_expect(flat != s_last_flat, 0)) bail_record(flat, target, ra, sp);
 
     if (!s_game_started && s_game_entry_phys != 0) maybe_mark(cpu, target);
 
     const int was_frozen = g_insn_log_frozen;
     if ((target & 0x1FFFFFC0u) == 0) g_insn_log_frozen = 1;
 
-    if (s_env_all < 0) {
+    if (__builtin_expect(s_env_all < 0, 0)) {
         s_env_all = psx_switch(PSX_SW_FNTRACE_ALL) ? 1 : 0;
         refresh_any_armed();
     }
-    if (s_any_armed && !was_frozen && is_armed_target(target)) {
-        const uint64_t n = g_fntrace_seq++;
-        FntraceEntry &e = g_fntrace_ring[n & (FNTRACE_RING_SIZE - 1)];
-        e.frame = static_cast<uint32_t>(s_frame_count);
-        e.target = target;
-        e.ra = ra;
-        e.a0 = cpu->gpr[4];
-        e.a1 = cpu->gpr[5];
-        e.a2 = cpu->gpr[6];
-        e.a3 = cpu->gpr[7];
-        e.s3 = cpu->gpr[19];
-        e.sp = sp;
-    }
+    if (s_any_armed && !was_frozen && is_armed_target(target)) entry_record(cpu, target, ra, sp);
 }
 
 void fntrace_maybe_mark_game_started(CPUState *cpu, uint32_t target) {

@@ -202,11 +202,11 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
 
     if (!span) {
         // 5. Native attempts.
-        if (psx_game_text_native_ok(target)) {
+        if (const psx_game_dispatch_row* native = psx_game_native_row(target)) {
             g_mixed_depth++;
-            ls_func_enter(target, cpu);
+            ls_func_enter(target, cpu); // changes nothing the verdict reads
             g_exec_phase = PSX_EXEC_PHASE_COMPILED;
-            const int ran = psx_dispatch_game_compiled(cpu, target);
+            const int ran = psx_dispatch_game_row(cpu, target, native);
             g_exec_phase = PSX_EXEC_PHASE_INTERP;
             ls_func_exit(target, cpu, ran);
             g_mixed_depth--;

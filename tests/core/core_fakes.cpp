@@ -267,6 +267,14 @@ int dirty_ram_text_native_ok_ranges(const PsxCodeRange* r, uint32_t n)
 {
     return dirty_ram_text_native_ok_ranges_from(r, n, 0);
 }
+// every verdict counts as compared: the fake's answers change without the
+// epoch seeing it, so nothing may be kept across calls
+int dirty_ram_text_native_ok_ranges_noted(const PsxCodeRange* r, uint32_t n, int* compared)
+{
+    *compared = 1;
+    return dirty_ram_text_native_ok_ranges_from(r, n, 0);
+}
+uint32_t dirty_ram_native_epoch(void) { return 1; }
 int psx_kernel_bless_dispatchable(uint32_t pc) { return kernel_blessed ? kernel_blessed(pc) : 1; }
 }
 

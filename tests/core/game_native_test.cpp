@@ -1,0 +1,272 @@
+// The game table's native verdict on the real runtime: a verdict kept
+// between calls must fall with every change that can refuse the function
+// (its code stored into, pages marked or restored dirty, the table or the
+// text image registered anew, the switches and bounds the check reads),
+// the stages ahead of the table must still win over a kept verdict, and
+// the interrupt check at a translated entry must count and decide exactly
+// as the out-of-line check does.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "cg_harness.h"
+#include "config/psx_switches.h"
+#include "core/dirty_ram.h"
+#include "core/interrupts.h"
+#include "core/psx_game_table.h"
+#include "psx_dispatch.h"
+#include "psx_guest_clock.h"
+#include "psx_memory.h"
+
+namespace {
+
+// f: jr ra / addiu v0, v0, 1 on a clean page of the game text (inside the
+// shell-window switch's range, above the shell itself); its
+// translation adds 1000 instead, so v0 tells which of the two ran.
+constexpr uint32_t kTextLo = 0x50000u, kTextSize = 0x2000u;
+constexpr uint32_t kF = 0x00050100u;
+constexpr uint32_t kReturnPc = 0x80000F00u;
+constexpr uint32_t kJrRa = 0x03E00008u, kAddV0One = 0x24420001u, kAddV0Two = 0x24420002u;
+
+uint32_t s_native_runs = 0;
+void native_f(CPUState* c)
+{
+    s_native_runs++;
+    c->gpr[2] += 1000;
+    c->pc = c->gpr[31];
+}
+
+const psx_game_code_range kRanges[] = {{kF, 8}};
+const psx_game_dispatch_row kRows[] = {{kF, 0, 0, 1, native_f}};
+const psx_game_dispatch_row kRowsNever[] = {{kF, 0, 0, 0, native_f}}; // the same pc, never native
+uint16_t s_index[kTextSize / 4];
+const psx_game_table kGame = {kRows, 1, s_index, kTextSize / 4, kTextLo, kRanges, 1, kTextLo, kTextLo + kTextSize};
+const psx_game_table kGameNever = {kRowsNever, 1, s_index,  kTextSize / 4, kTextLo,
+                                   kRanges,    1, kTextLo, kTextLo + kTextSize};
+
+const psx_bios_dispatch_row kNoRows[] = {{0, nullptr}};
+const psx_bios_dispatch_table kBios = {kNoRows, 0, 0x500, 0x4BA0, 0x1FC1E4D4, 0x30000, 0x43D44, 0x1FC0A500};
+
+// the tracker keeps the image past the test: static, so it stays valid
+uint8_t s_text_ref[kTextSize];
+
+void ram_put(uint32_t address, uint32_t value) { std::memcpy(cg_harness_ram() + (address & 0x1FFFFFu), &value, 4); }
+
+struct GameNative : ::testing::Test {
+    CPUState ctx;
+    int32_t saved_floor = 0;
+    uint32_t saved_image_lo = 0;
+
+    void SetUp() override
+    {
+        cg_harness_reset_machine(ctx);
+        saved_floor = (int32_t)g_overlay_region_floor;
+        saved_image_lo = g_text_image_lo;
+        ram_put(kF, kJrRa);
+        ram_put(kF + 4, kAddV0One);
+        std::memcpy(s_text_ref, cg_harness_ram() + kTextLo, kTextSize);
+        dirty_ram_register_text_image(kTextLo, s_text_ref, kTextSize);
+        std::memset(s_index, 0, sizeof s_index);
+        s_index[(kF - kTextLo) / 4] = 1;
+        psx_game_table_register(&kGame);
+        s_native_runs = 0;
+    }
+    void TearDown() override
+    {
+        psx_game_table_register(nullptr);
+        psx_switch_set(PSX_SW_FORCE_INTERP, nullptr);
+        psx_switch_set(PSX_SW_SHELLWIN_INTERP, nullptr);
+        g_overlay_region_floor = (uint32_t)saved_floor;
+        g_text_image_lo = saved_image_lo;
+        g_psx_func_override_hook = nullptr;
+    }
+
+    // One call of f through the dispatch loop; v0 after it.
+    uint32_t call_f()
+    {
+        ctx.gpr[2] = 0;
+        ctx.gpr[29] = 0x801FFF00u;
+        ctx.gpr[31] = kReturnPc;
+        psx_dispatch_run(&kBios, &ctx, kF, kReturnPc);
+        return ctx.gpr[2];
+    }
+};
+
+int override_f(CPUState* c, uint32_t phys)
+{
+    if (phys != kF)
+        return 0;
+    c->gpr[2] = 55;
+    return 1;
+}
+
+TEST_F(GameNative, AKeptVerdictFallsWithEveryChangeThatRefusesTheFunction)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        uint32_t v0; // after the change: 2 the changed code interpreted, 1 the old code, 55 the override
+        int native = 0; // the table's verdict after the change
+    };
+    const Case cases[] = {
+        {"a store into the function's code", [] { psx_write_word(0x80000000u | (kF + 4), kAddV0Two); }, 2},
+        {"a byte store into the function's code", [] { psx_write_byte(0x80000000u | (kF + 4), 0x02); }, 2},
+        {"code changed unseen, then its page marked executable",
+         [] {
+             ram_put(kF + 4, kAddV0Two);
+             dirty_ram_mark_executable_range(kF, 8);
+         },
+         2},
+        {"code changed unseen, then a restored dirty bitmap with its page",
+         [] {
+             ram_put(kF + 4, kAddV0Two);
+             uint32_t words[DIRTY_RAM_BITMAP_WORDS] = {};
+             words[(kF >> 12) >> 5] = 1u << ((kF >> 12) & 31);
+             dirty_ram_set_bitmap_words(words, DIRTY_RAM_BITMAP_WORDS);
+         },
+         2},
+        {"RAM restored with other code",
+         [] {
+             ram_put(kF + 4, kAddV0Two);
+             overlay_watch_invalidate_after_ram_restore();
+         },
+         2},
+        {"the table registered anew with the row never native", [] { psx_game_table_register(&kGameNever); }, 1},
+        {"the text image registered anew without the function",
+         [] { dirty_ram_register_text_image(kTextLo + 0x1000u, s_text_ref + 0x1000u, 0x1000u); }, 1},
+        {"forced interpretation", [] { psx_switch_set(PSX_SW_FORCE_INTERP, "1"); }, 1},
+        {"code changed unseen, then the overlay floor lowered below it",
+         [] {
+             ram_put(kF + 4, kAddV0Two);
+             g_overlay_region_floor = kTextLo;
+         },
+         2},
+        {"code changed unseen, then the text image start raised above it",
+         [] {
+             ram_put(kF + 4, kAddV0Two);
+             g_text_image_lo = kTextLo + 0x1000u;
+         },
+         2},
+        {"code changed unseen, then the shell window interpreted",
+         [] {
+             ram_put(kF + 4, kAddV0Two);
+             psx_switch_set(PSX_SW_SHELLWIN_INTERP, "1");
+         },
+         2},
+        {"an override installed", [] { g_psx_func_override_hook = override_f; }, 55, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_EQ(call_f(), 1000u) << "translated while its code matches";
+        ASSERT_EQ(call_f(), 1000u) << "and again from the kept verdict";
+        ASSERT_EQ(s_native_runs, 2u);
+        c.change();
+        const uint32_t v0 = call_f();
+        EXPECT_EQ(v0, c.v0);
+        EXPECT_EQ(psx_game_text_native_ok(kF), c.native);
+        EXPECT_EQ(s_native_runs, 2u);
+        TearDown();
+    }
+}
+
+TEST_F(GameNative, RefusalsAreCountedOnEveryCallAndAMatchingCompareStaysNative)
+{
+    ASSERT_EQ(psx_game_text_native_ok(kF), 1);
+    const uint64_t blocked = dirty_ram_text_native_blocked();
+    psx_write_word(0x80000000u | (kF + 4), kAddV0Two);
+    uint64_t mismatches0 = 0, mismatches = 0;
+    dirty_ram_text_exact_mismatch_stats(&mismatches0, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(psx_game_text_native_ok(kF), 0);
+    dirty_ram_text_exact_mismatch_stats(&mismatches, nullptr);
+    EXPECT_EQ(dirty_ram_text_native_blocked() - blocked, 3u);
+    EXPECT_EQ(mismatches - mismatches0, 3u);
+
+    // the code put back: the modified page is compared, it matches, and a
+    // later unseen change of that page is found by the next compare
+    psx_write_word(0x80000000u | (kF + 4), kAddV0One);
+    EXPECT_EQ(psx_game_text_native_ok(kF), 1);
+    EXPECT_EQ(call_f(), 1000u);
+    ram_put(kF + 4, kAddV0Two);
+    EXPECT_EQ(psx_game_text_native_ok(kF), 0);
+    EXPECT_EQ(call_f(), 2u);
+}
+
+// The interrupt check at a translated entry: the state after entering f
+// through the table equals the state after the out-of-line check at f.
+struct IrqSnapshot {
+    uint64_t entry, fast_sr, fast_none, checks, evals, deliveries, maintenance, cycle, last_cycle;
+    uint32_t last_pc;
+    bool operator==(const IrqSnapshot& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+IrqSnapshot irq_snapshot()
+{
+    IrqSnapshot s{};
+    psx_interrupt_check_path_diag(&s.entry, &s.fast_sr, &s.fast_none, &s.checks, &s.evals, &s.deliveries);
+    s.maintenance = psx_interrupt_fast_maintenance();
+    s.cycle = psx_get_cycle_count();
+    s.last_cycle = psx_last_irq_check_cycle();
+    s.last_pc = psx_last_irq_check_pc();
+    return s;
+}
+
+TEST_F(GameNative, TheEntryCheckCountsAndDecidesAsTheCheckDoes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CPUState&)> arrange;
+    };
+    const Case cases[] = {
+        {"nothing pending", [](CPUState&) {}},
+        {"a line pending, interrupts off in SR", [](CPUState& c) {
+             i_mask = 1u;
+             i_stat = 1u;
+             c.cop0[PSX_COP0_SR] = 0;
+         }},
+        {"a software interrupt pending, masked", [](CPUState& c) {
+             c.cop0[PSX_COP0_CAUSE] = 0x100u;
+             c.cop0[PSX_COP0_SR] = 0x100u;
+         }},
+        {"the next quiet end polls the host", [](CPUState&) {
+             g_psx_irq_hot.fast_maintenance = g_psx_irq_hot.fast_maintenance | 0x3FFFu;
+         }},
+        {"cycles waiting in the batch", [](CPUState&) { g_psx_cyc_batch = 5; }},
+        {"time frozen", [](CPUState&) { g_psx_guest_time_frozen = 1; }},
+        {"already checked at f in this cycle", [](CPUState&) {
+             g_psx_irq_hot.last_check_pc = kF;
+             g_psx_irq_hot.last_check_cycle = psx_get_cycle_count();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IrqSnapshot want{}, got{};
+        uint32_t want_pc = 0, got_pc = 0;
+        for (int through_table = 0; through_table < 2; ++through_table) {
+            SetUp();
+            ctx.gpr[31] = kReturnPc;
+            c.arrange(ctx);
+            if (through_table) {
+                ASSERT_EQ(psx_dispatch_game_compiled(&ctx, kF), 1);
+                got = irq_snapshot();
+                got_pc = ctx.pc;
+            } else {
+                psx_check_interrupts_dispatch_entry(&ctx, kF);
+                want = irq_snapshot();
+                native_f(&ctx); // what the table's run does after the check
+                want_pc = ctx.pc;
+            }
+            g_psx_guest_time_frozen = 0;
+            i_stat = i_mask = 0;
+            TearDown();
+        }
+        EXPECT_TRUE(want == got) << "entries " << want.entry << "/" << got.entry << ", quiet ends " << want.fast_none
+                                 << "/" << got.fast_none << ", maintenance " << want.maintenance << "/"
+                                 << got.maintenance << ", cycle " << want.cycle << "/" << got.cycle;
+        EXPECT_EQ(want_pc, got_pc);
+    }
+}
+
+} // namespace
