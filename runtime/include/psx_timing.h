@@ -463,24 +463,22 @@ PSX_TIMING_CALL void psx_cyc_run_misses(CPUState* ctx, const PsxCycEvent* ev, ui
    A stretch's outcome, as bytes: the cycles (2, low first); flags (1: the
    slot is set, 2: the pending delay becomes 5); slot; last_load_reg;
    pending_load_reg; the pending load and delay the stretch assumes at its
-   start (0xFF: any); n and n entries that must be empty; m and m pairs
-   (entry, value; value 0xFF: the pending delay as it was). */
+   start (0xFF: any); the entries 0-31 it empties (4, a bit set, low
+   first); n and n entries that must be empty; m and m pairs (entry, value
+   other than 0; value 0xFF: the pending delay as it was). */
 /* The walk's state, one word so it stays in a register: bits 0-7 the
    stretch ctx is in (0 and 1 the start states, 2 + i just after a miss at
-   fetch i, PSX_CYC_WALK_NONE unknown), bits 8-23 the events timed into ctx,
-   bit 24 set when the run's accesses may be timed by stretches. The
-   stretch table is [from * (fetches + 1) + to], null where not worked out;
-   to i: before fetch i, to fetches: the run's end; no table: every
-   stretch replays. */
+   fetch i; PSX_CYC_WALK_LOST: unknown, PSX_CYC_WALK_NONE: unknown and the
+   run's accesses may not be timed by stretches), bits 8-23 the events
+   timed into ctx. The stretch table is [from * (fetches + 1) + to], null
+   where not worked out; to i: before fetch i, to fetches: the run's end;
+   no table: every stretch replays. */
+#define PSX_CYC_WALK_LOST 0xFEu
 #define PSX_CYC_WALK_NONE 0xFFu
-#define PSX_CYC_WALK_OK 0x1000000u
 
 PSX_TIMING_FAST uint32_t psx_cyc_walk_from(uint32_t w) { return w & 0xFFu; }
-PSX_TIMING_FAST uint32_t psx_cyc_walk_done(uint32_t w) { return (w >> 8) & 0xFFFFu; }
-PSX_TIMING_FAST uint32_t psx_cyc_walk_make(uint32_t from, uint32_t done, uint32_t ok)
-{
-    return from | done << 8 | (ok ? PSX_CYC_WALK_OK : 0u);
-}
+PSX_TIMING_FAST int psx_cyc_walk_known(uint32_t w) { return (w & 0xFFu) < PSX_CYC_WALK_LOST; }
+PSX_TIMING_FAST uint32_t psx_cyc_walk_done(uint32_t w) { return w >> 8; }
 
 /* A stretch's outcome when the state is the one it was worked out from. */
 PSX_TIMING_FAST int psx_cyc_seg_apply(CPUState* ctx, const uint8_t* s)
@@ -492,12 +490,17 @@ PSX_TIMING_FAST int psx_cyc_seg_apply(CPUState* ctx, const uint8_t* s)
     if ((s[6] != 0xFFu && ctx->pending_load_reg != s[6]) || (s[7] != 0xFFu && ctx->pending_load_delay != s[7]) ||
         !psx_cyc_run_clock_plain(charge))
         return 0;
-    const uint8_t* p = s + 9;
-    for (uint32_t n = s[8]; n; n--, p++)
+    const uint8_t* p = s + 13;
+    for (uint32_t n = s[12]; n; n--, p++)
         if (st[*p])
             return 0;
     const uint8_t delay = (uint8_t)ctx->pending_load_delay;
     g_psx_cyc_batch += charge;
+    uint32_t zero = (uint32_t)s[8] | (uint32_t)s[9] << 8 | (uint32_t)s[10] << 16 | (uint32_t)s[11] << 24;
+    while (zero) {
+        st[__builtin_ctz(zero)] = 0;
+        zero &= zero - 1;
+    }
     for (uint32_t m = *p++; m; m--, p += 2)
         st[p[0]] = p[1] == 0xFFu ? delay : p[1];
     if (s[2] & 1u)
@@ -514,7 +517,7 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_sync(CPUState* ctx, const PsxCycEvent* ev,
 {
     const uint32_t done = psx_cyc_walk_done(w);
     psx_cyc_run_events(ctx, ev + done, e - done);
-    return psx_cyc_walk_make(PSX_CYC_WALK_NONE, e, w & PSX_CYC_WALK_OK);
+    return (psx_cyc_walk_from(w) == PSX_CYC_WALK_NONE ? PSX_CYC_WALK_NONE : PSX_CYC_WALK_LOST) | e << 8;
 }
 
 /* Fetch j of the run, its event e, when it may miss. */
@@ -524,11 +527,11 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev
     const uint32_t pc = ev[e].value, from = psx_cyc_walk_from(w), done = psx_cyc_walk_done(w);
     if (psx_icache_hit(pc) || psx_icache_enabled() == 0)
         return w;
-    if (from == PSX_CYC_WALK_NONE || !seg || !psx_cyc_seg_apply(ctx, seg[from * (fetches + 1) + j]))
+    if (!psx_cyc_walk_known(w) || !seg || !psx_cyc_seg_apply(ctx, seg[from * (fetches + 1) + j]))
         psx_cyc_run_events(ctx, ev + done, e - done);
     psx_icache_fetch_miss(ctx, pc);
-    const uint32_t ok = w & PSX_CYC_WALK_OK;
-    return psx_cyc_walk_make(ok && j + 2 < PSX_CYC_WALK_NONE ? j + 2 : PSX_CYC_WALK_NONE, e + 1, ok);
+    return (from == PSX_CYC_WALK_NONE ? PSX_CYC_WALK_NONE : j + 2 < PSX_CYC_WALK_LOST ? j + 2 : PSX_CYC_WALK_LOST) |
+           (e + 1) << 8;
 }
 
 /* The run's end when it did not stay in its start state. */
@@ -536,7 +539,7 @@ PSX_TIMING_CALL void psx_cyc_walk_end(CPUState* ctx, const PsxCycEvent* ev, cons
                                       uint32_t count, uint32_t fetches, uint32_t w)
 {
     const uint32_t from = psx_cyc_walk_from(w), done = psx_cyc_walk_done(w);
-    if (from != PSX_CYC_WALK_NONE && seg && psx_cyc_seg_apply(ctx, seg[from * (fetches + 1) + fetches]))
+    if (psx_cyc_walk_known(w) && seg && psx_cyc_seg_apply(ctx, seg[from * (fetches + 1) + fetches]))
         return;
     psx_cyc_run_events(ctx, ev + done, count - done);
 }
@@ -546,7 +549,7 @@ PSX_TIMING_CALL void psx_cyc_walk_end(CPUState* ctx, const PsxCycEvent* ev, cons
 PSX_TIMING_CALL void psx_cyc_run_walk(CPUState* ctx, const PsxCycEvent* ev, uint32_t count,
                                       const uint8_t* const* seg, uint32_t fetches, uint32_t from)
 {
-    uint32_t w = psx_cyc_walk_make(from, 0, 1);
+    uint32_t w = from;
     for (uint32_t e = 0, j = 0; e < count; e++)
         if (ev[e].fetch == 1)
             w = psx_cyc_walk_fetch(ctx, ev, seg, fetches, j++, e, w);

@@ -408,15 +408,24 @@ std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_dela
 {
     if (t.charge > 0xFFFF)
         return {};
-    std::vector<unsigned> b = {t.charge & 0xFF, t.charge >> 8, (t.slot_known ? 1u : 0u) | (t.any_load ? 2u : 0u),
-                               t.slot_known ? t.slot : 0u, t.last, t.pending, need_pending, need_delay,
-                               unsigned(t.must_be_empty.size())};
-    b.insert(b.end(), t.must_be_empty.begin(), t.must_be_empty.end());
-    b.push_back(unsigned(t.written.size()));
+    uint32_t zero = 0;
+    std::vector<std::pair<unsigned, unsigned>> set;
     for (unsigned e : t.written) {
         const int v = t.known[e];
+        if (v == 0 && e < 32)
+            zero |= 1u << e;
+        else
+            set.push_back({e, v < 0 ? 0xFFu : unsigned(v)});
+    }
+    std::vector<unsigned> b = {t.charge & 0xFF, t.charge >> 8, (t.slot_known ? 1u : 0u) | (t.any_load ? 2u : 0u),
+                               t.slot_known ? t.slot : 0u, t.last, t.pending, need_pending, need_delay,
+                               zero & 0xFF, zero >> 8 & 0xFF, zero >> 16 & 0xFF, zero >> 24,
+                               unsigned(t.must_be_empty.size())};
+    b.insert(b.end(), t.must_be_empty.begin(), t.must_be_empty.end());
+    b.push_back(unsigned(set.size()));
+    for (const auto& [e, v] : set) {
         b.push_back(e);
-        b.push_back(v < 0 ? 0xFFu : unsigned(v));
+        b.push_back(v);
     }
     std::string s;
     for (unsigned x : b)
@@ -567,13 +576,11 @@ void emit_run(Region& r, uint32_t a)
             r.mem_seg = emit_seg_table(r, ev, gs.d >= 0 ? &gs : nullptr, true, "rseg");
         else
             r.mem_seg = "0";
-        r.line("const int rok = " + ok + ";");
-        const std::string none = "PSX_CYC_WALK_NONE";
         if (gs.d >= 0)
-            r.line("uint32_t rw = psx_cyc_walk_make(!rok ? " + none + " : (" + tl.start_test(gs) + ") ? 1u : (" + plain +
-                   ") ? 0u : " + none + ", 0, rok);");
+            r.line("uint32_t rw = !(" + ok + ") ? PSX_CYC_WALK_NONE : (" + tl.start_test(gs) + ") ? 1u : (" + plain +
+                   ") ? 0u : PSX_CYC_WALK_LOST;");
         else
-            r.line("uint32_t rw = psx_cyc_walk_make(rok && " + plain + " ? 0u : " + none + ", 0, rok);");
+            r.line("uint32_t rw = !(" + ok + ") ? PSX_CYC_WALK_NONE : (" + plain + ") ? 0u : PSX_CYC_WALK_LOST;");
         if (std::any_of(members.begin(), members.end(), [](const CgInsn& in) {
                 return in.op == CgOp::Sw || in.op == CgOp::Sh || in.op == CgOp::Sb;
             }))
@@ -642,7 +649,7 @@ void emit_run(Region& r, uint32_t a)
         r.ind.resize(r.ind.size() - 4);
         r.line("        psx_cyc_run_walk(ctx, ev, " + std::to_string(ev.size()) + "u, " + seg + ", " +
                std::to_string(fetches.size()) + "u, " +
-               (gs.d >= 0 ? "(" + guess_test + ") ? 1u : PSX_CYC_WALK_NONE" : std::string("PSX_CYC_WALK_NONE")) +
+               (gs.d >= 0 ? "(" + guess_test + ") ? 1u : PSX_CYC_WALK_LOST" : std::string("PSX_CYC_WALK_LOST")) +
                ");");
         r.line("    }");
     } else {
@@ -712,7 +719,7 @@ void emit_effect(Region& r, const CgInsn& in)
             const std::string i = std::to_string(e->second) + "u";
             r.line("{");
             r.line("    const uint32_t a = " + addr_expr(in) + ";");
-            r.line("    if (__builtin_expect(psx_cyc_walk_from(rw) != PSX_CYC_WALK_NONE && psx_ram_plain(a), 1)) {");
+            r.line("    if (__builtin_expect(psx_cyc_walk_known(rw) && psx_ram_plain(a), 1)) {");
             if (in.rt != 0)
                 r.line("        " + rt + " = " + cast +
                        std::string(word ? "psx_ram_ld32(a)" : byte ? "psx_ram_ld8(a)" : "psx_ram_ld16(a)") + ";");
@@ -754,7 +761,7 @@ void emit_effect(Region& r, const CgInsn& in)
             } else {
                 r.line("    {");
             }
-            r.line("        if (!__builtin_expect(psx_cyc_walk_from(rw) != PSX_CYC_WALK_NONE && psx_ram_plain(a), 1))");
+            r.line("        if (!__builtin_expect(psx_cyc_walk_known(rw) && psx_ram_plain(a), 1))");
             r.line("            rw = psx_cyc_walk_sync(ctx, rev, " + i + " + 1u, rw);");
             r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
             r.line("        " + call("a"));
