@@ -98,34 +98,26 @@ loop2:
         lw      $t1, 12($t5)                 # a load in the delay slot
         sw      $v0, 0x124($s0)
         sw      $t1, 0x128($s0)
-        # register-only runs whose fetches miss inside the run: hot and
-        # evict share cache lines, so each call finds the other's code there
+        # runs whose fetches miss inside the run: hot and evict share cache
+        # lines, so each call finds the other's code there; so do hotld and
+        # evictld, runs holding loads and stores (cold the first time),
+        # whose misses fall right after a load, inside a committed load's
+        # window, and in a register-only run that starts in a load's window
         li      $s1, 6
 loop3:
         jal     hot
         nop
         jal     evict
+        nop
+        jal     hotld
+        nop
+        jal     evictld
         addiu   $s1, $s1, -1
         bne     $s1, $zero, loop3
         nop
         lw      $t2, 0x1100($t0)             # counter 0 after the misses
         sw      $v0, 0x12C($s0)
         sw      $t2, 0x130($s0)
-        # runs holding loads and stores whose fetches miss: cold the first
-        # time, then hotld and evictld (4096 bytes apart) evict each other;
-        # misses fall right after a load, inside a committed load's window,
-        # and in a register-only run that starts in a load's window
-        li      $s1, 5
-loop4:
-        jal     hotld
-        nop
-        jal     evictld
-        addiu   $s1, $s1, -1
-        bne     $s1, $zero, loop4
-        nop
-        lw      $t2, 0x1100($t0)             # counter 0 after the misses
-        sw      $v0, 0x138($s0)
-        sw      $t2, 0x13C($s0)
         lw      $ra, 4($sp)
         addiu   $sp, $sp, 8
         jr      $ra
