@@ -35,7 +35,15 @@ void charge_scaled(uint32_t cost)
     }
     if (cost == 0)
         return;
+    // the batch flush, then the refill into the clock (servicing the
+    // devices at its deadline), inline while stepping is plain
     psx_cyc_batch_flush();
+    if (__builtin_expect((g_event_step_conservative | (uint32_t)g_ls_replay_active | g_psx_cyc_batch) == 0, 1)) {
+        psx_cycle_count += cost;
+        if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle)
+            psx_devices_service_to_now();
+        return;
+    }
     psx_advance_cycles(cost);
 }
 

@@ -263,8 +263,9 @@ PSX_TIMING_FAST void psx_cyc_step(CPUState* ctx, uint32_t mask)
     ctx->pending_load_reg = PSX_CPU_NO_LOAD_REG;
 }
 
-/* Load-delay bookkeeping of a RAM load on the fast path. */
-PSX_TIMING_CALL void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t dest, uint32_t mask)
+/* Load-delay bookkeeping of a RAM load on the fast path; byte: as the byte
+   path keeps it (r0's entry and, for an empty mask, the none entry kept). */
+PSX_TIMING_FAST void psx_cyc_ram_load_book(CPUState* ctx, uint32_t dest, uint32_t mask, int byte)
 {
     if (g_psx_load_delay < 0)
         psx_load_delay_enabled();
@@ -275,8 +276,11 @@ PSX_TIMING_CALL void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t dest, uint3
         st[ctx->load_stall_slot]--;
     else
         psx_cyc_charge(1);
+    if (byte)
+        mask &= ~1u;
     if (mask == 0) {
-        st[32] = 0;
+        if (!byte)
+            st[32] = 0;
     } else {
         while (mask) {
             const int r = __builtin_ctz(mask);
@@ -294,6 +298,17 @@ PSX_TIMING_CALL void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t dest, uint3
     ctx->pending_load_delay = 5;
     psx_cyc_charge(p == PSX_CPU_NO_LOAD_REG ? 7u : 5u);
     ctx->pending_load_reg = (uint8_t)dest;
+}
+
+PSX_TIMING_CALL void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t dest, uint32_t mask)
+{
+    psx_cyc_ram_load_book(ctx, dest, mask, 0);
+}
+
+/* The byte path's bookkeeping of a byte load from main RAM. */
+PSX_TIMING_CALL void psx_cyc_ram_byte_timing(CPUState* ctx, uint32_t dest, uint32_t mask)
+{
+    psx_cyc_ram_load_book(ctx, dest, mask, 1);
 }
 
 PSX_TIMING_FAST uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t address, uint32_t dest, uint32_t mask)
@@ -327,7 +342,8 @@ PSX_TIMING_FAST uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t address, uint
    one by one, exactly as the per-instruction steps would. */
 typedef struct PsxCycEvent {
     uint32_t fetch; /* 1: instruction fetch at value; 0: step with mask value;
-                       2: RAM load into dest, base mask value */
+                       2: RAM load into dest, base mask value; 3: the same,
+                       a byte load */
     uint32_t value;
     uint32_t dest;
 } PsxCycEvent;
@@ -386,6 +402,8 @@ PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, ui
             psx_icache_fetch(ctx, ev[i].value);
         else if (ev[i].fetch == 2)
             psx_cyc_ram_load_timing(ctx, ev[i].dest, ev[i].value);
+        else if (ev[i].fetch == 3)
+            psx_cyc_ram_byte_timing(ctx, ev[i].dest, ev[i].value);
         else
             psx_cyc_step(ctx, ev[i].value);
     }
@@ -430,6 +448,112 @@ PSX_TIMING_CALL void psx_cyc_run_misses(CPUState* ctx, const PsxCycEvent* ev, ui
         return;
     }
     psx_cyc_run_commit(ctx, steps, seen);
+}
+
+/* Runs that miss the cache, from any start. A miss only empties the
+   consumed entry and makes entry 0 the consumed one, so from a miss on the
+   run's timing is known again from what the code says (the load just
+   before it pending with its 5 free cycles, or none) and the entries read
+   before they are written. The generator works out each stretch of a run:
+   from a start state it knows or from just after a miss, to a later fetch
+   or to the run's end. A miss commits the stretch before it and is taken
+   where the steps take it; the run goes on from the state it leaves. A
+   stretch not worked out, or whose state test fails, replays its events.
+
+   A stretch's outcome, as bytes: the cycles (2, low first); flags (1: the
+   slot is set, 2: the pending delay becomes 5); slot; last_load_reg;
+   pending_load_reg; the pending load and delay the stretch assumes at its
+   start (0xFF: any); the entries 0-31 it empties (4, a bit set, low
+   first); n and n entries that must be empty; m and m pairs (entry, value
+   other than 0; value 0xFF: the pending delay as it was). */
+/* The walk's state, one word so it stays in a register: bits 0-7 the
+   stretch ctx is in (0 and 1 the start states, 2 + i just after a miss at
+   fetch i; PSX_CYC_WALK_LOST: unknown, PSX_CYC_WALK_NONE: unknown and the
+   run's accesses may not be timed by stretches), bits 8-23 the events
+   timed into ctx. The stretch table is [from * (fetches + 1) + to], null
+   where not worked out; to i: before fetch i, to fetches: the run's end;
+   no table: every stretch replays. */
+#define PSX_CYC_WALK_LOST 0xFEu
+#define PSX_CYC_WALK_NONE 0xFFu
+
+PSX_TIMING_FAST uint32_t psx_cyc_walk_from(uint32_t w) { return w & 0xFFu; }
+PSX_TIMING_FAST int psx_cyc_walk_known(uint32_t w) { return (w & 0xFFu) < PSX_CYC_WALK_LOST; }
+PSX_TIMING_FAST uint32_t psx_cyc_walk_done(uint32_t w) { return w >> 8; }
+
+/* A stretch's outcome when the state is the one it was worked out from. */
+PSX_TIMING_FAST int psx_cyc_seg_apply(CPUState* ctx, const uint8_t* s)
+{
+    if (!s)
+        return 0;
+    const uint32_t charge = (uint32_t)s[0] | (uint32_t)s[1] << 8;
+    uint8_t* st = ctx->load_stall;
+    if ((s[6] != 0xFFu && ctx->pending_load_reg != s[6]) || (s[7] != 0xFFu && ctx->pending_load_delay != s[7]) ||
+        !psx_cyc_run_clock_plain(charge))
+        return 0;
+    const uint8_t* p = s + 13;
+    for (uint32_t n = s[12]; n; n--, p++)
+        if (st[*p])
+            return 0;
+    const uint8_t delay = (uint8_t)ctx->pending_load_delay;
+    g_psx_cyc_batch += charge;
+    uint32_t zero = (uint32_t)s[8] | (uint32_t)s[9] << 8 | (uint32_t)s[10] << 16 | (uint32_t)s[11] << 24;
+    while (zero) {
+        st[__builtin_ctz(zero)] = 0;
+        zero &= zero - 1;
+    }
+    for (uint32_t m = *p++; m; m--, p += 2)
+        st[p[0]] = p[1] == 0xFFu ? delay : p[1];
+    if (s[2] & 1u)
+        ctx->load_stall_slot = s[3];
+    ctx->last_load_reg = s[4];
+    ctx->pending_load_reg = s[5];
+    if (s[2] & 2u)
+        ctx->pending_load_delay = 5;
+    return 1;
+}
+
+/* The events before e timed into ctx one by one (an access leaves the run). */
+PSX_TIMING_CALL uint32_t psx_cyc_walk_sync(CPUState* ctx, const PsxCycEvent* ev, uint32_t e, uint32_t w)
+{
+    const uint32_t done = psx_cyc_walk_done(w);
+    psx_cyc_run_events(ctx, ev + done, e - done);
+    return (psx_cyc_walk_from(w) == PSX_CYC_WALK_NONE ? PSX_CYC_WALK_NONE : PSX_CYC_WALK_LOST) | e << 8;
+}
+
+/* Fetch j of the run, its event e, when it may miss. */
+PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                            uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
+{
+    const uint32_t pc = ev[e].value, from = psx_cyc_walk_from(w), done = psx_cyc_walk_done(w);
+    if (psx_icache_hit(pc) || psx_icache_enabled() == 0)
+        return w;
+    if (!psx_cyc_walk_known(w) || !seg || !psx_cyc_seg_apply(ctx, seg[from * (fetches + 1) + j]))
+        psx_cyc_run_events(ctx, ev + done, e - done);
+    psx_icache_fetch_miss(ctx, pc);
+    return (from == PSX_CYC_WALK_NONE ? PSX_CYC_WALK_NONE : j + 2 < PSX_CYC_WALK_LOST ? j + 2 : PSX_CYC_WALK_LOST) |
+           (e + 1) << 8;
+}
+
+/* The run's end when it did not stay in its start state. */
+PSX_TIMING_CALL void psx_cyc_walk_end(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                      uint32_t count, uint32_t fetches, uint32_t w)
+{
+    const uint32_t from = psx_cyc_walk_from(w), done = psx_cyc_walk_done(w);
+    if (psx_cyc_walk_known(w) && seg && psx_cyc_seg_apply(ctx, seg[from * (fetches + 1) + fetches]))
+        return;
+    psx_cyc_run_events(ctx, ev + done, count - done);
+}
+
+/* A run of register instructions that starts where the plain commit cannot
+   take it, or misses the cache: its fetches in order, then its end. */
+PSX_TIMING_CALL void psx_cyc_run_walk(CPUState* ctx, const PsxCycEvent* ev, uint32_t count,
+                                      const uint8_t* const* seg, uint32_t fetches, uint32_t from)
+{
+    uint32_t w = from;
+    for (uint32_t e = 0, j = 0; e < count; e++)
+        if (ev[e].fetch == 1)
+            w = psx_cyc_walk_fetch(ctx, ev, seg, fetches, j++, e, w);
+    psx_cyc_walk_end(ctx, ev, seg, count, fetches, w);
 }
 
 /* Runs that also hold RAM loads and stores. Their accesses run first and

@@ -209,6 +209,37 @@ TEST_F(TimingRunsTest, StatesThatAreNotPlainReplay)
     }
 }
 
+// A byte load's event replayed in a run keeps the byte path's bookkeeping:
+// r0's entry (base r0) and, with no base, the none entry stay as they are,
+// where a word load's bookkeeping would clear them.
+TEST_F(TimingRunsTest, ReplayedByteLoadKeepsTheBytePathsBookkeeping)
+{
+    Start s;
+    std::memset(&s.ctx, 0, sizeof s.ctx);
+    s.ctx.load_stall[0] = 3;
+    s.ctx.load_stall[32] = 4;
+    s.ctx.load_stall_slot = 6;
+    s.ctx.load_stall[6] = 2;
+    s.ctx.pending_load_reg = 8;
+    s.ctx.pending_load_delay = 5;
+    for (uint32_t mask : {0x1u, 0x201u, 0x0u}) {
+        begin(s);
+        (void)psx_cyc_load_byte(&ctx_, 0x80000100u, 9, mask);
+        const End want = end();
+        begin(s);
+        const PsxCycEvent ev = {3, mask, 9};
+        psx_cyc_run_events(&ctx_, &ev, 1);
+        const End got = end();
+        EXPECT_EQ(0, std::memcmp(got.stall, want.stall, sizeof got.stall)) << std::hex << mask;
+        EXPECT_EQ(got.stall[0], 3u) << std::hex << mask;
+        EXPECT_EQ(got.slot, want.slot);
+        EXPECT_EQ(got.last, want.last);
+        EXPECT_EQ(got.pending, want.pending);
+        EXPECT_EQ(got.delay, want.delay);
+        EXPECT_EQ(got.clock + got.batch, want.clock + want.batch) << std::hex << mask;
+    }
+}
+
 // The inline multiply/divide timing of translated code leaves what the
 // runtime's calls leave: the clock, the batch, the ready cycle, the consumed
 // entry, with the batch empty or not, the result ready or not, scaled time.

@@ -43,6 +43,10 @@ struct Region {
     std::map<uint32_t, unsigned> mem_event; // access address -> its event index
     std::vector<std::string> mem_end;       // lines that time it at its end
     std::string mem_tail;                   // what follows them: a closer's unit timing
+    // fetch address -> its fetch index and event index in the open run
+    std::map<uint32_t, std::pair<unsigned, unsigned>> mem_fetch;
+    unsigned mem_fetches = 0;
+    std::string mem_seg; // its stretch table ("0": none)
 
     void line(const std::string& s) { out += ind + s + "\n"; }
     bool inside(uint32_t a) const { return a >= lo && a < hi; }
@@ -367,6 +371,119 @@ struct MemRunTiming {
     }
 };
 
+// A run's events as the generator simulates them: kind 0 step, 1 fetch,
+// 2 RAM load, 3 RAM byte load; value: the mask or the fetch address.
+struct RunEv {
+    unsigned kind;
+    uint32_t value, dest;
+};
+
+void simulate(MemRunTiming& t, const std::vector<RunEv>& ev, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; i++) {
+        if (ev[i].kind == 1)
+            continue;
+        if (ev[i].kind >= 2)
+            t.load(ev[i].dest, ev[i].value, ev[i].kind == 3);
+        else
+            t.step(ev[i].value);
+    }
+}
+
+// The state just after a miss: entry 0 the consumed one, the load of the
+// instruction before pending (5 free cycles) or none, the rest unknown.
+MemRunTiming after_miss(unsigned pending)
+{
+    MemRunTiming t;
+    t.slot_known = true;
+    t.slot = 0;
+    t.pending = pending;
+    t.delay = pending == 0x20 ? -1 : 5;
+    return t;
+}
+
+// A stretch's outcome as the runtime's bytes (see psx_cyc_seg_apply); need:
+// the pending load and delay it assumes (0xFF: any). Empty: not encodable.
+std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_delay)
+{
+    if (t.charge > 0xFFFF)
+        return {};
+    uint32_t zero = 0;
+    std::vector<std::pair<unsigned, unsigned>> set;
+    for (unsigned e : t.written) {
+        const int v = t.known[e];
+        if (v == 0 && e < 32)
+            zero |= 1u << e;
+        else
+            set.push_back({e, v < 0 ? 0xFFu : unsigned(v)});
+    }
+    std::vector<unsigned> b = {t.charge & 0xFF, t.charge >> 8, (t.slot_known ? 1u : 0u) | (t.any_load ? 2u : 0u),
+                               t.slot_known ? t.slot : 0u, t.last, t.pending, need_pending, need_delay,
+                               zero & 0xFF, zero >> 8 & 0xFF, zero >> 16 & 0xFF, zero >> 24,
+                               unsigned(t.must_be_empty.size())};
+    b.insert(b.end(), t.must_be_empty.begin(), t.must_be_empty.end());
+    b.push_back(unsigned(set.size()));
+    for (const auto& [e, v] : set) {
+        b.push_back(e);
+        b.push_back(v);
+    }
+    std::string s;
+    for (unsigned x : b)
+        s += std::string(s.empty() ? "" : ", ") + std::to_string(x) + "u";
+    return "{" + s + "}";
+}
+
+// The stretch table of a run for psx_cyc_walk_fetch / psx_cyc_walk_end:
+// from the start states (plain and, when guessed, the load window) to each
+// fetch, from just after each miss to each later fetch and to the end (only
+// to the next when the run has many fetches). Emits the arrays, returns
+// the table's name.
+std::string emit_seg_table(Region& r, const std::vector<RunEv>& ev, const StartGuess* gs, bool plain_rows,
+                           const std::string& name)
+{
+    std::vector<size_t> fe; // event index of each fetch
+    for (size_t i = 0; i < ev.size(); i++)
+        if (ev[i].kind == 1)
+            fe.push_back(i);
+    const size_t k = fe.size(), cols = k + 1;
+    if (k > 8)
+        return "0"; // long straight code: its misses replay
+    std::vector<std::string> cell((2 + k) * cols, "0");
+    auto put = [&](size_t from, size_t to, MemRunTiming t, size_t e0, size_t e1, unsigned np, unsigned nd) {
+        simulate(t, ev, e0, e1);
+        const std::string b = seg_bytes(t, np, nd);
+        if (b.empty())
+            return;
+        const std::string n = name + "_" + std::to_string(from) + "_" + std::to_string(to);
+        r.line("static const uint8_t " + n + "[] = " + b + ";");
+        cell[from * cols + to] = n;
+    };
+    for (size_t j = 0; j < k; j++) {
+        if (plain_rows)
+            put(0, j, MemRunTiming{}, 0, fe[j], 0xFF, 0xFF);
+        if (gs) {
+            MemRunTiming t;
+            t.start(*gs);
+            put(1, j, t, 0, fe[j], 0xFF, 0xFF);
+        }
+    }
+    for (size_t i = 0; i < k; i++) {
+        MemRunTiming before;
+        simulate(before, ev, 0, fe[i]);
+        const unsigned p = before.pending;
+        for (size_t j = i + 1; j <= k; j++) {
+            if (k > 5 && j != i + 1 && j != k)
+                continue;
+            put(2 + i, j, after_miss(p), fe[i] + 1, j == k ? ev.size() : fe[j], p, p == 0x20 ? 0xFFu : 5u);
+        }
+    }
+    std::string t;
+    for (const std::string& c : cell)
+        t += std::string(t.empty() ? "" : ", ") + c;
+    r.line("static const uint8_t* const " + name + "[] = {" + t + "};");
+    return name;
+}
+
 // A run: instructions from a whose effects touch registers only (a transfer
 // may close it, with its delay slot when that is register-only too), timed
 // at once where it starts. Its events are the fetches and steps the
@@ -377,17 +494,14 @@ void emit_run(Region& r, uint32_t a)
     r.timed_fetches.clear();
     if (r.p->form.per_insn || r.p->form.uncached)
         return;
-    struct Ev {
-        unsigned kind; // 0 step, 1 fetch, 2 RAM load
-        uint32_t value, dest;
-    };
-    std::vector<Ev> ev;
+    std::vector<RunEv> ev;
     std::vector<uint32_t> fetches, steps, masks;
     std::vector<CgInsn> members;
     uint32_t mask = 0;
     bool accesses = false;
     auto add = [&](const CgInsn& in, bool fetch) {
         if (fetch) {
+            r.mem_fetch[in.pc] = {unsigned(fetches.size()), unsigned(ev.size())};
             ev.push_back({1, in.pc | r.p->form.run_or, 0});
             fetches.push_back(in.pc);
         }
@@ -396,13 +510,14 @@ void emit_run(Region& r, uint32_t a)
             accesses = true;
             r.mem_event[in.pc] = unsigned(ev.size());
         }
-        ev.push_back({load ? 2u : 0u, in.mask, load ? in.rt : 0u});
+        ev.push_back({load ? (byte_load(in) ? 3u : 2u) : 0u, in.mask, load ? in.rt : 0u});
         steps.push_back(in.pc);
         masks.push_back(in.mask);
         members.push_back(in);
         mask |= in.mask;
     };
     r.mem_event.clear();
+    r.mem_fetch.clear();
     for (uint32_t x = a; x < r.hi; x += 4) {
         if (x != a && r.starts.count(x))
             break;
@@ -424,11 +539,12 @@ void emit_run(Region& r, uint32_t a)
     }
     if (steps.size() < 2) {
         r.mem_event.clear();
+        r.mem_fetch.clear();
         return;
     }
     auto ev_text = [&] {
         std::string t;
-        for (const Ev& e : ev)
+        for (const RunEv& e : ev)
             t += std::string(t.empty() ? "" : ", ") + "{" + std::to_string(e.kind) + "u, " + k(e.value) + ", " +
                  std::to_string(e.dest) + "u}";
         return t;
@@ -436,69 +552,60 @@ void emit_run(Region& r, uint32_t a)
     if (accesses) {
         // timed at its end: the accesses run first (see psx_cyc_mem_run_ok);
         // worked out from a plain start and, where a load just before is
-        // likely still outstanding, from the state it leaves
-        auto simulate = [&](MemRunTiming& t) {
-            for (const CgInsn& in : members) {
-                if (run_load(in))
-                    t.load(in.rt, in.mask, byte_load(in));
-                else
-                    t.step(in.mask);
-            }
-        };
+        // likely still outstanding, from the state it leaves; a fetch that
+        // misses is taken in its place (psx_cyc_walk_fetch)
         MemRunTiming t;
-        simulate(t);
+        simulate(t, ev, 0, ev.size());
         const StartGuess gs = guess_start(r, a);
         MemRunTiming tl;
         if (gs.d >= 0) {
             tl.start(gs);
-            simulate(tl);
+            simulate(tl, ev, 0, ev.size());
         }
         r.timed_steps.insert(steps.begin(), steps.end());
         r.timed_fetches.insert(fetches.begin(), fetches.end());
         std::string ok = "psx_cyc_mem_run_ok()";
         if (std::any_of(members.begin(), members.end(), byte_load))
             ok += " && psx_ram_byte_direct_ok()";
-        if (!fetches.empty()) {
-            std::string hits;
-            for (uint32_t f : fetches)
-                hits += std::string(hits.empty() ? "" : " && ") + "psx_icache_hit(" + r.run(f) + ")";
-            ok += " && (g_psx_icache_active == 0 || (" + hits + "))";
-        }
         std::string plain = "psx_cyc_run_plain(ctx, " + std::to_string(t.charge) + "u)";
         for (unsigned e : t.must_be_empty)
             plain += " && ctx->load_stall[" + std::to_string(e) + "] == 0";
         r.line("{");
         r.line("static const PsxCycEvent rev[] = {" + ev_text() + "};");
-        if (gs.d >= 0) {
-            r.line("const int rcls = !(" + ok + ") ? 0 : (" + tl.start_test(gs) + ") ? 2 : (" + plain + ") ? 1 : 0;");
-            r.line("const int rfast = rcls != 0;");
-        } else {
-            r.line("const int rfast = " + ok + " && " + plain + ";");
-        }
+        if (!fetches.empty())
+            r.mem_seg = emit_seg_table(r, ev, gs.d >= 0 ? &gs : nullptr, true, "rseg");
+        else
+            r.mem_seg = "0";
+        if (gs.d >= 0)
+            r.line("uint32_t rw = !(" + ok + ") ? PSX_CYC_WALK_NONE : (" + tl.start_test(gs) + ") ? 1u : (" + plain +
+                   ") ? 0u : PSX_CYC_WALK_LOST;");
+        else
+            r.line("uint32_t rw = !(" + ok + ") ? PSX_CYC_WALK_NONE : (" + plain + ") ? 0u : PSX_CYC_WALK_LOST;");
         if (std::any_of(members.begin(), members.end(), [](const CgInsn& in) {
                 return in.op == CgOp::Sw || in.op == CgOp::Sh || in.op == CgOp::Sb;
             }))
             r.line("const int rstore = psx_store_plain_now(ctx);");
-        r.line("uint32_t rdone = 0;");
         r.mem_open = r.mem_pending = true;
         r.mem_last = steps.back();
+        r.mem_fetches = unsigned(fetches.size());
         r.mem_end.clear();
-        r.mem_end.push_back("if (__builtin_expect(rfast && rdone == 0, 1)) {");
+        const std::string end = "psx_cyc_walk_end(ctx, rev, " + std::string(fetches.empty() ? "0" : r.mem_seg) + ", " +
+                                std::to_string(ev.size()) + "u, " + std::to_string(fetches.size()) + "u, rw);";
         if (gs.d >= 0) {
-            r.mem_end.push_back("    if (rcls == 2) {");
-            tl.commit(r.mem_end, "        ");
-            r.mem_end.push_back("    } else {");
-            t.commit(r.mem_end, "        ");
-            r.mem_end.push_back("    }");
+            r.mem_end.push_back("if (__builtin_expect(psx_cyc_walk_from(rw) == 1u, 1)) {");
+            tl.commit(r.mem_end, "    ");
+            r.mem_end.push_back("} else if (__builtin_expect(psx_cyc_walk_from(rw) == 0u, 1)) {");
         } else {
-            t.commit(r.mem_end, "    ");
+            r.mem_end.push_back("if (__builtin_expect(psx_cyc_walk_from(rw) == 0u, 1)) {");
         }
+        t.commit(r.mem_end, "    ");
         r.mem_end.push_back("} else {");
-        r.mem_end.push_back("    psx_cyc_run_events(ctx, rev + rdone, " + std::to_string(ev.size()) + "u - rdone);");
+        r.mem_end.push_back("    " + end);
         r.mem_end.push_back("}");
         return;
     }
     r.mem_event.clear();
+    r.mem_fetch.clear();
     r.timed_steps.insert(steps.begin(), steps.end());
     r.timed_fetches.insert(fetches.begin(), fetches.end());
     const std::string evs = ev_text();
@@ -508,32 +615,48 @@ void emit_run(Region& r, uint32_t a)
             hits += std::string(hits.empty() ? "" : " && ") + "psx_icache_hit(" + r.run(f) + ")";
         hits = " && (g_psx_icache_active == 0 || (" + hits + "))";
     }
+    const std::string n = std::to_string(steps.size()) + "u";
     r.line("{");
     r.line("    static const PsxCycEvent ev[] = {" + evs + "};");
     // where a load's window is likely still open, the run's outcome from there
-    if (const StartGuess gs = guess_start(r, a); gs.d >= 0) {
+    const StartGuess gs = guess_start(r, a);
+    std::string guess_test;
+    if (gs.d >= 0) {
         MemRunTiming o;
         o.start(gs);
         for (uint32_t m : masks)
             o.step(m);
         std::vector<std::string> commit;
         o.commit(commit, "        ");
-        r.line("    if (__builtin_expect(" + o.start_test(gs) + hits + ", 1)) {");
+        guess_test = o.start_test(gs);
+        r.line("    if (__builtin_expect(" + guess_test + hits + ", 1)) {");
         for (const std::string& l : commit)
             r.line(l);
-        r.line("    } else if (psx_cyc_run_plain(ctx, " + std::to_string(steps.size()) + "u)" + hits + ") {");
+        r.line("    } else if (psx_cyc_run_plain(ctx, " + n + ")" + hits + ") {");
     } else {
-        r.line("    if (__builtin_expect(psx_cyc_run_plain(ctx, " + std::to_string(steps.size()) + "u)" + hits + ", 1)) {");
+        r.line("    if (__builtin_expect(psx_cyc_run_plain(ctx, " + n + ")" + hits + ", 1)) {");
     }
-    r.line("        psx_cyc_run_commit(ctx, " + std::to_string(steps.size()) + "u, " + k(mask) + ");");
+    r.line("        psx_cyc_run_commit(ctx, " + n + ", " + k(mask) + ");");
     if (!fetches.empty()) {
         // a cache miss from the plain state needs no replay of the steps
-        r.line("    } else if (psx_cyc_run_plain(ctx, " + std::to_string(steps.size()) + "u)) {");
+        r.line("    } else if (psx_cyc_run_plain(ctx, " + n + ")) {");
         r.line("        psx_cyc_run_misses(ctx, ev, " + std::to_string(ev.size()) + "u);");
+        // from the load window, or from a state not worked out: misses
+        // taken in their place, the stretches after them known again
+        r.line("    } else {");
+        r.ind += "    ";
+        const std::string seg = emit_seg_table(r, ev, gs.d >= 0 ? &gs : nullptr, false, "seg");
+        r.ind.resize(r.ind.size() - 4);
+        r.line("        psx_cyc_run_walk(ctx, ev, " + std::to_string(ev.size()) + "u, " + seg + ", " +
+               std::to_string(fetches.size()) + "u, " +
+               (gs.d >= 0 ? "(" + guess_test + ") ? 1u : PSX_CYC_WALK_LOST" : std::string("PSX_CYC_WALK_LOST")) +
+               ");");
+        r.line("    }");
+    } else {
+        r.line("    } else {");
+        r.line("        psx_cyc_run_events(ctx, ev, " + std::to_string(ev.size()) + "u);");
+        r.line("    }");
     }
-    r.line("    } else {");
-    r.line("        psx_cyc_run_events(ctx, ev, " + std::to_string(ev.size()) + "u);");
-    r.line("    }");
     r.line("}");
 }
 
@@ -596,13 +719,12 @@ void emit_effect(Region& r, const CgInsn& in)
             const std::string i = std::to_string(e->second) + "u";
             r.line("{");
             r.line("    const uint32_t a = " + addr_expr(in) + ";");
-            r.line("    if (__builtin_expect(rfast && psx_ram_plain(a), 1)) {");
+            r.line("    if (__builtin_expect(psx_cyc_walk_known(rw) && psx_ram_plain(a), 1)) {");
             if (in.rt != 0)
                 r.line("        " + rt + " = " + cast +
                        std::string(word ? "psx_ram_ld32(a)" : byte ? "psx_ram_ld8(a)" : "psx_ram_ld16(a)") + ";");
             r.line("    } else {");
-            r.line("        psx_cyc_run_events(ctx, rev + rdone, " + i + " - rdone);");
-            r.line("        rdone = " + i + " + 1u;");
+            r.line("        rw = psx_cyc_walk_sync(ctx, rev, " + i + ", rw) + 0x100u;");
             const std::string c = call + "(ctx, a, " + std::to_string(in.rt) + ", " + k(in.mask) + ")";
             r.line(in.rt != 0 ? "        " + rt + " = " + cast + c + ";" : "        (void)" + c + ";");
             r.line("    }");
@@ -639,10 +761,8 @@ void emit_effect(Region& r, const CgInsn& in)
             } else {
                 r.line("    {");
             }
-            r.line("        if (!__builtin_expect(rfast && psx_ram_plain(a), 1)) {");
-            r.line("            psx_cyc_run_events(ctx, rev + rdone, " + i + " + 1u - rdone);");
-            r.line("            rdone = " + i + " + 1u;");
-            r.line("        }");
+            r.line("        if (!__builtin_expect(psx_cyc_walk_known(rw) && psx_ram_plain(a), 1))");
+            r.line("            rw = psx_cyc_walk_sync(ctx, rev, " + i + " + 1u, rw);");
             r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
             r.line("        " + call("a"));
             r.line("    }");
@@ -836,6 +956,7 @@ void mem_run_finish(Region& r, uint32_t last)
     r.mem_tail.clear();
     r.mem_pending = false;
     r.mem_event.clear();
+    r.mem_fetch.clear();
 }
 
 void mem_run_close(Region& r)
@@ -848,6 +969,13 @@ void mem_run_close(Region& r)
 
 void emit_fetch(Region& r, uint32_t a)
 {
+    if (auto f = r.mem_fetch.find(a); r.mem_pending && f != r.mem_fetch.end()) {
+        // a fetch of a run timed at its end: a miss is taken here
+        r.line("if (__builtin_expect(!psx_icache_hit(" + r.run(a) + "), 0))");
+        r.line("    rw = psx_cyc_walk_fetch(ctx, rev, " + r.mem_seg + ", " + std::to_string(r.mem_fetches) + "u, " +
+               std::to_string(f->second.first) + "u, " + std::to_string(f->second.second) + "u, rw);");
+        return;
+    }
     if (r.timed_fetches.count(a))
         return;
     if (r.p->form.per_insn)
@@ -1089,7 +1217,7 @@ std::string cg_emit_stub(const CgProgram& p, uint32_t a)
 
 static std::string emit_main(const CgProgram& p, const CgFunction& f)
 {
-    Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}, {}};
+    Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}, {}, {}, 0, {}};
     compute_starts(r);
     emit_blocks(r);
     std::string s = "extern \"C\" void " + cg_function_name(p, f.entry) + "(CPUState* ctx)\n{\n";
@@ -1114,7 +1242,7 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
 
 static std::string emit_alias(const CgProgram& p, const CgFunction& f)
 {
-    Region r{&p, &f, f.aliases.front(), f.end, Form::AliasBody, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}, {}};
+    Region r{&p, &f, f.aliases.front(), f.end, Form::AliasBody, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}, {}, {}, 0, {}};
     compute_starts(r);
     emit_blocks(r);
     std::vector<uint32_t> points;

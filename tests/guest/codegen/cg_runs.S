@@ -2,8 +2,9 @@
 # accesses that leave RAM: root counter 0 read between RAM accesses (it sees
 # the clock), the scratchpad, an I/O store, a KSEG2 store, stores to watched
 # pages (low RAM, the program's own image), a load right after a store,
-# two loads into one register, a load into r0, stores in delay slots and
-# register-only runs whose instruction fetches miss the cache.
+# two loads into one register, a load into r0, stores in delay slots,
+# register-only runs whose instruction fetches miss the cache, and runs
+# holding loads that miss it (cold, evicted, inside a load's window).
 # Results go to 0x1F0000; v0 sums what the loop read.
         .set noreorder
         .set noat
@@ -97,13 +98,20 @@ loop2:
         lw      $t1, 12($t5)                 # a load in the delay slot
         sw      $v0, 0x124($s0)
         sw      $t1, 0x128($s0)
-        # register-only runs whose fetches miss inside the run: hot and
-        # evict share cache lines, so each call finds the other's code there
+        # runs whose fetches miss inside the run: hot and evict share cache
+        # lines, so each call finds the other's code there; so do hotld and
+        # evictld, runs holding loads and stores (cold the first time),
+        # whose misses fall right after a load, inside a committed load's
+        # window, and in a register-only run that starts in a load's window
         li      $s1, 6
 loop3:
         jal     hot
         nop
         jal     evict
+        nop
+        jal     hotld
+        nop
+        jal     evictld
         addiu   $s1, $s1, -1
         bne     $s1, $zero, loop3
         nop
@@ -155,6 +163,61 @@ evict:                                       # the cache lines of hot
         addu    $v0, $v0, $t6
         jr      $ra
         nop
+
+        .org    evict + 0x100
+        .balign 16
+        nop
+        nop
+        nop
+hotld:                                       # the last word of a line
+        lw      $t1, 0($t5)
+        addiu   $t2, $s1, 3                  # a line start: the load pending
+        lw      $t3, 4($t5)
+        addu    $v0, $v0, $t2
+        xor     $t4, $t2, $s1
+        addu    $v0, $v0, $t1                # a line start in t3's window
+        sw      $t4, 0x140($s0)
+        lw      $t7, 8($t5)
+        lbu     $t6, 1($t5)
+        addu    $v0, $v0, $t3                # a line start: a byte load pending
+        lhu     $t8, 0x140($s0)
+        addu    $v0, $v0, $t6
+        addu    $v0, $v0, $t7
+        lw      $t7, 12($t5)                 # a line start
+        lw      $t7, 0($t5)                  # the same register again
+        addu    $v0, $v0, $t8
+        lw      $t9, 0x1100($t0)             # counter 0 amid the run
+        addu    $v0, $v0, $t7                # a line start: its load pending
+        addu    $v0, $v0, $t9
+        sw      $v0, 0x144($s0)
+        lw      $t1, 4($t5)
+        jr      $ra                          # a line start
+        addu    $v0, $v0, $t1
+
+        .org    hotld + 4096 - 12
+        nop
+        nop
+        nop
+evictld:                                     # the cache lines of hotld
+        lw      $t1, 8($t5)
+        addiu   $t2, $t1, 1                  # a line start: the load pending
+        lw      $t7, 4($t5)
+        sh      $t7, 0x148($s0)
+        lhu     $t8, 0x148($s0)
+        addu    $v0, $v0, $t7                # a line start: t8 pending
+        addu    $v0, $v0, $t8
+        lbu     $t6, 2($t5)
+        addu    $v0, $v0, $t2
+        lwl     $t9, 7($t5)                  # a line start in t6's window; not in a run
+        addu    $v0, $v0, $t6                # a run from the lwl's window
+        sll     $t3, $t2, 2
+        xor     $t4, $t3, $s1
+        addu    $v0, $v0, $t4                # a line start in that run
+        subu    $t6, $v0, $t3
+        addu    $v0, $v0, $t6
+        addu    $v0, $v0, $t9
+        jr      $ra                          # a line start
+        addu    $v0, $v0, $t7
 
         .align  4
 data:
