@@ -41,6 +41,9 @@ protected:
         return cache_.put(module, ranges, gcc_, name);
     }
     std::string msg() const { return overlay_loader_last_msg(); }
+    // The loader keeps only what its buffer holds; long cache paths (a deep
+    // TMPDIR) cut the message there.
+    static std::string fit(const std::string& text) { return text.substr(0, OVERLAY_LOADER_MSG_SIZE - 1); }
     OverlayCache cache_;
     std::string gcc_;
 };
@@ -50,7 +53,7 @@ TEST_F(OverlayLoad, GoodModuleBecomesCandidates)
     const std::string path = put("good", "good");
     ASSERT_EQ(load_one_dll_impl(path.c_str(), nullptr), 2);
     // func_80100100 has no record; func_1A000 and func_00000000 are no names
-    EXPECT_EQ(msg(), "loaded " + path + " -> 2 candidates (1 no-manifest)");
+    EXPECT_EQ(msg(), fit("loaded " + path + " -> 2 candidates (1 no-manifest)"));
     ASSERT_EQ(overlay_candidate_count(), 2);
     EXPECT_EQ(overlay_owner_count(), 1);
     EXPECT_EQ(overlay_loaded_count(), 1);
@@ -143,7 +146,7 @@ TEST_F(OverlayLoad, ContractRefusalsRegisterNothing)
         snprintf(name, sizeof name, "%08X_11111111.so", 0x00100000u + (unsigned)n++ * 0x1000u);
         const std::string path = put(c.module, c.ranges, name);
         EXPECT_EQ(load_one_dll_impl(path.c_str(), nullptr), 0) << c.module;
-        EXPECT_EQ(msg(), c.message(path)) << c.module;
+        EXPECT_EQ(msg(), fit(c.message(path))) << c.module;
         EXPECT_TRUE(fs::exists(path)) << c.module; // never deleted
     }
     EXPECT_EQ(overlay_candidate_count(), 0);
@@ -157,7 +160,7 @@ TEST_F(OverlayLoad, PairedModulesAndTheirDuplicate)
     const std::string second = put("paired", "paired", "00100000_11111111_00000002.so");
     ASSERT_EQ(load_one_dll_impl(first.c_str(), nullptr), 2);
     EXPECT_EQ(load_one_dll_impl(second.c_str(), nullptr), -1);
-    EXPECT_EQ(msg(), "validated duplicate overlay pair in " + second + " -- reusing canonical candidate bundle");
+    EXPECT_EQ(msg(), fit("validated duplicate overlay pair in " + second + " -- reusing canonical candidate bundle"));
     EXPECT_EQ(overlay_candidate_count(), 2);
     EXPECT_EQ(g_overlay_stats.pair_aliases, 1u);
     // the duplicate joins the loaded list but takes no owner
@@ -244,7 +247,7 @@ TEST_F(OverlayLoad, JumpAtTheLastWordOfItsRangeStaysStale)
 {
     const std::string path = put("good", "jr_last");
     ASSERT_EQ(load_one_dll_impl(path.c_str(), nullptr), 1);
-    EXPECT_EQ(msg(), "loaded " + path + " -> 1 candidates (2 no-manifest)");
+    EXPECT_EQ(msg(), fit("loaded " + path + " -> 1 candidates (2 no-manifest)"));
     const int32_t a = overlay_exact_first(0x00100000u);
     EXPECT_EQ(overlay_candidate_at(a)->state, OVERLAY_CAND_STALE);
     EXPECT_EQ(overlay_candidate_validate(a, 1), 0);
@@ -261,8 +264,8 @@ TEST_F(OverlayLoad, ShortfallSuppressesAnIndexedModule)
     for (int i = 0; i < OVERLAY_CAND_CAP - 1; ++i) ASSERT_GE(overlay_candidate_register(filler, fn, 0, 0), 0);
 
     EXPECT_EQ(load_one_dll_impl(path.c_str(), nullptr), 0);
-    EXPECT_EQ(msg(), "*** CANDIDATE TABLE SHORTFALL (32768): suppressing " + path +
-                         " (2 manifest candidates, 1 slots remain); native coverage is falling back to the interpreter");
+    EXPECT_EQ(msg(), fit("*** CANDIDATE TABLE SHORTFALL (32768): suppressing " + path +
+                         " (2 manifest candidates, 1 slots remain); native coverage is falling back to the interpreter"));
     EXPECT_EQ(g_overlay_cache[0].suppressed, 1);
     EXPECT_EQ(g_overlay_stats.overflow, 2u);
     // suppressed for good: refused again without a new message
@@ -273,8 +276,8 @@ TEST_F(OverlayLoad, ShortfallSuppressesAnIndexedModule)
     // a module outside the index is refused whole at the second check
     const std::string outside = cache_.put("good", "good", cache_.root(), "00100000_22222222.so");
     EXPECT_EQ(load_one_dll_impl(outside.c_str(), nullptr), 0);
-    EXPECT_EQ(msg(), "*** CANDIDATE TABLE SHORTFALL (32768): rejecting complete " + outside +
-                         " pair (2 manifest candidates); native coverage is falling back to the interpreter");
+    EXPECT_EQ(msg(), fit("*** CANDIDATE TABLE SHORTFALL (32768): rejecting complete " + outside +
+                         " pair (2 manifest candidates); native coverage is falling back to the interpreter"));
     EXPECT_EQ(overlay_candidate_count(), OVERLAY_CAND_CAP - 1);
 }
 
@@ -290,7 +293,7 @@ TEST_F(OverlayLoad, OnlyFilesOfTheUsersOwnCacheAreMapped)
         fs::copy_file(std::string(PSX_OVL_FIXTURE_DIR) + "/good.so", path);
         OverlayCache::write(OverlayCache::companion(path, ".ranges"), fixture_text("good.ranges"));
         EXPECT_EQ(load_one_dll_impl(path.c_str(), nullptr), 0) << path;
-        EXPECT_EQ(msg(), path + " lies outside the overlay cache " + root + " -- DLL left to interpreter");
+        EXPECT_EQ(msg(), fit(path + " lies outside the overlay cache " + root + " -- DLL left to interpreter"));
     }
 
     // a link inside the cache to a module outside it
@@ -299,21 +302,21 @@ TEST_F(OverlayLoad, OnlyFilesOfTheUsersOwnCacheAreMapped)
     fs::create_symlink(target, link);
     OverlayCache::write(OverlayCache::companion(link, ".ranges"), fixture_text("good.ranges"));
     EXPECT_EQ(load_one_dll_impl(link.c_str(), nullptr), 0);
-    EXPECT_EQ(msg(), link + " lies outside the overlay cache " + root + " -- DLL left to interpreter");
+    EXPECT_EQ(msg(), fit(link + " lies outside the overlay cache " + root + " -- DLL left to interpreter"));
     fs::remove(link);
 
     // a module file others may write
     const std::string path = put("good", "good", "00200000_11111111.so");
     fs::permissions(path, fs::perms::others_write, fs::perm_options::add);
     EXPECT_EQ(load_one_dll_impl(path.c_str(), nullptr), 0);
-    EXPECT_EQ(msg(), path + " is not this user's own file or may be written by others -- DLL left to interpreter");
+    EXPECT_EQ(msg(), fit(path + " is not this user's own file or may be written by others -- DLL left to interpreter"));
     fs::permissions(path, fs::perms::others_write, fs::perm_options::remove);
 
     // a folder on the way that others may write
     fs::permissions(gcc_, fs::perms::group_write, fs::perm_options::add);
     EXPECT_EQ(load_one_dll_impl(path.c_str(), nullptr), 0);
-    EXPECT_EQ(msg(), "cache folder " + gcc_ + " is not this user's own or may be written by others -- DLL left to "
-                     "interpreter");
+    EXPECT_EQ(msg(), fit("cache folder " + gcc_ + " is not this user's own or may be written by others -- DLL left to "
+                     "interpreter"));
     fs::permissions(gcc_, fs::perms::group_write, fs::perm_options::remove);
 
     EXPECT_EQ(overlay_candidate_count(), 0);
