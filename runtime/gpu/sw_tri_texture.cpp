@@ -396,6 +396,107 @@ const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
     return s;
 }
 
+#if defined(__SSE2__)
+// Triangles at most eight columns wide, inside the row, where no store can
+// reach the page or palette: every row is one block of eight pixels from
+// the leftmost column. Each attribute is two vectors of four 32-bit lanes
+// stepped from row to row, so a row costs no per-pixel set-up: texel
+// addresses come from the u and v lanes, the eight texels are read one by
+// one, and modulation, the transparent-texel test and the span's columns
+// are applied to all eight at once. Lanes outside the triangle hold values
+// nobody stores; their addresses are masked into the page.
+// Lanes k >= n all ones: kFromLane + 8 - n.
+alignas(16) inline constexpr uint16_t kFromLane[16] = {0,      0,      0,      0,      0,      0,      0,      0,
+                                                       0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+
+template <int kDepth, bool kShaded, bool kAsIs, bool kMark>
+__attribute__((always_inline)) inline void textured_block(const RasterTarget& t, const SmallTri& tri,
+                                                          const TexPlanes& pl, int bx0, const TexSpanArgs& g) {
+    constexpr int kPlanes = kShaded ? 5 : 2;
+    const Plane* planes[5] = {&pl.u, &pl.v, &pl.r, &pl.g, &pl.b};
+    __m128i lo[kPlanes], hi[kPlanes], dy[kPlanes];
+    for (int c = 0; c < kPlanes; ++c) {
+        const int d = (int)planes[c]->dx();
+        lo[c] = _mm_add_epi32(_mm_set1_epi32((int)planes[c]->at(bx0, tri.first)), _mm_set_epi32(3 * d, 2 * d, d, 0));
+        hi[c] = _mm_add_epi32(lo[c], _mm_set1_epi32(4 * d));
+        dy[c] = _mm_set1_epi32((int)(uint32_t)planes[c]->gy);
+    }
+    const __m128i ones = _mm_set1_epi16(-1);
+    const __m128i set8 = _mm_set1_epi16((short)g.set);
+    const __m128i m31 = _mm_set1_epi16(31);
+    const __m128i bit15 = _mm_set1_epi16((short)0x8000);
+    // Flat-lit factors (the shaded kind steps its own).
+    const __m128i fr = _mm_set1_epi16((short)(g_mod_r & 31)), fg = _mm_set1_epi16((short)(g_mod_g & 31)),
+                  fb = _mm_set1_epi16((short)(g_mod_b & 31));
+    const uint16_t* page = g.page;
+    const uint16_t* clut = g.clut;
+    // Word offsets in the page (v * 1024 plus the column) and the index's
+    // bit position, per lane.
+    constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
+    constexpr int kColMask = kDepth == 0 ? 0x3F : (kDepth == 1 ? 0x7F : 0xFF);
+    const __m128i row_mask = _mm_set1_epi32(0x3FC00), col_mask = _mm_set1_epi32(kColMask);
+    const __m128i sh_mask = _mm_set1_epi32(kDepth == 0 ? 12 : 8);
+    alignas(16) uint32_t off[8], sh[8];
+    auto fetch = [&](int k) __attribute__((always_inline)) -> int {
+        const uint32_t word = page[off[k]];
+        if constexpr (kDepth == 0)
+            return clut[(word >> sh[k]) & 0xF];
+        else if constexpr (kDepth == 1)
+            return clut[(word >> sh[k]) & 0xFF];
+        else
+            return (int)word;
+    };
+    walk<false, true>(t, tri, [&](int y, uint16_t* line, int a, int b) __attribute__((always_inline)) {
+        if (a <= b) {
+            for (int h = 0; h < 2; ++h) {
+                const __m128i u = h ? hi[0] : lo[0], v = h ? hi[1] : lo[1];
+                const __m128i o = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 2), row_mask),
+                                               _mm_and_si128(_mm_srli_epi32(u, kColShift), col_mask));
+                _mm_store_si128((__m128i*)(off + 4 * h), o);
+                if constexpr (kDepth < 2)
+                    _mm_store_si128((__m128i*)(sh + 4 * h),
+                                    _mm_and_si128(_mm_srli_epi32(u, kDepth == 0 ? 10 : 9), sh_mask));
+            }
+            __m128i tx = _mm_cvtsi32_si128(fetch(0));
+            tx = _mm_insert_epi16(tx, fetch(1), 1);
+            tx = _mm_insert_epi16(tx, fetch(2), 2);
+            tx = _mm_insert_epi16(tx, fetch(3), 3);
+            tx = _mm_insert_epi16(tx, fetch(4), 4);
+            tx = _mm_insert_epi16(tx, fetch(5), 5);
+            tx = _mm_insert_epi16(tx, fetch(6), 6);
+            tx = _mm_insert_epi16(tx, fetch(7), 7);
+            __m128i out;
+            if constexpr (kAsIs) {
+                out = _mm_or_si128(tx, set8);
+            } else {
+                __m128i f[3] = {fr, fg, fb};
+                if constexpr (kShaded)
+                    for (int c = 0; c < 3; ++c)
+                        f[c] = _mm_packs_epi32(_mm_srli_epi32(lo[2 + c], 15), _mm_srli_epi32(hi[2 + c], 15));
+                out = _mm_or_si128(_mm_and_si128(tx, bit15), set8);
+                for (int c = 0; c < 3; ++c) {
+                    const __m128i ch = _mm_and_si128(_mm_srli_epi16(tx, 5 * c), m31);
+                    const __m128i m = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(ch, f[c]), 4), m31);
+                    out = _mm_or_si128(out, _mm_slli_epi16(m, 5 * c));
+                }
+            }
+            // Lanes a - bx0 .. b - bx0 with an opaque texel.
+            const __m128i span = _mm_and_si128(_mm_loadu_si128((const __m128i*)(kFromLane + 8 - (a - bx0))),
+                                               _mm_loadu_si128((const __m128i*)(kLaneMask + 7 - (b - bx0))));
+            const __m128i keep = _mm_or_si128(_mm_cmpeq_epi16(tx, _mm_setzero_si128()), _mm_xor_si128(span, ones));
+            uint16_t* dst = line + bx0;
+            const __m128i old = _mm_loadu_si128((const __m128i*)dst);
+            _mm_storeu_si128((__m128i*)dst, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out)));
+            if (kMark && _mm_movemask_epi8(keep) != 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
+        }
+        for (int c = 0; c < kPlanes; ++c) {
+            lo[c] = _mm_add_epi32(lo[c], dy[c]);
+            hi[c] = _mm_add_epi32(hi[c], dy[c]);
+        }
+    });
+}
+#endif
+
 // Small triangles on the plain pipeline without a texture window, whose
 // attributes all stay packed: the set-up in one pass (SmallTri) and the
 // packed spans of the fast path. False when the triangle is not of that
@@ -421,12 +522,22 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     TexSpanArgs args = setup.args;
     args.set = ps.set;
     args.vector_last = (int)t.stride - 8;
+    const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+#if defined(__SSE2__)
+    // Flat-lit kinds share little per pixel: their texels cost less read
+    // span by span than all eight lanes of the block, except 15-bit ones
+    // that are modulated.
+    if ((kShaded || (kDepth == 2 && !kAsIs)) && bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride &&
+        setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1)) {
+        textured_block<kDepth, kShaded, kAsIs, kMark>(t, tri, pl, bx0, args);
+        return true;
+    }
+#endif
     const Packed uv = pack(&pl.u, &pl.v);
     const Packed rgb = kShaded ? pack(&pl.r, &pl.g, &pl.b) : Packed{0, 0, 0};
     ShadeSteps shade{};
     const ShadeSteps* steps = nullptr;
     if constexpr (kShade8 && kShaded && !kAsIs) {
-        const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
         if (setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1)) {
             shade = shade_steps(pl);
             steps = &shade;
