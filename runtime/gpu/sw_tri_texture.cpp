@@ -11,6 +11,10 @@
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace sw {
 
 namespace {
@@ -495,6 +499,131 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
         }
     });
 }
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SW_TRI_AVX2 1
+// textured_block with the eight lanes of each attribute in one AVX2
+// register, 4-bit palettes looked up in registers (a byte shuffle over the
+// sixteen entries, which no store of the triangle can reach), and the row
+// walk written out here: a lambda would not take the function's target.
+template <int kDepth, bool kShaded, bool kAsIs, bool kMark>
+__attribute__((target("avx2"), noinline)) void textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
+                                                                  const TexPlanes& pl, int bx0,
+                                                                  const TexSpanArgs& g) {
+    constexpr int kPlanes = kShaded ? 5 : 2;
+    const Plane* planes[5] = {&pl.u, &pl.v, &pl.r, &pl.g, &pl.b};
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i at[kPlanes], dy[kPlanes];
+    for (int c = 0; c < kPlanes; ++c) {
+        at[c] = _mm256_add_epi32(_mm256_set1_epi32((int)planes[c]->at(bx0, tri.first)),
+                                 _mm256_mullo_epi32(lane, _mm256_set1_epi32((int)planes[c]->dx())));
+        dy[c] = _mm256_set1_epi32((int)(uint32_t)planes[c]->gy);
+    }
+    const uint16_t* page = g.page;
+    const uint16_t* clut = g.clut;
+    __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
+    if constexpr (kDepth == 0) {
+        // Low and high bytes of the sixteen entries, one table each.
+        const __m128i even = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m128i odd = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m128i c0 = _mm_loadu_si128((const __m128i*)clut), c1 = _mm_loadu_si128((const __m128i*)(clut + 8));
+        clut_lo = _mm256_broadcastsi128_si256(
+            _mm_unpacklo_epi64(_mm_shuffle_epi8(c0, even), _mm_shuffle_epi8(c1, even)));
+        clut_hi = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(_mm_shuffle_epi8(c0, odd), _mm_shuffle_epi8(c1, odd)));
+    }
+    constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
+    constexpr int kColMask = kDepth == 0 ? 0x3F : (kDepth == 1 ? 0x7F : 0xFF);
+    const __m256i row_mask = _mm256_set1_epi32(0x3FC00), col_mask = _mm256_set1_epi32(kColMask);
+    const __m256i m31 = _mm256_set1_epi32(31);
+    const __m256i bit15 = _mm256_set1_epi32(0x8000);
+    const __m256i set = _mm256_set1_epi32((int)g.set);
+    const __m256i fr = _mm256_set1_epi32(g_mod_r & 31), fg = _mm256_set1_epi32(g_mod_g & 31),
+                  fb = _mm256_set1_epi32(g_mod_b & 31);
+    const __m128i ones = _mm_set1_epi16(-1);
+    alignas(32) uint32_t off[8], sh[8];
+
+    const int xT = tri.xT, yT = tri.yT, xM = tri.xM, yM = tri.yM;
+    const int cl = tri.cl, cr = tri.cr;
+    const size_t stride = t.stride;
+    const int64_t s_long = tri.s_long;
+    int64_t a_long = edge_start(xT, yT, s_long, tri.first);
+    const bool upper = tri.first < yM;
+    int64_t s_short = upper ? tri.s_upper : tri.s_lower;
+    int64_t a_short = upper ? edge_start(xT, yT, s_short, tri.first) : edge_start(xM, yM, s_short, tri.first);
+    const int turn = upper ? yM : tri.last + 1;
+    uint16_t* line = t.pixels + (size_t)tri.first * stride + bx0;
+    for (int y = tri.first; y <= tri.last; ++y, line += stride) {
+        if (y == turn) {
+            s_short = tri.s_lower;
+            a_short = edge_start(xM, yM, s_short, y);
+        }
+        int a = (int32_t)(a_long >> 32), b = (int32_t)(a_short >> 32);
+        a_long = wrap_add(a_long, s_long);
+        a_short = wrap_add(a_short, s_short);
+        if (a > b) std::swap(a, b);
+        a = std::max(a, cl);
+        b = std::min(b - 1, cr);
+        if (a <= b) {
+            const __m256i u = at[0];
+            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), row_mask),
+                                              _mm256_and_si256(_mm256_srli_epi32(u, kColShift), col_mask));
+            _mm256_store_si256((__m256i*)off, o);
+            if constexpr (kDepth == 1)
+                _mm256_store_si256((__m256i*)sh, _mm256_and_si256(_mm256_srli_epi32(u, 9), _mm256_set1_epi32(8)));
+            auto word = [&](int k) __attribute__((always_inline)) -> int {
+                if constexpr (kDepth == 1)
+                    return clut[(page[off[k]] >> sh[k]) & 0xFF];
+                else
+                    return page[off[k]];
+            };
+            __m128i w = _mm_cvtsi32_si128(word(0));
+            w = _mm_insert_epi16(w, word(1), 1);
+            w = _mm_insert_epi16(w, word(2), 2);
+            w = _mm_insert_epi16(w, word(3), 3);
+            w = _mm_insert_epi16(w, word(4), 4);
+            w = _mm_insert_epi16(w, word(5), 5);
+            w = _mm_insert_epi16(w, word(6), 6);
+            w = _mm_insert_epi16(w, word(7), 7);
+            __m256i tx = _mm256_cvtepu16_epi32(w);
+            if constexpr (kDepth == 0) {
+                // The index's nibble into the low byte; the others make the
+                // shuffle write zeros.
+                const __m256i idx = _mm256_and_si256(
+                    _mm256_srlv_epi32(tx, _mm256_and_si256(_mm256_srli_epi32(u, 10), _mm256_set1_epi32(12))),
+                    _mm256_set1_epi32(0xF));
+                const __m256i ctl = _mm256_or_si256(idx, _mm256_set1_epi32((int)0x80808000u));
+                tx = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ctl),
+                                     _mm256_slli_epi32(_mm256_shuffle_epi8(clut_hi, ctl), 8));
+            }
+            __m256i out;
+            if constexpr (kAsIs) {
+                out = _mm256_or_si256(tx, set);
+            } else {
+                __m256i f[3] = {fr, fg, fb};
+                if constexpr (kShaded)
+                    for (int c = 0; c < 3; ++c) f[c] = _mm256_srli_epi32(at[2 + c], 15);
+                out = _mm256_or_si256(_mm256_and_si256(tx, bit15), set);
+                for (int c = 0; c < 3; ++c) {
+                    // Factors past 31 only in lanes nobody stores; their
+                    // products stay in the low half.
+                    const __m256i ch = _mm256_and_si256(_mm256_srli_epi32(tx, 5 * c), m31);
+                    const __m256i m = _mm256_min_epi32(_mm256_srli_epi32(_mm256_mullo_epi16(ch, f[c]), 4), m31);
+                    out = _mm256_or_si256(out, _mm256_slli_epi32(m, 5 * c));
+                }
+            }
+            const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
+            const __m128i out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+            const __m128i z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
+            const __m128i span = _mm_and_si128(_mm_loadu_si128((const __m128i*)(kFromLane + 8 - (a - bx0))),
+                                               _mm_loadu_si128((const __m128i*)(kLaneMask + 7 - (b - bx0))));
+            const __m128i keep = _mm_or_si128(z16, _mm_xor_si128(span, ones));
+            const __m128i old = _mm_loadu_si128((const __m128i*)line);
+            _mm_storeu_si128((__m128i*)line, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out16)));
+            if (kMark && _mm_movemask_epi8(keep) != 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
+        }
+        for (int c = 0; c < kPlanes; ++c) at[c] = _mm256_add_epi32(at[c], dy[c]);
+    }
+}
+#endif
 #endif
 
 // Small triangles on the plain pipeline without a texture window, whose
@@ -525,12 +654,20 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
 #if defined(__SSE2__)
     // Flat-lit kinds share little per pixel: their texels cost less read
-    // span by span than all eight lanes of the block, except 15-bit ones
-    // that are modulated.
-    if ((kShaded || (kDepth == 2 && !kAsIs)) && bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride &&
-        setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1)) {
-        textured_block<kDepth, kShaded, kAsIs, kMark>(t, tri, pl, bx0, args);
-        return true;
+    // span by span than all eight lanes of the SSE2 block, except 15-bit
+    // ones that are modulated. With AVX2 only 8-bit palettes, still read
+    // one by one, stay span by span.
+    if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride) {
+#if defined(SW_TRI_AVX2)
+        if (g_tri_avx2 && (kShaded || kDepth != 1) && setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1)) {
+            textured_block_avx2<kDepth, kShaded, kAsIs, kMark>(t, tri, pl, bx0, args);
+            return true;
+        }
+#endif
+        if ((kShaded || (kDepth == 2 && !kAsIs)) && setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1)) {
+            textured_block<kDepth, kShaded, kAsIs, kMark>(t, tri, pl, bx0, args);
+            return true;
+        }
     }
 #endif
     const Packed uv = pack(&pl.u, &pl.v);

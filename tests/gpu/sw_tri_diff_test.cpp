@@ -508,10 +508,15 @@ TEST_F(SwTriangleDiff, TinyTrianglesMatchThePerPixelRules) { run(60, 120, 8, 35)
 
 // At most eight columns wide, every depth, transparent texels, odd first
 // and last columns, windows now and then: the eight-pixel blocks against
-// the per-pixel rules.
+// the per-pixel rules, in the AVX2 form where the host has it and in the
+// SSE2 form.
 TEST_F(SwTriangleDiff, NarrowTrianglesMatchThePerPixelRules) {
     narrow_ = true;
+    const int avx2 = sw::g_tri_avx2;
     run(80, 120, 8, 25);
+    sw::g_tri_avx2 = 0;
+    run(80, 120, 8, 25);
+    sw::g_tri_avx2 = avx2;
 }
 
 }  // namespace
