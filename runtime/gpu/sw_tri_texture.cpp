@@ -501,22 +501,67 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
 }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SW_TRI_AVX2 1
+// The gradients 4096 n / area of up to eight planes at once, truncated:
+// gradient_small's double arithmetic lane by lane (every step exact or the
+// same rounding), INT32_MIN where a gradient does not fit in 32 bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i gradients_avx2(__m256i n, __m256d half_inv_area) {
+    const __m256i sign = _mm256_or_si256(_mm256_srai_epi32(n, 31), _mm256_set1_epi32(1));
+    const __m256d k8192 = _mm256_set1_pd(8192.0);
+    const __m256d lo = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), k8192),
+                                     _mm256_cvtepi32_pd(_mm256_castsi256_si128(sign)));
+    const __m256d hi = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), k8192),
+                                     _mm256_cvtepi32_pd(_mm256_extracti128_si256(sign, 1)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(_mm256_mul_pd(lo, half_inv_area))),
+                                   _mm256_cvttpd_epi32(_mm256_mul_pd(hi, half_inv_area)), 1);
+}
+
 // textured_block with the eight lanes of each attribute in one AVX2
-// register, 4-bit palettes looked up in registers (a byte shuffle over the
-// sixteen entries, which no store of the triangle can reach), and the row
-// walk written out here: a lambda would not take the function's target.
+// register, the planes' gradients of the set-up computed side by side,
+// 4-bit palettes looked up in registers (a byte shuffle over the sixteen
+// entries, which no store of the triangle can reach), and the row walk
+// written out here: a lambda would not take the function's target. False,
+// with nothing drawn, when the planes do not all stay packed.
 template <int kDepth, bool kShaded, bool kAsIs, bool kMark>
-__attribute__((target("avx2"), noinline)) void textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
-                                                                  const TexPlanes& pl, int bx0,
-                                                                  const TexSpanArgs& g) {
+__attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
+                                                                  const int* us, const int* vs, const uint32_t* cs,
+                                                                  int bx0, const TexSpanArgs& g) {
     constexpr int kPlanes = kShaded ? 5 : 2;
-    const Plane* planes[5] = {&pl.u, &pl.v, &pl.r, &pl.g, &pl.b};
+    // Lanes 0..4: u, v, red, green, blue (SmallTri::plane, eight at once).
+    __m256i a[3];
+    for (int k = 0; k < 3; ++k) {
+        if constexpr (kShaded)
+            a[k] = _mm256_setr_epi32(us[k], vs[k], (int)(cs[k] & 0xFF), (int)((cs[k] >> 8) & 0xFF),
+                                     (int)((cs[k] >> 16) & 0xFF), 0, 0, 0);
+        else
+            a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, 0, 0, 0, 0);
+    }
+    const __m256i d1 = _mm256_sub_epi32(a[1], a[0]), d2 = _mm256_sub_epi32(a[2], a[0]);
+    const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
+    const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
+    const __m256d h = _mm256_set1_pd(tri.half_inv_area);
+    const __m256i gx = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
+    const __m256i gy = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
+    const __m256i wide = _mm256_or_si256(_mm256_cmpeq_epi32(gx, _mm256_set1_epi32(INT32_MIN)),
+                                         _mm256_cmpeq_epi32(gy, _mm256_set1_epi32(INT32_MIN)));
+    if (_mm256_movemask_epi8(wide) != 0) return false;
+    // The largest |gx| (unused lanes hold 0).
+    __m256i m = _mm256_abs_epi32(gx);
+    m = _mm256_max_epi32(m, _mm256_permute2x128_si256(m, m, 1));
+    m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0x4E));
+    m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
+    if (!tri.all_fit_0_255((int64_t)(uint32_t)_mm256_cvtsi256_si32(m))) return false;
+    // Each plane at (bx0 + lane, first row), modulo 2^32 as Plane::at.
+    const __m256i start = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_slli_epi32(a[0], 12), _mm256_set1_epi32(2048)),
+        _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
+                         _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i at[kPlanes], dy[kPlanes];
     for (int c = 0; c < kPlanes; ++c) {
-        at[c] = _mm256_add_epi32(_mm256_set1_epi32((int)planes[c]->at(bx0, tri.first)),
-                                 _mm256_mullo_epi32(lane, _mm256_set1_epi32((int)planes[c]->dx())));
-        dy[c] = _mm256_set1_epi32((int)(uint32_t)planes[c]->gy);
+        const __m256i pick = _mm256_set1_epi32(c);
+        at[c] = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick),
+                                 _mm256_mullo_epi32(lane, _mm256_permutevar8x32_epi32(gx, pick)));
+        dy[c] = _mm256_permutevar8x32_epi32(gy, pick);
     }
     const uint16_t* page = g.page;
     const uint16_t* clut = g.clut;
@@ -622,6 +667,7 @@ __attribute__((target("avx2"), noinline)) void textured_block_avx2(const RasterT
         }
         for (int c = 0; c < kPlanes; ++c) at[c] = _mm256_add_epi32(at[c], dy[c]);
     }
+    return true;
 }
 #endif
 #endif
@@ -637,6 +683,20 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     SmallTri tri;
     const int ready = tri.setup(t, xs, ys);
     if (ready <= 0) return ready == 0;
+    TexSpanArgs args = setup.args;
+    args.set = ps.set;
+    args.vector_last = (int)t.stride - 8;
+    const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+    // At most eight columns wide, inside the row: the block forms. Flat-lit
+    // kinds share little per pixel: their texels cost less read span by
+    // span than all eight lanes of the SSE2 block, except 15-bit ones that
+    // are modulated. With AVX2 only 8-bit palettes, still read one by one,
+    // stay span by span.
+    const bool narrow = bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
+#if defined(SW_TRI_AVX2)
+    if (narrow && g_tri_avx2 && (kShaded || kDepth != 1) && setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1))
+        return textured_block_avx2<kDepth, kShaded, kAsIs, kMark>(t, tri, us, vs, cs, bx0, args);
+#endif
     TexPlanes pl;
     pl.u = tri.plane(us[0], us[1], us[2]);
     pl.v = tri.plane(vs[0], vs[1], vs[2]);
@@ -648,26 +708,10 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
         g = std::max({g, abs_gx(pl.r), abs_gx(pl.g), abs_gx(pl.b)});
     }
     if (!tri.all_fit_0_255(g)) return false;
-    TexSpanArgs args = setup.args;
-    args.set = ps.set;
-    args.vector_last = (int)t.stride - 8;
-    const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
 #if defined(__SSE2__)
-    // Flat-lit kinds share little per pixel: their texels cost less read
-    // span by span than all eight lanes of the SSE2 block, except 15-bit
-    // ones that are modulated. With AVX2 only 8-bit palettes, still read
-    // one by one, stay span by span.
-    if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride) {
-#if defined(SW_TRI_AVX2)
-        if (g_tri_avx2 && (kShaded || kDepth != 1) && setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1)) {
-            textured_block_avx2<kDepth, kShaded, kAsIs, kMark>(t, tri, pl, bx0, args);
-            return true;
-        }
-#endif
-        if ((kShaded || (kDepth == 2 && !kAsIs)) && setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1)) {
-            textured_block<kDepth, kShaded, kAsIs, kMark>(t, tri, pl, bx0, args);
-            return true;
-        }
+    if (narrow && (kShaded || (kDepth == 2 && !kAsIs)) && setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1)) {
+        textured_block<kDepth, kShaded, kAsIs, kMark>(t, tri, pl, bx0, args);
+        return true;
     }
 #endif
     const Packed uv = pack(&pl.u, &pl.v);
