@@ -373,15 +373,22 @@ struct TexSetup {
     TexSource src;
     bool wrap_free;
     TexSpanArgs args;  // set and vector_last are the target's
+    // Wrap-free sources: the VRAM boxes the texels come from, inclusive
+    // (no palette row: -1), for apart().
+    int page_x0, page_x1, page_y0, page_y1, clut_x0, clut_x1, clut_row;
+
+    // src.disjoint_box() for a wrap-free source.
+    bool apart(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
+        if (t.pixels != src.vram) return true;
+        if (y0 <= page_y1 && y1 >= page_y0 && x0 <= page_x1 && x1 >= page_x0) return false;
+        return !(clut_row >= y0 && clut_row <= y1 && x0 <= clut_x1 && x1 >= clut_x0);
+    }
 };
 
-TexSetup g_tex_setup{~0ull, ~0ull, {}, false, {}};
+TexSetup g_tex_setup{~0ull, ~0ull, {}, false, {}, 0, 0, 0, 0, 0, 0, -1};
 
-const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
+__attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texpage, int clut_x, int clut_y) {
     TexSetup& s = g_tex_setup;
-    const uint64_t page =
-        ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)((texpage & 0x19F) | (clut_y & 511) << 16);
-    if (page == s.key_page && g_tex_gen == s.key_gen) return s;
     s.key_page = page;
     s.key_gen = g_tex_gen;
     s.src = TexSource(texpage, clut_x, clut_y);
@@ -397,7 +404,22 @@ const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
                          kMod555.b + 32 * (g_mod_b & 31),
                          0,
                          0};
+    const int depth = s.src.depth;
+    s.page_x0 = s.src.base;
+    s.page_x1 = s.src.base + (depth == 0 ? 64 : (depth == 1 ? 128 : 256)) - 1;
+    s.page_y0 = s.src.ybit;
+    s.page_y1 = s.src.ybit + 255;
+    s.clut_row = depth < 2 ? (int)((s.src.clut - s.src.vram) / 1024) : -1;
+    s.clut_x0 = s.src.clut_x;
+    s.clut_x1 = s.src.clut_x + (depth == 0 ? 16 : 256) - 1;
     return s;
+}
+
+inline const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
+    const uint64_t page =
+        ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)((texpage & 0x19F) | (clut_y & 511) << 16);
+    if (page == g_tex_setup.key_page && g_tex_gen == g_tex_setup.key_gen) return g_tex_setup;
+    return tex_setup_fill(page, texpage, clut_x, clut_y);
 }
 
 #if defined(__SSE2__)
@@ -694,7 +716,7 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     // stay span by span.
     const bool narrow = bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
 #if defined(SW_TRI_AVX2)
-    if (narrow && g_tri_avx2 && (kShaded || kDepth != 1) && setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1))
+    if (narrow && g_tri_avx2 && (kShaded || kDepth != 1) && setup.apart(t, tri.first, tri.last, bx0, bx1))
         return textured_block_avx2<kDepth, kShaded, kAsIs, kMark>(t, tri, us, vs, cs, bx0, args);
 #endif
     TexPlanes pl;
@@ -709,7 +731,7 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     }
     if (!tri.all_fit_0_255(g)) return false;
 #if defined(__SSE2__)
-    if (narrow && (kShaded || (kDepth == 2 && !kAsIs)) && setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1)) {
+    if (narrow && (kShaded || (kDepth == 2 && !kAsIs)) && setup.apart(t, tri.first, tri.last, bx0, bx1)) {
         textured_block<kDepth, kShaded, kAsIs, kMark>(t, tri, pl, bx0, args);
         return true;
     }
@@ -719,7 +741,7 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     ShadeSteps shade{};
     const ShadeSteps* steps = nullptr;
     if constexpr (kShade8 && kShaded && !kAsIs) {
-        if (setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1)) {
+        if (setup.apart(t, tri.first, tri.last, bx0, bx1)) {
             shade = shade_steps(pl);
             steps = &shade;
         }
