@@ -423,6 +423,20 @@ inline const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
 }
 
 #if defined(__SSE2__)
+// Eight texels read one by one into 16-bit lanes: fetch(k) for lane k.
+template <class Fetch>
+__attribute__((always_inline)) inline __m128i gather8(Fetch&& fetch) {
+    __m128i t = _mm_cvtsi32_si128(fetch(0));
+    t = _mm_insert_epi16(t, fetch(1), 1);
+    t = _mm_insert_epi16(t, fetch(2), 2);
+    t = _mm_insert_epi16(t, fetch(3), 3);
+    t = _mm_insert_epi16(t, fetch(4), 4);
+    t = _mm_insert_epi16(t, fetch(5), 5);
+    t = _mm_insert_epi16(t, fetch(6), 6);
+    t = _mm_insert_epi16(t, fetch(7), 7);
+    return t;
+}
+
 // Triangles at most eight columns wide, inside the row, where no store can
 // reach the page or palette: every row is one block of eight pixels from
 // the leftmost column. Each attribute is two vectors of four 32-bit lanes
@@ -483,14 +497,7 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
                     _mm_store_si128((__m128i*)(sh + 4 * h),
                                     _mm_and_si128(_mm_srli_epi32(u, kDepth == 0 ? 10 : 9), sh_mask));
             }
-            __m128i tx = _mm_cvtsi32_si128(fetch(0));
-            tx = _mm_insert_epi16(tx, fetch(1), 1);
-            tx = _mm_insert_epi16(tx, fetch(2), 2);
-            tx = _mm_insert_epi16(tx, fetch(3), 3);
-            tx = _mm_insert_epi16(tx, fetch(4), 4);
-            tx = _mm_insert_epi16(tx, fetch(5), 5);
-            tx = _mm_insert_epi16(tx, fetch(6), 6);
-            tx = _mm_insert_epi16(tx, fetch(7), 7);
+            const __m128i tx = gather8(fetch);
             __m128i out;
             if constexpr (kAsIs) {
                 out = _mm_or_si128(tx, set8);
@@ -642,15 +649,7 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
                 else
                     return page[off[k]];
             };
-            __m128i w = _mm_cvtsi32_si128(word(0));
-            w = _mm_insert_epi16(w, word(1), 1);
-            w = _mm_insert_epi16(w, word(2), 2);
-            w = _mm_insert_epi16(w, word(3), 3);
-            w = _mm_insert_epi16(w, word(4), 4);
-            w = _mm_insert_epi16(w, word(5), 5);
-            w = _mm_insert_epi16(w, word(6), 6);
-            w = _mm_insert_epi16(w, word(7), 7);
-            __m256i tx = _mm256_cvtepu16_epi32(w);
+            __m256i tx = _mm256_cvtepu16_epi32(gather8(word));
             if constexpr (kDepth == 0) {
                 // The index's nibble into the low byte; the others make the
                 // shuffle write zeros.
