@@ -708,14 +708,13 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     args.set = ps.set;
     args.vector_last = (int)t.stride - 8;
     const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
-    // At most eight columns wide, inside the row: the block forms. Flat-lit
-    // kinds share little per pixel: their texels cost less read span by
-    // span than all eight lanes of the SSE2 block, except 15-bit ones that
-    // are modulated. With AVX2 only 8-bit palettes, still read one by one,
-    // stay span by span.
-    const bool narrow = bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
+    // At most eight columns wide, inside the row: the block forms, for the
+    // shaded kind. Flat-lit texels take less time read span by span than
+    // all eight lanes of a block (fewer instructions in the block, but
+    // more loads and inserts in flight).
+    const bool narrow = kShaded && bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
 #if defined(SW_TRI_AVX2)
-    if (narrow && g_tri_avx2 && (kShaded || kDepth != 1) && setup.apart(t, tri.first, tri.last, bx0, bx1))
+    if (narrow && g_tri_avx2 && setup.apart(t, tri.first, tri.last, bx0, bx1))
         return textured_block_avx2<kDepth, kShaded, kAsIs, kMark>(t, tri, us, vs, cs, bx0, args);
 #endif
     TexPlanes pl;
@@ -730,7 +729,7 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     }
     if (!tri.all_fit_0_255(g)) return false;
 #if defined(__SSE2__)
-    if (narrow && (kShaded || (kDepth == 2 && !kAsIs)) && setup.apart(t, tri.first, tri.last, bx0, bx1)) {
+    if (narrow && setup.apart(t, tri.first, tri.last, bx0, bx1)) {
         textured_block<kDepth, kShaded, kAsIs, kMark>(t, tri, pl, bx0, args);
         return true;
     }
