@@ -437,8 +437,9 @@ __attribute__((always_inline)) inline __m128i gather8(Fetch&& fetch) {
     return t;
 }
 
-// Triangles at most eight columns wide, inside the row, where no store can
-// reach the page or palette: every row is one block of eight pixels from
+// Shaded textured triangles at most eight columns wide, inside the row,
+// where no store can reach the page or palette: every row is one block of
+// eight pixels from
 // the leftmost column. Each attribute is two vectors of four 32-bit lanes
 // stepped from row to row, so a row costs no per-pixel set-up: texel
 // addresses come from the u and v lanes, the eight texels are read one by
@@ -449,10 +450,10 @@ __attribute__((always_inline)) inline __m128i gather8(Fetch&& fetch) {
 alignas(16) inline constexpr uint16_t kFromLane[16] = {0,      0,      0,      0,      0,      0,      0,      0,
                                                        0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 
-template <int kDepth, bool kShaded, bool kAsIs, bool kMark>
+template <int kDepth, bool kMark>
 __attribute__((always_inline)) inline void textured_block(const RasterTarget& t, const SmallTri& tri,
                                                           const TexPlanes& pl, int bx0, const TexSpanArgs& g) {
-    constexpr int kPlanes = kShaded ? 5 : 2;
+    constexpr int kPlanes = 5;
     const Plane* planes[5] = {&pl.u, &pl.v, &pl.r, &pl.g, &pl.b};
     __m128i lo[kPlanes], hi[kPlanes], dy[kPlanes];
     for (int c = 0; c < kPlanes; ++c) {
@@ -465,9 +466,6 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
     const __m128i set8 = _mm_set1_epi16((short)g.set);
     const __m128i m31 = _mm_set1_epi16(31);
     const __m128i bit15 = _mm_set1_epi16((short)0x8000);
-    // Flat-lit factors (the shaded kind steps its own).
-    const __m128i fr = _mm_set1_epi16((short)(g_mod_r & 31)), fg = _mm_set1_epi16((short)(g_mod_g & 31)),
-                  fb = _mm_set1_epi16((short)(g_mod_b & 31));
     const uint16_t* page = g.page;
     const uint16_t* clut = g.clut;
     // Word offsets in the page (v * 1024 plus the column) and the index's
@@ -498,20 +496,12 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
                                     _mm_and_si128(_mm_srli_epi32(u, kDepth == 0 ? 10 : 9), sh_mask));
             }
             const __m128i tx = gather8(fetch);
-            __m128i out;
-            if constexpr (kAsIs) {
-                out = _mm_or_si128(tx, set8);
-            } else {
-                __m128i f[3] = {fr, fg, fb};
-                if constexpr (kShaded)
-                    for (int c = 0; c < 3; ++c)
-                        f[c] = _mm_packs_epi32(_mm_srli_epi32(lo[2 + c], 15), _mm_srli_epi32(hi[2 + c], 15));
-                out = _mm_or_si128(_mm_and_si128(tx, bit15), set8);
-                for (int c = 0; c < 3; ++c) {
-                    const __m128i ch = _mm_and_si128(_mm_srli_epi16(tx, 5 * c), m31);
-                    const __m128i m = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(ch, f[c]), 4), m31);
-                    out = _mm_or_si128(out, _mm_slli_epi16(m, 5 * c));
-                }
+            __m128i out = _mm_or_si128(_mm_and_si128(tx, bit15), set8);
+            for (int c = 0; c < 3; ++c) {
+                const __m128i f = _mm_packs_epi32(_mm_srli_epi32(lo[2 + c], 15), _mm_srli_epi32(hi[2 + c], 15));
+                const __m128i ch = _mm_and_si128(_mm_srli_epi16(tx, 5 * c), m31);
+                const __m128i m = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(ch, f), 4), m31);
+                out = _mm_or_si128(out, _mm_slli_epi16(m, 5 * c));
             }
             // Lanes a - bx0 .. b - bx0 with an opaque texel.
             const __m128i span = _mm_and_si128(_mm_loadu_si128((const __m128i*)(kFromLane + 8 - (a - bx0))),
@@ -550,20 +540,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256i gradients_avx2(__m
 // entries, which no store of the triangle can reach), and the row walk
 // written out here: a lambda would not take the function's target. False,
 // with nothing drawn, when the planes do not all stay packed.
-template <int kDepth, bool kShaded, bool kAsIs, bool kMark>
+template <int kDepth, bool kMark>
 __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const TexSpanArgs& g) {
-    constexpr int kPlanes = kShaded ? 5 : 2;
+    constexpr int kPlanes = 5;
     // Lanes 0..4: u, v, red, green, blue (SmallTri::plane, eight at once).
     __m256i a[3];
-    for (int k = 0; k < 3; ++k) {
-        if constexpr (kShaded)
-            a[k] = _mm256_setr_epi32(us[k], vs[k], (int)(cs[k] & 0xFF), (int)((cs[k] >> 8) & 0xFF),
-                                     (int)((cs[k] >> 16) & 0xFF), 0, 0, 0);
-        else
-            a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, 0, 0, 0, 0);
-    }
+    for (int k = 0; k < 3; ++k)
+        a[k] = _mm256_setr_epi32(us[k], vs[k], (int)(cs[k] & 0xFF), (int)((cs[k] >> 8) & 0xFF),
+                                 (int)((cs[k] >> 16) & 0xFF), 0, 0, 0);
     const __m256i d1 = _mm256_sub_epi32(a[1], a[0]), d2 = _mm256_sub_epi32(a[2], a[0]);
     const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
     const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
@@ -610,8 +596,6 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
     const __m256i m31 = _mm256_set1_epi32(31);
     const __m256i bit15 = _mm256_set1_epi32(0x8000);
     const __m256i set = _mm256_set1_epi32((int)g.set);
-    const __m256i fr = _mm256_set1_epi32(g_mod_r & 31), fg = _mm256_set1_epi32(g_mod_g & 31),
-                  fb = _mm256_set1_epi32(g_mod_b & 31);
     const __m128i ones = _mm_set1_epi16(-1);
     alignas(32) uint32_t off[8], sh[8];
 
@@ -660,21 +644,14 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
                 tx = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ctl),
                                      _mm256_slli_epi32(_mm256_shuffle_epi8(clut_hi, ctl), 8));
             }
-            __m256i out;
-            if constexpr (kAsIs) {
-                out = _mm256_or_si256(tx, set);
-            } else {
-                __m256i f[3] = {fr, fg, fb};
-                if constexpr (kShaded)
-                    for (int c = 0; c < 3; ++c) f[c] = _mm256_srli_epi32(at[2 + c], 15);
-                out = _mm256_or_si256(_mm256_and_si256(tx, bit15), set);
-                for (int c = 0; c < 3; ++c) {
-                    // Factors past 31 only in lanes nobody stores; their
-                    // products stay in the low half.
-                    const __m256i ch = _mm256_and_si256(_mm256_srli_epi32(tx, 5 * c), m31);
-                    const __m256i m = _mm256_min_epi32(_mm256_srli_epi32(_mm256_mullo_epi16(ch, f[c]), 4), m31);
-                    out = _mm256_or_si256(out, _mm256_slli_epi32(m, 5 * c));
-                }
+            __m256i out = _mm256_or_si256(_mm256_and_si256(tx, bit15), set);
+            for (int c = 0; c < 3; ++c) {
+                // Factors past 31 only in lanes nobody stores; their
+                // products stay in the low half.
+                const __m256i f = _mm256_srli_epi32(at[2 + c], 15);
+                const __m256i ch = _mm256_and_si256(_mm256_srli_epi32(tx, 5 * c), m31);
+                const __m256i m = _mm256_min_epi32(_mm256_srli_epi32(_mm256_mullo_epi16(ch, f), 4), m31);
+                out = _mm256_or_si256(out, _mm256_slli_epi32(m, 5 * c));
             }
             const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
             const __m128i out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
@@ -714,8 +691,9 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     // more loads and inserts in flight).
     const bool narrow = kShaded && bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
 #if defined(SW_TRI_AVX2)
-    if (narrow && g_tri_avx2 && setup.apart(t, tri.first, tri.last, bx0, bx1))
-        return textured_block_avx2<kDepth, kShaded, kAsIs, kMark>(t, tri, us, vs, cs, bx0, args);
+    if constexpr (kShaded)
+        if (narrow && g_tri_avx2 && setup.apart(t, tri.first, tri.last, bx0, bx1))
+            return textured_block_avx2<kDepth, kMark>(t, tri, us, vs, cs, bx0, args);
 #endif
     TexPlanes pl;
     pl.u = tri.plane(us[0], us[1], us[2]);
@@ -729,9 +707,11 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     }
     if (!tri.all_fit_0_255(g)) return false;
 #if defined(__SSE2__)
-    if (narrow && setup.apart(t, tri.first, tri.last, bx0, bx1)) {
-        textured_block<kDepth, kShaded, kAsIs, kMark>(t, tri, pl, bx0, args);
-        return true;
+    if constexpr (kShaded) {
+        if (narrow && setup.apart(t, tri.first, tri.last, bx0, bx1)) {
+            textured_block<kDepth, kMark>(t, tri, pl, bx0, args);
+            return true;
+        }
     }
 #endif
     const Packed uv = pack(&pl.u, &pl.v);
