@@ -7,7 +7,9 @@
 // filtering take a pixel-by-pixel form that evaluates every attribute at
 // the pixel. The page, palette and window set-up is kept from one triangle
 // to the next while they stay the same. Small triangles on the plain
-// pipeline without a window take the one-pass set-up before any of this.
+// pipeline without a window take the one-pass set-up before any of this;
+// shaded ones at most eight columns wide draw each row as one block of
+// eight pixels (in one AVX2 register where the host has it).
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
