@@ -595,10 +595,20 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
     constexpr int kColMask = kDepth == 0 ? 0x3F : (kDepth == 1 ? 0x7F : 0xFF);
     const __m256i row_mask = _mm256_set1_epi32(0x3FC00), col_mask = _mm256_set1_epi32(kColMask);
-    const __m256i m31 = _mm256_set1_epi32(31);
-    const __m256i bit15 = _mm256_set1_epi32(0x8000);
+    __m256i m31 = _mm256_set1_epi32(31), bit15 = _mm256_set1_epi32(0x8000);
+    // Opaque to the compiler: all registers taken, it would rebuild them
+    // from immediates in every row rather than read them back.
+    asm("" : "+x"(m31), "+x"(bit15));
     const __m256i set = _mm256_set1_epi32((int)g.set);
-    const __m128i ones = _mm_set1_epi16(-1);
+    // 4-bit words by one gather of 32-bit reads, each taking the word and
+    // the one after it (where the page ends at the buffer's last word, the
+    // one before it and the word in the high half). Other words are read
+    // one by one: for 15-bit texels that takes less time than the gather.
+    const bool page_end = page + 255 * 1024 + 64 == g_vram + 1024 * 512;
+    const int* gather_base = (const int*)(page - (page_end ? 1 : 0));
+    const __m128i word_shift = _mm_cvtsi32_si128(page_end ? 16 : 0);
+    // The block's columns, for the span's lanes.
+    const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)bx0), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
     alignas(32) uint32_t off[8], sh[8];
 
     const int xT = tri.xT, yT = tri.yT, xM = tri.xM, yM = tri.yM;
@@ -626,21 +636,27 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
             const __m256i u = at[0];
             const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), row_mask),
                                               _mm256_and_si256(_mm256_srli_epi32(u, kColShift), col_mask));
-            _mm256_store_si256((__m256i*)off, o);
-            if constexpr (kDepth == 1)
-                _mm256_store_si256((__m256i*)sh, _mm256_and_si256(_mm256_srli_epi32(u, 9), _mm256_set1_epi32(8)));
-            auto word = [&](int k) __attribute__((always_inline)) -> int {
+            __m256i tx;
+            if constexpr (kDepth == 0) {
+                tx = _mm256_i32gather_epi32(gather_base, o, 2);
+            } else {
+                _mm256_store_si256((__m256i*)off, o);
                 if constexpr (kDepth == 1)
-                    return clut[(page[off[k]] >> sh[k]) & 0xFF];
-                else
-                    return page[off[k]];
-            };
-            __m256i tx = _mm256_cvtepu16_epi32(gather8(word));
+                    _mm256_store_si256((__m256i*)sh, _mm256_and_si256(_mm256_srli_epi32(u, 9), _mm256_set1_epi32(8)));
+                auto word = [&](int k) __attribute__((always_inline)) -> int {
+                    if constexpr (kDepth == 1)
+                        return clut[(page[off[k]] >> sh[k]) & 0xFF];
+                    else
+                        return page[off[k]];
+                };
+                tx = _mm256_cvtepu16_epi32(gather8(word));
+            }
             if constexpr (kDepth == 0) {
                 // The index's nibble into the low byte; the others make the
                 // shuffle write zeros.
+                const __m256i bit = _mm256_and_si256(_mm256_srli_epi32(u, 10), _mm256_set1_epi32(12));
                 const __m256i idx = _mm256_and_si256(
-                    _mm256_srlv_epi32(tx, _mm256_and_si256(_mm256_srli_epi32(u, 10), _mm256_set1_epi32(12))),
+                    _mm256_srlv_epi32(tx, _mm256_add_epi32(bit, _mm256_broadcastd_epi32(word_shift))),
                     _mm256_set1_epi32(0xF));
                 const __m256i ctl = _mm256_or_si256(idx, _mm256_set1_epi32((int)0x80808000u));
                 tx = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ctl),
@@ -658,9 +674,10 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
             const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
             const __m128i out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
             const __m128i z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
-            const __m128i span = _mm_and_si128(_mm_loadu_si128((const __m128i*)(kFromLane + 8 - (a - bx0))),
-                                               _mm_loadu_si128((const __m128i*)(kLaneMask + 7 - (b - bx0))));
-            const __m128i keep = _mm_or_si128(z16, _mm_xor_si128(span, ones));
+            // Transparent texels and columns outside a..b keep their pixels.
+            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)a), cols),
+                                                 _mm_cmpgt_epi16(cols, _mm_set1_epi16((short)b)));
+            const __m128i keep = _mm_or_si128(z16, outside);
             const __m128i old = _mm_loadu_si128((const __m128i*)line);
             _mm_storeu_si128((__m128i*)line, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out16)));
             if (kMark && _mm_movemask_epi8(keep) != 0xFFFF) gpu_vram_dirty_mark_row_impl(y);

@@ -258,6 +258,9 @@ protected:
     // Triangles at most eight columns wide on a mostly plain pipeline, as
     // the block form of small textured triangles takes them.
     bool narrow_ = false;
+    // Pages whose last texel word is VRAM's last word (4-, 8- and 15-bit),
+    // read near that corner.
+    bool end_pages_ = false;
 
     // New pipeline state for a round, set on the back end and mirrored.
     void random_state(RefState& st) {
@@ -352,6 +355,14 @@ protected:
             p.clut_y = rng.below(512);
             // Pages anywhere, also under the triangle itself.
             p.texpage = rng.below(32) | (rng.below(4) << 7);
+        }
+        if (end_pages_) {
+            static constexpr int kEndPages[3] = {31, 30 | 1 << 7, 28 | 2 << 7};
+            p.texpage = kEndPages[rng.below(3)];
+            for (int i = 0; i < 3; ++i) {
+                p.us[i] = 255 - rng.below(12);
+                p.vs[i] = 255 - rng.below(12);
+            }
         }
         p.raw = rng.chance(20);
         last_ = p;
@@ -516,6 +527,18 @@ TEST_F(SwTriangleDiff, NarrowTrianglesMatchThePerPixelRules) {
     run(80, 120, 8, 25);
     sw::g_tri_avx2 = 0;
     run(80, 120, 8, 25);
+    sw::g_tri_avx2 = avx2;
+}
+
+// The same near the end of VRAM: the texels of the page's last row and
+// column are read without going past the buffer, in both forms.
+TEST_F(SwTriangleDiff, NarrowTrianglesOnPagesAtTheEndOfVram) {
+    narrow_ = true;
+    end_pages_ = true;
+    const int avx2 = sw::g_tri_avx2;
+    run(20, 120, 8, 25);
+    sw::g_tri_avx2 = 0;
+    run(20, 120, 8, 25);
     sw::g_tri_avx2 = avx2;
 }
 
