@@ -391,6 +391,17 @@ protected:
         ref.draw(p);
     }
 
+    // Rounds of narrow triangles in the AVX2 form where the host has it,
+    // then in the SSE2 form.
+    void run_narrow_both_forms(int rounds) {
+        narrow_ = true;
+        const int avx2 = sw::g_tri_avx2;
+        run(rounds, 120, 8, 25);
+        sw::g_tri_avx2 = 0;
+        run(rounds, 120, 8, 25);
+        sw::g_tri_avx2 = avx2;
+    }
+
     // Rounds of random state, each with its own batch of triangles; VRAM is
     // compared after every triangle, the scaled copies after every round.
     // min_drawn: the percentage of triangles that must change VRAM (tiny
@@ -521,25 +532,13 @@ TEST_F(SwTriangleDiff, TinyTrianglesMatchThePerPixelRules) { run(60, 120, 8, 35)
 // and last columns, windows now and then: the eight-pixel blocks against
 // the per-pixel rules, in the AVX2 form where the host has it and in the
 // SSE2 form.
-TEST_F(SwTriangleDiff, NarrowTrianglesMatchThePerPixelRules) {
-    narrow_ = true;
-    const int avx2 = sw::g_tri_avx2;
-    run(80, 120, 8, 25);
-    sw::g_tri_avx2 = 0;
-    run(80, 120, 8, 25);
-    sw::g_tri_avx2 = avx2;
-}
+TEST_F(SwTriangleDiff, NarrowTrianglesMatchThePerPixelRules) { run_narrow_both_forms(80); }
 
 // The same near the end of VRAM: the texels of the page's last row and
 // column are read without going past the buffer, in both forms.
 TEST_F(SwTriangleDiff, NarrowTrianglesOnPagesAtTheEndOfVram) {
-    narrow_ = true;
     end_pages_ = true;
-    const int avx2 = sw::g_tri_avx2;
-    run(20, 120, 8, 25);
-    sw::g_tri_avx2 = 0;
-    run(20, 120, 8, 25);
-    sw::g_tri_avx2 = avx2;
+    run_narrow_both_forms(20);
 }
 
 }  // namespace
