@@ -675,8 +675,15 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
             const __m128i out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
             const __m128i z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
             // Transparent texels and columns outside a..b keep their pixels.
-            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)a), cols),
-                                                 _mm_cmpgt_epi16(cols, _mm_set1_epi16((short)b)));
+            // (With 15-bit texels the lane tables take less time.)
+            __m128i outside;
+            if constexpr (kDepth == 0)
+                outside = _mm_or_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)a), cols),
+                                       _mm_cmpgt_epi16(cols, _mm_set1_epi16((short)b)));
+            else
+                outside = _mm_xor_si128(_mm_and_si128(_mm_loadu_si128((const __m128i*)(kFromLane + 8 - (a - bx0))),
+                                                      _mm_loadu_si128((const __m128i*)(kLaneMask + 7 - (b - bx0)))),
+                                        _mm_set1_epi16(-1));
             const __m128i keep = _mm_or_si128(z16, outside);
             const __m128i old = _mm_loadu_si128((const __m128i*)line);
             _mm_storeu_si128((__m128i*)line, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out16)));
