@@ -596,9 +596,9 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
     constexpr int kColMask = kDepth == 0 ? 0x3F : (kDepth == 1 ? 0x7F : 0xFF);
     const __m256i row_mask = _mm256_set1_epi32(0x3FC00), col_mask = _mm256_set1_epi32(kColMask);
     __m256i m31 = _mm256_set1_epi32(31), bit15 = _mm256_set1_epi32(0x8000);
-    // Opaque to the compiler: all registers taken, it would rebuild them
-    // from immediates in every row rather than read them back.
-    asm("" : "+x"(m31), "+x"(bit15));
+    // Opaque to the compiler: with the palette's registers taken, it would
+    // rebuild them from immediates in every row rather than read them back.
+    if constexpr (kDepth == 0) asm("" : "+x"(m31), "+x"(bit15));
     const __m256i set = _mm256_set1_epi32((int)g.set);
     // 4-bit words by one gather of 32-bit reads, each taking the word and
     // the one after it (where the page ends at the buffer's last word, the
@@ -675,7 +675,8 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
             const __m128i out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
             const __m128i z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
             // Transparent texels and columns outside a..b keep their pixels.
-            // (With 15-bit texels the lane tables take less time.)
+            // (At the other depths the compares took no less time than the lane
+            // tables.)
             __m128i outside;
             if constexpr (kDepth == 0)
                 outside = _mm_or_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)a), cols),
