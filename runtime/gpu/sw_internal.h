@@ -43,6 +43,9 @@ extern int g_uv_lim[4];  // u_min, v_min, u_max, v_max
 // Every writer of those goes through tex_state_changed().
 extern uint64_t g_tex_gen;
 inline void tex_state_changed() { ++g_tex_gen; }
+// Nonzero where the host has AVX2: small textured triangles then take the
+// eight-lane form in one register. Tests clear it to check the SSE2 form.
+extern int g_tri_avx2;
 
 // ---- wide-surface state (sw_wide.cpp) ----
 extern int g_wide_w, g_wide_off;

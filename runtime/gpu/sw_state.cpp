@@ -29,6 +29,19 @@ uint32_t g_perspective_triangles;
 int g_uv_lim[4] = {0, 0, 255, 255};
 uint64_t g_tex_gen;
 
+namespace {
+int host_has_avx2() {
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
+#else
+    return 0;
+#endif
+}
+}  // namespace
+
+int g_tri_avx2 = host_has_avx2();
+
 bool backdrop_stretch_applies() {
     if (!g_ws_bd_stretch_on || g_wide_w <= 0) return false;
     if (!psx_ws_prim_in_backdrop()) return false;

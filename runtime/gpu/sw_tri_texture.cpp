@@ -7,9 +7,15 @@
 // filtering take a pixel-by-pixel form that evaluates every attribute at
 // the pixel. The page, palette and window set-up is kept from one triangle
 // to the next while they stay the same. Small triangles on the plain
-// pipeline without a window take the one-pass set-up before any of this.
+// pipeline without a window take the one-pass set-up before any of this;
+// shaded ones at most eight columns wide draw each row as one block of
+// eight pixels (in one AVX2 register where the host has it).
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace sw {
 
@@ -369,15 +375,22 @@ struct TexSetup {
     TexSource src;
     bool wrap_free;
     TexSpanArgs args;  // set and vector_last are the target's
+    // Wrap-free sources: the VRAM boxes the texels come from, inclusive
+    // (no palette row: -1), for apart().
+    int page_x0, page_x1, page_y0, page_y1, clut_x0, clut_x1, clut_row;
+
+    // src.disjoint_box() for a wrap-free source.
+    bool apart(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
+        if (t.pixels != src.vram) return true;
+        if (y0 <= page_y1 && y1 >= page_y0 && x0 <= page_x1 && x1 >= page_x0) return false;
+        return !(clut_row >= y0 && clut_row <= y1 && x0 <= clut_x1 && x1 >= clut_x0);
+    }
 };
 
-TexSetup g_tex_setup{~0ull, ~0ull, {}, false, {}};
+TexSetup g_tex_setup{~0ull, ~0ull, {}, false, {}, 0, 0, 0, 0, 0, 0, -1};
 
-const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
+__attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texpage, int clut_x, int clut_y) {
     TexSetup& s = g_tex_setup;
-    const uint64_t page =
-        ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)((texpage & 0x19F) | (clut_y & 511) << 16);
-    if (page == s.key_page && g_tex_gen == s.key_gen) return s;
     s.key_page = page;
     s.key_gen = g_tex_gen;
     s.src = TexSource(texpage, clut_x, clut_y);
@@ -393,8 +406,296 @@ const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
                          kMod555.b + 32 * (g_mod_b & 31),
                          0,
                          0};
+    const int depth = s.src.depth;
+    s.page_x0 = s.src.base;
+    s.page_x1 = s.src.base + (depth == 0 ? 64 : (depth == 1 ? 128 : 256)) - 1;
+    s.page_y0 = s.src.ybit;
+    s.page_y1 = s.src.ybit + 255;
+    s.clut_row = depth < 2 ? (int)((s.src.clut - s.src.vram) / 1024) : -1;
+    s.clut_x0 = s.src.clut_x;
+    s.clut_x1 = s.src.clut_x + (depth == 0 ? 16 : 256) - 1;
     return s;
 }
+
+inline const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
+    const uint64_t page =
+        ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)((texpage & 0x19F) | (clut_y & 511) << 16);
+    if (page == g_tex_setup.key_page && g_tex_gen == g_tex_setup.key_gen) return g_tex_setup;
+    return tex_setup_fill(page, texpage, clut_x, clut_y);
+}
+
+#if defined(__SSE2__)
+// Eight texels read one by one into 16-bit lanes: fetch(k) for lane k.
+template <class Fetch>
+__attribute__((always_inline)) inline __m128i gather8(Fetch&& fetch) {
+    __m128i t = _mm_cvtsi32_si128(fetch(0));
+    t = _mm_insert_epi16(t, fetch(1), 1);
+    t = _mm_insert_epi16(t, fetch(2), 2);
+    t = _mm_insert_epi16(t, fetch(3), 3);
+    t = _mm_insert_epi16(t, fetch(4), 4);
+    t = _mm_insert_epi16(t, fetch(5), 5);
+    t = _mm_insert_epi16(t, fetch(6), 6);
+    t = _mm_insert_epi16(t, fetch(7), 7);
+    return t;
+}
+
+// Shaded textured triangles at most eight columns wide, inside the row,
+// where no store can reach the page or palette: every row is one block of
+// eight pixels from
+// the leftmost column. Each attribute is two vectors of four 32-bit lanes
+// stepped from row to row, so a row costs no per-pixel set-up: texel
+// addresses come from the u and v lanes, the eight texels are read one by
+// one, and modulation, the transparent-texel test and the span's columns
+// are applied to all eight at once. Lanes outside the triangle hold values
+// nobody stores; their addresses are masked into the page.
+// Lanes k >= n all ones: kFromLane + 8 - n.
+alignas(16) inline constexpr uint16_t kFromLane[16] = {0,      0,      0,      0,      0,      0,      0,      0,
+                                                       0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+
+template <int kDepth, bool kMark>
+__attribute__((always_inline)) inline void textured_block(const RasterTarget& t, const SmallTri& tri,
+                                                          const TexPlanes& pl, int bx0, const TexSpanArgs& g) {
+    constexpr int kPlanes = 5;
+    const Plane* planes[5] = {&pl.u, &pl.v, &pl.r, &pl.g, &pl.b};
+    __m128i lo[kPlanes], hi[kPlanes], dy[kPlanes];
+    for (int c = 0; c < kPlanes; ++c) {
+        const int d = (int)planes[c]->dx();
+        lo[c] = _mm_add_epi32(_mm_set1_epi32((int)planes[c]->at(bx0, tri.first)), _mm_set_epi32(3 * d, 2 * d, d, 0));
+        hi[c] = _mm_add_epi32(lo[c], _mm_set1_epi32(4 * d));
+        dy[c] = _mm_set1_epi32((int)(uint32_t)planes[c]->gy);
+    }
+    const __m128i ones = _mm_set1_epi16(-1);
+    const __m128i set8 = _mm_set1_epi16((short)g.set);
+    const __m128i m31 = _mm_set1_epi16(31);
+    const __m128i bit15 = _mm_set1_epi16((short)0x8000);
+    const uint16_t* page = g.page;
+    const uint16_t* clut = g.clut;
+    // Word offsets in the page (v * 1024 plus the column) and the index's
+    // bit position, per lane.
+    constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
+    constexpr int kColMask = kDepth == 0 ? 0x3F : (kDepth == 1 ? 0x7F : 0xFF);
+    const __m128i row_mask = _mm_set1_epi32(0x3FC00), col_mask = _mm_set1_epi32(kColMask);
+    const __m128i sh_mask = _mm_set1_epi32(kDepth == 0 ? 12 : 8);
+    alignas(16) uint32_t off[8], sh[8];
+    auto fetch = [&](int k) __attribute__((always_inline)) -> int {
+        const uint32_t word = page[off[k]];
+        if constexpr (kDepth == 0)
+            return clut[(word >> sh[k]) & 0xF];
+        else if constexpr (kDepth == 1)
+            return clut[(word >> sh[k]) & 0xFF];
+        else
+            return (int)word;
+    };
+    walk<false, true>(t, tri, [&](int y, uint16_t* line, int a, int b) __attribute__((always_inline)) {
+        if (a <= b) {
+            for (int h = 0; h < 2; ++h) {
+                const __m128i u = h ? hi[0] : lo[0], v = h ? hi[1] : lo[1];
+                const __m128i o = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 2), row_mask),
+                                               _mm_and_si128(_mm_srli_epi32(u, kColShift), col_mask));
+                _mm_store_si128((__m128i*)(off + 4 * h), o);
+                if constexpr (kDepth < 2)
+                    _mm_store_si128((__m128i*)(sh + 4 * h),
+                                    _mm_and_si128(_mm_srli_epi32(u, kDepth == 0 ? 10 : 9), sh_mask));
+            }
+            const __m128i tx = gather8(fetch);
+            __m128i out = _mm_or_si128(_mm_and_si128(tx, bit15), set8);
+            for (int c = 0; c < 3; ++c) {
+                const __m128i f = _mm_packs_epi32(_mm_srli_epi32(lo[2 + c], 15), _mm_srli_epi32(hi[2 + c], 15));
+                const __m128i ch = _mm_and_si128(_mm_srli_epi16(tx, 5 * c), m31);
+                const __m128i m = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(ch, f), 4), m31);
+                out = _mm_or_si128(out, _mm_slli_epi16(m, 5 * c));
+            }
+            // Lanes a - bx0 .. b - bx0 with an opaque texel.
+            const __m128i span = _mm_and_si128(_mm_loadu_si128((const __m128i*)(kFromLane + 8 - (a - bx0))),
+                                               _mm_loadu_si128((const __m128i*)(kLaneMask + 7 - (b - bx0))));
+            const __m128i keep = _mm_or_si128(_mm_cmpeq_epi16(tx, _mm_setzero_si128()), _mm_xor_si128(span, ones));
+            uint16_t* dst = line + bx0;
+            const __m128i old = _mm_loadu_si128((const __m128i*)dst);
+            _mm_storeu_si128((__m128i*)dst, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out)));
+            if (kMark && _mm_movemask_epi8(keep) != 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
+        }
+        for (int c = 0; c < kPlanes; ++c) {
+            lo[c] = _mm_add_epi32(lo[c], dy[c]);
+            hi[c] = _mm_add_epi32(hi[c], dy[c]);
+        }
+    });
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SW_TRI_AVX2 1
+// The gradients 4096 n / area of up to eight planes at once, truncated:
+// gradient_small's double arithmetic lane by lane (every step exact or the
+// same rounding), INT32_MIN where a gradient does not fit in 32 bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i gradients_avx2(__m256i n, __m256d half_inv_area) {
+    const __m256i sign = _mm256_or_si256(_mm256_srai_epi32(n, 31), _mm256_set1_epi32(1));
+    const __m256d k8192 = _mm256_set1_pd(8192.0);
+    const __m256d lo = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), k8192),
+                                     _mm256_cvtepi32_pd(_mm256_castsi256_si128(sign)));
+    const __m256d hi = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), k8192),
+                                     _mm256_cvtepi32_pd(_mm256_extracti128_si256(sign, 1)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(_mm256_mul_pd(lo, half_inv_area))),
+                                   _mm256_cvttpd_epi32(_mm256_mul_pd(hi, half_inv_area)), 1);
+}
+
+// textured_block with the eight lanes of each attribute in one AVX2
+// register, the planes' gradients of the set-up computed side by side,
+// 4-bit palettes looked up in registers (a byte shuffle over the sixteen
+// entries, which no store of the triangle can reach), and the row walk
+// written out here: a lambda would not take the function's target. False,
+// with nothing drawn, when the planes do not all stay packed.
+template <int kDepth, bool kMark>
+__attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
+                                                                  const int* us, const int* vs, const uint32_t* cs,
+                                                                  int bx0, const TexSpanArgs& g) {
+    constexpr int kPlanes = 5;
+    // Lanes 0..4: u, v, red, green, blue (SmallTri::plane, eight at once).
+    __m256i a[3];
+    for (int k = 0; k < 3; ++k)
+        a[k] = _mm256_setr_epi32(us[k], vs[k], (int)(cs[k] & 0xFF), (int)((cs[k] >> 8) & 0xFF),
+                                 (int)((cs[k] >> 16) & 0xFF), 0, 0, 0);
+    const __m256i d1 = _mm256_sub_epi32(a[1], a[0]), d2 = _mm256_sub_epi32(a[2], a[0]);
+    const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
+    const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
+    const __m256d h = _mm256_set1_pd(tri.half_inv_area);
+    const __m256i gx = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
+    const __m256i gy = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
+    const __m256i wide = _mm256_or_si256(_mm256_cmpeq_epi32(gx, _mm256_set1_epi32(INT32_MIN)),
+                                         _mm256_cmpeq_epi32(gy, _mm256_set1_epi32(INT32_MIN)));
+    if (_mm256_movemask_epi8(wide) != 0) return false;
+    // The largest |gx| (unused lanes hold 0).
+    __m256i m = _mm256_abs_epi32(gx);
+    m = _mm256_max_epi32(m, _mm256_permute2x128_si256(m, m, 1));
+    m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0x4E));
+    m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
+    if (!tri.all_fit_0_255((int64_t)(uint32_t)_mm256_cvtsi256_si32(m))) return false;
+    // Each plane at (bx0 + lane, first row), modulo 2^32 as Plane::at.
+    const __m256i start = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_slli_epi32(a[0], 12), _mm256_set1_epi32(2048)),
+        _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
+                         _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i at[kPlanes], dy[kPlanes];
+    for (int c = 0; c < kPlanes; ++c) {
+        const __m256i pick = _mm256_set1_epi32(c);
+        at[c] = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick),
+                                 _mm256_mullo_epi32(lane, _mm256_permutevar8x32_epi32(gx, pick)));
+        dy[c] = _mm256_permutevar8x32_epi32(gy, pick);
+    }
+    const uint16_t* page = g.page;
+    const uint16_t* clut = g.clut;
+    __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
+    if constexpr (kDepth == 0) {
+        // Low and high bytes of the sixteen entries, one table each.
+        const __m128i even = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m128i odd = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m128i c0 = _mm_loadu_si128((const __m128i*)clut), c1 = _mm_loadu_si128((const __m128i*)(clut + 8));
+        clut_lo = _mm256_broadcastsi128_si256(
+            _mm_unpacklo_epi64(_mm_shuffle_epi8(c0, even), _mm_shuffle_epi8(c1, even)));
+        clut_hi = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(_mm_shuffle_epi8(c0, odd), _mm_shuffle_epi8(c1, odd)));
+    }
+    constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
+    constexpr int kColMask = kDepth == 0 ? 0x3F : (kDepth == 1 ? 0x7F : 0xFF);
+    const __m256i row_mask = _mm256_set1_epi32(0x3FC00), col_mask = _mm256_set1_epi32(kColMask);
+    __m256i m31 = _mm256_set1_epi32(31), bit15 = _mm256_set1_epi32(0x8000);
+    // Opaque to the compiler: with the palette's registers taken, it would
+    // rebuild them from immediates in every row rather than read them back.
+    if constexpr (kDepth == 0) asm("" : "+x"(m31), "+x"(bit15));
+    const __m256i set = _mm256_set1_epi32((int)g.set);
+    // 4-bit words by one gather of 32-bit reads, each taking the word and
+    // the one after it (where the page ends at the buffer's last word, the
+    // one before it and the word in the high half). Other words are read
+    // one by one: for 15-bit texels that takes less time than the gather.
+    const bool page_end = page + 255 * 1024 + 64 == g_vram + 1024 * 512;
+    const int* gather_base = (const int*)(page - (page_end ? 1 : 0));
+    const __m128i word_shift = _mm_cvtsi32_si128(page_end ? 16 : 0);
+    // The block's columns, for the span's lanes.
+    const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)bx0), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    alignas(32) uint32_t off[8], sh[8];
+
+    const int xT = tri.xT, yT = tri.yT, xM = tri.xM, yM = tri.yM;
+    const int cl = tri.cl, cr = tri.cr;
+    const size_t stride = t.stride;
+    const int64_t s_long = tri.s_long;
+    int64_t a_long = edge_start(xT, yT, s_long, tri.first);
+    const bool upper = tri.first < yM;
+    int64_t s_short = upper ? tri.s_upper : tri.s_lower;
+    int64_t a_short = upper ? edge_start(xT, yT, s_short, tri.first) : edge_start(xM, yM, s_short, tri.first);
+    const int turn = upper ? yM : tri.last + 1;
+    uint16_t* line = t.pixels + (size_t)tri.first * stride + bx0;
+    for (int y = tri.first; y <= tri.last; ++y, line += stride) {
+        if (y == turn) {
+            s_short = tri.s_lower;
+            a_short = edge_start(xM, yM, s_short, y);
+        }
+        int a = (int32_t)(a_long >> 32), b = (int32_t)(a_short >> 32);
+        a_long = wrap_add(a_long, s_long);
+        a_short = wrap_add(a_short, s_short);
+        if (a > b) std::swap(a, b);
+        a = std::max(a, cl);
+        b = std::min(b - 1, cr);
+        if (a <= b) {
+            const __m256i u = at[0];
+            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), row_mask),
+                                              _mm256_and_si256(_mm256_srli_epi32(u, kColShift), col_mask));
+            __m256i tx;
+            if constexpr (kDepth == 0) {
+                tx = _mm256_i32gather_epi32(gather_base, o, 2);
+            } else {
+                _mm256_store_si256((__m256i*)off, o);
+                if constexpr (kDepth == 1)
+                    _mm256_store_si256((__m256i*)sh, _mm256_and_si256(_mm256_srli_epi32(u, 9), _mm256_set1_epi32(8)));
+                auto word = [&](int k) __attribute__((always_inline)) -> int {
+                    if constexpr (kDepth == 1)
+                        return clut[(page[off[k]] >> sh[k]) & 0xFF];
+                    else
+                        return page[off[k]];
+                };
+                tx = _mm256_cvtepu16_epi32(gather8(word));
+            }
+            if constexpr (kDepth == 0) {
+                // The index's nibble into the low byte; the others make the
+                // shuffle write zeros.
+                const __m256i bit = _mm256_and_si256(_mm256_srli_epi32(u, 10), _mm256_set1_epi32(12));
+                const __m256i idx = _mm256_and_si256(
+                    _mm256_srlv_epi32(tx, _mm256_add_epi32(bit, _mm256_broadcastd_epi32(word_shift))),
+                    _mm256_set1_epi32(0xF));
+                const __m256i ctl = _mm256_or_si256(idx, _mm256_set1_epi32((int)0x80808000u));
+                tx = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ctl),
+                                     _mm256_slli_epi32(_mm256_shuffle_epi8(clut_hi, ctl), 8));
+            }
+            __m256i out = _mm256_or_si256(_mm256_and_si256(tx, bit15), set);
+            for (int c = 0; c < 3; ++c) {
+                // Factors past 31 only in lanes nobody stores; their
+                // products stay in the low half.
+                const __m256i f = _mm256_srli_epi32(at[2 + c], 15);
+                const __m256i ch = _mm256_and_si256(_mm256_srli_epi32(tx, 5 * c), m31);
+                const __m256i m = _mm256_min_epi32(_mm256_srli_epi32(_mm256_mullo_epi16(ch, f), 4), m31);
+                out = _mm256_or_si256(out, _mm256_slli_epi32(m, 5 * c));
+            }
+            const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
+            const __m128i out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+            const __m128i z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
+            // Transparent texels and columns outside a..b keep their pixels.
+            // (At the other depths the compares took no less time than the lane
+            // tables.)
+            __m128i outside;
+            if constexpr (kDepth == 0)
+                outside = _mm_or_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)a), cols),
+                                       _mm_cmpgt_epi16(cols, _mm_set1_epi16((short)b)));
+            else
+                outside = _mm_xor_si128(_mm_and_si128(_mm_loadu_si128((const __m128i*)(kFromLane + 8 - (a - bx0))),
+                                                      _mm_loadu_si128((const __m128i*)(kLaneMask + 7 - (b - bx0)))),
+                                        _mm_set1_epi16(-1));
+            const __m128i keep = _mm_or_si128(z16, outside);
+            const __m128i old = _mm_loadu_si128((const __m128i*)line);
+            _mm_storeu_si128((__m128i*)line, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out16)));
+            if (kMark && _mm_movemask_epi8(keep) != 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
+        }
+        for (int c = 0; c < kPlanes; ++c) at[c] = _mm256_add_epi32(at[c], dy[c]);
+    }
+    return true;
+}
+#endif
+#endif
 
 // Small triangles on the plain pipeline without a texture window, whose
 // attributes all stay packed: the set-up in one pass (SmallTri) and the
@@ -407,6 +708,20 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     SmallTri tri;
     const int ready = tri.setup(t, xs, ys);
     if (ready <= 0) return ready == 0;
+    TexSpanArgs args = setup.args;
+    args.set = ps.set;
+    args.vector_last = (int)t.stride - 8;
+    const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+    // At most eight columns wide, inside the row: the block forms, for the
+    // shaded kind. Flat-lit texels take less time read span by span than
+    // all eight lanes of a block (fewer instructions in the block, but
+    // more loads and inserts in flight).
+    const bool narrow = kShaded && bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
+#if defined(SW_TRI_AVX2)
+    if constexpr (kShaded)
+        if (narrow && g_tri_avx2 && setup.apart(t, tri.first, tri.last, bx0, bx1))
+            return textured_block_avx2<kDepth, kMark>(t, tri, us, vs, cs, bx0, args);
+#endif
     TexPlanes pl;
     pl.u = tri.plane(us[0], us[1], us[2]);
     pl.v = tri.plane(vs[0], vs[1], vs[2]);
@@ -418,16 +733,20 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
         g = std::max({g, abs_gx(pl.r), abs_gx(pl.g), abs_gx(pl.b)});
     }
     if (!tri.all_fit_0_255(g)) return false;
-    TexSpanArgs args = setup.args;
-    args.set = ps.set;
-    args.vector_last = (int)t.stride - 8;
+#if defined(__SSE2__)
+    if constexpr (kShaded) {
+        if (narrow && setup.apart(t, tri.first, tri.last, bx0, bx1)) {
+            textured_block<kDepth, kMark>(t, tri, pl, bx0, args);
+            return true;
+        }
+    }
+#endif
     const Packed uv = pack(&pl.u, &pl.v);
     const Packed rgb = kShaded ? pack(&pl.r, &pl.g, &pl.b) : Packed{0, 0, 0};
     ShadeSteps shade{};
     const ShadeSteps* steps = nullptr;
     if constexpr (kShade8 && kShaded && !kAsIs) {
-        const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
-        if (setup.src.disjoint_box(t, tri.first, tri.last, bx0, bx1)) {
+        if (setup.apart(t, tri.first, tri.last, bx0, bx1)) {
             shade = shade_steps(pl);
             steps = &shade;
         }

@@ -255,6 +255,12 @@ protected:
     RefPrim last_{};
     bool have_last_ = false;
     bool tracking_ = false;
+    // Triangles at most eight columns wide on a mostly plain pipeline, as
+    // the block form of small textured triangles takes them.
+    bool narrow_ = false;
+    // Pages whose last texel word is VRAM's last word (4-, 8- and 15-bit),
+    // read near that corner.
+    bool end_pages_ = false;
 
     // New pipeline state for a round, set on the back end and mirrored.
     void random_state(RefState& st) {
@@ -263,11 +269,12 @@ protected:
         st.clip[2] = rng.chance(50) ? 1023 : rng.range(300, 1023);
         st.clip[3] = rng.chance(50) ? 511 : rng.range(250, 511);
         sw_set_draw_area(st.clip[0], st.clip[1], st.clip[2], st.clip[3]);
-        st.semi = rng.chance(40);
+        const bool plain = narrow_ && rng.chance(70);
+        st.semi = !plain && rng.chance(40);
         st.mode = rng.below(4);
         sw_set_semi_transparency(st.semi, st.mode);
         st.set = rng.chance(25);
-        st.check = rng.chance(25);
+        st.check = !plain && rng.chance(25);
         sw_set_mask_bits(st.set, st.check);
         const bool window = rng.chance(20);
         st.tw_mask_x = window ? rng.below(32) : 0;
@@ -316,8 +323,10 @@ protected:
         RefPrim p{};
         p.kind = (RefPrim::Kind)rng.below(4);
         const int cx = rng.range(-40, 1060), cy = rng.range(-40, 550);
+        // Narrow: columns cx .. cx + 8 at most, from any start column.
+        const int left = narrow_ ? rng.range(0, 8) : 0;
         for (int i = 0; i < 3; ++i) {
-            p.xs[i] = cx + rng.range(-size, size);
+            p.xs[i] = narrow_ ? cx + rng.range(0, 8 - left) : cx + rng.range(-size, size);
             p.ys[i] = cy + rng.range(-size, size);
             p.cs[i] = rng.next() & 0xFFFFFF;
             p.us[i] = rng.below(256);
@@ -347,6 +356,14 @@ protected:
             // Pages anywhere, also under the triangle itself.
             p.texpage = rng.below(32) | (rng.below(4) << 7);
         }
+        if (end_pages_) {
+            static constexpr int kEndPages[3] = {31, 30 | 1 << 7, 28 | 2 << 7};
+            p.texpage = kEndPages[rng.below(3)];
+            for (int i = 0; i < 3; ++i) {
+                p.us[i] = 255 - rng.below(12);
+                p.vs[i] = 255 - rng.below(12);
+            }
+        }
         p.raw = rng.chance(20);
         last_ = p;
         have_last_ = true;
@@ -372,6 +389,17 @@ protected:
             break;
         }
         ref.draw(p);
+    }
+
+    // Rounds of narrow triangles in the AVX2 form where the host has it,
+    // then in the SSE2 form.
+    void run_narrow_both_forms(int rounds) {
+        narrow_ = true;
+        const int avx2 = sw::g_tri_avx2;
+        run(rounds, 120, 8, 25);
+        sw::g_tri_avx2 = 0;
+        run(rounds, 120, 8, 25);
+        sw::g_tri_avx2 = avx2;
     }
 
     // Rounds of random state, each with its own batch of triangles; VRAM is
@@ -499,5 +527,18 @@ TEST_F(SwTriangleDiff, LargerTrianglesMatchThePerPixelRules) { run(12, 40, 160);
 // Triangles a few pixels across, whose rows all take the short-span
 // loops, as models far from the camera are drawn.
 TEST_F(SwTriangleDiff, TinyTrianglesMatchThePerPixelRules) { run(60, 120, 8, 35); }
+
+// At most eight columns wide, every depth, transparent texels, odd first
+// and last columns, windows now and then: the eight-pixel blocks against
+// the per-pixel rules, in the AVX2 form where the host has it and in the
+// SSE2 form.
+TEST_F(SwTriangleDiff, NarrowTrianglesMatchThePerPixelRules) { run_narrow_both_forms(80); }
+
+// The same near the end of VRAM: the texels of the page's last row and
+// column are read without going past the buffer, in both forms.
+TEST_F(SwTriangleDiff, NarrowTrianglesOnPagesAtTheEndOfVram) {
+    end_pages_ = true;
+    run_narrow_both_forms(20);
+}
 
 }  // namespace
