@@ -126,7 +126,8 @@ struct InterpByteMasks {
                 if (v & (1u << b)) m[v] |= (uint64_t)0xFF << (8 * b);
     }
 };
-inline constexpr InterpByteMasks kInterpByteMasks{};
+// Internal linkage: an inline variable is a weak symbol, which the area check refuses.
+static constexpr InterpByteMasks kInterpByteMasks{};
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the counters are cleared as little-endian words");
 
 // Clears the free cycles of the registers in mask (r0's bit ignored), eight
