@@ -2,6 +2,8 @@
 // per start PC and running it with one dispatch per instruction kind.
 #include "overlay/interp_block.h"
 
+#include "config/psx_switches.h"
+
 InterpBlock g_interp_blocks[INTERP_BLOCK_ROWS];
 
 namespace {
@@ -44,6 +46,26 @@ void build(InterpBlock& b, uint32_t pc, uint32_t word) {
         if ((d & ~0xFFFu) != page) return;
         w = interp_fetch(d);
     }
+}
+
+// A byte load's timing from plain RAM as the bus path keeps it: the load's
+// step and the commit of the previous load as for words, its wait folded
+// into the clock at once (the byte path does not batch it).
+inline void byte_load_timing(CPUState* cpu, uint32_t dest, uint32_t mask) {
+    uint8_t* st = cpu->load_stall;
+    if (st[cpu->load_stall_slot] > 0) st[cpu->load_stall_slot]--;
+    else psx_cyc_charge(1);
+    psx_cyc_clear_stalls(cpu, mask);
+    const uint32_t p = cpu->pending_load_reg;
+    const bool same = p == dest;
+    st[same ? 0u : p] = (uint8_t)cpu->pending_load_delay;
+    cpu->last_load_reg = (uint8_t)(same ? 0u : p);
+    cpu->pending_load_reg = PSX_CPU_NO_LOAD_REG;
+    st[same ? cpu->load_stall_slot : (cpu->load_stall_slot | (p & 0x1Fu))] = 0;
+    cpu->load_stall_slot = 0;
+    cpu->pending_load_delay = 5;
+    psx_advance_cycles((cpu->last_load_reg & 0x20u) ? 7u : 5u);
+    cpu->pending_load_reg = (uint8_t)dest;
 }
 
 inline uint32_t word_at(const uint8_t* ram, uint32_t k) {
@@ -98,7 +120,7 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
         &&op_xor, &&op_nor, &&op_slt, &&op_sltu, &&op_addiu, &&op_slti, &&op_sltiu, &&op_andi, &&op_ori, &&op_xori,
         &&op_lui, &&op_mthi, &&op_mtlo,
         &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other,            // multiply/divide unit
-        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other,                        // loads
+        &&op_load, &&op_load, &&op_load, &&op_load, &&op_load,                             // loads
         &&op_store, &&op_store, &&op_store,                                                // stores
         &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, // control transfers
         &&op_other,
@@ -167,6 +189,42 @@ op_store: {
     interp_fast_owed_step(cpu, pc, *e, run);
     g_debug_last_store_pc = pc;
     psx_store_land(address, r[e->rt], kind == INTERP_K_SB ? 1u : kind == INTERP_K_SH ? 2u : 4u);
+    g_dirty_ram_insns_run++;
+    k++;
+    if (g_dirty_ram_code_gen != gen) goto changed;
+    INTERP_DISPATCH();
+}
+
+op_load: {
+    // a load from plain RAM that nothing records reads it directly, timed as
+    // the bus path times it; a misaligned one, any other address, a recorder,
+    // a scaled or attached clock or the poll-proof surcharge take that path
+    const uint32_t address = r[e->rs] + e->imm;
+    const uint32_t kind = e->kind;
+    if ((kind == INTERP_K_LW && (address & 3u)) || (kind >= INTERP_K_LH && kind <= INTERP_K_LHU && (address & 1u)))
+        goto op_other;
+    if ((g_ls_mode | g_ds_recording) != 0 || !psx_ram_plain(address)) goto op_other;
+    const bool byte = kind <= INTERP_K_LBU;
+    if (byte && (g_psx_gcs_recip_q16 != 0x10000u || !psx_ram_byte_direct_ok() || psx_switch(PSX_SW_POLL_PROOF) > 0))
+        goto op_other;
+    interp_plain_flush(cpu, run);
+    interp_fast_mark_executed(*e);
+    interp_fast_fetch_timing(cpu, pc);
+    const uint32_t mask = 1u << e->rs;
+    if (!byte) psx_cyc_ram_load_book(cpu, e->rt, mask, 0);
+    else if (psx_load_delay_enabled()) byte_load_timing(cpu, e->rt, mask);
+    // read after the timing, which may have run devices (DMA into RAM)
+    const uint8_t* const at_ram = g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu);
+    uint32_t v;
+    switch (kind) {
+    case INTERP_K_LB: v = (uint32_t)(int32_t)(int8_t)at_ram[0]; break;
+    case INTERP_K_LBU: v = at_ram[0]; break;
+    case INTERP_K_LH: { int16_t h; memcpy(&h, at_ram, 2); v = (uint32_t)(int32_t)h; break; }
+    case INTERP_K_LHU: { uint16_t h; memcpy(&h, at_ram, 2); v = h; break; }
+    default: memcpy(&v, at_ram, 4); break;
+    }
+    r[e->rt] = v;
+    r[0] = 0;
     g_dirty_ram_insns_run++;
     k++;
     if (g_dirty_ram_code_gen != gen) goto changed;

@@ -305,6 +305,80 @@ TEST(InterpFast, BlocksMatchTheGeneralPath) {
     EXPECT_NE(t[0].exec, std::vector<uint32_t>(32, 0u));
 }
 
+constexpr uint32_t load(uint32_t op, uint32_t rt, int32_t off, uint32_t base) {
+    return (op << 26) | (base << 21) | (rt << 16) | ((uint32_t)off & 0xFFFFu);
+}
+constexpr uint32_t kLb = 0x20, kLh = 0x21, kLw = 0x23, kLbu = 0x24, kLhu = 0x25;
+constexpr uint32_t kT8 = 24, kS1 = 17, kS2 = 18;
+
+// Loads in blocks against the general path: every width and sign from RAM,
+// loads from the scratchpad and from I/O, a result used by the next
+// instruction, back-to-back loads into one register, twice over (cold, then
+// warm cache), and a misaligned load of each size that faults.
+TEST(InterpFast, BlockLoadsMatchTheGeneralPath) {
+    const std::vector<uint32_t> code = {
+        lui(kT3, 0x8011),          // t3 = kData
+        lui(kT0, 0x1F80),          // t0 = scratchpad
+        ori(kT1, kT0, 0x1000),     // t1 = I/O
+        sw(kT3, 0, kT0),           // a word in the scratchpad
+        addiu(kT2, 0, 2),          // two passes
+        load(kLb, kT4, 3, kT3),    // loop: negative byte
+        load(kLbu, kT5, 3, kT3),   //
+        load(kLh, kT6, 2, kT3),    // negative half
+        load(kLhu, kT7, 2, kT3),   //
+        load(kLb, kT8, 1, kT3),    // positive byte
+        load(kLh, kS2, 0, kT3),    // positive half
+        load(kLw, kS0, 4, kT3),    //
+        addu(kV0, kS0, kT4),       // uses the load at once
+        load(kLw, kS1, 8, kT3),    //
+        load(kLw, kS1, 12, kT3),   // into the register still pending
+        xor_(kV1, kS1, kV1),       //
+        load(kLw, kT4, 0, kT0),    // scratchpad word
+        load(kLbu, kT5, 1, kT0),   // scratchpad byte
+        addu(kV0, kV0, kT4),       //
+        load(kLhu, kT6, 0x74, kT1), // I/O half (interrupt mask)
+        load(kLw, kT7, 0x70, kT1), // I/O word (interrupt status)
+        addiu(kA0, kA0, 1),        //
+        load(kLbu, kT9, 5, kT3),   //
+        addiu(kT2, kT2, -1),       // a register-only step in the load's window
+        addu(kV1, kV1, kT9),       //
+        bne(kT2, 0, -20),          // back to the loop
+        load(kLw, kT8, 16, kT3),   // a load in the delay slot
+        jr(kRa),                   //
+        0,                         //
+    };
+    Outcome o[2];
+    Traces t[2];
+    for (int general = 0; general < 2; ++general) {
+        SCOPED_TRACE(general ? "general path" : "fast path");
+        put(code);
+        o[general] = run(kCode, 0, 0, general != 0);
+        t[general] = traces();
+        EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+        EXPECT_EQ(o[general].cpu.gpr[kA0], 2u);
+        EXPECT_EQ(o[general].cpu.gpr[kT4], kData) << "the scratchpad word";
+        EXPECT_EQ(o[general].cpu.gpr[kS2], 0xFFFFA2B3u) << "sign-extended half";
+    }
+    expect_same(o[0], o[1]);
+    EXPECT_EQ(t[0].exec, t[1].exec);
+    EXPECT_EQ(t[0].tags, t[1].tags);
+
+    // a misaligned load raises the fault from the general path, with nothing
+    // of it done before
+    for (const uint32_t op : {kLh, kLhu, kLw}) {
+        SCOPED_TRACE(op);
+        const std::vector<uint32_t> fault = {lui(kT3, 0x8011), addiu(kT5, 0, 1), load(op, kT4, 1, kT3),
+                                             addiu(kT5, 0, 2), jr(kRa), 0};
+        Outcome f[2];
+        for (int general = 0; general < 2; ++general) {
+            put(fault);
+            f[general] = run(kCode, 0, 0, general != 0);
+        }
+        expect_same(f[0], f[1]);
+        EXPECT_NE(f[0].cpu.pc, kReturnPc) << "the fault left the sequence";
+    }
+}
+
 // Straight code longer than a block, across the end of a page: blocks cut
 // at their length and at the page end go on where they stopped.
 TEST(InterpFast, LongStraightRunsMatchTheGeneralPath) {
