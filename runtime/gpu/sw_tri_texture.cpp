@@ -702,8 +702,7 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
 // kind; nothing is drawn then.
 template <int kDepth, bool kShaded, bool kAsIs, bool kMark>
 __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* xs, const int* ys, const int* us,
-                                              const int* vs, const uint32_t* cs, const TexSetup& setup,
-                                              const PixelState& ps) {
+                                              const int* vs, const uint32_t* cs, const TexSetup& setup) {
     SmallTri tri;
     const int ready = tri.setup(t, xs, ys);
     if (ready <= 0) return ready == 0;
@@ -717,9 +716,10 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     if constexpr (kShaded)
         if (narrow && g_tri_avx2 && setup.apart(t, tri.first, tri.last, bx0, bx1))
             return textured_block_avx2<kDepth, kMark>(t, tri, us, vs, cs, bx0, setup.args.page, setup.args.clut,
-                                                      ps.set);
+                                                      g_mask_set_bit ? 0x8000 : 0);
 #endif
-    // Copied only past the AVX2 block, which reads three of its fields.
+    // Built only past the AVX2 block, which reads three of the arguments.
+    const PixelState ps(t);
     TexSpanArgs args = setup.args;
     args.set = ps.set;
     args.vector_last = (int)t.stride - 8;
@@ -771,20 +771,19 @@ bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, con
     if (!in_0_255(us[0], us[1], us[2]) || !in_0_255(vs[0], vs[1], vs[2])) return false;
     const TexSetup& setup = tex_setup(texpage, clut_x, clut_y);
     if (!setup.wrap_free || setup.src.window) return false;
-    const PixelState ps(t);
     const bool shaded = cs && !raw;
     const bool as_is = raw || (!cs && g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16);
     bool done = false;
     with_depth(setup.src, [&]<int kDepth>() {
         auto draw = [&]<bool kMark>() {
             if (as_is)
-                done = small_textured<kDepth, false, true, kMark>(t, xs, ys, us, vs, cs, setup, ps);
+                done = small_textured<kDepth, false, true, kMark>(t, xs, ys, us, vs, cs, setup);
             else if (shaded)
-                done = small_textured<kDepth, true, false, kMark>(t, xs, ys, us, vs, cs, setup, ps);
+                done = small_textured<kDepth, true, false, kMark>(t, xs, ys, us, vs, cs, setup);
             else
-                done = small_textured<kDepth, false, false, kMark>(t, xs, ys, us, vs, cs, setup, ps);
+                done = small_textured<kDepth, false, false, kMark>(t, xs, ys, us, vs, cs, setup);
         };
-        if (ps.mark)
+        if (PixelState::marks(t))
             draw.template operator()<true>();
         else
             draw.template operator()<false>();
