@@ -152,7 +152,9 @@ struct PixelState {
           semi(g_semi_trans_enabled != 0),
           mode(g_semi_trans_mode & 3),
           set(g_mask_set_bit ? 0x8000 : 0),
-          mark(t.pixels == g_vram && g_psx_vram_dirty_tracking != 0) {}
+          mark(marks(t)) {}
+
+    static bool marks(const RasterTarget& t) { return t.pixels == g_vram && g_psx_vram_dirty_tracking != 0; }
 
     // No mask test and no blending: every pixel is a plain store.
     bool plain() const { return !check && !semi; }

@@ -545,7 +545,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i gradients_avx2(__m
 template <int kDepth, bool kMark>
 __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
                                                                   const int* us, const int* vs, const uint32_t* cs,
-                                                                  int bx0, const TexSpanArgs& g) {
+                                                                  int bx0, const uint16_t* page, const uint16_t* clut,
+                                                                  uint16_t set_bit) {
     constexpr int kPlanes = 5;
     // Lanes 0..4: u, v, red, green, blue (SmallTri::plane, eight at once).
     __m256i a[3];
@@ -580,8 +581,6 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
                                  _mm256_mullo_epi32(lane, _mm256_permutevar8x32_epi32(gx, pick)));
         dy[c] = _mm256_permutevar8x32_epi32(gy, pick);
     }
-    const uint16_t* page = g.page;
-    const uint16_t* clut = g.clut;
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
     if constexpr (kDepth == 0) {
         // Low and high bytes of the sixteen entries, one table each.
@@ -599,7 +598,7 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
     // Opaque to the compiler: with the palette's registers taken, it would
     // rebuild them from immediates in every row rather than read them back.
     if constexpr (kDepth == 0) asm("" : "+x"(m31), "+x"(bit15));
-    const __m256i set = _mm256_set1_epi32((int)g.set);
+    const __m256i set = _mm256_set1_epi32((int)set_bit);
     // 4-bit words by one gather of 32-bit reads, each taking the word and
     // the one after it (where the page ends at the buffer's last word, the
     // one before it and the word in the high half). Other words are read
@@ -703,14 +702,10 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
 // kind; nothing is drawn then.
 template <int kDepth, bool kShaded, bool kAsIs, bool kMark>
 __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* xs, const int* ys, const int* us,
-                                              const int* vs, const uint32_t* cs, const TexSetup& setup,
-                                              const PixelState& ps) {
+                                              const int* vs, const uint32_t* cs, const TexSetup& setup) {
     SmallTri tri;
     const int ready = tri.setup(t, xs, ys);
     if (ready <= 0) return ready == 0;
-    TexSpanArgs args = setup.args;
-    args.set = ps.set;
-    args.vector_last = (int)t.stride - 8;
     const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
     // At most eight columns wide, inside the row: the block forms, for the
     // shaded kind. Flat-lit texels take less time read span by span than
@@ -720,8 +715,14 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
 #if defined(SW_TRI_AVX2)
     if constexpr (kShaded)
         if (narrow && g_tri_avx2 && setup.apart(t, tri.first, tri.last, bx0, bx1))
-            return textured_block_avx2<kDepth, kMark>(t, tri, us, vs, cs, bx0, args);
+            return textured_block_avx2<kDepth, kMark>(t, tri, us, vs, cs, bx0, setup.args.page, setup.args.clut,
+                                                      g_mask_set_bit ? 0x8000 : 0);
 #endif
+    // Built only past the AVX2 block, which reads three of the arguments.
+    const PixelState ps(t);
+    TexSpanArgs args = setup.args;
+    args.set = ps.set;
+    args.vector_last = (int)t.stride - 8;
     TexPlanes pl;
     pl.u = tri.plane(us[0], us[1], us[2]);
     pl.v = tri.plane(vs[0], vs[1], vs[2]);
@@ -770,20 +771,19 @@ bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, con
     if (!in_0_255(us[0], us[1], us[2]) || !in_0_255(vs[0], vs[1], vs[2])) return false;
     const TexSetup& setup = tex_setup(texpage, clut_x, clut_y);
     if (!setup.wrap_free || setup.src.window) return false;
-    const PixelState ps(t);
     const bool shaded = cs && !raw;
     const bool as_is = raw || (!cs && g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16);
     bool done = false;
     with_depth(setup.src, [&]<int kDepth>() {
         auto draw = [&]<bool kMark>() {
             if (as_is)
-                done = small_textured<kDepth, false, true, kMark>(t, xs, ys, us, vs, cs, setup, ps);
+                done = small_textured<kDepth, false, true, kMark>(t, xs, ys, us, vs, cs, setup);
             else if (shaded)
-                done = small_textured<kDepth, true, false, kMark>(t, xs, ys, us, vs, cs, setup, ps);
+                done = small_textured<kDepth, true, false, kMark>(t, xs, ys, us, vs, cs, setup);
             else
-                done = small_textured<kDepth, false, false, kMark>(t, xs, ys, us, vs, cs, setup, ps);
+                done = small_textured<kDepth, false, false, kMark>(t, xs, ys, us, vs, cs, setup);
         };
-        if (ps.mark)
+        if (PixelState::marks(t))
             draw.template operator()<true>();
         else
             draw.template operator()<false>();
