@@ -68,6 +68,44 @@ inline void byte_load_timing(CPUState* cpu, uint32_t dest, uint32_t mask) {
     cpu->pending_load_reg = (uint8_t)dest;
 }
 
+// Whether the executed-page bit of the RAM page holding ph is set. Every
+// clear of a page's executed bits clears it too, and only a run guest
+// instruction sets it again.
+inline bool exec_page_marked(uint32_t ph) {
+    return (g_dirty_ram_exec_page_bitmap[ph >> 17] >> ((ph >> 12) & 31u)) & 1u;
+}
+
+// Whether the count words from start (physical start = ph, one page) all
+// have their executed bits and valid cache tags: their marks and fetches
+// then change nothing, so a run skips them while no clear or tag write can
+// have come between.
+inline bool block_warm(uint32_t start, uint32_t ph, uint32_t count) {
+    const int32_t active = g_psx_icache_active;
+    if (active < 0 || count == 0 || ph + 4u * count > g_psx_ram_size || !exec_page_marked(ph)) return false;
+    // executed bits: at most 32 words, so at most two bitmap words
+    const uint32_t first = ph >> 2, sh = first & 31u;
+    const uint32_t* map = g_dirty_ram_exec_pc_bitmap + (first >> 5);
+    const uint64_t want = ((uint64_t{1} << count) - 1u) << sh;
+    uint64_t have = map[0];
+    if (sh + count > 32u) have |= (uint64_t)map[1] << 32;
+    if ((have & want) != want) return false;
+    if (active == 0) return true;
+    // a hit is a tag equal to the word's PC; four tags at a time
+    typedef uint32_t Quad __attribute__((vector_size(16)));
+    const uint32_t* tv = g_psx_icache_tv + ((start >> 2) & 0x3FFu); // a page never wraps the tag array
+    Quad want4 = {start, start + 4u, start + 8u, start + 12u}, diff4 = {0, 0, 0, 0};
+    uint32_t i = 0;
+    for (; i + 4u <= count; i += 4u, want4 += 16u) {
+        Quad t;
+        memcpy(&t, tv + i, sizeof t);
+        diff4 |= t ^ want4;
+    }
+    uint32_t diff = diff4[0] | diff4[1] | diff4[2] | diff4[3];
+    for (; i < count; ++i) diff |= tv[i] ^ (start + 4u * i);
+    return diff == 0;
+}
+static_assert(INTERP_BLOCK_OPS + 2u <= 32u, "a block's executed bits fit two bitmap words");
+
 inline uint32_t word_at(const uint8_t* ram, uint32_t k) {
     uint32_t w;
     memcpy(&w, ram + 4u * k, 4);
@@ -113,33 +151,46 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
     uint32_t k = 0, flags = 0, pc = start;
     const InterpDecoded* e = b.ops;
 
-    // one handler per kind, each ending in its own dispatch
-    static void* const kHandler[] = {
-        &&op_other, // INTERP_K_GENERAL never stands in a block
-        &&op_sll, &&op_srl, &&op_sra, &&op_sllv, &&op_srlv, &&op_srav, &&op_addu, &&op_subu, &&op_and, &&op_or,
-        &&op_xor, &&op_nor, &&op_slt, &&op_sltu, &&op_addiu, &&op_slti, &&op_sltiu, &&op_andi, &&op_ori, &&op_xori,
-        &&op_lui, &&op_mthi, &&op_mtlo,
-        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other,            // multiply/divide unit
-        &&op_load, &&op_load, &&op_load, &&op_load, &&op_load,                             // loads
-        &&op_store, &&op_store, &&op_store,                                                // stores
-        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, // control transfers
-        &&op_other,
-    };
-    static_assert(sizeof kHandler / sizeof kHandler[0] == INTERP_K_JR + 1u, "a handler per kind");
+    // One handler per kind, each ending in its own dispatch. A warm block
+    // (block_warm) runs with handlers that skip the executed marks and cache
+    // fetches; anything that may have cleared the page's bits or written a
+    // tag sends the rest of it to the cold handlers.
+#define INTERP_HANDLERS(plain, load, store)                                                                            \
+    {                                                                                                                  \
+        &&op_other, /* INTERP_K_GENERAL never stands in a block */                                                     \
+        plain(op_sll), plain(op_srl), plain(op_sra), plain(op_sllv), plain(op_srlv), plain(op_srav), plain(op_addu),   \
+        plain(op_subu), plain(op_and), plain(op_or), plain(op_xor), plain(op_nor), plain(op_slt), plain(op_sltu),      \
+        plain(op_addiu), plain(op_slti), plain(op_sltiu), plain(op_andi), plain(op_ori), plain(op_xori),               \
+        plain(op_lui), plain(op_mthi), plain(op_mtlo),                                                                 \
+        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, /* multiply/divide */                  \
+        load, load, load, load, load, store, store, store,                                                             \
+        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, /* control transfers */    \
+        &&op_other,                                                                                                    \
+    }
+#define INTERP_COLD(label) &&label##_cold
+#define INTERP_WARM(label) &&label##_warm
+    static void* const kCold[] = INTERP_HANDLERS(INTERP_COLD, &&op_load_cold, &&op_store_cold);
+    static void* const kWarm[] = INTERP_HANDLERS(INTERP_WARM, &&op_load_warm, &&op_store_warm);
+#undef INTERP_COLD
+#undef INTERP_WARM
+#undef INTERP_HANDLERS
+    static_assert(sizeof kCold / sizeof kCold[0] == INTERP_K_JR + 1u, "a handler per kind");
+    bool warm = block_warm(start, ph, limit + (branch ? 2u : 0u));
 
-#define INTERP_DISPATCH()                                                                                              \
+#define INTERP_DISPATCH(table)                                                                                         \
     do {                                                                                                               \
         if (k == limit) goto seq_end;                                                                                  \
         e = b.ops + k;                                                                                                 \
         pc = start + 4u * k;                                                                                           \
         if (word_at(ram, k) != e->word) goto stale;                                                                    \
-        goto* kHandler[e->kind];                                                                                       \
+        goto*(table)[e->kind];                                                                                        \
     } while (0)
 
 // A register-only instruction: executed bit, cache fetch and owed step as
-// interp_fast_plain_owed, then the result.
+// interp_fast_plain_owed, then the result; warm, the owed step alone, and
+// the checks after a call only when the step charged now.
 #define INTERP_PLAIN(label, dest, expr)                                                                                \
-    label : {                                                                                                          \
+    label##_cold : {                                                                                                   \
         interp_fast_owed_step(cpu, pc, *e, run);                                                                       \
         const uint32_t vs = r[e->rs], vt = r[e->rt];                                                                   \
         (void)vs;                                                                                                      \
@@ -149,10 +200,23 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
         g_dirty_ram_insns_run++;                                                                                       \
         k++;                                                                                                           \
         if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
-        INTERP_DISPATCH();                                                                                             \
+        INTERP_DISPATCH(kCold);                                                                                        \
+    }                                                                                                                  \
+    label##_warm : {                                                                                                   \
+        const bool called = interp_plain_step(cpu, run, *e);                                                           \
+        const uint32_t vs = r[e->rs], vt = r[e->rt];                                                                   \
+        (void)vs;                                                                                                      \
+        (void)vt;                                                                                                      \
+        dest = (expr);                                                                                                 \
+        r[0] = 0;                                                                                                      \
+        g_dirty_ram_insns_run++;                                                                                       \
+        k++;                                                                                                           \
+        if (called) goto after_call;                                                                                   \
+        INTERP_DISPATCH(kWarm);                                                                                        \
     }
 
-    INTERP_DISPATCH();
+    if (warm) INTERP_DISPATCH(kWarm);
+    INTERP_DISPATCH(kCold);
 
     INTERP_PLAIN(op_sll, r[e->rd], vt << e->imm)
     INTERP_PLAIN(op_srl, r[e->rd], vt >> e->imm)
@@ -179,57 +243,82 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
     INTERP_PLAIN(op_mtlo, cpu->lo, vs)
 #undef INTERP_PLAIN
 
-op_store: {
-    // a store the bus would only land reads no clock: its step is owed as a
-    // register-only one's
-    const uint32_t address = r[e->rs] + e->imm;
-    const uint32_t kind = e->kind;
-    if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u))) goto op_other;
-    if (pc == 0x00001CE4u || !psx_store_plain_now(cpu) || !psx_store_page_plain(address)) goto op_other;
-    interp_fast_owed_step(cpu, pc, *e, run);
-    g_debug_last_store_pc = pc;
-    psx_store_land(address, r[e->rt], kind == INTERP_K_SB ? 1u : kind == INTERP_K_SH ? 2u : 4u);
-    g_dirty_ram_insns_run++;
-    k++;
+after_call:
+    // a warm run after a call or a charge that may have run devices: DMA may
+    // have cleared the page's executed bits
     if (g_dirty_ram_code_gen != gen) goto changed;
-    INTERP_DISPATCH();
-}
+    if (exec_page_marked(ph)) INTERP_DISPATCH(kWarm);
+    warm = false;
+    INTERP_DISPATCH(kCold);
 
-op_load: {
-    // a load from plain RAM that nothing records reads it directly, timed as
-    // the bus path times it; a misaligned one, any other address, a recorder,
-    // a scaled or attached clock or the poll-proof surcharge take that path
-    const uint32_t address = r[e->rs] + e->imm;
-    const uint32_t kind = e->kind;
-    if ((kind == INTERP_K_LW && (address & 3u)) || (kind >= INTERP_K_LH && kind <= INTERP_K_LHU && (address & 1u)))
-        goto op_other;
-    if ((g_ls_mode | g_ds_recording) != 0 || !psx_ram_plain(address)) goto op_other;
-    const bool byte = kind <= INTERP_K_LBU;
-    if (byte && (g_psx_gcs_recip_q16 != 0x10000u || !psx_ram_byte_direct_ok() || psx_switch(PSX_SW_POLL_PROOF) > 0))
-        goto op_other;
-    interp_plain_flush(cpu, run);
-    interp_fast_mark_executed(*e);
-    interp_fast_fetch_timing(cpu, pc);
-    const uint32_t mask = 1u << e->rs;
-    if (!byte) psx_cyc_ram_load_book(cpu, e->rt, mask, 0);
-    else if (psx_load_delay_enabled()) byte_load_timing(cpu, e->rt, mask);
-    // read after the timing, which may have run devices (DMA into RAM)
-    const uint8_t* const at_ram = g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu);
-    uint32_t v;
-    switch (kind) {
-    case INTERP_K_LB: v = (uint32_t)(int32_t)(int8_t)at_ram[0]; break;
-    case INTERP_K_LBU: v = at_ram[0]; break;
-    case INTERP_K_LH: { int16_t h; memcpy(&h, at_ram, 2); v = (uint32_t)(int32_t)h; break; }
-    case INTERP_K_LHU: { uint16_t h; memcpy(&h, at_ram, 2); v = h; break; }
-    default: memcpy(&v, at_ram, 4); break;
+// A store the bus would only land reads no clock: its step is owed as a
+// register-only one's. It never lands on a page with executed code, so
+// neither on this block.
+#define INTERP_STORE(label, WARM)                                                                                      \
+    label : {                                                                                                          \
+        const uint32_t address = r[e->rs] + e->imm;                                                                    \
+        const uint32_t kind = e->kind;                                                                                 \
+        if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u))) goto op_other;         \
+        if (pc == 0x00001CE4u || !psx_store_plain_now(cpu) || !psx_store_page_plain(address)) goto op_other;           \
+        bool called = false;                                                                                           \
+        if (WARM) called = interp_plain_step(cpu, run, *e);                                                            \
+        else interp_fast_owed_step(cpu, pc, *e, run);                                                                  \
+        g_debug_last_store_pc = pc;                                                                                    \
+        psx_store_land(address, r[e->rt], kind == INTERP_K_SB ? 1u : kind == INTERP_K_SH ? 2u : 4u);                   \
+        g_dirty_ram_insns_run++;                                                                                       \
+        k++;                                                                                                           \
+        if (!WARM && g_dirty_ram_code_gen != gen) goto changed;                                                        \
+        if (WARM && called) goto after_call;                                                                           \
+        INTERP_DISPATCH(WARM ? kWarm : kCold);                                                                         \
     }
-    r[e->rt] = v;
-    r[0] = 0;
-    g_dirty_ram_insns_run++;
-    k++;
-    if (g_dirty_ram_code_gen != gen) goto changed;
-    INTERP_DISPATCH();
-}
+    INTERP_STORE(op_store_cold, false)
+    INTERP_STORE(op_store_warm, true)
+#undef INTERP_STORE
+
+// A load from plain RAM that nothing records reads it directly, timed as
+// the bus path times it; a misaligned one, any other address, a recorder, a
+// scaled or attached clock or the poll-proof surcharge take that path.
+#define INTERP_LOAD(label, WARM)                                                                                       \
+    label : {                                                                                                          \
+        const uint32_t address = r[e->rs] + e->imm;                                                                    \
+        const uint32_t kind = e->kind;                                                                                 \
+        if ((kind == INTERP_K_LW && (address & 3u)) ||                                                                 \
+            (kind >= INTERP_K_LH && kind <= INTERP_K_LHU && (address & 1u)))                                           \
+            goto op_other;                                                                                             \
+        if ((g_ls_mode | g_ds_recording) != 0 || !psx_ram_plain(address)) goto op_other;                               \
+        const bool byte = kind <= INTERP_K_LBU;                                                                        \
+        if (byte &&                                                                                                    \
+            (g_psx_gcs_recip_q16 != 0x10000u || !psx_ram_byte_direct_ok() || psx_switch(PSX_SW_POLL_PROOF) > 0))       \
+            goto op_other;                                                                                             \
+        interp_plain_flush(cpu, run);                                                                                  \
+        if (!WARM) {                                                                                                   \
+            interp_fast_mark_executed(*e);                                                                             \
+            interp_fast_fetch_timing(cpu, pc);                                                                         \
+        }                                                                                                              \
+        const uint32_t mask = 1u << e->rs;                                                                             \
+        if (!byte) psx_cyc_ram_load_book(cpu, e->rt, mask, 0);                                                         \
+        else if (psx_load_delay_enabled()) byte_load_timing(cpu, e->rt, mask);                                         \
+        /* read after the timing, which may have run devices (DMA into RAM) */                                         \
+        const uint8_t* const at_ram = g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu);                           \
+        uint32_t v;                                                                                                    \
+        switch (kind) {                                                                                                \
+        case INTERP_K_LB: v = (uint32_t)(int32_t)(int8_t)at_ram[0]; break;                                             \
+        case INTERP_K_LBU: v = at_ram[0]; break;                                                                       \
+        case INTERP_K_LH: { int16_t h; memcpy(&h, at_ram, 2); v = (uint32_t)(int32_t)h; break; }                       \
+        case INTERP_K_LHU: { uint16_t h; memcpy(&h, at_ram, 2); v = h; break; }                                        \
+        default: memcpy(&v, at_ram, 4); break;                                                                         \
+        }                                                                                                              \
+        r[e->rt] = v;                                                                                                  \
+        r[0] = 0;                                                                                                      \
+        g_dirty_ram_insns_run++;                                                                                       \
+        k++;                                                                                                           \
+        if (WARM) goto after_call;                                                                                     \
+        if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
+        INTERP_DISPATCH(kCold);                                                                                        \
+    }
+    INTERP_LOAD(op_load_cold, false)
+    INTERP_LOAD(op_load_warm, true)
+#undef INTERP_LOAD
 
 op_other:
     // the multiply/divide unit, loads and stores read or move the clock
@@ -238,7 +327,9 @@ op_other:
     g_dirty_ram_insns_run++;
     k++;
     if (interp_hook_word() != 0 || g_dirty_ram_code_gen != gen) goto changed;
-    INTERP_DISPATCH();
+    if (warm && e->kind < INTERP_K_SB) goto after_call;
+    warm = false; // a store on the bus may write cache tags
+    INTERP_DISPATCH(kCold);
 #undef INTERP_DISPATCH
 
 seq_end:
@@ -275,10 +366,16 @@ seq_end:
         }
         // neither the branch nor a register-only delay slot reads the clock:
         // their steps join the owed run, charged before control moves on
-        interp_fast_owed_step(cpu, pc, *e, run);
+        if (!warm) interp_fast_owed_step(cpu, pc, *e, run);
+        else if (interp_plain_step(cpu, run, *e) && !exec_page_marked(ph)) warm = false;
         bool exception = false;
         if (slot.kind <= INTERP_K_LAST_PLAIN) {
-            interp_fast_plain_owed(cpu, pc + 4u, slot, run);
+            if (!warm) {
+                interp_fast_plain_owed(cpu, pc + 4u, slot, run);
+            } else {
+                interp_plain_step(cpu, run, slot);
+                interp_fast_plain(cpu, slot);
+            }
             g_dirty_ram_insns_run++;
         } else {
             interp_plain_flush(cpu, run);

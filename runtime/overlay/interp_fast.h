@@ -182,8 +182,9 @@ static inline uint32_t interp_plain_run_cap(const CPUState* cpu, uint32_t* limit
     return l > b ? l - b - 1u : 0u;
 }
 
-// One register-only step: owed when the run has room, else charged now.
-static inline __attribute__((always_inline)) void interp_plain_step(CPUState* cpu, InterpPlainRun& run,
+// One register-only step: owed when the run has room, else charged now
+// (true: the charge may have run devices).
+static inline __attribute__((always_inline)) bool interp_plain_step(CPUState* cpu, InterpPlainRun& run,
                                                                     const InterpDecoded& e) {
     if (run.n == 0) {
         run.cap = interp_plain_run_cap(cpu, &run.limit);
@@ -195,17 +196,18 @@ static inline __attribute__((always_inline)) void interp_plain_step(CPUState* cp
             run.c++;
             run.n++;
             run.mask |= e.mask;
-            return;
+            return false;
         }
     } else if (run.cap != 0) {
         run.free--;
         if (((e.mask & ~1u) >> run.slot) & 1u) run.free = 0;
         run.n++;
         run.mask |= e.mask;
-        return;
+        return false;
     }
     interp_plain_flush(cpu, run);
     interp_fast_step(cpu, e);
+    return true;
 }
 
 // The executed bit, cache fetch and timing step of an instruction whose

@@ -305,6 +305,86 @@ TEST(InterpFast, BlocksMatchTheGeneralPath) {
     EXPECT_NE(t[0].exec, std::vector<uint32_t>(32, 0u));
 }
 
+constexpr uint32_t or_(uint32_t rd, uint32_t rs, uint32_t rt) { return (rs << 21) | (rt << 16) | (rd << 11) | 0x25u; }
+
+// A block whose words are all marked and cached runs without marking them;
+// a store on its own page in the middle (the bus clears the page's executed
+// bits) must have the rest of the block marked again, as the general path
+// marks it.
+TEST(InterpFast, WarmBlockMarksAgainAfterItsPageIsCleared) {
+    const std::vector<uint32_t> code = {
+        lui(kT0, 0x8012),     // 0: t0 = kCode
+        lui(kT3, 0x8011),     // 4: t3 = kData: the first pass stores there
+        addiu(kT2, 0, 2),     // 8: two passes
+        addiu(kV0, kV0, 1),   // 12: loop
+        sw(kV0, 0x800, kT3),  // 16: second pass: a data word on the code page
+        addiu(kV1, kV1, 1),   // 20
+        or_(kT3, kT0, 0),     // 24: the next pass stores on the code page
+        addiu(kT2, kT2, -1),  // 28
+        bne(kT2, 0, -6),      // 32: back to +12
+        addiu(kA0, kA0, 1),   // 36
+        jr(kRa),              // 40
+        0,                    // 44
+    };
+    Outcome o[2];
+    Traces t[2];
+    for (int general = 0; general < 2; ++general) {
+        SCOPED_TRACE(general ? "general path" : "fast path");
+        put(code);
+        const uint32_t wi = (kCode & 0x1FFFFFFFu) >> 7;
+        memset(g_dirty_ram_exec_pc_bitmap + wi, 0, 32 * sizeof(uint32_t));
+        o[general] = run(kCode, 0, 0, general != 0);
+        t[general] = traces();
+        EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+        EXPECT_EQ(o[general].cpu.gpr[kA0], 2u);
+        EXPECT_EQ(t[general].exec[0] & 0xFFFu, 0xFE0u) << "words 5 to 11 ran after the page was cleared";
+    }
+    expect_same(o[0], o[1]);
+    EXPECT_EQ(t[0].exec, t[1].exec);
+    EXPECT_EQ(t[0].tags, t[1].tags);
+}
+
+// A store with the cache isolated writes cache tags: a warm block that
+// stores over the tags of its own later words must fetch them again (the
+// refill charged), as the general path does.
+TEST(InterpFast, WarmBlockFetchesAgainAfterAStoreWritesItsTags) {
+    const std::vector<uint32_t> code = {
+        lui(kT3, 0x8011),     // 0: t3 = kData, on the same cache index as kCode
+        addiu(kT2, 0, 2),     // 4: two passes
+        0,                    // 8
+        0,                    // 12
+        addiu(kV0, kV0, 1),   // 16: loop, its own cache line
+        sw(0, 0x20, kT3),     // 20: invalidates the tags of the line of +32
+        addiu(kV1, kV1, 1),   // 24
+        addiu(kT2, kT2, -1),  // 28
+        addiu(kA0, kA0, 1),   // 32: the next line
+        addiu(kV1, kV1, 2),   // 36
+        bne(kT2, 0, -7),      // 40: back to +16
+        0,                    // 44
+        jr(kRa),              // 48
+        0,                    // 52
+    };
+    const uint32_t ctrl = memory_get_cache_ctrl();
+    uint32_t sr = 0x10000u; // cache isolated
+    Outcome o[2];
+    Traces t[2];
+    for (int general = 0; general < 2; ++general) {
+        SCOPED_TRACE(general ? "general path" : "fast path");
+        put(code);
+        psx_write_word(0xFFFE0130u, 0x804u); // cache on, tag test: an isolated store writes invalid tags
+        memory_set_sr_ptr(&sr);
+        o[general] = run(kCode, 0, 0, general != 0);
+        memory_set_sr_ptr(nullptr);
+        psx_write_word(0xFFFE0130u, ctrl);
+        t[general] = traces();
+        EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+        EXPECT_EQ(o[general].cpu.gpr[kA0], 2u);
+        EXPECT_EQ(t[general].tags[((kCode + 32) >> 2) & 0x3FFu], kCode + 32) << "the line was fetched again";
+    }
+    expect_same(o[0], o[1]);
+    EXPECT_EQ(t[0].tags, t[1].tags);
+}
+
 constexpr uint32_t load(uint32_t op, uint32_t rt, int32_t off, uint32_t base) {
     return (op << 26) | (base << 21) | (rt << 16) | ((uint32_t)off & 0xFFFFu);
 }
