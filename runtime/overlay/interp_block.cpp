@@ -79,7 +79,7 @@ inline bool exec_page_marked(uint32_t ph) {
 // have their executed bits and valid cache tags: their marks and fetches
 // then change nothing, so a run skips them while no clear or tag write can
 // have come between.
-inline bool block_warm(uint32_t start, uint32_t ph, uint32_t count) {
+inline __attribute__((always_inline)) bool block_warm(uint32_t start, uint32_t ph, uint32_t count) {
     const int32_t active = g_psx_icache_active;
     if (active < 0 || count == 0 || ph + 4u * count > g_psx_ram_size || !exec_page_marked(ph)) return false;
     // executed bits: at most 32 words, so at most two bitmap words
@@ -90,19 +90,28 @@ inline bool block_warm(uint32_t start, uint32_t ph, uint32_t count) {
     if (sh + count > 32u) have |= (uint64_t)map[1] << 32;
     if ((have & want) != want) return false;
     if (active == 0) return true;
-    // a hit is a tag equal to the word's PC; four tags at a time
-    typedef uint32_t Quad __attribute__((vector_size(16)));
+    // a hit is a tag equal to the word's PC; four tags at a time, the last
+    // four overlapping the ones before
     const uint32_t* tv = g_psx_icache_tv + ((start >> 2) & 0x3FFu); // a page never wraps the tag array
-    Quad want4 = {start, start + 4u, start + 8u, start + 12u}, diff4 = {0, 0, 0, 0};
-    uint32_t i = 0;
-    for (; i + 4u <= count; i += 4u, want4 += 16u) {
-        Quad t;
-        memcpy(&t, tv + i, sizeof t);
-        diff4 |= t ^ want4;
+    if (count < 4u) {
+        uint32_t diff = 0;
+        for (uint32_t i = 0; i < count; ++i) diff |= tv[i] ^ (start + 4u * i);
+        return diff == 0;
     }
-    uint32_t diff = diff4[0] | diff4[1] | diff4[2] | diff4[3];
-    for (; i < count; ++i) diff |= tv[i] ^ (start + 4u * i);
-    return diff == 0;
+    typedef uint32_t Quad __attribute__((vector_size(16)));
+    const Quad first4 = {start, start + 4u, start + 8u, start + 12u};
+    Quad tag4 = first4, diff4 = {0, 0, 0, 0}, t;
+    uint32_t i = 0;
+    for (; i + 4u < count; i += 4u, tag4 += 16u) {
+        memcpy(&t, tv + i, sizeof t);
+        diff4 |= t ^ tag4;
+    }
+    i = count - 4u;
+    memcpy(&t, tv + i, sizeof t);
+    diff4 |= t ^ (first4 + 4u * i);
+    typedef uint64_t Pair __attribute__((vector_size(16)));
+    const Pair d = (Pair)diff4;
+    return (d[0] | d[1]) == 0;
 }
 static_assert(INTERP_BLOCK_OPS + 2u <= 32u, "a block's executed bits fit two bitmap words");
 
@@ -155,22 +164,21 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
     // (block_warm) runs with handlers that skip the executed marks and cache
     // fetches; anything that may have cleared the page's bits or written a
     // tag sends the rest of it to the cold handlers.
-#define INTERP_HANDLERS(plain, load, store)                                                                            \
+#define INTERP_HANDLERS(plain, muldiv, load, store)                                                                          \
     {                                                                                                                  \
         &&op_other, /* INTERP_K_GENERAL never stands in a block */                                                     \
         plain(op_sll), plain(op_srl), plain(op_sra), plain(op_sllv), plain(op_srlv), plain(op_srav), plain(op_addu),   \
         plain(op_subu), plain(op_and), plain(op_or), plain(op_xor), plain(op_nor), plain(op_slt), plain(op_sltu),      \
         plain(op_addiu), plain(op_slti), plain(op_sltiu), plain(op_andi), plain(op_ori), plain(op_xori),               \
         plain(op_lui), plain(op_mthi), plain(op_mtlo),                                                                 \
-        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, /* multiply/divide */                  \
-        load, load, load, load, load, store, store, store,                                                             \
+        muldiv, muldiv, muldiv, muldiv, muldiv, muldiv, load, load, load, load, load, store, store, store,             \
         &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, /* control transfers */    \
         &&op_other,                                                                                                    \
     }
 #define INTERP_COLD(label) &&label##_cold
 #define INTERP_WARM(label) &&label##_warm
-    static void* const kCold[] = INTERP_HANDLERS(INTERP_COLD, &&op_load_cold, &&op_store_cold);
-    static void* const kWarm[] = INTERP_HANDLERS(INTERP_WARM, &&op_load_warm, &&op_store_warm);
+    static void* const kCold[] = INTERP_HANDLERS(INTERP_COLD, &&op_other, &&op_load_cold, &&op_store_cold);
+    static void* const kWarm[] = INTERP_HANDLERS(INTERP_WARM, &&op_muldiv_warm, &&op_load_warm, &&op_store_warm);
 #undef INTERP_COLD
 #undef INTERP_WARM
 #undef INTERP_HANDLERS
@@ -319,6 +327,25 @@ after_call:
     INTERP_LOAD(op_load_cold, false)
     INTERP_LOAD(op_load_warm, true)
 #undef INTERP_LOAD
+
+op_muldiv_warm: {
+    // the multiply/divide unit reads and moves the clock: as
+    // interp_fast_seq runs it, its mark and fetch left out
+    const uint32_t vs = r[e->rs], vt = r[e->rt];
+    const uint32_t kind = e->kind;
+    interp_plain_flush(cpu, run);
+    interp_fast_step(cpu, *e);
+    switch (kind) {
+    case INTERP_K_MFHI: psx_muldiv_stall_fast(cpu); r[e->rd] = cpu->hi; r[0] = 0; break;
+    case INTERP_K_MFLO: psx_muldiv_stall_fast(cpu); r[e->rd] = cpu->lo; r[0] = 0; break;
+    case INTERP_K_MULT: case INTERP_K_MULTU: interp_mult(cpu, vs, vt, kind == INTERP_K_MULT); break;
+    default: interp_div(cpu, vs, vt, kind == INTERP_K_DIV); break; // DIV, DIVU
+    }
+    g_dirty_ram_insns_run++;
+    k++;
+    if (interp_hook_word() != 0) goto changed;
+    goto after_call;
+}
 
 op_other:
     // the multiply/divide unit, loads and stores read or move the clock

@@ -131,16 +131,17 @@ static constexpr InterpByteMasks kInterpByteMasks{};
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the counters are cleared as little-endian words");
 
 // Clears the free cycles of the registers in mask (r0's bit ignored), eight
-// counters at a time.
+// counters at a time; mostly every counter is already clear.
 static inline __attribute__((always_inline)) void interp_clear_stalls(uint8_t* st, uint32_t mask) {
+    uint64_t q[4];
+    memcpy(q, st, sizeof q); // little-endian host: byte b of q[j] is register 8j + b
+    if ((q[0] | q[1] | q[2] | q[3]) == 0) return;
     mask &= ~1u;
     for (uint32_t j = 0; mask != 0; ++j, mask >>= 8) {
         const uint32_t bits = mask & 0xFFu;
         if (bits == 0) continue;
-        uint64_t w;
-        memcpy(&w, st + 8 * j, 8); // little-endian host: byte b is register 8j + b
-        w &= ~kInterpByteMasks.m[bits];
-        memcpy(st + 8 * j, &w, 8);
+        q[j] &= ~kInterpByteMasks.m[bits];
+        memcpy(st + 8 * j, &q[j], 8);
     }
 }
 
