@@ -265,39 +265,10 @@ PSX_TIMING_FAST void psx_cyc_step(CPUState* ctx, uint32_t mask)
 
 /* Load-delay bookkeeping of a RAM load on the fast path; byte: as the byte
    path keeps it (r0's entry and, for an empty mask, the none entry kept). */
+PSX_TIMING_FAST void psx_cyc_ram_load_keep(CPUState* ctx, uint32_t dest, uint32_t mask, int byte, int wait_now);
 PSX_TIMING_FAST void psx_cyc_ram_load_book(CPUState* ctx, uint32_t dest, uint32_t mask, int byte)
 {
-    if (g_psx_load_delay < 0)
-        psx_load_delay_enabled();
-    if (!g_psx_load_delay)
-        return;
-    uint8_t* st = ctx->load_stall;
-    if (st[ctx->load_stall_slot] > 0)
-        st[ctx->load_stall_slot]--;
-    else
-        psx_cyc_charge(1);
-    if (byte)
-        mask &= ~1u;
-    if (mask == 0) {
-        if (!byte)
-            st[32] = 0;
-    } else {
-        while (mask) {
-            const int r = __builtin_ctz(mask);
-            st[r] = 0;
-            mask &= mask - 1;
-        }
-    }
-    const uint32_t p = ctx->pending_load_reg;
-    const int same = p == dest;
-    st[same ? 0 : p] = (uint8_t)ctx->pending_load_delay;
-    ctx->last_load_reg = (uint8_t)(same ? 0 : p);
-    ctx->pending_load_reg = PSX_CPU_NO_LOAD_REG;
-    st[same ? ctx->load_stall_slot : (ctx->load_stall_slot | (p & 0x1Fu))] = 0;
-    ctx->load_stall_slot = 0;
-    ctx->pending_load_delay = 5;
-    psx_cyc_charge(p == PSX_CPU_NO_LOAD_REG ? 7u : 5u);
-    ctx->pending_load_reg = (uint8_t)dest;
+    psx_cyc_ram_load_keep(ctx, dest, mask, byte, 0);
 }
 
 PSX_TIMING_CALL void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t dest, uint32_t mask)
@@ -682,6 +653,46 @@ PSX_TIMING_FAST void psx_muldiv_stall_fast(CPUState* ctx)
     psx_cycle_count = now + d;
     if (psx_cycle_count >= psx_next_service_cycle)
         psx_devices_service_to_now();
+}
+
+/* The body of psx_cyc_ram_load_book; wait_now: the load's wait folded into
+   the clock at once, as the bus's byte path does, where the book batches it. */
+PSX_TIMING_FAST void psx_cyc_ram_load_keep(CPUState* ctx, uint32_t dest, uint32_t mask, int byte, int wait_now)
+{
+    if (g_psx_load_delay < 0)
+        psx_load_delay_enabled();
+    if (!g_psx_load_delay)
+        return;
+    uint8_t* st = ctx->load_stall;
+    if (st[ctx->load_stall_slot] > 0)
+        st[ctx->load_stall_slot]--;
+    else
+        psx_cyc_charge(1);
+    if (byte)
+        mask &= ~1u;
+    if (mask == 0) {
+        if (!byte)
+            st[32] = 0;
+    } else {
+        while (mask) {
+            const int r = __builtin_ctz(mask);
+            st[r] = 0;
+            mask &= mask - 1;
+        }
+    }
+    const uint32_t p = ctx->pending_load_reg;
+    const int same = p == dest;
+    st[same ? 0 : p] = (uint8_t)ctx->pending_load_delay;
+    ctx->last_load_reg = (uint8_t)(same ? 0 : p);
+    ctx->pending_load_reg = PSX_CPU_NO_LOAD_REG;
+    st[same ? ctx->load_stall_slot : (ctx->load_stall_slot | (p & 0x1Fu))] = 0;
+    ctx->load_stall_slot = 0;
+    ctx->pending_load_delay = 5;
+    if (wait_now)
+        psx_advance_cycles(p == PSX_CPU_NO_LOAD_REG ? 7u : 5u);
+    else
+        psx_cyc_charge(p == PSX_CPU_NO_LOAD_REG ? 7u : 5u);
+    ctx->pending_load_reg = (uint8_t)dest;
 }
 
 #endif /* PSX_TIMING_H */

@@ -48,26 +48,6 @@ void build(InterpBlock& b, uint32_t pc, uint32_t word) {
     }
 }
 
-// A byte load's timing from plain RAM as the bus path keeps it: the load's
-// step and the commit of the previous load as for words, its wait folded
-// into the clock at once (the byte path does not batch it).
-inline void byte_load_timing(CPUState* cpu, uint32_t dest, uint32_t mask) {
-    uint8_t* st = cpu->load_stall;
-    if (st[cpu->load_stall_slot] > 0) st[cpu->load_stall_slot]--;
-    else psx_cyc_charge(1);
-    psx_cyc_clear_stalls(cpu, mask);
-    const uint32_t p = cpu->pending_load_reg;
-    const bool same = p == dest;
-    st[same ? 0u : p] = (uint8_t)cpu->pending_load_delay;
-    cpu->last_load_reg = (uint8_t)(same ? 0u : p);
-    cpu->pending_load_reg = PSX_CPU_NO_LOAD_REG;
-    st[same ? cpu->load_stall_slot : (cpu->load_stall_slot | (p & 0x1Fu))] = 0;
-    cpu->load_stall_slot = 0;
-    cpu->pending_load_delay = 5;
-    psx_advance_cycles((cpu->last_load_reg & 0x20u) ? 7u : 5u);
-    cpu->pending_load_reg = (uint8_t)dest;
-}
-
 // Whether the executed-page bit of the RAM page holding ph is set. Every
 // clear of a page's executed bits clears it too, and only a run guest
 // instruction sets it again.
@@ -304,8 +284,8 @@ after_call:
             interp_fast_fetch_timing(cpu, pc);                                                                         \
         }                                                                                                              \
         const uint32_t mask = 1u << e->rs;                                                                             \
-        if (!byte) psx_cyc_ram_load_book(cpu, e->rt, mask, 0);                                                         \
-        else if (psx_load_delay_enabled()) byte_load_timing(cpu, e->rt, mask);                                         \
+        /* a byte's wait goes into the clock at once, as the bus's byte path does */                                   \
+        psx_cyc_ram_load_keep(cpu, e->rt, mask, byte, byte);                                                           \
         /* read after the timing, which may have run devices (DMA into RAM) */                                         \
         const uint8_t* const at_ram = g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu);                           \
         uint32_t v;                                                                                                    \
@@ -343,8 +323,7 @@ op_muldiv_warm: {
     }
     g_dirty_ram_insns_run++;
     k++;
-    if (interp_hook_word() != 0) goto changed;
-    goto after_call;
+    goto after_call; // (it runs no other code: the hook word stands, as the dispatcher keeps it)
 }
 
 op_other:
