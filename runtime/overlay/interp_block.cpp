@@ -177,9 +177,8 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
 // A register-only instruction: executed bit, cache fetch and owed step as
 // interp_fast_plain_owed, then the result; warm, the owed step alone, and
 // the checks after a call only when the step charged now.
-#define INTERP_PLAIN(label, dest, expr)                                                                                \
-    label##_cold : {                                                                                                   \
-        interp_fast_owed_step(cpu, pc, *e, run);                                                                       \
+#define INTERP_RESULT(dest, expr)                                                                                      \
+    do {                                                                                                               \
         const uint32_t vs = r[e->rs], vt = r[e->rt];                                                                   \
         (void)vs;                                                                                                      \
         (void)vt;                                                                                                      \
@@ -187,18 +186,17 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
         r[0] = 0;                                                                                                      \
         g_dirty_ram_insns_run++;                                                                                       \
         k++;                                                                                                           \
+    } while (0)
+#define INTERP_PLAIN(label, dest, expr)                                                                                \
+    label##_cold : {                                                                                                   \
+        interp_fast_owed_step(cpu, pc, *e, run);                                                                       \
+        INTERP_RESULT(dest, expr);                                                                                     \
         if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
         INTERP_DISPATCH(kCold);                                                                                        \
     }                                                                                                                  \
     label##_warm : {                                                                                                   \
         const bool called = interp_plain_step(cpu, run, *e);                                                           \
-        const uint32_t vs = r[e->rs], vt = r[e->rt];                                                                   \
-        (void)vs;                                                                                                      \
-        (void)vt;                                                                                                      \
-        dest = (expr);                                                                                                 \
-        r[0] = 0;                                                                                                      \
-        g_dirty_ram_insns_run++;                                                                                       \
-        k++;                                                                                                           \
+        INTERP_RESULT(dest, expr);                                                                                     \
         if (called) goto after_call;                                                                                   \
         INTERP_DISPATCH(kWarm);                                                                                        \
     }
@@ -230,6 +228,7 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
     INTERP_PLAIN(op_mthi, cpu->hi, vs)
     INTERP_PLAIN(op_mtlo, cpu->lo, vs)
 #undef INTERP_PLAIN
+#undef INTERP_RESULT
 
 after_call:
     // a warm run after a call or a charge that may have run devices: DMA may

@@ -4,7 +4,9 @@
 // transfer that ends it and its delay slot, decoded once and kept per start
 // PC. Every word is compared with guest memory before it runs, so code
 // rewritten by stores (the block's own included) or DMA is never run from a
-// stale copy; a change of the game table or RAM size empties the cache.
+// stale copy; a change of the game table or RAM size empties the cache. A
+// block whose words are all marked executed and cached runs without those
+// marks and cache tests until something may have cleared or written them.
 #pragma once
 #include <stdint.h>
 
