@@ -249,6 +249,16 @@ Traces traces() {
     return t;
 }
 
+// One run of code put at kCode, its page's executed bits cleared first.
+Outcome run_from_clear_page(const std::vector<uint32_t>& code, bool general, Traces* t) {
+    put(code);
+    const uint32_t wi = (kCode & 0x1FFFFFFFu) >> 7;
+    memset(g_dirty_ram_exec_pc_bitmap + wi, 0, 32 * sizeof(uint32_t));
+    Outcome o = run(kCode, 0, 0, general);
+    *t = traces();
+    return o;
+}
+
 // Straight-line blocks against the general path on a loop whose passes run
 // a load's window, a multiply's stall, stores into the block that is running
 // (ahead of the store, and behind it for the next pass), a taken and a
@@ -290,11 +300,7 @@ TEST(InterpFast, BlocksMatchTheGeneralPath) {
     Traces t[2];
     for (int general = 0; general < 2; ++general) {
         SCOPED_TRACE(general ? "general path" : "fast path");
-        put(code);
-        const uint32_t wi = (kCode & 0x1FFFFFFFu) >> 7;
-        memset(g_dirty_ram_exec_pc_bitmap + wi, 0, 32 * sizeof(uint32_t));
-        o[general] = run(kCode, 0, 0, general != 0);
-        t[general] = traces();
+        o[general] = run_from_clear_page(code, general != 0, &t[general]);
         EXPECT_EQ(o[general].cpu.pc, kReturnPc);
         EXPECT_EQ(o[general].cpu.gpr[kS0], 3u * 0x11u) << "every pass ran the word rewritten ahead of it";
         EXPECT_EQ(o[general].cpu.gpr[kA0], 3u);
@@ -330,11 +336,7 @@ TEST(InterpFast, WarmBlockMarksAgainAfterItsPageIsCleared) {
     Traces t[2];
     for (int general = 0; general < 2; ++general) {
         SCOPED_TRACE(general ? "general path" : "fast path");
-        put(code);
-        const uint32_t wi = (kCode & 0x1FFFFFFFu) >> 7;
-        memset(g_dirty_ram_exec_pc_bitmap + wi, 0, 32 * sizeof(uint32_t));
-        o[general] = run(kCode, 0, 0, general != 0);
-        t[general] = traces();
+        o[general] = run_from_clear_page(code, general != 0, &t[general]);
         EXPECT_EQ(o[general].cpu.pc, kReturnPc);
         EXPECT_EQ(o[general].cpu.gpr[kA0], 2u);
         EXPECT_EQ(t[general].exec[0] & 0xFFFu, 0xFE0u) << "words 5 to 11 ran after the page was cleared";
