@@ -646,6 +646,17 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
             __m256i tx;
             if constexpr (kDepth == 0) {
                 tx = _mm256_i32gather_epi32(gather_base, o, 2);
+            } else if constexpr (kDepth == 2) {
+                // Offsets straight from the register: a vector stored and read back
+                // word by word waits for the store.
+                const __m128i lo = _mm256_castsi256_si128(o), hi = _mm256_extracti128_si256(o, 1);
+                const uint64_t o01 = (uint64_t)_mm_cvtsi128_si64(lo), o23 = (uint64_t)_mm_extract_epi64(lo, 1);
+                const uint64_t o45 = (uint64_t)_mm_cvtsi128_si64(hi), o67 = (uint64_t)_mm_extract_epi64(hi, 1);
+                auto word = [&](int k) __attribute__((always_inline)) -> int {
+                    const uint64_t pair = k < 2 ? o01 : (k < 4 ? o23 : (k < 6 ? o45 : o67));
+                    return page[(uint32_t)(pair >> (32 * (k & 1)))];
+                };
+                tx = _mm256_cvtepu16_epi32(gather8(word));
             } else {
                 _mm256_store_si256((__m256i*)off, o);
                 if constexpr (kDepth == 1)
