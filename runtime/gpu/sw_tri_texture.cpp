@@ -611,33 +611,52 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
     alignas(32) uint32_t off[8], sh[8];
 
     const int xT = tri.xT, yT = tri.yT, xM = tri.xM, yM = tri.yM;
-    const int cl = tri.cl, cr = tri.cr;
     const size_t stride = t.stride;
-    const int64_t s_long = tri.s_long;
-    int64_t a_long = edge_start(xT, yT, s_long, tri.first);
     const bool upper = tri.first < yM;
-    int64_t s_short = upper ? tri.s_upper : tri.s_lower;
-    int64_t a_short = upper ? edge_start(xT, yT, s_short, tri.first) : edge_start(xM, yM, s_short, tri.first);
+    const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
+    const int64_t a_short = upper ? edge_start(xT, yT, s_short, tri.first) : edge_start(xM, yM, s_short, tri.first);
     const int turn = upper ? yM : tri.last + 1;
+    // Both edge accumulators in one register (the long edge low), so a
+    // row's columns take one addition and a few compares, and no branch:
+    // a row with nothing to draw keeps all eight pixels. Edge columns of
+    // small triangles fit in 16 bits.
+    __m128i edge = _mm_set_epi64x(a_short, edge_start(xT, yT, tri.s_long, tri.first));
+    __m128i step = _mm_set_epi64x(s_short, tri.s_long);
+    const __m128i clip_lo = _mm_setr_epi32(tri.cl, INT32_MIN, 0, 0), clip_hi = _mm_setr_epi32(INT32_MAX, tri.cr, 0, 0);
+    const __m128i right_end = _mm_setr_epi32(0, -1, 0, 0);
     uint16_t* line = t.pixels + (size_t)tri.first * stride + bx0;
     for (int y = tri.first; y <= tri.last; ++y, line += stride) {
         if (y == turn) {
-            s_short = tri.s_lower;
-            a_short = edge_start(xM, yM, s_short, y);
+            edge = _mm_insert_epi64(edge, edge_start(xM, yM, tri.s_lower, y), 1);
+            step = _mm_insert_epi64(step, tri.s_lower, 1);
         }
-        int a = (int32_t)(a_long >> 32), b = (int32_t)(a_short >> 32);
-        a_long = wrap_add(a_long, s_long);
-        a_short = wrap_add(a_short, s_short);
-        if (a > b) std::swap(a, b);
-        a = std::max(a, cl);
-        b = std::min(b - 1, cr);
-        if (a <= b) {
+        // Columns min(e0, e1) .. max(e0, e1) - 1 of the edges' upper
+        // halves, clipped: lane 0 the first, lane 1 the last.
+        const __m128i e = _mm_shuffle_epi32(edge, 0xDD);
+        edge = _mm_add_epi64(edge, step);
+        const __m128i other = _mm_shuffle_epi32(e, 0xB1);
+        __m128i ends = _mm_blend_epi32(_mm_min_epi32(e, other), _mm_max_epi32(e, other), 2);
+        ends = _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(ends, right_end), clip_lo), clip_hi);
+        const __m128i first_col = _mm_shuffle_epi8(ends, _mm_set1_epi16(0x0100));
+        const __m128i last_col = _mm_shuffle_epi8(ends, _mm_set1_epi16(0x0504));
+        {
             const __m256i u = at[0];
             const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), row_mask),
                                               _mm256_and_si256(_mm256_srli_epi32(u, kColShift), col_mask));
             __m256i tx;
             if constexpr (kDepth == 0) {
                 tx = _mm256_i32gather_epi32(gather_base, o, 2);
+            } else if constexpr (kDepth == 2) {
+                // Offsets straight from the register: a vector stored and read back
+                // word by word waits for the store.
+                const __m128i lo = _mm256_castsi256_si128(o), hi = _mm256_extracti128_si256(o, 1);
+                const uint64_t o01 = (uint64_t)_mm_cvtsi128_si64(lo), o23 = (uint64_t)_mm_extract_epi64(lo, 1);
+                const uint64_t o45 = (uint64_t)_mm_cvtsi128_si64(hi), o67 = (uint64_t)_mm_extract_epi64(hi, 1);
+                auto word = [&](int k) __attribute__((always_inline)) -> int {
+                    const uint64_t pair = k < 2 ? o01 : (k < 4 ? o23 : (k < 6 ? o45 : o67));
+                    return page[(uint32_t)(pair >> (32 * (k & 1)))];
+                };
+                tx = _mm256_cvtepu16_epi32(gather8(word));
             } else {
                 _mm256_store_si256((__m256i*)off, o);
                 if constexpr (kDepth == 1)
@@ -673,17 +692,9 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
             const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
             const __m128i out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
             const __m128i z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
-            // Transparent texels and columns outside a..b keep their pixels.
-            // (At the other depths the compares took no less time than the lane
-            // tables.)
-            __m128i outside;
-            if constexpr (kDepth == 0)
-                outside = _mm_or_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)a), cols),
-                                       _mm_cmpgt_epi16(cols, _mm_set1_epi16((short)b)));
-            else
-                outside = _mm_xor_si128(_mm_and_si128(_mm_loadu_si128((const __m128i*)(kFromLane + 8 - (a - bx0))),
-                                                      _mm_loadu_si128((const __m128i*)(kLaneMask + 7 - (b - bx0)))),
-                                        _mm_set1_epi16(-1));
+            // Transparent texels and columns outside the row's keep their
+            // pixels.
+            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi16(first_col, cols), _mm_cmpgt_epi16(cols, last_col));
             const __m128i keep = _mm_or_si128(z16, outside);
             const __m128i old = _mm_loadu_si128((const __m128i*)line);
             _mm_storeu_si128((__m128i*)line, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out16)));
