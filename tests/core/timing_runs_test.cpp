@@ -209,6 +209,138 @@ TEST_F(TimingRunsTest, StatesThatAreNotPlainReplay)
     }
 }
 
+// A run whose fetches miss, from the plain state, as translated code times
+// it: the misses taken where the steps take them (psx_cyc_run_misses), the
+// refill inline while the clock takes it plainly. Lines warm or cold, the
+// batch full or empty, a device service due before, at or after a miss (one
+// that makes stepping conservative, so the steps after it replay): the
+// tags, the clock, the batch and the load-delay fields the per-instruction
+// fetches and steps leave.
+TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
+{
+    std::mt19937 rng(20261220);
+    unsigned missed = 0, serviced = 0;
+    for (int i = 0; i < 3000; i++) {
+        Start s;
+        std::memset(&s.ctx, 0, sizeof s.ctx);
+        for (unsigned r = 1; r < 33; r++)
+            s.ctx.load_stall[r] = rng() % 3 == 0 ? uint8_t(rng() % 6) : 0;
+        if (rng() % 8 == 0) // entry 0 not empty: the run replays
+            s.ctx.load_stall[0] = uint8_t(1 + rng() % 4);
+        s.ctx.load_stall_slot = uint8_t(rng() % 4 == 0 ? 1 + rng() % 31 : 0);
+        s.ctx.load_stall[s.ctx.load_stall_slot] = 0;
+        s.ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+        s.ctx.pending_load_delay = rng() % 2 ? 5 : rng() % 8;
+        s.ctx.last_load_reg = uint8_t(rng() % 33);
+        s.batch = rng() % 3 == 0 ? 0 : rng() % 60;
+        s.warm_line = rng() % 2 ? 0x80010000u : 0;
+        std::vector<PsxCycEvent> ev = random_run(rng);
+        // fetches of other lines and uncached code too
+        for (PsxCycEvent& e : ev)
+            if (e.fetch && rng() % 4 == 0)
+                e.value = rng() % 3 ? e.value + 0x1000u : 0xBFC00000u + (e.value & 0xFFFu);
+        const unsigned service = rng() % 3 == 0 ? 1 + rng() % 40 : 0;
+        const bool turns_conservative = rng() % 2;
+        bool took_misses = false;
+        auto run = [&](bool emitted) {
+            begin(s);
+            // a second line warm, so that some runs hit throughout
+            psx_icache_fetch(&ctx_, 0x80010010u);
+            ctx_.load_stall_slot = s.ctx.load_stall_slot;
+            g_psx_cyc_batch = s.batch;
+            psx_cycle_count = 1000;
+            if (service) {
+                psx_next_service_cycle = 1000 + s.batch + service;
+                if (turns_conservative)
+                    fake::timers.on_advance = [](uint32_t) { g_event_step_conservative = 1; };
+            }
+            const uint64_t start = psx_cycle_count;
+            if (!emitted) {
+                run_one_by_one(ev);
+            } else {
+                uint32_t steps = 0, mask = 0;
+                bool hits = true;
+                for (const PsxCycEvent& e : ev) {
+                    if (e.fetch)
+                        hits = hits && psx_icache_hit(e.value);
+                    else
+                        steps++, mask |= e.value;
+                }
+                EXPECT_TRUE(psx_cyc_run_plain(&ctx_, steps));
+                if (hits) {
+                    psx_cyc_run_commit(&ctx_, steps, mask);
+                } else {
+                    took_misses = true;
+                    psx_cyc_run_misses(&ctx_, ev.data(), uint32_t(ev.size()));
+                }
+            }
+            serviced += emitted && service && psx_cycle_count >= start + service;
+            fake::timers.on_advance = nullptr;
+            g_event_step_conservative = 0;
+            return end();
+        };
+        const End want = run(false), got = run(true);
+        missed += took_misses;
+        EXPECT_TRUE(got == want) << "case " << i << ": batch " << got.batch << " vs " << want.batch << ", clock "
+                                 << got.clock << " vs " << want.clock << ", slot " << int(got.slot) << " vs "
+                                 << int(want.slot) << ", stall[0] " << int(got.stall[0]) << " vs "
+                                 << int(want.stall[0]);
+    }
+    EXPECT_GT(missed, 1000u);
+    EXPECT_LT(missed, 2900u);
+    EXPECT_GT(serviced, 100u);
+}
+
+// A miss's refill alone, from states the inline refill leaves to the model's
+// full rules (a service due when the batch is folded in, during a service,
+// scaled time, an attached accumulator, conservative stepping, the model off
+// or undecided): the same tags, clock, batch and load-delay fields as a
+// fetch through the model.
+TEST_F(TimingRunsTest, InlineRefillMatchesTheModel)
+{
+    struct Case {
+        const char* what;
+        void (*change)(Start&);
+    } cases[] = {
+        {"quiet", [](Start&) {}},
+        {"an empty batch", [](Start& s) { s.batch = 0; }},
+        {"scaled time", [](Start& s) { s.recip = 0x8000u; }},
+        {"conservative stepping", [](Start& s) { s.conservative = 1; }},
+        {"device service", [](Start& s) { s.in_service = 1; }},
+        {"an attached accumulator", [](Start& s) { s.attach_acc = true, s.acc_value = 9; }},
+        {"the model off", [](Start& s) { s.icache_off = true; }},
+    };
+    for (const Case& c : cases)
+        for (uint32_t pc : {0x80010000u, 0x80010004u, 0x80010008u, 0x8001000Cu, 0x00010004u, 0xBFC00008u})
+            for (uint64_t due : {uint64_t(1u << 30), uint64_t(1010), uint64_t(1016), uint64_t(1000)}) {
+                Start s;
+                std::memset(&s.ctx, 0, sizeof s.ctx);
+                s.ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+                s.ctx.load_stall_slot = 7;
+                s.ctx.load_stall[7] = 3;
+                s.ctx.load_stall[0] = 2;
+                s.batch = 12;
+                c.change(s);
+                auto run = [&](bool inline_path, int32_t active) {
+                    begin(s);
+                    if (!s.icache_off)
+                        g_psx_icache_active = active;
+                    psx_next_service_cycle = due;
+                    if (inline_path)
+                        psx_icache_miss(&ctx_, pc);
+                    else
+                        psx_icache_fetch(&ctx_, pc);
+                    return end();
+                };
+                // the model's result: with the switch undecided no inline refill is tried
+                const End want = run(false, -1);
+                const End got = run(true, 1);
+                EXPECT_TRUE(got == want) << c.what << " pc " << std::hex << pc << " due " << std::dec << due
+                                         << ": clock " << got.clock << " vs " << want.clock << ", batch " << got.batch
+                                         << " vs " << want.batch;
+            }
+}
+
 // A byte load's event replayed in a run keeps the byte path's bookkeeping:
 // r0's entry (base r0) and, with no base, the none entry stay as they are,
 // where a word load's bookkeeping would clear them.
