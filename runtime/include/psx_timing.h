@@ -429,18 +429,25 @@ PSX_TIMING_FAST uint32_t psx_icache_fill(uint32_t pc)
     return 7 - w;
 }
 
-/* A fetch at pc known to miss, when the model is on outside a replay and
-   the refill goes plainly into the clock (unscaled, nothing attached, plain
-   stepping, no service due when the batch is folded in): the consumed
-   entry emptied, the line refilled, the batch and the refill into the
-   clock. 0: nothing done, psx_icache_fetch_miss takes it. */
-PSX_TIMING_FAST int psx_icache_refill_plain(CPUState* ctx, uint32_t pc)
+/* Whether a miss may take the inline refill: the model on outside a
+   replay, unscaled time, nothing attached, plain stepping. */
+PSX_TIMING_FAST int psx_icache_rules_plain(void)
+{
+    return ((g_psx_gcs_recip_q16 ^ 0x10000u) | g_event_step_conservative | (uint32_t)g_ls_replay_active |
+            ((uint32_t)g_psx_icache_active ^ 1u)) == 0 &&
+           g_psx_cyc_local_acc == 0;
+}
+
+/* The inline refill of a fetch at pc known to miss (psx_icache_rules_plain
+   held): the consumed entry emptied, the line refilled, the batch and the
+   refill into the clock. 0: nothing done, as folding the batch in would
+   service the devices first (psx_icache_fetch_miss takes it); 1: done;
+   2: done, and the devices are due a service now. */
+PSX_TIMING_FAST int psx_icache_refill_clock(CPUState* ctx, uint32_t pc)
 {
     const uint32_t b = g_psx_cyc_batch;
     const uint64_t t = psx_cycle_count + b;
-    if (((g_psx_gcs_recip_q16 ^ 0x10000u) | g_event_step_conservative | (uint32_t)g_ls_replay_active |
-         ((uint32_t)g_psx_icache_active ^ 1u)) != 0 ||
-        g_psx_cyc_local_acc != 0 || (!psx_in_device_service && t >= psx_next_service_cycle))
+    if (!psx_in_device_service && t >= psx_next_service_cycle)
         return 0;
     ctx->load_stall[ctx->load_stall_slot] = 0;
     ctx->load_stall_slot = 0;
@@ -450,9 +457,19 @@ PSX_TIMING_FAST int psx_icache_refill_plain(CPUState* ctx, uint32_t pc)
         g_psx_cyc_batch_limit = 0;
     }
     psx_cycle_count = t + cost;
-    if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle)
+    return !psx_in_device_service && psx_cycle_count >= psx_next_service_cycle ? 2 : 1;
+}
+
+/* A fetch at pc known to miss, when the inline refill may take it. 0:
+   nothing done, psx_icache_fetch_miss takes it. */
+PSX_TIMING_FAST int psx_icache_refill_plain(CPUState* ctx, uint32_t pc)
+{
+    if (!psx_icache_rules_plain())
+        return 0;
+    const int r = psx_icache_refill_clock(ctx, pc);
+    if (r == 2)
         psx_devices_service_to_now();
-    return 1;
+    return r != 0;
 }
 
 /* A fetch at pc known to miss (the hit test done): inline in the plain case. */
@@ -562,11 +579,9 @@ PSX_TIMING_FAST void psx_cyc_seg_commit(CPUState* ctx, const uint8_t* s)
         ctx->pending_load_delay = 5;
 }
 
-/* A stretch's outcome when the state is the one it was worked out from. */
-PSX_TIMING_FAST int psx_cyc_seg_apply(CPUState* ctx, const uint8_t* s)
+/* Whether the state is the one a stretch was worked out from. */
+PSX_TIMING_FAST int psx_cyc_seg_test(const CPUState* ctx, const uint8_t* s)
 {
-    if (!s)
-        return 0;
     const uint32_t charge = (uint32_t)s[0] | (uint32_t)s[1] << 8;
     const uint8_t* st = ctx->load_stall;
     if ((s[6] != 0xFFu && ctx->pending_load_reg != s[6]) || (s[7] != 0xFFu && ctx->pending_load_delay != s[7]) ||
@@ -576,6 +591,14 @@ PSX_TIMING_FAST int psx_cyc_seg_apply(CPUState* ctx, const uint8_t* s)
     for (uint32_t n = s[12]; n; n--, p++)
         if (st[*p])
             return 0;
+    return 1;
+}
+
+/* A stretch's outcome when the state is the one it was worked out from. */
+PSX_TIMING_FAST int psx_cyc_seg_apply(CPUState* ctx, const uint8_t* s)
+{
+    if (!s || !psx_cyc_seg_test(ctx, s))
+        return 0;
     psx_cyc_seg_commit(ctx, s);
     return 1;
 }
@@ -604,9 +627,9 @@ PSX_TIMING_FAST int psx_cyc_walk_apply(CPUState* ctx, const uint8_t* const* seg,
     return psx_cyc_seg_apply(ctx, s);
 }
 
-/* Fetch j of the run, its event e, when it may miss. */
-PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
-                                            uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
+/* Fetch j of the run, its event e, when it may miss: every case. */
+PSX_TIMING_SLOW uint32_t psx_cyc_walk_fetch_any(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                                uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
 {
     const uint32_t pc = ev[e].value, from = psx_cyc_walk_from(w), done = psx_cyc_walk_done(w);
     if (psx_icache_hit(pc) || !psx_icache_on())
@@ -616,6 +639,41 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev
     psx_icache_miss(ctx, pc);
     return (from == PSX_CYC_WALK_NONE ? PSX_CYC_WALK_NONE : j + 2 < PSX_CYC_WALK_LOST ? j + 2 : PSX_CYC_WALK_LOST) |
            (e + 1) << 8;
+}
+
+/* The ends of the common case below that call out, so that it makes no
+   call of its own: the model's full rules for the refill, or the devices'
+   service the refill made due; then the walk's next state. */
+PSX_TIMING_SLOW uint32_t psx_cyc_walk_refill_any(CPUState* ctx, uint32_t pc, uint32_t next)
+{
+    psx_icache_fetch_miss(ctx, pc);
+    return next;
+}
+
+PSX_TIMING_SLOW uint32_t psx_cyc_walk_service(uint32_t next)
+{
+    psx_devices_service_to_now();
+    return next;
+}
+
+/* Fetch j of the run, its event e, when it may miss. Common case inline: a
+   miss from a known state whose stretch is worked out and applies, the
+   refill inline. */
+PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                            uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
+{
+    const uint32_t pc = ev[e].value, from = psx_cyc_walk_from(w);
+    if (psx_icache_hit(pc))
+        return w;
+    const uint8_t* s = psx_cyc_walk_known(w) && seg ? seg[from * (fetches + 1) + j] : 0;
+    if (!s || !psx_icache_rules_plain() || (from >= 2 && !psx_cyc_seg_test(ctx, s)))
+        return psx_cyc_walk_fetch_any(ctx, ev, seg, fetches, j, e, w);
+    const uint32_t next = (j + 2 < PSX_CYC_WALK_LOST ? j + 2 : PSX_CYC_WALK_LOST) | (e + 1) << 8;
+    psx_cyc_seg_commit(ctx, s);
+    const int r = psx_icache_refill_clock(ctx, pc);
+    if (__builtin_expect(r == 1, 1))
+        return next;
+    return r ? psx_cyc_walk_service(next) : psx_cyc_walk_refill_any(ctx, pc, next);
 }
 
 /* The run's end when it did not stay in its start state. */
