@@ -69,25 +69,14 @@ void psx_icache_reset(void)
 
 void psx_icache_fetch_miss(CPUState* ctx, uint32_t pc)
 {
-    if (model_skipped())
+    // a hit changes nothing, whether the model runs or not
+    if (psx_icache_hit(pc) || psx_icache_refill_plain(ctx, pc))
         return;
-    const uint32_t idx = (pc >> 2) & 0x3FFu;
-    if (g_psx_icache_tv[idx] == pc)
+    if (model_skipped())
         return;
     ctx->load_stall[ctx->load_stall_slot] = 0;
     ctx->load_stall_slot = 0;
-    uint32_t cost;
-    if (pc > 0x9FFFFFFFu) {
-        cost = 4; // uncached: the cache is not touched
-    } else {
-        const uint32_t w = (pc >> 2) & 3u;
-        const uint32_t base = pc & ~0xFu;
-        uint32_t* line = &g_psx_icache_tv[idx & ~3u];
-        for (uint32_t k = 0; k < 4; k++)
-            line[k] = base + 4 * k + (k >= w ? 0u : 2u);
-        cost = 7 - w;
-    }
-    charge_scaled(cost);
+    charge_scaled(psx_icache_fill(pc));
 }
 
 void psx_icache_fetch(CPUState* ctx, uint32_t pc) { psx_icache_fetch_miss(ctx, pc); }

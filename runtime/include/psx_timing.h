@@ -383,20 +383,95 @@ PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, ui
 /* A fetch that hits the cache changes nothing: only a miss needs the call. */
 PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 2) & 0x3FFu] == pc; }
 
+/* A line's tags after a refill that starts at word w: the words before it
+   stay invalid (their tag 2 off the address, which no fetch matches). */
+static const uint32_t k_psx_icache_refill_tags[4][4] = {{0, 4, 8, 12}, {2, 4, 8, 12}, {2, 6, 8, 12}, {2, 6, 10, 12}};
+
+/* The tags a missing fetch at pc leaves and the cycles it costs: cached
+   code refills its line from pc's word on, uncached code leaves the tags. */
+PSX_TIMING_FAST uint32_t psx_icache_fill(uint32_t pc)
+{
+    if (pc > 0x9FFFFFFFu)
+        return 4;
+    const uint32_t w = (pc >> 2) & 3u, base = pc & ~0xFu;
+    uint32_t* line = &g_psx_icache_tv[(pc >> 2) & 0x3FCu];
+    for (uint32_t k = 0; k < 4; k++)
+        line[k] = base + k_psx_icache_refill_tags[w][k];
+    return 7 - w;
+}
+
+/* Whether a miss may take the inline refill: the model on outside a
+   replay, unscaled time, nothing attached, plain stepping. */
+PSX_TIMING_FAST int psx_icache_rules_plain(void)
+{
+    return ((g_psx_gcs_recip_q16 ^ 0x10000u) | g_event_step_conservative | (uint32_t)g_ls_replay_active |
+            ((uint32_t)g_psx_icache_active ^ 1u)) == 0 &&
+           g_psx_cyc_local_acc == 0;
+}
+
+/* The inline refill of a fetch at pc known to miss (psx_icache_rules_plain
+   held): the consumed entry emptied, the line refilled, the batch and the
+   refill into the clock. 0: nothing done, as folding the batch in would
+   service the devices first (psx_icache_fetch_miss takes it); 1: done;
+   2: done, and the devices are due a service now. */
+PSX_TIMING_FAST int psx_icache_refill_clock(CPUState* ctx, uint32_t pc)
+{
+    const uint32_t b = g_psx_cyc_batch;
+    const uint64_t t = psx_cycle_count + b;
+    if (!psx_in_device_service && t >= psx_next_service_cycle)
+        return 0;
+    ctx->load_stall[ctx->load_stall_slot] = 0;
+    ctx->load_stall_slot = 0;
+    const uint32_t cost = psx_icache_fill(pc);
+    if (b) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+    }
+    psx_cycle_count = t + cost;
+    return !psx_in_device_service && psx_cycle_count >= psx_next_service_cycle ? 2 : 1;
+}
+
+/* A fetch at pc known to miss, when the inline refill may take it. 0:
+   nothing done, psx_icache_fetch_miss takes it. */
+PSX_TIMING_FAST int psx_icache_refill_plain(CPUState* ctx, uint32_t pc)
+{
+    if (!psx_icache_rules_plain())
+        return 0;
+    const int r = psx_icache_refill_clock(ctx, pc);
+    if (r == 2)
+        psx_devices_service_to_now();
+    return r != 0;
+}
+
+/* A fetch at pc known to miss (the hit test done): inline in the plain case. */
+PSX_TIMING_FAST void psx_icache_miss(CPUState* ctx, uint32_t pc)
+{
+    if (!psx_icache_refill_plain(ctx, pc))
+        psx_icache_fetch_miss(ctx, pc);
+}
+
+/* Whether fetches go through the model (deciding the switch the first time). */
+PSX_TIMING_FAST int psx_icache_on(void)
+{
+    return g_psx_icache_active > 0 || (g_psx_icache_active < 0 && psx_icache_enabled() != 0);
+}
+
 /* A run from the plain state (psx_cyc_run_plain held) with a fetch that
    misses. With entry 0 empty every step still charges one cycle after a
    miss (which makes entry 0 the consumed one), so only the misses need a
-   call: each is taken where the steps take it, the steps before it
-   committed first, as the batch it flushes holds them. Should a miss leave
-   the clock in a state the batch may not take (the devices it serviced),
-   the events after it run one by one. */
+   call: each is taken where the steps take it, the steps before it in the
+   batch it folds into the clock. The steps only empty entries (and set the
+   none entry as each commit would), which no miss reads, so the registers
+   they touch are emptied once. Should a miss leave the clock in a state
+   the batch may not take (the devices it serviced), what the steps before
+   it left is committed and the events after it run one by one. */
 PSX_TIMING_CALL void psx_cyc_run_misses(CPUState* ctx, const PsxCycEvent* ev, uint32_t count)
 {
     if (ctx->load_stall[0] != 0) {
         psx_cyc_run_events(ctx, ev, count);
         return;
     }
-    uint32_t steps = 0, seen = 0, from = 0;
+    uint32_t steps = 0, seen = 0, taken = 0, from = 0;
     for (uint32_t i = 0; i < count; i++) {
         if (ev[i].fetch != 1) {
             steps++;
@@ -405,20 +480,22 @@ PSX_TIMING_CALL void psx_cyc_run_misses(CPUState* ctx, const PsxCycEvent* ev, ui
         }
         if (psx_icache_hit(ev[i].value))
             continue;
-        if (!psx_cyc_run_clock_plain(steps)) {
-            psx_cyc_run_events(ctx, ev + from, count - from);
-            return;
-        }
-        psx_cyc_run_commit(ctx, steps, seen);
-        psx_icache_fetch_miss(ctx, ev[i].value);
-        steps = seen = 0;
+        /* before the first miss the batch is as the plain test saw it */
+        if (from != 0 && !psx_cyc_run_clock_plain(steps))
+            goto replay;
+        g_psx_cyc_batch += steps;
+        psx_icache_miss(ctx, ev[i].value);
+        steps = 0;
+        taken = seen;
         from = i + 1;
     }
-    if (!psx_cyc_run_clock_plain(steps)) {
-        psx_cyc_run_events(ctx, ev + from, count - from);
-        return;
-    }
+    if (!psx_cyc_run_clock_plain(steps))
+        goto replay;
     psx_cyc_run_commit(ctx, steps, seen);
+    return;
+replay:
+    psx_cyc_run_commit(ctx, 0, taken);
+    psx_cyc_run_events(ctx, ev + from, count - from);
 }
 
 /* Runs that miss the cache, from any start. A miss only empties the
@@ -451,27 +528,18 @@ PSX_TIMING_FAST uint32_t psx_cyc_walk_from(uint32_t w) { return w & 0xFFu; }
 PSX_TIMING_FAST int psx_cyc_walk_known(uint32_t w) { return (w & 0xFFu) < PSX_CYC_WALK_LOST; }
 PSX_TIMING_FAST uint32_t psx_cyc_walk_done(uint32_t w) { return w >> 8; }
 
-/* A stretch's outcome when the state is the one it was worked out from. */
-PSX_TIMING_FAST int psx_cyc_seg_apply(CPUState* ctx, const uint8_t* s)
+/* A stretch's outcome, applied. */
+PSX_TIMING_FAST void psx_cyc_seg_commit(CPUState* ctx, const uint8_t* s)
 {
-    if (!s)
-        return 0;
-    const uint32_t charge = (uint32_t)s[0] | (uint32_t)s[1] << 8;
     uint8_t* st = ctx->load_stall;
-    if ((s[6] != 0xFFu && ctx->pending_load_reg != s[6]) || (s[7] != 0xFFu && ctx->pending_load_delay != s[7]) ||
-        !psx_cyc_run_clock_plain(charge))
-        return 0;
-    const uint8_t* p = s + 13;
-    for (uint32_t n = s[12]; n; n--, p++)
-        if (st[*p])
-            return 0;
     const uint8_t delay = (uint8_t)ctx->pending_load_delay;
-    g_psx_cyc_batch += charge;
+    g_psx_cyc_batch += (uint32_t)s[0] | (uint32_t)s[1] << 8;
     uint32_t zero = (uint32_t)s[8] | (uint32_t)s[9] << 8 | (uint32_t)s[10] << 16 | (uint32_t)s[11] << 24;
     while (zero) {
         st[__builtin_ctz(zero)] = 0;
         zero &= zero - 1;
     }
+    const uint8_t* p = s + 13 + s[12];
     for (uint32_t m = *p++; m; m--, p += 2)
         st[p[0]] = p[1] == 0xFFu ? delay : p[1];
     if (s[2] & 1u)
@@ -480,6 +548,29 @@ PSX_TIMING_FAST int psx_cyc_seg_apply(CPUState* ctx, const uint8_t* s)
     ctx->pending_load_reg = s[5];
     if (s[2] & 2u)
         ctx->pending_load_delay = 5;
+}
+
+/* Whether the state is the one a stretch was worked out from. */
+PSX_TIMING_FAST int psx_cyc_seg_test(const CPUState* ctx, const uint8_t* s)
+{
+    const uint32_t charge = (uint32_t)s[0] | (uint32_t)s[1] << 8;
+    const uint8_t* st = ctx->load_stall;
+    if ((s[6] != 0xFFu && ctx->pending_load_reg != s[6]) || (s[7] != 0xFFu && ctx->pending_load_delay != s[7]) ||
+        !psx_cyc_run_clock_plain(charge))
+        return 0;
+    const uint8_t* p = s + 13;
+    for (uint32_t n = s[12]; n; n--, p++)
+        if (st[*p])
+            return 0;
+    return 1;
+}
+
+/* A stretch's outcome when the state is the one it was worked out from. */
+PSX_TIMING_FAST int psx_cyc_seg_apply(CPUState* ctx, const uint8_t* s)
+{
+    if (!s || !psx_cyc_seg_test(ctx, s))
+        return 0;
+    psx_cyc_seg_commit(ctx, s);
     return 1;
 }
 
@@ -491,18 +582,69 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_sync(CPUState* ctx, const PsxCycEvent* ev,
     return (psx_cyc_walk_from(w) == PSX_CYC_WALK_NONE ? PSX_CYC_WALK_NONE : PSX_CYC_WALK_LOST) | e << 8;
 }
 
-/* Fetch j of the run, its event e, when it may miss. */
+/* A stretch from a start state (0 or 1) needs no test: the run's start
+   test covered the whole run, of which the stretch is a prefix, and nothing
+   touched the timing since (an access that does leaves the state lost). */
+PSX_TIMING_FAST int psx_cyc_walk_apply(CPUState* ctx, const uint8_t* const* seg, uint32_t fetches, uint32_t from,
+                                       uint32_t to)
+{
+    const uint8_t* s = seg ? seg[from * (fetches + 1) + to] : 0;
+    if (!s)
+        return 0;
+    if (from < 2) {
+        psx_cyc_seg_commit(ctx, s);
+        return 1;
+    }
+    return psx_cyc_seg_apply(ctx, s);
+}
+
+/* Fetch j of the run, its event e, when it may miss: every case. */
+PSX_TIMING_SLOW uint32_t psx_cyc_walk_fetch_any(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                                uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
+{
+    const uint32_t pc = ev[e].value, from = psx_cyc_walk_from(w), done = psx_cyc_walk_done(w);
+    if (psx_icache_hit(pc) || !psx_icache_on())
+        return w;
+    if (!psx_cyc_walk_known(w) || !psx_cyc_walk_apply(ctx, seg, fetches, from, j))
+        psx_cyc_run_events(ctx, ev + done, e - done);
+    psx_icache_miss(ctx, pc);
+    return (from == PSX_CYC_WALK_NONE ? PSX_CYC_WALK_NONE : j + 2 < PSX_CYC_WALK_LOST ? j + 2 : PSX_CYC_WALK_LOST) |
+           (e + 1) << 8;
+}
+
+/* The ends of the common case below that call out, so that it makes no
+   call of its own: the model's full rules for the refill, or the devices'
+   service the refill made due; then the walk's next state. */
+PSX_TIMING_SLOW uint32_t psx_cyc_walk_refill_any(CPUState* ctx, uint32_t pc, uint32_t next)
+{
+    psx_icache_fetch_miss(ctx, pc);
+    return next;
+}
+
+PSX_TIMING_SLOW uint32_t psx_cyc_walk_service(uint32_t next)
+{
+    psx_devices_service_to_now();
+    return next;
+}
+
+/* Fetch j of the run, its event e, when it may miss. Common case inline: a
+   miss from a known state whose stretch is worked out and applies, the
+   refill inline. */
 PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
                                             uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
 {
-    const uint32_t pc = ev[e].value, from = psx_cyc_walk_from(w), done = psx_cyc_walk_done(w);
-    if (psx_icache_hit(pc) || psx_icache_enabled() == 0)
+    const uint32_t pc = ev[e].value, from = psx_cyc_walk_from(w);
+    if (psx_icache_hit(pc))
         return w;
-    if (!psx_cyc_walk_known(w) || !seg || !psx_cyc_seg_apply(ctx, seg[from * (fetches + 1) + j]))
-        psx_cyc_run_events(ctx, ev + done, e - done);
-    psx_icache_fetch_miss(ctx, pc);
-    return (from == PSX_CYC_WALK_NONE ? PSX_CYC_WALK_NONE : j + 2 < PSX_CYC_WALK_LOST ? j + 2 : PSX_CYC_WALK_LOST) |
-           (e + 1) << 8;
+    const uint8_t* s = psx_cyc_walk_known(w) && seg ? seg[from * (fetches + 1) + j] : 0;
+    if (!s || !psx_icache_rules_plain() || (from >= 2 && !psx_cyc_seg_test(ctx, s)))
+        return psx_cyc_walk_fetch_any(ctx, ev, seg, fetches, j, e, w);
+    const uint32_t next = (j + 2 < PSX_CYC_WALK_LOST ? j + 2 : PSX_CYC_WALK_LOST) | (e + 1) << 8;
+    psx_cyc_seg_commit(ctx, s);
+    const int r = psx_icache_refill_clock(ctx, pc);
+    if (__builtin_expect(r == 1, 1))
+        return next;
+    return r ? psx_cyc_walk_service(next) : psx_cyc_walk_refill_any(ctx, pc, next);
 }
 
 /* The run's end when it did not stay in its start state. */
@@ -510,7 +652,7 @@ PSX_TIMING_CALL void psx_cyc_walk_end(CPUState* ctx, const PsxCycEvent* ev, cons
                                       uint32_t count, uint32_t fetches, uint32_t w)
 {
     const uint32_t from = psx_cyc_walk_from(w), done = psx_cyc_walk_done(w);
-    if (psx_cyc_walk_known(w) && seg && psx_cyc_seg_apply(ctx, seg[from * (fetches + 1) + fetches]))
+    if (psx_cyc_walk_known(w) && psx_cyc_walk_apply(ctx, seg, fetches, from, fetches))
         return;
     psx_cyc_run_events(ctx, ev + done, count - done);
 }

@@ -209,6 +209,237 @@ TEST_F(TimingRunsTest, StatesThatAreNotPlainReplay)
     }
 }
 
+// A run whose fetches miss, from the plain state, as translated code times
+// it: the misses taken where the steps take them (psx_cyc_run_misses), the
+// refill inline while the clock takes it plainly. Lines warm or cold, the
+// batch full or empty, a device service due before, at or after a miss (one
+// that makes stepping conservative, so the steps after it replay): the
+// tags, the clock, the batch and the load-delay fields the per-instruction
+// fetches and steps leave.
+TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
+{
+    std::mt19937 rng(20261220);
+    unsigned missed = 0, serviced = 0;
+    for (int i = 0; i < 3000; i++) {
+        Start s;
+        std::memset(&s.ctx, 0, sizeof s.ctx);
+        for (unsigned r = 1; r < 33; r++)
+            s.ctx.load_stall[r] = rng() % 3 == 0 ? uint8_t(rng() % 6) : 0;
+        if (rng() % 8 == 0) // entry 0 not empty: the run replays
+            s.ctx.load_stall[0] = uint8_t(1 + rng() % 4);
+        s.ctx.load_stall_slot = uint8_t(rng() % 4 == 0 ? 1 + rng() % 31 : 0);
+        s.ctx.load_stall[s.ctx.load_stall_slot] = 0;
+        s.ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+        s.ctx.pending_load_delay = rng() % 2 ? 5 : rng() % 8;
+        s.ctx.last_load_reg = uint8_t(rng() % 33);
+        s.batch = rng() % 3 == 0 ? 0 : rng() % 60;
+        s.warm_line = rng() % 2 ? 0x80010000u : 0;
+        std::vector<PsxCycEvent> ev = random_run(rng);
+        // fetches of other lines and uncached code too
+        for (PsxCycEvent& e : ev)
+            if (e.fetch && rng() % 4 == 0)
+                e.value = rng() % 3 ? e.value + 0x1000u : 0xBFC00000u + (e.value & 0xFFFu);
+        const unsigned service = rng() % 3 == 0 ? 1 + rng() % 40 : 0;
+        const bool turns_conservative = rng() % 2;
+        bool took_misses = false;
+        auto run = [&](bool emitted) {
+            begin(s);
+            // a second line warm, so that some runs hit throughout
+            psx_icache_fetch(&ctx_, 0x80010010u);
+            ctx_.load_stall_slot = s.ctx.load_stall_slot;
+            g_psx_cyc_batch = s.batch;
+            psx_cycle_count = 1000;
+            if (service) {
+                psx_next_service_cycle = 1000 + s.batch + service;
+                if (turns_conservative)
+                    fake::timers.on_advance = [](uint32_t) { g_event_step_conservative = 1; };
+            }
+            const uint64_t start = psx_cycle_count;
+            if (!emitted) {
+                run_one_by_one(ev);
+            } else {
+                uint32_t steps = 0, mask = 0;
+                bool hits = true;
+                for (const PsxCycEvent& e : ev) {
+                    if (e.fetch)
+                        hits = hits && psx_icache_hit(e.value);
+                    else
+                        steps++, mask |= e.value;
+                }
+                EXPECT_TRUE(psx_cyc_run_plain(&ctx_, steps));
+                if (hits) {
+                    psx_cyc_run_commit(&ctx_, steps, mask);
+                } else {
+                    took_misses = true;
+                    psx_cyc_run_misses(&ctx_, ev.data(), uint32_t(ev.size()));
+                }
+            }
+            serviced += emitted && service && psx_cycle_count >= start + service;
+            fake::timers.on_advance = nullptr;
+            g_event_step_conservative = 0;
+            return end();
+        };
+        const End want = run(false), got = run(true);
+        missed += took_misses;
+        EXPECT_TRUE(got == want) << "case " << i << ": batch " << got.batch << " vs " << want.batch << ", clock "
+                                 << got.clock << " vs " << want.clock << ", slot " << int(got.slot) << " vs "
+                                 << int(want.slot) << ", stall[0] " << int(got.stall[0]) << " vs "
+                                 << int(want.stall[0]);
+    }
+    EXPECT_GT(missed, 1000u);
+    EXPECT_LT(missed, 2900u);
+    EXPECT_GT(serviced, 100u);
+}
+
+// A stretch's outcome for steps alone, as the code generator lays it out:
+// from a plain start, or from just after a miss (entry 0 consumed and read
+// before it is written, no load pending).
+std::vector<uint8_t> step_stretch(uint32_t steps, uint32_t mask, bool after_miss)
+{
+    const uint32_t zero = mask & ~1u;
+    std::vector<uint8_t> b = {uint8_t(steps), 0, uint8_t(after_miss ? 1 : 0), 0, 32, 32,
+                              uint8_t(after_miss ? 32 : 0xFF), 0xFF, uint8_t(zero), uint8_t(zero >> 8),
+                              uint8_t(zero >> 16), uint8_t(zero >> 24)};
+    b.push_back(after_miss ? 1 : 0);
+    if (after_miss)
+        b.push_back(0);
+    b.insert(b.end(), {1, 32, 0xFF}); // the none entry takes the pending delay as it was
+    return b;
+}
+
+// A run with RAM accesses is timed where it ends; its fetches that miss are
+// taken in place through its stretch table (psx_cyc_walk_fetch, then
+// psx_cyc_walk_end or the start state's own commit). From plain and other
+// starts, entry 0 empty or not, lines warm or cold, cached or not, a device
+// service due (one that makes stepping conservative): what the
+// per-instruction fetches and steps leave.
+TEST_F(TimingRunsTest, StretchWalkLeavesWhatTheStepsLeave)
+{
+    std::mt19937 rng(4096);
+    unsigned walked = 0, fell_back = 0;
+    for (int i = 0; i < 2000; i++) {
+        uint32_t m[5];
+        for (uint32_t& x : m)
+            x = (1u << (rng() % 32)) | (rng() % 2 ? 1u << (rng() % 32) : 0u);
+        const uint32_t fa = rng() % 2 ? 0x80010010u : 0x80010014u;
+        const uint32_t fb = rng() % 3 == 0 ? 0xBFC00020u : rng() % 2 ? 0x80010020u : 0x8001002Cu;
+        const std::vector<PsxCycEvent> ev = {{0, m[0], 0}, {0, m[1], 0}, {1, fa, 0}, {0, m[2], 0},
+                                             {0, m[3], 0}, {1, fb, 0}, {0, m[4], 0}};
+        const std::vector<uint8_t> r0a = step_stretch(2, m[0] | m[1], false),
+                                   r0b = step_stretch(4, m[0] | m[1] | m[2] | m[3], false),
+                                   r2b = step_stretch(2, m[2] | m[3], true),
+                                   r2e = step_stretch(3, m[2] | m[3] | m[4], true),
+                                   r3e = step_stretch(1, m[4], true);
+        // [from * (fetches + 1) + to]: rows 0 (plain start), 1 (no guess), 2 and 3 (after each miss)
+        const uint8_t* const seg[] = {r0a.data(), r0b.data(), nullptr, nullptr, nullptr, nullptr,
+                                      nullptr,    r2b.data(), r2e.data(), nullptr, nullptr, r3e.data()};
+        Start s;
+        std::memset(&s.ctx, 0, sizeof s.ctx);
+        for (unsigned r = 1; r < 33; r++)
+            s.ctx.load_stall[r] = rng() % 3 == 0 ? uint8_t(rng() % 6) : 0;
+        s.ctx.load_stall[0] = rng() % 6 == 0 ? uint8_t(1 + rng() % 4) : 0;
+        s.ctx.load_stall_slot = uint8_t(rng() % 4 == 0 ? 1 + rng() % 31 : 0);
+        if (rng() % 5)
+            s.ctx.load_stall[s.ctx.load_stall_slot] = 0;
+        s.ctx.pending_load_reg = rng() % 6 == 0 ? uint8_t(1 + rng() % 31) : PSX_CPU_NO_LOAD_REG;
+        s.ctx.pending_load_delay = rng() % 2 ? 5 : rng() % 8;
+        s.ctx.last_load_reg = uint8_t(rng() % 33);
+        s.batch = rng() % 3 == 0 ? 0 : rng() % 60;
+        const uint32_t warm = rng() % 4;
+        const unsigned service = rng() % 3 == 0 ? 1 + rng() % 30 : 0;
+        auto run = [&](bool walk) {
+            begin(s);
+            if (warm & 1)
+                psx_icache_fetch(&ctx_, 0x80010010u);
+            if (warm & 2)
+                psx_icache_fetch(&ctx_, 0x80010020u);
+            std::memcpy(ctx_.load_stall, s.ctx.load_stall, sizeof ctx_.load_stall);
+            ctx_.load_stall_slot = s.ctx.load_stall_slot;
+            g_psx_cyc_batch = s.batch;
+            psx_cycle_count = 1000;
+            if (service) {
+                psx_next_service_cycle = 1000 + s.batch + service;
+                fake::timers.on_advance = [](uint32_t) { g_event_step_conservative = 1; };
+            }
+            if (!walk) {
+                run_one_by_one(ev);
+            } else {
+                uint32_t w = psx_cyc_run_plain(&ctx_, 5) ? 0u : PSX_CYC_WALK_LOST;
+                if (!psx_icache_hit(fa))
+                    w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg, 2, 0, 2, w);
+                if (!psx_icache_hit(fb))
+                    w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg, 2, 1, 5, w);
+                if (psx_cyc_walk_from(w) == 0u) {
+                    psx_cyc_run_commit(&ctx_, 5, m[0] | m[1] | m[2] | m[3] | m[4]);
+                } else {
+                    walked += psx_cyc_walk_known(w);
+                    fell_back += !psx_cyc_walk_known(w);
+                    psx_cyc_walk_end(&ctx_, ev.data(), seg, 7, 2, w);
+                }
+            }
+            fake::timers.on_advance = nullptr;
+            g_event_step_conservative = 0;
+            return end();
+        };
+        const End want = run(false), got = run(true);
+        EXPECT_TRUE(got == want) << "case " << i << ": batch " << got.batch << " vs " << want.batch << ", clock "
+                                 << got.clock << " vs " << want.clock << ", slot " << int(got.slot) << " vs "
+                                 << int(want.slot);
+    }
+    EXPECT_GT(walked, 500u);
+    EXPECT_GT(fell_back, 30u);
+}
+
+// A miss's refill alone, from states the inline refill leaves to the model's
+// full rules (a service due when the batch is folded in, during a service,
+// scaled time, an attached accumulator, conservative stepping, the model off
+// or undecided): the same tags, clock, batch and load-delay fields as a
+// fetch through the model.
+TEST_F(TimingRunsTest, InlineRefillMatchesTheModel)
+{
+    struct Case {
+        const char* what;
+        void (*change)(Start&);
+    } cases[] = {
+        {"quiet", [](Start&) {}},
+        {"an empty batch", [](Start& s) { s.batch = 0; }},
+        {"scaled time", [](Start& s) { s.recip = 0x8000u; }},
+        {"conservative stepping", [](Start& s) { s.conservative = 1; }},
+        {"device service", [](Start& s) { s.in_service = 1; }},
+        {"an attached accumulator", [](Start& s) { s.attach_acc = true, s.acc_value = 9; }},
+        {"the model off", [](Start& s) { s.icache_off = true; }},
+    };
+    for (const Case& c : cases)
+        for (uint32_t pc : {0x80010000u, 0x80010004u, 0x80010008u, 0x8001000Cu, 0x00010004u, 0xBFC00008u})
+            for (uint64_t due : {uint64_t(1u << 30), uint64_t(1010), uint64_t(1016), uint64_t(1000)}) {
+                Start s;
+                std::memset(&s.ctx, 0, sizeof s.ctx);
+                s.ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+                s.ctx.load_stall_slot = 7;
+                s.ctx.load_stall[7] = 3;
+                s.ctx.load_stall[0] = 2;
+                s.batch = 12;
+                c.change(s);
+                auto run = [&](bool inline_path, int32_t active) {
+                    begin(s);
+                    if (!s.icache_off)
+                        g_psx_icache_active = active;
+                    psx_next_service_cycle = due;
+                    if (inline_path)
+                        psx_icache_miss(&ctx_, pc);
+                    else
+                        psx_icache_fetch(&ctx_, pc);
+                    return end();
+                };
+                // the model's result: with the switch undecided no inline refill is tried
+                const End want = run(false, -1);
+                const End got = run(true, 1);
+                EXPECT_TRUE(got == want) << c.what << " pc " << std::hex << pc << " due " << std::dec << due
+                                         << ": clock " << got.clock << " vs " << want.clock << ", batch " << got.batch
+                                         << " vs " << want.batch;
+            }
+}
+
 // A byte load's event replayed in a run keeps the byte path's bookkeeping:
 // r0's entry (base r0) and, with no base, the none entry stay as they are,
 // where a word load's bookkeeping would clear them.
