@@ -88,28 +88,11 @@ const psx_game_dispatch_row* native_row(uint32_t pc)
     return row;
 }
 
-// psx_check_interrupts_dispatch_entry, ending inline where the check would
-// end at once (nothing pending, no poll due) with the same counts.
-inline void entry_check(CPUState* ctx, uint32_t pc)
-{
-    uint64_t now = psx_cycle_count + g_psx_cyc_batch;
-    if (g_psx_cyc_local_acc)
-        now += *g_psx_cyc_local_acc;
-    if (g_psx_irq_hot.last_check_cycle == now && ((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0)
-        return;
-    if (g_psx_guest_time_frozen)
-        return;
-    psx_cyc_batch_flush();
-    if (psx_irq_quiet(ctx))
-        return;
-    psx_check_interrupts_flushed_at(ctx, pc);
-}
-
 // Runs a row that may run now: the interrupt check at the entry, then the
 // function.
 int run_row(CPUState* ctx, uint32_t pc, const psx_game_dispatch_row* row)
 {
-    entry_check(ctx, pc);
+    psx_check_interrupts_entry_inline(ctx, pc);
     ctx->pc = row->resume;
     if (psx_vsync_query_hle_try(ctx, pc))
         return 1; // answered at high level: the translated function does not run
