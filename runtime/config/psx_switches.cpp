@@ -9,6 +9,7 @@
 extern "C" {
 int64_t g_psx_switch_values[PSX_SWITCH_COUNT];
 int g_psx_switches_loaded;
+uint32_t g_psx_switch_gen;
 }
 
 namespace {
@@ -195,6 +196,7 @@ void store(int id, const char* text)
     free(s_text[id]);
     s_text[id] = text ? strdup(text) : nullptr;
     g_psx_switch_values[id] = psx_switch_parse(&kRows[id], text);
+    ++g_psx_switch_gen;
 }
 
 } // namespace

@@ -212,6 +212,9 @@ typedef struct PsxSwitchRow {
 /* Values by id, valid once loaded; use psx_switch(). */
 extern int64_t g_psx_switch_values[PSX_SWITCH_COUNT];
 extern int g_psx_switches_loaded;
+/* Moves on whenever a value is stored, so a cache of values can tell that
+   none changed with one compare. */
+extern uint32_t g_psx_switch_gen;
 
 /* Reads every switch from the environment. Called once at start-up; the
    first query loads the table when nobody did. */

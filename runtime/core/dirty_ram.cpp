@@ -42,7 +42,7 @@ uint32_t s_text_gen = 1;
 // epoch moves on when any of it differs from the last look.
 struct NativeInputs {
     uint32_t code_gen, text_gen, image_lo, region_floor, ram_size, ram_mask;
-    int64_t force, shellwin;
+    uint32_t switch_gen; // the force and shell-window switches
 };
 NativeInputs s_native_seen;
 uint32_t s_native_epoch = 1;
@@ -270,15 +270,16 @@ int dirty_ram_text_native_ok_ranges(const PsxCodeRange* ranges, uint32_t count) 
 }
 
 uint32_t dirty_ram_native_epoch(void) {
-    const NativeInputs now{g_dirty_ram_code_gen, s_text_gen,       g_text_image_lo,
-                           g_overlay_region_floor, g_psx_ram_size, g_psx_ram_mask,
-                           psx_switch(PSX_SW_FORCE_INTERP), psx_switch(PSX_SW_SHELLWIN_INTERP)};
-    if (__builtin_expect(now.code_gen != s_native_seen.code_gen || now.text_gen != s_native_seen.text_gen ||
-                             now.image_lo != s_native_seen.image_lo || now.region_floor != s_native_seen.region_floor ||
-                             now.ram_size != s_native_seen.ram_size || now.ram_mask != s_native_seen.ram_mask ||
-                             now.force != s_native_seen.force || now.shellwin != s_native_seen.shellwin,
-                         0)) {
-        s_native_seen = now;
+    if (!g_psx_switches_loaded) psx_switches_load();
+    NativeInputs& seen = s_native_seen;
+    // one test for all inputs: this runs at every guest call and return
+    const uint32_t changed = (g_dirty_ram_code_gen ^ seen.code_gen) | (s_text_gen ^ seen.text_gen) |
+                             (g_text_image_lo ^ seen.image_lo) | (g_overlay_region_floor ^ seen.region_floor) |
+                             (g_psx_ram_size ^ seen.ram_size) | (g_psx_ram_mask ^ seen.ram_mask) |
+                             (g_psx_switch_gen ^ seen.switch_gen);
+    if (__builtin_expect(changed != 0, 0)) {
+        seen = NativeInputs{g_dirty_ram_code_gen, s_text_gen,     g_text_image_lo, g_overlay_region_floor,
+                            g_psx_ram_size,       g_psx_ram_mask, g_psx_switch_gen};
         if (++s_native_epoch == 0) s_native_epoch = 1;
     }
     return s_native_epoch;

@@ -189,7 +189,11 @@ void host_polls(CPUState* ctx, uint32_t pc)
 
 void fast_maintenance(CPUState* ctx)
 {
+    // the entry and nothing-pending counts are kept less this one, which
+    // only the quiet end moves alone
     g_psx_irq_hot.fast_maintenance++;
+    g_psx_irq_hot.path_entry_less--;
+    g_psx_irq_hot.path_fast_none_less--;
     if ((g_psx_irq_hot.fast_maintenance & 0x3FFFu) == 0 || g_psx_savestate_pending) {
         host_polls(ctx, irq.s_compiled_interrupt_resume_pc);
         g_psx_diag->debug_server_poll();
@@ -664,7 +668,7 @@ void psx_check_interrupts_flushed(CPUState* ctx)
     if (!g_psx_irq_hot.in_exception) {
         if (g_psx_savestate_pending)
             savestate_poll(ctx, latch);
-        g_psx_irq_hot.path_entry++;
+        g_psx_irq_hot.path_entry_less++;
     }
 
     bool slow;
@@ -700,7 +704,7 @@ void psx_check_interrupts_flushed(CPUState* ctx)
             idle_check(ctx, latch);
         }
         if (!pending_lines()) {
-            g_psx_irq_hot.path_fast_none++;
+            g_psx_irq_hot.path_fast_none_less++;
             fast_maintenance(ctx);
             return;
         }
@@ -990,9 +994,9 @@ void psx_interrupt_delivery_diag(uint64_t* need_defer, uint64_t* need_irq, uint6
 void psx_interrupt_check_path_diag(uint64_t* entry, uint64_t* fast_sr, uint64_t* fast_none, uint64_t* checks,
                                    uint64_t* evaluations, uint64_t* deliveries)
 {
-    if (entry) *entry = g_psx_irq_hot.path_entry;
+    if (entry) *entry = g_psx_irq_hot.path_entry_less + g_psx_irq_hot.fast_maintenance;
     if (fast_sr) *fast_sr = irq.s_irq_path_fast_sr;
-    if (fast_none) *fast_none = g_psx_irq_hot.path_fast_none;
+    if (fast_none) *fast_none = g_psx_irq_hot.path_fast_none_less + g_psx_irq_hot.fast_maintenance;
     if (checks) *checks = irq.total_checks;
     if (evaluations) *evaluations = irq.s_irq_path_eval;
     if (deliveries) *deliveries = g_irq_deliver_count;

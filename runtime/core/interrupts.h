@@ -9,6 +9,8 @@
 #include <stdint.h>
 
 #include "psx_cpu_state.h"
+#include "psx_guest_clock.h"
+#include "psx_timing.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -56,18 +58,24 @@ void psx_check_interrupts_at(CPUState* ctx, uint32_t resume_pc);
    cycle batch already in the clock. For callers that test psx_irq_quiet
    inline between the flush and the call. */
 void psx_check_interrupts_flushed(CPUState* ctx);
+/* psx_check_interrupts_at after its own first steps (time not frozen, the
+   batch in the clock), for callers that tested psx_irq_quiet inline. */
+void psx_check_interrupts_flushed_at(CPUState* ctx, uint32_t resume_pc);
 
 /* The check's state that decides whether it can end at once, and the
    counters of that quiet end, where translated code's inline check reads
-   and counts them. */
+   and counts them. A quiet end counts one entry, one end with nothing
+   pending and one maintenance tick, so it moves only fast_maintenance: the
+   other two are kept less it (read them through
+   psx_interrupt_check_path_diag). */
 typedef struct PsxIrqHot {
     uint32_t in_exception;
-    uint32_t defer_switch_pending;
-    uint64_t path_entry;       /* checks entered outside an exception */
-    uint64_t path_fast_none;   /* ... that found nothing pending */
-    uint64_t fast_maintenance; /* quiet ends; every 16384th polls the host */
-    uint32_t last_check_pc;    /* latch of the last check past the quiet end */
-    uint64_t last_check_cycle; /* ... and its cycle; ~0 = none */
+    uint32_t defer_switch_pending; /* next to in_exception: one load tests both */
+    uint64_t fast_maintenance;     /* quiet ends; every 16384th polls the host */
+    uint64_t path_entry_less;      /* checks entered outside an exception, less fast_maintenance */
+    uint64_t path_fast_none_less;  /* ... that found nothing pending, less fast_maintenance */
+    uint32_t last_check_pc;        /* latch of the last check past the quiet end */
+    uint64_t last_check_cycle;     /* ... and its cycle; ~0 = none */
 } PsxIrqHot;
 extern PsxIrqHot g_psx_irq_hot;
 extern uint32_t g_psx_guest_time_frozen;
@@ -81,22 +89,53 @@ extern int32_t g_idle_skip_enabled;
    code skips the call. */
 static inline int psx_irq_quiet(const CPUState* ctx)
 {
-    if (__builtin_expect((g_psx_guest_time_frozen | g_psx_irq_hot.in_exception | g_psx_irq_hot.defer_switch_pending |
-                          g_psx_savestate_pending | (uint32_t)g_idle_skip_enabled | (i_stat & i_mask & 0x7FFu) |
-                          (ctx->cop0[13] & ctx->cop0[12] & 0x300u)) == 0 &&
-                             ((g_psx_irq_hot.fast_maintenance + 1) & 0x3FFFu) != 0,
+    uint64_t exception_or_switch;
+    __builtin_memcpy(&exception_or_switch, &g_psx_irq_hot.in_exception, sizeof exception_or_switch);
+    const uint64_t ticks = g_psx_irq_hot.fast_maintenance + 1;
+    if (__builtin_expect((exception_or_switch |
+                          (g_psx_guest_time_frozen | g_psx_savestate_pending | (uint32_t)g_idle_skip_enabled |
+                           (i_stat & i_mask & 0x7FFu) | (ctx->cop0[13] & ctx->cop0[12] & 0x300u))) == 0 &&
+                             (ticks & 0x3FFFu) != 0,
                          1)) {
-        g_psx_irq_hot.path_entry++;
-        g_psx_irq_hot.path_fast_none++;
-        g_psx_irq_hot.fast_maintenance++;
+        g_psx_irq_hot.fast_maintenance = ticks;
         return 1;
     }
     return 0;
 }
+
+/* 1 when the last check past the quiet end ran at pc (compared as
+   pc & 0x1FFFFFFF) in the current cycle: psx_interrupts_checked_at_current_cycle
+   inline. */
+static inline int psx_irq_checked_now(uint32_t pc)
+{
+    uint64_t now = psx_cycle_count + g_psx_cyc_batch;
+    if (g_psx_cyc_local_acc)
+        now += *g_psx_cyc_local_acc;
+    return g_psx_irq_hot.last_check_cycle == now && ((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0;
+}
+
+/* psx_check_interrupts up to the point where it must be called: frozen
+   time ends it, the batch goes into the clock, the quiet end is decided and
+   counted inline. 1 when the caller must still call
+   psx_check_interrupts_flushed (or _flushed_at). */
+static inline int psx_irq_check_needs_call(CPUState* ctx)
+{
+    if (g_psx_guest_time_frozen)
+        return 0;
+    psx_cyc_batch_flush();
+    return !psx_irq_quiet(ctx);
+}
+
+/* psx_check_interrupts_dispatch_entry inline up to its quiet end, in the
+   call's order: checked at pc in this cycle, frozen time, flush, quiet. */
+static inline void psx_check_interrupts_entry_inline(CPUState* ctx, uint32_t pc)
+{
+    if (psx_irq_checked_now(pc))
+        return;
+    if (psx_irq_check_needs_call(ctx))
+        psx_check_interrupts_flushed_at(ctx, pc);
+}
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);
-/* psx_check_interrupts_at after its own first steps (time not frozen, the
-   batch in the clock), for callers that tested psx_irq_quiet inline. */
-void psx_check_interrupts_flushed_at(CPUState* ctx, uint32_t resume_pc);
 int psx_interrupts_checked_at_current_cycle(uint32_t pc);
 int psx_interrupt_delivery_needed(CPUState* ctx);
 

@@ -183,12 +183,13 @@ inline void offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, 
             (void)dirty_ram_text_native_ok(phys);
     } else {
         const int game_text = psx_game_in_text(pc);
-        const int started = g_psx_diag->fntrace_is_game_started();
-        if (started && in_shell) {
+        // whether the game started matters in the shell window only
+        const int started = in_shell && g_psx_diag->fntrace_is_game_started();
+        if (started) {
             if (game_text)
                 (void)dirty_ram_text_native_ok(phys);
             handled = fallback<Chain>(t, ctx, pc, stop);
-        } else if (!started && in_shell && game_text && dirty_ram_text_native_ok(phys)) {
+        } else if (in_shell && game_text && dirty_ram_text_native_ok(phys)) {
             handled = fallback<Chain>(t, ctx, pc, stop);
         } else if (game_text && dirty_ram_is_dirty(phys)) {
             handled = fallback<Chain>(t, ctx, pc, stop);
@@ -227,7 +228,8 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
         ctx->pc = 0;
         offer<true>(t, ctx, pc, stop);
 
-        psx_rfe_escape_check(ctx);
+        if (g_rfe_escape_pending) // the check's own first test
+            psx_rfe_escape_check(ctx);
 
         uint32_t next = ctx->pc;
         if (g_psx_call_bail) {

@@ -23,8 +23,8 @@ uint32_t s_table_gen = 1;
 // so calls and returns skip the range walk.
 std::unique_ptr<uint32_t[]> s_native_epoch;
 
-// The row of exactly pc (all 32 bits), or null.
-const psx_game_dispatch_row* row_lookup(uint32_t pc)
+// The row of exactly pc (all 32 bits) and its number, or null.
+__attribute__((always_inline)) inline const psx_game_dispatch_row* row_lookup(uint32_t pc, uint32_t* number)
 {
     const psx_game_table* t = s_table;
     if (!t || (pc & 3u) != 0)
@@ -37,7 +37,14 @@ const psx_game_dispatch_row* row_lookup(uint32_t pc)
     if (idx == 0 || idx > t->row_count)
         return nullptr;
     const psx_game_dispatch_row* row = &t->rows[idx - 1];
+    *number = idx - 1;
     return row->pc == pc ? row : nullptr;
+}
+
+const psx_game_dispatch_row* row_lookup(uint32_t pc)
+{
+    uint32_t number;
+    return row_lookup(pc, &number);
 }
 
 const PsxCodeRange* row_ranges(const psx_game_dispatch_row* row)
@@ -48,12 +55,25 @@ const PsxCodeRange* row_ranges(const psx_game_dispatch_row* row)
     return reinterpret_cast<const PsxCodeRange*>(&s_table->ranges[row->first_range]);
 }
 
-const psx_game_dispatch_row* native_row(uint32_t pc)
+// The row of pc when its kept verdict holds, else null; changes nothing the
+// verdict reads.
+inline const psx_game_dispatch_row* kept_row(uint32_t pc)
 {
-    const psx_game_dispatch_row* row = row_lookup(pc);
+    uint32_t number;
+    const psx_game_dispatch_row* row = row_lookup(pc, &number);
     if (!row)
         return nullptr;
-    uint32_t& known = s_native_epoch[row - s_table->rows];
+    const uint32_t known = s_native_epoch[number];
+    return known != 0 && known == dirty_ram_native_epoch() ? row : nullptr;
+}
+
+const psx_game_dispatch_row* native_row(uint32_t pc)
+{
+    uint32_t number;
+    const psx_game_dispatch_row* row = row_lookup(pc, &number);
+    if (!row)
+        return nullptr;
+    uint32_t& known = s_native_epoch[number];
     if (known != 0 && known == dirty_ram_native_epoch())
         return row;
     // a refused row keeps nothing, so rows that keep failing never ask
@@ -68,28 +88,11 @@ const psx_game_dispatch_row* native_row(uint32_t pc)
     return row;
 }
 
-// psx_check_interrupts_dispatch_entry, ending inline where the check would
-// end at once (nothing pending, no poll due) with the same counts.
-inline void entry_check(CPUState* ctx, uint32_t pc)
-{
-    uint64_t now = psx_cycle_count + g_psx_cyc_batch;
-    if (g_psx_cyc_local_acc)
-        now += *g_psx_cyc_local_acc;
-    if (g_psx_irq_hot.last_check_cycle == now && ((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0)
-        return;
-    if (g_psx_guest_time_frozen)
-        return;
-    psx_cyc_batch_flush();
-    if (psx_irq_quiet(ctx))
-        return;
-    psx_check_interrupts_flushed_at(ctx, pc);
-}
-
 // Runs a row that may run now: the interrupt check at the entry, then the
 // function.
 int run_row(CPUState* ctx, uint32_t pc, const psx_game_dispatch_row* row)
 {
-    entry_check(ctx, pc);
+    psx_check_interrupts_entry_inline(ctx, pc);
     ctx->pc = row->resume;
     if (psx_vsync_query_hle_try(ctx, pc))
         return 1; // answered at high level: the translated function does not run
@@ -125,6 +128,8 @@ int psx_game_text_native_ok(uint32_t pc) { return native_row(pc) != nullptr; }
 int psx_game_text_native_ok_full(uint32_t pc) { return native_row(pc) != nullptr; }
 
 const psx_game_dispatch_row* psx_game_native_row(uint32_t pc) { return native_row(pc); }
+
+const psx_game_dispatch_row* psx_game_kept_native_row(uint32_t pc) { return kept_row(pc); }
 
 int psx_dispatch_game_compiled(CPUState* ctx, uint32_t pc)
 {

@@ -36,6 +36,10 @@ int psx_dispatch_game_compiled(CPUState* ctx, uint32_t pc);
    and changed nothing the verdict reads since. */
 const psx_game_dispatch_row* psx_game_native_row(uint32_t pc);
 int psx_dispatch_game_row(CPUState* ctx, uint32_t pc, const psx_game_dispatch_row* row);
+/* psx_game_native_row when the row's verdict is kept from an earlier check
+   that the code-RAM tracker has not invalidated since, else null (also when
+   a check would pass): answers without checking anything, changes nothing. */
+const psx_game_dispatch_row* psx_game_kept_native_row(uint32_t pc);
 
 #ifdef __cplusplus
 }

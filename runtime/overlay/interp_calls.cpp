@@ -102,16 +102,12 @@ int32_t psx_call_contract(CPUState* cpu, uint32_t expected_ra, uint32_t expected
 
 void interp_pump_check(CPUState* cpu, uint32_t pc, uint32_t site) {
     interp_set_last_pump_insns(g_dirty_ram_insns_run);
-    if (psx_interrupts_checked_at_current_cycle(pc)) return;
+    if (psx_irq_checked_now(pc)) return;
     const uint32_t saved_resume = g_dirty_safe_resume_pc, saved_site = g_cosim_dirty_pump_site;
     g_dirty_safe_resume_pc = pc;
     g_cosim_dirty_pump_site = site;
-    // psx_check_interrupts in its own order, with the quiet end (nothing
-    // pending, no poll due, idle skip off) decided and counted inline
-    if (!g_psx_guest_time_frozen) {
-        psx_cyc_batch_flush();
-        if (!psx_irq_quiet(cpu)) psx_check_interrupts_flushed(cpu);
-    }
+    // psx_check_interrupts with the quiet end decided and counted inline
+    if (psx_irq_check_needs_call(cpu)) psx_check_interrupts_flushed(cpu);
     g_dirty_safe_resume_pc = saved_resume;
     g_cosim_dirty_pump_site = saved_site;
 }

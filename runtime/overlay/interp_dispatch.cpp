@@ -111,6 +111,23 @@ void mark_dispatched(uint32_t target, uint32_t p) {
     if (plane >= 0) g_dirty_ram_dispatch_seg_bitmap[(uint32_t)plane * DIRTY_RAM_DISPATCH_WORDS + wi] |= bit;
 }
 
+// The translated function of a native row, run under the mixed-mode
+// bookkeeping; whether it ran.
+__attribute__((always_inline)) inline int native_attempt(CPUState* cpu, uint32_t target,
+                                                        const psx_game_dispatch_row* native) {
+    g_mixed_depth++;
+    ls_func_enter(target, cpu); // changes nothing the verdict reads
+    g_exec_phase = PSX_EXEC_PHASE_COMPILED;
+    const int ran = psx_dispatch_game_row(cpu, target, native);
+    g_exec_phase = PSX_EXEC_PHASE_INTERP;
+    ls_func_exit(target, cpu, ran);
+    g_mixed_depth--;
+    return ran;
+}
+
+int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
+                               const psx_bios_dispatch_table* chain_table, const Saved& saved);
+
 } // namespace
 
 
@@ -118,7 +135,6 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     // the dispatch loop's table when the loop called us: branches to PCs it
     // would only hand back may then go on here
     const psx_bios_dispatch_table* const chain_table = psx_dispatch_take_fallback_table();
-    uint32_t* const r = cpu->gpr;
 
     // 1. Recursion guard.
     if (g_psx_dispatch_depth > recursion_limit() && !s_recursion_fired) {
@@ -134,6 +150,22 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     g_dirty_interp_active = 1;
     g_exec_phase = PSX_EXEC_PHASE_INTERP;
 
+    // Steps 3 to 5 for a translated function whose kept verdict holds
+    // (neither the sentinel nor in a span), without the interpreting
+    // frame below; the game row always runs it.
+    if (target != kSentinel && !guest_span_contains(target & 0x1FFFFFFFu))
+        if (const psx_game_dispatch_row* native = psx_game_kept_native_row(target)) {
+            native_attempt(cpu, target, native);
+            return finish(cpu, target, saved);
+        }
+    return dispatch_from_sentinel(cpu, target, stop, chain_table, saved);
+}
+
+namespace {
+
+int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
+                               const psx_bios_dispatch_table* chain_table, const Saved& saved) {
+    uint32_t* const r = cpu->gpr;
     const uint32_t p = target & 0x1FFFFFFFu;
     const uint32_t m = (target & 0x1F800000u) == 0 ? (p & g_psx_ram_mask) : p;
 
@@ -203,14 +235,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     if (!span) {
         // 5. Native attempts.
         if (const psx_game_dispatch_row* native = psx_game_native_row(target)) {
-            g_mixed_depth++;
-            ls_func_enter(target, cpu); // changes nothing the verdict reads
-            g_exec_phase = PSX_EXEC_PHASE_COMPILED;
-            const int ran = psx_dispatch_game_row(cpu, target, native);
-            g_exec_phase = PSX_EXEC_PHASE_INTERP;
-            ls_func_exit(target, cpu, ran);
-            g_mixed_depth--;
-            if (ran) return finish(cpu, target, saved);
+            if (native_attempt(cpu, target, native)) return finish(cpu, target, saved);
         }
         if (t_in_text) g_psx_diag->psx_segment_miss_note(target, psx_game_is_function_entry, r[31], r[29], (uint32_t)s_frame_count);
         if (overlay_step(target, p, m)) return finish(cpu, target, saved);
@@ -567,3 +592,5 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         }
     }
 }
+
+} // namespace

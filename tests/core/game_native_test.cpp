@@ -16,6 +16,7 @@
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
 #include "core/psx_game_table.h"
+#include "overlay/guest_spans.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
@@ -81,6 +82,7 @@ struct GameNative : ::testing::Test {
         g_overlay_region_floor = (uint32_t)saved_floor;
         g_text_image_lo = saved_image_lo;
         g_psx_func_override_hook = nullptr;
+        dirty_ram_span_set(0, 0);
     }
 
     // One call of f through the dispatch loop; v0 after it.
@@ -156,6 +158,7 @@ TEST_F(GameNative, AKeptVerdictFallsWithEveryChangeThatRefusesTheFunction)
          },
          2},
         {"an override installed", [] { g_psx_func_override_hook = override_f; }, 55, 1},
+        {"a guest span over the function", [] { dirty_ram_span_set(kF, kF + 8); }, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -306,6 +306,55 @@ TEST_F(InterruptTest, IdleSkipSeesChecksWithNothingPendingAndMayRaiseALine)
     EXPECT_EQ(seen.epc, kResume);
 }
 
+// Each path of the check counts its entry and its end once; the quiet end
+// decided inline counts as the call's nothing-pending end.
+TEST_F(InterruptTest, EachCheckPathCountsItsEntryAndEndOnce)
+{
+    struct Counts {
+        uint64_t entry, fast_sr, fast_none, checks, maintenance;
+    };
+    auto counts = [] {
+        Counts c{};
+        psx_interrupt_check_path_diag(&c.entry, &c.fast_sr, &c.fast_none, &c.checks, nullptr, nullptr);
+        c.maintenance = psx_interrupt_fast_maintenance();
+        return c;
+    };
+    struct Case {
+        const char* what;
+        uint32_t sr, mask, stat;
+        bool inline_quiet; // else the call
+        int quiet;         // what the inline test answers
+        Counts delta;
+    };
+    const Case cases[] = {
+        {"nothing pending, the call", 0x401, 0x1, 0x0, false, 0, {1, 0, 1, 0, 1}},
+        {"nothing pending, the inline quiet end", 0x401, 0x1, 0x0, true, 1, {1, 0, 1, 0, 1}},
+        {"a line pending with interrupts off, the call", 0x400, 0x1, 0x1, false, 0, {1, 1, 0, 0, 1}},
+        {"a line pending with interrupts off, inline", 0x400, 0x1, 0x1, true, 0, {0, 0, 0, 0, 0}},
+        {"a line pending and masked, the call", 0x401, 0x0, 0x1, false, 0, {1, 0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int repeat = 0; repeat < 3; ++repeat) { // counts hold on every visit, not only the first
+            ctx.cop0[PSX_COP0_SR] = c.sr;
+            i_mask = c.mask;
+            i_stat = c.stat;
+            const Counts before = counts();
+            if (c.inline_quiet)
+                EXPECT_EQ(psx_irq_quiet(&ctx), c.quiet);
+            else
+                psx_check_interrupts_at(&ctx, kResume);
+            const Counts after = counts();
+            EXPECT_EQ(after.entry - before.entry, c.delta.entry);
+            EXPECT_EQ(after.fast_sr - before.fast_sr, c.delta.fast_sr);
+            EXPECT_EQ(after.fast_none - before.fast_none, c.delta.fast_none);
+            EXPECT_EQ(after.checks - before.checks, c.delta.checks);
+            EXPECT_EQ(after.maintenance - before.maintenance, c.delta.maintenance);
+        }
+    }
+    i_stat = i_mask = 0;
+}
+
 TEST_F(InterruptTest, RfeOutsideAnExceptionMarksNothing)
 {
     EXPECT_EQ(psx_rfe_mark_escape(), 0u);
