@@ -364,6 +364,58 @@ PSX_TIMING_FAST int psx_cyc_run_plain(const CPUState* ctx, uint32_t n)
            psx_cyc_run_clock_plain(n);
 }
 
+/* What a translated function body reads of the machine once and keeps in
+   a local word while nothing out of the function runs but the clock (any
+   other call out clears the word to 0; a device service or slow advance
+   moves g_psx_service_epoch; either reads it again): bit set of
+   PSX_BODY_*. The clock bit: psx_cyc_run_clock_plain holds but for the
+   batch's own sum; mem: psx_cyc_mem_run_ok; store: psx_store_plain_now;
+   byte: psx_ram_byte_direct_ok; noslice: no precise slicing. */
+#define PSX_BODY_KNOWN 1u
+#define PSX_BODY_CLOCK 2u
+#define PSX_BODY_MEM 4u
+#define PSX_BODY_STORE 8u
+#define PSX_BODY_BYTE 16u
+#define PSX_BODY_NOSLICE 32u
+#define PSX_BODY_FAST 63u
+
+/* The part of psx_cyc_run_clock_plain that only a call out can change. */
+PSX_TIMING_FAST int psx_cyc_run_clock_static(void)
+{
+    return ((g_psx_gcs_recip_q16 ^ 0x10000u) |
+            (g_event_step_conservative | (uint32_t)g_ls_replay_active | psx_in_device_service)) == 0 &&
+           g_psx_cyc_local_acc == 0 && g_psx_cyc_bb_defer > 0;
+}
+
+/* psx_cyc_run_plain with the static part taken from the body's word. */
+PSX_TIMING_FAST int psx_cyc_run_plain_at(const CPUState* ctx, uint32_t body, uint32_t n)
+{
+    const uint32_t b = g_psx_cyc_batch;
+    return (body & PSX_BODY_CLOCK) != 0 &&
+           ((uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | ctx->load_stall[ctx->load_stall_slot]) == 0 &&
+           b + n >= b;
+}
+
+/* psx_cyc_run_after_load with the static part taken from the body's word. */
+PSX_TIMING_FAST int psx_cyc_run_after_load_at(const CPUState* ctx, uint32_t body, uint32_t dest, uint32_t c)
+{
+    const uint32_t b = g_psx_cyc_batch;
+    return (body & PSX_BODY_CLOCK) != 0 &&
+           ((uint32_t)(ctx->pending_load_reg ^ dest) | (ctx->pending_load_delay ^ 5u) | ctx->load_stall_slot |
+            ctx->load_stall[0]) == 0 &&
+           b + c >= b;
+}
+
+/* psx_cyc_run_in_shadow with the static part taken from the body's word. */
+PSX_TIMING_FAST int psx_cyc_run_in_shadow_at(const CPUState* ctx, uint32_t body, uint32_t d, uint32_t f, uint32_t c)
+{
+    const uint32_t b = g_psx_cyc_batch;
+    return (body & PSX_BODY_CLOCK) != 0 &&
+           ((uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | (ctx->load_stall_slot ^ d) |
+            (ctx->load_stall[d] ^ f)) == 0 &&
+           b + c >= b;
+}
+
 /* Whether the state is the one a RAM load into dest leaves (the load
    pending with its 5 free cycles, the consumed entry 0 empty), from which
    the generator worked out the run's outcome; c = the cycles it charges. */
@@ -630,6 +682,29 @@ PSX_TIMING_FAST void psx_cyc_batch_flush(void)
         return;
     }
     psx_cyc_batch_flush_slow();
+}
+
+/* psx_cyc_batch_flush at a branch of a function body: with the body's
+   clock bit the batch goes straight into the clock. Returns the body's
+   word, 0 once the devices were serviced (or the flush took its full
+   path), as anything may have changed then. */
+PSX_TIMING_FAST uint32_t psx_cyc_body_flush(uint32_t body)
+{
+    if (__builtin_expect((body & PSX_BODY_CLOCK) != 0, 1)) {
+        const uint32_t b = g_psx_cyc_batch;
+        if (b) {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            psx_cycle_count += b;
+            if (__builtin_expect(psx_cycle_count >= psx_next_service_cycle, 0)) {
+                psx_devices_service_to_now();
+                return 0;
+            }
+        }
+        return body;
+    }
+    psx_cyc_batch_flush();
+    return 0;
 }
 
 /* Function epilogue: the outermost translated function flushes. */
