@@ -53,8 +53,9 @@ struct Region {
     CgInsn at(uint32_t a) const { return cg_insn_at(p->image, a); }
     bool bios() const { return p->form.bios; }
     // the fast form keeps what it reads of the machine in the local word pf
-    // (PSX_BODY_*) with the clock's service epoch pe it was read in; pf is
-    // cleared after anything that may call out other than into the clock
+    // (PSX_BODY_*), read in the clock's service epoch pe; pf is cleared
+    // after anything that may call out (a call only into the clock: when
+    // the epoch moved)
     bool body() const { return !p->form.per_insn && !p->form.uncached; }
     // an image address as the running code sees it
     std::string run(uint32_t a) const { return k(a | p->form.run_or); }
@@ -127,15 +128,26 @@ unsigned block_length(const Region& r, uint32_t s)
     return n;
 }
 
-// A run's start: the body's word read again when cleared or when the clock
-// serviced the devices since.
-const std::string body_refresh = "if (__builtin_expect(pf == 0 || pe != g_psx_service_epoch, 0)) { pf = "
-                                 "psx_body_flags(ctx); pe = g_psx_service_epoch; }";
+// A run's start: the body's word read again once cleared.
+const std::string body_refresh =
+    "if (__builtin_expect(pf == 0, 0)) { pf = psx_body_flags(ctx); pe = g_psx_service_epoch; }";
+// After a call only into the clock.
+const std::string epoch_check = "if (pe != g_psx_service_epoch) pf = 0;";
 
 void step(Region& r, uint32_t mask)
 {
-    if (!r.timed_steps.count(r.cur))
+    if (r.timed_steps.count(r.cur))
+        return;
+    if (!r.body()) {
         r.line("psx_cyc_step(ctx, " + k(mask) + ");");
+        return;
+    }
+    // psx_cyc_step spelled out (its clearing loop over a constant mask
+    // stays a loop), the charge through the body's word
+    r.line("pf = psx_cyc_step_cycle_at(ctx, pf);");
+    for (uint32_t x = mask & ~1u; x; x &= x - 1)
+        r.line("ctx->load_stall[" + std::to_string(__builtin_ctz(x)) + "] = 0;");
+    r.line("psx_cyc_step_commit(ctx);");
 }
 
 // Instructions whose effect reads and writes guest registers only, with no
@@ -607,6 +619,7 @@ void emit_run(Region& r, uint32_t a)
         t.commit(r.mem_end, "    ");
         r.mem_end.push_back("} else {");
         r.mem_end.push_back("    " + end);
+        r.mem_end.push_back("    " + epoch_check);
         r.mem_end.push_back("}");
         return;
     }
@@ -643,11 +656,18 @@ void emit_run(Region& r, uint32_t a)
     } else {
         r.line("    if (__builtin_expect(psx_cyc_run_plain_at(ctx, pf, " + n + ")" + hits + ", 1)) {");
     }
-    r.line("        psx_cyc_run_commit(ctx, " + n + ", " + k(mask) + ");");
+    // psx_cyc_run_commit spelled out: the compiler keeps its clearing loop
+    // over a constant mask as a loop
+    r.line("        g_psx_cyc_batch += " + n + ";");
+    for (uint32_t x = mask & ~1u; x; x &= x - 1)
+        r.line("        ctx->load_stall[" + std::to_string(__builtin_ctz(x)) + "] = 0;");
+    r.line("        ctx->load_stall[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;");
+    r.line("        ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;");
     if (!fetches.empty()) {
         // a cache miss from the plain state needs no replay of the steps
         r.line("    } else if (psx_cyc_run_plain_at(ctx, pf, " + n + ")) {");
         r.line("        psx_cyc_run_misses(ctx, ev, " + std::to_string(ev.size()) + "u);");
+        r.line("        " + epoch_check);
         // from the load window, or from a state not worked out: misses
         // taken in their place, the stretches after them known again
         r.line("    } else {");
@@ -658,10 +678,12 @@ void emit_run(Region& r, uint32_t a)
                std::to_string(fetches.size()) + "u, " +
                (gs.d >= 0 ? "(" + guess_test + ") ? 1u : PSX_CYC_WALK_LOST" : std::string("PSX_CYC_WALK_LOST")) +
                ");");
+        r.line("        " + epoch_check);
         r.line("    }");
     } else {
         r.line("    } else {");
         r.line("        psx_cyc_run_events(ctx, ev, " + std::to_string(ev.size()) + "u);");
+        r.line("        " + epoch_check);
         r.line("    }");
     }
     r.line("}");
@@ -688,6 +710,11 @@ void emit_effect(Region& r, const CgInsn& in)
     auto alui = [&](const std::string& e) { step(r, in.mask); set_reg(r, in.rt, e); };
     // multiply/divide unit timing: after the end of a run timed at its end
     // that this instruction closes (nothing changes the registers between)
+    // the unit's timing in a function body goes through the body's word
+    const std::string stall = r.body() ? "pf = psx_muldiv_stall_at(ctx, pf, pe);" : "psx_muldiv_stall_fast(ctx);";
+    auto muldiv = [&](const std::string& fn) {
+        return r.body() ? "pf = " + fn + "_at(ctx, " + rs + ", " + rt + ", pf);" : fn + "(ctx, " + rs + ", " + rt + ");";
+    };
     auto unit = [&](const std::string& l) {
         if (r.mem_pending && r.mem_last == in.pc)
             r.mem_tail = l;
@@ -824,14 +851,14 @@ void emit_effect(Region& r, const CgInsn& in)
     case CgOp::Ori: alui(rs + " | " + ui); break;
     case CgOp::Xori: alui(rs + " ^ " + ui); break;
     case CgOp::Lui: alui(k(in.uimm << 16)); break;
-    case CgOp::Mfhi: step(r, in.mask); set_reg(r, in.rd, "ctx->hi"); unit("psx_muldiv_stall_fast(ctx);"); break;
-    case CgOp::Mflo: step(r, in.mask); set_reg(r, in.rd, "ctx->lo"); unit("psx_muldiv_stall_fast(ctx);"); break;
+    case CgOp::Mfhi: step(r, in.mask); set_reg(r, in.rd, "ctx->hi"); unit(stall); break;
+    case CgOp::Mflo: step(r, in.mask); set_reg(r, in.rd, "ctx->lo"); unit(stall); break;
     case CgOp::Mthi: step(r, in.mask); r.line("ctx->hi = " + rs + ";"); break;
     case CgOp::Mtlo: step(r, in.mask); r.line("ctx->lo = " + rs + ";"); break;
-    case CgOp::Mult: step(r, in.mask); unit("psx_gen_mult(ctx, " + rs + ", " + rt + ");"); break;
-    case CgOp::Multu: step(r, in.mask); unit("psx_gen_multu(ctx, " + rs + ", " + rt + ");"); break;
-    case CgOp::Div: step(r, in.mask); unit("psx_gen_div(ctx, " + rs + ", " + rt + ");"); break;
-    case CgOp::Divu: step(r, in.mask); unit("psx_gen_divu(ctx, " + rs + ", " + rt + ");"); break;
+    case CgOp::Mult: step(r, in.mask); unit(muldiv("psx_gen_mult")); break;
+    case CgOp::Multu: step(r, in.mask); unit(muldiv("psx_gen_multu")); break;
+    case CgOp::Div: step(r, in.mask); unit(muldiv("psx_gen_div")); break;
+    case CgOp::Divu: step(r, in.mask); unit(muldiv("psx_gen_divu")); break;
     case CgOp::Lb: load("psx_cyc_load_byte", "(uint32_t)(int8_t)", 0); break;
     case CgOp::Lbu: load("psx_cyc_load_byte", "(uint32_t)(uint8_t)", 0); break;
     case CgOp::Lh: load("psx_cyc_load_half", "(uint32_t)(int16_t)", 1); break;
@@ -984,16 +1011,21 @@ void emit_fetch(Region& r, uint32_t a)
 {
     if (auto f = r.mem_fetch.find(a); r.mem_pending && f != r.mem_fetch.end()) {
         // a fetch of a run timed at its end: a miss is taken here
-        r.line("if (__builtin_expect(!psx_icache_hit(" + r.run(a) + "), 0))");
+        r.line("if (__builtin_expect(!psx_icache_hit(" + r.run(a) + "), 0)) {");
         r.line("    rw = psx_cyc_walk_fetch(ctx, rev, " + r.mem_seg + ", " + std::to_string(r.mem_fetches) + "u, " +
                std::to_string(f->second.first) + "u, " + std::to_string(f->second.second) + "u, rw);");
+        r.line("    " + epoch_check);
+        r.line("}");
         return;
     }
     if (r.timed_fetches.count(a))
         return;
     if (r.p->form.per_insn)
         r.line("psx_icache_fetch(ctx, " + r.run(a) + ");");
-    else // only a miss changes anything
+    else if (r.body()) // only a miss changes anything
+        r.line("if (!psx_icache_hit(" + r.run(a) + ")) { psx_icache_fetch(ctx, " + r.run(a) + "); " + epoch_check +
+               " }");
+    else
         r.line("if (!psx_icache_hit(" + r.run(a) + ")) psx_icache_fetch(ctx, " + r.run(a) + ");");
 }
 
@@ -1165,14 +1197,14 @@ void emit_blocks(Region& r)
             r.timed_fetches.clear();
             r.out += label(a) + ":\n";
             if (r.body() && r.bios()) {
-                r.line("if (__builtin_expect(pf != PSX_BODY_FAST || pe != g_psx_service_epoch, 0)) {");
+                r.line("if (__builtin_expect(pf != PSX_BODY_FAST, 0)) {");
                 r.line("    pf = psx_body_flags(ctx) | PSX_BODY_NOSLICE;");
                 r.line("    pe = g_psx_service_epoch;");
                 r.line("}");
             } else if (r.body()) {
                 // one test while the word is all fast (no precise slicing
                 // then); else the slice, and the word read again after it
-                r.line("if (__builtin_expect(pf != PSX_BODY_FAST || pe != g_psx_service_epoch, 0)) {");
+                r.line("if (__builtin_expect(pf != PSX_BODY_FAST, 0)) {");
                 r.line("    if (g_psx_precise_slice && psx_slice_block_impl(ctx, " + k(a) + ", " +
                        std::to_string(block_length(r, a)) + ", 0))");
                 r.line("        goto epilogue;");
