@@ -25,6 +25,7 @@ int32_t g_psx_cyc_bb_defer;
 uint64_t g_psx_cycle_fast_limit;
 uint32_t g_event_step_conservative;
 uint32_t g_psx_guest_time_frozen;
+uint32_t g_psx_service_epoch;
 psx_cycle_sample_fn psx_cycle_sample_hook;
 uint32_t psx_cycle_sample_period;
 uint32_t g_plp_cycle_diag;
@@ -270,6 +271,7 @@ uint64_t psx_devices_synced_cycle(void) { return sched.s_devices_synced_cycle; }
 
 uint64_t psx_devices_service_to_now(void)
 {
+    ++g_psx_service_epoch;
     if (psx_in_device_service)
         return psx_next_service_cycle;
     if (g_psx_guest_time_frozen) {
@@ -282,6 +284,7 @@ uint64_t psx_devices_service_to_now(void)
 
 void psx_advance_cycles_slow(uint32_t n)
 {
+    ++g_psx_service_epoch;
     if (g_ls_replay_active) {
         // Devices never advance during replay.
         if (windows.s_cycle_replay_active)

@@ -32,6 +32,9 @@ extern uint64_t g_psx_cycle_fast_limit; /* fast paths may run unchecked below th
 extern uint32_t g_event_step_conservative;
 extern uint32_t g_psx_guest_time_frozen;
 extern uint32_t g_psx_render_pass_active; /* owned by the render-pass transaction */
+/* Counts device services and slow clock advances: what translated code
+   read of the machine before one may no longer hold after it. */
+extern uint32_t g_psx_service_epoch;
 
 typedef void (*psx_cycle_sample_fn)(uint64_t now, uint32_t periods, uint64_t due);
 extern psx_cycle_sample_fn psx_cycle_sample_hook;

@@ -250,17 +250,24 @@ PSX_TIMING_FAST void psx_cyc_clear_stalls(CPUState* ctx, uint32_t mask)
     }
 }
 
-/* One instruction's timing step; mask = registers it reads or writes. */
-PSX_TIMING_FAST void psx_cyc_step(CPUState* ctx, uint32_t mask)
+/* The step's last part: the outstanding load's free cycles go to its
+   entry (psx_cyc_step is the cycle, the touched entries cleared, this). */
+PSX_TIMING_FAST void psx_cyc_step_commit(CPUState* ctx)
 {
-    psx_cyc_step_cycle(ctx);
-    psx_cyc_clear_stalls(ctx, mask);
     uint8_t* st = ctx->load_stall;
     const uint32_t p = ctx->pending_load_reg;
     st[p] = (uint8_t)ctx->pending_load_delay;
     ctx->load_stall_slot = (uint8_t)(ctx->load_stall_slot | (p & 0x1Fu));
     ctx->last_load_reg = (uint8_t)p;
     ctx->pending_load_reg = PSX_CPU_NO_LOAD_REG;
+}
+
+/* One instruction's timing step; mask = registers it reads or writes. */
+PSX_TIMING_FAST void psx_cyc_step(CPUState* ctx, uint32_t mask)
+{
+    psx_cyc_step_cycle(ctx);
+    psx_cyc_clear_stalls(ctx, mask);
+    psx_cyc_step_commit(ctx);
 }
 
 /* Load-delay bookkeeping of a RAM load on the fast path; byte: as the byte
@@ -333,6 +340,58 @@ PSX_TIMING_FAST int psx_cyc_run_plain(const CPUState* ctx, uint32_t n)
 {
     return ((uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | ctx->load_stall[ctx->load_stall_slot]) == 0 &&
            psx_cyc_run_clock_plain(n);
+}
+
+/* What a translated function body reads of the machine once and keeps in
+   a local word while nothing out of the function runs: any call out clears
+   the word to 0 (a call only into the clock, when the clock's service
+   epoch g_psx_service_epoch moved: a device service or slow advance ran),
+   and 0 reads it again. Bit set of PSX_BODY_*. The clock bit: psx_cyc_run_clock_plain holds but for the
+   batch's own sum; mem: psx_cyc_mem_run_ok; store: psx_store_plain_now;
+   byte: psx_ram_byte_direct_ok; noslice: no precise slicing. */
+#define PSX_BODY_KNOWN 1u
+#define PSX_BODY_CLOCK 2u
+#define PSX_BODY_MEM 4u
+#define PSX_BODY_STORE 8u
+#define PSX_BODY_BYTE 16u
+#define PSX_BODY_NOSLICE 32u
+#define PSX_BODY_FAST 63u
+
+/* The part of psx_cyc_run_clock_plain that only a call out can change. */
+PSX_TIMING_FAST int psx_cyc_run_clock_static(void)
+{
+    return ((g_psx_gcs_recip_q16 ^ 0x10000u) |
+            (g_event_step_conservative | (uint32_t)g_ls_replay_active | psx_in_device_service)) == 0 &&
+           g_psx_cyc_local_acc == 0 && g_psx_cyc_bb_defer > 0;
+}
+
+/* psx_cyc_run_plain with the static part taken from the body's word. */
+PSX_TIMING_FAST int psx_cyc_run_plain_at(const CPUState* ctx, uint32_t body, uint32_t n)
+{
+    const uint32_t b = g_psx_cyc_batch;
+    return (body & PSX_BODY_CLOCK) != 0 &&
+           ((uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | ctx->load_stall[ctx->load_stall_slot]) == 0 &&
+           b + n >= b;
+}
+
+/* psx_cyc_run_after_load with the static part taken from the body's word. */
+PSX_TIMING_FAST int psx_cyc_run_after_load_at(const CPUState* ctx, uint32_t body, uint32_t dest, uint32_t c)
+{
+    const uint32_t b = g_psx_cyc_batch;
+    return (body & PSX_BODY_CLOCK) != 0 &&
+           ((uint32_t)(ctx->pending_load_reg ^ dest) | (ctx->pending_load_delay ^ 5u) | ctx->load_stall_slot |
+            ctx->load_stall[0]) == 0 &&
+           b + c >= b;
+}
+
+/* psx_cyc_run_in_shadow with the static part taken from the body's word. */
+PSX_TIMING_FAST int psx_cyc_run_in_shadow_at(const CPUState* ctx, uint32_t body, uint32_t d, uint32_t f, uint32_t c)
+{
+    const uint32_t b = g_psx_cyc_batch;
+    return (body & PSX_BODY_CLOCK) != 0 &&
+           ((uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | (ctx->load_stall_slot ^ d) |
+            (ctx->load_stall[d] ^ f)) == 0 &&
+           b + c >= b;
 }
 
 /* Whether the state is the one a RAM load into dest leaves (the load
@@ -745,6 +804,49 @@ PSX_TIMING_FAST void psx_cyc_batch_flush(void)
     psx_cyc_batch_flush_slow();
 }
 
+/* psx_cyc_batch_flush at a branch of a function body: with the body's
+   clock bit the batch goes straight into the clock. Returns the body's
+   word, 0 once the devices were serviced (or the flush took its full
+   path), as anything may have changed then. */
+PSX_TIMING_FAST uint32_t psx_cyc_body_flush(uint32_t body)
+{
+    if (__builtin_expect((body & PSX_BODY_CLOCK) != 0, 1)) {
+        const uint32_t b = g_psx_cyc_batch;
+        if (b) {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            psx_cycle_count += b;
+            if (__builtin_expect(psx_cycle_count >= psx_next_service_cycle, 0)) {
+                psx_devices_service_to_now();
+                return 0;
+            }
+        }
+        return body;
+    }
+    psx_cyc_batch_flush();
+    return 0;
+}
+
+/* psx_cyc_step_cycle in a function body: with the body's clock bit the
+   cycle goes straight into the batch, as psx_cyc_charge puts it there.
+   Returns the body's word (0 after the full charge). */
+PSX_TIMING_FAST uint32_t psx_cyc_step_cycle_at(CPUState* ctx, uint32_t body)
+{
+    uint8_t* st = ctx->load_stall;
+    const uint32_t s = ctx->load_stall_slot;
+    if (st[s] > 0) {
+        st[s]--;
+        return body;
+    }
+    const uint32_t b = g_psx_cyc_batch;
+    if (__builtin_expect((body & PSX_BODY_CLOCK) != 0 && b + 1u > b, 1)) {
+        g_psx_cyc_batch = b + 1u;
+        return body;
+    }
+    psx_cyc_charge(1);
+    return 0;
+}
+
 /* Function epilogue: the outermost translated function flushes. */
 PSX_TIMING_FAST void psx_cyc_bb_defer_end(void)
 {
@@ -835,6 +937,39 @@ PSX_TIMING_FAST void psx_cyc_ram_load_keep(CPUState* ctx, uint32_t dest, uint32_
     else
         psx_cyc_charge(p == PSX_CPU_NO_LOAD_REG ? 7u : 5u);
     ctx->pending_load_reg = (uint8_t)dest;
+}
+
+/* psx_muldiv_set_fast and psx_muldiv_stall_fast in a function body: the
+   flush through the body's word, which they return (0 once the clock may
+   have serviced the devices: epoch is the service epoch the word was read
+   in). */
+PSX_TIMING_FAST uint32_t psx_muldiv_set_at(CPUState* ctx, uint32_t latency, uint32_t body)
+{
+    body = psx_cyc_body_flush(body);
+    ctx->muldiv_ready_cycle =
+        psx_cycle_count + (__builtin_expect(g_psx_gcs_recip_q16 == 0x10000u, 1) ? latency : psx_muldiv_scaled(latency));
+    return body;
+}
+
+PSX_TIMING_FAST uint32_t psx_muldiv_stall_at(CPUState* ctx, uint32_t body, uint32_t epoch)
+{
+    body = psx_cyc_body_flush(body);
+    const uint64_t now = psx_cycle_count, ready = ctx->muldiv_ready_cycle;
+    if (now >= ready)
+        return body;
+    if (ready == now + 1 || g_psx_cyc_batch != 0 || (body & PSX_BODY_CLOCK) == 0) {
+        psx_muldiv_stall_flushed(ctx);
+        return g_psx_service_epoch == epoch ? body : 0;
+    }
+    const uint32_t d = (uint32_t)(ready - now);
+    uint8_t* slot = &ctx->load_stall[ctx->load_stall_slot];
+    *slot = d >= *slot ? 0 : (uint8_t)(*slot - d);
+    psx_cycle_count = now + d;
+    if (psx_cycle_count >= psx_next_service_cycle) {
+        psx_devices_service_to_now();
+        return 0;
+    }
+    return body;
 }
 
 #endif /* PSX_TIMING_H */

@@ -1,7 +1,8 @@
 // Runs of translated code that hold RAM loads and stores are timed where
 // they end; accesses that leave RAM in the middle (a root counter read that
 // sees the clock, the scratchpad, I/O and KSEG2 stores, watched pages) must
-// leave registers, RAM and the cycle count as the interpreter does.
+// leave registers, RAM and the cycle count as the interpreter does, and so
+// must stores right after the cache is isolated in the same block.
 #include <gtest/gtest.h>
 
 #include "cg_harness.h"
@@ -25,6 +26,9 @@ TEST(CodegenRuns, TranslatedAndInterpretedAgree)
     EXPECT_GT(word(nat, 0x1F0114), 100u);
     EXPECT_EQ(word(nat, 0x1F0114), word(itp, 0x1F0114));
     EXPECT_EQ(word(nat, 0x1F0110), word(itp, 0x1F0110));
+    // stores while the cache is isolated never reach RAM
+    EXPECT_EQ(word(nat, 0x1F0150), 0x5A5A5A5Au);
+    EXPECT_EQ(word(nat, 0x1F0154), 0x5A5A5A5Au);
     EXPECT_TRUE(nat.ram == itp.ram);
 }
 

@@ -522,4 +522,89 @@ TEST_F(TimingRunsTest, InlineMultiplyDivideTimingMatchesTheCalls)
         }
 }
 
+// A function body's step, batch flush and multiply/divide timing, through
+// the word it read of the machine (or with the word cleared), leave what
+// the per-instruction step, the flush and the runtime's calls leave, from
+// any load-delay, batch and mode state.
+TEST_F(TimingRunsTest, TheBodysTimingThroughItsWordLeavesWhatTheCallsLeave)
+{
+    std::mt19937 rng(20261220);
+    unsigned fast = 0;
+    for (int i = 0; i < 600; i++) {
+        const Start s = random_start(rng);
+        uint32_t mask = 0;
+        for (unsigned k = rng() % 3; k; k--)
+            mask |= 1u << (rng() % 32);
+        const uint64_t ready = 1000 + rng() % 40;
+        const bool cleared = rng() % 4 == 0;
+        for (int what = 0; what < 4; what++) {
+            begin(s);
+            ctx_.muldiv_ready_cycle = ready;
+            if (what == 0)
+                psx_cyc_step(&ctx_, mask);
+            else if (what == 1)
+                psx_cyc_batch_flush();
+            else if (what == 2)
+                psx_muldiv_set(&ctx_, 10);
+            else
+                psx_muldiv_stall(&ctx_);
+            const uint64_t want_ready = ctx_.muldiv_ready_cycle;
+            const End want = end();
+            begin(s);
+            ctx_.muldiv_ready_cycle = ready;
+            const uint32_t body = cleared ? 0u : PSX_BODY_KNOWN | (psx_cyc_run_clock_static() ? PSX_BODY_CLOCK : 0u);
+            fast += (body & PSX_BODY_CLOCK) != 0;
+            if (what == 0) {
+                (void)psx_cyc_step_cycle_at(&ctx_, body);
+                psx_cyc_clear_stalls(&ctx_, mask);
+                psx_cyc_step_commit(&ctx_);
+            } else if (what == 1) {
+                (void)psx_cyc_body_flush(body);
+            } else if (what == 2) {
+                (void)psx_muldiv_set_at(&ctx_, 10, body);
+            } else {
+                (void)psx_muldiv_stall_at(&ctx_, body, g_psx_service_epoch);
+            }
+            const uint64_t got_ready = ctx_.muldiv_ready_cycle;
+            const End got = end();
+            EXPECT_TRUE(got == want) << "case " << i << " form " << what << ": batch " << got.batch << " vs "
+                                     << want.batch << ", clock " << got.clock << " vs " << want.clock;
+            EXPECT_EQ(got_ready, want_ready) << "case " << i << " form " << what;
+        }
+    }
+    // the word's fast paths are exercised
+    EXPECT_GT(fast, 300u);
+}
+
+// The word comes back cleared once the devices were serviced (anything may
+// have changed then), and kept otherwise.
+TEST_F(TimingRunsTest, TheBodysWordIsClearedOnceTheDevicesAreServiced)
+{
+    Start s;
+    std::memset(&s.ctx, 0, sizeof s.ctx);
+    s.ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+    s.batch = 10;
+    begin(s);
+    EXPECT_EQ(psx_cyc_body_flush(PSX_BODY_FAST), PSX_BODY_FAST);
+    end();
+    begin(s);
+    psx_next_service_cycle = psx_cycle_count + 5;
+    uint32_t epoch = g_psx_service_epoch;
+    EXPECT_EQ(psx_cyc_body_flush(PSX_BODY_FAST), 0u);
+    EXPECT_NE(g_psx_service_epoch, epoch);
+    end();
+    s.batch = 0;
+    begin(s);
+    ctx_.muldiv_ready_cycle = psx_cycle_count + 20;
+    psx_next_service_cycle = psx_cycle_count + 10;
+    epoch = g_psx_service_epoch;
+    EXPECT_EQ(psx_muldiv_stall_at(&ctx_, PSX_BODY_FAST, epoch), 0u);
+    EXPECT_EQ(psx_cycle_count, 1020u);
+    end();
+    begin(s);
+    ctx_.muldiv_ready_cycle = psx_cycle_count + 20;
+    EXPECT_EQ(psx_muldiv_stall_at(&ctx_, PSX_BODY_FAST, g_psx_service_epoch), PSX_BODY_FAST);
+    end();
+}
+
 } // namespace

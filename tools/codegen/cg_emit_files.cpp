@@ -46,6 +46,27 @@ extern "C" uint32_t g_psx_last_fn_entry;
 #define PSX_GEN_FAST static inline __attribute__((always_inline))
 #define PSX_GEN_SLOW static inline __attribute__((noinline))
 
+#ifdef PSX_BODY_KNOWN
+// The word a function body keeps of the machine (PSX_BODY_*), read where
+// the body starts and again after anything that calls out of it or
+// services the devices.
+PSX_GEN_SLOW uint32_t psx_body_flags(const CPUState* ctx)
+{
+    uint32_t f = PSX_BODY_KNOWN;
+    if (psx_cyc_run_clock_static())
+        f |= PSX_BODY_CLOCK;
+    if (psx_cyc_mem_run_ok())
+        f |= PSX_BODY_MEM;
+    if (psx_store_plain_now(ctx))
+        f |= PSX_BODY_STORE;
+    if (psx_ram_byte_direct_ok())
+        f |= PSX_BODY_BYTE;
+    if (!g_psx_precise_slice)
+        f |= PSX_BODY_NOSLICE;
+    return f;
+}
+#endif
+
 // Unaligned loads and stores: the aligned word goes through the load fast
 // path (loads) or the accessors (stores) and is merged by byte position.
 PSX_GEN_SLOW uint32_t psx_lwl(CPUState* ctx, uint32_t address, uint32_t old, uint32_t dest, uint32_t mask)
@@ -94,21 +115,21 @@ PSX_GEN_SLOW void psx_swr(CPUState* ctx, uint32_t address, uint32_t v)
 }
 
 // Multiply and divide: results at once, latency to the multiply/divide unit.
-PSX_GEN_FAST void psx_gen_mult(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST uint32_t psx_gen_mult_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
     const int64_t p = (int64_t)(int32_t)a * (int64_t)(int32_t)b;
     ctx->lo = (uint32_t)p;
     ctx->hi = (uint32_t)((uint64_t)p >> 32);
-    psx_muldiv_set_fast(ctx, psx_mult_latency_s_fast((int32_t)a));
+    return psx_mult_latency_s_fast((int32_t)a);
 }
-PSX_GEN_FAST void psx_gen_multu(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST uint32_t psx_gen_multu_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
     const uint64_t p = (uint64_t)a * b;
     ctx->lo = (uint32_t)p;
     ctx->hi = (uint32_t)(p >> 32);
-    psx_muldiv_set_fast(ctx, psx_mult_latency_u_fast(a));
+    return psx_mult_latency_u_fast(a);
 }
-PSX_GEN_FAST void psx_gen_div(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST uint32_t psx_gen_div_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
     const int32_t n = (int32_t)a, d = (int32_t)b;
     if (d == 0) {
@@ -121,9 +142,9 @@ PSX_GEN_FAST void psx_gen_div(CPUState* ctx, uint32_t a, uint32_t b)
         ctx->lo = (uint32_t)(n / d);
         ctx->hi = (uint32_t)(n % d);
     }
-    psx_muldiv_set_fast(ctx, 37);
+    return 37;
 }
-PSX_GEN_FAST void psx_gen_divu(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST uint32_t psx_gen_divu_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
     if (b == 0) {
         ctx->lo = 0xFFFFFFFFu;
@@ -132,8 +153,31 @@ PSX_GEN_FAST void psx_gen_divu(CPUState* ctx, uint32_t a, uint32_t b)
         ctx->lo = a / b;
         ctx->hi = a % b;
     }
-    psx_muldiv_set_fast(ctx, 37);
+    return 37;
 }
+PSX_GEN_FAST void psx_gen_mult(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_mult_value(ctx, a, b)); }
+PSX_GEN_FAST void psx_gen_multu(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_multu_value(ctx, a, b)); }
+PSX_GEN_FAST void psx_gen_div(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_div_value(ctx, a, b)); }
+PSX_GEN_FAST void psx_gen_divu(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_divu_value(ctx, a, b)); }
+#ifdef PSX_BODY_KNOWN
+// The same in a function body: the unit's flush through the body's word.
+PSX_GEN_FAST uint32_t psx_gen_mult_at(CPUState* ctx, uint32_t a, uint32_t b, uint32_t body)
+{
+    return psx_muldiv_set_at(ctx, psx_gen_mult_value(ctx, a, b), body);
+}
+PSX_GEN_FAST uint32_t psx_gen_multu_at(CPUState* ctx, uint32_t a, uint32_t b, uint32_t body)
+{
+    return psx_muldiv_set_at(ctx, psx_gen_multu_value(ctx, a, b), body);
+}
+PSX_GEN_FAST uint32_t psx_gen_div_at(CPUState* ctx, uint32_t a, uint32_t b, uint32_t body)
+{
+    return psx_muldiv_set_at(ctx, psx_gen_div_value(ctx, a, b), body);
+}
+PSX_GEN_FAST uint32_t psx_gen_divu_at(CPUState* ctx, uint32_t a, uint32_t b, uint32_t body)
+{
+    return psx_muldiv_set_at(ctx, psx_gen_divu_value(ctx, a, b), body);
+}
+#endif
 
 )";
 

@@ -52,6 +52,11 @@ struct Region {
     bool inside(uint32_t a) const { return a >= lo && a < hi; }
     CgInsn at(uint32_t a) const { return cg_insn_at(p->image, a); }
     bool bios() const { return p->form.bios; }
+    // the fast form keeps what it reads of the machine in the local word pf
+    // (PSX_BODY_*), read in the clock's service epoch pe; pf is cleared
+    // after anything that may call out (a call only into the clock: when
+    // the epoch moved)
+    bool body() const { return !p->form.per_insn && !p->form.uncached; }
     // an image address as the running code sees it
     std::string run(uint32_t a) const { return k(a | p->form.run_or); }
 };
@@ -123,10 +128,26 @@ unsigned block_length(const Region& r, uint32_t s)
     return n;
 }
 
+// A run's start: the body's word read again once cleared.
+const std::string body_refresh =
+    "if (__builtin_expect(pf == 0, 0)) { pf = psx_body_flags(ctx); pe = g_psx_service_epoch; }";
+// After a call only into the clock.
+const std::string epoch_check = "if (pe != g_psx_service_epoch) pf = 0;";
+
 void step(Region& r, uint32_t mask)
 {
-    if (!r.timed_steps.count(r.cur))
+    if (r.timed_steps.count(r.cur))
+        return;
+    if (!r.body()) {
         r.line("psx_cyc_step(ctx, " + k(mask) + ");");
+        return;
+    }
+    // psx_cyc_step spelled out (its clearing loop over a constant mask
+    // stays a loop), the charge through the body's word
+    r.line("pf = psx_cyc_step_cycle_at(ctx, pf);");
+    for (uint32_t x = mask & ~1u; x; x &= x - 1)
+        r.line("ctx->load_stall[" + std::to_string(__builtin_ctz(x)) + "] = 0;");
+    r.line("psx_cyc_step_commit(ctx);");
 }
 
 // Instructions whose effect reads and writes guest registers only, with no
@@ -283,8 +304,8 @@ struct MemRunTiming {
     // the run-time test of the guessed start (c: the cycles the run charges)
     std::string start_test(const StartGuess& g) const
     {
-        std::string t = g.free == 0 ? "psx_cyc_run_after_load(ctx, " + std::to_string(g.d) + "u, "
-                                    : "psx_cyc_run_in_shadow(ctx, " + std::to_string(g.d) + "u, " +
+        std::string t = g.free == 0 ? "psx_cyc_run_after_load_at(ctx, pf, " + std::to_string(g.d) + "u, "
+                                    : "psx_cyc_run_in_shadow_at(ctx, pf, " + std::to_string(g.d) + "u, " +
                                           std::to_string(g.free) + "u, ";
         t += std::to_string(charge) + "u)";
         for (unsigned e : must_be_empty)
@@ -564,13 +585,14 @@ void emit_run(Region& r, uint32_t a)
         }
         r.timed_steps.insert(steps.begin(), steps.end());
         r.timed_fetches.insert(fetches.begin(), fetches.end());
-        std::string ok = "psx_cyc_mem_run_ok()";
+        std::string ok = "(pf & PSX_BODY_MEM)";
         if (std::any_of(members.begin(), members.end(), byte_load))
-            ok += " && psx_ram_byte_direct_ok()";
-        std::string plain = "psx_cyc_run_plain(ctx, " + std::to_string(t.charge) + "u)";
+            ok = "(pf & (PSX_BODY_MEM | PSX_BODY_BYTE)) == (PSX_BODY_MEM | PSX_BODY_BYTE)";
+        std::string plain = "psx_cyc_run_plain_at(ctx, pf, " + std::to_string(t.charge) + "u)";
         for (unsigned e : t.must_be_empty)
             plain += " && ctx->load_stall[" + std::to_string(e) + "] == 0";
         r.line("{");
+        r.line(body_refresh);
         r.line("static const PsxCycEvent rev[] = {" + ev_text() + "};");
         if (!fetches.empty())
             r.mem_seg = emit_seg_table(r, ev, gs.d >= 0 ? &gs : nullptr, true, "rseg");
@@ -581,10 +603,6 @@ void emit_run(Region& r, uint32_t a)
                    ") ? 0u : PSX_CYC_WALK_LOST;");
         else
             r.line("uint32_t rw = !(" + ok + ") ? PSX_CYC_WALK_NONE : (" + plain + ") ? 0u : PSX_CYC_WALK_LOST;");
-        if (std::any_of(members.begin(), members.end(), [](const CgInsn& in) {
-                return in.op == CgOp::Sw || in.op == CgOp::Sh || in.op == CgOp::Sb;
-            }))
-            r.line("const int rstore = psx_store_plain_now(ctx);");
         r.mem_open = r.mem_pending = true;
         r.mem_last = steps.back();
         r.mem_fetches = unsigned(fetches.size());
@@ -601,6 +619,7 @@ void emit_run(Region& r, uint32_t a)
         t.commit(r.mem_end, "    ");
         r.mem_end.push_back("} else {");
         r.mem_end.push_back("    " + end);
+        r.mem_end.push_back("    " + epoch_check);
         r.mem_end.push_back("}");
         return;
     }
@@ -617,6 +636,7 @@ void emit_run(Region& r, uint32_t a)
     }
     const std::string n = std::to_string(steps.size()) + "u";
     r.line("{");
+    r.line("    " + body_refresh);
     r.line("    static const PsxCycEvent ev[] = {" + evs + "};");
     // where a load's window is likely still open, the run's outcome from there
     const StartGuess gs = guess_start(r, a);
@@ -632,15 +652,22 @@ void emit_run(Region& r, uint32_t a)
         r.line("    if (__builtin_expect(" + guess_test + hits + ", 1)) {");
         for (const std::string& l : commit)
             r.line(l);
-        r.line("    } else if (psx_cyc_run_plain(ctx, " + n + ")" + hits + ") {");
+        r.line("    } else if (psx_cyc_run_plain_at(ctx, pf, " + n + ")" + hits + ") {");
     } else {
-        r.line("    if (__builtin_expect(psx_cyc_run_plain(ctx, " + n + ")" + hits + ", 1)) {");
+        r.line("    if (__builtin_expect(psx_cyc_run_plain_at(ctx, pf, " + n + ")" + hits + ", 1)) {");
     }
-    r.line("        psx_cyc_run_commit(ctx, " + n + ", " + k(mask) + ");");
+    // psx_cyc_run_commit spelled out: the compiler keeps its clearing loop
+    // over a constant mask as a loop
+    r.line("        g_psx_cyc_batch += " + n + ";");
+    for (uint32_t x = mask & ~1u; x; x &= x - 1)
+        r.line("        ctx->load_stall[" + std::to_string(__builtin_ctz(x)) + "] = 0;");
+    r.line("        ctx->load_stall[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;");
+    r.line("        ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;");
     if (!fetches.empty()) {
         // a cache miss from the plain state needs no replay of the steps
-        r.line("    } else if (psx_cyc_run_plain(ctx, " + n + ")) {");
+        r.line("    } else if (psx_cyc_run_plain_at(ctx, pf, " + n + ")) {");
         r.line("        psx_cyc_run_misses(ctx, ev, " + std::to_string(ev.size()) + "u);");
+        r.line("        " + epoch_check);
         // from the load window, or from a state not worked out: misses
         // taken in their place, the stretches after them known again
         r.line("    } else {");
@@ -651,10 +678,12 @@ void emit_run(Region& r, uint32_t a)
                std::to_string(fetches.size()) + "u, " +
                (gs.d >= 0 ? "(" + guess_test + ") ? 1u : PSX_CYC_WALK_LOST" : std::string("PSX_CYC_WALK_LOST")) +
                ");");
+        r.line("        " + epoch_check);
         r.line("    }");
     } else {
         r.line("    } else {");
         r.line("        psx_cyc_run_events(ctx, ev, " + std::to_string(ev.size()) + "u);");
+        r.line("        " + epoch_check);
         r.line("    }");
     }
     r.line("}");
@@ -681,6 +710,11 @@ void emit_effect(Region& r, const CgInsn& in)
     auto alui = [&](const std::string& e) { step(r, in.mask); set_reg(r, in.rt, e); };
     // multiply/divide unit timing: after the end of a run timed at its end
     // that this instruction closes (nothing changes the registers between)
+    // the unit's timing in a function body goes through the body's word
+    const std::string stall = r.body() ? "pf = psx_muldiv_stall_at(ctx, pf, pe);" : "psx_muldiv_stall_fast(ctx);";
+    auto muldiv = [&](const std::string& fn) {
+        return r.body() ? "pf = " + fn + "_at(ctx, " + rs + ", " + rt + ", pf);" : fn + "(ctx, " + rs + ", " + rt + ");";
+    };
     auto unit = [&](const std::string& l) {
         if (r.mem_pending && r.mem_last == in.pc)
             r.mem_tail = l;
@@ -727,6 +761,7 @@ void emit_effect(Region& r, const CgInsn& in)
             r.line("        rw = psx_cyc_walk_sync(ctx, rev, " + i + ", rw) + 0x100u;");
             const std::string c = call + "(ctx, a, " + std::to_string(in.rt) + ", " + k(in.mask) + ")";
             r.line(in.rt != 0 ? "        " + rt + " = " + cast + c + ";" : "        (void)" + c + ";");
+            r.line("        pf = 0;");
             r.line("    }");
             r.line("}");
             return;
@@ -754,7 +789,7 @@ void emit_effect(Region& r, const CgInsn& in)
             r.line("{");
             r.line("    const uint32_t a = " + addr_expr(in) + ";");
             if (land) {
-                r.line("    if (__builtin_expect(rstore && psx_store_page_plain(a), 1)) {");
+                r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && psx_store_page_plain(a), 1)) {");
                 r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
                 r.line("        psx_store_land(a, " + val + ", " + bytes + ");");
                 r.line("    } else {");
@@ -765,6 +800,7 @@ void emit_effect(Region& r, const CgInsn& in)
             r.line("            rw = psx_cyc_walk_sync(ctx, rev, " + i + " + 1u, rw);");
             r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
             r.line("        " + call("a"));
+            r.line("        pf = 0;");
             r.line("    }");
             r.line("}");
             return;
@@ -815,14 +851,14 @@ void emit_effect(Region& r, const CgInsn& in)
     case CgOp::Ori: alui(rs + " | " + ui); break;
     case CgOp::Xori: alui(rs + " ^ " + ui); break;
     case CgOp::Lui: alui(k(in.uimm << 16)); break;
-    case CgOp::Mfhi: step(r, in.mask); set_reg(r, in.rd, "ctx->hi"); unit("psx_muldiv_stall_fast(ctx);"); break;
-    case CgOp::Mflo: step(r, in.mask); set_reg(r, in.rd, "ctx->lo"); unit("psx_muldiv_stall_fast(ctx);"); break;
+    case CgOp::Mfhi: step(r, in.mask); set_reg(r, in.rd, "ctx->hi"); unit(stall); break;
+    case CgOp::Mflo: step(r, in.mask); set_reg(r, in.rd, "ctx->lo"); unit(stall); break;
     case CgOp::Mthi: step(r, in.mask); r.line("ctx->hi = " + rs + ";"); break;
     case CgOp::Mtlo: step(r, in.mask); r.line("ctx->lo = " + rs + ";"); break;
-    case CgOp::Mult: step(r, in.mask); unit("psx_gen_mult(ctx, " + rs + ", " + rt + ");"); break;
-    case CgOp::Multu: step(r, in.mask); unit("psx_gen_multu(ctx, " + rs + ", " + rt + ");"); break;
-    case CgOp::Div: step(r, in.mask); unit("psx_gen_div(ctx, " + rs + ", " + rt + ");"); break;
-    case CgOp::Divu: step(r, in.mask); unit("psx_gen_divu(ctx, " + rs + ", " + rt + ");"); break;
+    case CgOp::Mult: step(r, in.mask); unit(muldiv("psx_gen_mult")); break;
+    case CgOp::Multu: step(r, in.mask); unit(muldiv("psx_gen_multu")); break;
+    case CgOp::Div: step(r, in.mask); unit(muldiv("psx_gen_div")); break;
+    case CgOp::Divu: step(r, in.mask); unit(muldiv("psx_gen_divu")); break;
     case CgOp::Lb: load("psx_cyc_load_byte", "(uint32_t)(int8_t)", 0); break;
     case CgOp::Lbu: load("psx_cyc_load_byte", "(uint32_t)(uint8_t)", 0); break;
     case CgOp::Lh: load("psx_cyc_load_half", "(uint32_t)(int16_t)", 1); break;
@@ -942,6 +978,10 @@ void emit_effect(Region& r, const CgInsn& in)
         step(r, in.mask);
         break;
     }
+    // an instruction no run times may call out (its own step and the unit's
+    // timing only call into the clock)
+    if (r.body() && !r.timed_steps.count(in.pc) && !register_only(r, in) && !run_closer(in))
+        r.line("pf = 0;");
 }
 
 // The end of a run timed at its end: after its last instruction's effect.
@@ -971,16 +1011,21 @@ void emit_fetch(Region& r, uint32_t a)
 {
     if (auto f = r.mem_fetch.find(a); r.mem_pending && f != r.mem_fetch.end()) {
         // a fetch of a run timed at its end: a miss is taken here
-        r.line("if (__builtin_expect(!psx_icache_hit(" + r.run(a) + "), 0))");
+        r.line("if (__builtin_expect(!psx_icache_hit(" + r.run(a) + "), 0)) {");
         r.line("    rw = psx_cyc_walk_fetch(ctx, rev, " + r.mem_seg + ", " + std::to_string(r.mem_fetches) + "u, " +
                std::to_string(f->second.first) + "u, " + std::to_string(f->second.second) + "u, rw);");
+        r.line("    " + epoch_check);
+        r.line("}");
         return;
     }
     if (r.timed_fetches.count(a))
         return;
     if (r.p->form.per_insn)
         r.line("psx_icache_fetch(ctx, " + r.run(a) + ");");
-    else // only a miss changes anything
+    else if (r.body()) // only a miss changes anything
+        r.line("if (!psx_icache_hit(" + r.run(a) + ")) { psx_icache_fetch(ctx, " + r.run(a) + "); " + epoch_check +
+               " }");
+    else
         r.line("if (!psx_icache_hit(" + r.run(a) + ")) psx_icache_fetch(ctx, " + r.run(a) + ");");
 }
 
@@ -995,11 +1040,20 @@ void emit_delay_slot(Region& r, uint32_t a)
     mem_run_finish(r, a);
 }
 
-// The interrupt check at a transfer: the fast form tests inline whether the
-// check would end at once.
-std::string irq_check(const Region& r)
+// The interrupt check at a transfer to pc: the fast form tests inline
+// whether the check would end at once.
+std::string irq_check(const Region& r, const std::string& pc)
 {
-    return r.p->form.per_insn ? "psx_check_interrupts_at" : "if (!psx_irq_quiet(ctx)) psx_check_interrupts_at";
+    const std::string call = "psx_check_interrupts_at(ctx, " + pc + ");";
+    if (r.p->form.per_insn)
+        return call;
+    return "if (!psx_irq_quiet(ctx)) " + (r.body() ? "{ " + call + " pf = 0; }" : call);
+}
+
+// The batch flush at a transfer.
+std::string flush(const Region& r)
+{
+    return r.body() ? "pf = psx_cyc_body_flush(pf);" : "psx_cyc_batch_flush();";
 }
 
 void leave(Region& r, const std::string& pc_expr)
@@ -1047,24 +1101,24 @@ void emit_transfer(Region& r, const CgInsn& in)
         emit_delay_slot(r, ds);
         if (in.flow == CgFlow::BranchLink && r.bios())
             r.line(g(31) + " = " + r.run(next) + ";");
-        r.line("psx_cyc_batch_flush();");
+        r.line(flush(r));
         r.line("if (" + cond + ") {");
         r.ind += "    ";
-        r.line(irq_check(r) + "(ctx, " + r.run(in.target) + ");");
+        r.line(irq_check(r, r.run(in.target)));
         if (in.flow == CgFlow::BranchLink)
             leave(r, r.run(in.target));
         else
             continue_at(r, in.target);
         r.ind.resize(r.ind.size() - 4);
         r.line("}");
-        r.line(irq_check(r) + "(ctx, " + r.run(next) + ");");
+        r.line(irq_check(r, r.run(next)));
         continue_at(r, next);
         break;
     }
     case CgFlow::Jump:
         emit_delay_slot(r, ds);
-        r.line("psx_cyc_batch_flush();");
-        r.line(irq_check(r) + "(ctx, " + r.run(in.target) + ");");
+        r.line(flush(r));
+        r.line(irq_check(r, r.run(in.target)));
         continue_at(r, in.target);
         break;
     case CgFlow::Call:
@@ -1072,8 +1126,8 @@ void emit_transfer(Region& r, const CgInsn& in)
         emit_delay_slot(r, ds);
         if (r.bios()) // the BIOS form writes the link again after the delay slot
             r.line(g(31) + " = " + r.run(next) + ";");
-        r.line("psx_cyc_batch_flush();");
-        r.line(irq_check(r) + "(ctx, " + r.run(in.target) + ");");
+        r.line(flush(r));
+        r.line(irq_check(r, r.run(in.target)));
         leave(r, r.run(in.target));
         break;
     case CgFlow::JumpReg:
@@ -1084,6 +1138,10 @@ void emit_transfer(Region& r, const CgInsn& in)
         emit_delay_slot(r, ds);
         if (in.flow == CgFlow::CallReg && in.rd != 0 && r.bios())
             r.line(g(in.rd) + " = " + r.run(next) + ";");
+        // the fast form flushes once for every way out (the target does
+        // not depend on the flush)
+        if (r.body())
+            r.line(flush(r));
         if (auto jt = r.f->jump_tables.find(in.pc); in.flow == CgFlow::JumpReg && jt != r.f->jump_tables.end()) {
             std::set<uint32_t> seen;
             r.line("switch (v) {");
@@ -1091,15 +1149,17 @@ void emit_transfer(Region& r, const CgInsn& in)
                 if (!r.inside(t) || !seen.insert(t).second)
                     continue;
                 r.line("case " + r.run(t) + ":");
-                r.line("    psx_cyc_batch_flush();");
-                r.line("    " + irq_check(r) + "(ctx, " + r.run(t) + ");");
+                if (!r.body())
+                    r.line("    " + flush(r));
+                r.line("    " + irq_check(r, r.run(t)));
                 r.line("    goto " + label(t) + ";");
             }
             r.line("default: break;");
             r.line("}");
         }
-        r.line("psx_cyc_batch_flush();");
-        r.line(irq_check(r) + "(ctx, v);");
+        if (!r.body())
+            r.line(flush(r));
+        r.line(irq_check(r, "v"));
         leave(r, "v");
         break;
     default: break;
@@ -1136,7 +1196,22 @@ void emit_blocks(Region& r)
             r.timed_steps.clear();
             r.timed_fetches.clear();
             r.out += label(a) + ":\n";
-            if (!r.bios()) {
+            if (r.body() && r.bios()) {
+                r.line("if (__builtin_expect(pf != PSX_BODY_FAST, 0)) {");
+                r.line("    pf = psx_body_flags(ctx) | PSX_BODY_NOSLICE;");
+                r.line("    pe = g_psx_service_epoch;");
+                r.line("}");
+            } else if (r.body()) {
+                // one test while the word is all fast (no precise slicing
+                // then); else the slice, and the word read again after it
+                r.line("if (__builtin_expect(pf != PSX_BODY_FAST, 0)) {");
+                r.line("    if (g_psx_precise_slice && psx_slice_block_impl(ctx, " + k(a) + ", " +
+                       std::to_string(block_length(r, a)) + ", 0))");
+                r.line("        goto epilogue;");
+                r.line("    pf = psx_body_flags(ctx);");
+                r.line("    pe = g_psx_service_epoch;");
+                r.line("}");
+            } else if (!r.bios()) {
                 r.line("if (g_psx_precise_slice && psx_slice_block_impl(ctx, " + k(a) + ", " +
                        std::to_string(block_length(r, a)) + ", 0))");
                 r.line("    goto epilogue;");
@@ -1221,6 +1296,8 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
     compute_starts(r);
     emit_blocks(r);
     std::string s = "extern \"C\" void " + cg_function_name(p, f.entry) + "(CPUState* ctx)\n{\n";
+    if (r.body())
+        s += "    uint32_t pf = 0, pe = 0;\n";
     if (p.form.bios) {
         // the BIOS form marks its key on every entry, resumes included
         s += "    g_psx_cyc_bb_defer += 1;\n";
@@ -1250,6 +1327,8 @@ static std::string emit_alias(const CgProgram& p, const CgFunction& f)
         if (a >= r.lo)
             points.push_back(a);
     std::string s = "extern \"C\" void " + cg_alias_body_name(p, f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n";
+    if (r.body())
+        s += "    uint32_t pf = 0, pe = 0;\n";
     if (!points.empty())
         s += resume_switch(r, points);
     s += "    switch (entry) {\n";

@@ -4,7 +4,8 @@
 # pages (low RAM, the program's own image), a load right after a store,
 # two loads into one register, a load into r0, stores in delay slots,
 # register-only runs whose instruction fetches miss the cache, and runs
-# holding loads that miss it (cold, evicted, inside a load's window).
+# holding loads that miss it (cold, evicted, inside a load's window), and
+# stores right after the cache is isolated.
 # Results go to 0x1F0000; v0 sums what the loop read.
         .set noreorder
         .set noat
@@ -115,6 +116,25 @@ loop3:
         addiu   $s1, $s1, -1
         bne     $s1, $zero, loop3
         nop
+        # the cache isolated amid a block: the stores right after it go to
+        # the cache, not to RAM (nor may they once it is restored)
+        li      $t1, 0x5A5A5A5A
+        sw      $t1, 0x150($s0)
+        sw      $t1, 0x154($s0)
+        mfc0    $t3, $12
+        lui     $t4, 0x0001
+        or      $t4, $t3, $t4
+        mtc0    $t4, $12
+        nop
+        sw      $zero, 0x150($s0)
+        addiu   $t6, $s1, 2
+        sw      $t6, 0x154($s0)
+        mtc0    $t3, $12
+        nop
+        lw      $t6, 0x150($s0)
+        lw      $t7, 0x154($s0)
+        addu    $v0, $v0, $t6
+        addu    $v0, $v0, $t7
         lw      $t2, 0x1100($t0)             # counter 0 after the misses
         sw      $v0, 0x12C($s0)
         sw      $t2, 0x130($s0)
