@@ -3,6 +3,8 @@
 #include "overlay/interp_block.h"
 
 #include "config/psx_switches.h"
+#include "overlay/interp_calls.h"
+#include "overlay/overlay_loader_internal.h"
 
 InterpBlock g_interp_blocks[INTERP_BLOCK_ROWS];
 
@@ -101,6 +103,50 @@ inline uint32_t word_at(const uint8_t* ram, uint32_t k) {
     return w;
 }
 
+// The interrupt check of dirty_ram_pump_boundary at pc when it can only end
+// quiet: not checked at pc in this cycle, time running, the batch going into
+// the clock without reaching a device event, nothing to deliver and no host
+// poll due. Then it does what that check does (the quiet end counted, the
+// batch in the clock, the pump's instruction mark) and returns true; else it
+// changes nothing and returns false.
+inline __attribute__((always_inline)) bool pump_quiet(CPUState* cpu, uint32_t pc) {
+    if (psx_irq_checked_now(pc) || g_psx_guest_time_frozen) return false;
+    if (g_psx_cyc_local_acc != 0 || (g_event_step_conservative | (uint32_t)g_ls_replay_active) != 0) return false;
+    const uint32_t b = g_psx_cyc_batch;
+    if (b != 0 && !psx_in_device_service && psx_cycle_count + b >= psx_next_service_cycle) return false;
+    if (!psx_irq_quiet(cpu)) return false; // (counts the quiet end when it holds)
+    interp_set_last_pump_insns(g_dirty_ram_insns_run);
+    if (b != 0) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+        psx_cycle_count += b;
+    }
+    return true;
+}
+
+// Whether the dispatcher, handed a control transfer to target after total
+// instructions of this run, would do nothing but its branch-target checks
+// and run target as the next block: what it tests in that order (the
+// call-bail and escape flags, the stop PC, the page verdict it holds, native
+// overlay modules, a function entry, mod entry hooks, its debug-server poll,
+// the hook word, the instruction guard), the interrupt check last, as the
+// only one with effects. *word gets the word at target.
+inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpChain& ch, uint32_t target,
+                                                    uint32_t stop, uint32_t total, uint32_t budget, uint32_t* word) {
+    if ((g_psx_call_bail | g_rfe_escape_pending) != 0 || target == 0 || target == stop) return false;
+    const uint32_t dm = interp_masked_phys(target);
+    if ((target & 0x1FFFFFFFu) != dm || (dm >> 12) != ch.page || dm < 0x10000u || ch.gen != g_dirty_ram_code_gen)
+        return false;
+    if (g_overlay_id.active || g_psx_mod_function_entry_hooks || ((ch.i + total) & 4095u) == 0 || total >= budget)
+        return false;
+    if (interp_hook_word() != 0) return false;
+    const uint32_t w = interp_fetch(target);
+    if (interp_decoded(target, w).flags & INTERP_F_FN_ENTRY) return false;
+    if (!pump_quiet(cpu, target)) return false;
+    *word = w;
+    return true;
+}
+
 } // namespace
 
 void interp_block_clear(void) {
@@ -108,7 +154,10 @@ void interp_block_clear(void) {
 }
 
 uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& run, uint32_t stop, uint32_t end_phys,
-                             uint32_t budget, uint32_t* out) {
+                             uint32_t budget, uint32_t* out, const InterpChain* chain) {
+    const uint32_t budget0 = budget;
+    uint32_t total = 0; // instructions of the blocks chained before this one
+restart:
     const uint32_t start = at.d;
     InterpBlock& b = g_interp_blocks[(start >> 2) & (INTERP_BLOCK_ROWS - 1)];
     if (b.pc != start || b.ops[0].word != at.word) build(b, start, at.word);
@@ -390,8 +439,16 @@ seq_end:
         interp_plain_flush(cpu, run);
         if (!exception) cpu->pc = target;
         g_dirty_ram_insns_run++;
+        total += k + 1u; // the delay slot is counted with its branch
+        uint32_t next_word;
+        if (chain && !exception && chain_on(cpu, *chain, target, stop, total, budget0, &next_word)) {
+            at.d = target;
+            at.word = next_word;
+            budget = budget0 - total;
+            goto restart;
+        }
         *out = INTERP_RUN_TRANSFER;
-        return k + 1u; // the delay slot is counted with its branch
+        return total;
     }
 
 stale:
@@ -405,5 +462,5 @@ done:
         at = InterpStraight{d, w, &interp_decoded(d, w)};
     }
     *out = flags;
-    return k;
+    return total + k;
 }

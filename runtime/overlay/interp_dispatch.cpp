@@ -347,8 +347,11 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
             if (hooks == 0 && checked_dirty && (ph >> 12) == checked_page && ph >= 0x10000u &&
                 ph == interp_masked_phys(d) && !(e->flags & INTERP_F_FN_ENTRY) && i < kInstructionGuard) {
                 InterpStraight at{d, word, e};
+                // a branch in it to the same dirty page goes on there itself
+                // when these checks would only hand the target back to it
+                const InterpChain chain{checked_page, checked_gen, i};
                 i += interp_run_straight(cpu, at, run, stop, (ph & ~0xFFFu) + 0x1000u,
-                                         (uint32_t)(kInstructionGuard - i), &ran);
+                                         (uint32_t)(kInstructionGuard - i), &ran, follow && !span ? &chain : nullptr);
                 hooks = interp_hook_word();
                 direct = true;
                 if (ran & INTERP_RUN_TRANSFER) {

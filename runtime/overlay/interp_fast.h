@@ -339,5 +339,15 @@ struct InterpStraight {
 // next PC), else INTERP_RUN_RECHECK when the next PC (at) needs the caller's
 // checks (another page, a table row, the stop PC, the budget, a change),
 // neither when only its kind stopped the run.
+//
+// With chain, a control transfer whose target the caller would only run as
+// the next block (the checks it takes at a branch target on a dirty page all
+// passing, its interrupt check ending quiet) goes on there itself; the
+// count and budget then cover every block run.
+struct InterpChain {
+    uint32_t page; // the caller's checked page (masked physical >> 12), dirty
+    uint32_t gen;  // the code-RAM tracking generation of that verdict
+    uint64_t i;    // instructions the caller counted before the run
+};
 uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& run, uint32_t stop, uint32_t end_phys,
-                             uint32_t budget, uint32_t* out);
+                             uint32_t budget, uint32_t* out, const InterpChain* chain = nullptr);

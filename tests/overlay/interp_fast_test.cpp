@@ -30,11 +30,13 @@ struct Outcome {
     std::vector<uint8_t> ram;
 };
 
-// One dispatch of entry from a fresh CPU state and a cold instruction cache.
-Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general) {
+// One dispatch of entry from a fresh CPU state (status register sr) and a
+// cold instruction cache.
+Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general, uint32_t stop = 0, uint32_t sr = 0) {
     interp_state_reset();
     Outcome o;
     cpu_reset(o.cpu);
+    o.cpu.cop0[PSX_COP0_SR] = sr;
     o.cpu.gpr[4] = a0;
     o.cpu.gpr[5] = a1;
     for (uint32_t k = 0; k < 8; ++k) ram_set_word(kData + 4 * k, 0x8091A2B3u * (k + 1));
@@ -42,7 +44,7 @@ Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general) {
     psx_icache_reset();
     g_psx_mod_immediate_live = general ? 1 : 0; // the neutral row keeps every word
     const uint64_t c0 = psx_get_cycle_count(), i0 = g_dirty_ram_insns_run;
-    const int32_t handled = dirty_ram_dispatch(&o.cpu, entry, 0);
+    const int32_t handled = dirty_ram_dispatch(&o.cpu, entry, stop);
     g_psx_mod_immediate_live = 0;
     EXPECT_EQ(handled, 1);
     o.batch = g_psx_cyc_batch;
@@ -481,6 +483,88 @@ TEST(InterpFast, LongStraightRunsMatchTheGeneralPath) {
     }
     expect_same(o[0], o[1]);
     EXPECT_EQ(o[0].insns, 50u);
+}
+
+constexpr uint32_t kA1 = 5;
+constexpr uint32_t kHandler = 0x80120100u;
+const uint32_t kHandlerCode[] = {
+    0x401B7000u,          // mfc0 k1, EPC
+    lui(26, 0x1F80),      // k0 = I/O
+    sw(0, 0x1070, 26),    // I_STAT: every line acknowledged
+    jr(27),               // back to EPC
+    0x42000010u,          // rfe
+};
+
+struct ChainCase {
+    const char* what;
+    uint32_t passes;    // a0
+    uint32_t stop;      // the dispatcher's stop PC, or 0
+    uint32_t unmask_at; // a0 of the pass that takes the fall-through and stores I_MASK, or 0
+    bool irq;           // line 0 pending and enabled but for I_MASK
+};
+
+// A loop on one dirty page goes from block to block without the dispatch
+// loop's round trip; against the general path, with the same registers,
+// timing state, cycles, counts, quiet interrupt checks and host polls, where
+// a branch lands on the dispatcher's stop PC, where the dispatcher's
+// debug-server poll falls on a branch, over 1.5 M instructions across
+// device events and host polls, and where a pass unmasks a pending
+// interrupt (taken at the next branch, as the general path takes it).
+TEST(InterpFast, ChainedBlocksMatchTheGeneralPath) {
+    PsxDiagHooks row = *psx_diag_hooks_neutral();
+    row.debug_server_poll = count_debug_poll;
+    psx_diag_hooks_set(&row);
+    const std::vector<uint32_t> code = {
+        lui(kT1, 0x1F80),      // 0: t1 = I/O
+        addiu(kT0, 0, 1),      // 4: the mask that unmasks line 0
+        addu(kT2, kA1, 0),     // 8: t2 = the unmasking pass
+        addiu(kA0, kA0, -1),   // 12: loop (four instructions a pass)
+        bne(kA0, kT2, 2),      // 16: to +28 except on the unmasking pass
+        addu(kV0, kV0, kA0),   // 20
+        sw(kT0, 0x1074, kT1),  // 24: I_MASK
+        bne(kA0, 0, -5),       // 28: back to +12
+        addiu(kV1, kV1, 1),    // 32
+        jr(kRa),               // 36
+        0,                     // 40
+    };
+    const ChainCase cases[] = {
+        {"short loop", 40, 0, 0, false},
+        {"debug polls at every 4096th instruction", 3000, 0, 0, false},
+        {"the stop PC on the loop", 50, kCode + 28, 0, false},
+        {"the stop PC first reached by a later pass", 100, kCode + 24, 37, false},
+        {"a long loop", 300000, 0, 0, false},
+        {"an interrupt unmasked mid-loop", 100, 0, 37, true},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome o[2];
+        uint64_t polls[2], ticks[2];
+        for (int general = 0; general < 2; ++general) {
+            put(code);
+            // the handler acknowledges every line and returns to EPC
+            for (uint32_t k = 0; k < 5; ++k) ram_set_word(kHandler + 4 * k, kHandlerCode[k]);
+            ram_set_word(0x80000080u, lui(26, kHandler >> 16));
+            ram_set_word(0x80000084u, addiu(26, 26, (int32_t)(kHandler & 0xFFFFu)));
+            i_stat = c.irq ? 1u : 0u; // line 0 pending, masked
+            i_mask = 0;
+            // past the cool-down of an earlier exception, the same host poll phase
+            psx_advance_cycles(1000000);
+            psx_cyc_batch_flush();
+            g_psx_irq_hot.fast_maintenance = (g_psx_irq_hot.fast_maintenance | 0x3FFFu) + 1 - 5000;
+            const uint64_t p0 = s_debug_polls, t0 = psx_interrupt_fast_maintenance();
+            o[general] = run(kCode, c.passes, c.unmask_at, general != 0, c.stop, c.irq ? 0x401u : 0u);
+            polls[general] = s_debug_polls - p0;
+            ticks[general] = psx_interrupt_fast_maintenance() - t0;
+            i_stat = i_mask = 0;
+        }
+        expect_same(o[0], o[1]);
+        EXPECT_EQ(o[0].cpu.cop0[PSX_COP0_EPC], o[1].cpu.cop0[PSX_COP0_EPC]);
+        EXPECT_EQ(o[0].cpu.cop0[PSX_COP0_CAUSE], o[1].cpu.cop0[PSX_COP0_CAUSE]);
+        EXPECT_EQ(polls[0], polls[1]);
+        EXPECT_EQ(ticks[0], ticks[1]);
+        EXPECT_GT(ticks[0], 0u);
+    }
+    psx_diag_hooks_reset();
 }
 
 } // namespace
