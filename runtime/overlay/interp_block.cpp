@@ -153,14 +153,21 @@ void interp_block_clear(void) {
     for (InterpBlock& b : g_interp_blocks) b.pc = 1;
 }
 
-uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& run, uint32_t stop, uint32_t end_phys,
-                             uint32_t budget, uint32_t* out, const InterpChain* chain) {
+uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& run_io, uint32_t stop,
+                             uint32_t end_phys, uint32_t budget, uint32_t* out, const InterpChain* chain) {
+    // the owed run in a local no guest register store can alias, so it
+    // stays in host registers; the caller's copy is written back at the end
+    InterpPlainRun run = run_io;
     const uint32_t budget0 = budget;
-    uint32_t total = 0; // instructions of the blocks chained before this one
+    uint32_t total = 0;        // instructions of the blocks chained before this one
+    bool still_warm = false;   // chained back to the start of a block that ran warm throughout
 restart:
     const uint32_t start = at.d;
     InterpBlock& b = g_interp_blocks[(start >> 2) & (INTERP_BLOCK_ROWS - 1)];
-    if (b.pc != start || b.ops[0].word != at.word) build(b, start, at.word);
+    if (b.pc != start || b.ops[0].word != at.word) {
+        build(b, start, at.word);
+        still_warm = false;
+    }
 
     // what the caller's verdicts allow of the block
     uint32_t limit = b.n;
@@ -212,7 +219,10 @@ restart:
 #undef INTERP_WARM
 #undef INTERP_HANDLERS
     static_assert(sizeof kCold / sizeof kCold[0] == INTERP_K_JR + 1u, "a handler per kind");
-    bool warm = block_warm(start, ph, limit + (branch ? 2u : 0u));
+    // a block run warm to its end (no store that may write a tag, its page's
+    // bits kept) is warm again for as many words, or fewer, while its page
+    // keeps them
+    bool warm = still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, limit + (branch ? 2u : 0u));
 
 #define INTERP_DISPATCH(table)                                                                                         \
     do {                                                                                                               \
@@ -442,12 +452,14 @@ seq_end:
         total += k + 1u; // the delay slot is counted with its branch
         uint32_t next_word;
         if (chain && !exception && chain_on(cpu, *chain, target, stop, total, budget0, &next_word)) {
+            still_warm = warm && target == start && slot.kind <= INTERP_K_LAST_PLAIN;
             at.d = target;
             at.word = next_word;
             budget = budget0 - total;
             goto restart;
         }
         *out = INTERP_RUN_TRANSFER;
+        run_io = run;
         return total;
     }
 
@@ -462,5 +474,6 @@ done:
         at = InterpStraight{d, w, &interp_decoded(d, w)};
     }
     *out = flags;
+    run_io = run;
     return total + k;
 }

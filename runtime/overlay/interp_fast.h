@@ -165,7 +165,7 @@ static inline __attribute__((always_inline)) void interp_plain_flush(CPUState* c
 
 // Room in the batch for charges that take the inline path, or 0; *limit
 // gets the limit an empty batch takes with its first charge.
-static inline uint32_t interp_plain_run_cap(const CPUState* cpu, uint32_t* limit) {
+static inline __attribute__((always_inline)) uint32_t interp_plain_run_cap(const CPUState* cpu, uint32_t* limit) {
     *limit = 0;
     if (cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG) return 0;
     if (g_psx_gcs_recip_q16 != 0x10000u || g_psx_cyc_local_acc != 0 ||

@@ -389,6 +389,53 @@ TEST(InterpFast, WarmBlockFetchesAgainAfterAStoreWritesItsTags) {
     EXPECT_EQ(t[0].tags, t[1].tags);
 }
 
+// The same with the store in the delay slot of the branch back: the pass
+// after the one whose slot hits the loop's line, chained to the same block,
+// fetches the line again.
+TEST(InterpFast, ChainedWarmBlockFetchesAgainAfterItsDelaySlotWritesItsTags) {
+    const uint32_t base = kData + 0x10u - 0x200u; // + 0x200: kData + 0x10, on the loop line's index
+    const std::vector<uint32_t> code = {
+        lui(kT4, base >> 16),              // 0
+        ori(kT4, kT4, base & 0xFFFFu),     // 4
+        addiu(kT2, 0, 4),                  // 8: four passes
+        0,                                 // 12
+        addiu(kV0, kV0, 1),                // 16: loop, its own cache line
+        addiu(kT2, kT2, -1),               // 20
+        sll(kT5, kT2, 8),                  // 24
+        addu(kT5, kT5, kT4),               // 28: the second pass stores on the loop's line
+        bne(kT2, 0, -5),                   // 32: back to +16
+        sw(0, 0, kT5),                     // 36: invalidates the tags of a line
+        jr(kRa),                           // 40
+        0,                                 // 44
+    };
+    const uint32_t ctrl = memory_get_cache_ctrl();
+    uint32_t sr = 0x10000u; // cache isolated
+    for (uint32_t phase = 0; phase < 3; ++phase) {
+        SCOPED_TRACE(phase);
+        Outcome o[2];
+        Traces t[2];
+        for (int general = 0; general < 2; ++general) {
+            SCOPED_TRACE(general ? "general path" : "fast path");
+            put(code);
+            // a device event and a host poll well away from the loop, where the
+            // passes chain
+            psx_advance_cycles(1000000 + 97 * phase);
+            psx_cyc_batch_flush();
+            g_psx_irq_hot.fast_maintenance = (g_psx_irq_hot.fast_maintenance | 0x3FFFu) + 1 - 5000;
+            psx_write_word(0xFFFE0130u, 0x804u);
+            memory_set_sr_ptr(&sr);
+            o[general] = run(kCode, 0, 0, general != 0);
+            memory_set_sr_ptr(nullptr);
+            psx_write_word(0xFFFE0130u, ctrl);
+            t[general] = traces();
+            EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+            EXPECT_EQ(o[general].cpu.gpr[kV0], 4u);
+        }
+        expect_same(o[0], o[1]);
+        EXPECT_EQ(t[0].tags, t[1].tags);
+    }
+}
+
 constexpr uint32_t load(uint32_t op, uint32_t rt, int32_t off, uint32_t base) {
     return (op << 26) | (base << 21) | (rt << 16) | ((uint32_t)off & 0xFFFFu);
 }
