@@ -2,7 +2,8 @@
 // without the round trip through the dispatch loop while the loop would only
 // hand the target back: the same registers, cycles, function trace and
 // segment notes as with the round trip, and a stage installed mid-run (an
-// override, a translated function) takes the next branch to its PC.
+// override, a translated function) takes the next branch to its PC. On a
+// dirty page blocks go on into the next one, never past a translated entry.
 #include <string.h>
 
 #include <vector>
@@ -274,6 +275,30 @@ TEST_F(InterpChain, TranslatedFunctionRegisteredByTheTraceOfAPcRunsThatPc) {
     EXPECT_EQ(o.chained, 5u);
     ASSERT_EQ(o.trace.size(), 7u) << "the jump traced once";
     EXPECT_EQ(o.trace.back().target, kTail & 0x1FFFFFFFu);
+}
+
+// On a dirty page a branch goes on into the next block without the
+// dispatcher's round trip, but never past a function entry: the jump to a
+// translated entry on the same page runs the translated function.
+TEST_F(InterpChain, BranchOnADirtyPageToATranslatedEntryRunsIt) {
+    constexpr uint32_t kEntry = kF + 0x40u; // on f's page
+    static const psx_game_code_range kEntryRanges[] = {{kEntry, sizeof kTailCode}};
+    static const psx_game_dispatch_row kRowsEntry[] = {{kF, 0, 0, 0, nullptr}, {kEntry, 0, 0, 1, native_tail}};
+    static const psx_game_table kGameEntry = {kRowsEntry, 2, s_index, kTextSize / 4, kTextLo, kEntryRanges, 1,
+                                              kTextLo, kTextLo + kTextSize};
+    for (uint32_t k = 0; k < 2; ++k) ram_set_word(kEntry + 4 * k, kTailCode[k]);
+    s_index[((kEntry & 0x1FFFFFFFu) - kTextLo) >> 2] = 2;
+    for (uint32_t k = 0; k < kTextSize; k += 4) {
+        const uint32_t w = ram_word(0x80000000u + kTextLo + k);
+        memcpy(text_ref + k, &w, 4);
+    }
+    dirty_ram_register_text_image(kTextLo, text_ref, kTextSize);
+    psx_game_table_register(&kGameEntry);
+    dirty_ram_mark_executable_range(kTextLo, 4);
+    ASSERT_EQ(dirty_ram_is_dirty(kTextLo), 1);
+    const Outcome o = run(kEntry);
+    EXPECT_EQ(o.gpr[2], 1005u) << "the translated entry, not its interpreted code";
+    EXPECT_EQ(o.pc, 0u);
 }
 
 uint8_t InterpChain::text_ref[kTextSize];
