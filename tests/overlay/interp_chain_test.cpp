@@ -104,11 +104,7 @@ protected:
         memset(s_index, 0, sizeof s_index);
         s_index[((kF & 0x1FFFFFFFu) - kTextLo) >> 2] = 1;
         s_index[((kTail & 0x1FFFFFFFu) - kTextLo) >> 2] = 2;
-        for (uint32_t k = 0; k < kTextSize; k += 4) {
-            const uint32_t w = ram_word(0x80000000u + kTextLo + k);
-            memcpy(text_ref + k, &w, 4);
-        }
-        dirty_ram_register_text_image(kTextLo, text_ref, kTextSize);
+        register_text();
         psx_game_table_register(&kGamePlain);
         ASSERT_EQ(dirty_ram_is_dirty(kTextLo), 0);
         ASSERT_EQ(dirty_ram_is_dirty(kTextLo + 0x1000u), 0);
@@ -153,6 +149,15 @@ protected:
         o.tail_hits = (row ? row->hits : 0) - hits;
         o.trace = s_trace;
         return o;
+    }
+
+    // The text as RAM holds it now is the tracker's reference image.
+    static void register_text() {
+        for (uint32_t k = 0; k < kTextSize; k += 4) {
+            const uint32_t w = ram_word(0x80000000u + kTextLo + k);
+            memcpy(text_ref + k, &w, 4);
+        }
+        dirty_ram_register_text_image(kTextLo, text_ref, kTextSize);
     }
 
     // the tracker keeps the image past the test: static, so it stays valid
@@ -288,11 +293,7 @@ TEST_F(InterpChain, BranchOnADirtyPageToATranslatedEntryRunsIt) {
                                               kTextLo, kTextLo + kTextSize};
     for (uint32_t k = 0; k < 2; ++k) ram_set_word(kEntry + 4 * k, kTailCode[k]);
     s_index[((kEntry & 0x1FFFFFFFu) - kTextLo) >> 2] = 2;
-    for (uint32_t k = 0; k < kTextSize; k += 4) {
-        const uint32_t w = ram_word(0x80000000u + kTextLo + k);
-        memcpy(text_ref + k, &w, 4);
-    }
-    dirty_ram_register_text_image(kTextLo, text_ref, kTextSize);
+    register_text();
     psx_game_table_register(&kGameEntry);
     dirty_ram_mark_executable_range(kTextLo, 4);
     ASSERT_EQ(dirty_ram_is_dirty(kTextLo), 1);

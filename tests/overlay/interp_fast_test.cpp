@@ -348,6 +348,21 @@ TEST(InterpFast, WarmBlockMarksAgainAfterItsPageIsCleared) {
     EXPECT_EQ(t[0].tags, t[1].tags);
 }
 
+// One run of code put at kCode with the cache isolated and its tag test on
+// (an isolated store writes invalid tags); *t gets what it leaves.
+Outcome run_isolated(const std::vector<uint32_t>& code, bool general, Traces* t) {
+    const uint32_t ctrl = memory_get_cache_ctrl();
+    uint32_t sr = 0x10000u; // cache isolated
+    put(code);
+    psx_write_word(0xFFFE0130u, 0x804u); // cache on, tag test
+    memory_set_sr_ptr(&sr);
+    Outcome o = run(kCode, 0, 0, general);
+    memory_set_sr_ptr(nullptr);
+    psx_write_word(0xFFFE0130u, ctrl);
+    *t = traces();
+    return o;
+}
+
 // A store with the cache isolated writes cache tags: a warm block that
 // stores over the tags of its own later words must fetch them again (the
 // refill charged), as the general path does.
@@ -368,19 +383,11 @@ TEST(InterpFast, WarmBlockFetchesAgainAfterAStoreWritesItsTags) {
         jr(kRa),              // 48
         0,                    // 52
     };
-    const uint32_t ctrl = memory_get_cache_ctrl();
-    uint32_t sr = 0x10000u; // cache isolated
     Outcome o[2];
     Traces t[2];
     for (int general = 0; general < 2; ++general) {
         SCOPED_TRACE(general ? "general path" : "fast path");
-        put(code);
-        psx_write_word(0xFFFE0130u, 0x804u); // cache on, tag test: an isolated store writes invalid tags
-        memory_set_sr_ptr(&sr);
-        o[general] = run(kCode, 0, 0, general != 0);
-        memory_set_sr_ptr(nullptr);
-        psx_write_word(0xFFFE0130u, ctrl);
-        t[general] = traces();
+        o[general] = run_isolated(code, general != 0, &t[general]);
         EXPECT_EQ(o[general].cpu.pc, kReturnPc);
         EXPECT_EQ(o[general].cpu.gpr[kA0], 2u);
         EXPECT_EQ(t[general].tags[((kCode + 32) >> 2) & 0x3FFu], kCode + 32) << "the line was fetched again";
@@ -408,26 +415,18 @@ TEST(InterpFast, ChainedWarmBlockFetchesAgainAfterItsDelaySlotWritesItsTags) {
         jr(kRa),                           // 40
         0,                                 // 44
     };
-    const uint32_t ctrl = memory_get_cache_ctrl();
-    uint32_t sr = 0x10000u; // cache isolated
     for (uint32_t phase = 0; phase < 3; ++phase) {
         SCOPED_TRACE(phase);
         Outcome o[2];
         Traces t[2];
         for (int general = 0; general < 2; ++general) {
             SCOPED_TRACE(general ? "general path" : "fast path");
-            put(code);
             // a device event and a host poll well away from the loop, where the
             // passes chain
             psx_advance_cycles(1000000 + 97 * phase);
             psx_cyc_batch_flush();
             g_psx_irq_hot.fast_maintenance = (g_psx_irq_hot.fast_maintenance | 0x3FFFu) + 1 - 5000;
-            psx_write_word(0xFFFE0130u, 0x804u);
-            memory_set_sr_ptr(&sr);
-            o[general] = run(kCode, 0, 0, general != 0);
-            memory_set_sr_ptr(nullptr);
-            psx_write_word(0xFFFE0130u, ctrl);
-            t[general] = traces();
+            o[general] = run_isolated(code, general != 0, &t[general]);
             EXPECT_EQ(o[general].cpu.pc, kReturnPc);
             EXPECT_EQ(o[general].cpu.gpr[kV0], 4u);
         }
