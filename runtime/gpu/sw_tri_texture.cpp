@@ -543,7 +543,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i gradients_avx2(__m
 // written out here: a lambda would not take the function's target. False,
 // with nothing drawn, when the planes do not all stay packed.
 template <int kDepth, bool kMark>
-__attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
+__attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const uint16_t* page, const uint16_t* clut,
                                                                   uint16_t set_bit) {
@@ -704,6 +704,25 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
     }
     return true;
 }
+
+// A shaded textured triangle straight from its vertices to the block, the
+// small-triangle set-up in the same function so that it stays in registers:
+// 1 when it is drawn (or has nothing to draw), 0 when it is not narrow, not
+// apart from its page and palette or its planes do not stay packed (nothing
+// is drawn then; the other forms decide).
+template <int kDepth, bool kMark>
+__attribute__((target("avx2"), noinline)) int narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
+                                                                  const int* us, const int* vs, const uint32_t* cs,
+                                                                  const TexSetup& setup) {
+    SmallTri tri;
+    const int ready = tri.setup(t, xs, ys);
+    if (ready <= 0) return ready == 0;
+    const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+    if (bx1 - bx0 > 8 || bx0 < 0 || bx0 + 8 > (int)t.stride) return 0;
+    if (!setup.apart(t, tri.first, tri.last, bx0, bx1)) return 0;
+    return textured_block_avx2<kDepth, kMark>(t, tri, us, vs, cs, bx0, setup.args.page, setup.args.clut,
+                                              g_mask_set_bit ? 0x8000 : 0);
+}
 #endif
 #endif
 
@@ -723,13 +742,6 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     // all eight lanes of a block (fewer instructions in the block, but
     // more loads and inserts in flight).
     const bool narrow = kShaded && bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
-#if defined(SW_TRI_AVX2)
-    if constexpr (kShaded)
-        if (narrow && g_tri_avx2 && setup.apart(t, tri.first, tri.last, bx0, bx1))
-            return textured_block_avx2<kDepth, kMark>(t, tri, us, vs, cs, bx0, setup.args.page, setup.args.clut,
-                                                      g_mask_set_bit ? 0x8000 : 0);
-#endif
-    // Built only past the AVX2 block, which reads three of the arguments.
     const PixelState ps(t);
     TexSpanArgs args = setup.args;
     args.set = ps.set;
@@ -787,6 +799,12 @@ bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, con
     bool done = false;
     with_depth(setup.src, [&]<int kDepth>() {
         auto draw = [&]<bool kMark>() {
+#if defined(SW_TRI_AVX2)
+            if (shaded && g_tri_avx2 && narrow_textured_avx2<kDepth, kMark>(t, xs, ys, us, vs, cs, setup)) {
+                done = true;
+                return;
+            }
+#endif
             if (as_is)
                 done = small_textured<kDepth, false, true, kMark>(t, xs, ys, us, vs, cs, setup);
             else if (shaded)
