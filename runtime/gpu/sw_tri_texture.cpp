@@ -705,21 +705,20 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     return true;
 }
 
-// A shaded textured triangle straight from its vertices to the block, the
+// A narrow shaded textured triangle (columns bx0 .. bx1 at most eight
+// apart, inside the row) straight from its vertices to the block, the
 // small-triangle set-up in the same function so that it stays in registers:
-// 1 when it is drawn (or has nothing to draw), 0 when it is not narrow, not
+// true when it is drawn (or has nothing to draw), false when it is not
 // apart from its page and palette or its planes do not stay packed (nothing
 // is drawn then; the other forms decide).
 template <int kDepth, bool kMark>
-__attribute__((target("avx2"), noinline)) int narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
-                                                                  const int* us, const int* vs, const uint32_t* cs,
-                                                                  const TexSetup& setup) {
+__attribute__((target("avx2"), noinline)) bool narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
+                                                                   const int* us, const int* vs, const uint32_t* cs,
+                                                                   const TexSetup& setup, int bx0, int bx1) {
     SmallTri tri;
     const int ready = tri.setup(t, xs, ys);
     if (ready <= 0) return ready == 0;
-    const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
-    if (bx1 - bx0 > 8 || bx0 < 0 || bx0 + 8 > (int)t.stride) return 0;
-    if (!setup.apart(t, tri.first, tri.last, bx0, bx1)) return 0;
+    if (!setup.apart(t, tri.first, tri.last, bx0, bx1)) return false;
     return textured_block_avx2<kDepth, kMark>(t, tri, us, vs, cs, bx0, setup.args.page, setup.args.clut,
                                               g_mask_set_bit ? 0x8000 : 0);
 }
@@ -796,11 +795,15 @@ bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, con
     if (!setup.wrap_free || setup.src.window) return false;
     const bool shaded = cs && !raw;
     const bool as_is = raw || (!cs && g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16);
+    // Shaded, at most eight columns wide and inside the row: the AVX2 block
+    // (decided before the set-up, which wider ones take only once).
+    const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+    const bool narrow = shaded && bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
     bool done = false;
     with_depth(setup.src, [&]<int kDepth>() {
         auto draw = [&]<bool kMark>() {
 #if defined(SW_TRI_AVX2)
-            if (shaded && g_tri_avx2 && narrow_textured_avx2<kDepth, kMark>(t, xs, ys, us, vs, cs, setup)) {
+            if (narrow && g_tri_avx2 && narrow_textured_avx2<kDepth, kMark>(t, xs, ys, us, vs, cs, setup, bx0, bx1)) {
                 done = true;
                 return;
             }
