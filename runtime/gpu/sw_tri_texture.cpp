@@ -797,13 +797,20 @@ bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, con
     const bool as_is = raw || (!cs && g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16);
     // Shaded, at most eight columns wide and inside the row: the AVX2 block
     // (decided before the set-up, which wider ones take only once).
-    const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
-    const bool narrow = shaded && bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
+    int bx0 = 0, bx1 = 0;
+    bool narrow = false;
+#if defined(SW_TRI_AVX2)
+    if (shaded && g_tri_avx2) {
+        bx0 = std::min({xs[0], xs[1], xs[2]});
+        bx1 = std::max({xs[0], xs[1], xs[2]});
+        narrow = bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
+    }
+#endif
     bool done = false;
     with_depth(setup.src, [&]<int kDepth>() {
         auto draw = [&]<bool kMark>() {
 #if defined(SW_TRI_AVX2)
-            if (narrow && g_tri_avx2 && narrow_textured_avx2<kDepth, kMark>(t, xs, ys, us, vs, cs, setup, bx0, bx1)) {
+            if (narrow && narrow_textured_avx2<kDepth, kMark>(t, xs, ys, us, vs, cs, setup, bx0, bx1)) {
                 done = true;
                 return;
             }
