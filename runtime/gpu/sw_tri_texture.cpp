@@ -606,6 +606,9 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const bool page_end = page + 255 * 1024 + 64 == g_vram + 1024 * 512;
     const int* gather_base = (const int*)(page - (page_end ? 1 : 0));
     const __m128i word_shift = _mm_cvtsi32_si128(page_end ? 16 : 0);
+    // Eight words from any word of the page stay inside the buffer.
+    const bool row_load_ok = (size_t)(page - g_vram) + 255 * 1024 + kColMask + 8 <= (size_t)1024 * 512;
+    const __m256i seven = _mm256_set1_epi32(7), word_bytes = _mm256_set1_epi32((int)0x80800100u);
     // The block's columns, for the span's lanes.
     const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)bx0), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
     alignas(32) uint32_t off[8], sh[8];
@@ -644,30 +647,54 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), row_mask),
                                               _mm256_and_si256(_mm256_srli_epi32(u, kColShift), col_mask));
             __m256i tx;
-            if constexpr (kDepth == 0) {
-                tx = _mm256_i32gather_epi32(gather_base, o, 2);
-            } else if constexpr (kDepth == 2) {
-                // Offsets straight from the register: a vector stored and read back
-                // word by word waits for the store.
-                const __m128i lo = _mm256_castsi256_si128(o), hi = _mm256_extracti128_si256(o, 1);
-                const uint64_t o01 = (uint64_t)_mm_cvtsi128_si64(lo), o23 = (uint64_t)_mm_extract_epi64(lo, 1);
-                const uint64_t o45 = (uint64_t)_mm_cvtsi128_si64(hi), o67 = (uint64_t)_mm_extract_epi64(hi, 1);
-                auto word = [&](int k) __attribute__((always_inline)) -> int {
-                    const uint64_t pair = k < 2 ? o01 : (k < 4 ? o23 : (k < 6 ? o45 : o67));
-                    return page[(uint32_t)(pair >> (32 * (k & 1)))];
-                };
-                tx = _mm256_cvtepu16_epi32(gather8(word));
-            } else {
-                _mm256_store_si256((__m256i*)off, o);
-                if constexpr (kDepth == 1)
-                    _mm256_store_si256((__m256i*)sh, _mm256_and_si256(_mm256_srli_epi32(u, 9), _mm256_set1_epi32(8)));
-                auto word = [&](int k) __attribute__((always_inline)) -> int {
+            // Every lane in one page row within eight words of lane 0, as
+            // sprites drawn as two triangles have them: the eight words by
+            // one load and a shuffle, which take less time than reading
+            // them one by one.
+            bool one_load = false;
+            if constexpr (kDepth != 1) {
+                const __m256i rows = _mm256_and_si256(o, row_mask);
+                const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
+                const __m256i near = _mm256_and_si256(
+                    _mm256_cmpeq_epi32(rows, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows))),
+                    _mm256_cmpeq_epi32(_mm256_max_epu32(words, seven), seven));
+                if (row_load_ok && _mm256_movemask_epi8(near) == -1) {
+                    const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
+                    const __m256i eight = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
+                    // Bytes 2d and 2d + 1 of the eight words, zeros above.
+                    const __m256i ctl = _mm256_or_si256(
+                        _mm256_or_si256(_mm256_slli_epi32(words, 1), _mm256_slli_epi32(words, 9)), word_bytes);
+                    tx = _mm256_shuffle_epi8(eight, ctl);
+                    one_load = true;
+                }
+            }
+            if (!one_load) {
+                if constexpr (kDepth == 0) {
+                    tx = _mm256_i32gather_epi32(gather_base, o, 2);
+                } else if constexpr (kDepth == 2) {
+                    // Offsets straight from the register: a vector stored and read back
+                    // word by word waits for the store.
+                    const __m128i lo = _mm256_castsi256_si128(o), hi = _mm256_extracti128_si256(o, 1);
+                    const uint64_t o01 = (uint64_t)_mm_cvtsi128_si64(lo), o23 = (uint64_t)_mm_extract_epi64(lo, 1);
+                    const uint64_t o45 = (uint64_t)_mm_cvtsi128_si64(hi), o67 = (uint64_t)_mm_extract_epi64(hi, 1);
+                    auto word = [&](int k) __attribute__((always_inline)) -> int {
+                        const uint64_t pair = k < 2 ? o01 : (k < 4 ? o23 : (k < 6 ? o45 : o67));
+                        return page[(uint32_t)(pair >> (32 * (k & 1)))];
+                    };
+                    tx = _mm256_cvtepu16_epi32(gather8(word));
+                } else {
+                    _mm256_store_si256((__m256i*)off, o);
                     if constexpr (kDepth == 1)
-                        return clut[(page[off[k]] >> sh[k]) & 0xFF];
-                    else
-                        return page[off[k]];
-                };
-                tx = _mm256_cvtepu16_epi32(gather8(word));
+                        _mm256_store_si256((__m256i*)sh,
+                                           _mm256_and_si256(_mm256_srli_epi32(u, 9), _mm256_set1_epi32(8)));
+                    auto word = [&](int k) __attribute__((always_inline)) -> int {
+                        if constexpr (kDepth == 1)
+                            return clut[(page[off[k]] >> sh[k]) & 0xFF];
+                        else
+                            return page[off[k]];
+                    };
+                    tx = _mm256_cvtepu16_epi32(gather8(word));
+                }
             }
             if constexpr (kDepth == 0) {
                 // The index's nibble into the low byte; the others make the
