@@ -8,8 +8,9 @@
 // the pixel. The page, palette and window set-up is kept from one triangle
 // to the next while they stay the same. Small triangles on the plain
 // pipeline without a window take the one-pass set-up before any of this;
-// shaded ones at most eight columns wide draw each row as one block of
-// eight pixels (in one AVX2 register where the host has it).
+// those at most eight columns wide draw each row as one block of eight
+// pixels: every colouring in one AVX2 register where the host has it, the
+// shaded kind in the SSE2 form elsewhere.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -541,18 +542,26 @@ __attribute__((target("avx2"), always_inline)) inline __m256i gradients_avx2(__m
 // 4-bit palettes looked up in registers (a byte shuffle over the sixteen
 // entries, which no store of the triangle can reach), and the row walk
 // written out here: a lambda would not take the function's target. False,
-// with nothing drawn, when the planes do not all stay packed.
-template <int kDepth, bool kMark>
-__attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
+// with nothing drawn, when the planes do not all stay packed. kKind: 0
+// texels as they are, 1 shaded, 2 flat-lit (the module's factors; no
+// colour planes, cs unused).
+template <int kDepth, bool kMark, int kKind>
+__attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const uint16_t* page, const uint16_t* clut,
                                                                   uint16_t set_bit) {
-    constexpr int kPlanes = 5;
+    constexpr int kPlanes = kKind == 1 ? 5 : 2;
     // Lanes 0..4: u, v, red, green, blue (SmallTri::plane, eight at once).
     __m256i a[3];
-    for (int k = 0; k < 3; ++k)
-        a[k] = _mm256_setr_epi32(us[k], vs[k], (int)(cs[k] & 0xFF), (int)((cs[k] >> 8) & 0xFF),
-                                 (int)((cs[k] >> 16) & 0xFF), 0, 0, 0);
+    for (int k = 0; k < 3; ++k) {
+        if constexpr (kKind == 1)
+            a[k] = _mm256_setr_epi32(us[k], vs[k], (int)(cs[k] & 0xFF), (int)((cs[k] >> 8) & 0xFF),
+                                     (int)((cs[k] >> 16) & 0xFF), 0, 0, 0);
+        else
+            a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, 0, 0, 0, 0);
+    }
+    // Flat-lit factors, the same for every pixel.
+    const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r), _mm256_set1_epi32(g_mod_g), _mm256_set1_epi32(g_mod_b)};
     const __m256i d1 = _mm256_sub_epi32(a[1], a[0]), d2 = _mm256_sub_epi32(a[2], a[0]);
     const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
     const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
@@ -606,6 +615,9 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
     const bool page_end = page + 255 * 1024 + 64 == g_vram + 1024 * 512;
     const int* gather_base = (const int*)(page - (page_end ? 1 : 0));
     const __m128i word_shift = _mm_cvtsi32_si128(page_end ? 16 : 0);
+    // Eight words from any word of the page stay inside the buffer.
+    const bool row_load_ok = (size_t)(page - g_vram) + 255 * 1024 + kColMask + 8 <= (size_t)1024 * 512;
+    const __m256i seven = _mm256_set1_epi32(7), word_bytes = _mm256_set1_epi32((int)0x80800100u);
     // The block's columns, for the span's lanes.
     const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)bx0), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
     alignas(32) uint32_t off[8], sh[8];
@@ -644,30 +656,54 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
             const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), row_mask),
                                               _mm256_and_si256(_mm256_srli_epi32(u, kColShift), col_mask));
             __m256i tx;
-            if constexpr (kDepth == 0) {
-                tx = _mm256_i32gather_epi32(gather_base, o, 2);
-            } else if constexpr (kDepth == 2) {
-                // Offsets straight from the register: a vector stored and read back
-                // word by word waits for the store.
-                const __m128i lo = _mm256_castsi256_si128(o), hi = _mm256_extracti128_si256(o, 1);
-                const uint64_t o01 = (uint64_t)_mm_cvtsi128_si64(lo), o23 = (uint64_t)_mm_extract_epi64(lo, 1);
-                const uint64_t o45 = (uint64_t)_mm_cvtsi128_si64(hi), o67 = (uint64_t)_mm_extract_epi64(hi, 1);
-                auto word = [&](int k) __attribute__((always_inline)) -> int {
-                    const uint64_t pair = k < 2 ? o01 : (k < 4 ? o23 : (k < 6 ? o45 : o67));
-                    return page[(uint32_t)(pair >> (32 * (k & 1)))];
-                };
-                tx = _mm256_cvtepu16_epi32(gather8(word));
-            } else {
-                _mm256_store_si256((__m256i*)off, o);
-                if constexpr (kDepth == 1)
-                    _mm256_store_si256((__m256i*)sh, _mm256_and_si256(_mm256_srli_epi32(u, 9), _mm256_set1_epi32(8)));
-                auto word = [&](int k) __attribute__((always_inline)) -> int {
+            // Every lane in one page row within eight words of lane 0, as
+            // sprites drawn as two triangles have them: the eight words by
+            // one load and a shuffle, which take less time than reading
+            // them one by one.
+            bool one_load = false;
+            if constexpr (kDepth != 1) {
+                const __m256i rows = _mm256_and_si256(o, row_mask);
+                const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
+                const __m256i near = _mm256_and_si256(
+                    _mm256_cmpeq_epi32(rows, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows))),
+                    _mm256_cmpeq_epi32(_mm256_max_epu32(words, seven), seven));
+                if (row_load_ok && _mm256_movemask_epi8(near) == -1) {
+                    const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
+                    const __m256i eight = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
+                    // Bytes 2d and 2d + 1 of the eight words, zeros above.
+                    const __m256i ctl = _mm256_or_si256(
+                        _mm256_or_si256(_mm256_slli_epi32(words, 1), _mm256_slli_epi32(words, 9)), word_bytes);
+                    tx = _mm256_shuffle_epi8(eight, ctl);
+                    one_load = true;
+                }
+            }
+            if (!one_load) {
+                if constexpr (kDepth == 0) {
+                    tx = _mm256_i32gather_epi32(gather_base, o, 2);
+                } else if constexpr (kDepth == 2) {
+                    // Offsets straight from the register: a vector stored and read back
+                    // word by word waits for the store.
+                    const __m128i lo = _mm256_castsi256_si128(o), hi = _mm256_extracti128_si256(o, 1);
+                    const uint64_t o01 = (uint64_t)_mm_cvtsi128_si64(lo), o23 = (uint64_t)_mm_extract_epi64(lo, 1);
+                    const uint64_t o45 = (uint64_t)_mm_cvtsi128_si64(hi), o67 = (uint64_t)_mm_extract_epi64(hi, 1);
+                    auto word = [&](int k) __attribute__((always_inline)) -> int {
+                        const uint64_t pair = k < 2 ? o01 : (k < 4 ? o23 : (k < 6 ? o45 : o67));
+                        return page[(uint32_t)(pair >> (32 * (k & 1)))];
+                    };
+                    tx = _mm256_cvtepu16_epi32(gather8(word));
+                } else {
+                    _mm256_store_si256((__m256i*)off, o);
                     if constexpr (kDepth == 1)
-                        return clut[(page[off[k]] >> sh[k]) & 0xFF];
-                    else
-                        return page[off[k]];
-                };
-                tx = _mm256_cvtepu16_epi32(gather8(word));
+                        _mm256_store_si256((__m256i*)sh,
+                                           _mm256_and_si256(_mm256_srli_epi32(u, 9), _mm256_set1_epi32(8)));
+                    auto word = [&](int k) __attribute__((always_inline)) -> int {
+                        if constexpr (kDepth == 1)
+                            return clut[(page[off[k]] >> sh[k]) & 0xFF];
+                        else
+                            return page[off[k]];
+                    };
+                    tx = _mm256_cvtepu16_epi32(gather8(word));
+                }
             }
             if constexpr (kDepth == 0) {
                 // The index's nibble into the low byte; the others make the
@@ -680,14 +716,19 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
                 tx = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ctl),
                                      _mm256_slli_epi32(_mm256_shuffle_epi8(clut_hi, ctl), 8));
             }
-            __m256i out = _mm256_or_si256(_mm256_and_si256(tx, bit15), set);
-            for (int c = 0; c < 3; ++c) {
-                // Factors past 31 only in lanes nobody stores; their
-                // products stay in the low half.
-                const __m256i f = _mm256_srli_epi32(at[2 + c], 15);
-                const __m256i ch = _mm256_and_si256(_mm256_srli_epi32(tx, 5 * c), m31);
-                const __m256i m = _mm256_min_epi32(_mm256_srli_epi32(_mm256_mullo_epi16(ch, f), 4), m31);
-                out = _mm256_or_si256(out, _mm256_slli_epi32(m, 5 * c));
+            __m256i out;
+            if constexpr (kKind == 0) {
+                out = _mm256_or_si256(tx, set);
+            } else {
+                out = _mm256_or_si256(_mm256_and_si256(tx, bit15), set);
+                for (int c = 0; c < 3; ++c) {
+                    // Factors past 31 only in lanes nobody stores; their
+                    // products stay in the low half.
+                    const __m256i f = kKind == 1 ? _mm256_srli_epi32(at[2 + c], 15) : flat[c];
+                    const __m256i ch = _mm256_and_si256(_mm256_srli_epi32(tx, 5 * c), m31);
+                    const __m256i m = _mm256_min_epi32(_mm256_srli_epi32(_mm256_mullo_epi16(ch, f), 4), m31);
+                    out = _mm256_or_si256(out, _mm256_slli_epi32(m, 5 * c));
+                }
             }
             const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
             const __m128i out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
@@ -704,6 +745,24 @@ __attribute__((target("avx2"), noinline)) bool textured_block_avx2(const RasterT
     }
     return true;
 }
+
+// A narrow textured triangle (columns bx0 .. bx1 at most eight
+// apart, inside the row) straight from its vertices to the block, the
+// small-triangle set-up in the same function so that it stays in registers:
+// true when it is drawn (or has nothing to draw), false when it is not
+// apart from its page and palette or its planes do not stay packed (nothing
+// is drawn then; the other forms decide).
+template <int kDepth, bool kMark, int kKind>
+__attribute__((target("avx2"), noinline)) bool narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
+                                                                   const int* us, const int* vs, const uint32_t* cs,
+                                                                   const TexSetup& setup, int bx0, int bx1) {
+    SmallTri tri;
+    const int ready = tri.setup(t, xs, ys);
+    if (ready <= 0) return ready == 0;
+    if (!setup.apart(t, tri.first, tri.last, bx0, bx1)) return false;
+    return textured_block_avx2<kDepth, kMark, kKind>(t, tri, us, vs, cs, bx0, setup.args.page, setup.args.clut,
+                                              g_mask_set_bit ? 0x8000 : 0);
+}
 #endif
 #endif
 
@@ -718,18 +777,11 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     const int ready = tri.setup(t, xs, ys);
     if (ready <= 0) return ready == 0;
     const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
-    // At most eight columns wide, inside the row: the block forms, for the
+    // At most eight columns wide, inside the row: the SSE2 block, for the
     // shaded kind. Flat-lit texels take less time read span by span than
-    // all eight lanes of a block (fewer instructions in the block, but
+    // all eight lanes of that block (fewer instructions in the block, but
     // more loads and inserts in flight).
     const bool narrow = kShaded && bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
-#if defined(SW_TRI_AVX2)
-    if constexpr (kShaded)
-        if (narrow && g_tri_avx2 && setup.apart(t, tri.first, tri.last, bx0, bx1))
-            return textured_block_avx2<kDepth, kMark>(t, tri, us, vs, cs, bx0, setup.args.page, setup.args.clut,
-                                                      g_mask_set_bit ? 0x8000 : 0);
-#endif
-    // Built only past the AVX2 block, which reads three of the arguments.
     const PixelState ps(t);
     TexSpanArgs args = setup.args;
     args.set = ps.set;
@@ -784,9 +836,32 @@ bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, con
     if (!setup.wrap_free || setup.src.window) return false;
     const bool shaded = cs && !raw;
     const bool as_is = raw || (!cs && g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16);
+    // At most eight columns wide and inside the row: the AVX2 block, for
+    // every colouring (decided before the set-up, which wider ones take
+    // only once).
+    int bx0 = 0, bx1 = 0;
+    bool narrow = false;
+#if defined(SW_TRI_AVX2)
+    if (g_tri_avx2) {
+        bx0 = std::min({xs[0], xs[1], xs[2]});
+        bx1 = std::max({xs[0], xs[1], xs[2]});
+        narrow = bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
+    }
+#endif
     bool done = false;
     with_depth(setup.src, [&]<int kDepth>() {
         auto draw = [&]<bool kMark>() {
+#if defined(SW_TRI_AVX2)
+            if (narrow) {
+                if (as_is)
+                    done = narrow_textured_avx2<kDepth, kMark, 0>(t, xs, ys, us, vs, cs, setup, bx0, bx1);
+                else if (shaded)
+                    done = narrow_textured_avx2<kDepth, kMark, 1>(t, xs, ys, us, vs, cs, setup, bx0, bx1);
+                else
+                    done = narrow_textured_avx2<kDepth, kMark, 2>(t, xs, ys, us, vs, cs, setup, bx0, bx1);
+                if (done) return;
+            }
+#endif
             if (as_is)
                 done = small_textured<kDepth, false, true, kMark>(t, xs, ys, us, vs, cs, setup);
             else if (shaded)

@@ -542,3 +542,118 @@ TEST_F(SwTriangleDiff, NarrowTrianglesOnPagesAtTheEndOfVram) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change of drawing state, texels or palette between two narrow
+// triangles drawn on the same page, palette and vertices is seen by the
+// second one: nothing the small-triangle forms keep between triangles (the
+// texel set-up, the pipeline choice) or load once per triangle (the 4-bit
+// palette) goes stale. Each change in both the AVX2 and the SSE2 form.
+TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
+    struct Change {
+        const char* what;
+        void (*apply)(Reference& ref);
+    };
+    static const Change kChanges[] = {
+        {"set-mask bit",
+         [](Reference& r) {
+             r.st.set = true;
+             sw_set_mask_bits(1, 0);
+         }},
+        {"mask test",
+         [](Reference& r) {
+             r.st.check = true;
+             sw_set_mask_bits(0, 1);
+         }},
+        {"semi-transparency",
+         [](Reference& r) {
+             r.st.semi = true;
+             r.st.mode = 1;
+             sw_set_semi_transparency(1, 1);
+         }},
+        {"modulation",
+         [](Reference& r) {
+             r.st.mod_r = 200 >> 3, r.st.mod_g = 40 >> 3, r.st.mod_b = 90 >> 3;
+             sw_set_color_modulation(200, 40, 90, 0);
+         }},
+        {"raw texels",
+         [](Reference& r) {
+             r.st.raw = true;
+             sw_set_color_modulation(100, 100, 100, 1);
+         }},
+        {"texture window",
+         [](Reference& r) {
+             r.st.tw_mask_x = 3, r.st.tw_off_x = 1, r.st.tw_mask_y = 2, r.st.tw_off_y = 3;
+             sw_set_texture_window(3 | 2 << 5 | 1 << 10 | 3 << 15);
+         }},
+        {"palette entries",
+         [](Reference& r) {
+             for (int i = 0; i < 16; ++i) {
+                 const uint16_t c = (uint16_t)(i == 5 ? 0 : 0x8000 | (0x0C63 * i + 7));
+                 sw_vram_write(704 + i, 300, c);
+                 r.vram[300 * 1024 + 704 + i] = c;
+             }
+         }},
+        {"page texels",
+         [](Reference& r) {
+             for (int y = 0; y < 256; ++y)
+                 for (int x = 640; x < 704; ++x) {
+                     const uint16_t c = (uint16_t)(0x7FFF - x * 3 - y * 101);
+                     sw_vram_write(x, y, c);
+                     r.vram[(size_t)y * 1024 + x] = c;
+                 }
+         }},
+        {"draw area",
+         [](Reference& r) {
+             r.st.clip[0] = 103, r.st.clip[1] = 52, r.st.clip[2] = 105, r.st.clip[3] = 56;
+             sw_set_draw_area(103, 52, 105, 56);
+         }},
+    };
+    const int avx2 = sw::g_tri_avx2;
+    for (const int form : {avx2, 0}) {
+        sw::g_tri_avx2 = form;
+        for (const Change& change : kChanges) {
+            SCOPED_TRACE(std::string(change.what) + (form ? " (AVX2)" : " (SSE2)"));
+            for (int i = 0; i < 1024 * 512; ++i) {
+                const uint32_t r = rng.next();
+                vram[i] = (r & 7) == 0 ? 0 : (uint16_t)((r >> 8) & 0x7FFF);
+            }
+            ref.vram.assign(vram, vram + 1024 * 512);
+            ref.st = RefState{};
+            ref.st.clip[0] = ref.st.clip[1] = 0;
+            ref.st.clip[2] = 1023;
+            ref.st.clip[3] = 511;
+            sw_set_draw_area(0, 0, 1023, 511);
+            sw_set_semi_transparency(0, 0);
+            sw_set_mask_bits(0, 0);
+            sw_set_texture_window(0);
+            sw_set_color_modulation(128, 128, 128, 0);
+            // A shaded and a flat-lit triangle, seven columns wide, on the
+            // 4-bit page at x 640 with its palette at (704, 300).
+            RefPrim shaded{};
+            shaded.kind = RefPrim::kShadedTextured;
+            const int xs[3] = {101, 108, 101}, ys[3] = {50, 50, 58}, us[3] = {3, 40, 9}, vs[3] = {7, 12, 60};
+            const uint32_t cs[3] = {0x80FF20, 0x2040C0, 0xC0C0C0};
+            for (int k = 0; k < 3; ++k) {
+                shaded.xs[k] = xs[k], shaded.ys[k] = ys[k], shaded.us[k] = us[k], shaded.vs[k] = vs[k];
+                shaded.cs[k] = cs[k];
+            }
+            shaded.clut_x = 704, shaded.clut_y = 300, shaded.texpage = 10;
+            RefPrim flat = shaded;
+            flat.kind = RefPrim::kTextured;
+            for (int k = 0; k < 3; ++k) flat.xs[k] += 20;
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1) change.apply(ref);
+                draw(shaded);
+                draw(flat);
+                const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
+                ASSERT_LT(at, 0) << "pass " << pass << ": VRAM (" << at % 1024 << "," << at / 1024 << ") is 0x"
+                                 << std::hex << vram[at] << ", the reference 0x" << ref.vram[at];
+            }
+        }
+    }
+    sw::g_tri_avx2 = avx2;
+}
+
+}  // namespace
