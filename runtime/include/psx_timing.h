@@ -557,6 +557,45 @@ replay:
     psx_cyc_run_events(ctx, ev + from, count - from);
 }
 
+/* psx_cyc_run_misses' common case as one computation, for a run from the
+   plain state whose fetches are the n lines from pc on (fetch j at
+   pc + 16 j, after before + 4 j of its steps): the model's plain rules,
+   entry 0 empty and no device service due before the last refill ends.
+   Each miss folds the steps before it into the clock and adds its refill.
+   Done, it leaves the batch at what the steps after the last miss make
+   less the run's steps, so that the plain commit that follows (the run's
+   steps into the batch, the touched entries emptied) completes it; the
+   consumed entry (empty, as the plain state has it) moves to entry 0.
+   0: nothing done. */
+PSX_TIMING_CALL int psx_cyc_run_lines(CPUState* ctx, uint32_t pc, uint32_t n, uint32_t before)
+{
+    if (((uint32_t)ctx->load_stall[0] | (uint32_t)psx_in_device_service | (n > 32u)) != 0 ||
+        !psx_icache_rules_plain())
+        return 0;
+    const uint32_t b = g_psx_cyc_batch;
+    uint64_t t = psx_cycle_count + b;
+    uint32_t missed = 0, at = 0, folded = b;
+    for (uint32_t j = 0; j < n; j++) {
+        const uint32_t f = pc + 16u * j, k = before + 4u * j;
+        if (psx_icache_hit(f))
+            continue;
+        folded |= k - at; /* the batch each miss folds: nonzero empties the limit */
+        t += (k - at) + (f > 0x9FFFFFFFu ? 4u : 7u - ((f >> 2) & 3u));
+        at = k;
+        missed |= 1u << j;
+    }
+    if (!missed || t >= psx_next_service_cycle)
+        return 0;
+    for (uint32_t m = missed; m; m &= m - 1)
+        psx_icache_fill(pc + 16u * (uint32_t)__builtin_ctz(m));
+    psx_cycle_count = t;
+    if (folded)
+        g_psx_cyc_batch_limit = 0;
+    g_psx_cyc_batch = 0u - at;
+    ctx->load_stall_slot = 0;
+    return 1;
+}
+
 /* Runs that miss the cache, from any start. A miss only empties the
    consumed entry and makes entry 0 the consumed one, so from a miss on the
    run's timing is known again from what the code says (the load just
@@ -568,7 +607,9 @@ replay:
    stretch not worked out, or whose state test fails, replays its events.
 
    A stretch's outcome, as bytes: the cycles (2, low first); flags (1: the
-   slot is set, 2: the pending delay becomes 5); slot; last_load_reg;
+   slot is set, 2: the pending delay becomes 5, 4: it ends at the run's last
+   fetch and no access follows, so a miss there may take the stretch from
+   the miss to the run's end at once); slot; last_load_reg;
    pending_load_reg; the pending load and delay the stretch assumes at its
    start (0xFF: any); the entries 0-31 it empties (4, a bit set, low
    first); n and n entries that must be empty; m and m pairs (entry, value
@@ -579,12 +620,14 @@ replay:
    run's accesses may not be timed by stretches), bits 8-23 the events
    timed into ctx. The stretch table is [from * (fetches + 1) + to], null
    where not worked out; to i: before fetch i, to fetches: the run's end;
-   no table: every stretch replays. */
+   no table: every stretch replays. PSX_CYC_WALK_DONE: the whole run is
+   timed into ctx (nothing may time it after). */
+#define PSX_CYC_WALK_DONE 0xFDu
 #define PSX_CYC_WALK_LOST 0xFEu
 #define PSX_CYC_WALK_NONE 0xFFu
 
 PSX_TIMING_FAST uint32_t psx_cyc_walk_from(uint32_t w) { return w & 0xFFu; }
-PSX_TIMING_FAST int psx_cyc_walk_known(uint32_t w) { return (w & 0xFFu) < PSX_CYC_WALK_LOST; }
+PSX_TIMING_FAST int psx_cyc_walk_known(uint32_t w) { return (w & 0xFFu) < PSX_CYC_WALK_DONE; }
 PSX_TIMING_FAST uint32_t psx_cyc_walk_done(uint32_t w) { return w >> 8; }
 
 /* A stretch's outcome, applied. */
@@ -667,7 +710,7 @@ PSX_TIMING_SLOW uint32_t psx_cyc_walk_fetch_any(CPUState* ctx, const PsxCycEvent
     if (!psx_cyc_walk_known(w) || !psx_cyc_walk_apply(ctx, seg, fetches, from, j))
         psx_cyc_run_events(ctx, ev + done, e - done);
     psx_icache_miss(ctx, pc);
-    return (from == PSX_CYC_WALK_NONE ? PSX_CYC_WALK_NONE : j + 2 < PSX_CYC_WALK_LOST ? j + 2 : PSX_CYC_WALK_LOST) |
+    return (from == PSX_CYC_WALK_NONE ? PSX_CYC_WALK_NONE : j + 2 < PSX_CYC_WALK_DONE ? j + 2 : PSX_CYC_WALK_LOST) |
            (e + 1) << 8;
 }
 
@@ -698,11 +741,18 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev
     const uint8_t* s = psx_cyc_walk_known(w) && seg ? seg[from * (fetches + 1) + j] : 0;
     if (!s || !psx_icache_rules_plain() || (from >= 2 && !psx_cyc_seg_test(ctx, s)))
         return psx_cyc_walk_fetch_any(ctx, ev, seg, fetches, j, e, w);
-    const uint32_t next = (j + 2 < PSX_CYC_WALK_LOST ? j + 2 : PSX_CYC_WALK_LOST) | (e + 1) << 8;
+    const uint32_t next = (j + 2 < PSX_CYC_WALK_DONE ? j + 2 : PSX_CYC_WALK_LOST) | (e + 1) << 8;
     psx_cyc_seg_commit(ctx, s);
     const int r = psx_icache_refill_clock(ctx, pc);
-    if (__builtin_expect(r == 1, 1))
+    if (__builtin_expect(r == 1, 1)) {
+        /* the last fetch with no access after it: the rest of the run at once */
+        const uint8_t* t = s[2] & 4u && j + 2 < PSX_CYC_WALK_DONE ? seg[(j + 2) * (fetches + 1) + fetches] : 0;
+        if (t && psx_cyc_seg_test(ctx, t)) {
+            psx_cyc_seg_commit(ctx, t);
+            return PSX_CYC_WALK_DONE;
+        }
         return next;
+    }
     return r ? psx_cyc_walk_service(next) : psx_cyc_walk_refill_any(ctx, pc, next);
 }
 
@@ -711,7 +761,7 @@ PSX_TIMING_CALL void psx_cyc_walk_end(CPUState* ctx, const PsxCycEvent* ev, cons
                                       uint32_t count, uint32_t fetches, uint32_t w)
 {
     const uint32_t from = psx_cyc_walk_from(w), done = psx_cyc_walk_done(w);
-    if (psx_cyc_walk_known(w) && psx_cyc_walk_apply(ctx, seg, fetches, from, fetches))
+    if (from == PSX_CYC_WALK_DONE || (psx_cyc_walk_known(w) && psx_cyc_walk_apply(ctx, seg, fetches, from, fetches)))
         return;
     psx_cyc_run_events(ctx, ev + done, count - done);
 }

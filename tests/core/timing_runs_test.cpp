@@ -219,7 +219,7 @@ TEST_F(TimingRunsTest, StatesThatAreNotPlainReplay)
 TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
 {
     std::mt19937 rng(20261220);
-    unsigned missed = 0, serviced = 0;
+    unsigned missed = 0, serviced = 0, by_lines = 0;
     for (int i = 0; i < 3000; i++) {
         Start s;
         std::memset(&s.ctx, 0, sizeof s.ctx);
@@ -241,8 +241,28 @@ TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
                 e.value = rng() % 3 ? e.value + 0x1000u : 0xBFC00000u + (e.value & 0xFFFu);
         const unsigned service = rng() % 3 == 0 ? 1 + rng() % 40 : 0;
         const bool turns_conservative = rng() % 2;
+        if (i % 10 == 0) // every fetch uncached
+            for (PsxCycEvent& e : ev)
+                if (e.fetch)
+                    e.value = 0xBFC00000u + (e.value & 0xFFFu);
+        // lines that follow each other, four steps apart, as the generator
+        // hands them to psx_cyc_run_lines
+        uint32_t first = 0, before = 0, lines = 0, seen_steps = 0;
+        bool consecutive = true;
+        for (const PsxCycEvent& e : ev) {
+            if (!e.fetch) {
+                seen_steps++;
+                continue;
+            }
+            if (lines == 0)
+                first = e.value, before = seen_steps;
+            consecutive = consecutive && e.value == first + 16 * lines && seen_steps == before + 4 * lines;
+            lines++;
+        }
         bool took_misses = false;
-        auto run = [&](bool emitted) {
+        uint32_t limit = 0;
+        auto run = [&](int how) {
+            const bool emitted = how != 0;
             begin(s);
             // a second line warm, so that some runs hit throughout
             psx_icache_fetch(&ctx_, 0x80010010u);
@@ -255,6 +275,7 @@ TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
                     fake::timers.on_advance = [](uint32_t) { g_event_step_conservative = 1; };
             }
             const uint64_t start = psx_cycle_count;
+            g_psx_cyc_batch_limit = 77;
             if (!emitted) {
                 run_one_by_one(ev);
             } else {
@@ -269,6 +290,10 @@ TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
                 EXPECT_TRUE(psx_cyc_run_plain(&ctx_, steps));
                 if (hits) {
                     psx_cyc_run_commit(&ctx_, steps, mask);
+                } else if (how == 2 && psx_cyc_run_lines(&ctx_, first, lines, before)) {
+                    // the misses at once, then the plain commit completes the run
+                    by_lines++;
+                    psx_cyc_run_commit(&ctx_, steps, mask);
                 } else {
                     took_misses = true;
                     psx_cyc_run_misses(&ctx_, ev.data(), uint32_t(ev.size()));
@@ -277,15 +302,23 @@ TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
             serviced += emitted && service && psx_cycle_count >= start + service;
             fake::timers.on_advance = nullptr;
             g_event_step_conservative = 0;
+            limit = g_psx_cyc_batch_limit;
             return end();
         };
-        const End want = run(false), got = run(true);
-        missed += took_misses;
-        EXPECT_TRUE(got == want) << "case " << i << ": batch " << got.batch << " vs " << want.batch << ", clock "
-                                 << got.clock << " vs " << want.clock << ", slot " << int(got.slot) << " vs "
-                                 << int(want.slot) << ", stall[0] " << int(got.stall[0]) << " vs "
-                                 << int(want.stall[0]);
+        const End want = run(0);
+        const uint32_t want_limit = limit;
+        for (int how = 1; how <= (consecutive ? 2 : 1); how++) {
+            const End got = run(how);
+            EXPECT_TRUE(got == want) << "case " << i << (how == 2 ? " by lines" : "") << ": batch " << got.batch
+                                     << " vs " << want.batch << ", clock " << got.clock << " vs " << want.clock
+                                     << ", slot " << int(got.slot) << " vs " << int(want.slot) << ", stall[0] "
+                                     << int(got.stall[0]) << " vs " << int(want.stall[0]);
+            EXPECT_EQ(limit, want_limit) << "case " << i << (how == 2 ? " by lines" : "");
+            if (how == 1)
+                missed += took_misses;
+        }
     }
+    EXPECT_GT(by_lines, 300u);
     EXPECT_GT(missed, 1000u);
     EXPECT_LT(missed, 2900u);
     EXPECT_GT(serviced, 100u);
@@ -294,10 +327,11 @@ TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
 // A stretch's outcome for steps alone, as the code generator lays it out:
 // from a plain start, or from just after a miss (entry 0 consumed and read
 // before it is written, no load pending).
-std::vector<uint8_t> step_stretch(uint32_t steps, uint32_t mask, bool after_miss)
+// end_follows: it ends at the run's last fetch with no access after it.
+std::vector<uint8_t> step_stretch(uint32_t steps, uint32_t mask, bool after_miss, bool end_follows = false)
 {
     const uint32_t zero = mask & ~1u;
-    std::vector<uint8_t> b = {uint8_t(steps), 0, uint8_t(after_miss ? 1 : 0), 0, 32, 32,
+    std::vector<uint8_t> b = {uint8_t(steps), 0, uint8_t((after_miss ? 1 : 0) | (end_follows ? 4 : 0)), 0, 32, 32,
                               uint8_t(after_miss ? 32 : 0xFF), 0xFF, uint8_t(zero), uint8_t(zero >> 8),
                               uint8_t(zero >> 16), uint8_t(zero >> 24)};
     b.push_back(after_miss ? 1 : 0);
@@ -316,7 +350,7 @@ std::vector<uint8_t> step_stretch(uint32_t steps, uint32_t mask, bool after_miss
 TEST_F(TimingRunsTest, StretchWalkLeavesWhatTheStepsLeave)
 {
     std::mt19937 rng(4096);
-    unsigned walked = 0, fell_back = 0;
+    unsigned walked = 0, fell_back = 0, at_once = 0;
     for (int i = 0; i < 2000; i++) {
         uint32_t m[5];
         for (uint32_t& x : m)
@@ -325,9 +359,11 @@ TEST_F(TimingRunsTest, StretchWalkLeavesWhatTheStepsLeave)
         const uint32_t fb = rng() % 3 == 0 ? 0xBFC00020u : rng() % 2 ? 0x80010020u : 0x8001002Cu;
         const std::vector<PsxCycEvent> ev = {{0, m[0], 0}, {0, m[1], 0}, {1, fa, 0}, {0, m[2], 0},
                                              {0, m[3], 0}, {1, fb, 0}, {0, m[4], 0}};
+        // a miss at the last fetch may take the run's end at once
+        const bool eager = rng() % 2;
         const std::vector<uint8_t> r0a = step_stretch(2, m[0] | m[1], false),
-                                   r0b = step_stretch(4, m[0] | m[1] | m[2] | m[3], false),
-                                   r2b = step_stretch(2, m[2] | m[3], true),
+                                   r0b = step_stretch(4, m[0] | m[1] | m[2] | m[3], false, eager),
+                                   r2b = step_stretch(2, m[2] | m[3], true, eager),
                                    r2e = step_stretch(3, m[2] | m[3] | m[4], true),
                                    r3e = step_stretch(1, m[4], true);
         // [from * (fetches + 1) + to]: rows 0 (plain start), 1 (no guess), 2 and 3 (after each miss)
@@ -369,11 +405,12 @@ TEST_F(TimingRunsTest, StretchWalkLeavesWhatTheStepsLeave)
                     w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg, 2, 0, 2, w);
                 if (!psx_icache_hit(fb))
                     w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg, 2, 1, 5, w);
+                at_once += psx_cyc_walk_from(w) == PSX_CYC_WALK_DONE;
                 if (psx_cyc_walk_from(w) == 0u) {
                     psx_cyc_run_commit(&ctx_, 5, m[0] | m[1] | m[2] | m[3] | m[4]);
                 } else {
                     walked += psx_cyc_walk_known(w);
-                    fell_back += !psx_cyc_walk_known(w);
+                    fell_back += !psx_cyc_walk_known(w) && psx_cyc_walk_from(w) != PSX_CYC_WALK_DONE;
                     psx_cyc_walk_end(&ctx_, ev.data(), seg, 7, 2, w);
                 }
             }
@@ -388,6 +425,7 @@ TEST_F(TimingRunsTest, StretchWalkLeavesWhatTheStepsLeave)
     }
     EXPECT_GT(walked, 500u);
     EXPECT_GT(fell_back, 30u);
+    EXPECT_GT(at_once, 100u);
 }
 
 // A miss's refill alone, from states the inline refill leaves to the model's

@@ -425,7 +425,7 @@ MemRunTiming after_miss(unsigned pending)
 
 // A stretch's outcome as the runtime's bytes (see psx_cyc_seg_apply); need:
 // the pending load and delay it assumes (0xFF: any). Empty: not encodable.
-std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_delay)
+std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_delay, bool end_follows = false)
 {
     if (t.charge > 0xFFFF)
         return {};
@@ -438,7 +438,7 @@ std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_dela
         else
             set.push_back({e, v < 0 ? 0xFFu : unsigned(v)});
     }
-    std::vector<unsigned> b = {t.charge & 0xFF, t.charge >> 8, (t.slot_known ? 1u : 0u) | (t.any_load ? 2u : 0u),
+    std::vector<unsigned> b = {t.charge & 0xFF, t.charge >> 8, (t.slot_known ? 1u : 0u) | (t.any_load ? 2u : 0u) | (end_follows ? 4u : 0u),
                                t.slot_known ? t.slot : 0u, t.last, t.pending, need_pending, need_delay,
                                zero & 0xFF, zero >> 8 & 0xFF, zero >> 16 & 0xFF, zero >> 24,
                                unsigned(t.must_be_empty.size())};
@@ -470,9 +470,14 @@ std::string emit_seg_table(Region& r, const std::vector<RunEv>& ev, const StartG
     if (k > 8)
         return "0"; // long straight code: its misses replay
     std::vector<std::string> cell((2 + k) * cols, "0");
+    // the last fetch of a run with no access after it: a miss there may
+    // take the stretch to the run's end at once (psx_cyc_walk_fetch)
+    bool tail_free = plain_rows && k > 0;
+    for (const auto& [pc, e] : r.mem_event)
+        tail_free = tail_free && e < fe[k - 1];
     auto put = [&](size_t from, size_t to, MemRunTiming t, size_t e0, size_t e1, unsigned np, unsigned nd) {
         simulate(t, ev, e0, e1);
-        const std::string b = seg_bytes(t, np, nd);
+        const std::string b = seg_bytes(t, np, nd, tail_free && to + 1 == k);
         if (b.empty())
             return;
         const std::string n = name + "_" + std::to_string(from) + "_" + std::to_string(to);
@@ -503,6 +508,30 @@ std::string emit_seg_table(Region& r, const std::vector<RunEv>& ev, const StartG
         t += std::string(t.empty() ? "" : ", ") + c;
     r.line("static const uint8_t* const " + name + "[] = {" + t + "};");
     return name;
+}
+
+// The plain start's cache test of a register run: its hit test, or the
+// misses of its lines taken at once (psx_cyc_run_lines) so that the plain
+// commit completes the run; runs of more than 32 lines keep the hit test.
+std::string run_hits_or_lines(const std::vector<RunEv>& ev, const std::string& hits)
+{
+    uint32_t first = 0, before = 0, steps = 0, n = 0;
+    for (const RunEv& e : ev) {
+        if (e.kind != 1) {
+            steps++;
+            continue;
+        }
+        if (n == 0)
+            first = e.value, before = steps;
+        // the lines follow each other, four steps apart
+        if (e.value != first + 16 * n || steps != before + 4 * n)
+            return hits;
+        n++;
+    }
+    if (n == 0 || n > 32)
+        return hits;
+    return hits.substr(0, hits.size() - 1) + " || psx_cyc_run_lines(ctx, " + k(first) + ", " + std::to_string(n) +
+           "u, " + std::to_string(before) + "u))";
 }
 
 // A run: instructions from a whose effects touch registers only (a transfer
@@ -607,7 +636,7 @@ void emit_run(Region& r, uint32_t a)
         r.mem_last = steps.back();
         r.mem_fetches = unsigned(fetches.size());
         r.mem_end.clear();
-        const std::string end = "psx_cyc_walk_end(ctx, rev, " + std::string(fetches.empty() ? "0" : r.mem_seg) + ", " +
+        const std::string end = "if (psx_cyc_walk_from(rw) != PSX_CYC_WALK_DONE) psx_cyc_walk_end(ctx, rev, " + std::string(fetches.empty() ? "0" : r.mem_seg) + ", " +
                                 std::to_string(ev.size()) + "u, " + std::to_string(fetches.size()) + "u, rw);";
         if (gs.d >= 0) {
             r.mem_end.push_back("if (__builtin_expect(psx_cyc_walk_from(rw) == 1u, 1)) {");
@@ -635,6 +664,7 @@ void emit_run(Region& r, uint32_t a)
         hits = " && (g_psx_icache_active == 0 || (" + hits + "))";
     }
     const std::string n = std::to_string(steps.size()) + "u";
+    const std::string plain_hits = run_hits_or_lines(ev, hits);
     r.line("{");
     r.line("    " + body_refresh);
     r.line("    static const PsxCycEvent ev[] = {" + evs + "};");
@@ -652,9 +682,9 @@ void emit_run(Region& r, uint32_t a)
         r.line("    if (__builtin_expect(" + guess_test + hits + ", 1)) {");
         for (const std::string& l : commit)
             r.line(l);
-        r.line("    } else if (psx_cyc_run_plain_at(ctx, pf, " + n + ")" + hits + ") {");
+        r.line("    } else if (psx_cyc_run_plain_at(ctx, pf, " + n + ")" + plain_hits + ") {");
     } else {
-        r.line("    if (__builtin_expect(psx_cyc_run_plain_at(ctx, pf, " + n + ")" + hits + ", 1)) {");
+        r.line("    if (__builtin_expect(psx_cyc_run_plain_at(ctx, pf, " + n + ")" + plain_hits + ", 1)) {");
     }
     // psx_cyc_run_commit spelled out: the compiler keeps its clearing loop
     // over a constant mask as a loop
