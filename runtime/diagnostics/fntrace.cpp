@@ -40,7 +40,17 @@ int s_game_started = 0;
 uint32_t s_game_entry_phys = 0;
 uint64_t s_last_flat = 0;
 
-void refresh_any_armed() { s_any_armed = s_env_all == 1 || s_arm_record_all || s_arm_count != 0; }
+// Whether the record's own state asks for its rare part at every PC: the
+// switch not read yet, a target armed, or the game known and not started.
+// Kept by every writer of those.
+bool s_own_rare = true;
+
+void refresh_own_rare() { s_own_rare = s_env_all < 0 || s_any_armed || (!s_game_started && s_game_entry_phys != 0); }
+
+void refresh_any_armed() {
+    s_any_armed = s_env_all == 1 || s_arm_record_all || s_arm_count != 0;
+    refresh_own_rare();
+}
 
 uint32_t current_thread() {
     uint32_t slot = diag_nb_read_word(0x108);
@@ -49,6 +59,7 @@ uint32_t current_thread() {
 
 void mark_game_started(CPUState *cpu) {
     s_game_started = 1;
+    refresh_own_rare();
     diag_nb_clear_image_baseline();
     diag_nb_clear_low_boot_scratch();
     diag_nb_cdrom_game_started();
@@ -113,6 +124,27 @@ __attribute__((noinline)) void entry_record(const CPUState *cpu, uint32_t target
     e.sp = sp;
 }
 
+// The record's last parts, in their order, when any of them has work: the
+// parity trace, a flattened bail, the game-started mark, the low-vector
+// freeze or an armed target.
+__attribute__((noinline)) void record_rest(CPUState *cpu, uint32_t target, uint32_t ra, uint32_t sp) {
+    if (g_parity_trace_armed) parity_trace_record(0, target, ra, sp, target, parity_rw_cb, cpu);
+
+    const uint64_t flat = diag_nb_bail_flattened();
+    if (flat != s_last_flat) bail_record(flat, target, ra, sp);
+
+    if (!s_game_started && s_game_entry_phys != 0) maybe_mark(cpu, target);
+
+    const int was_frozen = g_insn_log_frozen;
+    if ((target & 0x1FFFFFC0u) == 0) g_insn_log_frozen = 1;
+
+    if (s_env_all < 0) {
+        s_env_all = psx_switch(PSX_SW_FNTRACE_ALL) ? 1 : 0;
+        refresh_any_armed();
+    }
+    if (s_any_armed && !was_frozen && is_armed_target(target)) entry_record(cpu, target, ra, sp);
+}
+
 }  // namespace
 
 extern "C" {
@@ -137,21 +169,10 @@ void fntrace_record(CPUState *cpu, uint32_t target) {
 
     diag_nb_text_xlate_on_dispatch(cpu, target);
 
-    if (g_parity_trace_armed) parity_trace_record(0, target, ra, sp, target, parity_rw_cb, cpu);
-
-    const uint64_t flat = diag_nb_bail_flattened();
-    if (__builtin_expect(flat != s_last_flat, 0)) bail_record(flat, target, ra, sp);
-
-    if (!s_game_started && s_game_entry_phys != 0) maybe_mark(cpu, target);
-
-    const int was_frozen = g_insn_log_frozen;
-    if ((target & 0x1FFFFFC0u) == 0) g_insn_log_frozen = 1;
-
-    if (__builtin_expect(s_env_all < 0, 0)) {
-        s_env_all = psx_switch(PSX_SW_FNTRACE_ALL) ? 1 : 0;
-        refresh_any_armed();
-    }
-    if (s_any_armed && !was_frozen && is_armed_target(target)) entry_record(cpu, target, ra, sp);
+    // one test for the parts after it
+    const bool rare = (g_parity_trace_armed != 0) | (diag_nb_bail_flattened() != s_last_flat) | s_own_rare |
+                      ((target & 0x1FFFFFC0u) == 0);
+    if (__builtin_expect(rare, 0)) record_rest(cpu, target, ra, sp);
 }
 
 void fntrace_maybe_mark_game_started(CPUState *cpu, uint32_t target) {
@@ -166,12 +187,14 @@ int fntrace_is_game_started(void) { return s_game_started; }
 
 int fntrace_restore_game_started(int flag) {
     s_game_started = flag ? 1 : 0;
+    refresh_own_rare();
     return s_game_started;
 }
 
 void fntrace_set_game_range(uint32_t entry) {
     s_game_entry_phys = entry & kPhysMask;
     s_game_started = 0;
+    refresh_own_rare();
 }
 
 void fntrace_arm_clear(void) {

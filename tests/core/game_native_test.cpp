@@ -9,10 +9,12 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "cg_harness.h"
 #include "config/psx_switches.h"
+#include "core/body_flags.h"
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
 #include "core/psx_game_table.h"
@@ -269,6 +271,99 @@ TEST_F(GameNative, TheEntryCheckCountsAndDecidesAsTheCheckDoes)
                                  << "/" << got.fast_none << ", maintenance " << want.maintenance << "/"
                                  << got.maintenance << ", cycle " << want.cycle << "/" << got.cycle;
         EXPECT_EQ(want_pc, got_pc);
+    }
+}
+
+void other_write_word(uint32_t, uint32_t) {}
+void other_write_half(uint32_t, uint16_t) {}
+void other_write_byte(uint32_t, uint8_t) {}
+void a_flush() {}
+
+// The body's word in one test must equal the word bit by bit whatever the
+// machine holds: every input moved off its usual value on its own.
+TEST_F(GameNative, TheBodysWordInOneTestIsTheWordBitByBit)
+{
+    static uint32_t local_acc, sr;
+    struct Case {
+        const char* what;
+        std::function<void(CPUState&)> arrange;
+    };
+    const Case cases[] = {
+        {"the usual machine", [](CPUState&) {}},
+        {"a cycle scale", [](CPUState&) { g_psx_gcs_recip_q16 = 0x8000u; }},
+        {"conservative event steps", [](CPUState&) { g_event_step_conservative = 1; }},
+        {"a lock-step replay", [](CPUState&) { g_ls_replay_active = 1; }},
+        {"a device service", [](CPUState&) { psx_in_device_service = 1; }},
+        {"a local accumulator", [](CPUState&) { g_psx_cyc_local_acc = &local_acc; }},
+        {"no translated function active", [](CPUState&) { g_psx_cyc_bb_defer = 0; }},
+        {"the load-delay model off", [](CPUState&) { g_psx_load_delay = 0; }},
+        {"lock-step mode", [](CPUState&) { g_ls_mode = 1; }},
+        {"data-shard recording", [](CPUState&) { g_ds_recording = 1; }},
+        {"an overlay flush pending", [](CPUState&) { g_overlay_flush_pending_cycles = a_flush; }},
+        {"another word accessor", [](CPUState& c) { c.write_word = other_write_word; }},
+        {"another half accessor", [](CPUState& c) { c.write_half = other_write_half; }},
+        {"another byte accessor", [](CPUState& c) { c.write_byte = other_write_byte; }},
+        {"a render pass", [](CPUState&) { g_psx_render_pass_active = 1; }},
+        {"the last store tracked", [](CPUState&) { g_psx_track_last_store = 1; }},
+        {"the parity trace", [](CPUState&) { g_parity_trace_armed = 1; }},
+        {"card data writes armed", [](CPUState&) { g_card_data_writes_armed = 1; }},
+        {"a DMA running", [](CPUState&) { g_dma_exec_depth = 1; }},
+        {"a DMA depth below zero", [](CPUState&) { g_dma_exec_depth = -1; }},
+        {"a host store", [](CPUState&) { g_host_store_depth = 1; }},
+        {"the cache isolated", [](CPUState&) {
+             sr = 0x10000u;
+             g_memory_sr_ptr = &sr;
+         }},
+        {"the cache not isolated", [](CPUState&) {
+             sr = 0x0FFFFu;
+             g_memory_sr_ptr = &sr;
+         }},
+        {"a read watch", [](CPUState&) { g_ram_read_watch_active = 1; }},
+        {"precise slicing", [](CPUState&) { g_psx_precise_slice = 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        psx_load_delay_enabled();
+        const int32_t bb_defer = g_psx_cyc_bb_defer;
+        g_psx_cyc_bb_defer = 1; // inside a body
+        const uint32_t usual = psx_body_flags_bits(&ctx);
+        const uint32_t recip = g_psx_gcs_recip_q16, esc = g_event_step_conservative, svc = psx_in_device_service;
+        const int32_t ls_replay = g_ls_replay_active, delay = g_psx_load_delay, ls_mode = g_ls_mode,
+                      ds = g_ds_recording, track = g_psx_track_last_store, dma = g_dma_exec_depth,
+                      host = g_host_store_depth, slice = g_psx_precise_slice;
+        uint32_t* const acc = g_psx_cyc_local_acc;
+        uint32_t* const sr_ptr = g_memory_sr_ptr;
+        const uint32_t render = g_psx_render_pass_active;
+        const int parity = g_parity_trace_armed, card = g_card_data_writes_armed, watch = g_ram_read_watch_active;
+        const auto flush = g_overlay_flush_pending_cycles;
+        c.arrange(ctx);
+        const uint32_t bits = psx_body_flags_bits(&ctx);
+        EXPECT_EQ(psx_body_flags(&ctx), bits);
+        ASSERT_EQ(usual, (uint32_t)PSX_BODY_FAST) << "the usual machine takes the one test";
+        const std::string what = c.what;
+        if (what != "the usual machine" && what != "the cache not isolated")
+            EXPECT_NE(bits, usual) << "the input matters to the word";
+        g_psx_gcs_recip_q16 = recip;
+        g_event_step_conservative = esc;
+        psx_in_device_service = svc;
+        g_ls_replay_active = ls_replay;
+        g_psx_load_delay = delay;
+        g_ls_mode = ls_mode;
+        g_ds_recording = ds;
+        g_psx_track_last_store = track;
+        g_dma_exec_depth = dma;
+        g_host_store_depth = host;
+        g_psx_precise_slice = slice;
+        g_psx_cyc_local_acc = acc;
+        g_memory_sr_ptr = sr_ptr;
+        g_psx_render_pass_active = render;
+        g_parity_trace_armed = parity;
+        g_card_data_writes_armed = card;
+        g_ram_read_watch_active = watch;
+        g_overlay_flush_pending_cycles = flush;
+        g_psx_cyc_bb_defer = bb_defer;
+        TearDown();
     }
 }
 

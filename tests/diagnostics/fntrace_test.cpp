@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "config/psx_switches.h"
 #include "diag_fakes.h"
@@ -216,6 +218,54 @@ TEST_F(FntraceTest, ArmFromEnvironment) {
     fntrace_arm_from_env("PSX_FNTRACE_ARM");
     EXPECT_EQ(fntrace_arm_get(0), 8u);
     psx_switch_set(PSX_SW_FNTRACE_ARM, nullptr);
+}
+
+// The record skips its rare parts while nothing asks for them; each event
+// that asks again must be seen at the very next record, after a run of
+// records that skipped them.
+TEST_F(FntraceTest, RarePartsReturnWithTheEventThatAsksForThem) {
+    static constexpr uint32_t kEntry = 0x80010000;
+    struct Case {
+        const char *what;
+        std::function<void()> event;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"a game entry set", [] { fntrace_set_game_range(kEntry); },
+         [] { EXPECT_EQ(fntrace_is_game_started(), 1); }},
+        {"the started mark restored off", [] { fntrace_restore_game_started(0); },
+         [] {
+             EXPECT_EQ(fntrace_is_game_started(), 1);
+             EXPECT_EQ(g_fake.effects.size(), 4u) << "marked again, with its effects";
+         }},
+        {"a target armed", [] { fntrace_arm(kEntry); },
+         [] {
+             ASSERT_EQ(g_fntrace_seq, 1u);
+             EXPECT_EQ(g_fntrace_ring[0].target, kEntry);
+         }},
+        {"every target armed", [] { fntrace_arm(0xFFFFFFFF); }, [] { EXPECT_EQ(g_fntrace_seq, 1u); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        // the game known and started: nothing left for the rare parts
+        fntrace_set_game_range(kEntry);
+        dispatch(kEntry);
+        ASSERT_EQ(fntrace_is_game_started(), 1);
+        const bool restores = std::string(c.what).find("restored") != std::string::npos;
+        if (!restores) fntrace_set_game_range(0);
+        g_fake.effects.clear();
+        for (int i = 0; i < 3; ++i) dispatch(kEntry + 4);
+        ASSERT_EQ(g_fntrace_seq, 0u);
+        c.event();
+        dispatch(kEntry);
+        c.check();
+    }
+    fntrace_arm_clear();
+    dispatch(kEntry);
+    EXPECT_EQ(g_fntrace_seq, 1u) << "cleared: no more entries";
+    fntrace_restore_game_started(0);
+    fntrace_set_game_range(0);
 }
 
 TEST_F(FntraceTest, BailLedgerFedOnlyWhenFlattenedCountChanges) {

@@ -47,24 +47,7 @@ extern "C" uint32_t g_psx_last_fn_entry;
 #define PSX_GEN_SLOW static inline __attribute__((noinline))
 
 #ifdef PSX_BODY_KNOWN
-// The word a function body keeps of the machine (PSX_BODY_*), read where
-// the body starts and again after anything that calls out of it or
-// services the devices.
-PSX_GEN_SLOW uint32_t psx_body_flags(const CPUState* ctx)
-{
-    uint32_t f = PSX_BODY_KNOWN;
-    if (psx_cyc_run_clock_static())
-        f |= PSX_BODY_CLOCK;
-    if (psx_cyc_mem_run_ok())
-        f |= PSX_BODY_MEM;
-    if (psx_store_plain_now(ctx))
-        f |= PSX_BODY_STORE;
-    if (psx_ram_byte_direct_ok())
-        f |= PSX_BODY_BYTE;
-    if (!g_psx_precise_slice)
-        f |= PSX_BODY_NOSLICE;
-    return f;
-}
+#include "core/body_flags.h"
 #endif
 
 // Unaligned loads and stores: the aligned word goes through the load fast
