@@ -295,7 +295,7 @@ PSX_TIMING_FAST uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t address, uint
         return psx_cyc_load_word_slow(ctx, address, dest, mask);
     psx_cyc_ram_load_timing(ctx, dest, mask);
     uint32_t v;
-    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 4);
+    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask), 4);
     return v;
 }
 
@@ -305,7 +305,7 @@ PSX_TIMING_FAST uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t address, uint
         return psx_cyc_load_half_slow(ctx, address, dest, mask);
     psx_cyc_ram_load_timing(ctx, dest, mask);
     uint16_t v;
-    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 2);
+    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask), 2);
     return v;
 }
 
@@ -441,6 +441,10 @@ PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, ui
 
 /* A fetch that hits the cache changes nothing: only a miss needs the call. */
 PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 2) & 0x3FFu] == pc; }
+
+/* 0 when a fetch at pc hits: a run's lines are tested at once by or-ing
+   these, one branch for all of them. */
+PSX_TIMING_FAST uint32_t psx_icache_tag_diff(uint32_t pc) { return g_psx_icache_tv[(pc >> 2) & 0x3FFu] ^ pc; }
 
 /* A line's tags after a refill that starts at word w: the words before it
    stay invalid (their tag 2 off the address, which no fetch matches). */
@@ -797,18 +801,18 @@ PSX_TIMING_FAST int psx_cyc_mem_run_ok(void)
 PSX_TIMING_FAST uint32_t psx_ram_ld32(uint32_t address)
 {
     uint32_t v;
-    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 4);
+    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask), 4);
     return v;
 }
 
 PSX_TIMING_FAST uint16_t psx_ram_ld16(uint32_t address)
 {
     uint16_t v;
-    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 2);
+    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask), 2);
     return v;
 }
 
-PSX_TIMING_FAST uint8_t psx_ram_ld8(uint32_t address) { return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu]; }
+PSX_TIMING_FAST uint8_t psx_ram_ld8(uint32_t address) { return g_psx_ram[address & g_psx_ram_mask]; }
 
 /* Folds the attached accumulator and the batch into the clock: every case. */
 PSX_TIMING_SLOW void psx_cyc_batch_flush_slow(void)
@@ -875,6 +879,20 @@ PSX_TIMING_FAST uint32_t psx_cyc_body_flush(uint32_t body)
     }
     psx_cyc_batch_flush();
     return 0;
+}
+
+/* The batch flush at a branch that stays inside a function body: while
+   the word is all fast (the clock bit, no precise slicing) and the devices
+   are not due by the batch, the batch stays out of the clock, as nothing
+   the body runs before its next flush reads the clock without folding the
+   batch in first; the devices then run where the flush would have run
+   them. Else psx_cyc_body_flush. */
+PSX_TIMING_SLOW uint32_t psx_cyc_body_due_flush(uint32_t body) { return psx_cyc_body_flush(body); }
+PSX_TIMING_FAST uint32_t psx_cyc_body_due(uint32_t body)
+{
+    if (__builtin_expect(body == PSX_BODY_FAST && psx_cycle_count + g_psx_cyc_batch < psx_next_service_cycle, 1))
+        return body;
+    return psx_cyc_body_due_flush(body);
 }
 
 /* psx_cyc_step_cycle in a function body: with the body's clock bit the

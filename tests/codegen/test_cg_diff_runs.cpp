@@ -2,7 +2,9 @@
 // they end; accesses that leave RAM in the middle (a root counter read that
 // sees the clock, the scratchpad, I/O and KSEG2 stores, watched pages) must
 // leave registers, RAM and the cycle count as the interpreter does, and so
-// must stores right after the cache is isolated in the same block.
+// must stores right after the cache is isolated in the same block and a
+// store beside others off one base that patches code (run by the
+// interpreter, or translated).
 #include <gtest/gtest.h>
 
 #include "cg_harness.h"
@@ -29,6 +31,10 @@ TEST(CodegenRuns, TranslatedAndInterpretedAgree)
     // stores while the cache is isolated never reach RAM
     EXPECT_EQ(word(nat, 0x1F0150), 0x5A5A5A5Au);
     EXPECT_EQ(word(nat, 0x1F0154), 0x5A5A5A5Au);
+    // the copied code and the program's last function ran patched the
+    // second time
+    EXPECT_EQ(itp.ctx.gpr[3], 4u);
+    EXPECT_EQ(nat.ctx.gpr[3], 4u);
     EXPECT_TRUE(nat.ram == itp.ram);
 }
 

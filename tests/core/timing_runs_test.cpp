@@ -645,4 +645,48 @@ TEST_F(TimingRunsTest, TheBodysWordIsClearedOnceTheDevicesAreServiced)
     end();
 }
 
+// A branch that stays in the body keeps the batch out of the clock only
+// while nothing is due: the devices run exactly where the flush runs them,
+// and the flush that follows leaves what the flush alone leaves.
+TEST_F(TimingRunsTest, TheBodysKeptBatchServicesWhereTheFlushDoes)
+{
+    std::mt19937 rng(20261221);
+    unsigned kept = 0, serviced = 0;
+    for (int i = 0; i < 600; i++) {
+        const Start s = random_start(rng);
+        const uint64_t next = 1000 + rng() % 120;
+        const bool fast = rng() % 4 != 0;
+        begin(s);
+        psx_next_service_cycle = next;
+        // the word as a body reads it from this state
+        const bool clock = psx_cyc_run_clock_static() != 0;
+        const uint32_t body = fast && clock ? PSX_BODY_FAST : PSX_BODY_KNOWN | (clock ? PSX_BODY_CLOCK : 0u);
+        const uint32_t epoch0 = g_psx_service_epoch;
+        (void)psx_cyc_body_flush(body);
+        const End want = end();
+        const uint32_t want_runs = g_psx_service_epoch - epoch0;
+        begin(s);
+        psx_next_service_cycle = next;
+        const uint32_t epoch = g_psx_service_epoch;
+        const uint32_t got_body = psx_cyc_body_due(body);
+        const bool ran = g_psx_service_epoch != epoch;
+        if (got_body == body && g_psx_cyc_batch == s.batch && s.batch != 0) {
+            kept++;
+            EXPECT_EQ(body, PSX_BODY_FAST) << "case " << i;
+            EXPECT_LT(psx_cycle_count + g_psx_cyc_batch, next) << "case " << i;
+        }
+        serviced += ran;
+        (void)psx_cyc_body_flush(got_body);
+        const End got = end();
+        EXPECT_TRUE(got == want) << "case " << i << ": batch " << got.batch << " vs " << want.batch << ", clock "
+                                 << got.clock << " vs " << want.clock;
+        // the devices ran as often as under the flush alone
+        EXPECT_EQ(g_psx_service_epoch - epoch, want_runs) << "case " << i;
+        if (ran)
+            EXPECT_EQ(got_body, 0u) << "case " << i;
+    }
+    EXPECT_GT(kept, 50u);
+    EXPECT_GT(serviced, 20u);
+}
+
 } // namespace

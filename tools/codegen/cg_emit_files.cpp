@@ -50,6 +50,23 @@ extern "C" uint32_t g_psx_last_fn_entry;
 #include "core/body_flags.h"
 #endif
 
+#ifdef PSX_BODY_KNOWN
+// Whether stores at every address from lo to hi (less than a page apart)
+// land in RAM pages nothing watches: the two ends' pages are the only ones
+// the range touches, and an end outside plain RAM fails the test.
+PSX_GEN_FAST bool psx_store_range_plain(uint32_t lo, uint32_t hi)
+{
+    return lo <= hi && psx_store_page_plain(lo) && psx_store_page_plain(hi);
+}
+
+// Whether every address from lo to hi (less than a page apart) is plain
+// main RAM: both ends are, and nothing between them leaves it.
+PSX_GEN_FAST bool psx_ram_range_plain(uint32_t lo, uint32_t hi)
+{
+    return lo <= hi && psx_ram_plain(lo) && psx_ram_plain(hi);
+}
+#endif
+
 // Unaligned loads and stores: the aligned word goes through the load fast
 // path (loads) or the accessors (stores) and is merged by byte position.
 PSX_GEN_SLOW uint32_t psx_lwl(CPUState* ctx, uint32_t address, uint32_t old, uint32_t dest, uint32_t mask)

@@ -47,6 +47,17 @@ struct Region {
     std::map<uint32_t, std::pair<unsigned, unsigned>> mem_fetch;
     unsigned mem_fetches = 0;
     std::string mem_seg; // its stretch table ("0": none)
+    // stores (loads) of the open run off one base register that no member
+    // between them writes, their pages (plain RAM) tested once at the
+    // first: access address -> the group's number, whether it is the
+    // first, the offsets' range
+    struct AccessGroup {
+        unsigned id = 0;
+        bool first = false;
+        int32_t lo = 0, hi = 0;
+    };
+    std::map<uint32_t, AccessGroup> mem_stores, mem_loads;
+    unsigned access_groups = 0; // numbers the groups of the function
 
     void line(const std::string& s) { out += ind + s + "\n"; }
     bool inside(uint32_t a) const { return a >= lo && a < hi; }
@@ -189,6 +200,28 @@ bool run_closer(const CgInsn& in)
     case CgOp::Mult: case CgOp::Multu: case CgOp::Div: case CgOp::Divu: case CgOp::Mfhi: case CgOp::Mflo:
         return true;
     default: return false;
+    }
+}
+
+// The guest registers an instruction of a run writes (all: not known).
+uint32_t writes_of(const CgInsn& in)
+{
+    switch (in.op) {
+    case CgOp::Sll: case CgOp::Srl: case CgOp::Sra: case CgOp::Sllv: case CgOp::Srlv: case CgOp::Srav:
+    case CgOp::Add: case CgOp::Addu: case CgOp::Sub: case CgOp::Subu: case CgOp::And: case CgOp::Or:
+    case CgOp::Xor: case CgOp::Nor: case CgOp::Slt: case CgOp::Sltu: case CgOp::Mfhi: case CgOp::Mflo:
+        return 1u << in.rd;
+    case CgOp::Addi: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi: case CgOp::Ori:
+    case CgOp::Xori: case CgOp::Lui: case CgOp::Lw: case CgOp::Lh: case CgOp::Lhu: case CgOp::Lb: case CgOp::Lbu:
+        return 1u << in.rt;
+    case CgOp::Sw: case CgOp::Sh: case CgOp::Sb: case CgOp::Mthi: case CgOp::Mtlo: case CgOp::SpecialNop:
+    case CgOp::Mult: case CgOp::Multu: case CgOp::Div: case CgOp::Divu:
+    case CgOp::J: case CgOp::Jr: case CgOp::Beq: case CgOp::Bne: case CgOp::Blez: case CgOp::Bgtz:
+    case CgOp::Bltz: case CgOp::Bgez:
+        return 0;
+    case CgOp::Jal: case CgOp::Bltzal: case CgOp::Bgezal: return 1u << 31;
+    case CgOp::Jalr: return 1u << in.rd;
+    default: return ~0u;
     }
 }
 
@@ -534,6 +567,47 @@ std::string run_hits_or_lines(const std::vector<RunEv>& ev, const std::string& h
            "u, " + std::to_string(before) + "u))";
 }
 
+// Groups of a run's stores (loads: loads) off one base register that no
+// member between them writes, their offsets less than a page apart; the
+// guarded store PC of the low-RAM rules stays apart.
+void group_accesses(Region& r, const std::vector<CgInsn>& members, bool loads,
+                    std::map<uint32_t, Region::AccessGroup>& out)
+{
+    std::vector<CgInsn> open; // the group being built
+    auto close = [&] {
+        if (open.size() >= 2) {
+            int32_t lo = open[0].simm, hi = lo;
+            for (const CgInsn& m : open) {
+                lo = std::min(lo, m.simm);
+                hi = std::max(hi, m.simm);
+            }
+            const unsigned id = r.access_groups++;
+            for (const CgInsn& m : open)
+                out[m.pc] = {id, m.pc == open[0].pc, lo, hi};
+        }
+        open.clear();
+    };
+    for (const CgInsn& m : members) {
+        const bool store = m.op == CgOp::Sw || m.op == CgOp::Sh || m.op == CgOp::Sb;
+        if (loads ? run_load(m) : store && (m.pc | r.p->form.run_or) != 0x00001CE4u) {
+            if (!open.empty()) {
+                bool fits = m.rs == open[0].rs;
+                int32_t lo = m.simm, hi = m.simm;
+                for (const CgInsn& o : open) {
+                    lo = std::min(lo, o.simm);
+                    hi = std::max(hi, o.simm);
+                }
+                if (!fits || hi - lo >= 2048)
+                    close();
+            }
+            open.push_back(m);
+        }
+        if (!open.empty() && (writes_of(m) >> open[0].rs & 1u))
+            close();
+    }
+    close();
+}
+
 // A run: instructions from a whose effects touch registers only (a transfer
 // may close it, with its delay slot when that is register-only too), timed
 // at once where it starts. Its events are the fetches and steps the
@@ -632,6 +706,14 @@ void emit_run(Region& r, uint32_t a)
                    ") ? 0u : PSX_CYC_WALK_LOST;");
         else
             r.line("uint32_t rw = !(" + ok + ") ? PSX_CYC_WALK_NONE : (" + plain + ") ? 0u : PSX_CYC_WALK_LOST;");
+        // stores (loads) off one base register that nothing between them
+        // writes: their pages (plain RAM) are tested once, as a range no
+        // wider than a page (no fast path between them changes what the
+        // test reads)
+        r.mem_stores.clear();
+        r.mem_loads.clear();
+        group_accesses(r, members, false, r.mem_stores);
+        group_accesses(r, members, true, r.mem_loads);
         r.mem_open = r.mem_pending = true;
         r.mem_last = steps.back();
         r.mem_fetches = unsigned(fetches.size());
@@ -659,9 +741,10 @@ void emit_run(Region& r, uint32_t a)
     const std::string evs = ev_text();
     std::string hits;
     if (!fetches.empty()) {
+        // the lines' tags at once, the model's switch only when one misses
         for (uint32_t f : fetches)
-            hits += std::string(hits.empty() ? "" : " && ") + "psx_icache_hit(" + r.run(f) + ")";
-        hits = " && (g_psx_icache_active == 0 || (" + hits + "))";
+            hits += std::string(hits.empty() ? "" : " | ") + "psx_icache_tag_diff(" + r.run(f) + ")";
+        hits = " && ((" + hits + ") == 0 || g_psx_icache_active == 0)";
     }
     const std::string n = std::to_string(steps.size()) + "u";
     const std::string plain_hits = run_hits_or_lines(ev, hits);
@@ -781,9 +864,19 @@ void emit_effect(Region& r, const CgInsn& in)
             // before it are timed and the load runs as usual
             const bool word = call == "psx_cyc_load_word", byte = call == "psx_cyc_load_byte";
             const std::string i = std::to_string(e->second) + "u";
+            const auto grp = r.mem_loads.find(in.pc);
+            std::string plain = "psx_ram_plain(a)";
+            if (grp != r.mem_loads.end()) {
+                // one test of the group's range, at its first load
+                plain = "lg" + std::to_string(grp->second.id);
+                if (grp->second.first)
+                    r.line("const bool " + plain + " = psx_ram_range_plain(" + g(in.rs) + " + " +
+                           k(uint32_t(grp->second.lo)) + ", " + g(in.rs) + " + " + k(uint32_t(grp->second.hi)) +
+                           ");");
+            }
             r.line("{");
             r.line("    const uint32_t a = " + addr_expr(in) + ";");
-            r.line("    if (__builtin_expect(psx_cyc_walk_known(rw) && psx_ram_plain(a), 1)) {");
+            r.line("    if (__builtin_expect(psx_cyc_walk_known(rw) && " + plain + ", 1)) {");
             if (in.rt != 0)
                 r.line("        " + rt + " = " + cast +
                        std::string(word ? "psx_ram_ld32(a)" : byte ? "psx_ram_ld8(a)" : "psx_ram_ld16(a)") + ";");
@@ -816,10 +909,18 @@ void emit_effect(Region& r, const CgInsn& in)
             const std::string i = std::to_string(e->second) + "u";
             const bool land = (in.pc | r.p->form.run_or) != 0x00001CE4u;
             const std::string bytes = in.op == CgOp::Sw ? "4u" : in.op == CgOp::Sh ? "2u" : "1u";
+            const auto grp = r.mem_stores.find(in.pc);
+            const std::string v = grp == r.mem_stores.end() ? "" : "sg" + std::to_string(grp->second.id);
+            if (land && grp != r.mem_stores.end() && grp->second.first) {
+                // one test of the group's pages, at its first store
+                r.line("const bool " + v + " = (pf & PSX_BODY_STORE) && psx_store_range_plain(" + g(in.rs) + " + " +
+                       k(uint32_t(grp->second.lo)) + ", " + g(in.rs) + " + " + k(uint32_t(grp->second.hi)) + ");");
+            }
             r.line("{");
             r.line("    const uint32_t a = " + addr_expr(in) + ";");
             if (land) {
-                r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && psx_store_page_plain(a), 1)) {");
+                r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && " +
+                       (v.empty() ? std::string("psx_store_page_plain(a)") : v) + ", 1)) {");
                 r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
                 r.line("        psx_store_land(a, " + val + ", " + bytes + ");");
                 r.line("    } else {");
@@ -1027,6 +1128,8 @@ void mem_run_finish(Region& r, uint32_t last)
     r.mem_pending = false;
     r.mem_event.clear();
     r.mem_fetch.clear();
+    r.mem_stores.clear();
+    r.mem_loads.clear();
 }
 
 void mem_run_close(Region& r)
@@ -1071,13 +1174,18 @@ void emit_delay_slot(Region& r, uint32_t a)
 }
 
 // The interrupt check at a transfer to pc: the fast form tests inline
-// whether the check would end at once.
-std::string irq_check(const Region& r, const std::string& pc)
+// whether the check would end at once. kept: the body's batch may still be
+// out of the clock (psx_cyc_body_due), folded in before the call as the
+// flush at the transfer would have.
+std::string irq_check(const Region& r, const std::string& pc, bool kept = false)
 {
     const std::string call = "psx_check_interrupts_at(ctx, " + pc + ");";
     if (r.p->form.per_insn)
         return call;
-    return "if (!psx_irq_quiet(ctx)) " + (r.body() ? "{ " + call + " pf = 0; }" : call);
+    if (!r.body())
+        return "if (!psx_irq_quiet(ctx)) " + call;
+    return "if (!psx_irq_quiet(ctx)) { " + std::string(kept ? "psx_cyc_batch_flush_slow(); " : "") + call +
+           " pf = 0; }";
 }
 
 // The batch flush at a transfer.
@@ -1085,6 +1193,14 @@ std::string flush(const Region& r)
 {
     return r.body() ? "pf = psx_cyc_body_flush(pf);" : "psx_cyc_batch_flush();";
 }
+
+// Whether a transfer to t stays inside the region (a goto).
+bool stays(const Region& r, uint32_t t) { return r.inside(t) && r.starts.count(t) != 0; }
+
+// The flush at a transfer of which some way out stays in the function body:
+// the body keeps its batch while the devices are not due; the ways that
+// leave flush it before their interrupt check.
+std::string due(const Region& r) { return r.body() ? "pf = psx_cyc_body_due(pf);" : flush(r); }
 
 void leave(Region& r, const std::string& pc_expr)
 {
@@ -1131,26 +1247,34 @@ void emit_transfer(Region& r, const CgInsn& in)
         emit_delay_slot(r, ds);
         if (in.flow == CgFlow::BranchLink && r.bios())
             r.line(g(31) + " = " + r.run(next) + ";");
-        r.line(flush(r));
+        const bool taken_stays = in.flow != CgFlow::BranchLink && stays(r, in.target);
+        const bool keep = r.body() && (taken_stays || stays(r, next));
+        r.line(keep ? due(r) : flush(r));
         r.line("if (" + cond + ") {");
         r.ind += "    ";
-        r.line(irq_check(r, r.run(in.target)));
+        if (keep && !taken_stays)
+            r.line(flush(r));
+        r.line(irq_check(r, r.run(in.target), keep && taken_stays));
         if (in.flow == CgFlow::BranchLink)
             leave(r, r.run(in.target));
         else
             continue_at(r, in.target);
         r.ind.resize(r.ind.size() - 4);
         r.line("}");
-        r.line(irq_check(r, r.run(next)));
+        if (keep && !stays(r, next))
+            r.line(flush(r));
+        r.line(irq_check(r, r.run(next), keep && stays(r, next)));
         continue_at(r, next);
         break;
     }
-    case CgFlow::Jump:
+    case CgFlow::Jump: {
         emit_delay_slot(r, ds);
-        r.line(flush(r));
-        r.line(irq_check(r, r.run(in.target)));
+        const bool keep = r.body() && stays(r, in.target);
+        r.line(keep ? due(r) : flush(r));
+        r.line(irq_check(r, r.run(in.target), keep));
         continue_at(r, in.target);
         break;
+    }
     case CgFlow::Call:
         r.line(g(31) + " = " + r.run(next) + ";");
         emit_delay_slot(r, ds);
@@ -1161,7 +1285,7 @@ void emit_transfer(Region& r, const CgInsn& in)
         leave(r, r.run(in.target));
         break;
     case CgFlow::JumpReg:
-    case CgFlow::CallReg:
+    case CgFlow::CallReg: {
         r.line("const uint32_t v = " + g(in.rs) + ";");
         if (in.flow == CgFlow::CallReg && in.rd != 0)
             r.line(g(in.rd) + " = " + r.run(next) + ";");
@@ -1169,10 +1293,13 @@ void emit_transfer(Region& r, const CgInsn& in)
         if (in.flow == CgFlow::CallReg && in.rd != 0 && r.bios())
             r.line(g(in.rd) + " = " + r.run(next) + ";");
         // the fast form flushes once for every way out (the target does
-        // not depend on the flush)
+        // not depend on the flush); the cases of a jump table keep the
+        // batch while the devices are not due
+        const auto jt = in.flow == CgFlow::JumpReg ? r.f->jump_tables.find(in.pc) : r.f->jump_tables.end();
+        const bool table = jt != r.f->jump_tables.end();
         if (r.body())
-            r.line(flush(r));
-        if (auto jt = r.f->jump_tables.find(in.pc); in.flow == CgFlow::JumpReg && jt != r.f->jump_tables.end()) {
+            r.line(table ? due(r) : flush(r));
+        if (table) {
             std::set<uint32_t> seen;
             r.line("switch (v) {");
             for (uint32_t t : jt->second) {
@@ -1181,17 +1308,18 @@ void emit_transfer(Region& r, const CgInsn& in)
                 r.line("case " + r.run(t) + ":");
                 if (!r.body())
                     r.line("    " + flush(r));
-                r.line("    " + irq_check(r, r.run(t)));
+                r.line("    " + irq_check(r, r.run(t), r.body()));
                 r.line("    goto " + label(t) + ";");
             }
             r.line("default: break;");
             r.line("}");
         }
-        if (!r.body())
+        if (!r.body() || table)
             r.line(flush(r));
         r.line(irq_check(r, "v"));
         leave(r, "v");
         break;
+    }
     default: break;
     }
     r.ind = save;
@@ -1322,7 +1450,7 @@ std::string cg_emit_stub(const CgProgram& p, uint32_t a)
 
 static std::string emit_main(const CgProgram& p, const CgFunction& f)
 {
-    Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}, {}, {}, 0, {}};
+    Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}, {}, {}, 0, {}, {}, {}, 0};
     compute_starts(r);
     emit_blocks(r);
     std::string s = "extern \"C\" void " + cg_function_name(p, f.entry) + "(CPUState* ctx)\n{\n";
@@ -1349,7 +1477,7 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
 
 static std::string emit_alias(const CgProgram& p, const CgFunction& f)
 {
-    Region r{&p, &f, f.aliases.front(), f.end, Form::AliasBody, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}, {}, {}, 0, {}};
+    Region r{&p, &f, f.aliases.front(), f.end, Form::AliasBody, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}, {}, {}, 0, {}, {}, {}, 0};
     compute_starts(r);
     emit_blocks(r);
     std::vector<uint32_t> points;

@@ -4,8 +4,9 @@
 # pages (low RAM, the program's own image), a load right after a store,
 # two loads into one register, a load into r0, stores in delay slots,
 # register-only runs whose instruction fetches miss the cache, and runs
-# holding loads that miss it (cold, evicted, inside a load's window), and
-# stores right after the cache is isolated.
+# holding loads that miss it (cold, evicted, inside a load's window),
+# stores right after the cache is isolated, code the program copies and
+# runs, and code patched by a store beside another off one base.
 # Results go to 0x1F0000; v0 sums what the loop read.
         .set noreorder
         .set noat
@@ -135,6 +136,39 @@ loop3:
         lw      $t7, 0x154($s0)
         addu    $v0, $v0, $t6
         addu    $v0, $v0, $t7
+        # code copied to a page of its own and run there by the interpreter,
+        # then patched by two stores off one base whose first lands in a
+        # plain page: the far one is in the code page and must be seen
+        la      $t1, routine
+        lui     $t9, 0x001F
+        ori     $t9, $t9, 0x1000
+        lw      $t2, 0($t1)
+        lw      $t3, 4($t1)
+        lw      $t4, 8($t1)
+        sw      $t2, 0($t9)
+        sw      $t3, 4($t9)
+        sw      $t4, 8($t9)
+        jalr    $t9
+        nop
+        addu    $v0, $v0, $v1
+        li      $t3, 0x24030002              # addiu v1, zero, 2
+        sw      $v0, -8($t9)                 # the page below: plain
+        sw      $t3, 0($t9)
+        jalr    $t9
+        nop
+        addu    $v0, $v0, $v1
+        # the same for translated code: the far store patches the program's
+        # last function, whose translation must not run again
+        jal     patchme
+        nop
+        addu    $v0, $v0, $v1
+        la      $t9, patchme + 16            # the page after the image: plain
+        li      $t3, 0x24030004              # addiu v1, zero, 4
+        sw      $v0, 0($t9)
+        sw      $t3, -16($t9)
+        jal     patchme
+        nop
+        addu    $v0, $v0, $v1
         lw      $t2, 0x1100($t0)             # counter 0 after the misses
         sw      $v0, 0x12C($s0)
         sw      $t2, 0x130($s0)
@@ -242,3 +276,13 @@ evictld:                                     # the cache lines of hotld
         .align  4
 data:
         .word   0x11111111, 0x22222222, 0x33333333, 0x44444444
+routine:                                     # addiu v1, zero, 1; jr ra; nop
+        .word   0x24030001, 0x03E00008, 0x00000000
+
+        .balign 4096
+        .space  4096 - 16
+patchme:                                     # the image's last words
+        addiu   $v1, $zero, 3
+        jr      $ra
+        nop
+        nop
