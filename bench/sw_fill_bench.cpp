@@ -16,6 +16,7 @@
 // measured here, so the multiple is a lower bound.
 //
 //   bench_sw_fill                 every case, timed
+//   bench_sw_fill NAME ...        the named cases, timed
 //   bench_sw_fill --draws N NAME  N draws of one case, untimed, for
 //                                 callgrind (bench/sw_fill_callgrind.sh);
 //                                 prints the pixels and primitives drawn
@@ -237,11 +238,22 @@ int main(int argc, char** argv) {
         for (const Case& c : cases) printf("%s\n", c.name.c_str());
         return 0;
     }
-    if (argc != 1) {
-        fprintf(stderr, "usage: bench_sw_fill [--list | --draws N CASE]\n");
+    if (argc > 1 && argv[1][0] == '-') {
+        fprintf(stderr, "usage: bench_sw_fill [--list | --draws N CASE | CASE ...]\n");
         return 2;
     }
+    for (int k = 1; k < argc; ++k) {
+        bool known = false;
+        for (const Case& c : cases) known |= c.name == argv[k];
+        if (!known) {
+            fprintf(stderr, "bench_sw_fill: no case named \"%s\"\n", argv[k]);
+            return 1;
+        }
+    }
     for (const Case& c : cases) {
+        bool wanted = argc == 1;
+        for (int k = 1; k < argc; ++k) wanted |= c.name == argv[k];
+        if (!wanted) continue;
         const double rate = pixels_per_second(c);
         printf("%s %.4g pixels/s\n", c.name.c_str(), rate);
         printf("%s_vs_console %.1f x\n", c.name.c_str(), rate / kConsolePixelsPerSecond);

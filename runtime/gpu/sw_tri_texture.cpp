@@ -608,6 +608,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     // rebuild them from immediates in every row rather than read them back.
     if constexpr (kDepth == 0) asm("" : "+x"(m31), "+x"(bit15));
     const __m256i set = _mm256_set1_epi32((int)set_bit);
+    const __m128i set16 = _mm_set1_epi16((short)set_bit);
     // 4-bit words by one gather of 32-bit reads, each taking the word and
     // the one after it (where the page ends at the buffer's last word, the
     // one before it and the word in the high half). Other words are read
@@ -655,18 +656,19 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             const __m256i u = at[0];
             const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), row_mask),
                                               _mm256_and_si256(_mm256_srli_epi32(u, kColShift), col_mask));
+            // The texels in 32-bit lanes and, for texels as they are, in
+            // 16-bit lanes too.
             __m256i tx;
+            __m128i t16 = _mm_setzero_si128();
             // Every lane in one page row within eight words of lane 0, as
             // sprites drawn as two triangles have them: the eight words by
             // one load and a shuffle, which take less time than reading
-            // them one by one.
+            // them one by one. An offset 0..7 words past lane 0's is in
+            // lane 0's page row (a row's columns end far below 1024 - 7).
             bool one_load = false;
             if constexpr (kDepth != 1) {
-                const __m256i rows = _mm256_and_si256(o, row_mask);
                 const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
-                const __m256i near = _mm256_and_si256(
-                    _mm256_cmpeq_epi32(rows, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows))),
-                    _mm256_cmpeq_epi32(_mm256_max_epu32(words, seven), seven));
+                const __m256i near = _mm256_cmpeq_epi32(_mm256_max_epu32(words, seven), seven);
                 if (row_load_ok && _mm256_movemask_epi8(near) == -1) {
                     const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
                     const __m256i eight = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
@@ -674,6 +676,8 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                     const __m256i ctl = _mm256_or_si256(
                         _mm256_or_si256(_mm256_slli_epi32(words, 1), _mm256_slli_epi32(words, 9)), word_bytes);
                     tx = _mm256_shuffle_epi8(eight, ctl);
+                    if constexpr (kDepth == 2)
+                        t16 = _mm_packus_epi32(_mm256_castsi256_si128(tx), _mm256_extracti128_si256(tx, 1));
                     one_load = true;
                 }
             }
@@ -690,7 +694,8 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                         const uint64_t pair = k < 2 ? o01 : (k < 4 ? o23 : (k < 6 ? o45 : o67));
                         return page[(uint32_t)(pair >> (32 * (k & 1)))];
                     };
-                    tx = _mm256_cvtepu16_epi32(gather8(word));
+                    t16 = gather8(word);
+                    tx = _mm256_cvtepu16_epi32(t16);
                 } else {
                     _mm256_store_si256((__m256i*)off, o);
                     if constexpr (kDepth == 1)
@@ -702,24 +707,38 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                         else
                             return page[off[k]];
                     };
-                    tx = _mm256_cvtepu16_epi32(gather8(word));
+                    t16 = gather8(word);
+                    tx = _mm256_cvtepu16_epi32(t16);
                 }
             }
             if constexpr (kDepth == 0) {
-                // The index's nibble into the low byte; the others make the
-                // shuffle write zeros.
+                // The index's nibble.
                 const __m256i bit = _mm256_and_si256(_mm256_srli_epi32(u, 10), _mm256_set1_epi32(12));
                 const __m256i idx = _mm256_and_si256(
                     _mm256_srlv_epi32(tx, _mm256_add_epi32(bit, _mm256_broadcastd_epi32(word_shift))),
                     _mm256_set1_epi32(0xF));
-                const __m256i ctl = _mm256_or_si256(idx, _mm256_set1_epi32((int)0x80808000u));
-                tx = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ctl),
-                                     _mm256_slli_epi32(_mm256_shuffle_epi8(clut_hi, ctl), 8));
+                if constexpr (kKind == 0) {
+                    // Texels as they are need no 32-bit lanes: the indices
+                    // as bytes, each byte of the entries by one shuffle.
+                    const __m128i i16 =
+                        _mm_packus_epi32(_mm256_castsi256_si128(idx), _mm256_extracti128_si256(idx, 1));
+                    const __m128i i8 = _mm_packus_epi16(i16, i16);
+                    t16 = _mm_unpacklo_epi8(_mm_shuffle_epi8(_mm256_castsi256_si128(clut_lo), i8),
+                                            _mm_shuffle_epi8(_mm256_castsi256_si128(clut_hi), i8));
+                } else {
+                    // The index in the low byte; the others make the
+                    // shuffle write zeros.
+                    const __m256i ctl = _mm256_or_si256(idx, _mm256_set1_epi32((int)0x80808000u));
+                    tx = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ctl),
+                                         _mm256_slli_epi32(_mm256_shuffle_epi8(clut_hi, ctl), 8));
+                }
             }
-            __m256i out;
+            __m128i out16, z16;
             if constexpr (kKind == 0) {
-                out = _mm256_or_si256(tx, set);
+                out16 = _mm_or_si128(t16, set16);
+                z16 = _mm_cmpeq_epi16(t16, _mm_setzero_si128());
             } else {
+                __m256i out = _mm256_or_si256(_mm256_and_si256(tx, bit15), set);
                 out = _mm256_or_si256(_mm256_and_si256(tx, bit15), set);
                 for (int c = 0; c < 3; ++c) {
                     // Factors past 31 only in lanes nobody stores; their
@@ -729,10 +748,10 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                     const __m256i m = _mm256_min_epi32(_mm256_srli_epi32(_mm256_mullo_epi16(ch, f), 4), m31);
                     out = _mm256_or_si256(out, _mm256_slli_epi32(m, 5 * c));
                 }
+                const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
+                out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+                z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
             }
-            const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
-            const __m128i out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
-            const __m128i z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
             // Transparent texels and columns outside the row's keep their
             // pixels.
             const __m128i outside = _mm_or_si128(_mm_cmpgt_epi16(first_col, cols), _mm_cmpgt_epi16(cols, last_col));
