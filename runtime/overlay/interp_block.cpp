@@ -103,15 +103,63 @@ inline uint32_t word_at(const uint8_t* ram, uint32_t k) {
     return w;
 }
 
+// What the memory fast paths and the chain test of the machine that only
+// other code can change, read once per group when first needed and kept in
+// a local word: valid while the clock's service epoch stands (no device
+// service or slow advance ran) and no instruction took a general path;
+// 0 = nothing read.
+struct InterpBody {
+    uint32_t bits = 0;
+    uint32_t epoch = 0; // the service epoch the bits were read in
+};
+constexpr uint32_t kBodyStoreKnown = 1u, kBodyStore = 2u; // psx_store_plain_now
+constexpr uint32_t kBodyLoadKnown = 4u, kBodyLoad = 8u;   // no recorder watches RAM loads
+constexpr uint32_t kBodyByte = 16u;                        // (with the load group) a byte load may read RAM
+constexpr uint32_t kBodyChainKnown = 32u, kBodyChain = 64u; // nothing the chain's static checks refuse
+
+inline __attribute__((always_inline)) uint32_t body_store(const CPUState* cpu) {
+    return kBodyStoreKnown | (psx_store_plain_now(cpu) ? kBodyStore : 0u);
+}
+
+inline __attribute__((always_inline)) uint32_t body_load(const CPUState*) {
+    uint32_t b = kBodyLoadKnown;
+    if ((g_ls_mode | g_ds_recording) == 0) b |= kBodyLoad;
+    if (g_psx_gcs_recip_q16 == 0x10000u && psx_ram_byte_direct_ok() && psx_switch(PSX_SW_POLL_PROOF) <= 0)
+        b |= kBodyByte;
+    return b;
+}
+
+inline __attribute__((always_inline)) uint32_t body_chain(const CPUState*) {
+    return kBodyChainKnown |
+           ((g_psx_call_bail | g_rfe_escape_pending) == 0 && !g_overlay_id.active && !g_psx_mod_function_entry_hooks &&
+                    interp_hook_word() == 0 && !g_psx_guest_time_frozen && g_psx_cyc_local_acc == 0 &&
+                    (g_event_step_conservative | (uint32_t)g_ls_replay_active) == 0
+                ? kBodyChain
+                : 0u);
+}
+
+// body's bits with the group read (known: its known bit) in this epoch.
+template <uint32_t (*read)(const CPUState*)>
+inline __attribute__((always_inline)) uint32_t body_get(InterpBody& body, const CPUState* cpu, uint32_t known) {
+    const uint32_t now = g_psx_service_epoch;
+    if (body.epoch != now) {
+        body.bits = 0;
+        body.epoch = now;
+    }
+    if (!(body.bits & known)) body.bits |= read(cpu);
+    return body.bits;
+}
+
 // The interrupt check of dirty_ram_pump_boundary at pc when it can only end
 // quiet: not checked at pc in this cycle, time running, the batch going into
 // the clock without reaching a device event, nothing to deliver and no host
 // poll due. Then it does what that check does (the quiet end counted, the
 // batch in the clock, the pump's instruction mark) and returns true; else it
 // changes nothing and returns false.
+// Frozen time, an attached local clock and conservative stepping are left
+// to the caller's kBodyChain.
 inline __attribute__((always_inline)) bool pump_quiet(CPUState* cpu, uint32_t pc) {
-    if (psx_irq_checked_now(pc) || g_psx_guest_time_frozen) return false;
-    if (g_psx_cyc_local_acc != 0 || (g_event_step_conservative | (uint32_t)g_ls_replay_active) != 0) return false;
+    if (psx_irq_checked_now(pc)) return false;
     const uint32_t b = g_psx_cyc_batch;
     if (b != 0 && !psx_in_device_service && psx_cycle_count + b >= psx_next_service_cycle) return false;
     if (!psx_irq_quiet(cpu)) return false; // (counts the quiet end when it holds)
@@ -131,15 +179,19 @@ inline __attribute__((always_inline)) bool pump_quiet(CPUState* cpu, uint32_t pc
 // overlay modules, a function entry, mod entry hooks, its debug-server poll,
 // the hook word, the instruction guard), the interrupt check last, as the
 // only one with effects. *word gets the word at target.
-inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpChain& ch, uint32_t target,
-                                                    uint32_t stop, uint32_t total, uint32_t budget, uint32_t* word) {
-    if ((g_psx_call_bail | g_rfe_escape_pending) != 0 || target == 0 || target == stop) return false;
+// The flags that only other code sets (the call-bail and escape flags,
+// native overlay modules, mod entry hooks, the hook word) and the clock's
+// static state come from body (kBodyChain), read since the last device
+// service or general step.
+inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpChain& ch, InterpBody& body,
+                                                    uint32_t target, uint32_t stop, uint32_t total, uint32_t budget,
+                                                    uint32_t* word) {
+    if (target == 0 || target == stop) return false;
     const uint32_t dm = interp_masked_phys(target);
     if ((target & 0x1FFFFFFFu) != dm || (dm >> 12) != ch.page || dm < 0x10000u || ch.gen != g_dirty_ram_code_gen)
         return false;
-    if (g_overlay_id.active || g_psx_mod_function_entry_hooks || ((ch.i + total) & 4095u) == 0 || total >= budget)
-        return false;
-    if (interp_hook_word() != 0) return false;
+    if (((ch.i + total) & 4095u) == 0 || total >= budget) return false;
+    if (!(body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyChain)) return false;
     const uint32_t w = interp_fetch(target);
     if (interp_decoded(target, w).flags & INTERP_F_FN_ENTRY) return false;
     if (!pump_quiet(cpu, target)) return false;
@@ -161,6 +213,7 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
     const uint32_t budget0 = budget;
     uint32_t total = 0;        // instructions of the blocks chained before this one
     bool still_warm = false;   // chained back to the start of a block that ran warm throughout
+    InterpBody body;
 restart:
     const uint32_t start = at.d;
     InterpBlock& b = g_interp_blocks[(start >> 2) & (INTERP_BLOCK_ROWS - 1)];
@@ -291,11 +344,14 @@ restart:
 
 after_call:
     // a warm run after a call or a charge that may have run devices: DMA may
-    // have cleared the page's executed bits
+    // have cleared the page's executed bits; with the epoch unmoved since
+    // body was read no device ran
+    if (body.bits != 0 && g_psx_service_epoch == body.epoch) INTERP_DISPATCH(kWarm);
     if (g_dirty_ram_code_gen != gen) goto changed;
     if (exec_page_marked(ph)) INTERP_DISPATCH(kWarm);
     warm = false;
     INTERP_DISPATCH(kCold);
+
 
 // A store the bus would only land reads no clock: its step is owed as a
 // register-only one's. It never lands on a page with executed code, so
@@ -305,12 +361,18 @@ after_call:
         const uint32_t address = r[e->rs] + e->imm;                                                                    \
         const uint32_t kind = e->kind;                                                                                 \
         if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u))) goto op_other;         \
-        if (pc == 0x00001CE4u || !psx_store_plain_now(cpu) || !psx_store_page_plain(address)) goto op_other;           \
+        if (pc == 0x00001CE4u || !(body_get<body_store>(body, cpu, kBodyStoreKnown) & kBodyStore) ||                   \
+            !psx_store_page_plain(address))                                                                            \
+            goto op_other;                                                                                             \
         bool called = false;                                                                                           \
         if (WARM) called = interp_plain_step(cpu, run, *e);                                                            \
         else interp_fast_owed_step(cpu, pc, *e, run);                                                                  \
         g_debug_last_store_pc = pc;                                                                                    \
-        psx_store_land(address, r[e->rt], kind == INTERP_K_SB ? 1u : kind == INTERP_K_SH ? 2u : 4u);                   \
+        /* a constant width each, so the copy is one move */                                                           \
+        const uint32_t value = r[e->rt];                                                                               \
+        if (kind == INTERP_K_SW) psx_store_land(address, value, 4u);                                                   \
+        else if (kind == INTERP_K_SH) psx_store_land(address, value, 2u);                                              \
+        else psx_store_land(address, value, 1u);                                                                       \
         g_dirty_ram_insns_run++;                                                                                       \
         k++;                                                                                                           \
         if (!WARM && g_dirty_ram_code_gen != gen) goto changed;                                                        \
@@ -331,11 +393,10 @@ after_call:
         if ((kind == INTERP_K_LW && (address & 3u)) ||                                                                 \
             (kind >= INTERP_K_LH && kind <= INTERP_K_LHU && (address & 1u)))                                           \
             goto op_other;                                                                                             \
-        if ((g_ls_mode | g_ds_recording) != 0 || !psx_ram_plain(address)) goto op_other;                               \
+        const uint32_t bits = body_get<body_load>(body, cpu, kBodyLoadKnown);                                          \
+        if (!(bits & kBodyLoad) || !psx_ram_plain(address)) goto op_other;                                             \
         const bool byte = kind <= INTERP_K_LBU;                                                                        \
-        if (byte &&                                                                                                    \
-            (g_psx_gcs_recip_q16 != 0x10000u || !psx_ram_byte_direct_ok() || psx_switch(PSX_SW_POLL_PROOF) > 0))       \
-            goto op_other;                                                                                             \
+        if (byte && !(bits & kBodyByte)) goto op_other;                                                                \
         interp_plain_flush(cpu, run);                                                                                  \
         if (!WARM) {                                                                                                   \
             interp_fast_mark_executed(*e);                                                                             \
@@ -385,7 +446,9 @@ op_muldiv_warm: {
 }
 
 op_other:
-    // the multiply/divide unit, loads and stores read or move the clock
+    // the multiply/divide unit, loads and stores read or move the clock; a
+    // bus access may run any device code
+    body.bits = 0;
     interp_plain_flush(cpu, run);
     if (interp_fast_seq(cpu, pc, *e) != 0) goto done; // a fault: the general path raises it
     g_dirty_ram_insns_run++;
@@ -443,6 +506,7 @@ seq_end:
             g_dirty_ram_insns_run++;
         } else {
             interp_plain_flush(cpu, run);
+            body.bits = 0; // a bus access may run any device code
             if (interp_fast_seq(cpu, pc + 4u, slot) == 0) g_dirty_ram_insns_run++;
             else exception = interp_run_delay_slot(cpu, pc + 4u);
         }
@@ -451,7 +515,7 @@ seq_end:
         g_dirty_ram_insns_run++;
         total += k + 1u; // the delay slot is counted with its branch
         uint32_t next_word;
-        if (chain && !exception && chain_on(cpu, *chain, target, stop, total, budget0, &next_word)) {
+        if (chain && !exception && chain_on(cpu, *chain, body, target, stop, total, budget0, &next_word)) {
             still_warm = warm && target == start && slot.kind <= INTERP_K_LAST_PLAIN;
             at.d = target;
             at.word = next_word;

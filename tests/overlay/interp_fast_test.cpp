@@ -14,6 +14,7 @@
 #include "overlay/interp_deps.h"
 #include "overlay/mod_interp_hooks.h"
 #include "overlay/overlay_services.h"
+#include "core/clock_rows.h"
 #include "core/diag_sink.h"
 #include "core/dirty_ram.h"
 #include "psx_timing.h"
@@ -611,6 +612,59 @@ TEST(InterpFast, ChainedBlocksMatchTheGeneralPath) {
         EXPECT_GT(ticks[0], 0u);
     }
     psx_diag_hooks_reset();
+}
+
+// A device row that arms the bus's last-store tracker at its first event
+// past s_arm_at cycles: a device service in the middle of a chained loop
+// that changes what a plain store must do.
+uint64_t s_row_cycles = 0, s_arm_at = 0;
+uint32_t arm_row_to_event() { return s_row_cycles < s_arm_at ? (uint32_t)(s_arm_at - s_row_cycles) : PSX_NO_EVENT; }
+void arm_row_advance(uint32_t cycles) {
+    s_row_cycles += cycles;
+    if (s_row_cycles >= s_arm_at) g_psx_track_last_store = 1;
+}
+
+// What the block runner keeps of the store path's state across passes ends
+// at a device service: stores after the service that armed the tracker take
+// the bus and are recorded, as the general path records them.
+TEST(InterpFast, DeviceServiceMidChainEndsTheKeptStoreState) {
+    constexpr uint32_t kRowAt = PSX_CLOCK_MAX_ROWS - 1;
+    const PsxClockRow* const saved = psx_clock_row(kRowAt);
+    static const PsxClockRow row = {"arm tracker", arm_row_to_event, nullptr, nullptr, arm_row_advance};
+    put({
+        lui(kT0, kData >> 16),  // 0: t0 = kData
+        sw(kA0, 0, kT0),        // 4: loop
+        addu(kV0, kV0, kA0),    // 8
+        addu(kV1, kV1, kV0),    // 12
+        addiu(kA0, kA0, -1),    // 16
+        bne(kA0, 0, -5),        // 20: back to +4
+        addu(kT1, kT1, kV1),    // 24
+        jr(kRa),                // 28
+        0,                      // 32
+    });
+    for (uint64_t arm_at : {uint64_t{150}, uint64_t{1001}}) {
+        SCOPED_TRACE(arm_at);
+        Outcome o[2];
+        uint32_t addr[2], val[2];
+        for (int general = 0; general < 2; ++general) {
+            g_psx_track_last_store = 0;
+            g_guest_last_store_addr = g_guest_last_store_val = 0;
+            s_row_cycles = 0;
+            s_arm_at = arm_at;
+            ASSERT_EQ(psx_clock_set_row(kRowAt, &row), 1);
+            psx_devices_service_to_now(); // the deadline sees the row
+            o[general] = run(kCode, 400, 0, general != 0);
+            psx_clock_set_row(kRowAt, saved);
+            addr[general] = g_guest_last_store_addr;
+            val[general] = g_guest_last_store_val;
+            EXPECT_EQ(g_psx_track_last_store, 1) << "the row's event came during the loop";
+            g_psx_track_last_store = 0;
+        }
+        expect_same(o[0], o[1]);
+        EXPECT_EQ(val[0], 1u) << "the last pass's store was recorded";
+        EXPECT_EQ(addr[0], addr[1]);
+        EXPECT_EQ(val[0], val[1]);
+    }
 }
 
 } // namespace
