@@ -739,7 +739,6 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 z16 = _mm_cmpeq_epi16(t16, _mm_setzero_si128());
             } else {
                 __m256i out = _mm256_or_si256(_mm256_and_si256(tx, bit15), set);
-                out = _mm256_or_si256(_mm256_and_si256(tx, bit15), set);
                 for (int c = 0; c < 3; ++c) {
                     // Factors past 31 only in lanes nobody stores; their
                     // products stay in the low half.

@@ -164,11 +164,7 @@ inline __attribute__((always_inline)) bool pump_quiet(CPUState* cpu, uint32_t pc
     if (b != 0 && !psx_in_device_service && psx_cycle_count + b >= psx_next_service_cycle) return false;
     if (!psx_irq_quiet(cpu)) return false; // (counts the quiet end when it holds)
     interp_set_last_pump_insns(g_dirty_ram_insns_run);
-    if (b != 0) {
-        g_psx_cyc_batch = 0;
-        g_psx_cyc_batch_limit = 0;
-        psx_cycle_count += b;
-    }
+    psx_cyc_batch_flush(); // reaches no device event (tested above)
     return true;
 }
 
