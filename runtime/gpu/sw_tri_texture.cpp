@@ -537,6 +537,23 @@ __attribute__((target("avx2"), always_inline)) inline __m256i gradients_avx2(__m
                                    _mm256_cvttpd_epi32(_mm256_mul_pd(hi, half_inv_area)), 1);
 }
 
+// Per colour channel c of the AVX2 block's modulation, eight lanes each:
+// the channel where a texel in the upper half has it, the product's
+// saturation (31 << 5c after the floor of a sixteenth, four bits up) and
+// the 5-bit result four bits up. Read from memory in the row loop, so the
+// set-up builds none of them.
+alignas(32) static constexpr uint32_t kModMasks[3][3][8] = {
+    {{0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000},
+     {0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF},
+     {0x1F0, 0x1F0, 0x1F0, 0x1F0, 0x1F0, 0x1F0, 0x1F0, 0x1F0}},
+    {{0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000},
+     {0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF},
+     {0x3E00, 0x3E00, 0x3E00, 0x3E00, 0x3E00, 0x3E00, 0x3E00, 0x3E00}},
+    {{0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000},
+     {0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF},
+     {0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000}},
+};
+
 // textured_block with the eight lanes of each attribute in one AVX2
 // register, the planes' gradients of the set-up computed side by side,
 // 4-bit palettes looked up in registers (a byte shuffle over the sixteen
@@ -560,14 +577,16 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         else
             a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, 0, 0, 0, 0);
     }
-    // Flat-lit factors, the same for every pixel.
-    const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r), _mm256_set1_epi32(g_mod_g), _mm256_set1_epi32(g_mod_b)};
+    // Flat-lit factors, the same for every pixel, in the upper halves
+    // where the modulation's multiply-add takes them.
+    const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r << 16), _mm256_set1_epi32(g_mod_g << 16),
+                             _mm256_set1_epi32(g_mod_b << 16)};
     const __m256i d1 = _mm256_sub_epi32(a[1], a[0]), d2 = _mm256_sub_epi32(a[2], a[0]);
     const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
     const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
     const __m256d h = _mm256_set1_pd(tri.half_inv_area);
-    const __m256i gx = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
-    const __m256i gy = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
+    __m256i gx = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
+    __m256i gy = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
     const __m256i wide = _mm256_or_si256(_mm256_cmpeq_epi32(gx, _mm256_set1_epi32(INT32_MIN)),
                                          _mm256_cmpeq_epi32(gy, _mm256_set1_epi32(INT32_MIN)));
     if (_mm256_movemask_epi8(wide) != 0) return false;
@@ -578,10 +597,19 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
     if (!tri.all_fit_0_255((int64_t)(uint32_t)_mm256_cvtsi256_si32(m))) return false;
     // Each plane at (bx0 + lane, first row), modulo 2^32 as Plane::at.
-    const __m256i start = _mm256_add_epi32(
+    __m256i start = _mm256_add_epi32(
         _mm256_add_epi32(_mm256_slli_epi32(a[0], 12), _mm256_set1_epi32(2048)),
         _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
                          _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
+    if constexpr (kKind == 1) {
+        // Colour planes doubled (exact modulo 2^32): the upper half of a
+        // drawn pixel's lane is then its 5-bit factor, as the modulation's
+        // multiply-add takes it.
+        const __m256i twice = _mm256_setr_epi32(0, 0, 1, 1, 1, 0, 0, 0);
+        start = _mm256_sllv_epi32(start, twice);
+        gx = _mm256_sllv_epi32(gx, twice);
+        gy = _mm256_sllv_epi32(gy, twice);
+    }
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i at[kPlanes], dy[kPlanes];
     for (int c = 0; c < kPlanes; ++c) {
@@ -603,10 +631,14 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
     constexpr int kColMask = kDepth == 0 ? 0x3F : (kDepth == 1 ? 0x7F : 0xFF);
     const __m256i row_mask = _mm256_set1_epi32(0x3FC00), col_mask = _mm256_set1_epi32(kColMask);
-    __m256i m31 = _mm256_set1_epi32(31), bit15 = _mm256_set1_epi32(0x8000);
+    __m256i bit15 = _mm256_set1_epi32(0x8000);
     // Opaque to the compiler: with the palette's registers taken, it would
     // rebuild them from immediates in every row rather than read them back.
-    if constexpr (kDepth == 0) asm("" : "+x"(m31), "+x"(bit15));
+    if constexpr (kDepth == 0) asm("" : "+x"(bit15));
+    // Through a pointer the compiler cannot see into: it would rebuild the
+    // table's constants from immediates in every row.
+    const __m256i* mod_masks = (const __m256i*)kModMasks;
+    asm("" : "+r"(mod_masks));
     const __m256i set = _mm256_set1_epi32((int)set_bit);
     const __m128i set16 = _mm_set1_epi16((short)set_bit);
     // 4-bit words by one gather of 32-bit reads, each taking the word and
@@ -738,15 +770,23 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 out16 = _mm_or_si128(t16, set16);
                 z16 = _mm_cmpeq_epi16(t16, _mm_setzero_si128());
             } else {
-                __m256i out = _mm256_or_si256(_mm256_and_si256(tx, bit15), set);
+                // Each channel where the texel has it, in the upper half,
+                // times the factor in the upper half of its lane: one
+                // multiply-add gives channel x factor << 5c, whose floor of
+                // a sixteenth saturated at 31 stays four bits up until all
+                // three are in. No shift per channel. Factors past 31 only
+                // in lanes nobody stores.
+                const __m256i high = _mm256_slli_epi32(tx, 16);
+                __m256i sum = _mm256_setzero_si256();
                 for (int c = 0; c < 3; ++c) {
-                    // Factors past 31 only in lanes nobody stores; their
-                    // products stay in the low half.
-                    const __m256i f = kKind == 1 ? _mm256_srli_epi32(at[2 + c], 15) : flat[c];
-                    const __m256i ch = _mm256_and_si256(_mm256_srli_epi32(tx, 5 * c), m31);
-                    const __m256i m = _mm256_min_epi32(_mm256_srli_epi32(_mm256_mullo_epi16(ch, f), 4), m31);
-                    out = _mm256_or_si256(out, _mm256_slli_epi32(m, 5 * c));
+                    const __m256i* mask = mod_masks + 3 * c;
+                    const __m256i p = _mm256_madd_epi16(_mm256_and_si256(high, _mm256_load_si256(mask)),
+                                                        kKind == 1 ? at[2 + c] : flat[c]);
+                    sum = _mm256_or_si256(sum, _mm256_and_si256(_mm256_min_epi32(p, _mm256_load_si256(mask + 1)),
+                                                                _mm256_load_si256(mask + 2)));
                 }
+                const __m256i out =
+                    _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(tx, bit15), set), _mm256_srli_epi32(sum, 4));
                 const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
                 out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
                 z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
