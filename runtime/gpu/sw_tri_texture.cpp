@@ -554,6 +554,12 @@ alignas(32) static constexpr uint32_t kModMasks[3][3][8] = {
      {0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000}},
 };
 
+// Lane indices c, c, ... for picking plane c of the AVX2 set-up's lanes.
+alignas(32) static constexpr uint32_t kPickLane[5][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2},
+    {3, 3, 3, 3, 3, 3, 3, 3}, {4, 4, 4, 4, 4, 4, 4, 4},
+};
+
 // textured_block with the eight lanes of each attribute in one AVX2
 // register, the planes' gradients of the set-up computed side by side,
 // 4-bit palettes looked up in registers (a byte shuffle over the sixteen
@@ -568,12 +574,15 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                                                                   int bx0, const uint16_t* page, const uint16_t* clut,
                                                                   uint16_t set_bit) {
     constexpr int kPlanes = kKind == 1 ? 5 : 2;
-    // Lanes 0..4: u, v, red, green, blue (SmallTri::plane, eight at once).
+    // Lanes 0..4: u, v, red, green, blue (SmallTri::plane, eight at once);
+    // the shaded kind's widened from one word of bytes (u and v are 0..255
+    // here).
     __m256i a[3];
     for (int k = 0; k < 3; ++k) {
         if constexpr (kKind == 1)
-            a[k] = _mm256_setr_epi32(us[k], vs[k], (int)(cs[k] & 0xFF), (int)((cs[k] >> 8) & 0xFF),
-                                     (int)((cs[k] >> 16) & 0xFF), 0, 0, 0);
+            a[k] = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(
+                (long long)((uint64_t)(uint32_t)us[k] | (uint64_t)(uint32_t)vs[k] << 8 |
+                            (uint64_t)(cs[k] & 0xFFFFFF) << 16)));
         else
             a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, 0, 0, 0, 0);
     }
@@ -612,8 +621,12 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     }
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i at[kPlanes], dy[kPlanes];
+    // Lane c in every lane, read through a pointer the compiler cannot see
+    // into (it would build each from immediates).
+    const __m256i* picks = (const __m256i*)kPickLane;
+    asm("" : "+r"(picks));
     for (int c = 0; c < kPlanes; ++c) {
-        const __m256i pick = _mm256_set1_epi32(c);
+        const __m256i pick = _mm256_load_si256(picks + c);
         at[c] = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick),
                                  _mm256_mullo_epi32(lane, _mm256_permutevar8x32_epi32(gx, pick)));
         dy[c] = _mm256_permutevar8x32_epi32(gy, pick);
