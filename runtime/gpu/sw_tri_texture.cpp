@@ -808,8 +808,9 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             // pixels.
             const __m128i outside = _mm_or_si128(_mm_cmpgt_epi16(first_col, cols), _mm_cmpgt_epi16(cols, last_col));
             const __m128i keep = _mm_or_si128(z16, outside);
+            // One blend: keep's lanes are all ones or all zeros.
             const __m128i old = _mm_loadu_si128((const __m128i*)line);
-            _mm_storeu_si128((__m128i*)line, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out16)));
+            _mm_storeu_si128((__m128i*)line, _mm_blendv_epi8(out16, old, keep));
             if (kMark && _mm_movemask_epi8(keep) != 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
         }
         for (int c = 0; c < kPlanes; ++c) at[c] = _mm256_add_epi32(at[c], dy[c]);
