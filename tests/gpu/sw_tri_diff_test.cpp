@@ -261,6 +261,10 @@ protected:
     // Pages whose last texel word is VRAM's last word (4-, 8- and 15-bit),
     // read near that corner.
     bool end_pages_ = false;
+    // Texture coordinates that follow the screen at 1..9 texels a pixel, as
+    // scaled sprites have them: a row's eight texel words then lie just
+    // within or just past eight words of its first.
+    bool scaled_ = false;
 
     // New pipeline state for a round, set on the back end and mirrored.
     void random_state(RefState& st) {
@@ -355,6 +359,14 @@ protected:
             p.clut_y = rng.below(512);
             // Pages anywhere, also under the triangle itself.
             p.texpage = rng.below(32) | (rng.below(4) << 7);
+        }
+        if (scaled_) {
+            const int ku = rng.range(1, 9), kv = rng.range(0, 2);
+            const int u = rng.below(256), v = rng.below(200);
+            for (int i = 0; i < 3; ++i) {
+                p.us[i] = std::clamp(u + (p.xs[i] - cx) * ku, 0, 255);
+                p.vs[i] = std::clamp(v + (p.ys[i] - cy) * kv, 0, 255);
+            }
         }
         if (end_pages_) {
             static constexpr int kEndPages[3] = {31, 30 | 1 << 7, 28 | 2 << 7};
@@ -539,6 +551,13 @@ TEST_F(SwTriangleDiff, NarrowTrianglesMatchThePerPixelRules) { run_narrow_both_f
 TEST_F(SwTriangleDiff, NarrowTrianglesOnPagesAtTheEndOfVram) {
     end_pages_ = true;
     run_narrow_both_forms(20);
+}
+
+// Scaled sprites: rows whose texel words lie within eight words of the
+// first take one load, those a word further do not, in both forms.
+TEST_F(SwTriangleDiff, NarrowScaledSpritesMatchThePerPixelRules) {
+    scaled_ = true;
+    run_narrow_both_forms(30);
 }
 
 }  // namespace
