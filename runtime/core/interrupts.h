@@ -103,6 +103,27 @@ static inline int psx_irq_quiet(const CPUState* ctx)
     return 0;
 }
 
+/* psx_irq_quiet at the block ends of a translated function body, which
+   keeps what it found of the state part: *kept is the clock's service epoch
+   in which that part was last found quiet (PSX_IRQ_KEPT_NONE: not known).
+   That state changes only in a device service, which moves the epoch, or
+   in a call out of the body, after which the body sets *kept to
+   PSX_IRQ_KEPT_NONE; while *kept is the current epoch only the host-poll
+   cadence is left to test. Counts as psx_irq_quiet does. */
+#define PSX_IRQ_KEPT_NONE (~(uint64_t)0)
+static inline __attribute__((always_inline)) int psx_irq_quiet_kept(const CPUState* ctx, uint64_t* kept)
+{
+    const uint64_t ticks = g_psx_irq_hot.fast_maintenance + 1;
+    if (__builtin_expect(*kept == (uint64_t)g_psx_service_epoch && (ticks & 0x3FFFu) != 0, 1)) {
+        g_psx_irq_hot.fast_maintenance = ticks;
+        return 1;
+    }
+    if (!psx_irq_quiet(ctx))
+        return 0;
+    *kept = g_psx_service_epoch;
+    return 1;
+}
+
 /* 1 when the last check past the quiet end ran at pc (compared as
    pc & 0x1FFFFFFF) in the current cycle: psx_interrupts_checked_at_current_cycle
    inline. */

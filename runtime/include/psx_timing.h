@@ -926,6 +926,16 @@ PSX_TIMING_FAST void psx_cyc_bb_defer_end(void)
     psx_cyc_batch_flush();
 }
 
+/* psx_cyc_bb_defer_end where the batch is known to be in the clock with
+   nothing attached (a body's exit right after its flush, the body's clock
+   bit still set): the flush would do nothing, only the depth moves. */
+PSX_TIMING_FAST void psx_cyc_bb_defer_leave(void)
+{
+    const int32_t d = g_psx_cyc_bb_defer;
+    if (d > 0)
+        g_psx_cyc_bb_defer = d - 1;
+}
+
 /* Multiply/divide timing of translated code: the batch goes into the clock
    (as the runtime's calls do first) and the common outcome is inline. */
 PSX_TIMING_FAST uint32_t psx_mult_latency_u_fast(uint32_t operand)

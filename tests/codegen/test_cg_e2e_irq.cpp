@@ -23,6 +23,18 @@ TEST(CodegenEndToEnd, SyscallsAndInterruptDeliveryThroughTheTestHandler)
         EXPECT_LT(g_cg_handler_epc & 0x1FFFFFFF, 0x10100u);
         EXPECT_EQ(ctx.cop0[13] & 0x100, 0u);
         EXPECT_EQ(ctx.gpr[29], 0x801FFF00u); // the program returned through its frame
+        if (native) {
+            // translated code takes the interrupt raised after quiet block
+            // ends at the first block end after the raise, the loop's branch
+            // (what it kept of the quiet state was dropped at the raise): one
+            // turn before the delivery, one after
+            uint32_t wait_loop = 0; // "lw t2, 0x100(s0)"
+            for (uint32_t a = 0x10000; a < 0x10200 && !wait_loop; a += 4)
+                if (cg_harness_ram_word(a) == 0x8E0A0100u)
+                    wait_loop = a;
+            EXPECT_EQ(g_cg_handler_epc, wait_loop);
+            EXPECT_EQ(cg_harness_ram_word(0x1F000C), 2u);
+        }
     }
 }
 

@@ -355,6 +355,57 @@ TEST_F(InterruptTest, EachCheckPathCountsItsEntryAndEndOnce)
     i_stat = i_mask = 0;
 }
 
+// The block-end test that keeps the state part: while the kept epoch is the
+// clock's, it answers and counts as the full test on the unchanged state,
+// the host poll's turn included; an epoch that moved, or nothing kept, tests
+// the state again and keeps it only when it is quiet.
+TEST_F(InterruptTest, TheKeptQuietTestAnswersAndCountsAsTheFullOne)
+{
+    struct Case {
+        const char* what;
+        uint32_t sr, cause, mask, stat;
+        bool kept_now;      // *kept holds the current epoch (else nothing kept)
+        bool epoch_moves;   // the clock's epoch moves before the test
+        bool poll_turn;     // the next quiet end is the host poll's turn
+        int quiet;
+        bool keeps;         // *kept holds the epoch afterwards
+    };
+    const Case cases[] = {
+        {"nothing kept, quiet", 0x401, 0, 0x1, 0x0, false, false, false, 1, true},
+        {"kept, quiet", 0x401, 0, 0x1, 0x0, true, false, false, 1, true},
+        {"kept, the poll's turn", 0x401, 0, 0x1, 0x0, true, false, true, 0, true},
+        {"nothing kept, a line pending", 0x401, 0, 0x1, 0x1, false, false, false, 0, false},
+        {"nothing kept, a software interrupt", 0x501, 0x100, 0x0, 0x0, false, false, false, 0, false},
+        {"kept, then a service raised a line", 0x401, 0, 0x1, 0x1, true, true, false, 0, false},
+        {"kept, then a service left it quiet", 0x401, 0, 0x1, 0x0, true, true, false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctx.cop0[PSX_COP0_SR] = c.sr;
+        ctx.cop0[13] = c.cause;
+        i_mask = c.mask;
+        i_stat = c.stat;
+        uint64_t kept = c.kept_now ? g_psx_service_epoch : PSX_IRQ_KEPT_NONE;
+        if (c.epoch_moves)
+            ++g_psx_service_epoch;
+        if (c.poll_turn)
+            g_psx_irq_hot.fast_maintenance |= 0x3FFFu;
+        const uint64_t before = psx_interrupt_fast_maintenance();
+        // the full test on the same state and counter gives the reference
+        const int want = psx_irq_quiet(&ctx);
+        const uint64_t want_ticks = psx_interrupt_fast_maintenance();
+        g_psx_irq_hot.fast_maintenance = before;
+        EXPECT_EQ(want, c.quiet);
+        EXPECT_EQ(psx_irq_quiet_kept(&ctx, &kept), want);
+        EXPECT_EQ(psx_interrupt_fast_maintenance(), want_ticks);
+        EXPECT_EQ(kept == g_psx_service_epoch, c.keeps);
+        if (c.poll_turn)
+            g_psx_irq_hot.fast_maintenance = 0;
+    }
+    ctx.cop0[13] = 0;
+    i_stat = i_mask = 0;
+}
+
 TEST_F(InterruptTest, RfeOutsideAnExceptionMarksNothing)
 {
     EXPECT_EQ(psx_rfe_mark_escape(), 0u);

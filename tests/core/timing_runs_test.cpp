@@ -689,4 +689,47 @@ TEST_F(TimingRunsTest, TheBodysKeptBatchServicesWhereTheFlushDoes)
     EXPECT_GT(serviced, 20u);
 }
 
+// An exit right after the transfer's flush: while the word the flush
+// returns keeps the clock bit, moving the depth alone leaves what the
+// epilogue leaves (its flush finds nothing to do), nested depths included;
+// once a call charged cycles and cleared the word, the epilogue flushes.
+TEST_F(TimingRunsTest, TheExitAfterItsFlushLeavesWhatTheEpilogueLeaves)
+{
+    std::mt19937 rng(20261222);
+    unsigned left = 0;
+    for (int i = 0; i < 600; i++) {
+        Start s = random_start(rng);
+        s.defer = int32_t(rng() % 3);
+        const uint64_t next = 1000 + rng() % 120;
+        End e[2];
+        int32_t depth[2];
+        uint32_t runs[2];
+        for (int fast = 0; fast < 2; fast++) {
+            begin(s);
+            psx_next_service_cycle = next;
+            const uint32_t epoch = g_psx_service_epoch;
+            const uint32_t body = psx_cyc_run_clock_static() ? PSX_BODY_FAST : PSX_BODY_KNOWN;
+            uint32_t after = psx_cyc_body_flush(body);
+            if (i % 3 == 0) {
+                // the interrupt check's call charged cycles: the word is cleared
+                psx_cyc_charge(3);
+                after = 0;
+            }
+            if (fast && (after & PSX_BODY_CLOCK) != 0) {
+                psx_cyc_bb_defer_leave();
+                left++;
+            } else {
+                psx_cyc_bb_defer_end();
+            }
+            depth[fast] = g_psx_cyc_bb_defer;
+            runs[fast] = g_psx_service_epoch - epoch;
+            e[fast] = end();
+        }
+        EXPECT_TRUE(e[1] == e[0]) << "case " << i << ": batch " << e[1].batch << " vs " << e[0].batch;
+        EXPECT_EQ(depth[1], depth[0]) << "case " << i;
+        EXPECT_EQ(runs[1], runs[0]) << "case " << i;
+    }
+    EXPECT_GT(left, 50u);
+}
+
 } // namespace

@@ -144,6 +144,11 @@ const std::string body_refresh =
     "if (__builtin_expect(pf == 0, 0)) { pf = psx_body_flags(ctx); pe = g_psx_service_epoch; }";
 // After a call only into the clock.
 const std::string epoch_check = "if (pe != g_psx_service_epoch) pf = 0;";
+// After a call out of the body: its word and what the block ends keep of
+// the interrupt state (iq, see psx_irq_quiet_kept) are read again. A call
+// only into the clock needs neither: the interrupt state changes in a
+// device service, and that moves the epoch both compare.
+const std::string called_out = "pf = 0; iq = PSX_IRQ_KEPT_NONE;";
 
 void step(Region& r, uint32_t mask)
 {
@@ -884,7 +889,7 @@ void emit_effect(Region& r, const CgInsn& in)
             r.line("        rw = psx_cyc_walk_sync(ctx, rev, " + i + ", rw) + 0x100u;");
             const std::string c = call + "(ctx, a, " + std::to_string(in.rt) + ", " + k(in.mask) + ")";
             r.line(in.rt != 0 ? "        " + rt + " = " + cast + c + ";" : "        (void)" + c + ";");
-            r.line("        pf = 0;");
+            r.line("        " + called_out);
             r.line("    }");
             r.line("}");
             return;
@@ -931,7 +936,7 @@ void emit_effect(Region& r, const CgInsn& in)
             r.line("            rw = psx_cyc_walk_sync(ctx, rev, " + i + " + 1u, rw);");
             r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
             r.line("        " + call("a"));
-            r.line("        pf = 0;");
+            r.line("        " + called_out);
             r.line("    }");
             r.line("}");
             return;
@@ -1112,7 +1117,7 @@ void emit_effect(Region& r, const CgInsn& in)
     // an instruction no run times may call out (its own step and the unit's
     // timing only call into the clock)
     if (r.body() && !r.timed_steps.count(in.pc) && !register_only(r, in) && !run_closer(in))
-        r.line("pf = 0;");
+        r.line(called_out);
 }
 
 // The end of a run timed at its end: after its last instruction's effect.
@@ -1184,8 +1189,9 @@ std::string irq_check(const Region& r, const std::string& pc, bool kept = false)
         return call;
     if (!r.body())
         return "if (!psx_irq_quiet(ctx)) " + call;
-    return "if (!psx_irq_quiet(ctx)) { " + std::string(kept ? "psx_cyc_batch_flush_slow(); " : "") + call +
-           " pf = 0; }";
+    // the state part of the quiet test is kept from block end to block end
+    return "if (!psx_irq_quiet_kept(ctx, &iq)) { " + std::string(kept ? "psx_cyc_batch_flush_slow(); " : "") + call +
+           " " + called_out + " }";
 }
 
 // The batch flush at a transfer.
@@ -1202,10 +1208,12 @@ bool stays(const Region& r, uint32_t t) { return r.inside(t) && r.starts.count(t
 // leave flush it before their interrupt check.
 std::string due(const Region& r) { return r.body() ? "pf = psx_cyc_body_due(pf);" : flush(r); }
 
-void leave(Region& r, const std::string& pc_expr)
+// flushed: right after the transfer's flush and interrupt check, where the
+// body's exit needs no flush of its own while the word's clock bit holds.
+void leave(Region& r, const std::string& pc_expr, bool flushed = true)
 {
     r.line("ctx->pc = " + pc_expr + ";");
-    r.line("goto epilogue;");
+    r.line(flushed && r.body() ? "goto leave_flushed;" : "goto epilogue;");
 }
 
 // Continue at a constant guest address: a goto inside the region, else an exit.
@@ -1335,7 +1343,7 @@ void emit_fall_through(Region& r)
                                         [&](const CgFunction& o) { return o.entry == next; });
     if (!has_symbol || r.bios() || p.form.overlay) {
         // the BIOS and overlay forms leave every fall-through to the dispatcher
-        leave(r, r.run(next));
+        leave(r, r.run(next), false);
         return;
     }
     r.line("if (psx_game_text_native_ok(" + k(next) + "))");
@@ -1455,7 +1463,7 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
     emit_blocks(r);
     std::string s = "extern \"C\" void " + cg_function_name(p, f.entry) + "(CPUState* ctx)\n{\n";
     if (r.body())
-        s += "    uint32_t pf = 0, pe = 0;\n";
+        s += "    uint32_t pf = 0, pe = 0;\n    uint64_t iq = PSX_IRQ_KEPT_NONE;\n    (void)iq;\n";
     if (p.form.bios) {
         // the BIOS form marks its key on every entry, resumes included
         s += "    g_psx_cyc_bb_defer += 1;\n";
@@ -1471,6 +1479,14 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
         s += "    g_psx_last_fn_entry = " + k(cg_key(p.form, f.entry)) + ";\n";
     }
     s += r.out;
+    if (r.body()) {
+        // the batch is in the clock and nothing is attached: the depth only
+        s += "leave_flushed:\n";
+        s += "    if (__builtin_expect((pf & PSX_BODY_CLOCK) != 0, 1)) {\n";
+        s += "        psx_cyc_bb_defer_leave();\n";
+        s += "        return;\n";
+        s += "    }\n";
+    }
     s += "epilogue:\n    psx_cyc_bb_defer_end();\n}\n\n";
     return s;
 }
@@ -1486,7 +1502,7 @@ static std::string emit_alias(const CgProgram& p, const CgFunction& f)
             points.push_back(a);
     std::string s = "extern \"C\" void " + cg_alias_body_name(p, f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n";
     if (r.body())
-        s += "    uint32_t pf = 0, pe = 0;\n";
+        s += "    uint32_t pf = 0, pe = 0;\n    uint64_t iq = PSX_IRQ_KEPT_NONE;\n    (void)iq;\n";
     if (!points.empty())
         s += resume_switch(r, points);
     s += "    switch (entry) {\n";
@@ -1495,7 +1511,7 @@ static std::string emit_alias(const CgProgram& p, const CgFunction& f)
     s += "    default: return;\n    }\n";
     s += r.out;
     // an alias body leaves the depth and the batch to an enclosing function
-    s += "epilogue:\n    return;\n}\n\n";
+    s += "leave_flushed:\nepilogue:\n    return;\n}\n\n";
     for (uint32_t a : f.aliases) {
         s += "extern \"C\" void " + cg_function_name(p, a) + "(CPUState* ctx)\n{\n";
         s += "    g_psx_last_fn_entry = " + k(cg_key(p.form, a)) + ";\n";

@@ -20,6 +20,10 @@ _start:
         mfc0    $t0, $12
         ori     $t0, $t0, 0x0101             # IEc and the software-interrupt mask
         mtc0    $t0, $12
+        li      $t4, 3                       # quiet block ends first, which translated
+2:      addiu   $t4, $t4, -1                 # code remembers until something changes
+        bne     $t4, $zero, 2b               # the interrupt state
+        nop
         mfc0    $t1, $13
         ori     $t1, $t1, 0x0100             # raise software interrupt 0
         mtc0    $t1, $13
