@@ -531,6 +531,13 @@ PSX_TIMING_FAST int psx_icache_miss_at(CPUState* ctx, uint32_t pc, uint32_t body
     return r != 0;
 }
 
+/* psx_icache_miss_at out of line, one copy per file: the body's block
+   start keeps only its hit test inline, as before. */
+PSX_TIMING_CALL int psx_icache_miss_body(CPUState* ctx, uint32_t pc, uint32_t body)
+{
+    return psx_icache_miss_at(ctx, pc, body);
+}
+
 /* Whether fetches go through the model (deciding the switch the first time). */
 PSX_TIMING_FAST int psx_icache_on(void)
 {
