@@ -513,6 +513,31 @@ PSX_TIMING_FAST void psx_icache_miss(CPUState* ctx, uint32_t pc)
         psx_icache_fetch_miss(ctx, pc);
 }
 
+/* The devices' service a block's first refill made due, out of line. */
+PSX_TIMING_SLOW void psx_icache_service_due(void) { psx_devices_service_to_now(); }
+
+/* A block's first fetch in a function body, known to miss: with the body's
+   clock bit (everything psx_icache_rules_plain asks but the model's switch)
+   and the model on, the inline refill, and the devices' service when it
+   made them due (the body's epoch test then clears its word). 0: nothing
+   done, the fetch goes through the model. */
+PSX_TIMING_FAST int psx_icache_miss_at(CPUState* ctx, uint32_t pc, uint32_t body)
+{
+    if (__builtin_expect(((body & PSX_BODY_CLOCK) == 0) | (g_psx_icache_active != 1), 0))
+        return 0;
+    const int r = psx_icache_refill_clock(ctx, pc);
+    if (__builtin_expect(r == 2, 0))
+        psx_icache_service_due();
+    return r != 0;
+}
+
+/* psx_icache_miss_at out of line, one copy per file: the body's block
+   start keeps only its hit test inline, as before. */
+PSX_TIMING_CALL int psx_icache_miss_body(CPUState* ctx, uint32_t pc, uint32_t body)
+{
+    return psx_icache_miss_at(ctx, pc, body);
+}
+
 /* Whether fetches go through the model (deciding the switch the first time). */
 PSX_TIMING_FAST int psx_icache_on(void)
 {
@@ -656,19 +681,24 @@ PSX_TIMING_FAST void psx_cyc_seg_commit(CPUState* ctx, const uint8_t* s)
         ctx->pending_load_delay = 5;
 }
 
-/* Whether the state is the one a stretch was worked out from. */
-PSX_TIMING_FAST int psx_cyc_seg_test(const CPUState* ctx, const uint8_t* s)
+/* Whether the load-delay state is the one a stretch was worked out from:
+   the pending load and delay it assumes, the entries it reads empty. */
+PSX_TIMING_FAST int psx_cyc_seg_state(const CPUState* ctx, const uint8_t* s)
 {
-    const uint32_t charge = (uint32_t)s[0] | (uint32_t)s[1] << 8;
     const uint8_t* st = ctx->load_stall;
-    if ((s[6] != 0xFFu && ctx->pending_load_reg != s[6]) || (s[7] != 0xFFu && ctx->pending_load_delay != s[7]) ||
-        !psx_cyc_run_clock_plain(charge))
+    if ((s[6] != 0xFFu && ctx->pending_load_reg != s[6]) || (s[7] != 0xFFu && ctx->pending_load_delay != s[7]))
         return 0;
     const uint8_t* p = s + 13;
     for (uint32_t n = s[12]; n; n--, p++)
         if (st[*p])
             return 0;
     return 1;
+}
+
+/* Whether the state is the one a stretch was worked out from. */
+PSX_TIMING_FAST int psx_cyc_seg_test(const CPUState* ctx, const uint8_t* s)
+{
+    return psx_cyc_run_clock_plain((uint32_t)s[0] | (uint32_t)s[1] << 8) && psx_cyc_seg_state(ctx, s);
 }
 
 /* A stretch's outcome when the state is the one it was worked out from. */
@@ -733,15 +763,13 @@ PSX_TIMING_SLOW uint32_t psx_cyc_walk_service(uint32_t next)
     return next;
 }
 
-/* Fetch j of the run, its event e, when it may miss. Common case inline: a
-   miss from a known state whose stretch is worked out and applies, the
-   refill inline. */
+/* Fetch j of the run, its event e, known to miss (the hit test done).
+   Common case inline: a miss from a known state whose stretch is worked
+   out and applies, the refill inline. */
 PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
                                             uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
 {
     const uint32_t pc = ev[e].value, from = psx_cyc_walk_from(w);
-    if (psx_icache_hit(pc))
-        return w;
     const uint8_t* s = psx_cyc_walk_known(w) && seg ? seg[from * (fetches + 1) + j] : 0;
     if (!s || !psx_icache_rules_plain() || (from >= 2 && !psx_cyc_seg_test(ctx, s)))
         return psx_cyc_walk_fetch_any(ctx, ev, seg, fetches, j, e, w);
@@ -749,9 +777,13 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev
     psx_cyc_seg_commit(ctx, s);
     const int r = psx_icache_refill_clock(ctx, pc);
     if (__builtin_expect(r == 1, 1)) {
-        /* the last fetch with no access after it: the rest of the run at once */
+        /* the last fetch with no access after it: the rest of the run at
+           once. The refill left the batch empty, and the rest of the plain
+           clock held where the stretch before it was tested (or the run's
+           start test), with no service since: only the load-delay state is
+           left to test. */
         const uint8_t* t = s[2] & 4u && j + 2 < PSX_CYC_WALK_DONE ? seg[(j + 2) * (fetches + 1) + fetches] : 0;
-        if (t && psx_cyc_seg_test(ctx, t)) {
+        if (t && psx_cyc_seg_state(ctx, t)) {
             psx_cyc_seg_commit(ctx, t);
             return PSX_CYC_WALK_DONE;
         }
@@ -777,8 +809,11 @@ PSX_TIMING_CALL void psx_cyc_run_walk(CPUState* ctx, const PsxCycEvent* ev, uint
 {
     uint32_t w = from;
     for (uint32_t e = 0, j = 0; e < count; e++)
-        if (ev[e].fetch == 1)
-            w = psx_cyc_walk_fetch(ctx, ev, seg, fetches, j++, e, w);
+        if (ev[e].fetch == 1) {
+            if (!psx_icache_hit(ev[e].value))
+                w = psx_cyc_walk_fetch(ctx, ev, seg, fetches, j, e, w);
+            j++;
+        }
     psx_cyc_walk_end(ctx, ev, seg, count, fetches, w);
 }
 

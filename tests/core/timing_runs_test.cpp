@@ -478,6 +478,65 @@ TEST_F(TimingRunsTest, InlineRefillMatchesTheModel)
             }
 }
 
+// A block's first fetch in a function body, as translated code makes it:
+// the hit test, the inline refill through the body's word, the model's
+// fetch for what that leaves. From random load-delay, batch and mode
+// states, the word read from the state or cleared, the model's switch on,
+// off or undecided, a device service due before, at or after the refill
+// (one that makes stepping conservative): the same tags, clock, batch,
+// load-delay fields and device services as the model's fetch alone.
+TEST_F(TimingRunsTest, TheBlocksFirstFetchThroughTheWordMatchesTheModel)
+{
+    std::mt19937 rng(20261222);
+    unsigned inline_refills = 0, serviced = 0;
+    for (int i = 0; i < 3000; i++) {
+        const Start s = random_start(rng);
+        const uint32_t pc = rng() % 8 == 0 ? 0xBFC00000u + 4 * (rng() % 8) : 0x80010000u + 4 * (rng() % 8);
+        const int32_t active = rng() % 8 == 0 ? int32_t(rng() % 2) - 1 : 1;
+        const bool cleared = rng() % 6 == 0;
+        const unsigned service = rng() % 3 == 0 ? rng() % (s.batch + 12) : 0;
+        const bool turns_conservative = rng() % 2;
+        bool took_inline = false;
+        auto run = [&](bool emitted, uint32_t& runs) {
+            begin(s);
+            if (!s.icache_off)
+                g_psx_icache_active = active;
+            if (service) {
+                psx_next_service_cycle = psx_cycle_count + service;
+                if (turns_conservative)
+                    fake::timers.on_advance = [](uint32_t) { g_event_step_conservative = 1; };
+            }
+            const uint32_t epoch = g_psx_service_epoch;
+            if (!emitted) {
+                psx_icache_fetch(&ctx_, pc);
+            } else {
+                const uint32_t body =
+                    cleared ? 0u : PSX_BODY_KNOWN | (psx_cyc_run_clock_static() ? PSX_BODY_CLOCK : 0u);
+                if (!psx_icache_hit(pc)) {
+                    took_inline = psx_icache_miss_at(&ctx_, pc, body) != 0;
+                    if (!took_inline)
+                        psx_icache_fetch(&ctx_, pc);
+                }
+            }
+            runs = g_psx_service_epoch - epoch;
+            fake::timers.on_advance = nullptr;
+            g_event_step_conservative = 0;
+            return end();
+        };
+        uint32_t want_runs = 0, got_runs = 0;
+        const End want = run(false, want_runs);
+        const End got = run(true, got_runs);
+        EXPECT_TRUE(got == want) << "case " << i << std::hex << " pc " << pc << std::dec << ": batch " << got.batch
+                                 << " vs " << want.batch << ", clock " << got.clock << " vs " << want.clock
+                                 << ", slot " << int(got.slot) << " vs " << int(want.slot);
+        EXPECT_EQ(got_runs, want_runs) << "case " << i;
+        inline_refills += took_inline;
+        serviced += want_runs != 0;
+    }
+    EXPECT_GT(inline_refills, 300u);
+    EXPECT_GT(serviced, 100u);
+}
+
 // A byte load's event replayed in a run keeps the byte path's bookkeeping:
 // r0's entry (base r0) and, with no base, the none entry stay as they are,
 // where a word load's bookkeeping would clear them.
