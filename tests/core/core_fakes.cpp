@@ -13,6 +13,7 @@
 #include "core/clock_rows.h"
 #include "core/device_rows.h"
 #include "core/dirty_ram.h"
+#include "core/dirty_ram_epoch.h"
 #include "core/overlay_hooks.h"
 #include "core/dma.h"
 #include "core/service_order.h"
@@ -274,6 +275,14 @@ int dirty_ram_text_native_ok_ranges_noted(const PsxCodeRange* r, uint32_t n, int
     *compared = 1;
     return dirty_ram_text_native_ok_ranges_from(r, n, 0);
 }
+// The inline epoch compares these with the record below, which never
+// matches them, so every look asks the function.
+uint32_t g_dirty_ram_code_gen = 1;
+uint32_t g_dirty_ram_text_gen = 1;
+uint32_t g_text_image_lo = 0x10000;
+uint32_t g_overlay_region_floor = 0x98000;
+DirtyRamNativeInputs g_dirty_ram_native_seen;
+uint32_t g_dirty_ram_native_epoch_value = 1;
 uint32_t dirty_ram_native_epoch(void) { return 1; }
 int psx_kernel_bless_dispatchable(uint32_t pc) { return kernel_blessed ? kernel_blessed(pc) : 1; }
 }
