@@ -1,10 +1,9 @@
-/* The code-RAM tracker's native epoch (dirty_ram_native_epoch) inline for
-   the per-call path: the record of the inputs at the last look, which the
-   tracker keeps, compared with the inputs now in one test. Included by the
+/* The code-RAM tracker's dirty-page test and native epoch inline for the
+   per-call path, over the state the tracker keeps for them. Included by the
    dispatch path only, so that changes here rebuild no translated code.
    Plain C. */
-#ifndef PSX_CORE_DIRTY_RAM_EPOCH_H
-#define PSX_CORE_DIRTY_RAM_EPOCH_H
+#ifndef PSX_CORE_DIRTY_RAM_FAST_H
+#define PSX_CORE_DIRTY_RAM_FAST_H
 
 #include <stdint.h>
 
@@ -15,6 +14,29 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The dirty pages, one bit per 4 KiB page. */
+extern uint32_t g_dirty_ram_dirty_bitmap[DIRTY_RAM_BITMAP_WORDS];
+
+/* dirty_ram_is_dirty. */
+static inline int dirty_ram_is_dirty_inline(uint32_t addr)
+{
+    uint32_t p = addr & 0x1FFFFFFFu;
+    if ((addr & 0x1F800000u) == 0)
+        p &= g_psx_ram_mask;
+    if (p >= g_psx_ram_size)
+        return 0;
+    if (p > 0xFFFFu && psx_switch(PSX_SW_FORCE_INTERP))
+        return 1;
+    if (p >= 0x30000u && p <= 0x5AFFFu && psx_switch(PSX_SW_SHELLWIN_INTERP))
+        return 1;
+    if (p >= g_overlay_region_floor)
+        return 1;
+    if (p >= 0x10000u && p < g_text_image_lo)
+        return 1;
+    const uint32_t page = p >> DIRTY_RAM_PAGE_SHIFT;
+    return (int)((g_dirty_ram_dirty_bitmap[page >> 5] >> (page & 31u)) & 1u);
+}
 
 /* What a range or page verdict without a compare reads besides the
    tracker's bitmaps. */
@@ -53,4 +75,4 @@ static inline uint32_t dirty_ram_native_epoch_now(void)
 }
 #endif
 
-#endif /* PSX_CORE_DIRTY_RAM_EPOCH_H */
+#endif /* PSX_CORE_DIRTY_RAM_FAST_H */

@@ -4,7 +4,7 @@
 #include "core/psx_game_table.h"
 
 #include "core/dirty_ram.h"
-#include "core/dirty_ram_epoch.h"
+#include "core/dirty_ram_fast.h"
 #include "core/interrupts.h"
 
 #include "core/load_accel.h"

@@ -12,7 +12,7 @@
 #include "psx_memory.h"
 #include "config/psx_switches.h"
 #include "core/dirty_ram.h"
-#include "core/dirty_ram_epoch.h"
+#include "core/dirty_ram_fast.h"
 #include "core/store_fast.h"
 #include "overlay/overlay_services.h"
 
