@@ -3,6 +3,7 @@
 // generations. Kernel blessing lives in kernel_bless.cpp.
 #include "core/dirty_ram.h"
 #include "config/psx_switches.h"
+#include "core/dirty_ram_fast.h"
 #include "core/dirty_ram_internal.h"
 #include "core/memory_deps.h"
 #include "core/memory_internal.h"
@@ -22,7 +23,6 @@ namespace {
 
 // Per-page state; a boot resets it by assigning a fresh record.
 struct PageState {
-    uint32_t dirty_ram_bitmap[DIRTY_RAM_BITMAP_WORDS]{};
     uint32_t text_modified_bitmap[DIRTY_RAM_BITMAP_WORDS]{};
     uint32_t text_diverged_bitmap[DIRTY_RAM_BITMAP_WORDS]{};
     uint32_t overlay_watch_bitmap[DIRTY_RAM_BITMAP_WORDS]{};
@@ -34,19 +34,6 @@ PageState pages;
 uint8_t* text_ref_image;
 uint32_t text_ref_lo, text_ref_hi;
 
-// Bumped when the modified set grows, or the image or its bitmaps are
-// replaced.
-uint32_t s_text_gen = 1;
-
-// What a range verdict without a compare reads besides the bitmaps; the
-// epoch moves on when any of it differs from the last look.
-struct NativeInputs {
-    uint32_t code_gen, text_gen, image_lo, region_floor, ram_size, ram_mask;
-    uint32_t switch_gen; // the force and shell-window switches
-};
-NativeInputs s_native_seen;
-uint32_t s_native_epoch = 1;
-
 uint64_t g_text_native_blocked;
 uint64_t g_text_exact_mismatches;
 PsxTextMismatch s_text_exact_last;
@@ -56,7 +43,6 @@ inline void bit_set(uint32_t* bm, uint32_t page) { bm[page >> 5] |= 1u << (page 
 inline void bit_clear(uint32_t* bm, uint32_t page) { bm[page >> 5] &= ~(1u << (page & 31)); }
 
 bool force_interp() { return psx_switch(PSX_SW_FORCE_INTERP) != 0; }
-bool shellwin_interp() { return psx_switch(PSX_SW_SHELLWIN_INTERP) != 0; }
 
 // Clips [addr, addr + len) to RAM; false when nothing is left.
 bool clip_range(uint32_t addr, uint32_t len, uint32_t* first_page, uint32_t* last_page) {
@@ -97,24 +83,21 @@ void store_watch_text_modified(uint32_t page) {
 extern "C" {
 
 uint32_t g_dirty_ram_code_gen = 1;
+uint32_t g_dirty_ram_dirty_bitmap[DIRTY_RAM_BITMAP_WORDS];
+// bumped when the modified set grows, or the image or its bitmaps are
+// replaced
+uint32_t g_dirty_ram_text_gen = 1;
+DirtyRamNativeInputs g_dirty_ram_native_seen;
+uint32_t g_dirty_ram_native_epoch_value = 1;
 
 // ---- dirty pages ----
-int dirty_ram_is_dirty(uint32_t addr) {
-    uint32_t p = addr & 0x1FFFFFFFu;
-    if ((addr & 0x1F800000u) == 0) p &= g_psx_ram_mask;
-    if (p >= g_psx_ram_size) return 0;
-    if (p > 0xFFFFu && force_interp()) return 1;
-    if (p >= 0x30000u && p <= 0x5AFFFu && shellwin_interp()) return 1;
-    if (p >= g_overlay_region_floor) return 1;
-    if (p >= 0x10000u && p < g_text_image_lo) return 1;
-    return bit_get(pages.dirty_ram_bitmap, p >> DIRTY_RAM_PAGE_SHIFT) ? 1 : 0;
-}
+int dirty_ram_is_dirty(uint32_t addr) { return dirty_ram_is_dirty_inline(addr); }
 
 void dirty_ram_mark_executable_range(uint32_t addr, uint32_t len) {
     uint32_t first, last;
     if (!clip_range(addr, len, &first, &last)) return;
     kernel_bless_revoke_all_if_overlaps(addr, len);
-    for (uint32_t page = first; page <= last; ++page) bit_set(pages.dirty_ram_bitmap, page);
+    for (uint32_t page = first; page <= last; ++page) bit_set(g_dirty_ram_dirty_bitmap, page);
     ++g_dirty_ram_code_gen;
 }
 
@@ -124,29 +107,30 @@ void dirty_ram_clear_image_baseline(void) {
     const uint32_t hi = g_overlay_region_floor < g_psx_ram_size ? g_overlay_region_floor : g_psx_ram_size;
     if (hi <= lo) return;
     for (uint32_t page = lo >> DIRTY_RAM_PAGE_SHIFT; page <= (hi - 1) >> DIRTY_RAM_PAGE_SHIFT; ++page)
-        bit_clear(pages.dirty_ram_bitmap, page);
+        bit_clear(g_dirty_ram_dirty_bitmap, page);
     ++g_dirty_ram_code_gen; // pages turned clean: readers of page verdicts look again
 }
 
-uint32_t dirty_ram_get_bitmap(void) { return pages.dirty_ram_bitmap[0]; }
-uint32_t dirty_ram_get_bitmap_word(uint32_t i) { return i < DIRTY_RAM_BITMAP_WORDS ? pages.dirty_ram_bitmap[i] : 0; }
+uint32_t dirty_ram_get_bitmap(void) { return g_dirty_ram_dirty_bitmap[0]; }
+uint32_t dirty_ram_get_bitmap_word(uint32_t i) { return i < DIRTY_RAM_BITMAP_WORDS ? g_dirty_ram_dirty_bitmap[i] : 0; }
 uint32_t dirty_ram_get_bitmap_word_count(void) { return (g_psx_ram_size / 4096u + 31u) >> 5; }
 
 void dirty_ram_set_bitmap_words(const uint32_t* words, uint32_t n) {
-    memset(pages.dirty_ram_bitmap, 0, sizeof pages.dirty_ram_bitmap);
+    memset(g_dirty_ram_dirty_bitmap, 0, sizeof g_dirty_ram_dirty_bitmap);
     const uint32_t count = dirty_ram_get_bitmap_word_count();
-    if (words) memcpy(pages.dirty_ram_bitmap, words, (n < count ? n : count) * sizeof(uint32_t));
+    if (words) memcpy(g_dirty_ram_dirty_bitmap, words, (n < count ? n : count) * sizeof(uint32_t));
     ++g_dirty_ram_code_gen;
 }
 
 void dirty_ram_reset_for_boot(void) {
     pages = PageState{};
+    memset(g_dirty_ram_dirty_bitmap, 0, sizeof g_dirty_ram_dirty_bitmap);
     memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
     memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
     memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
     memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
     store_watch_rebuild();
-    ++s_text_gen;
+    ++g_dirty_ram_text_gen;
     ++g_dirty_ram_code_gen;
 }
 
@@ -155,8 +139,8 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
     if (p <= 0xFFFFu) {
         if (p < g_psx_ram_size) {
             const uint32_t page = p >> DIRTY_RAM_PAGE_SHIFT;
-            if (!bit_get(pages.dirty_ram_bitmap, page)) {
-                bit_set(pages.dirty_ram_bitmap, page);
+            if (!bit_get(g_dirty_ram_dirty_bitmap, page)) {
+                bit_set(g_dirty_ram_dirty_bitmap, page);
                 ++g_dirty_ram_code_gen;
             }
         }
@@ -165,7 +149,7 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
     if (text_registered() && p >= text_ref_lo && (uint64_t)p + w <= text_ref_hi) {
         const uint8_t* ref = text_ref_image + (p - text_ref_lo);
         if (mem_ld(ref, w) != (value & (w == 4 ? 0xFFFFFFFFu : w == 2 ? 0xFFFFu : 0xFFu))) {
-            if (!bit_get(pages.text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT)) ++s_text_gen;
+            if (!bit_get(pages.text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT)) ++g_dirty_ram_text_gen;
             bit_set(pages.text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT);
             store_watch_text_modified(p >> DIRTY_RAM_PAGE_SHIFT);
         }
@@ -202,7 +186,7 @@ void dirty_ram_register_text_image(uint32_t addr, uint8_t* data, uint32_t size) 
     pages.g_text_diverged_pages = 0;
     g_text_exact_mismatches = 0;
     s_text_exact_last = PsxTextMismatch{};
-    ++s_text_gen;
+    ++g_dirty_ram_text_gen;
     store_watch_rebuild();
 }
 
@@ -271,18 +255,13 @@ int dirty_ram_text_native_ok_ranges(const PsxCodeRange* ranges, uint32_t count) 
 
 uint32_t dirty_ram_native_epoch(void) {
     if (!g_psx_switches_loaded) psx_switches_load();
-    NativeInputs& seen = s_native_seen;
-    // one test for all inputs: this runs at every guest call and return
-    const uint32_t changed = (g_dirty_ram_code_gen ^ seen.code_gen) | (s_text_gen ^ seen.text_gen) |
-                             (g_text_image_lo ^ seen.image_lo) | (g_overlay_region_floor ^ seen.region_floor) |
-                             (g_psx_ram_size ^ seen.ram_size) | (g_psx_ram_mask ^ seen.ram_mask) |
-                             (g_psx_switch_gen ^ seen.switch_gen);
-    if (__builtin_expect(changed != 0, 0)) {
-        seen = NativeInputs{g_dirty_ram_code_gen, s_text_gen,     g_text_image_lo, g_overlay_region_floor,
-                            g_psx_ram_size,       g_psx_ram_mask, g_psx_switch_gen};
-        if (++s_native_epoch == 0) s_native_epoch = 1;
+    if (__builtin_expect(dirty_ram_native_inputs_changed() != 0, 0)) {
+        g_dirty_ram_native_seen =
+            DirtyRamNativeInputs{g_dirty_ram_code_gen,   g_dirty_ram_text_gen,     g_text_image_lo, g_overlay_region_floor,
+                                 g_psx_ram_size,         g_psx_ram_mask, g_psx_switch_gen};
+        if (++g_dirty_ram_native_epoch_value == 0) g_dirty_ram_native_epoch_value = 1;
     }
-    return s_native_epoch;
+    return g_dirty_ram_native_epoch_value;
 }
 
 void dirty_ram_text_bless(uint32_t addr, const uint8_t* src, uint32_t len) {
@@ -296,7 +275,7 @@ void dirty_ram_text_bless(uint32_t addr, const uint8_t* src, uint32_t len) {
     const size_t n = (size_t)(hi - lo);
     if (memcmp(ref, from, n) == 0) return;
     memmove(ref, from, n);
-    ++s_text_gen;
+    ++g_dirty_ram_text_gen;
     for (uint32_t page = (uint32_t)(lo >> DIRTY_RAM_PAGE_SHIFT); page <= (uint32_t)((hi - 1) >> DIRTY_RAM_PAGE_SHIFT);
          ++page)
         bit_clear(pages.text_diverged_bitmap, page);
@@ -316,7 +295,7 @@ uint32_t dirty_ram_text_diverged_bitmap_word(uint32_t i) {
 }
 
 void dirty_ram_text_guard_resync_after_restore(void) {
-    ++s_text_gen;
+    ++g_dirty_ram_text_gen;
     memset(pages.text_modified_bitmap, 0, sizeof pages.text_modified_bitmap);
     memset(pages.text_diverged_bitmap, 0, sizeof pages.text_diverged_bitmap);
     pages.g_text_diverged_pages = 0;

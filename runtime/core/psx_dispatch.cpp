@@ -9,6 +9,7 @@
 #include "psx_memory.h"
 #include "psx_timing.h"
 #include "core/dirty_ram.h"
+#include "core/dirty_ram_fast.h"
 #include "core/interrupts.h"
 #include "core/psx_dispatch_chain.h"
 #include "core/psx_game_table.h"
@@ -84,7 +85,7 @@ bool in_shell_window(const psx_bios_dispatch_table* t, uint32_t phys)
 
 // Canonical table key of a PC: kernel rows by their RAM address, shell rows
 // by their ROM address, other ROM rows by their physical address.
-uint32_t table_key(const psx_bios_dispatch_table* t, uint32_t pc, uint32_t phys)
+__attribute__((always_inline)) inline uint32_t table_key(const psx_bios_dispatch_table* t, uint32_t pc, uint32_t phys)
 {
     if ((pc & 0x1F800000u) == 0) {
         uint32_t key = phys & g_psx_ram_mask;
@@ -97,7 +98,8 @@ uint32_t table_key(const psx_bios_dispatch_table* t, uint32_t pc, uint32_t phys)
     return phys;
 }
 
-const psx_bios_dispatch_row* table_find(const psx_bios_dispatch_table* t, uint32_t key)
+__attribute__((always_inline)) inline const psx_bios_dispatch_row* table_find(const psx_bios_dispatch_table* t,
+                                                                           uint32_t key)
 {
     if (t->row_count == 0)
         return nullptr;
@@ -191,7 +193,7 @@ inline void offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, 
             handled = fallback<Chain>(t, ctx, pc, stop);
         } else if (in_shell && game_text && dirty_ram_text_native_ok(phys)) {
             handled = fallback<Chain>(t, ctx, pc, stop);
-        } else if (game_text && dirty_ram_is_dirty(phys)) {
+        } else if (game_text && dirty_ram_is_dirty_inline(phys)) {
             handled = fallback<Chain>(t, ctx, pc, stop);
         }
         if (!handled) {

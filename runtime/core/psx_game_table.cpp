@@ -4,6 +4,7 @@
 #include "core/psx_game_table.h"
 
 #include "core/dirty_ram.h"
+#include "core/dirty_ram_fast.h"
 #include "core/interrupts.h"
 
 #include "core/load_accel.h"
@@ -64,7 +65,7 @@ inline const psx_game_dispatch_row* kept_row(uint32_t pc)
     if (!row)
         return nullptr;
     const uint32_t known = s_native_epoch[number];
-    return known != 0 && known == dirty_ram_native_epoch() ? row : nullptr;
+    return known != 0 && known == dirty_ram_native_epoch_now() ? row : nullptr;
 }
 
 const psx_game_dispatch_row* native_row(uint32_t pc)
@@ -74,7 +75,7 @@ const psx_game_dispatch_row* native_row(uint32_t pc)
     if (!row)
         return nullptr;
     uint32_t& known = s_native_epoch[number];
-    if (known != 0 && known == dirty_ram_native_epoch())
+    if (known != 0 && known == dirty_ram_native_epoch_now())
         return row;
     // a refused row keeps nothing, so rows that keep failing never ask
     // for the epoch
@@ -84,7 +85,7 @@ const psx_game_dispatch_row* native_row(uint32_t pc)
     if (!r || !dirty_ram_text_native_ok_ranges_noted(r, row->range_count, &compared))
         return nullptr;
     if (!compared) // the check changed nothing it read: its epoch is now's
-        known = dirty_ram_native_epoch();
+        known = dirty_ram_native_epoch_now();
     return row;
 }
 

@@ -128,6 +128,19 @@ __attribute__((always_inline)) inline int native_attempt(CPUState* cpu, uint32_t
 int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                                const psx_bios_dispatch_table* chain_table, const Saved& saved);
 
+// A translated function whose kept verdict holds, run without the
+// interpreting frame, and the exit's steps inline.
+__attribute__((always_inline)) inline int32_t run_kept_native(CPUState* cpu, uint32_t target, const Saved& saved,
+                                                              const psx_game_dispatch_row* native) {
+    native_attempt(cpu, target, native);
+    if (__builtin_expect(cpu->pc == 0, 0)) return finish(cpu, target, saved);
+    // the pump's own steps only when it has work: a new widest gap or a due pump
+    const uint64_t gap = g_dirty_ram_insns_run - interp_last_pump_insns();
+    if (__builtin_expect(gap > g_dirty_pump_max_gap_insns || gap > kPumpGap, 0)) exit_pump(cpu);
+    restore(saved);
+    return 1;
+}
+
 } // namespace
 
 
@@ -154,10 +167,8 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     // (neither the sentinel nor in a span), without the interpreting
     // frame below; the game row always runs it.
     if (target != kSentinel && !guest_span_contains(target & 0x1FFFFFFFu))
-        if (const psx_game_dispatch_row* native = psx_game_kept_native_row(target)) {
-            native_attempt(cpu, target, native);
-            return finish(cpu, target, saved);
-        }
+        if (const psx_game_dispatch_row* native = psx_game_kept_native_row(target))
+            return run_kept_native(cpu, target, saved, native);
     return dispatch_from_sentinel(cpu, target, stop, chain_table, saved);
 }
 

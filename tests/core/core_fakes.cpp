@@ -13,6 +13,7 @@
 #include "core/clock_rows.h"
 #include "core/device_rows.h"
 #include "core/dirty_ram.h"
+#include "core/dirty_ram_fast.h"
 #include "core/overlay_hooks.h"
 #include "core/dma.h"
 #include "core/service_order.h"
@@ -37,7 +38,6 @@ uint64_t bus_reads;
 std::function<int(CPUState*, uint32_t, uint32_t)> dirty_dispatch;
 int game_started;
 std::function<int(uint32_t)> text_native_ok;
-std::function<int(uint32_t)> is_dirty;
 std::function<int(uint32_t)> kernel_blessed;
 int shadow_thread_switch_bail;
 uint32_t spu_ctrl;
@@ -133,7 +133,7 @@ void reset()
     dirty_dispatch = nullptr;
     game_started = 0;
     text_native_ok = nullptr;
-    is_dirty = nullptr;
+    memset(g_dirty_ram_dirty_bitmap, 0, sizeof g_dirty_ram_dirty_bitmap);
     kernel_blessed = nullptr;
     shadow_thread_switch_bail = 0;
     spu_ctrl = 0;
@@ -147,6 +147,14 @@ void reset()
     install_diag_row();
     install_overlay_row();
     unlink((exe_dir() + "/psx_crash.txt").c_str());
+}
+
+void set_dirty_page(uint32_t address, bool dirty)
+{
+    const uint32_t page = (address & 0x1FFFFFFFu & g_psx_ram_mask) >> DIRTY_RAM_PAGE_SHIFT;
+    const uint32_t bit = 1u << (page & 31u);
+    uint32_t& word = g_dirty_ram_dirty_bitmap[page >> 5];
+    word = dirty ? word | bit : word & ~bit;
 }
 
 } // namespace fake
@@ -252,7 +260,9 @@ void fake::install(CPUState& ctx)
 
 // ---- code-RAM tracking ----
 extern "C" {
-int dirty_ram_is_dirty(uint32_t a) { return is_dirty ? is_dirty(a) : 0; }
+// The dirty pages the tests mark, read by the inline test as the tracker's.
+uint32_t g_dirty_ram_dirty_bitmap[DIRTY_RAM_BITMAP_WORDS];
+int dirty_ram_is_dirty(uint32_t a) { return dirty_ram_is_dirty_inline(a); }
 int dirty_ram_text_native_ok(uint32_t a)
 {
     record("text_native_ok", a);
@@ -274,6 +284,14 @@ int dirty_ram_text_native_ok_ranges_noted(const PsxCodeRange* r, uint32_t n, int
     *compared = 1;
     return dirty_ram_text_native_ok_ranges_from(r, n, 0);
 }
+// The inline epoch compares these with the record below, which never
+// matches them, so every look asks the function.
+uint32_t g_dirty_ram_code_gen = 1;
+uint32_t g_dirty_ram_text_gen = 1;
+uint32_t g_text_image_lo = 0x10000;
+uint32_t g_overlay_region_floor = 0x98000;
+DirtyRamNativeInputs g_dirty_ram_native_seen;
+uint32_t g_dirty_ram_native_epoch_value = 1;
 uint32_t dirty_ram_native_epoch(void) { return 1; }
 int psx_kernel_bless_dispatchable(uint32_t pc) { return kernel_blessed ? kernel_blessed(pc) : 1; }
 }

@@ -62,7 +62,9 @@ void install(CPUState& ctx); // zeroed state with the fake accessors
 extern std::function<int(CPUState*, uint32_t pc, uint32_t stop)> dirty_dispatch;
 extern int game_started;
 extern std::function<int(uint32_t)> text_native_ok;
-extern std::function<int(uint32_t)> is_dirty;
+// Marks the RAM page of address dirty (or clean) for the code-RAM tracker's
+// dirty-page test; every page starts clean.
+void set_dirty_page(uint32_t address, bool dirty);
 extern std::function<int(uint32_t)> kernel_blessed;
 extern int shadow_thread_switch_bail;
 extern uint32_t spu_ctrl;

@@ -5,11 +5,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <functional>
 #include <vector>
 
 #include "memory_test_fakes.h"
 #include "psx_memory.h"
+#include "config/psx_switches.h"
 #include "core/dirty_ram.h"
+#include "core/dirty_ram_fast.h"
 #include "core/store_fast.h"
 #include "overlay/overlay_services.h"
 
@@ -234,6 +237,42 @@ TEST_F(TextImage, ResyncAfterRestoreMarksChangedPagesModified) {
     EXPECT_EQ(dirty_ram_text_native_ok(0x10000u), 1);
     EXPECT_EQ(dirty_ram_text_native_ok(0x13000u), 0);
     EXPECT_EQ(fake::overlay_resyncs, 1u);
+}
+
+// The inline epoch that the dispatch path keeps its verdicts by moves with
+// every input of a verdict taken without a RAM compare, and answers as the
+// function does.
+TEST_F(TextImage, TheInlineEpochMovesWithEveryVerdictInput) {
+    struct Case {
+        const char* name;
+        std::function<void()> event;
+    };
+    uint32_t saved_floor = g_overlay_region_floor, saved_lo = g_text_image_lo, saved_mask = g_psx_ram_mask;
+    const Case cases[] = {
+        {"a store into the low 64 KiB", [] { psx_write_word(0x8000u, 1); }},
+        {"a page marked executable", [] { dirty_ram_mark_executable_range(0x40000u, 4); }},
+        {"a text store that differs from the image", [] { psx_write_word(0x10010u, 0xDEADBEEFu); }},
+        {"the image registered again", [this] { dirty_ram_register_text_image(kLo, image.data(), kSize); }},
+        {"a switch stored", [] { psx_switch_set(PSX_SW_SHELLWIN_INTERP, "0"); }},
+        {"the overlay floor moved", [] { g_overlay_region_floor -= 0x1000u; }},
+        {"the text image bound moved", [] { g_text_image_lo += 0x1000u; }},
+        {"the RAM mask changed", [] { g_psx_ram_mask = 0x7FFFFFu; }},
+        {"the dirty set replaced", [] { dirty_ram_set_bitmap_words(nullptr, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t before = dirty_ram_native_epoch_now();
+        EXPECT_EQ(before, dirty_ram_native_epoch());
+        EXPECT_EQ(dirty_ram_native_epoch_now(), before) << "nothing changed";
+        c.event();
+        const uint32_t after = dirty_ram_native_epoch_now();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(dirty_ram_native_epoch(), after);
+    }
+    g_overlay_region_floor = saved_floor;
+    g_text_image_lo = saved_lo;
+    g_psx_ram_mask = saved_mask;
+    psx_switch_set(PSX_SW_SHELLWIN_INTERP, nullptr);
 }
 
 // PSX_FORCE_INTERP and PSX_SHELLWIN_INTERP are cached per process.

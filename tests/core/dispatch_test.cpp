@@ -37,6 +37,7 @@ TEST_F(DispatchTest, StagesAreOfferedThePcInOrder)
         uint32_t pc;
         int mod, hle, override, dirty_text, dirty_handles;
         std::vector<std::string> want;
+        int text_row = 0; // a BIOS row keyed by the game-text PC
     };
     const Case cases[] = {
         {"mod replacement first", kRom, 1, 1, 1, 0, 0, {"mod"}},
@@ -45,19 +46,23 @@ TEST_F(DispatchTest, StagesAreOfferedThePcInOrder)
         {"BIOS row", kRom, 0, 0, 0, 0, 0, {"hle", "override", "row"}},
         {"dirty game text to the RAM dispatcher", kText, 0, 0, 0, 1, 1, {"hle", "override", "dirty_dispatch"}},
         {"clean game text without a row", kText, 0, 0, 0, 0, 1, {"hle", "override", "dirty_dispatch"}},
+        {"dirty game text before its BIOS row", kText, 0, 0, 0, 1, 1, {"hle", "override", "dirty_dispatch"}, 1},
+        {"clean game text to its BIOS row", kText, 0, 0, 0, 0, 1, {"hle", "override", "row"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         psx_game_table_register(&text);
         add_end_row(kRom & 0x1FFFFFFFu);
+        if (c.text_row)
+            add_end_row(kText);
         const PsxModGuestFunction m = {c.mod ? kRom : 0x0F000000u, mod_fn, nullptr};
         mod_guest_functions_install(&m, 1);
         s_hle_handles = c.hle;
         s_override_handles = c.override;
         g_psx_bios_hle_hook = hle_hook;
         g_psx_func_override_hook = override_hook;
-        fake::is_dirty = [&](uint32_t) { return c.dirty_text; };
+        fake::set_dirty_page(kText, c.dirty_text);
         fake::dirty_dispatch = [&](CPUState* x, uint32_t, uint32_t) {
             x->pc = 0;
             return c.dirty_handles;

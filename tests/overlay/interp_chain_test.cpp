@@ -17,7 +17,9 @@
 #include "diagnostics/diag_hooks.h"
 #include "diagnostics/segment_miss.h"
 #include "interp_support.h"
+#include "overlay/interp_calls.h"
 #include "overlay/interp_deps.h"
+#include "overlay/interp_dispatch.h"
 #include "overlay/overlay_install.h"
 #include "overlay/overlay_services.h"
 #include "psx_timing.h"
@@ -280,6 +282,53 @@ TEST_F(InterpChain, TranslatedFunctionRegisteredByTheTraceOfAPcRunsThatPc) {
     EXPECT_EQ(o.chained, 5u);
     ASSERT_EQ(o.trace.size(), 7u) << "the jump traced once";
     EXPECT_EQ(o.trace.back().target, kTail & 0x1FFFFFFFu);
+}
+
+// A translated function whose kept verdict holds runs from the fallback's
+// entry; its exit pumps interrupts when a pump is due and keeps the widest
+// gap, as the interpreting frame's exit does.
+void native_ret(CPUState* ctx) {
+    ctx->gpr[2] += 1;
+    ctx->pc = ctx->gpr[31];
+}
+TEST_F(InterpChain, KeptTranslatedFunctionsPumpAtTheExit) {
+    static const psx_game_dispatch_row kRowsRet[] = {{kF, 0, 0, 0, nullptr}, {kTail, 0, 0, 1, native_ret}};
+    static const psx_game_table kGameRet = {kRowsRet, 2, s_index, kTextSize / 4, kTextLo, kRanges, 1,
+                                            kTextLo, kTextLo + kTextSize};
+    psx_game_table_register(&kGameRet);
+    CPUState cpu;
+    cpu_reset(cpu);
+    cpu.gpr[31] = kReturnPc;
+    auto call = [&] {
+        cpu.pc = 0;
+        return dirty_ram_dispatch(&cpu, kTail, kReturnPc);
+    };
+    ASSERT_EQ(call(), 1); // checks the verdict and keeps it
+    ASSERT_NE(psx_game_kept_native_row(kTail), nullptr);
+    g_dirty_ram_insns_run += 100000;
+    struct Case {
+        const char* name;
+        uint64_t gap, widest;
+        bool pumps;
+    };
+    const Case cases[] = {
+        {"a short gap", 10, 100, false},
+        {"a new widest gap", 200, 100, false},
+        {"a due pump", 5000, 100000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_dirty_pump_max_gap_insns = c.widest;
+        interp_set_last_pump_insns(g_dirty_ram_insns_run - c.gap);
+        const uint64_t pumps = g_dirty_pump_count;
+        const uint32_t v0 = cpu.gpr[2];
+        EXPECT_EQ(call(), 1);
+        EXPECT_EQ(cpu.gpr[2], v0 + 1) << "ran natively";
+        EXPECT_EQ(cpu.pc, kReturnPc);
+        EXPECT_EQ(g_dirty_pump_max_gap_insns, c.gap > c.widest ? c.gap : c.widest);
+        EXPECT_EQ(g_dirty_pump_count - pumps, c.pumps ? 1u : 0u);
+        EXPECT_EQ(interp_last_pump_insns() == g_dirty_ram_insns_run, c.pumps);
+    }
 }
 
 // On a dirty page a branch goes on into the next block without the
