@@ -309,6 +309,7 @@ restart:
         INTERP_DISPATCH(kWarm);                                                                                        \
     }
 
+enter:
     if (warm) INTERP_DISPATCH(kWarm);
     INTERP_DISPATCH(kCold);
 
@@ -513,9 +514,23 @@ seq_end:
         uint32_t next_word;
         if (chain && !exception && chain_on(cpu, *chain, body, target, stop, total, budget0, &next_word)) {
             still_warm = warm && target == start && slot.kind <= INTERP_K_LAST_PLAIN;
+            budget = budget0 - total;
+            if (target == start && next_word == b.ops[0].word) {
+                // the same block again, as restart would find it: its limits
+                // stand (a branch ran, so the budget did not cut them) but
+                // for the budget left
+                if (budget <= limit) {
+                    limit = budget;
+                    branch = false;
+                }
+                k = 0;
+                pc = start;
+                e = b.ops;
+                warm = still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, limit + (branch ? 2u : 0u));
+                goto enter;
+            }
             at.d = target;
             at.word = next_word;
-            budget = budget0 - total;
             goto restart;
         }
         *out = INTERP_RUN_TRANSFER;

@@ -614,6 +614,25 @@ TEST(InterpFast, ChainedBlocksMatchTheGeneralPath) {
     psx_diag_hooks_reset();
 }
 
+// A loop of one block chained back to itself keeps the block's limits from
+// pass to pass but for the instruction budget: the guard cuts the pass that
+// reaches it short (three steps a pass, a delay slot counted with its
+// branch, so it falls inside one), as the general path stops there.
+TEST(InterpFast, SelfChainedBlockStopsAtTheInstructionGuard) {
+    put({
+        addiu(kA0, kA0, -1),  // 0: loop
+        addiu(kV1, kV1, 1),   // 4
+        bne(kA0, 0, -3),      // 8: back to +0
+        addu(kV0, kV0, kA0),  // 12
+        jr(kRa),              // 16
+        0,                    // 20
+    });
+    Outcome o[2];
+    for (int general = 0; general < 2; ++general) o[general] = run(kCode, 400000, 0, general != 0);
+    expect_same(o[0], o[1]);
+    EXPECT_EQ(o[0].cpu.pc, kCode + 4) << "the guard ended the run inside a pass";
+}
+
 // A device row that arms the bus's last-store tracker at its first event
 // past s_arm_at cycles: a device service in the middle of a chained loop
 // that changes what a plain store must do.
