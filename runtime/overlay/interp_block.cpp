@@ -242,8 +242,13 @@ restart:
     const uint8_t* const ram = g_psx_ram + (start & g_psx_ram_mask & 0x1FFFFFFCu);
     const uint32_t gen = g_dirty_ram_code_gen;
     uint32_t* const r = cpu->gpr;
-    uint32_t k = 0, flags = 0, pc = start;
-    const InterpDecoded* e = b.ops;
+    // off: byte offset of the next instruction from start (4 per word), the
+    // one induction value the dispatch needs: its word at ram + off, its
+    // decoded form at ops + 8 * off bytes
+    const InterpDecoded* const ops = b.ops;
+    static_assert(sizeof(InterpDecoded) == 32u, "a decoded instruction is 8 bytes per byte of guest code");
+    uint32_t off = 0, end_off = 4u * limit, flags = 0, pc = start;
+    const InterpDecoded* e = ops;
 
     // One handler per kind, each ending in its own dispatch. A warm block
     // (block_warm) runs with handlers that skip the executed marks and cache
@@ -275,10 +280,9 @@ restart:
 
 #define INTERP_DISPATCH(table)                                                                                         \
     do {                                                                                                               \
-        if (k == limit) goto seq_end;                                                                                  \
-        e = b.ops + k;                                                                                                 \
-        pc = start + 4u * k;                                                                                           \
-        if (word_at(ram, k) != e->word) goto stale;                                                                    \
+        if (off == end_off) goto seq_end;                                                                              \
+        e = (const InterpDecoded*)((const char*)ops + 8u * off);                                                       \
+        if (word_at(ram + off, 0) != e->word) goto stale;                                                              \
         goto*(table)[e->kind];                                                                                        \
     } while (0)
 
@@ -293,10 +297,11 @@ restart:
         dest = (expr);                                                                                                 \
         r[0] = 0;                                                                                                      \
         g_dirty_ram_insns_run++;                                                                                       \
-        k++;                                                                                                           \
+        off += 4u;                                                                                                     \
     } while (0)
 #define INTERP_PLAIN(label, dest, expr)                                                                                \
     label##_cold : {                                                                                                   \
+        pc = start + off;                                                                                              \
         interp_fast_owed_step(cpu, pc, *e, run);                                                                       \
         INTERP_RESULT(dest, expr);                                                                                     \
         if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
@@ -357,6 +362,7 @@ after_call:
     label : {                                                                                                          \
         const uint32_t address = r[e->rs] + e->imm;                                                                    \
         const uint32_t kind = e->kind;                                                                                 \
+        pc = start + off;                                                                                              \
         if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u))) goto op_other;         \
         if (pc == 0x00001CE4u || !(body_get<body_store>(body, cpu, kBodyStoreKnown) & kBodyStore) ||                   \
             !psx_store_page_plain(address))                                                                            \
@@ -371,7 +377,7 @@ after_call:
         else if (kind == INTERP_K_SH) psx_store_land(address, value, 2u);                                              \
         else psx_store_land(address, value, 1u);                                                                       \
         g_dirty_ram_insns_run++;                                                                                       \
-        k++;                                                                                                           \
+        off += 4u;                                                                                                     \
         if (!WARM && g_dirty_ram_code_gen != gen) goto changed;                                                        \
         if (WARM && called) goto after_call;                                                                           \
         INTERP_DISPATCH(WARM ? kWarm : kCold);                                                                         \
@@ -397,7 +403,7 @@ after_call:
         interp_plain_flush(cpu, run);                                                                                  \
         if (!WARM) {                                                                                                   \
             interp_fast_mark_executed(*e);                                                                             \
-            interp_fast_fetch_timing(cpu, pc);                                                                         \
+            interp_fast_fetch_timing(cpu, start + off);                                                                \
         }                                                                                                              \
         const uint32_t mask = 1u << e->rs;                                                                             \
         /* a byte's wait goes into the clock at once, as the bus's byte path does */                                   \
@@ -415,7 +421,7 @@ after_call:
         r[e->rt] = v;                                                                                                  \
         r[0] = 0;                                                                                                      \
         g_dirty_ram_insns_run++;                                                                                       \
-        k++;                                                                                                           \
+        off += 4u;                                                                                                     \
         if (WARM) goto after_call;                                                                                     \
         if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
         INTERP_DISPATCH(kCold);                                                                                        \
@@ -438,7 +444,7 @@ op_muldiv_warm: {
     default: interp_div(cpu, vs, vt, kind == INTERP_K_DIV); break; // DIV, DIVU
     }
     g_dirty_ram_insns_run++;
-    k++;
+    off += 4u;
     goto after_call; // (it runs no other code: the hook word stands, as the dispatcher keeps it)
 }
 
@@ -447,9 +453,9 @@ op_other:
     // bus access may run any device code
     body.bits = 0;
     interp_plain_flush(cpu, run);
-    if (interp_fast_seq(cpu, pc, *e) != 0) goto done; // a fault: the general path raises it
+    if (interp_fast_seq(cpu, start + off, *e) != 0) goto done; // a fault: the general path raises it
     g_dirty_ram_insns_run++;
-    k++;
+    off += 4u;
     if (interp_hook_word() != 0 || g_dirty_ram_code_gen != gen) goto changed;
     if (warm && e->kind < INTERP_K_SB) goto after_call;
     warm = false; // a store on the bus may write cache tags
@@ -460,16 +466,16 @@ seq_end:
     if (!branch) {
         // the instruction after a whole block that ends on a kind is left to
         // the caller as it is; anything else needs its checks
-        if (!(k == b.n && b.branch == kKindEnd)) flags = INTERP_RUN_RECHECK;
+        if (!(off == 4u * b.n && b.branch == kKindEnd)) flags = INTERP_RUN_RECHECK;
         goto done;
     }
     {
         // the control transfer and its delay slot, both still as decoded
-        e = b.ops + k;
-        pc = start + 4u * k;
-        if (word_at(ram, k) != e->word) goto stale;
-        const InterpDecoded& slot = b.ops[k + 1];
-        if (word_at(ram, k + 1) != slot.word) {
+        e = (const InterpDecoded*)((const char*)ops + 8u * off);
+        pc = start + off;
+        if (word_at(ram + off, 0) != e->word) goto stale;
+        const InterpDecoded& slot = e[1];
+        if (word_at(ram + off, 1) != slot.word) {
             b.pc = 1; // the general step runs the branch with the new slot
             goto done;
         }
@@ -510,7 +516,7 @@ seq_end:
         interp_plain_flush(cpu, run);
         if (!exception) cpu->pc = target;
         g_dirty_ram_insns_run++;
-        total += k + 1u; // the delay slot is counted with its branch
+        total += off / 4u + 1u; // the delay slot is counted with its branch
         uint32_t next_word;
         if (chain && !exception && chain_on(cpu, *chain, body, target, stop, total, budget0, &next_word)) {
             still_warm = warm && target == start && slot.kind <= INTERP_K_LAST_PLAIN;
@@ -523,9 +529,9 @@ seq_end:
                     limit = budget;
                     branch = false;
                 }
-                k = 0;
-                pc = start;
-                e = b.ops;
+                off = 0;
+                end_off = 4u * limit;
+                e = ops;
                 warm = still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, limit + (branch ? 2u : 0u));
                 goto enter;
             }
@@ -544,11 +550,11 @@ changed:
     flags = INTERP_RUN_RECHECK;
 done:
     {
-        const uint32_t d = start + 4u * k;
+        const uint32_t d = start + off;
         const uint32_t w = interp_fetch(d);
         at = InterpStraight{d, w, &interp_decoded(d, w)};
     }
     *out = flags;
     run_io = run;
-    return total + k;
+    return total + off / 4u;
 }
