@@ -435,8 +435,10 @@ op_muldiv_warm: {
     // interp_fast_seq runs it, its mark and fetch left out
     const uint32_t vs = r[e->rs], vt = r[e->rt];
     const uint32_t kind = e->kind;
-    interp_plain_flush(cpu, run);
-    interp_fast_step(cpu, *e);
+    // its step reads no clock: it may end an owed run, charged with it
+    // before the unit reads the clock
+    if (run.n == 0) interp_fast_step(cpu, *e);
+    else if (!interp_plain_step(cpu, run, *e)) interp_plain_flush(cpu, run);
     switch (kind) {
     case INTERP_K_MFHI: psx_muldiv_stall_fast(cpu); r[e->rd] = cpu->hi; r[0] = 0; break;
     case INTERP_K_MFLO: psx_muldiv_stall_fast(cpu); r[e->rd] = cpu->lo; r[0] = 0; break;
