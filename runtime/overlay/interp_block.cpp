@@ -103,6 +103,38 @@ inline uint32_t word_at(const uint8_t* ram, uint32_t k) {
     return w;
 }
 
+// The timing of a word or halfword load from RAM as psx_cyc_ram_load_keep
+// books it, its step and its wait joining a started owed run and charged
+// with it, when the run takes both without charging now: inside a run no
+// load is outstanding, so the wait is the full one and nothing of the
+// outstanding load's is committed but the none entry, which the run's
+// charge writes. Base r0 (whose entry the load, unlike a step, clears),
+// load delays off or not yet read, or no room: false, nothing done.
+inline __attribute__((always_inline)) bool load_joins(CPUState* cpu, InterpPlainRun& run, uint32_t rs, uint32_t rt) {
+    if (run.n == 0 || run.cap == 0 || rs == 0 || g_psx_load_delay <= 0) return false;
+    constexpr uint32_t kWait = 7; // the wait with no load outstanding
+    uint32_t c = run.c, free = run.free;
+    if (free == 0) {
+        c++;
+    } else {
+        free--;
+        if (rs == run.slot) free = 0; // the base's entry is cleared after the step
+    }
+    // an empty batch takes its limit with its first charge: the wait must
+    // not be that charge
+    if ((c | g_psx_cyc_batch) == 0 || c + kWait > run.cap) return false;
+    run.c = c + kWait;
+    run.free = free;
+    run.n++;
+    run.mask |= 1u << rs;
+    interp_plain_flush(cpu, run);
+    cpu->load_stall[cpu->load_stall_slot] = 0;
+    cpu->load_stall_slot = 0;
+    cpu->pending_load_delay = 5;
+    cpu->pending_load_reg = (uint8_t)rt;
+    return true;
+}
+
 // What the memory fast paths and the chain test of the machine that only
 // other code can change, read once per group when first needed and kept in
 // a local word: valid while the clock's service epoch stands (no device
@@ -400,14 +432,16 @@ after_call:
         if (!(bits & kBodyLoad) || !psx_ram_plain(address)) goto op_other;                                             \
         const bool byte = kind <= INTERP_K_LBU;                                                                        \
         if (byte && !(bits & kBodyByte)) goto op_other;                                                                \
-        interp_plain_flush(cpu, run);                                                                                  \
-        if (!WARM) {                                                                                                   \
-            interp_fast_mark_executed(*e);                                                                             \
-            interp_fast_fetch_timing(cpu, start + off);                                                                \
+        if (!WARM || byte || !load_joins(cpu, run, e->rs, e->rt)) {                                                    \
+            interp_plain_flush(cpu, run);                                                                              \
+            if (!WARM) {                                                                                               \
+                interp_fast_mark_executed(*e);                                                                         \
+                interp_fast_fetch_timing(cpu, start + off);                                                            \
+            }                                                                                                          \
+            const uint32_t mask = 1u << e->rs;                                                                         \
+            /* a byte's wait goes into the clock at once, as the bus's byte path does */                               \
+            psx_cyc_ram_load_keep(cpu, e->rt, mask, byte, byte);                                                       \
         }                                                                                                              \
-        const uint32_t mask = 1u << e->rs;                                                                             \
-        /* a byte's wait goes into the clock at once, as the bus's byte path does */                                   \
-        psx_cyc_ram_load_keep(cpu, e->rt, mask, byte, byte);                                                           \
         /* read after the timing, which may have run devices (DMA into RAM) */                                         \
         const uint8_t* const at_ram = g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu);                           \
         uint32_t v;                                                                                                    \
