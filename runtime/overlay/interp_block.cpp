@@ -103,6 +103,38 @@ inline uint32_t word_at(const uint8_t* ram, uint32_t k) {
     return w;
 }
 
+// The timing of a word or halfword load from RAM as psx_cyc_ram_load_keep
+// books it, its step and its wait joining a started owed run and charged
+// with it, when the run takes both without charging now: inside a run no
+// load is outstanding, so the wait is the full one and nothing of the
+// outstanding load's is committed but the none entry, which the run's
+// charge writes. Base r0 (whose entry the load, unlike a step, clears),
+// load delays off or not yet read, or no room: false, nothing done.
+inline __attribute__((always_inline)) bool load_joins(CPUState* cpu, InterpPlainRun& run, uint32_t rs, uint32_t rt) {
+    if (run.n == 0 || run.cap == 0 || rs == 0 || g_psx_load_delay <= 0) return false;
+    constexpr uint32_t kWait = 7; // the wait with no load outstanding
+    uint32_t c = run.c, free = run.free;
+    if (free == 0) {
+        c++;
+    } else {
+        free--;
+        if (rs == run.slot) free = 0; // the base's entry is cleared after the step
+    }
+    // an empty batch takes its limit with its first charge: the wait must
+    // not be that charge
+    if ((c | g_psx_cyc_batch) == 0 || c + kWait > run.cap) return false;
+    run.c = c + kWait;
+    run.free = free;
+    run.n++;
+    run.mask |= 1u << rs;
+    interp_plain_flush(cpu, run);
+    cpu->load_stall[cpu->load_stall_slot] = 0;
+    cpu->load_stall_slot = 0;
+    cpu->pending_load_delay = 5;
+    cpu->pending_load_reg = (uint8_t)rt;
+    return true;
+}
+
 // What the memory fast paths and the chain test of the machine that only
 // other code can change, read once per group when first needed and kept in
 // a local word: valid while the clock's service epoch stands (no device
@@ -242,8 +274,13 @@ restart:
     const uint8_t* const ram = g_psx_ram + (start & g_psx_ram_mask & 0x1FFFFFFCu);
     const uint32_t gen = g_dirty_ram_code_gen;
     uint32_t* const r = cpu->gpr;
-    uint32_t k = 0, flags = 0, pc = start;
-    const InterpDecoded* e = b.ops;
+    // off: byte offset of the next instruction from start (4 per word), the
+    // one induction value the dispatch needs: its word at ram + off, its
+    // decoded form at ops + 8 * off bytes
+    const InterpDecoded* const ops = b.ops;
+    static_assert(sizeof(InterpDecoded) == 32u, "a decoded instruction is 8 bytes per byte of guest code");
+    uint32_t off = 0, end_off = 4u * limit, flags = 0, pc = start;
+    const InterpDecoded* e = ops;
 
     // One handler per kind, each ending in its own dispatch. A warm block
     // (block_warm) runs with handlers that skip the executed marks and cache
@@ -275,10 +312,9 @@ restart:
 
 #define INTERP_DISPATCH(table)                                                                                         \
     do {                                                                                                               \
-        if (k == limit) goto seq_end;                                                                                  \
-        e = b.ops + k;                                                                                                 \
-        pc = start + 4u * k;                                                                                           \
-        if (word_at(ram, k) != e->word) goto stale;                                                                    \
+        if (off == end_off) goto seq_end;                                                                              \
+        e = (const InterpDecoded*)((const char*)ops + 8u * off);                                                       \
+        if (word_at(ram + off, 0) != e->word) goto stale;                                                              \
         goto*(table)[e->kind];                                                                                        \
     } while (0)
 
@@ -293,10 +329,11 @@ restart:
         dest = (expr);                                                                                                 \
         r[0] = 0;                                                                                                      \
         g_dirty_ram_insns_run++;                                                                                       \
-        k++;                                                                                                           \
+        off += 4u;                                                                                                     \
     } while (0)
 #define INTERP_PLAIN(label, dest, expr)                                                                                \
     label##_cold : {                                                                                                   \
+        pc = start + off;                                                                                              \
         interp_fast_owed_step(cpu, pc, *e, run);                                                                       \
         INTERP_RESULT(dest, expr);                                                                                     \
         if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
@@ -309,6 +346,7 @@ restart:
         INTERP_DISPATCH(kWarm);                                                                                        \
     }
 
+enter:
     if (warm) INTERP_DISPATCH(kWarm);
     INTERP_DISPATCH(kCold);
 
@@ -356,6 +394,7 @@ after_call:
     label : {                                                                                                          \
         const uint32_t address = r[e->rs] + e->imm;                                                                    \
         const uint32_t kind = e->kind;                                                                                 \
+        pc = start + off;                                                                                              \
         if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u))) goto op_other;         \
         if (pc == 0x00001CE4u || !(body_get<body_store>(body, cpu, kBodyStoreKnown) & kBodyStore) ||                   \
             !psx_store_page_plain(address))                                                                            \
@@ -370,7 +409,7 @@ after_call:
         else if (kind == INTERP_K_SH) psx_store_land(address, value, 2u);                                              \
         else psx_store_land(address, value, 1u);                                                                       \
         g_dirty_ram_insns_run++;                                                                                       \
-        k++;                                                                                                           \
+        off += 4u;                                                                                                     \
         if (!WARM && g_dirty_ram_code_gen != gen) goto changed;                                                        \
         if (WARM && called) goto after_call;                                                                           \
         INTERP_DISPATCH(WARM ? kWarm : kCold);                                                                         \
@@ -393,14 +432,16 @@ after_call:
         if (!(bits & kBodyLoad) || !psx_ram_plain(address)) goto op_other;                                             \
         const bool byte = kind <= INTERP_K_LBU;                                                                        \
         if (byte && !(bits & kBodyByte)) goto op_other;                                                                \
-        interp_plain_flush(cpu, run);                                                                                  \
-        if (!WARM) {                                                                                                   \
-            interp_fast_mark_executed(*e);                                                                             \
-            interp_fast_fetch_timing(cpu, pc);                                                                         \
+        if (!WARM || byte || !load_joins(cpu, run, e->rs, e->rt)) {                                                    \
+            interp_plain_flush(cpu, run);                                                                              \
+            if (!WARM) {                                                                                               \
+                interp_fast_mark_executed(*e);                                                                         \
+                interp_fast_fetch_timing(cpu, start + off);                                                            \
+            }                                                                                                          \
+            const uint32_t mask = 1u << e->rs;                                                                         \
+            /* a byte's wait goes into the clock at once, as the bus's byte path does */                               \
+            psx_cyc_ram_load_keep(cpu, e->rt, mask, byte, byte);                                                       \
         }                                                                                                              \
-        const uint32_t mask = 1u << e->rs;                                                                             \
-        /* a byte's wait goes into the clock at once, as the bus's byte path does */                                   \
-        psx_cyc_ram_load_keep(cpu, e->rt, mask, byte, byte);                                                           \
         /* read after the timing, which may have run devices (DMA into RAM) */                                         \
         const uint8_t* const at_ram = g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu);                           \
         uint32_t v;                                                                                                    \
@@ -414,7 +455,7 @@ after_call:
         r[e->rt] = v;                                                                                                  \
         r[0] = 0;                                                                                                      \
         g_dirty_ram_insns_run++;                                                                                       \
-        k++;                                                                                                           \
+        off += 4u;                                                                                                     \
         if (WARM) goto after_call;                                                                                     \
         if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
         INTERP_DISPATCH(kCold);                                                                                        \
@@ -428,8 +469,10 @@ op_muldiv_warm: {
     // interp_fast_seq runs it, its mark and fetch left out
     const uint32_t vs = r[e->rs], vt = r[e->rt];
     const uint32_t kind = e->kind;
-    interp_plain_flush(cpu, run);
-    interp_fast_step(cpu, *e);
+    // its step reads no clock: it may end an owed run, charged with it
+    // before the unit reads the clock
+    if (run.n == 0) interp_fast_step(cpu, *e);
+    else if (!interp_plain_step(cpu, run, *e)) interp_plain_flush(cpu, run);
     switch (kind) {
     case INTERP_K_MFHI: psx_muldiv_stall_fast(cpu); r[e->rd] = cpu->hi; r[0] = 0; break;
     case INTERP_K_MFLO: psx_muldiv_stall_fast(cpu); r[e->rd] = cpu->lo; r[0] = 0; break;
@@ -437,7 +480,7 @@ op_muldiv_warm: {
     default: interp_div(cpu, vs, vt, kind == INTERP_K_DIV); break; // DIV, DIVU
     }
     g_dirty_ram_insns_run++;
-    k++;
+    off += 4u;
     goto after_call; // (it runs no other code: the hook word stands, as the dispatcher keeps it)
 }
 
@@ -446,9 +489,9 @@ op_other:
     // bus access may run any device code
     body.bits = 0;
     interp_plain_flush(cpu, run);
-    if (interp_fast_seq(cpu, pc, *e) != 0) goto done; // a fault: the general path raises it
+    if (interp_fast_seq(cpu, start + off, *e) != 0) goto done; // a fault: the general path raises it
     g_dirty_ram_insns_run++;
-    k++;
+    off += 4u;
     if (interp_hook_word() != 0 || g_dirty_ram_code_gen != gen) goto changed;
     if (warm && e->kind < INTERP_K_SB) goto after_call;
     warm = false; // a store on the bus may write cache tags
@@ -459,16 +502,16 @@ seq_end:
     if (!branch) {
         // the instruction after a whole block that ends on a kind is left to
         // the caller as it is; anything else needs its checks
-        if (!(k == b.n && b.branch == kKindEnd)) flags = INTERP_RUN_RECHECK;
+        if (!(off == 4u * b.n && b.branch == kKindEnd)) flags = INTERP_RUN_RECHECK;
         goto done;
     }
     {
         // the control transfer and its delay slot, both still as decoded
-        e = b.ops + k;
-        pc = start + 4u * k;
-        if (word_at(ram, k) != e->word) goto stale;
-        const InterpDecoded& slot = b.ops[k + 1];
-        if (word_at(ram, k + 1) != slot.word) {
+        e = (const InterpDecoded*)((const char*)ops + 8u * off);
+        pc = start + off;
+        if (word_at(ram + off, 0) != e->word) goto stale;
+        const InterpDecoded& slot = e[1];
+        if (word_at(ram + off, 1) != slot.word) {
             b.pc = 1; // the general step runs the branch with the new slot
             goto done;
         }
@@ -509,13 +552,27 @@ seq_end:
         interp_plain_flush(cpu, run);
         if (!exception) cpu->pc = target;
         g_dirty_ram_insns_run++;
-        total += k + 1u; // the delay slot is counted with its branch
+        total += off / 4u + 1u; // the delay slot is counted with its branch
         uint32_t next_word;
         if (chain && !exception && chain_on(cpu, *chain, body, target, stop, total, budget0, &next_word)) {
             still_warm = warm && target == start && slot.kind <= INTERP_K_LAST_PLAIN;
+            budget = budget0 - total;
+            if (target == start && next_word == b.ops[0].word) {
+                // the same block again, as restart would find it: its limits
+                // stand (a branch ran, so the budget did not cut them) but
+                // for the budget left
+                if (budget <= limit) {
+                    limit = budget;
+                    branch = false;
+                }
+                off = 0;
+                end_off = 4u * limit;
+                e = ops;
+                warm = still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, limit + (branch ? 2u : 0u));
+                goto enter;
+            }
             at.d = target;
             at.word = next_word;
-            budget = budget0 - total;
             goto restart;
         }
         *out = INTERP_RUN_TRANSFER;
@@ -529,11 +586,11 @@ changed:
     flags = INTERP_RUN_RECHECK;
 done:
     {
-        const uint32_t d = start + 4u * k;
+        const uint32_t d = start + off;
         const uint32_t w = interp_fetch(d);
         at = InterpStraight{d, w, &interp_decoded(d, w)};
     }
     *out = flags;
     run_io = run;
-    return total + k;
+    return total + off / 4u;
 }

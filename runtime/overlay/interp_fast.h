@@ -110,7 +110,7 @@ static inline __attribute__((always_inline)) void interp_fast_plain(CPUState* cp
 struct InterpPlainRun {
     uint32_t n = 0;     // steps owed
     uint32_t c = 0;     // cycles they charge
-    uint32_t cap = 0;   // cycles the batch takes
+    uint32_t cap = 0;   // cycles the batch takes; 0 while no run is started
     uint32_t limit = 0; // the limit of the batch the run starts, or 0
     uint32_t mask = 0;  // registers they touch
     uint32_t slot = 0;  // the consumed entry
@@ -160,6 +160,7 @@ static inline __attribute__((always_inline)) void interp_plain_flush(CPUState* c
     cpu->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
     run.n = 0;
     run.c = 0;
+    run.cap = 0;
     run.mask = 0;
 }
 
@@ -184,9 +185,16 @@ static inline __attribute__((always_inline)) uint32_t interp_plain_run_cap(const
 }
 
 // One register-only step: owed when the run has room, else charged now
-// (true: the charge may have run devices).
+// (true: the charge may have run devices). The common case first: a
+// started run (a cap of 0 is none) with room and no free cycle.
 static inline __attribute__((always_inline)) bool interp_plain_step(CPUState* cpu, InterpPlainRun& run,
                                                                     const InterpDecoded& e) {
+    if (__builtin_expect(run.free == 0 && run.c < run.cap, 1)) {
+        run.c++;
+        run.n++;
+        run.mask |= e.mask;
+        return false;
+    }
     if (run.n == 0) {
         run.cap = interp_plain_run_cap(cpu, &run.limit);
         run.slot = cpu->load_stall_slot;

@@ -510,6 +510,44 @@ TEST(InterpFast, BlockLoadsMatchTheGeneralPath) {
     }
 }
 
+// Word loads in warm blocks whose step and wait join the owed run of the
+// register-only steps before them, against the general path: a run on the
+// free cycles of an earlier load's entry (which the load then clears), a
+// load based on that entry's register, and a run from the empty batch the
+// multiply/divide unit leaves, whose steps charged nothing yet.
+TEST(InterpFast, LoadsJoiningOwedRunsMatchTheGeneralPath) {
+    const std::vector<uint32_t> code = {
+        lui(kT3, 0x8011),       // 0: t3 = kData
+        addiu(kT2, 0, 3),       // 4: three passes
+        sw(kT3, 12, kT3),       // 8: kData + 12 = kData
+        sw(kT3, 4, kT3),        // 12: kData + 4 = kData
+        lw(kT4, 12, kT3),       // 16: loop: t4 = kData
+        addu(kT5, kT6, kT7),    // 20: the load's commit step
+        addu(kT6, kT6, kT1),    // 24: a run on t4's free cycles
+        lw(kT7, 4, kT3),        // 28: joins it
+        addu(kT1, kT1, kT5),    // 32: the load's commit step
+        addu(kS0, kS0, kT1),    // 36: a run on t7's free cycles
+        lw(kT8, 8, kT7),        // 40: based on t7
+        multu(kT9, kT8),        // 44: the load's commit step; the unit empties the batch
+        addu(kV1, kV1, kT6),    // 48: a run on t8's free cycles
+        lw(kT9, 0, kT3),        // 52: nothing charged in the run yet
+        addiu(kT2, kT2, -1),    // 56
+        bne(kT2, 0, -12),       // 60: back to +16
+        addu(kV0, kV0, kT5),    // 64: (t4's entry as the last join left it)
+        jr(kRa),                // 68
+        0,                      // 72
+    };
+    Outcome o[2];
+    for (int general = 0; general < 2; ++general) {
+        SCOPED_TRACE(general ? "general path" : "fast path");
+        put(code);
+        o[general] = run(kCode, 0, 0, general != 0);
+        EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+        EXPECT_EQ(o[general].cpu.gpr[kT7], kData);
+    }
+    expect_same(o[0], o[1]);
+}
+
 // Straight code longer than a block, across the end of a page: blocks cut
 // at their length and at the page end go on where they stopped.
 TEST(InterpFast, LongStraightRunsMatchTheGeneralPath) {
@@ -612,6 +650,25 @@ TEST(InterpFast, ChainedBlocksMatchTheGeneralPath) {
         EXPECT_GT(ticks[0], 0u);
     }
     psx_diag_hooks_reset();
+}
+
+// A loop of one block chained back to itself keeps the block's limits from
+// pass to pass but for the instruction budget: the guard cuts the pass that
+// reaches it short (three steps a pass, a delay slot counted with its
+// branch, so it falls inside one), as the general path stops there.
+TEST(InterpFast, SelfChainedBlockStopsAtTheInstructionGuard) {
+    put({
+        addiu(kA0, kA0, -1),  // 0: loop
+        addiu(kV1, kV1, 1),   // 4
+        bne(kA0, 0, -3),      // 8: back to +0
+        addu(kV0, kV0, kA0),  // 12
+        jr(kRa),              // 16
+        0,                    // 20
+    });
+    Outcome o[2];
+    for (int general = 0; general < 2; ++general) o[general] = run(kCode, 400000, 0, general != 0);
+    expect_same(o[0], o[1]);
+    EXPECT_EQ(o[0].cpu.pc, kCode + 4) << "the guard ended the run inside a pass";
 }
 
 // A device row that arms the bus's last-store tracker at its first event
