@@ -379,6 +379,13 @@ struct TexSetup {
     // Wrap-free sources: the VRAM boxes the texels come from, inclusive
     // (no palette row: -1), for apart().
     int page_x0, page_x1, page_y0, page_y1, clut_x0, clut_x1, clut_row;
+    // The AVX2 block's reads of the page: the base of its 32-bit gather
+    // (one word early where the page ends at the buffer's last word, the
+    // texel word then in the high half: word_shift 16), and whether eight
+    // words from any word of the page stay inside the buffer.
+    const int* gather_base;
+    int word_shift;
+    bool row_load_ok;
 
     // src.disjoint_box() for a wrap-free source.
     bool apart(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
@@ -388,7 +395,7 @@ struct TexSetup {
     }
 };
 
-TexSetup g_tex_setup{~0ull, ~0ull, {}, false, {}, 0, 0, 0, 0, 0, 0, -1};
+TexSetup g_tex_setup{~0ull, ~0ull, {}, false, {}, 0, 0, 0, 0, 0, 0, -1, nullptr, 0, false};
 
 __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texpage, int clut_x, int clut_y) {
     TexSetup& s = g_tex_setup;
@@ -415,6 +422,12 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texp
     s.clut_row = depth < 2 ? (int)((s.src.clut - s.src.vram) / 1024) : -1;
     s.clut_x0 = s.src.clut_x;
     s.clut_x1 = s.src.clut_x + (depth == 0 ? 16 : 256) - 1;
+    const uint16_t* page_row0 = s.args.page;
+    const bool page_end = page_row0 + 255 * 1024 + 64 == s.src.vram + 1024 * 512;
+    s.gather_base = (const int*)(page_row0 - (page_end ? 1 : 0));
+    s.word_shift = page_end ? 16 : 0;
+    const int col_mask = depth == 0 ? 0x3F : (depth == 1 ? 0x7F : 0xFF);
+    s.row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 8 <= (size_t)1024 * 512;
     return s;
 }
 
@@ -571,8 +584,9 @@ alignas(32) static constexpr uint32_t kPickLane[5][8] = {
 template <int kDepth, bool kMark, int kKind>
 __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
                                                                   const int* us, const int* vs, const uint32_t* cs,
-                                                                  int bx0, const uint16_t* page, const uint16_t* clut,
-                                                                  uint16_t set_bit) {
+                                                                  int bx0, const TexSetup& setup, uint16_t set_bit) {
+    const uint16_t* page = setup.args.page;
+    const uint16_t* clut = setup.args.clut;
     constexpr int kPlanes = kKind == 1 ? 5 : 2;
     // Lanes 0..4: u, v, red, green, blue (SmallTri::plane, eight at once);
     // the shaded kind's widened from one word of bytes (u and v are 0..255
@@ -658,11 +672,9 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     // the one after it (where the page ends at the buffer's last word, the
     // one before it and the word in the high half). Other words are read
     // one by one: for 15-bit texels that takes less time than the gather.
-    const bool page_end = page + 255 * 1024 + 64 == g_vram + 1024 * 512;
-    const int* gather_base = (const int*)(page - (page_end ? 1 : 0));
-    const __m128i word_shift = _mm_cvtsi32_si128(page_end ? 16 : 0);
-    // Eight words from any word of the page stay inside the buffer.
-    const bool row_load_ok = (size_t)(page - g_vram) + 255 * 1024 + kColMask + 8 <= (size_t)1024 * 512;
+    const int* gather_base = setup.gather_base;
+    const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
+    const bool row_load_ok = setup.row_load_ok;
     const __m256i seven = _mm256_set1_epi32(7), word_bytes = _mm256_set1_epi32((int)0x80800100u);
     // The block's columns, for the span's lanes.
     const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)bx0), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
@@ -829,11 +841,10 @@ __attribute__((target("avx2"), noinline)) bool narrow_textured_avx2(const Raster
                                                                    const int* us, const int* vs, const uint32_t* cs,
                                                                    const TexSetup& setup, int bx0, int bx1) {
     SmallTri tri;
-    const int ready = tri.setup(t, xs, ys);
+    const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready <= 0) return ready == 0;
     if (!setup.apart(t, tri.first, tri.last, bx0, bx1)) return false;
-    return textured_block_avx2<kDepth, kMark, kKind>(t, tri, us, vs, cs, bx0, setup.args.page, setup.args.clut,
-                                              g_mask_set_bit ? 0x8000 : 0);
+    return textured_block_avx2<kDepth, kMark, kKind>(t, tri, us, vs, cs, bx0, setup, g_mask_set_bit ? 0x8000 : 0);
 }
 #endif
 #endif
@@ -1022,11 +1033,14 @@ void textured_pixels(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
 
 }  // namespace
 
-void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
-                              const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw, bool persp,
-                              const float* q) {
-    if (!persp && !g_texture_filter && small_textured_any(t, xs, ys, us, vs, cs, clut_x, clut_y, texpage, raw))
-        return;
+namespace {
+
+// Every triangle the small forms do not take. Out of line: its set-up
+// needs many registers, whose saving the small forms' entry should not pay.
+__attribute__((noinline)) void textured_triangle_general(const RasterTarget& t, const int* xs, const int* ys,
+                                                         const int* us, const int* vs, const uint32_t* cs,
+                                                         int clut_x, int clut_y, int texpage, bool raw, bool persp,
+                                                         const float* q) {
     Tri tri;
     if (!tri.setup(t, xs, ys)) return;
     const Solver solver(tri);
@@ -1081,6 +1095,16 @@ void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* y
             }
         });
     });
+}
+
+}  // namespace
+
+void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
+                              const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw, bool persp,
+                              const float* q) {
+    if (!persp && !g_texture_filter && small_textured_any(t, xs, ys, us, vs, cs, clut_x, clut_y, texpage, raw))
+        return;
+    textured_triangle_general(t, xs, ys, us, vs, cs, clut_x, clut_y, texpage, raw, persp, q);
 }
 
 }  // namespace sw
