@@ -590,7 +590,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     constexpr int kPlanes = kKind == 1 ? 5 : 2;
     // Lanes 0..4: u, v, red, green, blue (SmallTri::plane, eight at once);
     // the shaded kind's widened from one word of bytes (u and v are 0..255
-    // here).
+    // here; the other kinds have u and v in lanes 4 and 5 too).
     __m256i a[3];
     for (int k = 0; k < 3; ++k) {
         if constexpr (kKind == 1)
@@ -598,26 +598,42 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 (long long)((uint64_t)(uint32_t)us[k] | (uint64_t)(uint32_t)vs[k] << 8 |
                             (uint64_t)(cs[k] & 0xFFFFFF) << 16)));
         else
-            a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, 0, 0, 0, 0);
+            a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, us[k], vs[k], 0, 0);
     }
     // Flat-lit factors, the same for every pixel, in the upper halves
     // where the modulation's multiply-add takes them.
     const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r << 16), _mm256_set1_epi32(g_mod_g << 16),
                              _mm256_set1_epi32(g_mod_b << 16)};
     const __m256i d1 = _mm256_sub_epi32(a[1], a[0]), d2 = _mm256_sub_epi32(a[2], a[0]);
-    const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
-    const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
     const __m256d h = _mm256_set1_pd(tri.half_inv_area);
-    __m256i gx = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
-    __m256i gy = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
-    const __m256i wide = _mm256_or_si256(_mm256_cmpeq_epi32(gx, _mm256_set1_epi32(INT32_MIN)),
-                                         _mm256_cmpeq_epi32(gy, _mm256_set1_epi32(INT32_MIN)));
-    if (_mm256_movemask_epi8(wide) != 0) return false;
-    // The largest |gx| (unused lanes hold 0).
-    __m256i m = _mm256_abs_epi32(gx);
-    m = _mm256_max_epi32(m, _mm256_permute2x128_si256(m, m, 1));
-    m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0x4E));
-    m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
+    __m256i gx, gy, m;
+    if constexpr (kKind == 1) {
+        const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
+        const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
+        gx = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
+        gy = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
+        const __m256i wide = _mm256_or_si256(_mm256_cmpeq_epi32(gx, _mm256_set1_epi32(INT32_MIN)),
+                                             _mm256_cmpeq_epi32(gy, _mm256_set1_epi32(INT32_MIN)));
+        if (_mm256_movemask_epi8(wide) != 0) return false;
+        // The largest |gx| (unused lanes hold 0).
+        m = _mm256_abs_epi32(gx);
+        m = _mm256_max_epi32(m, _mm256_permute2x128_si256(m, m, 1));
+        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0x4E));
+        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
+    } else {
+        // Two planes: both gradients of each in one pass, gx in lanes
+        // 0..3 and gy in lanes 4..7 (d1 and d2 hold u and v in lanes 0, 1
+        // and 4, 5, zeros elsewhere).
+        const __m256i by_d1 = _mm256_setr_epi32((int)tri.ey2, (int)tri.ey2, 0, 0, (int)-tri.ex2, (int)-tri.ex2, 0, 0);
+        const __m256i by_d2 = _mm256_setr_epi32((int)-tri.ey1, (int)-tri.ey1, 0, 0, (int)tri.ex1, (int)tri.ex1, 0, 0);
+        const __m256i g =
+            gradients_avx2(_mm256_add_epi32(_mm256_mullo_epi32(d1, by_d1), _mm256_mullo_epi32(d2, by_d2)), h);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(g, _mm256_set1_epi32(INT32_MIN))) != 0) return false;
+        gx = _mm256_permute2x128_si256(g, g, 0x80);
+        gy = _mm256_permute2x128_si256(g, g, 0x81);
+        m = _mm256_abs_epi32(gx);
+        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
+    }
     if (!tri.all_fit_0_255((int64_t)(uint32_t)_mm256_cvtsi256_si32(m))) return false;
     // Each plane at (bx0 + lane, first row), modulo 2^32 as Plane::at.
     __m256i start = _mm256_add_epi32(
