@@ -17,8 +17,17 @@ struct RasterTarget {
     uint32_t stride;  // pixels per row
     int32_t height;
     uint32_t scale;   // target pixels per native pixel
-    int32_t clip_x1, clip_y1, clip_x2, clip_y2;  // inclusive
+    // Inclusive, and always inside the target's rows and columns, so the
+    // rasterisers take them as they are.
+    int32_t clip_x1, clip_y1, clip_x2, clip_y2;
 };
+
+// A target whose clip box is cut to its own size.
+inline RasterTarget clipped_target(uint16_t* pixels, uint32_t stride, int32_t height, uint32_t scale, int x1, int y1,
+                                   int x2, int y2) {
+    return RasterTarget{pixels, stride, height, scale, x1 > 0 ? x1 : 0, y1 > 0 ? y1 : 0,
+                        x2 < (int)stride - 1 ? x2 : (int)stride - 1, y2 < height - 1 ? y2 : height - 1};
+}
 
 // ---- module state (sw_state.cpp) ----
 extern uint16_t* g_vram;
@@ -58,6 +67,8 @@ extern int view_shift, view_pad_left, view_pad_right;
 void wide_free_all();
 
 // ---- targets ----
+// The draw area's setter keeps it within VRAM, and the high-resolution
+// target is VRAM scaled: both clip boxes lie inside without a cut.
 inline RasterTarget native_target() {
     return RasterTarget{g_vram, 1024, 512, 1, g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2};
 }
@@ -74,9 +85,8 @@ inline bool wide_target(RasterTarget* t) {
     if (!g_wide_cur) return false;
     const int s = g_scale;
     const int w = g_wide_w;
-    *t = RasterTarget{g_wide_cur, (uint32_t)(s * w), 512 * s, (uint32_t)s,
-                      s * view_pad_left, s * g_clip_y1, s * (w - view_pad_right) - 1,
-                      s * g_clip_y2 + s - 1};
+    *t = clipped_target(g_wide_cur, (uint32_t)(s * w), 512 * s, (uint32_t)s, s * view_pad_left, s * g_clip_y1,
+                        s * (w - view_pad_right) - 1, s * g_clip_y2 + s - 1);
     return true;
 }
 
@@ -196,14 +206,10 @@ inline void mark_row(const PixelState& ps, int y) {
 }
 
 // Writable rows and columns of a target: its size and its clip box.
-inline int clip_left(const RasterTarget& t) { return t.clip_x1 > 0 ? t.clip_x1 : 0; }
-inline int clip_right(const RasterTarget& t) {
-    return t.clip_x2 < (int)t.stride - 1 ? t.clip_x2 : (int)t.stride - 1;
-}
-inline int clip_top(const RasterTarget& t) { return t.clip_y1 > 0 ? t.clip_y1 : 0; }
-inline int clip_bottom(const RasterTarget& t) {
-    return t.clip_y2 < t.height - 1 ? t.clip_y2 : t.height - 1;
-}
+inline int clip_left(const RasterTarget& t) { return t.clip_x1; }
+inline int clip_right(const RasterTarget& t) { return t.clip_x2; }
+inline int clip_top(const RasterTarget& t) { return t.clip_y1; }
+inline int clip_bottom(const RasterTarget& t) { return t.clip_y2; }
 
 // One pixel with the full writable test.
 inline void put_pixel_checked(const RasterTarget& t, const PixelState& ps, int x, int y,

@@ -331,13 +331,18 @@ struct SmallTri {
     // 1: ready to draw; 0: nothing to draw; -1: not small or no area (the
     // general form decides).
     __attribute__((always_inline)) int setup(const RasterTarget& t, const int* x, const int* y) {
+        return setup(t, x, y, std::min({x[0], x[1], x[2]}), std::max({x[0], x[1], x[2]}));
+    }
+
+    // The same where the caller already has the least and greatest x.
+    __attribute__((always_inline)) int setup(const RasterTarget& t, const int* x, const int* y, int x_lo, int x_hi) {
         const int xa = x[0], xb = x[1], xc = x[2], ya = y[0], yb = y[1], yc = y[2];
         int it = 0, im = 1, ib = 2, yt = ya, ym = yb, ybot = yc;
         if (ym < yt) std::swap(it, im), std::swap(yt, ym);
         if (ybot < ym) std::swap(im, ib), std::swap(ym, ybot);
         if (ym < yt) std::swap(it, im), std::swap(yt, ym);
         if (yt == ybot) return 0;
-        const int lo = std::min({xa, xb, xc, yt}), hi = std::max({xa, xb, xc, ybot});
+        const int lo = std::min(x_lo, yt), hi = std::max(x_hi, ybot);
         if (lo < -kPackCoord || hi > kPackCoord || ybot - yt >= kRecipRows) return -1;
         ex1 = (int64_t)xb - xa;
         ey1 = (int64_t)yb - ya;

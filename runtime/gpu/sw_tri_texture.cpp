@@ -379,6 +379,13 @@ struct TexSetup {
     // Wrap-free sources: the VRAM boxes the texels come from, inclusive
     // (no palette row: -1), for apart().
     int page_x0, page_x1, page_y0, page_y1, clut_x0, clut_x1, clut_row;
+    // The AVX2 block's reads of the page: the base of its 32-bit gather
+    // (one word early where the page ends at the buffer's last word, the
+    // texel word then in the high half: word_shift 16), and whether eight
+    // words from any word of the page stay inside the buffer.
+    const int* gather_base;
+    int word_shift;
+    bool row_load_ok;
 
     // src.disjoint_box() for a wrap-free source.
     bool apart(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
@@ -388,7 +395,7 @@ struct TexSetup {
     }
 };
 
-TexSetup g_tex_setup{~0ull, ~0ull, {}, false, {}, 0, 0, 0, 0, 0, 0, -1};
+TexSetup g_tex_setup{~0ull, ~0ull, {}, false, {}, 0, 0, 0, 0, 0, 0, -1, nullptr, 0, false};
 
 __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texpage, int clut_x, int clut_y) {
     TexSetup& s = g_tex_setup;
@@ -415,6 +422,12 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texp
     s.clut_row = depth < 2 ? (int)((s.src.clut - s.src.vram) / 1024) : -1;
     s.clut_x0 = s.src.clut_x;
     s.clut_x1 = s.src.clut_x + (depth == 0 ? 16 : 256) - 1;
+    const uint16_t* page_row0 = s.args.page;
+    const bool page_end = page_row0 + 255 * 1024 + 64 == s.src.vram + 1024 * 512;
+    s.gather_base = (const int*)(page_row0 - (page_end ? 1 : 0));
+    s.word_shift = page_end ? 16 : 0;
+    const int col_mask = depth == 0 ? 0x3F : (depth == 1 ? 0x7F : 0xFF);
+    s.row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 8 <= (size_t)1024 * 512;
     return s;
 }
 
@@ -571,12 +584,13 @@ alignas(32) static constexpr uint32_t kPickLane[5][8] = {
 template <int kDepth, bool kMark, int kKind>
 __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
                                                                   const int* us, const int* vs, const uint32_t* cs,
-                                                                  int bx0, const uint16_t* page, const uint16_t* clut,
-                                                                  uint16_t set_bit) {
+                                                                  int bx0, const TexSetup& setup, uint16_t set_bit) {
+    const uint16_t* page = setup.args.page;
+    const uint16_t* clut = setup.args.clut;
     constexpr int kPlanes = kKind == 1 ? 5 : 2;
     // Lanes 0..4: u, v, red, green, blue (SmallTri::plane, eight at once);
     // the shaded kind's widened from one word of bytes (u and v are 0..255
-    // here).
+    // here; the other kinds have u and v in lanes 4 and 5 too).
     __m256i a[3];
     for (int k = 0; k < 3; ++k) {
         if constexpr (kKind == 1)
@@ -584,26 +598,42 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 (long long)((uint64_t)(uint32_t)us[k] | (uint64_t)(uint32_t)vs[k] << 8 |
                             (uint64_t)(cs[k] & 0xFFFFFF) << 16)));
         else
-            a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, 0, 0, 0, 0);
+            a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, us[k], vs[k], 0, 0);
     }
     // Flat-lit factors, the same for every pixel, in the upper halves
     // where the modulation's multiply-add takes them.
     const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r << 16), _mm256_set1_epi32(g_mod_g << 16),
                              _mm256_set1_epi32(g_mod_b << 16)};
     const __m256i d1 = _mm256_sub_epi32(a[1], a[0]), d2 = _mm256_sub_epi32(a[2], a[0]);
-    const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
-    const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
     const __m256d h = _mm256_set1_pd(tri.half_inv_area);
-    __m256i gx = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
-    __m256i gy = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
-    const __m256i wide = _mm256_or_si256(_mm256_cmpeq_epi32(gx, _mm256_set1_epi32(INT32_MIN)),
-                                         _mm256_cmpeq_epi32(gy, _mm256_set1_epi32(INT32_MIN)));
-    if (_mm256_movemask_epi8(wide) != 0) return false;
-    // The largest |gx| (unused lanes hold 0).
-    __m256i m = _mm256_abs_epi32(gx);
-    m = _mm256_max_epi32(m, _mm256_permute2x128_si256(m, m, 1));
-    m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0x4E));
-    m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
+    __m256i gx, gy, m;
+    if constexpr (kKind == 1) {
+        const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
+        const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
+        gx = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
+        gy = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
+        const __m256i wide = _mm256_or_si256(_mm256_cmpeq_epi32(gx, _mm256_set1_epi32(INT32_MIN)),
+                                             _mm256_cmpeq_epi32(gy, _mm256_set1_epi32(INT32_MIN)));
+        if (_mm256_movemask_epi8(wide) != 0) return false;
+        // The largest |gx| (unused lanes hold 0).
+        m = _mm256_abs_epi32(gx);
+        m = _mm256_max_epi32(m, _mm256_permute2x128_si256(m, m, 1));
+        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0x4E));
+        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
+    } else {
+        // Two planes: both gradients of each in one pass, gx in lanes
+        // 0..3 and gy in lanes 4..7 (d1 and d2 hold u and v in lanes 0, 1
+        // and 4, 5, zeros elsewhere).
+        const __m256i by_d1 = _mm256_setr_epi32((int)tri.ey2, (int)tri.ey2, 0, 0, (int)-tri.ex2, (int)-tri.ex2, 0, 0);
+        const __m256i by_d2 = _mm256_setr_epi32((int)-tri.ey1, (int)-tri.ey1, 0, 0, (int)tri.ex1, (int)tri.ex1, 0, 0);
+        const __m256i g =
+            gradients_avx2(_mm256_add_epi32(_mm256_mullo_epi32(d1, by_d1), _mm256_mullo_epi32(d2, by_d2)), h);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(g, _mm256_set1_epi32(INT32_MIN))) != 0) return false;
+        gx = _mm256_permute2x128_si256(g, g, 0x80);
+        gy = _mm256_permute2x128_si256(g, g, 0x81);
+        m = _mm256_abs_epi32(gx);
+        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
+    }
     if (!tri.all_fit_0_255((int64_t)(uint32_t)_mm256_cvtsi256_si32(m))) return false;
     // Each plane at (bx0 + lane, first row), modulo 2^32 as Plane::at.
     __m256i start = _mm256_add_epi32(
@@ -658,11 +688,9 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     // the one after it (where the page ends at the buffer's last word, the
     // one before it and the word in the high half). Other words are read
     // one by one: for 15-bit texels that takes less time than the gather.
-    const bool page_end = page + 255 * 1024 + 64 == g_vram + 1024 * 512;
-    const int* gather_base = (const int*)(page - (page_end ? 1 : 0));
-    const __m128i word_shift = _mm_cvtsi32_si128(page_end ? 16 : 0);
-    // Eight words from any word of the page stay inside the buffer.
-    const bool row_load_ok = (size_t)(page - g_vram) + 255 * 1024 + kColMask + 8 <= (size_t)1024 * 512;
+    const int* gather_base = setup.gather_base;
+    const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
+    const bool row_load_ok = setup.row_load_ok;
     const __m256i seven = _mm256_set1_epi32(7), word_bytes = _mm256_set1_epi32((int)0x80800100u);
     // The block's columns, for the span's lanes.
     const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)bx0), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
@@ -829,11 +857,10 @@ __attribute__((target("avx2"), noinline)) bool narrow_textured_avx2(const Raster
                                                                    const int* us, const int* vs, const uint32_t* cs,
                                                                    const TexSetup& setup, int bx0, int bx1) {
     SmallTri tri;
-    const int ready = tri.setup(t, xs, ys);
+    const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready <= 0) return ready == 0;
     if (!setup.apart(t, tri.first, tri.last, bx0, bx1)) return false;
-    return textured_block_avx2<kDepth, kMark, kKind>(t, tri, us, vs, cs, bx0, setup.args.page, setup.args.clut,
-                                              g_mask_set_bit ? 0x8000 : 0);
+    return textured_block_avx2<kDepth, kMark, kKind>(t, tri, us, vs, cs, bx0, setup, g_mask_set_bit ? 0x8000 : 0);
 }
 #endif
 #endif
@@ -1022,11 +1049,14 @@ void textured_pixels(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
 
 }  // namespace
 
-void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
-                              const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw, bool persp,
-                              const float* q) {
-    if (!persp && !g_texture_filter && small_textured_any(t, xs, ys, us, vs, cs, clut_x, clut_y, texpage, raw))
-        return;
+namespace {
+
+// Every triangle the small forms do not take. Out of line: its set-up
+// needs many registers, whose saving the small forms' entry should not pay.
+__attribute__((noinline)) void textured_triangle_general(const RasterTarget& t, const int* xs, const int* ys,
+                                                         const int* us, const int* vs, const uint32_t* cs,
+                                                         int clut_x, int clut_y, int texpage, bool raw, bool persp,
+                                                         const float* q) {
     Tri tri;
     if (!tri.setup(t, xs, ys)) return;
     const Solver solver(tri);
@@ -1081,6 +1111,16 @@ void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* y
             }
         });
     });
+}
+
+}  // namespace
+
+void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
+                              const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw, bool persp,
+                              const float* q) {
+    if (!persp && !g_texture_filter && small_textured_any(t, xs, ys, us, vs, cs, clut_x, clut_y, texpage, raw))
+        return;
+    textured_triangle_general(t, xs, ys, us, vs, cs, clut_x, clut_y, texpage, raw, persp, q);
 }
 
 }  // namespace sw
