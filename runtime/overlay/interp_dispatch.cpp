@@ -48,10 +48,9 @@ inline void restore(const Saved& s) {
 
 inline bool page_dirty(uint32_t masked_phys) { return dirty_ram_is_dirty(masked_phys) != 0; }
 
-// Pump check at every exit: keeps interrupts timely across long
-// interpreted stretches that had no boundary check.
-void exit_pump(CPUState* cpu) {
-    const uint64_t gap = g_dirty_ram_insns_run - interp_last_pump_insns();
+// The pump's work at an exit that has some: a new widest gap to note, or
+// the gap past the pump's.
+__attribute__((noinline)) void exit_pump_work(CPUState* cpu, uint64_t gap) {
     if (gap > g_dirty_pump_max_gap_insns) g_dirty_pump_max_gap_insns = gap;
     if (gap <= kPumpGap) return;
     interp_set_last_pump_insns(g_dirty_ram_insns_run);
@@ -69,18 +68,29 @@ void exit_pump(CPUState* cpu) {
     g_cosim_dirty_pump_site = saved_site;
 }
 
-int32_t finish(CPUState* cpu, uint32_t target, const Saved& saved) {
-    if (cpu->pc == 0) {
-        g_pczero_count++;
-        if (!g_pczero_latched) {
-            g_pczero_latched = 1;
-            g_pczero_addr = target;
-            g_pczero_ra = cpu->gpr[31];
-            g_pczero_in_exc = (uint32_t)psx_get_in_exception();
-            g_pczero_async_rfe = g_async_rfe_resume_pc;
-            g_pczero_dirty_safe = g_dirty_safe_resume_pc;
-        }
+// Pump check at every exit: keeps interrupts timely across long
+// interpreted stretches that had no boundary check. Inline while it has
+// nothing to do.
+inline __attribute__((always_inline)) void exit_pump(CPUState* cpu) {
+    const uint64_t gap = g_dirty_ram_insns_run - interp_last_pump_insns();
+    if (__builtin_expect(gap > g_dirty_pump_max_gap_insns || gap > kPumpGap, 0)) exit_pump_work(cpu, gap);
+}
+
+// A function that left with pc 0: counted, and the first one latched.
+__attribute__((noinline)) void note_pc_zero(CPUState* cpu, uint32_t target) {
+    g_pczero_count++;
+    if (!g_pczero_latched) {
+        g_pczero_latched = 1;
+        g_pczero_addr = target;
+        g_pczero_ra = cpu->gpr[31];
+        g_pczero_in_exc = (uint32_t)psx_get_in_exception();
+        g_pczero_async_rfe = g_async_rfe_resume_pc;
+        g_pczero_dirty_safe = g_dirty_safe_resume_pc;
     }
+}
+
+inline __attribute__((always_inline)) int32_t finish(CPUState* cpu, uint32_t target, const Saved& saved) {
+    if (__builtin_expect(cpu->pc == 0, 0)) note_pc_zero(cpu, target);
     exit_pump(cpu);
     restore(saved);
     return 1;
@@ -128,19 +138,6 @@ __attribute__((always_inline)) inline int native_attempt(CPUState* cpu, uint32_t
 int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                                const psx_bios_dispatch_table* chain_table, const Saved& saved);
 
-// A translated function whose kept verdict holds, run without the
-// interpreting frame, and the exit's steps inline.
-__attribute__((always_inline)) inline int32_t run_kept_native(CPUState* cpu, uint32_t target, const Saved& saved,
-                                                              const psx_game_dispatch_row* native) {
-    native_attempt(cpu, target, native);
-    if (__builtin_expect(cpu->pc == 0, 0)) return finish(cpu, target, saved);
-    // the pump's own steps only when it has work: a new widest gap or a due pump
-    const uint64_t gap = g_dirty_ram_insns_run - interp_last_pump_insns();
-    if (__builtin_expect(gap > g_dirty_pump_max_gap_insns || gap > kPumpGap, 0)) exit_pump(cpu);
-    restore(saved);
-    return 1;
-}
-
 } // namespace
 
 
@@ -167,8 +164,10 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     // (neither the sentinel nor in a span), without the interpreting
     // frame below; the game row always runs it.
     if (target != kSentinel && !guest_span_contains(target & 0x1FFFFFFFu))
-        if (const psx_game_dispatch_row* native = psx_game_kept_native_row(target))
-            return run_kept_native(cpu, target, saved, native);
+        if (const psx_game_dispatch_row* native = psx_game_kept_native_row(target)) {
+            native_attempt(cpu, target, native);
+            return finish(cpu, target, saved);
+        }
     return dispatch_from_sentinel(cpu, target, stop, chain_table, saved);
 }
 
