@@ -125,49 +125,65 @@ struct TriangleTexture {
     uint32_t page = 0;
 };
 
-void decode_triangle_texture(uint32_t cmd, TriangleTexture* t) {
-    if (!(cmd & 0x04)) return;
-    const int* vi = kTriV[triangle_layout(cmd)];
-    for (int k = 0; k < 3; ++k) texcoord(gp0_cmd_buf[vi[k] + 1], &t->u[k], &t->v[k]);
-    clut_of(gp0_cmd_buf[vi[0] + 1], &t->cx, &t->cy);
-    t->page = gp0_cmd_buf[vi[1] + 1] >> 16;
+template <int kLayout>
+void decode_texture_words(TriangleTexture* t) {
+    static_assert(kLayout & 1, "a textured layout");
+    constexpr int v0 = kTriV[kLayout][0], v1 = kTriV[kLayout][1], v2 = kTriV[kLayout][2];
+    texcoord(gp0_cmd_buf[v0 + 1], &t->u[0], &t->v[0]);
+    texcoord(gp0_cmd_buf[v1 + 1], &t->u[1], &t->v[1]);
+    texcoord(gp0_cmd_buf[v2 + 1], &t->u[2], &t->v[2]);
+    clut_of(gp0_cmd_buf[v0 + 1], &t->cx, &t->cy);
+    t->page = gp0_cmd_buf[v1 + 1] >> 16;
     apply_texpage(t->page);
 }
 
-// Set-up, precision and draw of a placed triangle with the offset applied.
-void emit_triangle(uint32_t cmd, const int32_t* xs, const int32_t* ys, const TriangleTexture& t) {
+void decode_triangle_texture(uint32_t cmd, TriangleTexture* t) {
+    if (!(cmd & 0x04)) return;
+    if (cmd & 0x10)
+        decode_texture_words<3>(t);
+    else
+        decode_texture_words<1>(t);
+}
+
+// Set-up, precision and draw of a placed triangle with the offset applied,
+// for one layout: its word indices are constants.
+template <int kLayout>
+void emit_layout(const int32_t* xs, const int32_t* ys, const TriangleTexture& t) {
+    constexpr int v0 = kTriV[kLayout][0], v1 = kTriV[kLayout][1], v2 = kTriV[kLayout][2];
+    constexpr int c0 = kTriC[kLayout][0], c1 = kTriC[kLayout][1], c2 = kTriC[kLayout][2];
     const uint32_t* b = gp0_cmd_buf;
-    const int layout = triangle_layout(cmd);
-    const int* vi = kTriV[layout];
-    const int* ci = kTriC[layout];
     const int semi = (int)((b[0] >> 25) & 1), raw = (int)((b[0] >> 24) & 1);
-    switch (cmd & 0x3C) {
-    case 0x20:
+    if constexpr (kLayout == 0) {
         gr_set_semi_transparency(semi, semi_transparency);
-        prepare_precise_triangle(vi[0], vi[1], vi[2], xs, ys);
+        prepare_precise_triangle(v0, v1, v2, xs, ys);
         gr_draw_flat_triangle(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], rgb24_to_15(b[0]));
-        break;
-    case 0x24:
+    } else if constexpr (kLayout == 1) {
         setup_textured_draw(b[0] & 0xFFFFFF, semi, raw);
-        prepare_precise_triangle(vi[0], vi[1], vi[2], xs, ys);
-        prepare_texture_triangle(vi[0], vi[1], vi[2]);
+        prepare_precise_triangle(v0, v1, v2, xs, ys);
+        prepare_texture_triangle(v0, v1, v2);
         gr_draw_textured_triangle(xs[0], ys[0], t.u[0], t.v[0], xs[1], ys[1], t.u[1], t.v[1], xs[2], ys[2],
                                   t.u[2], t.v[2], t.cx, t.cy, (int)(t.page & 0x1FF));
-        break;
-    case 0x30:
+    } else if constexpr (kLayout == 2) {
         gr_set_semi_transparency(semi, semi_transparency);
-        prepare_precise_triangle(vi[0], vi[1], vi[2], xs, ys);
-        gr_draw_gouraud_triangle(xs[0], ys[0], b[ci[0]] & 0xFFFFFF, xs[1], ys[1], b[ci[1]] & 0xFFFFFF, xs[2],
-                                 ys[2], b[ci[2]] & 0xFFFFFF);
-        break;
-    default:  // 0x34
+        prepare_precise_triangle(v0, v1, v2, xs, ys);
+        gr_draw_gouraud_triangle(xs[0], ys[0], b[c0] & 0xFFFFFF, xs[1], ys[1], b[c1] & 0xFFFFFF, xs[2], ys[2],
+                                 b[c2] & 0xFFFFFF);
+    } else {
         gr_set_semi_transparency(semi, semi_transparency);
-        prepare_precise_triangle(vi[0], vi[1], vi[2], xs, ys);
-        prepare_texture_triangle(vi[0], vi[1], vi[2]);
-        gr_draw_shaded_textured_triangle(xs[0], ys[0], t.u[0], t.v[0], b[ci[0]] & 0xFFFFFF, xs[1], ys[1],
-                                         t.u[1], t.v[1], b[ci[1]] & 0xFFFFFF, xs[2], ys[2], t.u[2], t.v[2],
-                                         b[ci[2]] & 0xFFFFFF, t.cx, t.cy, (int)(t.page & 0x1FF), raw);
-        break;
+        prepare_precise_triangle(v0, v1, v2, xs, ys);
+        prepare_texture_triangle(v0, v1, v2);
+        gr_draw_shaded_textured_triangle(xs[0], ys[0], t.u[0], t.v[0], b[c0] & 0xFFFFFF, xs[1], ys[1], t.u[1],
+                                         t.v[1], b[c1] & 0xFFFFFF, xs[2], ys[2], t.u[2], t.v[2], b[c2] & 0xFFFFFF,
+                                         t.cx, t.cy, (int)(t.page & 0x1FF), raw);
+    }
+}
+
+void emit_triangle(uint32_t cmd, const int32_t* xs, const int32_t* ys, const TriangleTexture& t) {
+    switch (cmd & 0x3C) {
+    case 0x20: return emit_layout<0>(xs, ys, t);
+    case 0x24: return emit_layout<1>(xs, ys, t);
+    case 0x30: return emit_layout<2>(xs, ys, t);
+    default: return emit_layout<3>(xs, ys, t);  // 0x34
     }
 }
 
@@ -189,10 +205,12 @@ void exec_triangle(uint32_t cmd) {
 // A polygon packet while no wide-picture work is pending: the vertices are
 // decoded and boxed once, for the scene records, the size limit and the
 // draw-area test alike, and the neutral widescreen row is not asked what it
-// would not change.
-void exec_plain_polygon(uint32_t cmd) {
-    const int step = 1 + ((cmd & 0x04) ? 1 : 0) + ((cmd & 0x10) ? 1 : 0);
-    const int n = (cmd & 0x08) ? 4 : 3;
+// would not change. One form per kind of polygon, so that the word indices
+// are constants.
+template <bool kTex, bool kQuad, bool kShaded>
+void plain_polygon(uint32_t cmd) {
+    constexpr int step = 1 + (kTex ? 1 : 0) + (kShaded ? 1 : 0);
+    constexpr int n = kQuad ? 4 : 3;
     PlainPolygon p;
     int32_t* xs = p.xs;
     int32_t* ys = p.ys;
@@ -208,22 +226,36 @@ void exec_plain_polygon(uint32_t cmd) {
     }
     ws_plain_prestep(cmd, xs[0], ys[0], minx, maxx);
     ++gp0_draw_count;
-    switch (cmd & 0x3C) {
-    case 0x28: return gp0_exec_mono_quad(&p);
-    case 0x2C: return gp0_exec_textured_quad(&p);
-    case 0x38: return gp0_exec_shaded_quad(&p);
-    case 0x3C: return gp0_exec_shaded_textured_quad(&p);
-    default: break;
+    if constexpr (kQuad) {
+        if constexpr (kTex && kShaded) return gp0_exec_shaded_textured_quad(&p);
+        if constexpr (kTex && !kShaded) return gp0_exec_textured_quad(&p);
+        if constexpr (!kTex && kShaded) return gp0_exec_shaded_quad(&p);
+        if constexpr (!kTex && !kShaded) return gp0_exec_mono_quad(&p);
+    } else {
+        constexpr int layout = (kShaded ? 2 : 0) + (kTex ? 1 : 0);
+        TriangleTexture t;
+        if constexpr (kTex) decode_texture_words<layout>(&t);
+        if ((maxx - minx > 1023 || maxy - miny > 511) && gpu_triangle_rejected(xs, ys, 0, 2)) return;
+        add_offset(xs, ys, 3);
+        // outside native-wide mode the draw area's own bounds stand
+        if (draw_area_right < minx + draw_offset_x || maxx + draw_offset_x < draw_area_left ||
+            maxy + draw_offset_y < draw_area_top || draw_area_bottom < miny + draw_offset_y)
+            return;
+        emit_layout<layout>(xs, ys, t);
     }
-    TriangleTexture t;
-    decode_triangle_texture(cmd, &t);
-    if ((maxx - minx > 1023 || maxy - miny > 511) && gpu_triangle_rejected(xs, ys, 0, 2)) return;
-    add_offset(xs, ys, 3);
-    // outside native-wide mode the draw area's own bounds stand
-    if (draw_area_right < minx + draw_offset_x || maxx + draw_offset_x < draw_area_left ||
-        maxy + draw_offset_y < draw_area_top || draw_area_bottom < miny + draw_offset_y)
-        return;
-    emit_triangle(cmd, xs, ys, t);
+}
+
+void exec_plain_polygon(uint32_t cmd) {
+    switch ((cmd >> 2) & 7) {  // textured, quad, shaded
+    case 0: return plain_polygon<false, false, false>(cmd);
+    case 1: return plain_polygon<true, false, false>(cmd);
+    case 2: return plain_polygon<false, true, false>(cmd);
+    case 3: return plain_polygon<true, true, false>(cmd);
+    case 4: return plain_polygon<false, false, true>(cmd);
+    case 5: return plain_polygon<true, false, true>(cmd);
+    case 6: return plain_polygon<false, true, true>(cmd);
+    default: return plain_polygon<true, true, true>(cmd);
+    }
 }
 
 void exec_line(uint32_t cmd) {

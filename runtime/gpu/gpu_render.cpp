@@ -19,6 +19,19 @@ uint32_t g_hd_texture_window;
 int g_hd_semi;
 int g_hd_perspective;
 
+// Whether the back end may hold a sub-pixel or a perspective hint. Every
+// triangle spends both, so a clear before the next one has nothing to clear
+// and is not forwarded. Unknown (true) after init and a change of back end.
+bool g_precise_live = true;
+bool g_perspective_live = true;
+
+// A triangle was drawn: the back end spent its one-shot hints.
+void hints_spent() {
+    g_hd_perspective = 0;
+    g_precise_live = false;
+    g_perspective_live = false;
+}
+
 int min3(int a, int b, int c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
 int max3(int a, int b, int c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
 
@@ -80,6 +93,11 @@ void vk_sync_cpu_copy() {
 bool observing_draws() {
     return g_effective != GR_BACKEND_OPENGL && g_gr_textures->active() &&
            g_gr_textures->dump_enabled();
+}
+
+// The same once the pack's activity is known.
+bool observing_draws(bool pack) {
+    return pack && g_effective != GR_BACKEND_OPENGL && g_gr_textures->dump_enabled();
 }
 
 // One axis of a rectangle's texel box from a to b: the far end is exclusive.
@@ -166,6 +184,7 @@ void gr_set_backend(int kind) {
         if (t) {
             g_b = t;
             g_effective = kind;
+            g_precise_live = g_perspective_live = true;
             printf("kelvanite: renderer = %s (%s)\n", what, t->name);
             return;
         }
@@ -174,13 +193,17 @@ void gr_set_backend(int kind) {
     }
     g_b = &SW_BACKEND;
     g_effective = GR_BACKEND_SOFTWARE;
+    g_precise_live = g_perspective_live = true;
 }
 
 int gr_backend(void) { return g_effective; }
 
 void gr_refresh_backend(void) {
     if (g_effective != GR_BACKEND_OPENGL) return;
-    if (const RenderBackend* t = gl_backend_get()) g_b = t;
+    if (const RenderBackend* t = gl_backend_get()) {
+        g_b = t;
+        g_precise_live = g_perspective_live = true;
+    }
 }
 
 void gr_init(uint16_t* vram) {
@@ -191,6 +214,7 @@ void gr_init(uint16_t* vram) {
     g_hd_texture_window = 0;
     g_hd_semi = 0;
     g_hd_perspective = 0;
+    g_precise_live = g_perspective_live = true;
 }
 
 int gr_set_scale(int scale) { return g_b->set_scale(scale); }
@@ -215,14 +239,16 @@ void gr_set_color_modulation(int r, int g, int b, int raw) { g_b->set_color_modu
 int gr_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                             int32_t y2) {
     if (!g_b->set_precise_triangle) return 0;
-    g_b->set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
+    if (valid || g_precise_live) g_b->set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
+    g_precise_live = valid != 0;
     return 1;
 }
 
 int gr_set_perspective_triangle(int valid, float w0, float w1, float w2) {
     g_hd_perspective = (valid && w0 > 0.0f && w1 > 0.0f && w2 > 0.0f) ? 1 : 0;
     if (!g_b->set_perspective_triangle) return 0;
-    g_b->set_perspective_triangle(valid, w0, w1, w2);
+    if (valid || g_perspective_live) g_b->set_perspective_triangle(valid, w0, w1, w2);
+    g_perspective_live = valid != 0;
     return 1;
 }
 
@@ -270,36 +296,38 @@ void gr_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
 void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
     g_b->draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
     if (g_gr_textures->active()) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
-    g_hd_perspective = 0;
+    hints_spent();
 }
 
 void gr_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
                               int y2, uint32_t c2) {
     g_b->draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
     if (g_gr_textures->active()) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
-    g_hd_perspective = 0;
+    hints_spent();
 }
 
 void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
                                int x2, int y2, int u2, int v2, int clut_x, int clut_y,
                                int texpage) {
-    if (observing_draws())
+    const bool pack = g_gr_textures->active() != 0;
+    if (observing_draws(pack))
         observe_triangle(texpage, clut_x, clut_y, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2);
     g_b->draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y,
                                 texpage);
-    if (g_gr_textures->active()) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
-    g_hd_perspective = 0;
+    if (pack) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
+    hints_spent();
 }
 
 void gr_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1,
                                       int u1, int v1, uint32_t c1, int x2, int y2, int u2, int v2,
                                       uint32_t c2, int clut_x, int clut_y, int texpage, int raw) {
-    if (observing_draws())
+    const bool pack = g_gr_textures->active() != 0;
+    if (observing_draws(pack))
         observe_triangle(texpage, clut_x, clut_y, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2);
     g_b->draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2,
                                        clut_x, clut_y, texpage, raw);
-    if (g_gr_textures->active()) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
-    g_hd_perspective = 0;
+    if (pack) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
+    hints_spent();
 }
 
 void gr_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {

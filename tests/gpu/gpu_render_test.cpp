@@ -105,9 +105,29 @@ RenderBackend make_vk() {
     return t;
 }
 
+void rec_precise(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    logf("precise", valid);
+    sw_set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
+}
+void rec_perspective(int valid, float q0, float q1, float q2) {
+    logf("perspective", valid);
+    sw_set_perspective_triangle(valid, q0, q1, q2);
+}
+
+// The software back end with its hint slots noted.
+RenderBackend make_hints() {
+    RenderBackend t = SW_BACKEND;
+    t.name = "hints";
+    t.set_precise_triangle = rec_precise;
+    t.set_perspective_triangle = rec_perspective;
+    t.init = rec_init;
+    return t;
+}
+
 const RenderBackend kGl = make_gl("opengl");
 const RenderBackend kGlRt = make_gl("opengl-rt");
 const RenderBackend kVk = make_vk();
+const RenderBackend kHints = make_hints();
 
 class GrTest : public ::testing::Test {
 protected:
@@ -300,6 +320,67 @@ TEST_F(GrTest, DumpingObservesTexelBounds) {
     select(GR_BACKEND_OPENGL);
     tri();
     EXPECT_EQ(g_log.front(), "textured_tri");
+}
+
+// A cleared hint reaches the back end only while one may stand there: after
+// a valid hint, after init and after a change of back end. A triangle spends
+// both hints, a rectangle neither.
+TEST_F(GrTest, HintClearsReachTheBackEndWhileAHintMayStand) {
+    gr_register_hardware_backend(GR_BACKEND_VULKAN, &kHints);
+    select(GR_BACKEND_VULKAN);
+    auto clear = [] {
+        gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
+        gr_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
+    };
+    auto set = [] {
+        gr_set_precise_triangle(1, 0x10000, 0, 0x80000, 0, 0, 0x80000);
+        gr_set_perspective_triangle(1, 1.0f, 2.0f, 1.0f);
+    };
+    clear();  // the new back end's hints are unknown
+    clear();  // nothing to clear
+    gr_set_perspective_triangle(1, 1.0f, 2.0f, 1.0f);
+    clear();  // only the perspective hint stands
+    set();
+    gr_draw_flat_rect(0, 0, 4, 4, 0x1F);  // spends nothing
+    clear();
+    set();
+    gr_draw_flat_triangle(0, 0, 8, 0, 0, 8, 0x1F);  // spends both
+    clear();
+    set();
+    gr_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, 8);
+    clear();
+    gr_init(vram);
+    clear();
+    EXPECT_EQ(g_log, (Log{"precise 0", "perspective 0",                               // unknown
+                          "perspective 1", "perspective 0",                           // one hint
+                          "precise 1", "perspective 1", "precise 0", "perspective 0",  // after a rect
+                          "precise 1", "perspective 1",                               // spent by the triangle
+                          "precise 1", "perspective 1",                               // and the textured one
+                          "set_vram", "init", "precise 0", "perspective 0"}));        // after init
+    select(GR_BACKEND_SOFTWARE);
+    clear();
+    select(GR_BACKEND_VULKAN);
+    clear();
+    EXPECT_EQ(g_log, (Log{"precise 0", "perspective 0"}));  // after a change of back end
+}
+
+// The picture: a perspective hint set and cleared before a textured triangle
+// leaves it affine, as if no hint had been set.
+TEST_F(GrTest, ClearedPerspectiveHintLeavesTheTriangleAffine) {
+    for (int i = 0; i < 64; ++i)
+        for (int x = 0; x < 64; ++x) vram[(256 + i) * 1024 + 640 + x] = (uint16_t)(0x0421 * ((x ^ i) & 15) + 1);
+    auto draw = [] {
+        std::fill(vram, vram + 1024 * 64, 0);
+        gr_draw_textured_triangle(0, 0, 0, 0, 48, 0, 48, 0, 0, 48, 0, 48, 0, 0, 10 | 16 | 2 << 7);
+        return std::vector<uint16_t>(vram, vram + 1024 * 64);
+    };
+    const std::vector<uint16_t> affine = draw();
+    gr_set_perspective_triangle(1, 1.0f, 4.0f, 1.0f);
+    const std::vector<uint16_t> hinted = draw();
+    EXPECT_NE(hinted, affine);  // the hint shows
+    gr_set_perspective_triangle(1, 1.0f, 4.0f, 1.0f);
+    gr_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(draw(), affine);
 }
 
 TEST_F(GrTest, SoftwareNeverDithers) {
