@@ -271,18 +271,13 @@ uint64_t g_gpu_gp0_words;
 
 namespace {
 
+// Every state but packet collection, which gpu_write_gp0 takes itself.
 void write_gp0_word(uint32_t word) {
     const int32_t saved_phase = g_exec_phase;
     g_exec_phase = PSX_EXEC_PHASE_GPU;
     switch (gp0_state) {
     case GP0_IDLE:
         start_command(word);
-        break;
-    case GP0_COLLECT:
-        // the last word of a packet (the others never get here)
-        gp0_cmd_buf[gp0_words_collected++] = word;
-        gp0_state = GP0_IDLE;
-        gp0_execute_command();
         break;
     case GP0_PIXELS:
         upload_word(word);
@@ -303,8 +298,18 @@ void gpu_write_gp0(uint32_t word) {
     ++g_gpu_gp0_words;
     // A word that neither completes nor ends anything is only stored:
     // nothing could see the execution-phase marker set around that.
-    if (gp0_state == GP0_COLLECT && gp0_words_collected + 1 < gp0_words_needed) {
+    if (gp0_state == GP0_COLLECT) {
+        if (gp0_words_collected + 1 < gp0_words_needed) {
+            gp0_cmd_buf[gp0_words_collected++] = word;
+            return;
+        }
+        // the last word: the packet runs
+        const int32_t saved_phase = g_exec_phase;
+        g_exec_phase = PSX_EXEC_PHASE_GPU;
         gp0_cmd_buf[gp0_words_collected++] = word;
+        gp0_state = GP0_IDLE;
+        gp0_execute_command();
+        g_exec_phase = saved_phase;
         return;
     }
     if (gp0_state == GP0_IDLE && kLengths.n[word >> 24] > 1) {

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "gpu/gpu_core.h"
+#include "gpu/gpu_render.h"
 
 namespace gpu {
 
@@ -112,13 +113,39 @@ void gp0_exec_shaded_textured_quad(const PlainPolygon* plain = nullptr);
 
 // Primitive set-up.
 int32_t parse_vertex(uint32_t word, int32_t* x, int32_t* y);
-void setup_textured_draw(uint32_t colour, int semi, int raw);
-void prepare_texture_triangle(int i0, int i1, int i2);
-void prepare_precise_triangle(int i0, int i1, int i2, const int32_t* xs, const int32_t* ys);
+// Modulation and blending of a textured primitive.
+inline void setup_textured_draw(uint32_t colour, int semi, int raw) {
+    gr_set_color_modulation((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF), (int)(colour >> 16), raw);
+    gr_set_semi_transparency(semi, semi_transparency);
+}
+// The precision layer of the geometry coprocessor is not part of this
+// build, so no vertex ever carries a recorded depth or sub-pixel position:
+// the hints stay cleared and each texture attempt counts by the reason it
+// stopped.
+inline void prepare_texture_triangle(int, int, int) {
+    gr_set_perspective_triangle(0, 0.f, 0.f, 0.f);
+    ++s_texcorr[0];
+    if (!s_texture_correction_enabled) {
+        ++s_texcorr[2];
+        return;
+    }
+    if (gp0_cmd_source_addr == 0xFFFFFFFFu) {
+        ++s_texcorr[3];
+        return;
+    }
+    ++s_texcorr[4];
+}
+inline void prepare_precise_triangle(int, int, int, const int32_t*, const int32_t*) { gr_clear_triangle_hints(); }
 void draw_area_host_x_bounds(int32_t* left, int32_t* right);
 int draw_area_out_bbox(const int32_t* xs, const int32_t* ys, int n);
 int draw_area_out_rect(int32_t x, int32_t y, int32_t w, int32_t h);
-void apply_texpage(uint32_t half);
+// The page half-word of a textured polygon becomes the current page.
+inline void apply_texpage(uint32_t half) {
+    texpage_x = (int32_t)(half & 0xF);
+    texpage_y = (int32_t)((half >> 4) & 1);
+    semi_transparency = (int32_t)((half >> 5) & 3);
+    texpage_colors = (int32_t)((half >> 7) & 3);
+}
 uint32_t current_texpage();
 // Size limit of a triangle of vertices a, 1, b (x span > 1023 or y span > 511).
 int triangle_rejected(const int32_t* xs, const int32_t* ys, int a, int b);

@@ -252,6 +252,18 @@ int gr_set_perspective_triangle(int valid, float w0, float w1, float w2) {
     return 1;
 }
 
+namespace {
+__attribute__((noinline)) void clear_live_hints() {
+    gr_set_perspective_triangle(0, 0.f, 0.f, 0.f);
+    gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
+}
+}  // namespace
+
+void gr_clear_triangle_hints(void) {
+    g_hd_perspective = 0;
+    if (g_precise_live || g_perspective_live) clear_live_hints();
+}
+
 int gr_set_dither(int on) {
     if (!g_b->set_dither) return 0;
     g_b->set_dither(on);

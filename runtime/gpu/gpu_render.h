@@ -32,6 +32,8 @@ void gr_set_color_modulation(int r, int g, int b, int raw);
 int gr_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                             int32_t y2);
 int gr_set_perspective_triangle(int valid, float w0, float w1, float w2);
+/* Both hints cleared (perspective first), as the two setters with valid 0 do. */
+void gr_clear_triangle_hints(void);
 int gr_set_dither(int on);
 int gr_set_depth_triangle(int valid, float z0, float z1, float z2);
 int gr_vram_upload_set_open(int open);

@@ -1,6 +1,7 @@
-// Shared steps of drawing commands: vertex decoding, texture set-up and
-// page decoding, the per-triangle precision slots and the early draw-area
-// rejection tests (wider on a native-wide surface).
+// Shared steps of drawing commands: vertex decoding and the early draw-area
+// rejection tests (wider on a native-wide surface). The texture set-up and
+// the per-triangle precision slots, run with every triangle, are inline in
+// gpu_internal.h.
 #include "core/diag_sink.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
@@ -56,42 +57,8 @@ int32_t parse_vertex(uint32_t word, int32_t* x, int32_t* y) {
     return *x;
 }
 
-void setup_textured_draw(uint32_t colour, int semi, int raw) {
-    gr_set_color_modulation((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF), (int)(colour >> 16), raw);
-    gr_set_semi_transparency(semi, semi_transparency);
-}
-
-void apply_texpage(uint32_t half) {
-    texpage_x = (int32_t)(half & 0xF);
-    texpage_y = (int32_t)((half >> 4) & 1);
-    semi_transparency = (int32_t)((half >> 5) & 3);
-    texpage_colors = (int32_t)((half >> 7) & 3);
-}
-
 uint32_t current_texpage() {
     return (uint32_t)(texpage_x | (texpage_y << 4) | (semi_transparency << 5) | (texpage_colors << 7));
-}
-
-// The precision layer of the geometry coprocessor is not part of this
-// build, so no vertex ever carries a recorded depth: the weights stay
-// cleared and each attempt counts by the reason it stopped.
-void prepare_texture_triangle(int, int, int) {
-    gr_set_perspective_triangle(0, 0.f, 0.f, 0.f);
-    ++s_texcorr[0];
-    if (!s_texture_correction_enabled) {
-        ++s_texcorr[2];
-        return;
-    }
-    if (gp0_cmd_source_addr == 0xFFFFFFFFu) {
-        ++s_texcorr[3];
-        return;
-    }
-    ++s_texcorr[4];
-}
-
-void prepare_precise_triangle(int, int, int, const int32_t*, const int32_t*) {
-    gr_set_perspective_triangle(0, 0.f, 0.f, 0.f);
-    gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
 }
 
 void draw_area_host_x_bounds(int32_t* left, int32_t* right) {

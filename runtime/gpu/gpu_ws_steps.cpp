@@ -145,15 +145,19 @@ void prestep_view(uint32_t cmd) {
     gr_wide_set_view(g_gpu_ws->view_enabled(), packet.shift, packet.left, packet.right);
 }
 
-void census_note(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin, int32_t xmax, int tagged) {
+// The record ring, made at the first record; false (and the census off)
+// when it cannot be.
+__attribute__((noinline)) bool census_start() {
+    s_census = (WsCensusRecord*)calloc(WS_CENSUS_RECORDS, sizeof(WsCensusRecord));
+    if (!s_census) s_census_on = 0;
+    return s_census != nullptr;
+}
+
+// Inline: every drawing packet takes it.
+__attribute__((always_inline)) inline void census_note(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin,
+                                                       int32_t xmax, int tagged) {
     if (!s_census_on) return;
-    if (!s_census) {
-        s_census = (WsCensusRecord*)calloc(WS_CENSUS_RECORDS, sizeof(WsCensusRecord));
-        if (!s_census) {
-            s_census_on = 0;
-            return;
-        }
-    }
+    if (!s_census && !census_start()) return;
     WsCensusRecord& r = s_census[s_census_seq % WS_CENSUS_RECORDS];
     const uint8_t* pad = memory_get_scratchpad_ptr();
     r.frame = frame_now();
@@ -170,8 +174,7 @@ void census_note(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin, int32_t xma
     ++s_census_seq;
 }
 
-void overhang_note(int32_t xmin, int32_t xmax) {
-    if (xmin >= -24 && xmax <= gpu::ws_width() + 24) return;
+void overhang_count() {
     const uint32_t frame = frame_now();
     if (ws_ovh_frame != frame) {
         ws_ovh_prev = ws_ovh_frame == frame - 1 ? ws_ovh_count : 0;
@@ -183,6 +186,13 @@ void overhang_note(int32_t xmin, int32_t xmax) {
         if (ws_last_ovh_stamp == (int32_t)(frame - 1)) ws_sust_ovh_stamp = (int32_t)frame;
         ws_last_ovh_stamp = (int32_t)frame;
     }
+}
+
+// Polygons reaching past the picture's sides; the common one that does not
+// is told apart inline.
+__attribute__((always_inline)) inline void overhang_note(int32_t xmin, int32_t xmax) {
+    if (xmin >= -24 && xmax <= gpu::ws_width() + 24) return;
+    overhang_count();
 }
 
 int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/diag_sink.h"
+#include "core/exec_state.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
@@ -46,7 +47,9 @@ void r_precise(int v, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int
 void r_persp(int v, float a, float b, float c) { note("persp", v, a, b, c), sw_set_perspective_triangle(v, a, b, c); }
 void r_fill(int x, int y, int w, int h, uint16_t c) { note("fill", x, y, w, h, c), sw_fill_rect(x, y, w, h, c); }
 void r_copy(int a, int b, int c, int d, int w, int h) { note("copy", a, b, c, d, w, h), sw_copy_rect(a, b, c, d, w, h); }
+int g_draw_phase = -1;  // the execution phase the last flat triangle was drawn in
 void r_flat(int a, int b, int c, int d, int e, int f, uint16_t k) {
+    g_draw_phase = g_exec_phase;
     note("flat", a, b, c, d, e, f, k), sw_draw_flat_triangle(a, b, c, d, e, f, k);
 }
 void r_gouraud(int a, int b, uint32_t c0, int c, int d, uint32_t c1, int e, int f, uint32_t c2) {
@@ -466,6 +469,23 @@ TEST_F(Gp0FastPath, TriangleCensusRecordsTheDecodedVertices) {
     for (const std::string& c : o.calls)
         drawn = drawn || c.rfind("gouraud -20 9 ", 0) == 0;
     EXPECT_TRUE(drawn);
+}
+
+// A packet runs in the GPU's execution phase, which its words before the
+// last leave as it was, and the phase before it stands again afterwards.
+TEST_F(Gp0FastPath, PacketsRunInTheGpuPhase) {
+    for (const bool fast : {true, false}) {
+        run({}, kSettings[0], false, fast);
+        g_exec_phase = PSX_EXEC_PHASE_COMPILED;
+        g_draw_phase = -1;
+        const uint32_t words[] = {0x20001234u, xy(10, 10), xy(30, 10), xy(10, 30)};
+        for (const uint32_t w : words) {
+            gpu_write_gp0(w);
+            EXPECT_EQ(g_exec_phase, PSX_EXEC_PHASE_COMPILED);
+        }
+        EXPECT_EQ(g_draw_phase, PSX_EXEC_PHASE_GPU) << (fast ? "short path" : "general path");
+        g_exec_phase = PSX_EXEC_PHASE_NONE;
+    }
 }
 
 }  // namespace

@@ -324,10 +324,12 @@ TEST_F(GrTest, DumpingObservesTexelBounds) {
 
 // A cleared hint reaches the back end only while one may stand there: after
 // a valid hint, after init and after a change of back end. A triangle spends
-// both hints, a rectangle neither.
+// both hints, a rectangle neither. The one call clears both while either
+// may stand.
 TEST_F(GrTest, HintClearsReachTheBackEndWhileAHintMayStand) {
     gr_register_hardware_backend(GR_BACKEND_VULKAN, &kHints);
     select(GR_BACKEND_VULKAN);
+    // each clear twice: through the two setters and through the one call
     auto clear = [] {
         gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
         gr_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
@@ -338,30 +340,37 @@ TEST_F(GrTest, HintClearsReachTheBackEndWhileAHintMayStand) {
     };
     clear();  // the new back end's hints are unknown
     clear();  // nothing to clear
+    gr_clear_triangle_hints();
     gr_set_perspective_triangle(1, 1.0f, 2.0f, 1.0f);
-    clear();  // only the perspective hint stands
+    gr_clear_triangle_hints();  // only the perspective hint stands
+    clear();
+    gr_set_precise_triangle(1, 0x10000, 0, 0x80000, 0, 0, 0x80000);
+    clear();
     set();
     gr_draw_flat_rect(0, 0, 4, 4, 0x1F);  // spends nothing
-    clear();
+    gr_clear_triangle_hints();
+    gr_clear_triangle_hints();
     set();
     gr_draw_flat_triangle(0, 0, 8, 0, 0, 8, 0x1F);  // spends both
     clear();
+    gr_clear_triangle_hints();
     set();
     gr_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, 8);
-    clear();
+    gr_clear_triangle_hints();
     gr_init(vram);
-    clear();
+    gr_clear_triangle_hints();
     EXPECT_EQ(g_log, (Log{"precise 0", "perspective 0",                               // unknown
-                          "perspective 1", "perspective 0",                           // one hint
-                          "precise 1", "perspective 1", "precise 0", "perspective 0",  // after a rect
+                          "perspective 1", "perspective 0",                           // through the one call
+                          "precise 1", "precise 0",                                   // through the setter
+                          "precise 1", "perspective 1", "perspective 0", "precise 0",  // after a rect
                           "precise 1", "perspective 1",                               // spent by the triangle
                           "precise 1", "perspective 1",                               // and the textured one
-                          "set_vram", "init", "precise 0", "perspective 0"}));        // after init
+                          "set_vram", "init", "perspective 0", "precise 0"}));        // after init
     select(GR_BACKEND_SOFTWARE);
     clear();
     select(GR_BACKEND_VULKAN);
-    clear();
-    EXPECT_EQ(g_log, (Log{"precise 0", "perspective 0"}));  // after a change of back end
+    gr_clear_triangle_hints();
+    EXPECT_EQ(g_log, (Log{"perspective 0", "precise 0"}));  // after a change of back end
 }
 
 // The picture: a perspective hint set and cleared before a textured triangle
