@@ -69,9 +69,14 @@ void wide_free_all();
 // ---- targets ----
 // The draw area's setter keeps it within VRAM, and the high-resolution
 // target is VRAM scaled: both clip boxes lie inside without a cut.
-inline RasterTarget native_target() {
-    return RasterTarget{g_vram, 1024, 512, 1, g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2};
+// The native target is built once for each change of the bound VRAM or the
+// draw area (their writers, in sw_state.cpp, call native_changed()), not for
+// every draw.
+extern RasterTarget g_native;
+inline void native_changed() {
+    g_native = RasterTarget{g_vram, 1024, 512, 1, g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2};
 }
+inline const RasterTarget& native_target() { return g_native; }
 
 inline bool hr_target(RasterTarget* t) {
     if (!g_hr) return false;

@@ -28,6 +28,7 @@ float g_perspective_q[3];
 uint32_t g_perspective_triangles;
 int g_uv_lim[4] = {0, 0, 255, 255};
 uint64_t g_tex_gen;
+RasterTarget g_native = {nullptr, 1024, 512, 1, 0, 0, 0, 0};
 
 namespace {
 int host_has_avx2() {
@@ -81,11 +82,13 @@ void sw_renderer_init(uint16_t* vram) {
     g_texture_filter_req = 0;
     g_texture_filter = 0;
     tex_state_changed();
+    native_changed();
 }
 
 void sw_renderer_rebind_vram(uint16_t* vram) {
     if (vram != g_vram) tex_state_changed();
     g_vram = vram;
+    native_changed();
 }
 
 int sw_renderer_set_scale(int scale) {
@@ -195,6 +198,7 @@ void sw_set_draw_area(int x1, int y1, int x2, int y2) {
     g_clip_y1 = clampi(y1, 511);
     g_clip_x2 = clampi(x2, 1023);
     g_clip_y2 = clampi(y2, 511);
+    native_changed();
 }
 
 void sw_get_draw_area(int* x1, int* y1, int* x2, int* y2) {
