@@ -95,6 +95,7 @@ void exec_copy() {
 }
 
 void add_offset(int32_t* xs, int32_t* ys, int n) {
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) {
         xs[k] += draw_offset_x;
         ys[k] += draw_offset_y;
@@ -126,7 +127,7 @@ struct TriangleTexture {
 };
 
 template <int kLayout>
-void decode_texture_words(TriangleTexture* t) {
+__attribute__((always_inline)) inline void decode_texture_words(TriangleTexture* t) {
     static_assert(kLayout & 1, "a textured layout");
     constexpr int v0 = kTriV[kLayout][0], v1 = kTriV[kLayout][1], v2 = kTriV[kLayout][2];
     texcoord(gp0_cmd_buf[v0 + 1], &t->u[0], &t->v[0]);
@@ -148,7 +149,8 @@ void decode_triangle_texture(uint32_t cmd, TriangleTexture* t) {
 // Set-up, precision and draw of a placed triangle with the offset applied,
 // for one layout: its word indices are constants.
 template <int kLayout>
-void emit_layout(const int32_t* xs, const int32_t* ys, const TriangleTexture& t) {
+__attribute__((always_inline)) inline void emit_layout(const int32_t* xs, const int32_t* ys,
+                                                       const TriangleTexture& t) {
     constexpr int v0 = kTriV[kLayout][0], v1 = kTriV[kLayout][1], v2 = kTriV[kLayout][2];
     constexpr int c0 = kTriC[kLayout][0], c1 = kTriC[kLayout][1], c2 = kTriC[kLayout][2];
     const uint32_t* b = gp0_cmd_buf;
@@ -215,6 +217,7 @@ void plain_polygon(uint32_t cmd) {
     int32_t* xs = p.xs;
     int32_t* ys = p.ys;
     int32_t minx = 0x7FFFFFFF, maxx = -0x7FFFFFFF - 1, miny = 0x7FFFFFFF, maxy = -0x7FFFFFFF - 1;
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) {
         const uint32_t w = gp0_cmd_buf[1 + k * step];
         xs[k] = sext11(w);
