@@ -121,9 +121,9 @@ inline void setup_textured_draw(uint32_t colour, int semi, int raw) {
 // The precision layer of the geometry coprocessor is not part of this
 // build, so no vertex ever carries a recorded depth or sub-pixel position:
 // the hints stay cleared and each texture attempt counts by the reason it
-// stopped.
+// stopped. Every caller runs prepare_precise_triangle first, which cleared
+// the perspective hint with the sub-pixel one.
 inline void prepare_texture_triangle(int, int, int) {
-    gr_set_perspective_triangle(0, 0.f, 0.f, 0.f);
     ++s_texcorr[0];
     if (!s_texture_correction_enabled) {
         ++s_texcorr[2];
