@@ -90,15 +90,12 @@ void vk_sync_cpu_copy() {
     if (g_effective == GR_BACKEND_VULKAN) g_b->vram_read(0, 0);
 }
 
-bool observing_draws() {
-    return g_effective != GR_BACKEND_OPENGL && g_gr_textures->active() &&
-           g_gr_textures->dump_enabled();
-}
-
-// The same once the pack's activity is known.
+// `pack`: the texture layer is active.
 bool observing_draws(bool pack) {
     return pack && g_effective != GR_BACKEND_OPENGL && g_gr_textures->dump_enabled();
 }
+
+bool observing_draws() { return observing_draws(g_gr_textures->active() != 0); }
 
 // One axis of a rectangle's texel box from a to b: the far end is exclusive.
 void rect_axis(int a, int b, int32_t* lo_out, int32_t* hi_out) {
