@@ -19,17 +19,21 @@ uint32_t g_hd_texture_window;
 int g_hd_semi;
 int g_hd_perspective;
 
-// Whether the back end may hold a sub-pixel or a perspective hint. Every
-// triangle spends both, so a clear before the next one has nothing to clear
-// and is not forwarded. Unknown (true) after init and a change of back end.
+// Whether the back end may hold a sub-pixel or a perspective hint. The
+// software back end spends both with every triangle, so a clear before its
+// next one has nothing to clear and is not forwarded. The other back ends
+// are told every clear: both stay true while one of them is active, and
+// become true when one is chosen and at init.
 bool g_precise_live = true;
 bool g_perspective_live = true;
 
-// A triangle was drawn: the back end spent its one-shot hints.
+// Only the software back end's hints are followed here.
+bool hints_followed() { return g_effective == GR_BACKEND_SOFTWARE; }
+
+// A triangle was drawn.
 void hints_spent() {
     g_hd_perspective = 0;
-    g_precise_live = false;
-    g_perspective_live = false;
+    if (hints_followed()) g_precise_live = g_perspective_live = false;
 }
 
 int min3(int a, int b, int c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
@@ -190,17 +194,13 @@ void gr_set_backend(int kind) {
     }
     g_b = &SW_BACKEND;
     g_effective = GR_BACKEND_SOFTWARE;
-    g_precise_live = g_perspective_live = true;
 }
 
 int gr_backend(void) { return g_effective; }
 
 void gr_refresh_backend(void) {
     if (g_effective != GR_BACKEND_OPENGL) return;
-    if (const RenderBackend* t = gl_backend_get()) {
-        g_b = t;
-        g_precise_live = g_perspective_live = true;
-    }
+    if (const RenderBackend* t = gl_backend_get()) g_b = t;
 }
 
 void gr_init(uint16_t* vram) {
@@ -237,7 +237,7 @@ int gr_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32
                             int32_t y2) {
     if (!g_b->set_precise_triangle) return 0;
     if (valid || g_precise_live) g_b->set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
-    g_precise_live = valid != 0;
+    g_precise_live = valid != 0 || !hints_followed();
     return 1;
 }
 
@@ -245,7 +245,7 @@ int gr_set_perspective_triangle(int valid, float w0, float w1, float w2) {
     g_hd_perspective = (valid && w0 > 0.0f && w1 > 0.0f && w2 > 0.0f) ? 1 : 0;
     if (!g_b->set_perspective_triangle) return 0;
     if (valid || g_perspective_live) g_b->set_perspective_triangle(valid, w0, w1, w2);
-    g_perspective_live = valid != 0;
+    g_perspective_live = valid != 0 || !hints_followed();
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_vram.h"
 #include "gpu/gr_neighbours.h"
+#include "gpu/sw_internal.h"
 #include "gpu/sw_renderer.h"
 
 namespace {
@@ -322,55 +323,60 @@ TEST_F(GrTest, DumpingObservesTexelBounds) {
     EXPECT_EQ(g_log.front(), "textured_tri");
 }
 
-// A cleared hint reaches the back end only while one may stand there: after
-// a valid hint, after init and after a change of back end. A triangle spends
-// both hints, a rectangle neither. The one call clears both while either
-// may stand.
-TEST_F(GrTest, HintClearsReachTheBackEndWhileAHintMayStand) {
-    gr_register_hardware_backend(GR_BACKEND_VULKAN, &kHints);
-    select(GR_BACKEND_VULKAN);
-    // each clear twice: through the two setters and through the one call
-    auto clear = [] {
-        gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
-        gr_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
-    };
+// The software back end spends both hints with every triangle: a clear
+// reaches it only while a hint may stand there (after a valid hint, after
+// init and after a change of back end). The one call clears both.
+TEST_F(GrTest, SoftwareHintsAreClearedWhileOneMayStand) {
+    auto hints = [] { return std::vector<int>{sw::g_precise_valid, sw::g_perspective_valid}; };
     auto set = [] {
         gr_set_precise_triangle(1, 0x10000, 0, 0x80000, 0, 0, 0x80000);
         gr_set_perspective_triangle(1, 1.0f, 2.0f, 1.0f);
     };
-    clear();  // the new back end's hints are unknown
-    clear();  // nothing to clear
-    gr_clear_triangle_hints();
-    gr_set_perspective_triangle(1, 1.0f, 2.0f, 1.0f);
-    gr_clear_triangle_hints();  // only the perspective hint stands
-    clear();
-    gr_set_precise_triangle(1, 0x10000, 0, 0x80000, 0, 0, 0x80000);
-    clear();
+    using V = std::vector<int>;
+    set();
+    EXPECT_EQ(hints(), (V{1, 1}));
+    gr_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(hints(), (V{1, 0}));
+    gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(hints(), (V{0, 0}));
     set();
     gr_draw_flat_rect(0, 0, 4, 4, 0x1F);  // spends nothing
+    EXPECT_EQ(hints(), (V{1, 1}));
     gr_clear_triangle_hints();
-    gr_clear_triangle_hints();
+    EXPECT_EQ(hints(), (V{0, 0}));
+    gr_set_precise_triangle(1, 0x10000, 0, 0x80000, 0, 0, 0x80000);
+    gr_clear_triangle_hints();  // the sub-pixel hint alone
+    EXPECT_EQ(hints(), (V{0, 0}));
     set();
-    gr_draw_flat_triangle(0, 0, 8, 0, 0, 8, 0x1F);  // spends both
-    clear();
-    gr_clear_triangle_hints();
-    set();
-    gr_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, 8);
-    gr_clear_triangle_hints();
+    gr_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, 8);  // spends both
+    EXPECT_EQ(hints(), (V{0, 0}));
+    // Hints the back end holds unknown to this layer: after init, and after
+    // a time on another back end.
     gr_init(vram);
+    sw_set_precise_triangle(1, 1, 2, 3, 4, 5, 6);
     gr_clear_triangle_hints();
-    EXPECT_EQ(g_log, (Log{"precise 0", "perspective 0",                               // unknown
-                          "perspective 1", "perspective 0",                           // through the one call
-                          "precise 1", "precise 0",                                   // through the setter
-                          "precise 1", "perspective 1", "perspective 0", "precise 0",  // after a rect
-                          "precise 1", "perspective 1",                               // spent by the triangle
-                          "precise 1", "perspective 1",                               // and the textured one
-                          "set_vram", "init", "perspective 0", "precise 0"}));        // after init
+    EXPECT_EQ(hints(), (V{0, 0}));
+    gr_draw_flat_triangle(0, 0, 8, 0, 0, 8, 0x1F);  // nothing stands
+    gr_register_hardware_backend(GR_BACKEND_VULKAN, &kHints);
+    select(GR_BACKEND_VULKAN);
+    sw_set_perspective_triangle(1, 1.0f, 2.0f, 1.0f);  // while the software one is not asked
     select(GR_BACKEND_SOFTWARE);
-    clear();
+    gr_clear_triangle_hints();
+    EXPECT_EQ(hints(), (V{0, 0}));
+}
+
+// Every other back end is told every clear, whatever it was told before.
+TEST_F(GrTest, OtherBackEndsAreToldEveryHintClear) {
+    gr_draw_flat_triangle(0, 0, 8, 0, 0, 8, 0x1F);  // the software one needs no clear now
+    gr_register_hardware_backend(GR_BACKEND_VULKAN, &kHints);
     select(GR_BACKEND_VULKAN);
     gr_clear_triangle_hints();
-    EXPECT_EQ(g_log, (Log{"perspective 0", "precise 0"}));  // after a change of back end
+    gr_clear_triangle_hints();
+    gr_draw_flat_triangle(0, 0, 8, 0, 0, 8, 0x1F);
+    gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
+    gr_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(g_log, (Log{"perspective 0", "precise 0", "perspective 0", "precise 0", "precise 0",
+                          "perspective 0"}));
 }
 
 // The picture: a perspective hint set and cleared before a textured triangle
