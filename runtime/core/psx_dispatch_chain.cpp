@@ -6,9 +6,13 @@
 
 #include "psx_memory.h"
 #include "core/bios_hle.h"
+#include "core/dirty_ram_fast.h"
 #include "core/diag_sink.h"
 #include "core/func_override.h"
+#include "core/interrupts.h"
 #include "core/mod_hooks.h"
+#include "core/psx_game_table.h"
+#include "core/psx_game_table_fast.h"
 #include "core/traps.h"
 
 namespace {
@@ -36,6 +40,25 @@ const uint32_t* row_pages(const psx_bios_dispatch_table* t)
         s_rows_count = t->row_count;
     }
     return s_row_pages;
+}
+
+// The loop's table that the game rows' route words were kept for: another
+// table forgets them all.
+const psx_bios_dispatch_table* s_route_table;
+const psx_bios_dispatch_row* s_route_rows;
+uint32_t s_route_count;
+
+void route_keep(const psx_bios_dispatch_table* t, uint32_t number, uint32_t epoch)
+{
+    if (t != s_route_table || t->rows != s_route_rows || t->row_count != s_route_count) {
+        if (const psx_game_table* g = g_psx_game_table_now)
+            for (uint32_t i = 0; i < g->row_count; ++i)
+                g_psx_game_route_kept[i] = 0;
+        s_route_table = t;
+        s_route_rows = t->rows;
+        s_route_count = t->row_count;
+    }
+    g_psx_game_route_kept[number] = epoch;
 }
 
 } // namespace
@@ -67,6 +90,37 @@ int psx_dispatch_chain_record(const psx_bios_dispatch_table* t, CPUState* ctx, u
     ctx->pc = 0;
     if (psx_dispatch_chain_ok(t, pc))
         return 1;
+    psx_dispatch_offer(t, ctx, pc, stop);
+    return 0;
+}
+
+uint32_t psx_dispatch_chain_next(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t stop, PsxChainRow* at)
+{
+    const uint32_t pc = ctx->pc;
+    // the loop's own steps come first for these
+    if (!t || pc == 0 || pc == stop || (pc & 3u) != 0 || g_rfe_escape_pending || g_psx_call_bail)
+        return 0;
+    g_psx_diag->fntrace_record(ctx, pc);
+    ctx->pc = 0;
+    // The verdict below for a game row's pc, kept while nothing it reads
+    // changed: the tracker's epoch (the dirty set, the bounds and switches),
+    // the loop's table and no stage hook (rows are per registered table).
+    uint32_t number = 0;
+    const psx_game_dispatch_row* row = psx_game_row_at(pc, &number);
+    *at = PsxChainRow{g_psx_game_table_now, row, number};
+    const uint32_t epoch = dirty_ram_native_epoch_now();
+    const bool plain = ((uintptr_t)g_psx_bios_hle_hook | (uintptr_t)g_psx_func_override_hook |
+                        (uintptr_t)g_psx_mod_guest_functions) == 0;
+    if (row && plain && t == s_route_table && t->rows == s_route_rows && t->row_count == s_route_count &&
+        g_psx_game_route_kept[number] == epoch)
+        return pc;
+    // clean game text: the loop would not look at the page first, and a
+    // refusal goes straight to the unknown-target trap
+    if (psx_dispatch_chain_ok(t, pc) && psx_game_in_text(pc) && !dirty_ram_is_dirty_inline(pc)) {
+        if (row && plain)
+            route_keep(t, number, epoch);
+        return pc;
+    }
     psx_dispatch_offer(t, ctx, pc, stop);
     return 0;
 }

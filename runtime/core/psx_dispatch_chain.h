@@ -43,6 +43,24 @@ int psx_dispatch_chain_record(const psx_bios_dispatch_table* t, CPUState* ctx, u
    branch: the fallback called here does not chain. */
 void psx_dispatch_offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop);
 
+/* A game row looked up for a PC: the table registered then, the row (null
+   when the PC has none) and its number. */
+typedef struct PsxChainRow {
+    const psx_game_table* table;
+    const psx_game_dispatch_row* row;
+    uint32_t number;
+} PsxChainRow;
+
+/* After a translated function that the fallback ran for the loop: the
+   loop's round trip for the next PC (ctx->pc) while the loop would only
+   hand that PC straight back to the fallback (game text on a clean page
+   that no stage or table row can take). Returns that PC when the caller,
+   as the loop's fallback for it, may go on there (traced, ctx->pc = 0;
+   *at its game row); 0 when the loop takes over: nothing was done for the
+   PC (no next PC, the stop, a bail, an escape or a misaligned PC), or it
+   was traced and offered here as the loop would have. */
+uint32_t psx_dispatch_chain_next(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t stop, PsxChainRow* at);
+
 /* What the loop does when the fallback refuses a chained pc. */
 void psx_dispatch_chain_refused(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc);
 
