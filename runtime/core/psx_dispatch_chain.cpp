@@ -42,21 +42,15 @@ const uint32_t* row_pages(const psx_bios_dispatch_table* t)
     return s_row_pages;
 }
 
-// The loop's table that the game rows' route words were kept for: another
-// table forgets them all.
-const psx_bios_dispatch_table* s_route_table;
-const psx_bios_dispatch_row* s_route_rows;
-uint32_t s_route_count;
-
 void route_keep(const psx_bios_dispatch_table* t, uint32_t number, uint32_t epoch)
 {
-    if (t != s_route_table || t->rows != s_route_rows || t->row_count != s_route_count) {
+    if (t != g_psx_chain_route_table || t->rows != g_psx_chain_route_rows || t->row_count != g_psx_chain_route_count) {
         if (const psx_game_table* g = g_psx_game_table_now)
             for (uint32_t i = 0; i < g->row_count; ++i)
                 g_psx_game_route_kept[i] = 0;
-        s_route_table = t;
-        s_route_rows = t->rows;
-        s_route_count = t->row_count;
+        g_psx_chain_route_table = t;
+        g_psx_chain_route_rows = t->rows;
+        g_psx_chain_route_count = t->row_count;
     }
     g_psx_game_route_kept[number] = epoch;
 }
@@ -64,6 +58,10 @@ void route_keep(const psx_bios_dispatch_table* t, uint32_t number, uint32_t epoc
 } // namespace
 
 extern "C" {
+
+const psx_bios_dispatch_table* g_psx_chain_route_table;
+const psx_bios_dispatch_row* g_psx_chain_route_rows;
+uint32_t g_psx_chain_route_count;
 
 int psx_dispatch_chain_ok(const psx_bios_dispatch_table* t, uint32_t pc)
 {
@@ -94,31 +92,14 @@ int psx_dispatch_chain_record(const psx_bios_dispatch_table* t, CPUState* ctx, u
     return 0;
 }
 
-uint32_t psx_dispatch_chain_next(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t stop, PsxChainRow* at)
+uint32_t psx_dispatch_chain_settle(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t stop, uint32_t pc,
+                                   uint32_t row_plus, uint32_t epoch)
 {
-    const uint32_t pc = ctx->pc;
-    // the loop's own steps come first for these
-    if (!t || pc == 0 || pc == stop || (pc & 3u) != 0 || g_rfe_escape_pending || g_psx_call_bail)
-        return 0;
-    g_psx_diag->fntrace_record(ctx, pc);
-    ctx->pc = 0;
-    // The verdict below for a game row's pc, kept while nothing it reads
-    // changed: the tracker's epoch (the dirty set, the bounds and switches),
-    // the loop's table and no stage hook (rows are per registered table).
-    uint32_t number = 0;
-    const psx_game_dispatch_row* row = psx_game_row_at(pc, &number);
-    *at = PsxChainRow{g_psx_game_table_now, row, number};
-    const uint32_t epoch = dirty_ram_native_epoch_now();
-    const bool plain = ((uintptr_t)g_psx_bios_hle_hook | (uintptr_t)g_psx_func_override_hook |
-                        (uintptr_t)g_psx_mod_guest_functions) == 0;
-    if (row && plain && t == s_route_table && t->rows == s_route_rows && t->row_count == s_route_count &&
-        g_psx_game_route_kept[number] == epoch)
-        return pc;
     // clean game text: the loop would not look at the page first, and a
     // refusal goes straight to the unknown-target trap
     if (psx_dispatch_chain_ok(t, pc) && psx_game_in_text(pc) && !dirty_ram_is_dirty_inline(pc)) {
-        if (row && plain)
-            route_keep(t, number, epoch);
+        if (row_plus)
+            route_keep(t, row_plus - 1, epoch);
         return pc;
     }
     psx_dispatch_offer(t, ctx, pc, stop);

@@ -65,16 +65,10 @@ const psx_game_dispatch_row* native_row(uint32_t pc)
     return row;
 }
 
-// Runs a row that may run now: the interrupt check at the entry, then the
-// function.
+// Runs a row that may run now.
 int run_row(CPUState* ctx, uint32_t pc, const psx_game_dispatch_row* row)
 {
-    psx_check_interrupts_entry_inline(ctx, pc);
-    ctx->pc = row->resume;
-    if (psx_vsync_query_hle_try(ctx, pc))
-        return 1; // answered at high level: the translated function does not run
-    row->fn(ctx);
-    return 1;
+    return psx_dispatch_game_row_inline(ctx, pc, row);
 }
 
 } // namespace

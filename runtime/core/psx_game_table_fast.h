@@ -8,6 +8,8 @@
 #include <stdint.h>
 
 #include "core/dirty_ram_fast.h"
+#include "core/interrupts.h"
+#include "core/load_accel.h"
 #include "psx_dispatch.h"
 
 #ifdef __cplusplus
@@ -55,6 +57,17 @@ static inline const psx_game_dispatch_row* psx_game_kept_native_row_inline(uint3
     uint32_t number;
     const psx_game_dispatch_row* row = psx_game_row_at(pc, &number);
     return row && psx_game_row_kept_at(number, dirty_ram_native_epoch_now()) ? row : 0;
+}
+
+/* psx_dispatch_game_row: the interrupt check at the entry, then the
+   function (unless answered at high level). */
+static inline int psx_dispatch_game_row_inline(CPUState* ctx, uint32_t pc, const psx_game_dispatch_row* row)
+{
+    psx_check_interrupts_entry_inline(ctx, pc);
+    ctx->pc = row->resume;
+    if (!psx_vsync_query_hle_try(ctx, pc))
+        row->fn(ctx);
+    return 1;
 }
 
 #ifdef __cplusplus

@@ -129,7 +129,7 @@ __attribute__((always_inline)) inline int native_attempt(CPUState* cpu, uint32_t
     g_mixed_depth++;
     ls_func_enter(target, cpu); // changes nothing the verdict reads
     g_exec_phase = PSX_EXEC_PHASE_COMPILED;
-    const int ran = psx_dispatch_game_row(cpu, target, native);
+    const int ran = psx_dispatch_game_row_inline(cpu, target, native);
     g_exec_phase = PSX_EXEC_PHASE_INTERP;
     ls_func_exit(target, cpu, ran);
     g_mixed_depth--;
