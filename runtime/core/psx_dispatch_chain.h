@@ -53,6 +53,7 @@ typedef struct PsxChainRow {
     const psx_game_table* table;
     const psx_game_dispatch_row* row;
     uint32_t number;
+    uint32_t epoch; /* the tracker's epoch after the PC's trace */
 } PsxChainRow;
 
 /* The loop's table for which the game rows' route words (the verdict of
@@ -73,7 +74,7 @@ uint32_t psx_dispatch_chain_settle(const psx_bios_dispatch_table* t, CPUState* c
    hand that PC straight back to the fallback (game text on a clean page
    that no stage or table row can take). Returns that PC when the caller,
    as the loop's fallback for it, may go on there (traced, ctx->pc = 0;
-   *at its game row); 0 when the loop takes over: nothing was done for the
+   *at its game row and the epoch then); 0 when the loop takes over: nothing was done for the
    PC (no next PC, the stop, a bail, an escape or a misaligned PC), or it
    was traced and offered here as the loop would have. The verdict is kept
    per game row while nothing it reads changed: the tracker's epoch (the
@@ -94,6 +95,7 @@ static inline uint32_t psx_dispatch_chain_next(const psx_bios_dispatch_table* t,
     at->row = row;
     at->number = number;
     const uint32_t epoch = dirty_ram_native_epoch_now();
+    at->epoch = epoch;
     const int plain = ((uintptr_t)g_psx_bios_hle_hook | (uintptr_t)g_psx_func_override_hook |
                        (uintptr_t)g_psx_mod_guest_functions) == 0;
     if (row && plain) {

@@ -156,8 +156,11 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
                            "dirty_block cycle for the recursing PC)");
         }
 
-        // 2. Game-started marker and flags.
-        g_psx_diag->fntrace_maybe_mark_game_started(cpu, target);
+        // 2. Game-started marker and flags. Without a marker to set they
+        // change nothing a chained PC's verdicts read since its route test.
+        const bool marking = g_psx_game_start_armed != 0;
+        if (marking)
+            g_psx_diag->fntrace_maybe_mark_game_started(cpu, target);
         dirty_ram_site_note_dispatch(target);
         const Saved saved{g_dirty_interp_active, g_exec_phase};
         g_dirty_interp_active = 1;
@@ -168,12 +171,14 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         // frame below; the game row always runs it. Its next PC goes on
         // here while the loop would only hand it back to us.
         if (target != kSentinel && !guest_span_contains(target & 0x1FFFFFFFu)) {
-            if (!chained || at.table != g_psx_game_table_now) {
+            const bool looked = chained && at.table == g_psx_game_table_now;
+            if (!looked) {
                 uint32_t number = 0;
                 const psx_game_dispatch_row* row = psx_game_row_at(target, &number);
-                at = PsxChainRow{g_psx_game_table_now, row, number};
+                at = PsxChainRow{g_psx_game_table_now, row, number, 0};
             }
-            if (at.row && psx_game_row_kept_at(at.number, dirty_ram_native_epoch_now())) {
+            const uint32_t epoch = looked && !marking ? at.epoch : dirty_ram_native_epoch_now();
+            if (at.row && psx_game_row_kept_at(at.number, epoch)) {
                 native_attempt(cpu, target, at.row);
                 finish(cpu, target, saved);
                 target = psx_dispatch_chain_next(chain_table, cpu, stop, &at);

@@ -19,6 +19,7 @@
 #include "core/interrupts.h"
 #include "core/mod_hooks.h"
 #include "core/psx_game_table.h"
+#include "diagnostics/diag_hooks.h"
 #include "diagnostics/fntrace.h"
 #include "overlay/guest_spans.h"
 #include "overlay/interp_dispatch.h"
@@ -459,6 +460,23 @@ TEST_F(GameNative, AChainedPcOnADirtyPageIsRefusedAsTheLoopRefusesIt)
         EXPECT_EQ(offers() - before, 2u);
     }
     psx_switch_set(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, nullptr);
+}
+
+// The fallback marks the game started at its entry where no trace of the
+// PC came first (a direct call, as guest spans make); the same call once
+// the game runs changes nothing.
+TEST_F(GameNative, TheFallbackMarksTheGameStartedAtItsEntry)
+{
+    fntrace_set_game_range(kF);
+    ASSERT_EQ(fntrace_is_game_started(), 0);
+    for (int i = 0; i < 2; ++i) {
+        ctx.gpr[2] = 0;
+        ctx.gpr[31] = kReturnPc;
+        EXPECT_EQ(dirty_ram_dispatch(&ctx, kF, kReturnPc), 1);
+        EXPECT_EQ(fntrace_is_game_started(), 1);
+        EXPECT_EQ(ctx.gpr[2], 1000u);
+    }
+    fntrace_set_game_range(0);
 }
 
 void other_write_word(uint32_t, uint32_t) {}
