@@ -61,7 +61,8 @@ static inline const psx_game_dispatch_row* psx_game_kept_native_row_inline(uint3
 
 /* psx_dispatch_game_row: the interrupt check at the entry, then the
    function (unless answered at high level). */
-static inline int psx_dispatch_game_row_inline(CPUState* ctx, uint32_t pc, const psx_game_dispatch_row* row)
+__attribute__((always_inline)) static inline int psx_dispatch_game_row_inline(CPUState* ctx, uint32_t pc,
+                                                                           const psx_game_dispatch_row* row)
 {
     psx_check_interrupts_entry_inline(ctx, pc);
     ctx->pc = row->resume;

@@ -127,11 +127,11 @@ void mark_dispatched(uint32_t target, uint32_t p) {
 __attribute__((always_inline)) inline int native_attempt(CPUState* cpu, uint32_t target,
                                                         const psx_game_dispatch_row* native) {
     g_mixed_depth++;
-    ls_func_enter(target, cpu); // changes nothing the verdict reads
+    ls_func_enter_inline(target, cpu); // changes nothing the verdict reads
     g_exec_phase = PSX_EXEC_PHASE_COMPILED;
     const int ran = psx_dispatch_game_row_inline(cpu, target, native);
     g_exec_phase = PSX_EXEC_PHASE_INTERP;
-    ls_func_exit(target, cpu, ran);
+    ls_func_exit_inline(target, cpu, ran);
     g_mixed_depth--;
     return ran;
 }

@@ -7,6 +7,7 @@
 // as the out-of-line check does.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "diagnostics/fntrace.h"
 #include "overlay/guest_spans.h"
 #include "overlay/interp_dispatch.h"
+#include "overlay/lockstep.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
@@ -477,6 +479,34 @@ TEST_F(GameNative, TheFallbackMarksTheGameStartedAtItsEntry)
         EXPECT_EQ(ctx.gpr[2], 1000u);
     }
     fntrace_set_game_range(0);
+}
+
+// The lock-step function check is offered every translated function the
+// fallback runs, a chained one too: with its window open each call of f
+// (and g after it) is seen, and left unchecked since nothing recorded it.
+TEST_F(GameNative, TheFunctionCheckSeesEveryTranslatedCallTheFallbackMakes)
+{
+    ram_put(kF, kJumpG);
+    ram_put(kG, kJrRa);
+    ram_put(kG + 4, kAddV0One);
+    std::memcpy(s_text_ref, cg_harness_ram() + kTextLo, kTextSize);
+    dirty_ram_register_text_image(kTextLo, s_text_ref, kTextSize);
+    s_index[(kG - kTextLo) / 4] = 2;
+    psx_game_table_register(&kTwo);
+    ls_checkers_reset();
+    ls_func_set_window(0, 0xFFFFFFFFu);
+    ls_func_set_record_only(1);
+    auto unchecked = [] {
+        char json[4096];
+        ls_get_func_json(json, sizeof json);
+        const char* at = std::strstr(json, "\"skipped_unhandled\":");
+        return at ? std::strtoull(at + 20, nullptr, 10) : ~0ull;
+    };
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(call_f(), 1100u);
+        EXPECT_EQ(unchecked(), 2u * i);
+    }
+    ls_checkers_reset();
 }
 
 void other_write_word(uint32_t, uint32_t) {}
