@@ -74,12 +74,12 @@ uint32_t psx_dispatch_chain_settle(const psx_bios_dispatch_table* t, CPUState* c
    hand that PC straight back to the fallback (game text on a clean page
    that no stage or table row can take). Returns that PC when the caller,
    as the loop's fallback for it, may go on there (traced, ctx->pc = 0;
-   *at its game row and the epoch then); 0 when the loop takes over: nothing was done for the
-   PC (no next PC, the stop, a bail, an escape or a misaligned PC), or it
-   was traced and offered here as the loop would have. The verdict is kept
-   per game row while nothing it reads changed: the tracker's epoch (the
-   dirty set, the bounds and switches), the loop's table and no stage
-   hook (rows belong to the registered table). */
+   *at its game row and the epoch then); 0 when the loop takes over:
+   nothing was done for the PC (no next PC, the stop, a bail, an escape or
+   a misaligned PC), or it was traced and offered here as the loop would
+   have. The verdict is kept per game row while nothing it reads changed:
+   the tracker's epoch (the dirty set, the bounds and switches), the loop's
+   table and no stage hook (rows belong to the registered table). */
 static inline uint32_t psx_dispatch_chain_next(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t stop,
                                                PsxChainRow* at)
 {
