@@ -11,6 +11,7 @@ CPUState* debug_cpu_ptr = nullptr;
 int g_ram_read_watch_active = 0;
 int g_parity_trace_armed = 0;
 int g_card_data_writes_armed = 0;
+int g_psx_game_start_armed = 0;
 }
 
 namespace {

@@ -28,6 +28,10 @@ extern int g_ram_read_watch_active;
    and card_data_writes_check only while theirs is set. */
 extern int g_parity_trace_armed;
 extern int g_card_data_writes_armed;
+/* Set while the trace may still mark the game as started (its entry is
+   known and it has not started); the row's fntrace_maybe_mark_game_started
+   does nothing while it is 0. Written by the diagnostics. */
+extern int g_psx_game_start_armed;
 
 typedef int (*psx_is_entry_fn)(uint32_t address);
 typedef uint32_t (*parity_read_word_fn)(void* user, uint32_t address);

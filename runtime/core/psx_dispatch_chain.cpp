@@ -6,9 +6,13 @@
 
 #include "psx_memory.h"
 #include "core/bios_hle.h"
+#include "core/dirty_ram_fast.h"
 #include "core/diag_sink.h"
 #include "core/func_override.h"
+#include "core/interrupts.h"
 #include "core/mod_hooks.h"
+#include "core/psx_game_table.h"
+#include "core/psx_game_table_fast.h"
 #include "core/traps.h"
 
 namespace {
@@ -38,9 +42,26 @@ const uint32_t* row_pages(const psx_bios_dispatch_table* t)
     return s_row_pages;
 }
 
+void route_keep(const psx_bios_dispatch_table* t, uint32_t number, uint32_t epoch)
+{
+    if (t != g_psx_chain_route_table || t->rows != g_psx_chain_route_rows || t->row_count != g_psx_chain_route_count) {
+        if (const psx_game_table* g = g_psx_game_table_now)
+            for (uint32_t i = 0; i < g->row_count; ++i)
+                g_psx_game_route_kept[i] = 0;
+        g_psx_chain_route_table = t;
+        g_psx_chain_route_rows = t->rows;
+        g_psx_chain_route_count = t->row_count;
+    }
+    g_psx_game_route_kept[number] = epoch;
+}
+
 } // namespace
 
 extern "C" {
+
+const psx_bios_dispatch_table* g_psx_chain_route_table;
+const psx_bios_dispatch_row* g_psx_chain_route_rows;
+uint32_t g_psx_chain_route_count;
 
 int psx_dispatch_chain_ok(const psx_bios_dispatch_table* t, uint32_t pc)
 {
@@ -67,6 +88,20 @@ int psx_dispatch_chain_record(const psx_bios_dispatch_table* t, CPUState* ctx, u
     ctx->pc = 0;
     if (psx_dispatch_chain_ok(t, pc))
         return 1;
+    psx_dispatch_offer(t, ctx, pc, stop);
+    return 0;
+}
+
+uint32_t psx_dispatch_chain_settle(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t stop, uint32_t pc,
+                                   uint32_t row_plus, uint32_t epoch)
+{
+    // clean game text: the loop would not look at the page first, and a
+    // refusal goes straight to the unknown-target trap
+    if (psx_dispatch_chain_ok(t, pc) && psx_game_in_text(pc) && !dirty_ram_is_dirty_inline(pc)) {
+        if (row_plus)
+            route_keep(t, row_plus - 1, epoch);
+        return pc;
+    }
     psx_dispatch_offer(t, ctx, pc, stop);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_fast.h"
+#include "core/psx_game_table_fast.h"
 #include "core/interrupts.h"
 
 #include "core/load_accel.h"
@@ -17,30 +18,13 @@ static_assert(sizeof(psx_game_code_range) == sizeof(PsxCodeRange), "code range l
 
 namespace {
 
-const psx_game_table* s_table;
 uint32_t s_table_gen = 1;
-// Per row: the tracker's epoch at which its ranges last passed without a
-// RAM compare (0 = not known). Such a pass holds until the epoch moves on,
-// so calls and returns skip the range walk.
-std::unique_ptr<uint32_t[]> s_native_epoch;
+// The per-row words of g_psx_game_native_kept and g_psx_game_route_kept.
+// A kept native verdict holds until the tracker's epoch moves on, so calls
+// and returns skip the range walk.
+std::unique_ptr<uint32_t[]> s_native_epoch, s_route_epoch;
 
-// The row of exactly pc (all 32 bits) and its number, or null.
-__attribute__((always_inline)) inline const psx_game_dispatch_row* row_lookup(uint32_t pc, uint32_t* number)
-{
-    const psx_game_table* t = s_table;
-    if (!t || (pc & 3u) != 0)
-        return nullptr;
-    const uint32_t off = (pc & 0x1FFFFFFFu) - t->index_base;
-    const uint32_t slot = off / 4;
-    if (off > (pc & 0x1FFFFFFFu) || slot >= t->index_count)
-        return nullptr;
-    const uint32_t idx = t->index[slot];
-    if (idx == 0 || idx > t->row_count)
-        return nullptr;
-    const psx_game_dispatch_row* row = &t->rows[idx - 1];
-    *number = idx - 1;
-    return row->pc == pc ? row : nullptr;
-}
+const psx_game_dispatch_row* row_lookup(uint32_t pc, uint32_t* number) { return psx_game_row_at(pc, number); }
 
 const psx_game_dispatch_row* row_lookup(uint32_t pc)
 {
@@ -50,23 +34,15 @@ const psx_game_dispatch_row* row_lookup(uint32_t pc)
 
 const PsxCodeRange* row_ranges(const psx_game_dispatch_row* row)
 {
-    if (row->range_count == 0 || row->first_range >= s_table->range_count ||
-        row->range_count > s_table->range_count - row->first_range)
+    if (row->range_count == 0 || row->first_range >= g_psx_game_table_now->range_count ||
+        row->range_count > g_psx_game_table_now->range_count - row->first_range)
         return nullptr;
-    return reinterpret_cast<const PsxCodeRange*>(&s_table->ranges[row->first_range]);
+    return reinterpret_cast<const PsxCodeRange*>(&g_psx_game_table_now->ranges[row->first_range]);
 }
 
 // The row of pc when its kept verdict holds, else null; changes nothing the
 // verdict reads.
-inline const psx_game_dispatch_row* kept_row(uint32_t pc)
-{
-    uint32_t number;
-    const psx_game_dispatch_row* row = row_lookup(pc, &number);
-    if (!row)
-        return nullptr;
-    const uint32_t known = s_native_epoch[number];
-    return known != 0 && known == dirty_ram_native_epoch_now() ? row : nullptr;
-}
+inline const psx_game_dispatch_row* kept_row(uint32_t pc) { return psx_game_kept_native_row_inline(pc); }
 
 const psx_game_dispatch_row* native_row(uint32_t pc)
 {
@@ -74,7 +50,7 @@ const psx_game_dispatch_row* native_row(uint32_t pc)
     const psx_game_dispatch_row* row = row_lookup(pc, &number);
     if (!row)
         return nullptr;
-    uint32_t& known = s_native_epoch[number];
+    uint32_t& known = g_psx_game_native_kept[number];
     if (known != 0 && known == dirty_ram_native_epoch_now())
         return row;
     // a refused row keeps nothing, so rows that keep failing never ask
@@ -89,16 +65,10 @@ const psx_game_dispatch_row* native_row(uint32_t pc)
     return row;
 }
 
-// Runs a row that may run now: the interrupt check at the entry, then the
-// function.
+// Runs a row that may run now.
 int run_row(CPUState* ctx, uint32_t pc, const psx_game_dispatch_row* row)
 {
-    psx_check_interrupts_entry_inline(ctx, pc);
-    ctx->pc = row->resume;
-    if (psx_vsync_query_hle_try(ctx, pc))
-        return 1; // answered at high level: the translated function does not run
-    row->fn(ctx);
-    return 1;
+    return psx_dispatch_game_row_inline(ctx, pc, row);
 }
 
 } // namespace
@@ -106,19 +76,26 @@ int run_row(CPUState* ctx, uint32_t pc, const psx_game_dispatch_row* row)
 extern "C" {
 
 uint32_t g_psx_game_text_lo, g_psx_game_text_hi;
+const psx_game_table* g_psx_game_table_now;
+uint32_t* g_psx_game_native_kept;
+uint32_t* g_psx_game_route_kept;
 
 void psx_game_table_register(const psx_game_table* table)
 {
-    s_table = table;
+    g_psx_game_table_now = table;
     g_psx_game_text_lo = table ? table->text_lo : 0;
     g_psx_game_text_hi = table ? table->text_hi : 0;
     ++s_table_gen;
-    s_native_epoch.reset(table && table->row_count ? new uint32_t[table->row_count]() : nullptr);
+    const bool rows = table && table->row_count;
+    s_native_epoch.reset(rows ? new uint32_t[table->row_count]() : nullptr);
+    s_route_epoch.reset(rows ? new uint32_t[table->row_count]() : nullptr);
+    g_psx_game_native_kept = s_native_epoch.get();
+    g_psx_game_route_kept = s_route_epoch.get();
 }
 
 uint32_t psx_game_table_generation(void) { return s_table_gen; }
 
-const psx_game_table* psx_game_table_get(void) { return s_table; }
+const psx_game_table* psx_game_table_get(void) { return g_psx_game_table_now; }
 
 int psx_game_address_in_text(uint32_t pc) { return psx_game_in_text(pc); }
 

@@ -45,7 +45,10 @@ uint64_t s_last_flat = 0;
 // Kept by every writer of those.
 bool s_own_rare = true;
 
-void refresh_own_rare() { s_own_rare = s_env_all < 0 || s_any_armed || (!s_game_started && s_game_entry_phys != 0); }
+void refresh_own_rare() {
+    g_psx_game_start_armed = !s_game_started && s_game_entry_phys != 0;
+    s_own_rare = s_env_all < 0 || s_any_armed || g_psx_game_start_armed;
+}
 
 void refresh_any_armed() {
     s_any_armed = s_env_all == 1 || s_arm_record_all || s_arm_count != 0;

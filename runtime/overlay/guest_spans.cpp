@@ -11,22 +11,18 @@
 #include "overlay/interp_deps.h"
 #include "psx_mips_decoder.h"
 
-static uint32_t s_span_lo = 0;
-static uint32_t s_span_hi = 0;
+uint32_t g_guest_span_lo = 0;
+uint32_t g_guest_span_hi = 0;
 static uint32_t s_span_failure[8];
 
 void dirty_ram_span_get(uint32_t* lo_out, uint32_t* hi_out) {
-    if (lo_out) *lo_out = s_span_lo;
-    if (hi_out) *hi_out = s_span_hi;
+    if (lo_out) *lo_out = g_guest_span_lo;
+    if (hi_out) *hi_out = g_guest_span_hi;
 }
 
 void dirty_ram_span_set(uint32_t lo, uint32_t hi) {
-    s_span_lo = lo;
-    s_span_hi = hi;
-}
-
-int32_t guest_span_contains(uint32_t physical) {
-    return s_span_hi != 0 && physical >= s_span_lo && physical < s_span_hi;
+    g_guest_span_lo = lo;
+    g_guest_span_hi = hi;
 }
 
 void dirty_ram_span_last_failure(uint32_t out[8]) {
@@ -42,7 +38,7 @@ bool is_call(uint32_t word) {
 }
 
 void finish(CPUState* cpu) {
-    s_span_lo = s_span_hi = 0;
+    g_guest_span_lo = g_guest_span_hi = 0;
     dirty_ram_ld_delay_flush(cpu->gpr);
     cpu->gpr[0] = 0;
 }
@@ -59,14 +55,14 @@ int32_t fail(CPUState* cpu, uint32_t reason, uint32_t pc, uint32_t start, uint32
 
 int32_t dirty_ram_run_span(CPUState* cpu, uint32_t start, uint32_t end, uint32_t max) {
     // A span may be empty (start = end): it succeeds at once.
-    if (!cpu || (start & 3u) || (end & 3u) || s_span_hi != 0 || phys(start) > phys(end) ||
+    if (!cpu || (start & 3u) || (end & 3u) || g_guest_span_hi != 0 || phys(start) > phys(end) ||
         (start ^ end) > 0x1FFFFFFFu) {
         const uint32_t rec[8] = {SPAN_FAIL_ARGUMENTS, start, start, end, 0, 0, 0, 0};
         memcpy(s_span_failure, rec, sizeof rec);
         return 0;
     }
-    s_span_lo = phys(start);
-    s_span_hi = phys(end);
+    g_guest_span_lo = phys(start);
+    g_guest_span_hi = phys(end);
     const uint64_t base = g_dirty_ram_insns_run;
     cpu->pc = start;
     if (start == end) {

@@ -31,8 +31,12 @@ void dirty_ram_span_last_failure(uint32_t out[8]);
 
 void dirty_ram_span_get(uint32_t* lo_out, uint32_t* hi_out);
 void dirty_ram_span_set(uint32_t lo, uint32_t hi);
-// Physical pc inside the active span (hi = 0: none).
-int32_t guest_span_contains(uint32_t physical);
+// The active span [lo, hi) (hi = 0: none); written by guest_spans.cpp only.
+extern uint32_t g_guest_span_lo, g_guest_span_hi;
+// Physical pc inside the active span.
+static inline int32_t guest_span_contains(uint32_t physical) {
+    return g_guest_span_hi != 0 && physical >= g_guest_span_lo && physical < g_guest_span_hi;
+}
 
 #ifdef __cplusplus
 }

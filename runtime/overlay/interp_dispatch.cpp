@@ -20,6 +20,7 @@
 #include "overlay/overlay_loader.h"
 #include "config/psx_switches.h"
 #include "core/psx_dispatch_chain.h"
+#include "core/psx_game_table_fast.h"
 #include "psx_mips_decoder.h"
 
 
@@ -126,11 +127,11 @@ void mark_dispatched(uint32_t target, uint32_t p) {
 __attribute__((always_inline)) inline int native_attempt(CPUState* cpu, uint32_t target,
                                                         const psx_game_dispatch_row* native) {
     g_mixed_depth++;
-    ls_func_enter(target, cpu); // changes nothing the verdict reads
+    ls_func_enter_inline(target, cpu); // changes nothing the verdict reads
     g_exec_phase = PSX_EXEC_PHASE_COMPILED;
-    const int ran = psx_dispatch_game_row(cpu, target, native);
+    const int ran = psx_dispatch_game_row_inline(cpu, target, native);
     g_exec_phase = PSX_EXEC_PHASE_INTERP;
-    ls_func_exit(target, cpu, ran);
+    ls_func_exit_inline(target, cpu, ran);
     g_mixed_depth--;
     return ran;
 }
@@ -146,29 +147,53 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     // would only hand back may then go on here
     const psx_bios_dispatch_table* const chain_table = psx_dispatch_take_fallback_table();
 
-    // 1. Recursion guard.
-    if (g_psx_dispatch_depth > recursion_limit() && !s_recursion_fired) {
-        s_recursion_fired = true;
-        psx_diag_fatal_halt("dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + "
-                       "dirty_block cycle for the recursing PC)");
-    }
-
-    // 2. Game-started marker and flags.
-    g_psx_diag->fntrace_maybe_mark_game_started(cpu, target);
-    dirty_ram_site_note_dispatch(target);
-    const Saved saved{g_dirty_interp_active, g_exec_phase};
-    g_dirty_interp_active = 1;
-    g_exec_phase = PSX_EXEC_PHASE_INTERP;
-
-    // Steps 3 to 5 for a translated function whose kept verdict holds
-    // (neither the sentinel nor in a span), without the interpreting
-    // frame below; the game row always runs it.
-    if (target != kSentinel && !guest_span_contains(target & 0x1FFFFFFFu))
-        if (const psx_game_dispatch_row* native = psx_game_kept_native_row(target)) {
-            native_attempt(cpu, target, native);
-            return finish(cpu, target, saved);
+    PsxChainRow at{};
+    for (bool chained = false;; chained = true) {
+        // 1. Recursion guard.
+        if (g_psx_dispatch_depth > recursion_limit() && !s_recursion_fired) {
+            s_recursion_fired = true;
+            psx_diag_fatal_halt("dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + "
+                           "dirty_block cycle for the recursing PC)");
         }
-    return dispatch_from_sentinel(cpu, target, stop, chain_table, saved);
+
+        // 2. Game-started marker and flags. Without a marker to set they
+        // change nothing a chained PC's verdicts read since its route test.
+        const bool marking = g_psx_game_start_armed != 0;
+        if (marking)
+            g_psx_diag->fntrace_maybe_mark_game_started(cpu, target);
+        dirty_ram_site_note_dispatch(target);
+        const Saved saved{g_dirty_interp_active, g_exec_phase};
+        g_dirty_interp_active = 1;
+        g_exec_phase = PSX_EXEC_PHASE_INTERP;
+
+        // Steps 3 to 5 for a translated function whose kept verdict holds
+        // (neither the sentinel nor in a span), without the interpreting
+        // frame below; the game row always runs it. Its next PC goes on
+        // here while the loop would only hand it back to us.
+        if (target != kSentinel && !guest_span_contains(target & 0x1FFFFFFFu)) {
+            const bool looked = chained && at.table == g_psx_game_table_now;
+            if (!looked) {
+                uint32_t number = 0;
+                const psx_game_dispatch_row* row = psx_game_row_at(target, &number);
+                at = PsxChainRow{g_psx_game_table_now, row, number, 0};
+            }
+            const uint32_t epoch = looked && !marking ? at.epoch : dirty_ram_native_epoch_now();
+            if (at.row && psx_game_row_kept_at(at.number, epoch)) {
+                native_attempt(cpu, target, at.row);
+                finish(cpu, target, saved);
+                target = psx_dispatch_chain_next(chain_table, cpu, stop, &at);
+                if (target == 0)
+                    return 1;
+                continue;
+            }
+        }
+        const int32_t handled = dispatch_from_sentinel(cpu, target, stop, chain_table, saved);
+        if (handled || !chained)
+            return handled;
+        // refused as the loop's own call of us would have been
+        psx_dispatch_chain_refused(chain_table, cpu, target);
+        return 1;
+    }
 }
 
 namespace {

@@ -90,11 +90,11 @@ void ls_shadow_record_unreplayable(void) {
 
 void ls_note_exception_entry(void) {
     if (s_ls_shadow_owner != 0) s_ls_shadow_saw_exception = 1;
-    if (s_lsf_active) s_lsf_saw_irq = 1;
+    if (g_ls_func_active) s_lsf_saw_irq = 1;
 }
 
 int32_t ls_shadow_record_begin(void) {
-    if (s_ls_shadow_owner != 0 || g_ls_mode != LS_MODE_OFF || g_ls_replay_active || s_lsf_active || s_ls_prev_valid)
+    if (s_ls_shadow_owner != 0 || g_ls_mode != LS_MODE_OFF || g_ls_replay_active || g_ls_func_active || s_ls_prev_valid)
         return 0;
     ls_trace_clear();
     s_ls_unreplayable = 0;

@@ -33,6 +33,16 @@ void ls_at_leader(uint32_t block_pc, CPUState* cpu);
 // and, at the exit, replay the function interpreted and compare.
 void ls_func_enter(uint32_t entry, CPUState* cpu);
 void ls_func_exit(uint32_t entry, CPUState* cpu, int32_t result);
+// The function check's frame window's end (0: off) and whether a check is
+// armed: the two calls above do nothing while theirs is 0.
+extern uint32_t g_ls_func_window_hi;
+extern int g_ls_func_active;
+static inline void ls_func_enter_inline(uint32_t entry, CPUState* cpu) {
+    if (g_ls_func_window_hi != 0) ls_func_enter(entry, cpu);
+}
+static inline void ls_func_exit_inline(uint32_t entry, CPUState* cpu, int32_t result) {
+    if (g_ls_func_active) ls_func_exit(entry, cpu, result);
+}
 
 // Frame windows (hi = 0: off) and record-only modes of the two checkers.
 void ls_set_window(uint32_t lo, uint32_t hi);

@@ -11,7 +11,8 @@
 #include "overlay/lockstep.h"
 #include "overlay/lockstep_trace.h"
 
-int s_lsf_active = 0;
+int g_ls_func_active = 0;
+uint32_t g_ls_func_window_hi = 0;
 int s_lsf_saw_irq = 0;
 int s_ls_prev_valid = 0;
 int32_t g_ls_dirty_observe = 0;
@@ -46,7 +47,7 @@ uint64_t s_ls_blocks_checked = 0;
 Divergence s_ls_div;
 
 // Function checker.
-uint32_t s_lsf_frame_lo = 0, s_lsf_frame_hi = 0;
+uint32_t s_lsf_frame_lo = 0;
 int s_lsf_record_only = 0;
 int s_lsf_recording = 0;
 uint32_t s_lsf_dispatch_entry = 0, s_lsf_entry = 0, s_lsf_frame = 0;
@@ -250,7 +251,7 @@ size_t clamp(int k, size_t size) {
 
 void ls_at_leader(uint32_t block_pc, CPUState* cpu) {
     if (!cpu) return;
-    if (s_lsf_active) {
+    if (g_ls_func_active) {
         if (!s_lsf_recording) {
             s_lsf_R0 = *cpu;
             s_lsf_entry = block_pc | 0x80000000u;
@@ -282,8 +283,8 @@ void ls_at_leader(uint32_t block_pc, CPUState* cpu) {
 }
 
 void ls_func_enter(uint32_t entry, CPUState* cpu) {
-    if (s_lsf_frame_hi == 0 || s_lsf_div.found || !cpu) return;
-    if (g_ls_replay_active || g_ls_mode != LS_MODE_OFF || s_lsf_active) {
+    if (g_ls_func_window_hi == 0 || s_lsf_div.found || !cpu) return;
+    if (g_ls_replay_active || g_ls_mode != LS_MODE_OFF || g_ls_func_active) {
         s_lsf_skip_conflict++;
         return;
     }
@@ -292,12 +293,12 @@ void ls_func_enter(uint32_t entry, CPUState* cpu) {
         return;
     }
     const uint32_t f = frame_now();
-    if (!in_window(f, s_lsf_frame_lo, s_lsf_frame_hi)) {
+    if (!in_window(f, s_lsf_frame_lo, g_ls_func_window_hi)) {
         s_lsf_skip_disabled++;
         return;
     }
     if (!checkable(entry)) return;
-    s_lsf_active = 1;
+    g_ls_func_active = 1;
     s_lsf_recording = 0;
     s_lsf_saw_irq = 0;
     s_lsf_dispatch_entry = entry;
@@ -305,11 +306,11 @@ void ls_func_enter(uint32_t entry, CPUState* cpu) {
 }
 
 void ls_func_exit(uint32_t entry, CPUState* cpu, int32_t result) {
-    if (!s_lsf_active) return;
+    if (!g_ls_func_active) return;
     const int recorded = s_lsf_recording;
     if (recorded) g_ls_mode = LS_MODE_OFF;
     s_lsf_recording = 0;
-    s_lsf_active = 0;
+    g_ls_func_active = 0;
     if (entry != s_lsf_dispatch_entry) {
         s_lsf_skip_conflict++;
         return;
@@ -328,14 +329,14 @@ void ls_set_window(uint32_t lo, uint32_t hi) {
 void ls_set_record_only(int32_t flag) { s_ls_record_only = flag != 0; }
 void ls_func_set_window(uint32_t lo, uint32_t hi) {
     s_lsf_frame_lo = lo;
-    s_lsf_frame_hi = hi;
+    g_ls_func_window_hi = hi;
 }
 void ls_func_set_record_only(int32_t flag) { s_lsf_record_only = flag != 0; }
 
 void ls_checkers_reset(void) {
     if (s_ls_prev_valid || s_lsf_recording) g_ls_mode = LS_MODE_OFF;
-    s_ls_prev_valid = s_lsf_active = s_lsf_recording = s_lsf_saw_irq = 0;
-    s_ls_frame_lo = s_ls_frame_hi = s_lsf_frame_lo = s_lsf_frame_hi = 0;
+    s_ls_prev_valid = g_ls_func_active = s_lsf_recording = s_lsf_saw_irq = 0;
+    s_ls_frame_lo = s_ls_frame_hi = s_lsf_frame_lo = g_ls_func_window_hi = 0;
     s_ls_record_only = s_lsf_record_only = 0;
     s_ls_blocks_checked = s_lsf_checked = 0;
     s_lsf_skip_irq = s_lsf_skip_overflow = s_lsf_skip_unhandled = s_lsf_skip_conflict = s_lsf_skip_disabled = 0;
@@ -372,7 +373,7 @@ size_t ls_get_func_json(char* buffer, size_t size) {
         d.found, kind, d.frame, d.where, d.pc, d.addr, d.interp, d.native, d.reg, (unsigned long long)s_lsf_checked,
         (unsigned long long)s_lsf_skip_irq, (unsigned long long)s_lsf_skip_overflow,
         (unsigned long long)s_lsf_skip_unhandled, (unsigned long long)s_lsf_skip_conflict,
-        (unsigned long long)s_lsf_skip_disabled, s_lsf_frame_lo, s_lsf_frame_hi, d.recorded, d.consumed, d.steps,
+        (unsigned long long)s_lsf_skip_disabled, s_lsf_frame_lo, g_ls_func_window_hi, d.recorded, d.consumed, d.steps,
         d.idx);
     const size_t n = clamp(k, size);
     if (n + 1 >= size) return n;

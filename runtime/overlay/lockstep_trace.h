@@ -25,8 +25,8 @@ void ls_trace_clear();
 extern int s_ls_mismatch;
 extern uint32_t s_ls_m_kind, s_ls_m_pc, s_ls_m_addr, s_ls_m_exp, s_ls_m_act;
 
-// Set while a function check is armed; an interrupt taken then is noted.
-extern int s_lsf_active;
+// An interrupt taken while a function check is armed (g_ls_func_active,
+// lockstep.h) is noted.
 extern int s_lsf_saw_irq;
 // A block is being recorded by the block checker.
 extern int s_ls_prev_valid;

@@ -7,6 +7,7 @@
 // as the out-of-line check does.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,8 +18,13 @@
 #include "core/body_flags.h"
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
+#include "core/mod_hooks.h"
 #include "core/psx_game_table.h"
+#include "diagnostics/diag_hooks.h"
+#include "diagnostics/fntrace.h"
 #include "overlay/guest_spans.h"
+#include "overlay/interp_dispatch.h"
+#include "overlay/lockstep.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
@@ -272,6 +278,235 @@ TEST_F(GameNative, TheEntryCheckCountsAndDecidesAsTheCheckDoes)
                                  << got.maintenance << ", cycle " << want.cycle << "/" << got.cycle;
         EXPECT_EQ(want_pc, got_pc);
     }
+}
+
+// f: j g / addiu v0, v0, 1, on another page than g (jr ra / addiu v0, v0,
+// 1). Their translations add 1000 and 100, so that v0 tells which ran;
+// after f the fallback goes on at g itself while the loop would only hand
+// g back to it.
+constexpr uint32_t kG = 0x00051100u;
+constexpr uint32_t kJumpG = 0x08000000u | (kG >> 2);
+uint32_t s_g_runs = 0;
+void native_jump_g(CPUState* c)
+{
+    c->gpr[2] += 1000;
+    c->pc = kG;
+}
+void native_g(CPUState* c)
+{
+    s_g_runs++;
+    c->gpr[2] += 100;
+    c->pc = c->gpr[31];
+}
+const psx_game_code_range kTwoRanges[] = {{kF, 8}, {kG, 8}};
+const psx_game_dispatch_row kTwoRows[] = {{kF, 0, 0, 1, native_jump_g}, {kG, 0, 1, 1, native_g}};
+const psx_game_dispatch_row kTwoRowsGNever[] = {{kF, 0, 0, 1, native_jump_g}, {kG, 0, 1, 0, native_g}};
+const psx_game_table kTwo = {kTwoRows, 2, s_index, kTextSize / 4, kTextLo, kTwoRanges, 2, kTextLo, kTextLo + kTextSize};
+const psx_game_table kTwoGNever = {kTwoRowsGNever, 2, s_index, kTextSize / 4, kTextLo,
+                                   kTwoRanges,     2, kTextLo, kTextLo + kTextSize};
+
+void bios_g(CPUState* c)
+{
+    c->gpr[2] += 66;
+    c->pc = c->gpr[31];
+}
+const psx_bios_dispatch_row kRowG[] = {{kG, bios_g}};
+const psx_bios_dispatch_table kBiosWithG = {kRowG, 1, 0x500, 0x4BA0, 0x1FC1E4D4, 0x30000, 0x43D44, 0x1FC0A500};
+
+int override_g(CPUState* c, uint32_t phys)
+{
+    if (phys != kG)
+        return 0;
+    c->gpr[2] = 55;
+    return 1;
+}
+int hle_g(CPUState* c, uint32_t phys)
+{
+    if (phys != kG)
+        return 0;
+    c->gpr[2] = 77;
+    return 1;
+}
+int mod_g(CPUState* c, uint32_t pc)
+{
+    if (pc != kG)
+        return 0;
+    c->gpr[2] = 88;
+    c->pc = c->gpr[31];
+    return 1;
+}
+
+// Every change that must stop the fallback going on at g from f's exit:
+// the loop would hand g to a stage, a table row, the interpreter or the
+// full check instead. Each PC is traced once either way.
+TEST_F(GameNative, AChainedCallStopsWithEveryChangeTheLoopWouldSee)
+{
+    static PsxModHooks mods;
+    const PsxModHooks* const saved_mods = g_psx_mod_hooks;
+    mods = *g_psx_mod_hooks;
+    mods.dispatch_guest_function = mod_g;
+    const psx_bios_dispatch_table* bios = &kBios;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        uint32_t v0; // f's translation and then: 2 g's changed code interpreted, 1 its old code, 100 its translation
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, 1100},
+        {"a store into g's code", [] { psx_write_word(0x80000000u | (kG + 4), kAddV0Two); }, 1002},
+        {"g's code changed unseen, then its page marked executable",
+         [] {
+             ram_put(kG + 4, kAddV0Two);
+             dirty_ram_mark_executable_range(kG, 8);
+         },
+         1002},
+        {"g's code changed unseen, then a state load's dirty bitmap with its page",
+         [] {
+             ram_put(kG + 4, kAddV0Two);
+             uint32_t words[DIRTY_RAM_BITMAP_WORDS] = {};
+             words[(kG >> 12) >> 5] = 1u << ((kG >> 12) & 31);
+             dirty_ram_set_bitmap_words(words, DIRTY_RAM_BITMAP_WORDS);
+         },
+         1002},
+        {"a state load's RAM with other code at g",
+         [] {
+             ram_put(kG + 4, kAddV0Two);
+             overlay_watch_invalidate_after_ram_restore();
+         },
+         1002},
+        {"g's code changed unseen, then the overlay floor lowered to its page",
+         [] {
+             ram_put(kG + 4, kAddV0Two);
+             g_overlay_region_floor = kG & ~0xFFFu;
+         },
+         1002},
+        {"g's code changed unseen, then the text image start raised above it",
+         [] {
+             ram_put(kG + 4, kAddV0Two);
+             g_text_image_lo = (kG & ~0xFFFu) + 0x1000u;
+         },
+         1002},
+        {"an override installed for g", [] { g_psx_func_override_hook = override_g; }, 55},
+        {"high-level BIOS calls switched on for g", [] { g_psx_bios_hle_hook = hle_g; }, 77},
+        {"a mod replacing g", [] {
+             g_psx_mod_guest_functions = 1;
+             g_psx_mod_hooks = &mods;
+         },
+         88},
+        {"the loop's table with a row at g", [&bios] { bios = &kBiosWithG; }, 1066},
+        {"a guest span over g", [] { dirty_ram_span_set(kG, kG + 8); }, 1001},
+        {"the table registered anew with g never native", [] { psx_game_table_register(&kTwoGNever); }, 1001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ram_put(kF, kJumpG);
+        ram_put(kG, kJrRa);
+        ram_put(kG + 4, kAddV0One);
+        std::memcpy(s_text_ref, cg_harness_ram() + kTextLo, kTextSize);
+        dirty_ram_register_text_image(kTextLo, s_text_ref, kTextSize);
+        s_index[(kG - kTextLo) / 4] = 2;
+        psx_game_table_register(&kTwo);
+        s_g_runs = 0;
+        bios = &kBios;
+        auto call = [&] {
+            ctx.gpr[2] = 0;
+            ctx.gpr[29] = 0x801FFF00u;
+            ctx.gpr[31] = kReturnPc;
+            const uint64_t traced = g_disp_tail_seq;
+            psx_dispatch_run(bios, &ctx, kF, kReturnPc);
+            EXPECT_EQ(g_disp_tail_seq - traced, 2u) << "f and g traced once each";
+            return ctx.gpr[2];
+        };
+        ASSERT_EQ(call(), 1100u) << "both translated while their code matches";
+        ASSERT_EQ(call(), 1100u) << "and again from the kept verdicts";
+        c.change();
+        // the second time f's verdict is kept again where the change took it
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(call(), c.v0);
+        EXPECT_EQ(s_g_runs, c.v0 == 1100u ? 4u : 2u);
+        g_psx_bios_hle_hook = nullptr;
+        g_psx_mod_guest_functions = 0;
+        g_psx_mod_hooks = saved_mods;
+        TearDown();
+    }
+}
+
+// A PC the fallback refuses is refused as the loop refuses it: on a dirty
+// page the loop asks the fallback, then its table, then the fallback again,
+// even when that PC followed a translated function.
+TEST_F(GameNative, AChainedPcOnADirtyPageIsRefusedAsTheLoopRefusesIt)
+{
+    psx_switch_set(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, "0");
+    ram_put(kF, kJumpG);
+    ram_put(kG, kJrRa);
+    ram_put(kG + 4, kAddV0One);
+    std::memcpy(s_text_ref, cg_harness_ram() + kTextLo, kTextSize);
+    dirty_ram_register_text_image(kTextLo, s_text_ref, kTextSize);
+    s_index[(kG - kTextLo) / 4] = 2;
+    psx_game_table_register(&kTwo);
+    ASSERT_EQ(call_f(), 1100u);
+    ASSERT_EQ(call_f(), 1100u) << "g reached from f's exit with every verdict kept";
+    ram_put(kG, 0xFC000000u); // no instruction
+    dirty_ram_mark_executable_range(kG, 8);
+    auto offers = [] { // the fallback's count of g
+        for (const InterpPcRow& row : g_dirty_ram_pc_table)
+            if (row.pc == kG)
+                return row.hits;
+        return uint64_t{0};
+    };
+    // the second time f's verdict is kept again and g follows its exit
+    for (int i = 0; i < 2; ++i) {
+        const uint64_t before = offers();
+        EXPECT_EQ(call_f(), 1000u);
+        EXPECT_EQ(offers() - before, 2u);
+    }
+    psx_switch_set(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, nullptr);
+}
+
+// The fallback marks the game started at its entry where no trace of the
+// PC came first (a direct call, as guest spans make); the same call once
+// the game runs changes nothing.
+TEST_F(GameNative, TheFallbackMarksTheGameStartedAtItsEntry)
+{
+    fntrace_set_game_range(kF);
+    ASSERT_EQ(fntrace_is_game_started(), 0);
+    for (int i = 0; i < 2; ++i) {
+        ctx.gpr[2] = 0;
+        ctx.gpr[31] = kReturnPc;
+        EXPECT_EQ(dirty_ram_dispatch(&ctx, kF, kReturnPc), 1);
+        EXPECT_EQ(fntrace_is_game_started(), 1);
+        EXPECT_EQ(ctx.gpr[2], 1000u);
+    }
+    fntrace_set_game_range(0);
+}
+
+// The lock-step function check is offered every translated function the
+// fallback runs, a chained one too: with its window open each call of f
+// (and g after it) is seen, and left unchecked since nothing recorded it.
+TEST_F(GameNative, TheFunctionCheckSeesEveryTranslatedCallTheFallbackMakes)
+{
+    ram_put(kF, kJumpG);
+    ram_put(kG, kJrRa);
+    ram_put(kG + 4, kAddV0One);
+    std::memcpy(s_text_ref, cg_harness_ram() + kTextLo, kTextSize);
+    dirty_ram_register_text_image(kTextLo, s_text_ref, kTextSize);
+    s_index[(kG - kTextLo) / 4] = 2;
+    psx_game_table_register(&kTwo);
+    ls_checkers_reset();
+    ls_func_set_window(0, 0xFFFFFFFFu);
+    ls_func_set_record_only(1);
+    auto unchecked = [] {
+        char json[4096];
+        ls_get_func_json(json, sizeof json);
+        const char* at = std::strstr(json, "\"skipped_unhandled\":");
+        return at ? std::strtoull(at + 20, nullptr, 10) : ~0ull;
+    };
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(call_f(), 1100u);
+        EXPECT_EQ(unchecked(), 2u * i);
+    }
+    ls_checkers_reset();
 }
 
 void other_write_word(uint32_t, uint32_t) {}

@@ -1,0 +1,78 @@
+/* The game table's row lookup and kept native verdict inline for the
+   per-call path, over the state psx_game_table.cpp keeps for them. Included
+   by the dispatch path only, so that changes here rebuild no translated
+   code. Plain C. */
+#ifndef PSX_CORE_GAME_TABLE_FAST_H
+#define PSX_CORE_GAME_TABLE_FAST_H
+
+#include <stdint.h>
+
+#include "core/dirty_ram_fast.h"
+#include "core/interrupts.h"
+#include "core/load_accel.h"
+#include "psx_dispatch.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The registered table (null without one) and, per row, the tracker's
+   epoch at which the row's ranges last passed without a RAM compare (0 =
+   not known) and the epoch at which the dispatch loop's stages last let
+   the row's pc through to the fallback (0 = not known). Both arrays are
+   zeroed whenever a table is registered. Written by psx_game_table.cpp,
+   except the second array, written by the dispatch chain. */
+extern const psx_game_table* g_psx_game_table_now;
+extern uint32_t* g_psx_game_native_kept;
+extern uint32_t* g_psx_game_route_kept;
+
+/* The row of exactly pc (all 32 bits) and its number, or null. */
+static inline const psx_game_dispatch_row* psx_game_row_at(uint32_t pc, uint32_t* number)
+{
+    const psx_game_table* t = g_psx_game_table_now;
+    if (!t || (pc & 3u) != 0)
+        return 0;
+    const uint32_t off = (pc & 0x1FFFFFFFu) - t->index_base;
+    const uint32_t slot = off / 4;
+    if (off > (pc & 0x1FFFFFFFu) || slot >= t->index_count)
+        return 0;
+    const uint32_t idx = t->index[slot];
+    if (idx == 0 || idx > t->row_count)
+        return 0;
+    const psx_game_dispatch_row* row = &t->rows[idx - 1];
+    *number = idx - 1;
+    return row->pc == pc ? row : 0;
+}
+
+/* Row number's kept native verdict holds at epoch (dirty_ram_native_epoch_now). */
+static inline int psx_game_row_kept_at(uint32_t number, uint32_t epoch)
+{
+    const uint32_t known = g_psx_game_native_kept[number];
+    return known != 0 && known == epoch;
+}
+
+/* psx_game_kept_native_row. */
+static inline const psx_game_dispatch_row* psx_game_kept_native_row_inline(uint32_t pc)
+{
+    uint32_t number;
+    const psx_game_dispatch_row* row = psx_game_row_at(pc, &number);
+    return row && psx_game_row_kept_at(number, dirty_ram_native_epoch_now()) ? row : 0;
+}
+
+/* psx_dispatch_game_row: the interrupt check at the entry, then the
+   function (unless answered at high level). */
+__attribute__((always_inline)) static inline int psx_dispatch_game_row_inline(CPUState* ctx, uint32_t pc,
+                                                                           const psx_game_dispatch_row* row)
+{
+    psx_check_interrupts_entry_inline(ctx, pc);
+    ctx->pc = row->resume;
+    if (!psx_vsync_query_hle_try(ctx, pc))
+        row->fn(ctx);
+    return 1;
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PSX_CORE_GAME_TABLE_FAST_H */
