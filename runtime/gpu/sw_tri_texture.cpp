@@ -692,8 +692,11 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
     const bool row_load_ok = setup.row_load_ok;
     const __m256i seven = _mm256_set1_epi32(7), word_bytes = _mm256_set1_epi32((int)0x80800100u);
-    // The block's columns, for the span's lanes.
-    const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)bx0), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    // The block's columns plus one, for the span's lanes (c >= e as
+    // c + 1 > e), and the columns the clip box lets the triangle draw.
+    const __m128i cols1 = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m128i clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols1),
+                                             _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols1));
     alignas(32) uint32_t off[8], sh[8];
 
     const int xT = tri.xT, yT = tri.yT, xM = tri.xM, yM = tri.yM;
@@ -703,28 +706,25 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const int64_t a_short = upper ? edge_start(xT, yT, s_short, tri.first) : edge_start(xM, yM, s_short, tri.first);
     const int turn = upper ? yM : tri.last + 1;
     // Both edge accumulators in one register (the long edge low), so a
-    // row's columns take one addition and a few compares, and no branch:
-    // a row with nothing to draw keeps all eight pixels. Edge columns of
-    // small triangles fit in 16 bits.
+    // row's columns take one addition and two compares, and no branch: a
+    // column lies in the span min(e0, e1) .. max(e0, e1) - 1 exactly when
+    // it is at or right of one edge and not of the other, so a row with
+    // nothing to draw keeps all eight pixels. Edge columns of small
+    // triangles fit in 16 bits.
     __m128i edge = _mm_set_epi64x(a_short, edge_start(xT, yT, tri.s_long, tri.first));
     __m128i step = _mm_set_epi64x(s_short, tri.s_long);
-    const __m128i clip_lo = _mm_setr_epi32(tri.cl, INT32_MIN, 0, 0), clip_hi = _mm_setr_epi32(INT32_MAX, tri.cr, 0, 0);
-    const __m128i right_end = _mm_setr_epi32(0, -1, 0, 0);
     uint16_t* line = t.pixels + (size_t)tri.first * stride + bx0;
     for (int y = tri.first; y <= tri.last; ++y, line += stride) {
         if (y == turn) {
             edge = _mm_insert_epi64(edge, edge_start(xM, yM, tri.s_lower, y), 1);
             step = _mm_insert_epi64(step, tri.s_lower, 1);
         }
-        // Columns min(e0, e1) .. max(e0, e1) - 1 of the edges' upper
-        // halves, clipped: lane 0 the first, lane 1 the last.
-        const __m128i e = _mm_shuffle_epi32(edge, 0xDD);
+        // The low halves of the edges' columns (the accumulators' upper
+        // halves) in every lane: the span's columns, clipped.
+        const __m128i e0 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0504));
+        const __m128i e1 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0D0C));
         edge = _mm_add_epi64(edge, step);
-        const __m128i other = _mm_shuffle_epi32(e, 0xB1);
-        __m128i ends = _mm_blend_epi32(_mm_min_epi32(e, other), _mm_max_epi32(e, other), 2);
-        ends = _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(ends, right_end), clip_lo), clip_hi);
-        const __m128i first_col = _mm_shuffle_epi8(ends, _mm_set1_epi16(0x0100));
-        const __m128i last_col = _mm_shuffle_epi8(ends, _mm_set1_epi16(0x0504));
+        const __m128i span = _mm_and_si128(_mm_xor_si128(_mm_cmpgt_epi16(cols1, e0), _mm_cmpgt_epi16(cols1, e1)), clipped);
         {
             const __m256i u = at[0];
             const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), row_mask),
@@ -832,14 +832,13 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
                 z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
             }
-            // Transparent texels and columns outside the row's keep their
+            // Opaque texels in the span are drawn; the rest keep their
             // pixels.
-            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi16(first_col, cols), _mm_cmpgt_epi16(cols, last_col));
-            const __m128i keep = _mm_or_si128(z16, outside);
-            // One blend: keep's lanes are all ones or all zeros.
+            const __m128i draw = _mm_andnot_si128(z16, span);
+            // One blend: draw's lanes are all ones or all zeros.
             const __m128i old = _mm_loadu_si128((const __m128i*)line);
-            _mm_storeu_si128((__m128i*)line, _mm_blendv_epi8(out16, old, keep));
-            if (kMark && _mm_movemask_epi8(keep) != 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
+            _mm_storeu_si128((__m128i*)line, _mm_blendv_epi8(old, out16, draw));
+            if (kMark && _mm_movemask_epi8(draw) != 0) gpu_vram_dirty_mark_row_impl(y);
         }
         for (int c = 0; c < kPlanes; ++c) at[c] = _mm256_add_epi32(at[c], dy[c]);
     }
