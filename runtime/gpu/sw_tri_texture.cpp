@@ -550,27 +550,43 @@ __attribute__((target("avx2"), always_inline)) inline __m256i gradients_avx2(__m
                                    _mm256_cvttpd_epi32(_mm256_mul_pd(hi, half_inv_area)), 1);
 }
 
-// Per colour channel c of the AVX2 block's modulation, eight lanes each:
-// the channel where a texel in the upper half has it, the product's
-// saturation (31 << 5c after the floor of a sixteenth, four bits up) and
-// the 5-bit result four bits up. Read from memory in the row loop, so the
-// set-up builds none of them.
-alignas(32) static constexpr uint32_t kModMasks[3][3][8] = {
-    {{0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000},
-     {0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF},
-     {0x1F0, 0x1F0, 0x1F0, 0x1F0, 0x1F0, 0x1F0, 0x1F0, 0x1F0}},
-    {{0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000},
-     {0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF},
-     {0x3E00, 0x3E00, 0x3E00, 0x3E00, 0x3E00, 0x3E00, 0x3E00, 0x3E00}},
-    {{0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000},
-     {0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF},
-     {0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000}},
+// The AVX2 block's row constants, eight equal lanes each. Per colour
+// channel c of the modulation (kMod + 3c ..): the channel where a texel in
+// the upper half has it, the product's saturation (31 << 5c after the
+// floor of a sixteenth, four bits up) and the 5-bit result four bits up.
+// Then the page row and word column masks, the one-load limit and byte
+// picks, the index bit masks, the palette shuffle's zero bytes and bit 15.
+// Read from memory in the row loop, so the set-up builds none of them.
+enum BlockConst {
+    kMod = 0,
+    kRowMask = 9,
+    kColMask4 = 10,  // + depth
+    kSeven = 13,
+    kWordBytes = 14,
+    kNibbleBit = 15,
+    kNibble = 16,
+    kClutZeros = 17,
+    kByteBit = 18,
+    kBit15 = 19,
+    kBlockConsts = 20
 };
 
-// Lane indices c, c, ... for picking plane c of the AVX2 set-up's lanes.
-alignas(32) static constexpr uint32_t kPickLane[5][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2},
-    {3, 3, 3, 3, 3, 3, 3, 3}, {4, 4, 4, 4, 4, 4, 4, 4},
+struct BlockConstTable {
+    alignas(32) uint32_t v[kBlockConsts][8];
+    constexpr BlockConstTable() : v() {
+        const uint32_t value[kBlockConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
+                                              0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    7,
+                                              0x80800100u, 12,       0xF,     0x80808000u, 8,        0x8000};
+        for (int c = 0; c < kBlockConsts; ++c)
+            for (int k = 0; k < 8; ++k) v[c][k] = value[c];
+    }
+};
+static constexpr BlockConstTable kBlockConstTable;
+
+// Lane indices c, c, ... for picking lane c of the AVX2 set-up's vectors.
+alignas(32) static constexpr uint32_t kPickLane[7][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3, 3, 3},
+    {4, 4, 4, 4, 4, 4, 4, 4}, {5, 5, 5, 5, 5, 5, 5, 5}, {6, 6, 6, 6, 6, 6, 6, 6},
 };
 
 // textured_block with the eight lanes of each attribute in one AVX2
@@ -578,7 +594,7 @@ alignas(32) static constexpr uint32_t kPickLane[5][8] = {
 // 4-bit palettes looked up in registers (a byte shuffle over the sixteen
 // entries, which no store of the triangle can reach), and the row walk
 // written out here: a lambda would not take the function's target. False,
-// with nothing drawn, when the planes do not all stay packed. kKind: 0
+// with nothing drawn, when a colour plane can leave 0..255. kKind: 0
 // texels as they are, 1 shaded, 2 flat-lit (the module's factors; no
 // colour planes, cs unused).
 template <int kDepth, bool kMark, int kKind>
@@ -588,17 +604,23 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const uint16_t* page = setup.args.page;
     const uint16_t* clut = setup.args.clut;
     constexpr int kPlanes = kKind == 1 ? 5 : 2;
-    // Lanes 0..4: u, v, red, green, blue (SmallTri::plane, eight at once);
-    // the shaded kind's widened from one word of bytes (u and v are 0..255
-    // here; the other kinds have u and v in lanes 4 and 5 too).
+    // The lanes of the planes u, v (and red, green, blue) in the set-up's
+    // vectors (SmallTri::plane, eight at once). The shaded kind's from
+    // one word of bytes per vertex: red, green, blue, the command byte
+    // (lane 3, never read) and u, v; the other kinds have u and v in lanes
+    // 0, 1 and 4, 5.
+    static constexpr int kLane[5] = {kKind == 1 ? 4 : 0, kKind == 1 ? 5 : 1, 0, 1, 2};
     __m256i a[3];
-    for (int k = 0; k < 3; ++k) {
-        if constexpr (kKind == 1)
-            a[k] = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(
-                (long long)((uint64_t)(uint32_t)us[k] | (uint64_t)(uint32_t)vs[k] << 8 |
-                            (uint64_t)(cs[k] & 0xFFFFFF) << 16)));
-        else
-            a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, us[k], vs[k], 0, 0);
+    if constexpr (kKind == 1) {
+        const __m128i three = _mm_setr_epi32(-1, -1, -1, 0);
+        const __m128i uv = _mm_or_si128(_mm_maskload_epi32(us, three), _mm_slli_epi32(_mm_maskload_epi32(vs, three), 8));
+        const __m128i c = _mm_maskload_epi32((const int*)cs, three);
+        const __m128i lo = _mm_unpacklo_epi32(c, uv), hi = _mm_unpackhi_epi32(c, uv);
+        a[0] = _mm256_cvtepu8_epi32(lo);
+        a[1] = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(lo, lo));
+        a[2] = _mm256_cvtepu8_epi32(hi);
+    } else {
+        for (int k = 0; k < 3; ++k) a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, us[k], vs[k], 0, 0);
     }
     // Flat-lit factors, the same for every pixel, in the upper halves
     // where the modulation's multiply-add takes them.
@@ -606,35 +628,32 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                              _mm256_set1_epi32(g_mod_b << 16)};
     const __m256i d1 = _mm256_sub_epi32(a[1], a[0]), d2 = _mm256_sub_epi32(a[2], a[0]);
     const __m256d h = _mm256_set1_pd(tri.half_inv_area);
-    __m256i gx, gy, m;
+    // Every gradient fits in 32 bits: |numerator| <= 2 * 255 * 1023 for
+    // byte values over fewer than kRecipRows rows and |area| >= 1, so
+    // 4096 |n / area| stays below 2^31.
+    __m256i gx, gy;
     if constexpr (kKind == 1) {
         const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
         const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
         gx = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
         gy = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
-        const __m256i wide = _mm256_or_si256(_mm256_cmpeq_epi32(gx, _mm256_set1_epi32(INT32_MIN)),
-                                             _mm256_cmpeq_epi32(gy, _mm256_set1_epi32(INT32_MIN)));
-        if (_mm256_movemask_epi8(wide) != 0) return false;
-        // The largest |gx| (unused lanes hold 0).
-        m = _mm256_abs_epi32(gx);
-        m = _mm256_max_epi32(m, _mm256_permute2x128_si256(m, m, 1));
-        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0x4E));
-        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
+        // Only the colour planes must stay within 0..255 (u and v wrap at
+        // 256 as the texel fetch does): the largest |gx| of lanes 0..2.
+        __m128i m = _mm_abs_epi32(_mm256_castsi256_si128(gx));
+        m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x01)), _mm_shuffle_epi32(m, 0x02));
+        if (!tri.all_fit_0_255((int64_t)(uint32_t)_mm_cvtsi128_si32(m))) return false;
     } else {
         // Two planes: both gradients of each in one pass, gx in lanes
         // 0..3 and gy in lanes 4..7 (d1 and d2 hold u and v in lanes 0, 1
-        // and 4, 5, zeros elsewhere).
+        // and 4, 5, zeros elsewhere). u and v wrap at 256 as the texel
+        // fetch does: no range to keep.
         const __m256i by_d1 = _mm256_setr_epi32((int)tri.ey2, (int)tri.ey2, 0, 0, (int)-tri.ex2, (int)-tri.ex2, 0, 0);
         const __m256i by_d2 = _mm256_setr_epi32((int)-tri.ey1, (int)-tri.ey1, 0, 0, (int)tri.ex1, (int)tri.ex1, 0, 0);
         const __m256i g =
             gradients_avx2(_mm256_add_epi32(_mm256_mullo_epi32(d1, by_d1), _mm256_mullo_epi32(d2, by_d2)), h);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(g, _mm256_set1_epi32(INT32_MIN))) != 0) return false;
         gx = _mm256_permute2x128_si256(g, g, 0x80);
         gy = _mm256_permute2x128_si256(g, g, 0x81);
-        m = _mm256_abs_epi32(gx);
-        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
     }
-    if (!tri.all_fit_0_255((int64_t)(uint32_t)_mm256_cvtsi256_si32(m))) return false;
     // Each plane at (bx0 + lane, first row), modulo 2^32 as Plane::at.
     __m256i start = _mm256_add_epi32(
         _mm256_add_epi32(_mm256_slli_epi32(a[0], 12), _mm256_set1_epi32(2048)),
@@ -644,7 +663,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         // Colour planes doubled (exact modulo 2^32): the upper half of a
         // drawn pixel's lane is then its 5-bit factor, as the modulation's
         // multiply-add takes it.
-        const __m256i twice = _mm256_setr_epi32(0, 0, 1, 1, 1, 0, 0, 0);
+        const __m256i twice = _mm256_setr_epi32(1, 1, 1, 0, 0, 0, 0, 0);
         start = _mm256_sllv_epi32(start, twice);
         gx = _mm256_sllv_epi32(gx, twice);
         gy = _mm256_sllv_epi32(gy, twice);
@@ -656,7 +675,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const __m256i* picks = (const __m256i*)kPickLane;
     asm("" : "+r"(picks));
     for (int c = 0; c < kPlanes; ++c) {
-        const __m256i pick = _mm256_load_si256(picks + c);
+        const __m256i pick = _mm256_load_si256(picks + kLane[c]);
         at[c] = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick),
                                  _mm256_mullo_epi32(lane, _mm256_permutevar8x32_epi32(gx, pick)));
         dy[c] = _mm256_permutevar8x32_epi32(gy, pick);
@@ -672,16 +691,10 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         clut_hi = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(_mm_shuffle_epi8(c0, odd), _mm_shuffle_epi8(c1, odd)));
     }
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
-    constexpr int kColMask = kDepth == 0 ? 0x3F : (kDepth == 1 ? 0x7F : 0xFF);
-    const __m256i row_mask = _mm256_set1_epi32(0x3FC00), col_mask = _mm256_set1_epi32(kColMask);
-    __m256i bit15 = _mm256_set1_epi32(0x8000);
-    // Opaque to the compiler: with the palette's registers taken, it would
-    // rebuild them from immediates in every row rather than read them back.
-    if constexpr (kDepth == 0) asm("" : "+x"(bit15));
-    // Through a pointer the compiler cannot see into: it would rebuild the
-    // table's constants from immediates in every row.
-    const __m256i* mod_masks = (const __m256i*)kModMasks;
-    asm("" : "+r"(mod_masks));
+    // Through a pointer the compiler cannot see into: it would build the
+    // table's constants from immediates and keep them on the stack.
+    const __m256i* consts = (const __m256i*)kBlockConstTable.v;
+    asm("" : "+r"(consts));
     const __m256i set = _mm256_set1_epi32((int)set_bit);
     const __m128i set16 = _mm_set1_epi16((short)set_bit);
     // 4-bit words by one gather of 32-bit reads, each taking the word and
@@ -691,7 +704,6 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const int* gather_base = setup.gather_base;
     const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
     const bool row_load_ok = setup.row_load_ok;
-    const __m256i seven = _mm256_set1_epi32(7), word_bytes = _mm256_set1_epi32((int)0x80800100u);
     // The block's columns plus one, for the span's lanes (c >= e as
     // c + 1 > e), and the columns the clip box lets the triangle draw.
     const __m128i cols1 = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
@@ -727,8 +739,8 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         const __m128i span = _mm_and_si128(_mm_xor_si128(_mm_cmpgt_epi16(cols1, e0), _mm_cmpgt_epi16(cols1, e1)), clipped);
         {
             const __m256i u = at[0];
-            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), row_mask),
-                                              _mm256_and_si256(_mm256_srli_epi32(u, kColShift), col_mask));
+            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
+                                              _mm256_and_si256(_mm256_srli_epi32(u, kColShift), consts[kColMask4 + kDepth]));
             // The texels in 32-bit lanes and, for texels as they are, in
             // 16-bit lanes too.
             __m256i tx;
@@ -741,13 +753,13 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             bool one_load = false;
             if constexpr (kDepth != 1) {
                 const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
-                const __m256i near = _mm256_cmpeq_epi32(_mm256_max_epu32(words, seven), seven);
+                const __m256i near = _mm256_cmpeq_epi32(_mm256_max_epu32(words, consts[kSeven]), consts[kSeven]);
                 if (row_load_ok && _mm256_movemask_epi8(near) == -1) {
                     const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
                     const __m256i eight = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
                     // Bytes 2d and 2d + 1 of the eight words, zeros above.
                     const __m256i ctl = _mm256_or_si256(
-                        _mm256_or_si256(_mm256_slli_epi32(words, 1), _mm256_slli_epi32(words, 9)), word_bytes);
+                        _mm256_or_si256(_mm256_slli_epi32(words, 1), _mm256_slli_epi32(words, 9)), consts[kWordBytes]);
                     tx = _mm256_shuffle_epi8(eight, ctl);
                     if constexpr (kDepth == 2)
                         t16 = _mm_packus_epi32(_mm256_castsi256_si128(tx), _mm256_extracti128_si256(tx, 1));
@@ -773,7 +785,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                     _mm256_store_si256((__m256i*)off, o);
                     if constexpr (kDepth == 1)
                         _mm256_store_si256((__m256i*)sh,
-                                           _mm256_and_si256(_mm256_srli_epi32(u, 9), _mm256_set1_epi32(8)));
+                                           _mm256_and_si256(_mm256_srli_epi32(u, 9), consts[kByteBit]));
                     auto word = [&](int k) __attribute__((always_inline)) -> int {
                         if constexpr (kDepth == 1)
                             return clut[(page[off[k]] >> sh[k]) & 0xFF];
@@ -786,10 +798,10 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             }
             if constexpr (kDepth == 0) {
                 // The index's nibble.
-                const __m256i bit = _mm256_and_si256(_mm256_srli_epi32(u, 10), _mm256_set1_epi32(12));
+                const __m256i bit = _mm256_and_si256(_mm256_srli_epi32(u, 10), consts[kNibbleBit]);
                 const __m256i idx = _mm256_and_si256(
                     _mm256_srlv_epi32(tx, _mm256_add_epi32(bit, _mm256_broadcastd_epi32(word_shift))),
-                    _mm256_set1_epi32(0xF));
+                    consts[kNibble]);
                 if constexpr (kKind == 0) {
                     // Texels as they are need no 32-bit lanes: the indices
                     // as bytes, each byte of the entries by one shuffle.
@@ -801,7 +813,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 } else {
                     // The index in the low byte; the others make the
                     // shuffle write zeros.
-                    const __m256i ctl = _mm256_or_si256(idx, _mm256_set1_epi32((int)0x80808000u));
+                    const __m256i ctl = _mm256_or_si256(idx, consts[kClutZeros]);
                     tx = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ctl),
                                          _mm256_slli_epi32(_mm256_shuffle_epi8(clut_hi, ctl), 8));
                 }
@@ -820,14 +832,14 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 const __m256i high = _mm256_slli_epi32(tx, 16);
                 __m256i sum = _mm256_setzero_si256();
                 for (int c = 0; c < 3; ++c) {
-                    const __m256i* mask = mod_masks + 3 * c;
+                    const __m256i* mask = consts + kMod + 3 * c;
                     const __m256i p = _mm256_madd_epi16(_mm256_and_si256(high, _mm256_load_si256(mask)),
                                                         kKind == 1 ? at[2 + c] : flat[c]);
                     sum = _mm256_or_si256(sum, _mm256_and_si256(_mm256_min_epi32(p, _mm256_load_si256(mask + 1)),
                                                                 _mm256_load_si256(mask + 2)));
                 }
                 const __m256i out =
-                    _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(tx, bit15), set), _mm256_srli_epi32(sum, 4));
+                    _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(tx, consts[kBit15]), set), _mm256_srli_epi32(sum, 4));
                 const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
                 out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
                 z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
