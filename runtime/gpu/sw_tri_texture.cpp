@@ -554,29 +554,28 @@ __attribute__((target("avx2"), always_inline)) inline __m256i gradients_avx2(__m
 // channel c of the modulation (kMod + 3c ..): the channel where a texel in
 // the upper half has it, the product's saturation (31 << 5c after the
 // floor of a sixteenth, four bits up) and the 5-bit result four bits up.
-// Then the page row and word column masks, the one-load limit and byte
-// picks, the index bit masks, the palette shuffle's zero bytes and bit 15.
+// Then the page row and word column masks, the bits past the one-load
+// limit, the index bit masks, the palette shuffle's zero bytes and bit 15.
 // Read from memory in the row loop, so the set-up builds none of them.
 enum BlockConst {
     kMod = 0,
     kRowMask = 9,
     kColMask4 = 10,  // + depth
-    kSeven = 13,
-    kWordBytes = 14,
-    kNibbleBit = 15,
-    kNibble = 16,
-    kClutZeros = 17,
-    kByteBit = 18,
-    kBit15 = 19,
-    kBlockConsts = 20
+    kPastSeven = 13,
+    kNibbleBit = 14,
+    kNibble = 15,
+    kClutZeros = 16,
+    kByteBit = 17,
+    kBit15 = 18,
+    kBlockConsts = 19
 };
 
 struct BlockConstTable {
     alignas(32) uint32_t v[kBlockConsts][8];
     constexpr BlockConstTable() : v() {
         const uint32_t value[kBlockConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
-                                              0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    7,
-                                              0x80800100u, 12,       0xF,     0x80808000u, 8,        0x8000};
+                                              0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    ~7u,
+                                              12,        0xF,        0x80808000u, 8,      0x8000};
         for (int c = 0; c < kBlockConsts; ++c)
             for (int k = 0; k < 8; ++k) v[c][k] = value[c];
     }
@@ -699,8 +698,9 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const __m128i set16 = _mm_set1_epi16((short)set_bit);
     // 4-bit words by one gather of 32-bit reads, each taking the word and
     // the one after it (where the page ends at the buffer's last word, the
-    // one before it and the word in the high half). Other words are read
-    // one by one: for 15-bit texels that takes less time than the gather.
+    // one before it and the word in the high half, shifted down). Other
+    // words are read one by one: for 15-bit texels that takes less time
+    // than the gather.
     const int* gather_base = setup.gather_base;
     const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
     const bool row_load_ok = setup.row_load_ok;
@@ -747,20 +747,17 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             __m128i t16 = _mm_setzero_si128();
             // Every lane in one page row within eight words of lane 0, as
             // sprites drawn as two triangles have them: the eight words by
-            // one load and a shuffle, which take less time than reading
-            // them one by one. An offset 0..7 words past lane 0's is in
-            // lane 0's page row (a row's columns end far below 1024 - 7).
+            // one load, widened, and one permute, which take less time than
+            // reading them one by one. An offset 0..7 words past lane 0's
+            // is in lane 0's page row (a row's columns end far below
+            // 1024 - 7).
             bool one_load = false;
             if constexpr (kDepth != 1) {
                 const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
-                const __m256i near = _mm256_cmpeq_epi32(_mm256_max_epu32(words, consts[kSeven]), consts[kSeven]);
-                if (row_load_ok && _mm256_movemask_epi8(near) == -1) {
+                if (row_load_ok && _mm256_testz_si256(words, consts[kPastSeven])) {
                     const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
-                    const __m256i eight = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
-                    // Bytes 2d and 2d + 1 of the eight words, zeros above.
-                    const __m256i ctl = _mm256_or_si256(
-                        _mm256_or_si256(_mm256_slli_epi32(words, 1), _mm256_slli_epi32(words, 9)), consts[kWordBytes]);
-                    tx = _mm256_shuffle_epi8(eight, ctl);
+                    tx = _mm256_permutevar8x32_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)first)),
+                                                     words);
                     if constexpr (kDepth == 2)
                         t16 = _mm_packus_epi32(_mm256_castsi256_si128(tx), _mm256_extracti128_si256(tx, 1));
                     one_load = true;
@@ -768,7 +765,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             }
             if (!one_load) {
                 if constexpr (kDepth == 0) {
-                    tx = _mm256_i32gather_epi32(gather_base, o, 2);
+                    tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, o, 2), word_shift);
                 } else if constexpr (kDepth == 2) {
                     // Offsets straight from the register: a vector stored and read back
                     // word by word waits for the store.
@@ -799,9 +796,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             if constexpr (kDepth == 0) {
                 // The index's nibble.
                 const __m256i bit = _mm256_and_si256(_mm256_srli_epi32(u, 10), consts[kNibbleBit]);
-                const __m256i idx = _mm256_and_si256(
-                    _mm256_srlv_epi32(tx, _mm256_add_epi32(bit, _mm256_broadcastd_epi32(word_shift))),
-                    consts[kNibble]);
+                const __m256i idx = _mm256_and_si256(_mm256_srlv_epi32(tx, bit), consts[kNibble]);
                 if constexpr (kKind == 0) {
                     // Texels as they are need no 32-bit lanes: the indices
                     // as bytes, each byte of the entries by one shuffle.
