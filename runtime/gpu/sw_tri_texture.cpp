@@ -640,7 +640,11 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         // 256 as the texel fetch does): the largest |gx| of lanes 0..2.
         __m128i m = _mm_abs_epi32(_mm256_castsi256_si128(gx));
         m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x01)), _mm_shuffle_epi32(m, 0x02));
-        if (!tri.all_fit_0_255((int64_t)(uint32_t)_mm_cvtsi128_si32(m))) return false;
+        // SmallTri::all_fit_0_255 with its reach bounded by 8 + rows (no
+        // vertex is more than eight columns or the triangle's rows from
+        // vertex 0): a larger reach only leaves more to the other forms.
+        const int64_t g = (int64_t)(uint32_t)_mm_cvtsi128_si32(m);
+        if (tri.rows1 + 7 + ((g * tri.rows1) >> 32) + (g >> 21) + 2 >= 2048) return false;
     } else {
         // Two planes: both gradients of each in one pass, gx in lanes
         // 0..3 and gy in lanes 4..7 (d1 and d2 hold u and v in lanes 0, 1
