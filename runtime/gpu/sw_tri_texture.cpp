@@ -865,7 +865,10 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
 template <int kDepth, bool kMark, int kKind>
 __attribute__((target("avx2"), noinline)) bool narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
                                                                    const int* us, const int* vs, const uint32_t* cs,
-                                                                   const TexSetup& setup, int bx0, int bx1) {
+                                                                   int bx0, int bx1) {
+    // The texel set-up is always the kept one: read at its fixed address
+    // rather than through an argument on the stack.
+    const TexSetup& setup = g_tex_setup;
     SmallTri tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready <= 0) return ready == 0;
@@ -963,11 +966,11 @@ bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, con
 #if defined(SW_TRI_AVX2)
             if (narrow) {
                 if (as_is)
-                    done = narrow_textured_avx2<kDepth, kMark, 0>(t, xs, ys, us, vs, cs, setup, bx0, bx1);
+                    done = narrow_textured_avx2<kDepth, kMark, 0>(t, xs, ys, us, vs, cs, bx0, bx1);
                 else if (shaded)
-                    done = narrow_textured_avx2<kDepth, kMark, 1>(t, xs, ys, us, vs, cs, setup, bx0, bx1);
+                    done = narrow_textured_avx2<kDepth, kMark, 1>(t, xs, ys, us, vs, cs, bx0, bx1);
                 else
-                    done = narrow_textured_avx2<kDepth, kMark, 2>(t, xs, ys, us, vs, cs, setup, bx0, bx1);
+                    done = narrow_textured_avx2<kDepth, kMark, 2>(t, xs, ys, us, vs, cs, bx0, bx1);
                 if (done) return;
             }
 #endif
