@@ -536,19 +536,6 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
 }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SW_TRI_AVX2 1
-// The gradients 4096 n / area of up to eight planes at once, truncated:
-// gradient_small's double arithmetic lane by lane (every step exact or the
-// same rounding), INT32_MIN where a gradient does not fit in 32 bits.
-__attribute__((target("avx2"), always_inline)) inline __m256i gradients_avx2(__m256i n, __m256d half_inv_area) {
-    const __m256i sign = _mm256_or_si256(_mm256_srai_epi32(n, 31), _mm256_set1_epi32(1));
-    const __m256d k8192 = _mm256_set1_pd(8192.0);
-    const __m256d lo = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), k8192),
-                                     _mm256_cvtepi32_pd(_mm256_castsi256_si128(sign)));
-    const __m256d hi = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), k8192),
-                                     _mm256_cvtepi32_pd(_mm256_extracti128_si256(sign, 1)));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(_mm256_mul_pd(lo, half_inv_area))),
-                                   _mm256_cvttpd_epi32(_mm256_mul_pd(hi, half_inv_area)), 1);
-}
 
 // The AVX2 block's row constants, eight equal lanes each. Per colour
 // channel c of the modulation (kMod + 3c ..): the channel where a texel in
@@ -609,33 +596,28 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     // (lane 3, never read) and u, v; the other kinds have u and v in lanes
     // 0, 1 and 4, 5.
     static constexpr int kLane[5] = {kKind == 1 ? 4 : 0, kKind == 1 ? 5 : 1, 0, 1, 2};
-    __m256i a[3];
-    if constexpr (kKind == 1) {
-        const __m128i three = _mm_setr_epi32(-1, -1, -1, 0);
-        const __m128i uv = _mm_or_si128(_mm_maskload_epi32(us, three), _mm_slli_epi32(_mm_maskload_epi32(vs, three), 8));
-        const __m128i c = _mm_maskload_epi32((const int*)cs, three);
-        const __m128i lo = _mm_unpacklo_epi32(c, uv), hi = _mm_unpackhi_epi32(c, uv);
-        a[0] = _mm256_cvtepu8_epi32(lo);
-        a[1] = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(lo, lo));
-        a[2] = _mm256_cvtepu8_epi32(hi);
-    } else {
-        for (int k = 0; k < 3; ++k) a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, us[k], vs[k], 0, 0);
-    }
     // Flat-lit factors, the same for every pixel, in the upper halves
     // where the modulation's multiply-add takes them.
     const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r << 16), _mm256_set1_epi32(g_mod_g << 16),
                              _mm256_set1_epi32(g_mod_b << 16)};
-    const __m256i d1 = _mm256_sub_epi32(a[1], a[0]), d2 = _mm256_sub_epi32(a[2], a[0]);
-    const __m256d h = _mm256_set1_pd(tri.half_inv_area);
     // Every gradient fits in 32 bits: |numerator| <= 2 * 255 * 1023 for
     // byte values over fewer than kRecipRows rows and |area| >= 1, so
-    // 4096 |n / area| stays below 2^31.
-    __m256i gx, gy;
+    // 4096 |n / area| stays below 2^31. Each plane starts at (bx0 + lane,
+    // first row), modulo 2^32 as Plane::at.
+    const __m128i three = _mm_setr_epi32(-1, -1, -1, 0);
+    __m256i gx, gy, start;
     if constexpr (kKind == 1) {
+        const __m128i uv = _mm_or_si128(_mm_maskload_epi32(us, three), _mm_slli_epi32(_mm_maskload_epi32(vs, three), 8));
+        const __m128i c = _mm_maskload_epi32((const int*)cs, three);
+        const __m128i lo = _mm_unpacklo_epi32(c, uv), hi = _mm_unpackhi_epi32(c, uv);
+        const __m256i a0 = _mm256_cvtepu8_epi32(lo);
+        const __m256i d1 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(lo, lo)), a0);
+        const __m256i d2 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(hi), a0);
+        const __m256d h = _mm256_set1_pd(tri.half_inv_area);
         const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
         const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
-        gx = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
-        gy = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
+        gx = gradients8_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
+        gy = gradients8_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
         // Only the colour planes must stay within 0..255 (u and v wrap at
         // 256 as the texel fetch does): the largest |gx| of lanes 0..2.
         __m128i m = _mm_abs_epi32(_mm256_castsi256_si128(gx));
@@ -645,24 +627,9 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         // vertex 0): a larger reach only leaves more to the other forms.
         const int64_t g = (int64_t)(uint32_t)_mm_cvtsi128_si32(m);
         if (tri.rows1 + 7 + ((g * tri.rows1) >> 32) + (g >> 21) + 2 >= 2048) return false;
-    } else {
-        // Two planes: both gradients of each in one pass, gx in lanes
-        // 0..3 and gy in lanes 4..7 (d1 and d2 hold u and v in lanes 0, 1
-        // and 4, 5, zeros elsewhere). u and v wrap at 256 as the texel
-        // fetch does: no range to keep.
-        const __m256i by_d1 = _mm256_setr_epi32((int)tri.ey2, (int)tri.ey2, 0, 0, (int)-tri.ex2, (int)-tri.ex2, 0, 0);
-        const __m256i by_d2 = _mm256_setr_epi32((int)-tri.ey1, (int)-tri.ey1, 0, 0, (int)tri.ex1, (int)tri.ex1, 0, 0);
-        const __m256i g =
-            gradients_avx2(_mm256_add_epi32(_mm256_mullo_epi32(d1, by_d1), _mm256_mullo_epi32(d2, by_d2)), h);
-        gx = _mm256_permute2x128_si256(g, g, 0x80);
-        gy = _mm256_permute2x128_si256(g, g, 0x81);
-    }
-    // Each plane at (bx0 + lane, first row), modulo 2^32 as Plane::at.
-    __m256i start = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_slli_epi32(a[0], 12), _mm256_set1_epi32(2048)),
-        _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
-                         _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
-    if constexpr (kKind == 1) {
+        start = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(a0, 12), _mm256_set1_epi32(2048)),
+                                 _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
+                                                  _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
         // Colour planes doubled (exact modulo 2^32): the upper half of a
         // drawn pixel's lane is then its 5-bit factor, as the modulation's
         // multiply-add takes it.
@@ -670,6 +637,27 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         start = _mm256_sllv_epi32(start, twice);
         gx = _mm256_sllv_epi32(gx, twice);
         gy = _mm256_sllv_epi32(gy, twice);
+    } else {
+        // Two planes in four lanes: u, v and again u, v, so one pass
+        // gives gx of both in lanes 0, 1 and gy in lanes 2, 3. u and v
+        // wrap at 256 as the texel fetch does: no range to keep.
+        const __m128i u = _mm_maskload_epi32(us, three), v = _mm_maskload_epi32(vs, three);
+        const __m128i uv01 = _mm_unpacklo_epi32(u, v), uv2 = _mm_unpackhi_epi32(u, v);
+        const __m128i a0 = _mm_unpacklo_epi64(uv01, uv01);
+        const __m128i d1 = _mm_sub_epi32(_mm_unpackhi_epi64(uv01, uv01), a0);
+        const __m128i d2 = _mm_sub_epi32(_mm_unpacklo_epi64(uv2, uv2), a0);
+        const __m128i by_d1 = _mm_setr_epi32((int)tri.ey2, (int)tri.ey2, (int)-tri.ex2, (int)-tri.ex2);
+        const __m128i by_d2 = _mm_setr_epi32((int)-tri.ey1, (int)-tri.ey1, (int)tri.ex1, (int)tri.ex1);
+        const __m128i n = _mm_add_epi32(_mm_mullo_epi32(d1, by_d1), _mm_mullo_epi32(d2, by_d2));
+        const __m128i g = gradients4_avx2(n, _mm256_set1_pd(tri.half_inv_area));
+        // gx (bx0 - x0) + gy (first - y0) in lanes 0, 1.
+        const __m128i p = _mm_mullo_epi32(g, _mm_setr_epi32(bx0 - tri.x0, bx0 - tri.x0, tri.first - tri.y0,
+                                                            tri.first - tri.y0));
+        const __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a0, 12), _mm_set1_epi32(2048)),
+                                         _mm_add_epi32(p, _mm_unpackhi_epi64(p, p)));
+        start = _mm256_castsi128_si256(s0);
+        gx = _mm256_castsi128_si256(g);
+        gy = _mm256_castsi128_si256(_mm_unpackhi_epi64(g, g));
     }
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i at[kPlanes], dy[kPlanes];
