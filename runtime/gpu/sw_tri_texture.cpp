@@ -542,7 +542,8 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
 // the upper half has it, the product's saturation (31 << 5c after the
 // floor of a sixteenth, four bits up) and the 5-bit result four bits up.
 // Then the page row and word column masks, the bits past the one-load
-// limit, the index bit masks, the palette shuffle's zero bytes and bit 15.
+// limit, the index bit masks, the palette shuffle's zero bytes, bit 15 and
+// the one-load shuffle's word bytes.
 // Read from memory in the row loop, so the set-up builds none of them.
 enum BlockConst {
     kMod = 0,
@@ -554,7 +555,8 @@ enum BlockConst {
     kClutZeros = 16,
     kByteBit = 17,
     kBit15 = 18,
-    kBlockConsts = 19
+    kWordBytes = 19,
+    kBlockConsts = 20
 };
 
 struct BlockConstTable {
@@ -562,7 +564,7 @@ struct BlockConstTable {
     constexpr BlockConstTable() : v() {
         const uint32_t value[kBlockConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
                                               0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    ~7u,
-                                              12,        0xF,        0x80808000u, 8,      0x8000};
+                                              12,        0xF,        0x80808000u, 8,      0x8000, 0x80800100u};
         for (int c = 0; c < kBlockConsts; ++c)
             for (int k = 0; k < 8; ++k) v[c][k] = value[c];
     }
@@ -748,8 +750,19 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
                 if (row_load_ok && _mm256_testz_si256(words, consts[kPastSeven])) {
                     const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
-                    tx = _mm256_permutevar8x32_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)first)),
-                                                     words);
+                    if constexpr (kDepth == 0 && kKind != 0) {
+                        // Modulated 4-bit texels: a byte shuffle of the
+                        // eight words (bytes 2d and 2d + 1, zeros above)
+                        // takes less time here than the permute, though
+                        // it takes more instructions.
+                        const __m256i eight = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
+                        const __m256i ctl = _mm256_or_si256(
+                            _mm256_or_si256(_mm256_slli_epi32(words, 1), _mm256_slli_epi32(words, 9)), consts[kWordBytes]);
+                        tx = _mm256_shuffle_epi8(eight, ctl);
+                    } else {
+                        tx = _mm256_permutevar8x32_epi32(
+                            _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)first)), words);
+                    }
                     if constexpr (kDepth == 2)
                         t16 = _mm_packus_epi32(_mm256_castsi256_si128(tx), _mm256_extracti128_si256(tx, 1));
                     one_load = true;
