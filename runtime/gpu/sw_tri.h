@@ -5,7 +5,8 @@
 // from the first vertex, the packed form that steps up to three planes
 // with one addition (or eight pixels of them at once in 16-bit lanes), and
 // the one-pass set-up of small triangles that takes only the cheap
-// divisions. Only the sw_*.cpp units include this.
+// divisions, with its gradients four or eight at once for AVX2 hosts.
+// Only the sw_*.cpp units include this.
 #pragma once
 #include <stdint.h>
 
@@ -13,6 +14,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #endif
 
 #include "gpu/sw_internal.h"
@@ -383,6 +387,30 @@ struct SmallTri {
         return reach + slack < 2048;
     }
 };
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// gradient_small of four numerators at once, truncated, in 32-bit lanes:
+// the same double arithmetic lane by lane (every step exact or the same
+// rounding), INT32_MIN where a gradient does not fit in 32 bits. For
+// callers compiled for AVX2 hosts.
+__attribute__((target("avx2"), always_inline)) inline __m128i gradients4_avx2(__m128i n, __m256d half_inv_area) {
+    const __m128i sign = _mm_or_si128(_mm_srai_epi32(n, 31), _mm_set1_epi32(1));
+    const __m256d m = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(n), _mm256_set1_pd(8192.0)), _mm256_cvtepi32_pd(sign));
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(m, half_inv_area));
+}
+
+// The same for eight numerators (the signs in one pass).
+__attribute__((target("avx2"), always_inline)) inline __m256i gradients8_avx2(__m256i n, __m256d half_inv_area) {
+    const __m256i sign = _mm256_or_si256(_mm256_srai_epi32(n, 31), _mm256_set1_epi32(1));
+    const __m256d k8192 = _mm256_set1_pd(8192.0);
+    const __m256d lo = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), k8192),
+                                     _mm256_cvtepi32_pd(_mm256_castsi256_si128(sign)));
+    const __m256d hi = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), k8192),
+                                     _mm256_cvtepi32_pd(_mm256_extracti128_si256(sign, 1)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(_mm256_mul_pd(lo, half_inv_area))),
+                                   _mm256_cvttpd_epi32(_mm256_mul_pd(hi, half_inv_area)), 1);
+}
+#endif
 
 // Up to three planes side by side in one 64-bit word, 21 bits apart. While
 // each one fits, one addition steps all of them and shifts read each one

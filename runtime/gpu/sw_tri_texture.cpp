@@ -536,41 +536,45 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
 }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SW_TRI_AVX2 1
-// The gradients 4096 n / area of up to eight planes at once, truncated:
-// gradient_small's double arithmetic lane by lane (every step exact or the
-// same rounding), INT32_MIN where a gradient does not fit in 32 bits.
-__attribute__((target("avx2"), always_inline)) inline __m256i gradients_avx2(__m256i n, __m256d half_inv_area) {
-    const __m256i sign = _mm256_or_si256(_mm256_srai_epi32(n, 31), _mm256_set1_epi32(1));
-    const __m256d k8192 = _mm256_set1_pd(8192.0);
-    const __m256d lo = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), k8192),
-                                     _mm256_cvtepi32_pd(_mm256_castsi256_si128(sign)));
-    const __m256d hi = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), k8192),
-                                     _mm256_cvtepi32_pd(_mm256_extracti128_si256(sign, 1)));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(_mm256_mul_pd(lo, half_inv_area))),
-                                   _mm256_cvttpd_epi32(_mm256_mul_pd(hi, half_inv_area)), 1);
-}
 
-// Per colour channel c of the AVX2 block's modulation, eight lanes each:
-// the channel where a texel in the upper half has it, the product's
-// saturation (31 << 5c after the floor of a sixteenth, four bits up) and
-// the 5-bit result four bits up. Read from memory in the row loop, so the
-// set-up builds none of them.
-alignas(32) static constexpr uint32_t kModMasks[3][3][8] = {
-    {{0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000, 0x1F0000},
-     {0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF},
-     {0x1F0, 0x1F0, 0x1F0, 0x1F0, 0x1F0, 0x1F0, 0x1F0, 0x1F0}},
-    {{0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000, 0x3E00000},
-     {0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF},
-     {0x3E00, 0x3E00, 0x3E00, 0x3E00, 0x3E00, 0x3E00, 0x3E00, 0x3E00}},
-    {{0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000, 0x7C000000},
-     {0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF},
-     {0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000, 0x7C000}},
+// The AVX2 block's row constants, eight equal lanes each. Per colour
+// channel c of the modulation (kMod + 3c ..): the channel where a texel in
+// the upper half has it, the product's saturation (31 << 5c after the
+// floor of a sixteenth, four bits up) and the 5-bit result four bits up.
+// Then the page row and word column masks, the bits past the one-load
+// limit, the index bit masks, the palette shuffle's zero bytes, bit 15 and
+// the one-load shuffle's word bytes.
+// Read from memory in the row loop, so the set-up builds none of them.
+enum BlockConst {
+    kMod = 0,
+    kRowMask = 9,
+    kColMask4 = 10,  // + depth
+    kPastSeven = 13,
+    kNibbleBit = 14,
+    kNibble = 15,
+    kClutZeros = 16,
+    kByteBit = 17,
+    kBit15 = 18,
+    kWordBytes = 19,
+    kBlockConsts = 20
 };
 
-// Lane indices c, c, ... for picking plane c of the AVX2 set-up's lanes.
-alignas(32) static constexpr uint32_t kPickLane[5][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2},
-    {3, 3, 3, 3, 3, 3, 3, 3}, {4, 4, 4, 4, 4, 4, 4, 4},
+struct BlockConstTable {
+    alignas(32) uint32_t v[kBlockConsts][8];
+    constexpr BlockConstTable() : v() {
+        const uint32_t value[kBlockConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
+                                              0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    ~7u,
+                                              12,        0xF,        0x80808000u, 8,      0x8000, 0x80800100u};
+        for (int c = 0; c < kBlockConsts; ++c)
+            for (int k = 0; k < 8; ++k) v[c][k] = value[c];
+    }
+};
+static constexpr BlockConstTable kBlockConstTable;
+
+// Lane indices c, c, ... for picking lane c of the AVX2 set-up's vectors.
+alignas(32) static constexpr uint32_t kPickLane[7][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3, 3, 3},
+    {4, 4, 4, 4, 4, 4, 4, 4}, {5, 5, 5, 5, 5, 5, 5, 5}, {6, 6, 6, 6, 6, 6, 6, 6},
 };
 
 // textured_block with the eight lanes of each attribute in one AVX2
@@ -578,7 +582,7 @@ alignas(32) static constexpr uint32_t kPickLane[5][8] = {
 // 4-bit palettes looked up in registers (a byte shuffle over the sixteen
 // entries, which no store of the triangle can reach), and the row walk
 // written out here: a lambda would not take the function's target. False,
-// with nothing drawn, when the planes do not all stay packed. kKind: 0
+// with nothing drawn, when a colour plane can leave 0..255. kKind: 0
 // texels as they are, 1 shaded, 2 flat-lit (the module's factors; no
 // colour planes, cs unused).
 template <int kDepth, bool kMark, int kKind>
@@ -588,66 +592,74 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const uint16_t* page = setup.args.page;
     const uint16_t* clut = setup.args.clut;
     constexpr int kPlanes = kKind == 1 ? 5 : 2;
-    // Lanes 0..4: u, v, red, green, blue (SmallTri::plane, eight at once);
-    // the shaded kind's widened from one word of bytes (u and v are 0..255
-    // here; the other kinds have u and v in lanes 4 and 5 too).
-    __m256i a[3];
-    for (int k = 0; k < 3; ++k) {
-        if constexpr (kKind == 1)
-            a[k] = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(
-                (long long)((uint64_t)(uint32_t)us[k] | (uint64_t)(uint32_t)vs[k] << 8 |
-                            (uint64_t)(cs[k] & 0xFFFFFF) << 16)));
-        else
-            a[k] = _mm256_setr_epi32(us[k], vs[k], 0, 0, us[k], vs[k], 0, 0);
-    }
+    // The lanes of the planes u, v (and red, green, blue) in the set-up's
+    // vectors (SmallTri::plane, eight at once). The shaded kind's from
+    // one word of bytes per vertex: red, green, blue, the command byte
+    // (lane 3, never read) and u, v; the other kinds have u and v in lanes
+    // 0, 1 and 4, 5.
+    static constexpr int kLane[5] = {kKind == 1 ? 4 : 0, kKind == 1 ? 5 : 1, 0, 1, 2};
     // Flat-lit factors, the same for every pixel, in the upper halves
     // where the modulation's multiply-add takes them.
     const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r << 16), _mm256_set1_epi32(g_mod_g << 16),
                              _mm256_set1_epi32(g_mod_b << 16)};
-    const __m256i d1 = _mm256_sub_epi32(a[1], a[0]), d2 = _mm256_sub_epi32(a[2], a[0]);
-    const __m256d h = _mm256_set1_pd(tri.half_inv_area);
-    __m256i gx, gy, m;
+    // Every gradient fits in 32 bits: |numerator| <= 2 * 255 * 1023 for
+    // byte values over fewer than kRecipRows rows and |area| >= 1, so
+    // 4096 |n / area| stays below 2^31. Each plane starts at (bx0 + lane,
+    // first row), modulo 2^32 as Plane::at.
+    const __m128i three = _mm_setr_epi32(-1, -1, -1, 0);
+    __m256i gx, gy, start;
     if constexpr (kKind == 1) {
+        const __m128i uv = _mm_or_si128(_mm_maskload_epi32(us, three), _mm_slli_epi32(_mm_maskload_epi32(vs, three), 8));
+        const __m128i c = _mm_maskload_epi32((const int*)cs, three);
+        const __m128i lo = _mm_unpacklo_epi32(c, uv), hi = _mm_unpackhi_epi32(c, uv);
+        const __m256i a0 = _mm256_cvtepu8_epi32(lo);
+        const __m256i d1 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(lo, lo)), a0);
+        const __m256i d2 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(hi), a0);
+        const __m256d h = _mm256_set1_pd(tri.half_inv_area);
         const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
         const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
-        gx = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
-        gy = gradients_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
-        const __m256i wide = _mm256_or_si256(_mm256_cmpeq_epi32(gx, _mm256_set1_epi32(INT32_MIN)),
-                                             _mm256_cmpeq_epi32(gy, _mm256_set1_epi32(INT32_MIN)));
-        if (_mm256_movemask_epi8(wide) != 0) return false;
-        // The largest |gx| (unused lanes hold 0).
-        m = _mm256_abs_epi32(gx);
-        m = _mm256_max_epi32(m, _mm256_permute2x128_si256(m, m, 1));
-        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0x4E));
-        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
-    } else {
-        // Two planes: both gradients of each in one pass, gx in lanes
-        // 0..3 and gy in lanes 4..7 (d1 and d2 hold u and v in lanes 0, 1
-        // and 4, 5, zeros elsewhere).
-        const __m256i by_d1 = _mm256_setr_epi32((int)tri.ey2, (int)tri.ey2, 0, 0, (int)-tri.ex2, (int)-tri.ex2, 0, 0);
-        const __m256i by_d2 = _mm256_setr_epi32((int)-tri.ey1, (int)-tri.ey1, 0, 0, (int)tri.ex1, (int)tri.ex1, 0, 0);
-        const __m256i g =
-            gradients_avx2(_mm256_add_epi32(_mm256_mullo_epi32(d1, by_d1), _mm256_mullo_epi32(d2, by_d2)), h);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(g, _mm256_set1_epi32(INT32_MIN))) != 0) return false;
-        gx = _mm256_permute2x128_si256(g, g, 0x80);
-        gy = _mm256_permute2x128_si256(g, g, 0x81);
-        m = _mm256_abs_epi32(gx);
-        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
-    }
-    if (!tri.all_fit_0_255((int64_t)(uint32_t)_mm256_cvtsi256_si32(m))) return false;
-    // Each plane at (bx0 + lane, first row), modulo 2^32 as Plane::at.
-    __m256i start = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_slli_epi32(a[0], 12), _mm256_set1_epi32(2048)),
-        _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
-                         _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
-    if constexpr (kKind == 1) {
+        gx = gradients8_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
+        gy = gradients8_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
+        // Only the colour planes must stay within 0..255 (u and v wrap at
+        // 256 as the texel fetch does): the largest |gx| of lanes 0..2.
+        __m128i m = _mm_abs_epi32(_mm256_castsi256_si128(gx));
+        m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x01)), _mm_shuffle_epi32(m, 0x02));
+        // SmallTri::all_fit_0_255 with its reach bounded by 8 + rows (no
+        // vertex is more than eight columns or the triangle's rows from
+        // vertex 0): a larger reach only leaves more to the other forms.
+        const int64_t g = (int64_t)(uint32_t)_mm_cvtsi128_si32(m);
+        if (tri.rows1 + 7 + ((g * tri.rows1) >> 32) + (g >> 21) + 2 >= 2048) return false;
+        start = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(a0, 12), _mm256_set1_epi32(2048)),
+                                 _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
+                                                  _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
         // Colour planes doubled (exact modulo 2^32): the upper half of a
         // drawn pixel's lane is then its 5-bit factor, as the modulation's
         // multiply-add takes it.
-        const __m256i twice = _mm256_setr_epi32(0, 0, 1, 1, 1, 0, 0, 0);
+        const __m256i twice = _mm256_setr_epi32(1, 1, 1, 0, 0, 0, 0, 0);
         start = _mm256_sllv_epi32(start, twice);
         gx = _mm256_sllv_epi32(gx, twice);
         gy = _mm256_sllv_epi32(gy, twice);
+    } else {
+        // Two planes in four lanes: u, v and again u, v, so one pass
+        // gives gx of both in lanes 0, 1 and gy in lanes 2, 3. u and v
+        // wrap at 256 as the texel fetch does: no range to keep.
+        const __m128i u = _mm_maskload_epi32(us, three), v = _mm_maskload_epi32(vs, three);
+        const __m128i uv01 = _mm_unpacklo_epi32(u, v), uv2 = _mm_unpackhi_epi32(u, v);
+        const __m128i a0 = _mm_unpacklo_epi64(uv01, uv01);
+        const __m128i d1 = _mm_sub_epi32(_mm_unpackhi_epi64(uv01, uv01), a0);
+        const __m128i d2 = _mm_sub_epi32(_mm_unpacklo_epi64(uv2, uv2), a0);
+        const __m128i by_d1 = _mm_setr_epi32((int)tri.ey2, (int)tri.ey2, (int)-tri.ex2, (int)-tri.ex2);
+        const __m128i by_d2 = _mm_setr_epi32((int)-tri.ey1, (int)-tri.ey1, (int)tri.ex1, (int)tri.ex1);
+        const __m128i n = _mm_add_epi32(_mm_mullo_epi32(d1, by_d1), _mm_mullo_epi32(d2, by_d2));
+        const __m128i g = gradients4_avx2(n, _mm256_set1_pd(tri.half_inv_area));
+        // gx (bx0 - x0) + gy (first - y0) in lanes 0, 1.
+        const __m128i p = _mm_mullo_epi32(g, _mm_setr_epi32(bx0 - tri.x0, bx0 - tri.x0, tri.first - tri.y0,
+                                                            tri.first - tri.y0));
+        const __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a0, 12), _mm_set1_epi32(2048)),
+                                         _mm_add_epi32(p, _mm_unpackhi_epi64(p, p)));
+        start = _mm256_castsi128_si256(s0);
+        gx = _mm256_castsi128_si256(g);
+        gy = _mm256_castsi128_si256(_mm_unpackhi_epi64(g, g));
     }
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i at[kPlanes], dy[kPlanes];
@@ -656,7 +668,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const __m256i* picks = (const __m256i*)kPickLane;
     asm("" : "+r"(picks));
     for (int c = 0; c < kPlanes; ++c) {
-        const __m256i pick = _mm256_load_si256(picks + c);
+        const __m256i pick = _mm256_load_si256(picks + kLane[c]);
         at[c] = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick),
                                  _mm256_mullo_epi32(lane, _mm256_permutevar8x32_epi32(gx, pick)));
         dy[c] = _mm256_permutevar8x32_epi32(gy, pick);
@@ -672,28 +684,25 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         clut_hi = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(_mm_shuffle_epi8(c0, odd), _mm_shuffle_epi8(c1, odd)));
     }
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
-    constexpr int kColMask = kDepth == 0 ? 0x3F : (kDepth == 1 ? 0x7F : 0xFF);
-    const __m256i row_mask = _mm256_set1_epi32(0x3FC00), col_mask = _mm256_set1_epi32(kColMask);
-    __m256i bit15 = _mm256_set1_epi32(0x8000);
-    // Opaque to the compiler: with the palette's registers taken, it would
-    // rebuild them from immediates in every row rather than read them back.
-    if constexpr (kDepth == 0) asm("" : "+x"(bit15));
-    // Through a pointer the compiler cannot see into: it would rebuild the
-    // table's constants from immediates in every row.
-    const __m256i* mod_masks = (const __m256i*)kModMasks;
-    asm("" : "+r"(mod_masks));
+    // Through a pointer the compiler cannot see into: it would build the
+    // table's constants from immediates and keep them on the stack.
+    const __m256i* consts = (const __m256i*)kBlockConstTable.v;
+    asm("" : "+r"(consts));
     const __m256i set = _mm256_set1_epi32((int)set_bit);
     const __m128i set16 = _mm_set1_epi16((short)set_bit);
     // 4-bit words by one gather of 32-bit reads, each taking the word and
     // the one after it (where the page ends at the buffer's last word, the
-    // one before it and the word in the high half). Other words are read
-    // one by one: for 15-bit texels that takes less time than the gather.
+    // one before it and the word in the high half, shifted down). Other
+    // words are read one by one: for 15-bit texels that takes less time
+    // than the gather.
     const int* gather_base = setup.gather_base;
     const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
     const bool row_load_ok = setup.row_load_ok;
-    const __m256i seven = _mm256_set1_epi32(7), word_bytes = _mm256_set1_epi32((int)0x80800100u);
-    // The block's columns, for the span's lanes.
-    const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)bx0), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    // The block's columns plus one, for the span's lanes (c >= e as
+    // c + 1 > e), and the columns the clip box lets the triangle draw.
+    const __m128i cols1 = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m128i clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols1),
+                                             _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols1));
     alignas(32) uint32_t off[8], sh[8];
 
     const int xT = tri.xT, yT = tri.yT, xM = tri.xM, yM = tri.yM;
@@ -703,52 +712,57 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const int64_t a_short = upper ? edge_start(xT, yT, s_short, tri.first) : edge_start(xM, yM, s_short, tri.first);
     const int turn = upper ? yM : tri.last + 1;
     // Both edge accumulators in one register (the long edge low), so a
-    // row's columns take one addition and a few compares, and no branch:
-    // a row with nothing to draw keeps all eight pixels. Edge columns of
-    // small triangles fit in 16 bits.
+    // row's columns take one addition and two compares, and no branch: a
+    // column lies in the span min(e0, e1) .. max(e0, e1) - 1 exactly when
+    // it is at or right of one edge and not of the other, so a row with
+    // nothing to draw keeps all eight pixels. Edge columns of small
+    // triangles fit in 16 bits.
     __m128i edge = _mm_set_epi64x(a_short, edge_start(xT, yT, tri.s_long, tri.first));
     __m128i step = _mm_set_epi64x(s_short, tri.s_long);
-    const __m128i clip_lo = _mm_setr_epi32(tri.cl, INT32_MIN, 0, 0), clip_hi = _mm_setr_epi32(INT32_MAX, tri.cr, 0, 0);
-    const __m128i right_end = _mm_setr_epi32(0, -1, 0, 0);
     uint16_t* line = t.pixels + (size_t)tri.first * stride + bx0;
     for (int y = tri.first; y <= tri.last; ++y, line += stride) {
         if (y == turn) {
             edge = _mm_insert_epi64(edge, edge_start(xM, yM, tri.s_lower, y), 1);
             step = _mm_insert_epi64(step, tri.s_lower, 1);
         }
-        // Columns min(e0, e1) .. max(e0, e1) - 1 of the edges' upper
-        // halves, clipped: lane 0 the first, lane 1 the last.
-        const __m128i e = _mm_shuffle_epi32(edge, 0xDD);
+        // The low halves of the edges' columns (the accumulators' upper
+        // halves) in every lane: the span's columns, clipped.
+        const __m128i e0 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0504));
+        const __m128i e1 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0D0C));
         edge = _mm_add_epi64(edge, step);
-        const __m128i other = _mm_shuffle_epi32(e, 0xB1);
-        __m128i ends = _mm_blend_epi32(_mm_min_epi32(e, other), _mm_max_epi32(e, other), 2);
-        ends = _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(ends, right_end), clip_lo), clip_hi);
-        const __m128i first_col = _mm_shuffle_epi8(ends, _mm_set1_epi16(0x0100));
-        const __m128i last_col = _mm_shuffle_epi8(ends, _mm_set1_epi16(0x0504));
+        const __m128i span = _mm_and_si128(_mm_xor_si128(_mm_cmpgt_epi16(cols1, e0), _mm_cmpgt_epi16(cols1, e1)), clipped);
         {
             const __m256i u = at[0];
-            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), row_mask),
-                                              _mm256_and_si256(_mm256_srli_epi32(u, kColShift), col_mask));
+            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
+                                              _mm256_and_si256(_mm256_srli_epi32(u, kColShift), consts[kColMask4 + kDepth]));
             // The texels in 32-bit lanes and, for texels as they are, in
             // 16-bit lanes too.
             __m256i tx;
             __m128i t16 = _mm_setzero_si128();
             // Every lane in one page row within eight words of lane 0, as
             // sprites drawn as two triangles have them: the eight words by
-            // one load and a shuffle, which take less time than reading
-            // them one by one. An offset 0..7 words past lane 0's is in
-            // lane 0's page row (a row's columns end far below 1024 - 7).
+            // one load, widened, and one permute, which take less time than
+            // reading them one by one. An offset 0..7 words past lane 0's
+            // is in lane 0's page row (a row's columns end far below
+            // 1024 - 7).
             bool one_load = false;
             if constexpr (kDepth != 1) {
                 const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
-                const __m256i near = _mm256_cmpeq_epi32(_mm256_max_epu32(words, seven), seven);
-                if (row_load_ok && _mm256_movemask_epi8(near) == -1) {
+                if (row_load_ok && _mm256_testz_si256(words, consts[kPastSeven])) {
                     const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
-                    const __m256i eight = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
-                    // Bytes 2d and 2d + 1 of the eight words, zeros above.
-                    const __m256i ctl = _mm256_or_si256(
-                        _mm256_or_si256(_mm256_slli_epi32(words, 1), _mm256_slli_epi32(words, 9)), word_bytes);
-                    tx = _mm256_shuffle_epi8(eight, ctl);
+                    if constexpr (kDepth == 0 && kKind != 0) {
+                        // Modulated 4-bit texels: a byte shuffle of the
+                        // eight words (bytes 2d and 2d + 1, zeros above)
+                        // takes less time here than the permute, though
+                        // it takes more instructions.
+                        const __m256i eight = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
+                        const __m256i ctl = _mm256_or_si256(
+                            _mm256_or_si256(_mm256_slli_epi32(words, 1), _mm256_slli_epi32(words, 9)), consts[kWordBytes]);
+                        tx = _mm256_shuffle_epi8(eight, ctl);
+                    } else {
+                        tx = _mm256_permutevar8x32_epi32(
+                            _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)first)), words);
+                    }
                     if constexpr (kDepth == 2)
                         t16 = _mm_packus_epi32(_mm256_castsi256_si128(tx), _mm256_extracti128_si256(tx, 1));
                     one_load = true;
@@ -756,7 +770,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             }
             if (!one_load) {
                 if constexpr (kDepth == 0) {
-                    tx = _mm256_i32gather_epi32(gather_base, o, 2);
+                    tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, o, 2), word_shift);
                 } else if constexpr (kDepth == 2) {
                     // Offsets straight from the register: a vector stored and read back
                     // word by word waits for the store.
@@ -773,7 +787,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                     _mm256_store_si256((__m256i*)off, o);
                     if constexpr (kDepth == 1)
                         _mm256_store_si256((__m256i*)sh,
-                                           _mm256_and_si256(_mm256_srli_epi32(u, 9), _mm256_set1_epi32(8)));
+                                           _mm256_and_si256(_mm256_srli_epi32(u, 9), consts[kByteBit]));
                     auto word = [&](int k) __attribute__((always_inline)) -> int {
                         if constexpr (kDepth == 1)
                             return clut[(page[off[k]] >> sh[k]) & 0xFF];
@@ -786,10 +800,8 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             }
             if constexpr (kDepth == 0) {
                 // The index's nibble.
-                const __m256i bit = _mm256_and_si256(_mm256_srli_epi32(u, 10), _mm256_set1_epi32(12));
-                const __m256i idx = _mm256_and_si256(
-                    _mm256_srlv_epi32(tx, _mm256_add_epi32(bit, _mm256_broadcastd_epi32(word_shift))),
-                    _mm256_set1_epi32(0xF));
+                const __m256i bit = _mm256_and_si256(_mm256_srli_epi32(u, 10), consts[kNibbleBit]);
+                const __m256i idx = _mm256_and_si256(_mm256_srlv_epi32(tx, bit), consts[kNibble]);
                 if constexpr (kKind == 0) {
                     // Texels as they are need no 32-bit lanes: the indices
                     // as bytes, each byte of the entries by one shuffle.
@@ -801,7 +813,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 } else {
                     // The index in the low byte; the others make the
                     // shuffle write zeros.
-                    const __m256i ctl = _mm256_or_si256(idx, _mm256_set1_epi32((int)0x80808000u));
+                    const __m256i ctl = _mm256_or_si256(idx, consts[kClutZeros]);
                     tx = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ctl),
                                          _mm256_slli_epi32(_mm256_shuffle_epi8(clut_hi, ctl), 8));
                 }
@@ -820,26 +832,25 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 const __m256i high = _mm256_slli_epi32(tx, 16);
                 __m256i sum = _mm256_setzero_si256();
                 for (int c = 0; c < 3; ++c) {
-                    const __m256i* mask = mod_masks + 3 * c;
+                    const __m256i* mask = consts + kMod + 3 * c;
                     const __m256i p = _mm256_madd_epi16(_mm256_and_si256(high, _mm256_load_si256(mask)),
                                                         kKind == 1 ? at[2 + c] : flat[c]);
                     sum = _mm256_or_si256(sum, _mm256_and_si256(_mm256_min_epi32(p, _mm256_load_si256(mask + 1)),
                                                                 _mm256_load_si256(mask + 2)));
                 }
                 const __m256i out =
-                    _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(tx, bit15), set), _mm256_srli_epi32(sum, 4));
+                    _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(tx, consts[kBit15]), set), _mm256_srli_epi32(sum, 4));
                 const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
                 out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
                 z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
             }
-            // Transparent texels and columns outside the row's keep their
+            // Opaque texels in the span are drawn; the rest keep their
             // pixels.
-            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi16(first_col, cols), _mm_cmpgt_epi16(cols, last_col));
-            const __m128i keep = _mm_or_si128(z16, outside);
-            // One blend: keep's lanes are all ones or all zeros.
+            const __m128i draw = _mm_andnot_si128(z16, span);
+            // One blend: draw's lanes are all ones or all zeros.
             const __m128i old = _mm_loadu_si128((const __m128i*)line);
-            _mm_storeu_si128((__m128i*)line, _mm_blendv_epi8(out16, old, keep));
-            if (kMark && _mm_movemask_epi8(keep) != 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
+            _mm_storeu_si128((__m128i*)line, _mm_blendv_epi8(old, out16, draw));
+            if (kMark && _mm_movemask_epi8(draw) != 0) gpu_vram_dirty_mark_row_impl(y);
         }
         for (int c = 0; c < kPlanes; ++c) at[c] = _mm256_add_epi32(at[c], dy[c]);
     }
@@ -855,7 +866,10 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
 template <int kDepth, bool kMark, int kKind>
 __attribute__((target("avx2"), noinline)) bool narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
                                                                    const int* us, const int* vs, const uint32_t* cs,
-                                                                   const TexSetup& setup, int bx0, int bx1) {
+                                                                   int bx0, int bx1) {
+    // The texel set-up is always the kept one: read at its fixed address
+    // rather than through an argument on the stack.
+    const TexSetup& setup = g_tex_setup;
     SmallTri tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready <= 0) return ready == 0;
@@ -953,11 +967,11 @@ bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, con
 #if defined(SW_TRI_AVX2)
             if (narrow) {
                 if (as_is)
-                    done = narrow_textured_avx2<kDepth, kMark, 0>(t, xs, ys, us, vs, cs, setup, bx0, bx1);
+                    done = narrow_textured_avx2<kDepth, kMark, 0>(t, xs, ys, us, vs, cs, bx0, bx1);
                 else if (shaded)
-                    done = narrow_textured_avx2<kDepth, kMark, 1>(t, xs, ys, us, vs, cs, setup, bx0, bx1);
+                    done = narrow_textured_avx2<kDepth, kMark, 1>(t, xs, ys, us, vs, cs, bx0, bx1);
                 else
-                    done = narrow_textured_avx2<kDepth, kMark, 2>(t, xs, ys, us, vs, cs, setup, bx0, bx1);
+                    done = narrow_textured_avx2<kDepth, kMark, 2>(t, xs, ys, us, vs, cs, bx0, bx1);
                 if (done) return;
             }
 #endif

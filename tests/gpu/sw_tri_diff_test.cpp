@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -531,6 +532,48 @@ TEST(SwTriangleSetUp, CheapDivisionsMatchExactQuotients) {
         ASSERT_EQ(p.gy, (d2 * ex1 - d1 * ex2) * 4096 / solver.area) << "area " << solver.area;
     }
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void vector_gradients(const int32_t* n, double half_inv_area, int32_t* g4,
+                                                      int32_t* g8) {
+    const __m256d h = _mm256_set1_pd(half_inv_area);
+    _mm_storeu_si128((__m128i*)g4, sw::gradients4_avx2(_mm_loadu_si128((const __m128i*)n), h));
+    _mm256_storeu_si256((__m256i*)g8, sw::gradients8_avx2(_mm256_loadu_si256((const __m256i*)n), h));
+}
+
+// The narrow block's gradients, four and eight lanes at once, against
+// exact quotients over the numerators and areas it takes (byte attributes
+// over fewer than 1024 rows and at most eight columns), with many whole
+// quotients and their neighbours: there a product one ulp low truncates to
+// the integer below.
+TEST(SwTriangleSetUp, VectorGradientsMatchExactQuotients) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the host has no AVX2";
+    Rng rng{0x0F1E2D3Cu};
+    constexpr int kMaxNum = 2 * 255 * 1023;
+    for (int i = 0; i < 100000; ++i) {
+        const int64_t size = rng.chance(30) ? rng.range(1, 64) : rng.range(1, 2 * 8 * 1023);
+        const int64_t area = rng.chance(50) ? size : -size;
+        // As the small-triangle set-up takes it.
+        const double half_inv_area = (area < 0 ? -0.5 : 0.5) * (1.0 / (double)size);
+        const int64_t whole = size / std::gcd(size, (int64_t)4096);  // numerators in steps of this divide exactly
+        int32_t n[8], g4[4], g8[8];
+        for (int k = 0; k < 8; ++k) {
+            const int64_t q = rng.range(-(int)(kMaxNum / whole), (int)(kMaxNum / whole));
+            switch (rng.below(3)) {
+            case 0: n[k] = rng.range(-kMaxNum, kMaxNum); break;
+            case 1: n[k] = (int32_t)(q * whole); break;
+            default: n[k] = (int32_t)std::clamp<int64_t>(q * whole + (rng.chance(50) ? 1 : -1), -kMaxNum, kMaxNum);
+            }
+        }
+        vector_gradients(n, half_inv_area, g4, g8);
+        for (int k = 0; k < 8; ++k) {
+            const int64_t exact = (int64_t)n[k] * 4096 / area;
+            if (k < 4) ASSERT_EQ(g4[k], exact) << "numerator " << n[k] << " area " << area;
+            ASSERT_EQ(g8[k], exact) << "numerator " << n[k] << " area " << area;
+        }
+    }
+}
+#endif
 
 TEST_F(SwTriangleDiff, SmallTrianglesMatchThePerPixelRules) { run(60, 80, 24); }
 
