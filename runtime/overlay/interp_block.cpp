@@ -17,6 +17,12 @@ inline bool seq_kind(uint32_t kind) { return kind != INTERP_K_GENERAL && kind < 
 // the block then ends the straight run without a recheck.
 constexpr uint8_t kKindEnd = 2;
 
+inline uint32_t word_at(const uint8_t* ram, uint32_t k) {
+    uint32_t w;
+    memcpy(&w, ram + 4u * k, 4);
+    return w;
+}
+
 // Decodes the block at pc (in RAM, word = the word there).
 void build(InterpBlock& b, uint32_t pc, uint32_t word) {
     b.pc = pc;
@@ -48,6 +54,39 @@ void build(InterpBlock& b, uint32_t pc, uint32_t word) {
         if ((d & ~0xFFFu) != page) return;
         w = interp_fetch(d);
     }
+}
+
+// build, with the words decoded kept side by side for the one compare.
+void build_block(InterpBlock& b, uint32_t pc, uint32_t word) {
+    build(b, pc, word);
+    const uint32_t count = b.n + (b.branch == 1 ? 2u : 0u);
+    for (uint32_t i = 0; i < count; ++i) b.words[i] = b.ops[i].word;
+}
+
+// Whether RAM from ram still holds the count block words from want (at
+// most a block's): four at a time, the last four overlapping the ones
+// before, as the per-word compare before each instruction would find.
+__attribute__((noinline)) bool words_match(const uint32_t* want, const uint8_t* ram, uint32_t count) {
+    if (count < 4u) {
+        uint32_t diff = 0;
+        for (uint32_t i = 0; i < count; ++i) diff |= want[i] ^ word_at(ram, i);
+        return diff == 0;
+    }
+    typedef uint32_t Quad __attribute__((vector_size(16)));
+    Quad diff4 = {0, 0, 0, 0}, a, m;
+    uint32_t i = 0;
+    for (; i + 4u < count; i += 4u) {
+        memcpy(&a, want + i, sizeof a);
+        memcpy(&m, ram + 4u * i, sizeof m);
+        diff4 |= a ^ m;
+    }
+    i = count - 4u;
+    memcpy(&a, want + i, sizeof a);
+    memcpy(&m, ram + 4u * i, sizeof m);
+    diff4 |= a ^ m;
+    typedef uint64_t Pair __attribute__((vector_size(16)));
+    const Pair d = (Pair)diff4;
+    return (d[0] | d[1]) == 0;
 }
 
 // Whether the executed-page bit of the RAM page holding ph is set. Every
@@ -96,12 +135,6 @@ inline __attribute__((always_inline)) bool block_warm(uint32_t start, uint32_t p
     return (d[0] | d[1]) == 0;
 }
 static_assert(INTERP_BLOCK_OPS + 2u <= 32u, "a block's executed bits fit two bitmap words");
-
-inline uint32_t word_at(const uint8_t* ram, uint32_t k) {
-    uint32_t w;
-    memcpy(&w, ram + 4u * k, 4);
-    return w;
-}
 
 // The timing of a word or halfword load from RAM as psx_cyc_ram_load_keep
 // books it, its step and its wait joining a started owed run and charged
@@ -246,7 +279,7 @@ restart:
     const uint32_t start = at.d;
     InterpBlock& b = g_interp_blocks[(start >> 2) & (INTERP_BLOCK_ROWS - 1)];
     if (b.pc != start || b.ops[0].word != at.word) {
-        build(b, start, at.word);
+        build_block(b, start, at.word);
         still_warm = false;
     }
 
@@ -307,8 +340,13 @@ restart:
     static_assert(sizeof kCold / sizeof kCold[0] == INTERP_K_JR + 1u, "a handler per kind");
     // a block run warm to its end (no store that may write a tag, its page's
     // bits kept) is warm again for as many words, or fewer, while its page
-    // keeps them
-    bool warm = still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, limit + (branch ? 2u : 0u));
+    // keeps them. A warm block's words are compared with RAM all at once
+    // where it starts and after anything that may have written RAM, not one
+    // by one.
+    uint32_t words_n = limit + (branch ? 2u : 0u);
+    bool warm = (still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, words_n)) &&
+                words_match(b.words, ram, words_n);
+    uint32_t words_epoch = g_psx_service_epoch; // the service epoch they were compared in
 
 #define INTERP_DISPATCH(table)                                                                                         \
     do {                                                                                                               \
@@ -316,6 +354,13 @@ restart:
         e = (const InterpDecoded*)((const char*)ops + 8u * off);                                                       \
         if (word_at(ram + off, 0) != e->word) goto stale;                                                              \
         goto*(table)[e->kind];                                                                                        \
+    } while (0)
+// warm: the block's words were found in RAM since anything that may write it
+#define INTERP_DISPATCH_WARM()                                                                                         \
+    do {                                                                                                               \
+        if (off == end_off) goto seq_end;                                                                              \
+        e = (const InterpDecoded*)((const char*)ops + 8u * off);                                                       \
+        goto* kWarm[e->kind];                                                                                          \
     } while (0)
 
 // A register-only instruction: executed bit, cache fetch and owed step as
@@ -343,11 +388,11 @@ restart:
         const bool called = interp_plain_step(cpu, run, *e);                                                           \
         INTERP_RESULT(dest, expr);                                                                                     \
         if (called) goto after_call;                                                                                   \
-        INTERP_DISPATCH(kWarm);                                                                                        \
+        INTERP_DISPATCH_WARM();                                                                                        \
     }
 
 enter:
-    if (warm) INTERP_DISPATCH(kWarm);
+    if (warm) INTERP_DISPATCH_WARM();
     INTERP_DISPATCH(kCold);
 
     INTERP_PLAIN(op_sll, r[e->rd], vt << e->imm)
@@ -377,12 +422,16 @@ enter:
 #undef INTERP_RESULT
 
 after_call:
-    // a warm run after a call or a charge that may have run devices: DMA may
-    // have cleared the page's executed bits; with the epoch unmoved since
-    // body was read no device ran
-    if (body.bits != 0 && g_psx_service_epoch == body.epoch) INTERP_DISPATCH(kWarm);
+    // a warm run after a call or a charge that may have run devices: with no
+    // device run and no bus access since the words were compared nothing
+    // wrote RAM or cleared the page's executed bits; else DMA may have done
+    // either, so both are looked at again
+    if (g_psx_service_epoch == words_epoch) INTERP_DISPATCH_WARM();
     if (g_dirty_ram_code_gen != gen) goto changed;
-    if (exec_page_marked(ph)) INTERP_DISPATCH(kWarm);
+    if (exec_page_marked(ph) && words_match(b.words, ram, words_n)) {
+        words_epoch = g_psx_service_epoch;
+        INTERP_DISPATCH_WARM();
+    }
     warm = false;
     INTERP_DISPATCH(kCold);
 
@@ -412,7 +461,8 @@ after_call:
         off += 4u;                                                                                                     \
         if (!WARM && g_dirty_ram_code_gen != gen) goto changed;                                                        \
         if (WARM && called) goto after_call;                                                                           \
-        INTERP_DISPATCH(WARM ? kWarm : kCold);                                                                         \
+        if (WARM) INTERP_DISPATCH_WARM();                                                                              \
+        INTERP_DISPATCH(kCold);                                                                                        \
     }
     INTERP_STORE(op_store_cold, false)
     INTERP_STORE(op_store_warm, true)
@@ -493,10 +543,14 @@ op_other:
     g_dirty_ram_insns_run++;
     off += 4u;
     if (interp_hook_word() != 0 || g_dirty_ram_code_gen != gen) goto changed;
-    if (warm && e->kind < INTERP_K_SB) goto after_call;
+    if (warm && e->kind < INTERP_K_SB) {
+        words_epoch = ~g_psx_service_epoch; // the bus may have run any code
+        goto after_call;
+    }
     warm = false; // a store on the bus may write cache tags
     INTERP_DISPATCH(kCold);
 #undef INTERP_DISPATCH
+#undef INTERP_DISPATCH_WARM
 
 seq_end:
     if (!branch) {
@@ -509,11 +563,13 @@ seq_end:
         // the control transfer and its delay slot, both still as decoded
         e = (const InterpDecoded*)((const char*)ops + 8u * off);
         pc = start + off;
-        if (word_at(ram + off, 0) != e->word) goto stale;
         const InterpDecoded& slot = e[1];
-        if (word_at(ram + off, 1) != slot.word) {
-            b.pc = 1; // the general step runs the branch with the new slot
-            goto done;
+        if (!warm) {
+            if (word_at(ram + off, 0) != e->word) goto stale;
+            if (word_at(ram + off, 1) != slot.word) {
+                b.pc = 1; // the general step runs the branch with the new slot
+                goto done;
+            }
         }
         const uint32_t vs = r[e->rs], vt = r[e->rt];
         uint32_t target;
@@ -568,7 +624,14 @@ seq_end:
                 off = 0;
                 end_off = 4u * limit;
                 e = ops;
-                warm = still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, limit + (branch ? 2u : 0u));
+                // ran warm throughout with no device since its words were
+                // compared: nothing can have written them or its bits
+                words_n = limit + (branch ? 2u : 0u);
+                if (!still_warm || g_psx_service_epoch != words_epoch) {
+                    warm = (still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, words_n)) &&
+                           words_match(b.words, ram, words_n);
+                    words_epoch = g_psx_service_epoch;
+                }
                 goto enter;
             }
             at.d = target;

@@ -32,8 +32,9 @@ struct Outcome {
 };
 
 // One dispatch of entry from a fresh CPU state (status register sr) and a
-// cold instruction cache.
-Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general, uint32_t stop = 0, uint32_t sr = 0) {
+// cold instruction cache (with warm_cache, the cache as it stands).
+Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general, uint32_t stop = 0, uint32_t sr = 0,
+            bool warm_cache = false) {
     interp_state_reset();
     Outcome o;
     cpu_reset(o.cpu);
@@ -42,7 +43,7 @@ Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general, uint32_t sto
     o.cpu.gpr[5] = a1;
     for (uint32_t k = 0; k < 8; ++k) ram_set_word(kData + 4 * k, 0x8091A2B3u * (k + 1));
     psx_cyc_batch_flush();
-    psx_icache_reset();
+    if (!warm_cache) psx_icache_reset();
     g_psx_mod_immediate_live = general ? 1 : 0; // the neutral row keeps every word
     const uint64_t c0 = psx_get_cycle_count(), i0 = g_dirty_ram_insns_run;
     const int32_t handled = dirty_ram_dispatch(&o.cpu, entry, stop);
@@ -721,6 +722,97 @@ TEST(InterpFast, DeviceServiceMidChainEndsTheKeptStoreState) {
         EXPECT_EQ(val[0], 1u) << "the last pass's store was recorded";
         EXPECT_EQ(addr[0], addr[1]);
         EXPECT_EQ(val[0], val[1]);
+    }
+}
+
+// A device row that, at its first event past s_arm_at cycles, rewrites the
+// word at s_new_at behind the bus, as a transfer into RAM that nothing
+// tracks would.
+uint32_t s_new_at = 0, s_new_word = 0;
+void rewrite_row_advance(uint32_t cycles) {
+    const bool before = s_row_cycles < s_arm_at;
+    s_row_cycles += cycles;
+    if (before && s_row_cycles >= s_arm_at) ram_set_word(s_new_at, s_new_word);
+}
+
+// Blocks that run warm compare their words with RAM where they start and
+// after anything that may have written RAM, not before each instruction: a
+// word in the middle of a warm block rewritten behind the bus by a device
+// service inside a chained loop (in a block chained to itself, in the next
+// block of a chain) or between two runs over a warm cache must run as the
+// general path runs it, from the next fetch on.
+TEST(InterpFast, WarmBlocksSeeTheirCodeRewrittenBehindTheBus) {
+    constexpr uint32_t kRowAt = PSX_CLOCK_MAX_ROWS - 1;
+    const PsxClockRow* const saved = psx_clock_row(kRowAt);
+    static const PsxClockRow row = {"rewrite code", arm_row_to_event, nullptr, nullptr, rewrite_row_advance};
+    const uint32_t old_word = addiu(kV1, kV1, 1), new_word = addiu(kV1, kV1, 0x100);
+    const std::vector<uint32_t> self_loop = {
+        addiu(kT2, 0, 0),      // 0
+        addiu(kA0, kA0, -1),   // 4: loop, one block
+        old_word,              // 8: rewritten
+        addu(kT1, kT1, kV1),   // 12
+        bne(kA0, 0, -4),       // 16: back to +4
+        addu(kV0, kV0, kA0),   // 20
+        jr(kRa),               // 24
+        0,                     // 28
+    };
+    const std::vector<uint32_t> two_blocks = {
+        addiu(kT2, 0, 0),         // 0
+        addiu(kA0, kA0, -1),      // 4: loop, first block
+        beq(0, 0, 2),             // 8: to +20
+        addu(kV0, kV0, kA0),      // 12
+        addiu(kS0, kS0, 0x100),   // 16: skipped
+        addiu(kT2, kT2, 1),       // 20: second block
+        old_word,                 // 24: rewritten
+        addu(kT1, kT1, kV1),      // 28
+        bne(kA0, 0, -8),          // 32: back to +4
+        0,                        // 36
+        jr(kRa),                  // 40
+        0,                        // 44
+    };
+    struct RewriteCase {
+        const char* what;
+        const std::vector<uint32_t>* code;
+        uint32_t at;         // offset of the rewritten word
+        uint64_t arm_at;     // device event; 0: between two runs instead
+    };
+    const RewriteCase cases[] = {
+        {"a block chained to itself, early", &self_loop, 8, 150},
+        {"a block chained to itself, late", &self_loop, 8, 1001},
+        {"the next block of a chain", &two_blocks, 24, 150},
+        {"the next block of a chain, late", &two_blocks, 24, 1001},
+        {"between runs, a block chained to itself", &self_loop, 8, 0},
+        {"between runs, the next block of a chain", &two_blocks, 24, 0},
+    };
+    constexpr uint32_t kPasses = 200;
+    for (const RewriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome o[2];
+        for (int general = 0; general < 2; ++general) {
+            put(*c.code);
+            s_new_at = kCode + c.at;
+            s_new_word = new_word;
+            if (c.arm_at == 0) {
+                // a first run leaves the blocks decoded, marked and cached
+                run(kCode, kPasses, 0, general != 0);
+                ram_set_word(s_new_at, s_new_word);
+                o[general] = run(kCode, kPasses, 0, general != 0, 0, 0, true);
+            } else {
+                s_arm_at = ~uint64_t{0};
+                ASSERT_EQ(psx_clock_set_row(kRowAt, &row), 1);
+                psx_devices_service_to_now(); // the cycles before the row go by
+                s_row_cycles = 0;
+                s_arm_at = c.arm_at;
+                psx_devices_service_to_now(); // the deadline sees the event
+                o[general] = run(kCode, kPasses, 0, general != 0);
+                psx_clock_set_row(kRowAt, saved);
+                EXPECT_GE(s_row_cycles, c.arm_at) << "the row's event came during the loop";
+            }
+            EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+        }
+        expect_same(o[0], o[1]);
+        EXPECT_GT(o[0].cpu.gpr[kV1], kPasses) << "the rewritten word ran";
+        if (c.arm_at != 0) EXPECT_LT(o[0].cpu.gpr[kV1], kPasses * 0x100u) << "the old word ran first";
     }
 }
 
