@@ -92,7 +92,7 @@ __attribute__((noinline)) bool words_match(const uint32_t* want, const uint8_t* 
 // Whether the executed-page bit of the RAM page holding ph is set. Every
 // clear of a page's executed bits clears it too, and only a run guest
 // instruction sets it again.
-inline bool exec_page_marked(uint32_t ph) {
+inline __attribute__((always_inline)) bool exec_page_marked(uint32_t ph) {
     return (g_dirty_ram_exec_page_bitmap[ph >> 17] >> ((ph >> 12) & 31u)) & 1u;
 }
 
@@ -319,21 +319,26 @@ restart:
     // (block_warm) runs with handlers that skip the executed marks and cache
     // fetches; anything that may have cleared the page's bits or written a
     // tag sends the rest of it to the cold handlers.
-#define INTERP_HANDLERS(plain, muldiv, load, store)                                                                          \
+#define INTERP_HANDLERS(plain, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw)                                                  \
     {                                                                                                                  \
         &&op_other, /* INTERP_K_GENERAL never stands in a block */                                                     \
         plain(op_sll), plain(op_srl), plain(op_sra), plain(op_sllv), plain(op_srlv), plain(op_srav), plain(op_addu),   \
         plain(op_subu), plain(op_and), plain(op_or), plain(op_xor), plain(op_nor), plain(op_slt), plain(op_sltu),      \
         plain(op_addiu), plain(op_slti), plain(op_sltiu), plain(op_andi), plain(op_ori), plain(op_xori),               \
         plain(op_lui), plain(op_mthi), plain(op_mtlo),                                                                 \
-        muldiv, muldiv, muldiv, muldiv, muldiv, muldiv, load, load, load, load, load, store, store, store,             \
+        muldiv, muldiv, muldiv, muldiv, muldiv, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw,                              \
         &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, /* control transfers */    \
         &&op_other,                                                                                                    \
     }
 #define INTERP_COLD(label) &&label##_cold
 #define INTERP_WARM(label) &&label##_warm
-    static void* const kCold[] = INTERP_HANDLERS(INTERP_COLD, &&op_other, &&op_load_cold, &&op_store_cold);
-    static void* const kWarm[] = INTERP_HANDLERS(INTERP_WARM, &&op_muldiv_warm, &&op_load_warm, &&op_store_warm);
+    static void* const kCold[] =
+        INTERP_HANDLERS(INTERP_COLD, &&op_other, &&op_load_cold, &&op_load_cold, &&op_load_cold, &&op_load_cold,
+                        &&op_load_cold, &&op_store_cold, &&op_store_cold, &&op_store_cold);
+    // warm, a handler of its own for each width
+    static void* const kWarm[] = INTERP_HANDLERS(INTERP_WARM, &&op_muldiv_warm, &&op_lb_warm, &&op_lbu_warm,
+                                                 &&op_lh_warm, &&op_lhu_warm, &&op_lw_warm, &&op_sb_warm,
+                                                 &&op_sh_warm, &&op_sw_warm);
 #undef INTERP_COLD
 #undef INTERP_WARM
 #undef INTERP_HANDLERS
@@ -385,6 +390,14 @@ restart:
         INTERP_DISPATCH(kCold);                                                                                        \
     }                                                                                                                  \
     label##_warm : {                                                                                                   \
+        /* the common step (interp_plain_step's first case) on a path of its own */                                    \
+        if (__builtin_expect(run.free == 0 && run.c < run.cap, 1)) {                                                   \
+            run.c++;                                                                                                   \
+            run.n++;                                                                                                   \
+            run.mask |= e->mask;                                                                                       \
+            INTERP_RESULT(dest, expr);                                                                                 \
+            INTERP_DISPATCH_WARM();                                                                                    \
+        }                                                                                                              \
         const bool called = interp_plain_step(cpu, run, *e);                                                           \
         INTERP_RESULT(dest, expr);                                                                                     \
         if (called) goto after_call;                                                                                   \
@@ -439,10 +452,10 @@ after_call:
 // A store the bus would only land reads no clock: its step is owed as a
 // register-only one's. It never lands on a page with executed code, so
 // neither on this block.
-#define INTERP_STORE(label, WARM)                                                                                      \
+#define INTERP_STORE(label, WARM, KIND)                                                                                \
     label : {                                                                                                          \
         const uint32_t address = r[e->rs] + e->imm;                                                                    \
-        const uint32_t kind = e->kind;                                                                                 \
+        const uint32_t kind = (KIND) != INTERP_K_GENERAL ? (uint32_t)(KIND) : e->kind; /* general: any width */     \
         pc = start + off;                                                                                              \
         if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u))) goto op_other;         \
         if (pc == 0x00001CE4u || !(body_get<body_store>(body, cpu, kBodyStoreKnown) & kBodyStore) ||                   \
@@ -464,17 +477,19 @@ after_call:
         if (WARM) INTERP_DISPATCH_WARM();                                                                              \
         INTERP_DISPATCH(kCold);                                                                                        \
     }
-    INTERP_STORE(op_store_cold, false)
-    INTERP_STORE(op_store_warm, true)
+    INTERP_STORE(op_store_cold, false, INTERP_K_GENERAL)
+    INTERP_STORE(op_sb_warm, true, INTERP_K_SB)
+    INTERP_STORE(op_sh_warm, true, INTERP_K_SH)
+    INTERP_STORE(op_sw_warm, true, INTERP_K_SW)
 #undef INTERP_STORE
 
 // A load from plain RAM that nothing records reads it directly, timed as
 // the bus path times it; a misaligned one, any other address, a recorder, a
 // scaled or attached clock or the poll-proof surcharge take that path.
-#define INTERP_LOAD(label, WARM)                                                                                       \
+#define INTERP_LOAD(label, WARM, KIND)                                                                                 \
     label : {                                                                                                          \
         const uint32_t address = r[e->rs] + e->imm;                                                                    \
-        const uint32_t kind = e->kind;                                                                                 \
+        const uint32_t kind = (KIND) != INTERP_K_GENERAL ? (uint32_t)(KIND) : e->kind; /* general: any width */     \
         if ((kind == INTERP_K_LW && (address & 3u)) ||                                                                 \
             (kind >= INTERP_K_LH && kind <= INTERP_K_LHU && (address & 1u)))                                           \
             goto op_other;                                                                                             \
@@ -482,7 +497,8 @@ after_call:
         if (!(bits & kBodyLoad) || !psx_ram_plain(address)) goto op_other;                                             \
         const bool byte = kind <= INTERP_K_LBU;                                                                        \
         if (byte && !(bits & kBodyByte)) goto op_other;                                                                \
-        if (!WARM || byte || !load_joins(cpu, run, e->rs, e->rt)) {                                                    \
+        const bool joined = WARM && !byte && load_joins(cpu, run, e->rs, e->rt);                                       \
+        if (!joined) {                                                                                                 \
             interp_plain_flush(cpu, run);                                                                              \
             if (!WARM) {                                                                                               \
                 interp_fast_mark_executed(*e);                                                                         \
@@ -506,12 +522,20 @@ after_call:
         r[0] = 0;                                                                                                      \
         g_dirty_ram_insns_run++;                                                                                       \
         off += 4u;                                                                                                     \
-        if (WARM) goto after_call;                                                                                     \
+        if (WARM) {                                                                                                    \
+            /* a joined load charged nothing: no other code ran */                                                     \
+            if (!joined) goto after_call;                                                                              \
+            INTERP_DISPATCH_WARM();                                                                                    \
+        }                                                                                                              \
         if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
         INTERP_DISPATCH(kCold);                                                                                        \
     }
-    INTERP_LOAD(op_load_cold, false)
-    INTERP_LOAD(op_load_warm, true)
+    INTERP_LOAD(op_load_cold, false, INTERP_K_GENERAL)
+    INTERP_LOAD(op_lb_warm, true, INTERP_K_LB)
+    INTERP_LOAD(op_lbu_warm, true, INTERP_K_LBU)
+    INTERP_LOAD(op_lh_warm, true, INTERP_K_LH)
+    INTERP_LOAD(op_lhu_warm, true, INTERP_K_LHU)
+    INTERP_LOAD(op_lw_warm, true, INTERP_K_LW)
 #undef INTERP_LOAD
 
 op_muldiv_warm: {
