@@ -56,11 +56,15 @@ void build(InterpBlock& b, uint32_t pc, uint32_t word) {
     }
 }
 
-// build, with the words decoded kept side by side for the one compare.
+// build, with the words decoded kept side by side for the one compare, and
+// a block that ends on no control transfer closed by an entry of the
+// general kind (warm, a whole block runs up to its end kind, a control
+// transfer's or that one, with no count of its own).
 void build_block(InterpBlock& b, uint32_t pc, uint32_t word) {
     build(b, pc, word);
     const uint32_t count = b.n + (b.branch == 1 ? 2u : 0u);
     for (uint32_t i = 0; i < count; ++i) b.words[i] = b.ops[i].word;
+    if (b.branch != 1 && b.n != 0) b.ops[b.n].kind = INTERP_K_GENERAL; // (ops[0] stays whole for the start test)
 }
 
 // Whether RAM from ram still holds the count block words from want (at
@@ -319,37 +323,40 @@ restart:
     // (block_warm) runs with handlers that skip the executed marks and cache
     // fetches; anything that may have cleared the page's bits or written a
     // tag sends the rest of it to the cold handlers.
-#define INTERP_HANDLERS(plain, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw)                                                  \
+#define INTERP_HANDLERS(end, plain, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw)                                             \
     {                                                                                                                  \
-        &&op_other, /* INTERP_K_GENERAL never stands in a block */                                                     \
+        end, /* INTERP_K_GENERAL stands in a block only after its end */                                               \
         plain(op_sll), plain(op_srl), plain(op_sra), plain(op_sllv), plain(op_srlv), plain(op_srav), plain(op_addu),   \
         plain(op_subu), plain(op_and), plain(op_or), plain(op_xor), plain(op_nor), plain(op_slt), plain(op_sltu),      \
         plain(op_addiu), plain(op_slti), plain(op_sltiu), plain(op_andi), plain(op_ori), plain(op_xori),               \
         plain(op_lui), plain(op_mthi), plain(op_mtlo),                                                                 \
         muldiv, muldiv, muldiv, muldiv, muldiv, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw,                              \
-        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, /* control transfers */    \
-        &&op_other,                                                                                                    \
+        end, end, end, end, end, end, end, /* control transfers */                                                     \
+        end,                                                                                                           \
     }
 #define INTERP_COLD(label) &&label##_cold
 #define INTERP_WARM(label) &&label##_warm
     static void* const kCold[] =
-        INTERP_HANDLERS(INTERP_COLD, &&op_other, &&op_load_cold, &&op_load_cold, &&op_load_cold, &&op_load_cold,
+        INTERP_HANDLERS(&&op_other, INTERP_COLD, &&op_other, &&op_load_cold, &&op_load_cold, &&op_load_cold, &&op_load_cold,
                         &&op_load_cold, &&op_store_cold, &&op_store_cold, &&op_store_cold);
     // warm, a handler of its own for each width
-    static void* const kWarm[] = INTERP_HANDLERS(INTERP_WARM, &&op_muldiv_warm, &&op_lb_warm, &&op_lbu_warm,
+    static void* const kWarm[] = INTERP_HANDLERS(&&seq_end, INTERP_WARM, &&op_muldiv_warm, &&op_lb_warm, &&op_lbu_warm,
                                                  &&op_lh_warm, &&op_lhu_warm, &&op_lw_warm, &&op_sb_warm,
                                                  &&op_sh_warm, &&op_sw_warm);
 #undef INTERP_COLD
 #undef INTERP_WARM
 #undef INTERP_HANDLERS
     static_assert(sizeof kCold / sizeof kCold[0] == INTERP_K_JR + 1u, "a handler per kind");
+    static_assert(sizeof kWarm / sizeof kWarm[0] == INTERP_K_JR + 1u, "a handler per kind");
     // a block run warm to its end (no store that may write a tag, its page's
     // bits kept) is warm again for as many words, or fewer, while its page
     // keeps them. A warm block's words are compared with RAM all at once
     // where it starts and after anything that may have written RAM, not one
     // by one.
+    // Only a whole block (not cut by the caller's limits) runs warm.
     uint32_t words_n = limit + (branch ? 2u : 0u);
-    bool warm = (still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, words_n)) &&
+    bool warm = limit == b.n && branch == (b.branch == 1) &&
+                (still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, words_n)) &&
                 words_match(b.words, ram, words_n);
     uint32_t words_epoch = g_psx_service_epoch; // the service epoch they were compared in
 
@@ -360,10 +367,10 @@ restart:
         if (word_at(ram + off, 0) != e->word) goto stale;                                                              \
         goto*(table)[e->kind];                                                                                        \
     } while (0)
-// warm: the block's words were found in RAM since anything that may write it
+// warm: the block's words were found in RAM since anything that may write
+// it, and it runs whole, to its end kind
 #define INTERP_DISPATCH_WARM()                                                                                         \
     do {                                                                                                               \
-        if (off == end_off) goto seq_end;                                                                              \
         e = (const InterpDecoded*)((const char*)ops + 8u * off);                                                       \
         goto* kWarm[e->kind];                                                                                          \
     } while (0)
@@ -651,7 +658,9 @@ seq_end:
                 // ran warm throughout with no device since its words were
                 // compared: nothing can have written them or its bits
                 words_n = limit + (branch ? 2u : 0u);
-                if (!still_warm || g_psx_service_epoch != words_epoch) {
+                if (limit != b.n || !branch) {
+                    warm = false; // cut by the budget
+                } else if (!still_warm || g_psx_service_epoch != words_epoch) {
                     warm = (still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, words_n)) &&
                            words_match(b.words, ram, words_n);
                     words_epoch = g_psx_service_epoch;

@@ -816,4 +816,43 @@ TEST(InterpFast, WarmBlocksSeeTheirCodeRewrittenBehindTheBus) {
     }
 }
 
+// A warm block runs to its end kind without counting its instructions, so
+// a block cut by the caller's limits must run cold up to the cut: the stop
+// PC in the middle of a block that ran before over a warm cache, and the
+// instruction guard falling inside a block chained to itself (blocks of
+// three lengths, so it falls at several places in a pass), end where the
+// general path ends.
+TEST(InterpFast, WarmBlocksCutByTheCallersLimitsEndAtTheCut) {
+    for (uint32_t extra = 0; extra < 3; ++extra) {
+        SCOPED_TRACE(extra);
+        std::vector<uint32_t> code = {
+            addiu(kA0, kA0, -1),  // 0: loop
+            addiu(kV1, kV1, 1),   // 4
+            addu(kT1, kT1, kV1),  // 8
+            addu(kT2, kT2, kT1),  // 12
+        };
+        for (uint32_t k = 0; k < extra; ++k) code.push_back(addiu(kT0, kT0, 3));
+        code.push_back(bne(kA0, 0, -(int32_t)code.size() - 1)); // back to +0
+        code.push_back(addu(kV0, kV0, kA0));
+        code.push_back(jr(kRa));
+        code.push_back(0);
+        for (const bool at_stop : {true, false}) {
+            SCOPED_TRACE(at_stop ? "the stop PC" : "the instruction guard");
+            Outcome o[2];
+            for (int general = 0; general < 2; ++general) {
+                put(code);
+                if (at_stop) {
+                    run(kCode, 3, 0, general != 0); // decoded, marked and cached
+                    o[general] = run(kCode, 3, 0, general != 0, kCode + 8, 0, true);
+                } else {
+                    o[general] = run(kCode, 400000, 0, general != 0);
+                }
+            }
+            expect_same(o[0], o[1]);
+            if (at_stop) EXPECT_EQ(o[0].cpu.pc, kCode + 8);
+            else EXPECT_LT(o[0].cpu.pc, kCode + 4u * (uint32_t)(code.size() - 3)) << "the guard ended the run inside a pass";
+        }
+    }
+}
+
 } // namespace
