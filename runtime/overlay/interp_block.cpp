@@ -317,13 +317,14 @@ restart:
     const InterpDecoded* const ops = b.ops;
     static_assert(sizeof(InterpDecoded) == 32u, "a decoded instruction is 8 bytes per byte of guest code");
     uint32_t off = 0, end_off = 4u * limit, flags = 0, pc = start;
+    uint32_t br_target; // the next PC of the control transfer that ends the block
     const InterpDecoded* e = ops;
 
     // One handler per kind, each ending in its own dispatch. A warm block
     // (block_warm) runs with handlers that skip the executed marks and cache
     // fetches; anything that may have cleared the page's bits or written a
     // tag sends the rest of it to the cold handlers.
-#define INTERP_HANDLERS(end, plain, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw)                                             \
+#define INTERP_HANDLERS(end, plain, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw, beq, bne, blez, bgtz, bltz, bgez, j, jr)   \
     {                                                                                                                  \
         end, /* INTERP_K_GENERAL stands in a block only after its end */                                               \
         plain(op_sll), plain(op_srl), plain(op_sra), plain(op_sllv), plain(op_srlv), plain(op_srav), plain(op_addu),   \
@@ -331,18 +332,20 @@ restart:
         plain(op_addiu), plain(op_slti), plain(op_sltiu), plain(op_andi), plain(op_ori), plain(op_xori),               \
         plain(op_lui), plain(op_mthi), plain(op_mtlo),                                                                 \
         muldiv, muldiv, muldiv, muldiv, muldiv, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw,                              \
-        end, end, end, end, end, end, end, /* control transfers */                                                     \
-        end,                                                                                                           \
+        beq, bne, blez, bgtz, bltz, bgez, j, jr,                                                                       \
     }
 #define INTERP_COLD(label) &&label##_cold
 #define INTERP_WARM(label) &&label##_warm
     static void* const kCold[] =
         INTERP_HANDLERS(&&op_other, INTERP_COLD, &&op_other, &&op_load_cold, &&op_load_cold, &&op_load_cold, &&op_load_cold,
-                        &&op_load_cold, &&op_store_cold, &&op_store_cold, &&op_store_cold);
+                        &&op_load_cold, &&op_store_cold, &&op_store_cold, &&op_store_cold, &&op_other, &&op_other,
+                        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other);
     // warm, a handler of its own for each width
     static void* const kWarm[] = INTERP_HANDLERS(&&seq_end, INTERP_WARM, &&op_muldiv_warm, &&op_lb_warm, &&op_lbu_warm,
                                                  &&op_lh_warm, &&op_lhu_warm, &&op_lw_warm, &&op_sb_warm,
-                                                 &&op_sh_warm, &&op_sw_warm);
+                                                 &&op_sh_warm, &&op_sw_warm, &&op_beq_warm, &&op_bne_warm,
+                                                 &&op_blez_warm, &&op_bgtz_warm, &&op_bltz_warm, &&op_bgez_warm,
+                                                 &&op_j_warm, &&op_jr_warm);
 #undef INTERP_COLD
 #undef INTERP_WARM
 #undef INTERP_HANDLERS
@@ -594,29 +597,59 @@ seq_end:
         // the control transfer and its delay slot, both still as decoded
         e = (const InterpDecoded*)((const char*)ops + 8u * off);
         pc = start + off;
-        const InterpDecoded& slot = e[1];
-        if (!warm) {
-            if (word_at(ram + off, 0) != e->word) goto stale;
-            if (word_at(ram + off, 1) != slot.word) {
-                b.pc = 1; // the general step runs the branch with the new slot
-                goto done;
-            }
+        if (word_at(ram + off, 0) != e->word) goto stale;
+        if (word_at(ram + off, 1) != e[1].word) {
+            b.pc = 1; // the general step runs the branch with the new slot
+            goto done;
         }
         const uint32_t vs = r[e->rs], vt = r[e->rt];
-        uint32_t target;
         switch (e->kind) {
-        case INTERP_K_BEQ: target = vs == vt ? e->imm : pc + 8; break;
-        case INTERP_K_BNE: target = vs != vt ? e->imm : pc + 8; break;
-        case INTERP_K_BLEZ: target = (int32_t)vs <= 0 ? e->imm : pc + 8; break;
-        case INTERP_K_BGTZ: target = (int32_t)vs > 0 ? e->imm : pc + 8; break;
-        case INTERP_K_BLTZ: target = (int32_t)vs < 0 ? e->imm : pc + 8; break;
-        case INTERP_K_BGEZ: target = (int32_t)vs >= 0 ? e->imm : pc + 8; break;
-        case INTERP_K_J: target = e->imm; break;
+        case INTERP_K_BEQ: br_target = vs == vt ? e->imm : pc + 8; break;
+        case INTERP_K_BNE: br_target = vs != vt ? e->imm : pc + 8; break;
+        case INTERP_K_BLEZ: br_target = (int32_t)vs <= 0 ? e->imm : pc + 8; break;
+        case INTERP_K_BGTZ: br_target = (int32_t)vs > 0 ? e->imm : pc + 8; break;
+        case INTERP_K_BLTZ: br_target = (int32_t)vs < 0 ? e->imm : pc + 8; break;
+        case INTERP_K_BGEZ: br_target = (int32_t)vs >= 0 ? e->imm : pc + 8; break;
+        case INTERP_K_J: br_target = e->imm; break;
         default: // JR; a misaligned target is raised by the general path
             if (vs & 3u) goto done;
-            target = vs;
+            br_target = vs;
             break;
         }
+        goto transfer;
+    }
+
+    // A warm block's control transfer, from its own entry in the warm table
+    // (its words were compared with the block's).
+#define INTERP_BRANCH(label, cond)                                                                                     \
+    label : {                                                                                                          \
+        pc = start + off;                                                                                              \
+        const uint32_t vs = r[e->rs], vt = r[e->rt];                                                                   \
+        (void)vs;                                                                                                      \
+        (void)vt;                                                                                                      \
+        br_target = (cond) ? e->imm : pc + 8;                                                                          \
+        goto transfer;                                                                                                 \
+    }
+    INTERP_BRANCH(op_beq_warm, vs == vt)
+    INTERP_BRANCH(op_bne_warm, vs != vt)
+    INTERP_BRANCH(op_blez_warm, (int32_t)vs <= 0)
+    INTERP_BRANCH(op_bgtz_warm, (int32_t)vs > 0)
+    INTERP_BRANCH(op_bltz_warm, (int32_t)vs < 0)
+    INTERP_BRANCH(op_bgez_warm, (int32_t)vs >= 0)
+    INTERP_BRANCH(op_j_warm, true)
+#undef INTERP_BRANCH
+op_jr_warm: {
+    pc = start + off;
+    const uint32_t vs = r[e->rs];
+    if (vs & 3u) goto done; // a misaligned target is raised by the general path
+    br_target = vs;
+    goto transfer;
+}
+
+transfer:
+    {
+        const uint32_t target = br_target;
+        const InterpDecoded& slot = e[1];
         // neither the branch nor a register-only delay slot reads the clock:
         // their steps join the owed run, charged before control moves on
         if (!warm) interp_fast_owed_step(cpu, pc, *e, run);

@@ -855,4 +855,58 @@ TEST(InterpFast, WarmBlocksCutByTheCallersLimitsEndAtTheCut) {
     }
 }
 
+constexpr uint32_t branch_i(uint32_t op, uint32_t rs, uint32_t rt, int32_t words) {
+    return (op << 26) | (rs << 21) | (rt << 16) | ((uint32_t)words & 0xFFFFu);
+}
+constexpr uint32_t j_to(uint32_t target) { return (0x02u << 26) | ((target >> 2) & 0x3FFFFFFu); }
+
+// Every kind of control transfer ending a warm block, taken and not taken
+// over the passes of a loop whose blocks go on into each other, against the
+// general path: the same registers, timing state, cycles and counts.
+TEST(InterpFast, WarmBlockEndsOfEveryKindMatchTheGeneralPath) {
+    const std::vector<uint32_t> code = {
+        addiu(kT9, 0, 2),                 // 0
+        addiu(kT8, 0, 1),                 // 4
+        addiu(kA0, kA0, -1),              // 8: loop
+        beq(kA0, kT9, 2),                 // 12: taken on one pass, to +24
+        addiu(kV0, kV0, 1),               // 16
+        addiu(kV1, kV1, 1),               // 20
+        bne(kA0, kT8, 2),                 // 24: taken but on one pass, to +36
+        addiu(kV0, kV0, 2),               // 28
+        addiu(kV1, kV1, 2),               // 32
+        branch_i(0x06, kA0, 0, 2),        // 36: blez, taken on the last pass, to +48
+        addiu(kV0, kV0, 4),               // 40
+        0,                                // 44
+        branch_i(0x07, kA0, 0, 2),        // 48: bgtz, to +60
+        addiu(kV0, kV0, 8),               // 52
+        0,                                // 56
+        addiu(kT0, kA0, -3),              // 60
+        branch_i(0x01, kT0, 0, 2),        // 64: bltz, to +76
+        addiu(kV0, kV0, 16),              // 68
+        0,                                // 72
+        branch_i(0x01, kT0, 1, 2),        // 76: bgez, to +88
+        addiu(kV0, kV0, 32),              // 80
+        0,                                // 84
+        j_to(kCode + 100),                // 88
+        addiu(kV1, kV1, 64),              // 92
+        addiu(kV0, kV0, 128),             // 96: skipped
+        lui(kT1, kCode >> 16),            // 100
+        ori(kT1, kT1, (kCode + 120) & 0xFFFFu), // 104
+        jr(kT1),                          // 108: to +120
+        addiu(kV1, kV1, 128),             // 112
+        addiu(kV0, kV0, 256),             // 116: skipped
+        bne(kA0, 0, -29),                 // 120: back to +8
+        0,                                // 124
+        jr(kRa),                          // 128
+        0,                                // 132
+    };
+    Outcome o[2];
+    for (int general = 0; general < 2; ++general) {
+        put(code);
+        o[general] = run(kCode, 6, 0, general != 0);
+        EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+    }
+    expect_same(o[0], o[1]);
+}
+
 } // namespace
