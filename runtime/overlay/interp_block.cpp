@@ -248,17 +248,25 @@ inline __attribute__((always_inline)) bool pump_quiet(CPUState* cpu, uint32_t pc
 // native overlay modules, mod entry hooks, the hook word) and the clock's
 // static state come from body (kBodyChain), read since the last device
 // service or general step.
+// The start of the running block (first: its first entry, ram: its RAM)
+// passed the address tests when the run or the chain came to it, and its
+// entry holds its flags while its word stands.
 inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpChain& ch, InterpBody& body,
                                                     uint32_t target, uint32_t stop, uint32_t total, uint32_t budget,
+                                                    uint32_t start, const InterpDecoded& first, const uint8_t* ram,
                                                     uint32_t* word) {
-    if (target == 0 || target == stop) return false;
-    const uint32_t dm = interp_masked_phys(target);
-    if ((target & 0x1FFFFFFFu) != dm || (dm >> 12) != ch.page || dm < 0x10000u || ch.gen != g_dirty_ram_code_gen)
-        return false;
+    if (target == stop) return false;
+    const bool again = target == start;
+    if (!again) {
+        const uint32_t dm = interp_masked_phys(target);
+        if (target == 0 || (target & 0x1FFFFFFFu) != dm || (dm >> 12) != ch.page || dm < 0x10000u) return false;
+    }
+    if (ch.gen != g_dirty_ram_code_gen) return false;
     if (((ch.i + total) & 4095u) == 0 || total >= budget) return false;
     if (!(body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyChain)) return false;
-    const uint32_t w = interp_fetch(target);
-    if (interp_decoded(target, w).flags & INTERP_F_FN_ENTRY) return false;
+    const uint32_t w = again ? word_at(ram, 0) : interp_fetch(target);
+    const uint8_t flags = again && w == first.word ? first.flags : interp_decoded(target, w).flags;
+    if (flags & INTERP_F_FN_ENTRY) return false;
     if (!pump_quiet(cpu, target)) return false;
     *word = w;
     return true;
@@ -674,7 +682,8 @@ transfer:
         g_dirty_ram_insns_run++;
         total += off / 4u + 1u; // the delay slot is counted with its branch
         uint32_t next_word;
-        if (chain && !exception && chain_on(cpu, *chain, body, target, stop, total, budget0, &next_word)) {
+        if (chain && !exception && chain_on(cpu, *chain, body, target, stop, total, budget0, start, b.ops[0], ram,
+                                                    &next_word)) {
             still_warm = warm && target == start && slot.kind <= INTERP_K_LAST_PLAIN;
             budget = budget0 - total;
             if (target == start && next_word == b.ops[0].word) {
