@@ -148,7 +148,7 @@ static_assert(INTERP_BLOCK_OPS + 2u <= 32u, "a block's executed bits fit two bit
 // charge writes. Base r0 (whose entry the load, unlike a step, clears),
 // load delays off or not yet read, or no room: false, nothing done.
 inline __attribute__((always_inline)) bool load_joins(CPUState* cpu, InterpPlainRun& run, uint32_t rs, uint32_t rt) {
-    if (run.n == 0 || run.cap == 0 || rs == 0 || g_psx_load_delay <= 0) return false;
+    if (run.mask == 0 || run.cap == 0 || rs == 0 || g_psx_load_delay <= 0) return false;
     constexpr uint32_t kWait = 7; // the wait with no load outstanding
     uint32_t c = run.c, free = run.free;
     if (free == 0) {
@@ -162,7 +162,6 @@ inline __attribute__((always_inline)) bool load_joins(CPUState* cpu, InterpPlain
     if ((c | g_psx_cyc_batch) == 0 || c + kWait > run.cap) return false;
     run.c = c + kWait;
     run.free = free;
-    run.n++;
     run.mask |= 1u << rs;
     interp_plain_flush(cpu, run);
     cpu->load_stall[cpu->load_stall_slot] = 0;
@@ -411,7 +410,6 @@ restart:
         /* the common step (interp_plain_step's first case) on a path of its own */                                    \
         if (__builtin_expect(run.free == 0 && run.c < run.cap, 1)) {                                                   \
             run.c++;                                                                                                   \
-            run.n++;                                                                                                   \
             run.mask |= e->mask;                                                                                       \
             INTERP_RESULT(dest, expr);                                                                                 \
             INTERP_DISPATCH_WARM();                                                                                    \
@@ -563,7 +561,7 @@ op_muldiv_warm: {
     const uint32_t kind = e->kind;
     // its step reads no clock: it may end an owed run, charged with it
     // before the unit reads the clock
-    if (run.n == 0) interp_fast_step(cpu, *e);
+    if (run.mask == 0) interp_fast_step(cpu, *e);
     else if (!interp_plain_step(cpu, run, *e)) interp_plain_flush(cpu, run);
     switch (kind) {
     case INTERP_K_MFHI: psx_muldiv_stall_fast(cpu); r[e->rd] = cpu->hi; r[0] = 0; break;

@@ -108,11 +108,10 @@ static inline __attribute__((always_inline)) void interp_fast_plain(CPUState* cp
 // gets the limit the first charge would give it), so charging it at once is
 // exactly what the steps one by one would have done.
 struct InterpPlainRun {
-    uint32_t n = 0;     // steps owed
-    uint32_t c = 0;     // cycles they charge
+    uint32_t c = 0;     // cycles the owed steps charge
     uint32_t cap = 0;   // cycles the batch takes; 0 while no run is started
     uint32_t limit = 0; // the limit of the batch the run starts, or 0
-    uint32_t mask = 0;  // registers they touch
+    uint32_t mask = 0;  // registers they touch, and bit 0 while steps are owed
     uint32_t slot = 0;  // the consumed entry
     uint32_t free = 0;  // its free cycles left
 };
@@ -148,7 +147,7 @@ static inline __attribute__((always_inline)) void interp_clear_stalls(uint8_t* s
 // Charges the owed steps: the batch and the registers' free cycles as the
 // steps one by one leave them.
 static inline __attribute__((always_inline)) void interp_plain_flush(CPUState* cpu, InterpPlainRun& run) {
-    if (run.n == 0) return;
+    if (run.mask == 0) return;
     if (run.c != 0) {
         if (run.limit != 0) g_psx_cyc_batch_limit = run.limit;
         g_psx_cyc_batch += run.c;
@@ -158,7 +157,6 @@ static inline __attribute__((always_inline)) void interp_plain_flush(CPUState* c
     st[run.slot] = (uint8_t)run.free;
     st[PSX_CPU_NO_LOAD_REG] = (uint8_t)cpu->pending_load_delay;
     cpu->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
-    run.n = 0;
     run.c = 0;
     run.cap = 0;
     run.mask = 0;
@@ -191,11 +189,10 @@ static inline __attribute__((always_inline)) bool interp_plain_step(CPUState* cp
                                                                     const InterpDecoded& e) {
     if (__builtin_expect(run.free == 0 && run.c < run.cap, 1)) {
         run.c++;
-        run.n++;
         run.mask |= e.mask;
         return false;
     }
-    if (run.n == 0) {
+    if (run.mask == 0) {
         run.cap = interp_plain_run_cap(cpu, &run.limit);
         run.slot = cpu->load_stall_slot;
         run.free = cpu->load_stall[run.slot];
@@ -203,15 +200,13 @@ static inline __attribute__((always_inline)) bool interp_plain_step(CPUState* cp
     if (run.free == 0) {
         if (run.c < run.cap) {
             run.c++;
-            run.n++;
-            run.mask |= e.mask;
+            run.mask |= e.mask | 1u;
             return false;
         }
     } else if (run.cap != 0) {
         run.free--;
         if (((e.mask & ~1u) >> run.slot) & 1u) run.free = 0;
-        run.n++;
-        run.mask |= e.mask;
+        run.mask |= e.mask | 1u;
         return false;
     }
     interp_plain_flush(cpu, run);
