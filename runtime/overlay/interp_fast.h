@@ -131,17 +131,23 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the counters are clear
 
 // Clears the free cycles of the registers in mask (r0's bit ignored), eight
 // counters at a time; mostly every counter is already clear.
+static inline __attribute__((always_inline)) void interp_clear_stalls_group(uint8_t* st, uint64_t q, uint32_t bits) {
+    if (bits == 0) return;
+    q &= ~kInterpByteMasks.m[bits];
+    memcpy(st, &q, 8);
+}
 static inline __attribute__((always_inline)) void interp_clear_stalls(uint8_t* st, uint32_t mask) {
-    uint64_t q[4];
-    memcpy(q, st, sizeof q); // little-endian host: byte b of q[j] is register 8j + b
-    if ((q[0] | q[1] | q[2] | q[3]) == 0) return;
+    uint64_t q0, q1, q2, q3; // little-endian host: byte b of qj is register 8j + b
+    memcpy(&q0, st, 8);
+    memcpy(&q1, st + 8, 8);
+    memcpy(&q2, st + 16, 8);
+    memcpy(&q3, st + 24, 8);
+    if ((q0 | q1 | q2 | q3) == 0) return;
     mask &= ~1u;
-    for (uint32_t j = 0; mask != 0; ++j, mask >>= 8) {
-        const uint32_t bits = mask & 0xFFu;
-        if (bits == 0) continue;
-        q[j] &= ~kInterpByteMasks.m[bits];
-        memcpy(st + 8 * j, &q[j], 8);
-    }
+    interp_clear_stalls_group(st, q0, mask & 0xFFu);
+    interp_clear_stalls_group(st + 8, q1, (mask >> 8) & 0xFFu);
+    interp_clear_stalls_group(st + 16, q2, (mask >> 16) & 0xFFu);
+    interp_clear_stalls_group(st + 24, q3, mask >> 24);
 }
 
 // Charges the owed steps: the batch and the registers' free cycles as the

@@ -12,6 +12,7 @@
 
 #include "interp_support.h"
 #include "overlay/interp_deps.h"
+#include "overlay/interp_fast.h"
 #include "overlay/mod_interp_hooks.h"
 #include "overlay/overlay_services.h"
 #include "core/clock_rows.h"
@@ -907,6 +908,26 @@ TEST(InterpFast, WarmBlockEndsOfEveryKindMatchTheGeneralPath) {
         EXPECT_EQ(o[general].cpu.pc, kReturnPc);
     }
     expect_same(o[0], o[1]);
+}
+
+// The owed run's flush clears the free cycles of every register its steps
+// touched, eight counters at a time: against the clock's one-by-one clear,
+// for masks in each group of eight registers, across groups, with r0's bit
+// (ignored) and with every counter clear already.
+TEST(InterpFast, OwedRunClearsTheCountersOfEveryRegisterItTouched) {
+    const uint32_t masks[] = {0x1u, 0x6u, 0x1100u, 0x00FF0000u, 0x80000000u, 0x81818181u, 0xFFFFFFFFu, 0x00010200u};
+    for (const bool clear : {false, true}) {
+        for (const uint32_t mask : masks) {
+            SCOPED_TRACE(mask);
+            CPUState want, got;
+            cpu_reset(want);
+            for (uint32_t r = 0; r < 33; ++r) want.load_stall[r] = clear ? 0 : (uint8_t)(1 + r % 5);
+            got = want;
+            psx_cyc_clear_stalls(&want, mask);
+            interp_clear_stalls(got.load_stall, mask);
+            EXPECT_EQ(0, memcmp(want.load_stall, got.load_stall, sizeof want.load_stall));
+        }
+    }
 }
 
 } // namespace
