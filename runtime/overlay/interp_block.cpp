@@ -17,6 +17,12 @@ inline bool seq_kind(uint32_t kind) { return kind != INTERP_K_GENERAL && kind < 
 // the block then ends the straight run without a recheck.
 constexpr uint8_t kKindEnd = 2;
 
+inline uint32_t word_at(const uint8_t* ram, uint32_t k) {
+    uint32_t w;
+    memcpy(&w, ram + 4u * k, 4);
+    return w;
+}
+
 // Decodes the block at pc (in RAM, word = the word there).
 void build(InterpBlock& b, uint32_t pc, uint32_t word) {
     b.pc = pc;
@@ -50,10 +56,47 @@ void build(InterpBlock& b, uint32_t pc, uint32_t word) {
     }
 }
 
+// build, with the words decoded kept side by side for the one compare, and
+// a block that ends on no control transfer closed by an entry of the
+// general kind (warm, a whole block runs up to its end kind, a control
+// transfer's or that one, with no count of its own).
+void build_block(InterpBlock& b, uint32_t pc, uint32_t word) {
+    build(b, pc, word);
+    const uint32_t count = b.n + (b.branch == 1 ? 2u : 0u);
+    for (uint32_t i = 0; i < count; ++i) b.words[i] = b.ops[i].word;
+    if (b.branch != 1 && b.n != 0) b.ops[b.n].kind = INTERP_K_GENERAL; // (ops[0] stays whole for the start test)
+}
+
+// Whether RAM from ram still holds the count block words from want (at
+// most a block's): four at a time, the last four overlapping the ones
+// before, as the per-word compare before each instruction would find.
+__attribute__((noinline)) bool words_match(const uint32_t* want, const uint8_t* ram, uint32_t count) {
+    if (count < 4u) {
+        uint32_t diff = 0;
+        for (uint32_t i = 0; i < count; ++i) diff |= want[i] ^ word_at(ram, i);
+        return diff == 0;
+    }
+    typedef uint32_t Quad __attribute__((vector_size(16)));
+    Quad diff4 = {0, 0, 0, 0}, a, m;
+    uint32_t i = 0;
+    for (; i + 4u < count; i += 4u) {
+        memcpy(&a, want + i, sizeof a);
+        memcpy(&m, ram + 4u * i, sizeof m);
+        diff4 |= a ^ m;
+    }
+    i = count - 4u;
+    memcpy(&a, want + i, sizeof a);
+    memcpy(&m, ram + 4u * i, sizeof m);
+    diff4 |= a ^ m;
+    typedef uint64_t Pair __attribute__((vector_size(16)));
+    const Pair d = (Pair)diff4;
+    return (d[0] | d[1]) == 0;
+}
+
 // Whether the executed-page bit of the RAM page holding ph is set. Every
 // clear of a page's executed bits clears it too, and only a run guest
 // instruction sets it again.
-inline bool exec_page_marked(uint32_t ph) {
+inline __attribute__((always_inline)) bool exec_page_marked(uint32_t ph) {
     return (g_dirty_ram_exec_page_bitmap[ph >> 17] >> ((ph >> 12) & 31u)) & 1u;
 }
 
@@ -97,12 +140,6 @@ inline __attribute__((always_inline)) bool block_warm(uint32_t start, uint32_t p
 }
 static_assert(INTERP_BLOCK_OPS + 2u <= 32u, "a block's executed bits fit two bitmap words");
 
-inline uint32_t word_at(const uint8_t* ram, uint32_t k) {
-    uint32_t w;
-    memcpy(&w, ram + 4u * k, 4);
-    return w;
-}
-
 // The timing of a word or halfword load from RAM as psx_cyc_ram_load_keep
 // books it, its step and its wait joining a started owed run and charged
 // with it, when the run takes both without charging now: inside a run no
@@ -111,7 +148,7 @@ inline uint32_t word_at(const uint8_t* ram, uint32_t k) {
 // charge writes. Base r0 (whose entry the load, unlike a step, clears),
 // load delays off or not yet read, or no room: false, nothing done.
 inline __attribute__((always_inline)) bool load_joins(CPUState* cpu, InterpPlainRun& run, uint32_t rs, uint32_t rt) {
-    if (run.n == 0 || run.cap == 0 || rs == 0 || g_psx_load_delay <= 0) return false;
+    if (run.mask == 0 || run.cap == 0 || rs == 0 || g_psx_load_delay <= 0) return false;
     constexpr uint32_t kWait = 7; // the wait with no load outstanding
     uint32_t c = run.c, free = run.free;
     if (free == 0) {
@@ -125,7 +162,6 @@ inline __attribute__((always_inline)) bool load_joins(CPUState* cpu, InterpPlain
     if ((c | g_psx_cyc_batch) == 0 || c + kWait > run.cap) return false;
     run.c = c + kWait;
     run.free = free;
-    run.n++;
     run.mask |= 1u << rs;
     interp_plain_flush(cpu, run);
     cpu->load_stall[cpu->load_stall_slot] = 0;
@@ -211,17 +247,25 @@ inline __attribute__((always_inline)) bool pump_quiet(CPUState* cpu, uint32_t pc
 // native overlay modules, mod entry hooks, the hook word) and the clock's
 // static state come from body (kBodyChain), read since the last device
 // service or general step.
+// The start of the running block (first: its first entry, ram: its RAM)
+// passed the address tests when the run or the chain came to it, and its
+// entry holds its flags while its word stands.
 inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpChain& ch, InterpBody& body,
                                                     uint32_t target, uint32_t stop, uint32_t total, uint32_t budget,
+                                                    uint32_t start, const InterpDecoded& first, const uint8_t* ram,
                                                     uint32_t* word) {
-    if (target == 0 || target == stop) return false;
-    const uint32_t dm = interp_masked_phys(target);
-    if ((target & 0x1FFFFFFFu) != dm || (dm >> 12) != ch.page || dm < 0x10000u || ch.gen != g_dirty_ram_code_gen)
-        return false;
+    if (target == stop) return false;
+    const bool again = target == start;
+    if (!again) {
+        const uint32_t dm = interp_masked_phys(target);
+        if (target == 0 || (target & 0x1FFFFFFFu) != dm || (dm >> 12) != ch.page || dm < 0x10000u) return false;
+    }
+    if (ch.gen != g_dirty_ram_code_gen) return false;
     if (((ch.i + total) & 4095u) == 0 || total >= budget) return false;
     if (!(body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyChain)) return false;
-    const uint32_t w = interp_fetch(target);
-    if (interp_decoded(target, w).flags & INTERP_F_FN_ENTRY) return false;
+    const uint32_t w = again ? word_at(ram, 0) : interp_fetch(target);
+    const uint8_t flags = again && w == first.word ? first.flags : interp_decoded(target, w).flags;
+    if (flags & INTERP_F_FN_ENTRY) return false;
     if (!pump_quiet(cpu, target)) return false;
     *word = w;
     return true;
@@ -246,7 +290,7 @@ restart:
     const uint32_t start = at.d;
     InterpBlock& b = g_interp_blocks[(start >> 2) & (INTERP_BLOCK_ROWS - 1)];
     if (b.pc != start || b.ops[0].word != at.word) {
-        build(b, start, at.word);
+        build_block(b, start, at.word);
         still_warm = false;
     }
 
@@ -280,35 +324,51 @@ restart:
     const InterpDecoded* const ops = b.ops;
     static_assert(sizeof(InterpDecoded) == 32u, "a decoded instruction is 8 bytes per byte of guest code");
     uint32_t off = 0, end_off = 4u * limit, flags = 0, pc = start;
+    uint32_t br_target; // the next PC of the control transfer that ends the block
     const InterpDecoded* e = ops;
 
     // One handler per kind, each ending in its own dispatch. A warm block
     // (block_warm) runs with handlers that skip the executed marks and cache
     // fetches; anything that may have cleared the page's bits or written a
     // tag sends the rest of it to the cold handlers.
-#define INTERP_HANDLERS(plain, muldiv, load, store)                                                                          \
+#define INTERP_HANDLERS(end, plain, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw, beq, bne, blez, bgtz, bltz, bgez, j, jr)   \
     {                                                                                                                  \
-        &&op_other, /* INTERP_K_GENERAL never stands in a block */                                                     \
+        end, /* INTERP_K_GENERAL stands in a block only after its end */                                               \
         plain(op_sll), plain(op_srl), plain(op_sra), plain(op_sllv), plain(op_srlv), plain(op_srav), plain(op_addu),   \
         plain(op_subu), plain(op_and), plain(op_or), plain(op_xor), plain(op_nor), plain(op_slt), plain(op_sltu),      \
         plain(op_addiu), plain(op_slti), plain(op_sltiu), plain(op_andi), plain(op_ori), plain(op_xori),               \
         plain(op_lui), plain(op_mthi), plain(op_mtlo),                                                                 \
-        muldiv, muldiv, muldiv, muldiv, muldiv, muldiv, load, load, load, load, load, store, store, store,             \
-        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, /* control transfers */    \
-        &&op_other,                                                                                                    \
+        muldiv, muldiv, muldiv, muldiv, muldiv, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw,                              \
+        beq, bne, blez, bgtz, bltz, bgez, j, jr,                                                                       \
     }
 #define INTERP_COLD(label) &&label##_cold
 #define INTERP_WARM(label) &&label##_warm
-    static void* const kCold[] = INTERP_HANDLERS(INTERP_COLD, &&op_other, &&op_load_cold, &&op_store_cold);
-    static void* const kWarm[] = INTERP_HANDLERS(INTERP_WARM, &&op_muldiv_warm, &&op_load_warm, &&op_store_warm);
+    static void* const kCold[] =
+        INTERP_HANDLERS(&&op_other, INTERP_COLD, &&op_other, &&op_load_cold, &&op_load_cold, &&op_load_cold, &&op_load_cold,
+                        &&op_load_cold, &&op_store_cold, &&op_store_cold, &&op_store_cold, &&op_other, &&op_other,
+                        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other);
+    // warm, a handler of its own for each width
+    static void* const kWarm[] = INTERP_HANDLERS(&&seq_end, INTERP_WARM, &&op_muldiv_warm, &&op_lb_warm, &&op_lbu_warm,
+                                                 &&op_lh_warm, &&op_lhu_warm, &&op_lw_warm, &&op_sb_warm,
+                                                 &&op_sh_warm, &&op_sw_warm, &&op_beq_warm, &&op_bne_warm,
+                                                 &&op_blez_warm, &&op_bgtz_warm, &&op_bltz_warm, &&op_bgez_warm,
+                                                 &&op_j_warm, &&op_jr_warm);
 #undef INTERP_COLD
 #undef INTERP_WARM
 #undef INTERP_HANDLERS
     static_assert(sizeof kCold / sizeof kCold[0] == INTERP_K_JR + 1u, "a handler per kind");
+    static_assert(sizeof kWarm / sizeof kWarm[0] == INTERP_K_JR + 1u, "a handler per kind");
     // a block run warm to its end (no store that may write a tag, its page's
     // bits kept) is warm again for as many words, or fewer, while its page
-    // keeps them
-    bool warm = still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, limit + (branch ? 2u : 0u));
+    // keeps them. A warm block's words are compared with RAM all at once
+    // where it starts and after anything that may have written RAM, not one
+    // by one.
+    // Only a whole block (not cut by the caller's limits) runs warm.
+    uint32_t words_n = limit + (branch ? 2u : 0u);
+    bool warm = limit == b.n && branch == (b.branch == 1) &&
+                (still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, words_n)) &&
+                words_match(b.words, ram, words_n);
+    uint32_t words_epoch = g_psx_service_epoch; // the service epoch they were compared in
 
 #define INTERP_DISPATCH(table)                                                                                         \
     do {                                                                                                               \
@@ -316,6 +376,13 @@ restart:
         e = (const InterpDecoded*)((const char*)ops + 8u * off);                                                       \
         if (word_at(ram + off, 0) != e->word) goto stale;                                                              \
         goto*(table)[e->kind];                                                                                        \
+    } while (0)
+// warm: the block's words were found in RAM since anything that may write
+// it, and it runs whole, to its end kind
+#define INTERP_DISPATCH_WARM()                                                                                         \
+    do {                                                                                                               \
+        e = (const InterpDecoded*)((const char*)ops + 8u * off);                                                       \
+        goto* kWarm[e->kind];                                                                                          \
     } while (0)
 
 // A register-only instruction: executed bit, cache fetch and owed step as
@@ -340,14 +407,21 @@ restart:
         INTERP_DISPATCH(kCold);                                                                                        \
     }                                                                                                                  \
     label##_warm : {                                                                                                   \
+        /* the common step (interp_plain_step's first case) on a path of its own */                                    \
+        if (__builtin_expect(run.free == 0 && run.c < run.cap, 1)) {                                                   \
+            run.c++;                                                                                                   \
+            run.mask |= e->mask;                                                                                       \
+            INTERP_RESULT(dest, expr);                                                                                 \
+            INTERP_DISPATCH_WARM();                                                                                    \
+        }                                                                                                              \
         const bool called = interp_plain_step(cpu, run, *e);                                                           \
         INTERP_RESULT(dest, expr);                                                                                     \
         if (called) goto after_call;                                                                                   \
-        INTERP_DISPATCH(kWarm);                                                                                        \
+        INTERP_DISPATCH_WARM();                                                                                        \
     }
 
 enter:
-    if (warm) INTERP_DISPATCH(kWarm);
+    if (warm) INTERP_DISPATCH_WARM();
     INTERP_DISPATCH(kCold);
 
     INTERP_PLAIN(op_sll, r[e->rd], vt << e->imm)
@@ -377,12 +451,16 @@ enter:
 #undef INTERP_RESULT
 
 after_call:
-    // a warm run after a call or a charge that may have run devices: DMA may
-    // have cleared the page's executed bits; with the epoch unmoved since
-    // body was read no device ran
-    if (body.bits != 0 && g_psx_service_epoch == body.epoch) INTERP_DISPATCH(kWarm);
+    // a warm run after a call or a charge that may have run devices: with no
+    // device run and no bus access since the words were compared nothing
+    // wrote RAM or cleared the page's executed bits; else DMA may have done
+    // either, so both are looked at again
+    if (g_psx_service_epoch == words_epoch) INTERP_DISPATCH_WARM();
     if (g_dirty_ram_code_gen != gen) goto changed;
-    if (exec_page_marked(ph)) INTERP_DISPATCH(kWarm);
+    if (exec_page_marked(ph) && words_match(b.words, ram, words_n)) {
+        words_epoch = g_psx_service_epoch;
+        INTERP_DISPATCH_WARM();
+    }
     warm = false;
     INTERP_DISPATCH(kCold);
 
@@ -390,10 +468,10 @@ after_call:
 // A store the bus would only land reads no clock: its step is owed as a
 // register-only one's. It never lands on a page with executed code, so
 // neither on this block.
-#define INTERP_STORE(label, WARM)                                                                                      \
+#define INTERP_STORE(label, WARM, KIND)                                                                                \
     label : {                                                                                                          \
         const uint32_t address = r[e->rs] + e->imm;                                                                    \
-        const uint32_t kind = e->kind;                                                                                 \
+        const uint32_t kind = (KIND) != INTERP_K_GENERAL ? (uint32_t)(KIND) : e->kind; /* general: any width */     \
         pc = start + off;                                                                                              \
         if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u))) goto op_other;         \
         if (pc == 0x00001CE4u || !(body_get<body_store>(body, cpu, kBodyStoreKnown) & kBodyStore) ||                   \
@@ -412,19 +490,22 @@ after_call:
         off += 4u;                                                                                                     \
         if (!WARM && g_dirty_ram_code_gen != gen) goto changed;                                                        \
         if (WARM && called) goto after_call;                                                                           \
-        INTERP_DISPATCH(WARM ? kWarm : kCold);                                                                         \
+        if (WARM) INTERP_DISPATCH_WARM();                                                                              \
+        INTERP_DISPATCH(kCold);                                                                                        \
     }
-    INTERP_STORE(op_store_cold, false)
-    INTERP_STORE(op_store_warm, true)
+    INTERP_STORE(op_store_cold, false, INTERP_K_GENERAL)
+    INTERP_STORE(op_sb_warm, true, INTERP_K_SB)
+    INTERP_STORE(op_sh_warm, true, INTERP_K_SH)
+    INTERP_STORE(op_sw_warm, true, INTERP_K_SW)
 #undef INTERP_STORE
 
 // A load from plain RAM that nothing records reads it directly, timed as
 // the bus path times it; a misaligned one, any other address, a recorder, a
 // scaled or attached clock or the poll-proof surcharge take that path.
-#define INTERP_LOAD(label, WARM)                                                                                       \
+#define INTERP_LOAD(label, WARM, KIND)                                                                                 \
     label : {                                                                                                          \
         const uint32_t address = r[e->rs] + e->imm;                                                                    \
-        const uint32_t kind = e->kind;                                                                                 \
+        const uint32_t kind = (KIND) != INTERP_K_GENERAL ? (uint32_t)(KIND) : e->kind; /* general: any width */     \
         if ((kind == INTERP_K_LW && (address & 3u)) ||                                                                 \
             (kind >= INTERP_K_LH && kind <= INTERP_K_LHU && (address & 1u)))                                           \
             goto op_other;                                                                                             \
@@ -432,7 +513,8 @@ after_call:
         if (!(bits & kBodyLoad) || !psx_ram_plain(address)) goto op_other;                                             \
         const bool byte = kind <= INTERP_K_LBU;                                                                        \
         if (byte && !(bits & kBodyByte)) goto op_other;                                                                \
-        if (!WARM || byte || !load_joins(cpu, run, e->rs, e->rt)) {                                                    \
+        const bool joined = WARM && !byte && load_joins(cpu, run, e->rs, e->rt);                                       \
+        if (!joined) {                                                                                                 \
             interp_plain_flush(cpu, run);                                                                              \
             if (!WARM) {                                                                                               \
                 interp_fast_mark_executed(*e);                                                                         \
@@ -456,12 +538,20 @@ after_call:
         r[0] = 0;                                                                                                      \
         g_dirty_ram_insns_run++;                                                                                       \
         off += 4u;                                                                                                     \
-        if (WARM) goto after_call;                                                                                     \
+        if (WARM) {                                                                                                    \
+            /* a joined load charged nothing: no other code ran */                                                     \
+            if (!joined) goto after_call;                                                                              \
+            INTERP_DISPATCH_WARM();                                                                                    \
+        }                                                                                                              \
         if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
         INTERP_DISPATCH(kCold);                                                                                        \
     }
-    INTERP_LOAD(op_load_cold, false)
-    INTERP_LOAD(op_load_warm, true)
+    INTERP_LOAD(op_load_cold, false, INTERP_K_GENERAL)
+    INTERP_LOAD(op_lb_warm, true, INTERP_K_LB)
+    INTERP_LOAD(op_lbu_warm, true, INTERP_K_LBU)
+    INTERP_LOAD(op_lh_warm, true, INTERP_K_LH)
+    INTERP_LOAD(op_lhu_warm, true, INTERP_K_LHU)
+    INTERP_LOAD(op_lw_warm, true, INTERP_K_LW)
 #undef INTERP_LOAD
 
 op_muldiv_warm: {
@@ -471,7 +561,7 @@ op_muldiv_warm: {
     const uint32_t kind = e->kind;
     // its step reads no clock: it may end an owed run, charged with it
     // before the unit reads the clock
-    if (run.n == 0) interp_fast_step(cpu, *e);
+    if (run.mask == 0) interp_fast_step(cpu, *e);
     else if (!interp_plain_step(cpu, run, *e)) interp_plain_flush(cpu, run);
     switch (kind) {
     case INTERP_K_MFHI: psx_muldiv_stall_fast(cpu); r[e->rd] = cpu->hi; r[0] = 0; break;
@@ -493,10 +583,14 @@ op_other:
     g_dirty_ram_insns_run++;
     off += 4u;
     if (interp_hook_word() != 0 || g_dirty_ram_code_gen != gen) goto changed;
-    if (warm && e->kind < INTERP_K_SB) goto after_call;
+    if (warm && e->kind < INTERP_K_SB) {
+        words_epoch = ~g_psx_service_epoch; // the bus may have run any code
+        goto after_call;
+    }
     warm = false; // a store on the bus may write cache tags
     INTERP_DISPATCH(kCold);
 #undef INTERP_DISPATCH
+#undef INTERP_DISPATCH_WARM
 
 seq_end:
     if (!branch) {
@@ -510,26 +604,58 @@ seq_end:
         e = (const InterpDecoded*)((const char*)ops + 8u * off);
         pc = start + off;
         if (word_at(ram + off, 0) != e->word) goto stale;
-        const InterpDecoded& slot = e[1];
-        if (word_at(ram + off, 1) != slot.word) {
+        if (word_at(ram + off, 1) != e[1].word) {
             b.pc = 1; // the general step runs the branch with the new slot
             goto done;
         }
         const uint32_t vs = r[e->rs], vt = r[e->rt];
-        uint32_t target;
         switch (e->kind) {
-        case INTERP_K_BEQ: target = vs == vt ? e->imm : pc + 8; break;
-        case INTERP_K_BNE: target = vs != vt ? e->imm : pc + 8; break;
-        case INTERP_K_BLEZ: target = (int32_t)vs <= 0 ? e->imm : pc + 8; break;
-        case INTERP_K_BGTZ: target = (int32_t)vs > 0 ? e->imm : pc + 8; break;
-        case INTERP_K_BLTZ: target = (int32_t)vs < 0 ? e->imm : pc + 8; break;
-        case INTERP_K_BGEZ: target = (int32_t)vs >= 0 ? e->imm : pc + 8; break;
-        case INTERP_K_J: target = e->imm; break;
+        case INTERP_K_BEQ: br_target = vs == vt ? e->imm : pc + 8; break;
+        case INTERP_K_BNE: br_target = vs != vt ? e->imm : pc + 8; break;
+        case INTERP_K_BLEZ: br_target = (int32_t)vs <= 0 ? e->imm : pc + 8; break;
+        case INTERP_K_BGTZ: br_target = (int32_t)vs > 0 ? e->imm : pc + 8; break;
+        case INTERP_K_BLTZ: br_target = (int32_t)vs < 0 ? e->imm : pc + 8; break;
+        case INTERP_K_BGEZ: br_target = (int32_t)vs >= 0 ? e->imm : pc + 8; break;
+        case INTERP_K_J: br_target = e->imm; break;
         default: // JR; a misaligned target is raised by the general path
             if (vs & 3u) goto done;
-            target = vs;
+            br_target = vs;
             break;
         }
+        goto transfer;
+    }
+
+    // A warm block's control transfer, from its own entry in the warm table
+    // (its words were compared with the block's).
+#define INTERP_BRANCH(label, cond)                                                                                     \
+    label : {                                                                                                          \
+        pc = start + off;                                                                                              \
+        const uint32_t vs = r[e->rs], vt = r[e->rt];                                                                   \
+        (void)vs;                                                                                                      \
+        (void)vt;                                                                                                      \
+        br_target = (cond) ? e->imm : pc + 8;                                                                          \
+        goto transfer;                                                                                                 \
+    }
+    INTERP_BRANCH(op_beq_warm, vs == vt)
+    INTERP_BRANCH(op_bne_warm, vs != vt)
+    INTERP_BRANCH(op_blez_warm, (int32_t)vs <= 0)
+    INTERP_BRANCH(op_bgtz_warm, (int32_t)vs > 0)
+    INTERP_BRANCH(op_bltz_warm, (int32_t)vs < 0)
+    INTERP_BRANCH(op_bgez_warm, (int32_t)vs >= 0)
+    INTERP_BRANCH(op_j_warm, true)
+#undef INTERP_BRANCH
+op_jr_warm: {
+    pc = start + off;
+    const uint32_t vs = r[e->rs];
+    if (vs & 3u) goto done; // a misaligned target is raised by the general path
+    br_target = vs;
+    goto transfer;
+}
+
+transfer:
+    {
+        const uint32_t target = br_target;
+        const InterpDecoded& slot = e[1];
         // neither the branch nor a register-only delay slot reads the clock:
         // their steps join the owed run, charged before control moves on
         if (!warm) interp_fast_owed_step(cpu, pc, *e, run);
@@ -554,7 +680,8 @@ seq_end:
         g_dirty_ram_insns_run++;
         total += off / 4u + 1u; // the delay slot is counted with its branch
         uint32_t next_word;
-        if (chain && !exception && chain_on(cpu, *chain, body, target, stop, total, budget0, &next_word)) {
+        if (chain && !exception && chain_on(cpu, *chain, body, target, stop, total, budget0, start, b.ops[0], ram,
+                                                    &next_word)) {
             still_warm = warm && target == start && slot.kind <= INTERP_K_LAST_PLAIN;
             budget = budget0 - total;
             if (target == start && next_word == b.ops[0].word) {
@@ -568,7 +695,16 @@ seq_end:
                 off = 0;
                 end_off = 4u * limit;
                 e = ops;
-                warm = still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, limit + (branch ? 2u : 0u));
+                // ran warm throughout with no device since its words were
+                // compared: nothing can have written them or its bits
+                words_n = limit + (branch ? 2u : 0u);
+                if (limit != b.n || !branch) {
+                    warm = false; // cut by the budget
+                } else if (!still_warm || g_psx_service_epoch != words_epoch) {
+                    warm = (still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, words_n)) &&
+                           words_match(b.words, ram, words_n);
+                    words_epoch = g_psx_service_epoch;
+                }
                 goto enter;
             }
             at.d = target;

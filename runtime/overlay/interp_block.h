@@ -6,7 +6,9 @@
 // rewritten by stores (the block's own included) or DMA is never run from a
 // stale copy; a change of the game table or RAM size empties the cache. A
 // block whose words are all marked executed and cached runs without those
-// marks and cache tests until something may have cleared or written them.
+// marks and cache tests until something may have cleared or written them,
+// its words compared with RAM all at once where it starts warm and again
+// after anything that may have written RAM.
 #pragma once
 #include <stdint.h>
 
@@ -20,6 +22,7 @@ struct InterpBlock {
     uint8_t n;       // sequential instructions in ops
     uint8_t branch;  // ops[n] is a control transfer and ops[n + 1] its delay slot
     InterpDecoded ops[INTERP_BLOCK_OPS + 2];
+    uint32_t words[INTERP_BLOCK_OPS + 2]; // ops' words side by side, compared with RAM at once
 };
 
 extern InterpBlock g_interp_blocks[INTERP_BLOCK_ROWS];

@@ -28,8 +28,11 @@ int32_t interp_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32_t 
 
 // Interrupt pump bookkeeping shared with the dispatcher and exception code
 // (the resume PC, pump site and asynchronous RFE: core/exec_state.h).
-uint64_t interp_last_pump_insns(void);
-void interp_set_last_pump_insns(uint64_t n);
+// (the instruction count at the last pump, read and set inline on every
+// dispatch exit and quiet branch check).
+extern uint64_t g_interp_last_pump_insns;
+static inline uint64_t interp_last_pump_insns(void) { return g_interp_last_pump_insns; }
+static inline void interp_set_last_pump_insns(uint64_t n) { g_interp_last_pump_insns = n; }
 
 extern int32_t g_nl_exit_code;   // 11 bail, 12 non-zero PC, 13 returned
 extern int32_t g_mixed_depth;    // compiled calls entered from RAM code

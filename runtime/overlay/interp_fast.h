@@ -108,11 +108,10 @@ static inline __attribute__((always_inline)) void interp_fast_plain(CPUState* cp
 // gets the limit the first charge would give it), so charging it at once is
 // exactly what the steps one by one would have done.
 struct InterpPlainRun {
-    uint32_t n = 0;     // steps owed
-    uint32_t c = 0;     // cycles they charge
+    uint32_t c = 0;     // cycles the owed steps charge
     uint32_t cap = 0;   // cycles the batch takes; 0 while no run is started
     uint32_t limit = 0; // the limit of the batch the run starts, or 0
-    uint32_t mask = 0;  // registers they touch
+    uint32_t mask = 0;  // registers they touch, and bit 0 while steps are owed
     uint32_t slot = 0;  // the consumed entry
     uint32_t free = 0;  // its free cycles left
 };
@@ -132,23 +131,29 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the counters are clear
 
 // Clears the free cycles of the registers in mask (r0's bit ignored), eight
 // counters at a time; mostly every counter is already clear.
+static inline __attribute__((always_inline)) void interp_clear_stalls_group(uint8_t* st, uint64_t q, uint32_t bits) {
+    if (bits == 0) return;
+    q &= ~kInterpByteMasks.m[bits];
+    memcpy(st, &q, 8);
+}
 static inline __attribute__((always_inline)) void interp_clear_stalls(uint8_t* st, uint32_t mask) {
-    uint64_t q[4];
-    memcpy(q, st, sizeof q); // little-endian host: byte b of q[j] is register 8j + b
-    if ((q[0] | q[1] | q[2] | q[3]) == 0) return;
+    uint64_t q0, q1, q2, q3; // little-endian host: byte b of qj is register 8j + b
+    memcpy(&q0, st, 8);
+    memcpy(&q1, st + 8, 8);
+    memcpy(&q2, st + 16, 8);
+    memcpy(&q3, st + 24, 8);
+    if ((q0 | q1 | q2 | q3) == 0) return;
     mask &= ~1u;
-    for (uint32_t j = 0; mask != 0; ++j, mask >>= 8) {
-        const uint32_t bits = mask & 0xFFu;
-        if (bits == 0) continue;
-        q[j] &= ~kInterpByteMasks.m[bits];
-        memcpy(st + 8 * j, &q[j], 8);
-    }
+    interp_clear_stalls_group(st, q0, mask & 0xFFu);
+    interp_clear_stalls_group(st + 8, q1, (mask >> 8) & 0xFFu);
+    interp_clear_stalls_group(st + 16, q2, (mask >> 16) & 0xFFu);
+    interp_clear_stalls_group(st + 24, q3, mask >> 24);
 }
 
 // Charges the owed steps: the batch and the registers' free cycles as the
 // steps one by one leave them.
 static inline __attribute__((always_inline)) void interp_plain_flush(CPUState* cpu, InterpPlainRun& run) {
-    if (run.n == 0) return;
+    if (run.mask == 0) return;
     if (run.c != 0) {
         if (run.limit != 0) g_psx_cyc_batch_limit = run.limit;
         g_psx_cyc_batch += run.c;
@@ -158,7 +163,6 @@ static inline __attribute__((always_inline)) void interp_plain_flush(CPUState* c
     st[run.slot] = (uint8_t)run.free;
     st[PSX_CPU_NO_LOAD_REG] = (uint8_t)cpu->pending_load_delay;
     cpu->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
-    run.n = 0;
     run.c = 0;
     run.cap = 0;
     run.mask = 0;
@@ -191,11 +195,10 @@ static inline __attribute__((always_inline)) bool interp_plain_step(CPUState* cp
                                                                     const InterpDecoded& e) {
     if (__builtin_expect(run.free == 0 && run.c < run.cap, 1)) {
         run.c++;
-        run.n++;
         run.mask |= e.mask;
         return false;
     }
-    if (run.n == 0) {
+    if (run.mask == 0) {
         run.cap = interp_plain_run_cap(cpu, &run.limit);
         run.slot = cpu->load_stall_slot;
         run.free = cpu->load_stall[run.slot];
@@ -203,15 +206,13 @@ static inline __attribute__((always_inline)) bool interp_plain_step(CPUState* cp
     if (run.free == 0) {
         if (run.c < run.cap) {
             run.c++;
-            run.n++;
-            run.mask |= e.mask;
+            run.mask |= e.mask | 1u;
             return false;
         }
     } else if (run.cap != 0) {
         run.free--;
         if (((e.mask & ~1u) >> run.slot) & 1u) run.free = 0;
-        run.n++;
-        run.mask |= e.mask;
+        run.mask |= e.mask | 1u;
         return false;
     }
     interp_plain_flush(cpu, run);

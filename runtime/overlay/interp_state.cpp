@@ -52,10 +52,7 @@ uint64_t g_callret_seq = 0;
 uint32_t g_callret_lo = 0;
 uint32_t g_callret_hi = 0;
 
-static uint64_t s_last_dirty_irq_pump_insns = 0;
-
-uint64_t interp_last_pump_insns(void) { return s_last_dirty_irq_pump_insns; }
-void interp_set_last_pump_insns(uint64_t n) { s_last_dirty_irq_pump_insns = n; }
+uint64_t g_interp_last_pump_insns = 0;
 
 int32_t callret_armed(void) { return g_callret_lo < g_callret_hi; }
 

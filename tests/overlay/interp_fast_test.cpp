@@ -12,6 +12,7 @@
 
 #include "interp_support.h"
 #include "overlay/interp_deps.h"
+#include "overlay/interp_fast.h"
 #include "overlay/mod_interp_hooks.h"
 #include "overlay/overlay_services.h"
 #include "core/clock_rows.h"
@@ -32,8 +33,9 @@ struct Outcome {
 };
 
 // One dispatch of entry from a fresh CPU state (status register sr) and a
-// cold instruction cache.
-Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general, uint32_t stop = 0, uint32_t sr = 0) {
+// cold instruction cache (with warm_cache, the cache as it stands).
+Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general, uint32_t stop = 0, uint32_t sr = 0,
+            bool warm_cache = false) {
     interp_state_reset();
     Outcome o;
     cpu_reset(o.cpu);
@@ -42,7 +44,7 @@ Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general, uint32_t sto
     o.cpu.gpr[5] = a1;
     for (uint32_t k = 0; k < 8; ++k) ram_set_word(kData + 4 * k, 0x8091A2B3u * (k + 1));
     psx_cyc_batch_flush();
-    psx_icache_reset();
+    if (!warm_cache) psx_icache_reset();
     g_psx_mod_immediate_live = general ? 1 : 0; // the neutral row keeps every word
     const uint64_t c0 = psx_get_cycle_count(), i0 = g_dirty_ram_insns_run;
     const int32_t handled = dirty_ram_dispatch(&o.cpu, entry, stop);
@@ -721,6 +723,210 @@ TEST(InterpFast, DeviceServiceMidChainEndsTheKeptStoreState) {
         EXPECT_EQ(val[0], 1u) << "the last pass's store was recorded";
         EXPECT_EQ(addr[0], addr[1]);
         EXPECT_EQ(val[0], val[1]);
+    }
+}
+
+// A device row that, at its first event past s_arm_at cycles, rewrites the
+// word at s_new_at behind the bus, as a transfer into RAM that nothing
+// tracks would.
+uint32_t s_new_at = 0, s_new_word = 0;
+void rewrite_row_advance(uint32_t cycles) {
+    const bool before = s_row_cycles < s_arm_at;
+    s_row_cycles += cycles;
+    if (before && s_row_cycles >= s_arm_at) ram_set_word(s_new_at, s_new_word);
+}
+
+// Blocks that run warm compare their words with RAM where they start and
+// after anything that may have written RAM, not before each instruction: a
+// word in the middle of a warm block rewritten behind the bus by a device
+// service inside a chained loop (in a block chained to itself, in the next
+// block of a chain) or between two runs over a warm cache must run as the
+// general path runs it, from the next fetch on.
+TEST(InterpFast, WarmBlocksSeeTheirCodeRewrittenBehindTheBus) {
+    constexpr uint32_t kRowAt = PSX_CLOCK_MAX_ROWS - 1;
+    const PsxClockRow* const saved = psx_clock_row(kRowAt);
+    static const PsxClockRow row = {"rewrite code", arm_row_to_event, nullptr, nullptr, rewrite_row_advance};
+    const uint32_t old_word = addiu(kV1, kV1, 1), new_word = addiu(kV1, kV1, 0x100);
+    const std::vector<uint32_t> self_loop = {
+        addiu(kT2, 0, 0),      // 0
+        addiu(kA0, kA0, -1),   // 4: loop, one block
+        old_word,              // 8: rewritten
+        addu(kT1, kT1, kV1),   // 12
+        bne(kA0, 0, -4),       // 16: back to +4
+        addu(kV0, kV0, kA0),   // 20
+        jr(kRa),               // 24
+        0,                     // 28
+    };
+    const std::vector<uint32_t> two_blocks = {
+        addiu(kT2, 0, 0),         // 0
+        addiu(kA0, kA0, -1),      // 4: loop, first block
+        beq(0, 0, 2),             // 8: to +20
+        addu(kV0, kV0, kA0),      // 12
+        addiu(kS0, kS0, 0x100),   // 16: skipped
+        addiu(kT2, kT2, 1),       // 20: second block
+        old_word,                 // 24: rewritten
+        addu(kT1, kT1, kV1),      // 28
+        bne(kA0, 0, -8),          // 32: back to +4
+        0,                        // 36
+        jr(kRa),                  // 40
+        0,                        // 44
+    };
+    struct RewriteCase {
+        const char* what;
+        const std::vector<uint32_t>* code;
+        uint32_t at;         // offset of the rewritten word
+        uint64_t arm_at;     // device event; 0: between two runs instead
+    };
+    const RewriteCase cases[] = {
+        {"a block chained to itself, early", &self_loop, 8, 150},
+        {"a block chained to itself, late", &self_loop, 8, 1001},
+        {"the next block of a chain", &two_blocks, 24, 150},
+        {"the next block of a chain, late", &two_blocks, 24, 1001},
+        {"between runs, a block chained to itself", &self_loop, 8, 0},
+        {"between runs, the next block of a chain", &two_blocks, 24, 0},
+    };
+    constexpr uint32_t kPasses = 200;
+    for (const RewriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome o[2];
+        for (int general = 0; general < 2; ++general) {
+            put(*c.code);
+            s_new_at = kCode + c.at;
+            s_new_word = new_word;
+            if (c.arm_at == 0) {
+                // a first run leaves the blocks decoded, marked and cached
+                run(kCode, kPasses, 0, general != 0);
+                ram_set_word(s_new_at, s_new_word);
+                o[general] = run(kCode, kPasses, 0, general != 0, 0, 0, true);
+            } else {
+                s_arm_at = ~uint64_t{0};
+                ASSERT_EQ(psx_clock_set_row(kRowAt, &row), 1);
+                psx_devices_service_to_now(); // the cycles before the row go by
+                s_row_cycles = 0;
+                s_arm_at = c.arm_at;
+                psx_devices_service_to_now(); // the deadline sees the event
+                o[general] = run(kCode, kPasses, 0, general != 0);
+                psx_clock_set_row(kRowAt, saved);
+                EXPECT_GE(s_row_cycles, c.arm_at) << "the row's event came during the loop";
+            }
+            EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+        }
+        expect_same(o[0], o[1]);
+        EXPECT_GT(o[0].cpu.gpr[kV1], kPasses) << "the rewritten word ran";
+        if (c.arm_at != 0) EXPECT_LT(o[0].cpu.gpr[kV1], kPasses * 0x100u) << "the old word ran first";
+    }
+}
+
+// A warm block runs to its end kind without counting its instructions, so
+// a block cut by the caller's limits must run cold up to the cut: the stop
+// PC in the middle of a block that ran before over a warm cache, and the
+// instruction guard falling inside a block chained to itself (blocks of
+// three lengths, so it falls at several places in a pass), end where the
+// general path ends.
+TEST(InterpFast, WarmBlocksCutByTheCallersLimitsEndAtTheCut) {
+    for (uint32_t extra = 0; extra < 3; ++extra) {
+        SCOPED_TRACE(extra);
+        std::vector<uint32_t> code = {
+            addiu(kA0, kA0, -1),  // 0: loop
+            addiu(kV1, kV1, 1),   // 4
+            addu(kT1, kT1, kV1),  // 8
+            addu(kT2, kT2, kT1),  // 12
+        };
+        for (uint32_t k = 0; k < extra; ++k) code.push_back(addiu(kT0, kT0, 3));
+        code.push_back(bne(kA0, 0, -(int32_t)code.size() - 1)); // back to +0
+        code.push_back(addu(kV0, kV0, kA0));
+        code.push_back(jr(kRa));
+        code.push_back(0);
+        for (const bool at_stop : {true, false}) {
+            SCOPED_TRACE(at_stop ? "the stop PC" : "the instruction guard");
+            Outcome o[2];
+            for (int general = 0; general < 2; ++general) {
+                put(code);
+                if (at_stop) {
+                    run(kCode, 3, 0, general != 0); // decoded, marked and cached
+                    o[general] = run(kCode, 3, 0, general != 0, kCode + 8, 0, true);
+                } else {
+                    o[general] = run(kCode, 400000, 0, general != 0);
+                }
+            }
+            expect_same(o[0], o[1]);
+            if (at_stop) EXPECT_EQ(o[0].cpu.pc, kCode + 8);
+            else EXPECT_LT(o[0].cpu.pc, kCode + 4u * (uint32_t)(code.size() - 3)) << "the guard ended the run inside a pass";
+        }
+    }
+}
+
+constexpr uint32_t branch_i(uint32_t op, uint32_t rs, uint32_t rt, int32_t words) {
+    return (op << 26) | (rs << 21) | (rt << 16) | ((uint32_t)words & 0xFFFFu);
+}
+constexpr uint32_t j_to(uint32_t target) { return (0x02u << 26) | ((target >> 2) & 0x3FFFFFFu); }
+
+// Every kind of control transfer ending a warm block, taken and not taken
+// over the passes of a loop whose blocks go on into each other, against the
+// general path: the same registers, timing state, cycles and counts.
+TEST(InterpFast, WarmBlockEndsOfEveryKindMatchTheGeneralPath) {
+    const std::vector<uint32_t> code = {
+        addiu(kT9, 0, 2),                 // 0
+        addiu(kT8, 0, 1),                 // 4
+        addiu(kA0, kA0, -1),              // 8: loop
+        beq(kA0, kT9, 2),                 // 12: taken on one pass, to +24
+        addiu(kV0, kV0, 1),               // 16
+        addiu(kV1, kV1, 1),               // 20
+        bne(kA0, kT8, 2),                 // 24: taken but on one pass, to +36
+        addiu(kV0, kV0, 2),               // 28
+        addiu(kV1, kV1, 2),               // 32
+        branch_i(0x06, kA0, 0, 2),        // 36: blez, taken on the last pass, to +48
+        addiu(kV0, kV0, 4),               // 40
+        0,                                // 44
+        branch_i(0x07, kA0, 0, 2),        // 48: bgtz, to +60
+        addiu(kV0, kV0, 8),               // 52
+        0,                                // 56
+        addiu(kT0, kA0, -3),              // 60
+        branch_i(0x01, kT0, 0, 2),        // 64: bltz, to +76
+        addiu(kV0, kV0, 16),              // 68
+        0,                                // 72
+        branch_i(0x01, kT0, 1, 2),        // 76: bgez, to +88
+        addiu(kV0, kV0, 32),              // 80
+        0,                                // 84
+        j_to(kCode + 100),                // 88
+        addiu(kV1, kV1, 64),              // 92
+        addiu(kV0, kV0, 128),             // 96: skipped
+        lui(kT1, kCode >> 16),            // 100
+        ori(kT1, kT1, (kCode + 120) & 0xFFFFu), // 104
+        jr(kT1),                          // 108: to +120
+        addiu(kV1, kV1, 128),             // 112
+        addiu(kV0, kV0, 256),             // 116: skipped
+        bne(kA0, 0, -29),                 // 120: back to +8
+        0,                                // 124
+        jr(kRa),                          // 128
+        0,                                // 132
+    };
+    Outcome o[2];
+    for (int general = 0; general < 2; ++general) {
+        put(code);
+        o[general] = run(kCode, 6, 0, general != 0);
+        EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+    }
+    expect_same(o[0], o[1]);
+}
+
+// The owed run's flush clears the free cycles of every register its steps
+// touched, eight counters at a time: against the clock's one-by-one clear,
+// for masks in each group of eight registers, across groups, with r0's bit
+// (ignored) and with every counter clear already.
+TEST(InterpFast, OwedRunClearsTheCountersOfEveryRegisterItTouched) {
+    const uint32_t masks[] = {0x1u, 0x6u, 0x1100u, 0x00FF0000u, 0x80000000u, 0x81818181u, 0xFFFFFFFFu, 0x00010200u};
+    for (const bool clear : {false, true}) {
+        for (const uint32_t mask : masks) {
+            SCOPED_TRACE(mask);
+            CPUState want, got;
+            cpu_reset(want);
+            for (uint32_t r = 0; r < 33; ++r) want.load_stall[r] = clear ? 0 : (uint8_t)(1 + r % 5);
+            got = want;
+            psx_cyc_clear_stalls(&want, mask);
+            interp_clear_stalls(got.load_stall, mask);
+            EXPECT_EQ(0, memcmp(want.load_stall, got.load_stall, sizeof want.load_stall));
+        }
     }
 }
 
