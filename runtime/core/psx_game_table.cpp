@@ -103,8 +103,6 @@ int psx_game_is_function_entry(uint32_t pc) { return row_lookup(pc) != nullptr; 
 
 int psx_game_text_native_ok(uint32_t pc) { return native_row(pc) != nullptr; }
 
-int psx_game_text_native_ok_full(uint32_t pc) { return native_row(pc) != nullptr; }
-
 const psx_game_dispatch_row* psx_game_native_row(uint32_t pc) { return native_row(pc); }
 
 const psx_game_dispatch_row* psx_game_kept_native_row(uint32_t pc) { return kept_row(pc); }

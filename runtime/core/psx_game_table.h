@@ -29,7 +29,6 @@ static inline int psx_game_in_text(uint32_t pc)
 }
 int psx_game_is_function_entry(uint32_t pc);
 int psx_game_text_native_ok(uint32_t pc);
-int psx_game_text_native_ok_full(uint32_t pc);
 int psx_dispatch_game_compiled(CPUState* ctx, uint32_t pc);
 /* The row of pc when psx_game_text_native_ok(pc) holds, else null; and
    psx_dispatch_game_compiled for such a row, for callers that asked first

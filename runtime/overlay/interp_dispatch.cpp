@@ -457,7 +457,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
             }
             while (ran & INTERP_RUN_RECHECK) {
                 const uint32_t dm = interp_masked_phys(d);
-                if (!span && t_in_text && (e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok_full(d)) {
+                if (!span && t_in_text && (e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok(d)) {
                     interp_plain_flush(cpu, run);
                     if (interp_enter_compiled(cpu, d)) return end_run(cpu->pc, i, true);
                 }

@@ -390,7 +390,7 @@ TEST_F(DispatchTest, GameRowsAreFoundByTheirExactAddress)
     fake::text_native_ok = [](uint32_t start) { return start != 0x000121C4u; };
     EXPECT_EQ(psx_dispatch_game_compiled(&ctx, 0x000121C4u), 0);
     EXPECT_EQ(psx_dispatch_game_compiled(&ctx, 0x000121D4u), 0);
-    EXPECT_EQ(psx_game_text_native_ok_full(0x000121D4u), 0);
+    EXPECT_EQ(psx_game_text_native_ok(0x000121D4u), 0);
     fake::text_native_ok = nullptr;
     EXPECT_EQ(psx_dispatch_game_compiled(&ctx, 0x000121D4u), 1);
 
