@@ -638,7 +638,8 @@ PSX_TIMING_CALL int psx_cyc_run_lines(CPUState* ctx, uint32_t pc, uint32_t n, ui
    A stretch's outcome, as bytes: the cycles (2, low first); flags (1: the
    slot is set, 2: the pending delay becomes 5, 4: it ends at the run's last
    fetch and no access follows, so a miss there may take the stretch from
-   the miss to the run's end at once); slot; last_load_reg;
+   the miss to the run's end at once, 8: that miss's outcome together with
+   the stretch follows, see psx_cyc_walk_last); slot; last_load_reg;
    pending_load_reg; the pending load and delay the stretch assumes at its
    start (0xFF: any); the entries 0-31 it empties (4, a bit set, low
    first); n and n entries that must be empty; m and m pairs (entry, value
@@ -710,6 +711,63 @@ PSX_TIMING_FAST int psx_cyc_seg_apply(CPUState* ctx, const uint8_t* s)
     return 1;
 }
 
+/* What follows a stretch's bytes (flag 8). */
+PSX_TIMING_FAST const uint8_t* psx_cyc_seg_end(const uint8_t* s)
+{
+    const uint8_t* p = s + 13 + s[12];
+    return p + 1 + 2u * p[0];
+}
+
+/* A miss at fetch pc, the run's last with no access after it, from the
+   state of the stretch before it (row from), with the rest of the run, as
+   one outcome: what the stretch, the inline refill and the stretch from
+   the miss to the run's end leave one after the other. Its bytes: the
+   cycles before the miss and after it (2 each, low first); flags (1: the
+   pending delay becomes 5, 2: the none entry is set); the none entry's
+   value (0xFF: the pending delay as it was); slot; last_load_reg;
+   pending_load_reg; 32 bytes of entries 0-31 kept (0xFF) or set (0), 32
+   of the values set, 32 of entries that must be empty (0xFF). The pending
+   load a row after a miss assumes needs no test: the run's events before
+   the miss leave it (the last load before, else none after a step).
+   Taken only where the steps would take the refill inline without a
+   device service (the model's plain rules held by the caller). 0:
+   nothing done. */
+PSX_TIMING_FAST int psx_cyc_walk_last(CPUState* ctx, const uint8_t* c, uint32_t pc, uint32_t from)
+{
+    const uint32_t pre = (uint32_t)c[0] | (uint32_t)c[1] << 8, post = (uint32_t)c[2] | (uint32_t)c[3] << 8;
+    /* a start state's stretch needs no test (psx_cyc_walk_apply) */
+    if (from >= 2 && !psx_cyc_run_clock_plain(pre))
+        return 0;
+    uint64_t st[4], keep[4], val[4], empty[4];
+    memcpy(st, ctx->load_stall, 32);
+    memcpy(keep, c + 9, 32);
+    memcpy(val, c + 41, 32);
+    memcpy(empty, c + 73, 32);
+    if (((st[0] & empty[0]) | (st[1] & empty[1]) | (st[2] & empty[2]) | (st[3] & empty[3])) != 0)
+        return 0;
+    const uint32_t b = g_psx_cyc_batch + pre;
+    const uint64_t t = psx_cycle_count + b;
+    const uint32_t cost = pc > 0x9FFFFFFFu ? 4u : 7u - ((pc >> 2) & 3u);
+    if (!psx_in_device_service && t + cost >= psx_next_service_cycle)
+        return 0;
+    for (int k = 0; k < 4; k++)
+        st[k] = (st[k] & keep[k]) | val[k];
+    memcpy(ctx->load_stall, st, 32);
+    if (c[4] & 2u)
+        ctx->load_stall[PSX_CPU_NO_LOAD_REG] = c[5] == 0xFFu ? (uint8_t)ctx->pending_load_delay : c[5];
+    ctx->load_stall_slot = c[6];
+    ctx->last_load_reg = c[7];
+    ctx->pending_load_reg = c[8];
+    if (c[4] & 1u)
+        ctx->pending_load_delay = 5;
+    psx_icache_fill(pc);
+    if (b)
+        g_psx_cyc_batch_limit = 0;
+    psx_cycle_count = t + cost;
+    g_psx_cyc_batch = post;
+    return 1;
+}
+
 /* The events before e timed into ctx one by one (an access leaves the run). */
 PSX_TIMING_CALL uint32_t psx_cyc_walk_sync(CPUState* ctx, const PsxCycEvent* ev, uint32_t e, uint32_t w)
 {
@@ -771,7 +829,11 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev
 {
     const uint32_t pc = ev[e].value, from = psx_cyc_walk_from(w);
     const uint8_t* s = psx_cyc_walk_known(w) && seg ? seg[from * (fetches + 1) + j] : 0;
-    if (!s || !psx_icache_rules_plain() || (from >= 2 && !psx_cyc_seg_test(ctx, s)))
+    if (!s || !psx_icache_rules_plain())
+        return psx_cyc_walk_fetch_any(ctx, ev, seg, fetches, j, e, w);
+    if ((s[2] & 8u) && psx_cyc_walk_last(ctx, psx_cyc_seg_end(s), pc, from))
+        return PSX_CYC_WALK_DONE;
+    if (from >= 2 && !psx_cyc_seg_test(ctx, s))
         return psx_cyc_walk_fetch_any(ctx, ev, seg, fetches, j, e, w);
     const uint32_t next = (j + 2 < PSX_CYC_WALK_DONE ? j + 2 : PSX_CYC_WALK_LOST) | (e + 1) << 8;
     psx_cyc_seg_commit(ctx, s);
