@@ -424,10 +424,46 @@ PSX_TIMING_FAST void psx_cyc_run_commit(CPUState* ctx, uint32_t n, uint32_t mask
     ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
 }
 
-/* Any state: the run's fetches and steps in their order. */
+/* A fetch that hits the cache changes nothing: only a miss needs the call. */
+PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 2) & 0x3FFu] == pc; }
+
+/* Any state: the run's fetches and steps in their order. While every
+   charge would go straight into the batch (psx_cyc_run_clock_plain, for
+   at most one cycle per event left), the steps' cycles are summed and
+   added before anything else looks at the batch (a fetch that misses, a
+   load's bookkeeping), and a fetch that hits is skipped; after those the
+   rules are asked again. */
 PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; i++) {
+    uint8_t* st = ctx->load_stall;
+    uint32_t i = 0;
+    while (i < count && psx_cyc_run_clock_plain(count - i)) {
+        uint32_t add = 0;
+        for (; i < count; i++) {
+            if (ev[i].fetch == 0) {
+                const uint32_t s = ctx->load_stall_slot;
+                if (st[s] > 0)
+                    st[s]--;
+                else
+                    add++;
+                psx_cyc_clear_stalls(ctx, ev[i].value);
+                psx_cyc_step_commit(ctx);
+            } else if (ev[i].fetch != 1 || !psx_icache_hit(ev[i].value)) {
+                break;
+            }
+        }
+        g_psx_cyc_batch += add;
+        if (i == count)
+            return;
+        if (ev[i].fetch == 1)
+            psx_icache_fetch(ctx, ev[i].value);
+        else if (ev[i].fetch == 2)
+            psx_cyc_ram_load_timing(ctx, ev[i].dest, ev[i].value);
+        else
+            psx_cyc_ram_byte_timing(ctx, ev[i].dest, ev[i].value);
+        i++;
+    }
+    for (; i < count; i++) {
         if (ev[i].fetch == 1)
             psx_icache_fetch(ctx, ev[i].value);
         else if (ev[i].fetch == 2)
@@ -438,9 +474,6 @@ PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, ui
             psx_cyc_step(ctx, ev[i].value);
     }
 }
-
-/* A fetch that hits the cache changes nothing: only a miss needs the call. */
-PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 2) & 0x3FFu] == pc; }
 
 /* 0 when a fetch at pc hits: a run's lines are tested at once by or-ing
    these, one branch for all of them. */
@@ -732,29 +765,41 @@ PSX_TIMING_FAST const uint8_t* psx_cyc_seg_end(const uint8_t* s)
    Taken only where the steps would take the refill inline without a
    device service (the model's plain rules held by the caller). 0:
    nothing done. */
+PSX_TIMING_FAST uint64_t psx_cyc_ld64(const uint8_t* p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+
 PSX_TIMING_FAST int psx_cyc_walk_last(CPUState* ctx, const uint8_t* c, uint32_t pc, uint32_t from)
 {
     const uint32_t pre = (uint32_t)c[0] | (uint32_t)c[1] << 8, post = (uint32_t)c[2] | (uint32_t)c[3] << 8;
     /* a start state's stretch needs no test (psx_cyc_walk_apply) */
     if (from >= 2 && !psx_cyc_run_clock_plain(pre))
         return 0;
-    uint64_t st[4], keep[4], val[4], empty[4];
-    memcpy(st, ctx->load_stall, 32);
-    memcpy(keep, c + 9, 32);
-    memcpy(val, c + 41, 32);
-    memcpy(empty, c + 73, 32);
-    if (((st[0] & empty[0]) | (st[1] & empty[1]) | (st[2] & empty[2]) | (st[3] & empty[3])) != 0)
+    /* entries 0-31 as four words */
+    uint8_t* st = ctx->load_stall;
+    const uint64_t s0 = psx_cyc_ld64(st), s1 = psx_cyc_ld64(st + 8), s2 = psx_cyc_ld64(st + 16),
+                   s3 = psx_cyc_ld64(st + 24);
+    if (((s0 & psx_cyc_ld64(c + 73)) | (s1 & psx_cyc_ld64(c + 81)) | (s2 & psx_cyc_ld64(c + 89)) |
+         (s3 & psx_cyc_ld64(c + 97))) != 0)
         return 0;
     const uint32_t b = g_psx_cyc_batch + pre;
     const uint64_t t = psx_cycle_count + b;
     const uint32_t cost = pc > 0x9FFFFFFFu ? 4u : 7u - ((pc >> 2) & 3u);
     if (!psx_in_device_service && t + cost >= psx_next_service_cycle)
         return 0;
-    for (int k = 0; k < 4; k++)
-        st[k] = (st[k] & keep[k]) | val[k];
-    memcpy(ctx->load_stall, st, 32);
+    const uint64_t w0 = (s0 & psx_cyc_ld64(c + 9)) | psx_cyc_ld64(c + 41),
+                   w1 = (s1 & psx_cyc_ld64(c + 17)) | psx_cyc_ld64(c + 49),
+                   w2 = (s2 & psx_cyc_ld64(c + 25)) | psx_cyc_ld64(c + 57),
+                   w3 = (s3 & psx_cyc_ld64(c + 33)) | psx_cyc_ld64(c + 65);
+    memcpy(st, &w0, 8);
+    memcpy(st + 8, &w1, 8);
+    memcpy(st + 16, &w2, 8);
+    memcpy(st + 24, &w3, 8);
     if (c[4] & 2u)
-        ctx->load_stall[PSX_CPU_NO_LOAD_REG] = c[5] == 0xFFu ? (uint8_t)ctx->pending_load_delay : c[5];
+        st[PSX_CPU_NO_LOAD_REG] = c[5] == 0xFFu ? (uint8_t)ctx->pending_load_delay : c[5];
     ctx->load_stall_slot = c[6];
     ctx->last_load_reg = c[7];
     ctx->pending_load_reg = c[8];
@@ -821,19 +866,15 @@ PSX_TIMING_SLOW uint32_t psx_cyc_walk_service(uint32_t next)
     return next;
 }
 
-/* Fetch j of the run, its event e, known to miss (the hit test done).
-   Common case inline: a miss from a known state whose stretch is worked
-   out and applies, the refill inline. */
-PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
-                                            uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
+/* Fetch j of the run, its event e, known to miss (the hit test done),
+   past the outcome at once below: a miss from a known state whose
+   stretch is worked out and applies, the refill inline. */
+PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_on(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                               uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
 {
     const uint32_t pc = ev[e].value, from = psx_cyc_walk_from(w);
     const uint8_t* s = psx_cyc_walk_known(w) && seg ? seg[from * (fetches + 1) + j] : 0;
-    if (!s || !psx_icache_rules_plain())
-        return psx_cyc_walk_fetch_any(ctx, ev, seg, fetches, j, e, w);
-    if ((s[2] & 8u) && psx_cyc_walk_last(ctx, psx_cyc_seg_end(s), pc, from))
-        return PSX_CYC_WALK_DONE;
-    if (from >= 2 && !psx_cyc_seg_test(ctx, s))
+    if (!s || !psx_icache_rules_plain() || (from >= 2 && !psx_cyc_seg_test(ctx, s)))
         return psx_cyc_walk_fetch_any(ctx, ev, seg, fetches, j, e, w);
     const uint32_t next = (j + 2 < PSX_CYC_WALK_DONE ? j + 2 : PSX_CYC_WALK_LOST) | (e + 1) << 8;
     psx_cyc_seg_commit(ctx, s);
@@ -852,6 +893,19 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev
         return next;
     }
     return r ? psx_cyc_walk_service(next) : psx_cyc_walk_refill_any(ctx, pc, next);
+}
+
+/* Fetch j of the run, its event e, known to miss (the hit test done).
+   First the miss at the last fetch with the rest of the run at once, on
+   its own so that it needs little of a frame; else psx_cyc_walk_fetch_on. */
+PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                            uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
+{
+    const uint32_t from = psx_cyc_walk_from(w);
+    const uint8_t* s = psx_cyc_walk_known(w) && seg ? seg[from * (fetches + 1) + j] : 0;
+    if (s && (s[2] & 8u) && psx_icache_rules_plain() && psx_cyc_walk_last(ctx, psx_cyc_seg_end(s), ev[e].value, from))
+        return PSX_CYC_WALK_DONE;
+    return psx_cyc_walk_fetch_on(ctx, ev, seg, fetches, j, e, w);
 }
 
 /* The run's end when it did not stay in its start state. */

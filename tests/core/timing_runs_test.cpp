@@ -201,10 +201,15 @@ TEST_F(TimingRunsTest, StatesThatAreNotPlainReplay)
         {"device service", [](Start& s) { s.in_service = 1; }, false},
         {"an attached accumulator", [](Start& s) { s.attach_acc = true; }, false},
         {"a batch about to overflow", [](Start& s) { s.batch = 0xFFFFFFFEu; }, false},
+        // the replay's steps then wrap the batch before any fetch folds it
+        {"a batch about to overflow, the first line warm", [](Start& s) { s.batch = 0xFFFFFFFEu, s.warm_line = 1; },
+         false},
     };
     for (const Case& c : cases) {
         Start s = quiet;
         c.change(s);
+        if (s.warm_line == 1)
+            s.warm_line = ev[0].value;
         EXPECT_EQ(compare(s, ev, c.what), c.plain) << c.what;
     }
 }
