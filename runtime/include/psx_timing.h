@@ -671,8 +671,9 @@ PSX_TIMING_CALL int psx_cyc_run_lines(CPUState* ctx, uint32_t pc, uint32_t n, ui
    A stretch's outcome, as bytes: the cycles (2, low first); flags (1: the
    slot is set, 2: the pending delay becomes 5, 4: it ends at the run's last
    fetch and no access follows, so a miss there may take the stretch from
-   the miss to the run's end at once, 8: that miss's outcome together with
-   the stretch follows, see psx_cyc_walk_last); slot; last_load_reg;
+   the miss to the run's end at once, 8: the outcome of the stretch with a
+   miss at the fetch it ends at follows, see psx_cyc_walk_miss); slot;
+   last_load_reg;
    pending_load_reg; the pending load and delay the stretch assumes at its
    start (0xFF: any); the entries 0-31 it empties (4, a bit set, low
    first); n and n entries that must be empty; m and m pairs (entry, value
@@ -751,20 +752,21 @@ PSX_TIMING_FAST const uint8_t* psx_cyc_seg_end(const uint8_t* s)
     return p + 1 + 2u * p[0];
 }
 
-/* A miss at fetch pc, the run's last with no access after it, from the
-   state of the stretch before it (row from), with the rest of the run, as
-   one outcome: what the stretch, the inline refill and the stretch from
-   the miss to the run's end leave one after the other. Its bytes: the
-   cycles before the miss and after it (2 each, low first); flags (1: the
-   pending delay becomes 5, 2: the none entry is set); the none entry's
-   value (0xFF: the pending delay as it was); slot; last_load_reg;
-   pending_load_reg; 32 bytes of entries 0-31 kept (0xFF) or set (0), 32
-   of the values set, 32 of entries that must be empty (0xFF). The pending
-   load a row after a miss assumes needs no test: the run's events before
-   the miss leave it (the last load before, else none after a step).
-   Taken only where the steps would take the refill inline without a
-   device service (the model's plain rules held by the caller). 0:
-   nothing done. */
+/* The stretch from the walk's state (row from) to fetch pc, a miss there
+   and, with the outcome's flag 4 (pc the run's last fetch with no access
+   after it), the rest of the run, as one outcome: what the stretch, the
+   inline refill and the stretch from the miss to the run's end leave one
+   after the other. Its bytes: the cycles before the miss and after it (2
+   each, low first; none after without flag 4); flags (1: the pending
+   delay becomes 5, 2: the none entry is set, 4: the rest of the run);
+   the none entry's value (0xFF: the pending delay as it was); slot;
+   last_load_reg; pending_load_reg; 32 bytes of entries 0-31 kept (0xFF)
+   or set (0), 32 of the values set, 32 of entries that must be empty
+   (0xFF). The pending load a row after a miss assumes needs no test: the
+   run's events before the miss leave it (the last load before, else none
+   after a step). Taken only where the steps would take the refill inline
+   without a device service (the model's plain rules held by the caller).
+   0: nothing done. */
 PSX_TIMING_FAST uint64_t psx_cyc_ld64(const uint8_t* p)
 {
     uint64_t v;
@@ -772,7 +774,7 @@ PSX_TIMING_FAST uint64_t psx_cyc_ld64(const uint8_t* p)
     return v;
 }
 
-PSX_TIMING_FAST int psx_cyc_walk_last(CPUState* ctx, const uint8_t* c, uint32_t pc, uint32_t from)
+PSX_TIMING_FAST int psx_cyc_walk_miss(CPUState* ctx, const uint8_t* c, uint32_t pc, uint32_t from)
 {
     const uint32_t pre = (uint32_t)c[0] | (uint32_t)c[1] << 8, post = (uint32_t)c[2] | (uint32_t)c[3] << 8;
     /* a start state's stretch needs no test (psx_cyc_walk_apply) */
@@ -896,15 +898,19 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_on(CPUState* ctx, const PsxCycEvent*
 }
 
 /* Fetch j of the run, its event e, known to miss (the hit test done).
-   First the miss at the last fetch with the rest of the run at once, on
-   its own so that it needs little of a frame; else psx_cyc_walk_fetch_on. */
+   First the stretch with the miss as one outcome, on its own so that it
+   needs little of a frame; else psx_cyc_walk_fetch_on. */
 PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
                                             uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
 {
     const uint32_t from = psx_cyc_walk_from(w);
     const uint8_t* s = psx_cyc_walk_known(w) && seg ? seg[from * (fetches + 1) + j] : 0;
-    if (s && (s[2] & 8u) && psx_icache_rules_plain() && psx_cyc_walk_last(ctx, psx_cyc_seg_end(s), ev[e].value, from))
-        return PSX_CYC_WALK_DONE;
+    if (s && (s[2] & 8u) && psx_icache_rules_plain()) {
+        const uint8_t* c = psx_cyc_seg_end(s);
+        if (psx_cyc_walk_miss(ctx, c, ev[e].value, from))
+            return c[4] & 4u ? PSX_CYC_WALK_DONE
+                             : (j + 2 < PSX_CYC_WALK_DONE ? j + 2 : PSX_CYC_WALK_LOST) | (e + 1) << 8;
+    }
     return psx_cyc_walk_fetch_on(ctx, ev, seg, fetches, j, e, w);
 }
 

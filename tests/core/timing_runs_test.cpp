@@ -433,13 +433,18 @@ TEST_F(TimingRunsTest, StretchWalkLeavesWhatTheStepsLeave)
     EXPECT_GT(at_once, 100u);
 }
 
-// The outcome of a miss at a run's last fetch with the rest of the run, for
-// steps alone, as the code generator lays it out behind flag 8: from a
-// plain start (entry 0 read after the miss, never emptied by the steps) or
-// from just after an earlier miss (entry 0 the consumed one throughout).
-std::vector<uint8_t> step_last(uint32_t pre, uint32_t pre_mask, uint32_t post, uint32_t post_mask, bool after_miss)
+// The outcome of a stretch with a miss at the fetch it ends at (rest: and
+// the rest of the run after it), for steps alone, as the code generator
+// lays it out behind flag 8: from a plain start (entry 0 read after the
+// miss, never emptied by the steps) or from just after an earlier miss
+// (entry 0 the consumed one throughout).
+std::vector<uint8_t> step_miss(uint32_t pre, uint32_t pre_mask, uint32_t post, uint32_t post_mask, bool after_miss,
+                               bool rest)
 {
-    std::vector<uint8_t> b = {uint8_t(pre), uint8_t(pre >> 8), uint8_t(post), uint8_t(post >> 8), 2, 0xFF, 0, 32, 32};
+    if (!rest)
+        post = post_mask = 0;
+    std::vector<uint8_t> b = {uint8_t(pre), uint8_t(pre >> 8), uint8_t(post), uint8_t(post >> 8),
+                              uint8_t(rest ? 6 : 2), 0xFF, 0, 32, 32};
     uint8_t keep[32], val[32] = {}, empty[32] = {};
     const uint32_t zero = (pre_mask | post_mask) & ~1u;
     for (unsigned e = 0; e < 32; e++)
@@ -448,7 +453,7 @@ std::vector<uint8_t> step_last(uint32_t pre, uint32_t pre_mask, uint32_t post, u
         keep[0] = 0; // the miss empties it
         empty[0] = pre ? 0xFF : 0;
     } else {
-        empty[0] = 0xFF;
+        empty[0] = rest ? 0xFF : 0;
     }
     b.insert(b.end(), keep, keep + 32);
     b.insert(b.end(), val, val + 32);
@@ -456,15 +461,16 @@ std::vector<uint8_t> step_last(uint32_t pre, uint32_t pre_mask, uint32_t post, u
     return b;
 }
 
-// A miss at a run's last fetch taken with the rest of the run at once
-// (psx_cyc_walk_last, read behind flag 8): random runs of one to three
-// fetches, each miss from a plain start, a start not worked out or just
-// after an earlier miss, entry 0 empty or not, cached lines at every word
-// and uncached code, a device service due before, at or after the refill:
-// what the per-instruction fetches and steps leave, the batch limit and
-// the device services included. The old tail (flag 4) is left out of half
-// the tables, so the combined outcome alone must finish those runs.
-TEST_F(TimingRunsTest, AMissAtTheLastFetchWithTheRestOfTheRunAtOnce)
+// A stretch with a miss at the fetch it ends at taken as one outcome
+// (psx_cyc_walk_miss, read behind flag 8), at the run's last fetch with
+// the rest of the run: random runs of one to three fetches, each miss from
+// a plain start, a start not worked out or just after an earlier miss,
+// entry 0 empty or not, cached lines at every word and uncached code, a
+// device service due before, at or after the refill: what the
+// per-instruction fetches and steps leave, the batch limit and the device
+// services included. The old tail (flag 4) is left out of half the
+// tables, so the outcome alone must finish those runs.
+TEST_F(TimingRunsTest, AMissWithTheStretchBeforeItAtOnce)
 {
     std::mt19937 rng(20261223);
     unsigned combined = 0, serviced = 0;
@@ -497,8 +503,8 @@ TEST_F(TimingRunsTest, AMissAtTheLastFetchWithTheRestOfTheRunAtOnce)
             return m;
         };
         // rows 0 (plain), 1 (none), 2 + i (after a miss at fetch i); to
-        // each fetch and to the end; the last fetch's cells with the
-        // combined outcome, with or without the old tail
+        // each fetch and to the end; each fetch's cells with the outcome
+        // of a miss there, the last one's with or without the old tail
         const bool old_tail = rng() % 2;
         std::vector<std::vector<uint8_t>> cells((2 + k) * (k + 1));
         for (uint32_t from = 0; from < 2 + k; from++) {
@@ -509,10 +515,10 @@ TEST_F(TimingRunsTest, AMissAtTheLastFetchWithTheRestOfTheRunAtOnce)
                 const uint32_t s1 = to == k ? n : at[to];
                 const bool last = to + 1 == k;
                 std::vector<uint8_t> c = step_stretch(s1 - s0, mask_of(s0, s1), from != 0, last && old_tail);
-                if (last) {
+                if (to < k) {
                     c[2] |= 8u;
                     const std::vector<uint8_t> l =
-                        step_last(s1 - s0, mask_of(s0, s1), n - s1, mask_of(s1, n), from != 0);
+                        step_miss(s1 - s0, mask_of(s0, s1), n - s1, mask_of(s1, n), from != 0, last);
                     c.insert(c.end(), l.begin(), l.end());
                 }
                 cells[from * (k + 1) + to] = c;
@@ -533,6 +539,11 @@ TEST_F(TimingRunsTest, AMissAtTheLastFetchWithTheRestOfTheRunAtOnce)
         s.ctx.pending_load_delay = rng() % 2 ? 5 : rng() % 8;
         s.ctx.last_load_reg = uint8_t(rng() % 33);
         s.batch = rng() % 3 == 0 ? 0 : rng() % 60;
+        // outside translated code or in a device service the clock is not
+        // plain: the rows after a miss must not take the outcome then
+        const unsigned mode = rng() % 16;
+        s.defer = mode == 0 ? 0 : 1;
+        s.in_service = mode == 1;
         const uint32_t warm = rng() % 4;
         const unsigned service = rng() % 3 == 0 ? 1 + rng() % (s.batch + n + 12) : 0;
         uint32_t limit = 0, runs = 0;

@@ -472,20 +472,21 @@ MemRunTiming after_miss(unsigned pending)
     return t;
 }
 
-// A miss at a run's last fetch and the rest of the run, after the stretch
-// to it, as one outcome (see psx_cyc_walk_last): t is the stretch's state
-// at its start, e the last fetch's event. Empty: not encodable.
-std::vector<unsigned> last_bytes(MemRunTiming t, const std::vector<RunEv>& ev, size_t e0, size_t e)
+// The stretch to a fetch with a miss there (rest: and the rest of the run
+// after it) as one outcome (see psx_cyc_walk_miss): t is the stretch's
+// state at its start, e the fetch's event. Empty: not encodable.
+std::vector<unsigned> miss_bytes(MemRunTiming t, const std::vector<RunEv>& ev, size_t e0, size_t e, bool rest)
 {
     simulate(t, ev, e0, e);
     const uint32_t pre = t.charge;
     t.miss();
-    simulate(t, ev, e + 1, ev.size());
+    if (rest)
+        simulate(t, ev, e + 1, ev.size());
     const uint32_t post = t.charge - pre;
     if (pre > 0xFFFF || post > 0xFFFF)
         return {};
     std::vector<unsigned> keep(32, 0xFF), val(32, 0), empty(32, 0);
-    unsigned flags = t.any_load ? 1u : 0u, none = 0;
+    unsigned flags = (t.any_load ? 1u : 0u) | (rest ? 4u : 0u), none = 0;
     for (unsigned x : t.written) {
         const int v = t.known[x];
         if (x == 32) {
@@ -510,12 +511,12 @@ std::vector<unsigned> last_bytes(MemRunTiming t, const std::vector<RunEv>& ev, s
     return b;
 }
 
-// A stretch's outcome as the runtime's bytes (see psx_cyc_seg_apply); need:
-// the pending load and delay it assumes (0xFF: any); last: the outcome of
-// a miss at the fetch it ends at with the rest of the run, appended behind
+// A stretch's outcome as the runtime's bytes (see psx_cyc_seg_apply), a
+// string literal; need: the pending load and delay it assumes (0xFF: any);
+// miss: the outcome with a miss at the fetch it ends at, appended behind
 // flag 8. Empty: not encodable.
 std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_delay, bool end_follows = false,
-                      const std::vector<unsigned>& last = {})
+                      const std::vector<unsigned>& miss = {})
 {
     if (t.charge > 0xFFFF)
         return {};
@@ -530,7 +531,7 @@ std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_dela
     }
     std::vector<unsigned> b = {t.charge & 0xFF, t.charge >> 8,
                                (t.slot_known ? 1u : 0u) | (t.any_load ? 2u : 0u) | (end_follows ? 4u : 0u) |
-                                   (last.empty() ? 0u : 8u),
+                                   (miss.empty() ? 0u : 8u),
                                t.slot_known ? t.slot : 0u, t.last, t.pending, need_pending, need_delay,
                                zero & 0xFF, zero >> 8 & 0xFF, zero >> 16 & 0xFF, zero >> 24,
                                unsigned(t.must_be_empty.size())};
@@ -540,11 +541,14 @@ std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_dela
         b.push_back(e);
         b.push_back(v);
     }
-    b.insert(b.end(), last.begin(), last.end());
-    std::string s;
-    for (unsigned x : b)
-        s += std::string(s.empty() ? "" : ", ") + std::to_string(x) + "u";
-    return "{" + s + "}";
+    b.insert(b.end(), miss.begin(), miss.end());
+    std::string s = "\"";
+    for (unsigned x : b) {
+        char h[8];
+        std::snprintf(h, sizeof h, "\\x%02x", x);
+        s += h;
+    }
+    return s + "\"";
 }
 
 // The stretch table of a run for psx_cyc_walk_fetch / psx_cyc_walk_end:
@@ -570,9 +574,10 @@ std::string emit_seg_table(Region& r, const std::vector<RunEv>& ev, const StartG
         tail_free = tail_free && e < fe[k - 1];
     auto put = [&](size_t from, size_t to, MemRunTiming t, size_t e0, size_t e1, unsigned np, unsigned nd) {
         const bool tail = tail_free && to + 1 == k;
-        const std::vector<unsigned> last = tail ? last_bytes(t, ev, e0, e1) : std::vector<unsigned>{};
+        const std::vector<unsigned> miss =
+            plain_rows && to < k ? miss_bytes(t, ev, e0, e1, tail) : std::vector<unsigned>{};
         simulate(t, ev, e0, e1);
-        const std::string b = seg_bytes(t, np, nd, tail, last);
+        const std::string b = seg_bytes(t, np, nd, tail, miss);
         if (b.empty())
             return;
         const std::string n = name + "_" + std::to_string(from) + "_" + std::to_string(to);
