@@ -509,12 +509,14 @@ PSX_TIMING_FAST int psx_icache_rules_plain(void)
    held): the consumed entry emptied, the line refilled, the batch and the
    refill into the clock. 0: nothing done, as folding the batch in would
    service the devices first (psx_icache_fetch_miss takes it); 1: done;
-   2: done, and the devices are due a service now. */
-PSX_TIMING_FAST int psx_icache_refill_clock(CPUState* ctx, uint32_t pc)
+   2: done, and the devices are due a service now. quiet: no device
+   service is running (the body's clock bit says so). */
+PSX_TIMING_FAST int psx_icache_refill_clock(CPUState* ctx, uint32_t pc, int quiet)
 {
     const uint32_t b = g_psx_cyc_batch;
     const uint64_t t = psx_cycle_count + b;
-    if (!psx_in_device_service && t >= psx_next_service_cycle)
+    const int serviced = !quiet && psx_in_device_service;
+    if (!serviced && t >= psx_next_service_cycle)
         return 0;
     ctx->load_stall[ctx->load_stall_slot] = 0;
     ctx->load_stall_slot = 0;
@@ -524,7 +526,7 @@ PSX_TIMING_FAST int psx_icache_refill_clock(CPUState* ctx, uint32_t pc)
         g_psx_cyc_batch_limit = 0;
     }
     psx_cycle_count = t + cost;
-    return !psx_in_device_service && psx_cycle_count >= psx_next_service_cycle ? 2 : 1;
+    return !serviced && psx_cycle_count >= psx_next_service_cycle ? 2 : 1;
 }
 
 /* A fetch at pc known to miss, when the inline refill may take it. 0:
@@ -533,7 +535,7 @@ PSX_TIMING_FAST int psx_icache_refill_plain(CPUState* ctx, uint32_t pc)
 {
     if (!psx_icache_rules_plain())
         return 0;
-    const int r = psx_icache_refill_clock(ctx, pc);
+    const int r = psx_icache_refill_clock(ctx, pc, 0);
     if (r == 2)
         psx_devices_service_to_now();
     return r != 0;
@@ -558,7 +560,7 @@ PSX_TIMING_FAST int psx_icache_miss_at(CPUState* ctx, uint32_t pc, uint32_t body
 {
     if (__builtin_expect(((body & PSX_BODY_CLOCK) == 0) | (g_psx_icache_active != 1), 0))
         return 0;
-    const int r = psx_icache_refill_clock(ctx, pc);
+    const int r = psx_icache_refill_clock(ctx, pc, 1);
     if (__builtin_expect(r == 2, 0))
         psx_icache_service_due();
     return r != 0;
@@ -765,8 +767,9 @@ PSX_TIMING_FAST const uint8_t* psx_cyc_seg_end(const uint8_t* s)
    (0xFF). The pending load a row after a miss assumes needs no test: the
    run's events before the miss leave it (the last load before, else none
    after a step). Taken only where the steps would take the refill inline
-   without a device service (the model's plain rules held by the caller).
-   0: nothing done. */
+   without a device service (the model's plain rules held by the caller;
+   clock: the body's clock bit, which holds all of them but the model's
+   switch and the batch's own sum). 0: nothing done. */
 PSX_TIMING_FAST uint64_t psx_cyc_ld64(const uint8_t* p)
 {
     uint64_t v;
@@ -774,11 +777,11 @@ PSX_TIMING_FAST uint64_t psx_cyc_ld64(const uint8_t* p)
     return v;
 }
 
-PSX_TIMING_FAST int psx_cyc_walk_miss(CPUState* ctx, const uint8_t* c, uint32_t pc, uint32_t from)
+PSX_TIMING_FAST int psx_cyc_walk_miss(CPUState* ctx, const uint8_t* c, uint32_t pc, uint32_t from, int clock)
 {
     const uint32_t pre = (uint32_t)c[0] | (uint32_t)c[1] << 8, post = (uint32_t)c[2] | (uint32_t)c[3] << 8;
     /* a start state's stretch needs no test (psx_cyc_walk_apply) */
-    if (from >= 2 && !psx_cyc_run_clock_plain(pre))
+    if (from >= 2 && !(clock ? g_psx_cyc_batch + pre >= g_psx_cyc_batch : psx_cyc_run_clock_plain(pre)))
         return 0;
     /* entries 0-31 as four words */
     uint8_t* st = ctx->load_stall;
@@ -790,7 +793,7 @@ PSX_TIMING_FAST int psx_cyc_walk_miss(CPUState* ctx, const uint8_t* c, uint32_t 
     const uint32_t b = g_psx_cyc_batch + pre;
     const uint64_t t = psx_cycle_count + b;
     const uint32_t cost = pc > 0x9FFFFFFFu ? 4u : 7u - ((pc >> 2) & 3u);
-    if (!psx_in_device_service && t + cost >= psx_next_service_cycle)
+    if ((clock || !psx_in_device_service) && t + cost >= psx_next_service_cycle)
         return 0;
     const uint64_t w0 = (s0 & psx_cyc_ld64(c + 9)) | psx_cyc_ld64(c + 41),
                    w1 = (s1 & psx_cyc_ld64(c + 17)) | psx_cyc_ld64(c + 49),
@@ -880,7 +883,7 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_on(CPUState* ctx, const PsxCycEvent*
         return psx_cyc_walk_fetch_any(ctx, ev, seg, fetches, j, e, w);
     const uint32_t next = (j + 2 < PSX_CYC_WALK_DONE ? j + 2 : PSX_CYC_WALK_LOST) | (e + 1) << 8;
     psx_cyc_seg_commit(ctx, s);
-    const int r = psx_icache_refill_clock(ctx, pc);
+    const int r = psx_icache_refill_clock(ctx, pc, 0);
     if (__builtin_expect(r == 1, 1)) {
         /* the last fetch with no access after it: the rest of the run at
            once. The refill left the batch empty, and the rest of the plain
@@ -897,17 +900,19 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_on(CPUState* ctx, const PsxCycEvent*
     return r ? psx_cyc_walk_service(next) : psx_cyc_walk_refill_any(ctx, pc, next);
 }
 
-/* Fetch j of the run, its event e, known to miss (the hit test done).
-   First the stretch with the miss as one outcome, on its own so that it
-   needs little of a frame; else psx_cyc_walk_fetch_on. */
+/* Fetch j of the run, its event e, known to miss (the hit test done);
+   body: the function body's word (0: not known). First the stretch with
+   the miss as one outcome, on its own so that it needs little of a frame;
+   else psx_cyc_walk_fetch_on. */
 PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
-                                            uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
+                                            uint32_t fetches, uint32_t j, uint32_t e, uint32_t w, uint32_t body)
 {
     const uint32_t from = psx_cyc_walk_from(w);
     const uint8_t* s = psx_cyc_walk_known(w) && seg ? seg[from * (fetches + 1) + j] : 0;
-    if (s && (s[2] & 8u) && psx_icache_rules_plain()) {
+    const int clock = (body & PSX_BODY_CLOCK) != 0;
+    if (s && (s[2] & 8u) && (clock ? g_psx_icache_active == 1 : psx_icache_rules_plain())) {
         const uint8_t* c = psx_cyc_seg_end(s);
-        if (psx_cyc_walk_miss(ctx, c, ev[e].value, from))
+        if (psx_cyc_walk_miss(ctx, c, ev[e].value, from, clock))
             return c[4] & 4u ? PSX_CYC_WALK_DONE
                              : (j + 2 < PSX_CYC_WALK_DONE ? j + 2 : PSX_CYC_WALK_LOST) | (e + 1) << 8;
     }
@@ -933,7 +938,7 @@ PSX_TIMING_CALL void psx_cyc_run_walk(CPUState* ctx, const PsxCycEvent* ev, uint
     for (uint32_t e = 0, j = 0; e < count; e++)
         if (ev[e].fetch == 1) {
             if (!psx_icache_hit(ev[e].value))
-                w = psx_cyc_walk_fetch(ctx, ev, seg, fetches, j, e, w);
+                w = psx_cyc_walk_fetch(ctx, ev, seg, fetches, j, e, w, 0);
             j++;
         }
     psx_cyc_walk_end(ctx, ev, seg, count, fetches, w);

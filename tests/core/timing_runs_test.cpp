@@ -407,9 +407,9 @@ TEST_F(TimingRunsTest, StretchWalkLeavesWhatTheStepsLeave)
             } else {
                 uint32_t w = psx_cyc_run_plain(&ctx_, 5) ? 0u : PSX_CYC_WALK_LOST;
                 if (!psx_icache_hit(fa))
-                    w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg, 2, 0, 2, w);
+                    w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg, 2, 0, 2, w, 0);
                 if (!psx_icache_hit(fb))
-                    w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg, 2, 1, 5, w);
+                    w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg, 2, 1, 5, w, 0);
                 at_once += psx_cyc_walk_from(w) == PSX_CYC_WALK_DONE;
                 if (psx_cyc_walk_from(w) == 0u) {
                     psx_cyc_run_commit(&ctx_, 5, m[0] | m[1] | m[2] | m[3] | m[4]);
@@ -546,6 +546,8 @@ TEST_F(TimingRunsTest, AMissWithTheStretchBeforeItAtOnce)
         s.in_service = mode == 1;
         const uint32_t warm = rng() % 4;
         const unsigned service = rng() % 3 == 0 ? 1 + rng() % (s.batch + n + 12) : 0;
+        const bool body_known = rng() % 2;
+        s.icache_off = rng() % 10 == 0; // the body's clock bit does not say the model is on
         uint32_t limit = 0, runs = 0;
         bool done = false;
         auto run = [&](bool walk) {
@@ -568,11 +570,17 @@ TEST_F(TimingRunsTest, AMissWithTheStretchBeforeItAtOnce)
             if (!walk) {
                 run_one_by_one(ev);
             } else {
+                // the body's word as the run's start reads it, or not known;
+                // cleared once a service moved the epoch
+                uint32_t body = body_known ? PSX_BODY_KNOWN | (psx_cyc_run_clock_static() ? PSX_BODY_CLOCK : 0u) : 0u;
                 uint32_t w = psx_cyc_run_plain(&ctx_, n) ? 0u : PSX_CYC_WALK_LOST;
                 for (uint32_t e = 0, j = 0; e < ev.size(); e++)
                     if (ev[e].fetch) {
-                        if (!psx_icache_hit(ev[e].value))
-                            w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg.data(), k, j, e, w);
+                        if (!psx_icache_hit(ev[e].value)) {
+                            w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg.data(), k, j, e, w, body);
+                            if (g_psx_service_epoch != epoch)
+                                body = 0;
+                        }
                         j++;
                     }
                 done = psx_cyc_walk_from(w) == PSX_CYC_WALK_DONE;

@@ -1213,7 +1213,7 @@ void emit_fetch(Region& r, uint32_t a)
         // a fetch of a run timed at its end: a miss is taken here
         r.line("if (__builtin_expect(!psx_icache_hit(" + r.run(a) + "), 0)) {");
         r.line("    rw = psx_cyc_walk_fetch(ctx, rev, " + r.mem_seg + ", " + std::to_string(r.mem_fetches) + "u, " +
-               std::to_string(f->second.first) + "u, " + std::to_string(f->second.second) + "u, rw);");
+               std::to_string(f->second.first) + "u, " + std::to_string(f->second.second) + "u, rw, pf);");
         r.line("    " + epoch_check);
         r.line("}");
         return;
