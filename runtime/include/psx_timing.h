@@ -754,6 +754,14 @@ PSX_TIMING_FAST const uint8_t* psx_cyc_seg_end(const uint8_t* s)
     return p + 1 + 2u * p[0];
 }
 
+/* Eight bytes of a table or of the load-delay entries as one word. */
+PSX_TIMING_FAST uint64_t psx_cyc_ld64(const uint8_t* p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+
 /* The stretch from the walk's state (row from) to fetch pc, a miss there
    and, with the outcome's flag 4 (pc the run's last fetch with no access
    after it), the rest of the run, as one outcome: what the stretch, the
@@ -770,13 +778,6 @@ PSX_TIMING_FAST const uint8_t* psx_cyc_seg_end(const uint8_t* s)
    without a device service (the model's plain rules held by the caller;
    clock: the body's clock bit, which holds all of them but the model's
    switch and the batch's own sum). 0: nothing done. */
-PSX_TIMING_FAST uint64_t psx_cyc_ld64(const uint8_t* p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-
 PSX_TIMING_FAST int psx_cyc_walk_miss(CPUState* ctx, const uint8_t* c, uint32_t pc, uint32_t from, int clock)
 {
     const uint32_t pre = (uint32_t)c[0] | (uint32_t)c[1] << 8, post = (uint32_t)c[2] | (uint32_t)c[3] << 8;
