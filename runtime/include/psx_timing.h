@@ -424,10 +424,46 @@ PSX_TIMING_FAST void psx_cyc_run_commit(CPUState* ctx, uint32_t n, uint32_t mask
     ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
 }
 
-/* Any state: the run's fetches and steps in their order. */
+/* A fetch that hits the cache changes nothing: only a miss needs the call. */
+PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 2) & 0x3FFu] == pc; }
+
+/* Any state: the run's fetches and steps in their order. While every
+   charge would go straight into the batch (psx_cyc_run_clock_plain, for
+   at most one cycle per event left), the steps' cycles are summed and
+   added before anything else looks at the batch (a fetch that misses, a
+   load's bookkeeping), and a fetch that hits is skipped; after those the
+   rules are asked again. */
 PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; i++) {
+    uint8_t* st = ctx->load_stall;
+    uint32_t i = 0;
+    while (i < count && psx_cyc_run_clock_plain(count - i)) {
+        uint32_t add = 0;
+        for (; i < count; i++) {
+            if (ev[i].fetch == 0) {
+                const uint32_t s = ctx->load_stall_slot;
+                if (st[s] > 0)
+                    st[s]--;
+                else
+                    add++;
+                psx_cyc_clear_stalls(ctx, ev[i].value);
+                psx_cyc_step_commit(ctx);
+            } else if (ev[i].fetch != 1 || !psx_icache_hit(ev[i].value)) {
+                break;
+            }
+        }
+        g_psx_cyc_batch += add;
+        if (i == count)
+            return;
+        if (ev[i].fetch == 1)
+            psx_icache_fetch(ctx, ev[i].value);
+        else if (ev[i].fetch == 2)
+            psx_cyc_ram_load_timing(ctx, ev[i].dest, ev[i].value);
+        else
+            psx_cyc_ram_byte_timing(ctx, ev[i].dest, ev[i].value);
+        i++;
+    }
+    for (; i < count; i++) {
         if (ev[i].fetch == 1)
             psx_icache_fetch(ctx, ev[i].value);
         else if (ev[i].fetch == 2)
@@ -438,9 +474,6 @@ PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, ui
             psx_cyc_step(ctx, ev[i].value);
     }
 }
-
-/* A fetch that hits the cache changes nothing: only a miss needs the call. */
-PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 2) & 0x3FFu] == pc; }
 
 /* 0 when a fetch at pc hits: a run's lines are tested at once by or-ing
    these, one branch for all of them. */
@@ -476,12 +509,14 @@ PSX_TIMING_FAST int psx_icache_rules_plain(void)
    held): the consumed entry emptied, the line refilled, the batch and the
    refill into the clock. 0: nothing done, as folding the batch in would
    service the devices first (psx_icache_fetch_miss takes it); 1: done;
-   2: done, and the devices are due a service now. */
-PSX_TIMING_FAST int psx_icache_refill_clock(CPUState* ctx, uint32_t pc)
+   2: done, and the devices are due a service now. quiet: no device
+   service is running (the body's clock bit says so). */
+PSX_TIMING_FAST int psx_icache_refill_clock(CPUState* ctx, uint32_t pc, int quiet)
 {
     const uint32_t b = g_psx_cyc_batch;
     const uint64_t t = psx_cycle_count + b;
-    if (!psx_in_device_service && t >= psx_next_service_cycle)
+    const int serviced = !quiet && psx_in_device_service;
+    if (!serviced && t >= psx_next_service_cycle)
         return 0;
     ctx->load_stall[ctx->load_stall_slot] = 0;
     ctx->load_stall_slot = 0;
@@ -491,7 +526,7 @@ PSX_TIMING_FAST int psx_icache_refill_clock(CPUState* ctx, uint32_t pc)
         g_psx_cyc_batch_limit = 0;
     }
     psx_cycle_count = t + cost;
-    return !psx_in_device_service && psx_cycle_count >= psx_next_service_cycle ? 2 : 1;
+    return !serviced && psx_cycle_count >= psx_next_service_cycle ? 2 : 1;
 }
 
 /* A fetch at pc known to miss, when the inline refill may take it. 0:
@@ -500,7 +535,7 @@ PSX_TIMING_FAST int psx_icache_refill_plain(CPUState* ctx, uint32_t pc)
 {
     if (!psx_icache_rules_plain())
         return 0;
-    const int r = psx_icache_refill_clock(ctx, pc);
+    const int r = psx_icache_refill_clock(ctx, pc, 0);
     if (r == 2)
         psx_devices_service_to_now();
     return r != 0;
@@ -525,7 +560,7 @@ PSX_TIMING_FAST int psx_icache_miss_at(CPUState* ctx, uint32_t pc, uint32_t body
 {
     if (__builtin_expect(((body & PSX_BODY_CLOCK) == 0) | (g_psx_icache_active != 1), 0))
         return 0;
-    const int r = psx_icache_refill_clock(ctx, pc);
+    const int r = psx_icache_refill_clock(ctx, pc, 1);
     if (__builtin_expect(r == 2, 0))
         psx_icache_service_due();
     return r != 0;
@@ -638,7 +673,9 @@ PSX_TIMING_CALL int psx_cyc_run_lines(CPUState* ctx, uint32_t pc, uint32_t n, ui
    A stretch's outcome, as bytes: the cycles (2, low first); flags (1: the
    slot is set, 2: the pending delay becomes 5, 4: it ends at the run's last
    fetch and no access follows, so a miss there may take the stretch from
-   the miss to the run's end at once); slot; last_load_reg;
+   the miss to the run's end at once, 8: the outcome of the stretch with a
+   miss at the fetch it ends at follows, see psx_cyc_walk_miss); slot;
+   last_load_reg;
    pending_load_reg; the pending load and delay the stretch assumes at its
    start (0xFF: any); the entries 0-31 it empties (4, a bit set, low
    first); n and n entries that must be empty; m and m pairs (entry, value
@@ -710,6 +747,78 @@ PSX_TIMING_FAST int psx_cyc_seg_apply(CPUState* ctx, const uint8_t* s)
     return 1;
 }
 
+/* What follows a stretch's bytes (flag 8). */
+PSX_TIMING_FAST const uint8_t* psx_cyc_seg_end(const uint8_t* s)
+{
+    const uint8_t* p = s + 13 + s[12];
+    return p + 1 + 2u * p[0];
+}
+
+/* Eight bytes of a table or of the load-delay entries as one word. */
+PSX_TIMING_FAST uint64_t psx_cyc_ld64(const uint8_t* p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+
+/* The stretch from the walk's state (row from) to fetch pc, a miss there
+   and, with the outcome's flag 4 (pc the run's last fetch with no access
+   after it), the rest of the run, as one outcome: what the stretch, the
+   inline refill and the stretch from the miss to the run's end leave one
+   after the other. Its bytes: the cycles before the miss and after it (2
+   each, low first; none after without flag 4); flags (1: the pending
+   delay becomes 5, 2: the none entry is set, 4: the rest of the run);
+   the none entry's value (0xFF: the pending delay as it was); slot;
+   last_load_reg; pending_load_reg; 32 bytes of entries 0-31 kept (0xFF)
+   or set (0), 32 of the values set, 32 of entries that must be empty
+   (0xFF). The pending load a row after a miss assumes needs no test: the
+   run's events before the miss leave it (the last load before, else none
+   after a step). Taken only where the steps would take the refill inline
+   without a device service (the model's plain rules held by the caller;
+   clock: the body's clock bit, which holds all of them but the model's
+   switch and the batch's own sum). 0: nothing done. */
+PSX_TIMING_FAST int psx_cyc_walk_miss(CPUState* ctx, const uint8_t* c, uint32_t pc, uint32_t from, int clock)
+{
+    const uint32_t pre = (uint32_t)c[0] | (uint32_t)c[1] << 8, post = (uint32_t)c[2] | (uint32_t)c[3] << 8;
+    /* a start state's stretch needs no test (psx_cyc_walk_apply) */
+    if (from >= 2 && !(clock ? g_psx_cyc_batch + pre >= g_psx_cyc_batch : psx_cyc_run_clock_plain(pre)))
+        return 0;
+    /* entries 0-31 as four words */
+    uint8_t* st = ctx->load_stall;
+    const uint64_t s0 = psx_cyc_ld64(st), s1 = psx_cyc_ld64(st + 8), s2 = psx_cyc_ld64(st + 16),
+                   s3 = psx_cyc_ld64(st + 24);
+    if (((s0 & psx_cyc_ld64(c + 73)) | (s1 & psx_cyc_ld64(c + 81)) | (s2 & psx_cyc_ld64(c + 89)) |
+         (s3 & psx_cyc_ld64(c + 97))) != 0)
+        return 0;
+    const uint32_t b = g_psx_cyc_batch + pre;
+    const uint64_t t = psx_cycle_count + b;
+    const uint32_t cost = pc > 0x9FFFFFFFu ? 4u : 7u - ((pc >> 2) & 3u);
+    if ((clock || !psx_in_device_service) && t + cost >= psx_next_service_cycle)
+        return 0;
+    const uint64_t w0 = (s0 & psx_cyc_ld64(c + 9)) | psx_cyc_ld64(c + 41),
+                   w1 = (s1 & psx_cyc_ld64(c + 17)) | psx_cyc_ld64(c + 49),
+                   w2 = (s2 & psx_cyc_ld64(c + 25)) | psx_cyc_ld64(c + 57),
+                   w3 = (s3 & psx_cyc_ld64(c + 33)) | psx_cyc_ld64(c + 65);
+    memcpy(st, &w0, 8);
+    memcpy(st + 8, &w1, 8);
+    memcpy(st + 16, &w2, 8);
+    memcpy(st + 24, &w3, 8);
+    if (c[4] & 2u)
+        st[PSX_CPU_NO_LOAD_REG] = c[5] == 0xFFu ? (uint8_t)ctx->pending_load_delay : c[5];
+    ctx->load_stall_slot = c[6];
+    ctx->last_load_reg = c[7];
+    ctx->pending_load_reg = c[8];
+    if (c[4] & 1u)
+        ctx->pending_load_delay = 5;
+    psx_icache_fill(pc);
+    if (b)
+        g_psx_cyc_batch_limit = 0;
+    psx_cycle_count = t + cost;
+    g_psx_cyc_batch = post;
+    return 1;
+}
+
 /* The events before e timed into ctx one by one (an access leaves the run). */
 PSX_TIMING_CALL uint32_t psx_cyc_walk_sync(CPUState* ctx, const PsxCycEvent* ev, uint32_t e, uint32_t w)
 {
@@ -763,11 +872,11 @@ PSX_TIMING_SLOW uint32_t psx_cyc_walk_service(uint32_t next)
     return next;
 }
 
-/* Fetch j of the run, its event e, known to miss (the hit test done).
-   Common case inline: a miss from a known state whose stretch is worked
-   out and applies, the refill inline. */
-PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
-                                            uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
+/* Fetch j of the run, its event e, known to miss (the hit test done),
+   past the outcome at once below: a miss from a known state whose
+   stretch is worked out and applies, the refill inline. */
+PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_on(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                               uint32_t fetches, uint32_t j, uint32_t e, uint32_t w)
 {
     const uint32_t pc = ev[e].value, from = psx_cyc_walk_from(w);
     const uint8_t* s = psx_cyc_walk_known(w) && seg ? seg[from * (fetches + 1) + j] : 0;
@@ -775,7 +884,7 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev
         return psx_cyc_walk_fetch_any(ctx, ev, seg, fetches, j, e, w);
     const uint32_t next = (j + 2 < PSX_CYC_WALK_DONE ? j + 2 : PSX_CYC_WALK_LOST) | (e + 1) << 8;
     psx_cyc_seg_commit(ctx, s);
-    const int r = psx_icache_refill_clock(ctx, pc);
+    const int r = psx_icache_refill_clock(ctx, pc, 0);
     if (__builtin_expect(r == 1, 1)) {
         /* the last fetch with no access after it: the rest of the run at
            once. The refill left the batch empty, and the rest of the plain
@@ -790,6 +899,25 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev
         return next;
     }
     return r ? psx_cyc_walk_service(next) : psx_cyc_walk_refill_any(ctx, pc, next);
+}
+
+/* Fetch j of the run, its event e, known to miss (the hit test done);
+   body: the function body's word (0: not known). First the stretch with
+   the miss as one outcome, on its own so that it needs little of a frame;
+   else psx_cyc_walk_fetch_on. */
+PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                            uint32_t fetches, uint32_t j, uint32_t e, uint32_t w, uint32_t body)
+{
+    const uint32_t from = psx_cyc_walk_from(w);
+    const uint8_t* s = psx_cyc_walk_known(w) && seg ? seg[from * (fetches + 1) + j] : 0;
+    const int clock = (body & PSX_BODY_CLOCK) != 0;
+    if (s && (s[2] & 8u) && (clock ? g_psx_icache_active == 1 : psx_icache_rules_plain())) {
+        const uint8_t* c = psx_cyc_seg_end(s);
+        if (psx_cyc_walk_miss(ctx, c, ev[e].value, from, clock))
+            return c[4] & 4u ? PSX_CYC_WALK_DONE
+                             : (j + 2 < PSX_CYC_WALK_DONE ? j + 2 : PSX_CYC_WALK_LOST) | (e + 1) << 8;
+    }
+    return psx_cyc_walk_fetch_on(ctx, ev, seg, fetches, j, e, w);
 }
 
 /* The run's end when it did not stay in its start state. */
@@ -811,7 +939,7 @@ PSX_TIMING_CALL void psx_cyc_run_walk(CPUState* ctx, const PsxCycEvent* ev, uint
     for (uint32_t e = 0, j = 0; e < count; e++)
         if (ev[e].fetch == 1) {
             if (!psx_icache_hit(ev[e].value))
-                w = psx_cyc_walk_fetch(ctx, ev, seg, fetches, j, e, w);
+                w = psx_cyc_walk_fetch(ctx, ev, seg, fetches, j, e, w, 0);
             j++;
         }
     psx_cyc_walk_end(ctx, ev, seg, count, fetches, w);

@@ -201,10 +201,15 @@ TEST_F(TimingRunsTest, StatesThatAreNotPlainReplay)
         {"device service", [](Start& s) { s.in_service = 1; }, false},
         {"an attached accumulator", [](Start& s) { s.attach_acc = true; }, false},
         {"a batch about to overflow", [](Start& s) { s.batch = 0xFFFFFFFEu; }, false},
+        // the replay's steps then wrap the batch before any fetch folds it
+        {"a batch about to overflow, the first line warm", [](Start& s) { s.batch = 0xFFFFFFFEu, s.warm_line = 1; },
+         false},
     };
     for (const Case& c : cases) {
         Start s = quiet;
         c.change(s);
+        if (s.warm_line == 1)
+            s.warm_line = ev[0].value;
         EXPECT_EQ(compare(s, ev, c.what), c.plain) << c.what;
     }
 }
@@ -402,9 +407,9 @@ TEST_F(TimingRunsTest, StretchWalkLeavesWhatTheStepsLeave)
             } else {
                 uint32_t w = psx_cyc_run_plain(&ctx_, 5) ? 0u : PSX_CYC_WALK_LOST;
                 if (!psx_icache_hit(fa))
-                    w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg, 2, 0, 2, w);
+                    w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg, 2, 0, 2, w, 0);
                 if (!psx_icache_hit(fb))
-                    w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg, 2, 1, 5, w);
+                    w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg, 2, 1, 5, w, 0);
                 at_once += psx_cyc_walk_from(w) == PSX_CYC_WALK_DONE;
                 if (psx_cyc_walk_from(w) == 0u) {
                     psx_cyc_run_commit(&ctx_, 5, m[0] | m[1] | m[2] | m[3] | m[4]);
@@ -426,6 +431,184 @@ TEST_F(TimingRunsTest, StretchWalkLeavesWhatTheStepsLeave)
     EXPECT_GT(walked, 500u);
     EXPECT_GT(fell_back, 30u);
     EXPECT_GT(at_once, 100u);
+}
+
+// The outcome of a stretch with a miss at the fetch it ends at (rest: and
+// the rest of the run after it), for steps alone, as the code generator
+// lays it out behind flag 8: from a plain start (entry 0 read after the
+// miss, never emptied by the steps) or from just after an earlier miss
+// (entry 0 the consumed one throughout).
+std::vector<uint8_t> step_miss(uint32_t pre, uint32_t pre_mask, uint32_t post, uint32_t post_mask, bool after_miss,
+                               bool rest)
+{
+    if (!rest)
+        post = post_mask = 0;
+    std::vector<uint8_t> b = {uint8_t(pre), uint8_t(pre >> 8), uint8_t(post), uint8_t(post >> 8),
+                              uint8_t(rest ? 6 : 2), 0xFF, 0, 32, 32};
+    uint8_t keep[32], val[32] = {}, empty[32] = {};
+    const uint32_t zero = (pre_mask | post_mask) & ~1u;
+    for (unsigned e = 0; e < 32; e++)
+        keep[e] = zero >> e & 1u ? 0 : 0xFF;
+    if (after_miss) {
+        keep[0] = 0; // the miss empties it
+        empty[0] = pre ? 0xFF : 0;
+    } else {
+        empty[0] = rest ? 0xFF : 0;
+    }
+    b.insert(b.end(), keep, keep + 32);
+    b.insert(b.end(), val, val + 32);
+    b.insert(b.end(), empty, empty + 32);
+    return b;
+}
+
+// A stretch with a miss at the fetch it ends at taken as one outcome
+// (psx_cyc_walk_miss, read behind flag 8), at the run's last fetch with
+// the rest of the run: random runs of one to three fetches, each miss from
+// a plain start, a start not worked out or just after an earlier miss,
+// entry 0 empty or not, cached lines at every word and uncached code, a
+// device service due before, at or after the refill: what the
+// per-instruction fetches and steps leave, the batch limit and the device
+// services included. The old tail (flag 4) is left out of half the
+// tables, so the outcome alone must finish those runs.
+TEST_F(TimingRunsTest, AMissWithTheStretchBeforeItAtOnce)
+{
+    std::mt19937 rng(20261223);
+    unsigned combined = 0, serviced = 0;
+    for (int i = 0; i < 4000; i++) {
+        // steps, each fetch right before a step, the run starting with one
+        const uint32_t k = 1 + rng() % 3, n = k + 1 + rng() % 8;
+        std::vector<uint32_t> at; // the step each fetch comes before
+        while (at.size() < k) {
+            const uint32_t x = 1 + rng() % (n - 1);
+            if (std::find(at.begin(), at.end(), x) == at.end())
+                at.push_back(x);
+        }
+        std::sort(at.begin(), at.end());
+        std::vector<PsxCycEvent> ev;
+        std::vector<uint32_t> masks;
+        for (uint32_t x = 0, f = 0; x < n; x++) {
+            if (f < k && at[f] == x) {
+                const uint32_t pc = rng() % 5 == 0 ? 0xBFC00000u + 4 * (rng() % 16) : 0x80010000u + 4 * (rng() % 16);
+                ev.push_back({1, pc, 0});
+                f++;
+            }
+            const uint32_t m = (1u << (rng() % 32)) | (rng() % 2 ? 1u << (rng() % 32) : 0u);
+            masks.push_back(m);
+            ev.push_back({0, m, 0});
+        }
+        auto mask_of = [&](uint32_t from, uint32_t to) { // steps [from, to)
+            uint32_t m = 0;
+            for (uint32_t x = from; x < to; x++)
+                m |= masks[x];
+            return m;
+        };
+        // rows 0 (plain), 1 (none), 2 + i (after a miss at fetch i); to
+        // each fetch and to the end; each fetch's cells with the outcome
+        // of a miss there, the last one's with or without the old tail
+        const bool old_tail = rng() % 2;
+        std::vector<std::vector<uint8_t>> cells((2 + k) * (k + 1));
+        for (uint32_t from = 0; from < 2 + k; from++) {
+            if (from == 1)
+                continue;
+            const uint32_t s0 = from == 0 ? 0 : at[from - 2];
+            for (uint32_t to = from == 0 ? 0 : from - 1; to <= k; to++) {
+                const uint32_t s1 = to == k ? n : at[to];
+                const bool last = to + 1 == k;
+                std::vector<uint8_t> c = step_stretch(s1 - s0, mask_of(s0, s1), from != 0, last && old_tail);
+                if (to < k) {
+                    c[2] |= 8u;
+                    const std::vector<uint8_t> l =
+                        step_miss(s1 - s0, mask_of(s0, s1), n - s1, mask_of(s1, n), from != 0, last);
+                    c.insert(c.end(), l.begin(), l.end());
+                }
+                cells[from * (k + 1) + to] = c;
+            }
+        }
+        std::vector<const uint8_t*> seg;
+        for (const std::vector<uint8_t>& c : cells)
+            seg.push_back(c.empty() ? nullptr : c.data());
+        Start s;
+        std::memset(&s.ctx, 0, sizeof s.ctx);
+        for (unsigned r = 1; r < 33; r++)
+            s.ctx.load_stall[r] = rng() % 3 == 0 ? uint8_t(rng() % 6) : 0;
+        s.ctx.load_stall[0] = rng() % 5 == 0 ? uint8_t(1 + rng() % 4) : 0;
+        s.ctx.load_stall_slot = uint8_t(rng() % 4 == 0 ? 1 + rng() % 31 : 0);
+        if (rng() % 6)
+            s.ctx.load_stall[s.ctx.load_stall_slot] = 0;
+        s.ctx.pending_load_reg = rng() % 8 == 0 ? uint8_t(1 + rng() % 31) : PSX_CPU_NO_LOAD_REG;
+        s.ctx.pending_load_delay = rng() % 2 ? 5 : rng() % 8;
+        s.ctx.last_load_reg = uint8_t(rng() % 33);
+        s.batch = rng() % 3 == 0 ? 0 : rng() % 60;
+        // outside translated code or in a device service the clock is not
+        // plain: the rows after a miss must not take the outcome then
+        const unsigned mode = rng() % 16;
+        s.defer = mode == 0 ? 0 : 1;
+        s.in_service = mode == 1;
+        const uint32_t warm = rng() % 4;
+        const unsigned service = rng() % 3 == 0 ? 1 + rng() % (s.batch + n + 12) : 0;
+        const bool body_known = rng() % 2;
+        s.icache_off = rng() % 10 == 0; // the body's clock bit does not say the model is on
+        uint32_t limit = 0, runs = 0;
+        bool done = false;
+        auto run = [&](bool walk) {
+            begin(s);
+            if (warm & 1)
+                psx_icache_fetch(&ctx_, 0x80010010u);
+            if (warm & 2)
+                psx_icache_fetch(&ctx_, 0x80010024u);
+            std::memcpy(ctx_.load_stall, s.ctx.load_stall, sizeof ctx_.load_stall);
+            ctx_.load_stall_slot = s.ctx.load_stall_slot;
+            g_psx_cyc_batch = s.batch;
+            g_psx_cyc_batch_limit = 77;
+            psx_cycle_count = 1000;
+            if (service) {
+                psx_next_service_cycle = 1000 + s.batch + service;
+                fake::timers.on_advance = [](uint32_t) { g_event_step_conservative = 1; };
+            }
+            const uint32_t epoch = g_psx_service_epoch;
+            done = false;
+            if (!walk) {
+                run_one_by_one(ev);
+            } else {
+                // the body's word as the run's start reads it, or not known;
+                // cleared once a service moved the epoch
+                uint32_t body = body_known ? PSX_BODY_KNOWN | (psx_cyc_run_clock_static() ? PSX_BODY_CLOCK : 0u) : 0u;
+                uint32_t w = psx_cyc_run_plain(&ctx_, n) ? 0u : PSX_CYC_WALK_LOST;
+                for (uint32_t e = 0, j = 0; e < ev.size(); e++)
+                    if (ev[e].fetch) {
+                        if (!psx_icache_hit(ev[e].value)) {
+                            w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg.data(), k, j, e, w, body);
+                            if (g_psx_service_epoch != epoch)
+                                body = 0;
+                        }
+                        j++;
+                    }
+                done = psx_cyc_walk_from(w) == PSX_CYC_WALK_DONE;
+                if (psx_cyc_walk_from(w) == 0u)
+                    psx_cyc_run_commit(&ctx_, n, mask_of(0, n));
+                else if (!done)
+                    psx_cyc_walk_end(&ctx_, ev.data(), seg.data(), uint32_t(ev.size()), k, w);
+            }
+            fake::timers.on_advance = nullptr;
+            g_event_step_conservative = 0;
+            limit = g_psx_cyc_batch_limit;
+            runs = g_psx_service_epoch - epoch;
+            return end();
+        };
+        const End want = run(false);
+        const uint32_t want_limit = limit, want_runs = runs;
+        const End got = run(true);
+        EXPECT_TRUE(got == want) << "case " << i << ": batch " << got.batch << " vs " << want.batch << ", clock "
+                                 << got.clock << " vs " << want.clock << ", slot " << int(got.slot) << " vs "
+                                 << int(want.slot) << ", stall[0] " << int(got.stall[0]) << " vs "
+                                 << int(want.stall[0]);
+        EXPECT_EQ(limit, want_limit) << "case " << i;
+        EXPECT_EQ(runs, want_runs) << "case " << i;
+        combined += done && !old_tail;
+        serviced += want_runs != 0;
+    }
+    EXPECT_GT(combined, 400u);
+    EXPECT_GT(serviced, 100u);
 }
 
 // A miss's refill alone, from states the inline refill leaves to the model's

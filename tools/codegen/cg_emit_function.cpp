@@ -149,6 +149,8 @@ const std::string epoch_check = "if (pe != g_psx_service_epoch) pf = 0;";
 // only into the clock needs neither: the interrupt state changes in a
 // device service, and that moves the epoch both compare.
 const std::string called_out = "pf = 0; iq = PSX_IRQ_KEPT_NONE;";
+// A body's locals: its word pf, the epoch pe it was read in, and iq.
+const std::string body_locals = "    uint32_t pf = 0, pe = 0;\n    uint64_t iq = PSX_IRQ_KEPT_NONE;\n    (void)iq;\n";
 
 void step(Region& r, uint32_t mask)
 {
@@ -404,6 +406,15 @@ struct MemRunTiming {
         last = pending;
         pending = 0x20;
     }
+    // a cache miss: the consumed entry emptied (while it is still S it is
+    // empty already), entry 0 the consumed one
+    void miss()
+    {
+        if (slot_known)
+            set(slot, 0);
+        slot = 0;
+        slot_known = true;
+    }
     // byte: the bus path's bookkeeping (r0's entry and the none entry kept)
     void load(unsigned dest, uint32_t mask, bool byte = false)
     {
@@ -461,9 +472,51 @@ MemRunTiming after_miss(unsigned pending)
     return t;
 }
 
-// A stretch's outcome as the runtime's bytes (see psx_cyc_seg_apply); need:
-// the pending load and delay it assumes (0xFF: any). Empty: not encodable.
-std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_delay, bool end_follows = false)
+// The stretch to a fetch with a miss there (rest: and the rest of the run
+// after it) as one outcome (see psx_cyc_walk_miss): t is the stretch's
+// state at its start, e the fetch's event. Empty: not encodable.
+std::vector<unsigned> miss_bytes(MemRunTiming t, const std::vector<RunEv>& ev, size_t e0, size_t e, bool rest)
+{
+    simulate(t, ev, e0, e);
+    const uint32_t pre = t.charge;
+    t.miss();
+    if (rest)
+        simulate(t, ev, e + 1, ev.size());
+    const uint32_t post = t.charge - pre;
+    if (pre > 0xFFFF || post > 0xFFFF)
+        return {};
+    std::vector<unsigned> keep(32, 0xFF), val(32, 0), empty(32, 0);
+    unsigned flags = (t.any_load ? 1u : 0u) | (rest ? 4u : 0u), none = 0;
+    for (unsigned x : t.written) {
+        const int v = t.known[x];
+        if (x == 32) {
+            flags |= 2;
+            none = v < 0 ? 0xFFu : unsigned(v);
+        } else if (x > 32 || v < 0) {
+            return {}; // only the none entry takes the pending delay as it was
+        } else {
+            keep[x] = 0;
+            val[x] = unsigned(v);
+        }
+    }
+    for (unsigned x : t.must_be_empty) {
+        if (x >= 32)
+            return {};
+        empty[x] = 0xFF;
+    }
+    std::vector<unsigned> b = {pre & 0xFF, pre >> 8, post & 0xFF, post >> 8, flags, none, t.slot, t.last, t.pending};
+    b.insert(b.end(), keep.begin(), keep.end());
+    b.insert(b.end(), val.begin(), val.end());
+    b.insert(b.end(), empty.begin(), empty.end());
+    return b;
+}
+
+// A stretch's outcome as the runtime's bytes (see psx_cyc_seg_apply), a
+// string literal; need: the pending load and delay it assumes (0xFF: any);
+// miss: the outcome with a miss at the fetch it ends at, appended behind
+// flag 8. Empty: not encodable.
+std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_delay, bool end_follows = false,
+                      const std::vector<unsigned>& miss = {})
 {
     if (t.charge > 0xFFFF)
         return {};
@@ -476,7 +529,9 @@ std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_dela
         else
             set.push_back({e, v < 0 ? 0xFFu : unsigned(v)});
     }
-    std::vector<unsigned> b = {t.charge & 0xFF, t.charge >> 8, (t.slot_known ? 1u : 0u) | (t.any_load ? 2u : 0u) | (end_follows ? 4u : 0u),
+    std::vector<unsigned> b = {t.charge & 0xFF, t.charge >> 8,
+                               (t.slot_known ? 1u : 0u) | (t.any_load ? 2u : 0u) | (end_follows ? 4u : 0u) |
+                                   (miss.empty() ? 0u : 8u),
                                t.slot_known ? t.slot : 0u, t.last, t.pending, need_pending, need_delay,
                                zero & 0xFF, zero >> 8 & 0xFF, zero >> 16 & 0xFF, zero >> 24,
                                unsigned(t.must_be_empty.size())};
@@ -486,10 +541,14 @@ std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_dela
         b.push_back(e);
         b.push_back(v);
     }
-    std::string s;
-    for (unsigned x : b)
-        s += std::string(s.empty() ? "" : ", ") + std::to_string(x) + "u";
-    return "{" + s + "}";
+    b.insert(b.end(), miss.begin(), miss.end());
+    std::string s = "\"";
+    for (unsigned x : b) {
+        char h[8];
+        std::snprintf(h, sizeof h, "\\x%02x", x);
+        s += h;
+    }
+    return s + "\"";
 }
 
 // The stretch table of a run for psx_cyc_walk_fetch / psx_cyc_walk_end:
@@ -514,8 +573,11 @@ std::string emit_seg_table(Region& r, const std::vector<RunEv>& ev, const StartG
     for (const auto& [pc, e] : r.mem_event)
         tail_free = tail_free && e < fe[k - 1];
     auto put = [&](size_t from, size_t to, MemRunTiming t, size_t e0, size_t e1, unsigned np, unsigned nd) {
+        const bool tail = tail_free && to + 1 == k;
+        const std::vector<unsigned> miss =
+            plain_rows && to < k ? miss_bytes(t, ev, e0, e1, tail) : std::vector<unsigned>{};
         simulate(t, ev, e0, e1);
-        const std::string b = seg_bytes(t, np, nd, tail_free && to + 1 == k);
+        const std::string b = seg_bytes(t, np, nd, tail, miss);
         if (b.empty())
             return;
         const std::string n = name + "_" + std::to_string(from) + "_" + std::to_string(to);
@@ -1151,7 +1213,7 @@ void emit_fetch(Region& r, uint32_t a)
         // a fetch of a run timed at its end: a miss is taken here
         r.line("if (__builtin_expect(!psx_icache_hit(" + r.run(a) + "), 0)) {");
         r.line("    rw = psx_cyc_walk_fetch(ctx, rev, " + r.mem_seg + ", " + std::to_string(r.mem_fetches) + "u, " +
-               std::to_string(f->second.first) + "u, " + std::to_string(f->second.second) + "u, rw);");
+               std::to_string(f->second.first) + "u, " + std::to_string(f->second.second) + "u, rw, pf);");
         r.line("    " + epoch_check);
         r.line("}");
         return;
@@ -1463,7 +1525,7 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
     emit_blocks(r);
     std::string s = "extern \"C\" void " + cg_function_name(p, f.entry) + "(CPUState* ctx)\n{\n";
     if (r.body())
-        s += "    uint32_t pf = 0, pe = 0;\n    uint64_t iq = PSX_IRQ_KEPT_NONE;\n    (void)iq;\n";
+        s += body_locals;
     if (p.form.bios) {
         // the BIOS form marks its key on every entry, resumes included
         s += "    g_psx_cyc_bb_defer += 1;\n";
@@ -1502,7 +1564,7 @@ static std::string emit_alias(const CgProgram& p, const CgFunction& f)
             points.push_back(a);
     std::string s = "extern \"C\" void " + cg_alias_body_name(p, f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n";
     if (r.body())
-        s += "    uint32_t pf = 0, pe = 0;\n    uint64_t iq = PSX_IRQ_KEPT_NONE;\n    (void)iq;\n";
+        s += body_locals;
     if (!points.empty())
         s += resume_switch(r, points);
     s += "    switch (entry) {\n";
