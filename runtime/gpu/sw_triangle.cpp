@@ -92,38 +92,49 @@ void sw_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint3
     consume_hints();
 }
 
-void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
-                               int x2, int y2, int u2, int v2, int clut_x, int clut_y,
-                               int texpage) {
-    if (!collinear(x0, y0, x1, y1, x2, y2)) {
-        const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-        const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
-        if (g_texture_filter) sw_tri_uv_limits(xs, ys, us, vs);
+void sw_textured_triangle(const GrTriangle* g) {
+    const int *xs = g->x, *ys = g->y;
+    if (!collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) {
+        if (g_texture_filter) sw_tri_uv_limits(xs, ys, g->u, g->v);
         const bool persp = g_perspective_valid != 0;
         const float* q = g_perspective_q;
         const bool raw = g_raw_texture != 0;
         for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
-            raster_textured_triangle(t, x, y, us, vs, nullptr, clut_x, clut_y, texpage, raw, persp, q);
+            raster_textured_triangle(t, x, y, g->u, g->v, nullptr, g->clut_x, g->clut_y, g->texpage, raw, persp,
+                                     q);
         });
     }
     consume_hints();
 }
 
-void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1,
-                                      int u1, int v1, uint32_t c1, int x2, int y2, int u2, int v2,
-                                      uint32_t c2, int clut_x, int clut_y, int texpage, int raw) {
-    if (!collinear(x0, y0, x1, y1, x2, y2)) {
-        const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-        const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
-        if (g_texture_filter) sw_tri_uv_limits(xs, ys, us, vs);
+void sw_shaded_textured_triangle(const GrTriangle* g) {
+    const int *xs = g->x, *ys = g->y;
+    if (!collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) {
+        if (g_texture_filter) sw_tri_uv_limits(xs, ys, g->u, g->v);
         const bool persp = g_perspective_valid != 0;
         const float* q = g_perspective_q;
-        const uint32_t cs[3] = {c0, c1, c2};
         for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
-            raster_textured_triangle(t, x, y, us, vs, cs, clut_x, clut_y, texpage, raw != 0, persp, q);
+            raster_textured_triangle(t, x, y, g->u, g->v, g->c, g->clut_x, g->clut_y, g->texpage, g->raw != 0,
+                                     persp, q);
         });
     }
     consume_hints();
+}
+
+void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
+                               int x2, int y2, int u2, int v2, int clut_x, int clut_y,
+                               int texpage) {
+    const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {u0, u1, u2}, {v0, v1, v2}, {0, 0, 0},
+                          clut_x, clut_y, texpage, 0};
+    sw_textured_triangle(&t);
+}
+
+void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1,
+                                      int u1, int v1, uint32_t c1, int x2, int y2, int u2, int v2,
+                                      uint32_t c2, int clut_x, int clut_y, int texpage, int raw) {
+    const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {u0, u1, u2}, {v0, v1, v2}, {c0, c1, c2},
+                          clut_x, clut_y, texpage, raw};
+    sw_shaded_textured_triangle(&t);
 }
 
 void sw_tri_uv_limits(const int* xs, const int* ys, const int* us, const int* vs) {

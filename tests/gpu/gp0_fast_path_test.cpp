@@ -55,15 +55,15 @@ void r_flat(int a, int b, int c, int d, int e, int f, uint16_t k) {
 void r_gouraud(int a, int b, uint32_t c0, int c, int d, uint32_t c1, int e, int f, uint32_t c2) {
     note("gouraud", a, b, c0, c, d, c1, e, f, c2), sw_draw_gouraud_triangle(a, b, c0, c, d, c1, e, f, c2);
 }
-void r_tex(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2, int v2, int cx,
-           int cy, int tp) {
-    note("tex", x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, cx, cy, tp);
-    sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, cx, cy, tp);
+void r_tex(const GrTriangle* t) {
+    note("tex", t->x[0], t->y[0], t->u[0], t->v[0], t->x[1], t->y[1], t->u[1], t->v[1], t->x[2], t->y[2], t->u[2],
+         t->v[2], t->clut_x, t->clut_y, t->texpage);
+    sw_textured_triangle(t);
 }
-void r_shtex(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1, int u1, int v1, uint32_t c1, int x2,
-             int y2, int u2, int v2, uint32_t c2, int cx, int cy, int tp, int raw) {
-    note("shtex", x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, cx, cy, tp, raw);
-    sw_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, cx, cy, tp, raw);
+void r_shtex(const GrTriangle* t) {
+    note("shtex", t->x[0], t->y[0], t->u[0], t->v[0], t->c[0], t->x[1], t->y[1], t->u[1], t->v[1], t->c[1], t->x[2],
+         t->y[2], t->u[2], t->v[2], t->c[2], t->clut_x, t->clut_y, t->texpage, t->raw);
+    sw_shaded_textured_triangle(t);
 }
 void r_rect(int x, int y, int w, int h, uint16_t c) { note("rect", x, y, w, h, c), sw_draw_flat_rect(x, y, w, h, c); }
 void r_texrect(int x, int y, int w, int h, int u, int v, int cx, int cy, int tp) {
@@ -469,6 +469,39 @@ TEST_F(Gp0FastPath, TriangleCensusRecordsTheDecodedVertices) {
     for (const std::string& c : o.calls)
         drawn = drawn || c.rfind("gouraud -20 9 ", 0) == 0;
     EXPECT_TRUE(drawn);
+}
+
+// A textured triangle reaches the back end as one record: every field of it
+// as the packet gives it (offset vertices, texels, CLUT, page, colours and
+// the raw flag), with the texture layer's observation before the draw and
+// its invalidation after, on either path.
+TEST_F(Gp0FastPath, TexturedTriangleRecordsKeepEveryFieldAndDuty) {
+    const uint32_t clut = ((300u << 6) | 44u) << 16, page = 10u << 16;
+    const std::vector<std::vector<uint32_t>> stream = {
+        {0xE5000000u | 10u | (4u << 11)},
+        {0x24808080u, xy(0, 0), clut | 2u << 8 | 1u, xy(20, 0), page | 21u, xy(0, 20), 21u << 8 | 1u},
+        {0x37102030u, xy(0, 30), clut | 3u, 0x405060u, xy(20, 30), page | 4u << 8 | 19u, 0x708090u, xy(0, 50),
+         17u << 8 | 2u},
+    };
+    for (const bool fast : {true, false}) {
+        const Outcome o = run(stream, kSettings[0], true, fast);
+        std::vector<std::string> seen;
+        for (const std::string& c : o.calls) {
+            if (c.rfind("hd_invalidate", 0) == 0)  // its size: where it lies is the layer's concern
+                seen.push_back("hd_invalidate " + c.substr(c.find(' ', c.find(' ', 14) + 1) + 1));
+            else if (c.rfind("tex", 0) == 0 || c.rfind("shtex", 0) == 0 || c.rfind("hd_", 0) == 0)
+                seen.push_back(c);
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{
+                            "hd_observe 10 704 300 1 0 20 21 0 0",
+                            "tex 10 4 1 2 30 4 21 0 10 24 1 21 704 300 10",
+                            "hd_invalidate 21 21",
+                            "hd_observe 10 704 300 2 0 19 17 0 1",
+                            "shtex 10 34 3 0 1056816 30 34 19 4 4214880 10 54 2 17 7372944 704 300 10 1",
+                            "hd_invalidate 21 21",
+                        }))
+            << (fast ? "short path" : "general path");
+    }
 }
 
 // A packet runs in the GPU's execution phase, which its words before the
