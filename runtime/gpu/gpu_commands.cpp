@@ -157,7 +157,8 @@ __attribute__((always_inline)) inline void emit_layout(GrTriangle* t) {
     if constexpr (kLayout == 0) {
         gr_set_semi_transparency(semi, semi_transparency);
         prepare_precise_triangle(v0, v1, v2, xs, ys);
-        gr_draw_flat_triangle(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], rgb24_to_15(b[0]));
+        t->c[0] = rgb24_to_15(b[0]);
+        gr_flat_triangle(t);
     } else if constexpr (kLayout == 1) {
         setup_textured_draw(b[0] & 0xFFFFFF, semi, raw);
         prepare_precise_triangle(v0, v1, v2, xs, ys);
@@ -166,8 +167,10 @@ __attribute__((always_inline)) inline void emit_layout(GrTriangle* t) {
     } else if constexpr (kLayout == 2) {
         gr_set_semi_transparency(semi, semi_transparency);
         prepare_precise_triangle(v0, v1, v2, xs, ys);
-        gr_draw_gouraud_triangle(xs[0], ys[0], b[c0] & 0xFFFFFF, xs[1], ys[1], b[c1] & 0xFFFFFF, xs[2], ys[2],
-                                 b[c2] & 0xFFFFFF);
+        t->c[0] = b[c0] & 0xFFFFFF;
+        t->c[1] = b[c1] & 0xFFFFFF;
+        t->c[2] = b[c2] & 0xFFFFFF;
+        gr_gouraud_triangle(t);
     } else {
         gr_set_semi_transparency(semi, semi_transparency);
         prepare_precise_triangle(v0, v1, v2, xs, ys);

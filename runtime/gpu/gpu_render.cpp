@@ -302,17 +302,33 @@ void gr_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
     g_gr_textures->end_copy();
 }
 
+void gr_flat_triangle(const GrTriangle* t) {
+    g_b->draw_flat_triangle(t);
+    if (g_gr_textures->active()) hd_invalidate_triangle(t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2]);
+    hints_spent();
+}
+
 void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
-    g_b->draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
-    if (g_gr_textures->active()) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
+    GrTriangle t;
+    t.x[0] = x0, t.x[1] = x1, t.x[2] = x2;
+    t.y[0] = y0, t.y[1] = y1, t.y[2] = y2;
+    t.c[0] = colour;
+    gr_flat_triangle(&t);
+}
+
+void gr_gouraud_triangle(const GrTriangle* t) {
+    g_b->draw_gouraud_triangle(t);
+    if (g_gr_textures->active()) hd_invalidate_triangle(t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2]);
     hints_spent();
 }
 
 void gr_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
                               int y2, uint32_t c2) {
-    g_b->draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
-    if (g_gr_textures->active()) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
-    hints_spent();
+    GrTriangle t;
+    t.x[0] = x0, t.x[1] = x1, t.x[2] = x2;
+    t.y[0] = y0, t.y[1] = y1, t.y[2] = y2;
+    t.c[0] = c0, t.c[1] = c1, t.c[2] = c2;
+    gr_gouraud_triangle(&t);
 }
 
 void gr_textured_triangle(const GrTriangle* t) {

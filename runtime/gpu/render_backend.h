@@ -14,9 +14,11 @@
 extern "C" {
 #endif
 
-/* One triangle of a textured kind: screen vertices, texels, 24-bit colours
-   (shaded kind only), CLUT, page and the raw-texture flag (shaded kind
-   only). Passed by address so that a draw copies no argument lists. */
+/* One triangle: screen vertices; its colours (flat kind: c[0], 15-bit;
+   shaded kinds: 24-bit, one a vertex); texels,
+   CLUT and page (textured kinds); the raw-texture flag (shaded textured
+   kind). Each slot reads only its kind's fields. Passed by address so that
+   a draw copies no argument lists. */
 typedef struct GrTriangle {
     int x[3], y[3], u[3], v[3];
     uint32_t c[3];
@@ -43,11 +45,9 @@ typedef struct RenderBackend {
     void (*set_dither)(int on);
     void (*fill_rect)(int x, int y, int w, int h, uint16_t colour);
     void (*copy_rect)(int sx, int sy, int dx, int dy, int w, int h);
-    void (*draw_flat_triangle)(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour);
+    void (*draw_flat_triangle)(const GrTriangle* t);
     /* 24-bit colours: shading runs on 8 bits per channel */
-    void (*draw_gouraud_triangle)(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1,
-                                  int x2, int y2, uint32_t c2);
-    /* c and raw unused */
+    void (*draw_gouraud_triangle)(const GrTriangle* t);
     void (*draw_textured_triangle)(const GrTriangle* t);
     void (*draw_shaded_textured_triangle)(const GrTriangle* t);
     void (*draw_flat_rect)(int x, int y, int w, int h, uint16_t colour);

@@ -20,8 +20,8 @@ extern "C" const RenderBackend SW_BACKEND = {
     nullptr, /* set_dither */
     sw_fill_rect,
     sw_copy_rect,
-    sw_draw_flat_triangle,
-    sw_draw_gouraud_triangle,
+    sw_flat_triangle,
+    sw_gouraud_triangle,
     sw_textured_triangle,
     sw_shaded_textured_triangle,
     sw_draw_flat_rect,

@@ -74,22 +74,36 @@ using namespace sw;
 
 extern "C" {
 
-void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
-    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
+void sw_flat_triangle(const GrTriangle* g) {
+    const uint16_t colour = (uint16_t)g->c[0];
+    for_each_target(g->x, g->y, [&](const RasterTarget& t, const int* x, const int* y) {
         raster_flat_triangle(t, x, y, colour);
+    });
+    consume_hints();
+}
+
+void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
+    GrTriangle t;
+    t.x[0] = x0, t.x[1] = x1, t.x[2] = x2;
+    t.y[0] = y0, t.y[1] = y1, t.y[2] = y2;
+    t.c[0] = colour;
+    sw_flat_triangle(&t);
+}
+
+void sw_gouraud_triangle(const GrTriangle* g) {
+    for_each_target(g->x, g->y, [&](const RasterTarget& t, const int* x, const int* y) {
+        raster_gouraud_triangle(t, x, y, g->c);
     });
     consume_hints();
 }
 
 void sw_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
                               int y2, uint32_t c2) {
-    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    const uint32_t cs[3] = {c0, c1, c2};
-    for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
-        raster_gouraud_triangle(t, x, y, cs);
-    });
-    consume_hints();
+    GrTriangle t;
+    t.x[0] = x0, t.x[1] = x1, t.x[2] = x2;
+    t.y[0] = y0, t.y[1] = y1, t.y[2] = y2;
+    t.c[0] = c0, t.c[1] = c1, t.c[2] = c2;
+    sw_gouraud_triangle(&t);
 }
 
 void sw_textured_triangle(const GrTriangle* g) {

@@ -48,12 +48,14 @@ void r_persp(int v, float a, float b, float c) { note("persp", v, a, b, c), sw_s
 void r_fill(int x, int y, int w, int h, uint16_t c) { note("fill", x, y, w, h, c), sw_fill_rect(x, y, w, h, c); }
 void r_copy(int a, int b, int c, int d, int w, int h) { note("copy", a, b, c, d, w, h), sw_copy_rect(a, b, c, d, w, h); }
 int g_draw_phase = -1;  // the execution phase the last flat triangle was drawn in
-void r_flat(int a, int b, int c, int d, int e, int f, uint16_t k) {
+void r_flat(const GrTriangle* t) {
     g_draw_phase = g_exec_phase;
-    note("flat", a, b, c, d, e, f, k), sw_draw_flat_triangle(a, b, c, d, e, f, k);
+    note("flat", t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2], t->c[0]);
+    sw_flat_triangle(t);
 }
-void r_gouraud(int a, int b, uint32_t c0, int c, int d, uint32_t c1, int e, int f, uint32_t c2) {
-    note("gouraud", a, b, c0, c, d, c1, e, f, c2), sw_draw_gouraud_triangle(a, b, c0, c, d, c1, e, f, c2);
+void r_gouraud(const GrTriangle* t) {
+    note("gouraud", t->x[0], t->y[0], t->c[0], t->x[1], t->y[1], t->c[1], t->x[2], t->y[2], t->c[2]);
+    sw_gouraud_triangle(t);
 }
 void r_tex(const GrTriangle* t) {
     note("tex", t->x[0], t->y[0], t->u[0], t->v[0], t->x[1], t->y[1], t->u[1], t->v[1], t->x[2], t->y[2], t->u[2],
@@ -471,14 +473,16 @@ TEST_F(Gp0FastPath, TriangleCensusRecordsTheDecodedVertices) {
     EXPECT_TRUE(drawn);
 }
 
-// A textured triangle reaches the back end as one record: every field of it
-// as the packet gives it (offset vertices, texels, CLUT, page, colours and
-// the raw flag), with the texture layer's observation before the draw and
-// its invalidation after, on either path.
-TEST_F(Gp0FastPath, TexturedTriangleRecordsKeepEveryFieldAndDuty) {
+// A triangle of each kind reaches the back end as one record: every field
+// of it as the packet gives it (offset vertices, colours, texels, CLUT, page
+// and the raw flag), with the texture layer's observation before a
+// textured draw and its invalidation after every draw, on either path.
+TEST_F(Gp0FastPath, TriangleRecordsKeepEveryFieldAndDuty) {
     const uint32_t clut = ((300u << 6) | 44u) << 16, page = 10u << 16;
     const std::vector<std::vector<uint32_t>> stream = {
         {0xE5000000u | 10u | (4u << 11)},
+        {0x200080FFu, xy(0, 60), xy(9, 60), xy(0, 70)},
+        {0x30102030u, xy(0, 80), 0x405060u, xy(11, 80), 0x708090u, xy(0, 92)},
         {0x24808080u, xy(0, 0), clut | 2u << 8 | 1u, xy(20, 0), page | 21u, xy(0, 20), 21u << 8 | 1u},
         {0x37102030u, xy(0, 30), clut | 3u, 0x405060u, xy(20, 30), page | 4u << 8 | 19u, 0x708090u, xy(0, 50),
          17u << 8 | 2u},
@@ -489,10 +493,15 @@ TEST_F(Gp0FastPath, TexturedTriangleRecordsKeepEveryFieldAndDuty) {
         for (const std::string& c : o.calls) {
             if (c.rfind("hd_invalidate", 0) == 0)  // its size: where it lies is the layer's concern
                 seen.push_back("hd_invalidate " + c.substr(c.find(' ', c.find(' ', 14) + 1) + 1));
-            else if (c.rfind("tex", 0) == 0 || c.rfind("shtex", 0) == 0 || c.rfind("hd_", 0) == 0)
+            else if (c.rfind("flat", 0) == 0 || c.rfind("gouraud", 0) == 0 || c.rfind("tex", 0) == 0 ||
+                     c.rfind("shtex", 0) == 0 || c.rfind("hd_", 0) == 0)
                 seen.push_back(c);
         }
         EXPECT_EQ(seen, (std::vector<std::string>{
+                            "flat 10 64 19 64 10 74 " + std::to_string(0x1F | 0x10 << 5),
+                            "hd_invalidate 10 11",
+                            "gouraud 10 84 1056816 21 84 4214880 10 96 7372944",
+                            "hd_invalidate 12 13",
                             "hd_observe 10 704 300 1 0 20 21 0 0",
                             "tex 10 4 1 2 30 4 21 0 10 24 1 21 704 300 10",
                             "hd_invalidate 21 21",
