@@ -14,11 +14,10 @@
 extern "C" {
 #endif
 
-/* One triangle: screen vertices; its colours (flat kind: c[0], 15-bit;
-   shaded kinds: 24-bit, one a vertex); texels,
-   CLUT and page (textured kinds); the raw-texture flag (shaded textured
-   kind). Each slot reads only its kind's fields. Passed by address so that
-   a draw copies no argument lists. */
+/* One triangle: screen vertices; colours (flat kind: c[0], 15-bit; shaded
+   kinds: 24-bit, one a vertex); texels, CLUT and page (textured kinds); the
+   raw-texture flag (shaded textured kind). Each slot reads only its kind's
+   fields. Passed by address so that a draw copies no argument lists. */
 typedef struct GrTriangle {
     int x[3], y[3], u[3], v[3];
     uint32_t c[3];
