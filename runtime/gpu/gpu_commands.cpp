@@ -120,25 +120,22 @@ constexpr int kTriC[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 2, 4}, {0, 3, 6}};
 
 int triangle_layout(uint32_t cmd) { return ((cmd & 0x10) ? 2 : 0) + ((cmd & 0x04) ? 1 : 0); }
 
-// Texture words of a textured triangle; its page becomes the current one.
-struct TriangleTexture {
-    int u[3] = {0, 0, 0}, v[3] = {0, 0, 0}, cx = 0, cy = 0;
-    uint32_t page = 0;
-};
-
+// Texture words of a textured triangle into its record; its page becomes
+// the current one.
 template <int kLayout>
-__attribute__((always_inline)) inline void decode_texture_words(TriangleTexture* t) {
+__attribute__((always_inline)) inline void decode_texture_words(GrTriangle* t) {
     static_assert(kLayout & 1, "a textured layout");
     constexpr int v0 = kTriV[kLayout][0], v1 = kTriV[kLayout][1], v2 = kTriV[kLayout][2];
     texcoord(gp0_cmd_buf[v0 + 1], &t->u[0], &t->v[0]);
     texcoord(gp0_cmd_buf[v1 + 1], &t->u[1], &t->v[1]);
     texcoord(gp0_cmd_buf[v2 + 1], &t->u[2], &t->v[2]);
-    clut_of(gp0_cmd_buf[v0 + 1], &t->cx, &t->cy);
-    t->page = gp0_cmd_buf[v1 + 1] >> 16;
-    apply_texpage(t->page);
+    clut_of(gp0_cmd_buf[v0 + 1], &t->clut_x, &t->clut_y);
+    const uint32_t page = gp0_cmd_buf[v1 + 1] >> 16;
+    t->texpage = (int)(page & 0x1FF);
+    apply_texpage(page);
 }
 
-void decode_triangle_texture(uint32_t cmd, TriangleTexture* t) {
+void decode_triangle_texture(uint32_t cmd, GrTriangle* t) {
     if (!(cmd & 0x04)) return;
     if (cmd & 0x10)
         decode_texture_words<3>(t);
@@ -146,62 +143,69 @@ void decode_triangle_texture(uint32_t cmd, TriangleTexture* t) {
         decode_texture_words<1>(t);
 }
 
-// Set-up, precision and draw of a placed triangle with the offset applied,
-// for one layout: its word indices are constants.
+// Set-up, precision and draw of a placed triangle with the offset applied
+// (its vertices and, textured, its texture words in t), for one layout:
+// its word indices are constants.
 template <int kLayout>
-__attribute__((always_inline)) inline void emit_layout(const int32_t* xs, const int32_t* ys,
-                                                       const TriangleTexture& t) {
+__attribute__((always_inline)) inline void emit_layout(GrTriangle* t) {
     constexpr int v0 = kTriV[kLayout][0], v1 = kTriV[kLayout][1], v2 = kTriV[kLayout][2];
     constexpr int c0 = kTriC[kLayout][0], c1 = kTriC[kLayout][1], c2 = kTriC[kLayout][2];
     const uint32_t* b = gp0_cmd_buf;
+    const int32_t* xs = t->x;
+    const int32_t* ys = t->y;
     const int semi = (int)((b[0] >> 25) & 1), raw = (int)((b[0] >> 24) & 1);
     if constexpr (kLayout == 0) {
         gr_set_semi_transparency(semi, semi_transparency);
         prepare_precise_triangle(v0, v1, v2, xs, ys);
-        gr_draw_flat_triangle(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], rgb24_to_15(b[0]));
+        t->c[0] = rgb24_to_15(b[0]);
+        gr_flat_triangle(t);
     } else if constexpr (kLayout == 1) {
         setup_textured_draw(b[0] & 0xFFFFFF, semi, raw);
         prepare_precise_triangle(v0, v1, v2, xs, ys);
         prepare_texture_triangle(v0, v1, v2);
-        gr_draw_textured_triangle(xs[0], ys[0], t.u[0], t.v[0], xs[1], ys[1], t.u[1], t.v[1], xs[2], ys[2],
-                                  t.u[2], t.v[2], t.cx, t.cy, (int)(t.page & 0x1FF));
+        gr_textured_triangle(t);
     } else if constexpr (kLayout == 2) {
         gr_set_semi_transparency(semi, semi_transparency);
         prepare_precise_triangle(v0, v1, v2, xs, ys);
-        gr_draw_gouraud_triangle(xs[0], ys[0], b[c0] & 0xFFFFFF, xs[1], ys[1], b[c1] & 0xFFFFFF, xs[2], ys[2],
-                                 b[c2] & 0xFFFFFF);
+        t->c[0] = b[c0] & 0xFFFFFF;
+        t->c[1] = b[c1] & 0xFFFFFF;
+        t->c[2] = b[c2] & 0xFFFFFF;
+        gr_gouraud_triangle(t);
     } else {
         gr_set_semi_transparency(semi, semi_transparency);
         prepare_precise_triangle(v0, v1, v2, xs, ys);
         prepare_texture_triangle(v0, v1, v2);
-        gr_draw_shaded_textured_triangle(xs[0], ys[0], t.u[0], t.v[0], b[c0] & 0xFFFFFF, xs[1], ys[1], t.u[1],
-                                         t.v[1], b[c1] & 0xFFFFFF, xs[2], ys[2], t.u[2], t.v[2], b[c2] & 0xFFFFFF,
-                                         t.cx, t.cy, (int)(t.page & 0x1FF), raw);
+        t->c[0] = b[c0] & 0xFFFFFF;
+        t->c[1] = b[c1] & 0xFFFFFF;
+        t->c[2] = b[c2] & 0xFFFFFF;
+        t->raw = raw;
+        gr_shaded_textured_triangle(t);
     }
 }
 
-void emit_triangle(uint32_t cmd, const int32_t* xs, const int32_t* ys, const TriangleTexture& t) {
+void emit_triangle(uint32_t cmd, GrTriangle* t) {
     switch (cmd & 0x3C) {
-    case 0x20: return emit_layout<0>(xs, ys, t);
-    case 0x24: return emit_layout<1>(xs, ys, t);
-    case 0x30: return emit_layout<2>(xs, ys, t);
-    default: return emit_layout<3>(xs, ys, t);  // 0x34
+    case 0x20: return emit_layout<0>(t);
+    case 0x24: return emit_layout<1>(t);
+    case 0x30: return emit_layout<2>(t);
+    default: return emit_layout<3>(t);  // 0x34
     }
 }
 
 void exec_triangle(uint32_t cmd) {
     if ((cmd & 0x04) && g_gpu_ws->native_wide_projective_draw()) return;
     const int* vi = kTriV[triangle_layout(cmd)];
-    int32_t xs[3], ys[3];
+    GrTriangle t;
+    int32_t* xs = t.x;
+    int32_t* ys = t.y;
     for (int k = 0; k < 3; ++k) parse_vertex(gp0_cmd_buf[vi[k]], &xs[k], &ys[k]);
-    TriangleTexture t;
     decode_triangle_texture(cmd, &t);
     if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
     g_gpu_ws->auto_ui_transform_part(xs, ys);
     g_gpu_ws->nw_hud_shift_vertices(xs, 3);
     add_offset(xs, ys, 3);
     if (draw_area_out_bbox(xs, ys, 3)) return;
-    emit_triangle(cmd, xs, ys, t);
+    emit_triangle(cmd, &t);
 }
 
 // A polygon packet while no wide-picture work is pending: the vertices are
@@ -213,9 +217,11 @@ template <bool kTex, bool kQuad, bool kShaded>
 void plain_polygon(uint32_t cmd) {
     constexpr int step = 1 + (kTex ? 1 : 0) + (kShaded ? 1 : 0);
     constexpr int n = kQuad ? 4 : 3;
+    // a quad's vertices for its handler, a triangle's in its draw record
     PlainPolygon p;
-    int32_t* xs = p.xs;
-    int32_t* ys = p.ys;
+    GrTriangle t;
+    int32_t* xs = kQuad ? p.xs : t.x;
+    int32_t* ys = kQuad ? p.ys : t.y;
     int32_t minx = 0x7FFFFFFF, maxx = -0x7FFFFFFF - 1, miny = 0x7FFFFFFF, maxy = -0x7FFFFFFF - 1;
 #pragma GCC unroll 4
     for (int k = 0; k < n; ++k) {
@@ -236,7 +242,6 @@ void plain_polygon(uint32_t cmd) {
         if constexpr (!kTex && !kShaded) return gp0_exec_mono_quad(&p);
     } else {
         constexpr int layout = (kShaded ? 2 : 0) + (kTex ? 1 : 0);
-        TriangleTexture t;
         if constexpr (kTex) decode_texture_words<layout>(&t);
         if ((maxx - minx > 1023 || maxy - miny > 511) && gpu_triangle_rejected(xs, ys, 0, 2)) return;
         add_offset(xs, ys, 3);
@@ -244,7 +249,7 @@ void plain_polygon(uint32_t cmd) {
         if (draw_area_right < minx + draw_offset_x || maxx + draw_offset_x < draw_area_left ||
             maxy + draw_offset_y < draw_area_top || draw_area_bottom < miny + draw_offset_y)
             return;
-        emit_layout<layout>(xs, ys, t);
+        emit_layout<layout>(&t);
     }
 }
 

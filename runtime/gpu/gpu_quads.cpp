@@ -60,6 +60,24 @@ bool is_rect(const int32_t* x, const int32_t* y) {
 
 int semi_of() { return (int)((gp0_cmd_buf[0] >> 25) & 1); }
 
+// The record of the quad's triangle from vertex a (0 or 1): its vertices,
+// and its texels or colours where the kind has them.
+void corner_vertices(GrTriangle* t, const Quad& q, int a) {
+    for (int k = 0; k < 3; ++k) {
+        t->x[k] = q.xs[a + k];
+        t->y[k] = q.ys[a + k];
+    }
+}
+void corner_texels(GrTriangle* t, const int* u, const int* v, int a) {
+    for (int k = 0; k < 3; ++k) {
+        t->u[k] = u[a + k];
+        t->v[k] = v[a + k];
+    }
+}
+void corner_colours(GrTriangle* t, const uint32_t* c, int a) {
+    for (int k = 0; k < 3; ++k) t->c[k] = c[a + k];
+}
+
 }  // namespace
 
 void gp0_exec_mono_quad(const PlainPolygon* plain) {
@@ -102,13 +120,17 @@ void gp0_exec_mono_quad(const PlainPolygon* plain) {
             return;
         }
     }
+    GrTriangle t;
+    t.c[0] = colour;
     if (!q.drop_a) {
         prepare_precise_triangle(1, 2, 3, q.xs, q.ys);
-        gr_draw_flat_triangle(q.xs[0], q.ys[0], q.xs[1], q.ys[1], q.xs[2], q.ys[2], colour);
+        corner_vertices(&t, q, 0);
+        gr_flat_triangle(&t);
     }
     if (!q.drop_b) {
         prepare_precise_triangle(2, 3, 4, q.xs + 1, q.ys + 1);
-        gr_draw_flat_triangle(q.xs[1], q.ys[1], q.xs[2], q.ys[2], q.xs[3], q.ys[3], colour);
+        corner_vertices(&t, q, 1);
+        gr_flat_triangle(&t);
     }
 }
 
@@ -148,17 +170,23 @@ void gp0_exec_textured_quad(const PlainPolygon* plain) {
             return;
         }
     }
+    GrTriangle t;
+    t.clut_x = cx;
+    t.clut_y = cy;
+    t.texpage = tp;
     if (!q.drop_a) {
         prepare_precise_triangle(1, 3, 5, q.xs, q.ys);
         prepare_texture_triangle(1, 3, 5);
-        gr_draw_textured_triangle(q.xs[0], q.ys[0], u[0], v[0], q.xs[1], q.ys[1], u[1], v[1], q.xs[2], q.ys[2],
-                                  u[2], v[2], cx, cy, tp);
+        corner_vertices(&t, q, 0);
+        corner_texels(&t, u, v, 0);
+        gr_textured_triangle(&t);
     }
     if (!q.drop_b) {
         prepare_precise_triangle(3, 5, 7, q.xs + 1, q.ys + 1);
         prepare_texture_triangle(3, 5, 7);
-        gr_draw_textured_triangle(q.xs[1], q.ys[1], u[1], v[1], q.xs[2], q.ys[2], u[2], v[2], q.xs[3], q.ys[3],
-                                  u[3], v[3], cx, cy, tp);
+        corner_vertices(&t, q, 1);
+        corner_texels(&t, u, v, 1);
+        gr_textured_triangle(&t);
     }
 }
 
@@ -181,13 +209,18 @@ void gp0_exec_shaded_quad(const PlainPolygon* plain) {
     gr_set_semi_transparency(semi_of(), semi_transparency);
     uint32_t c[4];
     for (int k = 0; k < 4; ++k) c[k] = b[kC[k]] & 0xFFFFFF;
+    GrTriangle t;
     if (!q.drop_a) {
         prepare_precise_triangle(1, 3, 5, q.xs, q.ys);
-        gr_draw_gouraud_triangle(q.xs[0], q.ys[0], c[0], q.xs[1], q.ys[1], c[1], q.xs[2], q.ys[2], c[2]);
+        corner_vertices(&t, q, 0);
+        corner_colours(&t, c, 0);
+        gr_gouraud_triangle(&t);
     }
     if (!q.drop_b) {
         prepare_precise_triangle(3, 5, 7, q.xs + 1, q.ys + 1);
-        gr_draw_gouraud_triangle(q.xs[1], q.ys[1], c[1], q.xs[2], q.ys[2], c[2], q.xs[3], q.ys[3], c[3]);
+        corner_vertices(&t, q, 1);
+        corner_colours(&t, c, 1);
+        gr_gouraud_triangle(&t);
     }
 }
 
@@ -213,17 +246,26 @@ void gp0_exec_shaded_textured_quad(const PlainPolygon* plain) {
     if (!place(q, !plain)) return;
     gr_set_semi_transparency(semi_of(), semi_transparency);
     const int tp = (int)(page & 0x1FF), raw = (int)((b[0] >> 24) & 1);
+    GrTriangle t;
+    t.clut_x = cx;
+    t.clut_y = cy;
+    t.texpage = tp;
+    t.raw = raw;
     if (!q.drop_a) {
         prepare_precise_triangle(1, 4, 7, q.xs, q.ys);
         prepare_texture_triangle(1, 4, 7);
-        gr_draw_shaded_textured_triangle(q.xs[0], q.ys[0], u[0], v[0], c[0], q.xs[1], q.ys[1], u[1], v[1], c[1],
-                                         q.xs[2], q.ys[2], u[2], v[2], c[2], cx, cy, tp, raw);
+        corner_vertices(&t, q, 0);
+        corner_texels(&t, u, v, 0);
+        corner_colours(&t, c, 0);
+        gr_shaded_textured_triangle(&t);
     }
     if (!q.drop_b) {
         prepare_precise_triangle(4, 7, 10, q.xs + 1, q.ys + 1);
         prepare_texture_triangle(4, 7, 10);
-        gr_draw_shaded_textured_triangle(q.xs[1], q.ys[1], u[1], v[1], c[1], q.xs[2], q.ys[2], u[2], v[2], c[2],
-                                         q.xs[3], q.ys[3], u[3], v[3], c[3], cx, cy, tp, raw);
+        corner_vertices(&t, q, 1);
+        corner_texels(&t, u, v, 1);
+        corner_colours(&t, c, 1);
+        gr_shaded_textured_triangle(&t);
     }
 }
 

@@ -302,41 +302,69 @@ void gr_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
     g_gr_textures->end_copy();
 }
 
+void gr_flat_triangle(const GrTriangle* t) {
+    g_b->draw_flat_triangle(t);
+    if (g_gr_textures->active()) hd_invalidate_triangle(t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2]);
+    hints_spent();
+}
+
 void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
-    g_b->draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
-    if (g_gr_textures->active()) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
+    GrTriangle t;
+    t.x[0] = x0, t.x[1] = x1, t.x[2] = x2;
+    t.y[0] = y0, t.y[1] = y1, t.y[2] = y2;
+    t.c[0] = colour;
+    gr_flat_triangle(&t);
+}
+
+void gr_gouraud_triangle(const GrTriangle* t) {
+    g_b->draw_gouraud_triangle(t);
+    if (g_gr_textures->active()) hd_invalidate_triangle(t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2]);
     hints_spent();
 }
 
 void gr_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
                               int y2, uint32_t c2) {
-    g_b->draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
-    if (g_gr_textures->active()) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
+    GrTriangle t;
+    t.x[0] = x0, t.x[1] = x1, t.x[2] = x2;
+    t.y[0] = y0, t.y[1] = y1, t.y[2] = y2;
+    t.c[0] = c0, t.c[1] = c1, t.c[2] = c2;
+    gr_gouraud_triangle(&t);
+}
+
+void gr_textured_triangle(const GrTriangle* t) {
+    const bool pack = g_gr_textures->active() != 0;
+    if (observing_draws(pack))
+        observe_triangle(t->texpage, t->clut_x, t->clut_y, t->x[0], t->y[0], t->u[0], t->v[0], t->x[1], t->y[1],
+                         t->u[1], t->v[1], t->x[2], t->y[2], t->u[2], t->v[2]);
+    g_b->draw_textured_triangle(t);
+    if (pack) hd_invalidate_triangle(t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2]);
+    hints_spent();
+}
+
+void gr_shaded_textured_triangle(const GrTriangle* t) {
+    const bool pack = g_gr_textures->active() != 0;
+    if (observing_draws(pack))
+        observe_triangle(t->texpage, t->clut_x, t->clut_y, t->x[0], t->y[0], t->u[0], t->v[0], t->x[1], t->y[1],
+                         t->u[1], t->v[1], t->x[2], t->y[2], t->u[2], t->v[2]);
+    g_b->draw_shaded_textured_triangle(t);
+    if (pack) hd_invalidate_triangle(t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2]);
     hints_spent();
 }
 
 void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
                                int x2, int y2, int u2, int v2, int clut_x, int clut_y,
                                int texpage) {
-    const bool pack = g_gr_textures->active() != 0;
-    if (observing_draws(pack))
-        observe_triangle(texpage, clut_x, clut_y, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2);
-    g_b->draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y,
-                                texpage);
-    if (pack) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
-    hints_spent();
+    const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {u0, u1, u2}, {v0, v1, v2}, {0, 0, 0},
+                          clut_x, clut_y, texpage, 0};
+    gr_textured_triangle(&t);
 }
 
 void gr_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1,
                                       int u1, int v1, uint32_t c1, int x2, int y2, int u2, int v2,
                                       uint32_t c2, int clut_x, int clut_y, int texpage, int raw) {
-    const bool pack = g_gr_textures->active() != 0;
-    if (observing_draws(pack))
-        observe_triangle(texpage, clut_x, clut_y, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2);
-    g_b->draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2,
-                                       clut_x, clut_y, texpage, raw);
-    if (pack) hd_invalidate_triangle(x0, y0, x1, y1, x2, y2);
-    hints_spent();
+    const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {u0, u1, u2}, {v0, v1, v2}, {c0, c1, c2},
+                          clut_x, clut_y, texpage, raw};
+    gr_shaded_textured_triangle(&t);
 }
 
 void gr_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {

@@ -49,6 +49,11 @@ void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, i
 void gr_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1,
                                       int u1, int v1, uint32_t c1, int x2, int y2, int u2, int v2,
                                       uint32_t c2, int clut_x, int clut_y, int texpage, int raw);
+/* The same four from a filled record (the GP0 path's form). */
+void gr_flat_triangle(const GrTriangle* t);
+void gr_gouraud_triangle(const GrTriangle* t);
+void gr_textured_triangle(const GrTriangle* t);
+void gr_shaded_textured_triangle(const GrTriangle* t);
 void gr_draw_flat_rect(int x, int y, int w, int h, uint16_t colour);
 void gr_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y,
                            int texpage);

@@ -14,6 +14,16 @@
 extern "C" {
 #endif
 
+/* One triangle: screen vertices; colours (flat kind: c[0], 15-bit; shaded
+   kinds: 24-bit, one a vertex); texels, CLUT and page (textured kinds); the
+   raw-texture flag (shaded textured kind). Each slot reads only its kind's
+   fields. Passed by address so that a draw copies no argument lists. */
+typedef struct GrTriangle {
+    int x[3], y[3], u[3], v[3];
+    uint32_t c[3];
+    int clut_x, clut_y, texpage, raw;
+} GrTriangle;
+
 typedef struct RenderBackend {
     const char* name; /* "software", "opengl", "vulkan" */
     void (*init)(uint16_t* vram);
@@ -34,17 +44,11 @@ typedef struct RenderBackend {
     void (*set_dither)(int on);
     void (*fill_rect)(int x, int y, int w, int h, uint16_t colour);
     void (*copy_rect)(int sx, int sy, int dx, int dy, int w, int h);
-    void (*draw_flat_triangle)(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour);
+    void (*draw_flat_triangle)(const GrTriangle* t);
     /* 24-bit colours: shading runs on 8 bits per channel */
-    void (*draw_gouraud_triangle)(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1,
-                                  int x2, int y2, uint32_t c2);
-    void (*draw_textured_triangle)(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
-                                   int x2, int y2, int u2, int v2, int clut_x, int clut_y,
-                                   int texpage);
-    void (*draw_shaded_textured_triangle)(int x0, int y0, int u0, int v0, uint32_t c0, int x1,
-                                          int y1, int u1, int v1, uint32_t c1, int x2, int y2,
-                                          int u2, int v2, uint32_t c2, int clut_x, int clut_y,
-                                          int texpage, int raw);
+    void (*draw_gouraud_triangle)(const GrTriangle* t);
+    void (*draw_textured_triangle)(const GrTriangle* t);
+    void (*draw_shaded_textured_triangle)(const GrTriangle* t);
     void (*draw_flat_rect)(int x, int y, int w, int h, uint16_t colour);
     void (*draw_textured_rect)(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y,
                                int texpage);

@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "gpu/render_backend.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -44,6 +46,11 @@ void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, i
 void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1,
                                       int u1, int v1, uint32_t c1, int x2, int y2, int u2, int v2,
                                       uint32_t c2, int clut_x, int clut_y, int texpage, int raw);
+/* The same four from a filled record: the back-end table's slots. */
+void sw_flat_triangle(const GrTriangle* t);
+void sw_gouraud_triangle(const GrTriangle* t);
+void sw_textured_triangle(const GrTriangle* t);
+void sw_shaded_textured_triangle(const GrTriangle* t);
 /* Clamp box of the bilinear fetch for a triangle. */
 void sw_tri_uv_limits(const int* xs, const int* ys, const int* us, const int* vs);
 

@@ -74,56 +74,81 @@ using namespace sw;
 
 extern "C" {
 
-void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
-    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
+void sw_flat_triangle(const GrTriangle* g) {
+    const uint16_t colour = (uint16_t)g->c[0];
+    for_each_target(g->x, g->y, [&](const RasterTarget& t, const int* x, const int* y) {
         raster_flat_triangle(t, x, y, colour);
+    });
+    consume_hints();
+}
+
+void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
+    GrTriangle t;
+    t.x[0] = x0, t.x[1] = x1, t.x[2] = x2;
+    t.y[0] = y0, t.y[1] = y1, t.y[2] = y2;
+    t.c[0] = colour;
+    sw_flat_triangle(&t);
+}
+
+void sw_gouraud_triangle(const GrTriangle* g) {
+    for_each_target(g->x, g->y, [&](const RasterTarget& t, const int* x, const int* y) {
+        raster_gouraud_triangle(t, x, y, g->c);
     });
     consume_hints();
 }
 
 void sw_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
                               int y2, uint32_t c2) {
-    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    const uint32_t cs[3] = {c0, c1, c2};
-    for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
-        raster_gouraud_triangle(t, x, y, cs);
-    });
+    GrTriangle t;
+    t.x[0] = x0, t.x[1] = x1, t.x[2] = x2;
+    t.y[0] = y0, t.y[1] = y1, t.y[2] = y2;
+    t.c[0] = c0, t.c[1] = c1, t.c[2] = c2;
+    sw_gouraud_triangle(&t);
+}
+
+void sw_textured_triangle(const GrTriangle* g) {
+    const int *xs = g->x, *ys = g->y;
+    if (!collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) {
+        if (g_texture_filter) sw_tri_uv_limits(xs, ys, g->u, g->v);
+        const bool persp = g_perspective_valid != 0;
+        const float* q = g_perspective_q;
+        const bool raw = g_raw_texture != 0;
+        for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
+            raster_textured_triangle(t, x, y, g->u, g->v, nullptr, g->clut_x, g->clut_y, g->texpage, raw, persp,
+                                     q);
+        });
+    }
+    consume_hints();
+}
+
+void sw_shaded_textured_triangle(const GrTriangle* g) {
+    const int *xs = g->x, *ys = g->y;
+    if (!collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) {
+        if (g_texture_filter) sw_tri_uv_limits(xs, ys, g->u, g->v);
+        const bool persp = g_perspective_valid != 0;
+        const float* q = g_perspective_q;
+        for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
+            raster_textured_triangle(t, x, y, g->u, g->v, g->c, g->clut_x, g->clut_y, g->texpage, g->raw != 0,
+                                     persp, q);
+        });
+    }
     consume_hints();
 }
 
 void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
                                int x2, int y2, int u2, int v2, int clut_x, int clut_y,
                                int texpage) {
-    if (!collinear(x0, y0, x1, y1, x2, y2)) {
-        const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-        const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
-        if (g_texture_filter) sw_tri_uv_limits(xs, ys, us, vs);
-        const bool persp = g_perspective_valid != 0;
-        const float* q = g_perspective_q;
-        const bool raw = g_raw_texture != 0;
-        for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
-            raster_textured_triangle(t, x, y, us, vs, nullptr, clut_x, clut_y, texpage, raw, persp, q);
-        });
-    }
-    consume_hints();
+    const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {u0, u1, u2}, {v0, v1, v2}, {0, 0, 0},
+                          clut_x, clut_y, texpage, 0};
+    sw_textured_triangle(&t);
 }
 
 void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1,
                                       int u1, int v1, uint32_t c1, int x2, int y2, int u2, int v2,
                                       uint32_t c2, int clut_x, int clut_y, int texpage, int raw) {
-    if (!collinear(x0, y0, x1, y1, x2, y2)) {
-        const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-        const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
-        if (g_texture_filter) sw_tri_uv_limits(xs, ys, us, vs);
-        const bool persp = g_perspective_valid != 0;
-        const float* q = g_perspective_q;
-        const uint32_t cs[3] = {c0, c1, c2};
-        for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
-            raster_textured_triangle(t, x, y, us, vs, cs, clut_x, clut_y, texpage, raw != 0, persp, q);
-        });
-    }
-    consume_hints();
+    const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {u0, u1, u2}, {v0, v1, v2}, {c0, c1, c2},
+                          clut_x, clut_y, texpage, raw};
+    sw_shaded_textured_triangle(&t);
 }
 
 void sw_tri_uv_limits(const int* xs, const int* ys, const int* us, const int* vs) {

@@ -48,22 +48,24 @@ void r_persp(int v, float a, float b, float c) { note("persp", v, a, b, c), sw_s
 void r_fill(int x, int y, int w, int h, uint16_t c) { note("fill", x, y, w, h, c), sw_fill_rect(x, y, w, h, c); }
 void r_copy(int a, int b, int c, int d, int w, int h) { note("copy", a, b, c, d, w, h), sw_copy_rect(a, b, c, d, w, h); }
 int g_draw_phase = -1;  // the execution phase the last flat triangle was drawn in
-void r_flat(int a, int b, int c, int d, int e, int f, uint16_t k) {
+void r_flat(const GrTriangle* t) {
     g_draw_phase = g_exec_phase;
-    note("flat", a, b, c, d, e, f, k), sw_draw_flat_triangle(a, b, c, d, e, f, k);
+    note("flat", t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2], t->c[0]);
+    sw_flat_triangle(t);
 }
-void r_gouraud(int a, int b, uint32_t c0, int c, int d, uint32_t c1, int e, int f, uint32_t c2) {
-    note("gouraud", a, b, c0, c, d, c1, e, f, c2), sw_draw_gouraud_triangle(a, b, c0, c, d, c1, e, f, c2);
+void r_gouraud(const GrTriangle* t) {
+    note("gouraud", t->x[0], t->y[0], t->c[0], t->x[1], t->y[1], t->c[1], t->x[2], t->y[2], t->c[2]);
+    sw_gouraud_triangle(t);
 }
-void r_tex(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2, int v2, int cx,
-           int cy, int tp) {
-    note("tex", x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, cx, cy, tp);
-    sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, cx, cy, tp);
+void r_tex(const GrTriangle* t) {
+    note("tex", t->x[0], t->y[0], t->u[0], t->v[0], t->x[1], t->y[1], t->u[1], t->v[1], t->x[2], t->y[2], t->u[2],
+         t->v[2], t->clut_x, t->clut_y, t->texpage);
+    sw_textured_triangle(t);
 }
-void r_shtex(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1, int u1, int v1, uint32_t c1, int x2,
-             int y2, int u2, int v2, uint32_t c2, int cx, int cy, int tp, int raw) {
-    note("shtex", x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, cx, cy, tp, raw);
-    sw_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, cx, cy, tp, raw);
+void r_shtex(const GrTriangle* t) {
+    note("shtex", t->x[0], t->y[0], t->u[0], t->v[0], t->c[0], t->x[1], t->y[1], t->u[1], t->v[1], t->c[1], t->x[2],
+         t->y[2], t->u[2], t->v[2], t->c[2], t->clut_x, t->clut_y, t->texpage, t->raw);
+    sw_shaded_textured_triangle(t);
 }
 void r_rect(int x, int y, int w, int h, uint16_t c) { note("rect", x, y, w, h, c), sw_draw_flat_rect(x, y, w, h, c); }
 void r_texrect(int x, int y, int w, int h, int u, int v, int cx, int cy, int tp) {
@@ -469,6 +471,46 @@ TEST_F(Gp0FastPath, TriangleCensusRecordsTheDecodedVertices) {
     for (const std::string& c : o.calls)
         drawn = drawn || c.rfind("gouraud -20 9 ", 0) == 0;
     EXPECT_TRUE(drawn);
+}
+
+// A triangle of each kind reaches the back end as one record: every field
+// of it as the packet gives it (offset vertices, colours, texels, CLUT, page
+// and the raw flag), with the texture layer's observation before a
+// textured draw and its invalidation after every draw, on either path.
+TEST_F(Gp0FastPath, TriangleRecordsKeepEveryFieldAndDuty) {
+    const uint32_t clut = ((300u << 6) | 44u) << 16, page = 10u << 16;
+    const std::vector<std::vector<uint32_t>> stream = {
+        {0xE5000000u | 10u | (4u << 11)},
+        {0x200080FFu, xy(0, 60), xy(9, 60), xy(0, 70)},
+        {0x30102030u, xy(0, 80), 0x405060u, xy(11, 80), 0x708090u, xy(0, 92)},
+        {0x24808080u, xy(0, 0), clut | 2u << 8 | 1u, xy(20, 0), page | 21u, xy(0, 20), 21u << 8 | 1u},
+        {0x37102030u, xy(0, 30), clut | 3u, 0x405060u, xy(20, 30), page | 4u << 8 | 19u, 0x708090u, xy(0, 50),
+         17u << 8 | 2u},
+    };
+    for (const bool fast : {true, false}) {
+        const Outcome o = run(stream, kSettings[0], true, fast);
+        std::vector<std::string> seen;
+        for (const std::string& c : o.calls) {
+            if (c.rfind("hd_invalidate", 0) == 0)  // its size: where it lies is the layer's concern
+                seen.push_back("hd_invalidate " + c.substr(c.find(' ', c.find(' ', 14) + 1) + 1));
+            else if (c.rfind("flat", 0) == 0 || c.rfind("gouraud", 0) == 0 || c.rfind("tex", 0) == 0 ||
+                     c.rfind("shtex", 0) == 0 || c.rfind("hd_", 0) == 0)
+                seen.push_back(c);
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{
+                            "flat 10 64 19 64 10 74 " + std::to_string(0x1F | 0x10 << 5),
+                            "hd_invalidate 10 11",
+                            "gouraud 10 84 1056816 21 84 4214880 10 96 7372944",
+                            "hd_invalidate 12 13",
+                            "hd_observe 10 704 300 1 0 20 21 0 0",
+                            "tex 10 4 1 2 30 4 21 0 10 24 1 21 704 300 10",
+                            "hd_invalidate 21 21",
+                            "hd_observe 10 704 300 2 0 19 17 0 1",
+                            "shtex 10 34 3 0 1056816 30 34 19 4 4214880 10 54 2 17 7372944 704 300 10 1",
+                            "hd_invalidate 21 21",
+                        }))
+            << (fast ? "short path" : "general path");
+    }
 }
 
 // A packet runs in the GPU's execution phase, which its words before the

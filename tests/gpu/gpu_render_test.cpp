@@ -76,10 +76,9 @@ void rec_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
     sw_vram_transfer_in(x, y, w, h, src);
 }
 void rec_dither(int on) { logf("dither", on); }
-void rec_textured_tri(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2,
-                      int y2, int u2, int v2, int cx, int cy, int tp) {
+void rec_textured_tri(const GrTriangle* t) {
     logf("textured_tri");
-    sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, cx, cy, tp);
+    sw_textured_triangle(t);
 }
 
 RenderBackend make_gl(const char* tag) {
