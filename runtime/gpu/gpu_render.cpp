@@ -13,8 +13,6 @@ const RenderBackend* g_b = &SW_BACKEND;
 int g_effective = GR_BACKEND_SOFTWARE;
 
 // Drawing state the texture-replacement layer needs alongside the draws.
-int g_hd_offset_x;
-int g_hd_offset_y;
 uint32_t g_hd_texture_window;
 int g_hd_semi;
 int g_hd_perspective;
@@ -56,15 +54,12 @@ void hd_note(int kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0, int a4 = 
     }
 }
 
-// Invalidates the drawn box (inclusive, before the drawing offset) clipped
-// to the draw area.
+// Invalidates the drawn box (inclusive) clipped to the draw area. Draw
+// coordinates reach the forwarders with the drawing offset already added
+// (the back ends draw them as they are), so the box is not shifted again.
 void hd_invalidate_active_box(int x1, int y1, int x2, int y2) {
     int l = 0, t = 0, r = 0, b = 0;
     g_b->get_draw_area(&l, &t, &r, &b);
-    x1 += g_hd_offset_x;
-    x2 += g_hd_offset_x;
-    y1 += g_hd_offset_y;
-    y2 += g_hd_offset_y;
     if (x1 < l) x1 = l;
     if (y1 < t) y1 = t;
     if (x2 > r) x2 = r;
@@ -206,8 +201,6 @@ void gr_refresh_backend(void) {
 void gr_init(uint16_t* vram) {
     g_gr_textures->set_vram(vram);
     g_b->init(vram);
-    g_hd_offset_x = 0;
-    g_hd_offset_y = 0;
     g_hd_texture_window = 0;
     g_hd_semi = 0;
     g_hd_perspective = 0;
@@ -441,8 +434,6 @@ void gr_get_draw_area(int* left, int* top, int* right, int* bottom) {
 
 void gr_set_draw_offset(int x, int y) {
     g_b->set_draw_offset(x, y);
-    g_hd_offset_x = x;
-    g_hd_offset_y = y;
 }
 
 int gr_wide_supported(void) { return g_b->render_wide_display ? 1 : 0; }

@@ -234,11 +234,13 @@ TEST_F(GrTest, CopyBracketsForTheTextureLayer) {
 TEST_F(GrTest, DrawsInvalidateTheirBoxInsideTheDrawArea) {
     g_active = 1;
     gr_set_draw_area(10, 10, 20, 20);
+    // Coordinates arrive with the drawing offset added: the box is where
+    // the pixels land, not shifted by the offset a second time.
     gr_set_draw_offset(5, 5);
-    gr_draw_flat_triangle(0, 0, 10, 0, 0, 10, 0x1F);
-    gr_draw_flat_rect(0, 0, 0, 5, 0x1F);  // zero width: drawn, nothing invalidated
-    gr_draw_line(12, 3, 8, 9, 0x1F);
-    gr_draw_flat_rect(30, 30, 4, 4, 0x1F);  // outside the draw area after the offset
+    gr_draw_flat_triangle(5, 5, 15, 5, 5, 15, 0x1F);
+    gr_draw_flat_rect(5, 5, 0, 5, 0x1F);  // zero width: drawn, nothing invalidated
+    gr_draw_line(17, 8, 13, 14, 0x1F);
+    gr_draw_flat_rect(21, 12, 4, 4, 0x1F);  // right of the draw area
     EXPECT_EQ(g_log, (Log{"inval 10 10 6 6", "inval 13 10 5 5"}));
 
     g_log.clear();
