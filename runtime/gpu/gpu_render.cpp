@@ -302,10 +302,7 @@ void gr_flat_triangle(const GrTriangle* t) {
 }
 
 void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
-    GrTriangle t;
-    t.x[0] = x0, t.x[1] = x1, t.x[2] = x2;
-    t.y[0] = y0, t.y[1] = y1, t.y[2] = y2;
-    t.c[0] = colour;
+    const GrTriangle t = gr_flat_record(x0, y0, x1, y1, x2, y2, colour);
     gr_flat_triangle(&t);
 }
 
@@ -317,10 +314,7 @@ void gr_gouraud_triangle(const GrTriangle* t) {
 
 void gr_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
                               int y2, uint32_t c2) {
-    GrTriangle t;
-    t.x[0] = x0, t.x[1] = x1, t.x[2] = x2;
-    t.y[0] = y0, t.y[1] = y1, t.y[2] = y2;
-    t.c[0] = c0, t.c[1] = c1, t.c[2] = c2;
+    const GrTriangle t = gr_gouraud_record(x0, y0, c0, x1, y1, c1, x2, y2, c2);
     gr_gouraud_triangle(&t);
 }
 
@@ -347,16 +341,16 @@ void gr_shaded_textured_triangle(const GrTriangle* t) {
 void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
                                int x2, int y2, int u2, int v2, int clut_x, int clut_y,
                                int texpage) {
-    const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {u0, u1, u2}, {v0, v1, v2}, {0, 0, 0},
-                          clut_x, clut_y, texpage, 0};
+    const GrTriangle t =
+        gr_textured_record(x0, y0, u0, v0, 0, x1, y1, u1, v1, 0, x2, y2, u2, v2, 0, clut_x, clut_y, texpage, 0);
     gr_textured_triangle(&t);
 }
 
 void gr_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1,
                                       int u1, int v1, uint32_t c1, int x2, int y2, int u2, int v2,
                                       uint32_t c2, int clut_x, int clut_y, int texpage, int raw) {
-    const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {u0, u1, u2}, {v0, v1, v2}, {c0, c1, c2},
-                          clut_x, clut_y, texpage, raw};
+    const GrTriangle t =
+        gr_textured_record(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y, texpage, raw);
     gr_shaded_textured_triangle(&t);
 }
 

@@ -24,6 +24,26 @@ typedef struct GrTriangle {
     int clut_x, clut_y, texpage, raw;
 } GrTriangle;
 
+/* The records of the scalar draw forms (gr_draw_*, sw_draw_*). */
+static inline GrTriangle gr_flat_record(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
+    const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {0, 0, 0}, {0, 0, 0}, {colour, 0, 0}, 0, 0, 0, 0};
+    return t;
+}
+
+static inline GrTriangle gr_gouraud_record(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
+                                           int y2, uint32_t c2) {
+    const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {0, 0, 0}, {0, 0, 0}, {c0, c1, c2}, 0, 0, 0, 0};
+    return t;
+}
+
+static inline GrTriangle gr_textured_record(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1, int u1,
+                                            int v1, uint32_t c1, int x2, int y2, int u2, int v2, uint32_t c2,
+                                            int clut_x, int clut_y, int texpage, int raw) {
+    const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {u0, u1, u2}, {v0, v1, v2}, {c0, c1, c2},
+                          clut_x, clut_y, texpage, raw};
+    return t;
+}
+
 typedef struct RenderBackend {
     const char* name; /* "software", "opengl", "vulkan" */
     void (*init)(uint16_t* vram);
