@@ -74,8 +74,10 @@ void hd_invalidate_box(int x1, int y1, int x2, int y2) {
 
 // Only while a pack is active; callers test that first, so that the common
 // draw carries no box work.
-void hd_invalidate_triangle(int x0, int y0, int x1, int y1, int x2, int y2) {
-    hd_invalidate_active_box(min3(x0, x1, x2), min3(y0, y1, y2), max3(x0, x1, x2), max3(y0, y1, y2));
+void hd_invalidate_triangle(const GrTriangle* t) {
+    const int *x = t->x, *y = t->y;
+    hd_invalidate_active_box(min3(x[0], x[1], x[2]), min3(y[0], y[1], y[2]), max3(x[0], x[1], x[2]),
+                             max3(y[0], y[1], y[2]));
 }
 
 void hd_invalidate_rect(int x, int y, int w, int h) {
@@ -144,8 +146,10 @@ void observe_rect(int texpage, int clut_x, int clut_y, int u0, int v0, int u1, i
     g_gr_textures->observe_draw(texpage, clut_x, clut_y, &b, g_hd_texture_window, g_hd_semi);
 }
 
-void observe_triangle(int texpage, int clut_x, int clut_y, int x0, int y0, int u0, int v0, int x1,
-                      int y1, int u1, int v1, int x2, int y2, int u2, int v2) {
+void observe_triangle(const GrTriangle* t) {
+    const int x0 = t->x[0], y0 = t->y[0], u0 = t->u[0], v0 = t->v[0];
+    const int x1 = t->x[1], y1 = t->y[1], u1 = t->u[1], v1 = t->v[1];
+    const int x2 = t->x[2], y2 = t->y[2], u2 = t->u[2], v2 = t->v[2];
     vk_sync_cpu_copy();
     GpuHdTexelBounds b;
     b.u_min = min3(u0, u1, u2);
@@ -165,7 +169,27 @@ void observe_triangle(int texpage, int clut_x, int clut_y, int x0, int y0, int u
     }
     fold_axis(&b.u_min, &b.u_max);
     fold_axis(&b.v_min, &b.v_max);
-    g_gr_textures->observe_draw(texpage, clut_x, clut_y, &b, g_hd_texture_window, g_hd_semi);
+    g_gr_textures->observe_draw(t->texpage, t->clut_x, t->clut_y, &b, g_hd_texture_window, g_hd_semi);
+}
+
+// Every triangle kind's forwarder: the texture layer's observation (textured
+// kinds), the back end's slot, the invalidation and the spent hints. The
+// slot is read from the table when it is called, and the untextured kinds
+// ask whether a pack is active only after their draw, so that nothing is
+// held across a call.
+using TriangleSlot = void (*RenderBackend::*)(const GrTriangle*);
+
+inline void forward_triangle(const GrTriangle* t, TriangleSlot slot, bool textured) {
+    if (textured) {
+        const bool pack = g_gr_textures->active() != 0;
+        if (observing_draws(pack)) observe_triangle(t);
+        (g_b->*slot)(t);
+        if (pack) hd_invalidate_triangle(t);
+    } else {
+        (g_b->*slot)(t);
+        if (g_gr_textures->active()) hd_invalidate_triangle(t);
+    }
+    hints_spent();
 }
 
 }  // namespace
@@ -295,22 +319,14 @@ void gr_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
     g_gr_textures->end_copy();
 }
 
-void gr_flat_triangle(const GrTriangle* t) {
-    g_b->draw_flat_triangle(t);
-    if (g_gr_textures->active()) hd_invalidate_triangle(t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2]);
-    hints_spent();
-}
+void gr_flat_triangle(const GrTriangle* t) { forward_triangle(t, &RenderBackend::draw_flat_triangle, false); }
 
 void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
     const GrTriangle t = gr_flat_record(x0, y0, x1, y1, x2, y2, colour);
     gr_flat_triangle(&t);
 }
 
-void gr_gouraud_triangle(const GrTriangle* t) {
-    g_b->draw_gouraud_triangle(t);
-    if (g_gr_textures->active()) hd_invalidate_triangle(t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2]);
-    hints_spent();
-}
+void gr_gouraud_triangle(const GrTriangle* t) { forward_triangle(t, &RenderBackend::draw_gouraud_triangle, false); }
 
 void gr_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
                               int y2, uint32_t c2) {
@@ -318,24 +334,10 @@ void gr_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint3
     gr_gouraud_triangle(&t);
 }
 
-void gr_textured_triangle(const GrTriangle* t) {
-    const bool pack = g_gr_textures->active() != 0;
-    if (observing_draws(pack))
-        observe_triangle(t->texpage, t->clut_x, t->clut_y, t->x[0], t->y[0], t->u[0], t->v[0], t->x[1], t->y[1],
-                         t->u[1], t->v[1], t->x[2], t->y[2], t->u[2], t->v[2]);
-    g_b->draw_textured_triangle(t);
-    if (pack) hd_invalidate_triangle(t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2]);
-    hints_spent();
-}
+void gr_textured_triangle(const GrTriangle* t) { forward_triangle(t, &RenderBackend::draw_textured_triangle, true); }
 
 void gr_shaded_textured_triangle(const GrTriangle* t) {
-    const bool pack = g_gr_textures->active() != 0;
-    if (observing_draws(pack))
-        observe_triangle(t->texpage, t->clut_x, t->clut_y, t->x[0], t->y[0], t->u[0], t->v[0], t->x[1], t->y[1],
-                         t->u[1], t->v[1], t->x[2], t->y[2], t->u[2], t->v[2]);
-    g_b->draw_shaded_textured_triangle(t);
-    if (pack) hd_invalidate_triangle(t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2]);
-    hints_spent();
+    forward_triangle(t, &RenderBackend::draw_shaded_textured_triangle, true);
 }
 
 void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
