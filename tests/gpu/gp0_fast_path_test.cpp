@@ -324,19 +324,22 @@ void probe() {
 }
 
 // The stream of send_stream, cut into runs of 1 to 40 words that start and
-// end anywhere in a packet (and wherever the source address stops
-// following on, or the frame moves on), probed after each run. `block`:
+// end anywhere in a packet, or of one packet alone (and wherever the
+// source address stops following on, or the frame moves on), probed after
+// each run. `block`:
 // each run as one gpu_write_gp0_words, else word by word.
 void send_runs(const std::vector<std::vector<uint32_t>>& stream, bool block, uint32_t seed) {
     struct Word {
         uint32_t word, source;
         bool new_frame;
+        size_t packet;  // at a packet's first word, its length
     };
     std::vector<Word> words;
     uint32_t address = kPackets;
     for (size_t i = 0; i < stream.size(); ++i) {
         for (size_t k = 0; k < stream[i].size(); ++k) {
-            words.push_back({stream[i][k], i % 10 == 9 ? 0xFFFFFFFFu : address, i % 97 == 0 && k == 0});
+            words.push_back({stream[i][k], i % 10 == 9 ? 0xFFFFFFFFu : address, i % 97 == 0 && k == 0,
+                             k == 0 ? stream[i].size() : 0});
             address += 4;
         }
     }
@@ -344,7 +347,9 @@ void send_runs(const std::vector<std::vector<uint32_t>>& stream, bool block, uin
     std::vector<uint32_t> run;
     for (size_t i = 0; i < words.size();) {
         if (words[i].new_frame) ++s_frame_count;
-        const size_t want = 1 + rng() % 40;
+        // one packet alone now and then, as a linked-list node brings it
+        const uint32_t pick = rng();
+        const size_t want = words[i].packet && pick % 3 == 0 ? words[i].packet : 1 + pick / 3 % 40;
         size_t n = 1;
         while (n < want && i + n < words.size() && !words[i + n].new_frame &&
                words[i + n].source == (words[i].source == 0xFFFFFFFFu ? words[i].source : words[i].source + 4 * n))
