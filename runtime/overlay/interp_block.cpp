@@ -171,6 +171,28 @@ inline __attribute__((always_inline)) bool load_joins(CPUState* cpu, InterpPlain
     return true;
 }
 
+// A load's commit step starting the owed run (interp_plain_commit_load),
+// the state part out of line so the handlers' hot values keep their host
+// registers; false, nothing done, where it does not apply.
+__attribute__((noinline)) uint64_t commit_load_out(CPUState* cpu) {
+    uint32_t limit;
+    const uint32_t cap = interp_plain_commit_load(cpu, &limit);
+    return cap | (uint64_t)limit << 32;
+}
+inline __attribute__((always_inline)) bool commit_step(CPUState* cpu, InterpPlainRun& run, const InterpDecoded& e) {
+    const uint8_t free = (uint8_t)cpu->pending_load_delay;
+    const uint64_t got = commit_load_out(cpu);
+    if ((uint32_t)got == 0) return false;
+    const uint32_t p = cpu->load_stall_slot;
+    run.cap = (uint32_t)got;
+    run.limit = (uint32_t)(got >> 32);
+    run.c = 1;
+    run.mask = e.mask | 1u | (1u << p);
+    run.slot = p;
+    run.free = free;
+    return true;
+}
+
 // What the memory fast paths and the chain test of the machine that only
 // other code can change, read once per group when first needed and kept in
 // a local word: valid while the clock's service epoch stands (no device
@@ -410,6 +432,13 @@ restart:
         if (__builtin_expect(run.free == 0 && run.c < run.cap, 1)) {                                                   \
             run.c++;                                                                                                   \
             run.mask |= e->mask;                                                                                       \
+            INTERP_RESULT(dest, expr);                                                                                 \
+            ++e;                                                                                                       \
+            INTERP_DISPATCH_WARM();                                                                                    \
+        }                                                                                                              \
+        /* a load's commit step starts a run when a register-only step joins it */                                     \
+        if (run.mask == 0 && cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG &&                                           \
+            (uint32_t)(e[1].kind - 1u) < INTERP_K_LAST_PLAIN && commit_step(cpu, run, *e)) {                           \
             INTERP_RESULT(dest, expr);                                                                                 \
             ++e;                                                                                                       \
             INTERP_DISPATCH_WARM();                                                                                    \
