@@ -405,6 +405,13 @@ restart:
 // warm path needs it (INTERP_OFF), so the handlers keep one induction value.
 #define INTERP_DISPATCH_WARM() goto* kWarm[e->kind]
 #define INTERP_OFF() ((uint32_t)(((const char*)e - (const char*)ops) >> 3))
+// after_call's common case in the handler itself, so each keeps a dispatch
+// of its own
+#define INTERP_AFTER_CALL()                                                                                            \
+    do {                                                                                                               \
+        if (g_psx_service_epoch == words_epoch) INTERP_DISPATCH_WARM();                                                \
+        goto after_call;                                                                                               \
+    } while (0)
 
 // A register-only instruction: executed bit, cache fetch and owed step as
 // interp_fast_plain_owed, then the result; warm, the owed step alone, and
@@ -446,7 +453,7 @@ restart:
         const bool called = interp_plain_step(cpu, run, *e);                                                           \
         INTERP_RESULT(dest, expr);                                                                                     \
         ++e;                                                                                                           \
-        if (called) goto after_call;                                                                                   \
+        if (called) INTERP_AFTER_CALL();                                                                               \
         INTERP_DISPATCH_WARM();                                                                                        \
     }
 
@@ -522,7 +529,7 @@ after_call:
         off += 4u;                                                                                                     \
         if (WARM) ++e;                                                                                                 \
         if (!WARM && g_dirty_ram_code_gen != gen) goto changed;                                                        \
-        if (WARM && called) goto after_call;                                                                           \
+        if (WARM && called) INTERP_AFTER_CALL();                                                                       \
         if (WARM) INTERP_DISPATCH_WARM();                                                                              \
         INTERP_DISPATCH(kCold);                                                                                        \
     }
@@ -574,7 +581,7 @@ after_call:
         if (WARM) {                                                                                                    \
             ++e;                                                                                                       \
             /* a joined load charged nothing: no other code ran */                                                     \
-            if (!joined) goto after_call;                                                                              \
+            if (!joined) INTERP_AFTER_CALL();                                                                          \
             INTERP_DISPATCH_WARM();                                                                                    \
         }                                                                                                              \
         if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
@@ -605,7 +612,7 @@ op_muldiv_warm: {
     }
     g_dirty_ram_insns_run++;
     ++e;
-    goto after_call; // (it runs no other code: the hook word stands, as the dispatcher keeps it)
+    INTERP_AFTER_CALL(); // (it runs no other code: the hook word stands, as the dispatcher keeps it)
 }
 
 op_other:
@@ -692,6 +699,7 @@ op_jr_warm: {
     goto transfer;
 }
 #undef INTERP_OFF
+#undef INTERP_AFTER_CALL
 
 transfer:
     {
