@@ -171,6 +171,28 @@ inline __attribute__((always_inline)) bool load_joins(CPUState* cpu, InterpPlain
     return true;
 }
 
+// A load's commit step starting the owed run (interp_plain_commit_load),
+// the state part out of line so the handlers' hot values keep their host
+// registers; false, nothing done, where it does not apply.
+__attribute__((noinline)) uint64_t commit_load_out(CPUState* cpu) {
+    uint32_t limit;
+    const uint32_t cap = interp_plain_commit_load(cpu, &limit);
+    return cap | (uint64_t)limit << 32;
+}
+inline __attribute__((always_inline)) bool commit_step(CPUState* cpu, InterpPlainRun& run, const InterpDecoded& e) {
+    const uint8_t free = (uint8_t)cpu->pending_load_delay;
+    const uint64_t got = commit_load_out(cpu);
+    if ((uint32_t)got == 0) return false;
+    const uint32_t p = cpu->load_stall_slot;
+    run.cap = (uint32_t)got;
+    run.limit = (uint32_t)(got >> 32);
+    run.c = 1;
+    run.mask = e.mask | 1u | (1u << p);
+    run.slot = p;
+    run.free = free;
+    return true;
+}
+
 // What the memory fast paths and the chain test of the machine that only
 // other code can change, read once per group when first needed and kept in
 // a local word: valid while the clock's service epoch stands (no device
@@ -348,7 +370,7 @@ restart:
                         &&op_load_cold, &&op_store_cold, &&op_store_cold, &&op_store_cold, &&op_other, &&op_other,
                         &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other);
     // warm, a handler of its own for each width
-    static void* const kWarm[] = INTERP_HANDLERS(&&seq_end, INTERP_WARM, &&op_muldiv_warm, &&op_lb_warm, &&op_lbu_warm,
+    static void* const kWarm[] = INTERP_HANDLERS(&&seq_end_warm, INTERP_WARM, &&op_muldiv_warm, &&op_lb_warm, &&op_lbu_warm,
                                                  &&op_lh_warm, &&op_lhu_warm, &&op_lw_warm, &&op_sb_warm,
                                                  &&op_sh_warm, &&op_sw_warm, &&op_beq_warm, &&op_bne_warm,
                                                  &&op_blez_warm, &&op_bgtz_warm, &&op_bltz_warm, &&op_bgez_warm,
@@ -378,11 +400,17 @@ restart:
         goto*(table)[e->kind];                                                                                        \
     } while (0)
 // warm: the block's words were found in RAM since anything that may write
-// it, and it runs whole, to its end kind
-#define INTERP_DISPATCH_WARM()                                                                                         \
+// it, and it runs whole, to its end kind. Warm handlers step e alone (the
+// next instruction's entry when they dispatch); off follows from it where a
+// warm path needs it (INTERP_OFF), so the handlers keep one induction value.
+#define INTERP_DISPATCH_WARM() goto* kWarm[e->kind]
+#define INTERP_OFF() ((uint32_t)(((const char*)e - (const char*)ops) >> 3))
+// after_call's common case in the handler itself, so each keeps a dispatch
+// of its own
+#define INTERP_AFTER_CALL()                                                                                            \
     do {                                                                                                               \
-        e = (const InterpDecoded*)((const char*)ops + 8u * off);                                                       \
-        goto* kWarm[e->kind];                                                                                          \
+        if (g_psx_service_epoch == words_epoch) INTERP_DISPATCH_WARM();                                                \
+        goto after_call;                                                                                               \
     } while (0)
 
 // A register-only instruction: executed bit, cache fetch and owed step as
@@ -396,13 +424,13 @@ restart:
         dest = (expr);                                                                                                 \
         r[0] = 0;                                                                                                      \
         g_dirty_ram_insns_run++;                                                                                       \
-        off += 4u;                                                                                                     \
     } while (0)
 #define INTERP_PLAIN(label, dest, expr)                                                                                \
     label##_cold : {                                                                                                   \
         pc = start + off;                                                                                              \
         interp_fast_owed_step(cpu, pc, *e, run);                                                                       \
         INTERP_RESULT(dest, expr);                                                                                     \
+        off += 4u;                                                                                                     \
         if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
         INTERP_DISPATCH(kCold);                                                                                        \
     }                                                                                                                  \
@@ -412,11 +440,20 @@ restart:
             run.c++;                                                                                                   \
             run.mask |= e->mask;                                                                                       \
             INTERP_RESULT(dest, expr);                                                                                 \
+            ++e;                                                                                                       \
+            INTERP_DISPATCH_WARM();                                                                                    \
+        }                                                                                                              \
+        /* a load's commit step starts a run when a register-only step joins it */                                     \
+        if (run.mask == 0 && cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG &&                                           \
+            (uint32_t)(e[1].kind - 1u) < INTERP_K_LAST_PLAIN && commit_step(cpu, run, *e)) {                           \
+            INTERP_RESULT(dest, expr);                                                                                 \
+            ++e;                                                                                                       \
             INTERP_DISPATCH_WARM();                                                                                    \
         }                                                                                                              \
         const bool called = interp_plain_step(cpu, run, *e);                                                           \
         INTERP_RESULT(dest, expr);                                                                                     \
-        if (called) goto after_call;                                                                                   \
+        ++e;                                                                                                           \
+        if (called) INTERP_AFTER_CALL();                                                                               \
         INTERP_DISPATCH_WARM();                                                                                        \
     }
 
@@ -456,6 +493,7 @@ after_call:
     // wrote RAM or cleared the page's executed bits; else DMA may have done
     // either, so both are looked at again
     if (g_psx_service_epoch == words_epoch) INTERP_DISPATCH_WARM();
+    off = INTERP_OFF();
     if (g_dirty_ram_code_gen != gen) goto changed;
     if (exec_page_marked(ph) && words_match(b.words, ram, words_n)) {
         words_epoch = g_psx_service_epoch;
@@ -472,6 +510,7 @@ after_call:
     label : {                                                                                                          \
         const uint32_t address = r[e->rs] + e->imm;                                                                    \
         const uint32_t kind = (KIND) != INTERP_K_GENERAL ? (uint32_t)(KIND) : e->kind; /* general: any width */     \
+        if (WARM) off = INTERP_OFF();                                                                                  \
         pc = start + off;                                                                                              \
         if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u))) goto op_other;         \
         if (pc == 0x00001CE4u || !(body_get<body_store>(body, cpu, kBodyStoreKnown) & kBodyStore) ||                   \
@@ -488,8 +527,9 @@ after_call:
         else psx_store_land(address, value, 1u);                                                                       \
         g_dirty_ram_insns_run++;                                                                                       \
         off += 4u;                                                                                                     \
+        if (WARM) ++e;                                                                                                 \
         if (!WARM && g_dirty_ram_code_gen != gen) goto changed;                                                        \
-        if (WARM && called) goto after_call;                                                                           \
+        if (WARM && called) INTERP_AFTER_CALL();                                                                       \
         if (WARM) INTERP_DISPATCH_WARM();                                                                              \
         INTERP_DISPATCH(kCold);                                                                                        \
     }
@@ -539,8 +579,9 @@ after_call:
         g_dirty_ram_insns_run++;                                                                                       \
         off += 4u;                                                                                                     \
         if (WARM) {                                                                                                    \
+            ++e;                                                                                                       \
             /* a joined load charged nothing: no other code ran */                                                     \
-            if (!joined) goto after_call;                                                                              \
+            if (!joined) INTERP_AFTER_CALL();                                                                          \
             INTERP_DISPATCH_WARM();                                                                                    \
         }                                                                                                              \
         if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
@@ -570,13 +611,14 @@ op_muldiv_warm: {
     default: interp_div(cpu, vs, vt, kind == INTERP_K_DIV); break; // DIV, DIVU
     }
     g_dirty_ram_insns_run++;
-    off += 4u;
-    goto after_call; // (it runs no other code: the hook word stands, as the dispatcher keeps it)
+    ++e;
+    INTERP_AFTER_CALL(); // (it runs no other code: the hook word stands, as the dispatcher keeps it)
 }
 
 op_other:
     // the multiply/divide unit, loads and stores read or move the clock; a
     // bus access may run any device code
+    off = INTERP_OFF(); // (a warm handler's e; a cold one's agrees with off)
     body.bits = 0;
     interp_plain_flush(cpu, run);
     if (interp_fast_seq(cpu, start + off, *e) != 0) goto done; // a fault: the general path raises it
@@ -585,6 +627,7 @@ op_other:
     if (interp_hook_word() != 0 || g_dirty_ram_code_gen != gen) goto changed;
     if (warm && e->kind < INTERP_K_SB) {
         words_epoch = ~g_psx_service_epoch; // the bus may have run any code
+        ++e;
         goto after_call;
     }
     warm = false; // a store on the bus may write cache tags
@@ -592,6 +635,8 @@ op_other:
 #undef INTERP_DISPATCH
 #undef INTERP_DISPATCH_WARM
 
+seq_end_warm:
+    off = INTERP_OFF();
 seq_end:
     if (!branch) {
         // the instruction after a whole block that ends on a kind is left to
@@ -629,6 +674,7 @@ seq_end:
     // (its words were compared with the block's).
 #define INTERP_BRANCH(label, cond)                                                                                     \
     label : {                                                                                                          \
+        off = INTERP_OFF();                                                                                            \
         pc = start + off;                                                                                              \
         const uint32_t vs = r[e->rs], vt = r[e->rt];                                                                   \
         (void)vs;                                                                                                      \
@@ -645,12 +691,15 @@ seq_end:
     INTERP_BRANCH(op_j_warm, true)
 #undef INTERP_BRANCH
 op_jr_warm: {
+    off = INTERP_OFF();
     pc = start + off;
     const uint32_t vs = r[e->rs];
     if (vs & 3u) goto done; // a misaligned target is raised by the general path
     br_target = vs;
     goto transfer;
 }
+#undef INTERP_OFF
+#undef INTERP_AFTER_CALL
 
 transfer:
     {

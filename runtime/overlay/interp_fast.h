@@ -170,9 +170,8 @@ static inline __attribute__((always_inline)) void interp_plain_flush(CPUState* c
 
 // Room in the batch for charges that take the inline path, or 0; *limit
 // gets the limit an empty batch takes with its first charge.
-static inline __attribute__((always_inline)) uint32_t interp_plain_run_cap(const CPUState* cpu, uint32_t* limit) {
+static inline __attribute__((always_inline)) uint32_t interp_plain_run_room(uint32_t* limit) {
     *limit = 0;
-    if (cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG) return 0;
     if (g_psx_gcs_recip_q16 != 0x10000u || g_psx_cyc_local_acc != 0 ||
         (g_event_step_conservative | (uint32_t)g_ls_replay_active | psx_in_device_service) != 0)
         return 0;
@@ -186,6 +185,36 @@ static inline __attribute__((always_inline)) uint32_t interp_plain_run_cap(const
     }
     const uint32_t l = g_psx_cyc_batch_limit;
     return l > b ? l - b - 1u : 0u;
+}
+static inline __attribute__((always_inline)) uint32_t interp_plain_run_cap(const CPUState* cpu, uint32_t* limit) {
+    if (cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG) {
+        *limit = 0;
+        return 0;
+    }
+    return interp_plain_run_room(limit);
+}
+
+// The state part of the step that commits an outstanding load, as the
+// first step of a run, for a caller that knows a register-only step joins
+// the run right after it (so the run is never charged with this step
+// alone). From the state a load leaves (its entry p pending, the consumed
+// entry 0 empty) the step charges a cycle, clears its registers' free
+// cycles and makes p the consumed entry, holding the load's free cycles.
+// Here p becomes the consumed entry and the last load and nothing is left
+// pending; the caller's run takes the cycle, the clears (its mask, p's
+// bit included: p's clear is overwritten by the free cycles) and p's free
+// cycles as its own. Returns the run's room (*limit as
+// interp_plain_run_cap's), or 0 with nothing done from any other state or
+// with no room.
+static inline __attribute__((always_inline)) uint32_t interp_plain_commit_load(CPUState* cpu, uint32_t* limit) {
+    const uint32_t p = cpu->pending_load_reg;
+    if (p == 0 || p >= 32u || cpu->load_stall_slot != 0 || cpu->load_stall[0] != 0) return 0;
+    const uint32_t cap = interp_plain_run_room(limit);
+    if (cap == 0) return 0;
+    cpu->load_stall_slot = (uint8_t)p;
+    cpu->last_load_reg = (uint8_t)p;
+    cpu->pending_load_reg = PSX_CPU_NO_LOAD_REG;
+    return cap;
 }
 
 // One register-only step: owed when the run has room, else charged now

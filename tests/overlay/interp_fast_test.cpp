@@ -914,6 +914,42 @@ TEST(InterpFast, WarmBlockEndsOfEveryKindMatchTheGeneralPath) {
 // touched, eight counters at a time: against the clock's one-by-one clear,
 // for masks in each group of eight registers, across groups, with r0's bit
 // (ignored) and with every counter clear already.
+// The step after a load commits it and starts an owed run that takes the
+// load's free cycles as its own: against the general path over warm passes,
+// with the committing step reading the loaded register or not, and more
+// register-only steps after it than the load has free cycles.
+TEST(InterpFast, LoadCommitStepStartsAnOwedRun) {
+    for (const uint32_t commit : {addu(kT5, kT6, kT7), addu(kT5, kT4, kT6)}) {
+        SCOPED_TRACE(commit);
+        const std::vector<uint32_t> code = {
+            lui(kT3, 0x8011),     // 0: t3 = kData
+            addiu(kT2, 0, 4),     // 4: four passes
+            lw(kT4, 0, kT3),      // 8: loop
+            commit,               // 12: commits the load
+            addu(kT6, kT6, kT1),  // 16: steps on t4's free cycles
+            addu(kT7, kT7, kT5),  // 20
+            addu(kS0, kS0, kT6),  // 24
+            addu(kS1, kS1, kT7),  // 28
+            addu(kV1, kV1, kS0),  // 32
+            addu(kV0, kV0, kS1),  // 36: past them
+            addiu(kT2, kT2, -1),  // 40
+            bne(kT2, 0, -10),     // 44: back to +8
+            addu(kA0, kA0, kT4),  // 48
+            jr(kRa),              // 52
+            0,                    // 56
+        };
+        Outcome o[2];
+        for (int general = 0; general < 2; ++general) {
+            SCOPED_TRACE(general ? "general path" : "fast path");
+            put(code);
+            o[general] = run(kCode, 0, 0, general != 0);
+            EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+            EXPECT_EQ(o[general].cpu.gpr[kA0], 4u * 0x8091A2B3u);
+        }
+        expect_same(o[0], o[1]);
+    }
+}
+
 TEST(InterpFast, OwedRunClearsTheCountersOfEveryRegisterItTouched) {
     const uint32_t masks[] = {0x1u, 0x6u, 0x1100u, 0x00FF0000u, 0x80000000u, 0x81818181u, 0xFFFFFFFFu, 0x00010200u};
     for (const bool clear : {false, true}) {
