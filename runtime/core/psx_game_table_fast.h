@@ -66,7 +66,7 @@ __attribute__((always_inline)) static inline int psx_dispatch_game_row_inline(CP
 {
     psx_check_interrupts_entry_inline(ctx, pc);
     ctx->pc = row->resume;
-    if (!psx_vsync_query_hle_try(ctx, pc))
+    if (!psx_vsync_query_hle_try_inline(ctx, pc))
         row->fn(ctx);
     return 1;
 }
