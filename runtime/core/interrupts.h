@@ -147,15 +147,6 @@ static inline int psx_irq_check_needs_call(CPUState* ctx)
     return !psx_irq_quiet(ctx);
 }
 
-/* psx_check_interrupts_dispatch_entry inline up to its quiet end, in the
-   call's order: checked at pc in this cycle, frozen time, flush, quiet. */
-static inline void psx_check_interrupts_entry_inline(CPUState* ctx, uint32_t pc)
-{
-    if (psx_irq_checked_now(pc))
-        return;
-    if (psx_irq_check_needs_call(ctx))
-        psx_check_interrupts_flushed_at(ctx, pc);
-}
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);
 int psx_interrupts_checked_at_current_cycle(uint32_t pc);
 int psx_interrupt_delivery_needed(CPUState* ctx);

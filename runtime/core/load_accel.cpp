@@ -28,7 +28,6 @@ constexpr uint32_t kMaxHorizon = 1200000;
 enum : uint32_t { V0 = 2, V1 = 3, A0 = 4, S0 = 16, S1 = 17, SP = 29, RA = 31 };
 constexpr uint32_t bit(uint32_t r) { return 1u << r; }
 
-uint32_t s_cfg_func;
 uint32_t s_cfg_counter;
 uint32_t s_cfg_gpustat_ptr;
 uint32_t s_cfg_timer1_ptr;
@@ -114,10 +113,12 @@ void event_horizon(CPUState* ctx)
 
 extern "C" {
 
+uint32_t g_psx_vsync_query_func;
+
 void psx_vsync_query_hle_configure(uint32_t func, uint32_t counter_addr, uint32_t gpustat_ptr_addr,
                                    uint32_t timer1_ptr_addr, uint32_t timer1_cache_addr)
 {
-    s_cfg_func = func;
+    g_psx_vsync_query_func = func;
     s_cfg_counter = counter_addr;
     s_cfg_gpustat_ptr = gpustat_ptr_addr;
     s_cfg_timer1_ptr = timer1_ptr_addr;
@@ -126,7 +127,7 @@ void psx_vsync_query_hle_configure(uint32_t func, uint32_t counter_addr, uint32_
 
 int psx_vsync_query_hle_try(CPUState* ctx, uint32_t pc)
 {
-    if (s_cfg_func == 0 || pc != s_cfg_func)
+    if (g_psx_vsync_query_func == 0 || pc != g_psx_vsync_query_func)
         return 0;
     s_calls++;
     if (!s_enabled || ctx->gpr[A0] != 0xFFFFFFFFu) {
@@ -137,7 +138,7 @@ int psx_vsync_query_hle_try(CPUState* ctx, uint32_t pc)
         s_fallback_diagnostic++;
         return 0;
     }
-    return psx_vsync_query_hle_enter(ctx, s_cfg_func, s_cfg_counter, s_cfg_gpustat_ptr, s_cfg_timer1_ptr,
+    return psx_vsync_query_hle_enter(ctx, g_psx_vsync_query_func, s_cfg_counter, s_cfg_gpustat_ptr, s_cfg_timer1_ptr,
                                      s_cfg_timer1_cache);
 }
 

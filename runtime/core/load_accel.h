@@ -21,6 +21,13 @@ extern "C" {
 void psx_vsync_query_hle_configure(uint32_t func, uint32_t counter_addr, uint32_t gpustat_ptr_addr,
                                    uint32_t timer1_ptr_addr, uint32_t timer1_cache_addr);
 int psx_vsync_query_hle_try(CPUState* ctx, uint32_t pc);
+/* The configured query function (0: none), so that the dispatch path asks
+   psx_vsync_query_hle_try only at that function. Written by configure. */
+extern uint32_t g_psx_vsync_query_func;
+static inline int psx_vsync_query_hle_try_inline(CPUState* ctx, uint32_t pc)
+{
+    return g_psx_vsync_query_func != 0 && pc == g_psx_vsync_query_func && psx_vsync_query_hle_try(ctx, pc);
+}
 int psx_vsync_query_hle_enter(CPUState* ctx, uint32_t func, uint32_t counter, uint32_t gpustat_ptr,
                               uint32_t timer1_ptr, uint32_t timer1_cache);
 int psx_vsync_query_hle_set_enabled(int on);

@@ -59,6 +59,17 @@ static inline const psx_game_dispatch_row* psx_game_kept_native_row_inline(uint3
     return row && psx_game_row_kept_at(number, dirty_ram_native_epoch_now()) ? row : 0;
 }
 
+/* psx_check_interrupts_dispatch_entry inline up to its quiet end, in the
+   call's order: checked at pc in this cycle, frozen time, flush, quiet.
+   Always inline: as a call it cost the per-call path a frame. */
+__attribute__((always_inline)) static inline void psx_check_interrupts_entry_inline(CPUState* ctx, uint32_t pc)
+{
+    if (psx_irq_checked_now(pc))
+        return;
+    if (psx_irq_check_needs_call(ctx))
+        psx_check_interrupts_flushed_at(ctx, pc);
+}
+
 /* psx_dispatch_game_row: the interrupt check at the entry, then the
    function (unless answered at high level). */
 __attribute__((always_inline)) static inline int psx_dispatch_game_row_inline(CPUState* ctx, uint32_t pc,
@@ -66,7 +77,7 @@ __attribute__((always_inline)) static inline int psx_dispatch_game_row_inline(CP
 {
     psx_check_interrupts_entry_inline(ctx, pc);
     ctx->pc = row->resume;
-    if (!psx_vsync_query_hle_try(ctx, pc))
+    if (!psx_vsync_query_hle_try_inline(ctx, pc))
         row->fn(ctx);
     return 1;
 }

@@ -20,7 +20,6 @@ uint32_t diag_nb_last_store_pc() { return g_debug_last_store_pc; }
 uint32_t diag_nb_istat() { return i_stat; }
 uint32_t diag_nb_imask() { return i_mask; }
 uint32_t diag_nb_read_word(uint32_t address) { return psx_read_word(address); }
-uint64_t diag_nb_bail_flattened() { return g_psx_bail_flattened; }
 void diag_nb_bail_record(uint32_t site, uint32_t sp, uint32_t pc, uint32_t ra) { psx_bail_record(site, sp, pc, ra); }
 int diag_nb_in_exception() { return psx_get_in_exception(); }
 // The translated code's block-entry word is not kept by this program's
@@ -44,10 +43,10 @@ uint32_t diag_nb_overlay_inprogress() { return 0; }
 uint32_t diag_nb_overlay_native_inprogress() { return 0; }
 int diag_nb_interp_active() { return dirty_ram_interp_is_active(); }
 
-// The mod runtime's dispatch hook (mod_runtime_on_dispatch) goes here.
-void diag_nb_mod_on_dispatch(uint32_t) {}
-// The text translator's dispatch hook (text_xlate_on_dispatch) goes here.
-void diag_nb_text_xlate_on_dispatch(CPUState *, uint32_t) {}
+// The mod runtime's dispatch hook (mod_runtime_on_dispatch) and the text
+// translator's (text_xlate_on_dispatch) go in the last two slots.
+const DiagNbDispatch g_diag_nb_dispatch = {&psx_cycle_count, &g_psx_cyc_batch, &g_psx_cyc_local_acc,
+                                           &g_psx_bail_flattened, nullptr, nullptr};
 // The drive switches to the game's disc speed once the game runs.
 void diag_nb_cdrom_game_started() { (void)cdrom_notify_game_started(); }
 // The save-state boot capture, through the row the state area installs.

@@ -15,7 +15,6 @@ uint32_t diag_nb_last_store_pc();
 uint32_t diag_nb_istat();
 uint32_t diag_nb_imask();
 uint32_t diag_nb_read_word(uint32_t address); // full bus decode
-uint64_t diag_nb_bail_flattened();
 void diag_nb_bail_record(uint32_t site, uint32_t sp, uint32_t pc, uint32_t ra);
 int diag_nb_in_exception();
 uint32_t diag_nb_last_block();
@@ -36,8 +35,26 @@ uint32_t diag_nb_overlay_inprogress();
 uint32_t diag_nb_overlay_native_inprogress();
 int diag_nb_interp_active();
 
-// Other subsystems told about dispatches and the game start.
-void diag_nb_mod_on_dispatch(uint32_t target);
-void diag_nb_text_xlate_on_dispatch(CPUState *cpu, uint32_t target);
+// What the dispatch hook reads and tells at every guest call, as data, so
+// that its usual path calls nothing: the guest clock's words, the core's
+// count of flattened bails, and the mod runtime's and text translator's
+// dispatch hooks (null while the neighbour is not in the program).
+struct DiagNbDispatch {
+    const uint64_t *clock;      // committed cycles
+    const uint32_t *batch;      // charged, not yet committed
+    uint32_t *const *local_acc; // attached accumulator, or null
+    const uint64_t *bail_flattened;
+    void (*mod_on_dispatch)(uint32_t target);
+    void (*text_xlate_on_dispatch)(CPUState *cpu, uint32_t target);
+};
+extern const DiagNbDispatch g_diag_nb_dispatch;
+
+// diag_nb_guest_cycle through the view.
+inline uint64_t diag_nb_dispatch_cycle(const DiagNbDispatch &d) {
+    const uint32_t *acc = *d.local_acc;
+    return *d.clock + *d.batch + (acc ? *acc : 0u);
+}
+
+// Other subsystems told about the game start.
 void diag_nb_cdrom_game_started();
 void diag_nb_boot_state_capture(CPUState *cpu);

@@ -133,7 +133,7 @@ __attribute__((noinline)) void entry_record(const CPUState *cpu, uint32_t target
 __attribute__((noinline)) void record_rest(CPUState *cpu, uint32_t target, uint32_t ra, uint32_t sp) {
     if (g_parity_trace_armed) parity_trace_record(0, target, ra, sp, target, parity_rw_cb, cpu);
 
-    const uint64_t flat = diag_nb_bail_flattened();
+    const uint64_t flat = *g_diag_nb_dispatch.bail_flattened;
     if (flat != s_last_flat) bail_record(flat, target, ra, sp);
 
     if (!s_game_started && s_game_entry_phys != 0) maybe_mark(cpu, target);
@@ -148,34 +148,62 @@ __attribute__((noinline)) void record_rest(CPUState *cpu, uint32_t target, uint3
     if (s_any_armed && !was_frozen && is_armed_target(target)) entry_record(cpu, target, ra, sp);
 }
 
-}  // namespace
-
-extern "C" {
-
-void fntrace_record(CPUState *cpu, uint32_t target) {
-    static CPUState s_no_cpu;
-    if (!cpu) cpu = &s_no_cpu;
-    const uint32_t ra = cpu->gpr[31];
-    const uint32_t sp = cpu->gpr[29];
-
-    diag_nb_mod_on_dispatch(target);
-
+// The dispatch tail's record, the cycle stored last.
+inline __attribute__((always_inline)) void tail_record(const DiagNbDispatch &nb, uint32_t target, uint32_t ra,
+                                                       uint32_t sp) {
     FntraceDispTail &tail = g_disp_tail[g_disp_tail_seq & (FNTRACE_DISP_TAIL_SIZE - 1)];
     tail.target = target;
     tail.ra = ra;
     tail.sp = sp;
-    const uint64_t cycle = diag_nb_guest_cycle();
+    const uint64_t cycle = diag_nb_dispatch_cycle(nb);
     ++g_disp_tail_seq;
     tail.cycle = cycle;
+}
 
-    if (__builtin_expect((s_spdom_prev_sp ^ sp) > 0xFFFFu, 0)) spdom_record(target, ra, sp);
+// Whether the parts after the text translator's hook have work.
+inline __attribute__((always_inline)) bool rare_now(const DiagNbDispatch &nb, uint32_t target) {
+    return (g_parity_trace_armed != 0) | (*nb.bail_flattened != s_last_flat) | s_own_rare |
+           ((target & 0x1FFFFFC0u) == 0);
+}
 
-    diag_nb_text_xlate_on_dispatch(cpu, target);
+// After the tail, without dispatch hooks: a stack-domain change, then the
+// rare parts.
+__attribute__((noinline)) void record_after_tail(CPUState *cpu, uint32_t target, uint32_t ra, uint32_t sp) {
+    if ((s_spdom_prev_sp ^ sp) > 0xFFFFu) spdom_record(target, ra, sp);
+    if (rare_now(g_diag_nb_dispatch, target)) record_rest(cpu, target, ra, sp);
+}
 
-    // one test for the parts after it
-    const bool rare = (g_parity_trace_armed != 0) | (diag_nb_bail_flattened() != s_last_flat) | s_own_rare |
-                      ((target & 0x1FFFFFC0u) == 0);
-    if (__builtin_expect(rare, 0)) record_rest(cpu, target, ra, sp);
+// The whole record with the dispatch hooks told in their places.
+__attribute__((noinline)) void record_told(CPUState *cpu, uint32_t target) {
+    static CPUState s_no_cpu;
+    if (!cpu) cpu = &s_no_cpu;
+    const DiagNbDispatch &nb = g_diag_nb_dispatch;
+    const uint32_t ra = cpu->gpr[31];
+    const uint32_t sp = cpu->gpr[29];
+    if (nb.mod_on_dispatch) nb.mod_on_dispatch(target);
+    tail_record(nb, target, ra, sp);
+    if ((s_spdom_prev_sp ^ sp) > 0xFFFFu) spdom_record(target, ra, sp);
+    if (nb.text_xlate_on_dispatch) nb.text_xlate_on_dispatch(cpu, target);
+    if (rare_now(nb, target)) record_rest(cpu, target, ra, sp);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Every guest call passes here: without dispatch hooks the usual record is
+// the tail's stores and two tests, calling nothing.
+void fntrace_record(CPUState *cpu, uint32_t target) {
+    const DiagNbDispatch &nb = g_diag_nb_dispatch;
+    if (__builtin_expect(!cpu || nb.mod_on_dispatch || nb.text_xlate_on_dispatch, 0)) {
+        record_told(cpu, target);
+        return;
+    }
+    const uint32_t ra = cpu->gpr[31];
+    const uint32_t sp = cpu->gpr[29];
+    tail_record(nb, target, ra, sp);
+    if (__builtin_expect(((s_spdom_prev_sp ^ sp) > 0xFFFFu) | rare_now(nb, target), 0))
+        record_after_tail(cpu, target, ra, sp);
 }
 
 void fntrace_maybe_mark_game_started(CPUState *cpu, uint32_t target) {

@@ -16,6 +16,7 @@
 #include "core/dirty_ram_fast.h"
 #include "core/overlay_hooks.h"
 #include "core/dma.h"
+#include "core/load_accel.h"
 #include "core/service_order.h"
 #include "core/timers.h"
 #include "devices/cdrom.h"
@@ -142,6 +143,7 @@ void reset()
     vblank_tick = nullptr;
     idle_note = nullptr;
     vsync_hle_answers = 0;
+    g_psx_vsync_query_func = 0;
     install_clock_rows();
     install_device_rows();
     install_diag_row();
@@ -510,6 +512,7 @@ extern "C" psx_dispatch_stage_fn psx_bios_hle_configure(int call_hle, int boot_s
     return nullptr;
 }
 #include "core/load_accel.h"
+uint32_t g_psx_vsync_query_func;
 extern "C" int psx_vsync_query_hle_try(CPUState* ctx, uint32_t pc)
 {
     record("vsync_hle_try", pc);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "machine_test_util.h"
+#include "core/load_accel.h"
 
 namespace {
 
@@ -394,14 +395,21 @@ TEST_F(DispatchTest, GameRowsAreFoundByTheirExactAddress)
     fake::text_native_ok = nullptr;
     EXPECT_EQ(psx_dispatch_game_compiled(&ctx, 0x000121D4u), 1);
 
-    // a VSync query answered at high level: the translated function is not run
+    // a VSync query answered at high level: the translated function is not
+    // run; it is asked at the configured function only
     fake::vsync_hle_answers = 1;
+    g_psx_vsync_query_func = 0x000121D4u;
+    s_game_calls = 0;
+    EXPECT_EQ(psx_dispatch_game_compiled(&ctx, 0x000121C4u), 1);
+    EXPECT_EQ(s_game_calls, 1) << "another function than the configured one runs translated";
+    g_psx_vsync_query_func = 0x000121C4u;
     s_game_calls = 0;
     ctx.gpr[31] = 0x00012344u;
     EXPECT_EQ(psx_dispatch_game_compiled(&ctx, 0x000121C4u), 1);
     EXPECT_EQ(s_game_calls, 0);
     EXPECT_EQ(ctx.pc, 0x00012344u);
     fake::vsync_hle_answers = 0;
+    g_psx_vsync_query_func = 0;
 
     psx_game_table_register(nullptr);
     EXPECT_EQ(psx_game_address_in_text(0x000121C4u), 0);

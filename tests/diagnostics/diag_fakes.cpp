@@ -35,7 +35,6 @@ uint32_t diag_nb_last_store_pc() { return g_fake.last_store_pc; }
 uint32_t diag_nb_istat() { return g_fake.istat; }
 uint32_t diag_nb_imask() { return g_fake.imask; }
 uint32_t diag_nb_read_word(uint32_t address) { return fake_read_word(address); }
-uint64_t diag_nb_bail_flattened() { return g_fake.bail_flattened; }
 void diag_nb_bail_record(uint32_t site, uint32_t sp, uint32_t pc, uint32_t ra) {
     g_fake.bails.push_back({site, sp, pc, ra});
 }
@@ -55,10 +54,14 @@ void diag_nb_clear_low_boot_scratch() { g_fake.effects.push_back("scratch"); }
 uint32_t diag_nb_overlay_inprogress() { return g_fake.overlay_inprogress; }
 uint32_t diag_nb_overlay_native_inprogress() { return g_fake.overlay_native; }
 int diag_nb_interp_active() { return g_fake.interp_active; }
-void diag_nb_mod_on_dispatch(uint32_t target) {
+static void fake_mod_on_dispatch(uint32_t target) {
     ++g_fake.mod_dispatches;
     g_fake.last_mod_target = target;
 }
-void diag_nb_text_xlate_on_dispatch(CPUState *, uint32_t) { ++g_fake.xlate_dispatches; }
+static void fake_text_xlate_on_dispatch(CPUState *, uint32_t) { ++g_fake.xlate_dispatches; }
+static const uint32_t s_no_batch = 0;
+static uint32_t *const s_no_acc = nullptr;
+const DiagNbDispatch g_diag_nb_dispatch = {&g_fake.cycle, &s_no_batch, &s_no_acc, &g_fake.bail_flattened,
+                                           fake_mod_on_dispatch, fake_text_xlate_on_dispatch};
 void diag_nb_cdrom_game_started() { g_fake.effects.push_back("cdrom"); }
 void diag_nb_boot_state_capture(CPUState *) { g_fake.effects.push_back("boot_capture"); }
