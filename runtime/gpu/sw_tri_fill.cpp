@@ -191,18 +191,17 @@ namespace {
 // row, on the plain pipeline: every row one block of eight pixels from
 // the leftmost column, each channel's eight lanes in one AVX2 register
 // stepped from row to row, the six gradients in one pass and the row's
-// columns by the edge compares of the narrow textured block. False, with
-// nothing drawn, when the set-up is not small or a channel can leave
-// 0..255: the other forms decide then.
+// columns by NarrowEdges. False, with nothing drawn, when the set-up is
+// not small or a channel can leave 0..255: the other forms decide then.
 template <bool kMark>
 __attribute__((target("avx2"), noinline)) bool narrow_gouraud_avx2(const RasterTarget& t, const int* xs,
                                                                   const int* ys, const uint32_t* cs, int bx0,
                                                                   int bx1, uint16_t set_bit) {
-    SmallTri tri;
+    NarrowTri tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready <= 0) return ready == 0;
     // The channel bytes of each vertex in lanes 0..3 and again in 4..7
-    // (lane 3 the command byte, never read): gx's numerators below,
+    // (lane 3 unused): gx's numerators below,
     // gy's above, one division pass for all six.
     const __m256i a0 = _mm256_cvtepu8_epi32(_mm_set1_epi32((int)cs[0]));
     const __m256i d1 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_set1_epi32((int)cs[1])), a0);
@@ -230,43 +229,28 @@ __attribute__((target("avx2"), noinline)) bool narrow_gouraud_avx2(const RasterT
     // A drawn pixel's channel is bits 15..19 of its lane.
     const __m256i green = _mm256_set1_epi32(0x3E0), blue = _mm256_set1_epi32(0x7C00);
     const __m128i set16 = _mm_set1_epi16((short)set_bit);
-    // The block's columns plus one, and the columns the clip box lets the
-    // triangle draw (as the narrow textured block has them).
-    const __m128i cols1 = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m128i clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols1),
-                                             _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols1));
-    const int xT = tri.xT, yT = tri.yT, xM = tri.xM, yM = tri.yM;
+    NarrowEdges edges;
     const size_t stride = t.stride;
-    const bool upper = tri.first < yM;
-    const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
-    const int64_t a_short = upper ? edge_start(xT, yT, s_short, tri.first) : edge_start(xM, yM, s_short, tri.first);
-    const int turn = upper ? yM : tri.last + 1;
-    __m128i edge = _mm_set_epi64x(a_short, edge_start(xT, yT, tri.s_long, tri.first));
-    __m128i step = _mm_set_epi64x(s_short, tri.s_long);
     uint16_t* line = t.pixels + (size_t)tri.first * stride + bx0;
-    for (int y = tri.first; y <= tri.last; ++y, line += stride) {
-        if (y == turn) {
-            edge = _mm_insert_epi64(edge, edge_start(xM, yM, tri.s_lower, y), 1);
-            step = _mm_insert_epi64(step, tri.s_lower, 1);
+    int y = tri.first;
+    for (int end = edges.init(tri, bx0);; end = tri.last + 1) {
+        for (; y < end; ++y, line += stride) {
+            const __m128i span = edges.span();
+            const __m256i rgb = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(r, 15),
+                                                                _mm256_and_si256(_mm256_srli_epi32(gr, 10), green)),
+                                                _mm256_and_si256(_mm256_srli_epi32(b, 5), blue));
+            const __m128i out = _mm_or_si128(
+                _mm_packus_epi32(_mm256_castsi256_si128(rgb), _mm256_extracti128_si256(rgb, 1)), set16);
+            const __m128i old = _mm_loadu_si128((const __m128i*)line);
+            _mm_storeu_si128((__m128i*)line, _mm_blendv_epi8(old, out, span));
+            if (kMark && _mm_movemask_epi8(span) != 0) gpu_vram_dirty_mark_row_impl(y);
+            r = _mm256_add_epi32(r, r_dy);
+            gr = _mm256_add_epi32(gr, g_dy);
+            b = _mm256_add_epi32(b, b_dy);
         }
-        const __m128i e0 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0504));
-        const __m128i e1 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0D0C));
-        edge = _mm_add_epi64(edge, step);
-        const __m128i span =
-            _mm_and_si128(_mm_xor_si128(_mm_cmpgt_epi16(cols1, e0), _mm_cmpgt_epi16(cols1, e1)), clipped);
-        const __m256i rgb = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(r, 15),
-                                                            _mm256_and_si256(_mm256_srli_epi32(gr, 10), green)),
-                                            _mm256_and_si256(_mm256_srli_epi32(b, 5), blue));
-        const __m128i out = _mm_or_si128(
-            _mm_packus_epi32(_mm256_castsi256_si128(rgb), _mm256_extracti128_si256(rgb, 1)), set16);
-        const __m128i old = _mm_loadu_si128((const __m128i*)line);
-        _mm_storeu_si128((__m128i*)line, _mm_blendv_epi8(old, out, span));
-        if (kMark && _mm_movemask_epi8(span) != 0) gpu_vram_dirty_mark_row_impl(y);
-        r = _mm256_add_epi32(r, r_dy);
-        gr = _mm256_add_epi32(gr, g_dy);
-        b = _mm256_add_epi32(b, b_dy);
+        if (y > tri.last) return true;
+        edges.turn(tri, y);
     }
-    return true;
 }
 
 }  // namespace

@@ -586,7 +586,7 @@ alignas(32) static constexpr uint32_t kPickLane[7][8] = {
 // texels as they are, 1 shaded, 2 flat-lit (the module's factors; no
 // colour planes, cs unused).
 template <int kDepth, bool kMark, int kKind>
-__attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
+__attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const TexSetup& setup, uint16_t set_bit) {
     const uint16_t* page = setup.args.page;
@@ -698,39 +698,15 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const int* gather_base = setup.gather_base;
     const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
     const bool row_load_ok = setup.row_load_ok;
-    // The block's columns plus one, for the span's lanes (c >= e as
-    // c + 1 > e), and the columns the clip box lets the triangle draw.
-    const __m128i cols1 = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m128i clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols1),
-                                             _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols1));
     alignas(32) uint32_t off[8], sh[8];
 
-    const int xT = tri.xT, yT = tri.yT, xM = tri.xM, yM = tri.yM;
+    NarrowEdges edges;
+    const int turn = edges.init(tri, bx0);
     const size_t stride = t.stride;
-    const bool upper = tri.first < yM;
-    const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
-    const int64_t a_short = upper ? edge_start(xT, yT, s_short, tri.first) : edge_start(xM, yM, s_short, tri.first);
-    const int turn = upper ? yM : tri.last + 1;
-    // Both edge accumulators in one register (the long edge low), so a
-    // row's columns take one addition and two compares, and no branch: a
-    // column lies in the span min(e0, e1) .. max(e0, e1) - 1 exactly when
-    // it is at or right of one edge and not of the other, so a row with
-    // nothing to draw keeps all eight pixels. Edge columns of small
-    // triangles fit in 16 bits.
-    __m128i edge = _mm_set_epi64x(a_short, edge_start(xT, yT, tri.s_long, tri.first));
-    __m128i step = _mm_set_epi64x(s_short, tri.s_long);
     uint16_t* line = t.pixels + (size_t)tri.first * stride + bx0;
-    for (int y = tri.first; y <= tri.last; ++y, line += stride) {
-        if (y == turn) {
-            edge = _mm_insert_epi64(edge, edge_start(xM, yM, tri.s_lower, y), 1);
-            step = _mm_insert_epi64(step, tri.s_lower, 1);
-        }
-        // The low halves of the edges' columns (the accumulators' upper
-        // halves) in every lane: the span's columns, clipped.
-        const __m128i e0 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0504));
-        const __m128i e1 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0D0C));
-        edge = _mm_add_epi64(edge, step);
-        const __m128i span = _mm_and_si128(_mm_xor_si128(_mm_cmpgt_epi16(cols1, e0), _mm_cmpgt_epi16(cols1, e1)), clipped);
+    // One row (a lambda takes the function's target only when told).
+    auto row = [&](int y) __attribute__((target("avx2"), always_inline)) {
+        const __m128i span = edges.span();
         {
             const __m256i u = at[0];
             const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
@@ -853,6 +829,21 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             if (kMark && _mm_movemask_epi8(draw) != 0) gpu_vram_dirty_mark_row_impl(y);
         }
         for (int c = 0; c < kPlanes; ++c) at[c] = _mm256_add_epi32(at[c], dy[c]);
+    };
+    if constexpr (kKind == 1) {
+        // One run with the turn tested in the row: as two runs the shaded
+        // kind's colour planes no longer stay in registers.
+        for (int y = tri.first; y <= tri.last; ++y, line += stride) {
+            if (y == turn) edges.turn(tri, y);
+            row(y);
+        }
+    } else {
+        int y = tri.first;
+        for (int end = turn;; end = tri.last + 1) {
+            for (; y < end; ++y, line += stride) row(y);
+            if (y > tri.last) break;
+            edges.turn(tri, y);
+        }
     }
     return true;
 }
@@ -870,7 +861,7 @@ __attribute__((target("avx2"), noinline)) bool narrow_textured_avx2(const Raster
     // The texel set-up is always the kept one: read at its fixed address
     // rather than through an argument on the stack.
     const TexSetup& setup = g_tex_setup;
-    SmallTri tri;
+    NarrowTri tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready <= 0) return ready == 0;
     if (!setup.apart(t, tri.first, tri.last, bx0, bx1)) return false;

@@ -533,6 +533,55 @@ TEST(SwTriangleSetUp, CheapDivisionsMatchExactQuotients) {
     }
 }
 
+// The narrow blocks' set-up against the small-triangle one it stands in
+// for: every field either takes, over triangles at most eight columns wide
+// anywhere in the packed range, with equal y (the sort's order), heights
+// about the reciprocal table's end and clip boxes cutting the rows.
+TEST(SwTriangleSetUp, NarrowSetUpMatchesTheSmallOne) {
+    Rng rng{0x5EED1234u};
+    const int lim = sw::kPackCoord;
+    long ready = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const int bx0 = rng.chance(10) ? lim - rng.below(10) : rng.below(lim);
+        const int width = rng.below(9);
+        const int cy = rng.chance(10) ? (rng.chance(50) ? lim : -lim) + rng.range(-20, 20) : rng.range(-lim, lim);
+        const int height = rng.chance(20) ? rng.range(sw::kRecipRows - 4, sw::kRecipRows + 4) : rng.range(0, 40);
+        int x[3], y[3];
+        for (int k = 0; k < 3; ++k) {
+            x[k] = bx0 + rng.range(0, width);
+            y[k] = cy + rng.range(0, height);
+        }
+        if (rng.chance(20)) y[rng.below(3)] = y[rng.below(3)];
+        if (rng.chance(10)) x[rng.below(3)] = x[rng.below(3)];
+        x[rng.below(3)] = bx0;
+        const int bx1 = std::max({x[0], x[1], x[2]});
+        const int top = cy + rng.range(-5, height), bottom = top + rng.range(-2, height + 5);
+        const sw::RasterTarget t{nullptr, 1 << 16, 1 << 16, 1, 0, rng.chance(50) ? -(1 << 20) : top, 1 << 20,
+                                 rng.chance(50) ? 1 << 20 : bottom};
+        sw::SmallTri small;
+        sw::NarrowTri narrow;
+        const int want = small.setup(t, x, y, bx0, bx1);
+        const int got = narrow.setup(t, x, y, bx0, bx1);
+        const std::string at = "vertices (" + std::to_string(x[0]) + "," + std::to_string(y[0]) + ") (" +
+                               std::to_string(x[1]) + "," + std::to_string(y[1]) + ") (" + std::to_string(x[2]) +
+                               "," + std::to_string(y[2]) + ") rows " + std::to_string(t.clip_y1) + ".." +
+                               std::to_string(t.clip_y2);
+        ASSERT_EQ(got, want) << at;
+        if (want != 1) continue;
+        ++ready;
+        const int64_t a[] = {small.xT, small.yT, small.xM, small.yM, small.first, small.last, small.cl, small.cr,
+                             small.s_long, small.s_upper, small.s_lower, small.x0, small.y0, small.ex1, small.ey1,
+                             small.ex2, small.ey2, small.reach, small.rows1};
+        const int64_t b[] = {narrow.xT, narrow.yT, narrow.xM, narrow.yM, narrow.first, narrow.last, narrow.cl,
+                             narrow.cr, narrow.s_long, narrow.s_upper, narrow.s_lower, narrow.x0, narrow.y0,
+                             narrow.ex1, narrow.ey1, narrow.ex2, narrow.ey2, narrow.reach, narrow.rows1};
+        for (size_t k = 0; k < sizeof a / sizeof a[0]; ++k) ASSERT_EQ(b[k], a[k]) << "field " << k << ", " << at;
+        ASSERT_EQ(narrow.half_inv_area, small.half_inv_area) << at;
+    }
+    // Most must get as far as the fields, or the rounds prove little.
+    EXPECT_GT(ready, 150000);
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("avx2"))) void vector_gradients(const int32_t* n, double half_inv_area, int32_t* g4,
                                                       int32_t* g8) {
