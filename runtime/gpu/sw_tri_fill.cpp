@@ -3,7 +3,8 @@
 // channel can clamp (eight pixels at a time where the host has SSE2), else
 // one 32-bit accumulator per channel with the clamp. Narrow triangles on the
 // plain pipeline take the one-pass set-up, and those at most eight columns
-// wide draw each row as one masked block.
+// wide draw each row as one masked block: each channel's eight pixels in
+// one AVX2 register where the host has it, in two SSE2 ones elsewhere.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -201,8 +202,8 @@ __attribute__((target("avx2"), noinline)) bool narrow_gouraud_avx2(const RasterT
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready <= 0) return ready == 0;
     // The channel bytes of each vertex in lanes 0..3 and again in 4..7
-    // (lane 3 unused): gx's numerators below,
-    // gy's above, one division pass for all six.
+    // (lane 3 unused): gx's numerators below, gy's above, one division
+    // pass for all six.
     const __m256i a0 = _mm256_cvtepu8_epi32(_mm_set1_epi32((int)cs[0]));
     const __m256i d1 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_set1_epi32((int)cs[1])), a0);
     const __m256i d2 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_set1_epi32((int)cs[2])), a0);
