@@ -375,6 +375,8 @@ struct TexSetup {
     uint64_t key_gen;   // g_tex_gen
     TexSource src;
     bool wrap_free;
+    bool packed_ok;   // wrap-free and no window: the small forms may take it
+    bool flat_as_is;  // flat-lit factors of 16 leave texels as they are
     TexSpanArgs args;  // set and vector_last are the target's
     // Wrap-free sources: the VRAM boxes the texels come from, inclusive
     // (no palette row: -1), for apart().
@@ -395,7 +397,7 @@ struct TexSetup {
     }
 };
 
-TexSetup g_tex_setup{~0ull, ~0ull, {}, false, {}, 0, 0, 0, 0, 0, 0, -1, nullptr, 0, false};
+TexSetup g_tex_setup{~0ull, ~0ull, {}, false, false, false, {}, 0, 0, 0, 0, 0, 0, -1, nullptr, 0, false};
 
 __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texpage, int clut_x, int clut_y) {
     TexSetup& s = g_tex_setup;
@@ -403,6 +405,8 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texp
     s.key_gen = g_tex_gen;
     s.src = TexSource(texpage, clut_x, clut_y);
     s.wrap_free = wrap_free(s.src);
+    s.packed_ok = s.wrap_free && !s.src.window;
+    s.flat_as_is = g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16;
     s.args = TexSpanArgs{s.src.vram + (size_t)s.src.ybit * 1024 + s.src.base,
                          s.src.clut + s.src.clut_x,
                          s.src.keep_u,
@@ -675,13 +679,15 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     }
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
     if constexpr (kDepth == 0) {
-        // Low and high bytes of the sixteen entries, one table each.
-        const __m128i even = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
-        const __m128i odd = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
-        const __m128i c0 = _mm_loadu_si128((const __m128i*)clut), c1 = _mm_loadu_si128((const __m128i*)(clut + 8));
-        clut_lo = _mm256_broadcastsi128_si256(
-            _mm_unpacklo_epi64(_mm_shuffle_epi8(c0, even), _mm_shuffle_epi8(c1, even)));
-        clut_hi = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(_mm_shuffle_epi8(c0, odd), _mm_shuffle_epi8(c1, odd)));
+        // Low and high bytes of the sixteen entries, one table each: the
+        // low bytes of each half's eight entries, then their high bytes,
+        // gathered by 64-bit quarters.
+        const __m256i bytes = _mm256_shuffle_epi8(
+            _mm256_loadu_si256((const __m256i*)clut),
+            _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14, 1, 3,
+                             5, 7, 9, 11, 13, 15));
+        clut_lo = _mm256_permute4x64_epi64(bytes, 0x88);  // quarters 0, 2, 0, 2
+        clut_hi = _mm256_permute4x64_epi64(bytes, 0xDD);  // quarters 1, 3, 1, 3
     }
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
     // Through a pointer the compiler cannot see into: it would build the
@@ -937,9 +943,9 @@ bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, con
     if (g_mask_check_bit | g_semi_trans_enabled) return false;
     if (!in_0_255(us[0], us[1], us[2]) || !in_0_255(vs[0], vs[1], vs[2])) return false;
     const TexSetup& setup = tex_setup(texpage, clut_x, clut_y);
-    if (!setup.wrap_free || setup.src.window) return false;
+    if (!setup.packed_ok) return false;
     const bool shaded = cs && !raw;
-    const bool as_is = raw || (!cs && g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16);
+    const bool as_is = raw || (!cs && setup.flat_as_is);
     // At most eight columns wide and inside the row: the AVX2 block, for
     // every colouring (decided before the set-up, which wider ones take
     // only once).

@@ -688,6 +688,11 @@ TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
              r.st.mod_r = 200 >> 3, r.st.mod_g = 40 >> 3, r.st.mod_b = 90 >> 3;
              sw_set_color_modulation(200, 40, 90, 0);
          }},
+        {"modulation of blue alone",
+         [](Reference& r) {
+             r.st.mod_r = 128 >> 3, r.st.mod_g = 128 >> 3, r.st.mod_b = 200 >> 3;
+             sw_set_color_modulation(128, 128, 200, 0);
+         }},
         {"raw texels",
          [](Reference& r) {
              r.st.raw = true;
