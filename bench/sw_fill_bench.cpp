@@ -8,7 +8,10 @@
 // squares as the game does, packet words one by one through gpu_write_gp0,
 // so the command path in front of the back end is counted too: those are
 // the figures that compare with the console, whose rate includes its own
-// command processing.
+// command processing. The gp0_block_ cases send each packet as one run of
+// words from a guest address (gpu_write_gp0_words), the way DMA hands the
+// GPU a linked-list node or a block: that is how a game feeds its
+// polygons on the console.
 //
 // The console's rate is taken as one pixel per system clock, 33.8688
 // million pixels per second (the CPU clock; the GPU runs at 11/7 of it).
@@ -66,6 +69,13 @@ void gp0_words(std::initializer_list<uint32_t> words) {
     for (const uint32_t w : words) gpu_write_gp0(w);
 }
 
+// The same words as one run from a guest address, as DMA delivers a
+// linked-list node or a block.
+constexpr uint32_t kBlockSource = 0x00100000u;
+void gp0_block(std::initializer_list<uint32_t> words) {
+    gpu_write_gp0_words(words.begin(), (uint32_t)words.size(), kBlockSource);
+}
+
 uint32_t gp0_xy(int x, int y) { return ((uint32_t)y << 16) | ((uint32_t)x & 0xFFFF); }
 
 // The same squares through the GP0 port: two triangle packets per square.
@@ -86,26 +96,30 @@ void add_gp0_cases(std::vector<Case>& cases) {
         auto bl = [=](int i) { return (br(i) & 0xFFFF0000u) | (tl(i) & 0xFFFFu); };
         const uint32_t t = (uint32_t)size;
         const std::string n = "_" + std::to_string(size);
-        cases.push_back({"gp0_flat_triangle" + n, area, 2, none, [=](int i) {
-                             gp0_words({0x20001234u, tl(i), tr(i), bl(i)});
-                             gp0_words({0x20001234u, tr(i), bl(i), br(i)});
-                         }, none});
-        cases.push_back({"gp0_gouraud_triangle" + n, area, 2, none, [=](int i) {
-                             gp0_words({0x300000FFu, tl(i), 0x0000FF00u, tr(i), 0x00FF0000u, bl(i)});
-                             gp0_words({0x3000FF00u, tr(i), 0x00FF0000u, bl(i), 0x00FFFFFFu, br(i)});
-                         }, none});
         // 4-bit page at x 640 with its CLUT at (704, 300), as the sw_ cases
         const uint32_t clut = ((300u << 6) | (704u / 16)) << 16, page = (uint32_t)kPage4 << 16;
-        cases.push_back({"gp0_textured_triangle_4bit" + n, area, 2, none, [=](int i) {
-                             gp0_words({0x24808080u, tl(i), clut, tr(i), page | t, bl(i), t << 8});
-                             gp0_words({0x24808080u, tr(i), clut | t, bl(i), page | (t << 8), br(i), t | (t << 8)});
-                         }, none});
-        cases.push_back({"gp0_shaded_textured_triangle_4bit" + n, area, 2, none, [=](int i) {
-                             gp0_words({0x34808080u, tl(i), clut, 0x4080C0u, tr(i), page | t, 0xC08040u, bl(i),
-                                        t << 8});
-                             gp0_words({0x344080C0u, tr(i), clut | t, 0xC08040u, bl(i), page | (t << 8),
-                                        0x808080u, br(i), t | (t << 8)});
-                         }, none});
+        // the triangles word by word, then as runs
+        auto triangles = [&](const std::string& p, auto send) {
+            cases.push_back({p + "flat_triangle" + n, area, 2, none, [=](int i) {
+                                 send({0x20001234u, tl(i), tr(i), bl(i)});
+                                 send({0x20001234u, tr(i), bl(i), br(i)});
+                             }, none});
+            cases.push_back({p + "gouraud_triangle" + n, area, 2, none, [=](int i) {
+                                 send({0x300000FFu, tl(i), 0x0000FF00u, tr(i), 0x00FF0000u, bl(i)});
+                                 send({0x3000FF00u, tr(i), 0x00FF0000u, bl(i), 0x00FFFFFFu, br(i)});
+                             }, none});
+            cases.push_back({p + "textured_triangle_4bit" + n, area, 2, none, [=](int i) {
+                                 send({0x24808080u, tl(i), clut, tr(i), page | t, bl(i), t << 8});
+                                 send({0x24808080u, tr(i), clut | t, bl(i), page | (t << 8), br(i), t | (t << 8)});
+                             }, none});
+            cases.push_back({p + "shaded_textured_triangle_4bit" + n, area, 2, none, [=](int i) {
+                                 send({0x34808080u, tl(i), clut, 0x4080C0u, tr(i), page | t, 0xC08040u, bl(i), t << 8});
+                                 send({0x344080C0u, tr(i), clut | t, 0xC08040u, bl(i), page | (t << 8), 0x808080u,
+                                       br(i), t | (t << 8)});
+                             }, none});
+        };
+        triangles("gp0_", [](std::initializer_list<uint32_t> w) { gp0_words(w); });
+        triangles("gp0_block_", [](std::initializer_list<uint32_t> w) { gp0_block(w); });
         // a sprite of the current page, set once for the case
         cases.push_back({"gp0_sprite_4bit" + n, area, 1, [] { gpu_write_gp0(0xE1000000u | kPage4); }, [=](int i) {
                              gp0_words({0x64808080u, tl(i), clut, t << 16 | t});

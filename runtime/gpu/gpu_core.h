@@ -14,6 +14,10 @@ extern "C" {
 uint32_t gpu_read_gpustat(void);
 uint32_t gpu_read_gpuread(void);
 void gpu_write_gp0(uint32_t value);
+/* count words as that many gpu_write_gp0 calls would take them, word k
+   from guest address source + 4k (source all ones: none known); the next
+   source is then the last word's. */
+void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source);
 void gpu_write_gp1(uint32_t value);
 /* Guest address the next GP0 word comes from; all ones = unknown. */
 void gpu_set_gp0_source(uint32_t address);

@@ -2,6 +2,7 @@
 // pixel data into the core VRAM, draws polylines vertex by vertex, and
 // opens the two VRAM transfers for the executor.
 #include <stdio.h>
+#include <string.h>
 
 #include "core/traps.h"
 #include "gpu/gpu_internal.h"
@@ -292,6 +293,63 @@ void write_gp0_word(uint32_t word) {
     g_exec_phase = saved_phase;
 }
 
+// The n words of a packet into the command buffer, n a packet length: a
+// copy of fixed size for each.
+__attribute__((always_inline)) inline void copy_packet(const uint32_t* words, int n) {
+    uint32_t* b = gp0_cmd_buf;
+    switch (n) {
+    case 2: memcpy(b, words, 8); break;
+    case 3: memcpy(b, words, 12); break;
+    case 4: memcpy(b, words, 16); break;
+    case 5: memcpy(b, words, 20); break;
+    case 6: memcpy(b, words, 24); break;
+    case 7: memcpy(b, words, 28); break;
+    case 8: memcpy(b, words, 32); break;
+    case 9: memcpy(b, words, 36); break;
+    default: memcpy(b, words, 48); break;  // 12
+    }
+}
+
+// A whole packet of n words found at the idle state, its command word
+// from guest address `source` and its last from `last`: copied and run at
+// once, leaving the FIFO as its words one by one would (collected =
+// needed, idle unless it opened a transfer, the source notes at the
+// command word and the last word, every word counted).
+__attribute__((always_inline)) inline void run_packet(const uint32_t* words, int n, uint32_t source, uint32_t last) {
+    g_gpu_gp0_words += (uint32_t)n;
+    gp0_cmd_source_addr = source;
+    gp0_next_source_addr = last;
+    copy_packet(words, n);
+    gp0_words_collected = gp0_words_needed = n;
+    const int32_t saved_phase = g_exec_phase;
+    g_exec_phase = PSX_EXEC_PHASE_GPU;
+    gp0_execute_command();
+    g_exec_phase = saved_phase;
+}
+
+// Any run: whole packets found at the idle state run at once, every other
+// word (partial packets, uploads, polylines, one-word commands) takes the
+// one-word path.
+__attribute__((noinline)) void write_gp0_run(const uint32_t* words, uint32_t count, uint32_t source) {
+    // none known stays none
+    const uint32_t stride = source == 0xFFFFFFFFu ? 0u : 4u;
+    while (count) {
+        const int n = kLengths.n[words[0] >> 24];
+        if (gp0_state == GP0_IDLE && n > 1 && count >= (uint32_t)n) {
+            const uint32_t next = source + stride * (uint32_t)n;
+            run_packet(words, n, source, next - stride);
+            source = next;
+            words += n;
+            count -= (uint32_t)n;
+            continue;
+        }
+        gp0_next_source_addr = source;
+        gpu_write_gp0(*words++);
+        source += stride;
+        --count;
+    }
+}
+
 }  // namespace
 
 void gpu_write_gp0(uint32_t word) {
@@ -317,6 +375,19 @@ void gpu_write_gp0(uint32_t word) {
         return;
     }
     write_gp0_word(word);
+}
+
+void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source) {
+    // The common run, one whole packet (a linked-list node), holds nothing
+    // across its packet.
+    if (count > 1 && gp0_state == GP0_IDLE) {
+        const int n = kLengths.n[words[0] >> 24];
+        if (n > 1 && (uint32_t)n == count) {
+            run_packet(words, n, source, source == 0xFFFFFFFFu ? source : source + 4 * (count - 1));
+            return;
+        }
+    }
+    write_gp0_run(words, count, source);
 }
 
 void gpu_set_gp0_source(uint32_t address) { gp0_next_source_addr = address; }

@@ -32,9 +32,7 @@ void dma_word(uint32_t source, uint32_t word)
 }
 uint32_t dma_words(const uint32_t* words, uint32_t count)
 {
-    gpu_set_gp0_source(0xFFFFFFFFu);
-    for (uint32_t i = 0; i < count; i++)
-        gpu_write_gp0(words[i]);
+    gpu_write_gp0_words(words, count, 0xFFFFFFFFu);
     return count;
 }
 uint32_t no_block() { return 0; }

@@ -12,7 +12,7 @@ namespace {
 
 int no() { return 0; }
 int32_t zero() { return 0; }
-int32_t width_320() { return 320; }
+int32_t neutral_width() { return GPU_WS_NEUTRAL_DISP_W; }
 void no_view(GpuWsView* out) { *out = GpuWsView{0, 0, 0}; }
 int no_anchor_ex(int32_t*, int32_t*) { return 0; }
 uint32_t no_slot() { return 0; }
@@ -38,7 +38,7 @@ const GpuWsHooks kNoWs = {
     .nw_offset = zero,
     .nw_configured_offset = zero,
     .disp_x = zero,
-    .disp_w = width_320,
+    .disp_w = neutral_width,
     .view_current = no_view,
     .view_packet = no_view,
     .view_enabled = no,

@@ -87,6 +87,8 @@ typedef struct GpuWsHooks {
 extern const GpuWsHooks* g_gpu_ws;
 // The neutral row's address, to tell it from an installed one.
 extern const GpuWsHooks* const gpu_ws_hooks_neutral_row;
+// The displayed width the neutral row answers.
+enum { GPU_WS_NEUTRAL_DISP_W = 320 };
 // Installs a complete row; null puts the neutral row back.
 void gpu_set_ws_hooks(const GpuWsHooks* hooks);
 // The neutral row, to start a partial row from.

@@ -9,14 +9,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <string>
-
 #include "core/diag_sink.h"
+#include "gpu/gpu_census.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/gpu_ws_state.h"
-#include "platform/psx_files.h"
 #include "psx_memory.h"
 
 extern "C" {
@@ -31,10 +29,6 @@ WsBackdropColumns ws_bdx;
 }
 
 namespace {
-
-int s_census_on = 1;
-WsCensusRecord* s_census;
-uint64_t s_census_seq;
 
 uint32_t frame_now() { return (uint32_t)s_frame_count; }
 bool source_known() { return gpu::gp0_cmd_source_addr != 0xFFFFFFFFu; }
@@ -145,36 +139,11 @@ void prestep_view(uint32_t cmd) {
     gr_wide_set_view(g_gpu_ws->view_enabled(), packet.shift, packet.left, packet.right);
 }
 
-// The record ring, made at the first record; false (and the census off)
-// when it cannot be.
-__attribute__((noinline)) bool census_start() {
-    s_census = (WsCensusRecord*)calloc(WS_CENSUS_RECORDS, sizeof(WsCensusRecord));
-    if (!s_census) s_census_on = 0;
-    return s_census != nullptr;
-}
+}  // namespace
 
-// Inline: every drawing packet takes it.
-__attribute__((always_inline)) inline void census_note(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin,
-                                                       int32_t xmax, int tagged) {
-    if (!s_census_on) return;
-    if (!s_census && !census_start()) return;
-    WsCensusRecord& r = s_census[s_census_seq % WS_CENSUS_RECORDS];
-    const uint8_t* pad = memory_get_scratchpad_ptr();
-    r.frame = frame_now();
-    r.source = gpu::gp0_cmd_source_addr;
-    r.cam_x = pad ? (int16_t)(pad[0x176] | (pad[0x177] << 8)) : 0;
-    r.cam_y = pad ? (int16_t)(pad[0x186] | (pad[0x187] << 8)) : 0;
-    r.x = (int16_t)x0;
-    r.y = (int16_t)y0;
-    r.xmin = (int16_t)xmin;
-    r.xmax = (int16_t)xmax;
-    r.base_x = (int16_t)gpu::draw_area_left;
-    r.opcode = (uint8_t)cmd;
-    r.tagged = (uint8_t)tagged;
-    ++s_census_seq;
-}
+namespace gpu {
 
-void overhang_count() {
+__attribute__((noinline)) void ws_overhang_count() {
     const uint32_t frame = frame_now();
     if (ws_ovh_frame != frame) {
         ws_ovh_prev = ws_ovh_frame == frame - 1 ? ws_ovh_count : 0;
@@ -188,11 +157,15 @@ void overhang_count() {
     }
 }
 
+}  // namespace gpu
+
+namespace {
+
 // Polygons reaching past the picture's sides; the common one that does not
 // is told apart inline.
 __attribute__((always_inline)) inline void overhang_note(int32_t xmin, int32_t xmax) {
     if (xmin >= -24 && xmax <= gpu::ws_width() + 24) return;
-    overhang_count();
+    gpu::ws_overhang_count();
 }
 
 int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -270,19 +243,6 @@ void backdrop_note(uint32_t cmd, int tagged) {
 
 }  // namespace
 
-extern "C" {
-
-void gpu_ws_census_set(int on) { s_census_on = on ? 1 : 0; }
-uint64_t gpu_ws_census_seq(void) { return s_census_seq; }
-int gpu_ws_census_record(uint64_t i, WsCensusRecord* out) {
-    const uint64_t kept = s_census_seq < WS_CENSUS_RECORDS ? s_census_seq : (uint64_t)WS_CENSUS_RECORDS;
-    if (!s_census || i >= kept) return 0;
-    *out = s_census[(s_census_seq - kept + i) % WS_CENSUS_RECORDS];
-    return 1;
-}
-
-}  // extern "C"
-
 namespace gpu {
 
 bool ws_scene_wide() { return ws_mode == 2 && !g_gpu_ws->present_native_43(); }
@@ -330,28 +290,8 @@ void ws_reset_frame_records() {
     g_gpu_ws->reset_scene_state();
 }
 
-// The background phase and the frame of the last shaded polygon.
-static void stamp_scene(uint32_t cmd) {
-    const uint32_t frame = frame_now();
-    if (frame != s_bg_phase_frame) {
-        s_bg_phase_frame = frame;
-        s_bg_phase_over = 0;
-    }
-    if (cmd >= 0x30 && cmd <= 0x3F) {
-        s_bg_phase_over = 1;
-        ws_last_3d_stamp = (int32_t)frame;
-    }
-}
-
-void ws_plain_prestep(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin, int32_t xmax) {
-    stamp_scene(cmd);
-    // no mode: nothing is tagged, and no backdrop record is kept
-    census_note(cmd, x0, y0, xmin, xmax, 0);
-    if (is_polygon(cmd)) overhang_note(xmin, xmax);
-}
-
 void ws_packet_prestep(uint32_t cmd) {
-    stamp_scene(cmd);
+    ws_stamp_scene(cmd);
     prestep_view(cmd);
     if (cmd < 0x20 || cmd > 0x7F) return;
     int32_t x0, y0, xmin, xmax;
@@ -624,19 +564,3 @@ int ws_draw_backdrop_sprite(uint32_t slot, int32_t x, int32_t y, int u, int v, i
 }
 
 }  // namespace gpu
-
-extern "C" int gpu_ws_census_dump(uint32_t first_frame, uint32_t last_frame, const char* path) {
-    if (!path || !*path) return -1;
-    std::string csv = "frame,src_addr,cam_x,cam_y,x,y,xmin,xmax,base_x,opcode,tagged\n";
-    int written = 0;
-    WsCensusRecord r;
-    char line[160];
-    for (uint64_t i = 0; gpu_ws_census_record(i, &r); ++i) {
-        if (r.frame < first_frame || r.frame > last_frame) continue;
-        snprintf(line, sizeof line, "%u,0x%08X,%d,%d,%d,%d,%d,%d,%d,0x%02X,%u\n", r.frame, r.source, r.cam_x, r.cam_y,
-                 r.x, r.y, r.xmin, r.xmax, r.base_x, r.opcode, r.tagged);
-        csv += line;
-        ++written;
-    }
-    return psx::atomic_write_file(path, csv) ? written : -1;
-}

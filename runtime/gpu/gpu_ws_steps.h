@@ -5,6 +5,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/diag_sink.h"
+#include "gpu/gpu_census.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/gpu_ws_state.h"
 
@@ -20,10 +22,33 @@ inline bool ws_work_pending() {
 
 // Before dispatch of every packet in gp0_cmd_buf.
 void ws_packet_prestep(uint32_t cmd);
-// The same for a polygon, rectangle or sprite while no wide-picture work
-// is pending, from its decoded first vertex and x range (polygons: of all
-// vertices): the scene stamps, census and overhang count.
-void ws_plain_prestep(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin, int32_t xmax);
+
+// The background phase and the frame of the last shaded polygon.
+inline void ws_stamp_scene(uint32_t cmd) {
+    const uint32_t frame = (uint32_t)s_frame_count;
+    if (frame != s_bg_phase_frame) {
+        s_bg_phase_frame = frame;
+        s_bg_phase_over = 0;
+    }
+    if (cmd >= 0x30 && cmd <= 0x3F) {
+        s_bg_phase_over = 1;
+        ws_last_3d_stamp = (int32_t)frame;
+    }
+}
+// A polygon of this frame passed the picture's sides.
+void ws_overhang_count();
+
+// The pre-steps of a polygon, rectangle or sprite while no wide-picture
+// work is pending, from its decoded first vertex and x range (polygons: of
+// all vertices): the scene stamps, census and overhang count. Inline, for
+// it runs with every such packet; the row is the neutral one, whose
+// picture is GPU_WS_NEUTRAL_DISP_W wide, and nothing is tagged.
+__attribute__((always_inline)) inline void ws_plain_prestep(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin,
+                                                            int32_t xmax) {
+    ws_stamp_scene(cmd);
+    census_note(cmd, x0, y0, xmin, xmax, 0);
+    if (cmd >= 0x20 && cmd <= 0x3F && (xmin < -24 || xmax > GPU_WS_NEUTRAL_DISP_W + 24)) ws_overhang_count();
+}
 // 1 when the quad or rectangle is a shared split-screen UI item.
 int ws_dispatch_twice(uint32_t cmd);
 // At a GPU reset: scene stamps, overhang count and backdrop record.

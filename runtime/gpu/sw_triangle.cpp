@@ -50,20 +50,51 @@ inline bool collinear(int x0, int y0, int x1, int y1, int x2, int y2) {
     return (int64_t)(x1 - x0) * (y2 - y0) == (int64_t)(x2 - x0) * (y1 - y0);
 }
 
-// The three targets of one triangle: draw(target, xs, ys).
-template <class Draw>
-void for_each_target(const int* xs, const int* ys, Draw&& draw) {
-    draw(native_target(), xs, ys);
+// One kind's draw of record g on a target at vertices (x, y). The state
+// it reads besides the record (raw texture, perspective hint) stands until
+// the triangle's hints are consumed after its last target.
+using TriangleDraw = void (*)(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g);
+
+void draw_flat(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
+    raster_flat_triangle(t, x, y, (uint16_t)g->c[0]);
+}
+
+void draw_gouraud(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
+    raster_gouraud_triangle(t, x, y, g->c);
+}
+
+void draw_textured(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
+    raster_textured_triangle(t, x, y, g->u, g->v, nullptr, g->clut_x, g->clut_y, g->texpage, g_raw_texture != 0,
+                             g_perspective_valid != 0, g_perspective_q);
+}
+
+void draw_shaded_textured(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
+    raster_textured_triangle(t, x, y, g->u, g->v, g->c, g->clut_x, g->clut_y, g->texpage, g->raw != 0,
+                             g_perspective_valid != 0, g_perspective_q);
+}
+
+// The high-resolution and wide targets of one triangle, when either is
+// bound. Out of line, so that a draw on the native target alone holds
+// nothing across its call.
+template <TriangleDraw kDraw>
+__attribute__((noinline)) void draw_other_targets(const GrTriangle* g) {
     RasterTarget t;
     int mx[3], my[3];
     if (hr_target(&t)) {
-        map_hr(xs, ys, mx, my);
-        draw(t, mx, my);
+        map_hr(g->x, g->y, mx, my);
+        kDraw(t, mx, my, g);
     }
     if (wide_target(&t)) {
-        map_wide(xs, ys, mx, my);
-        draw(t, mx, my);
+        map_wide(g->x, g->y, mx, my);
+        kDraw(t, mx, my, g);
     }
+}
+
+// The three targets of one triangle, then its hints are spent.
+template <TriangleDraw kDraw>
+__attribute__((always_inline)) inline void draw_targets(const GrTriangle* g) {
+    kDraw(native_target(), g->x, g->y, g);
+    if (g_hr || g_wide_cur) draw_other_targets<kDraw>(g);
 }
 
 }  // namespace
@@ -75,10 +106,7 @@ using namespace sw;
 extern "C" {
 
 void sw_flat_triangle(const GrTriangle* g) {
-    const uint16_t colour = (uint16_t)g->c[0];
-    for_each_target(g->x, g->y, [&](const RasterTarget& t, const int* x, const int* y) {
-        raster_flat_triangle(t, x, y, colour);
-    });
+    draw_targets<draw_flat>(g);
     consume_hints();
 }
 
@@ -88,9 +116,7 @@ void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint1
 }
 
 void sw_gouraud_triangle(const GrTriangle* g) {
-    for_each_target(g->x, g->y, [&](const RasterTarget& t, const int* x, const int* y) {
-        raster_gouraud_triangle(t, x, y, g->c);
-    });
+    draw_targets<draw_gouraud>(g);
     consume_hints();
 }
 
@@ -104,13 +130,7 @@ void sw_textured_triangle(const GrTriangle* g) {
     const int *xs = g->x, *ys = g->y;
     if (!collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) {
         if (g_texture_filter) sw_tri_uv_limits(xs, ys, g->u, g->v);
-        const bool persp = g_perspective_valid != 0;
-        const float* q = g_perspective_q;
-        const bool raw = g_raw_texture != 0;
-        for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
-            raster_textured_triangle(t, x, y, g->u, g->v, nullptr, g->clut_x, g->clut_y, g->texpage, raw, persp,
-                                     q);
-        });
+        draw_targets<draw_textured>(g);
     }
     consume_hints();
 }
@@ -119,12 +139,7 @@ void sw_shaded_textured_triangle(const GrTriangle* g) {
     const int *xs = g->x, *ys = g->y;
     if (!collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) {
         if (g_texture_filter) sw_tri_uv_limits(xs, ys, g->u, g->v);
-        const bool persp = g_perspective_valid != 0;
-        const float* q = g_perspective_q;
-        for_each_target(xs, ys, [&](const RasterTarget& t, const int* x, const int* y) {
-            raster_textured_triangle(t, x, y, g->u, g->v, g->c, g->clut_x, g->clut_y, g->texpage, g->raw != 0,
-                                     persp, q);
-        });
+        draw_targets<draw_shaded_textured>(g);
     }
     consume_hints();
 }

@@ -311,6 +311,64 @@ void send_stream(const std::vector<std::vector<uint32_t>>& stream) {
     }
 }
 
+// What the guest and the diagnostics could read of the FIFO between two
+// runs of words.
+std::vector<uint64_t> g_probes;
+void probe() {
+    for (const uint64_t v : {(uint64_t)gpu_read_gpustat(), (uint64_t)(uint32_t)gp0_state,
+                             (uint64_t)(uint32_t)gp0_words_collected, (uint64_t)(uint32_t)gp0_words_needed,
+                             (uint64_t)gp0_cmd_source_addr, (uint64_t)gpu_get_gp0_source(), g_gpu_gp0_words,
+                             (uint64_t)(uint32_t)g_exec_phase, (uint64_t)(uint32_t)g_draw_phase,
+                             (uint64_t)vram_write_remaining, (uint64_t)(uint32_t)polyline_has_prev})
+        g_probes.push_back(v);
+}
+
+// The stream of send_stream, cut into runs of 1 to 40 words that start and
+// end anywhere in a packet, or of one packet alone (and wherever the
+// source address stops following on, or the frame moves on), probed after
+// each run. `block`:
+// each run as one gpu_write_gp0_words, else word by word.
+void send_runs(const std::vector<std::vector<uint32_t>>& stream, bool block, uint32_t seed) {
+    struct Word {
+        uint32_t word, source;
+        bool new_frame;
+        size_t packet;  // at a packet's first word, its length
+    };
+    std::vector<Word> words;
+    uint32_t address = kPackets;
+    for (size_t i = 0; i < stream.size(); ++i) {
+        for (size_t k = 0; k < stream[i].size(); ++k) {
+            words.push_back({stream[i][k], i % 10 == 9 ? 0xFFFFFFFFu : address, i % 97 == 0 && k == 0,
+                             k == 0 ? stream[i].size() : 0});
+            address += 4;
+        }
+    }
+    std::mt19937 rng(seed);
+    std::vector<uint32_t> run;
+    for (size_t i = 0; i < words.size();) {
+        if (words[i].new_frame) ++s_frame_count;
+        // one packet alone now and then, as a linked-list node brings it
+        const uint32_t pick = rng();
+        const size_t want = words[i].packet && pick % 3 == 0 ? words[i].packet : 1 + pick / 3 % 40;
+        size_t n = 1;
+        while (n < want && i + n < words.size() && !words[i + n].new_frame &&
+               words[i + n].source == (words[i].source == 0xFFFFFFFFu ? words[i].source : words[i].source + 4 * n))
+            ++n;
+        if (block) {
+            run.clear();
+            for (size_t k = 0; k < n; ++k) run.push_back(words[i + k].word);
+            gpu_write_gp0_words(run.data(), (uint32_t)n, words[i].source);
+        } else {
+            for (size_t k = 0; k < n; ++k) {
+                gpu_set_gp0_source(words[i + k].source);
+                gpu_write_gp0(words[i + k].word);
+            }
+        }
+        probe();
+        i += n;
+    }
+}
+
 struct Setting {
     const char* name;
     bool layer;          // the noting widescreen row installed
@@ -356,8 +414,10 @@ protected:
     }
 
     // The stream from one starting state, with the short path allowed or not.
+    // `runs`: 0 word by word, else sent by send_runs with that seed, as
+    // blocks when `block`.
     static Outcome run(const std::vector<std::vector<uint32_t>>& stream, const Setting& s, bool duties,
-                       bool fast) {
+                       bool fast, uint32_t runs = 0, bool block = false) {
         gp0_set_fast_path(fast);
         gpu_set_ws_hooks(nullptr);
         gpu_ws_clear_config();
@@ -389,7 +449,14 @@ protected:
         g_calls.clear();
         const uint64_t census_first = gpu_ws_census_seq();
 
-        send_stream(stream);
+        g_probes.clear();
+        g_gpu_gp0_words = 0;
+        g_draw_phase = -1;
+        gpu_write_gp1(0x04000002u);  // DMA towards GP0: GPUSTAT shows the request
+        if (runs)
+            send_runs(stream, block, runs);
+        else
+            send_stream(stream);
 
         Outcome o;
         o.vram.assign(vram, vram + PSX_VRAM_WIDTH * PSX_VRAM_HEIGHT);
@@ -443,6 +510,31 @@ TEST_F(Gp0FastPath, RandomStreamsLeaveWhatTheGeneralPathLeaves) {
                 EXPECT_GT(general.calls.size(), 1000u) << s.name;
                 if (HasFatalFailure()) return;
             }
+        }
+    }
+}
+
+// Runs of words handed over at once leave what the same words one by one
+// leave, and between two runs the guest reads the same GPUSTAT (DMA request
+// included) and the FIFO stands where it would: a state change between two
+// packets of one run is seen by the next, the dirty rows, the census (with
+// each packet's source address) and the counters are the same.
+TEST_F(Gp0FastPath, RunsOfWordsLeaveWhatTheirWordsLeave) {
+    for (const Setting& s : {kSettings[0], kSettings[3], kSettings[6]}) {
+        for (const bool duties : {false, true}) {
+            const uint32_t seed = duties ? 17u : 23u;
+            const auto stream = make_stream(seed, 1500);
+            const Outcome words = run(stream, s, duties, true, seed, false);
+            const std::vector<uint64_t> word_probes = g_probes;
+            const Outcome runs = run(stream, s, duties, true, seed, true);
+            expect_same(runs, words, std::string(s.name) + (duties ? ", duties on" : ", duties off"));
+            EXPECT_EQ(g_probes, word_probes) << s.name;
+            // runs ended in the middle of packets and uploads
+            size_t mid = 0;
+            for (size_t i = 1; i < word_probes.size(); i += 11) mid += word_probes[i] != GP0_IDLE;
+            EXPECT_GT(mid, 100u) << s.name;
+            EXPECT_GT(words.calls.size(), 1000u) << s.name;
+            if (HasFatalFailure()) return;
         }
     }
 }

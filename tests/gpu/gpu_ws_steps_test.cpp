@@ -547,7 +547,12 @@ TEST_F(GpuWsSteps, TheCensusRecordsDrawingCommandsAndDumpsAFrameRange) {
     // Frames of their own: earlier tests of this program were recorded too.
     s_frame_count = 5000;
     const uint64_t seq = gpu_ws_census_seq();
+    // the camera half-words of the scratchpad, little-endian and signed
+    uint8_t* pad = memory_get_scratchpad_ptr();
+    const uint8_t cam[4] = {0x9C, 0xFF, 0x34, 0x12};
+    pad[0x176] = cam[0], pad[0x177] = cam[1], pad[0x186] = cam[2], pad[0x187] = cam[3];
     send({0x20FF0000u, vtx(-40, 10), vtx(100, 20), vtx(30, 90)});
+    pad[0x176] = pad[0x177] = pad[0x186] = pad[0x187] = 0;
     s_frame_count = 5001;
     send({0x60123456u, vtx(7, 9), wh(40, 8)});
     send({0xE5000000u});  // not a drawing command
@@ -567,6 +572,8 @@ TEST_F(GpuWsSteps, TheCensusRecordsDrawingCommandsAndDumpsAFrameRange) {
     EXPECT_EQ(r.opcode, 0x20);
     EXPECT_EQ(r.xmin, -40);
     EXPECT_EQ(r.xmax, 100);
+    EXPECT_EQ(r.cam_x, -100);
+    EXPECT_EQ(r.cam_y, 0x1234);
     EXPECT_FALSE(gpu_ws_census_record(seq + 2, &r));
     EXPECT_EQ(gpu_ws_census_dump(0, 200, (dir.path() / "missing" / "c.csv").string().c_str()), -1);
     // Off: nothing more is recorded.

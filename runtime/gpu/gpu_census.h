@@ -1,0 +1,52 @@
+// The census of drawing commands (a diagnostic the inspection server turns
+// on and dumps): one record per drawing packet in a ring made at the first
+// record. Its record step is inline, for every drawing packet takes it.
+#pragma once
+#include <stdint.h>
+#include <string.h>
+
+#include "core/diag_sink.h"
+#include "gpu/gpu_internal.h"
+#include "gpu/gpu_ws_state.h"
+#include "psx_memory.h"
+
+namespace gpu {
+
+extern int census_on;
+extern WsCensusRecord* census_ring;
+extern uint64_t census_seq;
+
+// The ring, made at the first record; false (and the census off) when it
+// cannot be.
+bool census_start();
+
+// One packet's record: its first vertex and x range (polygons: of all
+// vertices; else the first vertex's x), before the drawing offset.
+__attribute__((always_inline)) inline void census_note(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin,
+                                                       int32_t xmax, int tagged) {
+    if (!census_on) return;
+    if (!census_ring && !census_start()) return;
+    WsCensusRecord& r = census_ring[census_seq % WS_CENSUS_RECORDS];
+    const uint8_t* pad = memory_get_scratchpad_ptr();
+    // the camera half-words at 0x1F800176 and 0x1F800186, little-endian
+    // in guest memory as on the host
+    int16_t cam[2] = {0, 0};
+    if (pad) {
+        memcpy(&cam[0], pad + 0x176, 2);
+        memcpy(&cam[1], pad + 0x186, 2);
+    }
+    r.frame = (uint32_t)s_frame_count;
+    r.source = gp0_cmd_source_addr;
+    r.cam_x = cam[0];
+    r.cam_y = cam[1];
+    r.x = (int16_t)x0;
+    r.y = (int16_t)y0;
+    r.xmin = (int16_t)xmin;
+    r.xmax = (int16_t)xmax;
+    r.base_x = (int16_t)draw_area_left;
+    r.opcode = (uint8_t)cmd;
+    r.tagged = (uint8_t)tagged;
+    ++census_seq;
+}
+
+}  // namespace gpu
