@@ -21,6 +21,7 @@
 #include <immintrin.h>
 #endif
 
+#include "gpu/render_backend.h"
 #include "gpu/sw_internal.h"
 
 namespace sw {
@@ -620,10 +621,10 @@ inline int texcoord(uint32_t v) { return (int)((v >> 12) & 0xFF); }
 // Rasterising functions on one target (vertices in command order).
 void raster_flat_triangle(const RasterTarget& t, const int* xs, const int* ys, uint16_t colour);
 void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys, const uint32_t* cs);
-// cs null: flat-lit (the module's modulation factors, raw from the module
-// state); persp with weights q.
-void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
-                              const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw, bool persp,
-                              const float* q);
+// Textured triangles from their record: the flat-lit kind (the module's
+// modulation factors, raw from the module state) and the shaded kind (the
+// record's colours and raw bit); the perspective hint from the module state.
+void raster_textured_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
+void raster_shaded_textured_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
 
 }  // namespace sw

@@ -855,24 +855,36 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
 }
 
 // A narrow textured triangle (columns bx0 .. bx1 at most eight
-// apart, inside the row) straight from its vertices to the block, the
+// apart, inside the row) straight from its record to the block, the
 // small-triangle set-up in the same function so that it stays in registers:
 // true when it is drawn (or has nothing to draw), false when it is not
 // apart from its page and palette or its planes do not stay packed (nothing
-// is drawn then; the other forms decide).
+// is drawn then; the other forms decide). Six arguments, all in registers.
 template <int kDepth, bool kMark, int kKind>
 __attribute__((target("avx2"), noinline)) bool narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
-                                                                   const int* us, const int* vs, const uint32_t* cs,
-                                                                   int bx0, int bx1) {
+                                                                   const GrTriangle* g, int bx0, int bx1) {
     // The texel set-up is always the kept one: read at its fixed address
-    // rather than through an argument on the stack.
+    // rather than through an argument.
     const TexSetup& setup = g_tex_setup;
     NarrowTri tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready <= 0) return ready == 0;
     if (!setup.apart(t, tri.first, tri.last, bx0, bx1)) return false;
-    return textured_block_avx2<kDepth, kMark, kKind>(t, tri, us, vs, cs, bx0, setup, g_mask_set_bit ? 0x8000 : 0);
+    return textured_block_avx2<kDepth, kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_mask_set_bit ? 0x8000 : 0);
 }
+
+using NarrowRecord = bool (*)(const RasterTarget&, const int*, const int*, const GrTriangle*, int, int);
+
+// By colouring (texels as they are, shaded, flat-lit), dirty tracking and
+// depth.
+const NarrowRecord kNarrowRecord[3][2][3] = {
+    {{narrow_textured_avx2<0, false, 0>, narrow_textured_avx2<1, false, 0>, narrow_textured_avx2<2, false, 0>},
+     {narrow_textured_avx2<0, true, 0>, narrow_textured_avx2<1, true, 0>, narrow_textured_avx2<2, true, 0>}},
+    {{narrow_textured_avx2<0, false, 1>, narrow_textured_avx2<1, false, 1>, narrow_textured_avx2<2, false, 1>},
+     {narrow_textured_avx2<0, true, 1>, narrow_textured_avx2<1, true, 1>, narrow_textured_avx2<2, true, 1>}},
+    {{narrow_textured_avx2<0, false, 2>, narrow_textured_avx2<1, false, 2>, narrow_textured_avx2<2, false, 2>},
+     {narrow_textured_avx2<0, true, 2>, narrow_textured_avx2<1, true, 2>, narrow_textured_avx2<2, true, 2>}},
+};
 #endif
 #endif
 
@@ -946,32 +958,9 @@ bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, con
     if (!setup.packed_ok) return false;
     const bool shaded = cs && !raw;
     const bool as_is = raw || (!cs && setup.flat_as_is);
-    // At most eight columns wide and inside the row: the AVX2 block, for
-    // every colouring (decided before the set-up, which wider ones take
-    // only once).
-    int bx0 = 0, bx1 = 0;
-    bool narrow = false;
-#if defined(SW_TRI_AVX2)
-    if (g_tri_avx2) {
-        bx0 = std::min({xs[0], xs[1], xs[2]});
-        bx1 = std::max({xs[0], xs[1], xs[2]});
-        narrow = bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
-    }
-#endif
     bool done = false;
     with_depth(setup.src, [&]<int kDepth>() {
         auto draw = [&]<bool kMark>() {
-#if defined(SW_TRI_AVX2)
-            if (narrow) {
-                if (as_is)
-                    done = narrow_textured_avx2<kDepth, kMark, 0>(t, xs, ys, us, vs, cs, bx0, bx1);
-                else if (shaded)
-                    done = narrow_textured_avx2<kDepth, kMark, 1>(t, xs, ys, us, vs, cs, bx0, bx1);
-                else
-                    done = narrow_textured_avx2<kDepth, kMark, 2>(t, xs, ys, us, vs, cs, bx0, bx1);
-                if (done) return;
-            }
-#endif
             if (as_is)
                 done = small_textured<kDepth, false, true, kMark>(t, xs, ys, us, vs, cs, setup);
             else if (shaded)
@@ -1126,12 +1115,55 @@ __attribute__((noinline)) void textured_triangle_general(const RasterTarget& t, 
 
 }  // namespace
 
-void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
-                              const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw, bool persp,
-                              const float* q) {
-    if (!persp && !g_texture_filter && small_textured_any(t, xs, ys, us, vs, cs, clut_x, clut_y, texpage, raw))
+namespace {
+
+// A record the narrow block does not take: the other small forms or the
+// general one. Out of line, so that the record's entry saves no registers
+// for it.
+__attribute__((noinline)) void textured_record_rest(const RasterTarget& t, const int* xs, const int* ys,
+                                                    const GrTriangle* g, bool shaded) {
+    const uint32_t* cs = shaded ? g->c : nullptr;
+    const bool raw = shaded ? g->raw != 0 : g_raw_texture != 0;
+    const bool persp = g_perspective_valid != 0;
+    if (!persp && !g_texture_filter &&
+        small_textured_any(t, xs, ys, g->u, g->v, cs, g->clut_x, g->clut_y, g->texpage, raw))
         return;
-    textured_triangle_general(t, xs, ys, us, vs, cs, clut_x, clut_y, texpage, raw, persp, q);
+    textured_triangle_general(t, xs, ys, g->u, g->v, cs, g->clut_x, g->clut_y, g->texpage, raw, persp,
+                              g_perspective_q);
+}
+
+// The narrow AVX2 block's tests straight from the record, before any other
+// set-up: plain pipeline, no perspective, filter or window, coordinates as
+// GP0 gives them, wrap-free page, at most eight columns wide inside the
+// row. The small forms take what it leaves.
+template <bool kShaded>
+__attribute__((always_inline)) inline void textured_record(const RasterTarget& t, const int* xs, const int* ys,
+                                                           const GrTriangle* g) {
+#if defined(SW_TRI_AVX2)
+    if ((g_perspective_valid | g_texture_filter | g_mask_check_bit | g_semi_trans_enabled) == 0 && g_tri_avx2) {
+        const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+        if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride && in_0_255(g->u[0], g->u[1], g->u[2]) &&
+            in_0_255(g->v[0], g->v[1], g->v[2])) {
+            const TexSetup& setup = tex_setup(g->texpage, g->clut_x, g->clut_y);
+            if (setup.packed_ok) {
+                const bool raw = kShaded ? g->raw != 0 : g_raw_texture != 0;
+                const int kind = raw || (!kShaded && setup.flat_as_is) ? 0 : (kShaded ? 1 : 2);
+                if (kNarrowRecord[kind][PixelState::marks(t)][setup.src.depth](t, xs, ys, g, bx0, bx1)) return;
+            }
+        }
+    }
+#endif
+    textured_record_rest(t, xs, ys, g, kShaded);
+}
+
+}  // namespace
+
+void raster_textured_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
+    textured_record<false>(t, xs, ys, g);
+}
+
+void raster_shaded_textured_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
+    textured_record<true>(t, xs, ys, g);
 }
 
 }  // namespace sw

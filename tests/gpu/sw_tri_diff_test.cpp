@@ -773,3 +773,98 @@ TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each field of a narrow textured triangle's record, changed alone between
+// two draws at the same place, changes the picture as the per-pixel rules
+// have it: an entry that skips a field, or keeps it from the triangle
+// before, draws the second one wrong. Both kinds, both forms, with the
+// dirty rows tracked.
+TEST_F(SwTriangleDiff, EachRecordFieldOfANarrowTriangleIsRead) {
+    struct Field {
+        const char* what;
+        bool shaded_only;
+        void (*change)(RefPrim& p);
+    };
+    static const Field kFields[] = {
+        {"x0", false, [](RefPrim& p) { p.xs[0] += 1; }},
+        {"x1", false, [](RefPrim& p) { p.xs[1] -= 2; }},
+        {"x2", false, [](RefPrim& p) { p.xs[2] += 3; }},
+        {"y0", false, [](RefPrim& p) { p.ys[0] += 1; }},
+        {"y1", false, [](RefPrim& p) { p.ys[1] -= 1; }},
+        {"y2", false, [](RefPrim& p) { p.ys[2] += 2; }},
+        {"u0", false, [](RefPrim& p) { p.us[0] += 17; }},
+        {"u1", false, [](RefPrim& p) { p.us[1] -= 13; }},
+        {"u2", false, [](RefPrim& p) { p.us[2] += 29; }},
+        {"v0", false, [](RefPrim& p) { p.vs[0] += 11; }},
+        {"v1", false, [](RefPrim& p) { p.vs[1] += 23; }},
+        {"v2", false, [](RefPrim& p) { p.vs[2] -= 19; }},
+        {"colour 0", true, [](RefPrim& p) { p.cs[0] ^= 0x604020; }},
+        {"colour 1", true, [](RefPrim& p) { p.cs[1] ^= 0x206040; }},
+        {"colour 2", true, [](RefPrim& p) { p.cs[2] ^= 0x402060; }},
+        {"palette x", false, [](RefPrim& p) { p.clut_x += 16; }},
+        {"palette y", false, [](RefPrim& p) { p.clut_y += 1; }},
+        {"page", false, [](RefPrim& p) { p.texpage = 11; }},
+        {"texel depth", false, [](RefPrim& p) { p.texpage = 10 | 1 << 7; }},
+        {"raw bit", true, [](RefPrim& p) { p.raw = true; }},
+    };
+    const int avx2 = sw::g_tri_avx2;
+    gpu_vram_dirty_set_tracking(1);
+    for (const int form : {avx2, 0}) {
+        sw::g_tri_avx2 = form;
+        for (const RefPrim::Kind kind : {RefPrim::kShadedTextured, RefPrim::kTextured}) {
+            for (const Field& field : kFields) {
+                if (field.shaded_only && kind != RefPrim::kShadedTextured) continue;
+                SCOPED_TRACE(std::string(field.what) + (kind == RefPrim::kTextured ? " (flat-lit" : " (shaded") +
+                             (form ? ", AVX2)" : ", SSE2)"));
+                for (int i = 0; i < 1024 * 512; ++i) {
+                    const uint32_t r = rng.next();
+                    vram[i] = (r & 7) == 0 ? 0 : (uint16_t)((r >> 8) & 0x7FFF);
+                }
+                ref.vram.assign(vram, vram + 1024 * 512);
+                ref.st = RefState{};
+                ref.st.clip[0] = ref.st.clip[1] = 0;
+                ref.st.clip[2] = 1023;
+                ref.st.clip[3] = 511;
+                ref.st.mod_r = 200 >> 3, ref.st.mod_g = 90 >> 3, ref.st.mod_b = 40 >> 3;
+                sw_set_draw_area(0, 0, 1023, 511);
+                sw_set_semi_transparency(0, 0);
+                sw_set_mask_bits(0, 0);
+                sw_set_texture_window(0);
+                sw_set_color_modulation(200, 90, 40, 0);
+                gpu_vram_dirty_clear();
+                std::fill(ref.dirty, ref.dirty + 8, 0);
+                // Six columns wide, on the 4-bit page at x 640 with its
+                // palette at (704, 300).
+                RefPrim p{};
+                p.kind = kind;
+                const int xs[3] = {101, 107, 101}, ys[3] = {50, 50, 58}, us[3] = {3, 40, 9}, vs[3] = {7, 12, 60};
+                const uint32_t cs[3] = {0x80FF20, 0x2040C0, 0xC0C0C0};
+                for (int k = 0; k < 3; ++k) {
+                    p.xs[k] = xs[k], p.ys[k] = ys[k], p.us[k] = us[k], p.vs[k] = vs[k];
+                    p.cs[k] = cs[k];
+                }
+                p.clut_x = 704, p.clut_y = 300, p.texpage = 10;
+                std::vector<uint16_t> first;
+                for (int pass = 0; pass < 2; ++pass) {
+                    if (pass == 1) {
+                        first = ref.vram;
+                        field.change(p);
+                    }
+                    draw(p);
+                    const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
+                    ASSERT_LT(at, 0) << "pass " << pass << ": VRAM (" << at % 1024 << "," << at / 1024 << ") is 0x"
+                                     << std::hex << vram[at] << ", the reference 0x" << ref.vram[at];
+                }
+                // The change shows, or the draw proves nothing.
+                ASSERT_GE(first_difference(first.data(), ref.vram.data(), ref.vram.size()), 0);
+                for (int w = 0; w < 8; ++w) ASSERT_EQ(gpu_vram_dirty_mask()[w], ref.dirty[w]) << "dirty rows " << 64 * w;
+            }
+        }
+    }
+    gpu_vram_dirty_set_tracking(0);
+    sw::g_tri_avx2 = avx2;
+}
+
+}  // namespace
