@@ -435,9 +435,13 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texp
     return s;
 }
 
+// The page bits used, CLUT x and y: the set-up's key.
+inline uint64_t tex_setup_key(int texpage, int clut_x, int clut_y) {
+    return ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)((texpage & 0x19F) | (clut_y & 511) << 16);
+}
+
 inline const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
-    const uint64_t page =
-        ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)((texpage & 0x19F) | (clut_y & 511) << 16);
+    const uint64_t page = tex_setup_key(texpage, clut_x, clut_y);
     if (page == g_tex_setup.key_page && g_tex_gen == g_tex_setup.key_gen) return g_tex_setup;
     return tex_setup_fill(page, texpage, clut_x, clut_y);
 }
@@ -854,37 +858,58 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     return true;
 }
 
+void textured_record_rest(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, bool shaded);
+
 // A narrow textured triangle (columns bx0 .. bx1 at most eight
 // apart, inside the row) straight from its record to the block, the
-// small-triangle set-up in the same function so that it stays in registers:
-// true when it is drawn (or has nothing to draw), false when it is not
-// apart from its page and palette or its planes do not stay packed (nothing
-// is drawn then; the other forms decide). Six arguments, all in registers.
-template <int kDepth, bool kMark, int kKind>
-__attribute__((target("avx2"), noinline)) bool narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
+// small-triangle set-up in the same function so that it stays in registers.
+// One not apart from its page and palette or whose planes do not stay
+// packed goes on to the other forms (nothing drawn here), so that the
+// record's entry only jumps here and keeps nothing. Six arguments, all in
+// registers. kShaded: the record's kind, which the other forms take.
+template <int kDepth, bool kMark, int kKind, bool kShaded>
+__attribute__((target("avx2"), noinline)) void narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
                                                                    const GrTriangle* g, int bx0, int bx1) {
     // The texel set-up is always the kept one: read at its fixed address
     // rather than through an argument.
     const TexSetup& setup = g_tex_setup;
     NarrowTri tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
-    if (ready <= 0) return ready == 0;
-    if (!setup.apart(t, tri.first, tri.last, bx0, bx1)) return false;
-    return textured_block_avx2<kDepth, kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_mask_set_bit ? 0x8000 : 0);
+    if (ready == 0) return;
+    if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
+        textured_block_avx2<kDepth, kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_mask_set_bit ? 0x8000 : 0))
+        return;
+    textured_record_rest(t, xs, ys, g, kShaded);
 }
 
-using NarrowRecord = bool (*)(const RasterTarget&, const int*, const int*, const GrTriangle*, int, int);
+using NarrowRecord = void (*)(const RasterTarget&, const int*, const int*, const GrTriangle*, int, int);
 
-// By colouring (texels as they are, shaded, flat-lit), dirty tracking and
-// depth.
-const NarrowRecord kNarrowRecord[3][2][3] = {
-    {{narrow_textured_avx2<0, false, 0>, narrow_textured_avx2<1, false, 0>, narrow_textured_avx2<2, false, 0>},
-     {narrow_textured_avx2<0, true, 0>, narrow_textured_avx2<1, true, 0>, narrow_textured_avx2<2, true, 0>}},
-    {{narrow_textured_avx2<0, false, 1>, narrow_textured_avx2<1, false, 1>, narrow_textured_avx2<2, false, 1>},
-     {narrow_textured_avx2<0, true, 1>, narrow_textured_avx2<1, true, 1>, narrow_textured_avx2<2, true, 1>}},
-    {{narrow_textured_avx2<0, false, 2>, narrow_textured_avx2<1, false, 2>, narrow_textured_avx2<2, false, 2>},
-     {narrow_textured_avx2<0, true, 2>, narrow_textured_avx2<1, true, 2>, narrow_textured_avx2<2, true, 2>}},
+// By the record's kind and colouring (flat-lit texels as they are, shaded
+// texels raw, shaded, flat-lit modulated), dirty tracking and depth.
+struct NarrowTable {
+    NarrowRecord v[4][2][3];
 };
+
+template <int kKind, bool kShaded>
+constexpr void narrow_kind(NarrowRecord (&r)[2][3]) {
+    r[0][0] = narrow_textured_avx2<0, false, kKind, kShaded>;
+    r[0][1] = narrow_textured_avx2<1, false, kKind, kShaded>;
+    r[0][2] = narrow_textured_avx2<2, false, kKind, kShaded>;
+    r[1][0] = narrow_textured_avx2<0, true, kKind, kShaded>;
+    r[1][1] = narrow_textured_avx2<1, true, kKind, kShaded>;
+    r[1][2] = narrow_textured_avx2<2, true, kKind, kShaded>;
+}
+
+constexpr NarrowTable narrow_table() {
+    NarrowTable t{};
+    narrow_kind<0, false>(t.v[0]);
+    narrow_kind<0, true>(t.v[1]);
+    narrow_kind<1, true>(t.v[2]);
+    narrow_kind<2, false>(t.v[3]);
+    return t;
+}
+
+constexpr NarrowTable kNarrowRecord = narrow_table();
 #endif
 #endif
 
@@ -1132,6 +1157,17 @@ __attribute__((noinline)) void textured_record_rest(const RasterTarget& t, const
                               g_perspective_q);
 }
 
+// The record's entry for a page, palette or state the texel set-up does not
+// hold yet.
+__attribute__((noinline)) void textured_record_refill(const RasterTarget& t, const int* xs, const int* ys,
+                                                      const GrTriangle* g, bool shaded) {
+    tex_setup(g->texpage, g->clut_x, g->clut_y);
+    if (shaded)
+        raster_shaded_textured_record(t, xs, ys, g);
+    else
+        raster_textured_record(t, xs, ys, g);
+}
+
 // The narrow AVX2 block's tests straight from the record, before any other
 // set-up: plain pipeline, no perspective, filter or window, coordinates as
 // GP0 gives them, wrap-free page, at most eight columns wide inside the
@@ -1144,11 +1180,22 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
         const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
         if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride && in_0_255(g->u[0], g->u[1], g->u[2]) &&
             in_0_255(g->v[0], g->v[1], g->v[2])) {
-            const TexSetup& setup = tex_setup(g->texpage, g->clut_x, g->clut_y);
+            const uint64_t page = tex_setup_key(g->texpage, g->clut_x, g->clut_y);
+            if (page != g_tex_setup.key_page || g_tex_gen != g_tex_setup.key_gen) {
+                // Out of line, so that this entry keeps nothing across a
+                // call; then the same tests again with the set-up kept.
+                textured_record_refill(t, xs, ys, g, kShaded);
+                return;
+            }
+            const TexSetup& setup = g_tex_setup;
             if (setup.packed_ok) {
-                const bool raw = kShaded ? g->raw != 0 : g_raw_texture != 0;
-                const int kind = raw || (!kShaded && setup.flat_as_is) ? 0 : (kShaded ? 1 : 2);
-                if (kNarrowRecord[kind][PixelState::marks(t)][setup.src.depth](t, xs, ys, g, bx0, bx1)) return;
+                int kind;
+                if constexpr (kShaded)
+                    kind = g->raw ? 1 : 2;
+                else
+                    kind = g_raw_texture || setup.flat_as_is ? 0 : 3;
+                kNarrowRecord.v[kind][PixelState::marks(t)][setup.src.depth](t, xs, ys, g, bx0, bx1);
+                return;
             }
         }
     }
