@@ -1157,6 +1157,7 @@ __attribute__((noinline)) void textured_record_rest(const RasterTarget& t, const
                               g_perspective_q);
 }
 
+#if defined(SW_TRI_AVX2)
 // The record's entry for a page, palette or state the texel set-up does not
 // hold yet.
 __attribute__((noinline)) void textured_record_refill(const RasterTarget& t, const int* xs, const int* ys,
@@ -1167,6 +1168,7 @@ __attribute__((noinline)) void textured_record_refill(const RasterTarget& t, con
     else
         raster_textured_record(t, xs, ys, g);
 }
+#endif
 
 // The narrow AVX2 block's tests straight from the record, before any other
 // set-up: plain pipeline, no perspective, filter or window, coordinates as
