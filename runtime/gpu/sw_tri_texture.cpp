@@ -383,11 +383,12 @@ struct TexSetup {
     int page_x0, page_x1, page_y0, page_y1, clut_x0, clut_x1, clut_row;
     // The AVX2 block's reads of the page: the base of its 32-bit gather
     // (one word early where the page ends at the buffer's last word, the
-    // texel word then in the high half: word_shift 16), and whether eight
-    // words from any word of the page stay inside the buffer.
+    // texel word then in the high half: word_shift 16), and whether it may
+    // take the page at all: packed, and eight words from any word of a
+    // page it reads by rows stay inside the buffer (so no row tests it).
     const int* gather_base;
     int word_shift;
-    bool row_load_ok;
+    bool narrow_ok;
 
     // src.disjoint_box() for a wrap-free source.
     bool apart(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
@@ -431,7 +432,8 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texp
     s.gather_base = (const int*)(page_row0 - (page_end ? 1 : 0));
     s.word_shift = page_end ? 16 : 0;
     const int col_mask = depth == 0 ? 0x3F : (depth == 1 ? 0x7F : 0xFF);
-    s.row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 8 <= (size_t)1024 * 512;
+    const bool row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 8 <= (size_t)1024 * 512;
+    s.narrow_ok = s.packed_ok && (depth == 1 || row_load_ok);
     return s;
 }
 
@@ -707,7 +709,6 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     // than the gather.
     const int* gather_base = setup.gather_base;
     const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
-    const bool row_load_ok = setup.row_load_ok;
     alignas(32) uint32_t off[8], sh[8];
 
     NarrowEdges edges;
@@ -734,7 +735,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             bool one_load = false;
             if constexpr (kDepth != 1) {
                 const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
-                if (row_load_ok && _mm256_testz_si256(words, consts[kPastSeven])) {
+                if (_mm256_testz_si256(words, consts[kPastSeven])) {
                     const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
                     if constexpr (kDepth == 0 && kKind != 0) {
                         // Modulated 4-bit texels: a byte shuffle of the
@@ -1172,8 +1173,8 @@ __attribute__((noinline)) void textured_record_refill(const RasterTarget& t, con
 
 // The narrow AVX2 block's tests straight from the record, before any other
 // set-up: plain pipeline, no perspective, filter or window, coordinates as
-// GP0 gives them, wrap-free page, at most eight columns wide inside the
-// row. The small forms take what it leaves.
+// GP0 gives them, a page the block may read (narrow_ok), at most eight
+// columns wide inside the row. The small forms take what it leaves.
 template <bool kShaded>
 __attribute__((always_inline)) inline void textured_record(const RasterTarget& t, const int* xs, const int* ys,
                                                            const GrTriangle* g) {
@@ -1190,7 +1191,7 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
                 return;
             }
             const TexSetup& setup = g_tex_setup;
-            if (setup.packed_ok) {
+            if (setup.narrow_ok) {
                 int kind;
                 if constexpr (kShaded)
                     kind = g->raw ? 1 : 2;

@@ -267,6 +267,26 @@ protected:
     // within or just past eight words of its first.
     bool scaled_ = false;
 
+    // Random VRAM, mirrored, and a plain pipeline over the whole of it,
+    // modulated by (r, g, b): the start of each fixed narrow-triangle case.
+    void plain_scene(int r, int g, int b) {
+        for (int i = 0; i < 1024 * 512; ++i) {
+            const uint32_t k = rng.next();
+            vram[i] = (k & 7) == 0 ? 0 : (uint16_t)((k >> 8) & 0x7FFF);
+        }
+        ref.vram.assign(vram, vram + 1024 * 512);
+        ref.st = RefState{};
+        ref.st.clip[0] = ref.st.clip[1] = 0;
+        ref.st.clip[2] = 1023;
+        ref.st.clip[3] = 511;
+        ref.st.mod_r = r >> 3, ref.st.mod_g = g >> 3, ref.st.mod_b = b >> 3;
+        sw_set_draw_area(0, 0, 1023, 511);
+        sw_set_semi_transparency(0, 0);
+        sw_set_mask_bits(0, 0);
+        sw_set_texture_window(0);
+        sw_set_color_modulation(r, g, b, 0);
+    }
+
     // New pipeline state for a round, set on the back end and mirrored.
     void random_state(RefState& st) {
         st.clip[0] = rng.chance(50) ? 0 : rng.range(0, 200);
@@ -731,20 +751,7 @@ TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
         sw::g_tri_avx2 = form;
         for (const Change& change : kChanges) {
             SCOPED_TRACE(std::string(change.what) + (form ? " (AVX2)" : " (SSE2)"));
-            for (int i = 0; i < 1024 * 512; ++i) {
-                const uint32_t r = rng.next();
-                vram[i] = (r & 7) == 0 ? 0 : (uint16_t)((r >> 8) & 0x7FFF);
-            }
-            ref.vram.assign(vram, vram + 1024 * 512);
-            ref.st = RefState{};
-            ref.st.clip[0] = ref.st.clip[1] = 0;
-            ref.st.clip[2] = 1023;
-            ref.st.clip[3] = 511;
-            sw_set_draw_area(0, 0, 1023, 511);
-            sw_set_semi_transparency(0, 0);
-            sw_set_mask_bits(0, 0);
-            sw_set_texture_window(0);
-            sw_set_color_modulation(128, 128, 128, 0);
+            plain_scene(128, 128, 128);
             // A shaded and a flat-lit triangle, seven columns wide, on the
             // 4-bit page at x 640 with its palette at (704, 300).
             RefPrim shaded{};
@@ -818,21 +825,7 @@ TEST_F(SwTriangleDiff, EachRecordFieldOfANarrowTriangleIsRead) {
                 if (field.shaded_only && kind != RefPrim::kShadedTextured) continue;
                 SCOPED_TRACE(std::string(field.what) + (kind == RefPrim::kTextured ? " (flat-lit" : " (shaded") +
                              (form ? ", AVX2)" : ", SSE2)"));
-                for (int i = 0; i < 1024 * 512; ++i) {
-                    const uint32_t r = rng.next();
-                    vram[i] = (r & 7) == 0 ? 0 : (uint16_t)((r >> 8) & 0x7FFF);
-                }
-                ref.vram.assign(vram, vram + 1024 * 512);
-                ref.st = RefState{};
-                ref.st.clip[0] = ref.st.clip[1] = 0;
-                ref.st.clip[2] = 1023;
-                ref.st.clip[3] = 511;
-                ref.st.mod_r = 200 >> 3, ref.st.mod_g = 90 >> 3, ref.st.mod_b = 40 >> 3;
-                sw_set_draw_area(0, 0, 1023, 511);
-                sw_set_semi_transparency(0, 0);
-                sw_set_mask_bits(0, 0);
-                sw_set_texture_window(0);
-                sw_set_color_modulation(200, 90, 40, 0);
+                plain_scene(200, 90, 40);
                 gpu_vram_dirty_clear();
                 std::fill(ref.dirty, ref.dirty + 8, 0);
                 // Six columns wide, on the 4-bit page at x 640 with its
