@@ -5,7 +5,9 @@
 // from the first vertex, the packed form that steps up to three planes
 // with one addition (or eight pixels of them at once in 16-bit lanes), and
 // the one-pass set-up of small triangles that takes only the cheap
-// divisions, with its gradients four or eight at once for AVX2 hosts.
+// divisions (in 32 bits for those at most eight columns wide), with its
+// gradients four or eight at once and the eight-pixel blocks' row spans
+// for AVX2 hosts.
 // Only the sw_*.cpp units include this.
 #pragma once
 #include <stdint.h>
@@ -19,6 +21,7 @@
 #include <immintrin.h>
 #endif
 
+#include "gpu/render_backend.h"
 #include "gpu/sw_internal.h"
 
 namespace sw {
@@ -388,7 +391,117 @@ struct SmallTri {
     }
 };
 
+// SmallTri's set-up for triangles at most eight columns wide (bx0 .. bx1,
+// bx0 >= 0), as the eight-pixel blocks take them: with x that close and
+// fewer than kRecipRows rows every difference and product fits in 32 bits
+// and every edge's height is in the reciprocal table, and the vertices are
+// sorted with their values rather than by index. Same results, bit for bit.
+struct NarrowTri {
+    int xT, yT, xM, yM;
+    int first, last;  // drawn rows, inclusive
+    int cl, cr;       // writable columns, inclusive
+    int64_t s_long, s_upper, s_lower;
+    int x0, y0;  // vertex 0: the planes' origin
+    int ex1, ey1, ex2, ey2;
+    int reach;  // the larger |ex| + |ey| of vertices 1 and 2
+    int rows1;
+    double half_inv_area;
+
+    // edge_slope for 1 <= dy < kRecipRows and |dx| below 2^15.
+    static int64_t slope(int dx, int dy) {
+        const uint64_t n = ((uint64_t)(uint32_t)(dx < 0 ? -dx : dx) << 32) + (uint32_t)(dy - 1);
+        const int64_t q = dy == 1 ? (int64_t)n : (int64_t)(((unsigned __int128)n * kRecip.v[dy]) >> 64);
+        return dx < 0 ? -q : q;
+    }
+
+    // SmallTri::setup: 1 ready to draw, 0 nothing to draw, -1 the general
+    // form decides.
+    __attribute__((always_inline)) int setup(const RasterTarget& t, const int* x, const int* y, int bx0, int bx1) {
+        const int xa = x[0], xb = x[1], xc = x[2], ya = y[0], yb = y[1], yc = y[2];
+        // Equal y keep their order, as SmallTri's index sort has them.
+        int xt = xa, yt = ya, xm = xb, ym = yb, xl = xc, yl = yc;
+        if (ym < yt) std::swap(xt, xm), std::swap(yt, ym);
+        if (yl < ym) std::swap(xm, xl), std::swap(ym, yl);
+        if (ym < yt) std::swap(xt, xm), std::swap(yt, ym);
+        if (yt == yl) return 0;
+        // bx0 >= 0 bounds the least x; the rows test bounds yl - yt.
+        if (yt < -kPackCoord || std::max(bx1, yl) > kPackCoord || yl - yt >= kRecipRows) return -1;
+        ex1 = xb - xa;
+        ey1 = yb - ya;
+        ex2 = xc - xa;
+        ey2 = yc - ya;
+        const int area = ex1 * ey2 - ex2 * ey1;
+        if (area == 0) return -1;
+        first = std::max(yt, clip_top(t));
+        last = std::min(yl - 1, clip_bottom(t));
+        if (first > last) return 0;
+        cl = clip_left(t);
+        cr = clip_right(t);
+        xT = xt, yT = yt, xM = xm, yM = ym;
+        s_long = slope(xl - xt, yl - yt);
+        s_upper = ym > yt ? slope(xm - xt, ym - yt) : 0;
+        s_lower = yl > ym ? slope(xl - xm, yl - ym) : 0;
+        x0 = xa;
+        y0 = ya;
+        reach = std::max((ex1 < 0 ? -ex1 : ex1) + (ey1 < 0 ? -ey1 : ey1), (ex2 < 0 ? -ex2 : ex2) + (ey2 < 0 ? -ey2 : ey2));
+        rows1 = yl - yt + 1;
+        half_inv_area = (area < 0 ? -0.5 : 0.5) / (double)(area < 0 ? -area : area);
+        return 1;
+    }
+
+    // SmallTri::all_fit_0_255.
+    bool all_fit_0_255(int64_t max_abs_gx) const {
+        const int64_t slack = ((max_abs_gx * rows1) >> 32) + (max_abs_gx >> 21) + 2;
+        return reach + slack < 2048;
+    }
+};
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The row spans of a narrow triangle in the eight-pixel blocks from column
+// bx0. Both edge accumulators sit in one register (the long edge low), so
+// a row's columns take one addition, two compares and an exclusive or in
+// 16-bit lanes and no branch: a column lies in the span min(e0, e1) ..
+// max(e0, e1) - 1 exactly when it is at or right of one edge and not of
+// the other, so a row with nothing to draw keeps all eight pixels. Edge
+// columns of small triangles fit in 16 bits. The rows come in one or two
+// runs, the second from the middle vertex's row with the lower short edge,
+// so no row tests for the turn. For callers compiled for AVX2 hosts.
+struct NarrowEdges {
+    __m128i edge, step;
+    __m128i cols1;    // the block's columns plus one (c >= e as c + 1 > e)
+    __m128i clipped;  // the columns the clip box lets the triangle draw
+
+    // Returns one past the first run's last row.
+    __attribute__((target("avx2"), always_inline)) int init(const NarrowTri& tri, int bx0) {
+        cols1 = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+        clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols1),
+                                   _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols1));
+        const bool upper = tri.first < tri.yM;
+        const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
+        const int64_t a_short = upper ? edge_start(tri.xT, tri.yT, s_short, tri.first)
+                                      : edge_start(tri.xM, tri.yM, s_short, tri.first);
+        edge = _mm_set_epi64x(a_short, edge_start(tri.xT, tri.yT, tri.s_long, tri.first));
+        step = _mm_set_epi64x(s_short, tri.s_long);
+        return upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1;
+    }
+
+    // The second run, from row y (the middle vertex's).
+    __attribute__((target("avx2"), always_inline)) void turn(const NarrowTri& tri, int y) {
+        edge = _mm_insert_epi64(edge, edge_start(tri.xM, tri.yM, tri.s_lower, y), 1);
+        step = _mm_insert_epi64(step, tri.s_lower, 1);
+    }
+
+    // The lanes of this row's span, clipped; then on to the next row.
+    __attribute__((target("avx2"), always_inline)) __m128i span() {
+        // The low halves of the edges' columns (the accumulators' upper
+        // halves) in every lane.
+        const __m128i e0 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0504));
+        const __m128i e1 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0D0C));
+        edge = _mm_add_epi64(edge, step);
+        return _mm_and_si128(_mm_xor_si128(_mm_cmpgt_epi16(cols1, e0), _mm_cmpgt_epi16(cols1, e1)), clipped);
+    }
+};
+
 // gradient_small of four numerators at once, truncated, in 32-bit lanes:
 // the same double arithmetic lane by lane (every step exact or the same
 // rounding), INT32_MIN where a gradient does not fit in 32 bits. For
@@ -508,10 +621,10 @@ inline int texcoord(uint32_t v) { return (int)((v >> 12) & 0xFF); }
 // Rasterising functions on one target (vertices in command order).
 void raster_flat_triangle(const RasterTarget& t, const int* xs, const int* ys, uint16_t colour);
 void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys, const uint32_t* cs);
-// cs null: flat-lit (the module's modulation factors, raw from the module
-// state); persp with weights q.
-void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
-                              const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw, bool persp,
-                              const float* q);
+// Textured triangles from their record: the flat-lit kind (the module's
+// modulation factors, raw from the module state) and the shaded kind (the
+// record's colours and raw bit); the perspective hint from the module state.
+void raster_textured_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
+void raster_shaded_textured_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
 
 }  // namespace sw

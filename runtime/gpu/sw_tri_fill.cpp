@@ -3,7 +3,8 @@
 // channel can clamp (eight pixels at a time where the host has SSE2), else
 // one 32-bit accumulator per channel with the clamp. Narrow triangles on the
 // plain pipeline take the one-pass set-up, and those at most eight columns
-// wide draw each row as one masked block.
+// wide draw each row as one masked block: each channel's eight pixels in
+// one AVX2 register where the host has it, in two SSE2 ones elsewhere.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -184,13 +185,91 @@ __attribute__((always_inline)) inline bool gouraud_small(const RasterTarget& t, 
     return true;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+namespace {
+
+// Gouraud triangles at most eight columns wide (bx0 .. bx1), inside the
+// row, on the plain pipeline: every row one block of eight pixels from
+// the leftmost column, each channel's eight lanes in one AVX2 register
+// stepped from row to row, the six gradients in one pass and the row's
+// columns by NarrowEdges. False, with nothing drawn, when the set-up is
+// not small or a channel can leave 0..255: the other forms decide then.
+template <bool kMark>
+__attribute__((target("avx2"), noinline)) bool narrow_gouraud_avx2(const RasterTarget& t, const int* xs,
+                                                                  const int* ys, const uint32_t* cs, int bx0,
+                                                                  int bx1, uint16_t set_bit) {
+    NarrowTri tri;
+    const int ready = tri.setup(t, xs, ys, bx0, bx1);
+    if (ready <= 0) return ready == 0;
+    // The channel bytes of each vertex in lanes 0..3 and again in 4..7
+    // (lane 3 unused): gx's numerators below, gy's above, one division
+    // pass for all six.
+    const __m256i a0 = _mm256_cvtepu8_epi32(_mm_set1_epi32((int)cs[0]));
+    const __m256i d1 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_set1_epi32((int)cs[1])), a0);
+    const __m256i d2 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_set1_epi32((int)cs[2])), a0);
+    const __m256i by_d1 = _mm256_set_m128i(_mm_set1_epi32((int)-tri.ex2), _mm_set1_epi32((int)tri.ey2));
+    const __m256i by_d2 = _mm256_set_m128i(_mm_set1_epi32((int)tri.ex1), _mm_set1_epi32((int)-tri.ey1));
+    const __m256i g = gradients8_avx2(
+        _mm256_add_epi32(_mm256_mullo_epi32(d1, by_d1), _mm256_mullo_epi32(d2, by_d2)), _mm256_set1_pd(tri.half_inv_area));
+    const __m128i gx = _mm256_castsi256_si128(g), gy = _mm256_extracti128_si256(g, 1);
+    __m128i m = _mm_abs_epi32(gx);
+    m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x01)), _mm_shuffle_epi32(m, 0x02));
+    if (!tri.all_fit_0_255((int64_t)(uint32_t)_mm_cvtsi128_si32(m))) return false;
+    // Each plane at (bx0, first row), modulo 2^32 as Plane::at.
+    const __m128i start = _mm_add_epi32(
+        _mm_add_epi32(_mm_slli_epi32(_mm256_castsi256_si128(a0), 12), _mm_set1_epi32(2048)),
+        _mm_add_epi32(_mm_mullo_epi32(gx, _mm_set1_epi32(bx0 - tri.x0)), _mm_mullo_epi32(gy, _mm_set1_epi32(tri.first - tri.y0))));
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i r_gx = _mm256_broadcastd_epi32(gx), g_gx = _mm256_broadcastd_epi32(_mm_srli_si128(gx, 4)),
+                  b_gx = _mm256_broadcastd_epi32(_mm_srli_si128(gx, 8));
+    __m256i r = _mm256_add_epi32(_mm256_broadcastd_epi32(start), _mm256_mullo_epi32(lane, r_gx));
+    __m256i gr = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_srli_si128(start, 4)), _mm256_mullo_epi32(lane, g_gx));
+    __m256i b = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_srli_si128(start, 8)), _mm256_mullo_epi32(lane, b_gx));
+    const __m256i r_dy = _mm256_broadcastd_epi32(gy), g_dy = _mm256_broadcastd_epi32(_mm_srli_si128(gy, 4)),
+                  b_dy = _mm256_broadcastd_epi32(_mm_srli_si128(gy, 8));
+    // A drawn pixel's channel is bits 15..19 of its lane.
+    const __m256i green = _mm256_set1_epi32(0x3E0), blue = _mm256_set1_epi32(0x7C00);
+    const __m128i set16 = _mm_set1_epi16((short)set_bit);
+    NarrowEdges edges;
+    const size_t stride = t.stride;
+    uint16_t* line = t.pixels + (size_t)tri.first * stride + bx0;
+    int y = tri.first;
+    for (int end = edges.init(tri, bx0);; end = tri.last + 1) {
+        for (; y < end; ++y, line += stride) {
+            const __m128i span = edges.span();
+            const __m256i rgb = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(r, 15),
+                                                                _mm256_and_si256(_mm256_srli_epi32(gr, 10), green)),
+                                                _mm256_and_si256(_mm256_srli_epi32(b, 5), blue));
+            const __m128i out = _mm_or_si128(
+                _mm_packus_epi32(_mm256_castsi256_si128(rgb), _mm256_extracti128_si256(rgb, 1)), set16);
+            const __m128i old = _mm_loadu_si128((const __m128i*)line);
+            _mm_storeu_si128((__m128i*)line, _mm_blendv_epi8(old, out, span));
+            if (kMark && _mm_movemask_epi8(span) != 0) gpu_vram_dirty_mark_row_impl(y);
+            r = _mm256_add_epi32(r, r_dy);
+            gr = _mm256_add_epi32(gr, g_dy);
+            b = _mm256_add_epi32(b, b_dy);
+        }
+        if (y > tri.last) return true;
+        edges.turn(tri, y);
+    }
+}
+
+}  // namespace
+#endif
+
 void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys, const uint32_t* cs) {
     {
         const PixelState ps(t);
+        const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        if (g_tri_avx2 && ps.plain() && bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride &&
+            (ps.mark ? narrow_gouraud_avx2<true>(t, xs, ys, cs, bx0, bx1, ps.set)
+                     : narrow_gouraud_avx2<false>(t, xs, ys, cs, bx0, bx1, ps.set)))
+            return;
+#endif
         // Wider spans gain more from the general form's layout than the
         // one-pass set-up saves.
-        const int width = std::max({xs[0], xs[1], xs[2]}) - std::min({xs[0], xs[1], xs[2]});
-        if (ps.plain() && width < kSmallWidth && gouraud_small(t, xs, ys, cs, ps)) return;
+        if (ps.plain() && bx1 - bx0 < kSmallWidth && gouraud_small(t, xs, ys, cs, ps)) return;
     }
     Tri tri;
     if (!tri.setup(t, xs, ys)) return;

@@ -375,17 +375,20 @@ struct TexSetup {
     uint64_t key_gen;   // g_tex_gen
     TexSource src;
     bool wrap_free;
+    bool packed_ok;   // wrap-free and no window: the small forms may take it
+    bool flat_as_is;  // flat-lit factors of 16 leave texels as they are
     TexSpanArgs args;  // set and vector_last are the target's
     // Wrap-free sources: the VRAM boxes the texels come from, inclusive
     // (no palette row: -1), for apart().
     int page_x0, page_x1, page_y0, page_y1, clut_x0, clut_x1, clut_row;
     // The AVX2 block's reads of the page: the base of its 32-bit gather
     // (one word early where the page ends at the buffer's last word, the
-    // texel word then in the high half: word_shift 16), and whether eight
-    // words from any word of the page stay inside the buffer.
+    // texel word then in the high half: word_shift 16), and whether it may
+    // take the page at all: packed, and eight words from any word of a
+    // page it reads by rows stay inside the buffer (so no row tests it).
     const int* gather_base;
     int word_shift;
-    bool row_load_ok;
+    bool narrow_ok;
 
     // src.disjoint_box() for a wrap-free source.
     bool apart(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
@@ -395,7 +398,7 @@ struct TexSetup {
     }
 };
 
-TexSetup g_tex_setup{~0ull, ~0ull, {}, false, {}, 0, 0, 0, 0, 0, 0, -1, nullptr, 0, false};
+TexSetup g_tex_setup{~0ull, ~0ull, {}, false, false, false, {}, 0, 0, 0, 0, 0, 0, -1, nullptr, 0, false};
 
 __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texpage, int clut_x, int clut_y) {
     TexSetup& s = g_tex_setup;
@@ -403,6 +406,8 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texp
     s.key_gen = g_tex_gen;
     s.src = TexSource(texpage, clut_x, clut_y);
     s.wrap_free = wrap_free(s.src);
+    s.packed_ok = s.wrap_free && !s.src.window;
+    s.flat_as_is = g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16;
     s.args = TexSpanArgs{s.src.vram + (size_t)s.src.ybit * 1024 + s.src.base,
                          s.src.clut + s.src.clut_x,
                          s.src.keep_u,
@@ -427,13 +432,18 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texp
     s.gather_base = (const int*)(page_row0 - (page_end ? 1 : 0));
     s.word_shift = page_end ? 16 : 0;
     const int col_mask = depth == 0 ? 0x3F : (depth == 1 ? 0x7F : 0xFF);
-    s.row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 8 <= (size_t)1024 * 512;
+    const bool row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 8 <= (size_t)1024 * 512;
+    s.narrow_ok = s.packed_ok && (depth == 1 || row_load_ok);
     return s;
 }
 
+// The page bits used, CLUT x and y: the set-up's key.
+inline uint64_t tex_setup_key(int texpage, int clut_x, int clut_y) {
+    return ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)((texpage & 0x19F) | (clut_y & 511) << 16);
+}
+
 inline const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
-    const uint64_t page =
-        ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)((texpage & 0x19F) | (clut_y & 511) << 16);
+    const uint64_t page = tex_setup_key(texpage, clut_x, clut_y);
     if (page == g_tex_setup.key_page && g_tex_gen == g_tex_setup.key_gen) return g_tex_setup;
     return tex_setup_fill(page, texpage, clut_x, clut_y);
 }
@@ -586,7 +596,7 @@ alignas(32) static constexpr uint32_t kPickLane[7][8] = {
 // texels as they are, 1 shaded, 2 flat-lit (the module's factors; no
 // colour planes, cs unused).
 template <int kDepth, bool kMark, int kKind>
-__attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const SmallTri& tri,
+__attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const TexSetup& setup, uint16_t set_bit) {
     const uint16_t* page = setup.args.page;
@@ -675,13 +685,15 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     }
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
     if constexpr (kDepth == 0) {
-        // Low and high bytes of the sixteen entries, one table each.
-        const __m128i even = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
-        const __m128i odd = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
-        const __m128i c0 = _mm_loadu_si128((const __m128i*)clut), c1 = _mm_loadu_si128((const __m128i*)(clut + 8));
-        clut_lo = _mm256_broadcastsi128_si256(
-            _mm_unpacklo_epi64(_mm_shuffle_epi8(c0, even), _mm_shuffle_epi8(c1, even)));
-        clut_hi = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(_mm_shuffle_epi8(c0, odd), _mm_shuffle_epi8(c1, odd)));
+        // Low and high bytes of the sixteen entries, one table each: the
+        // low bytes of each half's eight entries, then their high bytes,
+        // gathered by 64-bit quarters.
+        const __m256i bytes = _mm256_shuffle_epi8(
+            _mm256_loadu_si256((const __m256i*)clut),
+            _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14, 1, 3,
+                             5, 7, 9, 11, 13, 15));
+        clut_lo = _mm256_permute4x64_epi64(bytes, 0x88);  // quarters 0, 2, 0, 2
+        clut_hi = _mm256_permute4x64_epi64(bytes, 0xDD);  // quarters 1, 3, 1, 3
     }
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
     // Through a pointer the compiler cannot see into: it would build the
@@ -697,40 +709,15 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     // than the gather.
     const int* gather_base = setup.gather_base;
     const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
-    const bool row_load_ok = setup.row_load_ok;
-    // The block's columns plus one, for the span's lanes (c >= e as
-    // c + 1 > e), and the columns the clip box lets the triangle draw.
-    const __m128i cols1 = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m128i clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols1),
-                                             _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols1));
     alignas(32) uint32_t off[8], sh[8];
 
-    const int xT = tri.xT, yT = tri.yT, xM = tri.xM, yM = tri.yM;
+    NarrowEdges edges;
+    const int turn = edges.init(tri, bx0);
     const size_t stride = t.stride;
-    const bool upper = tri.first < yM;
-    const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
-    const int64_t a_short = upper ? edge_start(xT, yT, s_short, tri.first) : edge_start(xM, yM, s_short, tri.first);
-    const int turn = upper ? yM : tri.last + 1;
-    // Both edge accumulators in one register (the long edge low), so a
-    // row's columns take one addition and two compares, and no branch: a
-    // column lies in the span min(e0, e1) .. max(e0, e1) - 1 exactly when
-    // it is at or right of one edge and not of the other, so a row with
-    // nothing to draw keeps all eight pixels. Edge columns of small
-    // triangles fit in 16 bits.
-    __m128i edge = _mm_set_epi64x(a_short, edge_start(xT, yT, tri.s_long, tri.first));
-    __m128i step = _mm_set_epi64x(s_short, tri.s_long);
     uint16_t* line = t.pixels + (size_t)tri.first * stride + bx0;
-    for (int y = tri.first; y <= tri.last; ++y, line += stride) {
-        if (y == turn) {
-            edge = _mm_insert_epi64(edge, edge_start(xM, yM, tri.s_lower, y), 1);
-            step = _mm_insert_epi64(step, tri.s_lower, 1);
-        }
-        // The low halves of the edges' columns (the accumulators' upper
-        // halves) in every lane: the span's columns, clipped.
-        const __m128i e0 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0504));
-        const __m128i e1 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0D0C));
-        edge = _mm_add_epi64(edge, step);
-        const __m128i span = _mm_and_si128(_mm_xor_si128(_mm_cmpgt_epi16(cols1, e0), _mm_cmpgt_epi16(cols1, e1)), clipped);
+    // One row (a lambda takes the function's target only when told).
+    auto row = [&](int y) __attribute__((target("avx2"), always_inline)) {
+        const __m128i span = edges.span();
         {
             const __m256i u = at[0];
             const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
@@ -748,7 +735,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             bool one_load = false;
             if constexpr (kDepth != 1) {
                 const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
-                if (row_load_ok && _mm256_testz_si256(words, consts[kPastSeven])) {
+                if (_mm256_testz_si256(words, consts[kPastSeven])) {
                     const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
                     if constexpr (kDepth == 0 && kKind != 0) {
                         // Modulated 4-bit texels: a byte shuffle of the
@@ -853,29 +840,77 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             if (kMark && _mm_movemask_epi8(draw) != 0) gpu_vram_dirty_mark_row_impl(y);
         }
         for (int c = 0; c < kPlanes; ++c) at[c] = _mm256_add_epi32(at[c], dy[c]);
+    };
+    if constexpr (kKind == 1) {
+        // One run with the turn tested in the row: as two runs the shaded
+        // kind's colour planes no longer stay in registers.
+        for (int y = tri.first; y <= tri.last; ++y, line += stride) {
+            if (y == turn) edges.turn(tri, y);
+            row(y);
+        }
+    } else {
+        int y = tri.first;
+        for (int end = turn;; end = tri.last + 1) {
+            for (; y < end; ++y, line += stride) row(y);
+            if (y > tri.last) break;
+            edges.turn(tri, y);
+        }
     }
     return true;
 }
 
+void textured_record_rest(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, bool shaded);
+
 // A narrow textured triangle (columns bx0 .. bx1 at most eight
-// apart, inside the row) straight from its vertices to the block, the
-// small-triangle set-up in the same function so that it stays in registers:
-// true when it is drawn (or has nothing to draw), false when it is not
-// apart from its page and palette or its planes do not stay packed (nothing
-// is drawn then; the other forms decide).
-template <int kDepth, bool kMark, int kKind>
-__attribute__((target("avx2"), noinline)) bool narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
-                                                                   const int* us, const int* vs, const uint32_t* cs,
-                                                                   int bx0, int bx1) {
+// apart, inside the row) straight from its record to the block, the
+// small-triangle set-up in the same function so that it stays in registers.
+// One not apart from its page and palette or whose planes do not stay
+// packed goes on to the other forms (nothing drawn here), so that the
+// record's entry only jumps here and keeps nothing. Six arguments, all in
+// registers. kShaded: the record's kind, which the other forms take.
+template <int kDepth, bool kMark, int kKind, bool kShaded>
+__attribute__((target("avx2"), noinline)) void narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
+                                                                   const GrTriangle* g, int bx0, int bx1) {
     // The texel set-up is always the kept one: read at its fixed address
-    // rather than through an argument on the stack.
+    // rather than through an argument.
     const TexSetup& setup = g_tex_setup;
-    SmallTri tri;
+    NarrowTri tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
-    if (ready <= 0) return ready == 0;
-    if (!setup.apart(t, tri.first, tri.last, bx0, bx1)) return false;
-    return textured_block_avx2<kDepth, kMark, kKind>(t, tri, us, vs, cs, bx0, setup, g_mask_set_bit ? 0x8000 : 0);
+    if (ready == 0) return;
+    if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
+        textured_block_avx2<kDepth, kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_mask_set_bit ? 0x8000 : 0))
+        return;
+    textured_record_rest(t, xs, ys, g, kShaded);
 }
+
+using NarrowRecord = void (*)(const RasterTarget&, const int*, const int*, const GrTriangle*, int, int);
+
+// By the record's kind and colouring (flat-lit texels as they are, shaded
+// texels raw, shaded, flat-lit modulated), dirty tracking and depth.
+struct NarrowTable {
+    NarrowRecord v[4][2][3];
+};
+
+template <int kKind, bool kShaded>
+constexpr void narrow_kind(NarrowRecord (&r)[2][3]) {
+    r[0][0] = narrow_textured_avx2<0, false, kKind, kShaded>;
+    r[0][1] = narrow_textured_avx2<1, false, kKind, kShaded>;
+    r[0][2] = narrow_textured_avx2<2, false, kKind, kShaded>;
+    r[1][0] = narrow_textured_avx2<0, true, kKind, kShaded>;
+    r[1][1] = narrow_textured_avx2<1, true, kKind, kShaded>;
+    r[1][2] = narrow_textured_avx2<2, true, kKind, kShaded>;
+}
+
+constexpr NarrowTable narrow_table() {
+    NarrowTable t{};
+    narrow_kind<0, false>(t.v[0]);
+    narrow_kind<0, true>(t.v[1]);
+    narrow_kind<1, true>(t.v[2]);
+    narrow_kind<2, false>(t.v[3]);
+    return t;
+}
+
+constexpr NarrowTable kNarrowRecord = narrow_table();
 #endif
 #endif
 
@@ -946,35 +981,12 @@ bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, con
     if (g_mask_check_bit | g_semi_trans_enabled) return false;
     if (!in_0_255(us[0], us[1], us[2]) || !in_0_255(vs[0], vs[1], vs[2])) return false;
     const TexSetup& setup = tex_setup(texpage, clut_x, clut_y);
-    if (!setup.wrap_free || setup.src.window) return false;
+    if (!setup.packed_ok) return false;
     const bool shaded = cs && !raw;
-    const bool as_is = raw || (!cs && g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16);
-    // At most eight columns wide and inside the row: the AVX2 block, for
-    // every colouring (decided before the set-up, which wider ones take
-    // only once).
-    int bx0 = 0, bx1 = 0;
-    bool narrow = false;
-#if defined(SW_TRI_AVX2)
-    if (g_tri_avx2) {
-        bx0 = std::min({xs[0], xs[1], xs[2]});
-        bx1 = std::max({xs[0], xs[1], xs[2]});
-        narrow = bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride;
-    }
-#endif
+    const bool as_is = raw || (!cs && setup.flat_as_is);
     bool done = false;
     with_depth(setup.src, [&]<int kDepth>() {
         auto draw = [&]<bool kMark>() {
-#if defined(SW_TRI_AVX2)
-            if (narrow) {
-                if (as_is)
-                    done = narrow_textured_avx2<kDepth, kMark, 0>(t, xs, ys, us, vs, cs, bx0, bx1);
-                else if (shaded)
-                    done = narrow_textured_avx2<kDepth, kMark, 1>(t, xs, ys, us, vs, cs, bx0, bx1);
-                else
-                    done = narrow_textured_avx2<kDepth, kMark, 2>(t, xs, ys, us, vs, cs, bx0, bx1);
-                if (done) return;
-            }
-#endif
             if (as_is)
                 done = small_textured<kDepth, false, true, kMark>(t, xs, ys, us, vs, cs, setup);
             else if (shaded)
@@ -1129,12 +1141,79 @@ __attribute__((noinline)) void textured_triangle_general(const RasterTarget& t, 
 
 }  // namespace
 
-void raster_textured_triangle(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
-                              const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw, bool persp,
-                              const float* q) {
-    if (!persp && !g_texture_filter && small_textured_any(t, xs, ys, us, vs, cs, clut_x, clut_y, texpage, raw))
+namespace {
+
+// A record the narrow block does not take: the other small forms or the
+// general one. Out of line, so that the record's entry saves no registers
+// for it.
+__attribute__((noinline)) void textured_record_rest(const RasterTarget& t, const int* xs, const int* ys,
+                                                    const GrTriangle* g, bool shaded) {
+    const uint32_t* cs = shaded ? g->c : nullptr;
+    const bool raw = shaded ? g->raw != 0 : g_raw_texture != 0;
+    const bool persp = g_perspective_valid != 0;
+    if (!persp && !g_texture_filter &&
+        small_textured_any(t, xs, ys, g->u, g->v, cs, g->clut_x, g->clut_y, g->texpage, raw))
         return;
-    textured_triangle_general(t, xs, ys, us, vs, cs, clut_x, clut_y, texpage, raw, persp, q);
+    textured_triangle_general(t, xs, ys, g->u, g->v, cs, g->clut_x, g->clut_y, g->texpage, raw, persp,
+                              g_perspective_q);
+}
+
+#if defined(SW_TRI_AVX2)
+// The record's entry for a page, palette or state the texel set-up does not
+// hold yet.
+__attribute__((noinline)) void textured_record_refill(const RasterTarget& t, const int* xs, const int* ys,
+                                                      const GrTriangle* g, bool shaded) {
+    tex_setup(g->texpage, g->clut_x, g->clut_y);
+    if (shaded)
+        raster_shaded_textured_record(t, xs, ys, g);
+    else
+        raster_textured_record(t, xs, ys, g);
+}
+#endif
+
+// The narrow AVX2 block's tests straight from the record, before any other
+// set-up: plain pipeline, no perspective, filter or window, coordinates as
+// GP0 gives them, a page the block may read (narrow_ok), at most eight
+// columns wide inside the row. The small forms take what it leaves.
+template <bool kShaded>
+__attribute__((always_inline)) inline void textured_record(const RasterTarget& t, const int* xs, const int* ys,
+                                                           const GrTriangle* g) {
+#if defined(SW_TRI_AVX2)
+    if ((g_perspective_valid | g_texture_filter | g_mask_check_bit | g_semi_trans_enabled) == 0 && g_tri_avx2) {
+        const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+        if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride && in_0_255(g->u[0], g->u[1], g->u[2]) &&
+            in_0_255(g->v[0], g->v[1], g->v[2])) {
+            const uint64_t page = tex_setup_key(g->texpage, g->clut_x, g->clut_y);
+            if (page != g_tex_setup.key_page || g_tex_gen != g_tex_setup.key_gen) {
+                // Out of line, so that this entry keeps nothing across a
+                // call; then the same tests again with the set-up kept.
+                textured_record_refill(t, xs, ys, g, kShaded);
+                return;
+            }
+            const TexSetup& setup = g_tex_setup;
+            if (setup.narrow_ok) {
+                int kind;
+                if constexpr (kShaded)
+                    kind = g->raw ? 1 : 2;
+                else
+                    kind = g_raw_texture || setup.flat_as_is ? 0 : 3;
+                kNarrowRecord.v[kind][PixelState::marks(t)][setup.src.depth](t, xs, ys, g, bx0, bx1);
+                return;
+            }
+        }
+    }
+#endif
+    textured_record_rest(t, xs, ys, g, kShaded);
+}
+
+}  // namespace
+
+void raster_textured_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
+    textured_record<false>(t, xs, ys, g);
+}
+
+void raster_shaded_textured_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
+    textured_record<true>(t, xs, ys, g);
 }
 
 }  // namespace sw

@@ -64,13 +64,11 @@ void draw_gouraud(const RasterTarget& t, const int* x, const int* y, const GrTri
 }
 
 void draw_textured(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
-    raster_textured_triangle(t, x, y, g->u, g->v, nullptr, g->clut_x, g->clut_y, g->texpage, g_raw_texture != 0,
-                             g_perspective_valid != 0, g_perspective_q);
+    raster_textured_record(t, x, y, g);
 }
 
 void draw_shaded_textured(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
-    raster_textured_triangle(t, x, y, g->u, g->v, g->c, g->clut_x, g->clut_y, g->texpage, g->raw != 0,
-                             g_perspective_valid != 0, g_perspective_q);
+    raster_shaded_textured_record(t, x, y, g);
 }
 
 // The high-resolution and wide targets of one triangle, when either is

@@ -267,6 +267,26 @@ protected:
     // within or just past eight words of its first.
     bool scaled_ = false;
 
+    // Random VRAM, mirrored, and a plain pipeline over the whole of it,
+    // modulated by (r, g, b): the start of each fixed narrow-triangle case.
+    void plain_scene(int r, int g, int b) {
+        for (int i = 0; i < 1024 * 512; ++i) {
+            const uint32_t k = rng.next();
+            vram[i] = (k & 7) == 0 ? 0 : (uint16_t)((k >> 8) & 0x7FFF);
+        }
+        ref.vram.assign(vram, vram + 1024 * 512);
+        ref.st = RefState{};
+        ref.st.clip[0] = ref.st.clip[1] = 0;
+        ref.st.clip[2] = 1023;
+        ref.st.clip[3] = 511;
+        ref.st.mod_r = r >> 3, ref.st.mod_g = g >> 3, ref.st.mod_b = b >> 3;
+        sw_set_draw_area(0, 0, 1023, 511);
+        sw_set_semi_transparency(0, 0);
+        sw_set_mask_bits(0, 0);
+        sw_set_texture_window(0);
+        sw_set_color_modulation(r, g, b, 0);
+    }
+
     // New pipeline state for a round, set on the back end and mirrored.
     void random_state(RefState& st) {
         st.clip[0] = rng.chance(50) ? 0 : rng.range(0, 200);
@@ -533,6 +553,55 @@ TEST(SwTriangleSetUp, CheapDivisionsMatchExactQuotients) {
     }
 }
 
+// The narrow blocks' set-up against the small-triangle one it stands in
+// for: every field either takes, over triangles at most eight columns wide
+// anywhere in the packed range, with equal y (the sort's order), heights
+// about the reciprocal table's end and clip boxes cutting the rows.
+TEST(SwTriangleSetUp, NarrowSetUpMatchesTheSmallOne) {
+    Rng rng{0x5EED1234u};
+    const int lim = sw::kPackCoord;
+    long ready = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const int bx0 = rng.chance(10) ? lim - rng.below(10) : rng.below(lim);
+        const int width = rng.below(9);
+        const int cy = rng.chance(10) ? (rng.chance(50) ? lim : -lim) + rng.range(-20, 20) : rng.range(-lim, lim);
+        const int height = rng.chance(20) ? rng.range(sw::kRecipRows - 4, sw::kRecipRows + 4) : rng.range(0, 40);
+        int x[3], y[3];
+        for (int k = 0; k < 3; ++k) {
+            x[k] = bx0 + rng.range(0, width);
+            y[k] = cy + rng.range(0, height);
+        }
+        if (rng.chance(20)) y[rng.below(3)] = y[rng.below(3)];
+        if (rng.chance(10)) x[rng.below(3)] = x[rng.below(3)];
+        x[rng.below(3)] = bx0;
+        const int bx1 = std::max({x[0], x[1], x[2]});
+        const int top = cy + rng.range(-5, height), bottom = top + rng.range(-2, height + 5);
+        const sw::RasterTarget t{nullptr, 1 << 16, 1 << 16, 1, 0, rng.chance(50) ? -(1 << 20) : top, 1 << 20,
+                                 rng.chance(50) ? 1 << 20 : bottom};
+        sw::SmallTri small;
+        sw::NarrowTri narrow;
+        const int want = small.setup(t, x, y, bx0, bx1);
+        const int got = narrow.setup(t, x, y, bx0, bx1);
+        const std::string at = "vertices (" + std::to_string(x[0]) + "," + std::to_string(y[0]) + ") (" +
+                               std::to_string(x[1]) + "," + std::to_string(y[1]) + ") (" + std::to_string(x[2]) +
+                               "," + std::to_string(y[2]) + ") rows " + std::to_string(t.clip_y1) + ".." +
+                               std::to_string(t.clip_y2);
+        ASSERT_EQ(got, want) << at;
+        if (want != 1) continue;
+        ++ready;
+        const int64_t a[] = {small.xT, small.yT, small.xM, small.yM, small.first, small.last, small.cl, small.cr,
+                             small.s_long, small.s_upper, small.s_lower, small.x0, small.y0, small.ex1, small.ey1,
+                             small.ex2, small.ey2, small.reach, small.rows1};
+        const int64_t b[] = {narrow.xT, narrow.yT, narrow.xM, narrow.yM, narrow.first, narrow.last, narrow.cl,
+                             narrow.cr, narrow.s_long, narrow.s_upper, narrow.s_lower, narrow.x0, narrow.y0,
+                             narrow.ex1, narrow.ey1, narrow.ex2, narrow.ey2, narrow.reach, narrow.rows1};
+        for (size_t k = 0; k < sizeof a / sizeof a[0]; ++k) ASSERT_EQ(b[k], a[k]) << "field " << k << ", " << at;
+        ASSERT_EQ(narrow.half_inv_area, small.half_inv_area) << at;
+    }
+    // Most must get as far as the fields, or the rounds prove little.
+    EXPECT_GT(ready, 150000);
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("avx2"))) void vector_gradients(const int32_t* n, double half_inv_area, int32_t* g4,
                                                       int32_t* g8) {
@@ -639,6 +708,11 @@ TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
              r.st.mod_r = 200 >> 3, r.st.mod_g = 40 >> 3, r.st.mod_b = 90 >> 3;
              sw_set_color_modulation(200, 40, 90, 0);
          }},
+        {"modulation of blue alone",
+         [](Reference& r) {
+             r.st.mod_r = 128 >> 3, r.st.mod_g = 128 >> 3, r.st.mod_b = 200 >> 3;
+             sw_set_color_modulation(128, 128, 200, 0);
+         }},
         {"raw texels",
          [](Reference& r) {
              r.st.raw = true;
@@ -677,20 +751,7 @@ TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
         sw::g_tri_avx2 = form;
         for (const Change& change : kChanges) {
             SCOPED_TRACE(std::string(change.what) + (form ? " (AVX2)" : " (SSE2)"));
-            for (int i = 0; i < 1024 * 512; ++i) {
-                const uint32_t r = rng.next();
-                vram[i] = (r & 7) == 0 ? 0 : (uint16_t)((r >> 8) & 0x7FFF);
-            }
-            ref.vram.assign(vram, vram + 1024 * 512);
-            ref.st = RefState{};
-            ref.st.clip[0] = ref.st.clip[1] = 0;
-            ref.st.clip[2] = 1023;
-            ref.st.clip[3] = 511;
-            sw_set_draw_area(0, 0, 1023, 511);
-            sw_set_semi_transparency(0, 0);
-            sw_set_mask_bits(0, 0);
-            sw_set_texture_window(0);
-            sw_set_color_modulation(128, 128, 128, 0);
+            plain_scene(128, 128, 128);
             // A shaded and a flat-lit triangle, seven columns wide, on the
             // 4-bit page at x 640 with its palette at (704, 300).
             RefPrim shaded{};
@@ -715,6 +776,87 @@ TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
             }
         }
     }
+    sw::g_tri_avx2 = avx2;
+}
+
+}  // namespace
+
+namespace {
+
+// Each field of a narrow textured triangle's record, changed alone between
+// two draws at the same place, changes the picture as the per-pixel rules
+// have it: an entry that skips a field, or keeps it from the triangle
+// before, draws the second one wrong. Both kinds, both forms, with the
+// dirty rows tracked.
+TEST_F(SwTriangleDiff, EachRecordFieldOfANarrowTriangleIsRead) {
+    struct Field {
+        const char* what;
+        bool shaded_only;
+        void (*change)(RefPrim& p);
+    };
+    static const Field kFields[] = {
+        {"x0", false, [](RefPrim& p) { p.xs[0] += 1; }},
+        {"x1", false, [](RefPrim& p) { p.xs[1] -= 2; }},
+        {"x2", false, [](RefPrim& p) { p.xs[2] += 3; }},
+        {"y0", false, [](RefPrim& p) { p.ys[0] += 1; }},
+        {"y1", false, [](RefPrim& p) { p.ys[1] -= 1; }},
+        {"y2", false, [](RefPrim& p) { p.ys[2] += 2; }},
+        {"u0", false, [](RefPrim& p) { p.us[0] += 17; }},
+        {"u1", false, [](RefPrim& p) { p.us[1] -= 13; }},
+        {"u2", false, [](RefPrim& p) { p.us[2] += 29; }},
+        {"v0", false, [](RefPrim& p) { p.vs[0] += 11; }},
+        {"v1", false, [](RefPrim& p) { p.vs[1] += 23; }},
+        {"v2", false, [](RefPrim& p) { p.vs[2] -= 19; }},
+        {"colour 0", true, [](RefPrim& p) { p.cs[0] ^= 0x604020; }},
+        {"colour 1", true, [](RefPrim& p) { p.cs[1] ^= 0x206040; }},
+        {"colour 2", true, [](RefPrim& p) { p.cs[2] ^= 0x402060; }},
+        {"palette x", false, [](RefPrim& p) { p.clut_x += 16; }},
+        {"palette y", false, [](RefPrim& p) { p.clut_y += 1; }},
+        {"page", false, [](RefPrim& p) { p.texpage = 11; }},
+        {"texel depth", false, [](RefPrim& p) { p.texpage = 10 | 1 << 7; }},
+        {"raw bit", true, [](RefPrim& p) { p.raw = true; }},
+    };
+    const int avx2 = sw::g_tri_avx2;
+    gpu_vram_dirty_set_tracking(1);
+    for (const int form : {avx2, 0}) {
+        sw::g_tri_avx2 = form;
+        for (const RefPrim::Kind kind : {RefPrim::kShadedTextured, RefPrim::kTextured}) {
+            for (const Field& field : kFields) {
+                if (field.shaded_only && kind != RefPrim::kShadedTextured) continue;
+                SCOPED_TRACE(std::string(field.what) + (kind == RefPrim::kTextured ? " (flat-lit" : " (shaded") +
+                             (form ? ", AVX2)" : ", SSE2)"));
+                plain_scene(200, 90, 40);
+                gpu_vram_dirty_clear();
+                std::fill(ref.dirty, ref.dirty + 8, 0);
+                // Six columns wide, on the 4-bit page at x 640 with its
+                // palette at (704, 300).
+                RefPrim p{};
+                p.kind = kind;
+                const int xs[3] = {101, 107, 101}, ys[3] = {50, 50, 58}, us[3] = {3, 40, 9}, vs[3] = {7, 12, 60};
+                const uint32_t cs[3] = {0x80FF20, 0x2040C0, 0xC0C0C0};
+                for (int k = 0; k < 3; ++k) {
+                    p.xs[k] = xs[k], p.ys[k] = ys[k], p.us[k] = us[k], p.vs[k] = vs[k];
+                    p.cs[k] = cs[k];
+                }
+                p.clut_x = 704, p.clut_y = 300, p.texpage = 10;
+                std::vector<uint16_t> first;
+                for (int pass = 0; pass < 2; ++pass) {
+                    if (pass == 1) {
+                        first = ref.vram;
+                        field.change(p);
+                    }
+                    draw(p);
+                    const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
+                    ASSERT_LT(at, 0) << "pass " << pass << ": VRAM (" << at % 1024 << "," << at / 1024 << ") is 0x"
+                                     << std::hex << vram[at] << ", the reference 0x" << ref.vram[at];
+                }
+                // The change shows, or the draw proves nothing.
+                ASSERT_GE(first_difference(first.data(), ref.vram.data(), ref.vram.size()), 0);
+                for (int w = 0; w < 8; ++w) ASSERT_EQ(gpu_vram_dirty_mask()[w], ref.dirty[w]) << "dirty rows " << 64 * w;
+            }
+        }
+    }
+    gpu_vram_dirty_set_tracking(0);
     sw::g_tri_avx2 = avx2;
 }
 
