@@ -445,7 +445,9 @@ struct NarrowTri {
         y0 = ya;
         reach = std::max((ex1 < 0 ? -ex1 : ex1) + (ey1 < 0 ? -ey1 : ey1), (ex2 < 0 ? -ex2 : ex2) + (ey2 < 0 ? -ey2 : ey2));
         rows1 = yl - yt + 1;
-        half_inv_area = (area < 0 ? -0.5 : 0.5) / (double)(area < 0 ? -area : area);
+        // The same double as SmallTri's signed half over |area|: rounding
+        // to nearest is the same either side of zero.
+        half_inv_area = 0.5 / (double)area;
         return 1;
     }
 
