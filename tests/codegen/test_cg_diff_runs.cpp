@@ -4,10 +4,17 @@
 // leave registers, RAM and the cycle count as the interpreter does, and so
 // must stores right after the cache is isolated in the same block and a
 // store beside others off one base that patches code (run by the
-// interpreter, or translated).
+// interpreter, or translated). Every store the bus takes sees the
+// registers and the store PC as the interpreter has them then.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "cg_harness.h"
+#include "overlay/interp_exec.h"
+#include "psx_memory.h"
 
 namespace {
 
@@ -36,6 +43,64 @@ TEST(CodegenRuns, TranslatedAndInterpretedAgree)
     EXPECT_EQ(itp.ctx.gpr[3], 4u);
     EXPECT_EQ(nat.ctx.gpr[3], 4u);
     EXPECT_TRUE(nat.ram == itp.ram);
+}
+
+// What a store accessor sees of the machine when the bus takes a store.
+struct StoreSeen {
+    uint32_t address, value, width, pc;
+    std::array<uint32_t, 32> gpr;
+};
+CPUState* s_seen_ctx;
+std::vector<StoreSeen> s_seen;
+
+void seen(uint32_t a, uint32_t v, uint32_t w)
+{
+    StoreSeen s{a, v, w, g_debug_last_store_pc, {}};
+    std::copy(s_seen_ctx->gpr, s_seen_ctx->gpr + 32, s.gpr.begin());
+    s_seen.push_back(s);
+}
+void seen_word(uint32_t a, uint32_t v) { seen(a, v, 4), psx_write_word(a, v); }
+void seen_half(uint32_t a, uint16_t v) { seen(a, v, 2), psx_write_half(a, v); }
+void seen_byte(uint32_t a, uint8_t v) { seen(a, v, 1), psx_write_byte(a, v); }
+
+// The whole program with the store accessors replaced: no store is one the
+// bus would only land, so every store of a run leaves its fast path for
+// the accessor, right after the register writes before it. Whatever the
+// translated code keeps of the registers outside ctx must be back in ctx
+// by then, and the store PC set.
+std::vector<StoreSeen> stores_seen(bool native, uint64_t& interpreted)
+{
+    CPUState ctx;
+    s_seen.clear();
+    cg_harness_load(ctx, CG_RUNS_EXE, native);
+    ctx.write_word = seen_word;
+    ctx.write_half = seen_half;
+    ctx.write_byte = seen_byte;
+    s_seen_ctx = &ctx;
+    const uint64_t i0 = g_dirty_ram_insns_run;
+    cg_harness_run_program(ctx);
+    interpreted = g_dirty_ram_insns_run - i0;
+    return s_seen;
+}
+
+TEST(CodegenRuns, StoresOffTheFastPathSeeTheRegisters)
+{
+    uint64_t nat_interp = 0, itp_interp = 0;
+    const std::vector<StoreSeen> nat = stores_seen(true, nat_interp);
+    const std::vector<StoreSeen> itp = stores_seen(false, itp_interp);
+    EXPECT_LT(nat_interp, itp_interp / 2); // the translated code ran
+    ASSERT_GT(itp.size(), 200u);
+    ASSERT_EQ(nat.size(), itp.size());
+    for (size_t i = 0; i < itp.size(); i++) {
+        SCOPED_TRACE(::testing::Message() << "store " << i << " at pc " << std::hex << itp[i].pc << " to "
+                                          << itp[i].address);
+        ASSERT_EQ(nat[i].address, itp[i].address);
+        ASSERT_EQ(nat[i].value, itp[i].value);
+        ASSERT_EQ(nat[i].width, itp[i].width);
+        ASSERT_EQ(nat[i].pc, itp[i].pc);
+        for (int r = 1; r < 32; r++)
+            ASSERT_EQ(nat[i].gpr[r], itp[i].gpr[r]) << "r" << r;
+    }
 }
 
 } // namespace
