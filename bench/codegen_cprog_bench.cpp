@@ -64,8 +64,13 @@ int main(int argc, char** argv)
     for (std::string line; std::getline(stats, line);)
         std::printf("%s\n", line.c_str());
     print_build_times();
-    const double nat = run_ms(true, 5, v_nat, i_nat);
-    const double itp = run_ms(false, 2, v_itp, i_itp);
+    // The sides take turns, five runs each, so both see the same spells of
+    // load on a shared machine and the best of each comes from as many tries.
+    double nat = 1e30, itp = 1e30;
+    for (int i = 0; i < 5; i++) {
+        nat = std::min(nat, run_ms(true, 1, v_nat, i_nat));
+        itp = std::min(itp, run_ms(false, 1, v_itp, i_itp));
+    }
     std::printf("codegen_cprog_translated %.3f ms\n", nat);
     std::printf("codegen_cprog_interpreted %.3f ms\n", itp);
     std::printf("codegen_cprog_guest_instructions %llu count\n", (unsigned long long)i_itp);
