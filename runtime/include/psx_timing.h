@@ -442,6 +442,24 @@ PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, ui
         for (; i < count; i++) {
             if (ev[i].fetch == 0) {
                 const uint32_t s = ctx->load_stall_slot;
+                if ((st[s] | (uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG)) == 0) {
+                    /* the plain state, which steps keep: each charges one
+                       cycle and only empties the entries it touches */
+                    uint32_t seen = 0, steps = 0;
+                    for (; i < count; i++) {
+                        if (ev[i].fetch == 0) {
+                            steps++;
+                            seen |= ev[i].value;
+                        } else if (ev[i].fetch != 1 || !psx_icache_hit(ev[i].value)) {
+                            break;
+                        }
+                    }
+                    add += steps;
+                    psx_cyc_clear_stalls(ctx, seen);
+                    st[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;
+                    ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
+                    break;
+                }
                 if (st[s] > 0)
                     st[s]--;
                 else
@@ -976,16 +994,25 @@ PSX_TIMING_CALL void psx_cyc_walk_end(CPUState* ctx, const PsxCycEvent* ev, cons
    or take the plain bus (no cache isolation: the body's store bit), and
    the model on, when no refill the run may make can bring a device service
    due: bound is the most the run's events may charge. Once one miss is
-   left, the rest of the run's misses are left too. An access that leaves
-   main RAM times the events before it one by one (psx_cyc_walk_sync),
-   these misses in their place. */
+   left, translated code leaves the rest of the run's misses itself (bits
+   24-31 are set only in a start state). An access that leaves main RAM
+   times the events before it one by one (psx_cyc_walk_sync), these misses
+   in their place. */
 PSX_TIMING_FAST int psx_cyc_walk_defer(uint32_t w, uint32_t body, uint32_t bound)
 {
-    if ((w & 0xFFu) >= 2u)
-        return 0;
-    return (w >> PSX_CYC_WALK_MISSED) != 0 ||
-           ((body & PSX_BODY_STORE) != 0 && g_psx_icache_active == 1 &&
-            psx_cycle_count + g_psx_cyc_batch + bound < psx_next_service_cycle);
+    return (w & 0xFFu) < 2u && (body & PSX_BODY_STORE) != 0 && g_psx_icache_active == 1 &&
+           psx_cycle_count + g_psx_cyc_batch + bound < psx_next_service_cycle;
+}
+
+/* Fetch j of a run with accesses, its event e, known to miss, no miss of
+   the run left yet: left for the run's end, else taken here. */
+PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_left(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                                 uint32_t fetches, uint32_t j, uint32_t e, uint32_t w, uint32_t body,
+                                                 uint32_t bound)
+{
+    if (psx_cyc_walk_defer(w, body, bound))
+        return w | 1u << (PSX_CYC_WALK_MISSED + j);
+    return psx_cyc_walk_fetch(ctx, ev, seg, fetches, j, e, w, body);
 }
 
 /* The end of a run with accesses that is not in its start state: its

@@ -630,7 +630,7 @@ std::vector<uint8_t> step_all(uint32_t n, uint32_t last_at, uint32_t mask, uint3
 }
 
 // A run with accesses whose fetches miss from a start state: the misses
-// are left for the run's end (psx_cyc_walk_defer) when no device service
+// are left for the run's end (psx_cyc_walk_fetch_left) when no device service
 // can fall due and the body's store bit holds, then timed there together
 // (psx_cyc_walk_close: the whole run at once when every line missed, else
 // miss by miss through the stretches, else a replay from the last miss
@@ -784,10 +784,11 @@ TEST_F(TimingRunsTest, MissesLeftForTheRunsEndLeaveWhatTheStepsLeave)
                         }
                     } else {
                         if (!psx_icache_hit(ev[e].value)) {
-                            if (psx_cyc_walk_defer(w, body, n + 7 * k)) {
+                            if (w >> PSX_CYC_WALK_MISSED) {
                                 w |= 1u << (PSX_CYC_WALK_MISSED + j);
                             } else {
-                                w = psx_cyc_walk_fetch(&ctx_, ev.data(), seg.data(), k, j, e, w, body);
+                                w = psx_cyc_walk_fetch_left(&ctx_, ev.data(), seg.data(), k, j, e, w, body,
+                                                            n + 7 * k);
                                 if (g_psx_service_epoch != epoch)
                                     body = 0;
                             }

@@ -1281,20 +1281,21 @@ void emit_fetch(Region& r, uint32_t a)
 {
     if (auto f = r.mem_fetch.find(a); r.mem_pending && f != r.mem_fetch.end()) {
         // a fetch of a run timed at its end: a miss is left for the end
-        // (the run's table holds the outcomes) or taken here
-        const std::string fetch = "rw = psx_cyc_walk_fetch(ctx, rev, " + r.mem_seg + ", " +
-                                  std::to_string(r.mem_fetches) + "u, " + std::to_string(f->second.first) + "u, " +
-                                  std::to_string(f->second.second) + "u, rw, pf);";
+        // (the run's table holds the outcomes), at once when one before it
+        // was, or taken here
+        const std::string args = "(ctx, rev, " + r.mem_seg + ", " + std::to_string(r.mem_fetches) + "u, " +
+                                 std::to_string(f->second.first) + "u, " + std::to_string(f->second.second) +
+                                 "u, rw, pf";
         r.line("if (__builtin_expect(!psx_icache_hit(" + r.run(a) + "), 0)) {");
         if (r.mem_seg != "0") {
-            r.line("    if (psx_cyc_walk_defer(rw, pf, " + std::to_string(r.mem_bound) + "u)) {");
+            r.line("    if (rw >> PSX_CYC_WALK_MISSED) {");
             r.line("        rw |= 1u << (PSX_CYC_WALK_MISSED + " + std::to_string(f->second.first) + "u);");
             r.line("    } else {");
-            r.line("        " + fetch);
+            r.line("        rw = psx_cyc_walk_fetch_left" + args + ", " + std::to_string(r.mem_bound) + "u);");
             r.line("        " + epoch_check);
             r.line("    }");
         } else {
-            r.line("    " + fetch);
+            r.line("    rw = psx_cyc_walk_fetch" + args + ");");
             r.line("    " + epoch_check);
         }
         r.line("}");
