@@ -868,8 +868,7 @@ PSX_TIMING_FAST int psx_cyc_walk_all(CPUState* ctx, const uint8_t* c)
     return 1;
 }
 
-/* Whether stores go to the cache's tags (the status register isolates
-   it): a run's fetches before such a store are timed before it. */
+/* Whether stores go to the cache's tags (the status register isolates it). */
 PSX_TIMING_FAST int psx_cache_isolated(void) { return g_memory_sr_ptr != 0 && (*g_memory_sr_ptr & 0x10000u) != 0; }
 
 /* The events before e timed into ctx one by one (an access leaves the run). */
@@ -1074,7 +1073,9 @@ PSX_TIMING_CALL void psx_cyc_run_walk(CPUState* ctx, const PsxCycEvent* ev, uint
    the run is timed where it ends, so nothing may look at the timing state
    or the clock in between: the state the generator worked the run out
    from (as for a plain run, and the load-delay model on), no lock-step or
-   data-shard hooks, nothing to flush at a store. An access that leaves
+   data-shard hooks, nothing to flush at a store, no cache isolation (a
+   store there changes the tags the run's fetches test, which a replay at
+   the end would test again). An access that leaves
    main RAM (or any access when the state is not plain) first times the
    events before it one by one and then runs as usual. A load's own
    event is timed by its call there, never replayed. */
@@ -1083,7 +1084,7 @@ PSX_TIMING_FAST int psx_cyc_mem_run_ok(void)
     if (__builtin_expect(g_psx_load_delay < 0, 0)) /* before the first load */
         psx_load_delay_enabled();
     return ((uint32_t)(g_psx_load_delay ^ 1) | (uint32_t)g_ls_mode | (uint32_t)g_ds_recording) == 0 &&
-           g_overlay_flush_pending_cycles == 0;
+           g_overlay_flush_pending_cycles == 0 && !psx_cache_isolated();
 }
 
 PSX_TIMING_FAST uint32_t psx_ram_ld32(uint32_t address)

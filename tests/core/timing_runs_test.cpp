@@ -768,15 +768,17 @@ TEST_F(TimingRunsTest, MissesLeftForTheRunsEndLeaveWhatTheStepsLeave)
             } else {
                 // as translated code makes the run: the start state from the
                 // body's word, each fetch's hit test, a plain RAM access
-                // timing the events before it in a lost state or when it is
-                // an isolated store, the end
+                // timing the events before it in a lost state, the end
                 uint32_t body = PSX_BODY_KNOWN | (psx_cyc_run_clock_static() ? PSX_BODY_CLOCK : 0u) |
                                 (store ? PSX_BODY_STORE : 0u);
-                uint32_t w = psx_cyc_run_plain_at(&ctx_, body, n) ? 0u : PSX_CYC_WALK_LOST;
+                // an isolated cache leaves the body's mem bit clear
+                uint32_t w = !store                                 ? PSX_CYC_WALK_NONE
+                             : psx_cyc_run_plain_at(&ctx_, body, n) ? 0u
+                                                                    : PSX_CYC_WALK_LOST;
                 for (uint32_t e = 0, j = 0, x = 0; e < ev.size(); e++)
                     if (!ev[e].fetch) {
                         if (x++ == acc_at) {
-                            if (!psx_cyc_walk_known(w) || !store)
+                            if (!psx_cyc_walk_known(w))
                                 w = psx_cyc_walk_sync(&ctx_, ev.data(), e + 1, w);
                             access();
                             if (!store || bus)

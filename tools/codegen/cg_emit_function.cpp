@@ -1064,7 +1064,7 @@ void emit_effect(Region& r, const CgInsn& in)
             } else {
                 r.line("    {");
             }
-            r.line("        if (!__builtin_expect(psx_cyc_walk_known(rw) && psx_ram_plain(a) && !psx_cache_isolated(), 1))");
+            r.line("        if (!__builtin_expect(psx_cyc_walk_known(rw) && psx_ram_plain(a), 1))");
             r.line("            rw = psx_cyc_walk_sync(ctx, rev, " + i + " + 1u, rw);");
             r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
             r.line("        " + call("a"));
