@@ -442,6 +442,24 @@ PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, ui
         for (; i < count; i++) {
             if (ev[i].fetch == 0) {
                 const uint32_t s = ctx->load_stall_slot;
+                if ((st[s] | (uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG)) == 0) {
+                    /* the plain state, which steps keep: each charges one
+                       cycle and only empties the entries it touches */
+                    uint32_t seen = 0, steps = 0;
+                    for (; i < count; i++) {
+                        if (ev[i].fetch == 0) {
+                            steps++;
+                            seen |= ev[i].value;
+                        } else if (ev[i].fetch != 1 || !psx_icache_hit(ev[i].value)) {
+                            break;
+                        }
+                    }
+                    add += steps;
+                    psx_cyc_clear_stalls(ctx, seen);
+                    st[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;
+                    ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
+                    break;
+                }
                 if (st[s] > 0)
                     st[s]--;
                 else
@@ -684,17 +702,22 @@ PSX_TIMING_CALL int psx_cyc_run_lines(CPUState* ctx, uint32_t pc, uint32_t n, ui
    stretch ctx is in (0 and 1 the start states, 2 + i just after a miss at
    fetch i; PSX_CYC_WALK_LOST: unknown, PSX_CYC_WALK_NONE: unknown and the
    run's accesses may not be timed by stretches), bits 8-23 the events
-   timed into ctx. The stretch table is [from * (fetches + 1) + to], null
-   where not worked out; to i: before fetch i, to fetches: the run's end;
-   no table: every stretch replays. PSX_CYC_WALK_DONE: the whole run is
-   timed into ctx (nothing may time it after). */
+   timed into ctx, bits 24-31 the fetches 0-7 found to miss and left for
+   the run's end (psx_cyc_walk_defer; only in a start state). The stretch
+   table is [from * (fetches + 1) + to], null where not worked out; to i:
+   before fetch i, to fetches: the run's end; no table: every stretch
+   replays. A run's table may hold two cells more, the whole run with every
+   fetch missing from start state 0 and 1 (psx_cyc_walk_all).
+   PSX_CYC_WALK_DONE: the whole run is timed into ctx (nothing may time it
+   after). */
 #define PSX_CYC_WALK_DONE 0xFDu
 #define PSX_CYC_WALK_LOST 0xFEu
 #define PSX_CYC_WALK_NONE 0xFFu
+#define PSX_CYC_WALK_MISSED 24u
 
 PSX_TIMING_FAST uint32_t psx_cyc_walk_from(uint32_t w) { return w & 0xFFu; }
 PSX_TIMING_FAST int psx_cyc_walk_known(uint32_t w) { return (w & 0xFFu) < PSX_CYC_WALK_DONE; }
-PSX_TIMING_FAST uint32_t psx_cyc_walk_done(uint32_t w) { return w >> 8; }
+PSX_TIMING_FAST uint32_t psx_cyc_walk_done(uint32_t w) { return (w >> 8) & 0xFFFFu; }
 
 /* A stretch's outcome, applied. */
 PSX_TIMING_FAST void psx_cyc_seg_commit(CPUState* ctx, const uint8_t* s)
@@ -777,12 +800,13 @@ PSX_TIMING_FAST uint64_t psx_cyc_ld64(const uint8_t* p)
    after a step). Taken only where the steps would take the refill inline
    without a device service (the model's plain rules held by the caller;
    clock: the body's clock bit, which holds all of them but the model's
-   switch and the batch's own sum). 0: nothing done. */
-PSX_TIMING_FAST int psx_cyc_walk_miss(CPUState* ctx, const uint8_t* c, uint32_t pc, uint32_t from, int clock)
+   switch and the batch's own sum). 0: nothing done. The outcome but for
+   the tags: cost the cycles the refills take; test: whether the batch's
+   room for the cycles before the miss is tested. */
+PSX_TIMING_FAST int psx_cyc_miss_outcome(CPUState* ctx, const uint8_t* c, uint32_t cost, int test, int clock)
 {
     const uint32_t pre = (uint32_t)c[0] | (uint32_t)c[1] << 8, post = (uint32_t)c[2] | (uint32_t)c[3] << 8;
-    /* a start state's stretch needs no test (psx_cyc_walk_apply) */
-    if (from >= 2 && !(clock ? g_psx_cyc_batch + pre >= g_psx_cyc_batch : psx_cyc_run_clock_plain(pre)))
+    if (test && !(clock ? g_psx_cyc_batch + pre >= g_psx_cyc_batch : psx_cyc_run_clock_plain(pre)))
         return 0;
     /* entries 0-31 as four words */
     uint8_t* st = ctx->load_stall;
@@ -793,7 +817,6 @@ PSX_TIMING_FAST int psx_cyc_walk_miss(CPUState* ctx, const uint8_t* c, uint32_t 
         return 0;
     const uint32_t b = g_psx_cyc_batch + pre;
     const uint64_t t = psx_cycle_count + b;
-    const uint32_t cost = pc > 0x9FFFFFFFu ? 4u : 7u - ((pc >> 2) & 3u);
     if ((clock || !psx_in_device_service) && t + cost >= psx_next_service_cycle)
         return 0;
     const uint64_t w0 = (s0 & psx_cyc_ld64(c + 9)) | psx_cyc_ld64(c + 41),
@@ -811,13 +834,42 @@ PSX_TIMING_FAST int psx_cyc_walk_miss(CPUState* ctx, const uint8_t* c, uint32_t 
     ctx->pending_load_reg = c[8];
     if (c[4] & 1u)
         ctx->pending_load_delay = 5;
-    psx_icache_fill(pc);
     if (b)
         g_psx_cyc_batch_limit = 0;
     psx_cycle_count = t + cost;
     g_psx_cyc_batch = post;
     return 1;
 }
+
+PSX_TIMING_FAST int psx_cyc_walk_miss(CPUState* ctx, const uint8_t* c, uint32_t pc, uint32_t from, int clock)
+{
+    /* a start state's stretch needs no test (psx_cyc_walk_apply) */
+    if (!psx_cyc_miss_outcome(ctx, c, pc > 0x9FFFFFFFu ? 4u : 7u - ((pc >> 2) & 3u), from >= 2, clock))
+        return 0;
+    psx_icache_fill(pc);
+    return 1;
+}
+
+/* The whole run from a start state with every fetch missing, as one
+   outcome: psx_cyc_walk_miss's bytes (the cycles before the last miss and
+   after it, the entries after the run), then the number of lines n and
+   the first one's address (4 bytes, low first): the fetches are the
+   starts of the n lines from there on, each refill 7 cycles. Its cycles
+   may pass the run's own (the free cycles each miss takes), so the batch's
+   room is tested. */
+PSX_TIMING_FAST int psx_cyc_walk_all(CPUState* ctx, const uint8_t* c)
+{
+    const uint32_t n = c[105], pc = (uint32_t)c[106] | (uint32_t)c[107] << 8 | (uint32_t)c[108] << 16 |
+                                    (uint32_t)c[109] << 24;
+    if (!psx_cyc_miss_outcome(ctx, c, 7u * n, 1, 1))
+        return 0;
+    for (uint32_t k = 0; k < n; k++)
+        psx_icache_fill(pc + 16u * k);
+    return 1;
+}
+
+/* Whether stores go to the cache's tags (the status register isolates it). */
+PSX_TIMING_FAST int psx_cache_isolated(void) { return g_memory_sr_ptr != 0 && (*g_memory_sr_ptr & 0x10000u) != 0; }
 
 /* The events before e timed into ctx one by one (an access leaves the run). */
 PSX_TIMING_CALL uint32_t psx_cyc_walk_sync(CPUState* ctx, const PsxCycEvent* ev, uint32_t e, uint32_t w)
@@ -853,7 +905,11 @@ PSX_TIMING_SLOW uint32_t psx_cyc_walk_fetch_any(CPUState* ctx, const PsxCycEvent
     if (!psx_cyc_walk_known(w) || !psx_cyc_walk_apply(ctx, seg, fetches, from, j))
         psx_cyc_run_events(ctx, ev + done, e - done);
     psx_icache_miss(ctx, pc);
-    return (from == PSX_CYC_WALK_NONE ? PSX_CYC_WALK_NONE : j + 2 < PSX_CYC_WALK_DONE ? j + 2 : PSX_CYC_WALK_LOST) |
+    /* the state after the miss is known only while the steps after it go
+       into the batch: else an access after it must time them first */
+    return (from == PSX_CYC_WALK_NONE                              ? PSX_CYC_WALK_NONE
+            : j + 2 < PSX_CYC_WALK_DONE && psx_cyc_run_clock_static() ? j + 2
+                                                                   : PSX_CYC_WALK_LOST) |
            (e + 1) << 8;
 }
 
@@ -930,6 +986,74 @@ PSX_TIMING_CALL void psx_cyc_walk_end(CPUState* ctx, const PsxCycEvent* ev, cons
     psx_cyc_run_events(ctx, ev + done, count - done);
 }
 
+/* A fetch of a run with accesses found to miss (the hit test done): left
+   for the run's end, where its misses are timed together, when nothing
+   before then may look at the timing or the tags. That holds from a start
+   state (nothing timed yet, the clock plain), with stores that only land
+   or take the plain bus (no cache isolation: the body's store bit), and
+   the model on, when no refill the run may make can bring a device service
+   due: bound is the most the run's events may charge. Once one miss is
+   left, translated code leaves the rest of the run's misses itself (bits
+   24-31 are set only in a start state). An access that leaves main RAM
+   times the events before it one by one (psx_cyc_walk_sync), these misses
+   in their place. */
+PSX_TIMING_FAST int psx_cyc_walk_defer(uint32_t w, uint32_t body, uint32_t bound)
+{
+    return (w & 0xFFu) < 2u && (body & PSX_BODY_STORE) != 0 && g_psx_icache_active == 1 &&
+           psx_cycle_count + g_psx_cyc_batch + bound < psx_next_service_cycle;
+}
+
+/* Fetch j of a run with accesses, its event e, known to miss, no miss of
+   the run left yet: left for the run's end, else taken here. */
+PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_left(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                                 uint32_t fetches, uint32_t j, uint32_t e, uint32_t w, uint32_t body,
+                                                 uint32_t bound)
+{
+    if (psx_cyc_walk_defer(w, body, bound))
+        return w | 1u << (PSX_CYC_WALK_MISSED + j);
+    return psx_cyc_walk_fetch(ctx, ev, seg, fetches, j, e, w, body);
+}
+
+/* The end of a run with accesses that is not in its start state: its
+   misses left for the end, the whole run at once where every fetch missed
+   and that cell is worked out, else miss by miss from the start state
+   through the stretches (psx_cyc_walk_miss, then the stretch to the end);
+   what cannot be taken so replays from the last miss taken. */
+PSX_TIMING_CALL void psx_cyc_walk_close(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                        uint32_t count, uint32_t fetches, uint32_t w)
+{
+    uint32_t m = w >> PSX_CYC_WALK_MISSED, from = psx_cyc_walk_from(w), done = psx_cyc_walk_done(w);
+    if (m == 0) {
+        if (from == PSX_CYC_WALK_DONE ||
+            (psx_cyc_walk_known(w) && psx_cyc_walk_apply(ctx, seg, fetches, from, fetches)))
+            return;
+        psx_cyc_run_events(ctx, ev + done, count - done);
+        return;
+    }
+    const uint8_t* all = seg[(2 + fetches) * (fetches + 1) + from];
+    if (m == (1u << fetches) - 1u && all && psx_cyc_walk_all(ctx, all))
+        return;
+    for (uint32_t e = 0, j = 0; m != 0 && e < count; e++) {
+        if (ev[e].fetch != 1)
+            continue;
+        if (m >> j & 1u) {
+            const uint8_t* s = seg[from * (fetches + 1) + j];
+            const uint8_t* c = s && (s[2] & 8u) ? psx_cyc_seg_end(s) : 0;
+            if (!c || !psx_cyc_walk_miss(ctx, c, ev[e].value, from, 1))
+                break;
+            m &= ~(1u << j);
+            done = e + 1;
+            if (c[4] & 4u)
+                return;
+            from = j + 2;
+        }
+        j++;
+    }
+    if (m == 0 && psx_cyc_walk_apply(ctx, seg, fetches, from, fetches))
+        return;
+    psx_cyc_run_events(ctx, ev + done, count - done);
+}
+
 /* A run of register instructions that starts where the plain commit cannot
    take it, or misses the cache: its fetches in order, then its end. */
 PSX_TIMING_CALL void psx_cyc_run_walk(CPUState* ctx, const PsxCycEvent* ev, uint32_t count,
@@ -949,7 +1073,9 @@ PSX_TIMING_CALL void psx_cyc_run_walk(CPUState* ctx, const PsxCycEvent* ev, uint
    the run is timed where it ends, so nothing may look at the timing state
    or the clock in between: the state the generator worked the run out
    from (as for a plain run, and the load-delay model on), no lock-step or
-   data-shard hooks, nothing to flush at a store. An access that leaves
+   data-shard hooks, nothing to flush at a store, no cache isolation (a
+   store there changes the tags the run's fetches test, which a replay at
+   the end would test again). An access that leaves
    main RAM (or any access when the state is not plain) first times the
    events before it one by one and then runs as usual. A load's own
    event is timed by its call there, never replayed. */
@@ -958,7 +1084,7 @@ PSX_TIMING_FAST int psx_cyc_mem_run_ok(void)
     if (__builtin_expect(g_psx_load_delay < 0, 0)) /* before the first load */
         psx_load_delay_enabled();
     return ((uint32_t)(g_psx_load_delay ^ 1) | (uint32_t)g_ls_mode | (uint32_t)g_ds_recording) == 0 &&
-           g_overlay_flush_pending_cycles == 0;
+           g_overlay_flush_pending_cycles == 0 && !psx_cache_isolated();
 }
 
 PSX_TIMING_FAST uint32_t psx_ram_ld32(uint32_t address)

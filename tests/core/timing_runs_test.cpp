@@ -611,6 +611,225 @@ TEST_F(TimingRunsTest, AMissWithTheStretchBeforeItAtOnce)
     EXPECT_GT(serviced, 100u);
 }
 
+// The whole run from a plain start with every fetch missing, for steps
+// alone (psx_cyc_walk_all): n steps, the last fetch before step last_at,
+// k fetches at the starts of the lines from pc on. Every step charges one
+// cycle; entry 0, read after the first miss, must be empty, and a second
+// miss empties it.
+std::vector<uint8_t> step_all(uint32_t n, uint32_t last_at, uint32_t mask, uint32_t k, uint32_t pc)
+{
+    std::vector<uint8_t> b = step_miss(last_at, mask, n - last_at, 0, false, true);
+    const uint32_t zero = mask & ~1u;
+    for (unsigned e = 0; e < 32; e++)
+        b[9 + e] = zero >> e & 1u ? 0 : 0xFF;
+    if (k >= 2)
+        b[9] = 0;
+    b[73] = 0xFF;
+    b.insert(b.end(), {uint8_t(k), uint8_t(pc), uint8_t(pc >> 8), uint8_t(pc >> 16), uint8_t(pc >> 24)});
+    return b;
+}
+
+// A run with accesses whose fetches miss from a start state: the misses
+// are left for the run's end (psx_cyc_walk_fetch_left) when no device service
+// can fall due and the body's store bit holds, then timed there together
+// (psx_cyc_walk_close: the whole run at once when every line missed, else
+// miss by miss through the stretches, else a replay from the last miss
+// taken). Random runs of one to four line starts, each line cold, warm or
+// warm from its third word, random load-delay and batch states, the start
+// state plain or not, the store bit on or off, a device service due
+// before, at or after the refills, cells left out of the table: what the
+// per-instruction fetches and steps leave, the batch limit and the device
+// services included.
+TEST_F(TimingRunsTest, MissesLeftForTheRunsEndLeaveWhatTheStepsLeave)
+{
+    std::mt19937 rng(20261220);
+    unsigned whole = 0, chained = 0, left = 0, serviced = 0;
+    for (int i = 0; i < 4000; i++) {
+        const uint32_t k = 1 + rng() % 4, n = k + 1 + rng() % 8, pc0 = 0x80010010u;
+        std::vector<uint32_t> at;
+        while (at.size() < k) {
+            const uint32_t x = 1 + rng() % (n - 1);
+            if (std::find(at.begin(), at.end(), x) == at.end())
+                at.push_back(x);
+        }
+        std::sort(at.begin(), at.end());
+        std::vector<PsxCycEvent> ev;
+        std::vector<uint32_t> masks;
+        for (uint32_t x = 0, f = 0; x < n; x++) {
+            if (f < k && at[f] == x) {
+                ev.push_back({1, pc0 + 16u * f, 0});
+                f++;
+            }
+            const uint32_t m = (1u << (rng() % 32)) | (rng() % 2 ? 1u << (rng() % 32) : 0u);
+            masks.push_back(m);
+            ev.push_back({0, m, 0});
+        }
+        auto mask_of = [&](uint32_t from, uint32_t to) {
+            uint32_t m = 0;
+            for (uint32_t x = from; x < to; x++)
+                m |= masks[x];
+            return m;
+        };
+        // an access after step acc_at: a mark a device service sees, and,
+        // without the store bit, an isolated store that empties one line
+        const uint32_t acc_at = rng() % n, acc_line = rng() % k;
+        // rows 0 and 2 + i as the generator lays them out, each miss's
+        // outcome behind flag 8 (at the last fetch with the rest of the
+        // run when no access follows); then the whole run's cell from
+        // state 0
+        const bool tail_free = acc_at < at[k - 1];
+        const uint32_t base = (2 + k) * (k + 1);
+        std::vector<std::vector<uint8_t>> cells(base + 2);
+        const bool drop = rng() % 4 == 0; // a cell left out
+        const uint32_t dropped = rng() % uint32_t(cells.size());
+        for (uint32_t from = 0; from < 2 + k; from++) {
+            if (from == 1)
+                continue;
+            const uint32_t s0 = from == 0 ? 0 : at[from - 2];
+            for (uint32_t to = from == 0 ? 0 : from - 1; to <= k; to++) {
+                const uint32_t s1 = to == k ? n : at[to];
+                const bool last = to + 1 == k;
+                std::vector<uint8_t> c = step_stretch(s1 - s0, mask_of(s0, s1), from != 0);
+                if (to < k) {
+                    c[2] |= 8u;
+                    const std::vector<uint8_t> l =
+                        step_miss(s1 - s0, mask_of(s0, s1), n - s1, mask_of(s1, n), from != 0, last && tail_free);
+                    c.insert(c.end(), l.begin(), l.end());
+                }
+                cells[from * (k + 1) + to] = c;
+            }
+        }
+        cells[base] = step_all(n, at[k - 1], mask_of(0, n), k, pc0);
+        if (drop)
+            cells[dropped].clear();
+        std::vector<const uint8_t*> seg;
+        for (const std::vector<uint8_t>& c : cells)
+            seg.push_back(c.empty() ? nullptr : c.data());
+        Start s;
+        std::memset(&s.ctx, 0, sizeof s.ctx);
+        for (unsigned r = 1; r < 33; r++)
+            s.ctx.load_stall[r] = rng() % 3 == 0 ? uint8_t(rng() % 6) : 0;
+        s.ctx.load_stall[0] = rng() % 5 == 0 ? uint8_t(1 + rng() % 4) : 0;
+        s.ctx.load_stall_slot = uint8_t(rng() % 4 == 0 ? 1 + rng() % 31 : 0);
+        if (rng() % 6)
+            s.ctx.load_stall[s.ctx.load_stall_slot] = 0;
+        s.ctx.pending_load_reg = rng() % 8 == 0 ? uint8_t(1 + rng() % 31) : PSX_CPU_NO_LOAD_REG;
+        s.ctx.pending_load_delay = rng() % 2 ? 5 : rng() % 8;
+        s.ctx.last_load_reg = uint8_t(rng() % 33);
+        s.batch = rng() % 3 == 0 ? 0 : rng() % 60;
+        const unsigned mode = rng() % 16;
+        s.defer = mode == 0 ? 0 : 1;
+        s.in_service = mode == 1;
+        s.icache_off = rng() % 12 == 0;
+        uint32_t warm[4];
+        for (uint32_t& w : warm)
+            w = rng() % 3; // cold, warm, warm from the third word
+        const unsigned service = rng() % 3 == 0 ? 1 + rng() % (s.batch + n + 7 * k + 8) : 0;
+        // bus: the store takes the bus accessor (a watched page), which
+        // clears the body's word
+        const bool store = rng() % 5 != 0, bus = rng() % 2;
+        uint32_t mark = 0, seen = 0;
+        auto access = [&] {
+            mark = 1;
+            if (!store)
+                psx_icache_isc_store(0x804u, pc0 + 16u * acc_line, 0);
+        };
+        uint32_t limit = 0, runs = 0;
+        auto run = [&](bool walk) {
+            begin(s);
+            for (uint32_t j = 0; j < k; j++)
+                if (warm[j])
+                    psx_icache_fetch(&ctx_, pc0 + 16u * j + (warm[j] == 2 ? 8u : 0u));
+            std::memcpy(ctx_.load_stall, s.ctx.load_stall, sizeof ctx_.load_stall);
+            ctx_.load_stall_slot = s.ctx.load_stall_slot;
+            g_psx_cyc_batch = s.batch;
+            g_psx_cyc_batch_limit = 77;
+            psx_cycle_count = 1000;
+            mark = seen = 0;
+            if (service) {
+                psx_next_service_cycle = 1000 + s.batch + service;
+                fake::timers.on_advance = [&](uint32_t) {
+                    g_event_step_conservative = 1;
+                    if (!seen)
+                        seen = 1 + mark;
+                };
+            }
+            const uint32_t epoch = g_psx_service_epoch;
+            if (!walk) {
+                for (uint32_t e = 0, x = 0; e < ev.size(); e++) {
+                    if (ev[e].fetch) {
+                        psx_icache_fetch(&ctx_, ev[e].value);
+                    } else {
+                        psx_cyc_step(&ctx_, ev[e].value);
+                        if (x++ == acc_at)
+                            access();
+                    }
+                }
+            } else {
+                // as translated code makes the run: the start state from the
+                // body's word, each fetch's hit test, a plain RAM access
+                // timing the events before it in a lost state, the end
+                uint32_t body = PSX_BODY_KNOWN | (psx_cyc_run_clock_static() ? PSX_BODY_CLOCK : 0u) |
+                                (store ? PSX_BODY_STORE : 0u);
+                // an isolated cache leaves the body's mem bit clear
+                uint32_t w = !store                                 ? PSX_CYC_WALK_NONE
+                             : psx_cyc_run_plain_at(&ctx_, body, n) ? 0u
+                                                                    : PSX_CYC_WALK_LOST;
+                for (uint32_t e = 0, j = 0, x = 0; e < ev.size(); e++)
+                    if (!ev[e].fetch) {
+                        if (x++ == acc_at) {
+                            if (!psx_cyc_walk_known(w))
+                                w = psx_cyc_walk_sync(&ctx_, ev.data(), e + 1, w);
+                            access();
+                            if (!store || bus)
+                                body = 0;
+                        }
+                    } else {
+                        if (!psx_icache_hit(ev[e].value)) {
+                            if (w >> PSX_CYC_WALK_MISSED) {
+                                w |= 1u << (PSX_CYC_WALK_MISSED + j);
+                            } else {
+                                w = psx_cyc_walk_fetch_left(&ctx_, ev.data(), seg.data(), k, j, e, w, body,
+                                                            n + 7 * k);
+                                if (g_psx_service_epoch != epoch)
+                                    body = 0;
+                            }
+                        }
+                        j++;
+                    }
+                const uint32_t m = w >> PSX_CYC_WALK_MISSED;
+                left += m != 0;
+                whole += m == (1u << k) - 1u && seg[base];
+                chained += m != 0 && m != (1u << k) - 1u;
+                if (w == 0u)
+                    psx_cyc_run_commit(&ctx_, n, mask_of(0, n));
+                else if (psx_cyc_walk_from(w) != PSX_CYC_WALK_DONE)
+                    psx_cyc_walk_close(&ctx_, ev.data(), seg.data(), uint32_t(ev.size()), k, w);
+            }
+            fake::timers.on_advance = nullptr;
+            g_event_step_conservative = 0;
+            limit = g_psx_cyc_batch_limit;
+            runs = g_psx_service_epoch - epoch;
+            return end();
+        };
+        const End want = run(false);
+        const uint32_t want_limit = limit, want_runs = runs, want_seen = seen;
+        const End got = run(true);
+        EXPECT_TRUE(got == want) << "case " << i << ": batch " << got.batch << " vs " << want.batch << ", clock "
+                                 << got.clock << " vs " << want.clock << ", slot " << int(got.slot) << " vs "
+                                 << int(want.slot) << ", stall[0] " << int(got.stall[0]) << " vs "
+                                 << int(want.stall[0]);
+        EXPECT_EQ(limit, want_limit) << "case " << i;
+        EXPECT_EQ(runs, want_runs) << "case " << i;
+        EXPECT_EQ(seen, want_seen) << "case " << i << ": the service before or after the access";
+        serviced += want_runs != 0;
+    }
+    EXPECT_GT(left, 1000u);
+    EXPECT_GT(whole, 400u);
+    EXPECT_GT(chained, 300u);
+    EXPECT_GT(serviced, 100u);
+}
+
 // A miss's refill alone, from states the inline refill leaves to the model's
 // full rules (a service due when the batch is folded in, during a service,
 // scaled time, an attached accumulator, conservative stepping, the model off

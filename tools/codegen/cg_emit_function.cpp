@@ -58,6 +58,7 @@ struct Region {
     };
     std::map<uint32_t, AccessGroup> mem_stores, mem_loads;
     unsigned access_groups = 0; // numbers the groups of the function
+    uint32_t mem_bound = 0;     // the most the open run's events may charge
 
     void line(const std::string& s) { out += ind + s + "\n"; }
     bool inside(uint32_t a) const { return a >= lo && a < hi; }
@@ -472,16 +473,11 @@ MemRunTiming after_miss(unsigned pending)
     return t;
 }
 
-// The stretch to a fetch with a miss there (rest: and the rest of the run
-// after it) as one outcome (see psx_cyc_walk_miss): t is the stretch's
-// state at its start, e the fetch's event. Empty: not encodable.
-std::vector<unsigned> miss_bytes(MemRunTiming t, const std::vector<RunEv>& ev, size_t e0, size_t e, bool rest)
+// What t leaves after a miss, as psx_cyc_walk_miss's bytes: pre the
+// cycles before the (last) miss, the rest after it. Empty: not encodable.
+std::vector<unsigned> outcome_bytes(const MemRunTiming& tm, uint32_t pre, bool rest)
 {
-    simulate(t, ev, e0, e);
-    const uint32_t pre = t.charge;
-    t.miss();
-    if (rest)
-        simulate(t, ev, e + 1, ev.size());
+    MemRunTiming t = tm;
     const uint32_t post = t.charge - pre;
     if (pre > 0xFFFF || post > 0xFFFF)
         return {};
@@ -509,6 +505,52 @@ std::vector<unsigned> miss_bytes(MemRunTiming t, const std::vector<RunEv>& ev, s
     b.insert(b.end(), val.begin(), val.end());
     b.insert(b.end(), empty.begin(), empty.end());
     return b;
+}
+
+// The stretch to a fetch with a miss there (rest: and the rest of the run
+// after it) as one outcome (see psx_cyc_walk_miss): t is the stretch's
+// state at its start, e the fetch's event. Empty: not encodable.
+std::vector<unsigned> miss_bytes(MemRunTiming t, const std::vector<RunEv>& ev, size_t e0, size_t e, bool rest)
+{
+    simulate(t, ev, e0, e);
+    const uint32_t pre = t.charge;
+    t.miss();
+    if (rest)
+        simulate(t, ev, e + 1, ev.size());
+    return outcome_bytes(t, pre, rest);
+}
+
+// The whole run from start t with every fetch (fe: their events, the
+// starts of consecutive lines) missing, as one outcome (see
+// psx_cyc_walk_all). Empty: not encodable.
+std::vector<unsigned> all_miss_bytes(MemRunTiming t, const std::vector<RunEv>& ev, const std::vector<size_t>& fe)
+{
+    size_t e0 = 0;
+    for (size_t e : fe) {
+        simulate(t, ev, e0, e);
+        t.miss();
+        e0 = e + 1;
+    }
+    const uint32_t pre = t.charge;
+    simulate(t, ev, e0, ev.size());
+    std::vector<unsigned> b = outcome_bytes(t, pre, true);
+    if (b.empty())
+        return b;
+    const uint32_t pc = ev[fe[0]].value;
+    b.insert(b.end(), {unsigned(fe.size()), pc & 0xFF, pc >> 8 & 0xFF, pc >> 16 & 0xFF, pc >> 24});
+    return b;
+}
+
+// Bytes as a string literal.
+std::string bytes_literal(const std::vector<unsigned>& b)
+{
+    std::string s = "\"";
+    for (unsigned x : b) {
+        char h[8];
+        std::snprintf(h, sizeof h, "\\x%02x", x);
+        s += h;
+    }
+    return s + "\"";
 }
 
 // A stretch's outcome as the runtime's bytes (see psx_cyc_seg_apply), a
@@ -542,13 +584,7 @@ std::string seg_bytes(MemRunTiming& t, unsigned need_pending, unsigned need_dela
         b.push_back(v);
     }
     b.insert(b.end(), miss.begin(), miss.end());
-    std::string s = "\"";
-    for (unsigned x : b) {
-        char h[8];
-        std::snprintf(h, sizeof h, "\\x%02x", x);
-        s += h;
-    }
-    return s + "\"";
+    return bytes_literal(b);
 }
 
 // The stretch table of a run for psx_cyc_walk_fetch / psx_cyc_walk_end:
@@ -566,7 +602,10 @@ std::string emit_seg_table(Region& r, const std::vector<RunEv>& ev, const StartG
     const size_t k = fe.size(), cols = k + 1;
     if (k > 8)
         return "0"; // long straight code: its misses replay
-    std::vector<std::string> cell((2 + k) * cols, "0");
+    // a run with accesses: two cells more, the whole run with every fetch
+    // missing from each start state (the fetches are line starts, one line
+    // after the other)
+    std::vector<std::string> cell((2 + k) * cols + (plain_rows ? 2 : 0), "0");
     // the last fetch of a run with no access after it: a miss there may
     // take the stretch to the run's end at once (psx_cyc_walk_fetch)
     bool tail_free = plain_rows && k > 0;
@@ -591,6 +630,25 @@ std::string emit_seg_table(Region& r, const std::vector<RunEv>& ev, const StartG
             MemRunTiming t;
             t.start(*gs);
             put(1, j, t, 0, fe[j], 0xFF, 0xFF);
+        }
+    }
+    bool lines = plain_rows && k > 0;
+    for (size_t j = 0; j < k; j++)
+        lines = lines && (ev[fe[j]].value & 15u) == 0 && ev[fe[j]].value == ev[fe[0]].value + 16u * uint32_t(j);
+    auto put_all = [&](size_t from, MemRunTiming t) {
+        const std::vector<unsigned> b = all_miss_bytes(t, ev, fe);
+        if (b.empty())
+            return;
+        const std::string n = name + "_all" + std::to_string(from);
+        r.line("static const uint8_t " + n + "[] = " + bytes_literal(b) + ";");
+        cell[(2 + k) * cols + from] = n;
+    };
+    if (lines) {
+        put_all(0, MemRunTiming{});
+        if (gs) {
+            MemRunTiming t;
+            t.start(*gs);
+            put_all(1, t);
         }
     }
     for (size_t i = 0; i < k; i++) {
@@ -784,15 +842,27 @@ void emit_run(Region& r, uint32_t a)
         r.mem_open = r.mem_pending = true;
         r.mem_last = steps.back();
         r.mem_fetches = unsigned(fetches.size());
+        // a step charges at most 1 cycle, a load 8, a refill 7
+        r.mem_bound = 0;
+        for (const RunEv& e : ev)
+            r.mem_bound += e.kind == 1 ? 7u : e.kind >= 2 ? 8u : 1u;
         r.mem_end.clear();
-        const std::string end = "if (psx_cyc_walk_from(rw) != PSX_CYC_WALK_DONE) psx_cyc_walk_end(ctx, rev, " + std::string(fetches.empty() ? "0" : r.mem_seg) + ", " +
-                                std::to_string(ev.size()) + "u, " + std::to_string(fetches.size()) + "u, rw);";
+        // with a table, misses left for the end make the word other than
+        // its start state (psx_cyc_walk_defer)
+        const bool closes = !fetches.empty() && r.mem_seg != "0";
+        const std::string end = closes ? "if (psx_cyc_walk_from(rw) != PSX_CYC_WALK_DONE) psx_cyc_walk_close(ctx, rev, " +
+                                             r.mem_seg + ", " + std::to_string(ev.size()) + "u, " +
+                                             std::to_string(fetches.size()) + "u, rw);"
+                                       : "if (psx_cyc_walk_from(rw) != PSX_CYC_WALK_DONE) psx_cyc_walk_end(ctx, rev, " +
+                                             std::string(fetches.empty() ? "0" : r.mem_seg) + ", " +
+                                             std::to_string(ev.size()) + "u, " + std::to_string(fetches.size()) +
+                                             "u, rw);";
         if (gs.d >= 0) {
-            r.mem_end.push_back("if (__builtin_expect(psx_cyc_walk_from(rw) == 1u, 1)) {");
+            r.mem_end.push_back("if (__builtin_expect(rw == 1u, 1)) {");
             tl.commit(r.mem_end, "    ");
-            r.mem_end.push_back("} else if (__builtin_expect(psx_cyc_walk_from(rw) == 0u, 1)) {");
+            r.mem_end.push_back("} else if (__builtin_expect(rw == 0u, 1)) {");
         } else {
-            r.mem_end.push_back("if (__builtin_expect(psx_cyc_walk_from(rw) == 0u, 1)) {");
+            r.mem_end.push_back("if (__builtin_expect(rw == 0u, 1)) {");
         }
         t.commit(r.mem_end, "    ");
         r.mem_end.push_back("} else {");
@@ -1210,11 +1280,24 @@ void mem_run_close(Region& r)
 void emit_fetch(Region& r, uint32_t a)
 {
     if (auto f = r.mem_fetch.find(a); r.mem_pending && f != r.mem_fetch.end()) {
-        // a fetch of a run timed at its end: a miss is taken here
+        // a fetch of a run timed at its end: a miss is left for the end
+        // (the run's table holds the outcomes), at once when one before it
+        // was, or taken here
+        const std::string args = "(ctx, rev, " + r.mem_seg + ", " + std::to_string(r.mem_fetches) + "u, " +
+                                 std::to_string(f->second.first) + "u, " + std::to_string(f->second.second) +
+                                 "u, rw, pf";
         r.line("if (__builtin_expect(!psx_icache_hit(" + r.run(a) + "), 0)) {");
-        r.line("    rw = psx_cyc_walk_fetch(ctx, rev, " + r.mem_seg + ", " + std::to_string(r.mem_fetches) + "u, " +
-               std::to_string(f->second.first) + "u, " + std::to_string(f->second.second) + "u, rw, pf);");
-        r.line("    " + epoch_check);
+        if (r.mem_seg != "0") {
+            r.line("    if (rw >> PSX_CYC_WALK_MISSED) {");
+            r.line("        rw |= 1u << (PSX_CYC_WALK_MISSED + " + std::to_string(f->second.first) + "u);");
+            r.line("    } else {");
+            r.line("        rw = psx_cyc_walk_fetch_left" + args + ", " + std::to_string(r.mem_bound) + "u);");
+            r.line("        " + epoch_check);
+            r.line("    }");
+        } else {
+            r.line("    rw = psx_cyc_walk_fetch" + args + ");");
+            r.line("    " + epoch_check);
+        }
         r.line("}");
         return;
     }
