@@ -164,6 +164,25 @@ Start random_start(std::mt19937& rng)
     return s;
 }
 
+// The start state of the miss tests: stalls on a few registers, the slot's
+// own counter mostly clear, sometimes a load in flight.
+Start random_miss_start(std::mt19937& rng)
+{
+    Start s;
+    std::memset(&s.ctx, 0, sizeof s.ctx);
+    for (unsigned r = 1; r < 33; r++)
+        s.ctx.load_stall[r] = rng() % 3 == 0 ? uint8_t(rng() % 6) : 0;
+    s.ctx.load_stall[0] = rng() % 5 == 0 ? uint8_t(1 + rng() % 4) : 0;
+    s.ctx.load_stall_slot = uint8_t(rng() % 4 == 0 ? 1 + rng() % 31 : 0);
+    if (rng() % 6)
+        s.ctx.load_stall[s.ctx.load_stall_slot] = 0;
+    s.ctx.pending_load_reg = rng() % 8 == 0 ? uint8_t(1 + rng() % 31) : PSX_CPU_NO_LOAD_REG;
+    s.ctx.pending_load_delay = rng() % 2 ? 5 : rng() % 8;
+    s.ctx.last_load_reg = uint8_t(rng() % 33);
+    s.batch = rng() % 3 == 0 ? 0 : rng() % 60;
+    return s;
+}
+
 TEST_F(TimingRunsTest, AnyStartLeavesWhatTheStepsLeave)
 {
     std::mt19937 rng(20261219);
@@ -527,18 +546,7 @@ TEST_F(TimingRunsTest, AMissWithTheStretchBeforeItAtOnce)
         std::vector<const uint8_t*> seg;
         for (const std::vector<uint8_t>& c : cells)
             seg.push_back(c.empty() ? nullptr : c.data());
-        Start s;
-        std::memset(&s.ctx, 0, sizeof s.ctx);
-        for (unsigned r = 1; r < 33; r++)
-            s.ctx.load_stall[r] = rng() % 3 == 0 ? uint8_t(rng() % 6) : 0;
-        s.ctx.load_stall[0] = rng() % 5 == 0 ? uint8_t(1 + rng() % 4) : 0;
-        s.ctx.load_stall_slot = uint8_t(rng() % 4 == 0 ? 1 + rng() % 31 : 0);
-        if (rng() % 6)
-            s.ctx.load_stall[s.ctx.load_stall_slot] = 0;
-        s.ctx.pending_load_reg = rng() % 8 == 0 ? uint8_t(1 + rng() % 31) : PSX_CPU_NO_LOAD_REG;
-        s.ctx.pending_load_delay = rng() % 2 ? 5 : rng() % 8;
-        s.ctx.last_load_reg = uint8_t(rng() % 33);
-        s.batch = rng() % 3 == 0 ? 0 : rng() % 60;
+        Start s = random_miss_start(rng);
         // outside translated code or in a device service the clock is not
         // plain: the rows after a miss must not take the outcome then
         const unsigned mode = rng() % 16;
@@ -705,18 +713,7 @@ TEST_F(TimingRunsTest, MissesLeftForTheRunsEndLeaveWhatTheStepsLeave)
         std::vector<const uint8_t*> seg;
         for (const std::vector<uint8_t>& c : cells)
             seg.push_back(c.empty() ? nullptr : c.data());
-        Start s;
-        std::memset(&s.ctx, 0, sizeof s.ctx);
-        for (unsigned r = 1; r < 33; r++)
-            s.ctx.load_stall[r] = rng() % 3 == 0 ? uint8_t(rng() % 6) : 0;
-        s.ctx.load_stall[0] = rng() % 5 == 0 ? uint8_t(1 + rng() % 4) : 0;
-        s.ctx.load_stall_slot = uint8_t(rng() % 4 == 0 ? 1 + rng() % 31 : 0);
-        if (rng() % 6)
-            s.ctx.load_stall[s.ctx.load_stall_slot] = 0;
-        s.ctx.pending_load_reg = rng() % 8 == 0 ? uint8_t(1 + rng() % 31) : PSX_CPU_NO_LOAD_REG;
-        s.ctx.pending_load_delay = rng() % 2 ? 5 : rng() % 8;
-        s.ctx.last_load_reg = uint8_t(rng() % 33);
-        s.batch = rng() % 3 == 0 ? 0 : rng() % 60;
+        Start s = random_miss_start(rng);
         const unsigned mode = rng() % 16;
         s.defer = mode == 0 ? 0 : 1;
         s.in_service = mode == 1;
