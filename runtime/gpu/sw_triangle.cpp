@@ -95,6 +95,17 @@ __attribute__((always_inline)) inline void draw_targets(const GrTriangle* g) {
     if (g_hr || g_wide_cur) draw_other_targets<kDraw>(g);
 }
 
+// A textured kind: nothing for a line, the filter's texel limits first.
+template <TriangleDraw kDraw>
+__attribute__((always_inline)) inline void draw_textured_targets(const GrTriangle* g) {
+    const int *xs = g->x, *ys = g->y;
+    if (!collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) {
+        if (g_texture_filter) sw_tri_uv_limits(xs, ys, g->u, g->v);
+        draw_targets<kDraw>(g);
+    }
+    consume_hints();
+}
+
 }  // namespace
 
 }  // namespace sw
@@ -125,21 +136,11 @@ void sw_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint3
 }
 
 void sw_textured_triangle(const GrTriangle* g) {
-    const int *xs = g->x, *ys = g->y;
-    if (!collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) {
-        if (g_texture_filter) sw_tri_uv_limits(xs, ys, g->u, g->v);
-        draw_targets<draw_textured>(g);
-    }
-    consume_hints();
+    draw_textured_targets<draw_textured>(g);
 }
 
 void sw_shaded_textured_triangle(const GrTriangle* g) {
-    const int *xs = g->x, *ys = g->y;
-    if (!collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) {
-        if (g_texture_filter) sw_tri_uv_limits(xs, ys, g->u, g->v);
-        draw_targets<draw_shaded_textured>(g);
-    }
-    consume_hints();
+    draw_textured_targets<draw_shaded_textured>(g);
 }
 
 void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,

@@ -164,19 +164,20 @@ Start random_start(std::mt19937& rng)
     return s;
 }
 
-// The start state of the miss tests: stalls on a few registers, the slot's
-// own counter mostly clear, sometimes a load in flight.
-Start random_miss_start(std::mt19937& rng)
+// The start state of the miss tests: stalls on a few registers, entry 0
+// busy one time in `busy0`, the slot's own counter left one time in
+// `slot_left`, a load in flight one time in `in_flight`.
+Start random_miss_start(std::mt19937& rng, unsigned busy0, unsigned slot_left, unsigned in_flight)
 {
     Start s;
     std::memset(&s.ctx, 0, sizeof s.ctx);
     for (unsigned r = 1; r < 33; r++)
         s.ctx.load_stall[r] = rng() % 3 == 0 ? uint8_t(rng() % 6) : 0;
-    s.ctx.load_stall[0] = rng() % 5 == 0 ? uint8_t(1 + rng() % 4) : 0;
+    s.ctx.load_stall[0] = rng() % busy0 == 0 ? uint8_t(1 + rng() % 4) : 0;
     s.ctx.load_stall_slot = uint8_t(rng() % 4 == 0 ? 1 + rng() % 31 : 0);
-    if (rng() % 6)
+    if (rng() % slot_left)
         s.ctx.load_stall[s.ctx.load_stall_slot] = 0;
-    s.ctx.pending_load_reg = rng() % 8 == 0 ? uint8_t(1 + rng() % 31) : PSX_CPU_NO_LOAD_REG;
+    s.ctx.pending_load_reg = rng() % in_flight == 0 ? uint8_t(1 + rng() % 31) : PSX_CPU_NO_LOAD_REG;
     s.ctx.pending_load_delay = rng() % 2 ? 5 : rng() % 8;
     s.ctx.last_load_reg = uint8_t(rng() % 33);
     s.batch = rng() % 3 == 0 ? 0 : rng() % 60;
@@ -393,18 +394,7 @@ TEST_F(TimingRunsTest, StretchWalkLeavesWhatTheStepsLeave)
         // [from * (fetches + 1) + to]: rows 0 (plain start), 1 (no guess), 2 and 3 (after each miss)
         const uint8_t* const seg[] = {r0a.data(), r0b.data(), nullptr, nullptr, nullptr, nullptr,
                                       nullptr,    r2b.data(), r2e.data(), nullptr, nullptr, r3e.data()};
-        Start s;
-        std::memset(&s.ctx, 0, sizeof s.ctx);
-        for (unsigned r = 1; r < 33; r++)
-            s.ctx.load_stall[r] = rng() % 3 == 0 ? uint8_t(rng() % 6) : 0;
-        s.ctx.load_stall[0] = rng() % 6 == 0 ? uint8_t(1 + rng() % 4) : 0;
-        s.ctx.load_stall_slot = uint8_t(rng() % 4 == 0 ? 1 + rng() % 31 : 0);
-        if (rng() % 5)
-            s.ctx.load_stall[s.ctx.load_stall_slot] = 0;
-        s.ctx.pending_load_reg = rng() % 6 == 0 ? uint8_t(1 + rng() % 31) : PSX_CPU_NO_LOAD_REG;
-        s.ctx.pending_load_delay = rng() % 2 ? 5 : rng() % 8;
-        s.ctx.last_load_reg = uint8_t(rng() % 33);
-        s.batch = rng() % 3 == 0 ? 0 : rng() % 60;
+        Start s = random_miss_start(rng, 6, 5, 6);
         const uint32_t warm = rng() % 4;
         const unsigned service = rng() % 3 == 0 ? 1 + rng() % 30 : 0;
         auto run = [&](bool walk) {
@@ -546,7 +536,7 @@ TEST_F(TimingRunsTest, AMissWithTheStretchBeforeItAtOnce)
         std::vector<const uint8_t*> seg;
         for (const std::vector<uint8_t>& c : cells)
             seg.push_back(c.empty() ? nullptr : c.data());
-        Start s = random_miss_start(rng);
+        Start s = random_miss_start(rng, 5, 6, 8);
         // outside translated code or in a device service the clock is not
         // plain: the rows after a miss must not take the outcome then
         const unsigned mode = rng() % 16;
@@ -713,7 +703,7 @@ TEST_F(TimingRunsTest, MissesLeftForTheRunsEndLeaveWhatTheStepsLeave)
         std::vector<const uint8_t*> seg;
         for (const std::vector<uint8_t>& c : cells)
             seg.push_back(c.empty() ? nullptr : c.data());
-        Start s = random_miss_start(rng);
+        Start s = random_miss_start(rng, 5, 6, 8);
         const unsigned mode = rng() % 16;
         s.defer = mode == 0 ? 0 : 1;
         s.in_service = mode == 1;

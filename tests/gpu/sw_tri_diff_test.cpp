@@ -287,6 +287,21 @@ protected:
         sw_set_color_modulation(r, g, b, 0);
     }
 
+    // A narrow triangle of the fixed cases, its right vertex at column
+    // `right`, on the 4-bit page at x 640 with its palette at (704, 300).
+    static RefPrim page_triangle(RefPrim::Kind kind, int right) {
+        RefPrim p{};
+        p.kind = kind;
+        const int xs[3] = {101, right, 101}, ys[3] = {50, 50, 58}, us[3] = {3, 40, 9}, vs[3] = {7, 12, 60};
+        const uint32_t cs[3] = {0x80FF20, 0x2040C0, 0xC0C0C0};
+        for (int k = 0; k < 3; ++k) {
+            p.xs[k] = xs[k], p.ys[k] = ys[k], p.us[k] = us[k], p.vs[k] = vs[k];
+            p.cs[k] = cs[k];
+        }
+        p.clut_x = 704, p.clut_y = 300, p.texpage = 10;
+        return p;
+    }
+
     // New pipeline state for a round, set on the back end and mirrored.
     void random_state(RefState& st) {
         st.clip[0] = rng.chance(50) ? 0 : rng.range(0, 200);
@@ -752,17 +767,8 @@ TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
         for (const Change& change : kChanges) {
             SCOPED_TRACE(std::string(change.what) + (form ? " (AVX2)" : " (SSE2)"));
             plain_scene(128, 128, 128);
-            // A shaded and a flat-lit triangle, seven columns wide, on the
-            // 4-bit page at x 640 with its palette at (704, 300).
-            RefPrim shaded{};
-            shaded.kind = RefPrim::kShadedTextured;
-            const int xs[3] = {101, 108, 101}, ys[3] = {50, 50, 58}, us[3] = {3, 40, 9}, vs[3] = {7, 12, 60};
-            const uint32_t cs[3] = {0x80FF20, 0x2040C0, 0xC0C0C0};
-            for (int k = 0; k < 3; ++k) {
-                shaded.xs[k] = xs[k], shaded.ys[k] = ys[k], shaded.us[k] = us[k], shaded.vs[k] = vs[k];
-                shaded.cs[k] = cs[k];
-            }
-            shaded.clut_x = 704, shaded.clut_y = 300, shaded.texpage = 10;
+            // A shaded and a flat-lit triangle, seven columns wide.
+            RefPrim shaded = page_triangle(RefPrim::kShadedTextured, 108);
             RefPrim flat = shaded;
             flat.kind = RefPrim::kTextured;
             for (int k = 0; k < 3; ++k) flat.xs[k] += 20;
@@ -828,17 +834,8 @@ TEST_F(SwTriangleDiff, EachRecordFieldOfANarrowTriangleIsRead) {
                 plain_scene(200, 90, 40);
                 gpu_vram_dirty_clear();
                 std::fill(ref.dirty, ref.dirty + 8, 0);
-                // Six columns wide, on the 4-bit page at x 640 with its
-                // palette at (704, 300).
-                RefPrim p{};
-                p.kind = kind;
-                const int xs[3] = {101, 107, 101}, ys[3] = {50, 50, 58}, us[3] = {3, 40, 9}, vs[3] = {7, 12, 60};
-                const uint32_t cs[3] = {0x80FF20, 0x2040C0, 0xC0C0C0};
-                for (int k = 0; k < 3; ++k) {
-                    p.xs[k] = xs[k], p.ys[k] = ys[k], p.us[k] = us[k], p.vs[k] = vs[k];
-                    p.cs[k] = cs[k];
-                }
-                p.clut_x = 704, p.clut_y = 300, p.texpage = 10;
+                // Six columns wide.
+                RefPrim p = page_triangle(kind, 107);
                 std::vector<uint16_t> first;
                 for (int pass = 0; pass < 2; ++pass) {
                     if (pass == 1) {
