@@ -171,6 +171,39 @@ inline __attribute__((always_inline)) bool load_joins(CPUState* cpu, InterpPlain
     return true;
 }
 
+// A word or halfword load that load_joins would join to the run, with two
+// register-only instructions after it: the run goes on through the load's
+// commit step (the next one) instead of being charged here. The load leaves
+// entry 0 consumed (empty: it clears the entry it took) and its register
+// pending; the commit step charges a cycle, clears its registers' free
+// cycles and makes the load's entry the consumed one, with the load's free
+// cycles. The run takes that step as a plain one (cap leaves room for it
+// alone); the step after it, finding no room, first hands the run the
+// entry's free cycles and the cap (held). That step always comes, so the
+// none entry and last load the run's charge writes are the ones it leaves.
+inline __attribute__((always_inline)) bool load_commits(CPUState* cpu, InterpPlainRun& run, const InterpDecoded* e) {
+    const uint32_t rs = e->rs, rt = e->rt;
+    if (run.mask == 0 || run.cap == 0 || rs == 0 || rt == 0 || g_psx_load_delay <= 0) return false;
+    if ((uint32_t)(e[1].kind - 1u) >= INTERP_K_LAST_PLAIN || (uint32_t)(e[2].kind - 1u) >= INTERP_K_LAST_PLAIN)
+        return false;
+    if (run.slot != 0 && cpu->load_stall[0] != 0) return false; // the commit step would take entry 0's cycle
+    constexpr uint32_t kWait = 7; // the wait with no load outstanding
+    const uint32_t c = run.c + (run.free == 0 ? 1u : 0u);
+    // an empty batch takes its limit with its first charge: the wait must
+    // not be that charge
+    if ((c | g_psx_cyc_batch) == 0 || c + kWait + 1u > run.cap) return false;
+    cpu->load_stall[run.slot] = 0;
+    cpu->load_stall_slot = (uint8_t)rt;
+    cpu->pending_load_delay = 5;
+    run.c = c + kWait;
+    run.mask |= 1u << rs;
+    run.slot = rt;
+    run.free = 0;
+    run.held = run.cap;
+    run.cap = run.c + 1u;
+    return true;
+}
+
 // A load's commit step starting the owed run (interp_plain_commit_load),
 // the state part out of line so the handlers' hot values keep their host
 // registers; false, nothing done, where it does not apply.
@@ -443,6 +476,12 @@ restart:
             ++e;                                                                                                       \
             INTERP_DISPATCH_WARM();                                                                                    \
         }                                                                                                              \
+        /* the step after a joined load's commit step: the load's entry takes over */                                  \
+        if (run.held != 0) {                                                                                           \
+            run.cap = run.held;                                                                                        \
+            run.held = 0;                                                                                              \
+            run.free = cpu->pending_load_delay;                                                                        \
+        }                                                                                                              \
         /* a load's commit step starts a run when a register-only step joins it */                                     \
         if (run.mask == 0 && cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG &&                                           \
             (uint32_t)(e[1].kind - 1u) < INTERP_K_LAST_PLAIN && commit_step(cpu, run, *e)) {                           \
@@ -553,7 +592,7 @@ after_call:
         if (!(bits & kBodyLoad) || !psx_ram_plain(address)) goto op_other;                                             \
         const bool byte = kind <= INTERP_K_LBU;                                                                        \
         if (byte && !(bits & kBodyByte)) goto op_other;                                                                \
-        const bool joined = WARM && !byte && load_joins(cpu, run, e->rs, e->rt);                                       \
+        const bool joined = WARM && !byte && (load_commits(cpu, run, e) || load_joins(cpu, run, e->rs, e->rt));        \
         if (!joined) {                                                                                                 \
             interp_plain_flush(cpu, run);                                                                              \
             if (!WARM) {                                                                                               \

@@ -114,6 +114,7 @@ struct InterpPlainRun {
     uint32_t mask = 0;  // registers they touch, and bit 0 while steps are owed
     uint32_t slot = 0;  // the consumed entry
     uint32_t free = 0;  // its free cycles left
+    uint32_t held = 0;  // the cap, while a joined load's commit step is the one step cap leaves room for
 };
 
 // Byte masks of eight registers' free-cycle counters, by register bits.

@@ -950,6 +950,80 @@ TEST(InterpFast, LoadCommitStepStartsAnOwedRun) {
     }
 }
 
+// A device row with an event every 37 cycles, counting the services.
+uint64_t s_tick_cycles = 0, s_tick_services = 0;
+uint32_t tick_row_to_event() { return 37u - (uint32_t)(s_tick_cycles % 37u); }
+void tick_row_advance(uint32_t cycles) {
+    s_tick_cycles += cycles;
+    s_tick_services++;
+}
+
+// A load joined to an owed run, with two register-only instructions after
+// it, runs on through its commit step inside the run: against the general
+// path over forty warm passes with a device event every 37 cycles (the
+// batch's room moves from pass to pass, so some loads find no room for the
+// commit step), with the commit step and the step after it reading the
+// loaded register or not, steps on the load's free cycles past their count,
+// joins on an earlier load's free cycles (whose entry the load clears)
+// committed inside the run or by a step of its own, and a load with one
+// such step after it.
+TEST(InterpFast, LoadsCommittingInsideOwedRunsMatchTheGeneralPath) {
+    constexpr uint32_t kA2 = 6;
+    for (const uint32_t commit : {addu(kT5, kT6, kT7), addu(kT5, kT4, kT6)}) {
+        for (const uint32_t after : {addu(kT6, kT6, kT1), addu(kT6, kT4, kT1)}) {
+            SCOPED_TRACE(testing::Message() << commit << " " << after);
+            const std::vector<uint32_t> code = {
+                lui(kT3, 0x8011),     // 0: t3 = kData
+                addiu(kT2, 0, 40),    // 4: forty passes
+                addu(kT7, kT7, kT2),  // 8: loop: a run
+                addu(kS0, kS0, kT7),  // 12
+                lw(kT4, 0, kT3),      // 16: joins it
+                commit,               // 20: its commit step
+                after,                // 24
+                addu(kT7, kT7, kT5),  // 28: on t4's free cycles
+                lw(kT8, 4, kT3),      // 32: joins on them
+                addu(kS1, kS1, kT8),  // 36: its commit step reads t8
+                addu(kV1, kV1, kS0),  // 40
+                addu(kV0, kV0, kS1),  // 44
+                addu(kS0, kS0, kT6),  // 48
+                addu(kS1, kS1, kT7),  // 52
+                addu(kA2, kA2, kV0),  // 56: past t8's free cycles
+                lw(kT9, 8, kT3),      // 60
+                sw(kT7, 12, kT3),     // 64: commits t9 by a step of its own
+                addu(kA0, kA0, kT7),  // 68: a run on t9's free cycles (t9 read no more)
+                lw(kT4, 0, kT3),      // 72: joins on them
+                addu(kV1, kV1, kT4),  // 76
+                addu(kS0, kS0, kV1),  // 80
+                lw(kT8, 4, kT3),      // 84: one register-only step after it
+                addiu(kT2, kT2, -1),  // 88
+                bne(kT2, 0, -22),     // 92: back to +8
+                addu(kA1, kA1, kT4),  // 96
+                jr(kRa),              // 100
+                0,                    // 104
+            };
+            constexpr uint32_t kRowAt = PSX_CLOCK_MAX_ROWS - 1;
+            const PsxClockRow* const saved = psx_clock_row(kRowAt);
+            static const PsxClockRow row = {"ticker", tick_row_to_event, nullptr, nullptr, tick_row_advance};
+            Outcome o[2];
+            for (int general = 0; general < 2; ++general) {
+                SCOPED_TRACE(general ? "general path" : "fast path");
+                put(code);
+                s_tick_cycles = 0;
+                ASSERT_EQ(psx_clock_set_row(kRowAt, &row), 1);
+                psx_devices_service_to_now(); // the deadline sees the row
+                s_tick_services = 0;
+                o[general] = run(kCode, 0, 0, general != 0);
+                psx_clock_set_row(kRowAt, saved);
+                EXPECT_GT(s_tick_services, 40u) << "the row's events came during the loop";
+                EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+                EXPECT_EQ(o[general].cpu.gpr[kA1], 40u * 0x8091A2B3u);
+                EXPECT_EQ(o[general].cpu.gpr[kT9], 3u * 0x8091A2B3u);
+            }
+            expect_same(o[0], o[1]);
+        }
+    }
+}
+
 TEST(InterpFast, OwedRunClearsTheCountersOfEveryRegisterItTouched) {
     const uint32_t masks[] = {0x1u, 0x6u, 0x1100u, 0x00FF0000u, 0x80000000u, 0x81818181u, 0xFFFFFFFFu, 0x00010200u};
     for (const bool clear : {false, true}) {
