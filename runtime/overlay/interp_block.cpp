@@ -239,6 +239,7 @@ constexpr uint32_t kBodyStoreKnown = 1u, kBodyStore = 2u; // psx_store_plain_now
 constexpr uint32_t kBodyLoadKnown = 4u, kBodyLoad = 8u;   // no recorder watches RAM loads
 constexpr uint32_t kBodyByte = 16u;                        // (with the load group) a byte load may read RAM
 constexpr uint32_t kBodyChainKnown = 32u, kBodyChain = 64u; // nothing the chain's static checks refuse
+constexpr uint32_t kBodyQuietKnown = 128u, kBodyQuiet = 256u; // the interrupt check's state part is quiet
 
 inline __attribute__((always_inline)) uint32_t body_store(const CPUState* cpu) {
     return kBodyStoreKnown | (psx_store_plain_now(cpu) ? kBodyStore : 0u);
@@ -261,6 +262,19 @@ inline __attribute__((always_inline)) uint32_t body_chain(const CPUState*) {
                 : 0u);
 }
 
+// What psx_irq_quiet tests but the host-poll cadence: it changes only in a
+// device service, an interrupt check or a bus access (as psx_irq_quiet_kept
+// keeps it in translated code).
+inline __attribute__((always_inline)) uint32_t body_quiet(const CPUState* cpu) {
+    uint64_t exception_or_switch;
+    memcpy(&exception_or_switch, &g_psx_irq_hot.in_exception, sizeof exception_or_switch);
+    return kBodyQuietKnown |
+           ((exception_or_switch | g_psx_guest_time_frozen | g_psx_savestate_pending | (uint32_t)g_idle_skip_enabled |
+             (i_stat & i_mask & 0x7FFu) | (cpu->cop0[13] & cpu->cop0[12] & 0x300u)) == 0
+                ? kBodyQuiet
+                : 0u);
+}
+
 // body's bits with the group read (known: its known bit) in this epoch.
 template <uint32_t (*read)(const CPUState*)>
 inline __attribute__((always_inline)) uint32_t body_get(InterpBody& body, const CPUState* cpu, uint32_t known) {
@@ -280,14 +294,23 @@ inline __attribute__((always_inline)) uint32_t body_get(InterpBody& body, const 
 // batch in the clock, the pump's instruction mark) and returns true; else it
 // changes nothing and returns false.
 // Frozen time, an attached local clock and conservative stepping are left
-// to the caller's kBodyChain.
-inline __attribute__((always_inline)) bool pump_quiet(CPUState* cpu, uint32_t pc) {
+// to the caller's kBodyChain; the check's state part comes from body.
+inline __attribute__((always_inline)) bool pump_quiet(CPUState* cpu, InterpBody& body, uint32_t pc) {
     if (psx_irq_checked_now(pc)) return false;
     const uint32_t b = g_psx_cyc_batch;
     if (b != 0 && !psx_in_device_service && psx_cycle_count + b >= psx_next_service_cycle) return false;
-    if (!psx_irq_quiet(cpu)) return false; // (counts the quiet end when it holds)
+    if (!(body_get<body_quiet>(body, cpu, kBodyQuietKnown) & kBodyQuiet)) return false;
+    // the quiet end counted as psx_irq_quiet counts it
+    const uint64_t ticks = g_psx_irq_hot.fast_maintenance + 1;
+    if ((ticks & 0x3FFFu) == 0) return false;
+    g_psx_irq_hot.fast_maintenance = ticks;
     interp_set_last_pump_insns(g_dirty_ram_insns_run);
-    psx_cyc_batch_flush(); // reaches no device event (tested above)
+    // the batch into the clock, reaching no device event (tested above)
+    if (b != 0) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+        psx_cycle_count += b;
+    }
     return true;
 }
 
@@ -321,7 +344,7 @@ inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpC
     const uint32_t w = again ? word_at(ram, 0) : interp_fetch(target);
     const uint8_t flags = again && w == first.word ? first.flags : interp_decoded(target, w).flags;
     if (flags & INTERP_F_FN_ENTRY) return false;
-    if (!pump_quiet(cpu, target)) return false;
+    if (!pump_quiet(cpu, body, target)) return false;
     *word = w;
     return true;
 }

@@ -654,6 +654,63 @@ TEST(InterpFast, ChainedBlocksMatchTheGeneralPath) {
     psx_diag_hooks_reset();
 }
 
+// A device row that raises interrupt line 0 at its first event past
+// s_raise_at cycles.
+uint64_t s_raise_cycles = 0, s_raise_at = 0;
+uint32_t raise_row_to_event() {
+    return s_raise_cycles < s_raise_at ? (uint32_t)(s_raise_at - s_raise_cycles) : PSX_NO_EVENT;
+}
+void raise_row_advance(uint32_t cycles) {
+    const bool before = s_raise_cycles < s_raise_at;
+    s_raise_cycles += cycles;
+    if (before && s_raise_cycles >= s_raise_at) i_stat |= 1u;
+}
+
+// A chained loop's quiet interrupt checks keep what they found of the
+// interrupt state only while no device ran: a line a device raises mid-loop
+// is taken at the next branch, as the general path takes it.
+TEST(InterpFast, InterruptRaisedByADeviceMidChainIsTakenAtTheNextBranch) {
+    constexpr uint32_t kRowAt = PSX_CLOCK_MAX_ROWS - 1;
+    const PsxClockRow* const saved = psx_clock_row(kRowAt);
+    static const PsxClockRow row = {"raise line 0", raise_row_to_event, nullptr, nullptr, raise_row_advance};
+    const std::vector<uint32_t> code = {
+        addiu(kA0, kA0, -1),  // 0: loop
+        addu(kV1, kV1, kA0),  // 4
+        bne(kA0, 0, -3),      // 8: back to +0
+        addiu(kV0, kV0, 1),   // 12
+        jr(kRa),              // 16
+        0,                    // 20
+    };
+    for (uint64_t raise_at : {uint64_t{150}, uint64_t{1001}}) {
+        SCOPED_TRACE(raise_at);
+        Outcome o[2];
+        uint64_t ticks[2];
+        for (int general = 0; general < 2; ++general) {
+            put(code);
+            for (uint32_t k = 0; k < 5; ++k) ram_set_word(kHandler + 4 * k, kHandlerCode[k]);
+            ram_set_word(0x80000080u, lui(26, kHandler >> 16));
+            ram_set_word(0x80000084u, addiu(26, 26, (int32_t)(kHandler & 0xFFFFu)));
+            i_stat = 0;
+            i_mask = 1;
+            psx_advance_cycles(1000000); // past the cool-down of an earlier exception
+            psx_cyc_batch_flush();
+            s_raise_cycles = 0;
+            s_raise_at = raise_at;
+            ASSERT_EQ(psx_clock_set_row(kRowAt, &row), 1);
+            psx_devices_service_to_now(); // the deadline sees the row
+            const uint64_t t0 = psx_interrupt_fast_maintenance();
+            o[general] = run(kCode, 400, 0, general != 0, 0, 0x401u);
+            ticks[general] = psx_interrupt_fast_maintenance() - t0;
+            psx_clock_set_row(kRowAt, saved);
+            i_stat = i_mask = 0;
+        }
+        expect_same(o[0], o[1]);
+        EXPECT_EQ(o[0].cpu.cop0[PSX_COP0_EPC], o[1].cpu.cop0[PSX_COP0_EPC]);
+        EXPECT_NE(o[0].cpu.cop0[PSX_COP0_EPC], 0u) << "the interrupt was taken";
+        EXPECT_EQ(ticks[0], ticks[1]);
+    }
+}
+
 // A loop of one block chained back to itself keeps the block's limits from
 // pass to pass but for the instruction budget: the guard cuts the pass that
 // reaches it short (three steps a pass, a delay slot counted with its
