@@ -786,13 +786,31 @@ transfer:
             if (interp_fast_seq(cpu, pc + 4u, slot) == 0) g_dirty_ram_insns_run++;
             else exception = interp_run_delay_slot(cpu, pc + 4u);
         }
-        interp_plain_flush(cpu, run);
+        // the owed run's cycles into the batch, the rest of its charge left
+        // to the chain: a run that goes on in the next block keeps its
+        // registers, consumed entry and free cycles (nothing between reads
+        // them), with the room of the batch the interrupt check emptied
+        if (run.mask != 0 && run.c != 0) {
+            if (run.limit != 0) g_psx_cyc_batch_limit = run.limit;
+            g_psx_cyc_batch += run.c;
+        }
+        run.c = 0;
+        run.cap = 0;
+        run.limit = 0;
         if (!exception) cpu->pc = target;
         g_dirty_ram_insns_run++;
         total += off / 4u + 1u; // the delay slot is counted with its branch
         uint32_t next_word;
-        if (chain && !exception && chain_on(cpu, *chain, body, target, stop, total, budget0, start, b.ops[0], ram,
-                                                    &next_word)) {
+        if (!(chain && !exception && chain_on(cpu, *chain, body, target, stop, total, budget0, start, b.ops[0], ram,
+                                              &next_word))) {
+            interp_plain_flush(cpu, run);
+        } else {
+            if (run.mask != 0) {
+                uint32_t lim; // (a local: the run's fields keep their host registers)
+                run.cap = interp_plain_run_room(&lim); // (the batch is empty)
+                run.limit = lim;
+                if (run.cap == 0) interp_plain_flush(cpu, run);
+            }
             still_warm = warm && target == start && slot.kind <= INTERP_K_LAST_PLAIN;
             budget = budget0 - total;
             if (target == start && next_word == b.ops[0].word) {

@@ -1081,6 +1081,53 @@ TEST(InterpFast, LoadsCommittingInsideOwedRunsMatchTheGeneralPath) {
     }
 }
 
+// An owed run goes on across a chained branch into the next block, with the
+// room of the batch the branch's interrupt check emptied: against the
+// general path over forty passes with a device event every 37 cycles (so
+// some branches leave no room), with a load's free cycles reaching past the
+// branch into the same block again or into another block, and the first
+// step after the branch reading the loaded register or not.
+TEST(InterpFast, OwedRunsGoOnAcrossChainedBranches) {
+    for (const uint32_t first : {addu(kV0, kV0, kT2), addu(kV0, kV0, kT4)}) {
+        SCOPED_TRACE(first);
+        const std::vector<uint32_t> code = {
+            lui(kT3, 0x8011),     // 0: t3 = kData
+            addiu(kT2, 0, 40),    // 4: forty passes
+            first,                // 8: loop: on t4's free cycles after the first pass
+            addu(kV1, kV1, kV0),  // 12
+            lw(kT4, 0, kT3),      // 16
+            addu(kT5, kT5, kT2),  // 20: its commit step
+            addiu(kT2, kT2, -1),  // 24
+            bne(kT2, kT6, 2),     // 28: to +40 on odd passes (t6 = t2 + 1 there)
+            addu(kT6, kT2, 0),    // 32: t6 = t2
+            bne(kT2, 0, -8),      // 36: back to +8
+            addiu(kT6, kT6, -1),  // 40: another block, on the same free cycles
+            bne(kT2, 0, -10),     // 44: back to +8
+            addu(kS0, kS0, kT5),  // 48
+            jr(kRa),              // 52
+            0,                    // 56
+        };
+        constexpr uint32_t kRowAt = PSX_CLOCK_MAX_ROWS - 1;
+        const PsxClockRow* const saved = psx_clock_row(kRowAt);
+        static const PsxClockRow row = {"ticker", tick_row_to_event, nullptr, nullptr, tick_row_advance};
+        Outcome o[2];
+        for (int general = 0; general < 2; ++general) {
+            SCOPED_TRACE(general ? "general path" : "fast path");
+            put(code);
+            s_tick_cycles = 0;
+            ASSERT_EQ(psx_clock_set_row(kRowAt, &row), 1);
+            psx_devices_service_to_now(); // the deadline sees the row
+            s_tick_services = 0;
+            o[general] = run(kCode, 0, 0, general != 0);
+            psx_clock_set_row(kRowAt, saved);
+            EXPECT_GT(s_tick_services, 20u) << "the row's events came during the loop";
+            EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+            EXPECT_EQ(o[general].cpu.gpr[kT2], 0u);
+        }
+        expect_same(o[0], o[1]);
+    }
+}
+
 TEST(InterpFast, OwedRunClearsTheCountersOfEveryRegisterItTouched) {
     const uint32_t masks[] = {0x1u, 0x6u, 0x1100u, 0x00FF0000u, 0x80000000u, 0x81818181u, 0xFFFFFFFFu, 0x00010200u};
     for (const bool clear : {false, true}) {
