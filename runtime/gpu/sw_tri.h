@@ -397,7 +397,7 @@ struct SmallTri {
 // and every edge's height is in the reciprocal table, and the vertices are
 // sorted with their values rather than by index. Same results, bit for bit.
 struct NarrowTri {
-    int xT, yT, xM, yM;
+    int xT, yT, xM, yM, xB, yB;  // the top, middle and bottom vertices
     int first, last;  // drawn rows, inclusive
     int cl, cr;       // writable columns, inclusive
     int64_t s_long, s_upper, s_lower;
@@ -437,7 +437,7 @@ struct NarrowTri {
         if (first > last) return 0;
         cl = clip_left(t);
         cr = clip_right(t);
-        xT = xt, yT = yt, xM = xm, yM = ym;
+        xT = xt, yT = yt, xM = xm, yM = ym, xB = xl, yB = yl;
         s_long = slope(xl - xt, yl - yt);
         s_upper = ym > yt ? slope(xm - xt, ym - yt) : 0;
         s_lower = yl > ym ? slope(xl - xm, yl - ym) : 0;
@@ -464,43 +464,81 @@ struct NarrowTri {
 // a row's columns take one addition, two compares and an exclusive or in
 // 16-bit lanes and no branch: a column lies in the span min(e0, e1) ..
 // max(e0, e1) - 1 exactly when it is at or right of one edge and not of
-// the other, so a row with nothing to draw keeps all eight pixels. Edge
-// columns of small triangles fit in 16 bits. The rows come in one or two
-// runs, the second from the middle vertex's row with the lower short edge,
-// so no row tests for the turn. For callers compiled for AVX2 hosts.
+// the other, so a row with nothing to draw keeps all eight pixels. Columns
+// the clip box leaves out compare as INT16_MIN, below every edge, so they
+// are never in a span. Edge columns of small triangles fit in 16 bits. The
+// rows come in one or two runs, the second from the middle vertex's row
+// with the lower short edge, so no row tests for the turn. For callers
+// compiled for AVX2 hosts.
 struct NarrowEdges {
     __m128i edge, step;
-    __m128i cols1;    // the block's columns plus one (c >= e as c + 1 > e)
-    __m128i clipped;  // the columns the clip box lets the triangle draw
+    __m128i cols1;  // the block's columns plus one (c >= e as c + 1 > e), or INT16_MIN
+    // The lower short edge at the middle vertex's row: scalars, so that
+    // nothing the rows use leaves a register for them.
+    int64_t lower_edge, lower_step;
 
-    // Returns one past the first run's last row.
+    // Returns one past the first run's last row. The slopes and starts of
+    // the long edge, the short edge at the first row and the lower short
+    // edge come from one pass in doubles, every value an exact integer:
+    // with |dx| <= 8 and dy < kRecipRows, |dx| 2^32 + dy - 1 is below
+    // 2^36, so its quotient by dy is off by at most 2^-18, less than the
+    // 1 / dy that separates a quotient from the next integer (truncating
+    // it is NarrowTri::slope), and every start lies below 2^47.
     __attribute__((target("avx2"), always_inline)) int init(const NarrowTri& tri, int bx0) {
-        cols1 = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-        clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols1),
-                                   _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols1));
+        const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m128i clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols),
+                                                 _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols));
+        cols1 = _mm_blendv_epi8(_mm_set1_epi16(INT16_MIN), cols, clipped);
         const bool upper = tri.first < tri.yM;
-        const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
-        const int64_t a_short = upper ? edge_start(tri.xT, tri.yT, s_short, tri.first)
-                                      : edge_start(tri.xM, tri.yM, s_short, tri.first);
-        edge = _mm_set_epi64x(a_short, edge_start(tri.xT, tri.yT, tri.s_long, tri.first));
-        step = _mm_set_epi64x(s_short, tri.s_long);
+        // Lanes: the long edge, the short one at the first row, the long
+        // one again (unused), the lower short edge at the middle row (used
+        // only when the first row lies above it).
+        const int xs = upper ? tri.xT : tri.xM, ys = upper ? tri.yT : tri.yM;
+        const int xe = upper ? tri.xM : tri.xB, ye = upper ? tri.yM : tri.yB;
+        const __m128i x0 = _mm_setr_epi32(tri.xT, xs, tri.xT, tri.xM);
+        const __m128i y0 = _mm_setr_epi32(tri.yT, ys, tri.yT, tri.yM);
+        const __m128i dx = _mm_sub_epi32(_mm_setr_epi32(tri.xB, xe, tri.xB, tri.xB), x0);
+        // A flat lower edge has no turn: its lane only must not divide by 0.
+        const __m128i dy = _mm_max_epi32(_mm_sub_epi32(_mm_setr_epi32(tri.yB, ye, tri.yB, tri.yB), y0), _mm_set1_epi32(1));
+        const __m128i rows = _mm_sub_epi32(_mm_max_epi32(_mm_set1_epi32(tri.first), y0), y0);
+        const __m256d two32 = _mm256_set1_pd(4294967296.0);
+        const __m256d dyd = _mm256_cvtepi32_pd(dy);
+        const __m256d n = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(dx)), two32),
+                                        _mm256_sub_pd(dyd, _mm256_set1_pd(1.0)));
+        const __m256d q = _mm256_round_pd(_mm256_div_pd(n, dyd), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        // Away from zero: the sign of dx (a zero dx has a zero quotient).
+        const __m256d s = _mm256_or_pd(q, _mm256_and_pd(_mm256_cvtepi32_pd(dx), _mm256_set1_pd(-0.0)));
+        const __m256d a = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(x0), two32),
+                                                      _mm256_set1_pd(4294965248.0)),
+                                        _mm256_mul_pd(s, _mm256_cvtepi32_pd(rows)));
+        // 1.5 2^52 added: the low 51 bits of the sum's pattern hold an
+        // integer below 2^51 in two's complement. The slopes take the
+        // pattern off; the starts keep it in bits 48 and up, which no row
+        // reads (the row's columns are bits 32..47, and carries only go up).
+        const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+        const __m256i starts = _mm256_castpd_si256(_mm256_add_pd(a, magic));
+        const __m256i slopes = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(s, magic)), _mm256_castpd_si256(magic));
+        edge = _mm256_castsi256_si128(starts);
+        step = _mm256_castsi256_si128(slopes);
+        lower_edge = _mm256_extract_epi64(starts, 3);
+        lower_step = _mm256_extract_epi64(slopes, 3);
         return upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1;
     }
 
-    // The second run, from row y (the middle vertex's).
-    __attribute__((target("avx2"), always_inline)) void turn(const NarrowTri& tri, int y) {
-        edge = _mm_insert_epi64(edge, edge_start(tri.xM, tri.yM, tri.s_lower, y), 1);
-        step = _mm_insert_epi64(step, tri.s_lower, 1);
+    // The second run, from the middle vertex's row.
+    __attribute__((target("avx2"), always_inline)) void turn() {
+        edge = _mm_insert_epi64(edge, lower_edge, 1);
+        step = _mm_insert_epi64(step, lower_step, 1);
     }
 
     // The lanes of this row's span, clipped; then on to the next row.
     __attribute__((target("avx2"), always_inline)) __m128i span() {
-        // The low halves of the edges' columns (the accumulators' upper
-        // halves) in every lane.
+        // The low halves of the edges' columns (the accumulators' bits
+        // 32..47) in every lane.
         const __m128i e0 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0504));
         const __m128i e1 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0D0C));
         edge = _mm_add_epi64(edge, step);
-        return _mm_and_si128(_mm_xor_si128(_mm_cmpgt_epi16(cols1, e0), _mm_cmpgt_epi16(cols1, e1)), clipped);
+        return _mm_xor_si128(_mm_cmpgt_epi16(cols1, e0), _mm_cmpgt_epi16(cols1, e1));
     }
 };
 

@@ -250,7 +250,7 @@ __attribute__((target("avx2"), noinline)) bool narrow_gouraud_avx2(const RasterT
             b = _mm256_add_epi32(b, b_dy);
         }
         if (y > tri.last) return true;
-        edges.turn(tri, y);
+        edges.turn();
     }
 }
 

@@ -845,7 +845,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         // One run with the turn tested in the row: as two runs the shaded
         // kind's colour planes no longer stay in registers.
         for (int y = tri.first; y <= tri.last; ++y, line += stride) {
-            if (y == turn) edges.turn(tri, y);
+            if (y == turn) edges.turn();
             row(y);
         }
     } else {
@@ -853,7 +853,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         for (int end = turn;; end = tri.last + 1) {
             for (; y < end; ++y, line += stride) row(y);
             if (y > tri.last) break;
-            edges.turn(tri, y);
+            edges.turn();
         }
     }
     return true;
