@@ -460,9 +460,11 @@ struct NarrowTri {
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The row spans of a narrow triangle in the eight-pixel blocks from column
-// bx0. Both edge accumulators sit in one register (the long edge low), so
-// a row's columns take one addition, two compares and an exclusive or in
-// 16-bit lanes and no branch: a column lies in the span min(e0, e1) ..
+// bx0. Both edge accumulators sit in each half of one register (the long
+// edge low), so a row's columns take one addition, one shuffle, one
+// compare and an exclusive or of the halves in 16-bit lanes and no branch
+// (the long edge's column compared in the low half, the short one's in the
+// high half): a column lies in the span min(e0, e1) ..
 // max(e0, e1) - 1 exactly when it is at or right of one edge and not of
 // the other, so a row with nothing to draw keeps all eight pixels. Columns
 // the clip box leaves out compare as INT16_MIN, below every edge, so they
@@ -471,8 +473,8 @@ struct NarrowTri {
 // with the lower short edge, so no row tests for the turn. For callers
 // compiled for AVX2 hosts.
 struct NarrowEdges {
-    __m128i edge, step;
-    __m128i cols1;  // the block's columns plus one (c >= e as c + 1 > e), or INT16_MIN
+    __m256i edge, step;  // the same in both halves
+    __m256i cols1;  // the block's columns plus one (c >= e as c + 1 > e), or INT16_MIN; in both halves
     // The lower short edge at the middle vertex's row: scalars, so that
     // nothing the rows use leaves a register for them.
     int64_t lower_edge, lower_step;
@@ -488,7 +490,7 @@ struct NarrowEdges {
         const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
         const __m128i clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols),
                                                  _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols));
-        cols1 = _mm_blendv_epi8(_mm_set1_epi16(INT16_MIN), cols, clipped);
+        cols1 = _mm256_broadcastsi128_si256(_mm_blendv_epi8(_mm_set1_epi16(INT16_MIN), cols, clipped));
         const bool upper = tri.first < tri.yM;
         // Lanes: the long edge, the short one at the first row, the long
         // one again (unused), the lower short edge at the middle row (used
@@ -518,8 +520,8 @@ struct NarrowEdges {
         const __m256d magic = _mm256_set1_pd(6755399441055744.0);
         const __m256i starts = _mm256_castpd_si256(_mm256_add_pd(a, magic));
         const __m256i slopes = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(s, magic)), _mm256_castpd_si256(magic));
-        edge = _mm256_castsi256_si128(starts);
-        step = _mm256_castsi256_si128(slopes);
+        edge = _mm256_permute4x64_epi64(starts, 0x44);
+        step = _mm256_permute4x64_epi64(slopes, 0x44);
         lower_edge = _mm256_extract_epi64(starts, 3);
         lower_step = _mm256_extract_epi64(slopes, 3);
         return upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1;
@@ -527,18 +529,21 @@ struct NarrowEdges {
 
     // The second run, from the middle vertex's row.
     __attribute__((target("avx2"), always_inline)) void turn() {
-        edge = _mm_insert_epi64(edge, lower_edge, 1);
-        step = _mm_insert_epi64(step, lower_step, 1);
+        edge = _mm256_broadcastsi128_si256(_mm_insert_epi64(_mm256_castsi256_si128(edge), lower_edge, 1));
+        step = _mm256_broadcastsi128_si256(_mm_insert_epi64(_mm256_castsi256_si128(step), lower_step, 1));
     }
 
     // The lanes of this row's span, clipped; then on to the next row.
     __attribute__((target("avx2"), always_inline)) __m128i span() {
         // The low halves of the edges' columns (the accumulators' bits
-        // 32..47) in every lane.
-        const __m128i e0 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0504));
-        const __m128i e1 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0D0C));
-        edge = _mm_add_epi64(edge, step);
-        return _mm_xor_si128(_mm_cmpgt_epi16(cols1, e0), _mm_cmpgt_epi16(cols1, e1));
+        // 32..47): the long edge's in every lane of the low half, the
+        // short one's in the high half.
+        const __m256i e = _mm256_shuffle_epi8(
+            edge, _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 12, 13, 12, 13, 12, 13, 12, 13, 12,
+                                   13, 12, 13, 12, 13, 12, 13));
+        edge = _mm256_add_epi64(edge, step);
+        const __m256i right = _mm256_cmpgt_epi16(cols1, e);
+        return _mm_xor_si128(_mm256_castsi256_si128(right), _mm256_extracti128_si256(right, 1));
     }
 };
 

@@ -682,15 +682,24 @@ struct EdgeLanes {
     int64_t edge[2], step[2], lower_edge, lower_step;
     int16_t cols1[8];
     int end;
+    bool halves_equal;
 };
 
 __attribute__((target("avx2"))) EdgeLanes narrow_edges(const sw::NarrowTri& tri, int bx0) {
     sw::NarrowEdges e;
     EdgeLanes l;
     l.end = e.init(tri, bx0);
-    _mm_storeu_si128((__m128i*)l.edge, e.edge);
-    _mm_storeu_si128((__m128i*)l.step, e.step);
-    _mm_storeu_si128((__m128i*)l.cols1, e.cols1);
+    // Both halves of each register hold the same lanes.
+    int64_t edge[4], step[4];
+    int16_t cols1[16];
+    _mm256_storeu_si256((__m256i*)edge, e.edge);
+    _mm256_storeu_si256((__m256i*)step, e.step);
+    _mm256_storeu_si256((__m256i*)cols1, e.cols1);
+    l.halves_equal = edge[0] == edge[2] && edge[1] == edge[3] && step[0] == step[2] && step[1] == step[3] &&
+                     memcmp(cols1, cols1 + 8, sizeof l.cols1) == 0;
+    memcpy(l.edge, edge, sizeof l.edge);
+    memcpy(l.step, step, sizeof l.step);
+    memcpy(l.cols1, cols1, sizeof l.cols1);
     l.lower_edge = e.lower_edge;
     l.lower_step = e.lower_step;
     return l;
@@ -711,6 +720,7 @@ TEST(SwTriangleSetUp, NarrowEdgesMatchTheEdgeRules) {
         sw::NarrowTri tri;
         if (tri.setup(c.t, c.x, c.y, c.bx0, c.bx1) != 1) continue;
         const EdgeLanes l = narrow_edges(tri, c.bx0);
+        ASSERT_TRUE(l.halves_equal) << c.at;
         const bool upper = tri.first < tri.yM;
         const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
         const int64_t a_short = upper ? sw::edge_start(tri.xT, tri.yT, s_short, tri.first)
@@ -730,6 +740,7 @@ TEST(SwTriangleSetUp, NarrowEdgesMatchTheEdgeRules) {
         tri.cl = c.bx0 + rng.range(-2, 9);
         tri.cr = c.bx0 + rng.range(-1, 10);
         const EdgeLanes clipped = narrow_edges(tri, c.bx0);
+        ASSERT_TRUE(clipped.halves_equal) << c.at;
         for (int k = 0; k < 8; ++k) {
             const int col = c.bx0 + k;
             const int want = col >= tri.cl && col <= tri.cr ? col + 1 : INT16_MIN;
