@@ -554,7 +554,8 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
 // Then the page row and word column masks, the bits past the one-load
 // limit, the index bit masks, the palette shuffle's zero bytes and bit 15;
 // then the row and column masks, the one-load limit and the index bit for
-// byte offsets, and the low bit.
+// byte offsets, all bits but the lowest, and zero (compared from memory,
+// where a register zero would be made again in every row).
 // Read from memory in the row loop, so the set-up builds none of them.
 enum BlockConst {
     kMod = 0,
@@ -570,8 +571,9 @@ enum BlockConst {
     kColMaskBytes = 20,
     kPastFifteen = 21,
     kNibbleInByte = 22,
-    kLowBit = 23,
-    kBlockConsts = 24
+    kWordStart = 23,
+    kZero = 24,
+    kBlockConsts = 25
 };
 
 struct BlockConstTable {
@@ -580,7 +582,7 @@ struct BlockConstTable {
         const uint32_t value[kBlockConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
                                               0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    ~7u,
                                               12,        0xF,        0x80808000u, 8,      0x8000, 0x7F800,
-                                              0x7F,      ~15u,       4,           1};
+                                              0x7F,      ~15u,       4,           ~1u,    0};
         for (int c = 0; c < kBlockConsts; ++c)
             for (int k = 0; k < 8; ++k) v[c][k] = value[c];
     }
@@ -755,7 +757,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 // permute. The load starts at a word, so it reads no
                 // further than eight words would.
                 const __m256i start =
-                    _mm256_andnot_si256(consts[kLowBit], _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
+                    _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
                 const __m256i bytes = _mm256_sub_epi32(o, start);
                 if (_mm256_testz_si256(bytes, consts[kPastFifteen])) {
                     const char* first = (const char*)page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(start));
@@ -849,7 +851,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 }
                 const __m256i out =
                     _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(tx, consts[kBit15]), set), _mm256_srli_epi32(sum, 4));
-                const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
+                const __m256i zero = _mm256_cmpeq_epi32(tx, consts[kZero]);
                 out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
                 z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
             }
