@@ -472,6 +472,10 @@ struct NarrowTri {
 // rows come in one or two runs, the second from the middle vertex's row
 // with the lower short edge, so no row tests for the turn. For callers
 // compiled for AVX2 hosts.
+// The 32-bit lanes of the long edge and the short edge the first row takes
+// (the lower one, the upper one), in both halves.
+alignas(32) static constexpr int32_t kNarrowShortEdge[2][8] = {{0, 1, 4, 5, 0, 1, 4, 5}, {0, 1, 2, 3, 0, 1, 2, 3}};
+
 struct NarrowEdges {
     __m256i edge, step;  // the same in both halves
     __m256i cols1;  // the block's columns plus one (c >= e as c + 1 > e), or INT16_MIN; in both halves
@@ -492,16 +496,15 @@ struct NarrowEdges {
                                                  _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols));
         cols1 = _mm256_broadcastsi128_si256(_mm_blendv_epi8(_mm_set1_epi16(INT16_MIN), cols, clipped));
         const bool upper = tri.first < tri.yM;
-        // Lanes: the long edge, the short one at the first row, the long
-        // one again (unused), the lower short edge at the middle row (used
-        // only when the first row lies above it).
-        const int xs = upper ? tri.xT : tri.xM, ys = upper ? tri.yT : tri.yM;
-        const int xe = upper ? tri.xM : tri.xB, ye = upper ? tri.yM : tri.yB;
-        const __m128i x0 = _mm_setr_epi32(tri.xT, xs, tri.xT, tri.xM);
-        const __m128i y0 = _mm_setr_epi32(tri.yT, ys, tri.yT, tri.yM);
-        const __m128i dx = _mm_sub_epi32(_mm_setr_epi32(tri.xB, xe, tri.xB, tri.xB), x0);
-        // A flat lower edge has no turn: its lane only must not divide by 0.
-        const __m128i dy = _mm_max_epi32(_mm_sub_epi32(_mm_setr_epi32(tri.yB, ye, tri.yB, tri.yB), y0), _mm_set1_epi32(1));
+        // Lanes: the long edge, the upper and the lower short edge, each
+        // from its first vertex, at the first row or the middle vertex's
+        // if later (the lower edge at the turn); lane 3 unused. A flat
+        // short edge is never walked: its lane only must not divide by 0.
+        const __m128i xs = _mm_setr_epi32(tri.xT, tri.xM, tri.xB, tri.xB);
+        const __m128i ys = _mm_setr_epi32(tri.yT, tri.yM, tri.yB, tri.yB);
+        const __m128i x0 = _mm_shuffle_epi32(xs, 0x10), y0 = _mm_shuffle_epi32(ys, 0x10);  // lanes 0, 0, 1, 0
+        const __m128i dx = _mm_sub_epi32(_mm_shuffle_epi32(xs, 0xA6), x0);                     // lanes 2, 1, 2, 2
+        const __m128i dy = _mm_max_epi32(_mm_sub_epi32(_mm_shuffle_epi32(ys, 0xA6), y0), _mm_set1_epi32(1));
         const __m128i rows = _mm_sub_epi32(_mm_max_epi32(_mm_set1_epi32(tri.first), y0), y0);
         const __m256d two32 = _mm256_set1_pd(4294967296.0);
         const __m256d dyd = _mm256_cvtepi32_pd(dy);
@@ -520,10 +523,13 @@ struct NarrowEdges {
         const __m256d magic = _mm256_set1_pd(6755399441055744.0);
         const __m256i starts = _mm256_castpd_si256(_mm256_add_pd(a, magic));
         const __m256i slopes = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(s, magic)), _mm256_castpd_si256(magic));
-        edge = _mm256_permute4x64_epi64(starts, 0x44);
-        step = _mm256_permute4x64_epi64(slopes, 0x44);
-        lower_edge = _mm256_extract_epi64(starts, 3);
-        lower_step = _mm256_extract_epi64(slopes, 3);
+        // The long edge and the short one the first row takes, in both
+        // halves.
+        const __m256i pick = _mm256_load_si256((const __m256i*)kNarrowShortEdge[upper]);
+        edge = _mm256_permutevar8x32_epi32(starts, pick);
+        step = _mm256_permutevar8x32_epi32(slopes, pick);
+        lower_edge = _mm256_extract_epi64(starts, 2);
+        lower_step = _mm256_extract_epi64(slopes, 2);
         return upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1;
     }
 
