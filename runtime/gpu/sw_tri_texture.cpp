@@ -737,7 +737,9 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                                          _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]))
                        : _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
                                          _mm256_and_si256(_mm256_srli_epi32(u, kColShift), consts[kColMask4 + kDepth]));
-            // The index's bit position in the texel's word or byte.
+            // The index's bit position in the texel's word or byte, from
+            // u shifted here, its last use: at[0] then steps in place.
+            const __m256i u10 = _mm256_srli_epi32(u, 10);
             __m256i bit = _mm256_setzero_si256();
             // The texels in 32-bit lanes and, for texels as they are, in
             // 16-bit lanes too.
@@ -759,16 +761,16 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 const __m256i start =
                     _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
                 const __m256i bytes = _mm256_sub_epi32(o, start);
-                if (_mm256_testz_si256(bytes, consts[kPastFifteen])) {
+                if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
                     const char* first = (const char*)page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(start));
                     const __m256i sixteen = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
                     tx = _mm256_shuffle_epi8(sixteen, _mm256_or_si256(bytes, consts[kClutZeros]));
-                    bit = _mm256_and_si256(_mm256_srli_epi32(u, 10), consts[kNibbleInByte]);
+                    bit = _mm256_and_si256(u10, consts[kNibbleInByte]);
                     one_load = true;
                 }
             } else if constexpr (kDepth != 1) {
                 const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
-                if (_mm256_testz_si256(words, consts[kPastSeven])) {
+                if (__builtin_expect(_mm256_testz_si256(words, consts[kPastSeven]), 1)) {
                     const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
                     tx = _mm256_permutevar8x32_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)first)),
                                                      words);
@@ -781,7 +783,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 if constexpr (kDepth == 0) {
                     const __m256i words = kBytes ? _mm256_srli_epi32(o, 1) : o;
                     tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, words, 2), word_shift);
-                    if constexpr (kBytes) bit = _mm256_and_si256(_mm256_srli_epi32(u, 10), consts[kNibbleBit]);
+                    if constexpr (kBytes) bit = _mm256_and_si256(u10, consts[kNibbleBit]);
                 } else if constexpr (kDepth == 2) {
                     // Offsets straight from the register: a vector stored and read back
                     // word by word waits for the store.
@@ -811,7 +813,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             }
             if constexpr (kDepth == 0) {
                 // The index's nibble.
-                if constexpr (!kBytes) bit = _mm256_and_si256(_mm256_srli_epi32(u, 10), consts[kNibbleBit]);
+                if constexpr (!kBytes) bit = _mm256_and_si256(u10, consts[kNibbleBit]);
                 const __m256i idx = _mm256_and_si256(_mm256_srlv_epi32(tx, bit), consts[kNibble]);
                 if constexpr (kKind == 0) {
                     // Texels as they are need no 32-bit lanes: the indices
