@@ -870,19 +870,26 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     // The rows counted by their line: y only where dirty rows are marked.
     uint16_t* const turn_line = line + (size_t)(turn - tri.first) * stride;
     uint16_t* const end_line = line + (size_t)(tri.last + 1 - tri.first) * stride;
+    // One loop (as two runs the shaded kind's colour planes no longer stay
+    // in registers), with one test per row that stops at the turn and at
+    // the end. The shaded 4-bit kind, whose palette takes two more
+    // registers, keeps its planes in registers only with the two tests
+    // apart.
     int y = tri.first;
-    if constexpr (kKind == 1) {
-        // One run with the turn tested in the row: as two runs the shaded
-        // kind's colour planes no longer stay in registers.
+    if constexpr (kKind == 1 && kDepth == 0) {
         for (; line != end_line; ++y, line += stride) {
             if (line == turn_line) edges.turn();
             row(y);
         }
     } else {
-        for (uint16_t* end = turn_line;; end = end_line) {
-            for (; line != end; ++y, line += stride) row(y);
-            if (line == end_line) break;
-            edges.turn();
+        uint16_t* stop = turn_line;
+        for (;; ++y, line += stride) {
+            if (__builtin_expect(line == stop, 0)) {
+                if (stop == end_line) break;
+                edges.turn();
+                stop = end_line;
+            }
+            row(y);
         }
     }
     return true;
