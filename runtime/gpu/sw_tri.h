@@ -459,6 +459,10 @@ struct NarrowTri {
 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The 32-bit lanes of the long edge and the short edge the first row takes
+// (the lower one, the upper one), in both halves.
+alignas(32) static constexpr int32_t kNarrowShortEdge[2][8] = {{0, 1, 4, 5, 0, 1, 4, 5}, {0, 1, 2, 3, 0, 1, 2, 3}};
+
 // The row spans of a narrow triangle in the eight-pixel blocks from column
 // bx0. Both edge accumulators sit in each half of one register (the long
 // edge low), so a row's columns take one addition, one shuffle, one
@@ -468,14 +472,9 @@ struct NarrowTri {
 // max(e0, e1) - 1 exactly when it is at or right of one edge and not of
 // the other, so a row with nothing to draw keeps all eight pixels. Columns
 // the clip box leaves out compare as INT16_MIN, below every edge, so they
-// are never in a span. Edge columns of small triangles fit in 16 bits. The
-// rows come in one or two runs, the second from the middle vertex's row
-// with the lower short edge, so no row tests for the turn. For callers
-// compiled for AVX2 hosts.
-// The 32-bit lanes of the long edge and the short edge the first row takes
-// (the lower one, the upper one), in both halves.
-alignas(32) static constexpr int32_t kNarrowShortEdge[2][8] = {{0, 1, 4, 5, 0, 1, 4, 5}, {0, 1, 2, 3, 0, 1, 2, 3}};
-
+// are never in a span. Edge columns of small triangles fit in 16 bits. At
+// the middle vertex's row the short edge turns to the lower one (turn()).
+// For callers compiled for AVX2 hosts.
 struct NarrowEdges {
     __m256i edge, step;  // the same in both halves
     __m256i cols1;  // the block's columns plus one (c >= e as c + 1 > e), or INT16_MIN; in both halves

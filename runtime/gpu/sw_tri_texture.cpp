@@ -755,9 +755,9 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             if constexpr (kBytes) {
                 // Modulated 4-bit texels: every lane's byte within the
                 // sixteen from lane 0's word by one load and a byte shuffle
-                // (zeros above), which takes less time here than the
-                // permute. The load starts at a word, so it reads no
-                // further than eight words would.
+                // (zeros above; the permute of words took more time here).
+                // The load starts at a word, so it reads no further than
+                // eight words would.
                 const __m256i start =
                     _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
                 const __m256i bytes = _mm256_sub_epi32(o, start);
