@@ -762,7 +762,10 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                     _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
                 const __m256i bytes = _mm256_sub_epi32(o, start);
                 if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
-                    const char* first = (const char*)page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(start));
+                    // From lane 0 itself: the broadcast stays off the
+                    // load's chain.
+                    const char* first =
+                        (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
                     const __m256i sixteen = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
                     tx = _mm256_shuffle_epi8(sixteen, _mm256_or_si256(bytes, consts[kClutZeros]));
                     bit = _mm256_and_si256(u10, consts[kNibbleInByte]);
