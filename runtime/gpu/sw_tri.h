@@ -532,6 +532,26 @@ struct NarrowEdges {
         return upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1;
     }
 
+    // init() from NarrowTri's slopes in 64-bit scalars, the starts without
+    // the pattern: where the rows are short (the gouraud block) the longer
+    // chain of the pass in doubles costs more time than its instructions
+    // save.
+    __attribute__((target("avx2"), always_inline)) int init_scalar(const NarrowTri& tri, int bx0) {
+        const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m128i clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols),
+                                                 _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols));
+        cols1 = _mm256_broadcastsi128_si256(_mm_blendv_epi8(_mm_set1_epi16(INT16_MIN), cols, clipped));
+        const bool upper = tri.first < tri.yM;
+        const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
+        const int64_t a_short = upper ? edge_start(tri.xT, tri.yT, s_short, tri.first)
+                                      : edge_start(tri.xM, tri.yM, s_short, tri.first);
+        edge = _mm256_broadcastsi128_si256(_mm_set_epi64x(a_short, edge_start(tri.xT, tri.yT, tri.s_long, tri.first)));
+        step = _mm256_broadcastsi128_si256(_mm_set_epi64x(s_short, tri.s_long));
+        lower_edge = edge_start(tri.xM, tri.yM, tri.s_lower, tri.yM);
+        lower_step = tri.s_lower;
+        return upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1;
+    }
+
     // The second run, from the middle vertex's row.
     __attribute__((target("avx2"), always_inline)) void turn() {
         edge = _mm256_broadcastsi128_si256(_mm_insert_epi64(_mm256_castsi256_si128(edge), lower_edge, 1));

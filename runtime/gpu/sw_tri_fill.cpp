@@ -234,7 +234,7 @@ __attribute__((target("avx2"), noinline)) bool narrow_gouraud_avx2(const RasterT
     const size_t stride = t.stride;
     uint16_t* line = t.pixels + (size_t)tri.first * stride + bx0;
     // The rows counted by their line: y only where dirty rows are marked.
-    uint16_t* const turn_line = line + (size_t)(edges.init(tri, bx0) - tri.first) * stride;
+    uint16_t* const turn_line = line + (size_t)(edges.init_scalar(tri, bx0) - tri.first) * stride;
     uint16_t* const end_line = line + (size_t)(tri.last + 1 - tri.first) * stride;
     int y = tri.first;
     for (uint16_t* end = turn_line;; end = end_line) {

@@ -685,10 +685,10 @@ struct EdgeLanes {
     bool halves_equal;
 };
 
-__attribute__((target("avx2"))) EdgeLanes narrow_edges(const sw::NarrowTri& tri, int bx0) {
+__attribute__((target("avx2"))) EdgeLanes narrow_edges(const sw::NarrowTri& tri, int bx0, bool scalar) {
     sw::NarrowEdges e;
     EdgeLanes l;
-    l.end = e.init(tri, bx0);
+    l.end = scalar ? e.init_scalar(tri, bx0) : e.init(tri, bx0);
     // Both halves of each register hold the same lanes.
     int64_t edge[4], step[4];
     int16_t cols1[16];
@@ -705,46 +705,53 @@ __attribute__((target("avx2"))) EdgeLanes narrow_edges(const sw::NarrowTri& tri,
     return l;
 }
 
-// The edges' slopes and starts, worked out in doubles, against the 32.32
-// rules (NarrowTri's slopes, which the test above holds to the small
-// set-up, and edge_start), bit for bit over the same random triangles. The
-// starts carry a constant in bits 48 and up that no row reads. A start or
-// slope off by one in the lowest bit fails here; no picture test sees it.
+// The edges' slopes and starts, worked out in doubles (init) or from
+// NarrowTri's slopes (init_scalar), against the 32.32 rules (NarrowTri's
+// slopes, which the test above holds to the small set-up, and edge_start),
+// bit for bit over the same random triangles. The starts in doubles carry
+// a constant in bits 48 and up that no row reads. A start or slope off by
+// one in the lowest bit fails here; no picture test sees it.
 TEST(SwTriangleSetUp, NarrowEdgesMatchTheEdgeRules) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the host has no AVX2";
-    constexpr int64_t kPattern = 0x4338000000000000LL;
     Rng rng{0x0DDBA11u};
     long turns = 0;
     for (int i = 0; i < 300000; ++i) {
         const NarrowCase c = random_narrow(rng);
         sw::NarrowTri tri;
         if (tri.setup(c.t, c.x, c.y, c.bx0, c.bx1) != 1) continue;
-        const EdgeLanes l = narrow_edges(tri, c.bx0);
-        ASSERT_TRUE(l.halves_equal) << c.at;
         const bool upper = tri.first < tri.yM;
         const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
         const int64_t a_short = upper ? sw::edge_start(tri.xT, tri.yT, s_short, tri.first)
                                       : sw::edge_start(tri.xM, tri.yM, s_short, tri.first);
-        ASSERT_EQ(l.step[0], tri.s_long) << c.at;
-        ASSERT_EQ(l.step[1], s_short) << c.at;
-        ASSERT_EQ(l.edge[0] - kPattern, sw::edge_start(tri.xT, tri.yT, tri.s_long, tri.first)) << c.at;
-        ASSERT_EQ(l.edge[1] - kPattern, a_short) << c.at;
-        ASSERT_EQ(l.end, upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1) << c.at;
-        if (upper && tri.yM <= tri.last) {
-            ++turns;
-            ASSERT_EQ(l.lower_step, tri.s_lower) << c.at;
-            ASSERT_EQ(l.lower_edge - kPattern, sw::edge_start(tri.xM, tri.yM, tri.s_lower, tri.yM)) << c.at;
-        }
+        const bool turn = upper && tri.yM <= tri.last;
+        turns += turn;
         // Clip columns about the block's (the random targets' cover every
         // column).
-        tri.cl = c.bx0 + rng.range(-2, 9);
-        tri.cr = c.bx0 + rng.range(-1, 10);
-        const EdgeLanes clipped = narrow_edges(tri, c.bx0);
-        ASSERT_TRUE(clipped.halves_equal) << c.at;
-        for (int k = 0; k < 8; ++k) {
-            const int col = c.bx0 + k;
-            const int want = col >= tri.cl && col <= tri.cr ? col + 1 : INT16_MIN;
-            ASSERT_EQ(clipped.cols1[k], want) << "lane " << k << ", clip " << tri.cl << ".." << tri.cr << ", " << c.at;
+        sw::NarrowTri clip = tri;
+        clip.cl = c.bx0 + rng.range(-2, 9);
+        clip.cr = c.bx0 + rng.range(-1, 10);
+        for (const bool scalar : {false, true}) {
+            const int64_t pattern = scalar ? 0 : 0x4338000000000000LL;
+            const std::string at = (scalar ? "scalar, " : "doubles, ") + c.at;
+            const EdgeLanes l = narrow_edges(tri, c.bx0, scalar);
+            ASSERT_TRUE(l.halves_equal) << at;
+            ASSERT_EQ(l.step[0], tri.s_long) << at;
+            ASSERT_EQ(l.step[1], s_short) << at;
+            ASSERT_EQ(l.edge[0] - pattern, sw::edge_start(tri.xT, tri.yT, tri.s_long, tri.first)) << at;
+            ASSERT_EQ(l.edge[1] - pattern, a_short) << at;
+            ASSERT_EQ(l.end, upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1) << at;
+            if (turn) {
+                ASSERT_EQ(l.lower_step, tri.s_lower) << at;
+                ASSERT_EQ(l.lower_edge - pattern, sw::edge_start(tri.xM, tri.yM, tri.s_lower, tri.yM)) << at;
+            }
+            const EdgeLanes clipped = narrow_edges(clip, c.bx0, scalar);
+            ASSERT_TRUE(clipped.halves_equal) << at;
+            for (int k = 0; k < 8; ++k) {
+                const int col = c.bx0 + k;
+                const int want = col >= clip.cl && col <= clip.cr ? col + 1 : INT16_MIN;
+                ASSERT_EQ(clipped.cols1[k], want) << "lane " << k << ", clip " << clip.cl << ".." << clip.cr << ", "
+                                                  << at;
+            }
         }
     }
     EXPECT_GT(turns, 50000);
