@@ -397,7 +397,7 @@ struct SmallTri {
 // and every edge's height is in the reciprocal table, and the vertices are
 // sorted with their values rather than by index. Same results, bit for bit.
 struct NarrowTri {
-    int xT, yT, xM, yM;
+    int xT, yT, xM, yM, xB, yB;  // the top, middle and bottom vertices
     int first, last;  // drawn rows, inclusive
     int cl, cr;       // writable columns, inclusive
     int64_t s_long, s_upper, s_lower;
@@ -437,7 +437,7 @@ struct NarrowTri {
         if (first > last) return 0;
         cl = clip_left(t);
         cr = clip_right(t);
-        xT = xt, yT = yt, xM = xm, yM = ym;
+        xT = xt, yT = yt, xM = xm, yM = ym, xB = xl, yB = yl;
         s_long = slope(xl - xt, yl - yt);
         s_upper = ym > yt ? slope(xm - xt, ym - yt) : 0;
         s_lower = yl > ym ? slope(xl - xm, yl - ym) : 0;
@@ -459,48 +459,116 @@ struct NarrowTri {
 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The row spans of a narrow triangle in the eight-pixel blocks from column
-// bx0. Both edge accumulators sit in one register (the long edge low), so
-// a row's columns take one addition, two compares and an exclusive or in
-// 16-bit lanes and no branch: a column lies in the span min(e0, e1) ..
-// max(e0, e1) - 1 exactly when it is at or right of one edge and not of
-// the other, so a row with nothing to draw keeps all eight pixels. Edge
-// columns of small triangles fit in 16 bits. The rows come in one or two
-// runs, the second from the middle vertex's row with the lower short edge,
-// so no row tests for the turn. For callers compiled for AVX2 hosts.
-struct NarrowEdges {
-    __m128i edge, step;
-    __m128i cols1;    // the block's columns plus one (c >= e as c + 1 > e)
-    __m128i clipped;  // the columns the clip box lets the triangle draw
+// The 32-bit lanes of the long edge and the short edge the first row takes
+// (the lower one, the upper one), in both halves.
+alignas(32) static constexpr int32_t kNarrowShortEdge[2][8] = {{0, 1, 4, 5, 0, 1, 4, 5}, {0, 1, 2, 3, 0, 1, 2, 3}};
 
-    // Returns one past the first run's last row.
+// The row spans of a narrow triangle in the eight-pixel blocks from column
+// bx0. Both edge accumulators sit in each half of one register (the long
+// edge low), so a row's columns take one addition, one shuffle, one
+// compare and an exclusive or of the halves in 16-bit lanes and no branch
+// (the long edge's column compared in the low half, the short one's in the
+// high half): a column lies in the span min(e0, e1) ..
+// max(e0, e1) - 1 exactly when it is at or right of one edge and not of
+// the other, so a row with nothing to draw keeps all eight pixels. Columns
+// the clip box leaves out compare as INT16_MIN, below every edge, so they
+// are never in a span. Edge columns of small triangles fit in 16 bits. At
+// the middle vertex's row the short edge turns to the lower one (turn()).
+// For callers compiled for AVX2 hosts.
+struct NarrowEdges {
+    __m256i edge, step;  // the same in both halves
+    __m256i cols1;  // the block's columns plus one (c >= e as c + 1 > e), or INT16_MIN; in both halves
+    // The lower short edge at the middle vertex's row: scalars, so that
+    // nothing the rows use leaves a register for them.
+    int64_t lower_edge, lower_step;
+
+    // Returns one past the first run's last row. The slopes and starts of
+    // the long edge, the short edge at the first row and the lower short
+    // edge come from one pass in doubles, every value an exact integer:
+    // with |dx| <= 8 and dy < kRecipRows, |dx| 2^32 + dy - 1 is below
+    // 2^36, so its quotient by dy is off by at most 2^-18, less than the
+    // 1 / dy that separates a quotient from the next integer (truncating
+    // it is NarrowTri::slope), and every start lies below 2^47.
     __attribute__((target("avx2"), always_inline)) int init(const NarrowTri& tri, int bx0) {
-        cols1 = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-        clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols1),
-                                   _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols1));
+        const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m128i clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols),
+                                                 _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols));
+        cols1 = _mm256_broadcastsi128_si256(_mm_blendv_epi8(_mm_set1_epi16(INT16_MIN), cols, clipped));
+        const bool upper = tri.first < tri.yM;
+        // Lanes: the long edge, the upper and the lower short edge, each
+        // from its first vertex, at the first row or the middle vertex's
+        // if later (the lower edge at the turn); lane 3 unused. A flat
+        // short edge is never walked: its lane only must not divide by 0.
+        const __m128i xs = _mm_setr_epi32(tri.xT, tri.xM, tri.xB, tri.xB);
+        const __m128i ys = _mm_setr_epi32(tri.yT, tri.yM, tri.yB, tri.yB);
+        const __m128i x0 = _mm_shuffle_epi32(xs, 0x10), y0 = _mm_shuffle_epi32(ys, 0x10);  // lanes 0, 0, 1, 0
+        const __m128i dx = _mm_sub_epi32(_mm_shuffle_epi32(xs, 0xA6), x0);                     // lanes 2, 1, 2, 2
+        const __m128i dy = _mm_max_epi32(_mm_sub_epi32(_mm_shuffle_epi32(ys, 0xA6), y0), _mm_set1_epi32(1));
+        const __m128i rows = _mm_sub_epi32(_mm_max_epi32(_mm_set1_epi32(tri.first), y0), y0);
+        const __m256d two32 = _mm256_set1_pd(4294967296.0);
+        const __m256d dyd = _mm256_cvtepi32_pd(dy);
+        const __m256d n = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(dx)), two32),
+                                        _mm256_sub_pd(dyd, _mm256_set1_pd(1.0)));
+        const __m256d q = _mm256_round_pd(_mm256_div_pd(n, dyd), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        // Away from zero: the sign of dx (a zero dx has a zero quotient).
+        const __m256d s = _mm256_or_pd(q, _mm256_and_pd(_mm256_cvtepi32_pd(dx), _mm256_set1_pd(-0.0)));
+        const __m256d a = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(x0), two32),
+                                                      _mm256_set1_pd(4294965248.0)),
+                                        _mm256_mul_pd(s, _mm256_cvtepi32_pd(rows)));
+        // 1.5 2^52 added: the low 51 bits of the sum's pattern hold an
+        // integer below 2^51 in two's complement. The slopes take the
+        // pattern off; the starts keep it in bits 48 and up, which no row
+        // reads (the row's columns are bits 32..47, and carries only go up).
+        const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+        const __m256i starts = _mm256_castpd_si256(_mm256_add_pd(a, magic));
+        const __m256i slopes = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(s, magic)), _mm256_castpd_si256(magic));
+        // The long edge and the short one the first row takes, in both
+        // halves.
+        const __m256i pick = _mm256_load_si256((const __m256i*)kNarrowShortEdge[upper]);
+        edge = _mm256_permutevar8x32_epi32(starts, pick);
+        step = _mm256_permutevar8x32_epi32(slopes, pick);
+        lower_edge = _mm256_extract_epi64(starts, 2);
+        lower_step = _mm256_extract_epi64(slopes, 2);
+        return upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1;
+    }
+
+    // init() from NarrowTri's slopes in 64-bit scalars, the starts without
+    // the pattern: where the rows are short (the gouraud block) the longer
+    // chain of the pass in doubles costs more time than its instructions
+    // save.
+    __attribute__((target("avx2"), always_inline)) int init_scalar(const NarrowTri& tri, int bx0) {
+        const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m128i clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols),
+                                                 _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols));
+        cols1 = _mm256_broadcastsi128_si256(_mm_blendv_epi8(_mm_set1_epi16(INT16_MIN), cols, clipped));
         const bool upper = tri.first < tri.yM;
         const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
         const int64_t a_short = upper ? edge_start(tri.xT, tri.yT, s_short, tri.first)
                                       : edge_start(tri.xM, tri.yM, s_short, tri.first);
-        edge = _mm_set_epi64x(a_short, edge_start(tri.xT, tri.yT, tri.s_long, tri.first));
-        step = _mm_set_epi64x(s_short, tri.s_long);
+        edge = _mm256_broadcastsi128_si256(_mm_set_epi64x(a_short, edge_start(tri.xT, tri.yT, tri.s_long, tri.first)));
+        step = _mm256_broadcastsi128_si256(_mm_set_epi64x(s_short, tri.s_long));
+        lower_edge = edge_start(tri.xM, tri.yM, tri.s_lower, tri.yM);
+        lower_step = tri.s_lower;
         return upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1;
     }
 
-    // The second run, from row y (the middle vertex's).
-    __attribute__((target("avx2"), always_inline)) void turn(const NarrowTri& tri, int y) {
-        edge = _mm_insert_epi64(edge, edge_start(tri.xM, tri.yM, tri.s_lower, y), 1);
-        step = _mm_insert_epi64(step, tri.s_lower, 1);
+    // The second run, from the middle vertex's row.
+    __attribute__((target("avx2"), always_inline)) void turn() {
+        edge = _mm256_broadcastsi128_si256(_mm_insert_epi64(_mm256_castsi256_si128(edge), lower_edge, 1));
+        step = _mm256_broadcastsi128_si256(_mm_insert_epi64(_mm256_castsi256_si128(step), lower_step, 1));
     }
 
     // The lanes of this row's span, clipped; then on to the next row.
     __attribute__((target("avx2"), always_inline)) __m128i span() {
-        // The low halves of the edges' columns (the accumulators' upper
-        // halves) in every lane.
-        const __m128i e0 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0504));
-        const __m128i e1 = _mm_shuffle_epi8(edge, _mm_set1_epi16(0x0D0C));
-        edge = _mm_add_epi64(edge, step);
-        return _mm_and_si128(_mm_xor_si128(_mm_cmpgt_epi16(cols1, e0), _mm_cmpgt_epi16(cols1, e1)), clipped);
+        // The low halves of the edges' columns (the accumulators' bits
+        // 32..47): the long edge's in every lane of the low half, the
+        // short one's in the high half.
+        const __m256i e = _mm256_shuffle_epi8(
+            edge, _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 12, 13, 12, 13, 12, 13, 12, 13, 12,
+                                   13, 12, 13, 12, 13, 12, 13));
+        edge = _mm256_add_epi64(edge, step);
+        const __m256i right = _mm256_cmpgt_epi16(cols1, e);
+        return _mm_xor_si128(_mm256_castsi256_si128(right), _mm256_extracti128_si256(right, 1));
     }
 };
 

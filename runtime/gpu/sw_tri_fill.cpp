@@ -233,9 +233,12 @@ __attribute__((target("avx2"), noinline)) bool narrow_gouraud_avx2(const RasterT
     NarrowEdges edges;
     const size_t stride = t.stride;
     uint16_t* line = t.pixels + (size_t)tri.first * stride + bx0;
+    // The rows counted by their line: y only where dirty rows are marked.
+    uint16_t* const turn_line = line + (size_t)(edges.init_scalar(tri, bx0) - tri.first) * stride;
+    uint16_t* const end_line = line + (size_t)(tri.last + 1 - tri.first) * stride;
     int y = tri.first;
-    for (int end = edges.init(tri, bx0);; end = tri.last + 1) {
-        for (; y < end; ++y, line += stride) {
+    for (uint16_t* end = turn_line;; end = end_line) {
+        for (; line != end; ++y, line += stride) {
             const __m128i span = edges.span();
             const __m256i rgb = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(r, 15),
                                                                 _mm256_and_si256(_mm256_srli_epi32(gr, 10), green)),
@@ -249,8 +252,8 @@ __attribute__((target("avx2"), noinline)) bool narrow_gouraud_avx2(const RasterT
             gr = _mm256_add_epi32(gr, g_dy);
             b = _mm256_add_epi32(b, b_dy);
         }
-        if (y > tri.last) return true;
-        edges.turn(tri, y);
+        if (line == end_line) return true;
+        edges.turn();
     }
 }
 

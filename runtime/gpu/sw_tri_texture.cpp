@@ -552,8 +552,10 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
 // the upper half has it, the product's saturation (31 << 5c after the
 // floor of a sixteenth, four bits up) and the 5-bit result four bits up.
 // Then the page row and word column masks, the bits past the one-load
-// limit, the index bit masks, the palette shuffle's zero bytes, bit 15 and
-// the one-load shuffle's word bytes.
+// limit, the index bit masks, the palette shuffle's zero bytes and bit 15;
+// then the row and column masks, the one-load limit and the index bit for
+// byte offsets, all bits but the lowest, and zero (compared from memory,
+// where a register zero would be made again in every row).
 // Read from memory in the row loop, so the set-up builds none of them.
 enum BlockConst {
     kMod = 0,
@@ -565,8 +567,13 @@ enum BlockConst {
     kClutZeros = 16,
     kByteBit = 17,
     kBit15 = 18,
-    kWordBytes = 19,
-    kBlockConsts = 20
+    kRowMaskBytes = 19,
+    kColMaskBytes = 20,
+    kPastFifteen = 21,
+    kNibbleInByte = 22,
+    kWordStart = 23,
+    kZero = 24,
+    kBlockConsts = 25
 };
 
 struct BlockConstTable {
@@ -574,7 +581,8 @@ struct BlockConstTable {
     constexpr BlockConstTable() : v() {
         const uint32_t value[kBlockConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
                                               0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    ~7u,
-                                              12,        0xF,        0x80808000u, 8,      0x8000, 0x80800100u};
+                                              12,        0xF,        0x80808000u, 8,      0x8000, 0x7F800,
+                                              0x7F,      ~15u,       4,           ~1u,    0};
         for (int c = 0; c < kBlockConsts; ++c)
             for (int k = 0; k < 8; ++k) v[c][k] = value[c];
     }
@@ -696,6 +704,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         clut_hi = _mm256_permute4x64_epi64(bytes, 0xDD);  // quarters 1, 3, 1, 3
     }
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
+    constexpr bool kBytes = kDepth == 0 && kKind != 0;
     // Through a pointer the compiler cannot see into: it would build the
     // table's constants from immediates and keep them on the stack.
     const __m256i* consts = (const __m256i*)kBlockConstTable.v;
@@ -720,8 +729,18 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         const __m128i span = edges.span();
         {
             const __m256i u = at[0];
-            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
-                                              _mm256_and_si256(_mm256_srli_epi32(u, kColShift), consts[kColMask4 + kDepth]));
+            // Offsets in the page: words, or for modulated 4-bit texels
+            // bytes (v * 2048 plus u / 2), whose one-load shuffle picks
+            // each texel's byte straight away.
+            const __m256i o =
+                kBytes ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
+                                         _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]))
+                       : _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
+                                         _mm256_and_si256(_mm256_srli_epi32(u, kColShift), consts[kColMask4 + kDepth]));
+            // The index's bit position in the texel's word or byte, from
+            // u shifted here, its last use: at[0] then steps in place.
+            const __m256i u10 = _mm256_srli_epi32(u, 10);
+            __m256i bit = _mm256_setzero_si256();
             // The texels in 32-bit lanes and, for texels as they are, in
             // 16-bit lanes too.
             __m256i tx;
@@ -733,23 +752,31 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             // is in lane 0's page row (a row's columns end far below
             // 1024 - 7).
             bool one_load = false;
-            if constexpr (kDepth != 1) {
+            if constexpr (kBytes) {
+                // Modulated 4-bit texels: every lane's byte within the
+                // sixteen from lane 0's word by one load and a byte shuffle
+                // (zeros above; the permute of words took more time here).
+                // The load starts at a word, so it reads no further than
+                // eight words would.
+                const __m256i start =
+                    _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
+                const __m256i bytes = _mm256_sub_epi32(o, start);
+                if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
+                    // From lane 0 itself: the broadcast stays off the
+                    // load's chain.
+                    const char* first =
+                        (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
+                    const __m256i sixteen = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
+                    tx = _mm256_shuffle_epi8(sixteen, _mm256_or_si256(bytes, consts[kClutZeros]));
+                    bit = _mm256_and_si256(u10, consts[kNibbleInByte]);
+                    one_load = true;
+                }
+            } else if constexpr (kDepth != 1) {
                 const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
-                if (_mm256_testz_si256(words, consts[kPastSeven])) {
+                if (__builtin_expect(_mm256_testz_si256(words, consts[kPastSeven]), 1)) {
                     const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
-                    if constexpr (kDepth == 0 && kKind != 0) {
-                        // Modulated 4-bit texels: a byte shuffle of the
-                        // eight words (bytes 2d and 2d + 1, zeros above)
-                        // takes less time here than the permute, though
-                        // it takes more instructions.
-                        const __m256i eight = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
-                        const __m256i ctl = _mm256_or_si256(
-                            _mm256_or_si256(_mm256_slli_epi32(words, 1), _mm256_slli_epi32(words, 9)), consts[kWordBytes]);
-                        tx = _mm256_shuffle_epi8(eight, ctl);
-                    } else {
-                        tx = _mm256_permutevar8x32_epi32(
-                            _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)first)), words);
-                    }
+                    tx = _mm256_permutevar8x32_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)first)),
+                                                     words);
                     if constexpr (kDepth == 2)
                         t16 = _mm_packus_epi32(_mm256_castsi256_si128(tx), _mm256_extracti128_si256(tx, 1));
                     one_load = true;
@@ -757,7 +784,9 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             }
             if (!one_load) {
                 if constexpr (kDepth == 0) {
-                    tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, o, 2), word_shift);
+                    const __m256i words = kBytes ? _mm256_srli_epi32(o, 1) : o;
+                    tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, words, 2), word_shift);
+                    if constexpr (kBytes) bit = _mm256_and_si256(u10, consts[kNibbleBit]);
                 } else if constexpr (kDepth == 2) {
                     // Offsets straight from the register: a vector stored and read back
                     // word by word waits for the store.
@@ -787,7 +816,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             }
             if constexpr (kDepth == 0) {
                 // The index's nibble.
-                const __m256i bit = _mm256_and_si256(_mm256_srli_epi32(u, 10), consts[kNibbleBit]);
+                if constexpr (!kBytes) bit = _mm256_and_si256(u10, consts[kNibbleBit]);
                 const __m256i idx = _mm256_and_si256(_mm256_srlv_epi32(tx, bit), consts[kNibble]);
                 if constexpr (kKind == 0) {
                     // Texels as they are need no 32-bit lanes: the indices
@@ -827,7 +856,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
                 }
                 const __m256i out =
                     _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(tx, consts[kBit15]), set), _mm256_srli_epi32(sum, 4));
-                const __m256i zero = _mm256_cmpeq_epi32(tx, _mm256_setzero_si256());
+                const __m256i zero = _mm256_cmpeq_epi32(tx, consts[kZero]);
                 out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
                 z16 = _mm_packs_epi32(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1));
             }
@@ -841,19 +870,29 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         }
         for (int c = 0; c < kPlanes; ++c) at[c] = _mm256_add_epi32(at[c], dy[c]);
     };
-    if constexpr (kKind == 1) {
-        // One run with the turn tested in the row: as two runs the shaded
-        // kind's colour planes no longer stay in registers.
-        for (int y = tri.first; y <= tri.last; ++y, line += stride) {
-            if (y == turn) edges.turn(tri, y);
+    // The rows counted by their line: y only where dirty rows are marked.
+    uint16_t* const turn_line = line + (size_t)(turn - tri.first) * stride;
+    uint16_t* const end_line = line + (size_t)(tri.last + 1 - tri.first) * stride;
+    // One loop (as two runs the shaded kind's colour planes no longer stay
+    // in registers), with one test per row that stops at the turn and at
+    // the end. The shaded 4-bit kind, whose palette takes two more
+    // registers, keeps its planes in registers only with the two tests
+    // apart.
+    int y = tri.first;
+    if constexpr (kKind == 1 && kDepth == 0) {
+        for (; line != end_line; ++y, line += stride) {
+            if (line == turn_line) edges.turn();
             row(y);
         }
     } else {
-        int y = tri.first;
-        for (int end = turn;; end = tri.last + 1) {
-            for (; y < end; ++y, line += stride) row(y);
-            if (y > tri.last) break;
-            edges.turn(tri, y);
+        uint16_t* stop = turn_line;
+        for (;; ++y, line += stride) {
+            if (__builtin_expect(line == stop, 0)) {
+                if (stop == end_line) break;
+                edges.turn();
+                stop = end_line;
+            }
+            row(y);
         }
     }
     return true;

@@ -572,36 +572,51 @@ TEST(SwTriangleSetUp, CheapDivisionsMatchExactQuotients) {
 // for: every field either takes, over triangles at most eight columns wide
 // anywhere in the packed range, with equal y (the sort's order), heights
 // about the reciprocal table's end and clip boxes cutting the rows.
+// A random triangle at most eight columns wide anywhere in the packed
+// range, with equal y (the sort's order), heights about the reciprocal
+// table's end and clip boxes cutting the rows; bx0 and bx1 its columns.
+struct NarrowCase {
+    int x[3], y[3], bx0, bx1;
+    sw::RasterTarget t;
+    std::string at;
+};
+
+NarrowCase random_narrow(Rng& rng) {
+    const int lim = sw::kPackCoord;
+    NarrowCase c;
+    c.bx0 = rng.chance(10) ? lim - rng.below(10) : rng.below(lim);
+    const int width = rng.below(9);
+    const int cy = rng.chance(10) ? (rng.chance(50) ? lim : -lim) + rng.range(-20, 20) : rng.range(-lim, lim);
+    const int height = rng.chance(20) ? rng.range(sw::kRecipRows - 4, sw::kRecipRows + 4) : rng.range(0, 40);
+    for (int k = 0; k < 3; ++k) {
+        c.x[k] = c.bx0 + rng.range(0, width);
+        c.y[k] = cy + rng.range(0, height);
+    }
+    if (rng.chance(20)) c.y[rng.below(3)] = c.y[rng.below(3)];
+    if (rng.chance(10)) c.x[rng.below(3)] = c.x[rng.below(3)];
+    c.x[rng.below(3)] = c.bx0;
+    c.bx1 = std::max({c.x[0], c.x[1], c.x[2]});
+    const int top = cy + rng.range(-5, height), bottom = top + rng.range(-2, height + 5);
+    c.t = sw::RasterTarget{nullptr, 1 << 16, 1 << 16, 1, 0, rng.chance(50) ? -(1 << 20) : top, 1 << 20,
+                           rng.chance(50) ? 1 << 20 : bottom};
+    c.at = "vertices (" + std::to_string(c.x[0]) + "," + std::to_string(c.y[0]) + ") (" + std::to_string(c.x[1]) +
+           "," + std::to_string(c.y[1]) + ") (" + std::to_string(c.x[2]) + "," + std::to_string(c.y[2]) + ") rows " +
+           std::to_string(c.t.clip_y1) + ".." + std::to_string(c.t.clip_y2);
+    return c;
+}
+
+// The narrow blocks' set-up against the small-triangle one it stands in
+// for: every field either takes.
 TEST(SwTriangleSetUp, NarrowSetUpMatchesTheSmallOne) {
     Rng rng{0x5EED1234u};
-    const int lim = sw::kPackCoord;
     long ready = 0;
     for (int i = 0; i < 300000; ++i) {
-        const int bx0 = rng.chance(10) ? lim - rng.below(10) : rng.below(lim);
-        const int width = rng.below(9);
-        const int cy = rng.chance(10) ? (rng.chance(50) ? lim : -lim) + rng.range(-20, 20) : rng.range(-lim, lim);
-        const int height = rng.chance(20) ? rng.range(sw::kRecipRows - 4, sw::kRecipRows + 4) : rng.range(0, 40);
-        int x[3], y[3];
-        for (int k = 0; k < 3; ++k) {
-            x[k] = bx0 + rng.range(0, width);
-            y[k] = cy + rng.range(0, height);
-        }
-        if (rng.chance(20)) y[rng.below(3)] = y[rng.below(3)];
-        if (rng.chance(10)) x[rng.below(3)] = x[rng.below(3)];
-        x[rng.below(3)] = bx0;
-        const int bx1 = std::max({x[0], x[1], x[2]});
-        const int top = cy + rng.range(-5, height), bottom = top + rng.range(-2, height + 5);
-        const sw::RasterTarget t{nullptr, 1 << 16, 1 << 16, 1, 0, rng.chance(50) ? -(1 << 20) : top, 1 << 20,
-                                 rng.chance(50) ? 1 << 20 : bottom};
+        const NarrowCase c = random_narrow(rng);
         sw::SmallTri small;
         sw::NarrowTri narrow;
-        const int want = small.setup(t, x, y, bx0, bx1);
-        const int got = narrow.setup(t, x, y, bx0, bx1);
-        const std::string at = "vertices (" + std::to_string(x[0]) + "," + std::to_string(y[0]) + ") (" +
-                               std::to_string(x[1]) + "," + std::to_string(y[1]) + ") (" + std::to_string(x[2]) +
-                               "," + std::to_string(y[2]) + ") rows " + std::to_string(t.clip_y1) + ".." +
-                               std::to_string(t.clip_y2);
-        ASSERT_EQ(got, want) << at;
+        const int want = small.setup(c.t, c.x, c.y, c.bx0, c.bx1);
+        const int got = narrow.setup(c.t, c.x, c.y, c.bx0, c.bx1);
+        ASSERT_EQ(got, want) << c.at;
         if (want != 1) continue;
         ++ready;
         const int64_t a[] = {small.xT, small.yT, small.xM, small.yM, small.first, small.last, small.cl, small.cr,
@@ -610,8 +625,8 @@ TEST(SwTriangleSetUp, NarrowSetUpMatchesTheSmallOne) {
         const int64_t b[] = {narrow.xT, narrow.yT, narrow.xM, narrow.yM, narrow.first, narrow.last, narrow.cl,
                              narrow.cr, narrow.s_long, narrow.s_upper, narrow.s_lower, narrow.x0, narrow.y0,
                              narrow.ex1, narrow.ey1, narrow.ex2, narrow.ey2, narrow.reach, narrow.rows1};
-        for (size_t k = 0; k < sizeof a / sizeof a[0]; ++k) ASSERT_EQ(b[k], a[k]) << "field " << k << ", " << at;
-        ASSERT_EQ(narrow.half_inv_area, small.half_inv_area) << at;
+        for (size_t k = 0; k < sizeof a / sizeof a[0]; ++k) ASSERT_EQ(b[k], a[k]) << "field " << k << ", " << c.at;
+        ASSERT_EQ(narrow.half_inv_area, small.half_inv_area) << c.at;
     }
     // Most must get as far as the fields, or the rounds prove little.
     EXPECT_GT(ready, 150000);
@@ -656,6 +671,90 @@ TEST(SwTriangleSetUp, VectorGradientsMatchExactQuotients) {
             ASSERT_EQ(g8[k], exact) << "numerator " << n[k] << " area " << area;
         }
     }
+}
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The narrow blocks' edges as the rows read them: both accumulators at the
+// first row, their steps, the lower edge taken at the turn, the columns the
+// clip box leaves in, one past the first run's last row.
+struct EdgeLanes {
+    int64_t edge[2], step[2], lower_edge, lower_step;
+    int16_t cols1[8];
+    int end;
+    bool halves_equal;
+};
+
+__attribute__((target("avx2"))) EdgeLanes narrow_edges(const sw::NarrowTri& tri, int bx0, bool scalar) {
+    sw::NarrowEdges e;
+    EdgeLanes l;
+    l.end = scalar ? e.init_scalar(tri, bx0) : e.init(tri, bx0);
+    // Both halves of each register hold the same lanes.
+    int64_t edge[4], step[4];
+    int16_t cols1[16];
+    _mm256_storeu_si256((__m256i*)edge, e.edge);
+    _mm256_storeu_si256((__m256i*)step, e.step);
+    _mm256_storeu_si256((__m256i*)cols1, e.cols1);
+    l.halves_equal = edge[0] == edge[2] && edge[1] == edge[3] && step[0] == step[2] && step[1] == step[3] &&
+                     memcmp(cols1, cols1 + 8, sizeof l.cols1) == 0;
+    memcpy(l.edge, edge, sizeof l.edge);
+    memcpy(l.step, step, sizeof l.step);
+    memcpy(l.cols1, cols1, sizeof l.cols1);
+    l.lower_edge = e.lower_edge;
+    l.lower_step = e.lower_step;
+    return l;
+}
+
+// The edges' slopes and starts, worked out in doubles (init) or from
+// NarrowTri's slopes (init_scalar), against the 32.32 rules (NarrowTri's
+// slopes, which the test above holds to the small set-up, and edge_start),
+// bit for bit over the same random triangles. The starts in doubles carry
+// a constant in bits 48 and up that no row reads. A start or slope off by
+// one in the lowest bit fails here; no picture test sees it.
+TEST(SwTriangleSetUp, NarrowEdgesMatchTheEdgeRules) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the host has no AVX2";
+    Rng rng{0x0DDBA11u};
+    long turns = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const NarrowCase c = random_narrow(rng);
+        sw::NarrowTri tri;
+        if (tri.setup(c.t, c.x, c.y, c.bx0, c.bx1) != 1) continue;
+        const bool upper = tri.first < tri.yM;
+        const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
+        const int64_t a_short = upper ? sw::edge_start(tri.xT, tri.yT, s_short, tri.first)
+                                      : sw::edge_start(tri.xM, tri.yM, s_short, tri.first);
+        const bool turn = upper && tri.yM <= tri.last;
+        turns += turn;
+        // Clip columns about the block's (the random targets' cover every
+        // column).
+        sw::NarrowTri clip = tri;
+        clip.cl = c.bx0 + rng.range(-2, 9);
+        clip.cr = c.bx0 + rng.range(-1, 10);
+        for (const bool scalar : {false, true}) {
+            const int64_t pattern = scalar ? 0 : 0x4338000000000000LL;
+            const std::string at = (scalar ? "scalar, " : "doubles, ") + c.at;
+            const EdgeLanes l = narrow_edges(tri, c.bx0, scalar);
+            ASSERT_TRUE(l.halves_equal) << at;
+            ASSERT_EQ(l.step[0], tri.s_long) << at;
+            ASSERT_EQ(l.step[1], s_short) << at;
+            ASSERT_EQ(l.edge[0] - pattern, sw::edge_start(tri.xT, tri.yT, tri.s_long, tri.first)) << at;
+            ASSERT_EQ(l.edge[1] - pattern, a_short) << at;
+            ASSERT_EQ(l.end, upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1) << at;
+            if (turn) {
+                ASSERT_EQ(l.lower_step, tri.s_lower) << at;
+                ASSERT_EQ(l.lower_edge - pattern, sw::edge_start(tri.xM, tri.yM, tri.s_lower, tri.yM)) << at;
+            }
+            const EdgeLanes clipped = narrow_edges(clip, c.bx0, scalar);
+            ASSERT_TRUE(clipped.halves_equal) << at;
+            for (int k = 0; k < 8; ++k) {
+                const int col = c.bx0 + k;
+                const int want = col >= clip.cl && col <= clip.cr ? col + 1 : INT16_MIN;
+                ASSERT_EQ(clipped.cols1[k], want) << "lane " << k << ", clip " << clip.cl << ".." << clip.cr << ", "
+                                                  << at;
+            }
+        }
+    }
+    EXPECT_GT(turns, 50000);
 }
 #endif
 
