@@ -44,11 +44,11 @@ static inline const psx_game_dispatch_row* psx_game_row_at(uint32_t pc, uint32_t
     return row->pc == pc ? row : 0;
 }
 
-/* Row number's kept native verdict holds at epoch (dirty_ram_native_epoch_now). */
+/* Row number's kept native verdict holds at epoch (dirty_ram_native_epoch_now,
+   never 0, so a row not known never matches). */
 static inline int psx_game_row_kept_at(uint32_t number, uint32_t epoch)
 {
-    const uint32_t known = g_psx_game_native_kept[number];
-    return known != 0 && known == epoch;
+    return g_psx_game_native_kept[number] == epoch;
 }
 
 /* psx_game_kept_native_row. */
@@ -64,7 +64,9 @@ static inline const psx_game_dispatch_row* psx_game_kept_native_row_inline(uint3
    Always inline: as a call it cost the per-call path a frame. */
 __attribute__((always_inline)) static inline void psx_check_interrupts_entry_inline(CPUState* ctx, uint32_t pc)
 {
-    if (psx_irq_checked_now(pc))
+    /* the latch's PC first: it is seldom this one, and then the cycle's
+       words need not be read */
+    if (((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0 && psx_irq_checked_now(pc))
         return;
     if (psx_irq_check_needs_call(ctx))
         psx_check_interrupts_flushed_at(ctx, pc);

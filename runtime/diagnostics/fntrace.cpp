@@ -151,12 +151,15 @@ __attribute__((noinline)) void record_rest(CPUState *cpu, uint32_t target, uint3
 // The dispatch tail's record, the cycle stored last.
 inline __attribute__((always_inline)) void tail_record(const DiagNbDispatch &nb, uint32_t target, uint32_t ra,
                                                        uint32_t sp) {
-    FntraceDispTail &tail = g_disp_tail[g_disp_tail_seq & (FNTRACE_DISP_TAIL_SIZE - 1)];
+    // the clock read before the stores, which the compiler must otherwise
+    // assume may change the clock's words
+    const uint64_t cycle = diag_nb_dispatch_cycle(nb);
+    const uint64_t n = g_disp_tail_seq;
+    FntraceDispTail &tail = g_disp_tail[n & (FNTRACE_DISP_TAIL_SIZE - 1)];
     tail.target = target;
     tail.ra = ra;
     tail.sp = sp;
-    const uint64_t cycle = diag_nb_dispatch_cycle(nb);
-    ++g_disp_tail_seq;
+    g_disp_tail_seq = n + 1;
     tail.cycle = cycle;
 }
 
@@ -164,6 +167,18 @@ inline __attribute__((always_inline)) void tail_record(const DiagNbDispatch &nb,
 inline __attribute__((always_inline)) bool rare_now(const DiagNbDispatch &nb, uint32_t target) {
     return (g_parity_trace_armed != 0) | (*nb.bail_flattened != s_last_flat) | s_own_rare |
            ((target & 0x1FFFFFC0u) == 0);
+}
+
+// rare_now or a stack-domain change, as one word: nonzero when the record
+// has more to do after the tail. Integer arithmetic, so that the usual
+// record is one branch.
+inline __attribute__((always_inline)) uint64_t after_tail_word(const DiagNbDispatch &nb, uint32_t target,
+                                                               uint32_t sp) {
+    // the target's segment offset below 64 bytes: 1 (the masked value
+    // stays below 2^31, so only 0 wraps)
+    const uint32_t low = ((target & 0x1FFFFFC0u) - 1u) >> 31;
+    const uint32_t own = ((s_spdom_prev_sp ^ sp) >> 16) | (uint32_t)g_parity_trace_armed | (uint32_t)s_own_rare | low;
+    return (uint64_t)own | (*nb.bail_flattened ^ s_last_flat);
 }
 
 // After the tail, without dispatch hooks: a stack-domain change, then the
@@ -202,7 +217,7 @@ void fntrace_record(CPUState *cpu, uint32_t target) {
     const uint32_t ra = cpu->gpr[31];
     const uint32_t sp = cpu->gpr[29];
     tail_record(nb, target, ra, sp);
-    if (__builtin_expect(((s_spdom_prev_sp ^ sp) > 0xFFFFu) | rare_now(nb, target), 0))
+    if (__builtin_expect(after_tail_word(nb, target, sp) != 0, 0))
         record_after_tail(cpu, target, ra, sp);
 }
 
