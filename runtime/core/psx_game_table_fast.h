@@ -32,9 +32,11 @@ static inline const psx_game_dispatch_row* psx_game_row_at(uint32_t pc, uint32_t
     const psx_game_table* t = g_psx_game_table_now;
     if (!t || (pc & 3u) != 0)
         return 0;
-    const uint32_t off = (pc & 0x1FFFFFFFu) - t->index_base;
-    const uint32_t slot = off / 4;
-    if (off > (pc & 0x1FFFFFFFu) || slot >= t->index_count)
+    const uint32_t phys = pc & 0x1FFFFFFFu;
+    if (phys < t->index_base)
+        return 0;
+    const uint32_t slot = (phys - t->index_base) / 4;
+    if (slot >= t->index_count)
         return 0;
     const uint32_t idx = t->index[slot];
     if (idx == 0 || idx > t->row_count)

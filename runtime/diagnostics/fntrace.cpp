@@ -3,6 +3,7 @@
 // the 4M-entry function-entry ring is touched only for armed targets.
 #include "diagnostics/fntrace.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,8 @@ inline __attribute__((always_inline)) void tail_record(const DiagNbDispatch &nb,
     tail.ra = ra;
     tail.sp = sp;
     g_disp_tail_seq = n + 1;
+    // a report on this thread (a signal) sees the fields before the cycle
+    std::atomic_signal_fence(std::memory_order_release);
     tail.cycle = cycle;
 }
 
