@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "core/body_carry.h"
 #include "core/dirty_ram_fast.h"
 #include "core/interrupts.h"
 #include "core/load_accel.h"
@@ -70,8 +71,10 @@ __attribute__((always_inline)) static inline void psx_check_interrupts_entry_inl
        words need not be read */
     if (((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0 && psx_irq_checked_now(pc))
         return;
-    if (psx_irq_check_needs_call(ctx))
+    if (psx_irq_check_needs_call(ctx)) {
         psx_check_interrupts_flushed_at(ctx, pc);
+        g_psx_body_carry = 0;
+    }
 }
 
 /* psx_dispatch_game_row: the interrupt check at the entry, then the
@@ -84,6 +87,38 @@ __attribute__((always_inline)) static inline int psx_dispatch_game_row_inline(CP
     if (!psx_vsync_query_hle_try_inline(ctx, pc))
         row->fn(ctx);
     return 1;
+}
+
+/* What the chain keeps of the function it called last: its address (or
+   PSX_CHAIN_NO_FN) and the devices' service epoch as it returned. */
+#define PSX_CHAIN_NO_FN (~(uintptr_t)0)
+typedef struct PsxChainCarry {
+    uintptr_t fn;
+    uint32_t epoch;
+} PsxChainCarry;
+
+/* psx_dispatch_game_row for the chain: the row's function starts from the
+   word the last one carried out while that one left it whole, the epoch
+   has not moved since and no function check is armed. */
+__attribute__((always_inline)) static inline void psx_dispatch_game_row_chained(CPUState* ctx, uint32_t pc,
+                                                                             const psx_game_dispatch_row* row,
+                                                                             PsxChainCarry* c, int checked)
+{
+    psx_check_interrupts_entry_inline(ctx, pc);
+    ctx->pc = row->resume;
+    if (__builtin_expect(g_psx_vsync_query_func != 0 && pc == g_psx_vsync_query_func, 0)) {
+        g_psx_body_carry = 0;
+        if (psx_vsync_query_hle_try(ctx, pc)) {
+            c->fn = PSX_CHAIN_NO_FN;
+            return;
+        }
+    }
+    const uintptr_t fn = (uintptr_t)row->fn;
+    if (((g_psx_body_carry ^ c->fn) | (uintptr_t)(g_psx_service_epoch ^ c->epoch) | (uintptr_t)checked) == 0)
+        g_psx_body_entry = fn;
+    row->fn(ctx);
+    c->fn = fn;
+    c->epoch = g_psx_service_epoch;
 }
 
 #ifdef __cplusplus

@@ -3,6 +3,8 @@
 // the 4M-entry function-entry ring is touched only for armed targets.
 #include "diagnostics/fntrace.h"
 
+#include "core/body_carry.h"
+
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -189,6 +191,7 @@ inline __attribute__((always_inline)) uint64_t after_tail_word(const DiagNbDispa
 __attribute__((noinline)) void record_after_tail(CPUState *cpu, uint32_t target, uint32_t ra, uint32_t sp) {
     if ((s_spdom_prev_sp ^ sp) > 0xFFFFu) spdom_record(target, ra, sp);
     if (rare_now(g_diag_nb_dispatch, target)) record_rest(cpu, target, ra, sp);
+    g_psx_body_carry = 0; // the rare parts may run hooks
 }
 
 // The whole record with the dispatch hooks told in their places.
@@ -203,6 +206,7 @@ __attribute__((noinline)) void record_told(CPUState *cpu, uint32_t target) {
     if ((s_spdom_prev_sp ^ sp) > 0xFFFFu) spdom_record(target, ra, sp);
     if (nb.text_xlate_on_dispatch) nb.text_xlate_on_dispatch(cpu, target);
     if (rare_now(nb, target)) record_rest(cpu, target, ra, sp);
+    g_psx_body_carry = 0; // the hooks may change what a body's word reads
 }
 
 }  // namespace
