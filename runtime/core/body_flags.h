@@ -15,6 +15,7 @@
 #include "core/dma.h"
 #include "core/exec_state.h"
 #include "core/render_pass.h"
+#include "core/body_carry.h"
 #include "core/store_fast.h"
 #include "overlay/precise_slice.h"
 

@@ -4,6 +4,8 @@
 // the loop's own part for such a PC.
 #include "core/psx_dispatch_chain.h"
 
+#include "core/body_carry.h"
+
 #include "psx_memory.h"
 #include "core/bios_hle.h"
 #include "core/dirty_ram_fast.h"
@@ -100,6 +102,7 @@ uint32_t psx_dispatch_chain_settle(const psx_bios_dispatch_table* t, CPUState* c
     if (psx_dispatch_chain_ok(t, pc) && psx_game_in_text(pc) && !dirty_ram_is_dirty_inline(pc)) {
         if (row_plus)
             route_keep(t, row_plus - 1, epoch);
+        g_psx_body_carry = 0; // the stages were asked
         return pc;
     }
     psx_dispatch_offer(t, ctx, pc, stop);

@@ -85,7 +85,7 @@ static inline uint32_t psx_dispatch_chain_next(const psx_bios_dispatch_table* t,
 {
     const uint32_t pc = ctx->pc;
     /* the loop's own steps come first for these */
-    if (!t || pc == 0 || pc == stop || (pc & 3u) != 0 || g_rfe_escape_pending || g_psx_call_bail)
+    if (__builtin_expect(!t || pc == 0 || pc == stop || ((pc & 3u) | g_rfe_escape_pending | g_psx_call_bail) != 0, 0))
         return 0;
     g_psx_diag->fntrace_record(ctx, pc);
     ctx->pc = 0;

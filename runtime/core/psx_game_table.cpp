@@ -3,6 +3,7 @@
 // code-range verdict of the code-RAM tracker, and running a row.
 #include "core/psx_game_table.h"
 
+#include "core/body_carry.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_fast.h"
 #include "core/psx_game_table_fast.h"
@@ -79,6 +80,8 @@ uint32_t g_psx_game_text_lo, g_psx_game_text_hi;
 const psx_game_table* g_psx_game_table_now;
 uint32_t* g_psx_game_native_kept;
 uint32_t* g_psx_game_route_kept;
+uintptr_t g_psx_body_carry;
+uintptr_t g_psx_body_entry;
 
 void psx_game_table_register(const psx_game_table* table)
 {

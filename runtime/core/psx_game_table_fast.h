@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "core/body_carry.h"
 #include "core/dirty_ram_fast.h"
 #include "core/interrupts.h"
 #include "core/load_accel.h"
@@ -32,9 +33,11 @@ static inline const psx_game_dispatch_row* psx_game_row_at(uint32_t pc, uint32_t
     const psx_game_table* t = g_psx_game_table_now;
     if (!t || (pc & 3u) != 0)
         return 0;
-    const uint32_t off = (pc & 0x1FFFFFFFu) - t->index_base;
-    const uint32_t slot = off / 4;
-    if (off > (pc & 0x1FFFFFFFu) || slot >= t->index_count)
+    const uint32_t phys = pc & 0x1FFFFFFFu;
+    if (phys < t->index_base)
+        return 0;
+    const uint32_t slot = (phys - t->index_base) / 4;
+    if (slot >= t->index_count)
         return 0;
     const uint32_t idx = t->index[slot];
     if (idx == 0 || idx > t->row_count)
@@ -44,11 +47,11 @@ static inline const psx_game_dispatch_row* psx_game_row_at(uint32_t pc, uint32_t
     return row->pc == pc ? row : 0;
 }
 
-/* Row number's kept native verdict holds at epoch (dirty_ram_native_epoch_now). */
+/* Row number's kept native verdict holds at epoch (dirty_ram_native_epoch_now,
+   never 0, so a row not known never matches). */
 static inline int psx_game_row_kept_at(uint32_t number, uint32_t epoch)
 {
-    const uint32_t known = g_psx_game_native_kept[number];
-    return known != 0 && known == epoch;
+    return g_psx_game_native_kept[number] == epoch;
 }
 
 /* psx_game_kept_native_row. */
@@ -64,10 +67,14 @@ static inline const psx_game_dispatch_row* psx_game_kept_native_row_inline(uint3
    Always inline: as a call it cost the per-call path a frame. */
 __attribute__((always_inline)) static inline void psx_check_interrupts_entry_inline(CPUState* ctx, uint32_t pc)
 {
-    if (psx_irq_checked_now(pc))
+    /* the latch's PC first: it is seldom this one, and then the cycle's
+       words need not be read */
+    if (((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0 && psx_irq_checked_now(pc))
         return;
-    if (psx_irq_check_needs_call(ctx))
+    if (psx_irq_check_needs_call(ctx)) {
         psx_check_interrupts_flushed_at(ctx, pc);
+        g_psx_body_carry = 0;
+    }
 }
 
 /* psx_dispatch_game_row: the interrupt check at the entry, then the
@@ -80,6 +87,38 @@ __attribute__((always_inline)) static inline int psx_dispatch_game_row_inline(CP
     if (!psx_vsync_query_hle_try_inline(ctx, pc))
         row->fn(ctx);
     return 1;
+}
+
+/* What the chain keeps of the function it called last: its address (or
+   PSX_CHAIN_NO_FN) and the devices' service epoch as it returned. */
+#define PSX_CHAIN_NO_FN (~(uintptr_t)0)
+typedef struct PsxChainCarry {
+    uintptr_t fn;
+    uint32_t epoch;
+} PsxChainCarry;
+
+/* psx_dispatch_game_row for the chain: the row's function starts from the
+   word the last one carried out while that one left it whole, the epoch
+   has not moved since and no function check is armed. */
+__attribute__((always_inline)) static inline void psx_dispatch_game_row_chained(CPUState* ctx, uint32_t pc,
+                                                                             const psx_game_dispatch_row* row,
+                                                                             PsxChainCarry* c, int checked)
+{
+    psx_check_interrupts_entry_inline(ctx, pc);
+    ctx->pc = row->resume;
+    if (__builtin_expect(g_psx_vsync_query_func != 0 && pc == g_psx_vsync_query_func, 0)) {
+        g_psx_body_carry = 0;
+        if (psx_vsync_query_hle_try(ctx, pc)) {
+            c->fn = PSX_CHAIN_NO_FN;
+            return;
+        }
+    }
+    const uintptr_t fn = (uintptr_t)row->fn;
+    if (((g_psx_body_carry ^ c->fn) | (uintptr_t)(g_psx_service_epoch ^ c->epoch) | (uintptr_t)checked) == 0)
+        g_psx_body_entry = fn;
+    row->fn(ctx);
+    c->fn = fn;
+    c->epoch = g_psx_service_epoch;
 }
 
 #ifdef __cplusplus

@@ -3,6 +3,9 @@
 // the 4M-entry function-entry ring is touched only for armed targets.
 #include "diagnostics/fntrace.h"
 
+#include "core/body_carry.h"
+
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -151,12 +154,17 @@ __attribute__((noinline)) void record_rest(CPUState *cpu, uint32_t target, uint3
 // The dispatch tail's record, the cycle stored last.
 inline __attribute__((always_inline)) void tail_record(const DiagNbDispatch &nb, uint32_t target, uint32_t ra,
                                                        uint32_t sp) {
-    FntraceDispTail &tail = g_disp_tail[g_disp_tail_seq & (FNTRACE_DISP_TAIL_SIZE - 1)];
+    // the clock read before the stores, which the compiler must otherwise
+    // assume may change the clock's words
+    const uint64_t cycle = diag_nb_dispatch_cycle(nb);
+    const uint64_t n = g_disp_tail_seq;
+    FntraceDispTail &tail = g_disp_tail[n & (FNTRACE_DISP_TAIL_SIZE - 1)];
     tail.target = target;
     tail.ra = ra;
     tail.sp = sp;
-    const uint64_t cycle = diag_nb_dispatch_cycle(nb);
-    ++g_disp_tail_seq;
+    g_disp_tail_seq = n + 1;
+    // a report on this thread (a signal) sees the fields before the cycle
+    std::atomic_signal_fence(std::memory_order_release);
     tail.cycle = cycle;
 }
 
@@ -166,11 +174,24 @@ inline __attribute__((always_inline)) bool rare_now(const DiagNbDispatch &nb, ui
            ((target & 0x1FFFFFC0u) == 0);
 }
 
+// rare_now or a stack-domain change, as one word: nonzero when the record
+// has more to do after the tail. Integer arithmetic, so that the usual
+// record is one branch.
+inline __attribute__((always_inline)) uint64_t after_tail_word(const DiagNbDispatch &nb, uint32_t target,
+                                                               uint32_t sp) {
+    // the target's segment offset below 64 bytes: 1 (the masked value
+    // stays below 2^31, so only 0 wraps)
+    const uint32_t low = ((target & 0x1FFFFFC0u) - 1u) >> 31;
+    const uint32_t own = ((s_spdom_prev_sp ^ sp) >> 16) | (uint32_t)g_parity_trace_armed | (uint32_t)s_own_rare | low;
+    return (uint64_t)own | (*nb.bail_flattened ^ s_last_flat);
+}
+
 // After the tail, without dispatch hooks: a stack-domain change, then the
 // rare parts.
 __attribute__((noinline)) void record_after_tail(CPUState *cpu, uint32_t target, uint32_t ra, uint32_t sp) {
     if ((s_spdom_prev_sp ^ sp) > 0xFFFFu) spdom_record(target, ra, sp);
     if (rare_now(g_diag_nb_dispatch, target)) record_rest(cpu, target, ra, sp);
+    g_psx_body_carry = 0; // the rare parts may run hooks
 }
 
 // The whole record with the dispatch hooks told in their places.
@@ -185,6 +206,7 @@ __attribute__((noinline)) void record_told(CPUState *cpu, uint32_t target) {
     if ((s_spdom_prev_sp ^ sp) > 0xFFFFu) spdom_record(target, ra, sp);
     if (nb.text_xlate_on_dispatch) nb.text_xlate_on_dispatch(cpu, target);
     if (rare_now(nb, target)) record_rest(cpu, target, ra, sp);
+    g_psx_body_carry = 0; // the hooks may change what a body's word reads
 }
 
 }  // namespace
@@ -202,7 +224,7 @@ void fntrace_record(CPUState *cpu, uint32_t target) {
     const uint32_t ra = cpu->gpr[31];
     const uint32_t sp = cpu->gpr[29];
     tail_record(nb, target, ra, sp);
-    if (__builtin_expect(((s_spdom_prev_sp ^ sp) > 0xFFFFu) | rare_now(nb, target), 0))
+    if (__builtin_expect(after_tail_word(nb, target, sp) != 0, 0))
         record_after_tail(cpu, target, ra, sp);
 }
 

@@ -67,6 +67,7 @@ __attribute__((noinline)) void exit_pump_work(CPUState* cpu, uint64_t gap) {
     }
     g_dirty_safe_resume_pc = 0;
     g_cosim_dirty_pump_site = saved_site;
+    g_psx_body_carry = 0; // the check may have run anything
 }
 
 // Pump check at every exit: keeps interrupts timely across long
@@ -124,16 +125,15 @@ void mark_dispatched(uint32_t target, uint32_t p) {
 
 // The translated function of a native row, run under the mixed-mode
 // bookkeeping; whether it ran.
-__attribute__((always_inline)) inline int native_attempt(CPUState* cpu, uint32_t target,
-                                                        const psx_game_dispatch_row* native) {
+__attribute__((always_inline)) inline void native_attempt(CPUState* cpu, uint32_t target,
+                                                         const psx_game_dispatch_row* native, PsxChainCarry* carry) {
     g_mixed_depth++;
     ls_func_enter_inline(target, cpu); // changes nothing the verdict reads
     g_exec_phase = PSX_EXEC_PHASE_COMPILED;
-    const int ran = psx_dispatch_game_row_inline(cpu, target, native);
+    psx_dispatch_game_row_chained(cpu, target, native, carry, g_ls_func_active);
     g_exec_phase = PSX_EXEC_PHASE_INTERP;
-    ls_func_exit_inline(target, cpu, ran);
+    ls_func_exit_inline(target, cpu, 1);
     g_mixed_depth--;
-    return ran;
 }
 
 int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
@@ -148,6 +148,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     const psx_bios_dispatch_table* const chain_table = psx_dispatch_take_fallback_table();
 
     PsxChainRow at{};
+    PsxChainCarry carry{PSX_CHAIN_NO_FN, 0};
     for (bool chained = false;; chained = true) {
         // 1. Recursion guard.
         if (g_psx_dispatch_depth > recursion_limit() && !s_recursion_fired) {
@@ -159,8 +160,10 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         // 2. Game-started marker and flags. Without a marker to set they
         // change nothing a chained PC's verdicts read since its route test.
         const bool marking = g_psx_game_start_armed != 0;
-        if (marking)
+        if (marking) {
             g_psx_diag->fntrace_maybe_mark_game_started(cpu, target);
+            g_psx_body_carry = 0;
+        }
         dirty_ram_site_note_dispatch(target);
         const Saved saved{g_dirty_interp_active, g_exec_phase};
         g_dirty_interp_active = 1;
@@ -179,7 +182,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             }
             const uint32_t epoch = looked && !marking ? at.epoch : dirty_ram_native_epoch_now();
             if (at.row && psx_game_row_kept_at(at.number, epoch)) {
-                native_attempt(cpu, target, at.row);
+                native_attempt(cpu, target, at.row, &carry);
                 finish(cpu, target, saved);
                 target = psx_dispatch_chain_next(chain_table, cpu, stop, &at);
                 if (target == 0)
@@ -270,7 +273,9 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
     if (!span) {
         // 5. Native attempts.
         if (const psx_game_dispatch_row* native = psx_game_native_row(target)) {
-            if (native_attempt(cpu, target, native)) return finish(cpu, target, saved);
+            PsxChainCarry none{PSX_CHAIN_NO_FN, 0}; // not chained: nothing to hand over
+            native_attempt(cpu, target, native, &none);
+            return finish(cpu, target, saved);
         }
         if (t_in_text) g_psx_diag->psx_segment_miss_note(target, psx_game_is_function_entry, r[31], r[29], (uint32_t)s_frame_count);
         if (overlay_step(target, p, m)) return finish(cpu, target, saved);

@@ -250,6 +250,23 @@ TEST_F(GameNative, TheEntryCheckCountsAndDecidesAsTheCheckDoes)
              g_psx_irq_hot.last_check_pc = kF;
              g_psx_irq_hot.last_check_cycle = psx_get_cycle_count();
          }},
+        {"already checked at f's KSEG0 form in this cycle", [](CPUState&) {
+             g_psx_irq_hot.last_check_pc = kF | 0x80000000u;
+             g_psx_irq_hot.last_check_cycle = psx_get_cycle_count();
+         }},
+        {"checked at f in this cycle before the batch", [](CPUState&) {
+             g_psx_irq_hot.last_check_pc = kF;
+             g_psx_irq_hot.last_check_cycle = psx_get_cycle_count();
+             g_psx_cyc_batch = 3;
+         }},
+        {"checked at f in an earlier cycle", [](CPUState&) {
+             g_psx_irq_hot.last_check_pc = kF;
+             g_psx_irq_hot.last_check_cycle = psx_get_cycle_count() - 1;
+         }},
+        {"checked elsewhere in this cycle", [](CPUState&) {
+             g_psx_irq_hot.last_check_pc = kF + 4;
+             g_psx_irq_hot.last_check_cycle = psx_get_cycle_count();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

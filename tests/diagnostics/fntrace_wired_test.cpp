@@ -8,6 +8,8 @@
 
 #include "cg_harness.h"
 #include "core/traps.h"
+#include "diagnostics/device_parity_trace.h"
+#include "diagnostics/diag_hooks.h"
 #include "diagnostics/fntrace.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
@@ -103,6 +105,42 @@ TEST_F(FntraceWired, StackDomainAndFlattenedBailsReachTheirRecords)
     fntrace_record(&ctx, 0x80054321u);
     psx_bail_ledger_top(nullptr, nullptr, nullptr, nullptr, nullptr, &unique);
     EXPECT_EQ(unique, unique_after) << "and only once";
+}
+
+// Each of the record's rare parts is asked for by its own input alone: a
+// target in a segment's first 64 bytes, an armed target, the parity trace.
+TEST_F(FntraceWired, EachRarePartIsReachedByItsInputAlone)
+{
+    // nothing asks: the tail only
+    g_insn_log_frozen = 0;
+    const uint64_t entries = g_fntrace_seq;
+    fntrace_record(&ctx, 0x80000040u);
+    fntrace_record(&ctx, 0x9FFFFFC0u);
+    EXPECT_EQ(g_insn_log_frozen, 0);
+    EXPECT_EQ(g_fntrace_seq, entries);
+
+    for (uint32_t low : {0x80000000u, 0xA0000010u, 0x0000003Cu}) {
+        g_insn_log_frozen = 0;
+        fntrace_record(&ctx, low);
+        EXPECT_EQ(g_insn_log_frozen, 1) << std::hex << low;
+    }
+    g_insn_log_frozen = 0;
+
+    fntrace_arm(0x80020000u);
+    fntrace_record(&ctx, 0x80020000u);
+    fntrace_arm_clear();
+    ASSERT_EQ(g_fntrace_seq, entries + 1);
+    EXPECT_EQ(g_fntrace_ring[entries % FNTRACE_RING_SIZE].target, 0x80020000u);
+
+    parity_trace_reset();
+    parity_trace_config(0, 0, 0, 0, nullptr, 0);
+    parity_trace_arm(1);
+    fntrace_record(&ctx, 0x80045678u);
+    parity_trace_arm(0);
+    fntrace_record(&ctx, 0x80045680u);
+    ParityRecord r[2];
+    ASSERT_EQ(parity_trace_get(r, 2), 1u);
+    EXPECT_EQ(r[0].target, 0x80045678u);
 }
 
 } // namespace

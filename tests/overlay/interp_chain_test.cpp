@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/body_carry.h"
 #include "core/diag_sink.h"
 #include "core/dirty_ram.h"
 #include "core/overlay_hooks.h"
@@ -22,6 +23,7 @@
 #include "overlay/interp_dispatch.h"
 #include "overlay/overlay_install.h"
 #include "overlay/overlay_services.h"
+#include "psx_guest_clock.h"
 #include "psx_timing.h"
 
 namespace {
@@ -329,6 +331,84 @@ TEST_F(InterpChain, KeptTranslatedFunctionsPumpAtTheExit) {
         EXPECT_EQ(g_dirty_pump_count - pumps, c.pumps ? 1u : 0u);
         EXPECT_EQ(interp_last_pump_insns() == g_dirty_ram_insns_run, c.pumps);
     }
+}
+
+// A chained call hands the word its body left whole to the next body only
+// while nothing between the two could have changed what the word reads: the
+// second function sees the hand-over exactly in the quiet case. The stand-in
+// bodies keep the translated bodies' protocol (take the entry word at the
+// start, leave their address as the carry when whole).
+bool s_first_whole = true, s_second_carried = false;
+uint32_t s_second_runs = 0;
+constexpr uint32_t kSecond = kTail + 0x40u;
+void body_second(CPUState* ctx) {
+    s_second_carried = g_psx_body_entry == (uintptr_t)&body_second;
+    g_psx_body_entry = 0;
+    s_second_runs++;
+    ctx->pc = ctx->gpr[31];
+    g_psx_body_carry = 0;
+}
+void body_first(CPUState* ctx) {
+    g_psx_body_entry = 0;
+    ctx->pc = kSecond;
+    g_psx_body_carry = s_first_whole ? (uintptr_t)&body_first : 0;
+}
+// not a body: runs one that leaves whole, then returns without a word
+void body_nested_whole(CPUState*) { g_psx_body_carry = (uintptr_t)&body_nested_whole; }
+void wrapper_first(CPUState* ctx) {
+    body_nested_whole(ctx);
+    ctx->pc = kSecond;
+}
+TEST_F(InterpChain, ChainedBodyStartsFromTheCarriedWordOnlyWhenNothingRanBetween) {
+    static const psx_game_code_range kCarryRanges[] = {{kTail, sizeof kTailCode}, {kSecond, sizeof kTailCode}};
+    static const psx_game_dispatch_row kRowsBody[] = {{kTail, 0, 0, 1, body_first}, {kSecond, 0, 1, 1, body_second}};
+    static const psx_game_dispatch_row kRowsWrap[] = {{kTail, 0, 0, 1, wrapper_first}, {kSecond, 0, 1, 1, body_second}};
+    static const psx_game_table kGameBody = {kRowsBody, 2, s_index, kTextSize / 4, kTextLo, kCarryRanges, 2,
+                                             kTextLo, kTextLo + kTextSize};
+    static const psx_game_table kGameWrap = {kRowsWrap, 2, s_index, kTextSize / 4, kTextLo, kCarryRanges, 2,
+                                             kTextLo, kTextLo + kTextSize};
+    for (uint32_t k = 0; k < 2; ++k) ram_set_word(kSecond + 4 * k, kTailCode[k]);
+    s_index[((kTail & 0x1FFFFFFFu) - kTextLo) >> 2] = 1;
+    s_index[((kSecond & 0x1FFFFFFFu) - kTextLo) >> 2] = 2;
+    register_text();
+    struct Case {
+        const char* what;
+        const psx_game_table* game;
+        bool first_whole;
+        void (*between)(uint32_t target); // at the second PC's trace
+        bool pump_due;
+        bool carried;
+    };
+    const Case cases[] = {
+        {"quiet", &kGameBody, true, nullptr, false, true},
+        {"first left its word cleared", &kGameBody, false, nullptr, false, false},
+        {"a device service at the trace", &kGameBody, true,
+         [](uint32_t target) {
+             if (target == kSecond) psx_devices_service_to_now();
+         }, false, false},
+        {"a pump due at the exit", &kGameBody, true, nullptr, true, false},
+        {"not a body, one inside it left whole", &kGameWrap, true, nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        psx_game_table_register(c.game);
+        s_first_whole = c.first_whole;
+        CPUState cpu;
+        for (int pass = 0; pass < 3; ++pass) { // the first two keep the rows' and the chain's verdicts
+            const bool last = pass == 2;
+            cpu_reset(cpu);
+            cpu.gpr[31] = kReturnPc;
+            s_on_trace = last ? c.between : nullptr;
+            if (last && c.pump_due) interp_set_last_pump_insns(g_dirty_ram_insns_run - 100000u);
+            s_second_runs = 0;
+            s_second_carried = false;
+            psx_dispatch_run(&kTable, &cpu, kTail, kReturnPc);
+            ASSERT_EQ(s_second_runs, 1u);
+        }
+        EXPECT_EQ(s_second_carried, c.carried);
+        EXPECT_EQ(g_psx_body_entry, 0u) << "taken by the body it was set for";
+    }
+    s_on_trace = nullptr;
 }
 
 // On a dirty page a branch goes on into the next block without the

@@ -152,6 +152,13 @@ const std::string epoch_check = "if (pe != g_psx_service_epoch) pf = 0;";
 const std::string called_out = "pf = 0; iq = PSX_IRQ_KEPT_NONE;";
 // A body's locals: its word pf, the epoch pe it was read in, and iq.
 const std::string body_locals = "    uint32_t pf = 0, pe = 0;\n    uint64_t iq = PSX_IRQ_KEPT_NONE;\n    (void)iq;\n";
+// A function body's locals: its word starts whole when the chain handed it
+// over for this function (g_psx_body_entry), else it is read at the entry.
+std::string main_body_locals(const std::string& fn)
+{
+    return "    uint32_t pf = g_psx_body_entry == (uintptr_t)&" + fn + " ? PSX_BODY_FAST : 0u, pe = g_psx_service_epoch;\n"
+           "    g_psx_body_entry = 0;\n    uint64_t iq = PSX_IRQ_KEPT_NONE;\n    (void)iq;\n";
+}
 
 void step(Region& r, uint32_t mask)
 {
@@ -1606,9 +1613,10 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
     Region r{&p, &f, f.entry, f.end, Form::Main, {}, {}, "    ", false, 0, {}, {}, false, false, 0, {}, {}, {}, {}, 0, {}, {}, {}, 0};
     compute_starts(r);
     emit_blocks(r);
-    std::string s = "extern \"C\" void " + cg_function_name(p, f.entry) + "(CPUState* ctx)\n{\n";
+    const std::string fn = cg_function_name(p, f.entry);
+    std::string s = "extern \"C\" void " + fn + "(CPUState* ctx)\n{\n";
     if (r.body())
-        s += body_locals;
+        s += main_body_locals(fn);
     if (p.form.bios) {
         // the BIOS form marks its key on every entry, resumes included
         s += "    g_psx_cyc_bb_defer += 1;\n";
@@ -1626,11 +1634,16 @@ static std::string emit_main(const CgProgram& p, const CgFunction& f)
     s += r.out;
     if (r.body()) {
         // the batch is in the clock and nothing is attached: the depth only
+        // the word carried out for the chain: this function's address while
+        // the word is whole, else 0
         s += "leave_flushed:\n";
         s += "    if (__builtin_expect((pf & PSX_BODY_CLOCK) != 0, 1)) {\n";
+        s += "        g_psx_body_carry = pf == PSX_BODY_FAST ? (uintptr_t)&" + fn + " : 0u;\n";
         s += "        psx_cyc_bb_defer_leave();\n";
         s += "        return;\n";
         s += "    }\n";
+        s += "epilogue:\n    g_psx_body_carry = 0;\n    psx_cyc_bb_defer_end();\n}\n\n";
+        return s;
     }
     s += "epilogue:\n    psx_cyc_bb_defer_end();\n}\n\n";
     return s;

@@ -1,0 +1,30 @@
+/* A translated body's word (PSX_BODY_*) handed across a chained dispatch,
+   so that the next body need not read it again. A body that leaves with
+   its word whole proves that nothing it reads changed while it ran; the
+   chain hands it on only while its own path between the two did nothing
+   that could change it either. Plain C. */
+#ifndef PSX_CORE_BODY_CARRY_H
+#define PSX_CORE_BODY_CARRY_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Written at every translated body's exit: the body's own address when it
+   left with its word whole (PSX_BODY_FAST), else 0. Cleared by the slow
+   parts of the chained path (the pump, the entry check's call, the trace's
+   hooks and rare parts, the chain's settling, the high-level answer). */
+extern uintptr_t g_psx_body_carry;
+
+/* Set by the chain right before it calls a body whose predecessor's word
+   holds: that body's address. Read and cleared by a body as it starts; a
+   body finding its own address starts from PSX_BODY_FAST. */
+extern uintptr_t g_psx_body_entry;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PSX_CORE_BODY_CARRY_H */
