@@ -39,7 +39,9 @@ typedef uint32_t (*parity_read_word_fn)(void* user, uint32_t address);
 /* A complete row: every entry set. The meaning of each entry is that of the
    diagnostics function of the same name (diagnostics/diag_hooks.h). */
 typedef struct PsxDiagHooks {
-    /* dispatch trace and game-started marker */
+    /* dispatch trace and game-started marker; a record that runs anything
+       a translated body's word depends on (a hook, a service) must clear
+       g_psx_body_carry (core/body_carry.h), as the diagnostics' own does */
     void (*fntrace_record)(CPUState* cpu, uint32_t target);
     int (*fntrace_is_game_started)(void);
     void (*fntrace_maybe_mark_game_started)(CPUState* cpu, uint32_t target);
