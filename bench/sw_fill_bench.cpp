@@ -11,7 +11,13 @@
 // command processing. The gp0_block_ cases send each packet as one run of
 // words from a guest address (gpu_write_gp0_words), the way DMA hands the
 // GPU a linked-list node or a block: that is how a game feeds its
-// polygons on the console.
+// polygons on the console. The gp0_ll_ cases lay each square's two
+// packets out in guest RAM as a linked list of two nodes and an empty
+// end node, and start GPU DMA
+// on it through the bus, as a game submits its ordering table: the CPU
+// waits while the list is walked, and the clock's device services, the
+// walk and the hand-over of each node come on top of the packets' cost.
+// That is the console-like path of a game's polygons.
 //
 // The console's rate is taken as one pixel per system clock, 33.8688
 // million pixels per second (the CPU clock; the GPU runs at 11/7 of it).
@@ -20,6 +26,7 @@
 //
 //   bench_sw_fill                 every case, timed
 //   bench_sw_fill NAME ...        the named cases, timed
+//   bench_sw_fill --words ...     any of these with GPU DMA word by word
 //   bench_sw_fill --draws N NAME  N draws of one case, untimed, for
 //                                 callgrind (bench/sw_fill_callgrind.sh);
 //                                 prints the pixels and primitives drawn
@@ -34,10 +41,12 @@
 #include <string>
 #include <vector>
 
+#include "core/dma.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_vram.h"
 #include "gpu/sw_renderer.h"
 #include "host/psx_runtime.h"
+#include "psx_memory.h"
 
 namespace {
 
@@ -64,8 +73,15 @@ constexpr int kPage4 = 10;                 // x 640, 4-bit
 constexpr int kPage15 = 12 | (2 << 7);     // x 768, 15-bit
 constexpr int kSpots = 1024;
 
+// Packets recorded in place of being sent (laying out the linked lists).
+std::vector<std::vector<uint32_t>>* g_capture;
+
 // Packet words of one triangle, sent as the guest sends them.
 void gp0_words(std::initializer_list<uint32_t> words) {
+    if (g_capture) {
+        g_capture->emplace_back(words);
+        return;
+    }
     for (const uint32_t w : words) gpu_write_gp0(w);
 }
 
@@ -74,6 +90,37 @@ void gp0_words(std::initializer_list<uint32_t> words) {
 constexpr uint32_t kBlockSource = 0x00100000u;
 void gp0_block(std::initializer_list<uint32_t> words) {
     gpu_write_gp0_words(words.begin(), (uint32_t)words.size(), kBlockSource);
+}
+
+// Square i's list at a RAM address of its own: one node per packet.
+constexpr uint32_t kListBase = 0x00100000u, kListStride = 0x80u;
+uint32_t list_address(int i) { return kListBase + kListStride * (uint32_t)(i & (kSpots - 1)); }
+
+void lay_out_lists(const std::function<void(int)>& draw) {
+    std::vector<std::vector<uint32_t>> packets;
+    g_capture = &packets;
+    for (int i = 0; i < kSpots; ++i) {
+        packets.clear();
+        draw(i);
+        uint32_t a = list_address(i);
+        for (size_t p = 0; p < packets.size(); ++p) {
+            const uint32_t n = (uint32_t)packets[p].size();
+            const uint32_t next = a + 4 * (n + 1);
+            psx_host_write_word(a, (n << 24) | next);
+            for (uint32_t k = 0; k < n; ++k) psx_host_write_word(a + 4 + 4 * k, packets[p][k]);
+            a = next;
+        }
+        // an empty node ends the list, as a cleared ordering table's last entry
+        psx_host_write_word(a, 0x00FFFFFFu);
+    }
+    g_capture = nullptr;
+}
+
+// GPU DMA in linked-list mode from the list's address, through the bus.
+void start_list(int i) {
+    psx_write_word(0x1F8010A0u, list_address(i));
+    psx_write_word(0x1F8010A4u, 0);
+    psx_write_word(0x1F8010A8u, 0x01000401u);
 }
 
 uint32_t gp0_xy(int x, int y) { return ((uint32_t)y << 16) | ((uint32_t)x & 0xFFFF); }
@@ -120,6 +167,13 @@ void add_gp0_cases(std::vector<Case>& cases) {
         };
         triangles("gp0_", [](std::initializer_list<uint32_t> w) { gp0_words(w); });
         triangles("gp0_block_", [](std::initializer_list<uint32_t> w) { gp0_block(w); });
+        // the word-by-word cases' squares as linked lists
+        const size_t first = cases.size() - 8;
+        for (size_t k = first; k < first + 4; ++k) {
+            const auto draw = cases[k].draw;
+            cases.push_back({"gp0_ll_" + cases[k].name.substr(4), area, 2, [draw] { lay_out_lists(draw); },
+                             start_list, none});
+        }
         // a sprite of the current page, set once for the case
         cases.push_back({"gp0_sprite_4bit" + n, area, 1, [] { gpu_write_gp0(0xE1000000u | kPage4); }, [=](int i) {
                              gp0_words({0x64808080u, tl(i), clut, t << 16 | t});
@@ -225,10 +279,19 @@ extern "C" __attribute__((noinline)) long bench_run_case(const Case* c, int draw
 }
 
 int main(int argc, char** argv) {
+    // --words first: GPU DMA word by word, one walk step per service (the
+    // reference the gp0_ll_ cases compare with)
+    const bool words = argc > 1 && strcmp(argv[1], "--words") == 0;
+    if (words) {
+        --argc;
+        ++argv;
+    }
     // every device in place, as the program has them, for the gp0_ cases
     psx_runtime_install();
     gpu_init();
     gp0_words({0xE3000000u, 0xE4000000u | 639u | (511u << 10), 0xE5000000u});
+    psx_write_word(0x1F8010F0u, 0x07654321u | 0x800u);  // GPU DMA on
+    dma_gpu_set_runs(words ? 0 : 1);
     sw_renderer_init(vram);
     sw_renderer_set_scale(1);
     make_textures();

@@ -13,11 +13,35 @@ namespace {
 
 const uint32_t LIST_END = 0xFFFFFFu;
 
+// Words of the current node read and not yet handed over (emit_words
+// only): from consecutive addresses, empty outside an advance.
+uint32_t s_run[255];
+uint32_t s_run_count;
+uint32_t s_run_address;
+
+void flush_run(const gpu_ll_ops* ops, void* ctx) {
+    if (!s_run_count) return;
+    const uint32_t n = s_run_count;
+    s_run_count = 0;
+    ops->emit_words(ctx, s_run_address, s_run, n);
+}
+
+void emit(const gpu_ll_ops* ops, void* ctx, uint32_t a, uint32_t w) {
+    if (!ops->emit_words) {
+        if (ops->emit_word) ops->emit_word(ctx, a, w);
+        return;
+    }
+    if (s_run_count && a != s_run_address + 4 * s_run_count) flush_run(ops, ctx);
+    if (!s_run_count) s_run_address = a;
+    s_run[s_run_count++] = w;
+}
+
 uint32_t resolve(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
     return ops->resolve_address ? ops->resolve_address(ctx, a) : a;
 }
 
 void finish(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, bool abort) {
+    flush_run(ops, ctx);
     if (abort) s->aborted = 1;
     s->wait = 0;
     s->active = 0;
@@ -62,13 +86,11 @@ uint32_t step(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx) {
         return 1;
     case 3: {
         const uint32_t a = resolve(ops, ctx, s->node_address + 4 + 4 * s->words_sent);
-        if (s->accept) {
-            const uint32_t w = ops->read_word(ctx, a);
-            if (ops->emit_word) ops->emit_word(ctx, a, w);
-        }
+        if (s->accept) emit(ops, ctx, a, ops->read_word(ctx, a));
         s->words_sent++;
         s->steps++;
         if (s->words_sent >= s->node_words) {
+            flush_run(ops, ctx);
             if (s->next_address == LIST_END) {
                 finish(s, ops, ctx, false);
                 return 1;
@@ -104,6 +126,14 @@ uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s) {
     return s->wait ? s->wait : 1;
 }
 
+uint32_t dma_gpu_ll_cycles_to_node_end(const gpu_ll_state* s) {
+    const uint32_t next = dma_gpu_ll_cycles_to_event(s);
+    if (!s->active || s->phase != 3 || s->words_sent >= s->node_words) return next;
+    // the last word's step is (words left - 1) cycles after the next one
+    const uint32_t last = next + (s->node_words - s->words_sent - 1);
+    return s->next_address == LIST_END ? last : last + 1;
+}
+
 void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops, void* ctx) {
     if (!s->active || cycles == 0 || !ops || !ops->read_word) return;
     // A step runs once its predecessor's cost (at first the pending wait) is
@@ -113,6 +143,7 @@ void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops,
     for (;;) {
         if (cost > budget) {
             s->wait = cost - budget;
+            flush_run(ops, ctx);
             return;
         }
         budget -= cost;
@@ -139,4 +170,8 @@ int gpu_ll_begin_node(void*, uint32_t address, uint32_t word_count) {
 
 void gpu_ll_emit_word(void*, uint32_t address, uint32_t word) {
     dma_internal::ports[2]->write_word(address, word);
+}
+
+void gpu_ll_emit_words(void*, uint32_t address, const uint32_t* words, uint32_t count) {
+    dma_internal::ports[2]->write_words(address, words, count);
 }

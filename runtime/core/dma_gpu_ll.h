@@ -1,5 +1,9 @@
 // Time-driven walker of a GPU ordering table (DMA channel 2, mode 2): one step
-// per guest cycle through a table of callbacks.
+// per guest cycle through a table of callbacks. With emit_words set, the
+// words of one node read within one advance are handed over as one run at
+// the node's end (or at the advance's end, or where their addresses stop
+// being consecutive); nothing else runs between them, so the device sees
+// them as it would one by one.
 #pragma once
 #include <stdint.h>
 
@@ -31,11 +35,18 @@ typedef struct gpu_ll_ops {
     int (*begin_node)(void* ctx, uint32_t address, uint32_t word_count);
     void (*emit_word)(void* ctx, uint32_t address, uint32_t word);
     void (*complete)(void* ctx, int aborted);
+    // optional; words[k] from address + 4k
+    void (*emit_words)(void* ctx, uint32_t address, const uint32_t* words, uint32_t count);
 } gpu_ll_ops;
 
 void dma_gpu_ll_start(gpu_ll_state* s, uint32_t address, uint32_t node_limit);
 void dma_gpu_ll_cancel(gpu_ll_state* s);
 uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s);
+// While nothing but the walk can look at what it delivers: the cycles to
+// one past the current node's last word (that word's step when it ends the
+// walk), so that a service reaching it hands the node over whole. Before a
+// node's header, the same as dma_gpu_ll_cycles_to_event.
+uint32_t dma_gpu_ll_cycles_to_node_end(const gpu_ll_state* s);
 void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops, void* ctx);
 
 // The console's callbacks: bus reads, arena resolution, widescreen hooks, GP0.
@@ -45,6 +56,7 @@ uint32_t gpu_ll_read_word(void* ctx, uint32_t address);
 void gpu_ll_observe_header(void* ctx, uint32_t address, uint32_t header);
 int gpu_ll_begin_node(void* ctx, uint32_t address, uint32_t word_count);
 void gpu_ll_emit_word(void* ctx, uint32_t address, uint32_t word);
+void gpu_ll_emit_words(void* ctx, uint32_t address, const uint32_t* words, uint32_t count);
 
 #ifdef __cplusplus
 }
