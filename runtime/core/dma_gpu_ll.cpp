@@ -126,12 +126,35 @@ uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s) {
     return s->wait ? s->wait : 1;
 }
 
-uint32_t dma_gpu_ll_cycles_to_node_end(const gpu_ll_state* s) {
-    const uint32_t next = dma_gpu_ll_cycles_to_event(s);
-    if (!s->active || s->phase != 3 || s->words_sent >= s->node_words) return next;
-    // the last word's step is (words left - 1) cycles after the next one
-    const uint32_t last = next + (s->node_words - s->words_sent - 1);
-    return s->next_address == LIST_END ? last : last + 1;
+uint32_t dma_gpu_ll_cycles_to_node_end(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx,
+                                       int (*peek)(uint32_t address, uint32_t* word)) {
+    uint32_t t = dma_gpu_ll_cycles_to_event(s);  // the next step
+    if (!s->active) return t;
+    uint32_t next = s->node_address, nodes = s->nodes_read;
+    if (s->phase == 3) {
+        if (s->words_sent >= s->node_words) return t;
+        // the last word's step is (words left - 1) cycles after the next one
+        t += s->node_words - s->words_sent - 1;
+        if (s->next_address == LIST_END) return t;
+        next = resolve(ops, ctx, s->next_address);
+        ++t;
+    } else if (s->phase != 1) {
+        return t;
+    }
+    // t: the header step of the node at `next`; a few nodes more, a bounded
+    // number of words
+    uint32_t words = 0;
+    for (int k = 0; k < 32 && words < 256; ++k) {
+        uint32_t header;
+        if (nodes >= s->node_limit || !peek(next, &header)) return t;
+        const uint32_t n = header >> 24, link = header & LIST_END;
+        if (link == LIST_END) return t + n;  // the last word's step, or the empty node's
+        t += n + 1;
+        words += n;
+        ++nodes;
+        next = resolve(ops, ctx, link);
+    }
+    return t;
 }
 
 void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops, void* ctx) {

@@ -42,11 +42,14 @@ typedef struct gpu_ll_ops {
 void dma_gpu_ll_start(gpu_ll_state* s, uint32_t address, uint32_t node_limit);
 void dma_gpu_ll_cancel(gpu_ll_state* s);
 uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s);
-// While nothing but the walk can look at what it delivers: the cycles to
-// one past the current node's last word (that word's step when it ends the
-// walk), so that a service reaching it hands the node over whole. Before a
-// node's header, the same as dma_gpu_ll_cycles_to_event.
-uint32_t dma_gpu_ll_cycles_to_node_end(const gpu_ll_state* s);
+// While nothing but the walk can look at what it delivers or change the
+// list ahead of it: the cycles to one past the last word of the last node
+// among the next few (that word's step when it ends the walk), so that a
+// service reaching it hands each node over whole. Headers ahead are read
+// with peek (1 when it could; nothing may be read on its account), and the
+// reach ends at a header it cannot read or at the node limit.
+uint32_t dma_gpu_ll_cycles_to_node_end(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx,
+                                       int (*peek)(uint32_t address, uint32_t* word));
 void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops, void* ctx);
 
 // The console's callbacks: bus reads, arena resolution, widescreen hooks, GP0.

@@ -6,6 +6,7 @@
 #include "core/dma_debug.h"
 #include "core/dma_internal.h"
 #include "platform/psx_clock.h"
+#include "psx_memory.h"
 
 namespace dma_internal {
 namespace {
@@ -163,9 +164,11 @@ void walk_advance(uint32_t cycles) {
 // completion but a device event, whose own deadline brings the walk to its
 // cycle: the walk's deadline may lie at the end of a node, so that a node
 // goes to the GPU as one run.
+int peek_header(uint32_t address, uint32_t* word) { return psx_peek_word(address, word); }
+
 uint32_t walk_cycles_to_event() {
     if (s_holding && s_runs && !mdec_async[1].active && !cdrom_async.active)
-        return dma_gpu_ll_cycles_to_node_end(&gpu_linked_list);
+        return dma_gpu_ll_cycles_to_node_end(&gpu_linked_list, &s_gpu_ll_ops, nullptr, peek_header);
     return dma_gpu_ll_cycles_to_event(&gpu_linked_list);
 }
 

@@ -77,6 +77,10 @@ uint32_t psx_read_word(uint32_t a) {
     memcpy(&v, fake_ram + (a & g_psx_ram_mask & ~3u), 4);
     return v;
 }
+int psx_peek_word(uint32_t a, uint32_t* out) {
+    if (out) memcpy(out, fake_ram + (a & g_psx_ram_mask & ~3u), 4);
+    return 1;
+}
 void psx_write_word(uint32_t a, uint32_t v) {
     (g_dma_exec_depth > 0 ? g_fake.dma_stores : g_fake.plain_stores)++;
     memcpy(fake_ram + (a & g_psx_ram_mask & ~3u), &v, 4);
