@@ -73,17 +73,14 @@ constexpr int kPage4 = 10;                 // x 640, 4-bit
 constexpr int kPage15 = 12 | (2 << 7);     // x 768, 15-bit
 constexpr int kSpots = 1024;
 
-// Packets recorded in place of being sent (laying out the linked lists).
-std::vector<std::vector<uint32_t>>* g_capture;
-
 // Packet words of one triangle, sent as the guest sends them.
 void gp0_words(std::initializer_list<uint32_t> words) {
-    if (g_capture) {
-        g_capture->emplace_back(words);
-        return;
-    }
     for (const uint32_t w : words) gpu_write_gp0(w);
 }
+
+// Packets recorded in place of being sent (laying out the linked lists).
+std::vector<std::vector<uint32_t>>* g_capture;
+void gp0_capture(std::initializer_list<uint32_t> words) { g_capture->emplace_back(words); }
 
 // The same words as one run from a guest address, as DMA delivers a
 // linked-list node or a block.
@@ -167,12 +164,12 @@ void add_gp0_cases(std::vector<Case>& cases) {
         };
         triangles("gp0_", [](std::initializer_list<uint32_t> w) { gp0_words(w); });
         triangles("gp0_block_", [](std::initializer_list<uint32_t> w) { gp0_block(w); });
-        // the word-by-word cases' squares as linked lists
-        const size_t first = cases.size() - 8;
-        for (size_t k = first; k < first + 4; ++k) {
-            const auto draw = cases[k].draw;
-            cases.push_back({"gp0_ll_" + cases[k].name.substr(4), area, 2, [draw] { lay_out_lists(draw); },
-                             start_list, none});
+        // the same squares as linked lists, laid out by recording the packets
+        triangles("gp0_ll_", [](std::initializer_list<uint32_t> w) { gp0_capture(w); });
+        for (size_t k = cases.size() - 4; k < cases.size(); ++k) {
+            const auto record = cases[k].draw;
+            cases[k].before = [record] { lay_out_lists(record); };
+            cases[k].draw = start_list;
         }
         // a sprite of the current page, set once for the case
         cases.push_back({"gp0_sprite_4bit" + n, area, 1, [] { gpu_write_gp0(0xE1000000u | kPage4); }, [=](int i) {
