@@ -11,13 +11,12 @@
 // command processing. The gp0_block_ cases send each packet as one run of
 // words from a guest address (gpu_write_gp0_words), the way DMA hands the
 // GPU a linked-list node or a block: that is how a game feeds its
-// polygons on the console. The gp0_ll_ cases lay each square's two
-// packets out in guest RAM as a linked list of two nodes and an empty
-// end node, and start GPU DMA
-// on it through the bus, as a game submits its ordering table: the CPU
-// waits while the list is walked, and the clock's device services, the
-// walk and the hand-over of each node come on top of the packets' cost.
-// That is the console-like path of a game's polygons.
+// polygons on the console. The gp0_ll_ cases lay 32 squares' packets out
+// in guest RAM as one linked list, a node per packet and an empty node at
+// the end, and start GPU DMA on it through the bus, as a game submits its
+// ordering table: the CPU waits while the list is walked, and the clock's
+// device services, the walk and the hand-over of each node come on top of
+// the packets' cost. That is the console-like path of a game's polygons.
 //
 // The console's rate is taken as one pixel per system clock, 33.8688
 // million pixels per second (the CPU clock; the GPU runs at 11/7 of it).
@@ -89,17 +88,19 @@ void gp0_block(std::initializer_list<uint32_t> words) {
     gpu_write_gp0_words(words.begin(), (uint32_t)words.size(), kBlockSource);
 }
 
-// Square i's list at a RAM address of its own: one node per packet.
-constexpr uint32_t kListBase = 0x00100000u, kListStride = 0x80u;
-uint32_t list_address(int i) { return kListBase + kListStride * (uint32_t)(i & (kSpots - 1)); }
+// Lists of kListSquares squares, list j of squares j * kListSquares on, one
+// node per packet, at RAM addresses of their own.
+constexpr int kListSquares = 32, kLists = kSpots / kListSquares;
+constexpr uint32_t kListBase = 0x00100000u, kListStride = 0x2000u;
+uint32_t list_address(int j) { return kListBase + kListStride * (uint32_t)(j & (kLists - 1)); }
 
 void lay_out_lists(const std::function<void(int)>& draw) {
     std::vector<std::vector<uint32_t>> packets;
     g_capture = &packets;
-    for (int i = 0; i < kSpots; ++i) {
+    for (int j = 0; j < kLists; ++j) {
         packets.clear();
-        draw(i);
-        uint32_t a = list_address(i);
+        for (int i = 0; i < kListSquares; ++i) draw(j * kListSquares + i);
+        uint32_t a = list_address(j);
         for (size_t p = 0; p < packets.size(); ++p) {
             const uint32_t n = (uint32_t)packets[p].size();
             const uint32_t next = a + 4 * (n + 1);
@@ -170,6 +171,8 @@ void add_gp0_cases(std::vector<Case>& cases) {
             const auto record = cases[k].draw;
             cases[k].before = [record] { lay_out_lists(record); };
             cases[k].draw = start_list;
+            cases[k].pixels *= kListSquares;
+            cases[k].primitives *= kListSquares;
         }
         // a sprite of the current page, set once for the case
         cases.push_back({"gp0_sprite_4bit" + n, area, 1, [] { gpu_write_gp0(0xE1000000u | kPage4); }, [=](int i) {

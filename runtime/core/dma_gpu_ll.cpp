@@ -26,6 +26,21 @@ void flush_run(const gpu_ll_ops* ops, void* ctx) {
     ops->emit_words(ctx, s_run_address, s_run, n);
 }
 
+// The last reach dma_gpu_ll_cycles_to_node_end found, for the walk state it
+// was asked about; forgotten whenever a walk starts, steps or is restored.
+struct Reach {
+    const gpu_ll_state* s;
+    uint32_t steps, wait, nodes_read, words_sent, node_address;
+    uint32_t cycles;
+};
+Reach s_reach;
+
+bool reach_holds(const gpu_ll_state* s) {
+    const Reach& r = s_reach;
+    return r.s == s && r.steps == s->steps && r.wait == s->wait && r.nodes_read == s->nodes_read &&
+           r.words_sent == s->words_sent && r.node_address == s->node_address;
+}
+
 void emit(const gpu_ll_ops* ops, void* ctx, uint32_t a, uint32_t w) {
     if (!ops->emit_words) {
         if (ops->emit_word) ops->emit_word(ctx, a, w);
@@ -108,7 +123,10 @@ uint32_t step(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx) {
 
 } // namespace
 
+void dma_gpu_ll_reach_forget(void) { s_reach.s = nullptr; }
+
 void dma_gpu_ll_start(gpu_ll_state* s, uint32_t address, uint32_t node_limit) {
+    dma_gpu_ll_reach_forget();
     memset(s, 0, sizeof *s);
     s->active = 1;
     s->phase = 1;
@@ -119,17 +137,20 @@ void dma_gpu_ll_start(gpu_ll_state* s, uint32_t address, uint32_t node_limit) {
     s->empty_rank = -1;
 }
 
-void dma_gpu_ll_cancel(gpu_ll_state* s) { memset(s, 0, sizeof *s); }
+void dma_gpu_ll_cancel(gpu_ll_state* s) {
+    dma_gpu_ll_reach_forget();
+    memset(s, 0, sizeof *s);
+}
 
 uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s) {
     if (!s->active) return 0xFFFFFFFFu;
     return s->wait ? s->wait : 1;
 }
 
-uint32_t dma_gpu_ll_cycles_to_node_end(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx,
-                                       int (*peek)(uint32_t address, uint32_t* word)) {
-    uint32_t t = dma_gpu_ll_cycles_to_event(s);  // the next step
-    if (!s->active) return t;
+namespace {
+
+uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
+               uint32_t t) {
     uint32_t next = s->node_address, nodes = s->nodes_read;
     if (s->phase == 3) {
         if (s->words_sent >= s->node_words) return t;
@@ -144,7 +165,7 @@ uint32_t dma_gpu_ll_cycles_to_node_end(const gpu_ll_state* s, const gpu_ll_ops* 
     // t: the header step of the node at `next`; a few nodes more, a bounded
     // number of words
     uint32_t words = 0;
-    for (int k = 0; k < 32 && words < 256; ++k) {
+    for (int k = 0; k < 64 && words < 512; ++k) {
         uint32_t header;
         if (nodes >= s->node_limit || !peek(next, &header)) return t;
         const uint32_t n = header >> 24, link = header & LIST_END;
@@ -157,8 +178,47 @@ uint32_t dma_gpu_ll_cycles_to_node_end(const gpu_ll_state* s, const gpu_ll_ops* 
     return t;
 }
 
+}  // namespace
+
+uint32_t dma_gpu_ll_cycles_to_node_end(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx,
+                                       int (*peek)(uint32_t address, uint32_t* word)) {
+    uint32_t t = dma_gpu_ll_cycles_to_event(s);  // the next step
+    if (!s->active) return t;
+    // the clock asks several times a service; the walk has not moved since
+    if (reach_holds(s)) return s_reach.cycles;
+    t = reach(s, ops, ctx, peek, t);
+    s_reach = {s, s->steps, s->wait, s->nodes_read, s->words_sent, s->node_address, t};
+    return t;
+}
+
+namespace {
+
+// The word steps of a node's words before its last, each paid from the
+// budget, as step() would take them one by one, when the node's remaining
+// words lie at consecutive resolved addresses (the two ends say so: the
+// resolution maps a range whose ends it maps consecutively consecutively).
+void word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budget) {
+    const uint32_t left = s->node_words - s->words_sent;
+    if (left < 2 || *budget == 0) return;
+    const uint32_t raw = s->node_address + 4 + 4 * s->words_sent;
+    const uint32_t a = resolve(ops, ctx, raw);
+    if (resolve(ops, ctx, raw + 4 * (left - 1)) != a + 4 * (left - 1)) return;
+    uint32_t k = left - 1;
+    if (k > *budget) k = *budget;
+    if (s_run_count && a != s_run_address + 4 * s_run_count) flush_run(ops, ctx);
+    if (!s_run_count) s_run_address = a;
+    for (uint32_t i = 0; i < k; ++i) s_run[s_run_count + i] = ops->read_word(ctx, a + 4 * i);
+    s_run_count += k;
+    s->words_sent += k;
+    s->steps += k;
+    *budget -= k;
+}
+
+}  // namespace
+
 void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops, void* ctx) {
     if (!s->active || cycles == 0 || !ops || !ops->read_word) return;
+    dma_gpu_ll_reach_forget();
     // A step runs once its predecessor's cost (at first the pending wait) is
     // paid; a cost the budget cannot cover becomes the new wait.
     uint32_t budget = cycles;
@@ -170,6 +230,7 @@ void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops,
             return;
         }
         budget -= cost;
+        if (s->phase == 3 && s->accept && ops->emit_words) word_run(s, ops, ctx, &budget);
         cost = step(s, ops, ctx);
         if (!s->active) return;
     }

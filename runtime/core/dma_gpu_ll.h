@@ -41,6 +41,9 @@ typedef struct gpu_ll_ops {
 
 void dma_gpu_ll_start(gpu_ll_state* s, uint32_t address, uint32_t node_limit);
 void dma_gpu_ll_cancel(gpu_ll_state* s);
+// The list may have changed under a walk that did not step (a restored
+// state): the next dma_gpu_ll_cycles_to_node_end reads it again.
+void dma_gpu_ll_reach_forget(void);
 uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s);
 // While nothing but the walk can look at what it delivers or change the
 // list ahead of it: the cycles to one past the last word of the last node
