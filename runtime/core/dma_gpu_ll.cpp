@@ -7,7 +7,10 @@
 
 #include "core/device_deps.h"
 #include "core/device_rows.h"
+#include "core/diag_sink.h"
 #include "core/dma_internal.h"
+#include "psx_memory.h"
+#include "psx_timing.h"
 
 namespace {
 
@@ -207,7 +210,10 @@ void word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budge
     if (k > *budget) k = *budget;
     if (s_run_count && a != s_run_address + 4 * s_run_count) flush_run(ops, ctx);
     if (!s_run_count) s_run_address = a;
-    for (uint32_t i = 0; i < k; ++i) s_run[s_run_count + i] = ops->read_word(ctx, a + 4 * i);
+    if (ops->read_words)
+        ops->read_words(ctx, a, s_run + s_run_count, k);
+    else
+        for (uint32_t i = 0; i < k; ++i) s_run[s_run_count + i] = ops->read_word(ctx, a + 4 * i);
     s_run_count += k;
     s->words_sent += k;
     s->steps += k;
@@ -241,6 +247,18 @@ uint32_t gpu_ll_resolve_address(void*, uint32_t address) {
 }
 
 uint32_t gpu_ll_read_word(void*, uint32_t address) { return psx_read_word(address); }
+
+void gpu_ll_read_words(void*, uint32_t address, uint32_t* out, uint32_t count) {
+    // plain RAM that nothing watches the reads of, not across the end of
+    // RAM's mirror: the words the bus would read one by one
+    const uint32_t at = address & g_psx_ram_mask;
+    if (!(g_ls_mode | g_ds_recording | g_ram_read_watch_active) && address < 0xC0000000u &&
+        (address & 0x1F800000u) == 0 && count && at + 4 * count - 1 <= g_psx_ram_mask) {
+        memcpy(out, g_psx_ram + at, 4 * (size_t)count);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) out[i] = psx_read_word(address + 4 * i);
+}
 
 void gpu_ll_observe_header(void*, uint32_t address, uint32_t header) {
     g_psx_gpu->list_validate_header(address, header);

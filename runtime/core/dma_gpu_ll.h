@@ -37,6 +37,8 @@ typedef struct gpu_ll_ops {
     void (*complete)(void* ctx, int aborted);
     // optional; words[k] from address + 4k
     void (*emit_words)(void* ctx, uint32_t address, const uint32_t* words, uint32_t count);
+    // optional: count words from address on, as read_word would read them in turn
+    void (*read_words)(void* ctx, uint32_t address, uint32_t* out, uint32_t count);
 } gpu_ll_ops;
 
 void dma_gpu_ll_start(gpu_ll_state* s, uint32_t address, uint32_t node_limit);
@@ -63,6 +65,7 @@ void gpu_ll_observe_header(void* ctx, uint32_t address, uint32_t header);
 int gpu_ll_begin_node(void* ctx, uint32_t address, uint32_t word_count);
 void gpu_ll_emit_word(void* ctx, uint32_t address, uint32_t word);
 void gpu_ll_emit_words(void* ctx, uint32_t address, const uint32_t* words, uint32_t count);
+void gpu_ll_read_words(void* ctx, uint32_t address, uint32_t* out, uint32_t count);
 
 #ifdef __cplusplus
 }
