@@ -196,18 +196,21 @@ uint32_t dma_gpu_ll_cycles_to_node_end(const gpu_ll_state* s, const gpu_ll_ops* 
 
 namespace {
 
-// The word steps of a node's words before its last, each paid from the
-// budget, as step() would take them one by one, when the node's remaining
-// words lie at consecutive resolved addresses (the two ends say so: the
-// resolution maps a range whose ends it maps consecutively consecutively).
-void word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budget) {
+// The word steps of a node's remaining words, each after the first paid
+// from the budget, as step() would take them one by one, when they lie at
+// consecutive resolved addresses (the two ends say so: the resolution maps
+// a range whose ends it maps consecutively consecutively). True when the
+// node's last word was among them: the node has ended as step() ends it,
+// and *cost is the next step's.
+bool word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budget, uint32_t* cost) {
     const uint32_t left = s->node_words - s->words_sent;
-    if (left < 2 || *budget == 0) return;
+    if (left < 2) return false;
+    const bool whole = *budget >= left - 1;
+    const uint32_t k = whole ? left : *budget;
+    if (k == 0) return false;
     const uint32_t raw = s->node_address + 4 + 4 * s->words_sent;
     const uint32_t a = resolve(ops, ctx, raw);
-    if (resolve(ops, ctx, raw + 4 * (left - 1)) != a + 4 * (left - 1)) return;
-    uint32_t k = left - 1;
-    if (k > *budget) k = *budget;
+    if (resolve(ops, ctx, raw + 4 * (left - 1)) != a + 4 * (left - 1)) return false;
     if (s_run_count && a != s_run_address + 4 * s_run_count) flush_run(ops, ctx);
     if (!s_run_count) s_run_address = a;
     if (ops->read_words)
@@ -217,7 +220,17 @@ void word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budge
     s_run_count += k;
     s->words_sent += k;
     s->steps += k;
-    *budget -= k;
+    *budget -= whole ? left - 1 : k;
+    if (!whole) return false;
+    flush_run(ops, ctx);
+    if (s->next_address == LIST_END) {
+        finish(s, ops, ctx, false);
+    } else {
+        s->phase = 1;
+        s->node_address = resolve(ops, ctx, s->next_address);
+    }
+    *cost = 1;
+    return true;
 }
 
 }  // namespace
@@ -236,7 +249,10 @@ void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops,
             return;
         }
         budget -= cost;
-        if (s->phase == 3 && s->accept && ops->emit_words) word_run(s, ops, ctx, &budget);
+        if (s->phase == 3 && s->accept && ops->emit_words && word_run(s, ops, ctx, &budget, &cost)) {
+            if (!s->active) return;
+            continue;
+        }
         cost = step(s, ops, ctx);
         if (!s->active) return;
     }
