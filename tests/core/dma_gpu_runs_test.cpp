@@ -121,9 +121,11 @@ uint32_t lay_out_list(std::mt19937& rng, const std::vector<uint32_t>& stream) {
     }
 }
 
+enum Kind { kList, kBlock, kBlockBack };
+
 struct Transfer {
     uint32_t seed;
-    bool list;
+    Kind kind;
     uint32_t period;
 };
 
@@ -151,18 +153,22 @@ Result run(const Transfer& t, bool runs) {
     const uint64_t c0 = psx_get_cycle_count();
     psx_write_word(0x1F8010F0, 0x07654321 | 0x800);
     psx_write_word(0x1F8010F4, (1u << 23) | (1u << 18));
-    if (t.list) {
+    if (t.kind == kList) {
         const uint32_t start = lay_out_list(rng, stream);
         psx_write_word(0x1F8010A0, start);
         psx_write_word(0x1F8010A4, 0);
         psx_write_word(0x1F8010A8, 0x01000401);
     } else {
-        // blocks of 16 words; the stream padded with NOPs
+        // blocks of 16 words; the stream padded with NOPs; stepping back,
+        // laid out from the top down
         while (stream.size() % 16) stream.push_back(0);
-        for (size_t k = 0; k < stream.size(); ++k) psx_host_write_word(0x30000u + 4 * (uint32_t)k, stream[k]);
-        psx_write_word(0x1F8010A0, 0x30000u);
+        const bool back = t.kind == kBlockBack;
+        const uint32_t top = 0x30000u + 4 * (uint32_t)(stream.size() - 1);
+        for (size_t k = 0; k < stream.size(); ++k)
+            psx_host_write_word(back ? top - 4 * (uint32_t)k : 0x30000u + 4 * (uint32_t)k, stream[k]);
+        psx_write_word(0x1F8010A0, back ? top : 0x30000u);
         psx_write_word(0x1F8010A4, (uint32_t)(stream.size() / 16) << 16 | 16u);
-        psx_write_word(0x1F8010A8, 0x01000201);
+        psx_write_word(0x1F8010A8, back ? 0x01000203u : 0x01000201u);
     }
     // the CPU goes on a while, the observer's events with it
     for (int k = 0; k < 64; ++k) psx_cyc_charge(7);
@@ -192,13 +198,12 @@ Result run(const Transfer& t, bool runs) {
 TEST(DmaGpuRuns, RandomListsAndBlocksLeaveWhatWordByWordLeaves) {
     int transfers = 0;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
-        for (const bool list : {true, false}) {
+        for (const Kind kind : {kList, kBlock, kBlockBack}) {
             // events every few cycles cut nodes; a long period lets whole nodes through
             for (const uint32_t period : {3u + seed % 5, 97u, 5000u}) {
-                const Transfer t{seed, list, period};
+                const Transfer t{seed, kind, period};
                 const Result words = run(t, false), runs = run(t, true);
-                SCOPED_TRACE(::testing::Message() << "seed " << seed << (list ? " list" : " block") << " period "
-                                                  << period);
+                SCOPED_TRACE(::testing::Message() << "seed " << seed << " kind " << kind << " period " << period);
                 ASSERT_GT(words.census.size(), 20u);
                 EXPECT_TRUE(words.vram == runs.vram);
                 ASSERT_EQ(words.census.size(), runs.census.size());
@@ -213,7 +218,7 @@ TEST(DmaGpuRuns, RandomListsAndBlocksLeaveWhatWordByWordLeaves) {
             }
         }
     }
-    EXPECT_EQ(transfers, 72);
+    EXPECT_EQ(transfers, 108);
 }
 
 // A setting between two packets of one node is seen by the second: the
