@@ -44,6 +44,32 @@ bool reach_holds(const gpu_ll_state* s) {
            r.words_sent == s->words_sent && r.node_address == s->node_address;
 }
 
+uint32_t resolve(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
+    return ops->resolve_address ? ops->resolve_address(ctx, a) : a;
+}
+
+// The plain words of ops->window, fetched at most once for an advance or a
+// reach.
+struct Window {
+    const uint32_t* words = nullptr;
+    uint32_t base = 0, count = 0;
+    bool asked = false;
+    // count words from a in place, or null
+    const uint32_t* at(const gpu_ll_ops* ops, void* ctx, uint32_t a, uint32_t n) {
+        if (!asked) {
+            asked = true;
+            words = ops->window(ctx, &base, &count);
+        }
+        const uint32_t off = a - base;
+        if (!words || (off & 3) || off / 4 > count || count - off / 4 < n) return nullptr;
+        return words + off / 4;
+    }
+    // a resolved as resolve() would
+    uint32_t resolve(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
+        return at(ops, ctx, a, 1) ? a : ::resolve(ops, ctx, a);
+    }
+};
+
 void emit(const gpu_ll_ops* ops, void* ctx, uint32_t a, uint32_t w) {
     if (!ops->emit_words) {
         if (ops->emit_word) ops->emit_word(ctx, a, w);
@@ -54,9 +80,6 @@ void emit(const gpu_ll_ops* ops, void* ctx, uint32_t a, uint32_t w) {
     s_run[s_run_count++] = w;
 }
 
-uint32_t resolve(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
-    return ops->resolve_address ? ops->resolve_address(ctx, a) : a;
-}
 
 void finish(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, bool abort) {
     flush_run(ops, ctx);
@@ -168,15 +191,21 @@ uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*pe
     // t: the header step of the node at `next`; a few nodes more, a bounded
     // number of words
     uint32_t words = 0;
+    Window w;
     for (int k = 0; k < 64 && words < 512; ++k) {
         uint32_t header;
-        if (nodes >= s->node_limit || !peek(next, &header)) return t;
+        if (nodes >= s->node_limit) return t;
+        const uint32_t* v = ops->window ? w.at(ops, ctx, next, 1) : nullptr;
+        if (v)
+            header = *v;
+        else if (!peek(next, &header))
+            return t;
         const uint32_t n = header >> 24, link = header & LIST_END;
         if (link == LIST_END) return t + n;  // the last word's step, or the empty node's
         t += n + 1;
         words += n;
         ++nodes;
-        next = resolve(ops, ctx, link);
+        next = ops->window ? w.resolve(ops, ctx, link) : resolve(ops, ctx, link);
     }
     return t;
 }
@@ -233,6 +262,50 @@ bool word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budge
     return true;
 }
 
+// A node at its header step, read in place (ops->window): the header and
+// begin steps as step() takes them, then, when the budget reaches the last
+// word and the words lie in place at consecutive resolved addresses, all of
+// them handed over at once and the node ended as step() ends it. False,
+// having done nothing, when the header cannot be read in place; otherwise
+// *cost is the next step's.
+bool node_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uint32_t* budget, uint32_t* cost) {
+    if (s->nodes_read >= s->node_limit || s_run_count) return false;
+    const uint32_t a = w.resolve(ops, ctx, s->node_address);
+    const uint32_t* hv = w.at(ops, ctx, a, 1);
+    if (!hv) return false;
+    const uint32_t header = *hv;
+    const uint32_t n = header >> 24;
+    if (n == 0) return false;
+    s->wait = 0;
+    s->node_address = a;
+    if (ops->observe_header) ops->observe_header(ctx, a, header);
+    s->nodes_read++;
+    s->steps++;
+    s->node_words = n;
+    s->words_sent = 0;
+    s->next_address = header & LIST_END;
+    s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, a, n) != 0) : 1;
+    s->phase = 3;
+    *cost = 1;
+    // the begin step's cost, then a cycle for each word after the first
+    if (!s->accept || *budget < n) return true;
+    // in the window, the words' addresses resolve to themselves
+    const uint32_t wa = a + 4;
+    const uint32_t* words = w.at(ops, ctx, wa, n);
+    if (!words) return true;
+    *budget -= n;
+    s->words_sent = n;
+    s->steps += n;
+    ops->emit_words(ctx, wa, words, n);
+    if (s->next_address == LIST_END) {
+        finish(s, ops, ctx, false);
+    } else {
+        s->phase = 1;
+        s->node_address = w.resolve(ops, ctx, s->next_address);
+    }
+    return true;
+}
+
 }  // namespace
 
 void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops, void* ctx) {
@@ -242,6 +315,8 @@ void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops,
     // paid; a cost the budget cannot cover becomes the new wait.
     uint32_t budget = cycles;
     uint32_t cost = s->wait;
+    const bool in_place = ops->window && ops->emit_words;
+    Window w;
     for (;;) {
         if (cost > budget) {
             s->wait = cost - budget;
@@ -249,6 +324,10 @@ void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops,
             return;
         }
         budget -= cost;
+        if (in_place && s->phase == 1 && node_run(s, ops, ctx, w, &budget, &cost)) {
+            if (!s->active) return;
+            continue;
+        }
         if (s->phase == 3 && s->accept && ops->emit_words && word_run(s, ops, ctx, &budget, &cost)) {
             if (!s->active) return;
             continue;
@@ -263,6 +342,15 @@ uint32_t gpu_ll_resolve_address(void*, uint32_t address) {
 }
 
 uint32_t gpu_ll_read_word(void*, uint32_t address) { return psx_read_word(address); }
+
+const uint32_t* gpu_ll_window(void*, uint32_t* base, uint32_t* words) {
+    // RAM that nothing watches the reads of, at the addresses the walk's
+    // resolution gives it: what the bus reads there
+    if (g_ls_mode | g_ds_recording | g_ram_read_watch_active) return nullptr;
+    *base = 0;
+    *words = (g_psx_ram_size < g_psx_ram_mask + 1 ? g_psx_ram_size : g_psx_ram_mask + 1) / 4;
+    return (const uint32_t*)g_psx_ram;
+}
 
 void gpu_ll_read_words(void*, uint32_t address, uint32_t* out, uint32_t count) {
     // plain RAM that nothing watches the reads of, not across the end of

@@ -39,6 +39,12 @@ typedef struct gpu_ll_ops {
     void (*emit_words)(void* ctx, uint32_t address, const uint32_t* words, uint32_t count);
     // optional: count words from address on, as read_word would read them in turn
     void (*read_words)(void* ctx, uint32_t address, uint32_t* out, uint32_t count);
+    // optional: the words read in place, where reading them is plain (what
+    // read_word and peek would give, with nothing else to it): addresses
+    // *base to *base + 4 * *words - 1, word k at [k]; null for none. It
+    // holds for an advance or a reach, and resolve_address must map each
+    // word address in it to itself: the walk does not resolve those.
+    const uint32_t* (*window)(void* ctx, uint32_t* base, uint32_t* words);
 } gpu_ll_ops;
 
 void dma_gpu_ll_start(gpu_ll_state* s, uint32_t address, uint32_t node_limit);
@@ -66,6 +72,7 @@ int gpu_ll_begin_node(void* ctx, uint32_t address, uint32_t word_count);
 void gpu_ll_emit_word(void* ctx, uint32_t address, uint32_t word);
 void gpu_ll_emit_words(void* ctx, uint32_t address, const uint32_t* words, uint32_t count);
 void gpu_ll_read_words(void* ctx, uint32_t address, uint32_t* out, uint32_t count);
+const uint32_t* gpu_ll_window(void* ctx, uint32_t* base, uint32_t* words);
 
 #ifdef __cplusplus
 }

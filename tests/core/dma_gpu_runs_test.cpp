@@ -3,8 +3,8 @@
 // across nodes, uploads, polylines, settings between packets) and blocks,
 // walked on the real bus and clock with a device event every few cycles,
 // must leave the same VRAM, census, GP0 state and counters, GPUSTAT, DMA
-// registers, interrupt state and cycle count, and show every event the same
-// picture of the GPU and the walk.
+// registers, interrupt state and cycle count, make the same calls on the
+// GPU row, and show every event the same picture of the GPU and the walk.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -14,6 +14,7 @@
 
 #include "cg_harness.h"
 #include "core/clock_rows.h"
+#include "core/device_rows.h"
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "gpu/gpu_core.h"
@@ -48,6 +49,25 @@ uint64_t fingerprint() {
     return h;
 }
 
+// The walk's calls on the GPU row (headers, node checks, nodes), in order,
+// passed on to the installed row.
+const PsxGpuRow* g_gpu_row;
+std::vector<uint32_t> g_row_calls;
+void note_row(uint32_t kind, uint32_t a, uint32_t v) { g_row_calls.insert(g_row_calls.end(), {kind, a, v}); }
+void row_header(uint32_t a, uint32_t h) {
+    note_row(1, a, h);
+    g_gpu_row->list_validate_header(a, h);
+}
+void row_check(uint32_t a, uint32_t n) {
+    note_row(2, a, n);
+    g_gpu_row->list_validate_node(a, n);
+}
+void row_node(uint32_t a, uint32_t n) {
+    note_row(3, a, n);
+    g_gpu_row->list_node(a, n);
+}
+PsxGpuRow g_noting_row;
+
 uint32_t observer_event() { return g_to_event; }
 void observer_advance(uint32_t cycles) {
     while (cycles >= g_to_event) {
@@ -66,6 +86,7 @@ struct Result {
     std::vector<uint32_t> regs; // DMA, GPUSTAT, interrupts
     uint64_t cycles = 0;
     std::vector<uint64_t> seen;
+    std::vector<uint32_t> row_calls;
 };
 
 // Packet words of one random packet; coordinates inside x 0..319, y 0..159.
@@ -143,6 +164,13 @@ Result run(const Transfer& t, bool runs) {
     g_period = g_to_event = t.period;
     g_seen.clear();
     psx_clock_set_row(kObserverPosition, &kObserver);
+    g_gpu_row = g_psx_gpu;
+    g_noting_row = *g_psx_gpu;
+    g_noting_row.list_validate_header = row_header;
+    g_noting_row.list_validate_node = row_check;
+    g_noting_row.list_node = row_node;
+    g_row_calls.clear();
+    psx_set_gpu_row(&g_noting_row);
 
     std::mt19937 rng(t.seed);
     for (int y = 0; y < 512; ++y)
@@ -190,6 +218,8 @@ Result run(const Transfer& t, bool runs) {
     r.regs = {psx_read_word(0x1F8010A0), psx_read_word(0x1F8010A4), psx_read_word(0x1F8010A8),
               psx_read_word(0x1F8010F4), psx_read_word(0x1F801814), i_stat};
     r.seen = g_seen;
+    r.row_calls = g_row_calls;
+    psx_set_gpu_row(g_gpu_row);
     psx_clock_set_row(kObserverPosition, nullptr);
     dma_gpu_set_runs(1);
     return r;
@@ -212,6 +242,7 @@ TEST(DmaGpuRuns, RandomListsAndBlocksLeaveWhatWordByWordLeaves) {
                 EXPECT_EQ(words.gp0, runs.gp0);
                 EXPECT_EQ(words.regs, runs.regs);
                 EXPECT_EQ(words.cycles, runs.cycles);
+                EXPECT_TRUE(words.row_calls == runs.row_calls) << "the walk's calls on the GPU row";
                 ASSERT_EQ(words.seen.size(), runs.seen.size());
                 for (size_t i = 0; i < words.seen.size(); ++i) ASSERT_EQ(words.seen[i], runs.seen[i]) << "event " << i;
                 ++transfers;
