@@ -15,6 +15,7 @@
 #include "cg_harness.h"
 #include "core/clock_rows.h"
 #include "core/device_rows.h"
+#include "core/diag_sink.h"
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "gpu/gpu_core.h"
@@ -272,6 +273,46 @@ TEST(DmaGpuRuns, ASettingInsideANodeMovesThePacketAfterIt) {
         EXPECT_EQ(vram[2 * 1024 + 2], 0u) << (runs ? "runs" : "words");
         dma_gpu_set_runs(1);
     }
+}
+
+// While RAM reads are watched, the walk's reads are the bus's, one by one
+// and in the order word by word takes them.
+std::vector<uint32_t> g_watched;
+void note_watched(uint32_t offset, uint32_t value) { g_watched.insert(g_watched.end(), {offset, value}); }
+
+TEST(DmaGpuRuns, WatchedReadsAreTheBusReadsInTurn) {
+    std::vector<uint32_t> seen[2];
+    for (const bool runs : {false, true}) {
+        CPUState ctx;
+        cg_harness_reset_machine(ctx);
+        gpu_init();
+        sw_renderer_init(vram);
+        dma_gpu_set_runs(runs ? 1 : 0);
+        for (uint32_t w : {0xE3000000u, 0xE4000000u | 319u | (159u << 10), 0xE5000000u}) gpu_write_gp0(w);
+        // a triangle, an empty node, a rectangle
+        const uint32_t nodes[][5] = {{0x04008020u, 0x20001234u, 0x00000000u, 0x00000010u, 0x00100000u},
+                                     {0x00008040u}, {0x03FFFFFFu, 0x60445566u, 0x00200020u, 0x00080008u}};
+        const uint32_t at[] = {0x8000u, 0x8020u, 0x8040u}, words[] = {5, 1, 4};
+        for (int n = 0; n < 3; ++n)
+            for (uint32_t k = 0; k < words[n]; ++k) psx_host_write_word(at[n] + 4 * k, nodes[n][k]);
+        PsxDiagHooks hooks = *psx_diag_hooks_neutral();
+        hooks.debug_server_trace_ram_read_watch = note_watched;
+        psx_diag_hooks_set(&hooks);
+        g_watched.clear();
+        g_ram_read_watch_active = 1;
+        psx_write_word(0x1F8010F0, 0x07654321 | 0x800);
+        psx_write_word(0x1F8010A0, 0x8000);
+        psx_write_word(0x1F8010A4, 0);
+        psx_write_word(0x1F8010A8, 0x01000401);
+        g_ram_read_watch_active = 0;
+        psx_diag_hooks_reset();
+        seen[runs] = g_watched;
+        EXPECT_NE(vram[0x22 * 1024 + 0x22], 0u) << (runs ? "runs" : "words");
+        dma_gpu_set_runs(1);
+    }
+    // the three headers and seven words
+    EXPECT_EQ(seen[0].size(), 2u * 10);
+    EXPECT_EQ(seen[0], seen[1]);
 }
 
 } // namespace
