@@ -11,7 +11,12 @@
 // command processing. The gp0_block_ cases send each packet as one run of
 // words from a guest address (gpu_write_gp0_words), the way DMA hands the
 // GPU a linked-list node or a block: that is how a game feeds its
-// polygons on the console.
+// polygons on the console. The gp0_ll_ cases lay 32 squares' packets out
+// in guest RAM as one linked list, a node per packet and an empty node at
+// the end, and start GPU DMA on it through the bus, as a game submits its
+// ordering table: the CPU waits while the list is walked, and the clock's
+// device services, the walk and the hand-over of each node come on top of
+// the packets' cost. That is the console-like path of a game's polygons.
 //
 // The console's rate is taken as one pixel per system clock, 33.8688
 // million pixels per second (the CPU clock; the GPU runs at 11/7 of it).
@@ -20,6 +25,7 @@
 //
 //   bench_sw_fill                 every case, timed
 //   bench_sw_fill NAME ...        the named cases, timed
+//   bench_sw_fill --words ...     any of these with GPU DMA word by word
 //   bench_sw_fill --draws N NAME  N draws of one case, untimed, for
 //                                 callgrind (bench/sw_fill_callgrind.sh);
 //                                 prints the pixels and primitives drawn
@@ -34,10 +40,12 @@
 #include <string>
 #include <vector>
 
+#include "core/dma.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_vram.h"
 #include "gpu/sw_renderer.h"
 #include "host/psx_runtime.h"
+#include "psx_memory.h"
 
 namespace {
 
@@ -69,11 +77,48 @@ void gp0_words(std::initializer_list<uint32_t> words) {
     for (const uint32_t w : words) gpu_write_gp0(w);
 }
 
+// Packets recorded in place of being sent (laying out the linked lists).
+std::vector<std::vector<uint32_t>>* g_capture;
+void gp0_capture(std::initializer_list<uint32_t> words) { g_capture->emplace_back(words); }
+
 // The same words as one run from a guest address, as DMA delivers a
 // linked-list node or a block.
 constexpr uint32_t kBlockSource = 0x00100000u;
 void gp0_block(std::initializer_list<uint32_t> words) {
     gpu_write_gp0_words(words.begin(), (uint32_t)words.size(), kBlockSource);
+}
+
+// Lists of kListSquares squares, list j of squares j * kListSquares on, one
+// node per packet, at RAM addresses of their own.
+constexpr int kListSquares = 32, kLists = kSpots / kListSquares;
+constexpr uint32_t kListBase = 0x00100000u, kListStride = 0x2000u;
+uint32_t list_address(int j) { return kListBase + kListStride * (uint32_t)(j & (kLists - 1)); }
+
+void lay_out_lists(const std::function<void(int)>& draw) {
+    std::vector<std::vector<uint32_t>> packets;
+    g_capture = &packets;
+    for (int j = 0; j < kLists; ++j) {
+        packets.clear();
+        for (int i = 0; i < kListSquares; ++i) draw(j * kListSquares + i);
+        uint32_t a = list_address(j);
+        for (size_t p = 0; p < packets.size(); ++p) {
+            const uint32_t n = (uint32_t)packets[p].size();
+            const uint32_t next = a + 4 * (n + 1);
+            psx_host_write_word(a, (n << 24) | next);
+            for (uint32_t k = 0; k < n; ++k) psx_host_write_word(a + 4 + 4 * k, packets[p][k]);
+            a = next;
+        }
+        // an empty node ends the list, as a cleared ordering table's last entry
+        psx_host_write_word(a, 0x00FFFFFFu);
+    }
+    g_capture = nullptr;
+}
+
+// GPU DMA in linked-list mode from the list's address, through the bus.
+void start_list(int i) {
+    psx_write_word(0x1F8010A0u, list_address(i));
+    psx_write_word(0x1F8010A4u, 0);
+    psx_write_word(0x1F8010A8u, 0x01000401u);
 }
 
 uint32_t gp0_xy(int x, int y) { return ((uint32_t)y << 16) | ((uint32_t)x & 0xFFFF); }
@@ -120,6 +165,15 @@ void add_gp0_cases(std::vector<Case>& cases) {
         };
         triangles("gp0_", [](std::initializer_list<uint32_t> w) { gp0_words(w); });
         triangles("gp0_block_", [](std::initializer_list<uint32_t> w) { gp0_block(w); });
+        // the same squares as linked lists, laid out by recording the packets
+        triangles("gp0_ll_", [](std::initializer_list<uint32_t> w) { gp0_capture(w); });
+        for (size_t k = cases.size() - 4; k < cases.size(); ++k) {
+            const auto record = cases[k].draw;
+            cases[k].before = [record] { lay_out_lists(record); };
+            cases[k].draw = start_list;
+            cases[k].pixels *= kListSquares;
+            cases[k].primitives *= kListSquares;
+        }
         // a sprite of the current page, set once for the case
         cases.push_back({"gp0_sprite_4bit" + n, area, 1, [] { gpu_write_gp0(0xE1000000u | kPage4); }, [=](int i) {
                              gp0_words({0x64808080u, tl(i), clut, t << 16 | t});
@@ -225,10 +279,19 @@ extern "C" __attribute__((noinline)) long bench_run_case(const Case* c, int draw
 }
 
 int main(int argc, char** argv) {
+    // --words first: GPU DMA word by word, one walk step per service (the
+    // reference the gp0_ll_ cases compare with)
+    const bool words = argc > 1 && strcmp(argv[1], "--words") == 0;
+    if (words) {
+        --argc;
+        ++argv;
+    }
     // every device in place, as the program has them, for the gp0_ cases
     psx_runtime_install();
     gpu_init();
     gp0_words({0xE3000000u, 0xE4000000u | 639u | (511u << 10), 0xE5000000u});
+    psx_write_word(0x1F8010F0u, 0x07654321u | 0x800u);  // GPU DMA on
+    dma_gpu_set_runs(words ? 0 : 1);
     sw_renderer_init(vram);
     sw_renderer_set_scale(1);
     make_textures();

@@ -27,7 +27,7 @@ namespace {
 // An empty channel: nothing behind it.
 int never_ready() { return 0; }
 void lose_word(uint32_t, uint32_t) {}
-uint32_t lose_words(const uint32_t*, uint32_t) { return 0; }
+uint32_t lose_words(uint32_t, const uint32_t*, uint32_t) { return 0; }
 uint32_t zero_word() { return 0; }
 void no_note_start(uint32_t, int) {}
 void no_note_end(uint32_t, uint32_t, int) {}
@@ -50,6 +50,11 @@ void complete_transfer(int n) {
     trace_record(0x43, (uint32_t)n, 0, 0, 0, 0, before, istat_before);
     g_psx_diag->event_ring_record(6, (uint32_t)n);
     g_psx_diag->event_ring_record_aux(10, (uint32_t)n, c.madr);
+}
+
+void refresh_deadline() {
+    psx_next_service_cycle = 0;
+    g_psx_cycle_fast_limit = 0;
 }
 
 } // namespace dma_internal
@@ -85,11 +90,6 @@ void markers_leave(const Markers& m) {
 
 // A start schedules events the clock's deadline, computed before this register
 // write, does not know of; 0 makes the next charge service and recompute it.
-void refresh_deadline() {
-    psx_next_service_cycle = 0;
-    g_psx_cycle_fast_limit = 0;
-}
-
 void schedule_completion(int n, uint32_t words, uint64_t cycles) {
     if (g_psx_render_pass_active || cycles == 0) {
         delayed_complete[n].active = 0;
@@ -131,12 +131,29 @@ uint64_t sanity_word_count(int n, const Channel& c) {
     return 0;
 }
 
+// The words go to the GPU in runs of consecutive addresses, each read as
+// one by one (the GPU writes no RAM, so reading a run before handing it
+// over reads the same words).
 void gpu_block_to_gpu(Channel& c, uint32_t words) {
     uint32_t a = ram_addr(c.madr);
-    for (uint32_t i = 0; i < words; ++i) {
-        const uint32_t w = psx_read_word(a);
-        ports[2]->write_word(a, w);
-        a = step_addr(a, c.chcr);
+    if (!gpu_runs()) {
+        for (uint32_t i = 0; i < words; ++i) {
+            ports[2]->write_word(a, psx_read_word(a));
+            a = step_addr(a, c.chcr);
+        }
+        c.madr = a;
+        return;
+    }
+    uint32_t run[256];
+    while (words) {
+        const uint32_t start = a;
+        uint32_t n = 0;
+        do {
+            run[n++] = psx_read_word(a);
+            a = step_addr(a, c.chcr);
+        } while (n < words && n < 256 && a == start + 4 * n);
+        ports[2]->write_words(start, run, n);
+        words -= n;
     }
     c.madr = a;
 }
@@ -305,7 +322,7 @@ void advance_mdec_in(uint32_t c) {
             uint32_t run = allow < r.remaining ? allow : r.remaining;
             const uint32_t to_end = bytes_to_ram_end(a) / 4;
             if (run > to_end) run = to_end;
-            got = ports[0]->write_words(reinterpret_cast<const uint32_t*>(g_psx_ram + a), run);
+            got = ports[0]->write_words(a, reinterpret_cast<const uint32_t*>(g_psx_ram + a), run);
             if (got == 0) break;
             a = (a + 4 * got) & g_psx_ram_mask & 0x7FFFFFu;
         } else {
@@ -558,7 +575,7 @@ uint32_t dma_cycles_to_internal_event(void) {
     // Only a transfer the advance can move counts: a record left behind by a
     // restart in the other direction would otherwise pin the deadline at 1.
     if (cdrom_can_move() && ports[3]->read_ready()) take(1);
-    if (walk_can_run()) take(dma_gpu_ll_cycles_to_event(&gpu_linked_list));
+    if (walk_can_run()) take(walk_cycles_to_event());
     for (int n = 0; n < 7; ++n)
         if (delayed_complete[n].active) take(delayed_complete[n].cycles);
     return best;

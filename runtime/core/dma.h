@@ -24,6 +24,10 @@ uint32_t dma_cycles_to_deliverable_irq(uint32_t irq_mask);
 uint32_t dma_get_dicr(void);
 uint32_t dma_get_dpcr(void);
 int dma_gpu_linked_list_active(void);
+/* 1 at start: the GPU list walk and block transfers hand the GPU runs of
+   words (a held walk a node per service); 0: word by word, the walk one
+   step per service, with the same result (the reference). */
+void dma_gpu_set_runs(int on);
 int dma_cdrom_transfer_active(void);
 
 // Host-side RAM write that looks like a CD-ROM DMA; 1 on success, 0 refused.

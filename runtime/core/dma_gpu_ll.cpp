@@ -7,17 +7,82 @@
 
 #include "core/device_deps.h"
 #include "core/device_rows.h"
+#include "core/diag_sink.h"
 #include "core/dma_internal.h"
+#include "psx_memory.h"
+#include "psx_timing.h"
 
 namespace {
 
 const uint32_t LIST_END = 0xFFFFFFu;
 
+// Words of the current node read and not yet handed over (emit_words
+// only): from consecutive addresses, empty outside an advance.
+uint32_t s_run[255];
+uint32_t s_run_count;
+uint32_t s_run_address;
+
+void flush_run(const gpu_ll_ops* ops, void* ctx) {
+    if (!s_run_count) return;
+    const uint32_t n = s_run_count;
+    s_run_count = 0;
+    ops->emit_words(ctx, s_run_address, s_run, n);
+}
+
+// The last reach dma_gpu_ll_cycles_to_node_end found, for the walk state it
+// was asked about; forgotten whenever a walk starts, steps or is restored.
+struct Reach {
+    const gpu_ll_state* s;
+    uint32_t steps, wait, nodes_read, words_sent, node_address;
+    uint32_t cycles;
+};
+Reach s_reach;
+
+bool reach_holds(const gpu_ll_state* s) {
+    const Reach& r = s_reach;
+    return r.s == s && r.steps == s->steps && r.wait == s->wait && r.nodes_read == s->nodes_read &&
+           r.words_sent == s->words_sent && r.node_address == s->node_address;
+}
+
 uint32_t resolve(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
     return ops->resolve_address ? ops->resolve_address(ctx, a) : a;
 }
 
+// The plain words of ops->window, fetched at most once for an advance or a
+// reach.
+struct Window {
+    const uint32_t* words = nullptr;
+    uint32_t base = 0, count = 0;
+    bool asked = false;
+    // count words from a in place, or null
+    const uint32_t* at(const gpu_ll_ops* ops, void* ctx, uint32_t a, uint32_t n) {
+        if (!asked) {
+            asked = true;
+            words = ops->window(ctx, &base, &count);
+        }
+        const uint32_t off = a - base;
+        if (!words || (off & 3) || off / 4 > count || count - off / 4 < n) return nullptr;
+        return words + off / 4;
+    }
+    // a resolved as resolve() would
+    uint32_t resolve(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
+        return at(ops, ctx, a, 1) ? a : ::resolve(ops, ctx, a);
+    }
+};
+
+void emit(const gpu_ll_ops* ops, void* ctx, uint32_t a, uint32_t w) {
+    if (!ops->emit_words) {
+        if (ops->emit_word) ops->emit_word(ctx, a, w);
+        return;
+    }
+    if (s_run_count && a != s_run_address + 4 * s_run_count) flush_run(ops, ctx);
+    if (!s_run_count) s_run_address = a;
+    s_run[s_run_count++] = w;
+}
+
+
 void finish(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, bool abort) {
+    flush_run(ops, ctx);
     if (abort) s->aborted = 1;
     s->wait = 0;
     s->active = 0;
@@ -62,13 +127,11 @@ uint32_t step(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx) {
         return 1;
     case 3: {
         const uint32_t a = resolve(ops, ctx, s->node_address + 4 + 4 * s->words_sent);
-        if (s->accept) {
-            const uint32_t w = ops->read_word(ctx, a);
-            if (ops->emit_word) ops->emit_word(ctx, a, w);
-        }
+        if (s->accept) emit(ops, ctx, a, ops->read_word(ctx, a));
         s->words_sent++;
         s->steps++;
         if (s->words_sent >= s->node_words) {
+            flush_run(ops, ctx);
             if (s->next_address == LIST_END) {
                 finish(s, ops, ctx, false);
                 return 1;
@@ -86,7 +149,10 @@ uint32_t step(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx) {
 
 } // namespace
 
+void dma_gpu_ll_reach_forget(void) { s_reach.s = nullptr; }
+
 void dma_gpu_ll_start(gpu_ll_state* s, uint32_t address, uint32_t node_limit) {
+    dma_gpu_ll_reach_forget();
     memset(s, 0, sizeof *s);
     s->active = 1;
     s->phase = 1;
@@ -97,25 +163,175 @@ void dma_gpu_ll_start(gpu_ll_state* s, uint32_t address, uint32_t node_limit) {
     s->empty_rank = -1;
 }
 
-void dma_gpu_ll_cancel(gpu_ll_state* s) { memset(s, 0, sizeof *s); }
+void dma_gpu_ll_cancel(gpu_ll_state* s) {
+    dma_gpu_ll_reach_forget();
+    memset(s, 0, sizeof *s);
+}
 
 uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s) {
     if (!s->active) return 0xFFFFFFFFu;
     return s->wait ? s->wait : 1;
 }
 
+namespace {
+
+uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
+               uint32_t t) {
+    uint32_t next = s->node_address, nodes = s->nodes_read;
+    if (s->phase == 3) {
+        if (s->words_sent >= s->node_words) return t;
+        // the last word's step is (words left - 1) cycles after the next one
+        t += s->node_words - s->words_sent - 1;
+        if (s->next_address == LIST_END) return t;
+        next = resolve(ops, ctx, s->next_address);
+        ++t;
+    } else if (s->phase != 1) {
+        return t;
+    }
+    // t: the header step of the node at `next`; a few nodes more, a bounded
+    // number of words
+    uint32_t words = 0;
+    Window w;
+    for (int k = 0; k < 64 && words < 512; ++k) {
+        uint32_t header;
+        if (nodes >= s->node_limit) return t;
+        const uint32_t* v = ops->window ? w.at(ops, ctx, next, 1) : nullptr;
+        if (v)
+            header = *v;
+        else if (!peek(next, &header))
+            return t;
+        const uint32_t n = header >> 24, link = header & LIST_END;
+        if (link == LIST_END) return t + n;  // the last word's step, or the empty node's
+        t += n + 1;
+        words += n;
+        ++nodes;
+        next = ops->window ? w.resolve(ops, ctx, link) : resolve(ops, ctx, link);
+    }
+    return t;
+}
+
+}  // namespace
+
+uint32_t dma_gpu_ll_cycles_to_node_end(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx,
+                                       int (*peek)(uint32_t address, uint32_t* word)) {
+    uint32_t t = dma_gpu_ll_cycles_to_event(s);  // the next step
+    if (!s->active) return t;
+    // the clock asks several times a service; the walk has not moved since
+    if (reach_holds(s)) return s_reach.cycles;
+    t = reach(s, ops, ctx, peek, t);
+    s_reach = {s, s->steps, s->wait, s->nodes_read, s->words_sent, s->node_address, t};
+    return t;
+}
+
+namespace {
+
+// The word steps of a node's remaining words, each after the first paid
+// from the budget, as step() would take them one by one, when they lie at
+// consecutive resolved addresses (the two ends say so: the resolution maps
+// a range whose ends it maps consecutively consecutively). True when the
+// node's last word was among them: the node has ended as step() ends it,
+// and *cost is the next step's.
+bool word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budget, uint32_t* cost) {
+    const uint32_t left = s->node_words - s->words_sent;
+    if (left < 2) return false;
+    const bool whole = *budget >= left - 1;
+    const uint32_t k = whole ? left : *budget;
+    if (k == 0) return false;
+    const uint32_t raw = s->node_address + 4 + 4 * s->words_sent;
+    const uint32_t a = resolve(ops, ctx, raw);
+    if (resolve(ops, ctx, raw + 4 * (left - 1)) != a + 4 * (left - 1)) return false;
+    if (s_run_count && a != s_run_address + 4 * s_run_count) flush_run(ops, ctx);
+    if (!s_run_count) s_run_address = a;
+    if (ops->read_words)
+        ops->read_words(ctx, a, s_run + s_run_count, k);
+    else
+        for (uint32_t i = 0; i < k; ++i) s_run[s_run_count + i] = ops->read_word(ctx, a + 4 * i);
+    s_run_count += k;
+    s->words_sent += k;
+    s->steps += k;
+    *budget -= whole ? left - 1 : k;
+    if (!whole) return false;
+    flush_run(ops, ctx);
+    if (s->next_address == LIST_END) {
+        finish(s, ops, ctx, false);
+    } else {
+        s->phase = 1;
+        s->node_address = resolve(ops, ctx, s->next_address);
+    }
+    *cost = 1;
+    return true;
+}
+
+// A node at its header step, read in place (ops->window): the header and
+// begin steps as step() takes them, then, when the budget reaches the last
+// word and the words lie in place at consecutive resolved addresses, all of
+// them handed over at once and the node ended as step() ends it. False,
+// having done nothing, when the header cannot be read in place; otherwise
+// *cost is the next step's.
+bool node_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uint32_t* budget, uint32_t* cost) {
+    if (s->nodes_read >= s->node_limit || s_run_count) return false;
+    const uint32_t a = w.resolve(ops, ctx, s->node_address);
+    const uint32_t* hv = w.at(ops, ctx, a, 1);
+    if (!hv) return false;
+    const uint32_t header = *hv;
+    const uint32_t n = header >> 24;
+    if (n == 0) return false;
+    s->wait = 0;
+    s->node_address = a;
+    if (ops->observe_header) ops->observe_header(ctx, a, header);
+    s->nodes_read++;
+    s->steps++;
+    s->node_words = n;
+    s->words_sent = 0;
+    s->next_address = header & LIST_END;
+    s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, a, n) != 0) : 1;
+    s->phase = 3;
+    *cost = 1;
+    // the begin step's cost, then a cycle for each word after the first
+    if (!s->accept || *budget < n) return true;
+    // in the window, the words' addresses resolve to themselves
+    const uint32_t wa = a + 4;
+    const uint32_t* words = w.at(ops, ctx, wa, n);
+    if (!words) return true;
+    *budget -= n;
+    s->words_sent = n;
+    s->steps += n;
+    ops->emit_words(ctx, wa, words, n);
+    if (s->next_address == LIST_END) {
+        finish(s, ops, ctx, false);
+    } else {
+        s->phase = 1;
+        s->node_address = w.resolve(ops, ctx, s->next_address);
+    }
+    return true;
+}
+
+}  // namespace
+
 void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops, void* ctx) {
     if (!s->active || cycles == 0 || !ops || !ops->read_word) return;
+    dma_gpu_ll_reach_forget();
     // A step runs once its predecessor's cost (at first the pending wait) is
     // paid; a cost the budget cannot cover becomes the new wait.
     uint32_t budget = cycles;
     uint32_t cost = s->wait;
+    const bool in_place = ops->window && ops->emit_words;
+    Window w;
     for (;;) {
         if (cost > budget) {
             s->wait = cost - budget;
+            flush_run(ops, ctx);
             return;
         }
         budget -= cost;
+        if (in_place && s->phase == 1 && node_run(s, ops, ctx, w, &budget, &cost)) {
+            if (!s->active) return;
+            continue;
+        }
+        if (s->phase == 3 && s->accept && ops->emit_words && word_run(s, ops, ctx, &budget, &cost)) {
+            if (!s->active) return;
+            continue;
+        }
         cost = step(s, ops, ctx);
         if (!s->active) return;
     }
@@ -126,6 +342,27 @@ uint32_t gpu_ll_resolve_address(void*, uint32_t address) {
 }
 
 uint32_t gpu_ll_read_word(void*, uint32_t address) { return psx_read_word(address); }
+
+const uint32_t* gpu_ll_window(void*, uint32_t* base, uint32_t* words) {
+    // RAM that nothing watches the reads of, at the addresses the walk's
+    // resolution gives it: what the bus reads there
+    if (g_ls_mode | g_ds_recording | g_ram_read_watch_active) return nullptr;
+    *base = 0;
+    *words = (g_psx_ram_size < g_psx_ram_mask + 1 ? g_psx_ram_size : g_psx_ram_mask + 1) / 4;
+    return (const uint32_t*)g_psx_ram;
+}
+
+void gpu_ll_read_words(void*, uint32_t address, uint32_t* out, uint32_t count) {
+    // plain RAM that nothing watches the reads of, not across the end of
+    // RAM's mirror: the words the bus would read one by one
+    const uint32_t at = address & g_psx_ram_mask;
+    if (!(g_ls_mode | g_ds_recording | g_ram_read_watch_active) && address < 0xC0000000u &&
+        (address & 0x1F800000u) == 0 && count && at + 4 * count - 1 <= g_psx_ram_mask) {
+        memcpy(out, g_psx_ram + at, 4 * (size_t)count);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) out[i] = psx_read_word(address + 4 * i);
+}
 
 void gpu_ll_observe_header(void*, uint32_t address, uint32_t header) {
     g_psx_gpu->list_validate_header(address, header);
@@ -139,4 +376,8 @@ int gpu_ll_begin_node(void*, uint32_t address, uint32_t word_count) {
 
 void gpu_ll_emit_word(void*, uint32_t address, uint32_t word) {
     dma_internal::ports[2]->write_word(address, word);
+}
+
+void gpu_ll_emit_words(void*, uint32_t address, const uint32_t* words, uint32_t count) {
+    dma_internal::ports[2]->write_words(address, words, count);
 }

@@ -2,9 +2,11 @@
 // cancelling the walk, with its statistics and the hold ring.
 #include <string.h>
 
+#include "core/dma.h"
 #include "core/dma_debug.h"
 #include "core/dma_internal.h"
 #include "platform/psx_clock.h"
+#include "psx_memory.h"
 
 namespace dma_internal {
 namespace {
@@ -43,7 +45,20 @@ void gpu_ll_complete(void*, int aborted) {
 const gpu_ll_ops s_gpu_ll_ops = {
     gpu_ll_resolve_address, gpu_ll_read_word, gpu_ll_observe_header,
     gpu_ll_begin_node,      gpu_ll_emit_word, gpu_ll_complete,
+    gpu_ll_emit_words,      gpu_ll_read_words,      gpu_ll_window,
 };
+// The same word by word, each word through the port's one-word slot.
+const gpu_ll_ops s_gpu_ll_word_ops = {
+    gpu_ll_resolve_address, gpu_ll_read_word, gpu_ll_observe_header,
+    gpu_ll_begin_node,      gpu_ll_emit_word, gpu_ll_complete,
+    nullptr,                nullptr,                nullptr,
+};
+
+bool s_runs = true;
+// The CPU waits for the walk (walk_hold's loop).
+bool s_holding;
+
+const gpu_ll_ops* walk_ops() { return s_runs ? &s_gpu_ll_ops : &s_gpu_ll_word_ops; }
 
 } // namespace
 
@@ -68,16 +83,20 @@ void walk_hold() {
     const uint64_t t0 = psx_perf_counter();
     const uint32_t steps0 = gpu_linked_list.steps;
     uint32_t iterations = 0;
+    s_holding = true;
     while (walk_can_run()) {
         const uint32_t before = gpu_linked_list.steps;
         psx_cyc_batch_flush();
-        psx_advance_cycles(dma_gpu_ll_cycles_to_event(&gpu_linked_list));
+        psx_advance_cycles(walk_cycles_to_event());
         // A charge that reached the deadline has serviced the devices to now
         // already; only one that stopped short of a later deadline needs it.
         if (gpu_linked_list.active && gpu_linked_list.steps == before) psx_devices_service_to_now();
         iterations++;
         if (!gpu_linked_list.active || gpu_linked_list.steps == before) break;
     }
+    s_holding = false;
+    // a deadline set for the held walk does not stand for one the CPU runs beside
+    if (gpu_linked_list.active) refresh_deadline();
     const uint64_t freq = psx_perf_frequency();
     const uint64_t us = freq ? (psx_perf_counter() - t0) * 1000000u / freq : 0;
     const uint64_t cycles = psx_get_cycle_count() - start;
@@ -122,7 +141,7 @@ void walk_start() {
     }
     if (g_psx_render_pass_active) {
         while (gpu_linked_list.active)
-            dma_gpu_ll_advance(&gpu_linked_list, 0xFFFFFFFFu, &s_gpu_ll_ops, nullptr);
+            dma_gpu_ll_advance(&gpu_linked_list, 0xFFFFFFFFu, walk_ops(), nullptr);
     }
 }
 
@@ -137,8 +156,24 @@ bool walk_can_run() {
 }
 
 void walk_advance(uint32_t cycles) {
-    dma_gpu_ll_advance(&gpu_linked_list, cycles, &s_gpu_ll_ops, nullptr);
+    dma_gpu_ll_advance(&gpu_linked_list, cycles, walk_ops(), nullptr);
 }
+
+// While the CPU waits and no other channel writes RAM beside the walk,
+// nothing can look at the GPU, the list or the channel before the walk's
+// completion but a device event, whose own deadline brings the walk to its
+// cycle: the walk's deadline may lie at the end of a node, so that a node
+// goes to the GPU as one run.
+int peek_header(uint32_t address, uint32_t* word) { return psx_peek_word(address, word); }
+
+uint32_t walk_cycles_to_event() {
+    if (s_holding && s_runs && !mdec_async[1].active && !cdrom_async.active)
+        return dma_gpu_ll_cycles_to_node_end(&gpu_linked_list, &s_gpu_ll_ops, nullptr, peek_header);
+    return dma_gpu_ll_cycles_to_event(&gpu_linked_list);
+}
+
+void walk_set_runs(bool on) { s_runs = on; }
+bool gpu_runs() { return s_runs; }
 
 void walk_note_chcr_poll() {
     gpu_ot_stats.chcr_reads++;
@@ -167,6 +202,8 @@ uint32_t dma_debug_get_gpu_hold(DmaGpuHoldStats* stats, DmaGpuHoldRecord* out, u
     for (uint32_t i = 0; i < n; ++i) out[i] = s_hold_ring[(s_hold_seq - n + i) % 4096];
     return n;
 }
+
+void dma_gpu_set_runs(int on) { walk_set_runs(on != 0); }
 
 void dma_debug_get_gpu_ot_stats(DmaGpuOtStats* out) {
     if (out) *out = gpu_ot_stats;

@@ -75,6 +75,8 @@ inline bool in_boot_window(uint32_t a) { return a >= 0x1C0000u && a <= 0x1FFFFFu
 inline uint32_t bytes_to_ram_end(uint32_t a) { return a < g_psx_ram_size ? g_psx_ram_size - a : 0; }
 
 void complete_transfer(int n);
+// The clock recomputes its deadline at its next charge.
+void refresh_deadline();
 
 // Diagnostic rings (dma_trace.cpp).
 void trace_record(uint32_t kind, uint32_t ch, uint32_t words, uint32_t reg, uint32_t value,
@@ -92,6 +94,10 @@ bool walk_can_run();
 bool walk_should_hold();
 void walk_hold();
 void walk_advance(uint32_t cycles);
+uint32_t walk_cycles_to_event();
+// false: every word through the port's one-word slot, one step per service
+void walk_set_runs(bool on);
+bool gpu_runs();
 void walk_cancel();
 void walk_note_chcr_poll();
 void walk_reset();

@@ -20,8 +20,9 @@ typedef struct PsxDmaPort {
     /* From RAM to the device. source: the RAM address the word came from. */
     int (*write_ready)(void);
     void (*write_word)(uint32_t source, uint32_t word);
-    /* A contiguous run of words; returns how many the device took. */
-    uint32_t (*write_words)(const uint32_t* words, uint32_t count);
+    /* A contiguous run of words, words[k] from RAM address source + 4k;
+       returns how many the device took. */
+    uint32_t (*write_words)(uint32_t source, const uint32_t* words, uint32_t count);
     /* From the device to RAM. */
     int (*read_ready)(void);
     uint32_t (*read_word)(void);

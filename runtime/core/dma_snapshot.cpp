@@ -167,6 +167,7 @@ int dma_snapshot_read(const uint8_t* buffer, size_t size) {
     mdec_async[1] = snap.mdec[1];
     cdrom_async = snap.cdrom;
     gpu_linked_list = snap.walk;
+    dma_gpu_ll_reach_forget();
     memcpy(delayed_complete, snap.delayed, sizeof delayed_complete);
     cd_history_forget();
     if (walk_was_active) g_psx_gpu->list_end();

@@ -93,7 +93,7 @@ uint32_t cycles_to_any_event() { return cdrom_cycles_to_irq(0xFFFFFFFFu); }
 // Channel 3 only reads from the drive.
 int no_write_ready() { return 0; }
 void lose_word(uint32_t, uint32_t) {}
-uint32_t lose_words(const uint32_t*, uint32_t) { return 0; }
+uint32_t lose_words(uint32_t, const uint32_t*, uint32_t) { return 0; }
 void no_note_start(uint32_t, int) {}
 void no_note_end(uint32_t, uint32_t, int) {}
 void debug_state(CdromDebugState* r) { cdrom_debug_snapshot(r); }

@@ -9,7 +9,8 @@ namespace {
 int never_ready() { return 0; }
 void input_word(uint32_t, uint32_t word) { mdec_dma_write_word(word); }
 void lose_word(uint32_t, uint32_t) {}
-uint32_t lose_words(const uint32_t*, uint32_t) { return 0; }
+uint32_t lose_words(uint32_t, const uint32_t*, uint32_t) { return 0; }
+uint32_t input_words(uint32_t, const uint32_t* words, uint32_t count) { return mdec_dma_write_words(words, count); }
 uint32_t zero_word() { return 0; }
 uint32_t no_block() { return 0; }
 void in_start(uint32_t address, int) { mdec_debug_dma_in_start(address); }
@@ -18,7 +19,7 @@ void out_start(uint32_t address, int) { mdec_debug_dma_out_start(address); }
 void out_end(uint32_t address, uint32_t words, int) { mdec_debug_dma_out_end(address, words); }
 
 const PsxIoPort kIoPort = {"mdec", mdec_read, mdec_write};
-const PsxDmaPort kInPort = {"mdec in",  mdec_dma_write_ready, input_word, mdec_dma_write_words, never_ready,
+const PsxDmaPort kInPort = {"mdec in",  mdec_dma_write_ready, input_word, input_words, never_ready,
                             zero_word,  no_block,             in_start,   in_end};
 const PsxDmaPort kOutPort = {"mdec out", never_ready,        lose_word, lose_words, mdec_dma_read_ready,
                              mdec_dma_read_word, no_block, out_start, out_end};

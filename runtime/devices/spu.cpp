@@ -347,7 +347,7 @@ namespace {
 
 // Channel 4 moves sound RAM words either way.
 void sound_ram_word(uint32_t, uint32_t word) { spu_dma_write(word); }
-uint32_t sound_ram_words(const uint32_t* words, uint32_t count) {
+uint32_t sound_ram_words(uint32_t, const uint32_t* words, uint32_t count) {
     for (uint32_t i = 0; i < count; i++) spu_dma_write(words[i]);
     return count;
 }

@@ -14,8 +14,10 @@ namespace gpu {
 int census_on = 1;
 WsCensusRecord* census_ring;
 uint64_t census_seq;
+const uint8_t* census_pad;
 
 __attribute__((noinline)) bool census_start() {
+    census_pad = memory_get_scratchpad_ptr();
     census_ring = (WsCensusRecord*)calloc(WS_CENSUS_RECORDS, sizeof(WsCensusRecord));
     if (!census_ring) census_on = 0;
     return census_ring != nullptr;

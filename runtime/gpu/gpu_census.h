@@ -15,6 +15,9 @@ namespace gpu {
 extern int census_on;
 extern WsCensusRecord* census_ring;
 extern uint64_t census_seq;
+// The scratchpad, whose camera half-words each record keeps (its storage
+// never moves; taken with the ring).
+extern const uint8_t* census_pad;
 
 // The ring, made at the first record; false (and the census off) when it
 // cannot be.
@@ -27,7 +30,7 @@ __attribute__((always_inline)) inline void census_note(uint32_t cmd, int32_t x0,
     if (!census_on) return;
     if (!census_ring && !census_start()) return;
     WsCensusRecord& r = census_ring[census_seq % WS_CENSUS_RECORDS];
-    const uint8_t* pad = memory_get_scratchpad_ptr();
+    const uint8_t* pad = census_pad;
     // the camera half-words at 0x1F800176 and 0x1F800186, little-endian
     // in guest memory as on the host
     int16_t cam[2] = {0, 0};

@@ -30,9 +30,9 @@ void dma_word(uint32_t source, uint32_t word)
     gpu_set_gp0_source(source);
     gpu_write_gp0(word);
 }
-uint32_t dma_words(const uint32_t* words, uint32_t count)
+uint32_t dma_words(uint32_t source, const uint32_t* words, uint32_t count)
 {
-    gpu_write_gp0_words(words, count, 0xFFFFFFFFu);
+    gpu_write_gp0_words(words, count, source);
     return count;
 }
 uint32_t no_block() { return 0; }

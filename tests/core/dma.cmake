@@ -12,5 +12,5 @@ psx_add_gtest(test_dma
 # interrupt controller are in the tree.
 if(EXISTS ${CMAKE_SOURCE_DIR}/runtime/core/psx_cycles.cpp AND
    EXISTS ${CMAKE_SOURCE_DIR}/runtime/core/interrupts.cpp)
-  psx_add_gtest(test_dma_runtime SOURCES dma_runtime_test.cpp LIBS psx_cg_harness)
+  psx_add_gtest(test_dma_runtime SOURCES dma_runtime_test.cpp dma_gpu_runs_test.cpp LIBS psx_cg_harness)
 endif()

@@ -77,6 +77,10 @@ uint32_t psx_read_word(uint32_t a) {
     memcpy(&v, fake_ram + (a & g_psx_ram_mask & ~3u), 4);
     return v;
 }
+int psx_peek_word(uint32_t a, uint32_t* out) {
+    if (out) memcpy(out, fake_ram + (a & g_psx_ram_mask & ~3u), 4);
+    return 1;
+}
 void psx_write_word(uint32_t a, uint32_t v) {
     (g_dma_exec_depth > 0 ? g_fake.dma_stores : g_fake.plain_stores)++;
     memcpy(fake_ram + (a & g_psx_ram_mask & ~3u), &v, 4);
@@ -156,7 +160,13 @@ void gpu_word(uint32_t source, uint32_t word) {
     gpu_set_gp0_source(source);
     gpu_write_gp0(word);
 }
-uint32_t no_words(const uint32_t*, uint32_t) { return 0; }
+// a run as the words one by one would arrive
+uint32_t gpu_words(uint32_t source, const uint32_t* words, uint32_t count) {
+    for (uint32_t k = 0; k < count; ++k) g_fake.gp0.push_back({source + 4 * k, words[k]});
+    return count;
+}
+uint32_t no_words(uint32_t, const uint32_t*, uint32_t) { return 0; }
+uint32_t mdec_words(uint32_t, const uint32_t* words, uint32_t count) { return mdec_dma_write_words(words, count); }
 void lose_word(uint32_t, uint32_t) {}
 uint32_t zero() { return 0; }
 void no_start(uint32_t, int) {}
@@ -167,11 +177,11 @@ void mdec_out_end(uint32_t a, uint32_t words, int) { mdec_debug_dma_out_end(a, w
 void spu_word(uint32_t, uint32_t word) { spu_dma_write(word); }
 void spu_end(uint32_t start, uint32_t words, int to_device) { audio_trace_event(to_device ? 8 : 11, words, start); }
 
-const PsxDmaPort kMdecIn = {"mdec in", mdec_dma_write_ready, mdec_word, mdec_dma_write_words, never_ready,
+const PsxDmaPort kMdecIn = {"mdec in", mdec_dma_write_ready, mdec_word, mdec_words, never_ready,
                             zero,      zero,                 no_start,  mdec_in_end};
 const PsxDmaPort kMdecOut = {"mdec out", never_ready, lose_word, no_words, mdec_dma_read_ready,
                              mdec_dma_read_word, zero, no_start, mdec_out_end};
-const PsxDmaPort kGpu = {"gpu", always_ready, gpu_word, no_words, always_ready, gpu_read_gpuread, zero,
+const PsxDmaPort kGpu = {"gpu", always_ready, gpu_word, gpu_words, always_ready, gpu_read_gpuread, zero,
                          no_start, no_end};
 const PsxDmaPort kCdrom = {"cdrom", never_ready, lose_word, no_words, cdrom_dma_ready, cdrom_dma_read,
                            cdrom_dma_sector_word_count, no_start, no_end};
