@@ -1309,17 +1309,45 @@ PSX_TIMING_FAST void psx_cyc_ram_load_keep(CPUState* ctx, uint32_t dest, uint32_
 /* psx_muldiv_set_fast and psx_muldiv_stall_fast in a function body: the
    flush through the body's word, which they return (0 once the clock may
    have serviced the devices: epoch is the service epoch the word was read
-   in). */
+   in). While the word is all fast and the devices are not due, the batch
+   stays out of the clock, as at a branch (psx_cyc_body_due): the ready
+   cycle is the clock and the batch on, a wait goes into the batch. */
 PSX_TIMING_FAST uint32_t psx_muldiv_set_at(CPUState* ctx, uint32_t latency, uint32_t body)
 {
+    if (__builtin_expect(body == PSX_BODY_FAST, 1)) {
+        const uint64_t now = psx_cycle_count + g_psx_cyc_batch;
+        if (__builtin_expect(now < psx_next_service_cycle, 1)) {
+            ctx->muldiv_ready_cycle = now + latency;
+            return body;
+        }
+    }
     body = psx_cyc_body_flush(body);
     ctx->muldiv_ready_cycle =
         psx_cycle_count + (__builtin_expect(g_psx_gcs_recip_q16 == 0x10000u, 1) ? latency : psx_muldiv_scaled(latency));
     return body;
 }
 
+/* The stall with the batch kept: 1 when it is done. A 1-cycle wait is not
+   kept (the unit's rule drops it). */
+PSX_TIMING_FAST int psx_muldiv_stall_kept(CPUState* ctx, uint64_t now)
+{
+    const uint64_t c = psx_cycle_count, ready = ctx->muldiv_ready_cycle;
+    if (now >= ready)
+        return now < psx_next_service_cycle;
+    if (ready == now + 1 || ready >= psx_next_service_cycle || ready - c > 0xFFFFFFFFu)
+        return 0;
+    uint8_t* slot = &ctx->load_stall[ctx->load_stall_slot];
+    const uint32_t d = (uint32_t)(ready - now);
+    *slot = d >= *slot ? 0 : (uint8_t)(*slot - d);
+    g_psx_cyc_batch = (uint32_t)(ready - c);
+    return 1;
+}
+
 PSX_TIMING_FAST uint32_t psx_muldiv_stall_at(CPUState* ctx, uint32_t body, uint32_t epoch)
 {
+    if (__builtin_expect(body == PSX_BODY_FAST, 1) &&
+        __builtin_expect(psx_muldiv_stall_kept(ctx, psx_cycle_count + g_psx_cyc_batch), 1))
+        return body;
     body = psx_cyc_body_flush(body);
     const uint64_t now = psx_cycle_count, ready = ctx->muldiv_ready_cycle;
     if (now >= ready)
@@ -1337,6 +1365,37 @@ PSX_TIMING_FAST uint32_t psx_muldiv_stall_at(CPUState* ctx, uint32_t body, uint3
         return 0;
     }
     return body;
+}
+
+/* MFHI/MFLO off a run in a function body: its step (rd: the register it
+   writes, 0 none) and the stall. From the quiet state (no load
+   outstanding, no free cycle in the consumed entry) with the word all fast
+   the step is one cycle that commits nothing, and both go into the batch
+   while the devices are not due by its end; else the step, its commit
+   and the stall one after another. */
+PSX_TIMING_FAST uint32_t psx_muldiv_read_at(CPUState* ctx, uint32_t body, uint32_t epoch, uint32_t rd)
+{
+    uint8_t* st = ctx->load_stall;
+    if (__builtin_expect(body == PSX_BODY_FAST, 1) &&
+        __builtin_expect(((uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | st[ctx->load_stall_slot]) == 0, 1)) {
+        const uint64_t c = psx_cycle_count, now = c + g_psx_cyc_batch + 1u, ready = ctx->muldiv_ready_cycle;
+        const uint64_t end = ready > now + 1 ? ready : now;
+        if (__builtin_expect(end < psx_next_service_cycle && end - c <= 0xFFFFFFFFu, 1)) {
+            if (ready == now + 1)
+                ctx->muldiv_ready_cycle = now;
+            if (rd)
+                st[rd] = 0;
+            st[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;
+            ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
+            g_psx_cyc_batch = (uint32_t)(end - c);
+            return body;
+        }
+    }
+    body = psx_cyc_step_cycle_at(ctx, body);
+    if (rd)
+        st[rd] = 0;
+    psx_cyc_step_commit(ctx);
+    return psx_muldiv_stall_at(ctx, body, epoch);
 }
 
 #endif /* PSX_TIMING_H */

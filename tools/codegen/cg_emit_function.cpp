@@ -1119,8 +1119,21 @@ void emit_effect(Region& r, const CgInsn& in)
     case CgOp::Ori: alui(rs + " | " + ui); break;
     case CgOp::Xori: alui(rs + " ^ " + ui); break;
     case CgOp::Lui: alui(k(in.uimm << 16)); break;
-    case CgOp::Mfhi: step(r, in.mask); set_reg(r, in.rd, "ctx->hi"); unit(stall); break;
-    case CgOp::Mflo: step(r, in.mask); set_reg(r, in.rd, "ctx->lo"); unit(stall); break;
+    case CgOp::Mfhi:
+    case CgOp::Mflo: {
+        const std::string v = in.op == CgOp::Mfhi ? "ctx->hi" : "ctx->lo";
+        const unsigned rd = (in.mask & ~1u) ? unsigned(__builtin_ctz(in.mask & ~1u)) : 0u;
+        if (r.body() && !r.timed_steps.count(in.pc) && (in.mask & ~1u) == (rd ? 1u << rd : 0u)) {
+            // off a run: the step and the stall at once
+            set_reg(r, in.rd, v);
+            r.line("pf = psx_muldiv_read_at(ctx, pf, pe, " + std::to_string(rd) + "u);");
+            break;
+        }
+        step(r, in.mask);
+        set_reg(r, in.rd, v);
+        unit(stall);
+        break;
+    }
     case CgOp::Mthi: step(r, in.mask); r.line("ctx->hi = " + rs + ";"); break;
     case CgOp::Mtlo: step(r, in.mask); r.line("ctx->lo = " + rs + ";"); break;
     case CgOp::Mult: step(r, in.mask); unit(muldiv("psx_gen_mult")); break;
