@@ -1067,7 +1067,8 @@ TEST_F(TimingRunsTest, TheBodysTimingThroughItsWordLeavesWhatTheCallsLeave)
 // guest time (clock and batch), the ready cycle, the load-delay state and
 // the cycles the devices are serviced at stay what the per-instruction
 // step and the runtime's calls leave, with the devices due before, inside
-// or after a wait.
+// or after a wait. The quiet flag of the read is taken only where it
+// holds, and set only where the state is left quiet.
 TEST_F(TimingRunsTest, TheBodysKeptBatchMultiplyDivideTimingLeavesWhatTheCallsLeave)
 {
     std::mt19937 rng(20261221);
@@ -1087,6 +1088,7 @@ TEST_F(TimingRunsTest, TheBodysKeptBatchMultiplyDivideTimingLeavesWhatTheCallsLe
         const uint32_t due = rng() % 3 ? uint32_t(rng() % 70) : 0;
         const uint32_t rd = rng() % 4 ? 1 + rng() % 31 : 0, latency = rng() % 2 ? 37u : 7u + rng() % 8;
         for (int what = 0; what < 3; what++) {
+            uint32_t q = 0;
             auto run = [&](bool fast) {
                 begin(s);
                 ctx_.muldiv_ready_cycle = ready;
@@ -1106,8 +1108,9 @@ TEST_F(TimingRunsTest, TheBodysKeptBatchMultiplyDivideTimingLeavesWhatTheCallsLe
                         psx_muldiv_stall(&ctx_);
                     }
                 } else if (what == 0) {
-                    quiet += make_quiet;
-                    (void)psx_muldiv_read_at(&ctx_, body, g_psx_service_epoch, rd);
+                    q = make_quiet && rng() % 2;
+                    quiet += q;
+                    (void)psx_muldiv_read_at(&ctx_, body, g_psx_service_epoch, rd, &q);
                 } else if (what == 1) {
                     (void)psx_muldiv_set_at(&ctx_, latency, body);
                 } else {
@@ -1129,9 +1132,13 @@ TEST_F(TimingRunsTest, TheBodysKeptBatchMultiplyDivideTimingLeavesWhatTheCallsLe
             EXPECT_EQ(got.first.pending, want.first.pending);
             EXPECT_EQ(got.first.frac, want.first.frac);
             EXPECT_EQ(serviced, want_serviced);
+            if (what == 0 && q)
+                EXPECT_TRUE(got.first.pending == PSX_CPU_NO_LOAD_REG && got.first.stall[got.first.slot] == 0 &&
+                            got.first.stall[PSX_CPU_NO_LOAD_REG] == uint8_t(got.first.delay) &&
+                            got.first.last == PSX_CPU_NO_LOAD_REG);
         }
     }
-    // the kept ways are exercised
+    // the kept ways and the flag are exercised
     EXPECT_GT(kept, 3000u);
     EXPECT_GT(quiet, 300u);
 }
