@@ -1,7 +1,8 @@
 # Multiply and divide results read at every distance from the operation:
 # operands of each latency class (mult 7, 10, 14 cycles by the operand's
 # size, signed and unsigned, div and divu 37), MFLO/MFHI after 0..38
-# register instructions, in a run or on their own, from a load's window,
+# register instructions, in a run or on their own, from a load's window
+# (register instructions after the read in it),
 # into r0, twice, after a branch, after a second operation, long after.
 # Root counter 0 (system clock) is read after each read of the result and
 # stored with it, so a wait off by one cycle shows in RAM, and a block
@@ -43,7 +44,8 @@
         result  \mf, $v1
 .endm
 
-# the same with a load just before the read (its window still open)
+# the same with a load just before the read (its window still open) and
+# register instructions after it, in the window's last free cycles
 .macro after_load op, a, b, n, mf
         li      $a1, \a
         li      $a2, \b
@@ -52,6 +54,46 @@
         addiu   $t1, $t1, 1
         .endr
         lw      $t2, 0($s2)
+        \mf     $v1
+        addu    $t3, $t1, $t1
+        addu    $t3, $t3, $v1
+        addu    $t3, $t3, $t1
+        addu    $v0, $v0, $t3
+        result  \mf, $v1
+.endm
+
+# a load just before the operation: the read right after it starts in the
+# load's window, register instructions follow it in the window
+.macro load_before op, a, b, mf
+        li      $a1, \a
+        li      $a2, \b
+        lw      $t2, 0($s2)
+        \op     $a1, $a2
+        \mf     $v1
+        addu    $t3, $t1, $t1
+        addu    $t3, $t3, $v1
+        addu    $t3, $t3, $t1
+        addu    $v0, $v0, $t3
+        result  \mf, $v1
+.endm
+
+# the result ready long before a read at a block start in a load's window,
+# register instructions after it in the window's last free cycles
+.macro window_read op, a, b, mf
+        li      $a1, \a
+        li      $a2, \b
+        \op     $a1, $a2
+        .rept 40
+        addiu   $t1, $t1, 1
+        .endr
+        lw      $t2, 0($s2)
+        b       2f
+        nop
+2:      \mf     $v1
+        addu    $t3, $t1, $t1
+        addu    $t3, $t3, $v1
+        addu    $t3, $t3, $t1
+        addu    $v0, $v0, $t3
         result  \mf, $v1
 .endm
 
@@ -62,6 +104,8 @@
         .irp n, 0, 1, 2, 5, 9
         after_load \op, \a, \b, \n, \mf
         .endr
+        load_before \op, \a, \b, \mf
+        window_read \op, \a, \b, \mf
 .endm
 
         .section .text.start, "ax"
