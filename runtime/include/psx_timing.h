@@ -374,6 +374,16 @@ PSX_TIMING_FAST int psx_cyc_run_plain_at(const CPUState* ctx, uint32_t body, uin
            b + n >= b;
 }
 
+/* psx_cyc_run_plain_at where q set says the load-delay state is known
+   quiet (the body keeps that, see the generator). */
+PSX_TIMING_FAST int psx_cyc_run_quiet_at(const CPUState* ctx, uint32_t body, uint32_t n, uint32_t q)
+{
+    const uint32_t b = g_psx_cyc_batch;
+    return (body & PSX_BODY_CLOCK) != 0 &&
+           (q || ((uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | ctx->load_stall[ctx->load_stall_slot]) == 0) &&
+           b + n >= b;
+}
+
 /* psx_cyc_run_after_load with the static part taken from the body's word. */
 PSX_TIMING_FAST int psx_cyc_run_after_load_at(const CPUState* ctx, uint32_t body, uint32_t dest, uint32_t c)
 {
@@ -1309,8 +1319,10 @@ PSX_TIMING_FAST void psx_cyc_ram_load_keep(CPUState* ctx, uint32_t dest, uint32_
 /* psx_muldiv_set_fast and psx_muldiv_stall_fast in a function body: the
    flush through the body's word, which they return (0 once the clock may
    have serviced the devices: epoch is the service epoch the word was read
-   in). */
-PSX_TIMING_FAST uint32_t psx_muldiv_set_at(CPUState* ctx, uint32_t latency, uint32_t body)
+   in). While the word is all fast and the devices are not due, the batch
+   stays out of the clock, as at a branch (psx_cyc_body_due): the ready
+   cycle is the clock and the batch on, a wait goes into the batch. */
+PSX_TIMING_SLOW uint32_t psx_muldiv_set_flush(CPUState* ctx, uint32_t latency, uint32_t body)
 {
     body = psx_cyc_body_flush(body);
     ctx->muldiv_ready_cycle =
@@ -1318,7 +1330,35 @@ PSX_TIMING_FAST uint32_t psx_muldiv_set_at(CPUState* ctx, uint32_t latency, uint
     return body;
 }
 
-PSX_TIMING_FAST uint32_t psx_muldiv_stall_at(CPUState* ctx, uint32_t body, uint32_t epoch)
+PSX_TIMING_FAST uint32_t psx_muldiv_set_at(CPUState* ctx, uint32_t latency, uint32_t body)
+{
+    if (__builtin_expect(body == PSX_BODY_FAST, 1)) {
+        const uint64_t now = psx_cycle_count + g_psx_cyc_batch;
+        if (__builtin_expect(now < psx_next_service_cycle, 1)) {
+            ctx->muldiv_ready_cycle = now + latency;
+            return body;
+        }
+    }
+    return psx_muldiv_set_flush(ctx, latency, body);
+}
+
+/* The stall with the batch kept: 1 when it is done. A 1-cycle wait is not
+   kept (the unit's rule drops it). */
+PSX_TIMING_FAST int psx_muldiv_stall_kept(CPUState* ctx, uint64_t now)
+{
+    const uint64_t c = psx_cycle_count, ready = ctx->muldiv_ready_cycle;
+    if (now >= ready)
+        return now < psx_next_service_cycle;
+    if (ready == now + 1 || ready >= psx_next_service_cycle || ready - c > 0xFFFFFFFFu)
+        return 0;
+    uint8_t* slot = &ctx->load_stall[ctx->load_stall_slot];
+    const uint32_t d = (uint32_t)(ready - now);
+    *slot = d >= *slot ? 0 : (uint8_t)(*slot - d);
+    g_psx_cyc_batch = (uint32_t)(ready - c);
+    return 1;
+}
+
+PSX_TIMING_SLOW uint32_t psx_muldiv_stall_flush(CPUState* ctx, uint32_t body, uint32_t epoch)
 {
     body = psx_cyc_body_flush(body);
     const uint64_t now = psx_cycle_count, ready = ctx->muldiv_ready_cycle;
@@ -1337,6 +1377,56 @@ PSX_TIMING_FAST uint32_t psx_muldiv_stall_at(CPUState* ctx, uint32_t body, uint3
         return 0;
     }
     return body;
+}
+
+PSX_TIMING_FAST uint32_t psx_muldiv_stall_at(CPUState* ctx, uint32_t body, uint32_t epoch)
+{
+    if (__builtin_expect(body == PSX_BODY_FAST, 1) &&
+        __builtin_expect(psx_muldiv_stall_kept(ctx, psx_cycle_count + g_psx_cyc_batch), 1))
+        return body;
+    return psx_muldiv_stall_flush(ctx, body, epoch);
+}
+
+/* MFHI/MFLO off a run in a function body: its step (rd: the register it
+   writes, 0 none) and the stall. From the quiet state (no load
+   outstanding, no free cycle in the consumed entry) with the word all fast
+   the step is one cycle that commits nothing, and both go into the batch
+   while the devices are not due by its end; else the step, its commit
+   and the stall one after another. *q as for psx_cyc_run_quiet_at: known
+   quiet, the empty load's commit there already; set when the fast way
+   leaves the state quiet. */
+PSX_TIMING_SLOW uint32_t psx_muldiv_read_steps(CPUState* ctx, uint32_t body, uint32_t epoch, uint32_t rd)
+{
+    body = psx_cyc_step_cycle_at(ctx, body);
+    if (rd)
+        ctx->load_stall[rd] = 0;
+    psx_cyc_step_commit(ctx);
+    return psx_muldiv_stall_at(ctx, body, epoch);
+}
+
+PSX_TIMING_FAST uint32_t psx_muldiv_read_at(CPUState* ctx, uint32_t body, uint32_t epoch, uint32_t rd, uint32_t* q)
+{
+    uint8_t* st = ctx->load_stall;
+    if (__builtin_expect(body == PSX_BODY_FAST, 1) &&
+        __builtin_expect(*q || ((uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG) | st[ctx->load_stall_slot]) == 0,
+                         1)) {
+        const uint64_t c = psx_cycle_count, now = c + g_psx_cyc_batch + 1u, ready = ctx->muldiv_ready_cycle;
+        const uint64_t end = ready > now + 1 ? ready : now;
+        if (__builtin_expect(end < psx_next_service_cycle && end - c <= 0xFFFFFFFFu, 1)) {
+            if (ready == now + 1)
+                ctx->muldiv_ready_cycle = now;
+            if (rd)
+                st[rd] = 0;
+            if (!*q) {
+                st[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;
+                ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
+                *q = 1;
+            }
+            g_psx_cyc_batch = (uint32_t)(end - c);
+            return body;
+        }
+    }
+    return psx_muldiv_read_steps(ctx, body, epoch, rd);
 }
 
 #endif /* PSX_TIMING_H */

@@ -23,6 +23,7 @@
 
 unsigned g_cg_handler_calls;
 uint32_t g_cg_handler_epc;
+std::vector<CgDelivery> g_cg_handler_log;
 
 namespace {
 
@@ -63,7 +64,10 @@ void test_handler(CPUState* ctx)
     }
     g_cg_handler_calls++;
     g_cg_handler_epc = ctx->cop0[PSX_COP0_EPC];
+    g_cg_handler_log.push_back({g_cg_handler_epc, cg_harness_cycles()});
     ctx->cop0[PSX_COP0_CAUSE] &= ~0x300u;
+    if (ctx->cop0[PSX_COP0_CAUSE] & 0x400u)
+        psx_write_word(0x1F801070u, 0); // a device's request: acknowledged
     const uint32_t n = psx_read_word(0x001F0100u);
     psx_host_write_word(0x001F0100u, n + 1);
     const uint32_t sr = ctx->cop0[PSX_COP0_SR];
@@ -140,6 +144,7 @@ void cg_harness_load(CPUState& ctx, const std::string& exe_path, bool native)
             psx_write_word(a, psx_read_word(a));
     g_cg_handler_calls = 0;
     g_cg_handler_epc = 0;
+    g_cg_handler_log.clear();
 }
 
 uint32_t cg_harness_run_program(CPUState& ctx)

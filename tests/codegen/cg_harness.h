@@ -10,9 +10,16 @@
 
 #include "psx_cpu_state.h"
 
-// Handler host row: counts deliveries and the EPC of the last one.
+// Handler host row: counts deliveries and the EPC of the last one, and
+// logs each delivery's EPC and guest cycle (the clock with the batch).
 extern unsigned g_cg_handler_calls;
 extern uint32_t g_cg_handler_epc;
+struct CgDelivery {
+    uint32_t epc;
+    uint64_t cycle;
+    bool operator==(const CgDelivery& o) const { return epc == o.epc && cycle == o.cycle; }
+};
+extern std::vector<CgDelivery> g_cg_handler_log;
 
 // Fresh machine on the real runtime: blank BIOS ROM, bus, clock, cold
 // instruction cache, interrupts, DMA and timers; ctx zeroed with the bus

@@ -17,3 +17,7 @@ psx_add_harness_test(test_codegen_cg_cprog_steps GUEST cg_cprog FILES 4 PER_INST
 # Runs holding RAM loads and stores, broken by accesses that leave RAM.
 psx_add_harness_test(test_codegen_cg_runs GUEST cg_runs FILES 1 SOURCES test_cg_diff_runs.cpp)
 psx_add_harness_test(test_codegen_cg_runs_steps GUEST cg_runs FILES 1 PER_INSTRUCTION SOURCES test_cg_diff_runs.cpp)
+# Multiply/divide results read at every distance, a timer due in the waits.
+psx_add_harness_test(test_codegen_cg_muldiv GUEST cg_muldiv FILES 1 SOURCES test_cg_diff_muldiv.cpp)
+psx_add_harness_test(test_codegen_cg_muldiv_steps GUEST cg_muldiv FILES 1 PER_INSTRUCTION
+                     SOURCES test_cg_diff_muldiv.cpp)

@@ -1062,6 +1062,87 @@ TEST_F(TimingRunsTest, TheBodysTimingThroughItsWordLeavesWhatTheCallsLeave)
     EXPECT_GT(fast, 300u);
 }
 
+// With the word all fast the multiply/divide timing and MFLO/MFHI's step
+// keep the batch out of the clock while the devices are not due: the
+// guest time (clock and batch), the ready cycle, the load-delay state and
+// the cycles the devices are serviced at stay what the per-instruction
+// step and the runtime's calls leave, with the devices due before, inside
+// or after a wait. The quiet flag of the read is taken only where it
+// holds, and set only where the state is left quiet.
+TEST_F(TimingRunsTest, TheBodysKeptBatchMultiplyDivideTimingLeavesWhatTheCallsLeave)
+{
+    std::mt19937 rng(20261221);
+    static std::vector<uint64_t> serviced;
+    unsigned kept = 0, quiet = 0;
+    for (int i = 0; i < 3000; i++) {
+        Start s = random_start(rng);
+        s.defer = 1;
+        const bool make_quiet = rng() % 2 == 0;
+        if (make_quiet) {
+            s.ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+            s.ctx.load_stall[s.ctx.load_stall_slot] = 0;
+            s.ctx.load_stall[PSX_CPU_NO_LOAD_REG] = uint8_t(s.ctx.pending_load_delay);
+            s.ctx.last_load_reg = PSX_CPU_NO_LOAD_REG;
+        }
+        const uint64_t ready = 1000 + rng() % 60;
+        const uint32_t due = rng() % 3 ? uint32_t(rng() % 70) : 0;
+        const uint32_t rd = rng() % 4 ? 1 + rng() % 31 : 0, latency = rng() % 2 ? 37u : 7u + rng() % 8;
+        for (int what = 0; what < 3; what++) {
+            uint32_t q = 0;
+            auto run = [&](bool fast) {
+                begin(s);
+                ctx_.muldiv_ready_cycle = ready;
+                if (due)
+                    psx_next_service_cycle = 1000 + due;
+                serviced.clear();
+                fake::timers.on_advance = [](uint32_t) { serviced.push_back(psx_cycle_count); };
+                const uint32_t body = psx_cyc_run_clock_static() ? PSX_BODY_FAST : PSX_BODY_KNOWN;
+                kept += fast && body == PSX_BODY_FAST;
+                if (!fast) {
+                    if (what == 0) {
+                        psx_cyc_step(&ctx_, rd ? 1u << rd : 0u);
+                        psx_muldiv_stall(&ctx_);
+                    } else if (what == 1) {
+                        psx_muldiv_set(&ctx_, latency);
+                    } else {
+                        psx_muldiv_stall(&ctx_);
+                    }
+                } else if (what == 0) {
+                    q = make_quiet && rng() % 2;
+                    quiet += q;
+                    (void)psx_muldiv_read_at(&ctx_, body, g_psx_service_epoch, rd, &q);
+                } else if (what == 1) {
+                    (void)psx_muldiv_set_at(&ctx_, latency, body);
+                } else {
+                    (void)psx_muldiv_stall_at(&ctx_, body, g_psx_service_epoch);
+                }
+                fake::timers.on_advance = nullptr;
+                return std::make_pair(end(), ctx_.muldiv_ready_cycle);
+            };
+            const auto want = run(false);
+            const std::vector<uint64_t> want_serviced = serviced;
+            const auto got = run(true);
+            SCOPED_TRACE(::testing::Message() << "case " << i << " form " << what << " ready " << ready << " due "
+                                              << due);
+            EXPECT_EQ(got.first.clock + got.first.batch, want.first.clock + want.first.batch);
+            EXPECT_EQ(got.second, want.second);
+            EXPECT_EQ(std::memcmp(got.first.stall, want.first.stall, sizeof got.first.stall), 0);
+            EXPECT_EQ(got.first.slot, want.first.slot);
+            EXPECT_EQ(got.first.last, want.first.last);
+            EXPECT_EQ(got.first.pending, want.first.pending);
+            EXPECT_EQ(got.first.frac, want.first.frac);
+            EXPECT_EQ(serviced, want_serviced);
+            if (what == 0 && q)
+                EXPECT_TRUE(got.first.pending == PSX_CPU_NO_LOAD_REG && got.first.stall[got.first.slot] == 0 &&
+                            got.first.stall[PSX_CPU_NO_LOAD_REG] == uint8_t(got.first.delay) &&
+                            got.first.last == PSX_CPU_NO_LOAD_REG);
+        }
+    }
+    // the kept ways and the flag are exercised
+    EXPECT_GT(kept, 3000u);
+    EXPECT_GT(quiet, 300u);
+}
+
 // The word comes back cleared once the devices were serviced (anything may
 // have changed then), and kept otherwise.
 TEST_F(TimingRunsTest, TheBodysWordIsClearedOnceTheDevicesAreServiced)

@@ -149,15 +149,20 @@ const std::string epoch_check = "if (pe != g_psx_service_epoch) pf = 0;";
 // the interrupt state (iq, see psx_irq_quiet_kept) are read again. A call
 // only into the clock needs neither: the interrupt state changes in a
 // device service, and that moves the epoch both compare.
-const std::string called_out = "pf = 0; iq = PSX_IRQ_KEPT_NONE;";
-// A body's locals: its word pf, the epoch pe it was read in, and iq.
-const std::string body_locals = "    uint32_t pf = 0, pe = 0;\n    uint64_t iq = PSX_IRQ_KEPT_NONE;\n    (void)iq;\n";
+const std::string called_out = "pf = 0; iq = PSX_IRQ_KEPT_NONE; q = 0;";
+// A body's locals: its word pf, the epoch pe it was read in, iq, and q:
+// 1 while the load-delay state is known quiet (psx_cyc_run_quiet_at), set
+// where a run or a read of the multiply/divide unit leaves it so, cleared
+// by anything that may leave it otherwise (a load, a cache miss, a run
+// timed from another state, a call out).
+const std::string body_locals =
+    "    uint32_t pf = 0, pe = 0, q = 0;\n    uint64_t iq = PSX_IRQ_KEPT_NONE;\n    (void)iq;\n    (void)q;\n";
 // A function body's locals: its word starts whole when the chain handed it
 // over for this function (g_psx_body_entry), else it is read at the entry.
 std::string main_body_locals(const std::string& fn)
 {
-    return "    uint32_t pf = g_psx_body_entry == (uintptr_t)&" + fn + " ? PSX_BODY_FAST : 0u, pe = g_psx_service_epoch;\n"
-           "    g_psx_body_entry = 0;\n    uint64_t iq = PSX_IRQ_KEPT_NONE;\n    (void)iq;\n";
+    return "    uint32_t pf = g_psx_body_entry == (uintptr_t)&" + fn + " ? PSX_BODY_FAST : 0u, pe = g_psx_service_epoch, q = 0;\n"
+           "    g_psx_body_entry = 0;\n    uint64_t iq = PSX_IRQ_KEPT_NONE;\n    (void)iq;\n    (void)q;\n";
 }
 
 void step(Region& r, uint32_t mask)
@@ -823,7 +828,7 @@ void emit_run(Region& r, uint32_t a)
         std::string ok = "(pf & PSX_BODY_MEM)";
         if (std::any_of(members.begin(), members.end(), byte_load))
             ok = "(pf & (PSX_BODY_MEM | PSX_BODY_BYTE)) == (PSX_BODY_MEM | PSX_BODY_BYTE)";
-        std::string plain = "psx_cyc_run_plain_at(ctx, pf, " + std::to_string(t.charge) + "u)";
+        std::string plain = "psx_cyc_run_quiet_at(ctx, pf, " + std::to_string(t.charge) + "u, q)";
         for (unsigned e : t.must_be_empty)
             plain += " && ctx->load_stall[" + std::to_string(e) + "] == 0";
         r.line("{");
@@ -834,8 +839,8 @@ void emit_run(Region& r, uint32_t a)
         else
             r.mem_seg = "0";
         if (gs.d >= 0)
-            r.line("uint32_t rw = !(" + ok + ") ? PSX_CYC_WALK_NONE : (" + tl.start_test(gs) + ") ? 1u : (" + plain +
-                   ") ? 0u : PSX_CYC_WALK_LOST;");
+            r.line("uint32_t rw = !(" + ok + ") ? PSX_CYC_WALK_NONE : (!q && " + tl.start_test(gs) + ") ? 1u : (" +
+                   plain + ") ? 0u : PSX_CYC_WALK_LOST;");
         else
             r.line("uint32_t rw = !(" + ok + ") ? PSX_CYC_WALK_NONE : (" + plain + ") ? 0u : PSX_CYC_WALK_LOST;");
         // stores (loads) off one base register that nothing between them
@@ -864,15 +869,19 @@ void emit_run(Region& r, uint32_t a)
                                              std::string(fetches.empty() ? "0" : r.mem_seg) + ", " +
                                              std::to_string(ev.size()) + "u, " + std::to_string(fetches.size()) +
                                              "u, rw);";
+        // from the quiet state a run without loads leaves it quiet
         if (gs.d >= 0) {
             r.mem_end.push_back("if (__builtin_expect(rw == 1u, 1)) {");
             tl.commit(r.mem_end, "    ");
+            r.mem_end.push_back("    q = 0;");
             r.mem_end.push_back("} else if (__builtin_expect(rw == 0u, 1)) {");
         } else {
             r.mem_end.push_back("if (__builtin_expect(rw == 0u, 1)) {");
         }
         t.commit(r.mem_end, "    ");
+        r.mem_end.push_back(t.any_load ? "    q = 0;" : "    q = 1;");
         r.mem_end.push_back("} else {");
+        r.mem_end.push_back("    q = 0;");
         r.mem_end.push_back("    " + end);
         r.mem_end.push_back("    " + epoch_check);
         r.mem_end.push_back("}");
@@ -905,25 +914,32 @@ void emit_run(Region& r, uint32_t a)
             o.step(m);
         std::vector<std::string> commit;
         o.commit(commit, "        ");
+        commit.push_back("        q = 0;");
+        // a quiet state is no load's window
         guess_test = o.start_test(gs);
-        r.line("    if (__builtin_expect(" + guess_test + hits + ", 1)) {");
+        r.line("    if (__builtin_expect(!q && " + guess_test + hits + ", 1)) {");
         for (const std::string& l : commit)
             r.line(l);
-        r.line("    } else if (psx_cyc_run_plain_at(ctx, pf, " + n + ")" + plain_hits + ") {");
+        r.line("    } else if (psx_cyc_run_quiet_at(ctx, pf, " + n + ", q)" + plain_hits + ") {");
     } else {
-        r.line("    if (__builtin_expect(psx_cyc_run_plain_at(ctx, pf, " + n + ")" + plain_hits + ", 1)) {");
+        r.line("    if (__builtin_expect(psx_cyc_run_quiet_at(ctx, pf, " + n + ", q)" + plain_hits + ", 1)) {");
     }
     // psx_cyc_run_commit spelled out: the compiler keeps its clearing loop
-    // over a constant mask as a loop
+    // over a constant mask as a loop; the empty load's commit is there
+    // already while the state is known quiet
     r.line("        g_psx_cyc_batch += " + n + ";");
     for (uint32_t x = mask & ~1u; x; x &= x - 1)
         r.line("        ctx->load_stall[" + std::to_string(__builtin_ctz(x)) + "] = 0;");
-    r.line("        ctx->load_stall[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;");
-    r.line("        ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;");
+    r.line("        if (!q) {");
+    r.line("            ctx->load_stall[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;");
+    r.line("            ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;");
+    r.line("            q = 1;");
+    r.line("        }");
     if (!fetches.empty()) {
         // a cache miss from the plain state needs no replay of the steps
-        r.line("    } else if (psx_cyc_run_plain_at(ctx, pf, " + n + ")) {");
+        r.line("    } else if (psx_cyc_run_quiet_at(ctx, pf, " + n + ", q)) {");
         r.line("        psx_cyc_run_misses(ctx, ev, " + std::to_string(ev.size()) + "u);");
+        r.line("        q = 0;");
         r.line("        " + epoch_check);
         // from the load window, or from a state not worked out: misses
         // taken in their place, the stretches after them known again
@@ -935,11 +951,13 @@ void emit_run(Region& r, uint32_t a)
                std::to_string(fetches.size()) + "u, " +
                (gs.d >= 0 ? "(" + guess_test + ") ? 1u : PSX_CYC_WALK_LOST" : std::string("PSX_CYC_WALK_LOST")) +
                ");");
+        r.line("        q = 0;");
         r.line("        " + epoch_check);
         r.line("    }");
     } else {
         r.line("    } else {");
         r.line("        psx_cyc_run_events(ctx, ev, " + std::to_string(ev.size()) + "u);");
+        r.line("        q = 0;");
         r.line("        " + epoch_check);
         r.line("    }");
     }
@@ -1126,8 +1144,21 @@ void emit_effect(Region& r, const CgInsn& in)
     case CgOp::Ori: alui(rs + " | " + ui); break;
     case CgOp::Xori: alui(rs + " ^ " + ui); break;
     case CgOp::Lui: alui(k(in.uimm << 16)); break;
-    case CgOp::Mfhi: step(r, in.mask); set_reg(r, in.rd, "ctx->hi"); unit(stall); break;
-    case CgOp::Mflo: step(r, in.mask); set_reg(r, in.rd, "ctx->lo"); unit(stall); break;
+    case CgOp::Mfhi:
+    case CgOp::Mflo: {
+        const std::string v = in.op == CgOp::Mfhi ? "ctx->hi" : "ctx->lo";
+        const unsigned rd = (in.mask & ~1u) ? unsigned(__builtin_ctz(in.mask & ~1u)) : 0u;
+        if (r.body() && !r.timed_steps.count(in.pc) && (in.mask & ~1u) == (rd ? 1u << rd : 0u)) {
+            // off a run: the step and the stall at once
+            set_reg(r, in.rd, v);
+            r.line("pf = psx_muldiv_read_at(ctx, pf, pe, " + std::to_string(rd) + "u, &q);");
+            break;
+        }
+        step(r, in.mask);
+        set_reg(r, in.rd, v);
+        unit(stall);
+        break;
+    }
     case CgOp::Mthi: step(r, in.mask); r.line("ctx->hi = " + rs + ";"); break;
     case CgOp::Mtlo: step(r, in.mask); r.line("ctx->lo = " + rs + ";"); break;
     case CgOp::Mult: step(r, in.mask); unit(muldiv("psx_gen_mult")); break;
@@ -1314,7 +1345,7 @@ void emit_fetch(Region& r, uint32_t a)
         r.line("psx_icache_fetch(ctx, " + r.run(a) + ");");
     else if (r.body()) // only a miss changes anything; most skip the model's fetch
         r.line("if (!psx_icache_hit(" + r.run(a) + ")) { if (!psx_icache_miss_body(ctx, " + r.run(a) +
-               ", pf)) psx_icache_fetch(ctx, " + r.run(a) + "); " + epoch_check + " }");
+               ", pf)) psx_icache_fetch(ctx, " + r.run(a) + "); q = 0; " + epoch_check + " }");
     else
         r.line("if (!psx_icache_hit(" + r.run(a) + ")) psx_icache_fetch(ctx, " + r.run(a) + ");");
 }
@@ -1523,6 +1554,7 @@ void emit_blocks(Region& r)
                 // one test while the word is all fast (no precise slicing
                 // then); else the slice, and the word read again after it
                 r.line("if (__builtin_expect(pf != PSX_BODY_FAST, 0)) {");
+                r.line("    q = 0;");
                 r.line("    if (g_psx_precise_slice && psx_slice_block_impl(ctx, " + k(a) + ", " +
                        std::to_string(block_length(r, a)) + ", 0))");
                 r.line("        goto epilogue;");

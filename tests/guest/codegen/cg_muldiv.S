@@ -1,0 +1,195 @@
+# Multiply and divide results read at every distance from the operation:
+# operands of each latency class (mult 7, 10, 14 cycles by the operand's
+# size, signed and unsigned, div and divu 37), MFLO/MFHI after 0..38
+# register instructions, in a run or on their own, from a load's window
+# (register instructions after the read in it),
+# into r0, twice, after a branch, after a second operation, long after.
+# Root counter 0 (system clock) is read after each read of the result and
+# stored with it, so a wait off by one cycle shows in RAM, and a block
+# ends after each. With a0 = 1 on entry, root counter 2 raises its
+# interrupt every 61 cycles while the program runs, so devices fall due
+# inside the waits and the handler takes the interrupt at block ends.
+# Results from 0x1F0200; v0 sums the results.
+        .set noreorder
+        .set noat
+
+# the machine's divide (the assembler's two-operand form checks for zero)
+.macro sdiv a, b
+        div     $zero, \a, \b
+.endm
+.macro udiv a, b
+        divu    $zero, \a, \b
+.endm
+
+# reads the result, then the counter, and stores both
+.macro result mf, rd
+        \mf     \rd
+        lw      $t9, 0x1100($t0)
+        sw      \rd, 0($s1)
+        sw      $t9, 4($s1)
+        addu    $v0, $v0, \rd
+        b       1f                           # a block end: an interrupt may be taken
+        addiu   $s1, $s1, 8
+1:
+.endm
+
+# op a, b; n register instructions; the read
+.macro at_distance op, a, b, n, mf
+        li      $a1, \a
+        li      $a2, \b
+        \op     $a1, $a2
+        .rept \n
+        addiu   $t1, $t1, 1
+        .endr
+        result  \mf, $v1
+.endm
+
+# the same with a load just before the read (its window still open) and
+# register instructions after it, in the window's last free cycles
+.macro after_load op, a, b, n, mf
+        li      $a1, \a
+        li      $a2, \b
+        \op     $a1, $a2
+        .rept \n
+        addiu   $t1, $t1, 1
+        .endr
+        lw      $t2, 0($s2)
+        \mf     $v1
+        addu    $t3, $t1, $t1
+        addu    $t3, $t3, $v1
+        addu    $t3, $t3, $t1
+        addu    $v0, $v0, $t3
+        result  \mf, $v1
+.endm
+
+# a load just before the operation: the read right after it starts in the
+# load's window, register instructions follow it in the window
+.macro load_before op, a, b, mf
+        li      $a1, \a
+        li      $a2, \b
+        lw      $t2, 0($s2)
+        \op     $a1, $a2
+        \mf     $v1
+        addu    $t3, $t1, $t1
+        addu    $t3, $t3, $v1
+        addu    $t3, $t3, $t1
+        addu    $v0, $v0, $t3
+        result  \mf, $v1
+.endm
+
+# the result ready long before a read at a block start in a load's window,
+# register instructions after it in the window's last free cycles
+.macro window_read op, a, b, mf
+        li      $a1, \a
+        li      $a2, \b
+        \op     $a1, $a2
+        .rept 40
+        addiu   $t1, $t1, 1
+        .endr
+        lw      $t2, 0($s2)
+        b       2f
+        nop
+2:      \mf     $v1
+        addu    $t3, $t1, $t1
+        addu    $t3, $t3, $v1
+        addu    $t3, $t3, $t1
+        addu    $v0, $v0, $t3
+        result  \mf, $v1
+.endm
+
+.macro distances op, a, b, mf
+        .irp n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 30, 34, 35, 36, 37, 38
+        at_distance \op, \a, \b, \n, \mf
+        .endr
+        .irp n, 0, 1, 2, 5, 9
+        after_load \op, \a, \b, \n, \mf
+        .endr
+        load_before \op, \a, \b, \mf
+        window_read \op, \a, \b, \mf
+.endm
+
+        .section .text.start, "ax"
+        .globl _start
+_start:
+        addiu   $sp, $sp, -8
+        sw      $ra, 4($sp)
+        lui     $s0, 0x001F
+        addiu   $s1, $s0, 0x200              # results
+        la      $s2, data
+        lui     $t0, 0x1F80
+        sw      $zero, 0x1104($t0)           # counter 0: system clock
+        beq     $a0, $zero, 1f
+        move    $v0, $zero
+        li      $t1, 61
+        sw      $t1, 0x1128($t0)             # counter 2 target
+        li      $t1, 0x0058                  # reset at target, IRQ at target, repeated
+        sw      $t1, 0x1124($t0)
+        li      $t1, 0x40
+        sw      $t1, 0x1074($t0)             # I_MASK: counter 2
+1:
+        distances mult, 3, 5, mflo
+        distances mult, 0x800, 7, mfhi
+        distances mult, 0x100000, 9, mflo
+        distances mult, -3, 11, mfhi
+        distances mult, -0x100001, 13, mflo
+        distances multu, 0xFFFFFFFF, 15, mfhi
+        distances multu, 0x7FF, 17, mflo
+        distances sdiv, 1000003, 7, mflo
+        distances sdiv, -1000003, 0, mfhi
+        distances udiv, 0xFFFFFFF1, 13, mfhi
+
+        # into r0, twice, both halves
+        li      $a1, 77
+        li      $a2, 3
+        div     $zero, $a1, $a2
+        mflo    $zero
+        mfhi    $v1
+        mflo    $t3
+        lw      $t9, 0x1100($t0)
+        sw      $v1, 0($s1)
+        sw      $t3, 4($s1)
+        sw      $t9, 8($s1)
+        addiu   $s1, $s1, 12
+        # a branch between the operation and the read (the read starts a block)
+        li      $a1, 0x12345
+        li      $a2, 0x54321
+        multu   $a1, $a2
+        bne     $a1, $zero, 2f
+        addiu   $t1, $t1, 1
+        addiu   $t1, $t1, 7
+2:      result  mflo, $v1
+        # a second operation before the first is done, then the read
+        li      $a1, 1000
+        li      $a2, 7
+        div     $zero, $a1, $a2
+        mult    $a1, $a2
+        result  mflo, $v1
+        # read long after: no wait
+        div     $zero, $a1, $a2
+        .rept 40
+        addiu   $t1, $t1, 1
+        .endr
+        result  mfhi, $v1
+        # a loop whose read waits on each turn
+        li      $t4, 20
+3:      divu    $zero, $t4, $a2
+        addiu   $t4, $t4, -1
+        mfhi    $t5
+        addu    $v0, $v0, $t5
+        bne     $t4, $zero, 3b
+        nop
+        lw      $t9, 0x1100($t0)
+        sw      $t9, 0($s1)
+
+        sw      $zero, 0x1124($t0)           # counter 2 off
+        sw      $zero, 0x1074($t0)
+        sw      $t1, 0x104($s0)
+        lw      $ra, 4($sp)
+        addiu   $sp, $sp, 8
+        jr      $ra
+        nop
+
+        .data
+        .align 2
+data:
+        .word 0x11223344, 0x55667788
