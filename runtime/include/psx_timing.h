@@ -514,6 +514,30 @@ PSX_TIMING_FAST uint32_t psx_icache_fill(uint32_t pc)
     return 7 - w;
 }
 
+/* The tags the refills of n whole lines leave, from the line start pc on:
+   every word of each cached line valid (psx_icache_fill from word 0),
+   uncached lines untouched. */
+PSX_TIMING_FAST void psx_icache_fill_lines(uint32_t pc, uint32_t n)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    /* a line's four tags as one 16-byte store */
+    typedef uint32_t psx_icache_line_t __attribute__((vector_size(16)));
+    psx_icache_line_t tags = {pc, pc + 4u, pc + 8u, pc + 12u};
+    for (; n && pc <= 0x9FFFFFFFu; n--, pc += 16u) {
+        memcpy(&g_psx_icache_tv[(pc >> 2) & 0x3FCu], &tags, sizeof tags);
+        tags += 16u;
+    }
+#else
+    for (; n && pc <= 0x9FFFFFFFu; n--, pc += 16u) {
+        uint32_t* line = &g_psx_icache_tv[(pc >> 2) & 0x3FCu];
+        line[0] = pc;
+        line[1] = pc + 4u;
+        line[2] = pc + 8u;
+        line[3] = pc + 12u;
+    }
+#endif
+}
+
 /* Whether a miss may take the inline refill: the model on outside a
    replay, unscaled time, nothing attached, plain stepping. */
 PSX_TIMING_FAST int psx_icache_rules_plain(void)
@@ -648,11 +672,12 @@ replay:
    less the run's steps, so that the plain commit that follows (the run's
    steps into the batch, the touched entries emptied) completes it; the
    consumed entry (empty, as the plain state has it) moves to entry 0.
-   0: nothing done. */
+   Asked only where the plain test held with the body's clock bit
+   (psx_cyc_run_plain_at), which holds the model's plain rules but its
+   switch. 0: nothing done. */
 PSX_TIMING_CALL int psx_cyc_run_lines(CPUState* ctx, uint32_t pc, uint32_t n, uint32_t before)
 {
-    if (((uint32_t)ctx->load_stall[0] | (uint32_t)psx_in_device_service | (n > 32u)) != 0 ||
-        !psx_icache_rules_plain())
+    if (((uint32_t)ctx->load_stall[0] | (uint32_t)(g_psx_icache_active ^ 1) | (n > 32u)) != 0)
         return 0;
     const uint32_t b = g_psx_cyc_batch;
     uint64_t t = psx_cycle_count + b;
@@ -674,6 +699,25 @@ PSX_TIMING_CALL int psx_cyc_run_lines(CPUState* ctx, uint32_t pc, uint32_t n, ui
     if (folded)
         g_psx_cyc_batch_limit = 0;
     g_psx_cyc_batch = 0u - at;
+    ctx->load_stall_slot = 0;
+    return 1;
+}
+
+/* psx_cyc_run_lines for a run with one line, the line at pc after before
+   of its steps, known to miss (its tag test failed). */
+PSX_TIMING_CALL int psx_cyc_run_line(CPUState* ctx, uint32_t pc, uint32_t before)
+{
+    if (((uint32_t)ctx->load_stall[0] | (uint32_t)(g_psx_icache_active ^ 1)) != 0)
+        return 0;
+    const uint32_t b = g_psx_cyc_batch;
+    const uint64_t t = psx_cycle_count + b + before + (pc > 0x9FFFFFFFu ? 4u : 7u - ((pc >> 2) & 3u));
+    if (t >= psx_next_service_cycle)
+        return 0;
+    psx_icache_fill(pc);
+    psx_cycle_count = t;
+    if (b | before)
+        g_psx_cyc_batch_limit = 0;
+    g_psx_cyc_batch = 0u - before;
     ctx->load_stall_slot = 0;
     return 1;
 }
@@ -863,8 +907,7 @@ PSX_TIMING_FAST int psx_cyc_walk_all(CPUState* ctx, const uint8_t* c)
                                     (uint32_t)c[109] << 24;
     if (!psx_cyc_miss_outcome(ctx, c, 7u * n, 1, 1))
         return 0;
-    for (uint32_t k = 0; k < n; k++)
-        psx_icache_fill(pc + 16u * k);
+    psx_icache_fill_lines(pc, n);
     return 1;
 }
 
@@ -1019,8 +1062,8 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_left(CPUState* ctx, const PsxCycEven
    and that cell is worked out, else miss by miss from the start state
    through the stretches (psx_cyc_walk_miss, then the stretch to the end);
    what cannot be taken so replays from the last miss taken. */
-PSX_TIMING_CALL void psx_cyc_walk_close(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
-                                        uint32_t count, uint32_t fetches, uint32_t w)
+PSX_TIMING_CALL void psx_cyc_walk_close_any(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                            uint32_t count, uint32_t fetches, uint32_t w)
 {
     uint32_t m = w >> PSX_CYC_WALK_MISSED, from = psx_cyc_walk_from(w), done = psx_cyc_walk_done(w);
     if (m == 0) {
@@ -1052,6 +1095,21 @@ PSX_TIMING_CALL void psx_cyc_walk_close(CPUState* ctx, const PsxCycEvent* ev, co
     if (m == 0 && psx_cyc_walk_apply(ctx, seg, fetches, from, fetches))
         return;
     psx_cyc_run_events(ctx, ev + done, count - done);
+}
+
+/* psx_cyc_walk_close with its usual outcome, every line of the run missed
+   from a start state (left bits only ever are), tried first on its own so
+   that it needs no frame; psx_cyc_walk_close_any for everything else,
+   which tries it again (it changes nothing when it fails). */
+PSX_TIMING_CALL void psx_cyc_walk_close(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                        uint32_t count, uint32_t fetches, uint32_t w)
+{
+    if ((w >> PSX_CYC_WALK_MISSED) == (1u << fetches) - 1u) {
+        const uint8_t* all = seg[(2 + fetches) * (fetches + 1) + psx_cyc_walk_from(w)];
+        if (all && psx_cyc_walk_all(ctx, all))
+            return;
+    }
+    psx_cyc_walk_close_any(ctx, ev, seg, count, fetches, w);
 }
 
 /* A run of register instructions that starts where the plain commit cannot

@@ -244,7 +244,7 @@ TEST_F(TimingRunsTest, StatesThatAreNotPlainReplay)
 TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
 {
     std::mt19937 rng(20261220);
-    unsigned missed = 0, serviced = 0, by_lines = 0;
+    unsigned missed = 0, serviced = 0, by_lines = 0, by_line = 0;
     for (int i = 0; i < 3000; i++) {
         Start s;
         std::memset(&s.ctx, 0, sizeof s.ctx);
@@ -319,6 +319,10 @@ TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
                     // the misses at once, then the plain commit completes the run
                     by_lines++;
                     psx_cyc_run_commit(&ctx_, steps, mask);
+                } else if (how == 3 && psx_cyc_run_line(&ctx_, first, before)) {
+                    // one line, which the failed hit test says misses
+                    by_line++;
+                    psx_cyc_run_commit(&ctx_, steps, mask);
                 } else {
                     took_misses = true;
                     psx_cyc_run_misses(&ctx_, ev.data(), uint32_t(ev.size()));
@@ -332,18 +336,20 @@ TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
         };
         const End want = run(0);
         const uint32_t want_limit = limit;
-        for (int how = 1; how <= (consecutive ? 2 : 1); how++) {
+        for (int how = 1; how <= (consecutive ? lines == 1 ? 3 : 2 : 1); how++) {
             const End got = run(how);
-            EXPECT_TRUE(got == want) << "case " << i << (how == 2 ? " by lines" : "") << ": batch " << got.batch
+            EXPECT_TRUE(got == want) << "case " << i << (how == 2 ? " by lines" : how == 3 ? " by line" : "")
+                                     << ": batch " << got.batch
                                      << " vs " << want.batch << ", clock " << got.clock << " vs " << want.clock
                                      << ", slot " << int(got.slot) << " vs " << int(want.slot) << ", stall[0] "
                                      << int(got.stall[0]) << " vs " << int(want.stall[0]);
-            EXPECT_EQ(limit, want_limit) << "case " << i << (how == 2 ? " by lines" : "");
+            EXPECT_EQ(limit, want_limit) << "case " << i << (how == 2 ? " by lines" : how == 3 ? " by line" : "");
             if (how == 1)
                 missed += took_misses;
         }
     }
     EXPECT_GT(by_lines, 300u);
+    EXPECT_GT(by_line, 100u);
     EXPECT_GT(missed, 1000u);
     EXPECT_LT(missed, 2900u);
     EXPECT_GT(serviced, 100u);

@@ -669,7 +669,8 @@ std::string emit_seg_table(Region& r, const std::vector<RunEv>& ev, const StartG
 }
 
 // The plain start's cache test of a register run: its hit test, or the
-// misses of its lines taken at once (psx_cyc_run_lines) so that the plain
+// misses of its lines taken at once (psx_cyc_run_lines, psx_cyc_run_line
+// for one line, which the failed test says misses) so that the plain
 // commit completes the run; runs of more than 32 lines keep the hit test.
 std::string run_hits_or_lines(const std::vector<RunEv>& ev, const std::string& hits)
 {
@@ -688,6 +689,9 @@ std::string run_hits_or_lines(const std::vector<RunEv>& ev, const std::string& h
     }
     if (n == 0 || n > 32)
         return hits;
+    if (n == 1)
+        return hits.substr(0, hits.size() - 1) + " || psx_cyc_run_line(ctx, " + k(first) + ", " +
+               std::to_string(before) + "u))";
     return hits.substr(0, hits.size() - 1) + " || psx_cyc_run_lines(ctx, " + k(first) + ", " + std::to_string(n) +
            "u, " + std::to_string(before) + "u))";
 }
