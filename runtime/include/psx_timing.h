@@ -432,7 +432,9 @@ PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 
    at most one cycle per event left), the steps' cycles are summed and
    added before anything else looks at the batch (a fetch that misses, a
    load's bookkeeping), and a fetch that hits is skipped; after those the
-   rules are asked again. */
+   rules are asked again. With no load outstanding the steps read only the
+   consumed entry (its free cycles, until one of them touches it), so the
+   entries they empty are emptied once. */
 PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, uint32_t count)
 {
     uint8_t* st = ctx->load_stall;
@@ -442,19 +444,28 @@ PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, ui
         for (; i < count; i++) {
             if (ev[i].fetch == 0) {
                 const uint32_t s = ctx->load_stall_slot;
-                if ((st[s] | (uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG)) == 0) {
-                    /* the plain state, which steps keep: each charges one
-                       cycle and only empties the entries it touches */
-                    uint32_t seen = 0, steps = 0;
+                if (ctx->pending_load_reg == PSX_CPU_NO_LOAD_REG) {
+                    /* a state the steps keep: each takes a free cycle of
+                       the consumed entry while it has one, else charges
+                       one, and only empties the entries it touches (the
+                       consumed one, r0's aside, after its cycle) */
+                    const uint32_t touch = (1u << s) & ~1u;
+                    uint32_t seen = 0, steps = 0, f = st[s];
                     for (; i < count; i++) {
                         if (ev[i].fetch == 0) {
-                            steps++;
+                            if (f)
+                                f--;
+                            else
+                                steps++;
+                            if (ev[i].value & touch)
+                                f = 0;
                             seen |= ev[i].value;
                         } else if (ev[i].fetch != 1 || !psx_icache_hit(ev[i].value)) {
                             break;
                         }
                     }
                     add += steps;
+                    st[s] = (uint8_t)f;
                     psx_cyc_clear_stalls(ctx, seen);
                     st[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;
                     ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
@@ -1047,14 +1058,16 @@ PSX_TIMING_FAST int psx_cyc_walk_defer(uint32_t w, uint32_t body, uint32_t bound
 }
 
 /* Fetch j of a run with accesses, its event e, known to miss, no miss of
-   the run left yet: left for the run's end, else taken here. */
+   the run left yet: left for the run's end, else taken here. at: the
+   run's fetches (bits 0-3), j (4-7), e (8-15) and bound (16-31) in one
+   word, so that the call passes everything in registers. */
 PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_left(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
-                                                 uint32_t fetches, uint32_t j, uint32_t e, uint32_t w, uint32_t body,
-                                                 uint32_t bound)
+                                                 uint32_t w, uint32_t body, uint32_t at)
 {
-    if (psx_cyc_walk_defer(w, body, bound))
+    const uint32_t j = (at >> 4) & 15u;
+    if (psx_cyc_walk_defer(w, body, at >> 16))
         return w | 1u << (PSX_CYC_WALK_MISSED + j);
-    return psx_cyc_walk_fetch(ctx, ev, seg, fetches, j, e, w, body);
+    return psx_cyc_walk_fetch(ctx, ev, seg, at & 15u, j, (at >> 8) & 0xFFu, w, body);
 }
 
 /* The end of a run with accesses that is not in its start state: its

@@ -782,8 +782,8 @@ TEST_F(TimingRunsTest, MissesLeftForTheRunsEndLeaveWhatTheStepsLeave)
                             if (w >> PSX_CYC_WALK_MISSED) {
                                 w |= 1u << (PSX_CYC_WALK_MISSED + j);
                             } else {
-                                w = psx_cyc_walk_fetch_left(&ctx_, ev.data(), seg.data(), k, j, e, w, body,
-                                                            n + 7 * k);
+                                w = psx_cyc_walk_fetch_left(&ctx_, ev.data(), seg.data(), w, body,
+                                                            k | j << 4 | e << 8 | (n + 7 * k) << 16);
                                 if (g_psx_service_epoch != epoch)
                                     body = 0;
                             }

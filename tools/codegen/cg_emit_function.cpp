@@ -59,6 +59,7 @@ struct Region {
     std::map<uint32_t, AccessGroup> mem_stores, mem_loads;
     unsigned access_groups = 0; // numbers the groups of the function
     uint32_t mem_bound = 0;     // the most the open run's events may charge
+    bool mem_packs = false;     // its fetches' places and bound fit one word
 
     void line(const std::string& s) { out += ind + s + "\n"; }
     bool inside(uint32_t a) const { return a >= lo && a < hi; }
@@ -850,6 +851,7 @@ void emit_run(Region& r, uint32_t a)
         r.mem_bound = 0;
         for (const RunEv& e : ev)
             r.mem_bound += e.kind == 1 ? 7u : e.kind >= 2 ? 8u : 1u;
+        r.mem_packs = ev.size() < 256 && fetches.size() < 16 && r.mem_bound < 65536;
         r.mem_end.clear();
         // with a table, misses left for the end make the word other than
         // its start state (psx_cyc_walk_defer)
@@ -1286,16 +1288,24 @@ void emit_fetch(Region& r, uint32_t a)
     if (auto f = r.mem_fetch.find(a); r.mem_pending && f != r.mem_fetch.end()) {
         // a fetch of a run timed at its end: a miss is left for the end
         // (the run's table holds the outcomes), at once when one before it
-        // was, or taken here
+        // was (none before the first), or taken here
+        const unsigned j = f->second.first, e = f->second.second;
         const std::string args = "(ctx, rev, " + r.mem_seg + ", " + std::to_string(r.mem_fetches) + "u, " +
-                                 std::to_string(f->second.first) + "u, " + std::to_string(f->second.second) +
-                                 "u, rw, pf";
+                                 std::to_string(j) + "u, " + std::to_string(e) + "u, rw, pf";
         r.line("if (__builtin_expect(!psx_icache_hit(" + r.run(a) + "), 0)) {");
-        if (r.mem_seg != "0") {
+        // the fetch's place and the run's bound as one word (see
+        // psx_cyc_walk_fetch_left), where they fit; else no miss is left
+        const bool packs = r.mem_packs;
+        const std::string left = "rw = psx_cyc_walk_fetch_left(ctx, rev, " + r.mem_seg + ", rw, pf, " +
+                                 k(r.mem_fetches | j << 4 | e << 8 | r.mem_bound << 16) + ");";
+        if (r.mem_seg != "0" && packs && j == 0) {
+            r.line("    " + left);
+            r.line("    " + epoch_check);
+        } else if (r.mem_seg != "0" && packs) {
             r.line("    if (rw >> PSX_CYC_WALK_MISSED) {");
-            r.line("        rw |= 1u << (PSX_CYC_WALK_MISSED + " + std::to_string(f->second.first) + "u);");
+            r.line("        rw |= 1u << (PSX_CYC_WALK_MISSED + " + std::to_string(j) + "u);");
             r.line("    } else {");
-            r.line("        rw = psx_cyc_walk_fetch_left" + args + ", " + std::to_string(r.mem_bound) + "u);");
+            r.line("        " + left);
             r.line("        " + epoch_check);
             r.line("    }");
         } else {
