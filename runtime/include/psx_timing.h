@@ -858,6 +858,12 @@ PSX_TIMING_FAST uint64_t psx_cyc_ld64(const uint8_t* p)
    switch and the batch's own sum). 0: nothing done. The outcome but for
    the tags: cost the cycles the refills take; test: whether the batch's
    room for the cycles before the miss is tested. */
+#ifdef __cplusplus
+static_assert(offsetof(CPUState, load_stall_slot) == offsetof(CPUState, load_stall) + 33 &&
+                  offsetof(CPUState, last_load_reg) == offsetof(CPUState, load_stall) + 34 &&
+                  offsetof(CPUState, pending_load_reg) == offsetof(CPUState, load_stall) + 35,
+              "the none entry, slot, last and pending load fields follow each other");
+#endif
 PSX_TIMING_FAST int psx_cyc_miss_outcome(CPUState* ctx, const uint8_t* c, uint32_t cost, int test, int clock)
 {
     const uint32_t pre = (uint32_t)c[0] | (uint32_t)c[1] << 8, post = (uint32_t)c[2] | (uint32_t)c[3] << 8;
@@ -882,11 +888,14 @@ PSX_TIMING_FAST int psx_cyc_miss_outcome(CPUState* ctx, const uint8_t* c, uint32
     memcpy(st + 8, &w1, 8);
     memcpy(st + 16, &w2, 8);
     memcpy(st + 24, &w3, 8);
-    if (c[4] & 2u)
-        st[PSX_CPU_NO_LOAD_REG] = c[5] == 0xFFu ? (uint8_t)ctx->pending_load_delay : c[5];
-    ctx->load_stall_slot = c[6];
-    ctx->last_load_reg = c[7];
-    ctx->pending_load_reg = c[8];
+    /* the none entry, the slot, last_load_reg and pending_load_reg lie one
+       after the other (the record's fixed layout), as c[5..8] do: one store */
+    uint8_t* tail = (uint8_t*)ctx + offsetof(CPUState, load_stall) + PSX_CPU_NO_LOAD_REG;
+    uint32_t v;
+    memcpy(&v, c + 5, 4);
+    const uint32_t none = !(c[4] & 2u) ? tail[0] : c[5] == 0xFFu ? (uint8_t)ctx->pending_load_delay : c[5];
+    v = (v & ~0xFFu) | none;
+    memcpy(tail, &v, 4);
     if (c[4] & 1u)
         ctx->pending_load_delay = 5;
     if (b)
@@ -1058,16 +1067,26 @@ PSX_TIMING_FAST int psx_cyc_walk_defer(uint32_t w, uint32_t body, uint32_t bound
 }
 
 /* Fetch j of a run with accesses, its event e, known to miss, no miss of
+   the run left yet, taken here: psx_cyc_walk_fetch_left's other end, with
+   its arguments as they come so that it is a jump. */
+PSX_TIMING_SLOW uint32_t psx_cyc_walk_fetch_here(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                                 uint32_t w, uint32_t body, uint32_t at)
+{
+    return psx_cyc_walk_fetch(ctx, ev, seg, at & 15u, (uint32_t)__builtin_ctz(at >> PSX_CYC_WALK_MISSED),
+                              (at >> 4) & 0xFFu, w, body);
+}
+
+/* Fetch j of a run with accesses, its event e, known to miss, no miss of
    the run left yet: left for the run's end, else taken here. at: the
-   run's fetches (bits 0-3), j (4-7), e (8-15) and bound (16-31) in one
-   word, so that the call passes everything in registers. */
+   run's fetches (bits 0-3), e (4-11), bound (12-23) and fetch j's left
+   bit (1 << (24 + j)) in one word, so that the call passes everything in
+   registers. */
 PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_left(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
                                                  uint32_t w, uint32_t body, uint32_t at)
 {
-    const uint32_t j = (at >> 4) & 15u;
-    if (psx_cyc_walk_defer(w, body, at >> 16))
-        return w | 1u << (PSX_CYC_WALK_MISSED + j);
-    return psx_cyc_walk_fetch(ctx, ev, seg, at & 15u, j, (at >> 8) & 0xFFu, w, body);
+    if (psx_cyc_walk_defer(w, body, (at >> 12) & 0xFFFu))
+        return w | (at & 0xFF000000u);
+    return psx_cyc_walk_fetch_here(ctx, ev, seg, w, body, at);
 }
 
 /* The end of a run with accesses that is not in its start state: its

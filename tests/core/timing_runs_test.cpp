@@ -783,7 +783,8 @@ TEST_F(TimingRunsTest, MissesLeftForTheRunsEndLeaveWhatTheStepsLeave)
                                 w |= 1u << (PSX_CYC_WALK_MISSED + j);
                             } else {
                                 w = psx_cyc_walk_fetch_left(&ctx_, ev.data(), seg.data(), w, body,
-                                                            k | j << 4 | e << 8 | (n + 7 * k) << 16);
+                                                            k | e << 4 | (n + 7 * k) << 12 |
+                                                                1u << (PSX_CYC_WALK_MISSED + j));
                                 if (g_psx_service_epoch != epoch)
                                     body = 0;
                             }

@@ -851,7 +851,7 @@ void emit_run(Region& r, uint32_t a)
         r.mem_bound = 0;
         for (const RunEv& e : ev)
             r.mem_bound += e.kind == 1 ? 7u : e.kind >= 2 ? 8u : 1u;
-        r.mem_packs = ev.size() < 256 && fetches.size() < 16 && r.mem_bound < 65536;
+        r.mem_packs = ev.size() < 256 && fetches.size() <= 8 && r.mem_bound < 4096;
         r.mem_end.clear();
         // with a table, misses left for the end make the word other than
         // its start state (psx_cyc_walk_defer)
@@ -1297,7 +1297,7 @@ void emit_fetch(Region& r, uint32_t a)
         // psx_cyc_walk_fetch_left), where they fit; else no miss is left
         const bool packs = r.mem_packs;
         const std::string left = "rw = psx_cyc_walk_fetch_left(ctx, rev, " + r.mem_seg + ", rw, pf, " +
-                                 k(r.mem_fetches | j << 4 | e << 8 | r.mem_bound << 16) + ");";
+                                 k(r.mem_fetches | e << 4 | r.mem_bound << 12 | 1u << (24 + j)) + ");";
         if (r.mem_seg != "0" && packs && j == 0) {
             r.line("    " + left);
             r.line("    " + epoch_check);
