@@ -619,11 +619,31 @@ PSX_TIMING_FAST int psx_icache_miss_at(CPUState* ctx, uint32_t pc, uint32_t body
     return r != 0;
 }
 
-/* psx_icache_miss_at out of line, one copy per file: the body's block
-   start keeps only its hit test inline, as before. */
-PSX_TIMING_CALL int psx_icache_miss_body(CPUState* ctx, uint32_t pc, uint32_t body)
+/* A block's first fetch in a function body known to miss, out of line, one
+   copy per file, so that the body keeps only its hit test inline: the
+   inline refill, else the model's fetch; the body's word back, 0 once the
+   devices were serviced (the service epoch moved from epoch). */
+PSX_TIMING_SLOW uint32_t psx_icache_miss_body_call(CPUState* ctx, uint32_t pc, uint32_t body, uint32_t epoch,
+                                                   int refilled)
 {
-    return psx_icache_miss_at(ctx, pc, body);
+    if (refilled)
+        psx_icache_service_due();
+    else
+        psx_icache_fetch(ctx, pc);
+    return epoch != g_psx_service_epoch ? 0u : body;
+}
+
+PSX_TIMING_CALL uint32_t psx_icache_miss_body(CPUState* ctx, uint32_t pc, uint32_t body, uint32_t epoch)
+{
+    /* psx_icache_miss_at, its calls out (the model's fetch, the service
+       the refill made due) apart so that the usual path needs no frame */
+    int r = 0;
+    if (__builtin_expect(((body & PSX_BODY_CLOCK) != 0) & (g_psx_icache_active == 1), 1)) {
+        r = psx_icache_refill_clock(ctx, pc, 1);
+        if (__builtin_expect(r == 1, 1))
+            return epoch != g_psx_service_epoch ? 0u : body;
+    }
+    return psx_icache_miss_body_call(ctx, pc, body, epoch, r == 2);
 }
 
 /* Whether fetches go through the model (deciding the switch the first time). */

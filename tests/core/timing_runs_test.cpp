@@ -893,7 +893,10 @@ TEST_F(TimingRunsTest, TheBlocksFirstFetchThroughTheWordMatchesTheModel)
         const unsigned service = rng() % 3 == 0 ? rng() % (s.batch + 12) : 0;
         const bool turns_conservative = rng() % 2;
         bool took_inline = false;
-        auto run = [&](bool emitted, uint32_t& runs) {
+        uint32_t word = 0, body_in = 0;
+        // 0: the model's fetch; 1: the inline refill then the model; 2: the
+        // body's out-of-line call, which hands the word back
+        auto run = [&](int emitted, uint32_t& runs) {
             begin(s);
             if (!s.icache_off)
                 g_psx_icache_active = active;
@@ -908,10 +911,15 @@ TEST_F(TimingRunsTest, TheBlocksFirstFetchThroughTheWordMatchesTheModel)
             } else {
                 const uint32_t body =
                     cleared ? 0u : PSX_BODY_KNOWN | (psx_cyc_run_clock_static() ? PSX_BODY_CLOCK : 0u);
+                body_in = word = body;
                 if (!psx_icache_hit(pc)) {
-                    took_inline = psx_icache_miss_at(&ctx_, pc, body) != 0;
-                    if (!took_inline)
-                        psx_icache_fetch(&ctx_, pc);
+                    if (emitted == 2) {
+                        word = psx_icache_miss_body(&ctx_, pc, body, epoch);
+                    } else {
+                        took_inline = psx_icache_miss_at(&ctx_, pc, body) != 0;
+                        if (!took_inline)
+                            psx_icache_fetch(&ctx_, pc);
+                    }
                 }
             }
             runs = g_psx_service_epoch - epoch;
@@ -920,12 +928,17 @@ TEST_F(TimingRunsTest, TheBlocksFirstFetchThroughTheWordMatchesTheModel)
             return end();
         };
         uint32_t want_runs = 0, got_runs = 0;
-        const End want = run(false, want_runs);
-        const End got = run(true, got_runs);
-        EXPECT_TRUE(got == want) << "case " << i << std::hex << " pc " << pc << std::dec << ": batch " << got.batch
-                                 << " vs " << want.batch << ", clock " << got.clock << " vs " << want.clock
-                                 << ", slot " << int(got.slot) << " vs " << int(want.slot);
-        EXPECT_EQ(got_runs, want_runs) << "case " << i;
+        const End want = run(0, want_runs);
+        for (int emitted = 1; emitted <= 2; emitted++) {
+            const End got = run(emitted, got_runs);
+            EXPECT_TRUE(got == want) << "case " << i << " way " << emitted << std::hex << " pc " << pc << std::dec
+                                     << ": batch " << got.batch << " vs " << want.batch << ", clock " << got.clock
+                                     << " vs " << want.clock << ", slot " << int(got.slot) << " vs "
+                                     << int(want.slot);
+            EXPECT_EQ(got_runs, want_runs) << "case " << i << " way " << emitted;
+        }
+        // the word comes back cleared exactly when the devices were serviced
+        EXPECT_EQ(word, want_runs ? 0u : body_in) << "case " << i;
         inline_refills += took_inline;
         serviced += want_runs != 0;
     }

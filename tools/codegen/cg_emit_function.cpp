@@ -1320,8 +1320,7 @@ void emit_fetch(Region& r, uint32_t a)
     if (r.p->form.per_insn)
         r.line("psx_icache_fetch(ctx, " + r.run(a) + ");");
     else if (r.body()) // only a miss changes anything; most skip the model's fetch
-        r.line("if (!psx_icache_hit(" + r.run(a) + ")) { if (!psx_icache_miss_body(ctx, " + r.run(a) +
-               ", pf)) psx_icache_fetch(ctx, " + r.run(a) + "); " + epoch_check + " }");
+        r.line("if (!psx_icache_hit(" + r.run(a) + ")) pf = psx_icache_miss_body(ctx, " + r.run(a) + ", pf, pe);");
     else
         r.line("if (!psx_icache_hit(" + r.run(a) + ")) psx_icache_fetch(ctx, " + r.run(a) + ");");
 }
