@@ -442,7 +442,9 @@ PSX_TIMING_FAST int psx_icache_hit(uint32_t pc) { return g_psx_icache_tv[(pc >> 
    at most one cycle per event left), the steps' cycles are summed and
    added before anything else looks at the batch (a fetch that misses, a
    load's bookkeeping), and a fetch that hits is skipped; after those the
-   rules are asked again. */
+   rules are asked again. With no load outstanding the steps read only the
+   consumed entry (its free cycles, until one of them touches it), so the
+   entries they empty are emptied once. */
 PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, uint32_t count)
 {
     uint8_t* st = ctx->load_stall;
@@ -452,19 +454,28 @@ PSX_TIMING_SLOW void psx_cyc_run_events(CPUState* ctx, const PsxCycEvent* ev, ui
         for (; i < count; i++) {
             if (ev[i].fetch == 0) {
                 const uint32_t s = ctx->load_stall_slot;
-                if ((st[s] | (uint32_t)(ctx->pending_load_reg ^ PSX_CPU_NO_LOAD_REG)) == 0) {
-                    /* the plain state, which steps keep: each charges one
-                       cycle and only empties the entries it touches */
-                    uint32_t seen = 0, steps = 0;
+                if (ctx->pending_load_reg == PSX_CPU_NO_LOAD_REG) {
+                    /* a state the steps keep: each takes a free cycle of
+                       the consumed entry while it has one, else charges
+                       one, and only empties the entries it touches (the
+                       consumed one, r0's aside, after its cycle) */
+                    const uint32_t touch = (1u << s) & ~1u;
+                    uint32_t seen = 0, steps = 0, f = st[s];
                     for (; i < count; i++) {
                         if (ev[i].fetch == 0) {
-                            steps++;
+                            if (f)
+                                f--;
+                            else
+                                steps++;
+                            if (ev[i].value & touch)
+                                f = 0;
                             seen |= ev[i].value;
                         } else if (ev[i].fetch != 1 || !psx_icache_hit(ev[i].value)) {
                             break;
                         }
                     }
                     add += steps;
+                    st[s] = (uint8_t)f;
                     psx_cyc_clear_stalls(ctx, seen);
                     st[PSX_CPU_NO_LOAD_REG] = (uint8_t)ctx->pending_load_delay;
                     ctx->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;
@@ -522,6 +533,30 @@ PSX_TIMING_FAST uint32_t psx_icache_fill(uint32_t pc)
     for (uint32_t k = 0; k < 4; k++)
         line[k] = base + k_psx_icache_refill_tags[w][k];
     return 7 - w;
+}
+
+/* The tags the refills of n whole lines leave, from the line start pc on:
+   every word of each cached line valid (psx_icache_fill from word 0),
+   uncached lines untouched. */
+PSX_TIMING_FAST void psx_icache_fill_lines(uint32_t pc, uint32_t n)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    /* a line's four tags as one 16-byte store */
+    typedef uint32_t psx_icache_line_t __attribute__((vector_size(16)));
+    psx_icache_line_t tags = {pc, pc + 4u, pc + 8u, pc + 12u};
+    for (; n && pc <= 0x9FFFFFFFu; n--, pc += 16u) {
+        memcpy(&g_psx_icache_tv[(pc >> 2) & 0x3FCu], &tags, sizeof tags);
+        tags += 16u;
+    }
+#else
+    for (; n && pc <= 0x9FFFFFFFu; n--, pc += 16u) {
+        uint32_t* line = &g_psx_icache_tv[(pc >> 2) & 0x3FCu];
+        line[0] = pc;
+        line[1] = pc + 4u;
+        line[2] = pc + 8u;
+        line[3] = pc + 12u;
+    }
+#endif
 }
 
 /* Whether a miss may take the inline refill: the model on outside a
@@ -594,11 +629,31 @@ PSX_TIMING_FAST int psx_icache_miss_at(CPUState* ctx, uint32_t pc, uint32_t body
     return r != 0;
 }
 
-/* psx_icache_miss_at out of line, one copy per file: the body's block
-   start keeps only its hit test inline, as before. */
-PSX_TIMING_CALL int psx_icache_miss_body(CPUState* ctx, uint32_t pc, uint32_t body)
+/* A block's first fetch in a function body known to miss, out of line, one
+   copy per file, so that the body keeps only its hit test inline: the
+   inline refill, else the model's fetch; the body's word back, 0 once the
+   devices were serviced (the service epoch moved from epoch). */
+PSX_TIMING_SLOW uint32_t psx_icache_miss_body_call(CPUState* ctx, uint32_t pc, uint32_t body, uint32_t epoch,
+                                                   int refilled)
 {
-    return psx_icache_miss_at(ctx, pc, body);
+    if (refilled)
+        psx_icache_service_due();
+    else
+        psx_icache_fetch(ctx, pc);
+    return epoch != g_psx_service_epoch ? 0u : body;
+}
+
+PSX_TIMING_CALL uint32_t psx_icache_miss_body(CPUState* ctx, uint32_t pc, uint32_t body, uint32_t epoch)
+{
+    /* psx_icache_miss_at, its calls out (the model's fetch, the service
+       the refill made due) apart so that the usual path needs no frame */
+    int r = 0;
+    if (__builtin_expect(((body & PSX_BODY_CLOCK) != 0) & (g_psx_icache_active == 1), 1)) {
+        r = psx_icache_refill_clock(ctx, pc, 1);
+        if (__builtin_expect(r == 1, 1))
+            return epoch != g_psx_service_epoch ? 0u : body;
+    }
+    return psx_icache_miss_body_call(ctx, pc, body, epoch, r == 2);
 }
 
 /* Whether fetches go through the model (deciding the switch the first time). */
@@ -658,11 +713,12 @@ replay:
    less the run's steps, so that the plain commit that follows (the run's
    steps into the batch, the touched entries emptied) completes it; the
    consumed entry (empty, as the plain state has it) moves to entry 0.
-   0: nothing done. */
+   Asked only where the plain test held with the body's clock bit
+   (psx_cyc_run_plain_at), which holds the model's plain rules but its
+   switch. 0: nothing done. */
 PSX_TIMING_CALL int psx_cyc_run_lines(CPUState* ctx, uint32_t pc, uint32_t n, uint32_t before)
 {
-    if (((uint32_t)ctx->load_stall[0] | (uint32_t)psx_in_device_service | (n > 32u)) != 0 ||
-        !psx_icache_rules_plain())
+    if (((uint32_t)ctx->load_stall[0] | (uint32_t)(g_psx_icache_active ^ 1) | (n > 32u)) != 0)
         return 0;
     const uint32_t b = g_psx_cyc_batch;
     uint64_t t = psx_cycle_count + b;
@@ -684,6 +740,25 @@ PSX_TIMING_CALL int psx_cyc_run_lines(CPUState* ctx, uint32_t pc, uint32_t n, ui
     if (folded)
         g_psx_cyc_batch_limit = 0;
     g_psx_cyc_batch = 0u - at;
+    ctx->load_stall_slot = 0;
+    return 1;
+}
+
+/* psx_cyc_run_lines for a run with one line, the line at pc after before
+   of its steps, known to miss (its tag test failed). */
+PSX_TIMING_CALL int psx_cyc_run_line(CPUState* ctx, uint32_t pc, uint32_t before)
+{
+    if (((uint32_t)ctx->load_stall[0] | (uint32_t)(g_psx_icache_active ^ 1)) != 0)
+        return 0;
+    const uint32_t b = g_psx_cyc_batch;
+    const uint64_t t = psx_cycle_count + b + before + (pc > 0x9FFFFFFFu ? 4u : 7u - ((pc >> 2) & 3u));
+    if (t >= psx_next_service_cycle)
+        return 0;
+    psx_icache_fill(pc);
+    psx_cycle_count = t;
+    if (b | before)
+        g_psx_cyc_batch_limit = 0;
+    g_psx_cyc_batch = 0u - before;
     ctx->load_stall_slot = 0;
     return 1;
 }
@@ -813,6 +888,12 @@ PSX_TIMING_FAST uint64_t psx_cyc_ld64(const uint8_t* p)
    switch and the batch's own sum). 0: nothing done. The outcome but for
    the tags: cost the cycles the refills take; test: whether the batch's
    room for the cycles before the miss is tested. */
+#ifdef __cplusplus
+static_assert(offsetof(CPUState, load_stall_slot) == offsetof(CPUState, load_stall) + 33 &&
+                  offsetof(CPUState, last_load_reg) == offsetof(CPUState, load_stall) + 34 &&
+                  offsetof(CPUState, pending_load_reg) == offsetof(CPUState, load_stall) + 35,
+              "the none entry, slot, last and pending load fields follow each other");
+#endif
 PSX_TIMING_FAST int psx_cyc_miss_outcome(CPUState* ctx, const uint8_t* c, uint32_t cost, int test, int clock)
 {
     const uint32_t pre = (uint32_t)c[0] | (uint32_t)c[1] << 8, post = (uint32_t)c[2] | (uint32_t)c[3] << 8;
@@ -837,11 +918,14 @@ PSX_TIMING_FAST int psx_cyc_miss_outcome(CPUState* ctx, const uint8_t* c, uint32
     memcpy(st + 8, &w1, 8);
     memcpy(st + 16, &w2, 8);
     memcpy(st + 24, &w3, 8);
-    if (c[4] & 2u)
-        st[PSX_CPU_NO_LOAD_REG] = c[5] == 0xFFu ? (uint8_t)ctx->pending_load_delay : c[5];
-    ctx->load_stall_slot = c[6];
-    ctx->last_load_reg = c[7];
-    ctx->pending_load_reg = c[8];
+    /* the none entry, the slot, last_load_reg and pending_load_reg lie one
+       after the other (the record's fixed layout), as c[5..8] do: one store */
+    uint8_t* tail = (uint8_t*)ctx + offsetof(CPUState, load_stall) + PSX_CPU_NO_LOAD_REG;
+    uint32_t v;
+    memcpy(&v, c + 5, 4);
+    const uint32_t none = !(c[4] & 2u) ? tail[0] : c[5] == 0xFFu ? (uint8_t)ctx->pending_load_delay : c[5];
+    v = (v & ~0xFFu) | none;
+    memcpy(tail, &v, 4);
     if (c[4] & 1u)
         ctx->pending_load_delay = 5;
     if (b)
@@ -873,8 +957,7 @@ PSX_TIMING_FAST int psx_cyc_walk_all(CPUState* ctx, const uint8_t* c)
                                     (uint32_t)c[109] << 24;
     if (!psx_cyc_miss_outcome(ctx, c, 7u * n, 1, 1))
         return 0;
-    for (uint32_t k = 0; k < n; k++)
-        psx_icache_fill(pc + 16u * k);
+    psx_icache_fill_lines(pc, n);
     return 1;
 }
 
@@ -1014,14 +1097,26 @@ PSX_TIMING_FAST int psx_cyc_walk_defer(uint32_t w, uint32_t body, uint32_t bound
 }
 
 /* Fetch j of a run with accesses, its event e, known to miss, no miss of
-   the run left yet: left for the run's end, else taken here. */
-PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_left(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
-                                                 uint32_t fetches, uint32_t j, uint32_t e, uint32_t w, uint32_t body,
-                                                 uint32_t bound)
+   the run left yet, taken here: psx_cyc_walk_fetch_left's other end, with
+   its arguments as they come so that it is a jump. */
+PSX_TIMING_SLOW uint32_t psx_cyc_walk_fetch_here(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                                 uint32_t w, uint32_t body, uint32_t at)
 {
-    if (psx_cyc_walk_defer(w, body, bound))
-        return w | 1u << (PSX_CYC_WALK_MISSED + j);
-    return psx_cyc_walk_fetch(ctx, ev, seg, fetches, j, e, w, body);
+    return psx_cyc_walk_fetch(ctx, ev, seg, at & 15u, (uint32_t)__builtin_ctz(at >> PSX_CYC_WALK_MISSED),
+                              (at >> 4) & 0xFFu, w, body);
+}
+
+/* Fetch j of a run with accesses, its event e, known to miss, no miss of
+   the run left yet: left for the run's end, else taken here. at: the
+   run's fetches (bits 0-3), e (4-11), bound (12-23) and fetch j's left
+   bit (1 << (24 + j)) in one word, so that the call passes everything in
+   registers. */
+PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_left(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                                 uint32_t w, uint32_t body, uint32_t at)
+{
+    if (psx_cyc_walk_defer(w, body, (at >> 12) & 0xFFFu))
+        return w | (at & 0xFF000000u);
+    return psx_cyc_walk_fetch_here(ctx, ev, seg, w, body, at);
 }
 
 /* The end of a run with accesses that is not in its start state: its
@@ -1029,8 +1124,8 @@ PSX_TIMING_CALL uint32_t psx_cyc_walk_fetch_left(CPUState* ctx, const PsxCycEven
    and that cell is worked out, else miss by miss from the start state
    through the stretches (psx_cyc_walk_miss, then the stretch to the end);
    what cannot be taken so replays from the last miss taken. */
-PSX_TIMING_CALL void psx_cyc_walk_close(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
-                                        uint32_t count, uint32_t fetches, uint32_t w)
+PSX_TIMING_CALL void psx_cyc_walk_close_any(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                            uint32_t count, uint32_t fetches, uint32_t w)
 {
     uint32_t m = w >> PSX_CYC_WALK_MISSED, from = psx_cyc_walk_from(w), done = psx_cyc_walk_done(w);
     if (m == 0) {
@@ -1062,6 +1157,21 @@ PSX_TIMING_CALL void psx_cyc_walk_close(CPUState* ctx, const PsxCycEvent* ev, co
     if (m == 0 && psx_cyc_walk_apply(ctx, seg, fetches, from, fetches))
         return;
     psx_cyc_run_events(ctx, ev + done, count - done);
+}
+
+/* psx_cyc_walk_close with its usual outcome, every line of the run missed
+   from a start state (left bits only ever are), tried first on its own so
+   that it needs no frame; psx_cyc_walk_close_any for everything else,
+   which tries it again (it changes nothing when it fails). */
+PSX_TIMING_CALL void psx_cyc_walk_close(CPUState* ctx, const PsxCycEvent* ev, const uint8_t* const* seg,
+                                        uint32_t count, uint32_t fetches, uint32_t w)
+{
+    if ((w >> PSX_CYC_WALK_MISSED) == (1u << fetches) - 1u) {
+        const uint8_t* all = seg[(2 + fetches) * (fetches + 1) + psx_cyc_walk_from(w)];
+        if (all && psx_cyc_walk_all(ctx, all))
+            return;
+    }
+    psx_cyc_walk_close_any(ctx, ev, seg, count, fetches, w);
 }
 
 /* A run of register instructions that starts where the plain commit cannot

@@ -137,7 +137,7 @@ TEST(CodegenBiosForm, RegionsRowsAndResumeValues)
     EXPECT_NE(code.find("case 0xBFC03008u: goto L_00030008;"), std::string::npos);
     EXPECT_NE(code.find("ctx->gpr[31] = 0x80030008u;"), std::string::npos);
     EXPECT_NE(code.find("ctx->pc = 0x80030010u;"), std::string::npos);
-    EXPECT_NE(code.find("psx_icache_fetch(ctx, 0x80030000u);"), std::string::npos);
+    EXPECT_NE(code.find("pf = psx_icache_miss_body(ctx, 0x80030000u, pf, pe);"), std::string::npos);
 
     const std::string disp = cg_emit_bios_dispatch_file(b);
     EXPECT_NE(disp.find("0x00030000u, 0x00030040u, 0x1FC03000u,"), std::string::npos); // the shell window

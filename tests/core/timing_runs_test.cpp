@@ -244,7 +244,7 @@ TEST_F(TimingRunsTest, StatesThatAreNotPlainReplay)
 TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
 {
     std::mt19937 rng(20261220);
-    unsigned missed = 0, serviced = 0, by_lines = 0;
+    unsigned missed = 0, serviced = 0, by_lines = 0, by_line = 0;
     for (int i = 0; i < 3000; i++) {
         Start s;
         std::memset(&s.ctx, 0, sizeof s.ctx);
@@ -319,6 +319,10 @@ TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
                     // the misses at once, then the plain commit completes the run
                     by_lines++;
                     psx_cyc_run_commit(&ctx_, steps, mask);
+                } else if (how == 3 && psx_cyc_run_line(&ctx_, first, before)) {
+                    // one line, which the failed hit test says misses
+                    by_line++;
+                    psx_cyc_run_commit(&ctx_, steps, mask);
                 } else {
                     took_misses = true;
                     psx_cyc_run_misses(&ctx_, ev.data(), uint32_t(ev.size()));
@@ -332,18 +336,20 @@ TEST_F(TimingRunsTest, MissesFromThePlainStateLeaveWhatTheStepsLeave)
         };
         const End want = run(0);
         const uint32_t want_limit = limit;
-        for (int how = 1; how <= (consecutive ? 2 : 1); how++) {
+        for (int how = 1; how <= (consecutive ? lines == 1 ? 3 : 2 : 1); how++) {
             const End got = run(how);
-            EXPECT_TRUE(got == want) << "case " << i << (how == 2 ? " by lines" : "") << ": batch " << got.batch
+            EXPECT_TRUE(got == want) << "case " << i << (how == 2 ? " by lines" : how == 3 ? " by line" : "")
+                                     << ": batch " << got.batch
                                      << " vs " << want.batch << ", clock " << got.clock << " vs " << want.clock
                                      << ", slot " << int(got.slot) << " vs " << int(want.slot) << ", stall[0] "
                                      << int(got.stall[0]) << " vs " << int(want.stall[0]);
-            EXPECT_EQ(limit, want_limit) << "case " << i << (how == 2 ? " by lines" : "");
+            EXPECT_EQ(limit, want_limit) << "case " << i << (how == 2 ? " by lines" : how == 3 ? " by line" : "");
             if (how == 1)
                 missed += took_misses;
         }
     }
     EXPECT_GT(by_lines, 300u);
+    EXPECT_GT(by_line, 100u);
     EXPECT_GT(missed, 1000u);
     EXPECT_LT(missed, 2900u);
     EXPECT_GT(serviced, 100u);
@@ -776,8 +782,9 @@ TEST_F(TimingRunsTest, MissesLeftForTheRunsEndLeaveWhatTheStepsLeave)
                             if (w >> PSX_CYC_WALK_MISSED) {
                                 w |= 1u << (PSX_CYC_WALK_MISSED + j);
                             } else {
-                                w = psx_cyc_walk_fetch_left(&ctx_, ev.data(), seg.data(), k, j, e, w, body,
-                                                            n + 7 * k);
+                                w = psx_cyc_walk_fetch_left(&ctx_, ev.data(), seg.data(), w, body,
+                                                            k | e << 4 | (n + 7 * k) << 12 |
+                                                                1u << (PSX_CYC_WALK_MISSED + j));
                                 if (g_psx_service_epoch != epoch)
                                     body = 0;
                             }
@@ -886,7 +893,10 @@ TEST_F(TimingRunsTest, TheBlocksFirstFetchThroughTheWordMatchesTheModel)
         const unsigned service = rng() % 3 == 0 ? rng() % (s.batch + 12) : 0;
         const bool turns_conservative = rng() % 2;
         bool took_inline = false;
-        auto run = [&](bool emitted, uint32_t& runs) {
+        uint32_t word = 0, body_in = 0;
+        // 0: the model's fetch; 1: the inline refill then the model; 2: the
+        // body's out-of-line call, which hands the word back
+        auto run = [&](int emitted, uint32_t& runs) {
             begin(s);
             if (!s.icache_off)
                 g_psx_icache_active = active;
@@ -901,10 +911,15 @@ TEST_F(TimingRunsTest, TheBlocksFirstFetchThroughTheWordMatchesTheModel)
             } else {
                 const uint32_t body =
                     cleared ? 0u : PSX_BODY_KNOWN | (psx_cyc_run_clock_static() ? PSX_BODY_CLOCK : 0u);
+                body_in = word = body;
                 if (!psx_icache_hit(pc)) {
-                    took_inline = psx_icache_miss_at(&ctx_, pc, body) != 0;
-                    if (!took_inline)
-                        psx_icache_fetch(&ctx_, pc);
+                    if (emitted == 2) {
+                        word = psx_icache_miss_body(&ctx_, pc, body, epoch);
+                    } else {
+                        took_inline = psx_icache_miss_at(&ctx_, pc, body) != 0;
+                        if (!took_inline)
+                            psx_icache_fetch(&ctx_, pc);
+                    }
                 }
             }
             runs = g_psx_service_epoch - epoch;
@@ -913,12 +928,17 @@ TEST_F(TimingRunsTest, TheBlocksFirstFetchThroughTheWordMatchesTheModel)
             return end();
         };
         uint32_t want_runs = 0, got_runs = 0;
-        const End want = run(false, want_runs);
-        const End got = run(true, got_runs);
-        EXPECT_TRUE(got == want) << "case " << i << std::hex << " pc " << pc << std::dec << ": batch " << got.batch
-                                 << " vs " << want.batch << ", clock " << got.clock << " vs " << want.clock
-                                 << ", slot " << int(got.slot) << " vs " << int(want.slot);
-        EXPECT_EQ(got_runs, want_runs) << "case " << i;
+        const End want = run(0, want_runs);
+        for (int emitted = 1; emitted <= 2; emitted++) {
+            const End got = run(emitted, got_runs);
+            EXPECT_TRUE(got == want) << "case " << i << " way " << emitted << std::hex << " pc " << pc << std::dec
+                                     << ": batch " << got.batch << " vs " << want.batch << ", clock " << got.clock
+                                     << " vs " << want.clock << ", slot " << int(got.slot) << " vs "
+                                     << int(want.slot);
+            EXPECT_EQ(got_runs, want_runs) << "case " << i << " way " << emitted;
+        }
+        // the word comes back cleared exactly when the devices were serviced
+        EXPECT_EQ(word, want_runs ? 0u : body_in) << "case " << i;
         inline_refills += took_inline;
         serviced += want_runs != 0;
     }

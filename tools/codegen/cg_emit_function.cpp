@@ -59,6 +59,7 @@ struct Region {
     std::map<uint32_t, AccessGroup> mem_stores, mem_loads;
     unsigned access_groups = 0; // numbers the groups of the function
     uint32_t mem_bound = 0;     // the most the open run's events may charge
+    bool mem_packs = false;     // its fetches' places and bound fit one word
 
     void line(const std::string& s) { out += ind + s + "\n"; }
     bool inside(uint32_t a) const { return a >= lo && a < hi; }
@@ -681,7 +682,8 @@ std::string emit_seg_table(Region& r, const std::vector<RunEv>& ev, const StartG
 }
 
 // The plain start's cache test of a register run: its hit test, or the
-// misses of its lines taken at once (psx_cyc_run_lines) so that the plain
+// misses of its lines taken at once (psx_cyc_run_lines, psx_cyc_run_line
+// for one line, which the failed test says misses) so that the plain
 // commit completes the run; runs of more than 32 lines keep the hit test.
 std::string run_hits_or_lines(const std::vector<RunEv>& ev, const std::string& hits)
 {
@@ -700,6 +702,9 @@ std::string run_hits_or_lines(const std::vector<RunEv>& ev, const std::string& h
     }
     if (n == 0 || n > 32)
         return hits;
+    if (n == 1)
+        return hits.substr(0, hits.size() - 1) + " || psx_cyc_run_line(ctx, " + k(first) + ", " +
+               std::to_string(before) + "u))";
     return hits.substr(0, hits.size() - 1) + " || psx_cyc_run_lines(ctx, " + k(first) + ", " + std::to_string(n) +
            "u, " + std::to_string(before) + "u))";
 }
@@ -858,6 +863,7 @@ void emit_run(Region& r, uint32_t a)
         r.mem_bound = 0;
         for (const RunEv& e : ev)
             r.mem_bound += e.kind == 1 ? 7u : e.kind >= 2 ? 8u : 1u;
+        r.mem_packs = ev.size() < 256 && fetches.size() <= 8 && r.mem_bound < 4096;
         r.mem_end.clear();
         // with a table, misses left for the end make the word other than
         // its start state (psx_cyc_walk_defer)
@@ -1320,16 +1326,24 @@ void emit_fetch(Region& r, uint32_t a)
     if (auto f = r.mem_fetch.find(a); r.mem_pending && f != r.mem_fetch.end()) {
         // a fetch of a run timed at its end: a miss is left for the end
         // (the run's table holds the outcomes), at once when one before it
-        // was, or taken here
+        // was (none before the first), or taken here
+        const unsigned j = f->second.first, e = f->second.second;
         const std::string args = "(ctx, rev, " + r.mem_seg + ", " + std::to_string(r.mem_fetches) + "u, " +
-                                 std::to_string(f->second.first) + "u, " + std::to_string(f->second.second) +
-                                 "u, rw, pf";
+                                 std::to_string(j) + "u, " + std::to_string(e) + "u, rw, pf";
         r.line("if (__builtin_expect(!psx_icache_hit(" + r.run(a) + "), 0)) {");
-        if (r.mem_seg != "0") {
+        // the fetch's place and the run's bound as one word (see
+        // psx_cyc_walk_fetch_left), where they fit; else no miss is left
+        const bool packs = r.mem_packs;
+        const std::string left = "rw = psx_cyc_walk_fetch_left(ctx, rev, " + r.mem_seg + ", rw, pf, " +
+                                 k(r.mem_fetches | e << 4 | r.mem_bound << 12 | 1u << (24 + j)) + ");";
+        if (r.mem_seg != "0" && packs && j == 0) {
+            r.line("    " + left);
+            r.line("    " + epoch_check);
+        } else if (r.mem_seg != "0" && packs) {
             r.line("    if (rw >> PSX_CYC_WALK_MISSED) {");
-            r.line("        rw |= 1u << (PSX_CYC_WALK_MISSED + " + std::to_string(f->second.first) + "u);");
+            r.line("        rw |= 1u << (PSX_CYC_WALK_MISSED + " + std::to_string(j) + "u);");
             r.line("    } else {");
-            r.line("        rw = psx_cyc_walk_fetch_left" + args + ", " + std::to_string(r.mem_bound) + "u);");
+            r.line("        " + left);
             r.line("        " + epoch_check);
             r.line("    }");
         } else {
@@ -1344,8 +1358,8 @@ void emit_fetch(Region& r, uint32_t a)
     if (r.p->form.per_insn)
         r.line("psx_icache_fetch(ctx, " + r.run(a) + ");");
     else if (r.body()) // only a miss changes anything; most skip the model's fetch
-        r.line("if (!psx_icache_hit(" + r.run(a) + ")) { if (!psx_icache_miss_body(ctx, " + r.run(a) +
-               ", pf)) psx_icache_fetch(ctx, " + r.run(a) + "); q = 0; " + epoch_check + " }");
+        r.line("if (!psx_icache_hit(" + r.run(a) + ")) { pf = psx_icache_miss_body(ctx, " + r.run(a) +
+               ", pf, pe); q = 0; }");
     else
         r.line("if (!psx_icache_hit(" + r.run(a) + ")) psx_icache_fetch(ctx, " + r.run(a) + ");");
 }
