@@ -127,16 +127,26 @@ _start:
         li      $t1, 0x40
         sw      $t1, 0x1074($t0)             # I_MASK: counter 2
 1:
-        distances mult, 3, 5, mflo
-        distances mult, 0x800, 7, mfhi
-        distances mult, 0x100000, 9, mflo
-        distances mult, -3, 11, mfhi
-        distances mult, -0x100001, 13, mflo
-        distances multu, 0xFFFFFFFF, 15, mfhi
-        distances multu, 0x7FF, 17, mflo
-        distances sdiv, 1000003, 7, mflo
-        distances sdiv, -1000003, 0, mfhi
-        distances udiv, 0xFFFFFFF1, 13, mfhi
+        jal     dist_0
+        nop
+        jal     dist_1
+        nop
+        jal     dist_2
+        nop
+        jal     dist_3
+        nop
+        jal     dist_4
+        nop
+        jal     dist_5
+        nop
+        jal     dist_6
+        nop
+        jal     dist_7
+        nop
+        jal     dist_8
+        nop
+        jal     dist_9
+        nop
 
         # into r0, twice, both halves
         li      $a1, 77
@@ -186,6 +196,50 @@ _start:
         sw      $t1, 0x104($s0)
         lw      $ra, 4($sp)
         addiu   $sp, $sp, 8
+        jr      $ra
+        nop
+
+
+# each operand's distances a function of its own, so the translated
+# program splits into files that compile side by side
+dist_0:
+        distances mult, 3, 5, mflo
+        jr      $ra
+        nop
+dist_1:
+        distances mult, 0x800, 7, mfhi
+        jr      $ra
+        nop
+dist_2:
+        distances mult, 0x100000, 9, mflo
+        jr      $ra
+        nop
+dist_3:
+        distances mult, -3, 11, mfhi
+        jr      $ra
+        nop
+dist_4:
+        distances mult, -0x100001, 13, mflo
+        jr      $ra
+        nop
+dist_5:
+        distances multu, 0xFFFFFFFF, 15, mfhi
+        jr      $ra
+        nop
+dist_6:
+        distances multu, 0x7FF, 17, mflo
+        jr      $ra
+        nop
+dist_7:
+        distances sdiv, 1000003, 7, mflo
+        jr      $ra
+        nop
+dist_8:
+        distances sdiv, -1000003, 0, mfhi
+        jr      $ra
+        nop
+dist_9:
+        distances udiv, 0xFFFFFFF1, 13, mfhi
         jr      $ra
         nop
 
