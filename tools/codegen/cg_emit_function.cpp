@@ -1334,8 +1334,10 @@ void emit_fetch(Region& r, uint32_t a)
         // the fetch's place and the run's bound as one word (see
         // psx_cyc_walk_fetch_left), where they fit; else no miss is left
         const bool packs = r.mem_packs;
-        const std::string left = "rw = psx_cyc_walk_fetch_left(ctx, rev, " + r.mem_seg + ", rw, pf, " +
-                                 k(r.mem_fetches | e << 4 | r.mem_bound << 12 | 1u << (24 + j)) + ");";
+        // only a packing run's words are used (its fetches number 8 at most)
+        const std::string left = packs ? "rw = psx_cyc_walk_fetch_left(ctx, rev, " + r.mem_seg + ", rw, pf, " +
+                                             k(r.mem_fetches | e << 4 | r.mem_bound << 12 | 1u << (24 + j)) + ");"
+                                       : std::string();
         if (r.mem_seg != "0" && packs && j == 0) {
             r.line("    " + left);
             r.line("    " + epoch_check);
