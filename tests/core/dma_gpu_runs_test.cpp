@@ -253,22 +253,33 @@ TEST(DmaGpuRuns, RandomListsAndBlocksLeaveWhatWordByWordLeaves) {
     EXPECT_EQ(transfers, 108);
 }
 
+// A reset machine drawing into vram with the whole area open and no
+// offset; the walk in runs or word by word.
+void reset_for_lists(CPUState& ctx, bool runs) {
+    cg_harness_reset_machine(ctx);
+    gpu_init();
+    sw_renderer_init(vram);
+    dma_gpu_set_runs(runs ? 1 : 0);
+    for (uint32_t w : {0xE3000000u, 0xE4000000u | 319u | (159u << 10), 0xE5000000u}) gpu_write_gp0(w);
+}
+
+// GPU DMA enabled, a linked list from 0x8000 started through the bus.
+void start_list_at_8000() {
+    psx_write_word(0x1F8010F0, 0x07654321 | 0x800);
+    psx_write_word(0x1F8010A0, 0x8000);
+    psx_write_word(0x1F8010A4, 0);
+    psx_write_word(0x1F8010A8, 0x01000401);
+}
+
 // A setting between two packets of one node is seen by the second: the
 // drawing offset moves the triangle after it.
 TEST(DmaGpuRuns, ASettingInsideANodeMovesThePacketAfterIt) {
     for (const bool runs : {false, true}) {
         CPUState ctx;
-        cg_harness_reset_machine(ctx);
-        gpu_init();
-        sw_renderer_init(vram);
-        dma_gpu_set_runs(runs ? 1 : 0);
-        for (uint32_t w : {0xE3000000u, 0xE4000000u | 319u | (159u << 10), 0xE5000000u}) gpu_write_gp0(w);
+        reset_for_lists(ctx, runs);
         const uint32_t node[] = {0x05FFFFFFu, 0xE5000000u | 100u, 0x20001234u, 0x00000000u, 0x00000010u, 0x00100000u};
         for (uint32_t k = 0; k < 6; ++k) psx_host_write_word(0x8000u + 4 * k, node[k]);
-        psx_write_word(0x1F8010F0, 0x07654321 | 0x800);
-        psx_write_word(0x1F8010A0, 0x8000);
-        psx_write_word(0x1F8010A4, 0);
-        psx_write_word(0x1F8010A8, 0x01000401);
+        start_list_at_8000();
         EXPECT_NE(vram[2 * 1024 + 102], 0u) << (runs ? "runs" : "words");
         EXPECT_EQ(vram[2 * 1024 + 2], 0u) << (runs ? "runs" : "words");
         dma_gpu_set_runs(1);
@@ -284,11 +295,7 @@ TEST(DmaGpuRuns, WatchedReadsAreTheBusReadsInTurn) {
     std::vector<uint32_t> seen[2];
     for (const bool runs : {false, true}) {
         CPUState ctx;
-        cg_harness_reset_machine(ctx);
-        gpu_init();
-        sw_renderer_init(vram);
-        dma_gpu_set_runs(runs ? 1 : 0);
-        for (uint32_t w : {0xE3000000u, 0xE4000000u | 319u | (159u << 10), 0xE5000000u}) gpu_write_gp0(w);
+        reset_for_lists(ctx, runs);
         // a triangle, an empty node, a rectangle
         const uint32_t nodes[][5] = {{0x04008020u, 0x20001234u, 0x00000000u, 0x00000010u, 0x00100000u},
                                      {0x00008040u}, {0x03FFFFFFu, 0x60445566u, 0x00200020u, 0x00080008u}};
@@ -300,10 +307,7 @@ TEST(DmaGpuRuns, WatchedReadsAreTheBusReadsInTurn) {
         psx_diag_hooks_set(&hooks);
         g_watched.clear();
         g_ram_read_watch_active = 1;
-        psx_write_word(0x1F8010F0, 0x07654321 | 0x800);
-        psx_write_word(0x1F8010A0, 0x8000);
-        psx_write_word(0x1F8010A4, 0);
-        psx_write_word(0x1F8010A8, 0x01000401);
+        start_list_at_8000();
         g_ram_read_watch_active = 0;
         psx_diag_hooks_reset();
         seen[runs] = g_watched;

@@ -1015,6 +1015,23 @@ void tick_row_advance(uint32_t cycles) {
     s_tick_services++;
 }
 
+// The code run from kCode with that row on the clock; services: how many
+// events came during the run.
+Outcome run_ticked(const std::vector<uint32_t>& code, bool general, uint64_t& services) {
+    constexpr uint32_t kRowAt = PSX_CLOCK_MAX_ROWS - 1;
+    const PsxClockRow* const saved = psx_clock_row(kRowAt);
+    static const PsxClockRow row = {"ticker", tick_row_to_event, nullptr, nullptr, tick_row_advance};
+    put(code);
+    s_tick_cycles = 0;
+    EXPECT_EQ(psx_clock_set_row(kRowAt, &row), 1);
+    psx_devices_service_to_now(); // the deadline sees the row
+    s_tick_services = 0;
+    Outcome o = run(kCode, 0, 0, general);
+    psx_clock_set_row(kRowAt, saved);
+    services = s_tick_services;
+    return o;
+}
+
 // A load joined to an owed run, with two register-only instructions after
 // it, runs on through its commit step inside the run: against the general
 // path over forty warm passes with a device event every 37 cycles (the
@@ -1058,20 +1075,12 @@ TEST(InterpFast, LoadsCommittingInsideOwedRunsMatchTheGeneralPath) {
                 jr(kRa),              // 100
                 0,                    // 104
             };
-            constexpr uint32_t kRowAt = PSX_CLOCK_MAX_ROWS - 1;
-            const PsxClockRow* const saved = psx_clock_row(kRowAt);
-            static const PsxClockRow row = {"ticker", tick_row_to_event, nullptr, nullptr, tick_row_advance};
             Outcome o[2];
             for (int general = 0; general < 2; ++general) {
                 SCOPED_TRACE(general ? "general path" : "fast path");
-                put(code);
-                s_tick_cycles = 0;
-                ASSERT_EQ(psx_clock_set_row(kRowAt, &row), 1);
-                psx_devices_service_to_now(); // the deadline sees the row
-                s_tick_services = 0;
-                o[general] = run(kCode, 0, 0, general != 0);
-                psx_clock_set_row(kRowAt, saved);
-                EXPECT_GT(s_tick_services, 40u) << "the row's events came during the loop";
+                uint64_t services = 0;
+                o[general] = run_ticked(code, general != 0, services);
+                EXPECT_GT(services, 40u) << "the row's events came during the loop";
                 EXPECT_EQ(o[general].cpu.pc, kReturnPc);
                 EXPECT_EQ(o[general].cpu.gpr[kA1], 40u * 0x8091A2B3u);
                 EXPECT_EQ(o[general].cpu.gpr[kT9], 3u * 0x8091A2B3u);
@@ -1107,20 +1116,12 @@ TEST(InterpFast, OwedRunsGoOnAcrossChainedBranches) {
             jr(kRa),              // 52
             0,                    // 56
         };
-        constexpr uint32_t kRowAt = PSX_CLOCK_MAX_ROWS - 1;
-        const PsxClockRow* const saved = psx_clock_row(kRowAt);
-        static const PsxClockRow row = {"ticker", tick_row_to_event, nullptr, nullptr, tick_row_advance};
         Outcome o[2];
         for (int general = 0; general < 2; ++general) {
             SCOPED_TRACE(general ? "general path" : "fast path");
-            put(code);
-            s_tick_cycles = 0;
-            ASSERT_EQ(psx_clock_set_row(kRowAt, &row), 1);
-            psx_devices_service_to_now(); // the deadline sees the row
-            s_tick_services = 0;
-            o[general] = run(kCode, 0, 0, general != 0);
-            psx_clock_set_row(kRowAt, saved);
-            EXPECT_GT(s_tick_services, 20u) << "the row's events came during the loop";
+            uint64_t services = 0;
+            o[general] = run_ticked(code, general != 0, services);
+            EXPECT_GT(services, 20u) << "the row's events came during the loop";
             EXPECT_EQ(o[general].cpu.pc, kReturnPc);
             EXPECT_EQ(o[general].cpu.gpr[kT2], 0u);
         }
