@@ -19,5 +19,5 @@ psx_add_harness_test(test_codegen_cg_runs GUEST cg_runs FILES 1 SOURCES test_cg_
 psx_add_harness_test(test_codegen_cg_runs_steps GUEST cg_runs FILES 1 PER_INSTRUCTION SOURCES test_cg_diff_runs.cpp)
 # Multiply/divide results read at every distance, a timer due in the waits.
 psx_add_harness_test(test_codegen_cg_muldiv GUEST cg_muldiv FILES 4 SOURCES test_cg_diff_muldiv.cpp)
-psx_add_harness_test(test_codegen_cg_muldiv_steps GUEST cg_muldiv FILES 2 PER_INSTRUCTION
+psx_add_harness_test(test_codegen_cg_muldiv_steps GUEST cg_muldiv FILES 4 PER_INSTRUCTION
                      SOURCES test_cg_diff_muldiv.cpp)

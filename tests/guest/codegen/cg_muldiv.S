@@ -97,15 +97,49 @@
         result  \mf, $v1
 .endm
 
-.macro distances op, a, b, mf
-        .irp n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 30, 34, 35, 36, 37, 38
+# one operand's cases as five functions dist_<id>_1 .. _5 of a few hundred
+# instructions each (the per-instruction form of one long function
+# compiles slowly), and the calls of all five
+.macro distances id, op, a, b, mf
+dist_\id\()_1:
+        .irp n, 0, 1, 2, 3, 4, 5, 6, 7, 8
         at_distance \op, \a, \b, \n, \mf
         .endr
+        jr      $ra
+        nop
+dist_\id\()_2:
+        .irp n, 9, 10, 11, 12, 13, 14, 15, 16
+        at_distance \op, \a, \b, \n, \mf
+        .endr
+        jr      $ra
+        nop
+dist_\id\()_3:
+        .irp n, 20, 30, 34, 35
+        at_distance \op, \a, \b, \n, \mf
+        .endr
+        jr      $ra
+        nop
+dist_\id\()_4:
+        .irp n, 36, 37, 38
+        at_distance \op, \a, \b, \n, \mf
+        .endr
+        jr      $ra
+        nop
+dist_\id\()_5:
         .irp n, 0, 1, 2, 5, 9
         after_load \op, \a, \b, \n, \mf
         .endr
         load_before \op, \a, \b, \mf
         window_read \op, \a, \b, \mf
+        jr      $ra
+        nop
+.endm
+
+.macro call_distances id
+        .irp k, 1, 2, 3, 4, 5
+        jal     dist_\id\()_\k
+        nop
+        .endr
 .endm
 
         .section .text.start, "ax"
@@ -127,26 +161,16 @@ _start:
         li      $t1, 0x40
         sw      $t1, 0x1074($t0)             # I_MASK: counter 2
 1:
-        jal     dist_0
-        nop
-        jal     dist_1
-        nop
-        jal     dist_2
-        nop
-        jal     dist_3
-        nop
-        jal     dist_4
-        nop
-        jal     dist_5
-        nop
-        jal     dist_6
-        nop
-        jal     dist_7
-        nop
-        jal     dist_8
-        nop
-        jal     dist_9
-        nop
+        call_distances 0
+        call_distances 1
+        call_distances 2
+        call_distances 3
+        call_distances 4
+        call_distances 5
+        call_distances 6
+        call_distances 7
+        call_distances 8
+        call_distances 9
 
         # into r0, twice, both halves
         li      $a1, 77
@@ -199,49 +223,17 @@ _start:
         jr      $ra
         nop
 
-
-# each operand's distances a function of its own, so the translated
-# program splits into files that compile side by side
-dist_0:
-        distances mult, 3, 5, mflo
-        jr      $ra
-        nop
-dist_1:
-        distances mult, 0x800, 7, mfhi
-        jr      $ra
-        nop
-dist_2:
-        distances mult, 0x100000, 9, mflo
-        jr      $ra
-        nop
-dist_3:
-        distances mult, -3, 11, mfhi
-        jr      $ra
-        nop
-dist_4:
-        distances mult, -0x100001, 13, mflo
-        jr      $ra
-        nop
-dist_5:
-        distances multu, 0xFFFFFFFF, 15, mfhi
-        jr      $ra
-        nop
-dist_6:
-        distances multu, 0x7FF, 17, mflo
-        jr      $ra
-        nop
-dist_7:
-        distances sdiv, 1000003, 7, mflo
-        jr      $ra
-        nop
-dist_8:
-        distances sdiv, -1000003, 0, mfhi
-        jr      $ra
-        nop
-dist_9:
-        distances udiv, 0xFFFFFFF1, 13, mfhi
-        jr      $ra
-        nop
+# the operands' cases, each in functions of their own
+        distances 0, mult, 3, 5, mflo
+        distances 1, mult, 0x800, 7, mfhi
+        distances 2, mult, 0x100000, 9, mflo
+        distances 3, mult, -3, 11, mfhi
+        distances 4, mult, -0x100001, 13, mflo
+        distances 5, multu, 0xFFFFFFFF, 15, mfhi
+        distances 6, multu, 0x7FF, 17, mflo
+        distances 7, sdiv, 1000003, 7, mflo
+        distances 8, sdiv, -1000003, 0, mfhi
+        distances 9, udiv, 0xFFFFFFF1, 13, mfhi
 
         .data
         .align 2
