@@ -164,6 +164,42 @@ Start random_start(std::mt19937& rng)
     return s;
 }
 
+// A run of n steps, each touching one or two random registers, with k
+// fetches, each right before one of steps 1 .. n-1 (`at`, in order): fetch
+// f at pc_of(f).
+struct FetchRun {
+    std::vector<uint32_t> at, masks;
+    std::vector<PsxCycEvent> ev;
+    uint32_t mask_of(uint32_t from, uint32_t to) const // steps [from, to)
+    {
+        uint32_t m = 0;
+        for (uint32_t x = from; x < to; x++)
+            m |= masks[x];
+        return m;
+    }
+};
+
+template <class PcOf> FetchRun random_fetch_run(std::mt19937& rng, uint32_t k, uint32_t n, PcOf pc_of)
+{
+    FetchRun r;
+    while (r.at.size() < k) {
+        const uint32_t x = 1 + rng() % (n - 1);
+        if (std::find(r.at.begin(), r.at.end(), x) == r.at.end())
+            r.at.push_back(x);
+    }
+    std::sort(r.at.begin(), r.at.end());
+    for (uint32_t x = 0, f = 0; x < n; x++) {
+        if (f < k && r.at[f] == x) {
+            r.ev.push_back({1, uint32_t(pc_of(f)), 0});
+            f++;
+        }
+        const uint32_t m = (1u << (rng() % 32)) | (rng() % 2 ? 1u << (rng() % 32) : 0u);
+        r.masks.push_back(m);
+        r.ev.push_back({0, m, 0});
+    }
+    return r;
+}
+
 // The start state of the miss tests: stalls on a few registers, entry 0
 // busy one time in `busy0`, the slot's own counter left one time in
 // `slot_left`, a load in flight one time in `in_flight`.
@@ -492,31 +528,12 @@ TEST_F(TimingRunsTest, AMissWithTheStretchBeforeItAtOnce)
     for (int i = 0; i < 4000; i++) {
         // steps, each fetch right before a step, the run starting with one
         const uint32_t k = 1 + rng() % 3, n = k + 1 + rng() % 8;
-        std::vector<uint32_t> at; // the step each fetch comes before
-        while (at.size() < k) {
-            const uint32_t x = 1 + rng() % (n - 1);
-            if (std::find(at.begin(), at.end(), x) == at.end())
-                at.push_back(x);
-        }
-        std::sort(at.begin(), at.end());
-        std::vector<PsxCycEvent> ev;
-        std::vector<uint32_t> masks;
-        for (uint32_t x = 0, f = 0; x < n; x++) {
-            if (f < k && at[f] == x) {
-                const uint32_t pc = rng() % 5 == 0 ? 0xBFC00000u + 4 * (rng() % 16) : 0x80010000u + 4 * (rng() % 16);
-                ev.push_back({1, pc, 0});
-                f++;
-            }
-            const uint32_t m = (1u << (rng() % 32)) | (rng() % 2 ? 1u << (rng() % 32) : 0u);
-            masks.push_back(m);
-            ev.push_back({0, m, 0});
-        }
-        auto mask_of = [&](uint32_t from, uint32_t to) { // steps [from, to)
-            uint32_t m = 0;
-            for (uint32_t x = from; x < to; x++)
-                m |= masks[x];
-            return m;
-        };
+        const FetchRun fr = random_fetch_run(rng, k, n, [&](uint32_t) {
+            return rng() % 5 == 0 ? 0xBFC00000u + 4 * (rng() % 16) : 0x80010000u + 4 * (rng() % 16);
+        });
+        const std::vector<uint32_t>& at = fr.at;
+        const std::vector<PsxCycEvent>& ev = fr.ev;
+        auto mask_of = [&](uint32_t from, uint32_t to) { return fr.mask_of(from, to); };
         // rows 0 (plain), 1 (none), 2 + i (after a miss at fetch i); to
         // each fetch and to the end; each fetch's cells with the outcome
         // of a miss there, the last one's with or without the old tail
@@ -650,30 +667,10 @@ TEST_F(TimingRunsTest, MissesLeftForTheRunsEndLeaveWhatTheStepsLeave)
     unsigned whole = 0, chained = 0, left = 0, serviced = 0;
     for (int i = 0; i < 4000; i++) {
         const uint32_t k = 1 + rng() % 4, n = k + 1 + rng() % 8, pc0 = 0x80010010u;
-        std::vector<uint32_t> at;
-        while (at.size() < k) {
-            const uint32_t x = 1 + rng() % (n - 1);
-            if (std::find(at.begin(), at.end(), x) == at.end())
-                at.push_back(x);
-        }
-        std::sort(at.begin(), at.end());
-        std::vector<PsxCycEvent> ev;
-        std::vector<uint32_t> masks;
-        for (uint32_t x = 0, f = 0; x < n; x++) {
-            if (f < k && at[f] == x) {
-                ev.push_back({1, pc0 + 16u * f, 0});
-                f++;
-            }
-            const uint32_t m = (1u << (rng() % 32)) | (rng() % 2 ? 1u << (rng() % 32) : 0u);
-            masks.push_back(m);
-            ev.push_back({0, m, 0});
-        }
-        auto mask_of = [&](uint32_t from, uint32_t to) {
-            uint32_t m = 0;
-            for (uint32_t x = from; x < to; x++)
-                m |= masks[x];
-            return m;
-        };
+        const FetchRun fr = random_fetch_run(rng, k, n, [&](uint32_t f) { return pc0 + 16u * f; });
+        const std::vector<uint32_t>& at = fr.at;
+        const std::vector<PsxCycEvent>& ev = fr.ev;
+        auto mask_of = [&](uint32_t from, uint32_t to) { return fr.mask_of(from, to); };
         // an access after step acc_at: a mark a device service sees, and,
         // without the store bit, an isolated store that empties one line
         const uint32_t acc_at = rng() % n, acc_line = rng() % k;

@@ -967,10 +967,6 @@ TEST(InterpFast, WarmBlockEndsOfEveryKindMatchTheGeneralPath) {
     expect_same(o[0], o[1]);
 }
 
-// The owed run's flush clears the free cycles of every register its steps
-// touched, eight counters at a time: against the clock's one-by-one clear,
-// for masks in each group of eight registers, across groups, with r0's bit
-// (ignored) and with every counter clear already.
 // The step after a load commits it and starts an owed run that takes the
 // load's free cycles as its own: against the general path over warm passes,
 // with the committing step reading the loaded register or not, and more
@@ -1129,6 +1125,10 @@ TEST(InterpFast, OwedRunsGoOnAcrossChainedBranches) {
     }
 }
 
+// The owed run's flush clears the free cycles of every register its steps
+// touched, eight counters at a time: against the clock's one-by-one clear,
+// for masks in each group of eight registers, across groups, with r0's bit
+// (ignored) and with every counter clear already.
 TEST(InterpFast, OwedRunClearsTheCountersOfEveryRegisterItTouched) {
     const uint32_t masks[] = {0x1u, 0x6u, 0x1100u, 0x00FF0000u, 0x80000000u, 0x81818181u, 0xFFFFFFFFu, 0x00010200u};
     for (const bool clear : {false, true}) {

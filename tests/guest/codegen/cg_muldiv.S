@@ -33,6 +33,17 @@
 1:
 .endm
 
+# the read in a load's window and register instructions after it (one
+# reading the result), then the read with the counter
+.macro in_window mf
+        \mf     $v1
+        addu    $t3, $t1, $t1
+        addu    $t3, $t3, $v1
+        addu    $t3, $t3, $t1
+        addu    $v0, $v0, $t3
+        result  \mf, $v1
+.endm
+
 # op a, b; n register instructions; the read
 .macro at_distance op, a, b, n, mf
         li      $a1, \a
@@ -54,12 +65,7 @@
         addiu   $t1, $t1, 1
         .endr
         lw      $t2, 0($s2)
-        \mf     $v1
-        addu    $t3, $t1, $t1
-        addu    $t3, $t3, $v1
-        addu    $t3, $t3, $t1
-        addu    $v0, $v0, $t3
-        result  \mf, $v1
+        in_window \mf
 .endm
 
 # a load just before the operation: the read right after it starts in the
@@ -69,12 +75,7 @@
         li      $a2, \b
         lw      $t2, 0($s2)
         \op     $a1, $a2
-        \mf     $v1
-        addu    $t3, $t1, $t1
-        addu    $t3, $t3, $v1
-        addu    $t3, $t3, $t1
-        addu    $v0, $v0, $t3
-        result  \mf, $v1
+        in_window \mf
 .endm
 
 # the result ready long before a read at a block start in a load's window,
@@ -89,12 +90,8 @@
         lw      $t2, 0($s2)
         b       2f
         nop
-2:      \mf     $v1
-        addu    $t3, $t1, $t1
-        addu    $t3, $t3, $v1
-        addu    $t3, $t3, $t1
-        addu    $v0, $v0, $t3
-        result  \mf, $v1
+2:
+        in_window \mf
 .endm
 
 # one operand's cases as five functions dist_<id>_1 .. _5 of a few hundred
