@@ -14,13 +14,27 @@ namespace gpu {
 int census_on = 1;
 WsCensusRecord* census_ring;
 uint64_t census_seq;
+WsCensusRecord* census_next;
 const uint8_t* census_pad;
 
+namespace {
+// Stands for the scratchpad where the bus has none: the camera reads 0.
+const uint8_t kNoPad[0x188] = {};
+
+void census_aim() {
+    census_next = census_on && census_ring ? census_ring + census_seq % WS_CENSUS_RECORDS : nullptr;
+}
+}  // namespace
+
 __attribute__((noinline)) bool census_start() {
-    census_pad = memory_get_scratchpad_ptr();
-    census_ring = (WsCensusRecord*)calloc(WS_CENSUS_RECORDS, sizeof(WsCensusRecord));
-    if (!census_ring) census_on = 0;
-    return census_ring != nullptr;
+    if (!census_ring) {
+        const uint8_t* pad = memory_get_scratchpad_ptr();
+        census_pad = pad ? pad : kNoPad;
+        census_ring = (WsCensusRecord*)calloc(WS_CENSUS_RECORDS, sizeof(WsCensusRecord));
+        if (!census_ring) census_on = 0;
+    }
+    census_aim();
+    return census_next != nullptr;
 }
 
 }  // namespace gpu
@@ -29,7 +43,10 @@ using namespace gpu;
 
 extern "C" {
 
-void gpu_ws_census_set(int on) { census_on = on ? 1 : 0; }
+void gpu_ws_census_set(int on) {
+    census_on = on ? 1 : 0;
+    census_aim();
+}
 uint64_t gpu_ws_census_seq(void) { return census_seq; }
 int gpu_ws_census_record(uint64_t i, WsCensusRecord* out) {
     const uint64_t kept = census_seq < WS_CENSUS_RECORDS ? census_seq : (uint64_t)WS_CENSUS_RECORDS;

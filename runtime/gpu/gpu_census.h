@@ -15,41 +15,45 @@ namespace gpu {
 extern int census_on;
 extern WsCensusRecord* census_ring;
 extern uint64_t census_seq;
+// Where the next record goes: census_ring + census_seq % WS_CENSUS_RECORDS
+// while the census is on and its ring made, else null.
+extern WsCensusRecord* census_next;
 // The scratchpad, whose camera half-words each record keeps (its storage
-// never moves; taken with the ring).
+// never moves; taken with the ring, never null then).
 extern const uint8_t* census_pad;
 
-// The ring, made at the first record; false (and the census off) when it
-// cannot be.
+// With the census on, the ring, made at the first record; false (and the
+// census off) when it cannot be. True when census_next is set.
 bool census_start();
 
 // One packet's record: its first vertex and x range (polygons: of all
 // vertices; else the first vertex's x), before the drawing offset.
 __attribute__((always_inline)) inline void census_note(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin,
                                                        int32_t xmax, int tagged) {
-    if (!census_on) return;
-    if (!census_ring && !census_start()) return;
-    WsCensusRecord& r = census_ring[census_seq % WS_CENSUS_RECORDS];
-    const uint8_t* pad = census_pad;
+    WsCensusRecord* r = census_next;
+    if (__builtin_expect(!r, 0)) {
+        if (!census_on || !census_start()) return;
+        r = census_next;
+    }
     // the camera half-words at 0x1F800176 and 0x1F800186, little-endian
     // in guest memory as on the host
-    int16_t cam[2] = {0, 0};
-    if (pad) {
-        memcpy(&cam[0], pad + 0x176, 2);
-        memcpy(&cam[1], pad + 0x186, 2);
-    }
-    r.frame = (uint32_t)s_frame_count;
-    r.source = gp0_cmd_source_addr;
-    r.cam_x = cam[0];
-    r.cam_y = cam[1];
-    r.x = (int16_t)x0;
-    r.y = (int16_t)y0;
-    r.xmin = (int16_t)xmin;
-    r.xmax = (int16_t)xmax;
-    r.base_x = (int16_t)draw_area_left;
-    r.opcode = (uint8_t)cmd;
-    r.tagged = (uint8_t)tagged;
+    const uint8_t* pad = census_pad;
+    int16_t cam[2];
+    memcpy(&cam[0], pad + 0x176, 2);
+    memcpy(&cam[1], pad + 0x186, 2);
+    r->frame = (uint32_t)s_frame_count;
+    r->source = gp0_cmd_source_addr;
+    r->cam_x = cam[0];
+    r->cam_y = cam[1];
+    r->x = (int16_t)x0;
+    r->y = (int16_t)y0;
+    r->xmin = (int16_t)xmin;
+    r->xmax = (int16_t)xmax;
+    r->base_x = (int16_t)draw_area_left;
+    r->opcode = (uint8_t)cmd;
+    r->tagged = (uint8_t)tagged;
     ++census_seq;
+    census_next = r + 1 == census_ring + WS_CENSUS_RECORDS ? census_ring : r + 1;
 }
 
 }  // namespace gpu

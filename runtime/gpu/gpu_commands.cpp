@@ -151,35 +151,26 @@ __attribute__((always_inline)) inline void emit_layout(GrTriangle* t) {
     constexpr int v0 = kTriV[kLayout][0], v1 = kTriV[kLayout][1], v2 = kTriV[kLayout][2];
     constexpr int c0 = kTriC[kLayout][0], c1 = kTriC[kLayout][1], c2 = kTriC[kLayout][2];
     const uint32_t* b = gp0_cmd_buf;
-    const int32_t* xs = t->x;
-    const int32_t* ys = t->y;
     const int semi = (int)((b[0] >> 25) & 1), raw = (int)((b[0] >> 24) & 1);
+    // the hints are cleared by the gr_ call, as prepare_precise_triangle would
     if constexpr (kLayout == 0) {
-        gr_set_semi_transparency(semi, semi_transparency);
-        prepare_precise_triangle(v0, v1, v2, xs, ys);
         t->c[0] = rgb24_to_15(b[0]);
-        gr_flat_triangle(t);
+        gr_packet_flat_triangle(t, semi, semi_transparency);
     } else if constexpr (kLayout == 1) {
-        setup_textured_draw(b[0] & 0xFFFFFF, semi, raw);
-        prepare_precise_triangle(v0, v1, v2, xs, ys);
         prepare_texture_triangle(v0, v1, v2);
-        gr_textured_triangle(t);
+        gr_packet_textured_triangle(t, b[0] & 0xFFFFFF, raw, semi, semi_transparency);
     } else if constexpr (kLayout == 2) {
-        gr_set_semi_transparency(semi, semi_transparency);
-        prepare_precise_triangle(v0, v1, v2, xs, ys);
         t->c[0] = b[c0] & 0xFFFFFF;
         t->c[1] = b[c1] & 0xFFFFFF;
         t->c[2] = b[c2] & 0xFFFFFF;
-        gr_gouraud_triangle(t);
+        gr_packet_gouraud_triangle(t, semi, semi_transparency);
     } else {
-        gr_set_semi_transparency(semi, semi_transparency);
-        prepare_precise_triangle(v0, v1, v2, xs, ys);
         prepare_texture_triangle(v0, v1, v2);
         t->c[0] = b[c0] & 0xFFFFFF;
         t->c[1] = b[c1] & 0xFFFFFF;
         t->c[2] = b[c2] & 0xFFFFFF;
         t->raw = raw;
-        gr_shaded_textured_triangle(t);
+        gr_packet_shaded_textured_triangle(t, semi, semi_transparency);
     }
 }
 
@@ -250,19 +241,6 @@ void plain_polygon(uint32_t cmd) {
             maxy + draw_offset_y < draw_area_top || draw_area_bottom < miny + draw_offset_y)
             return;
         emit_layout<layout>(&t);
-    }
-}
-
-void exec_plain_polygon(uint32_t cmd) {
-    switch ((cmd >> 2) & 7) {  // textured, quad, shaded
-    case 0: return plain_polygon<false, false, false>(cmd);
-    case 1: return plain_polygon<true, false, false>(cmd);
-    case 2: return plain_polygon<false, true, false>(cmd);
-    case 3: return plain_polygon<true, true, false>(cmd);
-    case 4: return plain_polygon<false, false, true>(cmd);
-    case 5: return plain_polygon<true, false, true>(cmd);
-    case 6: return plain_polygon<false, true, true>(cmd);
-    default: return plain_polygon<true, true, true>(cmd);
     }
 }
 
@@ -453,14 +431,11 @@ void gp0_dispatch_command(uint32_t cmd) {
 
 void gp0_set_fast_path(int on) { s_fast_path = on != 0; }
 
-void gp0_execute_command() {
-    const uint32_t cmd = gp0_cmd_buf[0] >> 24;
-    ++gp0_opcode_count[cmd];
-    // Polygons, rectangles and sprites, the bulk of a scene, skip the
-    // general steps when no wide-picture work applies.
-    // (groups of 32 commands: 1 polygons, 3 rectangles)
-    if (((0x0Au >> (cmd >> 5)) & 1) && s_fast_path && !ws_work_pending())
-        return cmd < 0x40 ? exec_plain_polygon(cmd) : exec_plain_rect(cmd);
+namespace {
+
+// The general way of a counted packet: every wide-picture step, the
+// widescreen row, the split-screen repeat.
+__attribute__((noinline)) void general_packet(uint32_t cmd) {
     ws_packet_prestep(cmd);
     if (cmd >= 0x20 && cmd <= 0x7F) {
         ++gp0_draw_count;
@@ -482,6 +457,42 @@ void gp0_execute_command() {
         ++gp0_env_count;
     }
     gp0_dispatch_command(cmd);
+}
+
+// A polygon packet of one kind. Polygons, the bulk of a scene, skip the
+// general steps when no wide-picture work applies.
+template <bool kTex, bool kQuad, bool kShaded>
+void exec_polygon_packet() {
+    const uint32_t cmd = gp0_cmd_buf[0] >> 24;
+    ++gp0_opcode_count[cmd];
+    if (s_fast_path && !ws_work_pending()) return plain_polygon<kTex, kQuad, kShaded>(cmd);
+    general_packet(cmd);
+}
+
+constexpr Gp0ExecTable make_exec_table() {
+    constexpr Gp0Exec kPolygons[8] = {
+        exec_polygon_packet<false, false, false>, exec_polygon_packet<true, false, false>,
+        exec_polygon_packet<false, true, false>,  exec_polygon_packet<true, true, false>,
+        exec_polygon_packet<false, false, true>,  exec_polygon_packet<true, false, true>,
+        exec_polygon_packet<false, true, true>,   exec_polygon_packet<true, true, true>,
+    };
+    Gp0ExecTable t{};
+    for (uint32_t c = 0; c < 256; ++c)
+        t.of[c] = c >= 0x20 && c <= 0x3F ? kPolygons[(c >> 2) & 7] : gp0_execute_command;  // textured, quad, shaded
+    return t;
+}
+
+}  // namespace
+
+constinit const Gp0ExecTable gp0_exec_table = make_exec_table();
+
+void gp0_execute_command() {
+    const uint32_t cmd = gp0_cmd_buf[0] >> 24;
+    if (cmd >= 0x20 && cmd <= 0x3F) return gp0_exec_table.of[cmd]();
+    ++gp0_opcode_count[cmd];
+    // rectangles and sprites skip the general steps as polygons do
+    if (cmd >= 0x60 && cmd <= 0x7F && s_fast_path && !ws_work_pending()) return exec_plain_rect(cmd);
+    general_packet(cmd);
 }
 
 }  // namespace gpu

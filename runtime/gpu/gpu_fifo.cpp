@@ -323,7 +323,7 @@ __attribute__((always_inline)) inline void run_packet(const uint32_t* words, int
     gp0_words_collected = gp0_words_needed = n;
     const int32_t saved_phase = g_exec_phase;
     g_exec_phase = PSX_EXEC_PHASE_GPU;
-    gp0_execute_command();
+    gp0_exec_table.of[words[0] >> 24]();
     g_exec_phase = saved_phase;
 }
 
@@ -366,7 +366,7 @@ void gpu_write_gp0(uint32_t word) {
         g_exec_phase = PSX_EXEC_PHASE_GPU;
         gp0_cmd_buf[gp0_words_collected++] = word;
         gp0_state = GP0_IDLE;
-        gp0_execute_command();
+        gp0_exec_table.of[gp0_cmd_buf[0] >> 24]();
         g_exec_phase = saved_phase;
         return;
     }

@@ -89,6 +89,13 @@ inline int32_t sext11(uint32_t v) { return (int32_t)(v << 21) >> 21; }
 // FIFO and command execution.
 int gp0_command_word_count(uint32_t cmd);
 void gp0_execute_command();
+// gp0_execute_command by command number: polygons go to their kind's form
+// at once, every other command to gp0_execute_command.
+using Gp0Exec = void (*)();
+struct Gp0ExecTable {
+    Gp0Exec of[256];
+};
+extern const Gp0ExecTable gp0_exec_table;
 // 0 takes every packet the general way, through each wide-picture step
 // and the widescreen row (the short path's reference); 1 at start.
 void gp0_set_fast_path(int on);
@@ -121,8 +128,9 @@ inline void setup_textured_draw(uint32_t colour, int semi, int raw) {
 // The precision layer of the geometry coprocessor is not part of this
 // build, so no vertex ever carries a recorded depth or sub-pixel position:
 // the hints stay cleared and each texture attempt counts by the reason it
-// stopped. Every caller runs prepare_precise_triangle first, which cleared
-// the perspective hint with the sub-pixel one.
+// stopped. Every caller has cleared the perspective hint with the sub-pixel
+// one first (prepare_precise_triangle, or a gr_packet_ draw, which clears
+// them before its draw).
 inline void prepare_texture_triangle(int, int, int) {
     ++s_texcorr[0];
     if (!s_texture_correction_enabled) {

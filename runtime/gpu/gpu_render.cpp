@@ -192,6 +192,21 @@ inline void forward_triangle(const GrTriangle* t, TriangleSlot slot, bool textur
     hints_spent();
 }
 
+inline void set_blend(int enabled, int mode) {
+    g_b->set_semi_transparency(enabled, mode);
+    g_hd_semi = enabled;
+}
+
+__attribute__((noinline)) void clear_live_hints() {
+    gr_set_perspective_triangle(0, 0.f, 0.f, 0.f);
+    gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
+}
+
+inline void clear_hints() {
+    g_hd_perspective = 0;
+    if (g_precise_live || g_perspective_live) clear_live_hints();
+}
+
 }  // namespace
 
 extern "C" {
@@ -236,10 +251,7 @@ int gr_scale(void) { return g_b->scale(); }
 int gr_set_texture_filter(int mode) { return g_b->set_texture_filter(mode, 0); }
 int gr_texture_filter(void) { return g_b->texture_filter(); }
 
-void gr_set_semi_transparency(int enabled, int mode) {
-    g_b->set_semi_transparency(enabled, mode);
-    g_hd_semi = enabled;
-}
+void gr_set_semi_transparency(int enabled, int mode) { set_blend(enabled, mode); }
 
 void gr_set_mask_bits(int set_mask, int check_mask) { g_b->set_mask_bits(set_mask, check_mask); }
 
@@ -266,17 +278,7 @@ int gr_set_perspective_triangle(int valid, float w0, float w1, float w2) {
     return 1;
 }
 
-namespace {
-__attribute__((noinline)) void clear_live_hints() {
-    gr_set_perspective_triangle(0, 0.f, 0.f, 0.f);
-    gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
-}
-}  // namespace
-
-void gr_clear_triangle_hints(void) {
-    g_hd_perspective = 0;
-    if (g_precise_live || g_perspective_live) clear_live_hints();
-}
+void gr_clear_triangle_hints(void) { clear_hints(); }
 
 int gr_set_dither(int on) {
     if (!g_b->set_dither) return 0;
@@ -337,6 +339,31 @@ void gr_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint3
 void gr_textured_triangle(const GrTriangle* t) { forward_triangle(t, &RenderBackend::draw_textured_triangle, true); }
 
 void gr_shaded_textured_triangle(const GrTriangle* t) {
+    forward_triangle(t, &RenderBackend::draw_shaded_textured_triangle, true);
+}
+
+void gr_packet_flat_triangle(const GrTriangle* t, int semi, int mode) {
+    set_blend(semi, mode);
+    clear_hints();
+    forward_triangle(t, &RenderBackend::draw_flat_triangle, false);
+}
+
+void gr_packet_gouraud_triangle(const GrTriangle* t, int semi, int mode) {
+    set_blend(semi, mode);
+    clear_hints();
+    forward_triangle(t, &RenderBackend::draw_gouraud_triangle, false);
+}
+
+void gr_packet_textured_triangle(const GrTriangle* t, uint32_t colour, int raw, int semi, int mode) {
+    g_b->set_color_modulation((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF), (int)((colour >> 16) & 0xFF), raw);
+    set_blend(semi, mode);
+    clear_hints();
+    forward_triangle(t, &RenderBackend::draw_textured_triangle, true);
+}
+
+void gr_packet_shaded_textured_triangle(const GrTriangle* t, int semi, int mode) {
+    set_blend(semi, mode);
+    clear_hints();
     forward_triangle(t, &RenderBackend::draw_shaded_textured_triangle, true);
 }
 

@@ -399,6 +399,91 @@ TEST_F(GrTest, ClearedPerspectiveHintLeavesTheTriangleAffine) {
     EXPECT_EQ(draw(), affine);
 }
 
+// Every call a triangle's set-up and draw make, noted over the software back end.
+void pk_semi(int e, int m) { logf("semi", e, m), sw_set_semi_transparency(e, m); }
+void pk_mod(int r, int g, int b, int raw) { logf("mod", r, g, b, raw), sw_set_color_modulation(r, g, b, raw); }
+void pk_tri(const char* kind, const GrTriangle* t) {
+    logf(kind, t->x[0], t->y[0], t->x[1], t->y[1], t->x[2], t->y[2], t->u[0], t->v[2], (int)t->c[0], (int)t->c[2],
+         t->clut_x, t->clut_y, t->texpage, t->raw);
+}
+void pk_flat(const GrTriangle* t) { pk_tri("flat", t), sw_flat_triangle(t); }
+void pk_gouraud(const GrTriangle* t) { pk_tri("gouraud", t), sw_gouraud_triangle(t); }
+void pk_tex(const GrTriangle* t) { pk_tri("tex", t), sw_textured_triangle(t); }
+void pk_shtex(const GrTriangle* t) { pk_tri("shtex", t), sw_shaded_textured_triangle(t); }
+
+RenderBackend make_packet_recorder() {
+    RenderBackend t = make_hints();
+    t.name = "packet recorder";
+    t.set_semi_transparency = pk_semi;
+    t.set_color_modulation = pk_mod;
+    t.draw_flat_triangle = pk_flat;
+    t.draw_gouraud_triangle = pk_gouraud;
+    t.draw_textured_triangle = pk_tex;
+    t.draw_shaded_textured_triangle = pk_shtex;
+    return t;
+}
+const RenderBackend kPacketRecorder = make_packet_recorder();
+
+// A packet's one call (gr_packet_*) makes the calls of its parts, in their
+// order: modulation (textured), semi-transparency, the hints' clear, the
+// texture layer's observation, the draw and the invalidation, on every back
+// end, with a hint standing or not; the software back end draws the same.
+TEST_F(GrTest, PacketDrawsMakeTheCallsOfTheirParts) {
+    const GrTriangle t = gr_textured_record(10, 20, 3, 4, 0x102030, 40, 22, 60, 5, 0x405060, 12, 50, 7, 61,
+                                            0x708090, 704, 300, 10 | (1 << 5), 1);
+    const GrTriangle flat = gr_flat_record(10, 20, 40, 22, 12, 50, 0x1234);
+    for (int i = 0; i < 64; ++i)
+        for (int x = 640; x < 720; ++x) vram[(256 + i) * 1024 + x] = (uint16_t)(x * 7 + i * 13);
+    // kind 0 flat .. 3 shaded textured; `packet`: the one call, else its parts
+    auto draw = [&](int kind, bool packet, int semi, int mode) {
+        const uint32_t colour = 0x336699;
+        if (packet) {
+            if (kind == 0) gr_packet_flat_triangle(&flat, semi, mode);
+            if (kind == 1) gr_packet_gouraud_triangle(&t, semi, mode);
+            if (kind == 2) gr_packet_textured_triangle(&t, colour, 1, semi, mode);
+            if (kind == 3) gr_packet_shaded_textured_triangle(&t, semi, mode);
+            return;
+        }
+        if (kind == 2) gr_set_color_modulation(0x99, 0x66, 0x33, 1);
+        gr_set_semi_transparency(semi, mode);
+        gr_clear_triangle_hints();
+        if (kind == 0) gr_flat_triangle(&flat);
+        if (kind == 1) gr_gouraud_triangle(&t);
+        if (kind == 2) gr_textured_triangle(&t);
+        if (kind == 3) gr_shaded_textured_triangle(&t);
+    };
+    gr_register_hardware_backend(GR_BACKEND_OPENGL, &kPacketRecorder);
+    gr_register_hardware_backend(GR_BACKEND_VULKAN, &kPacketRecorder);
+    size_t calls = 0;
+    for (const int backend : {GR_BACKEND_SOFTWARE, GR_BACKEND_OPENGL, GR_BACKEND_VULKAN}) {
+        for (const int pack : {0, 1}) {
+            for (const bool hint : {false, true}) {
+                for (int kind = 0; kind < 4; ++kind) {
+                    auto run = [&](bool packet) {
+                        select(backend);
+                        g_active = g_dump = pack;
+                        std::fill(vram, vram + 1024 * 64, 0);
+                        if (hint) gr_set_perspective_triangle(1, 1.0f, 2.0f, 1.0f);
+                        g_log.clear();
+                        draw(kind, packet, 1, 2);
+                        draw(kind, packet, 0, 3);
+                        return std::make_pair(g_log, std::vector<uint16_t>(vram, vram + 1024 * 64));
+                    };
+                    const auto parts = run(false), packet = run(true);
+                    const std::string what = "back end " + std::to_string(backend) + ", pack " +
+                                             std::to_string(pack) + ", hint " + std::to_string(hint) +
+                                             ", kind " + std::to_string(kind);
+                    EXPECT_EQ(packet.first, parts.first) << what;
+                    EXPECT_EQ(packet.second, parts.second) << what;
+                    EXPECT_EQ(sw::g_semi_trans_mode, 3) << what;
+                    calls += parts.first.size();
+                }
+            }
+        }
+    }
+    EXPECT_GT(calls, 150u);  // the recorders and the texture layer saw the calls
+}
+
 TEST_F(GrTest, SoftwareNeverDithers) {
     EXPECT_EQ(gr_set_dither(1), 0);
     gr_draw_gouraud_triangle(0, 0, 0x0C0C0C, 8, 0, 0x0C0C0C, 0, 8, 0x0C0C0C);  // 12 -> 1 per channel

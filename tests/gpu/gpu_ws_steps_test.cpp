@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/diag_sink.h"
+#include "gpu/gpu_census.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
@@ -581,6 +582,31 @@ TEST_F(GpuWsSteps, TheCensusRecordsDrawingCommandsAndDumpsAFrameRange) {
     send({0x60123456u, vtx(7, 9), wh(40, 8)});
     EXPECT_EQ(gpu_ws_census_seq(), seq + 2);
     gpu_ws_census_set(1);
+}
+
+// The ring wraps after its last record, and a census switched off and on
+// again goes on where it stopped.
+TEST_F(GpuWsSteps, TheCensusRingWrapsAndResumesWhereItStopped) {
+    gpu_ws_census_set(1);
+    send({0x60000000u, vtx(1, 1), wh(4, 4)});  // the ring is made
+    const uint64_t seq = gpu::census_seq;
+    gpu::census_seq = WS_CENSUS_RECORDS - 1;
+    gpu_ws_census_set(0);
+    send({0x60000000u, vtx(2, 1), wh(4, 4)});  // off: not recorded
+    gpu_ws_census_set(1);
+    for (int x = 3; x < 6; ++x) send({0x60000000u, vtx(x, 1), wh(4, 4)});
+    EXPECT_EQ(gpu_ws_census_seq(), (uint64_t)WS_CENSUS_RECORDS + 2);
+    EXPECT_EQ(gpu::census_ring[WS_CENSUS_RECORDS - 1].x, 3);
+    EXPECT_EQ(gpu::census_ring[0].x, 4);
+    EXPECT_EQ(gpu::census_ring[1].x, 5);
+    WsCensusRecord r;
+    ASSERT_TRUE(gpu_ws_census_record(WS_CENSUS_RECORDS - 1, &r));  // the newest kept
+    EXPECT_EQ(r.x, 5);
+    EXPECT_FALSE(gpu_ws_census_record(WS_CENSUS_RECORDS, &r));
+    gpu::census_seq = seq;
+    gpu_ws_census_set(1);
+    send({0x60000000u, vtx(6, 1), wh(4, 4)});
+    EXPECT_EQ(gpu::census_ring[seq].x, 6);
 }
 
 TEST_F(GpuWsSteps, ANativeWideSurfaceWidensTheDrawArea) {
