@@ -204,43 +204,63 @@ void exec_triangle(uint32_t cmd) {
 // draw-area test alike, and the neutral widescreen row is not asked what it
 // would not change. One form per kind of polygon, so that the word indices
 // are constants.
+template <bool kTex, bool kShaded>
+__attribute__((always_inline)) inline void plain_triangle(uint32_t cmd) {
+    constexpr int step = 1 + (kTex ? 1 : 0) + (kShaded ? 1 : 0);
+    constexpr int layout = (kShaded ? 2 : 0) + (kTex ? 1 : 0);
+    const uint32_t* b = gp0_cmd_buf;
+    const uint32_t w0 = b[1], w1 = b[1 + step], w2 = b[1 + 2 * step];
+    const int32_t x0 = sext11(w0), x1 = sext11(w1), x2 = sext11(w2);
+    const int32_t y0 = sext11(w0 >> 16), y1 = sext11(w1 >> 16), y2 = sext11(w2 >> 16);
+    const int32_t lx = x0 < x1 ? x0 : x1, hx = x0 < x1 ? x1 : x0;
+    const int32_t ly = y0 < y1 ? y0 : y1, hy = y0 < y1 ? y1 : y0;
+    const int32_t minx = lx < x2 ? lx : x2, maxx = hx > x2 ? hx : x2;
+    const int32_t miny = ly < y2 ? ly : y2, maxy = hy > y2 ? hy : y2;
+    ws_plain_prestep(cmd, x0, y0, minx, maxx);
+    ++gp0_draw_count;
+    GrTriangle t;
+    if constexpr (kTex) decode_texture_words<layout>(&t);
+    if (maxx - minx > 1023 || maxy - miny > 511) {
+        const int32_t xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+        if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
+    }
+    const int32_t ox = draw_offset_x, oy = draw_offset_y;
+    // outside native-wide mode the draw area's own bounds stand
+    if (draw_area_right < minx + ox || maxx + ox < draw_area_left || maxy + oy < draw_area_top ||
+        draw_area_bottom < miny + oy)
+        return;
+    t.x[0] = x0 + ox;
+    t.x[1] = x1 + ox;
+    t.x[2] = x2 + ox;
+    t.y[0] = y0 + oy;
+    t.y[1] = y1 + oy;
+    t.y[2] = y2 + oy;
+    emit_layout<layout>(&t);
+}
+
 template <bool kTex, bool kQuad, bool kShaded>
 void plain_polygon(uint32_t cmd) {
-    constexpr int step = 1 + (kTex ? 1 : 0) + (kShaded ? 1 : 0);
-    constexpr int n = kQuad ? 4 : 3;
-    // a quad's vertices for its handler, a triangle's in its draw record
-    PlainPolygon p;
-    GrTriangle t;
-    int32_t* xs = kQuad ? p.xs : t.x;
-    int32_t* ys = kQuad ? p.ys : t.y;
-    int32_t minx = 0x7FFFFFFF, maxx = -0x7FFFFFFF - 1, miny = 0x7FFFFFFF, maxy = -0x7FFFFFFF - 1;
+    if constexpr (!kQuad) {
+        plain_triangle<kTex, kShaded>(cmd);
+    } else {
+        constexpr int step = 1 + (kTex ? 1 : 0) + (kShaded ? 1 : 0);
+        // the quad's vertices for its handler
+        PlainPolygon p;
+        int32_t minx = 0x7FFFFFFF, maxx = -0x7FFFFFFF - 1;
 #pragma GCC unroll 4
-    for (int k = 0; k < n; ++k) {
-        const uint32_t w = gp0_cmd_buf[1 + k * step];
-        xs[k] = sext11(w);
-        ys[k] = sext11(w >> 16);
-        minx = std::min(minx, xs[k]);
-        maxx = std::max(maxx, xs[k]);
-        miny = std::min(miny, ys[k]);
-        maxy = std::max(maxy, ys[k]);
-    }
-    ws_plain_prestep(cmd, xs[0], ys[0], minx, maxx);
-    ++gp0_draw_count;
-    if constexpr (kQuad) {
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t w = gp0_cmd_buf[1 + k * step];
+            p.xs[k] = sext11(w);
+            p.ys[k] = sext11(w >> 16);
+            minx = std::min(minx, p.xs[k]);
+            maxx = std::max(maxx, p.xs[k]);
+        }
+        ws_plain_prestep(cmd, p.xs[0], p.ys[0], minx, maxx);
+        ++gp0_draw_count;
         if constexpr (kTex && kShaded) return gp0_exec_shaded_textured_quad(&p);
         if constexpr (kTex && !kShaded) return gp0_exec_textured_quad(&p);
         if constexpr (!kTex && kShaded) return gp0_exec_shaded_quad(&p);
         if constexpr (!kTex && !kShaded) return gp0_exec_mono_quad(&p);
-    } else {
-        constexpr int layout = (kShaded ? 2 : 0) + (kTex ? 1 : 0);
-        if constexpr (kTex) decode_texture_words<layout>(&t);
-        if ((maxx - minx > 1023 || maxy - miny > 511) && gpu_triangle_rejected(xs, ys, 0, 2)) return;
-        add_offset(xs, ys, 3);
-        // outside native-wide mode the draw area's own bounds stand
-        if (draw_area_right < minx + draw_offset_x || maxx + draw_offset_x < draw_area_left ||
-            maxy + draw_offset_y < draw_area_top || draw_area_bottom < miny + draw_offset_y)
-            return;
-        emit_layout<layout>(&t);
     }
 }
 
