@@ -316,6 +316,8 @@ __attribute__((always_inline)) inline void copy_packet(const uint32_t* words, in
 // needed, idle unless it opened a transfer, the source notes at the
 // command word and the last word, every word counted).
 __attribute__((always_inline)) inline void run_packet(const uint32_t* words, int n, uint32_t source, uint32_t last) {
+    // read before the copy, after which words would have to be read again
+    const Gp0Exec exec = gp0_exec_table.of[words[0] >> 24];
     g_gpu_gp0_words += (uint32_t)n;
     gp0_cmd_source_addr = source;
     gp0_next_source_addr = last;
@@ -323,7 +325,7 @@ __attribute__((always_inline)) inline void run_packet(const uint32_t* words, int
     gp0_words_collected = gp0_words_needed = n;
     const int32_t saved_phase = g_exec_phase;
     g_exec_phase = PSX_EXEC_PHASE_GPU;
-    gp0_exec_table.of[words[0] >> 24]();
+    exec();
     g_exec_phase = saved_phase;
 }
 
@@ -382,7 +384,7 @@ void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source)
     // across its packet.
     if (count > 1 && gp0_state == GP0_IDLE) {
         const int n = kLengths.n[words[0] >> 24];
-        if (n > 1 && (uint32_t)n == count) {
+        if ((uint32_t)n == count) {
             run_packet(words, n, source, source == 0xFFFFFFFFu ? source : source + 4 * (count - 1));
             return;
         }

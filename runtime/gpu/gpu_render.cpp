@@ -20,10 +20,14 @@ int g_hd_perspective;
 // Whether the back end may hold a sub-pixel or a perspective hint. The
 // software back end spends both with every triangle, so a clear before its
 // next one has nothing to clear and is not forwarded. The other back ends
-// are told every clear: both stay true while one of them is active, and
-// become true when one is chosen and at init.
-bool g_precise_live = true;
-bool g_perspective_live = true;
+// are told every clear: both stay set while one of them is active, and
+// are set when one is chosen and at init. One bit each, so that a clear
+// tests both at once.
+enum { kLivePrecise = 1, kLivePerspective = 2, kLiveBoth = 3 };
+uint8_t g_live_hints = kLiveBoth;
+
+// Sets or clears one hint's bit.
+void note_live(uint8_t bit, bool live) { g_live_hints = (uint8_t)((g_live_hints & ~bit) | (live ? bit : 0)); }
 
 // Only the software back end's hints are followed here.
 bool hints_followed() { return g_effective == GR_BACKEND_SOFTWARE; }
@@ -31,7 +35,7 @@ bool hints_followed() { return g_effective == GR_BACKEND_SOFTWARE; }
 // A triangle was drawn.
 void hints_spent() {
     g_hd_perspective = 0;
-    if (hints_followed()) g_precise_live = g_perspective_live = false;
+    if (hints_followed()) g_live_hints = 0;
 }
 
 int min3(int a, int b, int c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
@@ -204,7 +208,7 @@ __attribute__((noinline)) void clear_live_hints() {
 
 inline void clear_hints() {
     g_hd_perspective = 0;
-    if (g_precise_live || g_perspective_live) clear_live_hints();
+    if (g_live_hints) clear_live_hints();
 }
 
 }  // namespace
@@ -219,7 +223,7 @@ void gr_set_backend(int kind) {
         if (t) {
             g_b = t;
             g_effective = kind;
-            g_precise_live = g_perspective_live = true;
+            g_live_hints = kLiveBoth;
             printf("kelvanite: renderer = %s (%s)\n", what, t->name);
             return;
         }
@@ -243,7 +247,7 @@ void gr_init(uint16_t* vram) {
     g_hd_texture_window = 0;
     g_hd_semi = 0;
     g_hd_perspective = 0;
-    g_precise_live = g_perspective_live = true;
+    g_live_hints = kLiveBoth;
 }
 
 int gr_set_scale(int scale) { return g_b->set_scale(scale); }
@@ -265,16 +269,16 @@ void gr_set_color_modulation(int r, int g, int b, int raw) { g_b->set_color_modu
 int gr_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                             int32_t y2) {
     if (!g_b->set_precise_triangle) return 0;
-    if (valid || g_precise_live) g_b->set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
-    g_precise_live = valid != 0 || !hints_followed();
+    if (valid || (g_live_hints & kLivePrecise)) g_b->set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
+    note_live(kLivePrecise, valid != 0 || !hints_followed());
     return 1;
 }
 
 int gr_set_perspective_triangle(int valid, float w0, float w1, float w2) {
     g_hd_perspective = (valid && w0 > 0.0f && w1 > 0.0f && w2 > 0.0f) ? 1 : 0;
     if (!g_b->set_perspective_triangle) return 0;
-    if (valid || g_perspective_live) g_b->set_perspective_triangle(valid, w0, w1, w2);
-    g_perspective_live = valid != 0 || !hints_followed();
+    if (valid || (g_live_hints & kLivePerspective)) g_b->set_perspective_triangle(valid, w0, w1, w2);
+    note_live(kLivePerspective, valid != 0 || !hints_followed());
     return 1;
 }
 

@@ -348,6 +348,9 @@ TEST_F(GrTest, SoftwareHintsAreClearedWhileOneMayStand) {
     gr_set_precise_triangle(1, 0x10000, 0, 0x80000, 0, 0, 0x80000);
     gr_clear_triangle_hints();  // the sub-pixel hint alone
     EXPECT_EQ(hints(), (V{0, 0}));
+    gr_set_perspective_triangle(1, 1.0f, 2.0f, 1.0f);
+    gr_clear_triangle_hints();  // the perspective hint alone
+    EXPECT_EQ(hints(), (V{0, 0}));
     set();
     gr_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, 8);  // spends both
     EXPECT_EQ(hints(), (V{0, 0}));
