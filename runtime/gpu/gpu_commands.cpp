@@ -25,7 +25,8 @@ int32_t g_doff_cnt_last, g_doff_min_last, g_doff_max_last;
 
 namespace {
 
-bool s_fast_path = true;
+// Nonzero: every packet takes the general way (gp0_set_fast_path).
+int32_t s_general_only;
 
 void exec_settings(uint32_t cmd, uint32_t w) {
     switch (cmd) {
@@ -449,7 +450,7 @@ void gp0_dispatch_command(uint32_t cmd) {
     if (cmd >= 0xE1 && cmd <= 0xE6) return exec_settings(cmd, gp0_cmd_buf[0]);
 }
 
-void gp0_set_fast_path(int on) { s_fast_path = on != 0; }
+void gp0_set_fast_path(int on) { s_general_only = on ? 0 : 1; }
 
 namespace {
 
@@ -485,7 +486,7 @@ template <bool kTex, bool kQuad, bool kShaded>
 void exec_polygon_packet() {
     const uint32_t cmd = gp0_cmd_buf[0] >> 24;
     ++gp0_opcode_count[cmd];
-    if (s_fast_path && !ws_work_pending()) return plain_polygon<kTex, kQuad, kShaded>(cmd);
+    if (!ws_work_pending(s_general_only)) return plain_polygon<kTex, kQuad, kShaded>(cmd);
     general_packet(cmd);
 }
 
@@ -511,7 +512,7 @@ void gp0_execute_command() {
     if (cmd >= 0x20 && cmd <= 0x3F) return gp0_exec_table.of[cmd]();
     ++gp0_opcode_count[cmd];
     // rectangles and sprites skip the general steps as polygons do
-    if (cmd >= 0x60 && cmd <= 0x7F && s_fast_path && !ws_work_pending()) return exec_plain_rect(cmd);
+    if (cmd >= 0x60 && cmd <= 0x7F && !ws_work_pending(s_general_only)) return exec_plain_rect(cmd);
     general_packet(cmd);
 }
 

@@ -15,8 +15,11 @@ namespace gpu {
 // Wide-picture work a packet may meet: a widescreen mode, a view, the host
 // backdrop area, a split-screen configuration or an installed widescreen
 // row. Without any, every step below leaves the packet as the console has it.
-inline bool ws_work_pending() {
-    return (ws_mode | ws_view_manual | ws_local_viewport_cfg | (int32_t)(ws_view_camera_addr | g_bg2d_host_size)) != 0 ||
+// `also`: a caller's own word, nonzero to count as pending too (one test for
+// both).
+inline bool ws_work_pending(int32_t also = 0) {
+    return (also | ws_mode | ws_view_manual | ws_local_viewport_cfg |
+            (int32_t)(ws_view_camera_addr | g_bg2d_host_size)) != 0 ||
            g_gpu_ws != gpu_ws_hooks_neutral_row;
 }
 
