@@ -196,9 +196,11 @@ inline void forward_triangle(const GrTriangle* t, TriangleSlot slot, bool textur
     hints_spent();
 }
 
+// The texture layer's copy first: it is not the back end's to read, and
+// the flag then need not be held across the call.
 inline void set_blend(int enabled, int mode) {
-    g_b->set_semi_transparency(enabled, mode);
     g_hd_semi = enabled;
+    g_b->set_semi_transparency(enabled, mode);
 }
 
 __attribute__((noinline)) void clear_live_hints() {

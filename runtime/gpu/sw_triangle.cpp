@@ -90,20 +90,34 @@ __attribute__((noinline)) void draw_other_targets(const GrTriangle* g) {
 
 // The three targets of one triangle, then its hints are spent.
 template <TriangleDraw kDraw>
-__attribute__((always_inline)) inline void draw_targets(const GrTriangle* g) {
+__attribute__((noinline)) void draw_every_target(const GrTriangle* g) {
     kDraw(native_target(), g->x, g->y, g);
     if (g_hr || g_wide_cur) draw_other_targets<kDraw>(g);
+    consume_hints();
+}
+
+// The same: the native target alone, the common case, holds nothing across
+// its draw (its draw binds no other target).
+template <TriangleDraw kDraw>
+__attribute__((always_inline)) inline void draw_targets(const GrTriangle* g) {
+    if (g_hr || g_wide_cur) return draw_every_target<kDraw>(g);
+    kDraw(native_target(), g->x, g->y, g);
+    consume_hints();
+}
+
+template <TriangleDraw kDraw>
+__attribute__((noinline)) void draw_filtered(const GrTriangle* g) {
+    sw_tri_uv_limits(g->x, g->y, g->u, g->v);
+    draw_every_target<kDraw>(g);
 }
 
 // A textured kind: nothing for a line, the filter's texel limits first.
 template <TriangleDraw kDraw>
 __attribute__((always_inline)) inline void draw_textured_targets(const GrTriangle* g) {
     const int *xs = g->x, *ys = g->y;
-    if (!collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) {
-        if (g_texture_filter) sw_tri_uv_limits(xs, ys, g->u, g->v);
-        draw_targets<kDraw>(g);
-    }
-    consume_hints();
+    if (collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) return consume_hints();
+    if (g_texture_filter) return draw_filtered<kDraw>(g);
+    draw_targets<kDraw>(g);
 }
 
 }  // namespace
@@ -114,20 +128,14 @@ using namespace sw;
 
 extern "C" {
 
-void sw_flat_triangle(const GrTriangle* g) {
-    draw_targets<draw_flat>(g);
-    consume_hints();
-}
+void sw_flat_triangle(const GrTriangle* g) { draw_targets<draw_flat>(g); }
 
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
     const GrTriangle t = gr_flat_record(x0, y0, x1, y1, x2, y2, colour);
     sw_flat_triangle(&t);
 }
 
-void sw_gouraud_triangle(const GrTriangle* g) {
-    draw_targets<draw_gouraud>(g);
-    consume_hints();
-}
+void sw_gouraud_triangle(const GrTriangle* g) { draw_targets<draw_gouraud>(g); }
 
 void sw_draw_gouraud_triangle(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1, int x2,
                               int y2, uint32_t c2) {
