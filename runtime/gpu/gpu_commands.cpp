@@ -217,25 +217,27 @@ __attribute__((always_inline)) inline void plain_triangle(uint32_t cmd) {
     const int32_t ly = y0 < y1 ? y0 : y1, hy = y0 < y1 ? y1 : y0;
     const int32_t minx = lx < x2 ? lx : x2, maxx = hx > x2 ? hx : x2;
     const int32_t miny = ly < y2 ? ly : y2, maxy = hy > y2 ? hy : y2;
+    // the vertices wait in the record for the offset, so that few values
+    // stay live across the pre-steps
+    GrTriangle t;
+    t.x[0] = x0;
+    t.x[1] = x1;
+    t.x[2] = x2;
+    t.y[0] = y0;
+    t.y[1] = y1;
+    t.y[2] = y2;
     ws_plain_prestep(cmd, x0, y0, minx, maxx);
     ++gp0_draw_count;
-    GrTriangle t;
     if constexpr (kTex) decode_texture_words<layout>(&t);
     if (maxx - minx > 1023 || maxy - miny > 511) {
-        const int32_t xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-        if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
+        if (gpu_triangle_rejected(t.x, t.y, 0, 2)) return;
     }
     const int32_t ox = draw_offset_x, oy = draw_offset_y;
     // outside native-wide mode the draw area's own bounds stand
     if (draw_area_right < minx + ox || maxx + ox < draw_area_left || maxy + oy < draw_area_top ||
         draw_area_bottom < miny + oy)
         return;
-    t.x[0] = x0 + ox;
-    t.x[1] = x1 + ox;
-    t.x[2] = x2 + ox;
-    t.y[0] = y0 + oy;
-    t.y[1] = y1 + oy;
-    t.y[2] = y2 + oy;
+    add_offset(t.x, t.y, 3);
     emit_layout<layout>(&t);
 }
 
