@@ -226,7 +226,7 @@ __attribute__((always_inline)) inline void plain_triangle(uint32_t cmd) {
     t.y[0] = y0;
     t.y[1] = y1;
     t.y[2] = y2;
-    ws_plain_prestep(cmd, x0, y0, minx, maxx);
+    ws_plain_prestep_as(cmd, true, kShaded, x0, y0, minx, maxx);
     ++gp0_draw_count;
     if constexpr (kTex) decode_texture_words<layout>(&t);
     if (maxx - minx > 1023 || maxy - miny > 511) {
@@ -258,7 +258,7 @@ void plain_polygon(uint32_t cmd) {
             minx = std::min(minx, p.xs[k]);
             maxx = std::max(maxx, p.xs[k]);
         }
-        ws_plain_prestep(cmd, p.xs[0], p.ys[0], minx, maxx);
+        ws_plain_prestep_as(cmd, true, kShaded, p.xs[0], p.ys[0], minx, maxx);
         ++gp0_draw_count;
         if constexpr (kTex && kShaded) return gp0_exec_shaded_textured_quad(&p);
         if constexpr (kTex && !kShaded) return gp0_exec_textured_quad(&p);
@@ -391,7 +391,7 @@ void exec_sprite(uint32_t cmd, bool plain = false) {
 // records from its first vertex, then the handler without the row.
 void exec_plain_rect(uint32_t cmd) {
     const int32_t x = sext11(gp0_cmd_buf[1]), y = sext11(gp0_cmd_buf[1] >> 16);
-    ws_plain_prestep(cmd, x, y, x, x);
+    ws_plain_prestep_as(cmd, false, false, x, y, x, x);
     ++gp0_draw_count;
     if (cmd <= 0x63) return exec_flat_rect(true);
     if (cmd <= 0x67) return gp0_exec_textured_rect(true);

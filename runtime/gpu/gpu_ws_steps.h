@@ -26,18 +26,20 @@ inline bool ws_work_pending(int32_t also = 0) {
 // Before dispatch of every packet in gp0_cmd_buf.
 void ws_packet_prestep(uint32_t cmd);
 
-// The background phase and the frame of the last shaded polygon.
-inline void ws_stamp_scene(uint32_t cmd) {
+// The background phase and the frame of the last shaded polygon, for a
+// packet that is (`shaded`) or is not one.
+__attribute__((always_inline)) inline void ws_stamp_scene_as(bool shaded) {
     const uint32_t frame = (uint32_t)s_frame_count;
     if (frame != s_bg_phase_frame) {
         s_bg_phase_frame = frame;
         s_bg_phase_over = 0;
     }
-    if (cmd >= 0x30 && cmd <= 0x3F) {
+    if (shaded) {
         s_bg_phase_over = 1;
         ws_last_3d_stamp = (int32_t)frame;
     }
 }
+inline void ws_stamp_scene(uint32_t cmd) { ws_stamp_scene_as(cmd >= 0x30 && cmd <= 0x3F); }
 // A polygon of this frame passed the picture's sides.
 void ws_overhang_count();
 
@@ -45,12 +47,14 @@ void ws_overhang_count();
 // work is pending, from its decoded first vertex and x range (polygons: of
 // all vertices): the scene stamps, census and overhang count. Inline, for
 // it runs with every such packet; the row is the neutral one, whose
-// picture is GPU_WS_NEUTRAL_DISP_W wide, and nothing is tagged.
-__attribute__((always_inline)) inline void ws_plain_prestep(uint32_t cmd, int32_t x0, int32_t y0, int32_t xmin,
-                                                            int32_t xmax) {
-    ws_stamp_scene(cmd);
+// picture is GPU_WS_NEUTRAL_DISP_W wide, and nothing is tagged. `polygon`
+// and `shaded` say what the command is (0x20-0x3F, 0x30-0x3F): the caller
+// knows them from its form.
+__attribute__((always_inline)) inline void ws_plain_prestep_as(uint32_t cmd, bool polygon, bool shaded, int32_t x0,
+                                                               int32_t y0, int32_t xmin, int32_t xmax) {
+    ws_stamp_scene_as(shaded);
     census_note(cmd, x0, y0, xmin, xmax, 0);
-    if (cmd >= 0x20 && cmd <= 0x3F && (xmin < -24 || xmax > GPU_WS_NEUTRAL_DISP_W + 24)) ws_overhang_count();
+    if (polygon && (xmin < -24 || xmax > GPU_WS_NEUTRAL_DISP_W + 24)) ws_overhang_count();
 }
 // 1 when the quad or rectangle is a shared split-screen UI item.
 int ws_dispatch_twice(uint32_t cmd);
