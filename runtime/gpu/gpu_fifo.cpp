@@ -266,8 +266,7 @@ void gp0_commit_cpu_to_vram() {
 
 using namespace gpu;
 
-extern "C" {
-
+// C linkage from its declaration in gpu_core.h
 uint64_t g_gpu_gp0_words;
 
 namespace {
@@ -329,6 +328,37 @@ __attribute__((always_inline)) inline void run_packet(const uint32_t* words, int
     g_exec_phase = saved_phase;
 }
 
+// A run that is one whole packet of n words, found at the idle state; one
+// form per packet length, so that its copy is of a constant size.
+template <int n>
+void run_whole_packet(const uint32_t* words, uint32_t source) {
+    run_packet(words, n, source, source == 0xFFFFFFFFu ? source : source + 4 * (n - 1));
+}
+
+using WholeRun = void (*)(const uint32_t* words, uint32_t source);
+
+// The form for each command's packet length (none for one word or none).
+struct WholeRuns {
+    WholeRun of[256];
+    constexpr WholeRuns() : of() {
+        for (uint32_t c = 0; c < 256; ++c) {
+            switch (length_of(c)) {
+            case 2: of[c] = run_whole_packet<2>; break;
+            case 3: of[c] = run_whole_packet<3>; break;
+            case 4: of[c] = run_whole_packet<4>; break;
+            case 5: of[c] = run_whole_packet<5>; break;
+            case 6: of[c] = run_whole_packet<6>; break;
+            case 7: of[c] = run_whole_packet<7>; break;
+            case 8: of[c] = run_whole_packet<8>; break;
+            case 9: of[c] = run_whole_packet<9>; break;
+            case 12: of[c] = run_whole_packet<12>; break;
+            default: break;
+            }
+        }
+    }
+};
+constexpr WholeRuns kWholeRuns;
+
 // Any run: whole packets found at the idle state run at once, every other
 // word (partial packets, uploads, polylines, one-word commands) takes the
 // one-word path.
@@ -353,6 +383,8 @@ __attribute__((noinline)) void write_gp0_run(const uint32_t* words, uint32_t cou
 }
 
 }  // namespace
+
+extern "C" {
 
 void gpu_write_gp0(uint32_t word) {
     ++g_gpu_gp0_words;
@@ -383,11 +415,8 @@ void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source)
     // The common run, one whole packet (a linked-list node), holds nothing
     // across its packet.
     if (count > 1 && gp0_state == GP0_IDLE) {
-        const int n = kLengths.n[words[0] >> 24];
-        if ((uint32_t)n == count) {
-            run_packet(words, n, source, source == 0xFFFFFFFFu ? source : source + 4 * (count - 1));
-            return;
-        }
+        const uint32_t cmd = words[0] >> 24;
+        if ((uint32_t)kLengths.n[cmd] == count) return kWholeRuns.of[cmd](words, source);
     }
     write_gp0_run(words, count, source);
 }
