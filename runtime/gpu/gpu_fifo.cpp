@@ -271,8 +271,9 @@ uint64_t g_gpu_gp0_words;
 
 namespace {
 
-// Every state but packet collection, which gpu_write_gp0 takes itself.
-void write_gp0_word(uint32_t word) {
+// Every state but packet collection, which gpu_write_gp0 takes itself. Out
+// of line, so that a stored word of a packet needs no frame.
+__attribute__((noinline)) void write_gp0_word(uint32_t word) {
     const int32_t saved_phase = g_exec_phase;
     g_exec_phase = PSX_EXEC_PHASE_GPU;
     switch (gp0_state) {
