@@ -353,7 +353,11 @@ struct WholeRuns {
             case 8: of[c] = run_whole_packet<8>; break;
             case 9: of[c] = run_whole_packet<9>; break;
             case 12: of[c] = run_whole_packet<12>; break;
-            default: break;
+            default:
+                // a length of its own would need its form: the table is made
+                // at compile time, so this stops the build
+                if (length_of(c) > 1) throw "a packet length without a whole-run form";
+                break;
             }
         }
     }
