@@ -929,17 +929,18 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     return true;
 }
 
-// textured_block_avx2 for modulated 4-bit texels on AVX-512 hosts, on the
-// same 256-bit registers: the palette's sixteen entries in one register,
-// looked up by one word permute; the span and the opaque texels as masks,
-// so that a row is one masked store with no read of the old pixels; the
-// channels merged by three-input logic, the set bit carried in from the
-// first one. kKind: 1 shaded, 2 flat-lit.
+// textured_block_avx2 for 4-bit texels on AVX-512 hosts, on the same
+// 256-bit registers: the palette's sixteen entries in one register, looked
+// up by one word permute (as is the one load's word of each lane); the span
+// and the opaque texels as masks, so that a row is one masked store with no
+// read of the old pixels; modulated channels merged by three-input logic,
+// the set bit carried in with the first one.
 template <bool kMark, int kKind>
 __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool textured_block_avx512(
     const RasterTarget& t, const NarrowTri& tri, const int* us, const int* vs, const uint32_t* cs, int bx0,
     const TexSetup& setup, uint16_t set_bit) {
-    static_assert(kKind == 1 || kKind == 2, "modulated kinds only");
+    // Modulated texels by byte offsets, as textured_block_avx2 has them.
+    constexpr bool kBytes = kKind != 0;
     const uint16_t* page = setup.args.page;
     const __m256i clut = _mm256_loadu_si256((const __m256i*)setup.args.clut);
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
@@ -951,8 +952,9 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
     for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
     const __m256i* consts = (const __m256i*)kBlockConstTable.v;
     asm("" : "+r"(consts));
-    // The set bit four bits up, where the channels' sum holds the colour.
-    const __m256i set4 = _mm256_set1_epi32((int)set_bit << 4);
+    // The set bit, for modulated texels four bits up, where the channels'
+    // sum holds the colour.
+    const __m256i set = _mm256_set1_epi32(kBytes ? (int)set_bit << 4 : (int)set_bit);
     const int* gather_base = setup.gather_base;
     const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
     NarrowEdges& edges = s.edges;
@@ -963,41 +965,62 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
         if (line == s.turn_line) edges.turn();
         const __mmask8 span = edges.span_mask();
         const __m256i u = at[0];
-        // Byte offsets in the page (v * 2048 plus u / 2) and the index's
-        // bit position in its byte, or in its word for the gather.
-        const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
-                                          _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]));
+        // Offsets in the page, words or bytes (v * 2048 plus u / 2), and
+        // the index's bit position in its word or byte.
+        const __m256i o =
+            kBytes ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
+                                     _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]))
+                   : _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
+                                     _mm256_and_si256(_mm256_srli_epi32(u, 14), consts[kColMask4]));
         const __m256i u10 = _mm256_srli_epi32(u, 10);
-        const __m256i start =
-            _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
-        const __m256i bytes = _mm256_sub_epi32(o, start);
-        __m256i tx, bit;
-        if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
-            // Every lane's byte within the sixteen from lane 0's word, in
-            // the lane's low byte; the permute reads no bit above the
-            // index.
-            const char* first = (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
-            tx = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first)), bytes);
-            bit = _mm256_and_si256(u10, consts[kNibbleInByte]);
+        __m256i tx, bit = _mm256_and_si256(u10, consts[kNibbleBit]);
+        if constexpr (kBytes) {
+            const __m256i start =
+                _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
+            const __m256i bytes = _mm256_sub_epi32(o, start);
+            if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
+                // Every lane's byte within the sixteen from lane 0's word,
+                // in the lane's low byte; the permute reads no bit above
+                // the index.
+                const char* first =
+                    (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
+                tx = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first)), bytes);
+                bit = _mm256_and_si256(u10, consts[kNibbleInByte]);
+            } else {
+                tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, _mm256_srli_epi32(o, 1), 2), word_shift);
+            }
         } else {
-            tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, _mm256_srli_epi32(o, 1), 2), word_shift);
-            bit = _mm256_and_si256(u10, consts[kNibbleBit]);
+            // Every lane's word within eight of lane 0's: one load, each
+            // lane's word in its low half by the permute.
+            const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
+            if (__builtin_expect(_mm256_testz_si256(words, consts[kPastSeven]), 1)) {
+                const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
+                tx = _mm256_maskz_permutexvar_epi16(
+                    0x5555, words, _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)first)));
+            } else {
+                tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, o, 2), word_shift);
+            }
         }
         // The entry in the lane's low half, zeros above.
         tx = _mm256_maskz_permutexvar_epi16(0x5555, _mm256_srlv_epi32(tx, bit), clut);
-        // The modulation of textured_block_avx2, each channel or'ed in
-        // under its mask in one step (a | b & c).
-        const __m256i high = _mm256_slli_epi32(tx, 16);
-        __m256i sum = set4;
-        for (int c = 0; c < 3; ++c) {
-            const __m256i* mask = consts + kMod + 3 * c;
-            const __m256i p = _mm256_madd_epi16(_mm256_and_si256(high, _mm256_load_si256(mask)),
-                                                kKind == 1 ? at[2 + c] : flat[c]);
-            sum = _mm256_ternarylogic_epi32(sum, _mm256_min_epi32(p, _mm256_load_si256(mask + 1)),
-                                            _mm256_load_si256(mask + 2), 0xF8);
+        __m256i out;
+        if constexpr (kBytes) {
+            // The modulation of textured_block_avx2, each channel or'ed in
+            // under its mask in one step (a | b & c).
+            const __m256i high = _mm256_slli_epi32(tx, 16);
+            __m256i sum = set;
+            for (int c = 0; c < 3; ++c) {
+                const __m256i* mask = consts + kMod + 3 * c;
+                const __m256i p = _mm256_madd_epi16(_mm256_and_si256(high, _mm256_load_si256(mask)),
+                                                    kKind == 1 ? at[2 + c] : flat[c]);
+                sum = _mm256_ternarylogic_epi32(sum, _mm256_min_epi32(p, _mm256_load_si256(mask + 1)),
+                                                _mm256_load_si256(mask + 2), 0xF8);
+            }
+            // Bit 15 of the texel, or the colour and the set bit (a & b | c).
+            out = _mm256_ternarylogic_epi32(tx, consts[kBit15], _mm256_srli_epi32(sum, 4), 0xEA);
+        } else {
+            out = _mm256_or_si256(tx, set);
         }
-        // Bit 15 of the texel, or the colour and the set bit (a & b | c).
-        const __m256i out = _mm256_ternarylogic_epi32(tx, consts[kBit15], _mm256_srli_epi32(sum, 4), 0xEA);
         // Opaque texels in the span are drawn; the rest keep their pixels.
         const __mmask8 draw = _kand_mask8(span, _mm256_test_epi32_mask(tx, tx));
         _mm_mask_storeu_epi16(line, draw, _mm256_cvtepi32_epi16(out));
@@ -1009,7 +1032,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
 
 void textured_record_rest(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, bool shaded);
 
-// narrow_textured_avx2 for modulated 4-bit texels on AVX-512 hosts.
+// narrow_textured_avx2 for 4-bit texels on AVX-512 hosts.
 template <bool kMark, int kKind, bool kShaded>
 __attribute__((target(SW_TRI_AVX512_TARGET), noinline)) void narrow_textured_avx512(
     const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, int bx0, int bx1) {
@@ -1045,8 +1068,8 @@ __attribute__((target("avx2"), noinline)) void narrow_textured_avx2(const Raster
     textured_record_rest(t, xs, ys, g, kShaded);
 }
 
-// Modulated 4-bit texels: the AVX-512 form where the host has it. Only
-// jumps on, so that neither form's entry pays for the choice.
+// 4-bit texels: the AVX-512 form where the host has it. Only jumps on, so
+// that neither form's entry pays for the choice.
 template <bool kMark, int kKind, bool kShaded>
 void narrow_textured_4bit(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, int bx0,
                           int bx1) {
@@ -1066,13 +1089,8 @@ struct NarrowTable {
 
 template <int kKind, bool kShaded>
 constexpr void narrow_kind(NarrowRecord (&r)[2][3]) {
-    if constexpr (kKind != 0) {
-        r[0][0] = narrow_textured_4bit<false, kKind, kShaded>;
-        r[1][0] = narrow_textured_4bit<true, kKind, kShaded>;
-    } else {
-        r[0][0] = narrow_textured_avx2<0, false, kKind, kShaded>;
-        r[1][0] = narrow_textured_avx2<0, true, kKind, kShaded>;
-    }
+    r[0][0] = narrow_textured_4bit<false, kKind, kShaded>;
+    r[1][0] = narrow_textured_4bit<true, kKind, kShaded>;
     r[0][1] = narrow_textured_avx2<1, false, kKind, kShaded>;
     r[0][2] = narrow_textured_avx2<2, false, kKind, kShaded>;
     r[1][1] = narrow_textured_avx2<1, true, kKind, kShaded>;
