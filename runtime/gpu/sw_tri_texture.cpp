@@ -961,8 +961,19 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
     const size_t stride = t.stride;
     uint16_t* line = s.line;
     int y = tri.first;
-    for (; line != s.end_line; ++y, line += stride) {
-        if (line == s.turn_line) edges.turn();
+    // The rows counted by their line, with one test a row that stops at the
+    // turn and at the end for texels as they are; the modulated kinds keep
+    // their planes in registers only with the two tests apart.
+    uint16_t* stop = s.turn_line;
+    for (;; ++y, line += stride) {
+        if constexpr (kBytes) {
+            if (line == s.end_line) break;
+            if (line == s.turn_line) edges.turn();
+        } else if (__builtin_expect(line == stop, 0)) {
+            if (stop == s.end_line) break;
+            edges.turn();
+            stop = s.end_line;
+        }
         const __mmask8 span = edges.span_mask();
         const __m256i u = at[0];
         // Offsets in the page, words or bytes (v * 2048 plus u / 2), and
@@ -1006,18 +1017,20 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
         __m256i out;
         if constexpr (kBytes) {
             // The modulation of textured_block_avx2, each channel or'ed in
-            // under its mask in one step (a | b & c).
+            // under its mask in one step (b | a & c). The logic's first
+            // operand is the one it overwrites: always a value used once,
+            // so that no register is copied for it.
             const __m256i high = _mm256_slli_epi32(tx, 16);
             __m256i sum = set;
             for (int c = 0; c < 3; ++c) {
                 const __m256i* mask = consts + kMod + 3 * c;
                 const __m256i p = _mm256_madd_epi16(_mm256_and_si256(high, _mm256_load_si256(mask)),
                                                     kKind == 1 ? at[2 + c] : flat[c]);
-                sum = _mm256_ternarylogic_epi32(sum, _mm256_min_epi32(p, _mm256_load_si256(mask + 1)),
-                                                _mm256_load_si256(mask + 2), 0xF8);
+                sum = _mm256_ternarylogic_epi32(_mm256_min_epi32(p, _mm256_load_si256(mask + 1)), sum,
+                                                _mm256_load_si256(mask + 2), 0xEC);
             }
-            // Bit 15 of the texel, or the colour and the set bit (a & b | c).
-            out = _mm256_ternarylogic_epi32(tx, consts[kBit15], _mm256_srli_epi32(sum, 4), 0xEA);
+            // The colour and the set bit, or bit 15 of the texel (a | b & c).
+            out = _mm256_ternarylogic_epi32(_mm256_srli_epi32(sum, 4), tx, consts[kBit15], 0xF8);
         } else {
             out = _mm256_or_si256(tx, set);
         }
