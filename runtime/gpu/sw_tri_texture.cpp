@@ -1184,9 +1184,11 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
 }
 
 // small_textured() for the draw's depth and colouring, where the pipeline
-// and texture state allow it.
-bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
-                        const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw) {
+// and texture state allow it. Laid into its one caller, the record's other
+// forms.
+__attribute__((always_inline)) inline bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys,
+                                                              const int* us, const int* vs, const uint32_t* cs,
+                                                              int clut_x, int clut_y, int texpage, bool raw) {
     if (g_mask_check_bit | g_semi_trans_enabled) return false;
     if (!in_0_255(us[0], us[1], us[2]) || !in_0_255(vs[0], vs[1], vs[2])) return false;
     const TexSetup& setup = tex_setup(texpage, clut_x, clut_y);
