@@ -9,8 +9,9 @@
 // to the next while they stay the same. Small triangles on the plain
 // pipeline without a window take the one-pass set-up before any of this;
 // those at most eight columns wide draw each row as one block of eight
-// pixels: every colouring in one AVX2 register where the host has it, the
-// shaded kind in the SSE2 form elsewhere.
+// pixels: every colouring in one AVX2 register where the host has it (4-bit
+// texels with AVX-512's masks and permutes where it has those), the shaded
+// kind in the SSE2 form elsewhere.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
