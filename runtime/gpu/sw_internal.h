@@ -53,7 +53,9 @@ extern int g_uv_lim[4];  // u_min, v_min, u_max, v_max
 extern uint64_t g_tex_gen;
 inline void tex_state_changed() { ++g_tex_gen; }
 // Nonzero where the host has AVX2: small textured triangles then take the
-// eight-lane form in one register. Tests clear it to check the SSE2 form.
+// eight-lane form in one register; 2 where it has AVX-512 too (F, BW, VL
+// and DQ), for the forms that use its masks. Tests lower it to check the
+// AVX2 and SSE2 forms.
 extern int g_tri_avx2;
 
 // ---- wide-surface state (sw_wide.cpp) ----

@@ -31,17 +31,20 @@ uint64_t g_tex_gen;
 RasterTarget g_native = {nullptr, 1024, 512, 1, 0, 0, 0, 0};
 
 namespace {
-int host_has_avx2() {
+int host_tri_form() {
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? 1 : 0;
+    if (!__builtin_cpu_supports("avx2")) return 0;
+    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return avx512 ? 2 : 1;
 #else
     return 0;
 #endif
 }
 }  // namespace
 
-int g_tri_avx2 = host_has_avx2();
+int g_tri_avx2 = host_tri_form();
 
 bool backdrop_stretch_applies() {
     if (!g_ws_bd_stretch_on || g_wide_w <= 0) return false;

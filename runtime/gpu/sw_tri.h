@@ -459,6 +459,10 @@ struct NarrowTri {
 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The AVX-512 forms' target: 256-bit registers with masks, three-input
+// logic and word permutes (F, BW, VL, DQ).
+#define SW_TRI_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512dq"
+
 // The 32-bit lanes of the long edge and the short edge the first row takes
 // (the lower one, the upper one), in both halves.
 alignas(32) static constexpr int32_t kNarrowShortEdge[2][8] = {{0, 1, 4, 5, 0, 1, 4, 5}, {0, 1, 2, 3, 0, 1, 2, 3}};
@@ -560,15 +564,27 @@ struct NarrowEdges {
 
     // The lanes of this row's span, clipped; then on to the next row.
     __attribute__((target("avx2"), always_inline)) __m128i span() {
-        // The low halves of the edges' columns (the accumulators' bits
-        // 32..47): the long edge's in every lane of the low half, the
-        // short one's in the high half.
-        const __m256i e = _mm256_shuffle_epi8(
-            edge, _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 12, 13, 12, 13, 12, 13, 12, 13, 12,
-                                   13, 12, 13, 12, 13, 12, 13));
+        const __m256i e = edge_columns();
         edge = _mm256_add_epi64(edge, step);
         const __m256i right = _mm256_cmpgt_epi16(cols1, e);
         return _mm_xor_si128(_mm256_castsi256_si128(right), _mm256_extracti128_si256(right, 1));
+    }
+
+    // span() as a mask of the eight lanes, for AVX-512 hosts.
+    __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) __mmask8 span_mask() {
+        const __m256i e = edge_columns();
+        edge = _mm256_add_epi64(edge, step);
+        const __mmask16 right = _mm256_cmpgt_epi16_mask(cols1, e);
+        return (__mmask8)_kxor_mask16(right, _kshiftri_mask16(right, 8));
+    }
+
+    // The low halves of the edges' columns (the accumulators' bits
+    // 32..47): the long edge's in every lane of the low half, the short
+    // one's in the high half.
+    __attribute__((target("avx2"), always_inline)) __m256i edge_columns() const {
+        return _mm256_shuffle_epi8(
+            edge, _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 12, 13, 12, 13, 12, 13, 12, 13, 12,
+                                   13, 12, 13, 12, 13, 12, 13));
     }
 };
 

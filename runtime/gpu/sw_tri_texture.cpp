@@ -9,8 +9,9 @@
 // to the next while they stay the same. Small triangles on the plain
 // pipeline without a window take the one-pass set-up before any of this;
 // those at most eight columns wide draw each row as one block of eight
-// pixels: every colouring in one AVX2 register where the host has it, the
-// shaded kind in the SSE2 form elsewhere.
+// pixels: every colouring in one AVX2 register where the host has it (4-bit
+// texels with AVX-512's masks and permutes where it has those), the shaded
+// kind in the SSE2 form elsewhere.
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -595,31 +596,36 @@ alignas(32) static constexpr uint32_t kPickLane[7][8] = {
     {4, 4, 4, 4, 4, 4, 4, 4}, {5, 5, 5, 5, 5, 5, 5, 5}, {6, 6, 6, 6, 6, 6, 6, 6},
 };
 
-// textured_block with the eight lanes of each attribute in one AVX2
-// register, the planes' gradients of the set-up computed side by side,
-// 4-bit palettes looked up in registers (a byte shuffle over the sixteen
-// entries, which no store of the triangle can reach), and the row walk
-// written out here: a lambda would not take the function's target. False,
-// with nothing drawn, when a colour plane can leave 0..255. kKind: 0
-// texels as they are, 1 shaded, 2 flat-lit (the module's factors; no
-// colour planes, cs unused).
-template <int kDepth, bool kMark, int kKind>
-__attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
-                                                                  const int* us, const int* vs, const uint32_t* cs,
-                                                                  int bx0, const TexSetup& setup, uint16_t set_bit) {
-    const uint16_t* page = setup.args.page;
-    const uint16_t* clut = setup.args.clut;
-    constexpr int kPlanes = kKind == 1 ? 5 : 2;
+// The narrow block's state at its first row: each plane's eight lanes
+// and their step to the next row, the edges, and the rows counted by
+// their line (y only where dirty rows are marked).
+template <int kKind>
+struct BlockStart {
+    static constexpr int kPlanes = kKind == 1 ? 5 : 2;
+    __m256i at[kPlanes], dy[kPlanes];
+    NarrowEdges edges;
+    uint16_t* line;       // the first row's block
+    uint16_t* turn_line;  // the middle vertex's row
+    uint16_t* end_line;   // one past the last row
+};
+
+// The set-up of the narrow blocks: the planes' gradients side by side, then
+// every plane's lanes at the first row, the edges and the rows. False, with
+// nothing set, when a colour plane can leave 0..255. kKind: 0 texels as
+// they are, 1 shaded, 2 flat-lit (the module's factors; no colour planes,
+// cs unused).
+template <int kKind>
+__attribute__((target("avx2"), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowTri& tri,
+                                                                       const int* us, const int* vs,
+                                                                       const uint32_t* cs, int bx0,
+                                                                       BlockStart<kKind>& s) {
+    constexpr int kPlanes = BlockStart<kKind>::kPlanes;
     // The lanes of the planes u, v (and red, green, blue) in the set-up's
     // vectors (SmallTri::plane, eight at once). The shaded kind's from
     // one word of bytes per vertex: red, green, blue, the command byte
     // (lane 3, never read) and u, v; the other kinds have u and v in lanes
     // 0, 1 and 4, 5.
     static constexpr int kLane[5] = {kKind == 1 ? 4 : 0, kKind == 1 ? 5 : 1, 0, 1, 2};
-    // Flat-lit factors, the same for every pixel, in the upper halves
-    // where the modulation's multiply-add takes them.
-    const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r << 16), _mm256_set1_epi32(g_mod_g << 16),
-                             _mm256_set1_epi32(g_mod_b << 16)};
     // Every gradient fits in 32 bits: |numerator| <= 2 * 255 * 1023 for
     // byte values over fewer than kRecipRows rows and |area| >= 1, so
     // 4096 |n / area| stays below 2^31. Each plane starts at (bx0 + lane,
@@ -680,17 +686,45 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         gy = _mm256_castsi128_si256(_mm_unpackhi_epi64(g, g));
     }
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i at[kPlanes], dy[kPlanes];
     // Lane c in every lane, read through a pointer the compiler cannot see
     // into (it would build each from immediates).
     const __m256i* picks = (const __m256i*)kPickLane;
     asm("" : "+r"(picks));
     for (int c = 0; c < kPlanes; ++c) {
         const __m256i pick = _mm256_load_si256(picks + kLane[c]);
-        at[c] = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick),
+        s.at[c] = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick),
                                  _mm256_mullo_epi32(lane, _mm256_permutevar8x32_epi32(gx, pick)));
-        dy[c] = _mm256_permutevar8x32_epi32(gy, pick);
+        s.dy[c] = _mm256_permutevar8x32_epi32(gy, pick);
     }
+    const int turn = s.edges.init(tri, bx0);
+    const size_t stride = t.stride;
+    s.line = t.pixels + (size_t)tri.first * stride + bx0;
+    s.turn_line = s.line + (size_t)(turn - tri.first) * stride;
+    s.end_line = s.line + (size_t)(tri.last + 1 - tri.first) * stride;
+    return true;
+}
+
+// textured_block with the eight lanes of each attribute in one AVX2
+// register (block_start), 4-bit palettes looked up in registers (a byte
+// shuffle over the sixteen entries, which no store of the triangle can
+// reach), and the row walk written out here: a lambda would not take the
+// function's target. False, with nothing drawn, when a colour plane can
+// leave 0..255.
+template <int kDepth, bool kMark, int kKind>
+__attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
+                                                                  const int* us, const int* vs, const uint32_t* cs,
+                                                                  int bx0, const TexSetup& setup, uint16_t set_bit) {
+    const uint16_t* page = setup.args.page;
+    const uint16_t* clut = setup.args.clut;
+    constexpr int kPlanes = BlockStart<kKind>::kPlanes;
+    // Flat-lit factors, the same for every pixel, in the upper halves
+    // where the modulation's multiply-add takes them.
+    const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r << 16), _mm256_set1_epi32(g_mod_g << 16),
+                             _mm256_set1_epi32(g_mod_b << 16)};
+    BlockStart<kKind> s;
+    if (!block_start<kKind>(t, tri, us, vs, cs, bx0, s)) return false;
+    __m256i at[kPlanes], dy[kPlanes];
+    for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
     if constexpr (kDepth == 0) {
         // Low and high bytes of the sixteen entries, one table each: the
@@ -720,10 +754,9 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
     alignas(32) uint32_t off[8], sh[8];
 
-    NarrowEdges edges;
-    const int turn = edges.init(tri, bx0);
+    NarrowEdges& edges = s.edges;
     const size_t stride = t.stride;
-    uint16_t* line = t.pixels + (size_t)tri.first * stride + bx0;
+    uint16_t* line = s.line;
     // One row (a lambda takes the function's target only when told).
     auto row = [&](int y) __attribute__((target("avx2"), always_inline)) {
         const __m128i span = edges.span();
@@ -870,9 +903,8 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
         }
         for (int c = 0; c < kPlanes; ++c) at[c] = _mm256_add_epi32(at[c], dy[c]);
     };
-    // The rows counted by their line: y only where dirty rows are marked.
-    uint16_t* const turn_line = line + (size_t)(turn - tri.first) * stride;
-    uint16_t* const end_line = line + (size_t)(tri.last + 1 - tri.first) * stride;
+    uint16_t* const turn_line = s.turn_line;
+    uint16_t* const end_line = s.end_line;
     // One loop (as two runs the shaded kind's colour planes no longer stay
     // in registers), with one test per row that stops at the turn and at
     // the end. The shaded 4-bit kind, whose palette takes two more
@@ -898,7 +930,135 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     return true;
 }
 
+// textured_block_avx2 for 4-bit texels on AVX-512 hosts, on the same
+// 256-bit registers: the palette's sixteen entries in one register, looked
+// up by one word permute (as is the one load's word of each lane); the span
+// and the opaque texels as masks, so that a row is one masked store with no
+// read of the old pixels; modulated channels merged by three-input logic,
+// the set bit carried in with the first one.
+template <bool kMark, int kKind>
+__attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool textured_block_avx512(
+    const RasterTarget& t, const NarrowTri& tri, const int* us, const int* vs, const uint32_t* cs, int bx0,
+    const TexSetup& setup, uint16_t set_bit) {
+    // Modulated texels by byte offsets, as textured_block_avx2 has them.
+    constexpr bool kBytes = kKind != 0;
+    const uint16_t* page = setup.args.page;
+    const __m256i clut = _mm256_loadu_si256((const __m256i*)setup.args.clut);
+    constexpr int kPlanes = BlockStart<kKind>::kPlanes;
+    const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r << 16), _mm256_set1_epi32(g_mod_g << 16),
+                             _mm256_set1_epi32(g_mod_b << 16)};
+    BlockStart<kKind> s;
+    if (!block_start<kKind>(t, tri, us, vs, cs, bx0, s)) return false;
+    __m256i at[kPlanes], dy[kPlanes];
+    for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
+    const __m256i* consts = (const __m256i*)kBlockConstTable.v;
+    asm("" : "+r"(consts));
+    // The set bit, for modulated texels four bits up, where the channels'
+    // sum holds the colour.
+    const __m256i set = _mm256_set1_epi32(kBytes ? (int)set_bit << 4 : (int)set_bit);
+    const int* gather_base = setup.gather_base;
+    const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
+    NarrowEdges& edges = s.edges;
+    const size_t stride = t.stride;
+    uint16_t* line = s.line;
+    int y = tri.first;
+    // The rows counted by their line, with one test a row that stops at the
+    // turn and at the end for texels as they are; the modulated kinds keep
+    // their planes in registers only with the two tests apart.
+    uint16_t* stop = s.turn_line;
+    for (;; ++y, line += stride) {
+        if constexpr (kBytes) {
+            if (line == s.end_line) break;
+            if (line == s.turn_line) edges.turn();
+        } else if (__builtin_expect(line == stop, 0)) {
+            if (stop == s.end_line) break;
+            edges.turn();
+            stop = s.end_line;
+        }
+        const __mmask8 span = edges.span_mask();
+        const __m256i u = at[0];
+        // Offsets in the page, words or bytes (v * 2048 plus u / 2), and
+        // the index's bit position in its word or byte.
+        const __m256i o =
+            kBytes ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
+                                     _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]))
+                   : _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
+                                     _mm256_and_si256(_mm256_srli_epi32(u, 14), consts[kColMask4]));
+        const __m256i u10 = _mm256_srli_epi32(u, 10);
+        __m256i tx, bit = _mm256_and_si256(u10, consts[kNibbleBit]);
+        if constexpr (kBytes) {
+            const __m256i start =
+                _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
+            const __m256i bytes = _mm256_sub_epi32(o, start);
+            if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
+                // Every lane's byte within the sixteen from lane 0's word,
+                // in the lane's low byte; the permute reads no bit above
+                // the index.
+                const char* first =
+                    (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
+                tx = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first)), bytes);
+                bit = _mm256_and_si256(u10, consts[kNibbleInByte]);
+            } else {
+                tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, _mm256_srli_epi32(o, 1), 2), word_shift);
+            }
+        } else {
+            // Every lane's word within eight of lane 0's: one load, each
+            // lane's word in its low half by the permute.
+            const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
+            if (__builtin_expect(_mm256_testz_si256(words, consts[kPastSeven]), 1)) {
+                const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
+                tx = _mm256_maskz_permutexvar_epi16(
+                    0x5555, words, _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)first)));
+            } else {
+                tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, o, 2), word_shift);
+            }
+        }
+        // The entry in the lane's low half, zeros above.
+        tx = _mm256_maskz_permutexvar_epi16(0x5555, _mm256_srlv_epi32(tx, bit), clut);
+        __m256i out;
+        if constexpr (kBytes) {
+            // The modulation of textured_block_avx2, each channel or'ed in
+            // under its mask in one step (b | a & c). The logic's first
+            // operand is the one it overwrites: always a value used once,
+            // so that no register is copied for it.
+            const __m256i high = _mm256_slli_epi32(tx, 16);
+            __m256i sum = set;
+            for (int c = 0; c < 3; ++c) {
+                const __m256i* mask = consts + kMod + 3 * c;
+                const __m256i p = _mm256_madd_epi16(_mm256_and_si256(high, _mm256_load_si256(mask)),
+                                                    kKind == 1 ? at[2 + c] : flat[c]);
+                sum = _mm256_ternarylogic_epi32(_mm256_min_epi32(p, _mm256_load_si256(mask + 1)), sum,
+                                                _mm256_load_si256(mask + 2), 0xEC);
+            }
+            // The colour and the set bit, or bit 15 of the texel (a | b & c).
+            out = _mm256_ternarylogic_epi32(_mm256_srli_epi32(sum, 4), tx, consts[kBit15], 0xF8);
+        } else {
+            out = _mm256_or_si256(tx, set);
+        }
+        // Opaque texels in the span are drawn; the rest keep their pixels.
+        const __mmask8 draw = _kand_mask8(span, _mm256_test_epi32_mask(tx, tx));
+        _mm_mask_storeu_epi16(line, draw, _mm256_cvtepi32_epi16(out));
+        if (kMark && draw) gpu_vram_dirty_mark_row_impl(y);
+        for (int c = 0; c < kPlanes; ++c) at[c] = _mm256_add_epi32(at[c], dy[c]);
+    }
+    return true;
+}
+
 void textured_record_rest(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, bool shaded);
+
+// narrow_textured_avx2 for 4-bit texels on AVX-512 hosts.
+template <bool kMark, int kKind, bool kShaded>
+__attribute__((target(SW_TRI_AVX512_TARGET), noinline)) void narrow_textured_avx512(
+    const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, int bx0, int bx1) {
+    const TexSetup& setup = g_tex_setup;
+    NarrowTri tri;
+    const int ready = tri.setup(t, xs, ys, bx0, bx1);
+    if (ready == 0) return;
+    if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
+        textured_block_avx512<kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_mask_set_bit ? 0x8000 : 0))
+        return;
+    textured_record_rest(t, xs, ys, g, kShaded);
+}
 
 // A narrow textured triangle (columns bx0 .. bx1 at most eight
 // apart, inside the row) straight from its record to the block, the
@@ -922,6 +1082,17 @@ __attribute__((target("avx2"), noinline)) void narrow_textured_avx2(const Raster
     textured_record_rest(t, xs, ys, g, kShaded);
 }
 
+// 4-bit texels: the AVX-512 form where the host has it. Only jumps on, so
+// that neither form's entry pays for the choice.
+template <bool kMark, int kKind, bool kShaded>
+void narrow_textured_4bit(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, int bx0,
+                          int bx1) {
+    if (g_tri_avx2 > 1)
+        narrow_textured_avx512<kMark, kKind, kShaded>(t, xs, ys, g, bx0, bx1);
+    else
+        narrow_textured_avx2<0, kMark, kKind, kShaded>(t, xs, ys, g, bx0, bx1);
+}
+
 using NarrowRecord = void (*)(const RasterTarget&, const int*, const int*, const GrTriangle*, int, int);
 
 // By the record's kind and colouring (flat-lit texels as they are, shaded
@@ -932,10 +1103,10 @@ struct NarrowTable {
 
 template <int kKind, bool kShaded>
 constexpr void narrow_kind(NarrowRecord (&r)[2][3]) {
-    r[0][0] = narrow_textured_avx2<0, false, kKind, kShaded>;
+    r[0][0] = narrow_textured_4bit<false, kKind, kShaded>;
+    r[1][0] = narrow_textured_4bit<true, kKind, kShaded>;
     r[0][1] = narrow_textured_avx2<1, false, kKind, kShaded>;
     r[0][2] = narrow_textured_avx2<2, false, kKind, kShaded>;
-    r[1][0] = narrow_textured_avx2<0, true, kKind, kShaded>;
     r[1][1] = narrow_textured_avx2<1, true, kKind, kShaded>;
     r[1][2] = narrow_textured_avx2<2, true, kKind, kShaded>;
 }
@@ -1014,9 +1185,11 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
 }
 
 // small_textured() for the draw's depth and colouring, where the pipeline
-// and texture state allow it.
-bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys, const int* us, const int* vs,
-                        const uint32_t* cs, int clut_x, int clut_y, int texpage, bool raw) {
+// and texture state allow it. Laid into its one caller, the record's other
+// forms.
+__attribute__((always_inline)) inline bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys,
+                                                              const int* us, const int* vs, const uint32_t* cs,
+                                                              int clut_x, int clut_y, int texpage, bool raw) {
     if (g_mask_check_bit | g_semi_trans_enabled) return false;
     if (!in_0_255(us[0], us[1], us[2]) || !in_0_255(vs[0], vs[1], vs[2])) return false;
     const TexSetup& setup = tex_setup(texpage, clut_x, clut_y);

@@ -249,6 +249,9 @@ long first_difference(const uint16_t* a, const uint16_t* b, size_t n) {
     return -1;
 }
 
+// The narrow blocks' forms by sw::g_tri_avx2, down from the host's.
+const char* form_name(int form) { return form > 1 ? "AVX-512" : (form ? "AVX2" : "SSE2"); }
+
 class SwTriangleDiff : public SwTest {
 protected:
     Rng rng{0x2468ACE1u};
@@ -439,15 +442,17 @@ protected:
         ref.draw(p);
     }
 
-    // Rounds of narrow triangles in the AVX2 form where the host has it,
-    // then in the SSE2 form.
-    void run_narrow_both_forms(int rounds) {
+    // Rounds of narrow triangles in every form the host has: AVX-512,
+    // AVX2, SSE2.
+    void run_narrow_every_form(int rounds) {
         narrow_ = true;
-        const int avx2 = sw::g_tri_avx2;
-        run(rounds, 120, 8, 25);
-        sw::g_tri_avx2 = 0;
-        run(rounds, 120, 8, 25);
-        sw::g_tri_avx2 = avx2;
+        const int host = sw::g_tri_avx2;
+        for (int form = host; form >= 0; --form) {
+            SCOPED_TRACE(form_name(form));
+            sw::g_tri_avx2 = form;
+            run(rounds, 120, 8, 25);
+        }
+        sw::g_tri_avx2 = host;
     }
 
     // Rounds of random state, each with its own batch of triangles; VRAM is
@@ -768,22 +773,21 @@ TEST_F(SwTriangleDiff, TinyTrianglesMatchThePerPixelRules) { run(60, 120, 8, 35)
 
 // At most eight columns wide, every depth, transparent texels, odd first
 // and last columns, windows now and then: the eight-pixel blocks against
-// the per-pixel rules, in the AVX2 form where the host has it and in the
-// SSE2 form.
-TEST_F(SwTriangleDiff, NarrowTrianglesMatchThePerPixelRules) { run_narrow_both_forms(80); }
+// the per-pixel rules, in every form the host has.
+TEST_F(SwTriangleDiff, NarrowTrianglesMatchThePerPixelRules) { run_narrow_every_form(80); }
 
 // The same near the end of VRAM: the texels of the page's last row and
-// column are read without going past the buffer, in both forms.
+// column are read without going past the buffer, in every form.
 TEST_F(SwTriangleDiff, NarrowTrianglesOnPagesAtTheEndOfVram) {
     end_pages_ = true;
-    run_narrow_both_forms(20);
+    run_narrow_every_form(20);
 }
 
 // Scaled sprites: rows whose texel words lie within eight words of the
-// first take one load, those a word further do not, in both forms.
+// first take one load, those a word further do not, in every form.
 TEST_F(SwTriangleDiff, NarrowScaledSpritesMatchThePerPixelRules) {
     scaled_ = true;
-    run_narrow_both_forms(30);
+    run_narrow_every_form(30);
 }
 
 }  // namespace
@@ -794,7 +798,7 @@ namespace {
 // triangles drawn on the same page, palette and vertices is seen by the
 // second one: nothing the small-triangle forms keep between triangles (the
 // texel set-up, the pipeline choice) or load once per triangle (the 4-bit
-// palette) goes stale. Each change in both the AVX2 and the SSE2 form.
+// palette) goes stale. Each change in every form the host has.
 TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
     struct Change {
         const char* what;
@@ -860,11 +864,11 @@ TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
              sw_set_draw_area(103, 52, 105, 56);
          }},
     };
-    const int avx2 = sw::g_tri_avx2;
-    for (const int form : {avx2, 0}) {
+    const int host = sw::g_tri_avx2;
+    for (int form = host; form >= 0; --form) {
         sw::g_tri_avx2 = form;
         for (const Change& change : kChanges) {
-            SCOPED_TRACE(std::string(change.what) + (form ? " (AVX2)" : " (SSE2)"));
+            SCOPED_TRACE(std::string(change.what) + " (" + form_name(form) + ")");
             plain_scene(128, 128, 128);
             // A shaded and a flat-lit triangle, seven columns wide.
             RefPrim shaded = page_triangle(RefPrim::kShadedTextured, 108);
@@ -881,7 +885,7 @@ TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
             }
         }
     }
-    sw::g_tri_avx2 = avx2;
+    sw::g_tri_avx2 = host;
 }
 
 }  // namespace
@@ -891,7 +895,7 @@ namespace {
 // Each field of a narrow textured triangle's record, changed alone between
 // two draws at the same place, changes the picture as the per-pixel rules
 // have it: an entry that skips a field, or keeps it from the triangle
-// before, draws the second one wrong. Both kinds, both forms, with the
+// before, draws the second one wrong. Both kinds, every form, with the
 // dirty rows tracked.
 TEST_F(SwTriangleDiff, EachRecordFieldOfANarrowTriangleIsRead) {
     struct Field {
@@ -921,15 +925,15 @@ TEST_F(SwTriangleDiff, EachRecordFieldOfANarrowTriangleIsRead) {
         {"texel depth", false, [](RefPrim& p) { p.texpage = 10 | 1 << 7; }},
         {"raw bit", true, [](RefPrim& p) { p.raw = true; }},
     };
-    const int avx2 = sw::g_tri_avx2;
+    const int host = sw::g_tri_avx2;
     gpu_vram_dirty_set_tracking(1);
-    for (const int form : {avx2, 0}) {
+    for (int form = host; form >= 0; --form) {
         sw::g_tri_avx2 = form;
         for (const RefPrim::Kind kind : {RefPrim::kShadedTextured, RefPrim::kTextured}) {
             for (const Field& field : kFields) {
                 if (field.shaded_only && kind != RefPrim::kShadedTextured) continue;
                 SCOPED_TRACE(std::string(field.what) + (kind == RefPrim::kTextured ? " (flat-lit" : " (shaded") +
-                             (form ? ", AVX2)" : ", SSE2)"));
+                             ", " + form_name(form) + ")");
                 plain_scene(200, 90, 40);
                 gpu_vram_dirty_clear();
                 std::fill(ref.dirty, ref.dirty + 8, 0);
@@ -953,7 +957,7 @@ TEST_F(SwTriangleDiff, EachRecordFieldOfANarrowTriangleIsRead) {
         }
     }
     gpu_vram_dirty_set_tracking(0);
-    sw::g_tri_avx2 = avx2;
+    sw::g_tri_avx2 = host;
 }
 
 }  // namespace
