@@ -405,36 +405,38 @@ restart:
     uint32_t br_target; // the next PC of the control transfer that ends the block
     const InterpDecoded* e = ops;
 
-    // One handler per kind, each ending in its own dispatch. A warm block
-    // (block_warm) runs with handlers that skip the executed marks and cache
-    // fetches; anything that may have cleared the page's bits or written a
-    // tag sends the rest of it to the cold handlers.
-#define INTERP_HANDLERS(end, plain, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw, beq, bne, blez, bgtz, bltz, bgez, j, jr)   \
-    {                                                                                                                  \
-        end, /* INTERP_K_GENERAL stands in a block only after its end */                                               \
-        plain(op_sll), plain(op_srl), plain(op_sra), plain(op_sllv), plain(op_srlv), plain(op_srav), plain(op_addu),   \
-        plain(op_subu), plain(op_and), plain(op_or), plain(op_xor), plain(op_nor), plain(op_slt), plain(op_sltu),      \
-        plain(op_addiu), plain(op_slti), plain(op_sltiu), plain(op_andi), plain(op_ori), plain(op_xori),               \
-        plain(op_lui), plain(op_mthi), plain(op_mtlo),                                                                 \
-        muldiv, muldiv, muldiv, muldiv, muldiv, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw,                              \
-        beq, bne, blez, bgtz, bltz, bgez, j, jr,                                                                       \
-    }
-#define INTERP_COLD(label) &&label##_cold
-#define INTERP_WARM(label) &&label##_warm
-    static void* const kCold[] =
-        INTERP_HANDLERS(&&op_other, INTERP_COLD, &&op_other, &&op_load_cold, &&op_load_cold, &&op_load_cold, &&op_load_cold,
-                        &&op_load_cold, &&op_store_cold, &&op_store_cold, &&op_store_cold, &&op_other, &&op_other,
-                        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other);
-    // warm, a handler of its own for each width
-    static void* const kWarm[] = INTERP_HANDLERS(&&seq_end_warm, INTERP_WARM, &&op_muldiv_warm, &&op_lb_warm, &&op_lbu_warm,
-                                                 &&op_lh_warm, &&op_lhu_warm, &&op_lw_warm, &&op_sb_warm,
-                                                 &&op_sh_warm, &&op_sw_warm, &&op_beq_warm, &&op_bne_warm,
-                                                 &&op_blez_warm, &&op_bgtz_warm, &&op_bltz_warm, &&op_bgez_warm,
-                                                 &&op_j_warm, &&op_jr_warm);
-#undef INTERP_COLD
-#undef INTERP_WARM
-#undef INTERP_HANDLERS
-    static_assert(sizeof kCold / sizeof kCold[0] == INTERP_K_JR + 1u, "a handler per kind");
+    // One handler per kind, each ending in its own dispatch, for a warm block
+    // (block_warm): its handlers skip the executed marks and cache fetches.
+    // A block that is not warm, and the rest of one after anything that may
+    // have cleared the page's bits or written a tag, runs one general fast
+    // step at a time (op_other): with no cold handlers beside the warm ones,
+    // the warm handlers' values keep their host registers.
+#define INTERP_PLAIN_ENTRY(label) &&label##_warm
+    static void* const kWarm[] = {
+        &&seq_end_warm, // INTERP_K_GENERAL stands in a block only after its end
+        INTERP_PLAIN_ENTRY(op_sll), INTERP_PLAIN_ENTRY(op_srl), INTERP_PLAIN_ENTRY(op_sra), INTERP_PLAIN_ENTRY(op_sllv),
+        INTERP_PLAIN_ENTRY(op_srlv), INTERP_PLAIN_ENTRY(op_srav), INTERP_PLAIN_ENTRY(op_addu), INTERP_PLAIN_ENTRY(op_subu),
+        INTERP_PLAIN_ENTRY(op_and), INTERP_PLAIN_ENTRY(op_or), INTERP_PLAIN_ENTRY(op_xor), INTERP_PLAIN_ENTRY(op_nor),
+        INTERP_PLAIN_ENTRY(op_slt), INTERP_PLAIN_ENTRY(op_sltu), INTERP_PLAIN_ENTRY(op_addiu), INTERP_PLAIN_ENTRY(op_slti),
+        INTERP_PLAIN_ENTRY(op_sltiu), INTERP_PLAIN_ENTRY(op_andi), INTERP_PLAIN_ENTRY(op_ori), INTERP_PLAIN_ENTRY(op_xori),
+        INTERP_PLAIN_ENTRY(op_lui), INTERP_PLAIN_ENTRY(op_mthi), INTERP_PLAIN_ENTRY(op_mtlo),
+        &&op_muldiv_warm, &&op_muldiv_warm, &&op_muldiv_warm, &&op_muldiv_warm, &&op_muldiv_warm, &&op_muldiv_warm,
+        // a handler of its own for each width
+        &&op_lb_warm, &&op_lbu_warm, &&op_lh_warm, &&op_lhu_warm, &&op_lw_warm, &&op_sb_warm, &&op_sh_warm, &&op_sw_warm,
+        &&op_beq_warm, &&op_bne_warm, &&op_blez_warm, &&op_bgtz_warm, &&op_bltz_warm, &&op_bgez_warm, &&op_j_warm,
+        &&op_jr_warm,
+    };
+#undef INTERP_PLAIN_ENTRY
+    // every kind's cold step is the general fast step; the cold dispatch
+    // jumps through a table as the warm one does (a plain jump to op_other
+    // measured more host instructions in the warm handlers)
+#define INTERP_OTHER4 &&op_other, &&op_other, &&op_other, &&op_other
+#define INTERP_OTHER16 INTERP_OTHER4, INTERP_OTHER4, INTERP_OTHER4, INTERP_OTHER4
+    static void* const kCold[] = {INTERP_OTHER16, INTERP_OTHER16, INTERP_OTHER4, INTERP_OTHER4, INTERP_OTHER4,
+                                  &&op_other, &&op_other};
+#undef INTERP_OTHER16
+#undef INTERP_OTHER4
+    static_assert(sizeof kCold / sizeof kCold[0] == INTERP_K_JR + 1u, "a step per kind");
     static_assert(sizeof kWarm / sizeof kWarm[0] == INTERP_K_JR + 1u, "a handler per kind");
     // a block run warm to its end (no store that may write a tag, its page's
     // bits kept) is warm again for as many words, or fewer, while its page
@@ -448,12 +450,14 @@ restart:
                 words_match(b.words, ram, words_n);
     uint32_t words_epoch = g_psx_service_epoch; // the service epoch they were compared in
 
-#define INTERP_DISPATCH(table)                                                                                         \
+// not warm: the next instruction, its word compared with RAM, by the
+// general fast step
+#define INTERP_DISPATCH_COLD()                                                                                         \
     do {                                                                                                               \
         if (off == end_off) goto seq_end;                                                                              \
         e = (const InterpDecoded*)((const char*)ops + 8u * off);                                                       \
         if (word_at(ram + off, 0) != e->word) goto stale;                                                              \
-        goto*(table)[e->kind];                                                                                        \
+        goto* kCold[e->kind];                                                                                          \
     } while (0)
 // warm: the block's words were found in RAM since anything that may write
 // it, and it runs whole, to its end kind. Warm handlers step e alone (the
@@ -469,9 +473,9 @@ restart:
         goto after_call;                                                                                               \
     } while (0)
 
-// A register-only instruction: executed bit, cache fetch and owed step as
-// interp_fast_plain_owed, then the result; warm, the owed step alone, and
-// the checks after a call only when the step charged now.
+// A register-only instruction of a warm block: the owed step alone (as
+// interp_fast_plain_owed, no mark or fetch), then the result, and the checks
+// after a call only when the step charged now.
 #define INTERP_RESULT(dest, expr)                                                                                      \
     do {                                                                                                               \
         const uint32_t vs = r[e->rs], vt = r[e->rt];                                                                   \
@@ -482,14 +486,6 @@ restart:
         g_dirty_ram_insns_run++;                                                                                       \
     } while (0)
 #define INTERP_PLAIN(label, dest, expr)                                                                                \
-    label##_cold : {                                                                                                   \
-        pc = start + off;                                                                                              \
-        interp_fast_owed_step(cpu, pc, *e, run);                                                                       \
-        INTERP_RESULT(dest, expr);                                                                                     \
-        off += 4u;                                                                                                     \
-        if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
-        INTERP_DISPATCH(kCold);                                                                                        \
-    }                                                                                                                  \
     label##_warm : {                                                                                                   \
         /* the common step (interp_plain_step's first case) on a path of its own */                                    \
         if (__builtin_expect(run.free == 0 && run.c < run.cap, 1)) {                                                   \
@@ -521,7 +517,7 @@ restart:
 
 enter:
     if (warm) INTERP_DISPATCH_WARM();
-    INTERP_DISPATCH(kCold);
+    INTERP_DISPATCH_COLD();
 
     INTERP_PLAIN(op_sll, r[e->rd], vt << e->imm)
     INTERP_PLAIN(op_srl, r[e->rd], vt >> e->imm)
@@ -562,66 +558,54 @@ after_call:
         INTERP_DISPATCH_WARM();
     }
     warm = false;
-    INTERP_DISPATCH(kCold);
+    INTERP_DISPATCH_COLD();
 
 
 // A store the bus would only land reads no clock: its step is owed as a
 // register-only one's. It never lands on a page with executed code, so
 // neither on this block.
-#define INTERP_STORE(label, WARM, KIND)                                                                                \
+#define INTERP_STORE(label, KIND)                                                                                      \
     label : {                                                                                                          \
         const uint32_t address = r[e->rs] + e->imm;                                                                    \
-        const uint32_t kind = (KIND) != INTERP_K_GENERAL ? (uint32_t)(KIND) : e->kind; /* general: any width */     \
-        if (WARM) off = INTERP_OFF();                                                                                  \
+        off = INTERP_OFF();                                                                                            \
         pc = start + off;                                                                                              \
-        if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u))) goto op_other;         \
+        if ((KIND == INTERP_K_SH && (address & 1u)) || (KIND == INTERP_K_SW && (address & 3u))) goto op_other;         \
         if (pc == 0x00001CE4u || !(body_get<body_store>(body, cpu, kBodyStoreKnown) & kBodyStore) ||                   \
             !psx_store_page_plain(address))                                                                            \
             goto op_other;                                                                                             \
-        bool called = false;                                                                                           \
-        if (WARM) called = interp_plain_step(cpu, run, *e);                                                            \
-        else interp_fast_owed_step(cpu, pc, *e, run);                                                                  \
+        const bool called = interp_plain_step(cpu, run, *e);                                                           \
         g_debug_last_store_pc = pc;                                                                                    \
         /* a constant width each, so the copy is one move */                                                           \
         const uint32_t value = r[e->rt];                                                                               \
-        if (kind == INTERP_K_SW) psx_store_land(address, value, 4u);                                                   \
-        else if (kind == INTERP_K_SH) psx_store_land(address, value, 2u);                                              \
+        if (KIND == INTERP_K_SW) psx_store_land(address, value, 4u);                                                   \
+        else if (KIND == INTERP_K_SH) psx_store_land(address, value, 2u);                                              \
         else psx_store_land(address, value, 1u);                                                                       \
         g_dirty_ram_insns_run++;                                                                                       \
-        off += 4u;                                                                                                     \
-        if (WARM) ++e;                                                                                                 \
-        if (!WARM && g_dirty_ram_code_gen != gen) goto changed;                                                        \
-        if (WARM && called) INTERP_AFTER_CALL();                                                                       \
-        if (WARM) INTERP_DISPATCH_WARM();                                                                              \
-        INTERP_DISPATCH(kCold);                                                                                        \
+        ++e;                                                                                                           \
+        if (called) INTERP_AFTER_CALL();                                                                               \
+        INTERP_DISPATCH_WARM();                                                                                        \
     }
-    INTERP_STORE(op_store_cold, false, INTERP_K_GENERAL)
-    INTERP_STORE(op_sb_warm, true, INTERP_K_SB)
-    INTERP_STORE(op_sh_warm, true, INTERP_K_SH)
-    INTERP_STORE(op_sw_warm, true, INTERP_K_SW)
+    INTERP_STORE(op_sb_warm, INTERP_K_SB)
+    INTERP_STORE(op_sh_warm, INTERP_K_SH)
+    INTERP_STORE(op_sw_warm, INTERP_K_SW)
 #undef INTERP_STORE
 
 // A load from plain RAM that nothing records reads it directly, timed as
 // the bus path times it; a misaligned one, any other address, a recorder, a
 // scaled or attached clock or the poll-proof surcharge take that path.
-#define INTERP_LOAD(label, WARM, KIND)                                                                                 \
+#define INTERP_LOAD(label, KIND)                                                                                       \
     label : {                                                                                                          \
         const uint32_t address = r[e->rs] + e->imm;                                                                    \
-        const uint32_t kind = (KIND) != INTERP_K_GENERAL ? (uint32_t)(KIND) : e->kind; /* general: any width */     \
-        if ((kind == INTERP_K_LW && (address & 3u)) ||                                                                 \
-            (kind >= INTERP_K_LH && kind <= INTERP_K_LHU && (address & 1u)))                                           \
+        if ((KIND == INTERP_K_LW && (address & 3u)) ||                                                                 \
+            ((KIND == INTERP_K_LH || KIND == INTERP_K_LHU) && (address & 1u)))                                         \
             goto op_other;                                                                                             \
         const uint32_t bits = body_get<body_load>(body, cpu, kBodyLoadKnown);                                          \
         if (!(bits & kBodyLoad) || !psx_ram_plain(address)) goto op_other;                                             \
-        const bool byte = kind <= INTERP_K_LBU;                                                                        \
+        const bool byte = KIND <= INTERP_K_LBU;                                                                        \
         if (byte && !(bits & kBodyByte)) goto op_other;                                                                \
-        const bool joined = WARM && !byte && (load_commits(cpu, run, e) || load_joins(cpu, run, e->rs, e->rt));        \
+        const bool joined = !byte && (load_commits(cpu, run, e) || load_joins(cpu, run, e->rs, e->rt));                \
         if (!joined) {                                                                                                 \
             interp_plain_flush(cpu, run);                                                                              \
-            if (!WARM) {                                                                                               \
-                interp_fast_mark_executed(*e);                                                                         \
-                interp_fast_fetch_timing(cpu, start + off);                                                            \
-            }                                                                                                          \
             const uint32_t mask = 1u << e->rs;                                                                         \
             /* a byte's wait goes into the clock at once, as the bus's byte path does */                               \
             psx_cyc_ram_load_keep(cpu, e->rt, mask, byte, byte);                                                       \
@@ -629,7 +613,7 @@ after_call:
         /* read after the timing, which may have run devices (DMA into RAM) */                                         \
         const uint8_t* const at_ram = g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu);                           \
         uint32_t v;                                                                                                    \
-        switch (kind) {                                                                                                \
+        switch (KIND) {                                                                                                \
         case INTERP_K_LB: v = (uint32_t)(int32_t)(int8_t)at_ram[0]; break;                                             \
         case INTERP_K_LBU: v = at_ram[0]; break;                                                                       \
         case INTERP_K_LH: { int16_t h; memcpy(&h, at_ram, 2); v = (uint32_t)(int32_t)h; break; }                       \
@@ -639,23 +623,18 @@ after_call:
         r[e->rt] = v;                                                                                                  \
         r[0] = 0;                                                                                                      \
         g_dirty_ram_insns_run++;                                                                                       \
-        off += 4u;                                                                                                     \
-        if (WARM) {                                                                                                    \
-            ++e;                                                                                                       \
-            /* a joined load charged nothing: no other code ran */                                                     \
-            if (!joined) INTERP_AFTER_CALL();                                                                          \
-            INTERP_DISPATCH_WARM();                                                                                    \
-        }                                                                                                              \
-        if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
-        INTERP_DISPATCH(kCold);                                                                                        \
+        ++e;                                                                                                           \
+        /* a joined load charged nothing: no other code ran */                                                         \
+        if (!joined) INTERP_AFTER_CALL();                                                                              \
+        INTERP_DISPATCH_WARM();                                                                                        \
     }
-    INTERP_LOAD(op_load_cold, false, INTERP_K_GENERAL)
-    INTERP_LOAD(op_lb_warm, true, INTERP_K_LB)
-    INTERP_LOAD(op_lbu_warm, true, INTERP_K_LBU)
-    INTERP_LOAD(op_lh_warm, true, INTERP_K_LH)
-    INTERP_LOAD(op_lhu_warm, true, INTERP_K_LHU)
-    INTERP_LOAD(op_lw_warm, true, INTERP_K_LW)
+    INTERP_LOAD(op_lb_warm, INTERP_K_LB)
+    INTERP_LOAD(op_lbu_warm, INTERP_K_LBU)
+    INTERP_LOAD(op_lh_warm, INTERP_K_LH)
+    INTERP_LOAD(op_lhu_warm, INTERP_K_LHU)
+    INTERP_LOAD(op_lw_warm, INTERP_K_LW)
 #undef INTERP_LOAD
+
 
 op_muldiv_warm: {
     // the multiply/divide unit reads and moves the clock: as
@@ -680,7 +659,7 @@ op_muldiv_warm: {
 op_other:
     // the multiply/divide unit, loads and stores read or move the clock; a
     // bus access may run any device code
-    off = INTERP_OFF(); // (a warm handler's e; a cold one's agrees with off)
+    off = INTERP_OFF(); // (a warm handler's e; the cold dispatch's agrees with off)
     body.bits = 0;
     interp_plain_flush(cpu, run);
     if (interp_fast_seq(cpu, start + off, *e) != 0) goto done; // a fault: the general path raises it
@@ -693,8 +672,8 @@ op_other:
         goto after_call;
     }
     warm = false; // a store on the bus may write cache tags
-    INTERP_DISPATCH(kCold);
-#undef INTERP_DISPATCH
+    INTERP_DISPATCH_COLD();
+#undef INTERP_DISPATCH_COLD
 #undef INTERP_DISPATCH_WARM
 
 seq_end_warm:
