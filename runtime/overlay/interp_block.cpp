@@ -287,6 +287,16 @@ inline __attribute__((always_inline)) uint32_t body_get(InterpBody& body, const 
     return body.bits;
 }
 
+// Whether a charge takes the batch's own rules alone: unscaled time,
+// nothing attached, plain stepping, outside a device service and a
+// translated function's deferred batch.
+inline __attribute__((always_inline)) bool clock_charges_plain(void) {
+    return g_psx_gcs_recip_q16 == 0x10000u &&
+           ((uint32_t)(g_psx_cyc_local_acc != 0) | g_event_step_conservative | (uint32_t)g_ls_replay_active |
+            psx_in_device_service) == 0 &&
+           g_psx_cyc_bb_defer <= 0;
+}
+
 // The interrupt check of dirty_ram_pump_boundary at pc when it can only end
 // quiet: not checked at pc in this cycle, time running, the batch going into
 // the clock without reaching a device event, nothing to deliver and no host
@@ -420,7 +430,7 @@ restart:
         INTERP_PLAIN_ENTRY(op_slt), INTERP_PLAIN_ENTRY(op_sltu), INTERP_PLAIN_ENTRY(op_addiu), INTERP_PLAIN_ENTRY(op_slti),
         INTERP_PLAIN_ENTRY(op_sltiu), INTERP_PLAIN_ENTRY(op_andi), INTERP_PLAIN_ENTRY(op_ori), INTERP_PLAIN_ENTRY(op_xori),
         INTERP_PLAIN_ENTRY(op_lui), INTERP_PLAIN_ENTRY(op_mthi), INTERP_PLAIN_ENTRY(op_mtlo),
-        &&op_muldiv_warm, &&op_muldiv_warm, &&op_muldiv_warm, &&op_muldiv_warm, &&op_muldiv_warm, &&op_muldiv_warm,
+        &&op_mfhi_warm, &&op_mflo_warm, &&op_muldiv_warm, &&op_muldiv_warm, &&op_muldiv_warm, &&op_muldiv_warm,
         // a handler of its own for each width
         &&op_lb_warm, &&op_lbu_warm, &&op_lh_warm, &&op_lhu_warm, &&op_lw_warm, &&op_sb_warm, &&op_sh_warm, &&op_sw_warm,
         &&op_beq_warm, &&op_bne_warm, &&op_blez_warm, &&op_bgtz_warm, &&op_bltz_warm, &&op_bgez_warm, &&op_j_warm,
@@ -635,6 +645,59 @@ after_call:
     INTERP_LOAD(op_lw_warm, INTERP_K_LW)
 #undef INTERP_LOAD
 
+// MFHI/MFLO with no owed run and no load outstanding, the clock charging
+// plainly, when neither its step nor the wait reaches a device event: the
+// step takes a free cycle of the consumed entry or charges one, clears its
+// register and commits nothing; the wait folds the batch into the clock and
+// runs the clock to the ready cycle, taking its cycles from the consumed
+// entry's free ones. That leaves the clock at the later of the two and the
+// batch empty (untouched when neither had a cycle). A one-cycle wait takes
+// the unit's own rule (the full path). The run the next register-only step
+// would start is started here, with no steps yet: nothing between reads the
+// clock or the batch.
+#define INTERP_MOVE_FROM(label, SRC)                                                                                   \
+    label : {                                                                                                          \
+        if (run.mask != 0 || cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG || !clock_charges_plain())                 \
+            goto op_muldiv_warm;                                                                                       \
+        uint8_t* const st = cpu->load_stall;                                                                           \
+        const uint32_t slot = cpu->load_stall_slot, free = st[slot], batch = g_psx_cyc_batch;                          \
+        const uint32_t charged = batch + (free == 0 ? 1u : 0u);                                                        \
+        const uint64_t next = psx_next_service_cycle, ready = cpu->muldiv_ready_cycle;                                \
+        const uint64_t stepped = psx_cycle_count + charged;                                                            \
+        const uint64_t now = ready > stepped ? ready : stepped;                                                        \
+        if (ready == stepped + 1u || now >= next) goto op_muldiv_warm;                                                 \
+        if (free != 0) st[slot] = (uint8_t)(free - 1u);                                                                \
+        if (e->clr[0]) st[e->clr[0]] = 0; /* (the step's mask is rd alone) */                                          \
+        st[PSX_CPU_NO_LOAD_REG] = (uint8_t)cpu->pending_load_delay;                                                    \
+        cpu->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;                                                             \
+        if (ready > stepped) {                                                                                         \
+            const uint64_t wait = ready - stepped;                                                                     \
+            st[slot] = wait >= st[slot] ? 0 : (uint8_t)(st[slot] - wait);                                              \
+        }                                                                                                              \
+        psx_cycle_count = now;                                                                                         \
+        if (charged != 0) {                                                                                            \
+            g_psx_cyc_batch = 0;                                                                                       \
+            g_psx_cyc_batch_limit = 0;                                                                                 \
+        }                                                                                                              \
+        r[e->rd] = (SRC);                                                                                              \
+        r[0] = 0;                                                                                                      \
+        /* the run's start as interp_plain_run_room finds it: an empty batch */                                        \
+        const uint64_t gap = next - now;                                                                               \
+        const uint32_t lim = gap < 64u ? (uint32_t)gap : 64u;                                                          \
+        /* (no room: no run, as the flush leaves it) */                                                                \
+        run.c = 0;                                                                                                     \
+        run.cap = lim - 1u;                                                                                            \
+        run.mask = lim > 1u ? 1u : 0u;                                                                                 \
+        run.limit = lim;                                                                                               \
+        run.slot = slot;                                                                                               \
+        run.free = st[slot];                                                                                           \
+        g_dirty_ram_insns_run++;                                                                                       \
+        ++e;                                                                                                           \
+        INTERP_DISPATCH_WARM();                                                                                        \
+    }
+    INTERP_MOVE_FROM(op_mfhi_warm, cpu->hi)
+    INTERP_MOVE_FROM(op_mflo_warm, cpu->lo)
+#undef INTERP_MOVE_FROM
 
 op_muldiv_warm: {
     // the multiply/divide unit reads and moves the clock: as
