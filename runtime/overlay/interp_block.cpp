@@ -240,6 +240,7 @@ constexpr uint32_t kBodyLoadKnown = 4u, kBodyLoad = 8u;   // no recorder watches
 constexpr uint32_t kBodyByte = 16u;                        // (with the load group) a byte load may read RAM
 constexpr uint32_t kBodyChainKnown = 32u, kBodyChain = 64u; // nothing the chain's static checks refuse
 constexpr uint32_t kBodyQuietKnown = 128u, kBodyQuiet = 256u; // the interrupt check's state part is quiet
+constexpr uint32_t kBodyRoom = 512u; // (with the chain group) an empty batch's room is its gap's
 
 inline __attribute__((always_inline)) uint32_t body_store(const CPUState* cpu) {
     return kBodyStoreKnown | (psx_store_plain_now(cpu) ? kBodyStore : 0u);
@@ -259,7 +260,8 @@ inline __attribute__((always_inline)) uint32_t body_chain(const CPUState*) {
                     interp_hook_word() == 0 && !g_psx_guest_time_frozen && g_psx_cyc_local_acc == 0 &&
                     (g_event_step_conservative | (uint32_t)g_ls_replay_active) == 0
                 ? kBodyChain
-                : 0u);
+                : 0u) |
+           (g_psx_gcs_recip_q16 == 0x10000u && psx_in_device_service == 0 && g_psx_cyc_bb_defer <= 0 ? kBodyRoom : 0u);
 }
 
 // What psx_irq_quiet tests but the host-poll cadence: it changes only in a
@@ -849,7 +851,14 @@ transfer:
         } else {
             if (run.mask != 0) {
                 uint32_t lim; // (a local: the run's fields keep their host registers)
-                run.cap = interp_plain_run_room(&lim); // (the batch is empty)
+                if (body.bits & kBodyRoom) {
+                    // the batch is empty and the clock plain: the room of its gap
+                    const uint64_t now = psx_cycle_count, due = psx_next_service_cycle;
+                    lim = now >= due ? 0u : due - now < 64u ? (uint32_t)(due - now) : 64u;
+                    run.cap = lim - (lim != 0 ? 1u : 0u);
+                } else {
+                    run.cap = interp_plain_run_room(&lim);
+                }
                 run.limit = lim;
                 if (run.cap == 0) interp_plain_flush(cpu, run);
             }
