@@ -240,6 +240,7 @@ constexpr uint32_t kBodyLoadKnown = 4u, kBodyLoad = 8u;   // no recorder watches
 constexpr uint32_t kBodyByte = 16u;                        // (with the load group) a byte load may read RAM
 constexpr uint32_t kBodyChainKnown = 32u, kBodyChain = 64u; // nothing the chain's static checks refuse
 constexpr uint32_t kBodyQuietKnown = 128u, kBodyQuiet = 256u; // the interrupt check's state part is quiet
+constexpr uint32_t kBodyRoom = 512u; // (with the chain group) an empty batch's room is its gap's
 
 inline __attribute__((always_inline)) uint32_t body_store(const CPUState* cpu) {
     return kBodyStoreKnown | (psx_store_plain_now(cpu) ? kBodyStore : 0u);
@@ -259,7 +260,8 @@ inline __attribute__((always_inline)) uint32_t body_chain(const CPUState*) {
                     interp_hook_word() == 0 && !g_psx_guest_time_frozen && g_psx_cyc_local_acc == 0 &&
                     (g_event_step_conservative | (uint32_t)g_ls_replay_active) == 0
                 ? kBodyChain
-                : 0u);
+                : 0u) |
+           (g_psx_gcs_recip_q16 == 0x10000u && psx_in_device_service == 0 && g_psx_cyc_bb_defer <= 0 ? kBodyRoom : 0u);
 }
 
 // What psx_irq_quiet tests but the host-poll cadence: it changes only in a
@@ -285,6 +287,16 @@ inline __attribute__((always_inline)) uint32_t body_get(InterpBody& body, const 
     }
     if (!(body.bits & known)) body.bits |= read(cpu);
     return body.bits;
+}
+
+// Whether a charge takes the batch's own rules alone: unscaled time,
+// nothing attached, plain stepping, outside a device service and a
+// translated function's deferred batch.
+inline __attribute__((always_inline)) bool clock_charges_plain(void) {
+    return g_psx_gcs_recip_q16 == 0x10000u &&
+           ((uint32_t)(g_psx_cyc_local_acc != 0) | g_event_step_conservative | (uint32_t)g_ls_replay_active |
+            psx_in_device_service) == 0 &&
+           g_psx_cyc_bb_defer <= 0;
 }
 
 // The interrupt check of dirty_ram_pump_boundary at pc when it can only end
@@ -405,36 +417,38 @@ restart:
     uint32_t br_target; // the next PC of the control transfer that ends the block
     const InterpDecoded* e = ops;
 
-    // One handler per kind, each ending in its own dispatch. A warm block
-    // (block_warm) runs with handlers that skip the executed marks and cache
-    // fetches; anything that may have cleared the page's bits or written a
-    // tag sends the rest of it to the cold handlers.
-#define INTERP_HANDLERS(end, plain, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw, beq, bne, blez, bgtz, bltz, bgez, j, jr)   \
-    {                                                                                                                  \
-        end, /* INTERP_K_GENERAL stands in a block only after its end */                                               \
-        plain(op_sll), plain(op_srl), plain(op_sra), plain(op_sllv), plain(op_srlv), plain(op_srav), plain(op_addu),   \
-        plain(op_subu), plain(op_and), plain(op_or), plain(op_xor), plain(op_nor), plain(op_slt), plain(op_sltu),      \
-        plain(op_addiu), plain(op_slti), plain(op_sltiu), plain(op_andi), plain(op_ori), plain(op_xori),               \
-        plain(op_lui), plain(op_mthi), plain(op_mtlo),                                                                 \
-        muldiv, muldiv, muldiv, muldiv, muldiv, muldiv, lb, lbu, lh, lhu, lw, sb, sh, sw,                              \
-        beq, bne, blez, bgtz, bltz, bgez, j, jr,                                                                       \
-    }
-#define INTERP_COLD(label) &&label##_cold
-#define INTERP_WARM(label) &&label##_warm
-    static void* const kCold[] =
-        INTERP_HANDLERS(&&op_other, INTERP_COLD, &&op_other, &&op_load_cold, &&op_load_cold, &&op_load_cold, &&op_load_cold,
-                        &&op_load_cold, &&op_store_cold, &&op_store_cold, &&op_store_cold, &&op_other, &&op_other,
-                        &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other);
-    // warm, a handler of its own for each width
-    static void* const kWarm[] = INTERP_HANDLERS(&&seq_end_warm, INTERP_WARM, &&op_muldiv_warm, &&op_lb_warm, &&op_lbu_warm,
-                                                 &&op_lh_warm, &&op_lhu_warm, &&op_lw_warm, &&op_sb_warm,
-                                                 &&op_sh_warm, &&op_sw_warm, &&op_beq_warm, &&op_bne_warm,
-                                                 &&op_blez_warm, &&op_bgtz_warm, &&op_bltz_warm, &&op_bgez_warm,
-                                                 &&op_j_warm, &&op_jr_warm);
-#undef INTERP_COLD
-#undef INTERP_WARM
-#undef INTERP_HANDLERS
-    static_assert(sizeof kCold / sizeof kCold[0] == INTERP_K_JR + 1u, "a handler per kind");
+    // One handler per kind, each ending in its own dispatch, for a warm block
+    // (block_warm): its handlers skip the executed marks and cache fetches.
+    // A block that is not warm, and the rest of one after anything that may
+    // have cleared the page's bits or written a tag, runs one general fast
+    // step at a time (op_other): with no cold handlers beside the warm ones,
+    // the warm handlers' values keep their host registers.
+#define INTERP_PLAIN_ENTRY(label) &&label##_warm
+    static void* const kWarm[] = {
+        &&seq_end_warm, // INTERP_K_GENERAL stands in a block only after its end
+        INTERP_PLAIN_ENTRY(op_sll), INTERP_PLAIN_ENTRY(op_srl), INTERP_PLAIN_ENTRY(op_sra), INTERP_PLAIN_ENTRY(op_sllv),
+        INTERP_PLAIN_ENTRY(op_srlv), INTERP_PLAIN_ENTRY(op_srav), INTERP_PLAIN_ENTRY(op_addu), INTERP_PLAIN_ENTRY(op_subu),
+        INTERP_PLAIN_ENTRY(op_and), INTERP_PLAIN_ENTRY(op_or), INTERP_PLAIN_ENTRY(op_xor), INTERP_PLAIN_ENTRY(op_nor),
+        INTERP_PLAIN_ENTRY(op_slt), INTERP_PLAIN_ENTRY(op_sltu), INTERP_PLAIN_ENTRY(op_addiu), INTERP_PLAIN_ENTRY(op_slti),
+        INTERP_PLAIN_ENTRY(op_sltiu), INTERP_PLAIN_ENTRY(op_andi), INTERP_PLAIN_ENTRY(op_ori), INTERP_PLAIN_ENTRY(op_xori),
+        INTERP_PLAIN_ENTRY(op_lui), INTERP_PLAIN_ENTRY(op_mthi), INTERP_PLAIN_ENTRY(op_mtlo),
+        &&op_mfhi_warm, &&op_mflo_warm, &&op_muldiv_warm, &&op_muldiv_warm, &&op_muldiv_warm, &&op_muldiv_warm,
+        // a handler of its own for each width
+        &&op_lb_warm, &&op_lbu_warm, &&op_lh_warm, &&op_lhu_warm, &&op_lw_warm, &&op_sb_warm, &&op_sh_warm, &&op_sw_warm,
+        &&op_beq_warm, &&op_bne_warm, &&op_blez_warm, &&op_bgtz_warm, &&op_bltz_warm, &&op_bgez_warm, &&op_j_warm,
+        &&op_jr_warm,
+    };
+#undef INTERP_PLAIN_ENTRY
+    // every kind's cold step is the general fast step; the cold dispatch
+    // jumps through a table as the warm one does (a plain jump to op_other
+    // measured more host instructions in the warm handlers)
+#define INTERP_OTHER4 &&op_other, &&op_other, &&op_other, &&op_other
+#define INTERP_OTHER16 INTERP_OTHER4, INTERP_OTHER4, INTERP_OTHER4, INTERP_OTHER4
+    static void* const kCold[] = {INTERP_OTHER16, INTERP_OTHER16, INTERP_OTHER4, INTERP_OTHER4, INTERP_OTHER4,
+                                  &&op_other, &&op_other};
+#undef INTERP_OTHER16
+#undef INTERP_OTHER4
+    static_assert(sizeof kCold / sizeof kCold[0] == INTERP_K_JR + 1u, "a step per kind");
     static_assert(sizeof kWarm / sizeof kWarm[0] == INTERP_K_JR + 1u, "a handler per kind");
     // a block run warm to its end (no store that may write a tag, its page's
     // bits kept) is warm again for as many words, or fewer, while its page
@@ -448,12 +462,14 @@ restart:
                 words_match(b.words, ram, words_n);
     uint32_t words_epoch = g_psx_service_epoch; // the service epoch they were compared in
 
-#define INTERP_DISPATCH(table)                                                                                         \
+// not warm: the next instruction, its word compared with RAM, by the
+// general fast step
+#define INTERP_DISPATCH_COLD()                                                                                         \
     do {                                                                                                               \
         if (off == end_off) goto seq_end;                                                                              \
         e = (const InterpDecoded*)((const char*)ops + 8u * off);                                                       \
         if (word_at(ram + off, 0) != e->word) goto stale;                                                              \
-        goto*(table)[e->kind];                                                                                        \
+        goto* kCold[e->kind];                                                                                          \
     } while (0)
 // warm: the block's words were found in RAM since anything that may write
 // it, and it runs whole, to its end kind. Warm handlers step e alone (the
@@ -469,9 +485,9 @@ restart:
         goto after_call;                                                                                               \
     } while (0)
 
-// A register-only instruction: executed bit, cache fetch and owed step as
-// interp_fast_plain_owed, then the result; warm, the owed step alone, and
-// the checks after a call only when the step charged now.
+// A register-only instruction of a warm block: the owed step alone (as
+// interp_fast_plain_owed, no mark or fetch), then the result, and the checks
+// after a call only when the step charged now.
 #define INTERP_RESULT(dest, expr)                                                                                      \
     do {                                                                                                               \
         const uint32_t vs = r[e->rs], vt = r[e->rt];                                                                   \
@@ -482,14 +498,6 @@ restart:
         g_dirty_ram_insns_run++;                                                                                       \
     } while (0)
 #define INTERP_PLAIN(label, dest, expr)                                                                                \
-    label##_cold : {                                                                                                   \
-        pc = start + off;                                                                                              \
-        interp_fast_owed_step(cpu, pc, *e, run);                                                                       \
-        INTERP_RESULT(dest, expr);                                                                                     \
-        off += 4u;                                                                                                     \
-        if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
-        INTERP_DISPATCH(kCold);                                                                                        \
-    }                                                                                                                  \
     label##_warm : {                                                                                                   \
         /* the common step (interp_plain_step's first case) on a path of its own */                                    \
         if (__builtin_expect(run.free == 0 && run.c < run.cap, 1)) {                                                   \
@@ -521,7 +529,7 @@ restart:
 
 enter:
     if (warm) INTERP_DISPATCH_WARM();
-    INTERP_DISPATCH(kCold);
+    INTERP_DISPATCH_COLD();
 
     INTERP_PLAIN(op_sll, r[e->rd], vt << e->imm)
     INTERP_PLAIN(op_srl, r[e->rd], vt >> e->imm)
@@ -562,66 +570,54 @@ after_call:
         INTERP_DISPATCH_WARM();
     }
     warm = false;
-    INTERP_DISPATCH(kCold);
+    INTERP_DISPATCH_COLD();
 
 
 // A store the bus would only land reads no clock: its step is owed as a
 // register-only one's. It never lands on a page with executed code, so
 // neither on this block.
-#define INTERP_STORE(label, WARM, KIND)                                                                                \
+#define INTERP_STORE(label, KIND)                                                                                      \
     label : {                                                                                                          \
         const uint32_t address = r[e->rs] + e->imm;                                                                    \
-        const uint32_t kind = (KIND) != INTERP_K_GENERAL ? (uint32_t)(KIND) : e->kind; /* general: any width */     \
-        if (WARM) off = INTERP_OFF();                                                                                  \
+        off = INTERP_OFF();                                                                                            \
         pc = start + off;                                                                                              \
-        if ((kind == INTERP_K_SH && (address & 1u)) || (kind == INTERP_K_SW && (address & 3u))) goto op_other;         \
+        if ((KIND == INTERP_K_SH && (address & 1u)) || (KIND == INTERP_K_SW && (address & 3u))) goto op_other;         \
         if (pc == 0x00001CE4u || !(body_get<body_store>(body, cpu, kBodyStoreKnown) & kBodyStore) ||                   \
             !psx_store_page_plain(address))                                                                            \
             goto op_other;                                                                                             \
-        bool called = false;                                                                                           \
-        if (WARM) called = interp_plain_step(cpu, run, *e);                                                            \
-        else interp_fast_owed_step(cpu, pc, *e, run);                                                                  \
+        const bool called = interp_plain_step(cpu, run, *e);                                                           \
         g_debug_last_store_pc = pc;                                                                                    \
         /* a constant width each, so the copy is one move */                                                           \
         const uint32_t value = r[e->rt];                                                                               \
-        if (kind == INTERP_K_SW) psx_store_land(address, value, 4u);                                                   \
-        else if (kind == INTERP_K_SH) psx_store_land(address, value, 2u);                                              \
+        if (KIND == INTERP_K_SW) psx_store_land(address, value, 4u);                                                   \
+        else if (KIND == INTERP_K_SH) psx_store_land(address, value, 2u);                                              \
         else psx_store_land(address, value, 1u);                                                                       \
         g_dirty_ram_insns_run++;                                                                                       \
-        off += 4u;                                                                                                     \
-        if (WARM) ++e;                                                                                                 \
-        if (!WARM && g_dirty_ram_code_gen != gen) goto changed;                                                        \
-        if (WARM && called) INTERP_AFTER_CALL();                                                                       \
-        if (WARM) INTERP_DISPATCH_WARM();                                                                              \
-        INTERP_DISPATCH(kCold);                                                                                        \
+        ++e;                                                                                                           \
+        if (called) INTERP_AFTER_CALL();                                                                               \
+        INTERP_DISPATCH_WARM();                                                                                        \
     }
-    INTERP_STORE(op_store_cold, false, INTERP_K_GENERAL)
-    INTERP_STORE(op_sb_warm, true, INTERP_K_SB)
-    INTERP_STORE(op_sh_warm, true, INTERP_K_SH)
-    INTERP_STORE(op_sw_warm, true, INTERP_K_SW)
+    INTERP_STORE(op_sb_warm, INTERP_K_SB)
+    INTERP_STORE(op_sh_warm, INTERP_K_SH)
+    INTERP_STORE(op_sw_warm, INTERP_K_SW)
 #undef INTERP_STORE
 
 // A load from plain RAM that nothing records reads it directly, timed as
 // the bus path times it; a misaligned one, any other address, a recorder, a
 // scaled or attached clock or the poll-proof surcharge take that path.
-#define INTERP_LOAD(label, WARM, KIND)                                                                                 \
+#define INTERP_LOAD(label, KIND)                                                                                       \
     label : {                                                                                                          \
         const uint32_t address = r[e->rs] + e->imm;                                                                    \
-        const uint32_t kind = (KIND) != INTERP_K_GENERAL ? (uint32_t)(KIND) : e->kind; /* general: any width */     \
-        if ((kind == INTERP_K_LW && (address & 3u)) ||                                                                 \
-            (kind >= INTERP_K_LH && kind <= INTERP_K_LHU && (address & 1u)))                                           \
+        if ((KIND == INTERP_K_LW && (address & 3u)) ||                                                                 \
+            ((KIND == INTERP_K_LH || KIND == INTERP_K_LHU) && (address & 1u)))                                         \
             goto op_other;                                                                                             \
         const uint32_t bits = body_get<body_load>(body, cpu, kBodyLoadKnown);                                          \
         if (!(bits & kBodyLoad) || !psx_ram_plain(address)) goto op_other;                                             \
-        const bool byte = kind <= INTERP_K_LBU;                                                                        \
+        const bool byte = KIND <= INTERP_K_LBU;                                                                        \
         if (byte && !(bits & kBodyByte)) goto op_other;                                                                \
-        const bool joined = WARM && !byte && (load_commits(cpu, run, e) || load_joins(cpu, run, e->rs, e->rt));        \
+        const bool joined = !byte && (load_commits(cpu, run, e) || load_joins(cpu, run, e->rs, e->rt));                \
         if (!joined) {                                                                                                 \
             interp_plain_flush(cpu, run);                                                                              \
-            if (!WARM) {                                                                                               \
-                interp_fast_mark_executed(*e);                                                                         \
-                interp_fast_fetch_timing(cpu, start + off);                                                            \
-            }                                                                                                          \
             const uint32_t mask = 1u << e->rs;                                                                         \
             /* a byte's wait goes into the clock at once, as the bus's byte path does */                               \
             psx_cyc_ram_load_keep(cpu, e->rt, mask, byte, byte);                                                       \
@@ -629,7 +625,7 @@ after_call:
         /* read after the timing, which may have run devices (DMA into RAM) */                                         \
         const uint8_t* const at_ram = g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu);                           \
         uint32_t v;                                                                                                    \
-        switch (kind) {                                                                                                \
+        switch (KIND) {                                                                                                \
         case INTERP_K_LB: v = (uint32_t)(int32_t)(int8_t)at_ram[0]; break;                                             \
         case INTERP_K_LBU: v = at_ram[0]; break;                                                                       \
         case INTERP_K_LH: { int16_t h; memcpy(&h, at_ram, 2); v = (uint32_t)(int32_t)h; break; }                       \
@@ -639,23 +635,71 @@ after_call:
         r[e->rt] = v;                                                                                                  \
         r[0] = 0;                                                                                                      \
         g_dirty_ram_insns_run++;                                                                                       \
-        off += 4u;                                                                                                     \
-        if (WARM) {                                                                                                    \
-            ++e;                                                                                                       \
-            /* a joined load charged nothing: no other code ran */                                                     \
-            if (!joined) INTERP_AFTER_CALL();                                                                          \
-            INTERP_DISPATCH_WARM();                                                                                    \
-        }                                                                                                              \
-        if (g_dirty_ram_code_gen != gen) goto changed;                                                                 \
-        INTERP_DISPATCH(kCold);                                                                                        \
+        ++e;                                                                                                           \
+        /* a joined load charged nothing: no other code ran */                                                         \
+        if (!joined) INTERP_AFTER_CALL();                                                                              \
+        INTERP_DISPATCH_WARM();                                                                                        \
     }
-    INTERP_LOAD(op_load_cold, false, INTERP_K_GENERAL)
-    INTERP_LOAD(op_lb_warm, true, INTERP_K_LB)
-    INTERP_LOAD(op_lbu_warm, true, INTERP_K_LBU)
-    INTERP_LOAD(op_lh_warm, true, INTERP_K_LH)
-    INTERP_LOAD(op_lhu_warm, true, INTERP_K_LHU)
-    INTERP_LOAD(op_lw_warm, true, INTERP_K_LW)
+    INTERP_LOAD(op_lb_warm, INTERP_K_LB)
+    INTERP_LOAD(op_lbu_warm, INTERP_K_LBU)
+    INTERP_LOAD(op_lh_warm, INTERP_K_LH)
+    INTERP_LOAD(op_lhu_warm, INTERP_K_LHU)
+    INTERP_LOAD(op_lw_warm, INTERP_K_LW)
 #undef INTERP_LOAD
+
+// MFHI/MFLO with no owed run and no load outstanding, the clock charging
+// plainly, when neither its step nor the wait reaches a device event: the
+// step takes a free cycle of the consumed entry or charges one, clears its
+// register and commits nothing; the wait folds the batch into the clock and
+// runs the clock to the ready cycle, taking its cycles from the consumed
+// entry's free ones. That leaves the clock at the later of the two and the
+// batch empty (untouched when neither had a cycle). A one-cycle wait takes
+// the unit's own rule (the full path). The run the next register-only step
+// would start is started here, with no steps yet: nothing between reads the
+// clock or the batch.
+#define INTERP_MOVE_FROM(label, SRC)                                                                                   \
+    label : {                                                                                                          \
+        if (run.mask != 0 || cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG || !clock_charges_plain())                 \
+            goto op_muldiv_warm;                                                                                       \
+        uint8_t* const st = cpu->load_stall;                                                                           \
+        const uint32_t slot = cpu->load_stall_slot, free = st[slot], batch = g_psx_cyc_batch;                          \
+        const uint32_t charged = batch + (free == 0 ? 1u : 0u);                                                        \
+        const uint64_t next = psx_next_service_cycle, ready = cpu->muldiv_ready_cycle;                                \
+        const uint64_t stepped = psx_cycle_count + charged;                                                            \
+        const uint64_t now = ready > stepped ? ready : stepped;                                                        \
+        if (ready == stepped + 1u || now >= next) goto op_muldiv_warm;                                                 \
+        if (free != 0) st[slot] = (uint8_t)(free - 1u);                                                                \
+        if (e->clr[0]) st[e->clr[0]] = 0; /* (the step's mask is rd alone) */                                          \
+        st[PSX_CPU_NO_LOAD_REG] = (uint8_t)cpu->pending_load_delay;                                                    \
+        cpu->last_load_reg = (uint8_t)PSX_CPU_NO_LOAD_REG;                                                             \
+        if (ready > stepped) {                                                                                         \
+            const uint64_t wait = ready - stepped;                                                                     \
+            st[slot] = wait >= st[slot] ? 0 : (uint8_t)(st[slot] - wait);                                              \
+        }                                                                                                              \
+        psx_cycle_count = now;                                                                                         \
+        if (charged != 0) {                                                                                            \
+            g_psx_cyc_batch = 0;                                                                                       \
+            g_psx_cyc_batch_limit = 0;                                                                                 \
+        }                                                                                                              \
+        r[e->rd] = (SRC);                                                                                              \
+        r[0] = 0;                                                                                                      \
+        /* the run's start as interp_plain_run_room finds it: an empty batch */                                        \
+        const uint64_t gap = next - now;                                                                               \
+        const uint32_t lim = gap < 64u ? (uint32_t)gap : 64u;                                                          \
+        /* (no room: no run, as the flush leaves it) */                                                                \
+        run.c = 0;                                                                                                     \
+        run.cap = lim - 1u;                                                                                            \
+        run.mask = lim > 1u ? 1u : 0u;                                                                                 \
+        run.limit = lim;                                                                                               \
+        run.slot = slot;                                                                                               \
+        run.free = st[slot];                                                                                           \
+        g_dirty_ram_insns_run++;                                                                                       \
+        ++e;                                                                                                           \
+        INTERP_DISPATCH_WARM();                                                                                        \
+    }
+    INTERP_MOVE_FROM(op_mfhi_warm, cpu->hi)
+    INTERP_MOVE_FROM(op_mflo_warm, cpu->lo)
+#undef INTERP_MOVE_FROM
 
 op_muldiv_warm: {
     // the multiply/divide unit reads and moves the clock: as
@@ -680,7 +724,7 @@ op_muldiv_warm: {
 op_other:
     // the multiply/divide unit, loads and stores read or move the clock; a
     // bus access may run any device code
-    off = INTERP_OFF(); // (a warm handler's e; a cold one's agrees with off)
+    off = INTERP_OFF(); // (a warm handler's e; the cold dispatch's agrees with off)
     body.bits = 0;
     interp_plain_flush(cpu, run);
     if (interp_fast_seq(cpu, start + off, *e) != 0) goto done; // a fault: the general path raises it
@@ -693,8 +737,8 @@ op_other:
         goto after_call;
     }
     warm = false; // a store on the bus may write cache tags
-    INTERP_DISPATCH(kCold);
-#undef INTERP_DISPATCH
+    INTERP_DISPATCH_COLD();
+#undef INTERP_DISPATCH_COLD
 #undef INTERP_DISPATCH_WARM
 
 seq_end_warm:
@@ -807,7 +851,14 @@ transfer:
         } else {
             if (run.mask != 0) {
                 uint32_t lim; // (a local: the run's fields keep their host registers)
-                run.cap = interp_plain_run_room(&lim); // (the batch is empty)
+                if (body.bits & kBodyRoom) {
+                    // the batch is empty and the clock plain: the room of its gap
+                    const uint64_t now = psx_cycle_count, due = psx_next_service_cycle;
+                    lim = now >= due ? 0u : due - now < 64u ? (uint32_t)(due - now) : 64u;
+                    run.cap = lim - (lim != 0 ? 1u : 0u);
+                } else {
+                    run.cap = interp_plain_run_room(&lim);
+                }
                 run.limit = lim;
                 if (run.cap == 0) interp_plain_flush(cpu, run);
             }

@@ -1125,6 +1125,83 @@ TEST(InterpFast, OwedRunsGoOnAcrossChainedBranches) {
     }
 }
 
+// Multiply results read from a warm block: MFLO/MFHI waiting for the unit
+// (ready some cycles on, or one cycle on: the unit's own rule), reading an
+// idle unit, taking the wait from a load's free cycles (its own register the
+// consumed entry or not), after an owed run was charged or with the batch
+// empty, and the run it starts for the next step taken on by a register-only
+// step, a load, a store, the block's branch, another read and a multiply, or
+// by more steps than the batch has room for.
+// Against the general path over forty passes with a device event every 37
+// cycles, the loop shifted by zero to four cycles so the events fall on
+// every read (a read whose step or wait reaches an event, or that leaves no
+// room for a run, takes the full path).
+TEST(InterpFast, MultiplyResultReadsMatchTheGeneralPath) {
+    constexpr uint32_t kA2 = 6, kA3 = 7;
+    const auto mfhi = [](uint32_t rd) { return (rd << 11) | 0x10u; };
+    const auto mult = [](uint32_t rs, uint32_t rt) { return (rs << 21) | (rt << 16) | 0x18u; };
+    for (uint32_t shift = 0; shift < 5; ++shift) {
+        SCOPED_TRACE(shift);
+        std::vector<uint32_t> code = {
+            lui(kT3, 0x8011),      // t3 = kData
+            addiu(kT2, 0, 40),     // forty passes
+            lui(kA2, 0x0001),      // a2: a 10-cycle multiplier
+            lui(kA3, 0x7FFF),      // a3: a 14-cycle one
+            addiu(kT1, 0, 3),      // t1: a 7-cycle one
+        };
+        const size_t loop = code.size();
+        for (uint32_t k = 0; k < shift; ++k) code.push_back(addu(kS2, kS2, kT2)); // the shift
+        std::vector<uint32_t> body = {
+            multu(kT1, kT2),       // ready 7 cycles on
+            mflo(kT5),             // waits, the batch empty; a multiply takes the run
+            multu(kA2, kT2),       // 10 cycles
+            addu(kV0, kV0, kT5),   //
+            addu(kS0, kS0, kT2),   //
+            addu(kS1, kS1, kS0),   // an owed run before the read
+            mfhi(kT6),             // waits; a load takes the run
+            lw(kT4, 0, kT3),       //
+            addu(kV1, kV1, kT4),   // t4 the consumed entry, with free cycles
+            mult(kA3, kT2),        // 14 cycles, on a free cycle
+            mflo(kT7),             // its wait on the free cycles; a store takes the run
+            sw(kT7, 16, kT3),      //
+            lw(kT8, 4, kT3),       //
+            addu(kS0, kS0, kT1),   // t8 the consumed entry
+            multu(kT1, kT1),       // on a free cycle
+            mflo(kT8),             // the consumed entry's own register; a read takes the run
+            mfhi(kT9),             //
+            multu(kT2, kT1),       // 7 cycles
+        };
+        for (int k = 0; k < 5; ++k) body.push_back(addu(kS1, kS1, kT2));
+        body.push_back(mflo(kA0)); // ready one cycle on
+        body.push_back(multu(kT1, kT1));
+        for (int k = 0; k < 8; ++k) body.push_back(addu(kS1, kS1, kT2));
+        body.push_back(mfhi(kA1)); // the unit idle; a register-only step takes the run
+        body.push_back(addu(kV0, kV0, kA1));
+        body.push_back(lw(kT4, 8, kT3));
+        body.push_back(addu(kS0, kS0, kT1)); // t4 the consumed entry
+        body.push_back(mflo(kA1));           // the unit idle, on a free cycle
+        for (int k = 0; k < 40; ++k) body.push_back(addu(kS1, kS1, kT2)); // a run past any room
+        body.push_back(addiu(kT2, kT2, -1));
+        body.push_back(multu(kT1, kT2));
+        body.push_back(mflo(kS2)); // the branch takes the run
+        code.insert(code.end(), body.begin(), body.end());
+        code.push_back(bne(kT2, 0, -(int32_t)(code.size() - loop) - 1)); // back to the loop
+        code.push_back(addu(kV0, kV0, kS2));
+        code.push_back(jr(kRa));
+        code.push_back(0);
+        Outcome o[2];
+        for (int general = 0; general < 2; ++general) {
+            SCOPED_TRACE(general ? "general path" : "fast path");
+            uint64_t services = 0;
+            o[general] = run_ticked(code, general != 0, services);
+            EXPECT_GT(services, 40u) << "the row's events came during the loop";
+            EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+            EXPECT_EQ(o[general].cpu.gpr[kT2], 0u);
+        }
+        expect_same(o[0], o[1]);
+    }
+}
+
 // The owed run's flush clears the free cycles of every register its steps
 // touched, eight counters at a time: against the clock's one-by-one clear,
 // for masks in each group of eight registers, across groups, with r0's bit
