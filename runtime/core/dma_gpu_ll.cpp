@@ -49,24 +49,35 @@ uint32_t resolve(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
 }
 
 // The plain words of ops->window, fetched at most once for an advance or a
-// reach.
+// reach; none (count 0) without one.
 struct Window {
     const uint32_t* words = nullptr;
-    uint32_t base = 0, count = 0;
+    uint32_t base = 0;
+    uint64_t bytes = 0;  // 4 per word in place; 0 for none
     bool asked = false;
-    // count words from a in place, or null
-    const uint32_t* at(const gpu_ll_ops* ops, void* ctx, uint32_t a, uint32_t n) {
-        if (!asked) {
-            asked = true;
-            words = ops->window(ctx, &base, &count);
-        }
+    void fetch(const gpu_ll_ops* ops, void* ctx) {
+        if (asked) return;
+        asked = true;
+        uint32_t count = 0;
+        if (ops->window) words = ops->window(ctx, &base, &count);
+        bytes = words ? 4ull * count : 0;
+    }
+    // n words from a in place, or null; after fetch
+    const uint32_t* in(uint32_t a, uint32_t n) const {
         const uint32_t off = a - base;
-        if (!words || (off & 3) || off / 4 > count || count - off / 4 < n) return nullptr;
+        if ((off & 3) || off + 4ull * n > bytes) return nullptr;
         return words + off / 4;
     }
-    // a resolved as resolve() would
-    uint32_t resolve(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
-        return at(ops, ctx, a, 1) ? a : ::resolve(ops, ctx, a);
+    // the n words after v (a word in place) are in place too
+    bool follow(const uint32_t* v, uint32_t n) const {
+        return 4ull * (uint64_t)(v - words) + 4ull * n < bytes;
+    }
+    // a resolved as resolve() would, and the word there in place or null;
+    // after fetch
+    const uint32_t* resolve_in(const gpu_ll_ops* ops, void* ctx, uint32_t* a) const {
+        if (const uint32_t* v = in(*a, 1)) return v;
+        *a = ::resolve(ops, ctx, *a);
+        return in(*a, 1);
     }
 };
 
@@ -192,20 +203,22 @@ uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*pe
     // number of words
     uint32_t words = 0;
     Window w;
-    for (int k = 0; k < 64 && words < 512; ++k) {
+    w.fetch(ops, ctx);
+    const uint32_t* v = w.in(next, 1);
+    for (int k = 0; k < 64 && words < 1024; ++k) {
         uint32_t header;
         if (nodes >= s->node_limit) return t;
-        const uint32_t* v = ops->window ? w.at(ops, ctx, next, 1) : nullptr;
         if (v)
             header = *v;
         else if (!peek(next, &header))
             return t;
-        const uint32_t n = header >> 24, link = header & LIST_END;
-        if (link == LIST_END) return t + n;  // the last word's step, or the empty node's
+        const uint32_t n = header >> 24;
+        next = header & LIST_END;
+        if (next == LIST_END) return t + n;  // the last word's step, or the empty node's
         t += n + 1;
         words += n;
         ++nodes;
-        next = ops->window ? w.resolve(ops, ctx, link) : resolve(ops, ctx, link);
+        v = w.resolve_in(ops, ctx, &next);
     }
     return t;
 }
@@ -262,48 +275,59 @@ bool word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budge
     return true;
 }
 
-// A node at its header step, read in place (ops->window): the header and
-// begin steps as step() takes them, then, when the budget reaches the last
-// word and the words lie in place at consecutive resolved addresses, all of
-// them handed over at once and the node ended as step() ends it. False,
-// having done nothing, when the header cannot be read in place; otherwise
-// *cost is the next step's.
-bool node_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uint32_t* budget, uint32_t* cost) {
+// Nodes at their header steps, read in place (ops->window), one after
+// another: each node's header and begin steps as step() takes them, then,
+// when the budget reaches its last word and the words lie in place, all of
+// them handed over at once and the node ended as step() ends it; on to the
+// next node while the budget pays for its header step. False, having done
+// nothing, when the first header cannot be read in place; otherwise *cost
+// is the next step's.
+bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uint32_t* budget, uint32_t* cost) {
     if (s->nodes_read >= s->node_limit || s_run_count) return false;
-    const uint32_t a = w.resolve(ops, ctx, s->node_address);
-    const uint32_t* hv = w.at(ops, ctx, a, 1);
-    if (!hv) return false;
-    const uint32_t header = *hv;
-    const uint32_t n = header >> 24;
-    if (n == 0) return false;
-    s->wait = 0;
-    s->node_address = a;
-    if (ops->observe_header) ops->observe_header(ctx, a, header);
-    s->nodes_read++;
-    s->steps++;
-    s->node_words = n;
-    s->words_sent = 0;
-    s->next_address = header & LIST_END;
-    s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, a, n) != 0) : 1;
-    s->phase = 3;
+    w.fetch(ops, ctx);
+    const Window v = w;  // a copy of its own stays in registers across the calls
+    uint32_t a = s->node_address;
+    const uint32_t* hv = v.resolve_in(ops, ctx, &a);
+    if (!hv || (*hv >> 24) == 0) return false;
     *cost = 1;
-    // the begin step's cost, then a cycle for each word after the first
-    if (!s->accept || *budget < n) return true;
-    // in the window, the words' addresses resolve to themselves
-    const uint32_t wa = a + 4;
-    const uint32_t* words = w.at(ops, ctx, wa, n);
-    if (!words) return true;
-    *budget -= n;
-    s->words_sent = n;
-    s->steps += n;
-    ops->emit_words(ctx, wa, words, n);
-    if (s->next_address == LIST_END) {
-        finish(s, ops, ctx, false);
-    } else {
+    for (;;) {
+        const uint32_t header = *hv;
+        const uint32_t n = header >> 24, link = header & LIST_END;
+        s->wait = 0;
+        s->node_address = a;
+        s->nodes_read++;
+        s->steps++;
+        s->node_words = n;
+        s->words_sent = 0;
+        s->next_address = link;
+        s->phase = 3;
+        // in the window, the words' addresses resolve to themselves
+        const uint32_t* words = *budget >= n && v.follow(hv, n) ? hv + 1 : nullptr;
+        if (words && ops->node) {
+            s->accept = (uint8_t)(ops->node(ctx, a, header, words, n) != 0);
+        } else {
+            if (ops->observe_header) ops->observe_header(ctx, a, header);
+            s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, a, n) != 0) : 1;
+            if (words && s->accept) ops->emit_words(ctx, a + 4, words, n);
+        }
+        // the begin step's cost is *cost, then a cycle for each word after
+        // the first
+        if (!s->accept || !words) return true;
+        *budget -= n;
+        s->words_sent = n;
+        s->steps += n;
+        if (link == LIST_END) {
+            finish(s, ops, ctx, false);
+            return true;
+        }
         s->phase = 1;
-        s->node_address = w.resolve(ops, ctx, s->next_address);
+        a = link;
+        hv = v.resolve_in(ops, ctx, &a);
+        s->node_address = a;
+        // the next node's header step, when the budget reaches it
+        if (!hv || (*hv >> 24) == 0 || s->nodes_read >= s->node_limit || *budget < 1) return true;
+        *budget -= 1;
     }
-    return true;
 }
 
 }  // namespace
@@ -324,7 +348,7 @@ void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops,
             return;
         }
         budget -= cost;
-        if (in_place && s->phase == 1 && node_run(s, ops, ctx, w, &budget, &cost)) {
+        if (in_place && s->phase == 1 && node_runs(s, ops, ctx, w, &budget, &cost)) {
             if (!s->active) return;
             continue;
         }
@@ -380,4 +404,12 @@ void gpu_ll_emit_word(void*, uint32_t address, uint32_t word) {
 
 void gpu_ll_emit_words(void*, uint32_t address, const uint32_t* words, uint32_t count) {
     dma_internal::ports[2]->write_words(address, words, count);
+}
+
+int gpu_ll_node(void*, uint32_t address, uint32_t header, const uint32_t* words, uint32_t count) {
+    g_psx_gpu->list_validate_header(address, header);
+    g_psx_gpu->list_validate_node(address, count);
+    g_psx_gpu->list_node(address, count);
+    dma_internal::ports[2]->write_words(address + 4, words, count);
+    return 1;
 }

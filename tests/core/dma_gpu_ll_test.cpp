@@ -30,7 +30,7 @@ struct Walk {
         self(c)->last_aborted = aborted;
         self(c)->completed_at = self(c)->cycle;
     }
-    const gpu_ll_ops ops{nullptr, read, nullptr, begin, emit, done, nullptr, nullptr, nullptr};
+    const gpu_ll_ops ops{nullptr, read, nullptr, begin, emit, done, nullptr, nullptr, nullptr, nullptr};
 
     // Node at address with the given payload words, pointing at next.
     void node(uint32_t a, std::vector<uint32_t> words, uint32_t next) {
