@@ -62,22 +62,18 @@ struct Window {
         if (ops->window) words = ops->window(ctx, &base, &count);
         bytes = words ? 4ull * count : 0;
     }
-    // n words from a in place, or null; after fetch
-    const uint32_t* in(uint32_t a, uint32_t n) const {
+    // after fetch: n words from a are in place
+    bool has(uint32_t a, uint32_t n) const {
         const uint32_t off = a - base;
-        if ((off & 3) || off + 4ull * n > bytes) return nullptr;
-        return words + off / 4;
+        return !(off & 3) && off + 4ull * n <= bytes;
     }
-    // the n words after v (a word in place) are in place too
-    bool follow(const uint32_t* v, uint32_t n) const {
-        return 4ull * (uint64_t)(v - words) + 4ull * n < bytes;
-    }
-    // a resolved as resolve() would, and the word there in place or null;
-    // after fetch
-    const uint32_t* resolve_in(const gpu_ll_ops* ops, void* ctx, uint32_t* a) const {
-        if (const uint32_t* v = in(*a, 1)) return v;
+    // the word at a, in place
+    const uint32_t* at(uint32_t a) const { return words + (a - base) / 4; }
+    // a resolved as resolve() would; true when the word there is in place
+    bool resolve_has(const gpu_ll_ops* ops, void* ctx, uint32_t* a) const {
+        if (has(*a, 1)) return true;
         *a = ::resolve(ops, ctx, *a);
-        return in(*a, 1);
+        return has(*a, 1);
     }
 };
 
@@ -199,26 +195,29 @@ uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*pe
     } else if (s->phase != 1) {
         return t;
     }
-    // t: the header step of the node at `next`; a few nodes more, a bounded
-    // number of words
-    uint32_t words = 0;
+    // t: the header step of the node at `next`; a few nodes more (up to
+    // the node limit), a bounded number of words
+    const uint32_t most = s->node_limit > nodes ? s->node_limit - nodes : 0;
     Window w;
     w.fetch(ops, ctx);
-    const uint32_t* v = w.in(next, 1);
-    for (int k = 0; k < 64 && words < 1024; ++k) {
+    const Window v = w;
+    bool here = v.has(next, 1);
+    uint32_t words = 0;
+    for (uint32_t k = 0; k < 64 && k < most && words < 1024; ++k) {
         uint32_t header;
-        if (nodes >= s->node_limit) return t;
-        if (v)
-            header = *v;
-        else if (!peek(next, &header))
-            return t;
+        if (here) {
+            header = *v.at(next);
+        } else {
+            uint32_t peeked;
+            if (!peek(next, &peeked)) return t;
+            header = peeked;
+        }
         const uint32_t n = header >> 24;
         next = header & LIST_END;
         if (next == LIST_END) return t + n;  // the last word's step, or the empty node's
         t += n + 1;
         words += n;
-        ++nodes;
-        v = w.resolve_in(ops, ctx, &next);
+        here = v.resolve_has(ops, ctx, &next);
     }
     return t;
 }
@@ -287,8 +286,9 @@ bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uin
     w.fetch(ops, ctx);
     const Window v = w;  // a copy of its own stays in registers across the calls
     uint32_t a = s->node_address;
-    const uint32_t* hv = v.resolve_in(ops, ctx, &a);
-    if (!hv || (*hv >> 24) == 0) return false;
+    if (!v.resolve_has(ops, ctx, &a)) return false;
+    const uint32_t* hv = v.at(a);
+    if ((*hv >> 24) == 0) return false;
     *cost = 1;
     for (;;) {
         const uint32_t header = *hv;
@@ -302,17 +302,18 @@ bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uin
         s->next_address = link;
         s->phase = 3;
         // in the window, the words' addresses resolve to themselves
-        const uint32_t* words = *budget >= n && v.follow(hv, n) ? hv + 1 : nullptr;
-        if (words && ops->node) {
-            s->accept = (uint8_t)(ops->node(ctx, a, header, words, n) != 0);
+        const bool whole = *budget >= n && v.has(a + 4, n);
+        if (whole && ops->node) {
+            ops->node(ctx, a, header, hv + 1, n);
+            s->accept = 1;
         } else {
             if (ops->observe_header) ops->observe_header(ctx, a, header);
             s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, a, n) != 0) : 1;
-            if (words && s->accept) ops->emit_words(ctx, a + 4, words, n);
+            if (whole && s->accept) ops->emit_words(ctx, a + 4, hv + 1, n);
         }
         // the begin step's cost is *cost, then a cycle for each word after
         // the first
-        if (!s->accept || !words) return true;
+        if (!s->accept || !whole) return true;
         *budget -= n;
         s->words_sent = n;
         s->steps += n;
@@ -322,10 +323,12 @@ bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uin
         }
         s->phase = 1;
         a = link;
-        hv = v.resolve_in(ops, ctx, &a);
+        const bool here = v.resolve_has(ops, ctx, &a);
         s->node_address = a;
         // the next node's header step, when the budget reaches it
-        if (!hv || (*hv >> 24) == 0 || s->nodes_read >= s->node_limit || *budget < 1) return true;
+        if (!here) return true;
+        hv = v.at(a);
+        if ((*hv >> 24) == 0 || s->nodes_read >= s->node_limit || *budget < 1) return true;
         *budget -= 1;
     }
 }
@@ -406,10 +409,20 @@ void gpu_ll_emit_words(void*, uint32_t address, const uint32_t* words, uint32_t 
     dma_internal::ports[2]->write_words(address, words, count);
 }
 
-int gpu_ll_node(void*, uint32_t address, uint32_t header, const uint32_t* words, uint32_t count) {
+namespace {
+// Out of line, so that the row's one call is a jump.
+__attribute__((noinline)) void node_calls(uint32_t address, uint32_t header, const uint32_t* words,
+                                          uint32_t count) {
     g_psx_gpu->list_validate_header(address, header);
     g_psx_gpu->list_validate_node(address, count);
     g_psx_gpu->list_node(address, count);
     dma_internal::ports[2]->write_words(address + 4, words, count);
-    return 1;
+}
+}  // namespace
+
+void gpu_ll_node(void*, uint32_t address, uint32_t header, const uint32_t* words, uint32_t count) {
+    if (g_psx_gpu->list_node_words)
+        g_psx_gpu->list_node_words(address, header, words, count);
+    else
+        node_calls(address, header, words, count);
 }

@@ -24,6 +24,12 @@ void gpu_set_gp0_linked_list_node(uint32_t, uint32_t word_count) {
     if (word_count == 0) s_ll_rank++;
 }
 
+void gpu_ws_linked_list_node(uint32_t node_address, uint32_t header, uint32_t word_count) {
+    gpu_ws_validate_linked_list_header(node_address, header);
+    gpu_ws_validate_linked_list_node(node_address, word_count);
+    gpu_set_gp0_linked_list_node(node_address, word_count);
+}
+
 void gpu_ws_restore_linked_list_rank(int32_t rank) { s_ll_rank = rank; }
 
 int32_t gpu_ws_linked_list_rank(void) { return s_ll_rank; }

@@ -152,13 +152,15 @@ TEST(DmaGpuLinkedList, CancelAndMissingReadEntryStopEverything) {
 
 // A list in a flat RAM of which a window at the front is read in place,
 // walked by the same advances word by word and in runs (with the in-place
-// entries, and with the one-call node entry as well): after every advance
-// the calls made so far and the walk state must be the same. Nodes refused,
-// nodes across the window's end, links that must be resolved, empty nodes
-// and a node limit that cuts the walk are among them.
+// entries, and where no node is refused with the one-call node entry as
+// well): after every advance the calls made so far and the walk state must
+// be the same. Nodes refused, nodes across the window's end, links that
+// must be resolved, empty nodes and a node limit that cuts the walk are
+// among them.
 struct Flat {
     std::vector<uint32_t> ram = std::vector<uint32_t>(0x4000);
     uint32_t window_words = 0;
+    bool refuse = false;
     std::vector<uint32_t> log;  // kind, address, value
     int completions = 0;
 
@@ -167,10 +169,10 @@ struct Flat {
     static uint32_t resolve(void*, uint32_t a) { return a & 0xFFFCu; }
     static uint32_t read(void* c, uint32_t a) { return self(c)->ram[a / 4]; }
     static void header(void* c, uint32_t a, uint32_t h) { self(c)->note(1, a, h); }
-    // one node in eight is refused, by its address
+    // when refusing, one node in eight, by its address
     static int begin(void* c, uint32_t a, uint32_t n) {
         self(c)->note(2, a, n);
-        return (a & 0x1C) != 0x10;
+        return !(self(c)->refuse && (a & 0x1C) == 0x10);
     }
     static void word(void* c, uint32_t a, uint32_t w) { self(c)->note(3, a, w); }
     static void words(void* c, uint32_t a, const uint32_t* w, uint32_t n) {
@@ -188,11 +190,11 @@ struct Flat {
         *count = f.window_words;
         return f.shadow.data();
     }
-    static int node(void* c, uint32_t a, uint32_t h, const uint32_t* w, uint32_t n) {
+    // only where no node is refused
+    static void node(void* c, uint32_t a, uint32_t h, const uint32_t* w, uint32_t n) {
         header(c, a, h);
-        const int accept = begin(c, a, n);
-        if (accept) words(c, a + 4, w, n);
-        return accept;
+        begin(c, a, n);
+        words(c, a + 4, w, n);
     }
     // the list being walked, for the reach's peek
     static Flat* peeked;
@@ -238,15 +240,18 @@ TEST(DmaGpuLinkedList, InPlaceRunsMakeTheCallsWordByWordMakes) {
         // the window covers the list, or ends somewhere in it, or just
         // after a node's last word, or just before it
         const uint32_t end = ends[rng() % ends.size()];
-        const uint32_t cuts[] = {0x3F00, 0x40 + rng() % (a / 4), end, end - 1};
+        const uint32_t cuts[] = {0x3F00, 0x40 + (uint32_t)(rng() % (a / 4)), end, end - 1};
         flat.window_words = cuts[seed % 4];
         const uint32_t limit = seed % 3 == 0 ? 5 + rng() % 30 : 0x40000;
+        // the one-call node entry only where every node is taken
+        flat.refuse = seed % 2;
+        const int n_modes = flat.refuse ? 2 : 3;
         std::vector<uint32_t> budgets;
         for (int k = 0; k < 400; ++k) budgets.push_back(rng() % 4 == 0 ? 1 : 1 + rng() % (rng() % 2 ? 12 : 90));
 
         const gpu_ll_ops* modes[] = {&kFlatWords, &kFlatRuns, &kFlatNodes};
         std::vector<std::vector<uint32_t>> logs[3], fields[3], reaches[3];
-        for (int m = 0; m < 3; ++m) {
+        for (int m = 0; m < n_modes; ++m) {
             Flat f = flat;
             Flat::peeked = &f;
             gpu_ll_state s{};
@@ -264,7 +269,7 @@ TEST(DmaGpuLinkedList, InPlaceRunsMakeTheCallsWordByWordMakes) {
             }
             EXPECT_FALSE(s.active) << "seed " << seed << " mode " << m;
         }
-        for (int m = 1; m < 3; ++m) {
+        for (int m = 1; m < n_modes; ++m) {
             SCOPED_TRACE(::testing::Message() << "seed " << seed << " mode " << m);
             ASSERT_EQ(logs[0].size(), logs[m].size());
             for (size_t i = 0; i < logs[0].size(); ++i) {
@@ -272,7 +277,7 @@ TEST(DmaGpuLinkedList, InPlaceRunsMakeTheCallsWordByWordMakes) {
                 ASSERT_EQ(fields[0][i], fields[m][i]) << "walk state after advance " << i;
             }
         }
-        for (const auto& r : reaches[2]) EXPECT_EQ(r[0], r[1]) << "seed " << seed;
+        for (const auto& r : reaches[1]) EXPECT_EQ(r[0], r[1]) << "seed " << seed;
     }
 }
 
