@@ -182,6 +182,22 @@ uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s) {
 
 namespace {
 
+// The header at *next when it is not in place there: a link is resolved
+// first (and read in place if it then is), else peeked; false when it
+// cannot be read. Out of line, so that the reach's loop keeps its values in
+// registers.
+__attribute__((noinline)) bool header_elsewhere(const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
+                                                const Window& v, bool link, uint32_t* next, uint32_t* header) {
+    if (link) {
+        *next = resolve(ops, ctx, *next);
+        if (v.has(*next, 1)) {
+            *header = *v.at(*next);
+            return true;
+        }
+    }
+    return peek(*next, header) != 0;
+}
+
 uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
                uint32_t t) {
     uint32_t next = s->node_address, nodes = s->nodes_read;
@@ -198,26 +214,24 @@ uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*pe
     // t: the header step of the node at `next`; a few nodes more (up to
     // the node limit), a bounded number of words
     const uint32_t most = s->node_limit > nodes ? s->node_limit - nodes : 0;
+    const uint32_t nodes_most = most < 64 ? most : 64;
     Window w;
     w.fetch(ops, ctx);
     const Window v = w;
-    bool here = v.has(next, 1);
     uint32_t words = 0;
-    for (uint32_t k = 0; k < 64 && k < most && words < 1024; ++k) {
+    for (uint32_t k = 0; k < nodes_most && words < 1024; ++k) {
+        // next: resolved (the first node's) or a link
         uint32_t header;
-        if (here) {
-            header = *v.at(next);
-        } else {
-            uint32_t peeked;
-            if (!peek(next, &peeked)) return t;
-            header = peeked;
-        }
+        const uint32_t off = next - v.base;
+        if (!(off & 3) && off + 4ull <= v.bytes)
+            header = v.words[off / 4];
+        else if (!header_elsewhere(ops, ctx, peek, v, k > 0, &next, &header))
+            return t;
         const uint32_t n = header >> 24;
         next = header & LIST_END;
         if (next == LIST_END) return t + n;  // the last word's step, or the empty node's
         t += n + 1;
         words += n;
-        here = v.resolve_has(ops, ctx, &next);
     }
     return t;
 }

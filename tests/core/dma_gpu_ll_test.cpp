@@ -258,11 +258,24 @@ TEST(DmaGpuLinkedList, InPlaceRunsMakeTheCallsWordByWordMakes) {
             dma_gpu_ll_start(&s, 0x100, limit);
             for (uint32_t b : budgets) {
                 if (!s.active) break;
-                // the reach read in place and by peek alone must agree
+                // the reach read in place and by peek alone must agree, and
+                // never lie past the walk's end (the CPU waits that long)
                 const uint32_t r = dma_gpu_ll_cycles_to_node_end(&s, modes[m], &f, Flat::peek);
                 dma_gpu_ll_reach_forget();
                 reaches[m].push_back({r, dma_gpu_ll_cycles_to_node_end(&s, &kFlatWords, &f, Flat::peek)});
                 dma_gpu_ll_reach_forget();
+                if (m == 0) {
+                    gpu_ll_state ahead = s;
+                    Flat g = f;
+                    uint32_t c = 0;
+                    while (ahead.active && c < r) {
+                        dma_gpu_ll_advance(&ahead, 1, &kFlatWords, &g);
+                        ++c;
+                    }
+                    EXPECT_TRUE(ahead.active || c == r) << "seed " << seed << ": the walk ends at " << c
+                                                        << ", the reach says " << r;
+                    Flat::peeked = &f;
+                }
                 dma_gpu_ll_advance(&s, b, modes[m], &f);
                 logs[m].push_back(f.log);
                 fields[m].push_back(walk_fields(s));
