@@ -40,8 +40,7 @@ uint32_t no_block() { return 0; }
 // as dma_words takes them, in one call from the walk.
 void list_node_words(uint32_t node_address, uint32_t header, const uint32_t* words, uint32_t count)
 {
-    gpu_ws_linked_list_node(node_address, header, count);
-    gpu_write_gp0_words(words, count, node_address + 4);
+    gpu_ws_linked_list_node_words(node_address, header, words, count, gpu_write_gp0_words);
 }
 void no_start(uint32_t, int) {}
 void no_end(uint32_t, uint32_t, int) {}
