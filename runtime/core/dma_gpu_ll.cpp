@@ -49,7 +49,7 @@ uint32_t resolve(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
 }
 
 // The plain words of ops->window, fetched at most once for an advance or a
-// reach; none (count 0) without one.
+// reach; none (bytes 0) without one.
 struct Window {
     const uint32_t* words = nullptr;
     uint32_t base = 0;
