@@ -291,8 +291,9 @@ bool word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budge
 // Nodes at their header steps, read in place (ops->window), one after
 // another: each node's header and begin steps as step() takes them, then,
 // when the budget reaches its last word and the words lie in place, all of
-// them handed over at once and the node ended as step() ends it; on to the
-// next node while the budget pays for its header step. False, having done
+// them handed over at once and the node ended as step() ends it (an empty
+// node ends at its header step); on to the next node while the budget pays
+// for its header step. False, having done
 // nothing, when the first header cannot be read in place; otherwise *cost
 // is the next step's.
 bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uint32_t* budget, uint32_t* cost) {
@@ -302,7 +303,6 @@ bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uin
     uint32_t a = s->node_address;
     if (!v.resolve_has(ops, ctx, &a)) return false;
     const uint32_t* hv = v.at(a);
-    if ((*hv >> 24) == 0) return false;
     *cost = 1;
     for (;;) {
         const uint32_t header = *hv;
@@ -314,23 +314,30 @@ bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uin
         s->node_words = n;
         s->words_sent = 0;
         s->next_address = link;
-        s->phase = 3;
-        // in the window, the words' addresses resolve to themselves
-        const bool whole = *budget >= n && v.has(a + 4, n);
-        if (whole && ops->node) {
-            ops->node(ctx, a, header, hv + 1, n);
-            s->accept = 1;
-        } else {
+        if (n == 0) {
+            // an empty node: its one cycle
+            s->empty_rank++;
             if (ops->observe_header) ops->observe_header(ctx, a, header);
-            s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, a, n) != 0) : 1;
-            if (whole && s->accept) ops->emit_words(ctx, a + 4, hv + 1, n);
+            s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, a, 0) != 0) : 1;
+        } else {
+            s->phase = 3;
+            // in the window, the words' addresses resolve to themselves
+            const bool whole = *budget >= n && v.has(a + 4, n);
+            if (whole && ops->node) {
+                ops->node(ctx, a, header, hv + 1, n);
+                s->accept = 1;
+            } else {
+                if (ops->observe_header) ops->observe_header(ctx, a, header);
+                s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, a, n) != 0) : 1;
+                if (whole && s->accept) ops->emit_words(ctx, a + 4, hv + 1, n);
+            }
+            // the begin step's cost is *cost, then a cycle for each word
+            // after the first
+            if (!s->accept || !whole) return true;
+            *budget -= n;
+            s->words_sent = n;
+            s->steps += n;
         }
-        // the begin step's cost is *cost, then a cycle for each word after
-        // the first
-        if (!s->accept || !whole) return true;
-        *budget -= n;
-        s->words_sent = n;
-        s->steps += n;
         if (link == LIST_END) {
             finish(s, ops, ctx, false);
             return true;
@@ -342,7 +349,7 @@ bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uin
         // the next node's header step, when the budget reaches it
         if (!here) return true;
         hv = v.at(a);
-        if ((*hv >> 24) == 0 || s->nodes_read >= s->node_limit || *budget < 1) return true;
+        if (s->nodes_read >= s->node_limit || *budget < 1) return true;
         *budget -= 1;
     }
 }
