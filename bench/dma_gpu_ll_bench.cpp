@@ -26,7 +26,7 @@ int main() {
         for (uint32_t k = 0; k < n; ++k) ram[(a >> 2) + 1 + k] = k;
         a = next;
     }
-    const gpu_ll_ops ops{nullptr, read, nullptr, begin, emit, nullptr, nullptr, nullptr, nullptr};
+    const gpu_ll_ops ops{nullptr, read, nullptr, begin, emit, nullptr, nullptr, nullptr, nullptr, nullptr};
     gpu_ll_state s;
     uint64_t steps = 0;
     const auto t0 = std::chrono::steady_clock::now();

@@ -30,7 +30,7 @@ void nothing_at(uint32_t) {}
 void nothing_at2(uint32_t, uint32_t) {}
 void nothing_rank(int32_t) {}
 const PsxGpuRow kNoGpu = {nothing, nothing, nothing, nothing, nothing_at, nothing_at2, nothing_at2, nothing_at2,
-                          nothing_rank};
+                          nothing_rank, nullptr};
 
 const PsxPrecisionRow kNoPrecision = {nothing_at};
 

@@ -54,6 +54,12 @@ typedef struct PsxGpuRow {
     void (*list_validate_node)(uint32_t node_address, uint32_t word_count);
     void (*list_node)(uint32_t node_address, uint32_t word_count);
     void (*list_restore_rank)(int32_t rank);
+    /* Optional, for the GPU that is channel 2's device: a node the walk
+       reads whole at once, as list_validate_header, list_validate_node and
+       list_node in turn and then the DMA port's write_words of its count
+       words (from node_address + 4) would take it. Null: the walk makes
+       those calls itself. */
+    void (*list_node_words)(uint32_t node_address, uint32_t header, const uint32_t* words, uint32_t count);
 } PsxGpuRow;
 
 typedef struct PsxPrecisionRow {

@@ -49,24 +49,31 @@ uint32_t resolve(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
 }
 
 // The plain words of ops->window, fetched at most once for an advance or a
-// reach.
+// reach; none (bytes 0) without one.
 struct Window {
     const uint32_t* words = nullptr;
-    uint32_t base = 0, count = 0;
+    uint32_t base = 0;
+    uint64_t bytes = 0;  // 4 per word in place; 0 for none
     bool asked = false;
-    // count words from a in place, or null
-    const uint32_t* at(const gpu_ll_ops* ops, void* ctx, uint32_t a, uint32_t n) {
-        if (!asked) {
-            asked = true;
-            words = ops->window(ctx, &base, &count);
-        }
-        const uint32_t off = a - base;
-        if (!words || (off & 3) || off / 4 > count || count - off / 4 < n) return nullptr;
-        return words + off / 4;
+    void fetch(const gpu_ll_ops* ops, void* ctx) {
+        if (asked) return;
+        asked = true;
+        uint32_t count = 0;
+        if (ops->window) words = ops->window(ctx, &base, &count);
+        bytes = words ? 4ull * count : 0;
     }
-    // a resolved as resolve() would
-    uint32_t resolve(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
-        return at(ops, ctx, a, 1) ? a : ::resolve(ops, ctx, a);
+    // after fetch: n words from a are in place
+    bool has(uint32_t a, uint32_t n) const {
+        const uint32_t off = a - base;
+        return !(off & 3) && off + 4ull * n <= bytes;
+    }
+    // the word at a, in place
+    const uint32_t* at(uint32_t a) const { return words + (a - base) / 4; }
+    // a resolved as resolve() would; true when the word there is in place
+    bool resolve_has(const gpu_ll_ops* ops, void* ctx, uint32_t* a) const {
+        if (has(*a, 1)) return true;
+        *a = ::resolve(ops, ctx, *a);
+        return has(*a, 1);
     }
 };
 
@@ -175,6 +182,22 @@ uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s) {
 
 namespace {
 
+// The header at *next when it is not in place there: a link is resolved
+// first (and read in place if it then is), else peeked; false when it
+// cannot be read. Out of line, so that the reach's loop keeps its values in
+// registers.
+__attribute__((noinline)) bool header_elsewhere(const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
+                                                const Window& v, bool link, uint32_t* next, uint32_t* header) {
+    if (link) {
+        *next = resolve(ops, ctx, *next);
+        if (v.has(*next, 1)) {
+            *header = *v.at(*next);
+            return true;
+        }
+    }
+    return peek(*next, header) != 0;
+}
+
 uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
                uint32_t t) {
     uint32_t next = s->node_address, nodes = s->nodes_read;
@@ -188,24 +211,27 @@ uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*pe
     } else if (s->phase != 1) {
         return t;
     }
-    // t: the header step of the node at `next`; a few nodes more, a bounded
-    // number of words
-    uint32_t words = 0;
+    // t: the header step of the node at `next`; a few nodes more (up to
+    // the node limit), a bounded number of words
+    const uint32_t most = s->node_limit > nodes ? s->node_limit - nodes : 0;
+    const uint32_t nodes_most = most < 64 ? most : 64;
     Window w;
-    for (int k = 0; k < 64 && words < 512; ++k) {
+    w.fetch(ops, ctx);
+    const Window v = w;
+    uint32_t words = 0;
+    for (uint32_t k = 0; k < nodes_most && words < 1024; ++k) {
+        // next: resolved (the first node's) or a link
         uint32_t header;
-        if (nodes >= s->node_limit) return t;
-        const uint32_t* v = ops->window ? w.at(ops, ctx, next, 1) : nullptr;
-        if (v)
-            header = *v;
-        else if (!peek(next, &header))
+        const uint32_t off = next - v.base;
+        if (!(off & 3) && off + 4ull <= v.bytes)
+            header = v.words[off / 4];
+        else if (!header_elsewhere(ops, ctx, peek, v, k > 0, &next, &header))
             return t;
-        const uint32_t n = header >> 24, link = header & LIST_END;
-        if (link == LIST_END) return t + n;  // the last word's step, or the empty node's
+        const uint32_t n = header >> 24;
+        next = header & LIST_END;
+        if (next == LIST_END) return t + n;  // the last word's step, or the empty node's
         t += n + 1;
         words += n;
-        ++nodes;
-        next = ops->window ? w.resolve(ops, ctx, link) : resolve(ops, ctx, link);
     }
     return t;
 }
@@ -262,48 +288,70 @@ bool word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budge
     return true;
 }
 
-// A node at its header step, read in place (ops->window): the header and
-// begin steps as step() takes them, then, when the budget reaches the last
-// word and the words lie in place at consecutive resolved addresses, all of
-// them handed over at once and the node ended as step() ends it. False,
-// having done nothing, when the header cannot be read in place; otherwise
-// *cost is the next step's.
-bool node_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uint32_t* budget, uint32_t* cost) {
+// Nodes at their header steps, read in place (ops->window), one after
+// another: each node's header and begin steps as step() takes them, then,
+// when the budget reaches its last word and the words lie in place, all of
+// them handed over at once and the node ended as step() ends it (an empty
+// node ends at its header step); on to the next node while the budget pays
+// for its header step. False, having done
+// nothing, when the first header cannot be read in place; otherwise *cost
+// is the next step's.
+bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uint32_t* budget, uint32_t* cost) {
     if (s->nodes_read >= s->node_limit || s_run_count) return false;
-    const uint32_t a = w.resolve(ops, ctx, s->node_address);
-    const uint32_t* hv = w.at(ops, ctx, a, 1);
-    if (!hv) return false;
-    const uint32_t header = *hv;
-    const uint32_t n = header >> 24;
-    if (n == 0) return false;
-    s->wait = 0;
-    s->node_address = a;
-    if (ops->observe_header) ops->observe_header(ctx, a, header);
-    s->nodes_read++;
-    s->steps++;
-    s->node_words = n;
-    s->words_sent = 0;
-    s->next_address = header & LIST_END;
-    s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, a, n) != 0) : 1;
-    s->phase = 3;
+    w.fetch(ops, ctx);
+    const Window v = w;  // a copy of its own stays in registers across the calls
+    uint32_t a = s->node_address;
+    if (!v.resolve_has(ops, ctx, &a)) return false;
+    const uint32_t* hv = v.at(a);
     *cost = 1;
-    // the begin step's cost, then a cycle for each word after the first
-    if (!s->accept || *budget < n) return true;
-    // in the window, the words' addresses resolve to themselves
-    const uint32_t wa = a + 4;
-    const uint32_t* words = w.at(ops, ctx, wa, n);
-    if (!words) return true;
-    *budget -= n;
-    s->words_sent = n;
-    s->steps += n;
-    ops->emit_words(ctx, wa, words, n);
-    if (s->next_address == LIST_END) {
-        finish(s, ops, ctx, false);
-    } else {
+    for (;;) {
+        const uint32_t header = *hv;
+        const uint32_t n = header >> 24, link = header & LIST_END;
+        s->wait = 0;
+        s->node_address = a;
+        s->nodes_read++;
+        s->steps++;
+        s->node_words = n;
+        s->words_sent = 0;
+        s->next_address = link;
+        if (n == 0) {
+            // an empty node: its one cycle
+            s->empty_rank++;
+            if (ops->observe_header) ops->observe_header(ctx, a, header);
+            s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, a, 0) != 0) : 1;
+        } else {
+            s->phase = 3;
+            // in the window, the words' addresses resolve to themselves
+            const bool whole = *budget >= n && v.has(a + 4, n);
+            if (whole && ops->node) {
+                ops->node(ctx, a, header, hv + 1, n);
+                s->accept = 1;
+            } else {
+                if (ops->observe_header) ops->observe_header(ctx, a, header);
+                s->accept = ops->begin_node ? (uint8_t)(ops->begin_node(ctx, a, n) != 0) : 1;
+                if (whole && s->accept) ops->emit_words(ctx, a + 4, hv + 1, n);
+            }
+            // the begin step's cost is *cost, then a cycle for each word
+            // after the first
+            if (!s->accept || !whole) return true;
+            *budget -= n;
+            s->words_sent = n;
+            s->steps += n;
+        }
+        if (link == LIST_END) {
+            finish(s, ops, ctx, false);
+            return true;
+        }
         s->phase = 1;
-        s->node_address = w.resolve(ops, ctx, s->next_address);
+        a = link;
+        const bool here = v.resolve_has(ops, ctx, &a);
+        s->node_address = a;
+        // the next node's header step, when the budget reaches it
+        if (!here) return true;
+        hv = v.at(a);
+        if (s->nodes_read >= s->node_limit || *budget < 1) return true;
+        *budget -= 1;
     }
-    return true;
 }
 
 }  // namespace
@@ -324,7 +372,7 @@ void dma_gpu_ll_advance(gpu_ll_state* s, uint32_t cycles, const gpu_ll_ops* ops,
             return;
         }
         budget -= cost;
-        if (in_place && s->phase == 1 && node_run(s, ops, ctx, w, &budget, &cost)) {
+        if (in_place && s->phase == 1 && node_runs(s, ops, ctx, w, &budget, &cost)) {
             if (!s->active) return;
             continue;
         }
@@ -380,4 +428,22 @@ void gpu_ll_emit_word(void*, uint32_t address, uint32_t word) {
 
 void gpu_ll_emit_words(void*, uint32_t address, const uint32_t* words, uint32_t count) {
     dma_internal::ports[2]->write_words(address, words, count);
+}
+
+namespace {
+// Out of line, so that the row's one call is a jump.
+__attribute__((noinline)) void node_calls(uint32_t address, uint32_t header, const uint32_t* words,
+                                          uint32_t count) {
+    g_psx_gpu->list_validate_header(address, header);
+    g_psx_gpu->list_validate_node(address, count);
+    g_psx_gpu->list_node(address, count);
+    dma_internal::ports[2]->write_words(address + 4, words, count);
+}
+}  // namespace
+
+void gpu_ll_node(void*, uint32_t address, uint32_t header, const uint32_t* words, uint32_t count) {
+    if (g_psx_gpu->list_node_words)
+        g_psx_gpu->list_node_words(address, header, words, count);
+    else
+        node_calls(address, header, words, count);
 }

@@ -46,12 +46,14 @@ const gpu_ll_ops s_gpu_ll_ops = {
     gpu_ll_resolve_address, gpu_ll_read_word, gpu_ll_observe_header,
     gpu_ll_begin_node,      gpu_ll_emit_word, gpu_ll_complete,
     gpu_ll_emit_words,      gpu_ll_read_words,      gpu_ll_window,
+    gpu_ll_node,
 };
 // The same word by word, each word through the port's one-word slot.
 const gpu_ll_ops s_gpu_ll_word_ops = {
     gpu_ll_resolve_address, gpu_ll_read_word, gpu_ll_observe_header,
     gpu_ll_begin_node,      gpu_ll_emit_word, gpu_ll_complete,
     nullptr,                nullptr,                nullptr,
+    nullptr,
 };
 
 bool s_runs = true;

@@ -36,6 +36,12 @@ uint32_t dma_words(uint32_t source, const uint32_t* words, uint32_t count)
     return count;
 }
 uint32_t no_block() { return 0; }
+// A node the list walk reads whole: the walk's three hooks, then the words
+// as dma_words takes them, in one call from the walk.
+void list_node_words(uint32_t node_address, uint32_t header, const uint32_t* words, uint32_t count)
+{
+    gpu_ws_linked_list_node_words(node_address, header, words, count, gpu_write_gp0_words);
+}
 void no_start(uint32_t, int) {}
 void no_end(uint32_t, uint32_t, int) {}
 
@@ -50,7 +56,8 @@ const PsxGpuRow kRow = {gpu_vblank_tick,
                         gpu_ws_validate_linked_list_header,
                         gpu_ws_validate_linked_list_node,
                         gpu_set_gp0_linked_list_node,
-                        gpu_ws_restore_linked_list_rank};
+                        gpu_ws_restore_linked_list_rank,
+                        list_node_words};
 const PgxpGpuRow kPgxpRow = {gpu_pgxp_rederive_enable, gpu_texture_correction_set};
 
 } // namespace

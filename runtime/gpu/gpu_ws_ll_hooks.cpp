@@ -24,6 +24,15 @@ void gpu_set_gp0_linked_list_node(uint32_t, uint32_t word_count) {
     if (word_count == 0) s_ll_rank++;
 }
 
+// The hooks inlined, the words' call a jump.
+void gpu_ws_linked_list_node_words(uint32_t node_address, uint32_t header, const uint32_t* words, uint32_t count,
+                                   void (*words_out)(const uint32_t*, uint32_t, uint32_t)) {
+    gpu_ws_validate_linked_list_header(node_address, header);
+    gpu_ws_validate_linked_list_node(node_address, count);
+    gpu_set_gp0_linked_list_node(node_address, count);
+    words_out(words, count, node_address + 4);
+}
+
 void gpu_ws_restore_linked_list_rank(int32_t rank) { s_ll_rank = rank; }
 
 int32_t gpu_ws_linked_list_rank(void) { return s_ll_rank; }

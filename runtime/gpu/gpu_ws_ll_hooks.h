@@ -19,6 +19,10 @@ void gpu_ws_validate_linked_list_header(uint32_t node_address, uint32_t header);
 void gpu_ws_validate_linked_list_node(uint32_t node_address, uint32_t word_count);
 // Called for every node the walk begins; empty nodes advance the rank.
 void gpu_set_gp0_linked_list_node(uint32_t node_address, uint32_t word_count);
+// The three above in turn for a node the walk reads whole, then its words
+// to words_out(words, count, node_address + 4).
+void gpu_ws_linked_list_node_words(uint32_t node_address, uint32_t header, const uint32_t* words, uint32_t count,
+                                   void (*words_out)(const uint32_t*, uint32_t, uint32_t));
 // Signed rank after a snapshot restore.
 void gpu_ws_restore_linked_list_rank(int32_t rank);
 

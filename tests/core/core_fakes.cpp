@@ -363,7 +363,8 @@ void nothing_at(uint32_t) {}
 void nothing_at2(uint32_t, uint32_t) {}
 void nothing_rank(int32_t) {}
 const PsxGpuRow kGpuRow = {gpu_vblank_tick, gpu_vblank_clear_deferred_present, nothing, nothing, nothing_at,
-                           nothing_at2,     nothing_at2,                       nothing_at2, nothing_rank};
+                           nothing_at2,     nothing_at2,                       nothing_at2, nothing_rank,
+                           nullptr};
 } // namespace
 
 void fake::install_device_rows()

@@ -67,6 +67,13 @@ void row_node(uint32_t a, uint32_t n) {
     note_row(3, a, n);
     g_gpu_row->list_node(a, n);
 }
+// the three in one call, as a node read whole is handed over
+void row_node_words(uint32_t a, uint32_t h, const uint32_t* words, uint32_t n) {
+    note_row(1, a, h);
+    note_row(2, a, n);
+    note_row(3, a, n);
+    g_gpu_row->list_node_words(a, h, words, n);
+}
 PsxGpuRow g_noting_row;
 
 uint32_t observer_event() { return g_to_event; }
@@ -170,6 +177,7 @@ Result run(const Transfer& t, bool runs) {
     g_noting_row.list_validate_header = row_header;
     g_noting_row.list_validate_node = row_check;
     g_noting_row.list_node = row_node;
+    g_noting_row.list_node_words = row_node_words;
     g_row_calls.clear();
     psx_set_gpu_row(&g_noting_row);
 

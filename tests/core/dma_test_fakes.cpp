@@ -200,7 +200,8 @@ const PsxGpuRow kGpuRow = {nothing,
                            gpu_ws_validate_linked_list_header,
                            gpu_ws_validate_linked_list_node,
                            gpu_set_gp0_linked_list_node,
-                           gpu_ws_restore_linked_list_rank};
+                           gpu_ws_restore_linked_list_rank,
+                           nullptr};
 
 }  // namespace
 
