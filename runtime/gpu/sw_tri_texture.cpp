@@ -642,8 +642,16 @@ __attribute__((target("avx2"), always_inline)) inline bool block_start(const Ras
         const __m256d h = _mm256_set1_pd(tri.half_inv_area);
         const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
         const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
-        gx = gradients8_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
-        gy = gradients8_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
+        const __m256i nx = _mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1));
+        const __m256i ny = _mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2));
+        // Lanes 0..3 of each in a pass of their own, u and v of both
+        // (lanes 4, 5) in one: lanes 6, 7 of gx then hold gy's u and v,
+        // which nothing reads.
+        const __m128i uv_g = gradients4_avx2(
+            _mm_unpacklo_epi64(_mm256_extracti128_si256(nx, 1), _mm256_extracti128_si256(ny, 1)), h);
+        gx = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(nx), h)), uv_g, 1);
+        gy = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(ny), h)),
+                                     _mm_unpackhi_epi64(uv_g, uv_g), 1);
         // Only the colour planes must stay within 0..255 (u and v wrap at
         // 256 as the texel fetch does): the largest |gx| of lanes 0..2.
         __m128i m = _mm_abs_epi32(_mm256_castsi256_si128(gx));
@@ -653,16 +661,18 @@ __attribute__((target("avx2"), always_inline)) inline bool block_start(const Ras
         // vertex 0): a larger reach only leaves more to the other forms.
         const int64_t g = (int64_t)(uint32_t)_mm_cvtsi128_si32(m);
         if (tri.rows1 + 7 + ((g * tri.rows1) >> 32) + (g >> 21) + 2 >= 2048) return false;
-        start = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(a0, 12), _mm256_set1_epi32(2048)),
-                                 _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
-                                                  _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
         // Colour planes doubled (exact modulo 2^32): the upper half of a
         // drawn pixel's lane is then its 5-bit factor, as the modulation's
-        // multiply-add takes it.
+        // multiply-add takes it. The start from the doubled gradients, its
+        // origin and rounding half doubled by the shift and the constant.
         const __m256i twice = _mm256_setr_epi32(1, 1, 1, 0, 0, 0, 0, 0);
-        start = _mm256_sllv_epi32(start, twice);
         gx = _mm256_sllv_epi32(gx, twice);
         gy = _mm256_sllv_epi32(gy, twice);
+        start = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_sllv_epi32(a0, _mm256_setr_epi32(13, 13, 13, 12, 12, 12, 12, 12)),
+                             _mm256_setr_epi32(4096, 4096, 4096, 2048, 2048, 2048, 2048, 2048)),
+            _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
+                             _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
     } else {
         // Two planes in four lanes: u, v and again u, v, so one pass
         // gives gx of both in lanes 0, 1 and gy in lanes 2, 3. u and v
