@@ -486,6 +486,17 @@ struct NarrowEdges {
     // nothing the rows use leaves a register for them.
     int64_t lower_edge, lower_step;
 
+    // cols1 for the block at bx0. Mostly the clip box leaves all eight
+    // columns in: then no compare.
+    __attribute__((target("avx2"), always_inline)) static __m256i columns(const NarrowTri& tri, int bx0) {
+        const __m256i cols = _mm256_add_epi16(_mm256_set1_epi16((short)(bx0 + 1)),
+                                              _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7));
+        if (__builtin_expect(tri.cl <= bx0 && bx0 + 7 <= tri.cr, 1)) return cols;
+        const __m256i clipped = _mm256_andnot_si256(_mm256_cmpgt_epi16(_mm256_set1_epi16((short)(tri.cl + 1)), cols),
+                                                    _mm256_cmpgt_epi16(_mm256_set1_epi16((short)(tri.cr + 2)), cols));
+        return _mm256_blendv_epi8(_mm256_set1_epi16(INT16_MIN), cols, clipped);
+    }
+
     // Returns one past the first run's last row. The slopes and starts of
     // the long edge, the short edge at the first row and the lower short
     // edge come from one pass in doubles, every value an exact integer:
@@ -494,10 +505,7 @@ struct NarrowEdges {
     // 1 / dy that separates a quotient from the next integer (truncating
     // it is NarrowTri::slope), and every start lies below 2^47.
     __attribute__((target("avx2"), always_inline)) int init(const NarrowTri& tri, int bx0) {
-        const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m128i clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols),
-                                                 _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols));
-        cols1 = _mm256_broadcastsi128_si256(_mm_blendv_epi8(_mm_set1_epi16(INT16_MIN), cols, clipped));
+        cols1 = columns(tri, bx0);
         const bool upper = tri.first < tri.yM;
         // Lanes: the long edge, the upper and the lower short edge, each
         // from its first vertex, at the first row or the middle vertex's
@@ -541,10 +549,7 @@ struct NarrowEdges {
     // chain of the pass in doubles costs more time than its instructions
     // save.
     __attribute__((target("avx2"), always_inline)) int init_scalar(const NarrowTri& tri, int bx0) {
-        const __m128i cols = _mm_add_epi16(_mm_set1_epi16((short)(bx0 + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m128i clipped = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cl + 1)), cols),
-                                                 _mm_cmpgt_epi16(_mm_set1_epi16((short)(tri.cr + 2)), cols));
-        cols1 = _mm256_broadcastsi128_si256(_mm_blendv_epi8(_mm_set1_epi16(INT16_MIN), cols, clipped));
+        cols1 = columns(tri, bx0);
         const bool upper = tri.first < tri.yM;
         const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
         const int64_t a_short = upper ? edge_start(tri.xT, tri.yT, s_short, tri.first)

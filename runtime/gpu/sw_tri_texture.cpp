@@ -382,13 +382,10 @@ struct TexSetup {
     // Wrap-free sources: the VRAM boxes the texels come from, inclusive
     // (no palette row: -1), for apart().
     int page_x0, page_x1, page_y0, page_y1, clut_x0, clut_x1, clut_row;
-    // The AVX2 block's reads of the page: the base of its 32-bit gather
-    // (one word early where the page ends at the buffer's last word, the
-    // texel word then in the high half: word_shift 16), and whether it may
-    // take the page at all: packed, and eight words from any word of a
-    // page it reads by rows stay inside the buffer (so no row tests it).
-    const int* gather_base;
-    int word_shift;
+    // Whether the AVX2 block may take the page: packed, and eight words
+    // from any word of a page it reads by rows stay inside the buffer (so
+    // no row tests it). Its 32-bit gathers of 4-bit words then never read
+    // past the buffer either: the texel word is the low half.
     bool narrow_ok;
 
     // src.disjoint_box() for a wrap-free source.
@@ -399,7 +396,7 @@ struct TexSetup {
     }
 };
 
-TexSetup g_tex_setup{~0ull, ~0ull, {}, false, false, false, {}, 0, 0, 0, 0, 0, 0, -1, nullptr, 0, false};
+TexSetup g_tex_setup{~0ull, ~0ull, {}, false, false, false, {}, 0, 0, 0, 0, 0, 0, -1, false};
 
 __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texpage, int clut_x, int clut_y) {
     TexSetup& s = g_tex_setup;
@@ -429,9 +426,6 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texp
     s.clut_x0 = s.src.clut_x;
     s.clut_x1 = s.src.clut_x + (depth == 0 ? 16 : 256) - 1;
     const uint16_t* page_row0 = s.args.page;
-    const bool page_end = page_row0 + 255 * 1024 + 64 == s.src.vram + 1024 * 512;
-    s.gather_base = (const int*)(page_row0 - (page_end ? 1 : 0));
-    s.word_shift = page_end ? 16 : 0;
     const int col_mask = depth == 0 ? 0x3F : (depth == 1 ? 0x7F : 0xFF);
     const bool row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 8 <= (size_t)1024 * 512;
     s.narrow_ok = s.packed_ok && (depth == 1 || row_load_ok);
@@ -642,8 +636,16 @@ __attribute__((target("avx2"), always_inline)) inline bool block_start(const Ras
         const __m256d h = _mm256_set1_pd(tri.half_inv_area);
         const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
         const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
-        gx = gradients8_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1)), h);
-        gy = gradients8_avx2(_mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2)), h);
+        const __m256i nx = _mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1));
+        const __m256i ny = _mm256_sub_epi32(_mm256_mullo_epi32(d2, ex1), _mm256_mullo_epi32(d1, ex2));
+        // Lanes 0..3 of each in a pass of their own, u and v of both
+        // (lanes 4, 5) in one: lanes 6, 7 of gx then hold gy's u and v,
+        // which nothing reads.
+        const __m128i uv_g = gradients4_avx2(
+            _mm_unpacklo_epi64(_mm256_extracti128_si256(nx, 1), _mm256_extracti128_si256(ny, 1)), h);
+        gx = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(nx), h)), uv_g, 1);
+        gy = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(ny), h)),
+                                     _mm_unpackhi_epi64(uv_g, uv_g), 1);
         // Only the colour planes must stay within 0..255 (u and v wrap at
         // 256 as the texel fetch does): the largest |gx| of lanes 0..2.
         __m128i m = _mm_abs_epi32(_mm256_castsi256_si128(gx));
@@ -653,16 +655,18 @@ __attribute__((target("avx2"), always_inline)) inline bool block_start(const Ras
         // vertex 0): a larger reach only leaves more to the other forms.
         const int64_t g = (int64_t)(uint32_t)_mm_cvtsi128_si32(m);
         if (tri.rows1 + 7 + ((g * tri.rows1) >> 32) + (g >> 21) + 2 >= 2048) return false;
-        start = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(a0, 12), _mm256_set1_epi32(2048)),
-                                 _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
-                                                  _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
         // Colour planes doubled (exact modulo 2^32): the upper half of a
         // drawn pixel's lane is then its 5-bit factor, as the modulation's
-        // multiply-add takes it.
+        // multiply-add takes it. The start from the doubled gradients, its
+        // origin and rounding half doubled by the shift and the constant.
         const __m256i twice = _mm256_setr_epi32(1, 1, 1, 0, 0, 0, 0, 0);
-        start = _mm256_sllv_epi32(start, twice);
         gx = _mm256_sllv_epi32(gx, twice);
         gy = _mm256_sllv_epi32(gy, twice);
+        start = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_sllv_epi32(a0, _mm256_setr_epi32(13, 13, 13, 12, 12, 12, 12, 12)),
+                             _mm256_setr_epi32(4096, 4096, 4096, 2048, 2048, 2048, 2048, 2048)),
+            _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
+                             _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
     } else {
         // Two planes in four lanes: u, v and again u, v, so one pass
         // gives gx of both in lanes 0, 1 and gy in lanes 2, 3. u and v
@@ -746,12 +750,10 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
     const __m256i set = _mm256_set1_epi32((int)set_bit);
     const __m128i set16 = _mm_set1_epi16((short)set_bit);
     // 4-bit words by one gather of 32-bit reads, each taking the word and
-    // the one after it (where the page ends at the buffer's last word, the
-    // one before it and the word in the high half, shifted down). Other
+    // the one after it (narrow_ok keeps that inside the buffer). Other
     // words are read one by one: for 15-bit texels that takes less time
     // than the gather.
-    const int* gather_base = setup.gather_base;
-    const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
+    const int* gather_base = (const int*)page;
     alignas(32) uint32_t off[8], sh[8];
 
     NarrowEdges& edges = s.edges;
@@ -818,7 +820,7 @@ __attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(c
             if (!one_load) {
                 if constexpr (kDepth == 0) {
                     const __m256i words = kBytes ? _mm256_srli_epi32(o, 1) : o;
-                    tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, words, 2), word_shift);
+                    tx = _mm256_i32gather_epi32(gather_base, words, 2);
                     if constexpr (kBytes) bit = _mm256_and_si256(u10, consts[kNibbleBit]);
                 } else if constexpr (kDepth == 2) {
                     // Offsets straight from the register: a vector stored and read back
@@ -956,8 +958,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
     // The set bit, for modulated texels four bits up, where the channels'
     // sum holds the colour.
     const __m256i set = _mm256_set1_epi32(kBytes ? (int)set_bit << 4 : (int)set_bit);
-    const int* gather_base = setup.gather_base;
-    const __m128i word_shift = _mm_cvtsi32_si128(setup.word_shift);
+    const int* gather_base = (const int*)page;
     NarrowEdges& edges = s.edges;
     const size_t stride = t.stride;
     uint16_t* line = s.line;
@@ -999,7 +1000,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
                 tx = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first)), bytes);
                 bit = _mm256_and_si256(u10, consts[kNibbleInByte]);
             } else {
-                tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, _mm256_srli_epi32(o, 1), 2), word_shift);
+                tx = _mm256_i32gather_epi32(gather_base, _mm256_srli_epi32(o, 1), 2);
             }
         } else {
             // Every lane's word within eight of lane 0's: one load, each
@@ -1010,7 +1011,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
                 tx = _mm256_maskz_permutexvar_epi16(
                     0x5555, words, _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)first)));
             } else {
-                tx = _mm256_srl_epi32(_mm256_i32gather_epi32(gather_base, o, 2), word_shift);
+                tx = _mm256_i32gather_epi32(gather_base, o, 2);
             }
         }
         // The entry in the lane's low half, zeros above.
