@@ -1028,6 +1028,22 @@ Outcome run_ticked(const std::vector<uint32_t>& code, bool general, uint64_t& se
     return o;
 }
 
+// The code on the fast and on the general path with that row's events,
+// each path's outcome checked by check, and both outcomes the same.
+template <class Check>
+void expect_paths_agree(const std::vector<uint32_t>& code, uint64_t min_services, Check check) {
+    Outcome o[2];
+    for (int general = 0; general < 2; ++general) {
+        SCOPED_TRACE(general ? "general path" : "fast path");
+        uint64_t services = 0;
+        o[general] = run_ticked(code, general != 0, services);
+        EXPECT_GT(services, min_services) << "the row's events came during the loop";
+        EXPECT_EQ(o[general].cpu.pc, kReturnPc);
+        check(o[general]);
+    }
+    expect_same(o[0], o[1]);
+}
+
 // A load joined to an owed run, with two register-only instructions after
 // it, runs on through its commit step inside the run: against the general
 // path over forty warm passes with a device event every 37 cycles (the
@@ -1071,17 +1087,10 @@ TEST(InterpFast, LoadsCommittingInsideOwedRunsMatchTheGeneralPath) {
                 jr(kRa),              // 100
                 0,                    // 104
             };
-            Outcome o[2];
-            for (int general = 0; general < 2; ++general) {
-                SCOPED_TRACE(general ? "general path" : "fast path");
-                uint64_t services = 0;
-                o[general] = run_ticked(code, general != 0, services);
-                EXPECT_GT(services, 40u) << "the row's events came during the loop";
-                EXPECT_EQ(o[general].cpu.pc, kReturnPc);
-                EXPECT_EQ(o[general].cpu.gpr[kA1], 40u * 0x8091A2B3u);
-                EXPECT_EQ(o[general].cpu.gpr[kT9], 3u * 0x8091A2B3u);
-            }
-            expect_same(o[0], o[1]);
+            expect_paths_agree(code, 40u, [](const Outcome& r) {
+                EXPECT_EQ(r.cpu.gpr[kA1], 40u * 0x8091A2B3u);
+                EXPECT_EQ(r.cpu.gpr[kT9], 3u * 0x8091A2B3u);
+            });
         }
     }
 }
@@ -1112,16 +1121,9 @@ TEST(InterpFast, OwedRunsGoOnAcrossChainedBranches) {
             jr(kRa),              // 52
             0,                    // 56
         };
-        Outcome o[2];
-        for (int general = 0; general < 2; ++general) {
-            SCOPED_TRACE(general ? "general path" : "fast path");
-            uint64_t services = 0;
-            o[general] = run_ticked(code, general != 0, services);
-            EXPECT_GT(services, 20u) << "the row's events came during the loop";
-            EXPECT_EQ(o[general].cpu.pc, kReturnPc);
-            EXPECT_EQ(o[general].cpu.gpr[kT2], 0u);
-        }
-        expect_same(o[0], o[1]);
+        expect_paths_agree(code, 20u, [](const Outcome& r) {
+            EXPECT_EQ(r.cpu.gpr[kT2], 0u);
+        });
     }
 }
 
@@ -1189,16 +1191,9 @@ TEST(InterpFast, MultiplyResultReadsMatchTheGeneralPath) {
         code.push_back(addu(kV0, kV0, kS2));
         code.push_back(jr(kRa));
         code.push_back(0);
-        Outcome o[2];
-        for (int general = 0; general < 2; ++general) {
-            SCOPED_TRACE(general ? "general path" : "fast path");
-            uint64_t services = 0;
-            o[general] = run_ticked(code, general != 0, services);
-            EXPECT_GT(services, 40u) << "the row's events came during the loop";
-            EXPECT_EQ(o[general].cpu.pc, kReturnPc);
-            EXPECT_EQ(o[general].cpu.gpr[kT2], 0u);
-        }
-        expect_same(o[0], o[1]);
+        expect_paths_agree(code, 40u, [](const Outcome& r) {
+            EXPECT_EQ(r.cpu.gpr[kT2], 0u);
+        });
     }
 }
 
