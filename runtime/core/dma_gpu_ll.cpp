@@ -77,14 +77,21 @@ struct Window {
     }
 };
 
+// Where the held run takes words read from a on: after it, or in a new run
+// once the held one is handed over.
+uint32_t* run_at(const gpu_ll_ops* ops, void* ctx, uint32_t a) {
+    if (s_run_count && a != s_run_address + 4 * s_run_count) flush_run(ops, ctx);
+    if (!s_run_count) s_run_address = a;
+    return s_run + s_run_count;
+}
+
 void emit(const gpu_ll_ops* ops, void* ctx, uint32_t a, uint32_t w) {
     if (!ops->emit_words) {
         if (ops->emit_word) ops->emit_word(ctx, a, w);
         return;
     }
-    if (s_run_count && a != s_run_address + 4 * s_run_count) flush_run(ops, ctx);
-    if (!s_run_count) s_run_address = a;
-    s_run[s_run_count++] = w;
+    *run_at(ops, ctx, a) = w;
+    ++s_run_count;
 }
 
 
@@ -222,9 +229,8 @@ uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*pe
     for (uint32_t k = 0; k < nodes_most && words < 1024; ++k) {
         // next: resolved (the first node's) or a link
         uint32_t header;
-        const uint32_t off = next - v.base;
-        if (!(off & 3) && off + 4ull <= v.bytes)
-            header = v.words[off / 4];
+        if (v.has(next, 1))
+            header = *v.at(next);
         else if (!header_elsewhere(ops, ctx, peek, v, k > 0, &next, &header))
             return t;
         const uint32_t n = header >> 24;
@@ -266,12 +272,11 @@ bool word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budge
     const uint32_t raw = s->node_address + 4 + 4 * s->words_sent;
     const uint32_t a = resolve(ops, ctx, raw);
     if (resolve(ops, ctx, raw + 4 * (left - 1)) != a + 4 * (left - 1)) return false;
-    if (s_run_count && a != s_run_address + 4 * s_run_count) flush_run(ops, ctx);
-    if (!s_run_count) s_run_address = a;
+    uint32_t* const out = run_at(ops, ctx, a);
     if (ops->read_words)
-        ops->read_words(ctx, a, s_run + s_run_count, k);
+        ops->read_words(ctx, a, out, k);
     else
-        for (uint32_t i = 0; i < k; ++i) s_run[s_run_count + i] = ops->read_word(ctx, a + 4 * i);
+        for (uint32_t i = 0; i < k; ++i) out[i] = ops->read_word(ctx, a + 4 * i);
     s_run_count += k;
     s->words_sent += k;
     s->steps += k;

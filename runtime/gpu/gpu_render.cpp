@@ -213,6 +213,14 @@ inline void clear_hints() {
     if (g_live_hints) clear_live_hints();
 }
 
+// A packet's triangle: its blend, the hints' clear, then the draw, the
+// calls the separate setters and the draw would make.
+inline void packet_triangle(const GrTriangle* t, int semi, int mode, TriangleSlot slot, bool textured) {
+    set_blend(semi, mode);
+    clear_hints();
+    forward_triangle(t, slot, textured);
+}
+
 }  // namespace
 
 extern "C" {
@@ -349,28 +357,20 @@ void gr_shaded_textured_triangle(const GrTriangle* t) {
 }
 
 void gr_packet_flat_triangle(const GrTriangle* t, int semi, int mode) {
-    set_blend(semi, mode);
-    clear_hints();
-    forward_triangle(t, &RenderBackend::draw_flat_triangle, false);
+    packet_triangle(t, semi, mode, &RenderBackend::draw_flat_triangle, false);
 }
 
 void gr_packet_gouraud_triangle(const GrTriangle* t, int semi, int mode) {
-    set_blend(semi, mode);
-    clear_hints();
-    forward_triangle(t, &RenderBackend::draw_gouraud_triangle, false);
+    packet_triangle(t, semi, mode, &RenderBackend::draw_gouraud_triangle, false);
 }
 
 void gr_packet_textured_triangle(const GrTriangle* t, uint32_t colour, int raw, int semi, int mode) {
     g_b->set_color_modulation((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF), (int)((colour >> 16) & 0xFF), raw);
-    set_blend(semi, mode);
-    clear_hints();
-    forward_triangle(t, &RenderBackend::draw_textured_triangle, true);
+    packet_triangle(t, semi, mode, &RenderBackend::draw_textured_triangle, true);
 }
 
 void gr_packet_shaded_textured_triangle(const GrTriangle* t, int semi, int mode) {
-    set_blend(semi, mode);
-    clear_hints();
-    forward_triangle(t, &RenderBackend::draw_shaded_textured_triangle, true);
+    packet_triangle(t, semi, mode, &RenderBackend::draw_shaded_textured_triangle, true);
 }
 
 void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,

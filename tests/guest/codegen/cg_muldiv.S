@@ -44,26 +44,26 @@
         result  \mf, $v1
 .endm
 
-# op a, b; n register instructions; the read
-.macro at_distance op, a, b, n, mf
+# op a, b; n register instructions
+.macro op_then op, a, b, n
         li      $a1, \a
         li      $a2, \b
         \op     $a1, $a2
         .rept \n
         addiu   $t1, $t1, 1
         .endr
+.endm
+
+# op_then, then the read
+.macro at_distance op, a, b, n, mf
+        op_then \op, \a, \b, \n
         result  \mf, $v1
 .endm
 
 # the same with a load just before the read (its window still open) and
 # register instructions after it, in the window's last free cycles
 .macro after_load op, a, b, n, mf
-        li      $a1, \a
-        li      $a2, \b
-        \op     $a1, $a2
-        .rept \n
-        addiu   $t1, $t1, 1
-        .endr
+        op_then \op, \a, \b, \n
         lw      $t2, 0($s2)
         in_window \mf
 .endm
