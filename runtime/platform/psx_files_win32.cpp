@@ -39,15 +39,17 @@ bool write_all(HANDLE h, const void* data, size_t size)
 
 // Moves `from` over `to`. Another program reading the target (an editor, a
 // virus scanner) makes Windows refuse for a moment: such refusals are tried
-// again for about a second.
+// again for about three seconds of wall time. A count of tries would be far
+// shorter on a loaded machine, where each short sleep runs long.
 bool move_over(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    const ULONGLONG give_up = GetTickCount64() + 3000;
     for (int attempt = 0;; ++attempt) {
         if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
         const DWORD e = GetLastError();
         if ((e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION && e != ERROR_LOCK_VIOLATION) ||
-            attempt >= 200)
+            GetTickCount64() >= give_up)
             return false;
         // a folder in the target's place is refused for good
         const DWORD attrs = GetFileAttributesW(to.c_str());

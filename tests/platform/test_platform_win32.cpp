@@ -28,10 +28,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One read of the whole file, so a reader holds it open only briefly.
 std::string slurp(const fs::path& p)
 {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    std::ifstream f(p, std::ios::binary | std::ios::ate);
+    if (!f)
+        return {};
+    std::string s(size_t(f.tellg()), '\0');
+    f.seekg(0);
+    f.read(s.data(), std::streamsize(s.size()));
+    s.resize(size_t(f.gcount()));
+    return s;
 }
 
 size_t entries(const fs::path& dir)
@@ -88,6 +95,10 @@ TEST(AtomicWrite, ReplacesWholeAndRefusesAFolderTarget)
 
 // Threads saving one file each use their own temporary while a reader keeps
 // opening it: every save succeeds and the reader sees only whole versions.
+// The reader rests a few milliseconds between reads, as a program watching
+// the file does (a rest below a millisecond is no rest under wine): reading
+// without pause it held the file nearly all the time, and on a loaded machine
+// a save then waited out its whole retry time.
 TEST(AtomicWrite, ConcurrentSavesAndAReaderNeverCollide)
 {
     psxtest::TempDir t;
@@ -104,6 +115,7 @@ TEST(AtomicWrite, ConcurrentSavesAndAReaderNeverCollide)
             const std::string now = slurp(target);
             if (!now.empty() && std::find(versions.begin(), versions.end(), now) == versions.end())
                 torn++;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
     std::vector<std::thread> writers;
