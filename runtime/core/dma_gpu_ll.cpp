@@ -328,16 +328,20 @@ bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window
     const uint32_t* hv = *hvp;
     uint32_t header = *hv, n = header >> 24;
     uint32_t b = *budget;
-    if (n == 0 || b < n || !v.has(a + 4, n)) return false;
+    // a is in place: its words are when the window holds their end
+    const uint32_t base = v.base;
+    const uint64_t bytes = v.bytes;
+    if (n == 0 || b < n || (uint64_t)(a - base) + 4 + 4ull * n > bytes) return false;
+    void (*const node)(void*, uint32_t, uint32_t, const uint32_t*, uint32_t) = ops->node;
     uint32_t nodes = s->nodes_read, steps = s->steps;
     const uint32_t limit = s->node_limit;
     s->wait = 0;
     for (;;) {
         nodes++;
         steps += n + 1;
-        ops->node(ctx, a, header, hv + 1, n);
         b -= n;
         uint32_t next = header & LIST_END;
+        node(ctx, a, header, hv + 1, n);
         if (next == LIST_END) {
             took_whole(s, a, header, nodes, steps);
             *budget = b;
@@ -345,7 +349,7 @@ bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window
             return true;
         }
         const bool here = v.resolve_has(ops, ctx, &next);
-        if (!here || nodes >= limit || b < 1) {
+        if (!here || nodes >= limit || b == 0) {
             // the next header step, unless the budget reaches it
             took_whole(s, next, header, nodes, steps);
             *budget = b;
@@ -354,7 +358,7 @@ bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window
         b -= 1;
         const uint32_t* const nv = v.at(next);
         const uint32_t h = *nv, k = h >> 24;
-        if (k == 0 || b < k || !v.has(next + 4, k)) {
+        if (k == 0 || b < k || (uint64_t)(next - base) + 4 + 4ull * k > bytes) {
             took_whole(s, next, header, nodes, steps);
             *budget = b;
             *at = next;
