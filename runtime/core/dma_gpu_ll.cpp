@@ -191,20 +191,20 @@ uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s) {
 
 namespace {
 
-// The header at *next when it is not in place there: a link is resolved
-// first (and read in place if it then is), else peeked; false when it
-// cannot be read. Out of line, so that the reach's loop keeps its values in
-// registers.
-__attribute__((noinline)) bool header_elsewhere(const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
-                                                const Window& v, bool link, uint32_t* next, uint32_t* header) {
+// The header at next when it is not in place there: a link is resolved
+// first (and read in place if it then is), else peeked; bit 32 set when it
+// could be read. Out of line and by value, so that the reach's loop keeps
+// its values in registers.
+__attribute__((noinline)) uint64_t header_elsewhere(const gpu_ll_ops* ops, void* ctx,
+                                                    int (*peek)(uint32_t, uint32_t*), const Window& v, bool link,
+                                                    uint32_t next) {
+    const uint64_t found = 1ull << 32;
     if (link) {
-        *next = resolve(ops, ctx, *next);
-        if (v.has(*next, 1)) {
-            *header = *v.at(*next);
-            return true;
-        }
+        next = resolve(ops, ctx, next);
+        if (v.has(next, 1)) return found | *v.at(next);
     }
-    return peek(*next, header) != 0;
+    uint32_t header;
+    return peek(next, &header) ? found | header : 0;
 }
 
 uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
@@ -227,14 +227,22 @@ uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*pe
     Window w;
     w.fetch(ops, ctx);
     const Window v = w;
+    // the window's bounds as scalars, in registers through the loop
+    const uintptr_t origin = v.origin;
+    const uint32_t base = v.base;
+    const uint64_t bytes = v.bytes;
     uint32_t words = 0;
     for (uint32_t k = 0; k < nodes_most && words < 1024; ++k) {
         // next: resolved (the first node's) or a link
         uint32_t header;
-        if (v.has(next, 1))
-            header = *v.at(next);
-        else if (!header_elsewhere(ops, ctx, peek, v, k > 0, &next, &header))
-            return t;
+        const uint32_t off = next - base;
+        if (!(off & 3) && off + 4ull <= bytes) {
+            header = *(const uint32_t*)(origin + next);
+        } else {
+            const uint64_t got = header_elsewhere(ops, ctx, peek, v, k > 0, next);
+            if (!(got >> 32)) return t;
+            header = (uint32_t)got;
+        }
         const uint32_t n = header >> 24;
         next = header & LIST_END;
         if (next == LIST_END) return t + n;  // the last word's step, or the empty node's
