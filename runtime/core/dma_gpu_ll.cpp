@@ -54,6 +54,7 @@ struct Window {
     const uint32_t* words = nullptr;
     uint32_t base = 0;
     uint64_t bytes = 0;  // 4 per word in place; 0 for none
+    uintptr_t origin = 0;  // where address 0 would lie, so that at() is one add
     bool asked = false;
     void fetch(const gpu_ll_ops* ops, void* ctx) {
         if (asked) return;
@@ -61,14 +62,15 @@ struct Window {
         uint32_t count = 0;
         if (ops->window) words = ops->window(ctx, &base, &count);
         bytes = words ? 4ull * count : 0;
+        origin = (uintptr_t)words - base;
     }
     // after fetch: n words from a are in place
     bool has(uint32_t a, uint32_t n) const {
         const uint32_t off = a - base;
         return !(off & 3) && off + 4ull * n <= bytes;
     }
-    // the word at a, in place
-    const uint32_t* at(uint32_t a) const { return words + (a - base) / 4; }
+    // the word at a, in place (has(a, 1): a is at or above base)
+    const uint32_t* at(uint32_t a) const { return (const uint32_t*)(origin + a); }
     // a resolved as resolve() would; true when the word there is in place
     bool resolve_has(const gpu_ll_ops* ops, void* ctx, uint32_t* a) const {
         if (has(*a, 1)) return true;
@@ -189,20 +191,20 @@ uint32_t dma_gpu_ll_cycles_to_event(const gpu_ll_state* s) {
 
 namespace {
 
-// The header at *next when it is not in place there: a link is resolved
-// first (and read in place if it then is), else peeked; false when it
-// cannot be read. Out of line, so that the reach's loop keeps its values in
-// registers.
-__attribute__((noinline)) bool header_elsewhere(const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
-                                                const Window& v, bool link, uint32_t* next, uint32_t* header) {
+// The header at next when it is not in place there: a link is resolved
+// first (and read in place if it then is), else peeked; bit 32 set when it
+// could be read. Out of line and by value, so that the reach's loop keeps
+// its values in registers.
+__attribute__((noinline)) uint64_t header_elsewhere(const gpu_ll_ops* ops, void* ctx,
+                                                    int (*peek)(uint32_t, uint32_t*), const Window& v, bool link,
+                                                    uint32_t next) {
+    const uint64_t found = 1ull << 32;
     if (link) {
-        *next = resolve(ops, ctx, *next);
-        if (v.has(*next, 1)) {
-            *header = *v.at(*next);
-            return true;
-        }
+        next = resolve(ops, ctx, next);
+        if (v.has(next, 1)) return found | *v.at(next);
     }
-    return peek(*next, header) != 0;
+    uint32_t header;
+    return peek(next, &header) ? found | header : 0;
 }
 
 uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
@@ -225,14 +227,22 @@ uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*pe
     Window w;
     w.fetch(ops, ctx);
     const Window v = w;
+    // the window's bounds as scalars, in registers through the loop
+    const uintptr_t origin = v.origin;
+    const uint32_t base = v.base;
+    const uint64_t bytes = v.bytes;
     uint32_t words = 0;
     for (uint32_t k = 0; k < nodes_most && words < 1024; ++k) {
         // next: resolved (the first node's) or a link
         uint32_t header;
-        if (v.has(next, 1))
-            header = *v.at(next);
-        else if (!header_elsewhere(ops, ctx, peek, v, k > 0, &next, &header))
-            return t;
+        const uint32_t off = next - base;
+        if (!(off & 3) && off + 4ull <= bytes) {
+            header = *(const uint32_t*)(origin + next);
+        } else {
+            const uint64_t got = header_elsewhere(ops, ctx, peek, v, k > 0, next);
+            if (!(got >> 32)) return t;
+            header = (uint32_t)got;
+        }
         const uint32_t n = header >> 24;
         next = header & LIST_END;
         if (next == LIST_END) return t + n;  // the last word's step, or the empty node's
@@ -301,6 +311,75 @@ bool word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budge
 // for its header step. False, having done
 // nothing, when the first header cannot be read in place; otherwise *cost
 // is the next step's.
+// The walk state after the node at a (header h) was taken whole, at the
+// next node's header step.
+void took_whole(gpu_ll_state* s, uint32_t a, uint32_t h, uint32_t nodes, uint32_t steps) {
+    s->node_address = a;
+    s->nodes_read = nodes;
+    s->steps = steps;
+    s->node_words = h >> 24;
+    s->words_sent = h >> 24;
+    s->next_address = h & LIST_END;
+    s->phase = 1;
+    s->accept = 1;
+}
+
+// The general loop's nodes with words that the budget and the window hold
+// whole, each one ops->node call, with the counts kept in registers and
+// the walk state written where the loop stops (only the walk reads it):
+// node_runs' steps exactly. False, with the state as the general loop
+// leaves it at the node's header step, at a node it must take itself
+// (*at, *hvp then that node's); true when it has done node_runs' work.
+bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window& v, uint32_t* budget,
+                 uint32_t* at, const uint32_t** hvp) {
+    uint32_t a = *at;
+    const uint32_t* hv = *hvp;
+    uint32_t header = *hv, n = header >> 24;
+    uint32_t b = *budget;
+    // a is in place: its words are when the window holds their end
+    const uint32_t base = v.base;
+    const uint64_t bytes = v.bytes;
+    if (n == 0 || b < n || (uint64_t)(a - base) + 4 + 4ull * n > bytes) return false;
+    void (*const node)(void*, uint32_t, uint32_t, const uint32_t*, uint32_t) = ops->node;
+    uint32_t nodes = s->nodes_read, steps = s->steps;
+    const uint32_t limit = s->node_limit;
+    s->wait = 0;
+    for (;;) {
+        nodes++;
+        steps += n + 1;
+        b -= n;
+        uint32_t next = header & LIST_END;
+        node(ctx, a, header, hv + 1, n);
+        if (next == LIST_END) {
+            took_whole(s, a, header, nodes, steps);
+            *budget = b;
+            finish(s, ops, ctx, false);
+            return true;
+        }
+        const bool here = v.resolve_has(ops, ctx, &next);
+        if (!here || nodes >= limit || b == 0) {
+            // the next header step, unless the budget reaches it
+            took_whole(s, next, header, nodes, steps);
+            *budget = b;
+            return true;
+        }
+        b -= 1;
+        const uint32_t* const nv = v.at(next);
+        const uint32_t h = *nv, k = h >> 24;
+        if (k == 0 || b < k || (uint64_t)(next - base) + 4 + 4ull * k > bytes) {
+            took_whole(s, next, header, nodes, steps);
+            *budget = b;
+            *at = next;
+            *hvp = nv;
+            return false;
+        }
+        a = next;
+        hv = nv;
+        header = h;
+        n = k;
+    }
+}
+
 bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uint32_t* budget, uint32_t* cost) {
     if (s->nodes_read >= s->node_limit || s_run_count) return false;
     w.fetch(ops, ctx);
@@ -310,6 +389,7 @@ bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uin
     const uint32_t* hv = v.at(a);
     *cost = 1;
     for (;;) {
+        if (ops->node && whole_nodes(s, ops, ctx, v, budget, &a, &hv)) return true;
         const uint32_t header = *hv;
         const uint32_t n = header >> 24, link = header & LIST_END;
         s->wait = 0;

@@ -44,7 +44,7 @@ uint32_t timer_hold[3];
 const uint32_t timer_irq[3] = {4, 5, 6};
 
 // CPU cycles per tick of the counter's current source (1 = system clock).
-uint32_t timer_divider(int i) {
+inline __attribute__((always_inline)) uint32_t timer_divider(int i) {
     const uint32_t src = (timers[i].mode >> 8) & 3;
     switch (i) {
     case 0: return (src & 1) ? 5 : 1;
@@ -141,7 +141,13 @@ void timers_advance(uint32_t cycles) {
             ticks = total / div;
             timer_frac[i] = (uint32_t)(total % div);
         }
-        timer_advance_counts(i, ticks);
+        // most advances end short of the target and the wrap: the loop's
+        // first step alone, without its call
+        Timer& t = timers[i];
+        if (ticks < ticks_to_target(t) && ticks < 65536u - t.counter)
+            t.counter = (uint16_t)(t.counter + ticks);
+        else
+            timer_advance_counts(i, ticks);
     }
 }
 

@@ -243,8 +243,9 @@ TEST(DmaGpuLinkedList, InPlaceRunsMakeTheCallsWordByWordMakes) {
         const uint32_t cuts[] = {0x3F00, 0x40 + (uint32_t)(rng() % (a / 4)), end, end - 1};
         flat.window_words = cuts[seed % 4];
         const uint32_t limit = seed % 3 == 0 ? 5 + rng() % 30 : 0x40000;
-        // the one-call node entry only where every node is taken
-        flat.refuse = seed % 2;
+        // the one-call node entry only where every node is taken, with
+        // each of the window's cuts
+        flat.refuse = (seed / 4) % 2;
         const int n_modes = flat.refuse ? 2 : 3;
         std::vector<uint32_t> budgets;
         for (int k = 0; k < 400; ++k) budgets.push_back(rng() % 4 == 0 ? 1 : 1 + rng() % (rng() % 2 ? 12 : 90));
