@@ -516,8 +516,7 @@ constinit const Gp0ExecTable gp0_exec_table = make_exec_table();
 
 template <bool kTex, bool kQuad, bool kShaded>
 void gp0_whole_polygon(const uint32_t* words, uint32_t source) {
-    constexpr int kLengths[2][2][2] = {{{4, 6}, {5, 8}}, {{7, 9}, {9, 12}}};  // [textured][quad][shaded]
-    constexpr int n = kLengths[kTex][kQuad][kShaded];
+    constexpr int n = gp0_polygon_length(kTex, kQuad, kShaded);
     const uint32_t cmd = words[0] >> 24;
     gp0_take_whole_packet(words, n, source, source == 0xFFFFFFFFu ? source : source + 4 * (n - 1));
     const int32_t saved_phase = g_exec_phase;

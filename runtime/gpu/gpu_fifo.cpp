@@ -331,6 +331,10 @@ struct WholeRuns {
         };
         for (uint32_t c = 0; c < 256; ++c) {
             if (c >= 0x20 && c <= 0x3F) {
+                // its form copies its kind's length: made at compile time,
+                // so a length of another size stops the build
+                if (length_of(c) != gp0_polygon_length(c & 0x04, c & 0x08, c & 0x10))
+                    throw "a polygon whose kind has another length";
                 of[c] = kPolygons[(c >> 2) & 7];  // textured, quad, shaded
                 continue;
             }

@@ -10,6 +10,11 @@
 
 namespace gpu {
 
+// The packet length of a polygon kind.
+constexpr int gp0_polygon_length(bool textured, bool quad, bool shaded) {
+    return 1 + (quad ? 4 : 3) * (1 + (textured ? 1 : 0) + (shaded ? 1 : 0)) - (shaded ? 1 : 0);
+}
+
 // The n words of a packet into the command buffer, n a packet length: a
 // copy of fixed size for each.
 __attribute__((always_inline)) inline void gp0_copy_packet(const uint32_t* words, int n) {
