@@ -7,6 +7,7 @@
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
+#include "gpu/gpu_whole_run.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/gpu_ws_steps.h"
@@ -242,7 +243,7 @@ __attribute__((always_inline)) inline void plain_triangle(uint32_t cmd) {
 }
 
 template <bool kTex, bool kQuad, bool kShaded>
-void plain_polygon(uint32_t cmd) {
+__attribute__((always_inline)) inline void plain_polygon(uint32_t cmd) {
     if constexpr (!kQuad) {
         plain_triangle<kTex, kShaded>(cmd);
     } else {
@@ -485,11 +486,15 @@ __attribute__((noinline)) void general_packet(uint32_t cmd) {
 // A polygon packet of one kind. Polygons, the bulk of a scene, skip the
 // general steps when no wide-picture work applies.
 template <bool kTex, bool kQuad, bool kShaded>
-void exec_polygon_packet() {
-    const uint32_t cmd = gp0_cmd_buf[0] >> 24;
+__attribute__((always_inline)) inline void polygon_packet(uint32_t cmd) {
     ++gp0_opcode_count[cmd];
     if (!ws_work_pending(s_general_only)) return plain_polygon<kTex, kQuad, kShaded>(cmd);
     general_packet(cmd);
+}
+
+template <bool kTex, bool kQuad, bool kShaded>
+void exec_polygon_packet() {
+    polygon_packet<kTex, kQuad, kShaded>(gp0_cmd_buf[0] >> 24);
 }
 
 constexpr Gp0ExecTable make_exec_table() {
@@ -508,6 +513,26 @@ constexpr Gp0ExecTable make_exec_table() {
 }  // namespace
 
 constinit const Gp0ExecTable gp0_exec_table = make_exec_table();
+
+template <bool kTex, bool kQuad, bool kShaded>
+void gp0_whole_polygon(const uint32_t* words, uint32_t source) {
+    constexpr int n = gp0_polygon_length(kTex, kQuad, kShaded);
+    const uint32_t cmd = words[0] >> 24;
+    gp0_take_whole_packet(words, n, source, source == 0xFFFFFFFFu ? source : source + 4 * (n - 1));
+    const int32_t saved_phase = g_exec_phase;
+    g_exec_phase = PSX_EXEC_PHASE_GPU;
+    polygon_packet<kTex, kQuad, kShaded>(cmd);
+    g_exec_phase = saved_phase;
+}
+
+template void gp0_whole_polygon<false, false, false>(const uint32_t*, uint32_t);
+template void gp0_whole_polygon<true, false, false>(const uint32_t*, uint32_t);
+template void gp0_whole_polygon<false, true, false>(const uint32_t*, uint32_t);
+template void gp0_whole_polygon<true, true, false>(const uint32_t*, uint32_t);
+template void gp0_whole_polygon<false, false, true>(const uint32_t*, uint32_t);
+template void gp0_whole_polygon<true, false, true>(const uint32_t*, uint32_t);
+template void gp0_whole_polygon<false, true, true>(const uint32_t*, uint32_t);
+template void gp0_whole_polygon<true, true, true>(const uint32_t*, uint32_t);
 
 void gp0_execute_command() {
     const uint32_t cmd = gp0_cmd_buf[0] >> 24;

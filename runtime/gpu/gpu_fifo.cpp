@@ -10,6 +10,7 @@
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_vram.h"
 #include "gpu/gpu_vram_dirty.h"
+#include "gpu/gpu_whole_run.h"
 #include "overlay/interp_dispatch.h"
 
 namespace gpu {
@@ -293,23 +294,6 @@ __attribute__((noinline)) void write_gp0_word(uint32_t word) {
     g_exec_phase = saved_phase;
 }
 
-// The n words of a packet into the command buffer, n a packet length: a
-// copy of fixed size for each.
-__attribute__((always_inline)) inline void copy_packet(const uint32_t* words, int n) {
-    uint32_t* b = gp0_cmd_buf;
-    switch (n) {
-    case 2: memcpy(b, words, 8); break;
-    case 3: memcpy(b, words, 12); break;
-    case 4: memcpy(b, words, 16); break;
-    case 5: memcpy(b, words, 20); break;
-    case 6: memcpy(b, words, 24); break;
-    case 7: memcpy(b, words, 28); break;
-    case 8: memcpy(b, words, 32); break;
-    case 9: memcpy(b, words, 36); break;
-    default: memcpy(b, words, 48); break;  // 12
-    }
-}
-
 // A whole packet of n words found at the idle state, its command word
 // from guest address `source` and its last from `last`: copied and run at
 // once, leaving the FIFO as its words one by one would (collected =
@@ -318,11 +302,7 @@ __attribute__((always_inline)) inline void copy_packet(const uint32_t* words, in
 __attribute__((always_inline)) inline void run_packet(const uint32_t* words, int n, uint32_t source, uint32_t last) {
     // read before the copy, after which words would have to be read again
     const Gp0Exec exec = gp0_exec_table.of[words[0] >> 24];
-    g_gpu_gp0_words += (uint32_t)n;
-    gp0_cmd_source_addr = source;
-    gp0_next_source_addr = last;
-    copy_packet(words, n);
-    gp0_words_collected = gp0_words_needed = n;
+    gp0_take_whole_packet(words, n, source, last);
     const int32_t saved_phase = g_exec_phase;
     g_exec_phase = PSX_EXEC_PHASE_GPU;
     exec();
@@ -338,11 +318,26 @@ void run_whole_packet(const uint32_t* words, uint32_t source) {
 
 using WholeRun = void (*)(const uint32_t* words, uint32_t source);
 
-// The form for each command's packet length (none for one word or none).
+// The form for each command's packet length (none for one word or none);
+// polygons have their kind's own.
 struct WholeRuns {
     WholeRun of[256];
     constexpr WholeRuns() : of() {
+        constexpr WholeRun kPolygons[8] = {
+            gp0_whole_polygon<false, false, false>, gp0_whole_polygon<true, false, false>,
+            gp0_whole_polygon<false, true, false>,  gp0_whole_polygon<true, true, false>,
+            gp0_whole_polygon<false, false, true>,  gp0_whole_polygon<true, false, true>,
+            gp0_whole_polygon<false, true, true>,   gp0_whole_polygon<true, true, true>,
+        };
         for (uint32_t c = 0; c < 256; ++c) {
+            if (c >= 0x20 && c <= 0x3F) {
+                // its form copies its kind's length: made at compile time,
+                // so a length of another size stops the build
+                if (length_of(c) != gp0_polygon_length(c & 0x04, c & 0x08, c & 0x10))
+                    throw "a polygon whose kind has another length";
+                of[c] = kPolygons[(c >> 2) & 7];  // textured, quad, shaded
+                continue;
+            }
             switch (length_of(c)) {
             case 2: of[c] = run_whole_packet<2>; break;
             case 3: of[c] = run_whole_packet<3>; break;

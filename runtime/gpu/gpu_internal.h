@@ -96,6 +96,11 @@ struct Gp0ExecTable {
     Gp0Exec of[256];
 };
 extern const Gp0ExecTable gp0_exec_table;
+// A run that is one whole polygon packet of its kind, found at the idle
+// state, its command word from guest address `source`: the FIFO's notes
+// and the packet's execution in one step. One form per kind.
+template <bool kTex, bool kQuad, bool kShaded>
+void gp0_whole_polygon(const uint32_t* words, uint32_t source);
 // 0 takes every packet the general way, through each wide-picture step
 // and the widescreen row (the short path's reference); 1 at start.
 void gp0_set_fast_path(int on);

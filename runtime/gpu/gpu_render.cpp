@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "gpu/gr_neighbours.h"
+#include "gpu/sw_renderer.h"
 
 namespace {
 
@@ -102,6 +103,10 @@ bool observing_draws(bool pack) {
 
 bool observing_draws() { return observing_draws(g_gr_textures->active() != 0); }
 
+// Whether a pack is active, for the triangle draws: the neutral row never
+// has one, and is not asked.
+inline bool pack_active() { return g_gr_textures != &gr_no_textures && g_gr_textures->active() != 0; }
+
 // One axis of a rectangle's texel box from a to b: the far end is exclusive.
 void rect_axis(int a, int b, int32_t* lo_out, int32_t* hi_out) {
     int lo = a < b ? a : b;
@@ -185,13 +190,13 @@ using TriangleSlot = void (*RenderBackend::*)(const GrTriangle*);
 
 inline void forward_triangle(const GrTriangle* t, TriangleSlot slot, bool textured) {
     if (textured) {
-        const bool pack = g_gr_textures->active() != 0;
+        const bool pack = pack_active();
         if (observing_draws(pack)) observe_triangle(t);
         (g_b->*slot)(t);
         if (pack) hd_invalidate_triangle(t);
     } else {
         (g_b->*slot)(t);
-        if (g_gr_textures->active()) hd_invalidate_triangle(t);
+        if (pack_active()) hd_invalidate_triangle(t);
     }
     hints_spent();
 }
@@ -213,12 +218,31 @@ inline void clear_hints() {
     if (g_live_hints) clear_live_hints();
 }
 
+// The software back end's packet entry of a kind: its blend and its draw.
+using SwPacketDraw = void (*)(const GrTriangle* t, int semi, int mode);
+
 // A packet's triangle: its blend, the hints' clear, then the draw, the
 // calls the separate setters and the draw would make.
-inline void packet_triangle(const GrTriangle* t, int semi, int mode, TriangleSlot slot, bool textured) {
+template <TriangleSlot kSlot, bool kTextured>
+__attribute__((noinline)) void packet_triangle_any(const GrTriangle* t, int semi, int mode) {
     set_blend(semi, mode);
     clear_hints();
-    forward_triangle(t, slot, textured);
+    forward_triangle(t, kSlot, kTextured);
+}
+
+// The same. On the software back end with no pack and no live hint there is
+// nothing to clear, observe or invalidate, and the draw reads none of this
+// file's state: the hints are spent before it, and the back end's packet
+// entry takes the blend with the draw, as the last call.
+template <TriangleSlot kSlot, bool kTextured>
+__attribute__((always_inline)) inline void packet_triangle(const GrTriangle* t, int semi, int mode,
+                                                           SwPacketDraw sw) {
+    if (g_b == &SW_BACKEND && g_gr_textures == &gr_no_textures && !g_live_hints) {
+        g_hd_semi = semi;
+        g_hd_perspective = 0;
+        return sw(t, semi, mode);
+    }
+    packet_triangle_any<kSlot, kTextured>(t, semi, mode);
 }
 
 }  // namespace
@@ -357,20 +381,20 @@ void gr_shaded_textured_triangle(const GrTriangle* t) {
 }
 
 void gr_packet_flat_triangle(const GrTriangle* t, int semi, int mode) {
-    packet_triangle(t, semi, mode, &RenderBackend::draw_flat_triangle, false);
+    packet_triangle<&RenderBackend::draw_flat_triangle, false>(t, semi, mode, sw_packet_flat_triangle);
 }
 
 void gr_packet_gouraud_triangle(const GrTriangle* t, int semi, int mode) {
-    packet_triangle(t, semi, mode, &RenderBackend::draw_gouraud_triangle, false);
+    packet_triangle<&RenderBackend::draw_gouraud_triangle, false>(t, semi, mode, sw_packet_gouraud_triangle);
 }
 
 void gr_packet_textured_triangle(const GrTriangle* t, uint32_t colour, int raw, int semi, int mode) {
     g_b->set_color_modulation((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF), (int)((colour >> 16) & 0xFF), raw);
-    packet_triangle(t, semi, mode, &RenderBackend::draw_textured_triangle, true);
+    packet_triangle<&RenderBackend::draw_textured_triangle, true>(t, semi, mode, sw_packet_textured_triangle);
 }
 
 void gr_packet_shaded_textured_triangle(const GrTriangle* t, int semi, int mode) {
-    packet_triangle(t, semi, mode, &RenderBackend::draw_shaded_textured_triangle, true);
+    packet_triangle<&RenderBackend::draw_shaded_textured_triangle, true>(t, semi, mode, sw_packet_shaded_textured_triangle);
 }
 
 void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,

@@ -15,8 +15,6 @@ void no_area(int, int, int, int) {}
 void no_copy(int, int, int, int, int, int) {}
 void no_end() {}
 void no_draw(int, int, int, const GpuHdTexelBounds*, uint32_t, int) {}
-const GrTextureHooks kNoTextures = {no_pack, no_pack, no_vram, no_area, no_area,
-                                    no_area, no_copy, no_end,  no_draw};
 
 const RenderBackend* s_gl_table;
 const RenderBackend* s_vk_table;
@@ -25,12 +23,15 @@ const RenderBackend* s_vk_table;
 
 extern "C" {
 
+const GrTextureHooks gr_no_textures = {no_pack, no_pack, no_vram, no_area, no_area,
+                                       no_area, no_copy, no_end,  no_draw};
+
 int32_t g_ws_bd_stretch_on = 1;
 int32_t g_ws_bd_stretch_pct = 0;
 
-const GrTextureHooks* g_gr_textures = &kNoTextures;
+const GrTextureHooks* g_gr_textures = &gr_no_textures;
 
-void gr_set_texture_hooks(const GrTextureHooks* hooks) { g_gr_textures = hooks ? hooks : &kNoTextures; }
+void gr_set_texture_hooks(const GrTextureHooks* hooks) { g_gr_textures = hooks ? hooks : &gr_no_textures; }
 
 void gr_register_hardware_backend(int kind, const RenderBackend* table)
 {

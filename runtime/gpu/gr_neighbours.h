@@ -33,6 +33,8 @@ typedef struct GrTextureHooks {
 
 /* Never null. */
 extern const GrTextureHooks* g_gr_textures;
+/* The neutral row, no pack loaded: active() is 0. */
+extern const GrTextureHooks gr_no_textures;
 /* Installs a complete row; null puts the neutral row back. */
 void gr_set_texture_hooks(const GrTextureHooks* hooks);
 

@@ -105,6 +105,12 @@ __attribute__((always_inline)) inline void draw_targets(const GrTriangle* g) {
     consume_hints();
 }
 
+// A packet's blend, as sw_set_semi_transparency sets it.
+inline void packet_blend(int semi, int mode) {
+    g_semi_trans_enabled = semi;
+    g_semi_trans_mode = mode & 3;
+}
+
 template <TriangleDraw kDraw>
 __attribute__((noinline)) void draw_filtered(const GrTriangle* g) {
     sw_tri_uv_limits(g->x, g->y, g->u, g->v);
@@ -148,6 +154,26 @@ void sw_textured_triangle(const GrTriangle* g) {
 }
 
 void sw_shaded_textured_triangle(const GrTriangle* g) {
+    draw_textured_targets<draw_shaded_textured>(g);
+}
+
+void sw_packet_flat_triangle(const GrTriangle* g, int semi, int mode) {
+    packet_blend(semi, mode);
+    draw_targets<draw_flat>(g);
+}
+
+void sw_packet_gouraud_triangle(const GrTriangle* g, int semi, int mode) {
+    packet_blend(semi, mode);
+    draw_targets<draw_gouraud>(g);
+}
+
+void sw_packet_textured_triangle(const GrTriangle* g, int semi, int mode) {
+    packet_blend(semi, mode);
+    draw_textured_targets<draw_textured>(g);
+}
+
+void sw_packet_shaded_textured_triangle(const GrTriangle* g, int semi, int mode) {
+    packet_blend(semi, mode);
     draw_textured_targets<draw_shaded_textured>(g);
 }
 

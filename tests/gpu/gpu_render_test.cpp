@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gpu/gpu_render.h"
@@ -485,6 +486,68 @@ TEST_F(GrTest, PacketDrawsMakeTheCallsOfTheirParts) {
         }
     }
     EXPECT_GT(calls, 150u);  // the recorders and the texture layer saw the calls
+}
+
+// With no pack (the neutral texture row) the software back end takes a
+// packet's blend with its draw: a run of packets of every kind, their
+// blends changing from one to the next and a hint standing before some,
+// leaves the picture, the back end's state and the blend the texture layer
+// is later told that the separate calls leave.
+TEST_F(GrTest, SoftwarePacketsWithNoPackLeaveWhatTheirPartsLeave) {
+    gr_set_texture_hooks(nullptr);
+    struct Step {
+        int kind, semi, mode, hint;  // hint: 1 perspective, 2 sub-pixel
+    };
+    const Step steps[] = {{3, 1, 1, 0}, {0, 1, 2, 0}, {3, 0, 3, 1}, {1, 1, 0, 0}, {2, 1, 3, 0},
+                          {2, 0, 1, 2}, {3, 1, 2, 0}, {0, 0, 0, 0}, {1, 0, 1, 1}, {3, 1, 3, 0}};
+    auto run = [&](bool packet) {
+        gr_init(vram);
+        // the texture page at x 640 and its CLUT at (704, 300) too
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 1024; ++x) vram[y * 1024 + x] = (uint16_t)(x * 5 + y * 11);
+        int k = 0;
+        for (const Step& s : steps) {
+            const int d = 64 * k++;  // a place of its own
+            const GrTriangle t = gr_textured_record(10 + d, 20, 3, 4, 0x102030, 60 + d, 24, 60, 5, 0x405060, 14 + d,
+                                                    70, 7, 61, 0x708090, 704, 300, 10, k & 1);
+            const GrTriangle flat = gr_flat_record(10 + d, 20, 60 + d, 24, 14 + d, 70, (uint16_t)(0x1234 + k));
+            if (s.hint == 1) gr_set_perspective_triangle(1, 1.0f, 2.0f, 1.0f);
+            if (s.hint == 2) gr_set_precise_triangle(1, (10 + d) << 16, 20 << 16, (60 + d) << 16, 24 << 16,
+                                                     ((14 + d) << 16) + 0x8000, 70 << 16);
+            if (packet) {
+                if (s.kind == 0) gr_packet_flat_triangle(&flat, s.semi, s.mode);
+                if (s.kind == 1) gr_packet_gouraud_triangle(&t, s.semi, s.mode);
+                if (s.kind == 2) gr_packet_textured_triangle(&t, 0x336699, k & 1, s.semi, s.mode);
+                if (s.kind == 3) gr_packet_shaded_textured_triangle(&t, s.semi, s.mode);
+                continue;
+            }
+            if (s.kind == 2) gr_set_color_modulation(0x99, 0x66, 0x33, k & 1);
+            gr_set_semi_transparency(s.semi, s.mode);
+            gr_clear_triangle_hints();
+            if (s.kind == 0) gr_flat_triangle(&flat);
+            if (s.kind == 1) gr_gouraud_triangle(&t);
+            if (s.kind == 2) gr_textured_triangle(&t);
+            if (s.kind == 3) gr_shaded_textured_triangle(&t);
+        }
+        const std::vector<int> state = {sw::g_semi_trans_enabled, sw::g_semi_trans_mode, sw::g_precise_valid,
+                                        sw::g_perspective_valid};
+        // the blend the texture layer is told with a later draw
+        gr_set_texture_hooks(&kRecordingTextures);
+        g_active = g_dump = 1;
+        g_log.clear();
+        gr_draw_textured_rect(200, 200, 8, 8, 0, 0, 704, 300, 10);
+        const Log told = g_log;
+        g_active = g_dump = 0;
+        gr_set_texture_hooks(nullptr);
+        return std::make_tuple(std::vector<uint16_t>(vram, vram + 1024 * 512), state, told);
+    };
+    const auto parts = run(false), packets = run(true);
+    EXPECT_TRUE(std::get<0>(packets) == std::get<0>(parts)) << "picture";
+    EXPECT_EQ(std::get<1>(packets), std::get<1>(parts));
+    EXPECT_EQ(std::get<2>(packets), std::get<2>(parts));
+    ASSERT_FALSE(std::get<2>(parts).empty());
+    EXPECT_EQ(std::get<2>(parts)[0].back(), '1');  // the last packet's blend
+    gr_set_texture_hooks(&kRecordingTextures);
 }
 
 TEST_F(GrTest, SoftwareNeverDithers) {

@@ -1,0 +1,48 @@
+// A run of words that is one whole packet, found at the FIFO's idle state:
+// the FIFO's notes it leaves, shared by the FIFO's run forms and the
+// polygon kinds' own whole-run entries.
+#pragma once
+#include <stdint.h>
+#include <string.h>
+
+#include "core/exec_state.h"
+#include "gpu/gpu_internal.h"
+
+namespace gpu {
+
+// The packet length of a polygon kind.
+constexpr int gp0_polygon_length(bool textured, bool quad, bool shaded) {
+    return 1 + (quad ? 4 : 3) * (1 + (textured ? 1 : 0) + (shaded ? 1 : 0)) - (shaded ? 1 : 0);
+}
+
+// The n words of a packet into the command buffer, n a packet length: a
+// copy of fixed size for each.
+__attribute__((always_inline)) inline void gp0_copy_packet(const uint32_t* words, int n) {
+    uint32_t* b = gp0_cmd_buf;
+    switch (n) {
+    case 2: memcpy(b, words, 8); break;
+    case 3: memcpy(b, words, 12); break;
+    case 4: memcpy(b, words, 16); break;
+    case 5: memcpy(b, words, 20); break;
+    case 6: memcpy(b, words, 24); break;
+    case 7: memcpy(b, words, 28); break;
+    case 8: memcpy(b, words, 32); break;
+    case 9: memcpy(b, words, 36); break;
+    default: memcpy(b, words, 48); break;  // 12
+    }
+}
+
+// The packet of n words copied in, leaving the FIFO as its words one by one
+// would (collected = needed, the source notes at the command word `source`
+// and the last word `last`, every word counted); the caller runs it with
+// the execution phase set to the GPU's.
+__attribute__((always_inline)) inline void gp0_take_whole_packet(const uint32_t* words, int n, uint32_t source,
+                                                                 uint32_t last) {
+    g_gpu_gp0_words += (uint32_t)n;
+    gp0_cmd_source_addr = source;
+    gp0_next_source_addr = last;
+    gp0_copy_packet(words, n);
+    gp0_words_collected = gp0_words_needed = n;
+}
+
+}  // namespace gpu
