@@ -549,8 +549,9 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
 // Then the page row and word column masks, the bits past the one-load
 // limit, the index bit masks, the palette shuffle's zero bytes and bit 15;
 // then the row and column masks, the one-load limit and the index bit for
-// byte offsets, all bits but the lowest, and zero (compared from memory,
-// where a register zero would be made again in every row).
+// byte offsets, all bits but the lowest, zero (compared from memory,
+// where a register zero would be made again in every row), and the bits
+// below the page row of a byte offset.
 // Read from memory in the row loop, so the set-up builds none of them.
 enum BlockConst {
     kMod = 0,
@@ -568,7 +569,8 @@ enum BlockConst {
     kNibbleInByte = 22,
     kWordStart = 23,
     kZero = 24,
-    kBlockConsts = 25
+    kLowEleven = 25,
+    kBlockConsts = 26
 };
 
 struct BlockConstTable {
@@ -577,7 +579,7 @@ struct BlockConstTable {
         const uint32_t value[kBlockConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
                                               0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    ~7u,
                                               12,        0xF,        0x80808000u, 8,      0x8000, 0x7F800,
-                                              0x7F,      ~15u,       4,           ~1u,    0};
+                                              0x7F,      ~15u,       4,           ~1u,    0,      0x7FF};
         for (int c = 0; c < kBlockConsts; ++c)
             for (int k = 0; k < 8; ++k) v[c][k] = value[c];
     }
@@ -963,34 +965,29 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
     const size_t stride = t.stride;
     uint16_t* line = s.line;
     int y = tri.first;
-    // The rows counted by their line, with one test a row that stops at the
-    // turn and at the end for texels as they are; the modulated kinds keep
-    // their planes in registers only with the two tests apart.
-    uint16_t* stop = s.turn_line;
-    for (;; ++y, line += stride) {
-        if constexpr (kBytes) {
-            if (line == s.end_line) break;
-            if (line == s.turn_line) edges.turn();
-        } else if (__builtin_expect(line == stop, 0)) {
-            if (stop == s.end_line) break;
-            edges.turn();
-            stop = s.end_line;
-        }
-        const __mmask8 span = edges.span_mask();
-        const __m256i u = at[0];
-        // Offsets in the page, words or bytes (v * 2048 plus u / 2), and
-        // the index's bit position in its word or byte.
-        const __m256i o =
-            kBytes ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
-                                     _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]))
-                   : _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
-                                     _mm256_and_si256(_mm256_srli_epi32(u, 14), consts[kColMask4]));
-        const __m256i u10 = _mm256_srli_epi32(u, 10);
-        __m256i tx, bit = _mm256_and_si256(u10, consts[kNibbleBit]);
-        if constexpr (kBytes) {
+    if constexpr (kBytes) {
+        // The texels a row ahead of the row drawn: a row's palette entries
+        // come from planes stepped one row on, so that its modulation and
+        // store never wait on its own fetch (the rows' chains, one behind
+        // another, filled the scheduler). The u and v planes taken 4096
+        // times (modulo 2^32, as they step): each texel coordinate is then
+        // the top byte, so that the byte offset (v * 2048 plus u / 2) takes
+        // one three-input logic step.
+        __m256i fu = _mm256_slli_epi32(at[0], 12), fv = _mm256_slli_epi32(at[1], 12);
+        const __m256i du = _mm256_slli_epi32(dy[0], 12), dv = _mm256_slli_epi32(dy[1], 12);
+        // The next row's palette entries, in the lanes' low halves. The fetch
+        // past the last row is never made.
+        auto fetch = [&]() __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) {
+            // Offsets in the page in bytes, and the index's bit position in
+            // its byte (or, gathered, in its word).
+            const __m256i o = _mm256_ternarylogic_epi32(_mm256_srli_epi32(fv, 13), _mm256_srli_epi32(fu, 25),
+                                                        consts[kLowEleven], 0xDC);  // a & ~c | b
+            const __m256i u10 = _mm256_srli_epi32(fu, 22);
+            fu = _mm256_add_epi32(fu, du), fv = _mm256_add_epi32(fv, dv);
             const __m256i start =
                 _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
             const __m256i bytes = _mm256_sub_epi32(o, start);
+            __m256i tx, bit;
             if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
                 // Every lane's byte within the sixteen from lane 0's word,
                 // in the lane's low byte; the permute reads no bit above
@@ -1001,41 +998,89 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
                 bit = _mm256_and_si256(u10, consts[kNibbleInByte]);
             } else {
                 tx = _mm256_i32gather_epi32(gather_base, _mm256_srli_epi32(o, 1), 2);
+                bit = _mm256_and_si256(u10, consts[kNibbleBit]);
             }
-        } else {
-            // Every lane's word within eight of lane 0's: one load, each
-            // lane's word in its low half by the permute.
-            const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
-            if (__builtin_expect(_mm256_testz_si256(words, consts[kPastSeven]), 1)) {
-                const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
-                tx = _mm256_maskz_permutexvar_epi16(
-                    0x5555, words, _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)first)));
-            } else {
-                tx = _mm256_i32gather_epi32(gather_base, o, 2);
-            }
+            return _mm256_maskz_permutexvar_epi16(0x5555, _mm256_srlv_epi32(tx, bit), clut);
+        };
+        // The colour planes, or the flat-lit factors, as values of their
+        // own: held in the arrays the lambda's captures kept them in memory.
+        __m256i cr = flat[0], cg = flat[1], cb = flat[2], dr = cr, dg = cg, db = cb;
+        if constexpr (kKind == 1) {
+            cr = at[2], cg = at[3], cb = at[4];
+            dr = dy[2], dg = dy[3], db = dy[4];
         }
-        // The entry in the lane's low half, zeros above.
-        tx = _mm256_maskz_permutexvar_epi16(0x5555, _mm256_srlv_epi32(tx, bit), clut);
-        __m256i out;
-        if constexpr (kBytes) {
+        // A row's modulation and store from its palette entries.
+        auto draw_row = [&](__m256i tx, __mmask8 span) __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) {
             // The modulation of textured_block_avx2, each channel or'ed in
             // under its mask in one step (b | a & c). The logic's first
             // operand is the one it overwrites: always a value used once,
             // so that no register is copied for it.
             const __m256i high = _mm256_slli_epi32(tx, 16);
+            const __m256i factor[3] = {cr, cg, cb};
             __m256i sum = set;
             for (int c = 0; c < 3; ++c) {
                 const __m256i* mask = consts + kMod + 3 * c;
-                const __m256i p = _mm256_madd_epi16(_mm256_and_si256(high, _mm256_load_si256(mask)),
-                                                    kKind == 1 ? at[2 + c] : flat[c]);
+                const __m256i p = _mm256_madd_epi16(_mm256_and_si256(high, _mm256_load_si256(mask)), factor[c]);
                 sum = _mm256_ternarylogic_epi32(_mm256_min_epi32(p, _mm256_load_si256(mask + 1)), sum,
                                                 _mm256_load_si256(mask + 2), 0xEC);
             }
             // The colour and the set bit, or bit 15 of the texel (a | b & c).
-            out = _mm256_ternarylogic_epi32(_mm256_srli_epi32(sum, 4), tx, consts[kBit15], 0xF8);
-        } else {
-            out = _mm256_or_si256(tx, set);
+            const __m256i out = _mm256_ternarylogic_epi32(_mm256_srli_epi32(sum, 4), tx, consts[kBit15], 0xF8);
+            // Opaque texels in the span are drawn; the rest keep their
+            // pixels.
+            const __mmask8 draw = _mm256_mask_test_epi32_mask(span, tx, tx);
+            _mm_mask_storeu_epi16(line, draw, _mm256_cvtepi32_epi16(out));
+            if (kMark && draw) gpu_vram_dirty_mark_row_impl(y);
+        };
+        // There is at least one row (first <= last); the last is drawn
+        // apart, with no fetch after it.
+        __m256i tx = fetch();
+        uint16_t* const last = s.end_line - stride;
+        for (;; ++y, line += stride) {
+            if (line == s.turn_line) edges.turn();
+            const __mmask8 span = edges.span_mask();
+            if (line == last) {
+                draw_row(tx, span);
+                return true;
+            }
+            const __m256i next = fetch();
+            draw_row(tx, span);
+            if constexpr (kKind == 1) {
+                cr = _mm256_add_epi32(cr, dr), cg = _mm256_add_epi32(cg, dg), cb = _mm256_add_epi32(cb, db);
+            }
+            tx = next;
         }
+    }
+    // Texels as they are: the rows counted by their line, with one test a
+    // row that stops at the turn and at the end.
+    uint16_t* stop = s.turn_line;
+    for (;; ++y, line += stride) {
+        if (__builtin_expect(line == stop, 0)) {
+            if (stop == s.end_line) break;
+            edges.turn();
+            stop = s.end_line;
+        }
+        const __mmask8 span = edges.span_mask();
+        const __m256i u = at[0];
+        // Offsets in the page in words, and the index's bit position in its
+        // word.
+        const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
+                                          _mm256_and_si256(_mm256_srli_epi32(u, 14), consts[kColMask4]));
+        const __m256i u10 = _mm256_srli_epi32(u, 10);
+        __m256i tx, bit = _mm256_and_si256(u10, consts[kNibbleBit]);
+        // Every lane's word within eight of lane 0's: one load, each lane's
+        // word in its low half by the permute.
+        const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
+        if (__builtin_expect(_mm256_testz_si256(words, consts[kPastSeven]), 1)) {
+            const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
+            tx = _mm256_maskz_permutexvar_epi16(0x5555, words,
+                                                _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)first)));
+        } else {
+            tx = _mm256_i32gather_epi32(gather_base, o, 2);
+        }
+        // The entry in the lane's low half, zeros above.
+        tx = _mm256_maskz_permutexvar_epi16(0x5555, _mm256_srlv_epi32(tx, bit), clut);
+        const __m256i out = _mm256_or_si256(tx, set);
         // Opaque texels in the span are drawn; the rest keep their pixels.
         const __mmask8 draw = _kand_mask8(span, _mm256_test_epi32_mask(tx, tx));
         _mm_mask_storeu_epi16(line, draw, _mm256_cvtepi32_epi16(out));
