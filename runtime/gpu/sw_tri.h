@@ -461,7 +461,10 @@ struct NarrowTri {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The AVX-512 forms' target: 256-bit registers with masks, three-input
 // logic and word permutes (F, BW, VL, DQ).
-#define SW_TRI_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512dq"
+#define SW_TRI_AVX512_TARGET "avx2,fma,avx512f,avx512bw,avx512vl,avx512dq"
+// The AVX2 forms' target: every AVX2 host the forms are chosen on has FMA
+// too.
+#define SW_TRI_AVX2_TARGET "avx2,fma"
 
 // The 32-bit lanes of the long edge and the short edge the first row takes
 // (the lower one, the upper one), in both halves.
@@ -593,26 +596,29 @@ struct NarrowEdges {
     }
 };
 
-// gradient_small of four numerators at once, truncated, in 32-bit lanes:
-// the same double arithmetic lane by lane (every step exact or the same
-// rounding), INT32_MIN where a gradient does not fit in 32 bits. For
-// callers compiled for AVX2 hosts.
-__attribute__((target("avx2"), always_inline)) inline __m128i gradients4_avx2(__m128i n, __m256d half_inv_area) {
-    const __m128i sign = _mm_or_si128(_mm_srai_epi32(n, 31), _mm_set1_epi32(1));
-    const __m256d m = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(n), _mm256_set1_pd(8192.0)), _mm256_cvtepi32_pd(sign));
-    return _mm256_cvttpd_epi32(_mm256_mul_pd(m, half_inv_area));
+// gradient_small of four numerators at once, truncated, in 32-bit lanes,
+// from h8192 = 8192 half_inv_area: INT32_MIN where a gradient does not
+// fit in 32 bits. The product (8192 |n| + 1) h rounded once is what
+// gradient_small rounds (the multiply-add takes |n| times the scaled
+// reciprocal, exact, plus h, exact, in one rounding), its truncation taken
+// to n's sign (negating commutes with rounding to nearest; n = 0 gives 0,
+// as does trunc(h) with |h| <= 0.5). For callers compiled for AVX2 hosts
+// with FMA.
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline __m128i gradients4_avx2(__m128i n, __m256d h8192,
+                                                                                          __m256d half_inv_area) {
+    const __m256d m = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(n)), h8192, half_inv_area);
+    return _mm_sign_epi32(_mm256_cvttpd_epi32(m), n);
 }
 
-// The same for eight numerators (the signs in one pass).
-__attribute__((target("avx2"), always_inline)) inline __m256i gradients8_avx2(__m256i n, __m256d half_inv_area) {
-    const __m256i sign = _mm256_or_si256(_mm256_srai_epi32(n, 31), _mm256_set1_epi32(1));
-    const __m256d k8192 = _mm256_set1_pd(8192.0);
-    const __m256d lo = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), k8192),
-                                     _mm256_cvtepi32_pd(_mm256_castsi256_si128(sign)));
-    const __m256d hi = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), k8192),
-                                     _mm256_cvtepi32_pd(_mm256_extracti128_si256(sign, 1)));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(_mm256_mul_pd(lo, half_inv_area))),
-                                   _mm256_cvttpd_epi32(_mm256_mul_pd(hi, half_inv_area)), 1);
+// The same for eight numerators.
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline __m256i gradients8_avx2(__m256i n, __m256d h8192,
+                                                                                          __m256d half_inv_area) {
+    const __m256i a = _mm256_abs_epi32(n);
+    const __m256d lo = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), h8192, half_inv_area);
+    const __m256d hi = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)), h8192, half_inv_area);
+    return _mm256_sign_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(lo)),
+                                                     _mm256_cvttpd_epi32(hi), 1),
+                             n);
 }
 #endif
 
