@@ -614,6 +614,11 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
                                                                        const uint32_t* cs, int bx0,
                                                                        BlockStart<kKind>& s) {
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
+    // The edges first: their division's latency then passes under the
+    // gradients (the empty asm keeps them here, ahead of the range test
+    // below, after which alone they are used).
+    const int turn = s.edges.init(tri, bx0);
+    asm("" : "+x"(s.edges.edge), "+x"(s.edges.step));
     // The lanes of the planes u, v (and red, green, blue) in the set-up's
     // vectors (SmallTri::plane, eight at once). The shaded kind's from
     // one word of bytes per vertex: red, green, blue, the command byte
@@ -702,7 +707,6 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
                                  _mm256_mullo_epi32(lane, _mm256_permutevar8x32_epi32(gx, pick)));
         s.dy[c] = _mm256_permutevar8x32_epi32(gy, pick);
     }
-    const int turn = s.edges.init(tri, bx0);
     const size_t stride = t.stride;
     s.line = t.pixels + (size_t)tri.first * stride + bx0;
     s.turn_line = s.line + (size_t)(turn - tri.first) * stride;
