@@ -407,6 +407,17 @@ struct NarrowTri {
     int rows1;
     double half_inv_area;
 
+    // The narrow blocks' colour range test: SmallTri::all_fit_0_255 with
+    // its reach bounded by 8 + rows (no vertex is more than eight columns
+    // or the triangle's rows from vertex 0), for the largest |gx| g of the
+    // colour planes: a larger reach only leaves more to the other forms.
+    static constexpr bool colours_fit(int64_t g, int rows1) {
+        return rows1 + 7 + ((g * rows1) >> 32) + (g >> 21) + 2 < 2048;
+    }
+    // Up to this rows1 the test holds for every |gx| up to 2^31 (it grows
+    // with g): the blocks then skip it.
+    static constexpr int kAlwaysFitRows = 676;
+
     // edge_slope for 1 <= dy < kRecipRows and |dx| below 2^15.
     static int64_t slope(int dx, int dy) {
         const uint64_t n = ((uint64_t)(uint32_t)(dx < 0 ? -dx : dx) << 32) + (uint32_t)(dy - 1);
@@ -457,6 +468,9 @@ struct NarrowTri {
         return reach + slack < 2048;
     }
 };
+static_assert(NarrowTri::colours_fit((int64_t)1 << 31, NarrowTri::kAlwaysFitRows) &&
+                  !NarrowTri::colours_fit((int64_t)1 << 31, NarrowTri::kAlwaysFitRows + 1),
+              "the largest rows1 that every gradient fits");
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The AVX-512 forms' target: 256-bit registers with masks, three-input

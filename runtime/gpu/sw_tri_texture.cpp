@@ -653,14 +653,13 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
         gy = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(ny), h8192, h)),
                                      _mm_unpackhi_epi64(uv_g, uv_g), 1);
         // Only the colour planes must stay within 0..255 (u and v wrap at
-        // 256 as the texel fetch does): the largest |gx| of lanes 0..2.
-        __m128i m = _mm_abs_epi32(_mm256_castsi256_si128(gx));
-        m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x01)), _mm_shuffle_epi32(m, 0x02));
-        // SmallTri::all_fit_0_255 with its reach bounded by 8 + rows (no
-        // vertex is more than eight columns or the triangle's rows from
-        // vertex 0): a larger reach only leaves more to the other forms.
-        const int64_t g = (int64_t)(uint32_t)_mm_cvtsi128_si32(m);
-        if (tri.rows1 + 7 + ((g * tri.rows1) >> 32) + (g >> 21) + 2 >= 2048) return false;
+        // 256 as the texel fetch does): the largest |gx| of lanes 0..2,
+        // for triangles tall enough that it matters.
+        if (__builtin_expect(tri.rows1 > NarrowTri::kAlwaysFitRows, 0)) {
+            __m128i m = _mm_abs_epi32(_mm256_castsi256_si128(gx));
+            m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x01)), _mm_shuffle_epi32(m, 0x02));
+            if (!NarrowTri::colours_fit((int64_t)(uint32_t)_mm_cvtsi128_si32(m), tri.rows1)) return false;
+        }
         // Colour planes doubled (exact modulo 2^32): the upper half of a
         // drawn pixel's lane is then its 5-bit factor, as the modulation's
         // multiply-add takes it. The start from the doubled gradients, its
