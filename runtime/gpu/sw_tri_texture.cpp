@@ -584,12 +584,6 @@ struct BlockConstTable {
 };
 static constexpr BlockConstTable kBlockConstTable;
 
-// Lane indices c, c, ... for picking lane c of the AVX2 set-up's vectors.
-alignas(32) static constexpr uint32_t kPickLane[7][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3, 3, 3},
-    {4, 4, 4, 4, 4, 4, 4, 4}, {5, 5, 5, 5, 5, 5, 5, 5}, {6, 6, 6, 6, 6, 6, 6, 6},
-};
-
 // The narrow block's state at its first row: each plane's eight lanes
 // and their step to the next row, the edges, and the rows counted by
 // their line (y only where dirty rows are marked).
@@ -696,15 +690,20 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
         gy = _mm256_castsi128_si256(_mm_unpackhi_epi64(g, g));
     }
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    // Lane c in every lane, read through a pointer the compiler cannot see
-    // into (it would build each from immediates).
-    const __m256i* picks = (const __m256i*)kPickLane;
-    asm("" : "+r"(picks));
+    // Each plane's lane c in every lane, broadcast from memory: stored once,
+    // then read through a pointer the compiler cannot see into (it would
+    // pick the lanes by permutes again). On AVX-512 hosts the broadcasts
+    // fold into the multiply and the add.
+    alignas(32) int32_t v[3][8];
+    _mm256_store_si256((__m256i*)v[0], start);
+    _mm256_store_si256((__m256i*)v[1], gx);
+    _mm256_store_si256((__m256i*)v[2], gy);
+    const int32_t(*l)[8] = v;
+    asm("" : "+r"(l) : "m"(v));
     for (int c = 0; c < kPlanes; ++c) {
-        const __m256i pick = _mm256_load_si256(picks + kLane[c]);
-        s.at[c] = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick),
-                                 _mm256_mullo_epi32(lane, _mm256_permutevar8x32_epi32(gx, pick)));
-        s.dy[c] = _mm256_permutevar8x32_epi32(gy, pick);
+        s.at[c] = _mm256_add_epi32(_mm256_set1_epi32(l[0][kLane[c]]),
+                                 _mm256_mullo_epi32(lane, _mm256_set1_epi32(l[1][kLane[c]])));
+        s.dy[c] = _mm256_set1_epi32(l[2][kLane[c]]);
     }
     const size_t stride = t.stride;
     s.line = t.pixels + (size_t)tri.first * stride + bx0;
