@@ -520,8 +520,9 @@ struct NarrowEdges {
     // with |dx| <= 8 and dy < kRecipRows, |dx| 2^32 + dy - 1 is below
     // 2^36, so its quotient by dy is off by at most 2^-18, less than the
     // 1 / dy that separates a quotient from the next integer (truncating
-    // it is NarrowTri::slope), and every start lies below 2^47.
-    __attribute__((target("avx2"), always_inline)) int init(const NarrowTri& tri, int bx0) {
+    // it is NarrowTri::slope), and every start lies below 2^47 (so the
+    // multiply-adds round nothing).
+    __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) int init(const NarrowTri& tri, int bx0) {
         cols1 = columns(tri, bx0);
         const bool upper = tri.first < tri.yM;
         // Lanes: the long edge, the upper and the lower short edge, each
@@ -536,20 +537,21 @@ struct NarrowEdges {
         const __m128i rows = _mm_sub_epi32(_mm_max_epi32(_mm_set1_epi32(tri.first), y0), y0);
         const __m256d two32 = _mm256_set1_pd(4294967296.0);
         const __m256d dyd = _mm256_cvtepi32_pd(dy);
-        const __m256d n = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(dx)), two32),
-                                        _mm256_sub_pd(dyd, _mm256_set1_pd(1.0)));
+        const __m256d n =
+            _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(dx)), two32, _mm256_sub_pd(dyd, _mm256_set1_pd(1.0)));
         const __m256d q = _mm256_round_pd(_mm256_div_pd(n, dyd), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
         // Away from zero: the sign of dx (a zero dx has a zero quotient).
         const __m256d s = _mm256_or_pd(q, _mm256_and_pd(_mm256_cvtepi32_pd(dx), _mm256_set1_pd(-0.0)));
-        const __m256d a = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(x0), two32),
-                                                      _mm256_set1_pd(4294965248.0)),
-                                        _mm256_mul_pd(s, _mm256_cvtepi32_pd(rows)));
         // 1.5 2^52 added: the low 51 bits of the sum's pattern hold an
         // integer below 2^51 in two's complement. The slopes take the
         // pattern off; the starts keep it in bits 48 and up, which no row
         // reads (the row's columns are bits 32..47, and carries only go up).
+        // The starts take it with their constant, every partial sum an
+        // integer below 2^53.
         const __m256d magic = _mm256_set1_pd(6755399441055744.0);
-        const __m256i starts = _mm256_castpd_si256(_mm256_add_pd(a, magic));
+        const __m256d base = _mm256_fmadd_pd(_mm256_cvtepi32_pd(x0), two32,
+                                             _mm256_set1_pd(6755399441055744.0 + 4294965248.0));
+        const __m256i starts = _mm256_castpd_si256(_mm256_fmadd_pd(s, _mm256_cvtepi32_pd(rows), base));
         const __m256i slopes = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(s, magic)), _mm256_castpd_si256(magic));
         // The long edge and the short one the first row takes, in both
         // halves.

@@ -711,7 +711,7 @@ struct EdgeLanes {
     bool halves_equal;
 };
 
-__attribute__((target("avx2"))) EdgeLanes narrow_edges(const sw::NarrowTri& tri, int bx0, bool scalar) {
+__attribute__((target(SW_TRI_AVX2_TARGET))) EdgeLanes narrow_edges(const sw::NarrowTri& tri, int bx0, bool scalar) {
     sw::NarrowEdges e;
     EdgeLanes l;
     l.end = scalar ? e.init_scalar(tri, bx0) : e.init(tri, bx0);
@@ -738,7 +738,7 @@ __attribute__((target("avx2"))) EdgeLanes narrow_edges(const sw::NarrowTri& tri,
 // a constant in bits 48 and up that no row reads. A start or slope off by
 // one in the lowest bit fails here; no picture test sees it.
 TEST(SwTriangleSetUp, NarrowEdgesMatchTheEdgeRules) {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the host has no AVX2";
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP() << "the host has no AVX2";
     Rng rng{0x0DDBA11u};
     long turns = 0;
     for (int i = 0; i < 300000; ++i) {
