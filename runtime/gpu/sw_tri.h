@@ -612,23 +612,25 @@ struct NarrowEdges {
     }
 };
 
-// gradient_small of four numerators at once, truncated, in 32-bit lanes,
-// from h8192 = 8192 half_inv_area: INT32_MIN where a gradient does not
-// fit in 32 bits. The product (8192 |n| + 1) h rounded once is what
-// gradient_small rounds (the multiply-add takes |n| times the scaled
-// reciprocal, exact, plus h, exact, in one rounding), its truncation taken
-// to n's sign (negating commutes with rounding to nearest; n = 0 gives 0,
-// as does trunc(h) with |h| <= 0.5). For callers compiled for AVX2 hosts
-// with FMA.
-__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline __m128i gradients4_avx2(__m128i n, __m256d h8192,
+// gradient_small of four numerators at once, truncated, in 32-bit lanes:
+// INT32_MIN where a gradient does not fit in 32 bits. The product
+// (8192 |n| + 1) h rounded once is what gradient_small rounds (the
+// multiply-add takes |n| times 8192 h, exact, plus h, exact, in one
+// rounding), its truncation taken to n's sign (negating commutes with
+// rounding to nearest; n = 0 gives 0, as does trunc(h) with |h| <= 0.5).
+// Callers with several passes share the scaling. For callers compiled for
+// AVX2 hosts with FMA.
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline __m128i gradients4_avx2(__m128i n,
                                                                                           __m256d half_inv_area) {
+    const __m256d h8192 = _mm256_mul_pd(half_inv_area, _mm256_set1_pd(8192.0));
     const __m256d m = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(n)), h8192, half_inv_area);
     return _mm_sign_epi32(_mm256_cvttpd_epi32(m), n);
 }
 
 // The same for eight numerators.
-__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline __m256i gradients8_avx2(__m256i n, __m256d h8192,
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline __m256i gradients8_avx2(__m256i n,
                                                                                           __m256d half_inv_area) {
+    const __m256d h8192 = _mm256_mul_pd(half_inv_area, _mm256_set1_pd(8192.0));
     const __m256i a = _mm256_abs_epi32(n);
     const __m256d lo = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), h8192, half_inv_area);
     const __m256d hi = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)), h8192, half_inv_area);

@@ -209,9 +209,8 @@ __attribute__((target(SW_TRI_AVX2_TARGET), noinline)) bool narrow_gouraud_avx2(c
     const __m256i d2 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_set1_epi32((int)cs[2])), a0);
     const __m256i by_d1 = _mm256_set_m128i(_mm_set1_epi32((int)-tri.ex2), _mm_set1_epi32((int)tri.ey2));
     const __m256i by_d2 = _mm256_set_m128i(_mm_set1_epi32((int)tri.ex1), _mm_set1_epi32((int)-tri.ey1));
-    const __m256d h = _mm256_set1_pd(tri.half_inv_area);
     const __m256i g = gradients8_avx2(_mm256_add_epi32(_mm256_mullo_epi32(d1, by_d1), _mm256_mullo_epi32(d2, by_d2)),
-                                      _mm256_mul_pd(h, _mm256_set1_pd(8192.0)), h);
+                                      _mm256_set1_pd(tri.half_inv_area));
     const __m128i gx = _mm256_castsi256_si128(g), gy = _mm256_extracti128_si256(g, 1);
     __m128i m = _mm_abs_epi32(gx);
     m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x01)), _mm_shuffle_epi32(m, 0x02));

@@ -632,7 +632,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
         const __m256i a0 = _mm256_cvtepu8_epi32(lo);
         const __m256i d1 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(lo, lo)), a0);
         const __m256i d2 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(hi), a0);
-        const __m256d h = _mm256_set1_pd(tri.half_inv_area), h8192 = _mm256_mul_pd(h, _mm256_set1_pd(8192.0));
+        const __m256d h = _mm256_set1_pd(tri.half_inv_area);
         const __m256i ex1 = _mm256_set1_epi32((int)tri.ex1), ey1 = _mm256_set1_epi32((int)tri.ey1);
         const __m256i ex2 = _mm256_set1_epi32((int)tri.ex2), ey2 = _mm256_set1_epi32((int)tri.ey2);
         const __m256i nx = _mm256_sub_epi32(_mm256_mullo_epi32(d1, ey2), _mm256_mullo_epi32(d2, ey1));
@@ -641,10 +641,10 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
         // (lanes 4, 5) in one: lanes 6, 7 of gx then hold gy's u and v,
         // which nothing reads.
         const __m128i uv_g = gradients4_avx2(
-            _mm_unpacklo_epi64(_mm256_extracti128_si256(nx, 1), _mm256_extracti128_si256(ny, 1)), h8192, h);
-        gx = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(nx), h8192, h)),
+            _mm_unpacklo_epi64(_mm256_extracti128_si256(nx, 1), _mm256_extracti128_si256(ny, 1)), h);
+        gx = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(nx), h)),
                                      uv_g, 1);
-        gy = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(ny), h8192, h)),
+        gy = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(ny), h)),
                                      _mm_unpackhi_epi64(uv_g, uv_g), 1);
         // Only the colour planes must stay within 0..255 (u and v wrap at
         // 256 as the texel fetch does): the largest |gx| of lanes 0..2,
@@ -678,8 +678,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
         const __m128i by_d1 = _mm_setr_epi32((int)tri.ey2, (int)tri.ey2, (int)-tri.ex2, (int)-tri.ex2);
         const __m128i by_d2 = _mm_setr_epi32((int)-tri.ey1, (int)-tri.ey1, (int)tri.ex1, (int)tri.ex1);
         const __m128i n = _mm_add_epi32(_mm_mullo_epi32(d1, by_d1), _mm_mullo_epi32(d2, by_d2));
-        const __m256d h = _mm256_set1_pd(tri.half_inv_area);
-        const __m128i g = gradients4_avx2(n, _mm256_mul_pd(h, _mm256_set1_pd(8192.0)), h);
+        const __m128i g = gradients4_avx2(n, _mm256_set1_pd(tri.half_inv_area));
         // gx (bx0 - x0) + gy (first - y0) in lanes 0, 1.
         const __m128i p = _mm_mullo_epi32(g, _mm_setr_epi32(bx0 - tri.x0, bx0 - tri.x0, tri.first - tri.y0,
                                                             tri.first - tri.y0));

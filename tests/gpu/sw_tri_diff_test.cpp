@@ -640,9 +640,9 @@ TEST(SwTriangleSetUp, NarrowSetUpMatchesTheSmallOne) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target(SW_TRI_AVX2_TARGET))) void vector_gradients(const int32_t* n, double half_inv_area, int32_t* g4,
                                                                 int32_t* g8) {
-    const __m256d h = _mm256_set1_pd(half_inv_area), h8192 = _mm256_mul_pd(h, _mm256_set1_pd(8192.0));
-    _mm_storeu_si128((__m128i*)g4, sw::gradients4_avx2(_mm_loadu_si128((const __m128i*)n), h8192, h));
-    _mm256_storeu_si256((__m256i*)g8, sw::gradients8_avx2(_mm256_loadu_si256((const __m256i*)n), h8192, h));
+    const __m256d h = _mm256_set1_pd(half_inv_area);
+    _mm_storeu_si128((__m128i*)g4, sw::gradients4_avx2(_mm_loadu_si128((const __m128i*)n), h));
+    _mm256_storeu_si256((__m256i*)g8, sw::gradients8_avx2(_mm256_loadu_si256((const __m256i*)n), h));
 }
 
 // The narrow block's gradients, four and eight lanes at once, against
