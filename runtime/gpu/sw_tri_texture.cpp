@@ -12,6 +12,9 @@
 // pixels: every colouring in one AVX2 register where the host has it (4-bit
 // texels with AVX-512's masks and permutes where it has those), the shaded
 // kind in the SSE2 form elsewhere.
+#include <stddef.h>
+#include <string.h>
+
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -372,8 +375,9 @@ void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlane
 // kept while the following triangles draw with the same: primitives of
 // one model mostly share them.
 struct TexSetup {
-    uint64_t key_page;  // the page bits used, CLUT x and y
+    uint64_t key_clut;  // CLUT x and y (tex_clut_key)
     uint64_t key_gen;   // g_tex_gen
+    int key_page;       // the page bits used
     TexSource src;
     bool wrap_free;
     bool packed_ok;   // wrap-free and no window: the small forms may take it
@@ -396,11 +400,20 @@ struct TexSetup {
     }
 };
 
-TexSetup g_tex_setup{~0ull, ~0ull, {}, false, false, false, {}, 0, 0, 0, 0, 0, 0, -1, false};
+TexSetup g_tex_setup{~0ull, ~0ull, -1, {}, false, false, false, {}, 0, 0, 0, 0, 0, 0, -1, false};
 
-__attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texpage, int clut_x, int clut_y) {
+// CLUT x and y as the record holds them side by side (clut_x low): the
+// set-up's key with the page bits used. Every CLUT y the set-up reads
+// (modulo 512) gives a key of its own, so equal keys give equal set-ups.
+inline uint64_t tex_clut_key(int clut_x, int clut_y) { return (uint32_t)clut_x | (uint64_t)(uint32_t)clut_y << 32; }
+constexpr int kTexPageKeyBits = 0x19F;
+static_assert(offsetof(GrTriangle, clut_y) == offsetof(GrTriangle, clut_x) + sizeof(int),
+              "the record's CLUT x and y side by side, read as one key");
+
+__attribute__((noinline)) const TexSetup& tex_setup_fill(int texpage, int clut_x, int clut_y) {
     TexSetup& s = g_tex_setup;
-    s.key_page = page;
+    s.key_clut = tex_clut_key(clut_x, clut_y);
+    s.key_page = texpage & kTexPageKeyBits;
     s.key_gen = g_tex_gen;
     s.src = TexSource(texpage, clut_x, clut_y);
     s.wrap_free = wrap_free(s.src);
@@ -432,15 +445,15 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texp
     return s;
 }
 
-// The page bits used, CLUT x and y: the set-up's key.
-inline uint64_t tex_setup_key(int texpage, int clut_x, int clut_y) {
-    return ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)((texpage & 0x19F) | (clut_y & 511) << 16);
+// Whether the kept set-up is the one for this page, CLUT and state.
+inline bool tex_setup_holds(uint64_t clut_key, int texpage) {
+    const TexSetup& s = g_tex_setup;
+    return clut_key == s.key_clut && (texpage & kTexPageKeyBits) == s.key_page && g_tex_gen == s.key_gen;
 }
 
 inline const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
-    const uint64_t page = tex_setup_key(texpage, clut_x, clut_y);
-    if (page == g_tex_setup.key_page && g_tex_gen == g_tex_setup.key_gen) return g_tex_setup;
-    return tex_setup_fill(page, texpage, clut_x, clut_y);
+    if (tex_setup_holds(tex_clut_key(clut_x, clut_y), texpage)) return g_tex_setup;
+    return tex_setup_fill(texpage, clut_x, clut_y);
 }
 
 #if defined(__SSE2__)
@@ -1399,8 +1412,9 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
         const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
         if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride && in_0_255(g->u[0], g->u[1], g->u[2]) &&
             in_0_255(g->v[0], g->v[1], g->v[2])) {
-            const uint64_t page = tex_setup_key(g->texpage, g->clut_x, g->clut_y);
-            if (page != g_tex_setup.key_page || g_tex_gen != g_tex_setup.key_gen) {
+            uint64_t clut_key;
+            memcpy(&clut_key, (const char*)g + offsetof(GrTriangle, clut_x), sizeof clut_key);
+            if (!tex_setup_holds(clut_key, g->texpage)) {
                 // Out of line, so that this entry keeps nothing across a
                 // call; then the same tests again with the set-up kept.
                 textured_record_refill(t, xs, ys, g, kShaded);
