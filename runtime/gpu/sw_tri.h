@@ -407,6 +407,17 @@ struct NarrowTri {
     int rows1;
     double half_inv_area;
 
+    // The narrow blocks' colour range test: SmallTri::all_fit_0_255 with
+    // its reach bounded by 8 + rows (no vertex is more than eight columns
+    // or the triangle's rows from vertex 0), for the largest |gx| g of the
+    // colour planes: a larger reach only leaves more to the other forms.
+    static constexpr bool colours_fit(int64_t g, int rows1) {
+        return rows1 + 7 + ((g * rows1) >> 32) + (g >> 21) + 2 < 2048;
+    }
+    // Up to this rows1 the test holds for every |gx| up to 2^31 (it grows
+    // with g): the blocks then skip it.
+    static constexpr int kAlwaysFitRows = 676;
+
     // edge_slope for 1 <= dy < kRecipRows and |dx| below 2^15.
     static int64_t slope(int dx, int dy) {
         const uint64_t n = ((uint64_t)(uint32_t)(dx < 0 ? -dx : dx) << 32) + (uint32_t)(dy - 1);
@@ -457,11 +468,17 @@ struct NarrowTri {
         return reach + slack < 2048;
     }
 };
+static_assert(NarrowTri::colours_fit((int64_t)1 << 31, NarrowTri::kAlwaysFitRows) &&
+                  !NarrowTri::colours_fit((int64_t)1 << 31, NarrowTri::kAlwaysFitRows + 1),
+              "the largest rows1 that every gradient fits");
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The AVX-512 forms' target: 256-bit registers with masks, three-input
 // logic and word permutes (F, BW, VL, DQ).
-#define SW_TRI_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512dq"
+#define SW_TRI_AVX512_TARGET "avx2,fma,avx512f,avx512bw,avx512vl,avx512dq"
+// The AVX2 forms' target: every AVX2 host the forms are chosen on has FMA
+// too.
+#define SW_TRI_AVX2_TARGET "avx2,fma"
 
 // The 32-bit lanes of the long edge and the short edge the first row takes
 // (the lower one, the upper one), in both halves.
@@ -503,8 +520,9 @@ struct NarrowEdges {
     // with |dx| <= 8 and dy < kRecipRows, |dx| 2^32 + dy - 1 is below
     // 2^36, so its quotient by dy is off by at most 2^-18, less than the
     // 1 / dy that separates a quotient from the next integer (truncating
-    // it is NarrowTri::slope), and every start lies below 2^47.
-    __attribute__((target("avx2"), always_inline)) int init(const NarrowTri& tri, int bx0) {
+    // it is NarrowTri::slope), and every start lies below 2^47 (so the
+    // multiply-adds round nothing).
+    __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) int init(const NarrowTri& tri, int bx0) {
         cols1 = columns(tri, bx0);
         const bool upper = tri.first < tri.yM;
         // Lanes: the long edge, the upper and the lower short edge, each
@@ -519,20 +537,21 @@ struct NarrowEdges {
         const __m128i rows = _mm_sub_epi32(_mm_max_epi32(_mm_set1_epi32(tri.first), y0), y0);
         const __m256d two32 = _mm256_set1_pd(4294967296.0);
         const __m256d dyd = _mm256_cvtepi32_pd(dy);
-        const __m256d n = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(dx)), two32),
-                                        _mm256_sub_pd(dyd, _mm256_set1_pd(1.0)));
+        const __m256d n =
+            _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(dx)), two32, _mm256_sub_pd(dyd, _mm256_set1_pd(1.0)));
         const __m256d q = _mm256_round_pd(_mm256_div_pd(n, dyd), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
         // Away from zero: the sign of dx (a zero dx has a zero quotient).
         const __m256d s = _mm256_or_pd(q, _mm256_and_pd(_mm256_cvtepi32_pd(dx), _mm256_set1_pd(-0.0)));
-        const __m256d a = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(x0), two32),
-                                                      _mm256_set1_pd(4294965248.0)),
-                                        _mm256_mul_pd(s, _mm256_cvtepi32_pd(rows)));
         // 1.5 2^52 added: the low 51 bits of the sum's pattern hold an
         // integer below 2^51 in two's complement. The slopes take the
         // pattern off; the starts keep it in bits 48 and up, which no row
         // reads (the row's columns are bits 32..47, and carries only go up).
+        // The starts take it with their constant, every partial sum an
+        // integer below 2^53.
         const __m256d magic = _mm256_set1_pd(6755399441055744.0);
-        const __m256i starts = _mm256_castpd_si256(_mm256_add_pd(a, magic));
+        const __m256d base = _mm256_fmadd_pd(_mm256_cvtepi32_pd(x0), two32,
+                                             _mm256_set1_pd(6755399441055744.0 + 4294965248.0));
+        const __m256i starts = _mm256_castpd_si256(_mm256_fmadd_pd(s, _mm256_cvtepi32_pd(rows), base));
         const __m256i slopes = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(s, magic)), _mm256_castpd_si256(magic));
         // The long edge and the short one the first row takes, in both
         // halves.
@@ -594,25 +613,30 @@ struct NarrowEdges {
 };
 
 // gradient_small of four numerators at once, truncated, in 32-bit lanes:
-// the same double arithmetic lane by lane (every step exact or the same
-// rounding), INT32_MIN where a gradient does not fit in 32 bits. For
-// callers compiled for AVX2 hosts.
-__attribute__((target("avx2"), always_inline)) inline __m128i gradients4_avx2(__m128i n, __m256d half_inv_area) {
-    const __m128i sign = _mm_or_si128(_mm_srai_epi32(n, 31), _mm_set1_epi32(1));
-    const __m256d m = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(n), _mm256_set1_pd(8192.0)), _mm256_cvtepi32_pd(sign));
-    return _mm256_cvttpd_epi32(_mm256_mul_pd(m, half_inv_area));
+// INT32_MIN where a gradient does not fit in 32 bits. The product
+// (8192 |n| + 1) h rounded once is what gradient_small rounds (the
+// multiply-add takes |n| times 8192 h, exact, plus h, exact, in one
+// rounding), its truncation taken to n's sign (negating commutes with
+// rounding to nearest; n = 0 gives 0, as does trunc(h) with |h| <= 0.5).
+// Callers with several passes share the scaling. For callers compiled for
+// AVX2 hosts with FMA.
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline __m128i gradients4_avx2(__m128i n,
+                                                                                          __m256d half_inv_area) {
+    const __m256d h8192 = _mm256_mul_pd(half_inv_area, _mm256_set1_pd(8192.0));
+    const __m256d m = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(n)), h8192, half_inv_area);
+    return _mm_sign_epi32(_mm256_cvttpd_epi32(m), n);
 }
 
-// The same for eight numerators (the signs in one pass).
-__attribute__((target("avx2"), always_inline)) inline __m256i gradients8_avx2(__m256i n, __m256d half_inv_area) {
-    const __m256i sign = _mm256_or_si256(_mm256_srai_epi32(n, 31), _mm256_set1_epi32(1));
-    const __m256d k8192 = _mm256_set1_pd(8192.0);
-    const __m256d lo = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), k8192),
-                                     _mm256_cvtepi32_pd(_mm256_castsi256_si128(sign)));
-    const __m256d hi = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), k8192),
-                                     _mm256_cvtepi32_pd(_mm256_extracti128_si256(sign, 1)));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(_mm256_mul_pd(lo, half_inv_area))),
-                                   _mm256_cvttpd_epi32(_mm256_mul_pd(hi, half_inv_area)), 1);
+// The same for eight numerators.
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline __m256i gradients8_avx2(__m256i n,
+                                                                                          __m256d half_inv_area) {
+    const __m256d h8192 = _mm256_mul_pd(half_inv_area, _mm256_set1_pd(8192.0));
+    const __m256i a = _mm256_abs_epi32(n);
+    const __m256d lo = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), h8192, half_inv_area);
+    const __m256d hi = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)), h8192, half_inv_area);
+    return _mm256_sign_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(lo)),
+                                                     _mm256_cvttpd_epi32(hi), 1),
+                             n);
 }
 #endif
 

@@ -195,7 +195,7 @@ namespace {
 // columns by NarrowEdges. False, with nothing drawn, when the set-up is
 // not small or a channel can leave 0..255: the other forms decide then.
 template <bool kMark>
-__attribute__((target("avx2"), noinline)) bool narrow_gouraud_avx2(const RasterTarget& t, const int* xs,
+__attribute__((target(SW_TRI_AVX2_TARGET), noinline)) bool narrow_gouraud_avx2(const RasterTarget& t, const int* xs,
                                                                   const int* ys, const uint32_t* cs, int bx0,
                                                                   int bx1, uint16_t set_bit) {
     NarrowTri tri;
@@ -209,8 +209,8 @@ __attribute__((target("avx2"), noinline)) bool narrow_gouraud_avx2(const RasterT
     const __m256i d2 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_set1_epi32((int)cs[2])), a0);
     const __m256i by_d1 = _mm256_set_m128i(_mm_set1_epi32((int)-tri.ex2), _mm_set1_epi32((int)tri.ey2));
     const __m256i by_d2 = _mm256_set_m128i(_mm_set1_epi32((int)tri.ex1), _mm_set1_epi32((int)-tri.ey1));
-    const __m256i g = gradients8_avx2(
-        _mm256_add_epi32(_mm256_mullo_epi32(d1, by_d1), _mm256_mullo_epi32(d2, by_d2)), _mm256_set1_pd(tri.half_inv_area));
+    const __m256i g = gradients8_avx2(_mm256_add_epi32(_mm256_mullo_epi32(d1, by_d1), _mm256_mullo_epi32(d2, by_d2)),
+                                      _mm256_set1_pd(tri.half_inv_area));
     const __m128i gx = _mm256_castsi256_si128(g), gy = _mm256_extracti128_si256(g, 1);
     __m128i m = _mm_abs_epi32(gx);
     m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x01)), _mm_shuffle_epi32(m, 0x02));

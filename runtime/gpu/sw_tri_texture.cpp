@@ -12,6 +12,9 @@
 // pixels: every colouring in one AVX2 register where the host has it (4-bit
 // texels with AVX-512's masks and permutes where it has those), the shaded
 // kind in the SSE2 form elsewhere.
+#include <stddef.h>
+#include <string.h>
+
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -372,8 +375,9 @@ void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlane
 // kept while the following triangles draw with the same: primitives of
 // one model mostly share them.
 struct TexSetup {
-    uint64_t key_page;  // the page bits used, CLUT x and y
+    uint64_t key_clut;  // CLUT x and y (tex_clut_key)
     uint64_t key_gen;   // g_tex_gen
+    int key_page;       // the page bits used
     TexSource src;
     bool wrap_free;
     bool packed_ok;   // wrap-free and no window: the small forms may take it
@@ -396,11 +400,20 @@ struct TexSetup {
     }
 };
 
-TexSetup g_tex_setup{~0ull, ~0ull, {}, false, false, false, {}, 0, 0, 0, 0, 0, 0, -1, false};
+TexSetup g_tex_setup{~0ull, ~0ull, -1, {}, false, false, false, {}, 0, 0, 0, 0, 0, 0, -1, false};
 
-__attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texpage, int clut_x, int clut_y) {
+// CLUT x and y as the record holds them side by side (clut_x low): the
+// set-up's key with the page bits used. Every CLUT y the set-up reads
+// (modulo 512) gives a key of its own, so equal keys give equal set-ups.
+inline uint64_t tex_clut_key(int clut_x, int clut_y) { return (uint32_t)clut_x | (uint64_t)(uint32_t)clut_y << 32; }
+constexpr int kTexPageKeyBits = 0x19F;
+static_assert(offsetof(GrTriangle, clut_y) == offsetof(GrTriangle, clut_x) + sizeof(int),
+              "the record's CLUT x and y side by side, read as one key");
+
+__attribute__((noinline)) const TexSetup& tex_setup_fill(int texpage, int clut_x, int clut_y) {
     TexSetup& s = g_tex_setup;
-    s.key_page = page;
+    s.key_clut = tex_clut_key(clut_x, clut_y);
+    s.key_page = texpage & kTexPageKeyBits;
     s.key_gen = g_tex_gen;
     s.src = TexSource(texpage, clut_x, clut_y);
     s.wrap_free = wrap_free(s.src);
@@ -432,15 +445,15 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(uint64_t page, int texp
     return s;
 }
 
-// The page bits used, CLUT x and y: the set-up's key.
-inline uint64_t tex_setup_key(int texpage, int clut_x, int clut_y) {
-    return ((uint64_t)(uint32_t)clut_x << 32) | (uint32_t)((texpage & 0x19F) | (clut_y & 511) << 16);
+// Whether the kept set-up is the one for this page, CLUT and state.
+inline bool tex_setup_holds(uint64_t clut_key, int texpage) {
+    const TexSetup& s = g_tex_setup;
+    return clut_key == s.key_clut && (texpage & kTexPageKeyBits) == s.key_page && g_tex_gen == s.key_gen;
 }
 
 inline const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
-    const uint64_t page = tex_setup_key(texpage, clut_x, clut_y);
-    if (page == g_tex_setup.key_page && g_tex_gen == g_tex_setup.key_gen) return g_tex_setup;
-    return tex_setup_fill(page, texpage, clut_x, clut_y);
+    if (tex_setup_holds(tex_clut_key(clut_x, clut_y), texpage)) return g_tex_setup;
+    return tex_setup_fill(texpage, clut_x, clut_y);
 }
 
 #if defined(__SSE2__)
@@ -586,12 +599,6 @@ struct BlockConstTable {
 };
 static constexpr BlockConstTable kBlockConstTable;
 
-// Lane indices c, c, ... for picking lane c of the AVX2 set-up's vectors.
-alignas(32) static constexpr uint32_t kPickLane[7][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3, 3, 3},
-    {4, 4, 4, 4, 4, 4, 4, 4}, {5, 5, 5, 5, 5, 5, 5, 5}, {6, 6, 6, 6, 6, 6, 6, 6},
-};
-
 // The narrow block's state at its first row: each plane's eight lanes
 // and their step to the next row, the edges, and the rows counted by
 // their line (y only where dirty rows are marked).
@@ -611,11 +618,16 @@ struct BlockStart {
 // they are, 1 shaded, 2 flat-lit (the module's factors; no colour planes,
 // cs unused).
 template <int kKind>
-__attribute__((target("avx2"), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowTri& tri,
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowTri& tri,
                                                                        const int* us, const int* vs,
                                                                        const uint32_t* cs, int bx0,
                                                                        BlockStart<kKind>& s) {
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
+    // The edges first: their division's latency then passes under the
+    // gradients (the empty asm keeps them here, ahead of the range test
+    // below, after which alone they are used).
+    const int turn = s.edges.init(tri, bx0);
+    asm("" : "+x"(s.edges.edge), "+x"(s.edges.step));
     // The lanes of the planes u, v (and red, green, blue) in the set-up's
     // vectors (SmallTri::plane, eight at once). The shaded kind's from
     // one word of bytes per vertex: red, green, blue, the command byte
@@ -645,18 +657,18 @@ __attribute__((target("avx2"), always_inline)) inline bool block_start(const Ras
         // which nothing reads.
         const __m128i uv_g = gradients4_avx2(
             _mm_unpacklo_epi64(_mm256_extracti128_si256(nx, 1), _mm256_extracti128_si256(ny, 1)), h);
-        gx = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(nx), h)), uv_g, 1);
+        gx = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(nx), h)),
+                                     uv_g, 1);
         gy = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(ny), h)),
                                      _mm_unpackhi_epi64(uv_g, uv_g), 1);
         // Only the colour planes must stay within 0..255 (u and v wrap at
-        // 256 as the texel fetch does): the largest |gx| of lanes 0..2.
-        __m128i m = _mm_abs_epi32(_mm256_castsi256_si128(gx));
-        m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x01)), _mm_shuffle_epi32(m, 0x02));
-        // SmallTri::all_fit_0_255 with its reach bounded by 8 + rows (no
-        // vertex is more than eight columns or the triangle's rows from
-        // vertex 0): a larger reach only leaves more to the other forms.
-        const int64_t g = (int64_t)(uint32_t)_mm_cvtsi128_si32(m);
-        if (tri.rows1 + 7 + ((g * tri.rows1) >> 32) + (g >> 21) + 2 >= 2048) return false;
+        // 256 as the texel fetch does): the largest |gx| of lanes 0..2,
+        // for triangles tall enough that it matters.
+        if (__builtin_expect(tri.rows1 > NarrowTri::kAlwaysFitRows, 0)) {
+            __m128i m = _mm_abs_epi32(_mm256_castsi256_si128(gx));
+            m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x01)), _mm_shuffle_epi32(m, 0x02));
+            if (!NarrowTri::colours_fit((int64_t)(uint32_t)_mm_cvtsi128_si32(m), tri.rows1)) return false;
+        }
         // Colour planes doubled (exact modulo 2^32): the upper half of a
         // drawn pixel's lane is then its 5-bit factor, as the modulation's
         // multiply-add takes it. The start from the doubled gradients, its
@@ -692,17 +704,21 @@ __attribute__((target("avx2"), always_inline)) inline bool block_start(const Ras
         gy = _mm256_castsi128_si256(_mm_unpackhi_epi64(g, g));
     }
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    // Lane c in every lane, read through a pointer the compiler cannot see
-    // into (it would build each from immediates).
-    const __m256i* picks = (const __m256i*)kPickLane;
-    asm("" : "+r"(picks));
+    // Each plane's lane c in every lane, broadcast from memory: stored once,
+    // then read through a pointer the compiler cannot see into (it would
+    // pick the lanes by permutes again). On AVX-512 hosts the broadcasts
+    // fold into the multiply and the add.
+    alignas(32) int32_t v[3][8];
+    _mm256_store_si256((__m256i*)v[0], start);
+    _mm256_store_si256((__m256i*)v[1], gx);
+    _mm256_store_si256((__m256i*)v[2], gy);
+    const int32_t(*l)[8] = v;
+    asm("" : "+r"(l) : "m"(v));
     for (int c = 0; c < kPlanes; ++c) {
-        const __m256i pick = _mm256_load_si256(picks + kLane[c]);
-        s.at[c] = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick),
-                                 _mm256_mullo_epi32(lane, _mm256_permutevar8x32_epi32(gx, pick)));
-        s.dy[c] = _mm256_permutevar8x32_epi32(gy, pick);
+        s.at[c] = _mm256_add_epi32(_mm256_set1_epi32(l[0][kLane[c]]),
+                                 _mm256_mullo_epi32(lane, _mm256_set1_epi32(l[1][kLane[c]])));
+        s.dy[c] = _mm256_set1_epi32(l[2][kLane[c]]);
     }
-    const int turn = s.edges.init(tri, bx0);
     const size_t stride = t.stride;
     s.line = t.pixels + (size_t)tri.first * stride + bx0;
     s.turn_line = s.line + (size_t)(turn - tri.first) * stride;
@@ -717,7 +733,7 @@ __attribute__((target("avx2"), always_inline)) inline bool block_start(const Ras
 // function's target. False, with nothing drawn, when a colour plane can
 // leave 0..255.
 template <int kDepth, bool kMark, int kKind>
-__attribute__((target("avx2"), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const TexSetup& setup, uint16_t set_bit) {
     const uint16_t* page = setup.args.page;
@@ -1114,7 +1130,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), noinline)) void narrow_textured_avx
 // record's entry only jumps here and keeps nothing. Six arguments, all in
 // registers. kShaded: the record's kind, which the other forms take.
 template <int kDepth, bool kMark, int kKind, bool kShaded>
-__attribute__((target("avx2"), noinline)) void narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
+__attribute__((target(SW_TRI_AVX2_TARGET), noinline)) void narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
                                                                    const GrTriangle* g, int bx0, int bx1) {
     // The texel set-up is always the kept one: read at its fixed address
     // rather than through an argument.
@@ -1441,8 +1457,9 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
         const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
         if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride && in_0_255(g->u[0], g->u[1], g->u[2]) &&
             in_0_255(g->v[0], g->v[1], g->v[2])) {
-            const uint64_t page = tex_setup_key(g->texpage, g->clut_x, g->clut_y);
-            if (page != g_tex_setup.key_page || g_tex_gen != g_tex_setup.key_gen) {
+            uint64_t clut_key;
+            memcpy(&clut_key, (const char*)g + offsetof(GrTriangle, clut_x), sizeof clut_key);
+            if (!tex_setup_holds(clut_key, g->texpage)) {
                 // Out of line, so that this entry keeps nothing across a
                 // call; then the same tests again with the set-up kept.
                 textured_record_refill(t, xs, ys, g, kShaded);

@@ -638,8 +638,8 @@ TEST(SwTriangleSetUp, NarrowSetUpMatchesTheSmallOne) {
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx2"))) void vector_gradients(const int32_t* n, double half_inv_area, int32_t* g4,
-                                                      int32_t* g8) {
+__attribute__((target(SW_TRI_AVX2_TARGET))) void vector_gradients(const int32_t* n, double half_inv_area, int32_t* g4,
+                                                                int32_t* g8) {
     const __m256d h = _mm256_set1_pd(half_inv_area);
     _mm_storeu_si128((__m128i*)g4, sw::gradients4_avx2(_mm_loadu_si128((const __m128i*)n), h));
     _mm256_storeu_si256((__m256i*)g8, sw::gradients8_avx2(_mm256_loadu_si256((const __m256i*)n), h));
@@ -651,9 +651,30 @@ __attribute__((target("avx2"))) void vector_gradients(const int32_t* n, double h
 // quotients and their neighbours: there a product one ulp low truncates to
 // the integer below.
 TEST(SwTriangleSetUp, VectorGradientsMatchExactQuotients) {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the host has no AVX2";
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP() << "the host has no AVX2";
     Rng rng{0x0F1E2D3Cu};
     constexpr int kMaxNum = 2 * 255 * 1023;
+    // The ends of the range, zero and unit numerators, and the largest
+    // whole quotients and their neighbours, for the smallest and largest
+    // areas of either sign.
+    for (const int64_t area : {1, -1, 2, -2, 3, -3, 4095, 4097, -4097, 16368, -16368, 16367, -16367}) {
+        const int64_t size = area < 0 ? -area : area;
+        const double half_inv_area = (area < 0 ? -0.5 : 0.5) * (1.0 / (double)size);
+        const int64_t whole = size / std::gcd(size, (int64_t)4096);
+        const int32_t top = (int32_t)(kMaxNum / whole * whole);
+        const int32_t n[8] = {0, 1, -1, kMaxNum, -kMaxNum, top, -top, top - 1};
+        int32_t g4[4], g8[8];
+        for (const int32_t sign : {1, -1}) {
+            int32_t m[8];
+            for (int k = 0; k < 8; ++k) m[k] = sign * n[k];
+            vector_gradients(m, half_inv_area, g4, g8);
+            for (int k = 0; k < 8; ++k) {
+                const int64_t exact = (int64_t)m[k] * 4096 / area;
+                if (k < 4) ASSERT_EQ(g4[k], exact) << "numerator " << m[k] << " area " << area;
+                ASSERT_EQ(g8[k], exact) << "numerator " << m[k] << " area " << area;
+            }
+        }
+    }
     for (int i = 0; i < 100000; ++i) {
         const int64_t size = rng.chance(30) ? rng.range(1, 64) : rng.range(1, 2 * 8 * 1023);
         const int64_t area = rng.chance(50) ? size : -size;
@@ -690,7 +711,7 @@ struct EdgeLanes {
     bool halves_equal;
 };
 
-__attribute__((target("avx2"))) EdgeLanes narrow_edges(const sw::NarrowTri& tri, int bx0, bool scalar) {
+__attribute__((target(SW_TRI_AVX2_TARGET))) EdgeLanes narrow_edges(const sw::NarrowTri& tri, int bx0, bool scalar) {
     sw::NarrowEdges e;
     EdgeLanes l;
     l.end = scalar ? e.init_scalar(tri, bx0) : e.init(tri, bx0);
@@ -717,7 +738,7 @@ __attribute__((target("avx2"))) EdgeLanes narrow_edges(const sw::NarrowTri& tri,
 // a constant in bits 48 and up that no row reads. A start or slope off by
 // one in the lowest bit fails here; no picture test sees it.
 TEST(SwTriangleSetUp, NarrowEdgesMatchTheEdgeRules) {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the host has no AVX2";
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP() << "the host has no AVX2";
     Rng rng{0x0DDBA11u};
     long turns = 0;
     for (int i = 0; i < 300000; ++i) {
