@@ -303,14 +303,6 @@ bool word_run(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, uint32_t* budge
     return true;
 }
 
-// Nodes at their header steps, read in place (ops->window), one after
-// another: each node's header and begin steps as step() takes them, then,
-// when the budget reaches its last word and the words lie in place, all of
-// them handed over at once and the node ended as step() ends it (an empty
-// node ends at its header step); on to the next node while the budget pays
-// for its header step. False, having done
-// nothing, when the first header cannot be read in place; otherwise *cost
-// is the next step's.
 // The walk state after the node at a (header h) was taken whole, at the
 // next node's header step.
 void took_whole(gpu_ll_state* s, uint32_t a, uint32_t h, uint32_t nodes, uint32_t steps) {
@@ -380,6 +372,14 @@ bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window
     }
 }
 
+// Nodes at their header steps, read in place (ops->window), one after
+// another: each node's header and begin steps as step() takes them, then,
+// when the budget reaches its last word and the words lie in place, all of
+// them handed over at once and the node ended as step() ends it (an empty
+// node ends at its header step); on to the next node while the budget pays
+// for its header step. False, having done
+// nothing, when the first header cannot be read in place; otherwise *cost
+// is the next step's.
 bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uint32_t* budget, uint32_t* cost) {
     if (s->nodes_read >= s->node_limit || s_run_count) return false;
     w.fetch(ops, ctx);
