@@ -518,11 +518,8 @@ template <bool kTex, bool kQuad, bool kShaded>
 void gp0_whole_polygon(const uint32_t* words, uint32_t source) {
     constexpr int n = gp0_polygon_length(kTex, kQuad, kShaded);
     const uint32_t cmd = words[0] >> 24;
-    gp0_take_whole_packet(words, n, source, source == 0xFFFFFFFFu ? source : source + 4 * (n - 1));
-    const int32_t saved_phase = g_exec_phase;
-    g_exec_phase = PSX_EXEC_PHASE_GPU;
-    polygon_packet<kTex, kQuad, kShaded>(cmd);
-    g_exec_phase = saved_phase;
+    gp0_run_whole_packet(words, n, source, gp0_last_source(source, n),
+                         [cmd] { polygon_packet<kTex, kQuad, kShaded>(cmd); });
 }
 
 template void gp0_whole_polygon<false, false, false>(const uint32_t*, uint32_t);

@@ -300,20 +300,14 @@ __attribute__((noinline)) void write_gp0_word(uint32_t word) {
 // needed, idle unless it opened a transfer, the source notes at the
 // command word and the last word, every word counted).
 __attribute__((always_inline)) inline void run_packet(const uint32_t* words, int n, uint32_t source, uint32_t last) {
-    // read before the copy, after which words would have to be read again
-    const Gp0Exec exec = gp0_exec_table.of[words[0] >> 24];
-    gp0_take_whole_packet(words, n, source, last);
-    const int32_t saved_phase = g_exec_phase;
-    g_exec_phase = PSX_EXEC_PHASE_GPU;
-    exec();
-    g_exec_phase = saved_phase;
+    gp0_run_whole_packet(words, n, source, last, gp0_exec_table.of[words[0] >> 24]);
 }
 
 // A run that is one whole packet of n words, found at the idle state; one
 // form per packet length, so that its copy is of a constant size.
 template <int n>
 void run_whole_packet(const uint32_t* words, uint32_t source) {
-    run_packet(words, n, source, source == 0xFFFFFFFFu ? source : source + 4 * (n - 1));
+    run_packet(words, n, source, gp0_last_source(source, n));
 }
 
 using WholeRun = void (*)(const uint32_t* words, uint32_t source);

@@ -32,17 +32,29 @@ __attribute__((always_inline)) inline void gp0_copy_packet(const uint32_t* words
     }
 }
 
-// The packet of n words copied in, leaving the FIFO as its words one by one
-// would (collected = needed, the source notes at the command word `source`
-// and the last word `last`, every word counted); the caller runs it with
-// the execution phase set to the GPU's.
-__attribute__((always_inline)) inline void gp0_take_whole_packet(const uint32_t* words, int n, uint32_t source,
-                                                                 uint32_t last) {
+// The guest address of the last word of n read in a row from `source`
+// (none stays none).
+constexpr uint32_t gp0_last_source(uint32_t source, int n) {
+    return source == 0xFFFFFFFFu ? source : source + 4 * (uint32_t)(n - 1);
+}
+
+// The packet of n words copied in and run by `exec` in the GPU's execution
+// phase, leaving the FIFO as its words one by one would (collected =
+// needed, the source notes at the command word `source` and the last word
+// `last`, every word counted). `exec` takes what it needs of the words
+// before the call: after the copy they would have to be read again.
+template <class Exec>
+__attribute__((always_inline)) inline void gp0_run_whole_packet(const uint32_t* words, int n, uint32_t source,
+                                                                uint32_t last, Exec exec) {
     g_gpu_gp0_words += (uint32_t)n;
     gp0_cmd_source_addr = source;
     gp0_next_source_addr = last;
     gp0_copy_packet(words, n);
     gp0_words_collected = gp0_words_needed = n;
+    const int32_t saved_phase = g_exec_phase;
+    g_exec_phase = PSX_EXEC_PHASE_GPU;
+    exec();
+    g_exec_phase = saved_phase;
 }
 
 }  // namespace gpu

@@ -1019,7 +1019,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
             return _mm256_maskz_permutexvar_epi16(0x5555, _mm256_srlv_epi32(tx, bit), clut);
         };
         // The colour planes, or the flat-lit factors, as values of their
-        // own: held in the arrays the lambda's captures kept them in memory.
+        // own: held in the arrays, the lambdas' captures kept them in memory.
         __m256i cr = flat[0], cg = flat[1], cb = flat[2], dr = cr, dg = cg, db = cb;
         if constexpr (kKind == 1) {
             cr = at[2], cg = at[3], cb = at[4];
