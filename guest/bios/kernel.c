@@ -1,7 +1,8 @@
 /* The kernel of the stand-in BIOS: the calls our guest programs use (TTY
    output, events, exit), the VBlank interrupt service, and the call tables
-   with the console's A0/B0/C0 function numbers. All kernel data lives in
-   BSS outside the kernel window. */
+   with the console's A0/B0/C0 function numbers (ROM code fills the entries
+   it serves after the copy: kv_lib_install). All kernel data lives in BSS
+   outside the kernel window. */
 #include "layout.h"
 
 typedef unsigned int u32;

@@ -1,6 +1,6 @@
 # Kernel entry points: the A0/B0/C0 call dispatchers that the vectors jump
 # to (function number in t1), the exception handler the vector at 0x80
-# names, the exit call, and the entry header and call tables at 0x3000.
+# names, the exit call, and the entry header and call tables at 0x8000.
         .set noreorder
         .set noat
 
@@ -22,10 +22,10 @@
 
         .globl  a0_entry
 a0_entry:
-        CALL_DISPATCH a0_table, 0x40
+        CALL_DISPATCH a0_table, 0xC0
         .globl  b0_entry
 b0_entry:
-        CALL_DISPATCH b0_table, 0x40
+        CALL_DISPATCH b0_table, 0x60
         .globl  c0_entry
 c0_entry:
         CALL_DISPATCH c0_table, 0x20

@@ -111,6 +111,7 @@ void bios_main(void)
     kernel_copy();
     const u32 head = KV_KERNEL_HEADER;
     ((void (*)(void))RAM32(head + 16))(); /* kernel init */
+    kv_lib_install();
     vector_install(0xA0, RAM32(head));
     vector_install(0xB0, RAM32(head + 4));
     vector_install(0xC0, RAM32(head + 8));

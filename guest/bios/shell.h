@@ -32,6 +32,10 @@ u8 cd_data_byte(void);
 /* DMA channel 3: the next `words` words of the data FIFO to RAM at `addr`. */
 int cd_dma(u32 addr, u32 words);
 
+/* ---- the ROM library ---- */
+/* Fills the call-table entries ROM code serves (lib_install.c). */
+void kv_lib_install(void);
+
 /* ---- booting from the disc ---- */
 /* Loads the disc's boot program (SYSTEM.CNF's BOOT line, else PSX.EXE) and
    puts its header words at KV_EXE_HEADER: 1 when loaded, 0 without a disc,

@@ -37,7 +37,7 @@ extern "C" const PsxBiosBackend OpenBIOS_psx_bios_backend;
 
 namespace {
 
-constexpr uint32_t kKernelLo = 0x500, kKernelHi = 0x3500, kKernelRomOff = 0x10000;
+constexpr uint32_t kKernelLo = 0x500, kKernelHi = 0x9000, kKernelRomOff = 0x20000;  // layout.h
 constexpr uint32_t kResults = 0x1F0000;  // the boot program's results
 
 std::vector<uint8_t> read_file(const char* path)
