@@ -365,4 +365,60 @@ TEST(DemoWindow, RewindStepsBackToTheExactStates)
     EXPECT_EQ(info.count, 0u) << "shut down at the end";
 }
 
+// The oldest snapshot the ring offers was taken while the BIOS was still
+// booting; the newest one moments ago. Each must load and run on.
+struct EdgeRewind {
+    int at_frame;
+    int move;                       // far past either end of the strip
+    uint32_t picked = 0, oldest = 0, newest = 0;
+    uint32_t demo_frames_at = 0;    // the demo's own count when loaded
+    uint32_t demo_frames_after = 0; // and 300 frames on
+    bool demo_loaded_at = false;    // the demo was in RAM when loaded
+    bool accepted = false;
+};
+EdgeRewind s_edges[2] = {{40, -100000}, {420, 100000}};
+constexpr int kRunOn = 300;
+
+void edge_rewind_hook()
+{
+    ++s_hook_frame;
+    for (EdgeRewind& e : s_edges) {
+        if (s_hook_frame == e.at_frame) {
+            PsxRewindInfo info{};
+            psx_rewind_get_info(&info);
+            ASSERT_GT(info.count, 1u);
+            e.oldest = psx_rewind_tick_at(0);
+            e.newest = psx_rewind_tick_at(info.count - 1);
+            ASSERT_EQ(psx_rewind_toggle(), 1);
+            psx_rewind_move(e.move);
+            psx_rewind_get_info(&info);
+            e.picked = psx_rewind_tick_at(info.selection);
+            e.accepted = psx_rewind_accept() == 1;
+        } else if (s_hook_frame == e.at_frame + 2) {
+            e.demo_frames_at = DEMO_FIELD(frames);
+            e.demo_loaded_at = DEMO_FIELD(magic) == DEMO_MAGIC;
+        } else if (s_hook_frame == e.at_frame + kRunOn) {
+            e.demo_frames_after = DEMO_FIELD(frames);
+        }
+    }
+}
+
+TEST(DemoWindow, RewindToTheOldestAndTheNewestSnapshotRunsOn)
+{
+    psxtest::TempDir dir("demo");
+    ASSERT_GE(frames_setting(), s_edges[1].at_frame + kRunOn + 5);
+    mod_register_frame_hook(edge_rewind_hook);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    EXPECT_EQ(s_edges[0].picked, s_edges[0].oldest);
+    EXPECT_EQ(s_edges[1].picked, s_edges[1].newest);
+    EXPECT_FALSE(s_edges[0].demo_loaded_at) << "the oldest snapshot was not taken while the BIOS booted";
+    EXPECT_TRUE(s_edges[1].demo_loaded_at);
+    for (const EdgeRewind& e : s_edges) {
+        EXPECT_TRUE(e.accepted) << "at frame " << e.at_frame;
+        // the demo starts, or goes on, counting its frames
+        EXPECT_GT(e.demo_frames_after, e.demo_frames_at + kRunOn / 2) << "after the rewind at frame " << e.at_frame;
+    }
+    EXPECT_EQ(DEMO_FIELD(magic), DEMO_MAGIC);
+}
+
 } // namespace
