@@ -10,6 +10,7 @@
 #include "host/host_frame_neighbours.h"
 #include "host/host_pause.h"
 #include "host/host_window.h"
+#include "host/video_live.h"
 #include "host/video_state.h"
 #include "core/psx_state_hooks.h"
 
@@ -80,6 +81,8 @@ void toggle_fullscreen()
     }
     apply_present_cadence();
     log_present_cadence();
+    // the choice outlives the run
+    psx_video_persist_fullscreen(target);
     nb()->osd_push(target ? "Fullscreen" : "Windowed", 1500);
 }
 

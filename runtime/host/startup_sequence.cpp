@@ -54,6 +54,7 @@
 #include "host/startup_state.h"
 #include "host/sw_present.h"
 #include "host/vblank_frame.h"
+#include "host/video_live.h"
 #include "host/video_state.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
@@ -61,6 +62,10 @@
 #include "psx_timing.h"
 
 namespace fs = std::filesystem;
+
+#ifndef KELVANITE_VERSION
+#define KELVANITE_VERSION "0.0"
+#endif
 
 extern "C" {
 int g_main_argc;
@@ -406,6 +411,14 @@ int run(int argc, char** argv)
     StartupSession& s = s_session;
     const char* argv0 = argc > 0 ? argv[0] : "kelvanite";
 
+    // a question about the program starts nothing
+    if (const int info = command_line_info_request(argc, argv)) {
+        if (info == 1)
+            command_line_print_usage(stdout);
+        else
+            std::printf("kelvanite %s (identity %s)\n", KELVANITE_VERSION, host_build_identity());
+        return 0;
+    }
     // every area's rows first, lowest area first
     psx_runtime_install();
     // the renderer the program asks for unless told otherwise: OpenGL
@@ -453,6 +466,7 @@ int run(int argc, char** argv)
     }
     s.settings_path = s.exe_dir / "settings.toml";
     g_lnch_settings_path = s.settings_path.string();
+    g_overlay_settings_path = s.settings_path.string();
     startup_apply_settings(s);
 
     // 10-11: writable-state folder, game options
@@ -491,7 +505,8 @@ int run(int argc, char** argv)
     if (s.options.window_title) s.window_title = *s.options.window_title;
     if (apply_memcard_dir_option(s, argv0)) return 1;
     const fs::path bios =
-        resolve_bios_for_runtime(s.options.bios_path.c_str(), argv0, s.options.bios_given);
+        resolve_bios_for_runtime(s.options.bios_path.c_str(), argv0, s.options.bios_given,
+                                 s.options.bios_on_command_line);
     if (bios.empty()) {
         std::fprintf(stderr, "kelvanite: no BIOS selected; exiting.\n");
         return 1;

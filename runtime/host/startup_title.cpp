@@ -215,6 +215,7 @@ void startup_apply_settings(StartupSession& s)
     if (u.has_fast_boot) s.fast_boot = u.fast_boot;
     if (u.has_bios_hle) s.bios_hle = u.bios_hle;
     if (u.has_fullscreen) g_fullscreen = u.fullscreen;
+    if (u.has_window_width && u.window_width >= 1) g_video_win_w = u.window_width;
     if (u.has_aspect_ratio) {
         g_video_aspect_num = u.aspect_ratio_width;
         g_video_aspect_den = u.aspect_ratio_height;

@@ -70,5 +70,10 @@ if(TARGET psx_gen_demo_game)
     DEMO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   add_dependencies(test_host_startup_failures kelvanite kelvanite_setup_host demo_disc demo_exe_copy)
   gtest_discover_tests(test_host_startup_failures DISCOVERY_MODE PRE_TEST
-                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests TEST_FILTER -StartupWindow.*)
+  # the game window's cases need an X server of a known size
+  add_test(NAME host_startup_window_xvfb
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                   $<TARGET_FILE:test_host_startup_failures> --gtest_filter=StartupWindow.*
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endif()
