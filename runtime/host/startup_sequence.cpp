@@ -37,6 +37,7 @@
 #include "host/bios_resolution.h"
 #include "host/boot_exe_guard.h"
 #include "host/disc_resolution.h"
+#include "host/host_drive_row.h"
 #include "host/frame_pacing.h"
 #include "host/host_pause.h"
 #include "host/host_players.h"
@@ -552,6 +553,7 @@ int run(int argc, char** argv)
 
     // 28-31: front end, the VBlank callback, netplay
     host_state_rows_install();
+    host_drive_row_install();
     if ((code = startup_bring_up_frontend(s)) != 0) return code;
     gpu_set_vblank_callback(sdl_vblank_present);
     if (s.netplay.enabled) {

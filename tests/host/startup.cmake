@@ -49,6 +49,10 @@ if(TARGET psx_gen_demo_game)
            COMMAND test_host_startup_demo --gtest_filter=DemoWindow.RewindStepsBackToTheExactStates)
   set_tests_properties(host_startup_demo_window_dummy_rewind PROPERTIES ENVIRONMENT
     "SDL_VIDEODRIVER=dummy;PSX_REWIND=1;PSX_REWIND_INTERVAL=1;PSX_FRAME_LIMIT=${rewind_frames};DEMO_FRAMES=${rewind_frames}")
+  add_test(NAME host_startup_demo_window_dummy_no_freeze_dump
+           COMMAND test_host_startup_demo --gtest_filter=DemoWindow.AWindowedRunWritesNoFreezeDump)
+  set_tests_properties(host_startup_demo_window_dummy_no_freeze_dump PROPERTIES ENVIRONMENT
+    "SDL_VIDEODRIVER=dummy;PSX_FRAME_LIMIT=600;DEMO_FRAMES=600")
   add_test(NAME host_startup_demo_window_dummy_rewind_edges
            COMMAND test_host_startup_demo --gtest_filter=DemoWindow.RewindToTheOldestAndTheNewestSnapshotRunsOn)
   set_tests_properties(host_startup_demo_window_dummy_rewind_edges PROPERTIES ENVIRONMENT

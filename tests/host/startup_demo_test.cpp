@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "demo_state.h"
+#include "devices/cdrom.h"
 #include "devices/pad_port.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
@@ -272,6 +273,18 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
     EXPECT_NE(std::count(last.begin(), last.end(), last[0]), std::ptrdiff_t(last.size()));
 }
 
+TEST(DemoWindow, AWindowedRunWritesNoFreezeDump)
+{
+    // the demo waits for VBlank in the kernel between its frames: paced to
+    // the wall clock, for many times the watchdog's two-second window
+    psxtest::TempDir dir("demo");
+    ASSERT_GE(frames_setting(), 600);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "psx_freeze_heartbeat.json")) << "the watchdog did not run";
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string().rfind("psx_freeze_dump_", 0), 0u) << e.path();
+}
+
 TEST(DemoWindow, TheToneReachesTheAudioDevice)
 {
     // SDL's disk audio driver writes what the device plays to a file
@@ -375,6 +388,8 @@ struct EdgeRewind {
     uint32_t demo_frames_after = 0; // and 300 frames on
     bool demo_loaded_at = false;    // the demo was in RAM when loaded
     bool accepted = false;
+    // the drive's post-restore boost: VBlanks left 1, 90 and 181 frames on
+    int32_t boost[3] = {-1, -1, -1};
 };
 EdgeRewind s_edges[2] = {{40, -100000}, {420, 100000}};
 constexpr int kRunOn = 300;
@@ -400,6 +415,9 @@ void edge_rewind_hook()
         } else if (s_hook_frame == e.at_frame + kRunOn) {
             e.demo_frames_after = DEMO_FIELD(frames);
         }
+        const int after[3] = {1, 90, 181};
+        for (int i = 0; i < 3; ++i)
+            if (s_hook_frame == e.at_frame + after[i]) e.boost[i] = cdrom_savestate_boost_vblanks_remaining();
     }
 }
 
@@ -417,6 +435,12 @@ TEST(DemoWindow, RewindToTheOldestAndTheNewestSnapshotRunsOn)
         EXPECT_TRUE(e.accepted) << "at frame " << e.at_frame;
         // the demo starts, or goes on, counting its frames
         EXPECT_GT(e.demo_frames_after, e.demo_frames_at + kRunOn / 2) << "after the rewind at frame " << e.at_frame;
+        // armed by the load, one VBlank off per frame (the load's own frame
+        // and the next one have run when the hook first looks)
+        EXPECT_GE(e.boost[0], 178);
+        EXPECT_LE(e.boost[0], 180);
+        EXPECT_EQ(e.boost[1], e.boost[0] - 89);
+        EXPECT_EQ(e.boost[2], 0);
     }
     EXPECT_EQ(DEMO_FIELD(magic), DEMO_MAGIC);
 }
