@@ -37,7 +37,9 @@
 #include "host/bios_resolution.h"
 #include "host/boot_exe_guard.h"
 #include "host/disc_resolution.h"
+#include "host/disc_tray.h"
 #include "host/host_drive_row.h"
+#include "host/host_volume.h"
 #include "host/frame_pacing.h"
 #include "host/host_pause.h"
 #include "host/host_players.h"
@@ -46,6 +48,7 @@
 #include "host/launcher_bridge.h"
 #include "host/launcher_warning.h"
 #include "host/overlay_setup.h"
+#include "host/menu_host.h"
 #include "host/menu_host_exit.h"
 #include "host/netplay_glue.h"
 #include "host/psx_runtime.h"
@@ -303,6 +306,9 @@ void mount_disc(StartupSession& s)
         const int at = roster_index_for_disc(s.roster, s.disc_path);
         cdrom_disc_roster_set(ptrs.data(), int32_t(ptrs.size()), at >= 0 ? at + 1 : s.disc_index);
     }
+    // a change of disc is remembered in the settings
+    psx_disc_tray_reset_session();
+    menu_host_register_disc_hook(cdrom_disc_selected(), s.disc_path.c_str(), s.settings_path.string().c_str());
     bool pal = false;
     if (!s.disc_path.empty() && cdrom_has_disc()) {
         const KelvaniteV4::DiscIdentity id = KelvaniteV4::identify_disc(s.disc_path, s.serial, s.expected_crc,
@@ -539,6 +545,9 @@ int run(int argc, char** argv)
     if ((code = startup_select_renderer(s)) != 0) return code;
     startup_arm_pgxp(s);
     init_devices(s);
+    // the tray first: the disc's mount hands it the disc-change hook
+    host_disc_tray_row_install();
+    host_volume_row_install();
     mount_disc(s);
     {
         const MemcardSlotConfig slots[2] = {{s.card1.c_str(), s.enable1 ? 1 : 0}, {s.card2.c_str(), s.enable2 ? 1 : 0}};

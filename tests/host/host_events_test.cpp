@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "config/user_settings.h"
+#include "host/host_volume.h"
 #include "host/video_live.h"
 
 using namespace frametest;
@@ -34,6 +35,27 @@ TEST_F(EventsTest, HeldVolumeRepeatsAndHeldFullscreenDoesNot)
     EXPECT_TRUE(drain_host_events());
     EXPECT_EQ(g_fakes.fullscreen_mode, 0);
     EXPECT_EQ(g_fakes.osd, (std::vector<std::string>{"Fullscreen", "Windowed", "Fullscreen change failed"}));
+}
+
+TEST_F(EventsTest, TheVolumeKeysStepTheMasterVolumeTheAudioOutputReads)
+{
+    host_volume_row_install(); // over the fixture's row
+    host_volume_set(100);
+    for (int i = 0; i < 3; ++i) push_key(kKeyVolumeDown);
+    EXPECT_TRUE(drain_host_events());
+    EXPECT_EQ(host_frame_neighbours()->volume_get(), 85);
+    push_key(kKeyVolumeUp);
+    push_key(kKeyVolumeUp, 0, 1);
+    push_key(kKeyVolumeUp, 0, 1);
+    push_key(kKeyVolumeUp, 0, 1);
+    EXPECT_TRUE(drain_host_events());
+    EXPECT_EQ(host_frame_neighbours()->volume_get(), 100) << "held up to the top, no further";
+    host_volume_set(3);
+    push_key(kKeyVolumeDown);
+    EXPECT_TRUE(drain_host_events());
+    EXPECT_EQ(host_volume_get(), 0);
+    EXPECT_TRUE(g_fakes.volume_steps.empty()) << "the fixture's volume was replaced";
+    host_volume_set(100);
 }
 
 TEST_F(EventsTest, AFullscreenSwitchIsWrittenToTheSettings)

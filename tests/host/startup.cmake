@@ -14,6 +14,25 @@ if(TARGET psx_gen_demo_game)
     DEMO_GAME_TOML="${CMAKE_BINARY_DIR}/bin/game.toml")
   add_dependencies(test_host_startup_demo kelvanite demo_disc guest_bios_bundled)
 
+  # a second disc of the demo's title: the same program and a file more
+  set(disc2_tree ${CMAKE_BINARY_DIR}/tests/fixtures/demo_disc2)
+  set(disc2 ${CMAKE_BINARY_DIR}/tests/fixtures/demo_disc2.iso)
+  add_custom_command(OUTPUT ${disc2}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${disc2_tree}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${disc2_tree}
+    COMMAND sh -c "printf 'BOOT = cdrom:\\\\KLVN_000.01;1\\r\\nTCB = 4\\r\\nEVENT = 10\\r\\nSTACK = 801FFF00\\r\\n' > '${disc2_tree}/SYSTEM.CNF'"
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/bin/demo/KLVN_000.01 ${disc2_tree}/
+    COMMAND sh -c "head -c 262144 /dev/zero > '${disc2_tree}/DISC2.DAT'"
+    COMMAND genisoimage -quiet -V KELVANITE_DEMO_2 -sysid PLAYSTATION -o ${disc2} ${disc2_tree}
+    DEPENDS demo_exe_copy
+    COMMENT "The demo title's second disc"
+    VERBATIM)
+  add_custom_target(demo_disc2 DEPENDS ${disc2})
+  add_dependencies(test_host_startup_demo demo_disc2)
+  target_compile_definitions(test_host_startup_demo PRIVATE
+    DEMO_DISC1="${CMAKE_BINARY_DIR}/bin/demo/kelvanite_demo.cue" DEMO_DISC2="${disc2}"
+    DEMO_EXE="${CMAKE_BINARY_DIR}/bin/demo/KLVN_000.01")
+
   set(result ${CMAKE_BINARY_DIR}/tests/startup_demo_native.txt)
   set(frames 240)
   add_test(NAME host_startup_demo_headless
@@ -53,6 +72,10 @@ if(TARGET psx_gen_demo_game)
            COMMAND test_host_startup_demo --gtest_filter=DemoWindow.AWindowedRunWritesNoFreezeDump)
   set_tests_properties(host_startup_demo_window_dummy_no_freeze_dump PROPERTIES ENVIRONMENT
     "SDL_VIDEODRIVER=dummy;PSX_FRAME_LIMIT=600;DEMO_FRAMES=600")
+  add_test(NAME host_startup_demo_window_dummy_two_discs
+           COMMAND test_host_startup_demo --gtest_filter=DemoWindow.CtrlCGoesToTheNextDiscAndBack)
+  set_tests_properties(host_startup_demo_window_dummy_two_discs PROPERTIES ENVIRONMENT
+    "SDL_VIDEODRIVER=dummy;PSX_FRAME_LIMIT=560;DEMO_FRAMES=560")
   add_test(NAME host_startup_demo_window_dummy_rewind_edges
            COMMAND test_host_startup_demo --gtest_filter=DemoWindow.RewindToTheOldestAndTheNewestSnapshotRunsOn)
   set_tests_properties(host_startup_demo_window_dummy_rewind_edges PROPERTIES ENVIRONMENT

@@ -26,6 +26,8 @@
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
 #include "host/bundled_bios.h"
+#include "platform/psx_sdl_events.h"
+#include "host/menu_host.h"
 #include "host/present_shot.h"
 #include "host/startup.h"
 #include "host/startup_state.h"
@@ -62,14 +64,14 @@ int frames_setting()
 // memory cards); the exit code. The test's own folder is current again
 // afterwards: the freeze watchdog goes on rewriting its heartbeat in the
 // current folder after the run, and would race the scratch folder's removal.
-int run_demo(const psxtest::TempDir& dir, bool window)
+int run_demo(const psxtest::TempDir& dir, bool window, const std::string& game_toml = DEMO_GAME_TOML)
 {
     char* here = getcwd(nullptr, 0);
     EXPECT_NE(here, nullptr);
     EXPECT_EQ(chdir(dir.str().c_str()), 0);
     present_shot_set_folder(dir.str().c_str());
     std::vector<std::string> args = {DEMO_PROGRAM, window ? "--hidden-window" : "--headless",
-                                     "--game",     DEMO_GAME_TOML, "--memcard-dir", dir.str()};
+                                     "--game",  game_toml, "--memcard-dir", dir.str()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -301,6 +303,80 @@ TEST(DemoWindow, TheToneReachesTheAudioDevice)
         if (s > 2000 || s < -2000) ++loud;
     }
     EXPECT_GT(loud, 1000u) << "the demo's tone did not reach the device";
+}
+
+// ---- a title with two discs: Ctrl+C changes to the next one ----
+
+struct DiscStep {
+    int press_frame;
+    int selected = -1, has_disc = -1;
+    uint32_t sectors = 0;
+    std::string settings; // settings.toml after the change
+};
+DiscStep s_disc_steps[2] = {{150}, {350}};
+uint32_t s_sectors_before;
+uint32_t s_demo_frames_first, s_demo_frames_last;
+std::filesystem::path s_settings_file;
+constexpr int kLidFrames = 150; // the lid stays open two seconds of guest time
+
+void press_ctrl_c()
+{
+    PsxEvent e{};
+    e.key.type = PSX_EVENT_KEY_DOWN;
+    e.key.key = PSX_KEY_C;
+    e.key.mod = PSX_KMOD_LCTRL;
+    e.key.down = 1;
+    ASSERT_EQ(psx_sdl_push_event(&e), 1);
+}
+
+void disc_hook()
+{
+    ++s_hook_frame;
+    // the settings beside this test program are not ours to write: the
+    // change is remembered in the scratch folder's
+    if (s_hook_frame == 1)
+        menu_host_register_disc_hook(cdrom_disc_selected(), DEMO_DISC1, s_settings_file.string().c_str());
+    if (s_hook_frame == 100) {
+        s_sectors_before = cdrom_mounted_sector_count();
+        s_demo_frames_first = DEMO_FIELD(frames);
+    }
+    for (DiscStep& d : s_disc_steps) {
+        // taken by the next frame's event drain
+        if (s_hook_frame == d.press_frame) press_ctrl_c();
+        if (s_hook_frame == d.press_frame + kLidFrames) {
+            d.selected = cdrom_disc_selected();
+            d.has_disc = cdrom_has_disc();
+            d.sectors = cdrom_mounted_sector_count();
+            d.settings = psxtest::read_text_file(s_settings_file);
+        }
+    }
+    s_demo_frames_last = DEMO_FIELD(frames);
+}
+
+TEST(DemoWindow, CtrlCGoesToTheNextDiscAndBack)
+{
+    // a title listing two discs of the demo
+    psxtest::TempDir dir("demo");
+    std::ofstream(dir / "game.toml") << "[game]\nname = \"Kelvanite Demo\"\nid = \"KLVN-00001\"\nexe = \"" DEMO_EXE
+                                        "\"\ndiscs = [\"" DEMO_DISC1 "\", \"" DEMO_DISC2 "\"]\n[deduzoiler]\nseeds = \"seeds.txt\"\n";
+    s_settings_file = dir / "settings.toml";
+    ASSERT_GE(frames_setting(), s_disc_steps[1].press_frame + kLidFrames + 10);
+    mod_register_frame_hook(disc_hook);
+    ASSERT_EQ(run_demo(dir, true, dir.str("game.toml")), 0);
+
+    ASSERT_GT(s_sectors_before, 0u);
+    const DiscStep& to2 = s_disc_steps[0];
+    EXPECT_EQ(to2.selected, 2);
+    EXPECT_EQ(to2.has_disc, 1) << "the lid closed over the second disc";
+    EXPECT_NE(to2.sectors, s_sectors_before) << "the second disc's image is mounted";
+    EXPECT_NE(to2.settings.find("selected = 2"), std::string::npos) << to2.settings;
+    const DiscStep& to1 = s_disc_steps[1];
+    EXPECT_EQ(to1.selected, 1) << "after the last disc, the first";
+    EXPECT_EQ(to1.has_disc, 1);
+    EXPECT_EQ(to1.sectors, s_sectors_before);
+    EXPECT_NE(to1.settings.find("selected = 1"), std::string::npos) << to1.settings;
+    // the demo ran on through both changes
+    EXPECT_GT(s_demo_frames_last, s_demo_frames_first + 400);
 }
 
 // ---- rewind: stepping back through the demo ----
