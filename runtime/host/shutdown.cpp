@@ -17,6 +17,7 @@
 #include "host/host_window.h"
 #include "host/startup_state.h"
 #include "host/sw_present.h"
+#include "host/sw_present_fmv_hd.h"
 #include "host/vblank_frame.h"
 #include "overlay/autocompile.h"
 #include "overlay/interp_exec.h"
@@ -122,6 +123,7 @@ int startup_finish_session(CPUState& cpu)
     std::fflush(stdout);
     shutdown_runtime();
     gpu_set_vblank_callback(nullptr);
+    sw_present_fmv_hd_shutdown();
     sw_present_shutdown();
     if (PsxSdlWindow* w = host_window()) {
         host_window_set(nullptr);

@@ -9,6 +9,7 @@
 #include "host/host_frame_neighbours.h"
 #include "host/present_ring.h"
 #include "host/sw_present.h"
+#include "host/sw_present_fmv_hd.h"
 #include "host/vblank_frame.h"
 #include "host/video_state.h"
 #include "platform/psx_clock.h"
@@ -74,6 +75,12 @@ bool present_cpu(const GpuDisplayInfo& info, int path, PresentRingEntry* ring, i
         const HostPresentStamp st = present_stamp();
         nb()->gl_present(pic.pixels, pic.width, pic.height, g_video_aa, pic.wide_render ? 0 : fit_flags, &st);
         return true;
+    }
+    if (pic.depth24) {
+        const HostPresentStamp st = present_stamp();
+        if (sw_present_fmv_hd(&pic, &st)) return true;
+    } else {
+        sw_present_fmv_hd_forget();
     }
     return sw_present_picture(&pic) != 0;
 }
