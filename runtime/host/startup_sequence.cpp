@@ -39,6 +39,7 @@
 #include "host/disc_resolution.h"
 #include "host/disc_tray.h"
 #include "host/host_drive_row.h"
+#include "host/host_look.h"
 #include "host/host_volume.h"
 #include "host/frame_pacing.h"
 #include "host/host_pause.h"
@@ -543,6 +544,9 @@ int run(int argc, char** argv)
 
     // 24-27: renderer and GPU, devices, disc, memory cards
     if ((code = startup_select_renderer(s)) != 0) return code;
+    // the title's look with what the mods ask for (none in this build)
+    session_host_look();
+    s.spu_hq = g_audio_spu_hq != 0;
     startup_arm_pgxp(s);
     init_devices(s);
     // the tray first: the disc's mount hands it the disc-change hook

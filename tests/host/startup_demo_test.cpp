@@ -85,7 +85,7 @@ int run_demo(const psxtest::TempDir& dir, bool window, const std::string& game_t
     return code;
 }
 
-// What write_exit_trace must have written for the CPU state the run ended with.
+// What the exit trace must hold for the CPU state the run ended with.
 std::string expected_exit_trace(const CPUState& cpu)
 {
     char line[256];
