@@ -76,6 +76,23 @@ void present_with_clock()
     }
 }
 
+// Draws the texture's src into dst over black with the overlays, keeps it
+// for a pause's redraw and presents.
+void present_texture(PsxSdlTexture* texture, const PsxFRect& src, const PsxFRect& dst)
+{
+    psx_sdl_set_render_draw_color(sdl_renderer, 0, 0, 0, 255);
+    psx_sdl_render_clear(sdl_renderer);
+    psx_sdl_render_texture(sdl_renderer, texture, &src, &dst);
+    nb()->osd_draw_sdl(sdl_renderer);
+    s_sw_hold_src = src;
+    s_sw_hold_dst = dst;
+    s_sw_hold_texture = texture;
+    s_sw_hold_valid = true;
+    latency_ring_mark(2);
+    present_with_clock();
+    latency_ring_mark(3);
+}
+
 // Keeps only the local player's part of each row (netplay split screen).
 void crop_local_view(SwPicture& pic)
 {
@@ -293,17 +310,7 @@ int sw_present_picture(const SwPicture* pic)
         psx_sdl_set_texture_scale_mode(sdl_texture, nearest ? PSX_SCALEMODE_NEAREST : PSX_SCALEMODE_LINEAR);
         s_sw_scale_nearest = nearest;
     }
-    psx_sdl_set_render_draw_color(sdl_renderer, 0, 0, 0, 255);
-    psx_sdl_render_clear(sdl_renderer);
-    psx_sdl_render_texture(sdl_renderer, sdl_texture, &src, &dst);
-    nb()->osd_draw_sdl(sdl_renderer);
-    s_sw_hold_src = src;
-    s_sw_hold_dst = dst;
-    s_sw_hold_texture = sdl_texture;
-    s_sw_hold_valid = true;
-    latency_ring_mark(2);
-    present_with_clock();
-    latency_ring_mark(3);
+    present_texture(sdl_texture, src, dst);
     return 1;
 }
 
@@ -325,17 +332,7 @@ int sw_present_texture_fitted(PsxSdlTexture* texture, int w, int h)
     }
     const PsxFRect src{0, 0, (float)w, (float)h};
     const PsxFRect dst{(area_w - dw) / 2, (area_h - dh) / 2, dw, dh};
-    psx_sdl_set_render_draw_color(sdl_renderer, 0, 0, 0, 255);
-    psx_sdl_render_clear(sdl_renderer);
-    psx_sdl_render_texture(sdl_renderer, texture, &src, &dst);
-    nb()->osd_draw_sdl(sdl_renderer);
-    s_sw_hold_src = src;
-    s_sw_hold_dst = dst;
-    s_sw_hold_texture = texture;
-    s_sw_hold_valid = true;
-    latency_ring_mark(2);
-    present_with_clock();
-    latency_ring_mark(3);
+    present_texture(texture, src, dst);
     return 1;
 }
 

@@ -63,23 +63,18 @@ if(TARGET psx_gen_demo_game)
            COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
                    $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
   set_tests_properties(host_startup_demo_window_xvfb_screenshot PROPERTIES ENVIRONMENT "${xvfb_env}")
-  set(rewind_frames 400)
-  add_test(NAME host_startup_demo_window_dummy_rewind
-           COMMAND test_host_startup_demo --gtest_filter=DemoWindow.RewindStepsBackToTheExactStates)
-  set_tests_properties(host_startup_demo_window_dummy_rewind PROPERTIES ENVIRONMENT
-    "SDL_VIDEODRIVER=dummy;PSX_REWIND=1;PSX_REWIND_INTERVAL=1;PSX_FRAME_LIMIT=${rewind_frames};DEMO_FRAMES=${rewind_frames}")
-  add_test(NAME host_startup_demo_window_dummy_no_freeze_dump
-           COMMAND test_host_startup_demo --gtest_filter=DemoWindow.AWindowedRunWritesNoFreezeDump)
-  set_tests_properties(host_startup_demo_window_dummy_no_freeze_dump PROPERTIES ENVIRONMENT
-    "SDL_VIDEODRIVER=dummy;PSX_FRAME_LIMIT=600;DEMO_FRAMES=600")
-  add_test(NAME host_startup_demo_window_dummy_two_discs
-           COMMAND test_host_startup_demo --gtest_filter=DemoWindow.CtrlCGoesToTheNextDiscAndBack)
-  set_tests_properties(host_startup_demo_window_dummy_two_discs PROPERTIES ENVIRONMENT
-    "SDL_VIDEODRIVER=dummy;PSX_FRAME_LIMIT=560;DEMO_FRAMES=560")
-  add_test(NAME host_startup_demo_window_dummy_rewind_edges
-           COMMAND test_host_startup_demo --gtest_filter=DemoWindow.RewindToTheOldestAndTheNewestSnapshotRunsOn)
-  set_tests_properties(host_startup_demo_window_dummy_rewind_edges PROPERTIES ENVIRONMENT
-    "SDL_VIDEODRIVER=dummy;PSX_REWIND=1;PSX_FRAME_LIMIT=730;DEMO_FRAMES=730")
+  # one case of the demo's window on SDL's dummy video driver: test name,
+  # case, frames, then more settings
+  function(psx_demo_window_case name case frames)
+    add_test(NAME host_startup_demo_window_dummy_${name}
+             COMMAND test_host_startup_demo --gtest_filter=DemoWindow.${case})
+    set(env SDL_VIDEODRIVER=dummy PSX_FRAME_LIMIT=${frames} DEMO_FRAMES=${frames} ${ARGN})
+    set_tests_properties(host_startup_demo_window_dummy_${name} PROPERTIES ENVIRONMENT "${env}")
+  endfunction()
+  psx_demo_window_case(rewind RewindStepsBackToTheExactStates 400 PSX_REWIND=1 PSX_REWIND_INTERVAL=1)
+  psx_demo_window_case(rewind_edges RewindToTheOldestAndTheNewestSnapshotRunsOn 730 PSX_REWIND=1)
+  psx_demo_window_case(no_freeze_dump AWindowedRunWritesNoFreezeDump 600)
+  psx_demo_window_case(two_discs CtrlCGoesToTheNextDiscAndBack 560)
   foreach(case TheScreenshotEqualsTheDisplayedPicture TheToneReachesTheAudioDevice)
     add_test(NAME host_startup_demo_window_dummy_${case}
              COMMAND test_host_startup_demo --gtest_filter=DemoWindow.${case})
