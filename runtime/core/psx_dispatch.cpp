@@ -13,6 +13,7 @@
 #include "core/interrupts.h"
 #include "core/psx_dispatch_chain.h"
 #include "core/psx_game_table.h"
+#include "core/scheduler.h"
 #include "core/traps.h"
 #include "core/diag_sink.h"
 #include "core/mod_hooks.h"

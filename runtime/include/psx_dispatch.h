@@ -76,9 +76,6 @@ typedef struct psx_bios_dispatch_table {
 /* The loop: runs guest code from pc; stop = 0 for the plain loop, else the
    return address at which a host-to-guest call ends. */
 void psx_dispatch_run(const psx_bios_dispatch_table* table, CPUState* ctx, uint32_t pc, uint32_t stop);
-/* 1 when the loop can start at pc (a state resumed there runs on): any
-   word of RAM, or a row of the BIOS table the loop last ran on. */
-int psx_dispatch_resumable(uint32_t pc);
 
 /* ---- registry ---- */
 #define PSX_BIOS_REGISTRY_MAX 8u

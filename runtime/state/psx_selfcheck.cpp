@@ -25,7 +25,6 @@
 #include "gpu/gpu_core.h"
 #include "overlay/overlay_loader.h"
 #include "psx_guest_clock.h"
-#include "psx_dispatch.h"
 #include "psx_memory.h"
 #include "psx_net_pad.h"
 #include "state/boot_state.h"

@@ -15,7 +15,6 @@
 #include "devices/cdrom.h"
 #include "platform/psx_clock.h"
 #include "platform/psx_files.h"
-#include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "state/boot_state.h"
 #include "state/psx_netplay.h"
