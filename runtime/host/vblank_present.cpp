@@ -106,7 +106,10 @@ int vblank_present_picture(void)
     if (gpu_depth24_present_hold_tick()) return 0;
 
     const int height = info.output_height > 0 ? info.output_height : info.visible_height;
-    if (info.disabled || info.width <= 0 || height <= 0) return sw_present_blank(&info);
+    if (info.disabled || info.width <= 0 || height <= 0) {
+        sw_present_fmv_hd_forget(); // no movie frame on a dark display
+        return sw_present_blank(&info);
+    }
     s_disabled_frame_presented = 0;
     s_force_present_after_load = 0;
 
