@@ -98,4 +98,8 @@ if(TARGET psx_gen_demo_game)
            COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
                    $<TARGET_FILE:test_host_startup_failures> --gtest_filter=StartupWindow.*
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(PSX_SANITIZE)
+    # D-Bus keeps an allocation of the X11 path past SDL_Quit (see above)
+    set_tests_properties(host_startup_window_xvfb PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
 endif()
