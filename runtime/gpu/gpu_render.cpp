@@ -4,6 +4,7 @@
 #include "gpu/gpu_render.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "gpu/gr_neighbours.h"
 #include "gpu/sw_renderer.h"
@@ -475,6 +476,26 @@ void gr_vram_upload_commit(int x, int y, int w, int h, const uint16_t* pixels) {
     g_b->vram_transfer_in(x, y, w, h, pixels);
     if (g_gr_textures->active()) hd_note(GR_HD_NOTE_UPLOAD_DONE, x, y, w, h);
     if (g_b->vram_upload_open) g_b->vram_upload_open(0);
+}
+
+int gr_palette_cache_get(GrPaletteCache* out) {
+    if (!g_b->palette_cache_get) {
+        memset(out, 0, sizeof *out);
+        return 0;
+    }
+    g_b->palette_cache_get(out);
+    return 1;
+}
+
+int gr_palette_cache_set(const GrPaletteCache* in) {
+    if (!g_b->palette_cache_set) return 0;
+    g_b->palette_cache_set(in);
+    return 1;
+}
+
+void gr_palette_cache_clear(void) {
+    static const GrPaletteCache kEmpty = {};
+    gr_palette_cache_set(&kEmpty);
 }
 
 void gr_set_draw_area(int left, int top, int right, int bottom) {

@@ -34,6 +34,12 @@ uint32_t sw_perspective_triangle_count(void);
 void sw_set_draw_area(int x1, int y1, int x2, int y2);
 void sw_get_draw_area(int* x1, int* y1, int* x2, int* y2);
 void sw_set_draw_offset(int x, int y);
+/* The palette cache: a textured draw of a 4- or 8-bit page loads its
+   palette from VRAM when the cache holds another palette or depth, and
+   reads its colours from the cache; VRAM writes do not reach the cache
+   until a later load. Init empties it. */
+void sw_palette_cache_get(GrPaletteCache* out);
+void sw_palette_cache_set(const GrPaletteCache* in);
 
 /* Triangles */
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour);
