@@ -281,6 +281,38 @@ TEST_F(GpuPaletteCache, ANewPositionOrDepthLoadsThePaletteAgain) {
     EXPECT_EQ(at(3, 94), 0x7FFF) << "8-bit after 4-bit: loaded from the white row";
 }
 
+// Triangles, sprites and triangles with no area share the one cache: a
+// sprite with another palette between two triangles with the same one
+// makes the second load theirs again, and so does a line-shaped textured
+// triangle (it draws nothing but takes its palette as any textured
+// primitive does).
+TEST_F(GpuPaletteCache, EveryTexturedPrimitiveLoadsIntoTheOneCache) {
+    for (int i = 0; i < 16; ++i) vram[84 * 1024 + 512 + i] = (uint16_t)(0x7C00 | i);  // blue palette at (512, 84)
+    every_form([&](const std::string& form) {
+        auto triangle = [](int y, int cx) {
+            const uint32_t clut = clut_half(cx, 84);
+            gp0({0x25808080u, vtx(0, y), tex(0, 0, clut), vtx(8, y), tex(8, 0, kPage4), vtx(0, y + 4), tex(0, 3)});
+        };
+        gp0({0x01000000u});
+        triangle(120, 0);
+        gp0({0xE1000000u | kPage4, 0x65808080u, vtx(20, 120), tex(0, 0, clut_half(512, 84)), xy(4, 1)});
+        triangle(130, 0);
+        EXPECT_EQ(at(0, 130), 1) << form << ": the triangles' palette again, after the sprite's";
+        EXPECT_EQ(at(20, 120), 0x7C00) << form << ": the sprite's own";
+        // A triangle with no area loads the blue palette; the one after,
+        // with the first palette, loads that again.
+        gp0({0x25808080u, vtx(0, 140), tex(0, 0, clut_half(512, 84)), vtx(4, 140), tex(4, 0, kPage4), vtx(8, 140),
+             tex(8, 0)});
+        triangle(150, 0);
+        EXPECT_EQ(at(0, 150), 1) << form << ": reloaded after the line";
+    });
+    // Drawn over white, the line's palette is what a sprite after it keeps.
+    gp0({0x01000000u, 0x25808080u, vtx(0, 160), tex(0, 0, clut_half(512, 84)), vtx(4, 160), tex(4, 0, kPage4),
+         vtx(8, 160), tex(8, 0), 0x02FFFFFFu, xy(512, 84), xy(16, 1), 0xE1000000u | kPage4, 0x65808080u,
+         vtx(20, 160), tex(0, 0, clut_half(512, 84)), xy(4, 1)});
+    EXPECT_EQ(at(20, 160), 0x7C00) << "the palette the line loaded";
+}
+
 TEST_F(GpuPaletteCache, TexturedTrianglesKeepTheCachedPaletteInEveryForm) {
     // A 4-bit and an 8-bit quad of 8 x 4 pixels as two triangles each (the
     // narrow blocks), their palette row filled between two draws.

@@ -304,12 +304,15 @@ TEST_F(GpuCoreTest, PassCheckpointRestoresTheHash) {
     gp0({0xE1000004u, 0xE3000000u, 0xE4000000u | 500u | (400u << 10)});
     const uint64_t before = gpu_pass_state_hash();
     ASSERT_EQ(gpu_pass_checkpoint_save(), 1);
+    gp0(kPaletteSprite);  // a palette cached
     gp0({0xE1000009u, 0xE5000000u | 33u, 0x60FFFFFFu, vtx(3, 3), xy(5, 5), 0x28000000u, vtx(1, 1)});
     gpu_read_gpustat();
-    gp0(kPaletteSprite);  // a palette cached
     EXPECT_NE(gpu_pass_state_hash(), before);
+    const auto during = save();
+    ASSERT_NE(get32(during, 288), 0u) << "the pass cached a palette";
     ASSERT_EQ(gpu_pass_checkpoint_restore(), 1);
     EXPECT_EQ(gpu_pass_state_hash(), before);
+    EXPECT_EQ(get32(save(), 288), 0u) << "the cache as it was before the pass";
     EXPECT_EQ(gpu_pass_checkpoint_restore(), 0) << "a checkpoint is consumed";
 }
 
