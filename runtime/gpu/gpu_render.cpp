@@ -235,10 +235,12 @@ __attribute__((noinline)) void packet_triangle_any(const GrTriangle* t, int semi
 // nothing to clear, observe or invalidate, and the draw reads none of this
 // file's state: the hints are spent before it, and the back end's packet
 // entry takes the blend with the draw, as the last call.
+inline bool sw_packet_short() { return g_b == &SW_BACKEND && g_gr_textures == &gr_no_textures && !g_live_hints; }
+
 template <TriangleSlot kSlot, bool kTextured>
 __attribute__((always_inline)) inline void packet_triangle(const GrTriangle* t, int semi, int mode,
                                                            SwPacketDraw sw) {
-    if (g_b == &SW_BACKEND && g_gr_textures == &gr_no_textures && !g_live_hints) {
+    if (sw_packet_short()) {
         g_hd_semi = semi;
         g_hd_perspective = 0;
         return sw(t, semi, mode);
@@ -390,8 +392,14 @@ void gr_packet_gouraud_triangle(const GrTriangle* t, int semi, int mode) {
 }
 
 void gr_packet_textured_triangle(const GrTriangle* t, uint32_t colour, int raw, int semi, int mode) {
+    // The software entry takes the factors with the blend and the draw.
+    if (sw_packet_short()) {
+        g_hd_semi = semi;
+        g_hd_perspective = 0;
+        return sw_packet_textured_triangle(t, colour, raw, semi, mode);
+    }
     g_b->set_color_modulation((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF), (int)((colour >> 16) & 0xFF), raw);
-    packet_triangle<&RenderBackend::draw_textured_triangle, true>(t, semi, mode, sw_packet_textured_triangle);
+    packet_triangle_any<&RenderBackend::draw_textured_triangle, true>(t, semi, mode);
 }
 
 void gr_packet_shaded_textured_triangle(const GrTriangle* t, int semi, int mode) {

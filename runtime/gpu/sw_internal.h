@@ -53,6 +53,17 @@ extern int g_uv_lim[4];  // u_min, v_min, u_max, v_max
 // Every writer of those goes through tex_state_changed().
 extern uint64_t g_tex_gen;
 inline void tex_state_changed() { ++g_tex_gen; }
+// The modulation factors of flat-lit textured primitives from 8-bit r, g,
+// b, and the raw flag: sw_set_color_modulation's store.
+inline void modulation_set(int r, int g, int b, int raw) {
+    // GP0 sets the factors with every textured primitive; most keep them.
+    if ((uint8_t)(r >> 3) != g_mod_r || (uint8_t)(g >> 3) != g_mod_g || (uint8_t)(b >> 3) != g_mod_b)
+        tex_state_changed();
+    g_mod_r = (uint8_t)(r >> 3);
+    g_mod_g = (uint8_t)(g >> 3);
+    g_mod_b = (uint8_t)(b >> 3);
+    g_raw_texture = raw;
+}
 // Nonzero where the host has AVX2: small textured triangles then take the
 // eight-lane form in one register; 2 where it has AVX-512 too (F, BW, VL
 // and DQ), for the forms that use its masks. Tests lower it to check the

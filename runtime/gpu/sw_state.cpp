@@ -173,15 +173,7 @@ void sw_set_texture_window(uint32_t word) {
     g_tw_off_y = (word >> 15) & 0x1F;
 }
 
-void sw_set_color_modulation(int r, int g, int b, int raw) {
-    // GP0 sets the factors with every textured primitive; most keep them.
-    if ((uint8_t)(r >> 3) != g_mod_r || (uint8_t)(g >> 3) != g_mod_g || (uint8_t)(b >> 3) != g_mod_b)
-        tex_state_changed();
-    g_mod_r = (uint8_t)(r >> 3);
-    g_mod_g = (uint8_t)(g >> 3);
-    g_mod_b = (uint8_t)(b >> 3);
-    g_raw_texture = raw;
-}
+void sw_set_color_modulation(int r, int g, int b, int raw) { modulation_set(r, g, b, raw); }
 
 void sw_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                              int32_t y2) {
