@@ -397,7 +397,13 @@ struct TexSetup {
     // src.disjoint_box() for a wrap-free source.
     bool apart(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
         if (t.pixels != src.vram) return true;
-        return !(y0 <= page_y1 && y1 >= page_y0 && x0 <= page_x1 && x1 >= page_x0);
+        if (y0 <= page_y1 && y1 >= page_y0 && x0 <= page_x1 && x1 >= page_x0) return false;
+        return true;
+    }
+    // The same out of line, for the small forms' set-up: the inline test
+    // takes registers that their span loops are then short of.
+    __attribute__((noinline)) bool apart_called(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
+        return apart(t, y0, y1, x0, x1);
     }
 };
 
@@ -1216,7 +1222,7 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     if (!tri.all_fit_0_255(g)) return false;
 #if defined(__SSE2__)
     if constexpr (kShaded) {
-        if (narrow && setup.apart(t, tri.first, tri.last, bx0, bx1)) {
+        if (narrow && setup.apart_called(t, tri.first, tri.last, bx0, bx1)) {
             textured_block<kDepth, kMark>(t, tri, pl, bx0, args);
             return true;
         }
@@ -1227,7 +1233,7 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     ShadeSteps shade{};
     const ShadeSteps* steps = nullptr;
     if constexpr (kShade8 && kShaded && !kAsIs) {
-        if (setup.apart(t, tri.first, tri.last, bx0, bx1)) {
+        if (setup.apart_called(t, tri.first, tri.last, bx0, bx1)) {
             shade = shade_steps(pl);
             steps = &shade;
         }
