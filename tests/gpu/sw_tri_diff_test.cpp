@@ -844,6 +844,16 @@ namespace {
 // per triangle (the 4-bit palette's registers) goes stale, and new palette
 // entries in VRAM show only once the palette cache is cleared. Each change
 // in every form the host has.
+// New entries in the fixed cases' palette row, in VRAM (and the
+// reference's): a transparent one among them.
+void new_palette_entries(Reference& r) {
+    for (int i = 0; i < 16; ++i) {
+        const uint16_t c = (uint16_t)(i == 5 ? 0 : 0x8000 | (0x0C63 * i + 7));
+        sw_vram_write(704 + i, 300, c);
+        r.vram[300 * 1024 + 704 + i] = c;
+    }
+}
+
 TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
     struct Change {
         const char* what;
@@ -886,21 +896,10 @@ TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
              r.st.tw_mask_x = 3, r.st.tw_off_x = 1, r.st.tw_mask_y = 2, r.st.tw_off_y = 3;
              sw_set_texture_window(3 | 2 << 5 | 1 << 10 | 3 << 15);
          }},
-        {"palette entries, the cache kept",
-         [](Reference& r) {
-             for (int i = 0; i < 16; ++i) {
-                 const uint16_t c = (uint16_t)(i == 5 ? 0 : 0x8000 | (0x0C63 * i + 7));
-                 sw_vram_write(704 + i, 300, c);
-                 r.vram[300 * 1024 + 704 + i] = c;
-             }
-         }},
+        {"palette entries, the cache kept", new_palette_entries},
         {"palette entries, the cache cleared",
          [](Reference& r) {
-             for (int i = 0; i < 16; ++i) {
-                 const uint16_t c = (uint16_t)(i == 5 ? 0 : 0x8000 | (0x0C63 * i + 7));
-                 sw_vram_write(704 + i, 300, c);
-                 r.vram[300 * 1024 + 704 + i] = c;
-             }
+             new_palette_entries(r);
              const GrPaletteCache empty{};
              sw_palette_cache_set(&empty);
              r.pal_depth = -1;
