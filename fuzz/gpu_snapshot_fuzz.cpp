@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr size_t kHoldWord = 280;
-constexpr size_t kRegisterBytes = 288;
+// A record of the registers alone: the presentation words (the hold word
+// second) at its end, where the whole record has its palette cache.
+constexpr size_t kRegisterBytes = 288, kPalette = 276;
 
 uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
@@ -37,13 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return 0;
     }
-    // The registers alone re-save with an empty palette cache after them.
+    // The registers alone re-save with an empty palette cache before their
+    // presentation words.
     std::vector<uint8_t> expect(data, data + record);
-    expect.resize(n, 0);
-    const uint32_t hold = get32(data + kHoldWord);
+    if (record == kRegisterBytes) expect.insert(expect.begin() + kPalette, n - kRegisterBytes, 0);
+    const size_t hold_at = n - 8;
+    const uint32_t hold = get32(expect.data() + hold_at);
     const uint32_t skip = (hold & 0x200u) ? (hold >> 8) & 1 : ((hold & 0x1FFu) ? 1 : 0);
     const uint32_t marked = (hold & 0xFFu) | skip << 8 | 0x200u;
-    for (int i = 0; i < 4; ++i) expect[kHoldWord + i] = (uint8_t)(marked >> (8 * i));
+    for (int i = 0; i < 4; ++i) expect[hold_at + i] = (uint8_t)(marked >> (8 * i));
     if (after != expect) {
         size_t at = 0;
         while (after[at] == expect[at]) ++at;

@@ -1,8 +1,10 @@
 // The GPU's register state as one fixed little-endian record (save-state
-// section, netplay digests, render-pass checkpoints): the registers in 288
-// bytes, then the palette cache; its co-simulation text form and the
-// render-pass checkpoint and hash. A record of the registers alone, as
-// older states hold, still loads, with the palette cache empty.
+// section, netplay digests, render-pass checkpoints): the registers, the
+// palette cache, and last the three 24-bit presentation words (which the
+// netplay digest leaves out as the record's last 12 bytes); its
+// co-simulation text form and the render-pass checkpoint and hash. A
+// record of the registers alone (288 bytes, the presentation words at its
+// end), as older states hold, still loads, with the palette cache empty.
 #include <stdio.h>
 #include <string.h>
 
@@ -163,6 +165,7 @@ template <class F> void visit(Io& io, F&& named) {
 #undef U16
 #undef P32
 #undef P16
+    visit_palette(io);
     io.u32(s_d24_upload_x1);
     uint32_t hold = ((uint32_t)s_d24_present_hold & 0xFF) | ((uint32_t)(s_d24_present_skip & 1) << 8) | 0x200u;
     hold = io.raw(hold, 4);
@@ -171,7 +174,6 @@ template <class F> void visit(Io& io, F&& named) {
         s_d24_present_skip = (hold & 0x200u) ? (int32_t)((hold >> 8) & 1) : ((hold & 0x1FFu) ? 1 : 0);
     }
     io.u32(s_d24_prev_disp_h);
-    visit_palette(io);
     if (io.mode == Io::Read && io.ok) {
         if (packed.defined())
             packed.unpack();

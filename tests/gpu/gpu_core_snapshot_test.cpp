@@ -33,6 +33,11 @@ uint32_t get32(const std::vector<uint8_t>& r, size_t off) {
     return v;
 }
 
+// The palette cache's word after the registers, its entries after it; the
+// three 24-bit presentation words end the record (the hold word second).
+constexpr size_t kPaletteWord = 276, kEntries = 280;
+size_t hold_word(const std::vector<uint8_t>& r) { return r.size() - 8; }
+
 // A 4-bit page at x 512 whose first texels are indices 0..15, and a sprite
 // of them with its palette at (64, 100).
 constexpr uint32_t kClut64_100 = (100u << 6) | (64u / 16);
@@ -59,17 +64,17 @@ TEST_F(GpuCoreTest, RecordLayout) {
     EXPECT_EQ(get32(r, 208), 2u);
     EXPECT_EQ(get32(r, 212), 5u);
     EXPECT_EQ(get32(r, 220), 0x800A0000u) << "gp0_cmd_source_addr";
-    EXPECT_EQ(get32(r, 280) & 0x200u, 0x200u) << "hold word marker";
-    EXPECT_EQ(get32(r, 288), 0u) << "no palette cached after a reset";
+    EXPECT_EQ(get32(r, hold_word(r)) & 0x200u, 0x200u) << "hold word marker";
+    EXPECT_EQ(get32(r, kPaletteWord), 0u) << "no palette cached after a reset";
     // The palette cache after a 4-bit sprite: its word, then the entries.
     gp1({0x01000000u});  // the quad's words dropped
     gp0({0xE1000000u, 0xE3000000u, 0xE4000000u | 1023u | (511u << 10)});
     set_palette_page();
     gp0(kPaletteSprite);
     const auto p = save();
-    EXPECT_EQ(get32(p, 288), 1u | (64u << 2) | (100u << 12)) << "4-bit palette at (64, 100)";
-    EXPECT_EQ(p[292] | (p[293] << 8), 0x0421);
-    EXPECT_EQ(p[322] | (p[323] << 8), 0x0421 * 16) << "entry 15";
+    EXPECT_EQ(get32(p, kPaletteWord), 1u | (64u << 2) | (100u << 12)) << "4-bit palette at (64, 100)";
+    EXPECT_EQ(p[kEntries] | (p[kEntries + 1] << 8), 0x0421);
+    EXPECT_EQ(p[kEntries + 30] | (p[kEntries + 31] << 8), 0x0421 * 16) << "entry 15";
 }
 
 // Save in the middle of each kind of stream, finish it, and compare with
@@ -163,15 +168,20 @@ TEST_F(GpuCoreTest, RegistersAloneLoadWithThePaletteCacheEmpty) {
     set_palette_page();
     gp0(kPaletteSprite);
     const auto full = save();
-    ASSERT_NE(get32(full, 288), 0u);
+    ASSERT_NE(get32(full, kPaletteWord), 0u);
     gp0({0x02FFFFFFu, xy(64, 100), xy(16, 1)});  // the palette row white
     gp0({0xE5000000u | 7u});
-    const std::vector<uint8_t> old(full.begin(), full.begin() + 288);
+    // The registers, then the presentation words, without the cache.
+    std::vector<uint8_t> old(full.begin(), full.begin() + kPaletteWord);
+    old.insert(old.end(), full.end() - 12, full.end());
+    ASSERT_EQ(old.size(), 288u);
     EXPECT_EQ(gpu_snapshot_validate(old.data(), old.size()), 1);
     ASSERT_EQ(gpu_snapshot_read(old.data(), old.size()), 1);
     const auto loaded = save();
-    EXPECT_TRUE(std::equal(old.begin(), old.end(), loaded.begin())) << "the registers as the record has them";
-    EXPECT_EQ(get32(loaded, 288), 0u) << "no palette cached";
+    EXPECT_TRUE(std::equal(old.begin(), old.begin() + kPaletteWord, loaded.begin()) &&
+                std::equal(old.end() - 12, old.end(), loaded.end() - 12))
+        << "the registers as the record has them";
+    EXPECT_EQ(get32(loaded, kPaletteWord), 0u) << "no palette cached";
     gp0({0x65808080u, vtx(200, 310), (kClut64_100 << 16), xy(16, 1)});
     EXPECT_EQ(vram[310 * 1024 + 200], 0x7FFFu) << "the palette loaded anew, from the white row";
 }
@@ -215,8 +225,8 @@ const Corruption kCorruptions[] = {
     {"polyline vertex x 2^31-1", [](std::vector<uint8_t>& r) {
          put32(r, 140, 3); put32(r, 240, 1); put32(r, 226, 0x7FFFFFFFu); }},
     {"polyline vertex y -2049", [](std::vector<uint8_t>& r) { put32(r, 230, (uint32_t)-2049); }},
-    {"24-bit upload edge 1025", [](std::vector<uint8_t>& r) { put32(r, 276, 1025); }},
-    {"24-bit display height negative", [](std::vector<uint8_t>& r) { put32(r, 284, 0xFFFFFFFFu); }},
+    {"24-bit upload edge 1025", [](std::vector<uint8_t>& r) { put32(r, r.size() - 12, 1025); }},
+    {"24-bit display height negative", [](std::vector<uint8_t>& r) { put32(r, r.size() - 4, 0xFFFFFFFFu); }},
     // Only a command GP0 collects, with its own length, can be half-received.
     {"collecting 5 words of a 4-word command", [](std::vector<uint8_t>& r) { put32(r, 212, 5); }},
     {"collecting a polyline command", [](std::vector<uint8_t>& r) { put32(r, 144, 0x48000000u); }},
@@ -227,8 +237,8 @@ const Corruption kCorruptions[] = {
     {"polyline blending word above bit 25", [](std::vector<uint8_t>& r) { put32(r, 236, 1u << 26); }},
     {"polyline blending word bit 1", [](std::vector<uint8_t>& r) { put32(r, 236, 2); }},
     // The palette cache's word: no bits above the row, none without a palette.
-    {"palette word bit 21", [](std::vector<uint8_t>& r) { put32(r, 288, 1u | (1u << 21)); }},
-    {"palette position without a palette", [](std::vector<uint8_t>& r) { put32(r, 288, 64u << 2); }},
+    {"palette word bit 21", [](std::vector<uint8_t>& r) { put32(r, kPaletteWord, 1u | (1u << 21)); }},
+    {"palette position without a palette", [](std::vector<uint8_t>& r) { put32(r, kPaletteWord, 64u << 2); }},
 };
 
 // The extremes GP0/GP1 reach load: offsets -1024 and 1023, a polyline
@@ -278,10 +288,12 @@ TEST_F(GpuCoreTest, HoldWordForms) {
     } const rows[] = {{0x00000003u, 1}, {0x00000203u, 0}, {0x00000303u, 1}, {0x00000000u, 0}, {0x00000100u, 1}};
     for (const auto& r : rows) {
         auto rec = base;
-        put32(rec, 280, r.word);
+        put32(rec, hold_word(rec), r.word);
         ASSERT_EQ(gpu_snapshot_read(rec.data(), rec.size()), 1);
         EXPECT_EQ(gpu_depth24_present_hold_tick(), r.skip) << std::hex << r.word;
-        EXPECT_EQ(get32(save(), 280), (r.word & 0xFFu) | ((uint32_t)r.skip << 8) | 0x200u) << std::hex << r.word;
+        const auto saved = save();
+        EXPECT_EQ(get32(saved, hold_word(saved)), (r.word & 0xFFu) | ((uint32_t)r.skip << 8) | 0x200u)
+            << std::hex << r.word;
     }
 }
 
@@ -309,10 +321,10 @@ TEST_F(GpuCoreTest, PassCheckpointRestoresTheHash) {
     gpu_read_gpustat();
     EXPECT_NE(gpu_pass_state_hash(), before);
     const auto during = save();
-    ASSERT_NE(get32(during, 288), 0u) << "the pass cached a palette";
+    ASSERT_NE(get32(during, kPaletteWord), 0u) << "the pass cached a palette";
     ASSERT_EQ(gpu_pass_checkpoint_restore(), 1);
     EXPECT_EQ(gpu_pass_state_hash(), before);
-    EXPECT_EQ(get32(save(), 288), 0u) << "the cache as it was before the pass";
+    EXPECT_EQ(get32(save(), kPaletteWord), 0u) << "the cache as it was before the pass";
     EXPECT_EQ(gpu_pass_checkpoint_restore(), 0) << "a checkpoint is consumed";
 }
 
