@@ -117,17 +117,12 @@ __attribute__((noinline)) void draw_filtered(const GrTriangle* g) {
     draw_every_target<kDraw>(g);
 }
 
-// A line: nothing drawn, but its palette is loaded as any textured draw's.
-__attribute__((noinline)) void textured_line(const GrTriangle* g) {
-    palette_use(g->clut_x, g->clut_y, g->texpage);
-    consume_hints();
-}
-
-// A textured kind: nothing for a line, the filter's texel limits first.
+// A textured kind: nothing for a line (which takes no palette either), the
+// filter's texel limits first.
 template <TriangleDraw kDraw>
 __attribute__((always_inline)) inline void draw_textured_targets(const GrTriangle* g) {
     const int *xs = g->x, *ys = g->y;
-    if (collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) return textured_line(g);
+    if (collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) return consume_hints();
     if (g_texture_filter) return draw_filtered<kDraw>(g);
     draw_targets<kDraw>(g);
 }

@@ -281,11 +281,10 @@ TEST_F(GpuPaletteCache, ANewPositionOrDepthLoadsThePaletteAgain) {
     EXPECT_EQ(at(3, 94), 0x7FFF) << "8-bit after 4-bit: loaded from the white row";
 }
 
-// Triangles, sprites and triangles with no area share the one cache: a
-// sprite with another palette between two triangles with the same one
-// makes the second load theirs again, and so does a line-shaped textured
-// triangle (it draws nothing but takes its palette as any textured
-// primitive does).
+// Triangles and sprites share the one cache: a sprite with another
+// palette between two triangles with the same one makes the second load
+// theirs again. A line-shaped textured triangle draws nothing and takes no
+// palette.
 TEST_F(GpuPaletteCache, EveryTexturedPrimitiveLoadsIntoTheOneCache) {
     for (int i = 0; i < 16; ++i) vram[84 * 1024 + 512 + i] = (uint16_t)(0x7C00 | i);  // blue palette at (512, 84)
     every_form([&](const std::string& form) {
@@ -299,18 +298,13 @@ TEST_F(GpuPaletteCache, EveryTexturedPrimitiveLoadsIntoTheOneCache) {
         triangle(130, 0);
         EXPECT_EQ(at(0, 130), 1) << form << ": the triangles' palette again, after the sprite's";
         EXPECT_EQ(at(20, 120), 0x7C00) << form << ": the sprite's own";
-        // A triangle with no area loads the blue palette; the one after,
-        // with the first palette, loads that again.
-        gp0({0x25808080u, vtx(0, 140), tex(0, 0, clut_half(512, 84)), vtx(4, 140), tex(4, 0, kPage4), vtx(8, 140),
-             tex(8, 0)});
-        triangle(150, 0);
-        EXPECT_EQ(at(0, 150), 1) << form << ": reloaded after the line";
     });
-    // Drawn over white, the line's palette is what a sprite after it keeps.
+    // A line with the blue palette, its row filled white, then a sprite
+    // with it: loaded by the sprite, white.
     gp0({0x01000000u, 0x25808080u, vtx(0, 160), tex(0, 0, clut_half(512, 84)), vtx(4, 160), tex(4, 0, kPage4),
          vtx(8, 160), tex(8, 0), 0x02FFFFFFu, xy(512, 84), xy(16, 1), 0xE1000000u | kPage4, 0x65808080u,
          vtx(20, 160), tex(0, 0, clut_half(512, 84)), xy(4, 1)});
-    EXPECT_EQ(at(20, 160), 0x7C00) << "the palette the line loaded";
+    EXPECT_EQ(at(20, 160), 0x7FFF) << "the line took no palette";
 }
 
 TEST_F(GpuPaletteCache, TexturedTrianglesKeepTheCachedPaletteInEveryForm) {

@@ -194,11 +194,12 @@ struct Reference {
     static int round16(int64_t v) { return v >= 0 ? (int)((v + 0x8000) >> 16) : -(int)((0x8000 - v) >> 16); }
 
     // Native, then high-resolution, then wide target.
+    // A line-shaped textured triangle draws nothing and takes no palette.
     void draw(const RefPrim& p) {
-        if (p.kind >= RefPrim::kTextured) use_palette(p);
         if (p.kind >= RefPrim::kTextured &&
             (int64_t)(p.xs[1] - p.xs[0]) * (p.ys[2] - p.ys[0]) == (int64_t)(p.xs[2] - p.xs[0]) * (p.ys[1] - p.ys[0]))
             return;
+        if (p.kind >= RefPrim::kTextured) use_palette(p);
         raster(RefTarget{vram.data(), 1024, 512, st.clip[0], st.clip[1], st.clip[2], st.clip[3]}, p, p.xs, p.ys);
         const int s = st.scale;
         int mx[3], my[3];
