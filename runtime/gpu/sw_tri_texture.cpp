@@ -740,7 +740,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const TexSetup& setup, uint16_t set_bit) {
     const uint16_t* page = setup.args.page;
-    const uint16_t* clut = setup.args.clut;
+    const uint16_t* clut = g_palette.entries;
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
     // Flat-lit factors, the same for every pixel, in the upper halves
     // where the modulation's multiply-add takes them.
@@ -966,7 +966,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
     // Modulated texels by byte offsets, as textured_block_avx2 has them.
     constexpr bool kBytes = kKind != 0;
     const uint16_t* page = setup.args.page;
-    const __m256i clut = _mm256_loadu_si256((const __m256i*)setup.args.clut);
+    const __m256i clut = _mm256_load_si256((const __m256i*)g_palette.entries);
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
     const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r << 16), _mm256_set1_epi32(g_mod_g << 16),
                              _mm256_set1_epi32(g_mod_b << 16)};
