@@ -96,7 +96,7 @@ void sw_renderer_init(uint16_t* vram) {
     g_raw_texture = 0;
     g_texture_filter_req = 0;
     g_texture_filter = 0;
-    g_palette.depth = -1;
+    g_palette = PaletteCache{{}, 0, -1};
     tex_state_changed();
     native_changed();
 }
