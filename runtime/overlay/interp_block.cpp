@@ -3,7 +3,11 @@
 #include "overlay/interp_block.h"
 
 #include "config/psx_switches.h"
+#include "core/psx_dispatch_chain.h"
+#include "overlay/guest_spans.h"
 #include "overlay/interp_calls.h"
+#include "overlay/interp_dispatch.h"
+#include "overlay/overlay_loader.h"
 #include "overlay/overlay_loader_internal.h"
 
 InterpBlock g_interp_blocks[INTERP_BLOCK_ROWS];
@@ -204,6 +208,52 @@ inline __attribute__((always_inline)) bool load_commits(CPUState* cpu, InterpPla
     return true;
 }
 
+// Whether a charge takes the batch's own rules alone: unscaled time,
+// nothing attached, plain stepping, outside a device service and a
+// translated function's deferred batch.
+inline __attribute__((always_inline)) bool clock_charges_plain(void) {
+    return g_psx_gcs_recip_q16 == 0x10000u &&
+           ((uint32_t)(g_psx_cyc_local_acc != 0) | g_event_step_conservative | (uint32_t)g_ls_replay_active |
+            psx_in_device_service) == 0 &&
+           g_psx_cyc_bb_defer <= 0;
+}
+
+// A byte load from RAM timed as the owed run's charge and then
+// psx_cyc_ram_load_keep with the wait at once time it, when the clock
+// charges plainly and none of it reaches a device event: the run's steps,
+// the load's step and its wait all go into the clock, which leaves the
+// batch empty (its limit cleared) when anything was charged before the
+// wait. Else false, nothing done.
+inline __attribute__((always_inline)) bool byte_load_quiet(CPUState* cpu, InterpPlainRun& run, uint32_t rs,
+                                                           uint32_t rt) {
+    if (g_psx_load_delay <= 0 || !clock_charges_plain()) return false;
+    const uint32_t before = g_psx_cyc_batch + (run.mask != 0 ? run.c : 0u);
+    const uint64_t now = psx_cycle_count;
+    constexpr uint32_t kMost = 1u + 7u; // a charged step and the wait with no load outstanding
+    if (now + before + kMost >= psx_next_service_cycle) return false;
+    interp_plain_flush(cpu, run);
+    uint8_t* const st = cpu->load_stall;
+    const uint32_t slot = cpu->load_stall_slot;
+    uint32_t charged = before;
+    if (st[slot] > 0) st[slot]--;
+    else charged++;
+    if (rs != 0) st[rs] = 0; // (a byte load leaves entry 0 alone)
+    const uint32_t p = cpu->pending_load_reg;
+    const bool same = p == rt;
+    st[same ? 0 : p] = (uint8_t)cpu->pending_load_delay;
+    cpu->last_load_reg = (uint8_t)(same ? 0 : p);
+    st[same ? slot : (slot | (p & 0x1Fu))] = 0;
+    cpu->load_stall_slot = 0;
+    cpu->pending_load_delay = 5;
+    if (charged != 0) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+    }
+    psx_cycle_count = now + charged + (p == PSX_CPU_NO_LOAD_REG ? 7u : 5u);
+    cpu->pending_load_reg = (uint8_t)rt;
+    return true;
+}
+
 // A load's commit step starting the owed run (interp_plain_commit_load),
 // the state part out of line so the handlers' hot values keep their host
 // registers; false, nothing done, where it does not apply.
@@ -241,6 +291,7 @@ constexpr uint32_t kBodyByte = 16u;                        // (with the load gro
 constexpr uint32_t kBodyChainKnown = 32u, kBodyChain = 64u; // nothing the chain's static checks refuse
 constexpr uint32_t kBodyQuietKnown = 128u, kBodyQuiet = 256u; // the interrupt check's state part is quiet
 constexpr uint32_t kBodyRoom = 512u; // (with the chain group) an empty batch's room is its gap's
+constexpr uint32_t kBodyCleanKnown = 1024u, kBodyClean = 2048u; // the clean page's round trip hands back
 
 inline __attribute__((always_inline)) uint32_t body_store(const CPUState* cpu) {
     return kBodyStoreKnown | (psx_store_plain_now(cpu) ? kBodyStore : 0u);
@@ -289,15 +340,31 @@ inline __attribute__((always_inline)) uint32_t body_get(InterpBody& body, const 
     return body.bits;
 }
 
-// Whether a charge takes the batch's own rules alone: unscaled time,
-// nothing attached, plain stepping, outside a device service and a
-// translated function's deferred batch.
-inline __attribute__((always_inline)) bool clock_charges_plain(void) {
-    return g_psx_gcs_recip_q16 == 0x10000u &&
-           ((uint32_t)(g_psx_cyc_local_acc != 0) | g_event_step_conservative | (uint32_t)g_ls_replay_active |
-            psx_in_device_service) == 0 &&
-           g_psx_cyc_bb_defer <= 0;
+// What the round trip through the dispatch loop from a branch to any PC of
+// the chain's clean page of game text would find besides the target's own
+// flags, in the order it looks: no game start to mark, no fingerprint log,
+// the decoded flags of the registered table, no guest span on the page, and
+// no stage, override, shell window or table row of the loop there. Only
+// other code changes these (a service, a hook, a general step).
+__attribute__((noinline)) uint32_t body_clean(const InterpChain& ch) {
+    const uint32_t lo = ch.page << 12;
+    const bool span = g_guest_span_hi != 0 && g_guest_span_lo < lo + 0x1000u && lo < g_guest_span_hi;
+    return kBodyCleanKnown | (g_psx_game_start_armed == 0 && !overlay_fp_enabled() && !span &&
+                                      g_interp_decoded_table_gen == psx_game_table_generation() &&
+                                      psx_dispatch_chain_page_ok(ch.table, ch.page)
+                                  ? kBodyClean
+                                  : 0u);
 }
+inline __attribute__((always_inline)) bool clean_holds(InterpBody& body, const InterpChain& ch) {
+    const uint32_t now = g_psx_service_epoch;
+    if (body.epoch != now) {
+        body.bits = 0;
+        body.epoch = now;
+    }
+    if (!(body.bits & kBodyCleanKnown)) body.bits |= body_clean(ch);
+    return (body.bits & kBodyClean) != 0;
+}
+
 
 // The interrupt check of dirty_ram_pump_boundary at pc when it can only end
 // quiet: not checked at pc in this cycle, time running, the batch going into
@@ -349,14 +416,18 @@ inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpC
     if (!again) {
         const uint32_t dm = interp_masked_phys(target);
         if (target == 0 || (target & 0x1FFFFFFFu) != dm || (dm >> 12) != ch.page || dm < 0x10000u) return false;
+        if (ch.table && (dm < ch.text_lo || dm >= ch.text_hi)) return false;
     }
     if (ch.gen != g_dirty_ram_code_gen) return false;
     if (((ch.i + total) & 4095u) == 0 || total >= budget) return false;
     if (!(body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyChain)) return false;
+    if (ch.table && !clean_holds(body, ch)) return false;
     const uint32_t w = again ? word_at(ram, 0) : interp_fetch(target);
     const uint8_t flags = again && w == first.word ? first.flags : interp_decoded(target, w).flags;
-    if (flags & INTERP_F_FN_ENTRY) return false;
+    // the loop offers an entry (or an alias of one) to its translated code
+    if (flags & (ch.table ? INTERP_F_FN_ENTRY | INTERP_F_SEG_ALIAS : INTERP_F_FN_ENTRY)) return false;
     if (!pump_quiet(cpu, body, target)) return false;
+    if (ch.table) g_dirty_ram_chained++;
     *word = w;
     return true;
 }
@@ -615,7 +686,8 @@ after_call:
         if (!(bits & kBodyLoad) || !psx_ram_plain(address)) goto op_other;                                             \
         const bool byte = KIND <= INTERP_K_LBU;                                                                        \
         if (byte && !(bits & kBodyByte)) goto op_other;                                                                \
-        const bool joined = !byte && (load_commits(cpu, run, e) || load_joins(cpu, run, e->rs, e->rt));                \
+        const bool joined = byte ? byte_load_quiet(cpu, run, e->rs, e->rt)                                            \
+                                 : load_commits(cpu, run, e) || load_joins(cpu, run, e->rs, e->rt);                    \
         if (!joined) {                                                                                                 \
             interp_plain_flush(cpu, run);                                                                              \
             const uint32_t mask = 1u << e->rs;                                                                         \
@@ -636,7 +708,7 @@ after_call:
         r[0] = 0;                                                                                                      \
         g_dirty_ram_insns_run++;                                                                                       \
         ++e;                                                                                                           \
-        /* a joined load charged nothing: no other code ran */                                                         \
+        /* a joined load (or a quiet byte load) ran no other code */                                                   \
         if (!joined) INTERP_AFTER_CALL();                                                                              \
         INTERP_DISPATCH_WARM();                                                                                        \
     }
