@@ -14,6 +14,15 @@ InterpBlock g_interp_blocks[INTERP_BLOCK_ROWS];
 
 namespace {
 
+// Stretches of warm running: a new one starts with each run, after any
+// instruction that took the general fast step (a bus access may write RAM,
+// clear executed marks or run devices) and after a block that ran cold (its
+// fetches may refill cache lines other blocks' words share). Inside one, and
+// in one service epoch, nothing but those can have changed what made a
+// block of the page warm: warm stores never land on a page with executed
+// code, and a warm instruction fetches nothing.
+uint64_t s_warm_seq = 0;
+
 inline bool seq_kind(uint32_t kind) { return kind != INTERP_K_GENERAL && kind < INTERP_K_FIRST_BRANCH; }
 
 // Set in InterpBlock::branch's place when no control transfer follows and
@@ -66,6 +75,7 @@ void build(InterpBlock& b, uint32_t pc, uint32_t word) {
 // transfer's or that one, with no count of its own).
 void build_block(InterpBlock& b, uint32_t pc, uint32_t word) {
     build(b, pc, word);
+    b.warm_seq = 0;
     const uint32_t count = b.n + (b.branch == 1 ? 2u : 0u);
     for (uint32_t i = 0; i < count; ++i) b.words[i] = b.ops[i].word;
     if (b.branch != 1 && b.n != 0) b.ops[b.n].kind = INTERP_K_GENERAL; // (ops[0] stays whole for the start test)
@@ -447,6 +457,7 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
     uint32_t total = 0;        // instructions of the blocks chained before this one
     bool still_warm = false;   // chained back to the start of a block that ran warm throughout
     InterpBody body;
+    uint64_t seq = ++s_warm_seq; // this stretch of warm running
 restart:
     const uint32_t start = at.d;
     InterpBlock& b = g_interp_blocks[(start >> 2) & (INTERP_BLOCK_ROWS - 1)];
@@ -528,9 +539,16 @@ restart:
     // by one.
     // Only a whole block (not cut by the caller's limits) runs warm.
     uint32_t words_n = limit + (branch ? 2u : 0u);
-    bool warm = limit == b.n && branch == (b.branch == 1) &&
-                (still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, words_n)) &&
-                words_match(b.words, ram, words_n);
+    const bool whole = limit == b.n && branch == (b.branch == 1);
+    bool warm = whole && b.warm_seq == seq && b.warm_epoch == g_psx_service_epoch;
+    if (!warm) {
+        warm = whole && (still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, words_n)) &&
+               words_match(b.words, ram, words_n);
+        if (warm) {
+            b.warm_seq = seq;
+            b.warm_epoch = g_psx_service_epoch;
+        }
+    }
     uint32_t words_epoch = g_psx_service_epoch; // the service epoch they were compared in
 
 // not warm: the next instruction, its word compared with RAM, by the
@@ -798,6 +816,7 @@ op_other:
     // bus access may run any device code
     off = INTERP_OFF(); // (a warm handler's e; the cold dispatch's agrees with off)
     body.bits = 0;
+    seq = ++s_warm_seq;
     interp_plain_flush(cpu, run);
     if (interp_fast_seq(cpu, start + off, *e) != 0) goto done; // a fault: the general path raises it
     g_dirty_ram_insns_run++;
@@ -883,6 +902,7 @@ transfer:
     {
         const uint32_t target = br_target;
         const InterpDecoded& slot = e[1];
+        if (!warm) seq = ++s_warm_seq; // the block's fetches may have refilled lines
         // neither the branch nor a register-only delay slot reads the clock:
         // their steps join the owed run, charged before control moves on
         if (!warm) interp_fast_owed_step(cpu, pc, *e, run);
@@ -899,6 +919,7 @@ transfer:
         } else {
             interp_plain_flush(cpu, run);
             body.bits = 0; // a bus access may run any device code
+            seq = ++s_warm_seq;
             if (interp_fast_seq(cpu, pc + 4u, slot) == 0) g_dirty_ram_insns_run++;
             else exception = interp_run_delay_slot(cpu, pc + 4u);
         }
