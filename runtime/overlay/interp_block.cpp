@@ -272,6 +272,16 @@ __attribute__((noinline)) uint64_t commit_load_out(CPUState* cpu) {
     const uint32_t cap = interp_plain_commit_load(cpu, &limit);
     return cap | (uint64_t)limit << 32;
 }
+// Kinds whose warm handler takes its timing step as a register-only step
+// joining the owed run before anything reads the clock: the register-only
+// kinds, the multiply/divide unit's and the control transfers but JR (whose
+// misaligned target leaves the block before its step).
+constexpr uint64_t kJoinsRun = ((uint64_t{1} << (INTERP_K_LAST_PLAIN + 1)) - 2u) |
+                               (((uint64_t{1} << (INTERP_K_DIVU + 1)) - 1u) & ~((uint64_t{1} << INTERP_K_MFHI) - 1u)) |
+                               (((uint64_t{1} << (INTERP_K_J + 1)) - 1u) & ~((uint64_t{1} << INTERP_K_BEQ) - 1u));
+static_assert(INTERP_K_JR < 64u && INTERP_K_J + 1u == INTERP_K_JR, "the kinds fit one word");
+inline __attribute__((always_inline)) bool step_joins_run(uint32_t kind) { return (kJoinsRun >> kind) & 1u; }
+
 inline __attribute__((always_inline)) bool commit_step(CPUState* cpu, InterpPlainRun& run, const InterpDecoded& e) {
     const uint8_t free = (uint8_t)cpu->pending_load_delay;
     const uint64_t got = commit_load_out(cpu);
@@ -302,6 +312,7 @@ constexpr uint32_t kBodyChainKnown = 32u, kBodyChain = 64u; // nothing the chain
 constexpr uint32_t kBodyQuietKnown = 128u, kBodyQuiet = 256u; // the interrupt check's state part is quiet
 constexpr uint32_t kBodyRoom = 512u; // (with the chain group) an empty batch's room is its gap's
 constexpr uint32_t kBodyCleanKnown = 1024u, kBodyClean = 2048u; // the clean page's round trip hands back
+constexpr uint32_t kBodyGo = 4096u; // chain_on's groups all hold (chain_go)
 
 inline __attribute__((always_inline)) uint32_t body_store(const CPUState* cpu) {
     return kBodyStoreKnown | (psx_store_plain_now(cpu) ? kBodyStore : 0u);
@@ -375,20 +386,20 @@ inline __attribute__((always_inline)) bool clean_holds(InterpBody& body, const I
     return (body.bits & kBodyClean) != 0;
 }
 
-
 // The interrupt check of dirty_ram_pump_boundary at pc when it can only end
 // quiet: not checked at pc in this cycle, time running, the batch going into
 // the clock without reaching a device event, nothing to deliver and no host
 // poll due. Then it does what that check does (the quiet end counted, the
 // batch in the clock, the pump's instruction mark) and returns true; else it
 // changes nothing and returns false.
-// Frozen time, an attached local clock and conservative stepping are left
-// to the caller's kBodyChain; the check's state part comes from body.
-inline __attribute__((always_inline)) bool pump_quiet(CPUState* cpu, InterpBody& body, uint32_t pc) {
-    if (psx_irq_checked_now(pc)) return false;
+// Frozen time, an attached local clock, conservative stepping and the
+// check's state part are left to the caller's kBodyGo.
+inline __attribute__((always_inline)) bool pump_quiet(uint32_t pc) {
     const uint32_t b = g_psx_cyc_batch;
-    if (b != 0 && !psx_in_device_service && psx_cycle_count + b >= psx_next_service_cycle) return false;
-    if (!(body_get<body_quiet>(body, cpu, kBodyQuietKnown) & kBodyQuiet)) return false;
+    const uint64_t now = psx_cycle_count + b;
+    if (g_psx_irq_hot.last_check_cycle == now && ((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0)
+        return false; // checked at pc in this cycle (psx_irq_checked_now)
+    if (b != 0 && !psx_in_device_service && now >= psx_next_service_cycle) return false;
     // the quiet end counted as psx_irq_quiet counts it
     const uint64_t ticks = g_psx_irq_hot.fast_maintenance + 1;
     if ((ticks & 0x3FFFu) == 0) return false;
@@ -417,6 +428,15 @@ inline __attribute__((always_inline)) bool pump_quiet(CPUState* cpu, InterpBody&
 // The start of the running block (first: its first entry, ram: its RAM)
 // passed the address tests when the run or the chain came to it, and its
 // entry holds its flags while its word stands.
+// The groups chain_on reads that only other code changes, with the page
+// verdict's generation: kBodyGo while they all hold in this epoch.
+__attribute__((noinline)) bool chain_go(InterpBody& body, const CPUState* cpu, const InterpChain& ch) {
+    const bool go = (body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyChain) && ch.gen == g_dirty_ram_code_gen &&
+                    (body_get<body_quiet>(body, cpu, kBodyQuietKnown) & kBodyQuiet) && (!ch.table || clean_holds(body, ch));
+    if (go) body.bits |= kBodyGo;
+    return go;
+}
+
 inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpChain& ch, InterpBody& body,
                                                     uint32_t target, uint32_t stop, uint32_t total, uint32_t budget,
                                                     uint32_t start, const InterpDecoded& first, const uint8_t* ram,
@@ -428,15 +448,13 @@ inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpC
         if (target == 0 || (target & 0x1FFFFFFFu) != dm || (dm >> 12) != ch.page || dm < 0x10000u) return false;
         if (ch.table && (dm < ch.text_lo || dm >= ch.text_hi)) return false;
     }
-    if (ch.gen != g_dirty_ram_code_gen) return false;
     if (((ch.i + total) & 4095u) == 0 || total >= budget) return false;
-    if (!(body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyChain)) return false;
-    if (ch.table && !clean_holds(body, ch)) return false;
+    if (!(body.epoch == g_psx_service_epoch && (body.bits & kBodyGo)) && !chain_go(body, cpu, ch)) return false;
     const uint32_t w = again ? word_at(ram, 0) : interp_fetch(target);
     const uint8_t flags = again && w == first.word ? first.flags : interp_decoded(target, w).flags;
     // the loop offers an entry (or an alias of one) to its translated code
     if (flags & (ch.table ? INTERP_F_FN_ENTRY | INTERP_F_SEG_ALIAS : INTERP_F_FN_ENTRY)) return false;
-    if (!pump_quiet(cpu, body, target)) return false;
+    if (!pump_quiet(target)) return false;
     if (ch.table) g_dirty_ram_chained++;
     *word = w;
     return true;
@@ -602,9 +620,9 @@ restart:
             run.held = 0;                                                                                              \
             run.free = cpu->pending_load_delay;                                                                        \
         }                                                                                                              \
-        /* a load's commit step starts a run when a register-only step joins it */                                     \
-        if (run.mask == 0 && cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG &&                                           \
-            (uint32_t)(e[1].kind - 1u) < INTERP_K_LAST_PLAIN && commit_step(cpu, run, *e)) {                           \
+        /* a load's commit step starts a run when a step joins it right after */                                       \
+        if (run.mask == 0 && cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG && step_joins_run(e[1].kind) &&              \
+            commit_step(cpu, run, *e)) {                                                                               \
             INTERP_RESULT(dest, expr);                                                                                 \
             ++e;                                                                                                       \
             INTERP_DISPATCH_WARM();                                                                                    \
