@@ -195,10 +195,13 @@ inline __attribute__((always_inline)) bool load_joins(CPUState* cpu, InterpPlain
 // alone); the step after it, finding no room, first hands the run the
 // entry's free cycles and the cap (held). That step always comes, so the
 // none entry and last load the run's charge writes are the ones it leaves.
+// It is a register-only step or the block's branch (but JR, which may leave
+// before its step), whose warm handlers both take the held cap.
 inline __attribute__((always_inline)) bool load_commits(CPUState* cpu, InterpPlainRun& run, const InterpDecoded* e) {
     const uint32_t rs = e->rs, rt = e->rt;
     if (run.mask == 0 || run.cap == 0 || rs == 0 || rt == 0 || g_psx_load_delay <= 0) return false;
-    if ((uint32_t)(e[1].kind - 1u) >= INTERP_K_LAST_PLAIN || (uint32_t)(e[2].kind - 1u) >= INTERP_K_LAST_PLAIN)
+    if ((uint32_t)(e[1].kind - 1u) >= INTERP_K_LAST_PLAIN ||
+        ((uint32_t)(e[2].kind - 1u) >= INTERP_K_LAST_PLAIN && (uint32_t)(e[2].kind - INTERP_K_BEQ) > INTERP_K_J - INTERP_K_BEQ))
         return false;
     if (run.slot != 0 && cpu->load_stall[0] != 0) return false; // the commit step would take entry 0's cycle
     constexpr uint32_t kWait = 7; // the wait with no load outstanding
@@ -230,13 +233,14 @@ inline __attribute__((always_inline)) bool clock_charges_plain(void) {
 
 // A byte load from RAM timed as the owed run's charge and then
 // psx_cyc_ram_load_keep with the wait at once time it, when the clock
-// charges plainly and none of it reaches a device event: the run's steps,
+// charges plainly (the caller's body_clock) and none of it reaches a device
+// event: the run's steps,
 // the load's step and its wait all go into the clock, which leaves the
 // batch empty (its limit cleared) when anything was charged before the
 // wait. Else false, nothing done.
 inline __attribute__((always_inline)) bool byte_load_quiet(CPUState* cpu, InterpPlainRun& run, uint32_t rs,
                                                            uint32_t rt) {
-    if (g_psx_load_delay <= 0 || !clock_charges_plain()) return false;
+    if (g_psx_load_delay <= 0) return false;
     const uint32_t before = g_psx_cyc_batch + (run.mask != 0 ? run.c : 0u);
     const uint64_t now = psx_cycle_count;
     constexpr uint32_t kMost = 1u + 7u; // a charged step and the wait with no load outstanding
@@ -361,6 +365,44 @@ inline __attribute__((always_inline)) uint32_t body_get(InterpBody& body, const 
     return body.bits;
 }
 
+// Both groups of body_chain's hold: the clock charges plainly (as
+// clock_charges_plain tests) and nothing else changes it but other code.
+constexpr uint32_t kBodyClock = kBodyChain | kBodyRoom;
+inline __attribute__((always_inline)) bool body_clock(InterpBody& body, const CPUState* cpu) {
+    return (body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyClock) == kBodyClock;
+}
+
+// commit_step with the clock known to charge plainly: the room
+// interp_plain_run_room finds then, inline.
+inline __attribute__((always_inline)) bool commit_step_plain(CPUState* cpu, InterpPlainRun& run,
+                                                             const InterpDecoded& e) {
+    const uint32_t p = cpu->pending_load_reg;
+    uint8_t* const st = cpu->load_stall;
+    if (p == 0 || p >= 32u || cpu->load_stall_slot != 0 || st[0] != 0) return false;
+    uint32_t cap, limit = 0;
+    const uint32_t b = g_psx_cyc_batch;
+    if (b == 0) {
+        const uint64_t now = psx_cycle_count, next = psx_next_service_cycle;
+        if (now >= next) return false;
+        limit = next - now < 64u ? (uint32_t)(next - now) : 64u;
+        cap = limit - 1u;
+    } else {
+        const uint32_t l = g_psx_cyc_batch_limit;
+        cap = l > b ? l - b - 1u : 0u;
+    }
+    if (cap == 0) return false;
+    cpu->load_stall_slot = (uint8_t)p;
+    cpu->last_load_reg = (uint8_t)p;
+    cpu->pending_load_reg = PSX_CPU_NO_LOAD_REG;
+    run.cap = cap;
+    run.limit = limit;
+    run.c = 1;
+    run.mask = e.mask | 1u | (1u << p);
+    run.slot = p;
+    run.free = (uint8_t)cpu->pending_load_delay;
+    return true;
+}
+
 // What the round trip through the dispatch loop from a branch to any PC of
 // the chain's clean page of game text would find besides the target's own
 // flags, in the order it looks: no game start to mark, no fingerprint log,
@@ -387,16 +429,15 @@ inline __attribute__((always_inline)) bool clean_holds(InterpBody& body, const I
 }
 
 // The interrupt check of dirty_ram_pump_boundary at pc when it can only end
-// quiet: not checked at pc in this cycle, time running, the batch going into
-// the clock without reaching a device event, nothing to deliver and no host
+// quiet, with the batch holding b cycles (the owed run's among them) and
+// the clock now at now (the clock and b): not checked at pc in this cycle,
+// the batch going into the clock without reaching a device event, no host
 // poll due. Then it does what that check does (the quiet end counted, the
-// batch in the clock, the pump's instruction mark) and returns true; else it
-// changes nothing and returns false.
+// batch in the clock, the pump's instruction mark) and returns true; else
+// it changes nothing and returns false.
 // Frozen time, an attached local clock, conservative stepping and the
-// check's state part are left to the caller's kBodyGo.
-inline __attribute__((always_inline)) bool pump_quiet(uint32_t pc) {
-    const uint32_t b = g_psx_cyc_batch;
-    const uint64_t now = psx_cycle_count + b;
+// check's state part (nothing to deliver) are left to the caller's kBodyGo.
+inline __attribute__((always_inline)) bool pump_quiet(uint32_t pc, uint32_t b, uint64_t now) {
     if (g_psx_irq_hot.last_check_cycle == now && ((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0)
         return false; // checked at pc in this cycle (psx_irq_checked_now)
     if (b != 0 && !psx_in_device_service && now >= psx_next_service_cycle) return false;
@@ -409,18 +450,19 @@ inline __attribute__((always_inline)) bool pump_quiet(uint32_t pc) {
     if (b != 0) {
         g_psx_cyc_batch = 0;
         g_psx_cyc_batch_limit = 0;
-        psx_cycle_count += b;
+        psx_cycle_count = now;
     }
     return true;
 }
 
 // Whether the dispatcher, handed a control transfer to target after total
 // instructions of this run, would do nothing but its branch-target checks
-// and run target as the next block: what it tests in that order (the
-// call-bail and escape flags, the stop PC, the page verdict it holds, native
-// overlay modules, a function entry, mod entry hooks, its debug-server poll,
-// the hook word, the instruction guard), the interrupt check last, as the
-// only one with effects. *word gets the word at target.
+// and run target as the next block: what it tests (the call-bail and escape
+// flags, the stop PC, the page verdict it holds, native overlay modules, a
+// function entry, mod entry hooks, its debug-server poll, the hook word, the
+// instruction guard) but the interrupt check, which the caller takes last
+// (pump_quiet), as the only one with effects. *word gets the word at
+// target.
 // The flags that only other code sets (the call-bail and escape flags,
 // native overlay modules, mod entry hooks, the hook word) and the clock's
 // static state come from body (kBodyChain), read since the last device
@@ -454,8 +496,6 @@ inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpC
     const uint8_t flags = again && w == first.word ? first.flags : interp_decoded(target, w).flags;
     // the loop offers an entry (or an alias of one) to its translated code
     if (flags & (ch.table ? INTERP_F_FN_ENTRY | INTERP_F_SEG_ALIAS : INTERP_F_FN_ENTRY)) return false;
-    if (!pump_quiet(target)) return false;
-    if (ch.table) g_dirty_ram_chained++;
     *word = w;
     return true;
 }
@@ -622,7 +662,7 @@ restart:
         }                                                                                                              \
         /* a load's commit step starts a run when a step joins it right after */                                       \
         if (run.mask == 0 && cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG && step_joins_run(e[1].kind) &&              \
-            commit_step(cpu, run, *e)) {                                                                               \
+            (body_clock(body, cpu) ? commit_step_plain(cpu, run, *e) : commit_step(cpu, run, *e))) {                   \
             INTERP_RESULT(dest, expr);                                                                                 \
             ++e;                                                                                                       \
             INTERP_DISPATCH_WARM();                                                                                    \
@@ -722,7 +762,7 @@ after_call:
         if (!(bits & kBodyLoad) || !psx_ram_plain(address)) goto op_other;                                             \
         const bool byte = KIND <= INTERP_K_LBU;                                                                        \
         if (byte && !(bits & kBodyByte)) goto op_other;                                                                \
-        const bool joined = byte ? byte_load_quiet(cpu, run, e->rs, e->rt)                                            \
+        const bool joined = byte ? body_clock(body, cpu) && byte_load_quiet(cpu, run, e->rs, e->rt)                   \
                                  : load_commits(cpu, run, e) || load_joins(cpu, run, e->rs, e->rt);                    \
         if (!joined) {                                                                                                 \
             interp_plain_flush(cpu, run);                                                                              \
@@ -923,8 +963,17 @@ transfer:
         if (!warm) seq = ++s_warm_seq; // the block's fetches may have refilled lines
         // neither the branch nor a register-only delay slot reads the clock:
         // their steps join the owed run, charged before control moves on
-        if (!warm) interp_fast_owed_step(cpu, pc, *e, run);
-        else if (interp_plain_step(cpu, run, *e) && !exec_page_marked(ph)) warm = false;
+        if (!warm) {
+            interp_fast_owed_step(cpu, pc, *e, run);
+        } else {
+            if (run.held != 0) {
+                // the step after a joined load's commit step (INTERP_PLAIN's)
+                run.cap = run.held;
+                run.held = 0;
+                run.free = cpu->pending_load_delay;
+            }
+            if (interp_plain_step(cpu, run, *e) && !exec_page_marked(ph)) warm = false;
+        }
         bool exception = false;
         if (slot.kind <= INTERP_K_LAST_PLAIN) {
             if (!warm) {
@@ -941,30 +990,30 @@ transfer:
             if (interp_fast_seq(cpu, pc + 4u, slot) == 0) g_dirty_ram_insns_run++;
             else exception = interp_run_delay_slot(cpu, pc + 4u);
         }
-        // the owed run's cycles into the batch, the rest of its charge left
-        // to the chain: a run that goes on in the next block keeps its
-        // registers, consumed entry and free cycles (nothing between reads
-        // them), with the room of the batch the interrupt check emptied
-        if (run.mask != 0 && run.c != 0) {
-            if (run.limit != 0) g_psx_cyc_batch_limit = run.limit;
-            g_psx_cyc_batch += run.c;
-        }
-        run.c = 0;
-        run.cap = 0;
-        run.limit = 0;
         if (!exception) cpu->pc = target;
         g_dirty_ram_insns_run++;
         total += off / 4u + 1u; // the delay slot is counted with its branch
         uint32_t next_word;
-        if (!(chain && !exception && chain_on(cpu, *chain, body, target, stop, total, budget0, start, b.ops[0], ram,
-                                              &next_word))) {
-            interp_plain_flush(cpu, run);
-        } else {
+        // chained: the owed run's cycles go into the clock with the batch at
+        // the interrupt check, the rest of its charge left to the chain: a
+        // run that goes on in the next block keeps its registers, consumed
+        // entry and free cycles (nothing between reads them), with the room
+        // of the batch the check emptied
+        const uint32_t owed = run.mask != 0 ? run.c : 0u;
+        const uint32_t batch = g_psx_cyc_batch + owed;
+        const uint64_t now = psx_cycle_count + batch;
+        if (chain && !exception &&
+            chain_on(cpu, *chain, body, target, stop, total, budget0, start, b.ops[0], ram, &next_word) &&
+            pump_quiet(target, batch, now)) {
+            if (chain->table) g_dirty_ram_chained++;
+            run.c = 0;
+            run.cap = 0;
+            run.limit = 0;
             if (run.mask != 0) {
                 uint32_t lim; // (a local: the run's fields keep their host registers)
                 if (body.bits & kBodyRoom) {
                     // the batch is empty and the clock plain: the room of its gap
-                    const uint64_t now = psx_cycle_count, due = psx_next_service_cycle;
+                    const uint64_t due = psx_next_service_cycle;
                     lim = now >= due ? 0u : due - now < 64u ? (uint32_t)(due - now) : 64u;
                     run.cap = lim - (lim != 0 ? 1u : 0u);
                 } else {
@@ -1002,6 +1051,15 @@ transfer:
             at.word = next_word;
             goto restart;
         }
+        // not chained: the owed run charged
+        if (owed != 0) {
+            if (run.limit != 0) g_psx_cyc_batch_limit = run.limit;
+            g_psx_cyc_batch += owed;
+        }
+        run.c = 0;
+        run.cap = 0;
+        run.limit = 0;
+        interp_plain_flush(cpu, run);
         *out = INTERP_RUN_TRANSFER;
         run_io = run;
         return total;
