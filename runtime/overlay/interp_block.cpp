@@ -490,7 +490,10 @@ inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpC
         if (target == 0 || (target & 0x1FFFFFFFu) != dm || (dm >> 12) != ch.page || dm < 0x10000u) return false;
         if (ch.table && (dm < ch.text_lo || dm >= ch.text_hi)) return false;
     }
-    if (((ch.i + total) & 4095u) == 0 || total >= budget) return false;
+    if (total >= budget) return false;
+    // (only the dirty page's branch path polls the debug server; a clean
+    // page's round trip does not)
+    if (!ch.table && ((ch.i + total) & 4095u) == 0) return false;
     if (!(body.epoch == g_psx_service_epoch && (body.bits & kBodyGo)) && !chain_go(body, cpu, ch)) return false;
     const uint32_t w = again ? word_at(ram, 0) : interp_fetch(target);
     const uint8_t flags = again && w == first.word ? first.flags : interp_decoded(target, w).flags;
@@ -650,6 +653,15 @@ restart:
         if (__builtin_expect(run.free == 0 && run.c < run.cap, 1)) {                                                   \
             run.c++;                                                                                                   \
             run.mask |= e->mask;                                                                                       \
+            INTERP_RESULT(dest, expr);                                                                                 \
+            ++e;                                                                                                       \
+            INTERP_DISPATCH_WARM();                                                                                    \
+        }                                                                                                              \
+        /* a step on a free cycle of the consumed entry (interp_plain_step's next case): a held cap has none */        \
+        if (run.free != 0 && run.cap != 0) {                                                                           \
+            run.free--;                                                                                                \
+            if (((e->mask & ~1u) >> run.slot) & 1u) run.free = 0;                                                      \
+            run.mask |= e->mask | 1u;                                                                                  \
             INTERP_RESULT(dest, expr);                                                                                 \
             ++e;                                                                                                       \
             INTERP_DISPATCH_WARM();                                                                                    \
