@@ -276,6 +276,24 @@ __attribute__((noinline)) uint64_t commit_load_out(CPUState* cpu) {
     const uint32_t cap = interp_plain_commit_load(cpu, &limit);
     return cap | (uint64_t)limit << 32;
 }
+// interp_plain_step with its first two cases first: the charged step and
+// the step on a free cycle of the consumed entry in a started run (a held
+// cap has none; the caller has taken it).
+inline __attribute__((always_inline)) bool plain_step_warm(CPUState* cpu, InterpPlainRun& run, const InterpDecoded& e) {
+    if (__builtin_expect(run.free == 0 && run.c < run.cap, 1)) {
+        run.c++;
+        run.mask |= e.mask;
+        return false;
+    }
+    if (run.free != 0 && run.cap != 0) {
+        run.free--;
+        if (((e.mask & ~1u) >> run.slot) & 1u) run.free = 0;
+        run.mask |= e.mask | 1u;
+        return false;
+    }
+    return interp_plain_step(cpu, run, e);
+}
+
 // Kinds whose warm handler takes its timing step as a register-only step
 // joining the owed run before anything reads the clock: the register-only
 // kinds, the multiply/divide unit's and the control transfers but JR (whose
@@ -430,17 +448,16 @@ inline __attribute__((always_inline)) bool clean_holds(InterpBody& body, const I
 
 // The interrupt check of dirty_ram_pump_boundary at pc when it can only end
 // quiet, with the batch holding b cycles (the owed run's among them) and
-// the clock now at now (the clock and b): not checked at pc in this cycle,
-// the batch going into the clock without reaching a device event, no host
-// poll due. Then it does what that check does (the quiet end counted, the
-// batch in the clock, the pump's instruction mark) and returns true; else
-// it changes nothing and returns false.
-// Frozen time, an attached local clock, conservative stepping and the
-// check's state part (nothing to deliver) are left to the caller's kBodyGo.
-inline __attribute__((always_inline)) bool pump_quiet(uint32_t pc, uint32_t b, uint64_t now) {
-    if (g_psx_irq_hot.last_check_cycle == now && ((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0)
-        return false; // checked at pc in this cycle (psx_irq_checked_now)
-    if (b != 0 && !psx_in_device_service && now >= psx_next_service_cycle) return false;
+// the clock now at now (the clock and b): the batch going into the clock
+// without reaching a device event, no host poll due. Then it does what that
+// check does (the quiet end counted, the batch in the clock, the pump's
+// instruction mark) and returns true; else it changes nothing and returns
+// false.
+// Frozen time, an attached local clock, conservative stepping, a device
+// service, the check's state part (nothing to deliver) and a check already
+// run in this cycle are left to the caller's kBodyGo.
+inline __attribute__((always_inline)) bool pump_quiet(uint32_t b, uint64_t now) {
+    if (b != 0 && now >= psx_next_service_cycle) return false;
     // the quiet end counted as psx_irq_quiet counts it
     const uint64_t ticks = g_psx_irq_hot.fast_maintenance + 1;
     if ((ticks & 0x3FFFu) == 0) return false;
@@ -470,10 +487,15 @@ inline __attribute__((always_inline)) bool pump_quiet(uint32_t pc, uint32_t b, u
 // The start of the running block (first: its first entry, ram: its RAM)
 // passed the address tests when the run or the chain came to it, and its
 // entry holds its flags while its word stands.
-// The groups chain_on reads that only other code changes, with the page
-// verdict's generation: kBodyGo while they all hold in this epoch.
+// The groups chain_on and pump_quiet read that only other code changes,
+// with the page verdict's generation: kBodyGo while they all hold in this
+// epoch. The last interrupt check past its quiet end ran before this clock
+// (or never): no check runs in a warm stretch of one epoch and the clock
+// only moves on, so no branch until the epoch ends is checked in its cycle.
 __attribute__((noinline)) bool chain_go(InterpBody& body, const CPUState* cpu, const InterpChain& ch) {
-    const bool go = (body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyChain) && ch.gen == g_dirty_ram_code_gen &&
+    const uint64_t last = g_psx_irq_hot.last_check_cycle;
+    const bool go = (body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyClock) == kBodyClock &&
+                    ch.gen == g_dirty_ram_code_gen && (last == ~uint64_t{0} || last < psx_cycle_count + g_psx_cyc_batch) &&
                     (body_get<body_quiet>(body, cpu, kBodyQuietKnown) & kBodyQuiet) && (!ch.table || clean_holds(body, ch));
     if (go) body.bits |= kBodyGo;
     return go;
@@ -984,14 +1006,14 @@ transfer:
                 run.held = 0;
                 run.free = cpu->pending_load_delay;
             }
-            if (interp_plain_step(cpu, run, *e) && !exec_page_marked(ph)) warm = false;
+            if (plain_step_warm(cpu, run, *e) && !exec_page_marked(ph)) warm = false;
         }
         bool exception = false;
         if (slot.kind <= INTERP_K_LAST_PLAIN) {
             if (!warm) {
                 interp_fast_plain_owed(cpu, pc + 4u, slot, run);
             } else {
-                interp_plain_step(cpu, run, slot);
+                plain_step_warm(cpu, run, slot);
                 interp_fast_plain(cpu, slot);
             }
             g_dirty_ram_insns_run++;
@@ -1016,21 +1038,16 @@ transfer:
         const uint64_t now = psx_cycle_count + batch;
         if (chain && !exception &&
             chain_on(cpu, *chain, body, target, stop, total, budget0, start, b.ops[0], ram, &next_word) &&
-            pump_quiet(target, batch, now)) {
+            pump_quiet(batch, now)) {
             if (chain->table) g_dirty_ram_chained++;
             run.c = 0;
             run.cap = 0;
             run.limit = 0;
             if (run.mask != 0) {
-                uint32_t lim; // (a local: the run's fields keep their host registers)
-                if (body.bits & kBodyRoom) {
-                    // the batch is empty and the clock plain: the room of its gap
-                    const uint64_t due = psx_next_service_cycle;
-                    lim = now >= due ? 0u : due - now < 64u ? (uint32_t)(due - now) : 64u;
-                    run.cap = lim - (lim != 0 ? 1u : 0u);
-                } else {
-                    run.cap = interp_plain_run_room(&lim);
-                }
+                // the batch is empty and the clock plain (kBodyGo): the room of its gap
+                const uint64_t due = psx_next_service_cycle;
+                const uint32_t lim = now >= due ? 0u : due - now < 64u ? (uint32_t)(due - now) : 64u;
+                run.cap = lim - (lim != 0 ? 1u : 0u);
                 run.limit = lim;
                 if (run.cap == 0) interp_plain_flush(cpu, run);
             }
