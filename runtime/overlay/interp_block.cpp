@@ -234,10 +234,9 @@ inline __attribute__((always_inline)) bool clock_charges_plain(void) {
 // A byte load from RAM timed as the owed run's charge and then
 // psx_cyc_ram_load_keep with the wait at once time it, when the clock
 // charges plainly (the caller's body_clock) and none of it reaches a device
-// event: the run's steps,
-// the load's step and its wait all go into the clock, which leaves the
-// batch empty (its limit cleared) when anything was charged before the
-// wait. Else false, nothing done.
+// event: the run's steps, the load's step and its wait all go into the
+// clock, which leaves the batch empty (its limit cleared) when anything was
+// charged before the wait. Else false, nothing done.
 inline __attribute__((always_inline)) bool byte_load_quiet(CPUState* cpu, InterpPlainRun& run, uint32_t rs,
                                                            uint32_t rt) {
     if (g_psx_load_delay <= 0) return false;
@@ -276,6 +275,7 @@ __attribute__((noinline)) uint64_t commit_load_out(CPUState* cpu) {
     const uint32_t cap = interp_plain_commit_load(cpu, &limit);
     return cap | (uint64_t)limit << 32;
 }
+
 // interp_plain_step with its first two cases first: the charged step and
 // the step on a free cycle of the consumed entry in a started run (a held
 // cap has none; the caller has taken it).
@@ -472,6 +472,20 @@ inline __attribute__((always_inline)) bool pump_quiet(uint32_t b, uint64_t now) 
     return true;
 }
 
+// The groups chain_on and pump_quiet read that only other code changes,
+// with the page verdict's generation: kBodyGo while they all hold in this
+// epoch. The last interrupt check past its quiet end ran before this clock
+// (or never): no check runs in a warm stretch of one epoch and the clock
+// only moves on, so no branch until the epoch ends is checked in its cycle.
+__attribute__((noinline)) bool chain_go(InterpBody& body, const CPUState* cpu, const InterpChain& ch) {
+    const uint64_t last = g_psx_irq_hot.last_check_cycle;
+    const bool go = (body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyClock) == kBodyClock &&
+                    ch.gen == g_dirty_ram_code_gen && (last == ~uint64_t{0} || last < psx_cycle_count + g_psx_cyc_batch) &&
+                    (body_get<body_quiet>(body, cpu, kBodyQuietKnown) & kBodyQuiet) && (!ch.table || clean_holds(body, ch));
+    if (go) body.bits |= kBodyGo;
+    return go;
+}
+
 // Whether the dispatcher, handed a control transfer to target after total
 // instructions of this run, would do nothing but its branch-target checks
 // and run target as the next block: what it tests (the call-bail and escape
@@ -487,20 +501,6 @@ inline __attribute__((always_inline)) bool pump_quiet(uint32_t b, uint64_t now) 
 // The start of the running block (first: its first entry, ram: its RAM)
 // passed the address tests when the run or the chain came to it, and its
 // entry holds its flags while its word stands.
-// The groups chain_on and pump_quiet read that only other code changes,
-// with the page verdict's generation: kBodyGo while they all hold in this
-// epoch. The last interrupt check past its quiet end ran before this clock
-// (or never): no check runs in a warm stretch of one epoch and the clock
-// only moves on, so no branch until the epoch ends is checked in its cycle.
-__attribute__((noinline)) bool chain_go(InterpBody& body, const CPUState* cpu, const InterpChain& ch) {
-    const uint64_t last = g_psx_irq_hot.last_check_cycle;
-    const bool go = (body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyClock) == kBodyClock &&
-                    ch.gen == g_dirty_ram_code_gen && (last == ~uint64_t{0} || last < psx_cycle_count + g_psx_cyc_batch) &&
-                    (body_get<body_quiet>(body, cpu, kBodyQuietKnown) & kBodyQuiet) && (!ch.table || clean_holds(body, ch));
-    if (go) body.bits |= kBodyGo;
-    return go;
-}
-
 inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpChain& ch, InterpBody& body,
                                                     uint32_t target, uint32_t stop, uint32_t total, uint32_t budget,
                                                     uint32_t start, const InterpDecoded& first, const uint8_t* ram,
