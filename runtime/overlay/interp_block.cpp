@@ -505,22 +505,25 @@ inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpC
                                                     uint32_t target, uint32_t stop, uint32_t total, uint32_t budget,
                                                     uint32_t start, const InterpDecoded& first, const uint8_t* ram,
                                                     uint32_t* word) {
-    if (target == stop) return false;
-    const bool again = target == start;
-    if (!again) {
-        const uint32_t dm = interp_masked_phys(target);
-        if (target == 0 || (target & 0x1FFFFFFFu) != dm || (dm >> 12) != ch.page || dm < 0x10000u) return false;
-        if (ch.table && (dm < ch.text_lo || dm >= ch.text_hi)) return false;
-    }
-    if (total >= budget) return false;
+    if (target == stop || total >= budget) return false;
     // (only the dirty page's branch path polls the debug server; a clean
     // page's round trip does not)
     if (!ch.table && ((ch.i + total) & 4095u) == 0) return false;
     if (!(body.epoch == g_psx_service_epoch && (body.bits & kBodyGo)) && !chain_go(body, cpu, ch)) return false;
-    const uint32_t w = again ? word_at(ram, 0) : interp_fetch(target);
-    const uint8_t flags = again && w == first.word ? first.flags : interp_decoded(target, w).flags;
+    uint32_t w;
+    uint8_t flags;
+    if (target == start) {
+        w = word_at(ram, 0);
+        flags = w == first.word ? first.flags : interp_decoded(target, w).flags;
+    } else {
+        const uint32_t dm = interp_masked_phys(target);
+        if (target == 0 || (target & 0x1FFFFFFFu) != dm || (dm >> 12) != ch.page || dm < 0x10000u) return false;
+        if (ch.table && (dm < ch.text_lo || dm >= ch.text_hi)) return false;
+        memcpy(&w, g_psx_ram + (dm & ~3u), 4); // (RAM: the page's own)
+        flags = interp_decoded(target, w).flags;
+    }
     // the loop offers an entry (or an alias of one) to its translated code
-    if (flags & (ch.table ? INTERP_F_FN_ENTRY | INTERP_F_SEG_ALIAS : INTERP_F_FN_ENTRY)) return false;
+    if (flags & ch.refuse) return false;
     *word = w;
     return true;
 }

@@ -396,6 +396,9 @@ struct InterpChain {
     uint64_t i;    // instructions the caller counted before the run
     const psx_bios_dispatch_table* table = nullptr; // clean game text: the dispatch loop's table; else null
     uint32_t text_lo = 0, text_hi = 0;              // clean game text: the text's physical bounds
+    // entry flags of a target the chain leaves to the caller: a function
+    // entry, and on a clean page an alias of one (the loop notes it)
+    uint8_t refuse = INTERP_F_FN_ENTRY;
 };
 uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& run, uint32_t stop, uint32_t end_phys,
                              uint32_t budget, uint32_t* out, const InterpChain* chain = nullptr);
