@@ -23,6 +23,7 @@
 #include "core/psx_game_table.h"
 #include "diagnostics/diag_hooks.h"
 #include "diagnostics/segment_miss.h"
+#include "interp_encode.h"
 #include "interp_support.h"
 #include "overlay/interp_calls.h"
 #include "overlay/interp_deps.h"
@@ -424,20 +425,6 @@ TEST_F(InterpChain, BranchOnADirtyPageToATranslatedEntryRunsIt) {
     dirty_ram_clear_image_baseline(); // the text's pages clean again for the next test
 }
 
-// Encodings of the instructions the loop below needs.
-constexpr uint32_t addiu(uint32_t rt, uint32_t rs, int32_t imm) {
-    return (0x09u << 26) | (rs << 21) | (rt << 16) | ((uint32_t)imm & 0xFFFFu);
-}
-constexpr uint32_t addu(uint32_t rd, uint32_t rs, uint32_t rt) { return (rs << 21) | (rt << 16) | (rd << 11) | 0x21u; }
-constexpr uint32_t lui(uint32_t rt, uint32_t imm) { return (0x0Fu << 26) | (rt << 16) | imm; }
-constexpr uint32_t ori(uint32_t rt, uint32_t rs, uint32_t imm) { return (0x0Du << 26) | (rs << 21) | (rt << 16) | imm; }
-constexpr uint32_t sw(uint32_t rt, int32_t off, uint32_t base) {
-    return (0x2Bu << 26) | (base << 21) | (rt << 16) | ((uint32_t)off & 0xFFFFu);
-}
-constexpr uint32_t bne(uint32_t rs, uint32_t rt, int32_t words) {
-    return (0x05u << 26) | (rs << 21) | (rt << 16) | ((uint32_t)words & 0xFFFFu);
-}
-constexpr uint32_t jr(uint32_t rs) { return (rs << 21) | 0x08u; }
 constexpr uint32_t kA0 = 4, kA1 = 5, kV0 = 2, kV1 = 3, kT0 = 8, kT1 = 9, kT2 = 10, kT3 = 11, kT4 = 12, kT5 = 13;
 
 // A loop of two blocks on f's clean page: a0 passes; the pass where a0
@@ -460,14 +447,6 @@ const uint32_t kGCode[] = {
     addu(kT5, kT5, kV0),                                        // 48
     jr(31),                                                     // 52
     0,                                                          // 56
-};
-constexpr uint32_t kHandler = 0x80120100u;
-const uint32_t kHandlerCode[] = {
-    0x401B7000u,       // mfc0 k1, EPC
-    lui(26, 0x1F80),   // k0 = I/O
-    sw(0, 0x1070, 26), // I_STAT: every line acknowledged
-    jr(27),            // back to EPC
-    0x42000010u,       // rfe
 };
 
 // A device row whose first event past s_event_at cycles runs s_event.
@@ -549,11 +528,7 @@ TEST_F(InterpChain, BlocksOnACleanPageMatchTheGeneralPath) {
             register_text();
             psx_game_table_register(&kGamePlain);
             if (c.kind == kEntryFirst) register_second();
-            for (uint32_t k = 0; k < 5; ++k) ram_set_word(kHandler + 4 * k, kHandlerCode[k]);
-            ram_set_word(0x80000080u, lui(26, kHandler >> 16));
-            ram_set_word(0x80000084u, addiu(26, 26, (int32_t)(kHandler & 0xFFFFu)));
-            ram_set_word(0x80000088u, jr(26));
-            ram_set_word(0x8000008Cu, 0);
+            interp_put_irq_handler();
             i_stat = 0;
             i_mask = 1;
             g_psx_func_override_hook = nullptr;
