@@ -38,24 +38,6 @@ int chd_fail_text(char* error, size_t error_len, const char* format, ...)
     return 0;
 }
 
-uint16_t chd_crc16(const uint8_t* data, size_t size)
-{
-    static const auto table = [] {
-        struct {
-            uint16_t v[256];
-        } t{};
-        for (unsigned i = 0; i < 256; ++i) {
-            uint16_t c = uint16_t(i << 8);
-            for (int b = 0; b < 8; ++b) c = uint16_t((c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1);
-            t.v[i] = c;
-        }
-        return t;
-    }();
-    uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < size; ++i) crc = uint16_t((crc << 8) ^ table.v[(crc >> 8) ^ data[i]]);
-    return crc;
-}
-
 bool chd_source_read(chd_file* chd, uint64_t offset, void* out, size_t bytes)
 {
     if (offset > chd->file_size || bytes > chd->file_size - offset) return false;
@@ -153,10 +135,13 @@ chd_error parse_header(chd_file* chd, char* error, size_t error_len)
                             "The CD codec '%s' needs whole %u-byte frames, but hunks are %u bytes.", tag,
                             CHD_CD_FRAME_BYTES, h.hunkbytes);
     }
-    if (h.mapoffset < CHD_V5_HEADER_BYTES || h.mapoffset >= chd->file_size)
+    if (h.mapoffset >= chd->file_size)
         return chd_fail(error, error_len, CHDERR_INVALID_FILE,
-                        "The hunk map offset %llu lies outside the %llu-byte file.",
-                        (unsigned long long)h.mapoffset, (unsigned long long)chd->file_size);
+                        "The file is %llu bytes, but its hunk map offset is %llu: the file is cut short.",
+                        (unsigned long long)chd->file_size, (unsigned long long)h.mapoffset);
+    if (h.mapoffset < CHD_V5_HEADER_BYTES)
+        return chd_fail(error, error_len, CHDERR_INVALID_FILE,
+                        "The hunk map offset %llu lies inside the header.", (unsigned long long)h.mapoffset);
     return CHDERR_NONE;
 }
 
@@ -172,9 +157,13 @@ chd_error finish_open(chd_file* chd, chd_file** out, char* error, size_t error_l
     return CHDERR_NONE;
 }
 
-// Decodes hunk `hunknum` (not a copy of another) into dest.
-chd_error read_stored_hunk(chd_file* chd, uint32_t hunknum, uint8_t* dest, char* error, size_t error_len)
+// Decodes hunk `hunknum` (not a copy of another) into dest; with
+// `ecc_pending`, ECC the codec left out stays to be rebuilt (see
+// chd_cd_decompress) and the CRC takes its share without it.
+chd_error read_stored_hunk(chd_file* chd, uint32_t hunknum, uint8_t* dest, uint8_t* ecc_pending, char* error,
+                           size_t error_len)
 {
+    if (ecc_pending) memset(ecc_pending, 0, (chd->header.hunkbytes / CHD_CD_FRAME_BYTES + 7) / 8);
     const uint32_t hunkbytes = chd->header.hunkbytes;
     if (!chd->compressed) {
         uint64_t offset = uint64_t(chd_be32(&chd->map[size_t(hunknum) * 4])) * hunkbytes;
@@ -209,11 +198,12 @@ chd_error read_stored_hunk(chd_file* chd, uint32_t hunknum, uint8_t* dest, char*
         if (!chd_source_read(chd, offset, chd->packed.data(), length))
             return chd_fail(error, error_len, CHDERR_READ_ERROR, "Hunk %u cannot be read.", hunknum);
         char detail[160] = "";
-        chd_error err = chd_cd_decompress(&chd->codecs, codec, chd->packed.data(), length, dest, hunkbytes, detail,
-                                          sizeof detail);
+        chd_error err = chd_cd_decompress(&chd->codecs, codec, chd->packed.data(), length, dest, hunkbytes,
+                                          ecc_pending, detail, sizeof detail);
         if (err != CHDERR_NONE) return chd_fail(error, error_len, err, "Hunk %u: %s", hunknum, detail);
     }
-    const uint16_t actual = chd_crc16(dest, hunkbytes);
+    uint16_t actual = chd_crc16(dest, hunkbytes);
+    if (ecc_pending) actual ^= chd_cd_ecc_crc_share(dest, hunkbytes / CHD_CD_FRAME_BYTES, ecc_pending);
     if (actual != crc)
         return chd_fail(error, error_len, CHDERR_DECOMPRESSION_ERROR,
                         "Hunk %u fails its CRC check (stored %04X, data gives %04X).", hunknum, crc, actual);
@@ -272,6 +262,30 @@ void chd_close(chd_file* chd)
 
 const chd_header* chd_get_header(const chd_file* chd) { return chd ? &chd->header : nullptr; }
 
+namespace {
+
+// The hunk a read really decodes: a copy names an earlier hunk; the map
+// loader checked that, so this walk always ends.
+uint32_t source_hunk(const chd_file* chd, uint32_t hunknum)
+{
+    uint32_t source = hunknum;
+    while (chd->compressed && chd->map[size_t(source) * CHD_MAP_ENTRY_BYTES] == CHD_COMP_SELF)
+        source = uint32_t(chd_be48(&chd->map[size_t(source) * CHD_MAP_ENTRY_BYTES + 4]));
+    return source;
+}
+
+}  // namespace
+
+chd_error chd_read_hunk_frames(chd_file* chd, uint32_t hunknum, uint8_t* buffer, uint8_t* ecc_pending, char* error,
+                               size_t error_len)
+{
+    if (hunknum >= chd->header.totalhunks)
+        return chd_fail(error, error_len, CHDERR_HUNK_OUT_OF_RANGE, "Hunk %u is past the last hunk %u.", hunknum,
+                        chd->header.totalhunks - 1);
+    const bool cd = chd->header.hunkbytes % CHD_CD_FRAME_BYTES == 0;
+    return read_stored_hunk(chd, source_hunk(chd, hunknum), buffer, cd ? ecc_pending : nullptr, error, error_len);
+}
+
 chd_error chd_read(chd_file* chd, uint32_t hunknum, void* buffer, char* error, size_t error_len)
 {
     if (!chd || !buffer)
@@ -279,12 +293,8 @@ chd_error chd_read(chd_file* chd, uint32_t hunknum, void* buffer, char* error, s
     if (hunknum >= chd->header.totalhunks)
         return chd_fail(error, error_len, CHDERR_HUNK_OUT_OF_RANGE, "Hunk %u is past the last hunk %u.", hunknum,
                         chd->header.totalhunks - 1);
-    // A copy names an earlier hunk; the map loader checked that, so this
-    // walk always ends.
-    uint32_t source = hunknum;
-    while (chd->compressed && chd->map[size_t(source) * CHD_MAP_ENTRY_BYTES] == CHD_COMP_SELF)
-        source = uint32_t(chd_be48(&chd->map[size_t(source) * CHD_MAP_ENTRY_BYTES + 4]));
-    return read_stored_hunk(chd, source, static_cast<uint8_t*>(buffer), error, error_len);
+    return read_stored_hunk(chd, source_hunk(chd, hunknum), static_cast<uint8_t*>(buffer), nullptr, error,
+                            error_len);
 }
 
 namespace {

@@ -193,6 +193,47 @@ TEST_F(CdromRead, WholeSectorModeOnCookedAndRawImages)
     }
 }
 
+// A sector past the image's end is unreadable, as on the console: the read
+// stops with interrupt 5, the status with its seek-error bit and error code
+// 04, not a sector of zeros. Behind an unacknowledged interrupt the drive
+// tries the sector again and reports it after the acknowledge.
+TEST_F(CdromRead, ASectorPastTheImagesEndStopsTheReadWithASeekError)
+{
+    psxtest::TempDir dir("cdrom");
+    const uint32_t whole = uint32_t(fixture_iso().size() / 2048);
+    const std::string half = write_raw_fixture(dir, [](Bytes& raw) { raw.resize(raw.size() / 2352 / 2 * 2352); });
+    struct Case {
+        const char* name;
+        std::string image;
+        uint32_t sectors;
+    } cases[] = {{"2048-byte image", fixture_iso_path(), whole}, {"raw image cut in half", half, whole / 2}};
+    for (const Case& c : cases) {
+        for (bool late_ack : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (late_ack ? ", acknowledged late" : ""));
+            boot(c.image);
+            seek_to(0x80, c.sectors - 1);
+            read_n();
+            ack();
+            ASSERT_LE(run_until_flag(), 2u * 451584);
+            ASSERT_EQ(flag(), 1u) << "the last sector is read";
+            request(0x80);
+            EXPECT_EQ(read_data(2048), iso_sector(c.sectors - 1));
+            if (late_ack) {
+                run(3 * 225792); // the sector past the end comes due while interrupt 1 waits
+                EXPECT_EQ(flag(), 1u);
+                EXPECT_EQ(cdrom_data_read_active(), 1) << "still trying";
+            }
+            ack();
+            const Answer error = next_answer(2 * 225792);
+            EXPECT_EQ(error.irq, 5);
+            EXPECT_EQ(error.bytes, (Bytes{0x06, 0x04}));
+            EXPECT_EQ(cdrom_data_read_active(), 0);
+            EXPECT_EQ(run_until_flag(4 * 225792), 4u * 225792 + 1) << "no sector follows";
+            EXPECT_EQ(cdrom_get_delivered_lba(), int32_t(c.sectors - 1));
+        }
+    }
+}
+
 TEST_F(CdromRead, DmaWordNeedsFourUnreadBytes)
 {
     seek_to(0x80, 16);
