@@ -179,6 +179,25 @@ void check_track_number(CueSheet& sheet, ParseState& st, int64_t number)
     st.last_number = number;
 }
 
+// A track's pregap may not follow its start, and in one file each track
+// starts after the one before it starts: else the drive would report
+// tracks out of order or without sectors.
+void check_index_order(CueSheet& sheet, const ParseState& st, const CueTrack& t)
+{
+    if (t.has_index00 && t.index00 > t.index01) {
+        refuse(sheet, st.line, track_name(t.number) + "'s INDEX 00 at " + cue_time_text(t.index00) +
+                                   " comes after its INDEX 01 at " + cue_time_text(t.index01));
+        return;
+    }
+    if (sheet.tracks.empty() || sheet.tracks.back().file_index != t.file_index) return;
+    const CueTrack& prev = sheet.tracks.back();
+    const int64_t first = t.has_index00 ? t.index00 : t.index01;
+    if (first <= prev.index01)
+        refuse(sheet, t.has_index00 ? st.pending_index00_line : st.line,
+               track_name(t.number) + " starts at " + cue_time_text(first) + ", not after " +
+                   track_name(prev.number) + " at " + cue_time_text(prev.index01));
+}
+
 void parse_file_line(const std::string& line, const std::string& upper, const fs::path& folder,
                      CueSheet& sheet, ParseState& st)
 {
@@ -279,6 +298,7 @@ void parse_line(const std::string& line, const fs::path& folder, CueSheet& sheet
             tr.sector_size = st.sector_size;
             tr.index00_line = st.has_index00 ? st.pending_index00_line : 0;
             tr.index01_line = st.line;
+            check_index_order(sheet, st, tr);
             sheet.tracks.push_back(tr);
             st.has_closed = true;
             st.closed = st.current;

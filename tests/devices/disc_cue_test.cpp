@@ -192,6 +192,14 @@ TEST(CueSheet, LayoutsTheDriveCannotReportAreRefused)
          "line 2: track 01 has no INDEX 01 before the FILE line at line 3"},
         {"INDEX 01 before any FILE", "TRACK 01 MODE1/2048\nINDEX 01 00:00:00\n" + head,
          "line 2: INDEX 01 of track 01 comes before any FILE line"},
+        {"a pregap after its start", head + "TRACK 01 MODE2/2352\nINDEX 00 00:00:10\nINDEX 01 00:00:05\n",
+         "line 4: track 01's INDEX 00 at 00:00:10 comes after its INDEX 01 at 00:00:05"},
+        {"a track starting before the one ahead of it",
+         head + "TRACK 01 MODE2/2352\nINDEX 01 00:00:30\nTRACK 02 AUDIO\nINDEX 01 00:00:20\n",
+         "line 5: track 02 starts at 00:00:20, not after track 01 at 00:00:30"},
+        {"a pregap reaching back to the track ahead",
+         head + "TRACK 01 MODE2/2352\nINDEX 01 00:00:30\nTRACK 02 AUDIO\nINDEX 00 00:00:30\nINDEX 01 00:00:40\n",
+         "line 5: track 02 starts at 00:00:30, not after track 01 at 00:00:30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +211,7 @@ TEST(CueSheet, LayoutsTheDriveCannotReportAreRefused)
     }
     // 99 tracks are the most a disc holds
     std::string many = head;
-    for (int t = 1; t <= 100; t++) many += "TRACK " + std::to_string(t) + " AUDIO\nINDEX 01 00:00:" + std::to_string(t % 75) + "\n";
+    for (int t = 1; t <= 100; t++) many += "TRACK " + std::to_string(t) + " AUDIO\nINDEX 01 00:" + std::to_string(t) + ":00\n";
     EXPECT_EQ(parse_text(dir, many).error, "line 200: track 100 is past 99, the last track a disc can hold");
 }
 
