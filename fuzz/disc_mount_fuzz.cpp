@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -96,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bytes[0] = bytes[11] = 0;
             memset(&bytes[1], 0xFF, 10);
         }
-        scratch.write(("disc/" + p.filename().string()).c_str(), bytes.data(), bytes.size());
+        // a name the file system refuses (too long, say) just leaves the file missing
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     const fs::path cue = scratch.write("disc/game.cue", data, cue_size);
 

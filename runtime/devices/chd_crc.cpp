@@ -197,7 +197,7 @@ const EccShare& ecc_share()
 }
 
 // One frame's share: the parity of its protected bits under each row.
-// Written once for 128-bit vectors and once for 256-bit ones.
+// Written for 128-, 256- and 512-bit vectors.
 #define PSX_ECC_FRAME_SHARE(LANES)                                                                 \
     typedef uint64_t V __attribute__((vector_size(8 * LANES)));                                    \
     V acc[16 / LANES] = {};                                                                        \
@@ -226,6 +226,12 @@ __attribute__((target("avx2"))) uint16_t frame_share_avx2(const uint8_t* frame, 
 {
     PSX_ECC_FRAME_SHARE(4)
 }
+
+__attribute__((target("avx512f"))) uint16_t frame_share_avx512(const uint8_t* frame, uint64_t first,
+                                                              const uint64_t (*mask)[16])
+{
+    PSX_ECC_FRAME_SHARE(8)
+}
 #endif
 
 }  // namespace
@@ -248,8 +254,9 @@ uint16_t chd_cd_ecc_crc_share(const uint8_t* hunk, uint32_t frames, const uint8_
     const EccShare& e = ecc_share();
     uint16_t (*share)(const uint8_t*, uint64_t, const uint64_t(*)[16]) = frame_share;
 #ifdef PSX_CHD_X86
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) share = frame_share_avx2;
+    static const int width = __builtin_cpu_supports("avx512f") ? 8 : __builtin_cpu_supports("avx2") ? 4 : 2;
+    if (width == 8) share = frame_share_avx512;
+    if (width == 4) share = frame_share_avx2;
 #endif
     uint16_t total = 0;
     for (uint32_t f = 0; f < frames; ++f) {

@@ -1,8 +1,9 @@
 // Cue sheets: the text files that lay a disc out as BINARY track files and
 // tracks. Lines the parser does not understand are skipped, but a track
 // layout the drive could not report (numbering that does not run 1, 2, ...,
-// a track without INDEX 01) is refused with its line; FILE names are outside
-// input and resolve only to files below the sheet's folder.
+// a track without INDEX 01, tracks out of order in their file) is refused
+// with its line; FILE names are outside input and resolve only to files
+// below the sheet's folder.
 #pragma once
 #include <cstddef>
 #include <cstdint>
