@@ -61,12 +61,12 @@ struct CHDState {
             if (s.start_lba <= lba && (uint64_t)lba < (uint64_t)s.start_lba + s.frame_count) return &s;
         return nullptr;
     }
-    // The frame of `lba` as the CHD holds it (audio turned little-endian),
-    // its ECC rebuilt only when `ecc` asks for it. A failed read leaves the
-    // reason in `error`.
+    // The frame of `lba` in `span` (found when null) as the CHD holds it
+    // (audio turned little-endian), its ECC rebuilt only when `ecc` asks for
+    // it. A failed read leaves the reason in `error`.
     bool read(uint32_t lba, uint8_t* out, bool ecc, const CHDSpan** span, char* error, size_t error_len) const
     {
-        *span = find(lba);
+        if (!*span) *span = find(lba);
         if (!*span) {
             std::snprintf(error, error_len, "The sector is past the end of the image (%u sectors).", total_frames);
             return false;
@@ -127,7 +127,8 @@ bool ISOReader::ReadCHDSector(uint32_t lba, uint8_t* buffer)
 {
     uint8_t frame[2352];
     const CHDSpan* span = nullptr;
-    char why[256] = "";
+    char why[256];
+    why[0] = 0;
     if (!chd_->read(lba, frame, false, &span, why, sizeof why)) {
         NoteCHDReadError(lba, why);
         return false;
@@ -142,7 +143,8 @@ bool ISOReader::ReadCHDRawSector(uint32_t lba, uint8_t* buffer, bool with_ecc)
     // they have no raw sectors.
     const CHDSpan* span = chd_->find(lba);
     if (!span || (span->stored && !is_raw(span->mode))) return false;
-    char why[256] = "";
+    char why[256];
+    why[0] = 0;
     if (!chd_->read(lba, buffer, with_ecc, &span, why, sizeof why)) {
         NoteCHDReadError(lba, why);
         return false;
