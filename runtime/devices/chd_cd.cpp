@@ -147,9 +147,12 @@ int chd_cd_read_frame(chd_file* chd, uint64_t frame, int flags, uint8_t* sector,
     }
     if (sector) {
         if (flags & CHD_FRAME_AUDIO) {
-            for (uint32_t i = 0; i < CHD_CD_SECTOR_BYTES; i += 2) {
-                sector[i] = src[i + 1];
-                sector[i + 1] = src[i];
+            // both bytes of every sample swapped, eight bytes at a time
+            for (uint32_t i = 0; i < CHD_CD_SECTOR_BYTES; i += 8) {
+                uint64_t v;
+                memcpy(&v, src + i, 8);
+                v = ((v >> 8) & 0x00FF00FF00FF00FFull) | ((v & 0x00FF00FF00FF00FFull) << 8);
+                memcpy(sector + i, &v, 8);
             }
         } else {
             memcpy(sector, src, CHD_CD_SECTOR_BYTES);
