@@ -92,15 +92,16 @@ double codec_only(const std::string& path)
         return -1;
     }
     const chd_header& h = *chd_get_header(chd);
-    std::vector<uint8_t> packed, hunk(h.hunkbytes), pending(h.hunkbytes / 2448 / 8 + 1);
+    std::vector<uint8_t> hunk(h.hunkbytes), pending(h.hunkbytes / 2448 / 8 + 1);
     const double rate = best_mb_per_s(uint64_t(h.totalhunks) * h.hunkbytes / 2448 * 2352, [&] {
         for (uint32_t i = 0; i < h.totalhunks; ++i) {
             const uint8_t* e = &chd->map[size_t(i) * CHD_MAP_ENTRY_BYTES];
             if (e[0] > CHD_COMP_TYPE3) continue;  // stored and copied hunks take no codec
-            packed.resize(chd_be24(e + 1));
-            if (!chd_source_read(chd, chd_be48(e + 4), packed.data(), packed.size())) return false;
-            if (chd_cd_decompress(&chd->codecs, h.compression[e[0]], packed.data(), uint32_t(packed.size()),
-                                  hunk.data(), h.hunkbytes, pending.data(), err, sizeof err) != CHDERR_NONE) {
+            const uint32_t length = chd_be24(e + 1);
+            const uint8_t* packed = chd_source_view(chd, chd_be48(e + 4), length);
+            if (!packed) return false;
+            if (chd_cd_decompress(&chd->codecs, h.compression[e[0]], packed, length, hunk.data(), h.hunkbytes,
+                                  pending.data(), err, sizeof err) != CHDERR_NONE) {
                 fprintf(stderr, "bench_chd_reader: %s: hunk %u: %s\n", path.c_str(), i, err);
                 return false;
             }

@@ -45,7 +45,9 @@ struct chd_file {
     chd_header header{};
     bool compressed = false;      // the map is the Huffman-coded form
     std::vector<uint8_t> map;     // 12 bytes per hunk (compressed) or 4 (plain)
-    std::vector<uint8_t> packed;  // compressed bytes of the hunk being read
+    // File sources read ahead: consecutive hunks come from one system read.
+    std::vector<uint8_t> ahead;
+    uint64_t ahead_at = 0;
     ChdCodecState codecs;
 
     // The metadata chain, walked on first use.
@@ -63,6 +65,9 @@ struct chd_file {
 
 // Copies `bytes` at `offset` of the source; false when they are not all there.
 bool chd_source_read(chd_file* chd, uint64_t offset, void* out, size_t bytes);
+// The same bytes in place, valid until the next read of the source; null
+// when they are not all there.
+const uint8_t* chd_source_view(chd_file* chd, uint64_t offset, size_t bytes);
 
 // Opens an image held in memory (the bytes must outlive the handle); the
 // file form is chd_open. Used by the fuzz target.

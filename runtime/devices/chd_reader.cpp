@@ -38,14 +38,13 @@ int chd_fail_text(char* error, size_t error_len, const char* format, ...)
     return 0;
 }
 
-bool chd_source_read(chd_file* chd, uint64_t offset, void* out, size_t bytes)
+namespace {
+
+constexpr size_t kReadAhead = 256 * 1024;
+
+// Reads exactly `bytes` at `offset` of a file source.
+bool stream_read(chd_file* chd, uint64_t offset, void* out, size_t bytes)
 {
-    if (offset > chd->file_size || bytes > chd->file_size - offset) return false;
-    if (bytes == 0) return true;
-    if (chd->memory) {
-        memcpy(out, chd->memory + offset, bytes);
-        return true;
-    }
     chd->stream.clear();
     chd->stream.seekg(std::streamoff(offset));
     if (!chd->stream) {
@@ -56,6 +55,34 @@ bool chd_source_read(chd_file* chd, uint64_t offset, void* out, size_t bytes)
     bool ok = size_t(chd->stream.gcount()) == bytes;
     chd->stream.clear();
     return ok;
+}
+
+}  // namespace
+
+const uint8_t* chd_source_view(chd_file* chd, uint64_t offset, size_t bytes)
+{
+    if (offset > chd->file_size || bytes > chd->file_size - offset) return nullptr;
+    if (chd->memory) return chd->memory + offset;
+    if (offset >= chd->ahead_at && offset - chd->ahead_at + bytes <= chd->ahead.size())
+        return chd->ahead.data() + (offset - chd->ahead_at);
+    const uint64_t rest = chd->file_size - offset;
+    const size_t want = bytes > kReadAhead ? bytes : size_t(rest < kReadAhead ? rest : kReadAhead);
+    chd->ahead.resize(want);
+    chd->ahead_at = offset;
+    if (!stream_read(chd, offset, chd->ahead.data(), want)) {
+        chd->ahead.clear();
+        return nullptr;
+    }
+    return chd->ahead.data();
+}
+
+bool chd_source_read(chd_file* chd, uint64_t offset, void* out, size_t bytes)
+{
+    if (bytes == 0) return offset <= chd->file_size;
+    const uint8_t* at = chd_source_view(chd, offset, bytes);
+    if (!at) return false;
+    memcpy(out, at, bytes);
+    return true;
 }
 
 namespace {
@@ -194,12 +221,12 @@ chd_error read_stored_hunk(chd_file* chd, uint32_t hunknum, uint8_t* dest, uint8
         if (codec == CHD_CODEC_NONE)
             return chd_fail(error, error_len, CHDERR_INVALID_DATA,
                             "Hunk %u names codec slot %u, which the header leaves empty.", hunknum, type);
-        chd->packed.resize(length);
-        if (!chd_source_read(chd, offset, chd->packed.data(), length))
+        const uint8_t* packed = chd_source_view(chd, offset, length);
+        if (!packed && length)
             return chd_fail(error, error_len, CHDERR_READ_ERROR, "Hunk %u cannot be read.", hunknum);
         char detail[160] = "";
-        chd_error err = chd_cd_decompress(&chd->codecs, codec, chd->packed.data(), length, dest, hunkbytes,
-                                          ecc_pending, detail, sizeof detail);
+        chd_error err = chd_cd_decompress(&chd->codecs, codec, packed, length, dest, hunkbytes, ecc_pending, detail,
+                                          sizeof detail);
         if (err != CHDERR_NONE) return chd_fail(error, error_len, err, "Hunk %u: %s", hunknum, detail);
     }
     uint16_t actual = chd_crc16(dest, hunkbytes);
