@@ -7,6 +7,9 @@
 
 #include "cdrom_test_support.h"
 #include "core/dma.h"
+#include "devices/cd_sector_ecc.h"
+#include "devices/chd_fixture.h"
+#include "devices/disc_test_images.h"
 #include "psx_memory.h"
 
 namespace {
@@ -231,6 +234,34 @@ TEST_F(CdromRead, ASectorPastTheImagesEndStopsTheReadWithASeekError)
             EXPECT_EQ(run_until_flag(4 * 225792), 4u * 225792 + 1) << "no sector follows";
             EXPECT_EQ(cdrom_get_delivered_lba(), int32_t(c.sectors - 1));
         }
+    }
+}
+
+// A compressed CHD stores no ECC for sectors whose ECC can be rebuilt: the
+// drive asks for it in whole-sector mode, where the guest sees those bytes.
+TEST_F(CdromRead, WholeSectorModeOnACompressedChdCarriesTheEcc)
+{
+    psxtest::TempDir dir("cdrom");
+    Bytes raw = disctest::to_raw(fixture_iso(), 2);
+    for (size_t at = 0; at < raw.size(); at += 2352) cd_sector_ecc_generate(&raw[at]);
+    disctest::write_file(dir / "disc.bin", raw);
+    disctest::write_text(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    std::string why;
+    ASSERT_TRUE(chdtest::run_chdman({"createcd", "-f", "-c", "cdzl", "-i", dir.str("disc.cue"), "-o", dir.str("disc.chd")},
+                                    dir.str("chdman.log"), &why))
+        << why;
+    for (uint8_t mode : {uint8_t(0x80), uint8_t(0xA0)}) {
+        SCOPED_TRACE(mode);
+        boot(dir.str("disc.chd"));
+        seek_to(mode, 16);
+        read_n();
+        ack();
+        ASSERT_EQ(next_answer().irq, 1);
+        request(0x80);
+        const size_t size = mode == 0xA0 ? 2340 : 2048;
+        const Bytes want(raw.begin() + 16 * 2352 + (size == 2340 ? 12 : 24),
+                         raw.begin() + 16 * 2352 + (size == 2340 ? 12 : 24) + (ptrdiff_t)size);
+        EXPECT_EQ(read_data(size), want);
     }
 }
 
