@@ -254,7 +254,9 @@ void connect_ports(const StartupSession& s)
             sio_set_pad_type(p, 4, 128, 128, 128, 128);
             sio_set_pad_config_capable(p, 0);
         } else {
-            sio_set_pad_analog(p, pl.mode == HOST_MODE_ANALOG ? 1 : 0, 128, 128, 128, 128);
+            // a DualShock starts digital, as a console pad does, until its
+            // program switches it to analog
+            sio_set_pad_analog(p, 0, 128, 128, 128, 128);
             sio_set_pad_config_capable(p, pl.mode == HOST_MODE_DIGITAL ? 0 : 1);
         }
     }
