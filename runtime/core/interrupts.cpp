@@ -338,8 +338,8 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     g_psx_irq_hot.in_exception = 1;
     irq.exception_nest_depth++;
     irq.exception_entries_total++;
-    // taken between instructions, never in a delay slot: BD clear
-    cause_of(ctx) &= ~0x8000007Cu;
+    // taken between instructions, never in a delay slot: BD and BT clear
+    cause_of(ctx) &= ~0xC000007Cu;
     psx_irq_refresh_cause_ip2();
     g_rfe_escape_pending = 0;
     sr_of(ctx) = (sr_of(ctx) & ~0x3Fu) | ((sr_of(ctx) << 2) & 0x3Fu);
