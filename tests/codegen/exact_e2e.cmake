@@ -8,3 +8,5 @@ psx_add_harness_test(test_exact_ld_steps GUEST exact_ld PER_INSTRUCTION SOURCES 
 psx_add_harness_test(test_exact_cpu_steps GUEST exact_cpu PER_INSTRUCTION SOURCES test_exact_cpu.cpp)
 psx_add_harness_test(test_exact_exc GUEST exact_exc SOURCES test_exact_exc.cpp)
 psx_add_harness_test(test_exact_exc_steps GUEST exact_exc PER_INSTRUCTION SOURCES test_exact_exc.cpp)
+psx_add_harness_test(test_exact_vec GUEST exact_vec SOURCES test_exact_vec.cpp)
+psx_add_harness_test(test_exact_vec_steps GUEST exact_vec PER_INSTRUCTION SOURCES test_exact_vec.cpp)
