@@ -7,6 +7,7 @@
 // putchar writes to the debug TTY register.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,7 @@ extern "C" const PsxBiosBackend OpenBIOS_psx_bios_backend;
 namespace {
 
 constexpr uint32_t kKernelLo = 0x500, kKernelHi = 0x9000, kKernelRomOff = 0x20000;  // layout.h
+constexpr uint32_t kKernelDataLo = 0x9000, kKernelDataHi = 0xE000;
 constexpr uint32_t kResults = 0x1F0000;  // the boot program's results
 
 std::vector<uint8_t> read_file(const char* path)
@@ -94,8 +96,13 @@ void boot(BootRun& run, const char* disc)
     char buf[4096];
     const size_t n = psx_guest_tty_snapshot(buf, sizeof buf, nullptr);
     run.tty.assign(buf, n);
+    // the kernel's data holds the context of the last interrupt, whose exact
+    // instruction follows the devices' timing (a drive still settling after
+    // a disc boot): the digest leaves it out
+    std::vector<uint8_t> ram(memory_get_ram_ptr(), memory_get_ram_ptr() + 0x200000);
+    std::fill(ram.begin() + kKernelDataLo, ram.begin() + kKernelDataHi, 0);
     uint8_t digest[32];
-    psx_sha256_compute(memory_get_ram_ptr(), 0x200000, digest);
+    psx_sha256_compute(ram.data(), ram.size(), digest);
     char hex[65];
     for (int i = 0; i < 32; i++)
         std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
@@ -103,6 +110,9 @@ void boot(BootRun& run, const char* disc)
     psx_kernel_bless_stats(run.kbless);
     run.interpreted = g_dirty_ram_insns_run - insns_before;
 }
+
+// what the shell prints before it looks for a program
+const char* kShellHead = "kelvanite bios: kernel up\nkelvanite bios: intro\n";
 
 const char* kExpectedProgramTty =
     "kelvanite bios: exec 80010000\n"
@@ -196,9 +206,9 @@ TEST(BiosBoot, BootsTheEmbeddedProgramThroughTheTranslatedBios)
         EXPECT_EQ(psx_read_word(v + 8) | psx_read_word(v + 12), 0u);
     }
 
-    // an empty drive: the shell went straight to the program in ROM
-    EXPECT_EQ(run.tty.compare(0, 26, "kelvanite bios: kernel up\n"), 0) << run.tty;
-    EXPECT_EQ(program_tty(run.tty), run.tty.substr(26));
+    // an empty drive: after its intro the shell went straight to the program in ROM
+    EXPECT_EQ(run.tty.compare(0, std::strlen(kShellHead), kShellHead), 0) << run.tty;
+    EXPECT_EQ(program_tty(run.tty), run.tty.substr(std::strlen(kShellHead)));
     expect_program_ran(run);
 
     if (const char* out = std::getenv("BIOS_BOOT_RESULT_OUT")) {
@@ -215,7 +225,7 @@ void boot_disc(BootRun& run, const std::string& disc, const std::string& shell_l
     boot(run, disc.c_str());
     if (::testing::Test::HasFatalFailure())
         return;
-    const std::string head = "kelvanite bios: kernel up\n" + shell_lines + "kelvanite bios: exec ";
+    const std::string head = kShellHead + shell_lines + "kelvanite bios: exec ";
     EXPECT_EQ(run.tty.compare(0, head.size(), head), 0) << run.tty;
     expect_program_ran(run);
 }

@@ -1,0 +1,117 @@
+/* Interrupts as a program takes them over: its own dispatcher installed
+   with HookEntryInt counts VBlanks (with the kernel told not to
+   acknowledge them first: ChangeClearRCnt(3, 0)), an entry of its own in
+   the interrupt chain (SysEnqIntRP) runs before the kernel's and leaves
+   again (SysDeqIntRP), critical sections hold interrupts back, a system
+   call the kernel has no function for delivers its event, and
+   ResetEntryInt gives the exit back to the kernel. */
+#include "kcalls.h"
+#include "ktest.h"
+
+static ExitBuffer g_hook;
+static u32 g_hook_stack[256];
+static volatile u32 g_hook_calls, g_hook_vblanks;
+static volatile u32 g_chain_verdicts, g_chain_handled, g_chain_saw_pending;
+static volatile u32 g_order, g_chain_order, g_hook_order;
+
+/* the custom exit: entered after the chain, still in the exception */
+static void hook(void)
+{
+    g_hook_calls++;
+    g_hook_order = ++g_order;
+    if (I_STAT & I_MASK & 1u) {
+        g_hook_vblanks++;
+        I_STAT = ~1u;
+    }
+    ReturnFromException();
+}
+
+static u32 chain_verifier(void)
+{
+    g_chain_verdicts++;
+    g_chain_order = ++g_order;
+    return (I_STAT & I_MASK & 1u) ? 0x55u : 0;
+}
+
+static u32 chain_handler(u32 verdict)
+{
+    g_chain_handled = verdict;
+    g_chain_saw_pending = I_STAT & 1u;
+    return 0;
+}
+
+static IntRp g_entry = {0, chain_handler, chain_verifier, 0};
+
+static void wait_hook_vblanks(u32 n)
+{
+    const u32 want = g_hook_vblanks + n;
+    for (u32 guard = 0; g_hook_vblanks < want && guard < 40000000u; guard++)
+        ;
+}
+
+static void hook_install(void)
+{
+    g_hook.ra = (u32)hook;
+    g_hook.sp = (u32)&g_hook_stack[252];
+    g_hook.fp = g_hook.sp;
+    __asm__ volatile("sw $gp, %0" : "=m"(g_hook.gp));
+    HookEntryInt(&g_hook);
+}
+
+int main(void)
+{
+    kt_begin("irq");
+
+    /* the kernel acknowledges VBlank by default: the hook never sees it */
+    kt_expect("clear rcnt3 was on", (u32)ChangeClearRCnt(3, 1), 1);
+    hook_install();
+    spin(2000000);
+    kt_expect("hook called", g_hook_calls > 0, 1);
+    kt_expect("hook saw no VBlank", g_hook_vblanks, 0);
+
+    /* told not to, the kernel leaves VBlank to the hook */
+    kt_expect("clear rcnt3 old", (u32)ChangeClearRCnt(3, 0), 1);
+    wait_hook_vblanks(5);
+    kt_expect("hook counts VBlanks", g_hook_vblanks >= 5, 1);
+
+    /* our chain entry: priority 0 runs before the kernel's exit, sees the
+       line still pending and hands its verdict to its handler */
+    kt_expect("enqueue", (u32)SysEnqIntRP(0, &g_entry), 1);
+    wait_hook_vblanks(2);
+    kt_expect("chain verifier ran", g_chain_verdicts > 0, 1);
+    kt_expect("chain handler verdict", g_chain_handled, 0x55u);
+    kt_expect("chain saw VBlank pending", g_chain_saw_pending, 1);
+    kt_expect("chain before the hook", g_chain_order < g_hook_order, 1);
+    kt_expect("dequeue", (u32)SysDeqIntRP(0, &g_entry), 1);
+    kt_expect("dequeue again", (u32)SysDeqIntRP(0, &g_entry), 0);
+    const u32 verdicts = g_chain_verdicts;
+    wait_hook_vblanks(2);
+    kt_expect("chain entry gone", g_chain_verdicts, verdicts);
+
+    /* a critical section holds interrupts back; entered twice it answers 0 */
+    kt_expect("enter critical", (u32)EnterCriticalSection(), 1);
+    kt_expect("SR without IEc", get_sr() & 1u, 0);
+    const u32 held = g_hook_calls;
+    spin(2000000);
+    kt_expect("nothing taken inside", g_hook_calls, held);
+    kt_expect("enter critical again", (u32)EnterCriticalSection(), 0);
+    ExitCriticalSection();
+    kt_expect("SR with IEc and IM2", get_sr() & 0x401u, 0x401u);
+    wait_hook_vblanks(1);
+    kt_expect("taken after the section", g_hook_calls > held, 1);
+
+    /* back to the kernel's exit: the hook is no longer entered */
+    ChangeClearRCnt(3, 1);
+    ResetEntryInt();
+    const u32 calls = g_hook_calls;
+    spin(2000000);
+    kt_expect("default exit", g_hook_calls, calls);
+
+    /* a system call with no function: its event */
+    const u32 ev = OpenEvent(0xF0000010u, 0x4000, 0x2000, 0);
+    EnableEvent(ev);
+    SystemCall(0x20);
+    kt_expect("syscall event", (u32)TestEvent(ev), 1);
+    CloseEvent(ev);
+    return kt_done();
+}
