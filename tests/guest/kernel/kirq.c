@@ -2,9 +2,10 @@
    with HookEntryInt counts VBlanks (with the kernel told not to
    acknowledge them first: ChangeClearRCnt(3, 0)), an entry of its own in
    the interrupt chain (SysEnqIntRP) runs before the kernel's and leaves
-   again (SysDeqIntRP), critical sections hold interrupts back, a system
-   call the kernel has no function for delivers its event, and
-   ResetEntryInt gives the exit back to the kernel. */
+   again (SysDeqIntRP), critical sections hold interrupts back, ResetEntryInt
+   gives the exit back to the kernel, a system call the kernel has no
+   function for delivers its event, and one the program's own chain entry
+   serves never reaches the kernel's. */
 #include "kcalls.h"
 #include "ktest.h"
 
@@ -41,6 +42,34 @@ static u32 chain_handler(u32 verdict)
 }
 
 static IntRp g_entry = {0, chain_handler, chain_verifier, 0};
+
+/* an entry that serves a system call of its own before the kernel's: it
+   finds the call in the current TCB, answers in its v0 and returns past
+   the SYSCALL itself */
+#define OWN_CALL 0x30
+typedef struct {
+    u32 status, mode, r[32], epc, hi, lo, sr, cause;
+} Tcb;
+static Tcb* current_tcb(void) { return (Tcb*)IO32(KVAR(0x108)); }
+static volatile u32 g_own_calls;
+
+static u32 own_verifier(void)
+{
+    const Tcb* t = current_tcb();
+    return ((t->cause >> 2) & 0x1F) == 8 && t->r[4] == OWN_CALL;
+}
+
+static u32 own_handler(u32 verdict)
+{
+    Tcb* t = current_tcb();
+    g_own_calls++;
+    t->r[2] = 0x1234u;
+    t->epc += 4;
+    ReturnFromException();
+    return 0;
+}
+
+static IntRp g_own = {0, own_handler, own_verifier, 0};
 
 static void wait_hook_vblanks(u32 n)
 {
@@ -112,6 +141,17 @@ int main(void)
     EnableEvent(ev);
     SystemCall(0x20);
     kt_expect("syscall event", (u32)TestEvent(ev), 1);
+
+    /* a system call served by the program's own chain entry; the kernel
+       still serves the others */
+    kt_expect("own entry", (u32)SysEnqIntRP(0, &g_own), 1);
+    kt_expect("own call answered", (u32)SystemCall(OWN_CALL), 0x1234u);
+    kt_expect("own call served once", g_own_calls, 1);
+    kt_expect("own call: no kernel event", (u32)TestEvent(ev), 0);
+    SystemCall(0x20);
+    kt_expect("other calls still the kernel's", (u32)TestEvent(ev), 1);
+    kt_expect("own entry not called for them", g_own_calls, 1);
+    SysDeqIntRP(0, &g_own);
     CloseEvent(ev);
     return kt_done();
 }
