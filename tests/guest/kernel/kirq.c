@@ -27,18 +27,34 @@ static void hook(void)
     ReturnFromException();
 }
 
+/* answers 0x55 while VBlank is pending; counts the VBlank interrupts it
+   saw either way (the root-counter-3 handler acknowledges it only when
+   told to) */
 static u32 chain_verifier(void)
 {
     g_chain_verdicts++;
     g_chain_order = ++g_order;
-    return (I_STAT & I_MASK & 1u) ? 0x55u : 0;
+    const u32 pending = I_STAT & I_MASK & 1u;
+    g_chain_saw_pending = pending;
+    return pending ? 0x55u : 0;
 }
 
 static u32 chain_handler(u32 verdict)
 {
     g_chain_handled = verdict;
-    g_chain_saw_pending = I_STAT & 1u;
     return 0;
+}
+
+/* a handler event on VBlank (delivered whichever handler acknowledges it)
+   tells the chain's runs apart from those of other interrupts */
+static volatile u32 g_frames;
+static void on_frame(void) { g_frames++; }
+
+static void wait_chain(u32 n)
+{
+    const u32 want = g_frames + n;
+    for (u32 guard = 0; g_frames < want && guard < 40000000u; guard++)
+        ;
 }
 
 static IntRp g_entry = {0, chain_handler, chain_verifier, 0};
@@ -90,6 +106,8 @@ static void hook_install(void)
 int main(void)
 {
     kt_begin("irq");
+    const u32 frame_ev = OpenEvent(0xF2000003u, 2, 0x1000, on_frame);
+    EnableEvent(frame_ev);
 
     /* the kernel acknowledges VBlank by default: the hook never sees it */
     kt_expect("clear rcnt3 was on", (u32)ChangeClearRCnt(3, 1), 1);
@@ -103,16 +121,32 @@ int main(void)
     wait_hook_vblanks(5);
     kt_expect("hook counts VBlanks", g_hook_vblanks >= 5, 1);
 
-    /* our chain entry: priority 0 runs before the kernel's exit, sees the
-       line still pending and hands its verdict to its handler */
-    kt_expect("enqueue", (u32)SysEnqIntRP(0, &g_entry), 1);
-    wait_hook_vblanks(2);
-    kt_expect("chain verifier ran", g_chain_verdicts > 0, 1);
-    kt_expect("chain handler verdict", g_chain_handled, 0x55u);
-    kt_expect("chain saw VBlank pending", g_chain_saw_pending, 1);
-    kt_expect("chain before the hook", g_chain_order < g_hook_order, 1);
-    kt_expect("dequeue", (u32)SysDeqIntRP(0, &g_entry), 1);
-    kt_expect("dequeue again", (u32)SysDeqIntRP(0, &g_entry), 0);
+    /* our chain entry runs before the exit and hands its verdict to its
+       handler; at priority 0 it comes before the kernel's root-counter
+       handlers (priority 1), at 3 after them: with their acknowledge on,
+       VBlank is then already taken */
+    static const struct {
+        const char* what;
+        u32 prio, rcnt_clears, pending;
+    } k_prios[] = {
+        {"priority 0", 0, 0, 1},
+        {"priority 0 before the kernel's", 0, 1, 1},
+        {"priority 3 after the kernel's", 3, 1, 0},
+        {"priority 3, kernel told not to", 3, 0, 1},
+    };
+    for (u32 i = 0; i < sizeof k_prios / sizeof k_prios[0]; i++) {
+        ChangeClearRCnt(3, k_prios[i].rcnt_clears);
+        g_chain_handled = 0;
+        g_chain_saw_pending = 2;
+        kt_expect("enqueue", (u32)SysEnqIntRP(k_prios[i].prio, &g_entry), 1);
+        wait_chain(2);
+        kt_expect(k_prios[i].what, g_chain_saw_pending, k_prios[i].pending);
+        kt_expect("chain handler verdict", g_chain_handled, k_prios[i].pending ? 0x55u : 0);
+        kt_expect("chain before the hook", g_chain_order < g_hook_order, 1);
+        kt_expect("dequeue", (u32)SysDeqIntRP(k_prios[i].prio, &g_entry), 1);
+        kt_expect("dequeue again", (u32)SysDeqIntRP(k_prios[i].prio, &g_entry), 0);
+    }
+    ChangeClearRCnt(3, 0);
     const u32 verdicts = g_chain_verdicts;
     wait_hook_vblanks(2);
     kt_expect("chain entry gone", g_chain_verdicts, verdicts);
