@@ -80,7 +80,10 @@ psx_add_bios_disc_test(irq SOURCES ${kdir}/kirq.c ${kdir}/kcalls.S)
 psx_add_bios_disc_test(events SOURCES ${kdir}/kevents.c ${kdir}/kcalls.S ENV PSX_BIOS_HLE=0)
 psx_add_bios_disc_test(events TEST bios_kernel_events_hle ENV PSX_BIOS_HLE=1
   FAIL "bios_backend=LLE|real intro|kelvanite bios: intro")
+# threads: switched by the machine's scheduler both ways, through the
+# thread control blocks and on host fibers
 psx_add_bios_disc_test(threads SOURCES ${kdir}/kthreads.c ${kdir}/kcalls.S)
+psx_add_bios_disc_test(threads TEST bios_kernel_threads_fibers ENV PSX_HLE_SCHEDULER=0)
 psx_add_bios_disc_test(rcnt SOURCES ${kdir}/krcnt.c ${kdir}/kcalls.S)
 psx_add_bios_disc_test(pad SOURCES ${kdir}/kpad.c ${kdir}/kcalls.S)
 psx_add_bios_disc_test(card SOURCES ${kdir}/kcard.c ${kdir}/kcalls.S)
