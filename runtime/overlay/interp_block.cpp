@@ -1025,7 +1025,7 @@ transfer:
             body.bits = 0; // a bus access may run any device code
             seq = ++s_warm_seq;
             if (interp_fast_seq(cpu, pc + 4u, slot) == 0) g_dirty_ram_insns_run++;
-            else exception = interp_run_delay_slot(cpu, pc + 4u);
+            else exception = interp_run_delay_slot(cpu, pc + 4u, target);
         }
         if (!exception) cpu->pc = target;
         g_dirty_ram_insns_run++;
