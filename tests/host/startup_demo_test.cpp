@@ -320,15 +320,19 @@ uint32_t s_demo_frames_first, s_demo_frames_last;
 std::filesystem::path s_settings_file;
 constexpr int kLidFrames = 150; // the lid stays open two seconds of guest time
 
-void press_ctrl_c()
+// A key press for the next frame's event drain.
+void push_key_event(int32_t key, int32_t scancode, uint16_t mod)
 {
     PsxEvent e{};
     e.key.type = PSX_EVENT_KEY_DOWN;
-    e.key.key = PSX_KEY_C;
-    e.key.mod = PSX_KMOD_LCTRL;
+    e.key.key = key;
+    e.key.scancode = scancode;
+    e.key.mod = mod;
     e.key.down = 1;
     ASSERT_EQ(psx_sdl_push_event(&e), 1);
 }
+
+void press_ctrl_c() { push_key_event(PSX_KEY_C, 6, PSX_KMOD_LCTRL); }
 
 void disc_hook()
 {
@@ -527,17 +531,6 @@ TEST(DemoWindow, RewindToTheOldestAndTheNewestSnapshotRunsOn)
 int s_volume_before = -1, s_volume_after = -1;
 int s_osd_shots_taken;
 
-void push_key_event(int32_t key, int32_t scancode, uint16_t mod)
-{
-    PsxEvent e{};
-    e.key.type = PSX_EVENT_KEY_DOWN;
-    e.key.key = key;
-    e.key.scancode = scancode;
-    e.key.mod = mod;
-    e.key.down = 1;
-    ASSERT_EQ(psx_sdl_push_event(&e), 1);
-}
-
 void osd_hook()
 {
     ++s_hook_frame;
@@ -548,7 +541,7 @@ void osd_hook()
     if (s_hook_frame == 100) {
         // Ctrl+C on a one-disc title: the "CD reinsert" message; then the
         // volume-down key twice, taken by the next frame's event drain
-        push_key_event(PSX_KEY_C, 6, PSX_KMOD_LCTRL);
+        press_ctrl_c();
         push_key_event(0x40000056, 86, 0);
         push_key_event(0x40000056, 86, 0);
     }
