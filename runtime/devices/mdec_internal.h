@@ -68,7 +68,9 @@ extern const uint8_t mdec_zigzag_to_linear[64];
 void mdec_rl_decode_block(const uint16_t* in, uint32_t n, uint32_t* pos, const uint8_t* quant,
                           int16_t coeff[64]);
 // Two-pass IDCT of coefficients into 8x8 signed bytes (row-major). The
-// fast form must match the reference byte for byte.
+// fast form must match the reference byte for byte on what the decoder
+// feeds it: coefficients in -1024..1023 and a table of uploaded entries
+// divided by 8 (-4096..4095).
 void mdec_idct_reference(const int16_t coeff[64], const int16_t scale[64], int8_t out[64]);
 void mdec_idct(const int16_t coeff[64], const int16_t scale[64], int8_t out[64]);
 // Colour conversion of one macroblock from its blocks Cr, Cb, Y1..Y4:

@@ -21,7 +21,18 @@ bool idct_matches()
             coeff[0] = (int16_t)(100 * b);
             for (int i = 0; i < 64; ++i) next(x);
         } else {
-            for (int i = 0; i < 64; ++i) coeff[i] = (int16_t)((int32_t)(next(x) >> 16) - 0x8000);
+            // coefficients as run-length decoding leaves them (signed 11
+            // bits), in sparse blocks of every extent: odd blocks keep a
+            // prefix in zigzag order, even ones a top-left rectangle
+            const int prefix = (b >> 1) % 64, rows = 1 + (b >> 1) % 8, cols = 1 + (b >> 4) % 8;
+            for (int i = 0; i < 64; ++i) {
+                const int16_t v = (int16_t)(((int32_t)(next(x) >> 16) - 0x8000) >> 5);
+                if (b & 1) {
+                    if (i <= prefix) coeff[mdec_zigzag_to_linear[i]] = v;
+                } else if (i / 8 < rows && i % 8 < cols) {
+                    coeff[i] = v;
+                }
+            }
         }
         int8_t fast[64], ref[64];
         mdec_idct(coeff, scale, fast);
