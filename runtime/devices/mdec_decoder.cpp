@@ -74,11 +74,13 @@ void decode_monochrome(const uint16_t* in, uint32_t n, uint32_t* p)
     // the low nibble
     const bool four_bit = mdec.output_depth == 0;
     const uint8_t flip = mdec.output_signed ? 0 : 0x80;
+    MdecIdctTable table;
+    mdec_idct_prepare(mdec.scale, &table);
     while (*p < n) {
         int16_t coeff[64];
         int8_t pix[64];
         mdec_rl_decode_block(in, n, p, mdec.quant_luma, coeff);
-        mdec_idct(coeff, mdec.scale, pix);
+        mdec_idct_run(coeff, &table, pix);
         append_output(four_bit ? 32 : 64, [&](uint8_t* dst) {
             if (four_bit) {
                 const bool sgn = mdec.output_signed;
@@ -95,6 +97,8 @@ void decode_monochrome(const uint16_t* in, uint32_t n, uint32_t* p)
 void decode_colour(const uint16_t* in, uint32_t n, uint32_t* p)
 {
     const bool rgb15 = mdec.output_depth == 3;
+    MdecIdctTable table;
+    mdec_idct_prepare(mdec.scale, &table);
     while (*p < n) {
         int8_t blocks[6][64];
         int done = 0;
@@ -102,7 +106,7 @@ void decode_colour(const uint16_t* in, uint32_t n, uint32_t* p)
             if (*p >= n) break;
             int16_t coeff[64];
             mdec_rl_decode_block(in, n, p, done < 2 ? mdec.quant_color : mdec.quant_luma, coeff);
-            mdec_idct(coeff, mdec.scale, blocks[done]);
+            mdec_idct_run(coeff, &table, blocks[done]);
         }
         if (done < 6) {
             // input ended inside the macroblock: 3 after Cr only ... 7 after Y3

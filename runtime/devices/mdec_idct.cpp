@@ -2,9 +2,11 @@
 // products of both passes are kept whole (no rounding between the passes),
 // and the result is rounded once, half up, at the end. A plain reference
 // states the arithmetic; the fast form (16-bit multiply-adds over whole
-// rows, skipping the zero rows and columns of sparse blocks, a shortcut for
-// DC-only blocks) is what the decoder runs. Both must give the same bytes;
+// rows, skipping the zero rows and columns of sparse blocks) is what the
+// decoder runs. Both must give the same bytes;
 // the start-up self-test holds them to it.
+#include <string.h>
+
 #include "devices/mdec_internal.h"
 
 #if defined(__SSE2__)
@@ -22,22 +24,6 @@ inline int8_t out_value(int64_t sum)
 {
     const int32_t v = (int32_t)((uint32_t)((sum + (1ll << (kFracBits - 1))) >> kFracBits) << 23) >> 23;
     return (int8_t)(v < -128 ? -128 : v > 127 ? 127 : v);
-}
-
-bool dc_only(const int16_t coeff[64])
-{
-    int16_t any = 0;
-    for (int i = 1; i < 64; ++i) any |= coeff[i];
-    return any == 0;
-}
-
-// Only X[0][0] is set: each output is the one product X00 * S[0][q] * S[0][k].
-void idct_dc(int16_t dc, const int16_t scale[64], int8_t out[64])
-{
-    int64_t t[8];
-    for (int q = 0; q < 8; ++q) t[q] = (int64_t)dc * scale[q * 8];
-    for (int q = 0; q < 8; ++q)
-        for (int k = 0; k < 8; ++k) out[q * 8 + k] = out_value(t[q] * scale[k * 8]);
 }
 
 #if defined(__SSE2__)
@@ -62,50 +48,26 @@ inline void transpose8x8(__m128i r[8])
     r[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-// Scale pairs for multiply-adds: p[2i + h] holds (S[2i][k], S[2i+1][k]) for
-// k = 4h..4h+3.
-struct ScalePairs {
-    __m128i p[8];
-};
-
-inline ScalePairs scale_pairs(const int16_t scale[64])
-{
-    __m128i s[8];
-    for (int k = 0; k < 8; ++k) s[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + k * 8));
-    transpose8x8(s); // s[j] = S[j][0..7]
-    ScalePairs sp;
-    for (int i = 0; i < 4; ++i) {
-        sp.p[2 * i] = _mm_unpacklo_epi16(s[2 * i], s[2 * i + 1]);
-        sp.p[2 * i + 1] = _mm_unpackhi_epi16(s[2 * i], s[2 * i + 1]);
-    }
-    return sp;
-}
-
 // Sums over j < 2 * PAIRS of row[j] * S[j][k] for k = 0..3 (lo) and 4..7
-// (hi): each pair of row values is broadcast and multiplied-added with its
-// scale pair. The row is zero from 2 * PAIRS on.
+// (hi), where pairs[i] holds (row[2i], row[2i+1]) in every 32-bit lane and
+// p[2i + h] the scale pairs (S[2i][k], S[2i+1][k]) for k = 4h..4h+3.
 template <int PAIRS>
-inline void row_sums(__m128i row, const ScalePairs& sp, __m128i* lo, __m128i* hi)
+inline void pair_sums(const __m128i* pairs, const __m128i* p, __m128i* lo, __m128i* hi)
 {
-    __m128i b = _mm_shuffle_epi32(row, 0x00);
-    __m128i l = _mm_madd_epi16(b, sp.p[0]), h = _mm_madd_epi16(b, sp.p[1]);
-    if (PAIRS > 1) {
-        b = _mm_shuffle_epi32(row, 0x55);
-        l = _mm_add_epi32(l, _mm_madd_epi16(b, sp.p[2]));
-        h = _mm_add_epi32(h, _mm_madd_epi16(b, sp.p[3]));
-    }
-    if (PAIRS > 2) {
-        b = _mm_shuffle_epi32(row, 0xAA);
-        l = _mm_add_epi32(l, _mm_madd_epi16(b, sp.p[4]));
-        h = _mm_add_epi32(h, _mm_madd_epi16(b, sp.p[5]));
-    }
-    if (PAIRS > 3) {
-        b = _mm_shuffle_epi32(row, 0xFF);
-        l = _mm_add_epi32(l, _mm_madd_epi16(b, sp.p[6]));
-        h = _mm_add_epi32(h, _mm_madd_epi16(b, sp.p[7]));
+    __m128i l = _mm_madd_epi16(pairs[0], p[0]), h = _mm_madd_epi16(pairs[0], p[1]);
+    #pragma GCC unroll 8
+    for (int i = 1; i < PAIRS; ++i) {
+        l = _mm_add_epi32(l, _mm_madd_epi16(pairs[i], p[2 * i]));
+        h = _mm_add_epi32(h, _mm_madd_epi16(pairs[i], p[2 * i + 1]));
     }
     *lo = l;
     *hi = h;
+}
+
+template <int LANE>
+inline __m128i lane32(__m128i v)
+{
+    return _mm_shuffle_epi32(v, LANE * 0x55);
 }
 
 // With coefficients in -1024..1023 and table entries in -4096..4095, a
@@ -114,69 +76,98 @@ inline void row_sums(__m128i row, const ScalePairs& sp, __m128i* lo, __m128i* hi
 //   Out = 2^13 * sum(Th * S) + sum(Tl * S), and
 //   floor((Out + 2^25) / 2^26) = floor((A + floor(B / 2^13) + 2^12) / 2^13)
 // with A = sum(Th * S) < 2^27 and B = sum(Tl * S) < 2^28.
-// COLS is the number of column pairs of X that hold anything, ROWS the
-// number of row pairs: the rows of T are zero past them.
-template <int COLS, int ROWS>
-void idct_vector(const int16_t coeff[64], const ScalePairs& sp, int8_t out[64])
+// Output row q, 32-bit values for columns 0..3 and 4..7; zh and zl hold the
+// pairs (T[q'][2i], T[q'][2i+1]) of Th and Tl for q' = 4 * (q / 4) + lane.
+template <int ROWS, int LANE>
+inline void out_row(const __m128i* zh, const __m128i* zl, const __m128i* p, __m128i* lo, __m128i* hi)
 {
-    __m128i th[8], tl[8];
+    __m128i bh[ROWS], bl[ROWS];
+    #pragma GCC unroll 8
+    for (int i = 0; i < ROWS; ++i) {
+        bh[i] = lane32<LANE>(zh[i]);
+        bl[i] = lane32<LANE>(zl[i]);
+    }
+    __m128i al, ah, cl, ch;
+    pair_sums<ROWS>(bh, p, &al, &ah);
+    pair_sums<ROWS>(bl, p, &cl, &ch);
+    const __m128i round = _mm_set1_epi32(0x1000);
+    al = _mm_add_epi32(_mm_add_epi32(al, round), _mm_srai_epi32(cl, 13));
+    ah = _mm_add_epi32(_mm_add_epi32(ah, round), _mm_srai_epi32(ch, 13));
+    // bits 21..13 as a signed 9-bit number
+    *lo = _mm_srai_epi32(_mm_slli_epi32(al, 10), 23);
+    *hi = _mm_srai_epi32(_mm_slli_epi32(ah, 10), 23);
+}
+
+// Two output rows of 9-bit values to 16 saturated bytes.
+inline void store_rows(int8_t* dst, __m128i a_lo, __m128i a_hi, __m128i b_lo, __m128i b_hi)
+{
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a_lo, a_hi), _mm_packs_epi32(b_lo, b_hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), bytes);
+}
+
+// COLS is the number of column pairs of X that hold anything, ROWS the
+// number of row pairs.
+template <int COLS, int ROWS>
+void idct_vector(const int16_t coeff[64], const __m128i* p, int8_t out[64])
+{
+    // pass 1, row r of X: T[k][r] for k = 0..7, split
+    __m128i th[2 * ROWS], tl[2 * ROWS];
     const __m128i low13 = _mm_set1_epi32(0x1FFF);
-    for (int r = 0; r < 8; ++r) {
-        if (r >= 2 * ROWS) {
-            th[r] = tl[r] = _mm_setzero_si128();
-            continue;
-        }
+    #pragma GCC unroll 8
+    for (int r = 0; r < 2 * ROWS; ++r) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coeff + r * 8));
+        const __m128i pairs[4] = {lane32<0>(x), lane32<1>(x), lane32<2>(x), lane32<3>(x)};
         __m128i lo, hi;
-        row_sums<COLS>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coeff + r * 8)), sp, &lo, &hi);
+        pair_sums<COLS>(pairs, p, &lo, &hi);
         th[r] = _mm_packs_epi32(_mm_srai_epi32(lo, 13), _mm_srai_epi32(hi, 13));
         tl[r] = _mm_packs_epi32(_mm_and_si128(lo, low13), _mm_and_si128(hi, low13));
     }
-    // th[r][k] = Th[k][r]; pass 2 wants the rows of T
-    transpose8x8(th);
-    transpose8x8(tl);
-    const __m128i round = _mm_set1_epi32(0x1000);
-    for (int q = 0; q < 8; q += 2) {
-        __m128i v[4];
-        for (int h = 0; h < 2; ++h) {
-            __m128i al, ah, bl, bh;
-            row_sums<ROWS>(th[q + h], sp, &al, &ah);
-            row_sums<ROWS>(tl[q + h], sp, &bl, &bh);
-            al = _mm_add_epi32(_mm_add_epi32(al, round), _mm_srai_epi32(bl, 13));
-            ah = _mm_add_epi32(_mm_add_epi32(ah, round), _mm_srai_epi32(bh, 13));
-            // bits 21..13 as a signed 9-bit number
-            v[2 * h] = _mm_srai_epi32(_mm_slli_epi32(al, 10), 23);
-            v[2 * h + 1] = _mm_srai_epi32(_mm_slli_epi32(ah, 10), 23);
-        }
-        // 9-bit values pack exactly to 16 bits; the byte pack saturates to -128..127
-        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q * 8), bytes);
+    // pass 2 wants, for output row q, the pairs (T[q][2i], T[q][2i+1]):
+    // interleave rows 2i and 2i+1 of the pass-1 result
+    __m128i zh_lo[ROWS], zh_hi[ROWS], zl_lo[ROWS], zl_hi[ROWS];
+    #pragma GCC unroll 8
+    for (int i = 0; i < ROWS; ++i) {
+        zh_lo[i] = _mm_unpacklo_epi16(th[2 * i], th[2 * i + 1]);
+        zh_hi[i] = _mm_unpackhi_epi16(th[2 * i], th[2 * i + 1]);
+        zl_lo[i] = _mm_unpacklo_epi16(tl[2 * i], tl[2 * i + 1]);
+        zl_hi[i] = _mm_unpackhi_epi16(tl[2 * i], tl[2 * i + 1]);
     }
+    __m128i v[8][2];
+    out_row<ROWS, 0>(zh_lo, zl_lo, p, &v[0][0], &v[0][1]);
+    out_row<ROWS, 1>(zh_lo, zl_lo, p, &v[1][0], &v[1][1]);
+    out_row<ROWS, 2>(zh_lo, zl_lo, p, &v[2][0], &v[2][1]);
+    out_row<ROWS, 3>(zh_lo, zl_lo, p, &v[3][0], &v[3][1]);
+    out_row<ROWS, 0>(zh_hi, zl_hi, p, &v[4][0], &v[4][1]);
+    out_row<ROWS, 1>(zh_hi, zl_hi, p, &v[5][0], &v[5][1]);
+    out_row<ROWS, 2>(zh_hi, zl_hi, p, &v[6][0], &v[6][1]);
+    out_row<ROWS, 3>(zh_hi, zl_hi, p, &v[7][0], &v[7][1]);
+    #pragma GCC unroll 8
+    for (int q = 0; q < 8; q += 2) store_rows(out + q * 8, v[q][0], v[q][1], v[q + 1][0], v[q + 1][1]);
 }
 
-using IdctFn = void (*)(const int16_t*, const ScalePairs&, int8_t*);
+using IdctFn = void (*)(const int16_t*, const __m128i*, int8_t*);
 
 template <int COLS>
 constexpr IdctFn kByRows[4] = {idct_vector<COLS, 1>, idct_vector<COLS, 2>, idct_vector<COLS, 3>,
                                idct_vector<COLS, 4>};
 constexpr const IdctFn* kByCols[4] = {kByRows<1>, kByRows<2>, kByRows<3>, kByRows<4>};
 
-// The last pair of rows and of columns of X holding a non-zero value.
+// How many pairs of columns and of rows of X it takes to hold every
+// non-zero value (at least one of each).
 inline void extent(const int16_t coeff[64], int* cols, int* rows)
 {
-    __m128i any = _mm_setzero_si128();
-    int row_mask = 0;
-    for (int r = 0; r < 8; ++r) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coeff + r * 8));
-        any = _mm_or_si128(any, x);
-        const int nz = _mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_setzero_si128())) != 0xFFFF;
-        row_mask |= nz << (r / 2);
-    }
-    // one bit per column pair (4 bytes each)
-    const int zero_bytes = _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128()));
-    int col_mask = 0;
-    for (int c = 0; c < 4; ++c) col_mask |= ((zero_bytes >> (4 * c)) & 0xF) != 0xF ? 1 << c : 0;
-    *cols = col_mask ? 32 - __builtin_clz((unsigned)col_mask) : 1;
-    *rows = row_mask ? 32 - __builtin_clz((unsigned)row_mask) : 1;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i pair[4];
+    for (int i = 0; i < 4; ++i)
+        pair[i] = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coeff + i * 16)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(coeff + i * 16 + 8)));
+    const __m128i any = _mm_or_si128(_mm_or_si128(pair[0], pair[1]), _mm_or_si128(pair[2], pair[3]));
+    unsigned row_mask = 0;
+    for (int i = 0; i < 4; ++i) row_mask |= (_mm_movemask_epi8(_mm_cmpeq_epi16(pair[i], zero)) != 0xFFFF) << i;
+    // bit 4c is set when column pair c holds anything
+    const unsigned col_mask = ((unsigned)_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) ^ 0xFFFFu) & 0x1111u;
+    *cols = col_mask ? (35 - __builtin_clz(col_mask)) / 4 : 1;
+    *rows = row_mask ? 32 - __builtin_clz(row_mask) : 1;
 }
 
 #endif
@@ -201,17 +192,35 @@ void mdec_idct_reference(const int16_t coeff[64], const int16_t scale[64], int8_
         }
 }
 
-void mdec_idct(const int16_t coeff[64], const int16_t scale[64], int8_t out[64])
+void mdec_idct_prepare(const int16_t scale[64], MdecIdctTable* table)
 {
-    if (dc_only(coeff)) {
-        idct_dc(coeff[0], scale, out);
-        return;
+    memcpy(table->scale, scale, sizeof table->scale);
+#if defined(__SSE2__)
+    __m128i s[8];
+    for (int k = 0; k < 8; ++k) s[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + k * 8));
+    transpose8x8(s); // s[j] = S[j][0..7]
+    __m128i* p = reinterpret_cast<__m128i*>(table->pairs);
+    for (int i = 0; i < 4; ++i) {
+        p[2 * i] = _mm_unpacklo_epi16(s[2 * i], s[2 * i + 1]);
+        p[2 * i + 1] = _mm_unpackhi_epi16(s[2 * i], s[2 * i + 1]);
     }
+#endif
+}
+
+void mdec_idct_run(const int16_t coeff[64], const MdecIdctTable* table, int8_t out[64])
+{
 #if defined(__SSE2__)
     int cols, rows;
     extent(coeff, &cols, &rows);
-    kByCols[cols - 1][rows - 1](coeff, scale_pairs(scale), out);
+    kByCols[cols - 1][rows - 1](coeff, reinterpret_cast<const __m128i*>(table->pairs), out);
 #else
-    mdec_idct_reference(coeff, scale, out);
+    mdec_idct_reference(coeff, table->scale, out);
 #endif
+}
+
+void mdec_idct(const int16_t coeff[64], const int16_t scale[64], int8_t out[64])
+{
+    MdecIdctTable table;
+    mdec_idct_prepare(scale, &table);
+    mdec_idct_run(coeff, &table, out);
 }
