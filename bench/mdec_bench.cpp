@@ -85,9 +85,10 @@ int main()
     std::printf("mdec_frame_320x240_24bit %.1f us\n", best * 1e6 / kFrames);
     std::printf("mdec_frame_rate_vs_30fps %.0f x\n", kFrames / best / 30.0);
 
-    // block arithmetic alone, on the same kind of coefficients
+    // block arithmetic alone, on coefficients as run-length decoding leaves
+    // them (signed 11 bits): the first 14 in row order, the rest zero
     std::vector<int16_t> coeff(64 * 1024);
-    for (size_t i = 0; i < coeff.size(); ++i) coeff[i] = (i % 64) < 14 ? (int16_t)((rnd() >> 18) - 0x2000) : 0;
+    for (size_t i = 0; i < coeff.size(); ++i) coeff[i] = (i % 64) < 14 ? (int16_t)((rnd() >> 21) - 0x400) : 0;
     const int16_t* scale = mdec.scale;
     int8_t pix[64];
     int sink = 0;

@@ -192,9 +192,16 @@ void mdec_idct_reference(const int16_t coeff[64], const int16_t scale[64], int8_
         }
 }
 
-void mdec_idct_prepare(const int16_t scale[64], MdecIdctTable* table)
+int mdec_idct_best_form(void)
+{
+    static const int best = mdec_idct_avx2_usable() ? MDEC_IDCT_AVX2 : MDEC_IDCT_SSE2;
+    return best;
+}
+
+void mdec_idct_prepare_form(const int16_t scale[64], int form, MdecIdctTable* table)
 {
     memcpy(table->scale, scale, sizeof table->scale);
+    table->form = form;
 #if defined(__SSE2__)
     __m128i s[8];
     for (int k = 0; k < 8; ++k) s[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + k * 8));
@@ -207,12 +214,18 @@ void mdec_idct_prepare(const int16_t scale[64], MdecIdctTable* table)
 #endif
 }
 
+void mdec_idct_prepare(const int16_t scale[64], MdecIdctTable* table)
+{
+    mdec_idct_prepare_form(scale, mdec_idct_best_form(), table);
+}
+
 void mdec_idct_run(const int16_t coeff[64], const MdecIdctTable* table, int8_t out[64])
 {
 #if defined(__SSE2__)
     int cols, rows;
     extent(coeff, &cols, &rows);
-    kByCols[cols - 1][rows - 1](coeff, reinterpret_cast<const __m128i*>(table->pairs), out);
+    if (table->form == MDEC_IDCT_AVX2) mdec_idct_avx2(coeff, table->pairs, cols, rows, out);
+    else kByCols[cols - 1][rows - 1](coeff, reinterpret_cast<const __m128i*>(table->pairs), out);
 #else
     mdec_idct_reference(coeff, table->scale, out);
 #endif

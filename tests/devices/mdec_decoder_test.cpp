@@ -330,10 +330,15 @@ TEST_F(MdecTest, FastPathsMatchTheReference)
         for (int i = 0; i < count; ++i)
             coeff[(rnd() >> 16) % rows * 8 + (rnd() >> 16) % cols] = (int16_t)((int32_t)((rnd() >> 8) % 2048u) - 1024);
         if (n % 5 == 0) memset(coeff + 1, 0, 63 * sizeof(int16_t));
-        int8_t fast[64], ref[64];
-        mdec_idct(coeff, scale, fast);
+        int8_t ref[64];
         mdec_idct_reference(coeff, scale, ref);
-        ASSERT_EQ(memcmp(fast, ref, 64), 0) << "block " << n;
+        for (int form = MDEC_IDCT_SSE2; form <= mdec_idct_best_form(); ++form) {
+            MdecIdctTable table;
+            mdec_idct_prepare_form(scale, form, &table);
+            int8_t fast[64];
+            mdec_idct_run(coeff, &table, fast);
+            ASSERT_EQ(memcmp(fast, ref, 64), 0) << "block " << n << " form " << form;
+        }
     }
     for (int n = 0; n < 200; ++n) {
         int8_t blocks[6][64];
