@@ -2,15 +2,20 @@
 # from a disc meets them: each is put on an ISO 9660 image of its own
 # (SYSTEM.CNF naming it, plus any FILES: a folder goes on the disc as a
 # folder of its name), booted by `kelvanite --headless` through the
-# translated BIOS with its writable state (the memory cards) in a folder of
-# its own, and checks itself, printing "KTEST <name> PASS" or
-# "KTEST <name> FAIL ..." lines on the TTY (ktest.h).
-# The test passes on the PASS line; a FAIL line, a fatal trap or an
-# unknown dispatch fails it.
-#   psx_add_bios_disc_test(<name> SOURCES <file...> [FILES <file...>] [FRAMES <n>])
+# translated BIOS, and checks itself, printing
+# "KTEST <name> PASS" or "KTEST <name> FAIL ..." lines on the TTY (ktest.h).
+# The test passes on the PASS line (after the TTY text TTY matches, when
+# given); a FAIL line, a fatal trap, an unknown dispatch, an exception the
+# kernel could not resolve, a BIOS shortcut the program says is unavailable
+# or the output FAIL matches fails it. Each test has a folder of its own
+# under tests/work, its memory cards in it; ENV adds environment settings,
+# TEST names a second test of the same disc.
+#   psx_add_bios_disc_test(<name> SOURCES <file...> [FILES <file...>] [FRAMES <n>]
+#                          [TTY <regex>] [FAIL <regex>] [ENV <VAR=value...>]
+#                          [TEST <test name>])
 find_program(PSX_GENISOIMAGE genisoimage REQUIRED)
 function(psx_add_bios_disc_test name)
-  cmake_parse_arguments(K "" "FRAMES" "SOURCES;FILES" ${ARGN})
+  cmake_parse_arguments(K "" "FRAMES;TTY;FAIL;TEST" "SOURCES;FILES;ENV" ${ARGN})
   if(NOT TARGET kelvanite)
     return()
   endif()
@@ -18,6 +23,11 @@ function(psx_add_bios_disc_test name)
     set(K_FRAMES 3000)
   endif()
   set(prog kt_${name})
+  if(K_TEST)
+    # the same disc once more, under other settings
+    psx_add_bios_disc_run(${K_TEST} ${name} ${K_FRAMES} "${K_TTY}" "${K_FAIL}" "${K_ENV}")
+    return()
+  endif()
   psx_add_guest_program(${prog} SOURCES ${K_SOURCES} LINK_ADDRESS 0x80010000)
   set(exe ${CMAKE_BINARY_DIR}/guest/${prog}.exe)
   set(tree ${CMAKE_BINARY_DIR}/tests/fixtures/${prog}_disc)
@@ -48,25 +58,48 @@ function(psx_add_bios_disc_test name)
     COMMENT "Disc of the kernel test ${name}"
     VERBATIM)
   add_custom_target(${prog}_disc ALL DEPENDS ${iso})
-  set(work ${CMAKE_BINARY_DIR}/tests/work/${prog})
-  file(MAKE_DIRECTORY ${work})
-  add_test(NAME bios_kernel_${name} COMMAND kelvanite --headless --memcard-dir ${work} --disc ${iso})
-  set_tests_properties(bios_kernel_${name} PROPERTIES
-    ENVIRONMENT "PSX_FRAME_LIMIT=${K_FRAMES}"
+  psx_add_bios_disc_run(bios_kernel_${name} ${name} ${K_FRAMES} "${K_TTY}" "${K_FAIL}" "${K_ENV}")
+endfunction()
+
+# One test booting the disc of the kernel test <name>.
+function(psx_add_bios_disc_run test name frames tty fail env)
+  set(iso ${CMAKE_BINARY_DIR}/tests/fixtures/kt_${name}.iso)
+  set(work ${CMAKE_BINARY_DIR}/tests/work/${test})
+  file(MAKE_DIRECTORY ${work}/cards)
+  set(envs PSX_FRAME_LIMIT=${frames} ${env})
+  set(fails "KTEST ${name} FAIL" FATAL "unknown dispatch" "unresolved exception" "unavailable on")
+  if(fail)
+    list(APPEND fails "${fail}")
+  endif()
+  add_test(NAME ${test} COMMAND kelvanite --headless --memcard-dir ${work}/cards --disc ${iso})
+  set_tests_properties(${test} PROPERTIES
+    ENVIRONMENT "${envs}"
     WORKING_DIRECTORY ${work}
     TIMEOUT 300
-    PASS_REGULAR_EXPRESSION "KTEST ${name} PASS"
-    FAIL_REGULAR_EXPRESSION "KTEST ${name} FAIL;FATAL;unknown dispatch")
+    PASS_REGULAR_EXPRESSION "${tty}.*KTEST ${name} PASS"
+    FAIL_REGULAR_EXPRESSION "${fails}")
 endfunction()
 
 # one program per family of kernel services
+set(kdir ${CMAKE_CURRENT_LIST_DIR})
+psx_add_bios_disc_test(sys SOURCES ${kdir}/ksys.c ${kdir}/kcalls.S
+  TTY "kelvanite bios: no kernel call B0h:5Ah\n.*kelvanite bios: no kernel call C0h:00000123h\n")
+psx_add_bios_disc_test(irq SOURCES ${kdir}/kirq.c ${kdir}/kcalls.S)
+# events: the kernel's own calls, and once more with the machine emulating
+# the event calls on the kernel's blocks
+psx_add_bios_disc_test(events SOURCES ${kdir}/kevents.c ${kdir}/kcalls.S ENV PSX_BIOS_HLE=0)
+psx_add_bios_disc_test(events TEST bios_kernel_events_hle ENV PSX_BIOS_HLE=1
+  FAIL "bios_backend=LLE|real intro|kelvanite bios: intro")
+psx_add_bios_disc_test(threads SOURCES ${kdir}/kthreads.c ${kdir}/kcalls.S)
+psx_add_bios_disc_test(rcnt SOURCES ${kdir}/krcnt.c ${kdir}/kcalls.S)
+psx_add_bios_disc_test(pad SOURCES ${kdir}/kpad.c ${kdir}/kcalls.S)
+psx_add_bios_disc_test(card SOURCES ${kdir}/kcard.c ${kdir}/kcalls.S)
 
 # the ROM library: the C library, the file devices, program loading
-set(klib ${CMAKE_CURRENT_LIST_DIR})
-set(klib_calls ${klib}/klib_calls.S)
-psx_add_bios_disc_test(printf SOURCES ${klib}/printf.c ${klib_calls})
-psx_add_bios_disc_test(libc SOURCES ${klib}/libc.c ${klib_calls})
-psx_add_bios_disc_test(heap SOURCES ${klib}/heap.c ${klib_calls})
+set(klib_calls ${kdir}/klib_calls.S)
+psx_add_bios_disc_test(printf SOURCES ${kdir}/printf.c ${klib_calls})
+psx_add_bios_disc_test(libc SOURCES ${kdir}/libc.c ${klib_calls})
+psx_add_bios_disc_test(heap SOURCES ${kdir}/heap.c ${klib_calls})
 # the cdrom test's files: 700 numbered lines of 10 bytes, and a folder
 set(kt_cd_files ${CMAKE_BINARY_DIR}/tests/fixtures/kt_cdrom_files)
 set(kt_lines "")
@@ -78,13 +111,13 @@ foreach(i RANGE 0 699)
 endforeach()
 file(CONFIGURE OUTPUT ${kt_cd_files}/LINES.TXT CONTENT "${kt_lines}")
 file(CONFIGURE OUTPUT ${kt_cd_files}/DIR/INNER.TXT CONTENT "inner file\n")
-psx_add_bios_disc_test(cdrom SOURCES ${klib}/cdrom.c ${klib_calls}
+psx_add_bios_disc_test(cdrom SOURCES ${kdir}/cdrom.c ${klib_calls}
                        FILES ${kt_cd_files}/LINES.TXT ${kt_cd_files}/DIR)
 # LoadExec's second program, linked apart from the first
-psx_add_guest_program(kt_child SOURCES ${klib}/child.c LINK_ADDRESS 0x80100000)
+psx_add_guest_program(kt_child SOURCES ${kdir}/child.c LINK_ADDRESS 0x80100000)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/tests/fixtures/kt_child/CHILD.EXE
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/guest/kt_child.exe
           ${CMAKE_BINARY_DIR}/tests/fixtures/kt_child/CHILD.EXE
   DEPENDS guest_kt_child ${CMAKE_BINARY_DIR}/guest/kt_child.exe VERBATIM)
-psx_add_bios_disc_test(exec SOURCES ${klib}/exec.c ${klib_calls}
+psx_add_bios_disc_test(exec SOURCES ${kdir}/exec.c ${klib_calls}
                        FILES ${CMAKE_BINARY_DIR}/tests/fixtures/kt_child/CHILD.EXE)
