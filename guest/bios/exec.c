@@ -48,7 +48,7 @@ int lib_load(const char* path, u32* header)
     const u32 t_addr = header[2], t_size = header[3];
     const int ok = lib_lseek(fd, 2048, 0) == 2048 && lib_read(fd, (void*)t_addr, t_size) == (int)t_size;
     lib_close(fd);
-    k_flush_cache();
+    kcall_flush_cache();
     if (!ok)
         LIB->last_error = E_NOEXEC;
     return ok;

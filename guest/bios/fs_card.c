@@ -6,9 +6,12 @@
    file name, with an XOR check byte), the broken-sector list and a copy of
    the header in its last sector. A file is a chain of blocks, named in its
    first block's frame. Reads and writes are whole sectors: the position
-   and the length must be multiples of 128. The directory is read again at
-   every call by name, so a changed card is always seen; the asynchronous
-   mode is served as the blocking one (done when the call returns). */
+   and the length must be multiples of 128. Each card's directory is kept
+   in the library's data; every call by name first reads the card's header
+   without taking a card that came in new, and a card that answers "new"
+   (it was changed), or any failure, has its directory read again. The
+   asynchronous mode is served as the blocking one (done when the call
+   returns). */
 #include "lib.h"
 
 #define BLOCK_BYTES 8192u
@@ -20,29 +23,41 @@
 #define ST_DELETED 0x50 /* added to an in-use state by erase */
 #define NO_NEXT 0xFFFFu
 #define NAME_MAX 20
-#define NO_UNIT 0xFFFFFFFFu
-#define CARD_SPIN 0x2000000u
+#define CARD_SPIN 0x100000u
+#define CARD_READY 0x01u
+#define CARD_BUSY 0x0Eu /* reading, writing, asking */
 
 /* ---- sectors through the kernel: started, then waited for */
 
-static int card_done(u32 unit)
+/* 0 when the slot's last operation ended well, -1 when it failed or never
+   ended (the kernel times an exchange out on VBlank; this bound holds when
+   no VBlank comes) */
+static int card_idle(u32 slot)
 {
     for (u32 spin = CARD_SPIN; spin; spin--) {
-        const int s = k_card_wait(unit);
-        if (s == 1)
+        const u32 s = kcall_card_status(slot);
+        if (s == CARD_READY)
             return 0;
-        if (s & 0x30)
-            return -1; /* failed or timed out */
+        if (!(s & CARD_BUSY))
+            return -1;
     }
     return -1;
 }
 
-static int sector_io(u32 unit, u32 sector, void* buf, int write)
+/* One sector, tried three times; new: whether a card that came in new is
+   taken (else its answer fails the call, as it does any other fault). */
+static int sector_io(u32 unit, u32 sector, void* buf, int write, int new)
 {
+    const u32 slot = (unit >> 4) & 1;
     for (int tries = 0; tries < 3; tries++) {
-        const int started = write ? k_card_write(unit, sector, buf) : k_card_read(unit, sector, buf);
-        if (started == 1 && card_done(unit) == 0)
+        (void)card_idle(slot);
+        if (new)
+            kcall_card_allow_new();
+        const int started = write ? kcall_card_write(unit, sector, buf) : kcall_card_read(unit, sector, buf);
+        if (started == 1 && card_idle(slot) == 0)
             return 0;
+        if (!new)
+            return -1;
     }
     return -1;
 }
@@ -57,18 +72,22 @@ static u8 check_byte(const u8* s)
 
 /* ---- the directory */
 
+static CardFrame* dir_of(u32 unit) { return LIB->card_dir[(unit >> 4) & 1]; }
+
 static int load_dir(u32 unit)
 {
     u8* s = LIB->card_sector;
-    LIB->card_unit = NO_UNIT;
-    if (sector_io(unit, 0, s, 0) < 0)
+    u32* valid = &LIB->card_valid[(unit >> 4) & 1];
+    *valid = 0;
+    if (sector_io(unit, 0, s, 0, 1) < 0)
         return E_IO;
     if (s[0] != 'M' || s[1] != 'C')
         return E_FORMAT;
+    CardFrame* dir = dir_of(unit);
     for (u32 i = 0; i < CARD_FRAMES; i++) {
-        if (sector_io(unit, 1 + i, s, 0) < 0)
+        if (sector_io(unit, 1 + i, s, 0, 1) < 0)
             return E_IO;
-        CardFrame* d = &LIB->card_dir[i];
+        CardFrame* d = &dir[i];
         lib_memset(d, 0, sizeof *d);
         d->state = s[0];
         d->size = le32(s + 4);
@@ -76,13 +95,26 @@ static int load_dir(u32 unit)
         for (u32 k = 0; k < NAME_MAX && s[10 + k]; k++)
             d->name[k] = (char)s[10 + k];
     }
-    LIB->card_unit = unit;
+    *valid = 1;
     return 0;
 }
 
+/* The directory a call by name works on: the one kept while the card's
+   header answers as before. */
+static int use_dir(u32 unit)
+{
+    const u8* s = LIB->card_sector;
+    if (LIB->card_valid[(unit >> 4) & 1] && sector_io(unit, 0, LIB->card_sector, 0, 0) == 0 && s[0] == 'M' &&
+        s[1] == 'C')
+        return 0;
+    return load_dir(unit);
+}
+
+/* Writes frame i of the kept directory; a failed write leaves the kept
+   directory to be read again. */
 static int write_frame(u32 unit, u32 i)
 {
-    const CardFrame* d = &LIB->card_dir[i];
+    const CardFrame* d = &dir_of(unit)[i];
     u8* s = LIB->card_sector;
     lib_memset(s, 0, SECTOR);
     s[0] = d->state;
@@ -93,7 +125,10 @@ static int write_frame(u32 unit, u32 i)
     for (u32 k = 0; k < NAME_MAX && d->name[k]; k++)
         s[10 + k] = (u8)d->name[k];
     s[SECTOR - 1] = check_byte(s);
-    return sector_io(unit, 1 + i, s, 1) < 0 ? E_IO : 0;
+    if (sector_io(unit, 1 + i, s, 1, 1) == 0)
+        return 0;
+    LIB->card_valid[(unit >> 4) & 1] = 0;
+    return E_IO;
 }
 
 /* the file name after the device, without a leading separator; null when
@@ -107,10 +142,10 @@ static const char* file_name(const char* path)
 }
 
 /* the frame that starts the file of this name in the given state, or -1 */
-static int find(const char* name, u8 state)
+static int find(const CardFrame* dir, const char* name, u8 state)
 {
     for (int i = 0; i < CARD_FRAMES; i++) {
-        const CardFrame* d = &LIB->card_dir[i];
+        const CardFrame* d = &dir[i];
         if (d->state == state && lib_strncmp(d->name, name, NAME_MAX) == 0)
             return i;
     }
@@ -122,15 +157,16 @@ static int is_free(u8 state) { return state == ST_FREE || (state >= 0xA1 && stat
 /* New file of `blocks` blocks in the first free frames; its first frame. */
 static int create(u32 unit, const char* name, u32 blocks, int* first)
 {
+    CardFrame* dir = dir_of(unit);
     int chain[CARD_FRAMES];
     u32 n = 0;
     for (int i = 0; i < CARD_FRAMES && n < blocks; i++)
-        if (is_free(LIB->card_dir[i].state))
+        if (is_free(dir[i].state))
             chain[n++] = i;
     if (n < blocks)
         return E_NOSPC;
     for (u32 k = 0; k < n; k++) {
-        CardFrame* d = &LIB->card_dir[chain[k]];
+        CardFrame* d = &dir[chain[k]];
         lib_memset(d, 0, sizeof *d);
         d->state = k == 0 ? ST_FIRST : k == n - 1 ? ST_LAST : ST_MIDDLE;
         d->next = k + 1 < n ? (u16)chain[k + 1] : NO_NEXT;
@@ -154,10 +190,12 @@ static int bu_open(Fcb* f, const char* path, u32 mode)
     const char* name = file_name(path);
     if (!name)
         return E_INVAL;
-    int e = load_dir(f->unit);
+    if (f->unit & ~0x10u)
+        return E_NODEV; /* a port's first card only: there is no multitap */
+    int e = use_dir(f->unit);
     if (e)
         return e;
-    int i = find(name, ST_FIRST);
+    int i = find(dir_of(f->unit), name, ST_FIRST);
     if (mode & O_CREAT) {
         if (i >= 0)
             return E_EXIST;
@@ -170,7 +208,7 @@ static int bu_open(Fcb* f, const char* path, u32 mode)
         return E_NOENT;
     }
     f->first = (u32)i;
-    f->size = LIB->card_dir[i].size;
+    f->size = dir_of(f->unit)[i].size;
     f->pos = 0;
     return 0;
 }
@@ -179,11 +217,11 @@ static int bu_close(Fcb* f) { return 0; }
 
 /* The card sector holding byte `pos` of the file that starts at block
    `first`; -1 when the chain ends before it. */
-static int sector_of(u32 first, u32 pos)
+static int sector_of(const CardFrame* dir, u32 first, u32 pos)
 {
     u32 b = first;
     for (u32 k = pos / BLOCK_BYTES; k; k--) {
-        b = LIB->card_dir[b].next;
+        b = dir[b].next;
         if (b >= CARD_FRAMES)
             return -1;
     }
@@ -200,13 +238,13 @@ static int transfer(Fcb* f, u8* buf, u32 len, int write)
         return 0;
     if (len > f->size - f->pos)
         len = f->size - f->pos;
-    if (LIB->card_unit != f->unit && load_dir(f->unit)) {
+    if (!LIB->card_valid[(f->unit >> 4) & 1] && load_dir(f->unit)) {
         f->error = E_IO;
         return -1;
     }
     for (u32 done = 0; done < len; done += SECTOR) {
-        const int s = sector_of(f->first, f->pos);
-        if (s < 0 || sector_io(f->unit, (u32)s, buf + done, write) < 0) {
+        const int s = sector_of(dir_of(f->unit), f->first, f->pos);
+        if (s < 0 || sector_io(f->unit, (u32)s, buf + done, write, 1) < 0) {
             f->error = E_IO;
             return done ? (int)done : -1;
         }
@@ -222,12 +260,13 @@ static int bu_write(Fcb* f, const void* src, u32 len) { return transfer(f, (u8*)
    plus its place (first, middle, last), first frame last. */
 static int restate(u32 unit, int i, u8 base)
 {
+    CardFrame* dir = dir_of(unit);
     int chain[CARD_FRAMES];
     int n = 0;
-    for (int b = i; b >= 0 && b < CARD_FRAMES && n < CARD_FRAMES; b = LIB->card_dir[b].next == NO_NEXT ? -1 : LIB->card_dir[b].next)
+    for (int b = i; b >= 0 && b < CARD_FRAMES && n < CARD_FRAMES; b = dir[b].next == NO_NEXT ? -1 : dir[b].next)
         chain[n++] = b;
     for (int k = n; k-- > 0;) {
-        CardFrame* d = &LIB->card_dir[chain[k]];
+        CardFrame* d = &dir[chain[k]];
         d->state = (u8)(base + (k == 0 ? 1 : k == n - 1 ? 3 : 2));
         if (write_frame(unit, (u32)chain[k]))
             return E_IO;
@@ -240,10 +279,10 @@ static int bu_erase(Fcb* f, const char* path)
     const char* name = file_name(path);
     if (!name)
         return E_INVAL;
-    const int e = load_dir(f->unit);
+    const int e = use_dir(f->unit);
     if (e)
         return e;
-    const int i = find(name, ST_FIRST);
+    const int i = find(dir_of(f->unit), name, ST_FIRST);
     return i < 0 ? E_NOENT : restate(f->unit, i, ST_FIRST - 1 + ST_DELETED);
 }
 
@@ -253,14 +292,15 @@ static int bu_undelete(Fcb* f, const char* path)
     const char* name = file_name(path);
     if (!name)
         return E_INVAL;
-    const int e = load_dir(f->unit);
+    const int e = use_dir(f->unit);
     if (e)
         return e;
-    const int i = find(name, ST_FIRST + ST_DELETED);
-    if (i < 0 || find(name, ST_FIRST) >= 0)
+    const CardFrame* dir = dir_of(f->unit);
+    const int i = find(dir, name, ST_FIRST + ST_DELETED);
+    if (i < 0 || find(dir, name, ST_FIRST) >= 0)
         return E_NOENT;
-    for (u32 b = LIB->card_dir[i].next, n = 0; b != NO_NEXT; b = LIB->card_dir[b].next, n++)
-        if (b >= CARD_FRAMES || n >= CARD_FRAMES || LIB->card_dir[b].state < 0xA2 || LIB->card_dir[b].state > 0xA3)
+    for (u32 b = dir[i].next, n = 0; b != NO_NEXT; b = dir[b].next, n++)
+        if (b >= CARD_FRAMES || n >= CARD_FRAMES || dir[b].state < 0xA2 || dir[b].state > 0xA3)
             return E_NOENT;
     return restate(f->unit, i, ST_FIRST - 1);
 }
@@ -271,15 +311,16 @@ static int bu_rename(Fcb* f1, const char* old_path, Fcb* f2, const char* new_pat
     const char* to = file_name(new_path);
     if (!from || !to)
         return E_INVAL;
-    const int e = load_dir(f1->unit);
+    const int e = use_dir(f1->unit);
     if (e)
         return e;
-    const int i = find(from, ST_FIRST);
+    CardFrame* dir = dir_of(f1->unit);
+    const int i = find(dir, from, ST_FIRST);
     if (i < 0)
         return E_NOENT;
-    if (find(to, ST_FIRST) >= 0)
+    if (find(dir, to, ST_FIRST) >= 0)
         return E_EXIST;
-    CardFrame* d = &LIB->card_dir[i];
+    CardFrame* d = &dir[i];
     lib_memset(d->name, 0, sizeof d->name);
     lib_strncpy(d->name, to, NAME_MAX);
     return write_frame(f1->unit, (u32)i);
@@ -290,7 +331,8 @@ static int bu_rename(Fcb* f1, const char* old_path, Fcb* f2, const char* new_pat
 static int bu_format(Fcb* f)
 {
     u8* s = LIB->card_sector;
-    for (u32 sec = 0; sec < 64; sec++) {
+    u32 sec = 0;
+    for (; sec < 64; sec++) {
         lib_memset(s, 0, SECTOR);
         if (sec == 0 || sec == 63) {
             s[0] = 'M';
@@ -306,19 +348,19 @@ static int bu_format(Fcb* f)
         }
         if (sec < 36 || sec == 63)
             s[SECTOR - 1] = check_byte(s);
-        if (sector_io(f->unit, sec, s, 1) < 0)
-            return E_IO;
+        if (sector_io(f->unit, sec, s, 1, 1) < 0)
+            break;
     }
-    LIB->card_unit = NO_UNIT;
-    return 0;
+    LIB->card_valid[(f->unit >> 4) & 1] = 0;
+    return sec < 64 ? E_IO : 0;
 }
 
 static DirEntry* bu_nextfile(Fcb* f, DirEntry* d)
 {
-    if (LIB->card_unit != f->unit && load_dir(f->unit))
+    if (!LIB->card_valid[(f->unit >> 4) & 1] && load_dir(f->unit))
         return 0;
     for (u32 i = LIB->search_pos; i < CARD_FRAMES; i++) {
-        const CardFrame* c = &LIB->card_dir[i];
+        const CardFrame* c = &dir_of(f->unit)[i];
         if (c->state != ST_FIRST || !fs_match(LIB->pattern, c->name))
             continue;
         LIB->search_pos = i + 1;
@@ -339,7 +381,7 @@ static DirEntry* bu_firstfile(Fcb* f, const char* pattern, DirEntry* d)
         pattern++;
     if (lib_strlen(pattern) >= LIB_PATH)
         return 0;
-    const int e = load_dir(f->unit);
+    const int e = use_dir(f->unit);
     if (e) {
         LIB->last_error = (u32)e;
         return 0;
@@ -351,7 +393,7 @@ static DirEntry* bu_firstfile(Fcb* f, const char* pattern, DirEntry* d)
 
 static int bu_init(void)
 {
-    LIB->card_unit = NO_UNIT;
+    LIB->card_valid[0] = LIB->card_valid[1] = 0;
     return 0;
 }
 

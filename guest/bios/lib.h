@@ -117,9 +117,9 @@ typedef struct {
     /* cdrom: the current directory (0: the root) and the listing's */
     u32 cd_cwd_lba, cd_cwd_size;
     u32 cd_list_lba, cd_list_size;
-    /* card: the directory of one card, as last read */
-    u32 card_unit;
-    CardFrame card_dir[CARD_FRAMES];
+    /* card: each port's card directory, as last read */
+    u32 card_valid[2];
+    CardFrame card_dir[2][CARD_FRAMES];
     u8 card_sector[128];
     /* LoadExec's header of the program it runs */
     u32 exec_header[16];
@@ -134,11 +134,14 @@ _Static_assert(sizeof(LibData) <= KV_LIB_DATA_SIZE - LIB_STACK_SIZE, "library da
 _Static_assert(sizeof(Dcb) == 0x50 && sizeof(Fcb) == 0x2C && sizeof(DirEntry) == 40, "console layouts");
 
 /* ---- kernel services, through the vectors (lib_kcall.S) */
-void k_flush_cache(void);
-int k_deliver_event(u32 cls, u32 spec);
-int k_card_write(u32 chan, u32 sector, const void* src);
-int k_card_read(u32 chan, u32 sector, void* dst);
-int k_card_wait(u32 chan);
+void kcall_flush_cache(void);
+/* port 0x00 or 0x10; 1 when the sector's exchange started */
+int kcall_card_write(u32 port, u32 sector, const void* src);
+int kcall_card_read(u32 port, u32 sector, void* dst);
+/* slot 0 or 1: ready 0x01, busy 0x02/0x04/0x08, failed 0x11/0x21 */
+u32 kcall_card_status(u32 slot);
+/* lets the next exchange go on with a card that came in new */
+void kcall_card_allow_new(void);
 
 /* ---- the C library (lib_string.c, lib_search.c, lib_heap.c, lib_printf.c,
    lib_asm.S) */

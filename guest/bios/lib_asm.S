@@ -15,11 +15,11 @@
         li      $t1, \number
         .endm
 
-        KCALL   k_flush_cache, 0xA0, 0x44
-        KCALL   k_deliver_event, 0xB0, 0x07
-        KCALL   k_card_write, 0xB0, 0x4E
-        KCALL   k_card_read, 0xB0, 0x4F
-        KCALL   k_card_wait, 0xB0, 0x5D
+        KCALL   kcall_flush_cache, 0xA0, 0x44
+        KCALL   kcall_card_write, 0xB0, 0x4E
+        KCALL   kcall_card_read, 0xB0, 0x4F
+        KCALL   kcall_card_allow_new, 0xB0, 0x50
+        KCALL   kcall_card_status, 0xB0, 0x5C
 
 # setjmp(buf): ra, sp, fp, s0-s7, gp; answers 0.
         .globl  lib_setjmp

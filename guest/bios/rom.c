@@ -11,7 +11,7 @@
 #define GP1 IO32(0xBF801814)
 #define INTRO_FRAMES 6
 
-void rom_exit(int code) __attribute__((noreturn));
+void rom_exit(int code);
 int exe_call(u32 entry, u32 sp);
 void shell_exit(int code) __attribute__((noreturn));
 
@@ -136,13 +136,16 @@ static int exe_run(void)
 }
 
 /* The end of the run with the program's exit code; LoadExec ends here too
-   when the program it started returns. */
+   when the program it started returns. When that program was started from
+   inside a call of the first one, the machine resumes here after the exit
+   (the call is closed on the way); the next exit ends the run. */
 void shell_exit(int code)
 {
     print("kelvanite bios: exit ");
     print_hex((u32)code);
     rom_putchar('\n');
-    rom_exit(code);
+    for (;;)
+        rom_exit(code);
 }
 
 void bios_main(void)

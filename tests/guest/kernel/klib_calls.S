@@ -66,6 +66,7 @@
         KCALL   bios_exec, 0xA0, 0x43
         KCALL   bios_load_exec, 0xA0, 0x51
         KCALL   bios_96_init, 0xA0, 0x54
+        KCALL   bios_bu_init, 0xA0, 0x55
         KCALL   bios_cd_get_lbn, 0xA0, 0xA4
         KCALL   bios_cd_read_sector, 0xA0, 0xA5
         KCALL   bios_cd_get_status, 0xA0, 0xA6
@@ -78,3 +79,8 @@
         KCALL   bios_undelete, 0xB0, 0x46
         KCALL   bios_last_error, 0xB0, 0x54
         KCALL   bios_last_file_error, 0xB0, 0x55
+        KCALL   bios_init_card, 0xB0, 0x4A
+        KCALL   bios_start_card, 0xB0, 0x4B
+        KCALL   bios_card_read, 0xB0, 0x4F
+        KCALL   bios_new_card, 0xB0, 0x50
+        KCALL   bios_card_status, 0xB0, 0x5C

@@ -17,8 +17,9 @@ static void strings(void)
     bios_strncpy(buf, "ab", 5);
     kt_expect("strncpy pads with zeros", (u32)(buf[2] | buf[3] | buf[4]), 0);
     kt_expect("strncpy stops at n", (u8)buf[5], 'x');
+    bios_memset(buf, 'x', sizeof buf);
     bios_strncpy(buf, "abcdef", 3);
-    kt_expect("strncpy leaves no end mark", (u8)buf[3], 0);
+    kt_expect("strncpy leaves no end mark", (u8)buf[3], 'x');
     kt_expect("strncpy copies n", kt_diff(buf, "abc", 3), 3);
 
     static const struct {

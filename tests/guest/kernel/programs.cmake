@@ -100,6 +100,7 @@ set(klib_calls ${kdir}/klib_calls.S)
 psx_add_bios_disc_test(printf SOURCES ${kdir}/printf.c ${klib_calls})
 psx_add_bios_disc_test(libc SOURCES ${kdir}/libc.c ${klib_calls})
 psx_add_bios_disc_test(heap SOURCES ${kdir}/heap.c ${klib_calls})
+psx_add_bios_disc_test(bu SOURCES ${kdir}/bu.c ${klib_calls})
 # the cdrom test's files: 700 numbered lines of 10 bytes, and a folder
 set(kt_cd_files ${CMAKE_BINARY_DIR}/tests/fixtures/kt_cdrom_files)
 set(kt_lines "")
@@ -119,5 +120,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/tests/fixtures/kt_child/CHILD.EXE
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/guest/kt_child.exe
           ${CMAKE_BINARY_DIR}/tests/fixtures/kt_child/CHILD.EXE
   DEPENDS guest_kt_child ${CMAKE_BINARY_DIR}/guest/kt_child.exe VERBATIM)
+# the child's exit ends the run once, through the shell
 psx_add_bios_disc_test(exec SOURCES ${kdir}/exec.c ${klib_calls}
-                       FILES ${CMAKE_BINARY_DIR}/tests/fixtures/kt_child/CHILD.EXE)
+                       FILES ${CMAKE_BINARY_DIR}/tests/fixtures/kt_child/CHILD.EXE
+                       FAIL "bios: exit 00000021.*bios: exit")
