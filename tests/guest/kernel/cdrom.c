@@ -1,9 +1,11 @@
-/* The "cdrom" device and the CD helpers on the program's own disc:
+/* The file layer and the "cdrom" device and CD helpers on the program's
+   own disc:
    LINES.TXT (700 lines "line NNNN\n", 7000 bytes: three whole sectors and
    a part) and DIR\INNER.TXT ("inner file\n"). Reads whole and in pieces,
    across sector edges, into RAM, the scratchpad and odd addresses; seeks;
    listings; the current directory; the errors; CdGetLbn, CdReadSector and
-   CdGetStatus. */
+   CdGetStatus; the TTY as files 0 and 1, and a device of the program's
+   own in the device table. */
 #include "klib.h"
 
 #define LINES_SIZE 7000u
@@ -186,9 +188,61 @@ static void folders(void)
     bios_close(fd);
 }
 
+static u32 ram_opens, ram_unit;
+
+static int ram_open(u32* fcb, const char* path, u32 mode)
+{
+    ram_opens++;
+    ram_unit = fcb[1];
+    return path[0] == 'x' ? 0 : E_NOENT;
+}
+
+static int ram_read(u32* fcb, u8* dst, u32 len)
+{
+    for (u32 i = 0; i < len; i++)
+        dst[i] = (u8)('a' + fcb[4] + i);
+    fcb[4] += len; /* the position */
+    return (int)len;
+}
+
+static int ram_close(u32* fcb) { return 0; }
+
+static void devices(void)
+{
+    /* the TTY: file 1 writes, file 0 reads an end of line */
+    kt_expect("tty write", (u32)bios_write(1, "the tty as file 1\n", 18), 18);
+    kt_expect("tty putc", (u32)bios_putc('\n', 1), '\n');
+    kt_expect("tty getc", (u32)bios_getc(0), '\n');
+    kt_expect("tty flag", (u32)bios_get_device_flag(1), 1);
+
+    /* a device of the program's own: its functions run for the file calls */
+    static const DeviceBlock ram = {"ram", 1, 1, "RAM", {0, ram_open, 0, ram_close, 0, ram_read}};
+    kt_expect("add device", (u32)bios_add_device(&ram), 1);
+    const int fd = bios_open("ram7:x", 1);
+    kt_expect_true("open on it", fd >= 0);
+    kt_expect("its open ran", ram_opens, 1);
+    kt_expect("its unit", ram_unit, 7);
+    bios_memset(buf, 0, 8);
+    kt_expect("its read", (u32)bios_read(fd, buf, 3), 3);
+    kt_expect("its read again", (u32)bios_read(fd, buf + 3, 2), 2);
+    kt_expect_str("its bytes", (const char*)buf, "abcde");
+    kt_expect("its flag", (u32)bios_get_device_flag(fd), 1);
+    kt_expect("its close", (u32)bios_close(fd), (u32)fd);
+    kt_expect("its refusal", (u32)bios_open("ram:y", 1), (u32)-1);
+    kt_expect("its error", (u32)bios_last_error(), E_NOENT);
+    const int fd2 = bios_open("ram:x", 1);
+    kt_expect("no write of its own", (u32)bios_write(fd2, buf, 1), (u32)-1);
+    bios_close(fd2);
+    kt_expect("remove device", (u32)bios_remove_device("ram"), 1);
+    kt_expect("gone", (u32)bios_open("ram:x", 1), (u32)-1);
+    kt_expect("gone's error", (u32)bios_last_error(), E_NODEV);
+    kt_expect("remove twice", (u32)bios_remove_device("ram"), 0);
+}
+
 int main(void)
 {
     kt_begin("cdrom");
+    devices();
     reads();
     opens();
     listings();

@@ -45,6 +45,28 @@ int bios_cd_get_lbn(const char* path);
 int bios_cd_read_sector(u32 count, u32 lba, void* dst);
 int bios_cd_get_status(void);
 
+/* the device table: a device control block of the console's layout */
+typedef struct {
+    const char* name;
+    u32 flags, sector_size;
+    const char* desc;
+    void* fn[16]; /* init, open, inout, close, ioctl, read, write, erase, undelete,
+                     firstfile, nextfile, format, chdir, rename, remove, testdevice */
+} DeviceBlock;
+int bios_add_device(const DeviceBlock* d);
+int bios_remove_device(const char* name);
+
+/* the GPU */
+int bios_gpu_dw(u32 x, u32 y, u32 w, u32 h, const u32* src);
+int bios_gpu_send_dma(u32 x, u32 y, u32 w, u32 h, const u32* src);
+void bios_gpu_gp1(u32 cmd);
+int bios_gpu_cw(u32 cmd);
+void bios_gpu_cwp(const u32* src, u32 n);
+int bios_gpu_send_list(const u32* list);
+void bios_gpu_abort_dma(void);
+u32 bios_gpu_status(void);
+int bios_gpu_sync(void);
+
 /* programs */
 u32 bios_load_test(const char* path, u32* header);
 int bios_load(const char* path, u32* header);

@@ -64,6 +64,15 @@
         KCALL   bios_load_test, 0xA0, 0x41
         KCALL   bios_load, 0xA0, 0x42
         KCALL   bios_exec, 0xA0, 0x43
+        KCALL   bios_gpu_dw, 0xA0, 0x46
+        KCALL   bios_gpu_send_dma, 0xA0, 0x47
+        KCALL   bios_gpu_gp1, 0xA0, 0x48
+        KCALL   bios_gpu_cw, 0xA0, 0x49
+        KCALL   bios_gpu_cwp, 0xA0, 0x4A
+        KCALL   bios_gpu_send_list, 0xA0, 0x4B
+        KCALL   bios_gpu_abort_dma, 0xA0, 0x4C
+        KCALL   bios_gpu_status, 0xA0, 0x4D
+        KCALL   bios_gpu_sync, 0xA0, 0x4E
         KCALL   bios_load_exec, 0xA0, 0x51
         KCALL   bios_96_init, 0xA0, 0x54
         KCALL   bios_bu_init, 0xA0, 0x55
@@ -77,6 +86,8 @@
         KCALL   bios_rename, 0xB0, 0x44
         KCALL   bios_erase, 0xB0, 0x45
         KCALL   bios_undelete, 0xB0, 0x46
+        KCALL   bios_add_device, 0xB0, 0x47
+        KCALL   bios_remove_device, 0xB0, 0x48
         KCALL   bios_last_error, 0xB0, 0x54
         KCALL   bios_last_file_error, 0xB0, 0x55
         KCALL   bios_init_card, 0xB0, 0x4A

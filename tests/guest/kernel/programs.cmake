@@ -101,6 +101,7 @@ psx_add_bios_disc_test(printf SOURCES ${kdir}/printf.c ${klib_calls})
 psx_add_bios_disc_test(libc SOURCES ${kdir}/libc.c ${klib_calls})
 psx_add_bios_disc_test(heap SOURCES ${kdir}/heap.c ${klib_calls})
 psx_add_bios_disc_test(bu SOURCES ${kdir}/bu.c ${klib_calls})
+psx_add_bios_disc_test(gpu SOURCES ${kdir}/gpu.c ${klib_calls})
 # the cdrom test's files: 700 numbered lines of 10 bytes, and a folder
 set(kt_cd_files ${CMAKE_BINARY_DIR}/tests/fixtures/kt_cdrom_files)
 set(kt_lines "")
