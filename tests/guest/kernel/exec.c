@@ -1,7 +1,9 @@
-/* Program loading from the disc: LoadTest and Load of CHILD.EXE (the
-   child program, linked at 0x80100000) and their failures, Exec with its
-   arguments, stack and BSS clearing, and at last LoadExec, which does not
-   come back: the child, started on the stack it names, ends the test. */
+/* Program loading from the disc: _boot first (the BIOS starts over and
+   boots this program again, which finds its mark in RAM), LoadTest and Load
+   of CHILD.EXE (the child program, linked at 0x80100000) and their
+   failures, Exec with its arguments, stack and BSS clearing, and at last
+   LoadExec, which does not come back: the child, started on the stack it
+   names, ends the test. */
 #include "klib.h"
 
 #define CHILD "cdrom:\\CHILD.EXE;1"
@@ -12,9 +14,20 @@ static u32 record[4];
 static u32 fake_bss[16];
 static u8 file_text[64] __attribute__((aligned(4)));
 
+/* survives the BIOS's start over: outside the program and its stacks */
+#define BOOT_MARK (*(volatile u32*)0x801C0000u)
+#define BOOTED 0xB007B007u
+
 int main(void)
 {
     kt_begin("exec");
+    if (BOOT_MARK != BOOTED) {
+        BOOT_MARK = BOOTED;
+        bios_boot();
+        kt_expect("boot came back", 1, 0);
+        return kt_done();
+    }
+    BOOT_MARK = 0;
     kt_expect("load test", bios_load_test(CHILD, header), CHILD_BASE);
     kt_expect("header t_addr", header[2], CHILD_BASE);
     kt_expect_true("header t_size", header[3] >= 2048 && (header[3] & 2047) == 0);

@@ -72,6 +72,7 @@ u32 bios_load_test(const char* path, u32* header);
 int bios_load(const char* path, u32* header);
 int bios_exec(u32* header, int argc, char** argv);
 int bios_load_exec(const char* path, u32 stack_base, u32 stack_size);
+void bios_boot(void);
 
 /* the C library */
 int bios_todigit(int c);

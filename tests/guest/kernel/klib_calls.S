@@ -74,6 +74,7 @@
         KCALL   bios_gpu_status, 0xA0, 0x4D
         KCALL   bios_gpu_sync, 0xA0, 0x4E
         KCALL   bios_load_exec, 0xA0, 0x51
+        KCALL   bios_boot, 0xA0, 0xA0
         KCALL   bios_96_init, 0xA0, 0x54
         KCALL   bios_bu_init, 0xA0, 0x55
         KCALL   bios_cd_get_lbn, 0xA0, 0xA4

@@ -121,7 +121,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/tests/fixtures/kt_child/CHILD.EXE
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/guest/kt_child.exe
           ${CMAKE_BINARY_DIR}/tests/fixtures/kt_child/CHILD.EXE
   DEPENDS guest_kt_child ${CMAKE_BINARY_DIR}/guest/kt_child.exe VERBATIM)
-# the child's exit ends the run once, through the shell
+# the program runs twice (_boot), the child's exit ends the run once
 psx_add_bios_disc_test(exec SOURCES ${kdir}/exec.c ${klib_calls}
                        FILES ${CMAKE_BINARY_DIR}/tests/fixtures/kt_child/CHILD.EXE
+                       TTY "bios: exec 80010000.*bios: exec 80010000"
                        FAIL "bios: exit 00000021.*bios: exit")
