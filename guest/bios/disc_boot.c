@@ -30,19 +30,27 @@ static int starts_with(const char* s, const char* word)
     return 1;
 }
 
-/* "BOOT = cdrom:\DIR\NAME;1" (spaces optional, any case). */
-static int boot_line(const char* line, char* path)
+/* "KEY = value" (spaces optional, any case): where the value starts, or 0 */
+static const char* value_of(const char* line, const char* key)
 {
-    if (!starts_with(line, "BOOT"))
+    if (!starts_with(line, key))
         return 0;
-    line += 4;
+    while (*key++)
+        line++;
     while (*line == ' ' || *line == '\t')
         line++;
     if (*line++ != '=')
         return 0;
     while (*line == ' ' || *line == '\t')
         line++;
-    if (!starts_with(line, "CDROM:"))
+    return line;
+}
+
+/* "BOOT = cdrom:\DIR\NAME;1" */
+static int boot_line(const char* line, char* path)
+{
+    line = value_of(line, "BOOT");
+    if (!line || !starts_with(line, "CDROM:"))
         return 0;
     line += 6;
     int n = 0;
@@ -52,19 +60,12 @@ static int boot_line(const char* line, char* path)
     return n > 0;
 }
 
-/* "EVENT = 10" (any case, spaces optional): the hexadecimal value */
+/* "EVENT = 10": the hexadecimal value */
 static int conf_line(const char* line, const char* key, u32* value)
 {
-    if (!starts_with(line, key))
+    line = value_of(line, key);
+    if (!line)
         return 0;
-    while (*line && *line != ' ' && *line != '\t' && *line != '=')
-        line++;
-    while (*line == ' ' || *line == '\t')
-        line++;
-    if (*line++ != '=')
-        return 0;
-    while (*line == ' ' || *line == '\t')
-        line++;
     u32 v = 0;
     int digits = 0;
     for (;; line++, digits++) {

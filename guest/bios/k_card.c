@@ -41,16 +41,6 @@ static struct {
 
 int k_card_busy(void) { return k.op != OP_NONE; }
 
-static u32 irq_off(void)
-{
-    u32 sr;
-    __asm__ volatile("mfc0 %0, $12\n\tnop" : "=r"(sr));
-    __asm__ volatile("mtc0 %0, $12" : : "r"(sr & ~1u));
-    return sr;
-}
-
-static void irq_restore(u32 sr) { __asm__ volatile("mtc0 %0, $12" : : "r"(sr)); }
-
 static void begin_frame(void)
 {
     k.pos = 0;
@@ -182,9 +172,9 @@ static int start(u32 op, u32 port, u32 sector, u8* buf)
     const u32 busy[5] = {0, ST_BUSY_READ, ST_BUSY_WRITE, ST_BUSY_INFO, ST_BUSY_INFO};
     if (sector >= SECTORS || ((op == OP_READ || op == OP_WRITE) && !buf))
         return 0;
-    const u32 sr = irq_off();
+    const u32 sr = k_irq_off();
     if (k.op != OP_NONE) {
-        irq_restore(sr);
+        k_irq_restore(sr);
         return 0;
     }
     if (!k.inited)
@@ -199,7 +189,7 @@ static int start(u32 op, u32 port, u32 sector, u8* buf)
     k.allow_new = 0;
     k.status[k.slot] = busy[op];
     begin_frame();
-    irq_restore(sr);
+    k_irq_restore(sr);
     return 1;
 }
 

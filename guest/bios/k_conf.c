@@ -88,6 +88,7 @@ static void clear(void* p, u32 bytes)
    cannot hold shrink to what fits. */
 int k_set_conf(u32 events, u32 tcbs, u32 stack)
 {
+    const u32 sr = k_irq_off();
     k_init_memory((u32)k.heap, sizeof k.heap);
     if (tcbs < 1)
         tcbs = 1;
@@ -112,6 +113,7 @@ int k_set_conf(u32 events, u32 tcbs, u32 stack)
     RAM32(KV_VAR_TCB_SIZE) = tcbs * sizeof(Tcb);
     RAM32(KV_VAR_EVCB) = KSEG0(k.evcbs);
     RAM32(KV_VAR_EVCB_SIZE) = k.evcb_count * sizeof(Evcb);
+    k_irq_restore(sr);
     return 1;
 }
 

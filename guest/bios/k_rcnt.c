@@ -34,7 +34,6 @@ int k_set_rcnt(u32 spec, u32 target, u32 mode)
     const u32 n = counter_of(spec);
     if (n > 2)
         return 0;
-    I_MASK &= ~line_of(n);
     RCNT_MODE(n) = 0;
     RCNT_TARGET(n) = target & 0xFFFFu;
     u32 m = (mode & RC_STOP) ? 0x49u : 0x48u;

@@ -103,9 +103,7 @@ void k_system_error(u32 type, u32 code)
    tag-test mode, interrupts off meanwhile */
 void k_flush_cache(void)
 {
-    u32 sr;
-    __asm__ volatile("mfc0 %0, $12\n\tnop" : "=r"(sr));
-    __asm__ volatile("mtc0 %0, $12" : : "r"(sr & ~1u));
+    const u32 sr = k_irq_off();
     const u32 ctrl = CACHE_CTRL;
     CACHE_CTRL = CACHE_CTRL_TAG_TEST;
     __asm__ volatile("mtc0 %0, $12" : : "r"((sr & ~1u) | 0x10000u));
@@ -113,7 +111,7 @@ void k_flush_cache(void)
         *(volatile u32*)(0x80000000u + a) = 0;
     __asm__ volatile("mtc0 %0, $12\n\tnop" : : "r"(sr & ~1u));
     CACHE_CTRL = ctrl ? ctrl : CACHE_CTRL_NORMAL;
-    __asm__ volatile("mtc0 %0, $12" : : "r"(sr));
+    k_irq_restore(sr);
 }
 
 /* B0h 56h, 57h */

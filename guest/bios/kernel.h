@@ -70,6 +70,18 @@ typedef struct IntRp {
     u32 unused;
 } IntRp;
 
+/* interrupts off (SR.IEc) around a change the handlers must not see half
+   done; the old SR back */
+static inline u32 k_irq_off(void)
+{
+    u32 sr;
+    __asm__ volatile("mfc0 %0, $12\n\tnop" : "=r"(sr));
+    __asm__ volatile("mtc0 %0, $12" : : "r"(sr & ~1u));
+    return sr;
+}
+
+static inline void k_irq_restore(u32 sr) { __asm__ volatile("mtc0 %0, $12" : : "r"(sr)); }
+
 /* ---- k_conf.c: configuration and kernel memory ---- */
 void k_conf_init(void);
 int k_set_conf(u32 events, u32 tcbs, u32 stack);

@@ -37,7 +37,7 @@
    by kernel.ld) and where the shell's intro starts (rom.ld) */
 #define KV_DELIVER_RET     0x00000510
 #define KV_SHELL_INTRO     0xBFC00100
-#define KV_EXC_STACK_BYTES 0x800
+#define KV_EXC_STACK_BYTES 0x1000 /* the exception handler's stack, in kernel data */
 #define KV_EXE_ROM         0xBFC30000 /* embedded PS-X EXE (header + image) */
 #define KV_KERNEL_BSS      0x00009000 /* kernel data, outside the window, to 0xE000 */
 #define KV_LIB_DATA        0x0000E000 /* the ROM library's data, to 0x10000 */

@@ -828,7 +828,7 @@ transfer:
             interp_plain_flush(cpu, run);
             body.bits = 0; // a bus access may run any device code
             if (interp_fast_seq(cpu, pc + 4u, slot) == 0) g_dirty_ram_insns_run++;
-            else exception = interp_run_delay_slot(cpu, pc + 4u);
+            else exception = interp_run_delay_slot(cpu, pc + 4u, target);
         }
         // the owed run's cycles into the batch, the rest of its charge left
         // to the chain: a run that goes on in the next block keeps its

@@ -411,8 +411,19 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
             interp_plain_flush(cpu, run);
             res = hooks == 0 ? interp_fast_exec(cpu, d, *e) : INTERP_FAST_GENERAL;
             general = res == INTERP_FAST_GENERAL;
-            if (general) res = exec_one_fetched(cpu, d, word, &next);
-            else if (res == 0) next = d + 4;
+            if (general) {
+                // a target whose first word is no instruction holds no code
+                // (9c refuses it); met later, a reserved word raises its
+                // exception
+                if (i == 0 && mips_classify(word) == MIPS_CLASS_INVALID) {
+                    dirty_ram_unsupported(d, word, "primary opcode");
+                    res = 1;
+                } else {
+                    res = exec_one_fetched(cpu, d, word, &next);
+                }
+            } else if (res == 0) {
+                next = d + 4;
+            }
         }
         if ((general || res != 0) && g_unsupported_seen) {
             // 9c. Unsupported instruction.

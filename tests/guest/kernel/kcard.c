@@ -1,6 +1,7 @@
 /* The memory-card driver at its own level: a card that came in new is
-   refused with the new-card event until _new_card, a frame read, written
-   changed and read back through each slot, the directory read through (_card_load),
+   refused with the new-card event until _new_card, an empty slot times
+   out, a frame read, written changed and read back through each slot with
+   a card, the directory read through (_card_load),
    _card_info once the card is known, and the calls' refusals; every end is
    waited for by its event. */
 #include "kcalls.h"
@@ -55,7 +56,21 @@ int main(void)
     kt_expect("read call", (u32)_card_read(0x00, 0x3F, g_in), 1);
     kt_expect("read: new card", wait_end(&hw), SPEC_NEW);
 
-    for (u32 slot = 0; slot < 2; slot++) {
+    /* slot 2: a card like the first, or none (the test's second run) */
+    kt_expect("slot 2 info call", (u32)_card_info(0x10), 1);
+    const u32 slot2 = wait_end(&sw);
+    if (slot2 == SPEC_TIMEOUT) {
+        kt_print("card: slot 2 empty\n");
+        kt_expect("empty slot status", _card_status(1), 0x11);
+        kt_expect("empty slot read call", (u32)_card_read(0x10, 1, g_in), 1);
+        kt_expect("empty slot read", wait_end(&hw), SPEC_TIMEOUT);
+        kt_expect("empty slot wait", _wait_card_status(1), 0x11);
+    } else {
+        kt_print("card: slot 2 holds a card\n");
+        kt_expect("slot 2: new card", slot2, SPEC_NEW);
+    }
+
+    for (u32 slot = 0; slot < (slot2 == SPEC_TIMEOUT ? 1u : 2u); slot++) {
         const u32 port = slot << 4;
         const u32 sector = 0x3F - slot;
         /* what is written differs from what the frame held before,

@@ -33,7 +33,6 @@ int main(void)
         const u32 ev = OpenEvent(RCNT(c->counter), 2, 0x2000, 0);
         EnableEvent(ev);
         kt_expect(c->what, (u32)SetRCnt(RCNT(c->counter), c->target, c->mode), 1);
-        kt_expect("line off after set", I_MASK & (0x10u << c->counter), 0);
         kt_expect("start", (u32)StartRCnt(RCNT(c->counter)), 1);
         kt_expect("line on after start", I_MASK & (0x10u << c->counter), 0x10u << c->counter);
         u32 waits = 0;

@@ -90,10 +90,17 @@ psx_add_bios_disc_test(irq SOURCES ${kdir}/kirq.c ${kdir}/kcalls.S)
 psx_add_bios_disc_test(events SOURCES ${kdir}/kevents.c ${kdir}/kcalls.S ENV PSX_BIOS_HLE=0)
 psx_add_bios_disc_test(events TEST bios_kernel_events_hle ENV PSX_BIOS_HLE=1
   FAIL "bios_backend=LLE|real intro|kelvanite bios: intro")
+# threads: switched by the machine's scheduler both ways, through the
+# thread control blocks and on host fibers
 psx_add_bios_disc_test(threads SOURCES ${kdir}/kthreads.c ${kdir}/kcalls.S)
+psx_add_bios_disc_test(threads TEST bios_kernel_threads_fibers ENV PSX_HLE_SCHEDULER=0)
 psx_add_bios_disc_test(rcnt SOURCES ${kdir}/krcnt.c ${kdir}/kcalls.S)
 psx_add_bios_disc_test(pad SOURCES ${kdir}/kpad.c ${kdir}/kcalls.S)
-psx_add_bios_disc_test(card SOURCES ${kdir}/kcard.c ${kdir}/kcalls.S)
+# the card driver with both slots holding a card, then with slot 2 empty
+# (its card file's name taken by a folder)
+psx_add_bios_disc_test(card SOURCES ${kdir}/kcard.c ${kdir}/kcalls.S TTY "card: slot 2 holds a card")
+psx_add_bios_disc_test(card TEST bios_kernel_card_slot2_empty TTY "card: slot 2 empty")
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests/work/bios_kernel_card_slot2_empty/cards/card2.mcd)
 
 # the ROM library: the C library, the file devices, program loading
 set(klib_calls ${kdir}/klib_calls.S)
