@@ -11,7 +11,7 @@
    without taking a card that came in new, and a card that answers "new"
    (it was changed), or any failure, has its directory read again. The
    asynchronous mode is served as the blocking one (done when the call
-   returns). */
+   returns; its end event follows). */
 #include "lib.h"
 
 #define BLOCK_BYTES 8192u
@@ -23,6 +23,9 @@
 #define ST_DELETED 0x50 /* added to an in-use state by erase */
 #define NO_NEXT 0xFFFFu
 #define NAME_MAX 20
+#define EVC_SWCARD 0xF4000001u
+#define EVS_IOE 0x0004u
+#define EVS_ERROR 0x8000u
 #define CARD_SPIN 0x100000u
 #define CARD_READY 0x01u
 #define CARD_BUSY 0x0Eu /* reading, writing, asking */
@@ -141,6 +144,14 @@ static const char* file_name(const char* path)
     return n && n <= NAME_MAX ? path : 0;
 }
 
+/* A call by name: its file name, and the card's directory to find it in;
+   0, or the error. */
+static int named(const Fcb* f, const char* path, const char** name)
+{
+    *name = file_name(path);
+    return *name ? use_dir(f->unit) : E_INVAL;
+}
+
 /* the frame that starts the file of this name in the given state, or -1 */
 static int find(const CardFrame* dir, const char* name, u8 state)
 {
@@ -187,12 +198,10 @@ static int create(u32 unit, const char* name, u32 blocks, int* first)
 
 static int bu_open(Fcb* f, const char* path, u32 mode)
 {
-    const char* name = file_name(path);
-    if (!name)
-        return E_INVAL;
     if (f->unit & ~0x10u)
         return E_NODEV; /* a port's first card only: there is no multitap */
-    int e = use_dir(f->unit);
+    const char* name;
+    int e = named(f, path, &name);
     if (e)
         return e;
     int i = find(dir_of(f->unit), name, ST_FIRST);
@@ -253,8 +262,17 @@ static int transfer(Fcb* f, u8* buf, u32 len, int write)
     return (int)len;
 }
 
-static int bu_read(Fcb* f, void* dst, u32 len) { return transfer(f, dst, len, 0); }
-static int bu_write(Fcb* f, const void* src, u32 len) { return transfer(f, (u8*)src, len, 1); }
+/* A file opened asynchronously is told its transfer's end by the card
+   file event, as the console tells it (here the transfer is over already). */
+static int told(Fcb* f, int n)
+{
+    if (f->mode & O_ASYNC)
+        kcall_deliver_event(EVC_SWCARD, n < 0 ? EVS_ERROR : EVS_IOE);
+    return n;
+}
+
+static int bu_read(Fcb* f, void* dst, u32 len) { return told(f, transfer(f, dst, len, 0)); }
+static int bu_write(Fcb* f, const void* src, u32 len) { return told(f, transfer(f, (u8*)src, len, 1)); }
 
 /* Gives every block of the file that starts at frame i the state `to`
    plus its place (first, middle, last), first frame last. */
@@ -276,10 +294,8 @@ static int restate(u32 unit, int i, u8 base)
 
 static int bu_erase(Fcb* f, const char* path)
 {
-    const char* name = file_name(path);
-    if (!name)
-        return E_INVAL;
-    const int e = use_dir(f->unit);
+    const char* name;
+    const int e = named(f, path, &name);
     if (e)
         return e;
     const int i = find(dir_of(f->unit), name, ST_FIRST);
@@ -289,10 +305,8 @@ static int bu_erase(Fcb* f, const char* path)
 /* Brings back an erased file whose blocks no new file took since. */
 static int bu_undelete(Fcb* f, const char* path)
 {
-    const char* name = file_name(path);
-    if (!name)
-        return E_INVAL;
-    const int e = use_dir(f->unit);
+    const char* name;
+    const int e = named(f, path, &name);
     if (e)
         return e;
     const CardFrame* dir = dir_of(f->unit);

@@ -250,6 +250,8 @@ int lib_cd_get_lbn(const char* path)
 /* A5h: count sectors from lba to dst; answers count, or -1 */
 int lib_cd_read_sector(u32 count, u32 lba, void* dst)
 {
+    if (count >= 0x200000u)
+        return -1; /* more than any disc holds: the byte count would wrap */
     const u32 m = drive_begin();
     const int r = set_mode() == 0 ? read_bytes(lba, 0, dst, count * 2048) : -1;
     drive_end(m);

@@ -133,39 +133,26 @@ int lib_open(const char* path, u32 mode)
     return open_on(d, rest, unit, mode);
 }
 
-int lib_read(int fd, void* dst, u32 len)
+/* read or write through the file's device */
+static int transfer(int fd, void* buf, u32 len, int write)
 {
     Fcb* f = file(fd);
     if (!f)
         return -1;
-    if (!f->dcb->read) {
+    if (!(write ? (void*)f->dcb->write : (void*)f->dcb->read)) {
         fail(f, E_INVAL);
         return -1;
     }
-    f->buf = (u32)dst;
+    f->buf = (u32)buf;
     f->len = len;
-    const int n = f->dcb->read(f, dst, len);
+    const int n = write ? f->dcb->write(f, buf, len) : f->dcb->read(f, buf, len);
     if (n < 0)
         fail(f, f->error ? f->error : E_IO);
     return n;
 }
 
-int lib_write(int fd, const void* src, u32 len)
-{
-    Fcb* f = file(fd);
-    if (!f)
-        return -1;
-    if (!f->dcb->write) {
-        fail(f, E_INVAL);
-        return -1;
-    }
-    f->buf = (u32)src;
-    f->len = len;
-    const int n = f->dcb->write(f, src, len);
-    if (n < 0)
-        fail(f, f->error ? f->error : E_IO);
-    return n;
-}
+int lib_read(int fd, void* dst, u32 len) { return transfer(fd, dst, len, 0); }
+int lib_write(int fd, const void* src, u32 len) { return transfer(fd, (void*)src, len, 1); }
 
 int lib_close(int fd)
 {

@@ -135,6 +135,7 @@ _Static_assert(sizeof(Dcb) == 0x50 && sizeof(Fcb) == 0x2C && sizeof(DirEntry) ==
 
 /* ---- kernel services, through the vectors (lib_kcall.S) */
 void kcall_flush_cache(void);
+int kcall_deliver_event(u32 cls, u32 spec);
 /* port 0x00 or 0x10; 1 when the sector's exchange started */
 int kcall_card_write(u32 port, u32 sector, const void* src);
 int kcall_card_read(u32 port, u32 sector, void* dst);

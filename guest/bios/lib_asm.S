@@ -16,6 +16,7 @@
         .endm
 
         KCALL   kcall_flush_cache, 0xA0, 0x44
+        KCALL   kcall_deliver_event, 0xB0, 0x07
         KCALL   kcall_card_write, 0xB0, 0x4E
         KCALL   kcall_card_read, 0xB0, 0x4F
         KCALL   kcall_card_allow_new, 0xB0, 0x50

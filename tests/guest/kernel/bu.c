@@ -120,6 +120,19 @@ static void first_card(void)
     kt_expect("read back", read_file(file, sizeof in), 2 * BLOCK);
     kt_expect("contents", kt_diff(in, out, 2 * BLOCK), 2 * BLOCK);
 
+    /* asynchronously: the card file event tells the end */
+    const u32 done_ev = bios_open_event(0xF4000001u, 0x0004, 0x2000, 0);
+    bios_enable_event(done_ev);
+    fd = bios_open(file, 0x8000u | 1);
+    kt_expect_true("open async", fd >= 0);
+    kt_expect("no event before", (u32)bios_test_event(done_ev), 0);
+    bios_memset(in, 0, 256);
+    kt_expect("async read", (u32)bios_read(fd, in, 256), 256);
+    kt_expect("async end event", (u32)bios_test_event(done_ev), 1);
+    kt_expect("async contents", kt_diff(in, out, 256), 256);
+    bios_close(fd);
+    bios_close_event(done_ev);
+
     /* the file's first directory frame, raw */
     kt_expect("raw frame", (u32)raw(port, 1), 1);
     kt_expect("first block state", word(frame), 0x51);

@@ -96,3 +96,7 @@
         KCALL   bios_card_read, 0xB0, 0x4F
         KCALL   bios_new_card, 0xB0, 0x50
         KCALL   bios_card_status, 0xB0, 0x5C
+        KCALL   bios_open_event, 0xB0, 0x08
+        KCALL   bios_close_event, 0xB0, 0x09
+        KCALL   bios_test_event, 0xB0, 0x0B
+        KCALL   bios_enable_event, 0xB0, 0x0C

@@ -107,7 +107,15 @@ set(klib_calls ${kdir}/klib_calls.S)
 psx_add_bios_disc_test(printf SOURCES ${kdir}/printf.c ${klib_calls})
 psx_add_bios_disc_test(libc SOURCES ${kdir}/libc.c ${klib_calls})
 psx_add_bios_disc_test(heap SOURCES ${kdir}/heap.c ${klib_calls})
+# the bu test starts from card files the machine creates formatted: what an
+# earlier run left (a card it damaged, say) does not decide this one
 psx_add_bios_disc_test(bu SOURCES ${kdir}/bu.c ${klib_calls})
+if(TEST bios_kernel_bu)
+  set(bu_cards ${CMAKE_BINARY_DIR}/tests/work/bios_kernel_bu/cards)
+  add_test(NAME bios_kernel_bu_fresh_cards COMMAND ${CMAKE_COMMAND} -E rm -f ${bu_cards}/card1.mcd ${bu_cards}/card2.mcd)
+  set_tests_properties(bios_kernel_bu_fresh_cards PROPERTIES FIXTURES_SETUP bu_fresh_cards)
+  set_tests_properties(bios_kernel_bu PROPERTIES FIXTURES_REQUIRED bu_fresh_cards)
+endif()
 psx_add_bios_disc_test(gpu SOURCES ${kdir}/gpu.c ${klib_calls})
 # the cdrom test's files: 700 numbered lines of 10 bytes, and a folder
 set(kt_cd_files ${CMAKE_BINARY_DIR}/tests/fixtures/kt_cdrom_files)
