@@ -57,6 +57,9 @@ void psx_sched_set_current_tcb(CPUState* ctx, uint32_t tcb);
 uint32_t psx_sched_current_tcb(CPUState* ctx);
 int psx_sched_tcb_valid(CPUState* ctx, uint32_t tcb);
 int psx_is_dispatchable(uint32_t pc);
+// 1 when the dispatch loop can start at pc (a state resumed there runs
+// on): any word of RAM, or a row of the BIOS table the loop last ran on.
+int psx_dispatch_resumable(uint32_t pc);
 
 __attribute__((noreturn)) void psx_scheduler_longjmp(uint32_t kind, uint32_t tcb, uint32_t pc);
 void psx_scheduler_resume_at(uint32_t pc);

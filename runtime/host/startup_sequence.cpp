@@ -36,6 +36,10 @@
 #include "gpu/gpu_core.h"
 #include "host/bios_resolution.h"
 #include "host/disc_resolution.h"
+#include "host/disc_tray.h"
+#include "host/host_drive_row.h"
+#include "host/host_look.h"
+#include "host/host_volume.h"
 #include "host/frame_pacing.h"
 #include "host/host_pause.h"
 #include "host/host_players.h"
@@ -44,6 +48,7 @@
 #include "host/launcher_bridge.h"
 #include "host/launcher_warning.h"
 #include "host/overlay_setup.h"
+#include "host/menu_host.h"
 #include "host/menu_host_exit.h"
 #include "host/netplay_glue.h"
 #include "host/psx_runtime.h"
@@ -54,6 +59,7 @@
 #include "host/sw_present.h"
 #include "host/title_disc.h"
 #include "host/vblank_frame.h"
+#include "host/video_live.h"
 #include "host/video_state.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
@@ -61,6 +67,10 @@
 #include "psx_timing.h"
 
 namespace fs = std::filesystem;
+
+#ifndef KELVANITE_VERSION
+#define KELVANITE_VERSION "0.0"
+#endif
 
 extern "C" {
 int g_main_argc;
@@ -300,6 +310,9 @@ void mount_disc(StartupSession& s)
         const int at = roster_index_for_disc(s.roster, s.disc_path);
         cdrom_disc_roster_set(ptrs.data(), int32_t(ptrs.size()), at >= 0 ? at + 1 : s.disc_index);
     }
+    // a change of disc is remembered in the settings
+    psx_disc_tray_reset_session();
+    menu_host_register_disc_hook(cdrom_disc_selected(), s.disc_path.c_str(), s.settings_path.string().c_str());
     bool pal = false;
     if (!s.disc_path.empty() && cdrom_has_disc()) {
         const KelvaniteV4::DiscIdentity id = KelvaniteV4::identify_disc(s.disc_path, s.serial, s.expected_crc,
@@ -408,6 +421,14 @@ int run(int argc, char** argv)
     StartupSession& s = s_session;
     const char* argv0 = argc > 0 ? argv[0] : "kelvanite";
 
+    // a question about the program starts nothing
+    if (const int info = command_line_info_request(argc, argv)) {
+        if (info == 1)
+            command_line_print_usage(stdout);
+        else
+            std::printf("kelvanite %s (identity %s)\n", KELVANITE_VERSION, host_build_identity());
+        return 0;
+    }
     // every area's rows first, lowest area first
     psx_runtime_install();
     // the renderer the program asks for unless told otherwise: OpenGL
@@ -455,6 +476,7 @@ int run(int argc, char** argv)
     }
     s.settings_path = s.exe_dir / "settings.toml";
     g_lnch_settings_path = s.settings_path.string();
+    g_overlay_settings_path = s.settings_path.string();
     startup_apply_settings(s);
 
     // 10-11: writable-state folder, game options
@@ -493,7 +515,8 @@ int run(int argc, char** argv)
     if (s.options.window_title) s.window_title = *s.options.window_title;
     if (apply_memcard_dir_option(s, argv0)) return 1;
     const fs::path bios =
-        resolve_bios_for_runtime(s.options.bios_path.c_str(), argv0, s.options.bios_given);
+        resolve_bios_for_runtime(s.options.bios_path.c_str(), argv0, s.options.bios_given,
+                                 s.options.bios_on_command_line);
     if (bios.empty()) {
         std::fprintf(stderr, "kelvanite: no BIOS selected; exiting.\n");
         return 1;
@@ -523,8 +546,14 @@ int run(int argc, char** argv)
 
     // 24-27: renderer and GPU, devices, disc, memory cards
     if ((code = startup_select_renderer(s)) != 0) return code;
+    // the title's look with what the mods ask for (none in this build)
+    session_host_look();
+    s.spu_hq = g_audio_spu_hq != 0;
     startup_arm_pgxp(s);
     init_devices(s);
+    // the tray first: the disc's mount hands it the disc-change hook
+    host_disc_tray_row_install();
+    host_volume_row_install();
     mount_disc(s);
     {
         const MemcardSlotConfig slots[2] = {{s.card1.c_str(), s.enable1 ? 1 : 0}, {s.card2.c_str(), s.enable2 ? 1 : 0}};
@@ -539,6 +568,7 @@ int run(int argc, char** argv)
 
     // 28-31: front end, the VBlank callback, netplay
     host_state_rows_install();
+    host_drive_row_install();
     if ((code = startup_bring_up_frontend(s)) != 0) return code;
     gpu_set_vblank_callback(sdl_vblank_present);
     if (s.netplay.enabled) {
