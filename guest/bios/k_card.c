@@ -115,12 +115,12 @@ static int rx_byte(u32 pos, u8 in)
    the next directory frame */
 static void frame_done(void)
 {
-    if (k.op == OP_INFO || k.op == OP_LOAD) {
-        if (k.op == OP_LOAD && k.sector == 0 && (k.frame[0] != 'M' || k.frame[1] != 'C')) {
+    if (k.op == OP_LOAD) {
+        if (k.sector == 0 && (k.frame[0] != 'M' || k.frame[1] != 'C')) {
             finish(END_ERROR);
             return;
         }
-        if (k.op == OP_LOAD && --k.frames_left) {
+        if (--k.frames_left) {
             k.sector++;
             begin_frame();
             return;

@@ -75,3 +75,15 @@ SystemCall:
         syscall 0
         jr      $ra
         nop
+
+# reserved_instruction(): a MIPS32r2 wsbh, which the R3000A does not have,
+# at reserved_word (not the first word: a dispatch to a reserved word is
+# refused as no code at all)
+        .globl  reserved_instruction
+        .globl  reserved_word
+reserved_instruction:
+        nop
+reserved_word:
+        .word   0x7C0410A0
+        jr      $ra
+        nop

@@ -74,6 +74,16 @@ int kernel_call(u32 vector, u32 number, u32 a0);
 int EnterCriticalSection(void);
 void ExitCriticalSection(void);
 int SystemCall(u32 number);
+/* runs an instruction the R3000A does not have, at reserved_word */
+void reserved_instruction(void);
+extern u32 reserved_word[];
+
+/* the thread control block, as the kernel keeps the interrupted context */
+typedef struct {
+    u32 status, mode, r[32], epc, hi, lo, sr, cause;
+} Tcb;
+
+static inline Tcb* current_tcb(void) { return (Tcb*)IO32(KVAR(0x108)); }
 
 static inline u32 get_sr(void)
 {

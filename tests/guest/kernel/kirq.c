@@ -4,8 +4,9 @@
    the interrupt chain (SysEnqIntRP) runs before the kernel's and leaves
    again (SysDeqIntRP), critical sections hold interrupts back, ResetEntryInt
    gives the exit back to the kernel, a system call the kernel has no
-   function for delivers its event, and one the program's own chain entry
-   serves never reaches the kernel's. */
+   function for delivers its event, one the program's own chain entry
+   serves never reaches the kernel's, and an entry of the program's own can
+   step past a reserved instruction. */
 #include "kcalls.h"
 #include "ktest.h"
 
@@ -63,10 +64,6 @@ static IntRp g_entry = {0, chain_handler, chain_verifier, 0};
    finds the call in the current TCB, answers in its v0 and returns past
    the SYSCALL itself */
 #define OWN_CALL 0x30
-typedef struct {
-    u32 status, mode, r[32], epc, hi, lo, sr, cause;
-} Tcb;
-static Tcb* current_tcb(void) { return (Tcb*)IO32(KVAR(0x108)); }
 static volatile u32 g_own_calls;
 
 static u32 own_verifier(void)
@@ -86,6 +83,23 @@ static u32 own_handler(u32 verdict)
 }
 
 static IntRp g_own = {0, own_handler, own_verifier, 0};
+
+/* an entry that deals with reserved instructions: it steps past them */
+static volatile u32 g_ri_taken, g_ri_epc;
+
+static u32 ri_verifier(void) { return ((current_tcb()->cause >> 2) & 0x1F) == 10; }
+
+static u32 ri_handler(u32 verdict)
+{
+    Tcb* t = current_tcb();
+    g_ri_taken++;
+    g_ri_epc = t->epc;
+    t->epc += 4;
+    ReturnFromException();
+    return 0;
+}
+
+static IntRp g_ri = {0, ri_handler, ri_verifier, 0};
 
 static void wait_hook_vblanks(u32 n)
 {
@@ -187,5 +201,14 @@ int main(void)
     kt_expect("own entry not called for them", g_own_calls, 1);
     SysDeqIntRP(0, &g_own);
     CloseEvent(ev);
+
+    /* a reserved instruction the program's own entry steps past */
+    SysEnqIntRP(0, &g_ri);
+    reserved_instruction();
+    reserved_instruction();
+    kt_expect("reserved instruction taken", g_ri_taken, 2);
+    kt_expect("reserved instruction epc", g_ri_epc & 0x1FFFFFFFu, (u32)reserved_word & 0x1FFFFFFFu);
+    kt_expect("interrupts on after it", get_sr() & 0x401u, 0x401u);
+    SysDeqIntRP(0, &g_ri);
     return kt_done();
 }

@@ -1,5 +1,6 @@
 /* The pad driver: InitPAD's buffers filled on every VBlank once StartPAD
-   ran (port 1 holds a pad with nothing pressed, port 2 none), no longer
+   ran (port 1 holds a pad, digital as a pad starts, with nothing pressed;
+   port 2 none), no longer
    after StopPAD, and the old driver's word (B0h 15h/16h); VBlank keeps
    being acknowledged unless ChangeClearPAD(0). */
 #include "kcalls.h"
@@ -29,7 +30,7 @@ int main(void)
     StartPAD();
     frames(3);
     kt_expect("port 1 read", g_pad1[0], 0x00);
-    kt_expect("port 1 is a pad", (g_pad1[1] >> 4) == 0x4 || (g_pad1[1] >> 4) == 0x7, 1);
+    kt_expect("port 1 a digital pad", g_pad1[1], 0x41);
     kt_expect("port 1 nothing pressed", g_pad1[2] | (u32)g_pad1[3] << 8, 0xFFFF);
     kt_expect("port 2 empty", g_pad2[0], 0xFF);
 
