@@ -49,6 +49,15 @@ inline void restore(const Saved& s) {
 
 inline bool page_dirty(uint32_t masked_phys) { return dirty_ram_is_dirty(masked_phys) != 0; }
 
+// The general path of a dispatch's first instruction: a target whose first
+// word is no instruction holds no code (refused as unsupported, 9c), while
+// a reserved word met later raises its exception.
+__attribute__((noinline, cold)) int32_t exec_first(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* next) {
+    if (mips_classify(word) != MIPS_CLASS_INVALID) return exec_one_fetched(cpu, pc, word, next);
+    dirty_ram_unsupported(pc, word, "primary opcode");
+    return 1;
+}
+
 // The pump's work at an exit that has some: a new widest gap to note, or
 // the gap past the pump's.
 __attribute__((noinline)) void exit_pump_work(CPUState* cpu, uint64_t gap) {
@@ -411,19 +420,8 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
             interp_plain_flush(cpu, run);
             res = hooks == 0 ? interp_fast_exec(cpu, d, *e) : INTERP_FAST_GENERAL;
             general = res == INTERP_FAST_GENERAL;
-            if (general) {
-                // a target whose first word is no instruction holds no code
-                // (9c refuses it); met later, a reserved word raises its
-                // exception
-                if (i == 0 && mips_classify(word) == MIPS_CLASS_INVALID) {
-                    dirty_ram_unsupported(d, word, "primary opcode");
-                    res = 1;
-                } else {
-                    res = exec_one_fetched(cpu, d, word, &next);
-                }
-            } else if (res == 0) {
-                next = d + 4;
-            }
+            if (general) res = __builtin_expect(i == 0, 0) ? exec_first(cpu, d, word, &next) : exec_one_fetched(cpu, d, word, &next);
+            else if (res == 0) next = d + 4;
         }
         if ((general || res != 0) && g_unsupported_seen) {
             // 9c. Unsupported instruction.
