@@ -270,45 +270,35 @@ DirEntry* lib_nextfile(DirEntry* d)
     return f->dcb->nextfile(f, d);
 }
 
-int lib_erase(const char* path)
+enum { BY_ERASE, BY_UNDELETE, BY_FORMAT, BY_CHDIR, BY_TEST };
+
+/* A call by name the device serves on its own; 1 when it succeeded. */
+static int by_name_call(const char* path, int op)
 {
     Fcb f;
     const char* rest;
     const Dcb* d = by_name(&f, path, &rest);
-    return d && done(d->erase ? d->erase(&f, rest) : E_INVAL);
+    if (!d)
+        return 0;
+    switch (op) {
+    case BY_ERASE:
+        return done(d->erase ? d->erase(&f, rest) : E_INVAL);
+    case BY_UNDELETE:
+        return done(d->undelete ? d->undelete(&f, rest) : E_INVAL);
+    case BY_FORMAT:
+        return done(d->format ? d->format(&f) : E_INVAL);
+    case BY_CHDIR:
+        return done(d->chdir ? d->chdir(&f, rest) : E_INVAL);
+    default:
+        return done(d->testdevice ? d->testdevice(&f, rest) : 0);
+    }
 }
 
-int lib_undelete(const char* path)
-{
-    Fcb f;
-    const char* rest;
-    const Dcb* d = by_name(&f, path, &rest);
-    return d && done(d->undelete ? d->undelete(&f, rest) : E_INVAL);
-}
-
-int lib_format(const char* path)
-{
-    Fcb f;
-    const char* rest;
-    const Dcb* d = by_name(&f, path, &rest);
-    return d && done(d->format ? d->format(&f) : E_INVAL);
-}
-
-int lib_chdir(const char* path)
-{
-    Fcb f;
-    const char* rest;
-    const Dcb* d = by_name(&f, path, &rest);
-    return d && done(d->chdir ? d->chdir(&f, rest) : E_INVAL);
-}
-
-int lib_testdevice(const char* path)
-{
-    Fcb f;
-    const char* rest;
-    const Dcb* d = by_name(&f, path, &rest);
-    return d && done(d->testdevice ? d->testdevice(&f, rest) : 0);
-}
+int lib_erase(const char* path) { return by_name_call(path, BY_ERASE); }
+int lib_undelete(const char* path) { return by_name_call(path, BY_UNDELETE); }
+int lib_format(const char* path) { return by_name_call(path, BY_FORMAT); }
+int lib_chdir(const char* path) { return by_name_call(path, BY_CHDIR); }
+int lib_testdevice(const char* path) { return by_name_call(path, BY_TEST); }
 
 /* Both names on one device and unit. */
 int lib_rename(const char* old_path, const char* new_path)

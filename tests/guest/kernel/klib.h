@@ -168,12 +168,7 @@ static inline void kt_expect_str(const char* what, const char* got, const char* 
 {
     if (kt_streq(got, want))
         return;
-    kt_failures++;
-    kt_print("KTEST ");
-    kt_print(kt_name);
-    kt_print(" FAIL ");
-    kt_print(what);
-    kt_print(" got ");
+    kt_fail_line(what);
     kt_print_quoted(got);
     kt_print(" want ");
     kt_print_quoted(want);

@@ -13,6 +13,7 @@
 #                          [TTY <regex>] [FAIL <regex>] [ENV <VAR=value...>]
 #                          [TEST <test name>])
 find_program(PSX_GENISOIMAGE genisoimage REQUIRED)
+file(GLOB kt_headers ${CMAKE_CURRENT_LIST_DIR}/*.h)
 function(psx_add_bios_disc_test name)
   cmake_parse_arguments(K "" "FRAMES;TTY;FAIL;TEST" "SOURCES;FILES;ENV" ${ARGN})
   if(NOT TARGET kelvanite)
@@ -29,6 +30,8 @@ function(psx_add_bios_disc_test name)
   endif()
   psx_add_guest_program(${prog} SOURCES ${K_SOURCES} LINK_ADDRESS 0x80010000)
   set(exe ${CMAKE_BINARY_DIR}/guest/${prog}.exe)
+  # the programs include the headers beside them
+  add_custom_command(OUTPUT ${exe} APPEND DEPENDS ${kt_headers})
   set(tree ${CMAKE_BINARY_DIR}/tests/fixtures/${prog}_disc)
   set(iso ${CMAKE_BINARY_DIR}/tests/fixtures/${prog}.iso)
   set(copies)
@@ -132,6 +135,7 @@ psx_add_bios_disc_test(cdrom SOURCES ${kdir}/cdrom.c ${klib_calls}
                        FILES ${kt_cd_files}/LINES.TXT ${kt_cd_files}/DIR)
 # LoadExec's second program, linked apart from the first
 psx_add_guest_program(kt_child SOURCES ${kdir}/child.c LINK_ADDRESS 0x80100000)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/guest/kt_child.exe APPEND DEPENDS ${kt_headers})
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/tests/fixtures/kt_child/CHILD.EXE
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/guest/kt_child.exe
           ${CMAKE_BINARY_DIR}/tests/fixtures/kt_child/CHILD.EXE
