@@ -509,7 +509,16 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                 uint32_t end_phys = (ph & ~0xFFFu) + 0x1000u;
                 if (!checked_dirty && gt->text_hi < end_phys) end_phys = gt->text_hi;
                 InterpStraight at{d, word, e};
-                i += interp_run_straight(cpu, at, run, stop, end_phys, (uint32_t)(kInstructionGuard - i), &ran);
+                // branches to the same page go on in the run: on a dirty page
+                // as at a branch target, on a clean page of the text while
+                // the loop would only hand the target back
+                InterpChain chain{checked_page, checked_gen, i};
+                if (!checked_dirty)
+                    chain = InterpChain{checked_page, checked_gen, i, chain_table, gt->text_lo, gt->text_hi,
+                                        INTERP_F_FN_ENTRY | INTERP_F_SEG_ALIAS};
+                const bool chains = follow && (checked_dirty || (chain_table && t_in_text));
+                i += interp_run_straight(cpu, at, run, stop, end_phys, (uint32_t)(kInstructionGuard - i), &ran,
+                                         chains ? &chain : nullptr);
                 hooks = interp_hook_word();
                 if (ran & INTERP_RUN_TRANSFER) {
                     res = 1;
