@@ -11,6 +11,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 
 GlDrawState g_gld;
@@ -79,6 +80,35 @@ void vertex24(float* v, int x, int y, uint32_t c, float a)
     v[3] = (float)((c >> 8) & 0xFF) / 255.0f;
     v[4] = (float)((c >> 16) & 0xFF) / 255.0f;
     v[5] = a;
+}
+
+// Shaded colours follow the console's planes: per channel the value at
+// pixel (x, y) is (4096 a0 + 2048 + gx (x - x0) + gy (y - y0)) >> 12 with
+// the gradients truncated to 1/4096. Each vertex gets that plane's value
+// at its own position less the sample offset (gl_sample.h), so GL's linear
+// interpolation at a fragment gives the console's value at its pixel.
+void gouraud_vertices(const GrTriangle* t, float a, float* v)
+{
+    const int64_t ex1 = t->x[1] - t->x[0], ey1 = t->y[1] - t->y[0];
+    const int64_t ex2 = t->x[2] - t->x[0], ey2 = t->y[2] - t->y[0];
+    const int64_t area = ex1 * ey2 - ex2 * ey1;
+    for (int i = 0; i < 3; i++) {
+        v[i * 6] = (float)t->x[i];
+        v[i * 6 + 1] = (float)t->y[i];
+        v[i * 6 + 5] = a;
+    }
+    for (int c = 0; c < 3; c++) {
+        const int64_t a0 = (t->c[0] >> (8 * c)) & 0xFF;
+        const int64_t d1 = (int64_t)((t->c[1] >> (8 * c)) & 0xFF) - a0;
+        const int64_t d2 = (int64_t)((t->c[2] >> (8 * c)) & 0xFF) - a0;
+        const int64_t gx = area ? (d1 * ey2 - d2 * ey1) * 4096 / area : 0;
+        const int64_t gy = area ? (d2 * ex1 - d1 * ex2) * 4096 / area : 0;
+        for (int i = 0; i < 3; i++) {
+            const double f = (double)(a0 * 4096 + 2048 + gx * (t->x[i] - t->x[0]) + gy * (t->y[i] - t->y[0])) -
+                             (double)gx * kGlSampleX - (double)gy * kGlSampleY;
+            v[i * 6 + 2 + c] = (float)(f / (4096.0 * 255.0));
+        }
+    }
 }
 
 void geometry_triangle(const float* v)
@@ -245,8 +275,7 @@ void glb_draw_gouraud_triangle(const GrTriangle* t)
     if (!gl_draws()) return;
     g_gld.prim_shaded = 1;
     float v[18];
-    const float a = alpha_code(true);
-    for (int i = 0; i < 3; i++) vertex24(v + i * 6, t->x[i], t->y[i], t->c[i], a);
+    gouraud_vertices(t, alpha_code(true), v);
     geometry_triangle(v);
     g_gld.prim_shaded = 0;
 }
@@ -313,10 +342,21 @@ void glb_draw_shaded_line(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t 
     if (sw_draws()) SW.draw_shaded_line(x0, y0, c0, x1, y1, c1);
     if (!gl_draws()) return;
     g_gld.prim_shaded = 1;
+    // per channel 4096 a + 2048 stepped by the truncated gradient per
+    // point: the far end's value is the start's plus n steps
     float a[6], b[6];
     const float code = alpha_code(true);
-    vertex24(a, x0, y0, c0, code);
-    vertex24(b, x1, y1, c1, code);
+    const int dx = x1 - x0, dy = y1 - y0;
+    const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const int n = adx > ady ? adx : ady;
+    a[0] = (float)x0, a[1] = (float)y0, a[5] = code;
+    b[0] = (float)x1, b[1] = (float)y1, b[5] = code;
+    for (int c = 0; c < 3; c++) {
+        const int64_t ca = (c0 >> (8 * c)) & 0xFF, cb = (c1 >> (8 * c)) & 0xFF;
+        const int64_t step = n > 0 ? (cb - ca) * 4096 / n : 0;
+        a[2 + c] = (float)((double)(ca * 4096 + 2048) / (4096.0 * 255.0));
+        b[2 + c] = (float)((double)(ca * 4096 + 2048 + step * n) / (4096.0 * 255.0));
+    }
     geometry_line(a, b);
     g_gld.prim_shaded = 0;
 }
@@ -356,32 +396,47 @@ void glb_set_draw_offset(int x, int y)
 
 } // namespace
 
+// The console plots point k of n = max(|dx|, |dy|) steps at x0 + k dx / n,
+// y0 + k dy / n rounded to the nearest pixel (x ties to the left, y ties
+// to the larger y). The quad covers, along the major axis, the half pixel
+// beyond each end and, across it, the one pixel around the line, placed
+// for GL's samples (gl_sample.h) so that the rounding falls as the
+// console's (to within the rasteriser's 1/256 snap). Colours vary along
+// the major axis only, as the console steps them per point.
 void line_to_quad(const float* a, const float* b, float* out)
 {
-    const float pa = a[0] + 0.5f, pb = b[0] + 0.5f, pe = a[1] + 0.5f, pf = b[1] + 0.5f;
-    const float dx = pb - pa, dy = pf - pe;
-    float p[6][2];
-    if (dx * dx >= dy * dy) {
-        float o = dx < 0 ? -0.5f : 0.5f, g = 0.0f;
-        if (dx != 0.0f)
-            g = dy * o / dx;
-        else
-            o = 0.5f;
-        const float q[6][2] = {{pa - o, pe - g - 0.5f}, {pb + o, pf + g - 0.5f}, {pa - o, pe - g + 0.5f},
-                               {pb + o, pf + g - 0.5f}, {pa - o, pe - g + 0.5f}, {pb + o, pf + g + 0.5f}};
+    const float x0 = a[0], y0 = a[1], x1 = b[0], y1 = b[1];
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const float n = adx > ady ? adx : ady;
+    const float sx = kGlSampleX, sy = kGlSampleY, snap = 1.0f / 256.0f;
+    float p[6][2], t[6]; // position and the step k at it
+    if (adx >= ady) {
+        const float sgn = dx < 0 ? -1.0f : 1.0f;
+        const float m = dx != 0 ? dy / dx : 0.0f;
+        const float xa = x0 - 0.5f * sgn, xb = x1 + 0.5f * sgn;
+        // the centre line as seen from the sample's column
+        const float ya = y0 + (xa - sx - x0) * m, yb = y0 + (xb - sx - x0) * m;
+        const float lo = -0.5f + sy + snap, hi = 0.5f + sy + snap;
+        const float q[6][2] = {{xa, ya + lo}, {xb, yb + lo}, {xa, ya + hi}, {xb, yb + lo}, {xa, ya + hi}, {xb, yb + hi}};
         memcpy(p, q, sizeof p);
+        for (int i = 0; i < 6; i++) t[i] = (p[i][0] - sx - x0) * sgn;
     } else {
-        const float g = dy < 0 ? -0.5f : 0.5f, o = dx * g / dy;
-        const float q[6][2] = {{pa - o - 0.5f, pe - g}, {pb + o - 0.5f, pf + g}, {pa - o + 0.5f, pe - g},
-                               {pb + o - 0.5f, pf + g}, {pa - o + 0.5f, pe - g}, {pb + o + 0.5f, pf + g}};
+        const float sgn = dy < 0 ? -1.0f : 1.0f;
+        const float m = dx / dy;
+        const float ya = y0 - 0.5f * sgn, yb = y1 + 0.5f * sgn;
+        const float xa = x0 + (ya - sy - y0) * m, xb = x0 + (yb - sy - y0) * m;
+        const float lo = -0.5f + sx - snap, hi = 0.5f + sx - snap;
+        const float q[6][2] = {{xa + lo, ya}, {xb + lo, yb}, {xa + hi, ya}, {xb + lo, yb}, {xa + hi, ya}, {xb + hi, yb}};
         memcpy(p, q, sizeof p);
+        for (int i = 0; i < 6; i++) t[i] = (p[i][1] - sy - y0) * sgn;
     }
-    static const int kEnd[6] = {0, 1, 0, 1, 0, 1};
     for (int i = 0; i < 6; i++) {
-        const float* src = kEnd[i] ? b : a;
         out[i * 6] = p[i][0];
         out[i * 6 + 1] = p[i][1];
-        memcpy(out + i * 6 + 2, src + 2, 4 * sizeof(float));
+        const float f = n > 0 ? t[i] / n : 0.0f;
+        for (int c = 0; c < 3; c++) out[i * 6 + 2 + c] = a[2 + c] + (b[2 + c] - a[2 + c]) * f;
+        out[i * 6 + 5] = a[5];
     }
 }
 

@@ -219,8 +219,10 @@ int gl_renderer_init_context(PsxSdlWindow* window)
     if (!make_fbo(&r.up_fbo, r.up_tex, 0)) return fail_pipeline();
 
     // step 12: uniforms
-    r.shift_hr = 0.5f / (float)r.hr_scale - 1.0f / 64.0f;
-    r.shift_hi = 0.5f / (float)r.out_scale - 1.0f / 64.0f;
+    // the pixel centre of a surface at scale S; the programs take their
+    // sample offset from it (gl_sample.h)
+    r.shift_hr = 0.5f / (float)r.hr_scale;
+    r.shift_hi = 0.5f / (float)r.out_scale;
     gl_programs_lookup_raster();
 
     // step 13: vertex arrays

@@ -6,6 +6,8 @@
 // the console would hold.
 #include "gpu/gl_shaders.h"
 
+#include "gpu/gl_sample.h"
+
 #define GLSL_HEADER "#version 330 core\n"
 
 // The shared position transform and the dither matrix.
@@ -26,8 +28,10 @@
     "  }\n"                                                                                    \
     "  return (x - u_xcenter) * u_xscale + u_xcenter;\n"                                       \
     "}\n"                                                                                      \
+    "const vec2 k_sample = vec2(" GL_SAMPLE_X_TEXT ", " GL_SAMPLE_Y_TEXT ");\n"                  \
     "vec2 ndc(vec2 p) {\n"                                                                     \
-    "  return vec2((squash_x(p.x) + u_shift + u_xoff) / u_xhalf - 1.0, (p.y + u_shift) / 256.0 - 1.0);\n" \
+    "  return vec2((squash_x(p.x) + u_shift - k_sample.x + u_xoff) / u_xhalf - 1.0,\n"         \
+    "              (p.y + u_shift - k_sample.y) / 256.0 - 1.0);\n"                             \
     "}\n"                                                                                      \
     "float depth_of(float sz) {\n"                                                             \
     "  if (sz <= 0.5) return 0.0;\n"                                                           \
@@ -43,10 +47,11 @@
     "vec3 psx_dither(vec3 c, bool eligible, vec2 native) {\n"                                  \
     "  float off = 0.0;\n"                                                                     \
     "  if (eligible && u_dither != 0) {\n"                                                     \
-    "    ivec2 p = u_dither == 2 ? (ivec2(gl_FragCoord.xy) & 3) : (ivec2(floor(native)) & 3);\n" \
+    "    ivec2 p = u_dither == 2 ? (ivec2(gl_FragCoord.xy) & 3) : (ivec2(floor(native + 1.0 / 2048.0)) & 3);\n" \
     "    off = k_dither[p.y * 4 + p.x];\n"                                                     \
     "  }\n"                                                                                    \
-    "  vec3 k = clamp(floor((floor(c * 255.0 + 0.5) + off) / 8.0), 0.0, 31.0);\n"              \
+    "  vec3 b = clamp(floor(c * 255.0 + 0.5 / 4096.0), 0.0, 255.0);\n"                             \
+    "  vec3 k = clamp(floor((b + off) / 8.0), 0.0, 31.0);\n"              \
     "  return u_accurate != 0 ? k * (8.0 / 255.0) : k / 31.0;\n"                               \
     "}\n"
 
@@ -353,7 +358,8 @@ const char* const GL_BLIT_VS = GLSL_HEADER
     "layout(location = 0) in vec2 a_pos;\n"
     "uniform float u_shift;\n"
     "void main() {\n"
-    "  gl_Position = vec4((a_pos.x + u_shift) / 512.0 - 1.0, (a_pos.y + u_shift) / 256.0 - 1.0, 0.0, 1.0);\n"
+    "  vec2 p = a_pos + u_shift - 1.0 / 64.0;\n"
+    "  gl_Position = vec4(p.x / 512.0 - 1.0, p.y / 256.0 - 1.0, 0.0, 1.0);\n"
     "}\n";
 
 const char* const GL_BLIT_HI_VS = GLSL_HEADER
@@ -362,7 +368,8 @@ const char* const GL_BLIT_HI_VS = GLSL_HEADER
     "uniform float u_xoff;\n"
     "uniform float u_xhalf;\n"
     "void main() {\n"
-    "  gl_Position = vec4((a_pos.x + u_shift + u_xoff) / u_xhalf - 1.0, (a_pos.y + u_shift) / 256.0 - 1.0, 0.0, 1.0);\n"
+    "  vec2 p = a_pos + u_shift - 1.0 / 64.0;\n"
+    "  gl_Position = vec4((p.x + u_xoff) / u_xhalf - 1.0, p.y / 256.0 - 1.0, 0.0, 1.0);\n"
     "}\n";
 
 const char* const GL_BLIT_FS = GLSL_HEADER
