@@ -1,6 +1,7 @@
 // GLSL sources of the OpenGL renderer. Positions arrive in native VRAM
-// pixels at every scale; u_shift puts GL's pixel-centre sample onto the
-// console's integer grid, so that coverage and interpolated values match
+// pixels at every scale; u_shift (the surface's pixel centre) less the
+// sample offset of gl_sample.h puts GL's samples just right of the
+// console's integer points, so that coverage and interpolated values match
 // the console's stepping. Colours are quantised to 5 bits on output (with
 // the dither offset where the primitive dithers) so that blends read what
 // the console would hold.

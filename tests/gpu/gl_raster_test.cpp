@@ -109,6 +109,13 @@ std::vector<uint32_t> stream(const DrawSetup& s, bool uniform_shade, int offset)
     w.insert(w.end(), {0x40000000u | semi | 0xF0F020u, xy(298, 130), xy(293, 240)});
     w.insert(w.end(), {0x40000000u | semi | 0xFFFFFFu, xy(250, 248), xy(250, 248)});
     w.insert(w.end(), {0x50000000u | semi | col(255, 0, 0), xy(20, 230), col(0, 0, 255), xy(95, 248)});
+    // lines with a rounding tie at their middle point: y to the larger row,
+    // x to the left column
+    w.insert(w.end(), {0x40000000u | semi | 0x80F0F0u, xy(200, 243), xy(210, 244)});
+    w.insert(w.end(), {0x40000000u | semi | 0xF080F0u, xy(255, 190), xy(256, 200)});
+    // last, opaque over everything: with check-mask on, what the stream
+    // drew with set-mask must stay
+    if (s.check) w.insert(w.end(), {0x60000000u | 0x0A0A0Au, xy(0, 0), xy(320, 256)});
     return w;
 }
 
