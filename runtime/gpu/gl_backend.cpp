@@ -151,6 +151,17 @@ void sw_then_upload(int x0, int y0, int x1, int y1)
     if (x0 <= x1 && y0 <= y1) gl_upload_queue(x0, y0, x1, y1);
 }
 
+// A rectangle the software back end wrote, wrapping in VRAM: all of VRAM
+// goes up when it wraps.
+void queue_wrapped(int x, int y, int w, int h)
+{
+    const int x0 = x & 1023, y0 = y & 511;
+    if (x0 + w > 1024 || y0 + h > 512)
+        gl_upload_queue(0, 0, 1023, 511);
+    else
+        gl_upload_queue(x0, y0, x0 + w - 1, y0 + h - 1);
+}
+
 void tri_box(const GrTriangle* t, int* x0, int* y0, int* x1, int* y1)
 {
     *x0 = *x1 = t->x[0];
@@ -238,13 +249,8 @@ void glb_fill_rect(int x, int y, int w, int h, uint16_t colour)
     SW.fill_rect(x, y, w, h, colour);
     if (!gl_draws() || w <= 0 || h <= 0) return;
     gl_flush_all(GL_SITE_FILL);
-    // fills ignore the draw area and wrap in VRAM: upload what they touched
-    const int x0 = x & 1023, y0 = y & 511;
-    const bool wraps = x0 + w > 1024 || y0 + h > 512;
-    if (wraps)
-        gl_upload_queue(0, 0, 1023, 511);
-    else
-        gl_upload_queue(x0, y0, x0 + w - 1, y0 + h - 1);
+    // fills ignore the draw area
+    queue_wrapped(x, y, w, h);
 }
 
 void glb_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
@@ -252,11 +258,7 @@ void glb_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
     if (gl_draws()) gl_flush_all(GL_SITE_COPY);
     SW.copy_rect(sx, sy, dx, dy, w, h);
     if (!gl_draws() || w <= 0 || h <= 0) return;
-    const int x0 = dx & 1023, y0 = dy & 511;
-    if (x0 + w > 1024 || y0 + h > 512)
-        gl_upload_queue(0, 0, 1023, 511);
-    else
-        gl_upload_queue(x0, y0, x0 + w - 1, y0 + h - 1);
+    queue_wrapped(dx, dy, w, h);
 }
 
 void glb_draw_flat_triangle(const GrTriangle* t)
@@ -373,11 +375,7 @@ void glb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src)
     if (gl_draws()) gl_flush_all(GL_SITE_VRAM);
     SW.vram_transfer_in(x, y, w, h, src);
     if (!gl_draws() || w <= 0 || h <= 0) return;
-    const int x0 = x & 1023, y0 = y & 511;
-    if (x0 + w > 1024 || y0 + h > 512)
-        gl_upload_queue(0, 0, 1023, 511);
-    else
-        gl_upload_queue(x0, y0, x0 + w - 1, y0 + h - 1);
+    queue_wrapped(x, y, w, h);
 }
 
 void glb_set_draw_area(int x1, int y1, int x2, int y2)

@@ -199,32 +199,37 @@ void with_program(unsigned prog, F f)
 
 } // namespace
 
+namespace {
+
+// Looks the uniform up on first use, then sets it on prog.
+void set_live_int(unsigned prog, int* location, const char* name, int value)
+{
+    if (!prog) return;
+    if (*location < 0) *location = gl.GetUniformLocation(prog, name);
+    with_program(prog, [&] { gl.Uniform1i(*location, value); });
+}
+
+} // namespace
+
 void lod_apply_uniforms(void)
 {
     GlPrograms& p = g_glr.p;
     if (!g_glr.ctx || !p.tex) return;
-    if (p.uAniso < 0) p.uAniso = gl.GetUniformLocation(p.tex, "u_aniso");
-    with_program(p.tex, [&] { gl.Uniform1i(p.uAniso, g_gld.tex_aniso); });
+    set_live_int(p.tex, &p.uAniso, "u_aniso", g_gld.tex_aniso);
 }
 
 void accurate_apply_uniforms(void)
 {
     GlPrograms& p = g_glr.p;
     if (!g_glr.ctx || !p.tex) return;
-    if (p.tex_uAccurate < 0) p.tex_uAccurate = gl.GetUniformLocation(p.tex, "u_accurate");
-    with_program(p.tex, [&] { gl.Uniform1i(p.tex_uAccurate, g_gld.accurate_blend); });
-    if (p.geo) {
-        if (p.geo_uAccurate < 0) p.geo_uAccurate = gl.GetUniformLocation(p.geo, "u_accurate");
-        with_program(p.geo, [&] { gl.Uniform1i(p.geo_uAccurate, g_gld.accurate_blend); });
-    }
+    set_live_int(p.tex, &p.tex_uAccurate, "u_accurate", g_gld.accurate_blend);
+    set_live_int(p.geo, &p.geo_uAccurate, "u_accurate", g_gld.accurate_blend);
 }
 
 void dither_apply_uniforms(void)
 {
     GlPrograms& p = g_glr.p;
     if (!g_glr.ctx || !p.tex) return;
-    if (p.tex_uDither < 0) p.tex_uDither = gl.GetUniformLocation(p.tex, "u_dither");
-    if (p.geo_uDither < 0 && p.geo) p.geo_uDither = gl.GetUniformLocation(p.geo, "u_dither");
-    with_program(p.tex, [&] { gl.Uniform1i(p.tex_uDither, g_gld.dither_mode); });
-    with_program(p.geo, [&] { gl.Uniform1i(p.geo_uDither, g_gld.dither_mode); });
+    set_live_int(p.tex, &p.tex_uDither, "u_dither", g_gld.dither_mode);
+    set_live_int(p.geo, &p.geo_uDither, "u_dither", g_gld.dither_mode);
 }
