@@ -61,6 +61,16 @@ uint32_t word_at(uint32_t pc)
 
 bool fetch_point(uint32_t pc, uint32_t i, uint32_t info) { return i == 0 ? (info & 0x100u) != 0 : (pc & 15u) == 0; }
 
+// The tags a refill of the cached line at pc leaves (psx_icache_fill's),
+// the line's four as one store.
+inline void fill_line(uint32_t pc)
+{
+    typedef uint32_t line_t __attribute__((vector_size(16)));
+    static const line_t from_word[4] = {{0, 4, 8, 12}, {2, 4, 8, 12}, {2, 6, 8, 12}, {2, 6, 10, 12}};
+    const line_t tags = from_word[(pc >> 2) & 3u] + (pc & ~0xFu);
+    memcpy(&g_psx_icache_tv[(pc >> 2) & 0x3FCu], &tags, sizeof tags);
+}
+
 // A step's or a RAM load's effect on the load-delay state, as psx_cyc_step
 // and psx_cyc_ram_load_keep leave it, and the cycles it charges.
 inline __attribute__((always_inline)) uint32_t event_state(CPUState* ctx, const PsxRunEvent& e)
@@ -109,28 +119,25 @@ inline __attribute__((always_inline)) uint32_t event_state(CPUState* ctx, const 
 }
 
 // Instructions [from, to) of the run at pc timed as the per-instruction
-// form times them; those below so only step the load-delay state (their
-// cycles and fetches are in the clock already), and with miss the fetch at
-// so was a miss (its effect on the state comes between). With the clock
-// plain (the body's clock bit) every charge only adds to the batch: the
-// cycles are summed and charged before anything else reads the batch.
-void replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to, uint32_t so, bool miss,
+// form times them; with miss the fetch before instruction miss_at missed,
+// which only empties the consumed entry (its cycles are in the clock
+// already). With the clock plain (the body's clock bit) every charge only
+// adds to the batch: the cycles are summed and added before anything else
+// reads the batch. They are added as they are: after a miss taken where
+// the steps take it the batch counts from minus the charge before it,
+// which the cycles of the instructions before the miss bring back.
+void replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to, bool miss, uint32_t miss_at,
             bool plain)
 {
-    uint32_t i = from;
-    for (; i < to && i < so; i++)
-        (void)event_state(ctx, psx_run_event_of(word_at(pc + 4u * i)));
-    if (miss && i == so && i < to) {
-        ctx->load_stall[ctx->load_stall_slot] = 0;
-        ctx->load_stall_slot = 0;
-    }
     uint32_t sum = 0;
-    for (; i < to; i++) {
+    for (uint32_t i = from; i < to; i++) {
         const uint32_t a = pc + 4u * i;
         const PsxRunEvent e = psx_run_event_of(word_at(a));
-        if (fetch_point(a, i, info) && !psx_icache_hit(a)) {
-            if (sum)
-                psx_cyc_charge(sum);
+        if (miss && i == miss_at) {
+            ctx->load_stall[ctx->load_stall_slot] = 0;
+            ctx->load_stall_slot = 0;
+        } else if (fetch_point(a, i, info) && !psx_icache_hit(a)) {
+            g_psx_cyc_batch += sum;
             sum = 0;
             psx_icache_fetch(ctx, a);
         }
@@ -143,12 +150,11 @@ void replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t t
         else
             psx_cyc_ram_byte_timing(ctx, e.dest, e.mask);
     }
-    if (sum)
-        psx_cyc_charge(sum);
+    g_psx_cyc_batch += sum;
 }
 
-uint32_t walk_from(uint32_t pf) { return (pf >> 16) & 0x7Fu; }
-uint32_t walk_so(uint32_t pf) { return (pf >> 23) & 0x7Fu; }
+uint32_t walk_from(uint32_t pf) { return (pf & PSX_BODY_WALK) ? (pf >> 16) & 0x7Fu : 0u; }
+uint32_t miss_at(uint32_t pf) { return (pf >> 23) & 0x7Fu; }
 bool walk_miss(uint32_t pf) { return (pf & PSX_BODY_MISS_AT) != 0; }
 uint32_t with_walk(uint32_t pf, uint32_t from) { return (pf & 0xFFFFu) | PSX_BODY_WALK | from << 16; }
 bool clock_plain(uint32_t pf) { return (pf & PSX_BODY_CLOCK) != 0; }
@@ -162,28 +168,21 @@ uint32_t refresh(CPUState* ctx, PsxBody* b, uint32_t pf)
     return pf;
 }
 
-// After a miss taken as the steps take it, the batch counts from -kf: it
-// becomes the batch the per-instruction steps leave at the miss before
-// anything else charges it.
-void unfold(const PsxBody* b, uint32_t pf)
-{
-    if (!(pf & PSX_BODY_WALK) && (pf >> 16) != 0)
-        g_psx_cyc_batch += b->kf;
-}
-
 uint32_t sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t to)
 {
-    unfold(b, pf);
-    replay(ctx, pc, info, walk_from(pf), to, walk_so(pf), walk_miss(pf), clock_plain(pf));
+    replay(ctx, pc, info, walk_from(pf), to, walk_miss(pf), miss_at(pf), clock_plain(pf));
     b->dl = 0;
     return with_walk(pf, to);
 }
 
 // A miss inside a run taken exactly: the run's instructions before it
 // timed, the miss through the model, the run walked from there.
-__attribute__((noinline)) uint32_t miss_exact(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc,
-                                              uint32_t info, uint32_t i, uint32_t pc)
+__attribute__((noinline, cold)) uint32_t miss_exact(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc,
+                                                    uint64_t where)
 {
+    const uint32_t info = (uint32_t)where, i = (uint32_t)(where >> 32) & 0xFFu, pc = run_pc + 4u * i;
+    if (psx_icache_hit(pc))
+        return pf;
     pf = sync(ctx, b, pf, run_pc, info, i);
     psx_icache_fetch(ctx, pc);
     return refresh(ctx, b, pf);
@@ -240,53 +239,54 @@ uint32_t psx_body_sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint
     return sync(ctx, b, pf, pc, info, (at & 0xFFu) + (through ? 1u : 0u));
 }
 
-uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, uint32_t info, uint32_t at,
-                       uint32_t pc)
+uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where)
 {
-    if (psx_icache_hit(pc))
-        return pf;
-    const uint32_t i = at & 0xFFu, k = (at >> 8) & 0xFFFFu, kind = at >> 24;
-    const uint32_t expect = PSX_BODY_EXPECT(info >> 16) & ~PSX_BODY_IRQ;
-    // after a miss with an outcome of its own the run is no longer the one
-    // the other kinds were worked out on
-    if (kind != 0 && (pf & (0xFFFFu & ~PSX_BODY_IRQ)) == expect && !walk_miss(pf) && g_psx_icache_active == 1) {
+    const uint32_t at = (uint32_t)(where >> 32), kind = at >> 24, pc = run_pc + 4u * (at & 0xFFu);
+    // the word as the run was worked out for, but for the interrupt state;
+    // no miss with an outcome of its own before (the run is no longer the
+    // one the other kinds were worked out on)
+    const uint32_t off = (pf ^ PSX_BODY_EXPECT((uint32_t)where >> 16)) & ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT);
+    if (__builtin_expect((off | (kind == 0) | (g_psx_icache_active != 1) | (pc > 0x9FFFFFFFu)) == 0, 1)) {
         // the miss where the steps take it: the batch so far and the
         // refill into the clock, no device due up to the refill's end
-        const uint32_t at_miss = g_psx_cyc_batch + k;
-        const uint64_t t = psx_cycle_count + at_miss;
-        const uint32_t cost = pc > 0x9FFFFFFFu ? 4u : 7u - ((pc >> 2) & 3u);
-        if (t + cost < psx_next_service_cycle) {
-            uint32_t from = walk_from(pf), so = walk_so(pf), miss = 0;
+        const uint32_t k = (at >> 8) & 0xFFFFu, at_miss = g_psx_cyc_batch + k;
+        const uint64_t t = psx_cycle_count + at_miss + (7u - ((pc >> 2) & 3u));
+        const uint64_t d = psx_next_service_cycle - t;
+        if (__builtin_expect(t < psx_next_service_cycle, 1)) {
+            // before any load ctx holds the state at the miss, which it
+            // empties; elsewhere ctx keeps the run's start state (a replay
+            // from the run's start meets the miss again)
             if (kind == 1) {
                 ctx->load_stall[ctx->load_stall_slot] = 0;
                 ctx->load_stall_slot = 0;
-                from = i;
-                so = 0;
-            } else {
-                so = i;
-                miss = kind == 3 ? PSX_BODY_MISS_AT : 0u;
             }
             if (at_miss)
                 g_psx_cyc_batch_limit = 0;
-            psx_icache_fill(pc);
-            psx_cycle_count = t + cost;
+            fill_line(pc);
+            psx_cycle_count = t;
             g_psx_cyc_batch = 0u - k;
-            b->kf = k;
-            // the clock moved: the devices' distance with it (the batch
-            // counts on from -k, which the run's end brings back to what
-            // the steps after the miss charge)
-            b->dl = deadline(pf & 0xFFFFu);
-            return (pf & 0xFFFFu) | from << 16 | so << 23 | miss;
+            // the clock moved: the devices' distance with it
+            b->dl = (pf & PSX_BODY_IRQ) ? (d < kDeadlineCap ? d : kDeadlineCap) : 0u;
+            return kind == 3 ? pf | PSX_BODY_MISS_AT | (at & 0xFFu) << 23 : pf;
         }
     }
-    return miss_exact(ctx, b, pf, run_pc, info, i, pc);
+    return miss_exact(ctx, b, pf, run_pc, where);
 }
 
 uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
 {
-    unfold(b, pf);
-    replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_so(pf), walk_miss(pf), clock_plain(pf));
+    // the run went as worked out but for the interrupt state, or but for a
+    // miss with an outcome of its own: the emitted commit
+    if (((pf & 0xFFFFu) | PSX_BODY_IRQ) == PSX_BODY_EXPECT(info >> 16))
+        return walk_miss(pf) ? pf : (pf & 0xFFFFu) | PSX_BODY_COMMIT;
+    replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf));
     return refresh(ctx, b, pf & 0x7Fu);
+}
+
+uint32_t psx_body_walk(PsxBody* b, uint32_t pf)
+{
+    b->dl = 0;
+    return with_walk(pf, 0);
 }
 
 uint32_t psx_body_xfer(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t target, uint32_t len)

@@ -26,10 +26,13 @@
 #define PSX_BODY_ALL 127u
 #define PSX_BODY_LD_SHIFT 8u
 #define PSX_BODY_LD_MASK 0xFF00u
-/* A walked run's fetch there missed (see PsxBody). */
+/* A run's fetch missed inside a load's window and was taken where the
+   steps take it; bits 23-29 name the instruction (see PsxBody). */
 #define PSX_BODY_MISS_AT 0x40000000u
 /* Returned by a path that left the body's guest code (a slice ran it). */
 #define PSX_BODY_LEAVE 0x80000000u
+/* Returned by psx_body_end: the run's emitted commit holds. */
+#define PSX_BODY_COMMIT 0x80000000u
 
 /* Load-delay classes. Clean: no load pending, entries 0-31 empty, the
    committed-none entry holding the pending delay and last_load_reg none
@@ -51,19 +54,16 @@
    checks up to the one that polls the host; the interrupt code's tick
    counter is fmr - tk. force: PSX_BODY_* bits the body's word always has
    (the BIOS form is never sliced). A walked run's progress is in pf: bits
-   16-22 its instructions timed, bits 23-29 the instructions below which
-   they are in the clock already, so a replay steps only the load-delay
-   state over them (with PSX_BODY_MISS_AT the fetch there missed). Those
-   bits set without the walk bit: a miss was taken where the steps take it
-   and the run goes on as worked out (with PSX_BODY_MISS_AT, to the
-   outcome worked out for that miss), its batch counting from -kf (the
-   run's charge before that miss), which the run's end brings back. */
+   16-22 its instructions timed. A miss taken where the steps take it
+   leaves the run going on as worked out, its batch counting from minus the
+   run's charge before the miss, which the run's end (or a replay of the
+   run's instructions from its start) brings back; one inside a load's
+   window (PSX_BODY_MISS_AT) goes to an outcome of its own. */
 typedef struct PsxBody {
     uint64_t dl;
     uint64_t fmr;
     uint32_t tk;
     uint32_t force;
-    uint32_t kf;
 } PsxBody;
 
 /* A run as the out-of-line paths see it: its first instruction's address
@@ -119,6 +119,27 @@ static inline int psx_body_unit_read(CPUState* ctx, uint32_t k, uint64_t dl)
     return 1;
 }
 
+/* A read of the unit whose set is earlier in the run, w cycles after the
+   ready cycle the set left less the cycles since (its latency less them):
+   the wait into the batch where it is more than one cycle, a one-cycle
+   wait dropped with the ready cycle set back to the read. 0: nothing done
+   (the devices fall due on the way, or dl is 0). */
+static inline int psx_body_unit_wait(CPUState* ctx, uint32_t k, uint64_t dl, int32_t w)
+{
+    const uint32_t t = g_psx_cyc_batch + k;
+    if (w > 1) {
+        if ((uint64_t)t + (uint32_t)w >= dl)
+            return 0;
+        g_psx_cyc_batch += (uint32_t)w;
+        return 1;
+    }
+    if (t >= dl)
+        return 0;
+    if (w == 1)
+        ctx->muldiv_ready_cycle -= 1;
+    return 1;
+}
+
 #ifdef __cplusplus
 #include "psx_mips_decoder.h"
 
@@ -162,12 +183,18 @@ uint32_t psx_body_ld_class(const CPUState* ctx);
    event with through set), the run walked from there. */
 PSX_BODY_COLD uint32_t psx_body_sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
                        int through);
-/* A fetch of a run found to miss (at: PSX_RUN_AT, pc its address). */
-PSX_BODY_COLD uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, uint32_t info, uint32_t at,
-                       uint32_t pc);
-/* The end of a run whose word is not the one it was worked out for: the
-   rest of its events replayed, the class found again. */
+/* A fetch of a run found to miss: where packs the run's info (bits 0-31)
+   and the fetch's point (PSX_RUN_AT, bits 32-63); the fetch is at the
+   point's instruction. */
+PSX_BODY_COLD uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where);
+/* The end of a run whose word is not the one it was worked out for: with
+   PSX_BODY_COMMIT the emitted commit holds (with PSX_BODY_MISS_AT kept, the
+   outcome of that miss), else the rest of its events replayed and the
+   class found again. */
 PSX_BODY_COLD uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info);
+/* The start of a run with inline unit timing whose word is not the one it
+   was worked out for: the run walked from its start, dl 0. */
+PSX_BODY_COLD uint32_t psx_body_walk(PsxBody* b, uint32_t pf);
 /* A transfer whose inline test failed: the flush the devices are due by,
    the interrupt check at target, the host poll, a precise slice of the
    next block (len instructions, 0 when it is another function's). The

@@ -6,6 +6,7 @@
 // transfer tests the batch against the devices' deadline and counts the
 // quiet interrupt check inline; all else is its full path.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -159,10 +160,8 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     r.runs++;
     if (r.cur.unit) {
         // the inline unit timing counts on the run's worked-out charges
-        r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(cls)) + ", 0)) {");
-        r.line("    pf |= PSX_BODY_WALK;");
-        r.line("    b.dl = 0;");
-        r.line("}");
+        r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(cls)) + ", 0))");
+        r.line("    pf = psx_body_walk(&b, pf);");
     }
     return true;
 }
@@ -172,38 +171,33 @@ void end_run(Body& r)
 {
     const CgRun& run = r.cur;
     const std::string n = std::to_string(r.runs);
-    const std::string expect = cg_k(PSX_BODY_EXPECT(run.cls));
-    r.line("if (__builtin_expect(pf != " + expect + ", 0)) {");
-    r.line("    if (((pf & 0xFFFFu) | PSX_BODY_IRQ) == " + expect + ") {");
+    r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(run.cls)) + ", 0)) {");
+    r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
+    r.line("    if (pf & PSX_BODY_COMMIT) {");
+    r.line("        pf &= 0xFFFFu;");
+    r.line("        goto C" + n + ";");
+    r.line("    }");
     if (!run.miss_outcomes.empty()) {
         // a miss inside a load's window taken where the steps take it:
         // the outcome worked out for it
-        r.line("        if (pf & PSX_BODY_MISS_AT) {");
-        r.line("            switch ((pf >> 23) & 0x7Fu) {");
-        for (const auto& [i, o] : run.miss_outcomes) {
-            r.line("            case " + std::to_string(i) + "u:");
-            r.line("                pf &= 0xFFFFu;");
-            if (o.charge)
-                r.line("                g_psx_cyc_batch += " + std::to_string(o.charge) + "u;");
-            for (const std::string& w : o.writes)
-                r.line("                " + w);
-            const uint32_t ec = o.end_cls;
-            if (ec != run.cls)
-                r.line("                pf ^= " + cg_k((run.cls ^ ec) << PSX_BODY_LD_SHIFT) + ";");
-            r.line("                goto A" + n + ";");
-        }
-        r.line("            default: break;");
-        r.line("            }");
-        r.line("        } else {");
-        r.line("            pf &= 0xFFFFu;");
-        r.line("            goto C" + n + ";");
-        r.line("        }");
-    } else {
+        r.line("    if (pf & PSX_BODY_MISS_AT) {");
+        r.line("        const uint32_t i = (pf >> 23) & 0x7Fu;");
         r.line("        pf &= 0xFFFFu;");
-        r.line("        goto C" + n + ";");
+        r.line("        switch (i) {");
+        for (const auto& [i, o] : run.miss_outcomes) {
+            r.line("        case " + std::to_string(i) + "u:");
+            if (o.charge)
+                r.line("            g_psx_cyc_batch += " + std::to_string(o.charge) + "u;");
+            for (const std::string& w : o.writes)
+                r.line("            " + w);
+            if (o.end_cls != run.cls)
+                r.line("            pf ^= " + cg_k((run.cls ^ o.end_cls) << PSX_BODY_LD_SHIFT) + ";");
+            r.line("            break;");
+        }
+        r.line("        default: break;");
+        r.line("        }");
+        r.line("    }");
     }
-    r.line("    }");
-    r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
     r.line("    goto A" + n + ";");
     r.line("}");
     r.out += "C" + n + ":\n";
@@ -211,9 +205,8 @@ void end_run(Body& r)
         r.line("g_psx_cyc_batch += " + std::to_string(run.end.charge) + "u;");
     for (const std::string& w : run.writes)
         r.line(w);
-    const uint32_t end_cls = run.end_cls;
-    if (end_cls != run.cls)
-        r.line("pf ^= " + cg_k((run.cls ^ end_cls) << PSX_BODY_LD_SHIFT) + ";");
+    if (run.end_cls != run.cls)
+        r.line("pf ^= " + cg_k((run.cls ^ run.end_cls) << PSX_BODY_LD_SHIFT) + ";");
     r.out += "A" + n + ":\n";
     r.in_run = false;
 }
@@ -225,8 +218,11 @@ void fetch_in_run(Body& r, uint32_t a)
         return;
     r.line("if (__builtin_expect(g_psx_icache_tv[" + std::to_string((a >> 2) & 0x3FFu) + "] != " + r.run(a) +
            ", 0))");
-    r.line("    pf = psx_body_miss(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(i, r.cur.k[i], r.cur.kind[i]) +
-           ", " + r.run(a) + ");");
+    const uint64_t where = uint64_t(PSX_RUN_AT(i, r.cur.k[i], r.cur.kind[i])) << 32 |
+                           PSX_RUN_INFO(r.cur.n, r.cur.first_fetch, r.cur.cls);
+    char w[40];
+    std::snprintf(w, sizeof w, "0x%016llXull", (unsigned long long)where);
+    r.line("    pf = psx_body_miss(ctx, &b, pf, " + r.run_pc + ", " + w + ");");
 }
 
 void fetch_off_run(Body& r, uint32_t a)
@@ -368,16 +364,32 @@ void effect_in_run(Body& r, const CgInsn& in)
     case CgOp::Mtlo: r.line("ctx->lo = " + rs + ";"); break;
     case CgOp::SpecialNop: break;
     case CgOp::Mfhi:
-    case CgOp::Mflo:
+    case CgOp::Mflo: {
         set_reg(r, in.rd, in.op == CgOp::Mfhi ? "ctx->hi" : "ctx->lo");
-        r.line("if (__builtin_expect(!psx_body_unit_read(ctx, " + std::to_string(kt) + "u, b.dl), 0))");
+        const CgRun::UnitPair& up = r.cur.pair[r.ri];
+        std::string test = "!psx_body_unit_read(ctx, " + std::to_string(kt) + "u, b.dl)";
+        if (up.paired) {
+            // the set earlier in the run: the wait is its latency less the
+            // cycles between (a divide's known, a multiply's from the
+            // latency kept at the set)
+            const std::string w = up.latency ? std::to_string(int32_t(up.latency) - int32_t(up.d))
+                                 : up.d >= 14 ? std::string("0")
+                                              : "(int32_t)ml - " + std::to_string(up.d);
+            test = "!psx_body_unit_wait(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
+        }
+        r.line("if (__builtin_expect(" + test + ", 0))");
         r.line("    pf = psx_body_muldiv_read(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, 0) + ");");
         break;
+    }
     case CgOp::Mult: case CgOp::Multu: case CgOp::Div: case CgOp::Divu: {
         const char* fn = in.op == CgOp::Mult ? "psx_gen_mult_value" : in.op == CgOp::Multu ? "psx_gen_multu_value"
                          : in.op == CgOp::Div ? "psx_gen_div_value" : "psx_gen_divu_value";
+        // a multiply's latency is kept for a read that waits on it later
+        const bool keep = in.op == CgOp::Mult || in.op == CgOp::Multu;
         r.line("{");
         r.line("    const uint32_t l = " + std::string(fn) + "(ctx, " + rs + ", " + rt + ");");
+        if (keep)
+            r.line("    ml = l;");
         r.line("    if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))");
         r.line("        pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, 0) + ", l);");
         r.line("}");
@@ -906,7 +918,8 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     const std::string fn = cg_function_name(p, f.entry);
     std::string s = "extern \"C\" void " + fn + "(CPUState* ctx)\n{\n";
     // the word is read after the depth moved: its clock bit asks for it
-    const std::string enter = "    PsxBody b;\n    uint32_t pf = psx_body_enter(ctx, &b, g_psx_body_entry == (uintptr_t)&" +
+    const std::string enter = "    PsxBody b;\n    uint32_t ml = 0;\n    (void)ml;\n"
+                              "    uint32_t pf = psx_body_enter(ctx, &b, g_psx_body_entry == (uintptr_t)&" +
                               fn + ", " + force(p) + ");\n    g_psx_body_entry = 0;\n";
     const std::string mark = "    g_psx_last_fn_entry = " + cg_k(cg_key(p.form, f.entry)) + ";\n";
     const std::string depth = "    g_psx_cyc_bb_defer += 1;\n";
@@ -937,7 +950,7 @@ std::string cg_emit_alias_body(const CgProgram& p, const CgFunction& f)
         if (a >= r.lo)
             points.push_back(a);
     std::string s = "extern \"C\" void " + cg_alias_body_name(p, f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n";
-    s += "    PsxBody b;\n";
+    s += "    PsxBody b;\n    uint32_t ml = 0;\n    (void)ml;\n";
     s += "    uint32_t pf = psx_body_enter(ctx, &b, 0, " + force(p) + ");\n";
     if (!points.empty())
         s += cg_resume_switch(r, points, resume_targets(r, points));

@@ -203,9 +203,12 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
     }
     CgLdState s = start;
     bool loaded = false;
+    int set = -1; // the last unit set since the last fetch
     for (unsigned i = 0; i < r.n; i++) {
         const CgInsn& in = insns[i];
         const bool f = i == 0 ? first_fetch : (in.pc & 15u) == 0;
+        if (f)
+            set = -1;
         r.fetch.push_back(f);
         r.k.push_back(s.charge);
         // a miss taken where the steps take it with the rest of the run as
@@ -235,6 +238,20 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
         loaded |= ev[i].kind != 0;
         apply(s, ev[i]);
         r.kt.push_back(s.charge);
+        CgRun::UnitPair up;
+        const CgOp op = in.op;
+        if (op == CgOp::Mfhi || op == CgOp::Mflo) {
+            if (set >= 0) {
+                up.paired = true;
+                up.d = r.kt[i] - r.kt[unsigned(set)];
+                const CgOp so = insns[unsigned(set)].op;
+                up.latency = so == CgOp::Div || so == CgOp::Divu ? 37u : 0u;
+            }
+            set = -1;
+        } else if (op == CgOp::Mult || op == CgOp::Multu || op == CgOp::Div || op == CgOp::Divu) {
+            set = int(i);
+        }
+        r.pair.push_back(up);
         if (in.op == CgOp::Mult || in.op == CgOp::Multu || in.op == CgOp::Div || in.op == CgOp::Divu ||
             in.op == CgOp::Mfhi || in.op == CgOp::Mflo)
             r.unit = true;

@@ -66,6 +66,16 @@ struct CgRun {
     // fetches whose miss inside a load's window has an outcome of its own
     // (kind 3): the run with that miss and hits elsewhere
     std::vector<std::pair<unsigned, CgRunOutcome>> miss_outcomes;
+    // per instruction: for a read of the multiply/divide unit whose set is
+    // earlier in the run with no fetch or other access of the unit
+    // between, the cycles from the set's step to the read's (d) and the
+    // set's latency when it is known (37 for a divide; 0: a multiply's,
+    // from its operand)
+    struct UnitPair {
+        bool paired = false;
+        uint32_t d = 0, latency = 0;
+    };
+    std::vector<UnitPair> pair;
 
     bool fetch_at(unsigned i) const { return fetch[i]; }
 };
