@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "psx_body.h"
+#include "core/body_carry.h"
 #include "core/body_flags.h"
 #include "core/interrupts.h"
 #include "overlay/precise_slice.h"
@@ -281,6 +282,12 @@ uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint3
         return walk_miss(pf) ? pf : (pf & 0xFFFFu) | PSX_BODY_COMMIT;
     replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf));
     return refresh(ctx, b, pf & 0x7Fu);
+}
+
+void psx_body_leave(void)
+{
+    g_psx_body_carry = 0;
+    psx_cyc_bb_defer_end();
 }
 
 uint32_t psx_body_walk(PsxBody* b, uint32_t pf)

@@ -51,8 +51,9 @@
    paths). dl: the devices fall due once g_psx_cyc_batch reaches it; 0 when
    every transfer must take the full path (the clock not plain, the
    interrupt state not known quiet, a run walked). tk: quiet interrupt
-   checks up to the one that polls the host; the interrupt code's tick
-   counter is fmr - tk. force: PSX_BODY_* bits the body's word always has
+   checks up to the one that polls the host (the body counts it in a local
+   and hands it over here around the paths that use it); the interrupt
+   code's tick counter is fmr - tk. force: PSX_BODY_* bits the body's word always has
    (the BIOS form is never sliced). A walked run's progress is in pf: bits
    16-22 its instructions timed. A miss taken where the steps take it
    leaves the run going on as worked out, its batch counting from minus the
@@ -170,6 +171,9 @@ extern "C" {
 /* A function body's start: its word (carried: the chain handed the
    predecessor's whole word over), dl, tk, fmr and force. */
 uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force);
+/* A body's exit through its epilogue: nothing carried to the next body,
+   the depth's end (psx_cyc_bb_defer_end). */
+PSX_BODY_COLD void psx_body_leave(void);
 /* After a handler that ran guest code of its own: tk, fmr and the word
    read again. */
 PSX_BODY_COLD uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf);

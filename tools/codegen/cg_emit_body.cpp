@@ -244,7 +244,7 @@ const char* const k_refresh = "pf = psx_body_refresh(ctx, &b, pf);";
 const char* const k_refresh_next = "pf = psx_body_refresh(ctx, &b, pf + 0x10000u);";
 // paths that run guest code of their own hand the interrupt code its tick
 // counter first and leave through the epilogue's end
-const char* const k_tick_out = "g_psx_irq_hot.fast_maintenance = b.fmr - b.tk;";
+const char* const k_tick_out = "g_psx_irq_hot.fast_maintenance = b.fmr - tk;";
 
 // ---- effects ----
 
@@ -441,8 +441,10 @@ void effect_off_run(Body& r, const CgInsn& in)
         // system call it comes back with the body's word
         const CgSystemHooks hooks{"epilogue_done", k_tick_out};
         cg_emit_system_effect(r, in, r.in_slot, step, hooks);
-        if (in.op == CgOp::Syscall)
+        if (in.op == CgOp::Syscall) {
             r.line("pf = psx_body_resume(ctx, &b, pf);");
+            r.line("tk = b.tk;");
+        }
         else if (in.op != CgOp::Cop0Other && in.op != CgOp::SpecialNop && in.op != CgOp::Break &&
                  in.op != CgOp::Invalid)
             r.line(k_refresh);
@@ -462,8 +464,10 @@ std::string slice_len(const Body& r, uint32_t t)
 // interrupt check counted inline, else the full path.
 void check(Body& r, const std::string& target, const std::string& len)
 {
-    r.line("if (__builtin_expect(g_psx_cyc_batch >= b.dl || --b.tk == 0, 0)) {");
+    r.line("if (__builtin_expect(g_psx_cyc_batch >= b.dl || --tk == 0, 0)) {");
+    r.line("    b.tk = tk;");
     r.line("    pf = psx_body_xfer(ctx, &b, pf, " + target + ", " + len + ");");
+    r.line("    tk = b.tk;");
     r.line("    if (pf & PSX_BODY_LEAVE)");
     r.line("        goto epilogue_done;");
     r.line("}");
@@ -577,7 +581,8 @@ void emit_transfer(Body& r, const CgInsn& in)
             check(r, "v", "0");
         } else {
             // a precise slice of the case's block needs its length
-            r.line("if (__builtin_expect(g_psx_cyc_batch >= b.dl || --b.tk == 0, 0)) {");
+            r.line("if (__builtin_expect(g_psx_cyc_batch >= b.dl || --tk == 0, 0)) {");
+            r.line("    b.tk = tk;");
             r.line("    uint32_t n = 0;");
             r.line("    switch (v) {");
             for (uint32_t t : cases)
@@ -585,15 +590,23 @@ void emit_transfer(Body& r, const CgInsn& in)
             r.line("    default: break;");
             r.line("    }");
             r.line("    pf = psx_body_xfer(ctx, &b, pf, v, n);");
+            r.line("    tk = b.tk;");
             r.line("    if (pf & PSX_BODY_LEAVE)");
             r.line("        goto epilogue_done;");
             r.line("}");
         }
         if (!cases.empty()) {
-            r.line("switch (v) {");
+            // by word index from the lowest case: dense enough for a table
+            const uint32_t lo = *std::min_element(cases.begin(), cases.end()) | r.p->form.run_or;
+            r.line("{");
+            r.line("    const uint32_t j = v - " + cg_k(lo) + ";");
+            r.line("    if ((j & 3u) == 0) {");
+            r.line("        switch (j >> 2) {");
             for (uint32_t t : cases)
-                r.line("case " + r.run(t) + ": goto " + cg_label(t) + ";");
-            r.line("default: break;");
+                r.line("        case " + std::to_string(((t | r.p->form.run_or) - lo) >> 2) + "u: goto " + cg_label(t) + ";");
+            r.line("        default: break;");
+            r.line("        }");
+            r.line("    }");
             r.line("}");
         }
         leave(r, "v");
@@ -817,8 +830,10 @@ void emit_blocks(Body& r)
             if (open && !r.bios()) {
                 // reached by falling through: a precise slice needs its test
                 r.line("if (__builtin_expect(b.dl == 0, 0)) {");
+                r.line("    b.tk = tk;");
                 r.line("    pf = psx_body_block(ctx, &b, pf, " + cg_k(a) + ", " + std::to_string(r.block_length(a)) +
                        ");");
+                r.line("    tk = b.tk;");
                 r.line("    if (pf & PSX_BODY_LEAVE)");
                 r.line("        goto epilogue_done;");
                 r.line("}");
@@ -863,9 +878,10 @@ std::string entry_slice(const Body& r, uint32_t a, const std::string& ind)
 {
     if (r.bios())
         return "";
-    return ind + "if (__builtin_expect(b.dl == 0, 0)) {\n" + ind + "    pf = psx_body_block(ctx, &b, pf, " +
-           cg_k(a) + ", " + std::to_string(r.block_length(a)) + ");\n" + ind + "    if (pf & PSX_BODY_LEAVE)\n" +
-           ind + "        goto epilogue_done;\n" + ind + "}\n";
+    return ind + "if (__builtin_expect(b.dl == 0, 0)) {\n" + ind + "    b.tk = tk;\n" + ind +
+           "    pf = psx_body_block(ctx, &b, pf, " + cg_k(a) + ", " + std::to_string(r.block_length(a)) + ");\n" + ind +
+           "    tk = b.tk;\n" + ind + "    if (pf & PSX_BODY_LEAVE)\n" + ind + "        goto epilogue_done;\n" + ind +
+           "}\n";
 }
 
 // the BIOS form's bodies are never sliced
@@ -905,7 +921,7 @@ std::string body_exit(const std::string& fn)
     s += "    }\n";
     s += "    goto epilogue_done;\n";
     s += "epilogue:\n    " + std::string(k_tick_out) + "\n";
-    s += "epilogue_done:\n    g_psx_body_carry = 0;\n    psx_cyc_bb_defer_end();\n}\n\n";
+    s += "epilogue_done:\n    psx_body_leave();\n}\n\n";
     return s;
 }
 
@@ -920,7 +936,7 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     // the word is read after the depth moved: its clock bit asks for it
     const std::string enter = "    PsxBody b;\n    uint32_t ml = 0;\n    (void)ml;\n"
                               "    uint32_t pf = psx_body_enter(ctx, &b, g_psx_body_entry == (uintptr_t)&" +
-                              fn + ", " + force(p) + ");\n    g_psx_body_entry = 0;\n";
+                              fn + ", " + force(p) + ");\n    uint32_t tk = b.tk;\n    g_psx_body_entry = 0;\n";
     const std::string mark = "    g_psx_last_fn_entry = " + cg_k(cg_key(p.form, f.entry)) + ";\n";
     const std::string depth = "    g_psx_cyc_bb_defer += 1;\n";
     if (p.form.bios) {
@@ -951,7 +967,7 @@ std::string cg_emit_alias_body(const CgProgram& p, const CgFunction& f)
             points.push_back(a);
     std::string s = "extern \"C\" void " + cg_alias_body_name(p, f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n";
     s += "    PsxBody b;\n    uint32_t ml = 0;\n    (void)ml;\n";
-    s += "    uint32_t pf = psx_body_enter(ctx, &b, 0, " + force(p) + ");\n";
+    s += "    uint32_t pf = psx_body_enter(ctx, &b, 0, " + force(p) + ");\n    uint32_t tk = b.tk;\n";
     if (!points.empty())
         s += cg_resume_switch(r, points, resume_targets(r, points));
     s += "    switch (entry) {\n";
