@@ -160,3 +160,56 @@ function(psx_weak_check)
     VERBATIM)
   add_custom_target(psx_weak_check ALL DEPENDS ${stamp})
 endfunction()
+
+# Units under runtime/ built and tested but not linked into the program,
+# each waiting for the caller named here; every other unit must be linked.
+# A unit that gets linked must leave the list.
+set(PSX_UNITS_WAITING
+  # the BIOS module builder (runtime/codegen) reads the profile; our code
+  # generator (tools/codegen) already does
+  config/bios_config.cpp
+  # the launcher's controller page edits the bindings
+  config/keybinds_launcher.cpp
+  # the mod runtime: its resident disc cache feeds the drive, its native
+  # mod interface plays private voices
+  devices/cdrom_resident.cpp
+  devices/spu_private.cpp
+  # title-specific hooks of the mod runtime note their ordering tables
+  devices/qv_intro_ot.cpp
+  # the render-pass transaction (Vulkan renderer, render passes) opens the
+  # frame trace's records; the inspection server exports them
+  diagnostics/frame_trace.cpp
+  # the OpenGL presenter feeds the present image ring, the inspection
+  # server reads it
+  diagnostics/present_image_ring.cpp
+  # the inspection server: address-range lists, display timing, dynamic
+  # resolution status, stepping and breakpoints
+  diagnostics/trace_ranges.cpp
+  host/display_timing_json.cpp
+  host/dynres_status.cpp
+  overlay/interp_stepping.cpp
+)
+# Left out by design: the Win32 halves of the platform, the CHD codecs'
+# stand-in of the Windows cross build, and the netplay transport (lobby
+# client, ICE hub, session scheduler, BIOS settlement of a match).
+set(PSX_UNITS_EXEMPT
+  "^platform/.*_win32\\.cpp$|^devices/chd_codecs_none\\.cpp$|^state/(psx_lobby_client|netplay_ice_hub|psx_netplay_sched|netplay_bios_settle)\\.cpp$")
+
+# psx_program_link_check(<program>)
+# The program's link writes a map; after each link the map is checked:
+# every unit of the areas must be linked, or waiting, or exempt (above).
+set(PSX_LINKED_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PsxCheckLinked.cmake)
+function(psx_program_link_check program)
+  set(map ${CMAKE_BINARY_DIR}/${program}.map)
+  target_link_options(${program} PRIVATE "LINKER:-Map=${map}")
+  string(REPLACE ";" "|" areas "${PSX_AREA_ORDER}")
+  string(REPLACE ";" "|" waiting "${PSX_UNITS_WAITING}")
+  set(stamp ${CMAKE_BINARY_DIR}/${program}_link_check.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DMAP=${map} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/runtime "-DAREAS=${areas}"
+            "-DWAITING=${waiting}" "-DEXEMPT=${PSX_UNITS_EXEMPT}" -DSTAMP=${stamp} -P ${PSX_LINKED_CHECK_SCRIPT}
+    DEPENDS ${program} ${PSX_LINKED_CHECK_SCRIPT} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PsxArea.cmake
+    COMMENT "Checking that ${program} links every unit under runtime/"
+    VERBATIM)
+  add_custom_target(${program}_link_check ALL DEPENDS ${stamp})
+endfunction()

@@ -13,6 +13,7 @@
 #include "core/interrupts.h"
 #include "core/psx_dispatch_chain.h"
 #include "core/psx_game_table.h"
+#include "core/scheduler.h"
 #include "core/traps.h"
 #include "core/diag_sink.h"
 #include "core/mod_hooks.h"
@@ -36,6 +37,9 @@ const psx_bios_dispatch_table* g_psx_dispatch_fallback_table;
 }
 
 namespace {
+
+// The table the loop last ran on: the active backend's.
+const psx_bios_dispatch_table* s_loop_table;
 
 constexpr uint32_t kJrT0 = 0x01000008u;
 
@@ -218,6 +222,7 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
 {
     const int32_t depth = g_psx_dispatch_depth++;
     const uint32_t entry_sp = ctx->gpr[29];
+    s_loop_table = t;
 
     for (;;) {
         if (__builtin_expect((pc & 3u) != 0, 0)) {
@@ -292,4 +297,17 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
         }
         return;
     }
+}
+
+extern "C" int psx_dispatch_resumable(uint32_t pc)
+{
+    if (pc == 0 || (pc & 3u) != 0)
+        return 0;
+    // RAM runs through the interpreter from any word
+    if ((pc & 0x1F800000u) == 0)
+        return 1;
+    // elsewhere only where the translated BIOS has a row: its entries and
+    // the points after its calls, not a block inside a body
+    const psx_bios_dispatch_table* t = s_loop_table;
+    return t && table_find(t, table_key(t, pc, pc & 0x1FFFFFFFu)) ? 1 : 0;
 }

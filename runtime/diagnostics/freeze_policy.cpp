@@ -33,7 +33,8 @@ int freeze_wedge_classify(const FreezeWindowEntry *w, int count, int diversity, 
     }
     if (df <= 9) return FREEZE_KIND_SLOW;
     for (int i = 1; i < count; ++i)
-        if (w[i].cur_fn != first.cur_fn || w[i].store_pc != first.store_pc || w[i].dirty_insns != first.dirty_insns)
+        if (w[i].cur_fn != first.cur_fn || w[i].store_pc != first.store_pc || w[i].dirty_insns != first.dirty_insns ||
+            w[i].device_work != first.device_work)
             return FREEZE_KIND_NONE;
     if (diversity != -1 && diversity > 8) return FREEZE_KIND_NONE;
     if (!recent_movie) return FREEZE_KIND_SPIN;

@@ -40,6 +40,7 @@ struct HeartbeatRecord {
     uint16_t t1_count;
     uint64_t t1_irq_fired;
     uint64_t gcp_total;
+    uint64_t device_work;
 };
 
 char s_backend[32] = "psx-runtime";
@@ -144,6 +145,7 @@ void record_from(HeartbeatRecord &r, const DiagMachineSample &s) {
     r.t1_count = s.t1_count;
     r.t1_irq_fired = s.t1_irq;
     r.gcp_total = s.gcp_total;
+    r.device_work = s.gp0_words + s.tx_writes;
 }
 
 // The counted ring records, oldest first.
@@ -392,7 +394,7 @@ void heartbeat_step() {
         FreezeWindowEntry window[kWindow];
         for (int i = 0; i < kWindow; ++i) {
             const HeartbeatRecord &r = s_ring[(s_ring_head + kRing - kWindow + i) % kRing];
-            window[i] = {r.frame, r.exc_re, r.dirty_insns, r.cur_fn, r.store_pc};
+            window[i] = {r.frame, r.exc_re, r.dirty_insns, r.cur_fn, r.store_pc, r.device_work};
         }
         kind = freeze_wedge_classify(window, kWindow, -1, diag_report_movie_recent);
         if (kind == FREEZE_KIND_SPIN) {

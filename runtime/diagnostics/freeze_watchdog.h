@@ -28,6 +28,10 @@ const char *freeze_wedge_kind_name(int kind);
 typedef struct FreezeWindowEntry {
     uint64_t frame, exc_re, dirty_insns;
     uint32_t cur_fn, store_pc;
+    // work the guest handed to its devices so far (GPU words, controller-
+    // port bytes): a guest that waits for VBlank between its frames moves
+    // it, one that spins does not
+    uint64_t device_work;
 } FreezeWindowEntry;
 // 1 when a movie played within the last n frames.
 typedef int (*freeze_movie_fn)(uint32_t frames);
@@ -35,7 +39,10 @@ typedef int (*freeze_movie_fn)(uint32_t frames);
 // skip flag.
 typedef int (*freeze_sample_fn)(uint64_t n, uint32_t *fn, int *skip);
 
-// The kind of a window of samples, oldest first. diversity: distinct guest
+// The kind of a window of samples, oldest first. A spin needs the guest's
+// position and its device work both at rest while frames advance:
+// translated code keeps no position, so the position alone would call
+// every VSync wait a spin. diversity: distinct guest
 // functions seen during the window, or -1 when not counted.
 int freeze_wedge_classify(const FreezeWindowEntry *window, int count, int diversity, freeze_movie_fn recent_movie);
 // Distinct functions among profile samples [max(seq_lo, oldest), seq_hi):

@@ -7,6 +7,7 @@
 #include "core/traps.h"
 #include "devices/mdec.h"
 #include "devices/sio_diag.h"
+#include "gpu/gpu_core.h"
 #include "diagnostics/debug_server_status.h"
 #include "diagnostics/host_profile.h"
 #include "overlay/interp_diag.h"
@@ -77,6 +78,7 @@ void diag_report_sample(DiagMachineSample *o) {
     o->tcp_stall_ms = debug_server_get_tcp_stall_ms();
     o->tcp_drops = debug_server_get_tcp_drops();
     o->gcp_total = guest_cycle_profile_total();
+    o->gp0_words = peek(g_gpu_gp0_words);
 }
 
 void diag_report_interp_unsupported(DiagInterpUnsupported *o) {

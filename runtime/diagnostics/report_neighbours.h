@@ -37,6 +37,7 @@ struct DiagMachineSample {
     uint64_t tcp_stall_ms;
     uint32_t tcp_drops;
     uint64_t gcp_total;
+    uint64_t gp0_words;
 };
 void diag_report_sample(DiagMachineSample *out);
 

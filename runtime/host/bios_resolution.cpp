@@ -312,7 +312,7 @@ bool validate_bios_for_launch(const fs::path& path)
     return false;
 }
 
-fs::path resolve_bios_for_runtime(const char* cli_bios, const char* argv0, bool cli_bios_explicit)
+fs::path resolve_bios_for_runtime(const char* cli_bios, const char* argv0, bool cli_bios_explicit, bool decisive)
 {
     const PsxBiosBackend* bundled = psx_bios_bundled();
     const bool openbios_usable = bundled && s_openbios_allowed;
@@ -322,6 +322,12 @@ fs::path resolve_bios_for_runtime(const char* cli_bios, const char* argv0, bool 
     if (psx_bios_registry_seeded_count() == 0) {
         show_setup_host();
         return {};
+    }
+    // the player's own choice on the command line boots, or nothing does:
+    // never the bundled BIOS in its place without a word
+    if (decisive && cli_bios_explicit && cli_bios && *cli_bios) {
+        const fs::path chosen = resolve_bios_path(cli_bios, argv0);
+        return validate_bios_for_launch(chosen) ? chosen : fs::path();
     }
     if (!retail_route)
         return boot_openbios(bundled, argv0);

@@ -56,9 +56,11 @@ void bios_resolution_set_openbios_allowed(bool allowed);
 bool bios_resolution_openbios_allowed();
 
 // The BIOS image that boots, with its backend active; empty when none is
-// usable or the player cancelled. Only an explicit `cli_bios` is used.
+// usable or the player cancelled. Only an explicit `cli_bios` is used; a
+// decisive one (typed on the command line) wins over the bundled BIOS and,
+// when it is not usable, ends the resolution empty after its verdict.
 std::filesystem::path resolve_bios_for_runtime(const char* cli_bios, const char* argv0,
-                                               bool cli_bios_explicit);
+                                               bool cli_bios_explicit, bool decisive = false);
 
 // True when the file's backend is active afterwards; on false the player
 // has been told why.

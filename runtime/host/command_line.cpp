@@ -67,6 +67,7 @@ void command_line_parse(int argc, char** argv, StartupOptions& o, PsxNetplayConf
             if (is(w, "--bios")) {
                 o.bios_path = std::move(path);
                 o.bios_given = true;
+                o.bios_on_command_line = true;
             } else if (is(w, "--game")) {
                 o.config_path = std::move(path);
             } else if (is(w, "--disc")) {
@@ -172,12 +173,69 @@ void command_line_parse(int argc, char** argv, StartupOptions& o, PsxNetplayConf
         if (!o.bios_given) {
             o.bios_path = w;
             o.bios_given = true;
+            o.bios_on_command_line = true;
             continue;
         }
         std::fprintf(stderr,
                      "kelvanite: ignoring unexpected positional argument after BIOS selection: %s\n",
                      w);
     }
+}
+
+namespace {
+
+struct OptionLine {
+    const char* option;
+    const char* text;
+};
+
+// What each option does in this build.
+constexpr OptionLine kUsage[] = {
+    {"--bios FILE", "BIOS image to boot (also the first plain word); wins over the bundled one"},
+    {"--game FILE", "title configuration (game.toml; default: the one beside the program)"},
+    {"--disc FILE", "disc image: .cue, .chd, .iso, .bin or .img"},
+    {"--memcard-dir DIR", "folder for memory cards and save states (created when missing)"},
+    {"--renderer NAME", "software, opengl or vulkan (this build renders in software)"},
+    {"--window-title TEXT", "title of the game window"},
+    {"--headless", "no window, no sound device, no controllers"},
+    {"--hidden-window", "the game window, hidden"},
+    {"--headless-opengl", "hidden OpenGL validation (not in this build: exits 1)"},
+    {"--launcher", "open the launcher first (not in this build: start-up goes on)"},
+    {"--no-launcher", "start the game without the launcher"},
+    {"--launcher-disc-check", "check the disc against the title and exit 0 (accepted) or 1"},
+    {"--game-mode", "game mode on: fullscreen, no launcher once a disc is set up"},
+    {"--no-game-mode", "game mode off"},
+    {"--debug-port N", "accepted; the inspection server is not started"},
+    {"--netplay", "netplay session (unavailable in this build: exits 1)"},
+    {"--net-slot N", "netplay: local slot"},
+    {"--net-input-player N", "netplay: input player"},
+    {"--net-bind ADDR", "netplay: local address"},
+    {"--net-peer ADDR", "netplay: peer address"},
+    {"--net-delay N", "netplay: input delay in frames"},
+    {"--net-session-id N", "netplay: session id"},
+    {"--netplay-query WORD", "open the launcher's netplay page (not in this build)"},
+    {"-h, --help", "this list"},
+    {"--version", "the build's version and identity"},
+};
+
+} // namespace
+
+int command_line_info_request(int argc, char** argv)
+{
+    for (int i = 1; i < argc; i++) {
+        if (is(argv[i], "--help") || is(argv[i], "-h"))
+            return 1;
+        if (is(argv[i], "--version"))
+            return 2;
+    }
+    return 0;
+}
+
+void command_line_print_usage(FILE* out)
+{
+    std::fprintf(out, "usage: kelvanite [options] [BIOS]\n");
+    for (const OptionLine& l : kUsage)
+        std::fprintf(out, "  %-22s %s\n", l.option, l.text);
 }
 
 // PSX_HEADLESS / PSX_HIDDEN_WINDOW: on when set, non-empty and not

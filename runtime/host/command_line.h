@@ -4,6 +4,8 @@
 // arrive split over several words; the longest run of words that names an
 // existing file-system entry is taken.
 #pragma once
+#include <stdio.h>
+
 #include <optional>
 #include <string>
 
@@ -12,6 +14,7 @@
 struct StartupOptions {
     std::string bios_path = "bios/OpenBIOS.BIN";
     bool bios_given = false;
+    bool bios_on_command_line = false; // "--bios" or a plain word, not the settings
     std::optional<std::string> config_path;
     std::optional<std::string> disc_path;
     std::optional<std::string> memcard_dir;
@@ -30,6 +33,12 @@ struct StartupOptions {
 // standard error and ignored.
 void command_line_parse(int argc, char** argv, StartupOptions& options,
                         PsxNetplayConfig* netplay);
+
+// "--help"/"-h" (1) or "--version" (2) anywhere on the line, else 0; the
+// first one found wins.
+int command_line_info_request(int argc, char** argv);
+// The options of the command line, one line each.
+void command_line_print_usage(FILE* out);
 
 // The environment's equivalents, read right after the parse: PSX_HEADLESS
 // (headless and no launcher) and PSX_HIDDEN_WINDOW (hidden window only).

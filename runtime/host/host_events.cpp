@@ -10,6 +10,7 @@
 #include "host/host_frame_neighbours.h"
 #include "host/host_pause.h"
 #include "host/host_window.h"
+#include "host/video_live.h"
 #include "host/video_state.h"
 #include "core/psx_state_hooks.h"
 
@@ -34,8 +35,18 @@ bool is_ctrl_c(const PsxKeyboardEvent& k) { return k.key == PSX_KEY_C && (k.mod 
 
 bool netplay_on() { return psx_netplay_active() != 0; }
 
-void disc_reinsert()
+// Ctrl+C: a title with several discs goes on to its next disc (after the
+// last, the first again); one disc is re-inserted. Held, the key changes
+// no further disc.
+void disc_key(bool repeat)
 {
+    const int count = nb()->disc_tray_disc_count();
+    if (count >= 2) {
+        if (repeat) return;
+        const int next = nb()->disc_tray_mounted_disc() % count + 1;
+        if (nb()->disc_tray_cycle(next, 2) != 0) nb()->osd_push("Disc unavailable. Check files and choose again.", 5000);
+        return;
+    }
     if (nb()->disc_tray_cycle(0, 2) != 0)
         nb()->osd_push("Disc changes are unavailable in this game mode.", 1500);
     else
@@ -80,6 +91,8 @@ void toggle_fullscreen()
     }
     apply_present_cadence();
     log_present_cadence();
+    // the choice outlives the run
+    psx_video_persist_fullscreen(target);
     nb()->osd_push(target ? "Fullscreen" : "Windowed", 1500);
 }
 
@@ -99,7 +112,7 @@ bool key_press(const PsxKeyboardEvent& k)
     } else if (host_key_matches(HOST_KEY_SAVE_STATE_MENU, &k)) {
         toggle_savestate_menu(k);
     } else if (is_ctrl_c(k)) {
-        disc_reinsert();
+        disc_key(false);
     } else if (host_key_matches(HOST_KEY_TURBO_TOGGLE, &k)) {
         fast_forward_toggle_flip();
     } else if (host_key_matches(HOST_KEY_CAPTURE_MARK, &k)) {
@@ -195,7 +208,7 @@ int drain_host_events(void)
                     return 0;
                 }
                 if (is_ctrl_c(e.key))
-                    disc_reinsert();
+                    disc_key(true);
                 else
                     volume_step(e.key);
                 break;

@@ -151,7 +151,10 @@ void startup_arm_save_states(StartupSession& s, CPUState& cpu)
         const uint32_t id_word = bundled && bundled->image ? bundled->image->image_wordsum : 0;
         savestate_configure(s.memcard_dir.string().c_str(), bios, s.entry_pc, openbios ? "openbios" : "scph1001",
                             id_word);
-        // the session's settings carry no rewind preferences: PSX_REWIND* decide
+        // the session's rewind wishes (the host look's); PSX_REWIND* win
+        psx_rewind_set_enabled(g_rewind_enabled);
+        psx_rewind_set_depth(g_rewind_depth);
+        psx_rewind_set_interval(g_rewind_interval);
         psx_rewind_configure(bios, s.entry_pc);
         if (const char* v = psx_switch_text(PSX_SW_LOAD_SLOT); v && *v) {
             char* end = nullptr;

@@ -17,6 +17,7 @@
 #include "host/host_window.h"
 #include "host/startup_state.h"
 #include "host/sw_present.h"
+#include "host/sw_present_fmv_hd.h"
 #include "host/vblank_frame.h"
 #include "overlay/autocompile.h"
 #include "overlay/interp_exec.h"
@@ -63,35 +64,6 @@ void startup_arm_frame_limit(uint64_t frames)
     }
 }
 
-bool write_exit_trace(const char* path, const CPUState& cpu)
-{
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    const uint64_t seq = g_fntrace_seq;
-    std::fprintf(f,
-                 "{\n  \"final_pc\": \"0x%08X\",\n  \"final_ra\": \"0x%08X\",\n  \"final_sp\": \"0x%08X\",\n"
-                 "  \"fntrace_seq\": %llu,\n  \"tail\": [\n",
-                 cpu.pc, cpu.gpr[31], cpu.gpr[29], (unsigned long long)seq);
-    const uint64_t n = seq < 128 ? seq : 128;
-    for (uint64_t k = 0; k < n; ++k) {
-        const uint64_t at = seq - n + k;
-        const FntraceEntry& e = g_fntrace_ring[at % FNTRACE_RING_SIZE];
-        std::fprintf(f,
-                     "    {\"seq\":%llu,\"frame\":%u,\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\","
-                     "\"a0\":\"0x%08X\",\"a1\":\"0x%08X\"}%s\n",
-                     (unsigned long long)at, e.frame, e.target, e.ra, e.sp, e.a0, e.a1, k + 1 < n ? "," : "");
-    }
-    std::fprintf(f, "  ],\n  \"stack\": [\n");
-    const uint32_t base = (cpu.gpr[29] & ~3u) - 64u;
-    for (uint32_t i = 0; i < 40; ++i) {
-        const uint32_t a = base + 4u * i;
-        const uint32_t v = cpu.read_word ? cpu.read_word(a) : 0;
-        std::fprintf(f, "    {\"addr\":\"0x%08X\",\"val\":\"0x%08X\"}%s\n", a, v, i + 1 < 40 ? "," : "");
-    }
-    std::fprintf(f, "  ]\n}\n");
-    return std::fclose(f) == 0;
-}
-
 void shutdown_runtime(void)
 {
     // the compile run first, then every capture still on its way to disk
@@ -110,7 +82,7 @@ void shutdown_runtime(void)
 
 int startup_finish_session(CPUState& cpu)
 {
-    write_exit_trace("psx_cps_exit_trace.json", cpu);
+    psx_exit_trace_write(&cpu);
     if (psx_switch(PSX_SW_EXIT_HALT))
         psx_fatal_halt("top-level dispatch returned PC=0 (abnormal boot exit \xE2\x80\x94 inspect live)");
     std::printf("kelvanite runtime: execution completed, PC=0x%08X\n", cpu.pc);
@@ -122,6 +94,7 @@ int startup_finish_session(CPUState& cpu)
     std::fflush(stdout);
     shutdown_runtime();
     gpu_set_vblank_callback(nullptr);
+    sw_present_fmv_hd_shutdown();
     sw_present_shutdown();
     if (PsxSdlWindow* w = host_window()) {
         host_window_set(nullptr);

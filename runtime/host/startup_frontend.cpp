@@ -26,6 +26,7 @@
 #include "host/startup_state.h"
 #include "host/sw_present.h"
 #include "host/video_state.h"
+#include "host/video_window.h"
 #include "host/window_icon.h"
 #include "overlay/autocompile.h"
 #include "overlay/code_provider.h"
@@ -85,9 +86,17 @@ int window_frontend(StartupSession& s)
     if (g_hidden_window) {
         flags |= PSX_WINDOW_HIDDEN;
         g_fullscreen = 0;
+    } else if (std::strcmp(psx_sdl_video_driver(), "offscreen") == 0) {
+        // SDL's last resort without X11 or Wayland: a window nobody sees
+        std::fprintf(stderr,
+                     "kelvanite: no display to open the game window on (SDL fell back to its offscreen video "
+                     "driver); start it under X11 or Wayland, or run with --headless or --hidden-window\n");
+        return 1;
     }
-    const int w = 1280;
-    const int h = w * g_video_aspect_den / (g_video_aspect_num > 0 ? g_video_aspect_num : 4);
+    // the configured width (or one sized to the display) at the aspect
+    int w = g_video_win_w;
+    int h = 0;
+    clamp_window_aspect(&w, &h, g_video_aspect_num, g_video_aspect_den);
     PsxSdlWindow* window = psx_sdl_create_window(s.window_title.c_str(), w, h, flags);
     if (!window) {
         std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", psx_sdl_get_error());
@@ -95,6 +104,16 @@ int window_frontend(StartupSession& s)
     }
     host_window_set(window);
     psx_apply_window_icon(window, g_main_argv[0]);
+    psx_window_fullscreen_reset();
+    if (g_fullscreen && psx_window_fullscreen_set(window, g_fullscreen) != 0)
+        std::fprintf(stderr, "Fullscreen setup failed: %s\n", psx_sdl_get_error());
+    {
+        static const char* const kModes[] = {"windowed", "borderless fullscreen", "exclusive fullscreen"};
+        int ww = w, wh = h;
+        psx_sdl_get_window_size(window, &ww, &wh);
+        std::printf("kelvanite: game window %dx%d, %s%s\n", ww, wh, kModes[psx_window_fullscreen_mode()],
+                    g_hidden_window ? " (hidden)" : "");
+    }
     refresh_host_display_cadence(1, 1);
 
     // software presentation: renderer, letterboxed logical size, staging

@@ -35,8 +35,11 @@
 #include "diagnostics/sio_diag_row.h"
 #include "gpu/gpu_core.h"
 #include "host/bios_resolution.h"
-#include "host/boot_exe_guard.h"
 #include "host/disc_resolution.h"
+#include "host/disc_tray.h"
+#include "host/host_drive_row.h"
+#include "host/host_look.h"
+#include "host/host_volume.h"
 #include "host/frame_pacing.h"
 #include "host/host_pause.h"
 #include "host/host_players.h"
@@ -45,6 +48,7 @@
 #include "host/launcher_bridge.h"
 #include "host/launcher_warning.h"
 #include "host/overlay_setup.h"
+#include "host/menu_host.h"
 #include "host/menu_host_exit.h"
 #include "host/netplay_glue.h"
 #include "host/psx_runtime.h"
@@ -53,7 +57,9 @@
 #include "host/session_flags.h"
 #include "host/startup_state.h"
 #include "host/sw_present.h"
+#include "host/title_disc.h"
 #include "host/vblank_frame.h"
+#include "host/video_live.h"
 #include "host/video_state.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
@@ -61,6 +67,10 @@
 #include "psx_timing.h"
 
 namespace fs = std::filesystem;
+
+#ifndef KELVANITE_VERSION
+#define KELVANITE_VERSION "0.0"
+#endif
 
 extern "C" {
 int g_main_argc;
@@ -254,7 +264,9 @@ void connect_ports(const StartupSession& s)
             sio_set_pad_type(p, 4, 128, 128, 128, 128);
             sio_set_pad_config_capable(p, 0);
         } else {
-            sio_set_pad_analog(p, pl.mode == HOST_MODE_ANALOG ? 1 : 0, 128, 128, 128, 128);
+            // a DualShock starts digital, as a console pad does, until its
+            // program switches it to analog
+            sio_set_pad_analog(p, 0, 128, 128, 128, 128);
             sio_set_pad_config_capable(p, pl.mode == HOST_MODE_DIGITAL ? 0 : 1);
         }
     }
@@ -279,7 +291,8 @@ void init_devices(StartupSession& s)
     cdrom_init(s.disc_path.empty() ? nullptr : s.disc_path.c_str());
 }
 
-// Step 26: the mounted disc, the roster, the region and the text guard.
+// Step 26: the mounted disc, the roster, the region and the text guard (or,
+// for another title's disc, none of the title's translated code).
 void mount_disc(StartupSession& s)
 {
     if (!s.disc_path.empty() && !cdrom_has_disc()) {
@@ -297,6 +310,9 @@ void mount_disc(StartupSession& s)
         const int at = roster_index_for_disc(s.roster, s.disc_path);
         cdrom_disc_roster_set(ptrs.data(), int32_t(ptrs.size()), at >= 0 ? at + 1 : s.disc_index);
     }
+    // a change of disc is remembered in the settings
+    psx_disc_tray_reset_session();
+    menu_host_register_disc_hook(cdrom_disc_selected(), s.disc_path.c_str(), s.settings_path.string().c_str());
     bool pal = false;
     if (!s.disc_path.empty() && cdrom_has_disc()) {
         const KelvaniteV4::DiscIdentity id = KelvaniteV4::identify_disc(s.disc_path, s.serial, s.expected_crc,
@@ -307,8 +323,7 @@ void mount_disc(StartupSession& s)
     }
     gpu_set_power_on_video_mode(pal ? 1 : 0);
     sync_guest_cadence_to_video_standard();
-    if (s.has_title)
-        arm_text_image_guard(s.title.exe.string(), s.title.load_address, s.disc_path);
+    settle_title_for_disc(s);
 }
 
 // Step 32: the CPU at the reset vector and the BIOS shortcuts.
@@ -406,6 +421,14 @@ int run(int argc, char** argv)
     StartupSession& s = s_session;
     const char* argv0 = argc > 0 ? argv[0] : "kelvanite";
 
+    // a question about the program starts nothing
+    if (const int info = command_line_info_request(argc, argv)) {
+        if (info == 1)
+            command_line_print_usage(stdout);
+        else
+            std::printf("kelvanite %s (identity %s)\n", KELVANITE_VERSION, host_build_identity());
+        return 0;
+    }
     // every area's rows first, lowest area first
     psx_runtime_install();
     // the renderer the program asks for unless told otherwise: OpenGL
@@ -453,6 +476,7 @@ int run(int argc, char** argv)
     }
     s.settings_path = s.exe_dir / "settings.toml";
     g_lnch_settings_path = s.settings_path.string();
+    g_overlay_settings_path = s.settings_path.string();
     startup_apply_settings(s);
 
     // 10-11: writable-state folder, game options
@@ -491,7 +515,8 @@ int run(int argc, char** argv)
     if (s.options.window_title) s.window_title = *s.options.window_title;
     if (apply_memcard_dir_option(s, argv0)) return 1;
     const fs::path bios =
-        resolve_bios_for_runtime(s.options.bios_path.c_str(), argv0, s.options.bios_given);
+        resolve_bios_for_runtime(s.options.bios_path.c_str(), argv0, s.options.bios_given,
+                                 s.options.bios_on_command_line);
     if (bios.empty()) {
         std::fprintf(stderr, "kelvanite: no BIOS selected; exiting.\n");
         return 1;
@@ -521,8 +546,14 @@ int run(int argc, char** argv)
 
     // 24-27: renderer and GPU, devices, disc, memory cards
     if ((code = startup_select_renderer(s)) != 0) return code;
+    // the title's look with what the mods ask for (none in this build)
+    session_host_look();
+    s.spu_hq = g_audio_spu_hq != 0;
     startup_arm_pgxp(s);
     init_devices(s);
+    // the tray first: the disc's mount hands it the disc-change hook
+    host_disc_tray_row_install();
+    host_volume_row_install();
     mount_disc(s);
     {
         const MemcardSlotConfig slots[2] = {{s.card1.c_str(), s.enable1 ? 1 : 0}, {s.card2.c_str(), s.enable2 ? 1 : 0}};
@@ -537,6 +568,7 @@ int run(int argc, char** argv)
 
     // 28-31: front end, the VBlank callback, netplay
     host_state_rows_install();
+    host_drive_row_install();
     if ((code = startup_bring_up_frontend(s)) != 0) return code;
     gpu_set_vblank_callback(sdl_vblank_present);
     if (s.netplay.enabled) {

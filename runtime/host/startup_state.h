@@ -88,9 +88,6 @@ bool apply_session_mod_plan(bool netplay);
 // Normal end after the guest returned: exit trace, summary lines and the
 // orderly shut-down; the exit code.
 int startup_finish_session(CPUState& cpu);
-// Writes "psx_cps_exit_trace.json" in the current folder; false when it
-// cannot be opened.
-bool write_exit_trace(const char* path, const CPUState& cpu);
 void shutdown_runtime(void);
 
 // PSX_FRAME_LIMIT: frames after which the host ends the guest session

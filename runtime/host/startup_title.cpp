@@ -134,8 +134,12 @@ void startup_apply_title(StartupSession& s, const fs::path& config_path)
     g_fov_scale = psx_projection_scale_load_config(config_path);
     apply_cycle_scale(rc);
 
-    // look, audio and controllers
+    // look, audio and controllers: the title's look, which the mods'
+    // requests are laid over at every session start
     s.spu_hq = rc.spu_hq;
+    g_title_look = HostLook{g_video_screen,    g_video_scanlines,  int32_t(std::lround(g_video_scanline_strength * 100)),
+                            g_video_aa,        g_video_texfilter,  g_video_fmv_filter,
+                            s.spu_hq ? 1 : 0};
     if (rc.has_pad_modes) {
         s.port_mode[0] = rc.p1_mode;
         s.port_mode[1] = rc.p2_mode;
@@ -215,6 +219,7 @@ void startup_apply_settings(StartupSession& s)
     if (u.has_fast_boot) s.fast_boot = u.fast_boot;
     if (u.has_bios_hle) s.bios_hle = u.bios_hle;
     if (u.has_fullscreen) g_fullscreen = u.fullscreen;
+    if (u.has_window_width && u.window_width >= 1) g_video_win_w = u.window_width;
     if (u.has_aspect_ratio) {
         g_video_aspect_num = u.aspect_ratio_width;
         g_video_aspect_den = u.aspect_ratio_height;

@@ -42,6 +42,7 @@ const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 PsxFRect s_sw_hold_dst;
 PsxFRect s_sw_hold_src;
 bool s_sw_hold_valid;
+PsxSdlTexture* s_sw_hold_texture; // what the held frame was drawn from
 std::vector<uint32_t> black_pad;
 int s_sw_scale_nearest = -1;
 
@@ -73,6 +74,23 @@ void present_with_clock()
         // a renderer this slow is blocking in its vsync: give it up for good
         if (++g_present_slow_count >= 3 && psx_sdl_set_render_vsync(sdl_renderer, 0)) g_present_vsync_disabled = 1;
     }
+}
+
+// Draws the texture's src into dst over black with the overlays, keeps it
+// for a pause's redraw and presents.
+void present_texture(PsxSdlTexture* texture, const PsxFRect& src, const PsxFRect& dst)
+{
+    psx_sdl_set_render_draw_color(sdl_renderer, 0, 0, 0, 255);
+    psx_sdl_render_clear(sdl_renderer);
+    psx_sdl_render_texture(sdl_renderer, texture, &src, &dst);
+    nb()->osd_draw_sdl(sdl_renderer);
+    s_sw_hold_src = src;
+    s_sw_hold_dst = dst;
+    s_sw_hold_texture = texture;
+    s_sw_hold_valid = true;
+    latency_ring_mark(2);
+    present_with_clock();
+    latency_ring_mark(3);
 }
 
 // Keeps only the local player's part of each row (netplay split screen).
@@ -292,16 +310,29 @@ int sw_present_picture(const SwPicture* pic)
         psx_sdl_set_texture_scale_mode(sdl_texture, nearest ? PSX_SCALEMODE_NEAREST : PSX_SCALEMODE_LINEAR);
         s_sw_scale_nearest = nearest;
     }
-    psx_sdl_set_render_draw_color(sdl_renderer, 0, 0, 0, 255);
-    psx_sdl_render_clear(sdl_renderer);
-    psx_sdl_render_texture(sdl_renderer, sdl_texture, &src, &dst);
-    nb()->osd_draw_sdl(sdl_renderer);
-    s_sw_hold_src = src;
-    s_sw_hold_dst = dst;
-    s_sw_hold_valid = true;
-    latency_ring_mark(2);
-    present_with_clock();
-    latency_ring_mark(3);
+    present_texture(sdl_texture, src, dst);
+    return 1;
+}
+
+void sw_present_forget_texture(PsxSdlTexture* texture)
+{
+    if (s_sw_hold_texture == texture) s_sw_hold_valid = false;
+}
+
+int sw_present_texture_fitted(PsxSdlTexture* texture, int w, int h)
+{
+    if (!sdl_renderer || !texture || w < 1 || h < 1) return 0;
+    const int s = sw_present_scale();
+    const float area_w = (float)g_logical_w, area_h = (float)(480 * s);
+    // the largest rectangle of the texture's aspect, centred
+    float dw = area_w, dh = area_w * (float)h / (float)w;
+    if (dh > area_h) {
+        dh = area_h;
+        dw = area_h * (float)w / (float)h;
+    }
+    const PsxFRect src{0, 0, (float)w, (float)h};
+    const PsxFRect dst{(area_w - dw) / 2, (area_h - dh) / 2, dw, dh};
+    present_texture(texture, src, dst);
     return 1;
 }
 
@@ -334,7 +365,8 @@ int sw_present_redraw_hold(void)
     if (!sdl_renderer) return 0;
     psx_sdl_set_render_draw_color(sdl_renderer, 0, 0, 0, 255);
     psx_sdl_render_clear(sdl_renderer);
-    if (s_sw_hold_valid && sdl_texture) psx_sdl_render_texture(sdl_renderer, sdl_texture, &s_sw_hold_src, &s_sw_hold_dst);
+    if (s_sw_hold_valid && s_sw_hold_texture)
+        psx_sdl_render_texture(sdl_renderer, s_sw_hold_texture, &s_sw_hold_src, &s_sw_hold_dst);
     nb()->osd_draw_sdl(sdl_renderer);
     software_present_with_telemetry(sdl_renderer);
     return 1;

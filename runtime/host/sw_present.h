@@ -59,6 +59,13 @@ int psx_smooth_60fps_set(int on);
 void frame_blend_apply(uint32_t* pixels, int w, int h, int eligible);
 
 // A composed picture in the staging buffer.
+// Presents a texture of w x h pixels fitted, at its own aspect, into the
+// picture's area of the window (with the overlays and the present's
+// clock, as a picture). 1 when presented.
+int sw_present_texture_fitted(PsxSdlTexture* texture, int w, int h);
+// A texture about to be destroyed is no longer redrawn by a pause.
+void sw_present_forget_texture(PsxSdlTexture* texture);
+
 typedef struct SwPicture {
     uint32_t* pixels;
     int width, height;

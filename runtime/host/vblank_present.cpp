@@ -9,6 +9,7 @@
 #include "host/host_frame_neighbours.h"
 #include "host/present_ring.h"
 #include "host/sw_present.h"
+#include "host/sw_present_fmv_hd.h"
 #include "host/vblank_frame.h"
 #include "host/video_state.h"
 #include "platform/psx_clock.h"
@@ -75,6 +76,12 @@ bool present_cpu(const GpuDisplayInfo& info, int path, PresentRingEntry* ring, i
         nb()->gl_present(pic.pixels, pic.width, pic.height, g_video_aa, pic.wide_render ? 0 : fit_flags, &st);
         return true;
     }
+    if (pic.depth24) {
+        const HostPresentStamp st = present_stamp();
+        if (sw_present_fmv_hd(&pic, &st)) return true;
+    } else {
+        sw_present_fmv_hd_forget();
+    }
     return sw_present_picture(&pic) != 0;
 }
 
@@ -99,7 +106,10 @@ int vblank_present_picture(void)
     if (gpu_depth24_present_hold_tick()) return 0;
 
     const int height = info.output_height > 0 ? info.output_height : info.visible_height;
-    if (info.disabled || info.width <= 0 || height <= 0) return sw_present_blank(&info);
+    if (info.disabled || info.width <= 0 || height <= 0) {
+        sw_present_fmv_hd_forget(); // no movie frame on a dark display
+        return sw_present_blank(&info);
+    }
     s_disabled_frame_presented = 0;
     s_force_present_after_load = 0;
 

@@ -136,6 +136,13 @@ uint32_t psx_video_apply_live(const PsxHostVideoSettings* req)
     return refused | psx_host_video_restart_bits_backend(&base, req, 0);
 }
 
+void psx_video_persist_fullscreen(int mode)
+{
+    PsxHostVideoSettings v = current_record();
+    v.fullscreen = mode;
+    persist(v);
+}
+
 void psx_video_applied_get(int32_t* resolution, int32_t* ss_milli)
 {
     std::lock_guard<std::mutex> lock(g_video_res_applied_mutex);

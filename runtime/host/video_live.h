@@ -33,6 +33,10 @@ void psx_video_boot(PsxHostVideoSettings* out);
 // Applies what can change now; the restart bits of the rest, with
 // PSX_VIDEO_APPLY_NETPLAY when netplay refused part of it. Null gives 0.
 uint32_t psx_video_apply_live(const PsxHostVideoSettings* requested);
+// Writes the settings in force with the given fullscreen mode (renderer,
+// frame generation, the threads) into settings.toml, as a live change
+// does: for the fullscreen hotkey's choice.
+void psx_video_persist_fullscreen(int mode);
 
 // The internal resolution and supersampling last applied to the renderer.
 void psx_video_applied_get(int32_t* resolution, int32_t* ss_milli);

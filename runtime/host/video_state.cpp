@@ -11,6 +11,7 @@ float g_video_scanline_strength = 0.5f;
 int32_t g_video_fmv_filter;
 int32_t g_video_depth24_trailing_margin = 8;
 int32_t g_fullscreen;
+int32_t g_video_win_w;
 
 int32_t g_video_internal_res;
 int32_t g_video_internal_res_env;

@@ -25,6 +25,7 @@ extern float g_video_scanline_strength;
 extern int32_t g_video_fmv_filter;
 extern int32_t g_video_depth24_trailing_margin;
 extern int32_t g_fullscreen; // configured fullscreen mode
+extern int32_t g_video_win_w; // configured window width, 0 unset (sized to the display)
 
 // Internal resolution: the configured request (1 native, 2..8640 lines,
 // -1 the display's height, -2 dynamic, 0 none), PSX_INTERNAL_RESOLUTION

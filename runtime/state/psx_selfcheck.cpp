@@ -487,28 +487,30 @@ void load_snapshot(const char* via)
     psx_scheduler_resume_at(c.cpu->pc);
 }
 
+// A snapshot resumes where the guest goes on: the check's PC, or without
+// one the first the interrupt layer or the CPU names. Nothing else will
+// do: the return address, taken when that PC is refused, skips the rest of
+// the running function (the kernel's event wait below 0x1000, for one), so
+// the replays would not repeat the recorded frames. A PC refused here is
+// tried again at the next poll.
 bool snapshot_pc_usable(uint32_t pc)
 {
     if (!psx_is_dispatchable(pc) || (pc & 3u) || pc == 0x80000000u || pc == 0x80000080u || pc == 0xBFC00180u)
         return false;
-    if (pc >= 0xBFC00000u && pc <= 0xBFCFFFFFu)
-        return true;
     const uint32_t phys = pc & 0x1FFFFFFFu;
-    return phys >= 0x1000u && phys < g_psx_ram_size;
+    const bool rom = pc >= 0xBFC00000u && pc <= 0xBFCFFFFFu;
+    // RAM above the exception vectors, or a row of the translated BIOS
+    return (rom || (phys >= 0x100u && phys < g_psx_ram_size)) && psx_dispatch_resumable(pc);
 }
 
 void take_snapshot(CPUState* cpu, uint32_t hint)
 {
     Check& c = sc();
-    const uint32_t candidates[] = {hint, psx_last_irq_check_pc(), psx_compiled_irq_resume_pc(), cpu->gpr[31],
-                                   cpu->pc};
-    uint32_t chosen = 0;
-    for (uint32_t pc : candidates)
-        if (snapshot_pc_usable(pc)) {
+    uint32_t chosen = hint;
+    for (uint32_t pc : {psx_last_irq_check_pc(), psx_compiled_irq_resume_pc(), cpu->pc})
+        if (!chosen)
             chosen = pc;
-            break;
-        }
-    if (!chosen)
+    if (!snapshot_pc_usable(chosen))
         return; // again at the next poll
     CPUState copy = *cpu;
     copy.pc = chosen;

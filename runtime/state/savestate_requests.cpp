@@ -362,12 +362,20 @@ namespace savestate {
 
 bool usable_resume_pc(uint32_t pc)
 {
+    // the dispatch loop must be able to start there: translated BIOS code
+    // resumes only at its table's rows
     return (pc & 0x7FFFFFFFu) != 0 && (pc & 3u) == 0 && pc != 0xBFC00180u && pc != 0x80000080u &&
-           psx_is_dispatchable(pc);
+           psx_is_dispatchable(pc) && psx_dispatch_resumable(pc);
 }
 
 int resume_candidates(const CPUState* cpu, uint32_t hint, uint32_t out[7])
 {
+    // Stopped inside a translated BIOS body (between two of its rows): no
+    // other candidate names where it goes on (the return address would
+    // skip the rest of the body), so there is none until it leaves it.
+    const uint32_t phys = hint & 0x1FFFFFFFu;
+    if (phys >= 0x1FC00000u && phys <= 0x1FC7FFFFu && !psx_dispatch_resumable(hint))
+        return 0;
     int n = 0;
     if (psx_irq_resume_context_snapshot_site())
         out[n++] = psx_irq_resume_context_snapshot_pc();

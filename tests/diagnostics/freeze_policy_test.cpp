@@ -44,6 +44,9 @@ TEST(FreezeClassifyTest, KindsOfWindows) {
     stored[19].store_pc = 0x80020004u;
     auto interp = window(100, 130);
     interp[3].dirty_insns = 501;
+    // a VSync wait in translated code: no position moves, the frames' work does
+    auto drawing = window(100, 130);
+    for (int i = 0; i < 20; ++i) drawing[i].device_work = 4000u * static_cast<uint64_t>(i);
     const Case cases[] = {
         {"frames stopped", window(100, 100), -1, FREEZE_KIND_HARD},
         {"frame counter went back", window(100, 50), -1, FREEZE_KIND_HARD},
@@ -55,6 +58,7 @@ TEST(FreezeClassifyTest, KindsOfWindows) {
         {"the guest called another function", moving, -1, FREEZE_KIND_NONE},
         {"the guest stored elsewhere", stored, -1, FREEZE_KIND_NONE},
         {"the interpreter ran", interp, -1, FREEZE_KIND_NONE},
+        {"the guest draws between its VBlank waits", drawing, -1, FREEZE_KIND_NONE},
         {"eight functions in the profile", window(100, 130), 8, FREEZE_KIND_SPIN},
         {"nine functions in the profile", window(100, 130), 9, FREEZE_KIND_NONE},
     };

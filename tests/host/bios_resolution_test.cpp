@@ -174,6 +174,29 @@ TEST(BiosResolution, OpenBiosBuildIgnoresOtherChoicesAndChecksItsImage)
                          "Expected next to the executable:\nbios/openbios.bin\n\nReinstall or rebuild.\n");
 }
 
+TEST(BiosResolution, ABiosTypedOnTheCommandLineWinsOrEndsWithItsVerdict)
+{
+    Package pkg;
+    add_openbios(pkg);
+    write_file(pkg.scratch() / "retail.bin", psxtest::made_up_bios(4, 0x37157331u));
+    fs::copy_file(BIOS_ROM, pkg.scratch() / "copy.bin");
+    struct Case {
+        std::string file, bios, err;
+    } cases[] = {
+        // our own image under another name boots, not the bundled file
+        {(pkg.scratch() / "copy.bin").string(), (pkg.scratch() / "copy.bin").string(), ""},
+        // a retail image this build has no backend for
+        {(pkg.scratch() / "retail.bin").string(), "", mismatch("524288", "37157331", "(this build ships its own BIOS)")},
+        // a file that is not there: nothing was read
+        {(pkg.scratch() / "none.bin").string(), "", mismatch("0", "00000000", "(this build ships its own BIOS)")},
+    };
+    for (const Case& c : cases) {
+        const auto r = pkg.run({"bios", "--cli", c.file, "--decisive"}, {}, pkg.scratch());
+        EXPECT_EQ(value(r.out, "bios"), c.bios) << c.file << "\n" << r.err;
+        EXPECT_EQ(r.err, c.err) << c.file;
+    }
+}
+
 TEST(BiosResolution, WithoutOpenBiosARememberedMismatchEndsWithoutAsking)
 {
     Package pkg;

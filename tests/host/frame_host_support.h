@@ -40,6 +40,7 @@ constexpr int kKeyVolumeUp = 0x4000003B;     // F2
 constexpr int kKeyScanlines = 0x4000003C;    // F3
 constexpr int kKeyDisplayPerf = 0x4000003D;  // F4
 constexpr int kKeyTurboToggle = 0x4000003E;  // F5
+constexpr int kKeyVolumeDown = 0x4000003F;   // F6
 constexpr int kKeySaveStateMenu = 0x40000040; // F7
 constexpr int kKeyRewind = 0x40000041;       // F8
 constexpr int kKeyOpenLauncher = PSX_KEY_F10;
@@ -83,6 +84,7 @@ inline int key_for(int action)
     switch (action) {
     case HOST_KEY_FULLSCREEN: return kKeyFullscreen;
     case HOST_KEY_VOLUME_UP: return kKeyVolumeUp;
+    case HOST_KEY_VOLUME_DOWN: return kKeyVolumeDown;
     case HOST_KEY_SCANLINES: return kKeyScanlines;
     case HOST_KEY_DISPLAY_PERF: return kKeyDisplayPerf;
     case HOST_KEY_TURBO_TOGGLE: return kKeyTurboToggle;

@@ -3,6 +3,11 @@
 // restoring the window title, gamepad hot-plugging, Escape outside
 // netplay, and a window close ending the process in order.
 #include "frame_host_support.h"
+#include <fstream>
+
+#include "config/user_settings.h"
+#include "host/host_volume.h"
+#include "host/video_live.h"
 
 using namespace frametest;
 
@@ -30,6 +35,50 @@ TEST_F(EventsTest, HeldVolumeRepeatsAndHeldFullscreenDoesNot)
     EXPECT_TRUE(drain_host_events());
     EXPECT_EQ(g_fakes.fullscreen_mode, 0);
     EXPECT_EQ(g_fakes.osd, (std::vector<std::string>{"Fullscreen", "Windowed", "Fullscreen change failed"}));
+}
+
+TEST_F(EventsTest, TheVolumeKeysStepTheMasterVolumeTheAudioOutputReads)
+{
+    host_volume_row_install(); // over the fixture's row
+    host_volume_set(100);
+    for (int i = 0; i < 3; ++i) push_key(kKeyVolumeDown);
+    EXPECT_TRUE(drain_host_events());
+    EXPECT_EQ(host_frame_neighbours()->volume_get(), 85);
+    push_key(kKeyVolumeUp);
+    push_key(kKeyVolumeUp, 0, 1);
+    push_key(kKeyVolumeUp, 0, 1);
+    push_key(kKeyVolumeUp, 0, 1);
+    EXPECT_TRUE(drain_host_events());
+    EXPECT_EQ(host_frame_neighbours()->volume_get(), 100) << "held up to the top, no further";
+    host_volume_set(3);
+    push_key(kKeyVolumeDown);
+    EXPECT_TRUE(drain_host_events());
+    EXPECT_EQ(host_volume_get(), 0);
+    EXPECT_TRUE(g_fakes.volume_steps.empty()) << "the fixture's volume was replaced";
+    host_volume_set(100);
+}
+
+TEST_F(EventsTest, AFullscreenSwitchIsWrittenToTheSettings)
+{
+    psxtest::TempDir dir("events");
+    const std::filesystem::path file = dir / "settings.toml";
+    std::ofstream(file) << "[video]\nwindow_width = 800\n";
+    g_overlay_settings_path = file.string();
+    push_key(kKeyFullscreen);
+    EXPECT_TRUE(drain_host_events());
+    KelvaniteV4::UserSettings u = KelvaniteV4::load_user_settings(file);
+    EXPECT_TRUE(u.has_fullscreen && u.fullscreen == 1);
+    EXPECT_TRUE(u.has_window_width && u.window_width == 800) << "other keys stay";
+    // a switch that failed is not remembered
+    g_fakes.fullscreen_result = -1;
+    push_key(kKeyFullscreen);
+    EXPECT_TRUE(drain_host_events());
+    EXPECT_EQ(KelvaniteV4::load_user_settings(file).fullscreen, 1);
+    g_fakes.fullscreen_result = 0;
+    push_key(kKeyFullscreen);
+    EXPECT_TRUE(drain_host_events());
+    EXPECT_EQ(KelvaniteV4::load_user_settings(file).fullscreen, 0);
+    g_overlay_settings_path.clear();
 }
 
 TEST_F(EventsTest, DiscKeyScanlinesAndCaptureMark)

@@ -83,11 +83,14 @@ int bios_command(int argc, char** argv, int i)
 {
     const char* cli = nullptr;
     bool explicit_cli = false;
+    bool decisive = false;
     for (; i < argc; i++) {
         if (!std::strcmp(argv[i], "--cli") && i + 1 < argc) {
             cli = argv[++i];
         } else if (!std::strcmp(argv[i], "--explicit")) {
             explicit_cli = true;
+        } else if (!std::strcmp(argv[i], "--decisive")) {
+            explicit_cli = decisive = true;
         } else if (!std::strcmp(argv[i], "--no-openbios")) {
             bios_resolution_set_openbios_allowed(false);
         } else if (!std::strcmp(argv[i], "--retail") && i + 1 < argc) {
@@ -100,7 +103,7 @@ int bios_command(int argc, char** argv, int i)
             bios_resolution_set_game_name(argv[++i]);
         }
     }
-    const std::filesystem::path p = resolve_bios_for_runtime(cli, argv[0], explicit_cli);
+    const std::filesystem::path p = resolve_bios_for_runtime(cli, argv[0], explicit_cli, decisive);
     const char* active = psx_bios_active && psx_bios_active->image->image_id
                              ? psx_bios_active->image->image_id
                              : "";

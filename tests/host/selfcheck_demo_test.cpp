@@ -39,11 +39,11 @@ TEST(SelfcheckDemo, AWindowReplaysToTheSameDigests)
         << r.err;
     EXPECT_NE(r.err.find("selfcheck win#1 ambient-prime done"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("selfcheck win#1 replay#2 begin"), std::string::npos) << r.err;
-    // the snapshot may resume at a return address picked over a kernel PC,
-    // so replay #1 can drift from the recording; the replays agree
-    EXPECT_TRUE(std::regex_search(r.err, std::regex("kelvanite: selfcheck win#1 PASS warm-resim\\(#2vs#3\\) 32/32; "
-                                                    "cold\\(#1vs#2\\) mismatched=0/32; restore-drift [0-9]+/32.* "
-                                                    "\\(pass=1 fail=0\\)\n")))
+    // the snapshot resumes where the recorded run went on (the demo waits in
+    // the kernel's event loop), so replay #1 repeats the recording exactly
+    EXPECT_NE(r.err.find("kelvanite: selfcheck win#1 PASS warm-resim(#2vs#3) 32/32; cold(#1vs#2) mismatched=0/32; "
+                         "restore-drift 0/32 (pass=1 fail=0)\n"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("aborted"), std::string::npos) << r.err;
 }

@@ -21,10 +21,13 @@
 #include <vector>
 
 #include "demo_state.h"
+#include "devices/cdrom.h"
 #include "devices/pad_port.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
 #include "host/bundled_bios.h"
+#include "platform/psx_sdl_events.h"
+#include "host/menu_host.h"
 #include "host/present_shot.h"
 #include "host/startup.h"
 #include "host/startup_state.h"
@@ -61,14 +64,14 @@ int frames_setting()
 // memory cards); the exit code. The test's own folder is current again
 // afterwards: the freeze watchdog goes on rewriting its heartbeat in the
 // current folder after the run, and would race the scratch folder's removal.
-int run_demo(const psxtest::TempDir& dir, bool window)
+int run_demo(const psxtest::TempDir& dir, bool window, const std::string& game_toml = DEMO_GAME_TOML)
 {
     char* here = getcwd(nullptr, 0);
     EXPECT_NE(here, nullptr);
     EXPECT_EQ(chdir(dir.str().c_str()), 0);
     present_shot_set_folder(dir.str().c_str());
     std::vector<std::string> args = {DEMO_PROGRAM, window ? "--hidden-window" : "--headless",
-                                     "--game",     DEMO_GAME_TOML, "--memcard-dir", dir.str()};
+                                     "--game",  game_toml, "--memcard-dir", dir.str()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -82,7 +85,7 @@ int run_demo(const psxtest::TempDir& dir, bool window)
     return code;
 }
 
-// What write_exit_trace must have written for the CPU state the run ended with.
+// What the exit trace must hold for the CPU state the run ended with.
 std::string expected_exit_trace(const CPUState& cpu)
 {
     char line[256];
@@ -272,6 +275,18 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
     EXPECT_NE(std::count(last.begin(), last.end(), last[0]), std::ptrdiff_t(last.size()));
 }
 
+TEST(DemoWindow, AWindowedRunWritesNoFreezeDump)
+{
+    // the demo waits for VBlank in the kernel between its frames: paced to
+    // the wall clock, for many times the watchdog's two-second window
+    psxtest::TempDir dir("demo");
+    ASSERT_GE(frames_setting(), 600);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "psx_freeze_heartbeat.json")) << "the watchdog did not run";
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string().rfind("psx_freeze_dump_", 0), 0u) << e.path();
+}
+
 TEST(DemoWindow, TheToneReachesTheAudioDevice)
 {
     // SDL's disk audio driver writes what the device plays to a file
@@ -288,6 +303,80 @@ TEST(DemoWindow, TheToneReachesTheAudioDevice)
         if (s > 2000 || s < -2000) ++loud;
     }
     EXPECT_GT(loud, 1000u) << "the demo's tone did not reach the device";
+}
+
+// ---- a title with two discs: Ctrl+C changes to the next one ----
+
+struct DiscStep {
+    int press_frame;
+    int selected = -1, has_disc = -1;
+    uint32_t sectors = 0;
+    std::string settings; // settings.toml after the change
+};
+DiscStep s_disc_steps[2] = {{150}, {350}};
+uint32_t s_sectors_before;
+uint32_t s_demo_frames_first, s_demo_frames_last;
+std::filesystem::path s_settings_file;
+constexpr int kLidFrames = 150; // the lid stays open two seconds of guest time
+
+void press_ctrl_c()
+{
+    PsxEvent e{};
+    e.key.type = PSX_EVENT_KEY_DOWN;
+    e.key.key = PSX_KEY_C;
+    e.key.mod = PSX_KMOD_LCTRL;
+    e.key.down = 1;
+    ASSERT_EQ(psx_sdl_push_event(&e), 1);
+}
+
+void disc_hook()
+{
+    ++s_hook_frame;
+    // the settings beside this test program are not ours to write: the
+    // change is remembered in the scratch folder's
+    if (s_hook_frame == 1)
+        menu_host_register_disc_hook(cdrom_disc_selected(), DEMO_DISC1, s_settings_file.string().c_str());
+    if (s_hook_frame == 100) {
+        s_sectors_before = cdrom_mounted_sector_count();
+        s_demo_frames_first = DEMO_FIELD(frames);
+    }
+    for (DiscStep& d : s_disc_steps) {
+        // taken by the next frame's event drain
+        if (s_hook_frame == d.press_frame) press_ctrl_c();
+        if (s_hook_frame == d.press_frame + kLidFrames) {
+            d.selected = cdrom_disc_selected();
+            d.has_disc = cdrom_has_disc();
+            d.sectors = cdrom_mounted_sector_count();
+            d.settings = psxtest::read_text_file(s_settings_file);
+        }
+    }
+    s_demo_frames_last = DEMO_FIELD(frames);
+}
+
+TEST(DemoWindow, CtrlCGoesToTheNextDiscAndBack)
+{
+    // a title listing two discs of the demo
+    psxtest::TempDir dir("demo");
+    std::ofstream(dir / "game.toml") << "[game]\nname = \"Kelvanite Demo\"\nid = \"KLVN-00001\"\nexe = \"" DEMO_EXE
+                                        "\"\ndiscs = [\"" DEMO_DISC1 "\", \"" DEMO_DISC2 "\"]\n[deduzoiler]\nseeds = \"seeds.txt\"\n";
+    s_settings_file = dir / "settings.toml";
+    ASSERT_GE(frames_setting(), s_disc_steps[1].press_frame + kLidFrames + 10);
+    mod_register_frame_hook(disc_hook);
+    ASSERT_EQ(run_demo(dir, true, dir.str("game.toml")), 0);
+
+    ASSERT_GT(s_sectors_before, 0u);
+    const DiscStep& to2 = s_disc_steps[0];
+    EXPECT_EQ(to2.selected, 2);
+    EXPECT_EQ(to2.has_disc, 1) << "the lid closed over the second disc";
+    EXPECT_NE(to2.sectors, s_sectors_before) << "the second disc's image is mounted";
+    EXPECT_NE(to2.settings.find("selected = 2"), std::string::npos) << to2.settings;
+    const DiscStep& to1 = s_disc_steps[1];
+    EXPECT_EQ(to1.selected, 1) << "after the last disc, the first";
+    EXPECT_EQ(to1.has_disc, 1);
+    EXPECT_EQ(to1.sectors, s_sectors_before);
+    EXPECT_NE(to1.settings.find("selected = 1"), std::string::npos) << to1.settings;
+    // the demo ran on through both changes
+    EXPECT_GT(s_demo_frames_last, s_demo_frames_first + 400);
 }
 
 // ---- rewind: stepping back through the demo ----
@@ -363,6 +452,73 @@ TEST(DemoWindow, RewindStepsBackToTheExactStates)
     PsxRewindInfo info{};
     psx_rewind_get_info(&info);
     EXPECT_EQ(info.count, 0u) << "shut down at the end";
+}
+
+// The oldest snapshot the ring offers was taken while the BIOS was still
+// booting; the newest one moments ago. Each must load and run on.
+struct EdgeRewind {
+    int at_frame;
+    int move;                       // far past either end of the strip
+    uint32_t picked = 0, oldest = 0, newest = 0;
+    uint32_t demo_frames_at = 0;    // the demo's own count when loaded
+    uint32_t demo_frames_after = 0; // and 300 frames on
+    bool demo_loaded_at = false;    // the demo was in RAM when loaded
+    bool accepted = false;
+    // the drive's post-restore boost: VBlanks left 1, 90 and 181 frames on
+    int32_t boost[3] = {-1, -1, -1};
+};
+EdgeRewind s_edges[2] = {{40, -100000}, {420, 100000}};
+constexpr int kRunOn = 300;
+
+void edge_rewind_hook()
+{
+    ++s_hook_frame;
+    for (EdgeRewind& e : s_edges) {
+        if (s_hook_frame == e.at_frame) {
+            PsxRewindInfo info{};
+            psx_rewind_get_info(&info);
+            ASSERT_GT(info.count, 1u);
+            e.oldest = psx_rewind_tick_at(0);
+            e.newest = psx_rewind_tick_at(info.count - 1);
+            ASSERT_EQ(psx_rewind_toggle(), 1);
+            psx_rewind_move(e.move);
+            psx_rewind_get_info(&info);
+            e.picked = psx_rewind_tick_at(info.selection);
+            e.accepted = psx_rewind_accept() == 1;
+        } else if (s_hook_frame == e.at_frame + 2) {
+            e.demo_frames_at = DEMO_FIELD(frames);
+            e.demo_loaded_at = DEMO_FIELD(magic) == DEMO_MAGIC;
+        } else if (s_hook_frame == e.at_frame + kRunOn) {
+            e.demo_frames_after = DEMO_FIELD(frames);
+        }
+        const int after[3] = {1, 90, 181};
+        for (int i = 0; i < 3; ++i)
+            if (s_hook_frame == e.at_frame + after[i]) e.boost[i] = cdrom_savestate_boost_vblanks_remaining();
+    }
+}
+
+TEST(DemoWindow, RewindToTheOldestAndTheNewestSnapshotRunsOn)
+{
+    psxtest::TempDir dir("demo");
+    ASSERT_GE(frames_setting(), s_edges[1].at_frame + kRunOn + 5);
+    mod_register_frame_hook(edge_rewind_hook);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    EXPECT_EQ(s_edges[0].picked, s_edges[0].oldest);
+    EXPECT_EQ(s_edges[1].picked, s_edges[1].newest);
+    EXPECT_FALSE(s_edges[0].demo_loaded_at) << "the oldest snapshot was not taken while the BIOS booted";
+    EXPECT_TRUE(s_edges[1].demo_loaded_at);
+    for (const EdgeRewind& e : s_edges) {
+        EXPECT_TRUE(e.accepted) << "at frame " << e.at_frame;
+        // the demo starts, or goes on, counting its frames
+        EXPECT_GT(e.demo_frames_after, e.demo_frames_at + kRunOn / 2) << "after the rewind at frame " << e.at_frame;
+        // armed by the load, one VBlank off per frame (the load's own frame
+        // and the next one have run when the hook first looks)
+        EXPECT_GE(e.boost[0], 178);
+        EXPECT_LE(e.boost[0], 180);
+        EXPECT_EQ(e.boost[1], e.boost[0] - 89);
+        EXPECT_EQ(e.boost[2], 0);
+    }
+    EXPECT_EQ(DEMO_FIELD(magic), DEMO_MAGIC);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "support/run_program.h"
@@ -148,6 +149,15 @@ const FailureCase k_cases[] = {
      [](const ProgramCopy& p) {
          return std::vector<std::string>{"BIOS Mismatch: That BIOS (1000 bytes, ", no_bios(p)[0]};
      }},
+    {"BiosOnTheCommandLineThatIsNoBios",
+     [](const ProgramCopy& p) {
+         // wins over the bundled BIOS the title would boot otherwise
+         p.write("short.bin", std::string(1000, '\x5A'));
+         return std::vector<std::string>{"--bios", p.dir.str("short.bin")};
+     },
+     [](const ProgramCopy& p) {
+         return std::vector<std::string>{"BIOS Mismatch: That BIOS (1000 bytes, ", no_bios(p)[0]};
+     }},
     {"BrokenGameToml",
      [](const ProgramCopy& p) {
          p.write("game.toml", "[game\nname = \"x\"\n");
@@ -193,6 +203,81 @@ TEST_P(StartupFailure, EndsWithExitCodeOneAndItsLines)
 
 INSTANTIATE_TEST_SUITE_P(Matrix, StartupFailure, ::testing::ValuesIn(k_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartupQuestions, HelpAndVersionAnswerAndStartNothing)
+{
+    ProgramCopy p;
+    const struct {
+        std::vector<std::string> args;
+        const char* line; // a line standard output must hold
+    } cases[] = {
+        {{"--help"}, "usage: kelvanite [options] [BIOS]"},
+        {{"-h"}, "usage: kelvanite [options] [BIOS]"},
+        {{"--disc", "x.cue", "--help"}, "usage: kelvanite [options] [BIOS]"},
+        {{"--version"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const psxtest::ProgramRun r = psxtest::run_program(p.program, c.args, {}, p.dir.path());
+        EXPECT_EQ(r.exit_code, 0) << c.args[0] << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << c.args[0];
+        EXPECT_FALSE(fs::exists(p.dir / "psx_last_run_report.json")) << c.args[0] << " started the run";
+        if (c.line) {
+            EXPECT_TRUE(has_line(r.out, c.line)) << r.out;
+            // every option the parser knows, one line each
+            for (const char* option : {"--bios FILE", "--game FILE", "--disc FILE", "--memcard-dir DIR", "--renderer NAME",
+                                       "--window-title TEXT", "--headless ", "--hidden-window", "--headless-opengl",
+                                       "--launcher ", "--no-launcher", "--launcher-disc-check", "--game-mode",
+                                       "--no-game-mode", "--debug-port N", "--netplay ", "--net-slot N",
+                                       "--net-input-player N", "--net-bind ADDR", "--net-peer ADDR", "--net-delay N",
+                                       "--net-session-id N", "--netplay-query WORD", "-h, --help", "--version"})
+                EXPECT_NE(r.out.find("\n  " + std::string(option)), std::string::npos) << option;
+        } else {
+            EXPECT_TRUE(std::regex_search(r.out, std::regex("^kelvanite [0-9.]+ \\(identity [0-9a-f]{64}\\)\n$"))) << r.out;
+        }
+    }
+}
+
+TEST(StartupFailures, NoDisplayForTheWindowEndsWithExitCodeOne)
+{
+    ProgramCopy p;
+    const psxtest::ProgramRun r = psxtest::run_program(
+        p.program, {}, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt},
+                        {"PSX_FRAME_LIMIT", "30"}, {"PSX_NO_LAUNCHER", "1"}},
+        p.dir.path());
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has_line(r.err, "kelvanite: no display to open the game window on (SDL fell back to its offscreen "
+                                "video driver); start it under X11 or Wayland, or run with --headless or "
+                                "--hidden-window"))
+        << r.err;
+}
+
+// Under a 1280 x 1024 X server (CTest runs these under Xvfb): the window's
+// size and fullscreen mode at start, from the settings or game mode.
+TEST(StartupWindow, SizeAndFullscreenFromTheSettingsAndGameMode)
+{
+    const struct {
+        const char* settings; // settings.toml beside the program, or none
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        // two thirds of the screen in whole multiples of 240 lines, at 4:3
+        {nullptr, {}, "kelvanite: game window 640x480, windowed"},
+        {"[video]\nwindow_width = 800\n", {}, "kelvanite: game window 800x600, windowed"},
+        {"[video]\nfullscreen = 1\n", {}, "kelvanite: game window 1280x1024, borderless fullscreen"},
+        // game mode with the title's disc set up: fullscreen, no launcher
+        {nullptr, {"--game-mode"}, "kelvanite: game window 1280x1024, borderless fullscreen"},
+        // a hidden window is never fullscreen
+        {"[video]\nfullscreen = 1\n", {"--hidden-window"}, "kelvanite: game window 640x480, windowed (hidden)"},
+    };
+    for (const auto& c : cases) {
+        ProgramCopy p;
+        if (c.settings) p.write("settings.toml", c.settings);
+        const psxtest::ProgramRun r = psxtest::run_program(
+            p.program, c.args, {{"PSX_FRAME_LIMIT", "20"}, {"SDL_AUDIODRIVER", "dummy"}}, p.dir.path());
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(has_line(r.out, c.line)) << (c.settings ? c.settings : "no settings") << "\n" << r.out;
+    }
+}
 
 TEST(StartupFailures, ARequestedNetplaySessionEndsWithExitCodeOne)
 {

@@ -13,6 +13,7 @@
 #include "diagnostics/present_telemetry.h"
 #include "gpu/gpu_render.h"
 #include "frame_host_support.h"
+#include "devices/fmv_hd_test_support.h"
 #include "host/present_ring.h"
 #include "host/session_flags.h"
 
@@ -100,6 +101,47 @@ TEST_F(PresentTest, GpuDrawingReachesTheWindowAndTheScreenshotHoldsItExactly)
     EXPECT_EQ(e.display_height, 240);
     EXPECT_EQ(e.output_width, 320);
     EXPECT_EQ(e.frame, (uint32_t)s_frame_count);
+}
+
+TEST_F(PresentTest, AMovieFrameOfAnHdPackIsShownInPlaceOfThePicture)
+{
+    // a pack with one movie whose only frame matches a black 24-bit picture
+    const std::filesystem::path root = dir_ / "fmv_hd";
+    fmv_test::write_text(root / "liste.txt", "movie\n");
+    fmv_test::Index idx;
+    idx.lba_first = 0;
+    idx.lba_last = 100;
+    idx.lba = {0};
+    fmv_test::write_file(root / "movie" / "index.bin", idx.bytes());
+    std::vector<uint8_t> red(64 * 48 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 255;
+    fmv_test::write_png(root / "movie" / "frames" / "000000.png", 64, 48, red);
+    psxtest::set_switch("PSX_FMV_HD_DIR", root.c_str());
+
+    display_320x240();
+    gpu_write_gp1(0x08000011u); // 320 wide, 24-bit colour: a movie
+    for (uint32_t w : {0x02000000u, 0x00000000u, (511u << 16) | 1023u}) gpu_write_gp0(w);
+    // the frame is decoded on the pack's threads: the console's picture
+    // stands until it is ready
+    bool shown = false;
+    for (int i = 0; i < 400 && !shown; ++i) {
+        const Image img = tick_with_shot("movie.png");
+        ASSERT_EQ(img.w, 640);
+        const uint8_t* mid = img.at(320, 240);
+        shown = mid[0] == 255 && mid[1] == 0 && mid[2] == 0;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(shown) << "the HD frame never reached the window";
+    uint64_t hd = 0;
+    gpu_fmv_hd_stats(&hd, nullptr, nullptr);
+    EXPECT_GE(hd, 1u);
+
+    // no movie: the console's own picture again
+    gpu_write_gp1(0x08000001u);
+    const Image img = tick_with_shot("after.png");
+    EXPECT_EQ(img.at(320, 240)[0], 0);
+    gpu_fmv_hd_shutdown();
+    psxtest::set_switch("PSX_FMV_HD_DIR", nullptr);
 }
 
 TEST_F(PresentTest, ShortDisplaysAreCentredAtTheirHeight)

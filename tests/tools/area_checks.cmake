@@ -22,3 +22,13 @@ set_tests_properties(weak_check_refuses_a_weak_definition PROPERTIES
 add_test(NAME weak_check_passes_the_areas
          COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DARCHIVES=$<TARGET_FILE:psx_core>|$<TARGET_FILE:psx_overlay>|$<TARGET_FILE:psx_gpu>
                  -DSOURCE_DIRS=${CMAKE_SOURCE_DIR}/runtime -P ${PSX_WEAK_CHECK_SCRIPT})
+
+# The program link check: a unit neither linked nor waiting, and a waiting
+# unit that the link took after all, are both reported; and the program's
+# own map passes it (kelvanite_link_check, part of the build).
+add_test(NAME link_check_refuses_an_unlinked_unit_and_a_stale_listing
+         COMMAND ${CMAKE_COMMAND} -DMAP=${CMAKE_CURRENT_LIST_DIR}/area_checks/link_map/program.map
+                 -DSOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}/area_checks/link_map/runtime -DAREAS=a
+                 -DWAITING=a/stale.cpp|a/gone.cpp -DEXEMPT=^$ -P ${PSX_LINKED_CHECK_SCRIPT})
+set_tests_properties(link_check_refuses_an_unlinked_unit_and_a_stale_listing PROPERTIES
+  PASS_REGULAR_EXPRESSION "a/stale.cpp: linked now.*a/unlisted.cpp: not linked.*a/gone.cpp: on the waiting list but no such unit")

@@ -52,7 +52,7 @@ bool register_only(const Body& r, const CgInsn& in)
     case CgOp::Sll: case CgOp::Srl: case CgOp::Sra: case CgOp::Sllv: case CgOp::Srlv: case CgOp::Srav:
     case CgOp::Addu: case CgOp::Subu: case CgOp::And: case CgOp::Or: case CgOp::Xor: case CgOp::Nor:
     case CgOp::Slt: case CgOp::Sltu: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi:
-    case CgOp::Ori: case CgOp::Xori: case CgOp::Lui: case CgOp::Mthi: case CgOp::Mtlo: case CgOp::SpecialNop:
+    case CgOp::Ori: case CgOp::Xori: case CgOp::Lui: case CgOp::Mthi: case CgOp::Mtlo:
         return true;
     default: return false;
     }
@@ -136,7 +136,7 @@ std::vector<CgInsn> run_members(const Body& r, uint32_t a, uint32_t cls, bool fi
             const CgInsn ds = r.at(x + 4);
             const bool unit = unit_read(ds) || unit_set(ds);
             const bool fetch = (((x + 4) & 15u) == 0) && !(cls == PSX_LD_CLEAN && !loaded) && !s.miss_is_noop();
-            if (r.inside(x + 4) && v.size() < most &&
+            if (r.p->image.contains(x + 4) && v.size() < most &&
                 (unit ? !odd_fetch && !fetch && (!unit_read(ds) || s.quiet()) : member(r, ds)))
                 v.push_back(ds);
             break;
@@ -362,7 +362,6 @@ void effect_in_run(Body& r, const CgInsn& in)
     case CgOp::Lui: alui(cg_k(in.uimm << 16)); break;
     case CgOp::Mthi: r.line("ctx->hi = " + rs + ";"); break;
     case CgOp::Mtlo: r.line("ctx->lo = " + rs + ";"); break;
-    case CgOp::SpecialNop: break;
     case CgOp::Mfhi:
     case CgOp::Mflo: {
         set_reg(r, in.rd, in.op == CgOp::Mfhi ? "ctx->hi" : "ctx->lo");
@@ -412,7 +411,7 @@ void effect_in_run(Body& r, const CgInsn& in)
 void effect_off_run(Body& r, const CgInsn& in)
 {
     if (member(r, in))
-        throw std::logic_error("a run member emitted off a run");
+        throw std::logic_error("a run member emitted off a run at " + cg_hex8(in.pc));
     const std::string rt = cg_gpr(in.rt);
     auto step = [&](uint32_t mask) { r.line("pf = psx_body_step(ctx, &b, pf, " + cg_k(mask) + ");"); };
     switch (in.op) {
@@ -445,7 +444,7 @@ void effect_off_run(Body& r, const CgInsn& in)
             r.line("pf = psx_body_resume(ctx, &b, pf);");
             r.line("tk = b.tk;");
         }
-        else if (in.op != CgOp::Cop0Other && in.op != CgOp::SpecialNop && in.op != CgOp::Break &&
+        else if (in.op != CgOp::CopAbsent && in.op != CgOp::Break &&
                  in.op != CgOp::Invalid)
             r.line(k_refresh);
         return;

@@ -18,6 +18,27 @@ std::string cg_branch_condition(const CgInsn& in)
     }
 }
 
+// In a delay slot at a: where the branch before it goes on (the
+// transfer's operands and jump register are in scope there).
+static std::string slot_next(const CgRegion& r, uint32_t a)
+{
+    const CgInsn b = r.at(a - 4);
+    switch (b.flow) {
+    case CgFlow::Branch:
+    case CgFlow::BranchLink:
+        return "(" + cg_branch_condition(b) + ") ? " + r.run(b.target) + " : " + r.run(b.pc + 8);
+    case CgFlow::JumpReg:
+    case CgFlow::CallReg: return "v";
+    default: return r.run(b.target);
+    }
+}
+
+// The slot arguments of an exception entry (cpu_exceptions.h).
+static std::string exception_slot_args(const CgRegion& r, const CgInsn& in, bool in_slot)
+{
+    return in_slot ? "1u, " + slot_next(r, in.pc) : "0u, 0u";
+}
+
 std::vector<uint32_t> cg_jump_cases(const CgRegion& r, const std::vector<uint32_t>& targets)
 {
     std::set<uint32_t> seen;
@@ -57,7 +78,6 @@ void cg_emit_system_effect(CgRegion& r, const CgInsn& in, bool in_slot, const st
         r.line("ctx->cop0[12] = (ctx->cop0[12] & ~0xFu) | ((ctx->cop0[12] >> 2) & 0xFu);");
         r.line("psx_rfe_mark_escape();");
         break;
-    case CgOp::Cop0Other: step(0); break;
     case CgOp::Gte: step(0); r.line("gte_execute(ctx, " + cg_k(in.word & 0x1FFFFFFu) + ");"); break;
     case CgOp::Mtc2:
         step(0);
@@ -117,10 +137,11 @@ void cg_emit_system_effect(CgRegion& r, const CgInsn& in, bool in_slot, const st
             r.line("if (psx_syscall(ctx, " + cg_gpr(2) + "))");
             r.line("    " + leave);
         } else if (in_slot) {
-            // EPC names the branch and Cause.BD is set, as the processor does
+            // EPC names the branch and Cause.BD, BT and TAR tell of it, as
+            // the processor does
             r.line("ctx->pc = " + r.run(in.pc - 4) + ";");
             handler("");
-            r.line("psx_syscall_in_slot(ctx, " + cg_k(in.code) + ");");
+            r.line("psx_syscall_in_slot(ctx, " + cg_k(in.code) + ", " + slot_next(r, in.pc) + ");");
         } else {
             r.line("ctx->pc = " + r.run(in.pc) + ";");
             handler("");
@@ -134,10 +155,22 @@ void cg_emit_system_effect(CgRegion& r, const CgInsn& in, bool in_slot, const st
         r.line(leave);
         break;
     case CgOp::Invalid:
-        // not an R3000A instruction: no translation can run it
+        // not an R3000A instruction: the guest's handler takes it
+        step(0);
         handler("");
-        r.line("psx_unknown_dispatch(ctx, " + r.run(in.pc) + ", " + cg_k(cg_key(r.p->form, in.pc)) + ");");
+        r.line("ctx->pc = psx_reserved_instruction(ctx, " + r.run(in.pc) + ", " +
+               exception_slot_args(r, in, in_slot) + ");");
         r.line(leave);
+        break;
+    case CgOp::CopAbsent:
+        // no coprocessor there: nothing happens unless it is unusable
+        step(0);
+        r.line("if (const uint32_t vector = psx_coprocessor_absent(ctx, " + r.run(in.pc) + ", " +
+               std::to_string((in.word >> 26) & 3u) + "u, " + exception_slot_args(r, in, in_slot) + ")) {");
+        handler("    ");
+        r.line("    ctx->pc = vector;");
+        r.line("    " + leave);
+        r.line("}");
         break;
     default:
         // a transfer in a delay slot (only seen in data decoded as code): its step only

@@ -1,0 +1,1 @@
+// a unit of the link check's fixture tree
