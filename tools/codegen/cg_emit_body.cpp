@@ -330,36 +330,28 @@ void effect_in_run(Body& r, const CgInsn& in)
     };
     const uint32_t kt = r.cur.kt[r.ri];
     switch (in.op) {
-    case CgOp::Sll: alu(rt + " << " + std::to_string(in.sa)); break;
-    case CgOp::Srl: alu(rt + " >> " + std::to_string(in.sa)); break;
-    case CgOp::Sra: alu("(uint32_t)((int32_t)" + rt + " >> " + std::to_string(in.sa) + ")"); break;
-    case CgOp::Sllv: alu(rt + " << (" + rs + " & 31u)"); break;
-    case CgOp::Srlv: alu(rt + " >> (" + rs + " & 31u)"); break;
-    case CgOp::Srav: alu("(uint32_t)((int32_t)" + rt + " >> (" + rs + " & 31u))"); break;
-    case CgOp::Add:
-        if (r.bios()) { overflow(rs, rt, "+", in.rd); break; }
+    case CgOp::Add: case CgOp::Sub: case CgOp::Addi:
+        if (r.bios()) {
+            // the BIOS form traps a signed overflow
+            if (in.op == CgOp::Addi)
+                overflow(rs, si, "+", in.rt);
+            else
+                overflow(rs, rt, in.op == CgOp::Add ? "+" : "-", in.rd);
+            break;
+        }
         [[fallthrough]];
-    case CgOp::Addu: alu(rs + " + " + rt); break;
-    case CgOp::Sub:
-        if (r.bios()) { overflow(rs, rt, "-", in.rd); break; }
-        [[fallthrough]];
-    case CgOp::Subu: alu(rs + " - " + rt); break;
-    case CgOp::And: alu(rs + " & " + rt); break;
-    case CgOp::Or: alu(rs + " | " + rt); break;
-    case CgOp::Xor: alu(rs + " ^ " + rt); break;
-    case CgOp::Nor: alu("~(" + rs + " | " + rt + ")"); break;
-    case CgOp::Slt: alu("(uint32_t)((int32_t)" + rs + " < (int32_t)" + rt + ")"); break;
-    case CgOp::Sltu: alu("(uint32_t)(" + rs + " < " + rt + ")"); break;
-    case CgOp::Addi:
-        if (r.bios()) { overflow(rs, si, "+", in.rt); break; }
-        [[fallthrough]];
-    case CgOp::Addiu: alui(rs + " + " + si); break;
-    case CgOp::Slti: alui("(uint32_t)((int32_t)" + rs + " < (int32_t)" + si + ")"); break;
-    case CgOp::Sltiu: alui("(uint32_t)(" + rs + " < " + si + ")"); break;
-    case CgOp::Andi: alui(rs + " & " + ui); break;
-    case CgOp::Ori: alui(rs + " | " + ui); break;
-    case CgOp::Xori: alui(rs + " ^ " + ui); break;
-    case CgOp::Lui: alui(cg_k(in.uimm << 16)); break;
+    case CgOp::Sll: case CgOp::Srl: case CgOp::Sra: case CgOp::Sllv: case CgOp::Srlv: case CgOp::Srav:
+    case CgOp::Addu: case CgOp::Subu: case CgOp::And: case CgOp::Or: case CgOp::Xor: case CgOp::Nor:
+    case CgOp::Slt: case CgOp::Sltu: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi:
+    case CgOp::Ori: case CgOp::Xori: case CgOp::Lui: {
+        unsigned dest = 0;
+        const std::string e = cg_alu_value(in, &dest);
+        if (dest == in.rd)
+            alu(e);
+        else
+            alui(e);
+        break;
+    }
     case CgOp::Mthi: r.line("ctx->hi = " + rs + ";"); break;
     case CgOp::Mtlo: r.line("ctx->lo = " + rs + ";"); break;
     case CgOp::Mfhi:

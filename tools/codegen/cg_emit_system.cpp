@@ -1,6 +1,7 @@
 // Coprocessor, system and trap instructions, branch conditions and jump
 // table cases: the parts both emitters spell the same way.
 #include <set>
+#include <stdexcept>
 
 #include "cg_emit_forms.h"
 #include "cg_text.h"
@@ -37,6 +38,41 @@ static std::string slot_next(const CgRegion& r, uint32_t a)
 static std::string exception_slot_args(const CgRegion& r, const CgInsn& in, bool in_slot)
 {
     return in_slot ? "1u, " + slot_next(r, in.pc) : "0u, 0u";
+}
+
+std::string cg_alu_value(const CgInsn& in, unsigned* dest)
+{
+    const std::string rs = cg_gpr(in.rs), rt = cg_gpr(in.rt), sa = std::to_string(in.sa);
+    const std::string si = cg_k(uint32_t(in.simm)), ui = cg_k(in.uimm);
+    *dest = in.rd;
+    switch (in.op) {
+    case CgOp::Sll: return rt + " << " + sa;
+    case CgOp::Srl: return rt + " >> " + sa;
+    case CgOp::Sra: return "(uint32_t)((int32_t)" + rt + " >> " + sa + ")";
+    case CgOp::Sllv: return rt + " << (" + rs + " & 31u)";
+    case CgOp::Srlv: return rt + " >> (" + rs + " & 31u)";
+    case CgOp::Srav: return "(uint32_t)((int32_t)" + rt + " >> (" + rs + " & 31u))";
+    case CgOp::Add: case CgOp::Addu: return rs + " + " + rt;
+    case CgOp::Sub: case CgOp::Subu: return rs + " - " + rt;
+    case CgOp::And: return rs + " & " + rt;
+    case CgOp::Or: return rs + " | " + rt;
+    case CgOp::Xor: return rs + " ^ " + rt;
+    case CgOp::Nor: return "~(" + rs + " | " + rt + ")";
+    case CgOp::Slt: return "(uint32_t)((int32_t)" + rs + " < (int32_t)" + rt + ")";
+    case CgOp::Sltu: return "(uint32_t)(" + rs + " < " + rt + ")";
+    default: break;
+    }
+    *dest = in.rt;
+    switch (in.op) {
+    case CgOp::Addi: case CgOp::Addiu: return rs + " + " + si;
+    case CgOp::Slti: return "(uint32_t)((int32_t)" + rs + " < (int32_t)" + si + ")";
+    case CgOp::Sltiu: return "(uint32_t)(" + rs + " < " + si + ")";
+    case CgOp::Andi: return rs + " & " + ui;
+    case CgOp::Ori: return rs + " | " + ui;
+    case CgOp::Xori: return rs + " ^ " + ui;
+    case CgOp::Lui: return cg_k(in.uimm << 16);
+    default: throw std::logic_error(std::string("no ALU value for ") + cg_op_name(in.op));
+    }
 }
 
 std::vector<uint32_t> cg_jump_cases(const CgRegion& r, const std::vector<uint32_t>& targets)
