@@ -57,9 +57,11 @@ function(psx_translate_exe name)
   # addresses are in the code) and costs a fifth of the compile time.
   # -O1 in optimised builds, with the rare paths still split off cold: the
   # bodies are straight-line runs between labels, which the passes -O2 adds
-  # barely shorten, at twice the compile time.
+  # barely shorten, at twice the compile time. Only GCC has the cold split
+  # flag; clang (the sanitizer build) keeps its own block placement.
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable -g0
-    $<$<NOT:$<CONFIG:Debug>>:-O1> $<$<NOT:$<CONFIG:Debug>>:-freorder-blocks-and-partition>)
+    $<$<NOT:$<CONFIG:Debug>>:-O1>
+    $<$<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>:-freorder-blocks-and-partition>)
   if(T_DEPENDS)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})
   endif()
