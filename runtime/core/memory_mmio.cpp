@@ -7,6 +7,7 @@
 #include "core/memory_deps.h"
 #include "core/memory_internal.h"
 #include "core/guest_tty.h"
+#include "config/psx_switches.h"
 
 namespace {
 
@@ -230,6 +231,27 @@ void io_write(uint32_t phys, uint32_t value, uint32_t w) {
     openbus_write();
 }
 
+// Reads that change nothing and see a value that moves only at a device
+// event or a guest write: memory control, the serial ports but their data
+// and status, RAM size, the interrupt controller, DMA, counter targets, the
+// drive's status and interrupt registers, GPUSTAT (unless its poll count
+// fakes VBlanks) and expansion 2. 2: the read steps the serial port's
+// access-counted interrupt delay as well. Counts and modes, FIFOs, the SPU
+// and the motion decoder are not pure.
+uint32_t pure_read_kind(uint32_t phys) {
+    if (phys < 0x1F801040u) return 1;
+    if (phys < 0x1F801048u) return 0;
+    if (phys < 0x1F801060u) return 2;
+    if (phys < 0x1F801070u) return 1;
+    if (phys < 0x1F801074u) return 2;  // I_STAT ticks the serial port
+    if (phys < 0x1F801100u) return 1;
+    if (phys < 0x1F801130u) return (phys & 0xCu) == 0x8u ? 1 : 0;
+    if (phys == 0x1F801800u || phys == 0x1F801803u) return 1;
+    if (phys == 0x1F801814u) return psx_switch(PSX_SW_POLLHACK_VBLANK) ? 0 : 1;
+    if (phys >= 0x1F802000u && phys < 0x1F804000u) return 1;
+    return 0;
+}
+
 inline void io_common_steps() {
     psx_devices_mmio_sync();
     ++g_mmio_access_count;
@@ -254,6 +276,10 @@ uint32_t mmio_read(uint32_t phys, uint32_t w) {
     if (g_psx_render_pass_active && !render_pass_mmio_read_allowed(phys, w)) return 0;
     io_common_steps();
     const uint32_t value = io_read(phys, w) & lane_mask(w);
+    if (const uint32_t kind = pure_read_kind(phys)) {
+        ++g_mmio_pure_read_count;
+        g_mmio_serial_read_count += kind >> 1;
+    }
     g_psx_diag->debug_server_trace_mmio_read(phys, value, (int)w);
     return value;
 }
