@@ -1,6 +1,8 @@
 // GPU snapshot record after gpu_init: a refused read changes nothing; an
 // accepted one re-saves to the same bytes (the 24-bit hold word in its
-// marked form). The words after the record then go through GP0 on the
+// marked form). An input shorter than the whole record starts with the
+// registers alone, as older states hold them, which load with the palette
+// cache empty. The words after the record then go through GP0 on the
 // loaded state, and the display is read out as a presenter would.
 #include <stdint.h>
 #include <stdio.h>
@@ -12,7 +14,9 @@
 
 namespace {
 
-constexpr size_t kHoldWord = 280;
+// A record of the registers alone: the presentation words (the hold word
+// second) at its end, where the whole record has its palette cache.
+constexpr size_t kRegisterBytes = 288, kPalette = 276;
 
 uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
@@ -24,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     psxfuzz::gp0_word(0xE1000205u);  // something a refused read must keep
     const size_t n = gpu_snapshot_bytes();
     const std::vector<uint8_t> before = psxfuzz::gpu_record();
-    const size_t record = size < n ? size : n;
-    const int accepted = gpu_snapshot_read(data, size >= n ? n : size);
+    const size_t record = size >= n ? n : (size >= kRegisterBytes ? kRegisterBytes : size);
+    const int accepted = gpu_snapshot_read(data, record);
     const std::vector<uint8_t> after = psxfuzz::gpu_record();
     if (!accepted) {
         if (after != before) {
@@ -34,11 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return 0;
     }
+    // The registers alone re-save with an empty palette cache before their
+    // presentation words.
     std::vector<uint8_t> expect(data, data + record);
-    const uint32_t hold = get32(data + kHoldWord);
+    if (record == kRegisterBytes) expect.insert(expect.begin() + kPalette, n - kRegisterBytes, 0);
+    const size_t hold_at = n - 8;
+    const uint32_t hold = get32(expect.data() + hold_at);
     const uint32_t skip = (hold & 0x200u) ? (hold >> 8) & 1 : ((hold & 0x1FFu) ? 1 : 0);
     const uint32_t marked = (hold & 0xFFu) | skip << 8 | 0x200u;
-    for (int i = 0; i < 4; ++i) expect[kHoldWord + i] = (uint8_t)(marked >> (8 * i));
+    for (int i = 0; i < 4; ++i) expect[hold_at + i] = (uint8_t)(marked >> (8 * i));
     if (after != expect) {
         size_t at = 0;
         while (after[at] == expect[at]) ++at;
@@ -46,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     }
     psxfuzz::read_out_display();
-    for (size_t i = n; i + 4 <= size; i += 4) psxfuzz::gp0_word(get32(data + i));
+    for (size_t i = record; i + 4 <= size; i += 4) psxfuzz::gp0_word(get32(data + i));
     (void)gpu_read_gpuread();
     psxfuzz::read_out_display();
     psxfuzz::check_round_trip();

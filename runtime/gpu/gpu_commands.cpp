@@ -313,23 +313,33 @@ void exec_flat_rect(bool plain = false) {
     gr_draw_flat_rect(x, y, w, h, rgb24_to_15(b[0]));
 }
 
-// A textured rectangle of w x h texels from (u, v), read backwards along
-// the axes that 0xE1 flips: a mirrored box reaches the back end as a
-// scaled rectangle from u down to u - w.
+// The texel box of a w x h textured rectangle from (u, v), read backwards
+// along the axes that 0xE1 flips. Mirrored in x the console starts one
+// texel right of u (u + 1, u, u - 1, ...); mirrored in y it starts at v.
+struct TexBox {
+    int u0, v0, u1, v1;
+};
+TexBox texrect_box(int32_t w, int32_t h, int u, int v) {
+    const int u0 = texrect_flip_x ? u + 1 : u;
+    return {u0, v, texrect_flip_x ? u0 - w : u0 + w, texrect_flip_y ? v - h : v + h};
+}
+
+// A mirrored box reaches the back end as a scaled rectangle from the start
+// down to the start less the size.
 void draw_texrect(int32_t x, int32_t y, int32_t w, int32_t h, int u, int v, int cx, int cy, int page) {
     if (!texrect_flip_x && !texrect_flip_y) {
         gr_draw_textured_rect(x, y, w, h, u, v, cx, cy, page);
         return;
     }
-    gr_draw_textured_rect_scaled(x, y, w, h, u, v, texrect_flip_x ? u - w : u + w,
-                                 texrect_flip_y ? v - h : v + h, cx, cy, page);
+    const TexBox b = texrect_box(w, h, u, v);
+    gr_draw_textured_rect_scaled(x, y, w, h, b.u0, b.v0, b.u1, b.v1, cx, cy, page);
 }
 
 // The same for a rectangle the wide picture resized to nw x nh.
 void draw_texrect_resized(int32_t x, int32_t y, int32_t nw, int32_t nh, int32_t w, int32_t h, int u, int v,
                           int cx, int cy, int page) {
-    gr_draw_textured_rect_scaled(x, y, nw, nh, u, v, texrect_flip_x ? u - w : u + w,
-                                 texrect_flip_y ? v - h : v + h, cx, cy, page);
+    const TexBox b = texrect_box(w, h, u, v);
+    gr_draw_textured_rect_scaled(x, y, nw, nh, b.u0, b.v0, b.u1, b.v1, cx, cy, page);
 }
 
 void exec_sprite(uint32_t cmd, bool plain = false) {
@@ -431,6 +441,8 @@ void gp0_exec_textured_rect(bool plain) {
 void gp0_dispatch_command(uint32_t cmd) {
     cmd &= 0xFF;
     if (cmd == 0x02) return exec_fill();
+    // Clear cache: the next textured primitive loads its palette anew.
+    if (cmd == 0x01) return gr_palette_cache_clear();
     if (cmd == 0x1F || (cmd >= 0x48 && cmd <= 0x4F) || (cmd >= 0x58 && cmd <= 0x5F) ||
         (cmd >= 0xF0 && cmd <= 0xFE))
         gp0_fatal("GPU GP0 unimplemented command 0x%02X (word 0x%08X)", cmd, gp0_cmd_buf[0]);

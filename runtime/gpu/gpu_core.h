@@ -83,7 +83,10 @@ size_t gpu_snapshot_bytes(void);
 int gpu_snapshot_write(uint8_t* buf);
 /* 1 when gpu_snapshot_read would accept the record; changes nothing. */
 int gpu_snapshot_validate(const uint8_t* buf, size_t size);
-/* 0 and nothing changed unless size is right and every field is in range. */
+/* 0 and nothing changed unless size is right and every field is in range.
+   A record of the registers alone (older states: the palette cache's word
+   and entries missing before the last 12 bytes) loads with the cache
+   empty. */
 int gpu_snapshot_read(const uint8_t* buf, size_t size);
 size_t gpu_cosim_snapshot_bytes(void);
 int gpu_cosim_snapshot_write(uint8_t* buf);

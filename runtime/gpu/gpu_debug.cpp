@@ -152,7 +152,7 @@ int gpu_texture_correction_enabled(void) { return s_texture_correction_enabled; 
 uint64_t gpu_texture_correction_hits(void) { return 0; }
 void gpu_texture_correction_stats(uint64_t* considered, uint64_t* applied, uint64_t* off, uint64_t* no_source,
                                   uint64_t* no_depth) {
-    if (considered) *considered = s_texcorr[0];
+    if (considered) *considered = s_texcorr[1] + s_texcorr[2] + s_texcorr[3] + s_texcorr[4];
     if (applied) *applied = s_texcorr[1];
     if (off) *off = s_texcorr[2];
     if (no_source) *no_source = s_texcorr[3];

@@ -106,6 +106,12 @@ uint16_t read_transfer_pixel() {
     return p;
 }
 
+// The high half of a transfer's last word when its pixel count is odd:
+// the console reads on along the last row, the pixel right of the last one.
+uint16_t last_word_spare_pixel() {
+    return gr_vram_read((vram_read_x + vram_read_w) & 1023, (vram_read_y + vram_read_h - 1) & 511);
+}
+
 void nominal_width(int32_t* width, int32_t* divider) {
     static const int32_t kW[4] = {256, 320, 512, 640}, kD[4] = {10, 8, 5, 4};
     if (hres2) {
@@ -290,7 +296,10 @@ uint32_t gpu_read_gpustat(void) {
 uint32_t gpu_read_gpuread(void) {
     if (!vram_read_active) return gpuread_latch;
     uint32_t word = read_transfer_pixel();
-    if (vram_read_active) word |= (uint32_t)read_transfer_pixel() << 16;
+    if (vram_read_active)
+        word |= (uint32_t)read_transfer_pixel() << 16;
+    else
+        word |= (uint32_t)last_word_spare_pixel() << 16;
     history_c0_word(word);
     gpuread_latch = word;
     return word;

@@ -135,9 +135,10 @@ inline void setup_textured_draw(uint32_t colour, int semi, int raw) {
 // the hints stay cleared and each texture attempt counts by the reason it
 // stopped. Every caller has cleared the perspective hint with the sub-pixel
 // one first (prepare_precise_triangle, or a gr_packet_ draw, which clears
-// them before its draw).
+// them before its draw). Every attempt stops for one of the three reasons,
+// so the count of attempts (s_texcorr[0], unused) is the sum of the
+// others, taken when read.
 inline void prepare_texture_triangle(int, int, int) {
-    ++s_texcorr[0];
     if (!s_texture_correction_enabled) {
         ++s_texcorr[2];
         return;

@@ -158,10 +158,16 @@ void gp0_exec_textured_quad(const PlainPolygon* plain) {
     if (is_rect(q.xs, q.ys) && u[2] == u[0] && u[3] == u[1] && v[1] == v[0] && v[3] == v[2]) {
         const int32_t W = q.xs[1] > q.xs[0] ? q.xs[1] - q.xs[0] : q.xs[0] - q.xs[1];
         const int32_t H = q.ys[2] > q.ys[0] ? q.ys[2] - q.ys[0] : q.ys[0] - q.ys[2];
-        if (W && H) {
-            const bool x_fwd = q.xs[0] < q.xs[1], y_fwd = q.ys[0] < q.ys[2];
-            const int lu = x_fwd ? u[0] : u[1], ru = x_fwd ? u[1] : u[0];
-            const int tv = y_fwd ? v[0] : v[2], bv = y_fwd ? v[2] : v[0];
+        const bool x_fwd = q.xs[0] < q.xs[1], y_fwd = q.ys[0] < q.ys[2];
+        const int lu = x_fwd ? u[0] : u[1], ru = x_fwd ? u[1] : u[0];
+        const int tv = y_fwd ? v[0] : v[2], bv = y_fwd ? v[2] : v[0];
+        // Only a whole number of texels per pixel along each axis (none,
+        // one, two, ..., forwards or backwards): there the two triangles'
+        // texture planes have exact gradients and read what the rectangle
+        // reads. Any other box goes as the triangles, whose rounding (and
+        // the gradient each takes from its own first vertex) it would not
+        // give.
+        if (W && H && (ru - lu) % W == 0 && (bv - tv) % H == 0) {
             const int32_t x = x_fwd ? q.xs[0] : q.xs[1], y = y_fwd ? q.ys[0] : q.ys[2];
             if (ru - lu == W && bv - tv == H)
                 gr_draw_textured_rect(x, y, W, H, lu, tv, cx, cy, tp);

@@ -4,6 +4,7 @@
 #include "gpu/gpu_render.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "gpu/gr_neighbours.h"
 #include "gpu/sw_renderer.h"
@@ -234,10 +235,12 @@ __attribute__((noinline)) void packet_triangle_any(const GrTriangle* t, int semi
 // nothing to clear, observe or invalidate, and the draw reads none of this
 // file's state: the hints are spent before it, and the back end's packet
 // entry takes the blend with the draw, as the last call.
+inline bool sw_packet_short() { return g_b == &SW_BACKEND && g_gr_textures == &gr_no_textures && !g_live_hints; }
+
 template <TriangleSlot kSlot, bool kTextured>
 __attribute__((always_inline)) inline void packet_triangle(const GrTriangle* t, int semi, int mode,
                                                            SwPacketDraw sw) {
-    if (g_b == &SW_BACKEND && g_gr_textures == &gr_no_textures && !g_live_hints) {
+    if (sw_packet_short()) {
         g_hd_semi = semi;
         g_hd_perspective = 0;
         return sw(t, semi, mode);
@@ -389,8 +392,14 @@ void gr_packet_gouraud_triangle(const GrTriangle* t, int semi, int mode) {
 }
 
 void gr_packet_textured_triangle(const GrTriangle* t, uint32_t colour, int raw, int semi, int mode) {
+    // The software entry takes the factors with the blend and the draw.
+    if (sw_packet_short()) {
+        g_hd_semi = semi;
+        g_hd_perspective = 0;
+        return sw_packet_textured_triangle(t, colour, raw, semi, mode);
+    }
     g_b->set_color_modulation((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF), (int)((colour >> 16) & 0xFF), raw);
-    packet_triangle<&RenderBackend::draw_textured_triangle, true>(t, semi, mode, sw_packet_textured_triangle);
+    packet_triangle_any<&RenderBackend::draw_textured_triangle, true>(t, semi, mode);
 }
 
 void gr_packet_shaded_textured_triangle(const GrTriangle* t, int semi, int mode) {
@@ -475,6 +484,26 @@ void gr_vram_upload_commit(int x, int y, int w, int h, const uint16_t* pixels) {
     g_b->vram_transfer_in(x, y, w, h, pixels);
     if (g_gr_textures->active()) hd_note(GR_HD_NOTE_UPLOAD_DONE, x, y, w, h);
     if (g_b->vram_upload_open) g_b->vram_upload_open(0);
+}
+
+int gr_palette_cache_get(GrPaletteCache* out) {
+    if (!g_b->palette_cache_get) {
+        memset(out, 0, sizeof *out);
+        return 0;
+    }
+    g_b->palette_cache_get(out);
+    return 1;
+}
+
+int gr_palette_cache_set(const GrPaletteCache* in) {
+    if (!g_b->palette_cache_set) return 0;
+    g_b->palette_cache_set(in);
+    return 1;
+}
+
+void gr_palette_cache_clear(void) {
+    static const GrPaletteCache kEmpty = {};
+    gr_palette_cache_set(&kEmpty);
 }
 
 void gr_set_draw_area(int left, int top, int right, int bottom) {

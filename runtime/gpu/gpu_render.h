@@ -37,6 +37,11 @@ void gr_clear_triangle_hints(void);
 int gr_set_dither(int on);
 int gr_set_depth_triangle(int valid, float z0, float z1, float z2);
 int gr_vram_upload_set_open(int open);
+/* The console's palette cache, where the back end keeps one: read out
+   (0 and an empty record without), replaced, and emptied (GP0 0x01). */
+int gr_palette_cache_get(GrPaletteCache* out);
+int gr_palette_cache_set(const GrPaletteCache* in);
+void gr_palette_cache_clear(void);
 
 void gr_fill_rect(int x, int y, int w, int h, uint16_t colour);
 void gr_copy_rect(int sx, int sy, int dx, int dy, int w, int h);

@@ -1,6 +1,10 @@
-// The GPU's register state as one fixed little-endian record of 288 bytes
-// (save-state section, netplay digests, render-pass checkpoints), its
-// co-simulation text form and the render-pass checkpoint and hash.
+// The GPU's register state as one fixed little-endian record (save-state
+// section, netplay digests, render-pass checkpoints): the registers, the
+// palette cache, and last the three 24-bit presentation words (which the
+// netplay digest leaves out as the record's last 12 bytes); its
+// co-simulation text form and the render-pass checkpoint and hash. A
+// record of the registers alone (288 bytes, the presentation words at its
+// end), as older states hold, still loads, with the palette cache empty.
 #include <stdio.h>
 #include <string.h>
 
@@ -14,7 +18,9 @@
 namespace gpu {
 namespace {
 
-constexpr size_t kCheckpointMax = 512;
+constexpr size_t kCheckpointMax = 1024;
+// The registers' part: the whole record of older states.
+constexpr size_t kRegisterBytes = 288;
 
 // One field writer for three modes: counting, writing and reading. Every
 // field goes through visit() in record order.
@@ -24,6 +30,7 @@ struct Io {
     const uint8_t* in = nullptr;
     size_t pos = 0, end = 0;
     bool ok = true;
+    bool palette = true;  // false: a record of the registers alone
 
     uint32_t raw(uint32_t v, int bytes) {
         if (mode == Count) {
@@ -91,6 +98,39 @@ struct Packed {
     }
 };
 
+// The palette cache as the record holds it: the back end's, read out
+// before a write, and what a read loaded, handed to the back end once the
+// whole record is accepted.
+GrPaletteCache s_palette;
+
+// The cache's word: bit 0 a palette is loaded, bit 1 its depth (8-bit),
+// bits 2-11 its column, bits 12-20 its row; all zero when none is.
+uint32_t palette_word(const GrPaletteCache& c) {
+    if (!c.valid) return 0;
+    return 1u | ((uint32_t)(c.depth & 1) << 1) | (((uint32_t)c.clut_x & 0x3FF) << 2) |
+           (((uint32_t)c.clut_y & 0x1FF) << 12);
+}
+
+// False for a word no cache gives.
+bool palette_from_word(uint32_t w, GrPaletteCache* c) {
+    if (w >> 21 || (!(w & 1) && w)) return false;
+    c->valid = (int32_t)(w & 1);
+    c->depth = (int32_t)((w >> 1) & 1);
+    c->clut_x = (int32_t)((w >> 2) & 0x3FF);
+    c->clut_y = (int32_t)((w >> 12) & 0x1FF);
+    return true;
+}
+
+void visit_palette(Io& io) {
+    if (!io.palette) {
+        if (io.mode == Io::Read) s_palette = GrPaletteCache{};
+        return;
+    }
+    const uint32_t w = io.raw(palette_word(s_palette), 4);
+    if (io.mode == Io::Read && io.ok && !palette_from_word(w, &s_palette)) io.ok = false;
+    for (uint16_t& e : s_palette.entries) io.u16(e);
+}
+
 // Every field in record order; named() sees each register's name and value
 // for the text form (a null name for the command-buffer words, with their
 // index; the three 24-bit fields are not named).
@@ -125,6 +165,7 @@ template <class F> void visit(Io& io, F&& named) {
 #undef U16
 #undef P32
 #undef P16
+    visit_palette(io);
     io.u32(s_d24_upload_x1);
     uint32_t hold = ((uint32_t)s_d24_present_hold & 0xFF) | ((uint32_t)(s_d24_present_skip & 1) << 8) | 0x200u;
     hold = io.raw(hold, 4);
@@ -150,6 +191,7 @@ size_t record_bytes() {
 }
 
 bool write_record(uint8_t* buf, size_t cap) {
+    gr_palette_cache_get(&s_palette);
     Io io{Io::Write};
     io.out = buf;
     io.end = cap;
@@ -157,11 +199,13 @@ bool write_record(uint8_t* buf, size_t cap) {
     return io.ok;
 }
 
-// False when a packed word holds bits no register keeps.
+// False when a packed word holds bits no register keeps. A record of the
+// registers alone leaves the palette cache empty.
 bool parse_record(const uint8_t* buf, size_t size) {
     Io io{Io::Read};
     io.in = buf;
     io.end = size;
+    io.palette = size != kRegisterBytes;
     visit(io, no_names);
     return io.ok;
 }
@@ -228,7 +272,11 @@ struct Checkpoint {
 };
 Checkpoint s_checkpoint;
 
+// A record size this build loads: its own, or the registers alone.
+bool record_size_ok(size_t size, size_t n) { return size == n || size == kRegisterBytes; }
+
 void forward_after_load() {
+    gr_palette_cache_set(&s_palette);
     psx_video_timing_set_pal(video_mode);
     g_gpu_ws->reset_scene_state();
     gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
@@ -258,7 +306,7 @@ int gpu_snapshot_write(uint8_t* buf) {
 
 int gpu_snapshot_validate(const uint8_t* buf, size_t size) {
     const size_t n = record_bytes();
-    if (!buf || size != n || n > kCheckpointMax) return 0;
+    if (!buf || !record_size_ok(size, n) || n > kCheckpointMax) return 0;
     uint8_t backup[kCheckpointMax];
     write_record(backup, n);
     const bool valid = parse_record(buf, size) && loaded_state_valid();
@@ -268,7 +316,7 @@ int gpu_snapshot_validate(const uint8_t* buf, size_t size) {
 
 int gpu_snapshot_read(const uint8_t* buf, size_t size) {
     const size_t n = record_bytes();
-    if (!buf || size != n || n > kCheckpointMax) return 0;
+    if (!buf || !record_size_ok(size, n) || n > kCheckpointMax) return 0;
     uint8_t backup[kCheckpointMax];
     write_record(backup, n);
     if (!parse_record(buf, size) || !loaded_state_valid()) {
@@ -325,6 +373,7 @@ int gpu_pass_checkpoint_save(void) {
 int gpu_pass_checkpoint_restore(void) {
     if (!s_checkpoint.held) return 0;
     parse_record(s_checkpoint.record, s_checkpoint.len);
+    gr_palette_cache_set(&s_palette);
     gpustat_poll_count = s_checkpoint.poll_count;
     g_doff_min_this = s_checkpoint.doff_min;
     g_doff_max_this = s_checkpoint.doff_max;

@@ -44,6 +44,15 @@ static inline GrTriangle gr_textured_record(int x0, int y0, int u0, int v0, uint
     return t;
 }
 
+/* The console GPU's palette cache, as a back end that keeps one holds it:
+   whether a palette is loaded, its VRAM column and row, its texel depth
+   (0 4-bit, 16 entries; 1 8-bit, 256) and its entries (a 4-bit palette
+   fills the first 16; the rest keep what was there). */
+typedef struct GrPaletteCache {
+    int32_t valid, clut_x, clut_y, depth;
+    uint16_t entries[256];
+} GrPaletteCache;
+
 typedef struct RenderBackend {
     const char* name; /* "software", "opengl", "vulkan" */
     void (*init)(uint16_t* vram);
@@ -106,6 +115,9 @@ typedef struct RenderBackend {
     /* optional; semi_mode -1 = no blending, else 0..3 */
     void (*wide_feedback_rect)(int src_key, int src_x, int src_y, int dst_x, int dst_y, int w,
                                int h, int r, int g, int b, int raw, int semi_mode);
+    /* optional: the palette cache read out, and replaced (valid 0 empties it) */
+    void (*palette_cache_get)(GrPaletteCache* out);
+    void (*palette_cache_set)(const GrPaletteCache* in);
 } RenderBackend;
 
 /* Kinds of hd_texture_note. */

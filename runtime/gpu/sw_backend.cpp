@@ -50,4 +50,6 @@ extern "C" const RenderBackend SW_BACKEND = {
     nullptr, /* hd_texture_note */
     nullptr, /* vram_upload_open */
     sw_wide_feedback_rect,
+    sw_palette_cache_get,
+    sw_palette_cache_set,
 };

@@ -47,11 +47,23 @@ extern int g_perspective_valid;
 extern float g_perspective_q[3];
 extern uint32_t g_perspective_triangles;
 extern int g_uv_lim[4];  // u_min, v_min, u_max, v_max
-// Changes whenever g_vram, the texture window or the modulation factors
-// change: textured triangles keep their texel set-up while it stays.
+// Changes whenever g_vram, the texture window, the modulation factors or
+// the palette cache's palette change: textured triangles keep their texel
+// set-up while it stays.
 // Every writer of those goes through tex_state_changed().
 extern uint64_t g_tex_gen;
 inline void tex_state_changed() { ++g_tex_gen; }
+// The modulation factors of flat-lit textured primitives from 8-bit r, g,
+// b, and the raw flag: sw_set_color_modulation's store.
+inline void modulation_set(int r, int g, int b, int raw) {
+    // GP0 sets the factors with every textured primitive; most keep them.
+    if ((uint8_t)(r >> 3) != g_mod_r || (uint8_t)(g >> 3) != g_mod_g || (uint8_t)(b >> 3) != g_mod_b)
+        tex_state_changed();
+    g_mod_r = (uint8_t)(r >> 3);
+    g_mod_g = (uint8_t)(g >> 3);
+    g_mod_b = (uint8_t)(b >> 3);
+    g_raw_texture = raw;
+}
 // Nonzero where the host has AVX2: small textured triangles then take the
 // eight-lane form in one register; 2 where it has AVX-512 too (F, BW, VL
 // and DQ), for the forms that use its masks. Tests lower it to check the
@@ -225,8 +237,39 @@ inline void put_pixel_checked(const RasterTarget& t, const PixelState& ps, int x
     if (ps.put(&t.pixels[(size_t)y * t.stride + (size_t)x], src)) mark_row(ps, y);
 }
 
+// ---- palette cache (sw_state.cpp) ----
+// CLUT x and y side by side (x low), as a triangle record holds them: the
+// palette's key.
+inline uint64_t tex_clut_key(int clut_x, int clut_y) { return (uint32_t)clut_x | (uint64_t)(uint32_t)clut_y << 32; }
+
+// The console GPU's palette cache: the entries of the palette the last
+// textured draw of a 4- or 8-bit page named. A draw that names another
+// palette or depth loads 16 or 256 entries from VRAM (wrapping at column
+// 1024); VRAM writes in between, the draw's own included, do not reach
+// the cache. Every texel of such a page takes its colour from here.
+struct PaletteCache {
+    alignas(32) uint16_t entries[256];
+    uint64_t key;  // tex_clut_key of the loaded palette
+    int depth;     // 0 4-bit, 1 8-bit; -1 nothing loaded
+};
+extern PaletteCache g_palette;
+
+// Loads the palette of key at depth 0 or 1 (the draw's page set-up kept
+// between triangles is renewed with it).
+void palette_load(uint64_t key, int depth);
+
+// The palette of a draw of page `texpage` in the cache: loaded unless it
+// is there (15-bit pages use none).
+inline void palette_use(uint64_t key, int texpage) {
+    const int depth = (texpage >> 7) & 3;
+    if (depth < 2 && (key != g_palette.key || depth != g_palette.depth)) palette_load(key, depth);
+}
+inline void palette_use(int clut_x, int clut_y, int texpage) { palette_use(tex_clut_key(clut_x, clut_y), texpage); }
+
 // ---- texels ----
-inline uint16_t texel_fetch(int u, int v, int texpage, int clut_x, int clut_y) {
+// Palette entries come from the cache: the draw has made it hold its own
+// palette (palette_use) before its first texel.
+inline uint16_t texel_fetch(int u, int v, int texpage) {
     if (g_tw_mask_x | g_tw_mask_y) {
         u = (u & ~(g_tw_mask_x * 8)) | ((g_tw_mask_x & g_tw_off_x) * 8);
         v = (v & ~(g_tw_mask_y * 8)) | ((g_tw_mask_y & g_tw_off_y) * 8);
@@ -234,40 +277,36 @@ inline uint16_t texel_fetch(int u, int v, int texpage, int clut_x, int clut_y) {
     const int base = (texpage & 0xF) * 64;
     const int row = (v + ((texpage >> 4) & 1) * 256) & 511;
     const uint16_t* line = g_vram + (size_t)row * 1024;
-    const uint16_t* clut = g_vram + (size_t)(clut_y & 511) * 1024;
     switch ((texpage >> 7) & 3) {
     case 0: {
         const uint16_t word = line[(base + u / 4) & 1023];
-        const int index = (word >> ((u & 3) * 4)) & 0xF;
-        return clut[(clut_x + index) & 1023];
+        return g_palette.entries[(word >> ((u & 3) * 4)) & 0xF];
     }
     case 1: {
         const uint16_t word = line[(base + u / 2) & 1023];
-        const int index = (word >> ((u & 1) * 8)) & 0xFF;
-        return clut[(clut_x + index) & 1023];
+        return g_palette.entries[(word >> ((u & 1) * 8)) & 0xFF];
     }
     default:
         return line[(base + u) & 1023];
     }
 }
 
-// The texel fetch of one draw with its page, CLUT and window decoded once;
-// u and v must already lie in 0..255.
+// The texel fetch of one draw with its page and window decoded once; u
+// and v must already lie in 0..255. Palette entries as texel_fetch.
 struct TexSource {
     const uint16_t* vram;
-    const uint16_t* clut;
-    int base, ybit, clut_x;
+    const uint16_t* clut;  // the cached palette's entry 0
+    int base, ybit;
     bool window;
     int keep_u, set_u, keep_v, set_v;
     int depth;  // 0 4-bit, 1 8-bit, 2 15-bit
 
     TexSource() = default;
-    TexSource(int texpage, int clutx, int cluty)
+    explicit TexSource(int texpage)
         : vram(g_vram),
-          clut(g_vram + (size_t)(cluty & 511) * 1024),
+          clut(g_palette.entries),
           base((texpage & 0xF) * 64),
           ybit(((texpage >> 4) & 1) * 256),
-          clut_x(clutx),
           window((g_tw_mask_x | g_tw_mask_y) != 0),
           keep_u(~(g_tw_mask_x * 8)),
           set_u((g_tw_mask_x & g_tw_off_x) * 8),
@@ -298,29 +337,23 @@ struct TexSource {
     inline uint16_t read(int where, int shift) const {
         const uint16_t word = vram[where];
         if constexpr (kDepth == 0)
-            return clut[(clut_x + ((word >> shift) & 0xF)) & 1023];
+            return clut[(word >> shift) & 0xF];
         else if constexpr (kDepth == 1)
-            return clut[(clut_x + ((word >> shift) & 0xFF)) & 1023];
+            return clut[(word >> shift) & 0xFF];
         else
             return word;
     }
 
     // True when drawing columns x0..x1 of rows y0..y1 of target t cannot
-    // change a texel this source reads (page or CLUT), so a span may read
-    // all its texels before it stores any pixel.
+    // change a texel this source reads, so a span may read all its texels
+    // before it stores any pixel. The palette is the cache's: no store
+    // reaches it.
     bool disjoint_box(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
         if (t.pixels != vram) return true;
-        auto hits = [x0, x1](int first, int count) {
-            const int end = first + count;  // first in 0..1023; may pass 1024 and wrap
-            if (x0 < (end < 1024 ? end : 1024) && x1 >= first) return true;
-            return end > 1024 && x0 < end - 1024;
-        };
-        const int page_cols = depth == 0 ? 64 : (depth == 1 ? 128 : 256);
-        if (y0 < ybit + 256 && y1 >= ybit && hits(base, page_cols)) return false;
-        const int clut_row = (int)((clut - vram) / 1024);
-        if (depth < 2 && clut_row >= y0 && clut_row <= y1 && hits(clut_x & 1023, depth == 0 ? 16 : 256))
-            return false;
-        return true;
+        const int first = base, end = base + (depth == 0 ? 64 : (depth == 1 ? 128 : 256));  // may pass 1024 and wrap
+        if (!(y0 < ybit + 256 && y1 >= ybit)) return true;
+        if (x0 < (end < 1024 ? end : 1024) && x1 >= first) return false;
+        return !(end > 1024 && x0 < end - 1024);
     }
 };
 
@@ -339,7 +372,7 @@ inline float bilinear_offset(uint32_t scale) {
     return 0.5f / (float)(scale > 1 ? scale : 1) - 0.015625f;
 }
 
-uint16_t texel_fetch_bilinear(float u, float v, int texpage, int clut_x, int clut_y);
+uint16_t texel_fetch_bilinear(float u, float v, int texpage);
 
 // The texels of one chunk and their colours, raw or modulated (factors per
 // pixel or one for all), for a span store.
@@ -428,9 +461,9 @@ uint32_t argb_of(uint16_t p);
 
 // Rasterising functions on one target.
 void raster_flat_rect(const RasterTarget& t, int x, int y, int w, int h, uint16_t colour);
-void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int u, int v,
-                          int clut_x, int clut_y, int texpage);
+// The textured ones read the palette cache: their draw loads it first.
+void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int u, int v, int texpage);
 void raster_textured_rect_scaled(const RasterTarget& t, int x, int y, int w, int h, int u0, int v0,
-                                 int u1, int v1, int clut_x, int clut_y, int texpage);
+                                 int u1, int v1, int texpage);
 
 }  // namespace sw

@@ -104,7 +104,7 @@ struct ScaledColumns {
 // Unfiltered sprite rows: per chunk of columns, the texel columns once,
 // then per row the fetches, colours and stores; plain pipelines store each
 // pixel as it is read, others through the span store where no store can
-// reach the page or CLUT, else pixel by pixel. row_v(i) is the texel row
+// reach the page, else pixel by pixel. row_v(i) is the texel row
 // of box row i.
 template <int kDepth, bool kPlain, class Columns, class RowV>
 void sprite_rows(const RasterTarget& t, const PixelState& ps, const TexSource& source, const BoxClip& c,
@@ -181,15 +181,14 @@ void sprite_rows(const RasterTarget& t, const PixelState& ps, const TexSource& s
 
 }  // namespace
 
-void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int u, int v,
-                          int clut_x, int clut_y, int texpage) {
+void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int u, int v, int texpage) {
     if (w < 1 || h < 1) return;
     const BoxClip c = clip_box(t, x, y, w, h);
     if (c.i0 > c.i1 || c.j0 > c.j1) return;
     const PixelState ps(t);
     const int k = (int)t.scale;
     if (!g_texture_filter) {
-        const TexSource src(texpage, clut_x, clut_y);
+        const TexSource src(texpage);
         const UnitColumns columns{u, k};
         with_depth(src, [&]<int kDepth>() {
             with_pipeline(ps, [&]<bool kPlain>() {
@@ -205,7 +204,7 @@ void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int
         bool any = false;
         for (int j = c.j0; j <= c.j1; ++j) {
             const uint16_t texel =
-                texel_fetch_bilinear(((float)j / (float)k + (float)u) + a, vf, texpage, clut_x, clut_y);
+                texel_fetch_bilinear(((float)j / (float)k + (float)u) + a, vf, texpage);
             if (texel == 0) continue;
             any |= ps.put_textured(line + j, textured_colour(texel), texel);
         }
@@ -214,14 +213,14 @@ void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int
 }
 
 void raster_textured_rect_scaled(const RasterTarget& t, int x, int y, int w, int h, int u0, int v0,
-                                 int u1, int v1, int clut_x, int clut_y, int texpage) {
+                                 int u1, int v1, int texpage) {
     if (w < 1 || h < 1) return;
     const BoxClip c = clip_box(t, x, y, w, h);
     if (c.i0 > c.i1 || c.j0 > c.j1) return;
     const PixelState ps(t);
     const int du = u1 - u0, dv = v1 - v0;
     if (!g_texture_filter) {
-        const TexSource src(texpage, clut_x, clut_y);
+        const TexSource src(texpage);
         const ScaledColumns columns{u0, du, w};
         with_depth(src, [&]<int kDepth>() {
             with_pipeline(ps, [&]<bool kPlain>() {
@@ -238,7 +237,7 @@ void raster_textured_rect_scaled(const RasterTarget& t, int x, int y, int w, int
         bool any = false;
         for (int j = c.j0; j <= c.j1; ++j) {
             const uint16_t texel = texel_fetch_bilinear(((float)du * (float)j) / (float)w + (float)u0 + a,
-                                                        a + vf, texpage, clut_x, clut_y);
+                                                        a + vf, texpage);
             if (texel == 0) continue;
             any |= ps.put_textured(line + j, textured_colour(texel), texel);
         }
@@ -339,36 +338,34 @@ void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
 
 void sw_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y,
                            int texpage) {
+    palette_use(clut_x, clut_y, texpage);
     if (g_texture_filter) set_rect_uv_limits(u, v, u + w, v + h);
-    raster_textured_rect(native_target(), x, y, w, h, u, v, clut_x, clut_y, texpage);
+    raster_textured_rect(native_target(), x, y, w, h, u, v, texpage);
     RasterTarget t;
     const int s = g_scale;
-    if (hr_target(&t)) raster_textured_rect(t, x * s, y * s, w * s, h * s, u, v, clut_x, clut_y, texpage);
+    if (hr_target(&t)) raster_textured_rect(t, x * s, y * s, w * s, h * s, u, v, texpage);
     if (wide_target(&t)) {
         if (backdrop_stretch_applies()) {
             const int x1 = backdrop_stretch_x(x), x2 = backdrop_stretch_x(x + w);
             if ((x2 - x1) * s > 0 && h * s > 0) {
                 raster_textured_rect_scaled(t, s * (x1 + wide_shift()), y * s, (x2 - x1) * s,
-                                            h * s, u, v, u + w, v + h, clut_x, clut_y, texpage);
+                                            h * s, u, v, u + w, v + h, texpage);
                 return;
             }
         }
-        raster_textured_rect(t, s * (x + wide_shift()), y * s, w * s, h * s, u, v, clut_x, clut_y,
-                             texpage);
+        raster_textured_rect(t, s * (x + wide_shift()), y * s, w * s, h * s, u, v, texpage);
     }
 }
 
 void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
                                   int clut_x, int clut_y, int texpage) {
     if (w < 1 || h < 1) return;
+    palette_use(clut_x, clut_y, texpage);
     if (g_texture_filter) set_rect_uv_limits(u0, v0, u1, v1);
-    raster_textured_rect_scaled(native_target(), x, y, w, h, u0, v0, u1, v1, clut_x, clut_y,
-                                texpage);
+    raster_textured_rect_scaled(native_target(), x, y, w, h, u0, v0, u1, v1, texpage);
     RasterTarget t;
     const int s = g_scale;
-    if (hr_target(&t))
-        raster_textured_rect_scaled(t, x * s, y * s, w * s, h * s, u0, v0, u1, v1, clut_x, clut_y,
-                                    texpage);
+    if (hr_target(&t)) raster_textured_rect_scaled(t, x * s, y * s, w * s, h * s, u0, v0, u1, v1, texpage);
     if (wide_target(&t)) {
         int wx, ww;
         if (backdrop_stretch_applies()) {
@@ -380,8 +377,7 @@ void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, in
             ww = w * s;
         }
         if (ww >= 1 && h * s >= 1)
-            raster_textured_rect_scaled(t, wx, y * s, ww, h * s, u0, v0, u1, v1, clut_x, clut_y,
-                                        texpage);
+            raster_textured_rect_scaled(t, wx, y * s, ww, h * s, u0, v0, u1, v1, texpage);
     }
 }
 

@@ -34,6 +34,12 @@ uint32_t sw_perspective_triangle_count(void);
 void sw_set_draw_area(int x1, int y1, int x2, int y2);
 void sw_get_draw_area(int* x1, int* y1, int* x2, int* y2);
 void sw_set_draw_offset(int x, int y);
+/* The palette cache: a textured draw of a 4- or 8-bit page loads its
+   palette from VRAM when the cache holds another palette or depth, and
+   reads its colours from the cache; VRAM writes do not reach the cache
+   until a later load. Init empties it. */
+void sw_palette_cache_get(GrPaletteCache* out);
+void sw_palette_cache_set(const GrPaletteCache* in);
 
 /* Triangles */
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour);
@@ -52,10 +58,11 @@ void sw_gouraud_triangle(const GrTriangle* t);
 void sw_textured_triangle(const GrTriangle* t);
 void sw_shaded_textured_triangle(const GrTriangle* t);
 /* A GP0 packet's triangle: sw_set_semi_transparency(semi, mode), then the
-   kind's draw from its record. */
+   kind's draw from its record; the flat-lit textured kind first
+   sw_set_color_modulation from its 24-bit colour and raw flag. */
 void sw_packet_flat_triangle(const GrTriangle* t, int semi, int mode);
 void sw_packet_gouraud_triangle(const GrTriangle* t, int semi, int mode);
-void sw_packet_textured_triangle(const GrTriangle* t, int semi, int mode);
+void sw_packet_textured_triangle(const GrTriangle* t, uint32_t colour, int raw, int semi, int mode);
 void sw_packet_shaded_textured_triangle(const GrTriangle* t, int semi, int mode);
 /* Clamp box of the bilinear fetch for a triangle. */
 void sw_tri_uv_limits(const int* xs, const int* ys, const int* us, const int* vs);

@@ -1,8 +1,9 @@
 // Software back end: module state, the state-setting operations, internal
 // scale with its high-resolution buffer, faithful authority, the one-shot
-// sub-pixel and perspective hints, and the backdrop stretch of the wide
-// mapping.
+// sub-pixel and perspective hints, the backdrop stretch of the wide
+// mapping, and the palette cache.
 #include <stdlib.h>
+#include <string.h>
 
 #include "gpu/gr_neighbours.h"
 #include "gpu/sw_internal.h"
@@ -28,6 +29,7 @@ float g_perspective_q[3];
 uint32_t g_perspective_triangles;
 int g_uv_lim[4] = {0, 0, 255, 255};
 uint64_t g_tex_gen;
+PaletteCache g_palette = {{}, 0, -1};
 RasterTarget g_native = {nullptr, 1024, 512, 1, 0, 0, 0, 0};
 
 namespace {
@@ -45,6 +47,16 @@ int host_tri_form() {
 }  // namespace
 
 int g_tri_avx2 = host_tri_form();
+
+void palette_load(uint64_t key, int depth) {
+    const int x = (int)(uint32_t)key, y = (int)(uint32_t)(key >> 32);
+    const uint16_t* row = g_vram + (size_t)(y & 511) * 1024;
+    const int n = depth ? 256 : 16;
+    for (int i = 0; i < n; ++i) g_palette.entries[i] = row[(x + i) & 1023];
+    g_palette.key = key;
+    g_palette.depth = depth;
+    tex_state_changed();
+}
 
 bool backdrop_stretch_applies() {
     if (!g_ws_bd_stretch_on || g_wide_w <= 0) return false;
@@ -84,6 +96,7 @@ void sw_renderer_init(uint16_t* vram) {
     g_raw_texture = 0;
     g_texture_filter_req = 0;
     g_texture_filter = 0;
+    g_palette = PaletteCache{{}, 0, -1};
     tex_state_changed();
     native_changed();
 }
@@ -160,15 +173,7 @@ void sw_set_texture_window(uint32_t word) {
     g_tw_off_y = (word >> 15) & 0x1F;
 }
 
-void sw_set_color_modulation(int r, int g, int b, int raw) {
-    // GP0 sets the factors with every textured primitive; most keep them.
-    if ((uint8_t)(r >> 3) != g_mod_r || (uint8_t)(g >> 3) != g_mod_g || (uint8_t)(b >> 3) != g_mod_b)
-        tex_state_changed();
-    g_mod_r = (uint8_t)(r >> 3);
-    g_mod_g = (uint8_t)(g >> 3);
-    g_mod_b = (uint8_t)(b >> 3);
-    g_raw_texture = raw;
-}
+void sw_set_color_modulation(int r, int g, int b, int raw) { modulation_set(r, g, b, raw); }
 
 void sw_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                              int32_t y2) {
@@ -209,6 +214,24 @@ void sw_get_draw_area(int* x1, int* y1, int* x2, int* y2) {
     if (y1) *y1 = g_clip_y1;
     if (x2) *x2 = g_clip_x2;
     if (y2) *y2 = g_clip_y2;
+}
+
+void sw_palette_cache_get(GrPaletteCache* out) {
+    if (!out) return;
+    out->valid = g_palette.depth >= 0;
+    out->clut_x = out->valid ? (int32_t)(uint32_t)g_palette.key : 0;
+    out->clut_y = out->valid ? (int32_t)(uint32_t)(g_palette.key >> 32) : 0;
+    out->depth = out->valid ? g_palette.depth : 0;
+    memcpy(out->entries, g_palette.entries, sizeof out->entries);
+}
+
+void sw_palette_cache_set(const GrPaletteCache* in) {
+    if (!in) return;
+    memcpy(g_palette.entries, in->entries, sizeof g_palette.entries);
+    const bool valid = in->valid && (in->depth == 0 || in->depth == 1);
+    g_palette.key = valid ? tex_clut_key(in->clut_x, in->clut_y) : 0;
+    g_palette.depth = valid ? in->depth : -1;
+    tex_state_changed();
 }
 
 // Coordinates reaching the back end already include the drawing offset.

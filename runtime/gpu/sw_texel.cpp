@@ -1,5 +1,5 @@
 // Software back end: the bilinear texel fetch. Four taps around the sample
-// point, each through the ordinary texel fetch (window, page, CLUT);
+// point, each through the ordinary texel fetch (window, page, palette);
 // transparent neighbours drop out and the rest are renormalised.
 #include "gpu/sw_internal.h"
 
@@ -11,7 +11,7 @@ inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v
 
 }  // namespace
 
-uint16_t texel_fetch_bilinear(float u, float v, int texpage, int clut_x, int clut_y) {
+uint16_t texel_fetch_bilinear(float u, float v, int texpage) {
     const int iu = ftoi(floorf(u));
     const int iv = ftoi(floorf(v));
     const int fx = ftoi((u - (float)iu) * 256.0f);
@@ -35,11 +35,11 @@ uint16_t texel_fetch_bilinear(float u, float v, int texpage, int clut_x, int clu
         va = clampi(va, g_uv_lim[1], g_uv_lim[3]);
         vb = clampi(vb, g_uv_lim[1], g_uv_lim[3]);
     }
-    const uint16_t t00 = texel_fetch(ua, va, texpage, clut_x, clut_y);
+    const uint16_t t00 = texel_fetch(ua, va, texpage);
     if (t00 == 0) return 0;
-    const uint16_t t10 = texel_fetch(ub, va, texpage, clut_x, clut_y);
-    const uint16_t t01 = texel_fetch(ua, vb, texpage, clut_x, clut_y);
-    const uint16_t t11 = texel_fetch(ub, vb, texpage, clut_x, clut_y);
+    const uint16_t t10 = texel_fetch(ub, va, texpage);
+    const uint16_t t01 = texel_fetch(ua, vb, texpage);
+    const uint16_t t11 = texel_fetch(ub, vb, texpage);
 
     const int rx = dx < 128 ? dx : 128;
     const int ry = dy < 128 ? dy : 128;

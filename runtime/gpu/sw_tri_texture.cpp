@@ -2,11 +2,12 @@
 // Texture coordinates (and the shaded kind's colours) are planes; where
 // none can leave 0..255 they step packed in one or two words and each pixel
 // is read, coloured and stored in one pass (shaded spans eight pixels at a
-// time where no store can reach the page or palette), otherwise one 32-bit
+// time where no store can reach the page), otherwise one 32-bit
 // accumulator per attribute wraps or clamps it. Perspective weights and
 // filtering take a pixel-by-pixel form that evaluates every attribute at
-// the pixel. The page, palette and window set-up is kept from one triangle
-// to the next while they stay the same. Small triangles on the plain
+// the pixel. Palette entries come from the palette cache. The page, palette
+// and window set-up is kept from one triangle to the next while they stay
+// the same. Small triangles on the plain
 // pipeline without a window take the one-pass set-up before any of this;
 // those at most eight columns wide draw each row as one block of eight
 // pixels: every colouring in one AVX2 register where the host has it (4-bit
@@ -50,7 +51,7 @@ void textured_spans(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
     const TexSource src = source;
     const uint32_t du = pl.u.dx(), dv = pl.v.dx();
     const uint32_t dr = kShaded ? pl.r.dx() : 0, dg = kShaded ? pl.g.dx() : 0, db = kShaded ? pl.b.dx() : 0;
-    // When no store can reach the page or CLUT, a chunk reads all its
+    // When no store can reach the page, a chunk reads all its
     // texels before it stores; otherwise pixel by pixel.
     const int* xs = tri.xs;
     const int* ys = tri.ys;
@@ -130,8 +131,9 @@ void textured_spans(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
 }
 
 // Everything a packed span needs, passed by value so it stays in
-// registers. The packed form runs only where neither the page columns nor
-// the CLUT wrap at column 1024, so both are plain pointers.
+// registers. The packed form runs only where the page columns do not wrap
+// at column 1024, so the page is a plain pointer (the palette is the
+// cache's).
 struct TexSpanArgs {
     const uint16_t* page;  // VRAM row 0 of the texture page, at its x base
     const uint16_t* clut;  // palette entry 0
@@ -143,12 +145,11 @@ struct TexSpanArgs {
     int vector_last;  // last column at which eight pixels stay in the row
 };
 
-// True when the page's columns and the palette stay left of column 1024.
+// True when the page's columns stay left of column 1024 (the palette is
+// the cache's, which never wraps).
 inline bool wrap_free(const TexSource& src) {
     const int cols = src.depth == 0 ? 64 : (src.depth == 1 ? 128 : 256);
-    if (src.base + cols > 1024) return false;
-    if (src.depth == 2) return true;
-    return src.clut_x >= 0 && src.clut_x + (src.depth == 0 ? 16 : 256) <= 1024;
+    return src.base + cols <= 1024;
 }
 
 // The texel at the packed coordinates; without a window u and v are
@@ -235,7 +236,7 @@ __attribute__((always_inline)) inline bool tex_span(const TexSpanArgs g, const P
         // Short spans stay pixel by pixel: most of the eight lanes would
         // be dropped.
         if (steps && b - a >= 3) {
-            // No store can reach the page or CLUT: eight texels are read
+            // No store can reach the page: eight texels are read
             // before any of them is stored. Past the span the coordinates
             // still address the page; those lanes are dropped and their
             // pixels written back unchanged.
@@ -317,7 +318,7 @@ inline void tex_chunk(const TexSpanArgs g, uint16_t* texel, uint16_t* colour, in
 }
 
 // The packed form of the fast path; non-plain pipelines collect a chunk and
-// store it at once where no store can reach the page or CLUT.
+// store it at once where no store can reach the page.
 template <bool kShaded, int kDepth, bool kWindow, bool kPlain, bool kAsIs>
 void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlanes& pl, const TexSource& src,
                            const TexSpanArgs& page_args, const PixelState& ps) {
@@ -373,7 +374,8 @@ void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlane
 
 // The texel path's set-up from page, CLUT, window and flat-lit factors,
 // kept while the following triangles draw with the same: primitives of
-// one model mostly share them.
+// one model mostly share them. The palette cache holds the key's palette
+// while the set-up holds: every load renews g_tex_gen.
 struct TexSetup {
     uint64_t key_clut;  // CLUT x and y (tex_clut_key)
     uint64_t key_gen;   // g_tex_gen
@@ -383,9 +385,9 @@ struct TexSetup {
     bool packed_ok;   // wrap-free and no window: the small forms may take it
     bool flat_as_is;  // flat-lit factors of 16 leave texels as they are
     TexSpanArgs args;  // set and vector_last are the target's
-    // Wrap-free sources: the VRAM boxes the texels come from, inclusive
-    // (no palette row: -1), for apart().
-    int page_x0, page_x1, page_y0, page_y1, clut_x0, clut_x1, clut_row;
+    // Wrap-free sources: the VRAM box the texels come from, inclusive, for
+    // apart().
+    int page_x0, page_x1, page_y0, page_y1;
     // Whether the AVX2 block may take the page: packed, and eight words
     // from any word of a page it reads by rows stay inside the buffer (so
     // no row tests it). Its 32-bit gathers of 4-bit words then never read
@@ -396,16 +398,19 @@ struct TexSetup {
     bool apart(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
         if (t.pixels != src.vram) return true;
         if (y0 <= page_y1 && y1 >= page_y0 && x0 <= page_x1 && x1 >= page_x0) return false;
-        return !(clut_row >= y0 && clut_row <= y1 && x0 <= clut_x1 && x1 >= clut_x0);
+        return true;
+    }
+    // The same out of line, for the small forms' set-up: the inline test
+    // takes registers that their span loops are then short of.
+    __attribute__((noinline)) bool apart_called(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
+        return apart(t, y0, y1, x0, x1);
     }
 };
 
-TexSetup g_tex_setup{~0ull, ~0ull, -1, {}, false, false, false, {}, 0, 0, 0, 0, 0, 0, -1, false};
+TexSetup g_tex_setup{~0ull, ~0ull, -1, {}, false, false, false, {}, 0, 0, 0, 0, false};
 
-// CLUT x and y as the record holds them side by side (clut_x low): the
-// set-up's key with the page bits used. Every CLUT y the set-up reads
-// (modulo 512) gives a key of its own, so equal keys give equal set-ups.
-inline uint64_t tex_clut_key(int clut_x, int clut_y) { return (uint32_t)clut_x | (uint64_t)(uint32_t)clut_y << 32; }
+// The set-up's key: tex_clut_key (the record holds CLUT x and y side by
+// side) with the page bits used.
 constexpr int kTexPageKeyBits = 0x19F;
 static_assert(offsetof(GrTriangle, clut_y) == offsetof(GrTriangle, clut_x) + sizeof(int),
               "the record's CLUT x and y side by side, read as one key");
@@ -414,13 +419,14 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(int texpage, int clut_x
     TexSetup& s = g_tex_setup;
     s.key_clut = tex_clut_key(clut_x, clut_y);
     s.key_page = texpage & kTexPageKeyBits;
+    palette_use(s.key_clut, texpage);
     s.key_gen = g_tex_gen;
-    s.src = TexSource(texpage, clut_x, clut_y);
+    s.src = TexSource(texpage);
     s.wrap_free = wrap_free(s.src);
     s.packed_ok = s.wrap_free && !s.src.window;
     s.flat_as_is = g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16;
     s.args = TexSpanArgs{s.src.vram + (size_t)s.src.ybit * 1024 + s.src.base,
-                         s.src.clut + s.src.clut_x,
+                         s.src.clut,
                          s.src.keep_u,
                          s.src.set_u,
                          s.src.keep_v,
@@ -435,9 +441,6 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(int texpage, int clut_x
     s.page_x1 = s.src.base + (depth == 0 ? 64 : (depth == 1 ? 128 : 256)) - 1;
     s.page_y0 = s.src.ybit;
     s.page_y1 = s.src.ybit + 255;
-    s.clut_row = depth < 2 ? (int)((s.src.clut - s.src.vram) / 1024) : -1;
-    s.clut_x0 = s.src.clut_x;
-    s.clut_x1 = s.src.clut_x + (depth == 0 ? 16 : 256) - 1;
     const uint16_t* page_row0 = s.args.page;
     const int col_mask = depth == 0 ? 0x3F : (depth == 1 ? 0x7F : 0xFF);
     const bool row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 8 <= (size_t)1024 * 512;
@@ -472,7 +475,7 @@ __attribute__((always_inline)) inline __m128i gather8(Fetch&& fetch) {
 }
 
 // Shaded textured triangles at most eight columns wide, inside the row,
-// where no store can reach the page or palette: every row is one block of
+// where no store can reach the page: every row is one block of
 // eight pixels from
 // the leftmost column. Each attribute is two vectors of four 32-bit lanes
 // stepped from row to row, so a row costs no per-pixel set-up: texel
@@ -737,7 +740,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const TexSetup& setup, uint16_t set_bit) {
     const uint16_t* page = setup.args.page;
-    const uint16_t* clut = setup.args.clut;
+    const uint16_t* clut = g_palette.entries;
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
     // Flat-lit factors, the same for every pixel, in the upper halves
     // where the modulation's multiply-add takes them.
@@ -963,7 +966,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
     // Modulated texels by byte offsets, as textured_block_avx2 has them.
     constexpr bool kBytes = kKind != 0;
     const uint16_t* page = setup.args.page;
-    const __m256i clut = _mm256_loadu_si256((const __m256i*)setup.args.clut);
+    const __m256i clut = _mm256_load_si256((const __m256i*)g_palette.entries);
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
     const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r << 16), _mm256_set1_epi32(g_mod_g << 16),
                              _mm256_set1_epi32(g_mod_b << 16)};
@@ -1125,7 +1128,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), noinline)) void narrow_textured_avx
 // A narrow textured triangle (columns bx0 .. bx1 at most eight
 // apart, inside the row) straight from its record to the block, the
 // small-triangle set-up in the same function so that it stays in registers.
-// One not apart from its page and palette or whose planes do not stay
+// One not apart from its page or whose planes do not stay
 // packed goes on to the other forms (nothing drawn here), so that the
 // record's entry only jumps here and keeps nothing. Six arguments, all in
 // registers. kShaded: the record's kind, which the other forms take.
@@ -1219,7 +1222,7 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     if (!tri.all_fit_0_255(g)) return false;
 #if defined(__SSE2__)
     if constexpr (kShaded) {
-        if (narrow && setup.apart(t, tri.first, tri.last, bx0, bx1)) {
+        if (narrow && setup.apart_called(t, tri.first, tri.last, bx0, bx1)) {
             textured_block<kDepth, kMark>(t, tri, pl, bx0, args);
             return true;
         }
@@ -1230,7 +1233,7 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
     ShadeSteps shade{};
     const ShadeSteps* steps = nullptr;
     if constexpr (kShade8 && kShaded && !kAsIs) {
-        if (setup.apart(t, tri.first, tri.last, bx0, bx1)) {
+        if (setup.apart_called(t, tri.first, tri.last, bx0, bx1)) {
             shade = shade_steps(pl);
             steps = &shade;
         }
@@ -1280,7 +1283,7 @@ __attribute__((always_inline)) inline bool small_textured_any(const RasterTarget
 // pixel on its own. Perspective-correct coordinates are float planes of
 // q, u q and v q; equal weights change nothing and keep the affine values.
 void textured_pixels(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
-                     bool shaded, int clut_x, int clut_y, int texpage, bool raw, bool persp,
+                     bool shaded, int texpage, bool raw, bool persp,
                      const float* q, const int* us, const int* vs) {
     const PixelState ps(t);
     const int* xs = tri.xs;
@@ -1326,12 +1329,11 @@ void textured_pixels(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
             }
             uint16_t texel;
             if (filter)
-                texel = texel_fetch_bilinear(u + a, v + a, texpage, clut_x, clut_y);
+                texel = texel_fetch_bilinear(u + a, v + a, texpage);
             else if (affine)
-                texel = texel_fetch(texcoord(ufix), texcoord(vfix), texpage, clut_x, clut_y);
+                texel = texel_fetch(texcoord(ufix), texcoord(vfix), texpage);
             else
-                texel = texel_fetch(ftoi(floorf(u + 0.5f)) & 0xFF, ftoi(floorf(v + 0.5f)) & 0xFF, texpage,
-                                    clut_x, clut_y);
+                texel = texel_fetch(ftoi(floorf(u + 0.5f)) & 0xFF, ftoi(floorf(v + 0.5f)) & 0xFF, texpage);
             if (texel == 0) continue;
             uint16_t colour;
             if (raw)
@@ -1374,7 +1376,7 @@ __attribute__((noinline)) void textured_triangle_general(const RasterTarget& t, 
                             (int)((cs[2] >> 16) & 0xFF), true);
     }
     if (persp || g_texture_filter) {
-        textured_pixels(t, tri, pl, colours, clut_x, clut_y, texpage, raw, persp, q, us, vs);
+        textured_pixels(t, tri, pl, colours, texpage, raw, persp, q, us, vs);
         return;
     }
     const TexSetup& setup = tex_setup(texpage, clut_x, clut_y);
@@ -1432,7 +1434,6 @@ __attribute__((noinline)) void textured_record_rest(const RasterTarget& t, const
                               g_perspective_q);
 }
 
-#if defined(SW_TRI_AVX2)
 // The record's entry for a page, palette or state the texel set-up does not
 // hold yet.
 __attribute__((noinline)) void textured_record_refill(const RasterTarget& t, const int* xs, const int* ys,
@@ -1443,38 +1444,37 @@ __attribute__((noinline)) void textured_record_refill(const RasterTarget& t, con
     else
         raster_textured_record(t, xs, ys, g);
 }
-#endif
 
-// The narrow AVX2 block's tests straight from the record, before any other
-// set-up: plain pipeline, no perspective, filter or window, coordinates as
-// GP0 gives them, a page the block may read (narrow_ok), at most eight
-// columns wide inside the row. The small forms take what it leaves.
+// Every record first has the texel set-up (and with it the palette cache)
+// hold its page and palette, whatever it then draws. Then the narrow AVX2
+// block's tests straight from the record: plain pipeline, no perspective,
+// filter or window, coordinates as GP0 gives them, a page the block may
+// read (narrow_ok), at most eight columns wide inside the row. The small
+// forms take what it leaves.
 template <bool kShaded>
 __attribute__((always_inline)) inline void textured_record(const RasterTarget& t, const int* xs, const int* ys,
                                                            const GrTriangle* g) {
+    uint64_t clut_key;
+    memcpy(&clut_key, (const char*)g + offsetof(GrTriangle, clut_x), sizeof clut_key);
+    if (!tex_setup_holds(clut_key, g->texpage)) {
+        // Out of line, so that this entry keeps nothing across a call;
+        // then the same tests again with the set-up kept.
+        textured_record_refill(t, xs, ys, g, kShaded);
+        return;
+    }
 #if defined(SW_TRI_AVX2)
     if ((g_perspective_valid | g_texture_filter | g_mask_check_bit | g_semi_trans_enabled) == 0 && g_tri_avx2) {
         const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+        const TexSetup& setup = g_tex_setup;
         if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride && in_0_255(g->u[0], g->u[1], g->u[2]) &&
-            in_0_255(g->v[0], g->v[1], g->v[2])) {
-            uint64_t clut_key;
-            memcpy(&clut_key, (const char*)g + offsetof(GrTriangle, clut_x), sizeof clut_key);
-            if (!tex_setup_holds(clut_key, g->texpage)) {
-                // Out of line, so that this entry keeps nothing across a
-                // call; then the same tests again with the set-up kept.
-                textured_record_refill(t, xs, ys, g, kShaded);
-                return;
-            }
-            const TexSetup& setup = g_tex_setup;
-            if (setup.narrow_ok) {
-                int kind;
-                if constexpr (kShaded)
-                    kind = g->raw ? 1 : 2;
-                else
-                    kind = g_raw_texture || setup.flat_as_is ? 0 : 3;
-                kNarrowRecord.v[kind][PixelState::marks(t)][setup.src.depth](t, xs, ys, g, bx0, bx1);
-                return;
-            }
+            in_0_255(g->v[0], g->v[1], g->v[2]) && setup.narrow_ok) {
+            int kind;
+            if constexpr (kShaded)
+                kind = g->raw ? 1 : 2;
+            else
+                kind = g_raw_texture || setup.flat_as_is ? 0 : 3;
+            kNarrowRecord.v[kind][PixelState::marks(t)][setup.src.depth](t, xs, ys, g, bx0, bx1);
+            return;
         }
     }
 #endif

@@ -117,7 +117,8 @@ __attribute__((noinline)) void draw_filtered(const GrTriangle* g) {
     draw_every_target<kDraw>(g);
 }
 
-// A textured kind: nothing for a line, the filter's texel limits first.
+// A textured kind: nothing for a line (which takes no palette either), the
+// filter's texel limits first.
 template <TriangleDraw kDraw>
 __attribute__((always_inline)) inline void draw_textured_targets(const GrTriangle* g) {
     const int *xs = g->x, *ys = g->y;
@@ -167,7 +168,8 @@ void sw_packet_gouraud_triangle(const GrTriangle* g, int semi, int mode) {
     draw_targets<draw_gouraud>(g);
 }
 
-void sw_packet_textured_triangle(const GrTriangle* g, int semi, int mode) {
+void sw_packet_textured_triangle(const GrTriangle* g, uint32_t colour, int raw, int semi, int mode) {
+    modulation_set((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF), (int)((colour >> 16) & 0xFF), raw);
     packet_blend(semi, mode);
     draw_textured_targets<draw_textured>(g);
 }

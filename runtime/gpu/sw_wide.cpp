@@ -195,11 +195,12 @@ void sw_wide_emit_tile(int top, int x, int y, int u, int v, int clut_x, int clut
     g_raw_texture = raw != 0;
     g_semi_trans_enabled = semi != 0;
     g_semi_trans_mode = mode & 3;
+    palette_use(clut_x, clut_y, texpage);
     const int s = g_scale, width = g_wide_w * s;
     const RasterTarget t =
         clipped_target(g_wide_cur, (uint32_t)width, 512 * s, (uint32_t)s, 0, s * top, width - 1, s * (top + 240) - 1);
     raster_textured_rect(t, s * (x + view_shift + g_wide_off - g_wide_cur_base), s * y, 16 * s,
-                         16 * s, u, v, clut_x, clut_y, texpage);
+                         16 * s, u, v, texpage);
 }
 
 }  // extern "C"

@@ -1,10 +1,14 @@
 // GP0 packets drawn through the GPU core and the software back end against
 // pixels worked out by hand from the console's rules: shaded and textured
 // quads split into (v0, v1, v2) and (v1, v2, v3) with their gradients from
-// each triangle's first vertex, and textured rectangles mirrored by the
-// flip bits of 0xE1.
+// each triangle's first vertex (also where the quad is a rectangle whose
+// texels are stretched), textured rectangles mirrored by the flip bits of
+// 0xE1, and the palette cache. Triangles run in every form of the
+// rasteriser the host has.
+#include <string>
 #include <vector>
 
+#include "gpu/sw_internal.h"
 #include "gpu_core_support.h"
 
 using namespace gputest;
@@ -15,7 +19,23 @@ uint16_t rgb(int r, int g, int b) { return (uint16_t)(r | (g << 5) | (b << 10));
 uint32_t tex(int u, int v, uint32_t half = 0) { return (half << 16) | ((uint32_t)v << 8) | (uint32_t)u; }
 
 constexpr uint32_t kPage15 = 8u | (2u << 7);  // x 512, 15-bit
+constexpr uint32_t kPage4 = 8u;                // x 512, 4-bit
+constexpr uint32_t kPage8 = 8u | (1u << 7);    // x 512, 8-bit
 constexpr int kPageX = 512;
+
+uint32_t clut_half(int x, int y) { return ((uint32_t)y << 6) | (uint32_t)(x / 16); }
+
+// Runs f once in each form of the rasteriser the host has (AVX-512, AVX2,
+// the SSE2 one), named for the failure messages.
+template <class F>
+void every_form(F&& f) {
+    const int host = sw::g_tri_avx2;
+    for (int form = host; form >= 0; --form) {
+        sw::g_tri_avx2 = form;
+        f(std::string(form > 1 ? "AVX-512" : (form ? "AVX2" : "SSE2")));
+    }
+    sw::g_tri_avx2 = host;
+}
 
 class GpuPicture : public GpuCoreTest {
 protected:
@@ -74,48 +94,111 @@ TEST_F(GpuPicture, TexturedQuadSamplesTheNearestTexel) {
     expect_rows(0, 0, want, "textured quad");
 }
 
+// A textured quad shaped as a rectangle reads what the same quad sent as
+// its two triangles (v0, v1, v2) and (v1, v2, v3) reads: the texel box
+// stretched over the rectangle (the console's case: 4 x 1 pixels over
+// texels 0..1 reads 0, 0, 1, 1), one texel short of it, mirrored, in either
+// axis, on a 4-bit page, and with the vertices in mirrored order.
+TEST_F(GpuPicture, RectangleQuadsReadWhatTheirTrianglesRead) {
+    struct Case {
+        const char* what;
+        int x0, y0, x1, y1;  // corners v0 (x0, y0) and v3 (x1, y1)
+        int u0, v0, u1, v1;  // texels of v0 and v3; v1 takes (u1, v0), v2 (u0, v1)
+        uint32_t page;
+        std::vector<int> row0;  // the console's first row, where known
+    };
+    const Case cases[] = {
+        {"stretched 4 x 1 over texels 0..1", 0, 4, 4, 5, 0, 0, 1, 0, kPage15, {0x001F, 0x001F, 0x03E0, 0x03E0}},
+        {"16 x 16 over texels 0..15", 0, 0, 16, 16, 0, 0, 15, 15, kPage15, {}},
+        {"mirrored 5 x 3 over texels 3..1", 0, 0, 5, 3, 3, 2, 1, 0, kPage15, {}},
+        {"3 x 7 over rows 0..2", 0, 0, 3, 7, 0, 0, 3, 2, kPage15, {}},
+        {"vertices right to left and bottom up", 6, 5, 0, 0, 1, 2, 5, 4, kPage15, {}},
+        {"twice the texels (the rectangle rule)", 0, 0, 4, 2, 0, 0, 8, 4, kPage15, {}},
+        {"4-bit page, 7 x 6 over texels 0..3", 0, 0, 7, 6, 0, 0, 3, 5, kPage4, {}},
+    };
+    every_form([&](const std::string& form) {
+        for (const Case& c : cases) {
+            gpu_reset_state(1);
+            gp0({0xE1000000u | kPage15, 0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+            for (int v = 0; v < 16; ++v)
+                for (int u = 0; u < 64; ++u) vram[v * 1024 + kPageX + u] = rgb((u * 7 + 3) & 31, (v * 5 + u) & 31, 1);
+            vram[kPageX] = 0x001F;
+            vram[kPageX + 1] = 0x03E0;
+            for (int i = 0; i < 16; ++i) vram[300 * 1024 + i] = rgb(i + 1, 31 - i, i * 2);
+            const uint32_t clut = clut_half(0, 300), page = c.page;
+            const int X[4] = {c.x0, c.x1, c.x0, c.x1}, Y[4] = {c.y0, c.y0, c.y1, c.y1};
+            const int U[4] = {c.u0, c.u1, c.u0, c.u1}, V[4] = {c.v0, c.v0, c.v1, c.v1};
+            // The quad at (100, 100), its triangles at (100, 200).
+            gp0({0x2D808080u, vtx(100 + X[0], 100 + Y[0]), tex(U[0], V[0], clut), vtx(100 + X[1], 100 + Y[1]),
+                 tex(U[1], V[1], page), vtx(100 + X[2], 100 + Y[2]), tex(U[2], V[2]), vtx(100 + X[3], 100 + Y[3]),
+                 tex(U[3], V[3])});
+            for (int t = 0; t < 2; ++t)
+                gp0({0x25808080u, vtx(100 + X[t], 200 + Y[t]), tex(U[t], V[t], clut), vtx(100 + X[t + 1], 200 + Y[t + 1]),
+                     tex(U[t + 1], V[t + 1], page), vtx(100 + X[t + 2], 200 + Y[t + 2]), tex(U[t + 2], V[t + 2])});
+            bool drawn = false;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 20; ++x) {
+                    drawn |= at(100 + x, 200 + y) != 0;
+                    ASSERT_EQ(at(100 + x, 100 + y), at(100 + x, 200 + y))
+                        << c.what << " (" << form << ") at (" << x << "," << y << ")";
+                }
+            EXPECT_TRUE(drawn) << c.what;
+            const int left = c.x0 < c.x1 ? c.x0 : c.x1, top = c.y0 < c.y1 ? c.y0 : c.y1;
+            for (size_t k = 0; k < c.row0.size(); ++k)
+                EXPECT_EQ(at(100 + left + (int)k, 100 + top), c.row0[k]) << c.what << " (" << form << ") pixel " << k;
+        }
+    });
+}
+
 // An asymmetric 4 x 3 texture: texel (u, v) = rgb(u + 1, v + 1, 9).
 class GpuFlippedSprite : public GpuPicture {
 protected:
     void SetUp() override {
         GpuPicture::SetUp();
         for (int v = 0; v < 8; ++v)
-            for (int u = 0; u < 8; ++u) vram[v * 1024 + kPageX + u] = rgb(u + 1, v + 1, 9);
+            for (int u = 0; u < 256; ++u) vram[v * 1024 + kPageX + u] = (uint16_t)texel(u, v);
     }
-    static int texel(int u, int v) { return rgb(u + 1, v + 1, 9); }
+    static int texel(int u, int v) { return rgb((u + 1) & 31, v + 1, 9 + (u >> 5)); }
 };
 
+// Mirrored in x the console starts one texel right of u: a 4 x 1 sprite
+// from u 0 reads u 1, 0, 255, 254. Mirrored in y it starts at v.
 TEST_F(GpuFlippedSprite, FlipBitsReadTheTextureBackwards) {
     struct Case {
         uint32_t e1_bits;
         int u, v;
-        int du, dv;  // texel step per column and per row
+        int first_u;  // the texel column of the first pixel
+        int du, dv;   // texel step per column and per row
     };
     const Case cases[] = {
-        {0u, 0, 0, 1, 1},
-        {1u << 12, 3, 0, -1, 1},   // mirrored in x: columns read u 3, 2, 1, 0
-        {1u << 13, 0, 2, 1, -1},   // mirrored in y: rows read v 2, 1, 0
-        {3u << 12, 3, 2, -1, -1},  // both
+        {0u, 0, 0, 0, 1, 1},
+        {1u << 12, 3, 0, 4, -1, 1},   // mirrored in x: columns read u 4, 3, 2, 1
+        {1u << 12, 0, 0, 1, -1, 1},   // the console's case: u 1, 0, 255, 254
+        {1u << 13, 0, 2, 0, 1, -1},   // mirrored in y: rows read v 2, 1, 0
+        {3u << 12, 3, 2, 4, -1, -1},  // both
     };
     int x0 = 0;
     for (const Case& c : cases) {
         gp0({0xE1000000u | kPage15 | c.e1_bits, 0x65808080u, vtx(x0, 20), tex(c.u, c.v), xy(4, 3)});
         std::vector<std::vector<int>> want(3);
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 4; ++j) want[i].push_back(texel(c.u + c.du * j, c.v + c.dv * i));
+            for (int j = 0; j < 4; ++j) want[i].push_back(texel((c.first_u + c.du * j) & 0xFF, c.v + c.dv * i));
         expect_rows(x0, 20, want, "4x3 rectangle");
         x0 += 10;
     }
-    // The texture's corner pixels, spelled out for the doubly mirrored one.
-    EXPECT_EQ(at(30, 20), texel(3, 2));
-    EXPECT_EQ(at(33, 22), texel(0, 0));
+    // The console's case spelled out, and the doubly mirrored one's corners.
+    EXPECT_EQ(at(20, 20), texel(1, 0));
+    EXPECT_EQ(at(22, 20), texel(255, 0));
+    EXPECT_EQ(at(23, 20), texel(254, 0));
+    EXPECT_EQ(at(40, 20), texel(4, 2));
+    EXPECT_EQ(at(43, 22), texel(1, 0));
 }
 
 TEST_F(GpuFlippedSprite, FixedSizeSpritesFlipToo) {
-    // 8 x 8 sprite (0x75, raw) mirrored in x from u 7.
+    // 8 x 8 sprite (0x75, raw) mirrored in x from u 7: columns read u 8 down to 1.
     gp0({0xE1001000u | kPage15, 0x75808080u, vtx(0, 40), tex(7, 0)});
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) EXPECT_EQ(at(j, 40 + i), texel(7 - j, i)) << j << "," << i;
+        for (int j = 0; j < 8; ++j) EXPECT_EQ(at(j, 40 + i), texel(8 - j, i)) << j << "," << i;
 }
 
 TEST_F(GpuFlippedSprite, ResetAndAPlainDrawModeClearTheFlip) {
@@ -137,6 +220,116 @@ TEST_F(GpuFlippedSprite, TexturedPolygonsIgnoreTheFlip) {
         for (int j = 0; j < 4; ++j) EXPECT_EQ(at(j, 50 + i), texel(j, i)) << "quad " << j << "," << i;
     gp0({0x25808080u, vtx(10, 50), tex(0, 0, 0), vtx(14, 50), tex(4, 0, kPage15), vtx(10, 54), tex(0, 4)});
     for (int j = 0; j < 4; ++j) EXPECT_EQ(at(10 + j, 50), texel(j, 0)) << "triangle x " << j;
+}
+
+// The palette cache. A 256-entry palette at (0, 84) with entry i = i + 1,
+// and an 8-bit page at x 512 whose first rows hold the indices 0..255.
+class GpuPaletteCache : public GpuPicture {
+protected:
+    void SetUp() override {
+        GpuPicture::SetUp();
+        for (int v = 0; v < 4; ++v)
+            for (int k = 0; k < 128; ++k) vram[v * 1024 + kPageX + k] = (uint16_t)((2 * k) | ((2 * k + 1) << 8));
+        palette();
+    }
+    static void palette() {
+        for (int i = 0; i < 256; ++i) vram[84 * 1024 + i] = (uint16_t)(i + 1);
+    }
+    // The 8-bit sprite, 256 x 1 from u 0, at (x, y) with its palette at (cx, cy).
+    static void sprite(int x, int y, int w = 256, int cx = 0, int cy = 84) {
+        gp0({0xE1000000u | kPage8, 0x65808080u, vtx(x, y), tex(0, 0, clut_half(cx, cy)), xy(w, 1)});
+    }
+    static void white_palette_row() { gp0({0x02FFFFFFu, xy(0, 84), xy(256, 1)}); }
+};
+
+TEST_F(GpuPaletteCache, VramWritesDoNotReachTheCachedPalette) {
+    sprite(0, 86);
+    white_palette_row();
+    sprite(0, 88);
+    for (int x = 0; x < 256; ++x) {
+        ASSERT_EQ(at(x, 86), x + 1) << "x " << x;
+        ASSERT_EQ(at(x, 88), x + 1) << "the cached palette, x " << x;
+    }
+    // GP0 0x01 clears the cache: the next sprite loads the white row.
+    gp0({0x01000000u});
+    sprite(0, 90);
+    for (int x = 0; x < 256; ++x) ASSERT_EQ(at(x, 90), 0x7FFF) << "x " << x;
+}
+
+TEST_F(GpuPaletteCache, ASpriteOverItsOwnPaletteRowKeepsTheCachedColours) {
+    // From column 1 each pixel lands on the entry the next one reads.
+    sprite(1, 84, 255);
+    for (int x = 1; x < 256; ++x) ASSERT_EQ(at(x, 84), x) << "x " << x;
+}
+
+TEST_F(GpuPaletteCache, ANewPositionOrDepthLoadsThePaletteAgain) {
+    sprite(0, 86);
+    white_palette_row();
+    gp0({0x020000FFu, xy(256, 84), xy(256, 1)});  // red beside it
+    // Another palette position, then this one again: loaded anew.
+    sprite(0, 88, 16, 256, 84);
+    sprite(0, 90);
+    EXPECT_EQ(at(0, 88), 0x001F) << "the palette at (256, 84)";
+    EXPECT_EQ(at(5, 90), 0x7FFF) << "back at (0, 84): loaded from the white row";
+    // The same position at another depth loads it too: 4-bit texels of the
+    // same row (index 0 of word 0x0100 is 0), after the row is restored.
+    palette();
+    gp0({0xE1000000u | kPage4, 0x65808080u, vtx(0, 92), tex(0, 0, clut_half(0, 84)), xy(4, 1)});
+    EXPECT_EQ(at(0, 92), 1) << "4-bit: entry 0 of the restored row";
+    white_palette_row();
+    sprite(0, 94);
+    EXPECT_EQ(at(3, 94), 0x7FFF) << "8-bit after 4-bit: loaded from the white row";
+}
+
+// Triangles and sprites share the one cache: a sprite with another
+// palette between two triangles with the same one makes the second load
+// theirs again. A line-shaped textured triangle draws nothing and takes no
+// palette.
+TEST_F(GpuPaletteCache, EveryTexturedPrimitiveLoadsIntoTheOneCache) {
+    for (int i = 0; i < 16; ++i) vram[84 * 1024 + 512 + i] = (uint16_t)(0x7C00 | i);  // blue palette at (512, 84)
+    every_form([&](const std::string& form) {
+        auto triangle = [](int y, int cx) {
+            const uint32_t clut = clut_half(cx, 84);
+            gp0({0x25808080u, vtx(0, y), tex(0, 0, clut), vtx(8, y), tex(8, 0, kPage4), vtx(0, y + 4), tex(0, 3)});
+        };
+        gp0({0x01000000u});
+        triangle(120, 0);
+        gp0({0xE1000000u | kPage4, 0x65808080u, vtx(20, 120), tex(0, 0, clut_half(512, 84)), xy(4, 1)});
+        triangle(130, 0);
+        EXPECT_EQ(at(0, 130), 1) << form << ": the triangles' palette again, after the sprite's";
+        EXPECT_EQ(at(20, 120), 0x7C00) << form << ": the sprite's own";
+    });
+    // A line with the blue palette, its row filled white, then a sprite
+    // with it: loaded by the sprite, white.
+    gp0({0x01000000u, 0x25808080u, vtx(0, 160), tex(0, 0, clut_half(512, 84)), vtx(4, 160), tex(4, 0, kPage4),
+         vtx(8, 160), tex(8, 0), 0x02FFFFFFu, xy(512, 84), xy(16, 1), 0xE1000000u | kPage4, 0x65808080u,
+         vtx(20, 160), tex(0, 0, clut_half(512, 84)), xy(4, 1)});
+    EXPECT_EQ(at(20, 160), 0x7FFF) << "the line took no palette";
+}
+
+TEST_F(GpuPaletteCache, TexturedTrianglesKeepTheCachedPaletteInEveryForm) {
+    // A 4-bit and an 8-bit quad of 8 x 4 pixels as two triangles each (the
+    // narrow blocks), their palette row filled between two draws.
+    every_form([&](const std::string& form) {
+        for (const uint32_t page : {kPage4, kPage8}) {
+            palette();
+            gp0({0x01000000u});
+            auto quad = [page](int y) {
+                const uint32_t clut = clut_half(0, 84);
+                gp0({0x25808080u, vtx(0, y), tex(0, 0, clut), vtx(8, y), tex(8, 0, page), vtx(0, y + 4), tex(0, 3)});
+                gp0({0x25808080u, vtx(8, y), tex(8, 0, clut), vtx(0, y + 4), tex(0, 3, page), vtx(8, y + 4), tex(8, 3)});
+            };
+            quad(100);
+            white_palette_row();
+            quad(110);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const int index = page == kPage4 ? (vram[kPageX + x / 4] >> (4 * (x & 3))) & 0xF : x;
+                    ASSERT_EQ(at(x, 100 + y), index + 1) << form << " page " << page << " at " << x << "," << y;
+                    ASSERT_EQ(at(x, 110 + y), index + 1) << form << " page " << page << ", cached, " << x << "," << y;
+                }
+        }
+    });
 }
 
 }  // namespace

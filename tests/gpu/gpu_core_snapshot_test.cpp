@@ -1,7 +1,9 @@
 // The GPU snapshot record: byte-identical round trips (also in the middle
-// of a packet, an upload, a download and a polyline), refusal of records
-// of the wrong size or with out-of-range state, the hold-word forms, the
-// text form and the render-pass checkpoint hash.
+// of a packet, an upload, a download and a polyline, and with a palette
+// cached that VRAM no longer holds), refusal of records of the wrong size
+// or with out-of-range state, older records of the registers alone, the
+// hold-word forms, the text form and the render-pass checkpoint hash.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,8 +33,23 @@ uint32_t get32(const std::vector<uint8_t>& r, size_t off) {
     return v;
 }
 
+// The palette cache's word after the registers, its entries after it; the
+// three 24-bit presentation words end the record (the hold word second).
+constexpr size_t kPaletteWord = 276, kEntries = 280;
+size_t hold_word(const std::vector<uint8_t>& r) { return r.size() - 8; }
+
+// A 4-bit page at x 512 whose first texels are indices 0..15, and a sprite
+// of them with its palette at (64, 100).
+constexpr uint32_t kClut64_100 = (100u << 6) | (64u / 16);
+const std::vector<uint32_t> kPaletteSprite = {0xE1000008u, 0x65808080u, vtx(200, 300), (kClut64_100 << 16), xy(16, 1)};
+
+void set_palette_page() {
+    for (int i = 0; i < 4; ++i) vram[512 + i] = (uint16_t)(0x3210u + 0x4444u * i);
+    for (int i = 0; i < 16; ++i) vram[100 * 1024 + 64 + i] = (uint16_t)(0x0421u * (i + 1));
+}
+
 TEST_F(GpuCoreTest, RecordLayout) {
-    EXPECT_EQ(gpu_snapshot_bytes(), 288u);
+    EXPECT_EQ(gpu_snapshot_bytes(), 804u);
     gp0({0xE1000123u, 0xE5000000u | 0x7F8u | (3u << 11)});
     gp1({0x05000000u | 320u | (16u << 10)});
     gpu_set_gp0_source(0x800A0000u);
@@ -47,7 +64,17 @@ TEST_F(GpuCoreTest, RecordLayout) {
     EXPECT_EQ(get32(r, 208), 2u);
     EXPECT_EQ(get32(r, 212), 5u);
     EXPECT_EQ(get32(r, 220), 0x800A0000u) << "gp0_cmd_source_addr";
-    EXPECT_EQ(get32(r, 280) & 0x200u, 0x200u) << "hold word marker";
+    EXPECT_EQ(get32(r, hold_word(r)) & 0x200u, 0x200u) << "hold word marker";
+    EXPECT_EQ(get32(r, kPaletteWord), 0u) << "no palette cached after a reset";
+    // The palette cache after a 4-bit sprite: its word, then the entries.
+    gp1({0x01000000u});  // the quad's words dropped
+    gp0({0xE1000000u, 0xE3000000u, 0xE4000000u | 1023u | (511u << 10)});
+    set_palette_page();
+    gp0(kPaletteSprite);
+    const auto p = save();
+    EXPECT_EQ(get32(p, kPaletteWord), 1u | (64u << 2) | (100u << 12)) << "4-bit palette at (64, 100)";
+    EXPECT_EQ(p[kEntries] | (p[kEntries + 1] << 8), 0x0421);
+    EXPECT_EQ(p[kEntries + 30] | (p[kEntries + 31] << 8), 0x0421 * 16) << "entry 15";
 }
 
 // Save in the middle of each kind of stream, finish it, and compare with
@@ -70,13 +97,19 @@ const Midway kMidway[] = {
      {vtx(50, 70), 0x00F90301u, vtx(5, 90), 0x55555555u}, 0},
     {"rectangle flip bits", {0xE1003108u}, {0x64808080u, vtx(10, 10), 0x00001020u, xy(30, 20)}, 0},
     {"download", {0xC0000000u, xy(0, 0), xy(16, 2)}, {}, 16},
+    // The palette is cached, then its VRAM row is filled: the sprite after
+    // the load must draw the cached colours.
+    {"cached palette", {0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0x65808080u, vtx(200, 300),
+                        (kClut64_100 << 16) | 0, xy(16, 1), 0x02FFFFFFu, xy(64, 100), xy(16, 1)},
+     {0x65808080u, vtx(200, 310), (kClut64_100 << 16), xy(16, 1)}, 0},
 };
 
 TEST_F(GpuCoreTest, RoundTripsMidStreamAreByteIdentical) {
     for (const Midway& m : kMidway) {
         gpu_reset_state(1);
         fill_pattern();
-        gp0({0xE3000000u, 0xE4000000u | 1023u | (511u << 10)});
+        set_palette_page();
+        gp0({0xE1000008u, 0xE3000000u, 0xE4000000u | 1023u | (511u << 10)});
         gp0(m.head);
         if (m.gpuread_words) gpu_read_gpuread();
         const auto rec = save();
@@ -121,10 +154,36 @@ TEST_F(GpuCoreTest, FlipBitsAndPolylineColoursShareWords) {
 TEST_F(GpuCoreTest, WrongSizeIsRefusedAndChangesNothing) {
     gp0({0xE1000005u});
     const auto before = save();
-    std::vector<uint8_t> other(289, 0);
-    EXPECT_EQ(gpu_snapshot_read(other.data(), 287), 0);
-    EXPECT_EQ(gpu_snapshot_read(other.data(), 289), 0);
+    std::vector<uint8_t> other(before.size() + 1, 0);
+    for (const size_t n : {(size_t)287, (size_t)289, before.size() - 1, before.size() + 1})
+        EXPECT_EQ(gpu_snapshot_read(other.data(), n), 0) << n;
     EXPECT_EQ(save(), before);
+}
+
+// A record of the registers alone, as states saved before the palette
+// cache hold: it loads, and the cache is empty after it, so the next
+// textured primitive loads its palette from VRAM.
+TEST_F(GpuCoreTest, RegistersAloneLoadWithThePaletteCacheEmpty) {
+    gp0({0xE1000000u, 0xE3000000u, 0xE4000000u | 1023u | (511u << 10)});
+    set_palette_page();
+    gp0(kPaletteSprite);
+    const auto full = save();
+    ASSERT_NE(get32(full, kPaletteWord), 0u);
+    gp0({0x02FFFFFFu, xy(64, 100), xy(16, 1)});  // the palette row white
+    gp0({0xE5000000u | 7u});
+    // The registers, then the presentation words, without the cache.
+    std::vector<uint8_t> old(full.begin(), full.begin() + kPaletteWord);
+    old.insert(old.end(), full.end() - 12, full.end());
+    ASSERT_EQ(old.size(), 288u);
+    EXPECT_EQ(gpu_snapshot_validate(old.data(), old.size()), 1);
+    ASSERT_EQ(gpu_snapshot_read(old.data(), old.size()), 1);
+    const auto loaded = save();
+    EXPECT_TRUE(std::equal(old.begin(), old.begin() + kPaletteWord, loaded.begin()) &&
+                std::equal(old.end() - 12, old.end(), loaded.end() - 12))
+        << "the registers as the record has them";
+    EXPECT_EQ(get32(loaded, kPaletteWord), 0u) << "no palette cached";
+    gp0({0x65808080u, vtx(200, 310), (kClut64_100 << 16), xy(16, 1)});
+    EXPECT_EQ(vram[310 * 1024 + 200], 0x7FFFu) << "the palette loaded anew, from the white row";
 }
 
 struct Corruption {
@@ -166,8 +225,8 @@ const Corruption kCorruptions[] = {
     {"polyline vertex x 2^31-1", [](std::vector<uint8_t>& r) {
          put32(r, 140, 3); put32(r, 240, 1); put32(r, 226, 0x7FFFFFFFu); }},
     {"polyline vertex y -2049", [](std::vector<uint8_t>& r) { put32(r, 230, (uint32_t)-2049); }},
-    {"24-bit upload edge 1025", [](std::vector<uint8_t>& r) { put32(r, 276, 1025); }},
-    {"24-bit display height negative", [](std::vector<uint8_t>& r) { put32(r, 284, 0xFFFFFFFFu); }},
+    {"24-bit upload edge 1025", [](std::vector<uint8_t>& r) { put32(r, r.size() - 12, 1025); }},
+    {"24-bit display height negative", [](std::vector<uint8_t>& r) { put32(r, r.size() - 4, 0xFFFFFFFFu); }},
     // Only a command GP0 collects, with its own length, can be half-received.
     {"collecting 5 words of a 4-word command", [](std::vector<uint8_t>& r) { put32(r, 212, 5); }},
     {"collecting a polyline command", [](std::vector<uint8_t>& r) { put32(r, 144, 0x48000000u); }},
@@ -177,6 +236,9 @@ const Corruption kCorruptions[] = {
     {"previous polyline colour bit 15", [](std::vector<uint8_t>& r) { put16(r, 234, 0xFFFF); }},
     {"polyline blending word above bit 25", [](std::vector<uint8_t>& r) { put32(r, 236, 1u << 26); }},
     {"polyline blending word bit 1", [](std::vector<uint8_t>& r) { put32(r, 236, 2); }},
+    // The palette cache's word: no bits above the row, none without a palette.
+    {"palette word bit 21", [](std::vector<uint8_t>& r) { put32(r, kPaletteWord, 1u | (1u << 21)); }},
+    {"palette position without a palette", [](std::vector<uint8_t>& r) { put32(r, kPaletteWord, 64u << 2); }},
 };
 
 // The extremes GP0/GP1 reach load: offsets -1024 and 1023, a polyline
@@ -226,10 +288,12 @@ TEST_F(GpuCoreTest, HoldWordForms) {
     } const rows[] = {{0x00000003u, 1}, {0x00000203u, 0}, {0x00000303u, 1}, {0x00000000u, 0}, {0x00000100u, 1}};
     for (const auto& r : rows) {
         auto rec = base;
-        put32(rec, 280, r.word);
+        put32(rec, hold_word(rec), r.word);
         ASSERT_EQ(gpu_snapshot_read(rec.data(), rec.size()), 1);
         EXPECT_EQ(gpu_depth24_present_hold_tick(), r.skip) << std::hex << r.word;
-        EXPECT_EQ(get32(save(), 280), (r.word & 0xFFu) | ((uint32_t)r.skip << 8) | 0x200u) << std::hex << r.word;
+        const auto saved = save();
+        EXPECT_EQ(get32(saved, hold_word(saved)), (r.word & 0xFFu) | ((uint32_t)r.skip << 8) | 0x200u)
+            << std::hex << r.word;
     }
 }
 
@@ -252,11 +316,15 @@ TEST_F(GpuCoreTest, PassCheckpointRestoresTheHash) {
     gp0({0xE1000004u, 0xE3000000u, 0xE4000000u | 500u | (400u << 10)});
     const uint64_t before = gpu_pass_state_hash();
     ASSERT_EQ(gpu_pass_checkpoint_save(), 1);
+    gp0(kPaletteSprite);  // a palette cached
     gp0({0xE1000009u, 0xE5000000u | 33u, 0x60FFFFFFu, vtx(3, 3), xy(5, 5), 0x28000000u, vtx(1, 1)});
     gpu_read_gpustat();
     EXPECT_NE(gpu_pass_state_hash(), before);
+    const auto during = save();
+    ASSERT_NE(get32(during, kPaletteWord), 0u) << "the pass cached a palette";
     ASSERT_EQ(gpu_pass_checkpoint_restore(), 1);
     EXPECT_EQ(gpu_pass_state_hash(), before);
+    EXPECT_EQ(get32(save(), kPaletteWord), 0u) << "the cache as it was before the pass";
     EXPECT_EQ(gpu_pass_checkpoint_restore(), 0) << "a checkpoint is consumed";
 }
 

@@ -190,14 +190,14 @@ const Case kCases[] = {
          gr_set_color_modulation(0x80, 0x80, 0x80, 1);
          gr_draw_textured_rect(50, 9, 16, 16, 7, 8, 64, 100, kPage);
      }},
-    {"0xE1 bit 12 mirrors textured rectangles in x",
+    {"0xE1 bit 12 mirrors textured rectangles in x, from one texel right of u",
      {0xE1001000u | kPage, 0x64808080u, vtx(20, 30), tex(3, 4, kClut), xy(40, 20), 0x74808080u, vtx(100, 4),
       tex(50, 6, kClut)},
      [] {
          gr_set_color_modulation(0x80, 0x80, 0x80, 0);
          gr_set_semi_transparency(0, 1);
-         gr_draw_textured_rect_scaled(30, 35, 40, 20, 3, 4, 3 - 40, 24, 64, 100, kPage);
-         gr_draw_textured_rect_scaled(110, 9, 8, 8, 50, 6, 42, 14, 64, 100, kPage);
+         gr_draw_textured_rect_scaled(30, 35, 40, 20, 4, 4, 4 - 40, 24, 64, 100, kPage);
+         gr_draw_textured_rect_scaled(110, 9, 8, 8, 51, 6, 43, 14, 64, 100, kPage);
      }},
     {"0xE1 bit 13 mirrors them in y, both bits in both",
      {0xE1002000u | kPage, 0x7C808080u, vtx(20, 30), tex(3, 40, kClut), 0xE1003000u | kPage, 0x64808080u,
@@ -206,7 +206,7 @@ const Case kCases[] = {
          gr_set_color_modulation(0x80, 0x80, 0x80, 0);
          gr_set_semi_transparency(0, 1);
          gr_draw_textured_rect_scaled(30, 35, 16, 16, 3, 40, 19, 24, 64, 100, kPage);
-         gr_draw_textured_rect_scaled(70, 35, 5, 7, 70, 80, 65, 73, 64, 100, kPage);
+         gr_draw_textured_rect_scaled(70, 35, 5, 7, 71, 80, 66, 73, 64, 100, kPage);
      }},
     {"flip bits leave textured polygons alone",
      {0xE1003000u | kPage, 0x2C808080u, vtx(0, 0), tex(0, 0, kClut), vtx(32, 0), tex(32, 0, kPage), vtx(0, 16),
@@ -311,12 +311,13 @@ TEST_F(GpuCoreTest, DownloadThroughGpureadEndsAfterItsPixels) {
     vram[50 * 1024 + 7] = 0x1111u;
     vram[50 * 1024 + 8] = 0x2222u;
     vram[50 * 1024 + 9] = 0x3333u;
+    vram[50 * 1024 + 10] = 0x4444u;
     gp0({0xC0000000u, xy(7, 50), xy(3, 1)});
     EXPECT_NE(gpu_read_gpustat() & (1u << 27), 0u);
     EXPECT_EQ(gpu_read_gpuread(), 0x22221111u);
-    EXPECT_EQ(gpu_read_gpuread(), 0x00003333u);
+    EXPECT_EQ(gpu_read_gpuread(), 0x44443333u);
     EXPECT_EQ(gpu_read_gpustat() & (1u << 27), 0u);
-    EXPECT_EQ(gpu_read_gpuread(), 0x00003333u) << "the latch repeats the last word";
+    EXPECT_EQ(gpu_read_gpuread(), 0x44443333u) << "the latch repeats the last word";
     EXPECT_GE(gpu_get_c0_count(), 1);
     uint16_t x, y, w, h;
     uint32_t w0, w1, words;
@@ -324,8 +325,39 @@ TEST_F(GpuCoreTest, DownloadThroughGpureadEndsAfterItsPixels) {
     EXPECT_EQ(x, 7);
     EXPECT_EQ(w, 3);
     EXPECT_EQ(w0, 0x22221111u);
-    EXPECT_EQ(w1, 0x00003333u);
+    EXPECT_EQ(w1, 0x44443333u);
     EXPECT_EQ(words, 2u);
+}
+
+// A transfer of an odd number of pixels: its last word's high half is the
+// pixel right of the last one, on the last row (the console reads on), as
+// 1x1 reads show (0x03FD03FC, not 0x000003FC). Words of odd widths run on
+// across rows.
+TEST_F(GpuCoreTest, OddPixelCountsEndWithTheNextPixelOfTheLastRow) {
+    struct Case {
+        int x, y, w, h;
+        std::vector<uint32_t> words;
+    };
+    // Pixel (x, y) holds x + 0x400 y + 0x3FC - 0x400 * 20 for y 20..23.
+    auto px = [](int x, int y) { return (uint32_t)((0x3FC + x - 300 + 0x400 * (y - 20)) & 0xFFFF); };
+    const Case cases[] = {
+        {300, 20, 1, 1, {0x03FD03FCu}},
+        {300, 20, 3, 1, {px(301, 20) << 16 | px(300, 20), px(303, 20) << 16 | px(302, 20)}},
+        {300, 20, 3, 3,
+         {px(301, 20) << 16 | px(300, 20), px(300, 21) << 16 | px(302, 20), px(302, 21) << 16 | px(301, 21),
+          px(301, 22) << 16 | px(300, 22), px(303, 22) << 16 | px(302, 22)}},
+        {300, 20, 2, 2, {px(301, 20) << 16 | px(300, 20), px(301, 21) << 16 | px(300, 21)}},
+        // At the right edge of VRAM the next pixel is column 0 of the row.
+        {1023, 20, 1, 1, {px(1024, 20) << 16 | px(1023, 20)}},
+    };
+    for (const Case& c : cases) {
+        for (int y = 20; y < 24; ++y)
+            for (int x = 0; x < 1024; ++x) vram[y * 1024 + x] = (uint16_t)px(x == 0 ? 1024 : x, y);
+        gp0({0xC0000000u, xy(c.x, c.y), xy(c.w, c.h)});
+        for (size_t i = 0; i < c.words.size(); ++i)
+            EXPECT_EQ(gpu_read_gpuread(), c.words[i]) << c.w << "x" << c.h << " at " << c.x << ", word " << i;
+        EXPECT_EQ(gpu_read_gpustat() & (1u << 27), 0u) << c.w << "x" << c.h << ": the transfer ends";
+    }
 }
 
 TEST_F(GpuCoreTest, UploadThenDownloadRoundTrip) {

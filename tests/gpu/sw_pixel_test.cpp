@@ -135,7 +135,11 @@ TEST_F(SwPixel, ModulationByTableEqualsTheProductRule) {
 }
 
 TEST_F(SwPixel, TexelFetchAddressing) {
-    using sw::texel_fetch;
+    // The palette as a draw of the page with that CLUT has it.
+    auto texel_fetch = [](int u, int v, int page, int clut_x, int clut_y) {
+        sw::palette_use(clut_x, clut_y, page);
+        return sw::texel_fetch(u, v, page);
+    };
     for (int i = 0; i < 256; ++i) vram[480 * 1024 + i] = (uint16_t)(0x4000 | i);
 
     // 4-bit, u = 5: word at column base + 1, bits 4-7.
@@ -164,9 +168,9 @@ TEST_F(SwPixel, TextureWindowRepeatsASubTexture) {
     for (int u = 0; u < 64; ++u) vram[512 + u] = (uint16_t)(u + 1);
     expected_.assign(vram, vram + 1024 * 512);
     sw_set_texture_window(0x1F | (3 << 10));
-    EXPECT_EQ(sw::texel_fetch(0, 0, kPage15, 0, 0), 25);
-    EXPECT_EQ(sw::texel_fetch(13, 0, kPage15, 0, 0), 30);
-    EXPECT_EQ(sw::texel_fetch(255, 0, kPage15, 0, 0), 32);
+    EXPECT_EQ(sw::texel_fetch(0, 0, kPage15), 25);
+    EXPECT_EQ(sw::texel_fetch(13, 0, kPage15), 30);
+    EXPECT_EQ(sw::texel_fetch(255, 0, kPage15), 32);
     sw_draw_textured_rect(0, 1, 16, 1, 0, 0, 0, 0, kPage15);
     for (int x = 0; x < 16; ++x) expect(x, 1, (uint16_t)(((x & 7) | 24) + 1));
     check_vram("pixel_texture_window");
@@ -180,25 +184,25 @@ TEST_F(SwPixel, BilinearTaps) {
     vram[3 * 1024 + 11] = 0x8000 | rgb(16, 0, 0);
     const int page = 2 << 7;
     // At a texel centre the texel alone.
-    EXPECT_EQ(texel_fetch_bilinear(10.5f, 3.5f, page, 0, 0), rgb(8, 0, 0));
+    EXPECT_EQ(texel_fetch_bilinear(10.5f, 3.5f, page), rgb(8, 0, 0));
     // A quarter texel right: weights 192 and 64 -> (192*8 + 64*16) / 256 = 10;
     // the neighbour's bit 15 carries 1/4 of the weight: not enough.
-    EXPECT_EQ(texel_fetch_bilinear(10.75f, 3.5f, page, 0, 0), rgb(10, 0, 0));
+    EXPECT_EQ(texel_fetch_bilinear(10.75f, 3.5f, page), rgb(10, 0, 0));
     // A quarter texel left takes u 9.
-    EXPECT_EQ(texel_fetch_bilinear(10.25f, 3.5f, page, 0, 0), rgb(10, 0, 0));
+    EXPECT_EQ(texel_fetch_bilinear(10.25f, 3.5f, page), rgb(10, 0, 0));
     // Three quarters toward u 11: bit 15 from the heavier tap.
-    EXPECT_EQ(texel_fetch_bilinear(11.25f, 3.5f, page, 0, 0), 0x8000 | rgb(14, 0, 0));
+    EXPECT_EQ(texel_fetch_bilinear(11.25f, 3.5f, page), 0x8000 | rgb(14, 0, 0));
     // The clamp box keeps both taps on u 10.
     sw::g_uv_lim[0] = 10;
     sw::g_uv_lim[2] = 10;
-    EXPECT_EQ(texel_fetch_bilinear(10.75f, 3.5f, page, 0, 0), rgb(8, 0, 0));
+    EXPECT_EQ(texel_fetch_bilinear(10.75f, 3.5f, page), rgb(8, 0, 0));
     sw::g_uv_lim[0] = 0;
     sw::g_uv_lim[2] = 255;
     // A transparent neighbour drops out and the rest are renormalised.
     vram[3 * 1024 + 11] = 0;
-    EXPECT_EQ(texel_fetch_bilinear(10.75f, 3.5f, page, 0, 0), rgb(8, 0, 0));
+    EXPECT_EQ(texel_fetch_bilinear(10.75f, 3.5f, page), rgb(8, 0, 0));
     // A transparent first tap is transparent whatever its neighbours.
-    EXPECT_EQ(texel_fetch_bilinear(11.25f, 3.5f, page, 0, 0), 0);
+    EXPECT_EQ(texel_fetch_bilinear(11.25f, 3.5f, page), 0);
 }
 
 }  // namespace

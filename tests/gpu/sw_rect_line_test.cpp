@@ -87,16 +87,19 @@ TEST_F(SwRect, SpriteOverItsOwnTexelsReadsWhatItWrote) {
     for (int x = 1; x <= 20; ++x) expect(x, 0, 1);
     check_vram("sprite_self_overlap");
 
-    // A 4-bit sprite drawn over its own CLUT row changes the palette it reads.
+    // A 4-bit sprite drawn over its own CLUT row does not change the palette
+    // it reads: the colours come from the palette cache, loaded before its
+    // first pixel.
     SetUp();
     for (int i = 0; i < 16; ++i) vram[100 * 1024 + 200 + i] = (uint16_t)(0x100 + i);
     vram[50 * 1024 + 64] = 0x3210;  // indices 0, 1, 2, 3 at u 0..3 of page 1
     expected_.assign(vram, vram + 1024 * 512);
     sw_draw_textured_rect(201, 100, 12, 1, 0, 50, 200, 100, 1);
     // Pixel j (column 201 + j) reads entry j for j < 4, entry 0 after (the
-    // next words hold 0). Entry j lies at column 200 + j, which pixel j - 1
-    // has just rewritten with what it read: entry 0's 0x100 all along.
+    // next words hold 0), though entry j's column 200 + j has been
+    // rewritten by pixel j - 1.
     expect_box(201, 100, 12, 1, 0x100);
+    for (int j = 1; j < 4; ++j) expect(201 + j, 100, (uint16_t)(0x100 + j));
     check_vram("sprite_over_clut");
 }
 

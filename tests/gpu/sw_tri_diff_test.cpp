@@ -64,7 +64,20 @@ struct Reference {
     std::vector<uint16_t> vram, hr, wide;
     mutable uint64_t dirty[8] = {};  // VRAM rows a pixel was stored in, as the dirty-row bitmap holds them
 
-    uint16_t texel(int u, int v, int texpage, int clut_x, int clut_y) const {
+    // The palette cache: a textured triangle that names another palette or
+    // depth loads 16 or 256 entries; VRAM writes do not reach it.
+    uint16_t pal[256] = {};
+    int pal_x = 0, pal_y = 0, pal_depth = -1;
+
+    void use_palette(const RefPrim& p) {
+        const int depth = (p.texpage >> 7) & 3;
+        if (depth >= 2 || (depth == pal_depth && p.clut_x == pal_x && p.clut_y == pal_y)) return;
+        for (int i = 0; i < (depth ? 256 : 16); ++i)
+            pal[i] = vram[(size_t)(p.clut_y & 511) * 1024 + ((p.clut_x + i) & 1023)];
+        pal_x = p.clut_x, pal_y = p.clut_y, pal_depth = depth;
+    }
+
+    uint16_t texel(int u, int v, int texpage) const {
         if (st.tw_mask_x | st.tw_mask_y) {
             u = (u & ~(st.tw_mask_x * 8)) | ((st.tw_mask_x & st.tw_off_x) * 8);
             v = (v & ~(st.tw_mask_y * 8)) | ((st.tw_mask_y & st.tw_off_y) * 8);
@@ -72,10 +85,9 @@ struct Reference {
         const int base = (texpage & 0xF) * 64;
         const int row = (v + ((texpage >> 4) & 1) * 256) & 511;
         const uint16_t* line = &vram[(size_t)row * 1024];
-        const uint16_t* clut = &vram[(size_t)(clut_y & 511) * 1024];
         switch ((texpage >> 7) & 3) {
-        case 0: return clut[(clut_x + ((line[(base + u / 4) & 1023] >> ((u & 3) * 4)) & 0xF)) & 1023];
-        case 1: return clut[(clut_x + ((line[(base + u / 2) & 1023] >> ((u & 1) * 8)) & 0xFF)) & 1023];
+        case 0: return pal[(line[(base + u / 4) & 1023] >> ((u & 3) * 4)) & 0xF];
+        case 1: return pal[(line[(base + u / 2) & 1023] >> ((u & 1) * 8)) & 0xFF];
         default: return line[(base + u) & 1023];
         }
     }
@@ -161,7 +173,7 @@ struct Reference {
                 default: {
                     const int u = (int)((plane_at(p.us[0], p.us[1], p.us[2], x, y) >> 12) & 0xFF);
                     const int v = (int)((plane_at(p.vs[0], p.vs[1], p.vs[2], x, y) >> 12) & 0xFF);
-                    const uint16_t tx = texel(u, v, p.texpage, p.clut_x, p.clut_y);
+                    const uint16_t tx = texel(u, v, p.texpage);
                     if (tx == 0) break;
                     uint16_t c;
                     if (p.kind == RefPrim::kShadedTextured) {
@@ -182,10 +194,12 @@ struct Reference {
     static int round16(int64_t v) { return v >= 0 ? (int)((v + 0x8000) >> 16) : -(int)((0x8000 - v) >> 16); }
 
     // Native, then high-resolution, then wide target.
+    // A line-shaped textured triangle draws nothing and takes no palette.
     void draw(const RefPrim& p) {
         if (p.kind >= RefPrim::kTextured &&
             (int64_t)(p.xs[1] - p.xs[0]) * (p.ys[2] - p.ys[0]) == (int64_t)(p.xs[2] - p.xs[0]) * (p.ys[1] - p.ys[0]))
             return;
+        if (p.kind >= RefPrim::kTextured) use_palette(p);
         raster(RefTarget{vram.data(), 1024, 512, st.clip[0], st.clip[1], st.clip[2], st.clip[3]}, p, p.xs, p.ys);
         const int s = st.scale;
         int mx[3], my[3];
@@ -278,6 +292,7 @@ protected:
             vram[i] = (k & 7) == 0 ? 0 : (uint16_t)((k >> 8) & 0x7FFF);
         }
         ref.vram.assign(vram, vram + 1024 * 512);
+        clear_palettes();
         ref.st = RefState{};
         ref.st.clip[0] = ref.st.clip[1] = 0;
         ref.st.clip[2] = 1023;
@@ -288,6 +303,13 @@ protected:
         sw_set_mask_bits(0, 0);
         sw_set_texture_window(0);
         sw_set_color_modulation(r, g, b, 0);
+    }
+
+    // Both palette caches empty.
+    void clear_palettes() {
+        const GrPaletteCache empty{};
+        sw_palette_cache_set(&empty);
+        ref.pal_depth = -1;
     }
 
     // A narrow triangle of the fixed cases, its right vertex at column
@@ -466,6 +488,7 @@ protected:
             vram[i] = (r & 7) == 0 ? 0 : (uint16_t)(r >> 8);
         }
         ref.vram.assign(vram, vram + 1024 * 512);
+        clear_palettes();
         long drawn = 0;
         for (int round = 0; round < rounds; ++round) {
             RefState& st = ref.st;
@@ -817,9 +840,21 @@ namespace {
 
 // A change of drawing state, texels or palette between two narrow
 // triangles drawn on the same page, palette and vertices is seen by the
-// second one: nothing the small-triangle forms keep between triangles (the
-// texel set-up, the pipeline choice) or load once per triangle (the 4-bit
-// palette) goes stale. Each change in every form the host has.
+// second one as the console has it: nothing the small-triangle forms keep
+// between triangles (the texel set-up, the pipeline choice) or load once
+// per triangle (the 4-bit palette's registers) goes stale, and new palette
+// entries in VRAM show only once the palette cache is cleared. Each change
+// in every form the host has.
+// New entries in the fixed cases' palette row, in VRAM (and the
+// reference's): a transparent one among them.
+void new_palette_entries(Reference& r) {
+    for (int i = 0; i < 16; ++i) {
+        const uint16_t c = (uint16_t)(i == 5 ? 0 : 0x8000 | (0x0C63 * i + 7));
+        sw_vram_write(704 + i, 300, c);
+        r.vram[300 * 1024 + 704 + i] = c;
+    }
+}
+
 TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
     struct Change {
         const char* what;
@@ -862,13 +897,13 @@ TEST_F(SwTriangleDiff, StateChangesBetweenNarrowTrianglesAreSeen) {
              r.st.tw_mask_x = 3, r.st.tw_off_x = 1, r.st.tw_mask_y = 2, r.st.tw_off_y = 3;
              sw_set_texture_window(3 | 2 << 5 | 1 << 10 | 3 << 15);
          }},
-        {"palette entries",
+        {"palette entries, the cache kept", new_palette_entries},
+        {"palette entries, the cache cleared",
          [](Reference& r) {
-             for (int i = 0; i < 16; ++i) {
-                 const uint16_t c = (uint16_t)(i == 5 ? 0 : 0x8000 | (0x0C63 * i + 7));
-                 sw_vram_write(704 + i, 300, c);
-                 r.vram[300 * 1024 + 704 + i] = c;
-             }
+             new_palette_entries(r);
+             const GrPaletteCache empty{};
+             sw_palette_cache_set(&empty);
+             r.pal_depth = -1;
          }},
         {"page texels",
          [](Reference& r) {
