@@ -21,3 +21,15 @@ if(NOT PSX_SANITIZE)
   psx_add_harness_test(codegen_cprog_bench BENCH TIMED GUEST cg_cprog_bench FILES ${PSX_CG_BENCH_FILES}
                        SOURCES codegen_cprog_bench.cpp)
 endif()
+# The bytes of host code and tables the generator's output takes per guest
+# word, read from the generated objects (bench/codegen_bytes.sh): each
+# translated program's object list and guest word count beside the script's
+# build folder.
+foreach(gen cg_bench cg_cprog_bench)
+  if(TARGET psx_gen_${gen})
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench/codegen_bytes/${gen}.objects
+         CONTENT "$<JOIN:$<TARGET_OBJECTS:psx_gen_${gen}>,\n>\n")
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench/codegen_bytes/${gen}.stats
+         CONTENT "${CMAKE_BINARY_DIR}/generated/${gen}/${gen}_stats.txt\n")
+  endif()
+endforeach()

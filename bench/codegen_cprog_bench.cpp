@@ -9,12 +9,19 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "cg_harness.h"
 
 static double run_ms(bool native, int reps, uint32_t& v0, uint64_t& insns)
 {
     return cg_harness_best_run_ms(CG_CPROG_BENCH_EXE, native, reps, v0, insns);
+}
+
+static double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 // Each file's time as psx_timed left it: wall-clock and processor ms.
@@ -64,17 +71,21 @@ int main(int argc, char** argv)
     for (std::string line; std::getline(stats, line);)
         std::printf("%s\n", line.c_str());
     print_build_times();
-    // The sides take turns, five runs each, so both see the same spells of
-    // load on a shared machine and the best of each comes from as many tries.
-    double nat = 1e30, itp = 1e30;
-    for (int i = 0; i < 5; i++) {
-        nat = std::min(nat, run_ms(true, 1, v_nat, i_nat));
-        itp = std::min(itp, run_ms(false, 1, v_itp, i_itp));
+    // The sides take turns, so both see the same spells of load on a shared
+    // machine; each side's figure is the median of its runs.
+    constexpr int kRuns = 9;
+    std::vector<double> nat, itp;
+    for (int i = 0; i < kRuns; i++) {
+        nat.push_back(run_ms(true, 1, v_nat, i_nat));
+        itp.push_back(run_ms(false, 1, v_itp, i_itp));
     }
-    std::printf("codegen_cprog_translated %.3f ms\n", nat);
-    std::printf("codegen_cprog_interpreted %.3f ms\n", itp);
+    const double nat_ms = median(nat), itp_ms = median(itp);
+    std::printf("codegen_cprog_translated %.3f ms\n", nat_ms);
+    std::printf("codegen_cprog_interpreted %.3f ms\n", itp_ms);
     std::printf("codegen_cprog_guest_instructions %llu count\n", (unsigned long long)i_itp);
-    std::printf("codegen_cprog_speedup %.2f x\n", itp / nat);
+    std::printf("codegen_cprog_speedup %.2f x\n", itp_ms / nat_ms);
+    // the console runs 33.8688 M instructions a second at most
+    std::printf("codegen_cprog_translated_over_console %.2f x\n", double(i_itp) / (nat_ms * 1e-3) / 33.8688e6);
     if (v_nat != v_itp || i_nat != 0) {
         std::printf("codegen_cprog_mismatch 1 flag\n");
         return 1;

@@ -188,6 +188,9 @@ set(PSX_UNITS_WAITING
   host/display_timing_json.cpp
   host/dynres_status.cpp
   overlay/interp_stepping.cpp
+  # the in-game menu provider builds its settings menu from the standard
+  # catalogue
+  host/runtime_ui_standard.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # stand-in of the Windows cross build, and the netplay transport (lobby

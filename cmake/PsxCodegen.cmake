@@ -55,7 +55,11 @@ function(psx_translate_exe name)
   # generated bodies label every block; not every label is a jump target.
   # No debug information: it would name lines of text nobody reads (guest
   # addresses are in the code) and costs a fifth of the compile time.
-  target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable -g0)
+  # -O1 in optimised builds, with the rare paths still split off cold: the
+  # bodies are straight-line runs between labels, which the passes -O2 adds
+  # barely shorten, at twice the compile time.
+  target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable -g0
+    $<$<NOT:$<CONFIG:Debug>>:-O1> $<$<NOT:$<CONFIG:Debug>>:-freorder-blocks-and-partition>)
   if(T_DEPENDS)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})
   endif()

@@ -74,6 +74,10 @@ typedef enum PsxSwitchId {
     /* GPU */
     PSX_SW_POLLHACK_VBLANK,
     PSX_SW_NET_VRAM_DIRTY_VERIFY,
+    /* OpenGL renderer: parsed by the renderer itself */
+    PSX_SW_GL_MAX_DIM,
+    PSX_SW_GL_VRAM_BUDGET_MB,
+    PSX_SW_GL_HIRES_WINDOW,
     /* diagnostics */
     PSX_SW_FNTRACE_ALL,
     PSX_SW_FNTRACE_ARM,

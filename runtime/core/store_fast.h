@@ -40,6 +40,17 @@ static inline __attribute__((always_inline)) int psx_store_page_plain(uint32_t a
             1u) == 0;
 }
 
+/* psx_store_page_plain with the address test of translated bodies
+   (psx_body_ram: one test, conservative). */
+static inline __attribute__((always_inline)) int psx_store_page_fast(uint32_t address)
+{
+    if ((address & 0x5F800000u) != 0)
+        return 0;
+    const uint32_t page = (address & g_psx_ram_mask) >> DIRTY_RAM_PAGE_SHIFT;
+    return (((g_dirty_ram_store_watch_bitmap[page >> 5] | g_dirty_ram_exec_page_bitmap[page >> 5]) >> (page & 31u)) &
+            1u) == 0;
+}
+
 /* Whether a byte load from plain RAM may read it directly now (no read
    watch, no DMA in progress), as psx_cyc_load_byte decides. */
 static inline __attribute__((always_inline)) int psx_ram_byte_direct_ok(void)

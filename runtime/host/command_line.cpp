@@ -199,7 +199,7 @@ constexpr OptionLine kUsage[] = {
     {"--window-title TEXT", "title of the game window"},
     {"--headless", "no window, no sound device, no controllers"},
     {"--hidden-window", "the game window, hidden"},
-    {"--headless-opengl", "hidden OpenGL validation (not in this build: exits 1)"},
+    {"--headless-opengl", "hidden OpenGL validation (exits 1 without OpenGL)"},
     {"--launcher", "open the launcher first (not in this build: start-up goes on)"},
     {"--no-launcher", "start the game without the launcher"},
     {"--launcher-disc-check", "check the disc against the title and exit 0 (accepted) or 1"},

@@ -9,6 +9,7 @@
 #include "config/psx_switches.h"
 #include "core/scheduler.h"
 #include "devices/memcard_files.h"
+#include "gpu/gl_renderer.h"
 #include "gpu/gpu_core.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/audio_output.h"
@@ -96,6 +97,8 @@ int startup_finish_session(CPUState& cpu)
     gpu_set_vblank_callback(nullptr);
     sw_present_fmv_hd_shutdown();
     sw_present_shutdown();
+    // the OpenGL context before the window it lives on
+    gl_renderer_shutdown();
     if (PsxSdlWindow* w = host_window()) {
         host_window_set(nullptr);
         psx_sdl_destroy_window(w);

@@ -1,9 +1,9 @@
 // Renderer selection and the front end: the render back end from the
-// requested renderer (this build has the software renderer only: an
-// OpenGL or Vulkan request is told so and falls back to it), the GPU, the
-// scale; then headless, the hidden OpenGL validation mode (refused: no
-// OpenGL here, and that mode never falls back) or the game window with
-// input, audio and the SDL software presenter.
+// requested renderer, the GPU, the scale; then headless, the hidden OpenGL
+// validation mode (a hidden window with the OpenGL renderer's context; it
+// never falls back) or the game window with input, audio and the SDL
+// software presenter (a windowed OpenGL or Vulkan request is told it runs
+// on the software renderer until their presenters exist).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +11,8 @@
 #include "core/interrupts.h"
 #include "devices/audio_trace.h"
 #include "devices/spu.h"
+#include "gpu/gl_backend.h"
+#include "gpu/gl_renderer.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "host/audio_output.h"
@@ -31,6 +33,7 @@
 #include "overlay/autocompile.h"
 #include "overlay/code_provider.h"
 #include "overlay/overlay_capture.h"
+#include "platform/psx_sdl_display.h"
 #include "platform/psx_sdl_gamepad.h"
 #include "platform/psx_sdl_video.h"
 
@@ -153,7 +156,7 @@ int startup_select_renderer(StartupSession& s)
         std::printf("kelvanite: renderer backend requested: %s%s\n", renderer_name(g_video_renderer),
                     g_headless_opengl ? " (hidden context)" : "");
         if (g_video_renderer != 0 && !g_headless_opengl)
-            std::printf("kelvanite: the %s renderer is not part of this build; using the software renderer\n",
+            std::printf("kelvanite: the %s renderer has no presenter in this build; using the software renderer\n",
                         renderer_name(g_video_renderer));
     }
     gr_set_backend(backend);
@@ -168,6 +171,34 @@ int startup_select_renderer(StartupSession& s)
     return 0;
 }
 
+namespace {
+
+// The hidden window and the OpenGL renderer's context of a validation run;
+// the GPU then draws through the OpenGL back end. 1 when it cannot be made
+// (the reason printed): such a run ends, it never falls back.
+int headless_opengl_frontend()
+{
+    char err[256] = {};
+    if (!psx_sdl_video_init(err, sizeof err)) {
+        std::printf("kelvanite: GL context creation failed (%s)\n", err);
+        return 1;
+    }
+    configure_core_gl_context_attributes();
+    PsxSdlWindow* window = psx_sdl_create_window("kelvanite", 640, 480, PSX_WINDOW_OPENGL | PSX_WINDOW_HIDDEN);
+    if (!window) {
+        std::printf("kelvanite: GL context creation failed (%s)\n", psx_sdl_get_error());
+        return 1;
+    }
+    host_window_set(window);
+    GL_BACKEND.set_scale(g_video_scale);
+    if (!gl_renderer_init_context(window)) return 1;
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gr_init(gpu_get_vram());
+    return 0;
+}
+
+} // namespace
+
 int startup_bring_up_frontend(StartupSession& s)
 {
     install_frame_row();
@@ -175,9 +206,10 @@ int startup_bring_up_frontend(StartupSession& s)
     host_input_game_start_reset();
     if (const uint64_t frames = startup_frame_limit()) startup_arm_frame_limit(frames);
     if (g_headless_opengl) {
-        // validation runs need a real OpenGL context and never fall back
-        std::fprintf(stderr, "kelvanite: hidden OpenGL validation unavailable; refusing fallback\n");
-        return 1;
+        if (headless_opengl_frontend() != 0) return 1;
+        audio_pump_setup();
+        std::printf("kelvanite: headless frontend enabled (hidden OpenGL context)\n");
+        return 0;
     }
     if (g_headless) {
         audio_pump_setup();

@@ -39,7 +39,7 @@
 #include "host/disc_tray.h"
 #include "host/host_drive_row.h"
 #include "host/host_look.h"
-#include "host/host_volume.h"
+#include "host/host_menu_wiring.h"
 #include "host/frame_pacing.h"
 #include "host/host_pause.h"
 #include "host/host_players.h"
@@ -553,7 +553,8 @@ int run(int argc, char** argv)
     init_devices(s);
     // the tray first: the disc's mount hands it the disc-change hook
     host_disc_tray_row_install();
-    host_volume_row_install();
+    host_menu_rows_install();
+    startup_load_hotkeys();
     mount_disc(s);
     {
         const MemcardSlotConfig slots[2] = {{s.card1.c_str(), s.enable1 ? 1 : 0}, {s.card2.c_str(), s.enable2 ? 1 : 0}};

@@ -217,4 +217,41 @@ int psx_sdl_gl_get_attribute(int attribute, int* value)
     return 1;
 }
 
+PsxGlContext* psx_sdl_gl_create_context(PsxSdlWindow* window)
+{
+    if (!window) {
+        SDL_SetError("no window");
+        return nullptr;
+    }
+    return reinterpret_cast<PsxGlContext*>(SDL_GL_CreateContext(win(window)));
+}
+
+void psx_sdl_gl_delete_context(PsxGlContext* context)
+{
+    if (context) SDL_GL_DeleteContext(reinterpret_cast<SDL_GLContext>(context));
+}
+
+int psx_sdl_gl_make_current(PsxSdlWindow* window, PsxGlContext* context)
+{
+    return ok(SDL_GL_MakeCurrent(win(window), reinterpret_cast<SDL_GLContext>(context)));
+}
+
+void* psx_sdl_gl_get_proc_address(const char* name) { return name ? SDL_GL_GetProcAddress(name) : nullptr; }
+
+int psx_sdl_gl_set_swap_interval(int interval) { return ok(SDL_GL_SetSwapInterval(interval)); }
+
+int psx_sdl_gl_get_swap_interval(int* interval)
+{
+    // SDL2 answers 0 also when it cannot tell; without a current context
+    // there is nothing to ask
+    if (!SDL_GL_GetCurrentContext()) return 0;
+    if (interval) *interval = SDL_GL_GetSwapInterval();
+    return 1;
+}
+
+void psx_sdl_gl_swap_window(PsxSdlWindow* window)
+{
+    if (window) SDL_GL_SwapWindow(win(window));
+}
+
 } // extern "C"

@@ -63,6 +63,21 @@ enum {
 int psx_sdl_gl_set_attribute(int attribute, int value);
 int psx_sdl_gl_get_attribute(int attribute, int* value);
 
+// An OpenGL context on a window made with PSX_WINDOW_OPENGL. Null (and
+// the reason in psx_sdl_get_error) when it cannot be made.
+typedef struct PsxGlContext PsxGlContext;
+PsxGlContext* psx_sdl_gl_create_context(PsxSdlWindow* window);
+void psx_sdl_gl_delete_context(PsxGlContext* context);
+// context null releases the current one.
+int psx_sdl_gl_make_current(PsxSdlWindow* window, PsxGlContext* context);
+// May be non-null for names the driver lacks (GLX): the caller checks the
+// context's version or extensions.
+void* psx_sdl_gl_get_proc_address(const char* name);
+// 0 off, 1 on, -1 adaptive.
+int psx_sdl_gl_set_swap_interval(int interval);
+int psx_sdl_gl_get_swap_interval(int* interval);
+void psx_sdl_gl_swap_window(PsxSdlWindow* window);
+
 #ifdef __cplusplus
 }
 #endif

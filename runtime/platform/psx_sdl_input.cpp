@@ -18,6 +18,19 @@ const char* psx_sdl_scancode_name(int32_t scancode)
     return n ? n : "";
 }
 
+int32_t psx_sdl_key_from_name(const char* name)
+{
+    if (!name || !*name) return 0;
+    return (int32_t)SDL_GetKeyFromName(name);
+}
+
+const char* psx_sdl_key_name(int32_t key)
+{
+    if (!key) return "";
+    const char* n = SDL_GetKeyName((SDL_Keycode)key);
+    return n ? n : "";
+}
+
 int psx_sdl_mouse_button_down(int32_t button)
 {
     if (button < 1 || button > 5) return 0;

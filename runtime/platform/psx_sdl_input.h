@@ -20,6 +20,11 @@ extern "C" {
 int32_t psx_sdl_scancode_from_name(const char* name);
 /* SDL's name of the scancode; "" when it has none. */
 const char* psx_sdl_scancode_name(int32_t scancode);
+/* The key code SDL knows by this key name ("F11", "Keypad +", "="); 0 for
+   none. */
+int32_t psx_sdl_key_from_name(const char* name);
+/* SDL's name of a key code ("Return", "F7", "="); "" when it has none. */
+const char* psx_sdl_key_name(int32_t key);
 /* Whether mouse button 1..5 (left, middle, right, first and second side
    button) is down in SDL's current mouse state. */
 int psx_sdl_mouse_button_down(int32_t button);

@@ -169,6 +169,15 @@ int psx_sdl_get_render_output_size(PsxSdlRenderer* renderer, int* w, int* h)
     return r;
 }
 
+int psx_sdl_get_render_logical_presentation(PsxSdlRenderer* renderer, int* w, int* h)
+{
+    int ww = 0, hh = 0;
+    if (renderer) SDL_RenderGetLogicalSize(ren(renderer), &ww, &hh);
+    if (w) *w = ww;
+    if (h) *h = hh;
+    return renderer ? 1 : 0;
+}
+
 int psx_sdl_set_render_draw_color(PsxSdlRenderer* renderer, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     return renderer ? ok(SDL_SetRenderDrawColor(ren(renderer), r, g, b, a)) : 0;

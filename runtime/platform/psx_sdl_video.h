@@ -68,6 +68,9 @@ const char* psx_sdl_get_renderer_name(PsxSdlRenderer* renderer);
 int psx_sdl_set_render_vsync(PsxSdlRenderer* renderer, int vsync);
 int psx_sdl_set_render_logical_presentation(PsxSdlRenderer* renderer, int w, int h, int mode);
 int psx_sdl_get_render_output_size(PsxSdlRenderer* renderer, int* w, int* h);
+// The logical size set by psx_sdl_set_render_logical_presentation; 0 x 0
+// while none is set (the result is 0 only without a renderer).
+int psx_sdl_get_render_logical_presentation(PsxSdlRenderer* renderer, int* w, int* h);
 int psx_sdl_set_render_draw_color(PsxSdlRenderer* renderer, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 int psx_sdl_render_clear(PsxSdlRenderer* renderer);
 int psx_sdl_render_texture(PsxSdlRenderer* renderer, PsxSdlTexture* texture, const PsxFRect* src,

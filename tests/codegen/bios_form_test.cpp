@@ -126,7 +126,8 @@ TEST(CodegenBiosForm, RegionsRowsAndResumeValues)
     EXPECT_EQ(n, 2u);
     EXPECT_NE(code.find("ctx->gpr[31] = 0xBFC00008u;"), std::string::npos);
     // misaligned word accesses trap, GTE word loads included
-    EXPECT_NE(code.find("psx_unaligned_access(ctx, ctx->gpr[4] + 0x00000002u, 0x00000524u);"), std::string::npos);
+    EXPECT_NE(code.find("const uint32_t a = ctx->gpr[4] + 0x00000002u;"), std::string::npos);
+    EXPECT_NE(code.find("psx_unaligned_access(ctx, a, 0x00000524u);"), std::string::npos);
     EXPECT_NE(code.find("psx_unaligned_access(ctx, ctx->gpr[4] + 0x00000001u, 0x00000520u);"), std::string::npos);
     EXPECT_EQ(code.find("psx_slice_block_impl(ctx"), std::string::npos);
 
@@ -137,7 +138,7 @@ TEST(CodegenBiosForm, RegionsRowsAndResumeValues)
     EXPECT_NE(code.find("case 0xBFC03008u: goto L_00030008;"), std::string::npos);
     EXPECT_NE(code.find("ctx->gpr[31] = 0x80030008u;"), std::string::npos);
     EXPECT_NE(code.find("ctx->pc = 0x80030010u;"), std::string::npos);
-    EXPECT_NE(code.find("pf = psx_icache_miss_body(ctx, 0x80030000u, pf, pe);"), std::string::npos);
+    EXPECT_NE(code.find("g_psx_icache_tv[0] != 0x80030000u"), std::string::npos);
 
     const std::string disp = cg_emit_bios_dispatch_file(b);
     EXPECT_NE(disp.find("0x00030000u, 0x00030040u, 0x1FC03000u,"), std::string::npos); // the shell window

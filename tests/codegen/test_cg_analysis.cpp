@@ -155,10 +155,11 @@ TEST(CodegenAnalysis, BlockCountsAndExitsInTheEmittedText)
     // function without return points: entry marker before the depth increment, no resume switch
     EXPECT_LT(t.find("g_psx_last_fn_entry"), t.find("g_psx_cyc_bb_defer += 1"));
     EXPECT_EQ(t.find("ctx->pc;"), std::string::npos);
-    EXPECT_NE(t.find("psx_slice_block_impl(ctx, 0x00010000u, 3, 0)"), std::string::npos);
-    EXPECT_NE(t.find("psx_slice_block_impl(ctx, 0x0001000Cu, 2, 0)"), std::string::npos);
+    // each block's length for a precise slice, the loop's transfer checked
+    // for interrupts at the way it takes
+    EXPECT_NE(t.find("psx_body_block(ctx, &b, pf, 0x00010000u, 3)"), std::string::npos);
+    EXPECT_NE(t.find("psx_body_xfer(ctx, &b, pf, c ? 0x00010000u : 0x0001000Cu, c ? 3u : 2u)"), std::string::npos);
     EXPECT_NE(t.find("goto L_00010000;"), std::string::npos);
-    EXPECT_NE(t.find("psx_check_interrupts_at(ctx, 0x0001000Cu);"), std::string::npos);
 }
 
 // Switch jumps in the forms the compiler emits: the table address built

@@ -4,7 +4,8 @@
 // leave registers, RAM and the cycle count as the interpreter does, and so
 // must stores right after the cache is isolated in the same block and a
 // store beside others off one base that patches code (run by the
-// interpreter, or translated). Every store the bus takes sees the
+// interpreter, or translated), and a function whose first word is another
+// one's delay slot (the slot runs with its transfer). Every store the bus takes sees the
 // registers and the store PC as the interpreter has them then.
 #include <gtest/gtest.h>
 

@@ -6,7 +6,8 @@
 #include <fstream>
 
 #include "config/user_settings.h"
-#include "host/host_volume.h"
+#include "host/host_menu_wiring.h"
+#include "host/host_osd.h"
 #include "host/video_live.h"
 
 using namespace frametest;
@@ -39,7 +40,7 @@ TEST_F(EventsTest, HeldVolumeRepeatsAndHeldFullscreenDoesNot)
 
 TEST_F(EventsTest, TheVolumeKeysStepTheMasterVolumeTheAudioOutputReads)
 {
-    host_volume_row_install(); // over the fixture's row
+    host_menu_rows_install(); // over the fixture's row
     host_volume_set(100);
     for (int i = 0; i < 3; ++i) push_key(kKeyVolumeDown);
     EXPECT_TRUE(drain_host_events());

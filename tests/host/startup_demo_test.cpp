@@ -27,6 +27,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
 #include "host/bundled_bios.h"
+#include "host/host_frame_neighbours.h"
 #include "platform/psx_sdl_events.h"
 #include "host/menu_host.h"
 #include "host/present_shot.h"
@@ -323,15 +324,19 @@ uint32_t s_demo_frames_first, s_demo_frames_last;
 std::filesystem::path s_settings_file;
 constexpr int kLidFrames = 150; // the lid stays open two seconds of guest time
 
-void press_ctrl_c()
+// A key press for the next frame's event drain.
+void push_key_event(int32_t key, int32_t scancode, uint16_t mod)
 {
     PsxEvent e{};
     e.key.type = PSX_EVENT_KEY_DOWN;
-    e.key.key = PSX_KEY_C;
-    e.key.mod = PSX_KMOD_LCTRL;
+    e.key.key = key;
+    e.key.scancode = scancode;
+    e.key.mod = mod;
     e.key.down = 1;
     ASSERT_EQ(psx_sdl_push_event(&e), 1);
 }
+
+void press_ctrl_c() { push_key_event(PSX_KEY_C, 6, PSX_KMOD_LCTRL); }
 
 void disc_hook()
 {
@@ -523,6 +528,83 @@ TEST(DemoWindow, RewindToTheOldestAndTheNewestSnapshotRunsOn)
         EXPECT_EQ(e.boost[2], 0);
     }
     EXPECT_EQ(DEMO_FIELD(magic), DEMO_MAGIC);
+}
+
+// ---- the on-screen display: a message box and the volume bar ----
+
+int s_volume_before = -1, s_volume_after = -1;
+int s_osd_shots_taken;
+
+void osd_hook()
+{
+    ++s_hook_frame;
+    if (s_hook_frame == 90) {
+        s_volume_before = host_frame_neighbours()->volume_get();
+        if (present_shot_request("before.png")) ++s_osd_shots_taken;
+    }
+    if (s_hook_frame == 100) {
+        // Ctrl+C on a one-disc title: the "CD reinsert" message; then the
+        // volume-down key twice, taken by the next frame's event drain
+        press_ctrl_c();
+        push_key_event(0x40000056, 86, 0);
+        push_key_event(0x40000056, 86, 0);
+    }
+    if (s_hook_frame == 110) {
+        s_volume_after = host_frame_neighbours()->volume_get();
+        if (present_shot_request("after.png")) ++s_osd_shots_taken;
+    }
+}
+
+struct Png {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    // pixels of one colour in a part of the picture (fractions of its size)
+    int count(uint32_t colour, double x0, double y0, double x1, double y1) const
+    {
+        int n = 0;
+        for (int y = int(y0 * h); y < int(y1 * h); ++y)
+            for (int x = int(x0 * w); x < int(x1 * w); ++x) {
+                const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+                n += (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) == colour;
+            }
+        return n;
+    }
+};
+
+Png load_png(const std::filesystem::path& path)
+{
+    Png out;
+    int n = 0;
+    uint8_t* px = stbi_load(path.string().c_str(), &out.w, &out.h, &n, 3);
+    if (px) out.rgb.assign(px, px + size_t(out.w) * out.h * 3);
+    stbi_image_free(px);
+    return out;
+}
+
+TEST(DemoWindow, TheVolumeKeyShowsTheBarAndTheMessageBox)
+{
+    psxtest::TempDir dir("demo");
+    ASSERT_GE(frames_setting(), 120);
+    mod_register_frame_hook(osd_hook);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    EXPECT_EQ(s_osd_shots_taken, 2);
+    EXPECT_EQ(s_volume_before, 100);
+    EXPECT_EQ(s_volume_after, 90) << "what the audio output reads";
+    const Png before = load_png(dir / "before.png"), after = load_png(dir / "after.png");
+    ASSERT_GT(before.w, 0) << "no screenshot before the keys";
+    ASSERT_GT(after.w, 0) << "no screenshot after the keys";
+    // the box: the dark grey ground with white letters in the top-left
+    // corner; the bar: its light frame and white fill at the right edge
+    const uint32_t ground = 0x202020, letter = 0xFFFFFF, frame = 0xE0E0E0;
+    EXPECT_EQ(before.count(ground, 0, 0, 0.5, 0.2), 0);
+    EXPECT_GT(after.count(ground, 0, 0, 0.5, 0.2), after.w * after.h / 200) << "no message box";
+    EXPECT_GT(after.count(letter, 0, 0, 0.5, 0.2), before.count(letter, 0, 0, 0.5, 0.2) + 20) << "no text in it";
+    EXPECT_EQ(before.count(frame, 0.85, 0, 1, 1), 0);
+    const int bar_frame = after.count(frame, 0.85, 0, 1, 1);
+    EXPECT_GT(bar_frame, after.h / 2) << "no volume bar";
+    // 90 %: the fill is white in the lower part of the bar, ground above it
+    EXPECT_GT(after.count(letter, 0.85, 0.55, 1, 0.7), before.count(letter, 0.85, 0.55, 1, 0.7) + 20);
+    EXPECT_GT(after.count(ground, 0.85, 0.25, 1, 0.3), 0) << "the top tenth of the bar stays empty";
 }
 
 } // namespace

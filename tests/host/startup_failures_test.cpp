@@ -279,6 +279,36 @@ TEST(StartupWindow, SizeAndFullscreenFromTheSettingsAndGameMode)
     }
 }
 
+// The hidden context of --headless-opengl: the game runs on the OpenGL
+// back end and ends normally (the title's game.toml says nothing of the
+// renderer, so the run names it).
+TEST(StartupWindow, TheHiddenOpenGLContextRunsTheGameOnTheOpenGLRenderer)
+{
+    ProgramCopy p;
+    const psxtest::ProgramRun r = psxtest::run_program(
+        p.program, {"--renderer", "opengl", "--headless-opengl"},
+        {{"PSX_FRAME_LIMIT", "60"}, {"SDL_AUDIODRIVER", "dummy"}}, p.dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("\nkelvanite: OpenGL context created ("), std::string::npos) << r.out;
+    EXPECT_TRUE(has_line(r.out, "kelvanite: GL textured batching = LLE")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "kelvanite: renderer = opengl (opengl)")) << r.out;
+    EXPECT_TRUE(fs::exists(p.dir / "psx_cps_exit_trace.json"));
+}
+
+// Without OpenGL the validation run ends with its reason; it never falls
+// back to the software renderer.
+TEST(StartupFailures, WithoutOpenGLTheHiddenContextEndsWithExitCodeOne)
+{
+    ProgramCopy p;
+    const psxtest::ProgramRun r = psxtest::run_program(
+        p.program, {"--renderer", "opengl", "--headless-opengl"},
+        {{"PSX_FRAME_LIMIT", "60"}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}, p.dir.path());
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("\nkelvanite: GL context creation failed ("), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("renderer = "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("headless frontend enabled"), std::string::npos) << r.out;
+}
+
 TEST(StartupFailures, ARequestedNetplaySessionEndsWithExitCodeOne)
 {
     ProgramCopy p;

@@ -10,8 +10,9 @@ std::string cg_function_name(uint32_t entry);   // func_XXXXXXXX
 std::string cg_alias_body_name(uint32_t entry); // psx_alias_body_XXXXXXXX
 
 // The text every function file starts with: includes, runtime declarations
-// and the file's own unaligned-access and divide routines.
-std::string cg_emit_file_prelude();
+// and the file's own unaligned-access and divide routines; body: the file
+// holds body-form code (the body form's header too).
+std::string cg_emit_file_prelude(bool body);
 // One guest function: its main function, alias body and alias entries.
 std::string cg_emit_function(const CgProgram& p, const CgFunction& f);
 // The alias body and alias entries of f alone (empty without aliases).

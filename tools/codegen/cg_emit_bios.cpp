@@ -10,16 +10,9 @@
 
 #include "cg_bios.h"
 #include "cg_emit.h"
+#include "cg_text.h"
 
 namespace {
-
-std::string hex8(uint32_t v)
-{
-    char b[16];
-    std::snprintf(b, sizeof b, "%08X", v);
-    return b;
-}
-std::string k(uint32_t v) { return "0x" + hex8(v) + "u"; }
 
 using Row = CgBiosRow;
 
@@ -53,7 +46,7 @@ std::vector<CgBiosRow> cg_bios_rows(const CgBios& b)
     std::sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) { return x.key < y.key; });
     for (size_t i = 1; i < rows.size(); i++)
         if (rows[i].key == rows[i - 1].key)
-            throw std::runtime_error("two BIOS rows share the key " + k(rows[i].key));
+            throw std::runtime_error("two BIOS rows share the key " + cg_k(rows[i].key));
     return rows;
 }
 
@@ -74,7 +67,7 @@ std::string c_text(const std::string& s)
 
 std::string cg_emit_bios_code_file(const CgBios& b)
 {
-    std::string s = cg_emit_file_prelude();
+    std::string s = cg_emit_file_prelude(true);
     for (const CgProgram& p : b.regions)
         for (const CgFunction& f : p.functions)
             if (!f.aliases.empty())
@@ -101,7 +94,7 @@ std::string cg_emit_bios_dispatch_file(const CgBios& b)
 
     s += "\nextern \"C\" const psx_bios_dispatch_row dispatch_table[] = {\n";
     for (const Row& r : rows)
-        s += "    {" + k(r.key) + ", " + r.fn + "},\n";
+        s += "    {" + cg_k(r.key) + ", " + r.fn + "},\n";
     s += "};\n\n";
 
     std::vector<const Row*> kernel;
@@ -110,28 +103,28 @@ std::string cg_emit_bios_dispatch_file(const CgBios& b)
             kernel.push_back(&r);
     s += "extern \"C\" const psx_bios_kernel_body " + st + "_psx_bios_kernel_bodies[] = {\n";
     for (const Row* r : kernel)
-        s += "    {" + k(r->key) + ", " + k(r->body_lo) + ", " + k(r->body_hi) + "},\n";
+        s += "    {" + cg_k(r->key) + ", " + cg_k(r->body_lo) + ", " + cg_k(r->body_hi) + "},\n";
     if (kernel.empty())
         s += "    {0u, 0u, 0u},\n"; // keeps the array well-formed; the count says 0
     s += "};\n\n";
     s += "extern \"C\" const psx_bios_patch_range " + st + "_psx_bios_kernel_patch_ranges[] = {\n";
     for (auto& [lo, hi] : l.patch_ranges)
-        s += "    {" + k(lo) + ", " + k(hi) + "},\n";
+        s += "    {" + cg_k(lo) + ", " + cg_k(hi) + "},\n";
     if (l.patch_ranges.empty())
         s += "    {0u, 0u},\n";
     s += "};\n\n";
 
     s += "extern \"C\" const PsxBiosImage " + st + "_psx_bios_image = {\n";
-    s += "    " + k(l.kernel_ram_lo) + ", " + k(l.kernel_ram_hi) + ", " + k(l.kernel_rom_off) + ",\n";
-    s += "    " + k(l.shell_entry_phys) + ", " + k(l.deliver_event_ret) + ",\n";
-    s += "    " + std::to_string(l.size) + "u, " + k(l.crc32) + ", " + k(l.wordsum) + ",\n";
+    s += "    " + cg_k(l.kernel_ram_lo) + ", " + cg_k(l.kernel_ram_hi) + ", " + cg_k(l.kernel_rom_off) + ",\n";
+    s += "    " + cg_k(l.shell_entry_phys) + ", " + cg_k(l.deliver_event_ret) + ",\n";
+    s += "    " + std::to_string(l.size) + "u, " + cg_k(l.crc32) + ", " + cg_k(l.wordsum) + ",\n";
     s += "    " + c_text(l.sha256) + ",\n    " + c_text(l.image_id) + ",\n    1u,\n};\n\n";
 
     // the loop's view of the windows; the kernel's source copy by its physical ROM address
     s += "static const psx_bios_dispatch_table k_table = {\n";
     s += "    dispatch_table, " + std::to_string(rows.size()) + "u,\n";
-    s += "    " + k(l.kernel_ram_lo) + ", " + k(l.kernel_ram_hi) + ", " + k(0x1FC00000u + l.kernel_rom_off) + ",\n";
-    s += "    " + k(l.shell_ram_lo) + ", " + k(l.shell_ram_hi) + ", " + k(l.shell_rom_lo) + ",\n};\n\n";
+    s += "    " + cg_k(l.kernel_ram_lo) + ", " + cg_k(l.kernel_ram_hi) + ", " + cg_k(0x1FC00000u + l.kernel_rom_off) + ",\n";
+    s += "    " + cg_k(l.shell_ram_lo) + ", " + cg_k(l.shell_ram_hi) + ", " + cg_k(l.shell_rom_lo) + ",\n};\n\n";
     s += "static void psx_dispatch_impl(CPUState* ctx, uint32_t pc, uint32_t stop)\n{\n"
          "    psx_dispatch_run(&k_table, ctx, pc, stop);\n}\n";
     s += "extern \"C\" void " + st + "_psx_dispatch(CPUState* ctx, uint32_t pc) { psx_dispatch_impl(ctx, pc, 0); }\n";

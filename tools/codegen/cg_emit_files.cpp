@@ -46,27 +46,7 @@ extern "C" uint32_t g_psx_last_fn_entry;
 #define PSX_GEN_FAST static inline __attribute__((always_inline))
 #define PSX_GEN_SLOW static inline __attribute__((noinline))
 
-#ifdef PSX_BODY_KNOWN
-#include "core/body_flags.h"
-#endif
-
-#ifdef PSX_BODY_KNOWN
-// Whether stores at every address from lo to hi (less than a page apart)
-// land in RAM pages nothing watches: the two ends' pages are the only ones
-// the range touches, and an end outside plain RAM fails the test.
-PSX_GEN_FAST bool psx_store_range_plain(uint32_t lo, uint32_t hi)
-{
-    return lo <= hi && psx_store_page_plain(lo) && psx_store_page_plain(hi);
-}
-
-// Whether every address from lo to hi (less than a page apart) is plain
-// main RAM: both ends are, and nothing between them leaves it.
-PSX_GEN_FAST bool psx_ram_range_plain(uint32_t lo, uint32_t hi)
-{
-    return lo <= hi && psx_ram_plain(lo) && psx_ram_plain(hi);
-}
-#endif
-
+PSX_GEN_BODY_HEADER
 // Unaligned loads and stores: the aligned word goes through the load fast
 // path (loads) or the accessors (stores) and is merged by byte position.
 PSX_GEN_SLOW uint32_t psx_lwl(CPUState* ctx, uint32_t address, uint32_t old, uint32_t dest, uint32_t mask)
@@ -159,25 +139,6 @@ PSX_GEN_FAST void psx_gen_mult(CPUState* ctx, uint32_t a, uint32_t b) { psx_muld
 PSX_GEN_FAST void psx_gen_multu(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_multu_value(ctx, a, b)); }
 PSX_GEN_FAST void psx_gen_div(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_div_value(ctx, a, b)); }
 PSX_GEN_FAST void psx_gen_divu(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_divu_value(ctx, a, b)); }
-#ifdef PSX_BODY_KNOWN
-// The same in a function body: the unit's flush through the body's word.
-PSX_GEN_FAST uint32_t psx_gen_mult_at(CPUState* ctx, uint32_t a, uint32_t b, uint32_t body)
-{
-    return psx_muldiv_set_at(ctx, psx_gen_mult_value(ctx, a, b), body);
-}
-PSX_GEN_FAST uint32_t psx_gen_multu_at(CPUState* ctx, uint32_t a, uint32_t b, uint32_t body)
-{
-    return psx_muldiv_set_at(ctx, psx_gen_multu_value(ctx, a, b), body);
-}
-PSX_GEN_FAST uint32_t psx_gen_div_at(CPUState* ctx, uint32_t a, uint32_t b, uint32_t body)
-{
-    return psx_muldiv_set_at(ctx, psx_gen_div_value(ctx, a, b), body);
-}
-PSX_GEN_FAST uint32_t psx_gen_divu_at(CPUState* ctx, uint32_t a, uint32_t b, uint32_t body)
-{
-    return psx_muldiv_set_at(ctx, psx_gen_divu_value(ctx, a, b), body);
-}
-#endif
 
 )";
 
@@ -198,7 +159,13 @@ std::string forward_declarations(const CgProgram& p, size_t first, size_t last)
 
 } // namespace
 
-std::string cg_emit_file_prelude() { return k_prelude; }
+std::string cg_emit_file_prelude(bool body)
+{
+    std::string s = k_prelude;
+    const std::string mark = "PSX_GEN_BODY_HEADER\n";
+    s.replace(s.find(mark), mark.size(), body ? "#include \"psx_body.h\"\n#include \"core/body_carry.h\"\n\n" : "");
+    return s;
+}
 
 std::vector<std::string> cg_emit_function_files(const CgProgram& p, unsigned file_count, CgEmitStats* stats)
 {
@@ -236,7 +203,7 @@ std::vector<std::string> cg_emit_function_files(const CgProgram& p, unsigned fil
             i--;
         bounds[f] = std::max(std::min(i, n), bounds[f - 1]);
     }
-    std::vector<std::string> files(file_count, cg_emit_file_prelude());
+    std::vector<std::string> files(file_count, cg_emit_file_prelude(!p.form.per_insn));
     if (stats) {
         *stats = CgEmitStats{};
         stats->alias_bytes = alias;

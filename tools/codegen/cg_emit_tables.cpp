@@ -8,16 +8,9 @@
 #include <vector>
 
 #include "cg_emit.h"
+#include "cg_text.h"
 
 namespace {
-
-std::string hex8(uint32_t v)
-{
-    char b[16];
-    std::snprintf(b, sizeof b, "%08X", v);
-    return b;
-}
-std::string k(uint32_t v) { return "0x" + hex8(v) + "u"; }
 
 struct Row {
     uint32_t pc, resume, range;
@@ -63,10 +56,10 @@ std::string cg_emit_dispatch_file(const CgProgram& p)
 
     s += "\nextern \"C\" const psx_game_dispatch_row k_psx_game_dispatch[] = {\n";
     for (const Row& r : rows)
-        s += "    {" + k(r.pc) + ", " + k(r.resume) + ", " + std::to_string(r.range) + "u, 1u, " + r.fn + "},\n";
+        s += "    {" + cg_k(r.pc) + ", " + cg_k(r.resume) + ", " + std::to_string(r.range) + "u, 1u, " + r.fn + "},\n";
     s += "};\n\nextern \"C\" const psx_game_code_range k_psx_game_code_ranges[] = {\n";
     for (auto& [start, len] : ranges)
-        s += "    {" + k(start) + ", " + std::to_string(len) + "u},\n";
+        s += "    {" + cg_k(start) + ", " + std::to_string(len) + "u},\n";
     s += "};\n\n";
 
     const uint32_t first = rows.empty() ? 0 : rows.front().pc, last = rows.empty() ? 0 : rows.back().pc;
@@ -80,9 +73,9 @@ std::string cg_emit_dispatch_file(const CgProgram& p)
 
     s += "static const psx_game_table k_table = {\n";
     s += "    k_psx_game_dispatch, " + std::to_string(rows.size()) + "u,\n";
-    s += "    k_psx_game_dispatch_index, " + std::to_string(index.size()) + "u, " + k(first) + ",\n";
+    s += "    k_psx_game_dispatch_index, " + std::to_string(index.size()) + "u, " + cg_k(first) + ",\n";
     s += "    k_psx_game_code_ranges, " + std::to_string(ranges.size()) + "u,\n";
-    s += "    " + k(p.image.base) + ", " + k(p.image.end()) + ",\n";
+    s += "    " + cg_k(p.image.base) + ", " + cg_k(p.image.end()) + ",\n";
     s += "};\n\n";
     s += "// Translated code returns to the dispatcher at every guest call.\n";
     s += "static int psx_cps_mark_game_ctor()\n{\n    g_psx_cps_mode = 1;\n"

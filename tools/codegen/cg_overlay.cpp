@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cg_emit.h"
+#include "cg_text.h"
 #include "core/crc32.h"
 
 namespace {
@@ -99,13 +100,6 @@ bool depth_ok(const std::string& text)
         }
     }
     return true;
-}
-
-std::string hex8(uint32_t v)
-{
-    char s[12];
-    std::snprintf(s, sizeof s, "%08X", v);
-    return s;
 }
 
 uint32_t region_crc(const CgCaptureRegion& r)
@@ -203,7 +197,7 @@ CgProgram cg_overlay_analyse(const CgCaptureRegion& region)
 
 std::string cg_emit_overlay_module(const CgProgram& p)
 {
-    std::string s = cg_emit_file_prelude();
+    std::string s = cg_emit_file_prelude(true);
     s += k_exports;
     s += "\n";
     for (const CgFunction& f : p.functions) {
@@ -221,13 +215,13 @@ std::string cg_overlay_manifest(const CgProgram& p)
     for (const CgFunction& f : p.functions) {
         if (f.end <= f.entry || !p.image.contains(f.entry) || f.end > p.image.end()) continue;
         const uint32_t crc = crc32_compute(p.image.bytes.data() + (f.entry - p.image.base), f.end - f.entry);
-        s += "F " + hex8(f.entry | 0x80000000u) + " " + hex8(crc) + "\n";
-        s += "R " + hex8(f.entry | 0x80000000u) + " " + hex8(f.end - f.entry) + "\n";
+        s += "F " + cg_hex8(f.entry | 0x80000000u) + " " + cg_hex8(crc) + "\n";
+        s += "R " + cg_hex8(f.entry | 0x80000000u) + " " + cg_hex8(f.end - f.entry) + "\n";
     }
     return s;
 }
 
 std::string cg_overlay_module_stem(const CgCaptureRegion& region)
 {
-    return hex8(region.load_addr & 0x1FFFFFFFu).insert(8, "_") + hex8(region_crc(region));
+    return cg_hex8(region.load_addr & 0x1FFFFFFFu).insert(8, "_") + cg_hex8(region_crc(region));
 }

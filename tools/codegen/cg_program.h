@@ -48,6 +48,10 @@ struct CgProgram {
     std::vector<CgFunction> functions; // ascending by entry, bodies do not overlap
     std::vector<uint32_t> stubs;       // unknown-entry stub addresses, ascending
     std::set<uint32_t> reached;        // words found as code by following control flow
+    // the body form's guess of the load-delay class each function returns
+    // in (entry -> class, 0 the most common of all), worked out once
+    mutable std::map<uint32_t, uint32_t> return_classes;
+    mutable bool return_classes_known = false;
 };
 
 CgProgram cg_analyse(const CgImage& image);

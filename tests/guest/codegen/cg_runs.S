@@ -6,7 +6,8 @@
 # register-only runs whose instruction fetches miss the cache, and runs
 # holding loads that miss it (cold, evicted, inside a load's window),
 # stores right after the cache is isolated, code the program copies and
-# runs, and code patched by a store beside another off one base.
+# runs, code patched by a store beside another off one base, and a
+# function that starts in another's delay slot.
 # Results go to 0x1F0000; v0 sums what the loop read.
         .set noreorder
         .set noat
@@ -169,6 +170,11 @@ loop3:
         jal     patchme
         nop
         addu    $v0, $v0, $v1
+        # a function whose first word is another's delay slot: both run it
+        jal     leaf2
+        nop
+        jal     slotfn
+        nop
         lw      $t2, 0x1100($t0)             # counter 0 after the misses
         sw      $v0, 0x12C($s0)
         sw      $t2, 0x130($s0)
@@ -184,6 +190,14 @@ leaf:
         subu    $v0, $v0, $t1
         jr      $ra
         lhu     $t3, 0x104($s0)              # a load in the delay slot
+
+leaf2:
+        addiu   $v0, $v0, 5
+        jr      $ra
+slotfn:                                      # starts in leaf2's delay slot
+        addiu   $v0, $v0, 9
+        jr      $ra
+        nop
 
         .balign 16
         nop

@@ -1,0 +1,408 @@
+// The out-of-line paths of translated function bodies (psx_body.h): the
+// body's word read at its start and after calls out, the classes of the
+// load-delay state, the replay that times a run's instructions from their
+// guest words, cache misses inside runs, a run's end off its worked-out
+// outcome, the transfer's full path (flush, interrupt check, host poll,
+// precise slice), and the steps and multiply/divide timing of instructions
+// off a run.
+#include <string.h>
+
+#include "psx_body.h"
+#include "core/body_carry.h"
+#include "core/body_flags.h"
+#include "core/interrupts.h"
+#include "overlay/precise_slice.h"
+
+namespace {
+
+constexpr uint32_t kNone = PSX_CPU_NO_LOAD_REG;
+// dl stays below the batch's range so that a body's charges between two
+// transfers cannot wrap it
+constexpr uint64_t kDeadlineCap = 0xFFFF0000u;
+
+// The state part of psx_irq_quiet: nothing that would make the interrupt
+// check do more than count.
+bool irq_state_quiet(const CPUState* ctx)
+{
+    uint64_t exception_or_switch;
+    memcpy(&exception_or_switch, &g_psx_irq_hot.in_exception, sizeof exception_or_switch);
+    return (exception_or_switch | g_psx_guest_time_frozen | g_psx_savestate_pending | (uint32_t)g_idle_skip_enabled |
+            (i_stat & i_mask & 0x7FFu) | (ctx->cop0[13] & ctx->cop0[12] & 0x300u)) == 0;
+}
+
+uint64_t deadline(uint32_t pf)
+{
+    if ((pf & (PSX_BODY_ALL | PSX_BODY_WALK | 0x7FFF0000u)) != PSX_BODY_ALL)
+        return 0;
+    if (psx_next_service_cycle <= psx_cycle_count)
+        return 0;
+    const uint64_t d = psx_next_service_cycle - psx_cycle_count;
+    return d < kDeadlineCap ? d : kDeadlineCap;
+}
+
+// tk and fmr from the interrupt code's counter: the check that makes the
+// counter a multiple of 0x4000 polls the host, so it is the one at which tk
+// reaches 0.
+void tick_load(PsxBody* b)
+{
+    const uint64_t fm = g_psx_irq_hot.fast_maintenance;
+    const uint32_t r = (uint32_t)((fm + 1) & 0x3FFFu);
+    b->tk = r ? 0x4001u - r : 1u;
+    b->fmr = fm + b->tk;
+}
+
+void tick_store(const PsxBody* b) { g_psx_irq_hot.fast_maintenance = b->fmr - b->tk; }
+
+uint32_t word_at(uint32_t pc)
+{
+    uint32_t w;
+    memcpy(&w, g_psx_ram + (pc & g_psx_ram_mask), 4);
+    return w;
+}
+
+bool fetch_point(uint32_t pc, uint32_t i, uint32_t info) { return i == 0 ? (info & 0x100u) != 0 : (pc & 15u) == 0; }
+
+// The tags a refill of the cached line at pc leaves (psx_icache_fill's),
+// the line's four as one store.
+inline void fill_line(uint32_t pc)
+{
+    typedef uint32_t line_t __attribute__((vector_size(16)));
+    static const line_t from_word[4] = {{0, 4, 8, 12}, {2, 4, 8, 12}, {2, 6, 8, 12}, {2, 6, 10, 12}};
+    const line_t tags = from_word[(pc >> 2) & 3u] + (pc & ~0xFu);
+    memcpy(&g_psx_icache_tv[(pc >> 2) & 0x3FCu], &tags, sizeof tags);
+}
+
+// A step's or a RAM load's effect on the load-delay state, as psx_cyc_step
+// and psx_cyc_ram_load_keep leave it, and the cycles it charges.
+inline __attribute__((always_inline)) uint32_t event_state(CPUState* ctx, const PsxRunEvent& e)
+{
+    uint8_t* st = ctx->load_stall;
+    uint32_t mask = e.mask;
+    if (e.kind == 0) {
+        uint32_t c = 0;
+        if (st[ctx->load_stall_slot] > 0)
+            st[ctx->load_stall_slot]--;
+        else
+            c = 1;
+        for (mask &= ~1u; mask; mask &= mask - 1)
+            st[__builtin_ctz(mask)] = 0;
+        psx_cyc_step_commit(ctx);
+        return c;
+    }
+    if (g_psx_load_delay < 0)
+        psx_load_delay_enabled();
+    if (!g_psx_load_delay)
+        return 0;
+    const bool byte = e.kind == 3;
+    uint32_t c = 0;
+    if (st[ctx->load_stall_slot] > 0)
+        st[ctx->load_stall_slot]--;
+    else
+        c = 1;
+    if (byte)
+        mask &= ~1u;
+    if (mask == 0) {
+        if (!byte)
+            st[32] = 0;
+    } else {
+        for (; mask; mask &= mask - 1)
+            st[__builtin_ctz(mask)] = 0;
+    }
+    const uint32_t p = ctx->pending_load_reg;
+    const bool same = p == e.dest;
+    st[same ? 0 : p] = (uint8_t)ctx->pending_load_delay;
+    ctx->last_load_reg = (uint8_t)(same ? 0 : p);
+    st[same ? ctx->load_stall_slot : (ctx->load_stall_slot | (p & 0x1Fu))] = 0;
+    ctx->load_stall_slot = 0;
+    ctx->pending_load_delay = 5;
+    ctx->pending_load_reg = (uint8_t)e.dest;
+    return c + (p == kNone ? 7u : 5u);
+}
+
+// Instructions [from, to) of the run at pc timed as the per-instruction
+// form times them; with miss the fetch before instruction miss_at missed,
+// which only empties the consumed entry (its cycles are in the clock
+// already). With the clock plain (the body's clock bit) every charge only
+// adds to the batch: the cycles are summed and added before anything else
+// reads the batch. They are added as they are: after a miss taken where
+// the steps take it the batch counts from minus the charge before it,
+// which the cycles of the instructions before the miss bring back.
+void replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to, bool miss, uint32_t miss_at,
+            bool plain)
+{
+    uint32_t sum = 0;
+    for (uint32_t i = from; i < to; i++) {
+        const uint32_t a = pc + 4u * i;
+        const PsxRunEvent e = psx_run_event_of(word_at(a));
+        if (miss && i == miss_at) {
+            ctx->load_stall[ctx->load_stall_slot] = 0;
+            ctx->load_stall_slot = 0;
+        } else if (fetch_point(a, i, info) && !psx_icache_hit(a)) {
+            g_psx_cyc_batch += sum;
+            sum = 0;
+            psx_icache_fetch(ctx, a);
+        }
+        if (plain)
+            sum += event_state(ctx, e);
+        else if (e.kind == 0)
+            psx_cyc_step(ctx, e.mask);
+        else if (e.kind == 2)
+            psx_cyc_ram_load_timing(ctx, e.dest, e.mask);
+        else
+            psx_cyc_ram_byte_timing(ctx, e.dest, e.mask);
+    }
+    g_psx_cyc_batch += sum;
+}
+
+uint32_t walk_from(uint32_t pf) { return (pf & PSX_BODY_WALK) ? (pf >> 16) & 0x7Fu : 0u; }
+uint32_t miss_at(uint32_t pf) { return (pf >> 23) & 0x7Fu; }
+bool walk_miss(uint32_t pf) { return (pf & PSX_BODY_MISS_AT) != 0; }
+uint32_t with_walk(uint32_t pf, uint32_t from) { return (pf & 0xFFFFu) | PSX_BODY_WALK | from << 16; }
+bool clock_plain(uint32_t pf) { return (pf & PSX_BODY_CLOCK) != 0; }
+
+uint32_t refresh(CPUState* ctx, PsxBody* b, uint32_t pf)
+{
+    pf = (pf & ~0x7Fu) | psx_body_flags(ctx) | b->force | (irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u);
+    if (!(pf & PSX_BODY_WALK))
+        pf = (pf & ~PSX_BODY_LD_MASK) | psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
+    b->dl = deadline(pf);
+    return pf;
+}
+
+uint32_t sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t to)
+{
+    replay(ctx, pc, info, walk_from(pf), to, walk_miss(pf), miss_at(pf), clock_plain(pf));
+    b->dl = 0;
+    return with_walk(pf, to);
+}
+
+// A miss inside a run taken exactly: the run's instructions before it
+// timed, the miss through the model, the run walked from there.
+__attribute__((noinline, cold)) uint32_t miss_exact(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc,
+                                                    uint64_t where)
+{
+    const uint32_t info = (uint32_t)where, i = (uint32_t)(where >> 32) & 0xFFu, pc = run_pc + 4u * i;
+    if (psx_icache_hit(pc))
+        return pf;
+    pf = sync(ctx, b, pf, run_pc, info, i);
+    psx_icache_fetch(ctx, pc);
+    return refresh(ctx, b, pf);
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t psx_body_ld_class(const CPUState* ctx)
+{
+    const uint8_t* st = ctx->load_stall;
+    uint64_t w[4];
+    memcpy(w, st, sizeof w);
+    const uint64_t any = w[0] | w[1] | w[2] | w[3];
+    const uint32_t p = ctx->pending_load_reg, slot = ctx->load_stall_slot;
+    if (p == kNone) {
+        if (any == 0)
+            return ctx->last_load_reg == kNone && st[32] == (uint8_t)ctx->pending_load_delay ? PSX_LD_CLEAN
+                                                                                               : PSX_LD_UNKNOWN;
+        const uint32_t f = slot < 32 ? st[slot] : 0u;
+        if (slot == 0 || slot >= 32 || f == 0 || f > 5 || ctx->pending_load_delay != 5)
+            return PSX_LD_UNKNOWN;
+        uint64_t rest[4];
+        memcpy(rest, w, sizeof rest);
+        reinterpret_cast<uint8_t*>(rest)[slot] = 0;
+        return (rest[0] | rest[1] | rest[2] | rest[3]) == 0 ? PSX_LD_SHADOW(slot, f) : PSX_LD_UNKNOWN;
+    }
+    if (p >= 1 && p < 32 && any == 0 && slot == 0 && ctx->pending_load_delay == 5)
+        return PSX_LD_PENDING(p);
+    return PSX_LD_UNKNOWN;
+}
+
+uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
+{
+    b->force = force;
+    uint32_t pf = (carried ? PSX_BODY_FAST : psx_body_flags(ctx) | force) | (irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
+                  psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
+    tick_load(b);
+    b->dl = deadline(pf);
+    return pf;
+}
+
+uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf)
+{
+    tick_load(b);
+    return refresh(ctx, b, pf);
+}
+
+uint32_t psx_body_refresh(CPUState* ctx, PsxBody* b, uint32_t pf) { return refresh(ctx, b, pf); }
+
+uint32_t psx_body_sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, int through)
+{
+    return sync(ctx, b, pf, pc, info, (at & 0xFFu) + (through ? 1u : 0u));
+}
+
+uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where)
+{
+    const uint32_t at = (uint32_t)(where >> 32), kind = at >> 24, pc = run_pc + 4u * (at & 0xFFu);
+    // the word as the run was worked out for, but for the interrupt state;
+    // no miss with an outcome of its own before (the run is no longer the
+    // one the other kinds were worked out on)
+    const uint32_t off = (pf ^ PSX_BODY_EXPECT((uint32_t)where >> 16)) & ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT);
+    if (__builtin_expect((off | (kind == 0) | (g_psx_icache_active != 1) | (pc > 0x9FFFFFFFu)) == 0, 1)) {
+        // the miss where the steps take it: the batch so far and the
+        // refill into the clock, no device due up to the refill's end
+        const uint32_t k = (at >> 8) & 0xFFFFu, at_miss = g_psx_cyc_batch + k;
+        const uint64_t t = psx_cycle_count + at_miss + (7u - ((pc >> 2) & 3u));
+        const uint64_t d = psx_next_service_cycle - t;
+        if (__builtin_expect(t < psx_next_service_cycle, 1)) {
+            // before any load ctx holds the state at the miss, which it
+            // empties; elsewhere ctx keeps the run's start state (a replay
+            // from the run's start meets the miss again)
+            if (kind == 1) {
+                ctx->load_stall[ctx->load_stall_slot] = 0;
+                ctx->load_stall_slot = 0;
+            }
+            if (at_miss)
+                g_psx_cyc_batch_limit = 0;
+            fill_line(pc);
+            psx_cycle_count = t;
+            g_psx_cyc_batch = 0u - k;
+            // the clock moved: the devices' distance with it
+            b->dl = (pf & PSX_BODY_IRQ) ? (d < kDeadlineCap ? d : kDeadlineCap) : 0u;
+            return kind == 3 ? pf | PSX_BODY_MISS_AT | (at & 0xFFu) << 23 : pf;
+        }
+    }
+    return miss_exact(ctx, b, pf, run_pc, where);
+}
+
+uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
+{
+    // the run went as worked out but for the interrupt state, or but for a
+    // miss with an outcome of its own: the emitted commit
+    if (((pf & 0xFFFFu) | PSX_BODY_IRQ) == PSX_BODY_EXPECT(info >> 16))
+        return walk_miss(pf) ? pf : (pf & 0xFFFFu) | PSX_BODY_COMMIT;
+    replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf));
+    return refresh(ctx, b, pf & 0x7Fu);
+}
+
+void psx_body_leave(void)
+{
+    g_psx_body_carry = 0;
+    psx_cyc_bb_defer_end();
+}
+
+uint32_t psx_body_walk(PsxBody* b, uint32_t pf)
+{
+    b->dl = 0;
+    return with_walk(pf, 0);
+}
+
+uint32_t psx_body_xfer(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t target, uint32_t len)
+{
+    // the inline test counted the check when it failed on the poll alone:
+    // that check is the full one's, which counts itself
+    const uint32_t batch = g_psx_cyc_batch;
+    if (b->dl != 0 && batch < b->dl)
+        b->tk++;
+    const uint32_t flags = pf & PSX_BODY_FAST;
+    bool serviced = false;
+    if (flags != PSX_BODY_FAST || psx_cycle_count + batch >= psx_next_service_cycle) {
+        if (flags & PSX_BODY_CLOCK) {
+            if (batch) {
+                g_psx_cyc_batch = 0;
+                g_psx_cyc_batch_limit = 0;
+                psx_cycle_count += batch;
+                if (psx_cycle_count >= psx_next_service_cycle) {
+                    psx_devices_service_to_now();
+                    serviced = true;
+                }
+            }
+        } else {
+            psx_cyc_batch_flush();
+            serviced = true;
+        }
+    }
+    const uint64_t ticks = b->fmr - b->tk + 1;
+    const bool kept = (pf & PSX_BODY_IRQ) && !serviced;
+    if ((ticks & 0x3FFFu) != 0 && (kept || irq_state_quiet(ctx))) {
+        b->tk--;
+        if (serviced)
+            pf = refresh(ctx, b, pf);
+        else
+            b->dl = deadline(pf | PSX_BODY_IRQ), pf |= PSX_BODY_IRQ;
+    } else {
+        psx_cyc_batch_flush_slow();
+        tick_store(b);
+        psx_check_interrupts_at(ctx, target);
+        tick_load(b);
+        pf = refresh(ctx, b, pf);
+    }
+    if (len)
+        return psx_body_block(ctx, b, pf, target, len);
+    return pf;
+}
+
+uint32_t psx_body_block(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t len)
+{
+    // as at a block start of the per-instruction form, while the word is
+    // not whole; the slice runs the interpreter, which counts the checks
+    if (!g_psx_precise_slice || (pf & PSX_BODY_FAST) == PSX_BODY_FAST)
+        return pf;
+    tick_store(b);
+    if (psx_slice_block_impl(ctx, pc, len, 0))
+        return pf | PSX_BODY_LEAVE;
+    tick_load(b);
+    return refresh(ctx, b, pf);
+}
+
+uint32_t psx_body_step(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t mask)
+{
+    psx_cyc_step(ctx, mask);
+    // with the clock plain the step's cycle only went into the batch
+    if (!(pf & PSX_BODY_CLOCK))
+        return refresh(ctx, b, pf);
+    return (pf & ~PSX_BODY_LD_MASK) | psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
+}
+
+uint32_t psx_body_fetch(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc)
+{
+    if (!psx_icache_hit(pc))
+        psx_icache_fetch(ctx, pc);
+    return refresh(ctx, b, pf);
+}
+
+uint32_t psx_body_muldiv_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
+                             uint32_t latency)
+{
+    pf = sync(ctx, b, pf, pc, info, (at & 0xFFu) + 1u);
+    psx_muldiv_set_fast(ctx, latency);
+    return refresh(ctx, b, pf);
+}
+
+uint32_t psx_body_muldiv_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at)
+{
+    pf = sync(ctx, b, pf, pc, info, (at & 0xFFu) + 1u);
+    psx_muldiv_stall_fast(ctx);
+    return refresh(ctx, b, pf);
+}
+
+uint32_t psx_body_mul_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t latency)
+{
+    // while the devices are not due the batch stays out of the clock, as at
+    // a branch: the ready cycle counts from the clock and the batch
+    const uint64_t now = psx_cycle_count + g_psx_cyc_batch;
+    if ((pf & PSX_BODY_FAST) == PSX_BODY_FAST && now < psx_next_service_cycle) {
+        ctx->muldiv_ready_cycle = now + latency;
+        return pf;
+    }
+    psx_muldiv_set_fast(ctx, latency);
+    return refresh(ctx, b, pf);
+}
+
+uint32_t psx_body_mul_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t mask)
+{
+    psx_cyc_step(ctx, mask);
+    psx_muldiv_stall_fast(ctx);
+    return refresh(ctx, b, pf);
+}
+
+} // extern "C"

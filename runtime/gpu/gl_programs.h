@@ -1,0 +1,23 @@
+// Building the OpenGL renderer's programs and framebuffers, looking up
+// their uniforms, and pushing the live settings (anisotropy, accurate
+// blending, dithering) into them.
+#pragma once
+
+unsigned compile_shader(unsigned type, const char* source);
+unsigned build_program_ex(const char* vs, const char* fs, int dual_source);
+inline unsigned build_program(const char* vs, const char* fs) { return build_program_ex(vs, fs, 0); }
+// Framebuffer with the texture as colour 0 and, when non-zero, the
+// renderbuffer as depth-stencil. 1 when complete (the status is kept in
+// g_glr.last_fbo_status); the framebuffer stays for the caller to delete.
+int make_fbo(unsigned* fbo, unsigned texture, unsigned renderbuffer);
+
+// The present and interpolation programs (step 5 of the set-up); 1 when both built.
+int gl_programs_build_present(void);
+// The six raster programs; 1 when all built.
+int gl_programs_build_raster(void);
+// Uniform locations and initial values of the raster programs.
+void gl_programs_lookup_raster(void);
+
+void lod_apply_uniforms(void);
+void accurate_apply_uniforms(void);
+void dither_apply_uniforms(void);

@@ -1,0 +1,19 @@
+// The OpenGL renderer's public operations: context set-up and shut-down,
+// the swap interval and the dual-raster switch. The back-end table it
+// registers is GL_BACKEND (gl_backend.h).
+#pragma once
+#include <stdint.h>
+
+struct PsxSdlWindow;
+
+// 1 when the whole pipeline is ready (and GL_BACKEND registered), 0 when
+// OpenGL cannot be used: the renderer then holds no context.
+int gl_renderer_init_context(PsxSdlWindow* window);
+// Releases everything; safe after a failed init or none.
+void gl_renderer_shutdown(void);
+void gl_renderer_set_swap_interval(int interval);
+int gl_renderer_get_swap_interval(void);
+// Dual raster: the software rasteriser keeps the CPU copy of VRAM exact at
+// 1x while GL draws at scale. Returns the new value.
+int gl_renderer_set_cpu_auth_dual(int on);
+int gl_renderer_ready(void);

@@ -1,0 +1,230 @@
+/* The body form of translated code: what a function body keeps while it
+   runs, the classes of the load-delay state its runs are worked out from,
+   the event each guest instruction of a run makes, and the out-of-line
+   paths its cold code calls.
+
+   A run's effects execute first and its timing is charged where it ends,
+   as the generator worked it out from an assumed start class; the
+   load-delay state in ctx stays the run's start state until then. Every
+   rare path (a cache miss, an access off plain RAM, a device due) times
+   the run's instructions before it exactly, by replaying their events from
+   the guest words in RAM, and leaves the run's end to the replay too. */
+#ifndef PSX_BODY_H
+#define PSX_BODY_H
+
+#include <stdint.h>
+
+#include "psx_cpu_state.h"
+#include "psx_timing.h"
+
+/* The body's word pf: bits 0-5 the PSX_BODY_* bits (psx_timing.h); bit 6
+   the interrupt state found quiet since the last call out or service; bit 7
+   the current run is walked (something in it was timed apart: its end
+   replays the rest); bits 8-15 the class of the load-delay state in ctx. */
+#define PSX_BODY_IRQ 64u
+#define PSX_BODY_WALK 128u
+#define PSX_BODY_ALL 127u
+#define PSX_BODY_LD_SHIFT 8u
+#define PSX_BODY_LD_MASK 0xFF00u
+/* A run's fetch missed inside a load's window and was taken where the
+   steps take it; bits 23-29 name the instruction (see PsxBody). */
+#define PSX_BODY_MISS_AT 0x40000000u
+/* Returned by a path that left the body's guest code (a slice ran it). */
+#define PSX_BODY_LEAVE 0x80000000u
+/* Returned by psx_body_end: the run's emitted commit holds. */
+#define PSX_BODY_COMMIT 0x80000000u
+
+/* Load-delay classes. Clean: no load pending, entries 0-31 empty, the
+   committed-none entry holding the pending delay and last_load_reg none
+   (the slot any). Pending d: a RAM load into d just issued (delay 5, slot
+   0, entries 0-31 empty). Shadow d, f: the slot d holds f free cycles,
+   nothing pending, the other entries 0-31 empty, delay 5. */
+#define PSX_LD_CLEAN 0u
+#define PSX_LD_PENDING(d) ((uint32_t)(d))
+#define PSX_LD_SHADOW(d, f) (32u + ((uint32_t)(d) - 1u) * 5u + ((uint32_t)(f) - 1u))
+#define PSX_LD_UNKNOWN 255u
+
+/* pf as a run worked out from class c expects it. */
+#define PSX_BODY_EXPECT(c) (PSX_BODY_ALL | ((uint32_t)(c) << PSX_BODY_LD_SHIFT))
+
+/* What a body keeps besides pf (its address goes to the out-of-line
+   paths). dl: the devices fall due once g_psx_cyc_batch reaches it; 0 when
+   every transfer must take the full path (the clock not plain, the
+   interrupt state not known quiet, a run walked). tk: quiet interrupt
+   checks up to the one that polls the host (the body counts it in a local
+   and hands it over here around the paths that use it); the interrupt
+   code's tick counter is fmr - tk. force: PSX_BODY_* bits the body's word always has
+   (the BIOS form is never sliced). A walked run's progress is in pf: bits
+   16-22 its instructions timed. A miss taken where the steps take it
+   leaves the run going on as worked out, its batch counting from minus the
+   run's charge before the miss, which the run's end (or a replay of the
+   run's instructions from its start) brings back; one inside a load's
+   window (PSX_BODY_MISS_AT) goes to an outcome of its own. */
+typedef struct PsxBody {
+    uint64_t dl;
+    uint64_t fmr;
+    uint32_t tk;
+    uint32_t force;
+} PsxBody;
+
+/* A run as the out-of-line paths see it: its first instruction's address
+   as the code runs, and one word: the instruction count (bits 0-7), a
+   fetch before the first instruction (bit 8), the class it was worked out
+   from (bits 16-23). */
+#define PSX_RUN_INFO(n, first_fetch, cls) \
+    ((uint32_t)(n) | ((first_fetch) ? 0x100u : 0u) | ((uint32_t)(cls) << 16))
+
+/* A point in a run: instruction index i (bits 0-7), the static charge of
+   the run's events before it K (bits 8-23) and, for a fetch, how a miss
+   there may be taken from the assumed class (bits 24-25: 0 only by a
+   replay, 1 before any load, the miss emptying the slot in ctx, 2 the miss
+   changing nothing of the state, 3 to an outcome of its own). */
+#define PSX_RUN_AT(i, k, kind) ((uint32_t)(i) | ((uint32_t)(k) << 8) | ((uint32_t)(kind) << 24))
+
+/* One guest instruction of a run, as its timing sees it: a RAM load (2,
+   3 for a byte load) into dest, or a step (0); mask as the step's, r0's bit
+   kept (a load names its base register even when that is r0). */
+typedef struct PsxRunEvent {
+    uint32_t kind, mask, dest;
+} PsxRunEvent;
+
+/* A plain main-RAM address: psx_ram_plain, in one test that also turns
+   away the rare KUSEG addresses with bit 30 set (their slow path is exact). */
+static inline int psx_body_ram(uint32_t a) { return (a & 0x5F800000u) == 0; }
+
+/* A run's multiply/divide unit set and read inline: k the run's charge
+   through the instruction's step, which the batch does not hold yet. 0:
+   nothing done (the devices fall due on the way, or dl is 0). The set:
+   the ready cycle from the clock at the instruction. The read: the wait
+   up to the ready cycle into the batch (a one-cycle wait is dropped, the
+   ready cycle set back to the read), the state having no free cycle. */
+static inline int psx_body_unit_set(CPUState* ctx, uint32_t k, uint64_t dl, uint32_t latency)
+{
+    const uint32_t t = g_psx_cyc_batch + k;
+    if (t >= dl)
+        return 0;
+    ctx->muldiv_ready_cycle = psx_cycle_count + t + latency;
+    return 1;
+}
+
+static inline int psx_body_unit_read(CPUState* ctx, uint32_t k, uint64_t dl)
+{
+    const uint32_t t = g_psx_cyc_batch + k;
+    const uint64_t c = psx_cycle_count, now = c + t, ready = ctx->muldiv_ready_cycle;
+    const uint64_t end = ready > now + 1 ? ready : now;
+    if (end - c >= dl)
+        return 0;
+    if (ready == now + 1)
+        ctx->muldiv_ready_cycle = now;
+    g_psx_cyc_batch += (uint32_t)(end - now);
+    return 1;
+}
+
+/* A read of the unit whose set is earlier in the run, w cycles after the
+   ready cycle the set left less the cycles since (its latency less them):
+   the wait into the batch where it is more than one cycle, a one-cycle
+   wait dropped with the ready cycle set back to the read. 0: nothing done
+   (the devices fall due on the way, or dl is 0). */
+static inline int psx_body_unit_wait(CPUState* ctx, uint32_t k, uint64_t dl, int32_t w)
+{
+    const uint32_t t = g_psx_cyc_batch + k;
+    if (w > 1) {
+        if ((uint64_t)t + (uint32_t)w >= dl)
+            return 0;
+        g_psx_cyc_batch += (uint32_t)w;
+        return 1;
+    }
+    if (t >= dl)
+        return 0;
+    if (w == 1)
+        ctx->muldiv_ready_cycle -= 1;
+    return 1;
+}
+
+#ifdef __cplusplus
+#include "psx_mips_decoder.h"
+
+static inline __attribute__((always_inline)) PsxRunEvent psx_run_event_of(uint32_t w)
+{
+    const uint8_t roles = mips_roles(w);
+    const uint32_t mask = ((uint32_t)(roles & 1u) << mips_rs(w)) | ((uint32_t)((roles >> 1) & 1u) << mips_rt(w)) |
+                          ((uint32_t)((roles >> 2) & 1u) << mips_rd(w)) | ((uint32_t)((roles >> 3) & 1u) << 31);
+    const uint32_t op = mips_op(w);
+    PsxRunEvent e = {0u, mask, 0u};
+    if (op == MIPS_OP_LB || op == MIPS_OP_LBU)
+        e.kind = 3u, e.dest = mips_rt(w);
+    else if (op == MIPS_OP_LH || op == MIPS_OP_LHU || op == MIPS_OP_LW)
+        e.kind = 2u, e.dest = mips_rt(w);
+    return e;
+}
+
+extern "C" {
+#endif
+
+/* The rare paths' calls: their callers' blocks go to the cold section. */
+#if defined(__GNUC__) || defined(__clang__)
+#define PSX_BODY_COLD __attribute__((cold))
+#else
+#define PSX_BODY_COLD
+#endif
+
+/* A function body's start: its word (carried: the chain handed the
+   predecessor's whole word over), dl, tk, fmr and force. */
+uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force);
+/* A body's exit through its epilogue: nothing carried to the next body,
+   the depth's end (psx_cyc_bb_defer_end). */
+PSX_BODY_COLD void psx_body_leave(void);
+/* After a handler that ran guest code of its own: tk, fmr and the word
+   read again. */
+PSX_BODY_COLD uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf);
+/* pf after a call out: its bits read again, the walk bit and the class
+   kept; dl as they allow. */
+PSX_BODY_COLD uint32_t psx_body_refresh(CPUState* ctx, PsxBody* b, uint32_t pf);
+/* The class of the load-delay state in ctx. */
+uint32_t psx_body_ld_class(const CPUState* ctx);
+/* A run's point where something must be timed apart (at: PSX_RUN_AT): the
+   run's instructions before it timed into ctx (through instruction i's
+   event with through set), the run walked from there. */
+PSX_BODY_COLD uint32_t psx_body_sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
+                       int through);
+/* A fetch of a run found to miss: where packs the run's info (bits 0-31)
+   and the fetch's point (PSX_RUN_AT, bits 32-63); the fetch is at the
+   point's instruction. */
+PSX_BODY_COLD uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where);
+/* The end of a run whose word is not the one it was worked out for: with
+   PSX_BODY_COMMIT the emitted commit holds (with PSX_BODY_MISS_AT kept, the
+   outcome of that miss), else the rest of its events replayed and the
+   class found again. */
+PSX_BODY_COLD uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info);
+/* The start of a run with inline unit timing whose word is not the one it
+   was worked out for: the run walked from its start, dl 0. */
+PSX_BODY_COLD uint32_t psx_body_walk(PsxBody* b, uint32_t pf);
+/* A transfer whose inline test failed: the flush the devices are due by,
+   the interrupt check at target, the host poll, a precise slice of the
+   next block (len instructions, 0 when it is another function's). The
+   batch a transfer out of the body keeps goes into the clock where it
+   leaves. */
+PSX_BODY_COLD uint32_t psx_body_xfer(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t target, uint32_t len);
+/* A block start reached by falling through while dl is 0: a precise slice
+   of the block when one is due. */
+PSX_BODY_COLD uint32_t psx_body_block(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t len);
+/* The step of an instruction off a run, with ctx committed: exact, the
+   class found again. */
+uint32_t psx_body_step(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t mask);
+/* A fetch off a run found to miss, with ctx committed. */
+PSX_BODY_COLD uint32_t psx_body_fetch(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc);
+/* Multiply/divide unit timing of a run's instruction at `at` when it
+   cannot be taken inline: the run timed through its step, then the unit's
+   set (latency) or read (rd: the register the read writes). */
+PSX_BODY_COLD uint32_t psx_body_muldiv_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
+                             uint32_t latency);
+PSX_BODY_COLD uint32_t psx_body_muldiv_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at);
+/* The same off a run, with ctx committed (mask: the read's step mask). */
+uint32_t psx_body_mul_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t latency);
+uint32_t psx_body_mul_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t mask);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PSX_BODY_H */

@@ -1,0 +1,348 @@
+// The OpenGL back end against the software rasteriser: one GP0 stream of
+// untextured primitives drawn by both, the GL surface read back and
+// compared word for word with the software back end's VRAM (at scales 2
+// and 4 the sample of each VRAM pixel's first surface pixel, which GL
+// takes at the 1x position). Runs under a real X server with Mesa.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "gpu/gl_api.h"
+#include "gpu/gl_backend.h"
+#include "gpu/gl_batch.h"
+#include "gpu/gl_renderer.h"
+#include "gpu/gl_state.h"
+#include "gpu/gpu_core.h"
+#include "gpu/gpu_render.h"
+#include "gpu/gr_neighbours.h"
+#include "gpu/gpu_vram.h"
+#include "platform/psx_sdl_display.h"
+#include "platform/psx_sdl_video.h"
+
+namespace {
+
+constexpr int kW = 1024, kH = 512;
+using Vram = std::vector<uint16_t>;
+
+PsxSdlWindow* g_window;
+
+bool open_window()
+{
+    if (g_window) return true;
+    char err[256] = {};
+    if (!psx_sdl_video_init(err, sizeof err)) return false;
+    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_PROFILE_MASK, PSX_GL_CONTEXT_PROFILE_CORE);
+    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MAJOR_VERSION, 3);
+    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MINOR_VERSION, 3);
+    g_window = psx_sdl_create_window("gl test", 64, 64, PSX_WINDOW_OPENGL | PSX_WINDOW_HIDDEN);
+    return g_window != nullptr;
+}
+
+// Background: hashed colours with the mask bit set on a checkerboard of
+// 4 x 4 blocks, so that the check-mask rule has pixels to keep.
+void background(uint16_t* v)
+{
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            // hashed, so that no channel's parity follows the dither cells
+            const uint32_t h = ((uint32_t)x * 73856093u) ^ ((uint32_t)y * 19349663u);
+            uint16_t c = (uint16_t)((h >> 9) & 0x7FFF);
+            if (((x >> 2) ^ (y >> 2)) & 1) c |= 0x8000;
+            v[y * kW + x] = c;
+        }
+}
+
+uint32_t xy(int x, int y) { return ((uint32_t)(y & 0x7FF) << 16) | ((uint32_t)x & 0x7FF); }
+uint32_t rgb(int r, int g, int b) { return (uint32_t)(r & 255) | (uint32_t)(g & 255) << 8 | (uint32_t)(b & 255) << 16; }
+
+struct DrawSetup {
+    int blend; // -1 opaque, 0..3
+    int set, check, dither;
+};
+
+// The primitives of one stream; shaded colours pass through col() so the
+// dithered expectation can swap them for offset ones.
+std::vector<uint32_t> stream(const DrawSetup& s, bool uniform_shade, int offset)
+{
+    auto col = [&](int r, int g, int b) {
+        if (uniform_shade) r = g = b = 0x7E; // one colour: the dither is predictable
+        auto c = [&](int v) { v += offset; return v < 0 ? 0 : v > 255 ? 255 : v; };
+        return rgb(c(r), c(g), c(b));
+    };
+    const uint32_t semi = s.blend >= 0 ? 0x02000000u : 0;
+    std::vector<uint32_t> w;
+    // draw mode: blend mode in bits 5-6, dither bit 9; area, offset, mask
+    w.push_back(0xE1000000u | ((uint32_t)(s.blend < 0 ? 0 : s.blend) << 5) | (s.dither ? 0x200u : 0u));
+    w.push_back(0xE3000000u | (8u << 10) | 8u);
+    w.push_back(0xE4000000u | (250u << 10) | 300u);
+    w.push_back(0xE5000000u);
+    w.push_back(0xE6000000u | (s.set ? 1u : 0u) | (s.check ? 2u : 0u));
+    // No two primitives overlap: the surface keeps a blend's result in 8
+    // bits, so a second blend over it may differ from the console's by a
+    // step (see the note in gl_blend.cpp).
+    // flat triangle, partly outside the area
+    w.insert(w.end(), {0x20000000u | semi | 0x3A50C8u, xy(0, 20), xy(120, 4), xy(60, 90)});
+    // Gouraud triangle
+    w.insert(w.end(), {0x30000000u | semi | col(255, 0, 40), xy(130, 10), col(0, 200, 90), xy(290, 30),
+                       col(30, 60, 255), xy(180, 120)});
+    // flat quad (two triangles sharing an edge)
+    w.insert(w.end(), {0x28000000u | semi | 0x10F0F0u, xy(20, 100), xy(100, 110), xy(10, 170), xy(95, 160)});
+    // Gouraud quad
+    w.insert(w.end(), {0x38000000u | semi | col(250, 250, 0), xy(120, 130), col(0, 90, 250), xy(230, 125),
+                       col(255, 0, 0), xy(125, 200), col(10, 255, 10), xy(240, 210)});
+    // rectangles: variable size, 1 x 1, 8 x 8, 16 x 16, one of width 0
+    w.insert(w.end(), {0x60000000u | semi | 0xF08020u, xy(10, 180), xy(37, 23)});
+    w.insert(w.end(), {0x68000000u | semi | 0x00FFFFu, xy(60, 185)});
+    w.insert(w.end(), {0x70000000u | semi | 0xFF00FFu, xy(70, 185)});
+    w.insert(w.end(), {0x78000000u | semi | 0x2040F8u, xy(85, 185)});
+    w.insert(w.end(), {0x60000000u | semi | 0xFFFFFFu, xy(110, 185), xy(0, 9)});
+    // lines: horizontal, vertical, diagonal, shallow, steep, one point, shaded
+    w.insert(w.end(), {0x40000000u | semi | 0xF0F0F0u, xy(10, 215), xy(90, 215)});
+    w.insert(w.end(), {0x40000000u | semi | 0x20F020u, xy(103, 204), xy(103, 245)});
+    w.insert(w.end(), {0x40000000u | semi | 0xF02020u, xy(110, 205), xy(150, 245)});
+    w.insert(w.end(), {0x40000000u | semi | 0x2020F0u, xy(160, 220), xy(290, 236)});
+    w.insert(w.end(), {0x40000000u | semi | 0xF0F020u, xy(298, 130), xy(293, 240)});
+    w.insert(w.end(), {0x40000000u | semi | 0xFFFFFFu, xy(250, 248), xy(250, 248)});
+    w.insert(w.end(), {0x50000000u | semi | col(255, 0, 0), xy(20, 230), col(0, 0, 255), xy(95, 248)});
+    // lines with a rounding tie at their middle point: y to the larger row,
+    // x to the left column
+    w.insert(w.end(), {0x40000000u | semi | 0x80F0F0u, xy(200, 243), xy(210, 244)});
+    w.insert(w.end(), {0x40000000u | semi | 0xF080F0u, xy(255, 190), xy(256, 200)});
+    // last, opaque over everything: with check-mask on, what the stream
+    // drew with set-mask must stay
+    if (s.check) w.insert(w.end(), {0x60000000u | 0x0A0A0Au, xy(0, 0), xy(320, 256)});
+    return w;
+}
+
+void feed(const std::vector<uint32_t>& words)
+{
+    for (uint32_t v : words) gpu_write_gp0(v);
+}
+
+Vram run_software(const std::vector<uint32_t>& words)
+{
+    gr_set_backend(GR_BACKEND_SOFTWARE);
+    gpu_init();
+    background(gpu_get_vram());
+    feed(words);
+    const uint16_t* v = gpu_get_vram();
+    return Vram(v, v + kW * kH);
+}
+
+// The GL surface's VRAM words: sample (0, 0) of each pixel's block.
+Vram read_surface()
+{
+    const int s = g_glr.hr_scale;
+    std::vector<uint8_t> px((size_t)kW * s * 256 * s * 4);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, g_glr.hr_fbo);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    // the rows the streams draw on: 0..255
+    gl.ReadPixels(0, 0, kW * s, 256 * s, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    Vram out((size_t)kW * kH, 0);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < kW; x++) {
+            const uint8_t* p = &px[(((size_t)y * s) * kW * s + (size_t)x * s) * 4];
+            out[y * kW + x] = (uint16_t)((p[0] >> 3) | (p[1] >> 3) << 5 | (p[2] >> 3) << 10 | (p[3] >= 128 ? 0x8000 : 0));
+        }
+    return out;
+}
+
+Vram run_gl(const std::vector<uint32_t>& words)
+{
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gpu_init();
+    background(gpu_get_vram());
+    gl_upload_queue(0, 0, kW - 1, kH - 1);
+    feed(words);
+    gl_flush_all(GL_SITE_PUBLIC);
+    flush_cpu_upload(); // a stream that draws nothing on GL leaves it queued
+    return read_surface();
+}
+
+std::string first_differences(const Vram& want, const Vram& got, int* count)
+{
+    std::string out;
+    int n = 0;
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < kW; x++)
+            if (want[y * kW + x] != got[y * kW + x]) {
+                if (n++ < 6) {
+                    char b[80];
+                    snprintf(b, sizeof b, " (%d,%d) want %04X got %04X", x, y, want[y * kW + x], got[y * kW + x]);
+                    out += b;
+                }
+            }
+    *count = n;
+    return out;
+}
+
+// The console's dither offset of a VRAM pixel.
+int dither_offset(int x, int y)
+{
+    static const int k[4][4] = {{-4, 0, -3, 1}, {2, -2, 3, -1}, {-3, 1, -4, 0}, {3, -1, 2, -2}};
+    return k[y & 3][x & 3];
+}
+
+class GlRaster : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(open_window()) << psx_sdl_get_error();
+        GL_BACKEND.set_scale(GetParam());
+        ASSERT_EQ(gl_renderer_init_context(g_window), 1);
+        ASSERT_EQ(g_glr.hr_scale, GetParam());
+        gl_renderer_set_cpu_auth_dual(0); // GL alone draws onto its surface
+    }
+    void TearDown() override
+    {
+        gl_renderer_shutdown();
+        gr_set_backend(GR_BACKEND_SOFTWARE);
+    }
+};
+
+TEST_P(GlRaster, UntexturedPrimitivesEqualTheSoftwareRasteriser)
+{
+    for (int blend = -1; blend < 4; blend++)
+        for (int check = 0; check < 2; check++)
+            for (int set = 0; set < 2; set++) {
+                const DrawSetup s{blend, set, check, 0};
+                SCOPED_TRACE(testing::Message() << "blend " << blend << " set " << set << " check " << check);
+                const std::vector<uint32_t> words = stream(s, false, 0);
+                const Vram want = run_software(words);
+                const Vram got = run_gl(words);
+                int n = 0;
+                const std::string diff = first_differences(want, got, &n);
+                EXPECT_EQ(n, 0) << diff;
+            }
+}
+
+TEST_P(GlRaster, DitherAddsTheConsoleOffsetsBeforeTheReduction)
+{
+    for (int blend = -1; blend < 4; blend++)
+        for (int check = 0; check < 2; check++) {
+            const DrawSetup s{blend, check, check, 1};
+            SCOPED_TRACE(testing::Message() << "blend " << blend << " set/check " << check);
+            // the software back end never dithers: its result of the stream
+            // with each offset, taken at the pixels of that offset
+            Vram want((size_t)kW * kH);
+            std::vector<Vram> by_offset(8);
+            for (int off = -4; off <= 3; off++) by_offset[off + 4] = run_software(stream(s, true, off));
+            for (int y = 0; y < kH; y++)
+                for (int x = 0; x < kW; x++) want[y * kW + x] = by_offset[dither_offset(x, y) + 4][y * kW + x];
+            const Vram plain = run_software(stream(s, true, 0));
+            const Vram got = run_gl(stream(s, true, 0));
+            int n = 0;
+            const std::string diff = first_differences(want, got, &n);
+            EXPECT_EQ(n, 0) << diff;
+            int changed = 0;
+            first_differences(plain, want, &changed);
+            EXPECT_GT(changed, 100) << "the fixture must put dithered pixels on a changed 5-bit step";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, GlRaster, ::testing::Values(1, 2, 4));
+
+class GlContext : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        gl_renderer_shutdown();
+        gr_set_backend(GR_BACKEND_SOFTWARE);
+    }
+};
+
+TEST_F(GlContext, FlatBatchHoldsAtMost8190Vertices)
+{
+    ASSERT_TRUE(open_window());
+    GL_BACKEND.set_scale(1);
+    ASSERT_EQ(gl_renderer_init_context(g_window), 1);
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gpu_init();
+    gl_flush_all(GL_SITE_PUBLIC);
+    gl_batch_reset();
+    const GrTriangle t = gr_flat_record(10, 10, 20, 10, 10, 20, 0x1234);
+    for (int i = 0; i < 2730; i++) GL_BACKEND.draw_flat_triangle(&t);
+    EXPECT_EQ(g_glfb.n, 8190);
+    EXPECT_EQ(g_glbs.flat_flushes, 0u);
+    GL_BACKEND.draw_flat_triangle(&t);
+    EXPECT_EQ(g_glfb.n, 3);
+    EXPECT_EQ(gl_batch_site_count(GL_SITE_FLAT_FULL, 0), 1u);
+    // a key change (blend) and a draw-area change each end the batch
+    GL_BACKEND.set_semi_transparency(1, 2);
+    GL_BACKEND.draw_flat_triangle(&t);
+    EXPECT_EQ(gl_batch_site_count(GL_SITE_FLAT_KEY, 0), 1u);
+    GL_BACKEND.set_draw_area(0, 0, 511, 255);
+    EXPECT_EQ(g_glfb.n, 0);
+    EXPECT_EQ(gl_batch_site_count(GL_SITE_DRAW_AREA, 0), 1u);
+    // a check-mask change flushes; the same bits again do not
+    GL_BACKEND.draw_flat_triangle(&t);
+    GL_BACKEND.set_mask_bits(0, 1);
+    EXPECT_EQ(gl_batch_site_count(GL_SITE_CHECK_MASK, 0), 1u);
+    GL_BACKEND.draw_flat_triangle(&t);
+    GL_BACKEND.set_mask_bits(1, 1);
+    EXPECT_EQ(g_glfb.n, 3);
+    EXPECT_EQ(g_glbs.flat_flushes, 4u);
+}
+
+TEST_F(GlContext, InitPrintsItsLinesAndRegistersTheTable)
+{
+    ASSERT_TRUE(open_window());
+    GL_BACKEND.set_scale(2);
+    testing::internal::CaptureStdout();
+    const int ok = gl_renderer_init_context(g_window);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(ok, 1) << out;
+    EXPECT_NE(out.find("kelvanite: OpenGL context created ("), std::string::npos) << out;
+    EXPECT_NE(out.find("kelvanite: GL GPU pipeline ready (dual-raster, internal scale 2x, SW@1x authority"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("kelvanite: GL textured batching = LLE\n"), std::string::npos) << out;
+    EXPECT_EQ(gl_backend_get(), &GL_BACKEND);
+    EXPECT_EQ(GL_BACKEND.scale(), 2);
+    gl_renderer_shutdown();
+    EXPECT_EQ(gl_backend_get(), nullptr);
+    EXPECT_TRUE(gl_api_empty());
+    EXPECT_EQ(gl_renderer_ready(), 0);
+}
+
+TEST_F(GlContext, AFailedInitHoldsNothingAndShutdownCallsNoGl)
+{
+    // a window without OpenGL: the context cannot be made
+    PsxSdlWindow* plain = psx_sdl_create_window("plain", 32, 32, PSX_WINDOW_HIDDEN);
+    ASSERT_NE(plain, nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(gl_renderer_init_context(plain), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("kelvanite: GL context creation failed ("), std::string::npos) << out;
+    // every entry point is null: any GL call would crash here
+    EXPECT_TRUE(gl_api_empty());
+    gl_renderer_shutdown();
+    EXPECT_EQ(gl_renderer_ready(), 0);
+    EXPECT_EQ(gl_backend_get(), nullptr);
+    psx_sdl_destroy_window(plain);
+}
+
+TEST_F(GlContext, AdaptiveSwapIntervalFallsBackToOn)
+{
+    ASSERT_TRUE(open_window());
+    ASSERT_EQ(gl_renderer_init_context(g_window), 1);
+    // whether this driver takes adaptive sync at all
+    const int adaptive = psx_sdl_gl_set_swap_interval(-1);
+    gl_renderer_set_swap_interval(-1);
+    EXPECT_EQ(g_glr.swap_interval, adaptive ? -1 : 1);
+    const uint32_t gen = g_glr.pt_interval_gen;
+    gl_renderer_set_swap_interval(0);
+    EXPECT_EQ(g_glr.swap_interval, 0);
+    EXPECT_EQ(g_glr.pt_interval_gen, gen + 1);
+    EXPECT_NE(gl_renderer_get_swap_interval(), -2);
+    gl_renderer_shutdown();
+    EXPECT_EQ(gl_renderer_get_swap_interval(), -2);
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+# The OpenGL renderer: its decisions without a driver, and its drawing
+# against the software back end under a real X server with Mesa.
+if(NOT WIN32)
+  psx_add_gtest(test_gl_sizing SOURCES gl_sizing_test.cpp LIBS psx_gpu)
+  find_program(PSX_XVFB_RUN xvfb-run REQUIRED)
+  add_executable(test_gl_raster gl_raster_test.cpp)
+  target_link_libraries(test_gl_raster PRIVATE psx_gpu GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(test_gl_raster PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(test_gl_raster PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # one X server for the whole program: the cases share a window
+  add_test(NAME gpu_gl_raster_xvfb
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:test_gl_raster>)
+  set_tests_properties(gpu_gl_raster_xvfb PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1")
+  if(PSX_SANITIZE)
+    # X11 and Mesa keep allocations past SDL_Quit
+    set_tests_properties(gpu_gl_raster_xvfb PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
+  endif()
+endif()

@@ -1,0 +1,972 @@
+// Emission of a guest function in the body form. Straight code runs as
+// runs (cg_run.h): their effects inline, their timing charged where they
+// end as worked out from an assumed load-delay class, every rare path (a
+// cache miss, an access off plain RAM, a device due, a run started in
+// another class) one call to the body's out-of-line paths (psx_body.h). A
+// transfer tests the batch against the devices' deadline and counts the
+// quiet interrupt check inline; all else is its full path.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+#include "cg_emit_forms.h"
+#include "cg_run.h"
+#include "cg_text.h"
+#include "psx_body.h"
+
+namespace {
+
+constexpr unsigned kMaxRun = 120; // instructions: fits the word's walk fields
+
+struct Body : CgRegion {
+    bool in_slot = false;
+    // the run being emitted
+    CgRun cur;
+    std::vector<CgInsn> members;
+    unsigned ri = 0;       // its instruction being emitted
+    bool in_run = false;
+    std::string run_pc, run_info;
+    unsigned runs = 0;     // numbers the runs' labels
+    Body(const CgProgram& p, const CgFunction& f, bool alias) : CgRegion(p, f, alias) {}
+    std::string at_k(unsigned i, uint32_t k, unsigned kind = 0) const
+    {
+        return cg_k(PSX_RUN_AT(i, k, kind));
+    }
+    std::string run_args() const { return run_pc + ", " + run_info; }
+};
+
+std::string addr_expr(const CgInsn& in) { return cg_gpr(in.rs) + " + " + cg_k(uint32_t(in.simm)); }
+
+void set_reg(Body& r, unsigned rd, const std::string& expr)
+{
+    if (rd != 0)
+        r.line(cg_gpr(rd) + " = " + expr + ";");
+}
+
+// Instructions whose effect reads and writes guest registers only.
+bool register_only(const Body& r, const CgInsn& in)
+{
+    switch (in.op) {
+    case CgOp::Add: case CgOp::Sub: case CgOp::Addi:
+    case CgOp::Sll: case CgOp::Srl: case CgOp::Sra: case CgOp::Sllv: case CgOp::Srlv: case CgOp::Srav:
+    case CgOp::Addu: case CgOp::Subu: case CgOp::And: case CgOp::Or: case CgOp::Xor: case CgOp::Nor:
+    case CgOp::Slt: case CgOp::Sltu: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi:
+    case CgOp::Ori: case CgOp::Xori: case CgOp::Lui: case CgOp::Mthi: case CgOp::Mtlo:
+        return true;
+    default: return false;
+    }
+}
+
+bool ram_access(const CgInsn& in)
+{
+    switch (in.op) {
+    case CgOp::Lw: case CgOp::Lh: case CgOp::Lhu: case CgOp::Lb: case CgOp::Lbu:
+    case CgOp::Sw: case CgOp::Sh: case CgOp::Sb: return true;
+    default: return false;
+    }
+}
+
+bool unit_set(const CgInsn& in)
+{
+    return in.op == CgOp::Mult || in.op == CgOp::Multu || in.op == CgOp::Div || in.op == CgOp::Divu;
+}
+bool unit_read(const CgInsn& in) { return in.op == CgOp::Mfhi || in.op == CgOp::Mflo; }
+
+// Members of a run, but for the unit's reads (members only where the
+// state they meet is quiet).
+bool member(const Body& r, const CgInsn& in)
+{
+    return register_only(r, in) || ram_access(in) || unit_set(in) || cg_is_transfer(in);
+}
+
+// ---- runs ----
+
+// The class a run after an instruction off a run most likely starts in.
+uint32_t class_after(const CgInsn& in, uint32_t cls)
+{
+    switch (in.op) {
+    case CgOp::Mfc0: case CgOp::Mfc2: case CgOp::Cfc2: case CgOp::Lwc2: case CgOp::Lwl: case CgOp::Lwr:
+    case CgOp::Mfhi: case CgOp::Mflo:
+        return PSX_LD_CLEAN;
+    default: break;
+    }
+    if (cls == 255)
+        return PSX_LD_CLEAN;
+    CgLdState s = CgLdState::from_class(cls);
+    s.step(in.mask);
+    const uint32_t c = s.cls();
+    return c == 255 ? PSX_LD_CLEAN : c;
+}
+
+
+// The run from a (nothing emitted of it yet): as many members as follow,
+// worked out from class cls.
+// The members of the run from a in class cls (first_fetch: a fetch before
+// the first one). A fetch inside a load's window whose miss the run cannot
+// take as worked out ends the run before the next multiply/divide unit
+// access, whose inline timing counts on the charges as worked out.
+std::vector<CgInsn> run_members(const Body& r, uint32_t a, uint32_t cls, bool first_fetch, unsigned most = kMaxRun)
+{
+    std::vector<CgInsn> v;
+    CgLdState s = CgLdState::from_class(cls);
+    bool loaded = false, odd_fetch = false;
+    for (uint32_t x = a; x < r.hi && v.size() < most; x += 4) {
+        if (x != a && r.starts.count(x))
+            break;
+        const CgInsn in = r.at(x);
+        const bool odd_here =
+            (x == a ? first_fetch : (x & 15u) == 0) && !(cls == PSX_LD_CLEAN && !loaded) && !s.miss_is_noop();
+        if (unit_read(in) || unit_set(in)) {
+            // a read's wait is charged inline only where no free cycle is left
+            if ((x != a && (odd_fetch || odd_here)) || (unit_read(in) && !s.quiet()))
+                break;
+        } else if (!member(r, in)) {
+            break;
+        }
+        odd_fetch |= odd_here;
+        v.push_back(in);
+        const CgRunEvent e = cg_run_event(in);
+        loaded |= e.kind != 0;
+        if (e.kind == 0)
+            s.step(e.mask);
+        else
+            s.load(e.dest, e.mask, e.kind == 3);
+        if (cg_is_transfer(in)) {
+            const CgInsn ds = r.at(x + 4);
+            const bool unit = unit_read(ds) || unit_set(ds);
+            const bool fetch = (((x + 4) & 15u) == 0) && !(cls == PSX_LD_CLEAN && !loaded) && !s.miss_is_noop();
+            if (r.p->image.contains(x + 4) && v.size() < most &&
+                (unit ? !odd_fetch && !fetch && (!unit_read(ds) || s.quiet()) : member(r, ds)))
+                v.push_back(ds);
+            break;
+        }
+    }
+    return v;
+}
+
+bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most = kMaxRun)
+{
+    const bool first_fetch = block_start || (a & 15u) == 0;
+    const std::vector<CgInsn> v = run_members(r, a, cls, first_fetch, most);
+    if (v.empty())
+        return false;
+    r.cur = cg_work_out_run(v, first_fetch, cls);
+    r.members = v;
+    r.ri = 0;
+    r.in_run = true;
+    r.run_pc = r.run(a);
+    r.run_info = cg_k(PSX_RUN_INFO(r.cur.n, first_fetch, cls));
+    r.runs++;
+    if (r.cur.unit) {
+        // the inline unit timing counts on the run's worked-out charges
+        r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(cls)) + ", 0))");
+        r.line("    pf = psx_body_walk(&b, pf);");
+    }
+    return true;
+}
+
+// The run's end: its outcome as worked out, else the rest replayed.
+void end_run(Body& r)
+{
+    const CgRun& run = r.cur;
+    const std::string n = std::to_string(r.runs);
+    r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(run.cls)) + ", 0)) {");
+    r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
+    r.line("    if (pf & PSX_BODY_COMMIT) {");
+    r.line("        pf &= 0xFFFFu;");
+    r.line("        goto C" + n + ";");
+    r.line("    }");
+    if (!run.miss_outcomes.empty()) {
+        // a miss inside a load's window taken where the steps take it:
+        // the outcome worked out for it
+        r.line("    if (pf & PSX_BODY_MISS_AT) {");
+        r.line("        const uint32_t i = (pf >> 23) & 0x7Fu;");
+        r.line("        pf &= 0xFFFFu;");
+        r.line("        switch (i) {");
+        for (const auto& [i, o] : run.miss_outcomes) {
+            r.line("        case " + std::to_string(i) + "u:");
+            if (o.charge)
+                r.line("            g_psx_cyc_batch += " + std::to_string(o.charge) + "u;");
+            for (const std::string& w : o.writes)
+                r.line("            " + w);
+            if (o.end_cls != run.cls)
+                r.line("            pf ^= " + cg_k((run.cls ^ o.end_cls) << PSX_BODY_LD_SHIFT) + ";");
+            r.line("            break;");
+        }
+        r.line("        default: break;");
+        r.line("        }");
+        r.line("    }");
+    }
+    r.line("    goto A" + n + ";");
+    r.line("}");
+    r.out += "C" + n + ":\n";
+    if (run.end.charge)
+        r.line("g_psx_cyc_batch += " + std::to_string(run.end.charge) + "u;");
+    for (const std::string& w : run.writes)
+        r.line(w);
+    if (run.end_cls != run.cls)
+        r.line("pf ^= " + cg_k((run.cls ^ run.end_cls) << PSX_BODY_LD_SHIFT) + ";");
+    r.out += "A" + n + ":\n";
+    r.in_run = false;
+}
+
+void fetch_in_run(Body& r, uint32_t a)
+{
+    const unsigned i = r.ri;
+    if (!r.cur.fetch_at(i))
+        return;
+    r.line("if (__builtin_expect(g_psx_icache_tv[" + std::to_string((a >> 2) & 0x3FFu) + "] != " + r.run(a) +
+           ", 0))");
+    const uint64_t where = uint64_t(PSX_RUN_AT(i, r.cur.k[i], r.cur.kind[i])) << 32 |
+                           PSX_RUN_INFO(r.cur.n, r.cur.first_fetch, r.cur.cls);
+    char w[40];
+    std::snprintf(w, sizeof w, "0x%016llXull", (unsigned long long)where);
+    r.line("    pf = psx_body_miss(ctx, &b, pf, " + r.run_pc + ", " + w + ");");
+}
+
+void fetch_off_run(Body& r, uint32_t a)
+{
+    r.line("if (__builtin_expect(g_psx_icache_tv[" + std::to_string((a >> 2) & 0x3FFu) + "] != " + r.run(a) +
+           ", 0))");
+    r.line("    pf = psx_body_fetch(ctx, &b, pf, " + r.run(a) + ");");
+}
+
+// the events before this instruction (through its own with through) timed apart
+std::string sync(const Body& r, bool through)
+{
+    return "pf = psx_body_sync(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, 0) + ", " +
+           (through ? "1" : "0") + ");";
+}
+
+const char* const k_refresh = "pf = psx_body_refresh(ctx, &b, pf);";
+// the walk goes on after the instruction a call out timed itself
+const char* const k_refresh_next = "pf = psx_body_refresh(ctx, &b, pf + 0x10000u);";
+// paths that run guest code of their own hand the interrupt code its tick
+// counter first and leave through the epilogue's end
+const char* const k_tick_out = "g_psx_irq_hot.fast_maintenance = b.fmr - tk;";
+
+// ---- effects ----
+
+void effect_in_run(Body& r, const CgInsn& in)
+{
+    const std::string rs = cg_gpr(in.rs), rt = cg_gpr(in.rt);
+    const std::string si = cg_k(uint32_t(in.simm)), ui = cg_k(in.uimm);
+    auto alu = [&](const std::string& e) { set_reg(r, in.rd, e); };
+    auto alui = [&](const std::string& e) { set_reg(r, in.rt, e); };
+    auto trap = [&](const std::string& call, bool through) {
+        r.line("    " + sync(r, through));
+        r.line("    " + std::string(k_tick_out));
+        r.line("    " + call);
+        r.line("    goto epilogue_done;");
+    };
+    auto overflow = [&](const std::string& a, const std::string& b, const char* op, unsigned dest) {
+        r.line("{");
+        r.line("    const uint32_t x = " + a + ", y = " + b + ", v = x " + op + " y;");
+        r.line(std::string(op[0] == '+' ? "    if (__builtin_expect(~(x ^ y) & (x ^ v) & 0x80000000u, 0)) {"
+                                        : "    if (__builtin_expect((x ^ y) & (x ^ v) & 0x80000000u, 0)) {"));
+        r.ind += "    ";
+        trap("ctx->pc = " + r.run(in.pc) + "; psx_arith_overflow(ctx);", true);
+        r.ind.resize(r.ind.size() - 4);
+        r.line("    }");
+        if (dest != 0)
+            r.line("    " + cg_gpr(dest) + " = v;");
+        r.line("}");
+    };
+    auto load = [&](const char* slow, const char* fast, const std::string& cast, unsigned align, bool byte) {
+        r.line("{");
+        r.line("    const uint32_t a = " + addr_expr(in) + ";");
+        if (r.bios() && align) {
+            // the BIOS form traps a misaligned access before the load is taken
+            r.line("    if (__builtin_expect(a & " + std::to_string(align) + "u, 0)) {");
+            r.ind += "    ";
+            trap("psx_unaligned_access(ctx, a, " + r.run(in.pc) + ");", false);
+            r.ind.resize(r.ind.size() - 4);
+            r.line("    }");
+        }
+        const std::string ok = byte ? "(pf & (PSX_BODY_MEM | PSX_BODY_BYTE)) == (PSX_BODY_MEM | PSX_BODY_BYTE)"
+                                    : "(pf & PSX_BODY_MEM)";
+        r.line("    if (__builtin_expect(" + ok + " && psx_body_ram(a), 1)) {");
+        if (in.rt != 0)
+            r.line("        " + rt + " = " + cast + fast + "(a);");
+        r.line("    } else {");
+        r.line("        " + sync(r, false));
+        const std::string c = std::string(slow) + "(ctx, a, " + std::to_string(in.rt) + ", " + cg_k(in.mask) + ")";
+        r.line(in.rt != 0 ? "        " + rt + " = " + cast + c + ";" : "        (void)" + c + ";");
+        r.line("        " + std::string(k_refresh_next));
+        r.line("    }");
+        r.line("}");
+    };
+    // acc is an accessor member (ctx->acc) or, for the narrow stores that
+    // hand the whole register to the bus, a function taking ctx first
+    auto store = [&](const std::string& acc, const std::string& val, unsigned align, unsigned bytes) {
+        const bool fn = acc.rfind("psx_", 0) == 0;
+        const std::string call = fn ? acc + "(ctx, a, " + val + ");" : "ctx->" + acc + "(a, " + val + ");";
+        r.line("{");
+        r.line("    const uint32_t a = " + addr_expr(in) + ";");
+        if (r.bios() && align) {
+            r.line("    if (__builtin_expect(a & " + std::to_string(align) + "u, 0)) {");
+            r.ind += "    ";
+            trap("psx_unaligned_access(ctx, a, " + r.run(in.pc) + ");", true);
+            r.ind.resize(r.ind.size() - 4);
+            r.line("    }");
+        }
+        // the guarded store PC of the low-RAM rules always takes the bus
+        const bool land = (in.pc | r.p->form.run_or) != 0x00001CE4u;
+        if (land) {
+            r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && psx_store_page_fast(a), 1)) {");
+            r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
+            r.line("        psx_store_land(a, " + val + ", " + std::to_string(bytes) + "u);");
+            r.line("    } else {");
+        } else {
+            r.line("    {");
+        }
+        r.line("        " + sync(r, true));
+        r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
+        r.line("        " + call);
+        r.line("        " + std::string(k_refresh));
+        r.line("    }");
+        r.line("}");
+    };
+    const uint32_t kt = r.cur.kt[r.ri];
+    switch (in.op) {
+    case CgOp::Add: case CgOp::Sub: case CgOp::Addi:
+        if (r.bios()) {
+            // the BIOS form traps a signed overflow
+            if (in.op == CgOp::Addi)
+                overflow(rs, si, "+", in.rt);
+            else
+                overflow(rs, rt, in.op == CgOp::Add ? "+" : "-", in.rd);
+            break;
+        }
+        [[fallthrough]];
+    case CgOp::Sll: case CgOp::Srl: case CgOp::Sra: case CgOp::Sllv: case CgOp::Srlv: case CgOp::Srav:
+    case CgOp::Addu: case CgOp::Subu: case CgOp::And: case CgOp::Or: case CgOp::Xor: case CgOp::Nor:
+    case CgOp::Slt: case CgOp::Sltu: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi:
+    case CgOp::Ori: case CgOp::Xori: case CgOp::Lui: {
+        unsigned dest = 0;
+        const std::string e = cg_alu_value(in, &dest);
+        if (dest == in.rd)
+            alu(e);
+        else
+            alui(e);
+        break;
+    }
+    case CgOp::Mthi: r.line("ctx->hi = " + rs + ";"); break;
+    case CgOp::Mtlo: r.line("ctx->lo = " + rs + ";"); break;
+    case CgOp::Mfhi:
+    case CgOp::Mflo: {
+        set_reg(r, in.rd, in.op == CgOp::Mfhi ? "ctx->hi" : "ctx->lo");
+        const CgRun::UnitPair& up = r.cur.pair[r.ri];
+        std::string test = "!psx_body_unit_read(ctx, " + std::to_string(kt) + "u, b.dl)";
+        if (up.paired) {
+            // the set earlier in the run: the wait is its latency less the
+            // cycles between (a divide's known, a multiply's from the
+            // latency kept at the set)
+            const std::string w = up.latency ? std::to_string(int32_t(up.latency) - int32_t(up.d))
+                                 : up.d >= 14 ? std::string("0")
+                                              : "(int32_t)ml - " + std::to_string(up.d);
+            test = "!psx_body_unit_wait(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
+        }
+        r.line("if (__builtin_expect(" + test + ", 0))");
+        r.line("    pf = psx_body_muldiv_read(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, 0) + ");");
+        break;
+    }
+    case CgOp::Mult: case CgOp::Multu: case CgOp::Div: case CgOp::Divu: {
+        const char* fn = in.op == CgOp::Mult ? "psx_gen_mult_value" : in.op == CgOp::Multu ? "psx_gen_multu_value"
+                         : in.op == CgOp::Div ? "psx_gen_div_value" : "psx_gen_divu_value";
+        // a multiply's latency is kept for a read that waits on it later
+        const bool keep = in.op == CgOp::Mult || in.op == CgOp::Multu;
+        r.line("{");
+        r.line("    const uint32_t l = " + std::string(fn) + "(ctx, " + rs + ", " + rt + ");");
+        if (keep)
+            r.line("    ml = l;");
+        r.line("    if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))");
+        r.line("        pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, 0) + ", l);");
+        r.line("}");
+        break;
+    }
+    case CgOp::Lb: load("psx_cyc_load_byte", "psx_ram_ld8", "(uint32_t)(int8_t)", 0, true); break;
+    case CgOp::Lbu: load("psx_cyc_load_byte", "psx_ram_ld8", "(uint32_t)(uint8_t)", 0, true); break;
+    case CgOp::Lh: load("psx_cyc_load_half", "psx_ram_ld16", "(uint32_t)(int16_t)", 1, false); break;
+    case CgOp::Lhu: load("psx_cyc_load_half", "psx_ram_ld16", "(uint32_t)(uint16_t)", 1, false); break;
+    case CgOp::Lw: load("psx_cyc_load_word", "psx_ram_ld32", "", 3, false); break;
+    case CgOp::Sb: store("psx_cpu_store_byte", rt, 0, 1); break;
+    case CgOp::Sh: store("psx_cpu_store_half", rt, 1, 2); break;
+    case CgOp::Sw: store("write_word", rt, 3, 4); break;
+    default: break;
+    }
+}
+
+// An instruction off a run (ctx committed): its fetch, its exact step, its
+// effect, the word read again after a call out.
+void effect_off_run(Body& r, const CgInsn& in)
+{
+    if (member(r, in))
+        throw std::logic_error("a run member emitted off a run at " + cg_hex8(in.pc));
+    const std::string rt = cg_gpr(in.rt);
+    auto step = [&](uint32_t mask) { r.line("pf = psx_body_step(ctx, &b, pf, " + cg_k(mask) + ");"); };
+    switch (in.op) {
+    case CgOp::Mfhi:
+    case CgOp::Mflo:
+        set_reg(r, in.rd, in.op == CgOp::Mfhi ? "ctx->hi" : "ctx->lo");
+        r.line("pf = psx_body_mul_read(ctx, &b, pf, " + cg_k(in.mask) + ");");
+        return;
+    case CgOp::Lwl:
+    case CgOp::Lwr: {
+        const std::string c = std::string(in.op == CgOp::Lwl ? "psx_lwl" : "psx_lwr") + "(ctx, " + addr_expr(in) +
+                              ", " + rt + ", " + std::to_string(in.rt) + ", " + cg_k(in.mask) + ")";
+        r.line(in.rt != 0 ? rt + " = " + c + ";" : "(void)" + c + ";");
+        r.line(k_refresh);
+        return;
+    }
+    case CgOp::Swl:
+    case CgOp::Swr:
+        step(in.mask);
+        r.line("g_debug_last_store_pc = " + cg_k(in.pc) + ";");
+        r.line(std::string(in.op == CgOp::Swl ? "psx_swl" : "psx_swr") + "(ctx, " + addr_expr(in) + ", " + rt + ");");
+        r.line(k_refresh);
+        return;
+    default: {
+        // handlers that run guest code get the tick counter first; after a
+        // system call it comes back with the body's word
+        const CgSystemHooks hooks{"epilogue_done", k_tick_out};
+        cg_emit_system_effect(r, in, r.in_slot, step, hooks);
+        if (in.op == CgOp::Syscall) {
+            r.line("pf = psx_body_resume(ctx, &b, pf);");
+            r.line("tk = b.tk;");
+        }
+        else if (in.op != CgOp::CopAbsent && in.op != CgOp::Break &&
+                 in.op != CgOp::Invalid)
+            r.line(k_refresh);
+        return;
+    }
+    }
+}
+
+// ---- transfers ----
+
+std::string slice_len(const Body& r, uint32_t t)
+{
+    return std::to_string(!r.bios() && r.stays(t) ? r.block_length(t) : 0u);
+}
+
+// The transfer's check: the devices not due by the batch and the quiet
+// interrupt check counted inline, else the full path.
+void check(Body& r, const std::string& target, const std::string& len)
+{
+    r.line("if (__builtin_expect(g_psx_cyc_batch >= b.dl || --tk == 0, 0)) {");
+    r.line("    b.tk = tk;");
+    r.line("    pf = psx_body_xfer(ctx, &b, pf, " + target + ", " + len + ");");
+    r.line("    tk = b.tk;");
+    r.line("    if (pf & PSX_BODY_LEAVE)");
+    r.line("        goto epilogue_done;");
+    r.line("}");
+}
+
+void leave(Body& r, const std::string& pc_expr)
+{
+    r.line("ctx->pc = " + pc_expr + ";");
+    r.line("goto leave_x;");
+}
+
+void continue_at(Body& r, uint32_t t)
+{
+    if (r.stays(t))
+        r.line("goto " + cg_label(t) + ";");
+    else
+        leave(r, r.run(t));
+}
+
+void emit_instruction(Body& r, uint32_t a, bool start);
+
+// The delay slot and the run's end (or the run's end and then the slot:
+// a run of its own, or off a run with its own fetch and step).
+void delay_slot(Body& r, uint32_t ds)
+{
+    const bool in = r.in_run && r.ri < r.cur.n;
+    r.in_slot = true;
+    if (in)
+        emit_instruction(r, ds, false);
+    uint32_t cls = PSX_LD_CLEAN;
+    if (r.in_run) {
+        end_run(r);
+        cls = r.cur.end_cls == 255 ? PSX_LD_CLEAN : r.cur.end_cls;
+    }
+    if (!in) {
+        const CgInsn d = r.at(ds);
+        if (!cg_is_transfer(d) && plan_run(r, ds, false, cls, 1)) {
+            emit_instruction(r, ds, false);
+            end_run(r);
+        } else {
+            if ((ds & 15) == 0)
+                fetch_off_run(r, ds);
+            if (cg_is_transfer(d))
+                r.line("pf = psx_body_step(ctx, &b, pf, " + cg_k(d.mask) + ");");
+            else
+                effect_off_run(r, d);
+        }
+    }
+    r.in_slot = false;
+}
+
+void emit_transfer(Body& r, const CgInsn& in)
+{
+    const uint32_t ds = in.pc + 4, next = in.pc + 8;
+    r.line("{");
+    const std::string save = r.ind;
+    r.ind += "    ";
+    switch (in.flow) {
+    case CgFlow::Branch:
+    case CgFlow::BranchLink: {
+        const bool two = in.op == CgOp::Beq || in.op == CgOp::Bne;
+        r.line("const uint32_t s = " + cg_gpr(in.rs) + ";");
+        if (two)
+            r.line("const uint32_t t = " + cg_gpr(in.rt) + ";");
+        if (in.flow == CgFlow::BranchLink)
+            r.line(cg_gpr(31) + " = " + r.run(next) + ";");
+        delay_slot(r, ds);
+        if (in.flow == CgFlow::BranchLink && r.bios())
+            r.line(cg_gpr(31) + " = " + r.run(next) + ";");
+        r.line("const bool c = " + cg_branch_condition(in) + ";");
+        const bool call = in.flow == CgFlow::BranchLink;
+        const std::string lt = call ? "0" : slice_len(r, in.target), ln = slice_len(r, next);
+        check(r, "c ? " + r.run(in.target) + " : " + r.run(next), lt == ln ? lt : "c ? " + lt + "u : " + ln + "u");
+        r.line("if (c) {");
+        r.ind += "    ";
+        if (call)
+            leave(r, r.run(in.target));
+        else
+            continue_at(r, in.target);
+        r.ind.resize(r.ind.size() - 4);
+        r.line("}");
+        continue_at(r, next);
+        break;
+    }
+    case CgFlow::Jump:
+        delay_slot(r, ds);
+        check(r, r.run(in.target), slice_len(r, in.target));
+        continue_at(r, in.target);
+        break;
+    case CgFlow::Call:
+        r.line(cg_gpr(31) + " = " + r.run(next) + ";");
+        delay_slot(r, ds);
+        if (r.bios()) // the BIOS form writes the link again after the delay slot
+            r.line(cg_gpr(31) + " = " + r.run(next) + ";");
+        check(r, r.run(in.target), "0");
+        leave(r, r.run(in.target));
+        break;
+    case CgFlow::JumpReg:
+    case CgFlow::CallReg: {
+        r.line("const uint32_t v = " + cg_gpr(in.rs) + ";");
+        if (in.flow == CgFlow::CallReg && in.rd != 0)
+            r.line(cg_gpr(in.rd) + " = " + r.run(next) + ";");
+        delay_slot(r, ds);
+        if (in.flow == CgFlow::CallReg && in.rd != 0 && r.bios())
+            r.line(cg_gpr(in.rd) + " = " + r.run(next) + ";");
+        const auto jt = in.flow == CgFlow::JumpReg ? r.f->jump_tables.find(in.pc) : r.f->jump_tables.end();
+        std::vector<uint32_t> cases;
+        if (jt != r.f->jump_tables.end())
+            cases = cg_jump_cases(r, jt->second);
+        if (cases.empty() || r.bios()) {
+            check(r, "v", "0");
+        } else {
+            // a precise slice of the case's block needs its length
+            r.line("if (__builtin_expect(g_psx_cyc_batch >= b.dl || --tk == 0, 0)) {");
+            r.line("    b.tk = tk;");
+            r.line("    uint32_t n = 0;");
+            r.line("    switch (v) {");
+            for (uint32_t t : cases)
+                r.line("    case " + r.run(t) + ": n = " + std::to_string(r.block_length(t)) + "u; break;");
+            r.line("    default: break;");
+            r.line("    }");
+            r.line("    pf = psx_body_xfer(ctx, &b, pf, v, n);");
+            r.line("    tk = b.tk;");
+            r.line("    if (pf & PSX_BODY_LEAVE)");
+            r.line("        goto epilogue_done;");
+            r.line("}");
+        }
+        if (!cases.empty()) {
+            // by word index from the lowest case: dense enough for a table
+            const uint32_t lo = *std::min_element(cases.begin(), cases.end()) | r.p->form.run_or;
+            r.line("{");
+            r.line("    const uint32_t j = v - " + cg_k(lo) + ";");
+            r.line("    if ((j & 3u) == 0) {");
+            r.line("        switch (j >> 2) {");
+            for (uint32_t t : cases)
+                r.line("        case " + std::to_string(((t | r.p->form.run_or) - lo) >> 2) + "u: goto " + cg_label(t) + ";");
+            r.line("        default: break;");
+            r.line("        }");
+            r.line("    }");
+            r.line("}");
+        }
+        leave(r, "v");
+        break;
+    }
+    default: break;
+    }
+    r.ind = save;
+    r.line("}");
+}
+
+void emit_fall_through(Body& r)
+{
+    const uint32_t next = r.f->end;
+    if (!cg_falls_into_symbol(r) || r.bios() || r.p->form.overlay) {
+        // the BIOS and overlay forms leave every fall-through to the dispatcher
+        r.line("ctx->pc = " + r.run(next) + ";");
+        r.line("goto epilogue;");
+        return;
+    }
+    r.line(k_tick_out);
+    r.line("if (psx_game_text_native_ok(" + cg_k(next) + "))");
+    r.line("    " + cg_function_name(next) + "(ctx);");
+    r.line("else");
+    r.line("    ctx->pc = " + cg_k(next) + ";");
+    r.line("goto epilogue_done;");
+}
+
+// One instruction at a (its fetch and effect; a transfer with its slot);
+// start: a block starts at a (its fetch comes first whatever the line).
+void emit_instruction(Body& r, uint32_t a, bool start)
+{
+    const CgInsn in = r.at(a);
+    // a transfer in a delay slot (only seen in data decoded as code) is its step alone
+    const bool transfer = cg_is_transfer(in) && !r.in_slot;
+    if (r.in_run) {
+        fetch_in_run(r, a);
+        if (!cg_is_transfer(in))
+            effect_in_run(r, in);
+        r.ri++;
+        if (transfer)
+            emit_transfer(r, in);
+        else if (r.ri == r.cur.n && !r.in_slot)
+            end_run(r);
+        return;
+    }
+    if (start || (a & 15) == 0)
+        fetch_off_run(r, a);
+    if (cg_is_transfer(in)) {
+        r.line("pf = psx_body_step(ctx, &b, pf, " + cg_k(in.mask) + ");");
+        return;
+    }
+    effect_off_run(r, in);
+}
+
+// The class the code from the block start s leaves where it leaves the
+// block (its transfer, or where it runs into the next block), started in
+// class c, as the emission works it out; the transfer's address in *xfer
+// (0: it runs into the next block or ends in a trap).
+uint32_t block_exit(const Body& r, uint32_t s, uint32_t c, uint32_t* xfer)
+{
+    uint32_t cls = c;
+    *xfer = 0;
+    for (uint32_t a = s; a < r.hi;) {
+        if (a != s && r.starts.count(a))
+            return cls;
+        const std::vector<CgInsn> m = run_members(r, a, cls, a == s || (a & 15u) == 0);
+        if (m.empty()) {
+            const CgInsn in = r.at(a);
+            cls = class_after(in, cls);
+            if (in.flow == CgFlow::Trap)
+                return cls;
+            a += 4;
+            continue;
+        }
+        const CgRun run = cg_work_out_run(m, a == s || (a & 15u) == 0, cls);
+        cls = run.end_cls == 255 ? PSX_LD_CLEAN : run.end_cls;
+        for (size_t i = 0; i < m.size(); i++)
+            if (cg_is_transfer(m[i]) && !(i > 0 && cg_is_transfer(m[i - 1]))) {
+                *xfer = m[i].pc;
+                if (i + 1 == m.size()) {
+                    // the slot after the run: a run of its own, or off a run
+                    const uint32_t ds = m[i].pc + 4;
+                    const CgInsn d = r.at(ds);
+                    const std::vector<CgInsn> one =
+                        cg_is_transfer(d) ? std::vector<CgInsn>{} : run_members(r, ds, cls, (ds & 15u) == 0, 1);
+                    if (one.empty()) {
+                        cls = class_after(d, cls);
+                    } else {
+                        const uint32_t e = cg_work_out_run(one, (ds & 15u) == 0, cls).end_cls;
+                        cls = e == 255 ? PSX_LD_CLEAN : e;
+                    }
+                }
+                return cls;
+            }
+        a = m.back().pc + 4;
+    }
+    return cls;
+}
+
+uint32_t return_class(const CgProgram& p, uint32_t callee);
+
+// The class a way in from outside the body most likely leaves: after a
+// call, the one the callee returns in; else clean.
+uint32_t outside_class(const Body& r, uint32_t a, bool follow_calls)
+{
+    if (!follow_calls || a < r.f->entry + 8 || std::find(r.f->resumes.begin(), r.f->resumes.end(), a) == r.f->resumes.end())
+        return PSX_LD_CLEAN;
+    const CgInsn call = r.at(a - 8);
+    if (call.flow == CgFlow::Call)
+        return return_class(*r.p, call.target);
+    if (call.flow == CgFlow::CallReg)
+        return return_class(*r.p, 0);
+    return PSX_LD_CLEAN;
+}
+
+// Each block's assumed start class: the one most of the ways into it leave
+// (a way from outside the body as outside_class guesses), found again
+// until it holds.
+std::map<uint32_t, uint32_t> block_classes(const Body& r, bool follow_calls = true)
+{
+    std::map<uint32_t, uint32_t> cls;
+    for (uint32_t a : r.starts)
+        cls[a] = PSX_LD_CLEAN;
+    std::map<uint32_t, bool> outside; // entered from outside the body
+    for (uint32_t a : r.starts)
+        outside[a] = a == r.lo;
+    for (uint32_t a : r.f->resumes)
+        outside[a] = true;
+    if (r.alias)
+        for (uint32_t a : r.f->aliases)
+            outside[a] = true;
+    for (int pass = 0; pass < 4; pass++) {
+        std::map<uint32_t, std::map<uint32_t, unsigned>> votes;
+        for (auto& [a, c] : cls) {
+            if (outside[a])
+                votes[a][outside_class(r, a, follow_calls)] += 1;
+            uint32_t x = 0;
+            const uint32_t e = block_exit(r, a, c, &x);
+            std::vector<uint32_t> to;
+            if (x == 0) {
+                const auto next = r.starts.upper_bound(a);
+                if (next != r.starts.end())
+                    to.push_back(*next);
+            } else {
+                const CgInsn in = r.at(x);
+                if (in.flow == CgFlow::Branch || in.flow == CgFlow::Jump)
+                    to.push_back(in.target);
+                if (in.flow == CgFlow::Branch || in.flow == CgFlow::BranchLink)
+                    to.push_back(x + 8);
+                if (in.flow == CgFlow::JumpReg)
+                    if (const auto jt = r.f->jump_tables.find(x); jt != r.f->jump_tables.end())
+                        for (uint32_t t : jt->second)
+                            to.push_back(t);
+            }
+            for (uint32_t t : to)
+                if (r.stays(t))
+                    votes[t][e] += 1;
+        }
+        bool changed = false;
+        for (auto& [a, c] : cls) {
+            uint32_t best = PSX_LD_CLEAN;
+            unsigned n = 0;
+            for (auto& [v, k] : votes[a])
+                if (k > n || (k == n && v == PSX_LD_CLEAN))
+                    best = v, n = k;
+            changed |= best != c;
+            c = best;
+        }
+        if (!changed)
+            break;
+    }
+    return cls;
+}
+
+// The class f's returns (jr ra) leave most often.
+uint32_t returns_of(const CgProgram& p, const CgFunction& f, std::map<uint32_t, unsigned>& all)
+{
+    const Body r(p, f, false);
+    std::map<uint32_t, unsigned> votes;
+    for (const auto& [a, c] : block_classes(r, false)) {
+        uint32_t x = 0;
+        const uint32_t e = block_exit(r, a, c, &x);
+        if (x != 0 && r.at(x).op == CgOp::Jr && r.at(x).rs == 31)
+            votes[e]++, all[e]++;
+    }
+    uint32_t best = PSX_LD_CLEAN;
+    unsigned n = 0;
+    for (auto& [v, k] : votes)
+        if (k > n)
+            best = v, n = k;
+    return best;
+}
+
+uint32_t return_class(const CgProgram& p, uint32_t callee)
+{
+    if (!p.return_classes_known) {
+        std::map<uint32_t, unsigned> all;
+        for (const CgFunction& f : p.functions)
+            p.return_classes[f.entry] = returns_of(p, f, all);
+        uint32_t best = PSX_LD_CLEAN;
+        unsigned n = 0;
+        for (auto& [v, k] : all)
+            if (k > n)
+                best = v, n = k;
+        p.return_classes[0] = best;
+        p.return_classes_known = true;
+    }
+    const auto it = p.return_classes.find(callee);
+    return it != p.return_classes.end() ? it->second : PSX_LD_CLEAN;
+}
+
+void emit_blocks(Body& r)
+{
+    bool open = false;    // the previous code can run into the next address
+    uint32_t cls = PSX_LD_CLEAN;
+    const std::map<uint32_t, uint32_t> classes = block_classes(r);
+    for (uint32_t a = r.lo; a < r.hi;) {
+        const bool start = r.starts.count(a) != 0;
+        if (start) {
+            if (open && !r.bios()) {
+                // reached by falling through: a precise slice needs its test
+                r.line("if (__builtin_expect(b.dl == 0, 0)) {");
+                r.line("    b.tk = tk;");
+                r.line("    pf = psx_body_block(ctx, &b, pf, " + cg_k(a) + ", " + std::to_string(r.block_length(a)) +
+                       ");");
+                r.line("    tk = b.tk;");
+                r.line("    if (pf & PSX_BODY_LEAVE)");
+                r.line("        goto epilogue_done;");
+                r.line("}");
+            }
+            r.out += cg_label(a) + ":\n";
+            const auto c = classes.find(a);
+            cls = c != classes.end() ? c->second : PSX_LD_CLEAN;
+            open = true;
+        } else if (!open) {
+            // code no transfer reaches (data decoded as code, or dead code): its own block
+            r.starts.insert(a);
+            continue;
+        }
+        if (!r.in_run && !plan_run(r, a, start, cls)) {
+            // off a run
+            const CgInsn in = r.at(a);
+            emit_instruction(r, a, start);
+            cls = class_after(in, cls);
+            open = in.flow != CgFlow::Trap && !cg_is_transfer(in);
+            a += 4;
+            continue;
+        }
+        const CgInsn in = r.at(a);
+        emit_instruction(r, a, start);
+        if (cg_is_transfer(in)) {
+            open = false;
+            a += r.inside(a + 4) && r.starts.count(a + 4) ? 4 : 8;
+        } else {
+            if (!r.in_run)
+                cls = r.cur.end_cls == 255 ? PSX_LD_CLEAN : r.cur.end_cls;
+            open = in.flow != CgFlow::Trap;
+            a += 4;
+        }
+    }
+    if (r.in_run)
+        end_run(r);
+    if (open)
+        emit_fall_through(r);
+}
+
+std::string entry_slice(const Body& r, uint32_t a, const std::string& ind)
+{
+    if (r.bios())
+        return "";
+    return ind + "if (__builtin_expect(b.dl == 0, 0)) {\n" + ind + "    b.tk = tk;\n" + ind +
+           "    pf = psx_body_block(ctx, &b, pf, " + cg_k(a) + ", " + std::to_string(r.block_length(a)) + ");\n" + ind +
+           "    tk = b.tk;\n" + ind + "    if (pf & PSX_BODY_LEAVE)\n" + ind + "        goto epilogue_done;\n" + ind +
+           "}\n";
+}
+
+// the BIOS form's bodies are never sliced
+std::string force(const CgProgram& p) { return p.form.bios ? "PSX_BODY_NOSLICE" : "0u"; }
+
+std::vector<std::string> resume_targets(const Body& r, const std::vector<uint32_t>& points)
+{
+    std::vector<std::string> t;
+    for (uint32_t a : points) {
+        const std::string s = entry_slice(r, a, "                ");
+        t.push_back(s.empty() ? "goto " + cg_label(a) + ";" : "\n" + s + "                goto " + cg_label(a) + ";");
+    }
+    return t;
+}
+
+std::string body_exit(const std::string& fn)
+{
+    std::string s;
+    // the transfer's check passed or took the full path: the devices are
+    // not due by the batch
+    s += "leave_x:\n";
+    s += "    if (g_psx_cyc_batch) {\n";
+    s += "        psx_cycle_count += g_psx_cyc_batch;\n";
+    s += "        g_psx_cyc_batch = 0;\n";
+    s += "        g_psx_cyc_batch_limit = 0;\n";
+    s += "    }\n";
+    s += "    " + std::string(k_tick_out) + "\n";
+    if (fn.empty()) {
+        s += "    return;\n";
+        s += "epilogue:\n    " + std::string(k_tick_out) + "\nepilogue_done:\n    return;\n}\n\n";
+        return s;
+    }
+    s += "    if (__builtin_expect((pf & PSX_BODY_CLOCK) != 0, 1)) {\n";
+    s += "        g_psx_body_carry = (pf & PSX_BODY_FAST) == PSX_BODY_FAST ? (uintptr_t)&" + fn + " : 0u;\n";
+    s += "        psx_cyc_bb_defer_leave();\n";
+    s += "        return;\n";
+    s += "    }\n";
+    s += "    goto epilogue_done;\n";
+    s += "epilogue:\n    " + std::string(k_tick_out) + "\n";
+    s += "epilogue_done:\n    psx_body_leave();\n}\n\n";
+    return s;
+}
+
+} // namespace
+
+std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
+{
+    Body r(p, f, false);
+    emit_blocks(r);
+    const std::string fn = cg_function_name(p, f.entry);
+    std::string s = "extern \"C\" void " + fn + "(CPUState* ctx)\n{\n";
+    // the word is read after the depth moved: its clock bit asks for it
+    const std::string enter = "    PsxBody b;\n    uint32_t ml = 0;\n    (void)ml;\n"
+                              "    uint32_t pf = psx_body_enter(ctx, &b, g_psx_body_entry == (uintptr_t)&" +
+                              fn + ", " + force(p) + ");\n    uint32_t tk = b.tk;\n    g_psx_body_entry = 0;\n";
+    const std::string mark = "    g_psx_last_fn_entry = " + cg_k(cg_key(p.form, f.entry)) + ";\n";
+    const std::string depth = "    g_psx_cyc_bb_defer += 1;\n";
+    if (p.form.bios) {
+        // the BIOS form marks its key on every entry, resumes included
+        s += depth + mark + enter;
+        if (!f.resumes.empty())
+            s += cg_resume_switch(r, f.resumes, resume_targets(r, f.resumes));
+    } else if (f.resumes.empty()) {
+        s += mark + depth + enter;
+    } else {
+        s += depth + enter;
+        s += cg_resume_switch(r, f.resumes, resume_targets(r, f.resumes));
+        s += mark;
+    }
+    s += entry_slice(r, f.entry, "    ");
+    s += r.out;
+    s += body_exit(fn);
+    return s;
+}
+
+std::string cg_emit_alias_body(const CgProgram& p, const CgFunction& f)
+{
+    Body r(p, f, true);
+    emit_blocks(r);
+    std::vector<uint32_t> points;
+    for (uint32_t a : f.resumes)
+        if (a >= r.lo)
+            points.push_back(a);
+    std::string s = "extern \"C\" void " + cg_alias_body_name(p, f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n";
+    s += "    PsxBody b;\n    uint32_t ml = 0;\n    (void)ml;\n";
+    s += "    uint32_t pf = psx_body_enter(ctx, &b, 0, " + force(p) + ");\n    uint32_t tk = b.tk;\n";
+    if (!points.empty())
+        s += cg_resume_switch(r, points, resume_targets(r, points));
+    s += "    switch (entry) {\n";
+    for (uint32_t a : f.aliases)
+        s += "    case " + cg_k(a) + ": goto " + cg_label(a) + ";\n";
+    s += "    default: return;\n    }\n";
+    s += r.out;
+    // an alias body leaves the depth to an enclosing function
+    s += body_exit("");
+    return s + cg_emit_alias_entries(p, f);
+}

@@ -1,0 +1,263 @@
+// The static timing model of the body form's runs: the per-instruction
+// step, the RAM load's bookkeeping and the cache miss, on a load-delay
+// state whose start is an assumed class.
+#include "cg_run.h"
+
+#include <stdexcept>
+
+#include "psx_body.h"
+
+CgLdState CgLdState::from_class(uint32_t c)
+{
+    CgLdState s;
+    s.st[32] = CgLdState::kDelta;
+    if (c == PSX_LD_CLEAN)
+        return s; // entries 0 ... 31 empty, the none entry holds the delay
+    if (c >= 1 && c < 32) {
+        s.st[32] = kUnknown;
+        s.slot = 0;
+        s.last = kUnknown;
+        s.pending = int(c);
+        s.delay = 5;
+        return s;
+    }
+    if (c >= 32 && c < 32 + 31 * 5) {
+        const int d = int((c - 32) / 5 + 1), f = int((c - 32) % 5 + 1);
+        s.st[32] = kUnknown;
+        s.st[d] = f;
+        s.slot = d;
+        s.last = kUnknown;
+        s.pending = 32;
+        s.delay = 5;
+        return s;
+    }
+    throw std::logic_error("no state for load-delay class " + std::to_string(c));
+}
+
+// The slot's entry: 0 while the slot is still the start's (entries 0 ... 31
+// are empty until the first load, which names the slot).
+static int consumed(const CgLdState& s) { return s.slot == CgLdState::kStartSlot ? 0 : s.st[s.slot]; }
+
+static void consume(CgLdState& s)
+{
+    const int v = consumed(s);
+    if (v > 0)
+        s.st[s.slot] = v - 1;
+    else
+        s.charge++;
+}
+
+void CgLdState::step(uint32_t mask)
+{
+    consume(*this);
+    for (uint32_t m = mask & ~1u; m; m &= m - 1)
+        st[__builtin_ctz(m)] = 0;
+    st[pending] = delay;
+    if (pending & 31) {
+        if (slot == kStartSlot)
+            throw std::logic_error("a load committed into the start's slot");
+        slot |= pending & 31;
+    }
+    last = pending;
+    pending = 32;
+}
+
+void CgLdState::load(uint32_t dest, uint32_t mask, bool byte)
+{
+    consume(*this);
+    if (byte)
+        mask &= ~1u;
+    if (mask == 0) {
+        if (!byte)
+            st[32] = 0;
+    } else {
+        for (uint32_t m = mask; m; m &= m - 1)
+            st[__builtin_ctz(m)] = 0;
+    }
+    const int p = pending;
+    const bool same = uint32_t(p) == dest;
+    st[same ? 0 : p] = delay;
+    last = same ? 0 : p;
+    if (slot == kStartSlot) {
+        // nothing pending before the first load: the start's slot entry,
+        // empty, is emptied again
+        if (p != 32)
+            throw std::logic_error("a load pending with the start's slot");
+    } else {
+        st[same ? slot : (slot | (p & 31))] = 0;
+    }
+    slot = 0;
+    delay = 5;
+    charge += p == 32 ? 7 : 5;
+    pending = int(dest);
+}
+
+void CgLdState::miss()
+{
+    if (slot != kStartSlot)
+        st[slot] = 0;
+    slot = 0;
+}
+
+bool CgLdState::miss_is_noop() const { return slot == 0 && st[0] == 0; }
+
+bool CgLdState::quiet() const { return pending == 32 && consumed(*this) == 0; }
+
+uint32_t CgLdState::cls() const
+{
+    int nonzero = -1, count = 0;
+    for (int i = 0; i < 32; i++)
+        if (st[i] != 0) {
+            nonzero = i;
+            count++;
+        }
+    if (pending == 32) {
+        if (count == 0)
+            return last == 32 && st[32] == delay ? PSX_LD_CLEAN : PSX_LD_UNKNOWN;
+        if (count == 1 && nonzero == slot && slot >= 1 && st[slot] >= 1 && st[slot] <= 5 && delay == 5)
+            return PSX_LD_SHADOW(slot, st[slot]);
+        return PSX_LD_UNKNOWN;
+    }
+    if (pending >= 1 && pending < 32 && count == 0 && slot == 0 && delay == 5)
+        return PSX_LD_PENDING(pending);
+    return PSX_LD_UNKNOWN;
+}
+
+CgRunEvent cg_run_event(const CgInsn& in)
+{
+    CgRunEvent e;
+    e.mask = in.mask;
+    switch (in.op) {
+    case CgOp::Lb: case CgOp::Lbu: e.kind = 3; e.dest = in.rt; break;
+    case CgOp::Lh: case CgOp::Lhu: case CgOp::Lw: e.kind = 2; e.dest = in.rt; break;
+    default: break;
+    }
+    return e;
+}
+
+namespace {
+
+void apply(CgLdState& s, const CgRunEvent& e)
+{
+    if (e.kind == 0)
+        s.step(e.mask);
+    else
+        s.load(e.dest, e.mask, e.kind == 3);
+}
+
+std::string byte_field(int i)
+{
+    if (i < 33)
+        return "ctx->load_stall[" + std::to_string(i) + "]";
+    static const char* const names[] = {"ctx->load_stall_slot", "ctx->last_load_reg", "ctx->pending_load_reg"};
+    return names[i - 33];
+}
+
+} // namespace
+
+namespace {
+
+// The stores that take a state from start to end: every field whose end
+// value is not its start value.
+std::vector<std::string> writes_of(const CgLdState& start, const CgLdState& s)
+{
+    std::vector<std::string> w;
+    auto value = [&](const CgLdState& x, int i) {
+        return i < 33 ? x.st[i] : i == 33 ? x.slot : i == 34 ? x.last : x.pending;
+    };
+    for (int i = 0; i < 36; i++) {
+        const int a = value(start, i), b = value(s, i);
+        if (a == b)
+            continue;
+        if (b < 0)
+            throw std::logic_error("a run leaves an unknown value in field " + std::to_string(i));
+        w.push_back(byte_field(i) + " = " + std::to_string(b) + ";");
+    }
+    if (s.delay != start.delay) {
+        if (s.delay < 0)
+            throw std::logic_error("a run leaves an unknown pending delay");
+        w.push_back("ctx->pending_load_delay = " + std::to_string(s.delay) + ";");
+    }
+    return w;
+}
+
+} // namespace
+
+CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32_t cls)
+{
+    CgRun r;
+    r.a0 = insns.front().pc;
+    r.n = unsigned(insns.size());
+    r.first_fetch = first_fetch;
+    r.cls = cls;
+    const CgLdState start = CgLdState::from_class(cls);
+    std::vector<CgRunEvent> ev;
+    for (const CgInsn& in : insns)
+        ev.push_back(cg_run_event(in));
+    // inline unit timing counts on the charges as worked out without a miss
+    std::vector<bool> unit_after(r.n + 1, false);
+    for (unsigned i = r.n; i-- > 0;) {
+        const CgOp op = insns[i].op;
+        unit_after[i] = unit_after[i + 1] || op == CgOp::Mult || op == CgOp::Multu || op == CgOp::Div ||
+                        op == CgOp::Divu || op == CgOp::Mfhi || op == CgOp::Mflo;
+    }
+    CgLdState s = start;
+    bool loaded = false;
+    int set = -1; // the last unit set since the last fetch
+    for (unsigned i = 0; i < r.n; i++) {
+        const CgInsn& in = insns[i];
+        const bool f = i == 0 ? first_fetch : (in.pc & 15u) == 0;
+        if (f)
+            set = -1;
+        r.fetch.push_back(f);
+        r.k.push_back(s.charge);
+        // a miss taken where the steps take it with the rest of the run as
+        // worked out: before any load from a clean start (ctx then holds the
+        // state there; the miss empties its slot), or where it changes
+        // nothing of the state; else, inside a load's window, to the
+        // outcome of the run with that miss
+        unsigned kind = 0;
+        if (f && cls == PSX_LD_CLEAN && !loaded) {
+            kind = 1;
+        } else if (f && s.miss_is_noop()) {
+            kind = 2;
+        } else if (f && !unit_after[i]) {
+            CgLdState m = s;
+            m.miss();
+            for (unsigned j = i; j < r.n; j++)
+                apply(m, ev[j]);
+            CgRunOutcome o;
+            o.charge = m.charge;
+            o.end = m;
+            o.end_cls = m.cls();
+            o.writes = writes_of(start, m);
+            r.miss_outcomes.push_back({i, o});
+            kind = 3;
+        }
+        r.kind.push_back(kind);
+        loaded |= ev[i].kind != 0;
+        apply(s, ev[i]);
+        r.kt.push_back(s.charge);
+        CgRun::UnitPair up;
+        const CgOp op = in.op;
+        if (op == CgOp::Mfhi || op == CgOp::Mflo) {
+            if (set >= 0) {
+                up.paired = true;
+                up.d = r.kt[i] - r.kt[unsigned(set)];
+                const CgOp so = insns[unsigned(set)].op;
+                up.latency = so == CgOp::Div || so == CgOp::Divu ? 37u : 0u;
+            }
+            set = -1;
+        } else if (op == CgOp::Mult || op == CgOp::Multu || op == CgOp::Div || op == CgOp::Divu) {
+            set = int(i);
+        }
+        r.pair.push_back(up);
+        if (in.op == CgOp::Mult || in.op == CgOp::Multu || in.op == CgOp::Div || in.op == CgOp::Divu ||
+            in.op == CgOp::Mfhi || in.op == CgOp::Mflo)
+            r.unit = true;
+    }
+    r.end = s;
+    r.end_cls = s.cls();
+    r.writes = writes_of(start, s);
+    return r;
+}
