@@ -208,6 +208,10 @@ int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
     if (psx_netplay_active() || psx_selfcheck_enabled())
         return 0;
     const uint32_t q = s_idle_quantum;
+    // a register that moves while the loop reads device registers may come
+    // from what they answer: such a loop is no plain count-down
+    if (s_idle_pure_reads && s_idle_progress_reg >= 1)
+        return 0;
     uint32_t m = skip_horizon();
     if (m == 0)
         return 0;

@@ -123,7 +123,7 @@ TEST_F(IdleSkipTest, RegisterCountDownStopsOneShortOfZero)
 
 TEST_F(IdleSkipTest, NeverSkipped)
 {
-    enum Change { kNone, kReg, kGte, kSr, kLoad };
+    enum Change { kNone, kReg, kGte, kSr, kLoad, kCount };
     struct Case { const char* what; uint32_t q; uint32_t device; Change change; };
     for (const Case c : {Case{"40000-cycle iteration", 40000, 0, kNone},
                          Case{"a counter read", 100, 0x1F801100u, kNone},
@@ -132,7 +132,8 @@ TEST_F(IdleSkipTest, NeverSkipped)
                          Case{"two registers change", 100, 0, kReg},
                          Case{"the geometry coprocessor changes", 100, 0, kGte},
                          Case{"the status register changes", 100, 0, kSr},
-                         Case{"the load in flight changes", 100, 0, kLoad}}) {
+                         Case{"the load in flight changes", 100, 0, kLoad},
+                         Case{"a count-down that reads I_STAT", 100, 0x1F801070u, kCount}}) {
         SCOPED_TRACE(c.what);
         SetUp();
         ctx.gpr[8] = 1000;
@@ -144,6 +145,8 @@ TEST_F(IdleSkipTest, NeverSkipped)
                 ctx.gte_data[9]++;
             if (c.change == kSr)
                 ctx.cop0[PSX_COP0_SR] ^= 0x8u;
+            if (c.change == kCount)
+                ctx.gpr[8]--;
             if (c.change == kLoad)
                 ctx.pending_load_reg = (uint8_t)(i & 1 ? 4 : PSX_CPU_NO_LOAD_REG);
             psx_advance_cycles(c.q);
