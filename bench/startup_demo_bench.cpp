@@ -1,11 +1,13 @@
 // The program on the demo disc, headless and unpaced, as the player's run
 // command starts it: emulated frames per host second and the multiple of
-// real time (NTSC, 59.94 frames a second), translated and interpreted.
+// real time (NTSC, 59.94 frames a second), translated and interpreted, each
+// also with idle skip on.
 // Each figure is the difference of a long and a short run, so start-up,
 // the BIOS's boot and the shut-down drop out.
 //   bench_startup_demo [frames]   (default 3000)
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "bench_scratch.h"
 #include "demo_run.h"
@@ -29,9 +31,13 @@ int main(int argc, char** argv)
     if (scratch.dir.empty()) return 1;
     const std::filesystem::path& dir = scratch.dir;
     for (const bool interp : {false, true}) {
-        const double short_run = demo_run_seconds("bench_startup_demo", dir, base, interp);
-        const double long_run = demo_run_seconds("bench_startup_demo", dir, base + frames, interp);
-        figure(interp ? "interpreted" : "translated", double(frames), long_run - short_run);
+        for (const bool idle : {false, true}) {
+            const DemoEnv env = {{"PSX_IDLE_SKIP", idle ? "1" : "0"}};
+            const double short_run = demo_run_seconds("bench_startup_demo", dir, base, interp, env);
+            const double long_run = demo_run_seconds("bench_startup_demo", dir, base + frames, interp, env);
+            const std::string mode = std::string(interp ? "interpreted" : "translated") + (idle ? "_idle_skip" : "");
+            figure(mode.c_str(), double(frames), long_run - short_run);
+        }
     }
     return 0;
 }

@@ -81,11 +81,22 @@ extern PsxIrqHot g_psx_irq_hot;
 extern uint32_t g_psx_guest_time_frozen;
 extern uint32_t g_psx_savestate_pending;
 extern int32_t g_idle_skip_enabled;
+extern uint32_t g_idle_skip_watch;
+
+/* How often a quiet check must still take the call: every 16384th polls
+   the host; with idle skip on (or undecided) every 1024th lets the idle
+   detector sample the running code (a multiple of it, so the host polls
+   keep their cadence). */
+#define PSX_IDLE_SAMPLE_MASK 0x3FFu
+static inline uint64_t psx_irq_quiet_cadence(void)
+{
+    return g_idle_skip_enabled ? PSX_IDLE_SAMPLE_MASK : 0x3FFFu;
+}
 
 /* Whether psx_check_interrupts_at, right after a block's flush, would end
    at once: time not frozen, no exception or deferred switch, no save state
-   waiting, idle skip off, no line or software interrupt pending and no host
-   poll due. Then it counts as the call would and returns 1, and translated
+   waiting, no idle-skip watch, no line or software interrupt pending and no
+   host poll or idle sample due. Then it counts as the call would and returns 1, and translated
    code skips the call. */
 static inline int psx_irq_quiet(const CPUState* ctx)
 {
@@ -93,9 +104,9 @@ static inline int psx_irq_quiet(const CPUState* ctx)
     __builtin_memcpy(&exception_or_switch, &g_psx_irq_hot.in_exception, sizeof exception_or_switch);
     const uint64_t ticks = g_psx_irq_hot.fast_maintenance + 1;
     if (__builtin_expect((exception_or_switch |
-                          (g_psx_guest_time_frozen | g_psx_savestate_pending | (uint32_t)g_idle_skip_enabled |
+                          (g_psx_guest_time_frozen | g_psx_savestate_pending | g_idle_skip_watch |
                            (i_stat & i_mask & 0x7FFu) | (ctx->cop0[13] & ctx->cop0[12] & 0x300u))) == 0 &&
-                             (ticks & 0x3FFFu) != 0,
+                             (ticks & psx_irq_quiet_cadence()) != 0,
                          1)) {
         g_psx_irq_hot.fast_maintenance = ticks;
         return 1;
@@ -114,7 +125,7 @@ static inline int psx_irq_quiet(const CPUState* ctx)
 static inline __attribute__((always_inline)) int psx_irq_quiet_kept(const CPUState* ctx, uint64_t* kept)
 {
     const uint64_t ticks = g_psx_irq_hot.fast_maintenance + 1;
-    if (__builtin_expect(*kept == (uint64_t)g_psx_service_epoch && (ticks & 0x3FFFu) != 0, 1)) {
+    if (__builtin_expect(*kept == (uint64_t)g_psx_service_epoch && (ticks & psx_irq_quiet_cadence()) != 0, 1)) {
         g_psx_irq_hot.fast_maintenance = ticks;
         return 1;
     }

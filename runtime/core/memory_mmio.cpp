@@ -7,6 +7,7 @@
 #include "core/memory_deps.h"
 #include "core/memory_internal.h"
 #include "core/guest_tty.h"
+#include "config/psx_switches.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ constexpr uint32_t kTtyTransmit = 0x1F802023u;
 
 uint32_t mem_ctrl[16];
 uint32_t ram_size_reg;
+// Serial port 1's mode, control, spare and baud-rate registers, which
+// nothing behind the port drives but which keep what was written.
+uint16_t sio1_regs[4];
 
 // The register a CPU byte/halfword store drives onto the bus, set only while
 // that store's accessor call runs (host and DMA writes never see it).
@@ -84,8 +88,21 @@ uint32_t io_read(uint32_t phys, uint32_t w) {
         const uint32_t word = mem_ctrl[(phys - 0x1F801000u) >> 2];
         return w == 4 ? word : lane_of(word, phys, w);
     }
-    if (phys < 0x1F801050u) return w == 1 ? (port_read(PSX_IO_SIO, phys & ~3u) & 0xFFu) : port_read(PSX_IO_SIO, phys);
-    if (phys < 0x1F801060u) return w == 1 ? openbus_read() : port_read(PSX_IO_SIO, phys);
+    if (phys < 0x1F801050u) {
+        if (w == 1) return port_read(PSX_IO_SIO, phys & ~3u) & 0xFFu;
+        // a word read takes both halfword registers: mode and control, the
+        // spare one and the baud rate
+        if (w == 4 && (phys == 0x1F801048u || phys == 0x1F80104Cu))
+            return port_read(PSX_IO_SIO, phys) | port_read(PSX_IO_SIO, phys + 2) << 16;
+        return port_read(PSX_IO_SIO, phys);
+    }
+    if (phys < 0x1F801060u) {
+        if (w == 1) return openbus_read();
+        const uint32_t v = port_read(PSX_IO_SIO, phys);
+        if (phys < 0x1F801058u) return v;
+        const uint32_t i = (phys - 0x1F801058u) >> 1;
+        return w == 4 ? sio1_regs[i] | (uint32_t)sio1_regs[i + 1] << 16 : sio1_regs[i];
+    }
     if (phys < 0x1F801064u) {
         if (w == 4 && phys != 0x1F801060u) return openbus_read();
         return w == 4 ? ram_size_reg : lane_of(ram_size_reg, phys, w);
@@ -98,7 +115,7 @@ uint32_t io_read(uint32_t phys, uint32_t w) {
     if (phys < 0x1F801078u) return w == 4 ? i_mask : lane_of(i_mask, phys, w);
     if (phys < 0x1F801080u) return openbus_read();
     if (phys < 0x1F801100u) return w == 4 ? dma_read(phys) : lane_of(dma_read(phys & ~3u), phys, w);
-    if (phys < 0x1F801130u) return w == 1 ? openbus_read() : timers_read(phys);
+    if (phys < 0x1F801130u) return w == 1 ? openbus_read() : timers_bus_read(phys);
     if (phys >= 0x1F801800u && phys < 0x1F801804u) return w == 2 ? openbus_read() : port_read(PSX_IO_CDROM, phys);
     if (phys == 0x1F801810u) return w == 4 ? port_read(PSX_IO_GPU, phys) : openbus_read();
     if (phys == 0x1F801814u) return w == 4 ? port_read(PSX_IO_GPU, phys) : openbus_read();
@@ -127,6 +144,11 @@ void io_write(uint32_t phys, uint32_t value, uint32_t w) {
     }
     if (phys < 0x1F801060u) {
         port_write(PSX_IO_SIO, w == 1 ? (phys & ~3u) : phys, v);
+        if (phys >= 0x1F801058u && w != 1) {
+            const uint32_t i = (phys - 0x1F801058u) >> 1;
+            sio1_regs[i] = (uint16_t)v;
+            if (w == 4) sio1_regs[i + 1] = (uint16_t)(v >> 16);
+        }
         return;
     }
     if (phys < 0x1F801064u) {
@@ -209,6 +231,27 @@ void io_write(uint32_t phys, uint32_t value, uint32_t w) {
     openbus_write();
 }
 
+// Reads that change nothing and see a value that moves only at a device
+// event or a guest write: memory control, the serial ports but their data
+// and status, RAM size, the interrupt controller, DMA, counter targets, the
+// drive's status and interrupt registers, GPUSTAT (unless its poll count
+// fakes VBlanks) and expansion 2. 2: the read steps the serial port's
+// access-counted interrupt delay as well. Counts and modes, FIFOs, the SPU
+// and the motion decoder are not pure.
+uint32_t pure_read_kind(uint32_t phys) {
+    if (phys < 0x1F801040u) return 1;
+    if (phys < 0x1F801048u) return 0;
+    if (phys < 0x1F801060u) return 2;
+    if (phys < 0x1F801070u) return 1;
+    if (phys < 0x1F801074u) return 2;  // I_STAT ticks the serial port
+    if (phys < 0x1F801100u) return 1;
+    if (phys < 0x1F801130u) return (phys & 0xCu) == 0x8u ? 1 : 0;
+    if (phys == 0x1F801800u || phys == 0x1F801803u) return 1;
+    if (phys == 0x1F801814u) return psx_switch(PSX_SW_POLLHACK_VBLANK) ? 0 : 1;
+    if (phys >= 0x1F802000u && phys < 0x1F804000u) return 1;
+    return 0;
+}
+
 inline void io_common_steps() {
     psx_devices_mmio_sync();
     ++g_mmio_access_count;
@@ -233,6 +276,10 @@ uint32_t mmio_read(uint32_t phys, uint32_t w) {
     if (g_psx_render_pass_active && !render_pass_mmio_read_allowed(phys, w)) return 0;
     io_common_steps();
     const uint32_t value = io_read(phys, w) & lane_mask(w);
+    if (const uint32_t kind = pure_read_kind(phys)) {
+        ++g_mmio_pure_read_count;
+        g_mmio_serial_read_count += kind >> 1;
+    }
     g_psx_diag->debug_server_trace_mmio_read(phys, value, (int)w);
     return value;
 }
@@ -251,16 +298,28 @@ void psx_io_store_narrow(CPUState* ctx, uint32_t address, uint32_t value, uint32
     s_store_reg_live = false;
 }
 
+// The wait of a read in an expansion region, from its delay/size register:
+// each bus cycle strobes for the read delay + 1 clocks but takes two at the
+// least, and is longer by the recovery and floating periods (COM0, COM2 of
+// the common delay register) where the register enables them; the access's
+// first bus cycle adds five clocks and the pre-strobe period (COM3). A
+// 16-bit bus moves halfwords, an 8-bit one bytes.
 uint32_t memory_expansion_read_cycles(uint32_t phys, uint32_t bytes) {
     uint32_t reg;
     if (phys >= 0x1F000000u && phys < 0x1F800000u) reg = mem_ctrl[2];      // 0x1F801008
     else if (phys >= 0x1F802000u && phys < 0x1F804000u) reg = mem_ctrl[7]; // 0x1F80101C
     else if (phys >= 0x1FA00000u && phys < 0x1FC00000u) reg = mem_ctrl[3]; // 0x1F80100C
     else return 0;
-    const uint32_t per_unit = ((reg >> 4) & 0xFu) + 1u;
+    const uint32_t com = mem_ctrl[8];                                      // 0x1F801020
+    const uint32_t strobe = ((reg >> 4) & 0xFu) + 1u;
+    uint32_t cycle = strobe < 2u ? 2u : strobe;
+    if (reg & (1u << 8)) cycle += com & 0xFu;
+    if (reg & (1u << 10)) cycle += (com >> 8) & 0xFu;
+    uint32_t first = cycle + 5u;
+    if (reg & (1u << 11)) first += (com >> 12) & 0xFu;
     const uint32_t unit = (reg & (1u << 12)) ? 2u : 1u;
     const uint32_t units = bytes > unit ? bytes / unit : 1u;
-    return units * per_unit;
+    return first + (units - 1u) * cycle;
 }
 
 uint32_t mmio_read32(uint32_t phys) { return mmio_read(phys, 4); }
@@ -294,6 +353,7 @@ void interrupt_write_mask_masked(uint32_t bits, uint32_t lane, uint32_t width) {
 
 void memory_mmio_reset(void) {
     memset(mem_ctrl, 0, sizeof mem_ctrl);
+    memset(sio1_regs, 0, sizeof sio1_regs);
     ram_size_reg = 0;
     i_stat = 0;
     i_mask = 0;

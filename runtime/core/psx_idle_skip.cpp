@@ -1,8 +1,18 @@
-// Idle skip: one tracked loop at a time, identified by the PC of the
-// interrupt check that closes each iteration. Once several iterations have
-// looked identical (same cycles, same single register or memory count-down,
-// no device access) the clock jumps by whole iterations to the next event
-// the guest could observe, and the loop's counter is adjusted as if they ran.
+// Idle skip: one tracked loop at a time, identified by the PC of one
+// interrupt check it passes each iteration (the anchor); checks at other PCs
+// in between are the iteration's intermediate points. Once several
+// iterations have looked identical (same cycles, same path, the same CPU
+// state or a single register or memory count-down, no stores, no device
+// access but reads that change nothing) the clock jumps by whole iterations
+// to just short of the next event the loop could observe, and the loop's
+// counter is adjusted as if they ran; the loop itself then runs into the
+// event, so the guest sees it at the cycle and the check it would have.
+//
+// Translated code's inline check ends quiet without calling here, so the
+// detector samples: every (PSX_IDLE_SAMPLE_MASK + 1)th quiet check reaches it
+// and starts a watch, during which every check comes here
+// (g_idle_skip_watch), until a loop is skipped or the watch finds nothing
+// for a while.
 #include "core/psx_idle_skip.h"
 
 #include <stdlib.h>
@@ -16,6 +26,7 @@
 #include "core/clock_rows.h"
 #include "core/dma.h"
 #include "core/interrupts.h"
+#include "core/service_order.h"
 #include "core/timers.h"
 #include "core/exec_state.h"
 #include "core/overlay_hooks.h"
@@ -26,6 +37,7 @@ extern "C" {
 int32_t g_idle_skip_enabled = -1;
 int32_t g_idle_skip_ext = -1;
 int32_t g_idle_note_suppress;
+uint32_t g_idle_skip_watch;
 uint64_t g_idle_skip_count;
 uint64_t g_idle_skip_cycles;
 uint32_t g_idle_skip_last_pc;
@@ -42,6 +54,12 @@ constexpr uint32_t kMaxQuantum = 32768;
 constexpr uint32_t kMinStreak = 4;
 constexpr uint32_t kStreakCap = 1000000;
 constexpr uint64_t kMaxSkipCycles = 1200000;
+// Checks a watch goes on without an iteration matching the one before.
+constexpr uint32_t kWatchBudget = 32;
+
+// The load-delay state at a check decides the next iteration's timing.
+constexpr size_t kLoadStateAt = offsetof(CPUState, load_stall);
+constexpr size_t kLoadStateBytes = offsetof(CPUState, pending_load_delay) + 4 - kLoadStateAt;
 
 uint32_t s_idle_sites[kMaxSites];
 uint32_t s_idle_site_count;
@@ -56,10 +74,13 @@ uint32_t* s_last_val = &s_no_store_word;
 uint32_t s_idle_pc;
 uint32_t s_idle_have_snap;
 uint32_t s_idle_gpr[32];
-uint32_t s_idle_hi, s_idle_lo;
+uint32_t s_idle_hi, s_idle_lo, s_idle_sr;
+uint8_t s_idle_load_state[kLoadStateBytes];
 uint64_t s_idle_last_cycle;
 uint64_t s_idle_last_stores;
 uint64_t s_idle_last_mmio;
+uint64_t s_idle_last_pure;
+uint64_t s_idle_last_serial;
 uint32_t s_idle_quantum;
 int32_t s_idle_progress_reg = -2;
 int32_t s_idle_progress_delta;
@@ -69,6 +90,12 @@ int32_t s_idle_store_val;
 uint32_t s_idle_streak;
 uint32_t s_idle_edges;
 uint32_t s_idle_iter_edges;
+uint32_t s_idle_edge_sig;      // the intermediate check PCs of this iteration, in order
+uint32_t s_idle_iter_edge_sig; // ... and of the previous one
+uint32_t s_idle_pure_reads;    // the pattern's iterations read pure device registers
+uint32_t s_idle_serial_reads;  // ... some of them through the serial port
+uint32_t s_idle_gte[64];       // the geometry coprocessor when the pattern began
+uint32_t s_idle_watch_left;
 
 void clear_pattern()
 {
@@ -79,11 +106,19 @@ void clear_pattern()
     s_idle_mem_progress = 0;
 }
 
-void record_baseline(uint64_t now, uint64_t stores, uint64_t mmio)
+void record_baseline(uint64_t now, uint64_t stores, uint64_t mmio, uint64_t pure, uint64_t serial)
 {
     s_idle_last_cycle = now;
     s_idle_last_stores = stores;
     s_idle_last_mmio = mmio;
+    s_idle_last_pure = pure;
+    s_idle_last_serial = serial;
+}
+
+void record_baseline_now()
+{
+    record_baseline(psx_cycle_count, g_guest_store_count, g_mmio_access_count, g_mmio_pure_read_count,
+                    g_mmio_serial_read_count);
 }
 
 void take_snapshot(const CPUState* ctx)
@@ -94,10 +129,23 @@ void take_snapshot(const CPUState* ctx)
         s_idle_gpr[r] = ctx->gpr[r];
     s_idle_hi = ctx->hi;
     s_idle_lo = ctx->lo;
+    s_idle_sr = ctx->cop0[PSX_COP0_SR];
+    memcpy(s_idle_load_state, (const uint8_t*)ctx + kLoadStateAt, kLoadStateBytes);
     s_idle_have_snap = 1;
 }
 
-void restart(uint32_t pc, uint64_t now, uint64_t stores, uint64_t mmio)
+void take_gte(const CPUState* ctx)
+{
+    memcpy(s_idle_gte, ctx->gte_data, 32 * 4);
+    memcpy(s_idle_gte + 32, ctx->gte_ctrl, 32 * 4);
+}
+
+bool gte_unchanged(const CPUState* ctx)
+{
+    return memcmp(s_idle_gte, ctx->gte_data, 32 * 4) == 0 && memcmp(s_idle_gte + 32, ctx->gte_ctrl, 32 * 4) == 0;
+}
+
+void restart(uint32_t pc, uint64_t now, uint64_t stores, uint64_t mmio, uint64_t pure, uint64_t serial)
 {
     s_idle_pc = pc;
     clear_pattern();
@@ -106,7 +154,15 @@ void restart(uint32_t pc, uint64_t now, uint64_t stores, uint64_t mmio)
     s_idle_store_val = 0;
     s_idle_edges = 0;
     s_idle_iter_edges = 0;
-    record_baseline(now, stores, mmio);
+    s_idle_edge_sig = 0;
+    s_idle_iter_edge_sig = 0;
+    record_baseline(now, stores, mmio, pure, serial);
+}
+
+void end_watch()
+{
+    g_idle_skip_watch = 0;
+    psx_idle_skip_forget();
 }
 
 bool is_site(uint32_t pc)
@@ -127,11 +183,38 @@ bool store_address_ok(uint32_t addr)
     return phys >= 0x1F800000u && phys < 0x1F800400u;
 }
 
+uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+// Cycles, counted from the devices' own time, until anything the loop can
+// see might change: an interrupt it could take (the observable horizon), a
+// DMA transfer moving words into RAM or finishing, and, when it polls
+// device registers, any device event at all (a drive transfer pending
+// counts the same way: its sector starts the DMA). 0: no skip. Reads that
+// step the serial port's access-counted delay allow no skip while it runs.
+uint32_t skip_horizon()
+{
+    uint32_t m = psx_idle_cycles_to_next_observable_event();
+    m = min_u32(m, g_psx_clock_filled[PSX_SERVICE_DMA].cycles_to_event());
+    if (s_idle_pure_reads || dma_cdrom_transfer_active())
+        m = min_u32(m, psx_clock_cycles_to_event());
+    if (s_idle_serial_reads && g_psx_clock_filled[PSX_SERVICE_SIO].cycles_to_event() != PSX_NO_EVENT)
+        return 0;
+    return m;
+}
+
 // Skips n whole iterations when the bounds allow; returns 1 when it did.
 int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
 {
+    if (psx_netplay_active() || psx_selfcheck_enabled())
+        return 0;
     const uint32_t q = s_idle_quantum;
-    uint32_t m = psx_idle_cycles_to_next_observable_event();
+    // a register that moves while the loop reads device registers may come
+    // from what they answer: such a loop is no plain count-down
+    if (s_idle_pure_reads && s_idle_progress_reg >= 1)
+        return 0;
+    uint32_t m = skip_horizon();
+    if (m == 0)
+        return 0;
     // The devices answer from the cycle they were last brought to; without
     // taking off that lag the skip would pass the event.
     const uint64_t synced = psx_devices_synced_cycle();
@@ -141,7 +224,9 @@ int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
     m -= (uint32_t)lag;
     if (q >= m)
         return 0;
-    uint64_t n = s_idle_iter_edges ? (m - 1u) / q : (m + (uint64_t)q - 1u) / q;
+    // Short of the event: the iteration it falls in runs, and sees it where
+    // it would.
+    uint64_t n = (m - 1u) / q;
     const int32_t r = s_idle_progress_reg;
     if (r >= 1 && r <= 31) {
         const uint32_t v = ctx->gpr[r];
@@ -159,11 +244,21 @@ int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
     const uint64_t cycles = n * q;
     if (n == 0 || cycles > kMaxSkipCycles)
         return 0;
+    if (!gte_unchanged(ctx)) {
+        clear_pattern();
+        return 0;
+    }
 
     if (r >= 1 && r <= 31)
         ctx->gpr[r] -= (uint32_t)n;
     if (s_idle_mem_progress)
         s_idle_host_write(s_idle_store_addr, (uint32_t)(t - (int32_t)n));
+    // a multiply or GTE command started in each iteration ends as far after
+    // the check as it did
+    if (ctx->muldiv_ready_cycle > now)
+        ctx->muldiv_ready_cycle += cycles;
+    if (ctx->gte_ready_cycle > now)
+        ctx->gte_ready_cycle += cycles;
     g_idle_skip_last_pc = pc;
     g_idle_skip_count++;
     g_idle_skip_cycles += cycles;
@@ -179,7 +274,7 @@ int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
         s_idle_store_addr = kNoStore;
         s_idle_store_val = 0;
     }
-    record_baseline(psx_cycle_count, g_guest_store_count, g_mmio_access_count);
+    record_baseline_now();
     return 1;
 }
 
@@ -233,8 +328,26 @@ void psx_idle_skip_forget(void)
 
 void psx_idle_note_check(CPUState* ctx, uint32_t pc)
 {
-    if (g_ls_replay_active || psx_idle_skip_is_enabled() <= 0 || g_idle_note_suppress > 0)
+    if (g_ls_replay_active || g_idle_note_suppress > 0)
         return;
+    if (g_idle_skip_enabled < 0)
+        (void)psx_idle_skip_is_enabled();
+    if (g_idle_skip_enabled <= 0) {
+        g_idle_skip_watch = 0;
+        return;
+    }
+    if (!g_idle_skip_watch) {
+        // a sampled check: watch from here (netplay and the self-check never skip)
+        if (psx_netplay_active() || psx_selfcheck_enabled())
+            return;
+        g_idle_skip_watch = 1;
+        s_idle_watch_left = kWatchBudget;
+        psx_idle_skip_forget();
+    } else if (s_idle_watch_left == 0) {
+        end_watch();
+        return;
+    }
+    s_idle_watch_left--;
     if (pc == 0 || psx_get_in_exception() || g_psx_call_bail || g_precise_mode || g_ls_mode) {
         psx_idle_skip_forget();
         return;
@@ -253,13 +366,19 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     const uint64_t now = psx_cycle_count;
     const uint64_t stores = g_guest_store_count;
     const uint64_t mmio = g_mmio_access_count;
+    const uint64_t pure = g_mmio_pure_read_count;
+    const uint64_t serial = g_mmio_serial_read_count;
+    // device accesses other than pure reads since the last pass
+    const bool touched = mmio - s_idle_last_mmio != pure - s_idle_last_pure;
 
-    if (store_path && s_idle_pc != 0 && pc != s_idle_pc) {
-        if (s_idle_edges < kMaxEdges && mmio == s_idle_last_mmio) {
+    if (s_idle_pc != 0 && pc != s_idle_pc) {
+        // an intermediate check point inside the iteration
+        if (s_idle_edges < kMaxEdges && !touched && (store_path || stores == s_idle_last_stores)) {
             s_idle_edges++;
+            s_idle_edge_sig = s_idle_edge_sig * 0x9E3779B1u + pc;
             return;
         }
-        restart(pc, now, stores, mmio);
+        restart(pc, now, stores, mmio, pure, serial);
         return;
     }
 
@@ -268,25 +387,29 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     const uint64_t new_stores = stores - s_idle_last_stores;
     if (new_stores != 0) {
         if (!store_path || new_stores != 1 || pc != s_idle_pc || !store_address_ok(*s_last_addr)) {
-            restart(pc, now, stores, mmio);
+            restart(pc, now, stores, mmio, pure, serial);
             return;
         }
         cur_addr = *s_last_addr;
         cur_val = (int32_t)*s_last_val;
     }
-    if (pc != s_idle_pc || mmio != s_idle_last_mmio) {
-        restart(pc, now, stores, mmio);
+    if (pc != s_idle_pc || touched) {
+        restart(pc, now, stores, mmio, pure, serial);
         return;
     }
+    const uint32_t pure_reads = pure != s_idle_last_pure ? 1u : 0u;
+    const uint32_t serial_reads = serial != s_idle_last_serial ? 1u : 0u;
 
     if (!s_idle_have_snap) {
         take_snapshot(ctx);
         s_idle_store_addr = cur_addr;
         s_idle_store_val = cur_val;
         s_idle_iter_edges = s_idle_edges;
+        s_idle_iter_edge_sig = s_idle_edge_sig;
         s_idle_edges = 0;
+        s_idle_edge_sig = 0;
         clear_pattern();
-        record_baseline(now, stores, mmio);
+        record_baseline(now, stores, mmio, pure, serial);
         return;
     }
 
@@ -305,7 +428,8 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     } else if (changed > 1) {
         reg = -2;
     }
-    if (ctx->hi != s_idle_hi || ctx->lo != s_idle_lo)
+    if (ctx->hi != s_idle_hi || ctx->lo != s_idle_lo || ctx->cop0[PSX_COP0_SR] != s_idle_sr ||
+        memcmp(s_idle_load_state, (const uint8_t*)ctx + kLoadStateAt, kLoadStateBytes) != 0)
         reg = -2;
 
     bool match = true;
@@ -326,27 +450,37 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
 
     if (!match) {
         clear_pattern();
-    } else if (s_idle_streak > 0 && quantum == s_idle_quantum && reg == s_idle_progress_reg &&
-               delta == s_idle_progress_delta && mem == s_idle_mem_progress &&
-               s_idle_edges == s_idle_iter_edges) {
-        if (s_idle_streak < kStreakCap)
-            s_idle_streak++;
     } else {
-        s_idle_quantum = quantum;
-        s_idle_progress_reg = reg;
-        s_idle_progress_delta = delta;
-        s_idle_mem_progress = mem;
-        s_idle_streak = 1;
+        s_idle_watch_left = kWatchBudget;
+        if (s_idle_streak > 0 && quantum == s_idle_quantum && reg == s_idle_progress_reg &&
+            delta == s_idle_progress_delta && mem == s_idle_mem_progress && s_idle_edges == s_idle_iter_edges &&
+            s_idle_edge_sig == s_idle_iter_edge_sig) {
+            if (s_idle_streak < kStreakCap)
+                s_idle_streak++;
+            s_idle_pure_reads |= pure_reads;
+            s_idle_serial_reads |= serial_reads;
+        } else {
+            s_idle_quantum = quantum;
+            s_idle_progress_reg = reg;
+            s_idle_progress_delta = delta;
+            s_idle_mem_progress = mem;
+            s_idle_streak = 1;
+            s_idle_pure_reads = pure_reads;
+            s_idle_serial_reads = serial_reads;
+            take_gte(ctx);
+        }
     }
 
     s_idle_store_addr = cur_addr;
     s_idle_store_val = cur_val;
     s_idle_iter_edges = s_idle_edges;
+    s_idle_iter_edge_sig = s_idle_edge_sig;
     take_snapshot(ctx);
     s_idle_edges = 0;
-    record_baseline(now, stores, mmio);
+    s_idle_edge_sig = 0;
+    record_baseline(now, stores, mmio, pure, serial);
 
-    if (s_idle_streak < kMinStreak || (s_idle_iter_edges != 0 && !s_idle_mem_progress))
+    if (s_idle_streak < kMinStreak || (s_idle_iter_edges != 0 && !s_idle_mem_progress && store_path))
         return;
     try_skip(ctx, pc, now);
 }

@@ -1,7 +1,8 @@
 /* Idle skip and the guest cycle scale. Idle skip watches the interrupt
    checks made with nothing pending, recognises a loop that only burns time
-   (pure spin, register count-down, or a count-down kept in one memory word)
-   and jumps the clock by whole iterations up to the next event the guest
+   (a spin on RAM or on device registers that reading leaves as they are, a
+   register count-down, or a count-down kept in one memory word) and jumps
+   the clock by whole iterations to just short of the next event the guest
    could observe. The guest cycle scale makes instructions charge 1/N of their
    cycles (the globals live with the clock) while devices keep real time; it
    may be gated by a mod and by RAM predicates evaluated at each VBlank.
@@ -21,6 +22,10 @@ extern "C" {
 extern int32_t g_idle_skip_enabled; /* 1 on, 0 off, -1 decided from PSX_IDLE_SKIP */
 extern int32_t g_idle_skip_ext;     /* store-counter extension, same values */
 extern int32_t g_idle_note_suppress;
+/* 1 while the detector wants every interrupt check (a watch); otherwise
+   translated code's quiet checks reach it once per PSX_IDLE_SAMPLE_MASK + 1
+   (core/interrupts.h). */
+extern uint32_t g_idle_skip_watch;
 extern uint64_t g_idle_skip_count;
 extern uint64_t g_idle_skip_cycles;
 extern uint32_t g_idle_skip_last_pc;

@@ -7,6 +7,7 @@
 #include "core/clock_rows.h"
 #include "core/device_deps.h"
 #include "core/service_order.h"
+#include "psx_memory.h"
 
 namespace {
 
@@ -35,12 +36,15 @@ uint32_t timer_frac[3];
 
 // A mode write over the bus lands on the counter at the end of the I/O
 // write, and a load samples the count at the start of its access, while our
-// loads charge their wait first: the count the console shows right after
-// the write is kept by holding the reset counter this many CPU cycles
-// before it runs (0 for the next load and one NOP later, 1 two NOPs later,
-// code cached).
-constexpr uint32_t kModeWriteHold = 7;
+// loads charge their wait first: the reset counter holds this many CPU
+// cycles before it runs, so a read after other bus traffic shows the cycles
+// since the console's reset. The device access right after the write (a
+// load behind it, other instructions between) overlaps the write on the
+// console and samples one cycle before our clock: 0 for the next load and
+// one NOP later, 1 two NOPs later, code cached.
+constexpr uint32_t kModeWriteHold = 6;
 uint32_t timer_hold[3];
+uint64_t timer_mode_access[3]; // the bus's access count at the last mode write
 const uint32_t timer_irq[3] = {4, 5, 6};
 
 // CPU cycles per tick of the counter's current source (1 = system clock).
@@ -121,6 +125,7 @@ void timers_init(void) {
     memset(timers, 0, sizeof timers);
     memset(timer_frac, 0, sizeof timer_frac);
     memset(timer_hold, 0, sizeof timer_hold);
+    memset(timer_mode_access, 0xFF, sizeof timer_mode_access);
     timers_install();
 }
 
@@ -217,7 +222,20 @@ void timers_bus_write(uint32_t address, uint32_t value) {
     timers_write(address, value);
     uint32_t reg;
     const int i = timer_index(address, &reg);
-    if (i >= 0 && reg == 4) timer_hold[i] = kModeWriteHold;
+    if (i >= 0 && reg == 4) {
+        timer_hold[i] = kModeWriteHold;
+        timer_mode_access[i] = g_mmio_access_count;
+    }
+}
+
+uint32_t timers_bus_read(uint32_t address) {
+    const uint32_t v = timers_read(address);
+    uint32_t reg;
+    const int i = timer_index(address, &reg);
+    if (i >= 0 && reg == 0 && v > 0 && timer_hold[i] == 0 && timer_divider(i) == 1 &&
+        g_mmio_access_count == timer_mode_access[i] + 1)
+        return v - 1;
+    return v;
 }
 
 void timers_get_snapshot(uint16_t counters[3], uint32_t modes[3], uint16_t targets[3],
@@ -241,6 +259,7 @@ void timers_set_snapshot(const uint16_t counters[3], const uint32_t modes[3],
         timers[i].toggle = toggles[i];
         timer_frac[i] = fracs[i];
         timer_hold[i] = 0; // a restored counter runs at once
+        timer_mode_access[i] = ~(uint64_t)0;
     }
 }
 

@@ -21,6 +21,9 @@ void timers_write(uint32_t address, uint32_t value);
 /* A register write arriving over the bus: the same, and a mode write holds
    the reset counter for the time the bus write takes to land. */
 void timers_bus_write(uint32_t address, uint32_t value);
+/* A register read over the bus: the same, and the access right behind a
+   mode write sees the count one cycle before the clock. */
+uint32_t timers_bus_read(uint32_t address);
 
 void timers_get_snapshot(uint16_t counters[3], uint32_t modes[3], uint16_t targets[3],
                          uint32_t toggles[3], uint32_t fracs[3]);

@@ -309,12 +309,40 @@ void read_step(uint32_t cycles)
 
 using namespace cdrom_internal;
 
+namespace {
+
+// No word in the FIFO, no sector in the ring or held back, and the drive
+// not reading: nothing will come, and the console's transfer does not wait
+// for it but takes what the buffer holds.
+bool nothing_coming()
+{
+    const CdSectorSlot& fifo = cd.s_data_fifo;
+    return fifo.size - fifo.consumed < 4 && !slot_unread(cd.s_sector_ring[cd.s_ring_read]) &&
+           !cd.pending_dataready && !cd.reading;
+}
+
+// The buffer's word at the read position, which moves on to the buffer's
+// end and stays on its last word.
+uint32_t buffer_word()
+{
+    CdSectorSlot& fifo = cd.s_data_fifo;
+    int32_t at = fifo.consumed < 0 ? 0 : fifo.consumed;
+    if (at > kSectorBytes - 4)
+        at = kSectorBytes - 4;
+    else
+        fifo.consumed = at + 4;
+    const uint8_t* p = fifo.data + at;
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+} // namespace
+
 extern "C" {
 
 int cdrom_dma_ready(void)
 {
     CdSectorSlot& fifo = cd.s_data_fifo;
-    if (!(cd.request_reg & 0x80)) return 0;
+    if (!(cd.request_reg & 0x80)) return nothing_coming() ? 1 : 0;
     if (!slot_unread(fifo)) {
         CdSectorSlot& slot = cd.s_sector_ring[cd.s_ring_read];
         if (dma_cdrom_transfer_active() && slot_unread(slot)) {
@@ -323,16 +351,17 @@ int cdrom_dma_ready(void)
             slot.consumed = slot.size;
         } else {
             if (cd.s_ring_read != cd.s_ring_write) s_ring_starved++;
-            return 0;
+            return nothing_coming() ? 1 : 0;
         }
     }
-    return fifo.size - fifo.consumed >= 4 ? 1 : 0;
+    return fifo.size - fifo.consumed >= 4 || nothing_coming() ? 1 : 0;
 }
 
 uint32_t cdrom_dma_read(void)
 {
     CdSectorSlot& fifo = cd.s_data_fifo;
-    if (!(cd.request_reg & 0x80) || fifo.size <= 0 || fifo.size - fifo.consumed < 4) return 0;
+    if (!(cd.request_reg & 0x80) || fifo.size <= 0 || fifo.size - fifo.consumed < 4)
+        return nothing_coming() ? buffer_word() : 0;
     const uint8_t* p = fifo.data + fifo.consumed;
     const uint32_t w = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
     fifo.consumed += 4;

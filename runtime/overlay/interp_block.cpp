@@ -365,7 +365,7 @@ inline __attribute__((always_inline)) uint32_t body_quiet(const CPUState* cpu) {
     uint64_t exception_or_switch;
     memcpy(&exception_or_switch, &g_psx_irq_hot.in_exception, sizeof exception_or_switch);
     return kBodyQuietKnown |
-           ((exception_or_switch | g_psx_guest_time_frozen | g_psx_savestate_pending | (uint32_t)g_idle_skip_enabled |
+           ((exception_or_switch | g_psx_guest_time_frozen | g_psx_savestate_pending | g_idle_skip_watch |
              (i_stat & i_mask & 0x7FFu) | (cpu->cop0[13] & cpu->cop0[12] & 0x300u)) == 0
                 ? kBodyQuiet
                 : 0u);
@@ -460,7 +460,7 @@ inline __attribute__((always_inline)) bool pump_quiet(uint32_t b, uint64_t now) 
     if (b != 0 && now >= psx_next_service_cycle) return false;
     // the quiet end counted as psx_irq_quiet counts it
     const uint64_t ticks = g_psx_irq_hot.fast_maintenance + 1;
-    if ((ticks & 0x3FFFu) == 0) return false;
+    if ((ticks & psx_irq_quiet_cadence()) == 0) return false;
     g_psx_irq_hot.fast_maintenance = ticks;
     interp_set_last_pump_insns(g_dirty_ram_insns_run);
     // the batch into the clock, reaching no device event (tested above)

@@ -45,12 +45,45 @@ TEST_P(ExactBus, ExpansionOneWaitsFollowBusWidth)
     EXPECT_EQ(at(0x1C) - at(0x20), 8u);
 }
 
+TEST_P(ExactBus, ExpansionTwoReadTimesFollowItsDelaySize)
+{
+    // 8-bit bus: a byte is one bus cycle, a halfword two, a word four; each
+    // strobes read delay + 1 clocks but two at the least, and the first
+    // takes five more. Counted around the load as the console's probes count.
+    struct Case { uint32_t slot, cycles; const char* what; };
+    for (const Case c : {Case{0x40, 12, "byte, delay/size 0"}, Case{0x44, 14, "halfword, delay/size 0"},
+                         Case{0x48, 18, "word, delay/size 0"}, Case{0x4C, 13, "byte, delay/size 0x21"},
+                         Case{0x50, 16, "halfword, delay/size 0x21"}, Case{0x54, 22, "word, delay/size 0x21"}})
+        EXPECT_EQ(at(c.slot), c.cycles) << c.what;
+}
+
+TEST_P(ExactBus, SerialPortRegistersReadWhole)
+{
+    EXPECT_EQ(at(0x58), 0x2000000Du) << "word at the pad port's mode: mode and control";
+    EXPECT_EQ(at(0x5C), 0x00880000u) << "word at its spare register: the baud rate above";
+    EXPECT_EQ(at(0x60), 0x2000u) << "control as a halfword";
+    EXPECT_EQ(at(0x64), 0x1224u) << "serial port 1's baud rate as a halfword";
+    EXPECT_EQ(at(0x68), 0x0022004Eu) << "serial port 1's mode and control as a word";
+}
+
 TEST_P(ExactBus, CounterReadRightAfterModeWrite)
 {
     // system clock, cached code: 0 for the next load, 0 one NOP later, 1 two NOPs later
     EXPECT_EQ(at(0x24), 0u);
     EXPECT_EQ(at(0x28), 0u);
     EXPECT_EQ(at(0x2C), 1u);
+}
+
+TEST_P(ExactBus, CounterReadAfterATransferCountsFromTheReset)
+{
+    // Other bus accesses between the mode write and the read: the count is
+    // one above what the immediate read's hold would give, as the console's
+    // counts after a transfer are (11, 22 and 31 where one below reads 10,
+    // 21 and 30): a transfer that moves nothing, one word started, and the
+    // wait until the channel is idle.
+    EXPECT_EQ(at(0x6C), 1u);
+    EXPECT_EQ(at(0x70), 8u);
+    EXPECT_EQ(at(0x74), 18u);
 }
 
 TEST_P(ExactBus, GpuBlockDmaHoldsTheCpu)

@@ -486,6 +486,7 @@ std::string psx_exe_relative(const std::string& name) { return fake::exe_dir() +
 #include "core/psx_idle_skip.h"
 extern "C" {
 int32_t g_idle_skip_enabled;
+uint32_t g_idle_skip_watch;
 int psx_idle_skip_is_enabled(void) { return g_idle_skip_enabled; }
 void psx_idle_note_check(CPUState* ctx, uint32_t pc)
 {

@@ -36,8 +36,8 @@ TEST_F(DmaRuntimeTest, TimerIrqArrivesOnItsCycleThroughTheDeadline) {
         // deadline the counter's answer set, not later.
         while (!(i_stat & 0x10) && psx_get_cycle_count() - t0 < 100000) psx_cyc_charge(1);
         psx_cyc_batch_flush();
-        // a mode write over the bus holds the reset counter 7 cycles first
-        EXPECT_EQ(psx_get_cycle_count() - t0, target + 7) << "target " << target;
+        // a mode write over the bus holds the reset counter 6 cycles first
+        EXPECT_EQ(psx_get_cycle_count() - t0, target + 6) << "target " << target;
     }
 }
 

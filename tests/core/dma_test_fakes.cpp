@@ -72,6 +72,7 @@ uint32_t g_psx_ram_mask = 0x1FFFFF;
 uint32_t g_psx_ram_size = 0x200000;
 uint8_t* const g_psx_ram = fake_ram;
 uint32_t g_debug_last_store_pc;
+uint64_t g_mmio_access_count;
 uint32_t psx_read_word(uint32_t a) {
     uint32_t v;
     memcpy(&v, fake_ram + (a & g_psx_ram_mask & ~3u), 4);

@@ -22,6 +22,7 @@ struct IdleSkipTest : ::testing::Test {
         g_idle_skip_ext = 0;
         g_idle_skip_count = 0;
         g_idle_skip_cycles = 0;
+        g_idle_skip_watch = 0;
         psx_idle_skip_forget();
     }
     // One loop iteration of q cycles ending in a check at kLoopPc; returns
@@ -44,7 +45,7 @@ struct IdleSkipTest : ::testing::Test {
     }
 };
 
-TEST_F(IdleSkipTest, SpinIsSkippedOnItsSixthPassToTheEvent)
+TEST_F(IdleSkipTest, SpinIsSkippedOnItsSixthPassToJustShortOfTheEvent)
 {
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(pass(100), 0u) << "pass " << i;
@@ -52,10 +53,12 @@ TEST_F(IdleSkipTest, SpinIsSkippedOnItsSixthPassToTheEvent)
     const uint32_t m = horizon_now();
     psx_idle_note_check(&ctx, kLoopPc);
     ASSERT_EQ(g_idle_skip_count, 1u);
-    EXPECT_EQ(g_idle_skip_cycles, uint64_t((m + 99) / 100) * 100u) << "whole iterations reaching the event";
+    EXPECT_EQ(g_idle_skip_cycles, uint64_t((m - 1) / 100) * 100u) << "whole iterations ending before the event";
     EXPECT_EQ(g_idle_skip_last_quantum, 100u);
     EXPECT_EQ(g_idle_skip_last_pc, kLoopPc);
-    EXPECT_TRUE(i_stat & 1u) << "VBlank reached";
+    EXPECT_FALSE(i_stat & 1u) << "the iteration the VBlank falls in still runs";
+    pass(100);
+    EXPECT_TRUE(i_stat & 1u) << "and reaches it";
 }
 
 TEST_F(IdleSkipTest, MaskedDeviceInterruptIsSkippedPastEnabledOneStopsIt)
@@ -72,13 +75,34 @@ TEST_F(IdleSkipTest, MaskedDeviceInterruptIsSkippedPastEnabledOneStopsIt)
         const uint32_t m = horizon_now();
         psx_idle_note_check(&ctx, kLoopPc);
         ASSERT_EQ(g_idle_skip_count, 1u);
-        EXPECT_EQ(g_idle_skip_cycles, uint64_t((m + 99) / 100) * 100u);
+        EXPECT_EQ(g_idle_skip_cycles, uint64_t((m - 1) / 100) * 100u);
         if (enabled)
             EXPECT_LT(g_idle_skip_cycles, 50000u);
         else
             EXPECT_GT(g_idle_skip_cycles, 500000u) << "runs on to VBlank";
+        pass(100);
         EXPECT_TRUE(i_stat & 0x10u) << "the timer fired either way";
     }
+}
+
+TEST_F(IdleSkipTest, PolledRegisterThatReadingLeavesAloneStopsAtAnyDeviceEvent)
+{
+    // counter 2's target line masked off: a loop on I_STAT still sees it
+    i_mask = 0;
+    psx_write_word(0x1F801128u, 30000u);
+    psx_write_word(0x1F801124u, 0x18u);
+    for (int i = 0; i < 5; i++) {
+        psx_advance_cycles(100);
+        (void)psx_read_word(0x1F801070u);
+        psx_idle_note_check(&ctx, kLoopPc);
+    }
+    psx_advance_cycles(100);
+    (void)psx_read_word(0x1F801070u);
+    psx_idle_note_check(&ctx, kLoopPc);
+    ASSERT_EQ(g_idle_skip_count, 1u);
+    EXPECT_LT(g_idle_skip_cycles, 30000u);
+    EXPECT_GT(g_idle_skip_cycles, 29000u);
+    EXPECT_FALSE(i_stat & 0x40u);
 }
 
 TEST_F(IdleSkipTest, RegisterCountDownStopsOneShortOfZero)
@@ -99,21 +123,74 @@ TEST_F(IdleSkipTest, RegisterCountDownStopsOneShortOfZero)
 
 TEST_F(IdleSkipTest, NeverSkipped)
 {
-    struct Case { const char* what; uint32_t q; bool device; int reg2; };
-    for (const Case c : {Case{"40000-cycle iteration", 40000, false, 0},
-                         Case{"device register access", 100, true, 0},
-                         Case{"two registers change", 100, false, 9}}) {
+    enum Change { kNone, kReg, kGte, kSr, kLoad, kCount };
+    struct Case { const char* what; uint32_t q; uint32_t device; Change change; };
+    for (const Case c : {Case{"40000-cycle iteration", 40000, 0, kNone},
+                         Case{"a counter read", 100, 0x1F801100u, kNone},
+                         Case{"a counter mode read", 100, 0x1F801104u, kNone},
+                         Case{"the pad port's status read", 100, 0x1F801044u, kNone},
+                         Case{"two registers change", 100, 0, kReg},
+                         Case{"the geometry coprocessor changes", 100, 0, kGte},
+                         Case{"the status register changes", 100, 0, kSr},
+                         Case{"the load in flight changes", 100, 0, kLoad},
+                         Case{"a count-down that reads I_STAT", 100, 0x1F801070u, kCount}}) {
         SCOPED_TRACE(c.what);
         SetUp();
         ctx.gpr[8] = 1000;
         ctx.gpr[9] = 1000;
         for (int i = 0; i < 12; i++) {
-            if (c.reg2)
-                ctx.gpr[c.reg2] += 3;
-            pass(c.q, 0, c.device);
+            if (c.change == kReg)
+                ctx.gpr[9] += 3;
+            if (c.change == kGte)
+                ctx.gte_data[9]++;
+            if (c.change == kSr)
+                ctx.cop0[PSX_COP0_SR] ^= 0x8u;
+            if (c.change == kCount)
+                ctx.gpr[8]--;
+            if (c.change == kLoad)
+                ctx.pending_load_reg = (uint8_t)(i & 1 ? 4 : PSX_CPU_NO_LOAD_REG);
+            psx_advance_cycles(c.q);
+            if (c.device)
+                (void)psx_read_word(c.device);
+            psx_idle_note_check(&ctx, kLoopPc);
         }
         EXPECT_EQ(g_idle_skip_count, 0u);
     }
+}
+
+TEST_F(IdleSkipTest, IterationsThroughSeveralChecksAreSkippedWhenThePathRepeats)
+{
+    auto iteration = [&](uint32_t mid) {
+        psx_advance_cycles(40);
+        psx_idle_note_check(&ctx, mid);
+        psx_advance_cycles(60);
+        psx_idle_note_check(&ctx, kLoopPc);
+    };
+    psx_idle_note_check(&ctx, kLoopPc);
+    for (uint32_t i = 0; i < 12; i++)
+        iteration(kLoopPc + 8 * (1 + i * i % 7));
+    EXPECT_EQ(g_idle_skip_count, 0u) << "the path through the iteration changes";
+    SetUp();
+    psx_idle_note_check(&ctx, kLoopPc);
+    for (int i = 0; i < 6; i++)
+        iteration(kLoopPc + 8);
+    EXPECT_EQ(g_idle_skip_count, 1u);
+    EXPECT_EQ(g_idle_skip_last_quantum, 100u);
+}
+
+TEST_F(IdleSkipTest, AWatchEndsWhenNothingRepeatsAndTheNextSampleStartsOne)
+{
+    // the first check starts the watch; 32 more without a repeat end it
+    for (uint32_t i = 0; i < 33; i++) {
+        psx_advance_cycles(10);
+        psx_idle_note_check(&ctx, kLoopPc + 4 * (i % 11));
+    }
+    EXPECT_EQ(g_idle_skip_watch, 0u) << "quiet checks end inline again";
+    psx_idle_note_check(&ctx, kLoopPc);
+    EXPECT_EQ(g_idle_skip_watch, 1u);
+    for (int i = 0; i < 5; i++)
+        pass(100);
+    EXPECT_EQ(g_idle_skip_count, 1u);
 }
 
 TEST_F(IdleSkipTest, GuestStoreOrExceptionOrSuppressionRestartsTracking)

@@ -88,6 +88,7 @@ uint32_t timers_read(uint32_t a) {
 }
 void timers_write(uint32_t a, uint32_t v) { fake::note("timers_write", a, v); }
 void timers_bus_write(uint32_t a, uint32_t v) { timers_write(a, v); }
+uint32_t timers_bus_read(uint32_t a) { return timers_read(a); }
 
 // ---- devices ----
 uint32_t sio_read(uint32_t a) {

@@ -174,6 +174,32 @@ TEST_F(CdromRead, DmaChannelThreeCopiesTheSector)
     EXPECT_EQ(psx_read_word(0x40400), 0u);
 }
 
+TEST_F(CdromRead, DmaWithNoSectorComingEndsWithWhatTheBufferHolds)
+{
+    auto fill = [](uint32_t at) {
+        for (uint32_t i = 0; i < 16; i++) psx_write_word(at + 4 * i, 0xAAAAAAAAu);
+    };
+    // nothing read yet: the buffer holds zeros
+    fill(0x00020000u);
+    request(0x80);
+    dma_sector(0x00020000u, 0x00010010u);
+    for (uint32_t i = 0; i < 16; i++) EXPECT_EQ(psx_read_word(0x00020000u + 4 * i), 0u) << i;
+
+    // a sector taken, the drive paused: the next transfer ends as well
+    seek_to(0x80, 16);
+    read_n();
+    ack();
+    next_answer();
+    request(0x80);
+    dma_sector(0x00030000u, 0);
+    exchange(0x09);
+    next_answer();
+    EXPECT_EQ(cdrom_data_read_active(), 0);
+    fill(0x00040000u);
+    dma_sector(0x00040000u, 0x00010010u);
+    EXPECT_NE(psx_read_word(0x00040000u), 0xAAAAAAAAu) << "the words were written";
+}
+
 TEST_F(CdromRead, WholeSectorModeOnCookedAndRawImages)
 {
     psxtest::TempDir dir("cdrom");

@@ -68,7 +68,7 @@ TEST(DeviceRegisters, IdleDriveAndMotionDecoder) {
     EXPECT_EQ(cdrom_read(0x1F801803u), 0x1Fu) << "bank 0 answers the enable mask as stored";
     EXPECT_EQ(cdrom_read(0x1F801801u), 0u) << "empty response FIFO";
     EXPECT_EQ(cdrom_cycles_to_irq(0x4u), 0xFFFFFFFFu);
-    EXPECT_EQ(cdrom_dma_ready(), 0);
+    EXPECT_EQ(cdrom_dma_ready(), 1) << "nothing coming: a transfer takes what the buffer holds";
     CdromDebugState snap{};
     EXPECT_EQ(cdrom_debug_snapshot(&snap), &snap);
     EXPECT_EQ(snap.irq_enable, 0x1Fu);

@@ -45,6 +45,11 @@ if(TARGET psx_gen_demo_game)
   set_tests_properties(host_startup_demo_interp PROPERTIES
     ENVIRONMENT "PSX_FORCE_INTERP=1;PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames};DEMO_RESULT_CMP=${result}"
     FIXTURES_REQUIRED startup_demo_native)
+  add_test(NAME host_startup_demo_idle_skip
+           COMMAND test_host_startup_demo --gtest_filter=DemoHeadless.RunsItsFrames*)
+  set_tests_properties(host_startup_demo_idle_skip PROPERTIES
+    ENVIRONMENT "PSX_IDLE_SKIP=1;PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames};DEMO_RESULT_CMP=${result}"
+    FIXTURES_REQUIRED startup_demo_native)
   add_test(NAME host_startup_demo_pad
            COMMAND test_host_startup_demo --gtest_filter=DemoHeadless.ThePad*)
   set_tests_properties(host_startup_demo_pad PROPERTIES

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "demo_state.h"
+#include "core/psx_idle_skip.h"
 #include "devices/cdrom.h"
 #include "devices/pad_port.h"
 #include "diagnostics/diag_hooks.h"
@@ -141,6 +142,9 @@ TEST(DemoHeadless, RunsItsFramesAndEndsWithTheExitTrace)
         EXPECT_GT(g_dirty_ram_insns_run, 100000u);
     else
         EXPECT_EQ(g_dirty_ram_insns_run, 0u) << "translated code fell back to the interpreter";
+    // with idle skip, the kernel's event wait is jumped every frame
+    if (const char* idle = std::getenv("PSX_IDLE_SKIP"); idle && idle[0] == '1')
+        EXPECT_GE(g_idle_skip_count, uint64_t(demo_frames));
 
     const std::string trace = psxtest::read_text_file(dir / "psx_cps_exit_trace.json");
     EXPECT_EQ(trace, expected_exit_trace(startup_cpu()));

@@ -1,7 +1,9 @@
 # Bus and timing probes, run translated and interpreted: narrow stores to
 # 32-bit I/O registers, expansion-2 reads, expansion-1 wait states by bus
-# width, root counter 0 read right after a mode write, and the CPU time of
-# GPU block DMA. Results go to 0x1F0000.
+# width, expansion-2 read times by width and delay/size, the serial ports'
+# registers read whole, root counter 0 read right after a mode write and
+# after a DMA transfer, and the CPU time of GPU block DMA. Results go to
+# 0x1F0000.
         .set noreorder
         .set noat
         .section .text.start, "ax"
@@ -77,8 +79,132 @@ _start:
         nop
         sw      $v0, 0x38($s0)
 
+        # expansion 2 reads of each width, its delay/size register at 0 and
+        # at 0x21 (read delay 2, write delay 1), 8-bit bus
+        sw      $zero, 0x101C($t0)
+        addiu   $s1, $s0, 0x300              # warms the cache: not recorded
+        jal     exp2_widths
+        nop
+        addiu   $s1, $s0, 0x40
+        jal     exp2_widths
+        nop
+        li      $t1, 0x21
+        sw      $t1, 0x101C($t0)
+        addiu   $s1, $s0, 0x4C
+        jal     exp2_widths
+        nop
+
+        # the serial ports' halfword registers read as words and halfwords
+        li      $t1, 0x000D
+        sh      $t1, 0x1048($t0)             # pad port mode
+        li      $t1, 0x2000
+        sh      $t1, 0x104A($t0)             # control: the second slot, nothing sent
+        li      $t1, 0x0088
+        sh      $t1, 0x104E($t0)             # baud rate
+        lw      $t2, 0x1048($t0)
+        sw      $t2, 0x58($s0)
+        lw      $t2, 0x104C($t0)
+        sw      $t2, 0x5C($s0)
+        lhu     $t2, 0x104A($t0)
+        sw      $t2, 0x60($s0)
+        li      $t1, 0x004E
+        sh      $t1, 0x1058($t0)             # serial port 1: mode,
+        li      $t1, 0x0022
+        sh      $t1, 0x105A($t0)             # control (DTR and RTS out),
+        li      $t1, 0x1224
+        sh      $t1, 0x105E($t0)             # baud rate
+        lhu     $t2, 0x105E($t0)
+        sw      $t2, 0x64($s0)
+        lw      $t2, 0x1058($t0)
+        sw      $t2, 0x68($s0)
+
+        # counter 0 read after its mode write and a DMA transfer
+        jal     counter_after_dma            # warms the cache: not recorded
+        nop
+        jal     counter_after_dma
+        nop
+
         lw      $ra, 4($sp)
         addiu   $sp, $sp, 8
+        jr      $ra
+        nop
+
+# Counter 0 cycles around one load of expansion 2 of each width, stored at
+# s1 + 0, 4, 8.
+        .macro  exp2_time name, load
+\name:
+        lui     $t4, 0x1F80
+        nop
+        nop
+        nop
+        nop
+        lw      $t5, 0x1100($t0)
+        \load   $t6, 0x2000($t4)
+        lw      $t7, 0x1100($t0)
+        nop
+        subu    $v0, $t7, $t5
+        jr      $ra
+        andi    $v0, $v0, 0xFFFF
+        .endm
+        exp2_time exp2_byte, lbu
+        exp2_time exp2_half, lhu
+        exp2_time exp2_word, lw
+
+exp2_widths:
+        move    $s2, $ra
+        jal     exp2_byte
+        nop
+        sw      $v0, 0($s1)
+        jal     exp2_half
+        nop
+        sw      $v0, 4($s1)
+        jal     exp2_word
+        nop
+        sw      $v0, 8($s1)
+        jr      $s2
+        nop
+
+# Counter 0 read right after its mode write and a channel 2 block of one
+# word: with nothing moved (the channel set up but not started), after its
+# registers are set up and started, and after the wait for the channel to go
+# idle. Results at 0x6C, 0x70, 0x74.
+counter_after_dma:
+        lw      $t1, 0x10F0($t0)             # DPCR: channel 2 on
+        ori     $t1, $t1, 0x0800
+        sw      $t1, 0x10F0($t0)
+        lui     $t1, 0x001F
+        ori     $t1, $t1, 0x0400
+        li      $t2, 0x00010001
+        li      $t3, 0x00000201
+        li      $t9, 0x01000201
+        nop
+        nop
+        sw      $zero, 0x1104($t0)
+        sw      $t3, 0x10A8($t0)             # nothing to move
+        lw      $t5, 0x1100($t0)
+        sw      $t5, 0x6C($s0)
+        nop
+        nop
+        sw      $zero, 0x1104($t0)
+        sw      $t1, 0x10A0($t0)
+        sw      $t2, 0x10A4($t0)
+        sw      $t9, 0x10A8($t0)             # one word
+        lw      $t5, 0x1100($t0)
+        sw      $t5, 0x70($s0)
+        nop
+        nop
+        sw      $zero, 0x1104($t0)
+        sw      $t1, 0x10A0($t0)
+        sw      $t2, 0x10A4($t0)
+        sw      $t9, 0x10A8($t0)
+        lui     $t2, 0x0100
+3:      lw      $t3, 0x10A8($t0)
+        nop
+        and     $t3, $t3, $t2
+        bne     $t3, $zero, 3b
+        nop
+        lw      $t5, 0x1100($t0)
+        sw      $t5, 0x74($s0)
         jr      $ra
         nop
 
