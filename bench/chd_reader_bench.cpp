@@ -1,7 +1,15 @@
 // Sequential sector reads of one made-up disc (a Mode 2 data track of half
-// random, half patterned sectors and an audio track): from the raw .bin and
-// from CHDs of each codec chdman writes, plus a zstd CHD made here. Needs
-// chdman (package mame-tools).
+// random, half patterned sectors and an audio track): from its cue sheet and
+// raw .bin files and from CHDs of each codec chdman writes, plus a zstd CHD
+// made here, all through the disc image reader. Needs chdman (package
+// mame-tools).
+//
+// chd_read_<codec>: raw sectors as the drive reads them in its normal mode
+// (header and user data; ECC not needed); chd_read_ecc_<codec>: raw sectors
+// with their ECC, as whole-sector mode and CRC-32 identification need them;
+// both also as a share of the same call on the .bin. chd_codec_<codec>: the
+// codec alone (decompression and frame assembly of every hunk), the bound a
+// read can approach. Codecs named on the command line are the only ones run.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,6 +23,8 @@
 #include "devices/cd_sector_ecc.h"
 #include "devices/chd_cd.h"
 #include "devices/chd_fixture.h"
+#include "devices/chd_internal.h"
+#include "devices/disc_iso_reader.h"
 
 namespace {
 
@@ -22,7 +32,7 @@ using namespace chdtest;
 
 constexpr uint32_t kDataSectors = 4000;
 constexpr uint32_t kAudioFrames = 1000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 template <typename Fn>
 double best_mb_per_s(uint64_t bytes, Fn fn)
@@ -48,7 +58,32 @@ double read_bin(const std::string& path, uint32_t sectors)
     });
 }
 
-double read_chd(const std::string& path)
+// Every sector of the image through ReadRawSector, a fresh reader each
+// round so that no hunk is cached from the round before.
+double read_image(const std::string& path, bool ecc)
+{
+    uint8_t sector[2352];
+    uint32_t sectors = 0;
+    const double rate = best_mb_per_s(uint64_t(kDataSectors + kAudioFrames) * 2352, [&] {
+        PS1::ISOReader r;
+        if (!r.Open(path)) {
+            fprintf(stderr, "bench_chd_reader: %s: %s\n", path.c_str(), r.LastError().c_str());
+            return false;
+        }
+        sectors = r.GetSectorCount();
+        for (uint32_t lba = 0; lba < sectors; ++lba)
+            if (!r.ReadRawSector(lba, sector, ecc)) {
+                fprintf(stderr, "bench_chd_reader: %s: LBA %u: %s\n", path.c_str(), lba, r.LastError().c_str());
+                return false;
+            }
+        return true;
+    });
+    return sectors == kDataSectors + kAudioFrames ? rate : -1;
+}
+
+// The codec's part: every hunk decompressed and assembled into frames,
+// ECC left to rebuild, no CRC.
+double codec_only(const std::string& path)
 {
     chd_file* chd = nullptr;
     char err[256] = "";
@@ -56,24 +91,20 @@ double read_chd(const std::string& path)
         fprintf(stderr, "bench_chd_reader: %s: %s\n", path.c_str(), err);
         return -1;
     }
-    ChdCdToc toc;
-    if (!chd_cd_read_toc(chd, &toc, err, sizeof err)) {
-        fprintf(stderr, "bench_chd_reader: %s: %s\n", path.c_str(), err);
-        chd_close(chd);
-        return -1;
-    }
-    uint32_t frames = 0;
-    for (int t = 0; t < toc.count; ++t) frames += toc.tracks[t].frames;
-    uint8_t sector[2352];
-    const double rate = best_mb_per_s(uint64_t(frames) * 2352, [&] {
-        for (int t = 0; t < toc.count; ++t) {
-            const ChdCdTrack& tr = toc.tracks[t];
-            for (uint32_t i = 0; i < tr.frames; ++i)
-                if (!chd_cd_read_frame(chd, tr.chd_frame + i, tr.mode == PS1::CHDTrackMode::AUDIO, sector, nullptr,
-                                       err, sizeof err)) {
-                    fprintf(stderr, "bench_chd_reader: %s: %s\n", path.c_str(), err);
-                    return false;
-                }
+    const chd_header& h = *chd_get_header(chd);
+    std::vector<uint8_t> hunk(h.hunkbytes), pending(h.hunkbytes / 2448 / 8 + 1);
+    const double rate = best_mb_per_s(uint64_t(h.totalhunks) * h.hunkbytes / 2448 * 2352, [&] {
+        for (uint32_t i = 0; i < h.totalhunks; ++i) {
+            const uint8_t* e = &chd->map[size_t(i) * CHD_MAP_ENTRY_BYTES];
+            if (e[0] > CHD_COMP_TYPE3) continue;  // stored and copied hunks take no codec
+            const uint32_t length = chd_be24(e + 1);
+            const uint8_t* packed = chd_source_view(chd, chd_be48(e + 4), length);
+            if (!packed) return false;
+            if (chd_cd_decompress(&chd->codecs, h.compression[e[0]], packed, length, hunk.data(), h.hunkbytes,
+                                  pending.data(), err, sizeof err) != CHDERR_NONE) {
+                fprintf(stderr, "bench_chd_reader: %s: hunk %u: %s\n", path.c_str(), i, err);
+                return false;
+            }
         }
         return true;
     });
@@ -115,7 +146,7 @@ Bytes zstd_image(const Bytes& data, const Bytes& audio)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     std::error_code ec;
     std::string tmpl = (std::filesystem::temp_directory_path(ec) / "psx_chd_bench.XXXXXX").string();
@@ -151,7 +182,11 @@ int main()
 
     int rc = 0;
     printf("bin_read %.1f MB/s\n", read_bin(at("disc.bin"), kDataSectors + kAudioFrames));
-    for (const char* codec : {"cdlz", "cdzl", "cdfl", "none", "cdzs"}) {
+    const double bin = read_image(at("disc.cue"), false);
+    printf("bin_read_sector %.1f MB/s\n", bin);
+    std::vector<const char*> codecs = {"cdlz", "cdzl", "cdfl", "none", "cdzs"};
+    if (argc > 1) codecs.assign(argv + 1, argv + argc);  // only these
+    for (const char* codec : codecs) {
         const std::string chd = at((std::string("disc_") + codec + ".chd").c_str());
         std::string why;
         if (strcmp(codec, "cdzs") != 0 &&
@@ -160,9 +195,13 @@ int main()
             rc = 1;
             continue;
         }
-        const double rate = read_chd(chd);
-        if (rate < 0) rc = 1;
-        printf("chd_read_%s %.1f MB/s\n", codec, rate);
+        const double plain = read_image(chd, false), ecc = read_image(chd, true);
+        if (plain < 0 || ecc < 0) rc = 1;
+        printf("chd_read_%s %.1f MB/s\n", codec, plain);
+        printf("chd_read_%s_vs_bin %.1f %%\n", codec, 100.0 * plain / bin);
+        printf("chd_read_ecc_%s %.1f MB/s\n", codec, ecc);
+        printf("chd_read_ecc_%s_vs_bin %.1f %%\n", codec, 100.0 * ecc / bin);
+        if (strcmp(codec, "none") != 0) printf("chd_codec_%s %.1f MB/s\n", codec, codec_only(chd));
         printf("chd_size_%s %.1f %% of bin\n", codec,
                100.0 * double(std::filesystem::file_size(chd, ec)) / double(whole.size()));
     }

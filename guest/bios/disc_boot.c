@@ -1,6 +1,7 @@
 /* Booting from the disc as the console's shell does: the ISO 9660 volume
    descriptor, the path of SYSTEM.CNF's BOOT line (PSX.EXE without one)
-   walked through the directories, then the PS-X EXE: its header into the
+   walked through the directories, the kernel configured from its TCB,
+   EVENT and STACK lines (SetConf), then the PS-X EXE: its header into the
    scratchpad and its image straight into RAM by DMA channel 3. Directory
    records and SYSTEM.CNF are read byte by byte from the data FIFO, so no
    sector buffer is needed. */
@@ -132,10 +133,14 @@ static int iso_find(const char* path, IsoEntry* out)
 
 /* ---- SYSTEM.CNF: the BOOT line */
 
+/* the kernel's configuration lines, in SetConf's order */
+enum { CNF_EVENT, CNF_TCB, CNF_STACK };
+
 typedef struct {
     u32 left;              /* file bytes not read yet */
     char* path;            /* PATH_MAX_LEN bytes: what follows "cdrom:" */
     int hit;
+    u32 conf[3];           /* the console's defaults unless a line names them */
 } CnfScan;
 
 static int starts_with(const char* s, const char* word)
@@ -146,19 +151,27 @@ static int starts_with(const char* s, const char* word)
     return 1;
 }
 
-/* "BOOT = cdrom:\DIR\NAME;1" (spaces optional, any case). */
-static int boot_line(const char* line, char* path)
+/* "KEY = value" (spaces optional, any case): where the value starts, or 0 */
+static const char* value_of(const char* line, const char* key)
 {
-    if (!starts_with(line, "BOOT"))
+    if (!starts_with(line, key))
         return 0;
-    line += 4;
+    while (*key++)
+        line++;
     while (*line == ' ' || *line == '\t')
         line++;
     if (*line++ != '=')
         return 0;
     while (*line == ' ' || *line == '\t')
         line++;
-    if (!starts_with(line, "CDROM:"))
+    return line;
+}
+
+/* "BOOT = cdrom:\DIR\NAME;1" */
+static int boot_line(const char* line, char* path)
+{
+    line = value_of(line, "BOOT");
+    if (!line || !starts_with(line, "CDROM:"))
         return 0;
     line += 6;
     int n = 0;
@@ -166,6 +179,27 @@ static int boot_line(const char* line, char* path)
         path[n++] = *line++;
     path[n] = 0;
     return n > 0;
+}
+
+/* "EVENT = 10": the hexadecimal value */
+static int conf_line(const char* line, const char* key, u32* value)
+{
+    line = value_of(line, key);
+    if (!line)
+        return 0;
+    u32 v = 0;
+    int digits = 0;
+    for (;; line++, digits++) {
+        const u8 c = upper((u8)*line);
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0)
+            break;
+        v = v << 4 | (u32)d;
+    }
+    if (!digits)
+        return 0;
+    *value = v;
+    return 1;
 }
 
 static int cnf_sector(void* ctx, u32 index)
@@ -183,12 +217,13 @@ static int cnf_sector(void* ctx, u32 index)
             continue;
         line[n] = 0;
         n = 0;
-        if (boot_line(line, c->path)) {
+        if (boot_line(line, c->path))
             c->hit = 1;
-            return 0;
-        }
+        conf_line(line, "EVENT", &c->conf[CNF_EVENT]);
+        conf_line(line, "TCB", &c->conf[CNF_TCB]);
+        conf_line(line, "STACK", &c->conf[CNF_STACK]);
     }
-    return 0; /* BOOT is expected in the first sector */
+    return 0; /* the lines are expected in the first sector */
 }
 
 /* ---- the PS-X EXE */
@@ -238,9 +273,10 @@ int disc_boot_load(void)
     char path[PATH_MAX_LEN];
     IsoEntry f;
     if (iso_find("SYSTEM.CNF;1", &f)) {
-        CnfScan c = {f.size, path, 0};
+        CnfScan c = {f.size, path, 0, {16, 4, KV_DEFAULT_SP}};
         if (cd_read(f.lba, 1, cnf_sector, &c) < 0 || !c.hit)
             return -1;
+        rom_set_conf(c.conf[CNF_EVENT], c.conf[CNF_TCB], c.conf[CNF_STACK]);
     } else {
         const char fallback[] = "\\PSX.EXE;1";
         for (u32 i = 0; i < sizeof fallback; i++)

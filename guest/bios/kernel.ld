@@ -8,7 +8,10 @@ ENTRY(kernel_init)
 SECTIONS
 {
   . = 0x500;
-  .text : { *(.text .text.*) }
+  /* the event handler call first: its return is an address the
+     profile names (layout.h KV_DELIVER_RET) */
+  .text : { KEEP(*(.text.anchor)) *(.text .text.*) }
+  ASSERT(k_deliver_ret == 0x510, "event-delivery return moved: mend layout.h and the profile")
   .rodata : { *(.rodata .rodata.* .rodata1) }
   ASSERT(. <= 0x8000, "kernel code overlaps its tables")
   . = 0x8000;

@@ -1,8 +1,11 @@
 /* Fixed layout of the stand-in BIOS, shared by its ROM code, its kernel and
    its profile (bios_profile.toml.in): where the kernel sits in ROM and RAM,
-   where its entry header and call tables are, where the shell finds the
-   PS-X EXE the build embeds, and the shell's own data and stack, kept in
-   the scratchpad so that how a program was loaded leaves no trace in RAM. */
+   where its entry header and call tables are, the kernel variables programs
+   read at the console's addresses, the two addresses the machine's BIOS
+   shortcuts know (the event-delivery return and the shell's intro), where
+   the shell finds the PS-X EXE the build embeds, and the shell's own data
+   and stack, kept in the scratchpad so that how a program was loaded leaves
+   no trace in RAM. */
 #ifndef KV_BIOS_LAYOUT_H
 #define KV_BIOS_LAYOUT_H
 
@@ -20,6 +23,21 @@
 #define KV_A0_TABLE        (KV_KERNEL_HEADER + 0x20)
 #define KV_B0_TABLE        (KV_A0_TABLE + 4 * KV_A0_COUNT)
 #define KV_C0_TABLE        (KV_B0_TABLE + 4 * KV_B0_COUNT)
+/* the kernel variables, at the console's addresses: each a KSEG0 pointer
+   and the size in bytes of what it points to */
+#define KV_VAR_EXCB        0x00000100 /* interrupt chain heads: 4 priorities x 8 bytes */
+#define KV_VAR_EXCB_SIZE   0x00000104
+#define KV_VAR_PCB         0x00000108 /* process block: its first word is the current TCB */
+#define KV_VAR_PCB_SIZE    0x0000010C
+#define KV_VAR_TCB         0x00000110 /* thread control blocks, 192 bytes each */
+#define KV_VAR_TCB_SIZE    0x00000114
+#define KV_VAR_EVCB        0x00000120 /* event control blocks, 28 bytes each */
+#define KV_VAR_EVCB_SIZE   0x00000124
+/* where an event handler the kernel calls returns (kernel_entry.S, placed
+   by kernel.ld) and where the shell's intro starts (rom.ld) */
+#define KV_DELIVER_RET     0x00000510
+#define KV_SHELL_INTRO     0xBFC00100
+#define KV_EXC_STACK_BYTES 0x1000 /* the exception handler's stack, in kernel data */
 #define KV_EXE_ROM         0xBFC30000 /* embedded PS-X EXE (header + image) */
 #define KV_KERNEL_BSS      0x00009000 /* kernel data, outside the window, to 0xE000 */
 #define KV_LIB_DATA        0x0000E000 /* the ROM library's data, to 0x10000 */

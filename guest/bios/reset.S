@@ -1,6 +1,7 @@
-# Reset entry at 0xBFC00000: memory control first (the bus timing the rest
-# of the ROM relies on), then a clean CPU state, the shell's stack in the
-# scratchpad and the C start-up.
+# Reset entry at 0xBFC00000: memory control first, with the values the
+# console's BIOS leaves in it for a program (expansion bases, every delay
+# and size register, RAM size, cache control), then a clean CPU state, the
+# shell's stack in the scratchpad and the C start-up.
 #include "layout.h"
 
         .set noreorder
@@ -9,11 +10,29 @@
         .globl  _reset
 _reset:
         lui     $t0, 0x1F80
-        lui     $t1, 0x0013
-        ori     $t1, $t1, 0x243F
+        li      $t1, 0x0013243F
         sw      $t1, 0x1010($t0)             # BIOS ROM delay/size
         li      $t1, 0x0B88
         sw      $t1, 0x1060($t0)             # RAM size
+        li      $t1, 0x1F000000
+        sw      $t1, 0x1000($t0)             # expansion 1 base
+        li      $t1, 0x1F802000
+        sw      $t1, 0x1004($t0)             # expansion 2 base
+        li      $t1, 0x0013243F
+        sw      $t1, 0x1008($t0)             # expansion 1 delay/size
+        li      $t1, 0x00003022
+        sw      $t1, 0x100C($t0)             # expansion 3 delay/size
+        li      $t1, 0x200931E1
+        sw      $t1, 0x1014($t0)             # SPU delay/size
+        li      $t1, 0x00020943
+        sw      $t1, 0x1018($t0)             # CD-ROM delay/size
+        li      $t1, 0x00070777
+        sw      $t1, 0x101C($t0)             # expansion 2 delay/size
+        li      $t1, 0x00031125
+        sw      $t1, 0x1020($t0)             # common delay
+        li      $t0, 0xFFFE0130
+        li      $t1, 0x0001E988
+        sw      $t1, 0($t0)                  # cache control
         mtc0    $zero, $12                   # SR: interrupts off, BEV clear
         mtc0    $zero, $13
         li      $sp, KV_SHELL_STACK
@@ -103,3 +122,13 @@ rom_exit:
         li      $t2, 0xA0
         jr      $t2
         li      $t1, 0x06
+        .globl  rom_set_conf
+rom_set_conf:
+        li      $t2, 0xA0
+        jr      $t2
+        li      $t1, 0x9C
+        .globl  rom_get_conf
+rom_get_conf:
+        li      $t2, 0xA0
+        jr      $t2
+        li      $t1, 0x9D

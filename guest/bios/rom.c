@@ -1,12 +1,15 @@
 /* ROM side of the stand-in BIOS: hardware set-up, the kernel copy into RAM,
-   the kernel-call and exception vectors, and the shell: it boots the disc
-   when the drive holds one (disc_boot.c) and the PS-X EXE embedded in the
-   ROM otherwise. ROM code keeps no globals: it has no writable data of its
-   own. */
+   the kernel-call and exception vectors, and the shell: its intro (a
+   cleared screen for a few frames; the machine's boot skip answers it at
+   once), then it boots the disc when the drive holds one (disc_boot.c) and
+   the PS-X EXE embedded in the ROM otherwise. ROM code keeps no globals: it
+   has no writable data of its own. */
 #include "layout.h"
 #include "shell.h"
 
+#define GP0 IO32(0xBF801810)
 #define GP1 IO32(0xBF801814)
+#define INTRO_FRAMES 6
 
 void rom_exit(int code) __attribute__((noreturn));
 int exe_call(u32 entry, u32 sp);
@@ -78,6 +81,31 @@ static int rom_exe_load(void)
     return 1;
 }
 
+static void vblank_wait(void)
+{
+    I_STAT = ~1u;
+    for (u32 spin = 0x400000u; spin && !(I_STAT & 1); spin--)
+        ;
+}
+
+/* The shell's intro, at the address the profile names (KV_SHELL_INTRO,
+   rom.ld): a 320x240 screen in the shell's colour for a few frames. */
+__attribute__((section(".text.intro"), noinline)) int shell_intro(void)
+{
+    print("kelvanite bios: intro\n");
+    GP1 = 0x06000000u | 0x260u | (0x260u + 320u * 8u) << 12; /* horizontal range */
+    GP1 = 0x07000000u | 16u | (16u + 240u) << 10;            /* vertical range */
+    GP1 = 0x08000001u;                                         /* 320x240, NTSC, 15 bits */
+    GP1 = 0x05000000u;                                         /* display from VRAM 0,0 */
+    GP0 = 0x02301818u;                                         /* fill, the shell's colour */
+    GP0 = 0;
+    GP0 = 240u << 16 | 320u;
+    GP1 = 0x03000000u; /* display on */
+    for (int i = 0; i < INTRO_FRAMES; i++)
+        vblank_wait();
+    return 0;
+}
+
 /* Runs the program whose header is at KV_EXE_HEADER and whose image is in
    place; returns its exit code. */
 static int exe_run(void)
@@ -87,18 +115,19 @@ static int exe_run(void)
     const u32 s_addr = h[12], s_size = h[13];
     for (u32 i = 0; i < b_size / 4; i++)
         RAM32((b_addr & 0x1FFFFFFFu) + 4 * i) = 0;
-    const u32 sp = s_addr ? s_addr + s_size : KV_DEFAULT_SP;
+    u32 events, tcbs, stack;
+    rom_get_conf(&events, &tcbs, &stack);
+    const u32 sp = s_addr ? s_addr + s_size : stack;
     print("kelvanite bios: exec ");
     print_hex(pc0);
     rom_putchar('\n');
     /* start on a VBlank edge: the program then runs the same however long
        loading it took */
+    vblank_wait();
     I_STAT = 0;
-    for (u32 spin = 0x400000u; spin && !(I_STAT & 1); spin--)
-        ;
-    I_STAT = 0;
-    /* the program starts with VBlank enabled and interrupts on */
-    I_MASK = 1;
+    /* the program starts with VBlank enabled, the lines the drivers use
+       kept, and interrupts on */
+    I_MASK |= 1;
     __asm__ volatile("mtc0 %0, $12" : : "r"(0x401u));
     /* entered at the physical (KUSEG) form of its entry: the same RAM, and the
        form the translated game's table is keyed by */
@@ -117,6 +146,7 @@ void bios_main(void)
     vector_install(0xC0, RAM32(head + 8));
     exception_install(RAM32(head + 12));
     print("kelvanite bios: kernel up\n");
+    shell_intro();
     const int disc = disc_boot_load();
     if (disc < 0)
         print("kelvanite bios: the disc cannot be booted\n");

@@ -10,8 +10,12 @@ SECTIONS
   . = 0xBFC00000;
   .text : {
     KEEP(*(.text.reset))
+    /* the shell's intro at the address the profile names (layout.h) */
+    . = 0x100;
+    KEEP(*(.text.intro))
     *(.text .text.*)
   }
+  ASSERT(shell_intro == 0xBFC00100, "shell intro moved: mend layout.h and the profile")
   .rodata : { *(.rodata .rodata.* .rodata1) }
   .data : { *(.data .data.* .sdata .sdata.*) }
   .bss : { *(.sbss .sbss.* .bss .bss.* COMMON) }

@@ -17,6 +17,9 @@ typedef unsigned char u8;
 
 void rom_putchar(int c);
 void print(const char* s);
+/* SetConf and GetConf through the kernel-call vector */
+void rom_set_conf(u32 events, u32 tcbs, u32 stack);
+void rom_get_conf(u32* events, u32* tcbs, u32* stack);
 
 /* ---- the drive ---- */
 /* Resets the drive and asks for its status; 1 when a disc is ready. */

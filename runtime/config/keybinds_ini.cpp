@@ -10,6 +10,7 @@
 
 #include "platform/psx_sdl_input.h"
 
+// The arrow keys drive the d-pad only: no stick direction has a default key.
 const KeybindInput kKeybindInputTable[kKeybindInputs] = {
     {"up", "Up", 0x0010, 82},
     {"down", "Down", 0x0040, 81},
@@ -27,10 +28,10 @@ const KeybindInput kKeybindInputTable[kKeybindInputs] = {
     {"r3", "R3 (stick)", 0x0004, 28},
     {"start", "Start", 0x0008, 40},
     {"select", "Select", 0x0001, 229},
-    {"ls_up", "L-Stick Up", 0, 82},
-    {"ls_down", "L-Stick Down", 0, 81},
-    {"ls_left", "L-Stick Left", 0, 80},
-    {"ls_right", "L-Stick Right", 0, 79},
+    {"ls_up", "L-Stick Up", 0, 0},
+    {"ls_down", "L-Stick Down", 0, 0},
+    {"ls_left", "L-Stick Left", 0, 0},
+    {"ls_right", "L-Stick Right", 0, 0},
     {"rs_up", "R-Stick Up", 0, 0},
     {"rs_down", "R-Stick Down", 0, 0},
     {"rs_left", "R-Stick Left", 0, 0},

@@ -181,6 +181,12 @@ int psx_bios_hle_may_take(uint32_t phys)
     return phys == 0xA0u || phys == 0xB0u || phys == 0xC0u || (anchor != 0 && phys == anchor);
 }
 
+int psx_bios_hle_may_take_page(uint32_t page)
+{
+    const uint32_t anchor = psx_bios_image.shell_entry_phys;
+    return page == 0 || (anchor != 0 && (anchor >> 12) == page);
+}
+
 int psx_bios_hle_enabled(void) { return s_call_hle_on ? 1 : 0; }
 int psx_bios_hle_boot_skip_enabled(void) { return s_boot_skip_on ? 1 : 0; }
 int psx_bios_hle_boot_turbo_active(void) { return (s_boot_skip_on && !g_psx_diag->fntrace_is_game_started()) ? 1 : 0; }

@@ -41,6 +41,9 @@ psx_dispatch_stage_fn psx_bios_hle_configure(int call_hle, int boot_skip);
 int bios_hle_dispatch(CPUState* ctx, uint32_t phys);
 /* Whether bios_hle_dispatch does anything at phys (takes or records it). */
 int psx_bios_hle_may_take(uint32_t phys);
+/* Whether psx_bios_hle_may_take holds for any address of the 4 KiB page
+   (physical >> 12). */
+int psx_bios_hle_may_take_page(uint32_t page);
 int psx_bios_hle_enabled(void);
 int psx_bios_hle_boot_skip_enabled(void);
 int psx_bios_hle_boot_turbo_active(void);

@@ -175,6 +175,14 @@ int func_override_may_take(uint32_t phys)
     return 0;
 }
 
+int func_override_may_take_page(uint32_t page)
+{
+    for (uint32_t i = 0; i < s_count; i++)
+        if ((s_entries[i].phys >> 12) == page)
+            return 1;
+    return 0;
+}
+
 int func_override_dispatch(CPUState* ctx, uint32_t phys)
 {
     func_override_entry* e = nullptr;

@@ -62,6 +62,8 @@ int func_override_get_ex(int index, char* name, uint32_t length, uint32_t* phys,
 int func_override_dispatch(CPUState* ctx, uint32_t phys);
 /* Whether an override is registered at phys. */
 int func_override_may_take(uint32_t phys);
+/* Whether one is registered on the 4 KiB page (physical >> 12). */
+int func_override_may_take_page(uint32_t page);
 
 #ifdef __cplusplus
 }

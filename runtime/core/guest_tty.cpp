@@ -1,5 +1,6 @@
-// Guest TTY ring and line printer. Lines are printed with non-printable
-// bytes escaped, so guest output cannot drive the host terminal.
+// Guest TTY ring and line printer. Lines are printed with control and
+// non-ASCII bytes escaped as \xHH, so guest output cannot drive the host
+// terminal; every printable byte, a backslash included, prints as itself.
 #include "core/guest_tty.h"
 
 #include <stdio.h>
@@ -20,11 +21,8 @@ void print_line() {
     size_t n = 0;
     for (uint32_t i = 0; i < s_guest_tty_line_len; ++i) {
         const unsigned char c = (unsigned char)s_guest_tty_line[i];
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
+        if (c >= 0x20 && c < 0x7F) {
             out[n++] = (char)c;
-        } else if (c == '\\') {
-            out[n++] = '\\';
-            out[n++] = '\\';
         } else {
             static const char hex[] = "0123456789ABCDEF";
             out[n++] = '\\';

@@ -273,6 +273,20 @@ void try_deferred_switch(CPUState* ctx, uint32_t latch)
     psx_scheduler_longjmp(PSX_SCHED_ESC_SWITCH, target, 0);
 }
 
+// The vector a BIOS puts at 0x80, lui k0, hi / addiu k0, k0, lo / jr k0 /
+// nop, while those words stand there: its target, which it leaves in k0.
+bool bios_vector_target(uint32_t* target)
+{
+    uint32_t w[4];
+    for (uint32_t i = 0; i < 4; i++)
+        if (!psx_peek_word(0x80000080u + 4 * i, &w[i]))
+            return false;
+    if ((w[0] >> 16) != 0x3C1Au || (w[1] >> 16) != 0x275Au || w[2] != 0x03400008u || w[3] != 0)
+        return false;
+    *target = ((w[0] & 0xFFFFu) << 16) + (uint32_t)(int32_t)(int16_t)(w[1] & 0xFFFFu);
+    return true;
+}
+
 struct DeliveryFrame {
     uint32_t gpr[32];
     uint32_t hi, lo;
@@ -338,8 +352,8 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     g_psx_irq_hot.in_exception = 1;
     irq.exception_nest_depth++;
     irq.exception_entries_total++;
-    // taken between instructions, never in a delay slot: BD clear
-    cause_of(ctx) &= ~0x8000007Cu;
+    // taken between instructions, never in a delay slot: BD and BT clear
+    cause_of(ctx) &= ~0xC000007Cu;
     psx_irq_refresh_cause_ip2();
     g_rfe_escape_pending = 0;
     sr_of(ctx) = (sr_of(ctx) & ~0x3Fu) | ((sr_of(ctx) << 2) & 0x3Fu);
@@ -374,18 +388,15 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     e.v1_saved = ctx->gpr[3];
     f.entry_tcb = psx_sched_current_tcb(ctx);
 
-    // 8.5 handler address from the exception vector's lui/addiu pair
+    // 8.5 the exception vector runs as code: a BIOS's own vector is taken
+    // at once, the rest dispatched at the vector like any guest code
     uint32_t handler;
-    if (!(sr_of(ctx) & kSrBEV)) {
-        const uint32_t w0 = ctx->read_word(0x80000080u);
-        const uint32_t w1 = ctx->read_word(0x80000084u);
-        handler = ((w0 & 0xFFFFu) << 16) + (uint32_t)(int32_t)(int16_t)(w1 & 0xFFFFu);
-        const uint32_t rt = (w1 >> 16) & 31u;
-        if (rt)
-            ctx->gpr[rt] = handler;
-    } else {
+    if (sr_of(ctx) & kSrBEV)
         handler = 0xBFC00180u;
-    }
+    else if (!bios_vector_target(&handler))
+        handler = 0x80000080u;
+    else
+        ctx->gpr[26] = handler;
 
     // 8.6 frame
     f.prev_owner = g_exception_owner_fiber;

@@ -84,6 +84,21 @@ int psx_dispatch_chain_ok(const psx_bios_dispatch_table* t, uint32_t pc)
     return ((row_pages(t)[page >> 5] >> (page & 31u)) & 1u) ? 0 : 1;
 }
 
+int psx_dispatch_chain_page_ok(const psx_bios_dispatch_table* t, uint32_t page)
+{
+    if (!t || page < 16u || page >= kPages || g_psx_mod_guest_functions)
+        return 0;
+    if (g_psx_bios_hle_hook && (g_psx_bios_hle_hook != bios_hle_dispatch || psx_bios_hle_may_take_page(page)))
+        return 0;
+    if (g_psx_func_override_hook &&
+        (g_psx_func_override_hook != func_override_dispatch || func_override_may_take_page(page)))
+        return 0;
+    const uint32_t lo = page << 12;
+    if (lo < t->shell_ram_hi && t->shell_ram_lo < lo + 0x1000u)
+        return 0;
+    return ((row_pages(t)[page >> 5] >> (page & 31u)) & 1u) ? 0 : 1;
+}
+
 int psx_dispatch_chain_record(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
 {
     g_psx_diag->fntrace_record(ctx, pc);

@@ -35,6 +35,11 @@ static inline const psx_bios_dispatch_table* psx_dispatch_take_fallback_table(vo
    fallback dispatcher again. Changes nothing. */
 int psx_dispatch_chain_ok(const psx_bios_dispatch_table* t, uint32_t pc);
 
+/* 1: psx_dispatch_chain_ok holds for every aligned RAM address of the 4 KiB
+   page (masked physical >> 12, above the low 64 KiB) while the stages,
+   overrides and tables stay as they are now. Changes nothing. */
+int psx_dispatch_chain_page_ok(const psx_bios_dispatch_table* t, uint32_t page);
+
 /* What the loop does for pc after it decided to go on there: the function
    trace and no next PC yet. The trace may run hooks that change what the
    stages take, so the verdict is taken again after it: 1 when the caller

@@ -15,6 +15,7 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "config/psx_switches.h"
+#include "core/cpu_exceptions.h"
 #include "core/interrupts.h"
 #include "core/mod_hooks.h"
 #include "core/psx_fiber.h"
@@ -473,12 +474,15 @@ uint32_t psx_scheduler_run(CPUState* ctx)
     }
 }
 
-static uint32_t syscall_enter(CPUState* ctx, uint32_t value, uint32_t bd);
+static uint32_t syscall_enter(CPUState* ctx, uint32_t value, uint32_t in_slot, uint32_t next);
 
-uint32_t psx_syscall(CPUState* ctx, uint32_t value) { return syscall_enter(ctx, value, 0); }
-uint32_t psx_syscall_in_slot(CPUState* ctx, uint32_t value) { return syscall_enter(ctx, value, 0x80000000u); }
+uint32_t psx_syscall(CPUState* ctx, uint32_t value) { return syscall_enter(ctx, value, 0, 0); }
+uint32_t psx_syscall_in_slot(CPUState* ctx, uint32_t value, uint32_t next)
+{
+    return syscall_enter(ctx, value, 1, next);
+}
 
-static uint32_t syscall_enter(CPUState* ctx, uint32_t value, uint32_t bd)
+static uint32_t syscall_enter(CPUState* ctx, uint32_t value, uint32_t in_slot, uint32_t next)
 {
     const uint32_t fn = ctx->gpr[4];
     uint32_t& sr = ctx->cop0[PSX_COP0_SR];
@@ -504,15 +508,13 @@ static uint32_t syscall_enter(CPUState* ctx, uint32_t value, uint32_t bd)
         snprintf(msg, sizeof msg, "SYSCALL %u with no handler @ PC=0x%08X", fn, ctx->pc);
         trap_crash(msg);
     }
-    // BD tells the handler whether EPC names the branch before the syscall;
-    // a stale one from an earlier exception must not survive
-    ctx->cop0[PSX_COP0_EPC] = ctx->pc;
-    uint32_t& cause = ctx->cop0[PSX_COP0_CAUSE];
-    cause = (cause & ~0x8000007Cu) | (8u << 2) | bd;
-    sr = (sr & ~0x3Fu) | ((sr << 2) & 0x3Fu);
+    // BD (and in a slot BT and TAR) tell the handler whether EPC names the
+    // branch before the syscall; a stale BD from an earlier exception must
+    // not survive
+    const uint32_t vector = psx_exception_enter(ctx, PSX_EXC_SYSCALL, in_slot ? ctx->pc + 4u : ctx->pc, in_slot, next, 0);
     // the handler returns past the syscall (EPC + 4): that ends its run and
     // the caller goes on after the syscall itself
-    psx_dispatch_call(ctx, (sr & 0x400000u) ? 0xBFC00180u : 0x80000080u, ctx->cop0[PSX_COP0_EPC] + 4u);
+    psx_dispatch_call(ctx, vector, ctx->cop0[PSX_COP0_EPC] + 4u);
     return 1;
 }
 

@@ -46,8 +46,9 @@ extern uint32_t g_pc0_reason;
 uint32_t psx_scheduler_run(CPUState* ctx);
 /* 1: the caller must return to the dispatcher (with ctx->pc). */
 uint32_t psx_syscall(CPUState* ctx, uint32_t value);
-/* The same for a syscall in a branch delay slot: ctx->pc holds the branch. */
-uint32_t psx_syscall_in_slot(CPUState* ctx, uint32_t value);
+/* The same for a syscall in a branch delay slot: ctx->pc holds the branch,
+   which was to go on at next (its target when taken, ctx->pc + 8 when not). */
+uint32_t psx_syscall_in_slot(CPUState* ctx, uint32_t value, uint32_t next);
 
 uint64_t psx_save_context_to_tcb(CPUState* ctx, uint32_t tcb, uint32_t resume_pc);
 uint32_t psx_restore_context_from_tcb(CPUState* ctx, uint32_t tcb);

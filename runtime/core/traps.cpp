@@ -234,15 +234,10 @@ void psx_unaligned_access(CPUState* ctx, uint32_t address, uint32_t pc)
 
 uint32_t psx_fetch_address_error(CPUState* ctx, uint32_t pc)
 {
-    const uint32_t sr = ctx->cop0[PSX_COP0_SR];
-    const uint32_t vector = (sr & 0x400000u) ? 0xBFC00180u : 0x80000080u;
-    if (!(sr & 0x400000u) && ctx->read_word(vector) == 0)
+    if (!psx_exception_handler_present(ctx))
         return 0;
-    ctx->cop0[8] = pc; // BadVaddr
-    ctx->cop0[PSX_COP0_EPC] = pc;
-    ctx->cop0[PSX_COP0_CAUSE] = (ctx->cop0[PSX_COP0_CAUSE] & 0x7FFFFF83u) | (4u << 2);
-    ctx->cop0[PSX_COP0_SR] = (sr & ~0x3Fu) | ((sr << 2) & 0x3Cu);
-    return vector;
+    ctx->cop0[PSX_COP0_BADVADDR] = pc;
+    return psx_exception_enter(ctx, PSX_EXC_ADEL, pc, 0, 0, 0);
 }
 
 void psx_unknown_dispatch(CPUState* ctx, uint32_t pc, uint32_t key)

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "core/cpu_exceptions.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus

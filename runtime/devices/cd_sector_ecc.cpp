@@ -2,6 +2,11 @@
 // bytes. Q parity: 52 diagonals of 43 bytes, stepping 88 bytes modulo the
 // 2236 bytes of data plus P parity. Each vector gets two parity bytes p0, p1
 // with sum(v) + p0 + p1 = 0 and sum(a^(n+1-i) v_i) + a p0 + p1 = 0.
+//
+// All vectors of one family advance together, eight bytes to a 64-bit word:
+// a P row is 86 consecutive bytes, a Q row is gathered through a table (the
+// diagonals of majors 2k and 2k + 1 run side by side), so no step waits on
+// the one before it.
 #include "devices/cd_sector_ecc.h"
 
 #include <string.h>
@@ -11,48 +16,66 @@ const uint8_t cd_sector_sync[CD_SECTOR_SYNC_BYTES] = {0x00, 0xFF, 0xFF, 0xFF, 0x
 
 namespace {
 
+constexpr unsigned kPMajors = 86, kPMinors = 24;
+constexpr unsigned kQMajors = 52, kQMinors = 43;
+constexpr unsigned kQSize = kQMajors * kQMinors;  // 2236: data and P parity
+
 struct GfTables {
-    uint8_t mul_a[256];       // x * a, a = 2 in GF(2^8) with x^8+x^4+x^3+x^2+1
-    uint8_t div_a_plus_1[256];  // x / (a + 1)
+    uint8_t div_a_plus_1[256];  // x / (a + 1), a = 2 in GF(2^8) with x^8+x^4+x^3+x^2+1
+    uint16_t q_pair[kQMinors][kQMajors / 2];  // where majors 2k and 2k + 1 read row i: two adjacent bytes
 };
+
+uint8_t mul_a(uint8_t x) { return uint8_t((x << 1) ^ ((x & 0x80) ? 0x1D : 0)); }
 
 const GfTables& gf_tables()
 {
     static const GfTables tables = [] {
         GfTables t{};
-        for (unsigned i = 0; i < 256; ++i) {
-            unsigned j = (i << 1) ^ ((i & 0x80) ? 0x11D : 0);
-            t.mul_a[i] = uint8_t(j);
-            t.div_a_plus_1[i ^ j] = uint8_t(i);
-        }
+        for (unsigned i = 0; i < 256; ++i) t.div_a_plus_1[i ^ mul_a(uint8_t(i))] = uint8_t(i);
+        for (unsigned k = 0; k < kQMajors / 2; ++k)
+            for (unsigned i = 0; i < kQMinors; ++i) t.q_pair[i][k] = uint16_t((86 * k + 88 * i) % kQSize);
         return t;
     }();
     return tables;
 }
 
-// One family of parity vectors over `src` (starting at sector byte 12);
-// parity goes to dest[major] and dest[major + major_count].
-void compute_parity(const uint8_t* src, unsigned major_count, unsigned minor_count,
-                    unsigned major_mult, unsigned minor_inc, uint8_t* dest)
+// Eight lanes at once: each byte times a.
+inline uint64_t mul_a8(uint64_t x)
 {
-    const GfTables& gf = gf_tables();
-    const unsigned size = major_count * minor_count;
-    for (unsigned major = 0; major < major_count; ++major) {
-        unsigned index = (major >> 1) * major_mult + (major & 1);
-        uint8_t a = 0, b = 0;
-        for (unsigned minor = 0; minor < minor_count; ++minor) {
-            uint8_t v = src[index];
-            index += minor_inc;
-            if (index >= size) index -= size;
-            a ^= v;
-            b ^= v;
-            a = gf.mul_a[a];
-        }
-        a = gf.div_a_plus_1[gf.mul_a[a] ^ b];
-        dest[major] = a;
-        dest[major + major_count] = a ^ b;
-    }
+    const uint64_t high = x & 0x8080808080808080ull;
+    return ((x & 0x7F7F7F7F7F7F7F7Full) << 1) ^ ((high >> 7) * 0x1D);
 }
+
+// The vectors of one family, eight to a 64-bit word.
+template <unsigned kWords>
+struct Lanes {
+    uint64_t a[kWords] = {};
+    uint64_t b[kWords] = {};
+
+    // One row of every vector: a = (a + v) * a, b = b + v.
+    void step(const uint8_t* row)
+    {
+        for (unsigned w = 0; w < kWords; ++w) {
+            uint64_t v;
+            memcpy(&v, row + 8 * w, 8);
+            a[w] = mul_a8(a[w] ^ v);
+            b[w] ^= v;
+        }
+    }
+    // The two parity bytes of each of the `count` vectors.
+    void finish(unsigned count, uint8_t* dest) const
+    {
+        const GfTables& gf = gf_tables();
+        uint8_t av[8 * kWords], bv[8 * kWords];
+        memcpy(av, a, sizeof av);
+        memcpy(bv, b, sizeof bv);
+        for (unsigned major = 0; major < count; ++major) {
+            const uint8_t p = gf.div_a_plus_1[mul_a(av[major]) ^ bv[major]];
+            dest[major] = p;
+            dest[major + count] = p ^ bv[major];
+        }
+    }
+};
 
 }  // namespace
 
@@ -61,7 +84,24 @@ void cd_sector_ecc_generate(uint8_t* sector)
     uint8_t header[4];
     memcpy(header, sector + 12, sizeof header);
     if (header[3] == 2) memset(sector + 12, 0, sizeof header);
-    compute_parity(sector + 12, 86, 24, 2, 86, sector + CD_SECTOR_ECC_P_OFFSET);
-    compute_parity(sector + 12, 52, 43, 86, 88, sector + CD_SECTOR_ECC_Q_OFFSET);
+    const uint8_t* src = sector + 12;
+
+    Lanes<(kPMajors + 7) / 8> p;
+    uint8_t row[88] = {};
+    for (unsigned minor = 0; minor < kPMinors; ++minor) {
+        memcpy(row, src + minor * kPMajors, kPMajors);
+        p.step(row);
+    }
+    p.finish(kPMajors, sector + CD_SECTOR_ECC_P_OFFSET);
+
+    const GfTables& gf = gf_tables();
+    Lanes<(kQMajors + 7) / 8> q;
+    memset(row, 0, sizeof row);
+    for (unsigned minor = 0; minor < kQMinors; ++minor) {
+        const uint16_t* at = gf.q_pair[minor];
+        for (unsigned k = 0; k < kQMajors / 2; ++k) memcpy(row + 2 * k, src + at[k], 2);
+        q.step(row);
+    }
+    q.finish(kQMajors, sector + CD_SECTOR_ECC_Q_OFFSET);
     memcpy(sector + 12, header, sizeof header);
 }

@@ -431,6 +431,10 @@ void deliver_second_response(uint8_t cmd)
         // Only a restored snapshot holds a pending read.
         if (cd.reading) {
             const int got = read_sector_at_with_raw(cd.read_min, cd.read_sec, cd.read_sect, nullptr);
+            if (got == kSectorUnreadable) {
+                report_unreadable_sector();
+                return;
+            }
             advance_read_position();
             if (got) {
                 cd.response_fifo[0] = cd.stat_reg;

@@ -216,7 +216,14 @@ void stop_xa_stream();
 // ---- read engine (cdrom_read_engine.cpp)
 void start_read_stream(uint8_t cmd);
 void read_step(uint32_t cycles);
+// 1 delivered into the ring, 0 read but not delivered (XA audio, the
+// filter), kSectorUnreadable when no sector can be read there (past the
+// image's end, a damaged CHD hunk).
+constexpr int kSectorUnreadable = -1;
 int read_sector_at_with_raw(int32_t min, int32_t sec, int32_t sect, const uint8_t* raw);
+// The console's answer to a sector it cannot read: the read stops with
+// interrupt 5, the status with its seek-error bit and error code 04.
+void report_unreadable_sector();
 int deliver_read_sector_with_raw(const uint8_t* raw);
 void present_slot(int32_t n);
 void advance_read_position();

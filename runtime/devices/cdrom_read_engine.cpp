@@ -132,10 +132,17 @@ int read_sector_at_with_raw(int32_t min, int32_t sec, int32_t sect, const uint8_
     if (raw) {
         r = raw;
     } else if (iso_handle) {
-        if (iso_read_raw_sector(iso_handle, lba, s_raw, sizeof s_raw))
+        // only whole-sector mode hands the guest the ECC bytes
+        const bool whole = (cd.mode_reg & 0x20) != 0;
+        if (whole ? iso_read_raw_sector(iso_handle, lba, s_raw, sizeof s_raw)
+                  : iso_read_raw_sector_no_ecc(iso_handle, lba, s_raw, sizeof s_raw))
             r = s_raw;
-        else if (!iso_read_sector(iso_handle, lba, s_user, sizeof s_user))
+        else if (!iso_read_sector(iso_handle, lba, s_user, sizeof s_user)) {
+            // past the image's end, or a sector it cannot give: the lead-in
+            // before LBA 0 still reads as zeros
+            if (lba >= 0) return kSectorUnreadable;
             memset(s_user, 0, sizeof s_user);
+        }
     } else {
         memset(s_user, 0, sizeof s_user);
     }
@@ -219,9 +226,26 @@ int read_sector_at_with_raw(int32_t min, int32_t sec, int32_t sect, const uint8_
     return delivered ? 1 : 0;
 }
 
+void report_unreadable_sector()
+{
+    stop_read();
+    cd.stat_reg &= (uint8_t)~0x20;
+    cd.response_fifo[0] = (uint8_t)(cd.stat_reg | 0x04);
+    cd.response_fifo[1] = 0x04;
+    cd.response_count = 2;
+    cd.response_read = 0;
+    trace_cdrom('U', 0, (uint32_t)((cd.read_min * 60 + cd.read_sec) * 75 + cd.read_sect - 150), 0);
+    cd_arm_irq(5);
+    fire_cdrom_irq();
+}
+
 int deliver_read_sector_with_raw(const uint8_t* raw)
 {
     const int got = read_sector_at_with_raw(cd.read_min, cd.read_sec, cd.read_sect, raw);
+    if (got == kSectorUnreadable) {
+        report_unreadable_sector();
+        return 1;
+    }
     advance_read_position();
     if (cd.xa_data_end_pending) {
         // the end of the stream is reported instead of the sector
@@ -255,11 +279,13 @@ void read_step(uint32_t cycles)
         // The guest has not acknowledged the previous interrupt yet.
         const bool dma = dma_cdrom_transfer_active();
         const int got = read_sector_at_with_raw(cd.read_min, cd.read_sec, cd.read_sect, nullptr);
-        advance_read_position();
-        if (got && dma) {
+        // an unreadable sector is tried again at the next period, and
+        // reported once the guest has taken the interrupt before it
+        if (got != kSectorUnreadable) advance_read_position();
+        if (got > 0 && dma) {
             present_slot(cd.s_ring_write);
             cd_timing_mark(kTimingData | kTimingDmaRefill, now);
-        } else if (got) {
+        } else if (got > 0) {
             cd_timing_mark(kTimingData | kTimingHeld, now);
             if (cd.pending_dataready) {
                 s_int1_lost++;

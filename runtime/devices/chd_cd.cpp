@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "devices/cd_sector_ecc.h"
 #include "devices/chd_codecs.h"
 #include "devices/chd_internal.h"
 
@@ -115,7 +116,7 @@ int chd_cd_read_toc(chd_file* chd, ChdCdToc* toc, char* error, size_t error_len)
     return 1;
 }
 
-int chd_cd_read_frame(chd_file* chd, uint64_t frame, int audio, uint8_t* sector, uint8_t* subcode, char* error,
+int chd_cd_read_frame(chd_file* chd, uint64_t frame, int flags, uint8_t* sector, uint8_t* subcode, char* error,
                       size_t error_len)
 {
     if (!chd) return chd_fail_text(error, error_len, "No CHD handle was given.");
@@ -129,16 +130,29 @@ int chd_cd_read_frame(chd_file* chd, uint64_t frame, int audio, uint8_t* sector,
         return chd_fail_text(error, error_len, "Frame %llu is past the end of the image.", (unsigned long long)frame);
     if (int64_t(hunk) != chd->frame_hunk_index) {
         chd->frame_hunk.resize(hunkbytes);
+        chd->frame_ecc_pending.resize((per_hunk + 7) / 8);
         chd->frame_hunk_index = -1;
-        if (chd_read(chd, uint32_t(hunk), chd->frame_hunk.data(), error, error_len) != CHDERR_NONE) return 0;
+        if (chd_read_hunk_frames(chd, uint32_t(hunk), chd->frame_hunk.data(), chd->frame_ecc_pending.data(), error,
+                                 error_len) != CHDERR_NONE)
+            return 0;
         chd->frame_hunk_index = int64_t(hunk);
     }
-    const uint8_t* src = chd->frame_hunk.data() + size_t(frame % per_hunk) * CHD_CD_FRAME_BYTES;
+    const uint32_t in_hunk = uint32_t(frame % per_hunk);
+    uint8_t* src = chd->frame_hunk.data() + size_t(in_hunk) * CHD_CD_FRAME_BYTES;
+    uint8_t& pending = chd->frame_ecc_pending[in_hunk / 8];
+    const uint8_t bit = uint8_t(1u << (in_hunk % 8));
+    if ((flags & CHD_FRAME_ECC) && (pending & bit)) {
+        cd_sector_ecc_generate(src);  // once: the cached frame keeps it
+        pending &= uint8_t(~bit);
+    }
     if (sector) {
-        if (audio) {
-            for (uint32_t i = 0; i < CHD_CD_SECTOR_BYTES; i += 2) {
-                sector[i] = src[i + 1];
-                sector[i + 1] = src[i];
+        if (flags & CHD_FRAME_AUDIO) {
+            // both bytes of every sample swapped, eight bytes at a time
+            for (uint32_t i = 0; i < CHD_CD_SECTOR_BYTES; i += 8) {
+                uint64_t v;
+                memcpy(&v, src + i, 8);
+                v = ((v >> 8) & 0x00FF00FF00FF00FFull) | ((v & 0x00FF00FF00FF00FFull) << 8);
+                memcpy(sector + i, &v, 8);
             }
         } else {
             memcpy(sector, src, CHD_CD_SECTOR_BYTES);

@@ -41,10 +41,16 @@ struct ChdCdToc {
 // CHD frames. 1 on success; 0 with one sentence in `error` otherwise.
 int chd_cd_read_toc(chd_file* chd, ChdCdToc* toc, char* error, size_t error_len);
 
+// Flags of a frame read.
+#define CHD_FRAME_AUDIO 1  // turn the CHD's big-endian samples into the little-endian order of a .bin
+#define CHD_FRAME_ECC 2    // the caller needs the ECC bytes: rebuild them where the CHD left them out
+
 // Frame `frame` of the CHD: 2352 sector bytes into `sector` and the 96
-// subcode bytes into `subcode` (either may be null). With `audio` set the
-// sector's 16-bit samples are turned from the CHD's big-endian order into
-// the little-endian order of a .bin. The last hunk read is cached. 1 on
-// success; 0 with one sentence in `error` otherwise.
-int chd_cd_read_frame(chd_file* chd, uint64_t frame, int audio, uint8_t* sector, uint8_t* subcode, char* error,
+// subcode bytes into `subcode` (either may be null). The CD codecs leave
+// out the sync and ECC of sectors whose ECC can be rebuilt; the sync is
+// always put back, the ECC only with CHD_FRAME_ECC (else those 276 bytes
+// read as zeros), since rebuilding it costs more than decoding the hunk.
+// The hunk read last stays decoded, its CRC checked once. 1 on success;
+// 0 with one sentence in `error` otherwise.
+int chd_cd_read_frame(chd_file* chd, uint64_t frame, int flags, uint8_t* sector, uint8_t* subcode, char* error,
                       size_t error_len);

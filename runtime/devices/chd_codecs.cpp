@@ -229,7 +229,7 @@ chd_error flac_decode(ChdCodecState* state, const uint8_t* src, uint32_t src_len
 }  // namespace
 
 chd_error chd_cd_decompress(ChdCodecState* state, uint32_t codec, const uint8_t* src, uint32_t src_len,
-                            uint8_t* dest, uint32_t dest_len, char* error, size_t error_len)
+                            uint8_t* dest, uint32_t dest_len, uint8_t* ecc_pending, char* error, size_t error_len)
 {
     if (dest_len == 0 || dest_len % CHD_CD_FRAME_BYTES != 0)
         return chd_fail(error, error_len, CHDERR_INVALID_DATA,
@@ -286,13 +286,19 @@ chd_error chd_cd_decompress(ChdCodecState* state, uint32_t codec, const uint8_t*
     }
     if (err != CHDERR_NONE) return err;
 
+    if (ecc_pending) memset(ecc_pending, 0, (frames + 7) / 8);
     for (uint32_t f = 0; f < frames; ++f) {
         uint8_t* frame = dest + size_t(f) * CHD_CD_FRAME_BYTES;
         memcpy(frame, sectors + size_t(f) * CHD_CD_SECTOR_BYTES, CHD_CD_SECTOR_BYTES);
         memcpy(frame + CHD_CD_SECTOR_BYTES, subcode + size_t(f) * CHD_CD_SUBCODE_BYTES, CHD_CD_SUBCODE_BYTES);
         if (ecc_bytes && (src[f / 8] & (1u << (f % 8)))) {
             memcpy(frame, cd_sector_sync, CD_SECTOR_SYNC_BYTES);
-            cd_sector_ecc_generate(frame);
+            if (ecc_pending) {
+                // zero whatever the stream left there, as the rebuilt CRC assumes
+                memset(frame + CD_SECTOR_ECC_P_OFFSET, 0, CHD_CD_SECTOR_BYTES - CD_SECTOR_ECC_P_OFFSET);
+                ecc_pending[f / 8] |= uint8_t(1u << (f % 8));
+            } else
+                cd_sector_ecc_generate(frame);
         }
     }
     return CHDERR_NONE;

@@ -30,9 +30,12 @@ int chd_codec_supported(uint32_t codec);
 void chd_tag_text(uint32_t tag, char out[5]);
 
 // Decodes `src_len` bytes of one hunk compressed with `codec` into `dest`,
-// `dest_len` bytes that must be a whole number of frames.
+// `dest_len` bytes that must be a whole number of frames. Sectors stored
+// without sync and ECC get their sync back; their ECC is rebuilt at once
+// when `ecc_pending` is null, else left zero with the frame's bit set there
+// (one bit per frame, LSB first, (frames + 7) / 8 bytes).
 chd_error chd_cd_decompress(ChdCodecState* state, uint32_t codec, const uint8_t* src,
-                            uint32_t src_len, uint8_t* dest, uint32_t dest_len, char* error,
-                            size_t error_len);
+                            uint32_t src_len, uint8_t* dest, uint32_t dest_len, uint8_t* ecc_pending,
+                            char* error, size_t error_len);
 
 void chd_codecs_release(ChdCodecState* state);

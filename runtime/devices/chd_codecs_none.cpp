@@ -11,8 +11,8 @@ int chd_codec_supported(uint32_t codec)
 }
 
 chd_error chd_cd_decompress(ChdCodecState* state, uint32_t codec, const uint8_t* src,
-                            uint32_t src_len, uint8_t* dest, uint32_t dest_len, char* error,
-                            size_t error_len)
+                            uint32_t src_len, uint8_t* dest, uint32_t dest_len, uint8_t* ecc_pending,
+                            char* error, size_t error_len)
 {
     char tag[5];
     chd_tag_text(codec, tag);

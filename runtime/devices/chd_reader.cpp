@@ -38,32 +38,13 @@ int chd_fail_text(char* error, size_t error_len, const char* format, ...)
     return 0;
 }
 
-uint16_t chd_crc16(const uint8_t* data, size_t size)
-{
-    static const auto table = [] {
-        struct {
-            uint16_t v[256];
-        } t{};
-        for (unsigned i = 0; i < 256; ++i) {
-            uint16_t c = uint16_t(i << 8);
-            for (int b = 0; b < 8; ++b) c = uint16_t((c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1);
-            t.v[i] = c;
-        }
-        return t;
-    }();
-    uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < size; ++i) crc = uint16_t((crc << 8) ^ table.v[(crc >> 8) ^ data[i]]);
-    return crc;
-}
+namespace {
 
-bool chd_source_read(chd_file* chd, uint64_t offset, void* out, size_t bytes)
+constexpr size_t kReadAhead = 256 * 1024;
+
+// Reads exactly `bytes` at `offset` of a file source.
+bool stream_read(chd_file* chd, uint64_t offset, void* out, size_t bytes)
 {
-    if (offset > chd->file_size || bytes > chd->file_size - offset) return false;
-    if (bytes == 0) return true;
-    if (chd->memory) {
-        memcpy(out, chd->memory + offset, bytes);
-        return true;
-    }
     chd->stream.clear();
     chd->stream.seekg(std::streamoff(offset));
     if (!chd->stream) {
@@ -74,6 +55,34 @@ bool chd_source_read(chd_file* chd, uint64_t offset, void* out, size_t bytes)
     bool ok = size_t(chd->stream.gcount()) == bytes;
     chd->stream.clear();
     return ok;
+}
+
+}  // namespace
+
+const uint8_t* chd_source_view(chd_file* chd, uint64_t offset, size_t bytes)
+{
+    if (offset > chd->file_size || bytes > chd->file_size - offset) return nullptr;
+    if (chd->memory) return chd->memory + offset;
+    if (offset >= chd->ahead_at && offset - chd->ahead_at + bytes <= chd->ahead.size())
+        return chd->ahead.data() + (offset - chd->ahead_at);
+    const uint64_t rest = chd->file_size - offset;
+    const size_t want = bytes > kReadAhead ? bytes : size_t(rest < kReadAhead ? rest : kReadAhead);
+    chd->ahead.resize(want);
+    chd->ahead_at = offset;
+    if (!stream_read(chd, offset, chd->ahead.data(), want)) {
+        chd->ahead.clear();
+        return nullptr;
+    }
+    return chd->ahead.data();
+}
+
+bool chd_source_read(chd_file* chd, uint64_t offset, void* out, size_t bytes)
+{
+    if (bytes == 0) return offset <= chd->file_size;
+    const uint8_t* at = chd_source_view(chd, offset, bytes);
+    if (!at) return false;
+    memcpy(out, at, bytes);
+    return true;
 }
 
 namespace {
@@ -153,10 +162,13 @@ chd_error parse_header(chd_file* chd, char* error, size_t error_len)
                             "The CD codec '%s' needs whole %u-byte frames, but hunks are %u bytes.", tag,
                             CHD_CD_FRAME_BYTES, h.hunkbytes);
     }
-    if (h.mapoffset < CHD_V5_HEADER_BYTES || h.mapoffset >= chd->file_size)
+    if (h.mapoffset >= chd->file_size)
         return chd_fail(error, error_len, CHDERR_INVALID_FILE,
-                        "The hunk map offset %llu lies outside the %llu-byte file.",
-                        (unsigned long long)h.mapoffset, (unsigned long long)chd->file_size);
+                        "The file is %llu bytes, but its hunk map offset is %llu: the file is cut short.",
+                        (unsigned long long)chd->file_size, (unsigned long long)h.mapoffset);
+    if (h.mapoffset < CHD_V5_HEADER_BYTES)
+        return chd_fail(error, error_len, CHDERR_INVALID_FILE,
+                        "The hunk map offset %llu lies inside the header.", (unsigned long long)h.mapoffset);
     return CHDERR_NONE;
 }
 
@@ -172,9 +184,13 @@ chd_error finish_open(chd_file* chd, chd_file** out, char* error, size_t error_l
     return CHDERR_NONE;
 }
 
-// Decodes hunk `hunknum` (not a copy of another) into dest.
-chd_error read_stored_hunk(chd_file* chd, uint32_t hunknum, uint8_t* dest, char* error, size_t error_len)
+// Decodes hunk `hunknum` (not a copy of another) into dest; with
+// `ecc_pending`, ECC the codec left out stays to be rebuilt (see
+// chd_cd_decompress) and the CRC takes its share without it.
+chd_error read_stored_hunk(chd_file* chd, uint32_t hunknum, uint8_t* dest, uint8_t* ecc_pending, char* error,
+                           size_t error_len)
 {
+    if (ecc_pending) memset(ecc_pending, 0, (chd->header.hunkbytes / CHD_CD_FRAME_BYTES + 7) / 8);
     const uint32_t hunkbytes = chd->header.hunkbytes;
     if (!chd->compressed) {
         uint64_t offset = uint64_t(chd_be32(&chd->map[size_t(hunknum) * 4])) * hunkbytes;
@@ -205,15 +221,16 @@ chd_error read_stored_hunk(chd_file* chd, uint32_t hunknum, uint8_t* dest, char*
         if (codec == CHD_CODEC_NONE)
             return chd_fail(error, error_len, CHDERR_INVALID_DATA,
                             "Hunk %u names codec slot %u, which the header leaves empty.", hunknum, type);
-        chd->packed.resize(length);
-        if (!chd_source_read(chd, offset, chd->packed.data(), length))
+        const uint8_t* packed = chd_source_view(chd, offset, length);
+        if (!packed && length)
             return chd_fail(error, error_len, CHDERR_READ_ERROR, "Hunk %u cannot be read.", hunknum);
         char detail[160] = "";
-        chd_error err = chd_cd_decompress(&chd->codecs, codec, chd->packed.data(), length, dest, hunkbytes, detail,
+        chd_error err = chd_cd_decompress(&chd->codecs, codec, packed, length, dest, hunkbytes, ecc_pending, detail,
                                           sizeof detail);
         if (err != CHDERR_NONE) return chd_fail(error, error_len, err, "Hunk %u: %s", hunknum, detail);
     }
-    const uint16_t actual = chd_crc16(dest, hunkbytes);
+    uint16_t actual = chd_crc16(dest, hunkbytes);
+    if (ecc_pending) actual ^= chd_cd_ecc_crc_share(dest, hunkbytes / CHD_CD_FRAME_BYTES, ecc_pending);
     if (actual != crc)
         return chd_fail(error, error_len, CHDERR_DECOMPRESSION_ERROR,
                         "Hunk %u fails its CRC check (stored %04X, data gives %04X).", hunknum, crc, actual);
@@ -272,6 +289,30 @@ void chd_close(chd_file* chd)
 
 const chd_header* chd_get_header(const chd_file* chd) { return chd ? &chd->header : nullptr; }
 
+namespace {
+
+// The hunk a read really decodes: a copy names an earlier hunk; the map
+// loader checked that, so this walk always ends.
+uint32_t source_hunk(const chd_file* chd, uint32_t hunknum)
+{
+    uint32_t source = hunknum;
+    while (chd->compressed && chd->map[size_t(source) * CHD_MAP_ENTRY_BYTES] == CHD_COMP_SELF)
+        source = uint32_t(chd_be48(&chd->map[size_t(source) * CHD_MAP_ENTRY_BYTES + 4]));
+    return source;
+}
+
+}  // namespace
+
+chd_error chd_read_hunk_frames(chd_file* chd, uint32_t hunknum, uint8_t* buffer, uint8_t* ecc_pending, char* error,
+                               size_t error_len)
+{
+    if (hunknum >= chd->header.totalhunks)
+        return chd_fail(error, error_len, CHDERR_HUNK_OUT_OF_RANGE, "Hunk %u is past the last hunk %u.", hunknum,
+                        chd->header.totalhunks - 1);
+    const bool cd = chd->header.hunkbytes % CHD_CD_FRAME_BYTES == 0;
+    return read_stored_hunk(chd, source_hunk(chd, hunknum), buffer, cd ? ecc_pending : nullptr, error, error_len);
+}
+
 chd_error chd_read(chd_file* chd, uint32_t hunknum, void* buffer, char* error, size_t error_len)
 {
     if (!chd || !buffer)
@@ -279,12 +320,8 @@ chd_error chd_read(chd_file* chd, uint32_t hunknum, void* buffer, char* error, s
     if (hunknum >= chd->header.totalhunks)
         return chd_fail(error, error_len, CHDERR_HUNK_OUT_OF_RANGE, "Hunk %u is past the last hunk %u.", hunknum,
                         chd->header.totalhunks - 1);
-    // A copy names an earlier hunk; the map loader checked that, so this
-    // walk always ends.
-    uint32_t source = hunknum;
-    while (chd->compressed && chd->map[size_t(source) * CHD_MAP_ENTRY_BYTES] == CHD_COMP_SELF)
-        source = uint32_t(chd_be48(&chd->map[size_t(source) * CHD_MAP_ENTRY_BYTES + 4]));
-    return read_stored_hunk(chd, source, static_cast<uint8_t*>(buffer), error, error_len);
+    return read_stored_hunk(chd, source_hunk(chd, hunknum), static_cast<uint8_t*>(buffer), nullptr, error,
+                            error_len);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <istream>
 #include <system_error>
@@ -118,13 +119,17 @@ bool cue_name_allowed(const std::string& name)
 struct ParseState {
     bool has_current = false; // a track is being built
     int32_t current = 0;
+    int32_t current_line = 0; // its TRACK line
     bool has_closed = false;  // a track's INDEX 01 was taken since TRACK/FILE
     int32_t closed = 0;
     int64_t pending_pregap = 0;
     bool has_index00 = false;
     int64_t pending_index00 = 0;
+    int32_t pending_index00_line = 0;
     bool audio = false;
     int32_t sector_size = 0;
+    int32_t line = 0;        // the line being parsed, from 1
+    int64_t last_number = 0; // of the last TRACK line; 0 before the first
 
     // Tracks numbered 0 or below take no PREGAP or INDEX lines.
     bool taking() const { return has_current && current > 0; }
@@ -134,6 +139,64 @@ struct ParseState {
         pending_pregap = 0;
     }
 };
+
+std::string track_name(int64_t number)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "track %02lld", (long long)number);
+    return text;
+}
+
+// Keeps the first layout problem of the sheet.
+void refuse(CueSheet& sheet, int32_t line, const std::string& reason)
+{
+    if (sheet.error.empty()) sheet.error = "line " + std::to_string(line) + ": " + reason;
+}
+
+// A track still waiting for its INDEX 01 when the sheet moves on.
+void close_open_track(CueSheet& sheet, const ParseState& st, const char* before)
+{
+    if (!st.has_current) return;
+    std::string reason = track_name(st.current) + " has no INDEX 01";
+    if (before) reason += before;
+    refuse(sheet, st.current_line, reason);
+}
+
+// The drive reports tracks 1, 2, ... up to 99: anything else is refused.
+// Only the first problem is kept, so the numbers before it ran 1 to `last`.
+void check_track_number(CueSheet& sheet, ParseState& st, int64_t number)
+{
+    const std::string name = track_name(number);
+    if (st.last_number == 0 && number != 1)
+        refuse(sheet, st.line, "the first track is numbered " + std::to_string(number) + "; numbering must start at 01");
+    else if (number >= 1 && number <= st.last_number)
+        refuse(sheet, st.line, name + " repeats an earlier track number");
+    else if (st.last_number != 0 && number != st.last_number + 1)
+        refuse(sheet, st.line, name + " follows " + track_name(st.last_number) +
+                                   "; tracks must be numbered 01, 02, ... in order");
+    else if (number > 99)
+        refuse(sheet, st.line, name + " is past 99, the last track a disc can hold");
+    st.last_number = number;
+}
+
+// A track's pregap may not follow its start, and in one file each track
+// starts after the one before it starts: else the drive would report
+// tracks out of order or without sectors.
+void check_index_order(CueSheet& sheet, const ParseState& st, const CueTrack& t)
+{
+    if (t.has_index00 && t.index00 > t.index01) {
+        refuse(sheet, st.line, track_name(t.number) + "'s INDEX 00 at " + cue_time_text(t.index00) +
+                                   " comes after its INDEX 01 at " + cue_time_text(t.index01));
+        return;
+    }
+    if (sheet.tracks.empty() || sheet.tracks.back().file_index != t.file_index) return;
+    const CueTrack& prev = sheet.tracks.back();
+    const int64_t first = t.has_index00 ? t.index00 : t.index01;
+    if (first <= prev.index01)
+        refuse(sheet, t.has_index00 ? st.pending_index00_line : st.line,
+               track_name(t.number) + " starts at " + cue_time_text(first) + ", not after " +
+                   track_name(prev.number) + " at " + cue_time_text(prev.index01));
+}
 
 void parse_file_line(const std::string& line, const std::string& upper, const fs::path& folder,
                      CueSheet& sheet, ParseState& st)
@@ -165,6 +228,8 @@ void parse_file_line(const std::string& line, const std::string& upper, const fs
         ref.exists = !ref.path.empty() && disc_is_regular_file(ref.path);
         sheet.files.push_back(std::move(ref));
     }
+    const std::string before = " before the FILE line at line " + std::to_string(st.line);
+    close_open_track(sheet, st, before.c_str());
     st.reset_track();
 }
 
@@ -179,8 +244,11 @@ void parse_line(const std::string& line, const fs::path& folder, CueSheet& sheet
     std::string mode;
     Scan s{upper.c_str()};
     if (s.keyword("TRACK") && s.number(a) && s.word(mode, 31)) {
+        close_open_track(sheet, st, nullptr);
+        check_track_number(sheet, st, a);
         st.has_current = true;
         st.current = (int32_t)a;
+        st.current_line = st.line;
         st.audio = mode.find("AUDIO") != std::string::npos;
         st.sector_size = 0;
         if (st.audio) {
@@ -209,10 +277,15 @@ void parse_line(const std::string& line, const fs::path& folder, CueSheet& sheet
     }
     s = Scan{upper.c_str()};
     if (s.keyword("INDEX") && s.number(a) && s.time(t)) {
-        if (!st.taking() || sheet.files.empty()) return;
+        if (!st.taking()) return;
+        if (sheet.files.empty()) {
+            if (a == 1) refuse(sheet, st.line, "INDEX 01 of " + track_name(st.current) + " comes before any FILE line");
+            return;
+        }
         if (a == 0) {
             st.has_index00 = true;
             st.pending_index00 = t;
+            st.pending_index00_line = st.line;
         } else if (a == 1) {
             CueTrack tr;
             tr.number = st.current;
@@ -223,6 +296,9 @@ void parse_line(const std::string& line, const fs::path& folder, CueSheet& sheet
             tr.has_index00 = st.has_index00;
             tr.pregap = st.pending_pregap;
             tr.sector_size = st.sector_size;
+            tr.index00_line = st.has_index00 ? st.pending_index00_line : 0;
+            tr.index01_line = st.line;
+            check_index_order(sheet, st, tr);
             sheet.tracks.push_back(tr);
             st.has_closed = true;
             st.closed = st.current;
@@ -243,7 +319,7 @@ bool text_equal_ci(const std::string& a, const std::string& b)
 
 bool CueSheet::usable() const
 {
-    if (!ok || files.empty()) return false;
+    if (!ok || !error.empty() || files.empty()) return false;
     for (const CueFileRef& f : files)
         if (!f.binary || !f.exists) return false;
     return true;
@@ -271,8 +347,10 @@ CueSheet parse_cue_sheet_stream(std::istream& in, const fs::path& cue_folder)
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (st.line < INT32_MAX) st.line++;
         parse_line(line, cue_folder, sheet, st);
     }
+    close_open_track(sheet, st, nullptr);
     return sheet;
 }
 
@@ -302,6 +380,15 @@ fs::path resolve_cue_relative_file(const fs::path& cue_folder, const std::string
         if (text_equal_ci(path_utf8(found.filename()), want)) return found;
     }
     return candidate;
+}
+
+std::string cue_time_text(int64_t frames)
+{
+    if (frames < 0) frames = 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", (long long)(frames / 4500),
+                  (long long)(frames / 75 % 60), (long long)(frames % 75));
+    return text;
 }
 
 bool path_has_extension_ci(const fs::path& path, const char* extension)

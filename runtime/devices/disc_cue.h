@@ -1,7 +1,9 @@
 // Cue sheets: the text files that lay a disc out as BINARY track files and
-// tracks. The parser is lenient (lines it does not understand are skipped);
-// FILE names are outside input and resolve only to files below the sheet's
-// folder.
+// tracks. Lines the parser does not understand are skipped, but a track
+// layout the drive could not report (numbering that does not run 1, 2, ...,
+// a track without INDEX 01, tracks out of order in their file) is refused
+// with its line; FILE names are outside input and resolve only to files
+// below the sheet's folder.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -33,14 +35,19 @@ struct CueTrack {
     int64_t pregap = 0;      // PREGAP frames (not held by the file)
     int64_t postgap = 0;     // POSTGAP frames after the track
     int32_t sector_size = 0; // 2048, 2336, 2352, or 0 when none is declared
+    int32_t index00_line = 0; // 1-based lines of the INDEX 00 and 01 lines
+    int32_t index01_line = 0;
 };
 
 struct CueSheet {
     bool ok = false; // the cue file could be opened
     std::vector<CueFileRef> files;
     std::vector<CueTrack> tracks;
+    // The first layout the drive could not report, as "line N: reason";
+    // empty when the tracks are sound.
+    std::string error;
 
-    // ok, at least one file, and every file BINARY and present.
+    // ok, no layout error, at least one file, and every file BINARY and present.
     bool usable() const;
     bool has_non_binary_file() const;
     // File of the first data track (0 when none qualifies).
@@ -57,6 +64,9 @@ CueSheet parse_cue_sheet_stream(std::istream& in, const std::filesystem::path& c
 // give an empty path.
 std::filesystem::path resolve_cue_relative_file(const std::filesystem::path& cue_folder,
                                                 const std::string& name);
+
+// "mm:ss:ff" of a frame count (75 frames a second).
+std::string cue_time_text(int64_t frames);
 
 // Case-insensitive extension test; `extension` includes the dot (".cue").
 bool path_has_extension_ci(const std::filesystem::path& path, const char* extension);

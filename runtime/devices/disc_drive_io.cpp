@@ -29,7 +29,7 @@ const IsoSpanRow* s_span = &k_neutral_span;
 PS1::ISOReader* reader_of(IsoDisc* handle) { return reinterpret_cast<PS1::ISOReader*>(handle); }
 
 // A read that the mod extents answer, or else the image; patched either way.
-int read_through(IsoDisc* handle, int32_t lba, void* out, uint32_t out_len, int raw)
+int read_through(IsoDisc* handle, int32_t lba, void* out, uint32_t out_len, int raw, bool ecc = true)
 {
     const uint32_t need = raw ? 2352u : 2048u;
     if (!out || out_len < need || !handle || lba < 0) return 0;
@@ -38,7 +38,7 @@ int read_through(IsoDisc* handle, int32_t lba, void* out, uint32_t out_len, int 
     PS1::ISOReader* r = reader_of(handle);
     uint8_t* bytes = static_cast<uint8_t*>(out);
     const int ok = s_mod->read_disc_extent(at, raw, out, out_len) != 0 ||
-                   (raw ? r->ReadRawSector(at, bytes) : r->ReadSector(at, bytes));
+                   (raw ? r->ReadRawSector(at, bytes, ecc) : r->ReadSector(at, bytes));
     s_span->span_end(ISO_SPAN_KIND_DISC_READ, start, at);
     if (!ok) return 0;
     s_mod->patch_disc_sector(at, raw, out, need);
@@ -88,6 +88,11 @@ int iso_read_sector(IsoDisc* handle, int32_t lba, void* out, uint32_t out_len)
 int iso_read_raw_sector(IsoDisc* handle, int32_t lba, void* out, uint32_t out_len)
 {
     return read_through(handle, lba, out, out_len, 1);
+}
+
+int iso_read_raw_sector_no_ecc(IsoDisc* handle, int32_t lba, void* out, uint32_t out_len)
+{
+    return read_through(handle, lba, out, out_len, 1, false);
 }
 
 uint32_t iso_sector_count(IsoDisc* handle)

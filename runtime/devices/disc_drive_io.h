@@ -18,6 +18,10 @@ IsoDisc* iso_open(const char* path);
 void iso_close(IsoDisc* handle);
 int iso_read_sector(IsoDisc* handle, int32_t lba, void* out, uint32_t out_len);
 int iso_read_raw_sector(IsoDisc* handle, int32_t lba, void* out, uint32_t out_len);
+/* The same for a caller that does not use the 276 ECC bytes: they may read as
+   zeros where the image left them out (a compressed CHD), which spares
+   rebuilding them. */
+int iso_read_raw_sector_no_ecc(IsoDisc* handle, int32_t lba, void* out, uint32_t out_len);
 uint32_t iso_sector_count(IsoDisc* handle);
 int iso_track_count(IsoDisc* handle);
 uint32_t iso_track_start_lba(IsoDisc* handle, int32_t track);

@@ -88,15 +88,16 @@ void identify_chd(DiscIdentity& id, const DiscPathResolution& res, const std::st
 {
     PS1::ISOReader reader;
     if (!reader.Open(path_utf8(res.mount_path))) {
-        id.error = PS1::ISOReader::CHDSupported() ? "Could not open or decode the CHD disc image."
-                                                  : "CHD images are not supported in this build.";
+        id.error = PS1::ISOReader::CHDSupported() ? reader.LastError() : "CHD images are not supported in this build.";
         netplay_verdict(id, expect, true);
         return;
     }
     id.image_opened = true;
     uint8_t pvd[2048];
-    if (!reader.ReadSector(16, pvd) || !PS1::disc_is_pvd(pvd)) {
+    const bool read = reader.ReadSector(16, pvd);
+    if (!read || !PS1::disc_is_pvd(pvd)) {
         id.error = "No ISO9660 CD001 header was found in the CHD data track.";
+        if (!read) id.error += " " + reader.LastError();
         id.region = region_from_serial(expected);
         netplay_verdict(id, expect, false);
         return;
@@ -109,7 +110,9 @@ void identify_chd(DiscIdentity& id, const DiscPathResolution& res, const std::st
     std::vector<uint8_t> buf((size_t)n * 2048, 0);
     bool scanned = true;
     for (uint32_t i = 0; i < n && scanned; i++) scanned = reader.ReadSector(i, buf.data() + (size_t)i * 2048);
-    scan_data(id, expected, scanned, buf, "The CHD header is present, but its data track could not be scanned.");
+    const std::string unscanned = "The CHD header is present, but its data track could not be scanned. " +
+                                  reader.LastError();
+    scan_data(id, expected, scanned, buf, unscanned.c_str());
 
     if (compute_crc) {
         uint32_t crc = 0xFFFFFFFFu;
@@ -121,7 +124,7 @@ void identify_chd(DiscIdentity& id, const DiscPathResolution& res, const std::st
         }
         if (!ok) {
             id.crc_computed = false;
-            id.error = "The CHD opened, but a raw sector could not be decoded.";
+            id.error = "The CHD opened, but a raw sector could not be decoded. " + reader.LastError();
         } else {
             finish_crc(id, count ? ~crc : 0, expected_crc);
         }
@@ -216,6 +219,14 @@ DiscIdentity identify_disc(const fs::path& image, const std::string& expected_se
     id.crc_check = check_crc;
     const DiscPathResolution res = resolve_disc_path(image);
     fill_toc_from_mount(id, res);
+    if (!id.toc_opened) {
+        // What the drive cannot mount is no disc, whatever bytes the data
+        // file holds; the note of a cue sheet that cannot be used says why
+        // better than the mount does.
+        if (!res.note.empty() && !res.via_cue && !res.cue_fallback) id.error = res.note;
+        netplay_verdict(id, expect, true);
+        return id;
+    }
     std::string ext = path_utf8(res.mount_path.extension());
     for (char& c : ext) c = (char)std::tolower((unsigned char)c);
     if (ext == ".chd")

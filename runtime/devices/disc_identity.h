@@ -30,6 +30,10 @@ struct DiscIdentity {
     bool netplay_ok = true;
     std::string netplay_message;   // UTF-8
     std::string error;             // UTF-8 verdict text of the last problem met
+    // A warning, naming the file and both sizes, when the image holds fewer
+    // sectors than its ISO 9660 volume declares (a dump cut short); empty
+    // when it is whole or has no volume.
+    std::string truncation;
 };
 
 // The serial named by the first "cdrom:" boot line in `bytes` whose file

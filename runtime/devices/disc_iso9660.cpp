@@ -29,6 +29,11 @@ bool ISOReader::ParseVolumeDescriptor()
     for (int i = 40; i < 72; i++)
         if (pvd[i] != 0x00 && pvd[i] != 0x20) volume_id_.push_back((char)pvd[i]);
     root_extent_ = {Read733(pvd + 158), Read733(pvd + 166)};
+    // the volume space size in logical blocks, counted here in 2048-byte sectors
+    const uint32_t block = (uint32_t)pvd[128] | (uint32_t)pvd[129] << 8;
+    const uint64_t bytes = (uint64_t)Read733(pvd + 80) * (block ? block : kSectorBytes);
+    const uint64_t sectors = (bytes + kSectorBytes - 1) / kSectorBytes;
+    volume_sectors_ = sectors > UINT32_MAX ? UINT32_MAX : (uint32_t)sectors;
     return true;
 }
 

@@ -3,11 +3,13 @@
 // reads through that map.
 #include "devices/disc_iso_reader.h"
 
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
 #include "config/host_paths.h"
 #include "devices/disc_cue.h"
+#include "devices/disc_file_check.h"
 #include "devices/disc_sector.h"
 
 namespace fs = std::filesystem;
@@ -19,24 +21,28 @@ namespace {
 
 // Opens one track file and decides its sector size: the size the sheet
 // declares for it, else the sync pattern (or a size that is a multiple of
-// 2352) marks raw sectors.
-bool open_segment(const fs::path& file, size_t index, const std::vector<CueTrack>& tracks,
-                  BinSegment& seg)
+// 2352) marks raw sectors. Returns the reason it cannot be used, or empty.
+std::string open_segment(const fs::path& file, const std::string& name, size_t index,
+                         const std::vector<CueTrack>& tracks, BinSegment& seg)
 {
-    if (file.empty() || !KelvaniteV4::disc_is_regular_file(file)) return false;
+    if (file.empty()) return "\"" + name + "\" names a file outside the cue sheet's folder.";
+    uint64_t size = 0;
+    std::string problem = KelvaniteV4::disc_file_problem(file, &size);
+    if (!problem.empty()) return problem;
     seg.stream.open(file, std::ios::binary);
-    if (!seg.stream.is_open()) return false;
-    seg.stream.seekg(0, std::ios::end);
-    const std::streamoff size = seg.stream.tellg();
-    if (size <= 0) return false;
+    if (!seg.stream.is_open()) return KelvaniteV4::disc_quoted_name(file) + " cannot be opened.";
 
     int32_t declared = 0;
     for (const CueTrack& t : tracks) {
         if (t.file_index != index || t.sector_size == 0) continue;
-        if (declared != 0 && declared != t.sector_size) return false;
+        if (declared != 0 && declared != t.sector_size)
+            return "its tracks declare both " + std::to_string(declared) + "- and " + std::to_string(t.sector_size) +
+                   "-byte sectors for " + KelvaniteV4::disc_quoted_name(file) + ".";
         declared = t.sector_size;
     }
-    if (declared == 2336) return false;
+    if (declared == 2336)
+        return "it declares 2336-byte sectors for " + KelvaniteV4::disc_quoted_name(file) +
+               ", a form this reader does not read.";
     if (declared == 2352 || declared == 2048) {
         seg.raw = declared == 2352;
     } else {
@@ -49,11 +55,31 @@ bool open_segment(const fs::path& file, size_t index, const std::vector<CueTrack
                       : size % 2352 == 0;
         seg.stream.clear();
     }
-    const uint64_t count = (uint64_t)size / (seg.raw ? 2352u : 2048u);
-    if (count > UINT32_MAX) return false;
+    const uint64_t count = size / (seg.raw ? 2352u : 2048u);
+    if (count > UINT32_MAX) return KelvaniteV4::disc_quoted_name(file) + " holds more sectors than a disc can address.";
     seg.sector_count = (uint32_t)count;
     seg.path = KelvaniteV4::path_utf8(file);
-    return true;
+    return {};
+}
+
+// A track whose INDEX lies at or past the end of its file starts where the
+// disc has no sectors: the drive could not report it.
+std::string index_past_end(const std::vector<CueTrack>& tracks, const std::vector<BinSegment>& segments)
+{
+    for (const CueTrack& t : tracks) {
+        const BinSegment& seg = segments[t.file_index];
+        const int64_t end = seg.sector_count;
+        const bool pregap = t.has_index00 && t.index00 >= end;
+        if (!pregap && t.index01 < end) continue;
+        char track[16];
+        std::snprintf(track, sizeof track, "%02d", (int)t.number);
+        const int64_t at = pregap ? t.index00 : t.index01;
+        return "line " + std::to_string(pregap ? t.index00_line : t.index01_line) + ": track " + track +
+               (pregap ? "'s pregap starts at " : " starts at ") + KelvaniteV4::cue_time_text(at) +
+               ", past the end of " + KelvaniteV4::disc_quoted_name(seg.path) + " (" + std::to_string(end) +
+               " sectors, " + KelvaniteV4::cue_time_text(end) + ")";
+    }
+    return {};
 }
 
 // Lays every file out in order: data ahead of a track's first sector, the
@@ -141,32 +167,59 @@ bool ISOReader::Open(const std::string& path)
     Close();
     const fs::path p = KelvaniteV4::path_from_utf8(path);
     std::error_code ec;
-    if (!fs::exists(p, ec)) return false;
+    if (!fs::exists(p, ec)) {
+        error_ = KelvaniteV4::disc_quoted_name(p) + " does not exist.";
+        return false;
+    }
     if (KelvaniteV4::path_has_extension_ci(p, ".chd")) return OpenCHD(path);
 
     std::vector<fs::path> files;
+    std::vector<std::string> names; // as the sheet writes them
     std::vector<CueTrack> cue_tracks;
-    if (KelvaniteV4::path_has_extension_ci(p, ".cue")) {
+    const bool cue = KelvaniteV4::path_has_extension_ci(p, ".cue");
+    const std::string sheet_name = "The cue sheet " + KelvaniteV4::disc_quoted_name(p);
+    if (cue) {
         const KelvaniteV4::CueSheet sheet = KelvaniteV4::parse_cue_sheet(p);
-        if (!sheet.ok || sheet.files.empty() || sheet.has_non_binary_file()) return false;
-        for (const KelvaniteV4::CueFileRef& f : sheet.files) files.push_back(f.path);
+        if (!sheet.ok)
+            error_ = sheet_name + " cannot be read: " + KelvaniteV4::disc_file_problem(p);
+        else if (sheet.files.empty())
+            error_ = sheet_name + " names no FILE.";
+        else if (sheet.has_non_binary_file())
+            error_ = sheet_name + " names a track file that is not BINARY (WAVE/MP3), which has no fixed sector geometry.";
+        else if (!sheet.error.empty())
+            error_ = sheet_name + " cannot be mounted: " + sheet.error + ".";
+        if (!error_.empty()) return false;
+        for (const KelvaniteV4::CueFileRef& f : sheet.files) {
+            files.push_back(f.path);
+            names.push_back(f.name);
+        }
         cue_tracks = sheet.tracks;
     } else {
         files.push_back(p);
+        names.push_back(KelvaniteV4::path_utf8(p.filename()));
     }
 
     segments_.reserve(files.size());
     for (size_t i = 0; i < files.size(); i++) {
         segments_.emplace_back();
-        if (!open_segment(files[i], i, cue_tracks, segments_.back())) {
+        const std::string problem = open_segment(files[i], names[i], i, cue_tracks, segments_.back());
+        if (!problem.empty()) {
             Close();
+            error_ = cue ? sheet_name + " cannot be mounted: " + problem : problem;
             return false;
         }
+    }
+    const std::string past = index_past_end(cue_tracks, segments_);
+    if (!past.empty()) {
+        Close();
+        error_ = sheet_name + " cannot be mounted: " + past + ".";
+        return false;
     }
 
     Layout layout;
     if (!lay_out(segments_, cue_tracks, layout)) {
         Close();
+        error_ = sheet_name + " lays out more sectors than a disc can address.";
         return false;
     }
     spans_ = std::move(layout.spans);
@@ -184,11 +237,13 @@ void ISOReader::FinishMount()
     if (!ParseVolumeDescriptor()) {
         volume_id_.clear();
         root_extent_ = {0, 0};
+        volume_sectors_ = 0;
     }
 }
 
 void ISOReader::Close()
 {
+    error_.clear();
     CloseCHD();
     segments_.clear();
     spans_.clear();
@@ -197,6 +252,7 @@ void ISOReader::Close()
     volume_id_.clear();
     image_path_.clear();
     root_extent_ = {0, 0};
+    volume_sectors_ = 0;
     opened_ = false;
 }
 
@@ -244,17 +300,17 @@ bool ISOReader::ReadSector(uint32_t lba, uint8_t* buffer)
     if (segments_[(size_t)span->segment].raw) {
         // The user data follows the header in Mode 1 and the subheader in Mode 2.
         uint8_t raw[2352];
-        if (!ReadRawSector(lba, raw)) return false;
+        if (!ReadRawSector(lba, raw, false)) return false;
         std::memcpy(buffer, raw + (raw[15] == 1 ? 16 : 24), 2048);
         return true;
     }
     return ReadSegment(*span, lba, 2048, buffer);
 }
 
-bool ISOReader::ReadRawSector(uint32_t lba, uint8_t* buffer)
+bool ISOReader::ReadRawSector(uint32_t lba, uint8_t* buffer, bool with_ecc)
 {
     if (!opened_ || !buffer) return false;
-    if (chd_) return ReadCHDRawSector(lba, buffer);
+    if (chd_) return ReadCHDRawSector(lba, buffer, with_ecc);
     const BinSpan* span = nullptr;
     if (!MappedSpan(lba, buffer, 2352, &span)) return false;
     if (!span) return true;
@@ -267,6 +323,26 @@ uint32_t ISOReader::GetSectorCount() const
     if (!opened_) return 0;
     if (chd_) return CHDSectorCount();
     return total_sectors_;
+}
+
+uint32_t ISOReader::DataFileSectors() const
+{
+    if (!opened_) return 0;
+    if (chd_) return CHDDataFileSectors();
+    const BinSpan* at = SpanForLBA(16);
+    if (!at || at->segment < 0) return 0;
+    uint64_t end = 0;
+    for (const BinSpan& s : spans_)
+        if (s.segment == at->segment && (uint64_t)s.start_lba + s.count > end) end = (uint64_t)s.start_lba + s.count;
+    return (uint32_t)end;
+}
+
+std::string ISOReader::DataFilePath() const
+{
+    if (!opened_) return {};
+    if (chd_) return image_path_;
+    const BinSpan* at = SpanForLBA(16);
+    return at && at->segment >= 0 ? segments_[(size_t)at->segment].path : std::string();
 }
 
 uint32_t ISOReader::TrackStartLBA(int number) const

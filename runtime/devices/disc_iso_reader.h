@@ -60,8 +60,10 @@ public:
 
     // 2048 user-data bytes of sector `lba`.
     bool ReadSector(uint32_t lba, uint8_t* buffer);
-    // 2352 raw bytes of sector `lba` (fails on 2048-byte images).
-    bool ReadRawSector(uint32_t lba, uint8_t* buffer);
+    // 2352 raw bytes of sector `lba` (fails on 2048-byte images). Without
+    // `with_ecc` the 276 ECC bytes may read as zeros where the image left
+    // them out (a compressed CHD), which spares rebuilding them.
+    bool ReadRawSector(uint32_t lba, uint8_t* buffer, bool with_ecc = true);
     const BinSpan* SpanForLBA(uint32_t lba) const;
 
     uint32_t GetSectorCount() const;
@@ -73,6 +75,18 @@ public:
     bool TrackIsAudio(int number) const;
     const std::vector<CDTrack>& Tracks() const { return tracks_; }
     const std::vector<BinSpan>& Spans() const { return spans_; }
+
+    // Why the last Open failed, or why the last failed CHD sector read did:
+    // one sentence naming the file. Empty after a successful Open.
+    const std::string& LastError() const { return error_; }
+    // The sectors the ISO 9660 volume declares (0 without a volume), and
+    // the sectors the image holds from LBA 0 to the end of the file that
+    // holds the volume descriptor (0 when none is mapped): a dump cut short
+    // holds fewer than its volume declares.
+    uint32_t VolumeSectors() const { return volume_sectors_; }
+    uint32_t DataFileSectors() const;
+    // The file behind LBA 16 (the .chd itself for a CHD); empty when none.
+    std::string DataFilePath() const;
 
     std::string GetVolumeID() const { return volume_id_; }
     std::string GetBinPath() const { return image_path_; }
@@ -98,8 +112,10 @@ private:
     // CHD mount and reads (disc_iso_chd.cpp).
     bool OpenCHD(const std::string& path);
     bool ReadCHDSector(uint32_t lba, uint8_t* buffer);
-    bool ReadCHDRawSector(uint32_t lba, uint8_t* buffer);
+    bool ReadCHDRawSector(uint32_t lba, uint8_t* buffer, bool with_ecc);
+    void NoteCHDReadError(uint32_t lba, const char* why);
     uint32_t CHDSectorCount() const;
+    uint32_t CHDDataFileSectors() const;
     void CloseCHD();
 
     // Reads the volume descriptor once sectors can be read.
@@ -113,6 +129,8 @@ private:
     std::string volume_id_;
     std::string image_path_;
     std::pair<uint32_t, uint32_t> root_extent_{0, 0};
+    uint32_t volume_sectors_ = 0;
+    std::string error_;
     std::vector<CDTrack> tracks_;
     std::vector<BinSegment> segments_;
     std::vector<BinSpan> spans_;

@@ -1,7 +1,7 @@
 // Disc path resolution: a track file is swapped for the cue sheet that owns
 // it, an unusable cue sheet falls back to an image it names or that lies
-// beside it, and whatever cannot be used keeps the chosen path with a note
-// saying why.
+// beside it (one whose track layout is refused does not), and whatever
+// cannot be used keeps the chosen path with a note saying why.
 #include "devices/disc_paths.h"
 
 #include <system_error>
@@ -112,6 +112,11 @@ void resolve_cue(DiscPathResolution& r)
     if (sheet.usable()) {
         r.via_cue = true;
         r.data_path = data_file_of(sheet, r.requested);
+        return;
+    }
+    if (!sheet.error.empty()) {
+        // a layout the drive could not report is refused, not worked around
+        r.note = "The cue sheet " + quoted(r.requested) + " cannot be mounted: " + sheet.error + ".";
         return;
     }
     fs::path candidate;

@@ -3,12 +3,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "config/host_paths.h"
 #include "core/psx_sha256.h"
+#include "devices/disc_file_check.h"
 #include "devices/disc_iso_reader.h"
 #include "devices/disc_sector.h"
+
+namespace fs = std::filesystem;
 
 namespace KelvaniteV4 {
 
@@ -31,6 +36,19 @@ int32_t toc_track_count(const PS1::ISOReader& reader)
 }
 
 } // namespace
+
+std::string disc_truncation_text(const PS1::ISOReader& reader)
+{
+    const uint32_t declared = reader.VolumeSectors(), held = reader.DataFileSectors();
+    if (declared == 0 || held >= declared) return {};
+    const fs::path file = path_from_utf8(reader.DataFilePath());
+    std::error_code ec;
+    const uintmax_t bytes = fs::file_size(file, ec);
+    std::string text = disc_quoted_name(file);
+    if (!ec) text += " (" + std::to_string(bytes) + " bytes)";
+    return text + " holds " + std::to_string(held) + " sectors of the disc, but its ISO 9660 volume declares " +
+           std::to_string(declared) + ": the image looks cut short, and reads past its end will fail.";
+}
 
 std::string disc_toc_text(const PS1::ISOReader& reader)
 {
@@ -55,10 +73,13 @@ void fill_toc_from_mount(DiscIdentity& id, const DiscPathResolution& resolution)
     if (!reader.Open(path_utf8(resolution.mount_path))) {
         id.toc_opened = false;
         if (id.error.empty())
-            id.error = "Could not mount the disc image for TOC inspection (missing track FILE or unreadable cue).";
+            id.error = !reader.LastError().empty()
+                           ? reader.LastError()
+                           : "Could not mount the disc image for TOC inspection (missing track FILE or unreadable cue).";
         return;
     }
     id.toc_opened = true;
+    id.truncation = disc_truncation_text(reader);
     uint8_t pvd[2048];
     if (reader.ReadSector(16, pvd) && PS1::disc_is_pvd(pvd)) {
         std::vector<uint8_t> cnf(4096, 0);

@@ -25,9 +25,14 @@ struct NetplayDiscExpect {
 // The "kelvanite-toc-v1" text of a mounted reader's track layout.
 std::string disc_toc_text(const PS1::ISOReader& reader);
 
+// The warning for an image that holds fewer sectors than its ISO 9660
+// volume declares, naming its data file and both sizes; empty otherwise.
+std::string disc_truncation_text(const PS1::ISOReader& reader);
+
 // Mounts the resolved image once: the resolution flags, the track layout and
-// its fingerprint, and the boot serial from SYSTEM.CNF; a failed mount sets
-// `error` unless an earlier text stands.
+// its fingerprint, the boot serial from SYSTEM.CNF and the truncation
+// warning; a failed mount sets `error` (the reader's reason) unless an
+// earlier text stands.
 void fill_toc_from_mount(DiscIdentity& identity, const DiscPathResolution& resolution);
 
 // Sets netplay_ok / netplay_message; the first failing check is reported.

@@ -47,6 +47,14 @@ void request_type(uint32_t port, uint32_t type)
 {
     if (type > 4) type = 0;
     if (type == 2) pad_supports_config[port] = 1;
+    if (type == 1 && pad_supports_config[port] && !g_pad_legacy_cfg) {
+        // A DualShock's mode is its program's to switch (command 0x44), as on
+        // a console: the host's analog request names the pad, not the mode.
+        // Another kind of pad before it becomes one in digital mode.
+        pad_analog_device[port] = 1;
+        pad_type_req[port] = pad_analog[port] <= 1 ? (int8_t)-1 : (int8_t)0;
+        return;
+    }
     pad_type_req[port] = type == pad_analog[port] ? (int8_t)-1 : (int8_t)type;
 }
 

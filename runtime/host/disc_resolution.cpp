@@ -69,6 +69,9 @@ DiscImageCheck validate_disc_image(const fs::path& path, const std::string& expe
     if (c.readable && c.has_iso_header && !c.serial_matches && c.message.empty())
         c.message = "The disc header is readable, but it does not contain the expected game ID " +
                     uppercase_ascii(want) + " in the early disc metadata.";
+    c.truncated = c.readable && !id.truncation.empty();
+    if (c.truncated)
+        c.message += (c.message.empty() ? "" : "\n\n") + id.truncation;
     return c;
 }
 
@@ -80,7 +83,7 @@ bool validate_disc_for_launch(const fs::path& path, const std::string& expected_
         launcher_warning("Disc Image Not Found", text.c_str());
         return false;
     }
-    if (!c.has_iso_header || !c.serial_matches) {
+    if (!c.has_iso_header || !c.serial_matches || c.truncated) {
         const std::string text =
             c.message + "\n\nThis may be the wrong game or a corrupt image. The runtime will try to run it anyway.";
         launcher_warning("Disc Image Warning", text.c_str());

@@ -24,6 +24,7 @@ struct DiscImageCheck {
     bool readable = false;       // the image opened
     bool has_iso_header = false; // an ISO 9660 primary volume descriptor was found
     bool serial_matches = false; // the expected serial was found, or none was expected
+    bool truncated = false;      // it holds fewer sectors than its ISO 9660 volume declares
     std::string message;         // what is wrong, for the player; may be empty
 };
 

@@ -120,7 +120,9 @@ void announce(PlayerInput& p, int port)
         type = 2;
         sio_set_pad_config_capable((uint32_t)port, 1);
     } else if (p.mode == HOST_MODE_ANALOG) {
-        type = 1;
+        // a DualShock keeps the mode its program chose; any other pad
+        // before it becomes one in digital mode, as a console pad starts
+        type = sio_get_pad_analog((uint32_t)port) == 1 ? 1 : 0;
         sio_set_pad_config_capable((uint32_t)port, 1);
     }
     sio_set_pad_type((uint32_t)port, type, 0x80, 0x80, 0x80, 0x80);

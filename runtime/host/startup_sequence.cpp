@@ -35,7 +35,6 @@
 #include "diagnostics/sio_diag_row.h"
 #include "gpu/gpu_core.h"
 #include "host/bios_resolution.h"
-#include "host/boot_exe_guard.h"
 #include "host/disc_resolution.h"
 #include "host/disc_tray.h"
 #include "host/host_drive_row.h"
@@ -58,6 +57,7 @@
 #include "host/session_flags.h"
 #include "host/startup_state.h"
 #include "host/sw_present.h"
+#include "host/title_disc.h"
 #include "host/vblank_frame.h"
 #include "host/video_live.h"
 #include "host/video_state.h"
@@ -264,7 +264,9 @@ void connect_ports(const StartupSession& s)
             sio_set_pad_type(p, 4, 128, 128, 128, 128);
             sio_set_pad_config_capable(p, 0);
         } else {
-            sio_set_pad_analog(p, pl.mode == HOST_MODE_ANALOG ? 1 : 0, 128, 128, 128, 128);
+            // a DualShock starts digital, as a console pad does, until its
+            // program switches it to analog
+            sio_set_pad_analog(p, 0, 128, 128, 128, 128);
             sio_set_pad_config_capable(p, pl.mode == HOST_MODE_DIGITAL ? 0 : 1);
         }
     }
@@ -289,7 +291,8 @@ void init_devices(StartupSession& s)
     cdrom_init(s.disc_path.empty() ? nullptr : s.disc_path.c_str());
 }
 
-// Step 26: the mounted disc, the roster, the region and the text guard.
+// Step 26: the mounted disc, the roster, the region and the text guard (or,
+// for another title's disc, none of the title's translated code).
 void mount_disc(StartupSession& s)
 {
     if (!s.disc_path.empty() && !cdrom_has_disc()) {
@@ -320,8 +323,7 @@ void mount_disc(StartupSession& s)
     }
     gpu_set_power_on_video_mode(pal ? 1 : 0);
     sync_guest_cadence_to_video_standard();
-    if (s.has_title)
-        arm_text_image_guard(s.title.exe.string(), s.title.load_address, s.disc_path);
+    settle_title_for_disc(s);
 }
 
 // Step 32: the CPU at the reset vector and the BIOS shortcuts.

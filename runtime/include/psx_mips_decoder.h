@@ -44,7 +44,8 @@ enum MipsOp : uint32_t {
     MIPS_OP_LB = 0x20, MIPS_OP_LH = 0x21, MIPS_OP_LWL = 0x22, MIPS_OP_LW = 0x23,
     MIPS_OP_LBU = 0x24, MIPS_OP_LHU = 0x25, MIPS_OP_LWR = 0x26,
     MIPS_OP_SB = 0x28, MIPS_OP_SH = 0x29, MIPS_OP_SWL = 0x2A, MIPS_OP_SW = 0x2B, MIPS_OP_SWR = 0x2E,
-    MIPS_OP_LWC2 = 0x32, MIPS_OP_SWC2 = 0x3A,
+    MIPS_OP_LWC0 = 0x30, MIPS_OP_LWC1 = 0x31, MIPS_OP_LWC2 = 0x32, MIPS_OP_LWC3 = 0x33,
+    MIPS_OP_SWC0 = 0x38, MIPS_OP_SWC1 = 0x39, MIPS_OP_SWC2 = 0x3A, MIPS_OP_SWC3 = 0x3B,
 };
 
 /* ---- SPECIAL function codes ---- */
@@ -80,8 +81,16 @@ enum MipsCopRs : uint32_t {
 constexpr uint32_t MIPS_COP0_RFE_FUNCT = 0x10;
 
 /* ---- opcode classes ---- */
+/* What the console does with the encodings it lacks: an undefined primary
+   opcode or SPECIAL function raises the Reserved Instruction exception, as
+   do the COP0 forms other than MFC0/MTC0/RFE (no control registers, no
+   coprocessor condition, no TLB) and the COP2 forms other than the moves
+   and commands. Every REGIMM rt is a branch (see above). COP1/COP3 and the
+   loads and stores of coprocessors 0, 1 and 3 are R3000A instructions with
+   nothing attached: unusable they raise the Coprocessor Unusable
+   exception, usable they do nothing. */
 enum MipsClass : uint8_t {
-    MIPS_CLASS_INVALID = 0, /* no R3000A instruction here */
+    MIPS_CLASS_INVALID = 0, /* no R3000A instruction here: Reserved Instruction */
     MIPS_CLASS_ALU,          /* register/immediate arithmetic, logic, shifts, LUI */
     MIPS_CLASS_MULDIV,       /* MULT, MULTU, DIV, DIVU */
     MIPS_CLASS_HILO,         /* MFHI, MFLO, MTHI, MTLO */
@@ -94,11 +103,15 @@ enum MipsClass : uint8_t {
     MIPS_CLASS_COP2_MEM,     /* LWC2, SWC2 */
     MIPS_CLASS_SYSCALL,
     MIPS_CLASS_BREAK,
-    MIPS_CLASS_SPECIAL_NOP,  /* undefined SPECIAL function: executes as nothing */
+    MIPS_CLASS_COP_ABSENT,   /* COP1, COP3, LWC0/1/3, SWC0/1/3: no coprocessor there */
 };
 
 /* ---- register roles ---- */
-/* bit 0 uses rs, bit 1 uses rt, bit 2 uses rd, bit 3 writes r31 */
+/* bit 0 uses rs, bit 1 uses rt, bit 2 uses rd, bit 3 writes r31. A field is
+   flagged only when the instruction reads or writes that register; where
+   rd is flagged the instruction writes it (mips_gpr_dest), so a field the
+   encoding leaves unused must not be flagged: it would cancel a load in
+   flight to that register. */
 enum : uint8_t { MIPS_ROLE_RS = 1, MIPS_ROLE_RT = 2, MIPS_ROLE_RD = 4, MIPS_ROLE_R31 = 8 };
 
 struct MipsRoleTables {
@@ -111,7 +124,9 @@ constexpr MipsRoleTables mips_make_role_tables() {
     const uint8_t rs = MIPS_ROLE_RS, rt = MIPS_ROLE_RT, rd = MIPS_ROLE_RD;
     t.special[MIPS_FN_SLL] = t.special[MIPS_FN_SRL] = t.special[MIPS_FN_SRA] = rt | rd;
     t.special[MIPS_FN_SLLV] = t.special[MIPS_FN_SRLV] = t.special[MIPS_FN_SRAV] = rs | rt | rd;
-    t.special[MIPS_FN_JR] = t.special[MIPS_FN_JALR] = rs | rd;
+    // JR's rd field is unused: only JALR writes it (the link)
+    t.special[MIPS_FN_JR] = rs;
+    t.special[MIPS_FN_JALR] = rs | rd;
     t.special[MIPS_FN_MFHI] = t.special[MIPS_FN_MFLO] = rd;
     t.special[MIPS_FN_MTHI] = t.special[MIPS_FN_MTLO] = rs;
     for (uint32_t f = MIPS_FN_MULT; f <= MIPS_FN_DIVU; ++f) t.special[f] = rs | rt;
@@ -171,7 +186,7 @@ constexpr MipsClass mips_classify(uint32_t w) {
         case MIPS_FN_BREAK: return MIPS_CLASS_BREAK;
         case MIPS_FN_MFHI: case MIPS_FN_MTHI: case MIPS_FN_MFLO: case MIPS_FN_MTLO: return MIPS_CLASS_HILO;
         case MIPS_FN_MULT: case MIPS_FN_MULTU: case MIPS_FN_DIV: case MIPS_FN_DIVU: return MIPS_CLASS_MULDIV;
-        default: return MIPS_CLASS_SPECIAL_NOP;
+        default: return MIPS_CLASS_INVALID;
         }
     case MIPS_OP_REGIMM: return MIPS_CLASS_BRANCH;
     case MIPS_OP_J: case MIPS_OP_JAL: return MIPS_CLASS_JUMP;
@@ -181,7 +196,7 @@ constexpr MipsClass mips_classify(uint32_t w) {
         return MIPS_CLASS_ALU;
     case MIPS_OP_COP0: {
         const uint32_t rs = mips_rs(w);
-        if (rs == MIPS_COP_MF || rs == MIPS_COP_CF || rs == MIPS_COP_MT || rs == MIPS_COP_CT) return MIPS_CLASS_COP0;
+        if (rs == MIPS_COP_MF || rs == MIPS_COP_MT) return MIPS_CLASS_COP0;
         if (rs == 0x10 && mips_funct(w) == MIPS_COP0_RFE_FUNCT) return MIPS_CLASS_COP0;
         return MIPS_CLASS_INVALID;
     }
@@ -197,6 +212,10 @@ constexpr MipsClass mips_classify(uint32_t w) {
     case MIPS_OP_SB: case MIPS_OP_SH: case MIPS_OP_SWL: case MIPS_OP_SW: case MIPS_OP_SWR:
         return MIPS_CLASS_STORE;
     case MIPS_OP_LWC2: case MIPS_OP_SWC2: return MIPS_CLASS_COP2_MEM;
+    case MIPS_OP_COP1: case MIPS_OP_COP3:
+    case MIPS_OP_LWC0: case MIPS_OP_LWC1: case MIPS_OP_LWC3:
+    case MIPS_OP_SWC0: case MIPS_OP_SWC1: case MIPS_OP_SWC3:
+        return MIPS_CLASS_COP_ABSENT;
     default: return MIPS_CLASS_INVALID;
     }
 }

@@ -3,12 +3,25 @@
 #include "overlay/interp_block.h"
 
 #include "config/psx_switches.h"
+#include "core/psx_dispatch_chain.h"
+#include "overlay/guest_spans.h"
 #include "overlay/interp_calls.h"
+#include "overlay/interp_dispatch.h"
+#include "overlay/overlay_loader.h"
 #include "overlay/overlay_loader_internal.h"
 
 InterpBlock g_interp_blocks[INTERP_BLOCK_ROWS];
 
 namespace {
+
+// Stretches of warm running: a new one starts with each run, after any
+// instruction that took the general fast step (a bus access may write RAM,
+// clear executed marks or run devices) and after a block that ran cold (its
+// fetches may refill cache lines other blocks' words share). Inside one, and
+// in one service epoch, nothing but those can have changed what made a
+// block of the page warm: warm stores never land on a page with executed
+// code, and a warm instruction fetches nothing.
+uint64_t s_warm_seq = 0;
 
 inline bool seq_kind(uint32_t kind) { return kind != INTERP_K_GENERAL && kind < INTERP_K_FIRST_BRANCH; }
 
@@ -62,6 +75,7 @@ void build(InterpBlock& b, uint32_t pc, uint32_t word) {
 // transfer's or that one, with no count of its own).
 void build_block(InterpBlock& b, uint32_t pc, uint32_t word) {
     build(b, pc, word);
+    b.warm_seq = 0;
     const uint32_t count = b.n + (b.branch == 1 ? 2u : 0u);
     for (uint32_t i = 0; i < count; ++i) b.words[i] = b.ops[i].word;
     if (b.branch != 1 && b.n != 0) b.ops[b.n].kind = INTERP_K_GENERAL; // (ops[0] stays whole for the start test)
@@ -181,10 +195,13 @@ inline __attribute__((always_inline)) bool load_joins(CPUState* cpu, InterpPlain
 // alone); the step after it, finding no room, first hands the run the
 // entry's free cycles and the cap (held). That step always comes, so the
 // none entry and last load the run's charge writes are the ones it leaves.
+// It is a register-only step or the block's branch (but JR, which may leave
+// before its step), whose warm handlers both take the held cap.
 inline __attribute__((always_inline)) bool load_commits(CPUState* cpu, InterpPlainRun& run, const InterpDecoded* e) {
     const uint32_t rs = e->rs, rt = e->rt;
     if (run.mask == 0 || run.cap == 0 || rs == 0 || rt == 0 || g_psx_load_delay <= 0) return false;
-    if ((uint32_t)(e[1].kind - 1u) >= INTERP_K_LAST_PLAIN || (uint32_t)(e[2].kind - 1u) >= INTERP_K_LAST_PLAIN)
+    if ((uint32_t)(e[1].kind - 1u) >= INTERP_K_LAST_PLAIN ||
+        ((uint32_t)(e[2].kind - 1u) >= INTERP_K_LAST_PLAIN && (uint32_t)(e[2].kind - INTERP_K_BEQ) > INTERP_K_J - INTERP_K_BEQ))
         return false;
     if (run.slot != 0 && cpu->load_stall[0] != 0) return false; // the commit step would take entry 0's cycle
     constexpr uint32_t kWait = 7; // the wait with no load outstanding
@@ -204,6 +221,52 @@ inline __attribute__((always_inline)) bool load_commits(CPUState* cpu, InterpPla
     return true;
 }
 
+// Whether a charge takes the batch's own rules alone: unscaled time,
+// nothing attached, plain stepping, outside a device service and a
+// translated function's deferred batch.
+inline __attribute__((always_inline)) bool clock_charges_plain(void) {
+    return g_psx_gcs_recip_q16 == 0x10000u &&
+           ((uint32_t)(g_psx_cyc_local_acc != 0) | g_event_step_conservative | (uint32_t)g_ls_replay_active |
+            psx_in_device_service) == 0 &&
+           g_psx_cyc_bb_defer <= 0;
+}
+
+// A byte load from RAM timed as the owed run's charge and then
+// psx_cyc_ram_load_keep with the wait at once time it, when the clock
+// charges plainly (the caller's body_clock) and none of it reaches a device
+// event: the run's steps, the load's step and its wait all go into the
+// clock, which leaves the batch empty (its limit cleared) when anything was
+// charged before the wait. Else false, nothing done.
+inline __attribute__((always_inline)) bool byte_load_quiet(CPUState* cpu, InterpPlainRun& run, uint32_t rs,
+                                                           uint32_t rt) {
+    if (g_psx_load_delay <= 0) return false;
+    const uint32_t before = g_psx_cyc_batch + (run.mask != 0 ? run.c : 0u);
+    const uint64_t now = psx_cycle_count;
+    constexpr uint32_t kMost = 1u + 7u; // a charged step and the wait with no load outstanding
+    if (now + before + kMost >= psx_next_service_cycle) return false;
+    interp_plain_flush(cpu, run);
+    uint8_t* const st = cpu->load_stall;
+    const uint32_t slot = cpu->load_stall_slot;
+    uint32_t charged = before;
+    if (st[slot] > 0) st[slot]--;
+    else charged++;
+    if (rs != 0) st[rs] = 0; // (a byte load leaves entry 0 alone)
+    const uint32_t p = cpu->pending_load_reg;
+    const bool same = p == rt;
+    st[same ? 0 : p] = (uint8_t)cpu->pending_load_delay;
+    cpu->last_load_reg = (uint8_t)(same ? 0 : p);
+    st[same ? slot : (slot | (p & 0x1Fu))] = 0;
+    cpu->load_stall_slot = 0;
+    cpu->pending_load_delay = 5;
+    if (charged != 0) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+    }
+    psx_cycle_count = now + charged + (p == PSX_CPU_NO_LOAD_REG ? 7u : 5u);
+    cpu->pending_load_reg = (uint8_t)rt;
+    return true;
+}
+
 // A load's commit step starting the owed run (interp_plain_commit_load),
 // the state part out of line so the handlers' hot values keep their host
 // registers; false, nothing done, where it does not apply.
@@ -212,6 +275,35 @@ __attribute__((noinline)) uint64_t commit_load_out(CPUState* cpu) {
     const uint32_t cap = interp_plain_commit_load(cpu, &limit);
     return cap | (uint64_t)limit << 32;
 }
+
+// interp_plain_step with its first two cases first: the charged step and
+// the step on a free cycle of the consumed entry in a started run (a held
+// cap has none; the caller has taken it).
+inline __attribute__((always_inline)) bool plain_step_warm(CPUState* cpu, InterpPlainRun& run, const InterpDecoded& e) {
+    if (__builtin_expect(run.free == 0 && run.c < run.cap, 1)) {
+        run.c++;
+        run.mask |= e.mask;
+        return false;
+    }
+    if (run.free != 0 && run.cap != 0) {
+        run.free--;
+        if (((e.mask & ~1u) >> run.slot) & 1u) run.free = 0;
+        run.mask |= e.mask | 1u;
+        return false;
+    }
+    return interp_plain_step(cpu, run, e);
+}
+
+// Kinds whose warm handler takes its timing step as a register-only step
+// joining the owed run before anything reads the clock: the register-only
+// kinds, the multiply/divide unit's and the control transfers but JR (whose
+// misaligned target leaves the block before its step).
+constexpr uint64_t kJoinsRun = ((uint64_t{1} << (INTERP_K_LAST_PLAIN + 1)) - 2u) |
+                               (((uint64_t{1} << (INTERP_K_DIVU + 1)) - 1u) & ~((uint64_t{1} << INTERP_K_MFHI) - 1u)) |
+                               (((uint64_t{1} << (INTERP_K_J + 1)) - 1u) & ~((uint64_t{1} << INTERP_K_BEQ) - 1u));
+static_assert(INTERP_K_JR < 64u && INTERP_K_J + 1u == INTERP_K_JR, "the kinds fit one word");
+inline __attribute__((always_inline)) bool step_joins_run(uint32_t kind) { return (kJoinsRun >> kind) & 1u; }
+
 inline __attribute__((always_inline)) bool commit_step(CPUState* cpu, InterpPlainRun& run, const InterpDecoded& e) {
     const uint8_t free = (uint8_t)cpu->pending_load_delay;
     const uint64_t got = commit_load_out(cpu);
@@ -241,6 +333,8 @@ constexpr uint32_t kBodyByte = 16u;                        // (with the load gro
 constexpr uint32_t kBodyChainKnown = 32u, kBodyChain = 64u; // nothing the chain's static checks refuse
 constexpr uint32_t kBodyQuietKnown = 128u, kBodyQuiet = 256u; // the interrupt check's state part is quiet
 constexpr uint32_t kBodyRoom = 512u; // (with the chain group) an empty batch's room is its gap's
+constexpr uint32_t kBodyCleanKnown = 1024u, kBodyClean = 2048u; // the clean page's round trip hands back
+constexpr uint32_t kBodyGo = 4096u; // chain_on's groups all hold (chain_go)
 
 inline __attribute__((always_inline)) uint32_t body_store(const CPUState* cpu) {
     return kBodyStoreKnown | (psx_store_plain_now(cpu) ? kBodyStore : 0u);
@@ -289,29 +383,81 @@ inline __attribute__((always_inline)) uint32_t body_get(InterpBody& body, const 
     return body.bits;
 }
 
-// Whether a charge takes the batch's own rules alone: unscaled time,
-// nothing attached, plain stepping, outside a device service and a
-// translated function's deferred batch.
-inline __attribute__((always_inline)) bool clock_charges_plain(void) {
-    return g_psx_gcs_recip_q16 == 0x10000u &&
-           ((uint32_t)(g_psx_cyc_local_acc != 0) | g_event_step_conservative | (uint32_t)g_ls_replay_active |
-            psx_in_device_service) == 0 &&
-           g_psx_cyc_bb_defer <= 0;
+// Both groups of body_chain's hold: the clock charges plainly (as
+// clock_charges_plain tests) and nothing else changes it but other code.
+constexpr uint32_t kBodyClock = kBodyChain | kBodyRoom;
+inline __attribute__((always_inline)) bool body_clock(InterpBody& body, const CPUState* cpu) {
+    return (body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyClock) == kBodyClock;
+}
+
+// commit_step with the clock known to charge plainly: the room
+// interp_plain_run_room finds then, inline.
+inline __attribute__((always_inline)) bool commit_step_plain(CPUState* cpu, InterpPlainRun& run,
+                                                             const InterpDecoded& e) {
+    const uint32_t p = cpu->pending_load_reg;
+    uint8_t* const st = cpu->load_stall;
+    if (p == 0 || p >= 32u || cpu->load_stall_slot != 0 || st[0] != 0) return false;
+    uint32_t cap, limit = 0;
+    const uint32_t b = g_psx_cyc_batch;
+    if (b == 0) {
+        const uint64_t now = psx_cycle_count, next = psx_next_service_cycle;
+        if (now >= next) return false;
+        limit = next - now < 64u ? (uint32_t)(next - now) : 64u;
+        cap = limit - 1u;
+    } else {
+        const uint32_t l = g_psx_cyc_batch_limit;
+        cap = l > b ? l - b - 1u : 0u;
+    }
+    if (cap == 0) return false;
+    cpu->load_stall_slot = (uint8_t)p;
+    cpu->last_load_reg = (uint8_t)p;
+    cpu->pending_load_reg = PSX_CPU_NO_LOAD_REG;
+    run.cap = cap;
+    run.limit = limit;
+    run.c = 1;
+    run.mask = e.mask | 1u | (1u << p);
+    run.slot = p;
+    run.free = (uint8_t)cpu->pending_load_delay;
+    return true;
+}
+
+// What the round trip through the dispatch loop from a branch to any PC of
+// the chain's clean page of game text would find besides the target's own
+// flags, in the order it looks: no game start to mark, no fingerprint log,
+// the decoded flags of the registered table, no guest span on the page, and
+// no stage, override, shell window or table row of the loop there. Only
+// other code changes these (a service, a hook, a general step).
+__attribute__((noinline)) uint32_t body_clean(const InterpChain& ch) {
+    const uint32_t lo = ch.page << 12;
+    const bool span = g_guest_span_hi != 0 && g_guest_span_lo < lo + 0x1000u && lo < g_guest_span_hi;
+    return kBodyCleanKnown | (g_psx_game_start_armed == 0 && !overlay_fp_enabled() && !span &&
+                                      g_interp_decoded_table_gen == psx_game_table_generation() &&
+                                      psx_dispatch_chain_page_ok(ch.table, ch.page)
+                                  ? kBodyClean
+                                  : 0u);
+}
+inline __attribute__((always_inline)) bool clean_holds(InterpBody& body, const InterpChain& ch) {
+    const uint32_t now = g_psx_service_epoch;
+    if (body.epoch != now) {
+        body.bits = 0;
+        body.epoch = now;
+    }
+    if (!(body.bits & kBodyCleanKnown)) body.bits |= body_clean(ch);
+    return (body.bits & kBodyClean) != 0;
 }
 
 // The interrupt check of dirty_ram_pump_boundary at pc when it can only end
-// quiet: not checked at pc in this cycle, time running, the batch going into
-// the clock without reaching a device event, nothing to deliver and no host
-// poll due. Then it does what that check does (the quiet end counted, the
-// batch in the clock, the pump's instruction mark) and returns true; else it
-// changes nothing and returns false.
-// Frozen time, an attached local clock and conservative stepping are left
-// to the caller's kBodyChain; the check's state part comes from body.
-inline __attribute__((always_inline)) bool pump_quiet(CPUState* cpu, InterpBody& body, uint32_t pc) {
-    if (psx_irq_checked_now(pc)) return false;
-    const uint32_t b = g_psx_cyc_batch;
-    if (b != 0 && !psx_in_device_service && psx_cycle_count + b >= psx_next_service_cycle) return false;
-    if (!(body_get<body_quiet>(body, cpu, kBodyQuietKnown) & kBodyQuiet)) return false;
+// quiet, with the batch holding b cycles (the owed run's among them) and
+// the clock now at now (the clock and b): the batch going into the clock
+// without reaching a device event, no host poll due. Then it does what that
+// check does (the quiet end counted, the batch in the clock, the pump's
+// instruction mark) and returns true; else it changes nothing and returns
+// false.
+// Frozen time, an attached local clock, conservative stepping, a device
+// service, the check's state part (nothing to deliver) and a check already
+// run in this cycle are left to the caller's kBodyGo.
+inline __attribute__((always_inline)) bool pump_quiet(uint32_t b, uint64_t now) {
+    if (b != 0 && now >= psx_next_service_cycle) return false;
     // the quiet end counted as psx_irq_quiet counts it
     const uint64_t ticks = g_psx_irq_hot.fast_maintenance + 1;
     if ((ticks & 0x3FFFu) == 0) return false;
@@ -321,18 +467,33 @@ inline __attribute__((always_inline)) bool pump_quiet(CPUState* cpu, InterpBody&
     if (b != 0) {
         g_psx_cyc_batch = 0;
         g_psx_cyc_batch_limit = 0;
-        psx_cycle_count += b;
+        psx_cycle_count = now;
     }
     return true;
 }
 
+// The groups chain_on and pump_quiet read that only other code changes,
+// with the page verdict's generation: kBodyGo while they all hold in this
+// epoch. The last interrupt check past its quiet end ran before this clock
+// (or never): no check runs in a warm stretch of one epoch and the clock
+// only moves on, so no branch until the epoch ends is checked in its cycle.
+__attribute__((noinline)) bool chain_go(InterpBody& body, const CPUState* cpu, const InterpChain& ch) {
+    const uint64_t last = g_psx_irq_hot.last_check_cycle;
+    const bool go = (body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyClock) == kBodyClock &&
+                    ch.gen == g_dirty_ram_code_gen && (last == ~uint64_t{0} || last < psx_cycle_count + g_psx_cyc_batch) &&
+                    (body_get<body_quiet>(body, cpu, kBodyQuietKnown) & kBodyQuiet) && (!ch.table || clean_holds(body, ch));
+    if (go) body.bits |= kBodyGo;
+    return go;
+}
+
 // Whether the dispatcher, handed a control transfer to target after total
 // instructions of this run, would do nothing but its branch-target checks
-// and run target as the next block: what it tests in that order (the
-// call-bail and escape flags, the stop PC, the page verdict it holds, native
-// overlay modules, a function entry, mod entry hooks, its debug-server poll,
-// the hook word, the instruction guard), the interrupt check last, as the
-// only one with effects. *word gets the word at target.
+// and run target as the next block: what it tests (the call-bail and escape
+// flags, the stop PC, the page verdict it holds, native overlay modules, a
+// function entry, mod entry hooks, its debug-server poll, the hook word, the
+// instruction guard) but the interrupt check, which the caller takes last
+// (pump_quiet), as the only one with effects. *word gets the word at
+// target.
 // The flags that only other code sets (the call-bail and escape flags,
 // native overlay modules, mod entry hooks, the hook word) and the clock's
 // static state come from body (kBodyChain), read since the last device
@@ -344,19 +505,25 @@ inline __attribute__((always_inline)) bool chain_on(CPUState* cpu, const InterpC
                                                     uint32_t target, uint32_t stop, uint32_t total, uint32_t budget,
                                                     uint32_t start, const InterpDecoded& first, const uint8_t* ram,
                                                     uint32_t* word) {
-    if (target == stop) return false;
-    const bool again = target == start;
-    if (!again) {
+    if (target == stop || total >= budget) return false;
+    // (only the dirty page's branch path polls the debug server; a clean
+    // page's round trip does not)
+    if (!ch.table && ((ch.i + total) & 4095u) == 0) return false;
+    if (!(body.epoch == g_psx_service_epoch && (body.bits & kBodyGo)) && !chain_go(body, cpu, ch)) return false;
+    uint32_t w;
+    uint8_t flags;
+    if (target == start) {
+        w = word_at(ram, 0);
+        flags = w == first.word ? first.flags : interp_decoded(target, w).flags;
+    } else {
         const uint32_t dm = interp_masked_phys(target);
         if (target == 0 || (target & 0x1FFFFFFFu) != dm || (dm >> 12) != ch.page || dm < 0x10000u) return false;
+        if (ch.table && (dm < ch.text_lo || dm >= ch.text_hi)) return false;
+        memcpy(&w, g_psx_ram + (dm & ~3u), 4); // (RAM: the page's own)
+        flags = interp_decoded(target, w).flags;
     }
-    if (ch.gen != g_dirty_ram_code_gen) return false;
-    if (((ch.i + total) & 4095u) == 0 || total >= budget) return false;
-    if (!(body_get<body_chain>(body, cpu, kBodyChainKnown) & kBodyChain)) return false;
-    const uint32_t w = again ? word_at(ram, 0) : interp_fetch(target);
-    const uint8_t flags = again && w == first.word ? first.flags : interp_decoded(target, w).flags;
-    if (flags & INTERP_F_FN_ENTRY) return false;
-    if (!pump_quiet(cpu, body, target)) return false;
+    // the loop offers an entry (or an alias of one) to its translated code
+    if (flags & ch.refuse) return false;
     *word = w;
     return true;
 }
@@ -376,6 +543,7 @@ uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& 
     uint32_t total = 0;        // instructions of the blocks chained before this one
     bool still_warm = false;   // chained back to the start of a block that ran warm throughout
     InterpBody body;
+    uint64_t seq = ++s_warm_seq; // this stretch of warm running
 restart:
     const uint32_t start = at.d;
     InterpBlock& b = g_interp_blocks[(start >> 2) & (INTERP_BLOCK_ROWS - 1)];
@@ -457,9 +625,16 @@ restart:
     // by one.
     // Only a whole block (not cut by the caller's limits) runs warm.
     uint32_t words_n = limit + (branch ? 2u : 0u);
-    bool warm = limit == b.n && branch == (b.branch == 1) &&
-                (still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, words_n)) &&
-                words_match(b.words, ram, words_n);
+    const bool whole = limit == b.n && branch == (b.branch == 1);
+    bool warm = whole && b.warm_seq == seq && b.warm_epoch == g_psx_service_epoch;
+    if (!warm) {
+        warm = whole && (still_warm && exec_page_marked(ph) ? true : block_warm(start, ph, words_n)) &&
+               words_match(b.words, ram, words_n);
+        if (warm) {
+            b.warm_seq = seq;
+            b.warm_epoch = g_psx_service_epoch;
+        }
+    }
     uint32_t words_epoch = g_psx_service_epoch; // the service epoch they were compared in
 
 // not warm: the next instruction, its word compared with RAM, by the
@@ -507,15 +682,24 @@ restart:
             ++e;                                                                                                       \
             INTERP_DISPATCH_WARM();                                                                                    \
         }                                                                                                              \
+        /* a step on a free cycle of the consumed entry (interp_plain_step's next case): a held cap has none */        \
+        if (run.free != 0 && run.cap != 0) {                                                                           \
+            run.free--;                                                                                                \
+            if (((e->mask & ~1u) >> run.slot) & 1u) run.free = 0;                                                      \
+            run.mask |= e->mask | 1u;                                                                                  \
+            INTERP_RESULT(dest, expr);                                                                                 \
+            ++e;                                                                                                       \
+            INTERP_DISPATCH_WARM();                                                                                    \
+        }                                                                                                              \
         /* the step after a joined load's commit step: the load's entry takes over */                                  \
         if (run.held != 0) {                                                                                           \
             run.cap = run.held;                                                                                        \
             run.held = 0;                                                                                              \
             run.free = cpu->pending_load_delay;                                                                        \
         }                                                                                                              \
-        /* a load's commit step starts a run when a register-only step joins it */                                     \
-        if (run.mask == 0 && cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG &&                                           \
-            (uint32_t)(e[1].kind - 1u) < INTERP_K_LAST_PLAIN && commit_step(cpu, run, *e)) {                           \
+        /* a load's commit step starts a run when a step joins it right after */                                       \
+        if (run.mask == 0 && cpu->pending_load_reg != PSX_CPU_NO_LOAD_REG && step_joins_run(e[1].kind) &&              \
+            (body_clock(body, cpu) ? commit_step_plain(cpu, run, *e) : commit_step(cpu, run, *e))) {                   \
             INTERP_RESULT(dest, expr);                                                                                 \
             ++e;                                                                                                       \
             INTERP_DISPATCH_WARM();                                                                                    \
@@ -615,7 +799,8 @@ after_call:
         if (!(bits & kBodyLoad) || !psx_ram_plain(address)) goto op_other;                                             \
         const bool byte = KIND <= INTERP_K_LBU;                                                                        \
         if (byte && !(bits & kBodyByte)) goto op_other;                                                                \
-        const bool joined = !byte && (load_commits(cpu, run, e) || load_joins(cpu, run, e->rs, e->rt));                \
+        const bool joined = byte ? body_clock(body, cpu) && byte_load_quiet(cpu, run, e->rs, e->rt)                   \
+                                 : load_commits(cpu, run, e) || load_joins(cpu, run, e->rs, e->rt);                    \
         if (!joined) {                                                                                                 \
             interp_plain_flush(cpu, run);                                                                              \
             const uint32_t mask = 1u << e->rs;                                                                         \
@@ -636,7 +821,7 @@ after_call:
         r[0] = 0;                                                                                                      \
         g_dirty_ram_insns_run++;                                                                                       \
         ++e;                                                                                                           \
-        /* a joined load charged nothing: no other code ran */                                                         \
+        /* a joined load (or a quiet byte load) ran no other code */                                                   \
         if (!joined) INTERP_AFTER_CALL();                                                                              \
         INTERP_DISPATCH_WARM();                                                                                        \
     }
@@ -726,6 +911,7 @@ op_other:
     // bus access may run any device code
     off = INTERP_OFF(); // (a warm handler's e; the cold dispatch's agrees with off)
     body.bits = 0;
+    seq = ++s_warm_seq;
     interp_plain_flush(cpu, run);
     if (interp_fast_seq(cpu, start + off, *e) != 0) goto done; // a fault: the general path raises it
     g_dirty_ram_insns_run++;
@@ -811,54 +997,60 @@ transfer:
     {
         const uint32_t target = br_target;
         const InterpDecoded& slot = e[1];
+        if (!warm) seq = ++s_warm_seq; // the block's fetches may have refilled lines
         // neither the branch nor a register-only delay slot reads the clock:
         // their steps join the owed run, charged before control moves on
-        if (!warm) interp_fast_owed_step(cpu, pc, *e, run);
-        else if (interp_plain_step(cpu, run, *e) && !exec_page_marked(ph)) warm = false;
+        if (!warm) {
+            interp_fast_owed_step(cpu, pc, *e, run);
+        } else {
+            if (run.held != 0) {
+                // the step after a joined load's commit step (INTERP_PLAIN's)
+                run.cap = run.held;
+                run.held = 0;
+                run.free = cpu->pending_load_delay;
+            }
+            if (plain_step_warm(cpu, run, *e) && !exec_page_marked(ph)) warm = false;
+        }
         bool exception = false;
         if (slot.kind <= INTERP_K_LAST_PLAIN) {
             if (!warm) {
                 interp_fast_plain_owed(cpu, pc + 4u, slot, run);
             } else {
-                interp_plain_step(cpu, run, slot);
+                plain_step_warm(cpu, run, slot);
                 interp_fast_plain(cpu, slot);
             }
             g_dirty_ram_insns_run++;
         } else {
             interp_plain_flush(cpu, run);
             body.bits = 0; // a bus access may run any device code
+            seq = ++s_warm_seq;
             if (interp_fast_seq(cpu, pc + 4u, slot) == 0) g_dirty_ram_insns_run++;
-            else exception = interp_run_delay_slot(cpu, pc + 4u);
+            else exception = interp_run_delay_slot(cpu, pc + 4u, target);
         }
-        // the owed run's cycles into the batch, the rest of its charge left
-        // to the chain: a run that goes on in the next block keeps its
-        // registers, consumed entry and free cycles (nothing between reads
-        // them), with the room of the batch the interrupt check emptied
-        if (run.mask != 0 && run.c != 0) {
-            if (run.limit != 0) g_psx_cyc_batch_limit = run.limit;
-            g_psx_cyc_batch += run.c;
-        }
-        run.c = 0;
-        run.cap = 0;
-        run.limit = 0;
         if (!exception) cpu->pc = target;
         g_dirty_ram_insns_run++;
         total += off / 4u + 1u; // the delay slot is counted with its branch
         uint32_t next_word;
-        if (!(chain && !exception && chain_on(cpu, *chain, body, target, stop, total, budget0, start, b.ops[0], ram,
-                                              &next_word))) {
-            interp_plain_flush(cpu, run);
-        } else {
+        // chained: the owed run's cycles go into the clock with the batch at
+        // the interrupt check, the rest of its charge left to the chain: a
+        // run that goes on in the next block keeps its registers, consumed
+        // entry and free cycles (nothing between reads them), with the room
+        // of the batch the check emptied
+        const uint32_t owed = run.mask != 0 ? run.c : 0u;
+        const uint32_t batch = g_psx_cyc_batch + owed;
+        const uint64_t now = psx_cycle_count + batch;
+        if (chain && !exception &&
+            chain_on(cpu, *chain, body, target, stop, total, budget0, start, b.ops[0], ram, &next_word) &&
+            pump_quiet(batch, now)) {
+            if (chain->table) g_dirty_ram_chained++;
+            run.c = 0;
+            run.cap = 0;
+            run.limit = 0;
             if (run.mask != 0) {
-                uint32_t lim; // (a local: the run's fields keep their host registers)
-                if (body.bits & kBodyRoom) {
-                    // the batch is empty and the clock plain: the room of its gap
-                    const uint64_t now = psx_cycle_count, due = psx_next_service_cycle;
-                    lim = now >= due ? 0u : due - now < 64u ? (uint32_t)(due - now) : 64u;
-                    run.cap = lim - (lim != 0 ? 1u : 0u);
-                } else {
-                    run.cap = interp_plain_run_room(&lim);
-                }
+                // the batch is empty and the clock plain (kBodyGo): the room of its gap
+                const uint64_t due = psx_next_service_cycle;
+                const uint32_t lim = now >= due ? 0u : due - now < 64u ? (uint32_t)(due - now) : 64u;
+                run.cap = lim - (lim != 0 ? 1u : 0u);
                 run.limit = lim;
                 if (run.cap == 0) interp_plain_flush(cpu, run);
             }
@@ -891,6 +1083,15 @@ transfer:
             at.word = next_word;
             goto restart;
         }
+        // not chained: the owed run charged
+        if (owed != 0) {
+            if (run.limit != 0) g_psx_cyc_batch_limit = run.limit;
+            g_psx_cyc_batch += owed;
+        }
+        run.c = 0;
+        run.cap = 0;
+        run.limit = 0;
+        interp_plain_flush(cpu, run);
         *out = INTERP_RUN_TRANSFER;
         run_io = run;
         return total;

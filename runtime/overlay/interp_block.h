@@ -23,6 +23,11 @@ struct InterpBlock {
     uint8_t branch;  // ops[n] is a control transfer and ops[n + 1] its delay slot
     InterpDecoded ops[INTERP_BLOCK_OPS + 2];
     uint32_t words[INTERP_BLOCK_OPS + 2]; // ops' words side by side, compared with RAM at once
+    // the stretch of warm running in which the block was last found warm
+    // (its words in RAM, marked executed and cached) and the service epoch
+    // then: warm again while both stand; 0 = none
+    uint64_t warm_seq;
+    uint32_t warm_epoch;
 };
 
 extern InterpBlock g_interp_blocks[INTERP_BLOCK_ROWS];

@@ -49,6 +49,15 @@ inline void restore(const Saved& s) {
 
 inline bool page_dirty(uint32_t masked_phys) { return dirty_ram_is_dirty(masked_phys) != 0; }
 
+// The general path of a dispatch's first instruction: a target whose first
+// word is no instruction holds no code (refused as unsupported, 9c), while
+// a reserved word met later raises its exception.
+__attribute__((noinline, cold)) int32_t exec_first(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* next) {
+    if (mips_classify(word) != MIPS_CLASS_INVALID) return exec_one_fetched(cpu, pc, word, next);
+    dirty_ram_unsupported(pc, word, "primary opcode");
+    return 1;
+}
+
 // The pump's work at an exit that has some: a new widest gap to note, or
 // the gap past the pump's.
 __attribute__((noinline)) void exit_pump_work(CPUState* cpu, uint64_t gap) {
@@ -411,7 +420,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
             interp_plain_flush(cpu, run);
             res = hooks == 0 ? interp_fast_exec(cpu, d, *e) : INTERP_FAST_GENERAL;
             general = res == INTERP_FAST_GENERAL;
-            if (general) res = exec_one_fetched(cpu, d, word, &next);
+            if (general) res = __builtin_expect(i == 0, 0) ? exec_first(cpu, d, word, &next) : exec_one_fetched(cpu, d, word, &next);
             else if (res == 0) next = d + 4;
         }
         if ((general || res != 0) && g_unsupported_seen) {
@@ -500,7 +509,16 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                 uint32_t end_phys = (ph & ~0xFFFu) + 0x1000u;
                 if (!checked_dirty && gt->text_hi < end_phys) end_phys = gt->text_hi;
                 InterpStraight at{d, word, e};
-                i += interp_run_straight(cpu, at, run, stop, end_phys, (uint32_t)(kInstructionGuard - i), &ran);
+                // branches to the same page go on in the run: on a dirty page
+                // as at a branch target, on a clean page of the text while
+                // the loop would only hand the target back
+                InterpChain chain{checked_page, checked_gen, i};
+                if (!checked_dirty)
+                    chain = InterpChain{checked_page, checked_gen, i, chain_table, gt->text_lo, gt->text_hi,
+                                        INTERP_F_FN_ENTRY | INTERP_F_SEG_ALIAS};
+                const bool chains = follow && (checked_dirty || (chain_table && t_in_text));
+                i += interp_run_straight(cpu, at, run, stop, end_phys, (uint32_t)(kInstructionGuard - i), &ran,
+                                         chains ? &chain : nullptr);
                 hooks = interp_hook_word();
                 if (ran & INTERP_RUN_TRANSFER) {
                     res = 1;

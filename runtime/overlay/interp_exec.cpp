@@ -10,6 +10,7 @@
 #include "overlay/lockstep.h"
 #include "overlay/mod_interp_hooks.h"
 #include "overlay/ws_interp_hooks.h"
+#include "core/cpu_exceptions.h"
 #include "psx_mips_decoder.h"
 
 
@@ -33,39 +34,49 @@ inline void pgxp_cop2(CPUState* c, uint32_t w, uint32_t v, uint32_t address) {
 }
 
 // Set while exec_one_fetched runs as a branch delay slot, so that an
-// exception raised there is attributed to the branch.
+// exception raised there is attributed to the branch, with where the
+// branch was to go on (its target when taken, the slot + 4 when not).
 bool s_in_delay_slot = false;
 bool s_slot_exception = false;
+uint32_t s_slot_next = 0;
 
-constexpr uint32_t kSR = PSX_COP0_SR, kCause = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC, kBadVaddr = 8;
+constexpr uint32_t kSR = PSX_COP0_SR, kCause = PSX_COP0_CAUSE;
+
+// Control moves to the vector of an exception entered for the instruction
+// at pc; in a delay slot the branch must not overwrite it.
+int32_t take_exception(CPUState* cpu, uint32_t vector) {
+    if (s_in_delay_slot) s_slot_exception = true;
+    cpu->pc = vector;
+    return 1;
+}
 
 // Address error entered by the interpreter (AdEL 4, AdES 5). In a delay
-// slot EPC names the branch and Cause.BD is set, as the processor does.
+// slot EPC names the branch and Cause.BD, BT and TAR tell of it, as the
+// processor does.
 int32_t address_error(CPUState* cpu, uint32_t pc, uint32_t address, uint32_t code) {
-    cpu->cop0[kBadVaddr] = address;
-    uint32_t cause = (cpu->cop0[kCause] & 0x7FFFFF83u) | (code << 2);
-    if (s_in_delay_slot) {
-        cpu->cop0[kEPC] = pc - 4;
-        cause |= 0x80000000u;
-        s_slot_exception = true;
-    } else {
-        cpu->cop0[kEPC] = pc;
-    }
-    cpu->cop0[kCause] = cause;
-    const uint32_t sr = cpu->cop0[kSR];
-    cpu->cop0[kSR] = (sr & ~0x3Fu) | ((sr << 2) & 0x3Cu);
-    cpu->pc = (sr & (1u << 22)) ? 0xBFC00180u : 0x80000080u;
-    return 1;
+    cpu->cop0[PSX_COP0_BADVADDR] = address;
+    return take_exception(cpu, psx_exception_enter(cpu, code, pc, s_in_delay_slot, s_slot_next, 0));
 }
 
 // Instruction fetch from a misaligned address: AdEL with EPC and BadVaddr
 // both the address, outside any delay slot.
 int32_t fetch_address_error(CPUState* cpu, uint32_t target) {
-    const bool saved = s_in_delay_slot;
-    s_in_delay_slot = false;
-    address_error(cpu, target, target, 4);
-    s_in_delay_slot = saved;
+    cpu->cop0[PSX_COP0_BADVADDR] = target;
+    cpu->pc = psx_exception_enter(cpu, PSX_EXC_ADEL, target, 0, 0, 0);
     return 1;
+}
+
+// An encoding the R3000A does not have.
+int32_t reserved_instruction(CPUState* cpu, uint32_t pc) {
+    return take_exception(cpu, psx_reserved_instruction(cpu, pc, s_in_delay_slot, s_slot_next));
+}
+
+// COP1/COP3, LWC0/1/3 and SWC0/1/3: nothing is attached to those
+// coprocessors, so a usable one does nothing and an unusable one raises
+// its exception.
+int32_t coprocessor_absent(CPUState* cpu, uint32_t pc, uint32_t op) {
+    const uint32_t vector = psx_coprocessor_absent(cpu, pc, op & 3u, s_in_delay_slot, s_slot_next);
+    return vector ? take_exception(cpu, vector) : 0;
 }
 
 inline void ld_commit() {
@@ -73,21 +84,25 @@ inline void ld_commit() {
     s_ld_slot.age = 0;
 }
 
-// Runs the delay slot at pc; true when it raised an exception (cpu->pc then
-// holds the vector and the branch must not overwrite it).
-bool run_delay_slot(CPUState* cpu, uint32_t pc) {
+// Runs the delay slot at pc of a branch that goes on at next; true when it
+// raised an exception (cpu->pc then holds the vector and the branch must
+// not overwrite it).
+bool run_delay_slot(CPUState* cpu, uint32_t pc, uint32_t next) {
     const uint32_t w = interp_fetch(pc);
     if (mips_is_control_transfer(w)) {
         dirty_ram_unsupported(pc, w, "control-transfer in delay slot");
         return false;
     }
     const bool saved = s_in_delay_slot;
+    const uint32_t saved_next = s_slot_next;
     s_in_delay_slot = true;
+    s_slot_next = next;
     s_slot_exception = false;
-    uint32_t next;
-    exec_one_fetched(cpu, pc, w, &next);
+    uint32_t after;
+    exec_one_fetched(cpu, pc, w, &after);
     g_dirty_ram_insns_run++;
     s_in_delay_slot = saved;
+    s_slot_next = saved_next;
     const bool exc = s_slot_exception;
     s_slot_exception = false;
     return exc;
@@ -231,14 +246,18 @@ void dirty_ram_unsupported(uint32_t pc, uint32_t word, const char* reason) {
     g_unsupported_reason = reason;
 }
 
-void exec_delay_slot(CPUState* cpu, uint32_t pc) { run_delay_slot(cpu, pc); }
+void exec_delay_slot(CPUState* cpu, uint32_t pc, uint32_t next) { run_delay_slot(cpu, pc, next); }
 
-bool interp_run_delay_slot(CPUState* cpu, uint32_t pc) { return run_delay_slot(cpu, pc); }
+bool interp_run_delay_slot(CPUState* cpu, uint32_t pc, uint32_t next) { return run_delay_slot(cpu, pc, next); }
 
 int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* next_out) {
     uint32_t* const r = cpu->gpr;
 
-    // 1. Age the load-delay slot.
+    // 1. Age the load-delay slot. A load in flight that this instruction's
+    // own write of its register replaces still lands when the instruction
+    // faults before writing it.
+    bool ld_lost = false;
+    uint32_t ld_lost_val = 0;
     if (s_ld_slot.armed) {
         if (s_ld_slot.age) {
             r[s_ld_slot.rt] = s_ld_slot.val;
@@ -253,6 +272,8 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             } else if (mips_gpr_dest(word) == s_ld_slot.rt) {
                 // the delay slot writes the register itself (a second load
                 // included): its own value wins and the first load is lost
+                ld_lost = true;
+                ld_lost_val = s_ld_slot.val;
                 ld_commit();
             } else {
                 s_ld_slot.age = 1;
@@ -306,13 +327,13 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         // A misaligned target is no fault of the jump: the link is written,
         // the delay slot runs and fetching the target raises the error.
         case MIPS_FN_JR:
-            if (run_delay_slot(cpu, pc + 4)) return 1;
+            if (run_delay_slot(cpu, pc + 4, vs)) return 1;
             if (vs & 3u) return fetch_address_error(cpu, vs);
             cpu->pc = vs;
             return 1;
         case MIPS_FN_JALR: {
             if (rd != 0) r[rd] = pc + 8;
-            if (run_delay_slot(cpu, pc + 4)) return 1;
+            if (run_delay_slot(cpu, pc + 4, vs)) return 1;
             if (vs & 3u) return fetch_address_error(cpu, vs);
             return interp_nested_call(cpu, pc, vs, 1, rd, next_out);
         }
@@ -320,7 +341,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             // in a delay slot EPC names the branch and Cause.BD is set
             if (s_in_delay_slot) {
                 cpu->pc = pc - 4;
-                psx_syscall_in_slot(cpu, mips_code20(word));
+                psx_syscall_in_slot(cpu, mips_code20(word), s_slot_next);
             } else {
                 cpu->pc = pc;
                 psx_syscall(cpu, mips_code20(word));
@@ -382,7 +403,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             pgxp_alu(cpu, word, res, 0, 0);
             break;
         }
-        default: break; // undefined function code: no effect
+        default: return reserved_instruction(cpu, pc); // no such function
         }
         r[0] = 0;
         return 0;
@@ -410,19 +431,20 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             taken = g_psx_ws->nclip_branch(pc, word, vs, taken);
         }
         if (kind & 0x10u) r[31] = pc + 8;
-        if (run_delay_slot(cpu, pc + 4)) return 1;
-        cpu->pc = taken ? mips_branch_target(pc, word) : pc + 8;
+        const uint32_t next = taken ? mips_branch_target(pc, word) : pc + 8;
+        if (run_delay_slot(cpu, pc + 4, next)) return 1;
+        cpu->pc = next;
         return 1;
     }
 
     case MIPS_OP_J:
-        if (run_delay_slot(cpu, pc + 4)) return 1;
+        if (run_delay_slot(cpu, pc + 4, mips_jump_target(pc, word))) return 1;
         cpu->pc = mips_jump_target(pc, word);
         return 1;
 
     case MIPS_OP_JAL:
         r[31] = pc + 8;
-        if (run_delay_slot(cpu, pc + 4)) return 1;
+        if (run_delay_slot(cpu, pc + 4, mips_jump_target(pc, word))) return 1;
         return interp_nested_call(cpu, pc, mips_jump_target(pc, word), 0, 31, next_out);
 
     case MIPS_OP_BEQ: case MIPS_OP_BNE: case MIPS_OP_BLEZ: case MIPS_OP_BGTZ: {
@@ -438,8 +460,9 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             if (op == MIPS_OP_BNE) taken = g_psx_ws->masked_reject_site(pc, word, vs, taken);
             else if (op != MIPS_OP_BEQ) taken = g_psx_ws->nclip_branch(pc, word, vs, taken);
         }
-        if (run_delay_slot(cpu, pc + 4)) return 1;
-        cpu->pc = taken ? mips_branch_target(pc, word) : pc + 8;
+        const uint32_t next = taken ? mips_branch_target(pc, word) : pc + 8;
+        if (run_delay_slot(cpu, pc + 4, next)) return 1;
+        cpu->pc = next;
         return 1;
     }
 
@@ -521,7 +544,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     }
 
     case MIPS_OP_COP0: {
-        if (rs == MIPS_COP_MF || rs == MIPS_COP_CF) {
+        if (rs == MIPS_COP_MF) {
             const uint32_t v = cpu->cop0[rd];
             r[rt] = v;
             cpu->pending_load_reg = (uint8_t)rt;
@@ -530,7 +553,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             r[0] = 0;
             return 0;
         }
-        if (rs == MIPS_COP_MT || rs == MIPS_COP_CT) {
+        if (rs == MIPS_COP_MT) {
             if (rd == kCause) cpu->cop0[kCause] = (cpu->cop0[kCause] & ~0x300u) | (vt & 0x300u);
             else cpu->cop0[rd] = vt;
             if (rd == kSR || rd == kCause) return mtc0_interrupt_check(cpu, pc);
@@ -542,8 +565,9 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             psx_rfe_mark_escape();
             return 0;
         }
-        dirty_ram_unsupported(pc, word, "COP0 op");
-        return 1;
+        // the R3000A's coprocessor 0 has no control registers, branches or
+        // TLB: only MFC0, MTC0 and RFE exist
+        return reserved_instruction(cpu, pc);
     }
 
     case MIPS_OP_COP2: {
@@ -566,9 +590,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             else g_psx_cop2->write_ctrl(cpu, rd, vt);
             pgxp_cop2(cpu, word, vt, 0);
             return 0;
-        default:
-            dirty_ram_unsupported(pc, word, "COP2 op");
-            return 1;
+        default: return reserved_instruction(cpu, pc);
         }
     }
 
@@ -586,13 +608,19 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         case MIPS_OP_LB: v = (uint32_t)(int32_t)(int8_t)psx_cyc_load_byte(cpu, address, rt, mask); break;
         case MIPS_OP_LBU: v = psx_cyc_load_byte(cpu, address, rt, mask); break;
         case MIPS_OP_LH: case MIPS_OP_LHU:
-            if (address & 1u) return address_error(cpu, pc, address, 4);
+            if (address & 1u) {
+                if (ld_lost) r[rt] = ld_lost_val;
+                return address_error(cpu, pc, address, 4);
+            }
             v = psx_cyc_load_half(cpu, address, rt, mask);
             if (op == MIPS_OP_LH) v = (uint32_t)(int32_t)(int16_t)(uint16_t)v;
             if (ws && g_psx_ws->is_cull_clip_edge_x_load_site(pc)) v = g_psx_ws->clip_edge_x(v, g_psx_ws->clip_edge_width());
             break;
         case MIPS_OP_LW:
-            if (address & 3u) return address_error(cpu, pc, address, 4);
+            if (address & 3u) {
+                if (ld_lost) r[rt] = ld_lost_val;
+                return address_error(cpu, pc, address, 4);
+            }
             v = psx_cyc_load_word(cpu, address, rt, mask);
             if (!ws) break;
             if (g_psx_ws->is_local_viewport_width_site(pc)) v = g_psx_ws->local_viewport_width(v);
@@ -697,8 +725,11 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         return 0;
     }
 
-    default:
-        dirty_ram_unsupported(pc, word, "primary opcode");
-        return 1;
+    case MIPS_OP_COP1: case MIPS_OP_COP3:
+    case MIPS_OP_LWC0: case MIPS_OP_LWC1: case MIPS_OP_LWC3:
+    case MIPS_OP_SWC0: case MIPS_OP_SWC1: case MIPS_OP_SWC3:
+        return coprocessor_absent(cpu, pc, op);
+
+    default: return reserved_instruction(cpu, pc); // no such opcode
     }
 }

@@ -18,9 +18,10 @@ extern "C" {
 // cpu->pc holds the next PC (0 = none). An unsupported instruction also
 // returns 1 and sets the latch; callers check the latch first.
 int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* next_out);
-// Executes the word at pc as a branch delay slot (fetched through the
-// RAM-masked physical address); its next PC is discarded.
-void exec_delay_slot(CPUState* cpu, uint32_t pc);
+// Executes the word at pc as the delay slot of a branch that goes on at
+// next (fetched through the RAM-masked physical address); its next PC is
+// discarded.
+void exec_delay_slot(CPUState* cpu, uint32_t pc, uint32_t next);
 
 // Load-delay slot of loads run from the BIOS ROM window or the kernel area.
 // Flush: commit into regs[] if armed; returns the target register or 0.

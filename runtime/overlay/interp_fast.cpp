@@ -3,17 +3,17 @@
 
 namespace {
 
-// The delay slot at pc: fast when its kind allows, else the general path
-// (which also refuses a control transfer there). True when it raised an
-// exception.
-bool delay_slot(CPUState* cpu, uint32_t pc) {
+// The delay slot at pc of a branch that goes on at next: fast when its
+// kind allows, else the general path (which also refuses a control
+// transfer there). True when it raised an exception.
+bool delay_slot(CPUState* cpu, uint32_t pc, uint32_t next) {
     const uint32_t w = interp_fetch(pc);
     const InterpDecoded& e = interp_decoded(pc, w);
     if (e.kind != INTERP_K_GENERAL && e.kind < INTERP_K_FIRST_BRANCH && interp_fast_seq(cpu, pc, e) == 0) {
         g_dirty_ram_insns_run++;
         return false;
     }
-    return interp_run_delay_slot(cpu, pc);
+    return interp_run_delay_slot(cpu, pc, next);
 }
 
 } // namespace
@@ -38,7 +38,7 @@ int32_t interp_fast_branch(CPUState* cpu, uint32_t pc, const InterpDecoded& e) {
     interp_fast_mark_executed(e);
     interp_fast_fetch_timing(cpu, pc);
     interp_fast_step(cpu, e);
-    if (delay_slot(cpu, pc + 4)) return 1;
+    if (delay_slot(cpu, pc + 4, target)) return 1;
     cpu->pc = target;
     return 1;
 }

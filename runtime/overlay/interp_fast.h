@@ -382,11 +382,23 @@ struct InterpStraight {
 // With chain, a control transfer whose target the caller would only run as
 // the next block (the checks it takes at a branch target on a dirty page all
 // passing, its interrupt check ending quiet) goes on there itself; the
-// count and budget then cover every block run.
+// count and budget then cover every block run. On a clean page of the game
+// text (table set) the same holds where the round trip through the dispatch
+// loop would only hand the target back to the caller: the loop's stages,
+// overrides and rows take nothing on the page, the target is neither a
+// function entry nor an alias of one, no game start is waiting to be marked
+// and no fingerprint log is kept. Such a branch is not a dispatch: it is
+// not traced and leaves the dispatch table's rows alone, as a branch on a
+// dirty page (or in translated code) does.
 struct InterpChain {
-    uint32_t page; // the caller's checked page (masked physical >> 12), dirty
+    uint32_t page; // the caller's checked page (masked physical >> 12)
     uint32_t gen;  // the code-RAM tracking generation of that verdict
     uint64_t i;    // instructions the caller counted before the run
+    const psx_bios_dispatch_table* table = nullptr; // clean game text: the dispatch loop's table; else null
+    uint32_t text_lo = 0, text_hi = 0;              // clean game text: the text's physical bounds
+    // entry flags of a target the chain leaves to the caller: a function
+    // entry, and on a clean page an alias of one (the loop notes it)
+    uint8_t refuse = INTERP_F_FN_ENTRY;
 };
 uint32_t interp_run_straight(CPUState* cpu, InterpStraight& at, InterpPlainRun& run, uint32_t stop, uint32_t end_phys,
                              uint32_t budget, uint32_t* out, const InterpChain* chain = nullptr);

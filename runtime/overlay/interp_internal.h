@@ -54,9 +54,10 @@ static inline void interp_div(CPUState* cpu, uint32_t vs, uint32_t vt, bool is_s
     psx_muldiv_set_fast(cpu, 37);
 }
 
-// Runs the word at pc as a branch delay slot through the general path;
-// true when it raised an exception (cpu->pc then holds the vector).
-bool interp_run_delay_slot(CPUState* cpu, uint32_t pc);
+// Runs the word at pc as the delay slot of a branch that goes on at next
+// (its target when taken, pc + 4 when not) through the general path; true
+// when it raised an exception (cpu->pc then holds the vector).
+bool interp_run_delay_slot(CPUState* cpu, uint32_t pc, uint32_t next);
 
 // Sets the unsupported latch and counts the abort.
 void dirty_ram_unsupported(uint32_t pc, uint32_t word, const char* reason);

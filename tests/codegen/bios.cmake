@@ -36,9 +36,10 @@ if(TARGET psx_gen_openbios AND EXISTS ${CMAKE_SOURCE_DIR}/runtime/core/scheduler
   set_tests_properties(codegen_bios_boot_interp PROPERTIES
     ENVIRONMENT "PSX_FORCE_INTERP=1;BIOS_BOOT_RESULT_CMP=${result}" FIXTURES_REQUIRED bios_boot_native
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # one boot per process: the disc boots against the native result
+  # one boot per process: the disc boots and the shortcuts' boot against
+  # the native result
   foreach(disc_case BootsTheSameProgramFromADisc BootsPsxExeWithoutSystemCnf
-                    FallsBackToTheRomWhenTheDiscCannotBoot)
+                    FallsBackToTheRomWhenTheDiscCannotBoot BootSkipAndEventCallTierWorkOnOurBios)
     add_test(NAME codegen_bios_boot_${disc_case}
              COMMAND test_codegen_bios_boot --gtest_filter=BiosBoot.${disc_case})
     set_tests_properties(codegen_bios_boot_${disc_case} PROPERTIES

@@ -7,6 +7,7 @@
 // putchar writes to the debug TTY register.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bios_hle.h"
 #include "core/crc32.h"
 #include "core/dirty_ram.h"
 #include "core/dma_debug.h"
@@ -38,6 +40,7 @@ extern "C" const PsxBiosBackend OpenBIOS_psx_bios_backend;
 namespace {
 
 constexpr uint32_t kKernelLo = 0x500, kKernelHi = 0x9000, kKernelRomOff = 0x20000;  // layout.h
+constexpr uint32_t kKernelDataLo = 0x9000, kKernelDataHi = 0xE000;
 constexpr uint32_t kResults = 0x1F0000;  // the boot program's results
 
 std::vector<uint8_t> read_file(const char* path)
@@ -59,8 +62,9 @@ struct BootRun {
 
 std::vector<uint8_t> s_text_ref;
 
-// disc: the image in the drive, or null for an empty drive.
-void boot(BootRun& run, const char* disc)
+// disc: the image in the drive, or null for an empty drive; shortcuts:
+// the machine's event-call tier and boot skip on, as start-up turns them on.
+void boot(BootRun& run, const char* disc, bool shortcuts = false)
 {
     CPUState& ctx = run.ctx;
     psx_runtime_install();
@@ -77,6 +81,8 @@ void boot(BootRun& run, const char* disc)
     dirty_ram_reset_for_boot();
     psx_kernel_bless_reset_for_boot();
     ASSERT_EQ(psx_bios_activate(psx_bios_bundled()), 1);
+    if (shortcuts)
+        psx_bios_hle_configure(1, 1);
 
     // the boot program's text is the game's registered executable image
     const std::vector<uint8_t> exe = read_file(BIOS_BOOT_EXE);
@@ -94,8 +100,13 @@ void boot(BootRun& run, const char* disc)
     char buf[4096];
     const size_t n = psx_guest_tty_snapshot(buf, sizeof buf, nullptr);
     run.tty.assign(buf, n);
+    // the kernel's data holds the context of the last interrupt, whose exact
+    // instruction follows the devices' timing (a drive still settling after
+    // a disc boot): the digest leaves it out
+    std::vector<uint8_t> ram(memory_get_ram_ptr(), memory_get_ram_ptr() + 0x200000);
+    std::fill(ram.begin() + kKernelDataLo, ram.begin() + kKernelDataHi, 0);
     uint8_t digest[32];
-    psx_sha256_compute(memory_get_ram_ptr(), 0x200000, digest);
+    psx_sha256_compute(ram.data(), ram.size(), digest);
     char hex[65];
     for (int i = 0; i < 32; i++)
         std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
@@ -103,6 +114,9 @@ void boot(BootRun& run, const char* disc)
     psx_kernel_bless_stats(run.kbless);
     run.interpreted = g_dirty_ram_insns_run - insns_before;
 }
+
+// what the shell prints before it looks for a program
+const char* kShellHead = "kelvanite bios: kernel up\nkelvanite bios: intro\n";
 
 const char* kExpectedProgramTty =
     "kelvanite bios: exec 80010000\n"
@@ -196,9 +210,9 @@ TEST(BiosBoot, BootsTheEmbeddedProgramThroughTheTranslatedBios)
         EXPECT_EQ(psx_read_word(v + 8) | psx_read_word(v + 12), 0u);
     }
 
-    // an empty drive: the shell went straight to the program in ROM
-    EXPECT_EQ(run.tty.compare(0, 26, "kelvanite bios: kernel up\n"), 0) << run.tty;
-    EXPECT_EQ(program_tty(run.tty), run.tty.substr(26));
+    // an empty drive: after its intro the shell went straight to the program in ROM
+    EXPECT_EQ(run.tty.compare(0, std::strlen(kShellHead), kShellHead), 0) << run.tty;
+    EXPECT_EQ(program_tty(run.tty), run.tty.substr(std::strlen(kShellHead)));
     expect_program_ran(run);
 
     if (const char* out = std::getenv("BIOS_BOOT_RESULT_OUT")) {
@@ -215,7 +229,7 @@ void boot_disc(BootRun& run, const std::string& disc, const std::string& shell_l
     boot(run, disc.c_str());
     if (::testing::Test::HasFatalFailure())
         return;
-    const std::string head = "kelvanite bios: kernel up\n" + shell_lines + "kelvanite bios: exec ";
+    const std::string head = kShellHead + shell_lines + "kelvanite bios: exec ";
     EXPECT_EQ(run.tty.compare(0, head.size(), head), 0) << run.tty;
     expect_program_ran(run);
 }
@@ -278,6 +292,44 @@ TEST(BiosBoot, FallsBackToTheRomWhenTheDiscCannotBoot)
     compare_with_native(run);
 }
 
+// Both BIOS shortcuts on our BIOS: the boot skip answers the shell's intro
+// at once, and the event calls the program makes are emulated on the
+// kernel's own event blocks (the kernel still waits), with the same result.
+TEST(BiosBoot, BootSkipAndEventCallTierWorkOnOurBios)
+{
+    static BootRun run;
+    const uint64_t seq0 = psx_hle_ring_seq();
+    boot(run, nullptr, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(psx_bios_hle_enabled(), 1);
+    ASSERT_EQ(psx_bios_hle_boot_skip_enabled(), 1);
+    EXPECT_EQ(run.tty.compare(0, 26, "kelvanite bios: kernel up\n"), 0) << run.tty;
+    EXPECT_EQ(program_tty(run.tty), run.tty.substr(26)) << "the intro ran";
+    expect_program_ran(run);
+
+    bool skipped = false;
+    uint32_t opened = 0, enabled = 0, tested = 0, closed = 0;
+    for (uint64_t q = seq0; q < psx_hle_ring_seq(); q++) {
+        const PsxHleRingEntry* e = psx_hle_ring_entry(q);
+        ASSERT_NE(e, nullptr);
+        if (e->kind == PSX_HLE_KIND_SHELL_SKIPPED)
+            skipped = e->table == psx_bios_image.shell_entry_phys;
+        if (e->kind != PSX_HLE_KIND_EMULATED || e->table != 0xB0u)
+            continue;
+        opened += e->function == 0x08 && e->result == 0xF1000000u;
+        enabled += e->function == 0x0C;
+        tested += e->function == 0x0B && e->result == 0;
+        closed += e->function == 0x09;
+    }
+    EXPECT_TRUE(skipped);
+    EXPECT_EQ(opened, 1u);
+    EXPECT_EQ(enabled, 1u);
+    EXPECT_EQ(tested, 1u); // the last wait had taken the event
+    EXPECT_EQ(closed, 1u);
+    compare_with_native(run);
+}
+
 // The generated tables themselves: one sorted row per key, and the kernel
 // body rows are exactly the kernel keys, each inside its function's body,
 // which lies inside the kernel window.
@@ -327,6 +379,9 @@ TEST(BiosBoot, GeneratedTablesAgree)
         std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
     EXPECT_STREQ(b.image->sha256, hex);
     EXPECT_EQ(b.kernel_patch_range_count, 0u); // our BIOS patches nothing after its copy
+    // the anchors of the machine's BIOS shortcuts (layout.h)
+    EXPECT_EQ(b.image->deliver_event_ret, 0x510u);
+    EXPECT_EQ(b.image->shell_entry_phys, 0x1FC00100u);
 }
 
 } // namespace

@@ -108,7 +108,22 @@ void psx_io_store_narrow(CPUState* c, uint32_t a, uint32_t v, uint32_t w)
     else
         c->write_half(a, uint16_t(v));
 }
-uint32_t psx_syscall_in_slot(CPUState* c, uint32_t code) { rec("syscall_in_slot", code); c->pc = 0; return g_cg_syscall_result; }
+uint32_t psx_syscall_in_slot(CPUState* c, uint32_t code, uint32_t next)
+{
+    rec("syscall_in_slot", code, next);
+    c->pc = 0;
+    return g_cg_syscall_result;
+}
+uint32_t psx_reserved_instruction(CPUState*, uint32_t pc, uint32_t in_slot, uint32_t next)
+{
+    rec("reserved_instruction", pc, in_slot ? next : 0u);
+    return 0x80000080u;
+}
+uint32_t psx_coprocessor_absent(CPUState*, uint32_t pc, uint32_t cop, uint32_t, uint32_t)
+{
+    rec("coprocessor_absent", pc, cop);
+    return 0;
+}
 void psx_break(CPUState*, uint32_t code, uint32_t pc) { rec("break", code, pc); }
 void psx_unknown_dispatch(CPUState*, uint32_t pc, uint32_t key) { rec("unknown_dispatch", pc, key); }
 uint32_t psx_rfe_mark_escape(void) { rec("rfe_escape"); return 0; }

@@ -242,8 +242,20 @@ TEST_F(KeybindsInput, HeldKeysPressButtons)
     EXPECT_TRUE(psx_keybinds_dpad_active(kb.keys, 1));
 }
 
+TEST_F(KeybindsInput, ArrowKeysDriveTheDpadOnly)
+{
+    Keyboard kb;
+    kb.hold(82).hold(80); // Up, Left
+    EXPECT_EQ(psx_keybinds_pad_word(kb.keys, 1), 0xFFFFu & ~0x0010u & ~0x0080u);
+    uint8_t sticks[4] = {0x80, 0x80, 0x80, 0x80};
+    psx_keybinds_sticks(kb.keys, 1, sticks);
+    EXPECT_EQ(std::vector<uint8_t>(sticks, sticks + 4), (std::vector<uint8_t>{0x80, 0x80, 0x80, 0x80}))
+        << "no stick direction is bound by default";
+}
+
 TEST_F(KeybindsInput, StickDirectionsRightAndDownWin)
 {
+    for (int i = 0; i < 4; ++i) psx_keybinds_set_button(1, 16 + i, 82 - i); // ls_* on the arrows
     psx_keybinds_set_button(1, 20, 12); // rs_up = I
     Keyboard kb;
     struct Case {

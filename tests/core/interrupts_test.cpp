@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kHandlerKey = 0x1FC10000u; // vector: lui k0, 0xBFC1 / addiu k0, k0, 0
+constexpr uint32_t kHandlerKey = 0x1FC10000u; // vector: lui k0, 0xBFC1 / addiu k0, k0, 0 / jr k0 / nop
 constexpr uint32_t kFnPc = 0xBFC30000u;       // the interrupted function (past the kernel copy)
 constexpr uint32_t kResume = 0x80010020u;     // where it continues after its check
 
@@ -32,6 +32,8 @@ protected:
         in_handler = nullptr;
         fake::ram_w32(0x80, mips::lui(26, 0xBFC1));
         fake::ram_w32(0x84, mips::addiu(26, 26, 0));
+        fake::ram_w32(0x88, 0x03400008u); // jr k0
+        fake::ram_w32(0x8C, 0);
         testbios::add(kHandlerKey, [this](CPUState* c) {
             seen.runs++;
             seen.epc = c->cop0[PSX_COP0_EPC];
@@ -72,6 +74,26 @@ protected:
         psx_dispatch(&ctx, kFnPc);
     }
 };
+
+TEST_F(InterruptTest, AVectorOfAnotherFormIsRunAsCodeAtTheVector)
+{
+    // a program's own vector (here a jump, word 0x08004000): the vector
+    // itself is dispatched, and its code goes on to the handler
+    fake::ram_w32(0x80, 0x08004000u);
+    fake::ram_w32(0x84, 0);
+    int vector_runs = 0;
+    testbios::add(0x80, [&](CPUState* c) {
+        vector_runs++;
+        c->gpr[26] = 0x4242u; // the program's vector leaves k0 as it likes
+        c->pc = 0xBFC10000u;
+    });
+    run_function(0x401, 0x1, 0, [](CPUState* c) { psx_check_interrupts_at(c, kResume); });
+    EXPECT_EQ(vector_runs, 1);
+    ASSERT_EQ(seen.runs, 1);
+    EXPECT_EQ(seen.k0, 0x4242u) << "no BIOS vector was emulated";
+    EXPECT_EQ(seen.epc, kResume);
+    EXPECT_EQ(fake::count("continues"), 1u);
+}
 
 TEST_F(InterruptTest, EnabledInterruptIsDeliveredAtTheBlockEndAndTheFunctionContinues)
 {

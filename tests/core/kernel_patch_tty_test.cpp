@@ -84,13 +84,16 @@ TEST(GuestTty, LinesAreSplitAtLineFeedsAndAt256Characters) {
     EXPECT_EQ(err.size(), 5u + 44u + 1u) << "44 characters were kept";
 }
 
-TEST(GuestTty, NonPrintableBytesAreEscapedOnTheTerminal) {
+TEST(GuestTty, ControlBytesAreEscapedAndABackslashPrintsAsItself) {
     psx_guest_tty_reset();
     ::testing::internal::CaptureStderr();
+    for (char c : std::string("cdrom:\\MAIN.EXE;1\n")) psx_guest_tty_putchar(c);
     for (char c : std::string("a\x1b[2J\\\x7f\xff\tz\n")) psx_guest_tty_putchar(c);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "tty: a\\x1B[2J\\\\\\x7F\\xFF\\x09z\n");
-    EXPECT_EQ(snapshot(64), "a\x1b[2J\\\x7f\xff\tz\n") << "the ring keeps the raw bytes";
+    EXPECT_EQ(err, R"(tty: cdrom:\MAIN.EXE;1
+tty: a\x1B[2J\\x7F\xFF\x09z
+)");
+    EXPECT_EQ(snapshot(64), "cdrom:\\MAIN.EXE;1\na\x1b[2J\\\x7f\xff\tz\n") << "the ring keeps the raw bytes";
 }
 
 TEST(GuestTty, SnapshotReturnsTheNewestCharactersInOrder) {

@@ -217,6 +217,8 @@ protected:
         // exception vector to a handler row that makes thread B current
         fake::ram_w32(0x80, mips::lui(26, 0xBFC1));
         fake::ram_w32(0x84, mips::addiu(26, 26, 0));
+        fake::ram_w32(0x88, 0x03400008u); // jr k0
+        fake::ram_w32(0x8C, 0);
         testbios::add(0x1FC10000u, [](CPUState* c) {
             fake::record("handler");
             i_stat = 0;

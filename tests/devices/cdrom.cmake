@@ -7,3 +7,6 @@ target_link_libraries(psx_cdrom_test_support PUBLIC psx_disc_test_images psx_cg_
 foreach(unit regs commands read drive accel xa cdda snapshot diag resident)
   psx_add_gtest(test_cdrom_${unit} SOURCES cdrom_${unit}_test.cpp LIBS psx_cdrom_test_support)
 endforeach()
+# the read engine also runs on a CHD that chdman (package mame-tools) makes
+target_sources(test_cdrom_read PRIVATE ${CMAKE_CURRENT_LIST_DIR}/chd_fixture.cpp)
+target_link_libraries(test_cdrom_read PRIVATE PkgConfig::PSX_CHD_CODECS)

@@ -7,6 +7,9 @@
 
 #include "cdrom_test_support.h"
 #include "core/dma.h"
+#include "devices/cd_sector_ecc.h"
+#include "devices/chd_fixture.h"
+#include "devices/disc_test_images.h"
 #include "psx_memory.h"
 
 namespace {
@@ -190,6 +193,75 @@ TEST_F(CdromRead, WholeSectorModeOnCookedAndRawImages)
         const Bytes sub(got + 4, got + 12);
         EXPECT_EQ(sub, raw ? (Bytes{0, 0, 0x08, 0, 0, 0, 0x08, 0}) : Bytes(8, 0));
         EXPECT_EQ(std::memcmp(got + 12, iso_sector(16).data(), 2048), 0);
+    }
+}
+
+// A sector past the image's end is unreadable, as on the console: the read
+// stops with interrupt 5, the status with its seek-error bit and error code
+// 04, not a sector of zeros. Behind an unacknowledged interrupt the drive
+// tries the sector again and reports it after the acknowledge.
+TEST_F(CdromRead, ASectorPastTheImagesEndStopsTheReadWithASeekError)
+{
+    psxtest::TempDir dir("cdrom");
+    const uint32_t whole = uint32_t(fixture_iso().size() / 2048);
+    const std::string half = write_raw_fixture(dir, [](Bytes& raw) { raw.resize(raw.size() / 2352 / 2 * 2352); });
+    struct Case {
+        const char* name;
+        std::string image;
+        uint32_t sectors;
+    } cases[] = {{"2048-byte image", fixture_iso_path(), whole}, {"raw image cut in half", half, whole / 2}};
+    for (const Case& c : cases) {
+        for (bool late_ack : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (late_ack ? ", acknowledged late" : ""));
+            boot(c.image);
+            seek_to(0x80, c.sectors - 1);
+            read_n();
+            ack();
+            ASSERT_LE(run_until_flag(), 2u * 451584);
+            ASSERT_EQ(flag(), 1u) << "the last sector is read";
+            request(0x80);
+            EXPECT_EQ(read_data(2048), iso_sector(c.sectors - 1));
+            if (late_ack) {
+                run(3 * 225792); // the sector past the end comes due while interrupt 1 waits
+                EXPECT_EQ(flag(), 1u);
+                EXPECT_EQ(cdrom_data_read_active(), 1) << "still trying";
+            }
+            ack();
+            const Answer error = next_answer(2 * 225792);
+            EXPECT_EQ(error.irq, 5);
+            EXPECT_EQ(error.bytes, (Bytes{0x06, 0x04}));
+            EXPECT_EQ(cdrom_data_read_active(), 0);
+            EXPECT_EQ(run_until_flag(4 * 225792), 4u * 225792 + 1) << "no sector follows";
+            EXPECT_EQ(cdrom_get_delivered_lba(), int32_t(c.sectors - 1));
+        }
+    }
+}
+
+// A compressed CHD stores no ECC for sectors whose ECC can be rebuilt: the
+// drive asks for it in whole-sector mode, where the guest sees those bytes.
+TEST_F(CdromRead, WholeSectorModeOnACompressedChdCarriesTheEcc)
+{
+    psxtest::TempDir dir("cdrom");
+    Bytes raw = disctest::to_raw(fixture_iso(), 2);
+    for (size_t at = 0; at < raw.size(); at += 2352) cd_sector_ecc_generate(&raw[at]);
+    disctest::write_file(dir / "disc.bin", raw);
+    disctest::write_text(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    std::string why;
+    ASSERT_TRUE(chdtest::run_chdman({"createcd", "-f", "-c", "cdzl", "-i", dir.str("disc.cue"), "-o", dir.str("disc.chd")},
+                                    dir.str("chdman.log"), &why))
+        << why;
+    for (uint8_t mode : {uint8_t(0x80), uint8_t(0xA0)}) {
+        SCOPED_TRACE(mode);
+        boot(dir.str("disc.chd"));
+        seek_to(mode, 16);
+        read_n();
+        ack();
+        ASSERT_EQ(next_answer().irq, 1);
+        request(0x80);
+        const size_t size = mode == 0xA0 ? 2340 : 2048;
+        const Bytes want(raw.begin() + 16 * 2352 + (size == 2340 ? 12 : 24),
+                         raw.begin() + 16 * 2352 + (size == 2340 ? 12 : 24) + (ptrdiff_t)size);
+        EXPECT_EQ(read_data(size), want);
     }
 }
 

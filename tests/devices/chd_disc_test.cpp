@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "devices/chd_fixture.h"
+#include "devices/chd_internal.h"
 #include "devices/disc_identify.h"
 #include "devices/disc_iso_reader.h"
 #include "devices/disc_test_images.h"
@@ -120,6 +121,38 @@ TEST(ChdDisc, CookedMode1Track)
     }
     // like a 2048-byte image, a cooked track has no raw sectors
     EXPECT_FALSE(chd.ReadRawSector(16, sector));
+}
+
+// A download cut short and a damaged hunk: both tell the player the file
+// and what is wrong with it.
+TEST(ChdDisc, ACutOrDamagedImageSaysWhy)
+{
+    psxtest::TempDir dir("chddisc");
+    disctest::write_file(dir / "game.bin", disctest::to_raw(padded_iso(300), 2));
+    disctest::write_text(dir / "game.cue", "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    const std::vector<uint8_t> whole = disctest::read_file(make_chd(dir, "game.cue"));
+
+    disctest::write_file(dir / "cut.chd", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+    const KelvaniteV4::DiscIdentity cut = KelvaniteV4::identify_disc(dir / "cut.chd", "", 0, false, false, nullptr);
+    EXPECT_FALSE(cut.image_opened);
+    EXPECT_EQ(cut.error.rfind("The CHD image \"cut.chd\" cannot be opened. ", 0), 0u) << cut.error;
+    EXPECT_NE(cut.error.find("the file is cut short"), std::string::npos) << cut.error;
+
+    // one byte changed in the hunk of LBAs 40 to 47
+    chd_file* chd = nullptr;
+    ASSERT_EQ(chd_open_memory(whole.data(), whole.size(), &chd, nullptr, 0), CHDERR_NONE);
+    const uint64_t at = chd_be48(&chd->map[5 * CHD_MAP_ENTRY_BYTES + 4]) + chd_be24(&chd->map[5 * CHD_MAP_ENTRY_BYTES + 1]) / 2;
+    chd_close(chd);
+    std::vector<uint8_t> damaged = whole;
+    damaged[at] ^= 0x55;
+    disctest::write_file(dir / "bad.chd", damaged);
+    const KelvaniteV4::DiscIdentity bad = KelvaniteV4::identify_disc(dir / "bad.chd", "", 0, false, false, nullptr);
+    EXPECT_TRUE(bad.image_opened);
+    EXPECT_EQ(bad.error.rfind("The CHD header is present, but its data track could not be scanned. The CHD image "
+                              "\"bad.chd\" cannot be decoded at sector 40. Hunk 5",
+                              0),
+              0u)
+        << bad.error;
 }
 
 }  // namespace

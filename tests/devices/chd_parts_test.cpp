@@ -1,5 +1,6 @@
 // The pieces under the CHD reader: the map's Huffman tables, the CD sector
-// parity rebuilt for stripped sectors, and the CD track metadata rules.
+// parity rebuilt for stripped sectors, the CRC-16 and the share of stripped
+// parity in it, and the CD track metadata rules.
 #include <string.h>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,51 @@ TEST(CdSectorEcc, Mode2HeaderDoesNotEnterTheParity)
     n[12] ^= 0x11;
     cd_sector_ecc_generate(n.data());
     EXPECT_NE(memcmp(&m[CD_SECTOR_ECC_P_OFFSET], &n[CD_SECTOR_ECC_P_OFFSET], 2352 - CD_SECTOR_ECC_P_OFFSET), 0);
+}
+
+// CRC-16 bit by bit, the definition the table and folding forms must meet.
+uint16_t crc16_bitwise(const uint8_t* data, size_t size)
+{
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= uint16_t(data[i] << 8);
+        for (int b = 0; b < 8; ++b) crc = uint16_t((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+TEST(ChdCrc, EveryLengthAndAHunk)
+{
+    EXPECT_EQ(chd_crc16(reinterpret_cast<const uint8_t*>("123456789"), 9), 0x29B1);
+    Bytes data(8 * 2448 + 37);
+    uint32_t x = 7;
+    for (uint8_t& b : data) b = uint8_t((x = x * 1103515245u + 12345u) >> 16);
+    // short inputs, every remainder around the 16- and 64-byte steps, a whole hunk
+    std::vector<size_t> sizes;
+    for (size_t n = 0; n <= 200; ++n) sizes.push_back(n);
+    sizes.insert(sizes.end(), {1023, 1024, 1025, 8 * 2448, data.size()});
+    for (size_t n : sizes) ASSERT_EQ(chd_crc16(data.data(), n), crc16_bitwise(data.data(), n)) << n << " bytes";
+}
+
+// The CRC of a hunk whose stripped sectors keep their ECC zeroed, with the
+// share of that ECC added, is the CRC of the hunk with the ECC rebuilt.
+TEST(ChdCrc, ShareOfTheLeftOutEcc)
+{
+    Bytes hunk;
+    for (uint32_t f = 0; f < 8; ++f) {
+        Bytes s = f % 3 == 0 ? mode1_sector(100 + f, f) : mode2_form1_sector(100 + f, f);
+        s.resize(2448, uint8_t(f));  // subcode
+        hunk.insert(hunk.end(), s.begin(), s.end());
+    }
+    const uint16_t whole = chd_crc16(hunk.data(), hunk.size());
+    for (uint8_t pending : {0x00, 0x01, 0x80, 0x5A, 0xFF}) {
+        Bytes zeroed = hunk;
+        for (uint32_t f = 0; f < 8; ++f)
+            if (pending & (1u << f)) memset(&zeroed[f * 2448 + CD_SECTOR_ECC_P_OFFSET], 0, 276);
+        EXPECT_EQ(uint16_t(chd_crc16(zeroed.data(), zeroed.size()) ^ chd_cd_ecc_crc_share(zeroed.data(), 8, &pending)),
+                  whole)
+            << "pending " << int(pending);
+    }
 }
 
 // ---------------------------------------------------------------------------

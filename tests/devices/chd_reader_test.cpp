@@ -49,8 +49,8 @@ bool read_lba(chd_file* chd, const ChdCdToc& toc, uint32_t lba, uint8_t* sector,
         const ChdCdTrack& t = toc.tracks[i];
         if (lba >= t.data_lba && lba < t.data_lba + t.frames) {
             char err[256] = "";
-            bool ok = chd_cd_read_frame(chd, t.chd_frame + (lba - t.data_lba), t.mode == CHDTrackMode::AUDIO, sector,
-                                        subcode, err, sizeof err);
+            const int flags = (t.mode == CHDTrackMode::AUDIO ? CHD_FRAME_AUDIO : 0) | CHD_FRAME_ECC;
+            bool ok = chd_cd_read_frame(chd, t.chd_frame + (lba - t.data_lba), flags, sector, subcode, err, sizeof err);
             if (!ok) *why = err;
             return ok;
         }
@@ -291,7 +291,8 @@ TEST_P(ZstdImages, ReadBackExactly)
         for (uint32_t i = 0; i < tr.frames; ++i) {
             const uint64_t f = tr.chd_frame + i;
             uint8_t sector[2352], subcode[96];
-            ASSERT_TRUE(chd_cd_read_frame(c.chd, f, tr.mode == CHDTrackMode::AUDIO, sector, subcode, err, sizeof err))
+            const int flags = (tr.mode == CHDTrackMode::AUDIO ? CHD_FRAME_AUDIO : 0) | CHD_FRAME_ECC;
+            ASSERT_TRUE(chd_cd_read_frame(c.chd, f, flags, sector, subcode, err, sizeof err))
                 << "frame " << f << ": " << err;
             ASSERT_EQ(memcmp(sector, z.sectors[f].data(), 2352), 0) << "frame " << f;
             ASSERT_EQ(memcmp(subcode, &z.frames[f * kFrame + 2352], 96), 0) << "frame " << f;

@@ -137,34 +137,82 @@ TEST(CueSheet, TrackLayoutLines)
     EXPECT_EQ(s.data_file_index(), 0u);
 }
 
-TEST(CueSheet, EdgeLines)
+TEST(CueSheet, DataFileIsTheFirstDataTracks)
 {
     psxtest::TempDir dir("cue");
     touch(dir / "a.bin");
     touch(dir / "b.bin");
-    // A TITLE holding FILE counts as a FILE line: its quote has no partner,
-    // so no file is added and the track being built is dropped.
-    const CueSheet title = parse_text(dir,
-                                      "FILE \"a.bin\" BINARY\n"
-                                      "TRACK 01 MODE2/2352\n"
-                                      "TITLE \"PROFILE\n"
-                                      "INDEX 01 00:00:00\n");
-    EXPECT_EQ(title.files.size(), 1u);
-    EXPECT_TRUE(title.tracks.empty());
+    const CueSheet s = parse_text(dir,
+                                  "FILE \"a.bin\" BINARY\n"
+                                  "TRACK 01 AUDIO\n"
+                                  "INDEX 01 00:00:00\n"
+                                  "FILE \"b.bin\" BINARY\n"
+                                  "TRACK 02 MODE2/2352\n"
+                                  "INDEX 01 00:00:00\n");
+    ASSERT_EQ(s.tracks.size(), 2u);
+    EXPECT_EQ(s.data_file_index(), 1u);
+    EXPECT_EQ(s.error, "");
+    EXPECT_TRUE(s.usable());
+}
 
-    // An INDEX before any FILE is not taken; the data track picks the file.
-    const CueSheet order = parse_text(dir,
-                                      "TRACK 01 MODE1/2048\n"
-                                      "INDEX 01 00:00:00\n"
-                                      "FILE \"a.bin\" BINARY\n"
-                                      "TRACK 01 AUDIO\n"
-                                      "INDEX 01 00:00:00\n"
-                                      "FILE \"b.bin\" BINARY\n"
-                                      "TRACK 02 MODE2/2352\n"
-                                      "INDEX 01 00:00:00\n");
-    ASSERT_EQ(order.tracks.size(), 2u);
-    EXPECT_EQ(order.data_file_index(), 1u);
-    EXPECT_TRUE(order.usable());
+// Track layouts the drive could not report: each refused with the line that
+// shows the fault, while the lines around it still parse.
+TEST(CueSheet, LayoutsTheDriveCannotReportAreRefused)
+{
+    psxtest::TempDir dir("cue");
+    touch(dir / "a.bin");
+    const std::string head = "FILE \"a.bin\" BINARY\n";
+    struct Case {
+        const char* name;
+        std::string cue;
+        const char* error;
+    } cases[] = {
+        {"numbering starts at 2", head + "TRACK 02 MODE2/2352\nINDEX 01 00:00:00\n",
+         "line 2: the first track is numbered 2; numbering must start at 01"},
+        {"numbering starts at 0", head + "TRACK 00 MODE2/2352\nINDEX 01 00:00:00\n",
+         "line 2: the first track is numbered 0; numbering must start at 01"},
+        {"a number repeated",
+         head + "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:10:00\n"
+                "TRACK 02 AUDIO\nINDEX 01 00:20:00\n",
+         "line 6: track 02 repeats an earlier track number"},
+        {"a number skipped",
+         head + "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nINDEX 01 00:10:00\n",
+         "line 4: track 03 follows track 01; tracks must be numbered 01, 02, ... in order"},
+        {"no INDEX 01 before the next track",
+         head + "TRACK 01 MODE2/2352\nINDEX 00 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:10:00\n",
+         "line 2: track 01 has no INDEX 01"},
+        {"no INDEX 01 at the end", head + "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n",
+         "line 4: track 02 has no INDEX 01"},
+        {"no INDEX 01 before a FILE line",
+         head + "TRACK 01 MODE2/2352\nFILE \"a.bin\" BINARY\nINDEX 01 00:00:00\n",
+         "line 2: track 01 has no INDEX 01 before the FILE line at line 3"},
+        // a TITLE holding FILE counts as a FILE line and drops the track being built
+        {"a title that reads as a FILE line",
+         head + "TRACK 01 MODE2/2352\nTITLE \"PROFILE\nINDEX 01 00:00:00\n",
+         "line 2: track 01 has no INDEX 01 before the FILE line at line 3"},
+        {"INDEX 01 before any FILE", "TRACK 01 MODE1/2048\nINDEX 01 00:00:00\n" + head,
+         "line 2: INDEX 01 of track 01 comes before any FILE line"},
+        {"a pregap after its start", head + "TRACK 01 MODE2/2352\nINDEX 00 00:00:10\nINDEX 01 00:00:05\n",
+         "line 4: track 01's INDEX 00 at 00:00:10 comes after its INDEX 01 at 00:00:05"},
+        {"a track starting before the one ahead of it",
+         head + "TRACK 01 MODE2/2352\nINDEX 01 00:00:30\nTRACK 02 AUDIO\nINDEX 01 00:00:20\n",
+         "line 5: track 02 starts at 00:00:20, not after track 01 at 00:00:30"},
+        {"a pregap reaching back to the track ahead",
+         head + "TRACK 01 MODE2/2352\nINDEX 01 00:00:30\nTRACK 02 AUDIO\nINDEX 00 00:00:30\nINDEX 01 00:00:40\n",
+         "line 5: track 02 starts at 00:00:30, not after track 01 at 00:00:30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CueSheet s = parse_text(dir, c.cue);
+        EXPECT_TRUE(s.ok);
+        EXPECT_EQ(s.error, c.error);
+        EXPECT_FALSE(s.usable());
+        EXPECT_FALSE(s.files.empty());
+    }
+    // 99 tracks are the most a disc holds
+    std::string many = head;
+    for (int t = 1; t <= 100; t++) many += "TRACK " + std::to_string(t) + " AUDIO\nINDEX 01 00:" + std::to_string(t) + ":00\n";
+    EXPECT_EQ(parse_text(dir, many).error, "line 200: track 100 is past 99, the last track a disc can hold");
 }
 
 TEST(CueSheet, TimesAreComputedIn64Bits)

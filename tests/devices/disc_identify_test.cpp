@@ -223,7 +223,7 @@ TEST(IdentifyDisc, ImagesThatDoNotOpen)
     const DiscIdentity missing = identify(dir / "missing.bin");
     EXPECT_FALSE(missing.image_opened);
     EXPECT_FALSE(missing.toc_opened);
-    EXPECT_EQ(missing.error, "Could not open the disc image or its CUE-referenced BIN file.");
+    EXPECT_EQ(missing.error, "\"missing.bin\" does not exist.");
     EXPECT_FALSE(missing.netplay_ok);
     EXPECT_EQ(missing.region, "");
 
@@ -244,6 +244,7 @@ TEST(IdentifyDisc, CHDThatDoesNotOpen)
     const DiscIdentity id = identify(dir / "game.CHD");
     EXPECT_FALSE(id.image_opened);
     EXPECT_FALSE(id.toc_opened);
-    EXPECT_EQ(id.error, "Could not open or decode the CHD disc image.");
+    EXPECT_EQ(id.error, "The CHD image \"game.CHD\" cannot be opened. The file is 8 bytes long, too short for a CHD "
+                        "header.");
     expect_netplay_refused(dir / "game.CHD", id);
 }

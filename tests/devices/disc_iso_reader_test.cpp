@@ -163,13 +163,19 @@ TEST(ISOReader, CueLayouts)
          {{1, false, 0, 0}, {2, true, 1150, 1150}},
          5150},
         {"data ahead of the first track and an unreferenced file",
-         "FILE \"a.bin\" BINARY\nTRACK 05 MODE2/2352\nINDEX 01 00:01:00\nFILE \"b.bin\" BINARY\n",
+         "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:01:00\nFILE \"b.bin\" BINARY\n",
          {200, 30},
          {{0, 75, 0, 0}, {75, 125, 0, 75}, {200, 30, 1, 0}},
-         {{5, false, 75, 75}},
+         {{1, false, 75, 75}},
          230},
-        {"no track taken",
-         "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\n",
+        {"a track on the last sector of its file",
+         "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:00:09\n",
+         {10},
+         {{0, 9, 0, 0}, {9, 1, 0, 9}},
+         {{1, false, 0, 0}, {2, true, 9, 9}},
+         10},
+        {"no track at all",
+         "FILE \"a.bin\" BINARY\n",
          {10},
          {{0, 10, 0, 0}},
          {{1, false, 0, 0}},
@@ -226,25 +232,49 @@ TEST(ISOReader, GapsReadAsZerosAndFilesByTheirOffsets)
     EXPECT_FALSE(r.ReadSector(0, buf.data()));
 }
 
-TEST(ISOReader, RefusedImages)
+TEST(ISOReader, RefusedImagesSayWhy)
 {
+    const std::string sheet = "The cue sheet \"game.cue\" ";
     struct Case {
         const char* name;
         const char* cue;
+        std::string error;
     } cases[] = {
-        {"2336-byte sectors", "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2336\nINDEX 01 00:00:00\n"},
+        {"2336-byte sectors", "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2336\nINDEX 01 00:00:00\n",
+         sheet + "cannot be mounted: it declares 2336-byte sectors for \"a.bin\", a form this reader does not read."},
         {"two sector sizes in one file",
-         "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\nTRACK 02 MODE2/2352\nINDEX 01 00:00:10\n"},
-        {"missing file", "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nFILE \"gone.bin\" BINARY\n"},
-        {"non-binary file", "FILE \"a.bin\" BINARY\nFILE \"song.wav\" WAVE\n"},
-        {"no FILE", "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\n"},
-        {"a device behind a link", "FILE \"dev.bin\" BINARY\n"},
-        {"a folder", "FILE \"folder.bin\" BINARY\n"},
-        {"a name outside the folder", "FILE \"../a.bin\" BINARY\n"},
-        {"LBAs past 32 bits", "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nPREGAP 1000000:00:00\nINDEX 01 00:00:00\n"},
-        {"a start past 32 bits", "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 1000000:00:00\n"},
+         "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\nTRACK 02 MODE2/2352\nINDEX 01 00:00:10\n",
+         sheet + "cannot be mounted: its tracks declare both 2048- and 2352-byte sectors for \"a.bin\"."},
+        {"missing file", "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nFILE \"gone.bin\" BINARY\n",
+         sheet + "cannot be mounted: \"gone.bin\" does not exist."},
+        {"non-binary file", "FILE \"a.bin\" BINARY\nFILE \"song.wav\" WAVE\n",
+         sheet + "names a track file that is not BINARY (WAVE/MP3), which has no fixed sector geometry."},
+        {"no FILE", "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\n", sheet + "names no FILE."},
+        {"a device behind a link", "FILE \"dev.bin\" BINARY\n",
+         sheet + "cannot be mounted: \"dev.bin\" is not a regular file."},
+        {"a folder", "FILE \"folder.bin\" BINARY\n",
+         sheet + "cannot be mounted: \"folder.bin\" is a directory, not a disc image file."},
+        {"a name outside the folder", "FILE \"../a.bin\" BINARY\n",
+         sheet + "cannot be mounted: \"../a.bin\" names a file outside the cue sheet's folder."},
+        {"a numbering the drive cannot report", "FILE \"a.bin\" BINARY\nTRACK 02 MODE2/2352\nINDEX 01 00:00:00\n",
+         sheet + "cannot be mounted: line 2: the first track is numbered 2; numbering must start at 01."},
+        {"a track starting past the end of its file",
+         "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:00:20\n",
+         sheet + "cannot be mounted: line 5: track 02 starts at 00:00:20, past the end of \"a.bin\" (20 sectors, "
+                 "00:00:20)."},
+        {"a pregap starting past the end of its file",
+         "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:00:25\n"
+         "INDEX 01 00:00:27\n",
+         sheet + "cannot be mounted: line 5: track 02's pregap starts at 00:00:25, past the end of \"a.bin\" (20 "
+                 "sectors, 00:00:20)."},
+        {"a start past 32 bits", "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 1000000:00:00\n",
+         sheet + "cannot be mounted: line 3: track 01 starts at 1000000:00:00, past the end of \"a.bin\" (20 sectors, "
+                 "00:00:20)."},
+        {"LBAs past 32 bits", "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nPREGAP 1000000:00:00\nINDEX 01 00:00:00\n",
+         sheet + "lays out more sectors than a disc can address."},
         {"a postgap past 32 bits",
-         "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nPOSTGAP 2147483647:00:00\n"},
+         "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nPOSTGAP 2147483647:00:00\n",
+         sheet + "lays out more sectors than a disc can address."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,10 +293,29 @@ TEST(ISOReader, RefusedImages)
         EXPECT_FALSE(r.Open(cue.string()));
         EXPECT_FALSE(r.IsOpen());
         EXPECT_EQ(r.TrackCount(), 0);
+        EXPECT_EQ(r.LastError(), c.error);
+    }
+
+    psxtest::TempDir dir("iso");
+    fs::create_directory(dir / "games");
+    disctest::write_text(dir / "empty.bin", "");
+    struct Image {
+        fs::path path;
+        std::string error;
+    } images[] = {
+        {"/nonexistent/disc.bin", "\"disc.bin\" does not exist."},
+        {"/dev/null", "\"null\" is not a regular file."},
+        {dir / "games", "\"games\" is a directory, not a disc image file."},
+        {dir / "empty.bin", "\"empty.bin\" is empty (0 bytes)."},
+    };
+    for (const Image& i : images) {
+        PS1::ISOReader r;
+        EXPECT_FALSE(r.Open(i.path.string())) << i.path;
+        EXPECT_EQ(r.LastError(), i.error);
     }
     PS1::ISOReader r;
-    EXPECT_FALSE(r.Open("/nonexistent/disc.bin"));
-    EXPECT_FALSE(r.Open("/dev/null"));
+    ASSERT_TRUE(r.Open(PSX_DISC_FIXTURE_ISO));
+    EXPECT_EQ(r.LastError(), "");
 }
 
 TEST(ISOReader, OpenReplacesTheMountedImage)

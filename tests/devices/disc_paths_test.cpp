@@ -183,4 +183,14 @@ TEST(DiscPaths, UnusableCueNotes)
         expect_unchanged(r, cue);
         EXPECT_EQ(r.note, std::string("The cue sheet \"game.cue\"") + c.tail);
     }
+
+    // a track layout the drive could not report is refused even with its
+    // data file and an image of the stem beside it
+    psxtest::TempDir dir("paths");
+    touch(dir / "data.bin");
+    touch(dir / "game.img");
+    disctest::write_text(dir / "game.cue", "FILE data.bin BINARY\nTRACK 01 MODE2/2352\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
+    const DiscPathResolution r = resolve_disc_path(dir / "game.cue");
+    expect_unchanged(r, dir / "game.cue");
+    EXPECT_EQ(r.note, "The cue sheet \"game.cue\" cannot be mounted: line 2: track 01 has no INDEX 01.");
 }

@@ -65,16 +65,20 @@ TEST(DiscToc, SingleImageAndItsSerial)
                                     "\nt=1,a=0,start=0,pregap=0\n");
 }
 
-TEST(DiscToc, TracksNumberedFromTheSheetAnswerByNumber)
+TEST(DiscToc, ASheetTheDriveCannotReportIsNotMounted)
 {
-    // A sheet whose only track is number 3: the text asks for track 1,
-    // which the reader does not know.
+    // its only track is number 3: there would be no track 1 to report
     psxtest::TempDir dir("toc");
     sparse(dir / "a.bin", 10 * 2352);
     disctest::write_text(dir / "game.cue", "FILE a.bin BINARY\nTRACK 03 AUDIO\nINDEX 01 00:00:02\n");
-    PS1::ISOReader r;
-    ASSERT_TRUE(r.Open((dir / "game.cue").string()));
-    EXPECT_EQ(disc_toc_text(r), "kelvanite-toc-v1\ntracks=1\nleadout=10\nt=1,a=0,start=0,pregap=0\n");
+    DiscPathResolution res;
+    res.mount_path = dir / "game.cue";
+    DiscIdentity id;
+    fill_toc_from_mount(id, res);
+    EXPECT_FALSE(id.toc_opened);
+    EXPECT_EQ(id.error,
+              "The cue sheet \"game.cue\" cannot be mounted: line 2: the first track is numbered 3; numbering must "
+              "start at 01.");
 }
 
 TEST(DiscToc, FailedMountKeepsAnEarlierText)
@@ -86,7 +90,7 @@ TEST(DiscToc, FailedMountKeepsAnEarlierText)
     EXPECT_FALSE(id.toc_opened);
     EXPECT_EQ(id.track_count, 0);
     EXPECT_EQ(id.toc_fingerprint, "");
-    EXPECT_EQ(id.error, "Could not mount the disc image for TOC inspection (missing track FILE or unreadable cue).");
+    EXPECT_EQ(id.error, "\"game.cue\" does not exist.");
     DiscIdentity earlier;
     earlier.error = "earlier";
     fill_toc_from_mount(earlier, res);

@@ -24,14 +24,19 @@ Bytes reply_in_ram()
 
 TEST(SioGuest, GuestPollSeesTheInjectedSampleAndDrivesTheMotors)
 {
+    // the guest switches a DualShock to analog itself; a digital pad has no
+    // configuration mode and no motors
     struct Case {
         const char* name;
         PsxNetPad sample;
+        bool config;
         Bytes reply;
+        uint8_t small, large;
     };
     const Case cases[] = {
-        {"analog", {0xBEEF, {0x11, 0x22, 0x33, 0x44}, 1, 1}, {0xFF, 0x73, 0x5A, 0xEF, 0xBE, 0x33, 0x44, 0x11, 0x22}},
-        {"digital", {0x7FFE, {0x80, 0x80, 0x80, 0x80}, 0, 1}, {0xFF, 0x41, 0x5A, 0xFE, 0x7F}},
+        {"DualShock", {0xBEEF, {0x11, 0x22, 0x33, 0x44}, 1, 1}, true,
+         {0xFF, 0x73, 0x5A, 0xEF, 0xBE, 0x33, 0x44, 0x11, 0x22}, 0x40, 0xC0},
+        {"digital", {0x7FFE, {0x80, 0x80, 0x80, 0x80}, 0, 1}, false, {0xFF, 0x41, 0x5A, 0xFE, 0x7F}, 0, 0},
     };
     for (bool native : {true, false}) {
         for (const Case& c : cases) {
@@ -41,14 +46,15 @@ TEST(SioGuest, GuestPollSeesTheInjectedSampleAndDrivesTheMotors)
             memcard_init_slots(nullptr, nullptr);
             sio_init();
             sio_set_pad_connected(0, 1);
+            sio_set_pad_config_capable(0, c.config);
             psx_pad_apply_to_sio(0, &c.sample);
             cg_harness_run_program(ctx);
             EXPECT_EQ(cg_harness_ram_word(0x1F0020), 0u) << "every reply arrived";
             EXPECT_EQ(reply_in_ram(), c.reply);
             uint8_t small = 0, large = 0;
             sio_get_pad_rumble(0, &small, &large);
-            EXPECT_EQ(small, 0x40);
-            EXPECT_EQ(large, 0xC0);
+            EXPECT_EQ(small, c.small);
+            EXPECT_EQ(large, c.large);
         }
     }
 }

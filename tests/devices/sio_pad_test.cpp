@@ -42,6 +42,13 @@ protected:
     // Enters configuration mode with 01 43 00 01.
     void enter_config() { transact(0, {0x01, 0x43, 0x00, 0x01, 0x00}); }
     void leave_config() { transact(0, {0x01, 0x43, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}); }
+    // What a program does to a DualShock: 0x44 with analog (1) or digital (0), unlocked.
+    void program_sets_mode(uint8_t analog)
+    {
+        enter_config();
+        transact(0, {0x01, 0x44, 0x00, analog, 0x02, 0, 0, 0, 0});
+        leave_config();
+    }
     Bytes config(uint8_t cmd, uint8_t param = 0x00)
     {
         return bytes_of(transact(0, {0x01, cmd, 0x00, param, 0x00, 0x00, 0x00, 0x00, 0x00}));
@@ -57,7 +64,7 @@ TEST_F(SioPad, PollOfEachControllerType)
     };
     const Case cases[] = {
         {"digital", sample(0xFA5F, 0), {0x01, 0x42, 0, 0, 0}, {0xFF, 0x41, 0x5A, 0x5F, 0xFA}},
-        {"analog",
+        {"analog (its program switched it)",
          sample(0xEFF7, 1, {0x10, 0x20, 0x30, 0x40}),
          {0x01, 0x42, 0, 0, 0, 0, 0, 0, 0},
          {0xFF, 0x73, 0x5A, 0xF7, 0xEF, 0x30, 0x40, 0x10, 0x20}},
@@ -75,6 +82,7 @@ TEST_F(SioPad, PollOfEachControllerType)
         sio_init();
         sio_set_pad_connected(0, 1);
         apply(c.sample); // the type request settles at the address byte
+        if (c.sample.type == 1) program_sets_mode(1);
         const auto r = transact(0, c.script);
         EXPECT_EQ(bytes_of(r), c.reply);
         expect_acked_but_last(r);
@@ -100,9 +108,29 @@ TEST_F(SioPad, MousePollReportsButtonsAndMotionClampedPerPoll)
     EXPECT_EQ(transact(0, {0x01, 0x43})[1].ack, false) << "a mouse answers only the read command";
 }
 
+TEST_F(SioPad, ADualShockStartsDigitalUntilItsProgramSwitchesIt)
+{
+    // the host's analog samples name a DualShock; its mode is its program's
+    apply(sample(0xFFFE, 1, {0x10, 0x20, 0x30, 0x40}));
+    EXPECT_EQ(poll(0, 5), (Bytes{0xFF, 0x41, 0x5A, 0xFE, 0xFF})) << "digital: no sticks";
+    program_sets_mode(1);
+    apply(sample(0xFFFE, 1, {0x10, 0x20, 0x30, 0x40}));
+    EXPECT_EQ(poll(0, 9), (Bytes{0xFF, 0x73, 0x5A, 0xFE, 0xFF, 0x30, 0x40, 0x10, 0x20}));
+    program_sets_mode(0);
+    apply(sample(0xFFFE, 1, {0x10, 0x20, 0x30, 0x40}));
+    EXPECT_EQ(poll(0, 3)[1], 0x41) << "the host does not switch it back";
+    // a mouse before it: the DualShock that replaces it starts digital too
+    apply(sample(0xFFFF, 4));
+    EXPECT_EQ(poll(0, 3)[1], 0x12);
+    apply(sample(0xFFFF, 1));
+    EXPECT_EQ(poll(0, 3)[1], 0x41);
+    EXPECT_EQ(sio_get_pad_analog(0), 0);
+}
+
 TEST_F(SioPad, ConfigurationModeSwitchesTheIdAndAnswersStatus)
 {
     apply(sample(0xFFFF, 1, {0x01, 0x02, 0x03, 0x04}));
+    program_sets_mode(1);
     const auto enter = transact(0, {0x01, 0x43, 0x00, 0x01, 0x00});
     EXPECT_EQ(bytes_of(enter), (Bytes{0xFF, 0x73, 0x5A, 0xFF, 0xFF}));
     const auto r = transact(0, {0x01, 0x42, 0, 0, 0, 0, 0, 0, 0});
@@ -177,15 +205,16 @@ TEST_F(SioPad, SetAnalogModeLocksAndLockedPadKeepsItsType)
     EXPECT_EQ(poll(0, 3)[1], 0x41);
     apply(sample(0xFFFF, 7)); // unknown types ask for the digital pad
     EXPECT_EQ(poll(0, 3)[1], 0x41);
-    apply(sample(0xFFFF, 1));
-    EXPECT_EQ(poll(0, 3)[1], 0x73) << "unlocked: host requests apply again";
+    apply(sample(0xFFFF, 3)); // unlocked: host requests apply again
+    EXPECT_EQ(poll(0, 3)[1], 0x23);
 }
 
 TEST_F(SioPad, LegacyFlagAnswersConfigurationWithoutConfigurationMode)
 {
-    apply(sample(0xFFFF, 1));
     sio_set_legacy_cfg(1);
     EXPECT_EQ(sio_get_legacy_cfg(), 1);
+    apply(sample(0xFFFF, 1)); // no 0x44 to switch it: the host's analog type holds
+
     const auto r = transact(0, {0x01, 0x43, 0x00, 0x01, 0, 0, 0, 0, 0});
     EXPECT_EQ(bytes_of(r), (Bytes{0xFF, 0xF3, 0x5A, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(poll(0, 3)[1], 0x73) << "the pad stays out of configuration mode";

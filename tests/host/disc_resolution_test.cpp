@@ -16,7 +16,7 @@ namespace {
 
 const std::string kWarnTail = "\n\nThis may be the wrong game or a corrupt image. The runtime will try to run it anyway.";
 const std::string kNoIso = "No ISO9660 CD001 header was found at the standard PS1 disc locations.";
-const std::string kNoOpen = "Could not open the disc image or its CUE-referenced BIN file.";
+std::string no_file(const std::string& name) { return "\"" + name + "\" does not exist."; }
 
 std::string no_serial(const std::string& serial)
 {
@@ -54,6 +54,21 @@ TEST(DiscVerdict, EveryMessage)
     psxtest::TempDir t;
     disctest::write_file(t / "game.iso", disctest::fixture_iso());
     disctest::write_file(t / "blank.iso", std::vector<uint8_t>(2048 * 40, 0));
+    const std::vector<uint8_t> raw = disctest::to_raw(disctest::fixture_iso(), 2);
+    const uint32_t sectors = uint32_t(raw.size() / 2352);
+    disctest::write_file(t / "half.bin", std::vector<uint8_t>(raw.begin(), raw.begin() + (sectors / 2) * 2352));
+    disctest::write_file(t / "empty.bin", {});
+    fs::create_directory(t / "games");
+    disctest::write_file(t / "bad.bin", raw);
+    disctest::write_text(t / "bad.cue", "FILE \"bad.bin\" BINARY\nTRACK 02 MODE2/2352\nINDEX 01 00:00:00\n");
+    const std::string bad = "The cue sheet \"bad.cue\" cannot be mounted: line 2: the first track is numbered 2; "
+                            "numbering must start at 01.";
+    const std::string half = "\"half.bin\" (" + std::to_string((sectors / 2) * 2352) + " bytes) holds " +
+                             std::to_string(sectors / 2) + " sectors of the disc, but its ISO 9660 volume declares " +
+                             std::to_string(sectors) +
+                             ": the image looks cut short, and reads past its end will fail.";
+    const std::string dir = "\"games\" is a directory, not a disc image file.";
+    const std::string empty = "\"empty.bin\" is empty (0 bytes).";
     g_disc_serials.clear();
     struct Case {
         const char* name;
@@ -68,8 +83,15 @@ TEST(DiscVerdict, EveryMessage)
          "Disc Image Warning: " + no_serial("SLES-99999") + kWarnTail + "\n"},
         {"no ISO 9660", "blank.iso", "", true, true, false, true, kNoIso,
          "Disc Image Warning: " + kNoIso + kWarnTail + "\n"},
-        {"missing image", "missing.iso", "SLUS-12345", false, false, false, false, kNoOpen,
-         "Disc Image Not Found: " + kNoOpen + "\n\nSelected path:\n" + t.str("missing.iso") + "\n"},
+        {"missing image", "missing.iso", "SLUS-12345", false, false, false, false, no_file("missing.iso"),
+         "Disc Image Not Found: " + no_file("missing.iso") + "\n\nSelected path:\n" + t.str("missing.iso") + "\n"},
+        {"a directory as the disc", "games", "", false, false, false, true, dir,
+         "Disc Image Not Found: " + dir + "\n\nSelected path:\n" + t.str("games") + "\n"},
+        {"an empty image", "empty.bin", "", false, false, false, true, empty,
+         "Disc Image Not Found: " + empty + "\n\nSelected path:\n" + t.str("empty.bin") + "\n"},
+        {"a cue sheet the drive cannot report", "bad.cue", "", false, false, false, true, bad,
+         "Disc Image Not Found: " + bad + "\n\nSelected path:\n" + t.str("bad.cue") + "\n"},
+        {"half an image", "half.bin", "", true, true, true, true, half, "Disc Image Warning: " + half + kWarnTail + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +199,7 @@ TEST(DiscResolution, CommandLineDiscIsTheOnlyCandidate)
     const std::string missing = (pkg.scratch() / "missing.iso").string();
     r = pkg.run({"disc", "--cli", missing, "--serial", "SLUS-12345"});
     EXPECT_EQ(value(r.out, "disc"), "");
-    EXPECT_EQ(r.err, "Disc Image Not Found: " + kNoOpen + "\n\nSelected path:\n" + missing + "\n");
+    EXPECT_EQ(r.err, "Disc Image Not Found: " + no_file("missing.iso") + "\n\nSelected path:\n" + missing + "\n");
     EXPECT_EQ(psxtest::read_text_file(pkg.root() / "disc.cfg"), "discs/game.cue\n");
 }
 

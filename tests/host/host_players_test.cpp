@@ -99,7 +99,10 @@ TEST_F(HostInputTest, AnalogAndDigitalPortsAreAnnouncedAsSuch)
 {
     pads_.attach();
     gamepad_port(0, 1);
-    EXPECT_EQ(sio_get_pad_analog(0), 1);
+    EXPECT_EQ(sio_get_pad_analog(0), 0) << "a DualShock is announced in digital mode";
+    pad_commit_type(0, 1); // its program switched it to analog
+    refresh_player_devices();
+    EXPECT_EQ(sio_get_pad_analog(0), 1) << "and keeps the mode its program chose";
     gamepad_port(0, 2);
     EXPECT_EQ(sio_get_pad_analog(0), 0);
     set_player_device(g_players[1], "mouse", 1);

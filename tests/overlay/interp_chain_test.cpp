@@ -1,9 +1,13 @@
 // Branches of interpreted game text to clean pages go on interpreting
 // without the round trip through the dispatch loop while the loop would only
-// hand the target back: the same registers, cycles, function trace and
-// segment notes as with the round trip, and a stage installed mid-run (an
-// override, a translated function) takes the next branch to its PC. On a
-// dirty page blocks go on into the next one, never past a translated entry.
+// hand the target back: to the same page inside the run, as on a dirty page
+// (not traced: a branch is no dispatch), to another page with the loop's own
+// part done for the target (traced, its segment notes kept). The same
+// registers, cycles and timing state as with the round trip; a stage or a
+// translated function installed mid-run takes the next branch to its PC; a
+// guest store into a later block of the chain and an interrupt raised by a
+// device mid-chain are seen where the general path sees them. Blocks never
+// go on past a translated entry.
 #include <string.h>
 
 #include <vector>
@@ -11,16 +15,20 @@
 #include <gtest/gtest.h>
 
 #include "core/body_carry.h"
+#include "core/clock_rows.h"
 #include "core/diag_sink.h"
 #include "core/dirty_ram.h"
 #include "core/overlay_hooks.h"
+#include "core/psx_idle_skip.h"
 #include "core/psx_game_table.h"
 #include "diagnostics/diag_hooks.h"
 #include "diagnostics/segment_miss.h"
+#include "interp_encode.h"
 #include "interp_support.h"
 #include "overlay/interp_calls.h"
 #include "overlay/interp_deps.h"
 #include "overlay/interp_dispatch.h"
+#include "overlay/mod_interp_hooks.h"
 #include "overlay/overlay_install.h"
 #include "overlay/overlay_services.h"
 #include "psx_guest_clock.h"
@@ -75,6 +83,14 @@ void record(CPUState* cpu, uint32_t target) {
     if (s_on_trace) s_on_trace(target);
 }
 PsxDiagHooks s_hooks;
+// A trace without the targets of f's branches (the loop and its way out):
+// what the loop traces when they go on in the run.
+std::vector<TraceRow> without_loop(const std::vector<TraceRow>& trace) {
+    std::vector<TraceRow> out;
+    for (const TraceRow& row : trace)
+        if (row.target <= kF || row.target >= kF + sizeof kFCode) out.push_back(row);
+    return out;
+}
 
 int decline_all(CPUState*, uint32_t) { return 0; }
 uint32_t s_override_runs = 0;
@@ -110,6 +126,7 @@ protected:
         s_index[((kTail & 0x1FFFFFFFu) - kTextLo) >> 2] = 2;
         register_text();
         psx_game_table_register(&kGamePlain);
+        psx_idle_skip_is_enabled(); // decided, as the running program's first interrupt check decides it
         ASSERT_EQ(dirty_ram_is_dirty(kTextLo), 0);
         ASSERT_EQ(dirty_ram_is_dirty(kTextLo + 0x1000u), 0);
         prev_diag = g_psx_diag;
@@ -187,32 +204,18 @@ TEST_F(InterpChain, BranchesGoOnAsTheRoundTripWouldHaveRun) {
         EXPECT_EQ(chained.pc, round_trip.pc);
         EXPECT_EQ(chained.cycles, round_trip.cycles);
         EXPECT_EQ(chained.insns, round_trip.insns);
-        EXPECT_EQ(chained.blocks, round_trip.blocks) << "each branch still ends a block";
+        EXPECT_LT(chained.blocks, round_trip.blocks) << "the loop's branches went on in the run";
         EXPECT_EQ(chained.tail_hits, 1u);
         EXPECT_EQ(round_trip.tail_hits, 1u);
-        ASSERT_EQ(chained.trace.size(), 7u) << "f, five loop branches, the jump";
-        EXPECT_EQ(chained.trace[1].target, kLoop);
-        EXPECT_EQ(chained.trace[6].target, tail);
-        EXPECT_TRUE(chained.trace == round_trip.trace) << "same targets, registers and cycles";
+        ASSERT_EQ(round_trip.trace.size(), 7u) << "f, five loop branches, the jump";
+        EXPECT_EQ(round_trip.trace[1].target, kLoop);
+        ASSERT_EQ(chained.trace.size(), 2u) << "f and the jump: a branch in the page is no dispatch";
+        EXPECT_EQ(chained.trace[1].target, tail);
+        EXPECT_TRUE(chained.trace == without_loop(round_trip.trace)) << "same targets, registers and cycles";
         const uint64_t notes = tail == kTail ? 0u : 1u;
         EXPECT_EQ(chained.seg_notes, notes);
         EXPECT_EQ(round_trip.seg_notes, notes);
     }
-}
-
-TEST_F(InterpChain, OverrideInstalledMidRunTakesTheNextBranch) {
-    s_override_runs = 0;
-    s_on_trace = [](uint32_t target) {
-        if (target == kLoop) g_psx_func_override_hook = override_tail;
-    };
-    const Outcome o = run(kTail);
-    EXPECT_EQ(s_override_runs, 1u);
-    EXPECT_EQ(o.gpr[2], 55u) << "the override, not the interpreted tail";
-    EXPECT_EQ(o.pc, 0u);
-    // the loop offers a PC to the stages after its trace: from the branch
-    // whose trace installed it on, every target is offered to the override
-    EXPECT_EQ(o.chained, 0u);
-    ASSERT_EQ(o.trace.size(), 7u);
 }
 
 // The loop traces a PC before it offers it to the stages: what the trace's
@@ -247,26 +250,16 @@ TEST_F(InterpChain, StageInstalledByTheTraceOfAPcTakesThatPc) {
             g_psx_func_override_hook = nullptr;
             EXPECT_EQ(memcmp(chained.gpr, round_trip_ref.gpr, sizeof chained.gpr), 0);
             EXPECT_EQ(chained.cycles, round_trip_ref.cycles);
-            EXPECT_TRUE(chained.trace == round_trip_ref.trace);
+            EXPECT_TRUE(chained.trace == without_loop(round_trip_ref.trace));
             EXPECT_EQ(chained.seg_notes, 1u);
             EXPECT_EQ(chained.tail_hits, 1u);
         } else {
             EXPECT_EQ(s_override_runs, 1u);
             EXPECT_EQ(chained.pc, 0u);
         }
-        ASSERT_EQ(chained.trace.size(), 7u) << "the jump traced once";
+        ASSERT_EQ(chained.trace.size(), 2u) << "f, and the jump traced once";
         EXPECT_EQ(chained.trace.back().target, alias);
     }
-}
-
-TEST_F(InterpChain, TranslatedFunctionRegisteredMidRunRunsAtTheNextBranch) {
-    s_on_trace = [](uint32_t target) {
-        if (target == kLoop) psx_game_table_register(&kGameNative);
-    };
-    const Outcome o = run(kTail);
-    EXPECT_EQ(o.gpr[2], 1005u) << "the translated tail, not the interpreted one";
-    EXPECT_EQ(o.chained, 5u) << "the loop's branches went on, the jump to the entry did not";
-    EXPECT_EQ(o.trace.back().target, kTail);
 }
 
 TEST_F(InterpChain, TranslatedFunctionRegisteredByTheTraceOfAPcRunsThatPc) {
@@ -282,7 +275,7 @@ TEST_F(InterpChain, TranslatedFunctionRegisteredByTheTraceOfAPcRunsThatPc) {
     const Outcome o = run(kTail & 0x1FFFFFFFu);
     EXPECT_EQ(o.gpr[2], 1005u) << "the translated tail, not the interpreted one";
     EXPECT_EQ(o.chained, 5u);
-    ASSERT_EQ(o.trace.size(), 7u) << "the jump traced once";
+    ASSERT_EQ(o.trace.size(), 2u) << "f, and the jump traced once";
     EXPECT_EQ(o.trace.back().target, kTail & 0x1FFFFFFFu);
 }
 
@@ -429,6 +422,188 @@ TEST_F(InterpChain, BranchOnADirtyPageToATranslatedEntryRunsIt) {
     const Outcome o = run(kEntry);
     EXPECT_EQ(o.gpr[2], 1005u) << "the translated entry, not its interpreted code";
     EXPECT_EQ(o.pc, 0u);
+    dirty_ram_clear_image_baseline(); // the text's pages clean again for the next test
+}
+
+constexpr uint32_t kA0 = 4, kA1 = 5, kV0 = 2, kV1 = 3, kT0 = 8, kT1 = 9, kT2 = 10, kT3 = 11, kT4 = 12, kT5 = 13;
+
+// A loop of two blocks on f's clean page: a0 passes; the pass where a0
+// reaches a1 first stores a new word over the second block's "v0 += 1".
+constexpr uint32_t kG = kF + 0x100u, kGLoop = kG + 16, kGSecond = kG + 32, kGRewritten = kG + 40;
+constexpr uint32_t kGOld = addiu(kV0, kV0, 1), kGNew = addiu(kV0, kV0, 0x100);
+const uint32_t kGCode[] = {
+    lui(kT3, kGNew >> 16),                                      // 0
+    ori(kT3, kT3, kGNew & 0xFFFFu),                             // 4: t3 = the new word
+    lui(kT4, kG >> 16),                                         // 8: t4 = the page
+    addu(kT2, kA1, 0),                                          // 12: t2 = the storing pass
+    addiu(kA0, kA0, -1),                                        // 16: loop, first block
+    bne(kA0, kT2, 2),                                           // 20: to the second block but on that pass
+    addu(kV1, kV1, kA0),                                        // 24
+    sw(kT3, (int32_t)(kGRewritten & 0xFFFFu), kT4),             // 28: over kGRewritten
+    addiu(kT1, kT1, 1),                                         // 32: second block
+    addu(kT0, kT0, kA0),                                        // 36
+    kGOld,                                                      // 40: rewritten
+    bne(kA0, 0, -8),                                            // 44: back to the loop
+    addu(kT5, kT5, kV0),                                        // 48
+    jr(31),                                                     // 52
+    0,                                                          // 56
+};
+
+// A device row whose first event past s_event_at cycles runs s_event.
+uint64_t s_row_cycles = 0, s_event_at = 0;
+void (*s_event)() = nullptr;
+uint32_t event_row_to_event() {
+    return s_row_cycles < s_event_at ? (uint32_t)(s_event_at - s_row_cycles) : PSX_NO_EVENT;
+}
+void event_row_advance(uint32_t cycles) {
+    const bool before = s_row_cycles < s_event_at;
+    s_row_cycles += cycles;
+    if (before && s_row_cycles >= s_event_at && s_event) s_event();
+}
+
+uint32_t s_loop_overrides = 0;
+int override_loop(CPUState* ctx, uint32_t phys) {
+    if (phys != (kGLoop & 0x1FFFFFFFu)) return 0;
+    s_loop_overrides++;
+    ctx->gpr[2] = 55;
+    return 1;
+}
+void native_second(CPUState* ctx) { ctx->gpr[2] += 1000; }
+const psx_game_code_range kSecondRanges[] = {{kGSecond, 4 * 6}};
+const psx_game_dispatch_row kRowsSecond[] = {
+    {kF, 0, 0, 0, nullptr}, {kTail, 0, 0, 0, nullptr}, {kGSecond, 0, 0, 1, native_second}};
+const psx_game_table kGameSecond = {kRowsSecond, 3, s_index, kTextSize / 4, kTextLo, kSecondRanges, 1,
+                                    kTextLo, kTextLo + kTextSize};
+// A table in which the loop's second block is a translated function.
+void register_second() {
+    s_index[((kGSecond & 0x1FFFFFFFu) - kTextLo) >> 2] = 3;
+    psx_game_table_register(&kGameSecond);
+}
+
+struct GOutcome {
+    CPUState cpu;
+    uint64_t cycles = 0, insns = 0, chained = 0;
+    uint32_t batch = 0, batch_limit = 0, rewritten = 0;
+};
+
+// Blocks on a clean page of the text go from one to the next inside the
+// run; against the general path (every instruction, every branch through
+// the round trip) with the same registers, timing state, cycles and counts:
+// a plain loop, a guest store into a later block of the chain, an interrupt
+// raised by a device mid-chain (taken at the next branch), an override that
+// a device service installs mid-chain (it takes the next branch to its PC)
+// and a branch to a translated entry on the page (run by the dispatcher).
+TEST_F(InterpChain, BlocksOnACleanPageMatchTheGeneralPath) {
+    constexpr uint32_t kRowAt = PSX_CLOCK_MAX_ROWS - 1;
+    enum What { kPlain, kStore, kIrq, kOverride, kEntry, kEntryFirst };
+    struct Case {
+        const char* what;
+        What kind;
+        uint32_t store_pass;
+        uint64_t event_at; // the device event, 0: none
+        void (*event)();
+        uint32_t sr;
+    };
+    constexpr uint32_t kPasses = 60;
+    const Case cases[] = {
+        {"a loop of two blocks", kPlain, 1000, 0, nullptr, 0},
+        {"a store into a later block", kStore, 25, 0, nullptr, 0},
+        {"an interrupt raised mid-chain", kIrq, 1000, 150, [] { i_stat |= 1u; }, 0x401u},
+        {"an override installed mid-chain", kOverride, 1000, 150, [] { g_psx_func_override_hook = override_loop; },
+         0},
+        {"a translated entry registered mid-chain", kEntry, 1000, 150, register_second, 0},
+        {"a translated entry from the start", kEntryFirst, 1000, 0, nullptr, 0},
+    };
+    const PsxClockRow* const saved = psx_clock_row(kRowAt);
+    static const PsxClockRow row = {"event", event_row_to_event, nullptr, nullptr, event_row_advance};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GOutcome o[2];
+        uint32_t overrides[2];
+        for (int general = 0; general < 2; ++general) {
+            for (uint32_t k = 0; k < sizeof kGCode / 4; ++k) ram_set_word(kG + 4 * k, kGCode[k]);
+            memset(s_index, 0, sizeof s_index);
+            s_index[((kF & 0x1FFFFFFFu) - kTextLo) >> 2] = 1;
+            s_index[((kTail & 0x1FFFFFFFu) - kTextLo) >> 2] = 2;
+            register_text();
+            psx_game_table_register(&kGamePlain);
+            if (c.kind == kEntryFirst) register_second();
+            interp_put_irq_handler();
+            i_stat = 0;
+            i_mask = 1;
+            g_psx_func_override_hook = nullptr;
+            s_loop_overrides = 0;
+            // past the cool-down of an earlier exception, the same host poll phase
+            psx_advance_cycles(1000000);
+            psx_cyc_batch_flush();
+            g_psx_irq_hot.fast_maintenance = (g_psx_irq_hot.fast_maintenance | 0x3FFFu) + 1 - 5000;
+            s_event_at = ~uint64_t{0};
+            s_event = c.event;
+            ASSERT_EQ(psx_clock_set_row(kRowAt, &row), 1);
+            psx_devices_service_to_now(); // the cycles before the row go by
+            s_row_cycles = 0;
+            s_event_at = c.event_at ? c.event_at : ~uint64_t{0};
+            psx_devices_service_to_now(); // the deadline sees the event
+
+            CPUState& cpu = o[general].cpu;
+            cpu_reset(cpu);
+            cpu.cop0[PSX_COP0_SR] = c.sr;
+            cpu.gpr[kA0] = kPasses;
+            cpu.gpr[kA1] = c.store_pass;
+            psx_icache_reset();
+            const uint64_t c0 = psx_get_cycle_count(), i0 = g_dirty_ram_insns_run, ch0 = g_dirty_ram_chained;
+            g_psx_mod_immediate_live = general ? 1 : 0; // the neutral row keeps every word
+            psx_dispatch_run(&kTable, &cpu, kG, kReturnPc);
+            g_psx_mod_immediate_live = 0;
+            o[general].cycles = psx_get_cycle_count() - c0;
+            o[general].insns = g_dirty_ram_insns_run - i0;
+            o[general].chained = g_dirty_ram_chained - ch0;
+            o[general].batch = g_psx_cyc_batch;
+            o[general].batch_limit = g_psx_cyc_batch_limit;
+            o[general].rewritten = ram_word(kGRewritten);
+            overrides[general] = s_loop_overrides;
+            psx_clock_set_row(kRowAt, saved);
+            g_psx_func_override_hook = nullptr;
+            if (c.event_at) EXPECT_GE(s_row_cycles, c.event_at) << "the row's event came during the loop";
+            i_stat = i_mask = 0;
+        }
+        const GOutcome& fast = o[0];
+        const GOutcome& slow = o[1];
+        EXPECT_EQ(fast.cpu.pc, slow.cpu.pc);
+        for (int r = 0; r < 32; ++r) EXPECT_EQ(fast.cpu.gpr[r], slow.cpu.gpr[r]) << "r" << r;
+        EXPECT_EQ(0, memcmp(fast.cpu.load_stall, slow.cpu.load_stall, sizeof fast.cpu.load_stall));
+        EXPECT_EQ(fast.cpu.load_stall_slot, slow.cpu.load_stall_slot);
+        EXPECT_EQ(fast.cpu.pending_load_reg, slow.cpu.pending_load_reg);
+        EXPECT_EQ(fast.cpu.last_load_reg, slow.cpu.last_load_reg);
+        EXPECT_EQ(fast.cpu.cop0[PSX_COP0_EPC], slow.cpu.cop0[PSX_COP0_EPC]);
+        EXPECT_EQ(fast.cycles, slow.cycles);
+        EXPECT_EQ(fast.batch, slow.batch);
+        EXPECT_EQ(fast.batch_limit, slow.batch_limit);
+        EXPECT_EQ(fast.insns, slow.insns);
+        EXPECT_EQ(fast.rewritten, slow.rewritten);
+        EXPECT_EQ(overrides[0], overrides[1]);
+        if (c.kind != kEntryFirst) EXPECT_GT(fast.chained, 0u) << "the fast path's branches went on in the run";
+        // what each case is about happened
+        const uint32_t v0 = fast.cpu.gpr[kV0];
+        switch (c.kind) {
+        case kPlain: EXPECT_EQ(v0, kPasses); break;
+        case kStore:
+            EXPECT_GT(v0, 0x100u) << "the rewritten word ran";
+            EXPECT_LT(v0, kPasses * 0x100u) << "the old word ran first";
+            break;
+        case kIrq: EXPECT_NE(fast.cpu.cop0[PSX_COP0_EPC], 0u) << "the interrupt was taken"; break;
+        case kOverride:
+            EXPECT_EQ(overrides[0], 1u);
+            EXPECT_EQ(v0, 55u) << "the override took the next branch to the loop";
+            break;
+        case kEntry:
+            EXPECT_GT(v0, 1000u) << "the translated entry ran at the next branch to it";
+            EXPECT_LT(v0, 1000u + kPasses) << "after passes of the interpreted block";
+            break;
+        case kEntryFirst: EXPECT_EQ(v0, 1000u) << "the first branch to the entry ran it"; break;
+        }
+    }
+    psx_game_table_register(nullptr);
 }
 
 uint8_t InterpChain::text_ref[kTextSize];

@@ -291,6 +291,8 @@ TEST_F(InterpCalls, SoftwareInterruptUnmaskedByMtc0IsTakenAtTheNextInstruction) 
     const Snippet e = snippet_load("exceptions");
     ram_set_word(0x80000080u, 0x3C1A0000u | (kHandler >> 16));      // lui k0, hi
     ram_set_word(0x80000084u, 0x275A0000u | (kHandler & 0xFFFFu));  // addiu k0, k0, lo
+    ram_set_word(0x80000088u, 0x03400008u);                         // jr k0
+    ram_set_word(0x8000008Cu, 0);
     cpu.cop0[PSX_COP0_SR] = 0x101u; // IEc and IM0
     cpu.gpr[5] = 0x100u;            // Cause bit 8
     s_handler_runs = 0;

@@ -1,7 +1,7 @@
 // Instruction semantics of the RAM interpreter on assembled MIPS snippets:
 // arithmetic edge values, branches and delay slots, unaligned accesses,
-// the kernel-area load delay, address errors, COP0 moves, SYSCALL, BREAK
-// and unsupported words.
+// the kernel-area load delay, address errors, COP0 moves, SYSCALL, BREAK,
+// reserved words and the coprocessors with nothing attached.
 #include <stdio.h>
 #include <string.h>
 
@@ -142,41 +142,53 @@ TEST_F(InterpExec, ShiftsComparesLogicAndHiLoMoves) {
     EXPECT_EQ(cpu.gpr[3], 0x12121212u);
 }
 
-TEST_F(InterpExec, UndefinedSpecialIsANoOpAndCop1IsUnsupported) {
+TEST_F(InterpExec, ReservedWordsAndAbsentCoprocessorsRaiseTheirExceptions) {
     const Snippet s = snippet_load("alu");
+    ram_set_word(0x80u, 0x3C1ABFC1u); // a handler is installed
+    // an undefined SPECIAL function: Reserved Instruction at the word, no write
     cpu.gpr[2] = 0xDEAD;
     cpu.gpr[4] = 1;
     cpu.gpr[5] = 2;
-    run(s, "undefined_special");
+    EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at("undefined_special"), 0), 1);
+    EXPECT_EQ(cpu.pc, 0x80000080u);
+    EXPECT_EQ(cpu.cop0[PSX_COP0_EPC], s.at("undefined_special") + 4);
+    EXPECT_EQ(cpu.cop0[PSX_COP0_CAUSE] & 0xF000007Cu, 10u << 2);
+    EXPECT_EQ(cpu.cop0[PSX_COP0_SR] & 0x3Fu, 0u) << "KU/IE stack pushed";
     EXPECT_EQ(cpu.gpr[2], 0xDEADu);
 
-    // Directly: an unsupported word returns 1 and sets the latch.
-    uint32_t next = 0;
-    g_unsupported_seen = 0;
-    const uint64_t aborts = g_dirty_ram_aborts;
-    EXPECT_EQ(exec_one_fetched(&cpu, s.at("cop1_op") + 4, 0x44000000u, &next), 1);
-    EXPECT_EQ(g_unsupported_seen, 1u);
-    EXPECT_STREQ(g_unsupported_reason, "primary opcode");
-    EXPECT_EQ(g_unsupported_insn, 0x44000000u);
-    EXPECT_EQ(g_dirty_ram_aborts, aborts + 1);
-
-    // Through the dispatcher after one executed instruction: the
-    // interpreted function is abandoned with no next PC and recorded.
-    g_unsupported_seen = 0;
+    // COP1 with SR.CU1 clear: Coprocessor Unusable, CE = 1; set: nothing
     cpu_reset(cpu);
-    const uint64_t mid = g_dirty_ram_unsupported_midblock;
     EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at("cop1_op"), 0), 1);
-    EXPECT_EQ(cpu.pc, 0u);
-    EXPECT_EQ(g_dirty_ram_unsupported_midblock, mid + 1);
-    EXPECT_STREQ(g_dirty_ram_last_unsupported_reason, "primary opcode");
-    EXPECT_EQ(g_dirty_ram_last_unsupported_pc, s.at("cop1_op") + 4);
-    EXPECT_EQ(g_dirty_ram_last_unsupported_entry, s.at("cop1_op"));
-    EXPECT_EQ(g_dirty_ram_last_unsupported_insns, 1u);
+    EXPECT_EQ(cpu.pc, 0x80000080u);
+    EXPECT_EQ(cpu.cop0[PSX_COP0_EPC], s.at("cop1_op") + 4);
+    EXPECT_EQ(cpu.cop0[PSX_COP0_CAUSE] & 0xF000007Cu, (1u << 28) | (11u << 2));
+    cpu_reset(cpu);
+    cpu.cop0[PSX_COP0_SR] = 0x20000000u;
+    run(s, "cop1_op");
 
-    // As the very first instruction nothing ran: the target is not runnable.
+    // no handler installed: the run ends with a trap naming the word
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ram_set_word(0x80u, 0);
+    cpu_reset(cpu);
+    const std::string crash = psx_exe_relative("psx_crash.txt");
+    remove(crash.c_str());
+    EXPECT_DEATH(dirty_ram_dispatch(&cpu, s.at("undefined_special"), 0), "");
+    std::ifstream in(crash);
+    std::string line;
+    std::getline(in, line);
+    char expect[96];
+    snprintf(expect, sizeof expect, "RESERVED INSTRUCTION 0x00851001 @ PC=0x%08X with no exception handler",
+             s.at("undefined_special") + 4);
+    EXPECT_EQ(line, expect);
+    in.close();
+    remove(crash.c_str());
+
+    // As the very first word of a dispatch a reserved one holds no code: the
+    // target is not runnable, and nothing is raised.
     g_unsupported_seen = 0;
     cpu_reset(cpu);
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at("cop1_op") + 4, 0), 0);
+    EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at("undefined_special") + 4, 0), 0);
+    EXPECT_EQ(cpu.cop0[PSX_COP0_CAUSE], 0u);
 }
 
 struct BranchCase {
@@ -470,7 +482,9 @@ TEST_F(InterpExec, AddressErrorInADelaySlotNamesTheBranch) {
     EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at("ex_slot_branch"), 0), 1);
     EXPECT_EQ(cpu.pc, 0x80000080u) << "the vector, not the branch target";
     EXPECT_EQ(cpu.cop0[PSX_COP0_EPC], s.at("ex_slot_branch"));
-    EXPECT_EQ(cpu.cop0[PSX_COP0_CAUSE], 0x80000000u | (4u << 2));
+    // BD with BT: the branch was taken; TAR is its target
+    EXPECT_EQ(cpu.cop0[PSX_COP0_CAUSE], 0xC0000000u | (4u << 2));
+    EXPECT_EQ(cpu.cop0[6], s.at("ex_slot_branch") + 12);
     EXPECT_EQ(cpu.cop0[8], kData + 1);
 }
 

@@ -58,9 +58,11 @@ protected:
         ASSERT_EQ(psx_bios_register(&kBackend), 1);
         ASSERT_EQ(psx_bios_activate(&kBackend), 1);
         s = snippet_load("extras");
-        // The exception vector names the handler row (lui/addiu k0).
+        // The exception vector names the handler row (lui/addiu k0, jr k0).
         ram_set_word(0x80000080u, 0x3C1A0000u | (kHandler >> 16));
         ram_set_word(0x80000084u, 0x275A0000u | (kHandler & 0xFFFFu));
+        ram_set_word(0x80000088u, 0x03400008u);
+        ram_set_word(0x8000008Cu, 0);
         i_stat = i_mask = 0;
         s_handler_runs = s_handler_epc = s_handler_v0 = s_redirect = 0;
         // Past the cool-down after an earlier case's exception, and at a

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interp_encode.h"
 #include "interp_support.h"
 #include "overlay/interp_deps.h"
 #include "overlay/interp_fast.h"
@@ -152,20 +153,6 @@ TEST(InterpFast, QuietBranchChecksCountAndPollAsTheCall) {
     psx_diag_hooks_reset();
 }
 
-// Encodings of the few instructions the rewritten code needs.
-constexpr uint32_t addiu(uint32_t rt, uint32_t rs, int32_t imm) {
-    return (0x09u << 26) | (rs << 21) | (rt << 16) | ((uint32_t)imm & 0xFFFFu);
-}
-constexpr uint32_t addu(uint32_t rd, uint32_t rs, uint32_t rt) { return (rs << 21) | (rt << 16) | (rd << 11) | 0x21u; }
-constexpr uint32_t lui(uint32_t rt, uint32_t imm) { return (0x0Fu << 26) | (rt << 16) | imm; }
-constexpr uint32_t ori(uint32_t rt, uint32_t rs, uint32_t imm) { return (0x0Du << 26) | (rs << 21) | (rt << 16) | imm; }
-constexpr uint32_t sw(uint32_t rt, int32_t off, uint32_t base) {
-    return (0x2Bu << 26) | (base << 21) | (rt << 16) | ((uint32_t)off & 0xFFFFu);
-}
-constexpr uint32_t bne(uint32_t rs, uint32_t rt, int32_t words) {
-    return (0x05u << 26) | (rs << 21) | (rt << 16) | ((uint32_t)words & 0xFFFFu);
-}
-constexpr uint32_t jr(uint32_t rs) { return (rs << 21) | 0x08u; }
 constexpr uint32_t kV0 = 2, kV1 = 3, kT0 = 8, kT1 = 9, kT2 = 10, kRa = 31;
 
 constexpr uint32_t kCode = 0x80120000u;
@@ -573,14 +560,6 @@ TEST(InterpFast, LongStraightRunsMatchTheGeneralPath) {
 }
 
 constexpr uint32_t kA1 = 5;
-constexpr uint32_t kHandler = 0x80120100u;
-const uint32_t kHandlerCode[] = {
-    0x401B7000u,          // mfc0 k1, EPC
-    lui(26, 0x1F80),      // k0 = I/O
-    sw(0, 0x1070, 26),    // I_STAT: every line acknowledged
-    jr(27),               // back to EPC
-    0x42000010u,          // rfe
-};
 
 struct ChainCase {
     const char* what;
@@ -629,9 +608,7 @@ TEST(InterpFast, ChainedBlocksMatchTheGeneralPath) {
         for (int general = 0; general < 2; ++general) {
             put(code);
             // the handler acknowledges every line and returns to EPC
-            for (uint32_t k = 0; k < 5; ++k) ram_set_word(kHandler + 4 * k, kHandlerCode[k]);
-            ram_set_word(0x80000080u, lui(26, kHandler >> 16));
-            ram_set_word(0x80000084u, addiu(26, 26, (int32_t)(kHandler & 0xFFFFu)));
+            interp_put_irq_handler();
             i_stat = c.irq ? 1u : 0u; // line 0 pending, masked
             i_mask = 0;
             // past the cool-down of an earlier exception, the same host poll phase
@@ -687,9 +664,7 @@ TEST(InterpFast, InterruptRaisedByADeviceMidChainIsTakenAtTheNextBranch) {
         uint64_t ticks[2];
         for (int general = 0; general < 2; ++general) {
             put(code);
-            for (uint32_t k = 0; k < 5; ++k) ram_set_word(kHandler + 4 * k, kHandlerCode[k]);
-            ram_set_word(0x80000080u, lui(26, kHandler >> 16));
-            ram_set_word(0x80000084u, addiu(26, 26, (int32_t)(kHandler & 0xFFFFu)));
+            interp_put_irq_handler();
             i_stat = 0;
             i_mask = 1;
             psx_advance_cycles(1000000); // past the cool-down of an earlier exception

@@ -30,8 +30,36 @@ TEST(MipsDecoder, StepMasksFollowTheRoleTables) {
         {0x24000001u, 0, "addiu zero,zero,1: bit 0 cleared"},
         {0x4802F800u, 0, "mfc2: coprocessor forms use none"},
         {0x0000000Cu, 0, "syscall: none"},
+        {0x01408008u, 1u << 10, "jr t2 with rd = 16: rs only"},
     };
     for (const MaskCase& c : cases) EXPECT_EQ(mips_step_mask(c.word), c.mask) << c.what;
+}
+
+// The register a word writes is what a load in flight to it loses to: only
+// fields the instruction really writes count, never an unused one.
+TEST(MipsDecoder, OnlyWrittenFieldsAreDestinations) {
+    struct Case {
+        uint32_t word, dest;
+        const char* what;
+    } cases[] = {
+        {0x01408008u, 0, "jr t2 with rd = 16"},
+        {0x0140F809u, 31, "jalr t2 (rd = ra)"},
+        {0x01408009u, 16, "jalr s0, t2"},
+        {0x19100003u, 0, "blez t0 with rt = 16"},
+        {0x1D100003u, 0, "bgtz t0 with rt = 16"},
+        {0x3E101234u, 16, "lui s0 with rs = 16"},
+        {0x0000800Cu, 0, "syscall with code bits in rd"},
+        {0x0000800Du, 0, "break with code bits in rd"},
+        {0x01008011u, 0, "mthi t0 with rd = 16"},
+        {0x01108018u, 0, "mult t0, s0 with rd = 16"},
+        {0xAE100000u, 0, "sw s0"},
+        {0x40107000u, 16, "mfc0 s0, epc"},
+        {0x40906000u, 0, "mtc0 s0, sr"},
+        {0xCA100000u, 0, "lwc2 with rt = 16"},
+        {0x8E100000u, 16, "lw s0"},
+        {0x00108000u, 16, "sll s0, s0, 0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mips_gpr_dest(c.word), c.dest) << c.what;
 }
 
 TEST(MipsDecoder, CheapDecodabilityAcceptsOnlyListedForms) {
@@ -50,11 +78,46 @@ TEST(MipsDecoder, CheapDecodabilityAcceptsOnlyListedForms) {
     EXPECT_FALSE(mips_cheap_decodable(0x9C000000u)); // 0x27
 }
 
+// Encodings the R3000A lacks raise the Reserved Instruction exception
+// (INVALID); those of coprocessors with nothing attached depend on SR.CUn.
+TEST(MipsDecoder, UnusedEncodingsAreReservedOrAbsentCoprocessors) {
+    const struct Case {
+        uint32_t word;
+        MipsClass cls;
+        const char* what;
+    } cases[] = {
+        {0x00000001u, MIPS_CLASS_INVALID, "SPECIAL function 0x01"},
+        {0x0000003Fu, MIPS_CLASS_INVALID, "SPECIAL function 0x3F"},
+        {0x7C0410A0u, MIPS_CLASS_INVALID, "wsbh v0, a0 (SPECIAL3, MIPS32r2)"},
+        {0x50000000u, MIPS_CLASS_INVALID, "opcode 0x14 (beql, MIPS II)"},
+        {0x9C000000u, MIPS_CLASS_INVALID, "opcode 0x27"},
+        {0xBC000000u, MIPS_CLASS_INVALID, "opcode 0x2F (cache)"},
+        {0xD0000000u, MIPS_CLASS_INVALID, "opcode 0x34"},
+        {0xFFFFFFFFu, MIPS_CLASS_INVALID, "opcode 0x3F"},
+        {0x40027000u, MIPS_CLASS_COP0, "mfc0 v0, epc"},
+        {0x42000010u, MIPS_CLASS_COP0, "rfe"},
+        {0x40420000u, MIPS_CLASS_INVALID, "cfc0: no control registers"},
+        {0x40C20000u, MIPS_CLASS_INVALID, "ctc0"},
+        {0x41000000u, MIPS_CLASS_INVALID, "bc0f"},
+        {0x42000001u, MIPS_CLASS_INVALID, "tlbr: no TLB"},
+        {0x48020000u, MIPS_CLASS_COP2, "mfc2"},
+        {0x4A180001u, MIPS_CLASS_COP2, "GTE command"},
+        {0x48200000u, MIPS_CLASS_INVALID, "COP2 rs = 1"},
+        {0x49000000u, MIPS_CLASS_INVALID, "bc2f"},
+        {0x44000000u, MIPS_CLASS_COP_ABSENT, "COP1"},
+        {0x4C000000u, MIPS_CLASS_COP_ABSENT, "COP3"},
+        {0xC0000000u, MIPS_CLASS_COP_ABSENT, "lwc0"},
+        {0xC4000000u, MIPS_CLASS_COP_ABSENT, "lwc1"},
+        {0xCC000000u, MIPS_CLASS_COP_ABSENT, "lwc3"},
+        {0xE0000000u, MIPS_CLASS_COP_ABSENT, "swc0"},
+        {0xE4000000u, MIPS_CLASS_COP_ABSENT, "swc1"},
+        {0xEC000000u, MIPS_CLASS_COP_ABSENT, "swc3"},
+        {0xC8000000u, MIPS_CLASS_COP2_MEM, "lwc2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mips_classify(c.word), c.cls) << c.what;
+}
+
 TEST(MipsDecoder, ClassesAndControlTransfers) {
-    EXPECT_EQ(mips_classify(0x00000001u), MIPS_CLASS_SPECIAL_NOP);
-    EXPECT_EQ(mips_classify(0x42000010u), MIPS_CLASS_COP0); // rfe
-    EXPECT_EQ(mips_classify(0x42000001u), MIPS_CLASS_INVALID);
-    EXPECT_EQ(mips_classify(0x4A180001u), MIPS_CLASS_COP2); // command
     // the processor decodes two bits of a REGIMM rt: every value branches,
     // bit 0 picks BGEZ, and only rt & 0x1E == 0x10 links
     for (uint32_t rt = 0; rt < 32; ++rt) {

@@ -192,7 +192,7 @@ bool register_only(const Region& r, const CgInsn& in)
     case CgOp::Sll: case CgOp::Srl: case CgOp::Sra: case CgOp::Sllv: case CgOp::Srlv: case CgOp::Srav:
     case CgOp::Addu: case CgOp::Subu: case CgOp::And: case CgOp::Or: case CgOp::Xor: case CgOp::Nor:
     case CgOp::Slt: case CgOp::Sltu: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi:
-    case CgOp::Ori: case CgOp::Xori: case CgOp::Lui: case CgOp::Mthi: case CgOp::Mtlo: case CgOp::SpecialNop:
+    case CgOp::Ori: case CgOp::Xori: case CgOp::Lui: case CgOp::Mthi: case CgOp::Mtlo:
         return true;
     default: return false;
     }
@@ -235,7 +235,7 @@ uint32_t writes_of(const CgInsn& in)
     case CgOp::Addi: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi: case CgOp::Ori:
     case CgOp::Xori: case CgOp::Lui: case CgOp::Lw: case CgOp::Lh: case CgOp::Lhu: case CgOp::Lb: case CgOp::Lbu:
         return 1u << in.rt;
-    case CgOp::Sw: case CgOp::Sh: case CgOp::Sb: case CgOp::Mthi: case CgOp::Mtlo: case CgOp::SpecialNop:
+    case CgOp::Sw: case CgOp::Sh: case CgOp::Sb: case CgOp::Mthi: case CgOp::Mtlo:
     case CgOp::Mult: case CgOp::Multu: case CgOp::Div: case CgOp::Divu:
     case CgOp::J: case CgOp::Jr: case CgOp::Beq: case CgOp::Bne: case CgOp::Blez: case CgOp::Bgtz:
     case CgOp::Bltz: case CgOp::Bgez:
@@ -981,6 +981,41 @@ std::string addr_expr(const CgInsn& in)
     return g(in.rs) + " + " + k(uint32_t(in.simm));
 }
 
+// The condition of a conditional branch on its operands as the transfer
+// reads them before its delay slot (s = rs, t = rt).
+std::string branch_cond(const CgInsn& in)
+{
+    switch (in.op) {
+    case CgOp::Beq: return "s == t";
+    case CgOp::Bne: return "s != t";
+    case CgOp::Blez: return "(int32_t)s <= 0";
+    case CgOp::Bgtz: return "(int32_t)s > 0";
+    case CgOp::Bltz:
+    case CgOp::Bltzal: return "(int32_t)s < 0";
+    default: return "(int32_t)s >= 0";
+    }
+}
+
+// In a delay slot at a: where the branch before it goes on (the
+// transfer's operands and jump register are in scope there).
+std::string slot_next(const Region& r, uint32_t a)
+{
+    const CgInsn b = r.at(a - 4);
+    switch (b.flow) {
+    case CgFlow::Branch:
+    case CgFlow::BranchLink: return "(" + branch_cond(b) + ") ? " + r.run(b.target) + " : " + r.run(b.pc + 8);
+    case CgFlow::JumpReg:
+    case CgFlow::CallReg: return "v";
+    default: return r.run(b.target);
+    }
+}
+
+// The slot arguments of an exception entry (cpu_exceptions.h).
+std::string exception_slot_args(const Region& r, const CgInsn& in)
+{
+    return r.in_slot ? "1u, " + slot_next(r, in.pc) : "0u, 0u";
+}
+
 // Step and effect of one instruction that is not a transfer.
 void emit_effect(Region& r, const CgInsn& in)
 {
@@ -1210,7 +1245,6 @@ void emit_effect(Region& r, const CgInsn& in)
         r.line("ctx->cop0[12] = (ctx->cop0[12] & ~0xFu) | ((ctx->cop0[12] >> 2) & 0xFu);");
         r.line("psx_rfe_mark_escape();");
         break;
-    case CgOp::Cop0Other: step(r, 0); break;
     case CgOp::Gte: step(r, 0); r.line("gte_execute(ctx, " + k(in.word & 0x1FFFFFFu) + ");"); break;
     case CgOp::Mtc2:
         step(r, 0);
@@ -1267,9 +1301,10 @@ void emit_effect(Region& r, const CgInsn& in)
             r.line("if (psx_syscall(ctx, " + g(2) + "))");
             r.line("    goto epilogue;");
         } else if (r.in_slot) {
-            // EPC names the branch and Cause.BD is set, as the processor does
+            // EPC names the branch and Cause.BD, BT and TAR tell of it, as
+            // the processor does
             r.line("ctx->pc = " + r.run(in.pc - 4) + ";");
-            r.line("psx_syscall_in_slot(ctx, " + k(in.code) + ");");
+            r.line("psx_syscall_in_slot(ctx, " + k(in.code) + ", " + slot_next(r, in.pc) + ");");
         } else {
             r.line("ctx->pc = " + r.run(in.pc) + ";");
             r.line("psx_syscall(ctx, " + k(in.code) + ");");
@@ -1281,9 +1316,19 @@ void emit_effect(Region& r, const CgInsn& in)
         r.line("goto epilogue;");
         break;
     case CgOp::Invalid:
-        // not an R3000A instruction: no translation can run it
-        r.line("psx_unknown_dispatch(ctx, " + r.run(in.pc) + ", " + k(cg_key(r.p->form, in.pc)) + ");");
+        // not an R3000A instruction: the guest's handler takes it
+        step(r, 0);
+        r.line("ctx->pc = psx_reserved_instruction(ctx, " + r.run(in.pc) + ", " + exception_slot_args(r, in) + ");");
         r.line("goto epilogue;");
+        break;
+    case CgOp::CopAbsent:
+        // no coprocessor there: nothing happens unless it is unusable
+        step(r, 0);
+        r.line("if (const uint32_t vector = psx_coprocessor_absent(ctx, " + r.run(in.pc) + ", " +
+               std::to_string((in.word >> 26) & 3u) + "u, " + exception_slot_args(r, in) + ")) {");
+        r.line("    ctx->pc = vector;");
+        r.line("    goto epilogue;");
+        r.line("}");
         break;
     default:
         // a transfer in a delay slot (only seen in data decoded as code): its step only
@@ -1435,20 +1480,11 @@ void emit_transfer(Region& r, const CgInsn& in)
     switch (in.flow) {
     case CgFlow::Branch:
     case CgFlow::BranchLink: {
-        std::string cond;
+        const std::string cond = branch_cond(in);
         const bool two = in.op == CgOp::Beq || in.op == CgOp::Bne;
         r.line("const uint32_t s = " + g(in.rs) + ";");
         if (two)
             r.line("const uint32_t t = " + g(in.rt) + ";");
-        switch (in.op) {
-        case CgOp::Beq: cond = "s == t"; break;
-        case CgOp::Bne: cond = "s != t"; break;
-        case CgOp::Blez: cond = "(int32_t)s <= 0"; break;
-        case CgOp::Bgtz: cond = "(int32_t)s > 0"; break;
-        case CgOp::Bltz:
-        case CgOp::Bltzal: cond = "(int32_t)s < 0"; break;
-        default: cond = "(int32_t)s >= 0"; break;
-        }
         if (in.flow == CgFlow::BranchLink)
             r.line(g(31) + " = " + r.run(next) + ";");
         emit_delay_slot(r, ds);

@@ -48,8 +48,7 @@ static CgOp special_op(uint32_t w)
     case MIPS_FN_XOR: return CgOp::Xor;
     case MIPS_FN_NOR: return CgOp::Nor;
     case MIPS_FN_SLT: return CgOp::Slt;
-    case MIPS_FN_SLTU: return CgOp::Sltu;
-    default: return CgOp::SpecialNop;
+    default: return CgOp::Sltu;
     }
 }
 
@@ -81,8 +80,7 @@ static CgOp primary_op(uint32_t w)
         switch (mips_rs(w)) {
         case MIPS_COP_MF: return CgOp::Mfc0;
         case MIPS_COP_MT: return CgOp::Mtc0;
-        case 0x10: return CgOp::Rfe;
-        default: return CgOp::Cop0Other; // CFC0 / CTC0: no control registers
+        default: return CgOp::Rfe;
         }
     case MIPS_OP_COP2:
         if (mips_rs(w) >= 0x10)
@@ -126,8 +124,8 @@ CgInsn cg_decode(uint32_t pc, uint32_t w)
 
     const MipsClass cls = mips_classify(w);
     switch (cls) {
-    case MIPS_CLASS_INVALID: i.op = CgOp::Invalid; break;
-    case MIPS_CLASS_SPECIAL_NOP: i.op = CgOp::SpecialNop; break;
+    case MIPS_CLASS_INVALID: i.op = CgOp::Invalid; break; // raises the Reserved Instruction exception
+    case MIPS_CLASS_COP_ABSENT: i.op = CgOp::CopAbsent; break;
     default: i.op = mips_op(w) == MIPS_OP_SPECIAL ? special_op(w) : primary_op(w); break;
     }
 
@@ -148,7 +146,7 @@ CgInsn cg_decode(uint32_t pc, uint32_t w)
     default: break;
     }
     // coprocessor, system and trap instructions step with an empty mask
-    if (cls == MIPS_CLASS_COP0 || cls == MIPS_CLASS_COP2 || cls == MIPS_CLASS_COP2_MEM ||
+    if (cls == MIPS_CLASS_COP0 || cls == MIPS_CLASS_COP2 || cls == MIPS_CLASS_COP2_MEM || cls == MIPS_CLASS_COP_ABSENT ||
         cls == MIPS_CLASS_SYSCALL || cls == MIPS_CLASS_BREAK || cls == MIPS_CLASS_INVALID)
         i.mask = 0;
     return i;
@@ -161,9 +159,9 @@ const char* cg_op_name(CgOp op)
         "mfhi", "mthi", "mflo", "mtlo", "mult", "multu", "div", "divu", "add", "addu", "sub",
         "subu", "and", "or", "xor", "nor", "slt", "sltu", "bltz", "bgez", "bltzal", "bgezal",
         "j", "jal", "beq", "bne", "blez", "bgtz", "addi", "addiu", "slti", "sltiu", "andi",
-        "ori", "xori", "lui", "mfc0", "mtc0", "rfe", "cop0", "mfc2", "cfc2", "mtc2", "ctc2",
+        "ori", "xori", "lui", "mfc0", "mtc0", "rfe", "mfc2", "cfc2", "mtc2", "ctc2",
         "cop2", "lb", "lh", "lwl", "lw", "lbu", "lhu", "lwr", "sb", "sh", "swl", "sw", "swr",
-        "lwc2", "swc2", "special-nop",
+        "lwc2", "swc2", "cop-absent",
     };
     return names[unsigned(op)];
 }

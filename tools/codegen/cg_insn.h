@@ -12,12 +12,12 @@ enum class CgOp : uint8_t {
     Bltz, Bgez, Bltzal, Bgezal,
     J, Jal, Beq, Bne, Blez, Bgtz,
     Addi, Addiu, Slti, Sltiu, Andi, Ori, Xori, Lui,
-    Mfc0, Mtc0, Rfe, Cop0Other,
+    Mfc0, Mtc0, Rfe,
     Mfc2, Cfc2, Mtc2, Ctc2, Gte,
     Lb, Lh, Lwl, Lw, Lbu, Lhu, Lwr,
     Sb, Sh, Swl, Sw, Swr,
     Lwc2, Swc2,
-    SpecialNop, // undefined SPECIAL function: runs as nothing
+    CopAbsent, // COP1/COP3, LWC0/1/3, SWC0/1/3: no coprocessor attached
 };
 
 enum class CgFlow : uint8_t {
@@ -28,7 +28,7 @@ enum class CgFlow : uint8_t {
     Call,       // JAL
     JumpReg,    // JR
     CallReg,    // JALR
-    Trap,       // BREAK, invalid word: the function ends here
+    Trap,       // BREAK, reserved instruction: the function ends here
 };
 
 struct CgInsn {

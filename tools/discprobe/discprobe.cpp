@@ -1,6 +1,7 @@
 // psx_discprobe: resolves a disc image the way start-up does and prints its
-// tracks, volume identifier, boot serial, region and table-of-contents
-// fingerprint; with --crc also the CRC-32 of its data.
+// tracks (or why it cannot be mounted), volume identifier, boot serial,
+// region and table-of-contents fingerprint, and warns when it is cut short;
+// with --crc also the CRC-32 of its data.
 //   psx_discprobe [--crc] <image>
 // Exit status: 0 identified, 1 the image could not be opened, 2 usage.
 #include <cstdio>
@@ -26,7 +27,10 @@ int usage()
 void print_tracks(const DiscPathResolution& res)
 {
     PS1::ISOReader reader;
-    if (!reader.Open(path_utf8(res.mount_path))) return;
+    if (!reader.Open(path_utf8(res.mount_path))) {
+        std::printf("not mounted: %s\n", reader.LastError().c_str());
+        return;
+    }
     std::printf("tracks: %d, lead-out %u\n", reader.TrackCount(), reader.GetSectorCount());
     for (const PS1::CDTrack& t : reader.Tracks())
         std::printf("  track %02d  %-5s  start %-8u pregap %u\n", t.number, t.audio ? "audio" : "data", t.start_lba,
@@ -63,5 +67,6 @@ int main(int argc, char** argv)
     if (id.toc_opened) std::printf("toc: %s\n", id.toc_fingerprint.c_str());
     if (id.crc_computed) std::printf("crc32: %08X\n", id.crc32);
     if (!id.error.empty()) std::fprintf(stderr, "psx_discprobe: %s\n", id.error.c_str());
+    if (!id.truncation.empty()) std::fprintf(stderr, "psx_discprobe: warning: %s\n", id.truncation.c_str());
     return id.image_opened || id.toc_opened ? 0 : 1;
 }

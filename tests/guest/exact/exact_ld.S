@@ -1,6 +1,9 @@
 # Load-delay probes, linked into the kernel area where the interpreter
 # delays loads by one instruction: the delay slot's own write to the loaded
-# register wins, and a second load to it in the slot replaces the first.
+# register wins, a second load to it in the slot replaces the first, and a
+# JR whose unused rd field names the register leaves the load alone. The
+# address of ld_fault, which the test calls on the interpreter alone, is
+# left at 0x1F0090.
         .set noreorder
         .set noat
         .section .text.start, "ax"
@@ -18,7 +21,30 @@ _start:
         lw      $t1, 4($t5)                  # ... replaced by 0x22222222, the value t1 held
         nop
         sw      $t1, 0x84($s0)
+        move    $t8, $s0
+        la      $t2, 1f
+        li      $s0, 0
+        lw      $s0, 8($t5)                  # 0x33333333 in flight ...
+        .word   0x01408008                   # ... jr t2 with rd = s0: no write of s0
+        nop
+1:      sw      $s0, 0x88($t8)
+        move    $s0, $t8
+        la      $t0, ld_fault
+        sw      $t0, 0x90($s0)
         jr      $ra
         nop
+
+# A load that faults writes no register: the load in flight to it still
+# lands (translated code takes loads at once and has no address errors on
+# data accesses, so only the interpreter runs this). The handler resumes at
+# the caller's return point.
+ld_fault:
+        lui     $t8, 0x001F
+        sw      $ra, 0x17C($t8)
+        la      $t5, data
+        lw      $sp, 12($t5)                 # 0x44444444 in flight ...
+        lw      $sp, 1($zero)                # ... AdEL
+        break   3                            # never reached
+
 data:
-        .word   0x11111111, 0x22222222
+        .word   0x11111111, 0x22222222, 0x33333333, 0x44444444

@@ -3,12 +3,17 @@
 # (SYSTEM.CNF naming it, plus any FILES), booted by `kelvanite --headless`
 # through the translated BIOS, and checks itself, printing
 # "KTEST <name> PASS" or "KTEST <name> FAIL ..." lines on the TTY (ktest.h).
-# The test passes on the PASS line; a FAIL line, a fatal trap or an
-# unknown dispatch fails it.
-#   psx_add_bios_disc_test(<name> SOURCES <file...> [FILES <file...>] [FRAMES <n>])
+# The test passes on the PASS line (after the TTY text TTY matches, when
+# given); a FAIL line, a fatal trap, an unknown dispatch, a BIOS shortcut
+# the program says is unavailable or the output FAIL matches fails it. Each test has a folder of its own
+# under tests/work, its memory cards in it; ENV adds environment settings,
+# TEST names a second test of the same disc.
+#   psx_add_bios_disc_test(<name> SOURCES <file...> [FILES <file...>] [FRAMES <n>]
+#                          [TTY <regex>] [FAIL <regex>] [ENV <VAR=value...>]
+#                          [TEST <test name>])
 find_program(PSX_GENISOIMAGE genisoimage REQUIRED)
 function(psx_add_bios_disc_test name)
-  cmake_parse_arguments(K "" "FRAMES" "SOURCES;FILES" ${ARGN})
+  cmake_parse_arguments(K "" "FRAMES;TTY;FAIL;TEST" "SOURCES;FILES;ENV" ${ARGN})
   if(NOT TARGET kelvanite)
     return()
   endif()
@@ -16,6 +21,11 @@ function(psx_add_bios_disc_test name)
     set(K_FRAMES 3000)
   endif()
   set(prog kt_${name})
+  if(K_TEST)
+    # the same disc once more, under other settings
+    psx_add_bios_disc_run(${K_TEST} ${name} ${K_FRAMES} "${K_TTY}" "${K_FAIL}" "${K_ENV}")
+    return()
+  endif()
   psx_add_guest_program(${prog} SOURCES ${K_SOURCES} LINK_ADDRESS 0x80010000)
   set(exe ${CMAKE_BINARY_DIR}/guest/${prog}.exe)
   set(tree ${CMAKE_BINARY_DIR}/tests/fixtures/${prog}_disc)
@@ -37,15 +47,47 @@ function(psx_add_bios_disc_test name)
     COMMENT "Disc of the kernel test ${name}"
     VERBATIM)
   add_custom_target(${prog}_disc ALL DEPENDS ${iso})
-  set(work ${CMAKE_BINARY_DIR}/tests/work/${prog})
-  file(MAKE_DIRECTORY ${work})
-  add_test(NAME bios_kernel_${name} COMMAND kelvanite --headless --disc ${iso})
-  set_tests_properties(bios_kernel_${name} PROPERTIES
-    ENVIRONMENT "PSX_FRAME_LIMIT=${K_FRAMES}"
+  psx_add_bios_disc_run(bios_kernel_${name} ${name} ${K_FRAMES} "${K_TTY}" "${K_FAIL}" "${K_ENV}")
+endfunction()
+
+# One test booting the disc of the kernel test <name>.
+function(psx_add_bios_disc_run test name frames tty fail env)
+  set(iso ${CMAKE_BINARY_DIR}/tests/fixtures/kt_${name}.iso)
+  set(work ${CMAKE_BINARY_DIR}/tests/work/${test})
+  file(MAKE_DIRECTORY ${work}/cards)
+  set(envs PSX_FRAME_LIMIT=${frames} ${env})
+  set(fails "KTEST ${name} FAIL" FATAL "unknown dispatch" "unavailable on")
+  if(fail)
+    list(APPEND fails "${fail}")
+  endif()
+  add_test(NAME ${test} COMMAND kelvanite --headless --memcard-dir ${work}/cards --disc ${iso})
+  set_tests_properties(${test} PROPERTIES
+    ENVIRONMENT "${envs}"
     WORKING_DIRECTORY ${work}
     TIMEOUT 300
-    PASS_REGULAR_EXPRESSION "KTEST ${name} PASS"
-    FAIL_REGULAR_EXPRESSION "KTEST ${name} FAIL;FATAL;unknown dispatch")
+    PASS_REGULAR_EXPRESSION "${tty}.*KTEST ${name} PASS"
+    FAIL_REGULAR_EXPRESSION "${fails}")
 endfunction()
 
 # one program per family of kernel services
+set(kdir ${CMAKE_CURRENT_LIST_DIR})
+psx_add_bios_disc_test(sys SOURCES ${kdir}/ksys.c ${kdir}/kcalls.S
+  TTY "kelvanite bios: no kernel call B0h:5Ah\n.*kelvanite bios: no kernel call C0h:00000123h\n")
+psx_add_bios_disc_test(irq SOURCES ${kdir}/kirq.c ${kdir}/kcalls.S)
+psx_add_bios_disc_test(exc SOURCES ${kdir}/kexc.c ${kdir}/kcalls.S FRAMES 120
+  TTY "kelvanite bios: unresolved exception 0A at [0-9A-F]+\n")
+# events: the kernel's own calls, and once more with the machine emulating
+# the event calls on the kernel's blocks
+psx_add_bios_disc_test(events SOURCES ${kdir}/kevents.c ${kdir}/kcalls.S ENV PSX_BIOS_HLE=0)
+psx_add_bios_disc_test(events TEST bios_kernel_events_hle ENV PSX_BIOS_HLE=1 FAIL "bios_backend=LLE")
+# threads: switched by the machine's scheduler both ways, through the
+# thread control blocks and on host fibers
+psx_add_bios_disc_test(threads SOURCES ${kdir}/kthreads.c ${kdir}/kcalls.S)
+psx_add_bios_disc_test(threads TEST bios_kernel_threads_fibers ENV PSX_HLE_SCHEDULER=0)
+psx_add_bios_disc_test(rcnt SOURCES ${kdir}/krcnt.c ${kdir}/kcalls.S)
+psx_add_bios_disc_test(pad SOURCES ${kdir}/kpad.c ${kdir}/kcalls.S)
+# the card driver with both slots holding a card, then with slot 2 empty
+# (its card file's name taken by a folder)
+psx_add_bios_disc_test(card SOURCES ${kdir}/kcard.c ${kdir}/kcalls.S TTY "card: slot 2 holds a card")
+psx_add_bios_disc_test(card TEST bios_kernel_card_slot2_empty TTY "card: slot 2 empty")
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests/work/bios_kernel_card_slot2_empty/cards/card2.mcd)

@@ -2,8 +2,9 @@
    registers, the way a driver without interrupts does: every byte is
    written, its reply awaited in JOY_STAT bit 1, its acknowledge in I_STAT
    bit 7 (the line stays masked); an exchange stops at the first byte the
-   pad does not acknowledge. It sets the motor map in configuration mode,
-   then polls with motor bytes 0x40 / 0xC0. The poll's reply count goes to
+   pad does not acknowledge. In configuration mode it switches the pad to
+   analog (unlocked) and sets the motor map, then polls with motor bytes
+   0x40 / 0xC0. The poll's reply count goes to
    0x1F0000, its bytes from 0x1F0004, the number of the exchange that timed
    out (or 0) to 0x1F0020. */
 #define RESULTS ((volatile unsigned char*)0x001F0000)
@@ -21,6 +22,7 @@
 #define WAIT_LIMIT 20000
 
 static const unsigned char enter_config[] = {0x01, 0x43, 0x00, 0x01, 0x00};
+static const unsigned char set_analog[] = {0x01, 0x44, 0x00, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00};
 static const unsigned char motor_map[] = {0x01, 0x4D, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF};
 static const unsigned char leave_config[] = {0x01, 0x43, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 static const unsigned char read_pad[] = {0x01, 0x42, 0x00, 0x40, 0xC0, 0x00, 0x00, 0x00, 0x00};
@@ -65,6 +67,7 @@ int main(void)
     JOY_BAUD = 0x0088;
     RESULT_TIMEOUT = 0;
     if (exchange(enter_config, sizeof enter_config, scratch) < 0) RESULT_TIMEOUT = 1;
+    if (exchange(set_analog, sizeof set_analog, scratch) < 0) RESULT_TIMEOUT = 5;
     if (exchange(motor_map, sizeof motor_map, scratch) < 0) RESULT_TIMEOUT = 2;
     if (exchange(leave_config, sizeof leave_config, scratch) < 0) RESULT_TIMEOUT = 3;
     n = exchange(read_pad, sizeof read_pad, RESULTS + 4);

@@ -1,0 +1,91 @@
+// Exceptions the guest's handler takes, translated and interpreted alike:
+// reserved instructions (ExcCode 10), the coprocessors with nothing attached
+// (unusable: ExcCode 11 with Cause.CE; usable: nothing happens), and Cause.BD,
+// BT and TAR for an exception in a branch delay slot. Expected values are
+// the R3000A's documented behaviour.
+#include <gtest/gtest.h>
+
+#include "cg_harness.h"
+
+namespace {
+
+constexpr uint32_t kBD = 0x80000000u, kBT = 0x40000000u;
+
+struct Record {
+    uint32_t cause, epc, tar, want_epc, want_tar, ran_past;
+};
+
+Record record(unsigned n)
+{
+    const uint32_t a = 0x1F0200u + 24u * n;
+    return {cg_harness_ram_word(a),      cg_harness_ram_word(a + 4),  cg_harness_ram_word(a + 8),
+            cg_harness_ram_word(a + 12), cg_harness_ram_word(a + 16), cg_harness_ram_word(a + 20)};
+}
+
+class ExactExc : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        cg_harness_load(ctx, EXACT_EXC_EXE, GetParam());
+        cg_harness_run_program(ctx);
+    }
+    CPUState ctx;
+};
+
+} // namespace
+
+TEST_P(ExactExc, ReservedInstructionsRaiseTheirException)
+{
+    const char* words[] = {"wsbh", "SPECIAL 0x01", "cfc0", "tlbr", "COP2 rs 1", "opcode 0x3F"};
+    for (unsigned n = 0; n < 6; ++n) {
+        SCOPED_TRACE(words[n]);
+        const Record r = record(n);
+        EXPECT_EQ(r.cause & 0xF000007Cu, 10u << 2);
+        EXPECT_EQ(r.epc, r.want_epc);
+        EXPECT_EQ(r.ran_past, 0u);
+    }
+}
+
+TEST_P(ExactExc, ADelaySlotExceptionTellsOfItsBranch)
+{
+    // BD with EPC the branch; BT when it was taken; TAR where it goes on
+    const struct Case {
+        unsigned n;
+        const char* what;
+        uint32_t bits, code;
+    } cases[] = {
+        {6, "taken branch", kBD | kBT, 10},
+        {7, "branch not taken", kBD, 10},
+        {8, "j", kBD | kBT, 10},
+        {9, "jr", kBD | kBT, 10},
+        {11, "syscall in a taken branch's slot", kBD | kBT, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Record r = record(c.n);
+        EXPECT_EQ(r.cause & 0xF000007Cu, c.bits | (c.code << 2));
+        EXPECT_EQ(r.epc, r.want_epc);
+        EXPECT_EQ(r.tar, r.want_tar);
+    }
+    EXPECT_EQ(record(11).ran_past, 1u) << "the branch went on past the system call";
+    // outside a slot right after one: BD and BT clear, TAR left as it was
+    const Record after = record(10);
+    EXPECT_EQ(after.cause & 0xF000007Cu, 10u << 2);
+    EXPECT_EQ(after.epc, after.want_epc);
+    EXPECT_EQ(after.tar, record(9).want_tar);
+}
+
+TEST_P(ExactExc, AbsentCoprocessorsAreUnusableOrDoNothing)
+{
+    const Record cop1 = record(12), lwc3 = record(13);
+    EXPECT_EQ(cop1.cause & 0xF000007Cu, (1u << 28) | (11u << 2)) << "COP1: CpU, CE = 1";
+    EXPECT_EQ(cop1.epc, cop1.want_epc);
+    EXPECT_EQ(cop1.ran_past, 0u);
+    EXPECT_EQ(lwc3.cause & 0xF000007Cu, (3u << 28) | (11u << 2)) << "LWC3: CpU, CE = 3";
+    EXPECT_EQ(lwc3.epc, lwc3.want_epc);
+    EXPECT_EQ(record(14).ran_past, 1u) << "SR.CU1 set: COP1 and SWC1 do nothing";
+    EXPECT_EQ(ctx.gpr[29], 0x801FFF00u) << "the program went on and returned through its frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ExactExc, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "translated" : "interpreted"; });
