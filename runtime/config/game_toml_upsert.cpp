@@ -22,9 +22,9 @@ namespace {
 
 const char* const kTable = "controller";
 
-// Values equal in content; unlike the library's own comparison a NaN equals
-// a NaN, so a file holding one can still be edited.
-bool same_value(const toml::value& a, const toml::value& b)
+} // namespace
+
+bool same_toml_value(const toml::value& a, const toml::value& b)
 {
     if (a.type() != b.type()) return false;
     switch (a.type()) {
@@ -36,7 +36,7 @@ bool same_value(const toml::value& a, const toml::value& b)
         const auto &x = a.as_array(), &y = b.as_array();
         if (x.size() != y.size()) return false;
         for (size_t i = 0; i < x.size(); i++)
-            if (!same_value(x[i], y[i])) return false;
+            if (!same_toml_value(x[i], y[i])) return false;
         return true;
     }
     case toml::value_t::table: {
@@ -44,7 +44,7 @@ bool same_value(const toml::value& a, const toml::value& b)
         if (x.size() != y.size()) return false;
         for (const auto& [k, v] : x) {
             const auto it = y.find(k);
-            if (it == y.end() || !same_value(v, it->second)) return false;
+            if (it == y.end() || !same_toml_value(v, it->second)) return false;
         }
         return true;
     }
@@ -52,6 +52,8 @@ bool same_value(const toml::value& a, const toml::value& b)
         return a == b;
     }
 }
+
+namespace {
 
 const char* type_name(const toml::value& v)
 {
@@ -218,7 +220,7 @@ bool upsert_game_toml_controller_bool(const std::filesystem::path& path, const c
     if (!table.is_table()) table = toml::table{};
     table.as_table()[key] = value;
     try {
-        if (!same_value(parse_toml_text(out, path), want))
+        if (!same_toml_value(parse_toml_text(out, path), want))
             return refuse(error, "the edited text would not hold the same values (the edit is left out)");
     } catch (const std::exception& ex) {
         return refuse(error, std::string("the edited text would not be valid TOML (") + ex.what() + ")");

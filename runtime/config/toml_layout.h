@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_toml.h"
+
 namespace KelvaniteV4 {
 
 struct TomlStatement {
@@ -25,6 +27,10 @@ struct TomlStatement {
 // place where it stopped in `why`, for text it cannot follow; callers check
 // with the TOML library as well.
 bool scan_toml_layout(std::string_view text, std::vector<TomlStatement>& out, std::string* why = nullptr);
+
+// Values equal in content; unlike the library's own comparison a NaN equals
+// a NaN (of the same sign), so a file holding one can still be compared.
+bool same_toml_value(const toml::value& a, const toml::value& b);
 
 // `key` as a TOML key: bare when it can be, else a quoted basic string.
 std::string toml_key_text(const std::string& key);
