@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KelvaniteV4::DiscBootFile file;
     const KelvaniteV4::DiscBootResult r = KelvaniteV4::find_disc_boot_file(disc, file);
     if (r != KelvaniteV4::DiscBootResult::found) return 0;
-    if (file.size < 2048 || file.name.empty() || file.name.size() > 32 || file.path.empty() ||
+    if (file.size < 2048 || file.name.empty() || file.name.size() > 31 || file.path.empty() ||
         file.path.size() > KelvaniteV4::kBootPathMax) {
         fprintf(stderr, "disc boot: found %s (%s) at %u, %u bytes\n", file.path.c_str(), file.name.c_str(), file.lba,
                 file.size);

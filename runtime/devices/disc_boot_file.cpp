@@ -79,7 +79,8 @@ Scan scan_directory(PS1::ISOReader& disc, const Entry& dir, const char* want, En
             const uint32_t id_len = rec[32];
             if (33 + id_len > len) return Scan::fault;
             pos += len;
-            if (id_len <= 32 && name_matches(want, rec + 33, id_len)) {
+            // a name of 32 bytes or more is never matched (the shell keeps 31 and its end)
+            if (id_len < 32 && name_matches(want, rec + 33, id_len)) {
                 out.lba = le32(rec + 2);
                 out.size = le32(rec + 10);
                 out.directory = (rec[25] & 2) != 0;
