@@ -93,8 +93,19 @@ int cd_start(void)
         return 0;
     if (cd_command(CD_GETSTAT, 0, 0, &stat) != INT_ACK || (stat & 0x10))
         return 0; /* no disc, or the shell is open */
-    const u8 mode = 0x80; /* double speed, 2048-byte sectors */
-    return cd_command(CD_SETMODE, &mode, 1, &stat) == INT_ACK;
+    return cd_set_mode(0x80) == 0; /* double speed, 2048-byte sectors */
+}
+
+int cd_set_mode(u8 mode)
+{
+    u8 stat;
+    return cd_command(CD_SETMODE, &mode, 1, &stat) == INT_ACK ? 0 : -1;
+}
+
+int cd_get_stat(void)
+{
+    u8 stat;
+    return cd_command(CD_GETSTAT, 0, 0, &stat) == INT_ACK ? stat : -1;
 }
 
 static u8 bcd(u32 v) { return (u8)(((v / 10) << 4) | (v % 10)); }

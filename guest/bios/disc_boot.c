@@ -1,135 +1,14 @@
-/* Booting from the disc as the console's shell does: the ISO 9660 volume
-   descriptor, the path of SYSTEM.CNF's BOOT line (PSX.EXE without one)
-   walked through the directories, the kernel configured from its TCB,
-   EVENT and STACK lines (SetConf), then the PS-X EXE: its header into the
-   scratchpad and its image straight into RAM by DMA channel 3. Directory
-   records and SYSTEM.CNF are read byte by byte from the data FIFO, so no
-   sector buffer is needed. */
+/* Booting from the disc as the console's shell does: the path of
+   SYSTEM.CNF's BOOT line (PSX.EXE without one) walked through the
+   directories (iso9660.c), the kernel configured from its TCB, EVENT and
+   STACK lines (SetConf), then the PS-X EXE: its header into the scratchpad
+   and its image straight into RAM by DMA channel 3. SYSTEM.CNF is read
+   byte by byte from the data FIFO, so no sector buffer is needed and
+   nothing of the boot stays in RAM. */
 #include "layout.h"
 #include "shell.h"
 
 #define PATH_MAX_LEN 64
-
-typedef struct {
-    u32 lba, size;
-    u8 flags; /* bit 1: directory */
-} IsoEntry;
-
-static u32 le32(const u8* p) { return p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24; }
-static u8 upper(u8 c) { return c >= 'a' && c <= 'z' ? (u8)(c - 32) : c; }
-
-static void skip(u32 n)
-{
-    while (n--)
-        (void)cd_data_byte();
-}
-
-/* ---- the volume descriptor at LBA 16: the root directory */
-
-static int pvd_sector(void* ctx, u32 index)
-{
-    IsoEntry* root = ctx;
-    static const char id[6] = {1, 'C', 'D', '0', '0', '1'};
-    for (int i = 0; i < 6; i++)
-        if (cd_data_byte() != (u8)id[i])
-            return -1;
-    skip(156 - 6);
-    u8 rec[34];
-    for (int i = 0; i < 34; i++)
-        rec[i] = cd_data_byte();
-    root->lba = le32(rec + 2);
-    root->size = le32(rec + 10);
-    root->flags = rec[25];
-    return 0;
-}
-
-/* ---- one directory: the record named like the path component */
-
-typedef struct {
-    const char* name; /* component, ended by '\\', '/', ';' or NUL */
-    IsoEntry found;
-    int hit;
-} DirScan;
-
-static int component_end(char c) { return c == 0 || c == '\\' || c == '/' || c == ';'; }
-
-/* Record identifiers end at ';' (the version); "NAME." is a name without
-   extension. Letters compare without case. */
-static int name_matches(const char* want, const u8* id, u32 len)
-{
-    u32 n = 0;
-    while (n < len && id[n] != ';')
-        n++;
-    if (n && id[n - 1] == '.')
-        n--;
-    u32 i = 0;
-    for (; i < n; i++)
-        if (component_end(want[i]) || upper((u8)want[i]) != upper(id[i]))
-            return 0;
-    return component_end(want[i]);
-}
-
-static int dir_sector(void* ctx, u32 index)
-{
-    DirScan* d = ctx;
-    u32 pos = 0;
-    while (pos < 2048) {
-        const u32 len = cd_data_byte();
-        if (len == 0)
-            return 1; /* the rest of this sector is padding */
-        if (len < 34 || pos + len > 2048)
-            return -1;
-        u8 rec[33];
-        rec[0] = (u8)len;
-        for (int i = 1; i < 33; i++)
-            rec[i] = cd_data_byte();
-        const u32 id_len = rec[32];
-        if (33 + id_len > len)
-            return -1;
-        u8 id[32];
-        for (u32 i = 0; i < id_len; i++) {
-            const u8 c = cd_data_byte();
-            if (i < sizeof id)
-                id[i] = c;
-        }
-        skip(len - 33 - id_len);
-        pos += len;
-        if (id_len <= sizeof id && name_matches(d->name, id, id_len)) {
-            d->found.lba = le32(rec + 2);
-            d->found.size = le32(rec + 10);
-            d->found.flags = rec[25];
-            d->hit = 1;
-            return 0;
-        }
-    }
-    return 1;
-}
-
-/* Walks path ("DIR\FILE.EXE;1") from the root; 1 when it names a file. */
-static int iso_find(const char* path, IsoEntry* out)
-{
-    IsoEntry cur;
-    if (cd_read(16, 1, pvd_sector, &cur) < 0)
-        return 0;
-    for (const char* p = path;;) {
-        while (*p == '\\' || *p == '/')
-            p++;
-        if (!(cur.flags & 2) || component_end(*p))
-            return 0;
-        DirScan d = {p, {0, 0, 0}, 0};
-        if (cd_read(cur.lba, (cur.size + 2047) >> 11, dir_sector, &d) < 0 || !d.hit)
-            return 0;
-        cur = d.found;
-        while (!component_end(*p))
-            p++;
-        if (*p != '\\' && *p != '/')
-            break;
-    }
-    if (cur.flags & 2)
-        return 0;
-    *out = cur;
-    return 1;
-}
 
 /* ---- SYSTEM.CNF: the BOOT line */
 
@@ -272,7 +151,7 @@ int disc_boot_load(void)
         return 0;
     char path[PATH_MAX_LEN];
     IsoEntry f;
-    if (iso_find("SYSTEM.CNF;1", &f)) {
+    if (iso_find(0, "SYSTEM.CNF;1", &f) && !(f.flags & 2)) {
         CnfScan c = {f.size, path, 0, {16, 4, KV_DEFAULT_SP}};
         if (cd_read(f.lba, 1, cnf_sector, &c) < 0 || !c.hit)
             return -1;
@@ -283,7 +162,7 @@ int disc_boot_load(void)
             path[i] = fallback[i];
     }
     print_path(path);
-    if (!iso_find(path, &f) || f.size < 2048)
+    if (!iso_find(0, path, &f) || (f.flags & 2) || f.size < 2048)
         return -1;
     ExeLoad e = {0, 0, 0};
     const u32 sectors = (f.size + 2047) >> 11;

@@ -11,8 +11,9 @@
 #define GP1 IO32(0xBF801814)
 #define INTRO_FRAMES 6
 
-void rom_exit(int code) __attribute__((noreturn));
+void rom_exit(int code);
 int exe_call(u32 entry, u32 sp);
+void shell_exit(int code) __attribute__((noreturn));
 
 void print(const char* s)
 {
@@ -134,6 +135,19 @@ static int exe_run(void)
     return exe_call(pc0 & 0x1FFFFFFFu, sp);
 }
 
+/* The end of the run with the program's exit code; LoadExec ends here too
+   when the program it started returns. When that program was started from
+   inside a call of the first one, the machine resumes here after the exit
+   (the call is closed on the way); the next exit ends the run. */
+void shell_exit(int code)
+{
+    print("kelvanite bios: exit ");
+    print_hex((u32)code);
+    rom_putchar('\n');
+    for (;;)
+        rom_exit(code);
+}
+
 void bios_main(void)
 {
     hardware_init();
@@ -150,9 +164,5 @@ void bios_main(void)
     const int disc = disc_boot_load();
     if (disc < 0)
         print("kelvanite bios: the disc cannot be booted\n");
-    const int code = disc > 0 || rom_exe_load() ? exe_run() : -1;
-    print("kelvanite bios: exit ");
-    print_hex((u32)code);
-    rom_putchar('\n');
-    rom_exit(code);
+    shell_exit(disc > 0 || rom_exe_load() ? exe_run() : -1);
 }

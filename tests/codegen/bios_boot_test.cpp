@@ -34,13 +34,15 @@
 #include "psx_timing.h"
 #include "support/temp_dir.h"
 
+#include "../../guest/bios/layout.h"
+
 // The generated BIOS dispatch file's backend; this program registers it.
 extern "C" const PsxBiosBackend OpenBIOS_psx_bios_backend;
 
 namespace {
 
-constexpr uint32_t kKernelLo = 0x500, kKernelHi = 0x9000, kKernelRomOff = 0x20000;  // layout.h
-constexpr uint32_t kKernelDataLo = 0x9000, kKernelDataHi = 0xE000;
+constexpr uint32_t kKernelLo = KV_KERNEL_RAM, kKernelHi = KV_KERNEL_RAM + KV_KERNEL_SIZE, kKernelRomOff = KV_KERNEL_ROM - KV_ROM_BASE;
+constexpr uint32_t kKernelDataLo = KV_KERNEL_BSS, kKernelDataHi = KV_LIB_DATA;
 constexpr uint32_t kResults = 0x1F0000;  // the boot program's results
 
 std::vector<uint8_t> read_file(const char* path)
@@ -195,10 +197,25 @@ TEST(BiosBoot, BootsTheEmbeddedProgramThroughTheTranslatedBios)
     EXPECT_EQ(psx_bios_image.kbless_ram_lo, kKernelLo);
     EXPECT_EQ(psx_bios_image.kbless_ram_hi, kKernelHi);
 
-    // kernel copy and its blessing: the kernel ran natively from RAM
+    // kernel copy and its blessing: the kernel ran natively from RAM. The
+    // copy equals the ROM's but for the call tables, whose entries the ROM
+    // library fills at run time: each entry is the ROM copy's or a function
+    // of the ROM code.
     const uint8_t* ram = memory_get_ram_ptr();
     const uint8_t* rom = memory_get_bios_rom_ptr();
-    EXPECT_EQ(std::memcmp(ram + kKernelLo, rom + kKernelRomOff, kKernelHi - kKernelLo), 0);
+    const uint32_t tables_lo = KV_A0_TABLE, tables_hi = KV_C0_TABLE + 4 * KV_C0_COUNT;
+    EXPECT_EQ(std::memcmp(ram + kKernelLo, rom + kKernelRomOff, tables_lo - kKernelLo), 0);
+    EXPECT_EQ(std::memcmp(ram + tables_hi, rom + kKernelRomOff + (tables_hi - kKernelLo), kKernelHi - tables_hi), 0);
+    uint32_t filled = 0;
+    for (uint32_t a = tables_lo; a < tables_hi; a += 4) {
+        const uint32_t entry = le32(ram + a), copy = le32(rom + kKernelRomOff + (a - kKernelLo));
+        if (entry == copy)
+            continue;
+        filled++;
+        EXPECT_GE(entry, uint32_t(KV_ROM_BASE)) << std::hex << a;
+        EXPECT_LT(entry, uint32_t(KV_ROM_BASE + KV_ROM_CODE_SIZE)) << std::hex << a;
+    }
+    EXPECT_GT(filled, 0u);
     EXPECT_GT(run.kbless[1], 0u); // bodies blessed
     EXPECT_EQ(run.kbless[2], 0u); // none rejected
     EXPECT_GT(run.kbless[3], 0u); // native hits

@@ -41,17 +41,23 @@ static void kt_begin(const char* name)
     kt_failures = 0;
 }
 
-/* a check of two words: prints both when they differ */
-static void kt_expect(const char* what, u32 got, u32 want)
+/* a failed check's line up to what it got */
+static inline void kt_fail_line(const char* what)
 {
-    if (got == want)
-        return;
     kt_failures++;
     kt_print("KTEST ");
     kt_print(kt_name);
     kt_print(" FAIL ");
     kt_print(what);
     kt_print(" got ");
+}
+
+/* a check of two words: prints both when they differ */
+static void kt_expect(const char* what, u32 got, u32 want)
+{
+    if (got == want)
+        return;
+    kt_fail_line(what);
     kt_print_hex(got);
     kt_print(" want ");
     kt_print_hex(want);
