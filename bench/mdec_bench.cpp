@@ -1,8 +1,8 @@
 // Cost of the motion decoder: 320 x 240 24-bit frames (300 macroblocks of
 // movie-like blocks: a DC and a dozen AC coefficients each) fed through DMA
 // channel 0 and drained through channel 1, as a multiple of 30 frames a
-// second; and the host cost of one IDCT block and one colour conversion,
-// fast against reference.
+// second; and the host cost of one IDCT block (sparse, as movies have them,
+// and dense) and one colour conversion, fast against reference.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -85,9 +85,10 @@ int main()
     std::printf("mdec_frame_320x240_24bit %.1f us\n", best * 1e6 / kFrames);
     std::printf("mdec_frame_rate_vs_30fps %.0f x\n", kFrames / best / 30.0);
 
-    // block arithmetic alone, on the same kind of coefficients
+    // block arithmetic alone, on coefficients as run-length decoding leaves
+    // them (signed 11 bits): the first 14 in row order, the rest zero
     std::vector<int16_t> coeff(64 * 1024);
-    for (size_t i = 0; i < coeff.size(); ++i) coeff[i] = (i % 64) < 14 ? (int16_t)((rnd() >> 18) - 0x2000) : 0;
+    for (size_t i = 0; i < coeff.size(); ++i) coeff[i] = (i % 64) < 14 ? (int16_t)((rnd() >> 21) - 0x400) : 0;
     const int16_t* scale = mdec.scale;
     int8_t pix[64];
     int sink = 0;
@@ -108,8 +109,22 @@ int main()
             }
         ref = std::min(ref, seconds_since(t0));
     }
+    // and on dense blocks (every coefficient set), the fast form's worst case
+    std::vector<int16_t> dense(64 * 1024);
+    for (int16_t& c : dense) c = (int16_t)((rnd() >> 21) - 0x400);
+    double fast_dense = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int r = 0; r < 20; ++r)
+            for (size_t b = 0; b < dense.size(); b += 64) {
+                mdec_idct(&dense[b], scale, pix);
+                sink += pix[5];
+            }
+        fast_dense = std::min(fast_dense, seconds_since(t0));
+    }
     const double blocks = 20.0 * 1024;
     std::printf("mdec_idct_fast %.1f ns\n", fast * 1e9 / blocks);
+    std::printf("mdec_idct_fast_dense %.1f ns\n", fast_dense * 1e9 / blocks);
     std::printf("mdec_idct_reference %.1f ns\n", ref * 1e9 / blocks);
 
     int8_t yuv[6][64];

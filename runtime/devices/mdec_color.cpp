@@ -2,6 +2,8 @@
 // 24-bit or 15-bit pixels: a per-pixel reference and the fast form that
 // works on whole 16-pixel rows with 16-bit multiply-adds. Both must give the
 // same bytes; the start-up self-test holds them to it.
+#include <string.h>
+
 #include "devices/mdec_internal.h"
 
 #if defined(__SSE2__)
@@ -129,18 +131,34 @@ void mdec_rgb24(const int8_t blocks[6][64], int signed_out, uint8_t* dst)
 {
 #if defined(__SSE2__)
     const __m128i flip = _mm_set1_epi8(signed_out ? (char)0x80 : 0);
-    alignas(16) uint8_t r[16], g[16], b[16];
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low3 = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+    const __m128i high5 = _mm_set_epi32(-1, (int)0xFF000000u, -1, (int)0xFF000000u);
     for (int i = 0; i < 16; ++i) {
         __m128i vr, vg, vb;
         row_rgb(blocks, i, &vr, &vg, &vb);
-        _mm_store_si128(reinterpret_cast<__m128i*>(r), _mm_xor_si128(vr, flip));
-        _mm_store_si128(reinterpret_cast<__m128i*>(g), _mm_xor_si128(vg, flip));
-        _mm_store_si128(reinterpret_cast<__m128i*>(b), _mm_xor_si128(vb, flip));
+        vr = _mm_xor_si128(vr, flip);
+        vg = _mm_xor_si128(vg, flip);
+        vb = _mm_xor_si128(vb, flip);
+        // pixels as R, G, B, 0 words, four to a vector
+        const __m128i rg_lo = _mm_unpacklo_epi8(vr, vg), rg_hi = _mm_unpackhi_epi8(vr, vg);
+        const __m128i b_lo = _mm_unpacklo_epi8(vb, zero), b_hi = _mm_unpackhi_epi8(vb, zero);
+        const __m128i px[4] = {_mm_unpacklo_epi16(rg_lo, b_lo), _mm_unpackhi_epi16(rg_lo, b_lo),
+                               _mm_unpacklo_epi16(rg_hi, b_hi), _mm_unpackhi_epi16(rg_hi, b_hi)};
         uint8_t* p = dst + i * 48;
-        for (int j = 0; j < 16; ++j) {
-            p[j * 3] = r[j];
-            p[j * 3 + 1] = g[j];
-            p[j * 3 + 2] = b[j];
+        for (int v = 0; v < 4; ++v) {
+            // two pixels' six bytes at the bottom of each 64-bit half
+            const __m128i six = _mm_or_si128(_mm_and_si128(px[v], low3), _mm_and_si128(_mm_srli_epi64(px[v], 8), high5));
+            // 8-byte stores 6 apart; the two bytes past each are written
+            // again by the next store, except at the very end of the block
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + v * 12), six);
+            const __m128i upper = _mm_unpackhi_epi64(six, six);
+            if (i == 15 && v == 3) {
+                const uint64_t last = (uint64_t)_mm_cvtsi128_si64(upper);
+                memcpy(p + v * 12 + 6, &last, 6);
+            } else {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + v * 12 + 6), upper);
+            }
         }
     }
 #else

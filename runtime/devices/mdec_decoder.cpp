@@ -20,10 +20,8 @@ constexpr uint16_t kEndOfBlock = 0xFE00;
 
 inline int32_t sext10(uint32_t v) { return (int32_t)(v << 22) >> 22; }
 
-inline int16_t clamp_coeff(int32_t v) { return (int16_t)(v < -0x4000 ? -0x4000 : v > 0x3FFF ? 0x3FFF : v); }
-
-// A rounded value moves 8 toward zero once scaled up by 16.
-inline int32_t toward_zero(int32_t scaled, int32_t e) { return scaled + (e < 0 ? 8 : e > 0 ? -8 : 0); }
+// Coefficients saturate to signed 11 bits.
+inline int16_t clamp_coeff(int32_t v) { return (int16_t)(v < -0x400 ? -0x400 : v > 0x3FF ? 0x3FF : v); }
 
 // From `floor` (or the current capacity) doubling until `need` fits.
 uint32_t grown_capacity(uint32_t cap, uint32_t floor, uint32_t need)
@@ -60,21 +58,33 @@ void set_scale_table(void)
     for (uint32_t i = 0; i < 64; ++i) mdec.scale[(i % 8) * 8 + i / 8] = (int16_t)((int16_t)mdec.params[i] >> 3);
 }
 
+// A 4-bit pixel rounds its 8-bit value: min(15, (u + 8) >> 4) for the
+// unsigned byte u; the signed form is the same nibble with its top bit
+// flipped, as a signed byte is the unsigned one with bit 7 flipped.
+inline uint8_t nibble(int8_t v, bool signed_out)
+{
+    const int u = (int)v + 128;
+    const int n = u >= 248 ? 15 : (u + 8) >> 4;
+    return (uint8_t)(signed_out ? n ^ 8 : n);
+}
+
 void decode_monochrome(const uint16_t* in, uint32_t n, uint32_t* p)
 {
     // 8-bit: one byte per pixel; 4-bit: two pixels per byte, the first in
-    // the low nibble, each the high nibble of its 8-bit value
+    // the low nibble
     const bool four_bit = mdec.output_depth == 0;
     const uint8_t flip = mdec.output_signed ? 0 : 0x80;
+    MdecIdctTable table;
+    mdec_idct_prepare(mdec.scale, &table);
     while (*p < n) {
         int16_t coeff[64];
         int8_t pix[64];
         mdec_rl_decode_block(in, n, p, mdec.quant_luma, coeff);
-        mdec_idct(coeff, mdec.scale, pix);
+        mdec_idct_run(coeff, &table, pix);
         append_output(four_bit ? 32 : 64, [&](uint8_t* dst) {
             if (four_bit) {
-                for (int i = 0; i < 32; ++i)
-                    dst[i] = (uint8_t)((((uint8_t)pix[2 * i] ^ flip) >> 4) | (((uint8_t)pix[2 * i + 1] ^ flip) & 0xF0));
+                const bool sgn = mdec.output_signed;
+                for (int i = 0; i < 32; ++i) dst[i] = (uint8_t)(nibble(pix[2 * i], sgn) | nibble(pix[2 * i + 1], sgn) << 4);
             } else {
                 for (int i = 0; i < 64; ++i) dst[i] = (uint8_t)pix[i] ^ flip;
             }
@@ -87,6 +97,8 @@ void decode_monochrome(const uint16_t* in, uint32_t n, uint32_t* p)
 void decode_colour(const uint16_t* in, uint32_t n, uint32_t* p)
 {
     const bool rgb15 = mdec.output_depth == 3;
+    MdecIdctTable table;
+    mdec_idct_prepare(mdec.scale, &table);
     while (*p < n) {
         int8_t blocks[6][64];
         int done = 0;
@@ -94,7 +106,7 @@ void decode_colour(const uint16_t* in, uint32_t n, uint32_t* p)
             if (*p >= n) break;
             int16_t coeff[64];
             mdec_rl_decode_block(in, n, p, done < 2 ? mdec.quant_color : mdec.quant_luma, coeff);
-            mdec_idct(coeff, mdec.scale, blocks[done]);
+            mdec_idct_run(coeff, &table, blocks[done]);
         }
         if (done < 6) {
             // input ended inside the macroblock: 3 after Cr only ... 7 after Y3
@@ -144,21 +156,22 @@ void mdec_rl_decode_block(const uint16_t* in, uint32_t n, uint32_t* pos, const u
     // padding before the block; a last end code is itself taken as the DC word
     while (in[p] == kEndOfBlock && p + 1 < n) ++p;
     const uint32_t d = in[p++];
+    // the DC word's top bits are the block's quantiser scale; the DC itself
+    // takes only the table entry
     const int32_t q = (int32_t)(d >> 10);
-    int32_t e = sext10(d & 0x3FF);
-    const int32_t dc = quant[0] == 0 ? e * 32 : toward_zero(e * quant[0] * 16, e);
-    coeff[0] = clamp_coeff(dc);
+    coeff[0] = clamp_coeff(q == 0 ? sext10(d & 0x3FF) * 2 : sext10(d & 0x3FF) * quant[0]);
     uint32_t k = 0;
     while (p < n && k != 63) {
         const uint32_t c = in[p++];
         if (c == kEndOfBlock) break;
         k += (c >> 10) + 1;
         if (k > 63) break;
-        const int32_t m = quant[k] * q;
-        e = sext10(c & 0x3FF);
-        // (e * m) >> 3, then scaled by 16; the product fits easily in 32 bits
-        const int32_t v = m == 0 ? e * 32 : toward_zero(((e * m) >> 3) * 16, e);
-        coeff[mdec_zigzag_to_linear[k]] = clamp_coeff(v);
+        const int32_t e = sext10(c & 0x3FF);
+        // scale 0 stores twice the raw value in run order, without the
+        // zigzag; otherwise the product rounds by (x + 4) / 8, truncated
+        // toward zero (so negative values lean toward zero). |x| < 2^23.
+        if (q == 0) coeff[k] = clamp_coeff(e * 2);
+        else coeff[mdec_zigzag_to_linear[k]] = clamp_coeff((e * quant[k] * q + 4) / 8);
     }
     *pos = p;
 }

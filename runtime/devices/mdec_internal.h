@@ -68,9 +68,26 @@ extern const uint8_t mdec_zigzag_to_linear[64];
 void mdec_rl_decode_block(const uint16_t* in, uint32_t n, uint32_t* pos, const uint8_t* quant,
                           int16_t coeff[64]);
 // Two-pass IDCT of coefficients into 8x8 signed bytes (row-major). The
-// fast form must match the reference byte for byte.
+// fast form must match the reference byte for byte on what the decoder
+// feeds it: coefficients in -1024..1023 and a table of uploaded entries
+// divided by 8 (-4096..4095).
 void mdec_idct_reference(const int16_t coeff[64], const int16_t scale[64], int8_t out[64]);
 void mdec_idct(const int16_t coeff[64], const int16_t scale[64], int8_t out[64]);
+// The same in two steps, so that a decode command arranges its table once,
+// in one of the fast forms: 128-bit vectors everywhere, 256-bit ones where
+// the host has them (the decoder takes the best; the self-test tries each).
+enum { MDEC_IDCT_SSE2, MDEC_IDCT_AVX2 };
+struct MdecIdctTable {
+    alignas(16) int16_t pairs[64]; // the table in the order the fast forms read it
+    int16_t scale[64];
+    int form;
+};
+int mdec_idct_best_form(void);
+void mdec_idct_prepare(const int16_t scale[64], MdecIdctTable* table);
+void mdec_idct_prepare_form(const int16_t scale[64], int form, MdecIdctTable* table);
+void mdec_idct_run(const int16_t coeff[64], const MdecIdctTable* table, int8_t out[64]);
+int mdec_idct_avx2_usable(void);
+void mdec_idct_avx2(const int16_t coeff[64], const int16_t pairs[64], int cols, int rows, int8_t out[64]);
 // Colour conversion of one macroblock from its blocks Cr, Cb, Y1..Y4:
 // 768 bytes of R, G, B or 512 bytes of 15-bit pixels.
 void mdec_rgb24_reference(const int8_t blocks[6][64], int signed_out, uint8_t* dst);

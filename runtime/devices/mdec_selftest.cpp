@@ -9,10 +9,12 @@ namespace {
 
 inline uint32_t next(uint32_t& x) { return x = x * 1664525u + 1013904223u; }
 
-bool idct_matches()
+bool idct_matches(int form)
 {
     int16_t scale[64];
     for (int i = 0; i < 64; ++i) scale[i] = (int16_t)(-1024 + 256 * (i % 9));
+    MdecIdctTable table;
+    mdec_idct_prepare_form(scale, form, &table);
     uint32_t x = 0xC0FFEEu;
     for (int b = 0; b < 512; ++b) {
         int16_t coeff[64] = {};
@@ -21,10 +23,21 @@ bool idct_matches()
             coeff[0] = (int16_t)(100 * b);
             for (int i = 0; i < 64; ++i) next(x);
         } else {
-            for (int i = 0; i < 64; ++i) coeff[i] = (int16_t)((int32_t)(next(x) >> 16) - 0x8000);
+            // coefficients as run-length decoding leaves them (signed 11
+            // bits), in sparse blocks of every extent: odd blocks keep a
+            // prefix in zigzag order, even ones a top-left rectangle
+            const int prefix = (b >> 1) % 64, rows = 1 + (b >> 1) % 8, cols = 1 + (b >> 4) % 8;
+            for (int i = 0; i < 64; ++i) {
+                const int16_t v = (int16_t)(((int32_t)(next(x) >> 16) - 0x8000) >> 5);
+                if (b & 1) {
+                    if (i <= prefix) coeff[mdec_zigzag_to_linear[i]] = v;
+                } else if (i / 8 < rows && i % 8 < cols) {
+                    coeff[i] = v;
+                }
+            }
         }
         int8_t fast[64], ref[64];
-        mdec_idct(coeff, scale, fast);
+        mdec_idct_run(coeff, &table, fast);
         mdec_idct_reference(coeff, scale, ref);
         if (memcmp(fast, ref, sizeof fast) != 0) return false;
     }
@@ -54,9 +67,12 @@ bool colour_matches(uint32_t& x, int count, int signed_out)
 
 int mdec_self_test(const char** what)
 {
-    if (!idct_matches()) {
-        if (what) *what = "the IDCT";
-        return 0;
+    // every fast form the host can run, not only the one the decoder takes
+    for (int form = MDEC_IDCT_SSE2; form <= mdec_idct_best_form(); ++form) {
+        if (!idct_matches(form)) {
+            if (what) *what = form == MDEC_IDCT_AVX2 ? "the 256-bit IDCT" : "the IDCT";
+            return 0;
+        }
     }
     uint32_t x = 0xBADC0DEEu;
     if (!colour_matches(x, 256, 0) || !colour_matches(x, 64, 1)) {

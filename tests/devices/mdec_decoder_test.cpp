@@ -32,18 +32,22 @@ TEST_F(MdecTest, RunLengthDecodingDequantisesIntoZigzagPositions)
         int16_t value; // expected coefficient there
     };
     const Case cases[] = {
-        {"DC rounds toward zero after scaling", {0x0201, kEnd}, 2, 1, 2, 0, -16344},
-        {"DC with a zero table entry is e << 5", {0x0010, kEnd}, 0, 1, 2, 0, 512},
-        {"DC saturates", {0x01FF, kEnd}, 255, 1, 2, 0, 0x3FFF},
-        {"padding before the block is skipped", {kEnd, kEnd, 0x0005, kEnd}, 1, 1, 4, 0, 72},
-        {"a last end code is the DC word", {kEnd}, 1, 1, 1, 0, -8184},
-        {"first AC lands at linear 8", {0x0400, 0x0020, kEnd}, 1, 8, 3, 8, 504},
-        {"a run of 3 lands on zigzag 4; m = Q[k] * q", {0x0C00, 0x0C03, kEnd}, 1, 5, 3, 9, 72},
-        {"AC with m = 0 is e << 5", {0x0000, 0x0003, kEnd}, 1, 5, 3, 8, 96},
-        {"AC saturates", {0xFC00, 0x01FF, kEnd}, 1, 255, 3, 8, 0x3FFF},
-        {"reaching k = 63 leaves the end code unread", {0x0000, 0xF801, kEnd}, 1, 1, 2, 63, 32},
+        {"DC with scale 0 is twice the raw value", {0x0201, kEnd}, 2, 1, 2, 0, -1022},
+        {"DC takes the table entry but not the scale", {0x0C05, kEnd}, 2, 1, 2, 0, 10},
+        {"DC with a zero table entry is 0", {0x0410, kEnd}, 0, 1, 2, 0, 0},
+        {"DC saturates to 11 bits", {0x05FF, kEnd}, 255, 1, 2, 0, 0x3FF},
+        {"padding before the block is skipped", {kEnd, kEnd, 0x0405, kEnd}, 1, 1, 4, 0, 5},
+        {"a last end code is the DC word", {kEnd}, 1, 1, 1, 0, -512},
+        {"first AC lands at linear 8; 32.5 rounds up", {0x0400, 0x0020, kEnd}, 1, 8, 3, 8, 32},
+        {"a run of 3 lands on zigzag 4; (3 * 5 * 3 + 4) / 8", {0x0C00, 0x0C03, kEnd}, 1, 5, 3, 9, 6},
+        {"1.5 rounds up", {0x0400, 0x000C, kEnd}, 1, 1, 3, 8, 2},
+        {"-1.625 truncates toward zero after adding 4", {0x0400, 0x03F3, kEnd}, 1, 1, 3, 8, -1},
+        {"AC with scale 0 is twice the raw value, in run order", {0x0000, 0x0403, kEnd}, 1, 5, 3, 2, 6},
+        {"AC saturates to 11 bits", {0xFC00, 0x01FF, kEnd}, 1, 255, 3, 8, 0x3FF},
+        {"AC saturates low", {0xFC00, 0x0200, kEnd}, 1, 255, 3, 8, -0x400},
+        {"reaching k = 63 leaves the end code unread", {0x0000, 0xF801, kEnd}, 1, 1, 2, 63, 2},
         {"a run past 63 stores nothing", {0x0000, 0xFC01, kEnd}, 1, 1, 2, 63, 0},
-        {"input ending mid-block keeps what came", {0x0000, 0x0001}, 1, 1, 2, 8, 32},
+        {"input ending mid-block keeps what came", {0x0400, 0x0008}, 1, 1, 2, 8, 1},
     };
     for (const Case& c : cases) {
         uint8_t quant[64];
@@ -99,29 +103,132 @@ TEST_F(MdecTest, MacroblockIn24BitAnd15Bit)
     EXPECT_EQ(sgn[767], (uint8_t)(kY4.b ^ 0x80));
 }
 
-TEST_F(MdecTest, MonochromeBlocksIn8BitAnd4Bit)
+TEST_F(MdecTest, MonochromeBlockIn8Bit)
 {
+    // rows alternate 35 / 36 in even columns, odd columns are -1 (see the
+    // fixture): ties round up, negative ones too
     struct Case {
         const char* name;
         uint32_t flags;
-        size_t bytes;
-        uint8_t even, odd; // 8-bit: one byte each; 4-bit: the byte of a pixel pair
+        uint8_t even_row[2], odd_row[2];
     };
     const Case cases[] = {
-        {"8-bit unsigned", kDepth8, 64, 168, 148},
-        {"8-bit signed", kDepth8 | kSigned, 64, 40, 20},
-        {"4-bit unsigned, first pixel in the low nibble", kDepth4, 32, 0x9A, 0x9A},
-        {"4-bit signed", kDepth4 | kSigned, 32, 0x12, 0x12},
+        {"unsigned", kDepth8, {163, 127}, {164, 127}},
+        {"signed", kDepth8 | kSigned, {35, 0xFF}, {36, 0xFF}},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> out = decode(c.flags, mono_block_halfwords());
-        ASSERT_EQ(out.size(), c.bytes) << c.name;
-        for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], i % 2 ? c.odd : c.even) << c.name << " byte " << i;
+        ASSERT_EQ(out.size(), 64u) << c.name;
+        for (size_t i = 0; i < out.size(); ++i) {
+            const uint8_t* row = (i / 8) % 2 ? c.odd_row : c.even_row;
+            ASSERT_EQ(out[i], row[i % 2]) << c.name << " byte " << i;
+        }
         MdecDebugState st;
         mdec_debug_get_state(&st);
         EXPECT_EQ(st.decode_macroblocks, 1u) << c.name;
         EXPECT_EQ(st.decode_stop_reason, 1u) << c.name;
     }
+}
+
+TEST_F(MdecTest, MonochromeBlocksIn4BitRound)
+{
+    // A table whose first row is 0x8000 (-4096 once divided by 8) makes a
+    // DC-only block uniform: pixel = floor((X00 * 2^24 + 2^25) / 2^26) =
+    // floor((e + 2) / 4). Each block gives 32 bytes of two equal nibbles,
+    // min(15, (u + 8) >> 4) of the unsigned byte u.
+    struct Case {
+        uint16_t dc; // scale 1, e in the low 10 bits
+        uint8_t u, nibble;
+    };
+    const Case cases[] = {
+        {0x0400 | 510, 255, 15},           // 128 saturates to 127
+        {0x0400 | 478, 248, 15},           // (248 + 8) >> 4 = 16 is held at 15
+        {0x0400 | (0x400 - 482), 8, 1},    // -120: rounds up where 8 >> 4 = 0
+        {0x0400 | (0x400 - 486), 7, 0},    // -121
+        {0x0400 | (0x400 - 34), 120, 8},   // -8: rounds up where 120 >> 4 = 7
+        {0x0400, 128, 8},
+    };
+    std::vector<uint16_t> h;
+    for (const Case& c : cases) {
+        h.push_back(c.dc);
+        h.push_back(kEnd);
+    }
+    std::vector<uint16_t> u(64, 0);
+    for (int k = 0; k < 8; ++k) u[k] = 0x8000;
+    for (const bool sgn : {false, true}) {
+        send(table_uploads());
+        mdec_write(kData, kSetScale);
+        send(words_of(u));
+        const std::vector<uint32_t> w = words_of(h);
+        mdec_write(kData, kDecode | kDepth4 | (sgn ? kSigned : 0) | (uint32_t)w.size());
+        send(w);
+        const std::vector<uint8_t> out = drain();
+        ASSERT_EQ(out.size(), 32u * 6);
+        for (size_t b = 0; b < 6; ++b) {
+            // the signed nibble is the unsigned one with its top bit flipped
+            const uint8_t n = sgn ? cases[b].nibble ^ 8 : cases[b].nibble;
+            for (size_t i = 0; i < 32; ++i)
+                ASSERT_EQ(out[b * 32 + i], (uint8_t)(n | n << 4)) << "u " << (int)cases[b].u << " signed " << sgn;
+        }
+    }
+}
+
+TEST_F(MdecTest, RealBlockOnTheUsualTableMatchesAnExactModel)
+{
+    // The console's usual scale and quantisation tables and a block with many
+    // coefficients. The expected bytes come from a model of the rules here:
+    // (e * Q[k] + 4) / 8 truncated, then the whole 2-D sum in doubles (exact:
+    // below 2^45) rounded once. Rounding or narrowing between the passes, or
+    // flooring the products, moves some of them.
+    static const uint8_t kQuant[64] = {2,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37,
+                                       19, 22, 26, 27, 29, 34, 34, 38, 22, 22, 26, 27, 29, 34, 37, 40,
+                                       22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32, 35, 40, 48, 58,
+                                       26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
+    struct Ac {
+        int run, e;
+    };
+    const int dc = 300;
+    const Ac acs[] = {{0, -63}, {0, 117}, {0, -71}, {0, 42}, {1, -33}, {0, 19}, {2, -9}, {0, 11}, {3, 5}, {0, -7}};
+
+    double s[8][8]; // S[j][k]: basis j at position k, as stored (divided by 8)
+    std::vector<uint16_t> u(64);
+    for (int j = 0; j < 8; ++j)
+        for (int k = 0; k < 8; ++k) {
+            const double c = (j == 0 ? std::sqrt(0.5) : 1.0) * std::cos((2 * k + 1) * j * M_PI / 16.0);
+            const long v = std::min(32767L, std::lround(32768.0 * c));
+            u[j * 8 + k] = (uint16_t)v;
+            s[j][k] = (int16_t)v >> 3;
+        }
+    std::vector<uint16_t> block{(uint16_t)(1u << 10 | dc)};
+    double x[64] = {};
+    x[0] = dc * kQuant[0];
+    int k = 0;
+    for (const Ac& a : acs) {
+        block.push_back((uint16_t)(a.run << 10 | (a.e & 0x3FF)));
+        k += a.run + 1;
+        x[mdec_zigzag_to_linear[k]] = std::trunc((a.e * kQuant[k] + 4) / 8.0);
+    }
+    block.push_back(kEnd);
+
+    std::vector<uint16_t> qh;
+    for (int i = 0; i < 64; i += 2) qh.push_back((uint16_t)(kQuant[i] | kQuant[i + 1] << 8));
+    mdec_write(kData, kSetQuant);
+    send(words_of(qh));
+    mdec_write(kData, kSetScale);
+    send(words_of(u));
+    const std::vector<uint32_t> w = words_of(block);
+    mdec_write(kData, kDecode | kDepth8 | kSigned | (uint32_t)w.size());
+    send(w);
+    const std::vector<uint8_t> out = drain();
+    ASSERT_EQ(out.size(), 64u);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            double sum = 0;
+            for (int j = 0; j < 8; ++j)
+                for (int i = 0; i < 8; ++i) sum += x[j * 8 + i] * s[i][r] * s[j][c];
+            const int expect = (int)std::clamp(std::floor(sum / 67108864.0 + 0.5), -128.0, 127.0);
+            EXPECT_EQ((int8_t)out[r * 8 + c], expect) << "row " << r << " col " << c;
+        }
 }
 
 TEST_F(MdecTest, ColourConversionEdges)
@@ -205,7 +312,8 @@ TEST_F(MdecTest, CommandsWithNothingToDoAreIgnored)
 
 TEST_F(MdecTest, FastPathsMatchTheReference)
 {
-    // the console's usual scale table, and coefficients in the decoder's range
+    // the console's usual scale table, and coefficients in the decoder's
+    // range, in sparse blocks of every extent
     int16_t scale[64];
     for (int j = 0; j < 8; ++j)
         for (int k = 0; k < 8; ++k) {
@@ -218,13 +326,19 @@ TEST_F(MdecTest, FastPathsMatchTheReference)
     for (int n = 0; n < 2000; ++n) {
         int16_t coeff[64] = {};
         const int count = 1 + (int)(rnd() >> 16) % 64;
+        const int rows = 1 + (int)(rnd() >> 16) % 8, cols = 1 + (int)(rnd() >> 16) % 8;
         for (int i = 0; i < count; ++i)
-            coeff[(rnd() >> 16) % 64] = (int16_t)((int32_t)((rnd() >> 8) % 0x8000u) - 0x4000);
+            coeff[(rnd() >> 16) % rows * 8 + (rnd() >> 16) % cols] = (int16_t)((int32_t)((rnd() >> 8) % 2048u) - 1024);
         if (n % 5 == 0) memset(coeff + 1, 0, 63 * sizeof(int16_t));
-        int8_t fast[64], ref[64];
-        mdec_idct(coeff, scale, fast);
+        int8_t ref[64];
         mdec_idct_reference(coeff, scale, ref);
-        ASSERT_EQ(memcmp(fast, ref, 64), 0) << "block " << n;
+        for (int form = MDEC_IDCT_SSE2; form <= mdec_idct_best_form(); ++form) {
+            MdecIdctTable table;
+            mdec_idct_prepare_form(scale, form, &table);
+            int8_t fast[64];
+            mdec_idct_run(coeff, &table, fast);
+            ASSERT_EQ(memcmp(fast, ref, 64), 0) << "block " << n << " form " << form;
+        }
     }
     for (int n = 0; n < 200; ++n) {
         int8_t blocks[6][64];

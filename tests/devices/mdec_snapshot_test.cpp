@@ -156,7 +156,10 @@ TEST_F(MdecTest, RestoredCommandKeepsCollectingIntoAWideEnoughBuffer)
     s[60 + 3] = 4;
     s[60 + 4] = 1; // busy
     put32(s, 324, 4);
-    for (uint16_t h : mono_block_halfwords()) {
+    // the mono block's first four halfwords; its zero value is left out
+    const std::vector<uint16_t> mono = mono_block_halfwords();
+    for (size_t i = 0; i < 4; ++i) {
+        const uint16_t h = mono[i];
         s.push_back((uint8_t)h);
         s.push_back((uint8_t)(h >> 8));
     }
@@ -170,8 +173,8 @@ TEST_F(MdecTest, RestoredCommandKeepsCollectingIntoAWideEnoughBuffer)
     EXPECT_EQ(st.busy, 0u);
     std::vector<uint8_t> out = drain();
     ASSERT_GE(out.size(), 64u);
-    EXPECT_EQ(out[0], 168);
-    EXPECT_EQ(out[1], 148);
+    EXPECT_EQ(out[0], 163);
+    EXPECT_EQ(out[1], 127);
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 // check against.
 //
 // The scale table keeps only S[0][k] = 2048 and S[1][k] = +2048 for even k,
-// -2048 for odd k, so each output is a short sum:
-//   pass 1: T[k][r] = (4096 * (X[r][0] + X[r][1] * sgn(k)) + 0x8000) >> 16
-//   pass 2: Out[q][k] = (2048 * (T[q][0] + T[q][1] * sgn(k)) + 0x4000) >> 15
+// -2048 for odd k (uploaded as 0x4000 and 0xC000, stored divided by 8).
+// Both passes keep their products whole, so output row q, column k is one
+// sum rounded half up once:
+//   Out[q][k] = 2048^2 * (X00 + X01 sgn(q) + X10 sgn(k) + X11 sgn(q) sgn(k))
+//   pixel = floor((Out + 2^25) / 2^26) = floor((X00 + ... + 8) / 16)
 // The luminance table has Q[0] = 1 and Q[1] = Q[2] = 8, the colour table 1s.
+// An AC value is (e * Q[k] * scale + 4) / 8 truncated toward zero; a block
+// whose scale (the DC word's top bits) is 0 takes 2e for every value.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -62,27 +66,31 @@ inline std::vector<uint32_t> table_uploads()
     return w;
 }
 
-// One macroblock:
-//   Cr DC e=160:   X00 = 2552,  T = 160,  Cr = 10
-//   Cb DC e=-96:   X00 = -1528, T = -95,  Cb = -6
-//   Y1 DC q=1 e=480 (X00 = 7672) and zigzag 2 e=160 (X[0][1] = 2552):
-//                  rows alternate T = 639 / 320, so even rows Y = 40, odd rows Y = 20
-//   Y2 DC e=0 -> 0;  Y3 DC e=-160 -> T = -159, Y = -10;  Y4 DC e=511 -> T = 511, Y = 32
+// One macroblock, each value on a rounding edge:
+//   Cr DC scale 0 e=164: X00 = 328, 20.5 -> Cr = 21
+//   Cb DC scale 0 e=-92: X00 = -184, -11.5 -> Cb = -11 (half up)
+//   Y1 DC scale 1 e=488, zigzag 2 e=-161: X01 = (-1288 + 4) / 8 = -160 (not
+//      -161), so even rows (488 - 160) / 16 = 20.5 -> 21, odd rows 40.5 -> 41
+//   Y2 DC 0 -> 0;  Y3 DC scale 0 e=-160 -> -20;  Y4 DC scale 0 e=511 -> 63.875 -> 64
 // plus one end code of padding, which starts a macroblock that ends after Cr.
 inline std::vector<uint16_t> macroblock_halfwords()
 {
-    return {0x00A0, kEnd, 0x03A0, kEnd, 0x05E0, 0x04A0, kEnd, 0x0000, kEnd, 0x0360, kEnd, 0x01FF, kEnd, kEnd};
+    return {0x00A4, kEnd, 0x03A4, kEnd, 0x05E8, 0x075F, kEnd, 0x0000, kEnd, 0x0360, kEnd, 0x01FF, kEnd, kEnd};
 }
 
-// Chroma terms for Cr = 10, Cb = -6: R + 14, G - 5, B - 11.
+// Chroma terms for Cr = 21, Cb = -11:
+//   R: (21 * 359 + 128) >> 8 = 7667 >> 8 = 29
+//   G: ((968 & ~31) + (-3843 & ~7) + 128) >> 8 = (960 - 3848 + 128) >> 8 = -11
+//   B: (-11 * 454 + 128) >> 8 = -4866 >> 8 = -20
 struct Rgb {
     uint8_t r, g, b;
 };
-// Unsigned bytes for Y = 40, 20 (Y1 even, odd rows), 0 (Y2), -10 (Y3), 32 (Y4).
-constexpr Rgb kY1Even{182, 163, 157}, kY1Odd{162, 143, 137}, kY2{142, 123, 117}, kY3{132, 113, 107},
-    kY4{174, 155, 149};
-// The same as 15-bit pixels: (u + 4) >> 3 per channel.
-constexpr uint16_t kP1Even = 0x5297, kP1Odd = 0x4654, kP2 = 0x3DF2, kP3 = 0x35D1, kP4 = 0x4E76;
+// Unsigned bytes for Y = 21, 41 (Y1 even, odd rows), 0 (Y2), -20 (Y3), 64 (Y4).
+constexpr Rgb kY1Even{178, 138, 129}, kY1Odd{198, 158, 149}, kY2{157, 117, 108}, kY3{137, 97, 88},
+    kY4{221, 181, 172};
+// The same as 15-bit pixels: (u + 4) >> 3 per channel; 108 and 172 sit on
+// the half step and round up (14, 22).
+constexpr uint16_t kP1Even = 0x4236, kP1Odd = 0x4E99, kP2 = 0x39F4, kP3 = 0x2D91, kP4 = 0x5AFC;
 
 inline Rgb expected_rgb(int i, int j)
 {
@@ -95,10 +103,12 @@ inline uint16_t expected_15(int i, int j)
     return j < 8 ? kP3 : kP4;
 }
 
-// One monochrome block: DC q=1 e=480 and zigzag 1 e=160 (X[1][0] = 2552),
-// then a zero coefficient so it ends on a word boundary: T[q] = (480, 160),
-// so even columns are 40 and odd columns 20 in every row.
-inline std::vector<uint16_t> mono_block_halfwords() { return {0x05E0, 0x00A0, 0x0000, kEnd}; }
+// One monochrome block, scale 1: DC e=269; zigzag 1 e=291 (X10 = 291, the
+// columns); zigzag 2 e=-6 (X01 = (-48 + 4) / 8 = -5, the rows); zigzag 4
+// (linear 9) e=-29 (X11 = (-29 + 4) / 8 = -3); a zero value so it ends on a
+// word boundary. Even rows: 35 (552 / 16 = 34.5 rounds up), -1 (-24 / 16 =
+// -1.5 rounds up); odd rows: 36 (568 / 16 = 35.5), -1 (-20 / 16).
+inline std::vector<uint16_t> mono_block_halfwords() { return {0x050D, 0x0123, 0x03FA, 0x07E3, 0x0000, kEnd}; }
 
 inline std::vector<uint8_t> drain()
 {
