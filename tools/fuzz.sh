@@ -36,8 +36,11 @@ for t in "${targets[@]}"; do
   fi
 done
 
-# Longest input per target: room for what its entry reads, no more.
-max_len() {
+# Longest input per target: at least its floor, and always room for its
+# largest seed with a quarter more, so a target whose valid inputs are long
+# (CD-ROM snapshot records, CHD images, SPU records) can reach them. A
+# target's largest valid input belongs among its seeds.
+floor_len() {
   case "$1" in
     gpu_snapshot) echo 1024 ;;
     gpu_stream) echo 2048 ;;
@@ -46,6 +49,13 @@ max_len() {
     ps1_exe) echo 8192 ;;
     *) echo 4096 ;;
   esac
+}
+max_len() {
+  local floor largest room
+  floor="$(floor_len "$1")"
+  largest="$(find "$here/fuzz/corpus/$1" -type f -printf '%s\n' 2>/dev/null | sort -n | tail -1)"
+  room=$(( (${largest:-0} * 5 / 4 + 1023) / 1024 * 1024 ))
+  echo $(( room > floor ? room : floor ))
 }
 
 # Flags of one target: the generator learns most from whole programs, so
@@ -93,13 +103,13 @@ done
 wait
 
 status=0
-printf '%-14s %12s %8s %9s\n' target executions corpus findings
+printf '%-18s %8s %12s %8s %9s\n' target max_len executions corpus findings
 for t in "${targets[@]}"; do
   log="$dir/logs/$t.log"
   execs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)"
   corpus="$(find "$dir/corpus/$t" -type f | wc -l)"
   findings="$(find "$dir/findings/$t" -type f | wc -l)"
-  printf '%-14s %12s %8s %9s\n' "$t" "${execs:-?}" "$corpus" "$findings"
+  printf '%-18s %8s %12s %8s %9s\n' "$t" "$(max_len "$t")" "${execs:-?}" "$corpus" "$findings"
   if [ "$findings" -ne 0 ] || [ -z "$execs" ]; then
     status=1
   fi

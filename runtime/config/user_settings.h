@@ -125,13 +125,26 @@ UserSettings load_user_settings(const std::filesystem::path& path);
 // atomically; true when the new file is in place.
 bool save_user_settings(const std::filesystem::path& path, const UserSettings& settings);
 
+// The name a broken settings file is moved to: "<file>.bad", or when that
+// is taken (an earlier broken file), "<file>.bad.2", ".bad.3" and so on;
+// empty when every name is taken.
+std::filesystem::path broken_settings_name(const std::filesystem::path& file);
+// Renames `file` to broken_settings_name(file), never over another file.
+// False, with the reason, when it stays where it is.
+bool set_aside_broken_settings(const std::filesystem::path& file, std::filesystem::path& moved_to,
+                               std::string& why);
+
 // `path` relative to `folder` when it lies inside it, else unchanged.
 std::filesystem::path relative_to_folder(const std::filesystem::path& path,
                                          const std::filesystem::path& folder);
 
-// Sets `key = true|false` in game.toml's [controller] table, leaving every
-// other line as it was; true when the edited file was written.
+// Sets `key = true|false` in game.toml's controller table (its own line in
+// a [controller] section, a dotted key, a pair in an inline table, or a new
+// section), leaving every other byte as it was; true when the edited file
+// was written. The file is left as it is, with the reason in `error` (may be
+// null), when it is not valid TOML, when its "controller" is no table, or
+// when the edited text would not read back as the same values plus the key.
 bool upsert_game_toml_controller_bool(const std::filesystem::path& path, const char* key,
-                                      bool value);
+                                      bool value, std::string* error = nullptr);
 
 } // namespace KelvaniteV4

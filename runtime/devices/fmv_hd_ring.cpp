@@ -6,23 +6,45 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
+#include <string>
+
 #include <stb_image.h>
 
 #include "devices/fmv_hd_internal.h"
+#include "devices/image_header.h"
 #include "platform/psx_thread.h"
 
 namespace fmvhd {
 
 namespace {
 
-// The JPEG of the frame, or its PNG when no JPEG can be opened.
-bool read_frame_file(const Movie& m, int32_t frame, std::vector<uint8_t>* data)
+// The JPEG of the frame, or its PNG when no JPEG can be opened; `path`
+// and `kind` tell which it was.
+bool read_frame_file(const Movie& m, int32_t frame, std::vector<uint8_t>* data, std::string* path,
+                     ImageFileKind* kind)
 {
     char number[16];
     snprintf(number, sizeof number, "%06d", frame);
     const std::string stem = m.path + "/frames/" + number;
-    const int jpg = read_pack_file(stem + ".jpg", data);
-    return jpg == 1 || (jpg < 0 && read_pack_file(stem + ".png", data) == 1);
+    *path = stem + ".jpg";
+    *kind = ImageFileKind::jpeg;
+    const int jpg = read_pack_file(*path, data);
+    if (jpg >= 0) return jpg == 1;
+    *path = stem + ".png";
+    *kind = ImageFileKind::png;
+    return read_pack_file(*path, data) == 1;
+}
+
+// A frame file that is not what its name says is skipped; the first one of
+// a run is reported.
+std::atomic<bool> s_bad_frame_told{false};
+
+void tell_bad_frame(const std::string& path, const std::string& why)
+{
+    if (!s_bad_frame_told.exchange(true))
+        fprintf(stderr, "kelvanite: HD movie frame %s skipped: %s (further such frames are skipped silently)\n",
+                path.c_str(), why.c_str());
 }
 
 // Decodes one frame outside the lock; null on any failure. `reserved` is
@@ -31,11 +53,17 @@ uint8_t* decode_frame(const Movie& m, int32_t frame, int* w, int* h, uint64_t* r
 {
     *reserved = 0;
     std::vector<uint8_t> file;
-    int comp = 0;
-    if (!read_frame_file(m, frame, &file) ||
-        !stbi_info_from_memory(file.data(), (int)file.size(), w, h, &comp) || *w < 1 || *h < 1 ||
-        *w > kMaxImageDim || *h > kMaxImageDim)
+    std::string path;
+    ImageFileKind kind = ImageFileKind::jpeg;
+    if (!read_frame_file(m, frame, &file, &path, &kind)) return nullptr;
+    ImageHeader header;
+    const std::string why = image_header_fault(file.data(), file.size(), kind, kMaxImageDim, kMaxImageDim, &header);
+    if (!why.empty()) {
+        tell_bad_frame(path, why);
         return nullptr;
+    }
+    *w = (int)header.width;
+    *h = (int)header.height;
     const uint64_t bytes = (uint64_t)*w * (uint64_t)*h * 4;
     {
         std::lock_guard<std::mutex> g(s_lock);
@@ -43,7 +71,7 @@ uint8_t* decode_frame(const Movie& m, int32_t frame, int* w, int* h, uint64_t* r
         s_decoded_bytes += bytes;
     }
     *reserved = bytes;
-    int dw = 0, dh = 0;
+    int dw = 0, dh = 0, comp = 0;
     uint8_t* px = stbi_load_from_memory(file.data(), (int)file.size(), &dw, &dh, &comp, 4);
     if (px && (dw != *w || dh != *h)) {
         stbi_image_free(px);

@@ -1,8 +1,10 @@
-// Boot executable text guard.
+// Boot executable text guard. The disc's boot executable is the one the
+// console boots, found by the same rule as the BIOS's shell.
 #include "host/boot_exe_guard.h"
 
 #include "config/host_paths.h"
 #include "core/dirty_ram.h"
+#include "devices/disc_boot_file.h"
 #include "devices/disc_iso_reader.h"
 
 #include <cstdio>
@@ -65,31 +67,28 @@ bool on_disc(PS1::ISOReader& disc, const std::string& name, PS1::ISOFileEntry* e
     return true;
 }
 
-// The boot file named by SYSTEM.CNF's "cdrom:" line, or empty.
-std::string boot_name_from_system_cnf(PS1::ISOReader& disc)
+// The text of a disc file from its first sector on; false when it is not
+// there whole.
+bool arm_disc_file(PS1::ISOReader& disc, uint32_t lba, uint32_t size, uint32_t text_base, const std::string& name)
 {
-    char cnf[2048] = {0};
-    const uint64_t got = disc.ReadFile("SYSTEM.CNF", reinterpret_cast<uint8_t*>(cnf), sizeof cnf - 1);
-    if (got == 0)
-        return {};
-    std::string lower(cnf, size_t(got));
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    const size_t at = lower.find("cdrom:");
-    if (at == std::string::npos)
-        return {};
-    size_t k = at + 6;
-    while (k < got && (cnf[k] == '\\' || cnf[k] == '/'))
-        k++;
-    std::string collected;
-    while (k < got && collected.size() < 65) {
-        const char c = cnf[k++];
-        if (c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ';')
-            break;
-        collected += c;
+    if (size <= kExeHeaderBytes)
+        return false;
+    const uint64_t length = uint64_t(size) - kExeHeaderBytes;
+    std::unique_ptr<uint8_t[]> text(new (std::nothrow) uint8_t[length]);
+    if (!text)
+        return false;
+    uint8_t sector[2048];
+    for (uint64_t done = 0, k = 1; done < length; k++) {
+        if (uint64_t(lba) + k > UINT32_MAX || !disc.ReadSector(lba + uint32_t(k), sector))
+            return false;
+        const uint64_t take = length - done < sizeof sector ? length - done : sizeof sector;
+        std::memcpy(text.get() + done, sector, size_t(take));
+        done += take;
     }
-    return file_name_part(collected);
+    arm(text_base, std::move(text), length);
+    std::printf("kelvanite: text image guard armed (0x%08X..0x%08X, disc %s)\n", text_base,
+                uint32_t(text_base + length), name.c_str());
+    return true;
 }
 
 bool arm_from_disc(const std::string& local_exe, uint32_t text_base, const std::string& disc_path)
@@ -99,35 +98,15 @@ bool arm_from_disc(const std::string& local_exe, uint32_t text_base, const std::
     PS1::ISOReader disc;
     if (!disc.Open(disc_path))
         return false;
-    std::string boot = local_exe.empty() ? std::string() : file_name_part(local_exe);
-    if (boot.empty() || !on_disc(disc, boot)) {
-        const std::string named = boot_name_from_system_cnf(disc);
-        if (!named.empty() && on_disc(disc, named))
-            boot = named;
-    }
-    PS1::ISOFileEntry entry;
-    if (!on_disc(disc, boot, &entry) || entry.size <= kExeHeaderBytes)
+    // the title's own executable by name, else the one the console boots
+    PS1::ISOFileEntry named;
+    const std::string local_name = local_exe.empty() ? std::string() : file_name_part(local_exe);
+    if (on_disc(disc, local_name, &named))
+        return arm_disc_file(disc, named.lba, named.size, text_base, local_name);
+    KelvaniteV4::DiscBootFile boot;
+    if (KelvaniteV4::find_disc_boot_file(disc, boot) != KelvaniteV4::DiscBootResult::found)
         return false;
-    uint8_t* whole = new (std::nothrow) uint8_t[entry.size];
-    if (!whole)
-        return false;
-    const uint64_t got = disc.ReadFile(boot, whole, entry.size);
-    if (got <= kExeHeaderBytes) {
-        delete[] whole;
-        return false;
-    }
-    const uint64_t length = got - kExeHeaderBytes;
-    std::unique_ptr<uint8_t[]> text(new (std::nothrow) uint8_t[length]);
-    if (!text) {
-        delete[] whole;
-        return false;
-    }
-    std::memcpy(text.get(), whole + kExeHeaderBytes, length);
-    delete[] whole;
-    arm(text_base, std::move(text), length);
-    std::printf("kelvanite: text image guard armed (0x%08X..0x%08X, disc %s)\n", text_base,
-                uint32_t(text_base + length), boot.c_str());
-    return true;
+    return arm_disc_file(disc, boot.lba, boot.size, text_base, boot.name);
 }
 
 } // namespace

@@ -307,9 +307,12 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
     keep(u.has_multitap, u.multitap, b.Multitap != 0);
     keep(u.has_multitap_analog, u.multitap_analog, s.force_digital_pads ? false : b.MultitapAnalog != 0);
     sio_set_multitap_analog(u.multitap_analog ? 1 : 0);
-    if (!title.game_toml_path.empty() && !s.force_digital_pads)
-        KelvaniteV4::upsert_game_toml_controller_bool(path_from_utf8(title.game_toml_path), "multitap_analog",
-                                                      u.multitap_analog);
+    std::string why;
+    if (!title.game_toml_path.empty() && !s.force_digital_pads &&
+        !KelvaniteV4::upsert_game_toml_controller_bool(path_from_utf8(title.game_toml_path), "multitap_analog",
+                                                       u.multitap_analog, &why))
+        fprintf(stderr, "kelvanite: %s was not edited (multitap_analog stays as it is there): %s\n",
+                title.game_toml_path.c_str(), why.c_str());
     const std::string c1 = text(b.Card1, sizeof b.Card1), c2 = text(b.Card2, sizeof b.Card2);
     if (!c1.empty()) keep(u.has_card1, u.card1, path_from_utf8(c1));
     if (!c2.empty()) keep(u.has_card2, u.card2, path_from_utf8(c2));

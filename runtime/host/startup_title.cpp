@@ -171,16 +171,16 @@ void startup_apply_settings(StartupSession& s)
 {
     KelvaniteV4::UserSettings u = KelvaniteV4::load_user_settings(s.settings_path);
     if (u.parse_failed) {
-        // every setting of a broken file is ignored; the file is kept aside
-        fs::path bad = s.settings_path;
-        bad += ".bad";
-        std::error_code ec;
-        fs::remove(bad, ec);
-        fs::rename(s.settings_path, bad, ec);
+        // every setting of a broken file is ignored; the file is kept aside,
+        // beside any earlier broken one
+        fs::path bad;
+        std::string why;
+        const bool moved = KelvaniteV4::set_aside_broken_settings(s.settings_path, bad, why);
         std::string text = "settings.toml has a TOML syntax error, so ALL settings in it were ignored this run "
                            "(renderer, BIOS/disc paths, everything).\n\n";
-        text += ec ? "The broken file was left at:\n" + s.settings_path.string()
-                   : "The broken file was preserved as:\n" + bad.string();
+        text += moved ? "The broken file was preserved as:\n" + bad.string()
+                      : "The broken file was left at:\n" + s.settings_path.string() + "\n(it could not be moved: " +
+                            why + ")";
         text += "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a "
                 "fresh settings.toml will be written).";
         launcher_warning("Settings file ignored", text.c_str());

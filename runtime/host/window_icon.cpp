@@ -1,7 +1,9 @@
-// The window icon.
+// The window icon: found once beside the program, checked as a PNG of at
+// most 256 x 256 before the image library decodes it.
 #include "config/psx_switches.h"
 #include "host/window_icon.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +13,7 @@
 
 #include <stb_image.h>
 
+#include "devices/image_header.h"
 #include "platform/psx_paths.h"
 
 namespace fs = std::filesystem;
@@ -63,18 +66,27 @@ const std::string& psx_window_icon_path(const char* argv0)
     return path;
 }
 
-bool window_icon_decode(const uint8_t* bytes, size_t size, std::vector<uint8_t>& rgba, int& w, int& h)
+bool window_icon_decode(const uint8_t* bytes, size_t size, std::vector<uint8_t>& rgba, int& w, int& h,
+                        std::string* why)
 {
     w = h = 0;
     rgba.clear();
-    if (!bytes || size < 1 || size > 0x7FFFFFFF) return false;
+    std::string fault = size > kWindowIconMaxBytes
+                            ? "the file is larger than " + std::to_string(kWindowIconMaxBytes) + " bytes"
+                            : image_header_fault(bytes, size, ImageFileKind::png, kWindowIconMaxSide,
+                                                 kWindowIconMaxSide);
     int n = 0;
-    stbi_uc* px = stbi_load_from_memory(bytes, (int)size, &w, &h, &n, 4);
-    if (!px) return false;
-    const bool ok = w >= 1 && h >= 1;
-    if (ok) rgba.assign(px, px + (size_t)w * (size_t)h * 4u);
-    stbi_image_free(px);
-    return ok;
+    stbi_uc* px = fault.empty() ? stbi_load_from_memory(bytes, (int)size, &w, &h, &n, 4) : nullptr;
+    if (fault.empty() && !px) fault = "the PNG data cannot be decoded";
+    if (px && (w < 1 || h < 1)) fault = "the PNG decodes to no pixels";
+    if (fault.empty()) rgba.assign(px, px + (size_t)w * (size_t)h * 4u);
+    if (px) stbi_image_free(px);
+    if (!fault.empty()) {
+        w = h = 0;
+        if (why) *why = fault;
+        return false;
+    }
+    return true;
 }
 
 void psx_apply_window_icon(PsxSdlWindow* window, const char* argv0)
@@ -82,18 +94,32 @@ void psx_apply_window_icon(PsxSdlWindow* window, const char* argv0)
     if (!window) return;
     const std::string& path = psx_window_icon_path(argv0);
     if (path.empty()) return;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return;
+    std::string why;
     std::vector<uint8_t> bytes;
+    FILE* f = fopen(path.c_str(), "rb");
     long size = -1;
-    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    if (size >= 1 && fseek(f, 0, SEEK_SET) == 0) {
+    if (f && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+    if (!f) {
+        why = std::string("it cannot be opened (") + strerror(errno) + ")";
+    } else if (size < 1 || fseek(f, 0, SEEK_SET) != 0) {
+        why = "it is empty or cannot be read";
+    } else if ((unsigned long)size > kWindowIconMaxBytes) {
+        why = "the file is larger than " + std::to_string(kWindowIconMaxBytes) + " bytes";
+    } else {
         bytes.resize((size_t)size);
-        if (fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+        if (fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) why = "it cannot be read whole";
     }
-    fclose(f);
+    if (f) fclose(f);
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    if (bytes.empty() || !window_icon_decode(bytes.data(), bytes.size(), rgba, w, h)) return;
-    psx_sdl_set_window_icon_rgba32(window, rgba.data(), w, h, w * 4);
+    if (why.empty() && window_icon_decode(bytes.data(), bytes.size(), rgba, w, h, &why)) {
+        psx_sdl_set_window_icon_rgba32(window, rgba.data(), w, h, w * 4);
+        return;
+    }
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        fprintf(stderr, "kelvanite: window icon %s not used: %s; the window keeps the default icon\n", path.c_str(),
+                why.c_str());
+    }
 }

@@ -12,9 +12,10 @@ namespace psx {
 // processes saving one file never share one), and moves that over `target`.
 // Temporaries of `target` that a killed save left behind are removed
 // first. On failure returns false, leaves any existing target untouched,
-// removes the temporary and, when `error` is given, stores one of
-// "destination has no filename", "temporary write failed" or
-// "atomic replace failed".
+// removes the temporary and, when `error` is given, stores
+// "destination has no filename", or "temporary write failed" or "atomic
+// replace failed" followed by ": " and the operating system's reason
+// ("temporary write failed: No space left on device").
 bool atomic_write_file(const std::filesystem::path& target, const void* data, size_t size,
                        std::string* error = nullptr);
 
@@ -40,7 +41,8 @@ ReplaceResult replace_file_via(const std::filesystem::path& target,
 // Creates `target` only when nothing exists at that path yet (not even a
 // dangling link), writes `size` bytes and flushes them to disk. On failure
 // returns false, removes what it created and, when `error` is given, stores
-// "already exists", "cannot create" or "write failed".
+// "already exists", or "cannot create" or "write failed" followed by ": "
+// and the operating system's reason.
 bool create_file_exclusive(const std::filesystem::path& target, const void* data, size_t size,
                            std::string* error = nullptr);
 
@@ -54,5 +56,16 @@ bool create_file_exclusive(const std::filesystem::path& target, const void* data
 bool write_synced(const std::filesystem::path& path, const void* data, size_t size);
 bool move_durable(const std::filesystem::path& from, const std::filesystem::path& to);
 bool append_synced(const std::filesystem::path& path, const void* data, size_t size);
+
+// The operating system's text for one of its error codes (errno on POSIX,
+// a GetLastError() code on Windows).
+std::string os_error_text(int os_error);
+
+// For tests of what callers report on a full or read-only disk: makes every
+// file this layer creates (step create) or every file's data written through
+// it (step write) fail with `os_error`, after the first `spared` of them,
+// until set back to step none.
+enum class FileFaultStep { none, create, write };
+void set_file_fault(FileFaultStep step, int os_error, int spared = 0);
 
 } // namespace psx

@@ -1,5 +1,6 @@
 // Atomic replace on POSIX: temporary in the target's folder (rename does not
 // cross file systems), fsync of the file, rename, fsync of the folder.
+// Failures carry the step and errno's text.
 //
 // atomic_write_file gives every call a temporary of its own, created
 // exclusively. The writer holds an flock on it until the rename; a
@@ -23,6 +24,26 @@ namespace psx {
 namespace {
 
 std::atomic<unsigned long> s_temp_seq{0};
+std::atomic<int> s_fault_step{int(FileFaultStep::none)};
+std::atomic<int> s_fault_error{0};
+std::atomic<int> s_fault_spared{0}; // operations of the step still let through
+
+bool fault_at(FileFaultStep step)
+{
+    if (s_fault_step.load() != int(step) || s_fault_spared.fetch_sub(1) > 0)
+        return false;
+    errno = s_fault_error.load();
+    return true;
+}
+
+// open(2) for files this layer creates, through the injected fault.
+int open_new(const char* path, int flags, mode_t mode)
+{
+    return fault_at(FileFaultStep::create) ? -1 : ::open(path, flags, mode);
+}
+
+// "<step>: <the OS reason>" from errno as the failing call left it.
+std::string failed(const char* step, int err) { return std::string(step) + ": " + os_error_text(err); }
 
 // Creates and locks a temporary no other save uses; -1 when none can be made.
 int create_temporary(const std::filesystem::path& target, std::filesystem::path& tmp)
@@ -30,7 +51,7 @@ int create_temporary(const std::filesystem::path& target, std::filesystem::path&
     for (int attempt = 0; attempt < 64; ++attempt) {
         tmp = target;
         tmp += "." + std::to_string(getpid()) + "." + std::to_string(s_temp_seq.fetch_add(1)) + ".tmp";
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = open_new(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -44,6 +65,7 @@ int create_temporary(const std::filesystem::path& target, std::filesystem::path&
         ::close(fd);
         ::unlink(tmp.c_str());
     }
+    errno = EEXIST;
     return -1;
 }
 
@@ -58,6 +80,8 @@ void sync_folder(const std::filesystem::path& target)
 
 bool write_all(int fd, const void* data, size_t size)
 {
+    if (fault_at(FileFaultStep::write))
+        return false;
     const char* p = static_cast<const char*>(data);
     size_t left = size;
     while (left > 0) {
@@ -79,7 +103,7 @@ ReplaceResult replace_file_via(const std::filesystem::path& target,
                                const std::filesystem::path& temporary, const void* data,
                                size_t size)
 {
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = open_new(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return ReplaceResult::temporary_failed;
     bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
@@ -135,25 +159,27 @@ bool atomic_write_file(const std::filesystem::path& target, const void* data, si
     const int fd = create_temporary(target, tmp);
     if (fd < 0) {
         if (error)
-            *error = "temporary write failed";
+            *error = failed("temporary write failed", errno);
         return false;
     }
     if (!write_all(fd, data, size) || ::fsync(fd) != 0) {
+        const int err = errno;
         ::unlink(tmp.c_str());
         ::close(fd);
         if (error)
-            *error = "temporary write failed";
+            *error = failed("temporary write failed", err);
         return false;
     }
     // Renamed while still locked, so no cleaner takes it first; the data
     // was flushed, so closing (which drops the lock) cannot lose it.
     const bool moved = ::rename(tmp.c_str(), target.c_str()) == 0;
+    const int err = errno;
     if (!moved)
         ::unlink(tmp.c_str());
     ::close(fd);
     if (!moved) {
         if (error)
-            *error = "atomic replace failed";
+            *error = failed("atomic replace failed", err);
         return false;
     }
     sync_folder(target);
@@ -163,19 +189,22 @@ bool atomic_write_file(const std::filesystem::path& target, const void* data, si
 bool create_file_exclusive(const std::filesystem::path& target, const void* data, size_t size,
                            std::string* error)
 {
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = open_new(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (error)
-            *error = errno == EEXIST ? "already exists" : "cannot create";
+            *error = errno == EEXIST ? std::string("already exists") : failed("cannot create", errno);
         return false;
     }
     bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
         ok = false;
+        err = errno;
+    }
     if (!ok) {
         ::unlink(target.c_str()); // ours: created above, never someone else's file
         if (error)
-            *error = "write failed";
+            *error = failed("write failed", err);
         return false;
     }
     return true;
@@ -183,7 +212,7 @@ bool create_file_exclusive(const std::filesystem::path& target, const void* data
 
 bool write_synced(const std::filesystem::path& path, const void* data, size_t size)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = open_new(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
@@ -204,7 +233,7 @@ bool move_durable(const std::filesystem::path& from, const std::filesystem::path
 
 bool append_synced(const std::filesystem::path& path, const void* data, size_t size)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = open_new(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -225,5 +254,14 @@ bool append_synced(const std::filesystem::path& path, const void* data, size_t s
         sync_folder(path); // a new file's entry
     return ok;
 }
+
+void set_file_fault(FileFaultStep step, int os_error, int spared)
+{
+    s_fault_error.store(os_error);
+    s_fault_spared.store(spared);
+    s_fault_step.store(int(step));
+}
+
+std::string os_error_text(int os_error) { return std::strerror(os_error); }
 
 } // namespace psx

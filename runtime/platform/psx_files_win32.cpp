@@ -10,6 +10,7 @@
 #include "platform/psx_files.h"
 
 #include "platform/psx_temp_names.h"
+#include "platform/psx_win32_text.h"
 
 #include <windows.h>
 
@@ -21,9 +22,39 @@ namespace psx {
 namespace {
 
 std::atomic<unsigned long> s_temp_seq{0};
+std::atomic<int> s_fault_step{int(FileFaultStep::none)};
+std::atomic<int> s_fault_error{0};
+std::atomic<int> s_fault_spared{0}; // operations of the step still let through
+
+bool fault_at(FileFaultStep step)
+{
+    if (s_fault_step.load() != int(step) || s_fault_spared.fetch_sub(1) > 0)
+        return false;
+    SetLastError(DWORD(s_fault_error.load()));
+    return true;
+}
+
+// CreateFileW for files this layer creates, through the injected fault.
+HANDLE create_new(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
+{
+    if (fault_at(FileFaultStep::create))
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(path, access, share, nullptr, disposition, flags, nullptr);
+}
+
+// "<step>: <Windows' reason> (code N)" from the code the failing call left.
+std::string failed(const char* step, DWORD code)
+{
+    std::string text = psx_win32::error_text(step, code);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
 
 bool write_all(HANDLE h, const void* data, size_t size)
 {
+    if (fault_at(FileFaultStep::write))
+        return false;
     const char* p = static_cast<const char*>(data);
     size_t left = size;
     while (left > 0) {
@@ -89,8 +120,7 @@ ReplaceResult replace_file_via(const std::filesystem::path& target,
                                const std::filesystem::path& temporary, const void* data,
                                size_t size)
 {
-    HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = create_new(temporary.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE)
         return ReplaceResult::temporary_failed;
     bool ok = write_all(h, data, size) && FlushFileBuffers(h);
@@ -123,31 +153,32 @@ bool atomic_write_file(const std::filesystem::path& target, const void* data, si
         tmp += "." + std::to_string(GetCurrentProcessId()) + "." +
                std::to_string(s_temp_seq.fetch_add(1)) + ".tmp";
         // delete sharing only: the move below needs it, a cleaner cannot get in
-        h = CreateFileW(tmp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        h = create_new(tmp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
             GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_ACCESS_DENIED)
             break;
     }
     if (h == INVALID_HANDLE_VALUE) {
         if (error)
-            *error = "temporary write failed";
+            *error = failed("temporary write failed", GetLastError());
         return false;
     }
     if (!write_all(h, data, size) || !FlushFileBuffers(h)) {
+        const DWORD code = GetLastError();
         CloseHandle(h);
         DeleteFileW(tmp.c_str());
         if (error)
-            *error = "temporary write failed";
+            *error = failed("temporary write failed", code);
         return false;
     }
     // moved while still held, so no cleaner takes it first
     const bool moved = move_over(tmp, target);
+    const DWORD code = GetLastError();
     CloseHandle(h);
     if (!moved) {
         DeleteFileW(tmp.c_str());
         if (error)
-            *error = "atomic replace failed";
+            *error = failed("atomic replace failed", code);
         return false;
     }
     return true;
@@ -156,21 +187,25 @@ bool atomic_write_file(const std::filesystem::path& target, const void* data, si
 bool create_file_exclusive(const std::filesystem::path& target, const void* data, size_t size,
                            std::string* error)
 {
-    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = create_new(target.c_str(), GENERIC_WRITE, 0, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
         if (error)
-            *error = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? "already exists" : "cannot create";
+            *error = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? std::string("already exists")
+                                                                         : failed("cannot create", e);
         return false;
     }
     bool ok = write_all(h, data, size) && FlushFileBuffers(h);
-    if (!CloseHandle(h))
+    DWORD code = GetLastError();
+    if (!CloseHandle(h) && ok) {
         ok = false;
+        code = GetLastError();
+    }
     if (!ok) {
         DeleteFileW(target.c_str()); // ours: created above, never someone else's file
         if (error)
-            *error = "write failed";
+            *error = failed("write failed", code);
         return false;
     }
     return true;
@@ -178,8 +213,7 @@ bool create_file_exclusive(const std::filesystem::path& target, const void* data
 
 bool write_synced(const std::filesystem::path& path, const void* data, size_t size)
 {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = create_new(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     bool ok = write_all(h, data, size) && FlushFileBuffers(h);
@@ -199,9 +233,8 @@ bool move_durable(const std::filesystem::path& from, const std::filesystem::path
 bool append_synced(const std::filesystem::path& path, const void* data, size_t size)
 {
     // append access only: every write lands at the end, whoever else writes
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = create_new(path.c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     bool ok = true;
@@ -222,6 +255,22 @@ bool append_synced(const std::filesystem::path& path, const void* data, size_t s
     if (!CloseHandle(h))
         ok = false;
     return ok;
+}
+
+void set_file_fault(FileFaultStep step, int os_error, int spared)
+{
+    s_fault_error.store(os_error);
+    s_fault_spared.store(spared);
+    s_fault_step.store(int(step));
+}
+
+std::string os_error_text(int os_error)
+{
+    std::string text = psx_win32::error_text("", DWORD(os_error));
+    text.erase(0, 2); // the ": " after the empty step
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
 }
 
 } // namespace psx

@@ -75,6 +75,9 @@ int boot_state_save_to(BsWriter* w, CPUState* cpu, uint32_t bios_id, uint32_t en
 /* A compressed blob written to path through a temporary and a rename, so an
    earlier file there survives a failed save. */
 int boot_state_save(CPUState* cpu, uint32_t bios_id, uint32_t entry_id, const char* path);
+/* Why the last boot_state_save that failed did (with the system's reason
+   for a file that cannot be written), in a static buffer. */
+const char* boot_state_last_save_error(void);
 /* Compressed blob in a new malloc'ed buffer the caller frees; on failure
    both outputs are null/0. */
 int boot_state_save_buffer(CPUState* cpu, uint32_t bios_id, uint32_t entry_id, uint8_t** out, size_t* out_len);
@@ -103,6 +106,9 @@ int boot_state_check_buffer(const uint8_t* blob, size_t size, uint32_t bios_id, 
 int boot_state_load_buffer_tracked(const uint8_t* blob, size_t size, uint32_t bios_id, uint32_t entry_id,
                                    CPUState* cpu, int* applied);
 int boot_state_load_buffer(const uint8_t* blob, size_t size, uint32_t bios_id, uint32_t entry_id, CPUState* cpu);
+/* Why the last load that failed did (the file, the section and the field
+   where one is to blame), in a static buffer. */
+const char* boot_state_last_error(void);
 /* Reads the whole file (36 bytes to 64 MiB) and loads it. */
 int boot_state_load_tracked(const char* path, uint32_t bios_id, uint32_t entry_id, CPUState* cpu, int* applied);
 int boot_state_load(const char* path, uint32_t bios_id, uint32_t entry_id, CPUState* cpu);

@@ -279,16 +279,28 @@ int boot_state_save_buffer_raw(CPUState* cpu, uint32_t bios_id, uint32_t entry_i
     return save_into_buffer(cpu, bios_id, entry_id, 1, 12u << 20, out, out_len);
 }
 
+static char s_save_error[256];
+
+const char* boot_state_last_save_error(void) { return s_save_error[0] ? s_save_error : "no reason was recorded"; }
+
 int boot_state_save(CPUState* cpu, uint32_t bios_id, uint32_t entry_id, const char* path)
 {
-    if (!path || !*path)
+    s_save_error[0] = 0;
+    if (!path || !*path) {
+        snprintf(s_save_error, sizeof s_save_error, "no file was named");
         return 0;
+    }
     uint8_t* blob = nullptr;
     size_t len = 0;
-    if (!boot_state_save_buffer(cpu, bios_id, entry_id, &blob, &len))
+    if (!boot_state_save_buffer(cpu, bios_id, entry_id, &blob, &len)) {
+        snprintf(s_save_error, sizeof s_save_error, "the machine's state could not be captured");
         return 0;
-    const bool ok = psx::atomic_write_file(path, blob, len);
+    }
+    std::string error;
+    const bool ok = psx::atomic_write_file(path, blob, len, &error);
     free(blob);
+    if (!ok)
+        snprintf(s_save_error, sizeof s_save_error, "%s", error.c_str());
     return ok ? 1 : 0;
 }
 

@@ -233,15 +233,20 @@ bool save_steps(CPUState* cpu, uint32_t hint)
     CPUState copy = *cpu;
     copy.pc = chosen;
     const int ok = boot_state_save(&copy, cfg().bios_checksum, cfg().entry_pc, path.c_str());
+    bool thumb = false;
     if (ok) {
         s_req.last_save_pc = chosen;
         s_req.save_failed = 0;
-        savestate_capture_thumb(slot);
+        thumb = savestate_capture_thumb(slot) != 0;
         write_residency(slot);
     }
     finish_save(slot, ok);
-    fprintf(stderr, "savestate: %s slot %d @ pc=0x%08X -> %s\n", ok ? "SAVED" : "SAVE FAILED", slot, chosen,
-            path.c_str());
+    if (ok)
+        fprintf(stderr, "savestate: SAVED slot %d @ pc=0x%08X -> %s%s\n", slot, chosen, path.c_str(),
+                thumb ? "" : " (without its thumbnail)");
+    else
+        fprintf(stderr, "savestate: SAVE FAILED slot %d @ pc=0x%08X -> %s: %s\n", slot, chosen, path.c_str(),
+                boot_state_last_save_error());
     g_psx_state_nb->savestate_notify(0, slot, ok);
     return true;
 }
@@ -309,13 +314,14 @@ void load_steps(CPUState* cpu)
             ok = boot_state_load_buffer_tracked(s_req.blob, len, cfg().bios_checksum, cfg().entry_pc, cpu, &applied);
             drop_blob();
             if (!ok)
-                fprintf(stderr, "savestate: LOAD FAILED blob (%zu bytes, entry=%08X)\n", len, cfg().entry_pc);
+                fprintf(stderr, "savestate: LOAD FAILED blob (%zu bytes, entry=%08X): %s\n", len, cfg().entry_pc,
+                        boot_state_last_error());
         } else if (!savestate::slot_file(slot, "pst", path)) {
             fprintf(stderr, "savestate: LOAD FAILED slot %d (no path)\n", slot);
         } else {
             ok = boot_state_load_tracked(path.c_str(), cfg().bios_checksum, cfg().entry_pc, cpu, &applied);
             if (!ok)
-                fprintf(stderr, "savestate: LOAD FAILED slot %d %s\n", slot, path.c_str());
+                fprintf(stderr, "savestate: LOAD FAILED slot %d %s: %s\n", slot, path.c_str(), boot_state_last_error());
         }
     }
     if (!ok && applied)

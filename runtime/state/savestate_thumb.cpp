@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "gpu/gpu_core.h"
@@ -61,7 +62,13 @@ int savestate_capture_thumb(int slot)
     for (size_t i = 0; i < pixels.size(); ++i)
         boot_state::put_u32(file.data() + kHeader + 4 * i, pixels[i]);
     savestate::ensure_dir(savestate::config().dir);
-    return psx::atomic_write_file(path, file.data(), file.size()) ? 1 : 0;
+    std::string error;
+    if (!psx::atomic_write_file(path, file.data(), file.size(), &error)) {
+        // the state itself may be saved: the slot then simply shows no picture
+        fprintf(stderr, "savestate: slot %d thumbnail %s not written: %s\n", slot, path.c_str(), error.c_str());
+        return 0;
+    }
+    return 1;
 }
 
 int savestate_read_thumb(int slot, uint32_t* pixels, int width, int height)

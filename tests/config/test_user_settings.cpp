@@ -420,11 +420,51 @@ TEST_F(Settings, RelativeToFolder)
     EXPECT_EQ(relative_to_folder(root / "x", ""), root / "x");
 }
 
+// ---- a broken settings file set aside ----
+
+TEST_F(Settings, BrokenFilesAreSetAsideWithoutReplacingEarlierOnes)
+{
+    using KelvaniteV4::set_aside_broken_settings;
+    const fs::path file = root / "settings.toml";
+    fs::path moved;
+    std::string why;
+    // each round: the broken file goes to the first free name, the earlier ones stay
+    const char* const names[] = {"settings.toml.bad", "settings.toml.bad.2", "settings.toml.bad.3"};
+    for (int i = 0; i < 3; i++) {
+        write("settings.toml", "[broken " + std::to_string(i));
+        ASSERT_TRUE(set_aside_broken_settings(file, moved, why)) << why;
+        EXPECT_EQ(moved, root / names[i]);
+        EXPECT_FALSE(fs::exists(file));
+    }
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(slurp(root / names[i]), "[broken " + std::to_string(i));
+#ifndef _WIN32
+    // a dangling link holds its name too
+    fs::create_symlink(root / "nowhere", root / "settings.toml.bad.4");
+    write("settings.toml", "[x");
+    ASSERT_TRUE(set_aside_broken_settings(file, moved, why));
+    EXPECT_EQ(moved, root / "settings.toml.bad.5");
+#endif
+    // a file that is not there stays not there, with the reason
+    EXPECT_FALSE(set_aside_broken_settings(file, moved, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(moved.empty());
+}
+
 // ---- in-place [controller] edit of game.toml ----
 
 using Upsert = Project;
 
-TEST_F(Upsert, EditsOnlyTheKeyLine)
+toml::value parsed(const std::string& text)
+{
+    std::istringstream in(text, std::ios::binary);
+    return toml::parse(in, "game.toml");
+}
+
+// Each form the controller table can take in valid TOML: the edit changes
+// only the key's statement (or adds one) and the file reads back, through
+// the TOML library, as the same values plus the key.
+TEST_F(Upsert, EveryFormOfTheTableGetsTheKeyAndKeepsEveryOtherValue)
 {
     using KelvaniteV4::upsert_game_toml_controller_bool;
     struct Case {
@@ -434,37 +474,94 @@ TEST_F(Upsert, EditsOnlyTheKeyLine)
     } cases[] = {
         {"no section, no final newline", "[game]\nname = \"x\"",
          "[game]\nname = \"x\"\n\n[controller]\nmultitap_analog = true\n", true},
-        {"empty file", "", "\n[controller]\nmultitap_analog = false\n", false},
+        {"empty file", "", "[controller]\nmultitap_analog = false\n", false},
         {"replace", "[controller]\n  multitap_analog\t=   false # old\nmultitap_analog_x = 1\n"
                     "# multitap_analog = false\n",
-         "[controller]\nmultitap_analog = true\nmultitap_analog_x = 1\n# multitap_analog = false\n",
-         true},
-        {"only the first line", "[controller]\nmultitap_analog = false\nmultitap_analog = false\n",
-         "[controller]\nmultitap_analog = true\nmultitap_analog = false\n", true},
+         "[controller]\nmultitap_analog = true\nmultitap_analog_x = 1\n# multitap_analog = false\n", true},
         {"insert after last key", "[controller]\na = 1\nb = 2\n\n\n[audio]\nx = 1\n",
          "[controller]\na = 1\nb = 2\nmultitap_analog = true\n\n\n[audio]\nx = 1\n", true},
-        {"empty section", "[controller]\n[audio]\n", "[controller]\nmultitap_analog = true\n[audio]\n",
-         true},
-        {"not headers of the section", "[[controller]]\n[ controller ]\nk = 1",
-         "[[controller]]\n[ controller ]\nk = 1\n\n[controller]\nmultitap_analog = true\n", true},
-        {"key in another table", "[audio]\nmultitap_analog = false\n[controller]\nx = 1",
-         "[audio]\nmultitap_analog = false\n[controller]\nx = 1\nmultitap_analog = true", true},
-        {"carriage returns", "[controller]\r\nmultitap_analog = false\r\nz = 1\r\n",
-         "[controller]\nmultitap_analog = true\nz = 1\n", true},
-        {"indented header", "  [controller] # pads\nq = 1\n",
+        {"empty section", "[controller]\n[audio]\n", "[controller]\nmultitap_analog = true\n[audio]\n", true},
+        {"header with blanks", "[ controller ]\nk = 1\n", "[ controller ]\nk = 1\nmultitap_analog = true\n", true},
+        {"quoted header", "[\"controller\"]\nmultitap_analog = true\n",
+         "[\"controller\"]\nmultitap_analog = false\n", false},
+        {"indented header with a comment", "  [controller] # pads\nq = 1\n",
          "  [controller] # pads\nq = 1\nmultitap_analog = false\n", false},
+        {"quoted key", "[controller]\n\"multitap_analog\" = false\n", "[controller]\nmultitap_analog = true\n", true},
+        {"key in another table", "[audio]\nmultitap_analog = false\n[controller]\nx = 1",
+         "[audio]\nmultitap_analog = false\n[controller]\nx = 1\nmultitap_analog = true\n", true},
+        {"a header inside a string", "notes = \"\"\"\n[controller]\nmultitap_analog = false\n\"\"\"\n",
+         "notes = \"\"\"\n[controller]\nmultitap_analog = false\n\"\"\"\n\n[controller]\nmultitap_analog = true\n",
+         true},
+        {"a key line inside a string", "[controller]\nhelp = '''\nmultitap_analog = false\n'''\n",
+         "[controller]\nhelp = '''\nmultitap_analog = false\n'''\nmultitap_analog = true\n", true},
+        {"a multi-line array", "[controller]\nports = [\n  [1, 2], # first\n  [3],\n]\n[audio]\nx = 1\n",
+         "[controller]\nports = [\n  [1, 2], # first\n  [3],\n]\nmultitap_analog = true\n[audio]\nx = 1\n", true},
+        {"a date and time", "[controller]\nwhen = 1979-05-27 07:32:00Z\n",
+         "[controller]\nwhen = 1979-05-27 07:32:00Z\nmultitap_analog = true\n", true},
+        {"dotted keys at the top", "controller.type = \"dualshock\"\n[game]\nname = \"x\"\n",
+         "controller.type = \"dualshock\"\ncontroller.multitap_analog = true\n[game]\nname = \"x\"\n", true},
+        {"a dotted key replaced", "controller.multitap_analog = false # off\n",
+         "controller.multitap_analog = true\n", true},
+        {"an inline table", "controller = { type = \"pad\" }\n",
+         "controller = { type = \"pad\", multitap_analog = true }\n", true},
+        {"an empty inline table", "controller = {}\n", "controller = { multitap_analog = false }\n", false},
+        {"only a table below it", "[controller.p1]\ntype = 1\n",
+         "[controller]\nmultitap_analog = true\n\n[controller.p1]\ntype = 1\n", true},
+        {"carriage returns kept", "[controller]\r\nmultitap_analog = false\r\nz = 1\r\n",
+         "[controller]\r\nmultitap_analog = true\r\nz = 1\r\n", true},
+        {"carriage returns on a new line", "[controller]\r\nz = 1\r\n",
+         "[controller]\r\nz = 1\r\nmultitap_analog = true\r\n", true},
+        {"a NaN elsewhere", "x = nan\n[controller]\n", "x = nan\n[controller]\nmultitap_analog = true\n", true},
     };
     for (const Case& c : cases) {
         const fs::path p = write("game.toml", c.before);
-        EXPECT_TRUE(upsert_game_toml_controller_bool(p, "multitap_analog", c.value)) << c.name;
+        std::string why;
+        EXPECT_TRUE(upsert_game_toml_controller_bool(p, "multitap_analog", c.value, &why)) << c.name << ": " << why;
         EXPECT_EQ(slurp(p), c.after) << c.name;
+        // the library reads the old values and the key; a NaN never equals itself, so that file is read for the key
+        toml::value want = parsed(c.before);
+        toml::value& table = want.as_table()["controller"];
+        if (!table.is_table()) table = toml::table{};
+        table.as_table()["multitap_analog"] = c.value;
+        const toml::value got = parsed(slurp(p));
+        if (c.before.find("nan") == std::string::npos) EXPECT_EQ(got, want) << c.name;
+        EXPECT_EQ(toml::find<bool>(got, "controller", "multitap_analog"), c.value) << c.name;
     }
+}
 
-    const fs::path p = write("game.toml", "[controller]\n");
-    EXPECT_FALSE(upsert_game_toml_controller_bool(p, "", true));
-    EXPECT_FALSE(upsert_game_toml_controller_bool(p, nullptr, true));
-    EXPECT_EQ(slurp(p), "[controller]\n");
-    EXPECT_FALSE(upsert_game_toml_controller_bool(root / "missing.toml", "k", true));
+// Files the edit cannot change and keep valid are left byte for byte, with
+// the reason.
+TEST_F(Upsert, RefusedEditsLeaveTheFileAndSayWhy)
+{
+    using KelvaniteV4::upsert_game_toml_controller_bool;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* key;
+        std::string why; // the start of the reason
+    } cases[] = {
+        {"a top-level string", "controller = \"dualshock\"\n", "multitap_analog",
+         "its \"controller\" is a string, not a table"},
+        {"an array of tables", "[[controller]]\nk = 1\n", "multitap_analog",
+         "its \"controller\" is an array, not a table"},
+        {"an inline table holding the key", "controller = { multitap_analog = false }\n", "multitap_analog",
+         "its \"controller\" is an inline table that holds \"multitap_analog\" already"},
+        {"not TOML", "[controller\nk = 1\n", "multitap_analog", "it is not valid TOML: "},
+        {"the table twice", "[controller]\n[controller]\n", "multitap_analog", "it is not valid TOML: "},
+        {"not UTF-8", "[controller]\nname = \"\xFF\"\n", "multitap_analog", "it is not valid UTF-8"},
+        {"no key", "[controller]\n", "", "no key was given"},
+    };
+    for (const auto& c : cases) {
+        const fs::path p = write("game.toml", c.text);
+        std::string why;
+        EXPECT_FALSE(upsert_game_toml_controller_bool(p, c.key, true, &why)) << c.name;
+        EXPECT_EQ(why.compare(0, c.why.size(), c.why), 0) << c.name << ": " << why;
+        EXPECT_EQ(slurp(p), c.text) << c.name;
+    }
+    EXPECT_FALSE(upsert_game_toml_controller_bool(root / "game.toml", nullptr, true));
+    std::string why;
+    EXPECT_FALSE(upsert_game_toml_controller_bool(root / "missing.toml", "k", true, &why));
+    EXPECT_EQ(why, "it cannot be read");
     EXPECT_FALSE(fs::exists(root / "missing.toml"));
 }
 

@@ -113,6 +113,53 @@ TEST_F(FmvHdTest, PackFrameReplacesADecodedFrame)
     EXPECT_EQ(memcmp(f.pixels, hd0.data(), hd0.size()), 0);
 }
 
+// A frame file that is not the image its name says (a 16-bit binary PGM
+// saved as a JPEG, which the image library would overrun its buffer on)
+// never reaches the decoder: it is skipped with one warning naming it, and
+// the next frame of the movie still shows.
+TEST_F(FmvHdTest, AFrameThatIsNotItsImageKindIsSkippedWithAWarning)
+{
+    const Picture a = decoded_picture({-480, -320, -160, 0, 160, 320, 480, 96});
+    const Picture b = decoded_picture({480, 320, 160, 0, -160, -320, -480, -96});
+    Index ix;
+    ix.frames = 2;
+    ix.lba = {100, 110};
+    ix.lba_first = 100;
+    ix.lba_last = 200;
+    ix.signatures = a.cell_lumas(4, 2);
+    const std::vector<uint8_t> sb = b.cell_lumas(4, 2);
+    ix.signatures.insert(ix.signatures.end(), sb.begin(), sb.end());
+    add_movie("opening", ix);
+    write_text(root() / "liste.txt", "opening\n");
+    std::string pgm = "P5 1000 1000 65535\n";
+    pgm.resize(pgm.size() + 2000000, '\0');
+    write_text(frame("opening", 0, "jpg"), pgm);
+    const std::vector<uint8_t> hd1 = pattern(128, 64, 2);
+    write_png(frame("opening", 1, "png"), 128, 64, hd1);
+
+    testing::internal::CaptureStderr();
+    FmvHdTimeline tl = timeline(1000, 1);
+    tl.stream_lba = 100;
+    tl.delivered_lba = 105;
+    FmvHdFrame f{};
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(gpu_fmv_hd_lookup(a.px.data(), a.width, a.height, 0, &tl, &f), 0) << "the PGM is never shown";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    tl.guest_cycle += 564480;
+    tl.presented_frames += 1;
+    tl.decode_serial = 2;
+    tl.delivered_lba = 112;
+    const int next = present_until_ready(b, tl, &f, 128);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(next, 1) << log;
+    EXPECT_EQ(memcmp(f.pixels, hd1.data(), hd1.size()), 0);
+    const std::string line = "kelvanite: HD movie frame " + frame("opening", 0, "jpg").string() +
+                             " skipped: not a JPEG file (no start-of-image marker)";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "one warning";
+}
+
 TEST_F(FmvHdTest, FeatureStaysOffWithoutAUsablePack)
 {
     const Picture pic = Picture::of_cells(4, 2, 16, 16, {10, 20, 30, 40, 50, 60, 70, 80});

@@ -13,6 +13,7 @@
 
 #include "devices/memcard_files.h"
 #include "devices/memcard_image.h"
+#include "support/disk_fault.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -155,6 +156,51 @@ TEST_F(MemcardFiles, AFileThatExistsButDoesNotOpenIsNeverReplacedByABlankCard)
         EXPECT_EQ(memcard_init(dir_.str().c_str()), 0);
         fs::permissions(card(2), fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(file_bytes(card(2)), formatted());
+    }
+}
+
+// On a read-only or a full disk a card that cannot be created or written
+// is reported with its file and the system's reason, and what was on disk
+// stays as it was.
+TEST_F(MemcardFiles, ReadOnlyAndFullDisksAreReportedWithTheSystemsReason)
+{
+    using psxtest::DiskFault;
+    const struct {
+        DiskFault fault;
+        bool card_there; // an existing card that a guest write must republish
+        const char* what; // the report's text up to the reason
+    } cases[] = {
+        {DiskFault::read_only, false, "cannot create a formatted card: cannot create: "},
+        {DiskFault::full, false, "cannot create a formatted card: write failed: "},
+        {DiskFault::read_only, true, "the card cannot be written (temporary write failed: "},
+        {DiskFault::full, true, "the card cannot be written (temporary write failed: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        psxtest::TempDir folder("memcard_disk");
+        const fs::path card1 = folder / "card1.mcd";
+        psxtest::on_faulty_disk(
+            c.fault, folder.path(),
+            [&] {
+                if (c.card_there) put_file(card1, formatted());
+            },
+            [&] {
+                testing::internal::CaptureStderr();
+                memcard_init_slots(folder.str().c_str(), nullptr);
+                const int flushed = c.card_there ? guest_write(0, 100, sector_of(7)) : 0;
+                const std::string log = testing::internal::GetCapturedStderr();
+                const std::string want = "kelvanite: memory card 1 (" + card1.string() + "): " + c.what +
+                                         psxtest::disk_fault_text(c.fault);
+                EXPECT_NE(log.find(want), std::string::npos) << log;
+                EXPECT_EQ(memcard_is_present(0), c.card_there ? 1 : 0);
+                if (c.card_there) {
+                    EXPECT_EQ(flushed, -1);
+                    EXPECT_EQ(file_bytes(card1), formatted()) << "the card on disk is the one before the write";
+                } else {
+                    EXPECT_FALSE(fs::exists(card1)) << "no partial card is left";
+                }
+                memcard_init_slots(nullptr, nullptr);
+            });
     }
 }
 

@@ -29,6 +29,39 @@ std::vector<uint8_t> disc_with_boot_line(const std::string& line)
     return bytes;
 }
 
+// A hand-made volume: root files, and files in one folder DIR, each an
+// executable image of its own byte (2048 header bytes, then `text` bytes).
+struct DiscFile {
+    std::string id; // "NAME;1", or "DIR/NAME;1"
+    std::string bytes;
+};
+std::vector<uint8_t> disc_of(const std::vector<DiscFile>& files)
+{
+    uint32_t next = 20;
+    std::vector<uint32_t> at;
+    for (const DiscFile& f : files) {
+        at.push_back(next);
+        next += uint32_t((f.bytes.size() + 2047) / 2048);
+    }
+    disctest::IsoImage img(next);
+    img.pvd("GUARD", 18, 2048);
+    size_t root = img.record(18u * 2048, 18, 2048, true, std::string(1, '\0'));
+    root = img.record(root, 18, 2048, true, std::string(1, '\1'));
+    root = img.record(root, 19, 2048, true, "DIR");
+    size_t sub = img.record(19u * 2048, 19, 2048, true, std::string(1, '\0'));
+    sub = img.record(sub, 18, 2048, true, std::string(1, '\1'));
+    for (size_t i = 0; i < files.size(); i++) {
+        const std::string& id = files[i].id;
+        const bool in_dir = id.rfind("DIR/", 0) == 0;
+        size_t& where = in_dir ? sub : root;
+        where = img.record(where, at[i], uint32_t(files[i].bytes.size()), false, in_dir ? id.substr(4) : id);
+        std::copy(files[i].bytes.begin(), files[i].bytes.end(), img.sector(at[i]));
+    }
+    return img.bytes;
+}
+
+std::string exe(char fill, size_t text) { return std::string(2048, 'H') + std::string(text, fill); }
+
 std::string guard(const std::string& local, const std::string& disc)
 {
     testing::internal::CaptureStdout();
@@ -88,5 +121,47 @@ TEST(BootExeGuard, DiscBootExecutable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(guard(c.local, c.disc), c.want);
+    }
+}
+
+// The guard arms the executable the console boots: SYSTEM.CNF's BOOT line
+// (not the first "cdrom:" anywhere), its whole path, PSX.EXE without
+// SYSTEM.CNF, the last of several BOOT lines, and nothing when the BIOS
+// would boot nothing.
+TEST(BootExeGuard, TheDiscExecutableIsTheOneTheBiosBoots)
+{
+    psxtest::TempDir t;
+    const std::string a = exe('a', 100), b = exe('b', 300);
+    const struct {
+        const char* name;
+        std::vector<DiscFile> files;
+        const char* want; // the line's "disc ..." part and its end address, or null when nothing is armed
+    } cases[] = {
+        {"a cdrom: before the BOOT line",
+         {{"SYSTEM.CNF;1", "TCB = 4 ; cdrom:\\OTHER.EXE\r\nBOOT = cdrom:\\MAIN.EXE;1\r\n"},
+          {"OTHER.EXE;1", a},
+          {"MAIN.EXE;1", b}},
+         "0x8001012C, disc MAIN.EXE"},
+        {"the path into a folder, a namesake at the root",
+         {{"SYSTEM.CNF;1", "BOOT=cdrom:DIR\\MAIN.EXE;1\n"}, {"MAIN.EXE;1", a}, {"DIR/MAIN.EXE;1", b}},
+         "0x8001012C, disc MAIN.EXE"},
+        {"two BOOT lines: the last one, as the BIOS reads them",
+         {{"SYSTEM.CNF;1", "BOOT = cdrom:\\OTHER.EXE;1\nboot=CDROM:\\MAIN.EXE;1\n"},
+          {"OTHER.EXE;1", a},
+          {"MAIN.EXE;1", b}},
+         "0x8001012C, disc MAIN.EXE"},
+        {"an empty BOOT line after a good one: nothing boots",
+         {{"SYSTEM.CNF;1", "BOOT = cdrom:\\MAIN.EXE;1\nBOOT = cdrom:\n"}, {"MAIN.EXE;1", b}}, nullptr},
+        {"no SYSTEM.CNF: PSX.EXE", {{"PSX.EXE;1", a}, {"MAIN.EXE;1", b}}, "0x80010064, disc PSX.EXE"},
+        {"a BOOT line indented: nothing boots",
+         {{"SYSTEM.CNF;1", "  BOOT = cdrom:\\MAIN.EXE;1\n"}, {"MAIN.EXE;1", b}}, nullptr},
+        {"no BOOT line: nothing boots, PSX.EXE or not",
+         {{"SYSTEM.CNF;1", "EXE = cdrom:\\PSX.EXE;1\n"}, {"PSX.EXE;1", a}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        disctest::write_file(t / "disc.iso", disc_of(c.files));
+        EXPECT_EQ(guard("", t.str("disc.iso")),
+                  c.want ? std::string("kelvanite: text image guard armed (0x80010000..") + c.want + ")\n" : kNotArmed);
     }
 }

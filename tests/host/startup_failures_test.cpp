@@ -74,7 +74,7 @@ TEST(StartupDiscCheck, TheDemoDiscPassesAndAForeignImageDoesNot)
     EXPECT_EQ(bad.out.find("verdict=1 iso=1"), std::string::npos) << bad.out;
 }
 
-TEST(StartupSettings, ABrokenSettingsFileIsMovedAsideAndIgnored)
+TEST(StartupSettings, ABrokenSettingsFileIsMovedAsideBesideTheEarlierOne)
 {
     ProgramCopy p;
     p.write("settings.toml.bad", "an older broken file\n");
@@ -82,10 +82,11 @@ TEST(StartupSettings, ABrokenSettingsFileIsMovedAsideAndIgnored)
     const psxtest::ProgramRun r = p.run({});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_FALSE(fs::exists(p.dir / "settings.toml"));
-    EXPECT_EQ(psxtest::read_text_file(p.dir / "settings.toml.bad"), "[video\nrenderer = \"vulkan\"\n");
+    EXPECT_EQ(psxtest::read_text_file(p.dir / "settings.toml.bad"), "an older broken file\n");
+    EXPECT_EQ(psxtest::read_text_file(p.dir / "settings.toml.bad.2"), "[video\nrenderer = \"vulkan\"\n");
     EXPECT_NE(r.err.find("Settings file ignored: settings.toml has a TOML syntax error, so ALL settings in it were "
                          "ignored this run (renderer, BIOS/disc paths, everything).\n\nThe broken file was "
-                         "preserved as:\n" + p.dir.str("settings.toml.bad") + "\n\nFix the syntax error"),
+                         "preserved as:\n" + p.dir.str("settings.toml.bad.2") + "\n\nFix the syntax error"),
               std::string::npos)
         << r.err;
 }
@@ -307,6 +308,24 @@ TEST(StartupFailures, WithoutOpenGLTheHiddenContextEndsWithExitCodeOne)
     EXPECT_NE(r.out.find("\nkelvanite: GL context creation failed ("), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("renderer = "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("headless frontend enabled"), std::string::npos) << r.out;
+}
+
+// An icon file that is not a PNG (one the image library overruns its buffer
+// on) leaves the window with the default icon and one warning.
+TEST(StartupWindow, AnIconThatIsNotAPngIsRefusedWithOneWarning)
+{
+    ProgramCopy p;
+    fs::create_directories(p.dir / "assets");
+    std::string pgm = "P5 1000 1000 65535\n";
+    pgm.resize(pgm.size() + 2000000, '\0');
+    p.write("assets/kelvanite.png", pgm);
+    const psxtest::ProgramRun r = psxtest::run_program(
+        p.program, {"--hidden-window"}, {{"PSX_FRAME_LIMIT", "5"}, {"SDL_AUDIODRIVER", "dummy"}}, p.dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string line = "kelvanite: window icon " + p.dir.str("assets/kelvanite.png") +
+                             " not used: not a PNG file (no PNG signature); the window keeps the default icon\n";
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(line), r.err.rfind(line)) << "one warning";
 }
 
 TEST(StartupFailures, ARequestedNetplaySessionEndsWithExitCodeOne)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/crc32.h"
 #include "host/present_shot.h"
 #include "host/window_icon.h"
 #include "support/temp_dir.h"
@@ -51,9 +52,36 @@ TEST(WindowIcon, TheBuiltIconDecodesAndGarbageDoesNot)
     EXPECT_EQ(rgba.size(), 64u * 64u * 4u);
     EXPECT_EQ(rgba[3], 0) << "a transparent corner";
     EXPECT_EQ(rgba[(32 * 64 + 32) * 4 + 3], 255) << "an opaque middle";
-    const uint8_t junk[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
-    EXPECT_FALSE(window_icon_decode(junk, sizeof junk, rgba, w, h));
-    EXPECT_FALSE(window_icon_decode(nullptr, 0, rgba, w, h));
+    // what is not a PNG within the icon limits never reaches the decoder
+    std::string pgm = "P5 1000 1000 65535\n"; // the decoder overruns on this one
+    pgm.resize(pgm.size() + 2000000, '\0');
+    std::vector<uint8_t> wide = bytes; // the built icon claiming 64 x 70000 pixels
+    wide[20] = 0;
+    wide[21] = 1;
+    wide[22] = 0x11;
+    wide[23] = 0x70;
+    const uint32_t crc = crc32_compute(&wide[12], 17);
+    for (int i = 0; i < 4; i++) wide[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* why;
+    } refused[] = {
+        {"16-bit binary PGM", std::vector<uint8_t>(pgm.begin(), pgm.end()), "not a PNG file (no PNG signature)"},
+        {"signature and junk", {0x89, 'P', 'N', 'G', 1, 2, 3}, "not a PNG file (no PNG signature)"},
+        {"a height beyond the limit", wide, "PNG of 64 x 70000 pixels exceeds 256 x 256"},
+        {"nothing", {}, "empty file"},
+        {"more bytes than an icon may have", std::vector<uint8_t>(kWindowIconMaxBytes + 1, 0),
+         "the file is larger than 4194304 bytes"},
+    };
+    for (const auto& c : refused) {
+        std::string why;
+        rgba.assign(4, 1);
+        w = h = 5;
+        EXPECT_FALSE(window_icon_decode(c.bytes.data(), c.bytes.size(), rgba, w, h, &why)) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+        EXPECT_TRUE(rgba.empty() && w == 0 && h == 0) << c.what;
+    }
 }
 
 TEST(ScreenshotWriter, PngHoldsThePixelsAndStaysInsideTheFolder)

@@ -79,7 +79,7 @@ TEST(AtomicWrite, TargetThatIsAFolderIsRefusedAndTemporaryRemoved)
     fs::create_directory(t.path / "dir" / "inner");
     std::string err;
     EXPECT_FALSE(psx::atomic_write_file(t.path / "dir", std::string("x"), &err));
-    EXPECT_EQ(err, "atomic replace failed");
+    EXPECT_EQ(err, "atomic replace failed: Is a directory");
     EXPECT_TRUE(fs::is_directory(t.path / "dir" / "inner"));
     size_t entries = 0;
     for (auto& e : fs::directory_iterator(t.path)) {
@@ -111,7 +111,7 @@ TEST(AtomicWrite, TemporaryFailureIsReportedAndCreatesNothing)
     TempDir t;
     std::string err;
     EXPECT_FALSE(psx::atomic_write_file(t.path / "no" / "card.mcd", std::string("x"), &err));
-    EXPECT_EQ(err, "temporary write failed");
+    EXPECT_EQ(err, "temporary write failed: No such file or directory");
     EXPECT_TRUE(fs::is_empty(t.path));
 }
 
@@ -226,7 +226,7 @@ TEST(ExclusiveCreate, WritesOnlyWhereNothingExists)
     EXPECT_FALSE(psx::create_file_exclusive(link, "x", 1, &err));
     EXPECT_FALSE(fs::exists(t.path / "nowhere"));
     EXPECT_FALSE(psx::create_file_exclusive(t.path / "no" / "folder", "x", 1, &err));
-    EXPECT_EQ(err, "cannot create");
+    EXPECT_EQ(err, "cannot create: No such file or directory");
 }
 
 TEST(Clock, CounterIsMonotonicAndInNanoseconds)

@@ -84,10 +84,11 @@ TEST(AtomicWrite, ReplacesWholeAndRefusesAFolderTarget)
     EXPECT_EQ(slurp(target), "2nd");
     fs::create_directories(t / "dir" / "inner");
     EXPECT_FALSE(psx::atomic_write_file(t / "dir", std::string("x"), &err));
-    EXPECT_EQ(err, "atomic replace failed");
+    EXPECT_EQ(err.rfind("atomic replace failed: ", 0), 0u) << err; // and Windows' reason
+    EXPECT_NE(err.find(" (code "), std::string::npos) << err;
     EXPECT_TRUE(fs::is_directory(t / "dir" / "inner"));
     EXPECT_FALSE(psx::atomic_write_file(t / "no" / "card.mcd", std::string("x"), &err));
-    EXPECT_EQ(err, "temporary write failed");
+    EXPECT_EQ(err.rfind("temporary write failed: ", 0), 0u) << err;
     EXPECT_FALSE(psx::atomic_write_file(fs::path(), std::string("x"), &err));
     EXPECT_EQ(err, "destination has no filename");
     EXPECT_EQ(entries(t.path()), 2u) << "card1.mcd and dir only";
@@ -177,7 +178,7 @@ TEST(AtomicWrite, NamedTemporaryAndExclusiveCreate)
     EXPECT_EQ(err, "already exists");
     EXPECT_EQ(slurp(t / "ok"), "abc");
     EXPECT_FALSE(psx::create_file_exclusive(t / "no" / "folder", "x", 1, &err));
-    EXPECT_EQ(err, "cannot create");
+    EXPECT_EQ(err.rfind("cannot create: ", 0), 0u) << err;
 }
 
 TEST(Thread, NameAndLowerPriorityApplyToTheCallingThreadOnly)

@@ -14,6 +14,7 @@
 #include "state/boot_state.h"
 #include "state/savestate.h"
 #include "state_test_util.h"
+#include "support/disk_fault.h"
 #include "support/temp_dir.h"
 
 using namespace statetest;
@@ -181,6 +182,42 @@ TEST_F(Slots, ThumbnailsSampleTheDisplay)
     write_file(dir.str() + "/openbios/state_80010000_slot04.thumb", broken);
     EXPECT_EQ(savestate_read_thumb(4, px.data(), 128, 96), 0);
     EXPECT_EQ(savestate_read_thumb(5, px.data(), 128, 96), 0) << "no file";
+}
+
+// On a read-only or full disk a state or a thumbnail that cannot be written
+// says which file and the system's reason, and leaves no file behind; a
+// slot without its thumbnail simply has no picture.
+TEST_F(Slots, StatesAndThumbnailsOnABadDiskSayWhy)
+{
+    using psxtest::DiskFault;
+    for (const DiskFault fault : {DiskFault::read_only, DiskFault::full}) {
+        SCOPED_TRACE(fault == DiskFault::read_only ? "read-only" : "full");
+        psxtest::TempDir disk("slots_disk");
+        psxtest::on_faulty_disk(
+            fault, disk.path(),
+            [&] {
+                savestate_configure(disk.str().c_str(), kBios, kEntry, "openbios", 0x1234u);
+                fs::create_directories(disk / "openbios");
+            },
+            [&] {
+                const std::string reason = psxtest::disk_fault_text(fault);
+                EXPECT_EQ(boot_state_save(&ctx, kBios, kEntry, path(2).c_str()), 0);
+                EXPECT_EQ(std::string(boot_state_last_save_error()), "temporary write failed: " + reason);
+                testing::internal::CaptureStderr();
+                EXPECT_EQ(savestate_capture_thumb(2), 0);
+                const std::string log = testing::internal::GetCapturedStderr();
+                const std::string thumb = disk.str() + "/openbios/state_80010000_slot02.thumb";
+                EXPECT_EQ(log, "savestate: slot 2 thumbnail " + thumb + " not written: temporary write failed: " +
+                                   reason + "\n");
+                std::vector<uint32_t> px(128 * 96);
+                EXPECT_EQ(savestate_read_thumb(2, px.data(), 128, 96), 0);
+                EXPECT_EQ(savestate_slot_exists(2), 0);
+                std::error_code ec;
+                for (const auto& e : fs::directory_iterator(disk / "openbios", ec))
+                    ADD_FAILURE() << "left behind: " << e.path();
+                savestate_reset();
+            });
+    }
 }
 
 // Header of a legacy file: magic, version, BIOS identity.

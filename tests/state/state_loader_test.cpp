@@ -199,6 +199,77 @@ TEST_F(StateLoad, SectionRules)
     }
 }
 
+// A value out of its range in an uncompressed section (one flipped byte of
+// a saved file) is refused before anything is applied, and the reason names
+// the section and the field.
+TEST_F(StateLoad, OutOfRangeValuesAreRefusedNamingTheSectionAndField)
+{
+    // the cycle-scale section is saved only while a scale is in force
+    auto scale = [](uint32_t frac, uint32_t mod_gate, uint32_t ram_gates) {
+        Section s{19, std::vector<uint8_t>(12, 0)};
+        put_u32(s.data, 0, frac);
+        put_u32(s.data, 4, mod_gate);
+        put_u32(s.data, 8, ram_gates);
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::function<void(Blob&)> change;
+        const char* reason; // parts of boot_state_last_error(): the section, then "|" and the field
+    } cases[] = {
+        {"the cycle count's top byte", [](Blob& b) { find(b, 6)->data[7] = 0x01; },
+         "the cycle count section|field cycles is 72057594"},
+        {"cycles since VBlank", [](Blob& b) { put_u32(find(b, 4)->data, 8, 0x01000000u); },
+         "the interrupt section|field cycles_since_vblank is 16777216"},
+        {"an interrupt mask bit of no line", [](Blob& b) { find(b, 4)->data[5] = 0x10; },
+         "the interrupt section|field i_mask has bits of no interrupt line"},
+        {"a misaligned PC", [](Blob& b) { find(b, 1)->data[4 * 32] |= 2; }, "the CPU section|field pc"},
+        {"a GTE result far ahead", [](Blob& b) { put_u32(find(b, 20)->data, 0, 0x00100000u); },
+         "the CPU timing section|field gte_ready is 1048576"},
+        {"a load delay past the stall counters", [](Blob& b) { put_u32(find(b, 20)->data, 44, 256); },
+         "field pending_load_delay is 256, above its limit 255"},
+        {"a cycle-scale gate of 2", [&](Blob& b) { b.sections.push_back(scale(0, 2, 0)); },
+         "the cycle scale section|field mod_gate_open is 2"},
+        {"a cycle-scale fraction past 16 bits", [&](Blob& b) { b.sections.push_back(scale(0x10000, 0, 1)); },
+         "field frac is 65536"},
+        {"a device record", [](Blob& b) { find(b, 12)->data[147] = 9; }, "the DMA section"},
+        {"a missing section", [](Blob& b) { b.sections.erase(b.sections.begin() + 1); }, "the RAM section is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Blob b = blob;
+        c.change(b);
+        EXPECT_EQ(load(build(b)), 0);
+        const std::string why = boot_state_last_error(), want = c.reason;
+        const size_t bar = want.find('|');
+        const size_t at = why.find(want.substr(0, bar));
+        EXPECT_NE(at, std::string::npos) << why;
+        if (bar != std::string::npos)
+            EXPECT_NE(why.find("): " + want.substr(bar + 1), at), std::string::npos) << why;
+    }
+    // the largest values in range still load
+    Blob b = blob;
+    put_u32(find(b, 4)->data, 8, 1u << 21);
+    put_u32(find(b, 20)->data, 44, 255);
+    b.sections.push_back(scale(0xFFFF, 1, 1));
+    EXPECT_EQ(load(build(b)), 1) << boot_state_last_error();
+}
+
+// A file that cannot be read says why, with the system's reason.
+TEST_F(StateLoad, FileFailuresSayWhy)
+{
+    psxtest::TempDir dir("state");
+    EXPECT_EQ(boot_state_load(dir.str("none.pst").c_str(), kBios, kEntry, &ctx), 0);
+    EXPECT_EQ(std::string(boot_state_last_error()), "it cannot be opened: No such file or directory");
+    write_file(dir.str("short.pst"), std::vector<uint8_t>(saved.begin(), saved.begin() + 30));
+    EXPECT_EQ(boot_state_load(dir.str("short.pst").c_str(), kBios, kEntry, &ctx), 0);
+    EXPECT_EQ(std::string(boot_state_last_error()).rfind("it is 30 bytes long", 0), 0u) << boot_state_last_error();
+    write_file(dir.str("cut.pst"), std::vector<uint8_t>(saved.begin(), saved.begin() + saved.size() / 2));
+    EXPECT_EQ(boot_state_load(dir.str("cut.pst").c_str(), kBios, kEntry, &ctx), 0);
+    EXPECT_NE(std::string(boot_state_last_error()).find("runs past the end of the file"), std::string::npos)
+        << boot_state_last_error();
+}
+
 TEST_F(StateLoad, FramingErrorsAreRefused)
 {
     const std::vector<uint8_t> good = build(blob);
