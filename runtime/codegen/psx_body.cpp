@@ -26,7 +26,7 @@ bool irq_state_quiet(const CPUState* ctx)
 {
     uint64_t exception_or_switch;
     memcpy(&exception_or_switch, &g_psx_irq_hot.in_exception, sizeof exception_or_switch);
-    return (exception_or_switch | g_psx_guest_time_frozen | g_psx_savestate_pending | (uint32_t)g_idle_skip_enabled |
+    return (exception_or_switch | g_psx_guest_time_frozen | g_psx_savestate_pending | g_idle_skip_watch |
             (i_stat & i_mask & 0x7FFu) | (ctx->cop0[13] & ctx->cop0[12] & 0x300u)) == 0;
 }
 
@@ -323,7 +323,7 @@ uint32_t psx_body_xfer(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t target, 
     }
     const uint64_t ticks = b->fmr - b->tk + 1;
     const bool kept = (pf & PSX_BODY_IRQ) && !serviced;
-    if ((ticks & 0x3FFFu) != 0 && (kept || irq_state_quiet(ctx))) {
+    if ((ticks & psx_irq_quiet_cadence()) != 0 && (kept || irq_state_quiet(ctx))) {
         b->tk--;
         if (serviced)
             pf = refresh(ctx, b, pf);
