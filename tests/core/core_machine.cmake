@@ -19,6 +19,10 @@ set(_core_machine_src
     ${_core}/interrupts.cpp ${_core}/cpu_exceptions.cpp ${_core}/scheduler.cpp ${_core}/psx_fiber.cpp
     ${CMAKE_SOURCE_DIR}/runtime/platform/psx_fiber_platform_${PSX_PLATFORM_OS}.cpp ${CMAKE_SOURCE_DIR}/runtime/platform/psx_files_${PSX_PLATFORM_OS}.cpp
     ${CMAKE_SOURCE_DIR}/runtime/mods/mod_guest_functions.cpp)
+if(WIN32)
+  # the Win32 file layer words its failures through the shared message text
+  list(APPEND _core_machine_src ${CMAKE_SOURCE_DIR}/runtime/platform/psx_win32_text_win32.cpp)
+endif()
 psx_add_gtest(test_core_machine
   SOURCES dispatch_test.cpp traps_registry_test.cpp interrupts_test.cpp scheduler_test.cpp core_fakes.cpp machine_test_util.cpp ${_core_machine_src}
   LOCK psx_crash_txt)
