@@ -278,7 +278,7 @@ void effect_in_run(Body& r, const CgInsn& in)
     auto address_error = [&](const std::string& test, bool store) {
         r.line("        if (__builtin_expect(" + test + ", 0)) {");
         r.line("            " + std::string(k_tick_out));
-        r.line("            " + cg_address_error(r, in, r.in_slot, "a", store));
+        r.line("            " + cg_address_error(r, in, r.in_slot, "a", store, true));
         r.line("            goto epilogue_done;");
         r.line("        }");
     };

@@ -40,10 +40,15 @@ static std::string exception_slot_args(const CgRegion& r, const CgInsn& in, bool
     return in_slot ? "1u, " + slot_next(r, in.pc) : "0u, 0u";
 }
 
-std::string cg_address_error(const CgRegion& r, const CgInsn& in, bool in_slot, const std::string& addr, bool store)
+std::string cg_address_error(const CgRegion& r, const CgInsn& in, bool in_slot, const std::string& addr, bool store,
+                             bool body)
 {
-    return "ctx->cop0[PSX_COP0_BADVADDR] = " + addr + "; ctx->pc = psx_exception_enter(ctx, " +
-           (store ? "PSX_EXC_ADES" : "PSX_EXC_ADEL") + ", " + r.run(in.pc) + ", " + exception_slot_args(r, in, in_slot) +
+    const std::string code = store ? "PSX_EXC_ADES" : "PSX_EXC_ADEL";
+    const std::string args = r.run(in.pc) + ", " + exception_slot_args(r, in, in_slot);
+    // the body form's cold paths keep it to one call
+    if (body)
+        return "psx_body_address_error(ctx, " + addr + ", " + code + ", " + args + ");";
+    return "ctx->cop0[PSX_COP0_BADVADDR] = " + addr + "; ctx->pc = psx_exception_enter(ctx, " + code + ", " + args +
            ", 0u);";
 }
 
