@@ -123,3 +123,12 @@ TEST_P(ExactExc, MisalignedAccessesRaiseAddressErrors)
 
 INSTANTIATE_TEST_SUITE_P(Runs, ExactExc, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "translated" : "interpreted"; });
+
+TEST(ExactExcClock, TheProbesTakeAsLongTranslatedAsInterpreted)
+{
+    // each exception path charges what the interpreter's does, up to the
+    // handler and back
+    const CgHarnessRun t = cg_harness_run_whole(EXACT_EXC_EXE, true), i = cg_harness_run_whole(EXACT_EXC_EXE, false);
+    EXPECT_EQ(t.cycles, i.cycles);
+    EXPECT_EQ(t.ram, i.ram);
+}
