@@ -10,6 +10,7 @@
 #include "psx_body.h"
 #include "core/body_carry.h"
 #include "core/body_flags.h"
+#include "core/cpu_exceptions.h"
 #include "core/interrupts.h"
 #include "overlay/precise_slice.h"
 
@@ -234,6 +235,12 @@ uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf)
 }
 
 uint32_t psx_body_refresh(CPUState* ctx, PsxBody* b, uint32_t pf) { return refresh(ctx, b, pf); }
+
+void psx_body_address_error(CPUState* ctx, uint32_t a, uint32_t code, uint32_t pc, uint32_t in_slot, uint32_t next)
+{
+    ctx->cop0[PSX_COP0_BADVADDR] = a;
+    ctx->pc = psx_exception_enter(ctx, code, pc, in_slot, next, 0);
+}
 
 uint32_t psx_body_sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, int through)
 {

@@ -41,10 +41,11 @@ static inline __attribute__((always_inline)) int psx_store_page_plain(uint32_t a
 }
 
 /* psx_store_page_plain with the address test of translated bodies
-   (psx_body_ram: one test, conservative). */
-static inline __attribute__((always_inline)) int psx_store_page_fast(uint32_t address)
+   (psx_body_ram: one test, conservative), which also turns away an address
+   not aligned by align (0, 1 or 3) to the slow path. */
+static inline __attribute__((always_inline)) int psx_store_page_fast(uint32_t address, uint32_t align)
 {
-    if ((address & 0x5F800000u) != 0)
+    if ((address & (0x5F800000u | align)) != 0)
         return 0;
     const uint32_t page = (address & g_psx_ram_mask) >> DIRTY_RAM_PAGE_SHIFT;
     return (((g_dirty_ram_store_watch_bitmap[page >> 5] | g_dirty_ram_exec_page_bitmap[page >> 5]) >> (page & 31u)) &

@@ -91,6 +91,9 @@ typedef struct PsxRunEvent {
 /* A plain main-RAM address: psx_ram_plain, in one test that also turns
    away the rare KUSEG addresses with bit 30 set (their slow path is exact). */
 static inline int psx_body_ram(uint32_t a) { return (a & 0x5F800000u) == 0; }
+/* The same for an access aligned by align (1 or 3), in the one test: a
+   misaligned address takes the slow path, which raises its address error. */
+static inline int psx_body_ram_aligned(uint32_t a, uint32_t align) { return (a & (0x5F800000u | align)) == 0; }
 
 /* A run's multiply/divide unit set and read inline: k the run's charge
    through the instruction's step, which the batch does not hold yet. 0:
@@ -208,6 +211,11 @@ PSX_BODY_COLD uint32_t psx_body_xfer(CPUState* ctx, PsxBody* b, uint32_t pf, uin
 /* A block start reached by falling through while dl is 0: a precise slice
    of the block when one is due. */
 PSX_BODY_COLD uint32_t psx_body_block(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t len);
+/* A misaligned load (code 4, AdEL) or store (5, AdES) of address a by the
+   instruction at pc: BadVaddr set, the exception entered (in_slot and next
+   as psx_exception_enter takes them) and ctx->pc its vector. */
+PSX_BODY_COLD void psx_body_address_error(CPUState* ctx, uint32_t a, uint32_t code, uint32_t pc, uint32_t in_slot,
+                                          uint32_t next);
 /* The step of an instruction off a run, with ctx committed: exact, the
    class found again. */
 uint32_t psx_body_step(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t mask);

@@ -119,6 +119,11 @@ uint32_t psx_reserved_instruction(CPUState*, uint32_t pc, uint32_t in_slot, uint
     rec("reserved_instruction", pc, in_slot ? next : 0u);
     return 0x80000080u;
 }
+uint32_t psx_exception_enter(CPUState*, uint32_t code, uint32_t pc, uint32_t in_slot, uint32_t next, uint32_t)
+{
+    rec("exception", code, in_slot ? next : pc);
+    return 0x80000080u;
+}
 uint32_t psx_coprocessor_absent(CPUState*, uint32_t pc, uint32_t cop, uint32_t, uint32_t)
 {
     rec("coprocessor_absent", pc, cop);

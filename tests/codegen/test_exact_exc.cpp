@@ -1,8 +1,9 @@
 // Exceptions the guest's handler takes, translated and interpreted alike:
 // reserved instructions (ExcCode 10), the coprocessors with nothing attached
 // (unusable: ExcCode 11 with Cause.CE; usable: nothing happens), and Cause.BD,
-// BT and TAR for an exception in a branch delay slot. Expected values are
-// the R3000A's documented behaviour.
+// BT and TAR for an exception in a branch delay slot, and the address
+// errors of misaligned loads and stores. Expected values are the R3000A's
+// documented behaviour.
 #include <gtest/gtest.h>
 
 #include "cg_harness.h"
@@ -12,14 +13,15 @@ namespace {
 constexpr uint32_t kBD = 0x80000000u, kBT = 0x40000000u;
 
 struct Record {
-    uint32_t cause, epc, tar, want_epc, want_tar, ran_past;
+    uint32_t cause, epc, tar, want_epc, want_tar, ran_past, badvaddr, s3;
 };
 
 Record record(unsigned n)
 {
-    const uint32_t a = 0x1F0200u + 24u * n;
+    const uint32_t a = 0x1F0200u + 32u * n;
     return {cg_harness_ram_word(a),      cg_harness_ram_word(a + 4),  cg_harness_ram_word(a + 8),
-            cg_harness_ram_word(a + 12), cg_harness_ram_word(a + 16), cg_harness_ram_word(a + 20)};
+            cg_harness_ram_word(a + 12), cg_harness_ram_word(a + 16), cg_harness_ram_word(a + 20),
+            cg_harness_ram_word(a + 24), cg_harness_ram_word(a + 28)};
 }
 
 class ExactExc : public ::testing::TestWithParam<bool> {
@@ -87,5 +89,46 @@ TEST_P(ExactExc, AbsentCoprocessorsAreUnusableOrDoNothing)
     EXPECT_EQ(ctx.gpr[29], 0x801FFF00u) << "the program went on and returned through its frame";
 }
 
+TEST_P(ExactExc, MisalignedAccessesRaiseAddressErrors)
+{
+    // AdEL 4 / AdES 5, BadVaddr the address; a load writes nothing, a store
+    // stores nothing (the words around its target stay 0)
+    const struct Case {
+        unsigned n;
+        const char* what;
+        uint32_t bits, code, badvaddr;
+        bool slot;
+    } cases[] = {
+        {15, "lw from RAM", 0, 4, 0x001F0101u, false},
+        {16, "lhu from the scratchpad", 0, 4, 0x1F800041u, false},
+        {17, "sw to RAM", 0, 5, 0x001F0102u, false},
+        {18, "sh to RAM", 0, 5, 0x001F0109u, false},
+        {19, "lw in a taken branch's slot", kBD | kBT, 4, 1u, true},
+        {20, "sh in a jr's slot", kBD | kBT, 5, 0x001F010Fu, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Record r = record(c.n);
+        EXPECT_EQ(r.cause & 0xF000007Cu, c.bits | (c.code << 2));
+        EXPECT_EQ(r.epc, r.want_epc);
+        EXPECT_EQ(r.badvaddr, c.badvaddr);
+        EXPECT_EQ(r.ran_past, 0u);
+        EXPECT_EQ(r.s3, 0x5A5A5A5Au) << "the faulting load wrote its register";
+        if (c.slot)
+            EXPECT_EQ(r.tar, r.want_tar);
+    }
+    for (uint32_t a = 0x1F0100u; a < 0x1F0110u; a += 4)
+        EXPECT_EQ(cg_harness_ram_word(a), 0u) << "a faulting store wrote at " << std::hex << a;
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, ExactExc, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "translated" : "interpreted"; });
+
+TEST(ExactExcClock, TheProbesTakeAsLongTranslatedAsInterpreted)
+{
+    // each exception path charges what the interpreter's does, up to the
+    // handler and back
+    const CgHarnessRun t = cg_harness_run_whole(EXACT_EXC_EXE, true), i = cg_harness_run_whole(EXACT_EXC_EXE, false);
+    EXPECT_EQ(t.cycles, i.cycles);
+    EXPECT_EQ(t.ram, i.ram);
+}

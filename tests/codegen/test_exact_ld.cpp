@@ -36,15 +36,18 @@ TEST(ExactLoadDelay, AFaultingLoadDropsNothingInFlight)
 {
     // a load to r29 in flight, then lw r29, 1(r0): AdEL, and r29 gets the
     // first load's value
-    CPUState ctx;
-    cg_harness_load(ctx, EXACT_LD_EXE, false);
-    cg_harness_run_program(ctx);
-    const uint32_t fn = cg_harness_ram_word(0x1F0090);
-    ASSERT_NE(fn, 0u);
-    ctx.gpr[29] = 0x801FFE00u;
-    cg_harness_call(ctx, fn);
-    ASSERT_EQ(cg_harness_ram_word(0x1F0180), 1u) << "one exception";
-    EXPECT_EQ(cg_harness_ram_word(0x1F0184) & 0x8000007Cu, 4u << 2) << "AdEL outside a slot";
-    EXPECT_EQ(cg_harness_ram_word(0x1F018C), 1u) << "BadVaddr";
-    EXPECT_EQ(ctx.gpr[29], 0x44444444u);
+    for (bool native : {true, false}) {
+        SCOPED_TRACE(native ? "translated" : "interpreted");
+        CPUState ctx;
+        cg_harness_load(ctx, EXACT_LD_EXE, native);
+        cg_harness_run_program(ctx);
+        const uint32_t fn = cg_harness_ram_word(0x1F0090);
+        ASSERT_NE(fn, 0u);
+        ctx.gpr[29] = 0x801FFE00u;
+        cg_harness_call(ctx, fn);
+        ASSERT_EQ(cg_harness_ram_word(0x1F0180), 1u) << "one exception";
+        EXPECT_EQ(cg_harness_ram_word(0x1F0184) & 0x8000007Cu, 4u << 2) << "AdEL outside a slot";
+        EXPECT_EQ(cg_harness_ram_word(0x1F018C), 1u) << "BadVaddr";
+        EXPECT_EQ(ctx.gpr[29], 0x44444444u);
+    }
 }

@@ -273,6 +273,15 @@ void effect_in_run(Body& r, const CgInsn& in)
             r.line("    " + cg_gpr(dest) + " = v;");
         r.line("}");
     };
+    // the access's address error, the events before it timed; the handler
+    // runs from the vector
+    auto address_error = [&](const std::string& test, bool store) {
+        r.line("        if (__builtin_expect(" + test + ", 0)) {");
+        r.line("            " + std::string(k_tick_out));
+        r.line("            " + cg_address_error(r, in, r.in_slot, "a", store, true));
+        r.line("            goto epilogue_done;");
+        r.line("        }");
+    };
     auto load = [&](const char* slow, const char* fast, const std::string& cast, unsigned align, bool byte) {
         r.line("{");
         r.line("    const uint32_t a = " + addr_expr(in) + ";");
@@ -286,11 +295,17 @@ void effect_in_run(Body& r, const CgInsn& in)
         }
         const std::string ok = byte ? "(pf & (PSX_BODY_MEM | PSX_BODY_BYTE)) == (PSX_BODY_MEM | PSX_BODY_BYTE)"
                                     : "(pf & PSX_BODY_MEM)";
-        r.line("    if (__builtin_expect(" + ok + " && psx_body_ram(a), 1)) {");
+        // a misaligned address fails the RAM test and raises its address
+        // error on the slow path (the BIOS form trapped it above)
+        const unsigned al = r.bios() ? 0u : align;
+        r.line("    if (__builtin_expect(" + ok + " && psx_body_ram" + (al ? "_aligned(a, " + std::to_string(al) + "u)" : "(a)") +
+               ", 1)) {");
         if (in.rt != 0)
             r.line("        " + rt + " = " + cast + fast + "(a);");
         r.line("    } else {");
         r.line("        " + sync(r, false));
+        if (al)
+            address_error("a & " + std::to_string(al) + "u", false);
         const std::string c = std::string(slow) + "(ctx, a, " + std::to_string(in.rt) + ", " + cg_k(in.mask) + ")";
         r.line(in.rt != 0 ? "        " + rt + " = " + cast + c + ";" : "        (void)" + c + ";");
         r.line("        " + std::string(k_refresh_next));
@@ -314,7 +329,8 @@ void effect_in_run(Body& r, const CgInsn& in)
         // the guarded store PC of the low-RAM rules always takes the bus
         const bool land = (in.pc | r.p->form.run_or) != 0x00001CE4u;
         if (land) {
-            r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && psx_store_page_fast(a), 1)) {");
+            r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && psx_store_page_fast(a, " +
+                   std::to_string(r.bios() ? 0u : align) + "u), 1)) {");
             r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
             r.line("        psx_store_land(a, " + val + ", " + std::to_string(bytes) + "u);");
             r.line("    } else {");
@@ -322,6 +338,8 @@ void effect_in_run(Body& r, const CgInsn& in)
             r.line("    {");
         }
         r.line("        " + sync(r, true));
+        if (!r.bios() && align)
+            address_error("a & " + std::to_string(align) + "u", true);
         r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
         r.line("        " + call);
         r.line("        " + std::string(k_refresh));

@@ -27,6 +27,12 @@ std::string cg_alu_value(const CgInsn& in, unsigned* dest);
 // The case addresses of a jump table the emitted switch goes to: inside the
 // region, each once.
 std::vector<uint32_t> cg_jump_cases(const CgRegion& r, const std::vector<uint32_t>& targets);
+// A misaligned data access at addr entering the address error (AdES for a
+// store, AdEL for a load) as the interpreter does: BadVaddr, then ctx->pc
+// the vector (in the body form, through psx_body_address_error); the caller
+// leaves the function.
+std::string cg_address_error(const CgRegion& r, const CgInsn& in, bool in_slot, const std::string& addr, bool store,
+                             bool body = false);
 // Effects of the coprocessor, system and trap instructions, alike in both
 // forms but for their step (step(mask) emits it) and how a trap leaves:
 // through the label epilogue, after the line before_handler.

@@ -59,6 +59,12 @@ void emit_effect(Plain& r, const CgInsn& in)
             r.line("    psx_unaligned_access(ctx, " + addr_expr(in) + ", " + r.run(in.pc) + ");");
             r.line("    goto epilogue;");
             r.line("}");
+        } else if (align) {
+            // elsewhere it is the guest's address error, the load not taken
+            r.line("if (__builtin_expect((" + addr_expr(in) + ") & " + std::to_string(align) + "u, 0)) {");
+            r.line("    " + cg_address_error(r, in, r.in_slot, addr_expr(in), false));
+            r.line("    goto epilogue;");
+            r.line("}");
         }
         const std::string c = call + "(ctx, " + addr_expr(in) + ", " + std::to_string(in.rt) + ", " + cg_k(in.mask) + ")";
         if (in.rt != 0)
@@ -72,11 +78,14 @@ void emit_effect(Plain& r, const CgInsn& in)
         const bool fn = acc.rfind("psx_", 0) == 0;
         auto call = [&](const std::string& a) { return fn ? acc + "(ctx, " + a + ", " + val + ");" : "ctx->" + acc + "(" + a + ", " + val + ");"; };
         step(r, in.mask);
-        if (r.bios() && align) {
+        if (align) {
             r.line("{");
             r.line("    const uint32_t a = " + addr_expr(in) + ";");
-            r.line("    if (a & " + std::to_string(align) + "u) {");
-            r.line("        psx_unaligned_access(ctx, a, " + r.run(in.pc) + ");");
+            r.line(r.bios() ? "    if (a & " + std::to_string(align) + "u) {"
+                            : "    if (__builtin_expect(a & " + std::to_string(align) + "u, 0)) {");
+            // the BIOS form traps; elsewhere it is the guest's address error
+            r.line(r.bios() ? "        psx_unaligned_access(ctx, a, " + r.run(in.pc) + ");"
+                            : "        " + cg_address_error(r, in, r.in_slot, "a", true));
             r.line("        goto epilogue;");
             r.line("    }");
             r.line("    g_debug_last_store_pc = " + r.run(in.pc) + ";");

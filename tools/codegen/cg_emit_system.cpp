@@ -40,6 +40,18 @@ static std::string exception_slot_args(const CgRegion& r, const CgInsn& in, bool
     return in_slot ? "1u, " + slot_next(r, in.pc) : "0u, 0u";
 }
 
+std::string cg_address_error(const CgRegion& r, const CgInsn& in, bool in_slot, const std::string& addr, bool store,
+                             bool body)
+{
+    const std::string code = store ? "PSX_EXC_ADES" : "PSX_EXC_ADEL";
+    const std::string args = r.run(in.pc) + ", " + exception_slot_args(r, in, in_slot);
+    // the body form's cold paths keep it to one call
+    if (body)
+        return "psx_body_address_error(ctx, " + addr + ", " + code + ", " + args + ");";
+    return "ctx->cop0[PSX_COP0_BADVADDR] = " + addr + "; ctx->pc = psx_exception_enter(ctx, " + code + ", " + args +
+           ", 0u);";
+}
+
 std::string cg_alu_value(const CgInsn& in, unsigned* dest)
 {
     const std::string rs = cg_gpr(in.rs), rt = cg_gpr(in.rt), sa = std::to_string(in.sa);

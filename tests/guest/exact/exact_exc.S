@@ -1,11 +1,13 @@
 # Exception probes, run translated and interpreted: reserved instructions,
 # the coprocessors with nothing attached, and what Cause.BD/BT and TAR say
-# of an exception in a branch delay slot. Each probe is a function whose
-# faulting instruction the test BIOS's handler resumes at the probe's return
-# point (the word at 0x1F017C); the caller then stores Cause, EPC and TAR
-# beside the EPC and TAR the probe expects (left at 0x1F0168/0x1F016C) and
-# whether the probe ran past its faulting instruction (0x1F0164), one
-# record of six words per probe from 0x1F0200.
+# of an exception in a branch delay slot, and misaligned loads and stores
+# (address errors). Each probe is a function whose faulting instruction the
+# test BIOS's handler resumes at the probe's return point (the word at
+# 0x1F017C); the caller then stores Cause, EPC and TAR beside the EPC and
+# TAR the probe expects (left at 0x1F0168/0x1F016C), whether the probe ran
+# past its faulting instruction (0x1F0164), BadVaddr and s3 (which a
+# faulting load into it must leave as 0x5A5A5A5A), one record of eight
+# words per probe from 0x1F0200.
         .set noreorder
         .set noat
         .section .text.start, "ax"
@@ -13,25 +15,30 @@
 _start:
         addiu   $sp, $sp, -8
         sw      $ra, 4($sp)
+        sw      $s3, 0($sp)
         lui     $s0, 0x001F
         addiu   $s1, $s0, 0x200
 
         .macro  PROBE fn, record
         sw      $zero, 0x164($s0)
+        li      $s3, 0x5A5A5A5A
         jal     \fn
         nop
         mfc0    $t0, $13
         mfc0    $t1, $14
         mfc0    $t2, $6
-        sw      $t0, \record*24($s1)
-        sw      $t1, \record*24+4($s1)
-        sw      $t2, \record*24+8($s1)
+        sw      $t0, \record*32($s1)
+        sw      $t1, \record*32+4($s1)
+        sw      $t2, \record*32+8($s1)
         lw      $t0, 0x168($s0)
         lw      $t1, 0x16C($s0)
         lw      $t2, 0x164($s0)
-        sw      $t0, \record*24+12($s1)
-        sw      $t1, \record*24+16($s1)
-        sw      $t2, \record*24+20($s1)
+        sw      $t0, \record*32+12($s1)
+        sw      $t1, \record*32+16($s1)
+        sw      $t2, \record*32+20($s1)
+        mfc0    $t0, $8
+        sw      $t0, \record*32+24($s1)
+        sw      $s3, \record*32+28($s1)
         .endm
 
         PROBE   ri_wsbh, 0
@@ -49,7 +56,14 @@ _start:
         PROBE   cop1_unusable, 12
         PROBE   lwc3_unusable, 13
         PROBE   cop1_usable, 14
+        PROBE   adel_lw, 15
+        PROBE   adel_lh, 16
+        PROBE   ades_sw, 17
+        PROBE   ades_sh, 18
+        PROBE   adel_slot, 19
+        PROBE   ades_slot, 20
 
+        lw      $s3, 0($sp)
         lw      $ra, 4($sp)
         addiu   $sp, $sp, 8
         jr      $ra
@@ -162,4 +176,50 @@ cop1_usable:
         .word   0x44000000                   # COP1
         .word   0xE4000000                   # SWC1 $0, 0($zero): stores nothing
         mtc0    $t6, $12
+2:      LEAVE
+
+# Misaligned loads and stores: the address error (AdEL 4, AdES 5) with
+# BadVaddr the address; a load leaves its register, a store its memory.
+adel_lw:
+        ENTER   1f, 0
+1:      lw      $s3, 0x101($s0)              # RAM, one byte off
+        LEAVE
+
+adel_lh:
+        ENTER   1f, 0
+        lui     $t5, 0x1F80
+1:      lhu     $s3, 0x41($t5)               # the scratchpad, odd
+        LEAVE
+
+ades_sw:
+        ENTER   1f, 0
+        sw      $zero, 0x100($s0)
+        sw      $zero, 0x104($s0)
+        li      $t5, -1
+1:      sw      $t5, 0x102($s0)
+        LEAVE
+
+ades_sh:
+        ENTER   1f, 0
+        sw      $zero, 0x108($s0)
+        li      $t5, -1
+1:      sh      $t5, 0x109($s0)
+        LEAVE
+
+# In delay slots: EPC the branch, BD (and BT taken), TAR where it goes on.
+adel_slot:
+        ENTER   1f, 2f
+1:      beq     $zero, $zero, 2f
+        lw      $s3, 1($zero)
+        nop
+2:      LEAVE
+
+ades_slot:
+        ENTER   1f, 2f
+        la      $t5, 2f
+        li      $t6, -1
+        sw      $zero, 0x10C($s0)
+1:      jr      $t5
+        sh      $t6, 0x10F($s0)
+        nop
 2:      LEAVE

@@ -2,14 +2,18 @@
 # delays loads by one instruction: the delay slot's own write to the loaded
 # register wins, a second load to it in the slot replaces the first, and a
 # JR whose unused rd field names the register leaves the load alone. The
-# address of ld_fault, which the test calls on the interpreter alone, is
-# left at 0x1F0090.
+# address of ld_fault, which the test calls, is left at 0x1F0090.
         .set noreorder
         .set noat
         .section .text.start, "ax"
         .globl _start
 _start:
         lui     $s0, 0x001F
+        bnez    $s0, 0f                      # always taken: the call is there so that
+        nop                                  # ld_fault is translated as a function
+        jal     ld_fault
+        nop
+0:
         la      $t5, data
         li      $t0, 0
         lw      $t0, 0($t5)                  # 0x11111111 ...
@@ -35,9 +39,9 @@ _start:
         nop
 
 # A load that faults writes no register: the load in flight to it still
-# lands (translated code takes loads at once and has no address errors on
-# data accesses, so only the interpreter runs this). The handler resumes at
-# the caller's return point.
+# lands (translated code takes loads at once, so there the faulting load
+# just leaves the register). The handler resumes at the caller's return
+# point.
 ld_fault:
         lui     $t8, 0x001F
         sw      $ra, 0x17C($t8)
