@@ -47,6 +47,7 @@ floor_len() {
     dma_snapshot) echo 320 ;;
     state_blob) echo 32768 ;;
     ps1_exe) echo 8192 ;;
+    bios_boot) echo 32768 ;;
     *) echo 4096 ;;
   esac
 }
@@ -58,11 +59,12 @@ max_len() {
   echo $(( room > floor ? room : floor ))
 }
 
-# Flags of one target: the generator learns most from whole programs, so
-# its inputs may be long from the start.
+# Flags of one target: the generator learns most from whole programs, and
+# a disc boots only from a whole volume, so their inputs may be long from
+# the start.
 extra_flags() {
   case "$1" in
-    codegen) echo "-len_control=0" ;;
+    codegen | bios_boot) echo "-len_control=0" ;;
   esac
 }
 
