@@ -20,10 +20,12 @@ std::string cg_emit_alias_entries(const CgProgram& p, const CgFunction& f);
 // A conditional branch's condition over the locals s and t (rs, rt as read
 // before the delay slot).
 std::string cg_branch_condition(const CgInsn& in);
-// The value an ALU instruction (register or immediate form, shift, LUI)
-// writes, over the guest registers as read; the register it writes in
-// *dest (rd or rt; the BIOS form's trapping add/sub test overflow first).
-std::string cg_alu_value(const CgInsn& in, unsigned* dest);
+// For an ALU instruction (register or immediate form, shift, LUI) that
+// only writes its result: the value over the guest registers as read in
+// *value, the register it writes in *dest (rd or rt), and true. False for
+// every other instruction, and for the BIOS form's add/sub/addi, which
+// test overflow first.
+bool cg_alu_value(const CgInsn& in, bool bios, std::string* value, unsigned* dest);
 // The case addresses of a jump table the emitted switch goes to: inside the
 // region, each once.
 std::vector<uint32_t> cg_jump_cases(const CgRegion& r, const std::vector<uint32_t>& targets);

@@ -96,29 +96,23 @@ void emit_effect(Plain& r, const CgInsn& in)
         r.line("g_debug_last_store_pc = " + r.run(in.pc) + ";");
         r.line(call(addr_expr(in)));
     };
+    std::string value;
+    unsigned dest = 0;
+    if (cg_alu_value(in, r.bios(), &value, &dest)) {
+        if (dest == in.rd)
+            alu(value);
+        else
+            alui(value);
+        return;
+    }
     switch (in.op) {
     case CgOp::Add: case CgOp::Sub: case CgOp::Addi:
-        if (r.bios()) {
-            // the BIOS form traps a signed overflow
-            if (in.op == CgOp::Addi)
-                overflow(rs, si, "+", in.rt);
-            else
-                overflow(rs, rt, in.op == CgOp::Add ? "+" : "-", in.rd);
-            break;
-        }
-        [[fallthrough]];
-    case CgOp::Sll: case CgOp::Srl: case CgOp::Sra: case CgOp::Sllv: case CgOp::Srlv: case CgOp::Srav:
-    case CgOp::Addu: case CgOp::Subu: case CgOp::And: case CgOp::Or: case CgOp::Xor: case CgOp::Nor:
-    case CgOp::Slt: case CgOp::Sltu: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi:
-    case CgOp::Ori: case CgOp::Xori: case CgOp::Lui: {
-        unsigned dest = 0;
-        const std::string e = cg_alu_value(in, &dest);
-        if (dest == in.rd)
-            alu(e);
+        // only the BIOS form comes here: it traps a signed overflow
+        if (in.op == CgOp::Addi)
+            overflow(rs, si, "+", in.rt);
         else
-            alui(e);
+            overflow(rs, rt, in.op == CgOp::Add ? "+" : "-", in.rd);
         break;
-    }
     case CgOp::Mfhi:
     case CgOp::Mflo:
         step(r, in.mask);

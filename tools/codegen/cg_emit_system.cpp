@@ -52,7 +52,9 @@ std::string cg_address_error(const CgRegion& r, const CgInsn& in, bool in_slot, 
            ", 0u);";
 }
 
-std::string cg_alu_value(const CgInsn& in, unsigned* dest)
+namespace {
+
+std::string alu_value(const CgInsn& in, unsigned* dest)
 {
     const std::string rs = cg_gpr(in.rs), rt = cg_gpr(in.rt), sa = std::to_string(in.sa);
     const std::string si = cg_k(uint32_t(in.simm)), ui = cg_k(in.uimm);
@@ -83,8 +85,18 @@ std::string cg_alu_value(const CgInsn& in, unsigned* dest)
     case CgOp::Ori: return rs + " | " + ui;
     case CgOp::Xori: return rs + " ^ " + ui;
     case CgOp::Lui: return cg_k(in.uimm << 16);
-    default: throw std::logic_error(std::string("no ALU value for ") + cg_op_name(in.op));
+    default: return {};
     }
+}
+
+} // namespace
+
+bool cg_alu_value(const CgInsn& in, bool bios, std::string* value, unsigned* dest)
+{
+    if (bios && (in.op == CgOp::Add || in.op == CgOp::Sub || in.op == CgOp::Addi))
+        return false;
+    *value = alu_value(in, dest);
+    return !value->empty();
 }
 
 std::vector<uint32_t> cg_jump_cases(const CgRegion& r, const std::vector<uint32_t>& targets)
