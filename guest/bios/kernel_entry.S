@@ -5,6 +5,7 @@
 # custom exit HookEntryInt sets, the event handler call whose return the
 # machine's event emulation uses, the change-thread system call and exit.
 #include "layout.h"
+#include "jmpbuf.h"
 
         .set noreorder
         .set noat
@@ -167,18 +168,7 @@ k_exception_exit:
         nop
         beq     $a0, $zero, k_return_from_exception
         nop
-        lw      $ra, 0($a0)
-        lw      $sp, 4($a0)
-        lw      $fp, 8($a0)
-        lw      $s0, 12($a0)
-        lw      $s1, 16($a0)
-        lw      $s2, 20($a0)
-        lw      $s3, 24($a0)
-        lw      $s4, 28($a0)
-        lw      $s5, 32($a0)
-        lw      $s6, 36($a0)
-        lw      $s7, 40($a0)
-        lw      $gp, 44($a0)
+        JMPBUF_LOAD $a0
         jr      $ra
         li      $v0, 1
 

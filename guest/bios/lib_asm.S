@@ -2,6 +2,7 @@
 # vectors (function number in t1, as a program calls them), setjmp/longjmp
 # (SaveState/RestoreState), and Exec's run of a loaded program.
 #include "layout.h"
+#include "jmpbuf.h"
 
         .set noreorder
         .set noat
@@ -25,36 +26,14 @@
 # setjmp(buf): ra, sp, fp, s0-s7, gp; answers 0.
         .globl  lib_setjmp
 lib_setjmp:
-        sw      $ra, 0($a0)
-        sw      $sp, 4($a0)
-        sw      $fp, 8($a0)
-        sw      $s0, 12($a0)
-        sw      $s1, 16($a0)
-        sw      $s2, 20($a0)
-        sw      $s3, 24($a0)
-        sw      $s4, 28($a0)
-        sw      $s5, 32($a0)
-        sw      $s6, 36($a0)
-        sw      $s7, 40($a0)
-        sw      $gp, 44($a0)
+        JMPBUF_SAVE $a0
         jr      $ra
         move    $v0, $zero
 
 # longjmp(buf, value): back to setjmp's caller, setjmp answering value.
         .globl  lib_longjmp
 lib_longjmp:
-        lw      $ra, 0($a0)
-        lw      $sp, 4($a0)
-        lw      $fp, 8($a0)
-        lw      $s0, 12($a0)
-        lw      $s1, 16($a0)
-        lw      $s2, 20($a0)
-        lw      $s3, 24($a0)
-        lw      $s4, 28($a0)
-        lw      $s5, 32($a0)
-        lw      $s6, 36($a0)
-        lw      $s7, 40($a0)
-        lw      $gp, 44($a0)
+        JMPBUF_LOAD $a0
         jr      $ra
         move    $v0, $a1
 
