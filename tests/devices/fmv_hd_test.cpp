@@ -55,10 +55,10 @@ double mean_abs_diff(const FmvHdFrame& f, const std::vector<uint8_t>& rgba)
     return sum / (double)rgba.size();
 }
 
-TEST_F(FmvHdTest, PackFrameReplacesADecodedFrame)
+// The index of a two-frame movie whose source frames are a then b, at
+// sectors 100 and 110.
+Index two_frame_index(const Picture& a, const Picture& b)
 {
-    const Picture a = decoded_picture({-480, -320, -160, 0, 160, 320, 480, 96});
-    const Picture b = decoded_picture({480, 320, 160, 0, -160, -320, -480, -96});
     Index ix;
     ix.frames = 2;
     ix.lba = {100, 110};
@@ -67,7 +67,14 @@ TEST_F(FmvHdTest, PackFrameReplacesADecodedFrame)
     ix.signatures = a.cell_lumas(4, 2);
     const std::vector<uint8_t> sb = b.cell_lumas(4, 2);
     ix.signatures.insert(ix.signatures.end(), sb.begin(), sb.end());
-    add_movie("opening", ix);
+    return ix;
+}
+
+TEST_F(FmvHdTest, PackFrameReplacesADecodedFrame)
+{
+    const Picture a = decoded_picture({-480, -320, -160, 0, 160, 320, 480, 96});
+    const Picture b = decoded_picture({480, 320, 160, 0, -160, -320, -480, -96});
+    add_movie("opening", two_frame_index(a, b));
     write_text(root() / "liste.txt", "# movies of this pack\nopening\n");
     const std::vector<uint8_t> hd0 = pattern(128, 64, 1), hd1 = pattern(128, 64, 2);
     write_png(frame("opening", 0, "png"), 128, 64, hd0);
@@ -121,15 +128,7 @@ TEST_F(FmvHdTest, AFrameThatIsNotItsImageKindIsSkippedWithAWarning)
 {
     const Picture a = decoded_picture({-480, -320, -160, 0, 160, 320, 480, 96});
     const Picture b = decoded_picture({480, 320, 160, 0, -160, -320, -480, -96});
-    Index ix;
-    ix.frames = 2;
-    ix.lba = {100, 110};
-    ix.lba_first = 100;
-    ix.lba_last = 200;
-    ix.signatures = a.cell_lumas(4, 2);
-    const std::vector<uint8_t> sb = b.cell_lumas(4, 2);
-    ix.signatures.insert(ix.signatures.end(), sb.begin(), sb.end());
-    add_movie("opening", ix);
+    add_movie("opening", two_frame_index(a, b));
     write_text(root() / "liste.txt", "opening\n");
     std::string pgm = "P5 1000 1000 65535\n";
     pgm.resize(pgm.size() + 2000000, '\0');
