@@ -5,6 +5,7 @@
 #include "core/bus_ports.h"
 #include "core/device_rows.h"
 #include "core/dma_ports.h"
+#include "core/state_sections.h"
 #include "devices/pgxp.h"
 #include "gpu/gpu_ws_ll_hooks.h"
 
@@ -60,6 +61,14 @@ const PsxGpuRow kRow = {gpu_vblank_tick,
                         list_node_words};
 const PgxpGpuRow kPgxpRow = {gpu_pgxp_rederive_enable, gpu_texture_correction_set};
 
+// The GPU's registers and queues in the save state (VRAM is its own section).
+uint32_t state_size(void) { return (uint32_t)gpu_snapshot_bytes(); }
+int state_write(uint8_t* out, const CPUState*) { return gpu_snapshot_write(out); }
+int state_check(const uint8_t* d, uint32_t n, char*, size_t) { return gpu_snapshot_validate(d, n); }
+int state_read(const uint8_t* d, uint32_t n, CPUState*) { return gpu_snapshot_read(d, n) != 0; }
+const PsxStateSection kStateSection = {PSX_SECTION_GPU, "GPU", PSX_STATE_REQUIRED, PSX_STATE_TIME_OTHER, nullptr,
+                                       state_size, nullptr, state_write, nullptr, state_check, state_read};
+
 } // namespace
 
 extern "C" void gpu_install(void)
@@ -68,4 +77,5 @@ extern "C" void gpu_install(void)
     dma_set_port(2, &kDmaPort);
     psx_set_gpu_row(&kRow);
     pgxp_gpu_row_set(&kPgxpRow);
+    psx_state_set_section(PSX_STATE_AT_GPU, &kStateSection);
 }
