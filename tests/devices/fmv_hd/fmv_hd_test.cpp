@@ -10,7 +10,7 @@
 
 #include "support/switches.h"
 #include "fmv_hd_test_support.h"
-#include "mdec_test_support.h"
+#include "../mdec/mdec_test_support.h"
 
 namespace {
 

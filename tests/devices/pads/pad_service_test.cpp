@@ -7,7 +7,7 @@
 
 #include "devices/pads/pad_port.h"
 #include "psx_guest_clock.h"
-#include "sio_script.h"
+#include "../sio/sio_script.h"
 
 namespace {
 
