@@ -5,10 +5,10 @@
 #include <string.h>
 
 #include "core/state_sections.h"
-#include "devices/cdrom.h"
-#include "devices/mdec.h"
-#include "devices/sio_snapshot.h"
-#include "devices/spu.h"
+#include "devices/cdrom/cdrom.h"
+#include "devices/mdec/mdec.h"
+#include "devices/sio/sio_snapshot.h"
+#include "devices/spu/spu.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/device_rows.h"
 #include "core/dma_ports.h"
 #include "core/state_sections.h"
-#include "devices/pgxp.h"
+#include "devices/pgxp/pgxp.h"
 #include "gpu/gpu_ws_ll_hooks.h"
 
 namespace {

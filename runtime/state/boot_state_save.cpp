@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/state_sections.h"
-#include "devices/spu.h"
+#include "devices/spu/spu.h"
 #include "platform/psx_files.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"

@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "core/state_sections.h"
-#include "devices/gte.h"
+#include "devices/gte/gte.h"
 #include "diagnostics/diag_hooks.h"
 #include "core/psx_state_hooks.h"
 #include "gpu/gpu_render.h"
