@@ -10,6 +10,7 @@
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "core/psx_idle_skip.h"
+#include "core/state_section_forms.h"
 #include "core/state_sections.h"
 #include "core/timers.h"
 #include "psx_guest_clock.h"
@@ -65,16 +66,15 @@ const PsxStateSection kScratchpad = {PSX_SECTION_SCRATCHPAD, "scratchpad", PSX_S
 
 // ---- mod memory: only while mods have arenas ----
 int mod_present(void) { return psx_mod_memory_snapshot_bytes() != 0; }
-int mod_write(uint8_t* out, const CPUState*)
+PsxStateSection mod_section()
 {
-    psx_mod_memory_snapshot_write(out);
-    return 1;
+    PsxStateSection row = psx_state_forms::device_section<psx_mod_memory_snapshot_bytes, psx_mod_memory_snapshot_write,
+                                                          psx_mod_memory_snapshot_validate, psx_mod_memory_snapshot_read>(
+        PSX_SECTION_MOD_MEMORY, "mod memory", PSX_STATE_REQUIRED_WHEN_PRESENT);
+    row.present = mod_present;
+    return row;
 }
-int mod_check(const uint8_t* d, uint32_t n, char*, size_t) { return psx_mod_memory_snapshot_validate(d, n); }
-int mod_read(const uint8_t* d, uint32_t n, CPUState*) { return psx_mod_memory_snapshot_read(d, n) != 0; }
-const PsxStateSection kModMemory = {PSX_SECTION_MOD_MEMORY, "mod memory", PSX_STATE_REQUIRED_WHEN_PRESENT,
-                                    PSX_STATE_TIME_OTHER, mod_present, psx_mod_memory_snapshot_bytes, nullptr,
-                                    mod_write, nullptr, mod_check, mod_read};
+const PsxStateSection kModMemory = mod_section();
 
 // ---- interrupts: {stat, mask, cycles since VBlank}; older states lack the last ----
 uint32_t irq_size(void) { return 12; }
@@ -185,16 +185,8 @@ const PsxStateSection kCycles = {PSX_SECTION_CYCLES, "cycle count", PSX_STATE_EX
                                  cyc_read};
 
 // ---- DMA ----
-uint32_t dma_size(void) { return (uint32_t)dma_snapshot_bytes(); }
-int dma_write(uint8_t* out, const CPUState*)
-{
-    dma_snapshot_write(out);
-    return 1;
-}
-int dma_check(const uint8_t* d, uint32_t n, char*, size_t) { return dma_snapshot_validate(d, n); }
-int dma_read(const uint8_t* d, uint32_t n, CPUState*) { return dma_snapshot_read(d, n) != 0; }
-const PsxStateSection kDma = {PSX_SECTION_DMA, "DMA", PSX_STATE_REQUIRED, PSX_STATE_TIME_OTHER, nullptr, dma_size,
-                              nullptr, dma_write, nullptr, dma_check, dma_read};
+const PsxStateSection kDma = psx_state_forms::device_section<dma_snapshot_bytes, dma_snapshot_write, dma_snapshot_validate,
+                                                             dma_snapshot_read>(PSX_SECTION_DMA, "DMA", PSX_STATE_REQUIRED);
 
 // ---- the instruction cache's tags ----
 uint32_t icache_size(void) { return 4096; }

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "core/state_section_forms.h"
 #include "core/state_sections.h"
 #include "devices/cdrom/cdrom.h"
 #include "devices/mdec/mdec.h"
@@ -12,16 +13,10 @@
 
 namespace {
 
-uint32_t spu_size(void) { return (uint32_t)spu_snapshot_bytes(); }
-int spu_write(uint8_t* out, const CPUState*)
-{
-    spu_snapshot_write(out);
-    return 1;
-}
-int spu_check(const uint8_t* d, uint32_t n, char*, size_t) { return spu_snapshot_validate(d, n); }
-int spu_read(const uint8_t* d, uint32_t n, CPUState*) { return spu_snapshot_read(d, n) != 0; }
-const PsxStateSection kSpu = {PSX_SECTION_SPU, "SPU", PSX_STATE_REQUIRED, PSX_STATE_TIME_OTHER, nullptr, spu_size,
-                              nullptr, spu_write, nullptr, spu_check, spu_read};
+using psx_state_forms::device_section;
+
+const PsxStateSection kSpu = device_section<spu_snapshot_bytes, spu_snapshot_write, spu_snapshot_validate,
+                                            spu_snapshot_read>(PSX_SECTION_SPU, "SPU", PSX_STATE_REQUIRED);
 
 const uint8_t* spu_ram_bytes(void) { return spu_get_ram_ptr(); }
 int spu_ram_read(const uint8_t* d, uint32_t n, CPUState*)
@@ -35,46 +30,15 @@ const PsxStateSection kSpuRam = {PSX_SECTION_SPU_RAM, "SPU RAM", PSX_STATE_EXACT
                                  PSX_STATE_TIME_SPU_RAM, nullptr, spu_get_ram_bytes, spu_ram_bytes, nullptr, nullptr,
                                  nullptr, spu_ram_read};
 
-int cdrom_write(uint8_t* out, const CPUState*)
-{
-    cdrom_snapshot_write(out);
-    return 1;
-}
-int cdrom_check(const uint8_t* d, uint32_t n, char*, size_t) { return cdrom_snapshot_validate(d, n); }
-int cdrom_read(const uint8_t* d, uint32_t n, CPUState*) { return cdrom_snapshot_read(d, n) != 0; }
-const PsxStateSection kCdrom = {PSX_SECTION_CDROM, "CD-ROM", PSX_STATE_REQUIRED, PSX_STATE_TIME_OTHER, nullptr,
-                                cdrom_snapshot_bytes, nullptr, cdrom_write, nullptr, cdrom_check, cdrom_read};
-
-int sio_write(uint8_t* out, const CPUState*)
-{
-    sio_snapshot_write(out);
-    return 1;
-}
-int sio_check(const uint8_t* d, uint32_t n, char*, size_t) { return sio_snapshot_validate(d, n); }
-int sio_read(const uint8_t* d, uint32_t n, CPUState*) { return sio_snapshot_read(d, n) != 0; }
-const PsxStateSection kSio = {PSX_SECTION_SIO, "serial port", PSX_STATE_REQUIRED, PSX_STATE_TIME_OTHER, nullptr,
-                              sio_snapshot_bytes, nullptr, sio_write, nullptr, sio_check, sio_read};
-
-int mdec_write(uint8_t* out, const CPUState*)
-{
-    mdec_snapshot_write(out);
-    return 1;
-}
-int mdec_check(const uint8_t* d, uint32_t n, char*, size_t) { return mdec_snapshot_validate(d, n); }
-int mdec_read(const uint8_t* d, uint32_t n, CPUState*) { return mdec_snapshot_read(d, n) != 0; }
-const PsxStateSection kMdec = {PSX_SECTION_MDEC, "MDEC", PSX_STATE_REQUIRED, PSX_STATE_TIME_OTHER, nullptr,
-                               mdec_snapshot_bytes, nullptr, mdec_write, nullptr, mdec_check, mdec_read};
-
-uint32_t spu_cd_size(void) { return (uint32_t)spu_cd_snapshot_bytes(); }
-int spu_cd_write(uint8_t* out, const CPUState*)
-{
-    spu_cd_snapshot_write(out);
-    return 1;
-}
-int spu_cd_check(const uint8_t* d, uint32_t n, char*, size_t) { return spu_cd_snapshot_validate(d, n); }
-int spu_cd_read(const uint8_t* d, uint32_t n, CPUState*) { return spu_cd_snapshot_read(d, n) != 0; }
-const PsxStateSection kSpuCd = {PSX_SECTION_SPU_CD, "SPU CD input", 0, PSX_STATE_TIME_OTHER, nullptr, spu_cd_size,
-                                nullptr, spu_cd_write, nullptr, spu_cd_check, spu_cd_read};
+const PsxStateSection kCdrom = device_section<cdrom_snapshot_bytes, cdrom_snapshot_write, cdrom_snapshot_validate,
+                                              cdrom_snapshot_read>(PSX_SECTION_CDROM, "CD-ROM", PSX_STATE_REQUIRED);
+const PsxStateSection kSio = device_section<sio_snapshot_bytes, sio_snapshot_write, sio_snapshot_validate,
+                                            sio_snapshot_read>(PSX_SECTION_SIO, "serial port", PSX_STATE_REQUIRED);
+const PsxStateSection kMdec = device_section<mdec_snapshot_bytes, mdec_snapshot_write, mdec_snapshot_validate,
+                                             mdec_snapshot_read>(PSX_SECTION_MDEC, "MDEC", PSX_STATE_REQUIRED);
+// Older states lack the sound processor's CD input.
+const PsxStateSection kSpuCd = device_section<spu_cd_snapshot_bytes, spu_cd_snapshot_write, spu_cd_snapshot_validate,
+                                              spu_cd_snapshot_read>(PSX_SECTION_SPU_CD, "SPU CD input", 0);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "core/bus_ports.h"
 #include "core/device_rows.h"
 #include "core/dma_ports.h"
+#include "core/state_section_forms.h"
 #include "core/state_sections.h"
 #include "devices/pgxp/pgxp.h"
 #include "gpu/gpu_ws_ll_hooks.h"
@@ -62,12 +63,15 @@ const PsxGpuRow kRow = {gpu_vblank_tick,
 const PgxpGpuRow kPgxpRow = {gpu_pgxp_rederive_enable, gpu_texture_correction_set};
 
 // The GPU's registers and queues in the save state (VRAM is its own section).
-uint32_t state_size(void) { return (uint32_t)gpu_snapshot_bytes(); }
 int state_write(uint8_t* out, const CPUState*) { return gpu_snapshot_write(out); }
-int state_check(const uint8_t* d, uint32_t n, char*, size_t) { return gpu_snapshot_validate(d, n); }
-int state_read(const uint8_t* d, uint32_t n, CPUState*) { return gpu_snapshot_read(d, n) != 0; }
-const PsxStateSection kStateSection = {PSX_SECTION_GPU, "GPU", PSX_STATE_REQUIRED, PSX_STATE_TIME_OTHER, nullptr,
-                                       state_size, nullptr, state_write, nullptr, state_check, state_read};
+PsxStateSection state_section()
+{
+    PsxStateSection row = psx_state_forms::device_section<gpu_snapshot_bytes, gpu_snapshot_write, gpu_snapshot_validate,
+                                                          gpu_snapshot_read>(PSX_SECTION_GPU, "GPU", PSX_STATE_REQUIRED);
+    row.write = state_write; // its writer can fail
+    return row;
+}
+const PsxStateSection kStateSection = state_section();
 
 } // namespace
 
