@@ -137,7 +137,9 @@ void record_baseline_now()
 void take_snapshot(const CPUState* ctx)
 {
     // Element-wise: the compiler turns this into vector moves, where a
-    // block copy of this size becomes a slow string move.
+    // block copy of this size becomes a slow string move. The record and
+    // the CPU never overlap: without saying so the loop stays scalar.
+#pragma GCC ivdep
     for (int r = 0; r < 32; r++)
         s_idle.gpr[r] = ctx->gpr[r];
     s_idle.hi = ctx->hi;
