@@ -4,7 +4,7 @@
 // unpack, leading-bit count); the commands are in gte_dispatch.cpp.
 #include "devices/gte.h"
 #include "devices/gte_nclip.h"
-#include "overlay/interp_cop2.h"
+#include "interp/interp_cop2.h"
 
 #include "devices/gte_hooks.h"
 #include "devices/gte_internal.h"
