@@ -140,6 +140,7 @@ void take_snapshot(const CPUState* ctx)
     // block copy of this size becomes a slow string move. The record and
     // the CPU never overlap: without saying so the loop stays scalar.
 #pragma GCC ivdep
+#pragma GCC unroll 8
     for (int r = 0; r < 32; r++)
         s_idle.gpr[r] = ctx->gpr[r];
     s_idle.hi = ctx->hi;
