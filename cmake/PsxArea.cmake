@@ -185,12 +185,12 @@ set(PSX_UNITS_WAITING
   # the inspection server: address-range lists, display timing, dynamic
   # resolution status, stepping and breakpoints
   diagnostics/trace_ranges.cpp
-  host/display_timing_json.cpp
-  host/dynres_status.cpp
+  host/probes/display_timing_json.cpp
+  host/dynres/dynres_status.cpp
   overlay/interp_stepping.cpp
   # the in-game menu provider builds its settings menu from the standard
   # catalogue
-  host/runtime_ui_standard.cpp
+  host/menu/runtime_ui_standard.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # stand-in of the Windows cross build, and the netplay transport (lobby
