@@ -216,3 +216,52 @@ function(psx_program_link_check program)
     VERBATIM)
   add_custom_target(${program}_link_check ALL DEPENDS ${stamp})
 endfunction()
+
+# psx_sub_areas(<area> SUB <folder> [DEPS <folder>...] [SUB ...])
+# An area split into sub-area folders: each folder names the other folders
+# of the area its sources may include. The build checks it (every include
+# of "<area>/<folder>/..." from another folder must be declared there, and
+# every source sits in a declared folder).
+set(PSX_SUBAREA_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PsxCheckSubareas.cmake)
+function(psx_sub_areas area)
+  set(rules)
+  set(rule)
+  set(in_deps OFF)
+  foreach(word ${ARGN})
+    if(word STREQUAL "SUB")
+      if(rule)
+        list(APPEND rules "${rule}")
+      endif()
+      set(rule)
+      set(in_deps OFF)
+    elseif(word STREQUAL "DEPS")
+      set(in_deps ON)
+    elseif(NOT rule)
+      set(rule "${word}:")
+    elseif(in_deps)
+      if(rule MATCHES ":$")
+        string(APPEND rule "${word}")
+      else()
+        string(APPEND rule ",${word}")
+      endif()
+    else()
+      message(FATAL_ERROR "psx_sub_areas: '${word}' after SUB ${rule} is neither DEPS nor SUB")
+    endif()
+  endforeach()
+  if(rule)
+    list(APPEND rules "${rule}")
+  endif()
+  string(REPLACE ";" "|" rule_arg "${rules}")
+  set(root ${CMAKE_SOURCE_DIR}/runtime/${area})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${root}/*.c ${root}/*.cpp ${root}/*.h ${root}/*.hpp)
+  set(stamp ${CMAKE_BINARY_DIR}/subarea_check_${area}.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/runtime -DAREA=${area} "-DRULES=${rule_arg}"
+            -DSTAMP=${stamp} -P ${PSX_SUBAREA_CHECK_SCRIPT}
+    DEPENDS ${sources} ${PSX_SUBAREA_CHECK_SCRIPT} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PsxCheckCommon.cmake
+            ${CMAKE_CURRENT_LIST_FILE}
+    COMMENT "Checking the includes between the sub-areas of ${area}"
+    VERBATIM)
+  add_custom_target(psx_subarea_check_${area} ALL DEPENDS ${stamp})
+  add_dependencies(psx_${area} psx_subarea_check_${area})
+endfunction()
