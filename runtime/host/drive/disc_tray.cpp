@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "devices/cdrom/cdrom.h"
+#include "host/frame/host_frame_neighbours.h"
 #include "state/psx_netplay.h"
 #include "state/psx_rewind.h"
 
@@ -16,7 +17,7 @@ struct Tray {
     bool episode_tried = false;
 };
 Tray s_tray;
-HostFrameNeighbours s_row;
+HostDriveNeighbours s_row;
 
 int roster_discs() { return cdrom_disc_roster_count() >= 2 ? cdrom_disc_roster_count() : 0; }
 
@@ -88,12 +89,12 @@ void psx_disc_tray_reset_session(void)
 
 void host_disc_tray_row_install(void)
 {
-    s_row = *host_frame_neighbours();
+    s_row = *host_drive_neighbours();
     s_row.disc_tray_cycle = psx_disc_tray_cycle;
     s_row.disc_tray_auto_poll = psx_disc_tray_auto_poll;
     s_row.disc_tray_disc_count = psx_disc_tray_disc_count;
     s_row.disc_tray_mounted_disc = psx_disc_tray_mounted_disc;
     s_row.disc_tray_disc_path = psx_disc_tray_disc_path;
     s_row.disc_tray_set_host_hook = psx_disc_tray_set_host_hook;
-    host_frame_neighbours_set(&s_row);
+    host_drive_neighbours_set(&s_row);
 }

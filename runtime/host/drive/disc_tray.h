@@ -5,7 +5,7 @@
 // lives here is drawn by the menu core, which is not part of this build.
 #pragma once
 
-#include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 
 enum {
     DISC_TRAY_OK = 0,

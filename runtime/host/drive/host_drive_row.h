@@ -1,4 +1,4 @@
-// Installs the CD-ROM drive's entries into the frame's row (a copy of the
+// Installs the CD-ROM drive's entries into the drive's row (a copy of the
 // row in force, so the order of installation does not matter).
 #pragma once
 

@@ -5,6 +5,7 @@
 #include "devices/cdrom/cdrom.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "psx_memory.h"
 #include "psx_ring_copy.h"
 #include "core/psx_state_hooks.h"
@@ -71,7 +72,7 @@ extern "C" {
 int load_accel_frame_step(void)
 {
     const bool loading =
-        fntrace_is_game_started() && (cdrom_load_in_progress() || nb()->cdrom_savestate_cd_wait_active());
+        fntrace_is_game_started() && (cdrom_load_in_progress() || host_drive_neighbours()->cdrom_savestate_cd_wait_active());
     bool accel = false;
     if (!g_turbo_loads_enabled || psx_netplay_active() || nb()->selfcheck_resimulating()) {
         s_load_run = 0;
@@ -92,17 +93,17 @@ int load_accel_frame_step(void)
         }
     }
     accel = accel || psx_bios_hle_boot_turbo_active();
-    note_transition(nb()->cdrom_data_read_active() != 0, loading, accel);
+    note_transition(host_drive_neighbours()->cdrom_data_read_active() != 0, loading, accel);
     return accel;
 }
 
 int fmv_skip_frame_step(void)
 {
     if (!g_auto_skip_fmv || psx_netplay_active() || resimulating()) return 0;
-    const uint32_t count = nb()->mdec_decode_count();
+    const uint32_t count = host_drive_neighbours()->mdec_decode_count();
     const bool changed = count != s_fmv_skip_last_mdec;
     if (changed) s_fmv_skip_last_mdec = count;
-    const bool xa = nb()->cdrom_xa_stream_active() != 0;
+    const bool xa = host_drive_neighbours()->cdrom_xa_stream_active() != 0;
     bool skip = false;
     if (changed && xa) {
         s_fmv_skip_hold = 4;

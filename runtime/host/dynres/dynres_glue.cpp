@@ -16,6 +16,7 @@
 #include "host/dynres/dynres_glue_internal.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "host/video/host_glue_row.h"
 #include "host/video/host_window.h"
 #include "host/frame/vblank_frame.h"
@@ -101,7 +102,7 @@ TickEvent tick_event(DynresGlue& g)
     if (psx_presentation_fast_forward()) named("fast-forward", 1.0, true);
     GpuDisplayInfo d{};
     gpu_get_display_info(&d);
-    if (d.disabled || d.depth24 || nb()->mdec_active_within(2)) named("FMV or no display", 1.0, true);
+    if (d.disabled || d.depth24 || host_drive_neighbours()->mdec_active_within(2)) named("FMV or no display", 1.0, true);
     if (nb()->autocompile_busy()) named("overlay compile", 1.0, true);
     if (nb()->netplay_resimulating()) named("resim", 1.0, true);
     int w = 0, h = 0;

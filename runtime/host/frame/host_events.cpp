@@ -8,6 +8,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/video/host_window.h"
 #include "host/video/video_live.h"
@@ -40,14 +41,14 @@ bool netplay_on() { return psx_netplay_active() != 0; }
 // no further disc.
 void disc_key(bool repeat)
 {
-    const int count = nb()->disc_tray_disc_count();
+    const int count = host_drive_neighbours()->disc_tray_disc_count();
     if (count >= 2) {
         if (repeat) return;
-        const int next = nb()->disc_tray_mounted_disc() % count + 1;
-        if (nb()->disc_tray_cycle(next, 2) != 0) nb()->osd_push("Disc unavailable. Check files and choose again.", 5000);
+        const int next = host_drive_neighbours()->disc_tray_mounted_disc() % count + 1;
+        if (host_drive_neighbours()->disc_tray_cycle(next, 2) != 0) nb()->osd_push("Disc unavailable. Check files and choose again.", 5000);
         return;
     }
-    if (nb()->disc_tray_cycle(0, 2) != 0)
+    if (host_drive_neighbours()->disc_tray_cycle(0, 2) != 0)
         nb()->osd_push("Disc changes are unavailable in this game mode.", 1500);
     else
         nb()->osd_push("CD reinsert", 1500);

@@ -1,7 +1,6 @@
 // The neutral row of the frame loop's neighbour table.
 #include "host/frame/host_frame_neighbours.h"
 
-#include "devices/mdec/mdec.h"
 #include "host/dynres/dynres_glue.h"
 #include "host/frame/frame_pacing.h"
 #include "host/menu/host_services.h"
@@ -33,8 +32,6 @@ void no_osd_draw(PsxSdlRenderer*) {}
 int full_volume() { return 100; }
 int no_binding(int, int, int, int) { return 0; }
 int no_key(int, const uint8_t*, int) { return 0; }
-int tray_refused(int, int) { return 1; }
-int no_poll(int, int) { return 0; }
 int nothing_requested(int* flag)
 {
     if (flag) *flag = 0;
@@ -82,21 +79,12 @@ void no_ws_debug(HostWsDebug* out)
 {
     if (out) *out = HostWsDebug{};
 }
-void no_stream(uint32_t* generation, uint32_t* start, uint32_t* delivered)
-{
-    if (generation) *generation = 0;
-    if (start) *start = 0;
-    if (delivered) *delivered = 0;
-}
 void ignore_option(const char*, const char*, const char*, const char*) {}
 void ignore_enable(const char*, const char*, int) {}
 int fullscreen_set(int mode) { return psx_window_fullscreen_set(host_window(), mode); }
 int apply_live(const PsxHostVideoSettings* want) { return (int)psx_video_apply_live(want); }
 void hold_ms(uint32_t ms) { dynres_request_hold(double(ms) / 1000.0); }
 
-int one_disc() { return 0; }
-const char* no_path(int) { return nullptr; }
-void no_hook(HostDiscChangeHook, void*) {}
 const PsxMenuProvider* no_provider() { return nullptr; }
 int no_override_mode(int) { return -1; }
 int no_pkg(const char*, const char*) { return 0; }
@@ -230,16 +218,6 @@ const HostFrameNeighbours kNeutral = {
     .runtime_menu_input = ignore_two,
     .savestate_menu_set_state = ignore_two,
     .savestate_menu_note_slots_changed = nothing,
-    .disc_tray_cycle = tray_refused,
-    .disc_tray_auto_poll = no_poll,
-    .mdec_decode_count = mdec_get_decode_count,
-    .mdec_active_within = mdec_recently_active,
-    .cdrom_xa_stream_active = no,
-    .cdrom_data_read_active = no,
-    .cdrom_savestate_cd_wait_active = no,
-    .cdrom_fmv_stream_pending = no,
-    .cdrom_savestate_boost_vblank = nothing,
-    .cdrom_stream_info = no_stream,
     .sio_set_pad_state_slot = ignore_pad,
     .sio_get_pad_rumble = no_rumble,
     .sio_get_pad_analog = no_int,
@@ -317,10 +295,6 @@ const HostFrameNeighbours kNeutral = {
     .post_load_probe_arm = post_load_probe_arm,
 
     .volume_set = ignore_int,
-    .disc_tray_disc_count = one_disc,
-    .disc_tray_mounted_disc = one_disc,
-    .disc_tray_disc_path = no_path,
-    .disc_tray_set_host_hook = no_hook,
     .menu_builtin_provider = no_provider,
     .runtime_menu_set_fallback_enabled = ignore_int,
     .mod_controller_mode_override = no_override_mode,

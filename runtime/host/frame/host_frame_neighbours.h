@@ -4,28 +4,28 @@
 // of this build yet: netplay, save states, rewind and the rollback
 // self-check, the OpenGL and Vulkan presenters, the window's display and
 // fullscreen switch, the in-game menus (messages, volume, key map, runtime
-// menu, save-state panel, disc tray), the host pads, mice and force
+// menu, save-state panel), the host pads, mice and force
 // feedback, the controller port, widescreen, the interpreter's capture,
 // the mod runtime, and the host's own later parts (shut-down, relaunch,
 // live video, the input sink, dynamic resolution, performance
 // diagnostics). The neutral row answers as a build with none of them:
 // nothing active or open, no pads, no bindings, full volume, nothing
-// refused. The motion decoder is built: the neutral row asks it, and tests
-// put their own answers in its place. So are the host's input sink and UI
-// capture, dynamic resolution, the performance diagnostics and the
-// post-load probe, and the live video settings with the window's
-// fullscreen switch and the widescreen projection step; the relaunch stays
-// refused until start-up installs it.
-// Owners install their own row.
+// refused. The host's input sink and UI capture, dynamic resolution, the
+// performance diagnostics and the post-load probe, and the live video
+// settings with the window's fullscreen switch and the widescreen
+// projection step are built: the neutral row asks them. The relaunch stays
+// refused until start-up installs it. Owners install their own row; what
+// the frame asks of the drive is the drive's row
+// (host/drive/host_drive_neighbours.h).
 //
 // The second block serves the launcher bridge, the in-game menu host, the
 // host services, the load probes and dynamic resolution: the launcher
-// window and the code-generator set-up, the in-game menus' disc tray and
-// built-in provider, the mod runtime's live options, save-state and rewind
-// blocks, the OpenGL renderer's context, scale, cost and statistics
-// records, and the gathered counters of layers the diagnostics report. Its
-// neutral answers: no launcher (it cannot open), a single disc, no
-// provider, no GL renderer, all counters zero.
+// window and the code-generator set-up, the in-game menus' built-in
+// provider, the mod runtime's live options, save-state and rewind blocks,
+// the OpenGL renderer's context, scale, cost and statistics records, and
+// the gathered counters of layers the diagnostics report. Its neutral
+// answers: no launcher (it cannot open), no provider, no GL renderer, all
+// counters zero.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -69,9 +69,6 @@ enum {
 
 // Force-feedback effects of the JogCon back end.
 enum { HOST_FFB_CONSTANT = 0, HOST_FFB_SPRING = 1 };
-
-// Called by the disc tray after every successful change to another disc.
-typedef void (*HostDiscChangeHook)(void* context, int disc, const char* path);
 
 // The OpenGL render thread's cost record and the render ring's statistics
 // (running totals).
@@ -263,18 +260,6 @@ typedef struct HostFrameNeighbours {
     void (*runtime_menu_input)(int code, int repeat);
     void (*savestate_menu_set_state)(int open, int slot);
     void (*savestate_menu_note_slots_changed)(void);
-    int (*disc_tray_cycle)(int disc, int reason);
-    int (*disc_tray_auto_poll)(int disc, int requested);
-    // devices
-    uint32_t (*mdec_decode_count)(void);
-    // 1 when the motion decoder decoded within the last n frames
-    int (*mdec_active_within)(uint32_t frames);
-    int (*cdrom_xa_stream_active)(void);
-    int (*cdrom_data_read_active)(void);
-    int (*cdrom_savestate_cd_wait_active)(void);
-    int (*cdrom_fmv_stream_pending)(void);
-    void (*cdrom_savestate_boost_vblank)(void);
-    void (*cdrom_stream_info)(uint32_t* generation, uint32_t* start_lba, uint32_t* delivered_lba);
     // controller port
     void (*sio_set_pad_state_slot)(int port, int word);
     uint8_t (*sio_get_pad_rumble)(int port, uint8_t* small, uint8_t* large);
@@ -362,12 +347,8 @@ typedef struct HostFrameNeighbours {
     void (*post_load_probe_arm)(void);
 
     // ---- launcher bridge, menu host, host services, probes, dynamic resolution ----
-    // in-game menus: volume, the disc tray, the built-in provider
+    // in-game menus: volume, the built-in provider
     void (*volume_set)(int percent);
-    int (*disc_tray_disc_count)(void);
-    int (*disc_tray_mounted_disc)(void);
-    const char* (*disc_tray_disc_path)(int disc);
-    void (*disc_tray_set_host_hook)(HostDiscChangeHook hook, void* context);
     const PsxMenuProvider* (*menu_builtin_provider)(void);
     void (*runtime_menu_set_fallback_enabled)(int on);
     // a mod's pad mode for a port, -1 none

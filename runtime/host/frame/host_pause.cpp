@@ -15,6 +15,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "host/startup/host_relaunch.h"
 #include "host/menu/menu_host_exit.h"
 #include "config/game_options.h"
@@ -162,7 +163,7 @@ void host_pause_service(void)
     publish_video(ex);
 
     if (const int disc = ex.disc_req.exchange(0)) {
-        const int r = nb()->disc_tray_cycle(disc, 1);
+        const int r = host_drive_neighbours()->disc_tray_cycle(disc, 1);
         if (r != 0) {
             nb()->osd_push("Disc unavailable. Check files and choose again.", 5000);
             provider_set_open(ex, 1);
@@ -340,8 +341,8 @@ void psx_frontend_on_rb_snap_loaded(void)
     ++s_fmv_timeline_epoch;
     g_audio_cycle_resync = 1;
     const int d24 = gpu_display_is_depth24() != 0;
-    const int movie = nb()->mdec_active_within(8) != 0;
-    if (d24 || movie || nb()->cdrom_fmv_stream_pending() || nb()->cdrom_xa_stream_active()) {
+    const int movie = host_drive_neighbours()->mdec_active_within(8) != 0;
+    if (d24 || movie || host_drive_neighbours()->cdrom_fmv_stream_pending() || host_drive_neighbours()->cdrom_xa_stream_active()) {
         depth24_cutover_clear(d24 || movie);
         s_force_present_after_load = 1;
     } else {

@@ -18,6 +18,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/video/host_window.h"
 #include "host/drive/load_accel_steps.h"
@@ -259,7 +260,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
 
     int flag = 0;
     const int disc = nb()->mod_disc_request(&flag);
-    if (nb()->disc_tray_auto_poll(disc, flag) > 0)
+    if (host_drive_neighbours()->disc_tray_auto_poll(disc, flag) > 0)
         nb()->osd_push("Disc unavailable. Open game menu to choose another.", 5000);
 
     if (g_headless && nb()->runtime_menu_is_open()) runtime_menu_host_loop();
@@ -285,7 +286,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
     update_controller_rumble();
 
     latency_ring_frame_begin();
-    if (!resimulating()) nb()->cdrom_savestate_boost_vblank();
+    if (!resimulating()) host_drive_neighbours()->cdrom_savestate_boost_vblank();
     const int accelerating = load_accel_frame_step();
     end.accelerating = accelerating;
     const int skipping = fmv_skip_frame_step();
@@ -356,7 +357,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
             return;
         }
     }
-    if (netplay && gpu_display_is_depth24() && nb()->mdec_active_within(8) && env_net_fmv_present_div() >= 2) {
+    if (netplay && gpu_display_is_depth24() && host_drive_neighbours()->mdec_active_within(8) && env_net_fmv_present_div() >= 2) {
         if (s_netplay_depth24_present_skip > 0) {
             --s_netplay_depth24_present_skip;
             return;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "host/video/host_glue_row.h"
 #include "host/launcher/launcher_bridge.h"
 #include "host/menu/menu_exchange.h"
@@ -70,11 +71,11 @@ void mh_reload_bindings() { ex().reload_binds.exchange(1); }
 // Stored: 1 quit, 2 back to the launcher, 3 relaunch.
 void mh_request_exit(int kind) { ex().exit.exchange(kind >= 0 && kind <= 2 ? kind + 1 : 1); }
 
-int mh_disc_count() { return nb()->disc_tray_disc_count(); }
+int mh_disc_count() { return host_drive_neighbours()->disc_tray_disc_count(); }
 
-int mh_disc_mounted() { return nb()->disc_tray_mounted_disc(); }
+int mh_disc_mounted() { return host_drive_neighbours()->disc_tray_mounted_disc(); }
 
-const char* mh_disc_path(int disc) { return nb()->disc_tray_disc_path(disc); }
+const char* mh_disc_path(int disc) { return host_drive_neighbours()->disc_tray_disc_path(disc); }
 
 int mh_disc_insert(int disc)
 {

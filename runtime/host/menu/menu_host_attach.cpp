@@ -10,6 +10,7 @@
 #include "config/user_settings.h"
 #include "host/startup/bios_resolution.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "host/probes/host_json.h"
 #include "host/frame/host_pause.h"
 #include "host/menu/host_services.h"
@@ -147,7 +148,7 @@ int psx_debug_menu_host_json(char* buffer, int size)
                      provider.c_str(), e.on.load() ? 1 : 0, st().default_selection, open ? 1 : 0,
                      e.pause_held ? 1 : 0, psx_host_pause_depth(), psx_host_ui_capture_active(), netplay ? 1 : 0,
                      v.internal_resolution, v.fullscreen, v.render_thread, v.frame_generation,
-                     nb()->disc_tray_disc_count(), nb()->disc_tray_mounted_disc());
+                     host_drive_neighbours()->disc_tray_disc_count(), host_drive_neighbours()->disc_tray_mounted_disc());
     return int(used);
 }
 
@@ -157,7 +158,7 @@ void menu_host_register_disc_hook(int disc, const char* path, const char* settin
     s_disc_session.path_text = path ? path : "";
     s_disc_session.path = KelvaniteV4::path_from_utf8(s_disc_session.path_text);
     s_disc_session.settings = KelvaniteV4::path_from_utf8(settings_path ? settings_path : "");
-    nb()->disc_tray_set_host_hook(menu_host_disc_changed, &s_disc_session);
+    host_drive_neighbours()->disc_tray_set_host_hook(menu_host_disc_changed, &s_disc_session);
 }
 
 void menu_host_disc_changed(void* context, int disc, const char* path)

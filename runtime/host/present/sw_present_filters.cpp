@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/psx_switches.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "host/present/sw_present.h"
 #include "host/video/video_state.h"
 
@@ -93,9 +93,9 @@ void depth24_cutover_track(const GpuDisplayInfo* info)
         s_d24_saw_gap = 1;
         return;
     }
-    const HostFrameNeighbours* nb = host_frame_neighbours();
-    const int a = nb->mdec_active_within(3) ? 1 : 0;
-    const int b = nb->mdec_active_within(30) ? 1 : 0;
+    const HostDriveNeighbours* drive = host_drive_neighbours();
+    const int a = drive->mdec_active_within(3) ? 1 : 0;
+    const int b = drive->mdec_active_within(30) ? 1 : 0;
     int start;
     if (b) {
         start = a && s_d24_saw_gap;

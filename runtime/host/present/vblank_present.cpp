@@ -7,6 +7,7 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "host/present/present_ring.h"
 #include "host/present/sw_present.h"
 #include "host/present/sw_present_fmv_hd.h"
@@ -59,8 +60,8 @@ HostPresentStamp present_stamp()
     st.cycle = psx_cycle_count;
     st.frame = s_frame_count;
     st.fmv_epoch = s_fmv_timeline_epoch;
-    nb()->cdrom_stream_info(&st.stream_generation, &st.stream_start_lba, &st.delivered_lba);
-    st.decode_count = nb()->mdec_decode_count();
+    host_drive_neighbours()->cdrom_stream_info(&st.stream_generation, &st.stream_start_lba, &st.delivered_lba);
+    st.decode_count = host_drive_neighbours()->mdec_decode_count();
     return st;
 }
 
@@ -115,7 +116,7 @@ int vblank_present_picture(void)
 
     const bool depth24 = info.depth24 != 0;
     const bool native43 = depth24 || !g_ws_engaged || nb()->ws_present_native_43();
-    if (nb()->gl_active()) nb()->gl_set_interpolation_suspended(native43 ? 1 : nb()->mdec_active_within(2));
+    if (nb()->gl_active()) nb()->gl_set_interpolation_suspended(native43 ? 1 : host_drive_neighbours()->mdec_active_within(2));
     int path = PRESENT_PATH_CANONICAL;
     int extra = 0;
     if (native43) {

@@ -13,6 +13,7 @@
 #include "host/audio/audio_output.h"
 #include "host/audio/frame_audio_step.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "platform/psx_sdl_audio.h"
 #include "psx_guest_clock.h"
 #include "support/temp_dir.h"
@@ -50,6 +51,7 @@ protected:
     {
         sdl_audio_close_output();
         host_frame_neighbours_reset();
+        host_drive_neighbours_reset();
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");
     }
@@ -72,6 +74,7 @@ protected:
 
     psxtest::TempDir dir_{"psx_audio"};
     HostFrameNeighbours row_;
+    HostDriveNeighbours drive_ = *host_drive_neighbours_neutral();
 };
 
 }  // namespace audio_test

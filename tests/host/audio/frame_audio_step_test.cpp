@@ -30,9 +30,10 @@ protected:
     void SetUp() override
     {
         HostAudioTest::SetUp();
-        row_.cdrom_savestate_cd_wait_active = loading;
-        row_.mdec_decode_count = decodes;
-        row_.cdrom_xa_stream_active = xa;
+        drive_.cdrom_savestate_cd_wait_active = loading;
+        drive_.mdec_decode_count = decodes;
+        drive_.cdrom_xa_stream_active = xa;
+        host_drive_neighbours_set(&drive_);
         row_.sio_set_pad_state_slot = pad;
         host_frame_neighbours_set(&row_);
         load_accel_steps_reset();

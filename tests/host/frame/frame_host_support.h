@@ -20,6 +20,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/video/host_window.h"
 #include "host/menu/menu_exchange.h"
@@ -114,10 +115,6 @@ inline HostFrameNeighbours fake_row()
     r.runtime_menu_is_open = [] { return g_fakes.runtime_menu_open; };
     r.runtime_menu_close = [] { g_fakes.runtime_menu_open = 0; };
     r.runtime_menu_input = [](int code, int) { g_fakes.menu_inputs.push_back(code); };
-    r.disc_tray_cycle = [](int disc, int) {
-        g_fakes.disc_cycles.push_back(disc);
-        return g_fakes.disc_result;
-    };
     r.rewind_is_open = [] { return g_fakes.rewind_open; };
     r.rewind_toggle = [] {
         ++g_fakes.rewind_toggles;
@@ -151,6 +148,16 @@ inline HostFrameNeighbours fake_row()
         fprintf(stderr, "orderly shut-down\n");
     };
     r.gl_set_scanlines = [](int on, float) { g_fakes.scanlines_set = on; };
+    return r;
+}
+
+inline HostDriveNeighbours fake_drive_row()
+{
+    HostDriveNeighbours r = *host_drive_neighbours_neutral();
+    r.disc_tray_cycle = [](int disc, int) {
+        g_fakes.disc_cycles.push_back(disc);
+        return g_fakes.disc_result;
+    };
     return r;
 }
 
@@ -201,6 +208,8 @@ protected:
         g_fakes.scratch = dir_.str();
         row_ = fake_row();
         host_frame_neighbours_set(&row_);
+        drive_ = fake_drive_row();
+        host_drive_neighbours_set(&drive_);
         frame_pacer_set_clock(&kNoWait);
         host_pause_reset();
         frame_input_reset();
@@ -225,6 +234,7 @@ protected:
         psx_sdl_video_quit();
         frame_pacer_set_clock(nullptr);
         host_frame_neighbours_reset();
+        host_drive_neighbours_reset();
         present_shot_set_folder(nullptr);
         host_pause_reset();
     }
@@ -249,6 +259,7 @@ protected:
     psxtest::TempDir dir_{"psx_frame"};
     PsxSdlWindow* window_ = nullptr;
     HostFrameNeighbours row_;
+    HostDriveNeighbours drive_;
 };
 
 }  // namespace frametest

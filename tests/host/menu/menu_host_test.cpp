@@ -18,6 +18,7 @@
 #include "core/scheduler.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/menu/host_services.h"
 #include "host/launcher/launcher_bridge.h"
@@ -152,15 +153,11 @@ protected:
         psxtest::set_switch("PSX_OVERLAY", nullptr);
         nb_ = *host_frame_neighbours_neutral();
         nb_.gl_active = gl;
-        nb_.disc_tray_disc_count = disc_count;
-        nb_.disc_tray_mounted_disc = mounted;
-        nb_.disc_tray_disc_path = disc_path;
         nb_.runtime_menu_set_fallback_enabled = set_fallback;
         nb_.player_device_kind = kind;
         nb_.mod_option_live_capable = live_capable;
         nb_.mod_option_live_host_only = host_only;
         nb_.osd_push = osd;
-        nb_.disc_tray_set_host_hook = set_hook;
         nb_.gl_scale_live_capable = gl;
         nb_.video_current = current;
         nb_.video_boot = boot;
@@ -171,8 +168,14 @@ protected:
         nb_.mod_save_selection = save_selection;
         nb_.keybinds_init = keybinds;
         nb_.load_input_config = input_config;
-        nb_.disc_tray_cycle = disc_cycle;
         host_frame_neighbours_set(&nb_);
+        drive_ = *host_drive_neighbours_neutral();
+        drive_.disc_tray_disc_count = disc_count;
+        drive_.disc_tray_mounted_disc = mounted;
+        drive_.disc_tray_disc_path = disc_path;
+        drive_.disc_tray_set_host_hook = set_hook;
+        drive_.disc_tray_cycle = disc_cycle;
+        host_drive_neighbours_set(&drive_);
     }
     void TearDown() override
     {
@@ -182,6 +185,7 @@ protected:
         }
         psx_clear_return_to_lobby();
         host_frame_neighbours_reset();
+        host_drive_neighbours_reset();
         psxtest::set_switch("PSX_OVERLAY", nullptr);
     }
     void attach()
@@ -201,6 +205,7 @@ protected:
     }
 
     HostFrameNeighbours nb_;
+    HostDriveNeighbours drive_;
     std::string out_;
 };
 

@@ -9,7 +9,7 @@
 #include "support/switches.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_vram.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "host/present/sw_present.h"
 #include "support/fresh_process.h"
 
@@ -69,9 +69,9 @@ TEST(SwPresentFilters, FrameBlendMixesSameSizedFrames)
 TEST(SwPresentFilters, MovieAfterAnIdleDecoderStartsWithTwoBlackFrames)
 {
     static int mdec_recent;
-    HostFrameNeighbours row = *host_frame_neighbours_neutral();
+    HostDriveNeighbours row = *host_drive_neighbours_neutral();
     row.mdec_active_within = [](uint32_t frames) { return frames >= 3 ? mdec_recent : 0; };
-    host_frame_neighbours_set(&row);
+    host_drive_neighbours_set(&row);
     gpu_init();
     gpu_write_gp1(0x08000010u); // 24-bit, 256 wide
     gpu_write_gp1(0x03000000u);
@@ -99,7 +99,7 @@ TEST(SwPresentFilters, MovieAfterAnIdleDecoderStartsWithTwoBlackFrames)
     EXPECT_FALSE(staged_black());
     mdec_recent = 1;
     EXPECT_FALSE(staged_black());
-    host_frame_neighbours_reset();
+    host_drive_neighbours_reset();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
 #include "host/frame/host_events.h"
 #include "host/video/host_window.h"
 #include "platform/psx_sdl_video.h"
@@ -60,10 +61,12 @@ protected:
         nb_ = *host_frame_neighbours_neutral();
         nb_.ticks_ms = ticks_ms;
         nb_.osd_set_status = set_status;
-        nb_.cdrom_data_read_active = data_read;
         nb_.probe_counters = probe;
         nb_.vr_stats = vr;
         host_frame_neighbours_set(&nb_);
+        drive_ = *host_drive_neighbours_neutral();
+        drive_.cdrom_data_read_active = data_read;
+        host_drive_neighbours_set(&drive_);
         load_probes_reset();
         s_frame_count = 0;
         g_headless = 0;
@@ -74,6 +77,7 @@ protected:
         load_probes_reset();
         frame_pacer_set_clock(nullptr);
         host_frame_neighbours_reset();
+        host_drive_neighbours_reset();
     }
     // n frames of 1/60 s each, as the VBlank frame runs the probes
     void frames(int n)
@@ -89,6 +93,7 @@ protected:
     }
 
     HostFrameNeighbours nb_;
+    HostDriveNeighbours drive_;
 };
 
 TEST_F(LoadProbes, RuntimePerfIntervalSwitch)
