@@ -24,7 +24,7 @@
 #include "interp_support.h"
 #include "overlay/autocompile.h"
 #include "overlay/code_provider.h"
-#include "overlay/interp_deps.h"
+#include "interp/interp_deps.h"
 #include "overlay/overlay_capture.h"
 #include "overlay/overlay_inspect.h"
 #include "overlay/overlay_install.h"

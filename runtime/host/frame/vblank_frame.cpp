@@ -26,7 +26,7 @@
 #include "host/present/sw_present.h"
 #include "host/present/vblank_present.h"
 #include "host/video/video_state.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 #include "platform/psx_clock.h"
 #include "platform/psx_sdl_events.h"
 #include "core/psx_state_hooks.h"

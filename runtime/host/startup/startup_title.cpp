@@ -23,7 +23,7 @@
 #include "host/launcher/launcher_warning.h"
 #include "host/startup/startup_state.h"
 #include "host/video/video_state.h"
-#include "overlay/precise_slice.h"
+#include "interp/precise_slice.h"
 #include "psx_memory.h"
 
 namespace fs = std::filesystem;
