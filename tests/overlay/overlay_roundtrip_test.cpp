@@ -21,7 +21,7 @@
 #include "core/diag_sink.h"
 #include "core/dirty_ram.h"
 #include "host/startup/overlay_setup.h"
-#include "interp_support.h"
+#include "interp/interp_support.h"
 #include "overlay/autocompile.h"
 #include "overlay/code_provider.h"
 #include "interp/interp_deps.h"
