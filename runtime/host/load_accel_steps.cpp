@@ -3,7 +3,7 @@
 #include "core/boot_phase.h"
 
 #include "core/bios_hle.h"
-#include "devices/cdrom.h"
+#include "devices/cdrom/cdrom.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/host_frame_neighbours.h"
 #include "psx_memory.h"
