@@ -232,6 +232,9 @@ TEST_F(MemoryHooks, Gp0SourceNamesTheShellPacketOnlyForTheRetailShellLoop) {
     cpu.gpr[4] = 0x80612348u;  // a 2 MiB mirror reduces to the RAM offset
     psx_write_word(0x1F801810u, 0);
     EXPECT_EQ(last_source(), 0x00012344u);
+    cpu.gpr[4] = 0x80000004u;  // the packet at RAM offset 0 is still a packet, not the port
+    psx_write_word(0x1F801810u, 0);
+    EXPECT_EQ(last_source(), 0x00000000u);
 
     psx_host_write_word(0x80050B1Cu, rom_word ^ 1);  // shell code changed
     psx_write_word(0x1F801810u, 0);
