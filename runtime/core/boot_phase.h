@@ -10,7 +10,10 @@ extern "C" {
 
 /* 1 once the game proper has started, else 0. */
 int psx_game_started(void);
-/* Sets the phase (a restored state, a new boot, the marker); returns it. */
+/* Sets the phase and returns it. The dispatch trace is its writer (the
+   marker, a new game range, a restored state through
+   fntrace_restore_game_started, which keeps the trace's own arming in
+   step); only a machine without the trace sets it here directly. */
 int psx_game_started_set(int flag);
 
 #ifdef __cplusplus
