@@ -50,6 +50,23 @@ static inline int psx_title_store_watched(uint32_t p, uint32_t store_pc)
    command loop, which sends words of the packet that a0 walks; else 0. */
 int psx_title_gp0_source(const CPUState* cpu, uint32_t store_pc, uint32_t* packet);
 
+/* ---- backdrop loop ----
+   The title's backdrop loop keeps its state in registers and memory: a
+   count in r23, a table pointer in r20 (word n after it is the span of row
+   n, past a 0x400-byte header), a cursor in r16 whose byte 3 is a flag, and
+   a word at scratchpad 0x174. Read for the widescreen backdrop's record and
+   window, in this order: the scratch word, the flag byte, then the span. */
+typedef struct PsxTitleBackdropRegs {
+    int32_t count_low;   /* r23's low half, signed */
+    uint32_t scratch_hi; /* high half of scratchpad word 0x174 */
+    uint32_t flag_byte;  /* byte 3 at r16 */
+    uint32_t table;      /* r20 */
+    uint32_t cursor;     /* r16 */
+    int has_span;        /* the count is a row (1..256) */
+    uint32_t span_lo, span_hi;
+} PsxTitleBackdropRegs;
+void psx_title_backdrop_regs(CPUState* cpu, PsxTitleBackdropRegs* out);
+
 /* ---- intro ordering tables ----
    Remembered for hooks of the intro sequence: one batch (optionally tagged
    "CODE", "GLOW" or "BOX_") and a sibling scene. Only word-aligned KSEG0
