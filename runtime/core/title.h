@@ -43,7 +43,8 @@ int psx_title_ram_word_store(uint32_t p, uint32_t value, uint32_t store_pc);
 /* The bus's one test on its word-store path: false for almost every store. */
 static inline int psx_title_store_watched(uint32_t p, uint32_t store_pc)
 {
-    return p <= 15u || store_pc == PSX_TITLE_EVCB_STORE_PC || p == PSX_TITLE_WATCHED_WORD;
+    if (__builtin_expect(p > 15u && store_pc != PSX_TITLE_EVCB_STORE_PC, 1)) return p == PSX_TITLE_WATCHED_WORD;
+    return 1;
 }
 
 /* 1 and *packet when a CPU store to GP0 at store_pc is the retail shell's
