@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/boot_phase.h"
 #include "core/state_sections.h"
 #include "devices/gte/gte.h"
 #include "diagnostics/diag_hooks.h"
@@ -108,7 +109,7 @@ const PsxStateSection kVram = {BS_VRAM, "VRAM", PSX_STATE_EXACT_SIZE | PSX_STATE
 uint32_t started_size(void) { return 4; }
 int started_write(uint8_t* out, const CPUState*)
 {
-    put_u32(out, fntrace_is_game_started() ? 1u : 0u);
+    put_u32(out, psx_game_started() ? 1u : 0u);
     return 1;
 }
 int started_check(const uint8_t* d, uint32_t, char* why, size_t cap)
