@@ -42,7 +42,7 @@ __attribute__((always_inline)) inline void census_note(uint32_t cmd, int32_t x0,
     memcpy(&cam[0], pad + 0x176, 2);
     memcpy(&cam[1], pad + 0x186, 2);
     r->frame = (uint32_t)s_frame_count;
-    r->source = gp0_cmd_source_addr;
+    r->source = fifo.gp0_cmd_source_addr;
     r->cam_x = cam[0];
     r->cam_y = cam[1];
     r->x = (int16_t)x0;
