@@ -9,7 +9,7 @@
 #include "devices/gte/gte_hooks.h"
 #include "devices/gte/gte_internal.h"
 
-using namespace Kelvanite::GTE;
+using namespace KelvaniteV4::GTE;
 
 namespace {
 
