@@ -20,7 +20,7 @@
 #include "config/game_config.h"
 #include "core/diag_sink.h"
 #include "core/dirty_ram.h"
-#include "host/overlay_setup.h"
+#include "host/startup/overlay_setup.h"
 #include "interp/interp_support.h"
 #include "overlay/autocompile.h"
 #include "overlay/code_provider.h"

@@ -50,3 +50,20 @@ set_tests_properties(area_deps_check_refuses_an_undeclared_call_and_include PROP
   PASS_REGULAR_EXPRESSION "high calls psx_area_probe_low of low.*high/high.cpp: #include \"low/low.h\" \\(low is not in the DEPS of high\\)")
 add_test(NAME area_deps_check_passes_a_declared_pair
          COMMAND ${CMAKE_COMMAND} ${_deps_args} -DAREA_DEPS=low=|high=low -P ${PSX_DEPS_CHECK_SCRIPT})
+
+# The sub-area check: an include of an undeclared sub-area, a source in no
+# sub-area and a declared folder that is not there are all reported, while
+# the declared include passes.
+add_test(NAME subarea_check_refuses_an_undeclared_include
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}/area_checks/subareas/runtime
+                 -DAREA=host "-DRULES=low:|high:low|gone:" -P ${PSX_SUBAREA_CHECK_SCRIPT})
+set_tests_properties(subarea_check_refuses_an_undeclared_include PROPERTIES
+  PASS_REGULAR_EXPRESSION "host/gone: declared but no such folder.*host/low/low.cpp: includes \"host/high/high.h\", and host/low does not declare high.*host/stray.cpp: outside the declared sub-areas"
+  FAIL_REGULAR_EXPRESSION "high/high.cpp")
+# ... and with the include declared, the same tree passes.
+add_test(NAME subarea_check_lets_a_declared_include_through
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}/area_checks/subareas/runtime
+                 -DAREA=host "-DRULES=low:high|high:low" -P ${PSX_SUBAREA_CHECK_SCRIPT})
+set_tests_properties(subarea_check_lets_a_declared_include_through PROPERTIES
+  PASS_REGULAR_EXPRESSION "host/stray.cpp: outside the declared sub-areas"
+  FAIL_REGULAR_EXPRESSION "does not declare")
