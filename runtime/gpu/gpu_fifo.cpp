@@ -11,7 +11,8 @@
 #include "gpu/gpu_vram.h"
 #include "gpu/gpu_vram_dirty.h"
 #include "gpu/gpu_whole_run.h"
-#include "interp/interp_dispatch.h"
+#include "core/dirty_ram.h"
+#include "core/exec_state.h"
 
 namespace gpu {
 
