@@ -43,7 +43,9 @@ struct PaletteCache {
 
 // ---- module state (sw_state.cpp) ----
 // Everything the back end keeps between calls, in one record: its values
-// here are the state after sw_renderer_init (sw_state_reset).
+// here are those at program load; sw_renderer_init (sw_state_reset)
+// returns to them and then binds VRAM, the whole draw area and neutral
+// modulation.
 struct SwState {
     uint16_t* vram = nullptr;
     // The high-resolution buffer and its scale: kept by the reset (only
@@ -51,11 +53,11 @@ struct SwState {
     uint16_t* hr = nullptr;
     int hr_w = 1024, hr_h = 512;
     int scale = 1;
-    int clip_x1 = 0, clip_y1 = 0, clip_x2 = 1023, clip_y2 = 511;
+    int clip_x1 = 0, clip_y1 = 0, clip_x2 = 0, clip_y2 = 0;
     int semi_trans_enabled = 0, semi_trans_mode = 0;
     int mask_set_bit = 0, mask_check_bit = 0;
     uint8_t tw_mask_x = 0, tw_mask_y = 0, tw_off_x = 0, tw_off_y = 0;
-    uint8_t mod_r = 16, mod_g = 16, mod_b = 16;
+    uint8_t mod_r = 0, mod_g = 0, mod_b = 0;
     int raw_texture = 0;
     int texture_filter_req = 0, texture_filter = 0;
     // A host setting the reset keeps, as the scale.
@@ -65,7 +67,7 @@ struct SwState {
     int32_t precise_x16[3] = {}, precise_y16[3] = {};
     int perspective_valid = 0;
     float perspective_q[3] = {};
-    uint32_t perspective_triangles = 0;
+    uint32_t perspective_triangles = 0;  // since start: the reset keeps it
     int uv_lim[4] = {0, 0, 255, 255};  // u_min, v_min, u_max, v_max
     // Changes whenever vram, the texture window, the modulation factors or
     // the palette cache's palette change: textured triangles keep their
@@ -78,8 +80,9 @@ struct SwState {
     RasterTarget native = {nullptr, 1024, 512, 1, 0, 0, 0, 0};
 };
 extern SwState g_sw;
-// Back to the state after start-up, bound to `vram`; the high-resolution
-// buffer and scale stay.
+// Back to the state at load, then bound to `vram` with the whole draw
+// area and neutral modulation; the host's settings (scale, buffer,
+// faithful authority) and the perspective count stay.
 void sw_state_reset(uint16_t* vram);
 inline void tex_state_changed() { ++g_sw.tex_gen; }
 // The modulation factors of flat-lit textured primitives from 8-bit r, g,

@@ -36,8 +36,12 @@ void sw_state_reset(uint16_t* vram) {
     fresh.hr_h = g_sw.hr_h;
     fresh.scale = g_sw.scale;
     fresh.faithful_authority = g_sw.faithful_authority;
+    fresh.perspective_triangles = g_sw.perspective_triangles;
     fresh.tex_gen = g_sw.tex_gen;
     fresh.vram = vram;
+    fresh.clip_x2 = 1023;
+    fresh.clip_y2 = 511;
+    fresh.mod_r = fresh.mod_g = fresh.mod_b = 16;
     g_sw = fresh;
     tex_state_changed();
     native_changed();

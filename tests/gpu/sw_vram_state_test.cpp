@@ -159,7 +159,8 @@ TEST(SwState, SettersStoreWhatTheyShould) {
 TEST(SwState, ResetKeepsOnlyTheHostSettings) {
     // Every kind of drawing state and a pending hint of each sort, then
     // the reset: nothing of them may reach the next draw, while the scale,
-    // its buffer and faithful authority (host settings) stay.
+    // its buffer and faithful authority (host settings) and the count of
+    // perspective triangles stay.
     sw_renderer_init(vram);
     ASSERT_EQ(sw_renderer_set_scale(2), 1);
     uint16_t* buffer = sw::g_sw.hr;
@@ -176,6 +177,7 @@ TEST(SwState, ResetKeepsOnlyTheHostSettings) {
     sw::g_sw.uv_lim[2] = 7;
     sw::palette_load(sw::tex_clut_key(16, 3), 0);
     const uint64_t gen = sw::g_sw.tex_gen;
+    const uint32_t announced = sw_perspective_triangle_count();
     sw_renderer_init(vram);
     const sw::SwState fresh;
     EXPECT_EQ(sw::g_sw.semi_trans_enabled, 0);
@@ -195,6 +197,7 @@ TEST(SwState, ResetKeepsOnlyTheHostSettings) {
     EXPECT_EQ(sw_renderer_scale(), 2);
     EXPECT_EQ(sw::g_sw.hr, buffer);
     EXPECT_EQ(sw_faithful_authority(), 1);
+    EXPECT_EQ(sw_perspective_triangle_count(), announced);
     sw_set_faithful_authority(0);
     sw_renderer_set_scale(1);
     sw_renderer_init(vram);
