@@ -35,6 +35,9 @@ __attribute__((always_inline)) inline void census_note(uint32_t cmd, int32_t x0,
         if (!census_on || !census_start()) return;
         r = census_next;
     }
+    // The ring is far larger than the caches: fetch the line a few records
+    // on for writing now, so that the stores then do not wait for it.
+    __builtin_prefetch(r + 8, 1);
     // the camera half-words at 0x1F800176 and 0x1F800186, little-endian
     // in guest memory as on the host
     const uint8_t* pad = census_pad;
