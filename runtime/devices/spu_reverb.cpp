@@ -24,8 +24,13 @@ uint32_t addr_of(uint32_t r, int32_t extra)
 {
     const int64_t base = (int64_t)g.regs[R_REV_BASE] * 8;
     const int64_t size = (int64_t)SPU_RAM_BYTES - base;
-    int64_t off = ((int64_t)g.regs[r] * 8 + g.rev_cur + extra - base) % size;
-    if (off < 0) off += size;
+    int64_t off = (int64_t)g.regs[r] * 8 + g.rev_cur + extra - base;
+    // the offset is nearly always within one turn of the area: the
+    // remainder only for the rest
+    if (off >= size)
+        off = off < 2 * size ? off - size : off % size;
+    if (off < 0)
+        off = off >= -size ? off + size : off % size + (off % size < 0 ? size : 0);
     return (uint32_t)(base + off) & 0x7FFFEu;
 }
 
