@@ -20,17 +20,23 @@ int32_t vol(uint32_t r) { return (int16_t)g.regs[r]; }
 // x·y of the reverb: (x × y) >> 15, arithmetic
 int32_t mul(int64_t x, int32_t y) { return (int32_t)((x * y) >> 15); }
 
+// The work area of the step in progress: its start, and its start taken
+// from the current position (registers do not change within a step).
+struct Area {
+    int32_t base, size, cur;
+};
+Area s_area;
+
 uint32_t addr_of(uint32_t r, int32_t extra)
 {
-    const int64_t base = (int64_t)g.regs[R_REV_BASE] * 8;
-    const int64_t size = (int64_t)SPU_RAM_BYTES - base;
-    int64_t off = (int64_t)g.regs[r] * 8 + g.rev_cur + extra - base;
-    // the offset is nearly always within one turn of the area: the
-    // remainder only for the rest
-    if (off >= size)
-        off = off < 2 * size ? off - size : off % size;
-    if (off < 0)
-        off = off >= -size ? off + size : off % size + (off % size < 0 ? size : 0);
+    const int32_t base = s_area.base, size = s_area.size;
+    int32_t off = (int32_t)g.regs[r] * 8 + s_area.cur + extra;
+    // the offset is nearly always inside the area: the remainder only for
+    // the rest
+    if ((uint32_t)off >= (uint32_t)size) {
+        off %= size;
+        if (off < 0) off += size;
+    }
     return (uint32_t)(base + off) & 0x7FFFEu;
 }
 
@@ -59,6 +65,9 @@ void reflect(bool we, uint32_t target, int32_t src_scaled, int32_t in, int32_t a
 
 void reverb_step(int16_t in_left, int16_t in_right, bool we)
 {
+    s_area.base = (int32_t)g.regs[R_REV_BASE] * 8;
+    s_area.size = (int32_t)SPU_RAM_BYTES - s_area.base;
+    s_area.cur = (int32_t)g.rev_cur - s_area.base;
     const int32_t wall = vol(vWALL);
     const int32_t lin = mul(in_left, vol(vLIN)), rin = mul(in_right, vol(vRIN));
 
