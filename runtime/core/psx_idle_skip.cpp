@@ -134,6 +134,21 @@ void take_snapshot(const CPUState* ctx)
     s_idle_have_snap = 1;
 }
 
+// Registers 1-31 that differ from the snapshot, four at a time: this runs
+// on every check of a watch, and the plain loop is not vectorised.
+uint32_t gprs_changed(const CPUState* ctx)
+{
+    typedef uint32_t four __attribute__((vector_size(16)));
+    four sum = {0, 0, 0, 0};
+    for (int r = 0; r < 32; r += 4) {
+        four a, b;
+        memcpy(&a, ctx->gpr + r, sizeof a);
+        memcpy(&b, s_idle_gpr + r, sizeof b);
+        sum += (four)(a != b) & 1u;
+    }
+    return sum[0] + sum[1] + sum[2] + sum[3] - (ctx->gpr[0] != s_idle_gpr[0] ? 1u : 0u);
+}
+
 void take_gte(const CPUState* ctx)
 {
     memcpy(s_idle_gte, ctx->gte_data, 32 * 4);
@@ -416,9 +431,7 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     // Compare this iteration with the previous one.
     int32_t reg = -1;
     int32_t delta = 0;
-    uint32_t changed = 0;
-    for (int r = 1; r < 32; r++) // branch-free so it vectorises
-        changed += ctx->gpr[r] != s_idle_gpr[r] ? 1u : 0u;
+    const uint32_t changed = gprs_changed(ctx);
     if (changed == 1) {
         int r = 1;
         while (ctx->gpr[r] == s_idle_gpr[r])
