@@ -121,12 +121,18 @@ void record_baseline_now()
                     g_mmio_serial_read_count);
 }
 
+typedef uint32_t four __attribute__((vector_size(16)));
+
 void take_snapshot(const CPUState* ctx)
 {
-    // Element-wise: the compiler turns this into vector moves, where a
-    // block copy of this size becomes a slow string move.
-    for (int r = 0; r < 32; r++)
-        s_idle_gpr[r] = ctx->gpr[r];
+    // Four registers a move: a block copy of this size becomes a slow
+    // string move, and the compiler does not always vectorise the loop.
+#pragma GCC unroll 8
+    for (int r = 0; r < 32; r += 4) {
+        four a;
+        memcpy(&a, ctx->gpr + r, sizeof a);
+        memcpy(s_idle_gpr + r, &a, sizeof a);
+    }
     s_idle_hi = ctx->hi;
     s_idle_lo = ctx->lo;
     s_idle_sr = ctx->cop0[PSX_COP0_SR];
@@ -138,8 +144,8 @@ void take_snapshot(const CPUState* ctx)
 // on every check of a watch, and the plain loop is not vectorised.
 uint32_t gprs_changed(const CPUState* ctx)
 {
-    typedef uint32_t four __attribute__((vector_size(16)));
     four sum = {0, 0, 0, 0};
+#pragma GCC unroll 8
     for (int r = 0; r < 32; r += 4) {
         four a, b;
         memcpy(&a, ctx->gpr + r, sizeof a);
