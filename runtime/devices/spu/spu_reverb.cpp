@@ -61,10 +61,25 @@ void reflect(bool we, uint32_t target, int32_t src_scaled, int32_t in, int32_t a
     wr(we, target, a + mul((int64_t)src_scaled + in - a, vol(vIIR)));
 }
 
+// the current position one word on, folded back to the area's start
+void advance()
+{
+    const uint32_t base = (uint32_t)g.regs[R_REV_BASE] * 8u;
+    g.rev_cur = (g.rev_cur + 2u) & 0x7FFFEu;
+    if (g.rev_cur < base) g.rev_cur = base;
+}
+
 }  // namespace
 
 void reverb_step(int16_t in_left, int16_t in_right, bool we)
 {
+    // unheard and writing nothing: only the reads' interrupt check would
+    // show, and the position still moves
+    if (!we && g.regs[R_REV_OUT_L] == 0 && g.regs[R_REV_OUT_R] == 0 && (!(g.regs[R_CTRL] & 0x40u) || g.irq_flag)) {
+        g.rev_out_l = g.rev_out_r = 0;
+        advance();
+        return;
+    }
     s_area.base = (int32_t)g.regs[R_REV_BASE] * 8;
     s_area.size = (int32_t)SPU_RAM_BYTES - s_area.base;
     s_area.cur = (int32_t)g.rev_cur - s_area.base;
@@ -109,9 +124,7 @@ void reverb_step(int16_t in_left, int16_t in_right, bool we)
     g.rev_out_l = mul(clamp16_64(lout), vol(R_REV_OUT_L));
     g.rev_out_r = mul(clamp16_64(rout), vol(R_REV_OUT_R));
 
-    const uint32_t base = (uint32_t)g.regs[R_REV_BASE] * 8u;
-    g.rev_cur = (g.rev_cur + 2u) & 0x7FFFEu;
-    if (g.rev_cur < base) g.rev_cur = base;
+    advance();
 }
 
 }  // namespace spu
