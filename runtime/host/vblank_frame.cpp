@@ -25,7 +25,7 @@
 #include "host/sw_present.h"
 #include "host/vblank_present.h"
 #include "host/video_state.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 #include "platform/psx_clock.h"
 #include "platform/psx_sdl_events.h"
 #include "core/psx_state_hooks.h"
@@ -251,7 +251,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
     r = VBlankFrameResult{0, 0, -1};
     psx_scheduler_top_level_resume_clear();
     ++s_frame_count;
-    host_frame_stamp((uint32_t)s_frame_count, (uint32_t)g_dirty_ram_insns_run, 0);
+    host_frame_stamp((uint32_t)s_frame_count, (uint32_t)g_interp_insns_run, 0);
     mouse_upkeep();
     nb()->perf_frame_tick(s_frame_count);
     timed(nb()->overlay_autocapture_tick, 1, HOST_PERF_AUTOCAPTURE);

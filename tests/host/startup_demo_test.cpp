@@ -34,7 +34,7 @@
 #include "host/startup.h"
 #include "host/startup_state.h"
 #include "host/vblank_frame.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 #include "psx_memory.h"
 #include "state/netplay_state_digest.h"
 #include "state/psx_rewind.h"
@@ -139,9 +139,9 @@ TEST(DemoHeadless, RunsItsFramesAndEndsWithTheExitTrace)
 
     // where the demo ran: translated, or from RAM through the interpreter
     if (std::getenv("PSX_FORCE_INTERP"))
-        EXPECT_GT(g_dirty_ram_insns_run, 100000u);
+        EXPECT_GT(g_interp_insns_run, 100000u);
     else
-        EXPECT_EQ(g_dirty_ram_insns_run, 0u) << "translated code fell back to the interpreter";
+        EXPECT_EQ(g_interp_insns_run, 0u) << "translated code fell back to the interpreter";
     // with idle skip, the kernel's event wait is jumped every frame
     if (const char* idle = std::getenv("PSX_IDLE_SKIP"); idle && idle[0] == '1')
         EXPECT_GE(g_idle_skip_count, uint64_t(demo_frames));

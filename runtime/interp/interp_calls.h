@@ -1,0 +1,61 @@
+// Calls out of interpreted code: the nested-call protocol after JAL/JALR,
+// the call contract (bail) check, interrupt pumps at call boundaries, entry
+// into compiled game code with the host-stack guard, and the call/return
+// ring. The bail flag and its counters belong to the dispatch loop.
+#pragma once
+#include <stdint.h>
+
+#include "core/exec_state.h"
+#include "psx_cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// 0: the call may continue; 1: control must unwind.
+int32_t psx_call_contract(CPUState* cpu, uint32_t expected_ra, uint32_t expected_sp);
+// 0: interpretation may continue at pc; 1: control moved.
+int32_t interp_pump_boundary(CPUState* cpu, uint32_t pc, uint32_t site);
+// 0: the callee returned to ra (next_out := ra); 1: otherwise (cpu->pc).
+int32_t dispatch_nonlocal_call(CPUState* cpu, uint32_t target, uint32_t ra, uint32_t* next_out);
+// Non-zero when a compiled game function ran (or the stack guard bailed).
+int32_t interp_enter_compiled(CPUState* cpu, uint32_t target);
+
+// Nested call after JAL/JALR (link and delay slot already done).
+// is_jalr: JALR form (rd in rd_field). Result as exec_one_fetched.
+int32_t interp_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32_t is_jalr,
+                              uint32_t rd_field, uint32_t* next_out);
+
+// Interrupt pump bookkeeping shared with the dispatcher and exception code
+// (the resume PC, pump site and asynchronous RFE: core/exec_state.h).
+// (the instruction count at the last pump, read and set inline on every
+// dispatch exit and quiet branch check).
+extern uint64_t g_interp_last_pump_insns;
+static inline uint64_t interp_last_pump_insns(void) { return g_interp_last_pump_insns; }
+static inline void interp_set_last_pump_insns(uint64_t n) { g_interp_last_pump_insns = n; }
+
+extern int32_t g_nl_exit_code;   // 11 bail, 12 non-zero PC, 13 returned
+extern int32_t g_mixed_depth;    // compiled calls entered from RAM code
+
+// Call/return ring.
+typedef struct CallRetRecord {
+    uint64_t cyc;
+    uint32_t f, pc, tgt, sp_b, ra_b, s0_b, s3_b, path;
+    uint32_t pc_a, ra_a, sp_a, s0_a, s3_a, v0_a, bail, rfe, esc, in_exc;
+    uint32_t dstatic, dblocks, dexc, last_func;
+} CallRetRecord;
+#define CALLRET_RING_SIZE 64u
+extern CallRetRecord g_callret_ring[CALLRET_RING_SIZE];
+extern uint64_t g_callret_seq;
+extern uint32_t g_callret_lo;
+extern uint32_t g_callret_hi;
+int32_t callret_armed(void);
+void callret_end(uint32_t slot, CPUState* cpu, uint32_t code);
+
+// Host-stack guard settings (PSX_MIXED_OWNER, PSX_MIXED_STACK_KB).
+int32_t interp_mixed_owner_enabled(void);
+uint32_t interp_mixed_stack_limit_bytes(void);
+
+#ifdef __cplusplus
+}
+#endif
