@@ -134,20 +134,38 @@ void record_baseline_now()
                     g_mmio_serial_read_count);
 }
 
+typedef uint32_t four __attribute__((vector_size(16)));
+
 void take_snapshot(const CPUState* ctx)
 {
-    // Element-wise: the compiler turns this into vector moves, where a
-    // block copy of this size becomes a slow string move. The record and
-    // the CPU never overlap: without saying so the loop stays scalar.
-#pragma GCC ivdep
+    // Four registers a move: a block copy of this size becomes a slow
+    // string move, and the compiler does not always vectorise the loop.
 #pragma GCC unroll 8
-    for (int r = 0; r < 32; r++)
-        s_idle.gpr[r] = ctx->gpr[r];
+    for (int r = 0; r < 32; r += 4) {
+        four a;
+        memcpy(&a, ctx->gpr + r, sizeof a);
+        memcpy(s_idle.gpr + r, &a, sizeof a);
+    }
     s_idle.hi = ctx->hi;
     s_idle.lo = ctx->lo;
     s_idle.sr = ctx->cop0[PSX_COP0_SR];
     memcpy(s_idle.load_state, (const uint8_t*)ctx + kLoadStateAt, kLoadStateBytes);
     s_idle.have_snap = 1;
+}
+
+// Registers 1-31 that differ from the snapshot, four at a time: this runs
+// on every check of a watch, and the plain loop is not vectorised.
+uint32_t gprs_changed(const CPUState* ctx)
+{
+    four sum = {0, 0, 0, 0};
+#pragma GCC unroll 8
+    for (int r = 0; r < 32; r += 4) {
+        four a, b;
+        memcpy(&a, ctx->gpr + r, sizeof a);
+        memcpy(&b, s_idle.gpr + r, sizeof b);
+        sum += (four)(a != b) & 1u;
+    }
+    return sum[0] + sum[1] + sum[2] + sum[3] - (ctx->gpr[0] != s_idle.gpr[0] ? 1u : 0u);
 }
 
 void take_gte(const CPUState* ctx)
@@ -432,9 +450,7 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     // Compare this iteration with the previous one.
     int32_t reg = -1;
     int32_t delta = 0;
-    uint32_t changed = 0;
-    for (int r = 1; r < 32; r++) // branch-free so it vectorises
-        changed += ctx->gpr[r] != s_idle.gpr[r] ? 1u : 0u;
+    const uint32_t changed = gprs_changed(ctx);
     if (changed == 1) {
         int r = 1;
         while (ctx->gpr[r] == s_idle.gpr[r])

@@ -121,6 +121,22 @@ TEST_F(IdleSkipTest, RegisterCountDownStopsOneShortOfZero)
     }
 }
 
+TEST_F(IdleSkipTest, AnyRegisterButZeroChangingBesideTheCountDownStopsTheSkip)
+{
+    for (int r = 0; r < 32; r++) {
+        if (r == 8)
+            continue;
+        SCOPED_TRACE(r);
+        SetUp();
+        ctx.gpr[8] = 106;
+        for (int i = 0; i < 6; i++) {
+            ctx.gpr[r] += 3;
+            pass(100, 8);
+        }
+        EXPECT_EQ(g_idle_skip_count, r == 0 ? 1u : 0u);
+    }
+}
+
 TEST_F(IdleSkipTest, NeverSkipped)
 {
     enum Change { kNone, kReg, kGte, kSr, kLoad, kCount };
