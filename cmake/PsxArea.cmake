@@ -175,7 +175,7 @@ set(PSX_UNITS_WAITING
   devices/cdrom/cdrom_resident.cpp
   devices/spu/spu_private.cpp
   # title-specific hooks of the mod runtime note their ordering tables
-  devices/qv_intro_ot.cpp
+  core/title_intro_ot.cpp
   # the render-pass transaction (Vulkan renderer, render passes) opens the
   # frame trace's records; the inspection server exports them
   diagnostics/frame_trace.cpp

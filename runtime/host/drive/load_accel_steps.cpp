@@ -1,5 +1,6 @@
 // Load acceleration and automatic movie skipping.
 #include "host/drive/load_accel_steps.h"
+#include "core/boot_phase.h"
 
 #include "core/bios_hle.h"
 #include "devices/cdrom/cdrom.h"
@@ -72,7 +73,7 @@ extern "C" {
 int load_accel_frame_step(void)
 {
     const bool loading =
-        fntrace_is_game_started() && (cdrom_load_in_progress() || host_drive_neighbours()->cdrom_savestate_cd_wait_active());
+        psx_game_started() && (cdrom_load_in_progress() || host_drive_neighbours()->cdrom_savestate_cd_wait_active());
     bool accel = false;
     if (!g_turbo_loads_enabled || psx_netplay_active() || nb()->selfcheck_resimulating()) {
         s_load_run = 0;

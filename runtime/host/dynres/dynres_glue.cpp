@@ -2,6 +2,7 @@
 // events, controller switching, level application and the CSV trace.
 #include "config/psx_switches.h"
 #include "host/dynres/dynres_glue.h"
+#include "core/boot_phase.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -93,7 +94,7 @@ TickEvent tick_event(DynresGlue& g)
         e.hold = hold;
         e.skip = e.skip || skip;
     };
-    const bool started = fntrace_is_game_started() != 0;
+    const bool started = psx_game_started() != 0;
     if (!started)
         named("boot", 0.0, true);
     else if (!g.game_started_prev)
@@ -277,7 +278,7 @@ void dynres_tick(void)
             nb()->gl_render_thread_measure(1);
             take_rt_baselines(g);
         }
-        g.game_started_prev = fntrace_is_game_started() != 0;
+        g.game_started_prev = psx_game_started() != 0;
         return;
     }
     const double now = now_s();

@@ -1,6 +1,7 @@
 // The VBlank callback and the body of one frame, in the frame's order.
 #include "config/psx_switches.h"
 #include "host/frame/vblank_frame.h"
+#include "core/boot_phase.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -133,7 +134,7 @@ void widescreen_projection()
 {
     if (g_ws_engaged) {
         host_widescreen_neighbours()->ws_refresh_projection();
-    } else if (fntrace_is_game_started()) {
+    } else if (psx_game_started()) {
         g_ws_engaged = 1;
         g_ws_projection_mode = -1;
         host_widescreen_neighbours()->ws_refresh_projection();

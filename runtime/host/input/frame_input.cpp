@@ -3,6 +3,7 @@
 // force feedback.
 #include "config/psx_switches.h"
 #include "host/input/frame_input.h"
+#include "core/boot_phase.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -289,7 +290,7 @@ void frame_input_sample_pads(void)
 void frame_input_controller_step(void)
 {
     const bool many = nb()->offline_pad_count() > 2;
-    if (many && fntrace_is_game_started() && !nb()->sio_get_multitap()) {
+    if (many && psx_game_started() && !nb()->sio_get_multitap()) {
         nb()->sio_set_multitap(1);
         for (int port = 0; port < 2; ++port) {
             if (!nb()->sio_pad_on_multitap(port) || nb()->sio_get_multitap_analog()) continue;

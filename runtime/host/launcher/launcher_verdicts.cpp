@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/host_paths.h"
+#include "core/boot_phase.h"
 #include "core/crc32.h"
 #include "devices/disc/disc_identify.h"
 #include "devices/cards/memcard_files.h"
@@ -213,7 +214,7 @@ int ae_disc_verify(const char* path, DeduzoLauncherCDiscVerify* out)
     try {
         g_launcher_disc_path = path;
         *out = DeduzoLauncherCDiscVerify{};
-        if (!fntrace_is_game_started()) {
+        if (!psx_game_started()) {
             const int picked = KelvaniteV4::regional::picked(path);
             if (picked < 0) {
                 out->verdict = DEDUZO_DISC_REJECTED;

@@ -1,5 +1,6 @@
 // Display aspect selection and the widescreen projection step.
 #include "host/video/video_aspect.h"
+#include "core/boot_phase.h"
 
 #include <stdio.h>
 
@@ -157,7 +158,7 @@ void apply_netplay_local_viewport_aspect(int flag)
 
 void refresh_widescreen_projection(void)
 {
-    if (g_ws_engaged && !fntrace_is_game_started()) {
+    if (g_ws_engaged && !psx_game_started()) {
         g_ws_engaged = 0;
         g_ws_projection_mode = -1;
         gte_set_display_aspect(4, 3);

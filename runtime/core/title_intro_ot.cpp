@@ -1,6 +1,6 @@
-// Intro ordering-table hints: addresses noted by title hooks, kept until a
-// later accepted note replaces them.
-#include "devices/qv_intro_ot.h"
+// The title's intro ordering-table hints: addresses noted by hooks of the
+// intro sequence, kept until a later accepted note replaces them.
+#include "core/title.h"
 
 namespace {
 
