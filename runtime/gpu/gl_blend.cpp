@@ -1,38 +1,23 @@
-// Blend and mask-stencil state of the GL back end (see gl_blend.h). The
-// written alpha is always the new pixel's mask bit: alpha factors one, zero.
+// Blend snapshots and mask-stencil state of the GL back end (see gl_blend.h).
 #include "gpu/gl_blend.h"
 
 #include "gpu/gl_api.h"
 #include "gpu/gl_state.h"
 
-void apply_psx_blend(int mode)
+void gl_blend_snapshot(const GlBox& box)
 {
-    const bool acc = g_gld.accurate_blend != 0;
-    gl.Enable(GL_BLEND);
-    switch (mode & 3) {
-    case 0: {
-        const float c = acc ? 128.0f / 255.0f : 0.5f;
-        gl.BlendColor(c, c, c, c);
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_CONSTANT_ALPHA, GL_CONSTANT_ALPHA, GL_ONE, GL_ZERO);
-        break;
-    }
-    case 1:
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
-        break;
-    case 2:
-        gl.BlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
-        break;
-    default: {
-        const float c = acc ? 64.0f / 255.0f : 0.25f;
-        gl.BlendColor(c, c, c, c);
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_CONSTANT_ALPHA, GL_ONE, GL_ONE, GL_ZERO);
-        break;
-    }
-    }
+    const GlRenderer& r = g_glr;
+    if (!box.valid) return;
+    const int s = r.hr_scale;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, r.hr_fbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, r.bk_fbo);
+    gl.Disable(GL_SCISSOR_TEST);
+    const int x0 = box.x0 * s, y0 = box.y0 * s, x1 = (box.x1 + 1) * s, y1 = (box.y1 + 1) * s;
+    gl.BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.ActiveTexture(GL_TEXTURE3);
+    gl.BindTexture(GL_TEXTURE_2D, r.bk_tex);
+    gl.ActiveTexture(GL_TEXTURE0);
 }
 
 void gl_blend_off(void)

@@ -71,6 +71,9 @@ void delete_surfaces()
     GlRenderer& r = g_glr;
     if (r.hr_fbo) gl.DeleteFramebuffers(1, &r.hr_fbo);
     if (r.scratch_fbo) gl.DeleteFramebuffers(1, &r.scratch_fbo);
+    if (r.bk_fbo) gl.DeleteFramebuffers(1, &r.bk_fbo);
+    if (r.bk_tex) gl.DeleteTextures(1, &r.bk_tex);
+    r.bk_fbo = r.bk_tex = 0;
     if (r.hr_rb) gl.DeleteRenderbuffers(1, &r.hr_rb);
     if (r.hr_tex) gl.DeleteTextures(1, &r.hr_tex);
     if (r.scratch_tex) gl.DeleteTextures(1, &r.scratch_tex);
@@ -86,6 +89,7 @@ int try_surfaces(int s, void*)
     r.scratch_w = s < 3 ? 1024 * s : 2048;
     r.scratch_h = s < 3 ? 512 * s : (512 * s < 2048 ? 512 * s : 2048);
     make_texture(&r.scratch_tex, GL_RGBA8, r.scratch_w, r.scratch_h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    make_texture(&r.bk_tex, GL_RGBA8, 1024 * s, 512 * s, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     gl.GenRenderbuffers(1, &r.hr_rb);
     gl.BindRenderbuffer(GL_RENDERBUFFER, r.hr_rb);
     gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1024 * s, 512 * s);
@@ -93,6 +97,7 @@ int try_surfaces(int s, void*)
     bool ok = gl.GetError() == GL_NO_ERROR;
     ok = ok && make_fbo(&r.hr_fbo, r.hr_tex, r.hr_rb);
     ok = ok && make_fbo(&r.scratch_fbo, r.scratch_tex, 0);
+    ok = ok && make_fbo(&r.bk_fbo, r.bk_tex, 0);
     ok = ok && gl.GetError() == GL_NO_ERROR;
     if (!ok) delete_surfaces();
     return ok ? 1 : 0;

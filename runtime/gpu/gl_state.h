@@ -33,6 +33,8 @@ struct GlPrograms {
     int uPackHr, uPackScale, uStencilSrc, uStencilOff;
     // looked up on first use by the appliers; -1 not yet
     int uAniso, tex_uAccurate, geo_uAccurate, tex_uDither, geo_uDither;
+    // the blend of a batch (-1 none) and the back surface it reads
+    int geo_uBlend, geo_uBack, tex_uBlend, tex_uBack;
 };
 
 struct GlRenderer {
@@ -53,6 +55,8 @@ struct GlRenderer {
     // surfaces
     unsigned hr_tex, hr_rb, hr_fbo, raw_tex, raw_fbo, up_tex, up_fbo;
     unsigned scratch_tex, scratch_fbo;
+    // the surface as it was under the blended batch being drawn
+    unsigned bk_tex, bk_fbo;
     int scratch_w, scratch_h;
     unsigned present_tex;
     int present_w, present_h;

@@ -82,9 +82,6 @@ std::vector<uint32_t> stream(const DrawSetup& s, bool uniform_shade, int offset)
     w.push_back(0xE4000000u | (250u << 10) | 300u);
     w.push_back(0xE5000000u);
     w.push_back(0xE6000000u | (s.set ? 1u : 0u) | (s.check ? 2u : 0u));
-    // No two primitives overlap: the surface keeps a blend's result in 8
-    // bits, so a second blend over it may differ from the console's by a
-    // step (see the note in gl_blend.cpp).
     // flat triangle, partly outside the area
     w.insert(w.end(), {0x20000000u | semi | 0x3A50C8u, xy(0, 20), xy(120, 4), xy(60, 90)});
     // Gouraud triangle
@@ -243,6 +240,55 @@ TEST_P(GlRaster, DitherAddsTheConsoleOffsetsBeforeTheReduction)
             int changed = 0;
             first_differences(plain, want, &changed);
             EXPECT_GT(changed, 100) << "the fixture must put dithered pixels on a changed 5-bit step";
+        }
+}
+
+// Semi-transparent primitives stacked several deep, each blending over
+// the last one's result: a triangle fan, rectangles three deep, crossing
+// lines and a quad over all of them.
+std::vector<uint32_t> stacked_stream(int blend, int set, int check)
+{
+    const uint32_t semi = 0x02000000u;
+    std::vector<uint32_t> w;
+    w.push_back(0xE1000000u | ((uint32_t)blend << 5));
+    w.push_back(0xE3000000u);
+    w.push_back(0xE4000000u | (255u << 10) | 320u);
+    w.push_back(0xE5000000u);
+    w.push_back(0xE6000000u | (set ? 1u : 0u) | (check ? 2u : 0u));
+    for (int i = 0; i < 4; i++) {
+        const uint32_t c = 0x102030u + 0x171307u * (uint32_t)i;
+        w.insert(w.end(), {0x20000000u | semi | c, xy(10 + 7 * i, 10), xy(150, 20 + 9 * i), xy(40, 140 - 5 * i)});
+        w.insert(w.end(), {0x30000000u | semi | rgb(200 - 40 * i, 30 * i, 90), xy(30, 30 + 6 * i),
+                           rgb(20, 250 - 50 * i, 60), xy(170, 50), rgb(90, 40, 40 * i), xy(60, 160)});
+    }
+    for (int i = 0; i < 3; i++) {
+        w.insert(w.end(), {0x60000000u | semi | (0x3C5A78u + 0x0F0E0Du * (uint32_t)i), xy(180 + 9 * i, 20 + 7 * i),
+                           xy(60, 50)});
+        w.insert(w.end(), {0x78000000u | semi | (0xF0A050u >> i), xy(200 + 3 * i, 40 + 2 * i)});
+    }
+    for (int i = 0; i < 3; i++) {
+        w.insert(w.end(), {0x40000000u | semi | (0x80F040u + 0x101010u * (uint32_t)i), xy(170, 90 + 11 * i),
+                           xy(300, 200 - 13 * i)});
+        w.insert(w.end(), {0x50000000u | semi | rgb(250, 20 * i, 10), xy(180 + 20 * i, 80), rgb(10, 90, 250),
+                           xy(260 - 10 * i, 230)});
+    }
+    w.insert(w.end(), {0x38000000u | semi | rgb(250, 250, 0), xy(0, 60), rgb(0, 90, 250), xy(310, 50),
+                       rgb(255, 0, 0), xy(20, 250), rgb(10, 255, 10), xy(300, 240)});
+    return w;
+}
+
+TEST_P(GlRaster, StackedBlendsEqualTheSoftwareRasteriser)
+{
+    for (int blend = 0; blend < 4; blend++)
+        for (int mask = 0; mask < 3; mask++) {
+            const int set = mask == 1, check = mask == 2;
+            SCOPED_TRACE(testing::Message() << "blend " << blend << " set " << set << " check " << check);
+            const std::vector<uint32_t> words = stacked_stream(blend, set, check);
+            const Vram want = run_software(words);
+            const Vram got = run_gl(words);
+            int n = 0;
+            const std::string diff = first_differences(want, got, &n);
+            EXPECT_EQ(n, 0) << diff;
         }
 }
 
