@@ -1,9 +1,10 @@
 // The OpenGL back end's slots: state slots store what the batches and
 // vertices need and forward to the software back end; draw slots apply the
-// software mirror rule, then batch untextured primitives onto the GL
-// surface. Textured draws, fills, copies and CPU VRAM access run on the
-// software rasteriser (which keeps the CPU copy exact) and their rectangles
-// are uploaded onto the surface.
+// software mirror rule, then batch primitives onto the GL surface. Fills,
+// copies and CPU VRAM writes run on the software rasteriser against the
+// CPU copy (read back first where GL drew) and their rectangles are
+// uploaded onto the surface; reads of the CPU copy read GL's pixels back
+// unless the CPU copy is authoritative.
 #include "gpu/gl_backend.h"
 
 #include <string.h>
@@ -11,8 +12,10 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_coherence.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_textured.h"
 
 GlDrawState g_gld;
 
@@ -26,8 +29,24 @@ const RenderBackend& SW = SW_BACKEND;
 bool sw_draws() { return !g_glr.raster_ok || g_glr.cpu_auth_dual; }
 bool gl_draws() { return g_glr.raster_ok != 0; }
 
-// Draw bookkeeping: coherence boxes of one primitive's bounding box.
-void note_box(int x0, int y0, int x1, int y1)
+} // namespace
+
+void gl_plane_at_vertices(const int* xs, const int* ys, const int* attr, double* out)
+{
+    const int64_t ex1 = xs[1] - xs[0], ey1 = ys[1] - ys[0];
+    const int64_t ex2 = xs[2] - xs[0], ey2 = ys[2] - ys[0];
+    const int64_t area = ex1 * ey2 - ex2 * ey1;
+    const int64_t a0 = attr[0], d1 = attr[1] - a0, d2 = attr[2] - a0;
+    const int64_t gx = area ? (d1 * ey2 - d2 * ey1) * 4096 / area : 0;
+    const int64_t gy = area ? (d2 * ex1 - d1 * ex2) * 4096 / area : 0;
+    for (int i = 0; i < 3; i++) {
+        const double f = (double)(a0 * 4096 + 2048 + gx * (xs[i] - xs[0]) + gy * (ys[i] - ys[0])) -
+                         (double)gx * kGlSampleX - (double)gy * kGlSampleY;
+        out[i] = f / 4096.0;
+    }
+}
+
+void gl_note_draw_box(int x0, int y0, int x1, int y1)
 {
     GlRenderer& r = g_glr;
     const GlDrawState& d = g_gld;
@@ -52,6 +71,8 @@ void note_box(int x0, int y0, int x1, int y1)
     }
 }
 
+namespace {
+
 int blend_mode() { return g_gld.semi_en ? g_gld.semi_mode : -1; }
 
 float alpha_code(bool shaded)
@@ -72,42 +93,20 @@ void vertex15(float* v, int x, int y, uint32_t c, float a)
     v[5] = a;
 }
 
-void vertex24(float* v, int x, int y, uint32_t c, float a)
-{
-    v[0] = (float)x;
-    v[1] = (float)y;
-    v[2] = (float)(c & 0xFF) / 255.0f;
-    v[3] = (float)((c >> 8) & 0xFF) / 255.0f;
-    v[4] = (float)((c >> 16) & 0xFF) / 255.0f;
-    v[5] = a;
-}
-
-// Shaded colours follow the console's planes: per channel the value at
-// pixel (x, y) is (4096 a0 + 2048 + gx (x - x0) + gy (y - y0)) >> 12 with
-// the gradients truncated to 1/4096. Each vertex gets that plane's value
-// at its own position less the sample offset (gl_sample.h), so GL's linear
-// interpolation at a fragment gives the console's value at its pixel.
+// Shaded colours follow the console's planes (gl_plane_at_vertices).
 void gouraud_vertices(const GrTriangle* t, float a, float* v)
 {
-    const int64_t ex1 = t->x[1] - t->x[0], ey1 = t->y[1] - t->y[0];
-    const int64_t ex2 = t->x[2] - t->x[0], ey2 = t->y[2] - t->y[0];
-    const int64_t area = ex1 * ey2 - ex2 * ey1;
     for (int i = 0; i < 3; i++) {
         v[i * 6] = (float)t->x[i];
         v[i * 6 + 1] = (float)t->y[i];
         v[i * 6 + 5] = a;
     }
     for (int c = 0; c < 3; c++) {
-        const int64_t a0 = (t->c[0] >> (8 * c)) & 0xFF;
-        const int64_t d1 = (int64_t)((t->c[1] >> (8 * c)) & 0xFF) - a0;
-        const int64_t d2 = (int64_t)((t->c[2] >> (8 * c)) & 0xFF) - a0;
-        const int64_t gx = area ? (d1 * ey2 - d2 * ey1) * 4096 / area : 0;
-        const int64_t gy = area ? (d2 * ex1 - d1 * ex2) * 4096 / area : 0;
-        for (int i = 0; i < 3; i++) {
-            const double f = (double)(a0 * 4096 + 2048 + gx * (t->x[i] - t->x[0]) + gy * (t->y[i] - t->y[0])) -
-                             (double)gx * kGlSampleX - (double)gy * kGlSampleY;
-            v[i * 6 + 2 + c] = (float)(f / (4096.0 * 255.0));
-        }
+        int attr[3];
+        for (int i = 0; i < 3; i++) attr[i] = (int)((t->c[i] >> (8 * c)) & 0xFF);
+        double f[3];
+        gl_plane_at_vertices(t->x, t->y, attr, f);
+        for (int i = 0; i < 3; i++) v[i * 6 + 2 + c] = (float)(f[i] / 255.0);
     }
 }
 
@@ -121,7 +120,7 @@ void geometry_triangle(const float* v)
         x0 = x < x0 ? x : x0, x1 = x > x1 ? x : x1;
         y0 = y < y0 ? y : y0, y1 = y > y1 ? y : y1;
     }
-    note_box(x0, y0, x1, y1);
+    gl_note_draw_box(x0, y0, x1, y1);
     gl_flat_add_triangle(v, blend_mode(), g_gld.mask_set, 0, 0, 0);
 }
 
@@ -130,25 +129,10 @@ void geometry_line(const float* a, const float* b)
     flush_tex_batch(GL_SITE_TEX_BEFORE_FLAT);
     flush_cpu_upload();
     const int ax = (int)a[0], ay = (int)a[1], bx = (int)b[0], by = (int)b[1];
-    note_box(ax < bx ? ax : bx, ay < by ? ay : by, ax > bx ? ax : bx, ay > by ? ay : by);
+    gl_note_draw_box(ax < bx ? ax : bx, ay < by ? ay : by, ax > bx ? ax : bx, ay > by ? ay : by);
     float q[36];
     line_to_quad(a, b, q);
     gl_flat_add_line(q, 6, blend_mode(), g_gld.mask_set);
-}
-
-// Textured and CPU-side work drawn by the software rasteriser: the CPU copy
-// is exact, the rectangle goes up onto the surface.
-void sw_then_upload(int x0, int y0, int x1, int y1)
-{
-    if (!gl_draws()) return;
-    gl_flush_all(GL_SITE_VRAM);
-    note_box(x0, y0, x1, y1);
-    const GlDrawState& d = g_gld;
-    if (x0 < d.area_x1) x0 = d.area_x1;
-    if (y0 < d.area_y1) y0 = d.area_y1;
-    if (x1 > d.area_x2) x1 = d.area_x2;
-    if (y1 > d.area_y2) y1 = d.area_y2;
-    if (x0 <= x1 && y0 <= y1) gl_upload_queue(x0, y0, x1, y1);
 }
 
 // A rectangle the software back end wrote, wrapping in VRAM: all of VRAM
@@ -160,18 +144,6 @@ void queue_wrapped(int x, int y, int w, int h)
         gl_upload_queue(0, 0, 1023, 511);
     else
         gl_upload_queue(x0, y0, x0 + w - 1, y0 + h - 1);
-}
-
-void tri_box(const GrTriangle* t, int* x0, int* y0, int* x1, int* y1)
-{
-    *x0 = *x1 = t->x[0];
-    *y0 = *y1 = t->y[0];
-    for (int i = 1; i < 3; i++) {
-        if (t->x[i] < *x0) *x0 = t->x[i];
-        if (t->x[i] > *x1) *x1 = t->x[i];
-        if (t->y[i] < *y0) *y0 = t->y[i];
-        if (t->y[i] > *y1) *y1 = t->y[i];
-    }
 }
 
 // ---- slots ----
@@ -256,6 +228,8 @@ void glb_fill_rect(int x, int y, int w, int h, uint16_t colour)
 void glb_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
 {
     if (gl_draws()) gl_flush_all(GL_SITE_COPY);
+    // the software copy reads the CPU copy: GL's pixels first
+    gl_ensure_cpu();
     SW.copy_rect(sx, sy, dx, dy, w, h);
     if (!gl_draws() || w <= 0 || h <= 0) return;
     queue_wrapped(dx, dy, w, h);
@@ -282,19 +256,21 @@ void glb_draw_gouraud_triangle(const GrTriangle* t)
     g_gld.prim_shaded = 0;
 }
 
-void glb_draw_textured(const GrTriangle* t, void (*sw)(const GrTriangle*))
+void glb_draw_textured_triangle(const GrTriangle* t)
 {
-    if (gl_draws()) gl_flush_all(GL_SITE_FLAT_BEFORE_TEX);
-    sw(t);
-    int x0, y0, x1, y1;
-    tri_box(t, &x0, &y0, &x1, &y1);
-    sw_then_upload(x0, y0, x1, y1);
+    if (sw_draws()) SW.draw_textured_triangle(t);
+    if (!gl_draws()) return;
+    const GlDrawState& d = g_gld;
+    const uint32_t c = (uint32_t)d.mod_r | (uint32_t)d.mod_g << 8 | (uint32_t)d.mod_b << 16;
+    const uint32_t colours[3] = {c, c, c};
+    gl_textured_triangle(t, colours, d.mod_raw);
 }
 
-void glb_draw_textured_triangle(const GrTriangle* t) { glb_draw_textured(t, SW.draw_textured_triangle); }
 void glb_draw_shaded_textured_triangle(const GrTriangle* t)
 {
-    glb_draw_textured(t, SW.draw_shaded_textured_triangle);
+    if (sw_draws()) SW.draw_shaded_textured_triangle(t);
+    if (!gl_draws()) return;
+    gl_textured_triangle(t, t->c, t->raw);
 }
 
 void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour)
@@ -315,17 +291,16 @@ void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour)
 
 void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y, int texpage)
 {
-    if (gl_draws()) gl_flush_all(GL_SITE_FLAT_BEFORE_TEX);
-    SW.draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage);
-    if (w > 0 && h > 0) sw_then_upload(x, y, x + w - 1, y + h - 1);
+    if (sw_draws()) SW.draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage);
+    if (gl_draws()) gl_textured_rect(x, y, w, h, u & 0xFFFF, v & 0xFFFF, (u & 0xFFFF) + w, (v & 0xFFFF) + h, clut_x,
+                                     clut_y, texpage);
 }
 
 void glb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, int clut_x,
                                    int clut_y, int texpage)
 {
-    if (gl_draws()) gl_flush_all(GL_SITE_FLAT_BEFORE_TEX);
-    SW.draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
-    if (w > 0 && h > 0) sw_then_upload(x, y, x + w - 1, y + h - 1);
+    if (sw_draws()) SW.draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
+    if (gl_draws()) gl_textured_rect(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
 }
 
 void glb_draw_line(int x0, int y0, int x1, int y1, uint16_t colour)
@@ -514,14 +489,26 @@ void flush_cpu_upload(void)
 namespace {
 
 void glb_get_draw_area(int* l, int* t, int* r, int* b) { SW.get_draw_area(l, t, r, b); }
-uint16_t glb_vram_read(int x, int y) { return SW.vram_read(x, y); }
-void glb_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) { SW.vram_transfer_out(x, y, w, h, dst); }
+// Reads of the CPU copy: GL's pixels come back into it first (nothing is
+// read back while it is authoritative).
+uint16_t glb_vram_read(int x, int y)
+{
+    gl_ensure_cpu();
+    return SW.vram_read(x, y);
+}
+void glb_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst)
+{
+    gl_ensure_cpu();
+    SW.vram_transfer_out(x, y, w, h, dst);
+}
 int glb_render_display(uint32_t* out, int stride, int x, int y, int w, int h)
 {
+    gl_ensure_cpu();
     return SW.render_display(out, stride, x, y, w, h);
 }
 int glb_render_display_hires(uint32_t* out, int stride, int x, int y, int w, int h)
 {
+    gl_ensure_cpu();
     return SW.render_display_hires(out, stride, x, y, w, h);
 }
 void glb_palette_get(GrPaletteCache* out) { SW.palette_cache_get(out); }

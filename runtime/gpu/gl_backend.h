@@ -1,5 +1,5 @@
-// GL_BACKEND: the OpenGL back end's slot table, and the interim VRAM upload
-// that brings CPU-written rectangles onto the GL surface.
+// GL_BACKEND: the OpenGL back end's slot table, the VRAM upload that brings
+// CPU-written rectangles onto the GL surface, and the draw bookkeeping.
 #pragma once
 #include "gpu/render_backend.h"
 
@@ -9,5 +9,14 @@ extern "C" const RenderBackend GL_BACKEND;
 void gl_upload_queue(int x0, int y0, int x1, int y1);
 // Uploads what is queued (colour and mask stencil) before GL draws over it.
 void flush_cpu_upload(void);
+// Draw bookkeeping of one primitive's inclusive box: the coherence boxes
+// grow by it (clipped to the draw area).
+void gl_note_draw_box(int x0, int y0, int x1, int y1);
+// A triangle attribute as the console steps it: per pixel (4096 a0 + 2048
+// + gx (x - x0) + gy (y - y0)) >> 12, gradients truncated to 1/4096. out
+// gets each vertex's value less the sample offset (gl_sample.h), in
+// attribute units, so that GL's linear interpolation at a fragment gives
+// the console's value at its pixel.
+void gl_plane_at_vertices(const int* xs, const int* ys, const int* attr, double* out);
 // A line as a one-pixel-thick parallelogram: six six-float vertices from two.
 void line_to_quad(const float* a, const float* b, float* out);

@@ -9,6 +9,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_textured.h"
 
 GlFlatBatch g_glfb;
 GlBatchStats g_glbs;
@@ -18,6 +19,8 @@ void gl_batch_reset(void)
     g_glfb.n = 0;
     g_glfb.mode = g_glfb.semi = g_glfb.mask = g_glfb.gate = g_glfb.depth = g_glfb.b3d = 0;
     g_glfb.drawn.clear();
+    g_gltb.n = g_gltb.any_semi = 0;
+    g_gltb.drawn.clear();
     memset(&g_glbs, 0, sizeof g_glbs);
 }
 
@@ -91,7 +94,9 @@ bool flat_key_differs(int mode, int semi, int mask, int gate, int depth, int b3d
            b.b3d != b3d;
 }
 
-void bind_surface()
+} // namespace
+
+void gl_bind_surface(void)
 {
     const GlRenderer& r = g_glr;
     const int s = r.hr_scale;
@@ -105,7 +110,7 @@ void bind_surface()
     gl.Scissor(x1 * s, y1 * s, (w > 0 ? w : 0) * s, (h > 0 ? h : 0) * s);
 }
 
-void unbind_all()
+void gl_unbind_all(void)
 {
     gl_blend_off();
     gl_stencil_off();
@@ -115,8 +120,6 @@ void unbind_all()
     gl.UseProgram(0);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
-
-} // namespace
 
 void flush_flat_batch(int site)
 {
@@ -130,7 +133,7 @@ void flush_flat_batch(int site)
     b.drawn.clear();
     if (!g_glr.raster_ok) return;
     if (b.semi >= 0) gl_blend_snapshot(under);
-    bind_surface();
+    gl_bind_surface();
     gl_blend_off();
     apply_mask_rule(b.mask, g_gld.mask_check);
     if (b.mode == GL_FLAT_LINES) gl.LineWidth((float)g_glr.hr_scale);
@@ -141,11 +144,8 @@ void flush_flat_batch(int site)
     gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)n * kGlFlatFloats * 4, b.v, GL_STREAM_DRAW);
     gl.DrawArrays(b.mode == GL_FLAT_LINES ? GL_LINES : GL_TRIANGLES, 0, n);
     g_glbs.flat_draws++;
-    unbind_all();
+    gl_unbind_all();
 }
-
-// The textured batch holds nothing until the textured draw path fills it.
-void flush_tex_batch(int) {}
 
 void gl_flush_all(int site)
 {

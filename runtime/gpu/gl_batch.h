@@ -58,6 +58,7 @@ enum GlFlushSite {
     GL_SITE_PUBLIC,
     GL_SITE_FLAT_OVERLAP,
     GL_SITE_TEX_OVERLAP,
+    GL_SITE_PACK,
 };
 
 struct GlBatchSite {
@@ -85,6 +86,11 @@ void gl_flat_add_triangle(const float* v, int semi, int mask, int gate, int dept
 // Appends a line: a quad of six vertices (mode triangles) or a GL line of
 // two (mode lines).
 void gl_flat_add_line(const float* v, int count, int semi, int mask);
+
+// The scaled surface bound for drawing, scissored to the draw area; and
+// every binding and state a flush set put back.
+void gl_bind_surface(void);
+void gl_unbind_all(void);
 
 void flush_flat_batch(int site);
 void flush_tex_batch(int site);

@@ -20,6 +20,39 @@ void gl_blend_snapshot(const GlBox& box)
     gl.ActiveTexture(GL_TEXTURE0);
 }
 
+void gl_stencil_from_alpha(const GlBox& box)
+{
+    const GlRenderer& r = g_glr;
+    if (!box.valid) return;
+    gl_blend_snapshot(box);
+    const int s = r.hr_scale;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, r.hr_fbo);
+    gl.Viewport(0, 0, 1024 * s, 512 * s);
+    gl.Enable(GL_SCISSOR_TEST);
+    gl.Scissor(box.x0 * s, box.y0 * s, (box.x1 - box.x0 + 1) * s, (box.y1 - box.y0 + 1) * s);
+    gl.StencilMask(1);
+    gl.ClearStencil(0);
+    gl.Clear(GL_STENCIL_BUFFER_BIT);
+    gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl.Enable(GL_STENCIL_TEST);
+    gl.StencilFunc(GL_ALWAYS, 1, 1);
+    gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    gl.UseProgram(r.p.stencil);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, r.bk_tex);
+    gl.Uniform1i(r.p.uStencilSrc, 0);
+    gl.Uniform2i(r.p.uStencilOff, 0, 0);
+    gl.BindVertexArray(r.empty_vao);
+    gl.DrawArrays(GL_TRIANGLES, 0, 3);
+    gl.BindVertexArray(0);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.UseProgram(0);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_stencil_off();
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void gl_blend_off(void)
 {
     gl.Disable(GL_BLEND);

@@ -12,6 +12,9 @@ struct GlBox;
 // Copies the surface inside box (VRAM pixels) to the back surface and
 // binds it on texture unit 3 for a batch that blends.
 void gl_blend_snapshot(const GlBox& box);
+// Stencil bit 0 inside box made the mirror of the surface's alpha (the
+// mask bits) again.
+void gl_stencil_from_alpha(const GlBox& box);
 // Blending off, both equations back to add.
 void gl_blend_off(void);
 // Stencil test on, write mask 1. check on: pass only where bit 0 is 0, set

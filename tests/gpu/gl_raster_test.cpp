@@ -162,11 +162,11 @@ Vram run_gl(const std::vector<uint32_t>& words)
     return read_surface();
 }
 
-std::string first_differences(const Vram& want, const Vram& got, int* count)
+std::string first_differences(const Vram& want, const Vram& got, int* count, int rows = 256)
 {
     std::string out;
     int n = 0;
-    for (int y = 0; y < 256; y++)
+    for (int y = 0; y < rows; y++)
         for (int x = 0; x < kW; x++)
             if (want[y * kW + x] != got[y * kW + x]) {
                 if (n++ < 6) {
@@ -288,6 +288,127 @@ TEST_P(GlRaster, StackedBlendsEqualTheSoftwareRasteriser)
             const Vram got = run_gl(words);
             int n = 0;
             const std::string diff = first_differences(want, got, &n);
+            EXPECT_EQ(n, 0) << diff;
+        }
+}
+
+// A CPU-to-VRAM transfer of w x h words.
+void upload(std::vector<uint32_t>& w, int x, int y, int cw, int ch, const std::vector<uint16_t>& px)
+{
+    w.insert(w.end(), {0xA0000000u, xy(x, y), ((uint32_t)ch << 16) | (uint32_t)cw});
+    for (size_t i = 0; i < px.size(); i += 2)
+        w.push_back(px[i] | (uint32_t)(i + 1 < px.size() ? px[i + 1] : 0) << 16);
+}
+
+uint32_t uvw(int u, int v, int hi) { return (uint32_t)(u & 255) | (uint32_t)(v & 255) << 8 | (uint32_t)hi << 16; }
+
+// Textures: a 4-bit page at (640, 0) whose first 64 x 64 texels hold
+// every index (0 and 1 among them), its CLUT at (0, 480) with entry 0
+// transparent and entry 1 0x8000 (black, drawn); an 8-bit page at
+// (704, 0) and a 15-bit page at (256, 256) read the hashed background,
+// CLUT at (16, 490). Then sprites and triangles of each depth: modulated,
+// raw, semi-transparent (the blend on texels with STP set only), Gouraud
+// modulated, under a texture window, wrapping past u 255, mirrored, and a
+// draw that samples what an earlier draw of the stream wrote.
+std::vector<uint32_t> textured_stream(int blend, int set, int check)
+{
+    std::vector<uint32_t> w;
+    std::vector<uint16_t> tex4((size_t)16 * 64);
+    for (size_t i = 0; i < tex4.size(); i++) {
+        const uint32_t h = (uint32_t)i * 2654435761u;
+        tex4[i] = (uint16_t)(i % 7 == 0 ? 0x1010 : (h >> 12) & 0xFFFF);
+    }
+    upload(w, 640, 0, 16, 64, tex4);
+    std::vector<uint16_t> clut4(16);
+    for (int i = 0; i < 16; i++) clut4[i] = (uint16_t)(i == 0 ? 0 : i == 1 ? 0x8000 : (0x1234u * i) ^ (i & 4 ? 0x8000 : 0));
+    upload(w, 0, 480, 16, 1, clut4);
+    const uint32_t semi = 0x02000000u;
+    const uint32_t p4 = 10u | ((uint32_t)blend << 5), p8 = 11u | (1u << 7) | ((uint32_t)blend << 5),
+                   p15 = 4u | 16u | (2u << 7) | ((uint32_t)blend << 5);
+    const uint32_t c4 = 480u << 6, c8 = (490u << 6) | 1u;
+    w.push_back(0xE3000000u);
+    w.push_back(0xE4000000u | (255u << 10) | 320u);
+    w.push_back(0xE5000000u);
+    w.push_back(0xE6000000u | (set ? 1u : 0u) | (check ? 2u : 0u));
+    for (uint32_t sm : {0u, semi}) {
+        const int oy = sm ? 128 : 0;
+        // sprites: 4-bit modulated, 4-bit raw, 8-bit, 15-bit 16 x 16
+        w.push_back(0xE1000000u | p4);
+        w.insert(w.end(), {0x64000000u | sm | 0x808080u, xy(4, 4 + oy), uvw(0, 0, c4), (40u << 16) | 60u});
+        w.insert(w.end(), {0x65000000u | sm | 0x202020u, xy(70, 4 + oy), uvw(3, 5, c4), (30u << 16) | 30u});
+        w.push_back(0xE1000000u | p8);
+        w.insert(w.end(), {0x64000000u | sm | 0x40A0F0u, xy(104, 4 + oy), uvw(9, 17, c8), (33u << 16) | 45u});
+        w.push_back(0xE1000000u | p15);
+        w.insert(w.end(), {0x7C000000u | sm | 0x808080u, xy(154, 4 + oy), uvw(40, 3, 0)});
+        // u from 250 over 10 texels wraps to 0..3
+        w.insert(w.end(), {0x64000000u | sm | 0x906030u, xy(174, 4 + oy), uvw(250, 100, 0), (12u << 16) | 10u});
+        // mirrored in x and y
+        w.push_back(0xE1000000u | p4 | (1u << 12) | (1u << 13));
+        w.insert(w.end(), {0x64000000u | sm | 0x808080u, xy(190, 4 + oy), uvw(20, 30, c4), (10u << 16) | 10u});
+        // texture window: all of u masked to offset 3 x 8, v by 8 to 2 x 8
+        w.push_back(0xE1000000u | p4);
+        w.push_back(0xE2000000u | 31u | (1u << 5) | (3u << 10) | (2u << 15));
+        w.insert(w.end(), {0x74000000u | sm | 0x808080u, xy(204, 4 + oy), uvw(5, 7, c4)});
+        w.insert(w.end(), {0x2C000000u | sm | 0x808080u, xy(214, 4 + oy), uvw(0, 0, c4), xy(250, 10 + oy),
+                           uvw(40, 0, p4), xy(210, 40 + oy), uvw(0, 40, 0), xy(245, 44 + oy), uvw(40, 40, 0)});
+        w.push_back(0xE2000000u);
+        // triangles: flat-modulated 4-bit, Gouraud 8-bit, raw 15-bit quad
+        w.insert(w.end(), {0x24000000u | sm | 0x9070B0u, xy(4, 50 + oy), uvw(2, 1, c4), xy(90, 60 + oy),
+                           uvw(60, 10, p4), xy(30, 120 + oy), uvw(20, 63, 0)});
+        w.insert(w.end(), {0x34000000u | sm | 0xFF2040u, xy(95, 50 + oy), uvw(0, 0, c8), 0x20FF40u,
+                           xy(190, 58 + oy), uvw(120, 20, p8), 0x4020FFu, xy(120, 124 + oy), uvw(30, 90, 0)});
+        w.insert(w.end(), {0x2D000000u | sm, xy(195, 50 + oy), uvw(10, 200, 0), xy(300, 55 + oy),
+                           uvw(110, 210, p15), xy(200, 120 + oy), uvw(20, 255, 0), xy(310, 115 + oy),
+                           uvw(100, 250, 0)});
+        // a quad with a shallow slant: u and v step by fractions
+        w.insert(w.end(), {0x3C000000u | sm | 0x808080u, xy(250, 62 + oy), uvw(0, 0, c8), 0x606060u,
+                           xy(318, 66 + oy), uvw(77, 5, p8), 0xA0A0A0u, xy(252, 108 + oy), uvw(3, 61, 0),
+                           0x808080u, xy(316, 111 + oy), uvw(70, 70, 0)});
+    }
+    // last, a sprite whose 15-bit page is rows 0..255 at x 0..255: it reads
+    // what the stream drew there
+    w.push_back(0xE1000000u | (2u << 7));
+    w.insert(w.end(), {0x64000000u | 0x808080u, xy(260, 200), uvw(30, 60, 0), (40u << 16) | 50u});
+    return w;
+}
+
+TEST_P(GlRaster, TexturedPrimitivesEqualTheSoftwareRasteriser)
+{
+    for (int blend = 0; blend < 4; blend++)
+        for (int mask = 0; mask < 3; mask++) {
+            const int set = mask == 1, check = mask == 2;
+            SCOPED_TRACE(testing::Message() << "blend " << blend << " set " << set << " check " << check);
+            const std::vector<uint32_t> words = textured_stream(blend, set, check);
+            // boxes stretched by a fraction of a texel per pixel, forwards
+            // and mirrored, as the wide picture resizes sprites
+            auto stretched = [&] {
+                gr_set_color_modulation(0x80, 0x80, 0x80, 0);
+                gr_set_semi_transparency(1, blend);
+                gr_draw_textured_rect_scaled(4, 240, 37, 11, 60, 5, 20, 40, 0, 480, 10);
+                gr_draw_textured_rect_scaled(50, 240, 53, 13, 7, 50, 41, 30, 0, 480, 10);
+            };
+            const Vram want = run_software(words);
+            stretched();
+            const uint16_t* sv = gpu_get_vram();
+            const Vram want2(sv, sv + kW * kH);
+            int drawn = 0;
+            first_differences(want, want2, &drawn);
+            EXPECT_GT(drawn, 300);
+            Vram bg((size_t)kW * kH);
+            background(bg.data());
+            first_differences(bg, want, &drawn);
+            EXPECT_GT(drawn, 15000) << "the stream must draw";
+            gr_set_backend(GR_BACKEND_OPENGL);
+            gpu_init();
+            background(gpu_get_vram());
+            gl_upload_queue(0, 0, kW - 1, kH - 1);
+            feed(words);
+            stretched();
+            // what a VRAM-to-CPU transfer reads: GL's pixels, read back
+            Vram got((size_t)kW * kH);
+            GL_BACKEND.vram_transfer_out(0, 0, kW, kH, got.data());
+            int n = 0;
+            const std::string diff = first_differences(want2, got, &n, kH);
             EXPECT_EQ(n, 0) << diff;
         }
 }
