@@ -1,10 +1,8 @@
 // The OpenGL back end's slots: state slots store what the batches and
 // vertices need and forward to the software back end; draw slots apply the
-// software mirror rule, then batch primitives onto the GL surface. Fills,
-// copies and CPU VRAM writes run on the software rasteriser against the
-// CPU copy (read back first where GL drew) and their rectangles are
-// uploaded onto the surface; reads of the CPU copy read GL's pixels back
-// unless the CPU copy is authoritative.
+// software mirror rule, then draw onto the GL surface. CPU VRAM writes go
+// to the CPU copy and their rectangles are uploaded onto the surface;
+// reads of the CPU copy read GL's pixels back unless it is authoritative.
 #include "gpu/gl_backend.h"
 
 #include <string.h>
@@ -13,6 +11,7 @@
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_coherence.h"
+#include "gpu/gl_fill_copy.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_textured.h"
@@ -135,17 +134,6 @@ void geometry_line(const float* a, const float* b)
     gl_flat_add_line(q, 6, blend_mode(), g_gld.mask_set);
 }
 
-// A rectangle the software back end wrote, wrapping in VRAM: all of VRAM
-// goes up when it wraps.
-void queue_wrapped(int x, int y, int w, int h)
-{
-    const int x0 = x & 1023, y0 = y & 511;
-    if (x0 + w > 1024 || y0 + h > 512)
-        gl_upload_queue(0, 0, 1023, 511);
-    else
-        gl_upload_queue(x0, y0, x0 + w - 1, y0 + h - 1);
-}
-
 // ---- slots ----
 
 void glb_init(uint16_t* vram)
@@ -218,21 +206,14 @@ void glb_set_dither(int on) { g_gld.dither_bit = on != 0; }
 
 void glb_fill_rect(int x, int y, int w, int h, uint16_t colour)
 {
-    SW.fill_rect(x, y, w, h, colour);
-    if (!gl_draws() || w <= 0 || h <= 0) return;
-    gl_flush_all(GL_SITE_FILL);
-    // fills ignore the draw area
-    queue_wrapped(x, y, w, h);
+    if (sw_draws()) SW.fill_rect(x, y, w, h, colour);
+    if (gl_draws()) gl_fill_rect(x, y, w, h, colour);
 }
 
 void glb_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
 {
-    if (gl_draws()) gl_flush_all(GL_SITE_COPY);
-    // the software copy reads the CPU copy: GL's pixels first
-    gl_ensure_cpu();
-    SW.copy_rect(sx, sy, dx, dy, w, h);
-    if (!gl_draws() || w <= 0 || h <= 0) return;
-    queue_wrapped(dx, dy, w, h);
+    if (sw_draws()) SW.copy_rect(sx, sy, dx, dy, w, h);
+    if (gl_draws()) gl_copy_rect(sx, sy, dx, dy, w, h);
 }
 
 void glb_draw_flat_triangle(const GrTriangle* t)
@@ -350,7 +331,7 @@ void glb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src)
     if (gl_draws()) gl_flush_all(GL_SITE_VRAM);
     SW.vram_transfer_in(x, y, w, h, src);
     if (!gl_draws() || w <= 0 || h <= 0) return;
-    queue_wrapped(x, y, w, h);
+    gl_upload_transfer(x, y, w, h);
 }
 
 void glb_set_draw_area(int x1, int y1, int x2, int y2)
@@ -411,79 +392,6 @@ void line_to_quad(const float* a, const float* b, float* out)
         for (int c = 0; c < 3; c++) out[i * 6 + 2 + c] = a[2 + c] + (b[2 + c] - a[2 + c]) * f;
         out[i * 6 + 5] = a[5];
     }
-}
-
-void gl_upload_queue(int x0, int y0, int x1, int y1) { g_glr.up_box.grow(x0, y0, x1, y1); }
-
-void flush_cpu_upload(void)
-{
-    GlRenderer& r = g_glr;
-    if (!r.up_box.valid || !r.raster_ok || !g_gld.vram) return;
-    const GlBox b = r.up_box;
-    r.up_box.valid = 0;
-    const int w = b.x1 - b.x0 + 1, h = b.y1 - b.y0 + 1;
-    const bool acc = g_gld.accurate_blend != 0;
-    uint16_t* words = reinterpret_cast<uint16_t*>(r.conv + (size_t)w * h);
-    const bool words_fit = (size_t)w * h * 6 <= 1024u * 512u * 4u;
-    for (int y = 0; y < h; y++) {
-        const uint16_t* src = g_gld.vram + (size_t)(b.y0 + y) * 1024 + b.x0;
-        uint32_t* dst = r.conv + (size_t)y * w;
-        for (int x = 0; x < w; x++) {
-            const uint32_t p = src[x];
-            uint32_t c[3] = {p & 31, (p >> 5) & 31, (p >> 10) & 31};
-            for (uint32_t& k : c) k = acc ? k << 3 : (k * 255 + 15) / 31;
-            dst[x] = c[0] | c[1] << 8 | c[2] << 16 | ((p & 0x8000) ? 0xFF000000u : 0u);
-        }
-    }
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.BindTexture(GL_TEXTURE_2D, r.up_tex);
-    gl.TexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, r.conv);
-    // the native words for texture fetches
-    gl.BindTexture(GL_TEXTURE_2D, r.raw_tex);
-    if (words_fit) {
-        for (int y = 0; y < h; y++) memcpy(words + (size_t)y * w, g_gld.vram + (size_t)(b.y0 + y) * 1024 + b.x0, w * 2);
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, words);
-    } else {
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 1024);
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
-                         g_gld.vram + (size_t)b.y0 * 1024 + b.x0);
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    }
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-
-    // onto the surface at scale with the blit program, mask-clear texels
-    // then mask-set ones, so that stencil bit 0 follows the mask bits
-    const int s = r.hr_scale;
-    gl.BindFramebuffer(GL_FRAMEBUFFER, r.hr_fbo);
-    gl.Viewport(0, 0, 1024 * s, 512 * s);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl_blend_off();
-    gl.UseProgram(r.p.blit);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, r.up_tex);
-    gl.Uniform1i(r.p.uBlitSrc, 0);
-    gl.Uniform1i(r.p.uBlitMaskset, 0);
-    gl.Uniform1i(r.p.uBlitSrcDiv, s);
-    gl.Uniform2i(r.p.uBlitSrcOff, 0, 0);
-    const float x0 = (float)b.x0, y0 = (float)b.y0, x1 = (float)(b.x1 + 1), y1 = (float)(b.y1 + 1);
-    const float quad[12] = {x0, y0, x1, y0, x0, y1, x1, y0, x0, y1, x1, y1};
-    gl.BindVertexArray(r.blit_vao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, r.blit_vbo);
-    gl.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-    gl.Enable(GL_STENCIL_TEST);
-    gl.StencilMask(1);
-    gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    for (int pass = 1; pass <= 2; pass++) {
-        gl.Uniform1i(r.p.uBlitPass, pass);
-        gl.StencilFunc(GL_ALWAYS, pass == 2 ? 1 : 0, 1);
-        gl.DrawArrays(GL_TRIANGLES, 0, 6);
-    }
-    gl_stencil_off();
-    gl.BindVertexArray(0);
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
-    gl.UseProgram(0);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 namespace {

@@ -5,8 +5,12 @@
 
 extern "C" const RenderBackend GL_BACKEND;
 
-// Queues an inclusive VRAM rectangle for upload from the CPU copy.
+// Queues an inclusive VRAM rectangle for upload from the CPU copy (clamped
+// to VRAM; merged with a queued one it contains, is contained by, or
+// extends along the same rows or columns; a full queue is uploaded first).
 void gl_upload_queue(int x0, int y0, int x1, int y1);
+// Queues a transfer's w x h rectangle, split where it wraps at the edges.
+void gl_upload_transfer(int x, int y, int w, int h);
 // Uploads what is queued (colour and mask stencil) before GL draws over it.
 void flush_cpu_upload(void);
 // Draw bookkeeping of one primitive's inclusive box: the coherence boxes

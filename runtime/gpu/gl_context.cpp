@@ -249,7 +249,8 @@ int gl_renderer_init_context(PsxSdlWindow* window)
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 
     // step 15: tracking; the whole of VRAM goes up at the first draw
-    r.pack_dirty = r.stencil_stale = r.cpu_dirty = r.up_box = GlBox{};
+    r.pack_dirty = r.stencil_stale = r.cpu_dirty = GlBox{};
+    r.up_n = 0;
     gl_upload_queue(0, 0, 1023, 511);
     r.gpu_dirty = 0;
     for (uint64_t& w : r.present_dirty) w = ~0ull;

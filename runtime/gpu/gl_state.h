@@ -14,6 +14,8 @@ struct GlBox {
     void grow(int ax0, int ay0, int ax1, int ay1);
 };
 
+constexpr int kGlUploadRects = 16;
+
 struct GlPrograms {
     unsigned present, interp, geo, tex, blit, blit_hi, pack, stencil;
     // present
@@ -66,7 +68,10 @@ struct GlRenderer {
     GlPrograms p;
     unsigned geo_vao, geo_vbo, tex_vao, tex_vbo, blit_vao, blit_vbo, empty_vao, present_vao;
     // coherence and presentation tracking
-    GlBox pack_dirty, stencil_stale, cpu_dirty, up_box;
+    GlBox pack_dirty, stencil_stale, cpu_dirty;
+    // CPU-written rectangles not yet on the GL surfaces
+    GlBox up_rects[kGlUploadRects];
+    int up_n;
     int gpu_dirty;
     uint64_t present_dirty[32];
     int stencil_valid = 1;

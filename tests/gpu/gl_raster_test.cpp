@@ -413,6 +413,82 @@ TEST_P(GlRaster, TexturedPrimitivesEqualTheSoftwareRasteriser)
         }
 }
 
+// The GL run of a stream with GL alone drawing: the CPU copy as a
+// VRAM-to-CPU transfer reads it (GL's pixels read back), whole.
+Vram run_gl_read_back(const std::vector<uint32_t>& words, void (*extra)())
+{
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gpu_init();
+    background(gpu_get_vram());
+    gl_upload_queue(0, 0, kW - 1, kH - 1);
+    feed(words);
+    if (extra) extra();
+    Vram got((size_t)kW * kH);
+    GL_BACKEND.vram_transfer_out(0, 0, kW, kH, got.data());
+    return got;
+}
+
+// Fills (wrapping at both edges, and the four-segment one at 1016, 500),
+// copies (overlapping left, right, down and up; wrapping at the source's
+// and the destination's edges), seventeen disjoint CPU transfers (one past
+// the upload queue) and a transfer that wraps, a primitive over some of
+// them, under the mask bits.
+std::vector<uint32_t> fill_copy_stream(int set, int check)
+{
+    std::vector<uint32_t> w;
+    w.push_back(0xE3000000u);
+    w.push_back(0xE4000000u | (511u << 10) | 1023u);
+    w.push_back(0xE5000000u);
+    w.push_back(0xE6000000u | (set ? 1u : 0u) | (check ? 2u : 0u));
+    w.insert(w.end(), {0x02000000u | 0x3050F0u, xy(992, 496), (24u << 16) | 48u});
+    w.insert(w.end(), {0x02000000u | 0xF8F8F8u, xy(304, 40), (30u << 16) | 40u});
+    auto copy = [&](int sx, int sy, int dx, int dy, int cw, int ch) {
+        w.insert(w.end(), {0x80000000u, xy(sx, sy), xy(dx, dy), ((uint32_t)ch << 16) | (uint32_t)cw});
+    };
+    copy(10, 10, 11, 10, 16, 8);
+    copy(40, 10, 37, 10, 20, 6);
+    copy(20, 30, 20, 33, 40, 20);
+    copy(80, 60, 78, 55, 30, 25);
+    copy(1000, 100, 5, 200, 100, 10);
+    copy(100, 100, 1000, 505, 60, 20);
+    copy(300, 300, 290, 300, 1024, 4);
+    for (int i = 0; i < 17; i++) {
+        std::vector<uint16_t> px(6);
+        for (size_t k = 0; k < px.size(); k++) px[k] = (uint16_t)(0x1111u * (i + 1) + k) ^ (k & 1 ? 0x8000 : 0);
+        upload(w, 400 + 9 * i, 150 + (i % 3) * 5, 3, 2, px);
+    }
+    std::vector<uint16_t> wrap(40 * 12);
+    for (size_t k = 0; k < wrap.size(); k++) wrap[k] = (uint16_t)(k * 977u);
+    upload(w, 1010, 505, 40, 12, wrap);
+    w.insert(w.end(), {0x60000000u | 0x0A0A0Au, xy(405, 152), xy(60, 6)});
+    return w;
+}
+
+void fill_at_1016_500() { gr_fill_rect(1016, 500, 16, 20, 0x7C1F); }
+
+TEST_P(GlRaster, FillsCopiesAndUploadsLeaveTheCpuCopyAndGlEqual)
+{
+    for (int mask = 0; mask < 4; mask++) {
+        const int set = mask & 1, check = mask >> 1;
+        SCOPED_TRACE(testing::Message() << "set " << set << " check " << check);
+        const std::vector<uint32_t> words = fill_copy_stream(set, check);
+        Vram want = run_software(words);
+        fill_at_1016_500();
+        const uint16_t* sv = gpu_get_vram();
+        want.assign(sv, sv + kW * kH);
+        EXPECT_EQ(want[505 * kW + 1020], 0x7C1F);
+        EXPECT_EQ(want[3 * kW + 4], 0x7C1F);
+        const Vram got = run_gl_read_back(words, fill_at_1016_500);
+        int n = 0;
+        const std::string diff = first_differences(want, got, &n, kH);
+        EXPECT_EQ(n, 0) << diff;
+        // the scaled surface itself, not only the raw words
+        const Vram surface = read_surface();
+        first_differences(want, surface, &n);
+        EXPECT_EQ(n, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, GlRaster, ::testing::Values(1, 2, 4));
 
 class GlContext : public ::testing::Test {
