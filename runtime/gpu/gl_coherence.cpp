@@ -5,6 +5,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
 
 void gl_pack_flush(void)
@@ -91,4 +92,26 @@ void gl_ensure_cpu(void)
     }
     r.gpu_dirty = 0;
     r.cpu_dirty.valid = 0;
+}
+
+int gl_renderer_restage_vram_after_savestate(void)
+{
+    GlRenderer& r = g_glr;
+    if (!r.raster_ok || !g_gld.vram) return 0;
+    // what was pending belongs to the state before the load
+    gl_flush_all(GL_SITE_VRAM);
+    r.up_n = 0;
+    gl_upload_queue(0, 0, 1023, 511);
+    flush_cpu_upload();
+    // both surfaces now hold the CPU copy
+    r.pack_dirty.valid = 0;
+    r.gpu_dirty = 0;
+    r.cpu_dirty.valid = 0;
+    return r.cpu_auth_dual ? 1 : 0;
+}
+
+void gl_renderer_invalidate_present(void)
+{
+    for (uint64_t& w : g_glr.present_dirty) w = ~0ull;
+    g_glr.last_present_path = -1;
 }

@@ -17,3 +17,10 @@ int gl_renderer_get_swap_interval(void);
 // 1x while GL draws at scale. Returns the new value.
 int gl_renderer_set_cpu_auth_dual(int on);
 int gl_renderer_ready(void);
+// After a save state (or rollback snapshot) replaced the CPU copy: all of
+// VRAM goes up onto the GL surfaces at once and nothing GL drew before is
+// read back. 1 when the CPU copy is authoritative (dual raster), 0
+// otherwise or without a pipeline.
+int gl_renderer_restage_vram_after_savestate(void);
+// Every part of VRAM counts as changed for the next present.
+void gl_renderer_invalidate_present(void);

@@ -18,6 +18,7 @@
 #include "host/audio_output.h"
 #include "host/frame_pacing.h"
 #include "host/host_frame_neighbours.h"
+#include "host/host_gl_wiring.h"
 #include "host/host_input_ini.h"
 #include "host/host_input_install.h"
 #include "host/host_input_map.h"
@@ -192,6 +193,7 @@ int headless_opengl_frontend()
     host_window_set(window);
     GL_BACKEND.set_scale(g_video_scale);
     if (!gl_renderer_init_context(window)) return 1;
+    host_gl_wiring_install();
     gr_set_backend(GR_BACKEND_OPENGL);
     gr_init(gpu_get_vram());
     return 0;

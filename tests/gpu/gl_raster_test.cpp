@@ -489,6 +489,81 @@ TEST_P(GlRaster, FillsCopiesAndUploadsLeaveTheCpuCopyAndGlEqual)
     }
 }
 
+// A save state loaded over GL's drawing: the CPU copy is replaced, the
+// restage puts it onto both surfaces, and nothing GL drew before comes
+// back over it.
+TEST_P(GlRaster, RestageAfterASaveStateLoadPutsTheCpuCopyOnGl)
+{
+    const std::vector<uint32_t> words = textured_stream(1, 0, 0);
+    run_gl_read_back(words, nullptr);
+    feed(stacked_stream(2, 1, 0)); // pending GL work from before the load
+    uint16_t* vram = gpu_get_vram();
+    for (int i = 0; i < kW * kH; i++) vram[i] = (uint16_t)(i * 40503u >> 3) ^ (i & 0x400 ? 0x8000 : 0);
+    const Vram loaded(vram, vram + kW * kH);
+    EXPECT_EQ(gl_renderer_restage_vram_after_savestate(), 0);
+    Vram got((size_t)kW * kH);
+    GL_BACKEND.vram_transfer_out(0, 0, kW, kH, got.data());
+    int n = 0;
+    std::string diff = first_differences(loaded, got, &n, kH);
+    EXPECT_EQ(n, 0) << diff;
+    // the packed words equal the CPU copy too
+    g_glr.pack_dirty.grow(0, 0, kW - 1, kH - 1);
+    g_glr.gpu_dirty = 1;
+    GL_BACKEND.vram_transfer_out(0, 0, kW, kH, got.data());
+    diff = first_differences(loaded, got, &n, kH);
+    EXPECT_EQ(n, 0) << diff;
+}
+
+// Paints the GL surface where the streams draw, so that it differs from
+// the CPU copy, and marks it drawn.
+void paint_gl_surface()
+{
+    const int sc = g_glr.hr_scale;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, g_glr.hr_fbo);
+    gl.Enable(GL_SCISSOR_TEST);
+    gl.Scissor(0, 0, 320 * sc, 256 * sc);
+    gl.ClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.ClearColor(0, 0, 0, 0);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    g_glr.pack_dirty.grow(0, 0, 319, 255);
+    g_glr.cpu_dirty.grow(0, 0, 319, 255);
+    g_glr.gpu_dirty = 1;
+}
+
+// Dual raster: the CPU copy is the software rasteriser's; a read after GL
+// drawing reads nothing back, even where GL's surface differs (and, with
+// dual raster off, the same read does read it back).
+TEST_P(GlRaster, DualRasterReadsNothingBack)
+{
+    const std::vector<uint32_t> words = textured_stream(0, 0, 0);
+    const Vram want = run_software(words);
+    for (int dual = 1; dual >= 0; dual--) {
+        gl_renderer_set_cpu_auth_dual(1);
+        gr_set_backend(GR_BACKEND_OPENGL);
+        gpu_init();
+        background(gpu_get_vram());
+        gl_upload_queue(0, 0, kW - 1, kH - 1);
+        feed(words);
+        gl_flush_all(GL_SITE_PUBLIC);
+        gl_renderer_set_cpu_auth_dual(dual);
+        paint_gl_surface();
+        Vram got((size_t)kW * kH);
+        GL_BACKEND.vram_transfer_out(0, 0, kW, kH, got.data());
+        EXPECT_EQ(g_glr.gpu_dirty, 0);
+        int n = 0;
+        first_differences(want, got, &n, kH);
+        if (dual) {
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(GL_BACKEND.vram_read(40, 40), want[40 * kW + 40]);
+        } else {
+            EXPECT_GT(n, 320 * 200) << "the painted surface must come back";
+            EXPECT_EQ(got[40 * kW + 40], 0xFC1F);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, GlRaster, ::testing::Values(1, 2, 4));
 
 class GlContext : public ::testing::Test {
