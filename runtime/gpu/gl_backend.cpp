@@ -12,9 +12,11 @@
 #include "gpu/gl_blend.h"
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_fill_copy.h"
+#include "gpu/gl_mask24.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_textured.h"
+#include "gpu/gpu_core.h"
 
 GlDrawState g_gld;
 
@@ -26,7 +28,14 @@ const RenderBackend& SW = SW_BACKEND;
 
 // The software mirror rule: true when the software rasteriser draws too.
 bool sw_draws() { return !g_glr.raster_ok || g_glr.cpu_auth_dual; }
-bool gl_draws() { return g_glr.raster_ok != 0; }
+// The first step of every slot that draws or touches VRAM: the 24-bit
+// policy; true when GL draws.
+bool gl_draws()
+{
+    if (!g_glr.raster_ok) return false;
+    gl_depth24_policy();
+    return true;
+}
 
 } // namespace
 
@@ -59,12 +68,12 @@ void gl_note_draw_box(int x0, int y0, int x1, int y1)
     if (y1 > 511) y1 = 511;
     g_gld.scene_prims++;
     if (x0 > x1 || y0 > y1) {
-        if (!r.cpu_auth_dual) r.gpu_dirty = 1;
+        if (!gl_cpu_authoritative()) r.gpu_dirty = 1;
         return;
     }
     r.pack_dirty.grow(x0, y0, x1, y1);
     if (r.out_scale > 1) r.stencil_stale.grow(x0, y0, x1, y1);
-    if (!r.cpu_auth_dual) {
+    if (!gl_cpu_authoritative()) {
         r.cpu_dirty.grow(x0, y0, x1, y1);
         r.gpu_dirty = 1;
     }
@@ -170,7 +179,13 @@ void glb_set_semi_transparency(int on, int mode)
 void glb_set_mask_bits(int set, int check)
 {
     // the flushes read the current check bit
-    if ((check ? 1 : 0) != g_gld.mask_check) gl_flush_all(GL_SITE_CHECK_MASK);
+    if ((check ? 1 : 0) != g_gld.mask_check) {
+        gl_flush_all(GL_SITE_CHECK_MASK);
+        if (check && g_glr.raster_ok) {
+            flush_cpu_upload();
+            if (!g_glr.stencil_valid) gl_rebuild_mask_stencils();
+        }
+    }
     g_gld.mask_set = set ? 1 : 0;
     g_gld.mask_check = check ? 1 : 0;
     SW.set_mask_bits(set, check);
@@ -328,9 +343,21 @@ void glb_vram_write(int x, int y, uint16_t pixel)
 
 void glb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src)
 {
-    if (gl_draws()) gl_flush_all(GL_SITE_VRAM);
+    const bool gl_on = gl_draws();
+    if (gl_on) gl_flush_all(GL_SITE_VRAM);
     SW.vram_transfer_in(x, y, w, h, src);
-    if (!gl_draws() || w <= 0 || h <= 0) return;
+    if (!gl_on || w <= 0 || h <= 0) return;
+    if (g_glr.depth24_skip_up && gpu_display_is_depth24()) {
+        // a movie frame onto the 24-bit picture stays in the CPU copy; a
+        // whole-VRAM upload still goes, over a band cleared first
+        const bool whole = w >= 1024 && h >= 512;
+        const bool skip = gl_depth24_skips_upload(x, y, w, h);
+        if (skip || whole) {
+            if (whole) g_glr.d24_band.valid = 0;
+            gl_depth24_mark_scanout_band();
+            if (!whole) return;
+        }
+    }
     gl_upload_transfer(x, y, w, h);
 }
 
@@ -401,21 +428,25 @@ void glb_get_draw_area(int* l, int* t, int* r, int* b) { SW.get_draw_area(l, t, 
 // read back while it is authoritative).
 uint16_t glb_vram_read(int x, int y)
 {
+    gl_draws();
     gl_ensure_cpu();
     return SW.vram_read(x, y);
 }
 void glb_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst)
 {
+    gl_draws();
     gl_ensure_cpu();
     SW.vram_transfer_out(x, y, w, h, dst);
 }
 int glb_render_display(uint32_t* out, int stride, int x, int y, int w, int h)
 {
+    gl_draws();
     gl_ensure_cpu();
     return SW.render_display(out, stride, x, y, w, h);
 }
 int glb_render_display_hires(uint32_t* out, int stride, int x, int y, int w, int h)
 {
+    gl_draws();
     gl_ensure_cpu();
     return SW.render_display_hires(out, stride, x, y, w, h);
 }

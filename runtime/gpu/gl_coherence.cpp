@@ -5,6 +5,8 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_mask24.h"
+#include "gpu/gpu_core.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
 
@@ -70,7 +72,7 @@ void gl_ensure_cpu(void)
 {
     GlRenderer& r = g_glr;
     if (!r.raster_ok || !r.gpu_dirty) return;
-    if (r.cpu_auth_dual) {
+    if (gl_cpu_authoritative()) {
         r.gpu_dirty = 0;
         r.cpu_dirty.valid = 0;
         return;
@@ -101,8 +103,14 @@ int gl_renderer_restage_vram_after_savestate(void)
     // what was pending belongs to the state before the load
     gl_flush_all(GL_SITE_VRAM);
     r.up_n = 0;
+    r.depth24_skip_up = 0;
+    r.d24_band.valid = 0;
     gl_upload_queue(0, 0, 1023, 511);
     flush_cpu_upload();
+    if (gpu_display_is_depth24()) {
+        r.depth24_skip_up = 1;
+        gl_depth24_mark_scanout_band();
+    }
     // both surfaces now hold the CPU copy
     r.pack_dirty.valid = 0;
     r.gpu_dirty = 0;

@@ -251,6 +251,8 @@ int gl_renderer_init_context(PsxSdlWindow* window)
     // step 15: tracking; the whole of VRAM goes up at the first draw
     r.pack_dirty = r.stencil_stale = r.cpu_dirty = GlBox{};
     r.up_n = 0;
+    r.depth24_skip_up = 0;
+    r.d24_band = GlBox{};
     gl_upload_queue(0, 0, 1023, 511);
     r.gpu_dirty = 0;
     for (uint64_t& w : r.present_dirty) w = ~0ull;

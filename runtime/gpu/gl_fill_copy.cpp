@@ -11,6 +11,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_mask24.h"
 #include "gpu/gl_state.h"
 
 namespace {
@@ -38,7 +39,7 @@ void note_written(const Seg& s)
 {
     GlRenderer& r = g_glr;
     r.pack_dirty.grow(s.x, s.y, s.x + s.w - 1, s.y + s.h - 1);
-    if (!r.cpu_auth_dual) {
+    if (!gl_cpu_authoritative()) {
         r.cpu_dirty.grow(s.x, s.y, s.x + s.w - 1, s.y + s.h - 1);
         r.gpu_dirty = 1;
     }

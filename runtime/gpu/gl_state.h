@@ -75,6 +75,10 @@ struct GlRenderer {
     int gpu_dirty;
     uint64_t present_dirty[32];
     int stencil_valid = 1;
+    // the 24-bit skip state and the band of the GL surfaces that missed
+    // the uploads skipped in it
+    int depth24_skip_up;
+    GlBox d24_band;
     int last_present_path = -1;
     int cpu_auth_dual = 1;
 };

@@ -281,7 +281,15 @@ void flush_tex_batch(int site)
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE0);
     gl_unbind_all();
-    // without set-mask a texel's STP bit is its mask bit: the stencil
-    // mirror follows the written alpha
-    if (!b.key.mask) gl_stencil_from_alpha(under);
+    // without set-mask a texel's STP bit is its mask bit: with check-mask
+    // on the stencil mirror follows the written alpha at once, with it off
+    // it is rebuilt when check-mask turns on
+    if (!b.key.mask) {
+        if (check) {
+            gl_stencil_from_alpha(under);
+        } else {
+            r.stencil_stale.grow(under.x0, under.y0, under.x1, under.y1);
+            r.stencil_valid = 0;
+        }
+    }
 }

@@ -15,6 +15,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
+#include "gpu/gl_coherence.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
 #include "gpu/gpu_core.h"
@@ -369,6 +370,12 @@ std::vector<uint32_t> textured_stream(int blend, int set, int check)
     // what the stream drew there
     w.push_back(0xE1000000u | (2u << 7));
     w.insert(w.end(), {0x64000000u | 0x808080u, xy(260, 200), uvw(30, 60, 0), (40u << 16) | 50u});
+    // check-mask turned on after drawing without it: the texels with STP
+    // set must now keep their pixels
+    if (!check) {
+        w.push_back(0xE6000000u | 2u);
+        w.insert(w.end(), {0x60000000u | 0x0A0A0Au, xy(0, 0), xy(320, 256)});
+    }
     return w;
 }
 
@@ -562,6 +569,57 @@ TEST_P(GlRaster, DualRasterReadsNothingBack)
             EXPECT_EQ(got[40 * kW + 40], 0xFC1F);
         }
     }
+}
+
+// The raw surface's words (what textured draws sample), packed first.
+Vram read_raw_surface()
+{
+    gl_flush_all(GL_SITE_PUBLIC);
+    gl_pack_flush();
+    Vram out((size_t)kW * kH);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, g_glr.raw_fbo);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 2);
+    gl.ReadPixels(0, 0, kW, kH, GL_RED_INTEGER, GL_UNSIGNED_SHORT, out.data());
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return out;
+}
+
+// A movie on a 24-bit display: its frames stay in the CPU copy, and on the
+// return to 15-bit the band that missed them is cleared in both copies.
+TEST_P(GlRaster, TwentyFourBitSkipAndItsBandClearKeepBothCopiesEqual)
+{
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gpu_init();
+    background(gpu_get_vram());
+    gl_upload_queue(0, 0, kW - 1, kH - 1);
+    gpu_write_gp1(0x05000000u);                          // display at (0, 0)
+    gpu_write_gp1(0x07000000u | 16u | (256u << 10));     // 240 lines
+    std::vector<uint32_t> w = stacked_stream(1, 0, 0);   // GL draws over the picture
+    feed(w);
+    gpu_write_gp1(0x08000000u | 0x10u | 1u);             // 320 wide, 24-bit
+    std::vector<uint16_t> frame((size_t)480 * 240);
+    for (size_t i = 0; i < frame.size(); i++) frame[i] = (uint16_t)(i * 7919u);
+    w.clear();
+    upload(w, 0, 0, 480, 240, frame);
+    feed(w);
+    EXPECT_EQ(g_glr.depth24_skip_up, 1);
+    EXPECT_EQ(g_glr.up_n, 0) << "the frame must not go up to GL";
+    EXPECT_TRUE(g_glr.d24_band.valid);
+    EXPECT_EQ(gpu_get_vram()[100 * kW + 100], frame[100 * 480 + 100]);
+    gpu_write_gp1(0x08000000u | 1u); // back to 15-bit
+    Vram cpu((size_t)kW * kH);
+    GL_BACKEND.vram_transfer_out(0, 0, kW, kH, cpu.data());
+    EXPECT_EQ(g_glr.depth24_skip_up, 0);
+    EXPECT_EQ(cpu[100 * kW + 100], 0) << "the band is cleared";
+    EXPECT_EQ(cpu[239 * kW + 479], 0);
+    Vram bg((size_t)kW * kH);
+    background(bg.data());
+    EXPECT_EQ(cpu[100 * kW + 600], bg[100 * kW + 600]);
+    const Vram raw = read_raw_surface();
+    int n = 0;
+    const std::string diff = first_differences(cpu, raw, &n, kH);
+    EXPECT_EQ(n, 0) << diff;
+    gpu_write_gp1(0x08000000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, GlRaster, ::testing::Values(1, 2, 4));
