@@ -13,6 +13,7 @@
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_fill_copy.h"
 #include "gpu/gl_mask24.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_textured.h"
@@ -118,7 +119,7 @@ void gouraud_vertices(const GrTriangle* t, float a, float* v)
     }
 }
 
-void geometry_triangle(const float* v)
+void geometry_triangle(float* v)
 {
     flush_tex_batch(GL_SITE_TEX_BEFORE_FLAT);
     flush_cpu_upload();
@@ -129,7 +130,8 @@ void geometry_triangle(const float* v)
         y0 = y < y0 ? y : y0, y1 = y > y1 ? y : y1;
     }
     gl_note_draw_box(x0, y0, x1, y1);
-    gl_flat_add_triangle(v, blend_mode(), g_gld.mask_set, 0, 0, 0);
+    const int depth = pgxp_prepare_triangle(v, 6, 2, -1, blend_mode(), g_glr.hr_scale);
+    gl_flat_add_triangle(v, blend_mode(), g_gld.mask_set, 0, depth, 0);
 }
 
 void geometry_line(const float* a, const float* b)
@@ -147,7 +149,15 @@ void geometry_line(const float* a, const float* b)
 
 void glb_init(uint16_t* vram)
 {
-    g_gld.vram = vram;
+    // the console's drawing state starts again, as the software back
+    // end's does; the renderer's settings stay
+    gl_flush_all(GL_SITE_SETTINGS);
+    GlDrawState& d = g_gld;
+    const GlDrawState keep = d;
+    d = GlDrawState{};
+    d.tex_filter = keep.tex_filter, d.tex_lod = keep.tex_lod, d.tex_aniso = keep.tex_aniso;
+    d.accurate_blend = keep.accurate_blend, d.dither_mode = keep.dither_mode;
+    d.vram = vram;
     SW.init(vram);
 }
 
@@ -206,21 +216,26 @@ void glb_set_color_modulation(int r, int g, int b, int raw)
     SW.set_color_modulation(r, g, b, raw);
 }
 
-// The software rasteriser draws textured primitives; it takes the hints.
 void glb_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
+    gl_pgxp_set_precise(valid, x0, y0, x1, y1, x2, y2);
     SW.set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
 }
 
 void glb_set_perspective_triangle(int valid, float w0, float w1, float w2)
 {
+    gl_pgxp_set_perspective(valid, w0, w1, w2);
     SW.set_perspective_triangle(valid, w0, w1, w2);
 }
+
+// The software back end has no depth.
+void glb_set_depth_triangle(int valid, float z0, float z1, float z2) { gl_pgxp_set_depth(valid, z0, z1, z2); }
 
 void glb_set_dither(int on) { g_gld.dither_bit = on != 0; }
 
 void glb_fill_rect(int x, int y, int w, int h, uint16_t colour)
 {
+    gl_pgxp_request_clear(GL_DEPTH_CLEAR_FILL);
     if (sw_draws()) SW.fill_rect(x, y, w, h, colour);
     if (gl_draws()) gl_fill_rect(x, y, w, h, colour);
 }
@@ -363,6 +378,9 @@ void glb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src)
 
 void glb_set_draw_area(int x1, int y1, int x2, int y2)
 {
+    const GlDrawState& d = g_gld;
+    if (x1 != d.area_x1 || y1 != d.area_y1 || x2 != d.area_x2 || y2 != d.area_y2)
+        gl_pgxp_request_clear(GL_DEPTH_CLEAR_DRAW_AREA);
     gl_flush_all(GL_SITE_DRAW_AREA);
     g_gld.area_x1 = x1, g_gld.area_y1 = y1, g_gld.area_x2 = x2, g_gld.area_y2 = y2;
     SW.set_draw_area(x1, y1, x2, y2);
@@ -497,7 +515,7 @@ extern "C" const RenderBackend GL_BACKEND = {
     nullptr, /* wide_clear_margins */
     nullptr, /* render_wide_display */
     nullptr, /* wide_dump_full */
-    nullptr, /* set_depth_triangle */
+    glb_set_depth_triangle,
     nullptr, /* hd_texture_note */
     nullptr, /* vram_upload_open */
     nullptr, /* wide_feedback_rect */

@@ -8,6 +8,7 @@
 
 #include "gpu/gl_api.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_textured.h"
 
@@ -139,11 +140,13 @@ void flush_flat_batch(int site)
     if (b.mode == GL_FLAT_LINES) gl.LineWidth((float)g_glr.hr_scale);
     gl.UseProgram(g_glr.p.geo);
     gl.Uniform1i(g_glr.p.geo_uBlend, b.semi);
+    depth_apply_ex(b.depth, g_glr.p.geo_uZbias);
     gl.BindVertexArray(g_glr.geo_vao);
     gl.BindBuffer(GL_ARRAY_BUFFER, g_glr.geo_vbo);
     gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)n * kGlFlatFloats * 4, b.v, GL_STREAM_DRAW);
     gl.DrawArrays(b.mode == GL_FLAT_LINES ? GL_LINES : GL_TRIANGLES, 0, n);
     g_glbs.flat_draws++;
+    depth_restore_ex(b.depth, n, g_glr.p.geo_uZbias, -1);
     gl_unbind_all();
 }
 
@@ -158,7 +161,8 @@ void gl_flat_add_triangle(const float* v, int semi, int mask, int gate, int dept
     GlFlatBatch& b = g_glfb;
     if (b.n && flat_key_differs(GL_FLAT_TRIANGLES, semi, mask, gate, depth, b3d)) flush_flat_batch(GL_SITE_FLAT_KEY);
     if (b.n > kGlBatchVertices - 3) flush_flat_batch(GL_SITE_FLAT_FULL);
-    if (semi >= 0) {
+    // a depth-tested triangle meets only the depth of earlier batches
+    if (semi >= 0 || depth == 1) {
         const GlBox box = gl_vertex_box(v, 3, kGlFlatFloats);
         if (b.n && b.drawn.overlaps(box)) flush_flat_batch(GL_SITE_FLAT_OVERLAP);
         b.drawn.add(box);

@@ -59,6 +59,7 @@ enum GlFlushSite {
     GL_SITE_FLAT_OVERLAP,
     GL_SITE_TEX_OVERLAP,
     GL_SITE_PACK,
+    GL_SITE_DEPTH_CLEAR,
 };
 
 struct GlBatchSite {

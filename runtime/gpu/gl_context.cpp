@@ -12,6 +12,7 @@
 #include "gpu/gl_programs.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_sizing.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
 #include "gpu/gr_neighbours.h"
 #include "gpu/gpu_render.h"
@@ -245,7 +246,8 @@ int gl_renderer_init_context(PsxSdlWindow* window)
     gl.ClearColor(0, 0, 0, 0);
     gl.ClearStencil(0);
     gl.StencilMask(0xFF);
-    gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 
     // step 15: tracking; the whole of VRAM goes up at the first draw
@@ -291,6 +293,7 @@ void gl_renderer_shutdown(void)
     r.conv = nullptr;
     gl_api_clear();
     gl_batch_reset();
+    gl_pgxp_reset();
     const int req = r.req_scale;
     const int interval = r.swap_interval;
     const int dual = r.cpu_auth_dual;

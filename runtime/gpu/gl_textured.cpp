@@ -14,6 +14,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_coherence.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 
@@ -115,12 +116,13 @@ void begin_primitive(const TexPrim& p)
     gl_flush_pack_if_sampling(p.page.x, p.page.y, p.page.depth, p.clut_x, p.clut_y);
 }
 
-void add_vertices(const float* v, int count, bool semi)
+void add_vertices(const float* v, int count, bool semi, int depth)
 {
     GlTexBatch& b = g_gltb;
     GlTexKey k{};
     k.blend = -1; // blends are per vertex
     k.mask = g_gld.mask_set;
+    k.depth = depth;
     if (b.n && gl_tex_batch_break(b.key, k, g_gld.mask_check, 1, 0) >= 0) flush_tex_batch(GL_SITE_FLAT_KEY);
     if (b.n > kGlBatchVertices - count) flush_tex_batch(GL_SITE_FLAT_FULL);
     const GlBox box = gl_vertex_box(v, count, kGlTexFloats);
@@ -128,7 +130,7 @@ void add_vertices(const float* v, int count, bool semi)
     // batch; with check-mask on and set-mask off the mask bits a texel's
     // STP writes reach the stencil only after the batch: either way an
     // overlap with what the batch drew must wait for it
-    const bool reads_under = semi || (g_gld.mask_check && !g_gld.mask_set);
+    const bool reads_under = semi || (g_gld.mask_check && !g_gld.mask_set) || depth == 1;
     if (b.n && reads_under && b.drawn.overlaps(box)) flush_tex_batch(GL_SITE_TEX_OVERLAP);
     b.key = k;
     b.drawn.add(box);
@@ -207,7 +209,9 @@ void gl_textured_triangle(const GrTriangle* t, const uint32_t* colours, int raw)
         put_vertex(o, (float)t->x[i], (float)t->y[i], (float)uv[0][i], (float)uv[1][i], 0, p);
         for (int c = 0; c < 3; c++) o[4 + c] = (float)(col[c][i] / 255.0);
     }
-    add_vertices(v, 3, p.semi_code != 0);
+    const int depth = pgxp_prepare_triangle(v, kGlTexFloats, 4, 2, p.semi_code ? (p.semi_code & 7) - 1 : -1,
+                                            g_glr.hr_scale);
+    add_vertices(v, 3, p.semi_code != 0, depth);
 }
 
 void gl_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, int clut_x, int clut_y,
@@ -242,7 +246,7 @@ void gl_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1
     put_vertex(v + 3 * kGlTexFloats, fx1, fy0, ub, va, rgb, p);
     put_vertex(v + 4 * kGlTexFloats, fx0, fy1, ua, vb, rgb, p);
     put_vertex(v + 5 * kGlTexFloats, fx1, fy1, ub, vb, rgb, p);
-    add_vertices(v, 6, p.semi_code != 0);
+    add_vertices(v, 6, p.semi_code != 0, 0);
 }
 
 void flush_tex_batch(int site)
@@ -274,7 +278,9 @@ void flush_tex_batch(int site)
     gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)n * kGlTexFloats * 4, b.v, GL_STREAM_DRAW);
     const int check = g_gld.mask_check;
     apply_mask_rule(b.key.mask, check);
+    depth_apply_ex(b.key.depth, r.p.tex_uZbias);
     draw_pass(n, 0);
+    depth_restore_ex(b.key.depth, n, r.p.tex_uZbias, r.p.uSemipass);
     gl.Uniform1i(r.p.uSemipass, 0);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE1);

@@ -16,6 +16,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_coherence.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
 #include "gpu/gpu_core.h"
@@ -24,6 +25,8 @@
 #include "gpu/gpu_vram.h"
 #include "platform/psx_sdl_display.h"
 #include "platform/psx_sdl_video.h"
+#include "gpu/sw_renderer.h"
+#include "support/switches.h"
 
 namespace {
 
@@ -620,6 +623,127 @@ TEST_P(GlRaster, TwentyFourBitSkipAndItsBandClearKeepBothCopiesEqual)
     const std::string diff = first_differences(cpu, raw, &n, kH);
     EXPECT_EQ(n, 0) << diff;
     gpu_write_gp1(0x08000000u);
+}
+
+// A flat triangle with PGXP precise positions (the integer ones) and the
+// depths z, through the back end's slots.
+void depth_triangle(const RenderBackend& b, const int* x, const int* y, uint16_t colour, float z0, float z1,
+                    float z2)
+{
+    if (b.set_depth_triangle) {
+        b.set_precise_triangle(1, x[0] << 16, y[0] << 16, x[1] << 16, y[1] << 16, x[2] << 16, y[2] << 16);
+        b.set_depth_triangle(1, z0, z1, z2);
+    }
+    const GrTriangle t = gr_flat_record(x[0], y[0], x[1], y[1], x[2], y[2], colour);
+    b.draw_flat_triangle(&t);
+}
+
+struct DepthTri {
+    int x[3], y[3];
+    uint16_t colour;
+    float z;
+};
+
+// The software back end (no depth) drawing in `order`, against GL drawing
+// a then b with the depth test on.
+void expect_depth_result(const DepthTri& a, const DepthTri& b, bool b_hidden)
+{
+    gr_set_backend(GR_BACKEND_SOFTWARE);
+    gpu_init();
+    background(gpu_get_vram());
+    const DepthTri& first = b_hidden ? b : a;
+    const DepthTri& second = b_hidden ? a : b;
+    depth_triangle(SW_BACKEND, first.x, first.y, first.colour, 0, 0, 0);
+    depth_triangle(SW_BACKEND, second.x, second.y, second.colour, 0, 0, 0);
+    const Vram want(gpu_get_vram(), gpu_get_vram() + kW * kH);
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gpu_init();
+    background(gpu_get_vram());
+    gl_upload_queue(0, 0, kW - 1, kH - 1);
+    gl_renderer_set_pgxp_depth(1);
+    depth_triangle(GL_BACKEND, a.x, a.y, a.colour, a.z, a.z, a.z);
+    depth_triangle(GL_BACKEND, b.x, b.y, b.colour, b.z, b.z, b.z);
+    gl_flush_all(GL_SITE_PUBLIC);
+    const Vram got = read_surface();
+    int n = 0;
+    const std::string diff = first_differences(want, got, &n);
+    EXPECT_EQ(n, 0) << diff;
+}
+
+TEST_P(GlRaster, PgxpDepthHidesWhatIsClearlyBehindAndKeepsDrawingOrderOtherwise)
+{
+    gl_pgxp_reset();
+    const DepthTri a{{20, 200, 40}, {20, 40, 180}, 0x7C00, 2000.0f};
+    DepthTri b{{60, 220, 90}, {10, 60, 200}, 0x03E0, 2200.0f}; // 10% behind
+    {
+        SCOPED_TRACE("10% behind");
+        expect_depth_result(a, b, true);
+    }
+    b.z = 2000.0f;
+    {
+        SCOPED_TRACE("coplanar");
+        expect_depth_result(a, b, false);
+    }
+    b.z = 2200.0f;
+    psxtest::set_switch("PSX_PGXP_DEPTH_TOL", "0.5");
+    gl_pgxp_reset();
+    {
+        SCOPED_TRACE("tolerance 0.5");
+        expect_depth_result(a, b, false);
+    }
+    psxtest::set_switch("PSX_PGXP_DEPTH_TOL", nullptr);
+    gl_pgxp_reset();
+    // one vertex nearer than the near limit: no depth test, drawing order
+    b.z = 2200.0f;
+    DepthTri near_a = a;
+    near_a.z = 1000.0f;
+    {
+        SCOPED_TRACE("near limit");
+        expect_depth_result(near_a, b, false);
+    }
+    gl_renderer_set_pgxp_depth(0);
+}
+
+TEST_P(GlRaster, PgxpDepthClearsByReason)
+{
+    gl_pgxp_reset();
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gpu_init();
+    const int x[3] = {10, 100, 30}, y[3] = {10, 20, 90};
+    const GlPgxpState& p = g_glpx;
+    gl_renderer_set_pgxp_depth(1);
+    const uint64_t r0 = p.clear_reason[0];
+    depth_triangle(GL_BACKEND, x, y, 0x1234, 2000, 2000, 2000);
+    depth_triangle(GL_BACKEND, x, y, 0x1234, 2000, 2000, 2000);
+    EXPECT_EQ(p.clear_reason[0], r0 + 1) << "one clear after the setting, none for the second";
+    // the jump 2000 -> 9000 clears at once; with threshold 0 it does not
+    depth_triangle(GL_BACKEND, x, y, 0x1234, 9000, 9000, 9000);
+    EXPECT_EQ(p.clear_reason[3], 1u);
+    gl_renderer_set_pgxp_depth_threshold(0.0f);
+    depth_triangle(GL_BACKEND, x, y, 0x1234, 2000, 2000, 2000);
+    depth_triangle(GL_BACKEND, x, y, 0x1234, 9000, 9000, 9000);
+    EXPECT_EQ(p.clear_reason[3], 1u);
+    gl_renderer_set_pgxp_depth_threshold(4096.0f);
+    // a fill asks for a clear drawn lazily by the next tested triangle
+    GL_BACKEND.fill_rect(0, 300, 16, 16, 0);
+    EXPECT_EQ(p.clear_reason[2], 0u);
+    depth_triangle(GL_BACKEND, x, y, 0x1234, 9000, 9000, 9000);
+    depth_triangle(GL_BACKEND, x, y, 0x1234, 9000, 9000, 9000);
+    EXPECT_EQ(p.clear_reason[2], 1u);
+    // a different draw area does too; the same one does not
+    GL_BACKEND.set_draw_area(0, 0, 511, 255);
+    GL_BACKEND.set_draw_area(0, 0, 511, 255);
+    depth_triangle(GL_BACKEND, x, y, 0x1234, 9000, 9000, 9000);
+    EXPECT_EQ(p.clear_reason[1], 1u);
+    // semi-transparent triangles and bad depths are never tested
+    const uint64_t tris = p.tris;
+    GL_BACKEND.set_semi_transparency(1, 1);
+    depth_triangle(GL_BACKEND, x, y, 0x1234, 9000, 9000, 9000);
+    GL_BACKEND.set_semi_transparency(0, 0);
+    GL_BACKEND.set_depth_triangle(1, 5, 0, 7);
+    EXPECT_EQ(p.pz_valid, 0);
+    EXPECT_EQ(p.tris, tris);
+    gl_renderer_set_pgxp_depth(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, GlRaster, ::testing::Values(1, 2, 4));
