@@ -12,6 +12,7 @@
 #include "gpu/gl_programs.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_sizing.h"
+#include "gpu/gl_banks.h"
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
 #include "gpu/gr_neighbours.h"
@@ -274,6 +275,8 @@ int gl_renderer_init_context(PsxSdlWindow* window)
                r.out_scale, windowed);
     printf("kelvanite: GL textured batching = %s\n", gl_batch_policy_name());
     gr_register_hardware_backend(GR_BACKEND_OPENGL, &GL_BACKEND);
+    gl_banks_reset();
+    gl_banks_install(1);
     fflush(stdout);
     return 1;
 }
@@ -284,6 +287,7 @@ void gl_renderer_shutdown(void)
     if (r.ctx) {
         gl_flush_all(0);
         gr_register_hardware_backend(GR_BACKEND_OPENGL, nullptr);
+        gl_banks_install(0);
         psx_sdl_gl_make_current(r.win, nullptr);
         // destroying the context releases every object it holds
         psx_sdl_gl_delete_context(r.ctx);
@@ -294,6 +298,7 @@ void gl_renderer_shutdown(void)
     gl_api_clear();
     gl_batch_reset();
     gl_pgxp_reset();
+    gl_banks_reset();
     const int req = r.req_scale;
     const int interval = r.swap_interval;
     const int dual = r.cpu_auth_dual;

@@ -12,6 +12,7 @@
 
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
+#include "gpu/gl_banks.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_pgxp.h"
@@ -108,12 +109,16 @@ TexPrim prim_values(int texpage, int clut_x, int clut_y, int raw, bool may_dithe
     return p;
 }
 
-// Everything a textured primitive does before its vertices go in.
+// Everything a textured primitive does before its vertices go in. With a
+// texture bank selected only a live palette reads VRAM.
 void begin_primitive(const TexPrim& p)
 {
     flush_flat_batch(GL_SITE_FLAT_BEFORE_TEX);
     flush_cpu_upload();
-    gl_flush_pack_if_sampling(p.page.x, p.page.y, p.page.depth, p.clut_x, p.clut_y);
+    if (!gl_selected_bank_tex())
+        gl_flush_pack_if_sampling(p.page.x, p.page.y, p.page.depth, p.clut_x, p.clut_y);
+    else if (gl_selected_bank_live_clut())
+        gl_flush_pack_if_sampling(-1, p.page.y, p.page.depth, p.clut_x, p.clut_y);
 }
 
 void add_vertices(const float* v, int count, bool semi, int depth)
@@ -123,6 +128,8 @@ void add_vertices(const float* v, int count, bool semi, int depth)
     k.blend = -1; // blends are per vertex
     k.mask = g_gld.mask_set;
     k.depth = depth;
+    k.bank_tex = gl_selected_bank_tex();
+    k.bank_live_clut = gl_selected_bank_live_clut();
     if (b.n && gl_tex_batch_break(b.key, k, g_gld.mask_check, 1, 0) >= 0) flush_tex_batch(GL_SITE_FLAT_KEY);
     if (b.n > kGlBatchVertices - count) flush_tex_batch(GL_SITE_FLAT_FULL);
     const GlBox box = gl_vertex_box(v, count, kGlTexFloats);
@@ -269,10 +276,13 @@ void flush_tex_batch(int site)
     gl.UseProgram(r.p.tex);
     gl.Uniform1i(r.p.uMaskset, b.key.mask);
     gl.Uniform1i(r.p.tex_uBcls, 0);
+    // texels from the bank when one is selected; its palette from VRAM
+    // when live
+    const unsigned bank = b.key.bank_tex;
     gl.ActiveTexture(GL_TEXTURE1);
-    gl.BindTexture(GL_TEXTURE_2D, r.raw_tex);
+    gl.BindTexture(GL_TEXTURE_2D, bank && !b.key.bank_live_clut ? bank : r.raw_tex);
     gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, r.raw_tex);
+    gl.BindTexture(GL_TEXTURE_2D, bank ? bank : r.raw_tex);
     gl.BindVertexArray(r.tex_vao);
     gl.BindBuffer(GL_ARRAY_BUFFER, r.tex_vbo);
     gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)n * kGlTexFloats * 4, b.v, GL_STREAM_DRAW);

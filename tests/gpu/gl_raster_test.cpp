@@ -14,6 +14,7 @@
 
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
+#include "gpu/gl_banks.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_pgxp.h"
@@ -23,6 +24,7 @@
 #include "gpu/gpu_render.h"
 #include "gpu/gr_neighbours.h"
 #include "gpu/gpu_vram.h"
+#include "gpu/gpu_ws_hooks.h"
 #include "platform/psx_sdl_display.h"
 #include "platform/psx_sdl_video.h"
 #include "gpu/sw_renderer.h"
@@ -744,6 +746,101 @@ TEST_P(GlRaster, PgxpDepthClearsByReason)
     EXPECT_EQ(p.pz_valid, 0);
     EXPECT_EQ(p.tris, tris);
     gl_renderer_set_pgxp_depth(0);
+}
+
+// A mod's bank: a whole VRAM-sized image of 16-bit words.
+std::vector<uint16_t> g_bank_image;
+int bank_pixels(uint32_t bank, const uint16_t** px, int* w, int* h)
+{
+    if (bank != 7) return 0;
+    *px = g_bank_image.data();
+    *w = kW;
+    *h = kH;
+    return 1;
+}
+int no_netplay() { return 0; }
+
+// Sprites sampled from a selected bank read its texels (and, live, VRAM's
+// palette) as the software rasteriser reads the same words from VRAM.
+TEST_P(GlRaster, TextureBanksStandInForVram)
+{
+    g_bank_image.assign((size_t)kW * kH, 0);
+    for (size_t i = 0; i < g_bank_image.size(); i++) g_bank_image[i] = (uint16_t)(i * 2246822519u >> 9);
+    const GlBankSource source = {bank_pixels, no_netplay};
+    gl_set_bank_source(&source);
+    // 4-bit page at (0, 0) with the CLUT at (0, 480): texels from the bank,
+    // the palette from live VRAM (the background there)
+    auto draw = [] {
+        gr_set_color_modulation(0x80, 0x80, 0x80, 0);
+        gr_set_semi_transparency(0, 0);
+        gr_draw_textured_rect(300, 300, 64, 40, 8, 8, 0, 480, 0);
+        gr_draw_textured_rect(400, 300, 64, 40, 8, 8, 16, 490, 2 << 7);
+    };
+    // the software rasteriser with the bank's page words in VRAM
+    gr_set_backend(GR_BACKEND_SOFTWARE);
+    gpu_init();
+    uint16_t* v = gpu_get_vram();
+    background(v);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) v[y * kW + x] = g_bank_image[y * kW + x];
+    draw();
+    const Vram want(v, v + kW * kH);
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gpu_init();
+    background(gpu_get_vram());
+    gl_upload_queue(0, 0, kW - 1, kH - 1);
+    ASSERT_EQ(gl_renderer_texture_banks_supported(), 1);
+    ASSERT_EQ(g_gpu_gl_banks->select_texture_bank_live_clut(7), 1);
+    EXPECT_EQ(g_gpu_gl_banks->select_texture_bank_live_clut(9), 0) << "no pixels for bank 9";
+    ASSERT_EQ(g_gpu_gl_banks->select_texture_bank_live_clut(7), 1);
+    draw();
+    EXPECT_EQ(g_gpu_gl_banks->select_texture_bank(0x10000), 1);
+    EXPECT_EQ(gl_selected_bank_tex(), 0u);
+    Vram got((size_t)kW * kH);
+    GL_BACKEND.vram_transfer_out(0, 0, kW, kH, got.data());
+    int n = 0;
+    for (int y = 300; y < 340; y++)
+        for (int x = 300; x < 464; x++) n += want[y * kW + x] != got[y * kW + x];
+    EXPECT_EQ(n, 0);
+    // under dual raster (no netplay) banks are refused
+    gl_renderer_set_cpu_auth_dual(1);
+    EXPECT_EQ(g_gpu_gl_banks->select_texture_bank(7), 0);
+    gl_renderer_set_cpu_auth_dual(0);
+    gl_set_bank_source(nullptr);
+}
+
+TEST_P(GlRaster, HighResolutionReadBackAndCapture)
+{
+    const std::vector<uint32_t> words = stacked_stream(0, 0, 0);
+    const Vram want = run_software(words);
+    run_gl(words);
+    const int s = g_glr.out_scale;
+    std::vector<uint32_t> px((size_t)320 * s * 256 * s);
+    int w = 0, h = 0;
+    ASSERT_EQ(gl_renderer_read_display_hires(0, 0, 320, 256, px.data(), px.size(), &w, &h), 320 * s * 256 * s);
+    EXPECT_EQ(w, 320 * s);
+    EXPECT_EQ(h, 256 * s);
+    int n = 0;
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 320; x++) {
+            const uint32_t p = px[(size_t)y * s * w + (size_t)x * s];
+            const uint16_t c = want[y * kW + x];
+            const uint32_t e = 0xFF000000u | (uint32_t)((c & 31) << 3) << 16 | (uint32_t)(((c >> 5) & 31) << 3) << 8 |
+                               (uint32_t)(((c >> 10) & 31) << 3);
+            n += p != e;
+        }
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(gl_renderer_read_display_hires(1000, 0, 30, 10, px.data(), px.size(), nullptr, nullptr), 0);
+    EXPECT_EQ(gl_renderer_read_display_hires(0, 0, 320, 256, px.data(), px.size() - 1, nullptr, nullptr), 0);
+    // the capture: too small a stride gives 0; one not a multiple of 4
+    // takes the software picture
+    EXPECT_EQ(gl_renderer_capture_display_hires(px.data(), 4 * 16 * s - 1, 0, 0, 16, 16), 0);
+    std::vector<uint8_t> odd((size_t)(4 * 16 * s + 2) * 16 * s);
+    EXPECT_GT(gl_renderer_capture_display_hires(reinterpret_cast<uint32_t*>(odd.data()), 4 * 16 * s + 2, 0, 0, 16, 16),
+              0);
+    std::vector<uint32_t> cap(px.size());
+    ASSERT_EQ(gl_renderer_capture_display_hires(cap.data(), 4 * 320 * s, 0, 0, 320, 256), 320 * s * 256 * s);
+    EXPECT_TRUE(cap == px) << "the capture at a tight stride is the read";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, GlRaster, ::testing::Values(1, 2, 4));
