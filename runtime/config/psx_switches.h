@@ -184,6 +184,8 @@ typedef enum PsxSwitchId {
     PSX_SW_PGXP_DEPTH_TOL,
     PSX_SW_PGXP_TRI_LOG,
     PSX_SW_PGXP_SEAM_PX,
+    /* the OpenGL renderer's replacement-texture cache budget, MiB */
+    PSX_SW_HD_GL_CACHE_MIB,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

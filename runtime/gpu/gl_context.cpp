@@ -13,6 +13,7 @@
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_sizing.h"
 #include "gpu/gl_banks.h"
+#include "gpu/gl_hd_cache.h"
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
 #include "gpu/gr_neighbours.h"
@@ -286,6 +287,7 @@ void gl_renderer_shutdown(void)
     GlRenderer& r = g_glr;
     if (r.ctx) {
         gl_flush_all(0);
+        gl_renderer_clear_hd_texture_cache();
         gr_register_hardware_backend(GR_BACKEND_OPENGL, nullptr);
         gl_banks_install(0);
         psx_sdl_gl_make_current(r.win, nullptr);

@@ -16,6 +16,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_banks.h"
 #include "gpu/gl_batch.h"
+#include "gpu/gl_hd_cache.h"
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_renderer.h"
@@ -906,6 +907,52 @@ TEST_F(GlContext, InitPrintsItsLinesAndRegistersTheTable)
     EXPECT_EQ(gl_backend_get(), nullptr);
     EXPECT_TRUE(gl_api_empty());
     EXPECT_EQ(gl_renderer_ready(), 0);
+}
+
+// The replacement-texture cache keeps within its budget by evicting the
+// least recently used image, refuses malformed ones, and empties on clear.
+TEST_F(GlContext, ReplacementTextureCacheEvictsByLeastRecentUse)
+{
+    ASSERT_TRUE(open_window());
+    GL_BACKEND.set_scale(1);
+    ASSERT_EQ(gl_renderer_init_context(g_window), 1);
+    gl_renderer_clear_hd_texture_cache();
+    psxtest::set_switch("PSX_HD_GL_CACHE_MIB", "64");
+    g_glhd.budget = 0;
+    const int side = 1024; // 4 MiB each: sixteen fill the budget
+    std::vector<uint8_t> px((size_t)side * side * 4, 0x80);
+    auto image = [&](uint64_t key) {
+        GpuHdImage im{};
+        im.pixels = px.data();
+        im.width = im.height = side;
+        im.stride = side * 4;
+        im.key_a = key;
+        im.key_b = ~key;
+        im.src_w = im.src_h = 16.0f;
+        im.mode = 1;
+        return im;
+    };
+    for (uint64_t k = 1; k <= 16; k++) ASSERT_NE(hd_gl_texture(image(k), 8192), 0u) << k;
+    EXPECT_EQ(g_glhd.bytes, 64ull << 20);
+    // image 1 used again: image 2 is now the oldest
+    EXPECT_NE(hd_gl_texture(image(1), 8192), 0u);
+    ASSERT_NE(hd_gl_texture(image(17), 8192), 0u);
+    int w = 0, h = 0;
+    EXPECT_EQ(gl_renderer_hd_texture_cached(1, ~1ull, &w, &h), 1);
+    EXPECT_EQ(w, side);
+    EXPECT_EQ(gl_renderer_hd_texture_cached(2, ~2ull, &w, &h), 0);
+    EXPECT_EQ(g_glhd.evicted, 1u);
+    EXPECT_LE(g_glhd.bytes, 64ull << 20);
+    // malformed or too large: not used
+    GpuHdImage bad = image(40);
+    bad.stride += 4;
+    EXPECT_EQ(hd_gl_texture(bad, 8192), 0u);
+    EXPECT_EQ(hd_gl_texture(image(41), 512), 0u);
+    gl_renderer_clear_hd_texture_cache();
+    EXPECT_EQ(gl_renderer_hd_texture_cached(1, ~1ull, &w, &h), 0);
+    EXPECT_EQ(g_glhd.bytes, 0u);
+    psxtest::set_switch("PSX_HD_GL_CACHE_MIB", nullptr);
+    g_glhd.budget = 0;
 }
 
 TEST_F(GlContext, AFailedInitHoldsNothingAndShutdownCallsNoGl)
