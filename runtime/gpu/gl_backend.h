@@ -13,6 +13,11 @@ void gl_upload_queue(int x0, int y0, int x1, int y1);
 void gl_upload_transfer(int x, int y, int w, int h);
 // Uploads what is queued (colour and mask stencil) before GL draws over it.
 void flush_cpu_upload(void);
+// The blit program drawing onto the scaled surface from src_tex (scissor
+// on, blending off, its vertex array bound), and the two triangles over
+// [x0, x1) x [y0, y1) in VRAM pixels streamed for it.
+void gl_blit_begin(unsigned src_tex, int maskset, int src_div);
+void gl_blit_quad(int x0, int y0, int x1, int y1);
 // Draw bookkeeping of one primitive's inclusive box: the coherence boxes
 // grow by it (clipped to the draw area).
 void gl_note_draw_box(int x0, int y0, int x1, int y1);

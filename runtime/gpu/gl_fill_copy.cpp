@@ -61,27 +61,14 @@ void copy_band(int sx, int sy, int dx, int dy, int w, int oy0, int rows)
         gl.BlitFramebuffer(g.x * s, g.y * s, (g.x + g.w) * s, (g.y + g.h) * s, g.ox * s, g.oy * s,
                            (g.ox + g.w) * s, (g.oy + g.h) * s, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    gl.BindFramebuffer(GL_FRAMEBUFFER, r.hr_fbo);
-    gl.Viewport(0, 0, 1024 * s, 512 * s);
-    gl.Enable(GL_SCISSOR_TEST);
-    gl_blend_off();
-    gl.UseProgram(r.p.blit);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, r.bk_tex);
-    gl.Uniform1i(r.p.uBlitSrc, 0);
-    gl.Uniform1i(r.p.uBlitMaskset, g_gld.mask_set);
-    gl.Uniform1i(r.p.uBlitSrcDiv, 1);
-    gl.BindVertexArray(r.blit_vao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, r.blit_vbo);
+    gl_blit_begin(r.bk_tex, g_gld.mask_set, 1);
     Seg dst[4];
     const int nd = split(dx, dy + oy0, w, rows, dst);
     for (int i = 0; i < nd; i++) {
         const Seg& g = dst[i];
         gl.Scissor(g.x * s, g.y * s, g.w * s, g.h * s);
         gl.Uniform2i(r.p.uBlitSrcOff, (g.ox - g.x) * s, (g.oy - g.y) * s);
-        const float x0 = (float)g.x, y0 = (float)g.y, x1 = (float)(g.x + g.w), y1 = (float)(g.y + g.h);
-        const float quad[12] = {x0, y0, x1, y0, x0, y1, x1, y0, x0, y1, x1, y1};
-        gl.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+        gl_blit_quad(g.x, g.y, g.x + g.w, g.y + g.h);
         // mask-clear source pixels take the set-mask bit, mask-set ones
         // keep theirs: stencil bit 0 follows
         apply_mask_rule(g_gld.mask_set, g_gld.mask_check);

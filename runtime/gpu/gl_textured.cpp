@@ -18,6 +18,7 @@
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
+#include "gpu/sw_renderer.h"
 
 GlTexBatch g_gltb;
 
@@ -164,26 +165,9 @@ GlUvLimits gl_rect_uv_limits(int u0, int v0, int u1, int v1)
 
 GlUvLimits gl_tri_uv_limits(const int* xs, const int* ys, const int* us, const int* vs)
 {
-    auto lo3 = [](const int* a) { return a[0] < a[1] ? (a[0] < a[2] ? a[0] : a[2]) : (a[1] < a[2] ? a[1] : a[2]); };
-    auto hi3 = [](const int* a) { return a[0] > a[1] ? (a[0] > a[2] ? a[0] : a[2]) : (a[1] > a[2] ? a[1] : a[2]); };
-    int u_lo = lo3(us), u_hi = hi3(us), v_lo = lo3(vs), v_hi = hi3(vs);
-    const int area = (ys[2] - ys[0]) * (xs[1] - xs[0]) - (xs[2] - xs[0]) * (ys[1] - ys[0]);
-    if (area != 0) {
-        auto narrow = [&](const int* a, int* lo, int* hi) {
-            const int gx = a[0] * (ys[1] - ys[2]) + a[1] * (ys[2] - ys[0]) + a[2] * (ys[0] - ys[1]);
-            const int gy = a[0] * (xs[2] - xs[1]) + a[1] * (xs[0] - xs[2]) + a[2] * (xs[1] - xs[0]);
-            if ((gx != 0) == (gy != 0)) return;
-            int g = gx != 0 ? gx : gy;
-            if (area < 0) g = -g;
-            if (g > 0 && *lo < *hi) --*hi;
-            if (g < 0 && *lo < *hi) ++*lo;
-        };
-        narrow(us, &u_lo, &u_hi);
-        narrow(vs, &v_lo, &v_hi);
-    }
-    fold_axis(&u_lo, &u_hi);
-    fold_axis(&v_lo, &v_hi);
-    return GlUvLimits{{u_lo, v_lo, u_hi, v_hi}};
+    GlUvLimits l;
+    sw_uv_limits_of(xs, ys, us, vs, 1, l.lim);
+    return l;
 }
 
 void gl_textured_triangle(const GrTriangle* t, const uint32_t* colours, int raw)

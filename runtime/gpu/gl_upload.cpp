@@ -98,6 +98,31 @@ void stage(const GlBox& b)
 
 } // namespace
 
+void gl_blit_begin(unsigned src_tex, int maskset, int src_div)
+{
+    const GlRenderer& r = g_glr;
+    const int s = r.hr_scale;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, r.hr_fbo);
+    gl.Viewport(0, 0, 1024 * s, 512 * s);
+    gl.Enable(GL_SCISSOR_TEST);
+    gl_blend_off();
+    gl.UseProgram(r.p.blit);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, src_tex);
+    gl.Uniform1i(r.p.uBlitSrc, 0);
+    gl.Uniform1i(r.p.uBlitMaskset, maskset);
+    gl.Uniform1i(r.p.uBlitSrcDiv, src_div);
+    gl.BindVertexArray(r.blit_vao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, r.blit_vbo);
+}
+
+void gl_blit_quad(int x0, int y0, int x1, int y1)
+{
+    const float a = (float)x0, b = (float)y0, c = (float)x1, d = (float)y1;
+    const float quad[12] = {a, b, c, b, a, d, c, b, a, d, c, d};
+    gl.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+}
+
 void flush_cpu_upload(void)
 {
     GlRenderer& r = g_glr;
@@ -111,28 +136,15 @@ void flush_cpu_upload(void)
     // onto the surface at scale with the blit program, mask-clear texels
     // then mask-set ones, so that stencil bit 0 follows the mask bits
     const int s = r.hr_scale;
-    gl.BindFramebuffer(GL_FRAMEBUFFER, r.hr_fbo);
-    gl.Viewport(0, 0, 1024 * s, 512 * s);
-    gl.Enable(GL_SCISSOR_TEST);
-    gl_blend_off();
-    gl.UseProgram(r.p.blit);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, r.up_tex);
-    gl.Uniform1i(r.p.uBlitSrc, 0);
-    gl.Uniform1i(r.p.uBlitMaskset, 0);
-    gl.Uniform1i(r.p.uBlitSrcDiv, s);
+    gl_blit_begin(r.up_tex, 0, s);
     gl.Uniform2i(r.p.uBlitSrcOff, 0, 0);
-    gl.BindVertexArray(r.blit_vao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, r.blit_vbo);
     gl.Enable(GL_STENCIL_TEST);
     gl.StencilMask(1);
     gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     for (int i = 0; i < n; i++) {
         const GlBox& b = rects[i];
         gl.Scissor(b.x0 * s, b.y0 * s, (b.x1 - b.x0 + 1) * s, (b.y1 - b.y0 + 1) * s);
-        const float x0 = (float)b.x0, y0 = (float)b.y0, x1 = (float)(b.x1 + 1), y1 = (float)(b.y1 + 1);
-        const float quad[12] = {x0, y0, x1, y0, x0, y1, x1, y0, x0, y1, x1, y1};
-        gl.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+        gl_blit_quad(b.x0, b.y0, b.x1 + 1, b.y1 + 1);
         for (int pass = 1; pass <= 2; pass++) {
             gl.Uniform1i(r.p.uBlitPass, pass);
             gl.StencilFunc(GL_ALWAYS, pass == 2 ? 1 : 0, 1);

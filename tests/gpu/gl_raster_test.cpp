@@ -284,19 +284,28 @@ std::vector<uint32_t> stacked_stream(int blend, int set, int check)
     return w;
 }
 
-TEST_P(GlRaster, StackedBlendsEqualTheSoftwareRasteriser)
+// Each of the four blend modes with set-mask, check-mask or neither.
+template <class F>
+void each_blend_and_mask(F f)
 {
     for (int blend = 0; blend < 4; blend++)
         for (int mask = 0; mask < 3; mask++) {
             const int set = mask == 1, check = mask == 2;
             SCOPED_TRACE(testing::Message() << "blend " << blend << " set " << set << " check " << check);
-            const std::vector<uint32_t> words = stacked_stream(blend, set, check);
-            const Vram want = run_software(words);
-            const Vram got = run_gl(words);
-            int n = 0;
-            const std::string diff = first_differences(want, got, &n);
-            EXPECT_EQ(n, 0) << diff;
+            f(blend, set, check);
         }
+}
+
+TEST_P(GlRaster, StackedBlendsEqualTheSoftwareRasteriser)
+{
+    each_blend_and_mask([](int blend, int set, int check) {
+        const std::vector<uint32_t> words = stacked_stream(blend, set, check);
+        const Vram want = run_software(words);
+        const Vram got = run_gl(words);
+        int n = 0;
+        const std::string diff = first_differences(want, got, &n);
+        EXPECT_EQ(n, 0) << diff;
+    });
 }
 
 // A CPU-to-VRAM transfer of w x h words.
@@ -385,47 +394,6 @@ std::vector<uint32_t> textured_stream(int blend, int set, int check)
     return w;
 }
 
-TEST_P(GlRaster, TexturedPrimitivesEqualTheSoftwareRasteriser)
-{
-    for (int blend = 0; blend < 4; blend++)
-        for (int mask = 0; mask < 3; mask++) {
-            const int set = mask == 1, check = mask == 2;
-            SCOPED_TRACE(testing::Message() << "blend " << blend << " set " << set << " check " << check);
-            const std::vector<uint32_t> words = textured_stream(blend, set, check);
-            // boxes stretched by a fraction of a texel per pixel, forwards
-            // and mirrored, as the wide picture resizes sprites
-            auto stretched = [&] {
-                gr_set_color_modulation(0x80, 0x80, 0x80, 0);
-                gr_set_semi_transparency(1, blend);
-                gr_draw_textured_rect_scaled(4, 240, 37, 11, 60, 5, 20, 40, 0, 480, 10);
-                gr_draw_textured_rect_scaled(50, 240, 53, 13, 7, 50, 41, 30, 0, 480, 10);
-            };
-            const Vram want = run_software(words);
-            stretched();
-            const uint16_t* sv = gpu_get_vram();
-            const Vram want2(sv, sv + kW * kH);
-            int drawn = 0;
-            first_differences(want, want2, &drawn);
-            EXPECT_GT(drawn, 300);
-            Vram bg((size_t)kW * kH);
-            background(bg.data());
-            first_differences(bg, want, &drawn);
-            EXPECT_GT(drawn, 15000) << "the stream must draw";
-            gr_set_backend(GR_BACKEND_OPENGL);
-            gpu_init();
-            background(gpu_get_vram());
-            gl_upload_queue(0, 0, kW - 1, kH - 1);
-            feed(words);
-            stretched();
-            // what a VRAM-to-CPU transfer reads: GL's pixels, read back
-            Vram got((size_t)kW * kH);
-            GL_BACKEND.vram_transfer_out(0, 0, kW, kH, got.data());
-            int n = 0;
-            const std::string diff = first_differences(want2, got, &n, kH);
-            EXPECT_EQ(n, 0) << diff;
-        }
-}
-
 // The GL run of a stream with GL alone drawing: the CPU copy as a
 // VRAM-to-CPU transfer reads it (GL's pixels read back), whole.
 Vram run_gl_read_back(const std::vector<uint32_t>& words, void (*extra)())
@@ -439,6 +407,39 @@ Vram run_gl_read_back(const std::vector<uint32_t>& words, void (*extra)())
     Vram got((size_t)kW * kH);
     GL_BACKEND.vram_transfer_out(0, 0, kW, kH, got.data());
     return got;
+}
+
+TEST_P(GlRaster, TexturedPrimitivesEqualTheSoftwareRasteriser)
+{
+    each_blend_and_mask([](int blend, int set, int check) {
+        const std::vector<uint32_t> words = textured_stream(blend, set, check);
+        // boxes stretched by a fraction of a texel per pixel, forwards and
+        // mirrored, as the wide picture resizes sprites
+        static int s_blend;
+        s_blend = blend;
+        auto stretched = [] {
+            gr_set_color_modulation(0x80, 0x80, 0x80, 0);
+            gr_set_semi_transparency(1, s_blend);
+            gr_draw_textured_rect_scaled(4, 240, 37, 11, 60, 5, 20, 40, 0, 480, 10);
+            gr_draw_textured_rect_scaled(50, 240, 53, 13, 7, 50, 41, 30, 0, 480, 10);
+        };
+        const Vram want = run_software(words);
+        stretched();
+        const uint16_t* sv = gpu_get_vram();
+        const Vram want2(sv, sv + kW * kH);
+        int drawn = 0;
+        first_differences(want, want2, &drawn);
+        EXPECT_GT(drawn, 300);
+        Vram bg((size_t)kW * kH);
+        background(bg.data());
+        first_differences(bg, want, &drawn);
+        EXPECT_GT(drawn, 15000) << "the stream must draw";
+        // what a VRAM-to-CPU transfer reads: GL's pixels, read back
+        const Vram got = run_gl_read_back(words, stretched);
+        int n = 0;
+        const std::string diff = first_differences(want2, got, &n, kH);
+        EXPECT_EQ(n, 0) << diff;
+    });
 }
 
 // Fills (wrapping at both edges, and the four-segment one at 1016, 500),
