@@ -1,6 +1,9 @@
 // The scaled picture read back at internal scale: the read (no fallback)
 // and the capture (falling back to the software rasteriser's picture).
 #include <limits.h>
+#include <string.h>
+
+#include <vector>
 
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
@@ -68,5 +71,14 @@ int gl_renderer_capture_display_hires(uint32_t* out, int stride, int x, int y, i
         return w * s * h * s;
     }
     gl_ensure_cpu();
-    return sw_render_display_hires(out, stride, x, y, w, h);
+    if (stride % 4 == 0) return sw_render_display_hires(out, stride, x, y, w, h);
+    // rows that do not start on a pixel boundary: the picture goes through
+    // aligned rows first
+    const int ss = SW_BACKEND.scale() > 1 ? SW_BACKEND.scale() : 1;
+    std::vector<uint32_t> tmp((size_t)w * ss * h * ss);
+    const int n = sw_render_display_hires(tmp.data(), w * ss * 4, x, y, w, h);
+    const int rows = n > 0 ? n / (w * ss) : 0;
+    for (int r = 0; r < rows; r++)
+        memcpy(reinterpret_cast<uint8_t*>(out) + (size_t)r * stride, tmp.data() + (size_t)r * w * ss, (size_t)w * ss * 4);
+    return n;
 }

@@ -837,9 +837,15 @@ TEST_P(GlRaster, HighResolutionReadBackAndCapture)
     // the capture: too small a stride gives 0; one not a multiple of 4
     // takes the software picture
     EXPECT_EQ(gl_renderer_capture_display_hires(px.data(), 4 * 16 * s - 1, 0, 0, 16, 16), 0);
-    std::vector<uint8_t> odd((size_t)(4 * 16 * s + 2) * 16 * s);
-    EXPECT_GT(gl_renderer_capture_display_hires(reinterpret_cast<uint32_t*>(odd.data()), 4 * 16 * s + 2, 0, 0, 16, 16),
-              0);
+    const int odd_stride = 4 * 16 * s + 2;
+    std::vector<uint8_t> odd((size_t)odd_stride * 16 * s + 4);
+    const int got_n =
+        gl_renderer_capture_display_hires(reinterpret_cast<uint32_t*>(odd.data() + 2), odd_stride, 0, 0, 16, 16);
+    std::vector<uint32_t> sw(16 * 16);
+    ASSERT_EQ(sw_render_display_hires(sw.data(), 16 * 4, 0, 0, 16, 16), 16 * 16);
+    ASSERT_EQ(got_n, 16 * 16) << "the software picture, at its own scale";
+    for (int r = 0; r < 16; r++)
+        EXPECT_EQ(memcmp(odd.data() + 2 + (size_t)r * odd_stride, sw.data() + r * 16, 16 * 4), 0) << "row " << r;
     std::vector<uint32_t> cap(px.size());
     ASSERT_EQ(gl_renderer_capture_display_hires(cap.data(), 4 * 320 * s, 0, 0, 320, 256), 320 * s * 256 * s);
     EXPECT_TRUE(cap == px) << "the capture at a tight stride is the read";
