@@ -21,7 +21,7 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 valgrind --tool=callgrind --callgrind-out-file="$work/out" --collect-atstart=no \
-  --toggle-collect=dirty_ram_dispatch "$bench" once > "$work/run.txt" 2>/dev/null
+  --toggle-collect=interp_dispatch "$bench" once > "$work/run.txt" 2>/dev/null
 host="$(sed -n 's/^summary: *//p' "$work/out")"
 guest="$(sed -n 's/^guest_instructions //p' "$work/run.txt")"
 awk -v h="$host" -v g="$guest" 'BEGIN { printf "interp_host_per_guest %.2f instructions/instruction\n", h / g }'

@@ -11,6 +11,7 @@
 #include "interp/mod_interp_hooks.h"
 #include "interp/ws_interp_hooks.h"
 #include "core/cpu_exceptions.h"
+#include "core/title.h"
 #include "psx_mips_decoder.h"
 
 
@@ -90,7 +91,7 @@ inline void ld_commit() {
 bool run_delay_slot(CPUState* cpu, uint32_t pc, uint32_t next) {
     const uint32_t w = interp_fetch(pc);
     if (mips_is_control_transfer(w)) {
-        dirty_ram_unsupported(pc, w, "control-transfer in delay slot");
+        interp_unsupported(pc, w, "control-transfer in delay slot");
         return false;
     }
     const bool saved = s_in_delay_slot;
@@ -100,7 +101,7 @@ bool run_delay_slot(CPUState* cpu, uint32_t pc, uint32_t next) {
     s_slot_exception = false;
     uint32_t after;
     exec_one_fetched(cpu, pc, w, &after);
-    g_dirty_ram_insns_run++;
+    g_interp_insns_run++;
     s_in_delay_slot = saved;
     s_slot_next = saved_next;
     const bool exc = s_slot_exception;
@@ -186,15 +187,13 @@ bool backdrop_hook(CPUState* cpu, uint32_t pc, uint32_t word) {
     const uint32_t output = g_psx_ws->backdrop_value(input, row.kind == 2, row.param);
     r[dest] = output;
     r[0] = 0;
-    const int32_t r23_low = (int16_t)(uint16_t)(r[23] & 0xFFFFu);
-    const uint32_t scratch_hi = cpu->read_word(0x1F800174u) >> 16;
-    const uint32_t byte_addr = r[16] + 3u;
-    const uint32_t byte = (cpu->read_word(byte_addr & ~3u) >> (8u * (byte_addr & 3u))) & 0xFFu;
-    g_psx_ws->backdrop_ring_note(pc, row.kind, row.param, input, output, r23_low, scratch_hi, byte, r[20], r[16]);
-    const uint32_t n = r[23] & 0xFFFFu;
-    if (n >= 1 && n <= 256) {
-        g_ws_backdrop_lo = r[20];
-        g_ws_backdrop_hi = r[20] + 0x400u + cpu->read_word(r[20] + 4u * n);
+    PsxTitleBackdropRegs b;
+    psx_title_backdrop_regs(cpu, &b);
+    g_psx_ws->backdrop_ring_note(pc, row.kind, row.param, input, output, b.count_low, b.scratch_hi, b.flag_byte,
+                                 b.table, b.cursor);
+    if (b.has_span) {
+        g_ws_backdrop_lo = b.span_lo;
+        g_ws_backdrop_hi = b.span_hi;
     }
     return true;
 }
@@ -238,8 +237,8 @@ int32_t mtc0_interrupt_check(CPUState* cpu, uint32_t pc) {
 
 } // namespace
 
-void dirty_ram_unsupported(uint32_t pc, uint32_t word, const char* reason) {
-    g_dirty_ram_aborts++;
+void interp_unsupported(uint32_t pc, uint32_t word, const char* reason) {
+    g_interp_aborts++;
     g_unsupported_seen = 1;
     g_unsupported_pc = pc;
     g_unsupported_insn = word;

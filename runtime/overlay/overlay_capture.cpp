@@ -3,6 +3,7 @@
 // the periodic writer and the preserve writer only read their job's copies
 // and commit them, so the game never waits for a file.
 #include "overlay/overlay_capture.h"
+#include "core/boot_phase.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -317,8 +318,8 @@ int32_t tick(uint64_t f, uint64_t t)
     s_last_sample_ms = t;
     s_last_delta = g_dirty_window_dispatches - s_last_disp;
     s_last_disp = g_dirty_window_dispatches;
-    s_last_insns_delta = g_dirty_ram_insns_run - s_last_insns;
-    s_last_insns = g_dirty_ram_insns_run;
+    s_last_insns_delta = g_interp_insns_run - s_last_insns;
+    s_last_insns = g_interp_insns_run;
     if (s_last_delta <= 127 && s_last_insns_delta < 100000) return GATE_NONE;
     if (g_psx_cdrom->load_in_progress()) return GATE_NONE;
     if (code_provider_active()->busy()) return GATE_NONE;
@@ -367,7 +368,7 @@ void overlay_capture_on_dma(uint32_t address, uint32_t length, const void* data)
 {
     if (!s_enabled || length == 0 || !data) return;
     if (!s_active) {
-        if (!g_psx_diag->fntrace_is_game_started()) return;
+        if (!psx_game_started()) return;
         s_active = 1;
     }
     const uint64_t start = g_psx_diag->host_span_begin();
