@@ -8,6 +8,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/video/host_window.h"
@@ -79,7 +80,7 @@ void toggle_savestate_menu(const PsxKeyboardEvent& k)
 void toggle_scanlines()
 {
     g_video_scanlines = !g_video_scanlines;
-    nb()->gl_set_scanlines(g_video_scanlines, g_video_scanline_strength);
+    host_gl_present_neighbours()->gl_set_scanlines(g_video_scanlines, g_video_scanline_strength);
     nb()->osd_push(g_video_scanlines ? "Scanlines on" : "Scanlines off", 1200);
 }
 

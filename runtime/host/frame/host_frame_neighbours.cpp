@@ -22,8 +22,6 @@ void ignore_int(int) {}
 void ignore_u64(uint64_t) {}
 void ignore_text(const char*) {}
 void ignore_two(int, int) {}
-void ignore_interp(int, double, double, double, int) {}
-void ignore_hz(double, double) {}
 int has_window() { return host_window() != nullptr; }
 int no_display(int*, double*, double*) { return 0; }
 uint64_t ticks() { return psx_host_mono_ms(); }
@@ -40,12 +38,6 @@ int nothing_requested(int* flag)
 int no_viewport(int*, int*) { return 0; }
 int no_override(uint16_t*) { return 0; }
 void ignore_nav(int, int, int, int, uint64_t) {}
-void ignore_rect(int, int, int, int, int, int) {}
-int no_wide(int, int, int, int) { return 0; }
-void ignore_gl_present(const uint32_t*, int, int, int, int, const HostPresentStamp*) {}
-void ignore_vk_present(const uint32_t*, int, int, int, int) {}
-void ignore_scanlines(int, float) {}
-void keep_aspect(int, int*, int*) {}
 uint8_t no_rumble(int, uint8_t* small, uint8_t* large)
 {
     if (small) *small = 0;
@@ -87,35 +79,9 @@ int no_pkg(const char*, const char*) { return 0; }
 const DeduzoLauncherCModProvider* no_mods() { return nullptr; }
 int no_launcher(DeduzoLauncherCGameInfo*, DeduzoLauncherCSettings*) { return DEDUZO_LAUNCHER_UNAVAILABLE; }
 int no_codegen(DeduzoLauncherCGameInfo*) { return 0; }
-void* no_context() { return nullptr; }
 template <typename T> void zero(T* out)
 {
     if (out) *out = T{};
-}
-void no_ledger(uint64_t out[HOST_LEDGER_COUNT])
-{
-    for (int i = 0; i < HOST_LEDGER_COUNT; ++i) out[i] = 0;
-}
-void no_fg_costs(uint64_t* generated, double* cost)
-{
-    if (generated) *generated = 0;
-    if (cost) *cost = 0;
-}
-void no_fg_counts(uint64_t* generated, uint64_t* real)
-{
-    if (generated) *generated = 0;
-    if (real) *real = 0;
-}
-void no_hold(int, double) {}
-void empty_object(char* buffer, size_t size)
-{
-    if (buffer && size > 2) {
-        buffer[0] = '{';
-        buffer[1] = '}';
-        buffer[2] = 0;
-    } else if (buffer && size) {
-        buffer[0] = 0;
-    }
 }
 void empty_text(char* buffer, size_t size)
 {
@@ -159,43 +125,6 @@ const HostFrameNeighbours kNeutral = {
     .rewind_note_frame = nothing,
     .rewind_present_tick = ignore_u64,
     .rewind_nav_held = ignore_nav,
-    .gl_active = no,
-    .gl_interpolation_owns_cadence = no,
-    .gl_vendor_is_nvidia = no,
-    .gl_render_thread_running = no,
-    .gl_set_swap_interval = ignore_int,
-    .gl_set_interpolation = ignore_interp,
-    .gl_set_interpolation_blend = ignore_int,
-    .gl_set_present_thread = ignore_two,
-    .gl_start_render_thread = no_int,
-    .gl_frame_gen_set_method = ignore_int,
-    .gl_frame_gen_set_enabled = ignore_int,
-    .gl_frame_gen_configure = ignore_hz,
-    .gl_render_thread_frame_boundary = nothing,
-    .gl_set_interpolation_suspended = ignore_int,
-    .gl_present_vram = ignore_rect,
-    .gl_present_wide_fbo = no_wide,
-    .gl_sync_cpu = nothing,
-    .gl_flush_cpu_uploads = nothing,
-    .gl_set_fmv_filter = ignore_int,
-    .gl_note_present_depth24 = ignore_int,
-    .gl_present = ignore_gl_present,
-    .gl_present_blank = nothing,
-    .gl_present_hold_last = no,
-    .gl_set_scanlines = ignore_scanlines,
-    .gl_set_display_aspect = ignore_two,
-    .gl_fit_wide_aspect = keep_aspect,
-    .gl_restage_vram_after_savestate = nothing,
-    .gl_invalidate_present = nothing,
-    .vk_active = no,
-    .vk_set_present_mode = ignore_int,
-    .vk_present_cpu = ignore_vk_present,
-    .vk_present_wide = no_wide,
-    .vk_present_vram = ignore_rect,
-    .vk_present_blank = nothing,
-    .vk_set_display_aspect = ignore_two,
-    .vk_restage_vram_after_savestate = nothing,
-    .projection_reset_session = nothing,
     .window_exists = has_window,
     .window_fullscreen_mode = psx_window_fullscreen_mode,
     .display_probe = no_display,
@@ -298,20 +227,6 @@ const HostFrameNeighbours kNeutral = {
     .codegen_setup_apply = no_codegen,
     .lobby_join_is_hub = no,
     .lobby_set_disc_fp = ignore_text,
-    .gl_context = no_context,
-    .gl_scale_live_capable = no,
-    .gl_dynres_ceiling = no,
-    .gl_step_internal_scale_now = no_int,
-    .gl_dynres_stats = zero<HostGlDynresStats>,
-    .gl_render_thread_measure = ignore_int,
-    .gl_render_thread_costs = zero<HostGlRenderCosts>,
-    .gl_ring_stats = zero<HostGlRingStats>,
-    .gl_host_ledger = no_ledger,
-    .gl_frame_gen_costs = no_fg_costs,
-    .gl_frame_gen_counts = no_fg_counts,
-    .gl_frame_gen_hold = no_hold,
-    .gl_swap_timing_json = empty_object,
-    .gl_present_probe_reset = nothing,
     .autocompile_busy = no,
     .perf_counters = zero<HostPerfCounters>,
     .probe_counters = zero<HostProbeCounters>,

@@ -15,6 +15,8 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/startup/host_relaunch.h"
 #include "host/menu/menu_host_exit.h"
@@ -317,7 +319,7 @@ void psx_frontend_on_savestate_refused(const char* message) { nb()->osd_push(mes
 void psx_frontend_on_savestate_loaded(void)
 {
     ++s_fmv_timeline_epoch;
-    nb()->projection_reset_session();
+    host_gl_present_neighbours()->projection_reset_session();
     reset_mice();
     nb()->mod_on_savestate_loaded();
     s_force_present_after_load = 1;
@@ -330,9 +332,9 @@ void psx_frontend_on_savestate_loaded(void)
     g_audio_cycle_resync = 1;
     gpu_depth24_on_savestate_loaded();
     depth24_cutover_clear(gpu_display_is_depth24());
-    nb()->gl_restage_vram_after_savestate();
-    nb()->vk_restage_vram_after_savestate();
-    nb()->gl_invalidate_present();
+    host_gl_present_neighbours()->gl_restage_vram_after_savestate();
+    host_vk_neighbours()->vk_restage_vram_after_savestate();
+    host_gl_present_neighbours()->gl_invalidate_present();
     nb()->post_load_probe_arm();
 }
 
@@ -348,9 +350,9 @@ void psx_frontend_on_rb_snap_loaded(void)
     } else {
         depth24_cutover_clear_blank();
     }
-    nb()->gl_restage_vram_after_savestate();
-    nb()->vk_restage_vram_after_savestate();
-    nb()->gl_invalidate_present();
+    host_gl_present_neighbours()->gl_restage_vram_after_savestate();
+    host_vk_neighbours()->vk_restage_vram_after_savestate();
+    host_gl_present_neighbours()->gl_invalidate_present();
 }
 
 void host_pause_reset(void)

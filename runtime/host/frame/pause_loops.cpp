@@ -8,6 +8,9 @@
 #include "host/input/frame_input.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_cadence_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/video/host_window.h"
 #include "host/startup/session_flags.h"
@@ -158,11 +161,11 @@ void rewind_pause_present(void) { sw_present_redraw_hold(); }
 void host_pause_redraw(void)
 {
     nb()->rewind_present_tick(psx_sdl_get_ticks());
-    if (nb()->gl_active()) {
-        nb()->gl_set_interpolation_suspended(1);
-        if (!nb()->gl_present_hold_last()) nb()->gl_present_blank();
-    } else if (nb()->vk_active()) {
-        nb()->vk_present_blank();
+    if (host_gl_present_neighbours()->gl_active()) {
+        host_gl_cadence_neighbours()->gl_set_interpolation_suspended(1);
+        if (!host_gl_present_neighbours()->gl_present_hold_last()) host_gl_present_neighbours()->gl_present_blank();
+    } else if (host_vk_neighbours()->vk_active()) {
+        host_vk_neighbours()->vk_present_blank();
     } else {
         rewind_pause_present();
     }

@@ -19,6 +19,9 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_cadence_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/frame/host_pause.h"
@@ -115,13 +118,13 @@ void adaptive_display_aspect()
             den = g_ws_adaptive_max_den;
         }
         if (g_ws_native_wide && (int64_t)num * 3 > (int64_t)den * 4)
-            nb()->gl_fit_wide_aspect(host_widescreen_neighbours()->ws_display_width(), &num, &den);
+            host_gl_present_neighbours()->gl_fit_wide_aspect(host_widescreen_neighbours()->ws_display_width(), &num, &den);
     }
     if (num == g_video_aspect_num && den == g_video_aspect_den) return;
     g_video_aspect_num = num;
     g_video_aspect_den = den;
-    nb()->gl_set_display_aspect(num, den);
-    nb()->vk_set_display_aspect(num, den);
+    host_gl_present_neighbours()->gl_set_display_aspect(num, den);
+    host_vk_neighbours()->vk_set_display_aspect(num, den);
     if (sdl_renderer && den > 0) {
         g_logical_w = g_video_scale * num * 480 / den;
         psx_sdl_set_render_logical_presentation(sdl_renderer, g_logical_w, g_video_scale * 480,
@@ -174,15 +177,15 @@ void render_thread_step()
     if (!g_render_thread) return;
     if (!s_render_thread_tried) {
         s_render_thread_tried = true;
-        nb()->gl_set_present_thread(g_present_thread, g_present_thread_slots);
-        const bool ok = gr_backend() == GR_BACKEND_OPENGL && nb()->gl_start_render_thread(g_render_thread_frames);
+        host_gl_cadence_neighbours()->gl_set_present_thread(g_present_thread, g_present_thread_slots);
+        const bool ok = gr_backend() == GR_BACKEND_OPENGL && host_gl_cadence_neighbours()->gl_start_render_thread(g_render_thread_frames);
         if (ok) {
             apply_present_cadence();
             log_present_cadence();
             printf("kelvanite: render thread on (OpenGL, %d frame(s) in flight)\n", g_render_thread_frames);
             if (g_frame_generation) {
-                nb()->gl_frame_gen_set_method(g_frame_generation_method);
-                nb()->gl_frame_gen_set_enabled(1);
+                host_gl_cadence_neighbours()->gl_frame_gen_set_method(g_frame_generation_method);
+                host_gl_cadence_neighbours()->gl_frame_gen_set_enabled(1);
                 printf("kelvanite: Smooth motion (frame generation) on (render thread, from surplus only)\n");
             }
         } else {
@@ -196,9 +199,9 @@ void render_thread_step()
         const double host_hz =
             (g_video_vsync == 2 && g_host_refresh_max_hz > 0) ? g_host_refresh_max_hz : g_host_refresh_hz;
         const double guest_hz = g_guest_frame_period_ms > 0 ? 1000.0 / g_guest_frame_period_ms : 0;
-        nb()->gl_frame_gen_configure(host_hz, guest_hz);
+        host_gl_cadence_neighbours()->gl_frame_gen_configure(host_hz, guest_hz);
     }
-    nb()->gl_render_thread_frame_boundary();
+    host_gl_cadence_neighbours()->gl_render_thread_frame_boundary();
 }
 
 void netplay_tail(const VBlankFrameResult& r)
@@ -212,7 +215,7 @@ void netplay_tail(const VBlankFrameResult& r)
         nb()->netplay_catchup_consume_frame();
         return;
     }
-    const bool interp_owns = g_frame_interpolation && nb()->gl_active() && nb()->gl_interpolation_owns_cadence();
+    const bool interp_owns = g_frame_interpolation && host_gl_present_neighbours()->gl_active() && host_gl_cadence_neighbours()->gl_interpolation_owns_cadence();
     if (!interp_owns && g_frame_period_ms > 0) pace(g_frame_period_ms);
     latency_ring_mark(1);
 }

@@ -10,6 +10,8 @@
 #include "config/user_settings.h"
 #include "host/startup/bios_resolution.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_gl_stats_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/probes/host_json.h"
 #include "host/frame/host_pause.h"
@@ -74,7 +76,7 @@ void deduzo_overlay_setup(const char* argv0)
         default_selection = 1;
     }
     if (!provider) return;
-    if (e.on.load() || !nb()->gl_active() || g_headless || overlay_switched_off()) return;
+    if (e.on.load() || !host_gl_present_neighbours()->gl_active() || g_headless || overlay_switched_off()) return;
 
     s.name = bios_picker_game_name();
     e.argv0 = argv0 ? argv0 : "";
@@ -89,7 +91,7 @@ void deduzo_overlay_setup(const char* argv0)
     PsxHostVideoSettings current, boot;
     nb()->video_current(&current);
     nb()->video_boot(&boot);
-    s.live_capable.store(nb()->gl_active() && nb()->gl_scale_live_capable() ? 1 : 0);
+    s.live_capable.store(host_gl_present_neighbours()->gl_active() && host_gl_stats_neighbours()->gl_scale_live_capable() ? 1 : 0);
     {
         std::lock_guard<std::mutex> lock(e.mu);
         e.video_current = current;
@@ -97,7 +99,7 @@ void deduzo_overlay_setup(const char* argv0)
         e.netplay = psx_netplay_active() != 0;
     }
 
-    if (!provider->attach || !provider->attach(provider->user, host_window(), nb()->gl_context(), menu_host_table()))
+    if (!provider->attach || !provider->attach(provider->user, host_window(), host_gl_stats_neighbours()->gl_context(), menu_host_table()))
         return;
     s.ovl = provider;
     e.provider = HostMenuProviderOps{provider->user, provider->is_open, provider->set_open};

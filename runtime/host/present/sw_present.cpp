@@ -15,6 +15,8 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/video/host_window.h"
 #include "host/drive/load_accel_steps.h"
@@ -267,7 +269,7 @@ int sw_compose_picture(const GpuDisplayInfo* info, int path, PresentRingEntry* r
         pic = SwPicture{sdl_pixel_buf, pw, ph, pic.path, 0, 0};
     }
     crop_local_view(pic);
-    const bool gl = nb()->gl_active() != 0, vk = nb()->vk_active() != 0;
+    const bool gl = host_gl_present_neighbours()->gl_active() != 0, vk = host_vk_neighbours()->vk_active() != 0;
     smooth_60_present(pic.pixels, pic.width, pic.height,
                       !gl && !vk && !pic.depth24 && pic.path != PRESENT_PATH_NATIVE43);
     frame_blend_apply(pic.pixels, pic.width, pic.height,
@@ -345,12 +347,12 @@ int sw_present_blank(const GpuDisplayInfo* info)
     if (s_disabled_frame_presented && !s_force_present_after_load) return 0;
     s_disabled_frame_presented = 1;
     s_force_present_after_load = 0;
-    if (nb()->gl_active()) {
-        nb()->gl_present_blank();
+    if (host_gl_present_neighbours()->gl_active()) {
+        host_gl_present_neighbours()->gl_present_blank();
         return 1;
     }
-    if (nb()->vk_active()) {
-        nb()->vk_present_blank();
+    if (host_vk_neighbours()->vk_active()) {
+        host_vk_neighbours()->vk_present_blank();
         return 1;
     }
     if (ensure_sw_sdl_present() != 0) return 0;

@@ -7,6 +7,9 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_cadence_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/present/present_ring.h"
@@ -71,11 +74,11 @@ bool present_cpu(const GpuDisplayInfo& info, int path, PresentRingEntry* ring, i
 {
     SwPicture pic;
     if (!sw_compose_picture(&info, path, ring, &pic)) return false;
-    if (nb()->gl_active()) {
-        nb()->gl_set_fmv_filter(g_video_fmv_filter);
-        nb()->gl_note_present_depth24(info.depth24 ? 1 : 0);
+    if (host_gl_present_neighbours()->gl_active()) {
+        host_gl_present_neighbours()->gl_set_fmv_filter(g_video_fmv_filter);
+        host_gl_present_neighbours()->gl_note_present_depth24(info.depth24 ? 1 : 0);
         const HostPresentStamp st = present_stamp();
-        nb()->gl_present(pic.pixels, pic.width, pic.height, g_video_aa, pic.wide_render ? 0 : fit_flags, &st);
+        host_gl_present_neighbours()->gl_present(pic.pixels, pic.width, pic.height, g_video_aa, pic.wide_render ? 0 : fit_flags, &st);
         return true;
     }
     if (pic.depth24) {
@@ -103,7 +106,7 @@ int vblank_present_picture(void)
     if (netplay_hold_instead()) return 0;
     GpuDisplayInfo info;
     gpu_get_display_info(&info);
-    if (s_force_present_after_load && nb()->gl_active()) nb()->gl_flush_cpu_uploads();
+    if (s_force_present_after_load && host_gl_present_neighbours()->gl_active()) host_gl_present_neighbours()->gl_flush_cpu_uploads();
     depth24_cutover_track(&info);
     if (gpu_depth24_present_hold_tick()) return 0;
 
@@ -117,7 +120,7 @@ int vblank_present_picture(void)
 
     const bool depth24 = info.depth24 != 0;
     const bool native43 = depth24 || !g_ws_engaged || host_widescreen_neighbours()->ws_present_native_43();
-    if (nb()->gl_active()) nb()->gl_set_interpolation_suspended(native43 ? 1 : host_drive_neighbours()->mdec_active_within(2));
+    if (host_gl_present_neighbours()->gl_active()) host_gl_cadence_neighbours()->gl_set_interpolation_suspended(native43 ? 1 : host_drive_neighbours()->mdec_active_within(2));
     int path = PRESENT_PATH_CANONICAL;
     int extra = 0;
     if (native43) {
@@ -140,31 +143,31 @@ int vblank_present_picture(void)
     bool presented;
     int port = 0, vertical = 0;
     const bool split = nb()->netplay_local_viewport(&port, &vertical) && vertical;
-    if (nb()->gl_active() && g_gl_fbo_present) {
+    if (host_gl_present_neighbours()->gl_active() && g_gl_fbo_present) {
         if (split) {
             const int half = info.width / 2;
-            nb()->gl_present_vram(info.x + (port ? info.width - half : 0), info.y, half, height, g_video_aa, 0);
+            host_gl_present_neighbours()->gl_present_vram(info.x + (port ? info.width - half : 0), info.y, half, height, g_video_aa, 0);
             presented = true;
         } else if (depth24) {
             presented = present_cpu(info, path, ring, fit);
-        } else if (path == PRESENT_PATH_WIDE && nb()->gl_present_wide_fbo(info.x, info.y, height, g_video_aa)) {
+        } else if (path == PRESENT_PATH_WIDE && host_gl_present_neighbours()->gl_present_wide_fbo(info.x, info.y, height, g_video_aa)) {
             presented = true;
         } else if (path == PRESENT_PATH_WIDE) {
             presented = present_cpu(info, path, ring, fit);
         } else {
-            nb()->gl_present_vram(info.x, info.y, info.width, height, g_video_aa, fit);
+            host_gl_present_neighbours()->gl_present_vram(info.x, info.y, info.width, height, g_video_aa, fit);
             presented = true;
         }
-    } else if (nb()->gl_active()) {
-        if (!depth24) nb()->gl_sync_cpu();
+    } else if (host_gl_present_neighbours()->gl_active()) {
+        if (!depth24) host_gl_present_neighbours()->gl_sync_cpu();
         presented = present_cpu(info, path, ring, fit);
-    } else if (nb()->vk_active()) {
+    } else if (host_vk_neighbours()->vk_active()) {
         if (depth24) {
             if (!ensure_sdl_pixel_buf_capacity((uint64_t)info.width * (uint64_t)height)) return 1;
             depth24_stage_scanout(&info, sdl_pixel_buf, info.width);
-            nb()->vk_present_cpu(sdl_pixel_buf, info.width, height, 0, native43);
-        } else if (!(path == PRESENT_PATH_WIDE && nb()->vk_present_wide(info.x, info.y, height, g_video_aa))) {
-            nb()->vk_present_vram(info.x, info.y, info.width, height, g_video_aa, fit);
+            host_vk_neighbours()->vk_present_cpu(sdl_pixel_buf, info.width, height, 0, native43);
+        } else if (!(path == PRESENT_PATH_WIDE && host_vk_neighbours()->vk_present_wide(info.x, info.y, height, g_video_aa))) {
+            host_vk_neighbours()->vk_present_vram(info.x, info.y, info.width, height, g_video_aa, fit);
         }
         presented = true;
     } else {

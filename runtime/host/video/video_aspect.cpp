@@ -10,6 +10,8 @@
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/video/host_window.h"
 #include "host/startup/startup_state.h"
 #include "host/present/sw_present.h"
@@ -52,8 +54,8 @@ int fixed_form(uint32_t num, uint32_t den)
 void present_aspect()
 {
     const int num = g_video_aspect_num, den = g_video_aspect_den;
-    nb()->gl_set_display_aspect(num, den);
-    nb()->vk_set_display_aspect(num, den);
+    host_gl_present_neighbours()->gl_set_display_aspect(num, den);
+    host_vk_neighbours()->vk_set_display_aspect(num, den);
     if (sdl_renderer && den > 0) {
         const int s = g_video_scale > 0 ? g_video_scale : 1;
         g_logical_w = num * s * 480 / den;

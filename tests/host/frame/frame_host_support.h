@@ -20,6 +20,8 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/frame/host_pause.h"
@@ -148,6 +150,12 @@ inline HostFrameNeighbours fake_row()
         if (!g_fakes.scratch.empty()) std::filesystem::remove_all(g_fakes.scratch, ec);
         fprintf(stderr, "orderly shut-down\n");
     };
+    return r;
+}
+
+inline HostGlPresentNeighbours fake_gl_row()
+{
+    HostGlPresentNeighbours r = *host_gl_present_neighbours_neutral();
     r.gl_set_scanlines = [](int on, float) { g_fakes.scanlines_set = on; };
     return r;
 }
@@ -209,6 +217,10 @@ protected:
         g_fakes.scratch = dir_.str();
         row_ = fake_row();
         host_frame_neighbours_set(&row_);
+        gl_ = fake_gl_row();
+        host_gl_present_neighbours_set(&gl_);
+        vk_ = *host_vk_neighbours_neutral();
+        host_vk_neighbours_set(&vk_);
         drive_ = fake_drive_row();
         host_drive_neighbours_set(&drive_);
         ws_ = *host_widescreen_neighbours_neutral();
@@ -237,6 +249,8 @@ protected:
         psx_sdl_video_quit();
         frame_pacer_set_clock(nullptr);
         host_frame_neighbours_reset();
+        host_gl_present_neighbours_reset();
+        host_vk_neighbours_reset();
         host_drive_neighbours_reset();
         host_widescreen_neighbours_reset();
         present_shot_set_folder(nullptr);
@@ -263,6 +277,8 @@ protected:
     psxtest::TempDir dir_{"psx_frame"};
     PsxSdlWindow* window_ = nullptr;
     HostFrameNeighbours row_;
+    HostGlPresentNeighbours gl_;
+    HostVkNeighbours vk_;
     HostDriveNeighbours drive_;
     HostWidescreenNeighbours ws_;
 };
