@@ -12,6 +12,7 @@
 #include "devices/spu/spu.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "platform/psx_sdl_audio.h"
 
 extern "C" {
@@ -65,7 +66,7 @@ void apply_fade_and_volume(int16_t* frames, uint32_t count)
         }
         sdl_audio_fadein_left = left - (int32_t)m;
     }
-    const int v = host_frame_neighbours()->volume_get();
+    const int v = host_menu_neighbours()->volume_get();
     if (v <= 99) {
         const double g = (v < 0 ? 0 : v) / 100.0;
         for (uint32_t i = 0; i < 2 * count; ++i) frames[i] = (int16_t)(frames[i] * g);

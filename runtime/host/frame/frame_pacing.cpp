@@ -10,6 +10,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_interp_schedule.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
@@ -269,16 +270,16 @@ void fast_forward_toggle_flip(void)
 {
     g_manual_turbo_latched = !g_manual_turbo_latched;
     if (!g_manual_turbo_latched) {
-        nb()->osd_push("Fast forward: off", 900);
+        host_menu_neighbours()->osd_push("Fast forward: off", 900);
         return;
     }
     const double m = manual_fast_forward_multiplier();
     if (m < 0) {
-        nb()->osd_push("Fast forward: max (locked)", 900);
+        host_menu_neighbours()->osd_push("Fast forward: max (locked)", 900);
     } else {
         char text[64];
         snprintf(text, sizeof text, "Fast forward: %.1fx (locked)", m);
-        nb()->osd_push(text, 900);
+        host_menu_neighbours()->osd_push(text, 900);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/frame/host_pause.h"
@@ -46,21 +47,21 @@ void disc_key(bool repeat)
     if (count >= 2) {
         if (repeat) return;
         const int next = host_drive_neighbours()->disc_tray_mounted_disc() % count + 1;
-        if (host_drive_neighbours()->disc_tray_cycle(next, 2) != 0) nb()->osd_push("Disc unavailable. Check files and choose again.", 5000);
+        if (host_drive_neighbours()->disc_tray_cycle(next, 2) != 0) host_menu_neighbours()->osd_push("Disc unavailable. Check files and choose again.", 5000);
         return;
     }
     if (host_drive_neighbours()->disc_tray_cycle(0, 2) != 0)
-        nb()->osd_push("Disc changes are unavailable in this game mode.", 1500);
+        host_menu_neighbours()->osd_push("Disc changes are unavailable in this game mode.", 1500);
     else
-        nb()->osd_push("CD reinsert", 1500);
+        host_menu_neighbours()->osd_push("CD reinsert", 1500);
 }
 
 void volume_step(const PsxKeyboardEvent& k)
 {
     if (host_key_matches(HOST_KEY_VOLUME_UP, &k))
-        nb()->volume_adjust(5);
+        host_menu_neighbours()->volume_adjust(5);
     else if (host_key_matches(HOST_KEY_VOLUME_DOWN, &k))
-        nb()->volume_adjust(-5);
+        host_menu_neighbours()->volume_adjust(-5);
 }
 
 void toggle_savestate_menu(const PsxKeyboardEvent& k)
@@ -69,7 +70,7 @@ void toggle_savestate_menu(const PsxKeyboardEvent& k)
     if (nb()->rewind_is_open()) return;
     if (savestate_menu_open) {
         savestate_menu_set_open(0);
-        nb()->osd_push("Save states closed", 800);
+        host_menu_neighbours()->osd_push("Save states closed", 800);
         return;
     }
     savestate_menu_open_key = k.key;
@@ -81,28 +82,28 @@ void toggle_scanlines()
 {
     g_video_scanlines = !g_video_scanlines;
     host_gl_present_neighbours()->gl_set_scanlines(g_video_scanlines, g_video_scanline_strength);
-    nb()->osd_push(g_video_scanlines ? "Scanlines on" : "Scanlines off", 1200);
+    host_menu_neighbours()->osd_push(g_video_scanlines ? "Scanlines on" : "Scanlines off", 1200);
 }
 
 void toggle_fullscreen()
 {
     const int target = nb()->window_fullscreen_mode() == 0 ? (g_fullscreen ? g_fullscreen : 1) : 0;
     if (nb()->window_fullscreen_set(target) != 0) {
-        nb()->osd_push("Fullscreen change failed", 1500);
+        host_menu_neighbours()->osd_push("Fullscreen change failed", 1500);
         return;
     }
     apply_present_cadence();
     log_present_cadence();
     // the choice outlives the run
     psx_video_persist_fullscreen(target);
-    nb()->osd_push(target ? "Fullscreen" : "Windowed", 1500);
+    host_menu_neighbours()->osd_push(target ? "Fullscreen" : "Windowed", 1500);
 }
 
 // A key press that is not a repeat; false ends the drain (netplay exit).
 bool key_press(const PsxKeyboardEvent& k)
 {
     if (host_key_matches(HOST_KEY_OPEN_LAUNCHER, &k) && !savestate_menu_open && !nb()->rewind_is_open() &&
-        nb()->runtime_menu_open())
+        host_menu_neighbours()->runtime_menu_open())
         return true;
     if (k.key == PSX_KEY_ESCAPE && netplay_on()) {
         nb()->netplay_soft_exit("netplay_escape");
@@ -118,7 +119,7 @@ bool key_press(const PsxKeyboardEvent& k)
     } else if (host_key_matches(HOST_KEY_TURBO_TOGGLE, &k)) {
         fast_forward_toggle_flip();
     } else if (host_key_matches(HOST_KEY_CAPTURE_MARK, &k)) {
-        nb()->osd_push("Capture mark needs a debug-tools build", 2000);
+        host_menu_neighbours()->osd_push("Capture mark needs a debug-tools build", 2000);
     } else if (host_key_matches(HOST_KEY_DISPLAY_PERF, &k)) {
         fps_readout_toggle();
     } else if (host_key_matches(HOST_KEY_SCANLINES, &k)) {
@@ -137,7 +138,7 @@ extern "C" {
 
 int host_key_matches(int action, const PsxKeyboardEvent* key)
 {
-    return key && nb()->keymap_match_event(action, key->key, key->scancode, key->mod) != 0;
+    return key && host_menu_neighbours()->keymap_match_event(action, key->key, key->scancode, key->mod) != 0;
 }
 
 void host_exit_orderly(const char* origin, int code)
@@ -171,10 +172,10 @@ void fps_readout_toggle(void)
     s_fps_last_frame = 0;
     if (!next) {
         if (s_fps_base_title[0] && host_window()) psx_sdl_set_window_title(host_window(), s_fps_base_title);
-        nb()->osd_set_status(nullptr);
-        nb()->osd_push("FPS readout off", 1500);
+        host_menu_neighbours()->osd_set_status(nullptr);
+        host_menu_neighbours()->osd_push("FPS readout off", 1500);
     } else {
-        nb()->osd_push("FPS readout on", 1500);
+        host_menu_neighbours()->osd_push("FPS readout on", 1500);
     }
     s_fps_base_title[0] = 0;
 }

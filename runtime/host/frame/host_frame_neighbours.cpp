@@ -25,11 +25,6 @@ void ignore_two(int, int) {}
 int has_window() { return host_window() != nullptr; }
 int no_display(int*, double*, double*) { return 0; }
 uint64_t ticks() { return psx_host_mono_ms(); }
-void no_osd(const char*, int) {}
-void no_osd_draw(PsxSdlRenderer*) {}
-int full_volume() { return 100; }
-int no_binding(int, int, int, int) { return 0; }
-int no_key(int, const uint8_t*, int) { return 0; }
 int nothing_requested(int* flag)
 {
     if (flag) *flag = 0;
@@ -73,7 +68,6 @@ int fullscreen_set(int mode) { return psx_window_fullscreen_set(host_window(), m
 int apply_live(const PsxHostVideoSettings* want) { return (int)psx_video_apply_live(want); }
 void hold_ms(uint32_t ms) { dynres_request_hold(double(ms) / 1000.0); }
 
-const PsxMenuProvider* no_provider() { return nullptr; }
 int no_override_mode(int) { return -1; }
 int no_pkg(const char*, const char*) { return 0; }
 const DeduzoLauncherCModProvider* no_mods() { return nullptr; }
@@ -130,19 +124,6 @@ const HostFrameNeighbours kNeutral = {
     .display_probe = no_display,
     .window_fullscreen_set = fullscreen_set,
     .ticks_ms = ticks,
-    .osd_push = no_osd,
-    .osd_set_status = ignore_text,
-    .osd_draw_sdl = no_osd_draw,
-    .volume_get = full_volume,
-    .volume_adjust = ignore_int,
-    .keymap_match_event = no_binding,
-    .keymap_down = no_key,
-    .runtime_menu_open = no,
-    .runtime_menu_is_open = no,
-    .runtime_menu_close = nothing,
-    .runtime_menu_input = ignore_two,
-    .savestate_menu_set_state = ignore_two,
-    .savestate_menu_note_slots_changed = nothing,
     .sio_set_pad_state_slot = ignore_pad,
     .sio_get_pad_rumble = no_rumble,
     .sio_get_pad_analog = no_int,
@@ -213,9 +194,6 @@ const HostFrameNeighbours kNeutral = {
     .post_load_probe_on_vblank = post_load_probe_on_vblank,
     .post_load_probe_arm = post_load_probe_arm,
 
-    .volume_set = ignore_int,
-    .menu_builtin_provider = no_provider,
-    .runtime_menu_set_fallback_enabled = ignore_int,
     .mod_controller_mode_override = no_override_mode,
     .mod_option_live_capable = no_pkg,
     .mod_option_live_host_only = no_pkg,

@@ -2,30 +2,26 @@
 // input, presentation, pacing, audio output, the frame audio step, load
 // acceleration, interpolation) read and call in layers that are not part
 // of this build yet: netplay, save states, rewind and the rollback
-// self-check, the window's display and
-// fullscreen switch, the in-game menus (messages, volume, key map, runtime
-// menu, save-state panel), the host pads, mice and force
-// feedback, the controller port, the interpreter's capture,
+// self-check, the window's display and fullscreen switch, the host pads,
+// mice and force feedback, the controller port, the interpreter's capture,
 // the mod runtime, and the host's own later parts (shut-down, relaunch,
 // live video, the input sink, dynamic resolution, performance
 // diagnostics). The neutral row answers as a build with none of them:
-// nothing active or open, no pads, no bindings, full volume, nothing
-// refused. The host's input sink and UI capture, dynamic resolution, the
-// performance diagnostics and the post-load probe, and the live video
+// nothing active or open, no pads, no bindings, nothing refused. The
+// host's input sink and UI capture, dynamic resolution, the performance diagnostics and the post-load probe, and the live video
 // settings with the window's fullscreen switch are built: the neutral row
 // asks them. The relaunch stays refused until start-up installs it. Owners
 // install their own row; what the frame asks of the drive and of the
-// widescreen layer, and of the OpenGL and Vulkan presenters, are rows of
-// their own (host/drive/host_drive_neighbours.h,
+// widescreen layer, of the OpenGL and Vulkan presenters and of the in-game
+// menus are rows of their own (host/drive/host_drive_neighbours.h,
 // host/video/host_widescreen_neighbours.h, host/present/host_gl_*_neighbours.h,
-// host/present/host_vk_neighbours.h).
+// host/present/host_vk_neighbours.h, host/menu/host_menu_neighbours.h).
 //
 // The second block serves the launcher bridge, the in-game menu host, the
 // host services, the load probes and dynamic resolution: the launcher
-// window and the code-generator set-up, the in-game menus' built-in
-// provider, the mod runtime's live options, save-state and rewind blocks,
-// and the gathered counters of layers the diagnostics report. Its neutral
-// answers: no launcher (it cannot open), no provider, all counters zero.
+// window and the code-generator set-up, the mod runtime's live options,
+// save-state and rewind blocks, and the gathered counters of layers the diagnostics report. Its neutral
+// answers: no launcher (it cannot open), all counters zero.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -151,20 +147,6 @@ typedef struct HostFrameNeighbours {
     // 0 on success, -1 on failure
     int (*window_fullscreen_set)(int mode);
     uint64_t (*ticks_ms)(void);
-    // in-game menus
-    void (*osd_push)(const char* text, int ms);
-    void (*osd_set_status)(const char* text);
-    void (*osd_draw_sdl)(PsxSdlRenderer* renderer);
-    int (*volume_get)(void);
-    void (*volume_adjust)(int delta);
-    int (*keymap_match_event)(int action, int key, int scancode, int mods);
-    int (*keymap_down)(int action, const uint8_t* keys, int mods);
-    int (*runtime_menu_open)(void);
-    int (*runtime_menu_is_open)(void);
-    void (*runtime_menu_close)(void);
-    void (*runtime_menu_input)(int code, int repeat);
-    void (*savestate_menu_set_state)(int open, int slot);
-    void (*savestate_menu_note_slots_changed)(void);
     // controller port
     void (*sio_set_pad_state_slot)(int port, int word);
     uint8_t (*sio_get_pad_rumble)(int port, uint8_t* small, uint8_t* large);
@@ -245,10 +227,6 @@ typedef struct HostFrameNeighbours {
     void (*post_load_probe_arm)(void);
 
     // ---- launcher bridge, menu host, host services, probes, dynamic resolution ----
-    // in-game menus: volume, the built-in provider
-    void (*volume_set)(int percent);
-    const PsxMenuProvider* (*menu_builtin_provider)(void);
-    void (*runtime_menu_set_fallback_enabled)(int on);
     // a mod's pad mode for a port, -1 none
     int (*mod_controller_mode_override)(int port);
     // mod runtime

@@ -15,6 +15,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
@@ -167,7 +168,7 @@ void host_pause_service(void)
     if (const int disc = ex.disc_req.exchange(0)) {
         const int r = host_drive_neighbours()->disc_tray_cycle(disc, 1);
         if (r != 0) {
-            nb()->osd_push("Disc unavailable. Check files and choose again.", 5000);
+            host_menu_neighbours()->osd_push("Disc unavailable. Check files and choose again.", 5000);
             provider_set_open(ex, 1);
         }
         printf("kelvanite: in-game menu disc %d -> %d\n", disc, r);
@@ -221,26 +222,26 @@ void host_pause_service(void)
 void savestate_menu_set_open(int open)
 {
     savestate_menu_open = open ? 1 : 0;
-    nb()->savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
+    host_menu_neighbours()->savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
 }
 
 void savestate_menu_move(int delta)
 {
     savestate_menu_slot = ((savestate_menu_slot + delta) % 12 + 12) % 12;
-    nb()->savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
+    host_menu_neighbours()->savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
 }
 
 void savestate_menu_submit(int save)
 {
     if (nb()->savestate_title_blocked() || !nb()->mod_savestates_supported()) {
-        nb()->osd_push("Save states are unavailable in this game mode", 1800);
+        host_menu_neighbours()->osd_push("Save states are unavailable in this game mode", 1800);
         return;
     }
     const bool netplay = psx_netplay_active() != 0;
     int accepted;
     if (save) {
         if (netplay && !nb()->netplay_is_host()) {
-            nb()->osd_push("Save states are host-only in netplay", 1500);
+            host_menu_neighbours()->osd_push("Save states are host-only in netplay", 1500);
             return;
         }
         accepted = netplay ? nb()->netplay_request_save() : nb()->savestate_request_save(savestate_menu_slot);
@@ -248,11 +249,11 @@ void savestate_menu_submit(int save)
         if (!nb()->savestate_slot_exists(savestate_menu_slot)) {
             char text[64];
             snprintf(text, sizeof text, "Slot %d is empty", savestate_menu_slot + 1);
-            nb()->osd_push(text, 1200);
+            host_menu_neighbours()->osd_push(text, 1200);
             return;
         }
         if (netplay && !nb()->netplay_is_host()) {
-            nb()->osd_push("Save states are host-only in netplay", 1500);
+            host_menu_neighbours()->osd_push("Save states are host-only in netplay", 1500);
             return;
         }
         reset_mice();
@@ -302,7 +303,7 @@ void psx_frontend_on_savestate_notify(int is_load, int slot, int ok)
 {
     char text[64];
     if (!is_load) {
-        if (ok) nb()->savestate_menu_note_slots_changed();
+        if (ok) host_menu_neighbours()->savestate_menu_note_slots_changed();
         snprintf(text, sizeof text, ok ? "Saved slot %d" : "Save failed slot %d", slot + 1);
     } else {
         if (ok) {
@@ -311,10 +312,10 @@ void psx_frontend_on_savestate_notify(int is_load, int slot, int ok)
         }
         snprintf(text, sizeof text, ok ? "Loaded slot %d" : "Load failed slot %d", slot + 1);
     }
-    nb()->osd_push(text, 2000);
+    host_menu_neighbours()->osd_push(text, 2000);
 }
 
-void psx_frontend_on_savestate_refused(const char* message) { nb()->osd_push(message, 3000); }
+void psx_frontend_on_savestate_refused(const char* message) { host_menu_neighbours()->osd_push(message, 3000); }
 
 void psx_frontend_on_savestate_loaded(void)
 {

@@ -8,6 +8,7 @@
 #include "host/input/frame_input.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
@@ -89,7 +90,7 @@ bool chord_held(uint32_t b) { return held(b, PAD_BACK) && held(b, PAD_LEFT_STICK
 void close_panel_with_message()
 {
     savestate_menu_set_open(0);
-    nb()->osd_push("Save states closed", 800);
+    host_menu_neighbours()->osd_push("Save states closed", 800);
 }
 
 void panel_key(const PsxKeyboardEvent& k)
@@ -282,19 +283,19 @@ void runtime_menu_host_loop(void)
     const int menu_codes[] = {1, 2, 3, 4, 5, 6};
     uint32_t was = pad_buttons();
     bool chord_was = chord_held(was);
-    while (nb()->runtime_menu_is_open()) {
+    while (host_menu_neighbours()->runtime_menu_is_open()) {
         if (!g_headless) {
             PsxEvent e;
             while (psx_sdl_poll_event(&e)) {
                 if (nb()->local_mouse_event(&e)) continue;
                 if (e.type == PSX_EVENT_QUIT) {
-                    nb()->runtime_menu_close();
+                    host_menu_neighbours()->runtime_menu_close();
                     host_exit_orderly("sdl_window_close", 0);
                 }
                 if (common_event(e) || e.type != PSX_EVENT_KEY_DOWN) continue;
                 const PsxKeyboardEvent& k = e.key;
                 if (!k.repeat && host_key_matches(HOST_KEY_OPEN_LAUNCHER, &k)) {
-                    nb()->runtime_menu_close();
+                    host_menu_neighbours()->runtime_menu_close();
                     continue;
                 }
                 int code = 0;
@@ -304,16 +305,16 @@ void runtime_menu_host_loop(void)
                 else if (k.key == PSX_KEY_LEFT) code = 4;
                 else if (k.key == PSX_KEY_DOWN) code = 3;
                 else if (k.key == PSX_KEY_UP) code = 2;
-                if (code) nb()->runtime_menu_input(code, k.repeat);
+                if (code) host_menu_neighbours()->runtime_menu_input(code, k.repeat);
             }
         }
         const uint32_t b = pad_buttons();
         const bool chord = chord_held(b);
         if (chord && !chord_was) {
-            nb()->runtime_menu_close();
+            host_menu_neighbours()->runtime_menu_close();
         } else {
             for (int i = 0; i < 6; ++i)
-                if (held(b, menu_buttons[i]) && !held(was, menu_buttons[i])) nb()->runtime_menu_input(menu_codes[i], 0);
+                if (held(b, menu_buttons[i]) && !held(was, menu_buttons[i])) host_menu_neighbours()->runtime_menu_input(menu_codes[i], 0);
         }
         was = b;
         chord_was = chord;

@@ -19,6 +19,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
@@ -146,7 +147,7 @@ void widescreen_projection()
 
 void nested_pause_loops()
 {
-    if (nb()->runtime_menu_is_open()) runtime_menu_host_loop();
+    if (host_menu_neighbours()->runtime_menu_is_open()) runtime_menu_host_loop();
     if (savestate_menu_open) savestate_menu_host_pause_loop();
     if (nb()->rewind_is_open()) rewind_host_pause_loop();
     if (psx_host_pause_depth() > 0) host_pause_loop();
@@ -266,9 +267,9 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
     int flag = 0;
     const int disc = nb()->mod_disc_request(&flag);
     if (host_drive_neighbours()->disc_tray_auto_poll(disc, flag) > 0)
-        nb()->osd_push("Disc unavailable. Open game menu to choose another.", 5000);
+        host_menu_neighbours()->osd_push("Disc unavailable. Open game menu to choose another.", 5000);
 
-    if (g_headless && nb()->runtime_menu_is_open()) runtime_menu_host_loop();
+    if (g_headless && host_menu_neighbours()->runtime_menu_is_open()) runtime_menu_host_loop();
     frame_input_claim_buttons();
     if (!g_headless) {
         mouse_upkeep();
@@ -318,12 +319,12 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
         s_ff_was_down = true;
         int divisor = 4;
         if (m < 0) {
-            if (first) nb()->osd_push("Fast forward: max", 900);
+            if (first) host_menu_neighbours()->osd_push("Fast forward: max", 900);
         } else {
             if (first) {
                 char text[64];
                 snprintf(text, sizeof text, "Fast forward: %.1fx", m);
-                nb()->osd_push(text, 900);
+                host_menu_neighbours()->osd_push(text, 900);
             }
             if (m >= 1 && g_frame_period_ms > 0) {
                 pace(g_frame_period_ms / m);

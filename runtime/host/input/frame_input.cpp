@@ -12,6 +12,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/video/host_window.h"
 #include "host/startup/session_flags.h"
@@ -219,7 +220,7 @@ void savestate_menu_poll_toggle_buttons(void)
         nb()->local_mouse_reset();
         if (savestate_menu_open) {
             savestate_menu_set_open(0);
-            nb()->osd_push("Save states closed", 800);
+            host_menu_neighbours()->osd_push("Save states closed", 800);
         } else {
             savestate_menu_ignore_toggle_release = 1;
             savestate_menu_open_key = 0;
@@ -242,7 +243,7 @@ void rewind_poll_toggle_buttons(void)
 int frame_input_turbo_key_down(void)
 {
     if (!host_window_focused_or_absent()) return 0;
-    return nb()->keymap_down(HOST_KEY_TURBO, psx_sdl_get_keyboard_state(nullptr), psx_sdl_get_mod_state()) != 0;
+    return host_menu_neighbours()->keymap_down(HOST_KEY_TURBO, psx_sdl_get_keyboard_state(nullptr), psx_sdl_get_mod_state()) != 0;
 }
 
 void fast_forward_toggle_poll_buttons(void)
@@ -265,7 +266,7 @@ void frame_input_menu_steps(void)
     const bool chord = (b & PAD_BIT(PAD_BACK)) && (b & PAD_BIT(PAD_LEFT_STICK));
     if (chord && !runtime_menu_chord_was && host_window_focused_or_absent() && !savestate_menu_open &&
         !nb()->rewind_is_open())
-        nb()->runtime_menu_open();
+        host_menu_neighbours()->runtime_menu_open();
     runtime_menu_chord_was = chord;
     recover_disconnected_controllers();
     savestate_menu_poll_toggle_buttons();

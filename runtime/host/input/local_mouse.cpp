@@ -5,6 +5,7 @@
 #include "devices/pads/pad_ext.h"
 #include "core/render_pass.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/input/host_input_neighbours.h"
 #include "host/input/host_mice.h"
 #include "host/frame/host_pause.h"
@@ -37,7 +38,7 @@ bool capture(void*, bool on)
     return mw()->set_relative(s_window, on ? 1 : 0) != 0;
 }
 void suppress(void*, int control) { psx_keybinds_suppress_control(1, control_code(control)); }
-void notice(void*, const char* text) { host_frame_neighbours()->osd_push(text, 2000); }
+void notice(void*, const char* text) { host_menu_neighbours()->osd_push(text, 2000); }
 
 bool hold_bound()
 {

@@ -10,6 +10,7 @@
 #include "config/user_settings.h"
 #include "host/startup/bios_resolution.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_gl_stats_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
@@ -72,7 +73,7 @@ void deduzo_overlay_setup(const char* argv0)
     const PsxMenuProvider* provider = psx_menu_provider();
     int default_selection = 0;
     if (!provider) {
-        provider = nb()->menu_builtin_provider();
+        provider = host_menu_neighbours()->menu_builtin_provider();
         default_selection = 1;
     }
     if (!provider) return;
@@ -106,7 +107,7 @@ void deduzo_overlay_setup(const char* argv0)
     psx_host_set_input_sink(ovl_sink, nullptr);
     psx_host_overlay_set_draw_cb(ovl_draw, nullptr);
     e.on = 1;
-    nb()->runtime_menu_set_fallback_enabled(0);
+    host_menu_neighbours()->runtime_menu_set_fallback_enabled(0);
     printf("kelvanite: in-game menu ready (%s)\n", provider->name ? provider->name : "provider");
 }
 
@@ -186,5 +187,5 @@ void menu_host_disc_changed(void* context, int disc, const char* path)
     }
     char text[64];
     snprintf(text, sizeof text, "Disc %d inserted", disc);
-    nb()->osd_push(text, 2500);
+    host_menu_neighbours()->osd_push(text, 2500);
 }

@@ -15,6 +15,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
 #include "host/video/host_widescreen_neighbours.h"
@@ -86,7 +87,7 @@ void present_texture(PsxSdlTexture* texture, const PsxFRect& src, const PsxFRect
     psx_sdl_set_render_draw_color(sdl_renderer, 0, 0, 0, 255);
     psx_sdl_render_clear(sdl_renderer);
     psx_sdl_render_texture(sdl_renderer, texture, &src, &dst);
-    nb()->osd_draw_sdl(sdl_renderer);
+    host_menu_neighbours()->osd_draw_sdl(sdl_renderer);
     s_sw_hold_src = src;
     s_sw_hold_dst = dst;
     s_sw_hold_texture = texture;
@@ -358,7 +359,7 @@ int sw_present_blank(const GpuDisplayInfo* info)
     if (ensure_sw_sdl_present() != 0) return 0;
     psx_sdl_set_render_draw_color(sdl_renderer, 0, 0, 0, 255);
     psx_sdl_render_clear(sdl_renderer);
-    nb()->osd_draw_sdl(sdl_renderer);
+    host_menu_neighbours()->osd_draw_sdl(sdl_renderer);
     present_with_clock();
     return 1;
 }
@@ -370,7 +371,7 @@ int sw_present_redraw_hold(void)
     psx_sdl_render_clear(sdl_renderer);
     if (s_sw_hold_valid && s_sw_hold_texture)
         psx_sdl_render_texture(sdl_renderer, s_sw_hold_texture, &s_sw_hold_src, &s_sw_hold_dst);
-    nb()->osd_draw_sdl(sdl_renderer);
+    host_menu_neighbours()->osd_draw_sdl(sdl_renderer);
     software_present_with_telemetry(sdl_renderer);
     return 1;
 }

@@ -8,6 +8,7 @@
 
 #include "config/psx_switches.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/input/host_input_neighbours.h"
 #include "host/frame/host_keymap.h"
 #include "host/frame/host_pause.h"
@@ -26,6 +27,7 @@ namespace {
 
 PsxStateNeighbours s_state_row;
 HostFrameNeighbours s_frame_row;
+HostMenuNeighbours s_menu_row;
 HostInputNeighbours s_input_row;
 void (*s_osd_draw_before)(PsxSdlRenderer*) = nullptr;
 PsxSdlTexture* s_strip_texture;
@@ -33,7 +35,7 @@ PsxSdlRenderer* s_strip_renderer;
 
 void notify(int op, int slot, int ok) { psx_frontend_on_savestate_notify(op, slot, ok); }
 void refused(int, int, const char* text) { psx_frontend_on_savestate_refused(text); }
-void osd_push(const char* text, int ms) { host_frame_neighbours()->osd_push(text, ms); }
+void osd_push(const char* text, int ms) { host_menu_neighbours()->osd_push(text, ms); }
 
 void rewind_toggle() { psx_rewind_toggle(); }
 void keymap_label(int action, char* buffer, size_t size) { host_keymap_label(action, buffer, size); }
@@ -125,12 +127,16 @@ void host_state_rows_install(void)
     r.rewind_note_frame = psx_rewind_note_frame;
     r.rewind_present_tick = psx_rewind_present_tick;
     r.rewind_nav_held = psx_rewind_nav_held;
-    // the hotkeys that open rewind and the save-state menu
-    r.keymap_match_event = host_keymap_match_event;
-    r.keymap_down = host_keymap_down;
-    if (host_frame_neighbours()->osd_draw_sdl != osd_draw_sdl) s_osd_draw_before = host_frame_neighbours()->osd_draw_sdl;
-    r.osd_draw_sdl = osd_draw_sdl;
     host_frame_neighbours_set(&r);
+
+    HostMenuNeighbours& m = s_menu_row;
+    m = *host_menu_neighbours();
+    // the hotkeys that open rewind and the save-state menu
+    m.keymap_match_event = host_keymap_match_event;
+    m.keymap_down = host_keymap_down;
+    if (m.osd_draw_sdl != osd_draw_sdl) s_osd_draw_before = m.osd_draw_sdl;
+    m.osd_draw_sdl = osd_draw_sdl;
+    host_menu_neighbours_set(&m);
 
     s_input_row = *host_input_neighbours();
     s_input_row.selfcheck_note_pad = psx_selfcheck_note_pad;

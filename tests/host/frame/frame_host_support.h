@@ -20,6 +20,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
@@ -102,22 +103,8 @@ inline int key_for(int action)
 inline HostFrameNeighbours fake_row()
 {
     HostFrameNeighbours r = *host_frame_neighbours_neutral();
-    r.osd_push = [](const char* text, int) { g_fakes.osd.push_back(text); };
-    r.volume_adjust = [](int d) { g_fakes.volume_steps.push_back(d); };
-    r.keymap_match_event = [](int action, int key, int, int) {
-        if (action == HOST_KEY_OPEN_LAUNCHER && g_fakes.launcher_on_f3 && key == kKeyScanlines) return 1;
-        return key_for(action) == key ? 1 : 0;
-    };
     r.player_gamepad_open = [](int p) { return p == 0 ? g_fakes.pad_open : 0; };
     r.player_gamepad_buttons = [](int p) { return p == 0 ? g_fakes.pad_buttons : 0u; };
-    r.runtime_menu_open = [] {
-        if (!g_fakes.runtime_menu_allowed) return 0;
-        g_fakes.runtime_menu_open = 1;
-        return 1;
-    };
-    r.runtime_menu_is_open = [] { return g_fakes.runtime_menu_open; };
-    r.runtime_menu_close = [] { g_fakes.runtime_menu_open = 0; };
-    r.runtime_menu_input = [](int code, int) { g_fakes.menu_inputs.push_back(code); };
     r.rewind_is_open = [] { return g_fakes.rewind_open; };
     r.rewind_toggle = [] {
         ++g_fakes.rewind_toggles;
@@ -150,6 +137,26 @@ inline HostFrameNeighbours fake_row()
         if (!g_fakes.scratch.empty()) std::filesystem::remove_all(g_fakes.scratch, ec);
         fprintf(stderr, "orderly shut-down\n");
     };
+    return r;
+}
+
+inline HostMenuNeighbours fake_menu_row()
+{
+    HostMenuNeighbours r = *host_menu_neighbours_neutral();
+    r.osd_push = [](const char* text, int) { g_fakes.osd.push_back(text); };
+    r.volume_adjust = [](int d) { g_fakes.volume_steps.push_back(d); };
+    r.keymap_match_event = [](int action, int key, int, int) {
+        if (action == HOST_KEY_OPEN_LAUNCHER && g_fakes.launcher_on_f3 && key == kKeyScanlines) return 1;
+        return key_for(action) == key ? 1 : 0;
+    };
+    r.runtime_menu_open = [] {
+        if (!g_fakes.runtime_menu_allowed) return 0;
+        g_fakes.runtime_menu_open = 1;
+        return 1;
+    };
+    r.runtime_menu_is_open = [] { return g_fakes.runtime_menu_open; };
+    r.runtime_menu_close = [] { g_fakes.runtime_menu_open = 0; };
+    r.runtime_menu_input = [](int code, int) { g_fakes.menu_inputs.push_back(code); };
     return r;
 }
 
@@ -217,6 +224,8 @@ protected:
         g_fakes.scratch = dir_.str();
         row_ = fake_row();
         host_frame_neighbours_set(&row_);
+        menu_ = fake_menu_row();
+        host_menu_neighbours_set(&menu_);
         gl_ = fake_gl_row();
         host_gl_present_neighbours_set(&gl_);
         vk_ = *host_vk_neighbours_neutral();
@@ -249,6 +258,7 @@ protected:
         psx_sdl_video_quit();
         frame_pacer_set_clock(nullptr);
         host_frame_neighbours_reset();
+        host_menu_neighbours_reset();
         host_gl_present_neighbours_reset();
         host_vk_neighbours_reset();
         host_drive_neighbours_reset();
@@ -277,6 +287,7 @@ protected:
     psxtest::TempDir dir_{"psx_frame"};
     PsxSdlWindow* window_ = nullptr;
     HostFrameNeighbours row_;
+    HostMenuNeighbours menu_;
     HostGlPresentNeighbours gl_;
     HostVkNeighbours vk_;
     HostDriveNeighbours drive_;
