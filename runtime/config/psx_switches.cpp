@@ -188,6 +188,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("GAMESCOPE_WAYLAND_DISPLAY"),
     text("SteamGamepadUI"),
     text("APPIMAGE"),
+    flag_one("PSX_WS_FORCE_2D"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -179,6 +179,8 @@ typedef enum PsxSwitchId {
     PSX_SW_STEAM_GAMEPAD_UI,
     /* the package a bundled build runs from (a path, not a switch) */
     PSX_SW_APPIMAGE,
+    /* every scene counts as a game scene for widescreen */
+    PSX_SW_WS_FORCE_2D,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 
