@@ -10,8 +10,8 @@
 
 #include "bench_scratch.h"
 #include "cg_harness.h"
-#include "devices/cdrom_internal.h"
-#include "devices/spu.h"
+#include "devices/cdrom/cdrom_internal.h"
+#include "devices/spu/spu.h"
 
 namespace cdi = cdrom_internal;
 

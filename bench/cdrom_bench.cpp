@@ -12,7 +12,7 @@
 
 #include "bench_scratch.h"
 #include "cg_harness.h"
-#include "devices/cdrom.h"
+#include "devices/cdrom/cdrom.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
 

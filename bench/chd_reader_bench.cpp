@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "devices/cd_sector_ecc.h"
-#include "devices/chd_cd.h"
-#include "devices/chd_fixture.h"
-#include "devices/chd_internal.h"
-#include "devices/disc_iso_reader.h"
+#include "devices/disc/cd_sector_ecc.h"
+#include "devices/chd/chd_cd.h"
+#include "devices/chd/chd_fixture.h"
+#include "devices/chd/chd_internal.h"
+#include "devices/disc/disc_iso_reader.h"
 
 namespace {
 

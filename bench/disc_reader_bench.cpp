@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench_scratch.h"
-#include "devices/disc_identify.h"
-#include "devices/disc_iso_reader.h"
+#include "devices/disc/disc_identify.h"
+#include "devices/disc/disc_iso_reader.h"
 
 namespace fs = std::filesystem;
 

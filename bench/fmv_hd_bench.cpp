@@ -17,8 +17,8 @@
 #include <stb_image_write.h>
 
 #include "config/psx_switches.h"
-#include "devices/fmv_hd.h"
-#include "devices/fmv_hd_internal.h"
+#include "devices/fmv_hd/fmv_hd.h"
+#include "devices/fmv_hd/fmv_hd_internal.h"
 
 namespace fs = std::filesystem;
 

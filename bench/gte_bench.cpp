@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "bench_cpu.h"
-#include "devices/gte.h"
+#include "devices/gte/gte.h"
 
 namespace {
 

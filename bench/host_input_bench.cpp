@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "bench_cpu.h"
-#include "devices/memcard_files.h"
-#include "devices/sio.h"
+#include "devices/cards/memcard_files.h"
+#include "devices/sio/sio.h"
 #include "host/host_input_map.h"
 #include "host/host_pad_sampling.h"
 #include "host/host_players.h"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "devices/mdec.h"
-#include "devices/mdec_internal.h"
+#include "devices/mdec/mdec.h"
+#include "devices/mdec/mdec_internal.h"
 
 namespace {
 

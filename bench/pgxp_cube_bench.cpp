@@ -12,7 +12,7 @@
 #include <set>
 
 #include "cg_harness.h"
-#include "devices/pgxp.h"
+#include "devices/pgxp/pgxp.h"
 #include "overlay/interp_exec.h"
 
 namespace {

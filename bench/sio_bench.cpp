@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "bench_scratch.h"
-#include "devices/memcard_files.h"
-#include "devices/pad_port.h"
-#include "devices/sio.h"
+#include "devices/cards/memcard_files.h"
+#include "devices/pads/pad_port.h"
+#include "devices/sio/sio.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "devices/spu.h"
-#include "devices/spu_shadow.h"
+#include "devices/spu/spu.h"
+#include "devices/spu/spu_shadow.h"
 #include "psx_guest_clock.h"
 
 namespace {

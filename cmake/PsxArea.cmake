@@ -172,8 +172,8 @@ set(PSX_UNITS_WAITING
   config/keybinds_launcher.cpp
   # the mod runtime: its resident disc cache feeds the drive, its native
   # mod interface plays private voices
-  devices/cdrom_resident.cpp
-  devices/spu_private.cpp
+  devices/cdrom/cdrom_resident.cpp
+  devices/spu/spu_private.cpp
   # title-specific hooks of the mod runtime note their ordering tables
   devices/qv_intro_ot.cpp
   # the render-pass transaction (Vulkan renderer, render passes) opens the
@@ -196,7 +196,7 @@ set(PSX_UNITS_WAITING
 # stand-in of the Windows cross build, and the netplay transport (lobby
 # client, ICE hub, session scheduler, BIOS settlement of a match).
 set(PSX_UNITS_EXEMPT
-  "^platform/.*_win32\\.cpp$|^devices/chd_codecs_none\\.cpp$|^state/(psx_lobby_client|netplay_ice_hub|psx_netplay_sched|netplay_bios_settle)\\.cpp$")
+  "^platform/.*_win32\\.cpp$|^devices/chd/chd_codecs_none\\.cpp$|^state/(psx_lobby_client|netplay_ice_hub|psx_netplay_sched|netplay_bios_settle)\\.cpp$")
 
 # psx_program_link_check(<program>)
 # The program's link writes a map; after each link the map is checked:

@@ -22,7 +22,7 @@
 #include "core/guest_tty.h"
 #include "core/interrupts.h"
 #include "core/scheduler.h"
-#include "devices/cdrom.h"
+#include "devices/cdrom/cdrom.h"
 #include "fuzz_scratch.h"
 #include "host/psx_runtime.h"
 #include "platform/psx_paths.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "devices/cdrom.h"
+#include "devices/cdrom/cdrom.h"
 
 namespace {
 

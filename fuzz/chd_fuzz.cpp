@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "devices/chd_cd.h"
-#include "devices/chd_internal.h"
+#include "devices/chd/chd_cd.h"
+#include "devices/chd/chd_internal.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/disc_boot_file.h"
-#include "devices/disc_iso_reader.h"
+#include "devices/disc/disc_boot_file.h"
+#include "devices/disc/disc_iso_reader.h"
 #include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "devices/disc_cue.h"
+#include "devices/disc/disc_cue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

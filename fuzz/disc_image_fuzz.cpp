@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/disc_identify.h"
-#include "devices/disc_iso_reader.h"
+#include "devices/disc/disc_identify.h"
+#include "devices/disc/disc_iso_reader.h"
 #include "fuzz_scratch.h"
 
 namespace fs = std::filesystem;

@@ -19,10 +19,10 @@
 #include <system_error>
 #include <vector>
 
-#include "devices/disc_cue.h"
-#include "devices/disc_drive_io.h"
-#include "devices/disc_identify.h"
-#include "devices/disc_iso_reader.h"
+#include "devices/disc/disc_cue.h"
+#include "devices/disc/disc_drive_io.h"
+#include "devices/disc/disc_identify.h"
+#include "devices/disc/disc_iso_reader.h"
 #include "fuzz_scratch.h"
 
 namespace fs = std::filesystem;

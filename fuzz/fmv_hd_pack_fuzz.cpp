@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "devices/fmv_hd_format.h"
-#include "devices/fmv_hd_internal.h"
+#include "devices/fmv_hd/fmv_hd_format.h"
+#include "devices/fmv_hd/fmv_hd_internal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "devices/mdec.h"
+#include "devices/mdec/mdec.h"
 
 namespace {
 

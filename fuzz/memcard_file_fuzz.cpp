@@ -11,7 +11,7 @@
 #include <fstream>
 #include <vector>
 
-#include "devices/memcard_files.h"
+#include "devices/cards/memcard_files.h"
 #include "fuzz_scratch.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "devices/gte_projection_scale.h"
+#include "devices/gte/gte_projection_scale.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

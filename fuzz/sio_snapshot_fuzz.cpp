@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "devices/sio.h"
-#include "devices/sio_snapshot.h"
+#include "devices/sio/sio.h"
+#include "devices/sio/sio_snapshot.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "devices/spu.h"
+#include "devices/spu/spu.h"
 #include "psx_guest_clock.h"
 
 namespace {

@@ -9,7 +9,7 @@ set(PSX_WIN_SKIP_TESTS
 # char text, geteuid, M_PI, sanitizer flags); they still run on Linux.
 set(PSX_WIN_POSIX_ONLY_TESTS
     config/config_loader config/keybinds config/runtime_settings core/memory
-    devices/fmv_hd devices/memcard_files devices/spu)
+    devices/fmv_hd/fmv_hd devices/cards/memcard_files devices/spu/spu)
 # Paths baked into the tests are the build's own; wine finds them on Z:.
 set(PSX_TEST_PATH_PREFIX "Z:")
 set(PSX_WIN_LEFT_OUT)

@@ -1,13 +1,13 @@
 // Installs the rows of every device of the area in the core.
 #include "devices/devices_install.h"
 
-#include "devices/cdrom.h"
-#include "devices/gte.h"
-#include "devices/gte_hooks.h"
-#include "devices/mdec.h"
-#include "devices/pgxp.h"
-#include "devices/sio.h"
-#include "devices/spu.h"
+#include "devices/cdrom/cdrom.h"
+#include "devices/gte/gte.h"
+#include "devices/gte/gte_hooks.h"
+#include "devices/mdec/mdec.h"
+#include "devices/pgxp/pgxp.h"
+#include "devices/sio/sio.h"
+#include "devices/spu/spu.h"
 #include "overlay/overlay_loader.h"
 
 namespace {

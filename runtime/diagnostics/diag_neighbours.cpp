@@ -7,7 +7,7 @@
 #include "core/interrupts.h"
 #include "core/psx_game_table.h"
 #include "core/traps.h"
-#include "devices/cdrom.h"
+#include "devices/cdrom/cdrom.h"
 #include "overlay/interp_dispatch.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"

@@ -1,7 +1,7 @@
 // The recorders' row for the controller port.
 #include "diagnostics/sio_diag_row.h"
 
-#include "devices/sio_diag.h"
+#include "devices/sio/sio_diag.h"
 #include "diagnostics/diag_hooks.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
 #include "core/render_pass.h"
-#include "devices/gte_precision.h"
-#include "devices/pgxp.h"
+#include "devices/gte/gte_precision.h"
+#include "devices/pgxp/pgxp.h"
 #include "psx_dispatch.h"
 #include "psx_memory.h"
 

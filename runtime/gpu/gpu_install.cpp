@@ -5,7 +5,7 @@
 #include "core/bus_ports.h"
 #include "core/device_rows.h"
 #include "core/dma_ports.h"
-#include "devices/pgxp.h"
+#include "devices/pgxp/pgxp.h"
 #include "gpu/gpu_ws_ll_hooks.h"
 
 namespace {

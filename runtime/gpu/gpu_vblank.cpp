@@ -3,11 +3,11 @@
 // deferred to a safe point while netplay runs.
 #include "core/interrupts.h"
 #include "core/diag_sink.h"
-#include "devices/sio.h"
+#include "devices/sio/sio.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "core/psx_state_hooks.h"
-#include "devices/sio.h"
+#include "devices/sio/sio.h"
 
 namespace gpu {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "config/psx_switches.h"
 #include "core/interrupts.h"
-#include "devices/audio_trace.h"
-#include "devices/spu.h"
+#include "devices/spu/audio_trace.h"
+#include "devices/spu/spu.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/host_frame_neighbours.h"
 #include "platform/psx_sdl_audio.h"

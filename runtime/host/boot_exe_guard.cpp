@@ -4,8 +4,8 @@
 
 #include "config/host_paths.h"
 #include "core/dirty_ram.h"
-#include "devices/disc_boot_file.h"
-#include "devices/disc_iso_reader.h"
+#include "devices/disc/disc_boot_file.h"
+#include "devices/disc/disc_iso_reader.h"
 
 #include <cstdio>
 #include <cstring>

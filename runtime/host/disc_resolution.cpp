@@ -2,8 +2,8 @@
 #include "host/disc_resolution.h"
 
 #include "config/host_paths.h"
-#include "devices/disc_identify.h"
-#include "devices/disc_paths.h"
+#include "devices/disc/disc_identify.h"
+#include "devices/disc/disc_paths.h"
 #include "host/bios_resolution.h"
 #include "host/launcher_warning.h"
 #include "host/runtime_paths.h"

@@ -3,7 +3,7 @@
 
 #include <stdio.h>
 
-#include "devices/cdrom.h"
+#include "devices/cdrom/cdrom.h"
 #include "state/psx_netplay.h"
 #include "state/psx_rewind.h"
 

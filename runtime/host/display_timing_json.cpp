@@ -1,7 +1,7 @@
 // The display-timing members for the inspection server.
 #include <stdio.h>
 
-#include "devices/spu_shadow.h"
+#include "devices/spu/spu_shadow.h"
 #include "host/frame_pacing.h"
 #include "host/host_frame_neighbours.h"
 #include "host/vblank_frame.h"

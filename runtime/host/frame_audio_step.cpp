@@ -2,8 +2,8 @@
 #include "host/frame_audio_step.h"
 
 #include "core/bios_hle.h"
-#include "devices/audio_trace.h"
-#include "devices/spu.h"
+#include "devices/spu/audio_trace.h"
+#include "devices/spu/spu.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/audio_output.h"
 #include "host/frame_pacing.h"

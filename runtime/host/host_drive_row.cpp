@@ -3,7 +3,7 @@
 // wait, a pending movie stream, the stream position for present stamps).
 #include "host/host_drive_row.h"
 
-#include "devices/cdrom.h"
+#include "devices/cdrom/cdrom.h"
 #include "host/host_frame_neighbours.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The neutral row of the frame loop's neighbour table.
 #include "host/host_frame_neighbours.h"
 
-#include "devices/mdec.h"
+#include "devices/mdec/mdec.h"
 #include "host/dynres_glue.h"
 #include "host/frame_pacing.h"
 #include "host/host_services.h"

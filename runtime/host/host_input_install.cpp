@@ -2,8 +2,8 @@
 #include "host/host_input_install.h"
 
 #include "config/keybinds.h"
-#include "devices/pad_ext.h"
-#include "devices/pad_port.h"
+#include "devices/pads/pad_ext.h"
+#include "devices/pads/pad_port.h"
 #include "host/frame_input.h"
 #include "host/host_frame_neighbours.h"
 #include "host/host_input_ini.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "devices/pad_port.h"
+#include "devices/pads/pad_port.h"
 
 namespace {
 

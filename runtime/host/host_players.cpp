@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "devices/pad_ext.h"
-#include "devices/pad_port.h"
+#include "devices/pads/pad_ext.h"
+#include "devices/pads/pad_port.h"
 #include "host/host_mice.h"
 #include "host/jogcon_ffb.h"
 #include "host/launcher_bridge.h"

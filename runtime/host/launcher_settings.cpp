@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "config/host_paths.h"
-#include "devices/pad_port.h"
+#include "devices/pads/pad_port.h"
 #include "host/bios_resolution.h"
 #include "host/disc_resolution.h"
 #include "host/frame_pacing.h"

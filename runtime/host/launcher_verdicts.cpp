@@ -11,8 +11,8 @@
 
 #include "config/host_paths.h"
 #include "core/crc32.h"
-#include "devices/disc_identify.h"
-#include "devices/memcard_files.h"
+#include "devices/disc/disc_identify.h"
+#include "devices/cards/memcard_files.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/bios_resolution.h"
 #include "host/disc_resolution.h"

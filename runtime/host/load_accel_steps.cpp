@@ -2,7 +2,7 @@
 #include "host/load_accel_steps.h"
 
 #include "core/bios_hle.h"
-#include "devices/cdrom.h"
+#include "devices/cdrom/cdrom.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/host_frame_neighbours.h"
 #include "psx_memory.h"

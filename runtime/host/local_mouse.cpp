@@ -2,7 +2,7 @@
 #include <math.h>
 
 #include "config/keybinds.h"
-#include "devices/pad_ext.h"
+#include "devices/pads/pad_ext.h"
 #include "core/render_pass.h"
 #include "host/host_frame_neighbours.h"
 #include "host/host_input_neighbours.h"

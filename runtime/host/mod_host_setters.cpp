@@ -3,7 +3,7 @@
 
 #include <stdio.h>
 
-#include "devices/cdrom.h"
+#include "devices/cdrom/cdrom.h"
 #include "gpu/gpu_render.h"
 #include "host/frame_pacing.h"
 #include "host/host_frame_neighbours.h"

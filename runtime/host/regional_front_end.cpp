@@ -4,8 +4,8 @@
 
 #include "config/config_toml.h"
 #include "config/host_paths.h"
-#include "devices/disc_identify.h"
-#include "devices/disc_paths.h"
+#include "devices/disc/disc_identify.h"
+#include "devices/disc/disc_paths.h"
 #include "mods/psx_sha256_file.h"
 #include "platform/psx_files.h"
 #include "platform/psx_paths.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "config/psx_switches.h"
-#include "devices/audio_trace.h"
+#include "devices/spu/audio_trace.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/audio_output.h"
 #include "host/frame_pacing.h"

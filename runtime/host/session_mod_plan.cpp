@@ -5,7 +5,7 @@
 
 #include "core/func_override.h"
 #include "core/psx_idle_skip.h"
-#include "devices/audio_trace.h"
+#include "devices/spu/audio_trace.h"
 #include "gpu/gpu_render.h"
 #include "host/host_input_install.h"
 #include "host/startup_state.h"

@@ -8,7 +8,7 @@
 
 #include "config/psx_switches.h"
 #include "core/scheduler.h"
-#include "devices/memcard_files.h"
+#include "devices/cards/memcard_files.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gpu_core.h"
 #include "diagnostics/diag_hooks.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "core/interrupts.h"
-#include "devices/audio_trace.h"
-#include "devices/spu.h"
+#include "devices/spu/audio_trace.h"
+#include "devices/spu/spu.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gpu_core.h"

@@ -3,7 +3,7 @@
 // environment values that overrode the settings come out in one log line.
 #include <stdio.h>
 
-#include "devices/pgxp.h"
+#include "devices/pgxp/pgxp.h"
 #include "host/startup_state.h"
 
 void startup_arm_pgxp(StartupSession& s)

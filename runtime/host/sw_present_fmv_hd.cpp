@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "devices/fmv_hd.h"
+#include "devices/fmv_hd/fmv_hd.h"
 #include "platform/psx_sdl_video.h"
 
 namespace {

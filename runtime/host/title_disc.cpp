@@ -5,7 +5,7 @@
 
 #include "config/game_options.h"
 #include "core/psx_game_table.h"
-#include "devices/cdrom.h"
+#include "devices/cdrom/cdrom.h"
 #include "host/boot_exe_guard.h"
 #include "host/disc_resolution.h"
 #include "host/startup_state.h"

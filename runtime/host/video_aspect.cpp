@@ -5,7 +5,7 @@
 
 #include <numeric>
 
-#include "devices/gte_projection.h"
+#include "devices/gte/gte_projection.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
 #include "host/host_frame_neighbours.h"

@@ -13,7 +13,7 @@
 
 #include <stb_image.h>
 
-#include "devices/image_header.h"
+#include "devices/fmv_hd/image_header.h"
 #include "platform/psx_paths.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include "state/psx_netplay.h"
 
 #include <stdio.h>
-#include "devices/pad_port.h"
+#include "devices/pads/pad_port.h"
 
 extern "C" {
 

@@ -12,7 +12,7 @@
 
 #include "core/interrupts.h"
 #include "core/scheduler.h"
-#include "devices/cdrom.h"
+#include "devices/cdrom/cdrom.h"
 #include "platform/psx_clock.h"
 #include "platform/psx_files.h"
 #include "psx_guest_clock.h"

@@ -8,7 +8,7 @@
 
 #include "psx_timing.h"
 #include "psx_memory.h"
-#include "devices/gte.h"
+#include "devices/gte/gte.h"
 #include "overlay/precise_slice.h"
 
 std::vector<CgEvent> g_cg_trace;

@@ -4,10 +4,10 @@
 // after a reset.
 #include <gtest/gtest.h>
 
-#include "devices/cdrom.h"
-#include "devices/cdrom_debug.h"
-#include "devices/mdec.h"
-#include "devices/sio.h"
+#include "devices/cdrom/cdrom.h"
+#include "devices/cdrom/cdrom_debug.h"
+#include "devices/mdec/mdec.h"
+#include "devices/sio/sio.h"
 #include "gpu/gpu_core.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "devices/spu.h"
+#include "devices/spu/spu.h"
 #include "host/audio_output.h"
 #include "host/frame_audio_step.h"
 #include "host/host_frame_neighbours.h"

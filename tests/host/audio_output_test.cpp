@@ -4,7 +4,7 @@
 #include "audio_host_support.h"
 #include "config/psx_switches.h"
 
-#include "devices/audio_trace.h"
+#include "devices/spu/audio_trace.h"
 #include "support/fresh_process.h"
 
 namespace {

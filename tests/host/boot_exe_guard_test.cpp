@@ -1,7 +1,7 @@
 #include "host/boot_exe_guard.h"
 
 #include "core/dirty_ram.h"
-#include "devices/disc_test_images.h"
+#include "devices/disc/disc_test_images.h"
 #include "support/fresh_process.h"
 #include "support/temp_dir.h"
 

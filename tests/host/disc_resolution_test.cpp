@@ -1,6 +1,6 @@
 #include "host/disc_resolution.h"
 
-#include "devices/disc_test_images.h"
+#include "devices/disc/disc_test_images.h"
 #include "host/bios_resolution.h"
 #include "host/session_flags.h"
 #include "probe_package.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/pad_internal.h"
+#include "devices/pads/pad_internal.h"
 #include "host/host_frame_neighbours.h"
 #include "host/host_input_fixture.h"
 #include "host/jogcon_ffb.h"

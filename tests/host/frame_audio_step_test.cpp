@@ -4,7 +4,7 @@
 // sinks of fast forward and load acceleration.
 #include "audio_host_support.h"
 
-#include "devices/audio_trace.h"
+#include "devices/spu/audio_trace.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/load_accel_steps.h"
 

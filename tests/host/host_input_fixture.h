@@ -4,10 +4,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "devices/memcard_files.h"
-#include "devices/pad_ext.h"
-#include "devices/pad_port.h"
-#include "devices/sio.h"
+#include "devices/cards/memcard_files.h"
+#include "devices/pads/pad_ext.h"
+#include "devices/pads/pad_port.h"
+#include "devices/sio/sio.h"
 #include "host/frame_input.h"
 #include "host/host_input_install.h"
 #include "host/host_input_map.h"

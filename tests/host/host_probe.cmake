@@ -1,4 +1,4 @@
-include(${CMAKE_SOURCE_DIR}/tests/devices/disc_fixtures.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/devices/disc/disc_fixtures.cmake)
 
 # The start-up probe, twice: with the compiled-in BIOS backend, and as the
 # setup host (no backend at all). Tests copy it into scratch package folders.

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "devices/cdrom.h"
+#include "devices/cdrom/cdrom.h"
 #include "host/frame_pacing.h"
 #include "host/host_relaunch.h"
 #include "host/host_services.h"

@@ -9,8 +9,8 @@
 
 #include "config/host_paths.h"
 #include "core/crc32.h"
-#include "devices/memcard_files.h"
-#include "devices/pad_port.h"
+#include "devices/cards/memcard_files.h"
+#include "devices/pads/pad_port.h"
 #include "host/bios_resolution.h"
 #include "host/frame_pacing.h"
 #include "host/host_frame_neighbours.h"
@@ -21,7 +21,7 @@
 #include "support/crc_forge.h"
 #include "support/fresh_process.h"
 #include "support/temp_dir.h"
-#include "devices/disc_test_images.h"
+#include "devices/disc/disc_test_images.h"
 
 namespace {
 

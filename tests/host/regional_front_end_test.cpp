@@ -1,6 +1,6 @@
 #include "host/regional_front_end.h"
 
-#include "devices/disc_test_images.h"
+#include "devices/disc/disc_test_images.h"
 #include "mods/psx_sha256_file.h"
 #include "probe_package.h"
 

@@ -22,8 +22,8 @@
 
 #include "demo_state.h"
 #include "core/psx_idle_skip.h"
-#include "devices/cdrom.h"
-#include "devices/pad_port.h"
+#include "devices/cdrom/cdrom.h"
+#include "devices/pads/pad_port.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
 #include "host/bundled_bios.h"

@@ -13,7 +13,7 @@
 #include "diagnostics/present_telemetry.h"
 #include "gpu/gpu_render.h"
 #include "frame_host_support.h"
-#include "devices/fmv_hd_test_support.h"
+#include "devices/fmv_hd/fmv_hd_test_support.h"
 #include "host/present_ring.h"
 #include "host/session_flags.h"
 

@@ -5,7 +5,7 @@
 // the title's values and the mods' requests.
 #include <string>
 
-#include "devices/gte_projection_state.h"
+#include "devices/gte/gte_projection_state.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/host_look.h"
 #include "host/mod_host_setters.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "cg_harness.h"
-#include "devices/cdrom.h"
-#include "devices/mdec.h"
-#include "devices/sio.h"
-#include "devices/spu.h"
+#include "devices/cdrom/cdrom.h"
+#include "devices/mdec/mdec.h"
+#include "devices/sio/sio.h"
+#include "devices/spu/spu.h"
 #include "gpu/gpu_core.h"
 #include "state/boot_state.h"
 #include "state/psx_rewind.h"

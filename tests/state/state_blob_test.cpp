@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/timers.h"
-#include "devices/spu.h"
+#include "devices/spu/spu.h"
 #include "diagnostics/diag_neighbours.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_vram_dirty.h"

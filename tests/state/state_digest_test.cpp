@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/crc32.h"
-#include "devices/sio_snapshot.h"
-#include "devices/spu.h"
+#include "devices/sio/sio_snapshot.h"
+#include "devices/spu/spu.h"
 #include "gpu/gpu_core.h"
 #include "psx_memory.h"
 #include "state/netplay_state_digest.h"

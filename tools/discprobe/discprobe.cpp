@@ -9,10 +9,10 @@
 #include <string>
 
 #include "config/host_paths.h"
-#include "devices/disc_cue.h"
-#include "devices/disc_identify.h"
-#include "devices/disc_iso_reader.h"
-#include "devices/disc_paths.h"
+#include "devices/disc/disc_cue.h"
+#include "devices/disc/disc_identify.h"
+#include "devices/disc/disc_iso_reader.h"
+#include "devices/disc/disc_paths.h"
 
 using namespace KelvaniteV4;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/cd_sector_ecc.h"
+#include "devices/disc/cd_sector_ecc.h"
 
 namespace {
 

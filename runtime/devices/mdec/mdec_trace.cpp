@@ -1,0 +1,67 @@
+// The decoder's inspection side: the state record the debug server prints
+// and its trace ring. No decoder operation records into the ring, so it
+// reports no records; the queries keep the shape the server expects.
+#include <string.h>
+
+#include "devices/mdec/mdec.h"
+#include "devices/mdec/mdec_internal.h"
+
+namespace {
+
+MdecTraceRecord s_ring[MDEC_TRACE_RING_SIZE];
+uint64_t s_seq; // records ever written
+
+} // namespace
+
+const char* mdec_trace_kind_name(uint32_t kind)
+{
+    static const char* const kNames[] = {"reset",         "ctrl_write", "cmd_begin",     "cmd_done",
+                                         "decode_done",   "dma_in_start", "dma_in_end",  "dma_out_start",
+                                         "dma_out_end",   "output_drained", "read_underflow"};
+    return kind >= 1 && kind <= 11 ? kNames[kind - 1] : "unknown";
+}
+
+void mdec_debug_get_state(MdecDebugState* out)
+{
+    if (!out) return;
+    out->command = mdec.command;
+    out->expected_halfwords = mdec.expected_halfwords;
+    out->input_count = mdec.input_count;
+    out->output_size = mdec.output_size;
+    out->output_pos = mdec.output_pos;
+    out->output_depth = mdec.output_depth;
+    out->output_signed = mdec.output_signed;
+    out->output_bit15 = mdec.output_bit15;
+    out->busy = mdec.busy;
+    out->input_full = mdec.input_full;
+    out->enable_dma_in = mdec.enable_dma_in;
+    out->enable_dma_out = mdec.enable_dma_out;
+    out->last_status = mdec.last_status;
+    out->decode_macroblocks = mdec.decode_macroblocks;
+    out->decode_blocks = mdec.decode_blocks;
+    out->decode_stop_reason = mdec.decode_stop_reason;
+    out->decode_input_pos = mdec.decode_input_pos;
+    out->decode_input_end = mdec.decode_input_end;
+    out->dma_in_words = mdec.dma_in_words;
+    out->dma_out_words = mdec.dma_out_words;
+    out->dma_read_underflows = mdec.dma_read_underflows;
+}
+
+uint64_t mdec_debug_get_event_total(void) { return s_seq; }
+
+uint32_t mdec_debug_copy_events(uint64_t from, uint64_t to, MdecTraceRecord* out, uint32_t n)
+{
+    if (!out || n == 0) return 0;
+    const uint64_t oldest = s_seq > MDEC_TRACE_RING_SIZE ? s_seq - MDEC_TRACE_RING_SIZE : 0;
+    if (from < oldest) from = oldest;
+    if (to > s_seq) to = s_seq;
+    uint32_t count = 0;
+    for (uint64_t seq = from; seq < to && count < n; ++seq) out[count++] = s_ring[seq % MDEC_TRACE_RING_SIZE];
+    return count;
+}
+
+void mdec_debug_clear(void)
+{
+    memset(s_ring, 0, sizeof s_ring);
+    s_seq = 0;
+}

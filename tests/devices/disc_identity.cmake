@@ -1,1 +1,0 @@
-psx_add_gtest(test_disc_identity SOURCES disc_identity_test.cpp LIBS psx_runtime)

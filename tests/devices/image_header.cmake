@@ -1,1 +1,0 @@
-psx_add_gtest(test_image_header SOURCES image_header_test.cpp LIBS psx_runtime PkgConfig::PSX_STB)

@@ -1,2 +1,0 @@
-# Memory-card files in scratch folders.
-psx_add_gtest(test_memcard_files SOURCES memcard_files_test.cpp LIBS psx_runtime)

@@ -1,2 +1,0 @@
-# Memory-card protocol byte scripts over card files in a scratch folder.
-psx_add_gtest(test_sio_card SOURCES sio_card_test.cpp LIBS psx_runtime)

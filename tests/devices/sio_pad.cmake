@@ -1,2 +1,0 @@
-# Pad protocol byte scripts on the controller port.
-psx_add_gtest(test_sio_pad SOURCES sio_pad_test.cpp LIBS psx_runtime)
