@@ -6,8 +6,8 @@
 #include <numeric>
 
 #include "core/diag_sink.h"
-#include "devices/gte_precision.h"
-#include "devices/pgxp.h"
+#include "devices/gte/gte_precision.h"
+#include "devices/pgxp/pgxp.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_internal.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "devices/gte_nclip.h"
+#include "devices/gte/gte_nclip.h"
 #include "gpu/ws_internal.h"
 #include "overlay/ws_interp_hooks.h"
 #include "psx_memory.h"

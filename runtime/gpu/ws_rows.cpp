@@ -3,7 +3,7 @@
 // configured: every installed row takes GP0 packets off the short path and
 // makes the interpreter consult its sites, so without a mode the neutral
 // rows stay and both run at full speed.
-#include "devices/gte_hooks.h"
+#include "devices/gte/gte_hooks.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_internal.h"
