@@ -10,7 +10,7 @@ extern "C" {
 int32_t psx_ws_widen_angle_q12(int32_t a, int32_t extra) {
     if (extra < 1 || a == 0) return a;
     if ((uint32_t)a > 1023u) return 1023;
-    const double turn = 2.0 * M_PI / 4096.0;
+    const double turn = 6.283185307179586 / 4096.0;  // one step of a 4096-step turn
     const double t = ((extra + 160.0) / 160.0) * tan(a * turn);
     const long c = lround(atan(t) / turn);
     return (int32_t)(c < 1 ? 1 : c > 1023 ? 1023 : c);

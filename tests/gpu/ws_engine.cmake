@@ -1,7 +1,10 @@
 # The widescreen engine: its numbers, evaluators and detections, and guest
 # code at configured sites run in the interpreter, from MIPS sources in
 # ws_snippets/ assembled with the cross toolchain like the interpreter's.
-include(${CMAKE_SOURCE_DIR}/tests/overlay/interp_snippets.cmake)
+foreach(tool as ld nm objcopy)
+  string(TOUPPER ${tool} up)
+  find_program(PSX_WS_MIPS_${up} mipsel-linux-gnu-${tool} REQUIRED)
+endforeach()
 set(PSX_WS_SNIPPET_DIR ${CMAKE_BINARY_DIR}/tests/gpu/ws_snippets)
 set(psx_ws_snippet_files)
 foreach(name ws_sites ws_edge_cull ws_backdrop_cols)
@@ -10,10 +13,10 @@ foreach(name ws_sites ws_edge_cull ws_backdrop_cols)
   add_custom_command(
     OUTPUT ${out}.bin ${out}.sym
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PSX_WS_SNIPPET_DIR}
-    COMMAND ${PSX_MIPS_AS} -EL -march=r3000 -mabi=32 -no-mdebug -o ${out}.o ${src}
-    COMMAND ${PSX_MIPS_LD} -EL -N -e 0 -Ttext=0x80100000 --build-id=none -o ${out}.elf ${out}.o
-    COMMAND ${PSX_MIPS_OBJCOPY} -O binary -j .text ${out}.elf ${out}.bin
-    COMMAND ${PSX_MIPS_NM} ${out}.elf > ${out}.sym
+    COMMAND ${PSX_WS_MIPS_AS} -EL -march=r3000 -mabi=32 -no-mdebug -o ${out}.o ${src}
+    COMMAND ${PSX_WS_MIPS_LD} -EL -N -e 0 -Ttext=0x80100000 --build-id=none -o ${out}.elf ${out}.o
+    COMMAND ${PSX_WS_MIPS_OBJCOPY} -O binary -j .text ${out}.elf ${out}.bin
+    COMMAND ${PSX_WS_MIPS_NM} ${out}.elf > ${out}.sym
     DEPENDS ${src}
     COMMENT "MIPS snippet ${name}"
     VERBATIM)
