@@ -1,6 +1,6 @@
 # Interpreter throughput on a CPU-bound guest loop (MIPS snippet).
 if(NOT TARGET interp_snippets)
-  include(${CMAKE_SOURCE_DIR}/tests/overlay/interp_snippets.cmake)
+  include(${CMAKE_SOURCE_DIR}/tests/interp/interp_snippets.cmake)
 endif()
 psx_add_bench(interp_bench SOURCES interp_bench.cpp LIBS psx_runtime)
 add_dependencies(interp_bench interp_snippets)

@@ -12,7 +12,7 @@
 #include "bench_scratch.h"
 #include "bench_snippet.h"
 #include "host/psx_runtime.h"
-#include "overlay/interp_deps.h"
+#include "interp/interp_deps.h"
 #include "overlay/overlay_services.h"
 #include "platform/psx_clock.h"
 

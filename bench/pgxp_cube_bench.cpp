@@ -13,7 +13,7 @@
 
 #include "cg_harness.h"
 #include "devices/pgxp/pgxp.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 
 namespace {
 

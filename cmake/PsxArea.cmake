@@ -3,7 +3,7 @@
 # The runtime's areas, lowest first. Each area's library links the area
 # right below it (and so, in order, every area below); an area calls only
 # areas below it, and reaches higher ones through the rows they install.
-set(PSX_AREA_ORDER platform config core overlay devices gpu diagnostics state textures mods codegen host)
+set(PSX_AREA_ORDER platform config core interp overlay devices gpu diagnostics state textures mods codegen host)
 # The platform layer's side for this build: units ending in _posix.cpp or
 # _win32.cpp.
 if(WIN32)
@@ -187,7 +187,7 @@ set(PSX_UNITS_WAITING
   diagnostics/trace_ranges.cpp
   host/display_timing_json.cpp
   host/dynres_status.cpp
-  overlay/interp_stepping.cpp
+  interp/interp_stepping.cpp
   # the in-game menu provider builds its settings menu from the standard
   # catalogue
   host/runtime_ui_standard.cpp

@@ -13,7 +13,7 @@ set(PSX_WIN_POSIX_ONLY_TESTS
 # Paths baked into the tests are the build's own; wine finds them on Z:.
 set(PSX_TEST_PATH_PREFIX "Z:")
 set(PSX_WIN_LEFT_OUT)
-foreach(area platform config core overlay devices gpu diagnostics state textures mods codegen)
+foreach(area platform config core interp overlay devices gpu diagnostics state textures mods codegen)
   add_subdirectory(${area})
 endforeach()
 string(REPLACE ";" ", " left_out "${PSX_WIN_LEFT_OUT}")

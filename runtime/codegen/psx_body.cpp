@@ -12,7 +12,7 @@
 #include "core/body_flags.h"
 #include "core/cpu_exceptions.h"
 #include "core/interrupts.h"
-#include "overlay/precise_slice.h"
+#include "interp/precise_slice.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/render_pass.h"
 #include "core/body_carry.h"
 #include "core/store_fast.h"
-#include "overlay/precise_slice.h"
+#include "interp/precise_slice.h"
 
 /* The word bit by bit, each bit from its own test. */
 static inline __attribute__((noinline)) uint32_t psx_body_flags_bits(const CPUState* ctx)

@@ -62,7 +62,7 @@ void fntrace_set_game_range(uint32_t entry);
 
 /* Set when a call targets the first 64 bytes of a segment; stops the
    function-entry trace and the interpreter's instruction logs. Owned by the
-   interpreter (overlay/interp_dispatch.h). */
+   interpreter (interp/interp_dispatch.h). */
 extern int g_insn_log_frozen;
 
 /* Function-entry trace ring (armed targets only). */

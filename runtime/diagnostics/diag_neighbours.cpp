@@ -8,7 +8,7 @@
 #include "core/psx_game_table.h"
 #include "core/traps.h"
 #include "devices/cdrom/cdrom.h"
-#include "overlay/interp_dispatch.h"
+#include "interp/interp_dispatch.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"

@@ -11,7 +11,7 @@
 #include "gpu/gpu_vram.h"
 #include "gpu/gpu_vram_dirty.h"
 #include "gpu/gpu_whole_run.h"
-#include "overlay/interp_dispatch.h"
+#include "interp/interp_dispatch.h"
 
 namespace gpu {
 

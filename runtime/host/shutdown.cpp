@@ -21,9 +21,9 @@
 #include "host/sw_present_fmv_hd.h"
 #include "host/vblank_frame.h"
 #include "overlay/autocompile.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 #include "overlay/overlay_capture.h"
-#include "overlay/precise_slice.h"
+#include "interp/precise_slice.h"
 #include "platform/psx_sdl_video.h"
 #include "state/psx_rewind.h"
 

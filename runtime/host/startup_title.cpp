@@ -23,7 +23,7 @@
 #include "host/launcher_warning.h"
 #include "host/startup_state.h"
 #include "host/video_state.h"
-#include "overlay/precise_slice.h"
+#include "interp/precise_slice.h"
 #include "psx_memory.h"
 
 namespace fs = std::filesystem;

@@ -25,7 +25,7 @@
 #include "host/sw_present.h"
 #include "host/vblank_present.h"
 #include "host/video_state.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 #include "platform/psx_clock.h"
 #include "platform/psx_sdl_events.h"
 #include "core/psx_state_hooks.h"

@@ -2,14 +2,14 @@
 // it runs on the emulation thread; module code only ever sees the table.
 #include "overlay/overlay_callbacks.h"
 
-#include "overlay/interp_deps.h"
-#include "overlay/interp_diag.h"
-#include "overlay/interp_dispatch.h"
+#include "interp/interp_deps.h"
+#include "interp/interp_diag.h"
+#include "interp/interp_dispatch.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/overlay_loader_log.h"
 #include "overlay/overlay_module_hooks.h"
 #include "overlay/overlay_switches.h"
-#include "overlay/precise_slice.h"
+#include "interp/precise_slice.h"
 #include "core/psx_idle_skip.h"
 
 int32_t g_native_bad_entry = 0;

@@ -1,11 +1,28 @@
 // The overlay area's row in the core: the fallback dispatcher, the
-// lock-step checker, data shards, the overlay capture and loader.
+// lock-step checker, data shards, the overlay capture and loader; and the
+// loader's row in the interpreter.
 #include "overlay/overlay_install.h"
 
 #include "core/overlay_hooks.h"
+#include "interp/interp_overlay_hooks.h"
+#include "overlay/overlay_loader.h"
+#include "overlay/overlay_loader_internal.h"
 #include "overlay/overlay_services.h"
 
 namespace {
+
+int32_t loader_active(void) { return g_overlay_id.active; }
+
+const PsxInterpOverlayHooks kInterpRow = {
+    .overlay_loader_active = loader_active,
+    .overlay_loader_dispatch = overlay_loader_dispatch,
+    .overlay_loader_call_native = overlay_loader_call_native,
+    .overlay_loader_is_candidate = overlay_loader_is_candidate,
+    .overlay_fp_enabled = overlay_fp_enabled,
+    .overlay_regs_snap = overlay_regs_snap,
+    .overlay_fp_log = overlay_fp_log,
+    .psx_overlay_resident_crc_at = psx_overlay_resident_crc_at,
+};
 
 const PsxOverlayHooks kRow = {
     .dirty_ram_dispatch = dirty_ram_dispatch,
@@ -31,4 +48,8 @@ const PsxOverlayHooks kRow = {
 
 } // namespace
 
-extern "C" void overlay_install(void) { psx_overlay_hooks_set(&kRow); }
+extern "C" void overlay_install(void)
+{
+    psx_overlay_hooks_set(&kRow);
+    psx_interp_overlay_hooks_set(&kInterpRow);
+}

@@ -1,4 +1,5 @@
-// Installs the interpreter's and overlay side's rows in the core.
+// Installs the interpreter's and overlay side's rows in the core, and the
+// overlay loader's row in the interpreter.
 #pragma once
 
 #ifdef __cplusplus

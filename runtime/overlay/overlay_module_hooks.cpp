@@ -1,9 +1,9 @@
 // Module-side slots over the rows their owners install.
 #include "overlay/overlay_module_hooks.h"
 
-#include "overlay/interp_cop2.h"
-#include "overlay/mod_interp_hooks.h"
-#include "overlay/ws_interp_hooks.h"
+#include "interp/interp_cop2.h"
+#include "interp/mod_interp_hooks.h"
+#include "interp/ws_interp_hooks.h"
 
 void overlay_gte_execute(CPUState* cpu, uint32_t command) { g_psx_cop2->execute(cpu, command); }
 uint32_t overlay_gte_read_data(CPUState* cpu, uint32_t reg) { return g_psx_cop2->read_data(cpu, reg); }

@@ -27,7 +27,7 @@
 #include "devices/cdrom/cdrom.h"
 #include "devices/disc/disc_test_images.h"
 #include "host/psx_runtime.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"

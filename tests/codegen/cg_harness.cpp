@@ -15,7 +15,7 @@
 #include "core/scheduler.h"
 #include "core/timers.h"
 #include "host/psx_runtime.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"

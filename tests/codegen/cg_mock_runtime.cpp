@@ -9,7 +9,7 @@
 #include "psx_timing.h"
 #include "psx_memory.h"
 #include "devices/gte/gte.h"
-#include "overlay/precise_slice.h"
+#include "interp/precise_slice.h"
 
 std::vector<CgEvent> g_cg_trace;
 bool g_cg_native_ok = true;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cg_harness.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 #include "psx_timing.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "cg_harness.h"
 #include "cg_random_fns.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 #include "psx_timing.h"
 
 namespace {

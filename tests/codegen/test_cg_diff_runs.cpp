@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cg_harness.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 #include "psx_memory.h"
 
 namespace {

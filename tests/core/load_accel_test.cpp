@@ -12,7 +12,7 @@
 #include "core/device_rows.h"
 #include "core/load_accel.h"
 #include "core/service_order.h"
-#include "overlay/precise_slice.h"
+#include "interp/precise_slice.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"

@@ -19,9 +19,9 @@
 #include "core/psx_game_table.h"
 #include "core/scheduler.h"
 #include "mods/mod_guest_functions.h"
-#include "overlay/interp_calls.h"
+#include "interp/interp_calls.h"
 #include "core/psx_idle_skip.h"
-#include "overlay/interp_dispatch.h"
+#include "interp/interp_dispatch.h"
 
 namespace testbios {
 

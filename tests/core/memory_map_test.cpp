@@ -9,7 +9,7 @@
 #include "core/guest_tty.h"
 #include "core/dma.h"
 #include "core/render_pass.h"
-#include "overlay/lockstep.h"
+#include "interp/lockstep.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "host/startup.h"
 #include "host/startup_state.h"
 #include "host/vblank_frame.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 #include "psx_memory.h"
 #include "state/netplay_state_digest.h"
 #include "state/psx_rewind.h"

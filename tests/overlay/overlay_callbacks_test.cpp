@@ -13,7 +13,7 @@
 #include "overlay/overlay_loader_internal.h"
 #include "overlay/overlay_loader_log.h"
 #include "overlay/overlay_module_hooks.h"
-#include "overlay/precise_slice.h"
+#include "interp/precise_slice.h"
 
 namespace {
 

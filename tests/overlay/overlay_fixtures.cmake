@@ -1,7 +1,7 @@
 # Overlay fixture modules: shared objects of our own with the exports of the
 # module contract, and manifests holding the real CRC-32 of the guest code
 # they stand for (snippets/overlay_guest.S, linked at 0x80100000).
-interp_snippet(overlay_guest 0x80100000)
+interp_snippet(overlay_guest 0x80100000 SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/snippets)
 set(PSX_OVL_FIXTURE_DIR ${CMAKE_BINARY_DIR}/tests/overlay/fixtures)
 set(PSX_OVL_GUEST_IMAGE ${PSX_INTERP_SNIPPET_DIR}/overlay_guest.bin)
 

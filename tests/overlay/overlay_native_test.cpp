@@ -23,7 +23,7 @@
 #include "core/diag_sink.h"
 #include "core/dirty_ram.h"
 #include "core/overlay_hooks.h"
-#include "overlay/interp_dispatch.h"
+#include "interp/interp_dispatch.h"
 #include "overlay/overlay_callbacks.h"
 #include "overlay/overlay_inspect.h"
 #include "overlay/overlay_install.h"

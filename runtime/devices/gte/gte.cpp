@@ -4,7 +4,7 @@
 // unpack, leading-bit count); the commands are in gte_dispatch.cpp.
 #include "devices/gte/gte.h"
 #include "devices/gte/gte_nclip.h"
-#include "overlay/interp_cop2.h"
+#include "interp/interp_cop2.h"
 
 #include "devices/gte/gte_hooks.h"
 #include "devices/gte/gte_internal.h"

@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "devices/pgxp/pgxp_internal.h"
-#include "overlay/interp_cop2.h"
+#include "interp/interp_cop2.h"
 #include "psx_memory.h"
 
 namespace pgxp {

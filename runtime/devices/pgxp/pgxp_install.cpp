@@ -3,7 +3,7 @@
 #include "core/device_rows.h"
 #include "devices/gte/gte_hooks.h"
 #include "devices/pgxp/pgxp_internal.h"
-#include "overlay/interp_cop2.h"
+#include "interp/interp_cop2.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "cg_harness.h"
 #include "devices/gte/gte.h"
-#include "overlay/interp_exec.h"
+#include "interp/interp_exec.h"
 #include "psx_memory.h"
 
 namespace {

@@ -1,0 +1,185 @@
+// Hook points of the interpreter: the test installs rows standing in for the
+// widescreen engine, the mod runtime and the precision layer with hooks
+// whose answers each test sets, and checks when the interpreter consults
+// them and what it does with their answers.
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include "interp_support.h"
+#include "interp/interp_cop2.h"
+#include "interp/interp_deps.h"
+#include "interp/mod_interp_hooks.h"
+#include "overlay/overlay_services.h"
+#include "interp/ws_interp_hooks.h"
+
+namespace {
+uint32_t s_keep_pc = 0;
+int32_t s_margin = 0;
+uint32_t s_backdrop_pc = 0;
+int32_t s_backdrop_kind = 0;
+uint32_t s_backdrop_notes = 0;
+uint32_t s_backdrop_in = 0;
+uint32_t s_odd_address_pc = 0;
+uint32_t s_patch_pc = 0;
+uint32_t s_load_addr = 0, s_load_value = 0, s_load_calls = 0;
+
+// The stand-ins, entered in copies of the neutral rows.
+int32_t keep_site(uint32_t pc) { return pc == s_keep_pc; }
+int32_t x_margin(void) { return s_margin; }
+int32_t backdrop_preload(void) { return s_backdrop_pc != 0; }
+int32_t backdrop_kind_at(const uint32_t*, uint32_t, uint32_t, uint32_t physical_pc, int16_t* parameter) {
+    *parameter = 3;
+    return physical_pc == (s_backdrop_pc & 0x1FFFFFFFu) ? s_backdrop_kind : 0;
+}
+uint32_t backdrop_value(uint32_t value, int32_t wide, int32_t parameter) {
+    s_backdrop_in = value;
+    return 0xB0000000u | ((uint32_t)wide << 8) | (uint32_t)parameter;
+}
+void backdrop_ring_note(uint32_t, int32_t, int32_t, uint32_t, uint32_t, int32_t, uint32_t, uint32_t, uint32_t,
+                        uint32_t) {
+    s_backdrop_notes++;
+}
+uint32_t memory_address(CPUState*, uint32_t pc, uint32_t, uint32_t address) {
+    return pc == s_odd_address_pc ? address + 1 : address;
+}
+uint32_t immediate_patch(uint32_t pc, uint32_t word) {
+    return pc == s_patch_pc ? (word & 0xFFFF0000u) | 99u : word;
+}
+void precision_load(CPUState*, uint32_t, uint32_t address, uint32_t value) {
+    s_load_calls++;
+    s_load_addr = address;
+    s_load_value = value;
+}
+
+void install_stand_ins() {
+    static PsxWsInterpHooks ws = [] {
+        PsxWsInterpHooks r = *psx_ws_interp_hooks_neutral();
+        r.is_cull_branch_keep_site = keep_site;
+        r.x_margin = x_margin;
+        r.backdrop_preload = backdrop_preload;
+        r.backdrop_kind_at = backdrop_kind_at;
+        r.backdrop_value = backdrop_value;
+        r.backdrop_ring_note = backdrop_ring_note;
+        return r;
+    }();
+    static PsxModInterpHooks mod = [] {
+        PsxModInterpHooks r = *psx_mod_interp_hooks_neutral();
+        r.memory_address = memory_address;
+        r.immediate_patch = immediate_patch;
+        return r;
+    }();
+    static PsxPrecisionHooks precision = [] {
+        PsxPrecisionHooks r = *psx_pgxp_hooks_neutral();
+        r.load = precision_load;
+        return r;
+    }();
+    psx_ws_interp_hooks_set(&ws);
+    psx_mod_interp_hooks_set(&mod);
+    psx_pgxp_hooks_set(&precision);
+}
+
+} // namespace
+
+namespace {
+
+class InterpHooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        interp_state_reset();
+        install_stand_ins();
+        cpu_reset(cpu);
+        s = snippet_load("hooks");
+        g_psx_ws_interp_live = 1;
+        g_psx_pgxp_hooks_live = 1;
+    }
+    void TearDown() override {
+        s_keep_pc = s_backdrop_pc = s_odd_address_pc = s_patch_pc = 0;
+        s_margin = 0;
+        g_psx_mod_instruction_hooks = 0;
+        g_psx_mod_immediate_live = 0;
+        g_psx_ws_interp_live = 0;
+        g_psx_pgxp_hooks_live = 0;
+        psx_ws_interp_hooks_reset();
+        psx_mod_interp_hooks_reset();
+        psx_pgxp_hooks_set(nullptr);
+    }
+    int32_t run(const char* routine) { return dirty_ram_dispatch(&cpu, s.at(routine), 0); }
+    CPUState cpu;
+    Snippet s;
+};
+
+TEST_F(InterpHooks, KeepSiteTurnsATakenBranchIntoAFallThroughOnlyWithAMargin) {
+    s_keep_pc = s.at("hk_beq");
+    cpu.gpr[4] = cpu.gpr[5] = 3;
+    s_margin = 0;
+    ASSERT_EQ(run("hk_beq"), 1);
+    EXPECT_EQ(cpu.gpr[2], 2u);
+    cpu_reset(cpu);
+    cpu.gpr[4] = cpu.gpr[5] = 3;
+    s_margin = 16;
+    ASSERT_EQ(run("hk_beq"), 1);
+    EXPECT_EQ(cpu.gpr[2], 1u);
+}
+
+TEST_F(InterpHooks, RewrittenAddressDecidesTheAlignmentCheck) {
+    g_psx_mod_instruction_hooks = 1;
+    s_odd_address_pc = s.at("hk_lh");
+    cpu.gpr[4] = 0x80120000u;
+    ASSERT_EQ(run("hk_lh"), 1);
+    EXPECT_EQ(cpu.pc, 0x80000080u);
+    EXPECT_EQ(cpu.cop0[8], 0x80120001u);
+    EXPECT_EQ(cpu.cop0[PSX_COP0_CAUSE], 4u << 2);
+}
+
+TEST_F(InterpHooks, ImmediatePatchReplacesTheExecutedWord) {
+    s_patch_pc = s.at("hk_imm");
+    ASSERT_EQ(run("hk_imm"), 1);
+    EXPECT_EQ(cpu.gpr[2], 1u) << "patches apply only while they are live";
+    g_psx_mod_immediate_live = 1;
+    cpu_reset(cpu);
+    ASSERT_EQ(run("hk_imm"), 1);
+    EXPECT_EQ(cpu.gpr[2], 99u);
+}
+
+TEST_F(InterpHooks, BackdropSiteReplacesTheSumAndLeavesTheWindowForAnOutOfRangeIndex) {
+    s_backdrop_pc = s.at("hk_addiu");
+    s_backdrop_kind = 2;
+    g_ws_backdrop_lo = 0x1111;
+    g_ws_backdrop_hi = 0x2222;
+    const uint32_t notes = s_backdrop_notes;
+    for (uint32_t r23 : {0u, 257u}) {
+        cpu_reset(cpu);
+        cpu.gpr[4] = 0x100;
+        cpu.gpr[23] = r23;
+        cpu.gpr[16] = cpu.gpr[20] = 0x80120000u;
+        ASSERT_EQ(run("hk_addiu"), 1);
+        EXPECT_EQ(cpu.gpr[2], 0xB0000103u) << "wide flag and parameter reach the value";
+        EXPECT_EQ(s_backdrop_in, 0x104u);
+    }
+    EXPECT_EQ(s_backdrop_notes, notes + 2);
+    EXPECT_EQ(g_ws_backdrop_lo, 0x1111u);
+    EXPECT_EQ(g_ws_backdrop_hi, 0x2222u);
+
+    cpu_reset(cpu);
+    cpu.gpr[4] = 0x100;
+    cpu.gpr[23] = 2;
+    cpu.gpr[16] = cpu.gpr[20] = 0x80120000u;
+    ram_set_word(0x80120000u + 8, 0x40);
+    ASSERT_EQ(run("hk_addiu"), 1);
+    EXPECT_EQ(g_ws_backdrop_lo, 0x80120000u);
+    EXPECT_EQ(g_ws_backdrop_hi, 0x80120000u + 0x400u + 0x40u);
+    g_ws_bd_from_interp = 0;
+}
+
+TEST_F(InterpHooks, PrecisionLoadHookSeesAddressAndValue) {
+    ram_set_word(0x80120008u, 0x600DF00Du);
+    cpu.gpr[4] = 0x80120000u;
+    const uint32_t calls = s_load_calls;
+    ASSERT_EQ(run("hk_load"), 1);
+    EXPECT_EQ(s_load_calls, calls + 1);
+    EXPECT_EQ(s_load_addr, 0x80120008u);
+    EXPECT_EQ(s_load_value, 0x600DF00Du);
+}
+
+} // namespace
