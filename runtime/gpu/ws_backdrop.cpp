@@ -7,7 +7,7 @@
 #include "core/diag_sink.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_internal.h"
-#include "overlay/ws_interp_hooks.h"
+#include "interp/ws_interp_hooks.h"
 
 int32_t g_ws_bd_margin = 0;
 

@@ -8,7 +8,7 @@
 
 #include "devices/gte/gte_nclip.h"
 #include "gpu/ws_internal.h"
-#include "overlay/ws_interp_hooks.h"
+#include "interp/ws_interp_hooks.h"
 #include "psx_memory.h"
 
 namespace ws {

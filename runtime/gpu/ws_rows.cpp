@@ -7,7 +7,7 @@
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_internal.h"
-#include "overlay/ws_interp_hooks.h"
+#include "interp/ws_interp_hooks.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/sw_renderer.h"
-#include "overlay/ws_interp_hooks.h"
+#include "interp/ws_interp_hooks.h"
 #include "ws_test_support.h"
 
 using namespace wstest;

@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "gpu/ws_engine.h"
-#include "overlay/interp_support.h"
+#include "interp/interp_support.h"
 
 namespace wstest {
 
