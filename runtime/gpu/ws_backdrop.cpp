@@ -93,7 +93,7 @@ int32_t ws_backdrop_value(int32_t value, int32_t is_last, int32_t magnitude) {
     } else if (mode < 0) {
         out = is_last ? 0x7FFF : 0;
     } else if (mode > 0) {
-        out = is_last ? value + mode : value - mode;
+        out = (int32_t)(is_last ? (uint32_t)value + (uint32_t)mode : (uint32_t)value - (uint32_t)mode);
     }
     const int32_t from_interp = g_ws_bd_from_interp;
     g_ws_bd_from_interp = 0;

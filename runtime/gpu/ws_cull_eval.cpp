@@ -56,14 +56,15 @@ uint32_t psx_ws_cull_lui_hi(uint32_t imm) {
 
 int32_t ws_screen_x_bound(int32_t v) {
     const int32_t m = ws_x_margin();
-    return v < 0 ? v - m : v == 0 ? 0 : v + m;
+    // wraps as the guest's own add would
+    return (int32_t)(v < 0 ? (uint32_t)v - (uint32_t)m : v == 0 ? 0u : (uint32_t)v + (uint32_t)m);
 }
 
 int32_t psx_ws_clip_edge_x(int32_t v, int32_t width) {
     const int32_t m = ws_x_margin();
     if (m <= 0) return v;
     if (v == 0) return -m;
-    if (v == width) return width + m;
+    if (v == width) return (int32_t)((uint32_t)width + (uint32_t)m);
     return v;
 }
 
