@@ -39,14 +39,14 @@ void copy(Imms& l, const int32_t* values, int n) {
     l.n = n;
 }
 
-uint32_t ram_word(uint32_t p) {
-    const uint8_t* b = g_psx_ram + (p & g_psx_ram_mask & ~3u);
-    return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
-}
-
 }  // namespace
 
 void auto_cull_reset() { s_auto = AutoCull{}; }
+
+uint32_t ram_word(uint32_t address) {
+    const uint8_t* b = g_psx_ram + (address & g_psx_ram_mask & ~3u);
+    return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+}
 
 }  // namespace ws
 

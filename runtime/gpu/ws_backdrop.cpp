@@ -53,12 +53,7 @@ void psx_ws_set_backdrop_sites(const uint32_t* addresses, int n) {
     s_bd.n = n;
 }
 
-int32_t psx_ws_is_backdrop_site(uint32_t pc) {
-    const uint32_t p = pc & 0x1FFFFFFFu;
-    for (int i = 0; i < s_bd.n; ++i)
-        if (s_bd.sites[i] == p) return 1;
-    return 0;
-}
+int32_t psx_ws_is_backdrop_site(uint32_t pc) { return listed(s_bd.sites, s_bd.n, pc); }
 
 int32_t ws_backdrop_x(int32_t x) {
     x = (int16_t)(uint16_t)x;

@@ -290,11 +290,7 @@ int32_t psx_ws_is_signed_x_bound_site(uint32_t pc, uint32_t word) {
 
 uint32_t sxy_fold_word(uint32_t address) {
     const uint32_t p = address & kMask29;
-    if (p > 0x7FFFFFu) return 0xFFFFFFFFu;
-    uint32_t w;
-    const uint8_t* b = g_psx_ram + (p & g_psx_ram_mask & ~3u);
-    w = (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
-    return w;
+    return p > 0x7FFFFFu ? 0xFFFFFFFFu : ram_word(p);
 }
 
 uint32_t psx_ws_sxy_cull_vertex_reg(uint32_t pc, uint32_t word, psx_ws_fold_reader read_word) {

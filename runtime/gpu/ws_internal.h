@@ -53,6 +53,16 @@ bool split_gate();
 void scene_debug(GpuWsDebug* r);
 void cone_debug(GpuWsDebug* r);
 
+// A guest address (masked to 29 bits) in a short unsorted list.
+inline bool listed(const uint32_t* sites, int32_t n, uint32_t pc) {
+    const uint32_t p = pc & 0x1FFFFFFFu;
+    for (int32_t i = 0; i < n; ++i)
+        if (sites[i] == p) return true;
+    return false;
+}
+// The little-endian word of main RAM at a (masked) address.
+uint32_t ram_word(uint32_t address);
+
 // The engine's rows: in while a configuration is live, out otherwise.
 void rows_update();
 

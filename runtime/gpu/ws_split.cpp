@@ -105,10 +105,7 @@ int ws_local_viewport_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ui
 }
 
 int32_t psx_ws_is_local_viewport_width_site(uint32_t pc) {
-    const uint32_t p = pc & 0x1FFFFFFFu;
-    for (int32_t i = 0; i < s_split.width_count; ++i)
-        if (s_split.width_sites[i] == p) return 1;
-    return 0;
+    return listed(s_split.width_sites, s_split.width_count, pc);
 }
 
 uint32_t psx_ws_local_viewport_width(uint32_t v) {
