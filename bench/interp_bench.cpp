@@ -28,7 +28,7 @@ bool run_loop(CPUState& cpu, uint32_t entry) {
     cpu.gpr[4] = 50000; // 13 instructions an iteration: stays under the instruction guard
     cpu.gpr[29] = 0x801FFF00u;
     cpu.gpr[31] = kReturnPc;
-    if (dirty_ram_dispatch(&cpu, entry, 0) != 1 || cpu.pc != kReturnPc) {
+    if (interp_dispatch(&cpu, entry, 0) != 1 || cpu.pc != kReturnPc) {
         fprintf(stderr, "interp_bench: run did not return (pc=0x%08X)\n", cpu.pc);
         return false;
     }
@@ -73,21 +73,21 @@ int main(int argc, char** argv) {
     static CPUState cpu;
     const char* suffix = arm_widescreen(argc > 1 ? argv[argc - 1] : nullptr, entry);
     if (argc > 1 && strcmp(argv[1], "once") == 0) {
-        const uint64_t before = g_dirty_ram_insns_run;
+        const uint64_t before = g_interp_insns_run;
         const uint64_t cycles = psx_get_cycle_count();
         if (!run_loop(cpu, entry)) return 1;
-        printf("guest_instructions %llu\ncycles %llu\n", (unsigned long long)(g_dirty_ram_insns_run - before),
+        printf("guest_instructions %llu\ncycles %llu\n", (unsigned long long)(g_interp_insns_run - before),
                (unsigned long long)(psx_get_cycle_count() - cycles));
         return 0;
     }
     const uint64_t freq = psx_perf_frequency();
     uint64_t insns = 0, ticks = 0;
     for (int round = 0; ticks < freq * 2; ++round) {
-        const uint64_t before = g_dirty_ram_insns_run;
+        const uint64_t before = g_interp_insns_run;
         const uint64_t t0 = psx_perf_counter();
         if (!run_loop(cpu, entry)) return 1;
         ticks += psx_perf_counter() - t0;
-        if (round > 0) insns += g_dirty_ram_insns_run - before; // first round warms caches
+        if (round > 0) insns += g_interp_insns_run - before; // first round warms caches
         else ticks = 0;
     }
     printf("interp_guest_insns_per_host_second%s %.0f insn/s\n", suffix, (double)insns * (double)freq / (double)ticks);

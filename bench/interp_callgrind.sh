@@ -24,7 +24,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for ws in "" empty armed; do
   valgrind --tool=callgrind --callgrind-out-file="$work/out" --collect-atstart=no \
-    --toggle-collect=dirty_ram_dispatch "$bench" once ${ws:+ws=$ws} > "$work/run.txt" 2>/dev/null
+    --toggle-collect=interp_dispatch "$bench" once ${ws:+ws=$ws} > "$work/run.txt" 2>/dev/null
   host="$(sed -n 's/^summary: *//p' "$work/out")"
   guest="$(sed -n 's/^guest_instructions //p' "$work/run.txt")"
   awk -v h="$host" -v g="$guest" -v s="${ws:+_ws_$ws}" \

@@ -29,7 +29,7 @@ extern "C" __attribute__((noinline)) int overlay_dispatch_bench_run(CPUState* cp
     cpu->gpr[4] = loops;
     cpu->gpr[29] = 0x801FFF00u;
     cpu->gpr[31] = kReturnPc;
-    return dirty_ram_dispatch(cpu, entry, 0) == 1 && cpu->pc == kReturnPc;
+    return interp_dispatch(cpu, entry, 0) == 1 && cpu->pc == kReturnPc;
 }
 
 int main(int argc, char** argv)
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     if (active) overlay_loader_init(scratch.dir.c_str(), "BENCH-001", 0);
     const uint32_t entry = bench_load_snippet("overlay_dispatch_bench", "bench_loop", "bench_loop");
     static CPUState cpu;
-    const uint64_t before = g_dirty_ram_insns_run;
+    const uint64_t before = g_interp_insns_run;
     const uint64_t t0 = psx_perf_counter();
     const int ok = overlay_dispatch_bench_run(&cpu, entry, loops);
     const uint64_t ticks = psx_perf_counter() - t0;
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "overlay_dispatch_bench: run did not return (pc=0x%08X)\n", cpu.pc);
         return 1;
     }
-    const uint64_t insns = g_dirty_ram_insns_run - before;
+    const uint64_t insns = g_interp_insns_run - before;
     printf("%llu\n", (unsigned long long)insns);
     fprintf(stderr, "overlay_dispatch_bench: %s loader, %llu guest instructions in %.3f ms\n",
             active ? "active" : "inactive", (unsigned long long)insns,

@@ -21,14 +21,14 @@ double run(bool native, int frames, uint64_t* insns) {
     CPUState ctx;
     cg_harness_load(ctx, PGXP_CUBE_EXE, native);
     std::memset(cg_harness_ram() + 0x00100400u, 0, 4);
-    const uint64_t i0 = g_dirty_ram_insns_run;
+    const uint64_t i0 = g_interp_insns_run;
     const auto t0 = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) {
         ctx.gpr[29] = 0x801FFF00u;
         cg_harness_run_program(ctx);
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    *insns = g_dirty_ram_insns_run - i0;
+    *insns = g_interp_insns_run - i0;
     return s;
 }
 

@@ -14,9 +14,9 @@ void no_fixup(uint64_t, int32_t) {}
 int32_t no_bail() { return 0; }
 
 const PsxOverlayHooks kNeutral = {
-    .dirty_ram_dispatch = nothing_runs,
-    .dirty_ram_irq_ambient_resync_after_restore = nothing,
-    .dirty_ram_ld_delay_discard = nothing,
+    .interp_dispatch = nothing_runs,
+    .interp_irq_ambient_resync_after_restore = nothing,
+    .interp_ld_delay_discard = nothing,
     .ls_read_hook = value_as_read,
     .ls_write_hook = no_write,
     .ls_shadow_record_unreplayable = nothing,

@@ -20,9 +20,9 @@ extern "C" {
    overlay function of the same name. */
 typedef struct PsxOverlayHooks {
     /* 1: the target ran (cpu->pc = next PC); 0: nothing can run it. */
-    int32_t (*dirty_ram_dispatch)(CPUState* cpu, uint32_t target, uint32_t stop);
-    void (*dirty_ram_irq_ambient_resync_after_restore)(void);
-    void (*dirty_ram_ld_delay_discard)(void);
+    int32_t (*interp_dispatch)(CPUState* cpu, uint32_t target, uint32_t stop);
+    void (*interp_irq_ambient_resync_after_restore)(void);
+    void (*interp_ld_delay_discard)(void);
     /* lock-step checker (the bus calls these only while g_ls_mode is set) */
     uint32_t (*ls_read_hook)(uint32_t address, uint32_t width, uint32_t value);
     void (*ls_write_hook)(uint32_t address, uint32_t width, uint32_t value);

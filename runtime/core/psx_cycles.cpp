@@ -517,8 +517,8 @@ void psx_cycles_resync_after_restore(CPUState* ctx)
         ctx->gte_ready_cycle = psx_cycle_count;
     }
     g_boot_state_cpu_timing_restored = 0;
-    g_psx_overlay->dirty_ram_ld_delay_discard();
-    g_psx_overlay->dirty_ram_irq_ambient_resync_after_restore();
+    g_psx_overlay->interp_ld_delay_discard();
+    g_psx_overlay->interp_irq_ambient_resync_after_restore();
 }
 
 } // extern "C"

@@ -158,7 +158,7 @@ template <bool Chain>
 int32_t fallback(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, uint32_t stop)
 {
     g_psx_dispatch_fallback_table = Chain ? t : nullptr;
-    const int32_t handled = g_psx_overlay->dirty_ram_dispatch(ctx, pc, stop);
+    const int32_t handled = g_psx_overlay->interp_dispatch(ctx, pc, stop);
     g_psx_dispatch_fallback_table = nullptr;
     return handled;
 }

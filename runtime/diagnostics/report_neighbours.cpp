@@ -49,8 +49,8 @@ void diag_report_sample(DiagMachineSample *o) {
     o->tx_writes = sio_get_tx_writes();
     o->i_stat = peek(i_stat);
     o->i_mask = peek(i_mask);
-    o->dirty_blocks = peek(g_dirty_ram_blocks_run);
-    o->dirty_insns = peek(g_dirty_ram_insns_run);
+    o->dirty_blocks = peek(g_interp_blocks_run);
+    o->dirty_insns = peek(g_interp_insns_run);
     o->pump_max_gap = peek(g_dirty_pump_max_gap_insns);
     o->pump_count = peek(g_dirty_pump_count);
     timers_get_debug(1, &o->t1_count, &o->t1_target, &o->t1_mode, &o->t1_irq);
@@ -82,14 +82,14 @@ void diag_report_sample(DiagMachineSample *o) {
 }
 
 void diag_report_interp_unsupported(DiagInterpUnsupported *o) {
-    o->midblock = peek(g_dirty_ram_unsupported_midblock);
-    o->pc = peek(g_dirty_ram_last_unsupported_pc);
-    o->insn = peek(g_dirty_ram_last_unsupported_insn);
-    o->reason = peek(g_dirty_ram_last_unsupported_reason);
-    o->entry = peek(g_dirty_ram_last_unsupported_entry);
-    o->entry_ra = peek(g_dirty_ram_last_unsupported_entry_ra);
-    o->entry_sp = peek(g_dirty_ram_last_unsupported_entry_sp);
-    o->insns = peek(g_dirty_ram_last_unsupported_insns);
+    o->midblock = peek(g_interp_unsupported_midblock);
+    o->pc = peek(g_interp_last_unsupported_pc);
+    o->insn = peek(g_interp_last_unsupported_insn);
+    o->reason = peek(g_interp_last_unsupported_reason);
+    o->entry = peek(g_interp_last_unsupported_entry);
+    o->entry_ra = peek(g_interp_last_unsupported_entry_ra);
+    o->entry_sp = peek(g_interp_last_unsupported_entry_sp);
+    o->insns = peek(g_interp_last_unsupported_insns);
 }
 
 // The overlay loader and its toolchain are not part of the program yet.
@@ -103,8 +103,8 @@ uint32_t diag_report_last_store_pc() { return peek(g_debug_last_store_pc); }
 uint32_t diag_report_recursion_func() { return 0; }
 uint32_t diag_report_recent_fn_count() { return 0; }
 uint32_t diag_report_recent_fn(uint32_t) { return 0; }
-size_t diag_report_site_counters_json(char *buffer, size_t size) { return dirty_ram_re954_json(buffer, size); }
-size_t diag_report_xprobe_json(char *buffer, size_t size) { return dirty_ram_xprobe_json(buffer, size); }
+size_t diag_report_site_counters_json(char *buffer, size_t size) { return interp_re954_json(buffer, size); }
+size_t diag_report_xprobe_json(char *buffer, size_t size) { return interp_xprobe_json(buffer, size); }
 
 // Nor does the interpreter keep its block log yet.
 uint64_t diag_report_block_log(uint32_t *, uint32_t *, uint32_t *, uint32_t *, uint32_t *) { return 0; }

@@ -251,7 +251,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
     r = VBlankFrameResult{0, 0, -1};
     psx_scheduler_top_level_resume_clear();
     ++s_frame_count;
-    host_frame_stamp((uint32_t)s_frame_count, (uint32_t)g_dirty_ram_insns_run, 0);
+    host_frame_stamp((uint32_t)s_frame_count, (uint32_t)g_interp_insns_run, 0);
     mouse_upkeep();
     nb()->perf_frame_tick(s_frame_count);
     timed(nb()->overlay_autocapture_tick, 1, HOST_PERF_AUTOCAPTURE);

@@ -15,17 +15,17 @@ uint32_t g_guest_span_lo = 0;
 uint32_t g_guest_span_hi = 0;
 static uint32_t s_span_failure[8];
 
-void dirty_ram_span_get(uint32_t* lo_out, uint32_t* hi_out) {
+void interp_span_get(uint32_t* lo_out, uint32_t* hi_out) {
     if (lo_out) *lo_out = g_guest_span_lo;
     if (hi_out) *hi_out = g_guest_span_hi;
 }
 
-void dirty_ram_span_set(uint32_t lo, uint32_t hi) {
+void interp_span_set(uint32_t lo, uint32_t hi) {
     g_guest_span_lo = lo;
     g_guest_span_hi = hi;
 }
 
-void dirty_ram_span_last_failure(uint32_t out[8]) {
+void interp_span_last_failure(uint32_t out[8]) {
     if (out) memcpy(out, s_span_failure, sizeof s_span_failure);
 }
 
@@ -39,7 +39,7 @@ bool is_call(uint32_t word) {
 
 void finish(CPUState* cpu) {
     g_guest_span_lo = g_guest_span_hi = 0;
-    dirty_ram_ld_delay_flush(cpu->gpr);
+    interp_ld_delay_flush(cpu->gpr);
     cpu->gpr[0] = 0;
 }
 
@@ -53,7 +53,7 @@ int32_t fail(CPUState* cpu, uint32_t reason, uint32_t pc, uint32_t start, uint32
 
 } // namespace
 
-int32_t dirty_ram_run_span(CPUState* cpu, uint32_t start, uint32_t end, uint32_t max) {
+int32_t interp_run_span(CPUState* cpu, uint32_t start, uint32_t end, uint32_t max) {
     // A span may be empty (start = end): it succeeds at once.
     if (!cpu || (start & 3u) || (end & 3u) || g_guest_span_hi != 0 || phys(start) > phys(end) ||
         (start ^ end) > 0x1FFFFFFFu) {
@@ -63,7 +63,7 @@ int32_t dirty_ram_run_span(CPUState* cpu, uint32_t start, uint32_t end, uint32_t
     }
     g_guest_span_lo = phys(start);
     g_guest_span_hi = phys(end);
-    const uint64_t base = g_dirty_ram_insns_run;
+    const uint64_t base = g_interp_insns_run;
     cpu->pc = start;
     if (start == end) {
         finish(cpu);
@@ -71,14 +71,14 @@ int32_t dirty_ram_run_span(CPUState* cpu, uint32_t start, uint32_t end, uint32_t
     }
 
     const auto inside = [](uint32_t a) { return guest_span_contains(phys(a)) != 0; };
-    const auto ran = [&] { return g_dirty_ram_insns_run - base; };
+    const auto ran = [&] { return g_interp_insns_run - base; };
     uint32_t pc = start, ret = cpu->gpr[31];
     for (;;) {
         if (pc == 0) return fail(cpu, SPAN_FAIL_PC_ZERO, pc, start, end, ret, 0, ran());
         if (g_psx_call_bail) return fail(cpu, SPAN_FAIL_BAIL, pc, start, end, ret, 0, ran());
         if (inside(pc)) {
             if (ran() > max) return fail(cpu, SPAN_FAIL_BUDGET, pc, start, end, ret, 0, ran());
-            if (!dirty_ram_dispatch(cpu, pc, end)) return fail(cpu, SPAN_FAIL_DISPATCH, pc, start, end, ret, 0, ran());
+            if (!interp_dispatch(cpu, pc, end)) return fail(cpu, SPAN_FAIL_DISPATCH, pc, start, end, ret, 0, ran());
             ret = cpu->pc;
         } else {
             // A call out of the span: ra must point just behind a JAL or

@@ -23,14 +23,14 @@ enum {
 };
 
 // 1 when control reached end; 0 on failure (record filled).
-int32_t dirty_ram_run_span(CPUState* cpu, uint32_t start, uint32_t end, uint32_t max_instructions);
+int32_t interp_run_span(CPUState* cpu, uint32_t start, uint32_t end, uint32_t max_instructions);
 // Failure record, eight words: reason, pc, start, end, return address or
 // next PC followed, detail (reason 7: where the call returned), and the
 // instructions interpreted (64-bit, low word first).
-void dirty_ram_span_last_failure(uint32_t out[8]);
+void interp_span_last_failure(uint32_t out[8]);
 
-void dirty_ram_span_get(uint32_t* lo_out, uint32_t* hi_out);
-void dirty_ram_span_set(uint32_t lo, uint32_t hi);
+void interp_span_get(uint32_t* lo_out, uint32_t* hi_out);
+void interp_span_set(uint32_t lo, uint32_t hi);
 // The active span [lo, hi) (hi = 0: none); written by guest_spans.cpp only.
 extern uint32_t g_guest_span_lo, g_guest_span_hi;
 // Physical pc inside the active span.

@@ -445,7 +445,7 @@ inline __attribute__((always_inline)) bool clean_holds(InterpBody& body, const I
     return (body.bits & kBodyClean) != 0;
 }
 
-// The interrupt check of dirty_ram_pump_boundary at pc when it can only end
+// The interrupt check of interp_pump_boundary at pc when it can only end
 // quiet, with the batch holding b cycles (the owed run's among them) and
 // the clock now at now (the clock and b): the batch going into the clock
 // without reaching a device event, no host poll due. Then it does what that
@@ -461,7 +461,7 @@ inline __attribute__((always_inline)) bool pump_quiet(uint32_t b, uint64_t now) 
     const uint64_t ticks = g_psx_irq_hot.fast_maintenance + 1;
     if ((ticks & psx_irq_quiet_cadence()) == 0) return false;
     g_psx_irq_hot.fast_maintenance = ticks;
-    interp_set_last_pump_insns(g_dirty_ram_insns_run);
+    interp_set_last_pump_insns(g_interp_insns_run);
     // the batch into the clock, reaching no device event (tested above)
     if (b != 0) {
         g_psx_cyc_batch = 0;
@@ -669,7 +669,7 @@ restart:
         (void)vt;                                                                                                      \
         dest = (expr);                                                                                                 \
         r[0] = 0;                                                                                                      \
-        g_dirty_ram_insns_run++;                                                                                       \
+        g_interp_insns_run++;                                                                                       \
     } while (0)
 #define INTERP_PLAIN(label, dest, expr)                                                                                \
     label##_warm : {                                                                                                   \
@@ -775,7 +775,7 @@ after_call:
         if (KIND == INTERP_K_SW) psx_store_land(address, value, 4u);                                                   \
         else if (KIND == INTERP_K_SH) psx_store_land(address, value, 2u);                                              \
         else psx_store_land(address, value, 1u);                                                                       \
-        g_dirty_ram_insns_run++;                                                                                       \
+        g_interp_insns_run++;                                                                                       \
         ++e;                                                                                                           \
         if (called) INTERP_AFTER_CALL();                                                                               \
         INTERP_DISPATCH_WARM();                                                                                        \
@@ -818,7 +818,7 @@ after_call:
         }                                                                                                              \
         r[e->rt] = v;                                                                                                  \
         r[0] = 0;                                                                                                      \
-        g_dirty_ram_insns_run++;                                                                                       \
+        g_interp_insns_run++;                                                                                       \
         ++e;                                                                                                           \
         /* a joined load (or a quiet byte load) ran no other code */                                                   \
         if (!joined) INTERP_AFTER_CALL();                                                                              \
@@ -877,7 +877,7 @@ after_call:
         run.limit = lim;                                                                                               \
         run.slot = slot;                                                                                               \
         run.free = st[slot];                                                                                           \
-        g_dirty_ram_insns_run++;                                                                                       \
+        g_interp_insns_run++;                                                                                       \
         ++e;                                                                                                           \
         INTERP_DISPATCH_WARM();                                                                                        \
     }
@@ -900,7 +900,7 @@ op_muldiv_warm: {
     case INTERP_K_MULT: case INTERP_K_MULTU: interp_mult(cpu, vs, vt, kind == INTERP_K_MULT); break;
     default: interp_div(cpu, vs, vt, kind == INTERP_K_DIV); break; // DIV, DIVU
     }
-    g_dirty_ram_insns_run++;
+    g_interp_insns_run++;
     ++e;
     INTERP_AFTER_CALL(); // (it runs no other code: the hook word stands, as the dispatcher keeps it)
 }
@@ -913,7 +913,7 @@ op_other:
     seq = ++s_warm_seq;
     interp_plain_flush(cpu, run);
     if (interp_fast_seq(cpu, start + off, *e) != 0) goto done; // a fault: the general path raises it
-    g_dirty_ram_insns_run++;
+    g_interp_insns_run++;
     off += 4u;
     if (interp_hook_word() != 0 || g_dirty_ram_code_gen != gen) goto changed;
     if (warm && e->kind < INTERP_K_SB) {
@@ -1018,16 +1018,16 @@ transfer:
                 plain_step_warm(cpu, run, slot);
                 interp_fast_plain(cpu, slot);
             }
-            g_dirty_ram_insns_run++;
+            g_interp_insns_run++;
         } else {
             interp_plain_flush(cpu, run);
             body.bits = 0; // a bus access may run any device code
             seq = ++s_warm_seq;
-            if (interp_fast_seq(cpu, pc + 4u, slot) == 0) g_dirty_ram_insns_run++;
+            if (interp_fast_seq(cpu, pc + 4u, slot) == 0) g_interp_insns_run++;
             else exception = interp_run_delay_slot(cpu, pc + 4u, target);
         }
         if (!exception) cpu->pc = target;
-        g_dirty_ram_insns_run++;
+        g_interp_insns_run++;
         total += off / 4u + 1u; // the delay slot is counted with its branch
         uint32_t next_word;
         // chained: the owed run's cycles go into the clock with the batch at
@@ -1041,7 +1041,7 @@ transfer:
         if (chain && !exception &&
             chain_on(cpu, *chain, body, target, stop, total, budget0, start, b.ops[0], ram, &next_word) &&
             pump_quiet(batch, now)) {
-            if (chain->table) g_dirty_ram_chained++;
+            if (chain->table) g_interp_chained++;
             run.c = 0;
             run.cap = 0;
             run.limit = 0;

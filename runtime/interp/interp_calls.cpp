@@ -50,7 +50,7 @@ static int32_t callret_open(CPUState* cpu, uint32_t pc, uint32_t target) {
     rec.s0_b = cpu->gpr[16];
     rec.s3_b = cpu->gpr[19];
     rec.dstatic = (uint32_t)g_dispatch_static_hits;
-    rec.dblocks = (uint32_t)g_dirty_ram_blocks_run;
+    rec.dblocks = (uint32_t)g_interp_blocks_run;
     rec.dexc = (uint32_t)exception_entries_now();
     return (int32_t)slot;
 }
@@ -70,7 +70,7 @@ void callret_end(uint32_t slot, CPUState* cpu, uint32_t code) {
     rec.esc = (uint32_t)g_exc_escape_reason;
     rec.in_exc = (uint32_t)psx_get_in_exception();
     rec.dstatic = (uint32_t)g_dispatch_static_hits - rec.dstatic;
-    rec.dblocks = (uint32_t)g_dirty_ram_blocks_run - rec.dblocks;
+    rec.dblocks = (uint32_t)g_interp_blocks_run - rec.dblocks;
     rec.dexc = (uint32_t)exception_entries_now() - rec.dexc;
     rec.last_func = g_debug_current_func_addr;
 }
@@ -101,7 +101,7 @@ int32_t psx_call_contract(CPUState* cpu, uint32_t expected_ra, uint32_t expected
 }
 
 void interp_pump_check(CPUState* cpu, uint32_t pc, uint32_t site) {
-    interp_set_last_pump_insns(g_dirty_ram_insns_run);
+    interp_set_last_pump_insns(g_interp_insns_run);
     if (psx_irq_checked_now(pc)) return;
     const uint32_t saved_resume = g_dirty_safe_resume_pc, saved_site = g_cosim_dirty_pump_site;
     g_dirty_safe_resume_pc = pc;
@@ -112,7 +112,7 @@ void interp_pump_check(CPUState* cpu, uint32_t pc, uint32_t site) {
     g_cosim_dirty_pump_site = saved_site;
 }
 
-int32_t dirty_ram_pump_boundary(CPUState* cpu, uint32_t pc, uint32_t site) {
+int32_t interp_pump_boundary(CPUState* cpu, uint32_t pc, uint32_t site) {
     interp_pump_check(cpu, pc, site);
     if (g_psx_call_bail) return 1;
     if (cpu->pc != 0 && ((cpu->pc ^ pc) & 0x1FFFFFFFu)) return 1;
@@ -243,7 +243,7 @@ int32_t interp_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32_t 
         return 1;
     }
     cpu->pc = ret;
-    if (dirty_ram_pump_boundary(cpu, ret, 5)) {
+    if (interp_pump_boundary(cpu, ret, 5)) {
         callret_close(slot, cpu, kReturnCode[kind] + 256);
         return 1;
     }

@@ -15,7 +15,7 @@ extern "C" {
 // 0: the call may continue; 1: control must unwind.
 int32_t psx_call_contract(CPUState* cpu, uint32_t expected_ra, uint32_t expected_sp);
 // 0: interpretation may continue at pc; 1: control moved.
-int32_t dirty_ram_pump_boundary(CPUState* cpu, uint32_t pc, uint32_t site);
+int32_t interp_pump_boundary(CPUState* cpu, uint32_t pc, uint32_t site);
 // 0: the callee returned to ra (next_out := ra); 1: otherwise (cpu->pc).
 int32_t dispatch_nonlocal_call(CPUState* cpu, uint32_t target, uint32_t ra, uint32_t* next_out);
 // Non-zero when a compiled game function ran (or the stack guard bailed).

@@ -21,8 +21,8 @@ uint64_t g_xsum_seq = 0;
 XprobeDetail g_xdet[XPROBE_DETAIL_RING];
 uint64_t g_xdet_seq = 0;
 
-InsnLogRecord g_dirty_ram_insn_log;
-uint64_t g_dirty_ram_insn_log_seq = 0;
+InsnLogRecord g_interp_insn_log;
+uint64_t g_interp_insn_log_seq = 0;
 
 namespace {
 
@@ -50,7 +50,7 @@ void load_watch() {
     if (s_watch_loaded) return;
     s_watch_loaded = true;
     const char* text = psx_switch_text(PSX_SW_XPROBE_WATCH);
-    if (text && *text) dirty_ram_xprobe_watch_set(text);
+    if (text && *text) interp_xprobe_watch_set(text);
 }
 
 void load_thresholds() {
@@ -108,12 +108,12 @@ void site_count(SiteCounter* site, uint32_t frame) {
     site->cur_count = 1;
 }
 
-void dirty_ram_site_count_dispatch(uint32_t p) {
+void interp_site_count_dispatch(uint32_t p) {
     if (p == kA954) site_count(&g_site_dd954, (uint32_t)s_frame_count);
     else if (p == kD264) site_count(&g_site_dd264, (uint32_t)s_frame_count);
 }
 
-size_t dirty_ram_re954_json(char* b, size_t size) {
+size_t interp_re954_json(char* b, size_t size) {
     if (!b || size == 0) return 0;
     b[0] = '\0';
     const struct {
@@ -140,7 +140,7 @@ size_t dirty_ram_re954_json(char* b, size_t size) {
     return n;
 }
 
-void dirty_ram_xprobe_arm(int32_t frame_trip, int32_t stack_trip_kb, int32_t warmup) {
+void interp_xprobe_arm(int32_t frame_trip, int32_t stack_trip_kb, int32_t warmup) {
     s_thresholds_loaded = true;
     s_xprobe_tripped = 0;
     g_xprobe_frame_trip = frame_trip;
@@ -148,7 +148,7 @@ void dirty_ram_xprobe_arm(int32_t frame_trip, int32_t stack_trip_kb, int32_t war
     g_xprobe_warmup = warmup;
 }
 
-void dirty_ram_xprobe_watch_set(const char* text) {
+void interp_xprobe_watch_set(const char* text) {
     s_watch_loaded = true;
     s_xprobe_watch_n = 0;
     if (!text) return;
@@ -164,19 +164,19 @@ void dirty_ram_xprobe_watch_set(const char* text) {
     }
 }
 
-int32_t dirty_ram_xprobe_watch_get(int32_t i, uint32_t* out) {
+int32_t interp_xprobe_watch_get(int32_t i, uint32_t* out) {
     load_watch();
     if (i < 0 || i >= s_xprobe_watch_n) return 0;
     if (out) *out = s_xprobe_watch[i];
     return 1;
 }
 
-int32_t dirty_ram_xprobe_watch_count(void) {
+int32_t interp_xprobe_watch_count(void) {
     load_watch();
     return s_xprobe_watch_n;
 }
 
-void dirty_ram_xprobe_call_note(CPUState* cpu, uint32_t target, uint32_t source, uint32_t site) {
+void interp_xprobe_call_note(CPUState* cpu, uint32_t target, uint32_t source, uint32_t site) {
     load_watch();
     if (!cpu || !watched(target & 0x1FFFFFFFu)) return;
     const uint32_t frame = (uint32_t)s_frame_count;
@@ -225,7 +225,7 @@ void dirty_ram_xprobe_call_note(CPUState* cpu, uint32_t target, uint32_t source,
     }
 }
 
-size_t dirty_ram_xprobe_json(char* b, size_t size) {
+size_t interp_xprobe_json(char* b, size_t size) {
     if (!b || size == 0) return 0;
     b[0] = '\0';
     load_watch();
@@ -286,12 +286,12 @@ size_t dirty_ram_xprobe_json(char* b, size_t size) {
     return n;
 }
 
-void dirty_ram_log_marker(uint32_t address, uint32_t value, uint32_t kind) {
+void interp_log_marker(uint32_t address, uint32_t value, uint32_t kind) {
     if (g_insn_log_frozen) return;
-    g_dirty_ram_insn_log = InsnLogRecord{};
-    g_dirty_ram_insn_log.seq = g_dirty_ram_insn_log_seq++;
-    g_dirty_ram_insn_log.pc = address;
-    g_dirty_ram_insn_log.target = value;
-    g_dirty_ram_insn_log.frame = (uint32_t)s_frame_count;
-    g_dirty_ram_insn_log.transferred = (uint8_t)(kind - 56u);
+    g_interp_insn_log = InsnLogRecord{};
+    g_interp_insn_log.seq = g_interp_insn_log_seq++;
+    g_interp_insn_log.pc = address;
+    g_interp_insn_log.target = value;
+    g_interp_insn_log.frame = (uint32_t)s_frame_count;
+    g_interp_insn_log.transferred = (uint8_t)(kind - 56u);
 }

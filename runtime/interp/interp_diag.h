@@ -34,12 +34,12 @@ extern SiteCounter g_site_dd264;
 void site_count(SiteCounter* site, uint32_t frame);
 // Counts the dispatcher sites for a dispatched target (physical compare);
 // inline so that every other target costs one compare.
-void dirty_ram_site_count_dispatch(uint32_t physical);
-static inline void dirty_ram_site_note_dispatch(uint32_t target) {
+void interp_site_count_dispatch(uint32_t physical);
+static inline void interp_site_note_dispatch(uint32_t target) {
     const uint32_t p = target & 0x1FFFFFFFu;
-    if (__builtin_expect(p == 0x0001A954u || p == 0x00046264u, 0)) dirty_ram_site_count_dispatch(p);
+    if (__builtin_expect(p == 0x0001A954u || p == 0x00046264u, 0)) interp_site_count_dispatch(p);
 }
-size_t dirty_ram_re954_json(char* buffer, size_t size);
+size_t interp_re954_json(char* buffer, size_t size);
 
 // xprobe rings.
 typedef struct XprobeSummary {
@@ -61,12 +61,12 @@ extern uint64_t g_xsum_seq;
 extern XprobeDetail g_xdet[XPROBE_DETAIL_RING];
 extern uint64_t g_xdet_seq;
 
-void dirty_ram_xprobe_call_note(CPUState* cpu, uint32_t target, uint32_t source, uint32_t site);
-void dirty_ram_xprobe_arm(int32_t frame_trip, int32_t stack_trip_kb, int32_t warmup);
-void dirty_ram_xprobe_watch_set(const char* text);
-int32_t dirty_ram_xprobe_watch_get(int32_t i, uint32_t* out);
-int32_t dirty_ram_xprobe_watch_count(void);
-size_t dirty_ram_xprobe_json(char* buffer, size_t size);
+void interp_xprobe_call_note(CPUState* cpu, uint32_t target, uint32_t source, uint32_t site);
+void interp_xprobe_arm(int32_t frame_trip, int32_t stack_trip_kb, int32_t warmup);
+void interp_xprobe_watch_set(const char* text);
+int32_t interp_xprobe_watch_get(int32_t i, uint32_t* out);
+int32_t interp_xprobe_watch_count(void);
+size_t interp_xprobe_json(char* buffer, size_t size);
 
 // Instruction log record, under the names the inspection side reports.
 typedef struct InsnLogRecord {
@@ -76,9 +76,9 @@ typedef struct InsnLogRecord {
     uint32_t frame;
     uint8_t transferred;
 } InsnLogRecord;
-extern InsnLogRecord g_dirty_ram_insn_log;
-extern uint64_t g_dirty_ram_insn_log_seq;
-void dirty_ram_log_marker(uint32_t address, uint32_t value, uint32_t kind);
+extern InsnLogRecord g_interp_insn_log;
+extern uint64_t g_interp_insn_log_seq;
+void interp_log_marker(uint32_t address, uint32_t value, uint32_t kind);
 
 #ifdef __cplusplus
 }

@@ -54,7 +54,7 @@ inline bool page_dirty(uint32_t masked_phys) { return dirty_ram_is_dirty(masked_
 // a reserved word met later raises its exception.
 __attribute__((noinline, cold)) int32_t exec_first(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* next) {
     if (mips_classify(word) != MIPS_CLASS_INVALID) return exec_one_fetched(cpu, pc, word, next);
-    dirty_ram_unsupported(pc, word, "primary opcode");
+    interp_unsupported(pc, word, "primary opcode");
     return 1;
 }
 
@@ -63,7 +63,7 @@ __attribute__((noinline, cold)) int32_t exec_first(CPUState* cpu, uint32_t pc, u
 __attribute__((noinline)) void exit_pump_work(CPUState* cpu, uint64_t gap) {
     if (gap > g_dirty_pump_max_gap_insns) g_dirty_pump_max_gap_insns = gap;
     if (gap <= kPumpGap) return;
-    interp_set_last_pump_insns(g_dirty_ram_insns_run);
+    interp_set_last_pump_insns(g_interp_insns_run);
     g_dirty_pump_count++;
     const uint32_t saved_pc = cpu->pc;
     const uint32_t saved_site = g_cosim_dirty_pump_site;
@@ -83,7 +83,7 @@ __attribute__((noinline)) void exit_pump_work(CPUState* cpu, uint64_t gap) {
 // interpreted stretches that had no boundary check. Inline while it has
 // nothing to do.
 inline __attribute__((always_inline)) void exit_pump(CPUState* cpu) {
-    const uint64_t gap = g_dirty_ram_insns_run - interp_last_pump_insns();
+    const uint64_t gap = g_interp_insns_run - interp_last_pump_insns();
     if (__builtin_expect(gap > g_dirty_pump_max_gap_insns || gap > kPumpGap, 0)) exit_pump_work(cpu, gap);
 }
 
@@ -110,7 +110,7 @@ inline __attribute__((always_inline)) int32_t finish(CPUState* cpu, uint32_t tar
 InterpPcRow* table_row(uint32_t p) {
     const uint32_t h = p * 0x9E3779B1u;
     for (uint32_t k = 0; k < 128; ++k) {
-        InterpPcRow& row = g_dirty_ram_pc_table[(h + k) & (INTERP_PC_TABLE_ROWS - 1)];
+        InterpPcRow& row = g_interp_pc_table[(h + k) & (INTERP_PC_TABLE_ROWS - 1)];
         if (row.pc == p) return &row;
         if (row.pc == 0) {
             row = InterpPcRow{};
@@ -151,7 +151,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
 } // namespace
 
 
-int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
+int32_t interp_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
     // the dispatch loop's table when the loop called us: branches to PCs it
     // would only hand back may then go on here
     const psx_bios_dispatch_table* const chain_table = psx_dispatch_take_fallback_table();
@@ -173,7 +173,7 @@ int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             g_psx_diag->fntrace_maybe_mark_game_started(cpu, target);
             g_psx_body_carry = 0;
         }
-        dirty_ram_site_note_dispatch(target);
+        interp_site_note_dispatch(target);
         const Saved saved{g_dirty_interp_active, g_exec_phase};
         g_dirty_interp_active = 1;
         g_exec_phase = PSX_EXEC_PHASE_INTERP;
@@ -334,11 +334,11 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
     InterpPlainRun run;
     auto end_block = [&](uint32_t end_pc, uint64_t insns, bool handoff) {
         interp_plain_flush(cpu, run);
-        g_dirty_ram_blocks_run++;
-        if (handoff) g_dirty_ram_native_handoffs++;
+        g_interp_blocks_run++;
+        if (handoff) g_interp_native_handoffs++;
         if (row) row->insns += insns;
         g_dirty_interp_chain_target = end_pc;
-        dirty_ram_ld_delay_flush(cpu->gpr);
+        interp_ld_delay_flush(cpu->gpr);
         if (owe_fp) g_psx_interp_overlay->overlay_fp_log(target, fp_snap, cpu, 0);
         owe_fp = false;
     };
@@ -354,7 +354,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
         const bool urgent = (i_stat & i_mask) != 0 && !psx_get_in_exception() && (sr & 0x401u) == 0x401u;
         if (urgent || (s_interp_entry_poll & 63u) == 0) {
             cpu->pc = target;
-            interp_set_last_pump_insns(g_dirty_ram_insns_run);
+            interp_set_last_pump_insns(g_interp_insns_run);
             psx_check_interrupts_at(cpu, target);
             if (cpu->pc == 0) cpu->pc = target;
             if ((cpu->pc ^ target) & 0x1FFFFFFFu) return true;
@@ -432,18 +432,18 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                 psx_dispatch_chain_refused(chain_table, cpu, target);
                 return 1;
             }
-            g_dirty_ram_unsupported_midblock++;
-            g_dirty_ram_last_unsupported_entry = target;
-            g_dirty_ram_last_unsupported_entry_ra = entry_ra;
-            g_dirty_ram_last_unsupported_entry_sp = entry_sp;
-            g_dirty_ram_last_unsupported_insns = i;
-            g_dirty_ram_last_unsupported_pc = g_unsupported_pc;
-            g_dirty_ram_last_unsupported_insn = g_unsupported_insn;
-            g_dirty_ram_last_unsupported_reason = g_unsupported_reason;
+            g_interp_unsupported_midblock++;
+            g_interp_last_unsupported_entry = target;
+            g_interp_last_unsupported_entry_ra = entry_ra;
+            g_interp_last_unsupported_entry_sp = entry_sp;
+            g_interp_last_unsupported_insns = i;
+            g_interp_last_unsupported_pc = g_unsupported_pc;
+            g_interp_last_unsupported_insn = g_unsupported_insn;
+            g_interp_last_unsupported_reason = g_unsupported_reason;
             cpu->pc = 0;
             return end_run(0, i, false);
         }
-        g_dirty_ram_insns_run++;
+        g_interp_insns_run++;
         i++;
 
         // 9.3 MTC0 to SR/Cause that unmasks a pending software interrupt.
@@ -453,7 +453,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                 cpu->pc = res == 0 ? (next ? next : d + 4) : cpu->pc;
                 const uint32_t saved_resume = g_dirty_safe_resume_pc;
                 g_dirty_safe_resume_pc = cpu->pc;
-                dirty_ram_ld_delay_flush(cpu->gpr);
+                interp_ld_delay_flush(cpu->gpr);
                 psx_check_interrupts(cpu);
                 g_dirty_safe_resume_pc = saved_resume;
             }
@@ -478,7 +478,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                 if (stop != 0 && d == stop) {
                     interp_plain_flush(cpu, run);
                     cpu->pc = d;
-                    if (dirty_ram_pump_boundary(cpu, d, 2)) return end_run(cpu->pc, i, false);
+                    if (interp_pump_boundary(cpu, d, 2)) return end_run(cpu->pc, i, false);
                     return end_run(d, i, false);
                 }
                 if (span) break;
@@ -496,7 +496,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                     (!in_text(d) || ((e->flags & INTERP_F_FN_ENTRY) && psx_game_text_native_ok(d)))) {
                     interp_plain_flush(cpu, run);
                     cpu->pc = d;
-                    if (dirty_ram_pump_boundary(cpu, d, 3)) return end_run(cpu->pc, i, false);
+                    if (interp_pump_boundary(cpu, d, 3)) return end_run(cpu->pc, i, false);
                     return end_run(d, i, false);
                 }
                 // While these verdicts stand (the rest of a dirty page, or of a
@@ -537,7 +537,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
             if (g_rfe_escape_pending) psx_rfe_escape_check(cpu);
             d = cpu->pc;
             if (d == 0) return end_run(0, i, false);
-            if (dirty_ram_pump_boundary(cpu, d, 1)) return end_run(cpu->pc, i, false);
+            if (interp_pump_boundary(cpu, d, 1)) return end_run(cpu->pc, i, false);
             cpu->pc = d;
             const uint32_t dm = interp_masked_phys(d);
             if (!follow || d == stop || dm < 0x10000u) return end_run(d, i, false);
@@ -574,7 +574,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                 }
                 // the fallback's entry for d
                 g_psx_diag->fntrace_maybe_mark_game_started(cpu, d);
-                dirty_ram_site_note_dispatch(d);
+                interp_site_note_dispatch(d);
                 g_dirty_interp_active = 1;
                 g_exec_phase = PSX_EXEC_PHASE_INTERP;
                 target = d;
@@ -599,7 +599,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                 checked_gen = g_dirty_ram_code_gen;
                 i = 0;
                 chained = true;
-                g_dirty_ram_chained++;
+                g_interp_chained++;
                 if (entry_poll()) return end_run(cpu->pc, 0, false);
                 interp_decoded_sync_table();
                 gt = psx_game_table_get();
@@ -634,13 +634,13 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
         // 9.6 Instruction guard.
         if (i >= kInstructionGuard) {
             interp_plain_flush(cpu, run);
-            g_dirty_ram_last_unsupported_pc = d;
-            g_dirty_ram_last_unsupported_insn = interp_fetch(d);
-            g_dirty_ram_last_unsupported_reason = "instruction guard";
-            g_dirty_ram_guard_yields++;
+            g_interp_last_unsupported_pc = d;
+            g_interp_last_unsupported_insn = interp_fetch(d);
+            g_interp_last_unsupported_reason = "instruction guard";
+            g_interp_guard_yields++;
             cpu->pc = d;
-            if (g_dirty_ram_insns_run - interp_last_pump_insns() > kPumpGap) {
-                interp_set_last_pump_insns(g_dirty_ram_insns_run);
+            if (g_interp_insns_run - interp_last_pump_insns() > kPumpGap) {
+                interp_set_last_pump_insns(g_interp_insns_run);
                 const uint32_t saved_resume = g_dirty_safe_resume_pc, saved_site = g_cosim_dirty_pump_site;
                 g_dirty_safe_resume_pc = d;
                 g_cosim_dirty_pump_site = 4;

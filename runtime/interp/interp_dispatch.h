@@ -16,10 +16,10 @@ extern "C" {
 
 // 1: the target ran (cpu->pc = next PC, 0 = none); 0: nothing can run it.
 // stop: a PC at which interpretation must end (0 = none).
-int32_t dirty_ram_dispatch(CPUState* cpu, uint32_t target, uint32_t stop);
+int32_t interp_dispatch(CPUState* cpu, uint32_t target, uint32_t stop);
 
 // After a state restore: entry-poll counter 0, pump position = now.
-void dirty_ram_irq_ambient_resync_after_restore(void);
+void interp_irq_ambient_resync_after_restore(void);
 
 // Dispatch PC table: open addressing by physical PC.
 #define INTERP_PC_TABLE_ROWS 0x40000u
@@ -33,29 +33,29 @@ typedef struct InterpPcRow {
     uint8_t resident_crc_valid;
     uint8_t pad[3];
 } InterpPcRow;
-extern InterpPcRow g_dirty_ram_pc_table[INTERP_PC_TABLE_ROWS];
+extern InterpPcRow g_interp_pc_table[INTERP_PC_TABLE_ROWS];
 
 extern uint32_t g_dirty_interp_chain_target;
 
 extern uint64_t g_dirty_window_dispatches;
-extern uint64_t g_dirty_ram_blocks_run;
-extern uint64_t g_dirty_ram_native_handoffs;
+extern uint64_t g_interp_blocks_run;
+extern uint64_t g_interp_native_handoffs;
 // branches that went on interpreting where the dispatch loop would have
 // handed the target straight back
-extern uint64_t g_dirty_ram_chained;
-extern uint64_t g_dirty_ram_guard_yields;
-extern uint64_t g_dirty_ram_unsupported_midblock;
+extern uint64_t g_interp_chained;
+extern uint64_t g_interp_guard_yields;
+extern uint64_t g_interp_unsupported_midblock;
 extern uint64_t g_dirty_pump_count;
 extern uint64_t g_dirty_pump_max_gap_insns;
 extern uint64_t g_sentinel_reach_dirty;
 
-extern const char* g_dirty_ram_last_unsupported_reason;
-extern uint32_t g_dirty_ram_last_unsupported_insn;
-extern uint32_t g_dirty_ram_last_unsupported_pc;
-extern uint64_t g_dirty_ram_last_unsupported_insns;
-extern uint32_t g_dirty_ram_last_unsupported_entry_sp;
-extern uint32_t g_dirty_ram_last_unsupported_entry_ra;
-extern uint32_t g_dirty_ram_last_unsupported_entry;
+extern const char* g_interp_last_unsupported_reason;
+extern uint32_t g_interp_last_unsupported_insn;
+extern uint32_t g_interp_last_unsupported_pc;
+extern uint64_t g_interp_last_unsupported_insns;
+extern uint32_t g_interp_last_unsupported_entry_sp;
+extern uint32_t g_interp_last_unsupported_entry_ra;
+extern uint32_t g_interp_last_unsupported_entry;
 
 extern uint64_t g_pczero_count;
 extern uint32_t g_pczero_latched;

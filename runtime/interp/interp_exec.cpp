@@ -90,7 +90,7 @@ inline void ld_commit() {
 bool run_delay_slot(CPUState* cpu, uint32_t pc, uint32_t next) {
     const uint32_t w = interp_fetch(pc);
     if (mips_is_control_transfer(w)) {
-        dirty_ram_unsupported(pc, w, "control-transfer in delay slot");
+        interp_unsupported(pc, w, "control-transfer in delay slot");
         return false;
     }
     const bool saved = s_in_delay_slot;
@@ -100,7 +100,7 @@ bool run_delay_slot(CPUState* cpu, uint32_t pc, uint32_t next) {
     s_slot_exception = false;
     uint32_t after;
     exec_one_fetched(cpu, pc, w, &after);
-    g_dirty_ram_insns_run++;
+    g_interp_insns_run++;
     s_in_delay_slot = saved;
     s_slot_next = saved_next;
     const bool exc = s_slot_exception;
@@ -238,8 +238,8 @@ int32_t mtc0_interrupt_check(CPUState* cpu, uint32_t pc) {
 
 } // namespace
 
-void dirty_ram_unsupported(uint32_t pc, uint32_t word, const char* reason) {
-    g_dirty_ram_aborts++;
+void interp_unsupported(uint32_t pc, uint32_t word, const char* reason) {
+    g_interp_aborts++;
     g_unsupported_seen = 1;
     g_unsupported_pc = pc;
     g_unsupported_insn = word;

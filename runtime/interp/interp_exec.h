@@ -25,11 +25,11 @@ void exec_delay_slot(CPUState* cpu, uint32_t pc, uint32_t next);
 
 // Load-delay slot of loads run from the BIOS ROM window or the kernel area.
 // Flush: commit into regs[] if armed; returns the target register or 0.
-uint32_t dirty_ram_ld_delay_flush(uint32_t* regs);
-void dirty_ram_ld_delay_discard(void);
+uint32_t interp_ld_delay_flush(uint32_t* regs);
+void interp_ld_delay_discard(void);
 // Saved form: {target register, value, age, armed}.
-void dirty_ram_ld_delay_save(uint32_t* record4);
-void dirty_ram_ld_delay_restore(const uint32_t* record4);
+void interp_ld_delay_save(uint32_t* record4);
+void interp_ld_delay_restore(const uint32_t* record4);
 
 // Unsupported-instruction latch; callers clear g_unsupported_seen first.
 extern uint32_t g_unsupported_seen;
@@ -37,8 +37,8 @@ extern uint32_t g_unsupported_pc;
 extern uint32_t g_unsupported_insn;
 extern const char* g_unsupported_reason;
 
-extern uint64_t g_dirty_ram_aborts;    // instructions refused as unsupported
-extern uint64_t g_dirty_ram_insns_run; // executed instructions (callers count)
+extern uint64_t g_interp_aborts;    // instructions refused as unsupported
+extern uint64_t g_interp_insns_run; // executed instructions (callers count)
 
 // Executed-code bitmaps: core/dirty_ram.h.
 

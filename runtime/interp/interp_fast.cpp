@@ -10,7 +10,7 @@ bool delay_slot(CPUState* cpu, uint32_t pc, uint32_t next) {
     const uint32_t w = interp_fetch(pc);
     const InterpDecoded& e = interp_decoded(pc, w);
     if (e.kind != INTERP_K_GENERAL && e.kind < INTERP_K_FIRST_BRANCH && interp_fast_seq(cpu, pc, e) == 0) {
-        g_dirty_ram_insns_run++;
+        g_interp_insns_run++;
         return false;
     }
     return interp_run_delay_slot(cpu, pc, next);

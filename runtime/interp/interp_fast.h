@@ -372,7 +372,7 @@ struct InterpStraight {
 // same page), no table row, not the stop PC, no change of the code-RAM
 // tracking or of the hook word; a control transfer that ends the block runs
 // with its delay slot. At most budget instructions besides a delay slot
-// (each counted in g_dirty_ram_insns_run). Returns the count the caller's
+// (each counted in g_interp_insns_run). Returns the count the caller's
 // instruction guard takes (a delay slot goes with its branch); *out gets
 // INTERP_RUN_TRANSFER when control left the sequence (cpu->pc holds the
 // next PC), else INTERP_RUN_RECHECK when the next PC (at) needs the caller's

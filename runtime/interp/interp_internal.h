@@ -60,7 +60,7 @@ static inline void interp_div(CPUState* cpu, uint32_t vs, uint32_t vt, bool is_s
 bool interp_run_delay_slot(CPUState* cpu, uint32_t pc, uint32_t next);
 
 // Sets the unsupported latch and counts the abort.
-void dirty_ram_unsupported(uint32_t pc, uint32_t word, const char* reason);
+void interp_unsupported(uint32_t pc, uint32_t word, const char* reason);
 
 // Interrupt-pump core shared by the pump points: records the pump position
 // and runs the interrupt check at pc unless already checked at this cycle.

@@ -8,13 +8,13 @@ uint32_t g_unsupported_pc = 0;
 uint32_t g_unsupported_insn = 0;
 const char* g_unsupported_reason = nullptr;
 
-uint64_t g_dirty_ram_aborts = 0;
-uint64_t g_dirty_ram_insns_run = 0;
+uint64_t g_interp_aborts = 0;
+uint64_t g_interp_insns_run = 0;
 
 
 InterpLdSlot s_ld_slot = {0, 0, 0, 0};
 
-uint32_t dirty_ram_ld_delay_flush(uint32_t* regs) {
+uint32_t interp_ld_delay_flush(uint32_t* regs) {
     if (!s_ld_slot.armed) return 0;
     const uint32_t rt = s_ld_slot.rt;
     s_ld_slot.armed = 0;
@@ -26,9 +26,9 @@ uint32_t dirty_ram_ld_delay_flush(uint32_t* regs) {
     return rt;
 }
 
-void dirty_ram_ld_delay_discard(void) { s_ld_slot = InterpLdSlot{0, 0, 0, 0}; }
+void interp_ld_delay_discard(void) { s_ld_slot = InterpLdSlot{0, 0, 0, 0}; }
 
-void dirty_ram_ld_delay_save(uint32_t* record4) {
+void interp_ld_delay_save(uint32_t* record4) {
     if (!record4) return;
     record4[0] = s_ld_slot.rt;
     record4[1] = s_ld_slot.val;
@@ -36,7 +36,7 @@ void dirty_ram_ld_delay_save(uint32_t* record4) {
     record4[3] = s_ld_slot.armed;
 }
 
-void dirty_ram_ld_delay_restore(const uint32_t* record4) {
+void interp_ld_delay_restore(const uint32_t* record4) {
     if (!record4) return;
     s_ld_slot.rt = record4[0] & 31u;
     s_ld_slot.val = record4[1];

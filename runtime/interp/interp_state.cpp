@@ -7,27 +7,27 @@
 #include "interp/interp_exec.h"
 #include "interp/interp_internal.h"
 
-InterpPcRow g_dirty_ram_pc_table[INTERP_PC_TABLE_ROWS];
+InterpPcRow g_interp_pc_table[INTERP_PC_TABLE_ROWS];
 
 uint32_t g_dirty_interp_chain_target = 0;
 
 uint64_t g_dirty_window_dispatches = 0;
-uint64_t g_dirty_ram_blocks_run = 0;
-uint64_t g_dirty_ram_native_handoffs = 0;
-uint64_t g_dirty_ram_chained = 0;
-uint64_t g_dirty_ram_guard_yields = 0;
-uint64_t g_dirty_ram_unsupported_midblock = 0;
+uint64_t g_interp_blocks_run = 0;
+uint64_t g_interp_native_handoffs = 0;
+uint64_t g_interp_chained = 0;
+uint64_t g_interp_guard_yields = 0;
+uint64_t g_interp_unsupported_midblock = 0;
 uint64_t g_dirty_pump_count = 0;
 uint64_t g_dirty_pump_max_gap_insns = 0;
 uint64_t g_sentinel_reach_dirty = 0;
 
-const char* g_dirty_ram_last_unsupported_reason = nullptr;
-uint32_t g_dirty_ram_last_unsupported_insn = 0;
-uint32_t g_dirty_ram_last_unsupported_pc = 0;
-uint64_t g_dirty_ram_last_unsupported_insns = 0;
-uint32_t g_dirty_ram_last_unsupported_entry_sp = 0;
-uint32_t g_dirty_ram_last_unsupported_entry_ra = 0;
-uint32_t g_dirty_ram_last_unsupported_entry = 0;
+const char* g_interp_last_unsupported_reason = nullptr;
+uint32_t g_interp_last_unsupported_insn = 0;
+uint32_t g_interp_last_unsupported_pc = 0;
+uint64_t g_interp_last_unsupported_insns = 0;
+uint32_t g_interp_last_unsupported_entry_sp = 0;
+uint32_t g_interp_last_unsupported_entry_ra = 0;
+uint32_t g_interp_last_unsupported_entry = 0;
 
 uint64_t g_pczero_count = 0;
 uint32_t g_pczero_latched = 0;
@@ -56,7 +56,7 @@ uint64_t g_interp_last_pump_insns = 0;
 
 int32_t callret_armed(void) { return g_callret_lo < g_callret_hi; }
 
-void dirty_ram_irq_ambient_resync_after_restore(void) {
+void interp_irq_ambient_resync_after_restore(void) {
     s_interp_entry_poll = 0;
-    interp_set_last_pump_insns(g_dirty_ram_insns_run);
+    interp_set_last_pump_insns(g_interp_insns_run);
 }

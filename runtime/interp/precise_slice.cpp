@@ -60,7 +60,7 @@ uint32_t deliver_at(CPUState* cpu, uint32_t pc, bool count_zero) {
     const uint32_t saved_site = g_cosim_dirty_pump_site;
     g_cosim_dirty_pump_site = 7;
     g_dirty_safe_resume_pc = pc;
-    interp_set_last_pump_insns(g_dirty_ram_insns_run);
+    interp_set_last_pump_insns(g_interp_insns_run);
     psx_check_interrupts(cpu);
     g_cosim_dirty_pump_site = saved_site;
     g_dirty_safe_resume_pc = 0;
@@ -121,7 +121,7 @@ int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cy
         g_unsupported_seen = 0;
         uint32_t next = 0;
         const int32_t res = exec_one_fetched(cpu, pc, interp_fetch(pc), &next);
-        g_dirty_ram_insns_run++;
+        g_interp_insns_run++;
         const uint32_t after = res == 0 ? next : cpu->pc;
         if (g_unsupported_seen) {
             g_unsupported_seen = 0;

@@ -176,12 +176,12 @@ const overlay_callback_table* overlay_loader_callbacks(void)
 
 void overlay_dispatch_call_probed(CPUState* cpu, uint32_t target, uint32_t return_address)
 {
-    dirty_ram_xprobe_call_note(cpu, target, return_address, 0);
+    interp_xprobe_call_note(cpu, target, return_address, 0);
     const int32_t phase = g_exec_phase;
     g_exec_phase = PSX_EXEC_PHASE_COMPILED;
     psx_dispatch_call(cpu, target, return_address);
     g_exec_phase = phase;
-    dirty_ram_xprobe_call_note(cpu, target, return_address, 1);
+    interp_xprobe_call_note(cpu, target, return_address, 1);
 }
 
 void overlay_cpu_charge(uint32_t cycles)

@@ -317,8 +317,8 @@ int32_t tick(uint64_t f, uint64_t t)
     s_last_sample_ms = t;
     s_last_delta = g_dirty_window_dispatches - s_last_disp;
     s_last_disp = g_dirty_window_dispatches;
-    s_last_insns_delta = g_dirty_ram_insns_run - s_last_insns;
-    s_last_insns = g_dirty_ram_insns_run;
+    s_last_insns_delta = g_interp_insns_run - s_last_insns;
+    s_last_insns = g_interp_insns_run;
     if (s_last_delta <= 127 && s_last_insns_delta < 100000) return GATE_NONE;
     if (g_psx_cdrom->load_in_progress()) return GATE_NONE;
     if (code_provider_active()->busy()) return GATE_NONE;

@@ -25,9 +25,9 @@ const PsxInterpOverlayHooks kInterpRow = {
 };
 
 const PsxOverlayHooks kRow = {
-    .dirty_ram_dispatch = dirty_ram_dispatch,
-    .dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore,
-    .dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard,
+    .interp_dispatch = interp_dispatch,
+    .interp_irq_ambient_resync_after_restore = interp_irq_ambient_resync_after_restore,
+    .interp_ld_delay_discard = interp_ld_delay_discard,
     .ls_read_hook = ls_read_hook,
     .ls_write_hook = ls_write_hook,
     .ls_shadow_record_unreplayable = ls_shadow_record_unreplayable,

@@ -347,7 +347,7 @@ void run_shadow_diff(CPUState* cpu, int32_t index, uint32_t pc)
     s_run.icache = psx_icache_shadow_record_begin() != 0;
     s_run.memory = s_run.icache && ls_shadow_record_begin() != 0;
     if (!s_run.memory) {
-        dirty_ram_dispatch(cpu, pc, ra);
+        interp_dispatch(cpu, pc, ra);
         ++s_count.calls;
         ++s_count.skipped;
         if (s_run.icache) psx_icache_shadow_abort();
@@ -359,7 +359,7 @@ void run_shadow_diff(CPUState* cpu, int32_t index, uint32_t pc)
     // 3. the interpreter side, for real
     const uint64_t mmio_before = g_shadow_mmio_hits;
     g_shadow_mmio_watch = 1;
-    dirty_ram_dispatch(cpu, pc, ra);
+    interp_dispatch(cpu, pc, ra);
     g_shadow_mmio_watch = s_run.saved.mmio_watch;
     uint32_t recorded = 0;
     int32_t saw_exception = 0;

@@ -95,7 +95,7 @@ void boot(BootRun& run, const char* disc, bool shortcuts = false)
 
     psx_guest_tty_reset();
 
-    const uint64_t insns_before = g_dirty_ram_insns_run;
+    const uint64_t insns_before = g_interp_insns_run;
     ctx.pc = 0xBFC00000u;
     run.sched_result = psx_scheduler_run(&ctx);
 
@@ -114,7 +114,7 @@ void boot(BootRun& run, const char* disc, bool shortcuts = false)
         std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
     run.ram_sha = hex;
     psx_kernel_bless_stats(run.kbless);
-    run.interpreted = g_dirty_ram_insns_run - insns_before;
+    run.interpreted = g_interp_insns_run - insns_before;
 }
 
 // what the shell prints before it looks for a program

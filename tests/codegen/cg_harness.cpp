@@ -168,9 +168,9 @@ CgHarnessRun cg_harness_run_whole(const std::string& exe_path, bool native)
 {
     CgHarnessRun r;
     cg_harness_load(r.ctx, exe_path, native);
-    const uint64_t i0 = g_dirty_ram_insns_run;
+    const uint64_t i0 = g_interp_insns_run;
     r.v0 = cg_harness_run_program(r.ctx);
-    r.interpreted = g_dirty_ram_insns_run - i0;
+    r.interpreted = g_interp_insns_run - i0;
     r.cycles = cg_harness_cycles();
     r.ram.assign(cg_harness_ram(), cg_harness_ram() + 0x200000);
     return r;
@@ -183,11 +183,11 @@ double cg_harness_best_run_ms(const std::string& exe_path, bool native, int reps
     for (int i = 0; i < reps; i++) {
         CPUState ctx;
         cg_harness_load(ctx, exe_path, native);
-        const uint64_t i0 = g_dirty_ram_insns_run;
+        const uint64_t i0 = g_interp_insns_run;
         const auto t0 = std::chrono::steady_clock::now();
         v0 = cg_harness_run_program(ctx);
         const auto t1 = std::chrono::steady_clock::now();
-        interpreted = g_dirty_ram_insns_run - i0;
+        interpreted = g_interp_insns_run - i0;
         best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     return best;

@@ -30,10 +30,10 @@ Outcome run(bool native, bool timer, Mode mode)
     g_psx_gcs_frac = 0;
     g_psx_icache_active = mode == Mode::NoCache ? 0 : 1;
     ctx.gpr[4] = timer ? 1u : 0u;
-    const uint64_t i0 = g_dirty_ram_insns_run;
+    const uint64_t i0 = g_interp_insns_run;
     Outcome o;
     o.run.v0 = cg_harness_run_program(ctx);
-    o.run.interpreted = g_dirty_ram_insns_run - i0;
+    o.run.interpreted = g_interp_insns_run - i0;
     o.run.cycles = cg_harness_cycles();
     o.run.ctx = ctx;
     o.run.ram.assign(cg_harness_ram(), cg_harness_ram() + 0x200000);

@@ -50,10 +50,10 @@ Snapshot run(uint32_t fn, unsigned seed, bool native, Mode mode = Mode::Plain)
     uint8_t* ram = cg_harness_ram();
     for (unsigned i = 0; i < 1024; i++)
         ram[kBuf + i] = uint8_t(rng());
-    const uint64_t c0 = cg_harness_cycles(), i0 = g_dirty_ram_insns_run;
+    const uint64_t c0 = cg_harness_cycles(), i0 = g_interp_insns_run;
     cg_harness_call(s.ctx, fn);
     s.cycles = cg_harness_cycles() - c0;
-    s.interpreted = g_dirty_ram_insns_run - i0;
+    s.interpreted = g_interp_insns_run - i0;
     std::memcpy(s.buf, ram + kBuf, sizeof s.buf);
     set_mode(Mode::Plain);
     return s;

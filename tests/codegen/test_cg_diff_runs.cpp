@@ -78,9 +78,9 @@ std::vector<StoreSeen> stores_seen(bool native, uint64_t& interpreted)
     ctx.write_half = seen_half;
     ctx.write_byte = seen_byte;
     s_seen_ctx = &ctx;
-    const uint64_t i0 = g_dirty_ram_insns_run;
+    const uint64_t i0 = g_interp_insns_run;
     cg_harness_run_program(ctx);
-    interpreted = g_dirty_ram_insns_run - i0;
+    interpreted = g_interp_insns_run - i0;
     return s_seen;
 }
 

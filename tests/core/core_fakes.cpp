@@ -444,7 +444,7 @@ void fake::install_diag_row()
 
 // ---- interpreter and overlays ----
 extern "C" {
-int32_t dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t stop)
+int32_t interp_dispatch(CPUState* ctx, uint32_t pc, uint32_t stop)
 {
     record("dirty_dispatch", pc, stop);
     return dirty_dispatch ? dirty_dispatch(ctx, pc, stop) : 0;
@@ -453,21 +453,21 @@ void ls_note_exception_entry(void) {}
 void overlay_loader_shadow_escape_fixup(uint64_t, int32_t) {}
 void overlay_loader_shadow_scheduler_escape_fixup(void) {}
 int32_t overlay_loader_shadow_native_thread_switch_bail(void) { return shadow_thread_switch_bail; }
-void dirty_ram_ld_delay_discard(void) { record("ld_delay_discard"); }
-void dirty_ram_irq_ambient_resync_after_restore(void) { record("ambient_resync"); }
+void interp_ld_delay_discard(void) { record("ld_delay_discard"); }
+void interp_irq_ambient_resync_after_restore(void) { record("ambient_resync"); }
 }
 
 void fake::install_overlay_row()
 {
     static PsxOverlayHooks row = [] {
         PsxOverlayHooks r = *psx_overlay_hooks_neutral();
-        r.dirty_ram_dispatch = dirty_ram_dispatch;
+        r.interp_dispatch = interp_dispatch;
         r.ls_note_exception_entry = ls_note_exception_entry;
         r.overlay_loader_shadow_escape_fixup = overlay_loader_shadow_escape_fixup;
         r.overlay_loader_shadow_scheduler_escape_fixup = overlay_loader_shadow_scheduler_escape_fixup;
         r.overlay_loader_shadow_native_thread_switch_bail = overlay_loader_shadow_native_thread_switch_bail;
-        r.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
-        r.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;
+        r.interp_ld_delay_discard = interp_ld_delay_discard;
+        r.interp_irq_ambient_resync_after_restore = interp_irq_ambient_resync_after_restore;
         return r;
     }();
     psx_overlay_hooks_set(&row);

@@ -90,7 +90,7 @@ struct GameNative : ::testing::Test {
         g_overlay_region_floor = (uint32_t)saved_floor;
         g_text_image_lo = saved_image_lo;
         g_psx_func_override_hook = nullptr;
-        dirty_ram_span_set(0, 0);
+        interp_span_set(0, 0);
     }
 
     // One call of f through the dispatch loop; v0 after it.
@@ -166,7 +166,7 @@ TEST_F(GameNative, AKeptVerdictFallsWithEveryChangeThatRefusesTheFunction)
          },
          2},
         {"an override installed", [] { g_psx_func_override_hook = override_f; }, 55, 1},
-        {"a guest span over the function", [] { dirty_ram_span_set(kF, kF + 8); }, 1, 1},
+        {"a guest span over the function", [] { interp_span_set(kF, kF + 8); }, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,7 +411,7 @@ TEST_F(GameNative, AChainedCallStopsWithEveryChangeTheLoopWouldSee)
          },
          88},
         {"the loop's table with a row at g", [&bios] { bios = &kBiosWithG; }, 1066},
-        {"a guest span over g", [] { dirty_ram_span_set(kG, kG + 8); }, 1001},
+        {"a guest span over g", [] { interp_span_set(kG, kG + 8); }, 1001},
         {"the table registered anew with g never native", [] { psx_game_table_register(&kTwoGNever); }, 1001},
     };
     for (const Case& c : cases) {
@@ -467,7 +467,7 @@ TEST_F(GameNative, AChainedPcOnADirtyPageIsRefusedAsTheLoopRefusesIt)
     ram_put(kG, 0xFC000000u); // no instruction
     dirty_ram_mark_executable_range(kG, 8);
     auto offers = [] { // the fallback's count of g
-        for (const InterpPcRow& row : g_dirty_ram_pc_table)
+        for (const InterpPcRow& row : g_interp_pc_table)
             if (row.pc == kG)
                 return row.hits;
         return uint64_t{0};
@@ -491,7 +491,7 @@ TEST_F(GameNative, TheFallbackMarksTheGameStartedAtItsEntry)
     for (int i = 0; i < 2; ++i) {
         ctx.gpr[2] = 0;
         ctx.gpr[31] = kReturnPc;
-        EXPECT_EQ(dirty_ram_dispatch(&ctx, kF, kReturnPc), 1);
+        EXPECT_EQ(interp_dispatch(&ctx, kF, kReturnPc), 1);
         EXPECT_EQ(fntrace_is_game_started(), 1);
         EXPECT_EQ(ctx.gpr[2], 1000u);
     }

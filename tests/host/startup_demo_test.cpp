@@ -139,9 +139,9 @@ TEST(DemoHeadless, RunsItsFramesAndEndsWithTheExitTrace)
 
     // where the demo ran: translated, or from RAM through the interpreter
     if (std::getenv("PSX_FORCE_INTERP"))
-        EXPECT_GT(g_dirty_ram_insns_run, 100000u);
+        EXPECT_GT(g_interp_insns_run, 100000u);
     else
-        EXPECT_EQ(g_dirty_ram_insns_run, 0u) << "translated code fell back to the interpreter";
+        EXPECT_EQ(g_interp_insns_run, 0u) << "translated code fell back to the interpreter";
     // with idle skip, the kernel's event wait is jumped every frame
     if (const char* idle = std::getenv("PSX_IDLE_SKIP"); idle && idle[0] == '1')
         EXPECT_GE(g_idle_skip_count, uint64_t(demo_frames));

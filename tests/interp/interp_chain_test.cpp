@@ -110,7 +110,7 @@ struct Outcome {
 
 InterpPcRow* find_row(uint32_t physical) {
     for (uint32_t i = 0; i < INTERP_PC_TABLE_ROWS; ++i)
-        if (g_dirty_ram_pc_table[i].pc == physical) return &g_dirty_ram_pc_table[i];
+        if (g_interp_pc_table[i].pc == physical) return &g_interp_pc_table[i];
     return nullptr;
 }
 
@@ -153,7 +153,7 @@ protected:
         psx_icache_reset();
         s_trace.clear();
         s_cycle0 = psx_get_cycle_count();
-        const uint64_t insns = g_dirty_ram_insns_run, blocks = g_dirty_ram_blocks_run, chained = g_dirty_ram_chained;
+        const uint64_t insns = g_interp_insns_run, blocks = g_interp_blocks_run, chained = g_interp_chained;
         const uint64_t notes = psx_segment_miss_total();
         InterpPcRow* row = find_row(tail_address & 0x1FFFFFFFu);
         const uint64_t hits = row ? row->hits : 0;
@@ -162,9 +162,9 @@ protected:
         memcpy(o.gpr, cpu.gpr, sizeof o.gpr);
         o.pc = cpu.pc;
         o.cycles = psx_get_cycle_count() - s_cycle0;
-        o.insns = g_dirty_ram_insns_run - insns;
-        o.blocks = g_dirty_ram_blocks_run - blocks;
-        o.chained = g_dirty_ram_chained - chained;
+        o.insns = g_interp_insns_run - insns;
+        o.blocks = g_interp_blocks_run - blocks;
+        o.chained = g_interp_chained - chained;
         o.seg_notes = psx_segment_miss_total() - notes;
         row = find_row(tail_address & 0x1FFFFFFFu);
         o.tail_hits = (row ? row->hits : 0) - hits;
@@ -296,11 +296,11 @@ TEST_F(InterpChain, KeptTranslatedFunctionsPumpAtTheExit) {
     cpu.gpr[31] = kReturnPc;
     auto call = [&] {
         cpu.pc = 0;
-        return dirty_ram_dispatch(&cpu, kTail, kReturnPc);
+        return interp_dispatch(&cpu, kTail, kReturnPc);
     };
     ASSERT_EQ(call(), 1); // checks the verdict and keeps it
     ASSERT_NE(psx_game_kept_native_row(kTail), nullptr);
-    g_dirty_ram_insns_run += 100000;
+    g_interp_insns_run += 100000;
     struct Case {
         const char* name;
         uint64_t gap, widest;
@@ -314,7 +314,7 @@ TEST_F(InterpChain, KeptTranslatedFunctionsPumpAtTheExit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_dirty_pump_max_gap_insns = c.widest;
-        interp_set_last_pump_insns(g_dirty_ram_insns_run - c.gap);
+        interp_set_last_pump_insns(g_interp_insns_run - c.gap);
         const uint64_t pumps = g_dirty_pump_count;
         const uint32_t v0 = cpu.gpr[2];
         EXPECT_EQ(call(), 1);
@@ -322,7 +322,7 @@ TEST_F(InterpChain, KeptTranslatedFunctionsPumpAtTheExit) {
         EXPECT_EQ(cpu.pc, kReturnPc);
         EXPECT_EQ(g_dirty_pump_max_gap_insns, c.gap > c.widest ? c.gap : c.widest);
         EXPECT_EQ(g_dirty_pump_count - pumps, c.pumps ? 1u : 0u);
-        EXPECT_EQ(interp_last_pump_insns() == g_dirty_ram_insns_run, c.pumps);
+        EXPECT_EQ(interp_last_pump_insns() == g_interp_insns_run, c.pumps);
     }
 }
 
@@ -392,7 +392,7 @@ TEST_F(InterpChain, ChainedBodyStartsFromTheCarriedWordOnlyWhenNothingRanBetween
             cpu_reset(cpu);
             cpu.gpr[31] = kReturnPc;
             s_on_trace = last ? c.between : nullptr;
-            if (last && c.pump_due) interp_set_last_pump_insns(g_dirty_ram_insns_run - 100000u);
+            if (last && c.pump_due) interp_set_last_pump_insns(g_interp_insns_run - 100000u);
             s_second_runs = 0;
             s_second_carried = false;
             psx_dispatch_run(&kTable, &cpu, kTail, kReturnPc);
@@ -551,13 +551,13 @@ TEST_F(InterpChain, BlocksOnACleanPageMatchTheGeneralPath) {
             cpu.gpr[kA0] = kPasses;
             cpu.gpr[kA1] = c.store_pass;
             psx_icache_reset();
-            const uint64_t c0 = psx_get_cycle_count(), i0 = g_dirty_ram_insns_run, ch0 = g_dirty_ram_chained;
+            const uint64_t c0 = psx_get_cycle_count(), i0 = g_interp_insns_run, ch0 = g_interp_chained;
             g_psx_mod_immediate_live = general ? 1 : 0; // the neutral row keeps every word
             psx_dispatch_run(&kTable, &cpu, kG, kReturnPc);
             g_psx_mod_immediate_live = 0;
             o[general].cycles = psx_get_cycle_count() - c0;
-            o[general].insns = g_dirty_ram_insns_run - i0;
-            o[general].chained = g_dirty_ram_chained - ch0;
+            o[general].insns = g_interp_insns_run - i0;
+            o[general].chained = g_interp_chained - ch0;
             o[general].batch = g_psx_cyc_batch;
             o[general].batch_limit = g_psx_cyc_batch_limit;
             o[general].rewritten = ram_word(kGRewritten);

@@ -15,12 +15,12 @@ namespace {
 
 std::string re954() {
     char buf[8192];
-    return std::string(buf, dirty_ram_re954_json(buf, sizeof buf));
+    return std::string(buf, interp_re954_json(buf, sizeof buf));
 }
 
 std::string xprobe() {
     static char buf[65536];
-    return std::string(buf, dirty_ram_xprobe_json(buf, sizeof buf));
+    return std::string(buf, interp_xprobe_json(buf, sizeof buf));
 }
 
 TEST(InterpDiag, SiteCountsClosePerFrame) {
@@ -43,27 +43,27 @@ TEST(InterpDiag, SiteCountsClosePerFrame) {
         << j;
 
     // The dispatcher notes its two watched targets by physical address.
-    dirty_ram_site_note_dispatch(0xA0046264u);
-    dirty_ram_site_note_dispatch(0x80046268u);
+    interp_site_note_dispatch(0xA0046264u);
+    interp_site_note_dispatch(0x80046268u);
     EXPECT_EQ(g_site_dd264.cur_count, 1u);
     EXPECT_EQ(g_site_dd264.cur_frame, (uint32_t)s_frame_count);
 }
 
 TEST(InterpDiag, WatchTextParsesNumbersUpToTheFirstNonNumber) {
-    dirty_ram_xprobe_watch_set("0x8001A954, 0x80046264;0x12345 junk 0x5");
-    ASSERT_EQ(dirty_ram_xprobe_watch_count(), 3);
+    interp_xprobe_watch_set("0x8001A954, 0x80046264;0x12345 junk 0x5");
+    ASSERT_EQ(interp_xprobe_watch_count(), 3);
     uint32_t a = 0;
-    EXPECT_EQ(dirty_ram_xprobe_watch_get(0, &a), 1);
+    EXPECT_EQ(interp_xprobe_watch_get(0, &a), 1);
     EXPECT_EQ(a, 0x0001A954u);
-    EXPECT_EQ(dirty_ram_xprobe_watch_get(1, &a), 1);
+    EXPECT_EQ(interp_xprobe_watch_get(1, &a), 1);
     EXPECT_EQ(a, 0x00046264u);
-    EXPECT_EQ(dirty_ram_xprobe_watch_get(2, nullptr), 1);
-    EXPECT_EQ(dirty_ram_xprobe_watch_get(3, &a), 0);
-    dirty_ram_xprobe_watch_set("010 , 12");
-    EXPECT_EQ(dirty_ram_xprobe_watch_get(0, &a), 1);
+    EXPECT_EQ(interp_xprobe_watch_get(2, nullptr), 1);
+    EXPECT_EQ(interp_xprobe_watch_get(3, &a), 0);
+    interp_xprobe_watch_set("010 , 12");
+    EXPECT_EQ(interp_xprobe_watch_get(0, &a), 1);
     EXPECT_EQ(a, 8u) << "octal with a leading 0";
-    dirty_ram_xprobe_watch_set(nullptr);
-    EXPECT_EQ(dirty_ram_xprobe_watch_count(), 0);
+    interp_xprobe_watch_set(nullptr);
+    EXPECT_EQ(interp_xprobe_watch_count(), 0);
 }
 
 TEST(InterpDiag, WatchListComesFromTheEnvironmentOnFirstUse) {
@@ -72,7 +72,7 @@ TEST(InterpDiag, WatchListComesFromTheEnvironmentOnFirstUse) {
     EXPECT_EXIT(
         {
             psx_switch_set(PSX_SW_XPROBE_WATCH, "0x80046264");
-            exit(dirty_ram_xprobe_watch_count());
+            exit(interp_xprobe_watch_count());
         },
         ::testing::ExitedWithCode(1), "");
 }
@@ -82,11 +82,11 @@ TEST(InterpDiag, CallNotesFillTheRingsAndTheReport) {
     psx_cpu_state_reset(&cpu);
     cpu.gpr[2] = 0x22;
     cpu.gpr[4] = 0x44;
-    dirty_ram_xprobe_watch_set("0x8001A954");
-    dirty_ram_xprobe_call_note(&cpu, 0x80099999u, 0x80010000u, 0); // not watched
+    interp_xprobe_watch_set("0x8001A954");
+    interp_xprobe_call_note(&cpu, 0x80099999u, 0x80010000u, 0); // not watched
     EXPECT_EQ(g_xdet_seq, 0u);
-    dirty_ram_xprobe_call_note(&cpu, 0x8001A954u, 0x80010000u, 0);
-    dirty_ram_xprobe_call_note(&cpu, 0x8001A954u, 0x80010000u, 1);
+    interp_xprobe_call_note(&cpu, 0x8001A954u, 0x80010000u, 0);
+    interp_xprobe_call_note(&cpu, 0x8001A954u, 0x80010000u, 1);
     ASSERT_EQ(g_xdet_seq, 2u);
     EXPECT_EQ(g_xdet[0].data, 0x44u) << "a0 on the way in";
     EXPECT_EQ(g_xdet[1].data, 0x22u) << "v0 on the way back";
@@ -107,30 +107,30 @@ TEST(InterpDiag, ArmedTripStopsAtTheFirstFrameOverTheThreshold) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CPUState cpu;
     psx_cpu_state_reset(&cpu);
-    dirty_ram_xprobe_watch_set("0x8001A954");
-    dirty_ram_xprobe_arm(0, 0, 0);
-    for (int i = 0; i < 5; ++i) dirty_ram_xprobe_call_note(&cpu, 0x8001A954u, 0, 0);
+    interp_xprobe_watch_set("0x8001A954");
+    interp_xprobe_arm(0, 0, 0);
+    for (int i = 0; i < 5; ++i) interp_xprobe_call_note(&cpu, 0x8001A954u, 0, 0);
     EXPECT_NE(xprobe().find("\"tripped\": 0"), std::string::npos) << "no threshold: records only";
     EXPECT_DEATH(
         {
-            dirty_ram_xprobe_arm(2, 0, 0);
-            for (int i = 0; i < 3; ++i) dirty_ram_xprobe_call_note(&cpu, 0x8001A954u, 0, 0);
+            interp_xprobe_arm(2, 0, 0);
+            for (int i = 0; i < 3; ++i) interp_xprobe_call_note(&cpu, 0x8001A954u, 0, 0);
         },
         "xprobe: interp<->compiled boundary onset trip");
 }
 
 TEST(InterpDiag, LogMarkerFillsTheRecordUnlessFrozen) {
-    dirty_ram_log_marker(0x80101234u, 0xCAFEu, 60);
-    EXPECT_EQ(g_dirty_ram_insn_log.pc, 0x80101234u);
-    EXPECT_EQ(g_dirty_ram_insn_log.target, 0xCAFEu);
-    EXPECT_EQ(g_dirty_ram_insn_log.transferred, 4u);
-    EXPECT_EQ(g_dirty_ram_insn_log.seq, 0u);
-    dirty_ram_log_marker(0x80101238u, 1, 56);
-    EXPECT_EQ(g_dirty_ram_insn_log.seq, 1u);
+    interp_log_marker(0x80101234u, 0xCAFEu, 60);
+    EXPECT_EQ(g_interp_insn_log.pc, 0x80101234u);
+    EXPECT_EQ(g_interp_insn_log.target, 0xCAFEu);
+    EXPECT_EQ(g_interp_insn_log.transferred, 4u);
+    EXPECT_EQ(g_interp_insn_log.seq, 0u);
+    interp_log_marker(0x80101238u, 1, 56);
+    EXPECT_EQ(g_interp_insn_log.seq, 1u);
     g_insn_log_frozen = 1;
-    dirty_ram_log_marker(0x8010FFFFu, 2, 57);
+    interp_log_marker(0x8010FFFFu, 2, 57);
     g_insn_log_frozen = 0;
-    EXPECT_EQ(g_dirty_ram_insn_log.pc, 0x80101238u);
+    EXPECT_EQ(g_interp_insn_log.pc, 0x80101238u);
 }
 
 } // namespace

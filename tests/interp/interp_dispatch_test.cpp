@@ -55,7 +55,7 @@ int override_pops(CPUState* ctx, uint32_t phys) {
 
 InterpPcRow* find_row(uint32_t physical) {
     for (uint32_t i = 0; i < INTERP_PC_TABLE_ROWS; ++i)
-        if (g_dirty_ram_pc_table[i].pc == physical) return &g_dirty_ram_pc_table[i];
+        if (g_interp_pc_table[i].pc == physical) return &g_interp_pc_table[i];
     return nullptr;
 }
 
@@ -70,17 +70,17 @@ protected:
 
 TEST_F(InterpDispatch, InstructionGuardYieldsAtTheLoopAndResumesAsContinuation) {
     const Snippet s = snippet_load("guards");
-    const uint64_t yields = g_dirty_ram_guard_yields;
-    ASSERT_EQ(dirty_ram_dispatch(&cpu, s.at("spin"), 0), 1);
+    const uint64_t yields = g_interp_guard_yields;
+    ASSERT_EQ(interp_dispatch(&cpu, s.at("spin"), 0), 1);
     EXPECT_EQ(cpu.pc, s.at("spin_loop"));
-    EXPECT_EQ(g_dirty_ram_guard_yields, yields + 1);
-    EXPECT_STREQ(g_dirty_ram_last_unsupported_reason, "instruction guard");
-    EXPECT_EQ(g_dirty_ram_last_unsupported_pc, s.at("spin_loop"));
+    EXPECT_EQ(g_interp_guard_yields, yields + 1);
+    EXPECT_STREQ(g_interp_last_unsupported_reason, "instruction guard");
+    EXPECT_EQ(g_interp_last_unsupported_pc, s.at("spin_loop"));
     EXPECT_EQ(cpu.gpr[2], 999999u) << "every branch but the first instruction ran its delay slot";
 
     InterpPcRow* row = find_row(s.at("spin_loop") & 0x1FFFFFFFu);
     const uint64_t fresh = row ? row->fresh : 0, hits = row ? row->hits : 0, insns = row ? row->insns : 0;
-    ASSERT_EQ(dirty_ram_dispatch(&cpu, s.at("spin_loop"), 0), 1);
+    ASSERT_EQ(interp_dispatch(&cpu, s.at("spin_loop"), 0), 1);
     EXPECT_EQ(cpu.pc, s.at("spin_loop"));
     row = find_row(s.at("spin_loop") & 0x1FFFFFFFu);
     ASSERT_NE(row, nullptr);
@@ -94,7 +94,7 @@ TEST_F(InterpDispatch, StopAddressEndsInterpretation) {
     cpu.gpr[4] = 0x7FFFFFFFu;
     cpu.gpr[5] = 1;
     const uint32_t stop = s.at("add_s") + 4;
-    ASSERT_EQ(dirty_ram_dispatch(&cpu, s.at("add_s"), stop), 1);
+    ASSERT_EQ(interp_dispatch(&cpu, s.at("add_s"), stop), 1);
     EXPECT_EQ(cpu.pc, stop);
     EXPECT_EQ(cpu.gpr[2], 0x80000000u);
 }
@@ -103,12 +103,12 @@ TEST_F(InterpDispatch, SentinelOutsideAnExceptionReturnsWithNoNextPc) {
     g_async_rfe_resume_pc = 0;
     const uint64_t traps = g_sentinel_reach_traps;
     cpu.pc = 0x1234;
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, 0x80000048u, 0), 1);
+    EXPECT_EQ(interp_dispatch(&cpu, 0x80000048u, 0), 1);
     EXPECT_EQ(cpu.pc, 0u);
     EXPECT_EQ(g_sentinel_reach_traps, traps + 1);
 
     g_async_rfe_resume_pc = 0x80101000u;
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, 0x80000048u, 0), 1);
+    EXPECT_EQ(interp_dispatch(&cpu, 0x80000048u, 0), 1);
     EXPECT_EQ(cpu.pc, 0x80101000u);
     g_async_rfe_resume_pc = 0;
 }
@@ -119,20 +119,20 @@ TEST_F(InterpDispatch, TargetsThatHoldNoRunnableCodeReturnZero) {
     for (uint32_t junk : {0xFFFFFFFFu, 0xFFFFFFFDu, 0x7C000000u /* primary opcode 0x1F */}) {
         ram_set_word(target, junk);
         g_unsupported_seen = 0;
-        EXPECT_EQ(dirty_ram_dispatch(&cpu, target, 0), 0) << std::hex << junk;
+        EXPECT_EQ(interp_dispatch(&cpu, target, 0), 0) << std::hex << junk;
     }
     // Clean RAM of the executable image below the overlay floor, the kernel
     // area, and addresses outside RAM: never interpreted.
     ram_set_word(0x80060000u, 0x03E00008u);
     EXPECT_EQ(dirty_ram_is_dirty(0x00060000u), 0);
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, 0x80060000u, 0), 0);
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, 0x80008000u, 0), 0);
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, 0x1F000000u, 0), 0);
+    EXPECT_EQ(interp_dispatch(&cpu, 0x80060000u, 0), 0);
+    EXPECT_EQ(interp_dispatch(&cpu, 0x80008000u, 0), 0);
+    EXPECT_EQ(interp_dispatch(&cpu, 0x1F000000u, 0), 0);
 
     // Code in overlay RAM runs and is recorded in the bitmaps.
     ram_set_word(target, 0x03E00008u);     // jr ra
     ram_set_word(target + 4, 0x24020011u); // addiu v0, zero, 0x11
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, target, 0), 1);
+    EXPECT_EQ(interp_dispatch(&cpu, target, 0), 1);
     EXPECT_EQ(cpu.pc, kReturnPc);
     EXPECT_EQ(cpu.gpr[2], 0x11u);
     const uint32_t p = target & 0x1FFFFFFFu;
@@ -172,13 +172,13 @@ TEST_F(InterpDispatch, RecursionGuardHaltsPastTheDefaultLimit) {
     EXPECT_DEATH(
         {
             g_psx_dispatch_depth = 257;
-            dirty_ram_dispatch(&cpu, s.at("add_s"), 0);
+            interp_dispatch(&cpu, s.at("add_s"), 0);
         },
         "dispatch recursion guard tripped");
     EXPECT_EXIT(
         {
             g_psx_dispatch_depth = 256;
-            dirty_ram_dispatch(&cpu, s.at("add_s"), 0);
+            interp_dispatch(&cpu, s.at("add_s"), 0);
             exit(7);
         },
         ::testing::ExitedWithCode(7), "");
@@ -191,14 +191,14 @@ TEST_F(InterpDispatch, RecursionLimitBelow32BehavesAs32) {
         {
             setenv("PSX_RECURSION_LIMIT", "10", 1);
             g_psx_dispatch_depth = 33;
-            dirty_ram_dispatch(&cpu, s.at("add_s"), 0);
+            interp_dispatch(&cpu, s.at("add_s"), 0);
         },
         "dispatch recursion guard tripped");
     EXPECT_EXIT(
         {
             setenv("PSX_RECURSION_LIMIT", "10", 1);
             g_psx_dispatch_depth = 32;
-            dirty_ram_dispatch(&cpu, s.at("add_s"), 0);
+            interp_dispatch(&cpu, s.at("add_s"), 0);
             exit(7);
         },
         ::testing::ExitedWithCode(7), "");
@@ -225,14 +225,14 @@ protected:
 
 TEST_F(InterpCalls, JalIntoAHostRowReturnsIntoTheInterpretedCaller) {
     ASSERT_EQ(dirty_ram_is_dirty(kHostRow & 0x1FFFFFFFu), 0) << "the row's RAM is clean";
-    const uint64_t blocks = g_dirty_ram_blocks_run;
-    ASSERT_EQ(dirty_ram_dispatch(&cpu, s.at("call_host"), 0), 1);
+    const uint64_t blocks = g_interp_blocks_run;
+    ASSERT_EQ(interp_dispatch(&cpu, s.at("call_host"), 0), 1);
     EXPECT_EQ(cpu.pc, kReturnPc);
     EXPECT_EQ(cpu.gpr[2], 5u * 8 + 1 + 1) << "host row ran with a0 from the delay slot, then the caller";
     EXPECT_EQ(g_nl_exit_code, 13);
     EXPECT_EQ(g_psx_call_bail, 0u);
     EXPECT_EQ(g_psx_dispatch_depth, 0);
-    EXPECT_EQ(g_dirty_ram_blocks_run, blocks + 1) << "one interpreted run across the call";
+    EXPECT_EQ(g_interp_blocks_run, blocks + 1) << "one interpreted run across the call";
 
     // The JAL itself: a completed nested call continues in sequence after
     // its delay slot.
@@ -251,7 +251,7 @@ TEST_F(InterpCalls, JalrInTheWatchWindowIsRecordedInTheCallRing) {
     const uint64_t seq = g_callret_seq;
     cpu.gpr[4] = kHostRow;
     cpu.gpr[16] = 0x5151;
-    ASSERT_EQ(dirty_ram_dispatch(&cpu, s.at("call_host_jalr"), 0), 1);
+    ASSERT_EQ(interp_dispatch(&cpu, s.at("call_host_jalr"), 0), 1);
     EXPECT_EQ(cpu.gpr[2], 42u);
     ASSERT_EQ(g_callret_seq, seq + 1);
     const CallRetRecord& rec = g_callret_ring[seq % CALLRET_RING_SIZE];
@@ -269,7 +269,7 @@ TEST_F(InterpCalls, CalleeThatChangesSpRaisesOneBail) {
     g_psx_func_override_hook = override_pops;
     const uint64_t first = g_psx_bail_first;
     const uint32_t sp = cpu.gpr[29];
-    ASSERT_EQ(dirty_ram_dispatch(&cpu, s.at("call_host"), 0), 1);
+    ASSERT_EQ(interp_dispatch(&cpu, s.at("call_host"), 0), 1);
     EXPECT_EQ(g_psx_bail_first, first + 1);
     EXPECT_EQ(g_psx_call_bail, 1u) << "left for the dispatch loop to resolve";
     EXPECT_EQ(cpu.pc, s.at("call_host_ret")) << "the callee's own ra";
@@ -296,7 +296,7 @@ TEST_F(InterpCalls, SoftwareInterruptUnmaskedByMtc0IsTakenAtTheNextInstruction) 
     cpu.cop0[PSX_COP0_SR] = 0x101u; // IEc and IM0
     cpu.gpr[5] = 0x100u;            // Cause bit 8
     s_handler_runs = 0;
-    ASSERT_EQ(dirty_ram_dispatch(&cpu, e.at("cop0_cause_write"), 0), 1);
+    ASSERT_EQ(interp_dispatch(&cpu, e.at("cop0_cause_write"), 0), 1);
     EXPECT_EQ(s_handler_runs, 1u);
     EXPECT_EQ(s_handler_epc, e.at("cop0_cause_write") + 4);
     EXPECT_EQ(cpu.gpr[3], 9u) << "the interrupted code continued after the MTC0";

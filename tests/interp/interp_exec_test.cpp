@@ -25,7 +25,7 @@ protected:
     }
     // Runs a routine through the fallback dispatcher; it must return to kReturnPc.
     void run(const Snippet& s, const char* routine) {
-        ASSERT_EQ(dirty_ram_dispatch(&cpu, s.at(routine), 0), 1) << routine;
+        ASSERT_EQ(interp_dispatch(&cpu, s.at(routine), 0), 1) << routine;
         EXPECT_EQ(cpu.pc, kReturnPc) << routine;
     }
     CPUState cpu;
@@ -149,7 +149,7 @@ TEST_F(InterpExec, ReservedWordsAndAbsentCoprocessorsRaiseTheirExceptions) {
     cpu.gpr[2] = 0xDEAD;
     cpu.gpr[4] = 1;
     cpu.gpr[5] = 2;
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at("undefined_special"), 0), 1);
+    EXPECT_EQ(interp_dispatch(&cpu, s.at("undefined_special"), 0), 1);
     EXPECT_EQ(cpu.pc, 0x80000080u);
     EXPECT_EQ(cpu.cop0[PSX_COP0_EPC], s.at("undefined_special") + 4);
     EXPECT_EQ(cpu.cop0[PSX_COP0_CAUSE] & 0xF000007Cu, 10u << 2);
@@ -158,7 +158,7 @@ TEST_F(InterpExec, ReservedWordsAndAbsentCoprocessorsRaiseTheirExceptions) {
 
     // COP1 with SR.CU1 clear: Coprocessor Unusable, CE = 1; set: nothing
     cpu_reset(cpu);
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at("cop1_op"), 0), 1);
+    EXPECT_EQ(interp_dispatch(&cpu, s.at("cop1_op"), 0), 1);
     EXPECT_EQ(cpu.pc, 0x80000080u);
     EXPECT_EQ(cpu.cop0[PSX_COP0_EPC], s.at("cop1_op") + 4);
     EXPECT_EQ(cpu.cop0[PSX_COP0_CAUSE] & 0xF000007Cu, (1u << 28) | (11u << 2));
@@ -172,7 +172,7 @@ TEST_F(InterpExec, ReservedWordsAndAbsentCoprocessorsRaiseTheirExceptions) {
     cpu_reset(cpu);
     const std::string crash = psx_exe_relative("psx_crash.txt");
     remove(crash.c_str());
-    EXPECT_DEATH(dirty_ram_dispatch(&cpu, s.at("undefined_special"), 0), "");
+    EXPECT_DEATH(interp_dispatch(&cpu, s.at("undefined_special"), 0), "");
     std::ifstream in(crash);
     std::string line;
     std::getline(in, line);
@@ -187,7 +187,7 @@ TEST_F(InterpExec, ReservedWordsAndAbsentCoprocessorsRaiseTheirExceptions) {
     // target is not runnable, and nothing is raised.
     g_unsupported_seen = 0;
     cpu_reset(cpu);
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at("undefined_special") + 4, 0), 0);
+    EXPECT_EQ(interp_dispatch(&cpu, s.at("undefined_special") + 4, 0), 0);
     EXPECT_EQ(cpu.cop0[PSX_COP0_CAUSE], 0u);
 }
 
@@ -241,16 +241,16 @@ TEST_F(InterpExec, RegisterJumpsAndJalrWithoutLink) {
 
 TEST_F(InterpExec, BranchInADelaySlotIsRefused) {
     const Snippet s = snippet_load("branches");
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at("slot_branch_first"), 0), 0);
+    EXPECT_EQ(interp_dispatch(&cpu, s.at("slot_branch_first"), 0), 0);
     EXPECT_STREQ(g_unsupported_reason, "control-transfer in delay slot");
 
     interp_state_reset();
     cpu_reset(cpu);
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at("slot_branch_mid"), 0), 1);
+    EXPECT_EQ(interp_dispatch(&cpu, s.at("slot_branch_mid"), 0), 1);
     EXPECT_EQ(cpu.pc, 0u);
     EXPECT_EQ(cpu.gpr[2], 5u);
-    EXPECT_STREQ(g_dirty_ram_last_unsupported_reason, "control-transfer in delay slot");
-    EXPECT_EQ(g_dirty_ram_last_unsupported_pc, s.at("slot_branch_mid_bad") + 4);
+    EXPECT_STREQ(g_interp_last_unsupported_reason, "control-transfer in delay slot");
+    EXPECT_EQ(g_interp_last_unsupported_pc, s.at("slot_branch_mid_bad") + 4);
 }
 
 // Byte-level reference of the unaligned forms (little-endian).
@@ -392,17 +392,17 @@ TEST_F(InterpLoadDelay, LoadOfTheValueAlreadyHeldArmsNothing) {
     uint32_t next = 0;
     exec_one_fetched(&cpu, k.at("kl_same"), ram_word(k.at("kl_same")), &next);
     uint32_t rec[4] = {9, 9, 9, 9};
-    dirty_ram_ld_delay_save(rec);
+    interp_ld_delay_save(rec);
     EXPECT_EQ(rec[3], 0u);
 
     ram_set_word(kKData, 0x6B6B);
     exec_one_fetched(&cpu, k.at("kl_same"), ram_word(k.at("kl_same")), &next);
-    dirty_ram_ld_delay_save(rec);
+    interp_ld_delay_save(rec);
     EXPECT_EQ(rec[0], 8u);
     EXPECT_EQ(rec[1], 0x6B6Bu);
     EXPECT_EQ(rec[2], 0u);
     EXPECT_EQ(rec[3], 1u);
-    EXPECT_EQ(dirty_ram_ld_delay_flush(cpu.gpr), 8u);
+    EXPECT_EQ(interp_ld_delay_flush(cpu.gpr), 8u);
     EXPECT_EQ(cpu.gpr[8], 0x6B6Bu);
 }
 
@@ -446,7 +446,7 @@ TEST_F(InterpExec, MisalignedAccessesRaiseAddressErrors) {
             cpu.gpr[5] = 0xFFFFFFFFu;
             cpu.cop0[PSX_COP0_SR] = 0x401u | (bev ? 1u << 22 : 0);
             cpu.cop0[PSX_COP0_CAUSE] = 0x80000070u; // stale BD and code
-            EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at(c.routine), 0), 1);
+            EXPECT_EQ(interp_dispatch(&cpu, s.at(c.routine), 0), 1);
             EXPECT_EQ(cpu.pc, bev ? 0xBFC00180u : 0x80000080u) << c.routine;
             EXPECT_EQ(cpu.cop0[8], kData + c.offset) << c.routine;
             EXPECT_EQ(cpu.cop0[PSX_COP0_EPC], s.at(c.routine)) << c.routine;
@@ -465,7 +465,7 @@ TEST_F(InterpExec, MisalignedJumpTargetFaultsOnTheFetchAfterItsDelaySlot) {
     for (const char* routine : {"ex_jr", "ex_jalr"}) {
         cpu_reset(cpu);
         cpu.gpr[4] = 0x80100002u;
-        EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at(routine), 0), 1);
+        EXPECT_EQ(interp_dispatch(&cpu, s.at(routine), 0), 1);
         EXPECT_EQ(cpu.pc, 0x80000080u) << routine;
         EXPECT_EQ(cpu.cop0[8], 0x80100002u) << routine;
         EXPECT_EQ(cpu.cop0[PSX_COP0_EPC], 0x80100002u) << routine;
@@ -479,7 +479,7 @@ TEST_F(InterpExec, MisalignedJumpTargetFaultsOnTheFetchAfterItsDelaySlot) {
 TEST_F(InterpExec, AddressErrorInADelaySlotNamesTheBranch) {
     const Snippet s = snippet_load("exceptions");
     cpu.gpr[4] = kData;
-    EXPECT_EQ(dirty_ram_dispatch(&cpu, s.at("ex_slot_branch"), 0), 1);
+    EXPECT_EQ(interp_dispatch(&cpu, s.at("ex_slot_branch"), 0), 1);
     EXPECT_EQ(cpu.pc, 0x80000080u) << "the vector, not the branch target";
     EXPECT_EQ(cpu.cop0[PSX_COP0_EPC], s.at("ex_slot_branch"));
     // BD with BT: the branch was taken; TAR is its target
@@ -527,7 +527,7 @@ TEST_F(InterpExec, BreakIsFatalAndReportsItsPcAndCode) {
     const Snippet s = snippet_load("exceptions");
     const std::string crash = psx_exe_relative("psx_crash.txt");
     remove(crash.c_str());
-    EXPECT_DEATH(dirty_ram_dispatch(&cpu, s.at("ex_break"), 0), "");
+    EXPECT_DEATH(interp_dispatch(&cpu, s.at("ex_break"), 0), "");
     std::ifstream in(crash);
     std::string line;
     std::getline(in, line);

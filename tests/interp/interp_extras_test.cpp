@@ -127,23 +127,23 @@ struct SpanFailure {
 };
 SpanFailure last_failure() {
     uint32_t w[8] = {};
-    dirty_ram_span_last_failure(w);
+    interp_span_last_failure(w);
     return {w[0], w[1], w[2], w[3], w[4], w[5], (uint64_t)w[6] | (uint64_t)w[7] << 32};
 }
 
 TEST_F(Extras, SpanInterpretsItsCodeAndRunsCallsOutNatively) {
-    const uint64_t before = g_dirty_ram_insns_run;
-    ASSERT_EQ(dirty_ram_run_span(&cpu, s.at("span_call"), s.at("span_call_end"), 1000), 1);
+    const uint64_t before = g_interp_insns_run;
+    ASSERT_EQ(interp_run_span(&cpu, s.at("span_call"), s.at("span_call_end"), 1000), 1);
     EXPECT_EQ(cpu.gpr[2], 2u * 8 + 1 + 1 + 2) << "host row, then the rest of the span but the skipped add";
-    EXPECT_GT(g_dirty_ram_insns_run, before);
+    EXPECT_GT(g_interp_insns_run, before);
     uint32_t lo = 1, hi = 1;
-    dirty_ram_span_get(&lo, &hi);
+    interp_span_get(&lo, &hi);
     EXPECT_EQ(hi, 0u) << "the span is closed again";
 
     // An empty span succeeds at once.
-    const uint64_t at = g_dirty_ram_insns_run;
-    EXPECT_EQ(dirty_ram_run_span(&cpu, s.at("span_call"), s.at("span_call"), 0), 1);
-    EXPECT_EQ(g_dirty_ram_insns_run, at);
+    const uint64_t at = g_interp_insns_run;
+    EXPECT_EQ(interp_run_span(&cpu, s.at("span_call"), s.at("span_call"), 0), 1);
+    EXPECT_EQ(g_interp_insns_run, at);
 }
 
 TEST_F(Extras, SpanFailuresLeaveTheirReason) {
@@ -163,27 +163,27 @@ TEST_F(Extras, SpanFailuresLeaveTheirReason) {
     for (const Case& c : cases) {
         cpu_reset(cpu);
         interp_state_reset();
-        EXPECT_EQ(dirty_ram_run_span(&cpu, s.at(c.start), s.at(c.end), c.budget), 0) << c.start;
+        EXPECT_EQ(interp_run_span(&cpu, s.at(c.start), s.at(c.end), c.budget), 0) << c.start;
         const SpanFailure f = last_failure();
         EXPECT_EQ(f.reason, c.reason) << c.start;
         EXPECT_EQ(f.start, s.at(c.start)) << c.start;
         EXPECT_EQ(f.end, s.at(c.end)) << c.start;
         uint32_t lo = 0, hi = 1;
-        dirty_ram_span_get(&lo, &hi);
+        interp_span_get(&lo, &hi);
         EXPECT_EQ(hi, 0u) << c.start;
     }
-    EXPECT_EQ(dirty_ram_run_span(&cpu, s.at("span_call") + 2, s.at("span_call_end"), 10), 0);
+    EXPECT_EQ(interp_run_span(&cpu, s.at("span_call") + 2, s.at("span_call_end"), 10), 0);
     EXPECT_EQ(last_failure().reason, (uint32_t)SPAN_FAIL_ARGUMENTS) << "misaligned start";
 
     // A span already active refuses a second one.
-    dirty_ram_span_set(0x100000u, 0x100100u);
-    EXPECT_EQ(dirty_ram_run_span(&cpu, s.at("span_call"), s.at("span_call_end"), 10), 0);
+    interp_span_set(0x100000u, 0x100100u);
+    EXPECT_EQ(interp_run_span(&cpu, s.at("span_call"), s.at("span_call_end"), 10), 0);
     EXPECT_EQ(last_failure().reason, (uint32_t)SPAN_FAIL_ARGUMENTS);
-    dirty_ram_span_set(0, 0);
+    interp_span_set(0, 0);
 
     // A bail raised before the first step.
     g_psx_call_bail = 1;
-    EXPECT_EQ(dirty_ram_run_span(&cpu, s.at("span_call"), s.at("span_call_end"), 10), 0);
+    EXPECT_EQ(interp_run_span(&cpu, s.at("span_call"), s.at("span_call_end"), 10), 0);
     EXPECT_EQ(last_failure().reason, (uint32_t)SPAN_FAIL_BAIL);
     g_psx_call_bail = 0;
 }
@@ -193,7 +193,7 @@ TEST_F(Extras, SpanCallThatReturnsElsewhereFailsWithWhereItWent) {
     i_mask = 1;
     cpu.cop0[PSX_COP0_SR] = 0x401u;
     s_redirect = s.at("span_far");
-    EXPECT_EQ(dirty_ram_run_span(&cpu, s.at("span_raise"), s.at("span_raise_end"), 100), 0);
+    EXPECT_EQ(interp_run_span(&cpu, s.at("span_raise"), s.at("span_raise_end"), 100), 0);
     const SpanFailure f = last_failure();
     EXPECT_EQ(f.reason, (uint32_t)SPAN_FAIL_WRONG_RETURN);
     EXPECT_EQ(f.followed, s.at("span_raise_ret"));

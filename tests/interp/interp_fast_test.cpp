@@ -47,14 +47,14 @@ Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general, uint32_t sto
     psx_cyc_batch_flush();
     if (!warm_cache) psx_icache_reset();
     g_psx_mod_immediate_live = general ? 1 : 0; // the neutral row keeps every word
-    const uint64_t c0 = psx_get_cycle_count(), i0 = g_dirty_ram_insns_run;
-    const int32_t handled = dirty_ram_dispatch(&o.cpu, entry, stop);
+    const uint64_t c0 = psx_get_cycle_count(), i0 = g_interp_insns_run;
+    const int32_t handled = interp_dispatch(&o.cpu, entry, stop);
     g_psx_mod_immediate_live = 0;
     EXPECT_EQ(handled, 1);
     o.batch = g_psx_cyc_batch;
     o.batch_limit = g_psx_cyc_batch_limit;
     o.cycles = psx_get_cycle_count() - c0;
-    o.insns = g_dirty_ram_insns_run - i0;
+    o.insns = g_interp_insns_run - i0;
     o.ram.assign(g_psx_ram + (kData & g_psx_ram_mask), g_psx_ram + (kData & g_psx_ram_mask) + 64);
     return o;
 }

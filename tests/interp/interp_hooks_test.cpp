@@ -104,7 +104,7 @@ protected:
         psx_mod_interp_hooks_reset();
         psx_pgxp_hooks_set(nullptr);
     }
-    int32_t run(const char* routine) { return dirty_ram_dispatch(&cpu, s.at(routine), 0); }
+    int32_t run(const char* routine) { return interp_dispatch(&cpu, s.at(routine), 0); }
     CPUState cpu;
     Snippet s;
 };

@@ -65,7 +65,7 @@ uint32_t step_until(CPUState& cpu, uint32_t pc, uint32_t end, int max) {
 
 void interp_state_reset() {
     g_unsupported_seen = 0;
-    dirty_ram_ld_delay_discard();
+    interp_ld_delay_discard();
     g_psx_call_bail = 0;
     g_psx_dispatch_depth = 0;
 }

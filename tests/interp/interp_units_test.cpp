@@ -198,22 +198,22 @@ TEST(Lockstep, OverflowAndUnreplayableWritesPreventReplay) {
 
 TEST(LoadDelaySlot, SaveRestoreAndFlush) {
     const uint32_t rec[4] = {7, 0xABCDu, 1, 1};
-    dirty_ram_ld_delay_restore(rec);
+    interp_ld_delay_restore(rec);
     uint32_t out[4] = {};
-    dirty_ram_ld_delay_save(out);
+    interp_ld_delay_save(out);
     EXPECT_EQ(out[0], 7u);
     EXPECT_EQ(out[1], 0xABCDu);
     EXPECT_EQ(out[2], 1u);
     EXPECT_EQ(out[3], 1u);
     uint32_t regs[32] = {};
     regs[0] = 5;
-    EXPECT_EQ(dirty_ram_ld_delay_flush(regs), 7u);
+    EXPECT_EQ(interp_ld_delay_flush(regs), 7u);
     EXPECT_EQ(regs[7], 0xABCDu);
     EXPECT_EQ(regs[0], 0u);
-    EXPECT_EQ(dirty_ram_ld_delay_flush(regs), 0u) << "disarmed";
-    dirty_ram_ld_delay_restore(rec);
-    dirty_ram_ld_delay_discard();
-    dirty_ram_ld_delay_save(out);
+    EXPECT_EQ(interp_ld_delay_flush(regs), 0u) << "disarmed";
+    interp_ld_delay_restore(rec);
+    interp_ld_delay_discard();
+    interp_ld_delay_save(out);
     EXPECT_EQ(out[0] | out[1] | out[2] | out[3], 0u);
 }
 

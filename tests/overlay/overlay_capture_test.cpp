@@ -128,7 +128,7 @@ protected:
         s_now = 0;
         s_frame_count = 0;
         g_dirty_window_dispatches = 0;
-        g_dirty_ram_insns_run = 0;
+        g_interp_insns_run = 0;
     }
     // A snapshot view of live RAM with the pages that hold executed words.
     CaptureSnapshotView live(std::vector<uint32_t>& pages, int widen = 0) const

@@ -45,7 +45,7 @@ constexpr uint32_t kFnD = 0x80100060u; // reads I_STAT
 // else the interpreter.
 void fake_dispatch_call(CPUState* cpu, uint32_t pc, uint32_t stop)
 {
-    if (!overlay_loader_dispatch(cpu, pc)) dirty_ram_dispatch(cpu, pc, stop);
+    if (!overlay_loader_dispatch(cpu, pc)) interp_dispatch(cpu, pc, stop);
 }
 void fake_dispatch(CPUState* cpu, uint32_t pc) { fake_dispatch_call(cpu, pc, 0); }
 const PsxBiosBackend kBackend = {nullptr, fake_dispatch, fake_dispatch_call, nullptr, 0, nullptr, 0};
@@ -387,10 +387,10 @@ TEST_F(OverlayNative, AgreeingCandidateRunsNativelyAfterItsProbation)
 {
     // the module charges what the interpreter takes for fn_a (its code in
     // the instruction cache, as it stays while the shadow runs repeat)
-    ASSERT_EQ(dirty_ram_dispatch(&cpu_, kFnA, kReturn), 1);
+    ASSERT_EQ(interp_dispatch(&cpu_, kFnA, kReturn), 1);
     reset_cpu();
     const uint64_t before = psx_get_cycle_count();
-    ASSERT_EQ(dirty_ram_dispatch(&cpu_, kFnA, kReturn), 1);
+    ASSERT_EQ(interp_dispatch(&cpu_, kFnA, kReturn), 1);
     const uint32_t cycles = (uint32_t)(psx_get_cycle_count() - before);
     const std::string path = put("native");
     cache_.init();

@@ -97,7 +97,7 @@ TEST(OverlayRoundTrip, CodeLoadedAtRunTimeEndsUpRunningNatively)
     cpu_reset(cpu);
     cpu.gpr[4] = kArray;
     cpu.gpr[5] = 10;
-    ASSERT_EQ(dirty_ram_dispatch(&cpu, s.at("e2e_entry"), 0), 1);
+    ASSERT_EQ(interp_dispatch(&cpu, s.at("e2e_entry"), 0), 1);
     ASSERT_EQ(cpu.pc, kReturnPc);
     ASSERT_EQ(cpu.gpr[2], 110u);
     EXPECT_TRUE(bit(g_dirty_ram_exec_pc_bitmap, s.at("e2e_sum")));

@@ -140,13 +140,13 @@ TEST(GteGuest, TranslatedAndInterpretedProbesMatchTheCoprocessor) {
         CPUState ctx;
         cg_harness_load(ctx, GTE_PROBE_EXE, native != 0);
         words = probe_words();
-        const uint64_t interpreted0 = g_dirty_ram_insns_run;
+        const uint64_t interpreted0 = g_interp_insns_run;
         for (const Image& in : inputs) {
             for (uint32_t k = 0; k < words.size(); ++k) runs[native].push_back(call(ctx, kFirstProbe + 64 * k, in, nullptr));
             runs[native].push_back(call(ctx, kMovesEntry, in, moves));
         }
-        if (native) EXPECT_EQ(g_dirty_ram_insns_run, interpreted0) << "the translated run interprets nothing";
-        else EXPECT_GT(g_dirty_ram_insns_run, interpreted0);
+        if (native) EXPECT_EQ(g_interp_insns_run, interpreted0) << "the translated run interprets nothing";
+        else EXPECT_GT(g_interp_insns_run, interpreted0);
     }
     ASSERT_EQ(words.size(), 34u);
     ASSERT_EQ(runs[0].size(), runs[1].size());
