@@ -63,10 +63,11 @@ protected:
         ram_set_word(kForward + 4, 0);
         ram_set_word(kObject, 2);  // type 2
         pc = s.at("s_cone");
-        const uint32_t word = ram_word(pc), obj = 8, x = 9, z = 10, y = 11, cap = 10, mask = 1u << 2;
+        const uint32_t word = ram_word(pc), obj = 8, x = 9, z = 10, y = 11;
+        const uint32_t queues[3] = {kQueue, 0, 0}, caps[3] = {10, 0, 0}, masks[3] = {1u << 2, 0, 0};
         const int32_t thr = 724, guard = queue_guard;
         gpu_ws_set_aspect_cone(&pc, &word, &thr, &obj, &x, &z, &y, &guard, 1, kForward, nullptr, 0, hysteresis, 2,
-                               &kQueue, &cap, &mask);
+                               queues, caps, masks);
     }
     uint32_t decide(int32_t x, uint32_t object = kObject) {
         return (uint32_t)ws_aspect_cone_result(pc, 1, object, x, 1000, 0);
