@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/interrupts.h"
-#include "host/psx_runtime.h"
+#include "host/startup/psx_runtime.h"
 #include "psx_timing.h"
 
 inline uint32_t bench_read_word(uint32_t) { return 0; }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/psx_runtime.h"
+#include "host/startup/psx_runtime.h"
 #include "diagnostics/diag_hooks.h"
 
 static uint32_t bench_read_word(uint32_t) { return 0; }

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "host/psx_runtime.h"
+#include "host/startup/psx_runtime.h"
 #include "gpu/gpu_core.h"
 
 namespace {

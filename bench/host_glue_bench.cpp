@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "host/dynres_controllers.h"
-#include "host/dynres_glue.h"
-#include "host/load_probes.h"
+#include "host/dynres/dynres_controllers.h"
+#include "host/dynres/dynres_glue.h"
+#include "host/probes/load_probes.h"
 
 namespace {
 

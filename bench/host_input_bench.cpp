@@ -10,9 +10,9 @@
 #include "bench_cpu.h"
 #include "devices/cards/memcard_files.h"
 #include "devices/sio/sio.h"
-#include "host/host_input_map.h"
-#include "host/host_pad_sampling.h"
-#include "host/host_players.h"
+#include "host/input/host_input_map.h"
+#include "host/input/host_pad_sampling.h"
+#include "host/input/host_players.h"
 #include "platform/psx_sdl_events.h"
 #include "platform/psx_sdl_gamepad.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/launch_timing.h"
+#include "host/startup/launch_timing.h"
 
 using namespace KelvaniteV4;
 

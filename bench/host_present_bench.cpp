@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "gpu/gpu_core.h"
-#include "host/frame_pacing.h"
-#include "host/host_window.h"
-#include "host/sw_present.h"
-#include "host/vblank_frame.h"
-#include "host/video_state.h"
+#include "host/frame/frame_pacing.h"
+#include "host/video/host_window.h"
+#include "host/present/sw_present.h"
+#include "host/frame/vblank_frame.h"
+#include "host/video/video_state.h"
 #include "platform/psx_sdl_video.h"
 
 namespace {

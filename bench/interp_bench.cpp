@@ -13,7 +13,7 @@
 
 #include "bench_snippet.h"
 #include "gpu/ws_engine.h"
-#include "host/psx_runtime.h"
+#include "host/startup/psx_runtime.h"
 #include "interp/interp_deps.h"
 #include "overlay/overlay_services.h"
 #include "platform/psx_clock.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "host/psx_runtime.h"
+#include "host/startup/psx_runtime.h"
 #include "psx_memory.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "bench_scratch.h"
 #include "bench_snippet.h"
-#include "host/psx_runtime.h"
+#include "host/startup/psx_runtime.h"
 #include "interp/interp_deps.h"
 #include "overlay/overlay_services.h"
 #include "platform/psx_clock.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench_scratch.h"
-#include "host/bundled_bios.h"
-#include "host/startup.h"
-#include "host/vblank_frame.h"
+#include "host/startup/bundled_bios.h"
+#include "host/startup/startup.h"
+#include "host/frame/vblank_frame.h"
 #include "state/psx_rewind.h"
 
 namespace {

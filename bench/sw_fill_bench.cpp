@@ -44,7 +44,7 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_vram.h"
 #include "gpu/sw_renderer.h"
-#include "host/psx_runtime.h"
+#include "host/startup/psx_runtime.h"
 #include "psx_memory.h"
 
 namespace {

@@ -175,7 +175,7 @@ set(PSX_UNITS_WAITING
   devices/cdrom/cdrom_resident.cpp
   devices/spu/spu_private.cpp
   # title-specific hooks of the mod runtime note their ordering tables
-  devices/qv_intro_ot.cpp
+  core/title_intro_ot.cpp
   # the render-pass transaction (Vulkan renderer, render passes) opens the
   # frame trace's records; the inspection server exports them
   diagnostics/frame_trace.cpp
@@ -185,12 +185,12 @@ set(PSX_UNITS_WAITING
   # the inspection server: address-range lists, display timing, dynamic
   # resolution status, stepping and breakpoints
   diagnostics/trace_ranges.cpp
-  host/display_timing_json.cpp
-  host/dynres_status.cpp
+  host/probes/display_timing_json.cpp
+  host/dynres/dynres_status.cpp
   interp/interp_stepping.cpp
   # the in-game menu provider builds its settings menu from the standard
   # catalogue
-  host/runtime_ui_standard.cpp
+  host/menu/runtime_ui_standard.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # stand-in of the Windows cross build, and the netplay transport (lobby
@@ -215,4 +215,53 @@ function(psx_program_link_check program)
     COMMENT "Checking that ${program} links every unit under runtime/"
     VERBATIM)
   add_custom_target(${program}_link_check ALL DEPENDS ${stamp})
+endfunction()
+
+# psx_sub_areas(<area> SUB <folder> [DEPS <folder>...] [SUB ...])
+# An area split into sub-area folders: each folder names the other folders
+# of the area its sources may include. The build checks it (every include
+# of "<area>/<folder>/..." from another folder must be declared there, and
+# every source sits in a declared folder).
+set(PSX_SUBAREA_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PsxCheckSubareas.cmake)
+function(psx_sub_areas area)
+  set(rules)
+  set(rule)
+  set(in_deps OFF)
+  foreach(word ${ARGN})
+    if(word STREQUAL "SUB")
+      if(rule)
+        list(APPEND rules "${rule}")
+      endif()
+      set(rule)
+      set(in_deps OFF)
+    elseif(word STREQUAL "DEPS")
+      set(in_deps ON)
+    elseif(NOT rule)
+      set(rule "${word}:")
+    elseif(in_deps)
+      if(rule MATCHES ":$")
+        string(APPEND rule "${word}")
+      else()
+        string(APPEND rule ",${word}")
+      endif()
+    else()
+      message(FATAL_ERROR "psx_sub_areas: '${word}' after SUB ${rule} is neither DEPS nor SUB")
+    endif()
+  endforeach()
+  if(rule)
+    list(APPEND rules "${rule}")
+  endif()
+  string(REPLACE ";" "|" rule_arg "${rules}")
+  set(root ${CMAKE_SOURCE_DIR}/runtime/${area})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${root}/*.c ${root}/*.cpp ${root}/*.h ${root}/*.hpp)
+  set(stamp ${CMAKE_BINARY_DIR}/subarea_check_${area}.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/runtime -DAREA=${area} "-DRULES=${rule_arg}"
+            -DSTAMP=${stamp} -P ${PSX_SUBAREA_CHECK_SCRIPT}
+    DEPENDS ${sources} ${PSX_SUBAREA_CHECK_SCRIPT} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PsxCheckCommon.cmake
+            ${CMAKE_CURRENT_LIST_FILE}
+    COMMENT "Checking the includes between the sub-areas of ${area}"
+    VERBATIM)
+  add_custom_target(psx_subarea_check_${area} ALL DEPENDS ${stamp})
+  add_dependencies(psx_${area} psx_subarea_check_${area})
 endfunction()

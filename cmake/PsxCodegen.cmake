@@ -95,6 +95,6 @@ function(psx_translate_bios name)
     ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable)
   # whoever links it learns the backend's name and registers it
-  # (host/bundled_bios.h)
+  # (host/startup/bundled_bios.h)
   target_compile_definitions(psx_gen_${name} INTERFACE PSX_BUNDLED_BIOS_BACKEND=${T_STEM}_psx_bios_backend)
 endfunction()

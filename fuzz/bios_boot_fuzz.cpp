@@ -24,7 +24,7 @@
 #include "core/scheduler.h"
 #include "devices/cdrom/cdrom.h"
 #include "fuzz_scratch.h"
-#include "host/psx_runtime.h"
+#include "host/startup/psx_runtime.h"
 #include "platform/psx_paths.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"

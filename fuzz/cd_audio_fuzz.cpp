@@ -21,7 +21,7 @@
 #include "devices/spu/spu.h"
 #include "devices/spu/spu_internal.h"
 #include "fuzz_scratch.h"
-#include "host/psx_runtime.h"
+#include "host/startup/psx_runtime.h"
 #include "psx_cpu_state.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"

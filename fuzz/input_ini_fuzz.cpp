@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "host/host_input_ini.h"
-#include "host/host_input_map.h"
+#include "host/input/host_input_ini.h"
+#include "host/input/host_input_map.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/host_keymap.h"
+#include "host/frame/host_keymap.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "host/launcher_bridge.h"
+#include "host/launcher/launcher_bridge.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

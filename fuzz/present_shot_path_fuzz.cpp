@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/present_shot.h"
+#include "host/present/present_shot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/regional_front_end.h"
+#include "host/startup/regional_front_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -16,7 +16,7 @@
 #include "devices/sio/sio.h"
 #include "devices/spu/spu.h"
 #include "gpu/gpu_core.h"
-#include "host/psx_runtime.h"
+#include "host/startup/psx_runtime.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "state/boot_state.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/window_icon.h"
+#include "host/video/window_icon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,6 +3,7 @@
 // this emulation can take turns on the same table. The shell anchor is
 // answered once per configuration so the BIOS goes straight to the disc.
 #include "core/bios_hle.h"
+#include "core/boot_phase.h"
 
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
@@ -189,7 +190,7 @@ int psx_bios_hle_may_take_page(uint32_t page)
 
 int psx_bios_hle_enabled(void) { return s_call_hle_on ? 1 : 0; }
 int psx_bios_hle_boot_skip_enabled(void) { return s_boot_skip_on ? 1 : 0; }
-int psx_bios_hle_boot_turbo_active(void) { return (s_boot_skip_on && !g_psx_diag->fntrace_is_game_started()) ? 1 : 0; }
+int psx_bios_hle_boot_turbo_active(void) { return (s_boot_skip_on && !psx_game_started()) ? 1 : 0; }
 
 const char* psx_bios_hle_backend_name(void)
 {
@@ -257,7 +258,7 @@ int bios_hle_dispatch(CPUState* ctx, uint32_t phys)
     }
     const uint32_t anchor = psx_bios_image.shell_entry_phys;
     if (anchor != 0 && phys == anchor) {
-        if (s_boot_skip_on && !s_shell_skipped && !g_psx_diag->fntrace_is_game_started()) {
+        if (s_boot_skip_on && !s_shell_skipped && !psx_game_started()) {
             s_shell_skipped = 1;
             ctx->gpr[2] = 0;
             hle_record(anchor, fn, ctx, 0, PSX_HLE_KIND_SHELL_SKIPPED);

@@ -17,7 +17,6 @@ int g_psx_game_start_armed = 0;
 namespace {
 
 void no_trace(CPUState*, uint32_t) {}
-int not_started() { return 0; }
 void no_miss(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 uint32_t no_alias(uint32_t, psx_is_entry_fn, uint32_t, uint32_t, uint32_t) { return 0; }
 void no_unknown(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
@@ -49,7 +48,6 @@ void no_span(uint16_t, uint64_t, uint32_t) {}
 
 const PsxDiagHooks kNeutral = {
     .fntrace_record = no_trace,
-    .fntrace_is_game_started = not_started,
     .fntrace_maybe_mark_game_started = no_trace,
     .psx_segment_miss_record_kind = no_miss,
     .psx_segment_miss_note = no_alias,

@@ -43,7 +43,6 @@ typedef struct PsxDiagHooks {
        a translated body's word depends on (a hook, a service) must clear
        g_psx_body_carry (core/body_carry.h), as the diagnostics' own does */
     void (*fntrace_record)(CPUState* cpu, uint32_t target);
-    int (*fntrace_is_game_started)(void);
     void (*fntrace_maybe_mark_game_started)(CPUState* cpu, uint32_t target);
     /* dispatch records */
     void (*psx_segment_miss_record_kind)(uint32_t pc, uint32_t canonical, uint32_t ra, uint32_t sp,

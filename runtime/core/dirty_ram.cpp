@@ -7,10 +7,11 @@
 #include "core/dirty_ram_internal.h"
 #include "core/memory_deps.h"
 #include "core/memory_internal.h"
+#include "core/title.h"
 
 extern "C" {
 uint32_t g_text_image_lo = 0x10000;
-uint32_t g_overlay_region_floor = 0x98000;
+uint32_t g_overlay_region_floor = PSX_TITLE_OVERLAY_REGION_FLOOR;
 uint32_t g_dirty_ram_exec_pc_bitmap[DIRTY_RAM_EXEC_PC_WORDS];
 uint32_t g_dirty_ram_exec_page_bitmap[DIRTY_RAM_EXEC_PAGE_WORDS];
 uint32_t g_dirty_ram_dispatch_pc_bitmap[DIRTY_RAM_DISPATCH_WORDS];

@@ -1,7 +1,8 @@
 // The guest memory bus: storage of RAM, scratchpad and BIOS ROM, address
 // decoding for every width, the public accessors with their load/store-log
 // and data-shard hooks, the host writers, peeks, the RAM write path with its
-// tracking and low-RAM guards, and memory_init.
+// tracking (the title's store rules are asked of core/title.h), and
+// memory_init.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +14,7 @@
 #include "core/memory_internal.h"
 #include "core/dirty_ram.h"
 #include "core/render_pass_journal.h"
+#include "core/title.h"
 
 namespace {
 
@@ -29,7 +31,6 @@ uint32_t s_bios_checksum;
 int32_t s_ls_op_active;
 
 constexpr uint32_t kCacheCtrlAddr = 0xFFFE0130u;
-constexpr uint32_t kRetailBiosCrc = 0x37157331u;
 
 inline bool is_ram(uint32_t a) { return a < 0xC0000000u && (a & 0x1F800000u) == 0; }
 
@@ -67,63 +68,11 @@ inline uint32_t read_raw(uint32_t a) {
     return read_decoded(a, w);
 }
 
-// The code at a retail-BIOS PC is still the unchanged copy of the ROM.
-bool retail_code_intact(uint32_t ram_off, uint32_t rom_off) {
-    return psx_bios_image.crc32 == kRetailBiosCrc && mem_ld32(ram + ram_off) == mem_ld32(bios_rom + rom_off);
-}
-
-bool evcb_protect_enabled() { return psx_switch(PSX_SW_VELM_CARD_EVCB_PROTECT) != 0; }
-
-// Word stores into low RAM that the supported title and BIOS make at known
-// PCs and that must not land; only once the game proper runs.
-bool low_ram_store_guarded(uint32_t p, uint32_t value) {
-    const uint32_t pc = g_debug_last_store_pc;
-    if (p > 15 && pc != 0x00001CE4u) return false;  // every rule needs one of these
-    if (!g_psx_diag->fntrace_is_game_started()) return false;
-    if (p <= 15 && pc == 0x00000F00u && retail_code_intact(0xF00, 0x10A00)) return true;
-    if (p == 0) {
-        switch (pc) {
-        case 0xBFC04E90u: case 0xBFC04EF0u: case 0xBFC05164u:
-        case 0xBFC0D634u: case 0x80012434u: case 0x800125ACu:
-            return true;
-        case 0x80056EB4u: case 0x800585E4u: case 0x80058788u: case 0x80059C50u: {
-            const uint32_t r = pc - 0x80000000u;
-            if (retail_code_intact(r, r - 0x18000u)) return true;
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    if (pc == 0x00001CE4u && evcb_protect_enabled() && value == 0x2000u && p > 3 && p + 8 <= 0x7FFFFFu &&
-        retail_code_intact(0x1CE4, 0x117E4)) {
-        const uint32_t spec = mem_ld32(ram + p + 4);
-        if (mem_ld32(ram + p) == 0x4000u && mem_ld32(ram + p - 4) == 0xF0000011u &&
-            mem_ld32(ram + p + 8) == 0x2000u &&
-            (spec == 0x4u || spec == 0x100u || spec == 0x200u || spec == 0x2000u || spec == 0x8000u))
-            return true;
-    }
-    return false;
-}
-
 template <uint32_t w>
 void ram_store(uint32_t p, uint32_t value) {
-    if (w == 4) {
-        if (low_ram_store_guarded(p, value)) return;
-        if (p == 0x00079D44u) {
-            PsxGameWordStore& r = g_d44_ring[g_d44_seq & 31];
-            r.seq = g_d44_seq;
-            r.value = value;
-            r.old_value = mem_ld32(ram + p);
-            r.store_pc = g_debug_last_store_pc;
-            r.dma_depth = (uint32_t)g_dma_exec_depth;
-            r.dma_ch = (uint32_t)g_dma_cur_ch;
-            r.dma_madr = g_dma_cur_madr;
-            r.dma_bcr = g_dma_cur_bcr;
-            r.frame = (uint32_t)s_frame_count;
-            ++g_d44_seq;
-        }
-    }
+    if (w == 4 && __builtin_expect(psx_title_store_watched(p, g_debug_last_store_pc), 0) &&
+        psx_title_ram_word_store(p, value, g_debug_last_store_pc))
+        return;
     const uint32_t writer =
         (g_dma_exec_depth > 0 && g_dma_initiator_pc != 0) ? g_dma_initiator_pc : g_debug_last_store_pc;
     if (g_parity_trace_armed) g_psx_diag->parity_trace_note_write(p, w, writer);
@@ -234,8 +183,6 @@ uint64_t g_mmio_serial_read_count;
 uint64_t g_kseg2_ignored_reads;
 uint64_t g_kseg2_ignored_writes;
 int32_t g_host_store_depth;
-PsxGameWordStore g_d44_ring[32];
-uint64_t g_d44_seq;
 
 // ---- public accessors ----
 uint32_t psx_read_word(uint32_t a) {
@@ -361,14 +308,11 @@ void memory_isolated_store(uint32_t a, uint32_t value, uint32_t w) {
     }
 }
 
-// GP0 source rule: the retail shell's GPU command loop at 0x80050B1C sends
-// words taken from the packet that a0 walks; report that packet's address.
+// Where a CPU store to GP0 comes from: the GP0 port itself, unless the
+// title knows the packet its code sends from.
 uint32_t memory_gp0_source_for_cpu_store(void) {
-    if (debug_cpu_ptr && g_debug_last_store_pc == 0x80050B1Cu && retail_code_intact(0x50B1C, 0x38B1C)) {
-        const uint32_t src = (debug_cpu_ptr->gpr[4] - 4u) & 0x1FFFFFFCu;
-        return psx_gpu_packet_key(src);
-    }
-    return 0x1F801810u;
+    uint32_t packet;
+    return psx_title_gp0_source(debug_cpu_ptr, g_debug_last_store_pc, &packet) ? packet : 0x1F801810u;
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 // whose guest code left without returning. Handlers may leave by longjmp,
 // so nothing here has a destructor.
 #include "psx_dispatch.h"
+#include "core/boot_phase.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
 #include "core/dirty_ram.h"
@@ -190,7 +191,7 @@ inline void offer(const psx_bios_dispatch_table* t, CPUState* ctx, uint32_t pc, 
     } else {
         const int game_text = psx_game_in_text(pc);
         // whether the game started matters in the shell window only
-        const int started = in_shell && g_psx_diag->fntrace_is_game_started();
+        const int started = in_shell && psx_game_started();
         if (started) {
             if (game_text)
                 (void)dirty_ram_text_native_ok(phys);

@@ -19,6 +19,7 @@
 #include "core/diag_sink.h"
 #include "core/exec_state.h"
 #include "core/overlay_hooks.h"
+#include "core/title.h"
 #include "platform/psx_files.h"
 #include "platform/psx_paths.h"
 
@@ -223,11 +224,11 @@ void psx_unaligned_access(CPUState* ctx, uint32_t address, uint32_t pc)
     buf[0] = 0;
     report_add(&r,
                "ADEL: addr=0x%08X PC=0x%08X ra=0x%08X v0=0x%08X a0=0x%08X t9=0x%08X (hit #%d)\n"
-               "  Callback table at 0x800DFEE0:",
-               address, pc, ctx->gpr[31], ctx->gpr[2], ctx->gpr[4], ctx->gpr[25], 1);
-    for (uint32_t i = 0; i <= 10; i++)
-        report_add(&r, " [%d]=0x%08X", (int)i, ctx->read_word(0x800DFEE0u + 4 * i));
-    report_add(&r, "\n  Mask=0x%08X s0=0x%08X s1=0x%08X s2=0x%08X", ctx->read_word(0x800DFF0Cu), ctx->gpr[16],
+               "  Callback table at 0x%08X:",
+               address, pc, ctx->gpr[31], ctx->gpr[2], ctx->gpr[4], ctx->gpr[25], 1, PSX_TITLE_CALLBACK_TABLE);
+    for (uint32_t i = 0; i < PSX_TITLE_CALLBACK_COUNT; i++)
+        report_add(&r, " [%d]=0x%08X", (int)i, ctx->read_word(PSX_TITLE_CALLBACK_TABLE + 4 * i));
+    report_add(&r, "\n  Mask=0x%08X s0=0x%08X s1=0x%08X s2=0x%08X", ctx->read_word(PSX_TITLE_CALLBACK_MASK), ctx->gpr[16],
                ctx->gpr[17], ctx->gpr[18]);
     trap_crash(buf);
 }

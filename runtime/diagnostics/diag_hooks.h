@@ -51,7 +51,6 @@ int freeze_heartbeat_set_paused(int on);
 /* ---- dispatch trace hook and game-started marker ---- */
 /* Called by the dispatcher once per dispatch, before the target runs. */
 void fntrace_record(CPUState *cpu, uint32_t target);
-int fntrace_is_game_started(void);
 /* The marking step alone, for calls into guest RAM code. */
 void fntrace_maybe_mark_game_started(CPUState *cpu, uint32_t target);
 void fntrace_mark_game_started(CPUState *cpu);

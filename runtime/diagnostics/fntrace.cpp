@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "config/psx_switches.h"
+#include "core/boot_phase.h"
 #include "diagnostics/device_parity_trace.h"
 #include "diagnostics/diag_neighbours.h"
 
@@ -39,7 +40,6 @@ int s_env_all = -1;
 // Any reason to look at the arm list; one test on the unarmed path.
 bool s_any_armed = false;
 
-int s_game_started = 0;
 uint32_t s_game_entry_phys = 0;
 uint64_t s_last_flat = 0;
 
@@ -49,7 +49,7 @@ uint64_t s_last_flat = 0;
 bool s_own_rare = true;
 
 void refresh_own_rare() {
-    g_psx_game_start_armed = !s_game_started && s_game_entry_phys != 0;
+    g_psx_game_start_armed = !psx_game_started() && s_game_entry_phys != 0;
     s_own_rare = s_env_all < 0 || s_any_armed || g_psx_game_start_armed;
 }
 
@@ -64,7 +64,7 @@ uint32_t current_thread() {
 }
 
 void mark_game_started(CPUState *cpu) {
-    s_game_started = 1;
+    psx_game_started_set(1);
     refresh_own_rare();
     diag_nb_clear_image_baseline();
     diag_nb_clear_low_boot_scratch();
@@ -139,7 +139,7 @@ __attribute__((noinline)) void record_rest(CPUState *cpu, uint32_t target, uint3
     const uint64_t flat = *g_diag_nb_dispatch.bail_flattened;
     if (flat != s_last_flat) bail_record(flat, target, ra, sp);
 
-    if (!s_game_started && s_game_entry_phys != 0) maybe_mark(cpu, target);
+    if (!psx_game_started() && s_game_entry_phys != 0) maybe_mark(cpu, target);
 
     const int was_frozen = g_insn_log_frozen;
     if ((target & 0x1FFFFFC0u) == 0) g_insn_log_frozen = 1;
@@ -229,24 +229,22 @@ void fntrace_record(CPUState *cpu, uint32_t target) {
 }
 
 void fntrace_maybe_mark_game_started(CPUState *cpu, uint32_t target) {
-    if (!s_game_started && s_game_entry_phys != 0) maybe_mark(cpu, target);
+    if (!psx_game_started() && s_game_entry_phys != 0) maybe_mark(cpu, target);
 }
 
 void fntrace_mark_game_started(CPUState *cpu) {
-    if (!s_game_started) mark_game_started(cpu);
+    if (!psx_game_started()) mark_game_started(cpu);
 }
 
-int fntrace_is_game_started(void) { return s_game_started; }
-
 int fntrace_restore_game_started(int flag) {
-    s_game_started = flag ? 1 : 0;
+    psx_game_started_set(flag);
     refresh_own_rare();
-    return s_game_started;
+    return psx_game_started();
 }
 
 void fntrace_set_game_range(uint32_t entry) {
     s_game_entry_phys = entry & kPhysMask;
-    s_game_started = 0;
+    psx_game_started_set(0);
     refresh_own_rare();
 }
 

@@ -11,6 +11,7 @@
 #include "interp/mod_interp_hooks.h"
 #include "interp/ws_interp_hooks.h"
 #include "core/cpu_exceptions.h"
+#include "core/title.h"
 #include "psx_mips_decoder.h"
 
 
@@ -186,15 +187,13 @@ bool backdrop_hook(CPUState* cpu, uint32_t pc, uint32_t word) {
     const uint32_t output = g_psx_ws->backdrop_value(input, row.kind == 2, row.param);
     r[dest] = output;
     r[0] = 0;
-    const int32_t r23_low = (int16_t)(uint16_t)(r[23] & 0xFFFFu);
-    const uint32_t scratch_hi = cpu->read_word(0x1F800174u) >> 16;
-    const uint32_t byte_addr = r[16] + 3u;
-    const uint32_t byte = (cpu->read_word(byte_addr & ~3u) >> (8u * (byte_addr & 3u))) & 0xFFu;
-    g_psx_ws->backdrop_ring_note(pc, row.kind, row.param, input, output, r23_low, scratch_hi, byte, r[20], r[16]);
-    const uint32_t n = r[23] & 0xFFFFu;
-    if (n >= 1 && n <= 256) {
-        g_ws_backdrop_lo = r[20];
-        g_ws_backdrop_hi = r[20] + 0x400u + cpu->read_word(r[20] + 4u * n);
+    PsxTitleBackdropRegs b;
+    psx_title_backdrop_regs(cpu, &b);
+    g_psx_ws->backdrop_ring_note(pc, row.kind, row.param, input, output, b.count_low, b.scratch_hi, b.flag_byte,
+                                 b.table, b.cursor);
+    if (b.has_span) {
+        g_ws_backdrop_lo = b.span_lo;
+        g_ws_backdrop_hi = b.span_hi;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // the periodic writer and the preserve writer only read their job's copies
 // and commit them, so the game never waits for a file.
 #include "overlay/overlay_capture.h"
+#include "core/boot_phase.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -367,7 +368,7 @@ void overlay_capture_on_dma(uint32_t address, uint32_t length, const void* data)
 {
     if (!s_enabled || length == 0 || !data) return;
     if (!s_active) {
-        if (!g_psx_diag->fntrace_is_game_started()) return;
+        if (!psx_game_started()) return;
         s_active = 1;
     }
     const uint64_t start = g_psx_diag->host_span_begin();

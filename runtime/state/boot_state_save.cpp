@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/dirty_ram.h"
+#include "core/boot_phase.h"
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "core/psx_idle_skip.h"
@@ -105,7 +106,7 @@ int write_words_section(BsWriter* w, uint32_t id, uint32_t count, uint32_t (*wor
 }
 
 uint32_t icache_word(uint32_t k) { return g_psx_icache_tv[k]; }
-uint32_t game_started_word(uint32_t) { return fntrace_is_game_started() ? 1u : 0u; }
+uint32_t game_started_word(uint32_t) { return psx_game_started() ? 1u : 0u; }
 
 int write_header(BsWriter* w, uint32_t bios_id, uint32_t entry_id, uint32_t sections)
 {

@@ -4,6 +4,7 @@
 // #2 against #1 a cold mismatch, #3 against #2 a warm divergence (what fails
 // a window).
 #include "state/psx_selfcheck.h"
+#include "core/boot_phase.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -689,7 +690,7 @@ void psx_selfcheck_finish_frame(int postpone)
     c.boundary++;
     switch (c.phase) {
     case 1:
-        if (c.boundary >= c.next_window && !postpone && fntrace_is_game_started() && !gpu_display_is_depth24() &&
+        if (c.boundary >= c.next_window && !postpone && psx_game_started() && !gpu_display_is_depth24() &&
             !savestate_pending()) {
             c.win++;
             c.totals.windows++;

@@ -26,7 +26,7 @@
 #include "core/scheduler.h"
 #include "devices/cdrom/cdrom.h"
 #include "devices/disc/disc_test_images.h"
-#include "host/psx_runtime.h"
+#include "host/startup/psx_runtime.h"
 #include "interp/interp_exec.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"

@@ -14,7 +14,7 @@
 #include "core/interrupts.h"
 #include "core/scheduler.h"
 #include "core/timers.h"
-#include "host/psx_runtime.h"
+#include "host/startup/psx_runtime.h"
 #include "interp/interp_exec.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/boot_phase.h"
+#include "core/title.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "core/clock_rows.h"
@@ -37,7 +39,6 @@ uint8_t ram[0x800000];
 uint8_t scratch[0x400];
 uint64_t bus_reads;
 std::function<int(CPUState*, uint32_t, uint32_t)> dirty_dispatch;
-int game_started;
 std::function<int(uint32_t)> text_native_ok;
 std::function<int(uint32_t)> kernel_blessed;
 int shadow_thread_switch_bail;
@@ -132,7 +133,7 @@ void reset()
     memset(scratch, 0, sizeof scratch);
     bus_reads = 0;
     dirty_dispatch = nullptr;
-    game_started = 0;
+    psx_game_started_set(0);
     text_native_ok = nullptr;
     memset(g_dirty_ram_dirty_bitmap, 0, sizeof g_dirty_ram_dirty_bitmap);
     kernel_blessed = nullptr;
@@ -291,7 +292,7 @@ int dirty_ram_text_native_ok_ranges_noted(const PsxCodeRange* r, uint32_t n, int
 uint32_t g_dirty_ram_code_gen = 1;
 uint32_t g_dirty_ram_text_gen = 1;
 uint32_t g_text_image_lo = 0x10000;
-uint32_t g_overlay_region_floor = 0x98000;
+uint32_t g_overlay_region_floor = PSX_TITLE_OVERLAY_REGION_FLOOR;
 DirtyRamNativeInputs g_dirty_ram_native_seen;
 uint32_t g_dirty_ram_native_epoch_value = 1;
 uint32_t dirty_ram_native_epoch(void) { return 1; }
@@ -377,7 +378,6 @@ void fake::install_device_rows()
 // ---- diagnostics ----
 extern "C" {
 void fntrace_record(CPUState*, uint32_t pc) { record("fntrace", pc); }
-int fntrace_is_game_started(void) { return game_started; }
 void psx_segment_miss_record_kind(uint32_t pc, uint32_t canonical, uint32_t, uint32_t, uint32_t, uint32_t kind)
 {
     record("segment_miss", pc, ((uint64_t)kind << 32) | canonical);
@@ -419,7 +419,6 @@ void fake::install_diag_row()
     static PsxDiagHooks row = [] {
         PsxDiagHooks r = *psx_diag_hooks_neutral();
         r.fntrace_record = fntrace_record;
-        r.fntrace_is_game_started = fntrace_is_game_started;
         r.psx_segment_miss_record_kind = psx_segment_miss_record_kind;
         r.psx_unknown_dispatch_record = psx_unknown_dispatch_record;
         r.crash_trace_dispatch_seq_get = crash_trace_dispatch_seq_get;

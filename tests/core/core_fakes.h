@@ -60,7 +60,6 @@ void install(CPUState& ctx); // zeroed state with the fake accessors
 
 // Neighbour behaviour the tests steer.
 extern std::function<int(CPUState*, uint32_t pc, uint32_t stop)> dirty_dispatch;
-extern int game_started;
 extern std::function<int(uint32_t)> text_native_ok;
 // Marks the RAM page of address dirty (or clean) for the code-RAM tracker's
 // dirty-page test; every page starts clean.

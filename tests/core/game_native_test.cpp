@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cg_harness.h"
+#include "core/boot_phase.h"
 #include "config/psx_switches.h"
 #include "core/body_flags.h"
 #include "core/dirty_ram.h"
@@ -487,12 +488,12 @@ TEST_F(GameNative, AChainedPcOnADirtyPageIsRefusedAsTheLoopRefusesIt)
 TEST_F(GameNative, TheFallbackMarksTheGameStartedAtItsEntry)
 {
     fntrace_set_game_range(kF);
-    ASSERT_EQ(fntrace_is_game_started(), 0);
+    ASSERT_EQ(psx_game_started(), 0);
     for (int i = 0; i < 2; ++i) {
         ctx.gpr[2] = 0;
         ctx.gpr[31] = kReturnPc;
         EXPECT_EQ(interp_dispatch(&ctx, kF, kReturnPc), 1);
-        EXPECT_EQ(fntrace_is_game_started(), 1);
+        EXPECT_EQ(psx_game_started(), 1);
         EXPECT_EQ(ctx.gpr[2], 1000u);
     }
     fntrace_set_game_range(0);

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "core/boot_phase.h"
 #include "memory_test_fakes.h"
 #include "psx_memory.h"
 #include "core/dma.h"
@@ -153,7 +154,7 @@ TEST_F(MemoryHooks, LowRamGuardsDropKnownStoresOnlyOnceTheGameRuns) {
                     if (g.needs_retail_code) psx_host_write_word(0x80000000u | g.ram_off, rom_word);
                 }
                 psx_host_write_word(g.addr & 0x1FFFFFFCu, 0x5EED5EEDu);
-                fake::game_started = started;
+                psx_game_started_set(started);
                 g_debug_last_store_pc = g.pc;
                 psx_write_word(g.addr, 0x12345678u);
                 const bool dropped = started && (!g.needs_retail_code || retail);
@@ -168,7 +169,7 @@ TEST_F(MemoryHooks, LowRamGuardsDropKnownStoresOnlyOnceTheGameRuns) {
 }
 
 TEST_F(MemoryHooks, GuardedPcsOnlyProtectTheirAddress) {
-    fake::game_started = 1;
+    psx_game_started_set(1);
     g_debug_last_store_pc = 0x80012434u;
     psx_write_word(0x80000004u, 0xAAu);
     EXPECT_EQ(psx_read_word(0x80000004u), 0xAAu);
@@ -191,7 +192,7 @@ void evcb_scene_and_exit() {
     psx_host_write_word(p, 0x4000u);
     psx_host_write_word(p + 4, 0x100u);
     psx_host_write_word(p + 8, 0x2000u);
-    fake::game_started = 1;
+    psx_game_started_set(1);
     g_debug_last_store_pc = 0x00001CE4u;
     psx_write_word(0x80000000u | p, 0x2000u);
     exit(psx_read_word(p) == 0x4000u ? 10 : 20);  // 10: dropped, 20: written
@@ -231,6 +232,9 @@ TEST_F(MemoryHooks, Gp0SourceNamesTheShellPacketOnlyForTheRetailShellLoop) {
     cpu.gpr[4] = 0x80612348u;  // a 2 MiB mirror reduces to the RAM offset
     psx_write_word(0x1F801810u, 0);
     EXPECT_EQ(last_source(), 0x00012344u);
+    cpu.gpr[4] = 0x80000004u;  // the packet at RAM offset 0 is still a packet, not the port
+    psx_write_word(0x1F801810u, 0);
+    EXPECT_EQ(last_source(), 0x00000000u);
 
     psx_host_write_word(0x80050B1Cu, rom_word ^ 1);  // shell code changed
     psx_write_word(0x1F801810u, 0);

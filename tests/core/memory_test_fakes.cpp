@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/boot_phase.h"
+#include "core/title.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
@@ -29,7 +31,6 @@
 
 namespace fake {
 std::vector<FakeCall> calls;
-int game_started;
 uint64_t mmio_syncs, irq_refreshes, isc_stores;
 uint64_t ls_reads, ls_writes, ds_reads, ds_writes, ds_dma_writes;
 uint64_t overlay_code_writes, overlay_write_checks, overlay_resyncs;
@@ -130,7 +131,6 @@ void spu_write(uint32_t a, uint32_t v) { fake::note("spu_write", a, v); }
 void fake_pgxp_invalidate_word(uint32_t a) { fake::note("pgxp", a); }
 
 // ---- diagnostics ----
-int fntrace_is_game_started(void) { return fake::game_started; }
 void debug_server_trace_mmio_read(uint32_t a, uint32_t v, int w) { fake::note("trace_mmio_read", a, v, (uint32_t)w); }
 void debug_server_trace_mmio_write(uint32_t a, uint32_t v, int w) { fake::note("trace_mmio_write", a, v, (uint32_t)w); }
 void debug_server_trace_ram_read_watch(uint32_t off, uint32_t v) {
@@ -200,7 +200,6 @@ namespace fake {
 void reset() {
     static PsxDiagHooks diag = [] {
         PsxDiagHooks r = *psx_diag_hooks_neutral();
-        r.fntrace_is_game_started = fntrace_is_game_started;
         r.debug_server_trace_mmio_read = debug_server_trace_mmio_read;
         r.debug_server_trace_mmio_write = debug_server_trace_mmio_write;
         r.debug_server_trace_ram_read_watch = debug_server_trace_ram_read_watch;
@@ -231,7 +230,7 @@ void reset() {
     psx_set_serial_row(&kSerial);
     psx_set_precision_row(&kPrecision);
     calls.clear();
-    game_started = 0;
+    psx_game_started_set(0);
     mmio_syncs = irq_refreshes = isc_stores = 0;
     ls_reads = ls_writes = ds_reads = ds_writes = ds_dma_writes = 0;
     overlay_code_writes = overlay_write_checks = overlay_resyncs = 0;
@@ -249,7 +248,7 @@ void reset() {
     g_ram_read_watch_active = 0;
     debug_cpu_ptr = nullptr;
     g_text_image_lo = 0x10000;
-    g_overlay_region_floor = 0x98000;
+    g_overlay_region_floor = PSX_TITLE_OVERLAY_REGION_FLOOR;
     memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
     psx_bios_image = PsxBiosImage{};
     psx_bios_kernel_bodies = nullptr;

@@ -19,7 +19,6 @@ struct FakeCall {
 
 namespace fake {
 extern std::vector<FakeCall> calls;
-extern int game_started;
 extern uint64_t mmio_syncs;
 extern uint64_t irq_refreshes;
 extern uint64_t isc_stores;

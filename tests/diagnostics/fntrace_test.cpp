@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/psx_switches.h"
+#include "core/boot_phase.h"
 #include "diag_fakes.h"
 #include "diagnostics/device_parity_trace.h"
 #include "diagnostics/fntrace.h"
@@ -83,12 +84,12 @@ TEST_F(FntraceTest, StackDomainRecordsOnlyWindowChanges) {
 
 TEST_F(FntraceTest, GameStartedAtPhysicalEntryOnceWithEffectsInOrder) {
     fntrace_set_game_range(0x80010000);
-    EXPECT_EQ(fntrace_is_game_started(), 0);
+    EXPECT_EQ(psx_game_started(), 0);
     dispatch(0xBFC00000);
     dispatch(0x80010004);
-    EXPECT_EQ(fntrace_is_game_started(), 0);
+    EXPECT_EQ(psx_game_started(), 0);
     dispatch(0xA0010000); // KSEG1 alias of the entry
-    EXPECT_EQ(fntrace_is_game_started(), 1);
+    EXPECT_EQ(psx_game_started(), 1);
     const std::vector<std::string> order = {"baseline", "scratch", "cdrom", "boot_capture"};
     EXPECT_EQ(g_fake.effects, order);
     dispatch(0x80010000);
@@ -96,9 +97,9 @@ TEST_F(FntraceTest, GameStartedAtPhysicalEntryOnceWithEffectsInOrder) {
 
     // a new game range clears the marker; a loaded state sets it without effects
     fntrace_set_game_range(0x80010000);
-    EXPECT_EQ(fntrace_is_game_started(), 0);
+    EXPECT_EQ(psx_game_started(), 0);
     EXPECT_EQ(fntrace_restore_game_started(7), 1);
-    EXPECT_EQ(fntrace_is_game_started(), 1);
+    EXPECT_EQ(psx_game_started(), 1);
     EXPECT_EQ(g_fake.effects.size(), 4u);
     EXPECT_EQ(fntrace_restore_game_started(0), 0);
 }
@@ -113,15 +114,15 @@ TEST_F(FntraceTest, GameStartedInRegisteredNativeTextOnlyWhenAllHold) {
         g_fake.in_text = c.in_text;
         g_fake.native_ok = c.native;
         dispatch(0x80020000);
-        EXPECT_EQ(fntrace_is_game_started(), c.started) << c.image << c.in_text << c.native;
+        EXPECT_EQ(psx_game_started(), c.started) << c.image << c.in_text << c.native;
     }
     // without a game entry nothing marks, not even native text
     fntrace_set_game_range(0);
     dispatch(0x80010000);
     dispatch(0x80020000);
-    EXPECT_EQ(fntrace_is_game_started(), 0);
+    EXPECT_EQ(psx_game_started(), 0);
     fntrace_mark_game_started(nullptr);
-    EXPECT_EQ(fntrace_is_game_started(), 1);
+    EXPECT_EQ(psx_game_started(), 1);
     fntrace_restore_game_started(0);
 }
 
@@ -232,10 +233,10 @@ TEST_F(FntraceTest, RarePartsReturnWithTheEventThatAsksForThem) {
     };
     const Case cases[] = {
         {"a game entry set", [] { fntrace_set_game_range(kEntry); },
-         [] { EXPECT_EQ(fntrace_is_game_started(), 1); }},
+         [] { EXPECT_EQ(psx_game_started(), 1); }},
         {"the started mark restored off", [] { fntrace_restore_game_started(0); },
          [] {
-             EXPECT_EQ(fntrace_is_game_started(), 1);
+             EXPECT_EQ(psx_game_started(), 1);
              EXPECT_EQ(g_fake.effects.size(), 4u) << "marked again, with its effects";
          }},
         {"a target armed", [] { fntrace_arm(kEntry); },
@@ -251,7 +252,7 @@ TEST_F(FntraceTest, RarePartsReturnWithTheEventThatAsksForThem) {
         // the game known and started: nothing left for the rare parts
         fntrace_set_game_range(kEntry);
         dispatch(kEntry);
-        ASSERT_EQ(fntrace_is_game_started(), 1);
+        ASSERT_EQ(psx_game_started(), 1);
         const bool restores = std::string(c.what).find("restored") != std::string::npos;
         if (!restores) fntrace_set_game_range(0);
         g_fake.effects.clear();

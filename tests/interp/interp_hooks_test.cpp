@@ -36,9 +36,15 @@ uint32_t backdrop_value(uint32_t value, int32_t wide, int32_t parameter) {
     s_backdrop_in = value;
     return 0xB0000000u | ((uint32_t)wide << 8) | (uint32_t)parameter;
 }
-void backdrop_ring_note(uint32_t, int32_t, int32_t, uint32_t, uint32_t, int32_t, uint32_t, uint32_t, uint32_t,
-                        uint32_t) {
+// The title's loop state as the last note saw it.
+struct BackdropNote {
+    int32_t count_low;
+    uint32_t flag_byte, table, cursor;
+} s_backdrop_note;
+void backdrop_ring_note(uint32_t, int32_t, int32_t, uint32_t, uint32_t, int32_t count_low, uint32_t,
+                        uint32_t flag_byte, uint32_t table, uint32_t cursor) {
     s_backdrop_notes++;
+    s_backdrop_note = {count_low, flag_byte, table, cursor};
 }
 uint32_t memory_address(CPUState*, uint32_t pc, uint32_t, uint32_t address) {
     return pc == s_odd_address_pc ? address + 1 : address;
@@ -163,12 +169,25 @@ TEST_F(InterpHooks, BackdropSiteReplacesTheSumAndLeavesTheWindowForAnOutOfRangeI
 
     cpu_reset(cpu);
     cpu.gpr[4] = 0x100;
+    cpu.gpr[23] = 0x1FFFFu; // the count is the signed low half
+    ASSERT_EQ(run("hk_addiu"), 1);
+    EXPECT_EQ(s_backdrop_note.count_low, -1);
+    EXPECT_EQ(g_ws_backdrop_hi, 0x2222u);
+
+    cpu_reset(cpu);
+    cpu.gpr[4] = 0x100;
     cpu.gpr[23] = 2;
-    cpu.gpr[16] = cpu.gpr[20] = 0x80120000u;
+    cpu.gpr[16] = 0x80120010u;
+    cpu.gpr[20] = 0x80120000u;
     ram_set_word(0x80120000u + 8, 0x40);
+    ram_set_word(0x80120010u, 0xAB000000u);
     ASSERT_EQ(run("hk_addiu"), 1);
     EXPECT_EQ(g_ws_backdrop_lo, 0x80120000u);
     EXPECT_EQ(g_ws_backdrop_hi, 0x80120000u + 0x400u + 0x40u);
+    EXPECT_EQ(s_backdrop_note.count_low, 2);
+    EXPECT_EQ(s_backdrop_note.flag_byte, 0xABu) << "byte 3 of the cursor's word";
+    EXPECT_EQ(s_backdrop_note.table, 0x80120000u);
+    EXPECT_EQ(s_backdrop_note.cursor, 0x80120010u);
     g_ws_bd_from_interp = 0;
 }
 

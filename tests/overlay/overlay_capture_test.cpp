@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/boot_phase.h"
 #include "core/crc32.h"
 #include "core/device_rows.h"
 #include "core/diag_sink.h"
@@ -70,8 +71,6 @@ void mark_dispatched(uint32_t phys, int plane)
     set_bit(g_dirty_ram_dispatch_seg_bitmap + plane * DIRTY_RAM_DISPATCH_WORDS, phys >> 2);
 }
 
-bool s_game_started = true;
-int game_started() { return s_game_started ? 1 : 0; }
 int s_cd_loading = 0;
 int cd_loading() { return s_cd_loading; }
 int32_t no_lba() { return -1; }
@@ -97,7 +96,6 @@ protected:
         overlay_capture_test_reset();
         clear_state();
         diag_ = *psx_diag_hooks_neutral();
-        diag_.fntrace_is_game_started = game_started;
         psx_diag_hooks_set(&diag_);
         psx_set_cdrom_row(&kCdrom);
         code_provider_set_runner(&kRunner);
@@ -120,7 +118,7 @@ protected:
         memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
         memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
         memset(g_psx_ram, 0, g_psx_ram_size);
-        s_game_started = true;
+        psx_game_started_set(1);
         s_cd_loading = 0;
         s_requests = 0;
         s_accept = 1;
@@ -390,13 +388,13 @@ TEST_F(Capture, NothingIsCapturedBeforeTheGameStartedAndTheFirstDmaActivates)
 {
     overlay_capture_set_enabled(1);
     const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    s_game_started = false;
+    psx_game_started_set(0);
     overlay_capture_on_dma(0x100000, sizeof block, block);
     EXPECT_EQ(overlay_capture_count(), 0);
     int32_t active = -1;
     overlay_autocapture_get_gates(&active, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(active, 0);
-    s_game_started = true;
+    psx_game_started_set(1);
     overlay_capture_on_dma(0x100000, sizeof block, block);
     overlay_capture_on_dma(0x100000, sizeof block, block);
     overlay_capture_on_dma(0x100010, 4, block);

@@ -17,10 +17,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/boot_phase.h"
 #include "config/game_config.h"
 #include "core/diag_sink.h"
 #include "core/dirty_ram.h"
-#include "host/overlay_setup.h"
+#include "host/startup/overlay_setup.h"
 #include "interp/interp_support.h"
 #include "overlay/autocompile.h"
 #include "overlay/code_provider.h"
@@ -43,7 +44,6 @@ void test_dispatch(CPUState* ctx, uint32_t pc) { psx_dispatch_run(&kTable, ctx, 
 void test_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t stop) { psx_dispatch_run(&kTable, ctx, pc, stop); }
 const PsxBiosBackend kBackend = {&kImage, test_dispatch, test_dispatch_call, nullptr, 0, nullptr, 0};
 
-int started() { return 1; }
 
 constexpr uint32_t kArray = 0x80120000u;
 
@@ -53,7 +53,7 @@ TEST(OverlayRoundTrip, CodeLoadedAtRunTimeEndsUpRunningNatively)
 {
     psxtest::TempDir dir("roundtrip");
     PsxDiagHooks diag = *psx_diag_hooks_neutral();
-    diag.fntrace_is_game_started = started;
+    psx_game_started_set(1);
     psx_diag_hooks_set(&diag);
     overlay_install(); // the dispatch loop reaches the interpreter and the loader through its row
     ASSERT_EQ(psx_bios_register(&kBackend), 1);

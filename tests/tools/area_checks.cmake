@@ -32,3 +32,20 @@ add_test(NAME link_check_refuses_an_unlinked_unit_and_a_stale_listing
                  -DWAITING=a/stale.cpp|a/gone.cpp -DEXEMPT=^$ -P ${PSX_LINKED_CHECK_SCRIPT})
 set_tests_properties(link_check_refuses_an_unlinked_unit_and_a_stale_listing PROPERTIES
   PASS_REGULAR_EXPRESSION "a/stale.cpp: linked now.*a/unlisted.cpp: not linked.*a/gone.cpp: on the waiting list but no such unit")
+
+# The sub-area check: an include of an undeclared sub-area, a source in no
+# sub-area and a declared folder that is not there are all reported, while
+# the declared include passes.
+add_test(NAME subarea_check_refuses_an_undeclared_include
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}/area_checks/subareas/runtime
+                 -DAREA=host "-DRULES=low:|high:low|gone:" -P ${PSX_SUBAREA_CHECK_SCRIPT})
+set_tests_properties(subarea_check_refuses_an_undeclared_include PROPERTIES
+  PASS_REGULAR_EXPRESSION "host/gone: declared but no such folder.*host/low/low.cpp: includes \"host/high/high.h\", and host/low does not declare high.*host/stray.cpp: outside the declared sub-areas"
+  FAIL_REGULAR_EXPRESSION "high/high.cpp")
+# ... and with the include declared, the same tree passes.
+add_test(NAME subarea_check_lets_a_declared_include_through
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}/area_checks/subareas/runtime
+                 -DAREA=host "-DRULES=low:high|high:low" -P ${PSX_SUBAREA_CHECK_SCRIPT})
+set_tests_properties(subarea_check_lets_a_declared_include_through PROPERTIES
+  PASS_REGULAR_EXPRESSION "host/stray.cpp: outside the declared sub-areas"
+  FAIL_REGULAR_EXPRESSION "does not declare")

@@ -190,7 +190,7 @@ void cmd_motor_on()
     }
     answer_stat(3);
     const int32_t delay = cd.xa_stream_active ? kMotorDelay : accel_scaled_delay(kMotorDelay);
-    schedule(0x07, delay);
+    schedule(kCmdMotorOn, delay);
     cd_probe_delay('M', delay);
 }
 
@@ -208,7 +208,7 @@ void cmd_stop()
     cd.stat_reg &= 0x1F;
     answer_stat(3);
     const int32_t delay = accel_scaled_delay(kMotorDelay);
-    schedule(0x08, delay);
+    schedule(kCmdStop, delay);
     cd_probe_delay('T', delay);
 }
 
@@ -233,7 +233,7 @@ void cmd_pause()
     stop_everything();
     cd.stat_reg &= 0x5F;
     answer_stat(3);
-    schedule(0x09, delay);
+    schedule(kCmdPause, delay);
     cd_probe_delay('P', delay);
 }
 
@@ -243,7 +243,7 @@ void cmd_init()
     stop_everything();
     cd.stat_reg = cd_no_disc() ? 0x10 : 0x02;
     answer_stat(3);
-    schedule(0x0A, kInitDelay);
+    schedule(kCmdInit, kInitDelay);
 }
 
 void cmd_getparam()
@@ -343,24 +343,24 @@ void cmd_test()
 void run_command(uint8_t cmd)
 {
     switch (cmd) {
-    case 0x01: cmd_getstat(); break;
-    case 0x02: cmd_setloc(); break;
-    case 0x03: cmd_play(); break;
-    case 0x06:
-    case 0x1B: cmd_read(cmd); break;
-    case 0x07: cmd_motor_on(); break;
-    case 0x08: cmd_stop(); break;
-    case 0x09: cmd_pause(); break;
-    case 0x0A: cmd_init(); break;
-    case 0x0B:
+    case kCmdGetStat: cmd_getstat(); break;
+    case kCmdSetLoc: cmd_setloc(); break;
+    case kCmdPlay: cmd_play(); break;
+    case kCmdReadN:
+    case kCmdReadS: cmd_read(cmd); break;
+    case kCmdMotorOn: cmd_motor_on(); break;
+    case kCmdStop: cmd_stop(); break;
+    case kCmdPause: cmd_pause(); break;
+    case kCmdInit: cmd_init(); break;
+    case kCmdMute:
         cd.cd_muted = 1;
         answer_stat(3);
         break;
-    case 0x0C:
+    case kCmdDemute:
         cd.cd_muted = 0;
         answer_stat(3);
         break;
-    case 0x0D:
+    case kCmdSetFilter:
         if (cd.param_count >= 2) {
             cd.filter_file = params()[0];
             cd.filter_channel = params()[1];
@@ -368,7 +368,7 @@ void run_command(uint8_t cmd)
         }
         answer_stat(3);
         break;
-    case 0x0E:
+    case kCmdSetMode:
         if (cd.param_count >= 1) {
             cd.mode_reg = params()[0];
             if (!(cd.mode_reg & 0x40)) {
@@ -378,21 +378,21 @@ void run_command(uint8_t cmd)
         }
         answer_stat(3);
         break;
-    case 0x0F: cmd_getparam(); break;
-    case 0x10: cmd_getloc_l(); break;
-    case 0x11: cmd_getloc_p(); break;
-    case 0x13: cmd_get_tn(); break;
-    case 0x14: cmd_get_td(); break;
-    case 0x15:
-    case 0x16: cmd_seek(cmd); break;
-    case 0x19: cmd_test(); break;
-    case 0x1A:
+    case kCmdGetParam: cmd_getparam(); break;
+    case kCmdGetLocL: cmd_getloc_l(); break;
+    case kCmdGetLocP: cmd_getloc_p(); break;
+    case kCmdGetTN: cmd_get_tn(); break;
+    case kCmdGetTD: cmd_get_td(); break;
+    case kCmdSeekL:
+    case kCmdSeekP: cmd_seek(cmd); break;
+    case kCmdTest: cmd_test(); break;
+    case kCmdGetID:
         answer_stat(3);
-        schedule(0x1A, kGetIdDelay);
+        schedule(kCmdGetID, kGetIdDelay);
         break;
-    case 0x1E:
+    case kCmdReadTOC:
         answer_stat(3);
-        schedule(0x1E, kReadTocDelay);
+        schedule(kCmdReadTOC, kReadTocDelay);
         break;
     default: answer_error(); break;
     }
@@ -406,18 +406,18 @@ void deliver_second_response(uint8_t cmd)
     cd.response_read = 0;
     cd.response_count = 0;
     switch (cmd) {
-    case 0x07: cd.stat_reg |= 0x02; break;
-    case 0x08: cd.stat_reg &= 0x1D; break;
-    case 0x09: cd.stat_reg &= 0xDF; break;
-    case 0x0A:
-    case 0x1E: break;
-    case 0x15:
-    case 0x16:
+    case kCmdMotorOn: cd.stat_reg |= 0x02; break;
+    case kCmdStop: cd.stat_reg &= 0x1D; break;
+    case kCmdPause: cd.stat_reg &= 0xDF; break;
+    case kCmdInit:
+    case kCmdReadTOC: break;
+    case kCmdSeekL:
+    case kCmdSeekP:
         cd.setloc_seek_far = 0;
         cd.setloc_pending = 0;
         cd.stat_reg = (uint8_t)((cd.stat_reg & ~0x40) | 0x20);
         break;
-    case 0x1A:
+    case kCmdGetID:
         if (cd_no_disc()) {
             answer2((uint8_t)(cd.stat_reg | 0x08), 0x80, 5);
         } else {
@@ -426,8 +426,8 @@ void deliver_second_response(uint8_t cmd)
         }
         fire_cdrom_irq();
         return;
-    case 0x06:
-    case 0x1B:
+    case kCmdReadN:
+    case kCmdReadS:
         // Only a restored snapshot holds a pending read.
         if (cd.reading) {
             const int got = read_sector_at_with_raw(cd.read_min, cd.read_sec, cd.read_sect, nullptr);

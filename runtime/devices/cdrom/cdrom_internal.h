@@ -33,6 +33,33 @@ constexpr int kWarmRouteMax = 16;
 constexpr int kWarmRouteEntries = 64;
 constexpr int kBurstSlots = 128;
 
+// The drive's command bytes (the guest writes them to 1F801801.0).
+enum CdCommand : uint8_t {
+    kCmdGetStat = 0x01,
+    kCmdSetLoc = 0x02,
+    kCmdPlay = 0x03,
+    kCmdReadN = 0x06,
+    kCmdMotorOn = 0x07,
+    kCmdStop = 0x08,
+    kCmdPause = 0x09,
+    kCmdInit = 0x0A,
+    kCmdMute = 0x0B,
+    kCmdDemute = 0x0C,
+    kCmdSetFilter = 0x0D,
+    kCmdSetMode = 0x0E,
+    kCmdGetParam = 0x0F,
+    kCmdGetLocL = 0x10,
+    kCmdGetLocP = 0x11,
+    kCmdGetTN = 0x13,
+    kCmdGetTD = 0x14,
+    kCmdSeekL = 0x15,
+    kCmdSeekP = 0x16,
+    kCmdTest = 0x19,
+    kCmdGetID = 0x1A,
+    kCmdReadS = 0x1B,
+    kCmdReadTOC = 0x1E,
+};
+
 struct CdSectorSlot {
     uint8_t data[kSectorBytes];
     int32_t size;     // valid bytes, 0 = empty

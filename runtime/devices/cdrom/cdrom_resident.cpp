@@ -24,7 +24,7 @@ int32_t read_lba() { return (cd.read_min * 60 + cd.read_sec) * 75 + cd.read_sect
 // the guest.
 bool plain_data_read()
 {
-    return !cd_no_disc() && cd.reading && cd.read_cmd == 0x06 && (cd.mode_reg & 0xDF) == 0x80 &&
+    return !cd_no_disc() && cd.reading && cd.read_cmd == kCmdReadN && (cd.mode_reg & 0xDF) == 0x80 &&
            !cd.xa_stream_active && !cd.cdda_playing && !cd.setloc_pending && cd.irq_flag == 0 &&
            !cd.pending_dataready && cd.pending_present_due == 0 && !cd.pending.armed && !cd.queued_cmd.valid &&
            cd.param_count == 0 && cd.response_read >= cd.response_count && !dma_cdrom_transfer_active();

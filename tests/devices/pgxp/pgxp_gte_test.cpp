@@ -6,7 +6,7 @@
 #include "config/psx_switches.h"
 #include "core/diag_sink.h"
 #include "devices/gte/gte.h"
-#include "devices/qv_intro_ot.h"
+#include "core/title.h"
 #include "pgxp_test_support.h"
 
 using namespace pgxptest;

@@ -1,0 +1,400 @@
+// The VBlank callback and the body of one frame, in the frame's order.
+#include "config/psx_switches.h"
+#include "host/frame/vblank_frame.h"
+#include "core/boot_phase.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "core/scheduler.h"
+#include "diagnostics/diag_hooks.h"
+#include "gpu/gpu_core.h"
+#include "gpu/gpu_render.h"
+#include "host/audio/frame_audio_step.h"
+#include "host/input/frame_input.h"
+#include "host/frame/frame_interp_schedule.h"
+#include "host/frame/frame_pacing.h"
+#include "host/frame/host_events.h"
+#include "host/frame/host_frame_neighbours.h"
+#include "host/drive/host_drive_neighbours.h"
+#include "host/frame/host_pause.h"
+#include "host/video/host_window.h"
+#include "host/drive/load_accel_steps.h"
+#include "host/startup/session_flags.h"
+#include "host/present/sw_present.h"
+#include "host/present/vblank_present.h"
+#include "host/video/video_state.h"
+#include "interp/interp_exec.h"
+#include "platform/psx_clock.h"
+#include "platform/psx_sdl_events.h"
+#include "core/psx_state_hooks.h"
+
+extern "C" {
+int32_t turbo_skip;
+int32_t s_turbo_present_skip;
+int32_t s_fmv_skip_present_skip;
+int32_t s_netplay_depth24_present_skip;
+int32_t s_presentation_fast_forward;
+uint32_t s_fmv_timeline_epoch;
+}
+
+namespace {
+
+const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
+
+bool s_render_thread_tried;
+bool s_ff_was_down;
+
+std::vector<void (*)(void)>& frame_hooks()
+{
+    static std::vector<void (*)(void)> hooks;
+    return hooks;
+}
+
+// PSX_NET_FMV_PRESENT_DIV, read once: 1..8, else 2.
+uint32_t env_net_fmv_present_div()
+{
+    static const uint32_t v = [] {
+        const char* s = psx_switch_text(PSX_SW_NET_FMV_PRESENT_DIV);
+        unsigned d = 0;
+        if (!s || !*s || sscanf(s, "%u", &d) != 1 || d < 1 || d > 8) return 2u;
+        return (uint32_t)d;
+    }();
+    return v;
+}
+
+bool resimulating() { return nb()->netplay_resimulating() || nb()->selfcheck_resimulating(); }
+
+// One pacer wait, its ticks counted as pacer time.
+uint64_t pace(double period_ms)
+{
+    const uint64_t t0 = frame_pacer_counter();
+    frame_pacer_wait(&s_frame_pacer, period_ms);
+    const uint64_t dt = frame_pacer_counter() - t0;
+    nb()->perf_note_ticks(HOST_PERF_PACER, dt);
+    return dt;
+}
+
+void mouse_upkeep()
+{
+    const int live = nb()->local_mouse_live();
+    nb()->local_mouse_begin(host_window(), live);
+    nb()->ps_mouse_begin(host_window(), live);
+}
+
+int gcd(int a, int b)
+{
+    while (b) {
+        const int t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+void adaptive_display_aspect()
+{
+    PsxSdlWindow* window = host_window();
+    if (!g_ws_adaptive_view || !window) return;
+    int w = 0, h = 0;
+    psx_sdl_get_window_size(window, &w, &h);
+    if (w < 1 || h < 1) return;
+    int num = 4, den = 3;
+    if (4 * h < 3 * (w - 1)) {
+        if (g_ws_adaptive_max_num < 1 || g_ws_adaptive_max_den < 1 ||
+            (int64_t)w * g_ws_adaptive_max_den < (int64_t)h * g_ws_adaptive_max_num) {
+            const int g = gcd(w, h);
+            num = w / g;
+            den = h / g;
+        } else {
+            num = g_ws_adaptive_max_num;
+            den = g_ws_adaptive_max_den;
+        }
+        if (g_ws_native_wide && (int64_t)num * 3 > (int64_t)den * 4)
+            nb()->gl_fit_wide_aspect(nb()->ws_display_width(), &num, &den);
+    }
+    if (num == g_video_aspect_num && den == g_video_aspect_den) return;
+    g_video_aspect_num = num;
+    g_video_aspect_den = den;
+    nb()->gl_set_display_aspect(num, den);
+    nb()->vk_set_display_aspect(num, den);
+    if (sdl_renderer && den > 0) {
+        g_logical_w = g_video_scale * num * 480 / den;
+        psx_sdl_set_render_logical_presentation(sdl_renderer, g_logical_w, g_video_scale * 480,
+                                                PSX_LOGICAL_PRESENTATION_LETTERBOX);
+    }
+    nb()->ws_refresh_projection();
+}
+
+void widescreen_projection()
+{
+    if (g_ws_engaged) {
+        nb()->ws_refresh_projection();
+    } else if (psx_game_started()) {
+        g_ws_engaged = 1;
+        g_ws_projection_mode = -1;
+        nb()->ws_refresh_projection();
+    }
+}
+
+void nested_pause_loops()
+{
+    if (nb()->runtime_menu_is_open()) runtime_menu_host_loop();
+    if (savestate_menu_open) savestate_menu_host_pause_loop();
+    if (nb()->rewind_is_open()) rewind_host_pause_loop();
+    if (psx_host_pause_depth() > 0) host_pause_loop();
+}
+
+// Runs at every exit from the body.
+struct FrameEnd {
+    int accelerating = 0;
+    int presented = 0;
+    ~FrameEnd()
+    {
+        nb()->perf_frame_end();
+        nb()->post_load_probe_on_vblank(accelerating, presented);
+    }
+};
+
+void timed(void (*fn)(void), uint16_t span, int counter)
+{
+    const uint64_t us = host_span_begin();
+    const uint64_t t0 = psx_perf_counter();
+    fn();
+    nb()->perf_note_ticks(counter, psx_perf_counter() - t0);
+    host_span_end(span, us, 0);
+}
+
+void render_thread_step()
+{
+    if (!g_render_thread) return;
+    if (!s_render_thread_tried) {
+        s_render_thread_tried = true;
+        nb()->gl_set_present_thread(g_present_thread, g_present_thread_slots);
+        const bool ok = gr_backend() == GR_BACKEND_OPENGL && nb()->gl_start_render_thread(g_render_thread_frames);
+        if (ok) {
+            apply_present_cadence();
+            log_present_cadence();
+            printf("kelvanite: render thread on (OpenGL, %d frame(s) in flight)\n", g_render_thread_frames);
+            if (g_frame_generation) {
+                nb()->gl_frame_gen_set_method(g_frame_generation_method);
+                nb()->gl_frame_gen_set_enabled(1);
+                printf("kelvanite: Smooth motion (frame generation) on (render thread, from surplus only)\n");
+            }
+        } else {
+            printf("kelvanite: render thread requested but not started (needs the OpenGL backend without netplay, "
+                   "frame interpolation or a 24-bit display)\n");
+            if (g_frame_generation) printf("kelvanite: Smooth motion (frame generation) needs the render thread; off\n");
+        }
+        fflush(stdout);
+    }
+    if (g_frame_generation) {
+        const double host_hz =
+            (g_video_vsync == 2 && g_host_refresh_max_hz > 0) ? g_host_refresh_max_hz : g_host_refresh_hz;
+        const double guest_hz = g_guest_frame_period_ms > 0 ? 1000.0 / g_guest_frame_period_ms : 0;
+        nb()->gl_frame_gen_configure(host_hz, guest_hz);
+    }
+    nb()->gl_render_thread_frame_boundary();
+}
+
+void netplay_tail(const VBlankFrameResult& r)
+{
+    if (!psx_return_to_lobby_requested()) nb()->netplay_barrier_admit(r.admit_slot);
+    nb()->netplay_rb_flush_resume();
+    if (r.skip_pacing || psx_return_to_lobby_requested() || nb()->netplay_resimulating() ||
+        nb()->netplay_rb_tip_holding())
+        return;
+    if (!gpu_display_is_depth24() && nb()->netplay_catchup_budget() > 0) {
+        nb()->netplay_catchup_consume_frame();
+        return;
+    }
+    const bool interp_owns = g_frame_interpolation && nb()->gl_active() && nb()->gl_interpolation_owns_cadence();
+    if (!interp_owns && g_frame_period_ms > 0) pace(g_frame_period_ms);
+    latency_ring_mark(1);
+}
+
+} // namespace
+
+extern "C" {
+
+void mod_register_frame_hook(void (*fn)(void))
+{
+    if (fn) frame_hooks().push_back(fn);
+}
+
+int psx_presentation_fast_forward(void) { return s_presentation_fast_forward; }
+
+void vblank_frame_reset_present_skips(void)
+{
+    turbo_skip = 0;
+    s_turbo_present_skip = 0;
+    s_fmv_skip_present_skip = 0;
+    s_netplay_depth24_present_skip = 0;
+}
+
+void sdl_vblank_present(void)
+{
+    sync_guest_cadence_to_video_standard();
+    VBlankFrameResult result;
+    sdl_vblank_present_body(&result);
+    render_thread_step();
+    nb()->selfcheck_flush_load();
+    nb()->dynres_tick();
+    if (result.netplay_tail) netplay_tail(result);
+}
+
+void sdl_vblank_present_body(VBlankFrameResult* result)
+{
+    FrameEnd end;
+    VBlankFrameResult& r = *result;
+    r = VBlankFrameResult{0, 0, -1};
+    psx_scheduler_top_level_resume_clear();
+    ++s_frame_count;
+    host_frame_stamp((uint32_t)s_frame_count, (uint32_t)g_interp_insns_run, 0);
+    mouse_upkeep();
+    nb()->perf_frame_tick(s_frame_count);
+    timed(nb()->overlay_autocapture_tick, 1, HOST_PERF_AUTOCAPTURE);
+    timed(nb()->code_provider_poll, 2, HOST_PERF_CODE_PROVIDER);
+
+    int flag = 0;
+    const int disc = nb()->mod_disc_request(&flag);
+    if (host_drive_neighbours()->disc_tray_auto_poll(disc, flag) > 0)
+        nb()->osd_push("Disc unavailable. Open game menu to choose another.", 5000);
+
+    if (g_headless && nb()->runtime_menu_is_open()) runtime_menu_host_loop();
+    frame_input_claim_buttons();
+    if (!g_headless) {
+        mouse_upkeep();
+        if (!drain_host_events()) return;
+        host_pause_service();
+        frame_input_menu_steps();
+        nb()->rewind_note_frame();
+        nb()->rewind_present_tick(psx_sdl_get_ticks());
+        nested_pause_loops();
+    } else if (psx_host_pause_depth() > 0) {
+        host_pause_loop();
+    }
+
+    const bool netplay = psx_netplay_active() != 0;
+    r.netplay_tail = netplay ? 1 : 0;
+    if (netplay)
+        nb()->netplay_finish_frame();
+    else
+        frame_input_controller_step();
+    update_controller_rumble();
+
+    latency_ring_frame_begin();
+    if (!resimulating()) host_drive_neighbours()->cdrom_savestate_boost_vblank();
+    const int accelerating = load_accel_frame_step();
+    end.accelerating = accelerating;
+    const int skipping = fmv_skip_frame_step();
+    const int manual = frame_input_manual_fast_forward();
+    if (!resimulating()) sdl_audio_update(accelerating, skipping, manual);
+    s_presentation_fast_forward = (accelerating || skipping) ? 1 : 0;
+    for (void (*hook)(void) : frame_hooks()) hook();
+    adaptive_display_aspect();
+    widescreen_projection();
+
+    if (g_headless) {
+        r.skip_pacing = 1;
+        return;
+    }
+    if (host_window()) refresh_host_display_cadence(0, 0);
+
+    // manual fast forward presents one frame in ceil(multiplier), or in 4
+    bool fast_forwarded = false;
+    if (manual) {
+        const double m = manual_fast_forward_multiplier();
+        s_presentation_fast_forward = 1;
+        fast_forwarded = true;
+        const bool first = !s_ff_was_down && !g_manual_turbo_latched;
+        s_ff_was_down = true;
+        int divisor = 4;
+        if (m < 0) {
+            if (first) nb()->osd_push("Fast forward: max", 900);
+        } else {
+            if (first) {
+                char text[64];
+                snprintf(text, sizeof text, "Fast forward: %.1fx", m);
+                nb()->osd_push(text, 900);
+            }
+            if (m >= 1 && g_frame_period_ms > 0) {
+                pace(g_frame_period_ms / m);
+                latency_ring_mark(1);
+            }
+            divisor = (int)ceil(m);
+            if (divisor < 1) divisor = 1;
+        }
+        turbo_skip = (turbo_skip + 1) % divisor;
+        if (turbo_skip != 0) {
+            r.skip_pacing = 1;
+            return;
+        }
+    } else {
+        turbo_skip = 0;
+        s_ff_was_down = false;
+    }
+
+    if (accelerating) {
+        ++g_turbo_loads_frames;
+        if (g_turbo_load_wall_multiplier > 1 && g_frame_period_ms > 0) {
+            pace(g_frame_period_ms / g_turbo_load_wall_multiplier);
+            latency_ring_mark(1);
+            fast_forwarded = true;
+        }
+        s_turbo_present_skip = (s_turbo_present_skip + 1) % 30;
+        if (s_turbo_present_skip != 0) {
+            r.skip_pacing = 1;
+            return;
+        }
+    }
+    if (skipping) {
+        s_fmv_skip_present_skip = (s_fmv_skip_present_skip + 1) % 30;
+        if (s_fmv_skip_present_skip != 0) {
+            r.skip_pacing = 1;
+            return;
+        }
+    }
+    if (netplay && gpu_display_is_depth24() && host_drive_neighbours()->mdec_active_within(8) && env_net_fmv_present_div() >= 2) {
+        if (s_netplay_depth24_present_skip > 0) {
+            --s_netplay_depth24_present_skip;
+            return;
+        }
+        s_netplay_depth24_present_skip = (int32_t)env_net_fmv_present_div() - 1;
+    } else {
+        s_netplay_depth24_present_skip = 0;
+    }
+
+    if (!netplay && !nb()->selfcheck_resimulating()) {
+        if (!fast_forwarded && present_should_wall_pace()) {
+            const uint64_t dt = pace(g_frame_period_ms);
+            nb()->perf_note_ticks(HOST_PERF_DYNRES_WAIT, dt);
+            nb()->perf_note_ticks(HOST_PERF_REPORT_WAIT, dt);
+        }
+        latency_ring_mark(1);
+    }
+
+    if (g_low_latency_input && !netplay && !nb()->selfcheck_resimulating() && !nb()->selfcheck_input_locked()) {
+        psx_sdl_update_gamepads();
+        if (nb()->local_mouse_installed() || nb()->ps_mouse_enabled()) {
+            mouse_upkeep();
+            if (!drain_host_events()) return;
+            host_pause_service();
+            if (savestate_menu_open) savestate_menu_host_pause_loop();
+            if (nb()->rewind_is_open()) rewind_host_pause_loop();
+            if (psx_host_pause_depth() > 0) host_pause_loop();
+            mouse_upkeep();
+        } else {
+            psx_sdl_pump_events();
+        }
+        frame_input_sample_pads();
+        latency_ring_restamp_input();
+    }
+
+    end.presented = vblank_present_picture();
+}
+
+} // extern "C"

@@ -1,0 +1,165 @@
+// The PlayStation profile and the game description handed to the launcher.
+#include <stdio.h>
+
+#include <system_error>
+
+#include "config/host_paths.h"
+#include "host/startup/bios_resolution.h"
+#include "host/frame/host_frame_neighbours.h"
+#include "host/launcher/launcher_bridge.h"
+#include "host/startup/regional_front_end.h"
+#include "host/startup/runtime_paths.h"
+#include "psx_dispatch.h"
+
+std::string g_rui_config_ini_path;
+std::string g_rui_keybinds_path;
+bool g_ps_mouse_launcher_entry;
+
+const char* const kPsxRendererLabels[3] = {"Software", "OpenGL (Recommended)", "Vulkan"};
+const char* const kOvlRenderers[3] = {"Software", "OpenGL", "Vulkan"};
+const char* const kPsxHostShortcutLabels[4] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const int32_t kShortcutPadDefaults[4] = {0x4F8, 0x7F8, 0x5F8, 0};
+// the key map (config.ini) owns the keyboard side of the shortcuts
+const int32_t kShortcutKeyDefaults[4] = {0, 0, 0, 0};
+
+// Texts the description points to, kept until the next build of it.
+struct Held {
+    std::string title, subtitle, icon;
+    std::vector<LauncherDisc> discs;
+    std::vector<DeduzoLauncherCDisc> roster;
+    int32_t pads[4];
+} s_held;
+
+const char* or_null(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+fs::path exe_dir() { return exe_dir_from_argv(g_lnch_argv0.c_str()); }
+
+} // namespace
+
+void ae_rui_set_sidecar_paths(const char* argv0)
+{
+    if (!argv0) {
+        g_rui_keybinds_path.clear();
+        g_rui_config_ini_path.clear();
+        return;
+    }
+    const fs::path dir = exe_dir_from_argv(argv0);
+    g_rui_keybinds_path = KelvaniteV4::path_utf8(dir / "keybinds.ini");
+    g_rui_config_ini_path = KelvaniteV4::path_utf8(dir / "config.ini");
+}
+
+void launcher_profile_apply(DeduzoLauncherCGameInfo* info)
+{
+    if (!info) return;
+    DeduzoLauncherCProfile& p = info->profile;
+    p = DeduzoLauncherCProfile{};
+    p.system_code = "psx";
+    p.system_title = "PLAYSTATION";
+    p.media_word = "Disc";
+    p.offer_input_source = 1;
+    p.offer_analog_mode = 1;
+    p.bios_applies = 1;
+    p.offer_renderer = 1;
+    p.offer_vsync = 1;
+    for (int32_t& d : p.display_option) d = 1;
+    p.aspect_view_mode = 0;
+}
+
+void ae_fill_psx_launcher_game_info(DeduzoLauncherCGameInfo* info, const LauncherTitle& title)
+{
+    if (!info) return;
+    *info = DeduzoLauncherCGameInfo{};
+    launcher_profile_apply(info);
+
+    s_held.title = title.name;
+    s_held.subtitle = title.subtitle;
+    s_held.icon = title.window_icon;
+    info->title = or_null(s_held.title);
+    info->subtitle = or_null(s_held.subtitle);
+    info->config_path = or_null(g_rui_config_ini_path);
+    info->keybinds_path = or_null(g_rui_keybinds_path);
+    info->player_count = title.players;
+    info->regional_artwork = nullptr;
+    info->regional_locked = KelvaniteV4::regional::disc_selection_locked ? 1 : 0;
+    info->quick_controls = title.quick_controls ? 1 : 0;
+    info->window_icon = or_null(s_held.icon);
+
+    info->offer_bios_choice = psx_bios_has_selectable() ? 1 : 0;
+    info->profile.offer_analog_mode = title.pins_pad_modes ? 0 : 1;
+    if (g_ps_mouse_launcher_entry) {
+        info->offer_mouse_source = 1;
+        info->mouse_label = "PlayStation Mouse";
+    }
+    info->profile.offer_render_pipeline = title.offers_render_pipeline ? 1 : 0;
+    info->netplay = nullptr;
+    info->offer_netplay = 0;
+    g_lnch_netplay_available = 0;
+
+    info->renderer_labels = kPsxRendererLabels;
+    info->renderer_count = title.offers_vulkan ? 3 : 2;
+    for (int i = 0; i < 4; ++i) {
+        s_held.pads[i] = kShortcutPadDefaults[i];
+        info->shortcut_labels[i] = kPsxHostShortcutLabels[i];
+        info->shortcut_keys[i] = kShortcutKeyDefaults[i];
+    }
+    if (title.direct_shortcut >= 1 && title.direct_shortcut <= 4 && title.direct_shortcut_button >= 0 &&
+        title.direct_shortcut_button < 26) {
+        s_held.pads[title.direct_shortcut - 1] = 1000 + (1 << title.direct_shortcut_button);
+        info->direct_shortcut = title.direct_shortcut;
+    }
+    for (int i = 0; i < 4; ++i) info->shortcut_pads[i] = s_held.pads[i];
+    s_held.discs = title.discs;
+    s_held.roster.clear();
+    for (const LauncherDisc& d : s_held.discs)
+        s_held.roster.push_back(DeduzoLauncherCDisc{d.path.c_str(), d.serial.c_str(), d.fingerprint.c_str()});
+    info->discs = s_held.roster.empty() ? nullptr : s_held.roster.data();
+    info->disc_count = int32_t(s_held.roster.size());
+
+    info->disc_verify = ae_disc_verify;
+    info->memcard_inspect = ae_memcard_inspect;
+    info->bios_verify = ae_bios_verify;
+    info->mods = host_frame_neighbours()->mod_launcher_provider();
+    if (!find_upward(exe_dir(), fs::path("tools") / "prepare_disc.py").empty()) {
+        info->prepare_disc = ae_prepare_disc;
+        info->prepare_disc_label = "Convert 2448-byte dump\xE2\x80\xA6";
+        info->prepare_disc_hint = "If you have a 2448-byte/sector IDKV ISO dump, convert it to a MODE2/2352 "
+                                  ".bin/.cue under idkv/ (same as tools/prepare_disc.py).";
+    }
+
+    g_lnch_can_regen = host_frame_neighbours()->codegen_setup_apply(info) != 0;
+
+    const std::string root = KelvaniteV4::path_utf8(exe_dir());
+    if (!info->offer_bios_choice && !g_lnch_can_regen && bios_resolution_module_ops()->supported(root.c_str()) &&
+        !info->codegen.generate) {
+        info->offer_bios_choice = 1;
+        info->bios_prepare = ae_bios_prepare;
+        info->bios_prepare_title = "Prepare this BIOS";
+        info->bios_prepare_text = "This BIOS is not part of the build yet. Preparing it compiles a backend from your "
+                                  "own image on this machine, once (about a minute); no disc or rebuild is needed. Or "
+                                  "use OpenBIOS to play now.";
+        info->bios_prepare_button = "Prepare BIOS";
+        info->bios_prepare_progress = "Compiling your BIOS for this build\xE2\x80\xA6";
+        info->bios_prepare_done = "BIOS ready \xE2\x80\x94 continue to the launcher.";
+    }
+}
+
+void launcher_bios_precheck(DeduzoLauncherCSettings* block)
+{
+    if (!block || !block->BiosPath[0]) return;
+    DeduzoLauncherCBiosVerify v;
+    ae_bios_verify(block->BiosPath, &v);
+    const fs::path resolved = resolve_bios_path(block->BiosPath, g_lnch_argv0.c_str());
+    if (v.usable && !resolved.empty() && runtime_path_exists(resolved)) {
+        std::error_code ec;
+        fs::path canon = fs::canonical(resolved, ec);
+        if (ec) canon = fs::absolute(resolved, ec);
+        snprintf(block->BiosPath, sizeof block->BiosPath, "%s", KelvaniteV4::path_utf8(canon).c_str());
+    } else if (!v.usable) {
+        block->BiosPath[0] = 0;
+    }
+}

@@ -1,0 +1,26 @@
+// Installs every area's rows, in area order.
+#include "host/startup/psx_runtime.h"
+
+#include "config/game_options.h"
+#include "core/core_install.h"
+#include "devices/devices_install.h"
+#include "diagnostics/diagnostics_install.h"
+#include "gpu/gpu_core.h"
+#include "host/probes/host_diag_row.h"
+#include "mods/mod_guest_functions.h"
+#include "overlay/overlay_install.h"
+#include "psx_memory.h"
+#include "state/state_install.h"
+
+extern "C" void psx_runtime_install(void)
+{
+    psx_core_install();
+    overlay_install();
+    devices_install();
+    gpu_install();
+    diagnostics_install();
+    state_install();
+    mod_guest_functions_init();
+    game_options_set_ram_reader(psx_read_byte);
+    host_diag_row_install();
+}

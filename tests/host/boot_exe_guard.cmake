@@ -1,1 +1,0 @@
-psx_add_gtest(test_host_boot_exe_guard SOURCES boot_exe_guard_test.cpp LIBS psx_disc_test_images psx_runtime)

@@ -1,1 +1,0 @@
-psx_add_gtest(test_host_command_line SOURCES command_line_test.cpp LIBS psx_runtime)

@@ -1,1 +1,0 @@
-psx_host_probe_test(test_host_disc SOURCES disc_resolution_test.cpp)

@@ -1,5 +1,0 @@
-# Frame pacing, interpolation schedule and the resampling ring: pure logic
-# on injected clocks and neighbour rows.
-psx_add_gtest(test_host_frame
-  SOURCES frame_pacing_test.cpp frame_interp_schedule_test.cpp audio_ring_test.cpp
-  LIBS psx_runtime)

@@ -1,7 +1,0 @@
-# Host input: input.ini, gamepads on virtual SDL joysticks (assignment,
-# sampling into the port, rumble, shortcuts, injection), the mice and
-# JogCon force feedback.
-pkg_check_modules(PSX_TEST_SDL2 REQUIRED IMPORTED_TARGET sdl2)
-psx_add_gtest(test_host_input
-  SOURCES input_ini_test.cpp host_players_test.cpp pad_sampling_test.cpp feedback_shortcuts_test.cpp mice_test.cpp
-  LIBS psx_runtime PkgConfig::PSX_TEST_SDL2)

@@ -1,2 +1,0 @@
-# The default hotkey map.
-psx_add_gtest(test_host_keymap SOURCES host_keymap_test.cpp LIBS psx_runtime)

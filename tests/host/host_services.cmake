@@ -1,2 +1,0 @@
-# Host services for mods and the in-game menu.
-psx_add_gtest(test_host_services SOURCES host_services_test.cpp LIBS psx_runtime)

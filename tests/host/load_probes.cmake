@@ -1,2 +1,0 @@
-# Load probes and performance diagnostics of the VBlank frame.
-psx_add_gtest(test_host_load_probes SOURCES load_probes_test.cpp LIBS psx_runtime)

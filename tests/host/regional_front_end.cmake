@@ -1,1 +1,0 @@
-psx_host_probe_test(test_host_regional SOURCES regional_front_end_test.cpp)

@@ -1,1 +1,0 @@
-psx_host_probe_test(test_host_runtime_paths SOURCES runtime_paths_test.cpp)

@@ -1,0 +1,1 @@
+psx_add_gtest(test_host_boot_exe_guard SOURCES startup/boot_exe_guard_test.cpp LIBS psx_disc_test_images psx_runtime)

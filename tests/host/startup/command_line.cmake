@@ -1,0 +1,1 @@
+psx_add_gtest(test_host_command_line SOURCES startup/command_line_test.cpp LIBS psx_runtime)

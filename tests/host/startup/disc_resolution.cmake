@@ -1,0 +1,1 @@
+psx_host_probe_test(test_host_disc SOURCES startup/disc_resolution_test.cpp)

@@ -1,0 +1,1 @@
+psx_host_probe_test(test_host_regional SOURCES startup/regional_front_end_test.cpp)

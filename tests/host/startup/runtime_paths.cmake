@@ -1,0 +1,1 @@
+psx_host_probe_test(test_host_runtime_paths SOURCES startup/runtime_paths_test.cpp)

@@ -1,0 +1,610 @@
+// The whole program in this process: start-up with our BIOS and the demo
+// disc, a number of frames, the normal end. One run per process (one guest
+// session per process), so each case is its own CTest test; the cases
+// share the run's settings through the environment CTest sets:
+//   DEMO_FRAMES          frame limit of the run
+//   DEMO_RESULT_OUT/CMP  VRAM hash after the run, written / compared
+//   DEMO_WINDOW          run with a hidden window instead of headless
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "demo_state.h"
+#include "core/psx_idle_skip.h"
+#include "devices/cdrom/cdrom.h"
+#include "devices/pads/pad_port.h"
+#include "diagnostics/diag_hooks.h"
+#include "gpu/gpu_core.h"
+#include "host/startup/bundled_bios.h"
+#include "host/frame/host_frame_neighbours.h"
+#include "platform/psx_sdl_events.h"
+#include "host/menu/menu_host.h"
+#include "host/present/present_shot.h"
+#include "host/startup/startup.h"
+#include "host/startup/startup_state.h"
+#include "host/frame/vblank_frame.h"
+#include "interp/interp_exec.h"
+#include "psx_memory.h"
+#include "state/netplay_state_digest.h"
+#include "state/psx_rewind.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+#include <stb_image.h>
+
+namespace {
+
+uint32_t demo_word(uint32_t offset) { return psx_read_word((DEMO_STATE_ADDR & 0x1FFFFFFFu) + offset); }
+#define DEMO_FIELD(f) demo_word(offsetof(DemoState, f))
+
+uint64_t vram_hash()
+{
+    const uint16_t* v = gpu_get_vram();
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < 1024 * 512; ++i) h = (h ^ v[i]) * 0x100000001B3ull;
+    return h;
+}
+
+int frames_setting()
+{
+    const char* v = std::getenv("DEMO_FRAMES");
+    return v ? std::atoi(v) : 0;
+}
+
+// Runs the program on the demo in a scratch folder (current folder and
+// memory cards); the exit code. The test's own folder is current again
+// afterwards: the freeze watchdog goes on rewriting its heartbeat in the
+// current folder after the run, and would race the scratch folder's removal.
+int run_demo(const psxtest::TempDir& dir, bool window, const std::string& game_toml = DEMO_GAME_TOML)
+{
+    char* here = getcwd(nullptr, 0);
+    EXPECT_NE(here, nullptr);
+    EXPECT_EQ(chdir(dir.str().c_str()), 0);
+    present_shot_set_folder(dir.str().c_str());
+    std::vector<std::string> args = {DEMO_PROGRAM, window ? "--hidden-window" : "--headless",
+                                     "--game",  game_toml, "--memcard-dir", dir.str()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // as the program's main does
+    psx_register_bundled_bios();
+    const int code = host_main(int(args.size()), argv.data());
+    if (here) {
+        EXPECT_EQ(chdir(here), 0);
+        free(here);
+    }
+    return code;
+}
+
+// What the exit trace must hold for the CPU state the run ended with.
+std::string expected_exit_trace(const CPUState& cpu)
+{
+    char line[256];
+    std::string t;
+    std::snprintf(line, sizeof line,
+                  "{\n  \"final_pc\": \"0x%08X\",\n  \"final_ra\": \"0x%08X\",\n  \"final_sp\": \"0x%08X\",\n"
+                  "  \"fntrace_seq\": %llu,\n  \"tail\": [\n",
+                  cpu.pc, cpu.gpr[31], cpu.gpr[29], (unsigned long long)g_fntrace_seq);
+    t += line;
+    const uint64_t n = g_fntrace_seq < 128 ? g_fntrace_seq : 128;
+    for (uint64_t k = 0; k < n; ++k) {
+        const uint64_t seq = g_fntrace_seq - n + k;
+        const FntraceEntry& e = g_fntrace_ring[seq % FNTRACE_RING_SIZE];
+        std::snprintf(line, sizeof line,
+                      "    {\"seq\":%llu,\"frame\":%u,\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\","
+                      "\"a0\":\"0x%08X\",\"a1\":\"0x%08X\"}%s\n",
+                      (unsigned long long)seq, e.frame, e.target, e.ra, e.sp, e.a0, e.a1, k + 1 < n ? "," : "");
+        t += line;
+    }
+    t += "  ],\n  \"stack\": [\n";
+    const uint32_t base = (cpu.gpr[29] & ~3u) - 64u;
+    for (uint32_t i = 0; i < 40; ++i) {
+        std::snprintf(line, sizeof line, "    {\"addr\":\"0x%08X\",\"val\":\"0x%08X\"}%s\n", base + 4 * i,
+                      psx_read_word(base + 4 * i), i + 1 < 40 ? "," : "");
+        t += line;
+    }
+    return t + "  ]\n}\n";
+}
+
+TEST(DemoHeadless, RunsItsFramesAndEndsWithTheExitTrace)
+{
+    const int frames = frames_setting();
+    ASSERT_GT(frames, 60);
+    psxtest::TempDir dir("demo");
+    ASSERT_EQ(run_demo(dir, false), 0);
+
+    // the demo ran from the disc: its record, its frames and its cube
+    EXPECT_EQ(DEMO_FIELD(magic), DEMO_MAGIC);
+    const uint32_t demo_frames = DEMO_FIELD(frames);
+    EXPECT_GT(demo_frames, uint32_t(frames / 2)) << "the BIOS and the disc took most of the run";
+    EXPECT_LT(demo_frames, uint32_t(frames));
+    // the root counter's count of frames follows the VBlanks it waited for
+    EXPECT_LE(DEMO_FIELD(rc_frames), demo_frames + 1);
+    EXPECT_GE(DEMO_FIELD(rc_frames) + 1, demo_frames);
+    EXPECT_GE(DEMO_FIELD(faces_drawn), 2u);
+    EXPECT_LE(DEMO_FIELD(faces_drawn), 6u);
+    EXPECT_EQ(DEMO_FIELD(key_ons), 1u); // the tone at start only
+    EXPECT_EQ(DEMO_FIELD(pad), 0xFFFFu); // a keyboard with no key down
+
+    // where the demo ran: translated, or from RAM through the interpreter
+    if (std::getenv("PSX_FORCE_INTERP"))
+        EXPECT_GT(g_interp_insns_run, 100000u);
+    else
+        EXPECT_EQ(g_interp_insns_run, 0u) << "translated code fell back to the interpreter";
+    // with idle skip, the kernel's event wait is jumped every frame
+    if (const char* idle = std::getenv("PSX_IDLE_SKIP"); idle && idle[0] == '1')
+        EXPECT_GE(g_idle_skip_count, uint64_t(demo_frames));
+
+    const std::string trace = psxtest::read_text_file(dir / "psx_cps_exit_trace.json");
+    EXPECT_EQ(trace, expected_exit_trace(startup_cpu()));
+
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)vram_hash());
+    if (const char* out = std::getenv("DEMO_RESULT_OUT")) {
+        std::ofstream f(out, std::ios::trunc);
+        f << hash << "\n" << demo_frames << "\n";
+    }
+    if (const char* cmp = std::getenv("DEMO_RESULT_CMP")) {
+        std::ifstream f(cmp);
+        std::string want_hash, want_frames;
+        ASSERT_TRUE(std::getline(f, want_hash) && std::getline(f, want_frames)) << "no result at " << cmp;
+        EXPECT_EQ(std::to_string(demo_frames), want_frames);
+        EXPECT_EQ(hash, want_hash) << "VRAM after the run differs from the translated run's";
+    }
+}
+
+// ---- pad 1: the D-pad moves the sprite, Cross starts a tone ----
+
+int s_hook_frame;
+constexpr int kHeldFrames = 20;
+void hold_up_and_cross()
+{
+    // after the frame's own pad sampling, so this word is what the port answers
+    ++s_hook_frame;
+    const bool held = s_hook_frame >= 150 && s_hook_frame < 150 + kHeldFrames;
+    const uint16_t word = held ? uint16_t(0xFFFFu & ~(DEMO_PAD_UP | DEMO_PAD_CROSS)) : 0xFFFFu;
+    sio_set_pad_state_slot(0, word);
+}
+
+TEST(DemoHeadless, ThePadMovesTheSpriteAndCrossPlaysTheTone)
+{
+    psxtest::TempDir dir("demo");
+    mod_register_frame_hook(hold_up_and_cross);
+    ASSERT_EQ(run_demo(dir, false), 0);
+    ASSERT_GT(frames_setting(), 150 + kHeldFrames + 10);
+    EXPECT_EQ(DEMO_FIELD(pad), 0xFFFFu) << "released again";
+    // two pixels a frame up from 168 while held (the demo reads the pad once
+    // a frame, so a frame or two of slack at either end)
+    const uint32_t y = DEMO_FIELD(sprite_y);
+    EXPECT_GE(y, 168u - 2u * (kHeldFrames + 2));
+    EXPECT_LE(y, 168u - 2u * (kHeldFrames - 2));
+    EXPECT_EQ(DEMO_FIELD(sprite_x), 144u);
+    EXPECT_EQ(DEMO_FIELD(key_ons), 2u); // start, then the press (held: one edge)
+}
+
+// ---- a hidden window: what it presents, and what it plays ----
+
+// The displayed part of VRAM, 320 x 240 RGB, at the frames around the
+// screenshot request: the present that takes it may be deferred past the
+// VBlank, so it shows one of these pictures.
+std::vector<std::vector<uint8_t>> s_pictures;
+int s_shot_frame;
+
+// What the GPU's display read-out gives for the displayed area.
+std::vector<uint8_t> displayed_picture()
+{
+    GpuDisplayInfo info{};
+    gpu_get_display_info(&info);
+    std::vector<uint8_t> rgb(320 * 240 * 3);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const uint32_t p = gpu_display_pixel_argb(&info, x, y);
+            uint8_t* o = &rgb[(y * 320 + x) * 3];
+            o[0] = uint8_t(p >> 16);
+            o[1] = uint8_t(p >> 8);
+            o[2] = uint8_t(p);
+        }
+    return rgb;
+}
+
+void shoot_at_frame()
+{
+    ++s_hook_frame;
+    if (s_hook_frame == s_shot_frame) present_shot_request("demo.png");
+    if (s_hook_frame >= s_shot_frame - 1 && s_hook_frame <= s_shot_frame + 2) s_pictures.push_back(displayed_picture());
+}
+
+// Pixels of the 1280 x 960 screenshot (4 x 4 per console pixel) that
+// differ from a picture.
+int differing_pixels(const uint8_t* png, int w, int h, const std::vector<uint8_t>& picture)
+{
+    const int scale = std::min(w / 320, h / 240);
+    const int ox = (w - 320 * scale) / 2, oy = (h - 240 * scale) / 2;
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            // every pixel of the console pixel's block
+            const uint8_t* want = &picture[(y * 320 + x) * 3];
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx)
+                    if (std::memcmp(&png[((oy + y * scale + dy) * w + ox + x * scale + dx) * 3], want, 3) != 0) {
+                        ++wrong;
+                        dy = dx = scale;
+                    }
+        }
+    return wrong;
+}
+
+std::string first_pixels(const psxtest::TempDir& dir, const std::vector<uint8_t>& picture, int x, int y)
+{
+    int w = 0, h = 0, n = 0;
+    uint8_t* png = stbi_load((dir / "demo.png").string().c_str(), &w, &h, &n, 3);
+    if (!png) return "?";
+    char text[128];
+    const uint8_t* g = &png[((y * 4) * w + x * 4) * 3];
+    const uint8_t* e = &picture[(y * 320 + x) * 3];
+    std::snprintf(text, sizeof text, "got %d,%d,%d want %d,%d,%d (%dx%d)", g[0], g[1], g[2], e[0], e[1], e[2], w, h);
+    stbi_image_free(png);
+    return text;
+}
+
+TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
+{
+    psxtest::TempDir dir("demo");
+    s_shot_frame = frames_setting() - 5;
+    mod_register_frame_hook(shoot_at_frame);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    ASSERT_EQ(s_pictures.size(), 4u) << "the frame hook did not run through the request";
+    int w = 0, h = 0, n = 0;
+    uint8_t* png = stbi_load((dir / "demo.png").string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(png, nullptr) << "no screenshot was written";
+    ASSERT_GE(std::min(w / 320, h / 240), 1);
+    int best = 320 * 240;
+    for (const std::vector<uint8_t>& picture : s_pictures) best = std::min(best, differing_pixels(png, w, h, picture));
+    stbi_image_free(png);
+    EXPECT_EQ(best, 0) << "pixels of the screenshot differ from every picture the console displayed around it; at (8, 100): "
+                       << first_pixels(dir, s_pictures.back(), 8, 100) << " at (300, 4): " << first_pixels(dir, s_pictures.back(), 300, 4);
+    // and it is the demo's picture, not an empty screen
+    const std::vector<uint8_t>& last = s_pictures.back();
+    EXPECT_NE(std::count(last.begin(), last.end(), last[0]), std::ptrdiff_t(last.size()));
+}
+
+TEST(DemoWindow, AWindowedRunWritesNoFreezeDump)
+{
+    // the demo waits for VBlank in the kernel between its frames: paced to
+    // the wall clock, for many times the watchdog's two-second window
+    psxtest::TempDir dir("demo");
+    ASSERT_GE(frames_setting(), 600);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "psx_freeze_heartbeat.json")) << "the watchdog did not run";
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string().rfind("psx_freeze_dump_", 0), 0u) << e.path();
+}
+
+TEST(DemoWindow, TheToneReachesTheAudioDevice)
+{
+    // SDL's disk audio driver writes what the device plays to a file
+    psxtest::TempDir dir("demo");
+    const std::string file = dir.str("audio.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    const std::string pcm = psxtest::read_text_file(file);
+    ASSERT_GT(pcm.size(), 44100u);
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        const int16_t s = int16_t(uint8_t(pcm[i]) | uint8_t(pcm[i + 1]) << 8);
+        if (s > 2000 || s < -2000) ++loud;
+    }
+    EXPECT_GT(loud, 1000u) << "the demo's tone did not reach the device";
+}
+
+// ---- a title with two discs: Ctrl+C changes to the next one ----
+
+struct DiscStep {
+    int press_frame;
+    int selected = -1, has_disc = -1;
+    uint32_t sectors = 0;
+    std::string settings; // settings.toml after the change
+};
+DiscStep s_disc_steps[2] = {{150}, {350}};
+uint32_t s_sectors_before;
+uint32_t s_demo_frames_first, s_demo_frames_last;
+std::filesystem::path s_settings_file;
+constexpr int kLidFrames = 150; // the lid stays open two seconds of guest time
+
+// A key press for the next frame's event drain.
+void push_key_event(int32_t key, int32_t scancode, uint16_t mod)
+{
+    PsxEvent e{};
+    e.key.type = PSX_EVENT_KEY_DOWN;
+    e.key.key = key;
+    e.key.scancode = scancode;
+    e.key.mod = mod;
+    e.key.down = 1;
+    ASSERT_EQ(psx_sdl_push_event(&e), 1);
+}
+
+void press_ctrl_c() { push_key_event(PSX_KEY_C, 6, PSX_KMOD_LCTRL); }
+
+void disc_hook()
+{
+    ++s_hook_frame;
+    // the settings beside this test program are not ours to write: the
+    // change is remembered in the scratch folder's
+    if (s_hook_frame == 1)
+        menu_host_register_disc_hook(cdrom_disc_selected(), DEMO_DISC1, s_settings_file.string().c_str());
+    if (s_hook_frame == 100) {
+        s_sectors_before = cdrom_mounted_sector_count();
+        s_demo_frames_first = DEMO_FIELD(frames);
+    }
+    for (DiscStep& d : s_disc_steps) {
+        // taken by the next frame's event drain
+        if (s_hook_frame == d.press_frame) press_ctrl_c();
+        if (s_hook_frame == d.press_frame + kLidFrames) {
+            d.selected = cdrom_disc_selected();
+            d.has_disc = cdrom_has_disc();
+            d.sectors = cdrom_mounted_sector_count();
+            d.settings = psxtest::read_text_file(s_settings_file);
+        }
+    }
+    s_demo_frames_last = DEMO_FIELD(frames);
+}
+
+TEST(DemoWindow, CtrlCGoesToTheNextDiscAndBack)
+{
+    // a title listing two discs of the demo
+    psxtest::TempDir dir("demo");
+    std::ofstream(dir / "game.toml") << "[game]\nname = \"Kelvanite Demo\"\nid = \"KLVN-00001\"\nexe = \"" DEMO_EXE
+                                        "\"\ndiscs = [\"" DEMO_DISC1 "\", \"" DEMO_DISC2 "\"]\n[deduzoiler]\nseeds = \"seeds.txt\"\n";
+    s_settings_file = dir / "settings.toml";
+    ASSERT_GE(frames_setting(), s_disc_steps[1].press_frame + kLidFrames + 10);
+    mod_register_frame_hook(disc_hook);
+    ASSERT_EQ(run_demo(dir, true, dir.str("game.toml")), 0);
+
+    ASSERT_GT(s_sectors_before, 0u);
+    const DiscStep& to2 = s_disc_steps[0];
+    EXPECT_EQ(to2.selected, 2);
+    EXPECT_EQ(to2.has_disc, 1) << "the lid closed over the second disc";
+    EXPECT_NE(to2.sectors, s_sectors_before) << "the second disc's image is mounted";
+    EXPECT_NE(to2.settings.find("selected = 2"), std::string::npos) << to2.settings;
+    const DiscStep& to1 = s_disc_steps[1];
+    EXPECT_EQ(to1.selected, 1) << "after the last disc, the first";
+    EXPECT_EQ(to1.has_disc, 1);
+    EXPECT_EQ(to1.sectors, s_sectors_before);
+    EXPECT_NE(to1.settings.find("selected = 1"), std::string::npos) << to1.settings;
+    // the demo ran on through both changes
+    EXPECT_GT(s_demo_frames_last, s_demo_frames_first + 400);
+}
+
+// ---- rewind: stepping back through the demo ----
+
+// What the frame hook saw of the machine, by rewind tick: the same tick
+// after a rewind must show the same machine.
+struct FrameDigest {
+    uint32_t cpu, clk, tim, ram, av, spu, cd, sio, dma;
+    bool operator==(const FrameDigest&) const = default;
+};
+std::map<uint32_t, FrameDigest> s_timeline;
+struct RewindStep {
+    int at_frame;
+    int back;
+    uint32_t picked = 0, newest_before = 0, count_after = 0;
+};
+RewindStep s_steps[2] = {{260, 30}, {330, 45}};
+int s_compared, s_mismatched;
+std::string s_first_mismatch;
+
+FrameDigest frame_digest()
+{
+    CPUState copy = startup_cpu();
+    copy.pc = 0;
+    NetplayCoreParts core{};
+    netplay_core_digest_parts(&copy, &core);
+    return FrameDigest{core.cpu,           core.clk,         core.tim,           core.ram,           netplay_av_digest(),
+                       netplay_spu_digest(), netplay_cdrom_digest(), netplay_sio_digest(), netplay_dma_digest()};
+}
+
+void rewind_hook()
+{
+    ++s_hook_frame;
+    PsxRewindInfo info{};
+    psx_rewind_get_info(&info);
+    const FrameDigest d = frame_digest();
+    const auto seen = s_timeline.find(info.frame_counter);
+    if (seen == s_timeline.end()) {
+        s_timeline[info.frame_counter] = d;
+    } else {
+        ++s_compared;
+        if (!(seen->second == d) && s_mismatched++ == 0)
+            s_first_mismatch = "tick " + std::to_string(info.frame_counter) + " at frame " + std::to_string(s_hook_frame);
+    }
+    for (RewindStep& step : s_steps) {
+        if (s_hook_frame == step.at_frame) {
+            step.newest_before = info.newest_tick;
+            ASSERT_EQ(psx_rewind_toggle(), 1);
+            psx_rewind_move(-step.back);
+            psx_rewind_get_info(&info);
+            step.picked = psx_rewind_tick_at(info.selection);
+            ASSERT_EQ(psx_rewind_accept(), 1);
+        } else if (s_hook_frame == step.at_frame + 1) {
+            step.count_after = info.count;
+        }
+    }
+}
+
+TEST(DemoWindow, RewindStepsBackToTheExactStates)
+{
+    psxtest::TempDir dir("demo");
+    ASSERT_GT(frames_setting(), s_steps[1].at_frame + 20);
+    mod_register_frame_hook(rewind_hook);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    for (const RewindStep& step : s_steps) {
+        ASSERT_GT(step.picked, 0u) << "no rewind at frame " << step.at_frame;
+        EXPECT_LE(step.picked + uint32_t(step.back), step.newest_before);
+        EXPECT_EQ(step.count_after, 50u - uint32_t(step.back)) << "the newer snapshots dropped";
+    }
+    // every frame after each rewind is one the first run went through
+    EXPECT_GE(s_compared, s_steps[0].back + s_steps[1].back);
+    EXPECT_EQ(s_mismatched, 0) << "first at " << s_first_mismatch;
+    PsxRewindInfo info{};
+    psx_rewind_get_info(&info);
+    EXPECT_EQ(info.count, 0u) << "shut down at the end";
+}
+
+// The oldest snapshot the ring offers was taken while the BIOS was still
+// booting; the newest one moments ago. Each must load and run on.
+struct EdgeRewind {
+    int at_frame;
+    int move;                       // far past either end of the strip
+    uint32_t picked = 0, oldest = 0, newest = 0;
+    uint32_t demo_frames_at = 0;    // the demo's own count when loaded
+    uint32_t demo_frames_after = 0; // and 300 frames on
+    bool demo_loaded_at = false;    // the demo was in RAM when loaded
+    bool accepted = false;
+    // the drive's post-restore boost: VBlanks left 1, 90 and 181 frames on
+    int32_t boost[3] = {-1, -1, -1};
+};
+EdgeRewind s_edges[2] = {{40, -100000}, {420, 100000}};
+constexpr int kRunOn = 300;
+
+void edge_rewind_hook()
+{
+    ++s_hook_frame;
+    for (EdgeRewind& e : s_edges) {
+        if (s_hook_frame == e.at_frame) {
+            PsxRewindInfo info{};
+            psx_rewind_get_info(&info);
+            ASSERT_GT(info.count, 1u);
+            e.oldest = psx_rewind_tick_at(0);
+            e.newest = psx_rewind_tick_at(info.count - 1);
+            ASSERT_EQ(psx_rewind_toggle(), 1);
+            psx_rewind_move(e.move);
+            psx_rewind_get_info(&info);
+            e.picked = psx_rewind_tick_at(info.selection);
+            e.accepted = psx_rewind_accept() == 1;
+        } else if (s_hook_frame == e.at_frame + 2) {
+            e.demo_frames_at = DEMO_FIELD(frames);
+            e.demo_loaded_at = DEMO_FIELD(magic) == DEMO_MAGIC;
+        } else if (s_hook_frame == e.at_frame + kRunOn) {
+            e.demo_frames_after = DEMO_FIELD(frames);
+        }
+        const int after[3] = {1, 90, 181};
+        for (int i = 0; i < 3; ++i)
+            if (s_hook_frame == e.at_frame + after[i]) e.boost[i] = cdrom_savestate_boost_vblanks_remaining();
+    }
+}
+
+TEST(DemoWindow, RewindToTheOldestAndTheNewestSnapshotRunsOn)
+{
+    psxtest::TempDir dir("demo");
+    ASSERT_GE(frames_setting(), s_edges[1].at_frame + kRunOn + 5);
+    mod_register_frame_hook(edge_rewind_hook);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    EXPECT_EQ(s_edges[0].picked, s_edges[0].oldest);
+    EXPECT_EQ(s_edges[1].picked, s_edges[1].newest);
+    EXPECT_FALSE(s_edges[0].demo_loaded_at) << "the oldest snapshot was not taken while the BIOS booted";
+    EXPECT_TRUE(s_edges[1].demo_loaded_at);
+    for (const EdgeRewind& e : s_edges) {
+        EXPECT_TRUE(e.accepted) << "at frame " << e.at_frame;
+        // the demo starts, or goes on, counting its frames
+        EXPECT_GT(e.demo_frames_after, e.demo_frames_at + kRunOn / 2) << "after the rewind at frame " << e.at_frame;
+        // armed by the load, one VBlank off per frame (the load's own frame
+        // and the next one have run when the hook first looks)
+        EXPECT_GE(e.boost[0], 178);
+        EXPECT_LE(e.boost[0], 180);
+        EXPECT_EQ(e.boost[1], e.boost[0] - 89);
+        EXPECT_EQ(e.boost[2], 0);
+    }
+    EXPECT_EQ(DEMO_FIELD(magic), DEMO_MAGIC);
+}
+
+// ---- the on-screen display: a message box and the volume bar ----
+
+int s_volume_before = -1, s_volume_after = -1;
+int s_osd_shots_taken;
+
+void osd_hook()
+{
+    ++s_hook_frame;
+    if (s_hook_frame == 90) {
+        s_volume_before = host_frame_neighbours()->volume_get();
+        if (present_shot_request("before.png")) ++s_osd_shots_taken;
+    }
+    if (s_hook_frame == 100) {
+        // Ctrl+C on a one-disc title: the "CD reinsert" message; then the
+        // volume-down key twice, taken by the next frame's event drain
+        press_ctrl_c();
+        push_key_event(0x40000056, 86, 0);
+        push_key_event(0x40000056, 86, 0);
+    }
+    if (s_hook_frame == 110) {
+        s_volume_after = host_frame_neighbours()->volume_get();
+        if (present_shot_request("after.png")) ++s_osd_shots_taken;
+    }
+}
+
+struct Png {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    // pixels of one colour in a part of the picture (fractions of its size)
+    int count(uint32_t colour, double x0, double y0, double x1, double y1) const
+    {
+        int n = 0;
+        for (int y = int(y0 * h); y < int(y1 * h); ++y)
+            for (int x = int(x0 * w); x < int(x1 * w); ++x) {
+                const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+                n += (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) == colour;
+            }
+        return n;
+    }
+};
+
+Png load_png(const std::filesystem::path& path)
+{
+    Png out;
+    int n = 0;
+    uint8_t* px = stbi_load(path.string().c_str(), &out.w, &out.h, &n, 3);
+    if (px) out.rgb.assign(px, px + size_t(out.w) * out.h * 3);
+    stbi_image_free(px);
+    return out;
+}
+
+TEST(DemoWindow, TheVolumeKeyShowsTheBarAndTheMessageBox)
+{
+    psxtest::TempDir dir("demo");
+    ASSERT_GE(frames_setting(), 120);
+    mod_register_frame_hook(osd_hook);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    EXPECT_EQ(s_osd_shots_taken, 2);
+    EXPECT_EQ(s_volume_before, 100);
+    EXPECT_EQ(s_volume_after, 90) << "what the audio output reads";
+    const Png before = load_png(dir / "before.png"), after = load_png(dir / "after.png");
+    ASSERT_GT(before.w, 0) << "no screenshot before the keys";
+    ASSERT_GT(after.w, 0) << "no screenshot after the keys";
+    // the box: the dark grey ground with white letters in the top-left
+    // corner; the bar: its light frame and white fill at the right edge
+    const uint32_t ground = 0x202020, letter = 0xFFFFFF, frame = 0xE0E0E0;
+    EXPECT_EQ(before.count(ground, 0, 0, 0.5, 0.2), 0);
+    EXPECT_GT(after.count(ground, 0, 0, 0.5, 0.2), after.w * after.h / 200) << "no message box";
+    EXPECT_GT(after.count(letter, 0, 0, 0.5, 0.2), before.count(letter, 0, 0, 0.5, 0.2) + 20) << "no text in it";
+    EXPECT_EQ(before.count(frame, 0.85, 0, 1, 1), 0);
+    const int bar_frame = after.count(frame, 0.85, 0, 1, 1);
+    EXPECT_GT(bar_frame, after.h / 2) << "no volume bar";
+    // 90 %: the fill is white in the lower part of the bar, ground above it
+    EXPECT_GT(after.count(letter, 0.85, 0.55, 1, 0.7), before.count(letter, 0.85, 0.55, 1, 0.7) + 20);
+    EXPECT_GT(after.count(ground, 0.85, 0.25, 1, 0.3), 0) << "the top tenth of the bar stays empty";
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// Fakes of the video units' neighbours: an OpenGL renderer that rescales
+// live (or refuses), presenters that record the aspect and scanlines, mod
+// host-enhancement requests and a widescreen layer that records its
+// configuration. Each test starts from the built-in state.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gpu/gpu_core.h"
+#include "gpu/gpu_render.h"
+#include "host/startup/startup_state.h"
+#include "host/frame/frame_pacing.h"
+#include "host/frame/host_frame_neighbours.h"
+#include "host/video/video_live.h"
+#include "host/video/video_neighbours.h"
+#include "host/video/video_state.h"
+#include "host/video/video_window.h"
+
+namespace videotest {
+
+struct WsConfig {
+    int num, den;
+    uint32_t anchor;
+    int hud_sprt, mode;
+};
+
+struct Fakes {
+    int gl_active = 0;
+    int gl_live_capable = 0;
+    int gl_answer = -1; // -1: the scale asked for; else this answer
+    std::vector<int> live_scales;
+    int gl_num = 0, gl_den = 0, vk_num = 0, vk_den = 0;
+    int scanlines_on = -1;
+    float scanlines_strength = -1;
+    int fmv_filter = -1;
+    int frame_generation = -1;
+    HostEnhRequests requests{};
+    int mod_resolution = 0;
+    std::vector<WsConfig> ws;
+    int local_view_only = 0;
+};
+
+inline Fakes g_fakes;
+
+inline void no_requests(HostEnhRequests* r)
+{
+    host_video_neighbours_neutral()->enh_requests(r);
+}
+
+class VideoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_fakes = Fakes{};
+        no_requests(&g_fakes.requests);
+        nb_ = *host_frame_neighbours_neutral();
+        nb_.gl_active = [] { return g_fakes.gl_active; };
+        nb_.gl_scale_live_capable = [] { return g_fakes.gl_live_capable; };
+        nb_.gl_set_display_aspect = [](int n, int d) {
+            g_fakes.gl_num = n;
+            g_fakes.gl_den = d;
+        };
+        nb_.vk_set_display_aspect = [](int n, int d) {
+            g_fakes.vk_num = n;
+            g_fakes.vk_den = d;
+        };
+        nb_.gl_set_scanlines = [](int on, float s) {
+            g_fakes.scanlines_on = on;
+            g_fakes.scanlines_strength = s;
+        };
+        nb_.gl_set_fmv_filter = [](int f) { g_fakes.fmv_filter = f; };
+        nb_.gl_frame_gen_set_enabled = [](int on) { g_fakes.frame_generation = on; };
+        host_frame_neighbours_set(&nb_);
+        vn_ = *host_video_neighbours_neutral();
+        vn_.enh_requests = [](HostEnhRequests* r) { *r = g_fakes.requests; };
+        vn_.mod_internal_resolution_request = [] { return g_fakes.mod_resolution; };
+        vn_.gl_set_internal_scale_live = [](int s) {
+            g_fakes.live_scales.push_back(s);
+            return g_fakes.gl_answer < 0 ? s : g_fakes.gl_answer;
+        };
+        vn_.ws_configure = [](int num, int den, uint32_t anchor, int hud, int mode) {
+            g_fakes.ws.push_back(WsConfig{num, den, anchor, hud, mode});
+        };
+        vn_.ws_local_view_only = [] { return g_fakes.local_view_only; };
+        host_video_neighbours_set(&vn_);
+        saved_ = Saved::take();
+        psx_video_session_reset();
+        psx_window_fullscreen_reset();
+        g_overlay_settings_path.clear();
+    }
+    void TearDown() override
+    {
+        saved_.put_back();
+        psx_video_session_reset();
+        psx_window_fullscreen_reset();
+        g_overlay_settings_path.clear();
+        host_frame_neighbours_reset();
+        host_video_neighbours_set(nullptr);
+    }
+
+    // An OpenGL renderer that rescales live.
+    void live_gl()
+    {
+        g_fakes.gl_active = 1;
+        g_fakes.gl_live_capable = 1;
+        g_video_renderer = 1;
+    }
+
+    // The globals the tests change, put back afterwards.
+    struct Saved {
+        int32_t renderer, ir, ir_env, dynres, ss, ref, cap, ss_off, scale, req_scale, t_res, t_dyn, t_scale, t_ss;
+        int32_t asp_n, asp_d, adaptive, max_n, max_d, engaged, native, mode, pnum, pden, hud, fg, rt, pt;
+        int32_t scan, screen, tex, fmv, aa, spu, rw, rwd, rwi;
+        float strength;
+        double fov;
+        HostLook look;
+        static Saved take()
+        {
+            return Saved{g_video_renderer, g_video_internal_res, g_video_internal_res_env, g_video_dynres,
+                         g_video_ss_milli, g_video_ref_lines, g_video_match_max_lines, g_video_ss_disable_at_lines,
+                         g_video_scale, g_video_requested_scale, g_title_resolution, g_title_dynres, g_title_scale,
+                         g_title_ss_milli, g_video_aspect_num, g_video_aspect_den, g_ws_adaptive_view,
+                         g_ws_adaptive_max_num, g_ws_adaptive_max_den, g_ws_engaged, g_ws_native_wide,
+                         g_ws_projection_mode, g_ws_projection_num, g_ws_projection_den, g_ws_hud_sprt,
+                         g_frame_generation, g_render_thread, g_present_thread, g_video_scanlines, g_video_screen,
+                         g_video_texfilter, g_video_fmv_filter, g_video_aa, g_audio_spu_hq, g_rewind_enabled,
+                         g_rewind_depth, g_rewind_interval, g_video_scanline_strength, g_fov_scale, g_title_look};
+        }
+        void put_back() const
+        {
+            g_video_renderer = renderer;
+            g_video_internal_res = ir;
+            g_video_internal_res_env = ir_env;
+            g_video_dynres = dynres;
+            g_video_ss_milli = ss;
+            g_video_ref_lines = ref;
+            g_video_match_max_lines = cap;
+            g_video_ss_disable_at_lines = ss_off;
+            g_video_scale = scale;
+            g_video_requested_scale = req_scale;
+            g_title_resolution = t_res;
+            g_title_dynres = t_dyn;
+            g_title_scale = t_scale;
+            g_title_ss_milli = t_ss;
+            g_video_aspect_num = asp_n;
+            g_video_aspect_den = asp_d;
+            g_ws_adaptive_view = adaptive;
+            g_ws_adaptive_max_num = max_n;
+            g_ws_adaptive_max_den = max_d;
+            g_ws_engaged = engaged;
+            g_ws_native_wide = native;
+            g_ws_projection_mode = mode;
+            g_ws_projection_num = pnum;
+            g_ws_projection_den = pden;
+            g_ws_hud_sprt = hud;
+            g_frame_generation = fg;
+            g_render_thread = rt;
+            g_present_thread = pt;
+            g_video_scanlines = scan;
+            g_video_screen = screen;
+            g_video_texfilter = tex;
+            g_video_fmv_filter = fmv;
+            g_video_aa = aa;
+            g_audio_spu_hq = spu;
+            g_rewind_enabled = rw;
+            g_rewind_depth = rwd;
+            g_rewind_interval = rwi;
+            g_video_scanline_strength = strength;
+            g_fov_scale = fov;
+            g_title_look = look;
+        }
+    };
+
+    HostFrameNeighbours nb_{};
+    HostVideoNeighbours vn_{};
+    Saved saved_{};
+};
+
+} // namespace videotest

@@ -1,0 +1,3 @@
+// A higher sub-area's header.
+#pragma once
+int high_value(void);

@@ -1,0 +1,3 @@
+// A lower sub-area's header.
+#pragma once
+int low_value(void);

@@ -1,0 +1,2 @@
+// A source in no sub-area.
+int stray_value(void) { return 3; }
