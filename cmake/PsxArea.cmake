@@ -1,8 +1,9 @@
 # Helpers shared by the runtime areas, the tests and the benchmarks.
 
 # The runtime's areas, lowest first. Each area's library links the area
-# right below it (and so, in order, every area below); an area calls only
-# areas below it, and reaches higher ones through the rows they install.
+# right below it (and so, in order, every area below); an area calls and
+# includes only the areas below it that its DEPS name (psx_area_library),
+# and reaches higher ones through the rows they install.
 set(PSX_AREA_ORDER platform config core interp overlay devices gpu diagnostics state textures mods codegen host)
 # The platform layer's side for this build: units ending in _posix.cpp or
 # _win32.cpp.
@@ -27,10 +28,15 @@ function(psx_area_below area out)
   endif()
 endfunction()
 
-# psx_area_library(<area> [DEPS lib...] [PUBLIC_DEPS lib...])
+# psx_area_library(<area> [DEPS area-or-lib...] [PUBLIC_DEPS lib...])
 # One static library psx_<area> from every C/C++ source in the current
 # folder tree, linking the area below it and the given outside libraries.
 # Globbing keeps each unit's CMake untouched as units are added.
+#
+# The names in DEPS that are areas are the areas this one may call and
+# include, each below it: "may call" is that graph, not everything below.
+# The build checks it (psx_area_deps_check); the other names in DEPS are
+# outside libraries, linked privately.
 #
 # In the platform area, sources ending in _win32.cpp are built only for
 # Windows, those ending in _posix.cpp everywhere else; EXCLUDE names sources
@@ -38,6 +44,21 @@ endfunction()
 function(psx_area_library area)
   cmake_parse_arguments(A "" "" "DEPS;PUBLIC_DEPS;EXCLUDE" ${ARGN})
   psx_area_below(${area} below)
+  list(FIND PSX_AREA_ORDER ${area} own_index)
+  set(area_deps)
+  set(libs)
+  foreach(dep ${A_DEPS})
+    list(FIND PSX_AREA_ORDER ${dep} dep_index)
+    if(dep_index LESS 0)
+      list(APPEND libs ${dep})
+    elseif(dep_index LESS own_index)
+      list(APPEND area_deps ${dep})
+    else()
+      message(FATAL_ERROR "psx_area_library(${area}): ${dep} is not below ${area} in PSX_AREA_ORDER")
+    endif()
+  endforeach()
+  set(A_DEPS ${libs})
+  set_property(GLOBAL PROPERTY PSX_AREA_DEPS_${area} "${area_deps}")
   list(PREPEND A_PUBLIC_DEPS ${below})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -135,6 +156,41 @@ function(psx_area_archives archives_out libs_out)
   string(REPLACE ";" "|" archives "${archives}")
   set(${archives_out} "${archives}" PARENT_SCOPE)
   set(${libs_out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# psx_area_deps_check(<area>...)
+# Fails the build when an area's archive calls a symbol another area's
+# archive defines, or one of its sources includes a header of another
+# area ("<area>/..."), and that area is not in its DEPS.
+set(PSX_DEPS_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PsxCheckDeps.cmake)
+function(psx_area_deps_check)
+  set(archives)
+  set(libs)
+  set(area_deps)
+  foreach(area ${ARGN})
+    get_target_property(kind psx_${area} TYPE)
+    if(kind STREQUAL "STATIC_LIBRARY")
+      list(APPEND archives $<TARGET_FILE:psx_${area}>)
+      list(APPEND libs psx_${area})
+    else()
+      list(APPEND archives -)
+    endif()
+    get_property(deps GLOBAL PROPERTY PSX_AREA_DEPS_${area})
+    string(REPLACE ";" "," deps "${deps}")
+    list(APPEND area_deps "${area}=${deps}")
+  endforeach()
+  string(REPLACE ";" "|" archive_arg "${archives}")
+  string(REPLACE ";" "|" area_arg "${ARGN}")
+  string(REPLACE ";" "|" deps_arg "${area_deps}")
+  set(stamp ${CMAKE_BINARY_DIR}/area_deps_check.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DAREAS=${area_arg}" "-DARCHIVES=${archive_arg}"
+            "-DAREA_DEPS=${deps_arg}" -DRUNTIME=${CMAKE_SOURCE_DIR}/runtime -DSTAMP=${stamp}
+            -P ${PSX_DEPS_CHECK_SCRIPT}
+    DEPENDS ${libs} ${PSX_DEPS_CHECK_SCRIPT} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PsxCheckCommon.cmake
+    COMMENT "Checking that each area calls and includes only the areas it declares"
+    VERBATIM)
+  add_custom_target(psx_area_deps_check ALL DEPENDS ${stamp})
 endfunction()
 
 # psx_weak_check(<area>...)

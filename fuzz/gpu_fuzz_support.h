@@ -16,7 +16,7 @@ namespace psxfuzz {
 
 inline void gp0_word(uint32_t w)
 {
-    if (gpu::gp0_state == gpu::GP0_IDLE) {
+    if (gpu::fifo.gp0_state == gpu::GP0_IDLE) {
         const uint32_t cmd = w >> 24;
         if (cmd == 0x1F || (cmd >= 0xF0 && cmd <= 0xFE)) return;
     }

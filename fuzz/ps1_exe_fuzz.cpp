@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> bytes(data, data + size);
     std::string error;
-    auto exe = Kelvanite::PS1ExeParser::parse_buffer(bytes, error);
+    auto exe = KelvaniteV4::PS1ExeParser::parse_buffer(bytes, error);
     if (exe) {
         std::string again;
         if (!exe->validate(again)) abort();
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CgImage image;
     std::string cg_error;
     const bool cg_ok = cg_image_from_exe_bytes(bytes, image, cg_error);
-    const auto& h = exe ? exe->header : Kelvanite::PS1ExeHeader{};
+    const auto& h = exe ? exe->header : KelvaniteV4::PS1ExeHeader{};
     if (exe && h.entry_pc() >= h.load_address() && h.entry_pc() - h.load_address() < h.text_size() && !cg_ok) {
         fprintf(stderr, "exe: the runtime accepts, the generator refuses: %s\n", cg_error.c_str());
         abort();

@@ -9,7 +9,7 @@
 
 #include "psx_body.h"
 #include "core/body_carry.h"
-#include "core/body_flags.h"
+#include "psx_translated.h"
 #include "core/cpu_exceptions.h"
 #include "core/interrupts.h"
 #include "interp/precise_slice.h"

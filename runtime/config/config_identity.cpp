@@ -49,10 +49,10 @@ void read_identity_table(const toml::value& t, const std::string& path_text, Gam
 
     // The header is read only for what the keys leave out; its faults are
     // not reported here (the keys may still cover everything needed).
-    std::optional<Kelvanite::PS1ExeHeader> header;
+    std::optional<KelvaniteV4::PS1ExeHeader> header;
     if (!(load && entry && size && stack)) {
         std::string ignored;
-        if (auto parsed = Kelvanite::PS1ExeParser::parse_file(cfg.exe, ignored))
+        if (auto parsed = KelvaniteV4::PS1ExeParser::parse_file(cfg.exe, ignored))
             header = parsed->header;
     }
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace Kelvanite {
+namespace KelvaniteV4 {
 
 namespace {
 
@@ -266,4 +266,4 @@ bool apply_static_analysis_bound(PS1Executable& exe, uint32_t bound, std::string
     return true;
 }
 
-} // namespace Kelvanite
+} // namespace KelvaniteV4

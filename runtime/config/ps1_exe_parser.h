@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Kelvanite {
+namespace KelvaniteV4 {
 
 struct PS1ExeHeader {
     static constexpr size_t kSize = 2048;
@@ -80,4 +80,4 @@ uint32_t decode_analysis_guard_bytes(const PS1ExeHeader& header, uint32_t text_s
 
 bool apply_static_analysis_bound(PS1Executable& executable, uint32_t bound, std::string& error);
 
-} // namespace Kelvanite
+} // namespace KelvaniteV4

@@ -18,6 +18,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
@@ -61,58 +63,69 @@ constexpr uint32_t kWatchBudget = 32;
 constexpr size_t kLoadStateAt = offsetof(CPUState, load_stall);
 constexpr size_t kLoadStateBytes = offsetof(CPUState, pending_load_delay) + 4 - kLoadStateAt;
 
-uint32_t s_idle_sites[kMaxSites];
-uint32_t s_idle_site_count;
-psx_idle_host_write_fn s_idle_host_write;
+// The detector's one record: the configured sites and writers, the loop being
+// tracked and the snapshot of its last iteration.
+struct IdleSkip {
+    uint32_t sites[kMaxSites] = {};
+    uint32_t site_count = 0;
+    psx_idle_host_write_fn host_write = nullptr;
 
-int32_t s_dummy_track;
-uint32_t s_no_store_word = kNoStore;
-int32_t* s_track = &s_dummy_track;
-uint32_t* s_last_addr = &s_no_store_word;
-uint32_t* s_last_val = &s_no_store_word;
+    // store tracking: translated code's flag and last store, or these dummies
+    int32_t dummy_track = 0;
+    uint32_t no_store_word = kNoStore;
+    int32_t* track = &dummy_track;
+    uint32_t* last_addr = &no_store_word;
+    uint32_t* last_val = &no_store_word;
 
-uint32_t s_idle_pc;
-uint32_t s_idle_have_snap;
-uint32_t s_idle_gpr[32];
-uint32_t s_idle_hi, s_idle_lo, s_idle_sr;
-uint8_t s_idle_load_state[kLoadStateBytes];
-uint64_t s_idle_last_cycle;
-uint64_t s_idle_last_stores;
-uint64_t s_idle_last_mmio;
-uint64_t s_idle_last_pure;
-uint64_t s_idle_last_serial;
-uint32_t s_idle_quantum;
-int32_t s_idle_progress_reg = -2;
-int32_t s_idle_progress_delta;
-uint32_t s_idle_mem_progress;
-uint32_t s_idle_store_addr = kNoStore;
-int32_t s_idle_store_val;
-uint32_t s_idle_streak;
-uint32_t s_idle_edges;
-uint32_t s_idle_iter_edges;
-uint32_t s_idle_edge_sig;      // the intermediate check PCs of this iteration, in order
-uint32_t s_idle_iter_edge_sig; // ... and of the previous one
-uint32_t s_idle_pure_reads;    // the pattern's iterations read pure device registers
-uint32_t s_idle_serial_reads;  // ... some of them through the serial port
-uint32_t s_idle_gte[64];       // the geometry coprocessor when the pattern began
-uint32_t s_idle_watch_left;
+    uint32_t pc = 0;
+    uint32_t have_snap = 0;
+    uint32_t gpr[32] = {};
+    uint32_t hi = 0, lo = 0, sr = 0;
+    uint8_t load_state[kLoadStateBytes] = {};
+    uint64_t last_cycle = 0;
+    uint64_t last_stores = 0;
+    uint64_t last_mmio = 0;
+    uint64_t last_pure = 0;
+    uint64_t last_serial = 0;
+    uint32_t quantum = 0;
+    int32_t progress_reg = -2;
+    int32_t progress_delta = 0;
+    uint32_t mem_progress = 0;
+    uint32_t store_addr = kNoStore;
+    int32_t store_val = 0;
+    uint32_t streak = 0;
+    uint32_t edges = 0;
+    uint32_t iter_edges = 0;
+    uint32_t edge_sig = 0;      // the intermediate check PCs of this iteration, in order
+    uint32_t iter_edge_sig = 0; // ... and of the previous one
+    uint32_t pure_reads = 0;    // the pattern's iterations read pure device registers
+    uint32_t serial_reads = 0;  // ... some of them through the serial port
+    uint32_t gte[64] = {};      // the geometry coprocessor when the pattern began
+    uint32_t watch_left = 0;
+
+    IdleSkip() = default;
+    // the tracker pointers aim at this record's own dummies
+    IdleSkip(const IdleSkip&) = delete;
+    IdleSkip& operator=(const IdleSkip&) = delete;
+};
+IdleSkip s_idle;
 
 void clear_pattern()
 {
-    s_idle_progress_reg = -2;
-    s_idle_streak = 0;
-    s_idle_quantum = 0;
-    s_idle_progress_delta = 0;
-    s_idle_mem_progress = 0;
+    s_idle.progress_reg = -2;
+    s_idle.streak = 0;
+    s_idle.quantum = 0;
+    s_idle.progress_delta = 0;
+    s_idle.mem_progress = 0;
 }
 
 void record_baseline(uint64_t now, uint64_t stores, uint64_t mmio, uint64_t pure, uint64_t serial)
 {
-    s_idle_last_cycle = now;
-    s_idle_last_stores = stores;
-    s_idle_last_mmio = mmio;
-    s_idle_last_pure = pure;
-    s_idle_last_serial = serial;
+    s_idle.last_cycle = now;
+    s_idle.last_stores = stores;
+    s_idle.last_mmio = mmio;
+    s_idle.last_pure = pure;
+    s_idle.last_serial = serial;
 }
 
 void record_baseline_now()
@@ -121,41 +134,62 @@ void record_baseline_now()
                     g_mmio_serial_read_count);
 }
 
+typedef uint32_t four __attribute__((vector_size(16)));
+
 void take_snapshot(const CPUState* ctx)
 {
-    // Element-wise: the compiler turns this into vector moves, where a
-    // block copy of this size becomes a slow string move.
-    for (int r = 0; r < 32; r++)
-        s_idle_gpr[r] = ctx->gpr[r];
-    s_idle_hi = ctx->hi;
-    s_idle_lo = ctx->lo;
-    s_idle_sr = ctx->cop0[PSX_COP0_SR];
-    memcpy(s_idle_load_state, (const uint8_t*)ctx + kLoadStateAt, kLoadStateBytes);
-    s_idle_have_snap = 1;
+    // Four registers a move: a block copy of this size becomes a slow
+    // string move, and the compiler does not always vectorise the loop.
+#pragma GCC unroll 8
+    for (int r = 0; r < 32; r += 4) {
+        four a;
+        memcpy(&a, ctx->gpr + r, sizeof a);
+        memcpy(s_idle.gpr + r, &a, sizeof a);
+    }
+    s_idle.hi = ctx->hi;
+    s_idle.lo = ctx->lo;
+    s_idle.sr = ctx->cop0[PSX_COP0_SR];
+    memcpy(s_idle.load_state, (const uint8_t*)ctx + kLoadStateAt, kLoadStateBytes);
+    s_idle.have_snap = 1;
+}
+
+// Registers 1-31 that differ from the snapshot, four at a time: this runs
+// on every check of a watch, and the plain loop is not vectorised.
+uint32_t gprs_changed(const CPUState* ctx)
+{
+    four sum = {0, 0, 0, 0};
+#pragma GCC unroll 8
+    for (int r = 0; r < 32; r += 4) {
+        four a, b;
+        memcpy(&a, ctx->gpr + r, sizeof a);
+        memcpy(&b, s_idle.gpr + r, sizeof b);
+        sum += (four)(a != b) & 1u;
+    }
+    return sum[0] + sum[1] + sum[2] + sum[3] - (ctx->gpr[0] != s_idle.gpr[0] ? 1u : 0u);
 }
 
 void take_gte(const CPUState* ctx)
 {
-    memcpy(s_idle_gte, ctx->gte_data, 32 * 4);
-    memcpy(s_idle_gte + 32, ctx->gte_ctrl, 32 * 4);
+    memcpy(s_idle.gte, ctx->gte_data, 32 * 4);
+    memcpy(s_idle.gte + 32, ctx->gte_ctrl, 32 * 4);
 }
 
 bool gte_unchanged(const CPUState* ctx)
 {
-    return memcmp(s_idle_gte, ctx->gte_data, 32 * 4) == 0 && memcmp(s_idle_gte + 32, ctx->gte_ctrl, 32 * 4) == 0;
+    return memcmp(s_idle.gte, ctx->gte_data, 32 * 4) == 0 && memcmp(s_idle.gte + 32, ctx->gte_ctrl, 32 * 4) == 0;
 }
 
 void restart(uint32_t pc, uint64_t now, uint64_t stores, uint64_t mmio, uint64_t pure, uint64_t serial)
 {
-    s_idle_pc = pc;
+    s_idle.pc = pc;
     clear_pattern();
-    s_idle_have_snap = 0;
-    s_idle_store_addr = kNoStore;
-    s_idle_store_val = 0;
-    s_idle_edges = 0;
-    s_idle_iter_edges = 0;
-    s_idle_edge_sig = 0;
-    s_idle_iter_edge_sig = 0;
+    s_idle.have_snap = 0;
+    s_idle.store_addr = kNoStore;
+    s_idle.store_val = 0;
+    s_idle.edges = 0;
+    s_idle.iter_edges = 0;
+    s_idle.edge_sig = 0;
+    s_idle.iter_edge_sig = 0;
     record_baseline(now, stores, mmio, pure, serial);
 }
 
@@ -167,8 +201,8 @@ void end_watch()
 
 bool is_site(uint32_t pc)
 {
-    for (uint32_t i = 0; i < s_idle_site_count; i++)
-        if (s_idle_sites[i] == pc)
+    for (uint32_t i = 0; i < s_idle.site_count; i++)
+        if (s_idle.sites[i] == pc)
             return true;
     return false;
 }
@@ -195,9 +229,9 @@ uint32_t skip_horizon()
 {
     uint32_t m = psx_idle_cycles_to_next_observable_event();
     m = min_u32(m, g_psx_clock_filled[PSX_SERVICE_DMA].cycles_to_event());
-    if (s_idle_pure_reads || dma_cdrom_transfer_active())
+    if (s_idle.pure_reads || dma_cdrom_transfer_active())
         m = min_u32(m, psx_clock_cycles_to_event());
-    if (s_idle_serial_reads && g_psx_clock_filled[PSX_SERVICE_SIO].cycles_to_event() != PSX_NO_EVENT)
+    if (s_idle.serial_reads && g_psx_clock_filled[PSX_SERVICE_SIO].cycles_to_event() != PSX_NO_EVENT)
         return 0;
     return m;
 }
@@ -207,10 +241,10 @@ int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
 {
     if (psx_netplay_active() || psx_selfcheck_enabled())
         return 0;
-    const uint32_t q = s_idle_quantum;
+    const uint32_t q = s_idle.quantum;
     // a register that moves while the loop reads device registers may come
     // from what they answer: such a loop is no plain count-down
-    if (s_idle_pure_reads && s_idle_progress_reg >= 1)
+    if (s_idle.pure_reads && s_idle.progress_reg >= 1)
         return 0;
     uint32_t m = skip_horizon();
     if (m == 0)
@@ -227,15 +261,15 @@ int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
     // Short of the event: the iteration it falls in runs, and sees it where
     // it would.
     uint64_t n = (m - 1u) / q;
-    const int32_t r = s_idle_progress_reg;
+    const int32_t r = s_idle.progress_reg;
     if (r >= 1 && r <= 31) {
         const uint32_t v = ctx->gpr[r];
         const uint64_t lim = v == 0 ? 0 : (uint64_t)v - 1u;
         if (n > lim)
             n = lim;
     }
-    const int32_t t = s_idle_store_val;
-    if (s_idle_mem_progress) {
+    const int32_t t = s_idle.store_val;
+    if (s_idle.mem_progress) {
         if (t <= 1)
             return 0;
         if (n > (uint64_t)(t - 1))
@@ -251,8 +285,8 @@ int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
 
     if (r >= 1 && r <= 31)
         ctx->gpr[r] -= (uint32_t)n;
-    if (s_idle_mem_progress)
-        s_idle_host_write(s_idle_store_addr, (uint32_t)(t - (int32_t)n));
+    if (s_idle.mem_progress)
+        s_idle.host_write(s_idle.store_addr, (uint32_t)(t - (int32_t)n));
     // a multiply or GTE command started in each iteration ends as far after
     // the check as it did
     if (ctx->muldiv_ready_cycle > now)
@@ -266,13 +300,13 @@ int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
     psx_cyc_batch_flush();
     psx_advance_cycles((uint32_t)cycles);
 
-    s_idle_streak = 0;
+    s_idle.streak = 0;
     take_snapshot(ctx);
-    if (s_idle_mem_progress) {
-        s_idle_store_val = t - (int32_t)n;
+    if (s_idle.mem_progress) {
+        s_idle.store_val = t - (int32_t)n;
     } else {
-        s_idle_store_addr = kNoStore;
-        s_idle_store_val = 0;
+        s_idle.store_addr = kNoStore;
+        s_idle.store_val = 0;
     }
     record_baseline_now();
     return 1;
@@ -291,13 +325,13 @@ int psx_idle_skip_is_enabled(void)
     return g_idle_skip_enabled;
 }
 
-void psx_idle_skip_set_host_writer(psx_idle_host_write_fn writer) { s_idle_host_write = writer; }
+void psx_idle_skip_set_host_writer(psx_idle_host_write_fn writer) { s_idle.host_write = writer; }
 
 void psx_idle_skip_set_store_tracker(int32_t* flag, uint32_t* last_addr, uint32_t* last_val)
 {
-    s_track = flag ? flag : &s_dummy_track;
-    s_last_addr = last_addr ? last_addr : &s_no_store_word;
-    s_last_val = last_val ? last_val : &s_no_store_word;
+    s_idle.track = flag ? flag : &s_idle.dummy_track;
+    s_idle.last_addr = last_addr ? last_addr : &s_idle.no_store_word;
+    s_idle.last_val = last_val ? last_val : &s_idle.no_store_word;
 }
 
 int psx_idle_skip_set_store_counter_sites(const uint32_t* pcs, int count)
@@ -307,8 +341,8 @@ int psx_idle_skip_set_store_counter_sites(const uint32_t* pcs, int count)
     if (count > (int)kMaxSites)
         count = (int)kMaxSites;
     for (int i = 0; i < count; i++)
-        s_idle_sites[i] = pcs[i];
-    s_idle_site_count = (uint32_t)count;
+        s_idle.sites[i] = pcs[i];
+    s_idle.site_count = (uint32_t)count;
     return count;
 }
 
@@ -320,10 +354,10 @@ uint32_t psx_idle_cycles_to_next_observable_event(void)
 
 void psx_idle_skip_forget(void)
 {
-    s_idle_pc = 0;
-    s_idle_streak = 0;
-    s_idle_have_snap = 0;
-    s_idle_edges = 0;
+    s_idle.pc = 0;
+    s_idle.streak = 0;
+    s_idle.have_snap = 0;
+    s_idle.edges = 0;
 }
 
 void psx_idle_note_check(CPUState* ctx, uint32_t pc)
@@ -341,13 +375,13 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
         if (psx_netplay_active() || psx_selfcheck_enabled())
             return;
         g_idle_skip_watch = 1;
-        s_idle_watch_left = kWatchBudget;
+        s_idle.watch_left = kWatchBudget;
         psx_idle_skip_forget();
-    } else if (s_idle_watch_left == 0) {
+    } else if (s_idle.watch_left == 0) {
         end_watch();
         return;
     }
-    s_idle_watch_left--;
+    s_idle.watch_left--;
     if (pc == 0 || psx_get_in_exception() || g_psx_call_bail || g_precise_mode || g_ls_mode) {
         psx_idle_skip_forget();
         return;
@@ -356,11 +390,11 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     if (g_idle_skip_ext < 0)
         g_idle_skip_ext = (int32_t)psx_switch(PSX_SW_IDLE_SKIP_EXT);
     bool store_path = false;
-    if (g_idle_skip_ext > 0 && s_idle_host_write && s_track != &s_dummy_track) {
-        *s_track = 1;
-        store_path = is_site(s_idle_pc ? s_idle_pc : pc);
+    if (g_idle_skip_ext > 0 && s_idle.host_write && s_idle.track != &s_idle.dummy_track) {
+        *s_idle.track = 1;
+        store_path = is_site(s_idle.pc ? s_idle.pc : pc);
     } else {
-        *s_track = 0;
+        *s_idle.track = 0;
     }
 
     const uint64_t now = psx_cycle_count;
@@ -369,13 +403,13 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     const uint64_t pure = g_mmio_pure_read_count;
     const uint64_t serial = g_mmio_serial_read_count;
     // device accesses other than pure reads since the last pass
-    const bool touched = mmio - s_idle_last_mmio != pure - s_idle_last_pure;
+    const bool touched = mmio - s_idle.last_mmio != pure - s_idle.last_pure;
 
-    if (s_idle_pc != 0 && pc != s_idle_pc) {
+    if (s_idle.pc != 0 && pc != s_idle.pc) {
         // an intermediate check point inside the iteration
-        if (s_idle_edges < kMaxEdges && !touched && (store_path || stores == s_idle_last_stores)) {
-            s_idle_edges++;
-            s_idle_edge_sig = s_idle_edge_sig * 0x9E3779B1u + pc;
+        if (s_idle.edges < kMaxEdges && !touched && (store_path || stores == s_idle.last_stores)) {
+            s_idle.edges++;
+            s_idle.edge_sig = s_idle.edge_sig * 0x9E3779B1u + pc;
             return;
         }
         restart(pc, now, stores, mmio, pure, serial);
@@ -384,30 +418,30 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
 
     uint32_t cur_addr = kNoStore;
     int32_t cur_val = 0;
-    const uint64_t new_stores = stores - s_idle_last_stores;
+    const uint64_t new_stores = stores - s_idle.last_stores;
     if (new_stores != 0) {
-        if (!store_path || new_stores != 1 || pc != s_idle_pc || !store_address_ok(*s_last_addr)) {
+        if (!store_path || new_stores != 1 || pc != s_idle.pc || !store_address_ok(*s_idle.last_addr)) {
             restart(pc, now, stores, mmio, pure, serial);
             return;
         }
-        cur_addr = *s_last_addr;
-        cur_val = (int32_t)*s_last_val;
+        cur_addr = *s_idle.last_addr;
+        cur_val = (int32_t)*s_idle.last_val;
     }
-    if (pc != s_idle_pc || touched) {
+    if (pc != s_idle.pc || touched) {
         restart(pc, now, stores, mmio, pure, serial);
         return;
     }
-    const uint32_t pure_reads = pure != s_idle_last_pure ? 1u : 0u;
-    const uint32_t serial_reads = serial != s_idle_last_serial ? 1u : 0u;
+    const uint32_t pure_reads = pure != s_idle.last_pure ? 1u : 0u;
+    const uint32_t serial_reads = serial != s_idle.last_serial ? 1u : 0u;
 
-    if (!s_idle_have_snap) {
+    if (!s_idle.have_snap) {
         take_snapshot(ctx);
-        s_idle_store_addr = cur_addr;
-        s_idle_store_val = cur_val;
-        s_idle_iter_edges = s_idle_edges;
-        s_idle_iter_edge_sig = s_idle_edge_sig;
-        s_idle_edges = 0;
-        s_idle_edge_sig = 0;
+        s_idle.store_addr = cur_addr;
+        s_idle.store_val = cur_val;
+        s_idle.iter_edges = s_idle.edges;
+        s_idle.iter_edge_sig = s_idle.edge_sig;
+        s_idle.edges = 0;
+        s_idle.edge_sig = 0;
         clear_pattern();
         record_baseline(now, stores, mmio, pure, serial);
         return;
@@ -416,71 +450,69 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     // Compare this iteration with the previous one.
     int32_t reg = -1;
     int32_t delta = 0;
-    uint32_t changed = 0;
-    for (int r = 1; r < 32; r++) // branch-free so it vectorises
-        changed += ctx->gpr[r] != s_idle_gpr[r] ? 1u : 0u;
+    const uint32_t changed = gprs_changed(ctx);
     if (changed == 1) {
         int r = 1;
-        while (ctx->gpr[r] == s_idle_gpr[r])
+        while (ctx->gpr[r] == s_idle.gpr[r])
             r++;
-        delta = (int32_t)(ctx->gpr[r] - s_idle_gpr[r]);
+        delta = (int32_t)(ctx->gpr[r] - s_idle.gpr[r]);
         reg = delta == -1 ? r : -2;
     } else if (changed > 1) {
         reg = -2;
     }
-    if (ctx->hi != s_idle_hi || ctx->lo != s_idle_lo || ctx->cop0[PSX_COP0_SR] != s_idle_sr ||
-        memcmp(s_idle_load_state, (const uint8_t*)ctx + kLoadStateAt, kLoadStateBytes) != 0)
+    if (ctx->hi != s_idle.hi || ctx->lo != s_idle.lo || ctx->cop0[PSX_COP0_SR] != s_idle.sr ||
+        memcmp(s_idle.load_state, (const uint8_t*)ctx + kLoadStateAt, kLoadStateBytes) != 0)
         reg = -2;
 
     bool match = true;
     uint32_t mem = 0;
     if (cur_addr == kNoStore) {
-        if (s_idle_store_addr != kNoStore)
+        if (s_idle.store_addr != kNoStore)
             match = false;
     } else {
         mem = 1;
-        if (s_idle_store_addr != cur_addr || cur_val != s_idle_store_val - 1 || cur_val < 2)
+        if (s_idle.store_addr != cur_addr || cur_val != s_idle.store_val - 1 || cur_val < 2)
             match = false;
         else if (reg >= 1 && ctx->gpr[reg] != (uint32_t)cur_val)
             match = false;
     }
-    const uint32_t quantum = (uint32_t)(now - s_idle_last_cycle);
+    const uint32_t quantum = (uint32_t)(now - s_idle.last_cycle);
     if (quantum < 1 || quantum > kMaxQuantum || reg == -2)
         match = false;
 
     if (!match) {
         clear_pattern();
     } else {
-        s_idle_watch_left = kWatchBudget;
-        if (s_idle_streak > 0 && quantum == s_idle_quantum && reg == s_idle_progress_reg &&
-            delta == s_idle_progress_delta && mem == s_idle_mem_progress && s_idle_edges == s_idle_iter_edges &&
-            s_idle_edge_sig == s_idle_iter_edge_sig) {
-            if (s_idle_streak < kStreakCap)
-                s_idle_streak++;
-            s_idle_pure_reads |= pure_reads;
-            s_idle_serial_reads |= serial_reads;
+        s_idle.watch_left = kWatchBudget;
+        if (s_idle.streak > 0 && quantum == s_idle.quantum && reg == s_idle.progress_reg &&
+            delta == s_idle.progress_delta && mem == s_idle.mem_progress && s_idle.edges == s_idle.iter_edges &&
+            s_idle.edge_sig == s_idle.iter_edge_sig) {
+            if (s_idle.streak < kStreakCap)
+                s_idle.streak++;
+            s_idle.pure_reads |= pure_reads;
+            s_idle.serial_reads |= serial_reads;
         } else {
-            s_idle_quantum = quantum;
-            s_idle_progress_reg = reg;
-            s_idle_progress_delta = delta;
-            s_idle_mem_progress = mem;
-            s_idle_streak = 1;
-            s_idle_pure_reads = pure_reads;
-            s_idle_serial_reads = serial_reads;
+            s_idle.quantum = quantum;
+            s_idle.progress_reg = reg;
+            s_idle.progress_delta = delta;
+            s_idle.mem_progress = mem;
+            s_idle.streak = 1;
+            s_idle.pure_reads = pure_reads;
+            s_idle.serial_reads = serial_reads;
             take_gte(ctx);
         }
     }
 
-    s_idle_store_addr = cur_addr;
-    s_idle_store_val = cur_val;
-    s_idle_iter_edges = s_idle_edges;
-    s_idle_iter_edge_sig = s_idle_edge_sig;
+    s_idle.store_addr = cur_addr;
+    s_idle.store_val = cur_val;
+    s_idle.iter_edges = s_idle.edges;
+    s_idle.iter_edge_sig = s_idle.edge_sig;
     take_snapshot(ctx);
-    s_idle_edges = 0;
-    s_idle_edge_sig = 0;
+    s_idle.edges = 0;
+    s_idle.edge_sig = 0;
     record_baseline(now, stores, mmio, pure, serial);
 
-    if (s_idle_streak < kMinStreak || (s_idle_iter_edges != 0 && !s_idle_mem_progress && store_path))
+    if (s_idle.streak < kMinStreak || (s_idle.iter_edges != 0 && !s_idle.mem_progress && store_path))
         return;
     try_skip(ctx, pc, now);
 }
@@ -500,14 +532,18 @@ struct CycleScaleRamPredicate {
 constexpr uint32_t kCycleScaleMax = 64;
 constexpr uint32_t kCycleScaleMaxRamGates = 8;
 
-uint32_t s_psx_gcs_cfg = 1;
-uint32_t s_psx_gcs_live = 1;
-uint32_t s_psx_gcs_gated;
-uint32_t s_psx_gcs_open;
-CycleScaleRamPredicate s_psx_gcs_ram[kCycleScaleMaxRamGates];
-uint32_t s_psx_gcs_ram_n;
-uint32_t s_psx_gcs_ram_open;
-psx_cycle_scale_ram_read_fn s_psx_gcs_ram_read;
+// The scale's one record: what was asked, what is in force, the gates.
+struct CycleScale {
+    uint32_t cfg = 1;
+    uint32_t live = 1;
+    uint32_t gated = 0;
+    uint32_t open = 0;
+    CycleScaleRamPredicate ram[kCycleScaleMaxRamGates] = {};
+    uint32_t ram_n = 0;
+    uint32_t ram_open = 0;
+    psx_cycle_scale_ram_read_fn ram_read = nullptr;
+};
+CycleScale s_gcs;
 
 uint32_t cycle_scale_recip(uint32_t scale)
 {
@@ -519,24 +555,24 @@ uint32_t cycle_scale_recip(uint32_t scale)
 
 void cycle_scale_close()
 {
-    if (s_psx_gcs_live == 1)
+    if (s_gcs.live == 1)
         return;
-    s_psx_gcs_live = 1;
+    s_gcs.live = 1;
     g_psx_gcs_recip_q16 = 0x10000u;
     g_psx_gcs_frac = 0;
 }
 
 void cycle_scale_apply()
 {
-    const bool closed = (s_psx_gcs_gated && !s_psx_gcs_open) || (s_psx_gcs_ram_n > 0 && !s_psx_gcs_ram_open);
+    const bool closed = (s_gcs.gated && !s_gcs.open) || (s_gcs.ram_n > 0 && !s_gcs.ram_open);
     if (closed) {
         cycle_scale_close();
         return;
     }
-    if (s_psx_gcs_live == s_psx_gcs_cfg)
+    if (s_gcs.live == s_gcs.cfg)
         return;
-    s_psx_gcs_live = s_psx_gcs_cfg;
-    g_psx_gcs_recip_q16 = cycle_scale_recip(s_psx_gcs_cfg);
+    s_gcs.live = s_gcs.cfg;
+    g_psx_gcs_recip_q16 = cycle_scale_recip(s_gcs.cfg);
     g_psx_gcs_frac = 0;
 }
 
@@ -546,19 +582,19 @@ extern "C" {
 
 void psx_guest_cycle_scale_set(uint32_t scale)
 {
-    s_psx_gcs_cfg = scale == 0 ? 1u : (scale > kCycleScaleMax ? kCycleScaleMax : scale);
+    s_gcs.cfg = scale == 0 ? 1u : (scale > kCycleScaleMax ? kCycleScaleMax : scale);
     cycle_scale_apply();
 }
 
 void psx_guest_cycle_scale_set_gated(int gated)
 {
-    s_psx_gcs_gated = gated ? 1u : 0u;
+    s_gcs.gated = gated ? 1u : 0u;
     cycle_scale_apply();
 }
 
 void psx_guest_cycle_scale_gate_open(int open)
 {
-    s_psx_gcs_open = open ? 1u : 0u;
+    s_gcs.open = open ? 1u : 0u;
     cycle_scale_apply();
 }
 
@@ -571,52 +607,52 @@ int psx_mod_set_guest_cycle_scale_gate(int open)
     return 0;
 }
 
-uint32_t psx_mod_guest_cycle_scale(void) { return s_psx_gcs_live; }
-uint32_t psx_guest_cycle_scale(void) { return s_psx_gcs_live; }
-uint32_t psx_guest_cycle_scale_config(void) { return s_psx_gcs_cfg; }
+uint32_t psx_mod_guest_cycle_scale(void) { return s_gcs.live; }
+uint32_t psx_guest_cycle_scale(void) { return s_gcs.live; }
+uint32_t psx_guest_cycle_scale_config(void) { return s_gcs.cfg; }
 
-void psx_guest_cycle_scale_set_ram_reader(psx_cycle_scale_ram_read_fn reader) { s_psx_gcs_ram_read = reader; }
+void psx_guest_cycle_scale_set_ram_reader(psx_cycle_scale_ram_read_fn reader) { s_gcs.ram_read = reader; }
 
 int psx_guest_cycle_scale_ram_gate_add(uint32_t address, uint32_t size, uint32_t mask, uint32_t value)
 {
-    if (s_psx_gcs_ram_n >= kCycleScaleMaxRamGates || (size != 1 && size != 2 && size != 4))
+    if (s_gcs.ram_n >= kCycleScaleMaxRamGates || (size != 1 && size != 2 && size != 4))
         return 0;
     const uint32_t phys = address & 0x1FFFFFFFu;
     if ((phys % size) != 0 || (phys & 0x1F800000u) != 0)
         return 0;
     const uint32_t cut = size == 4 ? 0xFFFFFFFFu : ((1u << (8u * size)) - 1u);
-    CycleScaleRamPredicate& p = s_psx_gcs_ram[s_psx_gcs_ram_n++];
+    CycleScaleRamPredicate& p = s_gcs.ram[s_gcs.ram_n++];
     p.phys = phys;
     p.size = size;
     p.mask = mask & cut;
     p.value = value & p.mask;
-    s_psx_gcs_ram_open = 0;
+    s_gcs.ram_open = 0;
     cycle_scale_close();
     return 1;
 }
 
 void psx_guest_cycle_scale_ram_gate_clear(void)
 {
-    s_psx_gcs_ram_n = 0;
-    s_psx_gcs_ram_open = 0;
+    s_gcs.ram_n = 0;
+    s_gcs.ram_open = 0;
     cycle_scale_apply();
 }
 
 void psx_guest_cycle_scale_vblank(void)
 {
-    if (s_psx_gcs_ram_n == 0 || !s_psx_gcs_ram_read)
+    if (s_gcs.ram_n == 0 || !s_gcs.ram_read)
         return;
     uint32_t hold = 1;
-    for (uint32_t i = 0; i < s_psx_gcs_ram_n; i++) {
-        const CycleScaleRamPredicate& p = s_psx_gcs_ram[i];
-        if ((s_psx_gcs_ram_read(p.phys, p.size) & p.mask) != p.value) {
+    for (uint32_t i = 0; i < s_gcs.ram_n; i++) {
+        const CycleScaleRamPredicate& p = s_gcs.ram[i];
+        if ((s_gcs.ram_read(p.phys, p.size) & p.mask) != p.value) {
             hold = 0;
             break;
         }
     }
-    if (hold == s_psx_gcs_ram_open)
+    if (hold == s_gcs.ram_open)
         return;
-    s_psx_gcs_ram_open = hold;
+    s_gcs.ram_open = hold;
     cycle_scale_apply();
 }
 
@@ -625,19 +661,34 @@ void psx_guest_cycle_scale_snapshot(PsxCycleScaleSnapshot* rec)
     if (!rec)
         return;
     rec->frac = g_psx_gcs_frac;
-    rec->mod_gate_open = s_psx_gcs_open;
-    rec->ram_gates_open = s_psx_gcs_ram_open;
+    rec->mod_gate_open = s_gcs.open;
+    rec->ram_gates_open = s_gcs.ram_open;
 }
 
 void psx_guest_cycle_scale_restore(const PsxCycleScaleSnapshot* rec)
 {
     if (!rec)
         return;
-    s_psx_gcs_open = rec->mod_gate_open ? 1u : 0u;
-    s_psx_gcs_ram_open = rec->ram_gates_open ? 1u : 0u;
+    s_gcs.open = rec->mod_gate_open ? 1u : 0u;
+    s_gcs.ram_open = rec->ram_gates_open ? 1u : 0u;
     cycle_scale_apply();
     if (g_psx_gcs_recip_q16 != 0x10000u)
         g_psx_gcs_frac = rec->frac & 0xFFFFu;
 }
 
 } // extern "C"
+
+extern "C" void psx_idle_skip_reset(void)
+{
+    s_idle.~IdleSkip();
+    new (&s_idle) IdleSkip();
+    g_idle_note_suppress = 0;
+    g_idle_skip_watch = 0;
+    g_idle_skip_count = 0;
+    g_idle_skip_cycles = 0;
+    g_idle_skip_last_pc = 0;
+    g_idle_skip_last_quantum = 0;
+    s_gcs = CycleScale{};
+    g_psx_gcs_recip_q16 = 0x10000u;
+    g_psx_gcs_frac = 0;
+}

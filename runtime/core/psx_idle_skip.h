@@ -41,6 +41,10 @@ int psx_idle_skip_set_store_counter_sites(const uint32_t* pcs, int count);
 uint32_t psx_idle_cycles_to_next_observable_event(void);
 /* Forgets the tracked loop (state restores). */
 void psx_idle_skip_forget(void);
+/* Back to power-on: no sites, writers or store tracker, no tracked loop,
+   the detector's counters at zero, and a guest cycle scale of 1 without
+   gates. The switch (g_idle_skip_enabled, g_idle_skip_ext) stays. */
+void psx_idle_skip_reset(void);
 
 /* ---- guest cycle scale ---- */
 typedef uint32_t (*psx_cycle_scale_ram_read_fn)(uint32_t address, uint32_t size);

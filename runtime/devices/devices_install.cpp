@@ -2,6 +2,7 @@
 #include "devices/devices_install.h"
 
 #include "devices/cdrom/cdrom.h"
+#include "devices/devices_state_rows.h"
 #include "devices/gte/gte.h"
 #include "devices/gte/gte_hooks.h"
 #include "devices/mdec/mdec.h"
@@ -27,4 +28,5 @@ extern "C" void devices_install(void)
     pgxp_install();
     gte_install();
     gte_overlay_row_set(&kOverlayRow);
+    devices_state_rows_install();
 }

@@ -27,7 +27,7 @@ constexpr const char *kReportName = "psx_last_run_report.json";
 char s_report[kReportCap];
 size_t s_pos = 0;
 char s_stack_profile[24576];
-char s_re954[8192];
+char s_site_counters[8192];
 char s_xprobe[65536];
 
 std::atomic<unsigned long> s_owner{0};
@@ -212,8 +212,8 @@ void put_recent_functions() {
 
 void put_sub_reports(int in_signal) {
     if (in_signal) return;  // the host's writers format with the C library
-    size_t n = diag_report_site_counters_json(s_re954, sizeof s_re954);
-    if (n > 0 && n < sizeof s_re954) add_text(s_re954, n);  // brings its own member names
+    size_t n = diag_report_site_counters_json(s_site_counters, sizeof s_site_counters);
+    if (n > 0 && n < sizeof s_site_counters) add_text(s_site_counters, n);  // brings its own member names
     n = diag_host_row()->stack_profile_json(s_stack_profile, sizeof s_stack_profile);
     if (n > 0 && n < sizeof s_stack_profile) {
         add("  \"stack_profile\": ");

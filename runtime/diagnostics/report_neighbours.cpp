@@ -103,7 +103,7 @@ uint32_t diag_report_last_store_pc() { return peek(g_debug_last_store_pc); }
 uint32_t diag_report_recursion_func() { return 0; }
 uint32_t diag_report_recent_fn_count() { return 0; }
 uint32_t diag_report_recent_fn(uint32_t) { return 0; }
-size_t diag_report_site_counters_json(char *buffer, size_t size) { return interp_re954_json(buffer, size); }
+size_t diag_report_site_counters_json(char *buffer, size_t size) { return interp_site_counters_json(buffer, size); }
 size_t diag_report_xprobe_json(char *buffer, size_t size) { return interp_xprobe_json(buffer, size); }
 
 // Nor does the interpreter keep its block log yet.

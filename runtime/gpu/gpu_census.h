@@ -35,6 +35,9 @@ __attribute__((always_inline)) inline void census_note(uint32_t cmd, int32_t x0,
         if (!census_on || !census_start()) return;
         r = census_next;
     }
+    // The ring is far larger than the caches: fetch the line a few records
+    // on for writing now, so that the stores then do not wait for it.
+    __builtin_prefetch(r + 8, 1);
     // the camera half-words at 0x1F800176 and 0x1F800186, little-endian
     // in guest memory as on the host
     const uint8_t* pad = census_pad;
@@ -42,7 +45,7 @@ __attribute__((always_inline)) inline void census_note(uint32_t cmd, int32_t x0,
     memcpy(&cam[0], pad + 0x176, 2);
     memcpy(&cam[1], pad + 0x186, 2);
     r->frame = (uint32_t)s_frame_count;
-    r->source = gp0_cmd_source_addr;
+    r->source = fifo.gp0_cmd_source_addr;
     r->cam_x = cam[0];
     r->cam_y = cam[1];
     r->x = (int16_t)x0;

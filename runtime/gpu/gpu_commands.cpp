@@ -80,16 +80,16 @@ void exec_settings(uint32_t cmd, uint32_t w) {
 }
 
 void exec_fill() {
-    const uint32_t w1 = gp0_cmd_buf[1], w2 = gp0_cmd_buf[2];
+    const uint32_t w1 = fifo.gp0_cmd_buf[1], w2 = fifo.gp0_cmd_buf[2];
     const int x = (int)(w1 & 0x3F0), y = (int)((w1 >> 16) & 0x1FF);
     const int w = (int)(((w2 & 0x3FF) + 15) & ~15u), h = (int)((w2 >> 16) & 0x1FF);
-    gr_fill_rect(x, y, w, h, rgb24_to_15(gp0_cmd_buf[0]));
-    ws_after_fill(x, y, h, rgb24_to_15(gp0_cmd_buf[0]));
+    gr_fill_rect(x, y, w, h, rgb24_to_15(fifo.gp0_cmd_buf[0]));
+    ws_after_fill(x, y, h, rgb24_to_15(fifo.gp0_cmd_buf[0]));
     g_psx_diag->gpu_timeline_note(9, w1 & 0x01FF03F0u, (uint32_t)w | (w2 & 0x01FF0000u));
 }
 
 void exec_copy() {
-    const uint32_t s = gp0_cmd_buf[1], d = gp0_cmd_buf[2], z = gp0_cmd_buf[3];
+    const uint32_t s = fifo.gp0_cmd_buf[1], d = fifo.gp0_cmd_buf[2], z = fifo.gp0_cmd_buf[3];
     const int w = (int)((((z & 0x3FF) - 1) & 0x3FF) + 1);
     const int h = (int)(((((z >> 16) & 0x1FF) - 1) & 0x1FF) + 1);
     gr_copy_rect((int)(s & 0x3FF), (int)((s >> 16) & 0x1FF), (int)(d & 0x3FF), (int)((d >> 16) & 0x1FF),
@@ -128,11 +128,11 @@ template <int kLayout>
 __attribute__((always_inline)) inline void decode_texture_words(GrTriangle* t) {
     static_assert(kLayout & 1, "a textured layout");
     constexpr int v0 = kTriV[kLayout][0], v1 = kTriV[kLayout][1], v2 = kTriV[kLayout][2];
-    texcoord(gp0_cmd_buf[v0 + 1], &t->u[0], &t->v[0]);
-    texcoord(gp0_cmd_buf[v1 + 1], &t->u[1], &t->v[1]);
-    texcoord(gp0_cmd_buf[v2 + 1], &t->u[2], &t->v[2]);
-    clut_of(gp0_cmd_buf[v0 + 1], &t->clut_x, &t->clut_y);
-    const uint32_t page = gp0_cmd_buf[v1 + 1] >> 16;
+    texcoord(fifo.gp0_cmd_buf[v0 + 1], &t->u[0], &t->v[0]);
+    texcoord(fifo.gp0_cmd_buf[v1 + 1], &t->u[1], &t->v[1]);
+    texcoord(fifo.gp0_cmd_buf[v2 + 1], &t->u[2], &t->v[2]);
+    clut_of(fifo.gp0_cmd_buf[v0 + 1], &t->clut_x, &t->clut_y);
+    const uint32_t page = fifo.gp0_cmd_buf[v1 + 1] >> 16;
     t->texpage = (int)(page & 0x1FF);
     apply_texpage(page);
 }
@@ -152,7 +152,7 @@ template <int kLayout>
 __attribute__((always_inline)) inline void emit_layout(GrTriangle* t) {
     constexpr int v0 = kTriV[kLayout][0], v1 = kTriV[kLayout][1], v2 = kTriV[kLayout][2];
     constexpr int c0 = kTriC[kLayout][0], c1 = kTriC[kLayout][1], c2 = kTriC[kLayout][2];
-    const uint32_t* b = gp0_cmd_buf;
+    const uint32_t* b = fifo.gp0_cmd_buf;
     const int semi = (int)((b[0] >> 25) & 1), raw = (int)((b[0] >> 24) & 1);
     // the hints are cleared by the gr_ call, as prepare_precise_triangle would
     if constexpr (kLayout == 0) {
@@ -191,7 +191,7 @@ void exec_triangle(uint32_t cmd) {
     GrTriangle t;
     int32_t* xs = t.x;
     int32_t* ys = t.y;
-    for (int k = 0; k < 3; ++k) parse_vertex(gp0_cmd_buf[vi[k]], &xs[k], &ys[k]);
+    for (int k = 0; k < 3; ++k) parse_vertex(fifo.gp0_cmd_buf[vi[k]], &xs[k], &ys[k]);
     decode_triangle_texture(cmd, &t);
     if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
     g_gpu_ws->auto_ui_transform_part(xs, ys);
@@ -210,7 +210,7 @@ template <bool kTex, bool kShaded>
 __attribute__((always_inline)) inline void plain_triangle(uint32_t cmd) {
     constexpr int step = 1 + (kTex ? 1 : 0) + (kShaded ? 1 : 0);
     constexpr int layout = (kShaded ? 2 : 0) + (kTex ? 1 : 0);
-    const uint32_t* b = gp0_cmd_buf;
+    const uint32_t* b = fifo.gp0_cmd_buf;
     const uint32_t w0 = b[1], w1 = b[1 + step], w2 = b[1 + 2 * step];
     const int32_t x0 = sext11(w0), x1 = sext11(w1), x2 = sext11(w2);
     const int32_t y0 = sext11(w0 >> 16), y1 = sext11(w1 >> 16), y2 = sext11(w2 >> 16);
@@ -228,7 +228,7 @@ __attribute__((always_inline)) inline void plain_triangle(uint32_t cmd) {
     t.y[1] = y1;
     t.y[2] = y2;
     ws_plain_prestep_as(cmd, true, kShaded, x0, y0, minx, maxx);
-    ++gp0_draw_count;
+    ++fifo.gp0_draw_count;
     if constexpr (kTex) decode_texture_words<layout>(&t);
     if (maxx - minx > 1023 || maxy - miny > 511) {
         if (gpu_triangle_rejected(t.x, t.y, 0, 2)) return;
@@ -253,14 +253,14 @@ __attribute__((always_inline)) inline void plain_polygon(uint32_t cmd) {
         int32_t minx = 0x7FFFFFFF, maxx = -0x7FFFFFFF - 1;
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            const uint32_t w = gp0_cmd_buf[1 + k * step];
+            const uint32_t w = fifo.gp0_cmd_buf[1 + k * step];
             p.xs[k] = sext11(w);
             p.ys[k] = sext11(w >> 16);
             minx = std::min(minx, p.xs[k]);
             maxx = std::max(maxx, p.xs[k]);
         }
         ws_plain_prestep_as(cmd, true, kShaded, p.xs[0], p.ys[0], minx, maxx);
-        ++gp0_draw_count;
+        ++fifo.gp0_draw_count;
         if constexpr (kTex && kShaded) return gp0_exec_shaded_textured_quad(&p);
         if constexpr (kTex && !kShaded) return gp0_exec_textured_quad(&p);
         if constexpr (!kTex && kShaded) return gp0_exec_shaded_quad(&p);
@@ -269,7 +269,7 @@ __attribute__((always_inline)) inline void plain_polygon(uint32_t cmd) {
 }
 
 void exec_line(uint32_t cmd) {
-    const uint32_t* b = gp0_cmd_buf;
+    const uint32_t* b = fifo.gp0_cmd_buf;
     const bool shaded = (cmd & 0x10) != 0;
     int32_t xs[2], ys[2];
     parse_vertex(b[1], &xs[0], &ys[0]);
@@ -294,7 +294,7 @@ void exec_line(uint32_t cmd) {
 // `plain`: no wide-picture work is pending, so the neutral widescreen row
 // is not asked (it would neither draw a divider nor move anything).
 void exec_flat_rect(bool plain = false) {
-    const uint32_t* b = gp0_cmd_buf;
+    const uint32_t* b = fifo.gp0_cmd_buf;
     int32_t x, y;
     parse_vertex(b[1], &x, &y);
     int32_t w = (int32_t)(b[2] & 0xFFFF), h = (int32_t)(b[2] >> 16);
@@ -343,7 +343,7 @@ void draw_texrect_resized(int32_t x, int32_t y, int32_t nw, int32_t nh, int32_t 
 }
 
 void exec_sprite(uint32_t cmd, bool plain = false) {
-    const uint32_t* b = gp0_cmd_buf;
+    const uint32_t* b = fifo.gp0_cmd_buf;
     const int size = (cmd & 0x18) == 0x08 ? 1 : (cmd & 0x18) == 0x10 ? 8 : 16;
     const bool textured = (cmd & 0x04) != 0;
     const int semi = (int)((b[0] >> 25) & 1), raw = (int)((b[0] >> 24) & 1);
@@ -401,9 +401,9 @@ void exec_sprite(uint32_t cmd, bool plain = false) {
 // A rectangle or sprite while no wide-picture work is pending: scene
 // records from its first vertex, then the handler without the row.
 void exec_plain_rect(uint32_t cmd) {
-    const int32_t x = sext11(gp0_cmd_buf[1]), y = sext11(gp0_cmd_buf[1] >> 16);
+    const int32_t x = sext11(fifo.gp0_cmd_buf[1]), y = sext11(fifo.gp0_cmd_buf[1] >> 16);
     ws_plain_prestep_as(cmd, false, false, x, y, x, x);
-    ++gp0_draw_count;
+    ++fifo.gp0_draw_count;
     if (cmd <= 0x63) return exec_flat_rect(true);
     if (cmd <= 0x67) return gp0_exec_textured_rect(true);
     exec_sprite(cmd, true);
@@ -412,7 +412,7 @@ void exec_plain_rect(uint32_t cmd) {
 }  // namespace
 
 void gp0_exec_textured_rect(bool plain) {
-    const uint32_t* b = gp0_cmd_buf;
+    const uint32_t* b = fifo.gp0_cmd_buf;
     int32_t x, y;
     parse_vertex(b[1], &x, &y);
     const int32_t w = (int32_t)(b[3] & 0x3FF), h = (int32_t)((b[3] >> 16) & 0x1FF);
@@ -445,7 +445,7 @@ void gp0_dispatch_command(uint32_t cmd) {
     if (cmd == 0x01) return gr_palette_cache_clear();
     if (cmd == 0x1F || (cmd >= 0x48 && cmd <= 0x4F) || (cmd >= 0x58 && cmd <= 0x5F) ||
         (cmd >= 0xF0 && cmd <= 0xFE))
-        gp0_fatal("GPU GP0 unimplemented command 0x%02X (word 0x%08X)", cmd, gp0_cmd_buf[0]);
+        gp0_fatal("GPU GP0 unimplemented command 0x%02X (word 0x%08X)", cmd, fifo.gp0_cmd_buf[0]);
     if (cmd >= 0x20 && cmd <= 0x3F) {
         switch (cmd & 0x3C) {
         case 0x28: return gp0_exec_mono_quad();
@@ -462,7 +462,7 @@ void gp0_dispatch_command(uint32_t cmd) {
     if (cmd >= 0x80 && cmd <= 0x9F) return exec_copy();
     if (cmd >= 0xA0 && cmd <= 0xBF) return gp0_open_cpu_to_vram();
     if (cmd >= 0xC0 && cmd <= 0xDF) return gp0_open_vram_to_cpu();
-    if (cmd >= 0xE1 && cmd <= 0xE6) return exec_settings(cmd, gp0_cmd_buf[0]);
+    if (cmd >= 0xE1 && cmd <= 0xE6) return exec_settings(cmd, fifo.gp0_cmd_buf[0]);
 }
 
 void gp0_set_fast_path(int on) { s_general_only = on ? 0 : 1; }
@@ -474,7 +474,7 @@ namespace {
 __attribute__((noinline)) void general_packet(uint32_t cmd) {
     ws_packet_prestep(cmd);
     if (cmd >= 0x20 && cmd <= 0x7F) {
-        ++gp0_draw_count;
+        ++fifo.gp0_draw_count;
         if (ws_dispatch_twice(cmd)) {
             ws_shared_ui_copy = 0;
             gp0_dispatch_command(cmd);
@@ -484,13 +484,13 @@ __attribute__((noinline)) void general_packet(uint32_t cmd) {
             return;
         }
     } else if (cmd <= 0x01) {
-        ++gp0_nop_count;
+        ++fifo.gp0_nop_count;
     } else if (cmd == 0x02) {
-        ++gp0_fill_count;
+        ++fifo.gp0_fill_count;
     } else if (cmd >= 0x80 && cmd <= 0xDF) {
-        ++gp0_copy_count;
+        ++fifo.gp0_copy_count;
     } else if (cmd >= 0xE1 && cmd <= 0xE6) {
-        ++gp0_env_count;
+        ++fifo.gp0_env_count;
     }
     gp0_dispatch_command(cmd);
 }
@@ -499,14 +499,14 @@ __attribute__((noinline)) void general_packet(uint32_t cmd) {
 // general steps when no wide-picture work applies.
 template <bool kTex, bool kQuad, bool kShaded>
 __attribute__((always_inline)) inline void polygon_packet(uint32_t cmd) {
-    ++gp0_opcode_count[cmd];
+    ++fifo.gp0_opcode_count[cmd];
     if (!ws_work_pending(s_general_only)) return plain_polygon<kTex, kQuad, kShaded>(cmd);
     general_packet(cmd);
 }
 
 template <bool kTex, bool kQuad, bool kShaded>
 void exec_polygon_packet() {
-    polygon_packet<kTex, kQuad, kShaded>(gp0_cmd_buf[0] >> 24);
+    polygon_packet<kTex, kQuad, kShaded>(fifo.gp0_cmd_buf[0] >> 24);
 }
 
 constexpr Gp0ExecTable make_exec_table() {
@@ -544,9 +544,9 @@ template void gp0_whole_polygon<false, true, true>(const uint32_t*, uint32_t);
 template void gp0_whole_polygon<true, true, true>(const uint32_t*, uint32_t);
 
 void gp0_execute_command() {
-    const uint32_t cmd = gp0_cmd_buf[0] >> 24;
+    const uint32_t cmd = fifo.gp0_cmd_buf[0] >> 24;
     if (cmd >= 0x20 && cmd <= 0x3F) return gp0_exec_table.of[cmd]();
-    ++gp0_opcode_count[cmd];
+    ++fifo.gp0_opcode_count[cmd];
     // rectangles and sprites skip the general steps as polygons do
     if (cmd >= 0x60 && cmd <= 0x7F && !ws_work_pending(s_general_only)) return exec_plain_rect(cmd);
     general_packet(cmd);

@@ -229,15 +229,15 @@ uint32_t gpu_get_c0_frame(int i) {
     return e ? e->frame : 0;
 }
 
-uint32_t gpu_get_opcode_count(uint32_t op) { return gp0_opcode_count[op & 0xFF]; }
+uint32_t gpu_get_opcode_count(uint32_t op) { return fifo.gp0_opcode_count[op & 0xFF]; }
 uint64_t gpu_get_gp0_count(void) { return g_gpu_gp0_words; }
 
 void gpu_get_gp0_stats(uint64_t* nop, uint64_t* fill, uint64_t* draw, uint64_t* env, uint64_t* copy) {
-    if (nop) *nop = gp0_nop_count;
-    if (fill) *fill = gp0_fill_count;
-    if (draw) *draw = gp0_draw_count;
-    if (env) *env = gp0_env_count;
-    if (copy) *copy = gp0_copy_count;
+    if (nop) *nop = fifo.gp0_nop_count;
+    if (fill) *fill = fifo.gp0_fill_count;
+    if (draw) *draw = fifo.gp0_draw_count;
+    if (env) *env = fifo.gp0_env_count;
+    if (copy) *copy = fifo.gp0_copy_count;
 }
 
 void gpu_get_draw_area(int32_t* r) {

@@ -98,10 +98,10 @@ void gp1_query(uint32_t w) {
 }
 
 uint16_t read_transfer_pixel() {
-    const uint16_t p = gr_vram_read((vram_read_x + vram_read_col) & 1023, (vram_read_y + vram_read_row) & 511);
-    if (++vram_read_col >= vram_read_w) {
-        vram_read_col = 0;
-        if (++vram_read_row >= vram_read_h) vram_read_active = 0;
+    const uint16_t p = gr_vram_read((fifo.vram_read_x + fifo.vram_read_col) & 1023, (fifo.vram_read_y + fifo.vram_read_row) & 511);
+    if (++fifo.vram_read_col >= fifo.vram_read_w) {
+        fifo.vram_read_col = 0;
+        if (++fifo.vram_read_row >= fifo.vram_read_h) fifo.vram_read_active = 0;
     }
     return p;
 }
@@ -109,7 +109,7 @@ uint16_t read_transfer_pixel() {
 // The high half of a transfer's last word when its pixel count is odd:
 // the console reads on along the last row, the pixel right of the last one.
 uint16_t last_word_spare_pixel() {
-    return gr_vram_read((vram_read_x + vram_read_w) & 1023, (vram_read_y + vram_read_h - 1) & 511);
+    return gr_vram_read((fifo.vram_read_x + fifo.vram_read_w) & 1023, (fifo.vram_read_y + fifo.vram_read_h - 1) & 511);
 }
 
 void nominal_width(int32_t* width, int32_t* divider) {
@@ -174,18 +174,7 @@ void gpu_reset_state(int clear_vram) {
         gpu_vram_dirty_mark_all();
     }
     gr_init(vram);
-    gp0_state = GP0_IDLE;
-    gp0_words_collected = gp0_words_needed = 0;
-    gp0_next_source_addr = gp0_cmd_source_addr = 0xFFFFFFFFu;
-    memset(gp0_cmd_buf, 0, sizeof gp0_cmd_buf);
-    polyline_has_prev = 0;
-    polyline_semi_trans = 0;
-    polyline_color = polyline_prev_c = 0;
-    polyline_prev_x = polyline_prev_y = 0;
-    vram_read_x = vram_read_y = vram_read_w = vram_read_h = vram_read_col = vram_read_row = 0;
-    vram_read_active = 0;
-    vram_write_x = vram_write_y = vram_write_w = vram_write_h = vram_write_col = vram_write_row = 0;
-    vram_write_remaining = 0;
+    fifo_reset();
     texpage_x = texpage_y = semi_transparency = texpage_colors = dither_enabled = 0;
     gr_set_dither(0);
     split_trace_this = SplitTrace{};
@@ -227,10 +216,10 @@ void gpu_write_gp1(uint32_t word) {
     switch (cmd) {
     case 0x00: gpu_reset_state(0); break;
     case 0x01:
-        if (gp0_state == GP0_PIXELS) gr_vram_upload_set_open(0);
-        gp0_state = GP0_IDLE;
-        gp0_words_collected = gp0_words_needed = 0;
-        vram_write_remaining = 0;
+        if (fifo.gp0_state == GP0_PIXELS) gr_vram_upload_set_open(0);
+        fifo.gp0_state = GP0_IDLE;
+        fifo.gp0_words_collected = fifo.gp0_words_needed = 0;
+        fifo.vram_write_remaining = 0;
         break;
     case 0x02: irq1_flag = 0; break;
     case 0x03: display_disabled = (int32_t)(word & 1); break;
@@ -286,7 +275,7 @@ uint32_t gpu_read_gpustat(void) {
     s |= ((uint32_t)irq1_flag & 1) << 24;
     s |= (dma_direction & 3) ? 1u << 25 : 0u;
     s |= 1u << 26;
-    s |= (vram_read_active & 1) << 27;
+    s |= (fifo.vram_read_active & 1) << 27;
     s |= 1u << 28;
     s |= ((uint32_t)dma_direction & 3) << 29;
     s |= ((uint32_t)lcf & 1) << 31;
@@ -294,9 +283,9 @@ uint32_t gpu_read_gpustat(void) {
 }
 
 uint32_t gpu_read_gpuread(void) {
-    if (!vram_read_active) return gpuread_latch;
+    if (!fifo.vram_read_active) return gpuread_latch;
     uint32_t word = read_transfer_pixel();
-    if (vram_read_active)
+    if (fifo.vram_read_active)
         word |= (uint32_t)read_transfer_pixel() << 16;
     else
         word |= (uint32_t)last_word_spare_pixel() << 16;

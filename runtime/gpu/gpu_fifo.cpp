@@ -11,27 +11,24 @@
 #include "gpu/gpu_vram.h"
 #include "gpu/gpu_vram_dirty.h"
 #include "gpu/gpu_whole_run.h"
-#include "interp/interp_dispatch.h"
+#include "core/dirty_ram.h"
+#include "core/exec_state.h"
 
 namespace gpu {
 
-int32_t gp0_state;
-uint32_t gp0_cmd_buf[16];
-int32_t gp0_words_collected, gp0_words_needed;
-uint32_t gp0_next_source_addr = 0xFFFFFFFFu, gp0_cmd_source_addr = 0xFFFFFFFFu;
+GpuFifo fifo;
 
-int32_t polyline_has_prev;
-uint32_t polyline_semi_trans;
-uint32_t polyline_color, polyline_prev_c;
-int32_t polyline_prev_x, polyline_prev_y;
-
-uint16_t vram_write_x, vram_write_y, vram_write_w, vram_write_h, vram_write_col, vram_write_row;
-uint32_t vram_write_remaining;
-uint16_t vram_read_x, vram_read_y, vram_read_w, vram_read_h, vram_read_col, vram_read_row;
-uint32_t vram_read_active;
-
-uint32_t gp0_opcode_count[256];
-uint64_t gp0_draw_count, gp0_nop_count, gp0_fill_count, gp0_copy_count, gp0_env_count;
+void fifo_reset()
+{
+    GpuFifo fresh;
+    memcpy(fresh.gp0_opcode_count, fifo.gp0_opcode_count, sizeof fresh.gp0_opcode_count);
+    fresh.gp0_draw_count = fifo.gp0_draw_count;
+    fresh.gp0_nop_count = fifo.gp0_nop_count;
+    fresh.gp0_fill_count = fifo.gp0_fill_count;
+    fresh.gp0_copy_count = fifo.gp0_copy_count;
+    fresh.gp0_env_count = fifo.gp0_env_count;
+    fifo = fresh;
+}
 
 namespace {
 
@@ -78,8 +75,8 @@ struct LengthTable {
 constexpr LengthTable kLengths;
 
 void store_upload_pixel(uint16_t half) {
-    const int x = (vram_write_x + vram_write_col) & 1023;
-    const int y = (vram_write_y + vram_write_row) & 511;
+    const int x = (fifo.vram_write_x + fifo.vram_write_col) & 1023;
+    const int y = (fifo.vram_write_y + fifo.vram_write_row) & 511;
     bool keep = false;
     if (check_mask_bit) keep = (gr_vram_read(x, y) & 0x8000u) != 0;
     if (!keep) {
@@ -90,9 +87,9 @@ void store_upload_pixel(uint16_t half) {
 
 // Returns true when the pixel completed the rectangle (transfer committed).
 bool advance_upload() {
-    if (++vram_write_col >= vram_write_w) {
-        vram_write_col = 0;
-        if (++vram_write_row >= vram_write_h) {
+    if (++fifo.vram_write_col >= fifo.vram_write_w) {
+        fifo.vram_write_col = 0;
+        if (++fifo.vram_write_row >= fifo.vram_write_h) {
             gp0_commit_cpu_to_vram();
             return true;
         }
@@ -103,24 +100,24 @@ bool advance_upload() {
 void upload_word(uint32_t word) {
     history_a0_word(word);
     // Both halves inside the current row and no mask test: two plain stores.
-    const uint32_t col = vram_write_col;
-    if (!check_mask_bit && col + 2 < vram_write_w) {
+    const uint32_t col = fifo.vram_write_col;
+    if (!check_mask_bit && col + 2 < fifo.vram_write_w) {
         const uint16_t mask = set_mask_bit ? 0x8000u : 0u;
-        const int y = (vram_write_y + vram_write_row) & 511;
+        const int y = (fifo.vram_write_y + fifo.vram_write_row) & 511;
         uint16_t* row = &vram[y * PSX_VRAM_WIDTH];
-        const uint32_t x = vram_write_x + col;
+        const uint32_t x = fifo.vram_write_x + col;
         row[x & 1023] = (uint16_t)((uint16_t)word | mask);
         row[(x + 1) & 1023] = (uint16_t)((uint16_t)(word >> 16) | mask);
         if (g_psx_vram_dirty_tracking) gpu_vram_dirty_mark_row_impl(y);
-        vram_write_col = (uint16_t)(col + 2);
-        if (--vram_write_remaining == 0) gp0_commit_cpu_to_vram();
+        fifo.vram_write_col = (uint16_t)(col + 2);
+        if (--fifo.vram_write_remaining == 0) gp0_commit_cpu_to_vram();
         return;
     }
     store_upload_pixel((uint16_t)word);
     if (advance_upload()) return;
     store_upload_pixel((uint16_t)(word >> 16));
     if (advance_upload()) return;
-    if (--vram_write_remaining == 0) gp0_commit_cpu_to_vram();
+    if (--fifo.vram_write_remaining == 0) gp0_commit_cpu_to_vram();
 }
 
 bool is_terminator(uint32_t word) { return (word & 0xF000F000u) == 0x50005000u; }
@@ -138,57 +135,57 @@ bool segment_fits(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 }
 
 void polyline_flat(uint32_t word) {
-    if (polyline_has_prev > 1 && is_terminator(word)) {
-        gp0_state = GP0_IDLE;
+    if (fifo.polyline_has_prev > 1 && is_terminator(word)) {
+        fifo.gp0_state = GP0_IDLE;
         return;
     }
     int32_t x, y;
     polyline_vertex(word, &x, &y);
-    if (polyline_has_prev && segment_fits(polyline_prev_x, polyline_prev_y, x, y))
-        gr_draw_line(polyline_prev_x, polyline_prev_y, x, y, rgb24_to_15(polyline_color));
-    polyline_prev_x = x;
-    polyline_prev_y = y;
-    if (polyline_has_prev < 2) ++polyline_has_prev;
+    if (fifo.polyline_has_prev && segment_fits(fifo.polyline_prev_x, fifo.polyline_prev_y, x, y))
+        gr_draw_line(fifo.polyline_prev_x, fifo.polyline_prev_y, x, y, rgb24_to_15(fifo.polyline_color));
+    fifo.polyline_prev_x = x;
+    fifo.polyline_prev_y = y;
+    if (fifo.polyline_has_prev < 2) ++fifo.polyline_has_prev;
 }
 
 void polyline_shaded(uint32_t word) {
     int32_t x, y;
-    switch (polyline_has_prev) {
+    switch (fifo.polyline_has_prev) {
     case 0:
         polyline_vertex(word, &x, &y);
-        polyline_prev_x = x;
-        polyline_prev_y = y;
-        polyline_prev_c = polyline_color;
-        polyline_has_prev = 1;
+        fifo.polyline_prev_x = x;
+        fifo.polyline_prev_y = y;
+        fifo.polyline_prev_c = fifo.polyline_color;
+        fifo.polyline_has_prev = 1;
         break;
     case 1:
     case 3:
-        if (polyline_has_prev == 3 && is_terminator(word)) {
-            gp0_state = GP0_IDLE;
+        if (fifo.polyline_has_prev == 3 && is_terminator(word)) {
+            fifo.gp0_state = GP0_IDLE;
             return;
         }
-        polyline_color = word & 0xFFFFFF;
-        polyline_has_prev = 2;
+        fifo.polyline_color = word & 0xFFFFFF;
+        fifo.polyline_has_prev = 2;
         break;
     default:
         polyline_vertex(word, &x, &y);
-        if (segment_fits(polyline_prev_x, polyline_prev_y, x, y))
-            gr_draw_shaded_line(polyline_prev_x, polyline_prev_y, polyline_prev_c, x, y, polyline_color);
-        polyline_prev_x = x;
-        polyline_prev_y = y;
-        polyline_prev_c = polyline_color;
-        polyline_has_prev = 3;
+        if (segment_fits(fifo.polyline_prev_x, fifo.polyline_prev_y, x, y))
+            gr_draw_shaded_line(fifo.polyline_prev_x, fifo.polyline_prev_y, fifo.polyline_prev_c, x, y, fifo.polyline_color);
+        fifo.polyline_prev_x = x;
+        fifo.polyline_prev_y = y;
+        fifo.polyline_prev_c = fifo.polyline_color;
+        fifo.polyline_has_prev = 3;
         break;
     }
 }
 
 // The command word of a packet of n > 1 words.
 void begin_packet(uint32_t word, int n) {
-    gp0_cmd_buf[0] = word;
-    gp0_cmd_source_addr = gp0_next_source_addr;
-    gp0_state = GP0_COLLECT;
-    gp0_words_collected = 1;
-    gp0_words_needed = n;
+    fifo.gp0_cmd_buf[0] = word;
+    fifo.gp0_cmd_source_addr = fifo.gp0_next_source_addr;
+    fifo.gp0_state = GP0_COLLECT;
+    fifo.gp0_words_collected = 1;
+    fifo.gp0_words_needed = n;
 }
 
 void start_command(uint32_t word) {
@@ -196,19 +193,19 @@ void start_command(uint32_t word) {
     const int n = kLengths.n[cmd];
     if (n == 0) gp0_fatal("GPU GP0 unknown command 0x%02X (word 0x%08X)", cmd, word);
     if (n < 0) {
-        polyline_has_prev = 0;
-        polyline_color = polyline_prev_c = word & 0xFFFFFF;
-        polyline_semi_trans = (word >> 25) & 1u;
-        gr_set_semi_transparency((int)polyline_semi_trans, semi_transparency);
-        ++gp0_draw_count;
-        gp0_state = (cmd & 0x10u) ? GP0_POLY_SHADED : GP0_POLY_FLAT;
-        ++gp0_opcode_count[cmd];
+        fifo.polyline_has_prev = 0;
+        fifo.polyline_color = fifo.polyline_prev_c = word & 0xFFFFFF;
+        fifo.polyline_semi_trans = (word >> 25) & 1u;
+        gr_set_semi_transparency((int)fifo.polyline_semi_trans, semi_transparency);
+        ++fifo.gp0_draw_count;
+        fifo.gp0_state = (cmd & 0x10u) ? GP0_POLY_SHADED : GP0_POLY_FLAT;
+        ++fifo.gp0_opcode_count[cmd];
         return;
     }
     if (n > 1) return begin_packet(word, n);
-    gp0_cmd_buf[0] = word;
-    gp0_cmd_source_addr = gp0_next_source_addr;
-    gp0_words_collected = gp0_words_needed = 1;
+    fifo.gp0_cmd_buf[0] = word;
+    fifo.gp0_cmd_source_addr = fifo.gp0_next_source_addr;
+    fifo.gp0_words_collected = fifo.gp0_words_needed = 1;
     gp0_execute_command();
 }
 
@@ -223,31 +220,31 @@ void gp0_fatal(const char* fmt, uint32_t cmd, uint32_t word) {
 }
 
 void gp0_open_cpu_to_vram() {
-    const uint32_t pos = gp0_cmd_buf[1], size = gp0_cmd_buf[2];
-    vram_write_x = (uint16_t)(pos & 0x3FF);
-    vram_write_y = (uint16_t)((pos >> 16) & 0x1FF);
-    vram_write_w = (uint16_t)(((size & 0x3FF) - 1) & 0x3FF) + 1;
-    vram_write_h = (uint16_t)((((size >> 16) & 0x1FF) - 1) & 0x1FF) + 1;
-    gr_vram_upload_begin(vram_write_x, vram_write_y, vram_write_w, vram_write_h);
-    history_a0_begin(vram_write_x, vram_write_y, vram_write_w, vram_write_h);
-    vram_write_col = vram_write_row = 0;
-    vram_write_remaining = ((uint32_t)vram_write_w * vram_write_h + 1) / 2;
-    if (vram_write_remaining) gp0_state = GP0_PIXELS;
+    const uint32_t pos = fifo.gp0_cmd_buf[1], size = fifo.gp0_cmd_buf[2];
+    fifo.vram_write_x = (uint16_t)(pos & 0x3FF);
+    fifo.vram_write_y = (uint16_t)((pos >> 16) & 0x1FF);
+    fifo.vram_write_w = (uint16_t)(((size & 0x3FF) - 1) & 0x3FF) + 1;
+    fifo.vram_write_h = (uint16_t)((((size >> 16) & 0x1FF) - 1) & 0x1FF) + 1;
+    gr_vram_upload_begin(fifo.vram_write_x, fifo.vram_write_y, fifo.vram_write_w, fifo.vram_write_h);
+    history_a0_begin(fifo.vram_write_x, fifo.vram_write_y, fifo.vram_write_w, fifo.vram_write_h);
+    fifo.vram_write_col = fifo.vram_write_row = 0;
+    fifo.vram_write_remaining = ((uint32_t)fifo.vram_write_w * fifo.vram_write_h + 1) / 2;
+    if (fifo.vram_write_remaining) fifo.gp0_state = GP0_PIXELS;
 }
 
 void gp0_open_vram_to_cpu() {
-    const uint32_t pos = gp0_cmd_buf[1], size = gp0_cmd_buf[2];
-    vram_read_x = (uint16_t)(pos & 0x3FF);
-    vram_read_y = (uint16_t)((pos >> 16) & 0x1FF);
-    vram_read_w = (uint16_t)(((size & 0x3FF) - 1) & 0x3FF) + 1;
-    vram_read_h = (uint16_t)((((size >> 16) & 0x1FF) - 1) & 0x1FF) + 1;
-    history_c0_begin(vram_read_x, vram_read_y, vram_read_w, vram_read_h);
-    vram_read_active = 1;
-    vram_read_col = vram_read_row = 0;
+    const uint32_t pos = fifo.gp0_cmd_buf[1], size = fifo.gp0_cmd_buf[2];
+    fifo.vram_read_x = (uint16_t)(pos & 0x3FF);
+    fifo.vram_read_y = (uint16_t)((pos >> 16) & 0x1FF);
+    fifo.vram_read_w = (uint16_t)(((size & 0x3FF) - 1) & 0x3FF) + 1;
+    fifo.vram_read_h = (uint16_t)((((size >> 16) & 0x1FF) - 1) & 0x1FF) + 1;
+    history_c0_begin(fifo.vram_read_x, fifo.vram_read_y, fifo.vram_read_w, fifo.vram_read_h);
+    fifo.vram_read_active = 1;
+    fifo.vram_read_col = fifo.vram_read_row = 0;
 }
 
 void gp0_commit_cpu_to_vram() {
-    const int x = vram_write_x, y = vram_write_y, w = vram_write_w, h = vram_write_h;
+    const int x = fifo.vram_write_x, y = fifo.vram_write_y, w = fifo.vram_write_w, h = fifo.vram_write_h;
     uint16_t* out = vram_write_pixels;
     for (int r = 0; r < h; ++r) {
         const uint16_t* row = &vram[((y + r) & 511) * PSX_VRAM_WIDTH];
@@ -258,8 +255,8 @@ void gp0_commit_cpu_to_vram() {
         const int edge = x + w < 1024 ? x + w : 1024;
         if (edge > s_d24_upload_x1) s_d24_upload_x1 = edge;
     }
-    gp0_state = GP0_IDLE;
-    vram_write_remaining = 0;
+    fifo.gp0_state = GP0_IDLE;
+    fifo.vram_write_remaining = 0;
     g_gpu_text->vram_upload(x, y, w, h);
 }
 
@@ -277,7 +274,7 @@ namespace {
 __attribute__((noinline)) void write_gp0_word(uint32_t word) {
     const int32_t saved_phase = g_exec_phase;
     g_exec_phase = PSX_EXEC_PHASE_GPU;
-    switch (gp0_state) {
+    switch (fifo.gp0_state) {
     case GP0_IDLE:
         start_command(word);
         break;
@@ -361,7 +358,7 @@ __attribute__((noinline)) void write_gp0_run(const uint32_t* words, uint32_t cou
     const uint32_t stride = source == 0xFFFFFFFFu ? 0u : 4u;
     while (count) {
         const int n = kLengths.n[words[0] >> 24];
-        if (gp0_state == GP0_IDLE && n > 1 && count >= (uint32_t)n) {
+        if (fifo.gp0_state == GP0_IDLE && n > 1 && count >= (uint32_t)n) {
             const uint32_t next = source + stride * (uint32_t)n;
             run_packet(words, n, source, next - stride);
             source = next;
@@ -369,7 +366,7 @@ __attribute__((noinline)) void write_gp0_run(const uint32_t* words, uint32_t cou
             count -= (uint32_t)n;
             continue;
         }
-        gp0_next_source_addr = source;
+        fifo.gp0_next_source_addr = source;
         gpu_write_gp0(*words++);
         source += stride;
         --count;
@@ -384,21 +381,21 @@ void gpu_write_gp0(uint32_t word) {
     ++g_gpu_gp0_words;
     // A word that neither completes nor ends anything is only stored:
     // nothing could see the execution-phase marker set around that.
-    if (gp0_state == GP0_COLLECT) {
-        if (gp0_words_collected + 1 < gp0_words_needed) {
-            gp0_cmd_buf[gp0_words_collected++] = word;
+    if (fifo.gp0_state == GP0_COLLECT) {
+        if (fifo.gp0_words_collected + 1 < fifo.gp0_words_needed) {
+            fifo.gp0_cmd_buf[fifo.gp0_words_collected++] = word;
             return;
         }
         // the last word: the packet runs
         const int32_t saved_phase = g_exec_phase;
         g_exec_phase = PSX_EXEC_PHASE_GPU;
-        gp0_cmd_buf[gp0_words_collected++] = word;
-        gp0_state = GP0_IDLE;
-        gp0_exec_table.of[gp0_cmd_buf[0] >> 24]();
+        fifo.gp0_cmd_buf[fifo.gp0_words_collected++] = word;
+        fifo.gp0_state = GP0_IDLE;
+        gp0_exec_table.of[fifo.gp0_cmd_buf[0] >> 24]();
         g_exec_phase = saved_phase;
         return;
     }
-    if (gp0_state == GP0_IDLE && kLengths.n[word >> 24] > 1) {
+    if (fifo.gp0_state == GP0_IDLE && kLengths.n[word >> 24] > 1) {
         begin_packet(word, kLengths.n[word >> 24]);
         return;
     }
@@ -408,15 +405,15 @@ void gpu_write_gp0(uint32_t word) {
 void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source) {
     // The common run, one whole packet (a linked-list node), holds nothing
     // across its packet.
-    if (count > 1 && gp0_state == GP0_IDLE) {
+    if (count > 1 && fifo.gp0_state == GP0_IDLE) {
         const uint32_t cmd = words[0] >> 24;
         if ((uint32_t)kLengths.n[cmd] == count) return kWholeRuns.of[cmd](words, source);
     }
     write_gp0_run(words, count, source);
 }
 
-void gpu_set_gp0_source(uint32_t address) { gp0_next_source_addr = address; }
-uint32_t gpu_get_gp0_source(void) { return gp0_next_source_addr; }
+void gpu_set_gp0_source(uint32_t address) { fifo.gp0_next_source_addr = address; }
+uint32_t gpu_get_gp0_source(void) { return fifo.gp0_next_source_addr; }
 int gpu_gp0_command_word_count(uint32_t cmd) { return gp0_command_word_count(cmd); }
 
 }  // extern "C"

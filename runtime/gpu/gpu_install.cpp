@@ -5,6 +5,8 @@
 #include "core/bus_ports.h"
 #include "core/device_rows.h"
 #include "core/dma_ports.h"
+#include "core/state_section_forms.h"
+#include "core/state_sections.h"
 #include "devices/pgxp/pgxp.h"
 #include "gpu/gpu_ws_ll_hooks.h"
 
@@ -60,6 +62,17 @@ const PsxGpuRow kRow = {gpu_vblank_tick,
                         list_node_words};
 const PgxpGpuRow kPgxpRow = {gpu_pgxp_rederive_enable, gpu_texture_correction_set};
 
+// The GPU's registers and queues in the save state (VRAM is its own section).
+int state_write(uint8_t* out, const CPUState*) { return gpu_snapshot_write(out); }
+PsxStateSection state_section()
+{
+    PsxStateSection row = psx_state_forms::device_section<gpu_snapshot_bytes, gpu_snapshot_write, gpu_snapshot_validate,
+                                                          gpu_snapshot_read>(PSX_SECTION_GPU, "GPU", PSX_STATE_REQUIRED);
+    row.write = state_write; // its writer can fail
+    return row;
+}
+const PsxStateSection kStateSection = state_section();
+
 } // namespace
 
 extern "C" void gpu_install(void)
@@ -68,4 +81,5 @@ extern "C" void gpu_install(void)
     dma_set_port(2, &kDmaPort);
     psx_set_gpu_row(&kRow);
     pgxp_gpu_row_set(&kPgxpRow);
+    psx_state_set_section(PSX_STATE_AT_GPU, &kStateSection);
 }

@@ -35,27 +35,38 @@ extern int32_t s_d24_upload_x1, s_d24_present_hold, s_d24_present_skip, s_d24_pr
 
 // GP0 FIFO.
 enum { GP0_IDLE = 0, GP0_COLLECT = 1, GP0_PIXELS = 2, GP0_POLY_FLAT = 3, GP0_POLY_SHADED = 4 };
-extern int32_t gp0_state;
-extern uint32_t gp0_cmd_buf[16];
-extern int32_t gp0_words_collected, gp0_words_needed;
-extern uint32_t gp0_next_source_addr, gp0_cmd_source_addr;
+// The GP0 FIFO's one record: the packet being assembled, the polyline being
+// drawn, the two VRAM transfers, and the command counters (statistics: a GP1
+// reset keeps them).
+struct GpuFifo {
+    int32_t gp0_state = GP0_IDLE;
+    uint32_t gp0_cmd_buf[16] = {};
+    int32_t gp0_words_collected = 0, gp0_words_needed = 0;
+    // guest address of the next word and of the packet's first word
+    uint32_t gp0_next_source_addr = 0xFFFFFFFFu, gp0_cmd_source_addr = 0xFFFFFFFFu;
 
-// Polyline.
-extern int32_t polyline_has_prev;
-extern uint32_t polyline_semi_trans;
-// 24-bit colours (0xBBGGRR) of the current and previous vertex.
-extern uint32_t polyline_color, polyline_prev_c;
-extern int32_t polyline_prev_x, polyline_prev_y;
+    // Polyline.
+    int32_t polyline_has_prev = 0;
+    uint32_t polyline_semi_trans = 0;
+    // 24-bit colours (0xBBGGRR) of the current and previous vertex.
+    uint32_t polyline_color = 0, polyline_prev_c = 0;
+    int32_t polyline_prev_x = 0, polyline_prev_y = 0;
 
-// Transfers.
-extern uint16_t vram_write_x, vram_write_y, vram_write_w, vram_write_h, vram_write_col, vram_write_row;
-extern uint32_t vram_write_remaining;
-extern uint16_t vram_read_x, vram_read_y, vram_read_w, vram_read_h, vram_read_col, vram_read_row;
-extern uint32_t vram_read_active;
+    // Transfers.
+    uint16_t vram_write_x = 0, vram_write_y = 0, vram_write_w = 0, vram_write_h = 0, vram_write_col = 0,
+             vram_write_row = 0;
+    uint32_t vram_write_remaining = 0;
+    uint16_t vram_read_x = 0, vram_read_y = 0, vram_read_w = 0, vram_read_h = 0, vram_read_col = 0,
+             vram_read_row = 0;
+    uint32_t vram_read_active = 0;
 
-// Counters.
-extern uint32_t gp0_opcode_count[256];
-extern uint64_t gp0_draw_count, gp0_nop_count, gp0_fill_count, gp0_copy_count, gp0_env_count;
+    // Counters.
+    uint32_t gp0_opcode_count[256] = {};
+    uint64_t gp0_draw_count = 0, gp0_nop_count = 0, gp0_fill_count = 0, gp0_copy_count = 0, gp0_env_count = 0;
+};
+extern GpuFifo fifo;
+// Back to power-on, all but the counters.
+void fifo_reset();
 
 // Per-frame traces aged by the VBlank tick.
 struct SplitTrace {
@@ -143,7 +154,7 @@ inline void prepare_texture_triangle(int, int, int) {
         ++s_texcorr[2];
         return;
     }
-    if (gp0_cmd_source_addr == 0xFFFFFFFFu) {
+    if (fifo.gp0_cmd_source_addr == 0xFFFFFFFFu) {
         ++s_texcorr[3];
         return;
     }

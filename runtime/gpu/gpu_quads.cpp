@@ -29,7 +29,7 @@ void vertices(Quad& q, const int vi[4], const PlainPolygon* plain) {
         }
         return;
     }
-    for (int k = 0; k < 4; ++k) parse_vertex(gp0_cmd_buf[vi[k]], &q.xs[k], &q.ys[k]);
+    for (int k = 0; k < 4; ++k) parse_vertex(fifo.gp0_cmd_buf[vi[k]], &q.xs[k], &q.ys[k]);
 }
 
 // Tests both triangles; false when both drop.
@@ -58,7 +58,7 @@ bool is_rect(const int32_t* x, const int32_t* y) {
     return x[0] == x[2] && x[1] == x[3] && y[0] == y[1] && y[2] == y[3];
 }
 
-int semi_of() { return (int)((gp0_cmd_buf[0] >> 25) & 1); }
+int semi_of() { return (int)((fifo.gp0_cmd_buf[0] >> 25) & 1); }
 
 // The record of the quad's triangle from vertex a (0 or 1): its vertices,
 // and its texels or colours where the kind has them.
@@ -82,13 +82,13 @@ void corner_colours(GrTriangle* t, const uint32_t* c, int a) {
 
 void gp0_exec_mono_quad(const PlainPolygon* plain) {
     static const int kV[4] = {1, 2, 3, 4};
-    const uint16_t colour = rgb24_to_15(gp0_cmd_buf[0]);
+    const uint16_t colour = rgb24_to_15(fifo.gp0_cmd_buf[0]);
     Quad q;
     if (!decode(q, kV, plain)) return;
     if (!plain && is_rect(q.xs, q.ys) &&
-        ws_draw_divider(q.xs[0], q.ys[0], q.xs[1], q.ys[2], gp0_cmd_buf[0] & 0xFFFFFF, semi_of(), false))
+        ws_draw_divider(q.xs[0], q.ys[0], q.xs[1], q.ys[2], fifo.gp0_cmd_buf[0] & 0xFFFFFF, semi_of(), false))
         return;
-    const bool more = plain || ws_place_mono_quad(q.xs, q.ys, gp0_cmd_buf[0] & 0xFFFFFF, semi_of());
+    const bool more = plain || ws_place_mono_quad(q.xs, q.ys, fifo.gp0_cmd_buf[0] & 0xFFFFFF, semi_of());
     // A full-display axis-aligned rectangle goes as one rectangle.
     GpuDisplayInfo info;
     gpu_get_display_info(&info);
@@ -137,7 +137,7 @@ void gp0_exec_mono_quad(const PlainPolygon* plain) {
 void gp0_exec_textured_quad(const PlainPolygon* plain) {
     if (!plain && g_gpu_ws->native_wide_projective_draw()) return;
     static const int kV[4] = {1, 3, 5, 7};
-    const uint32_t* b = gp0_cmd_buf;
+    const uint32_t* b = fifo.gp0_cmd_buf;
     int u[4], v[4];
     for (int k = 0; k < 4; ++k) {
         u[k] = (int)(b[kV[k] + 1] & 0xFF);
@@ -199,7 +199,7 @@ void gp0_exec_textured_quad(const PlainPolygon* plain) {
 void gp0_exec_shaded_quad(const PlainPolygon* plain) {
     static const int kV[4] = {1, 3, 5, 7};
     static const int kC[4] = {0, 2, 4, 6};
-    const uint32_t* b = gp0_cmd_buf;
+    const uint32_t* b = fifo.gp0_cmd_buf;
     Quad q;
     if (!decode(q, kV, plain)) return;
     const bool shift = !plain && ws_place_shaded_quad(q.xs, q.ys);
@@ -234,7 +234,7 @@ void gp0_exec_shaded_textured_quad(const PlainPolygon* plain) {
     if (!plain && g_gpu_ws->native_wide_projective_draw()) return;
     static const int kV[4] = {1, 4, 7, 10};
     static const int kC[4] = {0, 3, 6, 9};
-    const uint32_t* b = gp0_cmd_buf;
+    const uint32_t* b = fifo.gp0_cmd_buf;
     int u[4], v[4];
     uint32_t c[4];
     for (int k = 0; k < 4; ++k) {

@@ -21,16 +21,16 @@ namespace {
 // marked wide carry 16-bit x values: they may lie beyond the console's range.
 bool wide_x_packet() {
     if (g_bg2d_host_size) {
-        const uint32_t a = gp0_cmd_source_addr & 0x1FFFFFFFu, base = g_bg2d_host_base & 0x1FFFFFFFu;
+        const uint32_t a = fifo.gp0_cmd_source_addr & 0x1FFFFFFFu, base = g_bg2d_host_base & 0x1FFFFFFFu;
         uint32_t marker = 0;
         if (a >= base + 4 && (a - base - 4) % 32 == 0 && a - base - 4 + 32 <= g_bg2d_host_size && a != 4 &&
-            psx_peek_word(gp0_cmd_source_addr + 24, &marker)) {
+            psx_peek_word(fifo.gp0_cmd_source_addr + 24, &marker)) {
             marker &= 0x7FFFFFFFu;
             if (marker == 0x58364247u || marker == 0x58364248u) return true;
         }
     }
-    if (ws_mode != 2 || gp0_cmd_source_addr == 0xFFFFFFFFu || g_gpu_ws->present_native_43()) return false;
-    const uint32_t key = psx_gpu_packet_key(gp0_cmd_source_addr - 4);
+    if (ws_mode != 2 || fifo.gp0_cmd_source_addr == 0xFFFFFFFFu || g_gpu_ws->present_native_43()) return false;
+    const uint32_t key = psx_gpu_packet_key(fifo.gp0_cmd_source_addr - 4);
     if (!key) return false;
     const uint32_t frame = (uint32_t)s_frame_count;
     for (uint32_t k = 0; k < 4; ++k) {

@@ -76,10 +76,10 @@ struct Packed {
     void pack() {
         texture_disable = (uint32_t)(gpu::texture_disable & 1) | ((uint32_t)(texrect_flip_x & 1) << 1) |
                           ((uint32_t)(texrect_flip_y & 1) << 2);
-        polyline_color = rgb24_to_15(gpu::polyline_color);
-        polyline_prev_c = rgb24_to_15(gpu::polyline_prev_c);
-        polyline_semi_trans = (gpu::polyline_semi_trans & 1) | (low_bits_of(gpu::polyline_color) << 8) |
-                              (low_bits_of(gpu::polyline_prev_c) << 17);
+        polyline_color = rgb24_to_15(gpu::fifo.polyline_color);
+        polyline_prev_c = rgb24_to_15(gpu::fifo.polyline_prev_c);
+        polyline_semi_trans = (gpu::fifo.polyline_semi_trans & 1) | (low_bits_of(gpu::fifo.polyline_color) << 8) |
+                              (low_bits_of(gpu::fifo.polyline_prev_c) << 17);
     }
     // Bits no register keeps (above the flips, between the blending bit and
     // the colours' low bits or above them, bit 15 of a 15-bit colour): a
@@ -92,9 +92,9 @@ struct Packed {
         gpu::texture_disable = (int32_t)(texture_disable & 1);
         texrect_flip_x = (int32_t)((texture_disable >> 1) & 1);
         texrect_flip_y = (int32_t)((texture_disable >> 2) & 1);
-        gpu::polyline_color = colour_from(polyline_color, polyline_semi_trans >> 8);
-        gpu::polyline_prev_c = colour_from(polyline_prev_c, polyline_semi_trans >> 17);
-        gpu::polyline_semi_trans = polyline_semi_trans & 1;
+        gpu::fifo.polyline_color = colour_from(polyline_color, polyline_semi_trans >> 8);
+        gpu::fifo.polyline_prev_c = colour_from(polyline_prev_c, polyline_semi_trans >> 17);
+        gpu::fifo.polyline_semi_trans = polyline_semi_trans & 1;
     }
 };
 
@@ -139,6 +139,8 @@ template <class F> void visit(Io& io, F&& named) {
 #define U16(f) (io.u16(f), named(#f, (uint64_t)(uint16_t)(f)))
 #define P32(f) (io.u32(packed.f), named(#f, (uint64_t)packed.f))
 #define P16(f) (io.u16(packed.f), named(#f, (uint64_t)packed.f))
+#define F32(f) (io.u32(fifo.f), named(#f, (uint64_t)(uint32_t)(fifo.f)))
+#define F16(f) (io.u16(fifo.f), named(#f, (uint64_t)(uint16_t)(fifo.f)))
     Packed packed;
     packed.pack();
     U32(texpage_x); U32(texpage_y); U32(semi_transparency); U32(texpage_colors);
@@ -149,22 +151,24 @@ template <class F> void visit(Io& io, F&& named) {
     U32(display_depth); U32(vertical_interlace); U32(display_disabled); U32(irq1_flag);
     U32(dma_direction); U32(lcf); U32(display_area_x); U32(display_area_y);
     U32(h_display_x1); U32(h_display_x2); U32(v_display_y1); U32(v_display_y2);
-    U32(gpuread_latch); U32(gp0_state);
+    U32(gpuread_latch); F32(gp0_state);
     for (int i = 0; i < 16; ++i) {
-        io.u32(gp0_cmd_buf[i]);
+        io.u32(fifo.gp0_cmd_buf[i]);
         named(nullptr, (uint64_t)i);
     }
-    U32(gp0_words_collected); U32(gp0_words_needed); U32(gp0_next_source_addr); U32(gp0_cmd_source_addr);
-    P16(polyline_color); U32(polyline_prev_x); U32(polyline_prev_y); P16(polyline_prev_c);
-    P32(polyline_semi_trans); U32(polyline_has_prev);
-    U16(vram_write_x); U16(vram_write_y); U16(vram_write_w); U16(vram_write_h);
-    U16(vram_write_col); U16(vram_write_row); U32(vram_write_remaining); U32(vram_read_active);
-    U16(vram_read_x); U16(vram_read_y); U16(vram_read_w); U16(vram_read_h);
-    U16(vram_read_col); U16(vram_read_row);
+    F32(gp0_words_collected); F32(gp0_words_needed); F32(gp0_next_source_addr); F32(gp0_cmd_source_addr);
+    P16(polyline_color); F32(polyline_prev_x); F32(polyline_prev_y); P16(polyline_prev_c);
+    P32(polyline_semi_trans); F32(polyline_has_prev);
+    F16(vram_write_x); F16(vram_write_y); F16(vram_write_w); F16(vram_write_h);
+    F16(vram_write_col); F16(vram_write_row); F32(vram_write_remaining); F32(vram_read_active);
+    F16(vram_read_x); F16(vram_read_y); F16(vram_read_w); F16(vram_read_h);
+    F16(vram_read_col); F16(vram_read_row);
 #undef U32
 #undef U16
 #undef P32
 #undef P16
+#undef F32
+#undef F16
     visit_palette(io);
     io.u32(s_d24_upload_x1);
     uint32_t hold = ((uint32_t)s_d24_present_hold & 0xFF) | ((uint32_t)(s_d24_present_skip & 1) << 8) | 0x200u;
@@ -223,7 +227,7 @@ bool geometry_valid() {
         {draw_area_bottom, 0, 1023}, {draw_offset_x, -1024, 1023}, {draw_offset_y, -1024, 1023},
         {display_area_x, 0, 1023},   {display_area_y, 0, 511},     {h_display_x1, 0, 4095},
         {h_display_x2, 0, 4095},     {v_display_y1, 0, 1023},      {v_display_y2, 0, 1023},
-        {polyline_prev_x, -2048, 2046}, {polyline_prev_y, -2048, 2046},
+        {fifo.polyline_prev_x, -2048, 2046}, {fifo.polyline_prev_y, -2048, 2046},
         {s_d24_upload_x1, 0, 1024},  {s_d24_prev_disp_h, 0, 1023},
     };
     for (const auto& f : fields)
@@ -235,30 +239,30 @@ bool geometry_valid() {
 // inside the command buffer and VRAM.
 bool loaded_state_valid() {
     if (!geometry_valid()) return false;
-    if (gp0_state < GP0_IDLE || gp0_state > GP0_POLY_SHADED) return false;
-    if (gp0_words_collected < 0 || gp0_words_needed < 0 || gp0_words_needed > 16 ||
-        gp0_words_collected > gp0_words_needed)
+    if (fifo.gp0_state < GP0_IDLE || fifo.gp0_state > GP0_POLY_SHADED) return false;
+    if (fifo.gp0_words_collected < 0 || fifo.gp0_words_needed < 0 || fifo.gp0_words_needed > 16 ||
+        fifo.gp0_words_collected > fifo.gp0_words_needed)
         return false;
     // A command being collected is one GP0 starts collecting, with its length.
-    if (gp0_state == GP0_COLLECT &&
-        !(gp0_words_collected >= 1 && gp0_words_collected < gp0_words_needed &&
-          gp0_words_needed == gp0_command_word_count(gp0_cmd_buf[0] >> 24)))
+    if (fifo.gp0_state == GP0_COLLECT &&
+        !(fifo.gp0_words_collected >= 1 && fifo.gp0_words_collected < fifo.gp0_words_needed &&
+          fifo.gp0_words_needed == gp0_command_word_count(fifo.gp0_cmd_buf[0] >> 24)))
         return false;
-    if (gp0_state == GP0_PIXELS) {
-        if (vram_write_x > 1023 || vram_write_y > 511 || vram_write_w < 1 || vram_write_w > 1024 ||
-            vram_write_h < 1 || vram_write_h > 512 || vram_write_col >= vram_write_w ||
-            vram_write_row >= vram_write_h)
+    if (fifo.gp0_state == GP0_PIXELS) {
+        if (fifo.vram_write_x > 1023 || fifo.vram_write_y > 511 || fifo.vram_write_w < 1 || fifo.vram_write_w > 1024 ||
+            fifo.vram_write_h < 1 || fifo.vram_write_h > 512 || fifo.vram_write_col >= fifo.vram_write_w ||
+            fifo.vram_write_row >= fifo.vram_write_h)
             return false;
-        const uint32_t words = ((uint32_t)vram_write_w * vram_write_h + 1) / 2;
-        if (vram_write_remaining < 1 || vram_write_remaining > words) return false;
+        const uint32_t words = ((uint32_t)fifo.vram_write_w * fifo.vram_write_h + 1) / 2;
+        if (fifo.vram_write_remaining < 1 || fifo.vram_write_remaining > words) return false;
     }
-    if (vram_read_active > 1) return false;
-    if (vram_read_active &&
-        (vram_read_x > 1023 || vram_read_y > 511 || vram_read_w < 1 || vram_read_w > 1024 || vram_read_h < 1 ||
-         vram_read_h > 512 || vram_read_col >= vram_read_w || vram_read_row >= vram_read_h))
+    if (fifo.vram_read_active > 1) return false;
+    if (fifo.vram_read_active &&
+        (fifo.vram_read_x > 1023 || fifo.vram_read_y > 511 || fifo.vram_read_w < 1 || fifo.vram_read_w > 1024 || fifo.vram_read_h < 1 ||
+         fifo.vram_read_h > 512 || fifo.vram_read_col >= fifo.vram_read_w || fifo.vram_read_row >= fifo.vram_read_h))
         return false;
-    if (gp0_state == GP0_POLY_FLAT && (polyline_has_prev < 0 || polyline_has_prev > 2)) return false;
-    if (gp0_state == GP0_POLY_SHADED && (polyline_has_prev < 0 || polyline_has_prev > 3)) return false;
+    if (fifo.gp0_state == GP0_POLY_FLAT && (fifo.polyline_has_prev < 0 || fifo.polyline_has_prev > 2)) return false;
+    if (fifo.gp0_state == GP0_POLY_SHADED && (fifo.polyline_has_prev < 0 || fifo.polyline_has_prev > 3)) return false;
     return true;
 }
 
@@ -281,12 +285,12 @@ void forward_after_load() {
     g_gpu_ws->reset_scene_state();
     gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
     gr_set_dither(dither_enabled);
-    gr_vram_upload_set_open(gp0_state == GP0_PIXELS ? 1 : 0);
+    gr_vram_upload_set_open(fifo.gp0_state == GP0_PIXELS ? 1 : 0);
     // A polyline sends its blending once, at its command word: a record
     // taken inside one must restore it or the rest is drawn with whatever
     // the back end was left with.
-    if (gp0_state == GP0_POLY_FLAT || gp0_state == GP0_POLY_SHADED)
-        gr_set_semi_transparency((int)(polyline_semi_trans & 1), semi_transparency);
+    if (fifo.gp0_state == GP0_POLY_FLAT || fifo.gp0_state == GP0_POLY_SHADED)
+        gr_set_semi_transparency((int)(fifo.polyline_semi_trans & 1), semi_transparency);
     g_gpu_ws->nw_sync_target();
 }
 
@@ -347,7 +351,7 @@ void gpu_cosim_dump(char* buf, size_t size) {
     visit(io, [&](const char* name, uint64_t value) {
         char item[64];
         int r = name ? snprintf(item, sizeof item, " %s %llx", name, (unsigned long long)value)
-                     : snprintf(item, sizeof item, " gp0_cmd_buf%d %08x", (int)value, gp0_cmd_buf[value]);
+                     : snprintf(item, sizeof item, " gp0_cmd_buf%d %08x", (int)value, fifo.gp0_cmd_buf[value]);
         if (r < 0) failed = true;
         else append(item);
     });

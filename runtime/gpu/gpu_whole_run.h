@@ -18,7 +18,7 @@ constexpr int gp0_polygon_length(bool textured, bool quad, bool shaded) {
 // The n words of a packet into the command buffer, n a packet length: a
 // copy of fixed size for each.
 __attribute__((always_inline)) inline void gp0_copy_packet(const uint32_t* words, int n) {
-    uint32_t* b = gp0_cmd_buf;
+    uint32_t* b = fifo.gp0_cmd_buf;
     switch (n) {
     case 2: memcpy(b, words, 8); break;
     case 3: memcpy(b, words, 12); break;
@@ -47,10 +47,10 @@ template <class Exec>
 __attribute__((always_inline)) inline void gp0_run_whole_packet(const uint32_t* words, int n, uint32_t source,
                                                                 uint32_t last, Exec exec) {
     g_gpu_gp0_words += (uint32_t)n;
-    gp0_cmd_source_addr = source;
-    gp0_next_source_addr = last;
+    fifo.gp0_cmd_source_addr = source;
+    fifo.gp0_next_source_addr = last;
     gp0_copy_packet(words, n);
-    gp0_words_collected = gp0_words_needed = n;
+    fifo.gp0_words_collected = fifo.gp0_words_needed = n;
     const int32_t saved_phase = g_exec_phase;
     g_exec_phase = PSX_EXEC_PHASE_GPU;
     exec();

@@ -31,7 +31,7 @@ WsBackdropColumns ws_bdx;
 namespace {
 
 uint32_t frame_now() { return (uint32_t)s_frame_count; }
-bool source_known() { return gpu::gp0_cmd_source_addr != 0xFFFFFFFFu; }
+bool source_known() { return gpu::fifo.gp0_cmd_source_addr != 0xFFFFFFFFu; }
 bool is_polygon(uint32_t cmd) { return cmd >= 0x20 && cmd <= 0x3F; }
 
 int vertex_count(uint32_t cmd) {
@@ -51,11 +51,11 @@ int vertex_word(uint32_t cmd, int k) {
 void vertex_xs(uint32_t cmd, int32_t* xmin, int32_t* xmax, int32_t* x0, int32_t* y0) {
     const int n = vertex_count(cmd);
     int32_t x, y;
-    gpu::parse_vertex(gpu::gp0_cmd_buf[vertex_word(cmd, 0)], x0, y0);
+    gpu::parse_vertex(gpu::fifo.gp0_cmd_buf[vertex_word(cmd, 0)], x0, y0);
     *xmin = *xmax = *x0;
     if (!is_polygon(cmd)) return;
     for (int k = 1; k < n; ++k) {
-        gpu::parse_vertex(gpu::gp0_cmd_buf[vertex_word(cmd, k)], &x, &y);
+        gpu::parse_vertex(gpu::fifo.gp0_cmd_buf[vertex_word(cmd, k)], &x, &y);
         if (x < *xmin) *xmin = x;
         if (x > *xmax) *xmax = x;
     }
@@ -84,7 +84,7 @@ bool packet_tagged(const WsPacketTag* table, uint32_t key, int words) {
         const WsPacketTag& e = table[((key >> 2) + k) & (WS_TAG_ENTRIES - 1)];
         if (e.key != key) continue;
         return e.valid && frame_now() - e.frame <= 2 && e.words == words &&
-               e.hash == gpu_ws_packet_hash(gpu::gp0_cmd_buf, words);
+               e.hash == gpu_ws_packet_hash(gpu::fifo.gp0_cmd_buf, words);
     }
     return false;
 }
@@ -126,10 +126,10 @@ void prestep_view(uint32_t cmd) {
     GpuWsView packet = {0, 0, 0};
     g_gpu_ws->view_packet(&packet);
     if (wide) {
-        const uint32_t addr = gpu::gp0_cmd_source_addr & 0x1FFFFFFFu;
+        const uint32_t addr = gpu::fifo.gp0_cmd_source_addr & 0x1FFFFFFFu;
         bool zero = ws_nw_left_hud_packet_lo < ws_nw_left_hud_packet_hi && addr >= ws_nw_left_hud_packet_lo &&
                     addr < ws_nw_left_hud_packet_hi;
-        if (!zero && !(area && source_known() && role_vouches(gpu::gp0_cmd_source_addr))) {
+        if (!zero && !(area && source_known() && role_vouches(gpu::fifo.gp0_cmd_source_addr))) {
             // an explicitly anchored HUD element is drawn without the view
             int32_t side = 0, extra = 0;
             zero = g_gpu_ws->explicit_hud_anchor_ex(&side, &extra) && g_gpu_ws->nw_offset() > 0;
@@ -220,10 +220,10 @@ void backdrop_note(uint32_t cmd, int tagged) {
     if (!b.collecting || !(cmd & 0x04) || tagged || g_gpu_ws->prim_in_backdrop() || g_gpu_ws->bg2d_host_packet())
         return;
     int32_t x, y;
-    gpu::parse_vertex(gpu::gp0_cmd_buf[1], &x, &y);
+    gpu::parse_vertex(gpu::fifo.gp0_cmd_buf[1], &x, &y);
     int32_t w, h;
     switch (cmd & 0x18) {
-    case 0x00: w = (int32_t)(gpu::gp0_cmd_buf[3] & 0x3FF), h = (int32_t)((gpu::gp0_cmd_buf[3] >> 16) & 0x1FF); break;
+    case 0x00: w = (int32_t)(gpu::fifo.gp0_cmd_buf[3] & 0x3FF), h = (int32_t)((gpu::fifo.gp0_cmd_buf[3] >> 16) & 0x1FF); break;
     case 0x08: w = h = 1; break;
     case 0x10: w = h = 8; break;
     default: w = h = 16; break;
@@ -385,7 +385,7 @@ static void fill_bar_margins(const int32_t* xs, const int32_t* ys, uint32_t colo
 bool ws_place_mono_quad(int32_t* xs, int32_t* ys, uint32_t colour24, int semi) {
     const bool radial = g_gpu_ws->nw_radial_mask_transform(xs, ys) != 0;
     if (ws_scene_wide() && source_known() &&
-        packet_tagged(ws_screen_mask_tags, psx_gpu_packet_key(gp0_cmd_source_addr), 5)) {
+        packet_tagged(ws_screen_mask_tags, psx_gpu_packet_key(fifo.gp0_cmd_source_addr), 5)) {
         fill_bar_margins(xs, ys, colour24, semi);
         g_gpu_ws->screen_transform_quad(xs);
         return false;
@@ -445,7 +445,7 @@ bool feedback_tagged(uint32_t address, int words) {
         const WsFeedbackTag& e = ws_feedback_rect_tags[((address >> 2) + k) & (WS_FEEDBACK_ENTRIES - 1)];
         if (e.address != address) continue;
         return e.valid && e.enabled && frame_now() - e.frame <= 2 && e.words == words &&
-               e.hash == gpu_ws_packet_hash(gp0_cmd_buf, words);
+               e.hash == gpu_ws_packet_hash(fifo.gp0_cmd_buf, words);
     }
     return false;
 }
@@ -453,8 +453,8 @@ bool feedback_tagged(uint32_t address, int words) {
 }  // namespace
 
 void ws_reveal_clear(int32_t y, int32_t h) {
-    if (!ws_scene_wide() || !h || !source_known() || !in_ram_aligned(gp0_cmd_source_addr)) return;
-    if (!packet_tagged(ws_reveal_clear_tags, gp0_cmd_source_addr & 0x1FFFFFFFu, 4)) return;
+    if (!ws_scene_wide() || !h || !source_known() || !in_ram_aligned(fifo.gp0_cmd_source_addr)) return;
+    if (!packet_tagged(ws_reveal_clear_tags, fifo.gp0_cmd_source_addr & 0x1FFFFFFFu, 4)) return;
     int32_t key = 0;
     if (g_gpu_ws->local_viewport_draw_target(&key)) {
     } else if (ws_local_viewport_cfg) {
@@ -482,7 +482,7 @@ bool ws_tile_rect(int32_t x, int32_t y, int32_t w, int32_t h, int u, int v, int 
     const int32_t R = a + (int32_t)((int64_t)ws_xden * (dx + W - a) / ws_xnum);
     const int32_t first = (L - x) / tag->step - 1, last = (R - x) / tag->step;
     if ((last + 1) - first > 128) return false;
-    const uint32_t c = gp0_cmd_buf[0];
+    const uint32_t c = fifo.gp0_cmd_buf[0];
     gr_set_color_modulation((int)(c & 0xFF), (int)((c >> 8) & 0xFF), (int)((c >> 16) & 0xFF), (int)((c >> 24) & 1));
     gr_set_semi_transparency((int)((c >> 25) & 1), semi_transparency);
     for (int32_t i = first; i <= last + 1; ++i) {
@@ -523,14 +523,14 @@ void ws_feedback_copies(int32_t x, int32_t w, int32_t y, int32_t h, int u, int v
     int32_t key = 0;
     if (!ws_wide_target(&key) || !source_known()) return;
     const int32_t o = g_gpu_ws->nw_offset(), W = ws_width();
-    if (o <= 0 || draw_area_right - draw_area_left + 1 != W || !in_ram_aligned(gp0_cmd_source_addr)) return;
-    if (!feedback_tagged(gp0_cmd_source_addr & 0x1FFFFFFFu, 4) || texpage_colors != 2) return;
+    if (o <= 0 || draw_area_right - draw_area_left + 1 != W || !in_ram_aligned(fifo.gp0_cmd_source_addr)) return;
+    if (!feedback_tagged(fifo.gp0_cmd_source_addr & 0x1FFFFFFFu, 4) || texpage_colors != 2) return;
     const int32_t column = texpage_x * 64 + u;
     int32_t buffer = -1;
     for (int i = 0; i < ws_fb_n; ++i)
         if (column >= (int32_t)ws_fb_base[i] && column < (int32_t)ws_fb_base[i] + W) buffer = (int32_t)ws_fb_base[i];
     if (buffer < 0) return;
-    const uint32_t c = gp0_cmd_buf[0];
+    const uint32_t c = fifo.gp0_cmd_buf[0];
     const int blend = (c >> 25) & 1 ? semi_transparency : -1, raw = (int)((c >> 24) & 1);
     const int32_t src_y = texpage_y * 256 + v;
     const int32_t left = draw_area_left;

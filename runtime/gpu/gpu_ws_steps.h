@@ -23,7 +23,7 @@ inline bool ws_work_pending(int32_t also = 0) {
            g_gpu_ws != gpu_ws_hooks_neutral_row;
 }
 
-// Before dispatch of every packet in gp0_cmd_buf.
+// Before dispatch of every packet in fifo.gp0_cmd_buf.
 void ws_packet_prestep(uint32_t cmd);
 
 // The background phase and the frame of the last shaded polygon, for a

@@ -24,20 +24,20 @@ void sw_fill_rect(int x, int y, int w, int h, uint16_t value) {
         // Rows and columns repeat past one wrap; writing them again changes nothing.
         const int rows = std::min(h, 512), cols = std::min(w, 1024);
         for (int i = 0; i < rows; ++i) {
-            uint16_t* line = g_vram + (size_t)((y0 + i) & 511) * 1024;
+            uint16_t* line = g_sw.vram + (size_t)((y0 + i) & 511) * 1024;
             const int first = std::min(cols, 1024 - x0);
             std::fill(line + x0, line + x0 + first, value);
             std::fill(line, line + (cols - first), value);
         }
     }
     gpu_vram_dirty_mark_rect(x0, y0, w, h);
-    const int s = g_scale;
-    if (g_hr && w > 0 && h > 0) {
-        const int rows = std::min(h * s, g_hr_h), cols = std::min(w * s, g_hr_w);
+    const int s = g_sw.scale;
+    if (g_sw.hr && w > 0 && h > 0) {
+        const int rows = std::min(h * s, g_sw.hr_h), cols = std::min(w * s, g_sw.hr_w);
         const int r0 = y0 * s, c0 = x0 * s;
         for (int i = 0; i < rows; ++i) {
-            uint16_t* line = g_hr + (size_t)((r0 + i) % g_hr_h) * g_hr_w;
-            const int first = std::min(cols, g_hr_w - c0);
+            uint16_t* line = g_sw.hr + (size_t)((r0 + i) % g_sw.hr_h) * g_sw.hr_w;
+            const int first = std::min(cols, g_sw.hr_w - c0);
             std::fill(line + c0, line + c0 + first, value);
             std::fill(line, line + (cols - first), value);
         }
@@ -48,22 +48,22 @@ void sw_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
     if (w <= 0 || h <= 0) return;
     // One row is buffered: the command's width never exceeds VRAM's.
     if (w > 1024) w = 1024;
-    const int s = g_scale;
-    const bool hr = g_hr != nullptr;
-    const bool check = g_mask_check_bit != 0;
-    const uint16_t set = g_mask_set_bit ? 0x8000 : 0;
+    const int s = g_sw.scale;
+    const bool hr = g_sw.hr != nullptr;
+    const bool check = g_sw.mask_check_bit != 0;
+    const uint16_t set = g_sw.mask_set_bit ? 0x8000 : 0;
     for (int r = 0; r < h; ++r) {
         const int src_row = (sy + r) & 511, dst_row = (dy + r) & 511;
-        const uint16_t* src = g_vram + (size_t)src_row * 1024;
-        uint16_t* dst = g_vram + (size_t)dst_row * 1024;
+        const uint16_t* src = g_sw.vram + (size_t)src_row * 1024;
+        uint16_t* dst = g_sw.vram + (size_t)dst_row * 1024;
         for (int c = 0; c < w; ++c) s_copy_row[c] = src[(sx + c) & 1023];
         if (hr) {
             for (int c = 0; c < w; ++c) {
                 const int col = ((sx + c) & 1023) * s;
                 for (int a = 0; a < s; ++a) {
-                    const uint16_t* hl = g_hr + (size_t)((src_row * s + a) % g_hr_h) * g_hr_w;
+                    const uint16_t* hl = g_sw.hr + (size_t)((src_row * s + a) % g_sw.hr_h) * g_sw.hr_w;
                     for (int b = 0; b < s; ++b)
-                        s_copy_block[(c * s + a) * s + b] = hl[(col + b) % g_hr_w];
+                        s_copy_block[(c * s + a) * s + b] = hl[(col + b) % g_sw.hr_w];
                 }
             }
         }
@@ -73,9 +73,9 @@ void sw_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
             dst[col] = (uint16_t)(s_copy_row[c] | set);
             if (hr) {
                 for (int a = 0; a < s; ++a) {
-                    uint16_t* hl = g_hr + (size_t)((dst_row * s + a) % g_hr_h) * g_hr_w;
+                    uint16_t* hl = g_sw.hr + (size_t)((dst_row * s + a) % g_sw.hr_h) * g_sw.hr_w;
                     for (int b = 0; b < s; ++b)
-                        hl[(col * s + b) % g_hr_w] = (uint16_t)(s_copy_block[(c * s + a) * s + b] | set);
+                        hl[(col * s + b) % g_sw.hr_w] = (uint16_t)(s_copy_block[(c * s + a) * s + b] | set);
                 }
             }
         }

@@ -29,45 +29,78 @@ inline RasterTarget clipped_target(uint16_t* pixels, uint32_t stride, int32_t he
                         x2 < (int)stride - 1 ? x2 : (int)stride - 1, y2 < height - 1 ? y2 : height - 1};
 }
 
+// ---- palette cache (sw_state.cpp) ----
+// The console GPU's palette cache: the entries of the palette the last
+// textured draw of a 4- or 8-bit page named. A draw that names another
+// palette or depth loads 16 or 256 entries from VRAM (wrapping at column
+// 1024); VRAM writes in between, the draw's own included, do not reach
+// the cache. Every texel of such a page takes its colour from here.
+struct PaletteCache {
+    alignas(32) uint16_t entries[256];
+    uint64_t key;  // tex_clut_key of the loaded palette
+    int depth;     // 0 4-bit, 1 8-bit; -1 nothing loaded
+};
+
 // ---- module state (sw_state.cpp) ----
-extern uint16_t* g_vram;
-extern uint16_t* g_hr;
-extern int g_hr_w, g_hr_h;
-extern int g_scale;
-extern int g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2;
-extern int g_semi_trans_enabled, g_semi_trans_mode;
-extern int g_mask_set_bit, g_mask_check_bit;
-extern uint8_t g_tw_mask_x, g_tw_mask_y, g_tw_off_x, g_tw_off_y;
-extern uint8_t g_mod_r, g_mod_g, g_mod_b;
-extern int g_raw_texture;
-extern int g_texture_filter_req, g_texture_filter, g_faithful_authority;
-extern int g_precise_valid;
-extern int32_t g_precise_x16[3], g_precise_y16[3];
-extern int g_perspective_valid;
-extern float g_perspective_q[3];
-extern uint32_t g_perspective_triangles;
-extern int g_uv_lim[4];  // u_min, v_min, u_max, v_max
-// Changes whenever g_vram, the texture window, the modulation factors or
-// the palette cache's palette change: textured triangles keep their texel
-// set-up while it stays.
-// Every writer of those goes through tex_state_changed().
-extern uint64_t g_tex_gen;
-inline void tex_state_changed() { ++g_tex_gen; }
+// Everything the back end keeps between calls, in one record: its values
+// here are those at program load; sw_renderer_init (sw_state_reset)
+// returns to them and then binds VRAM, the whole draw area and neutral
+// modulation.
+struct SwState {
+    uint16_t* vram = nullptr;
+    // The high-resolution buffer and its scale: kept by the reset (only
+    // sw_renderer_set_scale makes or frees the buffer).
+    uint16_t* hr = nullptr;
+    int hr_w = 1024, hr_h = 512;
+    int scale = 1;
+    int clip_x1 = 0, clip_y1 = 0, clip_x2 = 0, clip_y2 = 0;
+    int semi_trans_enabled = 0, semi_trans_mode = 0;
+    int mask_set_bit = 0, mask_check_bit = 0;
+    uint8_t tw_mask_x = 0, tw_mask_y = 0, tw_off_x = 0, tw_off_y = 0;
+    uint8_t mod_r = 0, mod_g = 0, mod_b = 0;
+    int raw_texture = 0;
+    int texture_filter_req = 0, texture_filter = 0;
+    // A host setting the reset keeps, as the scale.
+    int faithful_authority = 0;
+    // The one-shot sub-pixel and perspective hints of the next triangle.
+    int precise_valid = 0;
+    int32_t precise_x16[3] = {}, precise_y16[3] = {};
+    int perspective_valid = 0;
+    float perspective_q[3] = {};
+    uint32_t perspective_triangles = 0;  // since start: the reset keeps it
+    int uv_lim[4] = {0, 0, 255, 255};  // u_min, v_min, u_max, v_max
+    // Changes whenever vram, the texture window, the modulation factors or
+    // the palette cache's palette change: textured triangles keep their
+    // texel set-up while it stays. Every writer of those goes through
+    // tex_state_changed(); the reset moves it on, never back.
+    uint64_t tex_gen = 0;
+    PaletteCache palette = {{}, 0, -1};
+    // The native target, built once for each change of the bound VRAM or
+    // the draw area (their writers call native_changed()), not per draw.
+    RasterTarget native = {nullptr, 1024, 512, 1, 0, 0, 0, 0};
+};
+extern SwState g_sw;
+// Back to the state at load, then bound to `vram` with the whole draw
+// area and neutral modulation; the host's settings (scale, buffer,
+// faithful authority) and the perspective count stay.
+void sw_state_reset(uint16_t* vram);
+inline void tex_state_changed() { ++g_sw.tex_gen; }
 // The modulation factors of flat-lit textured primitives from 8-bit r, g,
 // b, and the raw flag: sw_set_color_modulation's store.
 inline void modulation_set(int r, int g, int b, int raw) {
     // GP0 sets the factors with every textured primitive; most keep them.
-    if ((uint8_t)(r >> 3) != g_mod_r || (uint8_t)(g >> 3) != g_mod_g || (uint8_t)(b >> 3) != g_mod_b)
+    if ((uint8_t)(r >> 3) != g_sw.mod_r || (uint8_t)(g >> 3) != g_sw.mod_g || (uint8_t)(b >> 3) != g_sw.mod_b)
         tex_state_changed();
-    g_mod_r = (uint8_t)(r >> 3);
-    g_mod_g = (uint8_t)(g >> 3);
-    g_mod_b = (uint8_t)(b >> 3);
-    g_raw_texture = raw;
+    g_sw.mod_r = (uint8_t)(r >> 3);
+    g_sw.mod_g = (uint8_t)(g >> 3);
+    g_sw.mod_b = (uint8_t)(b >> 3);
+    g_sw.raw_texture = raw;
 }
 // Nonzero where the host has AVX2: small textured triangles then take the
 // eight-lane form in one register; 2 where it has AVX-512 too (F, BW, VL
 // and DQ), for the forms that use its masks. Tests lower it to check the
-// AVX2 and SSE2 forms.
+// AVX2 and SSE2 forms. The host's, not the back end's state: outside the
+// record, and the reset keeps it.
 extern int g_tri_avx2;
 
 // ---- wide-surface state (sw_wide.cpp) ----
@@ -83,29 +116,25 @@ void wide_free_all();
 // ---- targets ----
 // The draw area's setter keeps it within VRAM, and the high-resolution
 // target is VRAM scaled: both clip boxes lie inside without a cut.
-// The native target is built once for each change of the bound VRAM or the
-// draw area (their writers, in sw_state.cpp, call native_changed()), not for
-// every draw.
-extern RasterTarget g_native;
 inline void native_changed() {
-    g_native = RasterTarget{g_vram, 1024, 512, 1, g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2};
+    g_sw.native = RasterTarget{g_sw.vram, 1024, 512, 1, g_sw.clip_x1, g_sw.clip_y1, g_sw.clip_x2, g_sw.clip_y2};
 }
-inline const RasterTarget& native_target() { return g_native; }
+inline const RasterTarget& native_target() { return g_sw.native; }
 
 inline bool hr_target(RasterTarget* t) {
-    if (!g_hr) return false;
-    const int s = g_scale;
-    *t = RasterTarget{g_hr, (uint32_t)g_hr_w, g_hr_h, (uint32_t)s,
-                      s * g_clip_x1, s * g_clip_y1, s * g_clip_x2 + s - 1, s * g_clip_y2 + s - 1};
+    if (!g_sw.hr) return false;
+    const int s = g_sw.scale;
+    *t = RasterTarget{g_sw.hr, (uint32_t)g_sw.hr_w, g_sw.hr_h, (uint32_t)s,
+                      s * g_sw.clip_x1, s * g_sw.clip_y1, s * g_sw.clip_x2 + s - 1, s * g_sw.clip_y2 + s - 1};
     return true;
 }
 
 inline bool wide_target(RasterTarget* t) {
     if (!g_wide_cur) return false;
-    const int s = g_scale;
+    const int s = g_sw.scale;
     const int w = g_wide_w;
-    *t = clipped_target(g_wide_cur, (uint32_t)(s * w), 512 * s, (uint32_t)s, s * view_pad_left, s * g_clip_y1,
-                        s * (w - view_pad_right) - 1, s * g_clip_y2 + s - 1);
+    *t = clipped_target(g_wide_cur, (uint32_t)(s * w), 512 * s, (uint32_t)s, s * view_pad_left, s * g_sw.clip_y1,
+                        s * (w - view_pad_right) - 1, s * g_sw.clip_y2 + s - 1);
     return true;
 }
 
@@ -177,13 +206,13 @@ struct PixelState {
     bool mark;     // the target is the bound VRAM and dirty tracking is on
 
     explicit PixelState(const RasterTarget& t)
-        : check(g_mask_check_bit != 0),
-          semi(g_semi_trans_enabled != 0),
-          mode(g_semi_trans_mode & 3),
-          set(g_mask_set_bit ? 0x8000 : 0),
+        : check(g_sw.mask_check_bit != 0),
+          semi(g_sw.semi_trans_enabled != 0),
+          mode(g_sw.semi_trans_mode & 3),
+          set(g_sw.mask_set_bit ? 0x8000 : 0),
           mark(marks(t)) {}
 
-    static bool marks(const RasterTarget& t) { return t.pixels == g_vram && g_psx_vram_dirty_tracking != 0; }
+    static bool marks(const RasterTarget& t) { return t.pixels == g_sw.vram && g_psx_vram_dirty_tracking != 0; }
 
     // No mask test and no blending: every pixel is a plain store.
     bool plain() const { return !check && !semi; }
@@ -237,22 +266,11 @@ inline void put_pixel_checked(const RasterTarget& t, const PixelState& ps, int x
     if (ps.put(&t.pixels[(size_t)y * t.stride + (size_t)x], src)) mark_row(ps, y);
 }
 
-// ---- palette cache (sw_state.cpp) ----
+// ---- palette cache ----
 // CLUT x and y side by side (x low), as a triangle record holds them: the
 // palette's key.
 inline uint64_t tex_clut_key(int clut_x, int clut_y) { return (uint32_t)clut_x | (uint64_t)(uint32_t)clut_y << 32; }
 
-// The console GPU's palette cache: the entries of the palette the last
-// textured draw of a 4- or 8-bit page named. A draw that names another
-// palette or depth loads 16 or 256 entries from VRAM (wrapping at column
-// 1024); VRAM writes in between, the draw's own included, do not reach
-// the cache. Every texel of such a page takes its colour from here.
-struct PaletteCache {
-    alignas(32) uint16_t entries[256];
-    uint64_t key;  // tex_clut_key of the loaded palette
-    int depth;     // 0 4-bit, 1 8-bit; -1 nothing loaded
-};
-extern PaletteCache g_palette;
 
 // Loads the palette of key at depth 0 or 1 (the draw's page set-up kept
 // between triangles is renewed with it).
@@ -262,7 +280,7 @@ void palette_load(uint64_t key, int depth);
 // is there (15-bit pages use none).
 inline void palette_use(uint64_t key, int texpage) {
     const int depth = (texpage >> 7) & 3;
-    if (depth < 2 && (key != g_palette.key || depth != g_palette.depth)) palette_load(key, depth);
+    if (depth < 2 && (key != g_sw.palette.key || depth != g_sw.palette.depth)) palette_load(key, depth);
 }
 inline void palette_use(int clut_x, int clut_y, int texpage) { palette_use(tex_clut_key(clut_x, clut_y), texpage); }
 
@@ -270,21 +288,21 @@ inline void palette_use(int clut_x, int clut_y, int texpage) { palette_use(tex_c
 // Palette entries come from the cache: the draw has made it hold its own
 // palette (palette_use) before its first texel.
 inline uint16_t texel_fetch(int u, int v, int texpage) {
-    if (g_tw_mask_x | g_tw_mask_y) {
-        u = (u & ~(g_tw_mask_x * 8)) | ((g_tw_mask_x & g_tw_off_x) * 8);
-        v = (v & ~(g_tw_mask_y * 8)) | ((g_tw_mask_y & g_tw_off_y) * 8);
+    if (g_sw.tw_mask_x | g_sw.tw_mask_y) {
+        u = (u & ~(g_sw.tw_mask_x * 8)) | ((g_sw.tw_mask_x & g_sw.tw_off_x) * 8);
+        v = (v & ~(g_sw.tw_mask_y * 8)) | ((g_sw.tw_mask_y & g_sw.tw_off_y) * 8);
     }
     const int base = (texpage & 0xF) * 64;
     const int row = (v + ((texpage >> 4) & 1) * 256) & 511;
-    const uint16_t* line = g_vram + (size_t)row * 1024;
+    const uint16_t* line = g_sw.vram + (size_t)row * 1024;
     switch ((texpage >> 7) & 3) {
     case 0: {
         const uint16_t word = line[(base + u / 4) & 1023];
-        return g_palette.entries[(word >> ((u & 3) * 4)) & 0xF];
+        return g_sw.palette.entries[(word >> ((u & 3) * 4)) & 0xF];
     }
     case 1: {
         const uint16_t word = line[(base + u / 2) & 1023];
-        return g_palette.entries[(word >> ((u & 1) * 8)) & 0xFF];
+        return g_sw.palette.entries[(word >> ((u & 1) * 8)) & 0xFF];
     }
     default:
         return line[(base + u) & 1023];
@@ -303,15 +321,15 @@ struct TexSource {
 
     TexSource() = default;
     explicit TexSource(int texpage)
-        : vram(g_vram),
-          clut(g_palette.entries),
+        : vram(g_sw.vram),
+          clut(g_sw.palette.entries),
           base((texpage & 0xF) * 64),
           ybit(((texpage >> 4) & 1) * 256),
-          window((g_tw_mask_x | g_tw_mask_y) != 0),
-          keep_u(~(g_tw_mask_x * 8)),
-          set_u((g_tw_mask_x & g_tw_off_x) * 8),
-          keep_v(~(g_tw_mask_y * 8)),
-          set_v((g_tw_mask_y & g_tw_off_y) * 8),
+          window((g_sw.tw_mask_x | g_sw.tw_mask_y) != 0),
+          keep_u(~(g_sw.tw_mask_x * 8)),
+          set_u((g_sw.tw_mask_x & g_sw.tw_off_x) * 8),
+          keep_v(~(g_sw.tw_mask_y * 8)),
+          set_v((g_sw.tw_mask_y & g_sw.tw_off_y) * 8),
           depth(((texpage >> 7) & 3) >= 2 ? 2 : ((texpage >> 7) & 3)) {}
 
     // Split fetch for span loops: where() is pure arithmetic (vectorisable),

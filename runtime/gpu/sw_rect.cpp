@@ -12,7 +12,7 @@ namespace sw {
 namespace {
 
 inline uint16_t textured_colour(uint16_t texel) {
-    return g_raw_texture ? (uint16_t)(texel & 0x7FFF) : modulate(texel, g_mod_r, g_mod_g, g_mod_b);
+    return g_sw.raw_texture ? (uint16_t)(texel & 0x7FFF) : modulate(texel, g_sw.mod_r, g_sw.mod_g, g_sw.mod_b);
 }
 
 // Clamp box of a sprite axis from its start a to its (exclusive) end b.
@@ -26,8 +26,8 @@ inline void rect_uv_axis(int a, int b, int* lo_out, int* hi_out) {
 }
 
 inline void set_rect_uv_limits(int u0, int v0, int u1, int v1) {
-    rect_uv_axis(u0, u1, &g_uv_lim[0], &g_uv_lim[2]);
-    rect_uv_axis(v0, v1, &g_uv_lim[1], &g_uv_lim[3]);
+    rect_uv_axis(u0, u1, &g_sw.uv_lim[0], &g_sw.uv_lim[2]);
+    rect_uv_axis(v0, v1, &g_sw.uv_lim[1], &g_sw.uv_lim[3]);
 }
 
 // Rows y + i and columns x + j of a w x h box that the target lets us write.
@@ -110,10 +110,10 @@ template <int kDepth, bool kPlain, class Columns, class RowV>
 void sprite_rows(const RasterTarget& t, const PixelState& ps, const TexSource& source, const BoxClip& c,
                  int x, int y, const Columns& columns, RowV&& row_v) {
     const TexSource src = source;
-    const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;
+    const int mr = g_sw.mod_r, mg = g_sw.mod_g, mb = g_sw.mod_b;
     const uint8_t *rr = mod_row(mr), *rg = mod_row(mg), *rb = mod_row(mb);
     // Factors of 16 leave texels as they are.
-    const bool as_is = g_raw_texture != 0 || (mr == 16 && mg == 16 && mb == 16);
+    const bool as_is = g_sw.raw_texture != 0 || (mr == 16 && mg == 16 && mb == 16);
     const uint16_t set = ps.set;
     const SpanStore store = kPlain ? nullptr : span_store(ps, true);
     const bool apart = src.disjoint_box(t, y + c.i0, y + c.i1, x + c.j0, x + c.j1);
@@ -187,7 +187,7 @@ void raster_textured_rect(const RasterTarget& t, int x, int y, int w, int h, int
     if (c.i0 > c.i1 || c.j0 > c.j1) return;
     const PixelState ps(t);
     const int k = (int)t.scale;
-    if (!g_texture_filter) {
+    if (!g_sw.texture_filter) {
         const TexSource src(texpage);
         const UnitColumns columns{u, k};
         with_depth(src, [&]<int kDepth>() {
@@ -219,7 +219,7 @@ void raster_textured_rect_scaled(const RasterTarget& t, int x, int y, int w, int
     if (c.i0 > c.i1 || c.j0 > c.j1) return;
     const PixelState ps(t);
     const int du = u1 - u0, dv = v1 - v0;
-    if (!g_texture_filter) {
+    if (!g_sw.texture_filter) {
         const TexSource src(texpage);
         const ScaledColumns columns{u0, du, w};
         with_depth(src, [&]<int kDepth>() {
@@ -256,7 +256,7 @@ struct LinePlotter {
     LinePlotter() : native(native_target()) {
         has_hr = hr_target(&hr);
         has_wide = wide_target(&wide);
-        s = g_scale;
+        s = g_sw.scale;
         d = wide_shift();
     }
 
@@ -320,7 +320,7 @@ extern "C" {
 void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
     raster_flat_rect(native_target(), x, y, w, h, colour);
     RasterTarget t;
-    const int s = g_scale;
+    const int s = g_sw.scale;
     if (hr_target(&t)) raster_flat_rect(t, x * s, y * s, w * s, h * s, colour);
     if (wide_target(&t)) {
         const int n = g_wide_w - 2 * g_wide_off;
@@ -339,10 +339,10 @@ void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
 void sw_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y,
                            int texpage) {
     palette_use(clut_x, clut_y, texpage);
-    if (g_texture_filter) set_rect_uv_limits(u, v, u + w, v + h);
+    if (g_sw.texture_filter) set_rect_uv_limits(u, v, u + w, v + h);
     raster_textured_rect(native_target(), x, y, w, h, u, v, texpage);
     RasterTarget t;
-    const int s = g_scale;
+    const int s = g_sw.scale;
     if (hr_target(&t)) raster_textured_rect(t, x * s, y * s, w * s, h * s, u, v, texpage);
     if (wide_target(&t)) {
         if (backdrop_stretch_applies()) {
@@ -361,10 +361,10 @@ void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, in
                                   int clut_x, int clut_y, int texpage) {
     if (w < 1 || h < 1) return;
     palette_use(clut_x, clut_y, texpage);
-    if (g_texture_filter) set_rect_uv_limits(u0, v0, u1, v1);
+    if (g_sw.texture_filter) set_rect_uv_limits(u0, v0, u1, v1);
     raster_textured_rect_scaled(native_target(), x, y, w, h, u0, v0, u1, v1, texpage);
     RasterTarget t;
-    const int s = g_scale;
+    const int s = g_sw.scale;
     if (hr_target(&t)) raster_textured_rect_scaled(t, x * s, y * s, w * s, h * s, u0, v0, u1, v1, texpage);
     if (wide_target(&t)) {
         int wx, ww;

@@ -1,7 +1,7 @@
-// Software back end: module state, the state-setting operations, internal
-// scale with its high-resolution buffer, faithful authority, the one-shot
-// sub-pixel and perspective hints, the backdrop stretch of the wide
-// mapping, and the palette cache.
+// Software back end: its state record with the one reset, the
+// state-setting operations, internal scale with its high-resolution
+// buffer, faithful authority, the one-shot sub-pixel and perspective
+// hints, the backdrop stretch of the wide mapping, and the palette cache.
 #include <stdlib.h>
 #include <string.h>
 
@@ -11,26 +11,7 @@
 
 namespace sw {
 
-uint16_t* g_vram;
-uint16_t* g_hr;
-int g_hr_w = 1024, g_hr_h = 512;
-int g_scale = 1;
-int g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2;
-int g_semi_trans_enabled, g_semi_trans_mode;
-int g_mask_set_bit, g_mask_check_bit;
-uint8_t g_tw_mask_x, g_tw_mask_y, g_tw_off_x, g_tw_off_y;
-uint8_t g_mod_r, g_mod_g, g_mod_b;
-int g_raw_texture;
-int g_texture_filter_req, g_texture_filter, g_faithful_authority;
-int g_precise_valid;
-int32_t g_precise_x16[3], g_precise_y16[3];
-int g_perspective_valid;
-float g_perspective_q[3];
-uint32_t g_perspective_triangles;
-int g_uv_lim[4] = {0, 0, 255, 255};
-uint64_t g_tex_gen;
-PaletteCache g_palette = {{}, 0, -1};
-RasterTarget g_native = {nullptr, 1024, 512, 1, 0, 0, 0, 0};
+constinit SwState g_sw;
 
 namespace {
 int host_tri_form() {
@@ -48,13 +29,31 @@ int host_tri_form() {
 
 int g_tri_avx2 = host_tri_form();
 
+void sw_state_reset(uint16_t* vram) {
+    SwState fresh;
+    fresh.hr = g_sw.hr;
+    fresh.hr_w = g_sw.hr_w;
+    fresh.hr_h = g_sw.hr_h;
+    fresh.scale = g_sw.scale;
+    fresh.faithful_authority = g_sw.faithful_authority;
+    fresh.perspective_triangles = g_sw.perspective_triangles;
+    fresh.tex_gen = g_sw.tex_gen;
+    fresh.vram = vram;
+    fresh.clip_x2 = 1023;
+    fresh.clip_y2 = 511;
+    fresh.mod_r = fresh.mod_g = fresh.mod_b = 16;
+    g_sw = fresh;
+    tex_state_changed();
+    native_changed();
+}
+
 void palette_load(uint64_t key, int depth) {
     const int x = (int)(uint32_t)key, y = (int)(uint32_t)(key >> 32);
-    const uint16_t* row = g_vram + (size_t)(y & 511) * 1024;
+    const uint16_t* row = g_sw.vram + (size_t)(y & 511) * 1024;
     const int n = depth ? 256 : 16;
-    for (int i = 0; i < n; ++i) g_palette.entries[i] = row[(x + i) & 1023];
-    g_palette.key = key;
-    g_palette.depth = depth;
+    for (int i = 0; i < n; ++i) g_sw.palette.entries[i] = row[(x + i) & 1023];
+    g_sw.palette.key = key;
+    g_sw.palette.depth = depth;
     tex_state_changed();
 }
 
@@ -81,156 +80,138 @@ using namespace sw;
 
 extern "C" {
 
-void sw_renderer_init(uint16_t* vram) {
-    g_vram = vram;
-    g_clip_x1 = 0;
-    g_clip_y1 = 0;
-    g_clip_x2 = 1023;
-    g_clip_y2 = 511;
-    g_semi_trans_enabled = 0;
-    g_semi_trans_mode = 0;
-    g_mask_set_bit = 0;
-    g_mask_check_bit = 0;
-    g_tw_mask_x = g_tw_mask_y = g_tw_off_x = g_tw_off_y = 0;
-    g_mod_r = g_mod_g = g_mod_b = 16;
-    g_raw_texture = 0;
-    g_texture_filter_req = 0;
-    g_texture_filter = 0;
-    g_palette = PaletteCache{{}, 0, -1};
-    tex_state_changed();
-    native_changed();
-}
+void sw_renderer_init(uint16_t* vram) { sw_state_reset(vram); }
 
 void sw_renderer_rebind_vram(uint16_t* vram) {
-    if (vram != g_vram) tex_state_changed();
-    g_vram = vram;
+    if (vram != g_sw.vram) tex_state_changed();
+    g_sw.vram = vram;
     native_changed();
 }
 
 int sw_renderer_set_scale(int scale) {
-    free(g_hr);
-    g_hr = nullptr;
+    free(g_sw.hr);
+    g_sw.hr = nullptr;
     wide_free_all();
     const int s = scale < 1 ? 1 : (scale > 4 ? 4 : scale);
-    g_scale = s;
+    g_sw.scale = s;
     if (scale > 1) {
-        g_hr_w = 1024 * s;
-        g_hr_h = 512 * s;
-        g_hr = static_cast<uint16_t*>(calloc((size_t)g_hr_w * (size_t)g_hr_h, sizeof(uint16_t)));
-        if (g_hr) return 1;
-        g_scale = 1;
-        g_hr_w = 1024;
-        g_hr_h = 512;
+        g_sw.hr_w = 1024 * s;
+        g_sw.hr_h = 512 * s;
+        g_sw.hr = static_cast<uint16_t*>(calloc((size_t)g_sw.hr_w * (size_t)g_sw.hr_h, sizeof(uint16_t)));
+        if (g_sw.hr) return 1;
+        g_sw.scale = 1;
+        g_sw.hr_w = 1024;
+        g_sw.hr_h = 512;
         return 0;
     }
-    g_hr_w = 1024;
-    g_hr_h = 512;
+    g_sw.hr_w = 1024;
+    g_sw.hr_h = 512;
     return 1;
 }
 
-int sw_renderer_scale(void) { return g_scale; }
+int sw_renderer_scale(void) { return g_sw.scale; }
 
 int sw_set_texture_filter(int mode, int option) {
     (void)option;
-    g_texture_filter_req = mode != 0;
-    g_texture_filter = g_texture_filter_req && !g_faithful_authority;
-    return g_texture_filter;
+    g_sw.texture_filter_req = mode != 0;
+    g_sw.texture_filter = g_sw.texture_filter_req && !g_sw.faithful_authority;
+    return g_sw.texture_filter;
 }
 
-int sw_texture_filter(void) { return g_texture_filter; }
+int sw_texture_filter(void) { return g_sw.texture_filter; }
 
 int sw_set_faithful_authority(int on) {
     if (on) {
-        g_faithful_authority = 1;
-        g_precise_valid = 0;
-        g_perspective_valid = 0;
-        g_texture_filter = 0;
+        g_sw.faithful_authority = 1;
+        g_sw.precise_valid = 0;
+        g_sw.perspective_valid = 0;
+        g_sw.texture_filter = 0;
     } else {
-        g_faithful_authority = 0;
-        g_texture_filter = g_texture_filter_req;
+        g_sw.faithful_authority = 0;
+        g_sw.texture_filter = g_sw.texture_filter_req;
     }
-    return g_texture_filter;
+    return g_sw.texture_filter;
 }
 
-int sw_faithful_authority(void) { return g_faithful_authority; }
+int sw_faithful_authority(void) { return g_sw.faithful_authority; }
 
 void sw_set_semi_transparency(int enabled, int mode) {
-    g_semi_trans_enabled = enabled;
-    g_semi_trans_mode = mode & 3;
+    g_sw.semi_trans_enabled = enabled;
+    g_sw.semi_trans_mode = mode & 3;
 }
 
 void sw_set_mask_bits(int set_mask, int check_mask) {
-    g_mask_set_bit = set_mask;
-    g_mask_check_bit = check_mask;
+    g_sw.mask_set_bit = set_mask;
+    g_sw.mask_check_bit = check_mask;
 }
 
 void sw_set_texture_window(uint32_t word) {
-    if ((word & 0xFFFFF) != (uint32_t)(g_tw_mask_x | g_tw_mask_y << 5 | g_tw_off_x << 10 | g_tw_off_y << 15))
+    if ((word & 0xFFFFF) != (uint32_t)(g_sw.tw_mask_x | g_sw.tw_mask_y << 5 | g_sw.tw_off_x << 10 | g_sw.tw_off_y << 15))
         tex_state_changed();
-    g_tw_mask_x = word & 0x1F;
-    g_tw_mask_y = (word >> 5) & 0x1F;
-    g_tw_off_x = (word >> 10) & 0x1F;
-    g_tw_off_y = (word >> 15) & 0x1F;
+    g_sw.tw_mask_x = word & 0x1F;
+    g_sw.tw_mask_y = (word >> 5) & 0x1F;
+    g_sw.tw_off_x = (word >> 10) & 0x1F;
+    g_sw.tw_off_y = (word >> 15) & 0x1F;
 }
 
 void sw_set_color_modulation(int r, int g, int b, int raw) { modulation_set(r, g, b, raw); }
 
 void sw_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                              int32_t y2) {
-    g_precise_x16[0] = x0;
-    g_precise_y16[0] = y0;
-    g_precise_x16[1] = x1;
-    g_precise_y16[1] = y1;
-    g_precise_x16[2] = x2;
-    g_precise_y16[2] = y2;
-    g_precise_valid = (valid && !g_faithful_authority) ? 1 : 0;
+    g_sw.precise_x16[0] = x0;
+    g_sw.precise_y16[0] = y0;
+    g_sw.precise_x16[1] = x1;
+    g_sw.precise_y16[1] = y1;
+    g_sw.precise_x16[2] = x2;
+    g_sw.precise_y16[2] = y2;
+    g_sw.precise_valid = (valid && !g_sw.faithful_authority) ? 1 : 0;
 }
 
 void sw_set_perspective_triangle(int valid, float q0, float q1, float q2) {
-    g_perspective_q[0] = q0;
-    g_perspective_q[1] = q1;
-    g_perspective_q[2] = q2;
+    g_sw.perspective_q[0] = q0;
+    g_sw.perspective_q[1] = q1;
+    g_sw.perspective_q[2] = q2;
     if (valid && q0 > 0.0f && q1 > 0.0f && q2 > 0.0f) {
-        ++g_perspective_triangles;
-        g_perspective_valid = g_faithful_authority ? 0 : 1;
+        ++g_sw.perspective_triangles;
+        g_sw.perspective_valid = g_sw.faithful_authority ? 0 : 1;
     } else {
-        g_perspective_valid = 0;
+        g_sw.perspective_valid = 0;
     }
 }
 
-uint32_t sw_perspective_triangle_count(void) { return g_perspective_triangles; }
+uint32_t sw_perspective_triangle_count(void) { return g_sw.perspective_triangles; }
 
 void sw_set_draw_area(int x1, int y1, int x2, int y2) {
     auto clampi = [](int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
-    g_clip_x1 = clampi(x1, 1023);
-    g_clip_y1 = clampi(y1, 511);
-    g_clip_x2 = clampi(x2, 1023);
-    g_clip_y2 = clampi(y2, 511);
+    g_sw.clip_x1 = clampi(x1, 1023);
+    g_sw.clip_y1 = clampi(y1, 511);
+    g_sw.clip_x2 = clampi(x2, 1023);
+    g_sw.clip_y2 = clampi(y2, 511);
     native_changed();
 }
 
 void sw_get_draw_area(int* x1, int* y1, int* x2, int* y2) {
-    if (x1) *x1 = g_clip_x1;
-    if (y1) *y1 = g_clip_y1;
-    if (x2) *x2 = g_clip_x2;
-    if (y2) *y2 = g_clip_y2;
+    if (x1) *x1 = g_sw.clip_x1;
+    if (y1) *y1 = g_sw.clip_y1;
+    if (x2) *x2 = g_sw.clip_x2;
+    if (y2) *y2 = g_sw.clip_y2;
 }
 
 void sw_palette_cache_get(GrPaletteCache* out) {
     if (!out) return;
-    out->valid = g_palette.depth >= 0;
-    out->clut_x = out->valid ? (int32_t)(uint32_t)g_palette.key : 0;
-    out->clut_y = out->valid ? (int32_t)(uint32_t)(g_palette.key >> 32) : 0;
-    out->depth = out->valid ? g_palette.depth : 0;
-    memcpy(out->entries, g_palette.entries, sizeof out->entries);
+    out->valid = g_sw.palette.depth >= 0;
+    out->clut_x = out->valid ? (int32_t)(uint32_t)g_sw.palette.key : 0;
+    out->clut_y = out->valid ? (int32_t)(uint32_t)(g_sw.palette.key >> 32) : 0;
+    out->depth = out->valid ? g_sw.palette.depth : 0;
+    memcpy(out->entries, g_sw.palette.entries, sizeof out->entries);
 }
 
 void sw_palette_cache_set(const GrPaletteCache* in) {
     if (!in) return;
-    memcpy(g_palette.entries, in->entries, sizeof g_palette.entries);
+    memcpy(g_sw.palette.entries, in->entries, sizeof g_sw.palette.entries);
     const bool valid = in->valid && (in->depth == 0 || in->depth == 1);
-    g_palette.key = valid ? tex_clut_key(in->clut_x, in->clut_y) : 0;
-    g_palette.depth = valid ? in->depth : -1;
+    g_sw.palette.key = valid ? tex_clut_key(in->clut_x, in->clut_y) : 0;
+    g_sw.palette.depth = valid ? in->depth : -1;
     tex_state_changed();
 }
 

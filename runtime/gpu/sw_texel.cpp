@@ -29,11 +29,11 @@ uint16_t texel_fetch_bilinear(float u, float v, int texpage) {
     }
     int ua = iu & 0xFF, va = iv & 0xFF;
     int ub = (iu + sx) & 0xFF, vb = (iv + sy) & 0xFF;
-    if (!(g_tw_mask_x | g_tw_mask_y)) {
-        ua = clampi(ua, g_uv_lim[0], g_uv_lim[2]);
-        ub = clampi(ub, g_uv_lim[0], g_uv_lim[2]);
-        va = clampi(va, g_uv_lim[1], g_uv_lim[3]);
-        vb = clampi(vb, g_uv_lim[1], g_uv_lim[3]);
+    if (!(g_sw.tw_mask_x | g_sw.tw_mask_y)) {
+        ua = clampi(ua, g_sw.uv_lim[0], g_sw.uv_lim[2]);
+        ub = clampi(ub, g_sw.uv_lim[0], g_sw.uv_lim[2]);
+        va = clampi(va, g_sw.uv_lim[1], g_sw.uv_lim[3]);
+        vb = clampi(vb, g_sw.uv_lim[1], g_sw.uv_lim[3]);
     }
     const uint16_t t00 = texel_fetch(ua, va, texpage);
     if (t00 == 0) return 0;

@@ -42,7 +42,7 @@ void textured_spans(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
                     const TexSource& source, bool raw) {
     const PixelState ps(t);
     const SpanStore store = span_store(ps, true);
-    const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;
+    const int mr = g_sw.mod_r, mg = g_sw.mod_g, mb = g_sw.mod_b;
     const uint16_t set = ps.set;
     // Factors of 16 leave texels as they are.
     const bool as_is = raw || (!kShaded && mr == 16 && mg == 16 && mb == 16);
@@ -375,10 +375,10 @@ void textured_spans_packed(const RasterTarget& t, const Tri& tri, const TexPlane
 // The texel path's set-up from page, CLUT, window and flat-lit factors,
 // kept while the following triangles draw with the same: primitives of
 // one model mostly share them. The palette cache holds the key's palette
-// while the set-up holds: every load renews g_tex_gen.
+// while the set-up holds: every load renews g_sw.tex_gen.
 struct TexSetup {
     uint64_t key_clut;  // CLUT x and y (tex_clut_key)
-    uint64_t key_gen;   // g_tex_gen
+    uint64_t key_gen;   // g_sw.tex_gen
     int key_page;       // the page bits used
     TexSource src;
     bool wrap_free;
@@ -420,20 +420,20 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(int texpage, int clut_x
     s.key_clut = tex_clut_key(clut_x, clut_y);
     s.key_page = texpage & kTexPageKeyBits;
     palette_use(s.key_clut, texpage);
-    s.key_gen = g_tex_gen;
+    s.key_gen = g_sw.tex_gen;
     s.src = TexSource(texpage);
     s.wrap_free = wrap_free(s.src);
     s.packed_ok = s.wrap_free && !s.src.window;
-    s.flat_as_is = g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16;
+    s.flat_as_is = g_sw.mod_r == 16 && g_sw.mod_g == 16 && g_sw.mod_b == 16;
     s.args = TexSpanArgs{s.src.vram + (size_t)s.src.ybit * 1024 + s.src.base,
                          s.src.clut,
                          s.src.keep_u,
                          s.src.set_u,
                          s.src.keep_v,
                          s.src.set_v,
-                         kMod555.r + 32 * (g_mod_r & 31),
-                         kMod555.g + 32 * (g_mod_g & 31),
-                         kMod555.b + 32 * (g_mod_b & 31),
+                         kMod555.r + 32 * (g_sw.mod_r & 31),
+                         kMod555.g + 32 * (g_sw.mod_g & 31),
+                         kMod555.b + 32 * (g_sw.mod_b & 31),
                          0,
                          0};
     const int depth = s.src.depth;
@@ -451,7 +451,7 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(int texpage, int clut_x
 // Whether the kept set-up is the one for this page, CLUT and state.
 inline bool tex_setup_holds(uint64_t clut_key, int texpage) {
     const TexSetup& s = g_tex_setup;
-    return clut_key == s.key_clut && (texpage & kTexPageKeyBits) == s.key_page && g_tex_gen == s.key_gen;
+    return clut_key == s.key_clut && (texpage & kTexPageKeyBits) == s.key_page && g_sw.tex_gen == s.key_gen;
 }
 
 inline const TexSetup& tex_setup(int texpage, int clut_x, int clut_y) {
@@ -740,12 +740,12 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const TexSetup& setup, uint16_t set_bit) {
     const uint16_t* page = setup.args.page;
-    const uint16_t* clut = g_palette.entries;
+    const uint16_t* clut = g_sw.palette.entries;
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
     // Flat-lit factors, the same for every pixel, in the upper halves
     // where the modulation's multiply-add takes them.
-    const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r << 16), _mm256_set1_epi32(g_mod_g << 16),
-                             _mm256_set1_epi32(g_mod_b << 16)};
+    const __m256i flat[3] = {_mm256_set1_epi32(g_sw.mod_r << 16), _mm256_set1_epi32(g_sw.mod_g << 16),
+                             _mm256_set1_epi32(g_sw.mod_b << 16)};
     BlockStart<kKind> s;
     if (!block_start<kKind>(t, tri, us, vs, cs, bx0, s)) return false;
     __m256i at[kPlanes], dy[kPlanes];
@@ -966,10 +966,10 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
     // Modulated texels by byte offsets, as textured_block_avx2 has them.
     constexpr bool kBytes = kKind != 0;
     const uint16_t* page = setup.args.page;
-    const __m256i clut = _mm256_load_si256((const __m256i*)g_palette.entries);
+    const __m256i clut = _mm256_load_si256((const __m256i*)g_sw.palette.entries);
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
-    const __m256i flat[3] = {_mm256_set1_epi32(g_mod_r << 16), _mm256_set1_epi32(g_mod_g << 16),
-                             _mm256_set1_epi32(g_mod_b << 16)};
+    const __m256i flat[3] = {_mm256_set1_epi32(g_sw.mod_r << 16), _mm256_set1_epi32(g_sw.mod_g << 16),
+                             _mm256_set1_epi32(g_sw.mod_b << 16)};
     BlockStart<kKind> s;
     if (!block_start<kKind>(t, tri, us, vs, cs, bx0, s)) return false;
     __m256i at[kPlanes], dy[kPlanes];
@@ -1120,7 +1120,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), noinline)) void narrow_textured_avx
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
-        textured_block_avx512<kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_mask_set_bit ? 0x8000 : 0))
+        textured_block_avx512<kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_sw.mask_set_bit ? 0x8000 : 0))
         return;
     textured_record_rest(t, xs, ys, g, kShaded);
 }
@@ -1142,7 +1142,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), noinline)) void narrow_textured_avx2(
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
-        textured_block_avx2<kDepth, kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_mask_set_bit ? 0x8000 : 0))
+        textured_block_avx2<kDepth, kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_sw.mask_set_bit ? 0x8000 : 0))
         return;
     textured_record_rest(t, xs, ys, g, kShaded);
 }
@@ -1255,7 +1255,7 @@ __attribute__((noinline)) bool small_textured(const RasterTarget& t, const int* 
 __attribute__((always_inline)) inline bool small_textured_any(const RasterTarget& t, const int* xs, const int* ys,
                                                               const int* us, const int* vs, const uint32_t* cs,
                                                               int clut_x, int clut_y, int texpage, bool raw) {
-    if (g_mask_check_bit | g_semi_trans_enabled) return false;
+    if (g_sw.mask_check_bit | g_sw.semi_trans_enabled) return false;
     if (!in_0_255(us[0], us[1], us[2]) || !in_0_255(vs[0], vs[1], vs[2])) return false;
     const TexSetup& setup = tex_setup(texpage, clut_x, clut_y);
     if (!setup.packed_ok) return false;
@@ -1288,9 +1288,9 @@ void textured_pixels(const RasterTarget& t, const Tri& tri, const TexPlanes& pl,
     const PixelState ps(t);
     const int* xs = tri.xs;
     const int* ys = tri.ys;
-    const bool filter = g_texture_filter != 0;
+    const bool filter = g_sw.texture_filter != 0;
     const float a = bilinear_offset(t.scale);
-    const int mr = g_mod_r, mg = g_mod_g, mb = g_mod_b;
+    const int mr = g_sw.mod_r, mg = g_sw.mod_g, mb = g_sw.mod_b;
     if (persp && q[0] == q[1] && q[1] == q[2]) persp = false;
     // Float planes for perspective: value at (x, y) = f0 + fx (x - x0) + fy (y - y0).
     struct FPlane {
@@ -1375,7 +1375,7 @@ __attribute__((noinline)) void textured_triangle_general(const RasterTarget& t, 
         pl.b = solver.plane((int)((cs[0] >> 16) & 0xFF), (int)((cs[1] >> 16) & 0xFF),
                             (int)((cs[2] >> 16) & 0xFF), true);
     }
-    if (persp || g_texture_filter) {
+    if (persp || g_sw.texture_filter) {
         textured_pixels(t, tri, pl, colours, texpage, raw, persp, q, us, vs);
         return;
     }
@@ -1396,7 +1396,7 @@ __attribute__((noinline)) void textured_triangle_general(const RasterTarget& t, 
                      (!colours || (solver.fits(pl.r) && solver.fits(pl.g) && solver.fits(pl.b)));
     }
     // Factors of 16 leave texels as they are.
-    const bool as_is = raw || (!colours && g_mod_r == 16 && g_mod_g == 16 && g_mod_b == 16);
+    const bool as_is = raw || (!colours && g_sw.mod_r == 16 && g_sw.mod_g == 16 && g_sw.mod_b == 16);
     with_depth(src, [&]<int kDepth>() {
         with_pipeline(ps, [&]<bool kPlain>() {
             if (packed) {
@@ -1425,13 +1425,13 @@ namespace {
 __attribute__((noinline)) void textured_record_rest(const RasterTarget& t, const int* xs, const int* ys,
                                                     const GrTriangle* g, bool shaded) {
     const uint32_t* cs = shaded ? g->c : nullptr;
-    const bool raw = shaded ? g->raw != 0 : g_raw_texture != 0;
-    const bool persp = g_perspective_valid != 0;
-    if (!persp && !g_texture_filter &&
+    const bool raw = shaded ? g->raw != 0 : g_sw.raw_texture != 0;
+    const bool persp = g_sw.perspective_valid != 0;
+    if (!persp && !g_sw.texture_filter &&
         small_textured_any(t, xs, ys, g->u, g->v, cs, g->clut_x, g->clut_y, g->texpage, raw))
         return;
     textured_triangle_general(t, xs, ys, g->u, g->v, cs, g->clut_x, g->clut_y, g->texpage, raw, persp,
-                              g_perspective_q);
+                              g_sw.perspective_q);
 }
 
 // The record's entry for a page, palette or state the texel set-up does not
@@ -1463,7 +1463,7 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
         return;
     }
 #if defined(SW_TRI_AVX2)
-    if ((g_perspective_valid | g_texture_filter | g_mask_check_bit | g_semi_trans_enabled) == 0 && g_tri_avx2) {
+    if ((g_sw.perspective_valid | g_sw.texture_filter | g_sw.mask_check_bit | g_sw.semi_trans_enabled) == 0 && g_tri_avx2) {
         const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
         const TexSetup& setup = g_tex_setup;
         if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride && in_0_255(g->u[0], g->u[1], g->u[2]) &&
@@ -1472,7 +1472,7 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
             if constexpr (kShaded)
                 kind = g->raw ? 1 : 2;
             else
-                kind = g_raw_texture || setup.flat_as_is ? 0 : 3;
+                kind = g_sw.raw_texture || setup.flat_as_is ? 0 : 3;
             kNarrowRecord.v[kind][PixelState::marks(t)][setup.src.depth](t, xs, ys, g, bx0, bx1);
             return;
         }

@@ -12,11 +12,11 @@ namespace {
 
 // Vertex positions of a triangle on the high-resolution and wide targets.
 void map_hr(const int* xs, const int* ys, int* ox, int* oy) {
-    const int s = g_scale;
+    const int s = g_sw.scale;
     for (int i = 0; i < 3; ++i) {
-        if (g_precise_valid) {
-            ox[i] = precise_round((int64_t)s * g_precise_x16[i]);
-            oy[i] = precise_round((int64_t)s * g_precise_y16[i]);
+        if (g_sw.precise_valid) {
+            ox[i] = precise_round((int64_t)s * g_sw.precise_x16[i]);
+            oy[i] = precise_round((int64_t)s * g_sw.precise_y16[i]);
         } else {
             ox[i] = s * xs[i];
             oy[i] = s * ys[i];
@@ -25,12 +25,12 @@ void map_hr(const int* xs, const int* ys, int* ox, int* oy) {
 }
 
 void map_wide(const int* xs, const int* ys, int* ox, int* oy) {
-    const int s = g_scale;
+    const int s = g_sw.scale;
     const int d = wide_shift();
-    if (g_precise_valid) {
+    if (g_sw.precise_valid) {
         for (int i = 0; i < 3; ++i) {
-            ox[i] = precise_round((int64_t)s * g_precise_x16[i]) + s * d;
-            oy[i] = precise_round((int64_t)s * g_precise_y16[i]);
+            ox[i] = precise_round((int64_t)s * g_sw.precise_x16[i]) + s * d;
+            oy[i] = precise_round((int64_t)s * g_sw.precise_y16[i]);
         }
         return;
     }
@@ -42,8 +42,8 @@ void map_wide(const int* xs, const int* ys, int* ox, int* oy) {
 }
 
 inline void consume_hints() {
-    g_precise_valid = 0;
-    g_perspective_valid = 0;
+    g_sw.precise_valid = 0;
+    g_sw.perspective_valid = 0;
 }
 
 inline bool collinear(int x0, int y0, int x1, int y1, int x2, int y2) {
@@ -92,7 +92,7 @@ __attribute__((noinline)) void draw_other_targets(const GrTriangle* g) {
 template <TriangleDraw kDraw>
 __attribute__((noinline)) void draw_every_target(const GrTriangle* g) {
     kDraw(native_target(), g->x, g->y, g);
-    if (g_hr || g_wide_cur) draw_other_targets<kDraw>(g);
+    if (g_sw.hr || g_wide_cur) draw_other_targets<kDraw>(g);
     consume_hints();
 }
 
@@ -100,15 +100,15 @@ __attribute__((noinline)) void draw_every_target(const GrTriangle* g) {
 // its draw (its draw binds no other target).
 template <TriangleDraw kDraw>
 __attribute__((always_inline)) inline void draw_targets(const GrTriangle* g) {
-    if (g_hr || g_wide_cur) return draw_every_target<kDraw>(g);
+    if (g_sw.hr || g_wide_cur) return draw_every_target<kDraw>(g);
     kDraw(native_target(), g->x, g->y, g);
     consume_hints();
 }
 
 // A packet's blend, as sw_set_semi_transparency sets it.
 inline void packet_blend(int semi, int mode) {
-    g_semi_trans_enabled = semi;
-    g_semi_trans_mode = mode & 3;
+    g_sw.semi_trans_enabled = semi;
+    g_sw.semi_trans_mode = mode & 3;
 }
 
 template <TriangleDraw kDraw>
@@ -123,7 +123,7 @@ template <TriangleDraw kDraw>
 __attribute__((always_inline)) inline void draw_textured_targets(const GrTriangle* g) {
     const int *xs = g->x, *ys = g->y;
     if (collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) return consume_hints();
-    if (g_texture_filter) return draw_filtered<kDraw>(g);
+    if (g_sw.texture_filter) return draw_filtered<kDraw>(g);
     draw_targets<kDraw>(g);
 }
 
@@ -199,7 +199,7 @@ void sw_tri_uv_limits(const int* xs, const int* ys, const int* us, const int* vs
     int u_lo = std::min({us[0], us[1], us[2]}), u_hi = std::max({us[0], us[1], us[2]});
     int v_lo = std::min({vs[0], vs[1], vs[2]}), v_hi = std::max({vs[0], vs[1], vs[2]});
     const int area = (ys[2] - ys[0]) * (xs[1] - xs[0]) - (xs[2] - xs[0]) * (ys[1] - ys[0]);
-    if (!g_perspective_valid && area != 0) {
+    if (!g_sw.perspective_valid && area != 0) {
         // A coordinate that changes along one screen axis only ends one
         // texel short of its far vertex: no pixel centre reaches it.
         auto narrow = [&](const int* a, int* lo, int* hi) {
@@ -216,10 +216,10 @@ void sw_tri_uv_limits(const int* xs, const int* ys, const int* us, const int* vs
     }
     uv_fold_axis(&u_lo, &u_hi);
     uv_fold_axis(&v_lo, &v_hi);
-    g_uv_lim[0] = u_lo;
-    g_uv_lim[1] = v_lo;
-    g_uv_lim[2] = u_hi;
-    g_uv_lim[3] = v_hi;
+    g_sw.uv_lim[0] = u_lo;
+    g_sw.uv_lim[1] = v_lo;
+    g_sw.uv_lim[2] = u_hi;
+    g_sw.uv_lim[3] = v_hi;
 }
 
 }  // extern "C"

@@ -41,10 +41,10 @@ inline uint32_t* out_row(uint32_t* out, int stride_bytes, int i) {
 
 // The s x s block of native pixel (x, y) in the high-resolution buffer.
 inline void hr_block_write(int x, int y, uint16_t p) {
-    const int s = g_scale;
+    const int s = g_sw.scale;
     for (int a = 0; a < s; ++a) {
-        uint16_t* line = g_hr + (size_t)((y * s + a) % g_hr_h) * g_hr_w;
-        for (int b = 0; b < s; ++b) line[(x * s + b) % g_hr_w] = p;
+        uint16_t* line = g_sw.hr + (size_t)((y * s + a) % g_sw.hr_h) * g_sw.hr_w;
+        for (int b = 0; b < s; ++b) line[(x * s + b) % g_sw.hr_w] = p;
     }
 }
 
@@ -58,68 +58,68 @@ extern "C" {
 
 void sw_vram_write(int x, int y, uint16_t pixel) {
     const int col = x & 1023, row = y & 511;
-    g_vram[(size_t)row * 1024 + col] = pixel;
+    g_sw.vram[(size_t)row * 1024 + col] = pixel;
     if (g_psx_vram_dirty_tracking) gpu_vram_dirty_mark_row_impl(row);
-    if (g_hr) hr_block_write(col, row, pixel);
+    if (g_sw.hr) hr_block_write(col, row, pixel);
 }
 
-uint16_t sw_vram_read(int x, int y) { return g_vram[(size_t)(y & 511) * 1024 + (x & 1023)]; }
+uint16_t sw_vram_read(int x, int y) { return g_sw.vram[(size_t)(y & 511) * 1024 + (x & 1023)]; }
 
 void sw_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
-    if (!src || !g_vram || w <= 0 || h <= 0) return;
+    if (!src || !g_sw.vram || w <= 0 || h <= 0) return;
     if (whole_vram(x, y, w, h)) {
-        memcpy(g_vram, src, 1024 * 512 * sizeof(uint16_t));
+        memcpy(g_sw.vram, src, 1024 * 512 * sizeof(uint16_t));
         gpu_vram_dirty_mark_all();
-        if (g_hr && g_scale > 1) {
+        if (g_sw.hr && g_sw.scale > 1) {
             // Nearest-neighbour upscale, one expanded row built once per VRAM row.
-            const int s = g_scale;
+            const int s = g_sw.scale;
             for (int row = 0; row < 512; ++row) {
-                uint16_t* first = g_hr + (size_t)row * s * g_hr_w;
-                const uint16_t* line = g_vram + (size_t)row * 1024;
+                uint16_t* first = g_sw.hr + (size_t)row * s * g_sw.hr_w;
+                const uint16_t* line = g_sw.vram + (size_t)row * 1024;
                 for (int c = 0; c < 1024; ++c)
                     for (int b = 0; b < s; ++b) first[c * s + b] = line[c];
                 for (int a = 1; a < s; ++a)
-                    memcpy(first + (size_t)a * g_hr_w, first, (size_t)g_hr_w * sizeof(uint16_t));
+                    memcpy(first + (size_t)a * g_sw.hr_w, first, (size_t)g_sw.hr_w * sizeof(uint16_t));
             }
         }
         return;
     }
-    if (!g_hr && fits(x, y, w, h)) {
+    if (!g_sw.hr && fits(x, y, w, h)) {
         const int col = x & 1023, row = y & 511;
         for (int i = 0; i < h; ++i)
-            memcpy(g_vram + (size_t)(row + i) * 1024 + col, src + (size_t)i * w,
+            memcpy(g_sw.vram + (size_t)(row + i) * 1024 + col, src + (size_t)i * w,
                    (size_t)w * sizeof(uint16_t));
         gpu_vram_dirty_mark_rect(col, row, w, h);
         return;
     }
     for (int i = 0; i < h; ++i) {
         const int row = (y + i) & 511;
-        uint16_t* line = g_vram + (size_t)row * 1024;
+        uint16_t* line = g_sw.vram + (size_t)row * 1024;
         for (int j = 0; j < w; ++j) {
             const int col = (x + j) & 1023;
             const uint16_t p = src[(size_t)i * w + j];
             line[col] = p;
-            if (g_hr) hr_block_write(col, row, p);
+            if (g_sw.hr) hr_block_write(col, row, p);
         }
         if (g_psx_vram_dirty_tracking) gpu_vram_dirty_mark_row_impl(row);
     }
 }
 
 void sw_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) {
-    if (!dst || !g_vram || w <= 0 || h <= 0) return;
+    if (!dst || !g_sw.vram || w <= 0 || h <= 0) return;
     if (whole_vram(x, y, w, h)) {
-        memcpy(dst, g_vram, 1024 * 512 * sizeof(uint16_t));
+        memcpy(dst, g_sw.vram, 1024 * 512 * sizeof(uint16_t));
         return;
     }
     if (fits(x, y, w, h)) {
         const int col = x & 1023, row = y & 511;
         for (int i = 0; i < h; ++i)
-            memcpy(dst + (size_t)i * w, g_vram + (size_t)(row + i) * 1024 + col,
+            memcpy(dst + (size_t)i * w, g_sw.vram + (size_t)(row + i) * 1024 + col,
                    (size_t)w * sizeof(uint16_t));
         return;
     }
     for (int i = 0; i < h; ++i) {
-        const uint16_t* line = g_vram + (size_t)((y + i) & 511) * 1024;
+        const uint16_t* line = g_sw.vram + (size_t)((y + i) & 511) * 1024;
         for (int j = 0; j < w; ++j) dst[(size_t)i * w + j] = line[(x + j) & 1023];
     }
 }
@@ -127,7 +127,7 @@ void sw_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) {
 int sw_render_display(uint32_t* out, int stride_bytes, int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return 0;
     for (int i = 0; i < h; ++i) {
-        const uint16_t* line = g_vram + (size_t)((y + i) & 511) * 1024;
+        const uint16_t* line = g_sw.vram + (size_t)((y + i) & 511) * 1024;
         uint32_t* o = out_row(out, stride_bytes, i);
         for (int j = 0; j < w; ++j) o[j] = convert(line[(x + j) & 1023]);
     }
@@ -135,15 +135,15 @@ int sw_render_display(uint32_t* out, int stride_bytes, int x, int y, int w, int 
 }
 
 int sw_render_display_hires(uint32_t* out, int stride_bytes, int x, int y, int w, int h) {
-    const int s = g_scale;
-    if (!g_hr || s <= 1) return sw_render_display(out, stride_bytes, x, y, w, h);
+    const int s = g_sw.scale;
+    if (!g_sw.hr || s <= 1) return sw_render_display(out, stride_bytes, x, y, w, h);
     if (h * s <= 0 || w * s <= 0) return 0;
     const int r0 = y * s, c0 = x * s;
     for (int r = 0; r < h * s; ++r) {
-        const int row = ((r0 + r) % g_hr_h + g_hr_h) % g_hr_h;
-        const uint16_t* line = g_hr + (size_t)row * g_hr_w;
+        const int row = ((r0 + r) % g_sw.hr_h + g_sw.hr_h) % g_sw.hr_h;
+        const uint16_t* line = g_sw.hr + (size_t)row * g_sw.hr_w;
         uint32_t* o = out_row(out, stride_bytes, r);
-        for (int c = 0; c < w * s; ++c) o[c] = convert(line[((c0 + c) % g_hr_w + g_hr_w) % g_hr_w]);
+        for (int c = 0; c < w * s; ++c) o[c] = convert(line[((c0 + c) % g_sw.hr_w + g_sw.hr_w) % g_sw.hr_w]);
     }
     return (w * s) * (h * s);
 }

@@ -47,7 +47,7 @@ uint16_t* wide_surf_for(int key) {
     if (uint16_t* found = wide_surf_find(key)) return found;
     for (int i = 0; i < 4; ++i) {
         if (g_wide_surf[i]) continue;
-        const size_t pixels = (size_t)g_wide_w * g_scale * 512 * g_scale;
+        const size_t pixels = (size_t)g_wide_w * g_sw.scale * 512 * g_sw.scale;
         g_wide_surf[i] = static_cast<uint16_t*>(calloc(pixels, sizeof(uint16_t)));
         if (!g_wide_surf[i]) return nullptr;
         g_wide_base[i] = key;
@@ -58,7 +58,7 @@ uint16_t* wide_surf_for(int key) {
 
 // Rows of a clear: native rows y .. y + h - 1 on the surface.
 void clear_columns(uint16_t* surf, int y, int h, int c0, int c1, uint16_t value) {
-    const int s = g_scale, stride = g_wide_w * s;
+    const int s = g_sw.scale, stride = g_wide_w * s;
     const int r0 = std::max(0, y * s), r1 = std::min(512 * s, (y + h) * s);
     for (int r = r0; r < r1; ++r) std::fill(surf + (size_t)r * stride + c0, surf + (size_t)r * stride + c1, value);
 }
@@ -104,13 +104,13 @@ void sw_wide_disable_target(void) { g_wide_cur = nullptr; }
 void sw_wide_clear(int key, int y, int h, uint16_t value) {
     uint16_t* surf = wide_surf_for(key);
     if (!surf) return;
-    clear_columns(surf, y, h, 0, g_wide_w * g_scale, value);
+    clear_columns(surf, y, h, 0, g_wide_w * g_sw.scale, value);
 }
 
 void sw_wide_clear_margins(int key, int y, int h, uint16_t value, int flags) {
     uint16_t* surf = wide_surf_for(key);
     if (!surf) return;
-    const int e = g_scale * g_wide_off, g = g_scale * g_wide_w;
+    const int e = g_sw.scale * g_wide_off, g = g_sw.scale * g_wide_w;
     if (e <= 0 || 2 * e >= g) return;
     if (flags & 1) clear_columns(surf, y, h, 0, e, value);
     if (flags & 2) clear_columns(surf, y, h, g - e, g, value);
@@ -118,7 +118,7 @@ void sw_wide_clear_margins(int key, int y, int h, uint16_t value, int flags) {
 
 int sw_render_wide_display(uint32_t* out, int stride_bytes, int key, int y, int h) {
     const uint16_t* surf = wide_surf_find(key);
-    const int s = g_scale;
+    const int s = g_sw.scale;
     if (!surf || !out || g_wide_w <= 0 || h * s <= 0) return 0;
     const int width = g_wide_w * s, rows = 512 * s;
     for (int r = 0; r < h * s; ++r) {
@@ -133,7 +133,7 @@ int sw_render_wide_display(uint32_t* out, int stride_bytes, int key, int y, int 
 int sw_wide_dump_full(uint32_t* out, size_t capacity, int* width, int* height, int key) {
     const uint16_t* surf = wide_surf_find(key);
     if (!surf || !out || g_wide_w <= 0) return 0;
-    const int w = g_wide_w * g_scale, h = 512 * g_scale;
+    const int w = g_wide_w * g_sw.scale, h = 512 * g_sw.scale;
     if (capacity < (size_t)w * h) return 0;
     convert_row(out, surf, w * h);
     if (width) *width = w;
@@ -146,22 +146,22 @@ void sw_wide_feedback_rect(int src_key, int src_x, int src_y, int dst_x, int dst
     if (g_wide_w < 1) return;
     const uint16_t* src = wide_surf_find(src_key);
     if (!src || !g_wide_cur || src == g_wide_cur || w <= 0 || h <= 0) return;
-    const int saved_enabled = g_semi_trans_enabled, saved_mode = g_semi_trans_mode;
+    const int saved_enabled = g_sw.semi_trans_enabled, saved_mode = g_sw.semi_trans_mode;
     if (semi_mode >= 0) {
-        g_semi_trans_enabled = 1;
-        g_semi_trans_mode = semi_mode;
+        g_sw.semi_trans_enabled = 1;
+        g_sw.semi_trans_mode = semi_mode;
     } else {
-        g_semi_trans_enabled = 0;
+        g_sw.semi_trans_enabled = 0;
     }
-    const int s = g_scale, width = g_wide_w * s, rows = 512 * s;
+    const int s = g_sw.scale, width = g_wide_w * s, rows = 512 * s;
     const int cs = s * (src_x - src_key + g_wide_off + view_shift);
     const int cd = s * (dst_x - g_wide_cur_base + g_wide_off + view_shift);
-    const int row_lo = std::max(0, s * g_clip_y1), row_hi = std::min(rows - 1, s * g_clip_y2 + s - 1);
+    const int row_lo = std::max(0, s * g_sw.clip_y1), row_hi = std::min(rows - 1, s * g_sw.clip_y2 + s - 1);
     const int col_lo = std::max(0, s * view_pad_left);
     const int col_hi = std::min(width - 1, s * (g_wide_w - view_pad_right) - 1);
     const int mr = r >> 3, mg = g >> 3, mb = b >> 3;
-    const bool blending = g_semi_trans_enabled != 0;
-    const int mode = g_semi_trans_mode & 3;
+    const bool blending = g_sw.semi_trans_enabled != 0;
+    const int mode = g_sw.semi_trans_mode & 3;
     for (int j = s * dst_y; j < s * (dst_y + h); ++j) {
         const int i = s * src_y + (j - s * dst_y);
         if (i < 0 || i >= rows || j < row_lo || j > row_hi) continue;
@@ -173,14 +173,14 @@ void sw_wide_feedback_rect(int src_key, int src_x, int src_y, int dst_x, int dst
             const uint16_t p = sl[sc];
             if (p == 0) continue;
             const uint16_t q = dl[dc];
-            if (g_mask_check_bit && (q & 0x8000)) continue;
+            if (g_sw.mask_check_bit && (q & 0x8000)) continue;
             uint16_t colour = raw ? (uint16_t)(p & 0x7FFF) : modulate(p, mr, mg, mb);
             if (blending) colour = blend(q, colour, mode);
             dl[dc] = (uint16_t)(colour | 0x8000);
         }
     }
-    g_semi_trans_enabled = saved_enabled;
-    g_semi_trans_mode = saved_mode;
+    g_sw.semi_trans_enabled = saved_enabled;
+    g_sw.semi_trans_mode = saved_mode;
 }
 
 int sw_wide_width(void) { return g_wide_w; }
@@ -188,15 +188,15 @@ int sw_wide_width(void) { return g_wide_w; }
 void sw_wide_emit_tile(int top, int x, int y, int u, int v, int clut_x, int clut_y, int texpage,
                        uint32_t colour, int semi, int mode, int raw) {
     if (!g_wide_cur) return;
-    g_mod_r = (uint8_t)((colour >> 3) & 0x1F);
-    g_mod_g = (uint8_t)((colour >> 11) & 0x1F);
-    g_mod_b = (uint8_t)((colour >> 19) & 0x1F);
+    g_sw.mod_r = (uint8_t)((colour >> 3) & 0x1F);
+    g_sw.mod_g = (uint8_t)((colour >> 11) & 0x1F);
+    g_sw.mod_b = (uint8_t)((colour >> 19) & 0x1F);
     tex_state_changed();
-    g_raw_texture = raw != 0;
-    g_semi_trans_enabled = semi != 0;
-    g_semi_trans_mode = mode & 3;
+    g_sw.raw_texture = raw != 0;
+    g_sw.semi_trans_enabled = semi != 0;
+    g_sw.semi_trans_mode = mode & 3;
     palette_use(clut_x, clut_y, texpage);
-    const int s = g_scale, width = g_wide_w * s;
+    const int s = g_sw.scale, width = g_wide_w * s;
     const RasterTarget t =
         clipped_target(g_wide_cur, (uint32_t)width, 512 * s, (uint32_t)s, 0, s * top, width - 1, s * (top + 240) - 1);
     raster_textured_rect(t, s * (x + view_shift + g_wide_off - g_wide_cur_base), s * y, 16 * s,

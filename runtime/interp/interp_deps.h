@@ -13,5 +13,5 @@
 #include "core/psx_game_table.h"
 #include "core/scheduler.h"
 #include "core/traps.h"
-#include "interp/interp_cop2.h"
+#include "core/cop2_hooks.h"
 #include "core/diag_sink.h"

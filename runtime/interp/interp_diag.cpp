@@ -113,7 +113,7 @@ void interp_site_count_dispatch(uint32_t p) {
     else if (p == kD264) site_count(&g_site_dd264, (uint32_t)s_frame_count);
 }
 
-size_t interp_re954_json(char* b, size_t size) {
+size_t interp_site_counters_json(char* b, size_t size) {
     if (!b || size == 0) return 0;
     b[0] = '\0';
     const struct {

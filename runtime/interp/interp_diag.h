@@ -39,7 +39,7 @@ static inline void interp_site_note_dispatch(uint32_t target) {
     const uint32_t p = target & 0x1FFFFFFFu;
     if (__builtin_expect(p == 0x0001A954u || p == 0x00046264u, 0)) interp_site_count_dispatch(p);
 }
-size_t interp_re954_json(char* buffer, size_t size);
+size_t interp_site_counters_json(char* buffer, size_t size);
 
 // xprobe rings.
 typedef struct XprobeSummary {

@@ -5,7 +5,7 @@
 #include "interp/interp_calls.h"
 #include "interp/interp_internal.h"
 #include "interp/interp_ld_delay.h"
-#include "interp/interp_cop2.h"
+#include "core/cop2_hooks.h"
 #include "interp/interp_deps.h"
 #include "interp/lockstep.h"
 #include "interp/mod_interp_hooks.h"

@@ -9,7 +9,7 @@
 #include <string.h>
 
 #include "core/store_fast.h"
-#include "interp/interp_cop2.h"
+#include "core/cop2_hooks.h"
 #include "interp/interp_decoded.h"
 #include "interp/interp_deps.h"
 #include "interp/interp_exec.h"

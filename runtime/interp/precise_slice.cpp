@@ -10,6 +10,7 @@
 #include "interp/interp_exec.h"
 #include "interp/interp_internal.h"
 #include "interp/interp_deps.h"
+#include "psx_translated.h" // declares the slice pair again: both must agree
 
 int32_t g_psx_precise_slice = 0;
 

@@ -11,6 +11,7 @@
 extern "C" {
 #endif
 
+// The pair below is declared again for translated code in psx_translated.h.
 extern int32_t g_psx_precise_slice; // mode switch, from PSX_PRECISE_SLICE
 // g_precise_mode (set while a slice runs): core/exec_state.h
 

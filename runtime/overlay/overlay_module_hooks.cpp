@@ -1,7 +1,7 @@
 // Module-side slots over the rows their owners install.
 #include "overlay/overlay_module_hooks.h"
 
-#include "interp/interp_cop2.h"
+#include "core/cop2_hooks.h"
 #include "interp/mod_interp_hooks.h"
 #include "interp/ws_interp_hooks.h"
 

@@ -33,4 +33,8 @@ int write_vram_section(BsWriter* w);
 // After section 8 was applied: refresh the mirror from it or mark it stale.
 void vram_mirror_after_load(const uint8_t* vram_bytes);
 
+// Registers the sections the state area keeps itself (CPU, CPU timing, VRAM,
+// game started) with the core's section table.
+void state_rows_install();
+
 } // namespace boot_state

@@ -1,33 +1,20 @@
 // The state blob loader: checks the header, parses and validates every
 // section (inflating compressed ones) before anything is touched, then
-// applies the sections in blob order.
+// applies the sections in blob order, each through the row registered for
+// its id.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <cerrno>
-#include <initializer_list>
 #include <string>
 
 #include <zlib.h>
 
 #include "core/dirty_ram.h"
-#include "core/dma.h"
-#include "core/interrupts.h"
-#include "core/psx_idle_skip.h"
-#include "core/timers.h"
-#include "devices/cdrom/cdrom.h"
-#include "devices/gte/gte.h"
-#include "devices/mdec/mdec.h"
-#include "devices/sio/sio_snapshot.h"
-#include "devices/spu/spu.h"
-#include "diagnostics/diag_hooks.h"
-#include "gpu/gpu_core.h"
-#include "gpu/gpu_render.h"
+#include "core/state_sections.h"
 #include "platform/psx_clock.h"
-#include "psx_guest_clock.h"
 #include "psx_memory.h"
-#include "psx_timing.h"
 #include "state/boot_state_internal.h"
 #include "core/psx_state_hooks.h"
 
@@ -59,150 +46,35 @@ void set_error(const std::string& why) { snprintf(s_last_error, sizeof s_last_er
 
 const char* section_name(uint32_t id)
 {
-    static const char* const kNames[] = {
-        "?",     "CPU",   "RAM",      "scratchpad", "interrupt", "timer",       "cycle count", "GPU",
-        "VRAM",  "SPU",   "SPU RAM",  "CD-ROM",     "DMA",       "serial port", "dirty-RAM",   "MDEC",
-        "instruction cache", "mod memory", "game-started", "cycle scale", "CPU timing", "SPU CD input"};
-    return id < sizeof kNames / sizeof kNames[0] ? kNames[id] : "unknown";
+    const PsxStateSection* row = psx_state_section_of(id);
+    return row ? row->name : id == 0 ? "?" : "unknown";
 }
-
-// Ranges of values the loaded machine relies on. The cycle count is the
-// guest's age: 2^50 cycles are over a year of play at the console's clock,
-// so a larger count is a damaged file, not a long session.
-constexpr uint64_t kMaxCycleCount = 1ull << 50;
-// Cycles since the last VBlank: under three frames of the slower (PAL)
-// standard; more would deliver a burst of VBlanks at once.
-constexpr uint32_t kMaxCyclesSinceVblank = 1u << 21;
-// Cycles a GTE or multiply/divide result may still be away.
-constexpr uint32_t kMaxReadyCycles = 1u << 16;
 
 std::string sized(uint32_t size, uint32_t want)
 {
     return size == want ? std::string() : "its size is " + std::to_string(size) + " bytes, not " + std::to_string(want);
 }
 
-std::string field(const char* name, uint64_t value, uint64_t max)
+// The row's own checks, after the ones its flags ask for; unknown ids are
+// skipped.
+std::string section_fault(const Section& s, bool seen_before, bool have_cpu)
 {
-    return value <= max ? std::string()
-                        : "field " + std::string(name) + " is " + std::to_string(value) + ", above its limit " +
-                              std::to_string(max);
-}
-
-std::string first_fault(std::initializer_list<std::string> faults)
-{
-    for (const std::string& f : faults)
-        if (!f.empty()) return f;
-    return {};
-}
-
-// The CPU timing section names load-delay slots by index: each must stay
-// inside the 33 stall counters.
-std::string cpu_timing_fault(const uint8_t* d, uint32_t size)
-{
-    std::string why = sized(size, BS_CPU_TIMING_BYTES);
-    if (!why.empty()) return why;
-    return first_fault({field("gte_ready", get_u32(d), kMaxReadyCycles),
-                        field("muldiv_ready", get_u32(d + 4), kMaxReadyCycles),
-                        field("load_stall_slot", d[41], 32), field("last_load_reg", d[42], 32),
-                        field("pending_load_reg", d[43], 32),
-                        // committed into the 8-bit stall counters
-                        field("pending_load_delay", get_u32(d + 44), 255)});
-}
-
-std::string timers_fault(const uint8_t* d)
-{
-    uint32_t modes[3], toggles[3];
-    for (int i = 0; i < 3; ++i) {
-        modes[i] = get_u32(d + 6 + 4 * i);
-        toggles[i] = get_u32(d + 24 + 4 * i);
+    const PsxStateSection* row = psx_state_section_of(s.id);
+    if (!row)
+        return {};
+    if ((row->flags & PSX_STATE_ONCE) && seen_before)
+        return "it appears twice";
+    if ((row->flags & PSX_STATE_NEEDS_CPU) && !have_cpu)
+        return "there is no CPU to load it into";
+    if (row->flags & PSX_STATE_EXACT_SIZE) {
+        const std::string why = sized(s.size, row->size());
+        if (!why.empty())
+            return why;
     }
-    return timers_snapshot_valid(modes, toggles) ? std::string() : "a timer's mode or output toggle is out of range";
-}
-
-std::string irq_fault(const uint8_t* d, uint32_t n)
-{
-    if (n != 8 && n != 12) return "its size is " + std::to_string(n) + " bytes, not 8 or 12";
-    if (!interrupts_snapshot_valid(get_u32(d), 0)) return "field i_stat has bits of no interrupt line";
-    if (!interrupts_snapshot_valid(0, get_u32(d + 4))) return "field i_mask has bits of no interrupt line";
-    return n == 12 ? field("cycles_since_vblank", get_u32(d + 8), kMaxCyclesSinceVblank) : std::string();
-}
-
-std::string cpu_fault(const uint8_t* d, uint32_t n, bool have_cpu)
-{
-    if (!have_cpu) return "there is no CPU to load it into";
-    std::string why = sized(n, BS_CPU_BYTES);
-    if (!why.empty()) return why;
-    const uint32_t pc = get_u32(d + 4 * 32);
-    return pc & 3 ? "field pc is not word-aligned" : std::string();
-}
-
-// A device's own check: it tells only whether the record is whole and in range.
-std::string device(int valid) { return valid ? std::string() : "its record is damaged or holds values out of range"; }
-
-std::string section_fault(const Section& s, bool seen_game_started, bool have_cpu)
-{
-    const uint8_t* d = s.data;
-    const uint32_t n = s.size;
-    switch (s.id) {
-    case BS_CPU:
-        return cpu_fault(d, n, have_cpu);
-    case BS_RAM:
-        return sized(n, memory_get_ram_bytes());
-    case BS_SCRATCHPAD:
-        return sized(n, PSX_SCRATCHPAD_BYTES);
-    case BS_IRQ:
-        return irq_fault(d, n);
-    case BS_TIMERS: {
-        const std::string why = sized(n, 48);
-        return why.empty() ? timers_fault(d) : why;
-    }
-    case BS_CPU_TIMING:
-        return have_cpu ? cpu_timing_fault(d, n) : "there is no CPU to load it into";
-    case BS_CYCLES: {
-        const std::string why = sized(n, 8);
-        return why.empty() ? field("cycles", get_u64(d), kMaxCycleCount) : why;
-    }
-    case BS_GPU:
-        return device(gpu_snapshot_validate(d, n));
-    case BS_VRAM:
-        return sized(n, BS_VRAM_BYTES);
-    case BS_SPU:
-        return device(spu_snapshot_validate(d, n));
-    case BS_SPU_RAM:
-        return sized(n, spu_get_ram_bytes());
-    case BS_CDROM:
-        return device(cdrom_snapshot_validate(d, n));
-    case BS_DMA:
-        return device(dma_snapshot_validate(d, n));
-    case BS_SIO:
-        return device(sio_snapshot_validate(d, n));
-    case BS_DIRTY:
-        return n % 4 == 0 && n / 4 <= dirty_ram_get_bitmap_word_count()
-                   ? std::string()
-                   : "its size " + std::to_string(n) + " is not a whole bitmap of at most " +
-                         std::to_string(dirty_ram_get_bitmap_word_count()) + " words";
-    case BS_MDEC:
-        return device(mdec_snapshot_validate(d, n));
-    case BS_ICACHE:
-        return sized(n, 4096);
-    case BS_MOD_MEMORY:
-        return device(psx_mod_memory_snapshot_validate(d, n));
-    case BS_GAME_STARTED: {
-        if (seen_game_started) return "it appears twice";
-        const std::string why = sized(n, 4);
-        return !why.empty() ? why : d[0] > 1 || d[1] || d[2] || d[3] ? "field started is not 0 or 1" : std::string();
-    }
-    case BS_CYCLE_SCALE: {
-        const std::string why = sized(n, 12);
-        if (!why.empty()) return why;
-        return first_fault({field("frac", get_u32(d), 0xFFFF), field("mod_gate_open", get_u32(d + 4), 1),
-                            field("ram_gates_open", get_u32(d + 8), 1)});
-    }
-    case BS_SPU_CD:
-        return device(spu_cd_snapshot_validate(d, n));
-    default:
-        return {}; // unknown ids are skipped
-    }
+    char why[256] = "";
+    if (!row->check || row->check(s.data, s.size, why, sizeof why))
+        return {};
+    return why[0] ? why : "its record is damaged or holds values out of range";
 }
 
 // Parses the declared sections; false rejects the blob.
@@ -257,7 +129,7 @@ bool parse_sections(const uint8_t* blob, size_t size, Section* table, uint32_t c
             s.size = (uint32_t)length;
         }
         off += (size_t)length;
-        const std::string why = section_fault(s, (*seen & (1u << BS_GAME_STARTED)) != 0, have_cpu);
+        const std::string why = section_fault(s, id < 32 && (*seen & (1u << id)) != 0, have_cpu);
         if (!why.empty()) {
             set_error(named + ": " + why);
             return false;
@@ -268,160 +140,36 @@ bool parse_sections(const uint8_t* blob, size_t size, Section* table, uint32_t c
     return true;
 }
 
-void apply_timers(const uint8_t* d)
-{
-    uint16_t counters[3], targets[3];
-    uint32_t modes[3], toggles[3], fracs[3];
-    for (int i = 0; i < 3; ++i) {
-        counters[i] = (uint16_t)(d[2 * i] | (d[2 * i + 1] << 8));
-        modes[i] = get_u32(d + 6 + 4 * i);
-        targets[i] = (uint16_t)(d[18 + 2 * i] | (d[18 + 2 * i + 1] << 8));
-        toggles[i] = get_u32(d + 24 + 4 * i);
-        fracs[i] = get_u32(d + 36 + 4 * i);
-    }
-    timers_set_snapshot(counters, modes, targets, toggles, fracs);
-}
-
-void apply_cpu(const uint8_t* d, CPUState* cpu)
-{
-    uint32_t w[BS_CPU_WORDS];
-    for (uint32_t i = 0; i < BS_CPU_WORDS; ++i)
-        w[i] = get_u32(d + 4 * i);
-    const uint32_t* p = w;
-    memcpy(cpu->gpr, p, sizeof cpu->gpr);
-    p += 32;
-    cpu->pc = *p++;
-    cpu->hi = *p++;
-    cpu->lo = *p++;
-    memcpy(cpu->cop0, p, sizeof cpu->cop0);
-    p += 32;
-    memcpy(cpu->gte_data, p, sizeof cpu->gte_data);
-    p += 32;
-    memcpy(cpu->gte_ctrl, p, sizeof cpu->gte_ctrl);
-    gte_canonicalize_cpu_state(cpu);
-}
-
-void apply_cpu_timing(const uint8_t* d, CPUState* cpu)
-{
-    g_boot_state_cpu_timing_restored = 1;
-    memcpy(cpu->load_stall, d + 8, sizeof cpu->load_stall);
-    cpu->load_stall_slot = d[41];
-    cpu->last_load_reg = d[42];
-    cpu->pending_load_reg = d[43];
-    cpu->pending_load_delay = get_u32(d + 44);
-    cpu->gte_ready_cycle = psx_cycle_count + get_u32(d);
-    cpu->muldiv_ready_cycle = psx_cycle_count + get_u32(d + 4);
-}
-
-// One section into the machine; false stops the load.
+// One section into the machine through its row; false stops the load.
 bool apply_section(const Section& s, CPUState* cpu, Timing& t)
 {
-    const uint8_t* d = s.data;
-    const uint32_t n = s.size;
+    const PsxStateSection* row = psx_state_section_of(s.id);
+    if (!row)
+        return true;
     const uint64_t t0 = psx_perf_counter();
-    uint64_t* bucket = &t.other;
-    bool ok = true;
-    switch (s.id) {
-    case BS_CPU:
-        apply_cpu(d, cpu);
-        break;
-    case BS_RAM:
-        bucket = &t.ram;
-        ok = n == memory_get_ram_bytes() && memory_get_ram_ptr();
-        if (ok) {
-            memcpy(memory_get_ram_ptr(), d, n);
-            psx_kernel_bless_note_range(0, n);
-        }
-        break;
-    case BS_SCRATCHPAD:
-        ok = memory_get_scratchpad_ptr() != nullptr;
-        if (ok)
-            memcpy(memory_get_scratchpad_ptr(), d, PSX_SCRATCHPAD_BYTES);
-        break;
-    case BS_IRQ:
-        i_stat = get_u32(d);
-        i_mask = get_u32(d + 4);
-        interrupts_set_cycles_since_vblank(n == 12 ? get_u32(d + 8) : 0);
-        break;
-    case BS_TIMERS:
-        apply_timers(d);
-        break;
-    case BS_CYCLES:
-        psx_cycle_count = get_u64(d);
-        g_psx_gcs_frac = 0;
-        break;
-    case BS_GPU:
-        ok = gpu_snapshot_read(d, n) != 0;
-        break;
-    case BS_VRAM: {
-        bucket = &t.vram;
-        // a raw blob may place the pixels at an odd offset
-        uint16_t* copy = ((uintptr_t)d & 1) ? (uint16_t*)malloc(BS_VRAM_BYTES) : nullptr;
-        ok = copy || !((uintptr_t)d & 1);
-        if (!ok)
-            break;
-        if (copy)
-            memcpy(copy, d, BS_VRAM_BYTES);
-        gr_vram_transfer_in(0, 0, 1024, 512, copy ? copy : (const uint16_t*)d);
-        free(copy);
-        vram_mirror_after_load(d);
-        break;
-    }
-    case BS_SPU:
-        ok = spu_snapshot_read(d, n) != 0;
-        break;
-    case BS_SPU_RAM:
-        bucket = &t.spu_ram;
-        ok = n == spu_get_ram_bytes() && spu_get_ram_ptr();
-        if (ok)
-            memcpy(spu_get_ram_ptr(), d, n);
-        break;
-    case BS_CDROM:
-        ok = cdrom_snapshot_read(d, n) != 0;
-        break;
-    case BS_DMA:
-        ok = dma_snapshot_read(d, n) != 0;
-        break;
-    case BS_SIO:
-        ok = sio_snapshot_read(d, n) != 0;
-        break;
-    case BS_DIRTY: {
-        uint32_t words[64];
-        const uint32_t count = n / 4 < 64 ? n / 4 : 64;
-        for (uint32_t k = 0; k < count; ++k)
-            words[k] = get_u32(d + 4 * k);
-        dirty_ram_set_bitmap_words(words, count);
-        break;
-    }
-    case BS_MDEC:
-        ok = mdec_snapshot_read(d, n) != 0;
-        break;
-    case BS_ICACHE:
-        for (int k = 0; k < 1024; ++k)
-            g_psx_icache_tv[k] = get_u32(d + 4 * k);
-        break;
-    case BS_MOD_MEMORY:
-        ok = psx_mod_memory_snapshot_read(d, n) != 0;
-        break;
-    case BS_GAME_STARTED:
-        fntrace_restore_game_started(d[0]);
-        break;
-    case BS_CYCLE_SCALE: {
-        const PsxCycleScaleSnapshot rec{get_u32(d), get_u32(d + 4), get_u32(d + 8)};
-        psx_guest_cycle_scale_restore(&rec);
-        break;
-    }
-    case BS_CPU_TIMING:
-        apply_cpu_timing(d, cpu);
-        break;
-    case BS_SPU_CD:
-        ok = spu_cd_snapshot_read(d, n) != 0;
-        break;
-    default:
-        break;
-    }
-    *bucket += psx_perf_counter() - t0;
+    const bool ok = row->read(s.data, s.size, cpu) != 0;
+    uint64_t* const buckets[] = {&t.other, &t.ram, &t.vram, &t.spu_ram};
+    *buckets[row->timing < 4 ? row->timing : 0] += psx_perf_counter() - t0;
     return ok;
+}
+
+// The sections this state must hold: those every state holds, those this
+// machine would write, and those of its format version.
+uint32_t required_sections(uint32_t version)
+{
+    uint32_t required = 0;
+    for (uint32_t at = 0; at < PSX_STATE_MAX_SECTIONS; ++at) {
+        const PsxStateSection* row = psx_state_section_at(at);
+        if (!row || row->id >= 32)
+            continue;
+        const uint32_t f = row->flags;
+        const bool must = (f & PSX_STATE_REQUIRED) ||
+                          ((f & PSX_STATE_REQUIRED_WHEN_PRESENT) && (!row->present || row->present())) ||
+                          ((f & PSX_STATE_REQUIRED_SINCE_V9) && version > 8);
+        if (must)
+            required |= 1u << row->id;
+    }
+    return required;
 }
 
 } // namespace
@@ -435,7 +183,6 @@ int boot_state_load_buffer_tracked(const uint8_t* blob, size_t size, uint32_t bi
 {
     if (applied)
         *applied = 0;
-    const uint32_t mod_bytes = psx_mod_memory_snapshot_bytes();
     const uint64_t start = psx_perf_counter();
 
     s_last_error[0] = 0;
@@ -461,12 +208,7 @@ int boot_state_load_buffer_tracked(const uint8_t* blob, size_t size, uint32_t bi
     uint32_t seen = 0;
     bool ok = parse_sections(blob, size, table, count, cpu != nullptr, &seen, t);
     if (ok) {
-        uint32_t required = 0xFFFEu; // ids 1..15
-        if (mod_bytes)
-            required |= 1u << BS_MOD_MEMORY;
-        if (version > 8)
-            required |= 1u << BS_GAME_STARTED;
-        const uint32_t missing = required & ~seen;
+        const uint32_t missing = required_sections(version) & ~seen;
         for (uint32_t id = 1; id < 32 && missing; id++)
             if (missing & (1u << id)) {
                 set_error("the " + std::string(section_name(id)) + " section is missing");

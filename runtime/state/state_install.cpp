@@ -4,6 +4,7 @@
 #include "core/psx_state_hooks.h"
 #include "diagnostics/diag_state_row.h"
 #include "state/boot_state.h"
+#include "state/boot_state_internal.h"
 #include "state/psx_rewind.h"
 #include "state/state_safe_point.h"
 
@@ -14,6 +15,7 @@ const DiagStateRow kDiagRow = {boot_state_trigger_capture};
 extern "C" void state_install(void)
 {
     diag_state_row_set(&kDiagRow);
+    boot_state::state_rows_install();
     psx_state_set_rewind_poll(psx_rewind_poll_now);
     state_safe_point_update();
 }

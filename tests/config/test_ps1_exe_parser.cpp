@@ -7,9 +7,9 @@
 #include <fstream>
 #include <unistd.h>
 
-using Kelvanite::PS1ExeHeader;
-using Kelvanite::PS1ExeParser;
-using Kelvanite::PS1Executable;
+using KelvaniteV4::PS1ExeHeader;
+using KelvaniteV4::PS1ExeParser;
+using KelvaniteV4::PS1Executable;
 
 namespace {
 
@@ -195,7 +195,7 @@ TEST(Ps1ExeParser, AnalysisGuardBytes)
         if (c.marker)
             std::memcpy(h.bytes + 0x7E0, "KLVNGRD1", 8);
         h.set_word(0x7E8, c.count);
-        EXPECT_EQ(Kelvanite::decode_analysis_guard_bytes(h, c.text), c.expect)
+        EXPECT_EQ(KelvaniteV4::decode_analysis_guard_bytes(h, c.text), c.expect)
             << c.count << " " << c.text;
     }
 }
@@ -227,7 +227,7 @@ TEST(Ps1ExeParser, StaticAnalysisBound)
         PS1Executable e = base;
         e.analysis_guard_bytes = 8;
         err.clear();
-        EXPECT_EQ(Kelvanite::apply_static_analysis_bound(e, c.bound, err), c.ok);
+        EXPECT_EQ(KelvaniteV4::apply_static_analysis_bound(e, c.bound, err), c.ok);
         EXPECT_EQ(err, c.message);
         EXPECT_EQ(e.header.text_size(), c.size_after);
         EXPECT_EQ(e.image.size(), c.size_after);
@@ -238,12 +238,12 @@ TEST(Ps1ExeParser, StaticAnalysisBound)
     // a page-rounded reservation of an unaligned size is accepted unchanged
     ExeSpec odd{0x80010000, 0x80010000, 0x2804};
     auto e = *PS1ExeParser::parse_buffer(make_exe(odd), err);
-    EXPECT_TRUE(Kelvanite::apply_static_analysis_bound(e, 0x3000, err)) << err;
+    EXPECT_TRUE(KelvaniteV4::apply_static_analysis_bound(e, 0x3000, err)) << err;
     EXPECT_EQ(e.header.text_size(), 0x2804u);
     // an entry point beyond the bound is excluded
     ExeSpec far{0x80012000, 0x80010000, 0x3000};
     e = *PS1ExeParser::parse_buffer(make_exe(far), err);
-    EXPECT_FALSE(Kelvanite::apply_static_analysis_bound(e, 0x1000, err));
+    EXPECT_FALSE(KelvaniteV4::apply_static_analysis_bound(e, 0x1000, err));
     EXPECT_EQ(err, "game.text_size 0x1000 excludes entry_pc 0x80012000");
 }
 

@@ -41,10 +41,10 @@ uint64_t fingerprint() {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
     mix(g_gpu_gp0_words);
-    mix((uint64_t)gpu::gp0_state);
-    mix((uint64_t)gpu::gp0_words_collected);
+    mix((uint64_t)gpu::fifo.gp0_state);
+    mix((uint64_t)gpu::fifo.gp0_words_collected);
     mix(gpu_ws_census_seq() - g_census_first);
-    mix(gpu::gp0_draw_count);
+    mix(gpu::fifo.gp0_draw_count);
     for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 320; x += 4) mix((uint64_t)vram[y * 1024 + x] | (uint64_t)vram[y * 1024 + x + 2] << 16);
     return h;
@@ -166,8 +166,8 @@ Result run(const Transfer& t, bool runs) {
     gpu_ws_census_set(1);
     g_census_first = gpu_ws_census_seq();
     g_gpu_gp0_words = 0;
-    gpu::gp0_draw_count = 0;
-    memset(gpu::gp0_opcode_count, 0, sizeof gpu::gp0_opcode_count);
+    gpu::fifo.gp0_draw_count = 0;
+    memset(gpu::fifo.gp0_opcode_count, 0, sizeof gpu::fifo.gp0_opcode_count);
     dma_gpu_set_runs(runs ? 1 : 0);
     g_period = g_to_event = t.period;
     g_seen.clear();
@@ -219,11 +219,11 @@ Result run(const Transfer& t, bool runs) {
     WsCensusRecord rec;
     for (uint64_t s = std::max(g_census_first, seq - kept); s < seq; ++s)
         if (gpu_ws_census_record(s - (seq - kept), &rec)) r.census.push_back(rec);
-    r.gp0 = {(uint32_t)gpu::gp0_state, (uint32_t)gpu::gp0_words_collected, (uint32_t)gpu::gp0_words_needed,
-             gpu::gp0_cmd_source_addr, gpu_get_gp0_source(), (uint32_t)g_gpu_gp0_words, (uint32_t)gpu::gp0_draw_count,
-             gpu::vram_write_remaining};
-    r.gp0.insert(r.gp0.end(), gpu::gp0_cmd_buf, gpu::gp0_cmd_buf + 16);
-    r.gp0.insert(r.gp0.end(), gpu::gp0_opcode_count, gpu::gp0_opcode_count + 256);
+    r.gp0 = {(uint32_t)gpu::fifo.gp0_state, (uint32_t)gpu::fifo.gp0_words_collected, (uint32_t)gpu::fifo.gp0_words_needed,
+             gpu::fifo.gp0_cmd_source_addr, gpu_get_gp0_source(), (uint32_t)g_gpu_gp0_words, (uint32_t)gpu::fifo.gp0_draw_count,
+             gpu::fifo.vram_write_remaining};
+    r.gp0.insert(r.gp0.end(), gpu::fifo.gp0_cmd_buf, gpu::fifo.gp0_cmd_buf + 16);
+    r.gp0.insert(r.gp0.end(), gpu::fifo.gp0_opcode_count, gpu::fifo.gp0_opcode_count + 256);
     r.regs = {psx_read_word(0x1F8010A0), psx_read_word(0x1F8010A4), psx_read_word(0x1F8010A8),
               psx_read_word(0x1F8010F4), psx_read_word(0x1F801814), i_stat};
     r.seen = g_seen;

@@ -16,7 +16,7 @@
 #include "cg_harness.h"
 #include "core/boot_phase.h"
 #include "config/psx_switches.h"
-#include "core/body_flags.h"
+#include "psx_translated.h"
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
 #include "core/mod_hooks.h"

@@ -121,6 +121,22 @@ TEST_F(IdleSkipTest, RegisterCountDownStopsOneShortOfZero)
     }
 }
 
+TEST_F(IdleSkipTest, AnyRegisterButZeroChangingBesideTheCountDownStopsTheSkip)
+{
+    for (int r = 0; r < 32; r++) {
+        if (r == 8)
+            continue;
+        SCOPED_TRACE(r);
+        SetUp();
+        ctx.gpr[8] = 106;
+        for (int i = 0; i < 6; i++) {
+            ctx.gpr[r] += 3;
+            pass(100, 8);
+        }
+        EXPECT_EQ(g_idle_skip_count, r == 0 ? 1u : 0u);
+    }
+}
+
 TEST_F(IdleSkipTest, NeverSkipped)
 {
     enum Change { kNone, kReg, kGte, kSr, kLoad, kCount };
@@ -369,3 +385,24 @@ TEST_F(CycleScaleTest, RamPredicateRefusals)
 }
 
 } // namespace
+
+// One reset brings the scale and its gates back to power-on, without a
+// fresh process: a full list of RAM gates accepts eight again, and a scale
+// set before is gone.
+TEST_F(CycleScaleTest, ResetReturnsTheScaleAndItsGatesToPowerOn)
+{
+    psx_guest_cycle_scale_set(4);
+    psx_guest_cycle_scale_set_gated(1);
+    psx_guest_cycle_scale_gate_open(1);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(psx_guest_cycle_scale_ram_gate_add(0x80001000u + 4 * i, 4, 1, 1), 1);
+    ASSERT_EQ(psx_guest_cycle_scale_ram_gate_add(0x80002000u, 4, 1, 1), 0) << "the list is full";
+    psx_idle_skip_reset();
+    EXPECT_EQ(psx_guest_cycle_scale_config(), 1u);
+    EXPECT_EQ(psx_guest_cycle_scale(), 1u);
+    EXPECT_EQ(g_psx_gcs_recip_q16, 0x10000u);
+    psx_guest_cycle_scale_set(4);
+    EXPECT_EQ(psx_guest_cycle_scale(), 4u) << "no gate left shut";
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(psx_guest_cycle_scale_ram_gate_add(0x80001000u + 4 * i, 4, 1, 1), 1) << i;
+}

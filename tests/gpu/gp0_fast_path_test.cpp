@@ -140,7 +140,7 @@ const GrTextureHooks kPack = {t_active, t_active, t_vram, t_invalidate, t_begin,
 
 // A widescreen layer whose answers follow the packet, so that both runs
 // are asked the same and answered the same; every question is noted.
-uint32_t word0() { return gp0_cmd_buf[0]; }
+uint32_t word0() { return fifo.gp0_cmd_buf[0]; }
 int w_native43() { return note("native43"), 0; }
 int w_native_scene() { return note("native_scene"), 0; }
 int32_t w_offset() { return note("nw_offset"), ws_mode == 2 ? 48 : 0; }
@@ -315,11 +315,11 @@ void send_stream(const std::vector<std::vector<uint32_t>>& stream) {
 // runs of words.
 std::vector<uint64_t> g_probes;
 void probe() {
-    for (const uint64_t v : {(uint64_t)gpu_read_gpustat(), (uint64_t)(uint32_t)gp0_state,
-                             (uint64_t)(uint32_t)gp0_words_collected, (uint64_t)(uint32_t)gp0_words_needed,
-                             (uint64_t)gp0_cmd_source_addr, (uint64_t)gpu_get_gp0_source(), g_gpu_gp0_words,
+    for (const uint64_t v : {(uint64_t)gpu_read_gpustat(), (uint64_t)(uint32_t)fifo.gp0_state,
+                             (uint64_t)(uint32_t)fifo.gp0_words_collected, (uint64_t)(uint32_t)fifo.gp0_words_needed,
+                             (uint64_t)fifo.gp0_cmd_source_addr, (uint64_t)gpu_get_gp0_source(), g_gpu_gp0_words,
                              (uint64_t)(uint32_t)g_exec_phase, (uint64_t)(uint32_t)g_draw_phase,
-                             (uint64_t)vram_write_remaining, (uint64_t)(uint32_t)polyline_has_prev})
+                             (uint64_t)fifo.vram_write_remaining, (uint64_t)(uint32_t)fifo.polyline_has_prev})
         g_probes.push_back(v);
 }
 
@@ -430,8 +430,8 @@ protected:
         s_bg_phase_over = 0;
         memset(clear_frame, 0, sizeof clear_frame);
         memset(clear_generation, 0, sizeof clear_generation);
-        memset(gp0_opcode_count, 0, sizeof gp0_opcode_count);
-        gp0_draw_count = gp0_nop_count = gp0_fill_count = gp0_copy_count = gp0_env_count = 0;
+        memset(fifo.gp0_opcode_count, 0, sizeof fifo.gp0_opcode_count);
+        fifo.gp0_draw_count = fifo.gp0_nop_count = fifo.gp0_fill_count = fifo.gp0_copy_count = fifo.gp0_env_count = 0;
         memset(s_texcorr, 0, sizeof s_texcorr);
         g_pack_on = duties;
         gpu_ws_census_set(duties);
@@ -461,14 +461,14 @@ protected:
         Outcome o;
         o.vram.assign(vram, vram + PSX_VRAM_WIDTH * PSX_VRAM_HEIGHT);
         o.calls = g_calls;
-        o.counters.assign(gp0_opcode_count, gp0_opcode_count + 256);
-        for (const uint64_t c : {gp0_draw_count, gp0_nop_count, gp0_fill_count, gp0_copy_count, gp0_env_count})
+        o.counters.assign(fifo.gp0_opcode_count, fifo.gp0_opcode_count + 256);
+        for (const uint64_t c : {fifo.gp0_draw_count, fifo.gp0_nop_count, fifo.gp0_fill_count, fifo.gp0_copy_count, fifo.gp0_env_count})
             o.counters.push_back((uint32_t)c);
         for (const uint64_t c : s_texcorr) o.counters.push_back((uint32_t)c);
         for (const int32_t v : {s_bg_phase_over, ws_last_3d_stamp, ws_ovh_count, ws_ovh_prev, ws_last_ovh_stamp,
                                 ws_sust_ovh_stamp, (int32_t)s_bg_phase_frame, (int32_t)ws_ovh_frame, texpage_x,
                                 texpage_y, semi_transparency, texpage_colors, draw_offset_x, draw_offset_y,
-                                draw_area_left, draw_area_right, sq_cap_count, gp0_state})
+                                draw_area_left, draw_area_right, sq_cap_count, fifo.gp0_state})
             o.counters.push_back((uint32_t)v);
         o.counters.insert(o.counters.end(), clear_frame, clear_frame + 512);
         o.counters.insert(o.counters.end(), clear_generation, clear_generation + 512);

@@ -329,7 +329,7 @@ TEST_F(GrTest, DumpingObservesTexelBounds) {
 // reaches it only while a hint may stand there (after a valid hint, after
 // init and after a change of back end). The one call clears both.
 TEST_F(GrTest, SoftwareHintsAreClearedWhileOneMayStand) {
-    auto hints = [] { return std::vector<int>{sw::g_precise_valid, sw::g_perspective_valid}; };
+    auto hints = [] { return std::vector<int>{sw::g_sw.precise_valid, sw::g_sw.perspective_valid}; };
     auto set = [] {
         gr_set_precise_triangle(1, 0x10000, 0, 0x80000, 0, 0, 0x80000);
         gr_set_perspective_triangle(1, 1.0f, 2.0f, 1.0f);
@@ -479,7 +479,7 @@ TEST_F(GrTest, PacketDrawsMakeTheCallsOfTheirParts) {
                                              ", kind " + std::to_string(kind);
                     EXPECT_EQ(packet.first, parts.first) << what;
                     EXPECT_EQ(packet.second, parts.second) << what;
-                    EXPECT_EQ(sw::g_semi_trans_mode, 3) << what;
+                    EXPECT_EQ(sw::g_sw.semi_trans_mode, 3) << what;
                     calls += parts.first.size();
                 }
             }
@@ -529,8 +529,8 @@ TEST_F(GrTest, SoftwarePacketsWithNoPackLeaveWhatTheirPartsLeave) {
             if (s.kind == 2) gr_textured_triangle(&t);
             if (s.kind == 3) gr_shaded_textured_triangle(&t);
         }
-        const std::vector<int> state = {sw::g_semi_trans_enabled, sw::g_semi_trans_mode, sw::g_precise_valid,
-                                        sw::g_perspective_valid};
+        const std::vector<int> state = {sw::g_sw.semi_trans_enabled, sw::g_sw.semi_trans_mode, sw::g_sw.precise_valid,
+                                        sw::g_sw.perspective_valid};
         // the blend the texture layer is told with a later draw
         gr_set_texture_hooks(&kRecordingTextures);
         g_active = g_dump = 1;

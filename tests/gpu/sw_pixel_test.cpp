@@ -104,9 +104,9 @@ TEST_F(SwPixel, ModulationFactors) {
     vram[513] = 0x8000 | rgb(20, 20, 20);
     expected_.assign(vram, vram + 1024 * 512);
     sw_set_color_modulation(255, 128, 7, 0);  // factors 31, 16, 0
-    EXPECT_EQ(sw::g_mod_r, 31);
-    EXPECT_EQ(sw::g_mod_g, 16);
-    EXPECT_EQ(sw::g_mod_b, 0);
+    EXPECT_EQ(sw::g_sw.mod_r, 31);
+    EXPECT_EQ(sw::g_sw.mod_g, 16);
+    EXPECT_EQ(sw::g_sw.mod_b, 0);
     sw_draw_textured_rect(0, 1, 2, 1, 0, 0, 0, 0, kPage15);
     expect(0, 1, rgb(31, 20, 0));  // 20 * 31 >> 4 = 38, saturated
     expect(1, 1, 0x8000 | rgb(31, 20, 0));
@@ -193,11 +193,11 @@ TEST_F(SwPixel, BilinearTaps) {
     // Three quarters toward u 11: bit 15 from the heavier tap.
     EXPECT_EQ(texel_fetch_bilinear(11.25f, 3.5f, page), 0x8000 | rgb(14, 0, 0));
     // The clamp box keeps both taps on u 10.
-    sw::g_uv_lim[0] = 10;
-    sw::g_uv_lim[2] = 10;
+    sw::g_sw.uv_lim[0] = 10;
+    sw::g_sw.uv_lim[2] = 10;
     EXPECT_EQ(texel_fetch_bilinear(10.75f, 3.5f, page), rgb(8, 0, 0));
-    sw::g_uv_lim[0] = 0;
-    sw::g_uv_lim[2] = 255;
+    sw::g_sw.uv_lim[0] = 0;
+    sw::g_sw.uv_lim[2] = 255;
     // A transparent neighbour drops out and the rest are renormalised.
     vram[3 * 1024 + 11] = 0;
     EXPECT_EQ(texel_fetch_bilinear(10.75f, 3.5f, page), rgb(8, 0, 0));

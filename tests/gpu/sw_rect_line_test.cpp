@@ -72,7 +72,7 @@ TEST_F(SwRect, MirroredSpriteOnTheScaledTarget) {
     EXPECT_EQ(vram[10], rgb(1, 0, 0));
     EXPECT_EQ(vram[11], rgb(2, 0, 0));
     EXPECT_EQ(vram[12], rgb(3, 0, 0));
-    const uint16_t* hr = sw::g_hr;
+    const uint16_t* hr = sw::g_sw.hr;
     const uint16_t want[6] = {rgb(1, 0, 0), rgb(1, 0, 0), rgb(2, 0, 0), rgb(2, 0, 0), rgb(3, 0, 0), rgb(3, 0, 0)};
     for (int a = 0; a < 2; ++a)
         for (int j = 0; j < 6; ++j) EXPECT_EQ(hr[a * 2048 + 20 + j], want[j]) << "row " << a << " col " << j;
@@ -123,13 +123,13 @@ TEST_F(SwRect, WideSpriteOverItsOwnTexelsGoesRowByRow) {
 TEST_F(SwRect, SpriteClampBoxWithFiltering) {
     sw_set_texture_filter(1, 0);
     sw_draw_textured_rect(300, 300, 10, 1, 250, 0, 0, 0, kPage15);
-    EXPECT_EQ(sw::g_uv_lim[0], 0);
-    EXPECT_EQ(sw::g_uv_lim[2], 255);  // 250 and 259 lie in different spans
+    EXPECT_EQ(sw::g_sw.uv_lim[0], 0);
+    EXPECT_EQ(sw::g_sw.uv_lim[2], 255);  // 250 and 259 lie in different spans
     sw_draw_textured_rect(300, 300, 16, 16, 0, 0, 0, 0, kPage15);
-    EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
+    EXPECT_EQ(std::vector<int>(sw::g_sw.uv_lim, sw::g_sw.uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
     // A scaled sprite of width 0 draws nothing and leaves the box alone.
     sw_draw_textured_rect_scaled(300, 300, 0, 4, 40, 40, 60, 60, 0, 0, kPage15);
-    EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
+    EXPECT_EQ(std::vector<int>(sw::g_sw.uv_lim, sw::g_sw.uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
 }
 
 TEST_F(SwRect, FilteredSpriteSamplesNearTexelCentres) {
@@ -162,7 +162,7 @@ TEST_F(SwRect, ScaledTargetRepeatsEachTexel) {
     vram[513] = rgb(2, 0, 0);
     sw_draw_textured_rect(10, 3, 2, 1, 0, 0, 0, 0, kPage15);
     sw_fill_rect(1023, 511, 2, 2, 0x7C00);
-    const uint16_t* hr = sw::g_hr;
+    const uint16_t* hr = sw::g_sw.hr;
     for (int a = 0; a < 2; ++a) {
         const uint16_t* row = hr + (size_t)(6 + a) * 2048;
         EXPECT_EQ(row[19], 0);
@@ -243,7 +243,7 @@ TEST_F(SwRect, CopyMaskBitsInVramAndTheHighResolutionBuffer) {
     sw_copy_rect(0, 0, 10, 0, 2, 1);
     EXPECT_EQ(vram[10], 0x8000 | rgb(1, 1, 1));
     EXPECT_EQ(vram[11], 0x8000 | rgb(9, 9, 9));
-    const uint16_t* hr = sw::g_hr;
+    const uint16_t* hr = sw::g_sw.hr;
     for (int a = 0; a < 2; ++a)
         for (int b = 0; b < 2; ++b) {
             EXPECT_EQ(hr[a * 2048 + 20 + b], 0x8000 | rgb(1, 1, 1));
@@ -321,7 +321,7 @@ TEST_F(SwRect, ShadedLineColourRunsFromItsFirstEnd) {
 TEST_F(SwRect, LineIsABlockOnTheScaledTarget) {
     ASSERT_EQ(sw_renderer_set_scale(2), 1);
     sw_draw_line(3, 1, 3, 1, A);
-    const uint16_t* hr = sw::g_hr;
+    const uint16_t* hr = sw::g_sw.hr;
     for (int y = 0; y < 4; ++y)
         for (int x = 4; x < 10; ++x)
             EXPECT_EQ(hr[y * 2048 + x], (y >= 2 && x >= 6 && x <= 7) ? A : 0) << x << "," << y;

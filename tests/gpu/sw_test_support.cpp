@@ -50,10 +50,10 @@ void SwTest::SetUp() {
     sw_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
     fill_vram(0);
     sw_renderer_init(vram);
-    sw::g_uv_lim[0] = 0;
-    sw::g_uv_lim[1] = 0;
-    sw::g_uv_lim[2] = 255;
-    sw::g_uv_lim[3] = 255;
+    sw::g_sw.uv_lim[0] = 0;
+    sw::g_sw.uv_lim[1] = 0;
+    sw::g_sw.uv_lim[2] = 255;
+    sw::g_sw.uv_lim[3] = 255;
     expected_.assign(vram, vram + 1024 * 512);
 }
 

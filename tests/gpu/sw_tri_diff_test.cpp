@@ -531,7 +531,7 @@ protected:
                         << "round " << round << ": dirty rows " << 64 * w << ".." << 64 * w + 63;
             }
             if (st.scale > 1) {
-                const long at = first_difference(sw::g_hr, ref.hr.data(), ref.hr.size());
+                const long at = first_difference(sw::g_sw.hr, ref.hr.data(), ref.hr.size());
                 ASSERT_LT(at, 0) << "round " << round << ": scaled copy differs at (" << at % (1024 * st.scale)
                                  << "," << at / (1024 * st.scale) << "); " << describe(RefPrim{}, st);
             }

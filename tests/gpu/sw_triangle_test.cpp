@@ -251,7 +251,7 @@ TEST_F(SwTexturedTriangle, CollinearTexturedTriangleDrawsNothingAndClearsHints) 
     sw_set_perspective_triangle(1, 1.0f, 0.5f, 1.0f);
     sw_draw_textured_triangle(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 0, 0, kPage15);
     check_vram("textri_collinear");
-    EXPECT_EQ(sw::g_perspective_valid, 0);
+    EXPECT_EQ(sw::g_sw.perspective_valid, 0);
 }
 
 TEST_F(SwTexturedTriangle, PerspectiveWeightsDivideTheAttributes) {
@@ -262,7 +262,7 @@ TEST_F(SwTexturedTriangle, PerspectiveWeightsDivideTheAttributes) {
     sw_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, kPage15);
     const int us[8] = {0, 1, 1, 2, 3, 4, 5, 6};
     for (int x = 0; x < 8; ++x) EXPECT_EQ(vram[x], texel_colour(us[x], 0)) << "x " << x;
-    EXPECT_EQ(sw::g_perspective_valid, 0);
+    EXPECT_EQ(sw::g_sw.perspective_valid, 0);
 
     // The hint is spent: the same triangle again maps affinely.
     sw_draw_textured_triangle(0, 0, 0, 0, 8, 0, 8, 0, 0, 8, 0, 8, 0, 0, kPage15);
@@ -478,8 +478,8 @@ TEST_F(SwTexturedTriangle, SubPixelHintMovesTheScaledCopyOnly) {
     sw_set_precise_triangle(1, 0x18000, 0, 0x58000, 0, 0x18000, 0x40000);
     sw_draw_flat_rect(200, 200, 1, 1, B);  // a rectangle does not consume the hint
     sw_draw_flat_triangle(1, 0, 5, 0, 1, 4, A);
-    EXPECT_EQ(sw::g_precise_valid, 0);
-    const uint16_t* hr = sw::g_hr;
+    EXPECT_EQ(sw::g_sw.precise_valid, 0);
+    const uint16_t* hr = sw::g_sw.hr;
     for (int x = 0; x < 16; ++x) EXPECT_EQ(hr[x], (x >= 3 && x <= 10) ? A : 0) << "x " << x;
     // Native VRAM still draws the integer vertices.
     for (int x = 0; x < 8; ++x) EXPECT_EQ(vram[x], (x >= 1 && x <= 4) ? A : 0) << "x " << x;
@@ -498,18 +498,18 @@ TEST_F(SwTexturedTriangle, FaithfulAuthorityIgnoresHints) {
 TEST_F(SwTexturedTriangle, FilteredTriangleClampBox) {
     sw_set_texture_filter(1, 0);
     sw_draw_textured_triangle(0, 0, 0, 0, 16, 0, 16, 0, 0, 16, 0, 16, 0, 0, kPage15);
-    EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
+    EXPECT_EQ(std::vector<int>(sw::g_sw.uv_lim, sw::g_sw.uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
     sw_set_perspective_triangle(1, 1.0f, 1.0f, 1.0f);
     sw_draw_textured_triangle(0, 0, 0, 0, 16, 0, 16, 0, 0, 16, 0, 16, 0, 0, kPage15);
-    EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 16, 16}));
+    EXPECT_EQ(std::vector<int>(sw::g_sw.uv_lim, sw::g_sw.uv_lim + 4), (std::vector<int>{0, 0, 16, 16}));
     // The other winding narrows the same way.
     sw_draw_textured_triangle(0, 0, 0, 0, 0, 16, 0, 16, 16, 0, 16, 0, 0, 0, kPage15);
-    EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
+    EXPECT_EQ(std::vector<int>(sw::g_sw.uv_lim, sw::g_sw.uv_lim + 4), (std::vector<int>{0, 0, 15, 15}));
     // u along both axes: no narrowing; across a 256 span: the whole range.
     const int xs[3] = {0, 16, 0}, ys[3] = {0, 0, 16};
     const int us[3] = {0, 16, 16}, vs[3] = {250, 250, 260};
     sw_tri_uv_limits(xs, ys, us, vs);
-    EXPECT_EQ(std::vector<int>(sw::g_uv_lim, sw::g_uv_lim + 4), (std::vector<int>{0, 0, 16, 255}));
+    EXPECT_EQ(std::vector<int>(sw::g_sw.uv_lim, sw::g_sw.uv_lim + 4), (std::vector<int>{0, 0, 16, 255}));
 }
 
 }  // namespace

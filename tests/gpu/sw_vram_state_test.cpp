@@ -18,7 +18,7 @@ TEST_F(SwVram, PixelWriteWrapsAndFillsTheScaledBlock) {
     sw_vram_write(1030, 515, 0x1234);
     EXPECT_EQ(vram[3 * 1024 + 6], 0x1234);
     EXPECT_EQ(sw_vram_read(6 + 1024, 3 + 512), 0x1234);
-    const uint16_t* hr = sw::g_hr;
+    const uint16_t* hr = sw::g_sw.hr;
     for (int y = 5; y < 9; ++y)
         for (int x = 11; x < 15; ++x)
             EXPECT_EQ(hr[y * 2048 + x], (y >= 6 && y <= 7 && x >= 12 && x <= 13) ? 0x1234 : 0)
@@ -57,7 +57,7 @@ TEST_F(SwVram, WholeVramUploadExpandsIntoTheScaledBuffer) {
     for (size_t i = 0; i < img.size(); ++i) img[i] = (uint16_t)(i * 2654435761u >> 16);
     sw_vram_transfer_in(0, 0, 1024, 512, img.data());
     EXPECT_EQ(fnv1a64(vram, img.size()), fnv1a64(img.data(), img.size()));
-    const uint16_t* hr = sw::g_hr;
+    const uint16_t* hr = sw::g_sw.hr;
     size_t bad = 0;
     for (int y = 0; y < 1536; ++y)
         for (int x = 0; x < 3072; ++x) bad += hr[(size_t)y * 3072 + x] != img[(y / 3) * 1024 + x / 3];
@@ -110,22 +110,22 @@ TEST_F(SwVram, HighResolutionReadOut) {
 TEST(SwState, ScaleIsClampedAndAllocatesTheBuffer) {
     EXPECT_EQ(sw_renderer_set_scale(0), 1);
     EXPECT_EQ(sw_renderer_scale(), 1);
-    EXPECT_EQ(sw::g_hr, nullptr);
+    EXPECT_EQ(sw::g_sw.hr, nullptr);
     EXPECT_EQ(sw_renderer_set_scale(-3), 1);
-    EXPECT_EQ(sw::g_hr, nullptr);
+    EXPECT_EQ(sw::g_sw.hr, nullptr);
     EXPECT_EQ(sw_renderer_set_scale(8), 1);
     EXPECT_EQ(sw_renderer_scale(), 4);
-    EXPECT_EQ(sw::g_hr_w, 4096);
-    EXPECT_EQ(sw::g_hr_h, 2048);
-    ASSERT_NE(sw::g_hr, nullptr);
+    EXPECT_EQ(sw::g_sw.hr_w, 4096);
+    EXPECT_EQ(sw::g_sw.hr_h, 2048);
+    ASSERT_NE(sw::g_sw.hr, nullptr);
     EXPECT_EQ(sw_renderer_set_scale(3), 1);
-    uint16_t* buffer = sw::g_hr;
+    uint16_t* buffer = sw::g_sw.hr;
     sw_renderer_init(vram);  // keeps scale and buffer
     EXPECT_EQ(sw_renderer_scale(), 3);
-    EXPECT_EQ(sw::g_hr, buffer);
+    EXPECT_EQ(sw::g_sw.hr, buffer);
     sw_renderer_set_scale(1);
-    EXPECT_EQ(sw::g_hr, nullptr);
-    EXPECT_EQ(sw::g_hr_w, 1024);
+    EXPECT_EQ(sw::g_sw.hr, nullptr);
+    EXPECT_EQ(sw::g_sw.hr_w, 1024);
 }
 
 TEST(SwState, SettersStoreWhatTheyShould) {
@@ -139,7 +139,7 @@ TEST(SwState, SettersStoreWhatTheyShould) {
     sw_set_texture_filter(0, 0);
 
     sw_set_semi_transparency(1, 6);
-    EXPECT_EQ(sw::g_semi_trans_mode, 2);
+    EXPECT_EQ(sw::g_sw.semi_trans_mode, 2);
 
     sw_set_draw_area(-5, 600, 2000, -1);
     int a[4];
@@ -147,33 +147,80 @@ TEST(SwState, SettersStoreWhatTheyShould) {
     EXPECT_EQ(std::vector<int>(a, a + 4), (std::vector<int>{0, 511, 1023, 0}));
 
     sw_set_texture_window(0xFFFFF);
-    EXPECT_EQ(sw::g_tw_mask_x, 31);
-    EXPECT_EQ(sw::g_tw_off_y, 31);
+    EXPECT_EQ(sw::g_sw.tw_mask_x, 31);
+    EXPECT_EQ(sw::g_sw.tw_off_y, 31);
     sw_renderer_init(vram);
-    EXPECT_EQ(sw::g_tw_mask_x, 0);
-    EXPECT_EQ(sw::g_mod_r, 16);
+    EXPECT_EQ(sw::g_sw.tw_mask_x, 0);
+    EXPECT_EQ(sw::g_sw.mod_r, 16);
     sw_get_draw_area(&a[0], &a[1], &a[2], &a[3]);
     EXPECT_EQ(std::vector<int>(a, a + 4), (std::vector<int>{0, 0, 1023, 511}));
+}
+
+TEST(SwState, ResetKeepsOnlyTheHostSettings) {
+    // Every kind of drawing state and a pending hint of each sort, then
+    // the reset: nothing of them may reach the next draw, while the scale,
+    // its buffer and faithful authority (host settings) and the count of
+    // perspective triangles stay.
+    sw_renderer_init(vram);
+    ASSERT_EQ(sw_renderer_set_scale(2), 1);
+    uint16_t* buffer = sw::g_sw.hr;
+    sw_set_semi_transparency(1, 3);
+    sw_set_mask_bits(1, 1);
+    sw_set_texture_window(0x12345);
+    sw_set_color_modulation(0x40, 0x80, 0xC0, 1);
+    sw_set_draw_area(10, 20, 30, 40);
+    sw_set_faithful_authority(0);
+    sw_set_precise_triangle(1, 1, 2, 3, 4, 5, 6);
+    sw_set_perspective_triangle(1, 1.0f, 0.5f, 2.0f);
+    ASSERT_EQ(sw::g_sw.precise_valid & sw::g_sw.perspective_valid, 1);
+    sw::g_sw.faithful_authority = 1;  // the setter would drop the hints
+    sw::g_sw.uv_lim[2] = 7;
+    sw::palette_load(sw::tex_clut_key(16, 3), 0);
+    const uint64_t gen = sw::g_sw.tex_gen;
+    const uint32_t announced = sw_perspective_triangle_count();
+    sw_renderer_init(vram);
+    const sw::SwState fresh;
+    EXPECT_EQ(sw::g_sw.semi_trans_enabled, 0);
+    EXPECT_EQ(sw::g_sw.semi_trans_mode, 0);
+    EXPECT_EQ(sw::g_sw.mask_set_bit | sw::g_sw.mask_check_bit, 0);
+    EXPECT_EQ(sw::g_sw.tw_mask_x | sw::g_sw.tw_mask_y | sw::g_sw.tw_off_x | sw::g_sw.tw_off_y, 0);
+    EXPECT_EQ(sw::g_sw.mod_r + sw::g_sw.mod_g + sw::g_sw.mod_b, 48);
+    EXPECT_EQ(sw::g_sw.raw_texture, 0);
+    EXPECT_EQ(sw::g_sw.precise_valid, 0);
+    EXPECT_EQ(sw::g_sw.perspective_valid, 0);
+    EXPECT_EQ(sw::g_sw.uv_lim[2], fresh.uv_lim[2]);
+    EXPECT_EQ(sw::g_sw.palette.depth, -1);
+    EXPECT_EQ(sw::g_sw.native.pixels, vram);
+    EXPECT_EQ(sw::g_sw.native.clip_x2, 1023);
+    // the texel set-up kept by textured triangles must not hold across it
+    EXPECT_GT(sw::g_sw.tex_gen, gen);
+    EXPECT_EQ(sw_renderer_scale(), 2);
+    EXPECT_EQ(sw::g_sw.hr, buffer);
+    EXPECT_EQ(sw_faithful_authority(), 1);
+    EXPECT_EQ(sw_perspective_triangle_count(), announced);
+    sw_set_faithful_authority(0);
+    sw_renderer_set_scale(1);
+    sw_renderer_init(vram);
 }
 
 TEST(SwState, PerspectiveAnnouncements) {
     sw_set_faithful_authority(0);
     const uint32_t before = sw_perspective_triangle_count();
     sw_set_perspective_triangle(1, 1.0f, 0.0f, 2.0f);
-    EXPECT_EQ(sw::g_perspective_valid, 0);
-    EXPECT_EQ(sw::g_perspective_q[2], 2.0f);
+    EXPECT_EQ(sw::g_sw.perspective_valid, 0);
+    EXPECT_EQ(sw::g_sw.perspective_q[2], 2.0f);
     EXPECT_EQ(sw_perspective_triangle_count(), before);
     sw_set_perspective_triangle(1, 1.0f, 0.5f, 2.0f);
-    EXPECT_EQ(sw::g_perspective_valid, 1);
+    EXPECT_EQ(sw::g_sw.perspective_valid, 1);
     EXPECT_EQ(sw_perspective_triangle_count(), before + 1);
     sw_set_faithful_authority(1);
-    EXPECT_EQ(sw::g_perspective_valid, 0);
+    EXPECT_EQ(sw::g_sw.perspective_valid, 0);
     sw_set_perspective_triangle(1, 1.0f, 0.5f, 2.0f);
-    EXPECT_EQ(sw::g_perspective_valid, 0);
+    EXPECT_EQ(sw::g_sw.perspective_valid, 0);
     EXPECT_EQ(sw_perspective_triangle_count(), before + 2);
     sw_set_precise_triangle(1, 1, 2, 3, 4, 5, 6);
-    EXPECT_EQ(sw::g_precise_valid, 0);
-    EXPECT_EQ(sw::g_precise_y16[2], 6);
+    EXPECT_EQ(sw::g_sw.precise_valid, 0);
+    EXPECT_EQ(sw::g_sw.precise_y16[2], 6);
     sw_set_faithful_authority(0);
 }
 

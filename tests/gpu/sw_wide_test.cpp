@@ -42,7 +42,7 @@ protected:
     }
     // Surface pixel of the current target.
     uint16_t at(int x, int y) const {
-        return sw::g_wide_cur[(size_t)y * sw::g_wide_w * sw::g_scale + x];
+        return sw::g_wide_cur[(size_t)y * sw::g_wide_w * sw::g_sw.scale + x];
     }
 };
 
@@ -141,8 +141,8 @@ TEST_F(SwWide, FeedbackCopiesBetweenSurfaces) {
     EXPECT_EQ(at(9, 1), rgb(10, 10, 10));
     EXPECT_EQ(at(11, 2), 0x8000 | rgb(20, 20, 20));
     EXPECT_EQ(at(12, 2), rgb(10, 10, 10));
-    EXPECT_EQ(sw::g_semi_trans_enabled, 1);
-    EXPECT_EQ(sw::g_semi_trans_mode, 1);
+    EXPECT_EQ(sw::g_sw.semi_trans_enabled, 1);
+    EXPECT_EQ(sw::g_sw.semi_trans_mode, 1);
 
     // Blended (mode 0) and modulated by half.
     sw_wide_feedback_rect(100, 100, 5, 0, 5, 1, 1, 64, 64, 64, 0, 0);
@@ -151,7 +151,7 @@ TEST_F(SwWide, FeedbackCopiesBetweenSurfaces) {
     sw_set_mask_bits(0, 1);
     sw_wide_feedback_rect(100, 100, 1, 0, 1, 1, 1, 0, 0, 0, 1, -1);
     EXPECT_EQ(at(8, 1), 0x8000 | rgb(20, 20, 20));
-    EXPECT_EQ(sw::g_semi_trans_mode, 1);
+    EXPECT_EQ(sw::g_sw.semi_trans_mode, 1);
 }
 
 TEST_F(SwWide, PrimitivesLandAtTheWideOffset) {
@@ -223,8 +223,8 @@ TEST_F(SwWide, EmittedTileUsesItsOwnColourAndBlending) {
     sw_wide_clear(0, 0, 512, rgb(10, 10, 10));
     // Colour 0x404040 is the factor 8 (half); blending mode 1 adds it.
     sw_wide_emit_tile(0, 5, 2, 0, 0, 0, 0, 8 | (2 << 7), 0x404040, 1, 1, 0);
-    EXPECT_EQ(sw::g_mod_r, 8);
-    EXPECT_EQ(sw::g_semi_trans_enabled, 1);
+    EXPECT_EQ(sw::g_sw.mod_r, 8);
+    EXPECT_EQ(sw::g_sw.semi_trans_enabled, 1);
     EXPECT_EQ(at(85, 2), 0x8000 | rgb(20, 20, 20));  // 10 + 20 * 8 / 16
     EXPECT_EQ(at(84, 2), rgb(10, 10, 10));
     EXPECT_EQ(at(85, 1), rgb(10, 10, 10));
@@ -236,7 +236,7 @@ TEST_F(SwWide, EmittedTileUsesItsOwnColourAndBlending) {
     EXPECT_EQ(at(90, 2), 0x8000 | rgb(20, 20, 20));
     sw_wide_disable_target();
     sw_wide_emit_tile(0, 5, 2, 0, 0, 0, 0, 8 | (2 << 7), 0xF8F8F8, 0, 0, 0);  // no target: nothing
-    EXPECT_EQ(sw::g_mod_r, 8);
+    EXPECT_EQ(sw::g_sw.mod_r, 8);
 }
 
 TEST_F(SwWide, SpriteStretchedOnTheWideTarget) {

@@ -13,9 +13,9 @@
 
 namespace {
 
-std::string re954() {
+std::string site_counters_json() {
     char buf[8192];
-    return std::string(buf, interp_re954_json(buf, sizeof buf));
+    return std::string(buf, interp_site_counters_json(buf, sizeof buf));
 }
 
 std::string xprobe() {
@@ -32,7 +32,7 @@ TEST(InterpDiag, SiteCountsClosePerFrame) {
     ASSERT_EQ(g_site_dd954.pushed, 1u);
     EXPECT_EQ(g_site_dd954.history[0].frame, 10u);
     EXPECT_EQ(g_site_dd954.history[0].count, 3u);
-    const std::string j = re954();
+    const std::string j = site_counters_json();
     EXPECT_NE(j.find("  \"reentry_interp_8001A954\": {\"max_per_frame\":0,\"cur_frame\":4294967295,\"cur_count\":0,"
                      "\"history\":[]},\n"),
               std::string::npos)

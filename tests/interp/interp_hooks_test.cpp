@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "interp_support.h"
-#include "interp/interp_cop2.h"
+#include "core/cop2_hooks.h"
 #include "interp/interp_deps.h"
 #include "interp/mod_interp_hooks.h"
 #include "overlay/overlay_services.h"

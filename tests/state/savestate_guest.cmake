@@ -3,3 +3,4 @@
 psx_add_guest_program(state_machine SOURCES ${CMAKE_SOURCE_DIR}/tests/guest/state/state_machine.c)
 psx_add_harness_test(test_savestate_guest GUEST state_machine
                      SOURCES savestate_guest_test.cpp rewind_guest_test.cpp state_test_util.cpp)
+target_compile_definitions(test_savestate_guest PRIVATE STATE_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")

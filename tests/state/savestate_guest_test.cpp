@@ -129,4 +129,38 @@ TEST(SavestateGuest, SavedLoadedAndSavedAgainRunsOnAsIfNeverSaved)
     psx_state_neighbours_reset();
 }
 
+
+// A state written by an earlier build of the writer (the program's slot at
+// frame 9, kept as a file) still loads: the machine it restores saves back
+// to the very same bytes and runs on to the end of a run never saved.
+TEST(SavestateGuest, AStateFromAnEarlierBuildLoadsAndRunsOn)
+{
+    const std::vector<uint8_t> old = read_file(STATE_GOLDEN_DIR "/state_machine_frame9.state");
+    ASSERT_GT(old.size(), 64u);
+    psxtest::TempDir dir("guest-old-state");
+    g_save_at_frame = false;
+    start(dir.str());
+    const End plain = finish();
+    ASSERT_EQ(plain.frames, 24u);
+
+    start(dir.str());
+    ASSERT_EQ(savestate_write_slot(1, old.data(), old.size()), 1);
+    g_after_load.clear();
+    ASSERT_EQ(savestate_request_load(1), 1);
+    const End loaded = finish();
+    EXPECT_EQ(g_notes, std::vector<std::string>{"load 1 ok"});
+    ASSERT_FALSE(g_after_load.empty());
+    Blob then, now;
+    ASSERT_TRUE(parse(old, then));
+    ASSERT_TRUE(parse(g_after_load, now));
+    EXPECT_EQ(ids(now), ids(then));
+    EXPECT_EQ(u32_at(find(now, 2)->data, 0x1F0000), u32_at(find(then, 2)->data, 0x1F0000));
+    EXPECT_EQ(g_after_load, old) << "every section restored as it was written";
+    EXPECT_EQ(loaded.blob, plain.blob);
+    EXPECT_EQ(loaded.sum, plain.sum);
+    gpu_set_vblank_callback(nullptr);
+    savestate_reset();
+    psx_state_neighbours_reset();
+}
+
 } // namespace

@@ -33,6 +33,24 @@ add_test(NAME link_check_refuses_an_unlinked_unit_and_a_stale_listing
 set_tests_properties(link_check_refuses_an_unlinked_unit_and_a_stale_listing PROPERTIES
   PASS_REGULAR_EXPRESSION "a/stale.cpp: linked now.*a/unlisted.cpp: not linked.*a/gone.cpp: on the waiting list but no such unit")
 
+# The dependency check: an area that calls and includes an area missing
+# from its DEPS is refused on both counts; declared, the same pair passes.
+set(_deps_fixture ${CMAKE_CURRENT_LIST_DIR}/area_checks/deps/runtime)
+add_library(psx_area_probe_low STATIC ${_deps_fixture}/low/low.cpp)
+add_library(psx_area_probe_high STATIC ${_deps_fixture}/high/high.cpp)
+foreach(probe psx_area_probe_low psx_area_probe_high)
+  target_include_directories(${probe} PRIVATE ${_deps_fixture})
+endforeach()
+set(_deps_args -DNM=${CMAKE_NM} -DAREAS=low|high
+    -DARCHIVES=$<TARGET_FILE:psx_area_probe_low>|$<TARGET_FILE:psx_area_probe_high>
+    -DRUNTIME=${_deps_fixture})
+add_test(NAME area_deps_check_refuses_an_undeclared_call_and_include
+         COMMAND ${CMAKE_COMMAND} ${_deps_args} -DAREA_DEPS=low=|high= -P ${PSX_DEPS_CHECK_SCRIPT})
+set_tests_properties(area_deps_check_refuses_an_undeclared_call_and_include PROPERTIES
+  PASS_REGULAR_EXPRESSION "high calls psx_area_probe_low of low.*high/high.cpp: #include \"low/low.h\" \\(low is not in the DEPS of high\\)")
+add_test(NAME area_deps_check_passes_a_declared_pair
+         COMMAND ${CMAKE_COMMAND} ${_deps_args} -DAREA_DEPS=low=|high=low -P ${PSX_DEPS_CHECK_SCRIPT})
+
 # The sub-area check: an include of an undeclared sub-area, a source in no
 # sub-area and a declared folder that is not there are all reported, while
 # the declared include passes.

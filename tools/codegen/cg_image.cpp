@@ -33,7 +33,7 @@ bool cg_image_from_exe_bytes(const std::vector<uint8_t>& file, CgImage& out, std
         error = "empty text (size 0 in the header)";
         return false;
     }
-    error = Kelvanite::ps1_exe_alignment_fault(taddr, tsize, pc0);
+    error = KelvaniteV4::ps1_exe_alignment_fault(taddr, tsize, pc0);
     if (!error.empty())
         return false;
     if (file.size() - 2048 < tsize) {

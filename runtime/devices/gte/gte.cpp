@@ -4,12 +4,12 @@
 // unpack, leading-bit count); the commands are in gte_dispatch.cpp.
 #include "devices/gte/gte.h"
 #include "devices/gte/gte_nclip.h"
-#include "interp/interp_cop2.h"
+#include "core/cop2_hooks.h"
 
 #include "devices/gte/gte_hooks.h"
 #include "devices/gte/gte_internal.h"
 
-using namespace Kelvanite::GTE;
+using namespace KelvaniteV4::GTE;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // command execution on the registers held in CPUState, the projection hook
 // of the render passes and the SWC2 precision hook. The precision layer's
 // (PGXP) hooks after every register-writing guest instruction are the
-// interpreter's row (interp/interp_cop2.h).
+// interpreter's row (core/cop2_hooks.h).
 #pragma once
 #include <stdint.h>
 
@@ -36,7 +36,7 @@ void gte_write_ctrl(CPUState* cpu, uint32_t reg, uint32_t value);
 // After an SWC2 store of data register reg to address.
 void gte_precision_store_word(uint32_t address, uint32_t reg);
 
-// Installs the coprocessor's row in the interpreter (interp/interp_cop2.h).
+// Installs the coprocessor's row in the interpreter (core/cop2_hooks.h).
 void gte_install(void);
 
 #ifdef __cplusplus

@@ -7,7 +7,7 @@
 #include "devices/gte/gte_math.h"
 #include "devices/gte/gte_state.h"
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 
 namespace {
 
@@ -284,4 +284,4 @@ void gte_mvmva(GTEState& s, uint32_t w) {
     }
 }
 
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE

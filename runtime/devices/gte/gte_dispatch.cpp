@@ -14,11 +14,11 @@
 #include "psx_dispatch.h"
 #include "psx_timing.h"
 
-using namespace Kelvanite::GTE;
+using namespace KelvaniteV4::GTE;
 
 psx_projection_command_fn g_psx_projection_command = nullptr;
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 int s_gte_replay_sandbox = 0;
 }
 

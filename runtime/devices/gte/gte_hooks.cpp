@@ -34,15 +34,15 @@ const GtePrecisionRow k_precision_neutral = {
 
 }  // namespace
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 const GteWidescreenRow* g_ws_row = &k_ws_neutral;
 const GteRenderRow* g_render_row = &k_render_neutral;
 const GteNetplayRow* g_netplay_row = &k_netplay_neutral;
 const GteOverlayRow* g_overlay_row = &k_overlay_neutral;
 const GtePrecisionRow* g_precision_row = &k_precision_neutral;
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE
 
-using namespace Kelvanite::GTE;
+using namespace KelvaniteV4::GTE;
 
 extern "C" {
 

@@ -96,14 +96,14 @@ void gte_precision_row_reset(void);
 #ifdef __cplusplus
 }
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 /* The installed rows, for the coprocessor's own units. */
 extern const GteWidescreenRow* g_ws_row;
 extern const GteRenderRow* g_render_row;
 extern const GteNetplayRow* g_netplay_row;
 extern const GteOverlayRow* g_overlay_row;
 extern const GtePrecisionRow* g_precision_row;
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE
 #endif
 
 #endif /* PSX_DEVICES_GTE_HOOKS_H */

@@ -6,7 +6,7 @@
 
 #include "psx_cpu_state.h"
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 
 // Replay sandbox open: commands and writes leave no precision or
 // widescreen side effects.
@@ -45,4 +45,4 @@ inline uint32_t flag_canonical(uint32_t v) {
 // means than the moves: a restored state, direct stores).
 void gte_cpu_canonicalize_backing(CPUState* cpu);
 
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE

@@ -6,7 +6,7 @@
 
 #include "devices/gte/gte_state.h"
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 
 constexpr int64_t kMac44 = int64_t(1) << 43;
 constexpr uint32_t kFlagSummaryBits = 0x7F87E000u;
@@ -56,4 +56,4 @@ inline uint32_t colour_byte(GTEState& s, int32_t mac, uint32_t flag_bit) {
     return (uint32_t)c;
 }
 
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE

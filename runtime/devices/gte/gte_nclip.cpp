@@ -13,11 +13,11 @@
 #include "core/diag_sink.h"
 #include "psx_memory.h"
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 bool s_nclip_last_zero_safe = false;
 }
 
-using namespace Kelvanite::GTE;
+using namespace KelvaniteV4::GTE;
 
 namespace {
 
@@ -175,7 +175,7 @@ int wide_edge_sign(const NclipRecord& rec, int32_t native, int32_t* sign) {
 
 }  // namespace
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 
 void nclip_clear_precise_flags() {
     s_nclip_last.precise_valid = false;
@@ -229,7 +229,7 @@ void gte_nclip(GTEState& s, uint32_t) {
     flag_summary(s);
 }
 
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE
 
 extern "C" {
 

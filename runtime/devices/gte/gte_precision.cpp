@@ -14,7 +14,7 @@
 #include "devices/gte/gte_projection_state.h"
 #include "devices/pgxp/pgxp.h"
 
-using namespace Kelvanite::GTE;
+using namespace KelvaniteV4::GTE;
 
 namespace {
 
@@ -144,7 +144,7 @@ bool same_source(const FgRecord& a, const FgRecord& b) {
 
 }  // namespace
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 
 bool precision_cache_on() { return s_geom_enabled && s_geom_cache; }
 bool precision_speculative_open() { return s_speculative_depth != 0; }
@@ -199,7 +199,7 @@ void precision_fg_source_note(const GTEState& s, uint32_t sxy, uint32_t ra, cons
     }
 }
 
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE
 
 extern "C" {
 

@@ -9,7 +9,7 @@
 
 #include "devices/gte/gte_state.h"
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 
 // Geometry-correction cache enabled and allocated.
 bool precision_cache_on();
@@ -24,7 +24,7 @@ void precision_fg_source_note(const GTEState& s, uint32_t sxy, uint32_t ra, cons
 // (gte_nclip.cpp), at every generation bump.
 void nclip_clear_precise_flags();
 
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE
 
 extern "C" {
 

@@ -12,7 +12,7 @@
 #include "devices/gte/gte_projection_state.h"
 #include "devices/gte/gte_state.h"
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 
 namespace {
 
@@ -278,4 +278,4 @@ void gte_rtpt(GTEState& s, uint32_t w) {
     flag_summary(s);
 }
 
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE

@@ -11,7 +11,7 @@
 #include "devices/gte/gte_internal.h"
 #include "devices/gte/gte_projection_state.h"
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 
 int32_t s_h_scale_num = 1, s_h_scale_den = 1;
 int32_t s_ws_xnum = 1, s_ws_xden = 1;
@@ -116,9 +116,9 @@ void postfx_projection_publish(uint32_t h, int32_t ofx, int32_t ofy) {
     c.last_ofy = (uint32_t)ofy;
 }
 
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE
 
-using namespace Kelvanite::GTE;
+using namespace KelvaniteV4::GTE;
 
 extern "C" {
 

@@ -7,7 +7,7 @@
 
 #include "devices/gte/gte_projection.h"
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 
 extern int32_t s_h_scale_num, s_h_scale_den;
 extern int32_t s_ws_xnum, s_ws_xden;
@@ -32,4 +32,4 @@ void dome_probe_count(uint32_t sz3);
 // Publishes H (as stored), OFX and OFY when the capture is on and they changed.
 void postfx_projection_publish(uint32_t h, int32_t ofx, int32_t ofy);
 
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE

@@ -6,7 +6,7 @@
 #include "devices/gte/gte_precision.h"
 #include "devices/gte/gte_state.h"
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 
 namespace {
 
@@ -247,9 +247,9 @@ void gte_ctc2(GTEState& s, uint32_t reg, uint32_t value) {
     }
 }
 
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE
 
-using namespace Kelvanite::GTE;
+using namespace KelvaniteV4::GTE;
 
 extern "C" void gte_canonicalize_cpu_state(CPUState* cpu) {
     gte_cpu_canonicalize_backing(cpu);

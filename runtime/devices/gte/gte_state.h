@@ -7,7 +7,7 @@
 
 #include "psx_cpu_state.h"
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 
 struct GTEState {
     int16_t v[9];     // VX0 VY0 VZ0, VX1 VY1 VZ1, VX2 VY2 VZ2
@@ -102,4 +102,4 @@ int32_t gte_nclip_precise_mac0(int64_t area);
 const uint8_t* gte_unr_table();
 uint32_t gte_divide(GTEState& s, uint32_t h, uint32_t sz3);
 
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE

@@ -3,7 +3,7 @@
 // this reproduces exactly.
 #include "devices/gte/gte_state.h"
 
-namespace Kelvanite::GTE {
+namespace KelvaniteV4::GTE {
 
 namespace {
 
@@ -40,4 +40,4 @@ uint32_t gte_divide(GTEState& s, uint32_t h, uint32_t sz3) {
     return q > 0x1FFFF ? 0x1FFFFu : (uint32_t)q;
 }
 
-}  // namespace Kelvanite::GTE
+}  // namespace KelvaniteV4::GTE

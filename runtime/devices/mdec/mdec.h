@@ -7,6 +7,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "devices/mdec/mdec_state.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -51,29 +53,9 @@ int64_t mdec_color_age_cycles(void);
 uint32_t mdec_get_decode_count(void);
 
 /* ---- inspection ---- */
-typedef struct MdecDebugState {
-    uint32_t command;
-    uint32_t expected_halfwords;
-    uint32_t input_count;
-    uint32_t output_size;
-    uint32_t output_pos;
-    uint32_t output_depth;
-    uint32_t output_signed;
-    uint32_t output_bit15;
-    uint32_t busy;
-    uint32_t input_full;
-    uint32_t enable_dma_in;
-    uint32_t enable_dma_out;
-    uint32_t last_status;
-    uint32_t decode_macroblocks;
-    uint32_t decode_blocks;
-    uint32_t decode_stop_reason;
-    uint32_t decode_input_pos;
-    uint32_t decode_input_end;
-    uint32_t dma_in_words;
-    uint32_t dma_out_words;
-    uint32_t dma_read_underflows;
-} MdecDebugState;
+/* The decoder's record as it stands, without its buffers (params and output
+   are null, their capacities 0). */
+struct MdecDebugState : MdecState {};
 void mdec_debug_get_state(MdecDebugState* out);
 
 #define MDEC_TRACE_RING_SIZE 4096u

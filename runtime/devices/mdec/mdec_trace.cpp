@@ -24,27 +24,11 @@ const char* mdec_trace_kind_name(uint32_t kind)
 void mdec_debug_get_state(MdecDebugState* out)
 {
     if (!out) return;
-    out->command = mdec.command;
-    out->expected_halfwords = mdec.expected_halfwords;
-    out->input_count = mdec.input_count;
-    out->output_size = mdec.output_size;
-    out->output_pos = mdec.output_pos;
-    out->output_depth = mdec.output_depth;
-    out->output_signed = mdec.output_signed;
-    out->output_bit15 = mdec.output_bit15;
-    out->busy = mdec.busy;
-    out->input_full = mdec.input_full;
-    out->enable_dma_in = mdec.enable_dma_in;
-    out->enable_dma_out = mdec.enable_dma_out;
-    out->last_status = mdec.last_status;
-    out->decode_macroblocks = mdec.decode_macroblocks;
-    out->decode_blocks = mdec.decode_blocks;
-    out->decode_stop_reason = mdec.decode_stop_reason;
-    out->decode_input_pos = mdec.decode_input_pos;
-    out->decode_input_end = mdec.decode_input_end;
-    out->dma_in_words = mdec.dma_in_words;
-    out->dma_out_words = mdec.dma_out_words;
-    out->dma_read_underflows = mdec.dma_read_underflows;
+    static_cast<MdecState&>(*out) = mdec;
+    out->params = nullptr;
+    out->params_cap = 0;
+    out->output = nullptr;
+    out->output_cap = 0;
 }
 
 uint64_t mdec_debug_get_event_total(void) { return s_seq; }

@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "devices/pgxp/pgxp_internal.h"
-#include "interp/interp_cop2.h"
+#include "core/cop2_hooks.h"
 #include "psx_memory.h"
 
 namespace pgxp {

@@ -3,7 +3,7 @@
 #include "core/device_rows.h"
 #include "devices/gte/gte_hooks.h"
 #include "devices/pgxp/pgxp_internal.h"
-#include "interp/interp_cop2.h"
+#include "core/cop2_hooks.h"
 
 namespace {
 

@@ -78,9 +78,8 @@ void key_off(uint32_t mask)
 
 }  // namespace
 
-void irq_check(uint32_t address, uint32_t length)
+void irq_check_armed(uint32_t address, uint32_t length)
 {
-    if (!(g.regs[R_CTRL] & 0x40u) || g.irq_flag) return;
     const uint32_t a = address & kRamMask;
     const uint32_t first = a >> 3, last = (a + length - 1) >> 3;
     const uint16_t target = g.regs[R_IRQ_ADDR];

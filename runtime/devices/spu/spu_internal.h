@@ -13,6 +13,8 @@ constexpr uint32_t kRamMask = SPU_RAM_BYTES - 1;
 constexpr uint32_t kVoices = 24;
 constexpr uint32_t kAllVoices = 48;
 constexpr uint32_t kBanks = 32;
+// the four capture buffers (CD left/right, voices 1 and 3) open sound RAM
+constexpr uint32_t kCaptureBytes = 0x1000;
 
 // register indices (address - 0x1F801C00) / 2
 enum : uint32_t {
@@ -134,7 +136,13 @@ inline const uint16_t* voice_regs(uint32_t v)
 }
 
 // spu.cpp
-void irq_check(uint32_t address, uint32_t length);
+// The interrupt check of a sound-RAM access: its range against the
+// interrupt address while interrupts are on and none is flagged.
+void irq_check_armed(uint32_t address, uint32_t length);
+inline void irq_check(uint32_t address, uint32_t length)
+{
+    if ((g.regs[R_CTRL] & 0x40u) && !g.irq_flag) irq_check_armed(address, length);
+}
 void event_record(uint8_t kind, uint32_t voice, uint32_t value);
 
 // spu_voice.cpp
@@ -151,6 +159,20 @@ void sweep_step(uint16_t reg, Env& e);
 // Renders one output sample of voice v (fetch, output, envelope, pitch);
 // with a tap, an active voice also records what the shadow mixer needs.
 int32_t voice_render(uint32_t v, bool noise, SpuShadowTapVoice* tap = nullptr);
+// What a batch may do to sound RAM while it renders: the capture area is
+// always written; write_from is where the reverb's writes start (the RAM's
+// size when it writes nothing); irq_unit the armed interrupt address in
+// 8-byte units, or -1.
+struct SilentSpan {
+    uint32_t write_from;
+    int32_t irq_unit;
+};
+// Steps a voice that is not playing over up to count samples of a live
+// batch, as the mixing loop would (its volume sweeps, then fetch and pitch),
+// all of it silent. Stops before the first sample whose fetch reads sound
+// RAM the batch may write or could hit the interrupt address, where the
+// order among the batch's other accesses matters; returns the samples done.
+uint32_t voice_step_silent(uint32_t v, uint32_t count, const SilentSpan& span);
 void noise_step(uint16_t ctrl);
 extern const int16_t kGaussTable[512];
 
@@ -173,6 +195,9 @@ uint32_t mixer_clock_phase(uint64_t now);
 // Anchors the clock so that the next sample falls phase cycles after the
 // last one rendered, as of now.
 void mixer_anchor(uint64_t now, uint32_t phase);
+// Whether batches step their silent voices ahead of the sample loop (on
+// by default; off renders every voice sample by sample, for comparison).
+void mixer_set_silent_ahead(bool on);
 
 // spu_shadow.cpp
 // Starts the taps of a batch: zero-filled records, or null while the

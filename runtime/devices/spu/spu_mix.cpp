@@ -13,6 +13,7 @@ constexpr uint32_t kBatch = 2048;
 uint64_t s_clock;
 bool s_clock_valid;
 bool s_catching_up;
+bool s_silent_ahead = true;
 spu_output_gate_fn s_gate;
 spu_pcm_overlay_fn s_overlay;
 
@@ -53,6 +54,23 @@ void render_batch(uint32_t count, bool queue)
     uint32_t batch_peak = 0;
     SpuShadowTapFrame* const tap = shadow_tap_begin(count);
 
+    // Voices not playing are heard as nothing: each is stepped over the
+    // batch on its own first, up to a fetch whose order matters, and the
+    // sample loop takes the rest from the sample where it stopped.
+    const uint32_t count_v = priv ? kAllVoices : kVoices;
+    uint32_t from[kAllVoices];
+    uint8_t loop_voices[kAllVoices];
+    uint32_t n_loop = 0;
+    if (live) {
+        const bool armed = (ctrl & 0x40u) && !g.irq_flag;
+        const SilentSpan span = {(ctrl & 0x80u) ? (uint32_t)g.regs[R_REV_BASE] * 8u : SPU_RAM_BYTES,
+                                 armed ? (int32_t)g.regs[R_IRQ_ADDR] : -1};
+        for (uint32_t n = 0; n < count_v; ++n) {
+            from[n] = s_silent_ahead && !g.voices[n].active ? voice_step_silent(n, count, span) : 0;
+            if (from[n] < count) loop_voices[n_loop++] = (uint8_t)n;
+        }
+    }
+
     for (uint32_t j = 0; j < count; ++j) {
         int16_t* out = &s_block[2 * j];
         int16_t* vout = &s_voice_block[2 * j];
@@ -69,14 +87,17 @@ void render_batch(uint32_t count, bool queue)
         int32_t dry_l = 0, dry_r = 0, rev_l = 0, rev_r = 0;
         int32_t voice1 = 0, voice3 = 0;
         if (live) {
-            const uint32_t count_v = priv ? kAllVoices : kVoices;
-            for (uint32_t n = 0; n < count_v; ++n) {
+            for (uint32_t k = 0; k < n_loop; ++k) {
+                const uint32_t n = loop_voices[k];
+                if (j < from[n]) continue;
                 const uint16_t* r = voice_regs(n);
                 for (int s = 0; s < 2; ++s)
                     if (r[s] & 0x8000u) sweep_step(r[s], g.sweep_voice_env[n][s]);
             }
             const uint32_t non = voice_mask(R_NON_LO);
-            for (uint32_t n = 0; n < count_v; ++n) {
+            for (uint32_t k = 0; k < n_loop; ++k) {
+                const uint32_t n = loop_voices[k];
+                if (j < from[n]) continue;
                 const bool console = n < kVoices;
                 const bool noise = console ? (non >> n) & 1u : (g.private_modes[n - kVoices] & 1u);
                 SpuShadowTapVoice* const tv = tap ? &tap[j].voices[n] : nullptr;
@@ -179,6 +200,8 @@ void mixer_reset()
     s_clock_valid = false;
     s_catching_up = false;
 }
+
+void mixer_set_silent_ahead(bool on) { s_silent_ahead = on; }
 
 uint32_t mixer_clock_phase(uint64_t now)
 {

@@ -20,12 +20,23 @@ int32_t vol(uint32_t r) { return (int16_t)g.regs[r]; }
 // x·y of the reverb: (x × y) >> 15, arithmetic
 int32_t mul(int64_t x, int32_t y) { return (int32_t)((x * y) >> 15); }
 
+// The work area of the step in progress: its start, and its start taken
+// from the current position (registers do not change within a step).
+struct Area {
+    int32_t base, size, cur;
+};
+Area s_area;
+
 uint32_t addr_of(uint32_t r, int32_t extra)
 {
-    const int64_t base = (int64_t)g.regs[R_REV_BASE] * 8;
-    const int64_t size = (int64_t)SPU_RAM_BYTES - base;
-    int64_t off = ((int64_t)g.regs[r] * 8 + g.rev_cur + extra - base) % size;
-    if (off < 0) off += size;
+    const int32_t base = s_area.base, size = s_area.size;
+    int32_t off = (int32_t)g.regs[r] * 8 + s_area.cur + extra;
+    // the offset is nearly always inside the area: the remainder only for
+    // the rest
+    if ((uint32_t)off >= (uint32_t)size) {
+        off %= size;
+        if (off < 0) off += size;
+    }
     return (uint32_t)(base + off) & 0x7FFFEu;
 }
 
@@ -50,10 +61,28 @@ void reflect(bool we, uint32_t target, int32_t src_scaled, int32_t in, int32_t a
     wr(we, target, a + mul((int64_t)src_scaled + in - a, vol(vIIR)));
 }
 
+// the current position one word on, folded back to the area's start
+void advance()
+{
+    const uint32_t base = (uint32_t)g.regs[R_REV_BASE] * 8u;
+    g.rev_cur = (g.rev_cur + 2u) & 0x7FFFEu;
+    if (g.rev_cur < base) g.rev_cur = base;
+}
+
 }  // namespace
 
 void reverb_step(int16_t in_left, int16_t in_right, bool we)
 {
+    // unheard and writing nothing: only the reads' interrupt check would
+    // show, and the position still moves
+    if (!we && g.regs[R_REV_OUT_L] == 0 && g.regs[R_REV_OUT_R] == 0 && (!(g.regs[R_CTRL] & 0x40u) || g.irq_flag)) {
+        g.rev_out_l = g.rev_out_r = 0;
+        advance();
+        return;
+    }
+    s_area.base = (int32_t)g.regs[R_REV_BASE] * 8;
+    s_area.size = (int32_t)SPU_RAM_BYTES - s_area.base;
+    s_area.cur = (int32_t)g.rev_cur - s_area.base;
     const int32_t wall = vol(vWALL);
     const int32_t lin = mul(in_left, vol(vLIN)), rin = mul(in_right, vol(vRIN));
 
@@ -95,9 +124,7 @@ void reverb_step(int16_t in_left, int16_t in_right, bool we)
     g.rev_out_l = mul(clamp16_64(lout), vol(R_REV_OUT_L));
     g.rev_out_r = mul(clamp16_64(rout), vol(R_REV_OUT_R));
 
-    const uint32_t base = (uint32_t)g.regs[R_REV_BASE] * 8u;
-    g.rev_cur = (g.rev_cur + 2u) & 0x7FFFEu;
-    if (g.rev_cur < base) g.rev_cur = base;
+    advance();
 }
 
 }  // namespace spu

@@ -138,6 +138,29 @@ void record_tap(const Voice& v, SpuShadowTapVoice* tap)
     tap->valid = 1;
 }
 
+// The pitch counter's step; past the block's last sample the next fetch
+// comes first.
+inline void advance_pitch(Voice& v, uint32_t pitch)
+{
+    v.phase += pitch;
+    while ((v.phase & 0xFFFu) != v.phase) {
+        v.phase -= 0x1000u;
+        if (++v.sample_idx > 27) break;
+    }
+}
+
+// Whether the next fetch of v must keep its place among the batch's other
+// sound-RAM accesses: it reads what the capture or the reverb may write, or
+// its interrupt check could fire.
+bool fetch_in_order(const Voice& v, const SilentSpan& span)
+{
+    if (v.bank != 0) return false;  // a host bank: no sound RAM, no check
+    // a block running off the end of RAM, read from 0, is past write_from
+    const uint32_t a = ((v.flags & 1u) ? v.repeat_addr : v.cur_addr) & kRamMask;
+    if (a < kCaptureBytes || a + 16u > span.write_from) return true;
+    return span.irq_unit >= 0 && (uint32_t)span.irq_unit >= a >> 3 && (uint32_t)span.irq_unit <= (a + 15u) >> 3;
+}
+
 }  // namespace
 
 bool envelope_step(int16_t& level, int32_t& counter, const EnvStep& s)
@@ -210,12 +233,53 @@ int32_t voice_render(uint32_t n, bool noise, SpuShadowTapVoice* tap)
         if (v.env_phase == PH_RELEASE && v.env == 0) v.active = 0;
     }
 
-    v.phase += regs[2] & 0x3FFFu;
-    while ((v.phase & 0xFFFu) != v.phase) {
-        v.phase -= 0x1000u;
-        if (++v.sample_idx > 27) break;
-    }
+    advance_pitch(v, regs[2] & 0x3FFFu);
     return out;
+}
+
+uint32_t voice_step_silent(uint32_t n, uint32_t count, const SilentSpan& span)
+{
+    Voice& v = g.voices[n];
+    const uint16_t* regs = voice_regs(n);
+    uint32_t j = count;  // a private voice not playing only sweeps
+    if (n < kVoices) {
+        const uint32_t pitch = regs[2] & 0x3FFFu;
+        j = 0;
+        while (j < count) {
+            if (v.sample_idx > 27) {
+                if (fetch_in_order(v, span)) break;
+                fetch_block(n, v);
+                advance_pitch(v, pitch);
+                ++j;
+                continue;
+            }
+            // the samples up to the one whose pitch step runs past the
+            // block's last sample, in one step: the counter sums the steps
+            // and the block's index takes the whole 0x1000s
+            const uint32_t need = (28u - (uint32_t)v.sample_idx) * 0x1000u, left = count - j;
+            uint32_t k = left + 1;
+            if (v.phase + pitch >= need)
+                k = 1;
+            else if (pitch != 0 && (need - v.phase + pitch - 1) / pitch <= left)
+                k = (need - v.phase + pitch - 1) / pitch;
+            if (k > left) {
+                const uint32_t p = v.phase + left * pitch;
+                v.sample_idx += (int32_t)(p >> 12);
+                v.phase = p & 0xFFFu;
+                j = count;
+            } else {
+                v.phase = v.phase + k * pitch - need;
+                v.sample_idx = 28;
+                j += k;
+            }
+        }
+    }
+    // the sweeps touch nothing the fetches read: the samples done, after
+    Env* env = g.sweep_voice_env[n];
+    for (int s = 0; s < 2; ++s)
+        if (regs[s] & 0x8000u)
+            for (uint32_t i = 0; i < j; ++i) sweep_step(regs[s], env[s]);
+    return j;
 }
 
 void noise_step(uint16_t ctrl)

@@ -75,10 +75,6 @@ int no_haptic(int, int* constant, int* spring)
 }
 void ignore_effect(int, int, int, uint32_t) {}
 void ignore_mouse(PsxSdlWindow*, int) {}
-void no_ws_debug(HostWsDebug* out)
-{
-    if (out) *out = HostWsDebug{};
-}
 void ignore_option(const char*, const char*, const char*, const char*) {}
 void ignore_enable(const char*, const char*, int) {}
 int fullscreen_set(int mode) { return psx_window_fullscreen_set(host_window(), mode); }
@@ -263,12 +259,6 @@ const HostFrameNeighbours kNeutral = {
     .ps_mouse_release = nothing,
     .ps_mouse_enabled = no,
     .ps_mouse_input_reset = nothing,
-    .ws_refresh_projection = refresh_widescreen_projection,
-    .ws_present_native_43 = no,
-    .ws_native_wide_active = no,
-    .ws_nw_extra = no,
-    .ws_display_width = no,
-    .ws_debug_record = no_ws_debug,
     .overlay_autocapture_tick = nothing,
     .code_provider_poll = nothing,
     .mod_note_vsync_forced_off = nothing,
@@ -303,7 +293,6 @@ const HostFrameNeighbours kNeutral = {
     .mod_launcher_provider = no_mods,
     .savestate_set_title_blocked = ignore_int,
     .rewind_set_title_blocked = ignore_int,
-    .ws_set_auto_ui_proportional = ignore_int,
     .launcher_run_window = no_launcher,
     .launcher_set_preserve_sdl = ignore_int,
     .codegen_setup_apply = no_codegen,

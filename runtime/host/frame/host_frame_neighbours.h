@@ -5,18 +5,18 @@
 // self-check, the OpenGL and Vulkan presenters, the window's display and
 // fullscreen switch, the in-game menus (messages, volume, key map, runtime
 // menu, save-state panel), the host pads, mice and force
-// feedback, the controller port, widescreen, the interpreter's capture,
+// feedback, the controller port, the interpreter's capture,
 // the mod runtime, and the host's own later parts (shut-down, relaunch,
 // live video, the input sink, dynamic resolution, performance
 // diagnostics). The neutral row answers as a build with none of them:
 // nothing active or open, no pads, no bindings, full volume, nothing
 // refused. The host's input sink and UI capture, dynamic resolution, the
 // performance diagnostics and the post-load probe, and the live video
-// settings with the window's fullscreen switch and the widescreen
-// projection step are built: the neutral row asks them. The relaunch stays
-// refused until start-up installs it. Owners install their own row; what
-// the frame asks of the drive is the drive's row
-// (host/drive/host_drive_neighbours.h).
+// settings with the window's fullscreen switch are built: the neutral row
+// asks them. The relaunch stays refused until start-up installs it. Owners
+// install their own row; what the frame asks of the drive and of the
+// widescreen layer are rows of their own (host/drive/host_drive_neighbours.h,
+// host/video/host_widescreen_neighbours.h).
 //
 // The second block serves the launcher bridge, the in-game menu host, the
 // host services, the load probes and dynamic resolution: the launcher
@@ -47,16 +47,6 @@ typedef struct HostPresentStamp {
     uint32_t delivered_lba;
     uint32_t decode_count;
 } HostPresentStamp;
-
-// The widescreen layer's debug record as the present ring stores it.
-typedef struct HostWsDebug {
-    uint8_t game_mode;
-    uint8_t native_43;
-    uint8_t last_flag;
-    uint64_t tag_stamp; // frame of the last tag
-    uint32_t gte_prev_verts;
-    uint32_t ovh_prev;
-} HostWsDebug;
 
 // Counters of the performance diagnostics the frame feeds.
 enum {
@@ -310,13 +300,6 @@ typedef struct HostFrameNeighbours {
     void (*ps_mouse_release)(void);
     int (*ps_mouse_enabled)(void);
     void (*ps_mouse_input_reset)(void);
-    // widescreen
-    void (*ws_refresh_projection)(void);
-    int (*ws_present_native_43)(void);
-    int (*ws_native_wide_active)(void);
-    int (*ws_nw_extra)(void);
-    int (*ws_display_width)(void);
-    void (*ws_debug_record)(HostWsDebug* out);
     // interpreter and overlays
     void (*overlay_autocapture_tick)(void);
     void (*code_provider_poll)(void);
@@ -357,10 +340,9 @@ typedef struct HostFrameNeighbours {
     int (*mod_option_live_capable)(const char* package, const char* feature);
     int (*mod_option_live_host_only)(const char* package, const char* feature);
     const DeduzoLauncherCModProvider* (*mod_launcher_provider)(void);
-    // save states, rewind, widescreen
+    // save states and rewind
     void (*savestate_set_title_blocked)(int on);
     void (*rewind_set_title_blocked)(int on);
-    void (*ws_set_auto_ui_proportional)(int mode);
     // the launcher window and the code-generator set-up (1 when a rebuild
     // path exists)
     int (*launcher_run_window)(DeduzoLauncherCGameInfo* info, DeduzoLauncherCSettings* settings);

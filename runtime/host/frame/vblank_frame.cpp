@@ -20,6 +20,7 @@
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
+#include "host/video/host_widescreen_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/video/host_window.h"
 #include "host/drive/load_accel_steps.h"
@@ -114,7 +115,7 @@ void adaptive_display_aspect()
             den = g_ws_adaptive_max_den;
         }
         if (g_ws_native_wide && (int64_t)num * 3 > (int64_t)den * 4)
-            nb()->gl_fit_wide_aspect(nb()->ws_display_width(), &num, &den);
+            nb()->gl_fit_wide_aspect(host_widescreen_neighbours()->ws_display_width(), &num, &den);
     }
     if (num == g_video_aspect_num && den == g_video_aspect_den) return;
     g_video_aspect_num = num;
@@ -126,17 +127,17 @@ void adaptive_display_aspect()
         psx_sdl_set_render_logical_presentation(sdl_renderer, g_logical_w, g_video_scale * 480,
                                                 PSX_LOGICAL_PRESENTATION_LETTERBOX);
     }
-    nb()->ws_refresh_projection();
+    host_widescreen_neighbours()->ws_refresh_projection();
 }
 
 void widescreen_projection()
 {
     if (g_ws_engaged) {
-        nb()->ws_refresh_projection();
+        host_widescreen_neighbours()->ws_refresh_projection();
     } else if (psx_game_started()) {
         g_ws_engaged = 1;
         g_ws_projection_mode = -1;
-        nb()->ws_refresh_projection();
+        host_widescreen_neighbours()->ws_refresh_projection();
     }
 }
 

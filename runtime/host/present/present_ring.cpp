@@ -2,7 +2,7 @@
 #include "host/present/present_ring.h"
 
 #include "diagnostics/diag_hooks.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/video/host_widescreen_neighbours.h"
 
 static_assert(sizeof(PresentRingEntry) == 28, "the inspection server reads 28-byte entries");
 
@@ -20,10 +20,10 @@ extern "C" {
 PresentRingEntry* present_ring_commit(uint8_t path, uint16_t display_width, uint16_t display_height,
                                       uint16_t output_width)
 {
-    const HostFrameNeighbours* nb = host_frame_neighbours();
+    const HostWidescreenNeighbours* wide = host_widescreen_neighbours();
     HostWsDebug ws{};
-    nb->ws_debug_record(&ws);
-    const int extra = nb->ws_nw_extra();
+    wide->ws_debug_record(&ws);
+    const int extra = wide->ws_nw_extra();
     PresentRingEntry& e = s_pres_ring[s_pres_ring_total & (PRESENT_RING_SIZE - 1)];
     ++s_pres_ring_total;
     const uint32_t frame = (uint32_t)s_frame_count;

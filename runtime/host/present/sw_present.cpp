@@ -15,6 +15,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/video/host_widescreen_neighbours.h"
 #include "host/video/host_window.h"
 #include "host/drive/load_accel_steps.h"
 #include "host/present/present_shot.h"
@@ -228,7 +229,7 @@ int sw_compose_picture(const GpuDisplayInfo* info, int path, PresentRingEntry* r
     bool filled = false;
     if (path == PRESENT_PATH_WIDE) {
         const int bs = gr_scale() > 0 ? gr_scale() : 1;
-        const int extra = nb()->ws_nw_extra() > 0 ? nb()->ws_nw_extra() : 0;
+        const int extra = host_widescreen_neighbours()->ws_nw_extra() > 0 ? host_widescreen_neighbours()->ws_nw_extra() : 0;
         const int pw = (width + extra) * bs, ph = height * bs;
         if (ensure_sdl_pixel_buf_capacity((uint64_t)pw * (uint64_t)ph) &&
             gr_render_wide_display(sdl_pixel_buf, pw * 4, info->x, info->y, height) > 0) {

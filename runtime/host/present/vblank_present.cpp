@@ -7,6 +7,7 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/video/host_widescreen_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/present/present_ring.h"
 #include "host/present/sw_present.h"
@@ -115,15 +116,15 @@ int vblank_present_picture(void)
     s_force_present_after_load = 0;
 
     const bool depth24 = info.depth24 != 0;
-    const bool native43 = depth24 || !g_ws_engaged || nb()->ws_present_native_43();
+    const bool native43 = depth24 || !g_ws_engaged || host_widescreen_neighbours()->ws_present_native_43();
     if (nb()->gl_active()) nb()->gl_set_interpolation_suspended(native43 ? 1 : host_drive_neighbours()->mdec_active_within(2));
     int path = PRESENT_PATH_CANONICAL;
     int extra = 0;
     if (native43) {
         path = PRESENT_PATH_NATIVE43;
-    } else if (nb()->ws_native_wide_active() && gr_wide_supported()) {
+    } else if (host_widescreen_neighbours()->ws_native_wide_active() && gr_wide_supported()) {
         path = PRESENT_PATH_WIDE;
-        extra = nb()->ws_nw_extra() > 0 ? nb()->ws_nw_extra() : 0;
+        extra = host_widescreen_neighbours()->ws_nw_extra() > 0 ? host_widescreen_neighbours()->ws_nw_extra() : 0;
     }
     const int wide_flag = g_ws_native_wide && g_ws_engaged;
     const int fit = (wide_flag || native43) ? 1 : 0;

@@ -7,6 +7,7 @@
 #include "gpu/gpu_render.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/video/host_widescreen_neighbours.h"
 #include "host/drive/load_accel_steps.h"
 #include "psx_mod_host.h"
 
@@ -48,7 +49,7 @@ int psx_mod_set_savestate_blocked(int on)
 int psx_mod_set_widescreen_hud_size(int mode)
 {
     if (mode != 0 && mode != 1) return 0;
-    host_frame_neighbours()->ws_set_auto_ui_proportional(mode);
+    host_widescreen_neighbours()->ws_set_auto_ui_proportional(mode);
     return 1;
 }
 

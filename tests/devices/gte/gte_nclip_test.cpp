@@ -34,7 +34,7 @@ TEST_F(GteTest, NclipNativeArea) {
 }
 
 TEST(GteNclipPrecise, AreaInNativeUnits) {
-    using Kelvanite::GTE::gte_nclip_precise_mac0;
+    using KelvaniteV4::GTE::gte_nclip_precise_mac0;
     const int64_t k32 = int64_t(1) << 32;
     const struct { int64_t area; int32_t mac0; } cases[] = {
         {-k32 - k32 / 2, -2}, {1, 1}, {-1, -1}, {k32, 1}, {k32 + k32 / 2 - 1, 1}, {k32 + k32 / 2, 2},

@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(GteProjection, ReciprocalTableIsTheConsoles) {
-    const uint8_t* t = Kelvanite::GTE::gte_unr_table();
+    const uint8_t* t = KelvaniteV4::GTE::gte_unr_table();
     const uint8_t first[16] = {0xFF, 0xFD, 0xFB, 0xF9, 0xF7, 0xF5, 0xF3, 0xF1,
                                0xEF, 0xEE, 0xEC, 0xEA, 0xE8, 0xE6, 0xE4, 0xE3};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(t[i], first[i]) << i;
@@ -57,7 +57,7 @@ TEST_F(GteProjection, ReciprocalTableIsTheConsoles) {
 constexpr double kDivideError = 3.0;
 
 TEST_F(GteProjection, DivideStaysCloseToTheExactQuotient) {
-    using namespace Kelvanite::GTE;
+    using namespace KelvaniteV4::GTE;
     std::mt19937 rng(11);
     GTEState s{};
     for (int i = 0; i < 200000; ++i) {

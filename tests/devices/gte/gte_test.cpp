@@ -195,7 +195,7 @@ TEST_F(Gte, EveryWriteFirstNormalisesValuesStoredBehindTheMoves) {
 
 // The moves on a working copy follow the same mapping as the bank moves.
 TEST_F(Gte, WorkingCopyMovesMatchTheBankMoves) {
-    using namespace Kelvanite::GTE;
+    using namespace KelvaniteV4::GTE;
     std::mt19937 rng(7);
     for (int round = 0; round < 20; ++round) {
         for (uint32_t r = 0; r < 32; ++r) {

@@ -159,7 +159,7 @@ TEST_F(PgxpGte, ProjectionCacheCheckpointRollsBackExactly) {
     const uint32_t w = sxy(2);
     int32_t x0, y0;
     ASSERT_EQ(gte_geometry_correction_lookup_probe(w, &x0, &y0), 1);
-    const uint32_t gen = Kelvanite::GTE::precision_generation();
+    const uint32_t gen = KelvaniteV4::GTE::precision_generation();
     seed_word(kPacket, 0x00050005u, fx(5.25), fx(5.25));
 
     gte_precision_checkpoint_begin();
@@ -178,7 +178,7 @@ TEST_F(PgxpGte, ProjectionCacheCheckpointRollsBackExactly) {
     EXPECT_EQ(gte_geometry_correction_lookup_probe(w, &x, &y), 1);
     EXPECT_EQ(x, x0);
     EXPECT_EQ(gte_geometry_correction_lookup_probe(w2, &x, &y), 0) << "the new cell is gone";
-    EXPECT_EQ(Kelvanite::GTE::precision_generation(), gen);
+    EXPECT_EQ(KelvaniteV4::GTE::precision_generation(), gen);
     const Shadow s = word_shadow(kPacket);
     EXPECT_EQ((uint32_t)s.tag, 0x00050005u) << "the precision layer rolled back at the outermost level";
     EXPECT_EQ(s.x, fx(5.25));
@@ -193,24 +193,24 @@ TEST_F(PgxpGte, CacheLookupsCountOnlyInsideTheScreen) {
     EXPECT_EQ(gte_geometry_correction_lookup(pack(1024, 0), nullptr, nullptr), 0);
     gte_geometry_correction_stats(&lookups1, nullptr, nullptr, nullptr);
     EXPECT_EQ(lookups1 - lookups0, 1u);
-    const uint32_t gen = Kelvanite::GTE::precision_generation();
+    const uint32_t gen = KelvaniteV4::GTE::precision_generation();
     gte_geometry_correction_set(1);
-    EXPECT_EQ(Kelvanite::GTE::precision_generation(), gen + 1);
+    EXPECT_EQ(KelvaniteV4::GTE::precision_generation(), gen + 1);
     gte_geometry_correction_set(0);
 }
 
 TEST_F(PgxpGte, SpeculativeScopesAndTheSandboxLeaveNoPrecision) {
     gte_geometry_correction_set(1);
-    const uint32_t gen = Kelvanite::GTE::precision_generation();
+    const uint32_t gen = KelvaniteV4::GTE::precision_generation();
     gte_precision_speculative_begin();
     EXPECT_FALSE(pgxp_active());
     gte_precision_timeline_invalidate();
-    EXPECT_EQ(Kelvanite::GTE::precision_generation(), gen);
+    EXPECT_EQ(KelvaniteV4::GTE::precision_generation(), gen);
     vertex(0, 3, 3, 0);
     psx_hle_gte_execute(&g, kRtps);
     EXPECT_EQ(gte_geometry_correction_lookup(sxy(2), nullptr, nullptr), 0);
     gte_precision_speculative_end();
-    EXPECT_EQ(Kelvanite::GTE::precision_generation(), gen + 1);
+    EXPECT_EQ(KelvaniteV4::GTE::precision_generation(), gen + 1);
     EXPECT_EQ(gte_geometry_correction_lookup_probe(sxy(2), nullptr, nullptr), 0) << "nothing was stored";
 
     g.gpr[31] = 0x80012345u;

@@ -267,6 +267,30 @@ TEST_F(SpuReverbTest, WithoutWriteEnableTheDelayLinesAreOnlyRead)
     EXPECT_TRUE(spu_irq_pending()) << "reverb reads are checked against the interrupt address";
 }
 
+TEST(SpuReverbUnheard, ReadsStillRaiseTheInterruptAndThePositionMoves)
+{
+    struct Case { const char* what; uint16_t out_r; uint16_t ctrl; int16_t rev_out_r; bool irq; };
+    for (const Case c : {Case{"silent, no interrupt", 0, 0x8000u, 0, false},
+                         Case{"silent, interrupt armed at the position", 0, 0x8040u, 0, true},
+                         Case{"heard on the right", 0x7FFFu, 0x8000u, 0x3FFF, false}}) {
+        SCOPED_TRACE(c.what);
+        psx_cycle_count = 0;
+        spu_init();
+        i_stat = 0;
+        spu_write(0x1F801DA2u, 0x8000u);  // work area at 0x40000
+        spu_write(0x1F801D86u, c.out_r);
+        spu_write(0x1F801DA4u, 0x40000u >> 3);
+        spu_write(0x1F801DAAu, c.ctrl);
+        spu::ram_put16(0x40000u, 0x4000u);  // every line reads the position
+        spu::reverb_step(0, 0, false);
+        EXPECT_EQ(spu::g.rev_out_r, c.rev_out_r);
+        EXPECT_EQ((i_stat >> PSX_IRQ_SPU) & 1u, c.irq ? 1u : 0u);
+        spu::reverb_step(0, 0, false);
+        spu::reverb_step(0, 0, false);
+        EXPECT_EQ(spu::g.rev_cur, 0x40006u);
+    }
+}
+
 TEST(SpuReverbAddressing, WorkAreaWrapsAndCurrentPositionFoldsToBase)
 {
     psx_cycle_count = 0;

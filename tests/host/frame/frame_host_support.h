@@ -21,6 +21,7 @@
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
+#include "host/video/host_widescreen_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/video/host_window.h"
 #include "host/menu/menu_exchange.h"
@@ -210,6 +211,8 @@ protected:
         host_frame_neighbours_set(&row_);
         drive_ = fake_drive_row();
         host_drive_neighbours_set(&drive_);
+        ws_ = *host_widescreen_neighbours_neutral();
+        host_widescreen_neighbours_set(&ws_);
         frame_pacer_set_clock(&kNoWait);
         host_pause_reset();
         frame_input_reset();
@@ -235,6 +238,7 @@ protected:
         frame_pacer_set_clock(nullptr);
         host_frame_neighbours_reset();
         host_drive_neighbours_reset();
+        host_widescreen_neighbours_reset();
         present_shot_set_folder(nullptr);
         host_pause_reset();
     }
@@ -260,6 +264,7 @@ protected:
     PsxSdlWindow* window_ = nullptr;
     HostFrameNeighbours row_;
     HostDriveNeighbours drive_;
+    HostWidescreenNeighbours ws_;
 };
 
 }  // namespace frametest

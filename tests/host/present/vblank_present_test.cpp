@@ -272,8 +272,8 @@ TEST_F(PresentTest, NativeWidePicturesUseTheWideSurfaceOrFallBack)
     // the projection step keeps widescreen off until the game runs
     fntrace_restore_game_started(1);
     g_ws_engaged = 1;
-    row_.ws_native_wide_active = [] { return 1; };
-    row_.ws_nw_extra = [] { return 64; };
+    ws_.ws_native_wide_active = [] { return 1; };
+    ws_.ws_nw_extra = [] { return 64; };
     ASSERT_EQ(gr_wide_supported(), 1) << "the software back end renders wide surfaces";
     const uint64_t n = present_ring_total();
     gpu_vblank_tick();
@@ -299,14 +299,14 @@ TEST_F(PresentTest, NativeWidePicturesUseTheWideSurfaceOrFallBack)
 
 TEST_F(PresentTest, RingKeepsTheLastEntriesAndClampsWidescreenFigures)
 {
-    row_.ws_debug_record = [](HostWsDebug* out) {
+    ws_.ws_debug_record = [](HostWsDebug* out) {
         *out = HostWsDebug{};
         out->gte_prev_verts = 70000;
         out->ovh_prev = 12;
         out->last_flag = 5;
         out->tag_stamp = 0;
     };
-    row_.ws_nw_extra = [] { return -4; };
+    ws_.ws_nw_extra = [] { return -4; };
     const uint64_t saved_frame = s_frame_count;
     s_frame_count = 0x1'0000'0005ull;
     const uint64_t t0 = present_ring_total();

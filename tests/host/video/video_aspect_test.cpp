@@ -14,7 +14,7 @@
 #include "video_fakes.h"
 
 using namespace videotest;
-namespace gte = Kelvanite::GTE;
+namespace gte = KelvaniteV4::GTE;
 
 namespace {
 

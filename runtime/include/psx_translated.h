@@ -1,9 +1,15 @@
-/* The word a translated function body keeps of the machine (PSX_BODY_*),
-   read where the body starts and again after anything that calls out of
-   it or services the devices. Included by the generated function files,
-   where each file keeps its own out-of-line copy. Plain C. */
-#ifndef PSX_CORE_BODY_FLAGS_H
-#define PSX_CORE_BODY_FLAGS_H
+/* What a translated function body needs of the runtime, in one header:
+   - the word it keeps of the machine (PSX_BODY_*), read where the body
+     starts and again after anything that calls out of it or services the
+     devices; each generated file keeps its own out-of-line copy;
+   - the plain store path it may take while that word allows (store_fast);
+   - the diagnostics flags and sink it reports through (diag_sink);
+   - the precise-slice switch and the slice entry of timed blocks, which the
+     interpreter area defines.
+   Generated files and the body helpers include it; nothing in it reaches
+   above the machine core except the slice pair, declared here. Plain C. */
+#ifndef PSX_TRANSLATED_H
+#define PSX_TRANSLATED_H
 
 #include <stdint.h>
 
@@ -17,7 +23,16 @@
 #include "core/render_pass.h"
 #include "core/body_carry.h"
 #include "core/store_fast.h"
-#include "interp/precise_slice.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+extern int32_t g_psx_precise_slice; /* mode switch, from PSX_PRECISE_SLICE */
+/* 0: run the block natively; 1: the interpreter ran it, cpu->pc = next PC. */
+int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cycles, int32_t force);
+#ifdef __cplusplus
+}
+#endif
 
 /* The word bit by bit, each bit from its own test. */
 static inline __attribute__((noinline)) uint32_t psx_body_flags_bits(const CPUState* ctx)
@@ -57,4 +72,4 @@ static inline __attribute__((noinline)) uint32_t psx_body_flags(const CPUState* 
     return psx_body_flags_bits(ctx);
 }
 
-#endif /* PSX_CORE_BODY_FLAGS_H */
+#endif /* PSX_TRANSLATED_H */

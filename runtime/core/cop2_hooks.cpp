@@ -1,6 +1,7 @@
-// The coprocessor and precision rows the interpreter holds, and their
-// neutral rows: no coprocessor 2, no precision layer.
-#include "interp/interp_cop2.h"
+// The coprocessor and precision rows the core holds for the interpreter and
+// overlay modules, and their neutral rows: no coprocessor 2, no precision
+// layer.
+#include "core/cop2_hooks.h"
 
 int32_t g_psx_pgxp_hooks_live = 0;
 

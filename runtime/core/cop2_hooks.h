@@ -1,7 +1,8 @@
-// The geometry coprocessor (COP2) as the interpreter runs COP2 instructions,
-// and the precision layer's hooks after every register-writing guest
-// instruction, as two rows: the geometry unit installs the coprocessor row,
-// the precision layer its own. The neutral coprocessor row is a CPU without
+// The geometry coprocessor (COP2) as the interpreter and overlay modules run
+// COP2 instructions, and the precision layer's hooks after every
+// register-writing guest instruction, as two rows held by the core so that
+// the devices install them without reaching into the interpreter: the
+// geometry unit installs the coprocessor row, the precision layer its own. The neutral coprocessor row is a CPU without
 // coprocessor 2 (commands do nothing, registers read 0, writes are lost);
 // the neutral precision row records nothing.
 #pragma once
