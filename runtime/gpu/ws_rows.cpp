@@ -150,7 +150,7 @@ void rows_out() {
         psx_ws_interp_hooks_set(nullptr);
         g_psx_ws_interp_live = 0;
     }
-    if (Kelvanite::GTE::g_ws_row == &kGteRow) gte_widescreen_row_reset();
+    if (KelvaniteV4::GTE::g_ws_row == &kGteRow) gte_widescreen_row_reset();
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(WsConfig, NoMarginWhereTheSceneIsShownAt43) {
 
 bool rows_neutral() {
     return g_gpu_ws == gpu_ws_hooks_neutral_row && g_psx_ws == psx_ws_interp_hooks_neutral() &&
-           g_psx_ws_interp_live == 0 && Kelvanite::GTE::g_ws_row == gte_widescreen_row_neutral();
+           g_psx_ws_interp_live == 0 && KelvaniteV4::GTE::g_ws_row == gte_widescreen_row_neutral();
 }
 
 TEST_F(WsConfig, RowsLiveOnlyWhileAModeIsConfigured) {
@@ -139,7 +139,7 @@ TEST_F(WsConfig, RowsLiveOnlyWhileAModeIsConfigured) {
     EXPECT_NE(g_gpu_ws, gpu_ws_hooks_neutral_row);
     EXPECT_EQ(g_psx_ws_interp_live, 1);
     EXPECT_EQ(g_psx_ws->x_margin(), 53);
-    EXPECT_NE(Kelvanite::GTE::g_ws_row, gte_widescreen_row_neutral());
+    EXPECT_NE(KelvaniteV4::GTE::g_ws_row, gte_widescreen_row_neutral());
     gpu_ws_configure(4, 3, 0, 0, 0);
     EXPECT_TRUE(rows_neutral());
     gpu_ws_configure(16, 9, 0, 0, 2);

@@ -89,10 +89,10 @@ TEST_F(WsGuest, ClearedConfigurationIsNeutralAgain) {
     gpu_ws_clear_config();
     EXPECT_EQ(g_gpu_ws, gpu_ws_hooks_neutral_row);
     EXPECT_EQ(g_psx_ws_interp_live, 0);
-    EXPECT_EQ(Kelvanite::GTE::g_ws_row, gte_widescreen_row_neutral());
-    const uint64_t before = gpu::gp0_draw_count;
+    EXPECT_EQ(KelvaniteV4::GTE::g_ws_row, gte_widescreen_row_neutral());
+    const uint64_t before = gpu::fifo.gp0_draw_count;
     draw();
-    EXPECT_EQ(gpu::gp0_draw_count - before, 1u);  // only the centre object
+    EXPECT_EQ(gpu::fifo.gp0_draw_count - before, 1u);  // only the centre object
     EXPECT_EQ(psx_ws_is_cull_bltz_site(s.at("ec_left")), 0);
 }
 

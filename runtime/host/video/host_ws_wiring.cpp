@@ -1,7 +1,8 @@
-// Wiring of the widescreen engine into the host: each row is a copy of the
-// one in force with the widescreen entries filled in, so the order the host
-// installs its rows in does not matter. The title's widescreen values reach
-// the engine through its setters, in the order the engine expects them.
+// Wiring of the widescreen engine into the host: the widescreen row whole,
+// and the video row as a copy of the one in force with its widescreen
+// entries filled in, so the order the host installs its rows in does not
+// matter. The title's widescreen values reach the engine through its
+// setters, in the order the engine expects them.
 #include "host/video/host_ws_wiring.h"
 
 #include <string.h>
@@ -10,7 +11,7 @@
 
 #include "config/game_config.h"
 #include "gpu/ws_engine.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/video/host_widescreen_neighbours.h"
 #include "host/video/video_aspect.h"
 #include "host/video/video_neighbours.h"
 #include "host/video/video_state.h"
@@ -18,7 +19,7 @@
 namespace {
 
 HostVideoNeighbours s_video_row;
-HostFrameNeighbours s_frame_row;
+HostWidescreenNeighbours s_ws_row;
 
 int nw_extra() {
     GpuWsDebug d;
@@ -121,15 +122,16 @@ void host_ws_rows_install(void) {
     s_video_row.ws_set_netplay_local_viewport = gpu_ws_set_netplay_local_viewport;
     host_video_neighbours_set(&s_video_row);
 
-    s_frame_row = *host_frame_neighbours();
-    s_frame_row.ws_refresh_projection = refresh_widescreen_projection;
-    s_frame_row.ws_present_native_43 = gpu_ws_present_native_43;
-    s_frame_row.ws_native_wide_active = ws_native_wide_active;
-    s_frame_row.ws_nw_extra = nw_extra;
-    s_frame_row.ws_display_width = gpu_ws_display_width;
-    s_frame_row.ws_debug_record = debug_record;
-    s_frame_row.ws_set_auto_ui_proportional = gpu_ws_set_auto_ui_proportional;
-    host_frame_neighbours_set(&s_frame_row);
+    s_ws_row = HostWidescreenNeighbours{
+        .ws_refresh_projection = refresh_widescreen_projection,
+        .ws_present_native_43 = gpu_ws_present_native_43,
+        .ws_native_wide_active = ws_native_wide_active,
+        .ws_nw_extra = nw_extra,
+        .ws_display_width = gpu_ws_display_width,
+        .ws_debug_record = debug_record,
+        .ws_set_auto_ui_proportional = gpu_ws_set_auto_ui_proportional,
+    };
+    host_widescreen_neighbours_set(&s_ws_row);
 }
 
 void host_ws_apply_title(const KelvaniteV4::GameConfig& t) {

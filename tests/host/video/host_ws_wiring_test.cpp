@@ -1,5 +1,5 @@
 // The widescreen engine seen from the host: the title configuration's
-// widescreen values and lists reach the engine, and the video and frame
+// widescreen values and lists reach the engine, and the video and widescreen
 // rows the wiring installs configure it and answer from it.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_engine.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/video/host_widescreen_neighbours.h"
 #include "host/video/host_ws_wiring.h"
 #include "host/video/video_neighbours.h"
 #include "host/video/video_state.h"
@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override {
         host_video_neighbours_set(nullptr);
-        host_frame_neighbours_set(nullptr);
+        host_widescreen_neighbours_set(nullptr);
         gpu_ws_clear_config();
         g_ws_anchor_addr = 0;
         g_ws_hud_sprt = 0;
@@ -75,7 +75,7 @@ TEST_F(HostWs, RowsConfigureAndAnswerFromTheEngine) {
     host_ws_rows_install();
     gpu_ws_set_full_2d(1);
     const HostVideoNeighbours* v = host_video_neighbours();
-    const HostFrameNeighbours* f = host_frame_neighbours();
+    const HostWidescreenNeighbours* f = host_widescreen_neighbours();
     v->ws_configure(16, 9, 0, 0, 2);
     EXPECT_EQ(ws_mode, 2);
     EXPECT_EQ(f->ws_native_wide_active(), 1);
