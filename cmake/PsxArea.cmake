@@ -244,6 +244,9 @@ set(PSX_UNITS_WAITING
   host/probes/display_timing_json.cpp
   host/dynres/dynres_status.cpp
   interp/interp_stepping.cpp
+  # the inspection server's high-resolution screenshot reads the OpenGL
+  # renderer's scaled picture
+  gpu/gl_readback.cpp
   # the in-game menu provider builds its settings menu from the standard
   # catalogue
   host/menu/runtime_ui_standard.cpp

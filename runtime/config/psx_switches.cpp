@@ -188,6 +188,11 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("GAMESCOPE_WAYLAND_DISPLAY"),
     text("SteamGamepadUI"),
     text("APPIMAGE"),
+    text("PSX_PGXP_DEPTH_NEAR"),
+    text("PSX_PGXP_DEPTH_TOL"),
+    text("PSX_PGXP_TRI_LOG"),
+    text("PSX_PGXP_SEAM_PX"),
+    number("PSX_HD_GL_CACHE_MIB", 2048, 64, 16384),
     flag_one("PSX_WS_FORCE_2D"),
 };
 

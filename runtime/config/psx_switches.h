@@ -179,6 +179,13 @@ typedef enum PsxSwitchId {
     PSX_SW_STEAM_GAMEPAD_UI,
     /* the package a bundled build runs from (a path, not a switch) */
     PSX_SW_APPIMAGE,
+    /* the OpenGL renderer's PGXP depth test and seams: numbers as text */
+    PSX_SW_PGXP_DEPTH_NEAR,
+    PSX_SW_PGXP_DEPTH_TOL,
+    PSX_SW_PGXP_TRI_LOG,
+    PSX_SW_PGXP_SEAM_PX,
+    /* the OpenGL renderer's replacement-texture cache budget, MiB */
+    PSX_SW_HD_GL_CACHE_MIB,
     /* every scene counts as a game scene for widescreen */
     PSX_SW_WS_FORCE_2D,
     PSX_SWITCH_COUNT

@@ -17,6 +17,10 @@
     X(Scissor, PFNGLSCISSORPROC, 10, "", 1)                                                   \
     X(Clear, PFNGLCLEARPROC, 10, "", 1)                                                       \
     X(ClearColor, PFNGLCLEARCOLORPROC, 10, "", 1)                                             \
+    X(ClearBufferuiv, PFNGLCLEARBUFFERUIVPROC, 30, "", 1)                                     \
+    X(DepthMask, PFNGLDEPTHMASKPROC, 10, "", 1)                                               \
+    X(DepthFunc, PFNGLDEPTHFUNCPROC, 10, "", 1)                                               \
+    X(GetBooleanv, PFNGLGETBOOLEANVPROC, 10, "", 1)                                           \
     X(ClearStencil, PFNGLCLEARSTENCILPROC, 10, "", 1)                                         \
     X(ColorMask, PFNGLCOLORMASKPROC, 10, "", 1)                                               \
     X(StencilMask, PFNGLSTENCILMASKPROC, 10, "", 1)                                           \

@@ -1,9 +1,8 @@
 // The OpenGL back end's slots: state slots store what the batches and
 // vertices need and forward to the software back end; draw slots apply the
-// software mirror rule, then batch untextured primitives onto the GL
-// surface. Textured draws, fills, copies and CPU VRAM access run on the
-// software rasteriser (which keeps the CPU copy exact) and their rectangles
-// are uploaded onto the surface.
+// software mirror rule, then draw onto the GL surface. CPU VRAM writes go
+// to the CPU copy and their rectangles are uploaded onto the surface;
+// reads of the CPU copy read GL's pixels back unless it is authoritative.
 #include "gpu/gl_backend.h"
 
 #include <string.h>
@@ -11,8 +10,14 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_coherence.h"
+#include "gpu/gl_fill_copy.h"
+#include "gpu/gl_mask24.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_textured.h"
+#include "gpu/gpu_core.h"
 
 GlDrawState g_gld;
 
@@ -24,10 +29,33 @@ const RenderBackend& SW = SW_BACKEND;
 
 // The software mirror rule: true when the software rasteriser draws too.
 bool sw_draws() { return !g_glr.raster_ok || g_glr.cpu_auth_dual; }
-bool gl_draws() { return g_glr.raster_ok != 0; }
+// The first step of every slot that draws or touches VRAM: the 24-bit
+// policy; true when GL draws.
+bool gl_draws()
+{
+    if (!g_glr.raster_ok) return false;
+    gl_depth24_policy();
+    return true;
+}
 
-// Draw bookkeeping: coherence boxes of one primitive's bounding box.
-void note_box(int x0, int y0, int x1, int y1)
+} // namespace
+
+void gl_plane_at_vertices(const int* xs, const int* ys, const int* attr, double* out)
+{
+    const int64_t ex1 = xs[1] - xs[0], ey1 = ys[1] - ys[0];
+    const int64_t ex2 = xs[2] - xs[0], ey2 = ys[2] - ys[0];
+    const int64_t area = ex1 * ey2 - ex2 * ey1;
+    const int64_t a0 = attr[0], d1 = attr[1] - a0, d2 = attr[2] - a0;
+    const int64_t gx = area ? (d1 * ey2 - d2 * ey1) * 4096 / area : 0;
+    const int64_t gy = area ? (d2 * ex1 - d1 * ex2) * 4096 / area : 0;
+    for (int i = 0; i < 3; i++) {
+        const double f = (double)(a0 * 4096 + 2048 + gx * (xs[i] - xs[0]) + gy * (ys[i] - ys[0])) -
+                         (double)gx * kGlSampleX - (double)gy * kGlSampleY;
+        out[i] = f / 4096.0;
+    }
+}
+
+void gl_note_draw_box(int x0, int y0, int x1, int y1)
 {
     GlRenderer& r = g_glr;
     const GlDrawState& d = g_gld;
@@ -41,16 +69,18 @@ void note_box(int x0, int y0, int x1, int y1)
     if (y1 > 511) y1 = 511;
     g_gld.scene_prims++;
     if (x0 > x1 || y0 > y1) {
-        if (!r.cpu_auth_dual) r.gpu_dirty = 1;
+        if (!gl_cpu_authoritative()) r.gpu_dirty = 1;
         return;
     }
     r.pack_dirty.grow(x0, y0, x1, y1);
     if (r.out_scale > 1) r.stencil_stale.grow(x0, y0, x1, y1);
-    if (!r.cpu_auth_dual) {
+    if (!gl_cpu_authoritative()) {
         r.cpu_dirty.grow(x0, y0, x1, y1);
         r.gpu_dirty = 1;
     }
 }
+
+namespace {
 
 int blend_mode() { return g_gld.semi_en ? g_gld.semi_mode : -1; }
 
@@ -72,46 +102,24 @@ void vertex15(float* v, int x, int y, uint32_t c, float a)
     v[5] = a;
 }
 
-void vertex24(float* v, int x, int y, uint32_t c, float a)
-{
-    v[0] = (float)x;
-    v[1] = (float)y;
-    v[2] = (float)(c & 0xFF) / 255.0f;
-    v[3] = (float)((c >> 8) & 0xFF) / 255.0f;
-    v[4] = (float)((c >> 16) & 0xFF) / 255.0f;
-    v[5] = a;
-}
-
-// Shaded colours follow the console's planes: per channel the value at
-// pixel (x, y) is (4096 a0 + 2048 + gx (x - x0) + gy (y - y0)) >> 12 with
-// the gradients truncated to 1/4096. Each vertex gets that plane's value
-// at its own position less the sample offset (gl_sample.h), so GL's linear
-// interpolation at a fragment gives the console's value at its pixel.
+// Shaded colours follow the console's planes (gl_plane_at_vertices).
 void gouraud_vertices(const GrTriangle* t, float a, float* v)
 {
-    const int64_t ex1 = t->x[1] - t->x[0], ey1 = t->y[1] - t->y[0];
-    const int64_t ex2 = t->x[2] - t->x[0], ey2 = t->y[2] - t->y[0];
-    const int64_t area = ex1 * ey2 - ex2 * ey1;
     for (int i = 0; i < 3; i++) {
         v[i * 6] = (float)t->x[i];
         v[i * 6 + 1] = (float)t->y[i];
         v[i * 6 + 5] = a;
     }
     for (int c = 0; c < 3; c++) {
-        const int64_t a0 = (t->c[0] >> (8 * c)) & 0xFF;
-        const int64_t d1 = (int64_t)((t->c[1] >> (8 * c)) & 0xFF) - a0;
-        const int64_t d2 = (int64_t)((t->c[2] >> (8 * c)) & 0xFF) - a0;
-        const int64_t gx = area ? (d1 * ey2 - d2 * ey1) * 4096 / area : 0;
-        const int64_t gy = area ? (d2 * ex1 - d1 * ex2) * 4096 / area : 0;
-        for (int i = 0; i < 3; i++) {
-            const double f = (double)(a0 * 4096 + 2048 + gx * (t->x[i] - t->x[0]) + gy * (t->y[i] - t->y[0])) -
-                             (double)gx * kGlSampleX - (double)gy * kGlSampleY;
-            v[i * 6 + 2 + c] = (float)(f / (4096.0 * 255.0));
-        }
+        int attr[3];
+        for (int i = 0; i < 3; i++) attr[i] = (int)((t->c[i] >> (8 * c)) & 0xFF);
+        double f[3];
+        gl_plane_at_vertices(t->x, t->y, attr, f);
+        for (int i = 0; i < 3; i++) v[i * 6 + 2 + c] = (float)(f[i] / 255.0);
     }
 }
 
-void geometry_triangle(const float* v)
+void geometry_triangle(float* v)
 {
     flush_tex_batch(GL_SITE_TEX_BEFORE_FLAT);
     flush_cpu_upload();
@@ -121,8 +129,9 @@ void geometry_triangle(const float* v)
         x0 = x < x0 ? x : x0, x1 = x > x1 ? x : x1;
         y0 = y < y0 ? y : y0, y1 = y > y1 ? y : y1;
     }
-    note_box(x0, y0, x1, y1);
-    gl_flat_add_triangle(v, blend_mode(), g_gld.mask_set, 0, 0, 0);
+    gl_note_draw_box(x0, y0, x1, y1);
+    const int depth = pgxp_prepare_triangle(v, 6, 2, -1, blend_mode(), g_glr.hr_scale);
+    gl_flat_add_triangle(v, blend_mode(), g_gld.mask_set, 0, depth, 0);
 }
 
 void geometry_line(const float* a, const float* b)
@@ -130,55 +139,25 @@ void geometry_line(const float* a, const float* b)
     flush_tex_batch(GL_SITE_TEX_BEFORE_FLAT);
     flush_cpu_upload();
     const int ax = (int)a[0], ay = (int)a[1], bx = (int)b[0], by = (int)b[1];
-    note_box(ax < bx ? ax : bx, ay < by ? ay : by, ax > bx ? ax : bx, ay > by ? ay : by);
+    gl_note_draw_box(ax < bx ? ax : bx, ay < by ? ay : by, ax > bx ? ax : bx, ay > by ? ay : by);
     float q[36];
     line_to_quad(a, b, q);
     gl_flat_add_line(q, 6, blend_mode(), g_gld.mask_set);
-}
-
-// Textured and CPU-side work drawn by the software rasteriser: the CPU copy
-// is exact, the rectangle goes up onto the surface.
-void sw_then_upload(int x0, int y0, int x1, int y1)
-{
-    if (!gl_draws()) return;
-    gl_flush_all(GL_SITE_VRAM);
-    note_box(x0, y0, x1, y1);
-    const GlDrawState& d = g_gld;
-    if (x0 < d.area_x1) x0 = d.area_x1;
-    if (y0 < d.area_y1) y0 = d.area_y1;
-    if (x1 > d.area_x2) x1 = d.area_x2;
-    if (y1 > d.area_y2) y1 = d.area_y2;
-    if (x0 <= x1 && y0 <= y1) gl_upload_queue(x0, y0, x1, y1);
-}
-
-// A rectangle the software back end wrote, wrapping in VRAM: all of VRAM
-// goes up when it wraps.
-void queue_wrapped(int x, int y, int w, int h)
-{
-    const int x0 = x & 1023, y0 = y & 511;
-    if (x0 + w > 1024 || y0 + h > 512)
-        gl_upload_queue(0, 0, 1023, 511);
-    else
-        gl_upload_queue(x0, y0, x0 + w - 1, y0 + h - 1);
-}
-
-void tri_box(const GrTriangle* t, int* x0, int* y0, int* x1, int* y1)
-{
-    *x0 = *x1 = t->x[0];
-    *y0 = *y1 = t->y[0];
-    for (int i = 1; i < 3; i++) {
-        if (t->x[i] < *x0) *x0 = t->x[i];
-        if (t->x[i] > *x1) *x1 = t->x[i];
-        if (t->y[i] < *y0) *y0 = t->y[i];
-        if (t->y[i] > *y1) *y1 = t->y[i];
-    }
 }
 
 // ---- slots ----
 
 void glb_init(uint16_t* vram)
 {
-    g_gld.vram = vram;
+    // the console's drawing state starts again, as the software back
+    // end's does; the renderer's settings stay
+    gl_flush_all(GL_SITE_SETTINGS);
+    GlDrawState& d = g_gld;
+    const GlDrawState keep = d;
+    d = GlDrawState{};
+    d.tex_filter = keep.tex_filter, d.tex_lod = keep.tex_lod, d.tex_aniso = keep.tex_aniso;
+    d.accurate_blend = keep.accurate_blend, d.dither_mode = keep.dither_mode;
+    d.vram = vram;
     SW.init(vram);
 }
 
@@ -210,7 +189,13 @@ void glb_set_semi_transparency(int on, int mode)
 void glb_set_mask_bits(int set, int check)
 {
     // the flushes read the current check bit
-    if ((check ? 1 : 0) != g_gld.mask_check) gl_flush_all(GL_SITE_CHECK_MASK);
+    if ((check ? 1 : 0) != g_gld.mask_check) {
+        gl_flush_all(GL_SITE_CHECK_MASK);
+        if (check && g_glr.raster_ok) {
+            flush_cpu_upload();
+            if (!g_glr.stencil_valid) gl_rebuild_mask_stencils();
+        }
+    }
     g_gld.mask_set = set ? 1 : 0;
     g_gld.mask_check = check ? 1 : 0;
     SW.set_mask_bits(set, check);
@@ -231,34 +216,34 @@ void glb_set_color_modulation(int r, int g, int b, int raw)
     SW.set_color_modulation(r, g, b, raw);
 }
 
-// The software rasteriser draws textured primitives; it takes the hints.
 void glb_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
+    gl_pgxp_set_precise(valid, x0, y0, x1, y1, x2, y2);
     SW.set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
 }
 
 void glb_set_perspective_triangle(int valid, float w0, float w1, float w2)
 {
+    gl_pgxp_set_perspective(valid, w0, w1, w2);
     SW.set_perspective_triangle(valid, w0, w1, w2);
 }
+
+// The software back end has no depth.
+void glb_set_depth_triangle(int valid, float z0, float z1, float z2) { gl_pgxp_set_depth(valid, z0, z1, z2); }
 
 void glb_set_dither(int on) { g_gld.dither_bit = on != 0; }
 
 void glb_fill_rect(int x, int y, int w, int h, uint16_t colour)
 {
-    SW.fill_rect(x, y, w, h, colour);
-    if (!gl_draws() || w <= 0 || h <= 0) return;
-    gl_flush_all(GL_SITE_FILL);
-    // fills ignore the draw area
-    queue_wrapped(x, y, w, h);
+    gl_pgxp_request_clear(GL_DEPTH_CLEAR_FILL);
+    if (sw_draws()) SW.fill_rect(x, y, w, h, colour);
+    if (gl_draws()) gl_fill_rect(x, y, w, h, colour);
 }
 
 void glb_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
 {
-    if (gl_draws()) gl_flush_all(GL_SITE_COPY);
-    SW.copy_rect(sx, sy, dx, dy, w, h);
-    if (!gl_draws() || w <= 0 || h <= 0) return;
-    queue_wrapped(dx, dy, w, h);
+    if (sw_draws()) SW.copy_rect(sx, sy, dx, dy, w, h);
+    if (gl_draws()) gl_copy_rect(sx, sy, dx, dy, w, h);
 }
 
 void glb_draw_flat_triangle(const GrTriangle* t)
@@ -282,19 +267,21 @@ void glb_draw_gouraud_triangle(const GrTriangle* t)
     g_gld.prim_shaded = 0;
 }
 
-void glb_draw_textured(const GrTriangle* t, void (*sw)(const GrTriangle*))
+void glb_draw_textured_triangle(const GrTriangle* t)
 {
-    if (gl_draws()) gl_flush_all(GL_SITE_FLAT_BEFORE_TEX);
-    sw(t);
-    int x0, y0, x1, y1;
-    tri_box(t, &x0, &y0, &x1, &y1);
-    sw_then_upload(x0, y0, x1, y1);
+    if (sw_draws()) SW.draw_textured_triangle(t);
+    if (!gl_draws()) return;
+    const GlDrawState& d = g_gld;
+    const uint32_t c = (uint32_t)d.mod_r | (uint32_t)d.mod_g << 8 | (uint32_t)d.mod_b << 16;
+    const uint32_t colours[3] = {c, c, c};
+    gl_textured_triangle(t, colours, d.mod_raw);
 }
 
-void glb_draw_textured_triangle(const GrTriangle* t) { glb_draw_textured(t, SW.draw_textured_triangle); }
 void glb_draw_shaded_textured_triangle(const GrTriangle* t)
 {
-    glb_draw_textured(t, SW.draw_shaded_textured_triangle);
+    if (sw_draws()) SW.draw_shaded_textured_triangle(t);
+    if (!gl_draws()) return;
+    gl_textured_triangle(t, t->c, t->raw);
 }
 
 void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour)
@@ -315,17 +302,16 @@ void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour)
 
 void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y, int texpage)
 {
-    if (gl_draws()) gl_flush_all(GL_SITE_FLAT_BEFORE_TEX);
-    SW.draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage);
-    if (w > 0 && h > 0) sw_then_upload(x, y, x + w - 1, y + h - 1);
+    if (sw_draws()) SW.draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage);
+    if (gl_draws()) gl_textured_rect(x, y, w, h, u & 0xFFFF, v & 0xFFFF, (u & 0xFFFF) + w, (v & 0xFFFF) + h, clut_x,
+                                     clut_y, texpage);
 }
 
 void glb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, int clut_x,
                                    int clut_y, int texpage)
 {
-    if (gl_draws()) gl_flush_all(GL_SITE_FLAT_BEFORE_TEX);
-    SW.draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
-    if (w > 0 && h > 0) sw_then_upload(x, y, x + w - 1, y + h - 1);
+    if (sw_draws()) SW.draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
+    if (gl_draws()) gl_textured_rect(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
 }
 
 void glb_draw_line(int x0, int y0, int x1, int y1, uint16_t colour)
@@ -372,14 +358,29 @@ void glb_vram_write(int x, int y, uint16_t pixel)
 
 void glb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src)
 {
-    if (gl_draws()) gl_flush_all(GL_SITE_VRAM);
+    const bool gl_on = gl_draws();
+    if (gl_on) gl_flush_all(GL_SITE_VRAM);
     SW.vram_transfer_in(x, y, w, h, src);
-    if (!gl_draws() || w <= 0 || h <= 0) return;
-    queue_wrapped(x, y, w, h);
+    if (!gl_on || w <= 0 || h <= 0) return;
+    if (g_glr.depth24_skip_up && gpu_display_is_depth24()) {
+        // a movie frame onto the 24-bit picture stays in the CPU copy; a
+        // whole-VRAM upload still goes, over a band cleared first
+        const bool whole = w >= 1024 && h >= 512;
+        const bool skip = gl_depth24_skips_upload(x, y, w, h);
+        if (skip || whole) {
+            if (whole) g_glr.d24_band.valid = 0;
+            gl_depth24_mark_scanout_band();
+            if (!whole) return;
+        }
+    }
+    gl_upload_transfer(x, y, w, h);
 }
 
 void glb_set_draw_area(int x1, int y1, int x2, int y2)
 {
+    const GlDrawState& d = g_gld;
+    if (x1 != d.area_x1 || y1 != d.area_y1 || x2 != d.area_x2 || y2 != d.area_y2)
+        gl_pgxp_request_clear(GL_DEPTH_CLEAR_DRAW_AREA);
     gl_flush_all(GL_SITE_DRAW_AREA);
     g_gld.area_x1 = x1, g_gld.area_y1 = y1, g_gld.area_x2 = x2, g_gld.area_y2 = y2;
     SW.set_draw_area(x1, y1, x2, y2);
@@ -438,90 +439,33 @@ void line_to_quad(const float* a, const float* b, float* out)
     }
 }
 
-void gl_upload_queue(int x0, int y0, int x1, int y1) { g_glr.up_box.grow(x0, y0, x1, y1); }
-
-void flush_cpu_upload(void)
-{
-    GlRenderer& r = g_glr;
-    if (!r.up_box.valid || !r.raster_ok || !g_gld.vram) return;
-    const GlBox b = r.up_box;
-    r.up_box.valid = 0;
-    const int w = b.x1 - b.x0 + 1, h = b.y1 - b.y0 + 1;
-    const bool acc = g_gld.accurate_blend != 0;
-    uint16_t* words = reinterpret_cast<uint16_t*>(r.conv + (size_t)w * h);
-    const bool words_fit = (size_t)w * h * 6 <= 1024u * 512u * 4u;
-    for (int y = 0; y < h; y++) {
-        const uint16_t* src = g_gld.vram + (size_t)(b.y0 + y) * 1024 + b.x0;
-        uint32_t* dst = r.conv + (size_t)y * w;
-        for (int x = 0; x < w; x++) {
-            const uint32_t p = src[x];
-            uint32_t c[3] = {p & 31, (p >> 5) & 31, (p >> 10) & 31};
-            for (uint32_t& k : c) k = acc ? k << 3 : (k * 255 + 15) / 31;
-            dst[x] = c[0] | c[1] << 8 | c[2] << 16 | ((p & 0x8000) ? 0xFF000000u : 0u);
-        }
-    }
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.BindTexture(GL_TEXTURE_2D, r.up_tex);
-    gl.TexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, r.conv);
-    // the native words for texture fetches
-    gl.BindTexture(GL_TEXTURE_2D, r.raw_tex);
-    if (words_fit) {
-        for (int y = 0; y < h; y++) memcpy(words + (size_t)y * w, g_gld.vram + (size_t)(b.y0 + y) * 1024 + b.x0, w * 2);
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, words);
-    } else {
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 1024);
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
-                         g_gld.vram + (size_t)b.y0 * 1024 + b.x0);
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    }
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-
-    // onto the surface at scale with the blit program, mask-clear texels
-    // then mask-set ones, so that stencil bit 0 follows the mask bits
-    const int s = r.hr_scale;
-    gl.BindFramebuffer(GL_FRAMEBUFFER, r.hr_fbo);
-    gl.Viewport(0, 0, 1024 * s, 512 * s);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl_blend_off();
-    gl.UseProgram(r.p.blit);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, r.up_tex);
-    gl.Uniform1i(r.p.uBlitSrc, 0);
-    gl.Uniform1i(r.p.uBlitMaskset, 0);
-    gl.Uniform1i(r.p.uBlitSrcDiv, s);
-    gl.Uniform2i(r.p.uBlitSrcOff, 0, 0);
-    const float x0 = (float)b.x0, y0 = (float)b.y0, x1 = (float)(b.x1 + 1), y1 = (float)(b.y1 + 1);
-    const float quad[12] = {x0, y0, x1, y0, x0, y1, x1, y0, x0, y1, x1, y1};
-    gl.BindVertexArray(r.blit_vao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, r.blit_vbo);
-    gl.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-    gl.Enable(GL_STENCIL_TEST);
-    gl.StencilMask(1);
-    gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    for (int pass = 1; pass <= 2; pass++) {
-        gl.Uniform1i(r.p.uBlitPass, pass);
-        gl.StencilFunc(GL_ALWAYS, pass == 2 ? 1 : 0, 1);
-        gl.DrawArrays(GL_TRIANGLES, 0, 6);
-    }
-    gl_stencil_off();
-    gl.BindVertexArray(0);
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
-    gl.UseProgram(0);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
 namespace {
 
 void glb_get_draw_area(int* l, int* t, int* r, int* b) { SW.get_draw_area(l, t, r, b); }
-uint16_t glb_vram_read(int x, int y) { return SW.vram_read(x, y); }
-void glb_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) { SW.vram_transfer_out(x, y, w, h, dst); }
+// Reads of the CPU copy: GL's pixels come back into it first (nothing is
+// read back while it is authoritative).
+uint16_t glb_vram_read(int x, int y)
+{
+    gl_draws();
+    gl_ensure_cpu();
+    return SW.vram_read(x, y);
+}
+void glb_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst)
+{
+    gl_draws();
+    gl_ensure_cpu();
+    SW.vram_transfer_out(x, y, w, h, dst);
+}
 int glb_render_display(uint32_t* out, int stride, int x, int y, int w, int h)
 {
+    gl_draws();
+    gl_ensure_cpu();
     return SW.render_display(out, stride, x, y, w, h);
 }
 int glb_render_display_hires(uint32_t* out, int stride, int x, int y, int w, int h)
 {
+    gl_draws();
+    gl_ensure_cpu();
     return SW.render_display_hires(out, stride, x, y, w, h);
 }
 void glb_palette_get(GrPaletteCache* out) { SW.palette_cache_get(out); }
@@ -571,7 +515,7 @@ extern "C" const RenderBackend GL_BACKEND = {
     nullptr, /* wide_clear_margins */
     nullptr, /* render_wide_display */
     nullptr, /* wide_dump_full */
-    nullptr, /* set_depth_triangle */
+    glb_set_depth_triangle,
     nullptr, /* hd_texture_note */
     nullptr, /* vram_upload_open */
     nullptr, /* wide_feedback_rect */

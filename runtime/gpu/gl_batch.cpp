@@ -3,11 +3,14 @@
 // submission holds on the surface.
 #include "gpu/gl_batch.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "gpu/gl_api.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_textured.h"
 
 GlFlatBatch g_glfb;
 GlBatchStats g_glbs;
@@ -16,6 +19,9 @@ void gl_batch_reset(void)
 {
     g_glfb.n = 0;
     g_glfb.mode = g_glfb.semi = g_glfb.mask = g_glfb.gate = g_glfb.depth = g_glfb.b3d = 0;
+    g_glfb.drawn.clear();
+    g_gltb.n = g_gltb.any_semi = 0;
+    g_gltb.drawn.clear();
     memset(&g_glbs, 0, sizeof g_glbs);
 }
 
@@ -45,6 +51,41 @@ uint64_t gl_batch_site_count(int id, int textured)
     return 0;
 }
 
+bool GlBlendBoxes::overlaps(const GlBox& b) const
+{
+    if (!b.valid || !all.valid) return false;
+    if (b.x1 < all.x0 || b.x0 > all.x1 || b.y1 < all.y0 || b.y0 > all.y1) return false;
+    if (n >= kGlBlendBoxes) return true;
+    for (int i = 0; i < n; i++)
+        if (b.x1 >= box[i].x0 && b.x0 <= box[i].x1 && b.y1 >= box[i].y0 && b.y0 <= box[i].y1) return true;
+    return false;
+}
+
+void GlBlendBoxes::add(const GlBox& b)
+{
+    if (!b.valid) return;
+    all.grow(b.x0, b.y0, b.x1, b.y1);
+    if (n < kGlBlendBoxes) box[n++] = b;
+}
+
+GlBox gl_vertex_box(const float* v, int count, int stride)
+{
+    float x0 = v[0], x1 = v[0], y0 = v[1], y1 = v[1];
+    for (int i = 1; i < count; i++) {
+        const float x = v[i * stride], y = v[i * stride + 1];
+        x0 = x < x0 ? x : x0, x1 = x > x1 ? x : x1;
+        y0 = y < y0 ? y : y0, y1 = y > y1 ? y : y1;
+    }
+    // samples sit at or just right of integer points: one pixel of slack
+    // on each side keeps every covered pixel inside
+    GlBox b;
+    int bx0 = (int)floorf(x0) - 1, by0 = (int)floorf(y0) - 1, bx1 = (int)floorf(x1) + 1, by1 = (int)floorf(y1) + 1;
+    bx0 = bx0 < 0 ? 0 : bx0, by0 = by0 < 0 ? 0 : by0;
+    bx1 = bx1 > 1023 ? 1023 : bx1, by1 = by1 > 511 ? 511 : by1;
+    if (bx0 <= bx1 && by0 <= by1) b.grow(bx0, by0, bx1, by1);
+    return b;
+}
+
 namespace {
 
 bool flat_key_differs(int mode, int semi, int mask, int gate, int depth, int b3d)
@@ -54,7 +95,9 @@ bool flat_key_differs(int mode, int semi, int mask, int gate, int depth, int b3d
            b.b3d != b3d;
 }
 
-void bind_surface()
+} // namespace
+
+void gl_bind_surface(void)
 {
     const GlRenderer& r = g_glr;
     const int s = r.hr_scale;
@@ -68,7 +111,7 @@ void bind_surface()
     gl.Scissor(x1 * s, y1 * s, (w > 0 ? w : 0) * s, (h > 0 ? h : 0) * s);
 }
 
-void unbind_all()
+void gl_unbind_all(void)
 {
     gl_blend_off();
     gl_stencil_off();
@@ -79,8 +122,6 @@ void unbind_all()
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-} // namespace
-
 void flush_flat_batch(int site)
 {
     GlFlatBatch& b = g_glfb;
@@ -89,25 +130,25 @@ void flush_flat_batch(int site)
     g_glbs.flat_flushes++;
     const int n = b.n;
     b.n = 0;
+    const GlBox under = b.drawn.all;
+    b.drawn.clear();
     if (!g_glr.raster_ok) return;
-    bind_surface();
-    if (b.semi < 0)
-        gl_blend_off();
-    else
-        apply_psx_blend(b.semi);
+    if (b.semi >= 0) gl_blend_snapshot(under);
+    gl_bind_surface();
+    gl_blend_off();
     apply_mask_rule(b.mask, g_gld.mask_check);
     if (b.mode == GL_FLAT_LINES) gl.LineWidth((float)g_glr.hr_scale);
     gl.UseProgram(g_glr.p.geo);
+    gl.Uniform1i(g_glr.p.geo_uBlend, b.semi);
+    depth_apply_ex(b.depth, g_glr.p.geo_uZbias);
     gl.BindVertexArray(g_glr.geo_vao);
     gl.BindBuffer(GL_ARRAY_BUFFER, g_glr.geo_vbo);
     gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)n * kGlFlatFloats * 4, b.v, GL_STREAM_DRAW);
     gl.DrawArrays(b.mode == GL_FLAT_LINES ? GL_LINES : GL_TRIANGLES, 0, n);
     g_glbs.flat_draws++;
-    unbind_all();
+    depth_restore_ex(b.depth, n, g_glr.p.geo_uZbias, -1);
+    gl_unbind_all();
 }
-
-// The textured batch holds nothing until the textured draw path fills it.
-void flush_tex_batch(int) {}
 
 void gl_flush_all(int site)
 {
@@ -120,6 +161,12 @@ void gl_flat_add_triangle(const float* v, int semi, int mask, int gate, int dept
     GlFlatBatch& b = g_glfb;
     if (b.n && flat_key_differs(GL_FLAT_TRIANGLES, semi, mask, gate, depth, b3d)) flush_flat_batch(GL_SITE_FLAT_KEY);
     if (b.n > kGlBatchVertices - 3) flush_flat_batch(GL_SITE_FLAT_FULL);
+    // a depth-tested triangle meets only the depth of earlier batches
+    if (semi >= 0 || depth == 1) {
+        const GlBox box = gl_vertex_box(v, 3, kGlFlatFloats);
+        if (b.n && b.drawn.overlaps(box)) flush_flat_batch(GL_SITE_FLAT_OVERLAP);
+        b.drawn.add(box);
+    }
     b.mode = GL_FLAT_TRIANGLES;
     b.semi = semi;
     b.mask = mask;
@@ -139,6 +186,11 @@ void gl_flat_add_line(const float* v, int count, int semi, int mask)
     if (b.n && (b.mode != mode || b.semi != semi || b.mask != mask || b.gate != 0 || b.depth != 0))
         flush_flat_batch(GL_SITE_LINE_KEY);
     if (b.n > kGlBatchVertices - count) flush_flat_batch(GL_SITE_LINE_FULL);
+    if (semi >= 0) {
+        const GlBox box = gl_vertex_box(v, count, kGlFlatFloats);
+        if (b.n && b.drawn.overlaps(box)) flush_flat_batch(GL_SITE_FLAT_OVERLAP);
+        b.drawn.add(box);
+    }
     if (!b.n) b.b3d = 0;
     b.mode = mode;
     b.semi = semi;

@@ -5,16 +5,37 @@
 #pragma once
 #include <stdint.h>
 
+#include "gpu/gl_state.h"
+
 constexpr int kGlBatchVertices = 8190;
 constexpr int kGlBatchLinePairs = 1365;
 constexpr int kGlFlatFloats = 6;
 
 enum { GL_FLAT_TRIANGLES = 0, GL_FLAT_LINES = 1 };
 
+constexpr int kGlBlendBoxes = 64;
+
+// The pixels a blending batch has drawn on: a primitive that reads one of
+// them must wait for the batch to land, since the batch reads the pixels
+// under it from one copy of the surface taken before it draws.
+struct GlBlendBoxes {
+    GlBox all;
+    GlBox box[kGlBlendBoxes];
+    int n;
+    // True when b overlaps a box already held (or no room is left).
+    bool overlaps(const GlBox& b) const;
+    void add(const GlBox& b);
+    void clear() { all = GlBox{}, n = 0; }
+};
+// The VRAM pixels GL may cover for the vertices (x, y at stride floats),
+// clipped to VRAM.
+GlBox gl_vertex_box(const float* v, int count, int stride);
+
 struct GlFlatBatch {
     float v[(kGlBatchVertices + 2 * kGlBatchLinePairs) * kGlFlatFloats];
     int n;
     int mode, semi, mask, gate, depth, b3d;
+    GlBlendBoxes drawn;
 };
 extern GlFlatBatch g_glfb;
 
@@ -35,6 +56,10 @@ enum GlFlushSite {
     GL_SITE_VRAM,
     GL_SITE_SETTINGS,
     GL_SITE_PUBLIC,
+    GL_SITE_FLAT_OVERLAP,
+    GL_SITE_TEX_OVERLAP,
+    GL_SITE_PACK,
+    GL_SITE_DEPTH_CLEAR,
 };
 
 struct GlBatchSite {
@@ -62,6 +87,11 @@ void gl_flat_add_triangle(const float* v, int semi, int mask, int gate, int dept
 // Appends a line: a quad of six vertices (mode triangles) or a GL line of
 // two (mode lines).
 void gl_flat_add_line(const float* v, int count, int semi, int mask);
+
+// The scaled surface bound for drawing, scissored to the draw area; and
+// every binding and state a flush set put back.
+void gl_bind_surface(void);
+void gl_unbind_all(void);
 
 void flush_flat_batch(int site);
 void flush_tex_batch(int site);

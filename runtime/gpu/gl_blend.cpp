@@ -1,38 +1,56 @@
-// Blend and mask-stencil state of the GL back end (see gl_blend.h). The
-// written alpha is always the new pixel's mask bit: alpha factors one, zero.
+// Blend snapshots and mask-stencil state of the GL back end (see gl_blend.h).
 #include "gpu/gl_blend.h"
 
 #include "gpu/gl_api.h"
 #include "gpu/gl_state.h"
 
-void apply_psx_blend(int mode)
+void gl_blend_snapshot(const GlBox& box)
 {
-    const bool acc = g_gld.accurate_blend != 0;
-    gl.Enable(GL_BLEND);
-    switch (mode & 3) {
-    case 0: {
-        const float c = acc ? 128.0f / 255.0f : 0.5f;
-        gl.BlendColor(c, c, c, c);
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_CONSTANT_ALPHA, GL_CONSTANT_ALPHA, GL_ONE, GL_ZERO);
-        break;
-    }
-    case 1:
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
-        break;
-    case 2:
-        gl.BlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
-        break;
-    default: {
-        const float c = acc ? 64.0f / 255.0f : 0.25f;
-        gl.BlendColor(c, c, c, c);
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_CONSTANT_ALPHA, GL_ONE, GL_ONE, GL_ZERO);
-        break;
-    }
-    }
+    const GlRenderer& r = g_glr;
+    if (!box.valid) return;
+    const int s = r.hr_scale;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, r.hr_fbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, r.bk_fbo);
+    gl.Disable(GL_SCISSOR_TEST);
+    const int x0 = box.x0 * s, y0 = box.y0 * s, x1 = (box.x1 + 1) * s, y1 = (box.y1 + 1) * s;
+    gl.BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.ActiveTexture(GL_TEXTURE3);
+    gl.BindTexture(GL_TEXTURE_2D, r.bk_tex);
+    gl.ActiveTexture(GL_TEXTURE0);
+}
+
+void gl_stencil_from_alpha(const GlBox& box)
+{
+    const GlRenderer& r = g_glr;
+    if (!box.valid) return;
+    gl_blend_snapshot(box);
+    const int s = r.hr_scale;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, r.hr_fbo);
+    gl.Viewport(0, 0, 1024 * s, 512 * s);
+    gl.Enable(GL_SCISSOR_TEST);
+    gl.Scissor(box.x0 * s, box.y0 * s, (box.x1 - box.x0 + 1) * s, (box.y1 - box.y0 + 1) * s);
+    gl.StencilMask(1);
+    gl.ClearStencil(0);
+    gl.Clear(GL_STENCIL_BUFFER_BIT);
+    gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl.Enable(GL_STENCIL_TEST);
+    gl.StencilFunc(GL_ALWAYS, 1, 1);
+    gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    gl.UseProgram(r.p.stencil);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, r.bk_tex);
+    gl.Uniform1i(r.p.uStencilSrc, 0);
+    gl.Uniform2i(r.p.uStencilOff, 0, 0);
+    gl.BindVertexArray(r.empty_vao);
+    gl.DrawArrays(GL_TRIANGLES, 0, 3);
+    gl.BindVertexArray(0);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.UseProgram(0);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_stencil_off();
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void gl_blend_off(void)

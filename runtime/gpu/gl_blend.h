@@ -1,10 +1,20 @@
-// Semi-transparency and mask bits on the GL surface: the fixed-function
-// blend of each console mode, and the stencil rule that stands in for the
-// set-mask and check-mask bits (stencil bit 0 mirrors each pixel's mask bit).
+// Semi-transparency and mask bits on the GL surface. Blends run in the
+// programs on 5-bit components, as the console computes them: the
+// surface under a blended batch is copied to the back surface first, and
+// the batch reads each pixel's old value there (fixed-function blending
+// would keep an 8-bit result that a second blend reads a step off). The
+// stencil stands in for the set-mask and check-mask bits (stencil bit 0
+// mirrors each pixel's mask bit).
 #pragma once
 
-// mode taken modulo 4: 0 B/2+F/2, 1 B+F, 2 B-F, 3 B+F/4.
-void apply_psx_blend(int mode);
+struct GlBox;
+
+// Copies the surface inside box (VRAM pixels) to the back surface and
+// binds it on texture unit 3 for a batch that blends.
+void gl_blend_snapshot(const GlBox& box);
+// Stencil bit 0 inside box made the mirror of the surface's alpha (the
+// mask bits) again.
+void gl_stencil_from_alpha(const GlBox& box);
 // Blending off, both equations back to add.
 void gl_blend_off(void);
 // Stencil test on, write mask 1. check on: pass only where bit 0 is 0, set

@@ -12,6 +12,9 @@
 #include "gpu/gl_programs.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_sizing.h"
+#include "gpu/gl_banks.h"
+#include "gpu/gl_hd_cache.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
 #include "gpu/gr_neighbours.h"
 #include "gpu/gpu_render.h"
@@ -71,6 +74,9 @@ void delete_surfaces()
     GlRenderer& r = g_glr;
     if (r.hr_fbo) gl.DeleteFramebuffers(1, &r.hr_fbo);
     if (r.scratch_fbo) gl.DeleteFramebuffers(1, &r.scratch_fbo);
+    if (r.bk_fbo) gl.DeleteFramebuffers(1, &r.bk_fbo);
+    if (r.bk_tex) gl.DeleteTextures(1, &r.bk_tex);
+    r.bk_fbo = r.bk_tex = 0;
     if (r.hr_rb) gl.DeleteRenderbuffers(1, &r.hr_rb);
     if (r.hr_tex) gl.DeleteTextures(1, &r.hr_tex);
     if (r.scratch_tex) gl.DeleteTextures(1, &r.scratch_tex);
@@ -86,6 +92,7 @@ int try_surfaces(int s, void*)
     r.scratch_w = s < 3 ? 1024 * s : 2048;
     r.scratch_h = s < 3 ? 512 * s : (512 * s < 2048 ? 512 * s : 2048);
     make_texture(&r.scratch_tex, GL_RGBA8, r.scratch_w, r.scratch_h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    make_texture(&r.bk_tex, GL_RGBA8, 1024 * s, 512 * s, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     gl.GenRenderbuffers(1, &r.hr_rb);
     gl.BindRenderbuffer(GL_RENDERBUFFER, r.hr_rb);
     gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1024 * s, 512 * s);
@@ -93,6 +100,7 @@ int try_surfaces(int s, void*)
     bool ok = gl.GetError() == GL_NO_ERROR;
     ok = ok && make_fbo(&r.hr_fbo, r.hr_tex, r.hr_rb);
     ok = ok && make_fbo(&r.scratch_fbo, r.scratch_tex, 0);
+    ok = ok && make_fbo(&r.bk_fbo, r.bk_tex, 0);
     ok = ok && gl.GetError() == GL_NO_ERROR;
     if (!ok) delete_surfaces();
     return ok ? 1 : 0;
@@ -240,11 +248,15 @@ int gl_renderer_init_context(PsxSdlWindow* window)
     gl.ClearColor(0, 0, 0, 0);
     gl.ClearStencil(0);
     gl.StencilMask(0xFF);
-    gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 
     // step 15: tracking; the whole of VRAM goes up at the first draw
-    r.pack_dirty = r.stencil_stale = r.cpu_dirty = r.up_box = GlBox{};
+    r.pack_dirty = r.stencil_stale = r.cpu_dirty = GlBox{};
+    r.up_n = 0;
+    r.depth24_skip_up = 0;
+    r.d24_band = GlBox{};
     gl_upload_queue(0, 0, 1023, 511);
     r.gpu_dirty = 0;
     for (uint64_t& w : r.present_dirty) w = ~0ull;
@@ -264,6 +276,8 @@ int gl_renderer_init_context(PsxSdlWindow* window)
                r.out_scale, windowed);
     printf("kelvanite: GL textured batching = %s\n", gl_batch_policy_name());
     gr_register_hardware_backend(GR_BACKEND_OPENGL, &GL_BACKEND);
+    gl_banks_reset();
+    gl_banks_install(1);
     fflush(stdout);
     return 1;
 }
@@ -273,7 +287,9 @@ void gl_renderer_shutdown(void)
     GlRenderer& r = g_glr;
     if (r.ctx) {
         gl_flush_all(0);
+        gl_renderer_clear_hd_texture_cache();
         gr_register_hardware_backend(GR_BACKEND_OPENGL, nullptr);
+        gl_banks_install(0);
         psx_sdl_gl_make_current(r.win, nullptr);
         // destroying the context releases every object it holds
         psx_sdl_gl_delete_context(r.ctx);
@@ -283,6 +299,8 @@ void gl_renderer_shutdown(void)
     r.conv = nullptr;
     gl_api_clear();
     gl_batch_reset();
+    gl_pgxp_reset();
+    gl_banks_reset();
     const int req = r.req_scale;
     const int interval = r.swap_interval;
     const int dual = r.cpu_auth_dual;

@@ -106,7 +106,7 @@ int gl_programs_build_raster(void)
 {
     GlPrograms& p = g_glr.p;
     p.geo = build_program(GEO_VS, GL_GEO_FS);
-    p.tex = build_program_ex(GL_TEX_VS, GL_TEX_FS, 1);
+    p.tex = build_program(GL_TEX_VS, GL_TEX_FS);
     p.blit = build_program(GL_BLIT_VS, GL_BLIT_FS);
     p.blit_hi = build_program(GL_BLIT_HI_VS, GL_BLIT_FS);
     p.pack = build_program(GL_PLAIN_VS, GL_PACK_FS);
@@ -126,6 +126,10 @@ void gl_programs_lookup_raster(void)
     p.geo_uZbias = u(p.geo, "u_zbias");
     p.geo_uBcls = u(p.geo, "u_bcls");
     p.geo_uBadd = u(p.geo, "u_badd");
+    p.geo_uBlend = u(p.geo, "u_blend");
+    p.geo_uBack = u(p.geo, "u_back");
+    p.tex_uBlend = u(p.tex, "u_blend");
+    p.tex_uBack = u(p.tex, "u_back");
     p.uVram = u(p.tex, "u_vram");
     p.uPalette = u(p.tex, "u_palette");
     p.uSemipass = u(p.tex, "u_semipass");
@@ -165,7 +169,11 @@ void gl_programs_lookup_raster(void)
     gl.Uniform1f(p.geo_uShift, shift);
     gl.Uniform1f(p.geo_uXoff, 0.0f);
     gl.Uniform1f(p.geo_uXhalf, 512.0f);
+    gl.Uniform1i(p.geo_uBlend, -1);
+    gl.Uniform1i(p.geo_uBack, 3);
     gl.UseProgram(p.tex);
+    gl.Uniform1i(p.tex_uBlend, -1);
+    gl.Uniform1i(p.tex_uBack, 3);
     gl.Uniform1f(p.tex_uXscale, 1.0f);
     gl.Uniform1f(p.tex_uXcenter, 0.0f);
     gl.Uniform1f(p.tex_uShift, shift);

@@ -2,6 +2,7 @@
 // the swap interval and the dual-raster switch. The back-end table it
 // registers is GL_BACKEND (gl_backend.h).
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 struct PsxSdlWindow;
@@ -17,3 +18,17 @@ int gl_renderer_get_swap_interval(void);
 // 1x while GL draws at scale. Returns the new value.
 int gl_renderer_set_cpu_auth_dual(int on);
 int gl_renderer_ready(void);
+// After a save state (or rollback snapshot) replaced the CPU copy: all of
+// VRAM goes up onto the GL surfaces at once and nothing GL drew before is
+// read back. 1 when the CPU copy is authoritative (dual raster), 0
+// otherwise or without a pipeline.
+int gl_renderer_restage_vram_after_savestate(void);
+// Every part of VRAM counts as changed for the next present.
+void gl_renderer_invalidate_present(void);
+// The scaled picture of a VRAM rectangle (S w x S h pixels, B G R A bytes,
+// rows top-down, alpha 0xFF): read into tight rows, 0 on any failure; or
+// captured at stride bytes a row, falling back to the software
+// rasteriser's picture where the surface cannot serve it.
+int gl_renderer_read_display_hires(int x, int y, int w, int h, uint32_t* out, size_t capacity, int* out_w,
+                                   int* out_h);
+int gl_renderer_capture_display_hires(uint32_t* out, int stride, int x, int y, int w, int h);

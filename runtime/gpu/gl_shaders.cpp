@@ -3,8 +3,9 @@
 // sample offset of gl_sample.h puts GL's samples just right of the
 // console's integer points, so that coverage and interpolated values match
 // the console's stepping. Colours are quantised to 5 bits on output (with
-// the dither offset where the primitive dithers) so that blends read what
-// the console would hold.
+// the dither offset where the primitive dithers), and blends are computed
+// here on those 5-bit values from a copy of the surface under the batch,
+// so that every pixel holds what the console would.
 #include "gpu/gl_shaders.h"
 
 #include "gpu/gl_sample.h"
@@ -45,15 +46,32 @@
     "uniform int u_accurate;\n"                                                                \
     "const float k_dither[16] = float[16](-4.0, 0.0, -3.0, 1.0, 2.0, -2.0, 3.0, -1.0,\n"       \
     "                                     -3.0, 1.0, -4.0, 0.0, 3.0, -1.0, 2.0, -2.0);\n"      \
-    "vec3 psx_dither(vec3 c, bool eligible, vec2 native) {\n"                                  \
+    "ivec3 psx_dither(vec3 c, bool eligible, vec2 native) {\n"                                  \
     "  float off = 0.0;\n"                                                                     \
     "  if (eligible && u_dither != 0) {\n"                                                     \
     "    ivec2 p = u_dither == 2 ? (ivec2(gl_FragCoord.xy) & 3) : (ivec2(floor(native + 1.0 / 2048.0)) & 3);\n" \
     "    off = k_dither[p.y * 4 + p.x];\n"                                                     \
     "  }\n"                                                                                    \
-    "  vec3 b = clamp(floor(c * 255.0 + 0.5 / 4096.0), 0.0, 255.0);\n"                             \
-    "  vec3 k = clamp(floor((b + off) / 8.0), 0.0, 31.0);\n"              \
-    "  return u_accurate != 0 ? k * (8.0 / 255.0) : k / 31.0;\n"                               \
+    "  vec3 b = clamp(floor(c * 255.0 + 0.5 / 4096.0), 0.0, 255.0);\n"                        \
+    "  return ivec3(clamp(floor((b + off) / 8.0), 0.0, 31.0));\n"                             \
+    "}\n"                                                                                      \
+    "vec3 col_of(ivec3 k) { return u_accurate != 0 ? vec3(k) * (8.0 / 255.0) : vec3(k) / 31.0; }\n" \
+    "ivec3 k_of(vec3 c) {\n"                                                                   \
+    "  return u_accurate != 0 ? ivec3(floor(c * 255.0 + 0.5)) >> 3 : ivec3(floor(c * 31.0 + 0.5));\n" \
+    "}\n"
+// The console's blend on 5-bit components, the old pixel read from the
+// back surface: B/2 + F/2 rounds down, B + F and B + F/4 saturate, B - F
+// stops at 0.
+#define GLSL_BLEND                                                                             \
+    "uniform int u_blend;\n"                                                                   \
+    "uniform sampler2D u_back;\n"                                                              \
+    "ivec3 psx_blend(ivec3 f, int mode) {\n"                                                   \
+    "  if (mode < 0) return f;\n"                                                              \
+    "  ivec3 b = k_of(texelFetch(u_back, ivec2(gl_FragCoord.xy), 0).rgb);\n"                   \
+    "  if (mode == 0) return (b + f) >> 1;\n"                                                  \
+    "  if (mode == 1) return min(b + f, ivec3(31));\n"                                         \
+    "  if (mode == 2) return max(b - f, ivec3(0));\n"                                          \
+    "  return min(b + (f >> 2), ivec3(31));\n"                                                 \
     "}\n"
 
 const char* const GL_FULLSCREEN_VS = GLSL_HEADER
@@ -191,6 +209,7 @@ const char* const GL_GEO_FS = GLSL_HEADER
     "uniform int u_bcls;\n"
     "uniform int u_badd;\n"
     GLSL_DITHER
+    GLSL_BLEND
     "out vec4 frag;\n"
     "void main() {\n"
     "  if (u_bcls == 2) { frag = vec4(0.0); return; }\n"
@@ -199,7 +218,7 @@ const char* const GL_GEO_FS = GLSL_HEADER
     "    discard;\n"
     "  }\n"
     "  vec3 c = v_persp > 0.5 ? v_pcol : v_col.rgb;\n"
-    "  frag = vec4(psx_dither(c, v_dither > 0.5, v_native), v_col.a);\n"
+    "  frag = vec4(col_of(psx_blend(psx_dither(c, v_dither > 0.5, v_native), u_blend)), v_col.a);\n"
     "}\n";
 
 const char* const GL_TEX_VS = GLSL_HEADER
@@ -284,8 +303,8 @@ const char* const GL_TEX_FS = GLSL_HEADER
     "uniform int u_bcls;\n"
     "uniform int u_aniso;\n"
     GLSL_DITHER
+    GLSL_BLEND
     "out vec4 frag;\n"
-    "out vec4 blend_factor;\n"
     "uint word_at(usampler2D s, int x, int y) {\n"
     "  ivec2 p = ivec2(x & 1023, y & 511);\n"
     "  ivec2 sz = textureSize(s, 0);\n"
@@ -317,10 +336,7 @@ const char* const GL_TEX_FS = GLSL_HEADER
     "  }\n"
     "  return word_at(u_vram, px + u, py + v);\n"
     "}\n"
-    "vec3 col5(uint w) {\n"
-    "  vec3 k = vec3(float(w & 31u), float((w >> 5) & 31u), float((w >> 10) & 31u));\n"
-    "  return u_accurate != 0 ? k * (8.0 / 255.0) : k / 31.0;\n"
-    "}\n"
+    "ivec3 k5(uint w) { return ivec3(int(w & 31u), int((w >> 5) & 31u), int((w >> 10) & 31u)); }\n"
     "void main() {\n"
     "  vec2 uv = (v_persp & 1) != 0 ? v_uvp : v_uv;\n"
     "  uint t = fetch(ivec2(floor(uv)));\n"
@@ -330,29 +346,24 @@ const char* const GL_TEX_FS = GLSL_HEADER
     "  bool semi = code != 0;\n"
     "  bool dith = (v_semi & 8) != 0;\n"
     "  if (u_bcls == 1) {\n"
-    "    if (v_b3d > 0.999 || (semi && stp && (code == 2 || code == 4))) { frag = vec4(0.0); blend_factor = vec4(0.0); return; }\n"
+    "    if (v_b3d > 0.999 || (semi && stp && (code == 2 || code == 4))) { frag = vec4(0.0); return; }\n"
     "    discard;\n"
     "  }\n"
     "  if (u_bcls == 2) {\n"
     "    if (semi && stp) discard;\n"
-    "    frag = vec4(0.0); blend_factor = vec4(0.0); return;\n"
+    "    frag = vec4(0.0); return;\n"
     "  }\n"
     "  if (u_semipass == 1 && stp) discard;\n"
     "  if (u_semipass == 2 && !stp) discard;\n"
-    "  vec3 c = col5(t);\n"
+    "  ivec3 k = k5(t);\n"
     "  if (v_raw == 0) {\n"
+    // the console's factors are the colour's top five bits: (k f) >> 4
     "    vec3 m = (v_persp & 2) != 0 ? v_pcol : v_col;\n"
-    "    c = clamp(c * m * 2.0, 0.0, 1.0);\n"
+    "    ivec3 f = ivec3(clamp(floor(m * 255.0 + 0.5 / 4096.0), 0.0, 255.0)) >> 3;\n"
+    "    k = psx_dither(vec3(k * f) * (0.5 / 255.0), dith, v_native);\n"
     "  }\n"
-    "  c = psx_dither(c, dith, v_native);\n"
-    "  float dst = 0.0;\n"
-    "  if (u_semimode == 4 && semi && stp) {\n"
-    "    dst = code == 1 ? 0.5 : 1.0;\n"
-    "    if (code == 1) c *= 0.5;\n"
-    "    else if (code == 4) c *= 0.25;\n"
-    "  }\n"
-    "  blend_factor = vec4(0.0, 0.0, 0.0, dst);\n"
-    "  frag = vec4(c, (stp || u_maskset == 1) ? 1.0 : 0.0);\n"
+    "  if (semi && stp) k = psx_blend(k, code - 1);\n"
+    "  frag = vec4(col_of(k), (stp || u_maskset == 1) ? 1.0 : 0.0);\n"
     "}\n";
 
 const char* const GL_BLIT_VS = GLSL_HEADER

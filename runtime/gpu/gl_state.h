@@ -14,6 +14,8 @@ struct GlBox {
     void grow(int ax0, int ay0, int ax1, int ay1);
 };
 
+constexpr int kGlUploadRects = 16;
+
 struct GlPrograms {
     unsigned present, interp, geo, tex, blit, blit_hi, pack, stencil;
     // present
@@ -33,6 +35,8 @@ struct GlPrograms {
     int uPackHr, uPackScale, uStencilSrc, uStencilOff;
     // looked up on first use by the appliers; -1 not yet
     int uAniso, tex_uAccurate, geo_uAccurate, tex_uDither, geo_uDither;
+    // the blend of a batch (-1 none) and the back surface it reads
+    int geo_uBlend, geo_uBack, tex_uBlend, tex_uBack;
 };
 
 struct GlRenderer {
@@ -53,6 +57,8 @@ struct GlRenderer {
     // surfaces
     unsigned hr_tex, hr_rb, hr_fbo, raw_tex, raw_fbo, up_tex, up_fbo;
     unsigned scratch_tex, scratch_fbo;
+    // the surface as it was under the blended batch being drawn
+    unsigned bk_tex, bk_fbo;
     int scratch_w, scratch_h;
     unsigned present_tex;
     int present_w, present_h;
@@ -62,10 +68,17 @@ struct GlRenderer {
     GlPrograms p;
     unsigned geo_vao, geo_vbo, tex_vao, tex_vbo, blit_vao, blit_vbo, empty_vao, present_vao;
     // coherence and presentation tracking
-    GlBox pack_dirty, stencil_stale, cpu_dirty, up_box;
+    GlBox pack_dirty, stencil_stale, cpu_dirty;
+    // CPU-written rectangles not yet on the GL surfaces
+    GlBox up_rects[kGlUploadRects];
+    int up_n;
     int gpu_dirty;
     uint64_t present_dirty[32];
     int stencil_valid = 1;
+    // the 24-bit skip state and the band of the GL surfaces that missed
+    // the uploads skipped in it
+    int depth24_skip_up;
+    GlBox d24_band;
     int last_present_path = -1;
     int cpu_auth_dual = 1;
 };

@@ -15,6 +15,8 @@ void no_area(int, int, int, int) {}
 void no_copy(int, int, int, int, int, int) {}
 void no_end() {}
 void no_draw(int, int, int, const GpuHdTexelBounds*, uint32_t, int) {}
+int no_image(const GpuHdDrawQuery*, GpuHdImage*) { return 0; }
+void no_release(GpuHdImage*) {}
 
 const RenderBackend* s_gl_table;
 const RenderBackend* s_vk_table;
@@ -23,8 +25,8 @@ const RenderBackend* s_vk_table;
 
 extern "C" {
 
-const GrTextureHooks gr_no_textures = {no_pack, no_pack, no_vram, no_area, no_area,
-                                       no_area, no_copy, no_end,  no_draw};
+const GrTextureHooks gr_no_textures = {no_pack, no_pack, no_vram, no_area,  no_area,   no_area,
+                                       no_copy, no_end,  no_draw, no_image, no_release};
 
 int32_t g_ws_bd_stretch_on = 1;
 int32_t g_ws_bd_stretch_pct = 0;

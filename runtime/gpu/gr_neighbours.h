@@ -17,6 +17,25 @@ typedef struct GpuHdTexelBounds {
     int32_t u_min, v_min, u_max, v_max;
 } GpuHdTexelBounds;
 
+/* One GL textured draw, asking for its replacement image. */
+typedef struct GpuHdDrawQuery {
+    int texpage, clut_x, clut_y;
+    int32_t u_min, v_min, u_max, v_max;
+    uint32_t texture_window;
+    int semi;
+} GpuHdDrawQuery;
+
+/* A decoded replacement image: RGBA8 rows, its two key words, the texel
+   box it replaces and the shader's mode (0 none). Valid until released. */
+typedef struct GpuHdImage {
+    const uint8_t* pixels;
+    int width, height, stride;
+    uint64_t key_a, key_b;
+    float src_x, src_y, src_w, src_h;
+    int mode;
+    void* owner;
+} GpuHdImage;
+
 /* Texture replacement; a complete row: every entry set. */
 typedef struct GrTextureHooks {
     int (*active)(void);
@@ -29,6 +48,9 @@ typedef struct GrTextureHooks {
     void (*end_copy)(void);
     void (*observe_draw)(int texpage, int clut_x, int clut_y, const GpuHdTexelBounds* bounds,
                          uint32_t texture_window, int semi);
+    /* the decoded image for a GL draw: 1 and the image, or 0 (neutral) */
+    int (*acquire_gl_image)(const GpuHdDrawQuery* query, GpuHdImage* out);
+    void (*release_gl_image)(GpuHdImage* image);
 } GrTextureHooks;
 
 /* Never null. */

@@ -66,6 +66,9 @@ void sw_packet_textured_triangle(const GrTriangle* t, uint32_t colour, int raw, 
 void sw_packet_shaded_textured_triangle(const GrTriangle* t, int semi, int mode);
 /* Clamp box of the bilinear fetch for a triangle. */
 void sw_tri_uv_limits(const int* xs, const int* ys, const int* us, const int* vs);
+/* The same limits (u min, v min, u max, v max) into lim; affine: no
+   perspective weights. */
+void sw_uv_limits_of(const int* xs, const int* ys, const int* us, const int* vs, int affine, int* lim);
 
 /* Rectangles, lines, fill and copy */
 void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t colour);

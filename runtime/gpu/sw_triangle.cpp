@@ -196,10 +196,14 @@ void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c
 }
 
 void sw_tri_uv_limits(const int* xs, const int* ys, const int* us, const int* vs) {
+    sw_uv_limits_of(xs, ys, us, vs, !g_sw.perspective_valid, g_sw.uv_lim);
+}
+
+void sw_uv_limits_of(const int* xs, const int* ys, const int* us, const int* vs, int affine, int* lim) {
     int u_lo = std::min({us[0], us[1], us[2]}), u_hi = std::max({us[0], us[1], us[2]});
     int v_lo = std::min({vs[0], vs[1], vs[2]}), v_hi = std::max({vs[0], vs[1], vs[2]});
     const int area = (ys[2] - ys[0]) * (xs[1] - xs[0]) - (xs[2] - xs[0]) * (ys[1] - ys[0]);
-    if (!g_sw.perspective_valid && area != 0) {
+    if (affine && area != 0) {
         // A coordinate that changes along one screen axis only ends one
         // texel short of its far vertex: no pixel centre reaches it.
         auto narrow = [&](const int* a, int* lo, int* hi) {
@@ -216,10 +220,10 @@ void sw_tri_uv_limits(const int* xs, const int* ys, const int* us, const int* vs
     }
     uv_fold_axis(&u_lo, &u_hi);
     uv_fold_axis(&v_lo, &v_hi);
-    g_sw.uv_lim[0] = u_lo;
-    g_sw.uv_lim[1] = v_lo;
-    g_sw.uv_lim[2] = u_hi;
-    g_sw.uv_lim[3] = v_hi;
+    lim[0] = u_lo;
+    lim[1] = v_lo;
+    lim[2] = u_hi;
+    lim[3] = v_hi;
 }
 
 }  // extern "C"

@@ -136,7 +136,10 @@ void t_end() { note("hd_copy_end"); }
 void t_observe(int tp, int cx, int cy, const GpuHdTexelBounds* b, uint32_t window, int semi) {
     note("hd_observe", tp, cx, cy, b->u_min, b->v_min, b->u_max, b->v_max, window, semi);
 }
-const GrTextureHooks kPack = {t_active, t_active, t_vram, t_invalidate, t_begin, t_track, t_copy, t_end, t_observe};
+int t_no_image(const GpuHdDrawQuery*, GpuHdImage*) { return 0; }
+void t_no_release(GpuHdImage*) {}
+const GrTextureHooks kPack = {t_active, t_active,  t_vram,   t_invalidate, t_begin,
+                              t_track,  t_copy,    t_end,    t_observe,    t_no_image, t_no_release};
 
 // A widescreen layer whose answers follow the packet, so that both runs
 // are asked the same and answered the same; every question is noted.

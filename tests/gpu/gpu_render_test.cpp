@@ -44,9 +44,12 @@ void tex_end_copy(void) { logf("end_copy"); }
 void tex_observe_draw(int texpage, int clut_x, int clut_y, const GpuHdTexelBounds* b, uint32_t tw, int semi) {
     logf("observe", texpage, clut_x, clut_y, b->u_min, b->v_min, b->u_max, b->v_max, (int)tw, semi);
 }
+int tex_no_image(const GpuHdDrawQuery*, GpuHdImage*) { return 0; }
+void tex_no_release(GpuHdImage*) {}
 const GrTextureHooks kRecordingTextures = {tex_active,       tex_dump_enabled, tex_set_vram,
                                            tex_invalidate,   tex_begin_upload, tex_track_upload,
-                                           tex_begin_copy,   tex_end_copy,     tex_observe_draw};
+                                           tex_begin_copy,   tex_end_copy,     tex_observe_draw,
+                                           tex_no_image,     tex_no_release};
 }  // namespace
 
 namespace {

@@ -18,6 +18,7 @@
 #include "host/audio/audio_output.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_wiring.h"
 #include "host/input/host_input_ini.h"
 #include "host/input/host_input_install.h"
 #include "host/input/host_input_map.h"
@@ -176,7 +177,7 @@ namespace {
 // The hidden window and the OpenGL renderer's context of a validation run;
 // the GPU then draws through the OpenGL back end. 1 when it cannot be made
 // (the reason printed): such a run ends, it never falls back.
-int headless_opengl_frontend()
+int headless_opengl_frontend(const StartupSession& s)
 {
     char err[256] = {};
     if (!psx_sdl_video_init(err, sizeof err)) {
@@ -192,6 +193,7 @@ int headless_opengl_frontend()
     host_window_set(window);
     GL_BACKEND.set_scale(g_video_scale);
     if (!gl_renderer_init_context(window)) return 1;
+    host_gl_wiring_install(s);
     gr_set_backend(GR_BACKEND_OPENGL);
     gr_init(gpu_get_vram());
     return 0;
@@ -206,7 +208,7 @@ int startup_bring_up_frontend(StartupSession& s)
     host_input_game_start_reset();
     if (const uint64_t frames = startup_frame_limit()) startup_arm_frame_limit(frames);
     if (g_headless_opengl) {
-        if (headless_opengl_frontend() != 0) return 1;
+        if (headless_opengl_frontend(s) != 0) return 1;
         audio_pump_setup();
         std::printf("kelvanite: headless frontend enabled (hidden OpenGL context)\n");
         return 0;
