@@ -6,6 +6,7 @@
 #include "devices/cdrom/cdrom.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "psx_memory.h"
 #include "psx_ring_copy.h"
@@ -38,7 +39,7 @@ uint32_t s_fmv_skip_last_mdec;
 
 const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
-bool resimulating() { return nb()->netplay_resimulating() || nb()->selfcheck_resimulating(); }
+bool resimulating() { return host_netplay_neighbours()->netplay_resimulating() || nb()->selfcheck_resimulating(); }
 
 void note_transition(bool data_read, bool loading, bool accelerating)
 {

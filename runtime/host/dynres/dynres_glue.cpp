@@ -17,6 +17,7 @@
 #include "host/dynres/dynres_glue_internal.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_gl_stats_neighbours.h"
@@ -108,7 +109,7 @@ TickEvent tick_event(DynresGlue& g)
     gpu_get_display_info(&d);
     if (d.disabled || d.depth24 || host_drive_neighbours()->mdec_active_within(2)) named("FMV or no display", 1.0, true);
     if (nb()->autocompile_busy()) named("overlay compile", 1.0, true);
-    if (nb()->netplay_resimulating()) named("resim", 1.0, true);
+    if (host_netplay_neighbours()->netplay_resimulating()) named("resim", 1.0, true);
     int w = 0, h = 0;
     if (host_window() && psx_sdl_get_window_size(host_window(), &w, &h)) {
         if (g.window_seen && (w != g.window_w || h != g.window_h)) named("window resize", 1.0, false);

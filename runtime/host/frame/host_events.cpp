@@ -8,6 +8,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
@@ -106,7 +107,7 @@ bool key_press(const PsxKeyboardEvent& k)
         host_menu_neighbours()->runtime_menu_open())
         return true;
     if (k.key == PSX_KEY_ESCAPE && netplay_on()) {
-        nb()->netplay_soft_exit("netplay_escape");
+        host_netplay_neighbours()->netplay_soft_exit("netplay_escape");
         return false;
     }
     if (host_key_matches(HOST_KEY_REWIND, &k)) {
@@ -189,7 +190,7 @@ int drain_host_events(void)
         switch (e.type) {
         case PSX_EVENT_QUIT:
             if (netplay_on()) {
-                nb()->netplay_soft_exit("sdl_window_close");
+                host_netplay_neighbours()->netplay_soft_exit("sdl_window_close");
                 return 0;
             }
             host_exit_orderly("sdl_window_close", 0);
@@ -207,7 +208,7 @@ int drain_host_events(void)
         case PSX_EVENT_KEY_DOWN:
             if (e.key.repeat) {
                 if (e.key.key == PSX_KEY_ESCAPE && netplay_on()) {
-                    nb()->netplay_soft_exit("netplay_escape");
+                    host_netplay_neighbours()->netplay_soft_exit("netplay_escape");
                     return 0;
                 }
                 if (is_ctrl_c(e.key))

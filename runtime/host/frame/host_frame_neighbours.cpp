@@ -16,7 +16,6 @@ namespace {
 int no() { return 0; }
 int no_int(int) { return 0; }
 int no_ptr(const PsxEvent*) { return 0; }
-uint32_t zero32() { return 0; }
 void nothing() {}
 void ignore_int(int) {}
 void ignore_u64(uint64_t) {}
@@ -30,7 +29,6 @@ int nothing_requested(int* flag)
     if (flag) *flag = 0;
     return 0;
 }
-int no_viewport(int*, int*) { return 0; }
 int no_override(uint16_t*) { return 0; }
 void ignore_nav(int, int, int, int, uint64_t) {}
 uint8_t no_rumble(int, uint8_t* small, uint8_t* large)
@@ -83,26 +81,7 @@ void empty_text(char* buffer, size_t size)
 }
 
 const HostFrameNeighbours kNeutral = {
-    .netplay_resimulating = no,
     .selfcheck_resimulating = no,
-    .netplay_soft_exit = ignore_text,
-    .netplay_barrier_admit = ignore_int,
-    .netplay_rb_flush_resume = nothing,
-    .netplay_rb_tip_holding = no,
-    .netplay_catchup_budget = no,
-    .netplay_catchup_consume_frame = nothing,
-    .netplay_finish_frame = nothing,
-    .netplay_sim_tick = zero32,
-    .netplay_rb_fmv_media_active = no,
-    .netplay_rb_confirmed_remaining = zero32,
-    .netplay_rb_episode_target = zero32,
-    .netplay_hold_last_present_tick = nothing,
-    .netplay_note_present = nothing,
-    .netplay_is_host = no,
-    .netplay_request_save = no,
-    .netplay_request_load = no,
-    .netplay_presentation_locked = no,
-    .netplay_local_viewport = no_viewport,
     .selfcheck_flush_load = nothing,
     .selfcheck_replay_input = no,
     .selfcheck_mash_override = no_override,

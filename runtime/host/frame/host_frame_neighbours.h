@@ -1,27 +1,30 @@
 // What the frame-loop units (the VBlank frame, pause loops, hotkeys, frame
 // input, presentation, pacing, audio output, the frame audio step, load
 // acceleration, interpolation) read and call in layers that are not part
-// of this build yet: netplay, save states, rewind and the rollback
-// self-check, the window's display and fullscreen switch, the host pads,
-// mice and force feedback, the controller port, the interpreter's capture,
-// the mod runtime, and the host's own later parts (shut-down, relaunch,
-// live video, the input sink, dynamic resolution, performance
-// diagnostics). The neutral row answers as a build with none of them:
-// nothing active or open, no pads, no bindings, nothing refused. The
-// host's input sink and UI capture, dynamic resolution, the performance diagnostics and the post-load probe, and the live video
-// settings with the window's fullscreen switch are built: the neutral row
-// asks them. The relaunch stays refused until start-up installs it. Owners
-// install their own row; what the frame asks of the drive and of the
-// widescreen layer, of the OpenGL and Vulkan presenters and of the in-game
-// menus are rows of their own (host/drive/host_drive_neighbours.h,
-// host/video/host_widescreen_neighbours.h, host/present/host_gl_*_neighbours.h,
-// host/present/host_vk_neighbours.h, host/menu/host_menu_neighbours.h).
+// of this build yet: save states, rewind and the rollback self-check, the
+// window's display and fullscreen switch, the host pads, mice and force
+// feedback, the controller port, the interpreter's capture, the mod
+// runtime, and the host's own later parts (shut-down, relaunch, live
+// video, the input sink, dynamic resolution, performance diagnostics). The
+// neutral row answers as a build with none of them: nothing active or
+// open, no pads, no bindings, nothing refused. The host's input sink and UI
+// capture, dynamic resolution, the performance diagnostics and the
+// post-load probe, and the live video settings with the window's
+// fullscreen switch are built: the neutral row asks them. The relaunch
+// stays refused until start-up installs it. Owners install their own row;
+// what the frame asks of the drive, the widescreen layer, the OpenGL and
+// Vulkan presenters, the in-game menus and netplay are rows of their own
+// (host/drive/host_drive_neighbours.h,
+// host/video/host_widescreen_neighbours.h,
+// host/present/host_gl_*_neighbours.h, host/present/host_vk_neighbours.h,
+// host/menu/host_menu_neighbours.h, host/frame/host_netplay_neighbours.h).
 //
 // The second block serves the launcher bridge, the in-game menu host, the
 // host services, the load probes and dynamic resolution: the launcher
 // window and the code-generator set-up, the mod runtime's live options,
-// save-state and rewind blocks, and the gathered counters of layers the diagnostics report. Its neutral
-// answers: no launcher (it cannot open), all counters zero.
+// save-state and rewind blocks, and the gathered counters of layers the
+// diagnostics report. Its neutral answers: no launcher (it cannot open),
+// all counters zero.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -98,30 +101,8 @@ typedef struct HostSavestateStatus {
 } HostSavestateStatus;
 
 typedef struct HostFrameNeighbours {
-    // netplay and the self-check
-    int (*netplay_resimulating)(void);
+    // the self-check
     int (*selfcheck_resimulating)(void);
-    void (*netplay_soft_exit)(const char* reason);
-    void (*netplay_barrier_admit)(int slot);
-    void (*netplay_rb_flush_resume)(void);
-    int (*netplay_rb_tip_holding)(void);
-    int (*netplay_catchup_budget)(void);
-    void (*netplay_catchup_consume_frame)(void);
-    void (*netplay_finish_frame)(void);
-    uint32_t (*netplay_sim_tick)(void);
-    int (*netplay_rb_fmv_media_active)(void);
-    uint32_t (*netplay_rb_confirmed_remaining)(void);
-    uint32_t (*netplay_rb_episode_target)(void);
-    void (*netplay_hold_last_present_tick)(void);
-    void (*netplay_note_present)(void);
-    int (*netplay_is_host)(void);
-    int (*netplay_request_save)(void);
-    int (*netplay_request_load)(void);
-    // 1 while presentation is locked for netplay (native scale, no hires)
-    int (*netplay_presentation_locked)(void);
-    // 1 when only the local player's part of the picture is shown: port 0
-    // or 1, vertical split (halves side by side) or horizontal
-    int (*netplay_local_viewport)(int* port, int* vertical);
     void (*selfcheck_flush_load)(void);
     int (*selfcheck_replay_input)(void);
     int (*selfcheck_mash_override)(uint16_t* word);

@@ -15,6 +15,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
@@ -103,7 +104,7 @@ void menu_exit(HostMenuExchange& ex, int request)
         release_menu_pause(ex);
         provider_set_open(ex, 0);
         if (psx_netplay_active()) {
-            nb()->netplay_soft_exit("menu_to_frontend");
+            host_netplay_neighbours()->netplay_soft_exit("menu_to_frontend");
             return;
         }
         // the normal end runs (exit trace, shut-down, overlay captures), not
@@ -125,7 +126,7 @@ void menu_exit(HostMenuExchange& ex, int request)
         exit(1);
     }
     if (psx_netplay_active()) {
-        nb()->netplay_soft_exit("menu_quit");
+        host_netplay_neighbours()->netplay_soft_exit("menu_quit");
         return;
     }
     host_exit_orderly("menu_quit", 0);
@@ -240,11 +241,11 @@ void savestate_menu_submit(int save)
     const bool netplay = psx_netplay_active() != 0;
     int accepted;
     if (save) {
-        if (netplay && !nb()->netplay_is_host()) {
+        if (netplay && !host_netplay_neighbours()->netplay_is_host()) {
             host_menu_neighbours()->osd_push("Save states are host-only in netplay", 1500);
             return;
         }
-        accepted = netplay ? nb()->netplay_request_save() : nb()->savestate_request_save(savestate_menu_slot);
+        accepted = netplay ? host_netplay_neighbours()->netplay_request_save() : nb()->savestate_request_save(savestate_menu_slot);
     } else {
         if (!nb()->savestate_slot_exists(savestate_menu_slot)) {
             char text[64];
@@ -252,13 +253,13 @@ void savestate_menu_submit(int save)
             host_menu_neighbours()->osd_push(text, 1200);
             return;
         }
-        if (netplay && !nb()->netplay_is_host()) {
+        if (netplay && !host_netplay_neighbours()->netplay_is_host()) {
             host_menu_neighbours()->osd_push("Save states are host-only in netplay", 1500);
             return;
         }
         reset_mice();
         savestate_input_guard_arm();
-        accepted = netplay ? nb()->netplay_request_load() : nb()->savestate_request_load(savestate_menu_slot);
+        accepted = netplay ? host_netplay_neighbours()->netplay_request_load() : nb()->savestate_request_load(savestate_menu_slot);
     }
     if (accepted) savestate_menu_set_open(0);
 }

@@ -19,6 +19,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
@@ -71,7 +72,7 @@ uint32_t env_net_fmv_present_div()
     return v;
 }
 
-bool resimulating() { return nb()->netplay_resimulating() || nb()->selfcheck_resimulating(); }
+bool resimulating() { return host_netplay_neighbours()->netplay_resimulating() || nb()->selfcheck_resimulating(); }
 
 // One pacer wait, its ticks counted as pacer time.
 uint64_t pace(double period_ms)
@@ -207,13 +208,13 @@ void render_thread_step()
 
 void netplay_tail(const VBlankFrameResult& r)
 {
-    if (!psx_return_to_lobby_requested()) nb()->netplay_barrier_admit(r.admit_slot);
-    nb()->netplay_rb_flush_resume();
-    if (r.skip_pacing || psx_return_to_lobby_requested() || nb()->netplay_resimulating() ||
-        nb()->netplay_rb_tip_holding())
+    if (!psx_return_to_lobby_requested()) host_netplay_neighbours()->netplay_barrier_admit(r.admit_slot);
+    host_netplay_neighbours()->netplay_rb_flush_resume();
+    if (r.skip_pacing || psx_return_to_lobby_requested() || host_netplay_neighbours()->netplay_resimulating() ||
+        host_netplay_neighbours()->netplay_rb_tip_holding())
         return;
-    if (!gpu_display_is_depth24() && nb()->netplay_catchup_budget() > 0) {
-        nb()->netplay_catchup_consume_frame();
+    if (!gpu_display_is_depth24() && host_netplay_neighbours()->netplay_catchup_budget() > 0) {
+        host_netplay_neighbours()->netplay_catchup_consume_frame();
         return;
     }
     const bool interp_owns = g_frame_interpolation && host_gl_present_neighbours()->gl_active() && host_gl_cadence_neighbours()->gl_interpolation_owns_cadence();
@@ -286,7 +287,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
     const bool netplay = psx_netplay_active() != 0;
     r.netplay_tail = netplay ? 1 : 0;
     if (netplay)
-        nb()->netplay_finish_frame();
+        host_netplay_neighbours()->netplay_finish_frame();
     else
         frame_input_controller_step();
     update_controller_rumble();

@@ -5,6 +5,7 @@
 #include "devices/pads/pad_ext.h"
 #include "core/render_pass.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/input/host_input_neighbours.h"
 #include "host/input/host_mice.h"
@@ -193,7 +194,7 @@ bool local_mouse_live(void)
     PadExtLiveConditions c{};
     c.blocked[0] = g_headless != 0;
     c.blocked[1] = psx_netplay_active() != 0;
-    c.blocked[2] = nb->netplay_resimulating() != 0;
+    c.blocked[2] = host_netplay_neighbours()->netplay_resimulating() != 0;
     c.blocked[3] = nb->selfcheck_input_locked() != 0;
     c.blocked[4] = nb->selfcheck_resimulating() != 0;
     c.blocked[5] = g_psx_render_pass_active != 0;

@@ -14,7 +14,7 @@
 #include "host/audio/audio_output.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
@@ -40,8 +40,6 @@ int32_t g_present_slow_count;
 }
 
 namespace {
-
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 PsxFRect s_sw_hold_dst;
 PsxFRect s_sw_hold_src;
@@ -101,7 +99,7 @@ void present_texture(PsxSdlTexture* texture, const PsxFRect& src, const PsxFRect
 void crop_local_view(SwPicture& pic)
 {
     int port = 0, vertical = 0;
-    if (!nb()->netplay_local_viewport(&port, &vertical)) return;
+    if (!host_netplay_neighbours()->netplay_local_viewport(&port, &vertical)) return;
     if (vertical) {
         const int half = pic.width / 2;
         const int x0 = port ? pic.width - half : 0;
@@ -122,7 +120,7 @@ extern "C" {
 
 int sw_present_scale(void)
 {
-    if (nb()->netplay_presentation_locked()) return 1;
+    if (host_netplay_neighbours()->netplay_presentation_locked()) return 1;
     return g_video_scale > 0 ? g_video_scale : 1;
 }
 
@@ -185,7 +183,7 @@ int ensure_sw_sdl_present(void)
     }
     if (!sdl_pixel_buf) {
         const int m = g_video_scale < 4 ? (g_video_scale > 1 ? g_video_scale : 1) : 4;
-        const uint64_t n = nb()->netplay_presentation_locked() ? 1 : (uint64_t)m * m;
+        const uint64_t n = host_netplay_neighbours()->netplay_presentation_locked() ? 1 : (uint64_t)m * m;
         if (!ensure_sdl_pixel_buf_capacity(n * kFramePixels)) {
             fprintf(stderr, "kelvanite: netplay SW present: staging alloc failed\n");
             return -1;
@@ -253,7 +251,7 @@ int sw_compose_picture(const GpuDisplayInfo* info, int path, PresentRingEntry* r
         depth24_stage_scanout(info, sdl_pixel_buf, width);
         filled = true;
     }
-    if (!filled && (g_video_scale <= 1 || nb()->netplay_presentation_locked())) {
+    if (!filled && (g_video_scale <= 1 || host_netplay_neighbours()->netplay_presentation_locked())) {
         if (!ensure_sdl_pixel_buf_capacity((uint64_t)width * (uint64_t)height)) return 0;
         pic.pixels = sdl_pixel_buf;
         uint32_t* o = sdl_pixel_buf;

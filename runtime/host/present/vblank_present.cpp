@@ -6,7 +6,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
@@ -22,8 +22,6 @@
 
 namespace {
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
-
 uint32_t s_present_watermark;
 uint64_t s_last_live_catchup_ms;
 uint32_t s_last_catchup_log_tick;
@@ -33,28 +31,28 @@ bool valid_tick(uint32_t t) { return t != 0 && t != 0xFFFFFFFFu; }
 // While netplay re-simulates: true when the last picture is held instead.
 bool netplay_hold_instead()
 {
-    if (!nb()->netplay_resimulating()) return false;
-    const uint32_t tick = nb()->netplay_sim_tick();
+    if (!host_netplay_neighbours()->netplay_resimulating()) return false;
+    const uint32_t tick = host_netplay_neighbours()->netplay_sim_tick();
     bool hold;
     if (valid_tick(tick) && tick > s_present_watermark) {
-        hold = nb()->netplay_rb_fmv_media_active() != 0;
-    } else if (nb()->netplay_rb_fmv_media_active()) {
+        hold = host_netplay_neighbours()->netplay_rb_fmv_media_active() != 0;
+    } else if (host_netplay_neighbours()->netplay_rb_fmv_media_active()) {
         hold = true;
     } else {
         const uint64_t now = psx_host_mono_ms();
-        const uint32_t remaining = nb()->netplay_rb_confirmed_remaining();
+        const uint32_t remaining = host_netplay_neighbours()->netplay_rb_confirmed_remaining();
         hold = remaining < 25 || (s_last_live_catchup_ms && now - s_last_live_catchup_ms < 150);
         if (!hold) {
             s_last_live_catchup_ms = now ? now : 1;
             if (tick != s_last_catchup_log_tick) {
                 s_last_catchup_log_tick = tick;
                 fprintf(stderr, "kelvanite: rb catchup frontier_rem=%u sim=%u target=%u present=live\n", remaining,
-                        tick, nb()->netplay_rb_episode_target());
+                        tick, host_netplay_neighbours()->netplay_rb_episode_target());
             }
         }
     }
     if (valid_tick(tick) && tick > s_present_watermark) s_present_watermark = tick;
-    if (hold) nb()->netplay_hold_last_present_tick();
+    if (hold) host_netplay_neighbours()->netplay_hold_last_present_tick();
     return hold;
 }
 
@@ -142,7 +140,7 @@ int vblank_present_picture(void)
 
     bool presented;
     int port = 0, vertical = 0;
-    const bool split = nb()->netplay_local_viewport(&port, &vertical) && vertical;
+    const bool split = host_netplay_neighbours()->netplay_local_viewport(&port, &vertical) && vertical;
     if (host_gl_present_neighbours()->gl_active() && g_gl_fbo_present) {
         if (split) {
             const int half = info.width / 2;
@@ -173,7 +171,7 @@ int vblank_present_picture(void)
     } else {
         presented = present_cpu(info, path, ring, fit);
     }
-    if (presented) nb()->netplay_note_present();
+    if (presented) host_netplay_neighbours()->netplay_note_present();
     return presented ? 1 : 0;
 }
 

@@ -9,7 +9,7 @@
 #include "devices/gte/gte_projection.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
 #include "host/video/host_window.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 const HostVideoNeighbours* vn() { return host_video_neighbours(); }
 
 void set_fixed(int num, int den)
@@ -139,7 +138,7 @@ void apply_netplay_local_viewport_aspect(int flag)
         return;
     }
     int port = 0, vertical = 0;
-    nb()->netplay_local_viewport(&port, &vertical);
+    host_netplay_neighbours()->netplay_local_viewport(&port, &vertical);
     vn()->ws_set_netplay_local_viewport(1, port);
     switch (g_netplay_local_viewport_aspect) {
     case 1: set_fixed(16, 9); break;
