@@ -11,7 +11,7 @@
 #include "devices/spu/audio_trace.h"
 #include "devices/spu/spu.h"
 #include "diagnostics/diag_hooks.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "platform/psx_sdl_audio.h"
@@ -97,8 +97,7 @@ void sdl_drc_callback(void*, uint8_t* stream, int len)
 
 int spu_output_suppressed(uint64_t, uint32_t)
 {
-    const HostFrameNeighbours* nb = host_frame_neighbours();
-    return host_netplay_neighbours()->netplay_resimulating() || nb->selfcheck_resimulating() || s_audio_gate == 1;
+    return host_netplay_neighbours()->netplay_resimulating() || host_rewind_neighbours()->selfcheck_resimulating() || s_audio_gate == 1;
 }
 
 int sdl_audio_open_output(int buffer_ms)

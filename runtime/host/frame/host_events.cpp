@@ -8,6 +8,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
@@ -68,7 +69,7 @@ void volume_step(const PsxKeyboardEvent& k)
 void toggle_savestate_menu(const PsxKeyboardEvent& k)
 {
     nb()->local_mouse_reset();
-    if (nb()->rewind_is_open()) return;
+    if (host_rewind_neighbours()->rewind_is_open()) return;
     if (savestate_menu_open) {
         savestate_menu_set_open(0);
         host_menu_neighbours()->osd_push("Save states closed", 800);
@@ -103,7 +104,7 @@ void toggle_fullscreen()
 // A key press that is not a repeat; false ends the drain (netplay exit).
 bool key_press(const PsxKeyboardEvent& k)
 {
-    if (host_key_matches(HOST_KEY_OPEN_LAUNCHER, &k) && !savestate_menu_open && !nb()->rewind_is_open() &&
+    if (host_key_matches(HOST_KEY_OPEN_LAUNCHER, &k) && !savestate_menu_open && !host_rewind_neighbours()->rewind_is_open() &&
         host_menu_neighbours()->runtime_menu_open())
         return true;
     if (k.key == PSX_KEY_ESCAPE && netplay_on()) {
@@ -112,7 +113,7 @@ bool key_press(const PsxKeyboardEvent& k)
     }
     if (host_key_matches(HOST_KEY_REWIND, &k)) {
         nb()->local_mouse_reset();
-        nb()->rewind_toggle();
+        host_rewind_neighbours()->rewind_toggle();
     } else if (host_key_matches(HOST_KEY_SAVE_STATE_MENU, &k)) {
         toggle_savestate_menu(k);
     } else if (is_ctrl_c(k)) {

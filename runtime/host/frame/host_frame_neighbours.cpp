@@ -18,7 +18,6 @@ int no_int(int) { return 0; }
 int no_ptr(const PsxEvent*) { return 0; }
 void nothing() {}
 void ignore_int(int) {}
-void ignore_u64(uint64_t) {}
 void ignore_text(const char*) {}
 void ignore_two(int, int) {}
 int has_window() { return host_window() != nullptr; }
@@ -29,8 +28,6 @@ int nothing_requested(int* flag)
     if (flag) *flag = 0;
     return 0;
 }
-int no_override(uint16_t*) { return 0; }
-void ignore_nav(int, int, int, int, uint64_t) {}
 uint8_t no_rumble(int, uint8_t* small, uint8_t* large)
 {
     if (small) *small = 0;
@@ -81,23 +78,10 @@ void empty_text(char* buffer, size_t size)
 }
 
 const HostFrameNeighbours kNeutral = {
-    .selfcheck_resimulating = no,
-    .selfcheck_flush_load = nothing,
-    .selfcheck_replay_input = no,
-    .selfcheck_mash_override = no_override,
-    .selfcheck_input_locked = no,
-    .selfcheck_finish_frame = ignore_int,
     .savestate_title_blocked = no,
     .savestate_slot_exists = no_int,
     .savestate_request_save = no_int,
     .savestate_request_load = no_int,
-    .rewind_enabled = no,
-    .rewind_title_blocked = no,
-    .rewind_is_open = no,
-    .rewind_toggle = nothing,
-    .rewind_note_frame = nothing,
-    .rewind_present_tick = ignore_u64,
-    .rewind_nav_held = ignore_nav,
     .window_exists = has_window,
     .window_fullscreen_mode = psx_window_fullscreen_mode,
     .display_probe = no_display,
@@ -178,7 +162,6 @@ const HostFrameNeighbours kNeutral = {
     .mod_option_live_host_only = no_pkg,
     .mod_launcher_provider = no_mods,
     .savestate_set_title_blocked = ignore_int,
-    .rewind_set_title_blocked = ignore_int,
     .launcher_run_window = no_launcher,
     .launcher_set_preserve_sdl = ignore_int,
     .codegen_setup_apply = no_codegen,

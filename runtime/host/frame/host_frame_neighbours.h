@@ -1,7 +1,7 @@
 // What the frame-loop units (the VBlank frame, pause loops, hotkeys, frame
 // input, presentation, pacing, audio output, the frame audio step, load
 // acceleration, interpolation) read and call in layers that are not part
-// of this build yet: save states, rewind and the rollback self-check, the
+// of this build yet: save states, the
 // window's display and fullscreen switch, the host pads, mice and force
 // feedback, the controller port, the interpreter's capture, the mod
 // runtime, and the host's own later parts (shut-down, relaunch, live
@@ -13,11 +13,13 @@
 // fullscreen switch are built: the neutral row asks them. The relaunch
 // stays refused until start-up installs it. Owners install their own row;
 // what the frame asks of the drive, the widescreen layer, the OpenGL and
-// Vulkan presenters, the in-game menus and netplay are rows of their own
+// Vulkan presenters, the in-game menus, netplay, and rewind with the
+// rollback self-check are rows of their own
 // (host/drive/host_drive_neighbours.h,
 // host/video/host_widescreen_neighbours.h,
 // host/present/host_gl_*_neighbours.h, host/present/host_vk_neighbours.h,
-// host/menu/host_menu_neighbours.h, host/frame/host_netplay_neighbours.h).
+// host/menu/host_menu_neighbours.h, host/frame/host_netplay_neighbours.h,
+// host/frame/host_rewind_neighbours.h).
 //
 // The second block serves the launcher bridge, the in-game menu host, the
 // host services, the load probes and dynamic resolution: the launcher
@@ -101,25 +103,11 @@ typedef struct HostSavestateStatus {
 } HostSavestateStatus;
 
 typedef struct HostFrameNeighbours {
-    // the self-check
-    int (*selfcheck_resimulating)(void);
-    void (*selfcheck_flush_load)(void);
-    int (*selfcheck_replay_input)(void);
-    int (*selfcheck_mash_override)(uint16_t* word);
-    int (*selfcheck_input_locked)(void);
-    void (*selfcheck_finish_frame)(int multitap_missing);
-    // save states and rewind
+    // save states
     int (*savestate_title_blocked)(void);
     int (*savestate_slot_exists)(int slot);
     int (*savestate_request_save)(int slot);
     int (*savestate_request_load)(int slot);
-    int (*rewind_enabled)(void);
-    int (*rewind_title_blocked)(void);
-    int (*rewind_is_open)(void);
-    void (*rewind_toggle)(void);
-    void (*rewind_note_frame)(void);
-    void (*rewind_present_tick)(uint64_t ms);
-    void (*rewind_nav_held)(int left, int right, int confirm, int cancel, uint64_t ms);
     // window and its display; probe returns 0 without a window, else fills
     // the display id and the current and highest refresh at its size
     int (*window_exists)(void);
@@ -214,9 +202,8 @@ typedef struct HostFrameNeighbours {
     int (*mod_option_live_capable)(const char* package, const char* feature);
     int (*mod_option_live_host_only)(const char* package, const char* feature);
     const DeduzoLauncherCModProvider* (*mod_launcher_provider)(void);
-    // save states and rewind
+    // save states
     void (*savestate_set_title_blocked)(int on);
-    void (*rewind_set_title_blocked)(int on);
     // the launcher window and the code-generator set-up (1 when a rebuild
     // path exists)
     int (*launcher_run_window)(DeduzoLauncherCGameInfo* info, DeduzoLauncherCSettings* settings);

@@ -8,6 +8,7 @@
 #include "host/input/frame_input.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
@@ -161,7 +162,7 @@ void rewind_pause_present(void) { sw_present_redraw_hold(); }
 
 void host_pause_redraw(void)
 {
-    nb()->rewind_present_tick(psx_sdl_get_ticks());
+    host_rewind_neighbours()->rewind_present_tick(psx_sdl_get_ticks());
     if (host_gl_present_neighbours()->gl_active()) {
         host_gl_cadence_neighbours()->gl_set_interpolation_suspended(1);
         if (!host_gl_present_neighbours()->gl_present_hold_last()) host_gl_present_neighbours()->gl_present_blank();
@@ -244,7 +245,7 @@ void rewind_poll_nav(uint64_t now)
         confirm = confirm || held(b, PAD_SOUTH);
         cancel = cancel || held(b, PAD_EAST) || held(b, PAD_BACK) || held(b, PAD_RIGHT_STICK);
     }
-    nb()->rewind_nav_held(left, right, confirm, cancel, now);
+    host_rewind_neighbours()->rewind_nav_held(left, right, confirm, cancel, now);
 }
 
 void rewind_host_pause_loop(void)
@@ -252,20 +253,20 @@ void rewind_host_pause_loop(void)
     frame_input_stop_force_feedback();
     loop_entry();
     if (g_headless) {
-        while (nb()->rewind_is_open()) {
+        while (host_rewind_neighbours()->rewind_is_open()) {
             rewind_poll_nav(psx_sdl_get_ticks());
             starvation_watchdog_heartbeat();
             psx_sdl_delay(1);
         }
     } else {
-        while (nb()->rewind_is_open()) {
+        while (host_rewind_neighbours()->rewind_is_open()) {
             PsxEvent e;
             while (psx_sdl_poll_event(&e)) {
                 if (nb()->local_mouse_event(&e) || common_event(e)) continue;
                 if (e.type == PSX_EVENT_KEY_DOWN && !e.key.repeat && host_key_matches(HOST_KEY_REWIND, &e.key))
-                    nb()->rewind_toggle();
+                    host_rewind_neighbours()->rewind_toggle();
             }
-            if (!nb()->rewind_is_open()) break;
+            if (!host_rewind_neighbours()->rewind_is_open()) break;
             rewind_poll_nav(psx_sdl_get_ticks());
             host_pause_redraw();
             starvation_watchdog_heartbeat();

@@ -19,6 +19,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
@@ -72,7 +73,7 @@ uint32_t env_net_fmv_present_div()
     return v;
 }
 
-bool resimulating() { return host_netplay_neighbours()->netplay_resimulating() || nb()->selfcheck_resimulating(); }
+bool resimulating() { return host_netplay_neighbours()->netplay_resimulating() || host_rewind_neighbours()->selfcheck_resimulating(); }
 
 // One pacer wait, its ticks counted as pacer time.
 uint64_t pace(double period_ms)
@@ -150,7 +151,7 @@ void nested_pause_loops()
 {
     if (host_menu_neighbours()->runtime_menu_is_open()) runtime_menu_host_loop();
     if (savestate_menu_open) savestate_menu_host_pause_loop();
-    if (nb()->rewind_is_open()) rewind_host_pause_loop();
+    if (host_rewind_neighbours()->rewind_is_open()) rewind_host_pause_loop();
     if (psx_host_pause_depth() > 0) host_pause_loop();
 }
 
@@ -247,7 +248,7 @@ void sdl_vblank_present(void)
     VBlankFrameResult result;
     sdl_vblank_present_body(&result);
     render_thread_step();
-    nb()->selfcheck_flush_load();
+    host_rewind_neighbours()->selfcheck_flush_load();
     nb()->dynres_tick();
     if (result.netplay_tail) netplay_tail(result);
 }
@@ -277,8 +278,8 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
         if (!drain_host_events()) return;
         host_pause_service();
         frame_input_menu_steps();
-        nb()->rewind_note_frame();
-        nb()->rewind_present_tick(psx_sdl_get_ticks());
+        host_rewind_neighbours()->rewind_note_frame();
+        host_rewind_neighbours()->rewind_present_tick(psx_sdl_get_ticks());
         nested_pause_loops();
     } else if (psx_host_pause_depth() > 0) {
         host_pause_loop();
@@ -374,7 +375,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
         s_netplay_depth24_present_skip = 0;
     }
 
-    if (!netplay && !nb()->selfcheck_resimulating()) {
+    if (!netplay && !host_rewind_neighbours()->selfcheck_resimulating()) {
         if (!fast_forwarded && present_should_wall_pace()) {
             const uint64_t dt = pace(g_frame_period_ms);
             nb()->perf_note_ticks(HOST_PERF_DYNRES_WAIT, dt);
@@ -383,14 +384,14 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
         latency_ring_mark(1);
     }
 
-    if (g_low_latency_input && !netplay && !nb()->selfcheck_resimulating() && !nb()->selfcheck_input_locked()) {
+    if (g_low_latency_input && !netplay && !host_rewind_neighbours()->selfcheck_resimulating() && !host_rewind_neighbours()->selfcheck_input_locked()) {
         psx_sdl_update_gamepads();
         if (nb()->local_mouse_installed() || nb()->ps_mouse_enabled()) {
             mouse_upkeep();
             if (!drain_host_events()) return;
             host_pause_service();
             if (savestate_menu_open) savestate_menu_host_pause_loop();
-            if (nb()->rewind_is_open()) rewind_host_pause_loop();
+            if (host_rewind_neighbours()->rewind_is_open()) rewind_host_pause_loop();
             if (psx_host_pause_depth() > 0) host_pause_loop();
             mouse_upkeep();
         } else {

@@ -12,6 +12,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/video/host_window.h"
@@ -182,7 +183,7 @@ void frame_input_claim_buttons(void)
     uint32_t claim = 0;
     for (int i = 0; i < 4; ++i) {
         if (!((g_direct_shortcut_allowed >> i) & 1)) continue;
-        if (i == 0 && (!nb()->rewind_enabled() || nb()->rewind_title_blocked())) continue;
+        if (i == 0 && (!host_rewind_neighbours()->rewind_enabled() || host_rewind_neighbours()->rewind_title_blocked())) continue;
         if (words[i] <= 1000) continue;
         const uint32_t m = (uint32_t)(words[i] - 1000) & kButtonMask;
         if (m && !(m & (m - 1))) claim |= m;
@@ -216,7 +217,7 @@ void recover_disconnected_controllers(void)
 void savestate_menu_poll_toggle_buttons(void)
 {
     const bool down = pad_hotkey(1, g_hotkey_pad_save_state_menu);
-    if (down && !s_savestate_was && !nb()->rewind_is_open()) {
+    if (down && !s_savestate_was && !host_rewind_neighbours()->rewind_is_open()) {
         nb()->local_mouse_reset();
         if (savestate_menu_open) {
             savestate_menu_set_open(0);
@@ -233,9 +234,9 @@ void savestate_menu_poll_toggle_buttons(void)
 void rewind_poll_toggle_buttons(void)
 {
     const bool down = pad_hotkey(0, g_hotkey_pad_rewind);
-    if (down && !s_rewind_was && !nb()->rewind_is_open()) {
+    if (down && !s_rewind_was && !host_rewind_neighbours()->rewind_is_open()) {
         nb()->local_mouse_reset();
-        nb()->rewind_toggle();
+        host_rewind_neighbours()->rewind_toggle();
     }
     s_rewind_was = down;
 }
@@ -265,7 +266,7 @@ void frame_input_menu_steps(void)
     const uint32_t b = p1_buttons();
     const bool chord = (b & PAD_BIT(PAD_BACK)) && (b & PAD_BIT(PAD_LEFT_STICK));
     if (chord && !runtime_menu_chord_was && host_window_focused_or_absent() && !savestate_menu_open &&
-        !nb()->rewind_is_open())
+        !host_rewind_neighbours()->rewind_is_open())
         host_menu_neighbours()->runtime_menu_open();
     runtime_menu_chord_was = chord;
     recover_disconnected_controllers();
@@ -301,10 +302,10 @@ void frame_input_controller_step(void)
     }
     const bool multitap_missing = many && !nb()->sio_get_multitap();
     nb()->mod_controller_source_begin_frame();
-    if (!nb()->selfcheck_replay_input()) {
+    if (!host_rewind_neighbours()->selfcheck_replay_input()) {
         if (g_headless) {
             uint16_t word = 0xFFFF;
-            if (nb()->selfcheck_mash_override(&word)) {
+            if (host_rewind_neighbours()->selfcheck_mash_override(&word)) {
                 if (nb()->apply_input_override_to_sio(word)) s_port2_overridden = true;
             } else {
                 nb()->sio_set_pad_state_slot(0, -1);
@@ -315,7 +316,7 @@ void frame_input_controller_step(void)
         }
         release_port2_and_hold();
     }
-    nb()->selfcheck_finish_frame(multitap_missing);
+    host_rewind_neighbours()->selfcheck_finish_frame(multitap_missing);
 }
 
 void update_controller_rumble(void)

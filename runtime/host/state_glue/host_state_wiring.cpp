@@ -8,6 +8,7 @@
 
 #include "config/psx_switches.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/input/host_input_neighbours.h"
 #include "host/frame/host_keymap.h"
@@ -28,6 +29,7 @@ namespace {
 PsxStateNeighbours s_state_row;
 HostFrameNeighbours s_frame_row;
 HostMenuNeighbours s_menu_row;
+HostRewindNeighbours s_rewind_row;
 HostInputNeighbours s_input_row;
 void (*s_osd_draw_before)(PsxSdlRenderer*) = nullptr;
 PsxSdlTexture* s_strip_texture;
@@ -106,12 +108,6 @@ void host_state_rows_install(void)
 
     HostFrameNeighbours& r = s_frame_row;
     r = *host_frame_neighbours();
-    r.selfcheck_resimulating = psx_selfcheck_resim_active;
-    r.selfcheck_flush_load = psx_selfcheck_flush_load;
-    r.selfcheck_replay_input = psx_selfcheck_replay_input;
-    r.selfcheck_mash_override = psx_selfcheck_mash_override;
-    r.selfcheck_input_locked = psx_selfcheck_input_locked;
-    r.selfcheck_finish_frame = psx_selfcheck_finish_frame;
     r.savestate_title_blocked = savestate_title_blocked;
     r.savestate_slot_exists = savestate_slot_exists;
     r.savestate_request_save = savestate_request_save;
@@ -119,15 +115,25 @@ void host_state_rows_install(void)
     r.savestate_set_title_blocked = savestate_set_title_blocked;
     r.savestate_status = savestate_status;
     r.savestate_status_json = savestate_status_json;
-    r.rewind_enabled = psx_rewind_enabled;
-    r.rewind_title_blocked = psx_rewind_title_blocked;
-    r.rewind_set_title_blocked = psx_rewind_set_title_blocked;
-    r.rewind_is_open = psx_rewind_is_open;
-    r.rewind_toggle = rewind_toggle;
-    r.rewind_note_frame = psx_rewind_note_frame;
-    r.rewind_present_tick = psx_rewind_present_tick;
-    r.rewind_nav_held = psx_rewind_nav_held;
     host_frame_neighbours_set(&r);
+
+    HostRewindNeighbours& w = s_rewind_row;
+    w = *host_rewind_neighbours();
+    w.selfcheck_resimulating = psx_selfcheck_resim_active;
+    w.selfcheck_flush_load = psx_selfcheck_flush_load;
+    w.selfcheck_replay_input = psx_selfcheck_replay_input;
+    w.selfcheck_mash_override = psx_selfcheck_mash_override;
+    w.selfcheck_input_locked = psx_selfcheck_input_locked;
+    w.selfcheck_finish_frame = psx_selfcheck_finish_frame;
+    w.rewind_enabled = psx_rewind_enabled;
+    w.rewind_title_blocked = psx_rewind_title_blocked;
+    w.rewind_set_title_blocked = psx_rewind_set_title_blocked;
+    w.rewind_is_open = psx_rewind_is_open;
+    w.rewind_toggle = rewind_toggle;
+    w.rewind_note_frame = psx_rewind_note_frame;
+    w.rewind_present_tick = psx_rewind_present_tick;
+    w.rewind_nav_held = psx_rewind_nav_held;
+    host_rewind_neighbours_set(&w);
 
     HostMenuNeighbours& m = s_menu_row;
     m = *host_menu_neighbours();

@@ -20,6 +20,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
@@ -105,11 +106,6 @@ inline HostFrameNeighbours fake_row()
     HostFrameNeighbours r = *host_frame_neighbours_neutral();
     r.player_gamepad_open = [](int p) { return p == 0 ? g_fakes.pad_open : 0; };
     r.player_gamepad_buttons = [](int p) { return p == 0 ? g_fakes.pad_buttons : 0u; };
-    r.rewind_is_open = [] { return g_fakes.rewind_open; };
-    r.rewind_toggle = [] {
-        ++g_fakes.rewind_toggles;
-        g_fakes.rewind_open = !g_fakes.rewind_open;
-    };
     r.savestate_slot_exists = [](int) { return g_fakes.slot_exists; };
     r.savestate_request_load = [](int slot) {
         g_fakes.loads.push_back(slot);
@@ -136,6 +132,17 @@ inline HostFrameNeighbours fake_row()
         std::error_code ec;
         if (!g_fakes.scratch.empty()) std::filesystem::remove_all(g_fakes.scratch, ec);
         fprintf(stderr, "orderly shut-down\n");
+    };
+    return r;
+}
+
+inline HostRewindNeighbours fake_rewind_row()
+{
+    HostRewindNeighbours r = *host_rewind_neighbours_neutral();
+    r.rewind_is_open = [] { return g_fakes.rewind_open; };
+    r.rewind_toggle = [] {
+        ++g_fakes.rewind_toggles;
+        g_fakes.rewind_open = !g_fakes.rewind_open;
     };
     return r;
 }
@@ -224,6 +231,8 @@ protected:
         g_fakes.scratch = dir_.str();
         row_ = fake_row();
         host_frame_neighbours_set(&row_);
+        rewind_ = fake_rewind_row();
+        host_rewind_neighbours_set(&rewind_);
         menu_ = fake_menu_row();
         host_menu_neighbours_set(&menu_);
         gl_ = fake_gl_row();
@@ -259,6 +268,7 @@ protected:
         frame_pacer_set_clock(nullptr);
         host_frame_neighbours_reset();
         host_menu_neighbours_reset();
+        host_rewind_neighbours_reset();
         host_gl_present_neighbours_reset();
         host_vk_neighbours_reset();
         host_drive_neighbours_reset();
@@ -288,6 +298,7 @@ protected:
     PsxSdlWindow* window_ = nullptr;
     HostFrameNeighbours row_;
     HostMenuNeighbours menu_;
+    HostRewindNeighbours rewind_;
     HostGlPresentNeighbours gl_;
     HostVkNeighbours vk_;
     HostDriveNeighbours drive_;
