@@ -8,6 +8,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_mouse_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
@@ -68,7 +69,7 @@ void volume_step(const PsxKeyboardEvent& k)
 
 void toggle_savestate_menu(const PsxKeyboardEvent& k)
 {
-    nb()->local_mouse_reset();
+    host_mouse_neighbours()->local_mouse_reset();
     if (host_rewind_neighbours()->rewind_is_open()) return;
     if (savestate_menu_open) {
         savestate_menu_set_open(0);
@@ -112,7 +113,7 @@ bool key_press(const PsxKeyboardEvent& k)
         return false;
     }
     if (host_key_matches(HOST_KEY_REWIND, &k)) {
-        nb()->local_mouse_reset();
+        host_mouse_neighbours()->local_mouse_reset();
         host_rewind_neighbours()->rewind_toggle();
     } else if (host_key_matches(HOST_KEY_SAVE_STATE_MENU, &k)) {
         toggle_savestate_menu(k);
@@ -186,7 +187,7 @@ int drain_host_events(void)
 {
     PsxEvent e;
     while (psx_sdl_poll_event(&e)) {
-        if (nb()->ps_mouse_event(&e) || nb()->local_mouse_event(&e)) continue;
+        if (host_mouse_neighbours()->ps_mouse_event(&e) || host_mouse_neighbours()->local_mouse_event(&e)) continue;
         if (nb()->input_sink_dispatch(&e)) continue;
         switch (e.type) {
         case PSX_EVENT_QUIT:

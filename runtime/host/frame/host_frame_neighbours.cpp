@@ -15,7 +15,6 @@ namespace {
 
 int no() { return 0; }
 int no_int(int) { return 0; }
-int no_ptr(const PsxEvent*) { return 0; }
 void nothing() {}
 void ignore_int(int) {}
 void ignore_text(const char*) {}
@@ -56,7 +55,6 @@ int no_haptic(int, int* constant, int* spring)
     return 0;
 }
 void ignore_effect(int, int, int, uint32_t) {}
-void ignore_mouse(PsxSdlWindow*, int) {}
 void ignore_option(const char*, const char*, const char*, const char*) {}
 void ignore_enable(const char*, const char*, int) {}
 int fullscreen_set(int mode) { return psx_window_fullscreen_set(host_window(), mode); }
@@ -122,16 +120,6 @@ const HostFrameNeighbours kNeutral = {
     .jogcon_haptic_open = no_haptic,
     .jogcon_play = ignore_effect,
     .jogcon_stop = ignore_int,
-    .local_mouse_live = no,
-    .local_mouse_begin = ignore_mouse,
-    .local_mouse_event = no_ptr,
-    .local_mouse_reset = nothing,
-    .local_mouse_installed = no,
-    .ps_mouse_begin = ignore_mouse,
-    .ps_mouse_event = no_ptr,
-    .ps_mouse_release = nothing,
-    .ps_mouse_enabled = no,
-    .ps_mouse_input_reset = nothing,
     .overlay_autocapture_tick = nothing,
     .code_provider_poll = nothing,
     .mod_note_vsync_forced_off = nothing,

@@ -1,25 +1,24 @@
 // What the frame-loop units (the VBlank frame, pause loops, hotkeys, frame
 // input, presentation, pacing, audio output, the frame audio step, load
 // acceleration, interpolation) read and call in layers that are not part
-// of this build yet: save states, the
-// window's display and fullscreen switch, the host pads, mice and force
-// feedback, the controller port, the interpreter's capture, the mod
-// runtime, and the host's own later parts (shut-down, relaunch, live
-// video, the input sink, dynamic resolution, performance diagnostics). The
-// neutral row answers as a build with none of them: nothing active or
+// of this build yet: save states, the window's display and fullscreen
+// switch, the host pads and force feedback, the controller port, the
+// interpreter's capture, the mod runtime, and the host's own later parts
+// (shut-down, relaunch, live video, the input sink, dynamic resolution,
+// performance diagnostics). The neutral row answers as a build with none of them: nothing active or
 // open, no pads, no bindings, nothing refused. The host's input sink and UI
 // capture, dynamic resolution, the performance diagnostics and the
 // post-load probe, and the live video settings with the window's
 // fullscreen switch are built: the neutral row asks them. The relaunch
 // stays refused until start-up installs it. Owners install their own row;
 // what the frame asks of the drive, the widescreen layer, the OpenGL and
-// Vulkan presenters, the in-game menus, netplay, and rewind with the
-// rollback self-check are rows of their own
+// Vulkan presenters, the in-game menus, netplay, rewind with the rollback
+// self-check, and the mice are rows of their own
 // (host/drive/host_drive_neighbours.h,
 // host/video/host_widescreen_neighbours.h,
 // host/present/host_gl_*_neighbours.h, host/present/host_vk_neighbours.h,
 // host/menu/host_menu_neighbours.h, host/frame/host_netplay_neighbours.h,
-// host/frame/host_rewind_neighbours.h).
+// host/frame/host_rewind_neighbours.h, host/input/host_mouse_neighbours.h).
 //
 // The second block serves the launcher bridge, the in-game menu host, the
 // host services, the load probes and dynamic resolution: the launcher
@@ -155,17 +154,6 @@ typedef struct HostFrameNeighbours {
     int (*jogcon_haptic_open)(int player, int* has_constant, int* has_spring);
     void (*jogcon_play)(int player, int effect, int level, uint32_t ms);
     void (*jogcon_stop)(int player);
-    // mice
-    int (*local_mouse_live)(void);
-    void (*local_mouse_begin)(PsxSdlWindow* window, int live);
-    int (*local_mouse_event)(const PsxEvent* event);
-    void (*local_mouse_reset)(void);
-    int (*local_mouse_installed)(void);
-    void (*ps_mouse_begin)(PsxSdlWindow* window, int live);
-    int (*ps_mouse_event)(const PsxEvent* event);
-    void (*ps_mouse_release)(void);
-    int (*ps_mouse_enabled)(void);
-    void (*ps_mouse_input_reset)(void);
     // interpreter and overlays
     void (*overlay_autocapture_tick)(void);
     void (*code_provider_poll)(void);

@@ -15,6 +15,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_mouse_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
@@ -52,8 +53,8 @@ uint32_t ticks32() { return (uint32_t)psx_sdl_get_ticks(); }
 
 void reset_mice()
 {
-    nb()->local_mouse_reset();
-    nb()->ps_mouse_input_reset();
+    host_mouse_neighbours()->local_mouse_reset();
+    host_mouse_neighbours()->ps_mouse_input_reset();
 }
 
 void publish_video(HostMenuExchange& ex)

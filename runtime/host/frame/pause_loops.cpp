@@ -8,6 +8,7 @@
 #include "host/input/frame_input.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_mouse_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
@@ -39,9 +40,9 @@ void clear_panel_pad_memory()
 
 void loop_entry()
 {
-    nb()->local_mouse_begin(host_window(), 0);
-    nb()->local_mouse_reset();
-    nb()->ps_mouse_release();
+    host_mouse_neighbours()->local_mouse_begin(host_window(), 0);
+    host_mouse_neighbours()->local_mouse_reset();
+    host_mouse_neighbours()->ps_mouse_release();
     freeze_heartbeat_set_paused(1);
 }
 
@@ -55,8 +56,8 @@ void pause_audio(int paused)
 void resume_actions(bool reset_frame)
 {
     freeze_heartbeat_set_paused(0);
-    nb()->local_mouse_reset();
-    nb()->ps_mouse_input_reset();
+    host_mouse_neighbours()->local_mouse_reset();
+    host_mouse_neighbours()->ps_mouse_input_reset();
     savestate_input_guard_arm();
     if (!reset_frame) return;
     present_session_reset();
@@ -181,7 +182,7 @@ void host_pause_loop(void)
         if (!g_headless) {
             PsxEvent e;
             while (psx_sdl_poll_event(&e)) {
-                if (nb()->local_mouse_event(&e)) continue;
+                if (host_mouse_neighbours()->local_mouse_event(&e)) continue;
                 if (nb()->input_sink_dispatch(&e)) continue;
                 common_event(e);
             }
@@ -202,7 +203,7 @@ void savestate_menu_host_pause_loop(void)
     while (savestate_menu_open) {
         PsxEvent e;
         while (psx_sdl_poll_event(&e)) {
-            if (nb()->local_mouse_event(&e) || common_event(e)) continue;
+            if (host_mouse_neighbours()->local_mouse_event(&e) || common_event(e)) continue;
             if (e.type == PSX_EVENT_KEY_DOWN && !e.key.repeat && e.key.key != savestate_menu_open_key) {
                 panel_key(e.key);
             } else if (e.type == PSX_EVENT_KEY_UP && e.key.key == savestate_menu_open_key) {
@@ -262,7 +263,7 @@ void rewind_host_pause_loop(void)
         while (host_rewind_neighbours()->rewind_is_open()) {
             PsxEvent e;
             while (psx_sdl_poll_event(&e)) {
-                if (nb()->local_mouse_event(&e) || common_event(e)) continue;
+                if (host_mouse_neighbours()->local_mouse_event(&e) || common_event(e)) continue;
                 if (e.type == PSX_EVENT_KEY_DOWN && !e.key.repeat && host_key_matches(HOST_KEY_REWIND, &e.key))
                     host_rewind_neighbours()->rewind_toggle();
             }
@@ -288,7 +289,7 @@ void runtime_menu_host_loop(void)
         if (!g_headless) {
             PsxEvent e;
             while (psx_sdl_poll_event(&e)) {
-                if (nb()->local_mouse_event(&e)) continue;
+                if (host_mouse_neighbours()->local_mouse_event(&e)) continue;
                 if (e.type == PSX_EVENT_QUIT) {
                     host_menu_neighbours()->runtime_menu_close();
                     host_exit_orderly("sdl_window_close", 0);

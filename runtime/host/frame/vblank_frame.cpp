@@ -19,6 +19,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_mouse_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
@@ -87,9 +88,9 @@ uint64_t pace(double period_ms)
 
 void mouse_upkeep()
 {
-    const int live = nb()->local_mouse_live();
-    nb()->local_mouse_begin(host_window(), live);
-    nb()->ps_mouse_begin(host_window(), live);
+    const int live = host_mouse_neighbours()->local_mouse_live();
+    host_mouse_neighbours()->local_mouse_begin(host_window(), live);
+    host_mouse_neighbours()->ps_mouse_begin(host_window(), live);
 }
 
 int gcd(int a, int b)
@@ -386,7 +387,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
 
     if (g_low_latency_input && !netplay && !host_rewind_neighbours()->selfcheck_resimulating() && !host_rewind_neighbours()->selfcheck_input_locked()) {
         psx_sdl_update_gamepads();
-        if (nb()->local_mouse_installed() || nb()->ps_mouse_enabled()) {
+        if (host_mouse_neighbours()->local_mouse_installed() || host_mouse_neighbours()->ps_mouse_enabled()) {
             mouse_upkeep();
             if (!drain_host_events()) return;
             host_pause_service();

@@ -12,6 +12,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_mouse_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/frame/host_pause.h"
@@ -218,7 +219,7 @@ void savestate_menu_poll_toggle_buttons(void)
 {
     const bool down = pad_hotkey(1, g_hotkey_pad_save_state_menu);
     if (down && !s_savestate_was && !host_rewind_neighbours()->rewind_is_open()) {
-        nb()->local_mouse_reset();
+        host_mouse_neighbours()->local_mouse_reset();
         if (savestate_menu_open) {
             savestate_menu_set_open(0);
             host_menu_neighbours()->osd_push("Save states closed", 800);
@@ -235,7 +236,7 @@ void rewind_poll_toggle_buttons(void)
 {
     const bool down = pad_hotkey(0, g_hotkey_pad_rewind);
     if (down && !s_rewind_was && !host_rewind_neighbours()->rewind_is_open()) {
-        nb()->local_mouse_reset();
+        host_mouse_neighbours()->local_mouse_reset();
         host_rewind_neighbours()->rewind_toggle();
     }
     s_rewind_was = down;
