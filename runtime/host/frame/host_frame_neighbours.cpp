@@ -70,16 +70,8 @@ template <typename T> void zero(T* out)
 {
     if (out) *out = T{};
 }
-void empty_text(char* buffer, size_t size)
-{
-    if (buffer && size) buffer[0] = 0;
-}
 
 const HostFrameNeighbours kNeutral = {
-    .savestate_title_blocked = no,
-    .savestate_slot_exists = no_int,
-    .savestate_request_save = no_int,
-    .savestate_request_load = no_int,
     .window_exists = has_window,
     .window_fullscreen_mode = psx_window_fullscreen_mode,
     .display_probe = no_display,
@@ -149,7 +141,6 @@ const HostFrameNeighbours kNeutral = {
     .mod_option_live_capable = no_pkg,
     .mod_option_live_host_only = no_pkg,
     .mod_launcher_provider = no_mods,
-    .savestate_set_title_blocked = ignore_int,
     .launcher_run_window = no_launcher,
     .launcher_set_preserve_sdl = ignore_int,
     .codegen_setup_apply = no_codegen,
@@ -159,8 +150,6 @@ const HostFrameNeighbours kNeutral = {
     .perf_counters = zero<HostPerfCounters>,
     .probe_counters = zero<HostProbeCounters>,
     .vr_stats = zero<HostVrStats>,
-    .savestate_status = zero<HostSavestateStatus>,
-    .savestate_status_json = empty_text,
 };
 
 const HostFrameNeighbours* s_row = &kNeutral;

@@ -1,31 +1,31 @@
 // What the frame-loop units (the VBlank frame, pause loops, hotkeys, frame
 // input, presentation, pacing, audio output, the frame audio step, load
 // acceleration, interpolation) read and call in layers that are not part
-// of this build yet: save states, the window's display and fullscreen
-// switch, the host pads and force feedback, the controller port, the
-// interpreter's capture, the mod runtime, and the host's own later parts
-// (shut-down, relaunch, live video, the input sink, dynamic resolution,
-// performance diagnostics). The neutral row answers as a build with none of them: nothing active or
-// open, no pads, no bindings, nothing refused. The host's input sink and UI
-// capture, dynamic resolution, the performance diagnostics and the
-// post-load probe, and the live video settings with the window's
-// fullscreen switch are built: the neutral row asks them. The relaunch
-// stays refused until start-up installs it. Owners install their own row;
-// what the frame asks of the drive, the widescreen layer, the OpenGL and
-// Vulkan presenters, the in-game menus, netplay, rewind with the rollback
-// self-check, and the mice are rows of their own
+// of this build yet: the window's display and fullscreen switch, the host
+// pads and force feedback, the controller port, the interpreter's capture,
+// the mod runtime, and the host's own later parts (shut-down, relaunch,
+// live video, the input sink, dynamic resolution, performance
+// diagnostics). The neutral row answers as a build with none of them:
+// nothing active or open, no pads, no bindings, nothing refused. The
+// host's input sink and UI capture, dynamic resolution, the performance
+// diagnostics and the post-load probe, and the live video settings with
+// the window's fullscreen switch are built: the neutral row asks them. The
+// relaunch stays refused until start-up installs it. Owners install their
+// own row; what the frame asks of the drive, the widescreen layer, the
+// OpenGL and Vulkan presenters, the in-game menus, netplay, rewind with the
+// rollback self-check, save states and the mice are rows of their own
 // (host/drive/host_drive_neighbours.h,
 // host/video/host_widescreen_neighbours.h,
 // host/present/host_gl_*_neighbours.h, host/present/host_vk_neighbours.h,
 // host/menu/host_menu_neighbours.h, host/frame/host_netplay_neighbours.h,
-// host/frame/host_rewind_neighbours.h, host/input/host_mouse_neighbours.h).
+// host/frame/host_rewind_neighbours.h, host/frame/host_savestate_neighbours.h,
+// host/input/host_mouse_neighbours.h).
 //
 // The second block serves the launcher bridge, the in-game menu host, the
 // host services, the load probes and dynamic resolution: the launcher
 // window and the code-generator set-up, the mod runtime's live options,
-// save-state and rewind blocks, and the gathered counters of layers the
-// diagnostics report. Its neutral answers: no launcher (it cannot open),
-// all counters zero.
+// and the gathered counters of layers the diagnostics report. Its neutral
+// answers: no launcher (it cannot open), all counters zero.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -95,18 +95,8 @@ typedef struct HostVrStats {
     uint32_t running, tracking;
     uint64_t submitted, empty, failures;
 } HostVrStats;
-// The save-state status the receipt matches a requested load against.
-typedef struct HostSavestateStatus {
-    uint64_t generation;
-    int32_t pending, last_result, last_op, last_slot; // op 1 save, 2 load; result 1 ok, 0 failed
-} HostSavestateStatus;
 
 typedef struct HostFrameNeighbours {
-    // save states
-    int (*savestate_title_blocked)(void);
-    int (*savestate_slot_exists)(int slot);
-    int (*savestate_request_save)(int slot);
-    int (*savestate_request_load)(int slot);
     // window and its display; probe returns 0 without a window, else fills
     // the display id and the current and highest refresh at its size
     int (*window_exists)(void);
@@ -190,8 +180,6 @@ typedef struct HostFrameNeighbours {
     int (*mod_option_live_capable)(const char* package, const char* feature);
     int (*mod_option_live_host_only)(const char* package, const char* feature);
     const DeduzoLauncherCModProvider* (*mod_launcher_provider)(void);
-    // save states
-    void (*savestate_set_title_blocked)(int on);
     // the launcher window and the code-generator set-up (1 when a rebuild
     // path exists)
     int (*launcher_run_window)(DeduzoLauncherCGameInfo* info, DeduzoLauncherCSettings* settings);
@@ -206,9 +194,6 @@ typedef struct HostFrameNeighbours {
     void (*perf_counters)(HostPerfCounters* out);
     void (*probe_counters)(HostProbeCounters* out);
     void (*vr_stats)(HostVrStats* out);
-    void (*savestate_status)(HostSavestateStatus* out);
-    // JSON members of the save-state status, without braces
-    void (*savestate_status_json)(char* buffer, size_t size);
 } HostFrameNeighbours;
 
 // The row in force (never null).

@@ -15,6 +15,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_savestate_neighbours.h"
 #include "host/input/host_mouse_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
@@ -235,7 +236,7 @@ void savestate_menu_move(int delta)
 
 void savestate_menu_submit(int save)
 {
-    if (nb()->savestate_title_blocked() || !nb()->mod_savestates_supported()) {
+    if (host_savestate_neighbours()->savestate_title_blocked() || !nb()->mod_savestates_supported()) {
         host_menu_neighbours()->osd_push("Save states are unavailable in this game mode", 1800);
         return;
     }
@@ -246,9 +247,9 @@ void savestate_menu_submit(int save)
             host_menu_neighbours()->osd_push("Save states are host-only in netplay", 1500);
             return;
         }
-        accepted = netplay ? host_netplay_neighbours()->netplay_request_save() : nb()->savestate_request_save(savestate_menu_slot);
+        accepted = netplay ? host_netplay_neighbours()->netplay_request_save() : host_savestate_neighbours()->savestate_request_save(savestate_menu_slot);
     } else {
-        if (!nb()->savestate_slot_exists(savestate_menu_slot)) {
+        if (!host_savestate_neighbours()->savestate_slot_exists(savestate_menu_slot)) {
             char text[64];
             snprintf(text, sizeof text, "Slot %d is empty", savestate_menu_slot + 1);
             host_menu_neighbours()->osd_push(text, 1200);
@@ -260,7 +261,7 @@ void savestate_menu_submit(int save)
         }
         reset_mice();
         savestate_input_guard_arm();
-        accepted = netplay ? host_netplay_neighbours()->netplay_request_load() : nb()->savestate_request_load(savestate_menu_slot);
+        accepted = netplay ? host_netplay_neighbours()->netplay_request_load() : host_savestate_neighbours()->savestate_request_load(savestate_menu_slot);
     }
     if (accepted) savestate_menu_set_open(0);
 }

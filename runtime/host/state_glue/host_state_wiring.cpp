@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "config/psx_switches.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_savestate_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/input/host_input_neighbours.h"
@@ -27,9 +27,9 @@
 namespace {
 
 PsxStateNeighbours s_state_row;
-HostFrameNeighbours s_frame_row;
 HostMenuNeighbours s_menu_row;
 HostRewindNeighbours s_rewind_row;
+HostSavestateNeighbours s_savestate_row;
 HostInputNeighbours s_input_row;
 void (*s_osd_draw_before)(PsxSdlRenderer*) = nullptr;
 PsxSdlTexture* s_strip_texture;
@@ -106,16 +106,16 @@ void host_state_rows_install(void)
     s_state_row.keymap_label = keymap_label;
     psx_state_neighbours_set(&s_state_row);
 
-    HostFrameNeighbours& r = s_frame_row;
-    r = *host_frame_neighbours();
-    r.savestate_title_blocked = savestate_title_blocked;
-    r.savestate_slot_exists = savestate_slot_exists;
-    r.savestate_request_save = savestate_request_save;
-    r.savestate_request_load = savestate_request_load;
-    r.savestate_set_title_blocked = savestate_set_title_blocked;
-    r.savestate_status = savestate_status;
-    r.savestate_status_json = savestate_status_json;
-    host_frame_neighbours_set(&r);
+    HostSavestateNeighbours& s = s_savestate_row;
+    s = *host_savestate_neighbours();
+    s.savestate_title_blocked = savestate_title_blocked;
+    s.savestate_slot_exists = savestate_slot_exists;
+    s.savestate_request_save = savestate_request_save;
+    s.savestate_request_load = savestate_request_load;
+    s.savestate_set_title_blocked = savestate_set_title_blocked;
+    s.savestate_status = savestate_status;
+    s.savestate_status_json = savestate_status_json;
+    host_savestate_neighbours_set(&s);
 
     HostRewindNeighbours& w = s_rewind_row;
     w = *host_rewind_neighbours();

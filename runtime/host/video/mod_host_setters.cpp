@@ -7,6 +7,7 @@
 #include "gpu/gpu_render.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_savestate_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/drive/load_accel_steps.h"
@@ -43,7 +44,7 @@ int psx_mod_set_rewind_blocked(int on)
 
 int psx_mod_set_savestate_blocked(int on)
 {
-    host_frame_neighbours()->savestate_set_title_blocked(on ? 1 : 0);
+    host_savestate_neighbours()->savestate_set_title_blocked(on ? 1 : 0);
     return 1;
 }
 

@@ -21,6 +21,7 @@
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
+#include "host/frame/host_savestate_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
@@ -106,15 +107,6 @@ inline HostFrameNeighbours fake_row()
     HostFrameNeighbours r = *host_frame_neighbours_neutral();
     r.player_gamepad_open = [](int p) { return p == 0 ? g_fakes.pad_open : 0; };
     r.player_gamepad_buttons = [](int p) { return p == 0 ? g_fakes.pad_buttons : 0u; };
-    r.savestate_slot_exists = [](int) { return g_fakes.slot_exists; };
-    r.savestate_request_load = [](int slot) {
-        g_fakes.loads.push_back(slot);
-        return 1;
-    };
-    r.savestate_request_save = [](int slot) {
-        g_fakes.saves.push_back(slot);
-        return 1;
-    };
     r.window_fullscreen_mode = [] { return g_fakes.fullscreen_mode; };
     r.window_fullscreen_set = [](int mode) {
         if (g_fakes.fullscreen_result == 0) g_fakes.fullscreen_mode = mode;
@@ -132,6 +124,21 @@ inline HostFrameNeighbours fake_row()
         std::error_code ec;
         if (!g_fakes.scratch.empty()) std::filesystem::remove_all(g_fakes.scratch, ec);
         fprintf(stderr, "orderly shut-down\n");
+    };
+    return r;
+}
+
+inline HostSavestateNeighbours fake_savestate_row()
+{
+    HostSavestateNeighbours r = *host_savestate_neighbours_neutral();
+    r.savestate_slot_exists = [](int) { return g_fakes.slot_exists; };
+    r.savestate_request_load = [](int slot) {
+        g_fakes.loads.push_back(slot);
+        return 1;
+    };
+    r.savestate_request_save = [](int slot) {
+        g_fakes.saves.push_back(slot);
+        return 1;
     };
     return r;
 }
@@ -231,6 +238,8 @@ protected:
         g_fakes.scratch = dir_.str();
         row_ = fake_row();
         host_frame_neighbours_set(&row_);
+        savestate_ = fake_savestate_row();
+        host_savestate_neighbours_set(&savestate_);
         rewind_ = fake_rewind_row();
         host_rewind_neighbours_set(&rewind_);
         menu_ = fake_menu_row();
@@ -269,6 +278,7 @@ protected:
         host_frame_neighbours_reset();
         host_menu_neighbours_reset();
         host_rewind_neighbours_reset();
+        host_savestate_neighbours_reset();
         host_gl_present_neighbours_reset();
         host_vk_neighbours_reset();
         host_drive_neighbours_reset();
@@ -299,6 +309,7 @@ protected:
     HostFrameNeighbours row_;
     HostMenuNeighbours menu_;
     HostRewindNeighbours rewind_;
+    HostSavestateNeighbours savestate_;
     HostGlPresentNeighbours gl_;
     HostVkNeighbours vk_;
     HostDriveNeighbours drive_;
