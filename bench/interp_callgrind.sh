@@ -2,7 +2,9 @@
 # Host instructions per guest instruction of the RAM interpreter, counted by
 # callgrind over the fallback dispatcher alone (instructions, not time, so
 # the figure does not depend on the machine's load): the CPU-bound loop of
-# interp_bench. One figure per line: name, value, unit.
+# interp_bench, without widescreen, with a widescreen configuration and no
+# cull sites, and with full site lists. One figure per line: name, value,
+# unit.
 #   bench/interp_callgrind.sh [build dir]
 set -euo pipefail
 
@@ -20,8 +22,11 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-valgrind --tool=callgrind --callgrind-out-file="$work/out" --collect-atstart=no \
-  --toggle-collect=interp_dispatch "$bench" once > "$work/run.txt" 2>/dev/null
-host="$(sed -n 's/^summary: *//p' "$work/out")"
-guest="$(sed -n 's/^guest_instructions //p' "$work/run.txt")"
-awk -v h="$host" -v g="$guest" 'BEGIN { printf "interp_host_per_guest %.2f instructions/instruction\n", h / g }'
+for ws in "" empty armed; do
+  valgrind --tool=callgrind --callgrind-out-file="$work/out" --collect-atstart=no \
+    --toggle-collect=interp_dispatch "$bench" once ${ws:+ws=$ws} > "$work/run.txt" 2>/dev/null
+  host="$(sed -n 's/^summary: *//p' "$work/out")"
+  guest="$(sed -n 's/^guest_instructions //p' "$work/run.txt")"
+  awk -v h="$host" -v g="$guest" -v s="${ws:+_ws_$ws}" \
+    'BEGIN { printf "interp_host_per_guest%s %.2f instructions/instruction\n", s, h / g }'
+done

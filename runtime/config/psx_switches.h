@@ -186,6 +186,8 @@ typedef enum PsxSwitchId {
     PSX_SW_PGXP_SEAM_PX,
     /* the OpenGL renderer's replacement-texture cache budget, MiB */
     PSX_SW_HD_GL_CACHE_MIB,
+    /* every scene counts as a game scene for widescreen */
+    PSX_SW_WS_FORCE_2D,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -7,6 +7,7 @@
 
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_ws_state.h"
+#include "gpu/ws_internal.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ void gpu_ws_clear_config(void) {
     memset(ws_reveal_clear_tags, 0, sizeof ws_reveal_clear_tags);
     memset(ws_feedback_rect_tags, 0, sizeof ws_feedback_rect_tags);
     ws_ui_prepass_count = 0;
+    ws_engine_clear();
 }
 
 int gpu_triangle_rejected(const int32_t* xs, const int32_t* ys, int a, int b) {

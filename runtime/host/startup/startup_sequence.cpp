@@ -45,6 +45,7 @@
 #include "host/input/host_players.h"
 #include "host/startup/host_relaunch.h"
 #include "host/state_glue/host_state_wiring.h"
+#include "host/video/host_ws_wiring.h"
 #include "host/launcher/launcher_bridge.h"
 #include "host/launcher/launcher_warning.h"
 #include "host/startup/overlay_setup.h"
@@ -473,6 +474,7 @@ int run(int argc, char** argv)
         }
         s.has_title = true;
         startup_apply_title(s, s_config_path);
+        host_ws_apply_title(s.title);
     }
     s.settings_path = s.exe_dir / "settings.toml";
     g_lnch_settings_path = s.settings_path.string();
@@ -569,6 +571,7 @@ int run(int argc, char** argv)
 
     // 28-31: front end, the VBlank callback, netplay
     host_state_rows_install();
+    host_ws_rows_install();
     host_drive_row_install();
     if ((code = startup_bring_up_frontend(s)) != 0) return code;
     gpu_set_vblank_callback(sdl_vblank_present);
