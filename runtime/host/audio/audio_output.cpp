@@ -11,7 +11,9 @@
 #include "devices/spu/audio_trace.h"
 #include "devices/spu/spu.h"
 #include "diagnostics/diag_hooks.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "platform/psx_sdl_audio.h"
 
 extern "C" {
@@ -65,7 +67,7 @@ void apply_fade_and_volume(int16_t* frames, uint32_t count)
         }
         sdl_audio_fadein_left = left - (int32_t)m;
     }
-    const int v = host_frame_neighbours()->volume_get();
+    const int v = host_menu_neighbours()->volume_get();
     if (v <= 99) {
         const double g = (v < 0 ? 0 : v) / 100.0;
         for (uint32_t i = 0; i < 2 * count; ++i) frames[i] = (int16_t)(frames[i] * g);
@@ -95,8 +97,7 @@ void sdl_drc_callback(void*, uint8_t* stream, int len)
 
 int spu_output_suppressed(uint64_t, uint32_t)
 {
-    const HostFrameNeighbours* nb = host_frame_neighbours();
-    return nb->netplay_resimulating() || nb->selfcheck_resimulating() || s_audio_gate == 1;
+    return host_netplay_neighbours()->netplay_resimulating() || host_rewind_neighbours()->selfcheck_resimulating() || s_audio_gate == 1;
 }
 
 int sdl_audio_open_output(int buffer_ms)

@@ -9,6 +9,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/drive/load_accel_steps.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "platform/psx_sdl_audio.h"
 #include "core/psx_state_hooks.h"
 
@@ -68,7 +69,7 @@ void mute_with_fade()
     spu_catch_up();
     const uint32_t n = spu_output_pop(s_fade_buf, SDL_AUDIO_FADE_FRAMES);
     const double start = (1.0 - (double)sdl_audio_fadein_left / SDL_AUDIO_FADE_FRAMES) *
-                         host_frame_neighbours()->volume_get() / 100.0;
+                         host_menu_neighbours()->volume_get() / 100.0;
     for (uint32_t i = 0; i < n; ++i) {
         const double g = start * (double)(n - i) / n;
         s_fade_buf[2 * i] = (int16_t)(s_fade_buf[2 * i] * g);

@@ -5,6 +5,7 @@
 
 #include "devices/cdrom/cdrom.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "state/psx_netplay.h"
 #include "state/psx_rewind.h"
 
@@ -21,7 +22,7 @@ HostDriveNeighbours s_row;
 
 int roster_discs() { return cdrom_disc_roster_count() >= 2 ? cdrom_disc_roster_count() : 0; }
 
-void slots_changed() { host_frame_neighbours()->savestate_menu_note_slots_changed(); }
+void slots_changed() { host_menu_neighbours()->savestate_menu_note_slots_changed(); }
 
 } // namespace
 

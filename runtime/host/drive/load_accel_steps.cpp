@@ -6,6 +6,8 @@
 #include "devices/cdrom/cdrom.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "psx_memory.h"
 #include "psx_ring_copy.h"
@@ -38,7 +40,7 @@ uint32_t s_fmv_skip_last_mdec;
 
 const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
-bool resimulating() { return nb()->netplay_resimulating() || nb()->selfcheck_resimulating(); }
+bool resimulating() { return host_netplay_neighbours()->netplay_resimulating() || host_rewind_neighbours()->selfcheck_resimulating(); }
 
 void note_transition(bool data_read, bool loading, bool accelerating)
 {
@@ -75,7 +77,7 @@ int load_accel_frame_step(void)
     const bool loading =
         psx_game_started() && (cdrom_load_in_progress() || host_drive_neighbours()->cdrom_savestate_cd_wait_active());
     bool accel = false;
-    if (!g_turbo_loads_enabled || psx_netplay_active() || nb()->selfcheck_resimulating()) {
+    if (!g_turbo_loads_enabled || psx_netplay_active() || host_rewind_neighbours()->selfcheck_resimulating()) {
         s_load_run = 0;
         s_release_run = 0;
     } else if (loading) {

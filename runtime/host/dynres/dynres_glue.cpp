@@ -17,6 +17,10 @@
 #include "host/dynres/dynres_glue_internal.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
+#include "host/present/host_gl_cadence_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_gl_stats_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/video/host_glue_row.h"
 #include "host/video/host_window.h"
@@ -57,15 +61,15 @@ const char* env_trace_path()
 int renderer_level()
 {
     HostGlDynresStats st{};
-    nb()->gl_dynres_stats(&st);
+    host_gl_stats_neighbours()->gl_dynres_stats(&st);
     return st.level;
 }
 
 void take_rt_baselines(DynresGlue& g)
 {
-    nb()->gl_render_thread_costs(&g.prev_costs);
-    nb()->gl_ring_stats(&g.prev_ring);
-    nb()->gl_frame_gen_costs(&g.prev_fg_generated, &g.prev_fg_cost);
+    host_gl_stats_neighbours()->gl_render_thread_costs(&g.prev_costs);
+    host_gl_stats_neighbours()->gl_ring_stats(&g.prev_ring);
+    host_gl_stats_neighbours()->gl_frame_gen_costs(&g.prev_fg_generated, &g.prev_fg_cost);
     g.fg_accum = 0.0;
 }
 
@@ -105,7 +109,7 @@ TickEvent tick_event(DynresGlue& g)
     gpu_get_display_info(&d);
     if (d.disabled || d.depth24 || host_drive_neighbours()->mdec_active_within(2)) named("FMV or no display", 1.0, true);
     if (nb()->autocompile_busy()) named("overlay compile", 1.0, true);
-    if (nb()->netplay_resimulating()) named("resim", 1.0, true);
+    if (host_netplay_neighbours()->netplay_resimulating()) named("resim", 1.0, true);
     int w = 0, h = 0;
     if (host_window() && psx_sdl_get_window_size(host_window(), &w, &h)) {
         if (g.window_seen && (w != g.window_w || h != g.window_h)) named("window resize", 1.0, false);
@@ -160,11 +164,11 @@ void tick_render_thread(DynresGlue& g, double now, double period, double interva
 {
     HostGlRenderCosts costs{};
     HostGlRingStats ring{};
-    nb()->gl_render_thread_costs(&costs);
-    nb()->gl_ring_stats(&ring);
+    host_gl_stats_neighbours()->gl_render_thread_costs(&costs);
+    host_gl_stats_neighbours()->gl_ring_stats(&ring);
     uint64_t generated = 0;
     double fg_cost = 0.0;
-    nb()->gl_frame_gen_costs(&generated, &fg_cost);
+    host_gl_stats_neighbours()->gl_frame_gen_costs(&generated, &fg_cost);
     const int frames = int(costs.frames - g.prev_costs.frames);
     const double render = double(costs.render_ns - g.prev_costs.render_ns) * 1e-9;
     const double bp = double(ring.queue_wait_ns - g.prev_ring.queue_wait_ns) * 1e-9;
@@ -196,10 +200,10 @@ void tick_render_thread(DynresGlue& g, double now, double period, double interva
     DynrtSample s{period, interval, frames, render + fg, bp, skip ? 1 : 0, fg};
     dynrt_sample(&g.rt, now, &s);
     if (g.rt.level < before)
-        nb()->gl_frame_gen_hold(0, 0.25);
+        host_gl_stats_neighbours()->gl_frame_gen_hold(0, 0.25);
     else if (g.rt.windows != windows && g.rt.last_over && g.rt.over_count >= 2 &&
              g.rt.last_load_no_fg >= 1.0 - g.rt.p.budget_margin)
-        nb()->gl_frame_gen_hold(1, 0.1);
+        host_gl_stats_neighbours()->gl_frame_gen_hold(1, 0.1);
     trace_rt_window(g, now);
 }
 
@@ -213,9 +217,9 @@ void dynres_setup(void)
     close_trace(g);
     g = DynresGlue{};
     g.requested = row()->dynres_wanted() ? 1 : 0;
-    const int ceiling = nb()->gl_active() ? nb()->gl_dynres_ceiling() : 0;
-    if (!nb()->gl_active() || ceiling <= 1) {
-        if (g.requested && nb()->gl_active())
+    const int ceiling = host_gl_present_neighbours()->gl_active() ? host_gl_stats_neighbours()->gl_dynres_ceiling() : 0;
+    if (!host_gl_present_neighbours()->gl_active() || ceiling <= 1) {
+        if (g.requested && host_gl_present_neighbours()->gl_active())
             printf("kelvanite: dynamic resolution off: the internal scale is fixed here (1x, the high-resolution "
                    "window, or dual raster)\n");
         return;
@@ -246,7 +250,7 @@ void dynres_setup(void)
         g.forced = forced;
         dynres_force(&g.ft, forced);
         dynrt_force(&g.rt, forced);
-        nb()->gl_step_internal_scale_now(g.ft.level);
+        host_gl_stats_neighbours()->gl_step_internal_scale_now(g.ft.level);
     }
     if (const char* path = env_trace_path()) {
         g.trace = fopen(path, "w");
@@ -263,11 +267,11 @@ void dynres_setup(void)
 void dynres_tick(void)
 {
     DynresGlue& g = g_dynres;
-    if (!g.enabled || !nb()->gl_active()) return;
+    if (!g.enabled || !host_gl_present_neighbours()->gl_active()) return;
     const uint64_t counter = frame_pacer_counter();
     uint64_t ledger[HOST_LEDGER_COUNT] = {};
-    nb()->gl_host_ledger(ledger);
-    const bool rt_mode = nb()->gl_render_thread_running() != 0;
+    host_gl_stats_neighbours()->gl_host_ledger(ledger);
+    const bool rt_mode = host_gl_cadence_neighbours()->gl_render_thread_running() != 0;
     if (!g.ticked) {
         g.ticked = true;
         g.prev_counter = counter;
@@ -275,7 +279,7 @@ void dynres_tick(void)
         memcpy(g.prev_ledger, ledger, sizeof ledger);
         g.rt_mode = rt_mode;
         if (rt_mode) {
-            nb()->gl_render_thread_measure(1);
+            host_gl_stats_neighbours()->gl_render_thread_measure(1);
             take_rt_baselines(g);
         }
         g.game_started_prev = psx_game_started() != 0;
@@ -324,7 +328,7 @@ void dynres_tick(void)
         g.rt_mode = rt_mode;
         const int level = renderer_level() > 0 ? renderer_level() : (rt_mode ? g.ft.level : g.rt.level);
         if (rt_mode) {
-            nb()->gl_render_thread_measure(1);
+            host_gl_stats_neighbours()->gl_render_thread_measure(1);
             const DynrtParams p = g.rt.p;
             dynrt_init(&g.rt, &p, g.floor, g.ceiling, level);
             if (g.forced) dynrt_force(&g.rt, g.forced);
@@ -332,7 +336,7 @@ void dynres_tick(void)
             dynrt_hold(&g.rt, now, entry ? 0.5 : std::max(1.0, e.hold));
             g.hold_reason = e.name ? e.name : "render thread started";
         } else {
-            nb()->gl_render_thread_measure(0);
+            host_gl_stats_neighbours()->gl_render_thread_measure(0);
             const DynresParams p = g.ft.p;
             dynres_init(&g.ft, &p, g.floor, g.ceiling, level);
             if (g.forced) dynres_force(&g.ft, g.forced);
@@ -359,7 +363,7 @@ void dynres_apply_level(int level)
     const int from = renderer_level();
     if (level == from) return;
     const uint64_t t0 = frame_pacer_counter();
-    const int ok = nb()->gl_step_internal_scale_now(level);
+    const int ok = host_gl_stats_neighbours()->gl_step_internal_scale_now(level);
     const uint64_t ticks = frame_pacer_counter() - t0;
     if (!ok) return;
     const double seconds = ticks_to_s(ticks);

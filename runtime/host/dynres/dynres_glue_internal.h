@@ -5,6 +5,7 @@
 
 #include "host/dynres/dynres_controllers.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_stats_neighbours.h"
 
 struct DynresGlue {
     bool enabled = false;

@@ -6,6 +6,7 @@
 #include "host/dynres/dynres_glue_internal.h"
 #include "host/frame/frame_pacing.h"
 #include "host/probes/host_json.h"
+#include "host/present/host_gl_stats_neighbours.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ extern "C" int psx_dynres_status_json(char* buffer, int size)
     const DynresGlue& g = g_dynres;
     const double now = now_s();
     HostGlDynresStats st{};
-    host_frame_neighbours()->gl_dynres_stats(&st);
+    host_gl_stats_neighbours()->gl_dynres_stats(&st);
     const std::string hold = host_json_escape(g.hold_reason);
     size_t used = 0;
     const size_t cap = size_t(size);
@@ -44,7 +45,7 @@ extern "C" int psx_dynres_status_json(char* buffer, int size)
     if (g.rt_mode) {
         const DynrtState& s = g.rt;
         HostGlRenderCosts c{};
-        host_frame_neighbours()->gl_render_thread_costs(&c);
+        host_gl_stats_neighbours()->gl_render_thread_costs(&c);
         const double n = c.frames_measured ? double(c.frames_measured) : 1.0;
         const std::string reason = host_json_escape(s.reason);
         const std::string blocked = up_blocked_object(s.floor, s.ceiling, now, [&](int l, double t) {

@@ -7,6 +7,7 @@
 
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_cadence_neighbours.h"
 
 extern "C" {
 int32_t g_frame_interpolation;
@@ -182,7 +183,7 @@ int psx_mod_set_frame_interpolation_blend(uint32_t blend)
         return 0;
     }
     g_frame_interpolation_blend = (int32_t)blend;
-    host_frame_neighbours()->gl_set_interpolation_blend((int)blend);
+    host_gl_cadence_neighbours()->gl_set_interpolation_blend((int)blend);
     printf("kelvanite: frame-interpolation blend = %s\n", kBlendNames[blend]);
     return 1;
 }

@@ -10,6 +10,10 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_interp_schedule.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
+#include "host/present/host_gl_cadence_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/present/sw_present.h"
 #include "platform/psx_clock.h"
 #include "core/psx_state_hooks.h"
@@ -63,7 +67,7 @@ double round1(double x) { return (double)(long long)(x * 10.0 + 0.5) / 10.0; }
 
 bool interpolation_owns_cadence()
 {
-    return g_frame_interpolation && nb()->gl_active() && nb()->gl_interpolation_owns_cadence();
+    return g_frame_interpolation && host_gl_present_neighbours()->gl_active() && host_gl_cadence_neighbours()->gl_interpolation_owns_cadence();
 }
 
 bool frame_interpolation_on() { return g_frame_interpolation != 0; }
@@ -73,8 +77,8 @@ bool netplay_on() { return psx_netplay_active() != 0; }
 void apply_interval()
 {
     const int interval = present_effective_swap_interval();
-    if (nb()->gl_active()) nb()->gl_set_swap_interval(interval);
-    if (nb()->vk_active()) nb()->vk_set_present_mode(interval);
+    if (host_gl_present_neighbours()->gl_active()) host_gl_cadence_neighbours()->gl_set_swap_interval(interval);
+    if (host_vk_neighbours()->vk_active()) host_vk_neighbours()->vk_set_present_mode(interval);
     if (sw_present_renderer_active()) sw_present_set_vsync(interval != 0);
     latency_ring_set_present_mode(interval);
 }
@@ -138,8 +142,8 @@ void sync_guest_cadence_to_video_standard(void)
         refresh_host_display_cadence(1, 1);
         log_present_cadence();
     }
-    if (frame_interpolation_on() && nb()->gl_active())
-        nb()->gl_set_interpolation(1, g_host_refresh_hz, g_frame_interpolation_fps, 1000.0 / g_frame_period_ms,
+    if (frame_interpolation_on() && host_gl_present_neighbours()->gl_active())
+        host_gl_cadence_neighbours()->gl_set_interpolation(1, g_host_refresh_hz, g_frame_interpolation_fps, 1000.0 / g_frame_period_ms,
                                    g_frame_interpolation_blend);
 }
 
@@ -181,8 +185,8 @@ void refresh_host_display_cadence(int announce, int force)
 int host_driver_vsync_unreliable(void)
 {
     if (env_trust_driver_vsync()) return 0;
-    return g_video_renderer == 1 && nb()->gl_active() && nb()->window_fullscreen_mode() != 2 &&
-           nb()->gl_render_thread_running() && nb()->gl_vendor_is_nvidia();
+    return g_video_renderer == 1 && host_gl_present_neighbours()->gl_active() && nb()->window_fullscreen_mode() != 2 &&
+           host_gl_cadence_neighbours()->gl_render_thread_running() && host_gl_cadence_neighbours()->gl_vendor_is_nvidia();
 }
 
 int present_effective_swap_interval(void)
@@ -266,16 +270,16 @@ void fast_forward_toggle_flip(void)
 {
     g_manual_turbo_latched = !g_manual_turbo_latched;
     if (!g_manual_turbo_latched) {
-        nb()->osd_push("Fast forward: off", 900);
+        host_menu_neighbours()->osd_push("Fast forward: off", 900);
         return;
     }
     const double m = manual_fast_forward_multiplier();
     if (m < 0) {
-        nb()->osd_push("Fast forward: max (locked)", 900);
+        host_menu_neighbours()->osd_push("Fast forward: max (locked)", 900);
     } else {
         char text[64];
         snprintf(text, sizeof text, "Fast forward: %.1fx (locked)", m);
-        nb()->osd_push(text, 900);
+        host_menu_neighbours()->osd_push(text, 900);
     }
 }
 

@@ -8,6 +8,11 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_mouse_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/video/host_window.h"
@@ -45,30 +50,30 @@ void disc_key(bool repeat)
     if (count >= 2) {
         if (repeat) return;
         const int next = host_drive_neighbours()->disc_tray_mounted_disc() % count + 1;
-        if (host_drive_neighbours()->disc_tray_cycle(next, 2) != 0) nb()->osd_push("Disc unavailable. Check files and choose again.", 5000);
+        if (host_drive_neighbours()->disc_tray_cycle(next, 2) != 0) host_menu_neighbours()->osd_push("Disc unavailable. Check files and choose again.", 5000);
         return;
     }
     if (host_drive_neighbours()->disc_tray_cycle(0, 2) != 0)
-        nb()->osd_push("Disc changes are unavailable in this game mode.", 1500);
+        host_menu_neighbours()->osd_push("Disc changes are unavailable in this game mode.", 1500);
     else
-        nb()->osd_push("CD reinsert", 1500);
+        host_menu_neighbours()->osd_push("CD reinsert", 1500);
 }
 
 void volume_step(const PsxKeyboardEvent& k)
 {
     if (host_key_matches(HOST_KEY_VOLUME_UP, &k))
-        nb()->volume_adjust(5);
+        host_menu_neighbours()->volume_adjust(5);
     else if (host_key_matches(HOST_KEY_VOLUME_DOWN, &k))
-        nb()->volume_adjust(-5);
+        host_menu_neighbours()->volume_adjust(-5);
 }
 
 void toggle_savestate_menu(const PsxKeyboardEvent& k)
 {
-    nb()->local_mouse_reset();
-    if (nb()->rewind_is_open()) return;
+    host_mouse_neighbours()->local_mouse_reset();
+    if (host_rewind_neighbours()->rewind_is_open()) return;
     if (savestate_menu_open) {
         savestate_menu_set_open(0);
-        nb()->osd_push("Save states closed", 800);
+        host_menu_neighbours()->osd_push("Save states closed", 800);
         return;
     }
     savestate_menu_open_key = k.key;
@@ -79,37 +84,37 @@ void toggle_savestate_menu(const PsxKeyboardEvent& k)
 void toggle_scanlines()
 {
     g_video.scanlines = !g_video.scanlines;
-    nb()->gl_set_scanlines(g_video.scanlines, g_video.scanline_strength);
-    nb()->osd_push(g_video.scanlines ? "Scanlines on" : "Scanlines off", 1200);
+    host_gl_present_neighbours()->gl_set_scanlines(g_video.scanlines, g_video.scanline_strength);
+    host_menu_neighbours()->osd_push(g_video.scanlines ? "Scanlines on" : "Scanlines off", 1200);
 }
 
 void toggle_fullscreen()
 {
     const int target = nb()->window_fullscreen_mode() == 0 ? (g_video.fullscreen ? g_video.fullscreen : 1) : 0;
     if (nb()->window_fullscreen_set(target) != 0) {
-        nb()->osd_push("Fullscreen change failed", 1500);
+        host_menu_neighbours()->osd_push("Fullscreen change failed", 1500);
         return;
     }
     apply_present_cadence();
     log_present_cadence();
     // the choice outlives the run
     psx_video_persist_fullscreen(target);
-    nb()->osd_push(target ? "Fullscreen" : "Windowed", 1500);
+    host_menu_neighbours()->osd_push(target ? "Fullscreen" : "Windowed", 1500);
 }
 
 // A key press that is not a repeat; false ends the drain (netplay exit).
 bool key_press(const PsxKeyboardEvent& k)
 {
-    if (host_key_matches(HOST_KEY_OPEN_LAUNCHER, &k) && !savestate_menu_open && !nb()->rewind_is_open() &&
-        nb()->runtime_menu_open())
+    if (host_key_matches(HOST_KEY_OPEN_LAUNCHER, &k) && !savestate_menu_open && !host_rewind_neighbours()->rewind_is_open() &&
+        host_menu_neighbours()->runtime_menu_open())
         return true;
     if (k.key == PSX_KEY_ESCAPE && netplay_on()) {
-        nb()->netplay_soft_exit("netplay_escape");
+        host_netplay_neighbours()->netplay_soft_exit("netplay_escape");
         return false;
     }
     if (host_key_matches(HOST_KEY_REWIND, &k)) {
-        nb()->local_mouse_reset();
-        nb()->rewind_toggle();
+        host_mouse_neighbours()->local_mouse_reset();
+        host_rewind_neighbours()->rewind_toggle();
     } else if (host_key_matches(HOST_KEY_SAVE_STATE_MENU, &k)) {
         toggle_savestate_menu(k);
     } else if (is_ctrl_c(k)) {
@@ -117,7 +122,7 @@ bool key_press(const PsxKeyboardEvent& k)
     } else if (host_key_matches(HOST_KEY_TURBO_TOGGLE, &k)) {
         fast_forward_toggle_flip();
     } else if (host_key_matches(HOST_KEY_CAPTURE_MARK, &k)) {
-        nb()->osd_push("Capture mark needs a debug-tools build", 2000);
+        host_menu_neighbours()->osd_push("Capture mark needs a debug-tools build", 2000);
     } else if (host_key_matches(HOST_KEY_DISPLAY_PERF, &k)) {
         fps_readout_toggle();
     } else if (host_key_matches(HOST_KEY_SCANLINES, &k)) {
@@ -136,7 +141,7 @@ extern "C" {
 
 int host_key_matches(int action, const PsxKeyboardEvent* key)
 {
-    return key && nb()->keymap_match_event(action, key->key, key->scancode, key->mod) != 0;
+    return key && host_menu_neighbours()->keymap_match_event(action, key->key, key->scancode, key->mod) != 0;
 }
 
 void host_exit_orderly(const char* origin, int code)
@@ -170,10 +175,10 @@ void fps_readout_toggle(void)
     s_fps_last_frame = 0;
     if (!next) {
         if (s_fps_base_title[0] && host_window()) psx_sdl_set_window_title(host_window(), s_fps_base_title);
-        nb()->osd_set_status(nullptr);
-        nb()->osd_push("FPS readout off", 1500);
+        host_menu_neighbours()->osd_set_status(nullptr);
+        host_menu_neighbours()->osd_push("FPS readout off", 1500);
     } else {
-        nb()->osd_push("FPS readout on", 1500);
+        host_menu_neighbours()->osd_push("FPS readout on", 1500);
     }
     s_fps_base_title[0] = 0;
 }
@@ -182,12 +187,12 @@ int drain_host_events(void)
 {
     PsxEvent e;
     while (psx_sdl_poll_event(&e)) {
-        if (nb()->ps_mouse_event(&e) || nb()->local_mouse_event(&e)) continue;
+        if (host_mouse_neighbours()->ps_mouse_event(&e) || host_mouse_neighbours()->local_mouse_event(&e)) continue;
         if (nb()->input_sink_dispatch(&e)) continue;
         switch (e.type) {
         case PSX_EVENT_QUIT:
             if (netplay_on()) {
-                nb()->netplay_soft_exit("sdl_window_close");
+                host_netplay_neighbours()->netplay_soft_exit("sdl_window_close");
                 return 0;
             }
             host_exit_orderly("sdl_window_close", 0);
@@ -205,7 +210,7 @@ int drain_host_events(void)
         case PSX_EVENT_KEY_DOWN:
             if (e.key.repeat) {
                 if (e.key.key == PSX_KEY_ESCAPE && netplay_on()) {
-                    nb()->netplay_soft_exit("netplay_escape");
+                    host_netplay_neighbours()->netplay_soft_exit("netplay_escape");
                     return 0;
                 }
                 if (is_ctrl_c(e.key))

@@ -15,37 +15,18 @@ namespace {
 
 int no() { return 0; }
 int no_int(int) { return 0; }
-int no_ptr(const PsxEvent*) { return 0; }
-uint32_t zero32() { return 0; }
 void nothing() {}
 void ignore_int(int) {}
-void ignore_u64(uint64_t) {}
 void ignore_text(const char*) {}
 void ignore_two(int, int) {}
-void ignore_interp(int, double, double, double, int) {}
-void ignore_hz(double, double) {}
 int has_window() { return host_window() != nullptr; }
 int no_display(int*, double*, double*) { return 0; }
 uint64_t ticks() { return psx_host_mono_ms(); }
-void no_osd(const char*, int) {}
-void no_osd_draw(PsxSdlRenderer*) {}
-int full_volume() { return 100; }
-int no_binding(int, int, int, int) { return 0; }
-int no_key(int, const uint8_t*, int) { return 0; }
 int nothing_requested(int* flag)
 {
     if (flag) *flag = 0;
     return 0;
 }
-int no_viewport(int*, int*) { return 0; }
-int no_override(uint16_t*) { return 0; }
-void ignore_nav(int, int, int, int, uint64_t) {}
-void ignore_rect(int, int, int, int, int, int) {}
-int no_wide(int, int, int, int) { return 0; }
-void ignore_gl_present(const uint32_t*, int, int, int, int, const HostPresentStamp*) {}
-void ignore_vk_present(const uint32_t*, int, int, int, int) {}
-void ignore_scanlines(int, float) {}
-void keep_aspect(int, int*, int*) {}
 uint8_t no_rumble(int, uint8_t* small, uint8_t* large)
 {
     if (small) *small = 0;
@@ -74,146 +55,28 @@ int no_haptic(int, int* constant, int* spring)
     return 0;
 }
 void ignore_effect(int, int, int, uint32_t) {}
-void ignore_mouse(PsxSdlWindow*, int) {}
 void ignore_option(const char*, const char*, const char*, const char*) {}
 void ignore_enable(const char*, const char*, int) {}
 int fullscreen_set(int mode) { return psx_window_fullscreen_set(host_window(), mode); }
 int apply_live(const PsxHostVideoSettings* want) { return (int)psx_video_apply_live(want); }
 void hold_ms(uint32_t ms) { dynres_request_hold(double(ms) / 1000.0); }
 
-const PsxMenuProvider* no_provider() { return nullptr; }
 int no_override_mode(int) { return -1; }
 int no_pkg(const char*, const char*) { return 0; }
 const DeduzoLauncherCModProvider* no_mods() { return nullptr; }
 int no_launcher(DeduzoLauncherCGameInfo*, DeduzoLauncherCSettings*) { return DEDUZO_LAUNCHER_UNAVAILABLE; }
 int no_codegen(DeduzoLauncherCGameInfo*) { return 0; }
-void* no_context() { return nullptr; }
 template <typename T> void zero(T* out)
 {
     if (out) *out = T{};
 }
-void no_ledger(uint64_t out[HOST_LEDGER_COUNT])
-{
-    for (int i = 0; i < HOST_LEDGER_COUNT; ++i) out[i] = 0;
-}
-void no_fg_costs(uint64_t* generated, double* cost)
-{
-    if (generated) *generated = 0;
-    if (cost) *cost = 0;
-}
-void no_fg_counts(uint64_t* generated, uint64_t* real)
-{
-    if (generated) *generated = 0;
-    if (real) *real = 0;
-}
-void no_hold(int, double) {}
-void empty_object(char* buffer, size_t size)
-{
-    if (buffer && size > 2) {
-        buffer[0] = '{';
-        buffer[1] = '}';
-        buffer[2] = 0;
-    } else if (buffer && size) {
-        buffer[0] = 0;
-    }
-}
-void empty_text(char* buffer, size_t size)
-{
-    if (buffer && size) buffer[0] = 0;
-}
 
 const HostFrameNeighbours kNeutral = {
-    .netplay_resimulating = no,
-    .selfcheck_resimulating = no,
-    .netplay_soft_exit = ignore_text,
-    .netplay_barrier_admit = ignore_int,
-    .netplay_rb_flush_resume = nothing,
-    .netplay_rb_tip_holding = no,
-    .netplay_catchup_budget = no,
-    .netplay_catchup_consume_frame = nothing,
-    .netplay_finish_frame = nothing,
-    .netplay_sim_tick = zero32,
-    .netplay_rb_fmv_media_active = no,
-    .netplay_rb_confirmed_remaining = zero32,
-    .netplay_rb_episode_target = zero32,
-    .netplay_hold_last_present_tick = nothing,
-    .netplay_note_present = nothing,
-    .netplay_is_host = no,
-    .netplay_request_save = no,
-    .netplay_request_load = no,
-    .netplay_presentation_locked = no,
-    .netplay_local_viewport = no_viewport,
-    .selfcheck_flush_load = nothing,
-    .selfcheck_replay_input = no,
-    .selfcheck_mash_override = no_override,
-    .selfcheck_input_locked = no,
-    .selfcheck_finish_frame = ignore_int,
-    .savestate_title_blocked = no,
-    .savestate_slot_exists = no_int,
-    .savestate_request_save = no_int,
-    .savestate_request_load = no_int,
-    .rewind_enabled = no,
-    .rewind_title_blocked = no,
-    .rewind_is_open = no,
-    .rewind_toggle = nothing,
-    .rewind_note_frame = nothing,
-    .rewind_present_tick = ignore_u64,
-    .rewind_nav_held = ignore_nav,
-    .gl_active = no,
-    .gl_interpolation_owns_cadence = no,
-    .gl_vendor_is_nvidia = no,
-    .gl_render_thread_running = no,
-    .gl_set_swap_interval = ignore_int,
-    .gl_set_interpolation = ignore_interp,
-    .gl_set_interpolation_blend = ignore_int,
-    .gl_set_present_thread = ignore_two,
-    .gl_start_render_thread = no_int,
-    .gl_frame_gen_set_method = ignore_int,
-    .gl_frame_gen_set_enabled = ignore_int,
-    .gl_frame_gen_configure = ignore_hz,
-    .gl_render_thread_frame_boundary = nothing,
-    .gl_set_interpolation_suspended = ignore_int,
-    .gl_present_vram = ignore_rect,
-    .gl_present_wide_fbo = no_wide,
-    .gl_sync_cpu = nothing,
-    .gl_flush_cpu_uploads = nothing,
-    .gl_set_fmv_filter = ignore_int,
-    .gl_note_present_depth24 = ignore_int,
-    .gl_present = ignore_gl_present,
-    .gl_present_blank = nothing,
-    .gl_present_hold_last = no,
-    .gl_set_scanlines = ignore_scanlines,
-    .gl_set_display_aspect = ignore_two,
-    .gl_fit_wide_aspect = keep_aspect,
-    .gl_restage_vram_after_savestate = nothing,
-    .gl_invalidate_present = nothing,
-    .vk_active = no,
-    .vk_set_present_mode = ignore_int,
-    .vk_present_cpu = ignore_vk_present,
-    .vk_present_wide = no_wide,
-    .vk_present_vram = ignore_rect,
-    .vk_present_blank = nothing,
-    .vk_set_display_aspect = ignore_two,
-    .vk_restage_vram_after_savestate = nothing,
-    .projection_reset_session = nothing,
     .window_exists = has_window,
     .window_fullscreen_mode = psx_window_fullscreen_mode,
     .display_probe = no_display,
     .window_fullscreen_set = fullscreen_set,
     .ticks_ms = ticks,
-    .osd_push = no_osd,
-    .osd_set_status = ignore_text,
-    .osd_draw_sdl = no_osd_draw,
-    .volume_get = full_volume,
-    .volume_adjust = ignore_int,
-    .keymap_match_event = no_binding,
-    .keymap_down = no_key,
-    .runtime_menu_open = no,
-    .runtime_menu_is_open = no,
-    .runtime_menu_close = nothing,
-    .runtime_menu_input = ignore_two,
-    .savestate_menu_set_state = ignore_two,
-    .savestate_menu_note_slots_changed = nothing,
     .sio_set_pad_state_slot = ignore_pad,
     .sio_get_pad_rumble = no_rumble,
     .sio_get_pad_analog = no_int,
@@ -249,16 +112,6 @@ const HostFrameNeighbours kNeutral = {
     .jogcon_haptic_open = no_haptic,
     .jogcon_play = ignore_effect,
     .jogcon_stop = ignore_int,
-    .local_mouse_live = no,
-    .local_mouse_begin = ignore_mouse,
-    .local_mouse_event = no_ptr,
-    .local_mouse_reset = nothing,
-    .local_mouse_installed = no,
-    .ps_mouse_begin = ignore_mouse,
-    .ps_mouse_event = no_ptr,
-    .ps_mouse_release = nothing,
-    .ps_mouse_enabled = no,
-    .ps_mouse_input_reset = nothing,
     .overlay_autocapture_tick = nothing,
     .code_provider_poll = nothing,
     .mod_note_vsync_forced_off = nothing,
@@ -284,40 +137,19 @@ const HostFrameNeighbours kNeutral = {
     .post_load_probe_on_vblank = post_load_probe_on_vblank,
     .post_load_probe_arm = post_load_probe_arm,
 
-    .volume_set = ignore_int,
-    .menu_builtin_provider = no_provider,
-    .runtime_menu_set_fallback_enabled = ignore_int,
     .mod_controller_mode_override = no_override_mode,
     .mod_option_live_capable = no_pkg,
     .mod_option_live_host_only = no_pkg,
     .mod_launcher_provider = no_mods,
-    .savestate_set_title_blocked = ignore_int,
-    .rewind_set_title_blocked = ignore_int,
     .launcher_run_window = no_launcher,
     .launcher_set_preserve_sdl = ignore_int,
     .codegen_setup_apply = no_codegen,
     .lobby_join_is_hub = no,
     .lobby_set_disc_fp = ignore_text,
-    .gl_context = no_context,
-    .gl_scale_live_capable = no,
-    .gl_dynres_ceiling = no,
-    .gl_step_internal_scale_now = no_int,
-    .gl_dynres_stats = zero<HostGlDynresStats>,
-    .gl_render_thread_measure = ignore_int,
-    .gl_render_thread_costs = zero<HostGlRenderCosts>,
-    .gl_ring_stats = zero<HostGlRingStats>,
-    .gl_host_ledger = no_ledger,
-    .gl_frame_gen_costs = no_fg_costs,
-    .gl_frame_gen_counts = no_fg_counts,
-    .gl_frame_gen_hold = no_hold,
-    .gl_swap_timing_json = empty_object,
-    .gl_present_probe_reset = nothing,
     .autocompile_busy = no,
     .perf_counters = zero<HostPerfCounters>,
     .probe_counters = zero<HostProbeCounters>,
     .vr_stats = zero<HostVrStats>,
-    .savestate_status = zero<HostSavestateStatus>,
-    .savestate_status_json = empty_text,
 };
 
 const HostFrameNeighbours* s_row = &kNeutral;

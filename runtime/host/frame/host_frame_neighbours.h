@@ -1,31 +1,31 @@
 // What the frame-loop units (the VBlank frame, pause loops, hotkeys, frame
 // input, presentation, pacing, audio output, the frame audio step, load
 // acceleration, interpolation) read and call in layers that are not part
-// of this build yet: netplay, save states, rewind and the rollback
-// self-check, the OpenGL and Vulkan presenters, the window's display and
-// fullscreen switch, the in-game menus (messages, volume, key map, runtime
-// menu, save-state panel), the host pads, mice and force
-// feedback, the controller port, the interpreter's capture,
+// of this build yet: the window's display and fullscreen switch, the host
+// pads and force feedback, the controller port, the interpreter's capture,
 // the mod runtime, and the host's own later parts (shut-down, relaunch,
 // live video, the input sink, dynamic resolution, performance
 // diagnostics). The neutral row answers as a build with none of them:
-// nothing active or open, no pads, no bindings, full volume, nothing
-// refused. The host's input sink and UI capture, dynamic resolution, the
-// performance diagnostics and the post-load probe, and the live video
-// settings with the window's fullscreen switch are built: the neutral row
-// asks them. The relaunch stays refused until start-up installs it. Owners
-// install their own row; what the frame asks of the drive and of the
-// widescreen layer are rows of their own (host/drive/host_drive_neighbours.h,
-// host/video/host_widescreen_neighbours.h).
+// nothing active or open, no pads, no bindings, nothing refused. The
+// host's input sink and UI capture, dynamic resolution, the performance
+// diagnostics and the post-load probe, and the live video settings with
+// the window's fullscreen switch are built: the neutral row asks them. The
+// relaunch stays refused until start-up installs it. Owners install their
+// own row; what the frame asks of the drive, the widescreen layer, the
+// OpenGL and Vulkan presenters, the in-game menus, netplay, rewind with the
+// rollback self-check, save states and the mice are rows of their own
+// (host/drive/host_drive_neighbours.h,
+// host/video/host_widescreen_neighbours.h,
+// host/present/host_gl_*_neighbours.h, host/present/host_vk_neighbours.h,
+// host/menu/host_menu_neighbours.h, host/frame/host_netplay_neighbours.h,
+// host/frame/host_rewind_neighbours.h, host/frame/host_savestate_neighbours.h,
+// host/input/host_mouse_neighbours.h).
 //
 // The second block serves the launcher bridge, the in-game menu host, the
 // host services, the load probes and dynamic resolution: the launcher
-// window and the code-generator set-up, the in-game menus' built-in
-// provider, the mod runtime's live options, save-state and rewind blocks,
-// the OpenGL renderer's context, scale, cost and statistics records, and
-// the gathered counters of layers the diagnostics report. Its neutral
-// answers: no launcher (it cannot open), no provider, no GL renderer, all
-// counters zero.
+// window and the code-generator set-up, the mod runtime's live options,
+// and the gathered counters of layers the diagnostics report. Its neutral
+// answers: no launcher (it cannot open), all counters zero.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -35,18 +35,6 @@
 #include "host/video/video_state.h"
 #include "platform/psx_sdl_events.h"
 #include "platform/psx_sdl_video.h"
-
-// What the OpenGL presenter is told about the movie stream with each CPU
-// picture.
-typedef struct HostPresentStamp {
-    uint64_t cycle;
-    uint64_t frame;
-    uint32_t fmv_epoch;
-    uint32_t stream_generation;
-    uint32_t stream_start_lba;
-    uint32_t delivered_lba;
-    uint32_t decode_count;
-} HostPresentStamp;
 
 // Counters of the performance diagnostics the frame feeds.
 enum {
@@ -59,40 +47,6 @@ enum {
 
 // Force-feedback effects of the JogCon back end.
 enum { HOST_FFB_CONSTANT = 0, HOST_FFB_SPRING = 1 };
-
-// The OpenGL render thread's cost record and the render ring's statistics
-// (running totals).
-typedef struct HostGlRenderCosts {
-    uint64_t frames;
-    uint64_t render_ns;
-    uint64_t cpu_ns, gpu_ns;
-    uint64_t frames_measured, gpu_frames, frames_dropped;
-} HostGlRenderCosts;
-typedef struct HostGlRingStats {
-    uint64_t busy_ns;
-    uint64_t queue_wait_ns; // the emulation thread waiting on a full ring
-    int32_t active;
-} HostGlRingStats;
-
-// The six counters of the renderer's host cost ledger, in ledger order.
-enum {
-    HOST_LEDGER_INTERP_WAIT = 0,
-    HOST_LEDGER_PASS_COST,
-    HOST_LEDGER_INTERP_EXTRA,
-    HOST_LEDGER_SWAP,
-    HOST_LEDGER_INTERP_PRESENTS,
-    HOST_LEDGER_SWAPS,
-    HOST_LEDGER_COUNT
-};
-
-// The renderer's own dynamic-resolution statistics.
-typedef struct HostGlDynresStats {
-    int32_t level, ceiling;
-    uint64_t steps, deferred;
-    int32_t last_from, last_to;
-    double last_ms, last_prep_ms, last_seed_ms, last_rects_ms, last_wide_ms;
-    uint64_t hr_reallocs, wide_reallocs;
-} HostGlDynresStats;
 
 // Running totals the runtime cadence report takes differences of, gathered
 // from the overlay loader and capture, the OpenGL uploads and the VR
@@ -141,93 +95,8 @@ typedef struct HostVrStats {
     uint32_t running, tracking;
     uint64_t submitted, empty, failures;
 } HostVrStats;
-// The save-state status the receipt matches a requested load against.
-typedef struct HostSavestateStatus {
-    uint64_t generation;
-    int32_t pending, last_result, last_op, last_slot; // op 1 save, 2 load; result 1 ok, 0 failed
-} HostSavestateStatus;
 
 typedef struct HostFrameNeighbours {
-    // netplay and the self-check
-    int (*netplay_resimulating)(void);
-    int (*selfcheck_resimulating)(void);
-    void (*netplay_soft_exit)(const char* reason);
-    void (*netplay_barrier_admit)(int slot);
-    void (*netplay_rb_flush_resume)(void);
-    int (*netplay_rb_tip_holding)(void);
-    int (*netplay_catchup_budget)(void);
-    void (*netplay_catchup_consume_frame)(void);
-    void (*netplay_finish_frame)(void);
-    uint32_t (*netplay_sim_tick)(void);
-    int (*netplay_rb_fmv_media_active)(void);
-    uint32_t (*netplay_rb_confirmed_remaining)(void);
-    uint32_t (*netplay_rb_episode_target)(void);
-    void (*netplay_hold_last_present_tick)(void);
-    void (*netplay_note_present)(void);
-    int (*netplay_is_host)(void);
-    int (*netplay_request_save)(void);
-    int (*netplay_request_load)(void);
-    // 1 while presentation is locked for netplay (native scale, no hires)
-    int (*netplay_presentation_locked)(void);
-    // 1 when only the local player's part of the picture is shown: port 0
-    // or 1, vertical split (halves side by side) or horizontal
-    int (*netplay_local_viewport)(int* port, int* vertical);
-    void (*selfcheck_flush_load)(void);
-    int (*selfcheck_replay_input)(void);
-    int (*selfcheck_mash_override)(uint16_t* word);
-    int (*selfcheck_input_locked)(void);
-    void (*selfcheck_finish_frame)(int multitap_missing);
-    // save states and rewind
-    int (*savestate_title_blocked)(void);
-    int (*savestate_slot_exists)(int slot);
-    int (*savestate_request_save)(int slot);
-    int (*savestate_request_load)(int slot);
-    int (*rewind_enabled)(void);
-    int (*rewind_title_blocked)(void);
-    int (*rewind_is_open)(void);
-    void (*rewind_toggle)(void);
-    void (*rewind_note_frame)(void);
-    void (*rewind_present_tick)(uint64_t ms);
-    void (*rewind_nav_held)(int left, int right, int confirm, int cancel, uint64_t ms);
-    // presenters
-    int (*gl_active)(void);
-    int (*gl_interpolation_owns_cadence)(void);
-    int (*gl_vendor_is_nvidia)(void);
-    int (*gl_render_thread_running)(void);
-    void (*gl_set_swap_interval)(int interval);
-    void (*gl_set_interpolation)(int mode, double host_hz, double fps, double source_fps, int blend);
-    void (*gl_set_interpolation_blend)(int blend);
-    void (*gl_set_present_thread)(int on, int slots);
-    int (*gl_start_render_thread)(int frames_in_flight);
-    void (*gl_frame_gen_set_method)(int method);
-    void (*gl_frame_gen_set_enabled)(int on);
-    void (*gl_frame_gen_configure)(double host_hz, double guest_hz);
-    void (*gl_render_thread_frame_boundary)(void);
-    void (*gl_set_interpolation_suspended)(int on);
-    void (*gl_present_vram)(int x, int y, int w, int h, int aa, int fit_4_3);
-    int (*gl_present_wide_fbo)(int x, int y, int h, int aa);
-    void (*gl_sync_cpu)(void);
-    void (*gl_flush_cpu_uploads)(void);
-    void (*gl_set_fmv_filter)(int filter);
-    void (*gl_note_present_depth24)(int on);
-    void (*gl_present)(const uint32_t* pixels, int w, int h, int aa, int fit_4_3, const HostPresentStamp* stamp);
-    void (*gl_present_blank)(void);
-    // re-presents the last frame; 0 when there is none
-    int (*gl_present_hold_last)(void);
-    void (*gl_set_scanlines)(int on, float strength);
-    void (*gl_set_display_aspect)(int num, int den);
-    void (*gl_fit_wide_aspect)(int width, int* num, int* den);
-    void (*gl_restage_vram_after_savestate)(void);
-    void (*gl_invalidate_present)(void);
-    int (*vk_active)(void);
-    void (*vk_set_present_mode)(int interval);
-    void (*vk_present_cpu)(const uint32_t* pixels, int w, int h, int flags, int native_43);
-    int (*vk_present_wide)(int x, int y, int h, int aa);
-    void (*vk_present_vram)(int x, int y, int w, int h, int aa, int fit_4_3);
-    void (*vk_present_blank)(void);
-    void (*vk_set_display_aspect)(int num, int den);
-    void (*vk_restage_vram_after_savestate)(void);
-    void (*projection_reset_session)(void);
     // window and its display; probe returns 0 without a window, else fills
     // the display id and the current and highest refresh at its size
     int (*window_exists)(void);
@@ -236,20 +105,6 @@ typedef struct HostFrameNeighbours {
     // 0 on success, -1 on failure
     int (*window_fullscreen_set)(int mode);
     uint64_t (*ticks_ms)(void);
-    // in-game menus
-    void (*osd_push)(const char* text, int ms);
-    void (*osd_set_status)(const char* text);
-    void (*osd_draw_sdl)(PsxSdlRenderer* renderer);
-    int (*volume_get)(void);
-    void (*volume_adjust)(int delta);
-    int (*keymap_match_event)(int action, int key, int scancode, int mods);
-    int (*keymap_down)(int action, const uint8_t* keys, int mods);
-    int (*runtime_menu_open)(void);
-    int (*runtime_menu_is_open)(void);
-    void (*runtime_menu_close)(void);
-    void (*runtime_menu_input)(int code, int repeat);
-    void (*savestate_menu_set_state)(int open, int slot);
-    void (*savestate_menu_note_slots_changed)(void);
     // controller port
     void (*sio_set_pad_state_slot)(int port, int word);
     uint8_t (*sio_get_pad_rumble)(int port, uint8_t* small, uint8_t* large);
@@ -289,17 +144,6 @@ typedef struct HostFrameNeighbours {
     int (*jogcon_haptic_open)(int player, int* has_constant, int* has_spring);
     void (*jogcon_play)(int player, int effect, int level, uint32_t ms);
     void (*jogcon_stop)(int player);
-    // mice
-    int (*local_mouse_live)(void);
-    void (*local_mouse_begin)(PsxSdlWindow* window, int live);
-    int (*local_mouse_event)(const PsxEvent* event);
-    void (*local_mouse_reset)(void);
-    int (*local_mouse_installed)(void);
-    void (*ps_mouse_begin)(PsxSdlWindow* window, int live);
-    int (*ps_mouse_event)(const PsxEvent* event);
-    void (*ps_mouse_release)(void);
-    int (*ps_mouse_enabled)(void);
-    void (*ps_mouse_input_reset)(void);
     // interpreter and overlays
     void (*overlay_autocapture_tick)(void);
     void (*code_provider_poll)(void);
@@ -330,19 +174,12 @@ typedef struct HostFrameNeighbours {
     void (*post_load_probe_arm)(void);
 
     // ---- launcher bridge, menu host, host services, probes, dynamic resolution ----
-    // in-game menus: volume, the built-in provider
-    void (*volume_set)(int percent);
-    const PsxMenuProvider* (*menu_builtin_provider)(void);
-    void (*runtime_menu_set_fallback_enabled)(int on);
     // a mod's pad mode for a port, -1 none
     int (*mod_controller_mode_override)(int port);
     // mod runtime
     int (*mod_option_live_capable)(const char* package, const char* feature);
     int (*mod_option_live_host_only)(const char* package, const char* feature);
     const DeduzoLauncherCModProvider* (*mod_launcher_provider)(void);
-    // save states and rewind
-    void (*savestate_set_title_blocked)(int on);
-    void (*rewind_set_title_blocked)(int on);
     // the launcher window and the code-generator set-up (1 when a rebuild
     // path exists)
     int (*launcher_run_window)(DeduzoLauncherCGameInfo* info, DeduzoLauncherCSettings* settings);
@@ -351,31 +188,12 @@ typedef struct HostFrameNeighbours {
     // netplay lobby
     int (*lobby_join_is_hub)(void);
     void (*lobby_set_disc_fp)(const char* fingerprint);
-    // OpenGL renderer: its context, internal scale, dynamic resolution, costs
-    void* (*gl_context)(void);
-    int (*gl_scale_live_capable)(void);
-    int (*gl_dynres_ceiling)(void);
-    int (*gl_step_internal_scale_now)(int level);
-    void (*gl_dynres_stats)(HostGlDynresStats* out);
-    void (*gl_render_thread_measure)(int on);
-    void (*gl_render_thread_costs)(HostGlRenderCosts* out);
-    void (*gl_ring_stats)(HostGlRingStats* out);
-    void (*gl_host_ledger)(uint64_t out[HOST_LEDGER_COUNT]);
-    void (*gl_frame_gen_costs)(uint64_t* generated, double* cost_s);
-    void (*gl_frame_gen_counts)(uint64_t* generated, uint64_t* real);
-    void (*gl_frame_gen_hold)(int kind, double seconds);
-    // writes an object's text ("{}" when none)
-    void (*gl_swap_timing_json)(char* buffer, size_t size);
-    void (*gl_present_probe_reset)(void);
     // the interpreter's autocompiler is at work
     int (*autocompile_busy)(void);
     // gathered counters of the diagnostics
     void (*perf_counters)(HostPerfCounters* out);
     void (*probe_counters)(HostProbeCounters* out);
     void (*vr_stats)(HostVrStats* out);
-    void (*savestate_status)(HostSavestateStatus* out);
-    // JSON members of the save-state status, without braces
-    void (*savestate_status_json)(char* buffer, size_t size);
 } HostFrameNeighbours;
 
 // The row in force (never null).

@@ -15,6 +15,12 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_savestate_neighbours.h"
+#include "host/input/host_mouse_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/startup/host_relaunch.h"
 #include "host/menu/menu_host_exit.h"
@@ -48,8 +54,8 @@ uint32_t ticks32() { return (uint32_t)psx_sdl_get_ticks(); }
 
 void reset_mice()
 {
-    nb()->local_mouse_reset();
-    nb()->ps_mouse_input_reset();
+    host_mouse_neighbours()->local_mouse_reset();
+    host_mouse_neighbours()->ps_mouse_input_reset();
 }
 
 void publish_video(HostMenuExchange& ex)
@@ -100,7 +106,7 @@ void menu_exit(HostMenuExchange& ex, int request)
         release_menu_pause(ex);
         provider_set_open(ex, 0);
         if (psx_netplay_active()) {
-            nb()->netplay_soft_exit("menu_to_frontend");
+            host_netplay_neighbours()->netplay_soft_exit("menu_to_frontend");
             return;
         }
         // the normal end runs (exit trace, shut-down, overlay captures), not
@@ -122,7 +128,7 @@ void menu_exit(HostMenuExchange& ex, int request)
         exit(1);
     }
     if (psx_netplay_active()) {
-        nb()->netplay_soft_exit("menu_quit");
+        host_netplay_neighbours()->netplay_soft_exit("menu_quit");
         return;
     }
     host_exit_orderly("menu_quit", 0);
@@ -165,7 +171,7 @@ void host_pause_service(void)
     if (const int disc = ex.disc_req.exchange(0)) {
         const int r = host_drive_neighbours()->disc_tray_cycle(disc, 1);
         if (r != 0) {
-            nb()->osd_push("Disc unavailable. Check files and choose again.", 5000);
+            host_menu_neighbours()->osd_push("Disc unavailable. Check files and choose again.", 5000);
             provider_set_open(ex, 1);
         }
         printf("kelvanite: in-game menu disc %d -> %d\n", disc, r);
@@ -219,43 +225,43 @@ void host_pause_service(void)
 void savestate_menu_set_open(int open)
 {
     savestate_menu_open = open ? 1 : 0;
-    nb()->savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
+    host_menu_neighbours()->savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
 }
 
 void savestate_menu_move(int delta)
 {
     savestate_menu_slot = ((savestate_menu_slot + delta) % 12 + 12) % 12;
-    nb()->savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
+    host_menu_neighbours()->savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
 }
 
 void savestate_menu_submit(int save)
 {
-    if (nb()->savestate_title_blocked() || !nb()->mod_savestates_supported()) {
-        nb()->osd_push("Save states are unavailable in this game mode", 1800);
+    if (host_savestate_neighbours()->savestate_title_blocked() || !nb()->mod_savestates_supported()) {
+        host_menu_neighbours()->osd_push("Save states are unavailable in this game mode", 1800);
         return;
     }
     const bool netplay = psx_netplay_active() != 0;
     int accepted;
     if (save) {
-        if (netplay && !nb()->netplay_is_host()) {
-            nb()->osd_push("Save states are host-only in netplay", 1500);
+        if (netplay && !host_netplay_neighbours()->netplay_is_host()) {
+            host_menu_neighbours()->osd_push("Save states are host-only in netplay", 1500);
             return;
         }
-        accepted = netplay ? nb()->netplay_request_save() : nb()->savestate_request_save(savestate_menu_slot);
+        accepted = netplay ? host_netplay_neighbours()->netplay_request_save() : host_savestate_neighbours()->savestate_request_save(savestate_menu_slot);
     } else {
-        if (!nb()->savestate_slot_exists(savestate_menu_slot)) {
+        if (!host_savestate_neighbours()->savestate_slot_exists(savestate_menu_slot)) {
             char text[64];
             snprintf(text, sizeof text, "Slot %d is empty", savestate_menu_slot + 1);
-            nb()->osd_push(text, 1200);
+            host_menu_neighbours()->osd_push(text, 1200);
             return;
         }
-        if (netplay && !nb()->netplay_is_host()) {
-            nb()->osd_push("Save states are host-only in netplay", 1500);
+        if (netplay && !host_netplay_neighbours()->netplay_is_host()) {
+            host_menu_neighbours()->osd_push("Save states are host-only in netplay", 1500);
             return;
         }
         reset_mice();
         savestate_input_guard_arm();
-        accepted = netplay ? nb()->netplay_request_load() : nb()->savestate_request_load(savestate_menu_slot);
+        accepted = netplay ? host_netplay_neighbours()->netplay_request_load() : host_savestate_neighbours()->savestate_request_load(savestate_menu_slot);
     }
     if (accepted) savestate_menu_set_open(0);
 }
@@ -300,7 +306,7 @@ void psx_frontend_on_savestate_notify(int is_load, int slot, int ok)
 {
     char text[64];
     if (!is_load) {
-        if (ok) nb()->savestate_menu_note_slots_changed();
+        if (ok) host_menu_neighbours()->savestate_menu_note_slots_changed();
         snprintf(text, sizeof text, ok ? "Saved slot %d" : "Save failed slot %d", slot + 1);
     } else {
         if (ok) {
@@ -309,15 +315,15 @@ void psx_frontend_on_savestate_notify(int is_load, int slot, int ok)
         }
         snprintf(text, sizeof text, ok ? "Loaded slot %d" : "Load failed slot %d", slot + 1);
     }
-    nb()->osd_push(text, 2000);
+    host_menu_neighbours()->osd_push(text, 2000);
 }
 
-void psx_frontend_on_savestate_refused(const char* message) { nb()->osd_push(message, 3000); }
+void psx_frontend_on_savestate_refused(const char* message) { host_menu_neighbours()->osd_push(message, 3000); }
 
 void psx_frontend_on_savestate_loaded(void)
 {
     ++s_fmv_timeline_epoch;
-    nb()->projection_reset_session();
+    host_gl_present_neighbours()->projection_reset_session();
     reset_mice();
     nb()->mod_on_savestate_loaded();
     s_force_present_after_load = 1;
@@ -330,9 +336,9 @@ void psx_frontend_on_savestate_loaded(void)
     g_audio_cycle_resync = 1;
     gpu_depth24_on_savestate_loaded();
     depth24_cutover_clear(gpu_display_is_depth24());
-    nb()->gl_restage_vram_after_savestate();
-    nb()->vk_restage_vram_after_savestate();
-    nb()->gl_invalidate_present();
+    host_gl_present_neighbours()->gl_restage_vram_after_savestate();
+    host_vk_neighbours()->vk_restage_vram_after_savestate();
+    host_gl_present_neighbours()->gl_invalidate_present();
     nb()->post_load_probe_arm();
 }
 
@@ -348,9 +354,9 @@ void psx_frontend_on_rb_snap_loaded(void)
     } else {
         depth24_cutover_clear_blank();
     }
-    nb()->gl_restage_vram_after_savestate();
-    nb()->vk_restage_vram_after_savestate();
-    nb()->gl_invalidate_present();
+    host_gl_present_neighbours()->gl_restage_vram_after_savestate();
+    host_vk_neighbours()->vk_restage_vram_after_savestate();
+    host_gl_present_neighbours()->gl_invalidate_present();
 }
 
 void host_pause_reset(void)

@@ -8,6 +8,12 @@
 #include "host/input/frame_input.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_mouse_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
+#include "host/present/host_gl_cadence_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/video/host_window.h"
 #include "host/startup/session_flags.h"
@@ -34,9 +40,9 @@ void clear_panel_pad_memory()
 
 void loop_entry()
 {
-    nb()->local_mouse_begin(host_window(), 0);
-    nb()->local_mouse_reset();
-    nb()->ps_mouse_release();
+    host_mouse_neighbours()->local_mouse_begin(host_window(), 0);
+    host_mouse_neighbours()->local_mouse_reset();
+    host_mouse_neighbours()->ps_mouse_release();
     freeze_heartbeat_set_paused(1);
 }
 
@@ -50,8 +56,8 @@ void pause_audio(int paused)
 void resume_actions(bool reset_frame)
 {
     freeze_heartbeat_set_paused(0);
-    nb()->local_mouse_reset();
-    nb()->ps_mouse_input_reset();
+    host_mouse_neighbours()->local_mouse_reset();
+    host_mouse_neighbours()->ps_mouse_input_reset();
     savestate_input_guard_arm();
     if (!reset_frame) return;
     present_session_reset();
@@ -86,7 +92,7 @@ bool chord_held(uint32_t b) { return held(b, PAD_BACK) && held(b, PAD_LEFT_STICK
 void close_panel_with_message()
 {
     savestate_menu_set_open(0);
-    nb()->osd_push("Save states closed", 800);
+    host_menu_neighbours()->osd_push("Save states closed", 800);
 }
 
 void panel_key(const PsxKeyboardEvent& k)
@@ -157,12 +163,12 @@ void rewind_pause_present(void) { sw_present_redraw_hold(); }
 
 void host_pause_redraw(void)
 {
-    nb()->rewind_present_tick(psx_sdl_get_ticks());
-    if (nb()->gl_active()) {
-        nb()->gl_set_interpolation_suspended(1);
-        if (!nb()->gl_present_hold_last()) nb()->gl_present_blank();
-    } else if (nb()->vk_active()) {
-        nb()->vk_present_blank();
+    host_rewind_neighbours()->rewind_present_tick(psx_sdl_get_ticks());
+    if (host_gl_present_neighbours()->gl_active()) {
+        host_gl_cadence_neighbours()->gl_set_interpolation_suspended(1);
+        if (!host_gl_present_neighbours()->gl_present_hold_last()) host_gl_present_neighbours()->gl_present_blank();
+    } else if (host_vk_neighbours()->vk_active()) {
+        host_vk_neighbours()->vk_present_blank();
     } else {
         rewind_pause_present();
     }
@@ -176,7 +182,7 @@ void host_pause_loop(void)
         if (!g_headless) {
             PsxEvent e;
             while (psx_sdl_poll_event(&e)) {
-                if (nb()->local_mouse_event(&e)) continue;
+                if (host_mouse_neighbours()->local_mouse_event(&e)) continue;
                 if (nb()->input_sink_dispatch(&e)) continue;
                 common_event(e);
             }
@@ -197,7 +203,7 @@ void savestate_menu_host_pause_loop(void)
     while (savestate_menu_open) {
         PsxEvent e;
         while (psx_sdl_poll_event(&e)) {
-            if (nb()->local_mouse_event(&e) || common_event(e)) continue;
+            if (host_mouse_neighbours()->local_mouse_event(&e) || common_event(e)) continue;
             if (e.type == PSX_EVENT_KEY_DOWN && !e.key.repeat && e.key.key != savestate_menu_open_key) {
                 panel_key(e.key);
             } else if (e.type == PSX_EVENT_KEY_UP && e.key.key == savestate_menu_open_key) {
@@ -240,7 +246,7 @@ void rewind_poll_nav(uint64_t now)
         confirm = confirm || held(b, PAD_SOUTH);
         cancel = cancel || held(b, PAD_EAST) || held(b, PAD_BACK) || held(b, PAD_RIGHT_STICK);
     }
-    nb()->rewind_nav_held(left, right, confirm, cancel, now);
+    host_rewind_neighbours()->rewind_nav_held(left, right, confirm, cancel, now);
 }
 
 void rewind_host_pause_loop(void)
@@ -248,20 +254,20 @@ void rewind_host_pause_loop(void)
     frame_input_stop_force_feedback();
     loop_entry();
     if (g_headless) {
-        while (nb()->rewind_is_open()) {
+        while (host_rewind_neighbours()->rewind_is_open()) {
             rewind_poll_nav(psx_sdl_get_ticks());
             starvation_watchdog_heartbeat();
             psx_sdl_delay(1);
         }
     } else {
-        while (nb()->rewind_is_open()) {
+        while (host_rewind_neighbours()->rewind_is_open()) {
             PsxEvent e;
             while (psx_sdl_poll_event(&e)) {
-                if (nb()->local_mouse_event(&e) || common_event(e)) continue;
+                if (host_mouse_neighbours()->local_mouse_event(&e) || common_event(e)) continue;
                 if (e.type == PSX_EVENT_KEY_DOWN && !e.key.repeat && host_key_matches(HOST_KEY_REWIND, &e.key))
-                    nb()->rewind_toggle();
+                    host_rewind_neighbours()->rewind_toggle();
             }
-            if (!nb()->rewind_is_open()) break;
+            if (!host_rewind_neighbours()->rewind_is_open()) break;
             rewind_poll_nav(psx_sdl_get_ticks());
             host_pause_redraw();
             starvation_watchdog_heartbeat();
@@ -279,19 +285,19 @@ void runtime_menu_host_loop(void)
     const int menu_codes[] = {1, 2, 3, 4, 5, 6};
     uint32_t was = pad_buttons();
     bool chord_was = chord_held(was);
-    while (nb()->runtime_menu_is_open()) {
+    while (host_menu_neighbours()->runtime_menu_is_open()) {
         if (!g_headless) {
             PsxEvent e;
             while (psx_sdl_poll_event(&e)) {
-                if (nb()->local_mouse_event(&e)) continue;
+                if (host_mouse_neighbours()->local_mouse_event(&e)) continue;
                 if (e.type == PSX_EVENT_QUIT) {
-                    nb()->runtime_menu_close();
+                    host_menu_neighbours()->runtime_menu_close();
                     host_exit_orderly("sdl_window_close", 0);
                 }
                 if (common_event(e) || e.type != PSX_EVENT_KEY_DOWN) continue;
                 const PsxKeyboardEvent& k = e.key;
                 if (!k.repeat && host_key_matches(HOST_KEY_OPEN_LAUNCHER, &k)) {
-                    nb()->runtime_menu_close();
+                    host_menu_neighbours()->runtime_menu_close();
                     continue;
                 }
                 int code = 0;
@@ -301,16 +307,16 @@ void runtime_menu_host_loop(void)
                 else if (k.key == PSX_KEY_LEFT) code = 4;
                 else if (k.key == PSX_KEY_DOWN) code = 3;
                 else if (k.key == PSX_KEY_UP) code = 2;
-                if (code) nb()->runtime_menu_input(code, k.repeat);
+                if (code) host_menu_neighbours()->runtime_menu_input(code, k.repeat);
             }
         }
         const uint32_t b = pad_buttons();
         const bool chord = chord_held(b);
         if (chord && !chord_was) {
-            nb()->runtime_menu_close();
+            host_menu_neighbours()->runtime_menu_close();
         } else {
             for (int i = 0; i < 6; ++i)
-                if (held(b, menu_buttons[i]) && !held(was, menu_buttons[i])) nb()->runtime_menu_input(menu_codes[i], 0);
+                if (held(b, menu_buttons[i]) && !held(was, menu_buttons[i])) host_menu_neighbours()->runtime_menu_input(menu_codes[i], 0);
         }
         was = b;
         chord_was = chord;

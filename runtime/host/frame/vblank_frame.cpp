@@ -19,6 +19,13 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_mouse_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
+#include "host/present/host_gl_cadence_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/frame/host_pause.h"
@@ -67,7 +74,7 @@ uint32_t env_net_fmv_present_div()
     return v;
 }
 
-bool resimulating() { return nb()->netplay_resimulating() || nb()->selfcheck_resimulating(); }
+bool resimulating() { return host_netplay_neighbours()->netplay_resimulating() || host_rewind_neighbours()->selfcheck_resimulating(); }
 
 // One pacer wait, its ticks counted as pacer time.
 uint64_t pace(double period_ms)
@@ -81,9 +88,9 @@ uint64_t pace(double period_ms)
 
 void mouse_upkeep()
 {
-    const int live = nb()->local_mouse_live();
-    nb()->local_mouse_begin(host_window(), live);
-    nb()->ps_mouse_begin(host_window(), live);
+    const int live = host_mouse_neighbours()->local_mouse_live();
+    host_mouse_neighbours()->local_mouse_begin(host_window(), live);
+    host_mouse_neighbours()->ps_mouse_begin(host_window(), live);
 }
 
 int gcd(int a, int b)
@@ -115,13 +122,13 @@ void adaptive_display_aspect()
             den = g_video.ws_adaptive_max_den;
         }
         if (g_video.ws_native_wide && (int64_t)num * 3 > (int64_t)den * 4)
-            nb()->gl_fit_wide_aspect(host_widescreen_neighbours()->ws_display_width(), &num, &den);
+            host_gl_present_neighbours()->gl_fit_wide_aspect(host_widescreen_neighbours()->ws_display_width(), &num, &den);
     }
     if (num == g_video.aspect_num && den == g_video.aspect_den) return;
     g_video.aspect_num = num;
     g_video.aspect_den = den;
-    nb()->gl_set_display_aspect(num, den);
-    nb()->vk_set_display_aspect(num, den);
+    host_gl_present_neighbours()->gl_set_display_aspect(num, den);
+    host_vk_neighbours()->vk_set_display_aspect(num, den);
     if (sdl_renderer && den > 0) {
         g_logical_w = g_video.scale * num * 480 / den;
         psx_sdl_set_render_logical_presentation(sdl_renderer, g_logical_w, g_video.scale * 480,
@@ -143,9 +150,9 @@ void widescreen_projection()
 
 void nested_pause_loops()
 {
-    if (nb()->runtime_menu_is_open()) runtime_menu_host_loop();
+    if (host_menu_neighbours()->runtime_menu_is_open()) runtime_menu_host_loop();
     if (savestate_menu_open) savestate_menu_host_pause_loop();
-    if (nb()->rewind_is_open()) rewind_host_pause_loop();
+    if (host_rewind_neighbours()->rewind_is_open()) rewind_host_pause_loop();
     if (psx_host_pause_depth() > 0) host_pause_loop();
 }
 
@@ -174,15 +181,15 @@ void render_thread_step()
     if (!g_video.render_thread) return;
     if (!s_render_thread_tried) {
         s_render_thread_tried = true;
-        nb()->gl_set_present_thread(g_video.present_thread, g_video.present_thread_slots);
-        const bool ok = gr_backend() == GR_BACKEND_OPENGL && nb()->gl_start_render_thread(g_video.render_thread_frames);
+        host_gl_cadence_neighbours()->gl_set_present_thread(g_video.present_thread, g_video.present_thread_slots);
+        const bool ok = gr_backend() == GR_BACKEND_OPENGL && host_gl_cadence_neighbours()->gl_start_render_thread(g_video.render_thread_frames);
         if (ok) {
             apply_present_cadence();
             log_present_cadence();
             printf("kelvanite: render thread on (OpenGL, %d frame(s) in flight)\n", g_video.render_thread_frames);
             if (g_video.frame_generation) {
-                nb()->gl_frame_gen_set_method(g_video.frame_generation_method);
-                nb()->gl_frame_gen_set_enabled(1);
+                host_gl_cadence_neighbours()->gl_frame_gen_set_method(g_video.frame_generation_method);
+                host_gl_cadence_neighbours()->gl_frame_gen_set_enabled(1);
                 printf("kelvanite: Smooth motion (frame generation) on (render thread, from surplus only)\n");
             }
         } else {
@@ -196,23 +203,23 @@ void render_thread_step()
         const double host_hz =
             (g_video_vsync == 2 && g_host_refresh_max_hz > 0) ? g_host_refresh_max_hz : g_host_refresh_hz;
         const double guest_hz = g_guest_frame_period_ms > 0 ? 1000.0 / g_guest_frame_period_ms : 0;
-        nb()->gl_frame_gen_configure(host_hz, guest_hz);
+        host_gl_cadence_neighbours()->gl_frame_gen_configure(host_hz, guest_hz);
     }
-    nb()->gl_render_thread_frame_boundary();
+    host_gl_cadence_neighbours()->gl_render_thread_frame_boundary();
 }
 
 void netplay_tail(const VBlankFrameResult& r)
 {
-    if (!psx_return_to_lobby_requested()) nb()->netplay_barrier_admit(r.admit_slot);
-    nb()->netplay_rb_flush_resume();
-    if (r.skip_pacing || psx_return_to_lobby_requested() || nb()->netplay_resimulating() ||
-        nb()->netplay_rb_tip_holding())
+    if (!psx_return_to_lobby_requested()) host_netplay_neighbours()->netplay_barrier_admit(r.admit_slot);
+    host_netplay_neighbours()->netplay_rb_flush_resume();
+    if (r.skip_pacing || psx_return_to_lobby_requested() || host_netplay_neighbours()->netplay_resimulating() ||
+        host_netplay_neighbours()->netplay_rb_tip_holding())
         return;
-    if (!gpu_display_is_depth24() && nb()->netplay_catchup_budget() > 0) {
-        nb()->netplay_catchup_consume_frame();
+    if (!gpu_display_is_depth24() && host_netplay_neighbours()->netplay_catchup_budget() > 0) {
+        host_netplay_neighbours()->netplay_catchup_consume_frame();
         return;
     }
-    const bool interp_owns = g_frame_interpolation && nb()->gl_active() && nb()->gl_interpolation_owns_cadence();
+    const bool interp_owns = g_frame_interpolation && host_gl_present_neighbours()->gl_active() && host_gl_cadence_neighbours()->gl_interpolation_owns_cadence();
     if (!interp_owns && g_frame_period_ms > 0) pace(g_frame_period_ms);
     latency_ring_mark(1);
 }
@@ -242,7 +249,7 @@ void sdl_vblank_present(void)
     VBlankFrameResult result;
     sdl_vblank_present_body(&result);
     render_thread_step();
-    nb()->selfcheck_flush_load();
+    host_rewind_neighbours()->selfcheck_flush_load();
     nb()->dynres_tick();
     if (result.netplay_tail) netplay_tail(result);
 }
@@ -263,17 +270,17 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
     int flag = 0;
     const int disc = nb()->mod_disc_request(&flag);
     if (host_drive_neighbours()->disc_tray_auto_poll(disc, flag) > 0)
-        nb()->osd_push("Disc unavailable. Open game menu to choose another.", 5000);
+        host_menu_neighbours()->osd_push("Disc unavailable. Open game menu to choose another.", 5000);
 
-    if (g_headless && nb()->runtime_menu_is_open()) runtime_menu_host_loop();
+    if (g_headless && host_menu_neighbours()->runtime_menu_is_open()) runtime_menu_host_loop();
     frame_input_claim_buttons();
     if (!g_headless) {
         mouse_upkeep();
         if (!drain_host_events()) return;
         host_pause_service();
         frame_input_menu_steps();
-        nb()->rewind_note_frame();
-        nb()->rewind_present_tick(psx_sdl_get_ticks());
+        host_rewind_neighbours()->rewind_note_frame();
+        host_rewind_neighbours()->rewind_present_tick(psx_sdl_get_ticks());
         nested_pause_loops();
     } else if (psx_host_pause_depth() > 0) {
         host_pause_loop();
@@ -282,7 +289,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
     const bool netplay = psx_netplay_active() != 0;
     r.netplay_tail = netplay ? 1 : 0;
     if (netplay)
-        nb()->netplay_finish_frame();
+        host_netplay_neighbours()->netplay_finish_frame();
     else
         frame_input_controller_step();
     update_controller_rumble();
@@ -315,12 +322,12 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
         s_ff_was_down = true;
         int divisor = 4;
         if (m < 0) {
-            if (first) nb()->osd_push("Fast forward: max", 900);
+            if (first) host_menu_neighbours()->osd_push("Fast forward: max", 900);
         } else {
             if (first) {
                 char text[64];
                 snprintf(text, sizeof text, "Fast forward: %.1fx", m);
-                nb()->osd_push(text, 900);
+                host_menu_neighbours()->osd_push(text, 900);
             }
             if (m >= 1 && g_frame_period_ms > 0) {
                 pace(g_frame_period_ms / m);
@@ -369,7 +376,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
         s_netplay_depth24_present_skip = 0;
     }
 
-    if (!netplay && !nb()->selfcheck_resimulating()) {
+    if (!netplay && !host_rewind_neighbours()->selfcheck_resimulating()) {
         if (!fast_forwarded && present_should_wall_pace()) {
             const uint64_t dt = pace(g_frame_period_ms);
             nb()->perf_note_ticks(HOST_PERF_DYNRES_WAIT, dt);
@@ -378,14 +385,14 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
         latency_ring_mark(1);
     }
 
-    if (g_video.low_latency_input && !netplay && !nb()->selfcheck_resimulating() && !nb()->selfcheck_input_locked()) {
+    if (g_video.low_latency_input && !netplay && !host_rewind_neighbours()->selfcheck_resimulating() && !host_rewind_neighbours()->selfcheck_input_locked()) {
         psx_sdl_update_gamepads();
-        if (nb()->local_mouse_installed() || nb()->ps_mouse_enabled()) {
+        if (host_mouse_neighbours()->local_mouse_installed() || host_mouse_neighbours()->ps_mouse_enabled()) {
             mouse_upkeep();
             if (!drain_host_events()) return;
             host_pause_service();
             if (savestate_menu_open) savestate_menu_host_pause_loop();
-            if (nb()->rewind_is_open()) rewind_host_pause_loop();
+            if (host_rewind_neighbours()->rewind_is_open()) rewind_host_pause_loop();
             if (psx_host_pause_depth() > 0) host_pause_loop();
             mouse_upkeep();
         } else {

@@ -12,6 +12,9 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_mouse_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/video/host_window.h"
 #include "host/startup/session_flags.h"
@@ -181,7 +184,7 @@ void frame_input_claim_buttons(void)
     uint32_t claim = 0;
     for (int i = 0; i < 4; ++i) {
         if (!((g_direct_shortcut_allowed >> i) & 1)) continue;
-        if (i == 0 && (!nb()->rewind_enabled() || nb()->rewind_title_blocked())) continue;
+        if (i == 0 && (!host_rewind_neighbours()->rewind_enabled() || host_rewind_neighbours()->rewind_title_blocked())) continue;
         if (words[i] <= 1000) continue;
         const uint32_t m = (uint32_t)(words[i] - 1000) & kButtonMask;
         if (m && !(m & (m - 1))) claim |= m;
@@ -215,11 +218,11 @@ void recover_disconnected_controllers(void)
 void savestate_menu_poll_toggle_buttons(void)
 {
     const bool down = pad_hotkey(1, g_hotkey_pad_save_state_menu);
-    if (down && !s_savestate_was && !nb()->rewind_is_open()) {
-        nb()->local_mouse_reset();
+    if (down && !s_savestate_was && !host_rewind_neighbours()->rewind_is_open()) {
+        host_mouse_neighbours()->local_mouse_reset();
         if (savestate_menu_open) {
             savestate_menu_set_open(0);
-            nb()->osd_push("Save states closed", 800);
+            host_menu_neighbours()->osd_push("Save states closed", 800);
         } else {
             savestate_menu_ignore_toggle_release = 1;
             savestate_menu_open_key = 0;
@@ -232,9 +235,9 @@ void savestate_menu_poll_toggle_buttons(void)
 void rewind_poll_toggle_buttons(void)
 {
     const bool down = pad_hotkey(0, g_hotkey_pad_rewind);
-    if (down && !s_rewind_was && !nb()->rewind_is_open()) {
-        nb()->local_mouse_reset();
-        nb()->rewind_toggle();
+    if (down && !s_rewind_was && !host_rewind_neighbours()->rewind_is_open()) {
+        host_mouse_neighbours()->local_mouse_reset();
+        host_rewind_neighbours()->rewind_toggle();
     }
     s_rewind_was = down;
 }
@@ -242,7 +245,7 @@ void rewind_poll_toggle_buttons(void)
 int frame_input_turbo_key_down(void)
 {
     if (!host_window_focused_or_absent()) return 0;
-    return nb()->keymap_down(HOST_KEY_TURBO, psx_sdl_get_keyboard_state(nullptr), psx_sdl_get_mod_state()) != 0;
+    return host_menu_neighbours()->keymap_down(HOST_KEY_TURBO, psx_sdl_get_keyboard_state(nullptr), psx_sdl_get_mod_state()) != 0;
 }
 
 void fast_forward_toggle_poll_buttons(void)
@@ -264,8 +267,8 @@ void frame_input_menu_steps(void)
     const uint32_t b = p1_buttons();
     const bool chord = (b & PAD_BIT(PAD_BACK)) && (b & PAD_BIT(PAD_LEFT_STICK));
     if (chord && !runtime_menu_chord_was && host_window_focused_or_absent() && !savestate_menu_open &&
-        !nb()->rewind_is_open())
-        nb()->runtime_menu_open();
+        !host_rewind_neighbours()->rewind_is_open())
+        host_menu_neighbours()->runtime_menu_open();
     runtime_menu_chord_was = chord;
     recover_disconnected_controllers();
     savestate_menu_poll_toggle_buttons();
@@ -300,10 +303,10 @@ void frame_input_controller_step(void)
     }
     const bool multitap_missing = many && !nb()->sio_get_multitap();
     nb()->mod_controller_source_begin_frame();
-    if (!nb()->selfcheck_replay_input()) {
+    if (!host_rewind_neighbours()->selfcheck_replay_input()) {
         if (g_headless) {
             uint16_t word = 0xFFFF;
-            if (nb()->selfcheck_mash_override(&word)) {
+            if (host_rewind_neighbours()->selfcheck_mash_override(&word)) {
                 if (nb()->apply_input_override_to_sio(word)) s_port2_overridden = true;
             } else {
                 nb()->sio_set_pad_state_slot(0, -1);
@@ -314,7 +317,7 @@ void frame_input_controller_step(void)
         }
         release_port2_and_hold();
     }
-    nb()->selfcheck_finish_frame(multitap_missing);
+    host_rewind_neighbours()->selfcheck_finish_frame(multitap_missing);
 }
 
 void update_controller_rumble(void)

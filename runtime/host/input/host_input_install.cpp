@@ -6,6 +6,7 @@
 #include "devices/pads/pad_port.h"
 #include "host/input/frame_input.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_mouse_neighbours.h"
 #include "host/input/host_input_ini.h"
 #include "host/input/host_mice.h"
 #include "host/input/host_pad_read.h"
@@ -18,6 +19,8 @@ namespace {
 
 HostFrameNeighbours s_row;
 const HostFrameNeighbours* s_before = nullptr;
+HostMouseNeighbours s_mouse_row;
+const HostMouseNeighbours* s_mouse_before = nullptr;
 
 PlayerInput* player(int p) { return p >= 0 && p <= 1 ? &g_players[p] : nullptr; }
 
@@ -143,18 +146,22 @@ void host_input_install(void)
     r.jogcon_haptic_open = jogcon_frame_haptic_open;
     r.jogcon_play = jogcon_frame_play;
     r.jogcon_stop = jogcon_frame_stop;
-    // mice
-    r.local_mouse_live = mouse_live;
-    r.local_mouse_begin = local_begin;
-    r.local_mouse_event = local_event;
-    r.local_mouse_reset = psx_local_mouse_reset;
-    r.local_mouse_installed = local_installed;
-    r.ps_mouse_begin = ps_begin;
-    r.ps_mouse_event = ps_event;
-    r.ps_mouse_release = psx_ps_mouse_release;
-    r.ps_mouse_enabled = ps_enabled;
-    r.ps_mouse_input_reset = ps_mouse_input_reset;
     host_frame_neighbours_set(&s_row);
+
+    s_mouse_before = host_mouse_neighbours();
+    s_mouse_row = *s_mouse_before;
+    HostMouseNeighbours& m = s_mouse_row;
+    m.local_mouse_live = mouse_live;
+    m.local_mouse_begin = local_begin;
+    m.local_mouse_event = local_event;
+    m.local_mouse_reset = psx_local_mouse_reset;
+    m.local_mouse_installed = local_installed;
+    m.ps_mouse_begin = ps_begin;
+    m.ps_mouse_event = ps_event;
+    m.ps_mouse_release = psx_ps_mouse_release;
+    m.ps_mouse_enabled = ps_enabled;
+    m.ps_mouse_input_reset = ps_mouse_input_reset;
+    host_mouse_neighbours_set(&s_mouse_row);
 }
 
 void host_input_uninstall(void)
@@ -162,6 +169,8 @@ void host_input_uninstall(void)
     if (host_frame_neighbours() != &s_row) return;
     host_frame_neighbours_set(s_before);
     s_before = nullptr;
+    host_mouse_neighbours_set(s_mouse_before);
+    s_mouse_before = nullptr;
 }
 
 void host_input_game_start_reset(void)

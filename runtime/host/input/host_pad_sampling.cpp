@@ -14,6 +14,7 @@
 #include "devices/pads/pad_port.h"
 #include "host/input/frame_input.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
 #include "host/input/host_input_neighbours.h"
 #include "host/input/host_mice.h"
 #include "host/input/host_pad_read.h"
@@ -350,7 +351,7 @@ void env_pad_hold_apply(void)
 void sample_pad_into_sio(void)
 {
     uint16_t word = 0xFFFF;
-    if (host_frame_neighbours()->selfcheck_mash_override(&word)) {
+    if (host_rewind_neighbours()->selfcheck_mash_override(&word)) {
         psx_local_mouse_reset();
         apply_input_override_to_sio(word);
         return;

@@ -5,6 +5,7 @@
 
 #include "host/input/frame_input.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
 #include "host/input/host_input_neighbours.h"
 #include "psx_mod_input.h"
 #include "core/psx_state_hooks.h"
@@ -163,7 +164,7 @@ extern "C" int psx_mod_set_host_rumble(uint32_t player, uint32_t on, uint32_t st
     if (player > 1) return 0;
     if (psx_netplay_active()) {
         // only the local player's own request counts, and never while resimulating
-        if (host_frame_neighbours()->netplay_resimulating()) return 1;
+        if (host_netplay_neighbours()->netplay_resimulating()) return 1;
         if ((int)player != host_input_neighbours()->netplay_local_player()) return 1;
     }
     HostModRumble& r = g_mod_rumble[player];

@@ -4,7 +4,9 @@
 #include "config/keybinds.h"
 #include "devices/pads/pad_ext.h"
 #include "core/render_pass.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/input/host_input_neighbours.h"
 #include "host/input/host_mice.h"
 #include "host/frame/host_pause.h"
@@ -37,7 +39,7 @@ bool capture(void*, bool on)
     return mw()->set_relative(s_window, on ? 1 : 0) != 0;
 }
 void suppress(void*, int control) { psx_keybinds_suppress_control(1, control_code(control)); }
-void notice(void*, const char* text) { host_frame_neighbours()->osd_push(text, 2000); }
+void notice(void*, const char* text) { host_menu_neighbours()->osd_push(text, 2000); }
 
 bool hold_bound()
 {
@@ -188,16 +190,15 @@ bool psx_local_mouse_installed(void) { return s_policy.installed(); }
 
 bool local_mouse_live(void)
 {
-    const HostFrameNeighbours* nb = host_frame_neighbours();
     PadExtLiveConditions c{};
     c.blocked[0] = g_headless != 0;
     c.blocked[1] = psx_netplay_active() != 0;
-    c.blocked[2] = nb->netplay_resimulating() != 0;
-    c.blocked[3] = nb->selfcheck_input_locked() != 0;
-    c.blocked[4] = nb->selfcheck_resimulating() != 0;
+    c.blocked[2] = host_netplay_neighbours()->netplay_resimulating() != 0;
+    c.blocked[3] = host_rewind_neighbours()->selfcheck_input_locked() != 0;
+    c.blocked[4] = host_rewind_neighbours()->selfcheck_resimulating() != 0;
     c.blocked[5] = g_psx_render_pass_active != 0;
     c.blocked[6] = savestate_menu_open != 0;
-    c.blocked[7] = nb->rewind_is_open() != 0;
+    c.blocked[7] = host_rewind_neighbours()->rewind_is_open() != 0;
     c.blocked[8] = savestate_input_guard_blocks((uint32_t)(now() / 1000000ull)) != 0;
     c.blocked[9] = host_input_neighbours()->ui_capture_active() != 0;
     return pad_ext_live(&c) != 0;

@@ -3,7 +3,8 @@
 
 #include "config/keybinds.h"
 #include "host/input/frame_input.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
 #include "host/input/host_pad_read.h"
 #include "host/input/host_pad_sampling.h"
 #include "host/video/host_window.h"
@@ -24,8 +25,7 @@ bool direct_allowed(int index)
 {
     if (index < 0 || index > 3 || !((g_direct_shortcut_allowed >> index) & 1)) return false;
     if (index != 0) return true;
-    const HostFrameNeighbours* nb = host_frame_neighbours();
-    return nb->rewind_enabled() && !nb->rewind_title_blocked();
+    return host_rewind_neighbours()->rewind_enabled() && !host_rewind_neighbours()->rewind_title_blocked();
 }
 
 uint32_t window_id() { return psx_sdl_window_id(host_window()); }
@@ -68,8 +68,7 @@ extern "C" int psx_mod_allow_direct_shortcut(uint32_t index)
 extern "C" int psx_mod_read_local_pad_sticks(uint32_t player, uint8_t out[4])
 {
     if (out) out[0] = out[1] = out[2] = out[3] = 0x80;
-    const HostFrameNeighbours* nb = host_frame_neighbours();
-    if (!out || player > 1 || psx_netplay_active() || nb->netplay_resimulating() || nb->selfcheck_resimulating())
+    if (!out || player > 1 || psx_netplay_active() || host_netplay_neighbours()->netplay_resimulating() || host_rewind_neighbours()->selfcheck_resimulating())
         return 0;
     const PlayerInput& p = g_players[player];
     const uint8_t* keys = psx_sdl_get_keyboard_state(nullptr);

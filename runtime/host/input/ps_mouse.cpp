@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/input/host_mice.h"
 #include "platform/psx_sdl_input.h"
 
@@ -30,7 +31,7 @@ int8_t take(float& acc)
 bool enabled_, live_, captured_, hinted_;
 PsxSdlWindow* window_;
 
-void osd(const char* text, int ms) { host_frame_neighbours()->osd_push(text, ms); }
+void osd(const char* text, int ms) { host_menu_neighbours()->osd_push(text, ms); }
 
 void release_capture()
 {

@@ -13,6 +13,7 @@
 #include "host/startup/disc_resolution.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/launcher/launcher_bridge.h"
 #include "host/startup/runtime_paths.h"
 
@@ -165,7 +166,7 @@ void launcher_settings_prefill(const UserSettings& u, const LauncherSession& s, 
     b->Widescreen = b->Aspect16x9 = wide ? 1 : 0;
     b->EnableAudio = 1;
     b->AudioFreq = 44100;
-    b->Volume = host_frame_neighbours()->volume_get();
+    b->Volume = host_menu_neighbours()->volume_get();
     b->SourceP1 = KelvaniteV4::launcher_source_from_device(u.port_device[0]);
     b->SourceP2 = KelvaniteV4::launcher_source_from_device(u.port_device[1]);
     b->Deadzone = percent_from_deadzone(u.port_deadzone[0]);
@@ -292,7 +293,7 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
     keep(u.has_fast_forward_mode, u.fast_forward_toggle, b.FastForwardToggle != 0);
     u.auto_skip_fmv = b.AutoSkipFmv != 0;
     u.turbo_loads = b.FastLoading != 0;
-    host_frame_neighbours()->volume_set(b.Volume);
+    host_menu_neighbours()->volume_set(b.Volume);
 
     const std::string bios = text(b.BiosPath, sizeof b.BiosPath);
     if (s.offer_bios_choice && !bios.empty()) {

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "config/host_paths.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/frame/host_keymap.h"
 #include "host/menu/host_osd.h"
 #include "host/menu/runtime_menu.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-HostFrameNeighbours s_row;
+HostMenuNeighbours s_row;
 // the SDL drawer the row held when the menus were wired
 void (*s_draw_after)(PsxSdlRenderer*) = nullptr;
 bool s_drawing = false;
@@ -26,7 +26,7 @@ void draw_sdl(PsxSdlRenderer* renderer)
     if (s_drawing) return;
     s_drawing = true;
     host_osd_draw_sdl(renderer);
-    if (host_frame_neighbours()->osd_draw_sdl == draw_sdl && s_draw_after) s_draw_after(renderer);
+    if (host_menu_neighbours()->osd_draw_sdl == draw_sdl && s_draw_after) s_draw_after(renderer);
     s_drawing = false;
 }
 
@@ -43,7 +43,7 @@ bool regular_file(const std::filesystem::path& p)
 
 void host_menu_rows_install(void)
 {
-    const HostFrameNeighbours* now = host_frame_neighbours();
+    const HostMenuNeighbours* now = host_menu_neighbours();
     if (now->osd_draw_sdl != draw_sdl) s_draw_after = now->osd_draw_sdl;
     s_row = *now;
     s_row.osd_push = host_osd_push;
@@ -57,7 +57,7 @@ void host_menu_rows_install(void)
     s_row.runtime_menu_close = psx_runtime_menu_close;
     s_row.runtime_menu_input = menu_input;
     s_row.runtime_menu_set_fallback_enabled = psx_runtime_menu_set_fallback_enabled;
-    host_frame_neighbours_set(&s_row);
+    host_menu_neighbours_set(&s_row);
 }
 
 void startup_load_hotkeys(void)

@@ -6,6 +6,7 @@
 
 #include "host/menu/font8x8.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
 #include "host/frame/host_pause.h"
 
 namespace {
@@ -218,7 +219,7 @@ int host_volume_adjust(int delta)
 int host_osd_needs_present(void)
 {
     expire_message();
-    if (host_frame_neighbours()->rewind_is_open() || savestate_menu_open) return 1;
+    if (host_rewind_neighbours()->rewind_is_open() || savestate_menu_open) return 1;
     if (s_osd.message_on || s_osd.status_on || s_osd.diag_on) return 1;
     if (s_osd.bar_on) {
         bar_in_time();

@@ -10,6 +10,9 @@
 #include "config/user_settings.h"
 #include "host/startup/bios_resolution.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_gl_stats_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/probes/host_json.h"
 #include "host/frame/host_pause.h"
@@ -70,11 +73,11 @@ void deduzo_overlay_setup(const char* argv0)
     const PsxMenuProvider* provider = psx_menu_provider();
     int default_selection = 0;
     if (!provider) {
-        provider = nb()->menu_builtin_provider();
+        provider = host_menu_neighbours()->menu_builtin_provider();
         default_selection = 1;
     }
     if (!provider) return;
-    if (e.on.load() || !nb()->gl_active() || g_headless || overlay_switched_off()) return;
+    if (e.on.load() || !host_gl_present_neighbours()->gl_active() || g_headless || overlay_switched_off()) return;
 
     s.name = bios_picker_game_name();
     e.argv0 = argv0 ? argv0 : "";
@@ -89,7 +92,7 @@ void deduzo_overlay_setup(const char* argv0)
     PsxHostVideoSettings current, boot;
     nb()->video_current(&current);
     nb()->video_boot(&boot);
-    s.live_capable.store(nb()->gl_active() && nb()->gl_scale_live_capable() ? 1 : 0);
+    s.live_capable.store(host_gl_present_neighbours()->gl_active() && host_gl_stats_neighbours()->gl_scale_live_capable() ? 1 : 0);
     {
         std::lock_guard<std::mutex> lock(e.mu);
         e.video_current = current;
@@ -97,14 +100,14 @@ void deduzo_overlay_setup(const char* argv0)
         e.netplay = psx_netplay_active() != 0;
     }
 
-    if (!provider->attach || !provider->attach(provider->user, host_window(), nb()->gl_context(), menu_host_table()))
+    if (!provider->attach || !provider->attach(provider->user, host_window(), host_gl_stats_neighbours()->gl_context(), menu_host_table()))
         return;
     s.ovl = provider;
     e.provider = HostMenuProviderOps{provider->user, provider->is_open, provider->set_open};
     psx_host_set_input_sink(ovl_sink, nullptr);
     psx_host_overlay_set_draw_cb(ovl_draw, nullptr);
     e.on = 1;
-    nb()->runtime_menu_set_fallback_enabled(0);
+    host_menu_neighbours()->runtime_menu_set_fallback_enabled(0);
     printf("kelvanite: in-game menu ready (%s)\n", provider->name ? provider->name : "provider");
 }
 
@@ -184,5 +187,5 @@ void menu_host_disc_changed(void* context, int disc, const char* path)
     }
     char text[64];
     snprintf(text, sizeof text, "Disc %d inserted", disc);
-    nb()->osd_push(text, 2500);
+    host_menu_neighbours()->osd_push(text, 2500);
 }

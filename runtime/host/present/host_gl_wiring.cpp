@@ -1,16 +1,16 @@
-// The OpenGL renderer's entries in the frame row (the VRAM restage and the
+// The OpenGL renderer's entries in the presenter's row (the VRAM restage and the
 // present invalidation after a save state or rollback load) and the
 // title's PGXP depth settings.
 #include "host/present/host_gl_wiring.h"
 
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_renderer.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
 #include "host/startup/startup_state.h"
 
 namespace {
 
-HostFrameNeighbours s_row;
+HostGlPresentNeighbours s_row;
 
 void restage() { gl_renderer_restage_vram_after_savestate(); }
 
@@ -25,8 +25,8 @@ void host_gl_wiring_install(const StartupSession& s)
         gl_renderer_set_pgxp_seam(rc.pgxp_seam);
         gl_renderer_set_pgxp_cpersp(rc.pgxp_color_correction ? 1 : 0);
     }
-    s_row = *host_frame_neighbours();
+    s_row = *host_gl_present_neighbours();
     s_row.gl_restage_vram_after_savestate = restage;
     s_row.gl_invalidate_present = gl_renderer_invalidate_present;
-    host_frame_neighbours_set(&s_row);
+    host_gl_present_neighbours_set(&s_row);
 }

@@ -12,6 +12,7 @@
 
 #include "config/psx_switches.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_savestate_neighbours.h"
 #include "host/probes/host_json.h"
 #include "host/probes/load_probes.h"
 #include "host/probes/load_probes_internal.h"
@@ -92,7 +93,7 @@ void track_load(const HostVrStats& vr)
 {
     if (!s_rx.load_expected || s_rx.load_done || s_rx.load_failed) return;
     HostSavestateStatus st{};
-    nb()->savestate_status(&st);
+    host_savestate_neighbours()->savestate_status(&st);
     if (st.pending || st.last_op != 2 || st.last_slot != s_rx.load_slot || st.generation == s_rx.status_generation)
         return;
     if (st.last_result == 1) {
@@ -111,7 +112,7 @@ bool publish(uint64_t frame, const HostVrStats& vr, bool ready)
         return true;
     }
     char status[512];
-    nb()->savestate_status_json(status, sizeof status);
+    host_savestate_neighbours()->savestate_status_json(status, sizeof status);
     const std::string error = host_json_escape(ready ? "" : s_rx.outcome.c_str());
     char line[2048];
     snprintf(line, sizeof line,
@@ -142,7 +143,7 @@ void openxr_ready_record_load_request(int slot, const char* outcome)
     HostVrStats vr{};
     nb()->vr_stats(&vr);
     HostSavestateStatus st{};
-    nb()->savestate_status(&st);
+    host_savestate_neighbours()->savestate_status(&st);
     LoadRequest& r = g_openxr_ready_load_request;
     r.count++;
     r.execution_generation = vr.execution_generation;

@@ -14,6 +14,7 @@
 #include <stb_image_write.h>
 
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/startup/session_flags.h"
 #include "platform/psx_files.h"
 #include "platform/psx_paths.h"
@@ -44,7 +45,7 @@ void set_err(char* err, size_t size, const char* text)
 
 int request(const char* path)
 {
-    if (!path || !*path || g_headless || host_frame_neighbours()->vk_active()) return 0;
+    if (!path || !*path || g_headless || host_vk_neighbours()->vk_active()) return 0;
     if (!present_shot_path_allowed(path, nullptr, 0)) return 0;
     std::lock_guard<std::mutex> lock(s_present_shot_mtx);
     snprintf(s_present_shot_path, sizeof s_present_shot_path, "%s", path);

@@ -14,7 +14,10 @@
 #include "host/audio/audio_output.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/video/host_window.h"
 #include "host/drive/load_accel_steps.h"
@@ -37,8 +40,6 @@ int32_t g_present_slow_count;
 }
 
 namespace {
-
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 PsxFRect s_sw_hold_dst;
 PsxFRect s_sw_hold_src;
@@ -84,7 +85,7 @@ void present_texture(PsxSdlTexture* texture, const PsxFRect& src, const PsxFRect
     psx_sdl_set_render_draw_color(sdl_renderer, 0, 0, 0, 255);
     psx_sdl_render_clear(sdl_renderer);
     psx_sdl_render_texture(sdl_renderer, texture, &src, &dst);
-    nb()->osd_draw_sdl(sdl_renderer);
+    host_menu_neighbours()->osd_draw_sdl(sdl_renderer);
     s_sw_hold_src = src;
     s_sw_hold_dst = dst;
     s_sw_hold_texture = texture;
@@ -98,7 +99,7 @@ void present_texture(PsxSdlTexture* texture, const PsxFRect& src, const PsxFRect
 void crop_local_view(SwPicture& pic)
 {
     int port = 0, vertical = 0;
-    if (!nb()->netplay_local_viewport(&port, &vertical)) return;
+    if (!host_netplay_neighbours()->netplay_local_viewport(&port, &vertical)) return;
     if (vertical) {
         const int half = pic.width / 2;
         const int x0 = port ? pic.width - half : 0;
@@ -119,7 +120,7 @@ extern "C" {
 
 int sw_present_scale(void)
 {
-    if (nb()->netplay_presentation_locked()) return 1;
+    if (host_netplay_neighbours()->netplay_presentation_locked()) return 1;
     return g_video.scale > 0 ? g_video.scale : 1;
 }
 
@@ -182,7 +183,7 @@ int ensure_sw_sdl_present(void)
     }
     if (!sdl_pixel_buf) {
         const int m = g_video.scale < 4 ? (g_video.scale > 1 ? g_video.scale : 1) : 4;
-        const uint64_t n = nb()->netplay_presentation_locked() ? 1 : (uint64_t)m * m;
+        const uint64_t n = host_netplay_neighbours()->netplay_presentation_locked() ? 1 : (uint64_t)m * m;
         if (!ensure_sdl_pixel_buf_capacity(n * kFramePixels)) {
             fprintf(stderr, "kelvanite: netplay SW present: staging alloc failed\n");
             return -1;
@@ -250,7 +251,7 @@ int sw_compose_picture(const GpuDisplayInfo* info, int path, PresentRingEntry* r
         depth24_stage_scanout(info, sdl_pixel_buf, width);
         filled = true;
     }
-    if (!filled && (g_video.scale <= 1 || nb()->netplay_presentation_locked())) {
+    if (!filled && (g_video.scale <= 1 || host_netplay_neighbours()->netplay_presentation_locked())) {
         if (!ensure_sdl_pixel_buf_capacity((uint64_t)width * (uint64_t)height)) return 0;
         pic.pixels = sdl_pixel_buf;
         uint32_t* o = sdl_pixel_buf;
@@ -267,7 +268,7 @@ int sw_compose_picture(const GpuDisplayInfo* info, int path, PresentRingEntry* r
         pic = SwPicture{sdl_pixel_buf, pw, ph, pic.path, 0, 0};
     }
     crop_local_view(pic);
-    const bool gl = nb()->gl_active() != 0, vk = nb()->vk_active() != 0;
+    const bool gl = host_gl_present_neighbours()->gl_active() != 0, vk = host_vk_neighbours()->vk_active() != 0;
     smooth_60_present(pic.pixels, pic.width, pic.height,
                       !gl && !vk && !pic.depth24 && pic.path != PRESENT_PATH_NATIVE43);
     frame_blend_apply(pic.pixels, pic.width, pic.height,
@@ -345,18 +346,18 @@ int sw_present_blank(const GpuDisplayInfo* info)
     if (s_disabled_frame_presented && !s_force_present_after_load) return 0;
     s_disabled_frame_presented = 1;
     s_force_present_after_load = 0;
-    if (nb()->gl_active()) {
-        nb()->gl_present_blank();
+    if (host_gl_present_neighbours()->gl_active()) {
+        host_gl_present_neighbours()->gl_present_blank();
         return 1;
     }
-    if (nb()->vk_active()) {
-        nb()->vk_present_blank();
+    if (host_vk_neighbours()->vk_active()) {
+        host_vk_neighbours()->vk_present_blank();
         return 1;
     }
     if (ensure_sw_sdl_present() != 0) return 0;
     psx_sdl_set_render_draw_color(sdl_renderer, 0, 0, 0, 255);
     psx_sdl_render_clear(sdl_renderer);
-    nb()->osd_draw_sdl(sdl_renderer);
+    host_menu_neighbours()->osd_draw_sdl(sdl_renderer);
     present_with_clock();
     return 1;
 }
@@ -368,7 +369,7 @@ int sw_present_redraw_hold(void)
     psx_sdl_render_clear(sdl_renderer);
     if (s_sw_hold_valid && s_sw_hold_texture)
         psx_sdl_render_texture(sdl_renderer, s_sw_hold_texture, &s_sw_hold_src, &s_sw_hold_dst);
-    nb()->osd_draw_sdl(sdl_renderer);
+    host_menu_neighbours()->osd_draw_sdl(sdl_renderer);
     software_present_with_telemetry(sdl_renderer);
     return 1;
 }

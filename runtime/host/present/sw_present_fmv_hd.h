@@ -4,7 +4,7 @@
 // Any other picture forgets the match.
 #pragma once
 
-#include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
 #include "host/present/sw_present.h"
 
 // 1 when an HD frame was presented in place of the picture.

@@ -6,7 +6,10 @@
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
+#include "host/present/host_gl_cadence_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/present/present_ring.h"
@@ -19,8 +22,6 @@
 
 namespace {
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
-
 uint32_t s_present_watermark;
 uint64_t s_last_live_catchup_ms;
 uint32_t s_last_catchup_log_tick;
@@ -30,28 +31,28 @@ bool valid_tick(uint32_t t) { return t != 0 && t != 0xFFFFFFFFu; }
 // While netplay re-simulates: true when the last picture is held instead.
 bool netplay_hold_instead()
 {
-    if (!nb()->netplay_resimulating()) return false;
-    const uint32_t tick = nb()->netplay_sim_tick();
+    if (!host_netplay_neighbours()->netplay_resimulating()) return false;
+    const uint32_t tick = host_netplay_neighbours()->netplay_sim_tick();
     bool hold;
     if (valid_tick(tick) && tick > s_present_watermark) {
-        hold = nb()->netplay_rb_fmv_media_active() != 0;
-    } else if (nb()->netplay_rb_fmv_media_active()) {
+        hold = host_netplay_neighbours()->netplay_rb_fmv_media_active() != 0;
+    } else if (host_netplay_neighbours()->netplay_rb_fmv_media_active()) {
         hold = true;
     } else {
         const uint64_t now = psx_host_mono_ms();
-        const uint32_t remaining = nb()->netplay_rb_confirmed_remaining();
+        const uint32_t remaining = host_netplay_neighbours()->netplay_rb_confirmed_remaining();
         hold = remaining < 25 || (s_last_live_catchup_ms && now - s_last_live_catchup_ms < 150);
         if (!hold) {
             s_last_live_catchup_ms = now ? now : 1;
             if (tick != s_last_catchup_log_tick) {
                 s_last_catchup_log_tick = tick;
                 fprintf(stderr, "kelvanite: rb catchup frontier_rem=%u sim=%u target=%u present=live\n", remaining,
-                        tick, nb()->netplay_rb_episode_target());
+                        tick, host_netplay_neighbours()->netplay_rb_episode_target());
             }
         }
     }
     if (valid_tick(tick) && tick > s_present_watermark) s_present_watermark = tick;
-    if (hold) nb()->netplay_hold_last_present_tick();
+    if (hold) host_netplay_neighbours()->netplay_hold_last_present_tick();
     return hold;
 }
 
@@ -71,11 +72,11 @@ bool present_cpu(const GpuDisplayInfo& info, int path, PresentRingEntry* ring, i
 {
     SwPicture pic;
     if (!sw_compose_picture(&info, path, ring, &pic)) return false;
-    if (nb()->gl_active()) {
-        nb()->gl_set_fmv_filter(g_video.fmv_filter);
-        nb()->gl_note_present_depth24(info.depth24 ? 1 : 0);
+    if (host_gl_present_neighbours()->gl_active()) {
+        host_gl_present_neighbours()->gl_set_fmv_filter(g_video.fmv_filter);
+        host_gl_present_neighbours()->gl_note_present_depth24(info.depth24 ? 1 : 0);
         const HostPresentStamp st = present_stamp();
-        nb()->gl_present(pic.pixels, pic.width, pic.height, g_video.aa, pic.wide_render ? 0 : fit_flags, &st);
+        host_gl_present_neighbours()->gl_present(pic.pixels, pic.width, pic.height, g_video.aa, pic.wide_render ? 0 : fit_flags, &st);
         return true;
     }
     if (pic.depth24) {
@@ -103,7 +104,7 @@ int vblank_present_picture(void)
     if (netplay_hold_instead()) return 0;
     GpuDisplayInfo info;
     gpu_get_display_info(&info);
-    if (s_force_present_after_load && nb()->gl_active()) nb()->gl_flush_cpu_uploads();
+    if (s_force_present_after_load && host_gl_present_neighbours()->gl_active()) host_gl_present_neighbours()->gl_flush_cpu_uploads();
     depth24_cutover_track(&info);
     if (gpu_depth24_present_hold_tick()) return 0;
 
@@ -117,7 +118,7 @@ int vblank_present_picture(void)
 
     const bool depth24 = info.depth24 != 0;
     const bool native43 = depth24 || !g_video.ws_engaged || host_widescreen_neighbours()->ws_present_native_43();
-    if (nb()->gl_active()) nb()->gl_set_interpolation_suspended(native43 ? 1 : host_drive_neighbours()->mdec_active_within(2));
+    if (host_gl_present_neighbours()->gl_active()) host_gl_cadence_neighbours()->gl_set_interpolation_suspended(native43 ? 1 : host_drive_neighbours()->mdec_active_within(2));
     int path = PRESENT_PATH_CANONICAL;
     int extra = 0;
     if (native43) {
@@ -139,38 +140,38 @@ int vblank_present_picture(void)
 
     bool presented;
     int port = 0, vertical = 0;
-    const bool split = nb()->netplay_local_viewport(&port, &vertical) && vertical;
-    if (nb()->gl_active() && g_video.gl_fbo_present) {
+    const bool split = host_netplay_neighbours()->netplay_local_viewport(&port, &vertical) && vertical;
+    if (host_gl_present_neighbours()->gl_active() && g_video.gl_fbo_present) {
         if (split) {
             const int half = info.width / 2;
-            nb()->gl_present_vram(info.x + (port ? info.width - half : 0), info.y, half, height, g_video.aa, 0);
+            host_gl_present_neighbours()->gl_present_vram(info.x + (port ? info.width - half : 0), info.y, half, height, g_video.aa, 0);
             presented = true;
         } else if (depth24) {
             presented = present_cpu(info, path, ring, fit);
-        } else if (path == PRESENT_PATH_WIDE && nb()->gl_present_wide_fbo(info.x, info.y, height, g_video.aa)) {
+        } else if (path == PRESENT_PATH_WIDE && host_gl_present_neighbours()->gl_present_wide_fbo(info.x, info.y, height, g_video.aa)) {
             presented = true;
         } else if (path == PRESENT_PATH_WIDE) {
             presented = present_cpu(info, path, ring, fit);
         } else {
-            nb()->gl_present_vram(info.x, info.y, info.width, height, g_video.aa, fit);
+            host_gl_present_neighbours()->gl_present_vram(info.x, info.y, info.width, height, g_video.aa, fit);
             presented = true;
         }
-    } else if (nb()->gl_active()) {
-        if (!depth24) nb()->gl_sync_cpu();
+    } else if (host_gl_present_neighbours()->gl_active()) {
+        if (!depth24) host_gl_present_neighbours()->gl_sync_cpu();
         presented = present_cpu(info, path, ring, fit);
-    } else if (nb()->vk_active()) {
+    } else if (host_vk_neighbours()->vk_active()) {
         if (depth24) {
             if (!ensure_sdl_pixel_buf_capacity((uint64_t)info.width * (uint64_t)height)) return 1;
             depth24_stage_scanout(&info, sdl_pixel_buf, info.width);
-            nb()->vk_present_cpu(sdl_pixel_buf, info.width, height, 0, native43);
-        } else if (!(path == PRESENT_PATH_WIDE && nb()->vk_present_wide(info.x, info.y, height, g_video.aa))) {
-            nb()->vk_present_vram(info.x, info.y, info.width, height, g_video.aa, fit);
+            host_vk_neighbours()->vk_present_cpu(sdl_pixel_buf, info.width, height, 0, native43);
+        } else if (!(path == PRESENT_PATH_WIDE && host_vk_neighbours()->vk_present_wide(info.x, info.y, height, g_video.aa))) {
+            host_vk_neighbours()->vk_present_vram(info.x, info.y, info.width, height, g_video.aa, fit);
         }
         presented = true;
     } else {
         presented = present_cpu(info, path, ring, fit);
     }
-    if (presented) nb()->netplay_note_present();
+    if (presented) host_netplay_neighbours()->netplay_note_present();
     return presented ? 1 : 0;
 }
 

@@ -4,6 +4,7 @@
 #include "devices/spu/spu_shadow.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_stats_neighbours.h"
 #include "host/frame/vblank_frame.h"
 #include "host/probes/host_json.h"
 #include "host/probes/load_probes.h"
@@ -14,7 +15,7 @@ extern "C" size_t psx_display_timing_json(char* buffer, size_t size)
     SpuShadowInfo hq{};
     spu_shadow_get_info(&hq);
     char swaps[1024];
-    host_frame_neighbours()->gl_swap_timing_json(swaps, sizeof swaps);
+    host_gl_stats_neighbours()->gl_swap_timing_json(swaps, sizeof swaps);
     const int pal = psx_video_timing_is_pal();
     size_t used = 0;
     host_json_append(

@@ -10,17 +10,12 @@
 #include "host/frame/frame_interp_schedule.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
 #include "host/video/host_window.h"
 #include "host/probes/load_probes.h"
 #include "host/probes/load_probes_internal.h"
 #include "host/startup/session_flags.h"
-
-namespace {
-
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
-
-} // namespace
 
 void fps_readout_tick(uint64_t)
 {
@@ -43,7 +38,7 @@ void fps_readout_tick(uint64_t)
     const double game = double(frames) / seconds;
     const double speed = game / (psx_video_timing_is_pal() ? 50.0 : 59.94);
     double display = 0.0;
-    if (g_frame_interpolation && nb()->gl_active())
+    if (g_frame_interpolation && host_gl_present_neighbours()->gl_active())
         display = g_frame_interpolation_fps >= 1 ? double(g_frame_interpolation_fps) : g_host_refresh_hz;
     if (!g_headless) {
         if (host_window()) {
@@ -66,7 +61,7 @@ void fps_readout_tick(uint64_t)
             snprintf(status, sizeof status, "Game %.0f FPS  %.2fx | Display %.0f FPS", game, speed, display);
         else
             snprintf(status, sizeof status, "Game %.0f FPS  %.2fx", game, speed);
-        nb()->osd_set_status(status);
+        host_menu_neighbours()->osd_set_status(status);
     }
     // the netplay timing figures need timed netplay frames, which only a
     // running session has

@@ -10,6 +10,7 @@
 #include "host/dynres/dynres_glue.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_stats_neighbours.h"
 #include "host/probes/load_probes_internal.h"
 
 PerfCounters g_perf;
@@ -43,14 +44,14 @@ double ticks_s(uint64_t ticks)
 void take_report_baselines(FrameReport& r, uint64_t now_ms)
 {
     HostGlRingStats ring{};
-    nb()->gl_ring_stats(&ring);
+    host_gl_stats_neighbours()->gl_ring_stats(&ring);
     r.last_ms = now_ms;
     r.last_frames = s_frame_count;
     r.last_counter = frame_pacer_counter();
     r.last_wait = g_perf.report_wait;
     r.last_rt_busy = ring.busy_ns;
     r.last_rt_queue = ring.queue_wait_ns;
-    nb()->gl_frame_gen_counts(&r.last_generated, &r.last_real);
+    host_gl_stats_neighbours()->gl_frame_gen_counts(&r.last_generated, &r.last_real);
 }
 
 } // namespace
@@ -76,11 +77,11 @@ void frame_report_tick(uint64_t)
     if (now_ms - r.last_ms < uint64_t(r.interval_ms)) return;
     const double dt = ticks_s(frame_pacer_counter() - r.last_counter);
     HostGlRingStats ring{};
-    nb()->gl_ring_stats(&ring);
+    host_gl_stats_neighbours()->gl_ring_stats(&ring);
     uint64_t generated = 0, real = 0;
-    nb()->gl_frame_gen_counts(&generated, &real);
+    host_gl_stats_neighbours()->gl_frame_gen_counts(&generated, &real);
     HostGlDynresStats st{};
-    nb()->gl_dynres_stats(&st);
+    host_gl_stats_neighbours()->gl_dynres_stats(&st);
     const uint64_t frames = s_frame_count;
     const double elapsed_s = double(now_ms - r.first_ms) / 1000.0;
     double fps = 0, emu_busy = 0, render_busy = 0, gen_fps = 0, real_fps = 0;

@@ -7,6 +7,7 @@
 #include "config/psx_switches.h"
 #include "gpu/gpu_core.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_stats_neighbours.h"
 #include "host/probes/load_probes.h"
 #include "host/probes/load_probes_internal.h"
 #include "psx_guest_clock.h"
@@ -82,7 +83,7 @@ void post_load_probe_arm(void)
     p.in_stall = false;
     p.stall_run = 0;
     p.last_ms = nb()->ticks_ms();
-    nb()->gl_present_probe_reset();
+    host_gl_stats_neighbours()->gl_present_probe_reset();
     fprintf(stderr, "savestate: post_load_probe armed (300 vblanks; PSX_POST_LOAD_PROBE=1; live_pc/ci/adv diag on)\n");
 }
 

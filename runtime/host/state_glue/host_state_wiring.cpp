@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "config/psx_switches.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_savestate_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/input/host_input_neighbours.h"
 #include "host/frame/host_keymap.h"
 #include "host/frame/host_pause.h"
@@ -25,7 +27,9 @@
 namespace {
 
 PsxStateNeighbours s_state_row;
-HostFrameNeighbours s_frame_row;
+HostMenuNeighbours s_menu_row;
+HostRewindNeighbours s_rewind_row;
+HostSavestateNeighbours s_savestate_row;
 HostInputNeighbours s_input_row;
 void (*s_osd_draw_before)(PsxSdlRenderer*) = nullptr;
 PsxSdlTexture* s_strip_texture;
@@ -33,7 +37,7 @@ PsxSdlRenderer* s_strip_renderer;
 
 void notify(int op, int slot, int ok) { psx_frontend_on_savestate_notify(op, slot, ok); }
 void refused(int, int, const char* text) { psx_frontend_on_savestate_refused(text); }
-void osd_push(const char* text, int ms) { host_frame_neighbours()->osd_push(text, ms); }
+void osd_push(const char* text, int ms) { host_menu_neighbours()->osd_push(text, ms); }
 
 void rewind_toggle() { psx_rewind_toggle(); }
 void keymap_label(int action, char* buffer, size_t size) { host_keymap_label(action, buffer, size); }
@@ -102,35 +106,43 @@ void host_state_rows_install(void)
     s_state_row.keymap_label = keymap_label;
     psx_state_neighbours_set(&s_state_row);
 
-    HostFrameNeighbours& r = s_frame_row;
-    r = *host_frame_neighbours();
-    r.selfcheck_resimulating = psx_selfcheck_resim_active;
-    r.selfcheck_flush_load = psx_selfcheck_flush_load;
-    r.selfcheck_replay_input = psx_selfcheck_replay_input;
-    r.selfcheck_mash_override = psx_selfcheck_mash_override;
-    r.selfcheck_input_locked = psx_selfcheck_input_locked;
-    r.selfcheck_finish_frame = psx_selfcheck_finish_frame;
-    r.savestate_title_blocked = savestate_title_blocked;
-    r.savestate_slot_exists = savestate_slot_exists;
-    r.savestate_request_save = savestate_request_save;
-    r.savestate_request_load = savestate_request_load;
-    r.savestate_set_title_blocked = savestate_set_title_blocked;
-    r.savestate_status = savestate_status;
-    r.savestate_status_json = savestate_status_json;
-    r.rewind_enabled = psx_rewind_enabled;
-    r.rewind_title_blocked = psx_rewind_title_blocked;
-    r.rewind_set_title_blocked = psx_rewind_set_title_blocked;
-    r.rewind_is_open = psx_rewind_is_open;
-    r.rewind_toggle = rewind_toggle;
-    r.rewind_note_frame = psx_rewind_note_frame;
-    r.rewind_present_tick = psx_rewind_present_tick;
-    r.rewind_nav_held = psx_rewind_nav_held;
+    HostSavestateNeighbours& s = s_savestate_row;
+    s = *host_savestate_neighbours();
+    s.savestate_title_blocked = savestate_title_blocked;
+    s.savestate_slot_exists = savestate_slot_exists;
+    s.savestate_request_save = savestate_request_save;
+    s.savestate_request_load = savestate_request_load;
+    s.savestate_set_title_blocked = savestate_set_title_blocked;
+    s.savestate_status = savestate_status;
+    s.savestate_status_json = savestate_status_json;
+    host_savestate_neighbours_set(&s);
+
+    HostRewindNeighbours& w = s_rewind_row;
+    w = *host_rewind_neighbours();
+    w.selfcheck_resimulating = psx_selfcheck_resim_active;
+    w.selfcheck_flush_load = psx_selfcheck_flush_load;
+    w.selfcheck_replay_input = psx_selfcheck_replay_input;
+    w.selfcheck_mash_override = psx_selfcheck_mash_override;
+    w.selfcheck_input_locked = psx_selfcheck_input_locked;
+    w.selfcheck_finish_frame = psx_selfcheck_finish_frame;
+    w.rewind_enabled = psx_rewind_enabled;
+    w.rewind_title_blocked = psx_rewind_title_blocked;
+    w.rewind_set_title_blocked = psx_rewind_set_title_blocked;
+    w.rewind_is_open = psx_rewind_is_open;
+    w.rewind_toggle = rewind_toggle;
+    w.rewind_note_frame = psx_rewind_note_frame;
+    w.rewind_present_tick = psx_rewind_present_tick;
+    w.rewind_nav_held = psx_rewind_nav_held;
+    host_rewind_neighbours_set(&w);
+
+    HostMenuNeighbours& m = s_menu_row;
+    m = *host_menu_neighbours();
     // the hotkeys that open rewind and the save-state menu
-    r.keymap_match_event = host_keymap_match_event;
-    r.keymap_down = host_keymap_down;
-    if (host_frame_neighbours()->osd_draw_sdl != osd_draw_sdl) s_osd_draw_before = host_frame_neighbours()->osd_draw_sdl;
-    r.osd_draw_sdl = osd_draw_sdl;
-    host_frame_neighbours_set(&r);
+    m.keymap_match_event = host_keymap_match_event;
+    m.keymap_down = host_keymap_down;
+    if (m.osd_draw_sdl != osd_draw_sdl) s_osd_draw_before = m.osd_draw_sdl;
+    m.osd_draw_sdl = osd_draw_sdl;
+    host_menu_neighbours_set(&m);
 
     s_input_row = *host_input_neighbours();
     s_input_row.selfcheck_note_pad = psx_selfcheck_note_pad;

@@ -5,14 +5,12 @@
 
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
 #include "host/video/mod_host_setters.h"
 #include "host/video/video_neighbours.h"
 #include "host/video/video_state.h"
 
 namespace {
-
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 bool strength_in_range(float s) { return s >= 0.0f && s <= 1.0f; }
 
@@ -83,14 +81,14 @@ void host_look_apply_live(void)
     if (g_mod_texfilter < 0) gr_set_texture_filter(look.texture_filter);
     g_video.aa = look.smoothing;
     g_video.fmv_filter = look.fmv_filter;
-    if (nb()->gl_active()) nb()->gl_set_fmv_filter(look.fmv_filter);
+    if (host_gl_present_neighbours()->gl_active()) host_gl_present_neighbours()->gl_set_fmv_filter(look.fmv_filter);
 }
 
 void psx_video_set_scanlines(int on, float strength)
 {
     g_video.scanlines = on != 0;
     if (strength_in_range(strength)) g_video.scanline_strength = strength;
-    nb()->gl_set_scanlines(g_video.scanlines, g_video.scanline_strength);
+    host_gl_present_neighbours()->gl_set_scanlines(g_video.scanlines, g_video.scanline_strength);
 }
 
 int psx_video_get_scanlines(float* strength)

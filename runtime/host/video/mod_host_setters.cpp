@@ -7,6 +7,8 @@
 #include "gpu/gpu_render.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_savestate_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/drive/load_accel_steps.h"
 #include "psx_mod_host.h"
@@ -36,13 +38,13 @@ int psx_mod_set_texture_filter(int mode)
 
 int psx_mod_set_rewind_blocked(int on)
 {
-    host_frame_neighbours()->rewind_set_title_blocked(on ? 1 : 0);
+    host_rewind_neighbours()->rewind_set_title_blocked(on ? 1 : 0);
     return 1;
 }
 
 int psx_mod_set_savestate_blocked(int on)
 {
-    host_frame_neighbours()->savestate_set_title_blocked(on ? 1 : 0);
+    host_savestate_neighbours()->savestate_set_title_blocked(on ? 1 : 0);
     return 1;
 }
 

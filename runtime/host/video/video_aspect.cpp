@@ -9,7 +9,9 @@
 #include "devices/gte/gte_projection.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_netplay_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/video/host_window.h"
 #include "host/startup/startup_state.h"
 #include "host/present/sw_present.h"
@@ -20,7 +22,6 @@
 
 namespace {
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 const HostVideoNeighbours* vn() { return host_video_neighbours(); }
 
 void set_fixed(int num, int den)
@@ -52,8 +53,8 @@ int fixed_form(uint32_t num, uint32_t den)
 void present_aspect()
 {
     const int num = g_video.aspect_num, den = g_video.aspect_den;
-    nb()->gl_set_display_aspect(num, den);
-    nb()->vk_set_display_aspect(num, den);
+    host_gl_present_neighbours()->gl_set_display_aspect(num, den);
+    host_vk_neighbours()->vk_set_display_aspect(num, den);
     if (sdl_renderer && den > 0) {
         const int s = g_video.scale > 0 ? g_video.scale : 1;
         g_logical_w = num * s * 480 / den;
@@ -137,7 +138,7 @@ void apply_netplay_local_viewport_aspect(int flag)
         return;
     }
     int port = 0, vertical = 0;
-    nb()->netplay_local_viewport(&port, &vertical);
+    host_netplay_neighbours()->netplay_local_viewport(&port, &vertical);
     vn()->ws_set_netplay_local_viewport(1, port);
     switch (g_video.netplay_local_viewport_aspect) {
     case 1: set_fixed(16, 9); break;

@@ -10,7 +10,9 @@
 
 #include "config/user_settings.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_cadence_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_gl_stats_neighbours.h"
 #include "host/video/host_window.h"
 #include "host/video/video_change_bits.h"
 #include "host/video/video_resolution.h"
@@ -21,8 +23,6 @@
 std::string g_overlay_settings_path;
 
 namespace {
-
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 PsxHostVideoSettings g_video_boot;
 bool g_video_boot_valid;
@@ -124,9 +124,9 @@ uint32_t psx_video_apply_live(const PsxHostVideoSettings* req)
         }
         video_resolution_apply_live(target, dynamic, req->supersample_milli);
     }
-    if ((c & PSX_VIDEO_LIVE_FRAME_GENERATION) && !netplay && nb()->gl_active()) {
+    if ((c & PSX_VIDEO_LIVE_FRAME_GENERATION) && !netplay && host_gl_present_neighbours()->gl_active()) {
         g_video.frame_generation = req->frame_generation != 0;
-        nb()->gl_frame_gen_set_enabled(g_video.frame_generation);
+        host_gl_cadence_neighbours()->gl_frame_gen_set_enabled(g_video.frame_generation);
     }
     // a request equal to what runs changes nothing, the file included
     if (c || psx_host_video_restart_bits(&cur, req)) persist(*req);
@@ -161,7 +161,7 @@ int psx_video_live_capable_refresh(void)
 {
     // the OpenGL presenter runs, the OpenGL renderer draws at the scale, and
     // it can rescale its surfaces
-    const int capable = nb()->gl_active() && g_video_renderer == 1 && nb()->gl_scale_live_capable() ? 1 : 0;
+    const int capable = host_gl_present_neighbours()->gl_active() && g_video_renderer == 1 && host_gl_stats_neighbours()->gl_scale_live_capable() ? 1 : 0;
     g_video_res_live_capable.exchange((uint8_t)capable);
     return capable;
 }

@@ -9,7 +9,9 @@
 #include "config/runtime_config.h"
 #include "host/dynres/dynres_glue.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_gl_stats_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/video/host_window.h"
 #include "host/present/sw_present.h"
 #include "host/video/video_live.h"
@@ -21,7 +23,6 @@
 namespace {
 
 const HostVideoNeighbours* vn() { return host_video_neighbours(); }
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 // 8640 lines at 4x supersampling, in thousandths of lines.
 constexpr int64_t kMaxMilliLines = 34560000;
@@ -192,7 +193,7 @@ int video_resolution_apply_live(int target, int dynamic, int ss_milli)
     }
     if (!(was_dynamic && dynres_enabled())) {
         dynres_setup();
-        if (!dynres_enabled() && nb()->gl_dynres_ceiling() > 1) dynres_switch_on();
+        if (!dynres_enabled() && host_gl_stats_neighbours()->gl_dynres_ceiling() > 1) dynres_switch_on();
     }
     return done;
 }
@@ -239,7 +240,7 @@ void psx_video_resolution_info(int32_t* resolution, int32_t* ref_lines, int32_t*
 void psx_video_config_telemetry(PsxVideoConfigTelemetry* out)
 {
     if (!out) return;
-    out->presenter = nb()->gl_active() ? 2 : nb()->vk_active() ? 3 : sdl_renderer ? 1 : 0;
+    out->presenter = host_gl_present_neighbours()->gl_active() ? 2 : host_vk_neighbours()->vk_active() ? 3 : sdl_renderer ? 1 : 0;
     out->resolution = effective_internal_resolution();
     out->aspect_num = g_video.aspect_num;
     out->aspect_den = g_video.aspect_den;

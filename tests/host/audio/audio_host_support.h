@@ -13,6 +13,7 @@
 #include "host/audio/audio_output.h"
 #include "host/audio/frame_audio_step.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "platform/psx_sdl_audio.h"
 #include "psx_guest_clock.h"
@@ -33,8 +34,10 @@ protected:
         setenv("SDL_DISKAUDIOFILE", dir_.str("out.raw").c_str(), 1);
         s_volume = 100;
         row_ = *host_frame_neighbours_neutral();
-        row_.volume_get = volume;
         host_frame_neighbours_set(&row_);
+        menu_ = *host_menu_neighbours_neutral();
+        menu_.volume_get = volume;
+        host_menu_neighbours_set(&menu_);
         psx_cycle_count = 0;
         spu_init();
         spu_catch_up();
@@ -51,6 +54,7 @@ protected:
     {
         sdl_audio_close_output();
         host_frame_neighbours_reset();
+        host_menu_neighbours_reset();
         host_drive_neighbours_reset();
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");
@@ -74,6 +78,7 @@ protected:
 
     psxtest::TempDir dir_{"psx_audio"};
     HostFrameNeighbours row_;
+    HostMenuNeighbours menu_;
     HostDriveNeighbours drive_ = *host_drive_neighbours_neutral();
 };
 

@@ -14,7 +14,9 @@
 #include "gpu/gpu_core.h"
 #include "host/dynres/dynres_glue.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_cadence_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_gl_stats_neighbours.h"
 #include "host/video/host_glue_row.h"
 #include "host/frame/vblank_frame.h"
 #include "support/temp_dir.h"
@@ -64,14 +66,18 @@ protected:
     {
         g_fake = Fake{};
         frame_pacer_set_clock(&kClock);
-        nb_ = *host_frame_neighbours_neutral();
-        nb_.gl_active = yes;
-        nb_.gl_dynres_ceiling = ceiling;
-        nb_.gl_step_internal_scale_now = step;
-        nb_.gl_dynres_stats = stats;
-        nb_.gl_render_thread_running = rt_running;
-        nb_.gl_render_thread_costs = rt_costs;
-        host_frame_neighbours_set(&nb_);
+        present_ = *host_gl_present_neighbours_neutral();
+        present_.gl_active = yes;
+        host_gl_present_neighbours_set(&present_);
+        stats_ = *host_gl_stats_neighbours_neutral();
+        stats_.gl_dynres_ceiling = ceiling;
+        stats_.gl_step_internal_scale_now = step;
+        stats_.gl_dynres_stats = stats;
+        stats_.gl_render_thread_costs = rt_costs;
+        host_gl_stats_neighbours_set(&stats_);
+        cadence_ = *host_gl_cadence_neighbours_neutral();
+        cadence_.gl_render_thread_running = rt_running;
+        host_gl_cadence_neighbours_set(&cadence_);
         row_ = *host_glue_row_neutral();
         row_.display_pixel_height = display_h;
         row_.dynres_min_lines = min_lines;
@@ -89,7 +95,9 @@ protected:
     {
         dynres_switch_off();
         frame_pacer_set_clock(nullptr);
-        host_frame_neighbours_reset();
+        host_gl_present_neighbours_reset();
+        host_gl_stats_neighbours_reset();
+        host_gl_cadence_neighbours_reset();
         host_glue_row_set(nullptr);
         fntrace_restore_game_started(0);
         psxtest::set_switch("PSX_DYNRES_FORCE", nullptr);
@@ -120,7 +128,9 @@ protected:
         return buf;
     }
 
-    HostFrameNeighbours nb_;
+    HostGlPresentNeighbours present_;
+    HostGlStatsNeighbours stats_;
+    HostGlCadenceNeighbours cadence_;
     HostGlueRow row_;
 };
 

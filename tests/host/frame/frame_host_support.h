@@ -20,6 +20,11 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
+#include "host/frame/host_savestate_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/frame/host_pause.h"
@@ -100,36 +105,8 @@ inline int key_for(int action)
 inline HostFrameNeighbours fake_row()
 {
     HostFrameNeighbours r = *host_frame_neighbours_neutral();
-    r.osd_push = [](const char* text, int) { g_fakes.osd.push_back(text); };
-    r.volume_adjust = [](int d) { g_fakes.volume_steps.push_back(d); };
-    r.keymap_match_event = [](int action, int key, int, int) {
-        if (action == HOST_KEY_OPEN_LAUNCHER && g_fakes.launcher_on_f3 && key == kKeyScanlines) return 1;
-        return key_for(action) == key ? 1 : 0;
-    };
     r.player_gamepad_open = [](int p) { return p == 0 ? g_fakes.pad_open : 0; };
     r.player_gamepad_buttons = [](int p) { return p == 0 ? g_fakes.pad_buttons : 0u; };
-    r.runtime_menu_open = [] {
-        if (!g_fakes.runtime_menu_allowed) return 0;
-        g_fakes.runtime_menu_open = 1;
-        return 1;
-    };
-    r.runtime_menu_is_open = [] { return g_fakes.runtime_menu_open; };
-    r.runtime_menu_close = [] { g_fakes.runtime_menu_open = 0; };
-    r.runtime_menu_input = [](int code, int) { g_fakes.menu_inputs.push_back(code); };
-    r.rewind_is_open = [] { return g_fakes.rewind_open; };
-    r.rewind_toggle = [] {
-        ++g_fakes.rewind_toggles;
-        g_fakes.rewind_open = !g_fakes.rewind_open;
-    };
-    r.savestate_slot_exists = [](int) { return g_fakes.slot_exists; };
-    r.savestate_request_load = [](int slot) {
-        g_fakes.loads.push_back(slot);
-        return 1;
-    };
-    r.savestate_request_save = [](int slot) {
-        g_fakes.saves.push_back(slot);
-        return 1;
-    };
     r.window_fullscreen_mode = [] { return g_fakes.fullscreen_mode; };
     r.window_fullscreen_set = [](int mode) {
         if (g_fakes.fullscreen_result == 0) g_fakes.fullscreen_mode = mode;
@@ -148,6 +125,58 @@ inline HostFrameNeighbours fake_row()
         if (!g_fakes.scratch.empty()) std::filesystem::remove_all(g_fakes.scratch, ec);
         fprintf(stderr, "orderly shut-down\n");
     };
+    return r;
+}
+
+inline HostSavestateNeighbours fake_savestate_row()
+{
+    HostSavestateNeighbours r = *host_savestate_neighbours_neutral();
+    r.savestate_slot_exists = [](int) { return g_fakes.slot_exists; };
+    r.savestate_request_load = [](int slot) {
+        g_fakes.loads.push_back(slot);
+        return 1;
+    };
+    r.savestate_request_save = [](int slot) {
+        g_fakes.saves.push_back(slot);
+        return 1;
+    };
+    return r;
+}
+
+inline HostRewindNeighbours fake_rewind_row()
+{
+    HostRewindNeighbours r = *host_rewind_neighbours_neutral();
+    r.rewind_is_open = [] { return g_fakes.rewind_open; };
+    r.rewind_toggle = [] {
+        ++g_fakes.rewind_toggles;
+        g_fakes.rewind_open = !g_fakes.rewind_open;
+    };
+    return r;
+}
+
+inline HostMenuNeighbours fake_menu_row()
+{
+    HostMenuNeighbours r = *host_menu_neighbours_neutral();
+    r.osd_push = [](const char* text, int) { g_fakes.osd.push_back(text); };
+    r.volume_adjust = [](int d) { g_fakes.volume_steps.push_back(d); };
+    r.keymap_match_event = [](int action, int key, int, int) {
+        if (action == HOST_KEY_OPEN_LAUNCHER && g_fakes.launcher_on_f3 && key == kKeyScanlines) return 1;
+        return key_for(action) == key ? 1 : 0;
+    };
+    r.runtime_menu_open = [] {
+        if (!g_fakes.runtime_menu_allowed) return 0;
+        g_fakes.runtime_menu_open = 1;
+        return 1;
+    };
+    r.runtime_menu_is_open = [] { return g_fakes.runtime_menu_open; };
+    r.runtime_menu_close = [] { g_fakes.runtime_menu_open = 0; };
+    r.runtime_menu_input = [](int code, int) { g_fakes.menu_inputs.push_back(code); };
+    return r;
+}
+
+inline HostGlPresentNeighbours fake_gl_row()
+{
+    HostGlPresentNeighbours r = *host_gl_present_neighbours_neutral();
     r.gl_set_scanlines = [](int on, float) { g_fakes.scanlines_set = on; };
     return r;
 }
@@ -209,6 +238,16 @@ protected:
         g_fakes.scratch = dir_.str();
         row_ = fake_row();
         host_frame_neighbours_set(&row_);
+        savestate_ = fake_savestate_row();
+        host_savestate_neighbours_set(&savestate_);
+        rewind_ = fake_rewind_row();
+        host_rewind_neighbours_set(&rewind_);
+        menu_ = fake_menu_row();
+        host_menu_neighbours_set(&menu_);
+        gl_ = fake_gl_row();
+        host_gl_present_neighbours_set(&gl_);
+        vk_ = *host_vk_neighbours_neutral();
+        host_vk_neighbours_set(&vk_);
         drive_ = fake_drive_row();
         host_drive_neighbours_set(&drive_);
         ws_ = *host_widescreen_neighbours_neutral();
@@ -237,6 +276,11 @@ protected:
         psx_sdl_video_quit();
         frame_pacer_set_clock(nullptr);
         host_frame_neighbours_reset();
+        host_menu_neighbours_reset();
+        host_rewind_neighbours_reset();
+        host_savestate_neighbours_reset();
+        host_gl_present_neighbours_reset();
+        host_vk_neighbours_reset();
         host_drive_neighbours_reset();
         host_widescreen_neighbours_reset();
         present_shot_set_folder(nullptr);
@@ -263,6 +307,11 @@ protected:
     psxtest::TempDir dir_{"psx_frame"};
     PsxSdlWindow* window_ = nullptr;
     HostFrameNeighbours row_;
+    HostMenuNeighbours menu_;
+    HostRewindNeighbours rewind_;
+    HostSavestateNeighbours savestate_;
+    HostGlPresentNeighbours gl_;
+    HostVkNeighbours vk_;
     HostDriveNeighbours drive_;
     HostWidescreenNeighbours ws_;
 };

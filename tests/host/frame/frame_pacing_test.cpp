@@ -9,6 +9,7 @@
 #include "host/frame/frame_interp_schedule.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "psx_guest_clock.h"
 
 namespace {
@@ -241,9 +242,9 @@ void osd(const char* text, int ms)
 
 TEST(FastForward, LockToggleShowsItsState)
 {
-    HostFrameNeighbours row = *host_frame_neighbours_neutral();
+    HostMenuNeighbours row = *host_menu_neighbours_neutral();
     row.osd_push = osd;
-    host_frame_neighbours_set(&row);
+    host_menu_neighbours_set(&row);
     s_osd.clear();
     g_manual_turbo_latched = 0;
     g_fast_forward_preference = 2.0;
@@ -251,7 +252,7 @@ TEST(FastForward, LockToggleShowsItsState)
     fast_forward_toggle_flip();
     EXPECT_EQ(s_osd, (std::vector<std::string>{"Fast forward: 2.0x (locked)", "Fast forward: off"}));
     g_fast_forward_preference = 4.0;
-    host_frame_neighbours_reset();
+    host_menu_neighbours_reset();
 }
 
 TEST(GameMode, DetectionTable)

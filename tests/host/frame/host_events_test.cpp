@@ -9,6 +9,7 @@
 #include "host/menu/host_menu_wiring.h"
 #include "host/menu/host_osd.h"
 #include "host/video/video_live.h"
+#include "host/menu/host_menu_neighbours.h"
 
 using namespace frametest;
 
@@ -44,13 +45,13 @@ TEST_F(EventsTest, TheVolumeKeysStepTheMasterVolumeTheAudioOutputReads)
     host_volume_set(100);
     for (int i = 0; i < 3; ++i) push_key(kKeyVolumeDown);
     EXPECT_TRUE(drain_host_events());
-    EXPECT_EQ(host_frame_neighbours()->volume_get(), 85);
+    EXPECT_EQ(host_menu_neighbours()->volume_get(), 85);
     push_key(kKeyVolumeUp);
     push_key(kKeyVolumeUp, 0, 1);
     push_key(kKeyVolumeUp, 0, 1);
     push_key(kKeyVolumeUp, 0, 1);
     EXPECT_TRUE(drain_host_events());
-    EXPECT_EQ(host_frame_neighbours()->volume_get(), 100) << "held up to the top, no further";
+    EXPECT_EQ(host_menu_neighbours()->volume_get(), 100) << "held up to the top, no further";
     host_volume_set(3);
     push_key(kKeyVolumeDown);
     EXPECT_TRUE(drain_host_events());

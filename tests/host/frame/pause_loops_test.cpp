@@ -153,7 +153,7 @@ TEST_F(PauseTest, RewindBrowserAndRuntimeMenuLoopsFollowKeys)
     ASSERT_EQ(g_fakes.rewind_open, 1) << "the hotkey opens the browser";
     static int navs;
     navs = 0;
-    row_.rewind_nav_held = [](int, int, int, int, uint64_t) { ++navs; };
+    rewind_.rewind_nav_held = [](int, int, int, int, uint64_t) { ++navs; };
     std::thread closer = push_key_later(kKeyRewind, 60);
     rewind_host_pause_loop();
     closer.join();

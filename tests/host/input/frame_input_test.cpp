@@ -10,6 +10,7 @@
 #include "host/input/frame_input.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_rewind_neighbours.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ protected:
         row_.refresh_player_devices = [] { ++g_pads.refreshes; };
         row_.hotkey_shortcut_down = [](int which, int) { return g_pads.hotkey_down[which & 3]; };
         host_frame_neighbours_set(&row_);
+        rewind_ = *host_rewind_neighbours_neutral();
+        host_rewind_neighbours_set(&rewind_);
         frame_input_reset();
         g_direct_shortcut_allowed = 0;
         g_manual_turbo_latched = 0;
@@ -53,11 +56,13 @@ protected:
     void TearDown() override
     {
         host_frame_neighbours_reset();
+        host_rewind_neighbours_reset();
         g_direct_shortcut_allowed = 0;
         g_hotkey_pad_fast_forward_toggle = 0;
         g_manual_turbo_latched = 0;
     }
     HostFrameNeighbours row_;
+    HostRewindNeighbours rewind_;
 };
 
 TEST_F(FrameInputTest, RumbleIsResentWhileOnAndStoppedOnce)
@@ -135,7 +140,7 @@ TEST_F(FrameInputTest, RewindShortcutIsClaimedOnlyWhileRewindIsAvailable)
     g_pads.buttons = 0;
     frame_input_claim_buttons();
     EXPECT_EQ(g_p1_claimed_buttons, 0u) << "rewind is off";
-    row_.rewind_enabled = [] { return 1; };
+    rewind_.rewind_enabled = [] { return 1; };
     frame_input_claim_buttons();
     EXPECT_EQ(g_p1_claimed_buttons, PAD_BIT(PAD_NORTH));
     g_hotkey_pad_rewind = 1272;

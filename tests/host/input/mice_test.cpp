@@ -11,6 +11,7 @@
 
 #include "config/keybinds.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/input/host_input_fixture.h"
 #include "host/input/host_mice.h"
 #include "host/input/local_mouse_policy.h"
@@ -118,9 +119,9 @@ protected:
         HostInputTest::SetUp();
         g_win = FakeWindow{};
         host_mouse_window_set(&kFakeRow);
-        row_ = *host_frame_neighbours_neutral();
+        row_ = *host_menu_neighbours_neutral();
         row_.osd_push = [](const char* text, int) { g_win.osd.push_back(text); };
-        host_frame_neighbours_set(&row_);
+        host_menu_neighbours_set(&row_);
         window_ = psx_sdl_create_window("mice", 64, 64, PSX_WINDOW_HIDDEN);
         ASSERT_NE(window_, nullptr);
         for (int c = 1; c < 518; ++c) psx_keybinds_release_control(1, c);
@@ -130,7 +131,7 @@ protected:
         psx_ps_mouse_set_enabled(false);
         psx_local_mouse_clear();
         host_mouse_window_set(nullptr);
-        host_frame_neighbours_reset();
+        host_menu_neighbours_reset();
         psx_sdl_destroy_window(window_);
         HostInputTest::TearDown();
     }
@@ -167,7 +168,7 @@ protected:
         e.key.repeat = repeat;
         return e;
     }
-    HostFrameNeighbours row_;
+    HostMenuNeighbours row_;
     PsxSdlWindow* window_ = nullptr;
 };
 

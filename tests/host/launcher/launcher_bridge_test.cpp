@@ -14,6 +14,7 @@
 #include "host/startup/bios_resolution.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/launcher/launcher_bridge.h"
 #include "host/startup/regional_front_end.h"
 #include "mods/psx_sha256_file.h"
@@ -69,10 +70,12 @@ protected:
     void SetUp() override
     {
         nb_ = *host_frame_neighbours_neutral();
-        nb_.volume_get = volume_77;
-        nb_.volume_set = remember_volume;
         nb_.mod_controller_mode_override = mode_override;
         host_frame_neighbours_set(&nb_);
+        menu_ = *host_menu_neighbours_neutral();
+        menu_.volume_get = volume_77;
+        menu_.volume_set = remember_volume;
+        host_menu_neighbours_set(&menu_);
         g_override[0] = g_override[1] = -1;
         g_volume_set = -1;
         saved_vsync_ = g_video_vsync;
@@ -82,6 +85,7 @@ protected:
     void TearDown() override
     {
         host_frame_neighbours_reset();
+        host_menu_neighbours_reset();
         g_video_vsync = saved_vsync_;
         g_ps_mouse_launcher_entry = false;
     }
@@ -99,6 +103,7 @@ protected:
     }
 
     HostFrameNeighbours nb_;
+    HostMenuNeighbours menu_;
     LauncherSession session_;
     LauncherTitle title_;
     int32_t saved_vsync_ = 1;

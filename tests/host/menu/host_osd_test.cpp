@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/menu/host_menu_wiring.h"
 #include "host/menu/host_osd.h"
 #include "host/menu/runtime_menu.h"
@@ -237,7 +238,7 @@ protected:
     {
         psx_sdl_set_render_draw_color(renderer_, 0, 0, 0, 255);
         psx_sdl_render_clear(renderer_);
-        host_frame_neighbours()->osd_draw_sdl(renderer_);
+        host_menu_neighbours()->osd_draw_sdl(renderer_);
         PsxRgbPixels out{};
         EXPECT_EQ(psx_sdl_render_read_rgb24(renderer_, &out), 1);
         return out;
@@ -254,6 +255,7 @@ protected:
 TEST_F(SdlOsd, TheBoxAndTheBarScaleWithTheOutputHeight)
 {
     host_frame_neighbours_reset();
+    host_menu_neighbours_reset();
     host_menu_rows_install();
     struct Case {
         int w, h, k;
@@ -305,13 +307,13 @@ void strip_after_found(PsxSdlRenderer* renderer)
     if (g_found) g_found(renderer);
     paint_white(renderer);
 }
-HostFrameNeighbours g_strip_row;
+HostMenuNeighbours g_strip_row;
 void install_strip()
 {
-    g_strip_row = *host_frame_neighbours();
+    g_strip_row = *host_menu_neighbours();
     if (g_strip_row.osd_draw_sdl != strip_after_found) g_found = g_strip_row.osd_draw_sdl;
     g_strip_row.osd_draw_sdl = strip_after_found;
-    host_frame_neighbours_set(&g_strip_row);
+    host_menu_neighbours_set(&g_strip_row);
 }
 
 TEST_F(SdlOsd, TheStripDrawsAfterTheDisplayWhicheverWiringComesFirst)
@@ -320,6 +322,7 @@ TEST_F(SdlOsd, TheStripDrawsAfterTheDisplayWhicheverWiringComesFirst)
     host_osd_push("Hi", 1000);
     for (bool menus_first : {true, false}) {
         host_frame_neighbours_reset();
+        host_menu_neighbours_reset();
         g_found = nullptr;
         g_strips = 0;
         if (menus_first) host_menu_rows_install();
@@ -335,6 +338,7 @@ TEST_F(SdlOsd, TheStripDrawsAfterTheDisplayWhicheverWiringComesFirst)
         psx_sdl_free_rgb(&p);
         // and the display itself is drawn
         host_frame_neighbours_reset();
+        host_menu_neighbours_reset();
         host_menu_rows_install();
         p = frame();
         EXPECT_EQ(rgb(p, 8, 8), 0xFF202020u);
@@ -365,8 +369,9 @@ DeduzoRuntimeUi* make_menu()
 TEST(RuntimeMenu, TheFrameOpensDrivesAndDrawsTheModelItIsGiven)
 {
     host_frame_neighbours_reset();
+    host_menu_neighbours_reset();
     host_menu_rows_install();
-    const HostFrameNeighbours* nb = host_frame_neighbours();
+    const HostMenuNeighbours* nb = host_menu_neighbours();
     EXPECT_EQ(nb->runtime_menu_open(), 0) << "no model: nothing opens";
     DeduzoRuntimeUi* ui = make_menu();
     psx_runtime_menu_set_model(ui);
@@ -402,13 +407,15 @@ TEST(RuntimeMenu, TheFrameOpensDrivesAndDrawsTheModelItIsGiven)
     EXPECT_EQ(g_visible, 0) << "a model taken away is closed";
     deduzo_runtime_ui_destroy(ui);
     host_frame_neighbours_reset();
+    host_menu_neighbours_reset();
 }
 
 TEST_F(Osd, TheFrameRowReachesTheDisplayAndTheVolume)
 {
     host_frame_neighbours_reset();
+    host_menu_neighbours_reset();
     host_menu_rows_install();
-    const HostFrameNeighbours* nb = host_frame_neighbours();
+    const HostMenuNeighbours* nb = host_menu_neighbours();
     nb->volume_set(30);
     nb->volume_adjust(-5);
     EXPECT_EQ(host_volume_get(), 25);
@@ -418,6 +425,7 @@ TEST_F(Osd, TheFrameRowReachesTheDisplayAndTheVolume)
     nb->osd_set_status("Game 60 FPS");
     EXPECT_EQ(text_image().w, 16 * 11 + 8);
     host_frame_neighbours_reset();
+    host_menu_neighbours_reset();
 }
 
 } // namespace

@@ -18,6 +18,9 @@
 #include "core/scheduler.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_gl_stats_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/menu/host_services.h"
@@ -152,13 +155,9 @@ protected:
         g_headless = 0;
         psxtest::set_switch("PSX_OVERLAY", nullptr);
         nb_ = *host_frame_neighbours_neutral();
-        nb_.gl_active = gl;
-        nb_.runtime_menu_set_fallback_enabled = set_fallback;
         nb_.player_device_kind = kind;
         nb_.mod_option_live_capable = live_capable;
         nb_.mod_option_live_host_only = host_only;
-        nb_.osd_push = osd;
-        nb_.gl_scale_live_capable = gl;
         nb_.video_current = current;
         nb_.video_boot = boot;
         nb_.video_apply_live = apply_live;
@@ -169,6 +168,16 @@ protected:
         nb_.keybinds_init = keybinds;
         nb_.load_input_config = input_config;
         host_frame_neighbours_set(&nb_);
+        menu_ = *host_menu_neighbours_neutral();
+        menu_.runtime_menu_set_fallback_enabled = set_fallback;
+        menu_.osd_push = osd;
+        host_menu_neighbours_set(&menu_);
+        present_ = *host_gl_present_neighbours_neutral();
+        present_.gl_active = gl;
+        host_gl_present_neighbours_set(&present_);
+        stats_ = *host_gl_stats_neighbours_neutral();
+        stats_.gl_scale_live_capable = gl;
+        host_gl_stats_neighbours_set(&stats_);
         drive_ = *host_drive_neighbours_neutral();
         drive_.disc_tray_disc_count = disc_count;
         drive_.disc_tray_mounted_disc = mounted;
@@ -185,6 +194,9 @@ protected:
         }
         psx_clear_return_to_lobby();
         host_frame_neighbours_reset();
+        host_menu_neighbours_reset();
+        host_gl_present_neighbours_reset();
+        host_gl_stats_neighbours_reset();
         host_drive_neighbours_reset();
         psxtest::set_switch("PSX_OVERLAY", nullptr);
     }
@@ -205,6 +217,9 @@ protected:
     }
 
     HostFrameNeighbours nb_;
+    HostMenuNeighbours menu_;
+    HostGlPresentNeighbours present_;
+    HostGlStatsNeighbours stats_;
     HostDriveNeighbours drive_;
     std::string out_;
 };
@@ -262,7 +277,7 @@ TEST_F(MenuHost, NoAttachWithoutItsConditions)
 
 TEST_F(MenuHost, BuiltInProviderIsTheDefaultSelection)
 {
-    nb_.menu_builtin_provider = [] { return static_cast<const PsxMenuProvider*>(&kProvider); };
+    menu_.menu_builtin_provider = [] { return static_cast<const PsxMenuProvider*>(&kProvider); };
     testing::internal::CaptureStdout();
     deduzo_overlay_setup(nullptr);
     testing::internal::GetCapturedStdout();
@@ -356,7 +371,7 @@ TEST_F(MenuHost, VideoApplyRestartBits)
 TEST_F(MenuHost, ResolutionNeedsARestartWhenTheRendererCannotRescale)
 {
     w.live_capable = 0;
-    nb_.gl_scale_live_capable = [] { return 0; };
+    stats_.gl_scale_live_capable = [] { return 0; };
     attach();
     publish(false);
     PsxHostVideoSettings r = w.current;

@@ -225,9 +225,9 @@ TEST_F(PresentTest, ScreenshotRequestsOutsideTheFolderOrTooLongAreRefused)
     g_headless = 1;
     EXPECT_EQ(present_shot_request("ok.png"), 0) << "headless";
     g_headless = 0;
-    row_.vk_active = [] { return 1; };
+    vk_.vk_active = [] { return 1; };
     EXPECT_EQ(present_shot_request("ok.png"), 0) << "Vulkan has no read-back";
-    row_.vk_active = host_frame_neighbours_neutral()->vk_active;
+    vk_.vk_active = host_vk_neighbours_neutral()->vk_active;
     EXPECT_EQ(present_shot_seq(), seq) << "refusals complete nothing";
 }
 

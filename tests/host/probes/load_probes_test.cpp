@@ -15,6 +15,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/frame/host_events.h"
 #include "host/video/host_window.h"
@@ -60,10 +61,12 @@ protected:
         frame_pacer_set_clock(&kClock);
         nb_ = *host_frame_neighbours_neutral();
         nb_.ticks_ms = ticks_ms;
-        nb_.osd_set_status = set_status;
         nb_.probe_counters = probe;
         nb_.vr_stats = vr;
         host_frame_neighbours_set(&nb_);
+        menu_ = *host_menu_neighbours_neutral();
+        menu_.osd_set_status = set_status;
+        host_menu_neighbours_set(&menu_);
         drive_ = *host_drive_neighbours_neutral();
         drive_.cdrom_data_read_active = data_read;
         host_drive_neighbours_set(&drive_);
@@ -77,6 +80,7 @@ protected:
         load_probes_reset();
         frame_pacer_set_clock(nullptr);
         host_frame_neighbours_reset();
+        host_menu_neighbours_reset();
         host_drive_neighbours_reset();
     }
     // n frames of 1/60 s each, as the VBlank frame runs the probes
@@ -93,6 +97,7 @@ protected:
     }
 
     HostFrameNeighbours nb_;
+    HostMenuNeighbours menu_;
     HostDriveNeighbours drive_;
 };
 

@@ -28,6 +28,7 @@
 #include "gpu/gpu_core.h"
 #include "host/startup/bundled_bios.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/menu/host_menu_neighbours.h"
 #include "platform/psx_sdl_events.h"
 #include "host/menu/menu_host.h"
 #include "host/present/present_shot.h"
@@ -539,7 +540,7 @@ void osd_hook()
 {
     ++s_hook_frame;
     if (s_hook_frame == 90) {
-        s_volume_before = host_frame_neighbours()->volume_get();
+        s_volume_before = host_menu_neighbours()->volume_get();
         if (present_shot_request("before.png")) ++s_osd_shots_taken;
     }
     if (s_hook_frame == 100) {
@@ -550,7 +551,7 @@ void osd_hook()
         push_key_event(0x40000056, 86, 0);
     }
     if (s_hook_frame == 110) {
-        s_volume_after = host_frame_neighbours()->volume_get();
+        s_volume_after = host_menu_neighbours()->volume_get();
         if (present_shot_request("after.png")) ++s_osd_shots_taken;
     }
 }

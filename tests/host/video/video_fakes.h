@@ -13,6 +13,10 @@
 #include "host/startup/startup_state.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_frame_neighbours.h"
+#include "host/present/host_gl_cadence_neighbours.h"
+#include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_gl_stats_neighbours.h"
+#include "host/present/host_vk_neighbours.h"
 #include "host/video/video_live.h"
 #include "host/video/video_neighbours.h"
 #include "host/video/video_state.h"
@@ -56,23 +60,31 @@ protected:
         g_fakes = Fakes{};
         no_requests(&g_fakes.requests);
         nb_ = *host_frame_neighbours_neutral();
-        nb_.gl_active = [] { return g_fakes.gl_active; };
-        nb_.gl_scale_live_capable = [] { return g_fakes.gl_live_capable; };
-        nb_.gl_set_display_aspect = [](int n, int d) {
+        host_frame_neighbours_set(&nb_);
+        gl_ = *host_gl_present_neighbours_neutral();
+        gl_.gl_active = [] { return g_fakes.gl_active; };
+        gl_.gl_set_display_aspect = [](int n, int d) {
             g_fakes.gl_num = n;
             g_fakes.gl_den = d;
         };
-        nb_.vk_set_display_aspect = [](int n, int d) {
-            g_fakes.vk_num = n;
-            g_fakes.vk_den = d;
-        };
-        nb_.gl_set_scanlines = [](int on, float s) {
+        gl_.gl_set_scanlines = [](int on, float s) {
             g_fakes.scanlines_on = on;
             g_fakes.scanlines_strength = s;
         };
-        nb_.gl_set_fmv_filter = [](int f) { g_fakes.fmv_filter = f; };
-        nb_.gl_frame_gen_set_enabled = [](int on) { g_fakes.frame_generation = on; };
-        host_frame_neighbours_set(&nb_);
+        gl_.gl_set_fmv_filter = [](int f) { g_fakes.fmv_filter = f; };
+        host_gl_present_neighbours_set(&gl_);
+        stats_ = *host_gl_stats_neighbours_neutral();
+        stats_.gl_scale_live_capable = [] { return g_fakes.gl_live_capable; };
+        host_gl_stats_neighbours_set(&stats_);
+        cadence_ = *host_gl_cadence_neighbours_neutral();
+        cadence_.gl_frame_gen_set_enabled = [](int on) { g_fakes.frame_generation = on; };
+        host_gl_cadence_neighbours_set(&cadence_);
+        vk_ = *host_vk_neighbours_neutral();
+        vk_.vk_set_display_aspect = [](int n, int d) {
+            g_fakes.vk_num = n;
+            g_fakes.vk_den = d;
+        };
+        host_vk_neighbours_set(&vk_);
         vn_ = *host_video_neighbours_neutral();
         vn_.enh_requests = [](HostEnhRequests* r) { *r = g_fakes.requests; };
         vn_.mod_internal_resolution_request = [] { return g_fakes.mod_resolution; };
@@ -97,6 +109,10 @@ protected:
         psx_window_fullscreen_reset();
         g_overlay_settings_path.clear();
         host_frame_neighbours_reset();
+        host_gl_present_neighbours_reset();
+        host_gl_stats_neighbours_reset();
+        host_gl_cadence_neighbours_reset();
+        host_vk_neighbours_reset();
         host_video_neighbours_set(nullptr);
     }
 
@@ -174,6 +190,10 @@ protected:
     };
 
     HostFrameNeighbours nb_{};
+    HostGlPresentNeighbours gl_{};
+    HostGlStatsNeighbours stats_{};
+    HostGlCadenceNeighbours cadence_{};
+    HostVkNeighbours vk_{};
     HostVideoNeighbours vn_{};
     Saved saved_{};
 };
