@@ -481,9 +481,47 @@ std::vector<uint32_t> fill_copy_stream(int set, int check)
 
 void fill_at_1016_500() { gr_fill_rect(1016, 500, 16, 20, 0x7C1F); }
 
+Vram read_raw_surface();
+
+// Uploads reach the raw surface directly or, with PSX_GL_PBO_UPLOAD, through
+// a pixel-unpack buffer: the same words either way.
 TEST_P(GlRaster, FillsCopiesAndUploadsLeaveTheCpuCopyAndGlEqual)
 {
+    auto restart = [](const char* pbo) {
+        psxtest::set_switch("PSX_GL_PBO_UPLOAD", pbo);
+        gl_renderer_shutdown();
+        GL_BACKEND.set_scale(GetParam());
+        ASSERT_EQ(gl_renderer_init_context(g_window), 1);
+        gl_renderer_set_cpu_auth_dual(0);
+    };
+    for (const char* pbo : {"0", "1"}) {
+        SCOPED_TRACE(testing::Message() << "PSX_GL_PBO_UPLOAD " << pbo);
+        // the raw words textures are read from, with nothing drawn over
+        // the uploads: rows of a narrow box and a whole-width one
+        std::vector<uint32_t> up;
+        std::vector<uint16_t> px(5 * 3), wide(1024 * 2);
+        for (size_t i = 0; i < px.size(); i++) px[i] = (uint16_t)(0x8421u * (i + 3));
+        for (size_t i = 0; i < wide.size(); i++) wide[i] = (uint16_t)(i * 40503u);
+        upload(up, 401, 151, 5, 3, px);
+        upload(up, 0, 300, 1024, 2, wide);
+        const Vram want_raw = run_software(up);
+        restart(pbo);
+        gr_set_backend(GR_BACKEND_OPENGL);
+        gpu_init();
+        background(gpu_get_vram());
+        gl_upload_queue(0, 0, kW - 1, kH - 1);
+        flush_cpu_upload(); // the boxes below go up on their own
+        feed(up);
+        flush_cpu_upload();
+        const Vram raw = read_raw_surface();
+        int nr = 0;
+        const std::string raw_diff = first_differences(want_raw, raw, &nr, kH);
+        EXPECT_EQ(nr, 0) << raw_diff;
+    }
+    for (const char* pbo : {"0", "1"})
     for (int mask = 0; mask < 4; mask++) {
+        SCOPED_TRACE(testing::Message() << "PSX_GL_PBO_UPLOAD " << pbo);
+        restart(pbo);
         const int set = mask & 1, check = mask >> 1;
         SCOPED_TRACE(testing::Message() << "set " << set << " check " << check);
         const std::vector<uint32_t> words = fill_copy_stream(set, check);
@@ -501,7 +539,9 @@ TEST_P(GlRaster, FillsCopiesAndUploadsLeaveTheCpuCopyAndGlEqual)
         const Vram surface = read_surface();
         first_differences(want, surface, &n);
         EXPECT_EQ(n, 0);
+        EXPECT_EQ(g_glr.raw_pbo != 0, pbo[0] == '1') << "the upload took the other path";
     }
+    psxtest::set_switch("PSX_GL_PBO_UPLOAD", nullptr);
 }
 
 // A save state loaded over GL's drawing: the CPU copy is replaced, the
