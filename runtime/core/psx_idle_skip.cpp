@@ -543,7 +543,7 @@ struct CycleScale {
     uint32_t ram_open = 0;
     psx_cycle_scale_ram_read_fn ram_read = nullptr;
 };
-CycleScale s_gcs;
+CycleScale s_cycle_scale;
 
 uint32_t cycle_scale_recip(uint32_t scale)
 {
@@ -555,24 +555,24 @@ uint32_t cycle_scale_recip(uint32_t scale)
 
 void cycle_scale_close()
 {
-    if (s_gcs.live == 1)
+    if (s_cycle_scale.live == 1)
         return;
-    s_gcs.live = 1;
+    s_cycle_scale.live = 1;
     g_psx_gcs_recip_q16 = 0x10000u;
     g_psx_gcs_frac = 0;
 }
 
 void cycle_scale_apply()
 {
-    const bool closed = (s_gcs.gated && !s_gcs.open) || (s_gcs.ram_n > 0 && !s_gcs.ram_open);
+    const bool closed = (s_cycle_scale.gated && !s_cycle_scale.open) || (s_cycle_scale.ram_n > 0 && !s_cycle_scale.ram_open);
     if (closed) {
         cycle_scale_close();
         return;
     }
-    if (s_gcs.live == s_gcs.cfg)
+    if (s_cycle_scale.live == s_cycle_scale.cfg)
         return;
-    s_gcs.live = s_gcs.cfg;
-    g_psx_gcs_recip_q16 = cycle_scale_recip(s_gcs.cfg);
+    s_cycle_scale.live = s_cycle_scale.cfg;
+    g_psx_gcs_recip_q16 = cycle_scale_recip(s_cycle_scale.cfg);
     g_psx_gcs_frac = 0;
 }
 
@@ -582,19 +582,19 @@ extern "C" {
 
 void psx_guest_cycle_scale_set(uint32_t scale)
 {
-    s_gcs.cfg = scale == 0 ? 1u : (scale > kCycleScaleMax ? kCycleScaleMax : scale);
+    s_cycle_scale.cfg = scale == 0 ? 1u : (scale > kCycleScaleMax ? kCycleScaleMax : scale);
     cycle_scale_apply();
 }
 
 void psx_guest_cycle_scale_set_gated(int gated)
 {
-    s_gcs.gated = gated ? 1u : 0u;
+    s_cycle_scale.gated = gated ? 1u : 0u;
     cycle_scale_apply();
 }
 
 void psx_guest_cycle_scale_gate_open(int open)
 {
-    s_gcs.open = open ? 1u : 0u;
+    s_cycle_scale.open = open ? 1u : 0u;
     cycle_scale_apply();
 }
 
@@ -607,52 +607,52 @@ int psx_mod_set_guest_cycle_scale_gate(int open)
     return 0;
 }
 
-uint32_t psx_mod_guest_cycle_scale(void) { return s_gcs.live; }
-uint32_t psx_guest_cycle_scale(void) { return s_gcs.live; }
-uint32_t psx_guest_cycle_scale_config(void) { return s_gcs.cfg; }
+uint32_t psx_mod_guest_cycle_scale(void) { return s_cycle_scale.live; }
+uint32_t psx_guest_cycle_scale(void) { return s_cycle_scale.live; }
+uint32_t psx_guest_cycle_scale_config(void) { return s_cycle_scale.cfg; }
 
-void psx_guest_cycle_scale_set_ram_reader(psx_cycle_scale_ram_read_fn reader) { s_gcs.ram_read = reader; }
+void psx_guest_cycle_scale_set_ram_reader(psx_cycle_scale_ram_read_fn reader) { s_cycle_scale.ram_read = reader; }
 
 int psx_guest_cycle_scale_ram_gate_add(uint32_t address, uint32_t size, uint32_t mask, uint32_t value)
 {
-    if (s_gcs.ram_n >= kCycleScaleMaxRamGates || (size != 1 && size != 2 && size != 4))
+    if (s_cycle_scale.ram_n >= kCycleScaleMaxRamGates || (size != 1 && size != 2 && size != 4))
         return 0;
     const uint32_t phys = address & 0x1FFFFFFFu;
     if ((phys % size) != 0 || (phys & 0x1F800000u) != 0)
         return 0;
     const uint32_t cut = size == 4 ? 0xFFFFFFFFu : ((1u << (8u * size)) - 1u);
-    CycleScaleRamPredicate& p = s_gcs.ram[s_gcs.ram_n++];
+    CycleScaleRamPredicate& p = s_cycle_scale.ram[s_cycle_scale.ram_n++];
     p.phys = phys;
     p.size = size;
     p.mask = mask & cut;
     p.value = value & p.mask;
-    s_gcs.ram_open = 0;
+    s_cycle_scale.ram_open = 0;
     cycle_scale_close();
     return 1;
 }
 
 void psx_guest_cycle_scale_ram_gate_clear(void)
 {
-    s_gcs.ram_n = 0;
-    s_gcs.ram_open = 0;
+    s_cycle_scale.ram_n = 0;
+    s_cycle_scale.ram_open = 0;
     cycle_scale_apply();
 }
 
 void psx_guest_cycle_scale_vblank(void)
 {
-    if (s_gcs.ram_n == 0 || !s_gcs.ram_read)
+    if (s_cycle_scale.ram_n == 0 || !s_cycle_scale.ram_read)
         return;
     uint32_t hold = 1;
-    for (uint32_t i = 0; i < s_gcs.ram_n; i++) {
-        const CycleScaleRamPredicate& p = s_gcs.ram[i];
-        if ((s_gcs.ram_read(p.phys, p.size) & p.mask) != p.value) {
+    for (uint32_t i = 0; i < s_cycle_scale.ram_n; i++) {
+        const CycleScaleRamPredicate& p = s_cycle_scale.ram[i];
+        if ((s_cycle_scale.ram_read(p.phys, p.size) & p.mask) != p.value) {
             hold = 0;
             break;
         }
     }
-    if (hold == s_gcs.ram_open)
+    if (hold == s_cycle_scale.ram_open)
         return;
-    s_gcs.ram_open = hold;
+    s_cycle_scale.ram_open = hold;
     cycle_scale_apply();
 }
 
@@ -661,16 +661,16 @@ void psx_guest_cycle_scale_snapshot(PsxCycleScaleSnapshot* rec)
     if (!rec)
         return;
     rec->frac = g_psx_gcs_frac;
-    rec->mod_gate_open = s_gcs.open;
-    rec->ram_gates_open = s_gcs.ram_open;
+    rec->mod_gate_open = s_cycle_scale.open;
+    rec->ram_gates_open = s_cycle_scale.ram_open;
 }
 
 void psx_guest_cycle_scale_restore(const PsxCycleScaleSnapshot* rec)
 {
     if (!rec)
         return;
-    s_gcs.open = rec->mod_gate_open ? 1u : 0u;
-    s_gcs.ram_open = rec->ram_gates_open ? 1u : 0u;
+    s_cycle_scale.open = rec->mod_gate_open ? 1u : 0u;
+    s_cycle_scale.ram_open = rec->ram_gates_open ? 1u : 0u;
     cycle_scale_apply();
     if (g_psx_gcs_recip_q16 != 0x10000u)
         g_psx_gcs_frac = rec->frac & 0xFFFFu;
@@ -688,7 +688,7 @@ extern "C" void psx_idle_skip_reset(void)
     g_idle_skip_cycles = 0;
     g_idle_skip_last_pc = 0;
     g_idle_skip_last_quantum = 0;
-    s_gcs = CycleScale{};
+    s_cycle_scale = CycleScale{};
     g_psx_gcs_recip_q16 = 0x10000u;
     g_psx_gcs_frac = 0;
 }

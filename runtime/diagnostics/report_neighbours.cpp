@@ -49,10 +49,10 @@ void diag_report_sample(DiagMachineSample *o) {
     o->tx_writes = sio_get_tx_writes();
     o->i_stat = peek(i_stat);
     o->i_mask = peek(i_mask);
-    o->dirty_blocks = peek(g_interp_blocks_run);
+    o->dirty_blocks = peek(g_interp.blocks_run);
     o->dirty_insns = peek(g_interp_insns_run);
-    o->pump_max_gap = peek(g_dirty_pump_max_gap_insns);
-    o->pump_count = peek(g_dirty_pump_count);
+    o->pump_max_gap = peek(g_interp.dirty_pump_max_gap_insns);
+    o->pump_count = peek(g_interp.dirty_pump_count);
     timers_get_debug(1, &o->t1_count, &o->t1_target, &o->t1_mode, &o->t1_irq);
     psx_bail_ledger_top(&o->bail_top_site, &o->bail_top_pc, &o->bail_top_sp, &o->bail_top_ra, &o->bail_top_count,
                         &o->bail_unique);
@@ -82,14 +82,14 @@ void diag_report_sample(DiagMachineSample *o) {
 }
 
 void diag_report_interp_unsupported(DiagInterpUnsupported *o) {
-    o->midblock = peek(g_interp_unsupported_midblock);
-    o->pc = peek(g_interp_last_unsupported_pc);
-    o->insn = peek(g_interp_last_unsupported_insn);
-    o->reason = peek(g_interp_last_unsupported_reason);
-    o->entry = peek(g_interp_last_unsupported_entry);
-    o->entry_ra = peek(g_interp_last_unsupported_entry_ra);
-    o->entry_sp = peek(g_interp_last_unsupported_entry_sp);
-    o->insns = peek(g_interp_last_unsupported_insns);
+    o->midblock = peek(g_interp.unsupported_midblock);
+    o->pc = peek(g_interp.last_unsupported_pc);
+    o->insn = peek(g_interp.last_unsupported_insn);
+    o->reason = peek(g_interp.last_unsupported_reason);
+    o->entry = peek(g_interp.last_unsupported_entry);
+    o->entry_ra = peek(g_interp.last_unsupported_entry_ra);
+    o->entry_sp = peek(g_interp.last_unsupported_entry_sp);
+    o->insns = peek(g_interp.last_unsupported_insns);
 }
 
 // The overlay loader and its toolchain are not part of the program yet.

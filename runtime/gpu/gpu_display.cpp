@@ -17,82 +17,79 @@
 
 namespace gpu {
 
-int32_t interlace_field, reverse_flag;
-int32_t hres1, hres2, vres, video_mode, display_depth, vertical_interlace;
-int32_t display_disabled = 1, irq1_flag, dma_direction, lcf;
-int32_t display_area_x, display_area_y;
-int32_t h_display_x1 = 512, h_display_x2 = 3072, v_display_y1 = 16, v_display_y2 = 256;
-uint32_t gpuread_latch;
-uint32_t gpustat_poll_count;
-uint32_t ws_fb_base[4];
-int32_t ws_fb_n;
-int32_t s_d24_upload_x1, s_d24_present_hold, s_d24_present_skip, s_d24_prev_disp_h;
-SplitTrace split_trace_this, split_trace_last;
-int32_t split_recent_display_w, split_recent_display_h;
-uint8_t split_recent_left_age = 255, split_recent_right_age = 255;
+constinit GpuDisplay disp;
+
+void display_reset() {
+    GpuDisplay fresh;
+    fresh.power_on_video_mode = disp.power_on_video_mode;
+    fresh.screen_kind_cfg = disp.screen_kind_cfg;
+    memcpy(fresh.ws_fb_base, disp.ws_fb_base, sizeof fresh.ws_fb_base);
+    fresh.ws_fb_n = disp.ws_fb_n;
+    fresh.split_trace_last = disp.split_trace_last;
+    fresh.split_recent_display_w = disp.split_recent_display_w;
+    fresh.split_recent_display_h = disp.split_recent_display_h;
+    disp = fresh;
+}
 
 namespace {
-
-int32_t s_power_on_video_mode;
-int32_t s_screen_kind_cfg;
 
 bool pollhack_enabled() { return psx_switch(PSX_SW_POLLHACK_VBLANK) != 0; }
 
 void track_display_buffer(uint32_t x) {
-    for (int i = 0; i < ws_fb_n; ++i)
-        if (ws_fb_base[i] == x) return;
-    if (ws_fb_n < 4) {
-        ws_fb_base[ws_fb_n++] = x;
+    for (int i = 0; i < disp.ws_fb_n; ++i)
+        if (disp.ws_fb_base[i] == x) return;
+    if (disp.ws_fb_n < 4) {
+        disp.ws_fb_base[disp.ws_fb_n++] = x;
         return;
     }
-    memmove(ws_fb_base, ws_fb_base + 1, 3 * sizeof ws_fb_base[0]);
-    ws_fb_base[3] = x;
+    memmove(disp.ws_fb_base, disp.ws_fb_base + 1, 3 * sizeof disp.ws_fb_base[0]);
+    disp.ws_fb_base[3] = x;
 }
 
 void d24_height_change() {
-    s_d24_upload_x1 = 0;
-    s_d24_present_hold = 3;
+    disp.d24_upload_x1 = 0;
+    disp.d24_present_hold = 3;
 }
 
 void gp1_vertical_range(uint32_t w) {
     const int32_t y1 = (int32_t)(w & 0x3FF), y2 = (int32_t)((w >> 10) & 0x3FF);
-    const bool d24 = (display_depth & 1) != 0;
+    const bool d24 = (disp.display_depth & 1) != 0;
     if (y1 < y2) {
-        if (d24 && s_d24_prev_disp_h && s_d24_prev_disp_h != y2 - y1) d24_height_change();
-        v_display_y1 = y1;
-        v_display_y2 = y2;
-        s_d24_prev_disp_h = y2 - y1;
+        if (d24 && disp.d24_prev_disp_h && disp.d24_prev_disp_h != y2 - y1) d24_height_change();
+        disp.v_display_y1 = y1;
+        disp.v_display_y2 = y2;
+        disp.d24_prev_disp_h = y2 - y1;
     } else {
-        if (d24 && s_d24_prev_disp_h) d24_height_change();
-        v_display_y1 = y1;
-        v_display_y2 = y2;
+        if (d24 && disp.d24_prev_disp_h) d24_height_change();
+        disp.v_display_y1 = y1;
+        disp.v_display_y2 = y2;
     }
 }
 
 void gp1_display_mode(uint32_t w) {
-    hres1 = (int32_t)(w & 3);
-    vres = (int32_t)((w >> 2) & 1);
-    video_mode = (int32_t)((w >> 3) & 1);
-    psx_video_timing_set_pal(video_mode);
+    disp.hres1 = (int32_t)(w & 3);
+    disp.vres = (int32_t)((w >> 2) & 1);
+    disp.video_mode = (int32_t)((w >> 3) & 1);
+    psx_video_timing_set_pal(disp.video_mode);
     const int32_t depth = (int32_t)((w >> 4) & 1);
-    if (depth != display_depth) s_d24_upload_x1 = 0;
-    display_depth = depth;
-    vertical_interlace = (int32_t)((w >> 5) & 1);
-    if (!vertical_interlace) interlace_field = 0;
-    hres2 = (int32_t)((w >> 6) & 1);
-    reverse_flag = (int32_t)((w >> 7) & 1);
+    if (depth != disp.display_depth) disp.d24_upload_x1 = 0;
+    disp.display_depth = depth;
+    disp.vertical_interlace = (int32_t)((w >> 5) & 1);
+    if (!disp.vertical_interlace) disp.interlace_field = 0;
+    disp.hres2 = (int32_t)((w >> 6) & 1);
+    disp.reverse_flag = (int32_t)((w >> 7) & 1);
 }
 
 void gp1_query(uint32_t w) {
     switch (w & 0xF) {
-    case 2: gpuread_latch = texture_window_value; break;
-    case 3: gpuread_latch = ((uint32_t)draw_area_top << 10) | (uint32_t)draw_area_left; break;
-    case 4: gpuread_latch = ((uint32_t)draw_area_bottom << 10) | (uint32_t)draw_area_right; break;
+    case 2: disp.gpuread_latch = texture_window_value; break;
+    case 3: disp.gpuread_latch = ((uint32_t)draw_area_top << 10) | (uint32_t)draw_area_left; break;
+    case 4: disp.gpuread_latch = ((uint32_t)draw_area_bottom << 10) | (uint32_t)draw_area_right; break;
     case 5:
-        gpuread_latch = (((uint32_t)draw_offset_y << 11) & 0x3FF800u) | ((uint32_t)draw_offset_x & 0x7FFu);
+        disp.gpuread_latch = (((uint32_t)draw_offset_y << 11) & 0x3FF800u) | ((uint32_t)draw_offset_x & 0x7FFu);
         break;
-    case 7: gpuread_latch = 2; break;
-    case 8: gpuread_latch = 0; break;
+    case 7: disp.gpuread_latch = 2; break;
+    case 8: disp.gpuread_latch = 0; break;
     default: break;
     }
 }
@@ -114,12 +111,12 @@ uint16_t last_word_spare_pixel() {
 
 void nominal_width(int32_t* width, int32_t* divider) {
     static const int32_t kW[4] = {256, 320, 512, 640}, kD[4] = {10, 8, 5, 4};
-    if (hres2) {
+    if (disp.hres2) {
         *width = 368;
         *divider = 7;
     } else {
-        *width = kW[hres1 & 3];
-        *divider = kD[hres1 & 3];
+        *width = kW[disp.hres1 & 3];
+        *divider = kD[disp.hres1 & 3];
     }
 }
 
@@ -128,8 +125,8 @@ void nominal_width(int32_t* width, int32_t* divider) {
 int display_width() {
     int32_t w, d;
     nominal_width(&w, &d);
-    if (h_display_x1 < h_display_x2) {
-        w = (((h_display_x2 - h_display_x1) / d) + 2) & ~3;
+    if (disp.h_display_x1 < disp.h_display_x2) {
+        w = (((disp.h_display_x2 - disp.h_display_x1) / d) + 2) & ~3;
         if (w < 4) w = 4;
     }
     return w > 640 ? 640 : w;
@@ -138,27 +135,27 @@ int display_width() {
 void split_trace_note_draw_area() {
     const int32_t width = display_width();
     int32_t height = 240;
-    if (v_display_y1 < v_display_y2) {
-        const int32_t lo = video_mode ? 20 : 16, hi = video_mode ? 308 : 256;
-        const int32_t a = v_display_y1 < lo ? lo : v_display_y1, b = v_display_y2 > hi ? hi : v_display_y2;
+    if (disp.v_display_y1 < disp.v_display_y2) {
+        const int32_t lo = disp.video_mode ? 20 : 16, hi = disp.video_mode ? 308 : 256;
+        const int32_t a = disp.v_display_y1 < lo ? lo : disp.v_display_y1, b = disp.v_display_y2 > hi ? hi : disp.v_display_y2;
         height = b > a ? b - a : 0;
-        if (vres) height *= 2;
+        if (disp.vres) height *= 2;
     }
-    if ((display_depth & 1) || width < 256 || (width & 1) || height < 128 || display_disabled ||
-        display_area_x + width > 1024 || display_area_y + (height < 512 ? height : 512) > 512 ||
+    if ((disp.display_depth & 1) || width < 256 || (width & 1) || height < 128 || disp.display_disabled ||
+        disp.display_area_x + width > 1024 || disp.display_area_y + (height < 512 ? height : 512) > 512 ||
         draw_area_left >= draw_area_right || draw_area_top >= draw_area_bottom)
         return;
-    if (split_trace_this.w && (split_trace_this.w != width || split_trace_this.h != height)) {
-        split_trace_this.left = 0;
-        split_trace_this.right = 0;
+    if (disp.split_trace_this.w && (disp.split_trace_this.w != width || disp.split_trace_this.h != height)) {
+        disp.split_trace_this.left = 0;
+        disp.split_trace_this.right = 0;
     }
-    split_trace_this.w = (uint16_t)width;
-    split_trace_this.h = (uint16_t)height;
+    disp.split_trace_this.w = (uint16_t)width;
+    disp.split_trace_this.h = (uint16_t)height;
     const int32_t t = width > 287 ? width / 32 : 8;
-    const int32_t c = display_area_x + width / 2;
+    const int32_t c = disp.display_area_x + width / 2;
     const int32_t L = draw_area_left, R = draw_area_right;
-    if (display_area_x + t >= L && R >= c - 1 - t && c + t - 1 >= R) split_trace_this.left = 1;
-    if (c - t <= L && L <= c + t && R >= display_area_x + width - 1 - t) split_trace_this.right = 1;
+    if (disp.display_area_x + t >= L && R >= c - 1 - t && c + t - 1 >= R) disp.split_trace_this.left = 1;
+    if (c - t <= L && L <= c + t && R >= disp.display_area_x + width - 1 - t) disp.split_trace_this.right = 1;
 }
 
 }  // namespace gpu
@@ -177,38 +174,26 @@ void gpu_reset_state(int clear_vram) {
     fifo_reset();
     texpage_x = texpage_y = semi_transparency = texpage_colors = dither_enabled = 0;
     gr_set_dither(0);
-    split_trace_this = SplitTrace{};
-    split_recent_left_age = split_recent_right_age = 255;
-    draw_to_display = set_mask_bit = check_mask_bit = interlace_field = reverse_flag = texture_disable = 0;
+    display_reset();
+    draw_to_display = set_mask_bit = check_mask_bit = texture_disable = 0;
     texrect_flip_x = texrect_flip_y = 0;
     draw_area_left = draw_area_top = draw_area_right = draw_area_bottom = 0;
     draw_offset_x = draw_offset_y = 0;
     texture_window_value = 0;
-    hres1 = hres2 = vres = video_mode = 0;
     psx_video_timing_set_pal(0);
-    display_depth = vertical_interlace = irq1_flag = dma_direction = lcf = 0;
-    display_area_x = display_area_y = 0;
-    display_disabled = 1;
-    h_display_x1 = 512;
-    h_display_x2 = 3072;
-    v_display_y1 = 16;
-    v_display_y2 = 256;
-    gpuread_latch = 0;
-    gpustat_poll_count = 0;
-    s_d24_upload_x1 = s_d24_present_hold = s_d24_present_skip = s_d24_prev_disp_h = 0;
 }
 
 void gpu_init(void) {
     gpu_install();
     gpu_reset_state(1);
-    video_mode = s_power_on_video_mode;
-    psx_video_timing_set_pal(video_mode);
+    disp.video_mode = disp.power_on_video_mode;
+    psx_video_timing_set_pal(disp.video_mode);
 }
 
 void gpu_set_power_on_video_mode(int pal) {
-    s_power_on_video_mode = pal != 0;
-    video_mode = s_power_on_video_mode;
-    psx_video_timing_set_pal(video_mode);
+    disp.power_on_video_mode = pal != 0;
+    disp.video_mode = disp.power_on_video_mode;
+    psx_video_timing_set_pal(disp.video_mode);
 }
 
 void gpu_write_gp1(uint32_t word) {
@@ -221,18 +206,18 @@ void gpu_write_gp1(uint32_t word) {
         fifo.gp0_words_collected = fifo.gp0_words_needed = 0;
         fifo.vram_write_remaining = 0;
         break;
-    case 0x02: irq1_flag = 0; break;
-    case 0x03: display_disabled = (int32_t)(word & 1); break;
-    case 0x04: dma_direction = (int32_t)(word & 3); break;
+    case 0x02: disp.irq1_flag = 0; break;
+    case 0x03: disp.display_disabled = (int32_t)(word & 1); break;
+    case 0x04: disp.dma_direction = (int32_t)(word & 3); break;
     case 0x05:
-        display_area_x = (int32_t)(word & 0x3FF);
-        display_area_y = (int32_t)((word >> 10) & 0x1FF);
-        track_display_buffer((uint32_t)display_area_x);
-        g_psx_diag->gpu_timeline_note(2, (uint32_t)display_area_x, (uint32_t)display_area_y);
+        disp.display_area_x = (int32_t)(word & 0x3FF);
+        disp.display_area_y = (int32_t)((word >> 10) & 0x1FF);
+        track_display_buffer((uint32_t)disp.display_area_x);
+        g_psx_diag->gpu_timeline_note(2, (uint32_t)disp.display_area_x, (uint32_t)disp.display_area_y);
         break;
     case 0x06:
-        h_display_x1 = (int32_t)(word & 0xFFF);
-        h_display_x2 = (int32_t)((word >> 12) & 0xFFF);
+        disp.h_display_x1 = (int32_t)(word & 0xFFF);
+        disp.h_display_x2 = (int32_t)((word >> 12) & 0xFFF);
         break;
     case 0x07: gp1_vertical_range(word); break;
     case 0x08: gp1_display_mode(word); break;
@@ -246,10 +231,10 @@ void gpu_write_gp1(uint32_t word) {
 }
 
 uint32_t gpu_read_gpustat(void) {
-    if (++gpustat_poll_count > 999) {
-        gpustat_poll_count = 0;
+    if (++disp.gpustat_poll_count > 999) {
+        disp.gpustat_poll_count = 0;
         if (pollhack_enabled()) {
-            lcf ^= 1;
+            disp.lcf ^= 1;
             psx_irq_raise(0, 0);
             g_psx_diag->event_ring_record(3, 0);
         }
@@ -262,62 +247,62 @@ uint32_t gpu_read_gpustat(void) {
     s |= ((uint32_t)draw_to_display & 1) << 10;
     s |= ((uint32_t)set_mask_bit & 1) << 11;
     s |= ((uint32_t)check_mask_bit & 1) << 12;
-    s |= ((uint32_t)interlace_field & 1) << 13;
-    s |= ((uint32_t)reverse_flag & 1) << 14;
+    s |= ((uint32_t)disp.interlace_field & 1) << 13;
+    s |= ((uint32_t)disp.reverse_flag & 1) << 14;
     s |= ((uint32_t)texture_disable & 1) << 15;
-    s |= ((uint32_t)hres2 & 1) << 16;
-    s |= ((uint32_t)hres1 & 3) << 17;
-    s |= ((uint32_t)vres & 1) << 19;
-    s |= ((uint32_t)video_mode & 1) << 20;
-    s |= ((uint32_t)display_depth & 1) << 21;
-    s |= ((uint32_t)vertical_interlace & 1) << 22;
-    s |= ((uint32_t)display_disabled & 1) << 23;
-    s |= ((uint32_t)irq1_flag & 1) << 24;
-    s |= (dma_direction & 3) ? 1u << 25 : 0u;
+    s |= ((uint32_t)disp.hres2 & 1) << 16;
+    s |= ((uint32_t)disp.hres1 & 3) << 17;
+    s |= ((uint32_t)disp.vres & 1) << 19;
+    s |= ((uint32_t)disp.video_mode & 1) << 20;
+    s |= ((uint32_t)disp.display_depth & 1) << 21;
+    s |= ((uint32_t)disp.vertical_interlace & 1) << 22;
+    s |= ((uint32_t)disp.display_disabled & 1) << 23;
+    s |= ((uint32_t)disp.irq1_flag & 1) << 24;
+    s |= (disp.dma_direction & 3) ? 1u << 25 : 0u;
     s |= 1u << 26;
     s |= (fifo.vram_read_active & 1) << 27;
     s |= 1u << 28;
-    s |= ((uint32_t)dma_direction & 3) << 29;
-    s |= ((uint32_t)lcf & 1) << 31;
+    s |= ((uint32_t)disp.dma_direction & 3) << 29;
+    s |= ((uint32_t)disp.lcf & 1) << 31;
     return s;
 }
 
 uint32_t gpu_read_gpuread(void) {
-    if (!fifo.vram_read_active) return gpuread_latch;
+    if (!fifo.vram_read_active) return disp.gpuread_latch;
     uint32_t word = read_transfer_pixel();
     if (fifo.vram_read_active)
         word |= (uint32_t)read_transfer_pixel() << 16;
     else
         word |= (uint32_t)last_word_spare_pixel() << 16;
     history_c0_word(word);
-    gpuread_latch = word;
+    disp.gpuread_latch = word;
     return word;
 }
 
 int32_t gpu_get_display_info(GpuDisplayInfo* info) {
     GpuDisplayInfo d{};
-    d.x = display_area_x;
-    d.y = display_area_y;
-    d.depth24 = display_depth & 1;
-    d.disabled = display_disabled;
+    d.x = disp.display_area_x;
+    d.y = disp.display_area_y;
+    d.depth24 = disp.display_depth & 1;
+    d.disabled = disp.display_disabled;
     d.width = display_width();
-    const bool pal = video_mode != 0;
+    const bool pal = disp.video_mode != 0;
     const int32_t full = pal ? 576 : 480, half = pal ? 288 : 240;
     const int32_t win_lo = pal ? 20 : 16, win_hi = pal ? 308 : 256, ref = pal ? 326 : 272;
-    const int32_t y1 = v_display_y1, y2 = v_display_y2;
+    const int32_t y1 = disp.v_display_y1, y2 = disp.v_display_y2;
     if (y1 >= y2) {
-        d.visible_height = d.output_height = vres ? 480 : 240;
+        d.visible_height = d.output_height = disp.vres ? 480 : 240;
     } else {
         const int32_t first = y1 < win_lo ? win_lo : (y1 > win_hi ? win_hi : y1);
         const int32_t last = y2 < win_lo ? win_lo : (y2 > win_hi ? win_hi : y2);
         if (last <= first) {
-            if (d.depth24) d.output_height = vres ? full : half;
+            if (d.depth24) d.output_height = disp.vres ? full : half;
         } else {
             const int32_t L = last - first;
             const int32_t top = first - win_lo;
             const int32_t skip = y1 < win_lo ? win_lo - y1 : 0;
             int32_t centre = (first + last - ref) / 2;
-            if (!vres) {
+            if (!disp.vres) {
                 if (!d.depth24) {
                     d.visible_height = d.output_height = L;
                 } else {
@@ -344,7 +329,7 @@ int32_t gpu_get_display_info(GpuDisplayInfo* info) {
     return d.centre;
 }
 
-int gpu_display_is_depth24(void) { return display_depth & 1; }
+int gpu_display_is_depth24(void) { return disp.display_depth & 1; }
 
 void gpu_display_pixel_rgb_in(const uint16_t* src, const GpuDisplayInfo* info, int x, int y, uint8_t* r,
                               uint8_t* g, uint8_t* b) {
@@ -384,7 +369,7 @@ uint32_t gpu_display_pixel_argb(const GpuDisplayInfo* info, int x, int y) {
 
 int gpu_set_screen_kind(int kind) {
     if (kind < 0 || kind > 3) kind = 0;
-    s_screen_kind_cfg = kind;
+    disp.screen_kind_cfg = kind;
     return 0;
 }
 
@@ -407,8 +392,8 @@ int gpu_depth24_stage_scanout(const GpuDisplayInfo* info, uint32_t* dst, int wid
     for (int i = 0; i < rows; ++i) gpu_depth24_present_row(info, info->skip + i, dst + (long)(info->top + i) * width, width);
     if (width > 7 && blank_right > 0 && blank_right < width) {
         int from = width - blank_right;
-        if (display_depth & 1) {
-            const int dist = s_d24_upload_x1 - (info->x & 1023);
+        if (disp.display_depth & 1) {
+            const int dist = disp.d24_upload_x1 - (info->x & 1023);
             if (dist > 0 && 2 * dist > 3) {
                 const int c = 2 * dist / 3;
                 if (c < width && c < width - blank_right) from = c;
@@ -422,36 +407,36 @@ int gpu_depth24_stage_scanout(const GpuDisplayInfo* info, uint32_t* dst, int wid
     return rows;
 }
 
-int gpu_depth24_present_hold_tick(void) { return s_d24_present_skip; }
-void gpu_depth24_upload_span_reset(void) { s_d24_upload_x1 = 0; }
-void gpu_depth24_on_savestate_loaded(void) { s_d24_present_hold = s_d24_present_skip = 0; }
+int gpu_depth24_present_hold_tick(void) { return disp.d24_present_skip; }
+void gpu_depth24_upload_span_reset(void) { disp.d24_upload_x1 = 0; }
+void gpu_depth24_on_savestate_loaded(void) { disp.d24_present_hold = disp.d24_present_skip = 0; }
 
 int gpu_depth24_rgb_limit(int x, int n) {
-    if (!(display_depth & 1) || n == 0) return n;
-    const int dist = s_d24_upload_x1 - (x & 1023);
+    if (!(disp.display_depth & 1) || n == 0) return n;
+    const int dist = disp.d24_upload_x1 - (x & 1023);
     if (dist > 0 && 2 * dist > 3) return n < 2 * dist / 3 ? n : 2 * dist / 3;
     return 0;
 }
 
 void gpu_get_crtc_debug(int* x1, int* x2, int* y1, int* y2, int* h1, int* h2) {
-    if (x1) *x1 = h_display_x1;
-    if (x2) *x2 = h_display_x2;
-    if (y1) *y1 = v_display_y1;
-    if (y2) *y2 = v_display_y2;
-    if (h1) *h1 = hres1;
-    if (h2) *h2 = hres2;
+    if (x1) *x1 = disp.h_display_x1;
+    if (x2) *x2 = disp.h_display_x2;
+    if (y1) *y1 = disp.v_display_y1;
+    if (y2) *y2 = disp.v_display_y2;
+    if (h1) *h1 = disp.hres1;
+    if (h2) *h2 = disp.hres2;
 }
 
 // The guest state gate of the split-screen decision belongs to the
 // widescreen configuration, absent here: no gate, so the ages decide.
 int gpu_last_frame_vertical_split_screen(void) {
-    return split_recent_left_age <= 8 && split_recent_right_age <= 8;
+    return disp.split_recent_left_age <= 8 && disp.split_recent_right_age <= 8;
 }
 
 void gpu_vertical_split_debug(int* split, int* left_age, int* right_age) {
     if (split) *split = gpu_last_frame_vertical_split_screen();
-    if (left_age) *left_age = split_recent_left_age;
-    if (right_age) *right_age = split_recent_right_age;
+    if (left_age) *left_age = disp.split_recent_left_age;
+    if (right_age) *right_age = disp.split_recent_right_age;
 }
 
 uint16_t* gpu_get_vram(void) { return vram; }

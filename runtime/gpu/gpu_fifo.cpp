@@ -251,9 +251,9 @@ void gp0_commit_cpu_to_vram() {
         for (int c = 0; c < w; ++c) *out++ = row[(x + c) & 1023];
     }
     gr_vram_upload_commit(x, y, w, h, vram_write_pixels);
-    if ((display_depth & 1) && w > 255 && s_d24_present_hold <= 0) {
+    if ((disp.display_depth & 1) && w > 255 && disp.d24_present_hold <= 0) {
         const int edge = x + w < 1024 ? x + w : 1024;
-        if (edge > s_d24_upload_x1) s_d24_upload_x1 = edge;
+        if (edge > disp.d24_upload_x1) disp.d24_upload_x1 = edge;
     }
     fifo.gp0_state = GP0_IDLE;
     fifo.vram_write_remaining = 0;

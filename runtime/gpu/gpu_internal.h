@@ -19,19 +19,40 @@ extern int32_t set_mask_bit, check_mask_bit;
 extern int32_t draw_area_left, draw_area_top, draw_area_right, draw_area_bottom;
 extern int32_t draw_offset_x, draw_offset_y;
 
-// Display side (GP1).
-extern int32_t interlace_field, reverse_flag;
-extern int32_t hres1, hres2, vres, video_mode, display_depth, vertical_interlace;
-extern int32_t display_disabled, irq1_flag, dma_direction, lcf;
-extern int32_t display_area_x, display_area_y;
-extern int32_t h_display_x1, h_display_x2, v_display_y1, v_display_y2;
-extern uint32_t gpuread_latch;
-extern uint32_t gpustat_poll_count;
-extern uint32_t ws_fb_base[4];
-extern int32_t ws_fb_n;
+// Per-frame traces aged by the VBlank tick.
+struct SplitTrace {
+    uint8_t left, right;
+    uint16_t w, h;
+};
 
-// 24-bit display state.
-extern int32_t s_d24_upload_x1, s_d24_present_hold, s_d24_present_skip, s_d24_prev_disp_h;
+// The display side's one record (GP1): modes, the display area and range,
+// the read latch, the tracked display buffers, the 24-bit display state and
+// the per-frame split traces. A GP1 reset keeps the power-on video mode,
+// the configured screen kind, the tracked buffers and the aged traces.
+struct GpuDisplay {
+    int32_t interlace_field = 0, reverse_flag = 0;
+    int32_t hres1 = 0, hres2 = 0, vres = 0, video_mode = 0, display_depth = 0, vertical_interlace = 0;
+    int32_t display_disabled = 1, irq1_flag = 0, dma_direction = 0, lcf = 0;
+    int32_t display_area_x = 0, display_area_y = 0;
+    int32_t h_display_x1 = 512, h_display_x2 = 3072, v_display_y1 = 16, v_display_y2 = 256;
+    uint32_t gpuread_latch = 0;
+    uint32_t gpustat_poll_count = 0;
+    uint32_t ws_fb_base[4] = {};
+    int32_t ws_fb_n = 0;
+
+    // 24-bit display state.
+    int32_t d24_upload_x1 = 0, d24_present_hold = 0, d24_present_skip = 0, d24_prev_disp_h = 0;
+
+    SplitTrace split_trace_this = {}, split_trace_last = {};
+    int32_t split_recent_display_w = 0, split_recent_display_h = 0;
+    uint8_t split_recent_left_age = 255, split_recent_right_age = 255;
+
+    int32_t power_on_video_mode = 0;
+    int32_t screen_kind_cfg = 0;
+};
+extern GpuDisplay disp;
+// Back to the state after a GP1 reset.
+void display_reset();
 
 // GP0 FIFO.
 enum { GP0_IDLE = 0, GP0_COLLECT = 1, GP0_PIXELS = 2, GP0_POLY_FLAT = 3, GP0_POLY_SHADED = 4 };
@@ -68,14 +89,6 @@ extern GpuFifo fifo;
 // Back to power-on, all but the counters.
 void fifo_reset();
 
-// Per-frame traces aged by the VBlank tick.
-struct SplitTrace {
-    uint8_t left, right;
-    uint16_t w, h;
-};
-extern SplitTrace split_trace_this, split_trace_last;
-extern int32_t split_recent_display_w, split_recent_display_h;
-extern uint8_t split_recent_left_age, split_recent_right_age;
 extern int32_t g_doff_cnt_this, g_doff_min_this, g_doff_max_this;
 extern int32_t g_doff_cnt_last, g_doff_min_last, g_doff_max_last;
 

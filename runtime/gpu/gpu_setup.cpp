@@ -41,8 +41,8 @@ bool wide_x_packet() {
 }
 
 bool tracked_display_buffer(int32_t x) {
-    for (int i = 0; i < ws_fb_n; ++i)
-        if ((int32_t)ws_fb_base[i] == x) return true;
+    for (int i = 0; i < disp.ws_fb_n; ++i)
+        if ((int32_t)disp.ws_fb_base[i] == x) return true;
     return false;
 }
 

@@ -145,13 +145,13 @@ template <class F> void visit(Io& io, F&& named) {
     packed.pack();
     U32(texpage_x); U32(texpage_y); U32(semi_transparency); U32(texpage_colors);
     U32(dither_enabled); U32(draw_to_display); P32(texture_disable); U32(texture_window_value);
-    U32(set_mask_bit); U32(check_mask_bit); U32(interlace_field); U32(reverse_flag);
+    U32(set_mask_bit); U32(check_mask_bit); U32(disp.interlace_field); U32(disp.reverse_flag);
     U32(draw_area_left); U32(draw_area_top); U32(draw_area_right); U32(draw_area_bottom);
-    U32(draw_offset_x); U32(draw_offset_y); U32(hres1); U32(hres2); U32(vres); U32(video_mode);
-    U32(display_depth); U32(vertical_interlace); U32(display_disabled); U32(irq1_flag);
-    U32(dma_direction); U32(lcf); U32(display_area_x); U32(display_area_y);
-    U32(h_display_x1); U32(h_display_x2); U32(v_display_y1); U32(v_display_y2);
-    U32(gpuread_latch); F32(gp0_state);
+    U32(draw_offset_x); U32(draw_offset_y); U32(disp.hres1); U32(disp.hres2); U32(disp.vres); U32(disp.video_mode);
+    U32(disp.display_depth); U32(disp.vertical_interlace); U32(disp.display_disabled); U32(disp.irq1_flag);
+    U32(disp.dma_direction); U32(disp.lcf); U32(disp.display_area_x); U32(disp.display_area_y);
+    U32(disp.h_display_x1); U32(disp.h_display_x2); U32(disp.v_display_y1); U32(disp.v_display_y2);
+    U32(disp.gpuread_latch); F32(gp0_state);
     for (int i = 0; i < 16; ++i) {
         io.u32(fifo.gp0_cmd_buf[i]);
         named(nullptr, (uint64_t)i);
@@ -170,14 +170,14 @@ template <class F> void visit(Io& io, F&& named) {
 #undef F32
 #undef F16
     visit_palette(io);
-    io.u32(s_d24_upload_x1);
-    uint32_t hold = ((uint32_t)s_d24_present_hold & 0xFF) | ((uint32_t)(s_d24_present_skip & 1) << 8) | 0x200u;
+    io.u32(disp.d24_upload_x1);
+    uint32_t hold = ((uint32_t)disp.d24_present_hold & 0xFF) | ((uint32_t)(disp.d24_present_skip & 1) << 8) | 0x200u;
     hold = io.raw(hold, 4);
     if (io.mode == Io::Read && io.ok) {
-        s_d24_present_hold = (int32_t)(hold & 0xFF);
-        s_d24_present_skip = (hold & 0x200u) ? (int32_t)((hold >> 8) & 1) : ((hold & 0x1FFu) ? 1 : 0);
+        disp.d24_present_hold = (int32_t)(hold & 0xFF);
+        disp.d24_present_skip = (hold & 0x200u) ? (int32_t)((hold >> 8) & 1) : ((hold & 0x1FFu) ? 1 : 0);
     }
-    io.u32(s_d24_prev_disp_h);
+    io.u32(disp.d24_prev_disp_h);
     if (io.mode == Io::Read && io.ok) {
         if (packed.defined())
             packed.unpack();
@@ -225,10 +225,10 @@ bool geometry_valid() {
     } fields[] = {
         {draw_area_left, 0, 1023},   {draw_area_top, 0, 1023},    {draw_area_right, 0, 1023},
         {draw_area_bottom, 0, 1023}, {draw_offset_x, -1024, 1023}, {draw_offset_y, -1024, 1023},
-        {display_area_x, 0, 1023},   {display_area_y, 0, 511},     {h_display_x1, 0, 4095},
-        {h_display_x2, 0, 4095},     {v_display_y1, 0, 1023},      {v_display_y2, 0, 1023},
+        {disp.display_area_x, 0, 1023},   {disp.display_area_y, 0, 511},     {disp.h_display_x1, 0, 4095},
+        {disp.h_display_x2, 0, 4095},     {disp.v_display_y1, 0, 1023},      {disp.v_display_y2, 0, 1023},
         {fifo.polyline_prev_x, -2048, 2046}, {fifo.polyline_prev_y, -2048, 2046},
-        {s_d24_upload_x1, 0, 1024},  {s_d24_prev_disp_h, 0, 1023},
+        {disp.d24_upload_x1, 0, 1024},  {disp.d24_prev_disp_h, 0, 1023},
     };
     for (const auto& f : fields)
         if (f.value < f.lo || f.value > f.hi) return false;
@@ -281,7 +281,7 @@ bool record_size_ok(size_t size, size_t n) { return size == n || size == kRegist
 
 void forward_after_load() {
     gr_palette_cache_set(&s_palette);
-    psx_video_timing_set_pal(video_mode);
+    psx_video_timing_set_pal(disp.video_mode);
     g_gpu_ws->reset_scene_state();
     gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
     gr_set_dither(dither_enabled);
@@ -365,11 +365,11 @@ int gpu_pass_checkpoint_save(void) {
     if (!gpu_ws_checkpoint_save()) return 0;
     write_record(s_checkpoint.record, n);
     s_checkpoint.len = n;
-    s_checkpoint.poll_count = gpustat_poll_count;
+    s_checkpoint.poll_count = disp.gpustat_poll_count;
     s_checkpoint.doff_min = g_doff_min_this;
     s_checkpoint.doff_max = g_doff_max_this;
     s_checkpoint.doff_cnt = g_doff_cnt_this;
-    s_checkpoint.split = split_trace_this;
+    s_checkpoint.split = disp.split_trace_this;
     s_checkpoint.held = true;
     return 1;
 }
@@ -378,11 +378,11 @@ int gpu_pass_checkpoint_restore(void) {
     if (!s_checkpoint.held) return 0;
     parse_record(s_checkpoint.record, s_checkpoint.len);
     gr_palette_cache_set(&s_palette);
-    gpustat_poll_count = s_checkpoint.poll_count;
+    disp.gpustat_poll_count = s_checkpoint.poll_count;
     g_doff_min_this = s_checkpoint.doff_min;
     g_doff_max_this = s_checkpoint.doff_max;
     g_doff_cnt_this = s_checkpoint.doff_cnt;
-    split_trace_this = s_checkpoint.split;
+    disp.split_trace_this = s_checkpoint.split;
     gpu_ws_checkpoint_restore();
     gpu_pass_scene_transfer();
     gr_set_texture_window(texture_window_value);
@@ -406,7 +406,7 @@ uint64_t gpu_pass_state_hash(void) {
     const uint64_t prime = 0x100000001B3ull;
     uint64_t h = 0x14650FB0739D0383ull;
     for (size_t i = 0; i < n; ++i) h = (h ^ rec[i]) * prime;
-    return (h ^ gpustat_poll_count) * prime;
+    return (h ^ disp.gpustat_poll_count) * prime;
 }
 
 }  // extern "C"

@@ -31,11 +31,11 @@ extern "C" {
 void gpu_set_vblank_callback(gpu_vblank_callback_fn fn) { vblank_callback = fn; }
 
 void gpu_vblank_tick(void) {
-    lcf ^= 1;
-    g_psx_diag->gpu_timeline_note(1, (uint32_t)lcf, 0);
-    if (vertical_interlace) interlace_field = !lcf;
-    s_d24_present_skip = s_d24_present_hold > 0 ? 1 : 0;
-    if (s_d24_present_hold > 0) --s_d24_present_hold;
+    disp.lcf ^= 1;
+    g_psx_diag->gpu_timeline_note(1, (uint32_t)disp.lcf, 0);
+    if (disp.vertical_interlace) disp.interlace_field = !disp.lcf;
+    disp.d24_present_skip = disp.d24_present_hold > 0 ? 1 : 0;
+    if (disp.d24_present_hold > 0) --disp.d24_present_hold;
     if (g_doff_cnt_this) {
         g_doff_cnt_last = g_doff_cnt_this;
         g_doff_min_last = g_doff_min_this;
@@ -45,21 +45,21 @@ void gpu_vblank_tick(void) {
     g_doff_max_this = -2147483647;
     g_doff_cnt_this = 0;
 
-    split_trace_last = split_trace_this;
-    const SplitTrace& t = split_trace_this;
-    if (t.w && (t.w != split_recent_display_w || t.h != split_recent_display_h)) {
-        split_recent_left_age = split_recent_right_age = 255;
-        split_recent_display_w = t.w;
-        split_recent_display_h = t.h;
-        if (t.left) split_recent_left_age = 0;
-        if (t.right) split_recent_right_age = 0;
+    disp.split_trace_last = disp.split_trace_this;
+    const SplitTrace& t = disp.split_trace_this;
+    if (t.w && (t.w != disp.split_recent_display_w || t.h != disp.split_recent_display_h)) {
+        disp.split_recent_left_age = disp.split_recent_right_age = 255;
+        disp.split_recent_display_w = t.w;
+        disp.split_recent_display_h = t.h;
+        if (t.left) disp.split_recent_left_age = 0;
+        if (t.right) disp.split_recent_right_age = 0;
     } else {
-        age(split_recent_left_age, t.left);
-        age(split_recent_right_age, t.right);
+        age(disp.split_recent_left_age, t.left);
+        age(disp.split_recent_right_age, t.right);
     }
-    split_trace_this = SplitTrace{};
+    disp.split_trace_this = SplitTrace{};
 
-    gpustat_poll_count = 0;
+    disp.gpustat_poll_count = 0;
     g_gpu_mod->on_vblank();
     psx_irq_raise(0, 0);
     if (vblank_callback) {

@@ -62,8 +62,8 @@ void vertex_xs(uint32_t cmd, int32_t* xmin, int32_t* xmax, int32_t* x0, int32_t*
 }
 
 bool tracked_buffer(int32_t x) {
-    for (int i = 0; i < gpu::ws_fb_n; ++i)
-        if ((int32_t)gpu::ws_fb_base[i] == x) return true;
+    for (int i = 0; i < gpu::disp.ws_fb_n; ++i)
+        if ((int32_t)gpu::disp.ws_fb_base[i] == x) return true;
     return false;
 }
 
@@ -100,7 +100,7 @@ bool state_gate_passes() {
 }
 
 bool split_screen_live() {
-    return ws_local_viewport_cfg && gpu::split_recent_left_age <= 8 && gpu::split_recent_right_age <= 8 &&
+    return ws_local_viewport_cfg && gpu::disp.split_recent_left_age <= 8 && gpu::disp.split_recent_right_age <= 8 &&
            state_gate_passes();
 }
 
@@ -527,8 +527,8 @@ void ws_feedback_copies(int32_t x, int32_t w, int32_t y, int32_t h, int u, int v
     if (!feedback_tagged(fifo.gp0_cmd_source_addr & 0x1FFFFFFFu, 4) || texpage_colors != 2) return;
     const int32_t column = texpage_x * 64 + u;
     int32_t buffer = -1;
-    for (int i = 0; i < ws_fb_n; ++i)
-        if (column >= (int32_t)ws_fb_base[i] && column < (int32_t)ws_fb_base[i] + W) buffer = (int32_t)ws_fb_base[i];
+    for (int i = 0; i < disp.ws_fb_n; ++i)
+        if (column >= (int32_t)disp.ws_fb_base[i] && column < (int32_t)disp.ws_fb_base[i] + W) buffer = (int32_t)disp.ws_fb_base[i];
     if (buffer < 0) return;
     const uint32_t c = fifo.gp0_cmd_buf[0];
     const int blend = (c >> 25) & 1 ? semi_transparency : -1, raw = (int)((c >> 24) & 1);

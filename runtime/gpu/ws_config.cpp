@@ -110,16 +110,16 @@ int32_t ws_cull_half_width(void) {
     if (ws_local_viewport_layout(nullptr, &l, nullptr, nullptr)) return l < 64 ? 160 : l / 2;
     using namespace gpu;
     int32_t nominal, divider;
-    if (hres2) {
+    if (disp.hres2) {
         nominal = 368;
         divider = 7;
     } else {
         static const int32_t kW[4] = {256, 320, 512, 640}, kD[4] = {10, 8, 5, 4};
-        nominal = kW[hres1 & 3];
-        divider = kD[hres1 & 3];
+        nominal = kW[disp.hres1 & 3];
+        divider = kD[disp.hres1 & 3];
     }
-    if (h_display_x1 >= h_display_x2) return nominal / 2;
-    int32_t w = ((h_display_x2 - h_display_x1) / divider + 2) & ~3;
+    if (disp.h_display_x1 >= disp.h_display_x2) return nominal / 2;
+    int32_t w = ((disp.h_display_x2 - disp.h_display_x1) / divider + 2) & ~3;
     if (w == 0) return 160;
     if (w > 640) w = 640;
     return w < 64 ? 160 : w / 2;

@@ -20,7 +20,7 @@ struct Split {
 };
 Split s_split;
 
-bool ages_recent() { return gpu::split_recent_left_age <= 8 && gpu::split_recent_right_age <= 8; }
+bool ages_recent() { return gpu::disp.split_recent_left_age <= 8 && gpu::disp.split_recent_right_age <= 8; }
 
 bool gate_word_matches() {
     if (ws_local_viewport_state_addr == 0 || ws_local_viewport_state_value_count <= 0) return true;
@@ -165,8 +165,8 @@ void ws_nw_sync_target(void) {
         gr_wide_set_target(x);
         return;
     }
-    for (int i = 0; i < gpu::ws_fb_n; ++i)
-        if ((int32_t)gpu::ws_fb_base[i] == gpu::draw_area_left) {
+    for (int i = 0; i < gpu::disp.ws_fb_n; ++i)
+        if ((int32_t)gpu::disp.ws_fb_base[i] == gpu::draw_area_left) {
             gr_wide_set_target(gpu::draw_area_left);
             return;
         }

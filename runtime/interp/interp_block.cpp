@@ -1041,7 +1041,7 @@ transfer:
         if (chain && !exception &&
             chain_on(cpu, *chain, body, target, stop, total, budget0, start, b.ops[0], ram, &next_word) &&
             pump_quiet(batch, now)) {
-            if (chain->table) g_interp_chained++;
+            if (chain->table) g_interp.chained++;
             run.c = 0;
             run.cap = 0;
             run.limit = 0;

@@ -37,9 +37,9 @@ static uint64_t exception_entries_now(void) {
 }
 
 static int32_t callret_open(CPUState* cpu, uint32_t pc, uint32_t target) {
-    const uint32_t slot = (uint32_t)(g_callret_seq % CALLRET_RING_SIZE);
-    g_callret_seq++;
-    CallRetRecord& rec = g_callret_ring[slot];
+    const uint32_t slot = (uint32_t)(g_interp.callret_seq % CALLRET_RING_SIZE);
+    g_interp.callret_seq++;
+    CallRetRecord& rec = g_interp.callret_ring[slot];
     rec = CallRetRecord{};
     rec.cyc = psx_get_cycle_count();
     rec.f = (uint32_t)s_frame_count;
@@ -50,14 +50,14 @@ static int32_t callret_open(CPUState* cpu, uint32_t pc, uint32_t target) {
     rec.s0_b = cpu->gpr[16];
     rec.s3_b = cpu->gpr[19];
     rec.dstatic = (uint32_t)g_dispatch_static_hits;
-    rec.dblocks = (uint32_t)g_interp_blocks_run;
+    rec.dblocks = (uint32_t)g_interp.blocks_run;
     rec.dexc = (uint32_t)exception_entries_now();
     return (int32_t)slot;
 }
 
 void callret_end(uint32_t slot, CPUState* cpu, uint32_t code) {
     if (slot >= CALLRET_RING_SIZE || !cpu) return;
-    CallRetRecord& rec = g_callret_ring[slot];
+    CallRetRecord& rec = g_interp.callret_ring[slot];
     rec.path = code;
     rec.pc_a = cpu->pc;
     rec.ra_a = cpu->gpr[31];
@@ -70,7 +70,7 @@ void callret_end(uint32_t slot, CPUState* cpu, uint32_t code) {
     rec.esc = (uint32_t)g_exc_escape_reason;
     rec.in_exc = (uint32_t)psx_get_in_exception();
     rec.dstatic = (uint32_t)g_dispatch_static_hits - rec.dstatic;
-    rec.dblocks = (uint32_t)g_interp_blocks_run - rec.dblocks;
+    rec.dblocks = (uint32_t)g_interp.blocks_run - rec.dblocks;
     rec.dexc = (uint32_t)exception_entries_now() - rec.dexc;
     rec.last_func = g_debug_current_func_addr;
 }
@@ -128,14 +128,14 @@ int32_t dispatch_nonlocal_call(CPUState* cpu, uint32_t target, uint32_t ra, uint
     psx_dispatch_call(cpu, target, ra);
     g_exec_phase = saved_phase;
     if (g_psx_call_bail) {
-        g_nl_exit_code = 11;
+        g_interp.nl_exit_code = 11;
         return 1;
     }
     if (cpu->pc != 0) {
-        g_nl_exit_code = 12;
+        g_interp.nl_exit_code = 12;
         return 1;
     }
-    g_nl_exit_code = 13;
+    g_interp.nl_exit_code = 13;
     cpu->pc = ra;
     interp_pump_check(cpu, ra, 5);
     if (g_psx_call_bail) return 1;
@@ -159,14 +159,14 @@ int32_t interp_enter_compiled(CPUState* cpu, uint32_t target) {
         return 1;
     }
     if ((target & 0x1FFFFFFFu) == 0x0001A954u) site_count(&g_site_interp, (uint32_t)s_frame_count);
-    g_mixed_depth++;
+    g_interp.mixed_depth++;
     ls_func_enter(target, cpu);
     const int32_t saved_phase = g_exec_phase;
     g_exec_phase = PSX_EXEC_PHASE_COMPILED;
     const int r = psx_dispatch_game_compiled(cpu, target);
     g_exec_phase = saved_phase;
     ls_func_exit(target, cpu, r);
-    g_mixed_depth--;
+    g_interp.mixed_depth--;
     return r;
 }
 
@@ -179,7 +179,7 @@ int32_t interp_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32_t 
     const uint32_t ret = pc + 8;
     const uint32_t sp = cpu->gpr[29];
     int32_t slot = -1;
-    if (is_jalr && callret_armed() && pc >= g_callret_lo && pc < g_callret_hi) slot = callret_open(cpu, pc, target);
+    if (is_jalr && callret_armed() && pc >= g_interp.callret_lo && pc < g_interp.callret_hi) slot = callret_open(cpu, pc, target);
 
     if (g_precise_mode || g_ls_replay_active || guest_span_contains(pc & 0x1FFFFFFFu)) {
         cpu->pc = target;
@@ -215,7 +215,7 @@ int32_t interp_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32_t 
         }
         if (nonlocal) {
             const int32_t r = dispatch_nonlocal_call(cpu, target, ret, next_out);
-            uint32_t code = (uint32_t)g_nl_exit_code;
+            uint32_t code = (uint32_t)g_interp.nl_exit_code;
             if (code == 13 && r != 0) code += 256;
             callret_close(slot, cpu, code);
             return r;

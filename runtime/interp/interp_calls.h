@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "core/exec_state.h"
+#include "interp/interp_state.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus
@@ -30,25 +31,10 @@ int32_t interp_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32_t 
 // (the resume PC, pump site and asynchronous RFE: core/exec_state.h).
 // (the instruction count at the last pump, read and set inline on every
 // dispatch exit and quiet branch check).
-extern uint64_t g_interp_last_pump_insns;
-static inline uint64_t interp_last_pump_insns(void) { return g_interp_last_pump_insns; }
-static inline void interp_set_last_pump_insns(uint64_t n) { g_interp_last_pump_insns = n; }
-
-extern int32_t g_nl_exit_code;   // 11 bail, 12 non-zero PC, 13 returned
-extern int32_t g_mixed_depth;    // compiled calls entered from RAM code
+static inline uint64_t interp_last_pump_insns(void) { return g_interp.last_pump_insns; }
+static inline void interp_set_last_pump_insns(uint64_t n) { g_interp.last_pump_insns = n; }
 
 // Call/return ring.
-typedef struct CallRetRecord {
-    uint64_t cyc;
-    uint32_t f, pc, tgt, sp_b, ra_b, s0_b, s3_b, path;
-    uint32_t pc_a, ra_a, sp_a, s0_a, s3_a, v0_a, bail, rfe, esc, in_exc;
-    uint32_t dstatic, dblocks, dexc, last_func;
-} CallRetRecord;
-#define CALLRET_RING_SIZE 64u
-extern CallRetRecord g_callret_ring[CALLRET_RING_SIZE];
-extern uint64_t g_callret_seq;
-extern uint32_t g_callret_lo;
-extern uint32_t g_callret_hi;
 int32_t callret_armed(void);
 void callret_end(uint32_t slot, CPUState* cpu, uint32_t code);
 

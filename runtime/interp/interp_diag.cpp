@@ -75,8 +75,8 @@ void push_summary() {
 }
 
 void latch_depth(uint32_t frame) {
-    if (g_mixed_depth > s_xf_depth_max) s_xf_depth_max = g_mixed_depth;
-    if (g_mixed_depth > 0 && s_xf_first_depth_frame < 0) {
+    if (g_interp.mixed_depth > s_xf_depth_max) s_xf_depth_max = g_interp.mixed_depth;
+    if (g_interp.mixed_depth > 0 && s_xf_first_depth_frame < 0) {
         s_xf_first_depth_frame = frame;
         s_xf_first_depth_cycle = psx_get_cycle_count();
     }
@@ -190,7 +190,7 @@ void interp_xprobe_call_note(CPUState* cpu, uint32_t target, uint32_t source, ui
         s_xf_cyc_start = psx_get_cycle_count();
         s_xf_depth_max = 0;
         s_xf_stk_max_kb = 0;
-        g_mixed_depth = 0;
+        g_interp.mixed_depth = 0;
         s_xf_crossings = 1;
         s_xf_a954 = a954 ? 1 : 0;
     }
@@ -209,7 +209,7 @@ void interp_xprobe_call_note(CPUState* cpu, uint32_t target, uint32_t source, ui
     d.stack_kb = stack_kb;
     d.istat = i_stat;
     d.imask = i_mask;
-    d.depth = (uint16_t)(g_mixed_depth < 0 ? 0 : g_mixed_depth > 0xFFFF ? 0xFFFF : g_mixed_depth);
+    d.depth = (uint16_t)(g_interp.mixed_depth < 0 ? 0 : g_interp.mixed_depth > 0xFFFF ? 0xFFFF : g_interp.mixed_depth);
     d.op = kOpRes;
     d.site = site + 20;
     g_xdet_seq++;
@@ -236,7 +236,7 @@ size_t interp_xprobe_json(char* b, size_t size) {
             snprintf(b + n, size - n,
                      "{\n    \"tripped\": %d, \"trip_frame\": %u, \"mixed_depth_now\": %d,\n    \"first_depth_frame\": "
                      "%u, \"first_depth_cycle\": %llu,\n    \"frame_trip\": %d, \"stk_kb_trip\": %d, \"warmup\": %d,\n",
-                     s_xprobe_tripped, (uint32_t)s_xf_frame, g_mixed_depth, (uint32_t)s_xf_first_depth_frame,
+                     s_xprobe_tripped, (uint32_t)s_xf_frame, g_interp.mixed_depth, (uint32_t)s_xf_first_depth_frame,
                      (unsigned long long)s_xf_first_depth_cycle, g_xprobe_frame_trip, g_xprobe_stk_kb,
                      g_xprobe_warmup));
     const uint64_t details = g_xdet_seq < XPROBE_DETAIL_RING ? g_xdet_seq : XPROBE_DETAIL_RING;

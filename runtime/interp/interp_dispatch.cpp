@@ -61,10 +61,10 @@ __attribute__((noinline, cold)) int32_t exec_first(CPUState* cpu, uint32_t pc, u
 // The pump's work at an exit that has some: a new widest gap to note, or
 // the gap past the pump's.
 __attribute__((noinline)) void exit_pump_work(CPUState* cpu, uint64_t gap) {
-    if (gap > g_dirty_pump_max_gap_insns) g_dirty_pump_max_gap_insns = gap;
+    if (gap > g_interp.dirty_pump_max_gap_insns) g_interp.dirty_pump_max_gap_insns = gap;
     if (gap <= kPumpGap) return;
     interp_set_last_pump_insns(g_interp_insns_run);
-    g_dirty_pump_count++;
+    g_interp.dirty_pump_count++;
     const uint32_t saved_pc = cpu->pc;
     const uint32_t saved_site = g_cosim_dirty_pump_site;
     g_cosim_dirty_pump_site = 6;
@@ -84,19 +84,19 @@ __attribute__((noinline)) void exit_pump_work(CPUState* cpu, uint64_t gap) {
 // nothing to do.
 inline __attribute__((always_inline)) void exit_pump(CPUState* cpu) {
     const uint64_t gap = g_interp_insns_run - interp_last_pump_insns();
-    if (__builtin_expect(gap > g_dirty_pump_max_gap_insns || gap > kPumpGap, 0)) exit_pump_work(cpu, gap);
+    if (__builtin_expect(gap > g_interp.dirty_pump_max_gap_insns || gap > kPumpGap, 0)) exit_pump_work(cpu, gap);
 }
 
 // A function that left with pc 0: counted, and the first one latched.
 __attribute__((noinline)) void note_pc_zero(CPUState* cpu, uint32_t target) {
-    g_pczero_count++;
-    if (!g_pczero_latched) {
-        g_pczero_latched = 1;
-        g_pczero_addr = target;
-        g_pczero_ra = cpu->gpr[31];
-        g_pczero_in_exc = (uint32_t)psx_get_in_exception();
-        g_pczero_async_rfe = g_async_rfe_resume_pc;
-        g_pczero_dirty_safe = g_dirty_safe_resume_pc;
+    g_interp.pczero_count++;
+    if (!g_interp.pczero_latched) {
+        g_interp.pczero_latched = 1;
+        g_interp.pczero_addr = target;
+        g_interp.pczero_ra = cpu->gpr[31];
+        g_interp.pczero_in_exc = (uint32_t)psx_get_in_exception();
+        g_interp.pczero_async_rfe = g_async_rfe_resume_pc;
+        g_interp.pczero_dirty_safe = g_dirty_safe_resume_pc;
     }
 }
 
@@ -110,7 +110,7 @@ inline __attribute__((always_inline)) int32_t finish(CPUState* cpu, uint32_t tar
 InterpPcRow* table_row(uint32_t p) {
     const uint32_t h = p * 0x9E3779B1u;
     for (uint32_t k = 0; k < 128; ++k) {
-        InterpPcRow& row = g_interp_pc_table[(h + k) & (INTERP_PC_TABLE_ROWS - 1)];
+        InterpPcRow& row = g_interp.pc_table[(h + k) & (INTERP_PC_TABLE_ROWS - 1)];
         if (row.pc == p) return &row;
         if (row.pc == 0) {
             row = InterpPcRow{};
@@ -136,13 +136,13 @@ void mark_dispatched(uint32_t target, uint32_t p) {
 // bookkeeping; whether it ran.
 __attribute__((always_inline)) inline void native_attempt(CPUState* cpu, uint32_t target,
                                                          const psx_game_dispatch_row* native, PsxChainCarry* carry) {
-    g_mixed_depth++;
+    g_interp.mixed_depth++;
     ls_func_enter_inline(target, cpu); // changes nothing the verdict reads
     g_exec_phase = PSX_EXEC_PHASE_COMPILED;
     psx_dispatch_game_row_chained(cpu, target, native, carry, g_ls_func_active);
     g_exec_phase = PSX_EXEC_PHASE_INTERP;
     ls_func_exit_inline(target, cpu, 1);
-    g_mixed_depth--;
+    g_interp.mixed_depth--;
 }
 
 int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
@@ -218,7 +218,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
 
     // 3. Exception sentinel.
     if (target == kSentinel) {
-        g_sentinel_reach_dirty++;
+        g_interp.sentinel_reach_dirty++;
         const bool in_exc = psx_get_in_exception() != 0;
         if (!in_exc) g_sentinel_reach_traps++;
         cpu->pc = 0;
@@ -250,7 +250,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                 return g_psx_interp_overlay->overlay_loader_dispatch(cpu, tgt) != 0;
             if (g_psx_interp_overlay->overlay_loader_is_candidate(tp)) {
                 g_psx_interp_overlay->overlay_regs_snap(fp_snap, cpu);
-                if (tp == g_insn_freeze_addr && ++g_insn_freeze_count == g_insn_freeze_nth) g_insn_log_frozen = 1;
+                if (tp == g_interp.insn_freeze_addr && ++g_interp.insn_freeze_count == g_interp.insn_freeze_nth) g_insn_log_frozen = 1;
                 if (g_psx_interp_overlay->overlay_loader_dispatch(cpu, tgt)) {
                     g_psx_interp_overlay->overlay_fp_log(tgt, fp_snap, cpu, 1);
                     return true;
@@ -264,11 +264,11 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
     // The window count; the page verdict when it was taken, else -1.
     auto window_step = [&](uint32_t tgt, uint32_t tp, uint32_t tm) -> int {
         if ((tgt & 0x1FFF0000u) == 0 || tp >= g_overlay_region_floor) {
-            g_dirty_window_dispatches++;
+            g_interp.dirty_window_dispatches++;
             return -1;
         }
         const int dirty = page_dirty(tm) ? 1 : 0;
-        if (dirty) g_dirty_window_dispatches++;
+        if (dirty) g_interp.dirty_window_dispatches++;
         return dirty;
     };
     // The dispatch table's row of target (hit counted) and the bitmaps.
@@ -316,7 +316,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
             window_dirty = -1;
         }
         row = table_step(target, p);
-        if (row && target != g_dirty_interp_chain_target) {
+        if (row && target != g_interp.dirty_chain_target) {
             row->fresh++;
             uint32_t flag = 0;
             row->resident_crc = g_psx_interp_overlay->psx_overlay_resident_crc_at(p, &flag);
@@ -326,7 +326,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
     }
 
     // 9. Interpretation.
-    g_dirty_interp_chain_target = 0;
+    g_interp.dirty_chain_target = 0;
     uint32_t checked_page = m >> 12;
     bool checked_dirty = window_dirty >= 0 ? window_dirty != 0 : page_dirty(m);
     uint32_t checked_gen = g_dirty_ram_code_gen;
@@ -334,10 +334,10 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
     InterpPlainRun run;
     auto end_block = [&](uint32_t end_pc, uint64_t insns, bool handoff) {
         interp_plain_flush(cpu, run);
-        g_interp_blocks_run++;
-        if (handoff) g_interp_native_handoffs++;
+        g_interp.blocks_run++;
+        if (handoff) g_interp.native_handoffs++;
         if (row) row->insns += insns;
-        g_dirty_interp_chain_target = end_pc;
+        g_interp.dirty_chain_target = end_pc;
         interp_ld_delay_flush(cpu->gpr);
         if (owe_fp) g_psx_interp_overlay->overlay_fp_log(target, fp_snap, cpu, 0);
         owe_fp = false;
@@ -349,10 +349,10 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
     // True when an interrupt taken at the entry moved control elsewhere.
     auto entry_poll = [&]() -> bool {
         if (!entry_poll_on() || span) return false;
-        ++s_interp_entry_poll;
+        ++g_interp.entry_poll;
         const uint32_t sr = cpu->cop0[PSX_COP0_SR];
         const bool urgent = (i_stat & i_mask) != 0 && !psx_get_in_exception() && (sr & 0x401u) == 0x401u;
-        if (urgent || (s_interp_entry_poll & 63u) == 0) {
+        if (urgent || (g_interp.entry_poll & 63u) == 0) {
             cpu->pc = target;
             interp_set_last_pump_insns(g_interp_insns_run);
             psx_check_interrupts_at(cpu, target);
@@ -432,14 +432,14 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                 psx_dispatch_chain_refused(chain_table, cpu, target);
                 return 1;
             }
-            g_interp_unsupported_midblock++;
-            g_interp_last_unsupported_entry = target;
-            g_interp_last_unsupported_entry_ra = entry_ra;
-            g_interp_last_unsupported_entry_sp = entry_sp;
-            g_interp_last_unsupported_insns = i;
-            g_interp_last_unsupported_pc = g_unsupported_pc;
-            g_interp_last_unsupported_insn = g_unsupported_insn;
-            g_interp_last_unsupported_reason = g_unsupported_reason;
+            g_interp.unsupported_midblock++;
+            g_interp.last_unsupported_entry = target;
+            g_interp.last_unsupported_entry_ra = entry_ra;
+            g_interp.last_unsupported_entry_sp = entry_sp;
+            g_interp.last_unsupported_insns = i;
+            g_interp.last_unsupported_pc = g_unsupported_pc;
+            g_interp.last_unsupported_insn = g_unsupported_insn;
+            g_interp.last_unsupported_reason = g_unsupported_reason;
             cpu->pc = 0;
             return end_run(0, i, false);
         }
@@ -593,13 +593,13 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
                     wd = -1;
                 }
                 row = table_step(d, dp);
-                g_dirty_interp_chain_target = 0;
+                g_interp.dirty_chain_target = 0;
                 checked_page = dm >> 12;
                 checked_dirty = wd >= 0 ? wd != 0 : page_dirty(dm);
                 checked_gen = g_dirty_ram_code_gen;
                 i = 0;
                 chained = true;
-                g_interp_chained++;
+                g_interp.chained++;
                 if (entry_poll()) return end_run(cpu->pc, 0, false);
                 interp_decoded_sync_table();
                 gt = psx_game_table_get();
@@ -634,10 +634,10 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
         // 9.6 Instruction guard.
         if (i >= kInstructionGuard) {
             interp_plain_flush(cpu, run);
-            g_interp_last_unsupported_pc = d;
-            g_interp_last_unsupported_insn = interp_fetch(d);
-            g_interp_last_unsupported_reason = "instruction guard";
-            g_interp_guard_yields++;
+            g_interp.last_unsupported_pc = d;
+            g_interp.last_unsupported_insn = interp_fetch(d);
+            g_interp.last_unsupported_reason = "instruction guard";
+            g_interp.guard_yields++;
             cpu->pc = d;
             if (g_interp_insns_run - interp_last_pump_insns() > kPumpGap) {
                 interp_set_last_pump_insns(g_interp_insns_run);

@@ -66,5 +66,3 @@ void interp_unsupported(uint32_t pc, uint32_t word, const char* reason);
 // and runs the interrupt check at pc unless already checked at this cycle.
 void interp_pump_check(CPUState* cpu, uint32_t pc, uint32_t site);
 
-// Entry-poll counter of the dispatcher (reset after a state restore).
-extern uint32_t s_interp_entry_poll;

@@ -44,47 +44,65 @@ constexpr uint16_t kSpanRequest = 9, kSpanDoneJoin = 10, kSpanPrepare = 11, kSpa
 
 enum { STATE_IDLE = 0, STATE_RUNNING = 1, STATE_DONE = 2 };
 
-// configuration (emulation thread)
-std::vector<std::string> s_argv;
-std::string s_cwd, s_cache_dir, s_capture_path;
-bool s_ever_configured = false;
+// Settings of the runner (emulation thread).
+struct Config {
+    std::vector<std::string> argv;
+    std::string cwd, cache_dir, capture_path;
+    bool ever_configured = false;
+};
 
-std::atomic<int32_t> s_state{STATE_IDLE};
-std::atomic<int32_t> s_last_exit{-1};
-std::thread s_watch, s_publish;
-uint64_t (*s_clock)(void) = nullptr;
+// Per-run counters, the output and the flags (under the lock); the
+// protocol results are written by the watch thread and read by the
+// emulation thread after joining it.
+struct Run {
+    std::string out, line;
+    bool overflow = false, stop = false, input_done = false;
+    uint32_t ready_high = 0;
+    uint32_t prepared = 0, prepare_failed = 0, prepare_retried = 0, prepare_given_up = 0;
+    uint64_t prepare_total_us = 0, prepare_max_us = 0, prepare_last_us = 0;
+    uint32_t parse_failures = 0, drops = 0, failed_loads = 0;
+    bool result_seen = false;
+    uint32_t ok = 0, failed = 0, skipped = 0;
+};
 
-std::mutex s_lock;
-std::condition_variable s_cv;
-// under s_lock
-long s_pid = -1;
-std::string s_out, s_line;
-bool s_overflow = false, s_stop = false, s_input_done = false;
-std::deque<std::string> s_raw;
-overlay_prepared_dll* s_ready = nullptr;
-int32_t s_preparing = 0;
-bool s_committing = false;
-uint32_t s_ready_count = 0, s_ready_high = 0;
-uint32_t s_prepared = 0, s_prepare_failed = 0, s_prepare_retried = 0, s_prepare_given_up = 0;
-uint64_t s_prepare_total_us = 0, s_prepare_max_us = 0, s_prepare_last_us = 0;
-uint32_t s_parse_failures = 0, s_drops = 0, s_failed_loads = 0;
-// protocol results: the watch thread writes them, the emulation thread
-// reads them after joining it
-bool s_result_seen = false;
-uint32_t s_ok = 0, s_failed = 0, s_skipped = 0;
+// Outcomes across runs (emulation thread).
+struct History {
+    uint32_t runs = 0, fails = 0, rescans = 0, consecutive = 0, fail_total = 0;
+    uint64_t retry_ms = 0;
+    bool broken_reported = false;
+    std::string degraded;
+};
 
-// history (emulation thread)
-uint32_t s_runs = 0, s_fails = 0, s_rescans = 0, s_consecutive = 0, s_fail_total = 0;
-uint64_t s_retry_ms = 0;
-bool s_broken_reported = false;
-std::string s_degraded;
-int32_t s_have_toolchain = -1;
+// The runner's one record.
+struct Autocompile {
+    Config cfg;
+    std::atomic<int32_t> state{STATE_IDLE};
+    std::atomic<int32_t> last_exit{-1};
+    std::thread watch, publish;
+    uint64_t (*clock)(void) = nullptr;
 
-uint64_t now_ms() { return s_clock ? s_clock() : psx_host_mono_ms(); }
+    std::mutex lock;
+    std::condition_variable cv;
+    // under lock
+    long pid = -1;
+    std::deque<std::string> raw;
+    overlay_prepared_dll* ready = nullptr;
+    int32_t preparing = 0;
+    bool committing = false;
+    uint32_t ready_count = 0;
+    Run run;
+
+    History hist;
+    int32_t have_toolchain = -1;  // probed once per process
+};
+
+Autocompile g_ac;
+
+uint64_t now_ms() { return g_ac.clock ? g_ac.clock() : psx_host_mono_ms(); }
 
 void degrade(const std::string& reason)
 {
-    if (s_degraded.empty()) s_degraded = reason.substr(0, kReasonMax);
+    if (g_ac.hist.degraded.empty()) g_ac.hist.degraded = reason.substr(0, kReasonMax);
 }
 
 std::string joined(const std::vector<std::string>& words)
@@ -110,10 +128,10 @@ std::string resolve_against(const std::string& value, const std::string& cwd)
 
 void check_interpreter()
 {
-    const std::string first = s_argv[0].substr(0, 259);
+    const std::string first = g_ac.cfg.argv[0].substr(0, 259);
     std::string found;
     if (first.find('/') != std::string::npos) {
-        const std::string p = resolve_against(first, s_cwd);
+        const std::string p = resolve_against(first, g_ac.cfg.cwd);
         if (psx_path_is_file(p.c_str())) found = p;
     } else {
         found = psx_find_program(first);
@@ -147,16 +165,16 @@ void check_interpreter()
 
 void check_paths()
 {
-    for (size_t i = 1; i < s_argv.size(); ++i) {
+    for (size_t i = 1; i < g_ac.cfg.argv.size(); ++i) {
         for (const char* option : {"--deduzoiler", "--runtime-include"}) {
-            const std::string& w = s_argv[i];
+            const std::string& w = g_ac.cfg.argv[i];
             const size_t n = strlen(option);
             std::string value;
-            if (w == option && i + 1 < s_argv.size()) value = s_argv[i + 1];
+            if (w == option && i + 1 < g_ac.cfg.argv.size()) value = g_ac.cfg.argv[i + 1];
             else if (w.compare(0, n, option) == 0 && w.size() > n && w[n] == '=') value = w.substr(n + 1);
             else continue;
             value = value.substr(0, 259);
-            const std::string resolved = resolve_against(value, s_cwd);
+            const std::string resolved = resolve_against(value, g_ac.cfg.cwd);
             if (psx_path_is_file(resolved.c_str()) || psx_path_is_dir(resolved.c_str())) continue;
             degrade(std::string("overlay autocompile cannot start: ") + option + " \"" + value +
                     "\" does not exist (resolved to \"" + resolved +
@@ -172,52 +190,52 @@ void check_paths()
     }
 }
 
-// ---- output (watch thread, under s_lock) ----
+// ---- output (watch thread, under the lock) ----
 
 void take_result(const AutocompileResult& r)
 {
-    s_result_seen = true;
-    s_ok = r.ok;
-    s_failed = r.failed;
-    s_skipped = r.skipped;
+    g_ac.run.result_seen = true;
+    g_ac.run.ok = r.ok;
+    g_ac.run.failed = r.failed;
+    g_ac.run.skipped = r.skipped;
 }
 
 void end_line()
 {
-    if (s_overflow) {
-        ++s_parse_failures;
+    if (g_ac.run.overflow) {
+        ++g_ac.run.parse_failures;
     } else {
         AutocompileResult r;
-        if (autocompile_parse_result_line(s_line.data(), s_line.size(), &r)) {
+        if (autocompile_parse_result_line(g_ac.run.line.data(), g_ac.run.line.size(), &r)) {
             take_result(r);
-        } else if (s_line.compare(0, 20, "PSX_SHARD_PUBLISHED ") == 0 && s_line.size() > 20) {
-            const std::string path = s_line.substr(20);
+        } else if (g_ac.run.line.compare(0, 20, "PSX_SHARD_PUBLISHED ") == 0 && g_ac.run.line.size() > 20) {
+            const std::string path = g_ac.run.line.substr(20);
             if (path.size() > kAnnouncedMax) {
-                ++s_parse_failures;
+                ++g_ac.run.parse_failures;
             } else {
                 try {
-                    s_raw.push_back(path);
-                    s_cv.notify_all();
+                    g_ac.raw.push_back(path);
+                    g_ac.cv.notify_all();
                 } catch (const std::bad_alloc&) {
-                    ++s_drops;
+                    ++g_ac.run.drops;
                 }
             }
         }
     }
-    s_line.clear();
-    s_overflow = false;
+    g_ac.run.line.clear();
+    g_ac.run.overflow = false;
 }
 
 void take_output(const char* p, size_t n)
 {
-    s_out.append(p, n);
-    if (s_out.size() > kTailMax) s_out.erase(0, s_out.size() - kTailMax);
+    g_ac.run.out.append(p, n);
+    if (g_ac.run.out.size() > kTailMax) g_ac.run.out.erase(0, g_ac.run.out.size() - kTailMax);
     for (size_t i = 0; i < n; ++i) {
         const char c = p[i];
         if (c == '\r') continue;
         if (c == '\n') end_line();
-        else if (s_line.size() < kLineMax) s_line += c;
-        else s_overflow = true;
+        else if (g_ac.run.line.size() < kLineMax) g_ac.run.line += c;
+        else g_ac.run.overflow = true;
     }
 }
 
@@ -228,7 +246,7 @@ void watch_main(PsxChild child)
     for (;;) {
         const long n = psx_child_read(&child, buf, sizeof buf);
         if (n <= 0) break;
-        std::lock_guard<std::mutex> lock(s_lock);
+        std::lock_guard<std::mutex> lock(g_ac.lock);
         take_output(buf, (size_t)n);
     }
     psx_child_close_output(&child);
@@ -239,13 +257,13 @@ void watch_main(PsxChild child)
         if (!psx_child_wait(&child, &code)) code = -1;
         g_psx_diag->host_span_end(kSpanChild, span, (uint32_t)code);
     }
-    std::lock_guard<std::mutex> lock(s_lock);
+    std::lock_guard<std::mutex> lock(g_ac.lock);
     // a last line without its line feed still counts as a line
-    if (!s_line.empty() || s_overflow) end_line();
-    s_pid = -1;
-    s_last_exit.store(code);
-    s_input_done = true;
-    s_cv.notify_all();
+    if (!g_ac.run.line.empty() || g_ac.run.overflow) end_line();
+    g_ac.pid = -1;
+    g_ac.last_exit.store(code);
+    g_ac.run.input_done = true;
+    g_ac.cv.notify_all();
 }
 
 // ---- publication (publish thread) ----
@@ -253,30 +271,30 @@ void watch_main(PsxChild child)
 void publish_main()
 {
     psx_thread_set_name("overlay-ac-publish");
-    std::unique_lock<std::mutex> lock(s_lock);
+    std::unique_lock<std::mutex> lock(g_ac.lock);
     for (;;) {
-        s_cv.wait(lock, [] { return !s_raw.empty() || s_input_done || s_stop; });
-        if (s_stop) return;
-        if (s_raw.empty()) {
+        g_ac.cv.wait(lock, [] { return !g_ac.raw.empty() || g_ac.run.input_done || g_ac.run.stop; });
+        if (g_ac.run.stop) return;
+        if (g_ac.raw.empty()) {
             // the child's output ended and every announcement was handled
-            s_state.store(STATE_DONE);
+            g_ac.state.store(STATE_DONE);
             return;
         }
-        if (s_ready || s_committing) {
-            s_cv.wait(lock);
+        if (g_ac.ready || g_ac.committing) {
+            g_ac.cv.wait(lock);
             continue;
         }
-        const std::string path = s_raw.front();
-        s_raw.pop_front();
-        ++s_preparing;
+        const std::string path = g_ac.raw.front();
+        g_ac.raw.pop_front();
+        ++g_ac.preparing;
         lock.unlock();
         overlay_prepared_dll* prepared = nullptr;
         uint64_t last_us = 0;
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (attempt) {
-                std::unique_lock<std::mutex> pause(s_lock);
-                ++s_prepare_retried;
-                if (s_cv.wait_for(pause, std::chrono::milliseconds(100), [] { return s_stop; })) break;
+                std::unique_lock<std::mutex> pause(g_ac.lock);
+                ++g_ac.run.prepare_retried;
+                if (g_ac.cv.wait_for(pause, std::chrono::milliseconds(100), [] { return g_ac.run.stop; })) break;
             }
             const uint64_t span = g_psx_diag->host_span_begin();
             const uint64_t t0 = psx_perf_counter();
@@ -287,55 +305,44 @@ void publish_main()
             if (prepared) break;
         }
         lock.lock();
-        --s_preparing;
-        ++s_prepared;
-        s_prepare_total_us += last_us;
-        if (last_us > s_prepare_max_us) s_prepare_max_us = last_us;
-        s_prepare_last_us = last_us;
+        --g_ac.preparing;
+        ++g_ac.run.prepared;
+        g_ac.run.prepare_total_us += last_us;
+        if (last_us > g_ac.run.prepare_max_us) g_ac.run.prepare_max_us = last_us;
+        g_ac.run.prepare_last_us = last_us;
         if (!prepared) {
-            ++s_prepare_failed;
-            ++s_prepare_given_up;
-            ++s_failed_loads;
-            s_cv.notify_all();
+            ++g_ac.run.prepare_failed;
+            ++g_ac.run.prepare_given_up;
+            ++g_ac.run.failed_loads;
+            g_ac.cv.notify_all();
             continue;
         }
-        s_cv.wait(lock, [] { return !s_ready || s_stop; });
-        if (s_stop) {
+        g_ac.cv.wait(lock, [] { return !g_ac.ready || g_ac.run.stop; });
+        if (g_ac.run.stop) {
             overlay_loader_discard_prepared(prepared);
             return;
         }
-        s_ready = prepared;
-        s_ready_count = 1;
-        if (s_ready_high < 1) s_ready_high = 1;
-        s_cv.notify_all();
+        g_ac.ready = prepared;
+        g_ac.ready_count = 1;
+        if (g_ac.run.ready_high < 1) g_ac.run.ready_high = 1;
+        g_ac.cv.notify_all();
     }
 }
 
 // Every per-run counter, the output and the flags back to a fresh run's
-// (under s_lock).
-void reset_run()
-{
-    s_out.clear();
-    s_line.clear();
-    s_overflow = s_stop = s_input_done = false;
-    s_result_seen = false;
-    s_ok = s_failed = s_skipped = 0;
-    s_ready_high = 0;
-    s_prepared = s_prepare_failed = s_prepare_retried = s_prepare_given_up = 0;
-    s_prepare_total_us = s_prepare_max_us = s_prepare_last_us = 0;
-    s_parse_failures = s_drops = s_failed_loads = 0;
-}
+// (under the lock).
+void reset_run() { g_ac.run = Run{}; }
 
 // Empties both queues unless a preparation or a commit is in progress.
 bool publish_discard_all()
 {
-    std::lock_guard<std::mutex> lock(s_lock);
-    if (s_preparing || s_committing) return false;
-    s_raw.clear();
-    overlay_loader_discard_prepared(s_ready);
-    s_ready = nullptr;
-    s_ready_count = 0;
-    s_cv.notify_all();
+    std::lock_guard<std::mutex> lock(g_ac.lock);
+    if (g_ac.preparing || g_ac.committing) return false;
+    g_ac.raw.clear();
+    overlay_loader_discard_prepared(g_ac.ready);
+    g_ac.ready = nullptr;
+    g_ac.ready_count = 0;
+    g_ac.cv.notify_all();
     return true;
 }
 
@@ -343,33 +350,33 @@ bool publish_discard_all()
 
 void backoff()
 {
-    const uint32_t c = s_consecutive;
-    ++s_fails;
+    const uint32_t c = g_ac.hist.consecutive;
+    ++g_ac.hist.fails;
     uint64_t delay = 300000;
     if (c <= 30) {
-        s_consecutive = c + 1;
+        g_ac.hist.consecutive = c + 1;
         if (c == 0) delay = 1000;
         else if (c <= 18) delay = 1000ull << c < 300000 ? 1000ull << c : 300000;
     }
-    s_retry_ms = now_ms() + delay;
+    g_ac.hist.retry_ms = now_ms() + delay;
 }
 
 void broken_report()
 {
-    if (s_broken_reported || s_consecutive <= 2) return;
-    s_broken_reported = true;
-    const int32_t exit_code = s_last_exit.load();
+    if (g_ac.hist.broken_reported || g_ac.hist.consecutive <= 2) return;
+    g_ac.hist.broken_reported = true;
+    const int32_t exit_code = g_ac.last_exit.load();
     char reason[512];
     snprintf(reason, sizeof reason,
              "overlay autocompile failed %u consecutive runs (last exit %d); nothing is being compiled to native "
              "code, so overlay execution stays in the interpreter. Check [runtime] overlay_autocompile_cmd in "
              "game.toml: every path in it must resolve from the process working directory.",
-             s_consecutive, exit_code);
+             g_ac.hist.consecutive, exit_code);
     degrade(reason);
     std::string tail;
     {
-        std::lock_guard<std::mutex> lock(s_lock);
-        tail = s_out.size() > 8191 ? s_out.substr(s_out.size() - 8191) : s_out;
+        std::lock_guard<std::mutex> lock(g_ac.lock);
+        tail = g_ac.run.out.size() > 8191 ? g_ac.run.out.substr(g_ac.run.out.size() - 8191) : g_ac.run.out;
     }
     printf("kelvanite: WARNING: overlay autocompile has failed %u consecutive runs (last exit %d).\n"
            "  Nothing is being compiled to native code, so overlay execution stays in the interpreter and\n"
@@ -377,7 +384,7 @@ void broken_report()
            "  Check [runtime] overlay_autocompile_cmd in game.toml: every path in it must resolve from the\n"
            "  process working directory, and the deduzoiler and tools/compile_overlays.py it names must exist.\n"
            "  Last compiler output:\n%s%s",
-           s_consecutive, exit_code, tail.empty() ? "    (no output captured)\n" : tail.c_str(),
+           g_ac.hist.consecutive, exit_code, tail.empty() ? "    (no output captured)\n" : tail.c_str(),
            !tail.empty() && tail.back() != '\n' ? "\n" : "");
     fflush(stdout);
 }
@@ -392,13 +399,13 @@ std::vector<std::string> child_environment(bool& ok)
 {
     ok = true;
     std::vector<std::string> env = psx_environment_copy();
-    if (!s_cache_dir.empty()) psx_env_list_set(env, "PSX_OVERLAY_CACHE_DIR", s_cache_dir);
-    if (!s_capture_path.empty()) psx_env_list_set(env, "PSX_OVERLAY_CAPTURES", s_capture_path);
+    if (!g_ac.cfg.cache_dir.empty()) psx_env_list_set(env, "PSX_OVERLAY_CACHE_DIR", g_ac.cfg.cache_dir);
+    if (!g_ac.cfg.capture_path.empty()) psx_env_list_set(env, "PSX_OVERLAY_CAPTURES", g_ac.cfg.capture_path);
     psx_env_list_set(env, "PSX_OVERLAY_LIVE_AUTOCOMPILE", "1");
     psx_env_list_set(env, "PSX_OVERLAY_FLAVOR", "0");
     psx_env_list_set(env, "PSX_OVERLAY_ARCH_ABI", OVERLAY_ARCH_ABI);
-    if (!s_cache_dir.empty()) {
-        const std::string tmp = s_cache_dir + "/tmp";
+    if (!g_ac.cfg.cache_dir.empty()) {
+        const std::string tmp = g_ac.cfg.cache_dir + "/tmp";
         std::error_code ec;
         fs::create_directories(tmp, ec);
         if (!psx_path_is_dir(tmp.c_str())) {
@@ -414,14 +421,14 @@ void stop_threads()
 {
     long pid;
     {
-        std::lock_guard<std::mutex> lock(s_lock);
-        s_stop = true;
-        pid = s_pid;
-        s_cv.notify_all();
+        std::lock_guard<std::mutex> lock(g_ac.lock);
+        g_ac.run.stop = true;
+        pid = g_ac.pid;
+        g_ac.cv.notify_all();
     }
     psx_child_kill(pid);
-    if (s_watch.joinable()) s_watch.join();
-    if (s_publish.joinable()) s_publish.join();
+    if (g_ac.watch.joinable()) g_ac.watch.join();
+    if (g_ac.publish.joinable()) g_ac.publish.join();
 }
 
 int32_t c_configured(void) { return autocompile_configured(); }
@@ -478,7 +485,7 @@ std::vector<std::string> autocompile_split_command(const std::string& text)
     return words;
 }
 
-std::vector<std::string> autocompile_command_words() { return s_argv; }
+std::vector<std::string> autocompile_command_words() { return g_ac.cfg.argv; }
 
 // A command over the limit is refused whole (never cut), with a message.
 static bool command_fits(size_t length)
@@ -495,15 +502,15 @@ static bool command_fits(size_t length)
 void autocompile_configure_argv(const std::vector<std::string>& argv, const char* cwd)
 {
     if (!command_fits(joined(argv).size())) {
-        s_argv.clear();
+        g_ac.cfg.argv.clear();
         return;
     }
-    s_argv = argv;
-    s_cwd = cwd ? cwd : "";
-    if (s_cwd.size() > 511) s_cwd.resize(511);
-    s_ever_configured = true;
+    g_ac.cfg.argv = argv;
+    g_ac.cfg.cwd = cwd ? cwd : "";
+    if (g_ac.cfg.cwd.size() > 511) g_ac.cfg.cwd.resize(511);
+    g_ac.cfg.ever_configured = true;
     code_provider_set_runner(&kRunner);
-    if (!s_argv.empty()) {
+    if (!g_ac.cfg.argv.empty()) {
         check_interpreter();
         check_paths();
     }
@@ -515,7 +522,7 @@ void autocompile_configure(const char* command, const char* cwd)
 {
     const std::string text = command ? command : "";
     if (!command_fits(text.size())) {
-        s_argv.clear();
+        g_ac.cfg.argv.clear();
         return;
     }
     autocompile_configure_argv(autocompile_split_command(text), cwd);
@@ -523,65 +530,65 @@ void autocompile_configure(const char* command, const char* cwd)
 
 void autocompile_set_cache_paths(const char* cache_dir, const char* capture_path)
 {
-    s_cache_dir = cache_dir ? std::string(cache_dir).substr(0, 511) : "";
-    s_capture_path = capture_path ? std::string(capture_path).substr(0, 511) : "";
+    g_ac.cfg.cache_dir = cache_dir ? std::string(cache_dir).substr(0, 511) : "";
+    g_ac.cfg.capture_path = capture_path ? std::string(capture_path).substr(0, 511) : "";
 }
 
-int32_t autocompile_configured(void) { return s_argv.empty() ? 0 : 1; }
-int32_t autocompile_busy(void) { return s_state.load() != STATE_IDLE ? 1 : 0; }
+int32_t autocompile_configured(void) { return g_ac.cfg.argv.empty() ? 0 : 1; }
+int32_t autocompile_busy(void) { return g_ac.state.load() != STATE_IDLE ? 1 : 0; }
 
 int32_t autocompile_request(void)
 {
-    if (s_argv.empty() || s_state.load() != STATE_IDLE) return 0;
-    if (s_retry_ms && now_ms() < s_retry_ms) return 0;
+    if (g_ac.cfg.argv.empty() || g_ac.state.load() != STATE_IDLE) return 0;
+    if (g_ac.hist.retry_ms && now_ms() < g_ac.hist.retry_ms) return 0;
     if (!publish_discard_all()) return 0;
     const uint64_t span = g_psx_diag->host_span_begin();
     {
-        std::lock_guard<std::mutex> lock(s_lock);
+        std::lock_guard<std::mutex> lock(g_ac.lock);
         reset_run();
     }
-    s_last_exit.store(-1);
+    g_ac.last_exit.store(-1);
     bool env_ok = true;
     PsxChildSpec spec;
-    spec.argv = s_argv;
+    spec.argv = g_ac.cfg.argv;
     spec.env = child_environment(env_ok);
-    spec.cwd = s_cwd;
+    spec.cwd = g_ac.cfg.cwd;
     spec.lower_priority = true;
     PsxChild child;
     std::string why;
     if (!env_ok || !psx_child_start(spec, &child, &why)) {
         if (!why.empty()) {
-            std::lock_guard<std::mutex> lock(s_lock);
-            s_out = why + "\n";
+            std::lock_guard<std::mutex> lock(g_ac.lock);
+            g_ac.run.out = why + "\n";
         }
         run_failed();
         return 0;
     }
     {
-        std::lock_guard<std::mutex> lock(s_lock);
-        s_pid = child.pid;
+        std::lock_guard<std::mutex> lock(g_ac.lock);
+        g_ac.pid = child.pid;
     }
-    s_state.store(STATE_RUNNING);
-    ++s_runs;
+    g_ac.state.store(STATE_RUNNING);
+    ++g_ac.hist.runs;
     try {
-        s_publish = std::thread(publish_main);
-        s_watch = std::thread(watch_main, child);
+        g_ac.publish = std::thread(publish_main);
+        g_ac.watch = std::thread(watch_main, child);
     } catch (const std::system_error&) {
-        if (!s_watch.joinable()) {
+        if (!g_ac.watch.joinable()) {
             psx_child_kill(child.pid);
             psx_child_close_output(&child);
             int code = 0;
             psx_child_wait(&child, &code);
-            s_last_exit.store(8);
-            std::lock_guard<std::mutex> lock(s_lock);
-            s_pid = -1;
+            g_ac.last_exit.store(8);
+            std::lock_guard<std::mutex> lock(g_ac.lock);
+            g_ac.pid = -1;
         }
         stop_threads();
-        s_state.store(STATE_IDLE);
+        g_ac.state.store(STATE_IDLE);
         run_failed();
         return 0;
     }
-    g_psx_diag->host_span_end(kSpanRequest, span, (uint32_t)s_runs);
+    g_psx_diag->host_span_end(kSpanRequest, span, (uint32_t)g_ac.hist.runs);
     return 1;
 }
 
@@ -589,49 +596,49 @@ void autocompile_poll_main(void)
 {
     overlay_prepared_dll* item = nullptr;
     {
-        std::lock_guard<std::mutex> lock(s_lock);
-        if (s_ready) {
-            item = s_ready;
-            s_ready = nullptr;
-            s_ready_count = 0;
-            s_committing = true;
+        std::lock_guard<std::mutex> lock(g_ac.lock);
+        if (g_ac.ready) {
+            item = g_ac.ready;
+            g_ac.ready = nullptr;
+            g_ac.ready_count = 0;
+            g_ac.committing = true;
         }
     }
     if (item) {
         const int32_t r = overlay_loader_commit_published(item);
-        std::lock_guard<std::mutex> lock(s_lock);
-        if (r < 1) ++s_failed_loads;
-        s_committing = false;
-        ++s_rescans;
-        s_cv.notify_all();
+        std::lock_guard<std::mutex> lock(g_ac.lock);
+        if (r < 1) ++g_ac.run.failed_loads;
+        g_ac.committing = false;
+        ++g_ac.hist.rescans;
+        g_ac.cv.notify_all();
     }
-    if (s_state.load() != STATE_DONE) return;
+    if (g_ac.state.load() != STATE_DONE) return;
     {
-        std::lock_guard<std::mutex> lock(s_lock);
-        if (!s_raw.empty() || s_ready || s_preparing || s_committing) return;
+        std::lock_guard<std::mutex> lock(g_ac.lock);
+        if (!g_ac.raw.empty() || g_ac.ready || g_ac.preparing || g_ac.committing) return;
     }
     const uint64_t span = g_psx_diag->host_span_begin();
-    if (s_publish.joinable()) s_publish.join();
-    if (s_watch.joinable()) s_watch.join();
+    if (g_ac.publish.joinable()) g_ac.publish.join();
+    if (g_ac.watch.joinable()) g_ac.watch.join();
     g_psx_diag->host_span_end(kSpanDoneJoin, span, 0);
-    if (!s_result_seen) {
-        std::lock_guard<std::mutex> lock(s_lock);
+    if (!g_ac.run.result_seen) {
+        std::lock_guard<std::mutex> lock(g_ac.lock);
         AutocompileResult r;
-        if (autocompile_find_result_in_tail(s_out.data(), s_out.size(), &r)) take_result(r);
+        if (autocompile_find_result_in_tail(g_ac.run.out.data(), g_ac.run.out.size(), &r)) take_result(r);
     }
-    if (s_result_seen) s_fail_total += s_failed;
-    s_state.store(STATE_IDLE);
+    if (g_ac.run.result_seen) g_ac.hist.fail_total += g_ac.run.failed;
+    g_ac.state.store(STATE_IDLE);
     overlay_loader_rescan();
-    ++s_rescans;
+    ++g_ac.hist.rescans;
     bool clean;
     {
-        std::lock_guard<std::mutex> lock(s_lock);
-        clean = s_result_seen && s_failed == 0 && !s_drops && !s_failed_loads && !s_parse_failures &&
-                s_last_exit.load() == 0;
+        std::lock_guard<std::mutex> lock(g_ac.lock);
+        clean = g_ac.run.result_seen && g_ac.run.failed == 0 && !g_ac.run.drops && !g_ac.run.failed_loads && !g_ac.run.parse_failures &&
+                g_ac.last_exit.load() == 0;
     }
     if (clean) {
-        s_consecutive = 0;
-        s_retry_ms = 0;
+        g_ac.hist.consecutive = 0;
+        g_ac.hist.retry_ms = 0;
     } else {
         run_failed();
     }
@@ -639,25 +646,25 @@ void autocompile_poll_main(void)
 
 void autocompile_shutdown(void)
 {
-    if (!s_ever_configured) return;
+    if (!g_ac.cfg.ever_configured) return;
     stop_threads();
     publish_discard_all();
-    std::lock_guard<std::mutex> lock(s_lock);
-    s_raw.clear();
-    s_state.store(STATE_IDLE);
+    std::lock_guard<std::mutex> lock(g_ac.lock);
+    g_ac.raw.clear();
+    g_ac.state.store(STATE_IDLE);
 }
 
 int32_t autocompile_toolchain_available(void)
 {
-    if (s_have_toolchain < 0) {
-        s_have_toolchain = 0;
+    if (g_ac.have_toolchain < 0) {
+        g_ac.have_toolchain = 0;
         for (const char* name : {"gcc", "cc", "clang"})
             if (!psx_find_program(name).empty()) {
-                s_have_toolchain = 1;
+                g_ac.have_toolchain = 1;
                 break;
             }
     }
-    return s_have_toolchain;
+    return g_ac.have_toolchain;
 }
 
 int32_t autocompile_check_toolchain_hash(const char* include_dir, uint32_t runtime_hash)
@@ -685,11 +692,11 @@ int32_t autocompile_check_toolchain_hash(const char* include_dir, uint32_t runti
     return 0;
 }
 
-const char* autocompile_degraded_reason(void) { return s_degraded.empty() ? nullptr : s_degraded.c_str(); }
+const char* autocompile_degraded_reason(void) { return g_ac.hist.degraded.empty() ? nullptr : g_ac.hist.degraded.c_str(); }
 
 const char* autocompile_state_name(void)
 {
-    switch (s_state.load()) {
+    switch (g_ac.state.load()) {
     case STATE_RUNNING: return "running";
     case STATE_DONE: return "done";
     default: return "idle";
@@ -700,12 +707,12 @@ int autocompile_status_json(char* buffer, size_t size)
 {
     const uint64_t t = now_ms();
     std::string j = "{\"degraded\":";
-    j += s_degraded.empty() ? "0" : "1";
+    j += g_ac.hist.degraded.empty() ? "0" : "1";
     j += ",\"degraded_reason\":";
-    json_text(j, s_degraded, 712);
+    json_text(j, g_ac.hist.degraded, 712);
     char num[600];
     {
-        std::lock_guard<std::mutex> lock(s_lock);
+        std::lock_guard<std::mutex> lock(g_ac.lock);
         snprintf(num, sizeof num,
                  ",\"configured\":%d,\"state\":\"%s\",\"runs\":%u,\"fails\":%u,\"rescans\":%u,\"last_exit\":%d,"
                  "\"consecutive_fails\":%u,\"retry_ms\":%llu,\"shard_ok\":%u,\"shard_fail\":%u,\"shard_skipped\":%u,"
@@ -714,46 +721,39 @@ int autocompile_status_json(char* buffer, size_t size)
                  "\"publish_prepare_fail\":%u,\"publish_prepare_retry\":%u,\"publish_prepare_giveup\":%u,"
                  "\"publish_prepare_total_us\":%llu,\"publish_prepare_max_us\":%llu,"
                  "\"publish_prepare_last_us\":%llu,\"output_tail\":",
-                 autocompile_configured(), autocompile_state_name(), s_runs, s_fails, s_rescans, s_last_exit.load(),
-                 s_consecutive, (unsigned long long)(s_retry_ms > t ? s_retry_ms - t : 0), s_ok, s_failed,
-                 s_skipped, s_fail_total, s_result_seen ? 1 : 0, s_ready_count, s_ready_high, s_preparing,
-                 s_prepared, s_prepare_failed, s_prepare_retried, s_prepare_given_up,
-                 (unsigned long long)s_prepare_total_us, (unsigned long long)s_prepare_max_us,
-                 (unsigned long long)s_prepare_last_us);
+                 autocompile_configured(), autocompile_state_name(), g_ac.hist.runs, g_ac.hist.fails, g_ac.hist.rescans, g_ac.last_exit.load(),
+                 g_ac.hist.consecutive, (unsigned long long)(g_ac.hist.retry_ms > t ? g_ac.hist.retry_ms - t : 0), g_ac.run.ok, g_ac.run.failed,
+                 g_ac.run.skipped, g_ac.hist.fail_total, g_ac.run.result_seen ? 1 : 0, g_ac.ready_count, g_ac.run.ready_high, g_ac.preparing,
+                 g_ac.run.prepared, g_ac.run.prepare_failed, g_ac.run.prepare_retried, g_ac.run.prepare_given_up,
+                 (unsigned long long)g_ac.run.prepare_total_us, (unsigned long long)g_ac.run.prepare_max_us,
+                 (unsigned long long)g_ac.run.prepare_last_us);
         j += num;
-        json_text(j, s_out.size() > 900 ? s_out.substr(s_out.size() - 900) : s_out, 2040);
+        json_text(j, g_ac.run.out.size() > 900 ? g_ac.run.out.substr(g_ac.run.out.size() - 900) : g_ac.run.out, 2040);
     }
     j += "}";
     if (buffer && size) snprintf(buffer, size, "%s", j.c_str());
     return (int)j.size();
 }
 
-void autocompile_set_clock(uint64_t (*ms)(void)) { s_clock = ms; }
+void autocompile_set_clock(uint64_t (*ms)(void)) { g_ac.clock = ms; }
 
 void autocompile_get_stats(autocompile_stats* out)
 {
     if (!out) return;
-    std::lock_guard<std::mutex> lock(s_lock);
-    *out = {s_runs, s_fails, s_rescans, s_consecutive, s_last_exit.load(), s_result_seen ? 1 : 0, s_ok, s_failed,
-            s_skipped, s_fail_total, s_parse_failures, s_drops, s_failed_loads, s_prepared, s_prepare_failed,
-            s_prepare_retried, s_prepare_given_up, s_retry_ms};
+    std::lock_guard<std::mutex> lock(g_ac.lock);
+    *out = {g_ac.hist.runs, g_ac.hist.fails, g_ac.hist.rescans, g_ac.hist.consecutive, g_ac.last_exit.load(), g_ac.run.result_seen ? 1 : 0, g_ac.run.ok, g_ac.run.failed,
+            g_ac.run.skipped, g_ac.hist.fail_total, g_ac.run.parse_failures, g_ac.run.drops, g_ac.run.failed_loads, g_ac.run.prepared, g_ac.run.prepare_failed,
+            g_ac.run.prepare_retried, g_ac.run.prepare_given_up, g_ac.hist.retry_ms};
 }
 
 void autocompile_test_reset(void)
 {
     autocompile_shutdown();
-    s_argv.clear();
-    s_cwd.clear();
-    s_cache_dir.clear();
-    s_capture_path.clear();
-    s_ever_configured = false;
-    s_runs = s_fails = s_rescans = s_consecutive = s_fail_total = 0;
-    s_retry_ms = 0;
-    s_broken_reported = false;
-    s_degraded.clear();
-    s_last_exit.store(-1);
-    s_clock = nullptr;
-    std::lock_guard<std::mutex> lock(s_lock);
+    g_ac.cfg = Config{};
+    g_ac.hist = History{};
+    g_ac.last_exit.store(-1);
+    g_ac.clock = nullptr;
+    std::lock_guard<std::mutex> lock(g_ac.lock);
     reset_run();
 }
 

@@ -316,8 +316,8 @@ int32_t tick(uint64_t f, uint64_t t)
     s_last_check = f;
     s_last_check_ms = t;
     s_last_sample_ms = t;
-    s_last_delta = g_dirty_window_dispatches - s_last_disp;
-    s_last_disp = g_dirty_window_dispatches;
+    s_last_delta = g_interp.dirty_window_dispatches - s_last_disp;
+    s_last_disp = g_interp.dirty_window_dispatches;
     s_last_insns_delta = g_interp_insns_run - s_last_insns;
     s_last_insns = g_interp_insns_run;
     if (s_last_delta <= 127 && s_last_insns_delta < 100000) return GATE_NONE;

@@ -162,7 +162,7 @@ TEST_F(ClockTest, FrozenTimeAdvancesNoDeviceAndPushesTheDeadline)
 
     psx_cycle_freeze_end(&rec);
     EXPECT_EQ(psx_cycle_count, 500u) << "a pass costs no guest time";
-    EXPECT_EQ(fake::count("gcs_restore"), 1u) << "the scale's gates go back to their saved state";
+    EXPECT_EQ(fake::count("cycle_scale_restore"), 1u) << "the scale's gates go back to their saved state";
     EXPECT_EQ(g_psx_guest_time_frozen, 0u);
     EXPECT_EQ(g_psx_render_pass_active, 0u);
 }

@@ -494,7 +494,7 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
         fake::idle_note(ctx, pc);
 }
 void psx_idle_skip_forget(void) { record("idle_forget"); }
-void psx_guest_cycle_scale_vblank(void) { record("gcs_vblank"); }
+void psx_guest_cycle_scale_vblank(void) { record("cycle_scale_vblank"); }
 void psx_guest_cycle_scale_snapshot(PsxCycleScaleSnapshot* rec)
 {
     if (rec)
@@ -503,7 +503,7 @@ void psx_guest_cycle_scale_snapshot(PsxCycleScaleSnapshot* rec)
 void psx_guest_cycle_scale_restore(const PsxCycleScaleSnapshot* rec)
 {
     if (rec)
-        record("gcs_restore", rec->frac, rec->mod_gate_open);
+        record("cycle_scale_restore", rec->frac, rec->mod_gate_open);
 }
 }
 #include "core/bios_hle.h"

@@ -468,7 +468,7 @@ TEST_F(GameNative, AChainedPcOnADirtyPageIsRefusedAsTheLoopRefusesIt)
     ram_put(kG, 0xFC000000u); // no instruction
     dirty_ram_mark_executable_range(kG, 8);
     auto offers = [] { // the fallback's count of g
-        for (const InterpPcRow& row : g_interp_pc_table)
+        for (const InterpPcRow& row : g_interp.pc_table)
             if (row.pc == kG)
                 return row.hits;
         return uint64_t{0};

@@ -384,7 +384,7 @@ TEST_F(GpuWsSteps, HostBackdropSpritesKeepTheirPlaceAndMayBeMirrored) {
 TEST_F(GpuWsSteps, SharedSplitScreenItemsAreDrawnOncePerHalf) {
     ws_mode = 1;
     ws_local_viewport_cfg = 1;
-    gpu::split_recent_left_age = gpu::split_recent_right_age = 0;
+    gpu::disp.split_recent_left_age = gpu::disp.split_recent_right_age = 0;
     g_fake.has_item = true;
     g_fake.item = GpuWsUiItem{0x1234, 1};
     ws_ui_prepass[0] = WsUiPrepassItem{0x1234, 1};
@@ -399,7 +399,7 @@ TEST_F(GpuWsSteps, SharedSplitScreenItemsAreDrawnOncePerHalf) {
     send({0x60123456u, vtx(0, 10), wh(40, 8)});
     EXPECT_EQ(matching("flat_rect").size(), 1u);
     ws_ui_prepass[0].shared = 1;
-    gpu::split_recent_right_age = 9;
+    gpu::disp.split_recent_right_age = 9;
     g_log.clear();
     send({0x60123456u, vtx(0, 10), wh(40, 8)});
     EXPECT_EQ(matching("flat_rect").size(), 1u);
@@ -700,18 +700,18 @@ TEST_F(GpuWsSteps, TheSplitScreenTraceSeesDrawAreasOfEachHalf) {
         uint8_t left_hit, right_hit;
     } cases[] = {{0, 159, 1, 0}, {160, 319, 0, 1}, {0, 319, 0, 0}, {5, 150, 1, 0}, {171, 319, 0, 0}};
     for (const auto& c : cases) {
-        gpu::split_trace_this = gpu::SplitTrace{};
+        gpu::disp.split_trace_this = gpu::SplitTrace{};
         send({0xE3000000u | (uint32_t)c.left, 0xE4000000u | (uint32_t)c.right | (239u << 10)});
-        EXPECT_EQ(gpu::split_trace_this.left, c.left_hit) << c.left << ".." << c.right;
-        EXPECT_EQ(gpu::split_trace_this.right, c.right_hit) << c.left << ".." << c.right;
-        EXPECT_EQ(gpu::split_trace_this.w, 320);
-        EXPECT_EQ(gpu::split_trace_this.h, 240);
+        EXPECT_EQ(gpu::disp.split_trace_this.left, c.left_hit) << c.left << ".." << c.right;
+        EXPECT_EQ(gpu::disp.split_trace_this.right, c.right_hit) << c.left << ".." << c.right;
+        EXPECT_EQ(gpu::disp.split_trace_this.w, 320);
+        EXPECT_EQ(gpu::disp.split_trace_this.h, 240);
     }
     // A 24-bit display is not traced.
-    gpu::split_trace_this = gpu::SplitTrace{};
+    gpu::disp.split_trace_this = gpu::SplitTrace{};
     gpu_write_gp1(0x08000011u);
     send({0xE3000000u, 0xE4000000u | 159u | (239u << 10)});
-    EXPECT_EQ(gpu::split_trace_this.w, 0);
+    EXPECT_EQ(gpu::disp.split_trace_this.w, 0);
 }
 
 TEST(GpuWsPacketHash, FinishesWithTheWordCount) {

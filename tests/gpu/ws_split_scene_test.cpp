@@ -17,10 +17,10 @@ protected:
     void SetUp() override {
         WsTest::SetUp();
         gpu_ws_set_full_2d(1);
-        gpu::split_recent_left_age = gpu::split_recent_right_age = 0;
+        gpu::disp.split_recent_left_age = gpu::disp.split_recent_right_age = 0;
     }
     void TearDown() override {
-        gpu::split_recent_left_age = gpu::split_recent_right_age = 255;
+        gpu::disp.split_recent_left_age = gpu::disp.split_recent_right_age = 255;
         WsTest::TearDown();
     }
 };
@@ -53,9 +53,9 @@ TEST_F(WsSplit, NoLayoutWithoutAWideSplitScreen) {
     EXPECT_EQ(ws_local_viewport_layout(nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(ws_disp_w(), 320);
     gpu_ws_configure(16, 9, 0, 0, 2);
-    gpu::split_recent_right_age = 9;  // one half not drawn for 9 frames
+    gpu::disp.split_recent_right_age = 9;  // one half not drawn for 9 frames
     EXPECT_EQ(ws_local_viewport_layout(nullptr, nullptr, nullptr, nullptr), 0);
-    gpu::split_recent_right_age = 0;
+    gpu::disp.split_recent_right_age = 0;
     EXPECT_EQ(ws_local_viewport_layout(nullptr, nullptr, nullptr, nullptr), 1);
     // a gate word that matches none of the values
     const uint32_t gate = 0x80170000u, values[2] = {3, 4};
@@ -74,7 +74,7 @@ TEST_F(WsSplit, WidthSiteOfTheProjectionRenderer) {
     gpu_ws_set_netplay_local_viewport(1, 0);
     EXPECT_EQ(psx_ws_local_viewport_width(160), 214u);
     EXPECT_EQ(psx_ws_local_viewport_width(150), 150u);
-    gpu::split_recent_left_age = 9;
+    gpu::disp.split_recent_left_age = 9;
     EXPECT_EQ(psx_ws_local_viewport_width(160), 160u);
 }
 

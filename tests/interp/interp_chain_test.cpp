@@ -110,7 +110,7 @@ struct Outcome {
 
 InterpPcRow* find_row(uint32_t physical) {
     for (uint32_t i = 0; i < INTERP_PC_TABLE_ROWS; ++i)
-        if (g_interp_pc_table[i].pc == physical) return &g_interp_pc_table[i];
+        if (g_interp.pc_table[i].pc == physical) return &g_interp.pc_table[i];
     return nullptr;
 }
 
@@ -153,7 +153,7 @@ protected:
         psx_icache_reset();
         s_trace.clear();
         s_cycle0 = psx_get_cycle_count();
-        const uint64_t insns = g_interp_insns_run, blocks = g_interp_blocks_run, chained = g_interp_chained;
+        const uint64_t insns = g_interp_insns_run, blocks = g_interp.blocks_run, chained = g_interp.chained;
         const uint64_t notes = psx_segment_miss_total();
         InterpPcRow* row = find_row(tail_address & 0x1FFFFFFFu);
         const uint64_t hits = row ? row->hits : 0;
@@ -163,8 +163,8 @@ protected:
         o.pc = cpu.pc;
         o.cycles = psx_get_cycle_count() - s_cycle0;
         o.insns = g_interp_insns_run - insns;
-        o.blocks = g_interp_blocks_run - blocks;
-        o.chained = g_interp_chained - chained;
+        o.blocks = g_interp.blocks_run - blocks;
+        o.chained = g_interp.chained - chained;
         o.seg_notes = psx_segment_miss_total() - notes;
         row = find_row(tail_address & 0x1FFFFFFFu);
         o.tail_hits = (row ? row->hits : 0) - hits;
@@ -313,15 +313,15 @@ TEST_F(InterpChain, KeptTranslatedFunctionsPumpAtTheExit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_dirty_pump_max_gap_insns = c.widest;
+        g_interp.dirty_pump_max_gap_insns = c.widest;
         interp_set_last_pump_insns(g_interp_insns_run - c.gap);
-        const uint64_t pumps = g_dirty_pump_count;
+        const uint64_t pumps = g_interp.dirty_pump_count;
         const uint32_t v0 = cpu.gpr[2];
         EXPECT_EQ(call(), 1);
         EXPECT_EQ(cpu.gpr[2], v0 + 1) << "ran natively";
         EXPECT_EQ(cpu.pc, kReturnPc);
-        EXPECT_EQ(g_dirty_pump_max_gap_insns, c.gap > c.widest ? c.gap : c.widest);
-        EXPECT_EQ(g_dirty_pump_count - pumps, c.pumps ? 1u : 0u);
+        EXPECT_EQ(g_interp.dirty_pump_max_gap_insns, c.gap > c.widest ? c.gap : c.widest);
+        EXPECT_EQ(g_interp.dirty_pump_count - pumps, c.pumps ? 1u : 0u);
         EXPECT_EQ(interp_last_pump_insns() == g_interp_insns_run, c.pumps);
     }
 }
@@ -551,13 +551,13 @@ TEST_F(InterpChain, BlocksOnACleanPageMatchTheGeneralPath) {
             cpu.gpr[kA0] = kPasses;
             cpu.gpr[kA1] = c.store_pass;
             psx_icache_reset();
-            const uint64_t c0 = psx_get_cycle_count(), i0 = g_interp_insns_run, ch0 = g_interp_chained;
+            const uint64_t c0 = psx_get_cycle_count(), i0 = g_interp_insns_run, ch0 = g_interp.chained;
             g_psx_mod_immediate_live = general ? 1 : 0; // the neutral row keeps every word
             psx_dispatch_run(&kTable, &cpu, kG, kReturnPc);
             g_psx_mod_immediate_live = 0;
             o[general].cycles = psx_get_cycle_count() - c0;
             o[general].insns = g_interp_insns_run - i0;
-            o[general].chained = g_interp_chained - ch0;
+            o[general].chained = g_interp.chained - ch0;
             o[general].batch = g_psx_cyc_batch;
             o[general].batch_limit = g_psx_cyc_batch_limit;
             o[general].rewritten = ram_word(kGRewritten);

@@ -55,7 +55,7 @@ int override_pops(CPUState* ctx, uint32_t phys) {
 
 InterpPcRow* find_row(uint32_t physical) {
     for (uint32_t i = 0; i < INTERP_PC_TABLE_ROWS; ++i)
-        if (g_interp_pc_table[i].pc == physical) return &g_interp_pc_table[i];
+        if (g_interp.pc_table[i].pc == physical) return &g_interp.pc_table[i];
     return nullptr;
 }
 
@@ -70,12 +70,12 @@ protected:
 
 TEST_F(InterpDispatch, InstructionGuardYieldsAtTheLoopAndResumesAsContinuation) {
     const Snippet s = snippet_load("guards");
-    const uint64_t yields = g_interp_guard_yields;
+    const uint64_t yields = g_interp.guard_yields;
     ASSERT_EQ(interp_dispatch(&cpu, s.at("spin"), 0), 1);
     EXPECT_EQ(cpu.pc, s.at("spin_loop"));
-    EXPECT_EQ(g_interp_guard_yields, yields + 1);
-    EXPECT_STREQ(g_interp_last_unsupported_reason, "instruction guard");
-    EXPECT_EQ(g_interp_last_unsupported_pc, s.at("spin_loop"));
+    EXPECT_EQ(g_interp.guard_yields, yields + 1);
+    EXPECT_STREQ(g_interp.last_unsupported_reason, "instruction guard");
+    EXPECT_EQ(g_interp.last_unsupported_pc, s.at("spin_loop"));
     EXPECT_EQ(cpu.gpr[2], 999999u) << "every branch but the first instruction ran its delay slot";
 
     InterpPcRow* row = find_row(s.at("spin_loop") & 0x1FFFFFFFu);
@@ -218,21 +218,21 @@ protected:
     }
     void TearDown() override {
         g_psx_func_override_hook = nullptr;
-        g_callret_lo = g_callret_hi = 0;
+        g_interp.callret_lo = g_interp.callret_hi = 0;
     }
     Snippet s;
 };
 
 TEST_F(InterpCalls, JalIntoAHostRowReturnsIntoTheInterpretedCaller) {
     ASSERT_EQ(dirty_ram_is_dirty(kHostRow & 0x1FFFFFFFu), 0) << "the row's RAM is clean";
-    const uint64_t blocks = g_interp_blocks_run;
+    const uint64_t blocks = g_interp.blocks_run;
     ASSERT_EQ(interp_dispatch(&cpu, s.at("call_host"), 0), 1);
     EXPECT_EQ(cpu.pc, kReturnPc);
     EXPECT_EQ(cpu.gpr[2], 5u * 8 + 1 + 1) << "host row ran with a0 from the delay slot, then the caller";
-    EXPECT_EQ(g_nl_exit_code, 13);
+    EXPECT_EQ(g_interp.nl_exit_code, 13);
     EXPECT_EQ(g_psx_call_bail, 0u);
     EXPECT_EQ(g_psx_dispatch_depth, 0);
-    EXPECT_EQ(g_interp_blocks_run, blocks + 1) << "one interpreted run across the call";
+    EXPECT_EQ(g_interp.blocks_run, blocks + 1) << "one interpreted run across the call";
 
     // The JAL itself: a completed nested call continues in sequence after
     // its delay slot.
@@ -246,15 +246,15 @@ TEST_F(InterpCalls, JalIntoAHostRowReturnsIntoTheInterpretedCaller) {
 }
 
 TEST_F(InterpCalls, JalrInTheWatchWindowIsRecordedInTheCallRing) {
-    g_callret_lo = s.at("call_host_jalr");
-    g_callret_hi = s.at("call_host_jalr_ret");
-    const uint64_t seq = g_callret_seq;
+    g_interp.callret_lo = s.at("call_host_jalr");
+    g_interp.callret_hi = s.at("call_host_jalr_ret");
+    const uint64_t seq = g_interp.callret_seq;
     cpu.gpr[4] = kHostRow;
     cpu.gpr[16] = 0x5151;
     ASSERT_EQ(interp_dispatch(&cpu, s.at("call_host_jalr"), 0), 1);
     EXPECT_EQ(cpu.gpr[2], 42u);
-    ASSERT_EQ(g_callret_seq, seq + 1);
-    const CallRetRecord& rec = g_callret_ring[seq % CALLRET_RING_SIZE];
+    ASSERT_EQ(g_interp.callret_seq, seq + 1);
+    const CallRetRecord& rec = g_interp.callret_ring[seq % CALLRET_RING_SIZE];
     EXPECT_EQ(rec.pc, s.at("call_host_jalr") + 4);
     EXPECT_EQ(rec.tgt, kHostRow);
     EXPECT_EQ(rec.ra_b, s.at("call_host_jalr_ret"));

@@ -249,8 +249,8 @@ TEST_F(InterpExec, BranchInADelaySlotIsRefused) {
     EXPECT_EQ(interp_dispatch(&cpu, s.at("slot_branch_mid"), 0), 1);
     EXPECT_EQ(cpu.pc, 0u);
     EXPECT_EQ(cpu.gpr[2], 5u);
-    EXPECT_STREQ(g_interp_last_unsupported_reason, "control-transfer in delay slot");
-    EXPECT_EQ(g_interp_last_unsupported_pc, s.at("slot_branch_mid_bad") + 4);
+    EXPECT_STREQ(g_interp.last_unsupported_reason, "control-transfer in delay slot");
+    EXPECT_EQ(g_interp.last_unsupported_pc, s.at("slot_branch_mid_bad") + 4);
 }
 
 // Byte-level reference of the unaligned forms (little-endian).

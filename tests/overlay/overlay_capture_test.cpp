@@ -125,7 +125,7 @@ protected:
         s_busy = 0;
         s_now = 0;
         s_frame_count = 0;
-        g_dirty_window_dispatches = 0;
+        g_interp.dirty_window_dispatches = 0;
         g_interp_insns_run = 0;
     }
     // A snapshot view of live RAM with the pages that hold executed words.
@@ -448,12 +448,12 @@ TEST_F(Capture, PeriodicCaptureRequestsACompileAndBacksOffWhenFutile)
         return overlay_autocapture_last_gate();
     };
     // little new work: sampled, nothing captured
-    g_dirty_window_dispatches = 100;
+    g_interp.dirty_window_dispatches = 100;
     EXPECT_EQ(tick_at(1), 0);
     EXPECT_EQ(tick_at(2), 6); // interval
     auto capture_once = [&](uint64_t frame) {
         mark_executed(0x100000);
-        g_dirty_window_dispatches += 200;
+        g_interp.dirty_window_dispatches += 200;
         EXPECT_EQ(tick_at(frame), 0);
         int32_t state = 0;
         for (int i = 0; i < 2000; ++i) {
@@ -480,7 +480,7 @@ TEST_F(Capture, PeriodicCaptureRequestsACompileAndBacksOffWhenFutile)
     EXPECT_EQ(futile, 1u);
     // held back until 600 frames after the futile request
     mark_executed(0x100000);
-    g_dirty_window_dispatches += 200;
+    g_interp.dirty_window_dispatches += 200;
     EXPECT_EQ(tick_at(1000), 0);
     int32_t job = 1;
     overlay_autocapture_get_gates(nullptr, nullptr, &job, nullptr, nullptr, nullptr);
@@ -502,7 +502,7 @@ TEST_F(Capture, RefusedRequestAndFailedWriteAreRetriedWithGrowingDelays)
     // the capture path's folder is missing: every write fails
     ASSERT_EQ(overlay_capture_set_path((dir_.path() / "missing" / "c.json").string().c_str()), 1);
     mark_executed(0x100000);
-    g_dirty_window_dispatches = 500;
+    g_interp.dirty_window_dispatches = 500;
     s_frame_count = 10;
     overlay_autocapture_tick();
     auto wait_written = [] {

@@ -104,7 +104,7 @@ TEST(OverlayRoundTrip, CodeLoadedAtRunTimeEndsUpRunningNatively)
     EXPECT_TRUE(bit(g_dirty_ram_dispatch_pc_bitmap, s.at("e2e_entry")));
 
     // frames: the tick captures, the provider's poll runs the compile
-    g_dirty_window_dispatches += 1000;
+    g_interp.dirty_window_dispatches += 1000;
     const auto start = std::chrono::steady_clock::now();
     for (uint64_t frame = 1; overlay_candidate_count() < 2 || autocompile_busy(); ++frame) {
         ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120)) << [] {

@@ -78,14 +78,14 @@ void toggle_savestate_menu(const PsxKeyboardEvent& k)
 
 void toggle_scanlines()
 {
-    g_video_scanlines = !g_video_scanlines;
-    nb()->gl_set_scanlines(g_video_scanlines, g_video_scanline_strength);
-    nb()->osd_push(g_video_scanlines ? "Scanlines on" : "Scanlines off", 1200);
+    g_video.scanlines = !g_video.scanlines;
+    nb()->gl_set_scanlines(g_video.scanlines, g_video.scanline_strength);
+    nb()->osd_push(g_video.scanlines ? "Scanlines on" : "Scanlines off", 1200);
 }
 
 void toggle_fullscreen()
 {
-    const int target = nb()->window_fullscreen_mode() == 0 ? (g_fullscreen ? g_fullscreen : 1) : 0;
+    const int target = nb()->window_fullscreen_mode() == 0 ? (g_video.fullscreen ? g_video.fullscreen : 1) : 0;
     if (nb()->window_fullscreen_set(target) != 0) {
         nb()->osd_push("Fullscreen change failed", 1500);
         return;

@@ -99,32 +99,32 @@ int gcd(int a, int b)
 void adaptive_display_aspect()
 {
     PsxSdlWindow* window = host_window();
-    if (!g_ws_adaptive_view || !window) return;
+    if (!g_video.ws_adaptive_view || !window) return;
     int w = 0, h = 0;
     psx_sdl_get_window_size(window, &w, &h);
     if (w < 1 || h < 1) return;
     int num = 4, den = 3;
     if (4 * h < 3 * (w - 1)) {
-        if (g_ws_adaptive_max_num < 1 || g_ws_adaptive_max_den < 1 ||
-            (int64_t)w * g_ws_adaptive_max_den < (int64_t)h * g_ws_adaptive_max_num) {
+        if (g_video.ws_adaptive_max_num < 1 || g_video.ws_adaptive_max_den < 1 ||
+            (int64_t)w * g_video.ws_adaptive_max_den < (int64_t)h * g_video.ws_adaptive_max_num) {
             const int g = gcd(w, h);
             num = w / g;
             den = h / g;
         } else {
-            num = g_ws_adaptive_max_num;
-            den = g_ws_adaptive_max_den;
+            num = g_video.ws_adaptive_max_num;
+            den = g_video.ws_adaptive_max_den;
         }
-        if (g_ws_native_wide && (int64_t)num * 3 > (int64_t)den * 4)
+        if (g_video.ws_native_wide && (int64_t)num * 3 > (int64_t)den * 4)
             nb()->gl_fit_wide_aspect(host_widescreen_neighbours()->ws_display_width(), &num, &den);
     }
-    if (num == g_video_aspect_num && den == g_video_aspect_den) return;
-    g_video_aspect_num = num;
-    g_video_aspect_den = den;
+    if (num == g_video.aspect_num && den == g_video.aspect_den) return;
+    g_video.aspect_num = num;
+    g_video.aspect_den = den;
     nb()->gl_set_display_aspect(num, den);
     nb()->vk_set_display_aspect(num, den);
     if (sdl_renderer && den > 0) {
-        g_logical_w = g_video_scale * num * 480 / den;
-        psx_sdl_set_render_logical_presentation(sdl_renderer, g_logical_w, g_video_scale * 480,
+        g_logical_w = g_video.scale * num * 480 / den;
+        psx_sdl_set_render_logical_presentation(sdl_renderer, g_logical_w, g_video.scale * 480,
                                                 PSX_LOGICAL_PRESENTATION_LETTERBOX);
     }
     host_widescreen_neighbours()->ws_refresh_projection();
@@ -132,11 +132,11 @@ void adaptive_display_aspect()
 
 void widescreen_projection()
 {
-    if (g_ws_engaged) {
+    if (g_video.ws_engaged) {
         host_widescreen_neighbours()->ws_refresh_projection();
     } else if (psx_game_started()) {
-        g_ws_engaged = 1;
-        g_ws_projection_mode = -1;
+        g_video.ws_engaged = 1;
+        g_video.ws_projection_mode = -1;
         host_widescreen_neighbours()->ws_refresh_projection();
     }
 }
@@ -171,28 +171,28 @@ void timed(void (*fn)(void), uint16_t span, int counter)
 
 void render_thread_step()
 {
-    if (!g_render_thread) return;
+    if (!g_video.render_thread) return;
     if (!s_render_thread_tried) {
         s_render_thread_tried = true;
-        nb()->gl_set_present_thread(g_present_thread, g_present_thread_slots);
-        const bool ok = gr_backend() == GR_BACKEND_OPENGL && nb()->gl_start_render_thread(g_render_thread_frames);
+        nb()->gl_set_present_thread(g_video.present_thread, g_video.present_thread_slots);
+        const bool ok = gr_backend() == GR_BACKEND_OPENGL && nb()->gl_start_render_thread(g_video.render_thread_frames);
         if (ok) {
             apply_present_cadence();
             log_present_cadence();
-            printf("kelvanite: render thread on (OpenGL, %d frame(s) in flight)\n", g_render_thread_frames);
-            if (g_frame_generation) {
-                nb()->gl_frame_gen_set_method(g_frame_generation_method);
+            printf("kelvanite: render thread on (OpenGL, %d frame(s) in flight)\n", g_video.render_thread_frames);
+            if (g_video.frame_generation) {
+                nb()->gl_frame_gen_set_method(g_video.frame_generation_method);
                 nb()->gl_frame_gen_set_enabled(1);
                 printf("kelvanite: Smooth motion (frame generation) on (render thread, from surplus only)\n");
             }
         } else {
             printf("kelvanite: render thread requested but not started (needs the OpenGL backend without netplay, "
                    "frame interpolation or a 24-bit display)\n");
-            if (g_frame_generation) printf("kelvanite: Smooth motion (frame generation) needs the render thread; off\n");
+            if (g_video.frame_generation) printf("kelvanite: Smooth motion (frame generation) needs the render thread; off\n");
         }
         fflush(stdout);
     }
-    if (g_frame_generation) {
+    if (g_video.frame_generation) {
         const double host_hz =
             (g_video_vsync == 2 && g_host_refresh_max_hz > 0) ? g_host_refresh_max_hz : g_host_refresh_hz;
         const double guest_hz = g_guest_frame_period_ms > 0 ? 1000.0 / g_guest_frame_period_ms : 0;
@@ -378,7 +378,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
         latency_ring_mark(1);
     }
 
-    if (g_low_latency_input && !netplay && !nb()->selfcheck_resimulating() && !nb()->selfcheck_input_locked()) {
+    if (g_video.low_latency_input && !netplay && !nb()->selfcheck_resimulating() && !nb()->selfcheck_input_locked()) {
         psx_sdl_update_gamepads();
         if (nb()->local_mouse_installed() || nb()->ps_mouse_enabled()) {
             mouse_upkeep();

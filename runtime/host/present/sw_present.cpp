@@ -51,8 +51,8 @@ constexpr uint64_t kFramePixels = 640u * 576u;
 
 int aspect_width(int s)
 {
-    const int num = g_video_aspect_num > 0 ? g_video_aspect_num : 4;
-    const int den = g_video_aspect_den > 0 ? g_video_aspect_den : 3;
+    const int num = g_video.aspect_num > 0 ? g_video.aspect_num : 4;
+    const int den = g_video.aspect_den > 0 ? g_video.aspect_den : 3;
     const int w = s * num * 480 / den;
     return w < 1 ? 640 : w;
 }
@@ -61,7 +61,7 @@ PsxSdlTexture* create_texture(int w, int h)
 {
     PsxSdlTexture* t = psx_sdl_create_streaming_texture(sdl_renderer, w, h);
     if (!t) return nullptr;
-    psx_sdl_set_texture_scale_mode(t, g_video_aa ? PSX_SCALEMODE_LINEAR : PSX_SCALEMODE_NEAREST);
+    psx_sdl_set_texture_scale_mode(t, g_video.aa ? PSX_SCALEMODE_LINEAR : PSX_SCALEMODE_NEAREST);
     return t;
 }
 
@@ -120,7 +120,7 @@ extern "C" {
 int sw_present_scale(void)
 {
     if (nb()->netplay_presentation_locked()) return 1;
-    return g_video_scale > 0 ? g_video_scale : 1;
+    return g_video.scale > 0 ? g_video.scale : 1;
 }
 
 int ensure_sdl_pixel_buf_capacity(uint64_t pixels)
@@ -181,7 +181,7 @@ int ensure_sw_sdl_present(void)
         sdl_texture_height = s * 576;
     }
     if (!sdl_pixel_buf) {
-        const int m = g_video_scale < 4 ? (g_video_scale > 1 ? g_video_scale : 1) : 4;
+        const int m = g_video.scale < 4 ? (g_video.scale > 1 ? g_video.scale : 1) : 4;
         const uint64_t n = nb()->netplay_presentation_locked() ? 1 : (uint64_t)m * m;
         if (!ensure_sdl_pixel_buf_capacity(n * kFramePixels)) {
             fprintf(stderr, "kelvanite: netplay SW present: staging alloc failed\n");
@@ -250,7 +250,7 @@ int sw_compose_picture(const GpuDisplayInfo* info, int path, PresentRingEntry* r
         depth24_stage_scanout(info, sdl_pixel_buf, width);
         filled = true;
     }
-    if (!filled && (g_video_scale <= 1 || nb()->netplay_presentation_locked())) {
+    if (!filled && (g_video.scale <= 1 || nb()->netplay_presentation_locked())) {
         if (!ensure_sdl_pixel_buf_capacity((uint64_t)width * (uint64_t)height)) return 0;
         pic.pixels = sdl_pixel_buf;
         uint32_t* o = sdl_pixel_buf;
@@ -306,7 +306,7 @@ int sw_present_picture(const SwPicture* pic)
         dst = PsxFRect{0, 0, (float)g_logical_w, (float)(480 * s)};
     }
     const PsxFRect src{0, 0, (float)pic->width, (float)pic->height};
-    const int nearest = (pic->depth24 || !g_video_aa) ? 1 : 0;
+    const int nearest = (pic->depth24 || !g_video.aa) ? 1 : 0;
     if (nearest != s_sw_scale_nearest) {
         psx_sdl_set_texture_scale_mode(sdl_texture, nearest ? PSX_SCALEMODE_NEAREST : PSX_SCALEMODE_LINEAR);
         s_sw_scale_nearest = nearest;

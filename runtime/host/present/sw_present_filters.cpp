@@ -121,7 +121,7 @@ void depth24_cutover_clear_blank(void) { s_d24_cutover_blank = 0; }
 
 int depth24_stage_scanout(const GpuDisplayInfo* info, uint32_t* dst, int width)
 {
-    const int rows = gpu_depth24_stage_scanout(info, dst, width, g_video_depth24_trailing_margin);
+    const int rows = gpu_depth24_stage_scanout(info, dst, width, g_video.depth24_trailing_margin);
     if (rows > 0 && width >= 8 && s_d24_cutover_blank > 0) {
         --s_d24_cutover_blank;
         const uint64_t n = (uint64_t)width * (uint64_t)info->output_height;

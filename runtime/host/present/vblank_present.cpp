@@ -72,10 +72,10 @@ bool present_cpu(const GpuDisplayInfo& info, int path, PresentRingEntry* ring, i
     SwPicture pic;
     if (!sw_compose_picture(&info, path, ring, &pic)) return false;
     if (nb()->gl_active()) {
-        nb()->gl_set_fmv_filter(g_video_fmv_filter);
+        nb()->gl_set_fmv_filter(g_video.fmv_filter);
         nb()->gl_note_present_depth24(info.depth24 ? 1 : 0);
         const HostPresentStamp st = present_stamp();
-        nb()->gl_present(pic.pixels, pic.width, pic.height, g_video_aa, pic.wide_render ? 0 : fit_flags, &st);
+        nb()->gl_present(pic.pixels, pic.width, pic.height, g_video.aa, pic.wide_render ? 0 : fit_flags, &st);
         return true;
     }
     if (pic.depth24) {
@@ -116,7 +116,7 @@ int vblank_present_picture(void)
     s_force_present_after_load = 0;
 
     const bool depth24 = info.depth24 != 0;
-    const bool native43 = depth24 || !g_ws_engaged || host_widescreen_neighbours()->ws_present_native_43();
+    const bool native43 = depth24 || !g_video.ws_engaged || host_widescreen_neighbours()->ws_present_native_43();
     if (nb()->gl_active()) nb()->gl_set_interpolation_suspended(native43 ? 1 : host_drive_neighbours()->mdec_active_within(2));
     int path = PRESENT_PATH_CANONICAL;
     int extra = 0;
@@ -126,10 +126,10 @@ int vblank_present_picture(void)
         path = PRESENT_PATH_WIDE;
         extra = host_widescreen_neighbours()->ws_nw_extra() > 0 ? host_widescreen_neighbours()->ws_nw_extra() : 0;
     }
-    const int wide_flag = g_ws_native_wide && g_ws_engaged;
+    const int wide_flag = g_video.ws_native_wide && g_video.ws_engaged;
     const int fit = (wide_flag || native43) ? 1 : 0;
 
-    int m = gr_scale() > g_video_scale ? gr_scale() : g_video_scale;
+    int m = gr_scale() > g_video.scale ? gr_scale() : g_video.scale;
     if (m < 1) m = 1;
     if (m > 4) m = 4;
     const int rows = info.visible_height > height ? info.visible_height : height;
@@ -140,19 +140,19 @@ int vblank_present_picture(void)
     bool presented;
     int port = 0, vertical = 0;
     const bool split = nb()->netplay_local_viewport(&port, &vertical) && vertical;
-    if (nb()->gl_active() && g_gl_fbo_present) {
+    if (nb()->gl_active() && g_video.gl_fbo_present) {
         if (split) {
             const int half = info.width / 2;
-            nb()->gl_present_vram(info.x + (port ? info.width - half : 0), info.y, half, height, g_video_aa, 0);
+            nb()->gl_present_vram(info.x + (port ? info.width - half : 0), info.y, half, height, g_video.aa, 0);
             presented = true;
         } else if (depth24) {
             presented = present_cpu(info, path, ring, fit);
-        } else if (path == PRESENT_PATH_WIDE && nb()->gl_present_wide_fbo(info.x, info.y, height, g_video_aa)) {
+        } else if (path == PRESENT_PATH_WIDE && nb()->gl_present_wide_fbo(info.x, info.y, height, g_video.aa)) {
             presented = true;
         } else if (path == PRESENT_PATH_WIDE) {
             presented = present_cpu(info, path, ring, fit);
         } else {
-            nb()->gl_present_vram(info.x, info.y, info.width, height, g_video_aa, fit);
+            nb()->gl_present_vram(info.x, info.y, info.width, height, g_video.aa, fit);
             presented = true;
         }
     } else if (nb()->gl_active()) {
@@ -163,8 +163,8 @@ int vblank_present_picture(void)
             if (!ensure_sdl_pixel_buf_capacity((uint64_t)info.width * (uint64_t)height)) return 1;
             depth24_stage_scanout(&info, sdl_pixel_buf, info.width);
             nb()->vk_present_cpu(sdl_pixel_buf, info.width, height, 0, native43);
-        } else if (!(path == PRESENT_PATH_WIDE && nb()->vk_present_wide(info.x, info.y, height, g_video_aa))) {
-            nb()->vk_present_vram(info.x, info.y, info.width, height, g_video_aa, fit);
+        } else if (!(path == PRESENT_PATH_WIDE && nb()->vk_present_wide(info.x, info.y, height, g_video.aa))) {
+            nb()->vk_present_vram(info.x, info.y, info.width, height, g_video.aa, fit);
         }
         presented = true;
     } else {

@@ -89,7 +89,7 @@ int window_frontend(StartupSession& s)
     uint32_t flags = PSX_WINDOW_RESIZABLE;
     if (g_hidden_window) {
         flags |= PSX_WINDOW_HIDDEN;
-        g_fullscreen = 0;
+        g_video.fullscreen = 0;
     } else if (std::strcmp(psx_sdl_video_driver(), "offscreen") == 0) {
         // SDL's last resort without X11 or Wayland: a window nobody sees
         std::fprintf(stderr,
@@ -98,9 +98,9 @@ int window_frontend(StartupSession& s)
         return 1;
     }
     // the configured width (or one sized to the display) at the aspect
-    int w = g_video_win_w;
+    int w = g_video.win_w;
     int h = 0;
-    clamp_window_aspect(&w, &h, g_video_aspect_num, g_video_aspect_den);
+    clamp_window_aspect(&w, &h, g_video.aspect_num, g_video.aspect_den);
     PsxSdlWindow* window = psx_sdl_create_window(s.window_title.c_str(), w, h, flags);
     if (!window) {
         std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", psx_sdl_get_error());
@@ -109,7 +109,7 @@ int window_frontend(StartupSession& s)
     host_window_set(window);
     psx_apply_window_icon(window, g_main_argv[0]);
     psx_window_fullscreen_reset();
-    if (g_fullscreen && psx_window_fullscreen_set(window, g_fullscreen) != 0)
+    if (g_video.fullscreen && psx_window_fullscreen_set(window, g_video.fullscreen) != 0)
         std::fprintf(stderr, "Fullscreen setup failed: %s\n", psx_sdl_get_error());
     {
         static const char* const kModes[] = {"windowed", "borderless fullscreen", "exclusive fullscreen"};
@@ -128,8 +128,8 @@ int window_frontend(StartupSession& s)
         return 1;
     }
     psx_sdl_set_render_vsync(sdl_renderer, 1);
-    const int scale = g_video_scale > 0 ? g_video_scale : 1;
-    g_logical_w = scale * g_video_aspect_num * 480 / g_video_aspect_den;
+    const int scale = g_video.scale > 0 ? g_video.scale : 1;
+    g_logical_w = scale * g_video.aspect_num * 480 / g_video.aspect_den;
     psx_sdl_set_render_logical_presentation(sdl_renderer, g_logical_w, scale * 480, PSX_LOGICAL_PRESENTATION_LETTERBOX);
     const int f = scale < 4 ? scale : 4;
     if (!ensure_sdl_pixel_buf_capacity(uint64_t(f) * f * 640 * 576)) {
@@ -162,13 +162,13 @@ int startup_select_renderer(StartupSession& s)
     }
     gr_set_backend(backend);
     gpu_init();
-    if (g_video_scale < 1) g_video_scale = 1;
-    if (g_video_scale > 4) {
-        std::printf("kelvanite: supersampling %dx clamped to %dx (%s maximum)\n", g_video_scale, 4, "software");
-        g_video_scale = 4;
+    if (g_video.scale < 1) g_video.scale = 1;
+    if (g_video.scale > 4) {
+        std::printf("kelvanite: supersampling %dx clamped to %dx (%s maximum)\n", g_video.scale, 4, "software");
+        g_video.scale = 4;
     }
-    gr_set_scale(g_video_scale);
-    g_video_scale = gr_scale();
+    gr_set_scale(g_video.scale);
+    g_video.scale = gr_scale();
     return 0;
 }
 
@@ -191,7 +191,7 @@ int headless_opengl_frontend(const StartupSession& s)
         return 1;
     }
     host_window_set(window);
-    GL_BACKEND.set_scale(g_video_scale);
+    GL_BACKEND.set_scale(g_video.scale);
     if (!gl_renderer_init_context(window)) return 1;
     host_gl_wiring_install(s);
     gr_set_backend(GR_BACKEND_OPENGL);

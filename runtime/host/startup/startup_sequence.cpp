@@ -183,7 +183,7 @@ void detect_game_mode(StartupSession& s)
     if (disc_set_up && !s.options.force_launcher) s.options.no_launcher = true;
     const char* reason = "launcher first (no disc set up yet)";
     if (s.options.no_launcher) {
-        g_fullscreen = 1;
+        g_video.fullscreen = 1;
         reason = "no launcher";
     }
     std::printf("kelvanite: game mode (%s): fullscreen, %s\n", mode ? mode : "", reason);
@@ -550,7 +550,7 @@ int run(int argc, char** argv)
     if ((code = startup_select_renderer(s)) != 0) return code;
     // the title's look with what the mods ask for (none in this build)
     session_host_look();
-    s.spu_hq = g_audio_spu_hq != 0;
+    s.spu_hq = g_video.audio_spu_hq != 0;
     startup_arm_pgxp(s);
     init_devices(s);
     // the tray first: the disc's mount hands it the disc-change hook

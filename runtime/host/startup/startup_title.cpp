@@ -116,20 +116,20 @@ void startup_apply_title(StartupSession& s, const fs::path& config_path)
     psx_precise_slice_init_from_env();
 
     // video
-    g_video_depth24_trailing_margin = rc.depth24_trailing_margin;
-    g_video_scale = rc.supersampling;
-    g_video_aa = rc.antialiasing ? 1 : 0;
-    g_video_fmv_filter = rc.fmv_filter;
-    g_video_scanlines = rc.scanlines ? 1 : 0;
-    g_video_scanline_strength = float(rc.scanline_strength);
+    g_video.depth24_trailing_margin = rc.depth24_trailing_margin;
+    g_video.scale = rc.supersampling;
+    g_video.aa = rc.antialiasing ? 1 : 0;
+    g_video.fmv_filter = rc.fmv_filter;
+    g_video.scanlines = rc.scanlines ? 1 : 0;
+    g_video.scanline_strength = float(rc.scanline_strength);
     g_video_renderer = rc.renderer;
-    g_video_aspect_num = rc.aspect_ratio_width;
-    g_video_aspect_den = rc.aspect_ratio_height;
-    g_render_thread = rc.render_thread ? 1 : 0;
-    g_present_thread = rc.present_thread ? 1 : 0;
-    g_frame_generation = rc.frame_generation ? 1 : 0;
-    g_frame_generation_method = rc.frame_generation_method;
-    g_low_latency_input = rc.low_latency_input ? 1 : 0;
+    g_video.aspect_num = rc.aspect_ratio_width;
+    g_video.aspect_den = rc.aspect_ratio_height;
+    g_video.render_thread = rc.render_thread ? 1 : 0;
+    g_video.present_thread = rc.present_thread ? 1 : 0;
+    g_video.frame_generation = rc.frame_generation ? 1 : 0;
+    g_video.frame_generation_method = rc.frame_generation_method;
+    g_video.low_latency_input = rc.low_latency_input ? 1 : 0;
     s.offers_vulkan = rc.offer_vulkan;
     g_fov_scale = psx_projection_scale_load_config(config_path);
     apply_cycle_scale(rc);
@@ -137,8 +137,8 @@ void startup_apply_title(StartupSession& s, const fs::path& config_path)
     // look, audio and controllers: the title's look, which the mods'
     // requests are laid over at every session start
     s.spu_hq = rc.spu_hq;
-    g_title_look = HostLook{g_video_screen,    g_video_scanlines,  int32_t(std::lround(g_video_scanline_strength * 100)),
-                            g_video_aa,        g_video_texfilter,  g_video_fmv_filter,
+    g_video.title_look = HostLook{g_video.screen,    g_video.scanlines,  int32_t(std::lround(g_video.scanline_strength * 100)),
+                            g_video.aa,        g_video.texfilter,  g_video.fmv_filter,
                             s.spu_hq ? 1 : 0};
     if (rc.has_pad_modes) {
         s.port_mode[0] = rc.p1_mode;
@@ -218,11 +218,11 @@ void startup_apply_settings(StartupSession& s)
                     "save.\n");
     if (u.has_fast_boot) s.fast_boot = u.fast_boot;
     if (u.has_bios_hle) s.bios_hle = u.bios_hle;
-    if (u.has_fullscreen) g_fullscreen = u.fullscreen;
-    if (u.has_window_width && u.window_width >= 1) g_video_win_w = u.window_width;
+    if (u.has_fullscreen) g_video.fullscreen = u.fullscreen;
+    if (u.has_window_width && u.window_width >= 1) g_video.win_w = u.window_width;
     if (u.has_aspect_ratio) {
-        g_video_aspect_num = u.aspect_ratio_width;
-        g_video_aspect_den = u.aspect_ratio_height;
+        g_video.aspect_num = u.aspect_ratio_width;
+        g_video.aspect_den = u.aspect_ratio_height;
     }
     if (u.has_bios_path && !s.options.bios_given) {
         s.options.bios_path = (s.exe_dir / u.bios_path).string();
@@ -254,10 +254,10 @@ void startup_apply_settings(StartupSession& s)
     }
     if (u.has_language) s.language = u.language;
     launcher_take_players(u, s.port_device, s.port_mode, s.port_deadzone, s.deadzone);
-    if (u.has_low_latency_input) g_low_latency_input = u.low_latency_input ? 1 : 0;
-    if (u.has_render_thread) g_render_thread = u.render_thread ? 1 : 0;
-    if (u.has_present_thread) g_present_thread = u.present_thread ? 1 : 0;
-    if (u.has_frame_generation) g_frame_generation = u.frame_generation ? 1 : 0;
+    if (u.has_low_latency_input) g_video.low_latency_input = u.low_latency_input ? 1 : 0;
+    if (u.has_render_thread) g_video.render_thread = u.render_thread ? 1 : 0;
+    if (u.has_present_thread) g_video.present_thread = u.present_thread ? 1 : 0;
+    if (u.has_frame_generation) g_video.frame_generation = u.frame_generation ? 1 : 0;
 
     // mods own these on this console
     if (u.has_auto_skip_fmv && u.auto_skip_fmv)
@@ -266,13 +266,13 @@ void startup_apply_settings(StartupSession& s)
         (u.has_frame_interpolation_fps && u.frame_interpolation_fps))
         std::printf("kelvanite: Frame interpolation is mod-owned for this title; ignoring the legacy Settings "
                     "value\n");
-    if (g_video_aspect_num * 3 != g_video_aspect_den * 4) {
+    if (g_video.aspect_num * 3 != g_video.aspect_den * 4) {
         std::printf("kelvanite: widescreen is mod-owned on PSX; clamping display aspect %d:%d -> 4:3\n",
-                    g_video_aspect_num, g_video_aspect_den);
-        g_video_aspect_num = 4;
-        g_video_aspect_den = 3;
+                    g_video.aspect_num, g_video.aspect_den);
+        g_video.aspect_num = 4;
+        g_video.aspect_den = 3;
     }
-    if (const char* v = psx_switch_text(PSX_SW_LOW_LATENCY_INPUT)) g_low_latency_input = std::atoi(v) != 0;
+    if (const char* v = psx_switch_text(PSX_SW_LOW_LATENCY_INPUT)) g_video.low_latency_input = std::atoi(v) != 0;
 
     // controller dead zones: unset (negative) means the default
     s.deadzone = s.deadzone < 0 ? 3277 : clamp_deadzone(s.deadzone);

@@ -61,7 +61,7 @@ void draw_rewind_strip(PsxSdlRenderer* renderer)
     if (!s_strip_texture) return;
     const PsxRect all{0, 0, w, h};
     psx_sdl_update_texture(s_strip_texture, &all, pixels, w * 4);
-    const float win_h = float(480 * (g_video_scale > 0 ? g_video_scale : 1));
+    const float win_h = float(480 * (g_video.scale > 0 ? g_video.scale : 1));
     const float strip_h = win_h * float(h) / 480.0f;
     const float y = win_h - float(int(strip_h * psx_rewind_slide() + 0.5f));
     const PsxFRect src{0, 0, float(w), float(h)};
@@ -152,9 +152,9 @@ void startup_arm_save_states(StartupSession& s, CPUState& cpu)
         savestate_configure(s.memcard_dir.string().c_str(), bios, s.entry_pc, openbios ? "openbios" : "scph1001",
                             id_word);
         // the session's rewind wishes (the host look's); PSX_REWIND* win
-        psx_rewind_set_enabled(g_rewind_enabled);
-        psx_rewind_set_depth(g_rewind_depth);
-        psx_rewind_set_interval(g_rewind_interval);
+        psx_rewind_set_enabled(g_video.rewind_enabled);
+        psx_rewind_set_depth(g_video.rewind_depth);
+        psx_rewind_set_interval(g_video.rewind_interval);
         psx_rewind_configure(bios, s.entry_pc);
         if (const char* v = psx_switch_text(PSX_SW_LOAD_SLOT); v && *v) {
             char* end = nullptr;

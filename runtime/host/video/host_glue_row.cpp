@@ -10,8 +10,8 @@
 namespace {
 
 int display_height() { return psx_sdl_display_pixel_height(host_window()); }
-int ref_lines() { return g_video_ref_lines > 0 ? g_video_ref_lines : 240; }
-int match_cap() { return g_video_match_max_lines; }
+int ref_lines() { return g_video.ref_lines > 0 ? g_video.ref_lines : 240; }
+int match_cap() { return g_video.match_max_lines; }
 
 const HostGlueRow kBuiltIn = {
     psx_video_applied_get,          display_height, effective_internal_resolution, ref_lines, match_cap,

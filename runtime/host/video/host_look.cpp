@@ -19,7 +19,7 @@ bool strength_in_range(float s) { return s >= 0.0f && s <= 1.0f; }
 // The title's look with the picture requests laid over it.
 HostLook requested_look(const HostEnhRequests& r)
 {
-    HostLook look = g_title_look;
+    HostLook look = g_video.title_look;
     if (r.crt.requested) {
         if (r.crt.screen != -1) look.screen = r.crt.screen;
         if (r.crt.scanlines != -1) {
@@ -50,22 +50,22 @@ void session_host_look(void)
 {
     const HostEnhRequests r = requests();
     const HostLook look = requested_look(r);
-    g_video_screen = look.screen;
-    g_video_scanlines = look.scanlines;
+    g_video.screen = look.screen;
+    g_video.scanlines = look.scanlines;
     const float strength = (float)look.scanline_percent / 100.0f;
-    if (strength_in_range(strength)) g_video_scanline_strength = strength;
-    g_video_aa = look.smoothing;
-    g_video_texfilter = look.texture_filter;
-    g_video_fmv_filter = look.fmv_filter;
-    g_audio_spu_hq = r.audio_requested || g_title_look.spu_hq ? 1 : 0;
+    if (strength_in_range(strength)) g_video.scanline_strength = strength;
+    g_video.aa = look.smoothing;
+    g_video.texfilter = look.texture_filter;
+    g_video.fmv_filter = look.fmv_filter;
+    g_video.audio_spu_hq = r.audio_requested || g_video.title_look.spu_hq ? 1 : 0;
     if (r.rewind.requested) {
-        g_rewind_enabled = 1;
-        g_rewind_depth = r.rewind.depth;
-        g_rewind_interval = r.rewind.interval;
+        g_video.rewind_enabled = 1;
+        g_video.rewind_depth = r.rewind.depth;
+        g_video.rewind_interval = r.rewind.interval;
     } else {
-        g_rewind_enabled = 0;
-        g_rewind_depth = 50;
-        g_rewind_interval = 15;
+        g_video.rewind_enabled = 0;
+        g_video.rewind_depth = 50;
+        g_video.rewind_interval = 15;
     }
     if (r.crt.requested || r.image.requested || r.audio_requested || r.rewind.requested)
         printf("kelvanite: host enhancements:%s%s%s%s\n", r.crt.requested ? " CRT Filter" : "",
@@ -77,26 +77,26 @@ void host_look_apply_live(void)
 {
     const HostLook look = requested_look(requests());
     psx_video_set_scanlines(look.scanlines, (float)look.scanline_percent / 100.0f);
-    g_video_screen = look.screen;
+    g_video.screen = look.screen;
     gpu_set_screen_kind(look.screen);
-    g_video_texfilter = look.texture_filter;
+    g_video.texfilter = look.texture_filter;
     if (g_mod_texfilter < 0) gr_set_texture_filter(look.texture_filter);
-    g_video_aa = look.smoothing;
-    g_video_fmv_filter = look.fmv_filter;
+    g_video.aa = look.smoothing;
+    g_video.fmv_filter = look.fmv_filter;
     if (nb()->gl_active()) nb()->gl_set_fmv_filter(look.fmv_filter);
 }
 
 void psx_video_set_scanlines(int on, float strength)
 {
-    g_video_scanlines = on != 0;
-    if (strength_in_range(strength)) g_video_scanline_strength = strength;
-    nb()->gl_set_scanlines(g_video_scanlines, g_video_scanline_strength);
+    g_video.scanlines = on != 0;
+    if (strength_in_range(strength)) g_video.scanline_strength = strength;
+    nb()->gl_set_scanlines(g_video.scanlines, g_video.scanline_strength);
 }
 
 int psx_video_get_scanlines(float* strength)
 {
-    if (strength) *strength = g_video_scanline_strength;
-    return g_video_scanlines;
+    if (strength) *strength = g_video.scanline_strength;
+    return g_video.scanlines;
 }
 
 } // extern "C"

@@ -182,6 +182,6 @@ void host_ws_apply_title(const KelvaniteV4::GameConfig& t) {
     psx_ws_set_backdrop_sites(t.backdrop_x.data(), u32s(t.backdrop_x));
 
     // the projection refresh hands these to the engine with the mode
-    g_ws_anchor_addr = t.sprite_anchor_addr;
-    g_ws_hud_sprt = t.hud_sprt_squash ? 1 : 0;
+    g_video.ws_anchor_addr = t.sprite_anchor_addr;
+    g_video.ws_hud_sprt = t.hud_sprt_squash ? 1 : 0;
 }

@@ -25,16 +25,16 @@ const HostVideoNeighbours* vn() { return host_video_neighbours(); }
 
 void set_fixed(int num, int den)
 {
-    g_video_aspect_num = num;
-    g_video_aspect_den = den;
-    g_ws_adaptive_view = 0;
+    g_video.aspect_num = num;
+    g_video.aspect_den = den;
+    g_video.ws_adaptive_view = 0;
 }
 
 void set_adaptive(int max_num, int max_den)
 {
-    g_ws_adaptive_view = 1;
-    g_ws_adaptive_max_num = max_num;
-    g_ws_adaptive_max_den = max_den;
+    g_video.ws_adaptive_view = 1;
+    g_video.ws_adaptive_max_num = max_num;
+    g_video.ws_adaptive_max_den = max_den;
 }
 
 int fixed_form(uint32_t num, uint32_t den)
@@ -51,11 +51,11 @@ int fixed_form(uint32_t num, uint32_t den)
 // The aspect now in force, told to both presenters and the SDL renderer.
 void present_aspect()
 {
-    const int num = g_video_aspect_num, den = g_video_aspect_den;
+    const int num = g_video.aspect_num, den = g_video.aspect_den;
     nb()->gl_set_display_aspect(num, den);
     nb()->vk_set_display_aspect(num, den);
     if (sdl_renderer && den > 0) {
-        const int s = g_video_scale > 0 ? g_video_scale : 1;
+        const int s = g_video.scale > 0 ? g_video.scale : 1;
         g_logical_w = num * s * 480 / den;
         psx_sdl_set_render_logical_presentation(sdl_renderer, g_logical_w, s * 480, PSX_LOGICAL_PRESENTATION_LETTERBOX);
     }
@@ -64,15 +64,15 @@ void present_aspect()
 bool is_43(int num, int den) { return (int64_t)num * 3 == (int64_t)den * 4; }
 bool wider_than_43(int num, int den) { return (int64_t)num * 3 > (int64_t)den * 4; }
 
-bool netplay_vertical_split() { return g_netplay_local_viewport == 1 && psx_netplay_active(); }
+bool netplay_vertical_split() { return g_video.netplay_local_viewport == 1 && psx_netplay_active(); }
 
 bool native_wide_wanted()
 {
-    if (g_netplay_local_viewport == 1) {
-        if (g_netplay_local_viewport_projection) return false;
+    if (g_video.netplay_local_viewport == 1) {
+        if (g_video.netplay_local_viewport_projection) return false;
         if (psx_netplay_active()) return gpu_last_frame_vertical_split_screen() != 0;
     }
-    return g_ws_native_wide != 0;
+    return g_video.ws_native_wide != 0;
 }
 
 } // namespace
@@ -92,7 +92,7 @@ int psx_mod_set_adaptive_display_aspect(uint32_t num, uint32_t den)
         set_adaptive(0, 0);
         printf("kelvanite: mod selected adaptive display aspect (initial %d:%d, fit to window, no upper aspect "
                "limit)\n",
-               g_video_aspect_num, g_video_aspect_den);
+               g_video.aspect_num, g_video.aspect_den);
         return 1;
     }
     if (!psx_display_aspect_valid(num, den)) {
@@ -101,7 +101,7 @@ int psx_mod_set_adaptive_display_aspect(uint32_t num, uint32_t den)
     }
     set_adaptive((int)num, (int)den);
     printf("kelvanite: mod selected adaptive display aspect (initial %d:%d, range 4:3 through %u:%u)\n",
-           g_video_aspect_num, g_video_aspect_den, num, den);
+           g_video.aspect_num, g_video.aspect_den, num, den);
     return 1;
 }
 
@@ -110,7 +110,7 @@ int psx_debug_display_aspect(uint32_t num, uint32_t den, int adaptive)
     if (adaptive) return psx_mod_set_adaptive_display_aspect(num, den);
     if (!fixed_form(num, den)) return 0;
     present_aspect();
-    g_ws_projection_mode = -1;
+    g_video.ws_projection_mode = -1;
     refresh_widescreen_projection();
     return 1;
 }
@@ -123,23 +123,23 @@ int psx_debug_window_size(int width, int height)
 
 void psx_ws_set_native_wide(int flag)
 {
-    g_ws_native_wide = flag != 0;
-    g_ws_projection_mode = -1;
+    g_video.ws_native_wide = flag != 0;
+    g_video.ws_projection_mode = -1;
     refresh_widescreen_projection();
 }
 
-int psx_ws_get_native_wide(void) { return g_ws_native_wide; }
+int psx_ws_get_native_wide(void) { return g_video.ws_native_wide; }
 
 void apply_netplay_local_viewport_aspect(int flag)
 {
-    if (!flag || g_netplay_local_viewport != 1 || g_netplay_local_viewport_aspect == 0) {
+    if (!flag || g_video.netplay_local_viewport != 1 || g_video.netplay_local_viewport_aspect == 0) {
         vn()->ws_set_netplay_local_viewport(0, 0);
         return;
     }
     int port = 0, vertical = 0;
     nb()->netplay_local_viewport(&port, &vertical);
     vn()->ws_set_netplay_local_viewport(1, port);
-    switch (g_netplay_local_viewport_aspect) {
+    switch (g_video.netplay_local_viewport_aspect) {
     case 1: set_fixed(16, 9); break;
     case 2: set_fixed(21, 9); break;
     case 3:
@@ -147,7 +147,7 @@ void apply_netplay_local_viewport_aspect(int flag)
         set_adaptive(21, 9);
         break;
     case 4:
-        if (g_video_aspect_num == 21 && g_video_aspect_den == 9)
+        if (g_video.aspect_num == 21 && g_video.aspect_den == 9)
             set_fixed(21, 9);
         else
             set_fixed(16, 9);
@@ -158,11 +158,11 @@ void apply_netplay_local_viewport_aspect(int flag)
 
 void refresh_widescreen_projection(void)
 {
-    if (g_ws_engaged && !psx_game_started()) {
-        g_ws_engaged = 0;
-        g_ws_projection_mode = -1;
+    if (g_video.ws_engaged && !psx_game_started()) {
+        g_video.ws_engaged = 0;
+        g_video.ws_projection_mode = -1;
         gte_set_display_aspect(4, 3);
-        vn()->ws_configure(4, 3, g_ws_anchor_addr, 0, 0);
+        vn()->ws_configure(4, 3, g_video.ws_anchor_addr, 0, 0);
     }
     if (g_fov_scale > 0 && g_fov_scale != 1.0) {
         const int v = (int)(g_fov_scale * 1000.0 + 0.5);
@@ -170,9 +170,9 @@ void refresh_widescreen_projection(void)
     } else {
         gte_set_fov_scale(1, 1);
     }
-    if (!g_ws_engaged) return;
+    if (!g_video.ws_engaged) return;
 
-    int num = g_video_aspect_num, den = g_video_aspect_den;
+    int num = g_video.aspect_num, den = g_video.aspect_den;
     int mode;
     if (num < 1 || den < 1 || is_43(num, den)) {
         mode = 0;
@@ -191,15 +191,15 @@ void refresh_widescreen_projection(void)
             den = den / g;
         }
     }
-    if (mode == g_ws_projection_mode && num == g_ws_projection_num && den == g_ws_projection_den) return;
-    g_ws_projection_mode = mode;
-    g_ws_projection_num = num;
-    g_ws_projection_den = den;
+    if (mode == g_video.ws_projection_mode && num == g_video.ws_projection_num && den == g_video.ws_projection_den) return;
+    g_video.ws_projection_mode = mode;
+    g_video.ws_projection_num = num;
+    g_video.ws_projection_den = den;
     if (mode == 1)
         gte_set_display_aspect(num, den);
     else
         gte_set_display_aspect(4, 3);
-    vn()->ws_configure(num, den, g_ws_anchor_addr, g_ws_hud_sprt, mode);
+    vn()->ws_configure(num, den, g_video.ws_anchor_addr, g_video.ws_hud_sprt, mode);
 }
 
 } // extern "C"

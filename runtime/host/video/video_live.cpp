@@ -38,13 +38,13 @@ PsxHostVideoSettings current_record()
 {
     PsxHostVideoSettings v;
     v.fullscreen = psx_window_fullscreen_mode();
-    v.frame_generation = g_frame_generation != 0;
+    v.frame_generation = g_video.frame_generation != 0;
     v.renderer = g_video_renderer;
-    v.internal_resolution = g_video_dynres ? -2 : g_video_internal_res;
-    v.internal_scale = g_video_boot_valid ? g_video_boot.internal_scale : g_video_scale;
-    v.render_thread = g_render_thread != 0;
-    v.present_thread = g_present_thread != 0;
-    v.supersample_milli = g_video_ss_milli;
+    v.internal_resolution = g_video.dynres ? -2 : g_video.internal_res;
+    v.internal_scale = g_video_boot_valid ? g_video_boot.internal_scale : g_video.scale;
+    v.render_thread = g_video.render_thread != 0;
+    v.present_thread = g_video.present_thread != 0;
+    v.supersample_milli = g_video.ss_milli;
     return v;
 }
 
@@ -117,7 +117,7 @@ uint32_t psx_video_apply_live(const PsxHostVideoSettings* req)
         log_present_cadence();
     }
     if ((c & PSX_VIDEO_LIVE_RESOLUTION) && !netplay) {
-        int target = g_video_internal_res, dynamic = g_video_dynres;
+        int target = g_video.internal_res, dynamic = g_video.dynres;
         if (req->internal_resolution != 0 && req->internal_resolution != cur.internal_resolution) {
             target = req->internal_resolution;
             dynamic = target == -2;
@@ -125,8 +125,8 @@ uint32_t psx_video_apply_live(const PsxHostVideoSettings* req)
         video_resolution_apply_live(target, dynamic, req->supersample_milli);
     }
     if ((c & PSX_VIDEO_LIVE_FRAME_GENERATION) && !netplay && nb()->gl_active()) {
-        g_frame_generation = req->frame_generation != 0;
-        nb()->gl_frame_gen_set_enabled(g_frame_generation);
+        g_video.frame_generation = req->frame_generation != 0;
+        nb()->gl_frame_gen_set_enabled(g_video.frame_generation);
     }
     // a request equal to what runs changes nothing, the file included
     if (c || psx_host_video_restart_bits(&cur, req)) persist(*req);

@@ -36,9 +36,9 @@ int scale_limit() { return g_video_renderer == 1 ? 32 : 4; }
 // The request in force before -2 is folded into -1.
 int requested_value()
 {
-    if (g_video_internal_res_env) return g_video_internal_res_env;
+    if (g_video.internal_res_env) return g_video.internal_res_env;
     if (const int m = vn()->mod_internal_resolution_request()) return m;
-    return g_video_internal_res;
+    return g_video.internal_res;
 }
 
 // PSX_DYNRES: -1 unset, else the switch's value.
@@ -134,55 +134,55 @@ void apply_internal_resolution(int display_lines)
     const int d = requested_value();
     if (!d) return;
     const int H = psx_sdl_display_pixel_height(nullptr);
-    const bool ss = g_video_ss_milli > 1000 && !(g_video_ss_disable_at_lines > 0 && H >= g_video_ss_disable_at_lines);
-    g_video_scale = psx_resolve_internal_scale_ss_cap(d, g_video_ref_lines, display_lines, scale_limit(),
-                                                      ss ? g_video_ss_milli : 1000, g_video_match_max_lines);
-    g_video_requested_scale = g_video_scale;
+    const bool ss = g_video.ss_milli > 1000 && !(g_video.ss_disable_at_lines > 0 && H >= g_video.ss_disable_at_lines);
+    g_video.scale = psx_resolve_internal_scale_ss_cap(d, g_video.ref_lines, display_lines, scale_limit(),
+                                                      ss ? g_video.ss_milli : 1000, g_video.match_max_lines);
+    g_video.requested_scale = g_video.scale;
 }
 
 void session_internal_resolution(void)
 {
     HostEnhRequests r;
     vn()->enh_requests(&r);
-    g_video_scale = g_title_scale;
-    g_video_ss_milli = g_title_ss_milli;
+    g_video.scale = g_video.title_scale;
+    g_video.ss_milli = g_video.title_ss_milli;
     if (r.resolution.requested && r.resolution.value != 0) {
-        g_video_internal_res = r.resolution.value;
-        g_video_dynres = r.resolution.value == -2 ? 1 : 0;
+        g_video.internal_res = r.resolution.value;
+        g_video.dynres = r.resolution.value == -2 ? 1 : 0;
         printf("kelvanite: host enhancements: Internal Resolution %s\n", psx_ir_label(r.resolution.value));
         return;
     }
-    g_video_internal_res = g_title_resolution;
-    g_video_dynres = g_title_dynres;
+    g_video.internal_res = g_video.title_resolution;
+    g_video.dynres = g_video.title_dynres;
 }
 
 int video_resolution_apply_live(int target, int dynamic, int ss_milli)
 {
-    const bool was_dynamic = g_video_dynres != 0;
-    g_video_internal_res = target;
-    g_video_dynres = dynamic ? 1 : 0;
-    if (ss_milli >= 1000 && ss_milli <= 4000) g_video_ss_milli = ss_milli;
+    const bool was_dynamic = g_video.dynres != 0;
+    g_video.internal_res = target;
+    g_video.dynres = dynamic ? 1 : 0;
+    if (ss_milli >= 1000 && ss_milli <= 4000) g_video.ss_milli = ss_milli;
     const int32_t applied = dynamic ? -2 : target;
-    const int previous = g_video_scale;
+    const int previous = g_video.scale;
     int done = 0;
     if (psx_video_live_capable_refresh()) {
-        if (!g_video_internal_res_env && !g_video_internal_res && !vn()->mod_internal_resolution_request())
-            g_video_scale = g_title_scale;
+        if (!g_video.internal_res_env && !g_video.internal_res && !vn()->mod_internal_resolution_request())
+            g_video.scale = g_video.title_scale;
         int lines = psx_sdl_display_pixel_height(host_window());
-        if (g_video_match_max_lines > 0 && lines > g_video_match_max_lines) lines = g_video_match_max_lines;
+        if (g_video.match_max_lines > 0 && lines > g_video.match_max_lines) lines = g_video.match_max_lines;
         apply_internal_resolution(lines);
-        const int got = vn()->gl_set_internal_scale_live(g_video_scale);
+        const int got = vn()->gl_set_internal_scale_live(g_video.scale);
         if (got) {
             printf("kelvanite: internal scale %dx (live)\n", got);
-            g_video_scale = got;
-            psx_video_applied_set(applied, g_video_ss_milli);
+            g_video.scale = got;
+            psx_video_applied_set(applied, g_video.ss_milli);
             psx_video_live_failed_set(0);
             dynres_setup();
             done = 1;
         }
     }
     if (!done) {
-        g_video_scale = previous;
+        g_video.scale = previous;
         psx_video_live_failed_set(1);
         printf("kelvanite: internal resolution change needs a relaunch (live change unavailable)\n");
     }
@@ -202,7 +202,7 @@ void host_resolution_apply_live(void)
     if (psx_netplay_active() || !psx_video_live_capable_refresh()) return;
     HostEnhRequests r;
     vn()->enh_requests(&r);
-    int target = g_title_resolution, dynamic = g_title_dynres;
+    int target = g_video.title_resolution, dynamic = g_video.title_dynres;
     if (r.resolution.requested && r.resolution.value != 0) {
         target = r.resolution.value;
         dynamic = target == -2;
@@ -221,8 +221,8 @@ void psx_video_resolution_info(int32_t* resolution, int32_t* ref_lines, int32_t*
                                int32_t* window_w, int32_t* window_h, int32_t* pixel_w, int32_t* pixel_h)
 {
     if (resolution) *resolution = effective_internal_resolution();
-    if (ref_lines) *ref_lines = g_video_ref_lines > 0 ? g_video_ref_lines : 240;
-    if (requested_scale) *requested_scale = g_video_requested_scale;
+    if (ref_lines) *ref_lines = g_video.ref_lines > 0 ? g_video.ref_lines : 240;
+    if (requested_scale) *requested_scale = g_video.requested_scale;
     PsxSdlWindow* w = host_window();
     int ww = 0, wh = 0, pw = 0, ph = 0;
     if (w) {
@@ -241,21 +241,21 @@ void psx_video_config_telemetry(PsxVideoConfigTelemetry* out)
     if (!out) return;
     out->presenter = nb()->gl_active() ? 2 : nb()->vk_active() ? 3 : sdl_renderer ? 1 : 0;
     out->resolution = effective_internal_resolution();
-    out->aspect_num = g_video_aspect_num;
-    out->aspect_den = g_video_aspect_den;
-    out->widescreen = g_ws_engaged && (int64_t)g_video_aspect_num * 3 != (int64_t)g_video_aspect_den * 4 ? 1 : 0;
+    out->aspect_num = g_video.aspect_num;
+    out->aspect_den = g_video.aspect_den;
+    out->widescreen = g_video.ws_engaged && (int64_t)g_video.aspect_num * 3 != (int64_t)g_video.aspect_den * 4 ? 1 : 0;
 }
 
 int psx_video_dynres_wanted(void)
 {
     const int e = env_dynres();
-    return e >= 0 ? e : (g_video_dynres ? 1 : 0);
+    return e >= 0 ? e : (g_video.dynres ? 1 : 0);
 }
 
 int psx_video_dynres_min_lines(void)
 {
     int32_t v = 0;
-    return env_dynres_min(&v) ? v : g_video_dynres_min;
+    return env_dynres_min(&v) ? v : g_video.dynres_min;
 }
 
 } // extern "C"

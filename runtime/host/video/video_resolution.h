@@ -25,7 +25,7 @@ int effective_internal_resolution(void);
 // lines, a scale limit, supersampling in thousandths (1000 none) and the
 // match-display line cap (0 none).
 int psx_resolve_internal_scale_ss_cap(int lines, int ref, int display_lines, int limit, int ss_milli, int cap);
-// Sets g_video_scale from the request; nothing when nothing is requested.
+// Sets g_video.scale from the request; nothing when nothing is requested.
 void apply_internal_resolution(int display_lines);
 // The mods' request at session start, else the title's own values.
 void session_internal_resolution(void);

@@ -16,60 +16,7 @@
 extern "C" {
 #endif
 
-extern int32_t g_video_scale;     // internal scale in force, 1 = native
-extern int32_t g_video_aa;        // linear filtering of the presented picture
-extern int32_t g_video_aspect_num; // display aspect, 4:3 by default
-extern int32_t g_video_aspect_den;
-extern int32_t g_video_scanlines;
-extern float g_video_scanline_strength;
-extern int32_t g_video_fmv_filter;
-extern int32_t g_video_depth24_trailing_margin;
-extern int32_t g_fullscreen; // configured fullscreen mode
-extern int32_t g_video_win_w; // configured window width, 0 unset (sized to the display)
-
-// Internal resolution: the configured request (1 native, 2..8640 lines,
-// -1 the display's height, -2 dynamic, 0 none), PSX_INTERNAL_RESOLUTION
-// (0 unset), dynamic resolution wanted, supersampling in thousandths, the
-// reference lines per scale step, the match-display cap, the display
-// height from which supersampling is ignored (0 never), the scale start-up
-// asked for, and the title's own values restored when no mod asks.
-extern int32_t g_video_internal_res;
-extern int32_t g_video_internal_res_env;
-extern int32_t g_video_dynres;
-extern int32_t g_video_dynres_min; // floor of dynamic resolution in lines
-extern int32_t g_video_ss_milli;
-extern int32_t g_video_ref_lines;
-extern int32_t g_video_match_max_lines;
-extern int32_t g_video_ss_disable_at_lines;
-extern int32_t g_video_requested_scale;
-extern int32_t g_title_resolution;
-extern int32_t g_title_dynres;
-extern int32_t g_title_scale;
-extern int32_t g_title_ss_milli;
-
-// Widescreen engagement and the adaptive display aspect (upper bound 0:0 =
-// none).
-extern int32_t g_ws_engaged;
-extern int32_t g_ws_native_wide;
-extern int32_t g_ws_adaptive_view;
-extern int32_t g_ws_adaptive_max_num;
-extern int32_t g_ws_adaptive_max_den;
-// The projection last configured: mode -1 not yet (or to be chosen again),
-// 0 plain 4:3, 1 squashed to the display aspect, 2 native wide; the aspect
-// it used; the field-of-view scale (0 or 1 none); the title's anchor
-// address and HUD-sprite rule passed to the widescreen layer.
-extern int32_t g_ws_projection_mode;
-extern int32_t g_ws_projection_num;
-extern int32_t g_ws_projection_den;
-extern uint32_t g_ws_anchor_addr;
-extern int32_t g_ws_hud_sprt;
-// Netplay's local viewport: 1 vertical split; its projection setting; the
-// aspect choice (0 none, 1 16:9, 2 21:9, 3 adaptive, 4 fixed).
-extern int32_t g_netplay_local_viewport;
-extern int32_t g_netplay_local_viewport_projection;
-extern int32_t g_netplay_local_viewport_aspect;
-
-// The host look: the title's own values and the ones in force.
+// A host look: a title's own values or the ones in force.
 typedef struct HostLook {
     int32_t screen;             // CRT colour kind, 0 raw
     int32_t scanlines;          // 1 on
@@ -79,24 +26,83 @@ typedef struct HostLook {
     int32_t fmv_filter;
     int32_t spu_hq;             // enhanced SPU audio
 } HostLook;
-extern HostLook g_title_look;
-extern int32_t g_video_screen;
-extern int32_t g_video_texfilter;
-extern int32_t g_audio_spu_hq;
-extern int32_t g_rewind_enabled;
-extern int32_t g_rewind_depth;
-extern int32_t g_rewind_interval;
 
-// OpenGL render and present threads, frame generation.
-extern int32_t g_render_thread;
-extern int32_t g_present_thread;
-extern int32_t g_present_thread_slots;
-extern int32_t g_render_thread_frames;
-extern int32_t g_frame_generation;
-extern int32_t g_frame_generation_method;
-extern int32_t g_gl_fbo_present;
+// The video settings record; the initialisers are the defaults.
+struct VideoState {
+    int32_t scale = 1;     // internal scale in force, 1 = native
+    int32_t aa = 0;        // linear filtering of the presented picture
+    int32_t aspect_num = 4; // display aspect, 4:3 by default
+    int32_t aspect_den = 3;
+    int32_t scanlines = 0;
+    float scanline_strength = 0.5f;
+    int32_t fmv_filter = 0;
+    int32_t depth24_trailing_margin = 8;
+    int32_t fullscreen = 0; // configured fullscreen mode
+    int32_t win_w = 0; // configured window width, 0 unset (sized to the display)
 
-extern int32_t g_low_latency_input;
+    // Internal resolution: the configured request (1 native, 2..8640 lines,
+    // -1 the display's height, -2 dynamic, 0 none), PSX_INTERNAL_RESOLUTION
+    // (0 unset), dynamic resolution wanted, supersampling in thousandths, the
+    // reference lines per scale step, the match-display cap, the display
+    // height from which supersampling is ignored (0 never), the scale start-up
+    // asked for, and the title's own values restored when no mod asks.
+    int32_t internal_res = 0;
+    int32_t internal_res_env = 0;
+    int32_t dynres = 0;
+    int32_t dynres_min = 720; // floor of dynamic resolution in lines
+    int32_t ss_milli = 1000;
+    int32_t ref_lines = 240;
+    int32_t match_max_lines = 0;
+    int32_t ss_disable_at_lines = 0;
+    int32_t requested_scale = 1;
+    int32_t title_resolution = 0;
+    int32_t title_dynres = 0;
+    int32_t title_scale = 1;
+    int32_t title_ss_milli = 1000;
+
+    // Widescreen engagement and the adaptive display aspect (upper bound 0:0 =
+    // none).
+    int32_t ws_engaged = 0;
+    int32_t ws_native_wide = 0;
+    int32_t ws_adaptive_view = 0;
+    int32_t ws_adaptive_max_num = 16;
+    int32_t ws_adaptive_max_den = 9;
+    // The projection last configured: mode -1 not yet (or to be chosen again),
+    // 0 plain 4:3, 1 squashed to the display aspect, 2 native wide; the aspect
+    // it used; the field-of-view scale (0 or 1 none); the title's anchor
+    // address and HUD-sprite rule passed to the widescreen layer.
+    int32_t ws_projection_mode = -1;
+    int32_t ws_projection_num = 4;
+    int32_t ws_projection_den = 3;
+    uint32_t ws_anchor_addr = 0;
+    int32_t ws_hud_sprt = 0;
+    // Netplay's local viewport: 1 vertical split; its projection setting; the
+    // aspect choice (0 none, 1 16:9, 2 21:9, 3 adaptive, 4 fixed).
+    int32_t netplay_local_viewport = 0;
+    int32_t netplay_local_viewport_projection = 0;
+    int32_t netplay_local_viewport_aspect = 0;
+
+    // The host look: the title's own values and the ones in force.
+    HostLook title_look = {0, 0, 50, 1, 0, 0, 0};
+    int32_t screen = 0;
+    int32_t texfilter = 0;
+    int32_t audio_spu_hq = 0;
+    int32_t rewind_enabled = 0;
+    int32_t rewind_depth = 50;
+    int32_t rewind_interval = 15;
+
+    // OpenGL render and present threads, frame generation.
+    int32_t render_thread = 0;
+    int32_t present_thread = 0;
+    int32_t present_thread_slots = 3;
+    int32_t render_thread_frames = 2;
+    int32_t frame_generation = 0;
+    int32_t frame_generation_method = 0;
+    int32_t gl_fbo_present = 1;
+
+    int32_t low_latency_input = 1;
+};
+extern VideoState g_video;
 
 #ifdef __cplusplus
 }

@@ -186,12 +186,12 @@ TEST_F(PauseTest, RuntimeMenuKeyIsIgnoredWithThePanelOpenAndFallsThroughWhenRefu
     g_fakes.runtime_menu_allowed = 0;
     push_key(kKeyScanlines);
     EXPECT_TRUE(drain_host_events());
-    EXPECT_EQ(g_video_scanlines, 1) << "refused by the menu, the key reaches the scanline toggle";
+    EXPECT_EQ(g_video.scanlines, 1) << "refused by the menu, the key reaches the scanline toggle";
     g_fakes.runtime_menu_allowed = 1;
     push_key(kKeyScanlines);
     EXPECT_TRUE(drain_host_events());
     EXPECT_EQ(g_fakes.runtime_menu_open, 1);
-    EXPECT_EQ(g_video_scanlines, 1) << "an opened menu consumes the key";
+    EXPECT_EQ(g_video.scanlines, 1) << "an opened menu consumes the key";
     g_fakes.runtime_menu_open = 0;
 }
 

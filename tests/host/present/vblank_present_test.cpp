@@ -271,7 +271,7 @@ TEST_F(PresentTest, NativeWidePicturesUseTheWideSurfaceOrFallBack)
     display_320x240();
     // the projection step keeps widescreen off until the game runs
     fntrace_restore_game_started(1);
-    g_ws_engaged = 1;
+    g_video.ws_engaged = 1;
     ws_.ws_native_wide_active = [] { return 1; };
     ws_.ws_nw_extra = [] { return 64; };
     ASSERT_EQ(gr_wide_supported(), 1) << "the software back end renders wide surfaces";
@@ -294,7 +294,7 @@ TEST_F(PresentTest, NativeWidePicturesUseTheWideSurfaceOrFallBack)
     EXPECT_EQ(e.nw_extra, 64);
     gr_wide_configure(0, 0);
     fntrace_restore_game_started(0);
-    g_ws_engaged = 0;
+    g_video.ws_engaged = 0;
 }
 
 TEST_F(PresentTest, RingKeepsTheLastEntriesAndClampsWidescreenFigures)

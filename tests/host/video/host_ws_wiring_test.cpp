@@ -29,8 +29,8 @@ protected:
         host_video_neighbours_set(nullptr);
         host_widescreen_neighbours_set(nullptr);
         gpu_ws_clear_config();
-        g_ws_anchor_addr = 0;
-        g_ws_hud_sprt = 0;
+        g_video.ws_anchor_addr = 0;
+        g_video.ws_hud_sprt = 0;
     }
 };
 
@@ -60,8 +60,8 @@ TEST_F(HostWs, TitleValuesReachTheEngine) {
     EXPECT_EQ(psx_ws_clip_edge_width(), 256);
     EXPECT_TRUE(psx_ws_is_local_viewport_width_site(0x80012370u));
     EXPECT_TRUE(psx_ws_is_backdrop_site(0x80012380u));
-    EXPECT_EQ(g_ws_anchor_addr, 0x800F0000u);
-    EXPECT_EQ(g_ws_hud_sprt, 1);
+    EXPECT_EQ(g_video.ws_anchor_addr, 0x800F0000u);
+    EXPECT_EQ(g_video.ws_hud_sprt, 1);
     const uint32_t windows[2] = {0x28020000u | 400u, 0x28030000u | 300u};  // slti 400 and 300
     EXPECT_EQ(psx_ws_func_has_screen_cull(windows, 2), 1);
     gpu_ws_configure(16, 9, 0, 0, 1);

@@ -118,58 +118,58 @@ protected:
         HostLook look;
         static Saved take()
         {
-            return Saved{g_video_renderer, g_video_internal_res, g_video_internal_res_env, g_video_dynres,
-                         g_video_ss_milli, g_video_ref_lines, g_video_match_max_lines, g_video_ss_disable_at_lines,
-                         g_video_scale, g_video_requested_scale, g_title_resolution, g_title_dynres, g_title_scale,
-                         g_title_ss_milli, g_video_aspect_num, g_video_aspect_den, g_ws_adaptive_view,
-                         g_ws_adaptive_max_num, g_ws_adaptive_max_den, g_ws_engaged, g_ws_native_wide,
-                         g_ws_projection_mode, g_ws_projection_num, g_ws_projection_den, g_ws_hud_sprt,
-                         g_frame_generation, g_render_thread, g_present_thread, g_video_scanlines, g_video_screen,
-                         g_video_texfilter, g_video_fmv_filter, g_video_aa, g_audio_spu_hq, g_rewind_enabled,
-                         g_rewind_depth, g_rewind_interval, g_video_scanline_strength, g_fov_scale, g_title_look};
+            return Saved{g_video_renderer, g_video.internal_res, g_video.internal_res_env, g_video.dynres,
+                         g_video.ss_milli, g_video.ref_lines, g_video.match_max_lines, g_video.ss_disable_at_lines,
+                         g_video.scale, g_video.requested_scale, g_video.title_resolution, g_video.title_dynres, g_video.title_scale,
+                         g_video.title_ss_milli, g_video.aspect_num, g_video.aspect_den, g_video.ws_adaptive_view,
+                         g_video.ws_adaptive_max_num, g_video.ws_adaptive_max_den, g_video.ws_engaged, g_video.ws_native_wide,
+                         g_video.ws_projection_mode, g_video.ws_projection_num, g_video.ws_projection_den, g_video.ws_hud_sprt,
+                         g_video.frame_generation, g_video.render_thread, g_video.present_thread, g_video.scanlines, g_video.screen,
+                         g_video.texfilter, g_video.fmv_filter, g_video.aa, g_video.audio_spu_hq, g_video.rewind_enabled,
+                         g_video.rewind_depth, g_video.rewind_interval, g_video.scanline_strength, g_fov_scale, g_video.title_look};
         }
         void put_back() const
         {
             g_video_renderer = renderer;
-            g_video_internal_res = ir;
-            g_video_internal_res_env = ir_env;
-            g_video_dynres = dynres;
-            g_video_ss_milli = ss;
-            g_video_ref_lines = ref;
-            g_video_match_max_lines = cap;
-            g_video_ss_disable_at_lines = ss_off;
-            g_video_scale = scale;
-            g_video_requested_scale = req_scale;
-            g_title_resolution = t_res;
-            g_title_dynres = t_dyn;
-            g_title_scale = t_scale;
-            g_title_ss_milli = t_ss;
-            g_video_aspect_num = asp_n;
-            g_video_aspect_den = asp_d;
-            g_ws_adaptive_view = adaptive;
-            g_ws_adaptive_max_num = max_n;
-            g_ws_adaptive_max_den = max_d;
-            g_ws_engaged = engaged;
-            g_ws_native_wide = native;
-            g_ws_projection_mode = mode;
-            g_ws_projection_num = pnum;
-            g_ws_projection_den = pden;
-            g_ws_hud_sprt = hud;
-            g_frame_generation = fg;
-            g_render_thread = rt;
-            g_present_thread = pt;
-            g_video_scanlines = scan;
-            g_video_screen = screen;
-            g_video_texfilter = tex;
-            g_video_fmv_filter = fmv;
-            g_video_aa = aa;
-            g_audio_spu_hq = spu;
-            g_rewind_enabled = rw;
-            g_rewind_depth = rwd;
-            g_rewind_interval = rwi;
-            g_video_scanline_strength = strength;
+            g_video.internal_res = ir;
+            g_video.internal_res_env = ir_env;
+            g_video.dynres = dynres;
+            g_video.ss_milli = ss;
+            g_video.ref_lines = ref;
+            g_video.match_max_lines = cap;
+            g_video.ss_disable_at_lines = ss_off;
+            g_video.scale = scale;
+            g_video.requested_scale = req_scale;
+            g_video.title_resolution = t_res;
+            g_video.title_dynres = t_dyn;
+            g_video.title_scale = t_scale;
+            g_video.title_ss_milli = t_ss;
+            g_video.aspect_num = asp_n;
+            g_video.aspect_den = asp_d;
+            g_video.ws_adaptive_view = adaptive;
+            g_video.ws_adaptive_max_num = max_n;
+            g_video.ws_adaptive_max_den = max_d;
+            g_video.ws_engaged = engaged;
+            g_video.ws_native_wide = native;
+            g_video.ws_projection_mode = mode;
+            g_video.ws_projection_num = pnum;
+            g_video.ws_projection_den = pden;
+            g_video.ws_hud_sprt = hud;
+            g_video.frame_generation = fg;
+            g_video.render_thread = rt;
+            g_video.present_thread = pt;
+            g_video.scanlines = scan;
+            g_video.screen = screen;
+            g_video.texfilter = tex;
+            g_video.fmv_filter = fmv;
+            g_video.aa = aa;
+            g_video.audio_spu_hq = spu;
+            g_video.rewind_enabled = rw;
+            g_video.rewind_depth = rwd;
+            g_video.rewind_interval = rwi;
+            g_video.scanline_strength = strength;
             g_fov_scale = fov;
-            g_title_look = look;
+            g_video.title_look = look;
         }
     };
 

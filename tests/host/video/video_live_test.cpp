@@ -29,13 +29,13 @@ protected:
     {
         VideoTest::SetUp();
         g_video_renderer = 1;
-        g_video_internal_res = 1080;
-        g_video_dynres = 0;
-        g_video_ss_milli = 1000;
-        g_video_scale = 5;
-        g_render_thread = 0;
-        g_present_thread = 0;
-        g_frame_generation = 0;
+        g_video.internal_res = 1080;
+        g_video.dynres = 0;
+        g_video.ss_milli = 1000;
+        g_video.scale = 5;
+        g_video.render_thread = 0;
+        g_video.present_thread = 0;
+        g_video.frame_generation = 0;
     }
 
     static PsxHostVideoSettings current()
@@ -56,10 +56,10 @@ protected:
 
 TEST_F(VideoLive, CurrentRecordAndBootRecord)
 {
-    g_video_dynres = 1;
-    g_frame_generation = 5;
-    g_render_thread = 2;
-    g_video_ss_milli = 2000;
+    g_video.dynres = 1;
+    g_video.frame_generation = 5;
+    g_video.render_thread = 2;
+    g_video.ss_milli = 2000;
     const PsxHostVideoSettings v = current();
     EXPECT_EQ(v.fullscreen, 0);
     EXPECT_EQ(v.frame_generation, 1);
@@ -74,7 +74,7 @@ TEST_F(VideoLive, CurrentRecordAndBootRecord)
     EXPECT_EQ(ir, -2) << "the first record is what the renderer was started with";
     EXPECT_EQ(ss, 2000);
 
-    g_video_scale = 9;
+    g_video.scale = 9;
     EXPECT_EQ(current().internal_scale, 5) << "the scale reported is the boot record's";
     PsxHostVideoSettings boot{};
     psx_video_boot(&boot);
@@ -112,8 +112,8 @@ TEST_F(VideoLive, RestartBitsOfRequests)
         testing::internal::CaptureStdout();
         EXPECT_EQ(psx_video_apply_live(&r), c.bits) << c.what;
         testing::internal::GetCapturedStdout();
-        g_video_internal_res = 1080; // what a refused live change left behind
-        g_video_ss_milli = 1000;
+        g_video.internal_res = 1080; // what a refused live change left behind
+        g_video.ss_milli = 1000;
     }
     EXPECT_EQ(psx_video_apply_live(nullptr), 0u);
 }
@@ -128,9 +128,9 @@ TEST_F(VideoLive, ResolutionAndFrameGenerationApplyLiveOnOpenGL)
     testing::internal::CaptureStdout();
     EXPECT_EQ(psx_video_apply_live(&r), 0u) << "everything took effect now";
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(g_video_internal_res, 1440);
-    EXPECT_EQ(g_video_scale, 6);
-    EXPECT_EQ(g_frame_generation, 1);
+    EXPECT_EQ(g_video.internal_res, 1440);
+    EXPECT_EQ(g_video.scale, 6);
+    EXPECT_EQ(g_video.frame_generation, 1);
     EXPECT_EQ(g_fakes.frame_generation, 1);
     EXPECT_EQ(current().internal_resolution, 1440);
 
@@ -139,7 +139,7 @@ TEST_F(VideoLive, ResolutionAndFrameGenerationApplyLiveOnOpenGL)
     testing::internal::CaptureStdout();
     psx_video_apply_live(&r);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(g_frame_generation, 1);
+    EXPECT_EQ(g_video.frame_generation, 1);
 }
 
 TEST_F(VideoLive, LiveChoicesAreWrittenIntoTheSettingsFile)

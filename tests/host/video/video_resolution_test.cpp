@@ -79,16 +79,16 @@ protected:
     void SetUp() override
     {
         VideoTest::SetUp();
-        g_video_internal_res = 0;
-        g_video_internal_res_env = 0;
-        g_video_ss_milli = 1000;
-        g_video_ref_lines = 240;
-        g_video_match_max_lines = 0;
-        g_video_ss_disable_at_lines = 0;
-        g_video_dynres = 0;
-        g_video_scale = 1;
-        g_title_scale = 1;
-        g_title_ss_milli = 1000;
+        g_video.internal_res = 0;
+        g_video.internal_res_env = 0;
+        g_video.ss_milli = 1000;
+        g_video.ref_lines = 240;
+        g_video.match_max_lines = 0;
+        g_video.ss_disable_at_lines = 0;
+        g_video.dynres = 0;
+        g_video.scale = 1;
+        g_video.title_scale = 1;
+        g_video.title_ss_milli = 1000;
         psx_switch_set(PSX_SW_DYNRES, nullptr);
         psx_switch_set(PSX_SW_DYNRES_MIN, nullptr);
     }
@@ -104,77 +104,77 @@ protected:
 TEST_F(VideoResolution, TheEnvironmentBeatsTheModsWhichBeatTheConfiguration)
 {
     g_video_renderer = 1;
-    g_video_internal_res = 720;
+    g_video.internal_res = 720;
     apply_internal_resolution(0);
-    EXPECT_EQ(g_video_scale, 3) << "configured";
+    EXPECT_EQ(g_video.scale, 3) << "configured";
     g_fakes.mod_resolution = 1440;
     apply_internal_resolution(0);
-    EXPECT_EQ(g_video_scale, 6) << "the mods' request";
-    g_video_internal_res_env = 2160;
+    EXPECT_EQ(g_video.scale, 6) << "the mods' request";
+    g_video.internal_res_env = 2160;
     apply_internal_resolution(0);
-    EXPECT_EQ(g_video_scale, 9) << "the environment";
+    EXPECT_EQ(g_video.scale, 9) << "the environment";
     EXPECT_EQ(effective_internal_resolution(), 2160);
-    g_video_internal_res_env = -2;
+    g_video.internal_res_env = -2;
     EXPECT_EQ(effective_internal_resolution(), -1) << "automatic reports as match display";
     apply_internal_resolution(1440);
-    EXPECT_EQ(g_video_scale, 6) << "automatic matches the display lines given";
+    EXPECT_EQ(g_video.scale, 6) << "automatic matches the display lines given";
 
-    g_video_internal_res_env = 0;
+    g_video.internal_res_env = 0;
     g_fakes.mod_resolution = 0;
-    g_video_internal_res = 0;
-    g_video_scale = 7;
+    g_video.internal_res = 0;
+    g_video.scale = 7;
     apply_internal_resolution(2160);
-    EXPECT_EQ(g_video_scale, 7) << "nothing requested leaves the scale";
+    EXPECT_EQ(g_video.scale, 7) << "nothing requested leaves the scale";
     g_video_renderer = 0;
-    g_video_internal_res = 1080;
+    g_video.internal_res = 1080;
     apply_internal_resolution(0);
-    EXPECT_EQ(g_video_scale, 4) << "software limit";
+    EXPECT_EQ(g_video.scale, 4) << "software limit";
 }
 
 TEST_F(VideoResolution, SessionStartTakesTheModsRequestElseTheTitles)
 {
-    g_title_resolution = 720;
-    g_title_dynres = 1;
-    g_title_scale = 2;
-    g_title_ss_milli = 1500;
-    g_video_scale = 5;
+    g_video.title_resolution = 720;
+    g_video.title_dynres = 1;
+    g_video.title_scale = 2;
+    g_video.title_ss_milli = 1500;
+    g_video.scale = 5;
     g_fakes.requests.resolution = {1, -2};
     testing::internal::CaptureStdout();
     session_internal_resolution();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "kelvanite: host enhancements: Internal Resolution Auto\n");
-    EXPECT_EQ(g_video_internal_res, -2);
-    EXPECT_EQ(g_video_dynres, 1);
-    EXPECT_EQ(g_video_scale, 2);
-    EXPECT_EQ(g_video_ss_milli, 1500);
+    EXPECT_EQ(g_video.internal_res, -2);
+    EXPECT_EQ(g_video.dynres, 1);
+    EXPECT_EQ(g_video.scale, 2);
+    EXPECT_EQ(g_video.ss_milli, 1500);
 
     g_fakes.requests.resolution = {1, 900};
     testing::internal::CaptureStdout();
     session_internal_resolution();
     out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "kelvanite: host enhancements: Internal Resolution ?\n") << "a count outside the presets";
-    EXPECT_EQ(g_video_internal_res, 900);
-    EXPECT_EQ(g_video_dynres, 0);
+    EXPECT_EQ(g_video.internal_res, 900);
+    EXPECT_EQ(g_video.dynres, 0);
 
     g_fakes.requests.resolution = {1, 0};
     testing::internal::CaptureStdout();
     session_internal_resolution();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a request without a value is none";
-    EXPECT_EQ(g_video_internal_res, 720);
-    EXPECT_EQ(g_video_dynres, 1);
+    EXPECT_EQ(g_video.internal_res, 720);
+    EXPECT_EQ(g_video.dynres, 1);
 }
 
 TEST_F(VideoResolution, LiveChangeOnARendererThatRescales)
 {
     live_gl();
-    g_video_scale = 3;
+    g_video.scale = 3;
     testing::internal::CaptureStdout();
     EXPECT_EQ(video_resolution_apply_live(1080, 0, 1500), 1);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("kelvanite: internal scale 7x (live)\n"), std::string::npos) << out;
     ASSERT_EQ(g_fakes.live_scales.size(), 1u);
     EXPECT_EQ(g_fakes.live_scales[0], 7) << "1080 lines at 1.5x";
-    EXPECT_EQ(g_video_scale, 7);
+    EXPECT_EQ(g_video.scale, 7);
     int32_t ir = 0, ss = 0, capable = 0, failed = 1;
     psx_video_resolution_applied(&ir, &ss, &capable, &failed);
     EXPECT_EQ(ir, 1080);
@@ -186,11 +186,11 @@ TEST_F(VideoResolution, LiveChangeOnARendererThatRescales)
     testing::internal::CaptureStdout();
     EXPECT_EQ(video_resolution_apply_live(-2, 1, 0), 1);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(g_video_scale, 4) << "the renderer's answer is the scale in force";
+    EXPECT_EQ(g_video.scale, 4) << "the renderer's answer is the scale in force";
     psx_video_resolution_applied(&ir, &ss, nullptr, nullptr);
     EXPECT_EQ(ir, -2);
     EXPECT_EQ(ss, 1500) << "supersampling 0 keeps the value";
-    EXPECT_EQ(g_video_dynres, 1);
+    EXPECT_EQ(g_video.dynres, 1);
 }
 
 TEST_F(VideoResolution, LiveChangeThatNeedsARelaunch)
@@ -210,14 +210,14 @@ TEST_F(VideoResolution, LiveChangeThatNeedsARelaunch)
         g_fakes.gl_live_capable = c.capable;
         g_fakes.gl_answer = c.answer;
         psx_video_applied_set(720, 1000);
-        g_video_scale = 3;
+        g_video.scale = 3;
         testing::internal::CaptureStdout();
         EXPECT_EQ(video_resolution_apply_live(2160, 0, 1000), 0) << c.what;
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "kelvanite: internal resolution change needs a relaunch (live change unavailable)\n")
             << c.what;
-        EXPECT_EQ(g_video_scale, 3) << c.what << ": the old scale stays";
-        EXPECT_EQ(g_video_internal_res, 2160) << c.what << ": the wish is kept for the relaunch";
+        EXPECT_EQ(g_video.scale, 3) << c.what << ": the old scale stays";
+        EXPECT_EQ(g_video.internal_res, 2160) << c.what << ": the wish is kept for the relaunch";
         int32_t ir = 0, failed = 0;
         psx_video_resolution_applied(&ir, nullptr, nullptr, &failed);
         EXPECT_EQ(ir, 720) << c.what;
@@ -227,17 +227,17 @@ TEST_F(VideoResolution, LiveChangeThatNeedsARelaunch)
 
 TEST_F(VideoResolution, DynamicResolutionSwitchesFollowTheEnvironment)
 {
-    g_video_dynres = 1;
+    g_video.dynres = 1;
     EXPECT_EQ(psx_video_dynres_wanted(), 1);
     psx_switch_set(PSX_SW_DYNRES, "0");
     EXPECT_EQ(psx_video_dynres_wanted(), 0);
     psx_switch_set(PSX_SW_DYNRES, "");
     EXPECT_EQ(psx_video_dynres_wanted(), 0) << "set but empty is off";
-    g_video_dynres = 0;
+    g_video.dynres = 0;
     psx_switch_set(PSX_SW_DYNRES, "yes");
     EXPECT_EQ(psx_video_dynres_wanted(), 1);
 
-    g_video_dynres_min = 720;
+    g_video.dynres_min = 720;
     EXPECT_EQ(psx_video_dynres_min_lines(), 720);
     psx_switch_set(PSX_SW_DYNRES_MIN, "1440p");
     EXPECT_EQ(psx_video_dynres_min_lines(), 1440);
@@ -249,9 +249,9 @@ TEST_F(VideoResolution, DynamicResolutionSwitchesFollowTheEnvironment)
 
 TEST_F(VideoResolution, ReportsWhatWasRequested)
 {
-    g_video_internal_res = 1440;
-    g_video_ref_lines = 0;
-    g_video_requested_scale = 6;
+    g_video.internal_res = 1440;
+    g_video.ref_lines = 0;
+    g_video.requested_scale = 6;
     int32_t v[8];
     for (int32_t& x : v) x = -7;
     psx_video_resolution_info(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
@@ -261,9 +261,9 @@ TEST_F(VideoResolution, ReportsWhatWasRequested)
     for (int i = 3; i < 8; ++i) EXPECT_EQ(v[i], 0) << "no window, field " << i;
     psx_video_resolution_info(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 
-    g_video_aspect_num = 16;
-    g_video_aspect_den = 9;
-    g_ws_engaged = 1;
+    g_video.aspect_num = 16;
+    g_video.aspect_den = 9;
+    g_video.ws_engaged = 1;
     g_fakes.gl_active = 1;
     PsxVideoConfigTelemetry t{};
     psx_video_config_telemetry(&t);
@@ -272,8 +272,8 @@ TEST_F(VideoResolution, ReportsWhatWasRequested)
     EXPECT_EQ(t.aspect_num, 16);
     EXPECT_EQ(t.aspect_den, 9);
     EXPECT_EQ(t.widescreen, 1);
-    g_video_aspect_num = 8; // 8:6 is 4:3
-    g_video_aspect_den = 6;
+    g_video.aspect_num = 8; // 8:6 is 4:3
+    g_video.aspect_den = 6;
     g_fakes.gl_active = 0;
     psx_video_config_telemetry(&t);
     EXPECT_EQ(t.widescreen, 0);
