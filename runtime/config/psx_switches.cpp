@@ -93,6 +93,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_GL_MAX_DIM"),
     text("PSX_GL_VRAM_BUDGET_MB"),
     text("PSX_GL_HIRES_WINDOW"),
+    flag("PSX_GL_PBO_UPLOAD", 0),
     flag("PSX_FNTRACE_ALL", 0),
     text("PSX_FNTRACE_ARM"),
     flag("PSX_FRAME_TRACE", 0),

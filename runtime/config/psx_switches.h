@@ -78,6 +78,7 @@ typedef enum PsxSwitchId {
     PSX_SW_GL_MAX_DIM,
     PSX_SW_GL_VRAM_BUDGET_MB,
     PSX_SW_GL_HIRES_WINDOW,
+    PSX_SW_GL_PBO_UPLOAD,
     /* diagnostics */
     PSX_SW_FNTRACE_ALL,
     PSX_SW_FNTRACE_ARM,

@@ -194,6 +194,7 @@ int gl_renderer_init_context(PsxSdlWindow* window)
     GlSizingInput in{r.req_scale, tex, rb, vp[0], vp[1], psx_switch_text(PSX_SW_GL_MAX_DIM),
                      psx_switch_text(PSX_SW_GL_VRAM_BUDGET_MB), psx_switch_text(PSX_SW_GL_HIRES_WINDOW)};
     const GlSizing sz = gl_sizing_decide(in);
+    r.pbo_upload = psx_switch(PSX_SW_GL_PBO_UPLOAD) != 0;
     r.gl_max_dim = sz.gl_max_dim;
     r.vram_budget = sz.vram_budget;
     r.scale_clamp_reason = sz.clamp_reason;

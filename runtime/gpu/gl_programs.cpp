@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "gpu/gl_api.h"
+#include "gpu/gl_batch.h"
 #include "gpu/gl_shaders.h"
 #include "gpu/gl_state.h"
 
@@ -224,6 +225,15 @@ void lod_apply_uniforms(void)
     GlPrograms& p = g_glr.p;
     if (!g_glr.ctx || !p.tex) return;
     set_live_int(p.tex, &p.uAniso, "u_aniso", g_gld.tex_aniso);
+}
+
+void gl_renderer_set_texture_lod(int on, int aniso)
+{
+    // vertices already batched were filtered by the old setting
+    if (g_glr.ctx) gl_flush_all(GL_SITE_PUBLIC);
+    g_gld.tex_lod = on ? 1 : 0;
+    g_gld.tex_aniso = aniso < 1 ? 1 : aniso > 16 ? 16 : aniso;
+    lod_apply_uniforms();
 }
 
 void accurate_apply_uniforms(void)

@@ -19,5 +19,8 @@ int gl_programs_build_raster(void);
 void gl_programs_lookup_raster(void);
 
 void lod_apply_uniforms(void);
+// Footprint-averaged sampling of projected primitives (on = 1) with up to
+// `aniso` taps (1..16) along the longer footprint axis.
+void gl_renderer_set_texture_lod(int on, int aniso);
 void accurate_apply_uniforms(void);
 void dither_apply_uniforms(void);

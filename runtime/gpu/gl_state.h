@@ -56,6 +56,10 @@ struct GlRenderer {
     float shift_hr, shift_hi;
     // surfaces
     unsigned hr_tex, hr_rb, hr_fbo, raw_tex, raw_fbo, up_tex, up_fbo;
+    // CPU words reach the raw surface through a pixel-unpack buffer
+    // (made on first use) when pbo_upload is on
+    unsigned raw_pbo;
+    int pbo_upload;
     unsigned scratch_tex, scratch_fbo;
     // the surface as it was under the blended batch being drawn
     unsigned bk_tex, bk_fbo;

@@ -68,6 +68,7 @@ struct TexPrim {
     GlUvLimits limits;
     int semi_code; // 0 opaque, else blend mode + 1, plus 8 when dithered
     uint32_t twin;
+    int filter; // mode 0..3, plus 16 for the footprint average
 };
 
 void put_vertex(float* o, float x, float y, float u, float v, uint32_t rgb, const TexPrim& p)
@@ -86,7 +87,8 @@ void put_vertex(float* o, float x, float y, float u, float v, uint32_t rgb, cons
     o[18] = (float)p.semi_code;
     o[19] = 0.0f; // affine
     o[20] = (float)p.twin;
-    // HD source and mode (21..25) and the filter (26) stay 0
+    // HD source and mode (21..25) stay 0
+    o[26] = (float)p.filter;
 }
 
 uint32_t window_word()
@@ -107,7 +109,20 @@ TexPrim prim_values(int texpage, int clut_x, int clut_y, int raw, bool may_dithe
     p.semi_code = d.semi_en ? d.semi_mode + 1 : 0;
     if (may_dither && !raw && d.dither_mode && d.dither_bit) p.semi_code += 8;
     p.twin = window_word();
+    p.filter = 0;
     return p;
+}
+
+// A bank's images are drawn as they are. The footprint filters need the
+// derivatives of a projected primitive: a plain 2D one steps whole texels
+// (or is a sprite), where the stable footprint gives nothing over nearest
+// and the average only blurs.
+int filter_value(bool projected)
+{
+    if (gl_selected_bank_tex()) return 0;
+    const int mode = g_gld.tex_filter & 3;
+    if (projected) return mode + (g_gld.tex_lod ? 16 : 0);
+    return mode == 2 ? 0 : mode;
 }
 
 // Everything a textured primitive does before its vertices go in. With a
@@ -131,6 +146,7 @@ void add_vertices(const float* v, int count, bool semi, int depth)
     k.depth = depth;
     k.bank_tex = gl_selected_bank_tex();
     k.bank_live_clut = gl_selected_bank_live_clut();
+    k.filter = (int)v[26];
     if (b.n && gl_tex_batch_break(b.key, k, g_gld.mask_check, 1, 0) >= 0) flush_tex_batch(GL_SITE_FLAT_KEY);
     if (b.n > kGlBatchVertices - count) flush_tex_batch(GL_SITE_FLAT_FULL);
     const GlBox box = gl_vertex_box(v, count, kGlTexFloats);
@@ -176,6 +192,7 @@ void gl_textured_triangle(const GrTriangle* t, const uint32_t* colours, int raw)
     int us[3], vs[3];
     for (int i = 0; i < 3; i++) us[i] = t->u[i] & 0xFFFF, vs[i] = t->v[i] & 0xFFFF;
     p.limits = gl_tri_uv_limits(t->x, t->y, us, vs);
+    p.filter = filter_value(g_glpx.pc_valid || g_glpx.pq_valid);
     begin_primitive(p);
     int x0 = t->x[0], x1 = x0, y0 = t->y[0], y1 = y0;
     for (int i = 1; i < 3; i++) {
@@ -213,6 +230,7 @@ void gl_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1
     TexPrim p = prim_values(texpage, clut_x, clut_y, d.mod_raw, false);
     u0 &= 0xFFFF, v0 &= 0xFFFF, u1 &= 0xFFFF, v1 &= 0xFFFF;
     p.limits = gl_rect_uv_limits(u0, v0, u1, v1);
+    p.filter = filter_value(false);
     begin_primitive(p);
     gl_note_draw_box(x, y, x + w - 1, y + h - 1);
     // At sample j (+ the sample offset) the value is a0 + d j / n + c: c

@@ -89,8 +89,18 @@ void stage(const GlBox& b)
     gl.TexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, r.conv);
     gl.BindTexture(GL_TEXTURE_2D, r.raw_tex);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 1024);
-    gl.TexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
-                     g_gld.vram + (size_t)b.y0 * 1024 + b.x0);
+    const uint16_t* first = g_gld.vram + (size_t)b.y0 * 1024 + b.x0;
+    if (r.pbo_upload) {
+        if (!r.raw_pbo) gl.GenBuffers(1, &r.raw_pbo);
+        gl.BindBuffer(GL_PIXEL_UNPACK_BUFFER, r.raw_pbo);
+        // from the first word to the last: (h - 1) whole rows and w words
+        gl.BufferData(GL_PIXEL_UNPACK_BUFFER, (GLsizeiptr)(((size_t)(h - 1) * 1024 + w) * 2), first,
+                      GL_STREAM_DRAW);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, nullptr);
+        gl.BindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    } else {
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, first);
+    }
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.BindTexture(GL_TEXTURE_2D, 0);

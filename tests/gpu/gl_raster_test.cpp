@@ -19,6 +19,7 @@
 #include "gpu/gl_hd_cache.h"
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_pgxp.h"
+#include "gpu/gl_programs.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
 #include "gpu/gpu_core.h"
@@ -480,9 +481,47 @@ std::vector<uint32_t> fill_copy_stream(int set, int check)
 
 void fill_at_1016_500() { gr_fill_rect(1016, 500, 16, 20, 0x7C1F); }
 
+Vram read_raw_surface();
+
+// Uploads reach the raw surface directly or, with PSX_GL_PBO_UPLOAD, through
+// a pixel-unpack buffer: the same words either way.
 TEST_P(GlRaster, FillsCopiesAndUploadsLeaveTheCpuCopyAndGlEqual)
 {
+    auto restart = [](const char* pbo) {
+        psxtest::set_switch("PSX_GL_PBO_UPLOAD", pbo);
+        gl_renderer_shutdown();
+        GL_BACKEND.set_scale(GetParam());
+        ASSERT_EQ(gl_renderer_init_context(g_window), 1);
+        gl_renderer_set_cpu_auth_dual(0);
+    };
+    for (const char* pbo : {"0", "1"}) {
+        SCOPED_TRACE(testing::Message() << "PSX_GL_PBO_UPLOAD " << pbo);
+        // the raw words textures are read from, with nothing drawn over
+        // the uploads: rows of a narrow box and a whole-width one
+        std::vector<uint32_t> up;
+        std::vector<uint16_t> px(5 * 3), wide(1024 * 2);
+        for (size_t i = 0; i < px.size(); i++) px[i] = (uint16_t)(0x8421u * (i + 3));
+        for (size_t i = 0; i < wide.size(); i++) wide[i] = (uint16_t)(i * 40503u);
+        upload(up, 401, 151, 5, 3, px);
+        upload(up, 0, 300, 1024, 2, wide);
+        const Vram want_raw = run_software(up);
+        restart(pbo);
+        gr_set_backend(GR_BACKEND_OPENGL);
+        gpu_init();
+        background(gpu_get_vram());
+        gl_upload_queue(0, 0, kW - 1, kH - 1);
+        flush_cpu_upload(); // the boxes below go up on their own
+        feed(up);
+        flush_cpu_upload();
+        const Vram raw = read_raw_surface();
+        int nr = 0;
+        const std::string raw_diff = first_differences(want_raw, raw, &nr, kH);
+        EXPECT_EQ(nr, 0) << raw_diff;
+    }
+    for (const char* pbo : {"0", "1"})
     for (int mask = 0; mask < 4; mask++) {
+        SCOPED_TRACE(testing::Message() << "PSX_GL_PBO_UPLOAD " << pbo);
+        restart(pbo);
         const int set = mask & 1, check = mask >> 1;
         SCOPED_TRACE(testing::Message() << "set " << set << " check " << check);
         const std::vector<uint32_t> words = fill_copy_stream(set, check);
@@ -500,7 +539,9 @@ TEST_P(GlRaster, FillsCopiesAndUploadsLeaveTheCpuCopyAndGlEqual)
         const Vram surface = read_surface();
         first_differences(want, surface, &n);
         EXPECT_EQ(n, 0);
+        EXPECT_EQ(g_glr.raw_pbo != 0, pbo[0] == '1') << "the upload took the other path";
     }
+    psxtest::set_switch("PSX_GL_PBO_UPLOAD", nullptr);
 }
 
 // A save state loaded over GL's drawing: the CPU copy is replaced, the
@@ -849,6 +890,161 @@ TEST_P(GlRaster, HighResolutionReadBackAndCapture)
     std::vector<uint32_t> cap(px.size());
     ASSERT_EQ(gl_renderer_capture_display_hires(cap.data(), 4 * 320 * s, 0, 0, 320, 256), 320 * s * 256 * s);
     EXPECT_TRUE(cap == px) << "the capture at a tight stride is the read";
+}
+
+// Filters. Their results are read per surface pixel, as the 5-bit red
+// channel, since they show only where a texel covers several pixels or
+// a pixel several texels.
+constexpr uint32_t kPage15 = 4u | 16u | (2u << 7); // 15-bit page at (256, 256)
+constexpr int kFilterBg = 9;                        // red of the fill under the draws
+
+// GL set up with a 15-bit texture of w x h texels at (256, 256) and the
+// drawing area under a plain fill; the filter and its LOD setting applied.
+void filter_setup(const std::vector<uint16_t>& tex, int w, int h, int filter, int lod)
+{
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gpu_init();
+    std::vector<uint32_t> words;
+    upload(words, 256, 256, w, h, tex);
+    feed(words);
+    gr_fill_rect(0, 0, 256, 128, (uint16_t)kFilterBg);
+    gr_set_texture_filter(filter);
+    gl_renderer_set_texture_lod(lod, 1);
+    gr_set_color_modulation(0x80, 0x80, 0x80, 1);
+    gr_set_semi_transparency(0, 0);
+}
+
+// Red of every surface pixel of the native box (x, y, w, h), row by row.
+std::vector<int> surface_red(int x, int y, int w, int h)
+{
+    gl_flush_all(GL_SITE_PUBLIC);
+    gr_set_texture_filter(0);
+    gl_renderer_set_texture_lod(0, 1);
+    gr_clear_triangle_hints();
+    const int s = g_glr.hr_scale;
+    std::vector<uint8_t> px((size_t)w * s * h * s * 4);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, g_glr.hr_fbo);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(x * s, y * s, w * s, h * s, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::vector<int> red(px.size() / 4);
+    for (size_t i = 0; i < red.size(); i++) red[i] = px[i * 4] >> 3;
+    return red;
+}
+
+// Two texels stretched over 32 pixels (a plain 2D box, which keeps the
+// bilinear filter).
+std::vector<int> two_texel_row(uint16_t left, uint16_t right, int filter)
+{
+    filter_setup({left, right, left, right}, 2, 2, filter, 0);
+    gr_draw_textured_rect_scaled(10, 10, 32, 4, 0, 0, 2, 1, 0, 0, kPage15);
+    const int s = g_glr.hr_scale;
+    std::vector<int> all = surface_red(10, 10, 32, 4);
+    const size_t row = (size_t)2 * s * 32 * s; // a middle row
+    return std::vector<int>(all.begin() + (long)row, all.begin() + (long)row + 32 * s);
+}
+
+TEST_P(GlRaster, BilinearRampsBetweenTexelsAndGivesTransparentOnesNoWeight)
+{
+    if (GetParam() == 1) GTEST_SKIP() << "the ramps are checked on scaled surfaces";
+    const std::vector<int> near = two_texel_row(0x0001, 0x001F, 0);
+    const std::vector<int> ramp = two_texel_row(0x0001, 0x001F, 1);
+    for (int r : near) EXPECT_TRUE(r == 1 || r == 31) << r;
+    EXPECT_EQ(ramp.front(), 1);
+    EXPECT_EQ(ramp.back(), 31);
+    int mids = 0;
+    for (size_t i = 1; i < ramp.size(); i++) {
+        EXPECT_LE(ramp[i - 1], ramp[i]) << "not monotone at " << i;
+        mids += ramp[i] >= 10 && ramp[i] <= 22;
+    }
+    EXPECT_GT(mids, 0) << "no value between the two texels";
+
+    // transparent left texel: no dark fringe on the white one, and what
+    // is cut out keeps the fill
+    const std::vector<int> cut = two_texel_row(0x0000, 0x7FFF, 1);
+    int white = 0, bg = 0;
+    for (size_t i = 0; i < cut.size(); i++) {
+        EXPECT_TRUE(cut[i] == 31 || cut[i] == kFilterBg) << "pixel " << i << " red " << cut[i];
+        if (cut[i] == kFilterBg) EXPECT_EQ(white, 0) << "the cut-out must stay on the transparent side";
+        white += cut[i] == 31, bg += cut[i] == kFilterBg;
+    }
+    EXPECT_GT(white, 8);
+    EXPECT_GT(bg, 8);
+}
+
+// An 8 x 8 checkerboard of single texels, repeated by the texture window,
+// on a quad that minifies it 4 texels to a surface pixel; projected
+// (precise positions given) or plain.
+std::vector<int> minified_checker(int filter, int lod, bool projected)
+{
+    std::vector<uint16_t> tex(64);
+    for (int i = 0; i < 64; i++) tex[i] = ((i & 7) + (i >> 3)) & 1 ? 0x001F : 0x0001;
+    filter_setup(tex, 8, 8, filter, lod);
+    gr_set_texture_window(31u | 31u << 5);
+    const int n = 256 / (4 * g_glr.hr_scale); // native size of the quad
+    const int x0 = 20, y0 = 20, x1 = x0 + n, y1 = y0 + n;
+    auto tri = [&](int ax, int ay, int au, int av, int bx, int by, int bu, int bv, int cx, int cy, int cu, int cv) {
+        if (projected) gr_set_precise_triangle(1, ax << 16, ay << 16, bx << 16, by << 16, cx << 16, cy << 16);
+        gr_draw_textured_triangle(ax, ay, au, av, bx, by, bu, bv, cx, cy, cu, cv, 0, 0, kPage15);
+        gr_clear_triangle_hints();
+    };
+    tri(x0, y0, 0, 0, x1, y0, 255, 0, x0, y1, 0, 255);
+    tri(x1, y0, 255, 0, x0, y1, 0, 255, x1, y1, 255, 255);
+    gr_set_texture_window(0);
+    // the inside, clear of the edges
+    return surface_red(x0 + 2, y0 + 2, n - 4, n - 4);
+}
+
+TEST_P(GlRaster, FootprintFiltersAverageAMinifiedCheckerboardWhereNearestAliases)
+{
+    if (GetParam() == 1) GTEST_SKIP() << "checked where a native pixel holds several surface pixels";
+    struct Case {
+        const char* what;
+        int filter, lod;
+        bool projected, grey;
+    } cases[] = {
+        {"nearest", 0, 0, true, false},
+        {"stable footprint", 2, 0, true, true},
+        {"stable footprint on a plain 2D triangle is nearest", 2, 0, false, false},
+        {"LOD average", 0, 1, true, true},
+        {"LOD needs a projected triangle", 0, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> red = minified_checker(c.filter, c.lod, c.projected);
+        ASSERT_FALSE(red.empty());
+        int grey = 0, pure = 0;
+        for (int r : red) grey += r >= 12 && r <= 20, pure += r == 1 || r == 31;
+        if (c.grey) {
+            EXPECT_EQ(grey, (int)red.size());
+        } else {
+            EXPECT_EQ(pure, (int)red.size());
+        }
+    }
+}
+
+// A staircase diagonal (white above u = v) drawn 1:1, each texel over
+// several surface pixels; the pixels that are neither texel's colour.
+int blended_pixels_on_a_diagonal(int filter)
+{
+    std::vector<uint16_t> tex(64);
+    for (int i = 0; i < 64; i++) tex[i] = (i & 7) > (i >> 3) ? 0x001F : 0x0001;
+    filter_setup(tex, 8, 8, filter, 0);
+    gr_draw_textured_rect(30, 30, 8, 8, 0, 0, 0, 0, kPage15);
+    int mixed = 0;
+    for (int r : surface_red(31, 31, 6, 6)) mixed += r != 1 && r != 31;
+    return mixed;
+}
+
+TEST_P(GlRaster, EdgeDirectedKeepsADiagonalEdgeSharpWhereBilinearBlursIt)
+{
+    if (GetParam() != 4) GTEST_SKIP() << "checked at 4x";
+    const int nearest = blended_pixels_on_a_diagonal(0);
+    const int bilinear = blended_pixels_on_a_diagonal(1);
+    const int edge = blended_pixels_on_a_diagonal(3);
+    EXPECT_EQ(nearest, 0);
+    EXPECT_GT(edge, 0) << "the diagonal is not smoothed at all";
+    EXPECT_LT(edge * 3, bilinear) << "edge " << edge << " bilinear " << bilinear;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, GlRaster, ::testing::Values(1, 2, 4));
