@@ -64,7 +64,7 @@ void store_watch_rebuild() {
     uint32_t* w = g_dirty_ram_store_watch_bitmap;
     for (uint32_t i = 0; i < DIRTY_RAM_BITMAP_WORDS; ++i) w[i] = pages.overlay_watch_bitmap[i];
     w[0] |= 0x0000FFFFu;
-    bit_set(w, 0x00079D44u >> DIRTY_RAM_PAGE_SHIFT);
+    bit_set(w, PSX_TITLE_WATCHED_WORD >> DIRTY_RAM_PAGE_SHIFT);
     if (text_registered() && text_ref_lo < text_ref_hi)
         for (uint32_t page = text_ref_lo >> DIRTY_RAM_PAGE_SHIFT; page <= (text_ref_hi - 1) >> DIRTY_RAM_PAGE_SHIFT &&
                                                                    page < DIRTY_RAM_PAGES;
@@ -75,7 +75,7 @@ void store_watch_rebuild() {
 // A text page just marked modified leaves the watch unless it is watched
 // for another reason.
 void store_watch_text_modified(uint32_t page) {
-    if (page < 16 || page == (0x00079D44u >> DIRTY_RAM_PAGE_SHIFT) || bit_get(pages.overlay_watch_bitmap, page)) return;
+    if (page < 16 || page == (PSX_TITLE_WATCHED_WORD >> DIRTY_RAM_PAGE_SHIFT) || bit_get(pages.overlay_watch_bitmap, page)) return;
     bit_clear(g_dirty_ram_store_watch_bitmap, page);
 }
 

@@ -16,6 +16,7 @@
 #include "core/mod_hooks.h"
 #include "core/psx_fiber.h"
 #include "core/scheduler.h"
+#include "core/title.h"
 #include "core/traps.h"
 #include "core/diag_sink.h"
 #include "core/exec_state.h"
@@ -199,7 +200,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     memset(&e, 0, sizeof e);
     e.seq = f.slot;
     e.entry_cycle = psx_cycle_count;
-    psx_peek_word(0x80079D44u, &e.game_word);
+    psx_peek_word(0x80000000u | PSX_TITLE_WATCHED_WORD, &e.game_word);
     e.i_stat = i_stat;
     e.i_mask = i_mask;
     e.sr = sr_of(ctx);
