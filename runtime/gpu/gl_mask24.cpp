@@ -8,6 +8,7 @@
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_hires.h"
 #include "gpu/gl_wide.h"
 #include "gpu/gpu_core.h"
 
@@ -106,6 +107,7 @@ void gl_rebuild_mask_stencils(void)
     if (r.out_scale < 2) b = GlBox{0, 0, 1023, 511, 1};
     if (b.valid) gl_stencil_from_alpha(b);
     gl_wide_rebuild_stencils();
+    gl_hiw_rebuild_stencils();
     r.stencil_stale.valid = 0;
     r.stencil_valid = 1;
 }

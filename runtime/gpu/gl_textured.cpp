@@ -18,6 +18,7 @@
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_hires.h"
 #include "gpu/gl_wide.h"
 #include "gpu/sw_renderer.h"
 
@@ -275,6 +276,7 @@ void flush_tex_batch(int site)
     GlRenderer& r = g_glr;
     if (!r.raster_ok) return;
     const GlWidePass wide = gl_wide_pass_prepare(GL_WIDE_TEX, b.v, n, kGlTexFloats, semi, b.key.gate, b.key.depth);
+    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, b.key.depth == 2 ? 0 : n, kGlTexFloats, semi);
     if (semi) gl_blend_snapshot(under);
     gl_bind_surface();
     gl_blend_off();
@@ -298,6 +300,7 @@ void flush_tex_batch(int site)
     depth_restore_ex(b.key.depth, n, r.p.tex_uZbias, r.p.uSemipass);
     gl.Uniform1i(r.p.uSemipass, 0);
     gl_wide_pass_draw(wide, n, GL_TRIANGLES, b.key.mask, check);
+    gl_hiw_pass_draw(tiles, 0, n, GL_TRIANGLES, b.key.mask, check);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE1);
     gl.BindTexture(GL_TEXTURE_2D, 0);
