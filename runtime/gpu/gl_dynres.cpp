@@ -14,6 +14,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_coherence.h"
+#include "gpu/gl_hires.h"
 #include "gpu/gl_mask24.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_shaders.h"
@@ -21,6 +22,7 @@
 #include "gpu/gl_wide.h"
 #include "gpu/gpu_core.h"
 #include "platform/psx_clock.h"
+#include "platform/psx_sdl_display.h"
 
 namespace {
 
@@ -541,4 +543,49 @@ void gl_renderer_fit_wide_aspect(int width, int* num, int* den)
     } else {
         *num = 4, *den = 3;
     }
+}
+
+int gl_renderer_scale_info(GlScaleInfo* out)
+{
+    const GlRenderer& r = g_glr;
+    if (!out) return r.raster_ok;
+    *out = GlScaleInfo{};
+    const bool ok = r.raster_ok != 0;
+    const int m = r.gl_max_dim;
+    int n = m <= 0 && !r.vram_budget ? 32 : gl_dynres_fit_scale(32, m, r.vram_budget);
+    // the window's row bound, without its budget condition
+    if (m > 0 && m / 512 > n) n = m / 512 < 32 ? m / 512 : 32;
+    out->requested = r.req_scale;
+    out->current = ok ? r.out_scale : 0;
+    out->max_scale = n;
+    out->gpu_max_dim = m;
+    out->clamp_reason = r.scale_clamp_reason;
+    out->alloc_retries = r.scale_alloc_retries;
+    out->budget_mib = (int32_t)(r.vram_budget >> 20);
+    out->surface_w = ok ? 1024 * r.hr_alloc : 0;
+    out->surface_h = ok ? 512 * r.hr_alloc : 0;
+    if (r.ctx && r.win) psx_sdl_get_window_size_in_pixels(r.win, &out->window_w, &out->window_h);
+    out->hr_scale = ok ? r.hr_scale : 0;
+    out->hires_window = r.hiw;
+    const GlHiw& g = g_glhw;
+    if (g.n) {
+        const GlHiwTile* t = &g.t[0];
+        for (int i = 0; i < g.n; i++)
+            if (g.t[i].x0 <= g.last_x0 && g.t[i].x1 >= g.last_x1) {
+                t = &g.t[i];
+                break;
+            }
+        const int a = r.out_scale > 1 ? r.out_scale : 1;
+        out->window_x = t->x0;
+        out->window_cols = t->x1 - t->x0;
+        out->window_px_w = out->window_cols * r.out_scale;
+        out->window_px_h = 512 * r.out_scale;
+        uint64_t bytes = 0;
+        for (int i = 0; i < g.n; i++) bytes += (uint64_t)(g.t[i].x1 - g.t[i].x0) * 4096ull * (uint64_t)(a * a);
+        out->tile_mib = (int32_t)(bytes >> 20);
+    }
+    out->tile_grows = g.grows;
+    out->tiles = g.n;
+    out->dyn_ceiling = ok ? r.alloc_scale : 0;
+    return r.raster_ok;
 }

@@ -43,5 +43,13 @@ void gl_renderer_dynres_stats(GlDynresStats* out);
 // Reduces num:den in place when the wide surface of a display width
 // (native pixels) at that aspect would pass the GPU's limit.
 void gl_renderer_fit_wide_aspect(int width, int* num, int* den);
+// The scale report of the inspection server, zeroed and filled.
+struct GlScaleInfo {
+    int32_t requested, current, max_scale, gpu_max_dim, clamp_reason, alloc_retries, budget_mib;
+    int32_t surface_w, surface_h, window_w, window_h, hr_scale, hires_window;
+    int32_t window_x, window_cols, window_px_w, window_px_h, tile_grows, tiles, tile_mib, dyn_ceiling;
+};
+// Returns whether the rasteriser is ready; null out only asks that.
+int gl_renderer_scale_info(GlScaleInfo* out);
 // The record as before any step (no GL calls).
 void gl_dynres_reset(void);

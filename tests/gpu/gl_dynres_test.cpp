@@ -238,6 +238,16 @@ TEST_F(GlDynres, LiveScaleChangesTakeTheLargestScaleThatFits)
     EXPECT_EQ(gl_dynres_fit_scale(40, 32768, 2048 * MiB), 22);
     EXPECT_EQ(gl_dynres_fit_scale(5, 0, 0), 5);
     EXPECT_EQ(gl_dynres_fit_scale(4, 2000, 0), 1);
+    // the report's maximum: the window's row bound min(M / 512, 32) above
+    // the full-surface fit
+    g_glr.gl_max_dim = 16384;
+    g_glr.vram_budget = 2048 * MiB;
+    GlScaleInfo info{};
+    gl_renderer_scale_info(&info);
+    EXPECT_EQ(info.max_scale, 32);
+    g_glr.gl_max_dim = 4096;
+    gl_renderer_scale_info(&info);
+    EXPECT_EQ(info.max_scale, 8);
     start(1);
     EXPECT_EQ(gl_renderer_internal_scale_live_capable(), 1);
     draw_scene();

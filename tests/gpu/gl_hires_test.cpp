@@ -14,6 +14,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_coherence.h"
+#include "gpu/gl_dynres.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
@@ -152,6 +153,17 @@ TEST_F(GlHires, TileLinesNameTheirSizeAndARefusalIsReportedOnce)
               "kelvanite: GL high-resolution window [512,832) at 4x does not fit beside 1 tile (GPU limit " +
                   std::to_string(g_glr.gl_max_dim) + ", 30 MiB budget); that display presents at 1x\n");
     EXPECT_EQ(tiles(), (Spans{{0, 320}}));
+    // the scale report names the window and its memory
+    GlScaleInfo info{};
+    ASSERT_EQ(gl_renderer_scale_info(&info), 1);
+    EXPECT_EQ(info.hires_window, 1);
+    EXPECT_EQ(info.current, 4);
+    EXPECT_EQ(info.hr_scale, 1);
+    EXPECT_EQ(info.surface_w, 1024);
+    EXPECT_EQ(info.window_px_w, 1280);
+    EXPECT_EQ(info.tiles, 1);
+    EXPECT_EQ(info.tile_mib, 20);
+    EXPECT_EQ(info.budget_mib, 30);
 }
 
 TEST_F(GlHires, ATileHoldsWhatTheWholeSurfaceHoldsAtItsScale)
