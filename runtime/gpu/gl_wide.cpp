@@ -9,6 +9,7 @@
 
 #include "config/psx_switches.h"
 #include "gpu/gl_api.h"
+#include "gpu/gl_hires.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_state.h"
 #include "gpu/gpu_ws_hooks.h"
@@ -282,11 +283,17 @@ void wide_blit_center(unsigned fbo, int base)
     // the columns VRAM holds: a key near the right edge has fewer
     const int cols = base + n > 1024 ? 1024 - base : n;
     if (base < 0 || cols < 1) return;
-    const int a = g_glr.out_scale, sa = g_glr.hr_scale;
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, g_glr.hr_fbo);
+    const int a = g_glr.out_scale;
+    int sa = g_glr.hr_scale, sx = base;
+    unsigned src = g_glr.hr_fbo;
+    // in the high-resolution window the centre comes from its tile
+    if (g_glr.hiw) {
+        if (const GlHiwTile* t = hiw_ensure(base, base + cols)) src = t->fbo, sa = a, sx = base - t->x0;
+    }
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, src);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     gl.Disable(GL_SCISSOR_TEST);
-    gl.BlitFramebuffer(base * sa, 0, (base + cols) * sa, 512 * sa, g.off * a, 0, (g.off + cols) * a, 512 * a,
+    gl.BlitFramebuffer(sx * sa, 0, (sx + cols) * sa, 512 * sa, g.off * a, 0, (g.off + cols) * a, 512 * a,
                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }

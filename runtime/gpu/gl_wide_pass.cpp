@@ -98,6 +98,10 @@ void gl_wide_pass_draw(const GlWidePass& p, int n, int primitive, int mask, int 
     const int uxcenter = flat ? r.p.geo_uXcenter : r.p.tex_uXcenter;
     int& band_loc = flat ? g.geo_uXband : g.tex_uXband;
     if (band_loc == -2) band_loc = gl.GetUniformLocation(flat ? r.p.geo : r.p.tex, "u_xband");
+    // the canvas is at the output scale; in the high-resolution window the
+    // VRAM surface's pixel centre is not its own
+    const int ushift = flat ? r.p.geo_uShift : r.p.tex_uShift;
+    if (r.hiw) gl.Uniform1f(ushift, r.shift_hi);
     gl.Uniform1f(uxoff, (float)p.xoff);
     gl.Uniform1f(uxhalf, (float)half);
     gl.Uniform1f(band_loc, (float)g.w * 0.5f);
@@ -108,6 +112,7 @@ void gl_wide_pass_draw(const GlWidePass& p, int n, int primitive, int mask, int 
     gl.ActiveTexture(GL_TEXTURE0);
     apply_mask_rule(mask, check);
     if (g.ablate != 2) gl.DrawArrays((GLenum)primitive, 0, n);
+    if (r.hiw) gl.Uniform1f(ushift, r.shift_hr);
     gl.Uniform1f(uxoff, 0.0f);
     gl.Uniform1f(uxhalf, 512.0f);
     gl.Uniform1f(band_loc, 0.0f);

@@ -420,3 +420,45 @@ TEST_F(GlWideTest, DeferredRebuildLeavesExactlyTheCentrePending)
 }
 
 } // namespace
+
+namespace {
+
+// The canvas at the output scale, as the dump slot gives it.
+std::vector<uint32_t> dump_at(int key, int scale)
+{
+    std::vector<uint32_t> out((size_t)kCanvas * scale * 512 * scale);
+    int w = 0, h = 0;
+    if (glb_wide_dump_full(out.data(), out.size(), &w, &h, key) != (int)out.size()) return {};
+    return out;
+}
+
+TEST_F(GlWideTest, TheHighResolutionWindowDrawsTheCanvasAsTheWholeSurfaceDoes)
+{
+    g_ws_bd_stretch_on = 0;
+    const std::vector<Step> steps = scene(false);
+    std::vector<uint32_t> got[2];
+    for (int window = 0; window < 2; window++) {
+        gl_renderer_shutdown();
+        psxtest::set_switch("PSX_GL_HIRES_WINDOW", window ? "1" : "0");
+        GL_BACKEND.set_scale(2);
+        testing::internal::CaptureStdout();
+        const int ok = gl_renderer_init_context(g_window);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ok, 1);
+        ASSERT_EQ(g_glr.hiw, window);
+        ASSERT_EQ(g_glr.out_scale, 2);
+        gl_renderer_set_cpu_auth_dual(0);
+        gr_set_backend(GR_BACKEND_OPENGL);
+        g_glw.fast = 0;
+        run(steps, false);
+        got[window] = dump_at(0, 2);
+        ASSERT_FALSE(got[window].empty());
+        gr_wide_configure(0, 0);
+    }
+    psxtest::set_switch("PSX_GL_HIRES_WINDOW", nullptr);
+    int n = 0;
+    for (size_t i = 0; i < got[0].size(); i++) n += got[0][i] != got[1][i];
+    EXPECT_EQ(n, 0);
+}
+
+} // namespace
