@@ -27,7 +27,6 @@
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gpu_core.h"
 #include "host/startup/bundled_bios.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "platform/psx_sdl_events.h"
 #include "host/menu/menu_host.h"
