@@ -19,6 +19,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
 #include "host/frame/host_mod_neighbours.h"
+#include "host/frame/mod_frame_hooks.h"
 #include "host/probes/host_perf_neighbours.h"
 #include "host/startup/host_code_neighbours.h"
 #include "host/input/host_mouse_neighbours.h"
@@ -56,12 +57,6 @@ namespace {
 
 bool s_render_thread_tried;
 bool s_ff_was_down;
-
-std::vector<void (*)(void)>& frame_hooks()
-{
-    static std::vector<void (*)(void)> hooks;
-    return hooks;
-}
 
 // PSX_NET_FMV_PRESENT_DIV, read once: 1..8, else 2.
 uint32_t env_net_fmv_present_div()
@@ -229,11 +224,6 @@ void netplay_tail(const VBlankFrameResult& r)
 
 extern "C" {
 
-void mod_register_frame_hook(void (*fn)(void))
-{
-    if (fn) frame_hooks().push_back(fn);
-}
-
 int psx_presentation_fast_forward(void) { return s_presentation_fast_forward; }
 
 void vblank_frame_reset_present_skips(void)
@@ -303,7 +293,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
     const int manual = frame_input_manual_fast_forward();
     if (!resimulating()) sdl_audio_update(accelerating, skipping, manual);
     s_presentation_fast_forward = (accelerating || skipping) ? 1 : 0;
-    for (void (*hook)(void) : frame_hooks()) hook();
+    mod_frame_hooks_run();
     adaptive_display_aspect();
     widescreen_projection();
 

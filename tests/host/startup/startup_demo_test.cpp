@@ -33,7 +33,7 @@
 #include "host/present/present_shot.h"
 #include "host/startup/startup.h"
 #include "host/startup/startup_state.h"
-#include "host/frame/vblank_frame.h"
+#include "host/frame/mod_frame_hooks.h"
 #include "interp/interp_exec.h"
 #include "psx_memory.h"
 #include "state/netplay_state_digest.h"
