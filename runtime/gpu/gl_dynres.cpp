@@ -76,18 +76,6 @@ template <class F> void with_stats(F f)
 
 double now_ms() { return (double)psx_perf_counter() * 1000.0 / (double)psx_perf_frequency(); }
 
-void make_tex(unsigned* tex, int w, int h)
-{
-    gl.GenTextures(1, tex);
-    gl.BindTexture(GL_TEXTURE_2D, *tex);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
-}
-
 void pass_begin(unsigned prog, unsigned fbo, int x, int y, int w, int h, unsigned tex)
 {
     gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -132,8 +120,8 @@ int alloc_surface(int s, unsigned* tex, unsigned* rb, unsigned* fbo, unsigned* b
     while (gl.GetError() != GL_NO_ERROR) {
     }
     *tex = *rb = *fbo = *bk_tex = *bk_fbo = 0;
-    make_tex(tex, 1024 * s, 512 * s);
-    make_tex(bk_tex, 1024 * s, 512 * s);
+    make_rgba8_texture(tex, 1024 * s, 512 * s);
+    make_rgba8_texture(bk_tex, 1024 * s, 512 * s);
     gl.GenRenderbuffers(1, rb);
     gl.BindRenderbuffer(GL_RENDERBUFFER, *rb);
     gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1024 * s, 512 * s);
@@ -324,7 +312,7 @@ int dyn_resources(void)
     d.rc_off = gl.GetUniformLocation(d.rescale, "u_off");
     d.rc_src_off = gl.GetUniformLocation(d.rescale, "u_src_off");
     if (!d.native_fbo) {
-        make_tex(&d.native_tex, 1024, 512);
+        make_rgba8_texture(&d.native_tex, 1024, 512);
         if (!make_fbo(&d.native_fbo, d.native_tex, 0)) {
             if (d.native_fbo) gl.DeleteFramebuffers(1, &d.native_fbo);
             gl.DeleteTextures(1, &d.native_tex);

@@ -25,18 +25,6 @@ uint64_t tile_bytes(int x0, int x1)
     return (uint64_t)(x1 - x0) * a * a * 4096ull;
 }
 
-void make_tex(unsigned* tex, int w, int h)
-{
-    gl.GenTextures(1, tex);
-    gl.BindTexture(GL_TEXTURE_2D, *tex);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
-}
-
 void free_tile(GlHiwTile& t)
 {
     if (t.fbo) gl.DeleteFramebuffers(1, &t.fbo);
@@ -54,7 +42,7 @@ bool ensure_back(int w, int h)
     if (g.back_tex) gl.DeleteTextures(1, &g.back_tex);
     g.back_fbo = g.back_tex = 0;
     const int bw = w > g.back_w ? w : g.back_w, bh = h > g.back_h ? h : g.back_h;
-    make_tex(&g.back_tex, bw, bh);
+    make_rgba8_texture(&g.back_tex, bw, bh);
     if (!make_fbo(&g.back_fbo, g.back_tex, 0)) {
         if (g.back_fbo) gl.DeleteFramebuffers(1, &g.back_fbo);
         gl.DeleteTextures(1, &g.back_tex);
@@ -70,38 +58,9 @@ bool ensure_back(int w, int h)
 // made the mirror of its alpha.
 void stencil_from_alpha(const GlHiwTile& t, int px, int py, int pw, int ph)
 {
-    const GlRenderer& r = g_glr;
     const int a = scale(), tw = (t.x1 - t.x0) * a;
     if (pw <= 0 || ph <= 0 || !ensure_back(tw, 512 * a)) return;
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, g_glhw.back_fbo);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.BlitFramebuffer(px, py, px + pw, py + ph, px, py, px + pw, py + ph, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    gl.Viewport(0, 0, tw, 512 * a);
-    gl.Enable(GL_SCISSOR_TEST);
-    gl.Scissor(px, py, pw, ph);
-    gl.StencilMask(1);
-    gl.ClearStencil(0);
-    gl.Clear(GL_STENCIL_BUFFER_BIT);
-    gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    gl.Enable(GL_STENCIL_TEST);
-    gl.StencilFunc(GL_ALWAYS, 1, 1);
-    gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    gl.UseProgram(r.p.stencil);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, g_glhw.back_tex);
-    gl.Uniform1i(r.p.uStencilSrc, 0);
-    gl.Uniform2i(r.p.uStencilOff, 0, 0);
-    gl.BindVertexArray(r.empty_vao);
-    gl.DrawArrays(GL_TRIANGLES, 0, 3);
-    gl.BindVertexArray(0);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
-    gl.UseProgram(0);
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl_stencil_off();
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_stencil_from_alpha_on(t.fbo, g_glhw.back_fbo, g_glhw.back_tex, tw, 512 * a, px, py, pw, ph);
 }
 
 bool overlaps(const GlHiwTile& t, int x0, int x1) { return t.x0 < x1 && x0 < t.x1; }
@@ -124,7 +83,7 @@ const GlHiwTile* hiw_alloc_tile(int x0, int x1, unsigned replace)
     while (gl.GetError() != GL_NO_ERROR) {
     }
     GlHiwTile nt{x0, x1, 0, 0, 0};
-    make_tex(&nt.tex, w, h);
+    make_rgba8_texture(&nt.tex, w, h);
     gl.GenRenderbuffers(1, &nt.rb);
     gl.BindRenderbuffer(GL_RENDERBUFFER, nt.rb);
     gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);

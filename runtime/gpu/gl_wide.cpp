@@ -9,6 +9,7 @@
 
 #include "config/psx_switches.h"
 #include "gpu/gl_api.h"
+#include "gpu/gl_blend.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_state.h"
@@ -38,46 +39,15 @@ bool stencil_full()
 }
 
 // Stencil bit 0 of a surface made the mirror of its alpha over
-// [x0, x1) x [y0, y1) in canvas pixels: the pixels go to the back copy,
-// and the stencil program marks the ones with the mask bit.
+// [x0, x1) x [y0, y1) in canvas pixels.
 void stencil_from_alpha(const GlWideSlot& s, int x0, int y0, int x1, int y1)
 {
-    const GlRenderer& r = g_glr;
-    const int a = r.out_scale;
+    const int a = g_glr.out_scale;
     if (x0 >= x1 || y0 >= y1) return;
     g_glw.wst_rebuilds++;
     g_glw.wst_px += (uint64_t)(x1 - x0) * (uint64_t)(y1 - y0);
-    const int px = x0 * a, py = y0 * a, pw = (x1 - x0) * a, ph = (y1 - y0) * a;
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, g_glw.back_fbo);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.BlitFramebuffer(px, py, px + pw, py + ph, px, py, px + pw, py + ph, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, s.fbo);
-    gl.Viewport(0, 0, g_glw.w * a, 512 * a);
-    gl.Enable(GL_SCISSOR_TEST);
-    gl.Scissor(px, py, pw, ph);
-    gl.StencilMask(1);
-    gl.ClearStencil(0);
-    gl.Clear(GL_STENCIL_BUFFER_BIT);
-    gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    gl.Enable(GL_STENCIL_TEST);
-    gl.StencilFunc(GL_ALWAYS, 1, 1);
-    gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    gl.UseProgram(r.p.stencil);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, g_glw.back_tex);
-    gl.Uniform1i(r.p.uStencilSrc, 0);
-    gl.Uniform2i(r.p.uStencilOff, 0, 0);
-    gl.BindVertexArray(r.empty_vao);
-    gl.DrawArrays(GL_TRIANGLES, 0, 3);
-    gl.BindVertexArray(0);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
-    gl.UseProgram(0);
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.Disable(GL_STENCIL_TEST);
-    gl.StencilMask(0xFF);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_stencil_from_alpha_on(s.fbo, g_glw.back_fbo, g_glw.back_tex, g_glw.w * a, 512 * a, x0 * a, y0 * a,
+                             (x1 - x0) * a, (y1 - y0) * a);
 }
 
 // The back copy is shared by every surface: as large as the canvas.
@@ -91,14 +61,7 @@ bool ensure_back()
     if (g.back_tex) gl.DeleteTextures(1, &g.back_tex);
     g.back_fbo = g.back_tex = 0;
     g.back_w = g.back_h = 0;
-    gl.GenTextures(1, &g.back_tex);
-    gl.BindTexture(GL_TEXTURE_2D, g.back_tex);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
+    make_rgba8_texture(&g.back_tex, w, h);
     if (!make_fbo(&g.back_fbo, g.back_tex, 0)) {
         if (g.back_fbo) gl.DeleteFramebuffers(1, &g.back_fbo);
         gl.DeleteTextures(1, &g.back_tex);
@@ -127,14 +90,7 @@ int wide_alloc_surface(int scale, unsigned* tex, unsigned* rb, unsigned* fbo)
     const int w = scale * g.w, h = scale * 512;
     while (gl.GetError() != GL_NO_ERROR) {
     }
-    gl.GenTextures(1, tex);
-    gl.BindTexture(GL_TEXTURE_2D, *tex);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
+    make_rgba8_texture(tex, w, h);
     gl.GenRenderbuffers(1, rb);
     gl.BindRenderbuffer(GL_RENDERBUFFER, *rb);
     gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
