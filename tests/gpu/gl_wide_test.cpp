@@ -462,3 +462,44 @@ TEST_F(GlWideTest, TheHighResolutionWindowDrawsTheCanvasAsTheWholeSurfaceDoes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlWideTest, TheFullStencilSwitchRebuildsWholeSurfacesAtOnce)
+{
+    struct Case {
+        const char* value;
+        int64_t calls, deferred;
+        bool pending; // the centre stays to rebuild
+    };
+    // at 2x in centre copy mode the centre waits; with the switch the whole
+    // canvas is rebuilt in one call
+    const Case cases[] = {{nullptr, 2, 1, true}, {"1", 1, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        gl_renderer_shutdown();
+        psxtest::set_switch("PSX_GL_WIDE_STENCIL_FULL", c.value);
+        GL_BACKEND.set_scale(2);
+        testing::internal::CaptureStdout();
+        const int ok = gl_renderer_init_context(g_window);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ok, 1);
+        gr_set_backend(GR_BACKEND_OPENGL);
+        gpu_init();
+        gr_wide_configure(kCanvas, kMargin);
+        gr_wide_set_target(0);
+        const int slot = gl_wide_slot_of(g_glw.cur);
+        ASSERT_GE(slot, 0);
+        wst_add(slot, 10, 10, 400, 50);
+        const int64_t before = g_glw.wst_rebuilds;
+        gl_wide_rebuild_stencils();
+        EXPECT_EQ(g_glw.wst_rebuilds - before, c.calls);
+        EXPECT_EQ(g_glw.wst_deferred, c.deferred);
+        const GlWideSlot& s = g_glw.slot[slot];
+        EXPECT_EQ(s.x0 < s.x1, c.pending);
+        gr_wide_configure(0, 0);
+    }
+    psxtest::set_switch("PSX_GL_WIDE_STENCIL_FULL", nullptr);
+}
+
+} // namespace
