@@ -21,6 +21,7 @@
 #include "gpu/gl_state.h"
 #include "gpu/gl_wide.h"
 #include "gpu/gpu_core.h"
+#include "gpu/ws_engine.h"
 #include "platform/psx_clock.h"
 #include "platform/psx_sdl_display.h"
 
@@ -248,7 +249,9 @@ void carry_wide(int old_s, int target)
     GlWide& g = g_glw;
     if (g.w <= 0) return;
     int c0 = 0, c1 = g.w;
-    const bool margins_only = g.fast && !g.view_enabled && g.w - 2 * g.off >= 1 && g.off >= 1;
+    // the centre comes from the copy before the surface is read
+    const bool margins_only = g.fast && !g.view_enabled && gpu_ws_netplay_local_viewport_width() < 1 &&
+                              g.w - 2 * g.off >= 1 && g.off >= 1;
     for (int i = 0; i < kGlWideSlots; i++) {
         GlWideSlot& s = g.slot[i];
         if (!s.fbo) continue;

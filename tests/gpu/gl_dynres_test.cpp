@@ -16,6 +16,7 @@
 #include "gpu/gl_dynres.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_wide.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gr_neighbours.h"
@@ -219,6 +220,35 @@ TEST_F(GlDynres, TimingPrintsOneLinePerStep)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("kelvanite: dynamic resolution 2x -> 1x in ", 0), 0u) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1);
+}
+
+TEST_F(GlDynres, WideSurfacesFollowAStepWithTheirMargins)
+{
+    start(4);
+    gl_renderer_set_dynamic_resolution(1);
+    g_ws_bd_stretch_on = 0;
+    gr_wide_configure(427, 53);
+    gr_wide_set_target(0);
+    // a rectangle in the left margin and one in the picture
+    gp0({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u, 0x6000F0F0u, xy(-40, 20), (30u << 16) | 60u,
+         0x60F00000u, xy(100, 20), (30u << 16) | 60u});
+    std::vector<uint32_t> before((size_t)427 * 4 * 512 * 4), after((size_t)427 * 2 * 512 * 2);
+    int w = 0, h = 0;
+    ASSERT_EQ(glb_wide_dump_full(before.data(), before.size(), &w, &h, 0), (int)before.size());
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    EXPECT_NE(g_glw.cur, 0u) << "the target survives the step";
+    EXPECT_EQ(g_glw.slot[gl_wide_slot_of(g_glw.cur)].as, 2);
+    ASSERT_EQ(glb_wide_dump_full(after.data(), after.size(), &w, &h, 0), (int)after.size());
+    EXPECT_EQ(w, 854);
+    // every canvas pixel at 2x is the old one at its sub-position: the
+    // margins carried, the centre copied from VRAM
+    int bad = 0;
+    for (int y = 0; y < 1024; y++)
+        for (int x = 0; x < 854; x++) bad += after[(size_t)y * 854 + x] != before[(size_t)(2 * y) * 1708 + 2 * x];
+    EXPECT_EQ(bad, 0);
+    EXPECT_NE(after[(size_t)60 * 854 + 60], 0xFF000000u) << "the margin rectangle is there";
+    gr_wide_configure(0, 0);
+    g_ws_bd_stretch_on = 1;
 }
 
 TEST_F(GlDynres, DualRasterKeepsTheScaleFixed)
