@@ -62,7 +62,7 @@ InterpPcRow* find_row(uint32_t physical) {
 class InterpDispatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        interp_state_reset();
+        interp_test_reset();
         cpu_reset(cpu);
     }
     CPUState cpu;
