@@ -142,9 +142,21 @@ void timers_advance(uint32_t cycles) {
         }
         uint64_t ticks = run;
         if (div > 1) {
+            // Most advances (one each device service) are shorter than a
+            // tick of a divided source, a line for counter 1: those only
+            // gather the remainder, without a division.
             const uint64_t total = (uint64_t)timer_frac[i] + run;
-            ticks = total / div;
-            timer_frac[i] = (uint32_t)(total % div);
+            if (total < div) {
+                ticks = 0;
+                timer_frac[i] = (uint32_t)total;
+            } else if (total <= 0xFFFFFFFFu) {
+                const uint32_t t32 = (uint32_t)total;
+                ticks = t32 / div;
+                timer_frac[i] = t32 % div;
+            } else {
+                ticks = total / div;
+                timer_frac[i] = (uint32_t)(total % div);
+            }
         }
         // most advances end short of the target and the wrap: the loop's
         // first step alone, without its call
