@@ -107,7 +107,7 @@ struct IdleSkip {
     uint32_t serial_reads = 0;  // ... some of them through the serial port
     uint32_t gte[64] = {};      // the geometry coprocessor when the pattern began
     uint32_t watch_left = 0;
-    uint64_t watch_started = 0; // the cycle the last watch began
+    uint64_t service_watch_at = 0; // the first cycle a device service may start a watch
 
     IdleSkip() = default;
     // the tracker pointers aim at this record's own dummies
@@ -203,7 +203,7 @@ void start_watch(uint64_t now)
 {
     g_idle_skip_watch = 1;
     s_idle.watch_left = kWatchBudget;
-    s_idle.watch_started = now;
+    s_idle.service_watch_at = now + kServiceSampleSpacing;
     psx_idle_skip_forget();
 }
 
@@ -376,7 +376,10 @@ void psx_idle_skip_forget(void)
 
 void psx_idle_skip_service_sample(uint64_t now)
 {
-    if (g_idle_skip_watch || now - s_idle.watch_started < kServiceSampleSpacing || g_ls_replay_active ||
+    // one per spacing at most; a clock set back by a state load waits no
+    // longer than that either
+    const uint64_t at = s_idle.service_watch_at;
+    if (g_idle_skip_watch || (now < at && at - now <= kServiceSampleSpacing) || g_ls_replay_active ||
         g_idle_note_suppress > 0 || psx_netplay_active() || psx_selfcheck_enabled())
         return;
     start_watch(now);
