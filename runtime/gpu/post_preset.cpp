@@ -331,7 +331,8 @@ void pfx_chain_free(PfxChain* chain)
 
 int pfx_chain_set_uniform(PfxChain* chain, const char* name, int count, const float* values)
 {
-    if (!chain || !name) return 0;
+    // a uniform without values has no GLSL type: such a call changes nothing
+    if (!chain || !name || count < 1 || !values) return 0;
     if (count > 4) count = 4;
     int changed = 0;
     for (int i = 0; i < chain->pass_count && i < PFX_MAX_PASSES; i++) {
@@ -340,7 +341,8 @@ int pfx_chain_set_uniform(PfxChain* chain, const char* name, int count, const fl
             PfxUniform& u = p.uniforms[j];
             if (strcmp(u.name, name) != 0) continue;
             u.count = count;
-            if (count > 0 && values) memcpy(u.values, values, sizeof(float) * count);
+            memset(u.values, 0, sizeof u.values);  // values beyond the count stay 0
+            memcpy(u.values, values, sizeof(float) * count);
             changed++;
         }
     }

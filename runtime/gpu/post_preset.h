@@ -86,7 +86,7 @@ int pfx_chain_builtin(const char* preset, PfxChain* chain, char* msg, size_t msg
 void pfx_chain_free(PfxChain* chain);
 
 // Sets every uniform of that name in every pass: count values (count above
-// 4 gives 4). Returns how many uniforms changed.
+// 4 gives 4; below 1 changes nothing). Returns how many uniforms changed.
 int pfx_chain_set_uniform(PfxChain* chain, const char* name, int count, const float* values);
 
 // The built-in shader of that name, or null.

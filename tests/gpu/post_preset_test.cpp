@@ -250,6 +250,8 @@ TEST(PostPreset, BuiltInPresetsParse)
     EXPECT_EQ(pfx_chain_set_uniform(&c, "u_dir", 7, v), 6);
     EXPECT_EQ(c.passes[1].uniforms[0].count, 4);
     EXPECT_EQ(pfx_chain_set_uniform(&c, "u_none", 1, v), 0);
+    EXPECT_EQ(pfx_chain_set_uniform(&c, "u_strength", 0, v), 0);  // a count of 0 would leave no GLSL type
+    EXPECT_EQ(c.passes[7].uniforms[0].count, 1);
     pfx_chain_free(&c);
     EXPECT_EQ(c.pass_count, 0);
     EXPECT_EQ(c.passes[0].shader, nullptr);
