@@ -249,6 +249,8 @@ TEST(PostPreset, BuiltInPresetsParse)
     EXPECT_FLOAT_EQ(c.passes[7].uniforms[0].values[0], 1.5f);
     EXPECT_EQ(pfx_chain_set_uniform(&c, "u_dir", 7, v), 6);
     EXPECT_EQ(c.passes[1].uniforms[0].count, 4);
+    EXPECT_EQ(pfx_chain_set_uniform(&c, "u_dir", 1, v), 6);
+    EXPECT_FLOAT_EQ(c.passes[1].uniforms[0].values[1], 0.0f);
     EXPECT_EQ(pfx_chain_set_uniform(&c, "u_none", 1, v), 0);
     EXPECT_EQ(pfx_chain_set_uniform(&c, "u_strength", 0, v), 0);  // a count of 0 would leave no GLSL type
     EXPECT_EQ(c.passes[7].uniforms[0].count, 1);
