@@ -169,15 +169,6 @@ int Parser::uniform_line(Cursor& c, PfxPass& pass)
     return 1;
 }
 
-// A keyword directive: the value must be one of two words.
-int pick(const char* value, const char* a, const char* b, int* out)
-{
-    if (strcmp(value, a) == 0) *out = 0;
-    else if (strcmp(value, b) == 0) *out = 1;
-    else return 0;
-    return 1;
-}
-
 int Parser::directive(const char* word, Cursor& c, PfxPass& pass)
 {
     if (strcmp(word, "shader") == 0) {
@@ -202,26 +193,28 @@ int Parser::directive(const char* word, Cursor& c, PfxPass& pass)
         pass.scale = v;
         return 1;
     }
-    char val[kKeywordLen + 1];
-    if (strcmp(word, "format") == 0) {
-        if (!pick(c.next(val, sizeof val), "rgba8", "rgba16f", &pass.format))
-            return fail_line("format must be rgba8 or rgba16f");
-        return 1;
-    }
-    if (strcmp(word, "filter") == 0) {
-        if (!pick(c.next(val, sizeof val), "linear", "nearest", &pass.filter))
-            return fail_line("filter must be linear or nearest");
-        return 1;
-    }
-    if (strcmp(word, "blend") == 0) {
-        if (!pick(c.next(val, sizeof val), "replace", "screen", &pass.blend))
-            return fail_line("blend must be replace or screen");
-        return 1;
-    }
-    if (strcmp(word, "generated") == 0) {
-        if (!pick(c.next(val, sizeof val), "run", "reuse", &pass.generated))
-            return fail_line("generated must be reuse or run");
-        return 1;
+    // The two-word directives: the first word is 0, the second 1.
+    static const struct {
+        const char* directive;
+        const char* words[2];
+        int PfxPass::*field;
+        const char* bad;
+    } kKeywords[] = {
+        {"format", {"rgba8", "rgba16f"}, &PfxPass::format, "format must be rgba8 or rgba16f"},
+        {"filter", {"linear", "nearest"}, &PfxPass::filter, "filter must be linear or nearest"},
+        {"blend", {"replace", "screen"}, &PfxPass::blend, "blend must be replace or screen"},
+        {"generated", {"run", "reuse"}, &PfxPass::generated, "generated must be reuse or run"},
+    };
+    for (const auto& k : kKeywords) {
+        if (strcmp(word, k.directive) != 0) continue;
+        char val[kKeywordLen + 1];
+        c.next(val, sizeof val);
+        for (int i = 0; i < 2; i++)
+            if (strcmp(val, k.words[i]) == 0) {
+                pass.*k.field = i;
+                return 1;
+            }
+        return fail_line("%s", k.bad);
     }
     return fail_line("unknown directive '%s'", word);
 }
