@@ -412,12 +412,6 @@ TexSetup g_tex_setup{~0ull, ~0ull, -1, {}, false, false, false, {}, 0, 0, 0, 0, 
 // The set-up's key: tex_clut_key (the record holds CLUT x and y side by
 // side) with the page bits used.
 constexpr int kTexPageKeyBits = 0x19F;
-// The narrow blocks read each of u, v and c by four words: a field of the
-// record follows each.
-static_assert(offsetof(GrTriangle, v) == offsetof(GrTriangle, u) + 3 * sizeof(int) &&
-                  offsetof(GrTriangle, c) == offsetof(GrTriangle, v) + 3 * sizeof(int) &&
-                  offsetof(GrTriangle, clut_x) == offsetof(GrTriangle, c) + 3 * sizeof(uint32_t),
-              "u, v and c each followed by a field of the record");
 static_assert(offsetof(GrTriangle, clut_y) == offsetof(GrTriangle, clut_x) + sizeof(int),
               "the record's CLUT x and y side by side, read as one key");
 
@@ -628,7 +622,8 @@ struct BlockStart {
 // cs unused).
 template <int kKind>
 __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowTri& tri,
-                                                                       const GrTriangle* g, int bx0,
+                                                                       const int* us, const int* vs,
+                                                                       const uint32_t* cs, int bx0,
                                                                        BlockStart<kKind>& s) {
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
     // The edges first: their division's latency then passes under the
@@ -645,16 +640,12 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
     // Every gradient fits in 32 bits: |numerator| <= 2 * 255 * 1023 for
     // byte values over fewer than kRecipRows rows and |area| >= 1, so
     // 4096 |n / area| stays below 2^31. Each plane starts at (bx0 + lane,
-    // first row), modulo 2^32 as Plane::at. Each vertex attribute's three
-    // values by one load of four: the record's next field is the fourth,
-    // which no lane that is read takes.
-    auto three = [](const void* p) __attribute__((target("avx2"), always_inline)) {
-        return _mm_loadu_si128((const __m128i*)p);
-    };
+    // first row), modulo 2^32 as Plane::at.
+    const __m128i three = _mm_setr_epi32(-1, -1, -1, 0);
     __m256i gx, gy, start;
     if constexpr (kKind == 1) {
-        const __m128i uv = _mm_or_si128(three(g->u), _mm_slli_epi32(three(g->v), 8));
-        const __m128i c = three(g->c);
+        const __m128i uv = _mm_or_si128(_mm_maskload_epi32(us, three), _mm_slli_epi32(_mm_maskload_epi32(vs, three), 8));
+        const __m128i c = _mm_maskload_epi32((const int*)cs, three);
         const __m128i lo = _mm_unpacklo_epi32(c, uv), hi = _mm_unpackhi_epi32(c, uv);
         const __m256i a0 = _mm256_cvtepu8_epi32(lo);
         const __m256i d1 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(lo, lo)), a0);
@@ -697,7 +688,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
         // Two planes in four lanes: u, v and again u, v, so one pass
         // gives gx of both in lanes 0, 1 and gy in lanes 2, 3. u and v
         // wrap at 256 as the texel fetch does: no range to keep.
-        const __m128i u = three(g->u), v = three(g->v);
+        const __m128i u = _mm_maskload_epi32(us, three), v = _mm_maskload_epi32(vs, three);
         const __m128i uv01 = _mm_unpacklo_epi32(u, v), uv2 = _mm_unpackhi_epi32(u, v);
         const __m128i a0 = _mm_unpacklo_epi64(uv01, uv01);
         const __m128i d1 = _mm_sub_epi32(_mm_unpackhi_epi64(uv01, uv01), a0);
@@ -746,8 +737,8 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
 // leave 0..255.
 template <int kDepth, bool kMark, int kKind>
 __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
-                                                                  const GrTriangle* g, int bx0, const TexSetup& setup,
-                                                                  uint16_t set_bit) {
+                                                                  const int* us, const int* vs, const uint32_t* cs,
+                                                                  int bx0, const TexSetup& setup, uint16_t set_bit) {
     const uint16_t* page = setup.args.page;
     const uint16_t* clut = g_sw.palette.entries;
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
@@ -756,7 +747,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
     const __m256i flat[3] = {_mm256_set1_epi32(g_sw.mod_r << 16), _mm256_set1_epi32(g_sw.mod_g << 16),
                              _mm256_set1_epi32(g_sw.mod_b << 16)};
     BlockStart<kKind> s;
-    if (!block_start<kKind>(t, tri, g, bx0, s)) return false;
+    if (!block_start<kKind>(t, tri, us, vs, cs, bx0, s)) return false;
     __m256i at[kPlanes], dy[kPlanes];
     for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
@@ -970,8 +961,8 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
 // the set bit carried in with the first one.
 template <bool kMark, int kKind>
 __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool textured_block_avx512(
-    const RasterTarget& t, const NarrowTri& tri, const GrTriangle* g, int bx0, const TexSetup& setup,
-    uint16_t set_bit) {
+    const RasterTarget& t, const NarrowTri& tri, const int* us, const int* vs, const uint32_t* cs, int bx0,
+    const TexSetup& setup, uint16_t set_bit) {
     // Modulated texels by byte offsets, as textured_block_avx2 has them.
     constexpr bool kBytes = kKind != 0;
     const uint16_t* page = setup.args.page;
@@ -980,7 +971,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
     const __m256i flat[3] = {_mm256_set1_epi32(g_sw.mod_r << 16), _mm256_set1_epi32(g_sw.mod_g << 16),
                              _mm256_set1_epi32(g_sw.mod_b << 16)};
     BlockStart<kKind> s;
-    if (!block_start<kKind>(t, tri, g, bx0, s)) return false;
+    if (!block_start<kKind>(t, tri, us, vs, cs, bx0, s)) return false;
     __m256i at[kPlanes], dy[kPlanes];
     for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
     const __m256i* consts = (const __m256i*)kBlockConstTable.v;
@@ -1129,7 +1120,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), noinline)) void narrow_textured_avx
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
-        textured_block_avx512<kMark, kKind>(t, tri, g, bx0, setup, g_sw.mask_set_bit ? 0x8000 : 0))
+        textured_block_avx512<kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_sw.mask_set_bit ? 0x8000 : 0))
         return;
     textured_record_rest(t, xs, ys, g, kShaded);
 }
@@ -1151,7 +1142,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), noinline)) void narrow_textured_avx2(
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
-        textured_block_avx2<kDepth, kMark, kKind>(t, tri, g, bx0, setup, g_sw.mask_set_bit ? 0x8000 : 0))
+        textured_block_avx2<kDepth, kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_sw.mask_set_bit ? 0x8000 : 0))
         return;
     textured_record_rest(t, xs, ys, g, kShaded);
 }
