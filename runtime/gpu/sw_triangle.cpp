@@ -169,7 +169,7 @@ void sw_packet_gouraud_triangle(const GrTriangle* g, int semi, int mode) {
 }
 
 void sw_packet_textured_triangle(const GrTriangle* g, uint32_t colour, int raw, int semi, int mode) {
-    modulation_set((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF), (int)((colour >> 16) & 0xFF), raw);
+    modulation_set_colour(colour, raw);
     packet_blend(semi, mode);
     draw_textured_targets<draw_textured>(g);
 }
