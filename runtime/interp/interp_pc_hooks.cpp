@@ -1,11 +1,14 @@
 // The PC hook registry: each owner's lists and kinds, folded into one
 // sorted table of addresses with their owners, a 64 Ki-bit filter in front
-// of it, and per-kind owner masks. Rebuilt on every registration, which
-// happens when a configuration changes, never per instruction.
+// of it, and per-kind owner masks. Rebuilt on every change of a
+// registration or row, which happens when a configuration changes, never
+// per instruction; the interpreter's decoded rows are dropped with it.
 #include "interp/interp_pc_hooks.h"
 
 #include <algorithm>
 #include <vector>
+
+#include "interp/interp_decoded.h"
 
 uint32_t g_interp_pc_hooks_armed = 0;
 
@@ -64,6 +67,7 @@ void rebuild() {
         if (e.owners & r.live) any = true;
     }
     g_interp_pc_hooks_armed = any ? 1u : 0u;
+    interp_decoded_clear(); // rows decoded before were kinded without these hooks
 }
 
 uint32_t listed_owners(uint32_t pc) {
@@ -77,21 +81,23 @@ uint32_t listed_owners(uint32_t pc) {
 }  // namespace
 
 void interp_pc_hooks_row_set(uint32_t owner, const InterpPcHookRow* row) {
-    if (owner >= INTERP_PC_OWNERS) return;
+    if (owner >= INTERP_PC_OWNERS || s_reg.owners[owner].row == row) return;
     s_reg.owners[owner].row = row;
     rebuild();
 }
 
 void interp_pc_hooks_list_set(uint32_t owner, uint32_t list, const uint32_t* pcs, uint32_t count) {
     if (owner >= INTERP_PC_OWNERS || list >= INTERP_PC_LISTS) return;
-    std::vector<uint32_t>& l = s_reg.owners[owner].lists[list];
-    l.clear();
+    std::vector<uint32_t> l;
     for (uint32_t i = 0; pcs && i < count; i++) l.push_back(pcs[i] & kSegment);
+    if (l == s_reg.owners[owner].lists[list]) return; // a configuration set again
+    s_reg.owners[owner].lists[list] = std::move(l);
     rebuild();
 }
 
 void interp_pc_hooks_kinds_set(uint32_t owner, uint64_t opcodes, uint64_t special_functions) {
     if (owner >= INTERP_PC_OWNERS) return;
+    if (s_reg.owners[owner].opcodes == opcodes && s_reg.owners[owner].functions == special_functions) return;
     s_reg.owners[owner].opcodes = opcodes;
     s_reg.owners[owner].functions = special_functions;
     rebuild();

@@ -231,6 +231,7 @@ class InterpPcHooks : public InterpHooks {
 protected:
     void SetUp() override {
         InterpHooks::SetUp();
+        g_psx_pgxp_hooks_live = 0; // the fast path in play: hooked rows must leave it
         s_pc = PcHookLog{};
         interp_pc_hooks_row_set(kOwner, &kPcRow);
     }
