@@ -58,8 +58,10 @@ Sites s_sites;
 int32_t store(ListId id, const uint32_t* values, int count, const char* name, bool warn) {
     AddressList& l = s_sites.lists[id];
     l.n = 0;
-    psx_ws_interp_sites_set(id, nullptr, 0);
-    if (!values || count < 0) return 0;
+    if (!values || count < 0) {
+        psx_ws_interp_sites_set(id, nullptr, 0);
+        return 0;
+    }
     if (count > kListCap) {
         if (warn)
             fprintf(stderr,

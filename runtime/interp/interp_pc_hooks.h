@@ -47,7 +47,7 @@ void interp_pc_hooks_reset(void);
 
 // The armed owners hooked at pc for word, as a bit mask; 0 for none.
 uint32_t interp_pc_hooks_at(uint32_t pc, uint32_t word);
-// Non-zero when the owners' rows registered at pc (lists only, any row).
+// Non-zero when one of the owner's lists holds pc (with its row in or not).
 int32_t interp_pc_hooks_listed(uint32_t owner, uint32_t pc);
 int32_t interp_pc_hook_pre(CPUState* cpu, uint32_t owners, uint32_t pc, uint32_t word);
 uint32_t interp_pc_hook_post(CPUState* cpu, uint32_t owners, uint32_t pc, uint32_t word, uint32_t vs, uint32_t vt,
