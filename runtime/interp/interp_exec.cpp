@@ -229,12 +229,12 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         const uint32_t fn = mips_funct(word);
         uint32_t v;
         switch (fn) {
-        case MIPS_FN_SLL: v = vt << mips_shamt(word); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
-        case MIPS_FN_SRL: v = vt >> mips_shamt(word); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
-        case MIPS_FN_SRA: v = (uint32_t)((int32_t)vt >> mips_shamt(word)); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
-        case MIPS_FN_SLLV: v = vt << (vs & 31u); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
-        case MIPS_FN_SRLV: v = vt >> (vs & 31u); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
-        case MIPS_FN_SRAV: v = (uint32_t)((int32_t)vt >> (vs & 31u)); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
+        case MIPS_FN_SLL: v = result(vt << mips_shamt(word)); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
+        case MIPS_FN_SRL: v = result(vt >> mips_shamt(word)); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
+        case MIPS_FN_SRA: v = result((uint32_t)((int32_t)vt >> mips_shamt(word))); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
+        case MIPS_FN_SLLV: v = result(vt << (vs & 31u)); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
+        case MIPS_FN_SRLV: v = result(vt >> (vs & 31u)); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
+        case MIPS_FN_SRAV: v = result((uint32_t)((int32_t)vt >> (vs & 31u))); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
         // A misaligned target is no fault of the jump: the link is written,
         // the delay slot runs and fetching the target raises the error.
         case MIPS_FN_JR:
@@ -263,8 +263,8 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             cpu->pc = 0;
             psx_break(cpu, mips_code20(word), pc);
             return 1;
-        case MIPS_FN_MFHI: psx_muldiv_stall(cpu); v = cpu->hi; r[rd] = v; pgxp_alu(cpu, word, v, v, 0); break;
-        case MIPS_FN_MFLO: psx_muldiv_stall(cpu); v = cpu->lo; r[rd] = v; pgxp_alu(cpu, word, v, v, 0); break;
+        case MIPS_FN_MFHI: psx_muldiv_stall(cpu); v = result(cpu->hi); r[rd] = v; pgxp_alu(cpu, word, v, v, 0); break;
+        case MIPS_FN_MFLO: psx_muldiv_stall(cpu); v = result(cpu->lo); r[rd] = v; pgxp_alu(cpu, word, v, v, 0); break;
         case MIPS_FN_MTHI: cpu->hi = vs; pgxp_alu(cpu, word, vs, vs, 0); break;
         case MIPS_FN_MTLO: cpu->lo = vs; pgxp_alu(cpu, word, vs, vs, 0); break;
         case MIPS_FN_MULT: case MIPS_FN_MULTU:
@@ -275,12 +275,12 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             interp_div(cpu, vs, vt, fn == MIPS_FN_DIV);
             pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
             break;
-        case MIPS_FN_ADD: case MIPS_FN_ADDU: v = vs + vt; r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_ADD: case MIPS_FN_ADDU: v = result(vs + vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
         case MIPS_FN_SUB: case MIPS_FN_SUBU: v = result(vs - vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
         case MIPS_FN_AND: v = result(vs & vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
-        case MIPS_FN_OR: v = vs | vt; r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
-        case MIPS_FN_XOR: v = vs ^ vt; r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
-        case MIPS_FN_NOR: v = ~(vs | vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_OR: v = result(vs | vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_XOR: v = result(vs ^ vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_NOR: v = result(~(vs | vt)); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
         case MIPS_FN_SLT: v = result((int32_t)vs < (int32_t)vt); r[rd] = v; pgxp_alu(cpu, word, v, 0, 0); break;
         case MIPS_FN_SLTU: v = result(vs < vt); r[rd] = v; pgxp_alu(cpu, word, v, 0, 0); break;
         default: return reserved_instruction(cpu, pc); // no such function
@@ -354,8 +354,8 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         return 0;
     }
 
-    case MIPS_OP_ANDI: { const uint32_t v = vs & mips_uimm(word); r[rt] = v; pgxp_alu(cpu, word, v, vs, mips_uimm(word)); r[0] = 0; return 0; }
-    case MIPS_OP_XORI: { const uint32_t v = vs ^ mips_uimm(word); r[rt] = v; pgxp_alu(cpu, word, v, vs, mips_uimm(word)); r[0] = 0; return 0; }
+    case MIPS_OP_ANDI: { const uint32_t v = result(vs & mips_uimm(word)); r[rt] = v; pgxp_alu(cpu, word, v, vs, mips_uimm(word)); r[0] = 0; return 0; }
+    case MIPS_OP_XORI: { const uint32_t v = result(vs ^ mips_uimm(word)); r[rt] = v; pgxp_alu(cpu, word, v, vs, mips_uimm(word)); r[0] = 0; return 0; }
     case MIPS_OP_ORI: {
         const uint32_t uimm = mips_uimm(word);
         const uint32_t v = result(vs | uimm);
@@ -485,11 +485,13 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         uint32_t address = vs + mips_simm(word);
         if (g_psx_mod_instruction_hooks) address = g_psx_mod_interp->memory_address(cpu, pc, fetched, address);
         switch (op) {
-        case MIPS_OP_SB:
+        case MIPS_OP_SB: {
+            const uint32_t v = result(vt);
             g_debug_last_store_pc = pc;
-            psx_cpu_store_byte(cpu, address, vt);
-            pgxp_store(cpu, word, address, vt & 0xFFu);
+            psx_cpu_store_byte(cpu, address, v);
+            pgxp_store(cpu, word, address, v & 0xFFu);
             break;
+        }
         case MIPS_OP_SH: {
             if (address & 1u) return address_error(cpu, pc, address, 5);
             const uint32_t v = result(vt);
@@ -498,12 +500,14 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             pgxp_store(cpu, word, address, v & 0xFFFFu);
             break;
         }
-        case MIPS_OP_SW:
+        case MIPS_OP_SW: {
             if (address & 3u) return address_error(cpu, pc, address, 5);
+            const uint32_t v = result(vt);
             g_debug_last_store_pc = pc;
-            cpu->write_word(address, vt);
-            pgxp_store(cpu, word, address, vt);
+            cpu->write_word(address, v);
+            pgxp_store(cpu, word, address, v);
             break;
+        }
         case MIPS_OP_SWL: {
             const uint32_t aligned = address & ~3u, sh = (address & 3u) * 8u;
             const uint32_t mem = cpu->read_word(aligned);

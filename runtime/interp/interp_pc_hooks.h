@@ -23,9 +23,11 @@ typedef struct InterpPcHookRow {
     // Before the instruction's effects (after its timing step): non-zero
     // when the hook carried the instruction out itself.
     int32_t (*pre)(CPUState* cpu, uint32_t pc, uint32_t word);
-    // The instruction's result before it is written: a register's new value,
-    // 1/0 for a branch taken or not, the value a store writes. vs and vt are
-    // the rs and rt registers as the instruction read them.
+    // The instruction's result before it is written: the new value of the
+    // register an ALU, immediate, load or MFHI/MFLO instruction writes, 1/0
+    // for a conditional branch taken or not, the value SB, SH or SW stores;
+    // other instructions have no post hook. vs and vt are the rs and rt
+    // registers as the instruction read them.
     uint32_t (*post)(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t vs, uint32_t vt, uint32_t result);
 } InterpPcHookRow;
 
