@@ -38,13 +38,23 @@ void gpu_set_gp0_linked_list_node(uint32_t, uint32_t word_count) {
     if (word_count == 0) s_ll_rank++;
 }
 
+namespace {
+// The node with the layer's checks: its own function, entered by a jump, so
+// that the path without a layer saves no registers.
+__attribute__((noinline)) void node_words_checked(uint32_t node_address, uint32_t header, const uint32_t* words,
+                                                  uint32_t count,
+                                                  void (*words_out)(const uint32_t*, uint32_t, uint32_t)) {
+    s_list->validate_header(node_address, header);
+    s_list->validate_words(node_address, words, count);
+    gpu_set_gp0_linked_list_node(node_address, count);
+    words_out(words, count, node_address + 4);
+}
+}  // namespace
+
 // The hooks inlined, the words' call a jump.
 void gpu_ws_linked_list_node_words(uint32_t node_address, uint32_t header, const uint32_t* words, uint32_t count,
                                    void (*words_out)(const uint32_t*, uint32_t, uint32_t)) {
-    if (layer_live()) {
-        s_list->validate_header(node_address, header);
-        s_list->validate_words(node_address, words, count);
-    }
+    if (layer_live()) return node_words_checked(node_address, header, words, count, words_out);
     gpu_set_gp0_linked_list_node(node_address, count);
     words_out(words, count, node_address + 4);
 }

@@ -84,7 +84,7 @@ struct Walk {
     uint16_t rank = kNoRank, top = kNoRank;
 };
 
-void capture(Walk& k, const uint32_t* w, int count, uint32_t address) {
+void capture(Walk& k, const uint32_t* w, int count, uint32_t address, const uint64_t* hash) {
     Prepass& p = s_pp;
     WsUiReject& r = p.reject;
     if (p.item_count >= WS_UI_ITEMS_MAX) {
@@ -169,19 +169,20 @@ void capture(Walk& k, const uint32_t* w, int count, uint32_t address) {
     it.full_area = k.area_right - k.area_left + 1 >= k.disp_width;
     it.loose = loose;
     it.words = count;
-    it.hash = gpu_ws_packet_hash(w, count);
+    it.hash = hash ? *hash : gpu_ws_packet_hash(w, count);
     ++p.item_count;
 }
 
 // The packets of a non-empty node.
-void walk_packets(Walk& k, const uint32_t* w, uint32_t n, uint32_t node) {
+// node_hash: the node's own hash, the same as a packet's that fills it.
+void walk_packets(Walk& k, const uint32_t* w, uint32_t n, uint32_t node, uint64_t node_hash) {
     uint32_t i = 0;
     while (i < n) {
         const uint32_t cmd = w[i] >> 24;
         const int count = gpu::gp0_command_word_count(cmd);
         if (count < 1 || i + (uint32_t)count > n || (cmd >= 0xA0 && cmd <= 0xBF)) return;
         if (cmd >= 0x20 && cmd <= 0x7F && k.rank != kNoRank) k.top = k.top == kNoRank ? k.rank : std::max(k.top, k.rank);
-        if (k.rank != kNoRank) capture(k, w + i, count, node + 4 + 4 * i);
+        if (k.rank != kNoRank) capture(k, w + i, count, node + 4 + 4 * i, i == 0 && (uint32_t)count == n ? &node_hash : nullptr);
         if (cmd == 0xE3) k.area_left = (int32_t)(w[i] & 0x3FF);
         if (cmd == 0xE4) k.area_right = (int32_t)(w[i] & 0x3FF);
         i += (uint32_t)count;
@@ -252,7 +253,9 @@ void keep_and_group(Walk& k) {
             }
         }
     }
-    for (int32_t i = 0; i < t; ++i) {
+    bool any_kept = false;
+    for (int32_t i = 0; i < t && !any_kept; ++i) any_kept = keep[i];
+    for (int32_t i = 0; i < t && any_kept; ++i) {
         const WsUiItem& c = p.items[i];
         if (!c.loose || c.rank != k.top || keep[i]) continue;
         int32_t l = INT32_MAX, r = INT32_MIN, u = INT32_MAX, d = INT32_MIN;
@@ -382,12 +385,13 @@ void ws_ui_prepass_list(uint32_t start) {
         }
         const uint32_t n = header >> 24;
         for (uint32_t i = 0; i < n; ++i) words[i] = read(node + 4 + 4 * i);
-        p.nodes[p.node_count++] = Node{psx_gpu_packet_key(node), header, n, n ? gpu_ws_packet_hash(words, (int)n) : kEmptyHash};
+        const uint64_t h = n ? gpu_ws_packet_hash(words, (int)n) : kEmptyHash;
+        p.nodes[p.node_count++] = Node{psx_gpu_packet_key(node), header, n, h};
         ++p.gen;
         if (n == 0)
             k.rank = (uint16_t)(k.rank + 1);
         else
-            walk_packets(k, words, n, node);
+            walk_packets(k, words, n, node, h);
         if ((header & 0xFFFFFF) == 0xFFFFFF) break;
         node = psx_mod_gpu_dma_resolve_address(header & 0xFFFFFF);
     }

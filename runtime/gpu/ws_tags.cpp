@@ -30,6 +30,10 @@ struct Tags {
     WsTagStats hud_stats, background_stats;
     int32_t background_used;
     uint32_t background_frame;
+    // the latest store into the screen table and whether there was one, and
+    // whether the HUD table ever had one: lookups skip an idle table
+    uint32_t screen_stamp;
+    uint8_t screen_any, hud_any;
 };
 Tags s_tags;
 
@@ -101,6 +105,8 @@ WsScreenTag* store_screen(uint32_t key) {
     t[s] = WsScreenTag{};
     t[s].key = key;
     t[s].stamp = now();
+    s_tags.screen_stamp = now();
+    s_tags.screen_any = 1;
     return &t[s];
 }
 
@@ -128,6 +134,7 @@ void tag_hud(uint32_t node, int32_t side, uint8_t projected) {
         return;
     }
     WsPacketTagEx* e = store_packet(s_tags.hud, psx_gpu_packet_key(node + 4), p);
+    s_tags.hud_any = 1;
     e->value = side_of(side);
     e->projected = projected;
     st.last_tag_frame = now();
@@ -189,7 +196,15 @@ bool word_match(const WsScreenTag& e) {
     return e.words == f.gp0_words_needed && e.hash == gpu_ws_packet_hash(f.gp0_cmd_buf, f.gp0_words_needed);
 }
 
+// Nothing stored in the last 3 frames: no live entry. (A latest store
+// ahead of the counter proves nothing about the older entries.)
+bool screen_quiet() {
+    const uint32_t age = now() - s_tags.screen_stamp;
+    return !s_tags.screen_any || (age > 2 && (int32_t)age > 0);
+}
+
 const WsScreenTag* screen_match() {
+    if (screen_quiet()) return nullptr;
     const uint32_t P = gpu::fifo.gp0_cmd_source_addr;
     const uint32_t keys[2] = {psx_gpu_packet_key(P - 4), psx_gpu_packet_key(P)};
     for (int k = 0; k < 2; ++k) {
@@ -347,7 +362,7 @@ int ws_tagged_anchor(int32_t* anchor) {
 
 const WsScreenTag* ws_screen_tag(void) {
     const uint32_t P = gpu::fifo.gp0_cmd_source_addr;
-    if (ws_mode != 1 || ws_xnum == ws_xden || scene_43() || P == kNoSource) return nullptr;
+    if (ws_mode != 1 || ws_xnum == ws_xden || screen_quiet() || scene_43() || P == kNoSource) return nullptr;
     const uint32_t key = psx_gpu_packet_key(P - 4);
     if (!key) return nullptr;
     const uint32_t home = (key >> 2) & (WS_TAG_ENTRIES - 1);
@@ -359,6 +374,7 @@ const WsScreenTag* ws_screen_tag(void) {
 }
 
 int ws_explicit_hud_anchor_ex(int32_t* side, int32_t* projected) {
+    if (!s_tags.hud_any) return 0;  // nothing to match, nothing to count
     const WsPacketTagEx* e = match_packet(s_tags.hud, &s_tags.hud_stats);
     if (!e) return 0;
     if (side) *side = e->value;
