@@ -79,14 +79,7 @@ protected:
             {0x7800FF00u, (8u << 16) | 0u},    // 16 x 16 at the left edge
             {0x78FF0000u, (8u << 16) | 304u},  // 16 x 16 at the right edge
         };
-        uint32_t a = kOt;
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            const uint32_t n = (uint32_t)nodes[i].size();
-            const uint32_t next = i + 1 < nodes.size() ? (a + 4 * (n + 1)) & 0xFFFFFF : 0xFFFFFF;
-            psx_write_word(a, (n << 24) | next);
-            for (uint32_t k = 0; k < n; ++k) psx_write_word(a + 4 + 4 * k, nodes[i][k]);
-            a += 4 * (n + 1);
-        }
+        lay_list(kOt, nodes);
         psx_write_word(0x1F8010A0u, kOt & 0xFFFFFF);
         psx_write_word(0x1F8010A4u, 0);
         psx_write_word(0x1F8010A8u, 0x01000401u);

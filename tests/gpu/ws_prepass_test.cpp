@@ -35,22 +35,8 @@ protected:
         gpu_ws_configure(16, 9, 0, 0, 1);
         gpu_ws_set_auto_ui_squash(1);
     }
-    // Lays the nodes out one after another from kList; their addresses.
-    std::vector<uint32_t> lay(const std::vector<Node>& nodes) {
-        std::vector<uint32_t> at;
-        uint32_t a = kList;
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            const uint32_t n = (uint32_t)nodes[i].size();
-            const uint32_t next = i + 1 < nodes.size() ? (a + 4 * (n + 1)) & 0xFFFFFF : 0xFFFFFF;
-            ram_set_word(a, (n << 24) | next);
-            for (uint32_t k = 0; k < n; ++k) ram_set_word(a + 4 + 4 * k, nodes[i][k]);
-            at.push_back(a);
-            a += 4 * (n + 1);
-        }
-        return at;
-    }
     std::vector<uint32_t> prepass(const std::vector<Node>& nodes) {
-        std::vector<uint32_t> at = lay(nodes);
+        std::vector<uint32_t> at = lay_list(kList, nodes);
         g_psx_gpu->list_begin();
         g_psx_gpu->list_prepass(kList & 0x1FFFFF);
         return at;
