@@ -14,7 +14,8 @@
 #include "gpu/gpu_vram.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/sw_renderer.h"
-#include "host/startup/psx_runtime.h"
+#include "core/core_install.h"
+#include "devices/devices_install.h"
 #include "psx_memory.h"
 #include "ws_test_support.h"
 
@@ -28,7 +29,8 @@ constexpr uint16_t kRed = 0x001F, kGreen = 0x03E0, kBlue = 0x7C00;
 class WsHudScene : public WsTest {
 protected:
     void SetUp() override {
-        psx_runtime_install();
+        psx_core_install();  // the bus and DMA; WsTest brings the GPU up
+        devices_install();
         WsTest::SetUp();
         gr_set_backend(GR_BACKEND_SOFTWARE);
         sw_renderer_set_scale(1);
