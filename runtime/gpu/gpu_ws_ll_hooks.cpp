@@ -2,6 +2,8 @@
 // calls into the widescreen layer's list row (prepass and node checks).
 #include "gpu/gpu_ws_ll_hooks.h"
 
+#include "gpu/gpu_core.h"
+
 namespace {
 int32_t s_ll_rank = -1;
 
@@ -16,8 +18,12 @@ const GpuWsListHooks* s_list = &kNeutral;
 inline bool layer_live() { return __builtin_expect(s_list != &kNeutral, 0); }
 }  // namespace
 
-void gpu_set_ws_list_hooks(const GpuWsListHooks* hooks) { s_list = hooks ? hooks : &kNeutral; }
+void gpu_set_ws_list_hooks(const GpuWsListHooks* hooks) {
+    s_list = hooks ? hooks : &kNeutral;
+    gpu_list_row_follow(s_list != &kNeutral);
+}
 const GpuWsListHooks* gpu_ws_list_hooks(void) { return s_list; }
+const GpuWsListHooks* gpu_ws_list_hooks_neutral(void) { return &kNeutral; }
 
 void gpu_ws_begin_linked_list(void) { s_ll_rank = -1; }
 void gpu_ws_end_linked_list(void) { s_ll_rank = -1; }
@@ -57,6 +63,11 @@ void gpu_ws_linked_list_node_words(uint32_t node_address, uint32_t header, const
     if (layer_live()) return node_words_checked(node_address, header, words, count, words_out);
     gpu_set_gp0_linked_list_node(node_address, count);
     words_out(words, count, node_address + 4);
+}
+
+void gpu_ws_linked_list_node_plain(uint32_t node_address, uint32_t, const uint32_t* words, uint32_t count) {
+    if (count == 0) s_ll_rank++;
+    gpu_write_gp0_words(words, count, node_address + 4);
 }
 
 void gpu_ws_restore_linked_list_rank(int32_t rank) { s_ll_rank = rank; }
