@@ -2,10 +2,9 @@
 // calls into the widescreen layer's list row (prepass and node checks).
 #include "gpu/gpu_ws_ll_hooks.h"
 
-#include "gpu/gpu_core.h"
+int32_t gpu_ll_rank = -1;
 
 namespace {
-int32_t s_ll_rank = -1;
 
 void no_prepass(uint32_t) {}
 void no_header(uint32_t, uint32_t) {}
@@ -18,15 +17,12 @@ const GpuWsListHooks* s_list = &kNeutral;
 inline bool layer_live() { return __builtin_expect(s_list != &kNeutral, 0); }
 }  // namespace
 
-void gpu_set_ws_list_hooks(const GpuWsListHooks* hooks) {
-    s_list = hooks ? hooks : &kNeutral;
-    gpu_list_row_follow(s_list != &kNeutral);
-}
+void gpu_set_ws_list_hooks(const GpuWsListHooks* hooks) { s_list = hooks ? hooks : &kNeutral; }
 const GpuWsListHooks* gpu_ws_list_hooks(void) { return s_list; }
 const GpuWsListHooks* gpu_ws_list_hooks_neutral(void) { return &kNeutral; }
 
-void gpu_ws_begin_linked_list(void) { s_ll_rank = -1; }
-void gpu_ws_end_linked_list(void) { s_ll_rank = -1; }
+void gpu_ws_begin_linked_list(void) { gpu_ll_rank = -1; }
+void gpu_ws_end_linked_list(void) { gpu_ll_rank = -1; }
 
 void gpu_ws_prepass_linked_list(uint32_t address) {
     if (layer_live()) s_list->prepass(address);
@@ -41,7 +37,7 @@ void gpu_ws_validate_linked_list_node(uint32_t node_address, uint32_t word_count
 }
 
 void gpu_set_gp0_linked_list_node(uint32_t, uint32_t word_count) {
-    if (word_count == 0) s_ll_rank++;
+    if (word_count == 0) gpu_ll_rank++;
 }
 
 namespace {
@@ -65,12 +61,7 @@ void gpu_ws_linked_list_node_words(uint32_t node_address, uint32_t header, const
     words_out(words, count, node_address + 4);
 }
 
-void gpu_ws_linked_list_node_plain(uint32_t node_address, uint32_t, const uint32_t* words, uint32_t count) {
-    if (count == 0) s_ll_rank++;
-    gpu_write_gp0_words(words, count, node_address + 4);
-}
+void gpu_ws_restore_linked_list_rank(int32_t rank) { gpu_ll_rank = rank; }
 
-void gpu_ws_restore_linked_list_rank(int32_t rank) { s_ll_rank = rank; }
-
-int32_t gpu_ws_linked_list_rank(void) { return s_ll_rank; }
+int32_t gpu_ws_linked_list_rank(void) { return gpu_ll_rank; }
 int gpu_ws_linked_list_prepass_valid(void) { return s_list->result_valid(); }

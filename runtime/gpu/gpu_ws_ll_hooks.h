@@ -22,8 +22,8 @@ void gpu_set_gp0_linked_list_node(uint32_t node_address, uint32_t word_count);
 // to words_out(words, count, node_address + 4).
 void gpu_ws_linked_list_node_words(uint32_t node_address, uint32_t header, const uint32_t* words, uint32_t count,
                                    void (*words_out)(const uint32_t*, uint32_t, uint32_t));
-// A whole node without a widescreen layer: the rank, then the words to GP0.
-void gpu_ws_linked_list_node_plain(uint32_t node_address, uint32_t header, const uint32_t* words, uint32_t count);
+// The rank itself (gpu_install's node path without a layer counts it).
+extern int32_t gpu_ll_rank;
 // Signed rank after a snapshot restore.
 void gpu_ws_restore_linked_list_rank(int32_t rank);
 
@@ -41,12 +41,14 @@ typedef struct GpuWsListHooks {
     void (*validate_words)(uint32_t node_address, const uint32_t* words, uint32_t count);
     int (*result_valid)(void);
 } GpuWsListHooks;
-// Installs a complete row; null puts the neutral row back. The DMA walk's
-// row switches with it: without a layer it makes no widescreen call.
+// Installs a complete row; null puts the neutral row back. The installer
+// then lets the DMA walk's row follow (gpu_list_row_follow): without a
+// layer the walk makes no widescreen call.
 void gpu_set_ws_list_hooks(const GpuWsListHooks* hooks);
 const GpuWsListHooks* gpu_ws_list_hooks(void);
 const GpuWsListHooks* gpu_ws_list_hooks_neutral(void);
-// gpu_install's side of the switch.
+// gpu_install's side of the switch: the walk's row with (1) or without
+// the layer's calls.
 void gpu_list_row_follow(int live);
 
 #ifdef __cplusplus

@@ -181,7 +181,10 @@ const GteWidescreenRow kGteRow = make_gte_row();
 
 void rows_out() {
     if (g_gpu_ws == &kGpuRow) gpu_set_ws_hooks(nullptr);
-    if (gpu_ws_list_hooks() == &kListRow) gpu_set_ws_list_hooks(nullptr);
+    if (gpu_ws_list_hooks() == &kListRow) {
+        gpu_set_ws_list_hooks(nullptr);
+        gpu_list_row_follow(0);
+    }
     if (g_psx_ws == &kInterpRow) {
         psx_ws_interp_hooks_set(nullptr);
         g_psx_ws_interp_live = 0;
@@ -197,6 +200,7 @@ void rows_update() {
     if (ws_mode == 0) return rows_out();
     gpu_set_ws_hooks(&kGpuRow);
     gpu_set_ws_list_hooks(&kListRow);
+    gpu_list_row_follow(1);
     psx_ws_interp_hooks_set(&kInterpRow);
     g_psx_ws_interp_live = 1;
     gte_widescreen_row_set(&kGteRow);
