@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/diag_sink.h"
+#include "core/dma_gpu_ll.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_internal.h"
@@ -51,6 +52,10 @@ struct Prepass {
 Prepass s_pp;
 
 uint32_t read(uint32_t a) { return psx_read_word(psx_mod_gpu_dma_resolve_address(a)); }
+// A node's words as the DMA walk reads them (from its resolved address).
+void read_words(uint32_t node, uint32_t* out, uint32_t n) {
+    if (n) gpu_ll_read_words(nullptr, node + 4, out, n);
+}
 
 void publish() {
     const int32_t n = std::min<int32_t>(s_pp.item_count, WS_UI_PREPASS_MAX);
@@ -384,7 +389,7 @@ void ws_ui_prepass_list(uint32_t start) {
             return;
         }
         const uint32_t n = header >> 24;
-        for (uint32_t i = 0; i < n; ++i) words[i] = read(node + 4 + 4 * i);
+        read_words(node, words, n);
         const uint64_t h = n ? gpu_ws_packet_hash(words, (int)n) : kEmptyHash;
         p.nodes[p.node_count++] = Node{psx_gpu_packet_key(node), header, n, h};
         ++p.gen;
@@ -441,7 +446,7 @@ void ws_ui_validate_node(uint32_t node, uint32_t count) {
     const uint32_t at = psx_mod_gpu_dma_resolve_address(node);
     uint32_t words[255];
     const uint32_t c = count > 255 ? 255 : count;
-    for (uint32_t i = 0; i < c; ++i) words[i] = read(at + 4 + 4 * i);
+    read_words(at, words, c);
     ws_ui_validate_words(node, words, c);
 }
 
