@@ -37,12 +37,12 @@ typedef struct WsPrimitiveRole {
     int8_t hud_side;  // -1 left, +1 right; 0 centre or not HUD
 } WsPrimitiveRole;
 typedef struct WsPacketTag {
-    uint32_t key, frame; // packet key (screen masks) or physical address (reveal clears)
+    uint32_t key, frame; // packet key of the packet's address
     uint8_t valid, words;
     uint64_t hash;
 } WsPacketTag;
 typedef struct WsFeedbackTag {
-    uint32_t address, frame;
+    uint32_t address, frame; // packet key of the packet's address
     uint8_t enabled, valid, words;
     uint64_t hash;
 } WsFeedbackTag;
