@@ -7,12 +7,12 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include <stb_image_write.h>
-
+#include "gpu/png_write.h"
 #include "host/present/host_vk_neighbours.h"
 #include "host/startup/session_flags.h"
 #include "platform/psx_files.h"
@@ -52,11 +52,12 @@ int request(const char* path)
     return 1;
 }
 
-void append_bytes(void* context, void* data, int size)
+int append_bytes(void* context, const void* data, size_t size)
 {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
     const auto* p = static_cast<const uint8_t*>(data);
     out->insert(out->end(), p, p + size);
+    return 1;
 }
 
 } // namespace
@@ -143,7 +144,13 @@ int present_shot_write_png(const char* path, int w, int h, const uint8_t* rgb, c
         return 0;
     }
     std::vector<uint8_t> png;
-    if (!stbi_write_png_to_func(append_bytes, &png, w, h, 3, rgb, w * 3) || png.empty()) {
+    try {
+        png.reserve((size_t)png_file_size((uint32_t)w, (uint32_t)h, 3));
+    } catch (const std::bad_alloc&) {
+        set_err(err, err_size, "There is no memory for the picture.");
+        return 0;
+    }
+    if (!png_write_image(append_bytes, &png, rgb, (uint32_t)w, (uint32_t)h, 3)) {
         set_err(err, err_size, "The PNG encoder failed.");
         return 0;
     }
