@@ -8,6 +8,8 @@
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_tags.h"
+#include "psx_memory.h"
+#include "overlay/overlay_module_hooks.h"
 #include "ws_test_support.h"
 
 using namespace wstest;
@@ -21,6 +23,7 @@ protected:
     void SetUp() override {
         WsTest::SetUp();
         gpu_ws_set_full_2d(1);  // no scene falls back to 4:3 here
+        cpu.read_word = psx_read_word;
     }
     // The packet of an ordering-table node at `node`.
     void lay(uint32_t node, const std::vector<uint32_t>& words) {
@@ -89,6 +92,23 @@ TEST_F(WsTags, WordMatchedTagsOnlyInXSquashButSpriteTagsInBothModes) {
     run(kNode, kSprite);
     ws_sprite_tag(&cpu, kNode + 4);
     EXPECT_EQ(psx_ws_prim_is_tagged(), 0);
+}
+
+TEST_F(WsTags, TranslatedCodesSpriteTagReachesTheTablesOnlyWithAMode) {
+    ram_set_word(0x80130000u, 0x0000012Cu);  // anchor 300
+    lay(kNode, kSprite);
+    run(kNode, kSprite);
+    psx_ws_sprite_tag(&cpu, kNode + 4);  // no configuration: the neutral row
+    gpu_ws_configure(16, 9, 0x80130000u, 0, 1);
+    EXPECT_EQ(psx_ws_prim_is_tagged(), 0);
+    psx_ws_sprite_tag(&cpu, kNode + 4);
+    int32_t a = 0;
+    EXPECT_EQ(ws_tagged_anchor(&a), 1);
+    EXPECT_EQ(a, 300);
+    gpu_ws_set_full_2d(0);
+    EXPECT_EQ(ws_game_mode(), 1) << "a sprite tag this frame counts as gameplay";
+    at_frame(1003);
+    EXPECT_EQ(ws_game_mode(), 0);
 }
 
 TEST_F(WsTags, ProbeVictims) {
