@@ -18,7 +18,12 @@ namespace {
 int32_t disp_w_row() { return ws_disp_w(); }
 int native_scene_row() { return ws::native_scene() ? 1 : 0; }
 int layout_row(int32_t* left, int32_t* width) { return ws_local_viewport_layout(left, width, nullptr, nullptr); }
-void reset_scene_row() { ws_scene_restore_reset(); }
+// A GPU reset frees every tag; so does a snapshot load, whose stamps would
+// belong to another run of frames.
+void reset_scene_row() {
+    ws_scene_restore_reset();
+    ws::tags_reset();
+}
 int hud_anchor_row(int32_t* side, int32_t* projected) { return ws_explicit_hud_anchor_ex(side, projected); }
 const GpuWsUiItem* auto_ui_item_row() {
     static GpuWsUiItem out;

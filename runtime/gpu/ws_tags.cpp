@@ -226,6 +226,10 @@ bool scene_43() { return native_scene() || gpu_ws_present_native_43(); }
 
 void tags_reset() {
     memset(&s_tags, 0, sizeof s_tags);
+    memset(ws_primitive_roles, 0, sizeof ws_primitive_roles);
+    memset(ws_screen_mask_tags, 0, sizeof ws_screen_mask_tags);
+    memset(ws_reveal_clear_tags, 0, sizeof ws_reveal_clear_tags);
+    memset(ws_feedback_rect_tags, 0, sizeof ws_feedback_rect_tags);
 }
 
 }  // namespace ws

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/diag_sink.h"
+#include "gpu/gpu_core.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_tags.h"
@@ -58,6 +59,12 @@ TEST_F(WsTags, ScreenTagLivesThreeFrames) {
     at_frame(1003);
     EXPECT_EQ(psx_ws_prim_is_tagged(), 0);
     at_frame(999);  // a counter set back: the stamp is ahead, stale
+    EXPECT_EQ(psx_ws_prim_is_tagged(), 0);
+    // a GPU reset frees the tables
+    at_frame(1000);
+    ASSERT_EQ(psx_ws_prim_is_tagged(), 1);
+    gpu_reset_state(0);
+    run(kNode, kSprite);
     EXPECT_EQ(psx_ws_prim_is_tagged(), 0);
 }
 
