@@ -195,6 +195,11 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_PGXP_SEAM_PX"),
     number("PSX_HD_GL_CACHE_MIB", 2048, 64, 16384),
     flag_one("PSX_WS_FORCE_2D"),
+    text("PSX_PRESENT_SHOT_GENERATED"),
+    number("PSX_PRESENT_SHOT_BURST", 0, kI32Min, kI32Max),
+    text("PSX_PRESENT_TIMING"),
+    flag_one("PSX_GL_PRESENT_PROBE"),
+    text("PSX_SCREEN"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

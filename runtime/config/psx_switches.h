@@ -189,6 +189,16 @@ typedef enum PsxSwitchId {
     PSX_SW_HD_GL_CACHE_MIB,
     /* every scene counts as a game scene for widescreen */
     PSX_SW_WS_FORCE_2D,
+    /* the OpenGL presenter's screenshots: generated frames only (on when
+       set and not starting with '0'), and burst length */
+    PSX_SW_PRESENT_SHOT_GENERATED,
+    PSX_SW_PRESENT_SHOT_BURST,
+    /* swap gaps are measured when exactly "1" */
+    PSX_SW_PRESENT_TIMING,
+    /* the present log probes the window and the surface */
+    PSX_SW_GL_PRESENT_PROBE,
+    /* the screen kind of the display read-out: raw, crt, composite, trinitron */
+    PSX_SW_SCREEN,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -68,6 +68,13 @@ if(TARGET psx_gen_demo_game)
            COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
                    $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
   set_tests_properties(host_startup_demo_window_xvfb_screenshot PROPERTIES ENVIRONMENT "${xvfb_env}")
+  # the same screenshot from the OpenGL renderer's window on Mesa's
+  # software rasteriser
+  add_test(NAME host_startup_demo_window_xvfb_opengl_screenshot
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
+  set_tests_properties(host_startup_demo_window_xvfb_opengl_screenshot PROPERTIES
+    ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1")
   # one case of the demo's window on SDL's dummy video driver: test name,
   # case, frames, then more settings
   function(psx_demo_window_case name case frames)

@@ -75,6 +75,11 @@ int run_demo(const psxtest::TempDir& dir, bool window, const std::string& game_t
     present_shot_set_folder(dir.str().c_str());
     std::vector<std::string> args = {DEMO_PROGRAM, window ? "--hidden-window" : "--headless",
                                      "--game",  game_toml, "--memcard-dir", dir.str()};
+    // the same run on another renderer (the demo's game.toml says software)
+    if (const char* r = std::getenv("DEMO_RENDERER"); r && r[0]) {
+        args.push_back("--renderer");
+        args.push_back(r);
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
