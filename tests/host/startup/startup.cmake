@@ -75,6 +75,12 @@ if(TARGET psx_gen_demo_game)
                    $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
   set_tests_properties(host_startup_demo_window_xvfb_opengl_screenshot PROPERTIES
     ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1")
+  # and from the hidden context of --headless-opengl, which presents the same way
+  add_test(NAME host_startup_demo_hidden_opengl_screenshot
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
+  set_tests_properties(host_startup_demo_hidden_opengl_screenshot PROPERTIES
+    ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;DEMO_WINDOW_MODE=--headless-opengl;LIBGL_ALWAYS_SOFTWARE=1")
   # one case of the demo's window on SDL's dummy video driver: test name,
   # case, frames, then more settings
   function(psx_demo_window_case name case frames)

@@ -25,6 +25,7 @@
 #include "devices/cdrom/cdrom.h"
 #include "devices/pads/pad_port.h"
 #include "diagnostics/diag_hooks.h"
+#include "gpu/gl_present.h"
 #include "gpu/gpu_core.h"
 #include "host/startup/bundled_bios.h"
 #include "host/frame/host_frame_neighbours.h"
@@ -73,7 +74,10 @@ int run_demo(const psxtest::TempDir& dir, bool window, const std::string& game_t
     EXPECT_NE(here, nullptr);
     EXPECT_EQ(chdir(dir.str().c_str()), 0);
     present_shot_set_folder(dir.str().c_str());
-    std::vector<std::string> args = {DEMO_PROGRAM, window ? "--hidden-window" : "--headless",
+    // DEMO_WINDOW_MODE runs the window cases another way (the hidden
+    // OpenGL context)
+    const char* mode = std::getenv("DEMO_WINDOW_MODE");
+    std::vector<std::string> args = {DEMO_PROGRAM, window ? (mode && mode[0] ? mode : "--hidden-window") : "--headless",
                                      "--game",  game_toml, "--memcard-dir", dir.str()};
     // the same run on another renderer (the demo's game.toml says software)
     if (const char* r = std::getenv("DEMO_RENDERER"); r && r[0]) {
@@ -284,6 +288,18 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
     // and it is the demo's picture, not an empty screen
     const std::vector<uint8_t>& last = s_pictures.back();
     EXPECT_NE(std::count(last.begin(), last.end(), last[0]), std::ptrdiff_t(last.size()));
+    if (const char* r = std::getenv("DEMO_RENDERER"); r && std::strcmp(r, "opengl") == 0) {
+        // every frame went through the OpenGL presenter's log: the boot's
+        // blank ones, then the demo's VRAM pictures over the whole window
+        EXPECT_GE(gl_renderer_present_seq(), uint64_t(frames_setting() / 2));
+        const GlPresentRecord* rec = gl_renderer_present_record(gl_renderer_present_seq() - 1);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->kind, 0);
+        EXPECT_EQ(rec->src_w, 320);
+        EXPECT_EQ(rec->src_h, 240);
+        EXPECT_EQ(rec->dst_w, w);
+        EXPECT_EQ(rec->dst_h, h);
+    }
 }
 
 TEST(DemoWindow, AWindowedRunWritesNoFreezeDump)
