@@ -3,6 +3,7 @@
 if(NOT WIN32)
   psx_add_gtest(test_gl_sizing SOURCES gl_sizing_test.cpp LIBS psx_gpu)
   psx_add_gtest(test_gl_pgxp SOURCES gl_pgxp_test.cpp LIBS psx_gpu)
+  psx_add_gtest(test_gl_present_rules SOURCES gl_present_rules_test.cpp LIBS psx_gpu)
   find_program(PSX_XVFB_RUN xvfb-run REQUIRED)
   add_executable(test_gl_raster gl_raster_test.cpp)
   target_link_libraries(test_gl_raster PRIVATE psx_gpu GTest::gtest GTest::gtest_main Threads::Threads)
