@@ -16,7 +16,7 @@
 #include "bench_scratch.h"
 #include "host/startup/bundled_bios.h"
 #include "host/startup/startup.h"
-#include "host/frame/vblank_frame.h"
+#include "host/frame/mod_frame_hooks.h"
 #include "state/psx_rewind.h"
 
 namespace {

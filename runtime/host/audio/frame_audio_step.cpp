@@ -8,7 +8,6 @@
 #include "host/audio/audio_output.h"
 #include "host/frame/frame_pacing.h"
 #include "host/drive/load_accel_steps.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "platform/psx_sdl_audio.h"
 #include "core/psx_state_hooks.h"

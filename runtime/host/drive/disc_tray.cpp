@@ -4,7 +4,6 @@
 #include <stdio.h>
 
 #include "devices/cdrom/cdrom.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "state/psx_netplay.h"
 #include "state/psx_rewind.h"

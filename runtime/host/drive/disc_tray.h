@@ -28,5 +28,5 @@ const char* psx_disc_tray_disc_path(int disc);
 void psx_disc_tray_set_host_hook(HostDiscChangeHook hook, void* context);
 void psx_disc_tray_reset_session(void);
 
-// Installs the tray's entries into the frame's row.
+// Installs the tray's entries into the drive's row.
 void host_disc_tray_row_install(void);

@@ -5,7 +5,8 @@
 #include "core/bios_hle.h"
 #include "devices/cdrom/cdrom.h"
 #include "diagnostics/diag_hooks.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_port_neighbours.h"
+#include "host/video/host_window_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
@@ -38,7 +39,6 @@ uint8_t s_prev[3]; // flags of the previous frame, all clear at start
 int32_t s_fmv_skip_hold;
 uint32_t s_fmv_skip_last_mdec;
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 bool resimulating() { return host_netplay_neighbours()->netplay_resimulating() || host_rewind_neighbours()->selfcheck_resimulating(); }
 
@@ -51,7 +51,7 @@ void note_transition(bool data_read, bool loading, bool accelerating)
     s_prev[2] = now[2];
     LoadTransition& e = s_load_transitions[s_load_transition_total++ % LOAD_TRANSITION_RING];
     e.frame = (uint32_t)s_frame_count;
-    e.ms = (uint32_t)nb()->ticks_ms();
+    e.ms = (uint32_t)host_window_neighbours()->ticks_ms();
     e.load_run = (uint16_t)(s_load_run > 0xFFFF ? 0xFFFF : s_load_run);
     e.data_read = now[0];
     e.loading = now[1];
@@ -64,7 +64,7 @@ void skip_action()
         const uint8_t movie = psx_read_byte(g_fmv_skip_movie_id);
         psx_host_write_half(g_fmv_skip_total_table + 2u * movie, g_fmv_skip_end_total);
     } else {
-        nb()->sio_set_pad_state_slot(0, -9); // Start held
+        host_port_neighbours()->sio_set_pad_state_slot(0, -9); // Start held
     }
 }
 

@@ -16,7 +16,7 @@
 #include "gpu/gpu_core.h"
 #include "host/dynres/dynres_glue_internal.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/startup/host_code_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
@@ -30,7 +30,6 @@ DynresGlue g_dynres;
 
 namespace {
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 const HostGlueRow* row() { return host_glue_row(); }
 
 double ticks_to_s(uint64_t ticks)
@@ -108,7 +107,7 @@ TickEvent tick_event(DynresGlue& g)
     GpuDisplayInfo d{};
     gpu_get_display_info(&d);
     if (d.disabled || d.depth24 || host_drive_neighbours()->mdec_active_within(2)) named("FMV or no display", 1.0, true);
-    if (nb()->autocompile_busy()) named("overlay compile", 1.0, true);
+    if (host_code_neighbours()->autocompile_busy()) named("overlay compile", 1.0, true);
     if (host_netplay_neighbours()->netplay_resimulating()) named("resim", 1.0, true);
     int w = 0, h = 0;
     if (host_window() && psx_sdl_get_window_size(host_window(), &w, &h)) {

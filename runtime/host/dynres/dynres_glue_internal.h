@@ -4,7 +4,6 @@
 #include <stdio.h>
 
 #include "host/dynres/dynres_controllers.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/present/host_gl_stats_neighbours.h"
 
 struct DynresGlue {

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_mod_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 
 extern "C" {
@@ -163,7 +163,7 @@ int psx_mod_set_frame_interpolation(uint32_t rate)
     }
     g_video_renderer = 1;
     g_video_vsync = 0;
-    host_frame_neighbours()->mod_note_vsync_forced_off();
+    host_mod_neighbours()->mod_note_vsync_forced_off();
     g_frame_interpolation_fps = rate;
     g_frame_interpolation = 1;
     if (rate > 0)

@@ -9,7 +9,7 @@
 #include "config/psx_switches.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_interp_schedule.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/video/host_window_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
@@ -43,7 +43,6 @@ void host_sleep(uint32_t ms) { psx_host_sleep_ms(ms); }
 const FramePacerClock kHostClock = {psx_perf_counter, psx_perf_frequency, host_sleep};
 const FramePacerClock* s_clock = &kHostClock;
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 // Environment switches of this unit (the switch table reads them once).
 const char* env_fast_forward_speed() { return psx_switch_text(PSX_SW_FAST_FORWARD_SPEED); }
@@ -138,7 +137,7 @@ void sync_guest_cadence_to_video_standard(void)
     if (period == g_guest_frame_period_ms) return;
     g_guest_frame_period_ms = g_frame_period_ms = period;
     printf("kelvanite: guest video standard %s: pacing %.2f Hz\n", pal ? "PAL" : "NTSC", 1000.0 / period);
-    if (nb()->window_exists()) {
+    if (host_window_neighbours()->window_exists()) {
         refresh_host_display_cadence(1, 1);
         log_present_cadence();
     }
@@ -149,11 +148,11 @@ void sync_guest_cadence_to_video_standard(void)
 
 void refresh_host_display_cadence(int announce, int force)
 {
-    if (!nb()->window_exists()) return;
+    if (!host_window_neighbours()->window_exists()) return;
     int display = 0;
     double cur = 0, max = 0;
-    if (!nb()->display_probe(&display, &cur, &max)) return;
-    const uint64_t now = nb()->ticks_ms();
+    if (!host_window_neighbours()->display_probe(&display, &cur, &max)) return;
+    const uint64_t now = host_window_neighbours()->ticks_ms();
     if (!force && display == g_host_refresh_display_idx && g_host_refresh_last_probe_ms &&
         now >= g_host_refresh_last_probe_ms && now - g_host_refresh_last_probe_ms <= 999)
         return;
@@ -185,7 +184,7 @@ void refresh_host_display_cadence(int announce, int force)
 int host_driver_vsync_unreliable(void)
 {
     if (env_trust_driver_vsync()) return 0;
-    return g_video_renderer == 1 && host_gl_present_neighbours()->gl_active() && nb()->window_fullscreen_mode() != 2 &&
+    return g_video_renderer == 1 && host_gl_present_neighbours()->gl_active() && host_window_neighbours()->window_fullscreen_mode() != 2 &&
            host_gl_cadence_neighbours()->gl_render_thread_running() && host_gl_cadence_neighbours()->gl_vendor_is_nvidia();
 }
 

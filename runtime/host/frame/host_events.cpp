@@ -7,7 +7,9 @@
 
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_pad_neighbours.h"
+#include "host/startup/host_session_neighbours.h"
+#include "host/video/host_window_neighbours.h"
 #include "host/input/host_mouse_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
@@ -29,7 +31,6 @@ char s_fps_base_title[256];
 
 namespace {
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 // PSX_FPS_TELEMETRY, read once; null when absent.
 const char* env_fps_telemetry()
@@ -90,8 +91,8 @@ void toggle_scanlines()
 
 void toggle_fullscreen()
 {
-    const int target = nb()->window_fullscreen_mode() == 0 ? (g_video.fullscreen ? g_video.fullscreen : 1) : 0;
-    if (nb()->window_fullscreen_set(target) != 0) {
+    const int target = host_window_neighbours()->window_fullscreen_mode() == 0 ? (g_video.fullscreen ? g_video.fullscreen : 1) : 0;
+    if (host_window_neighbours()->window_fullscreen_set(target) != 0) {
         host_menu_neighbours()->osd_push("Fullscreen change failed", 1500);
         return;
     }
@@ -147,7 +148,7 @@ int host_key_matches(int action, const PsxKeyboardEvent* key)
 void host_exit_orderly(const char* origin, int code)
 {
     psx_crash_trace_set_exit_origin(origin);
-    nb()->shutdown_runtime();
+    host_session_neighbours()->shutdown_runtime();
     fflush(stdout);
     fflush(stderr);
     exit(code);
@@ -188,7 +189,7 @@ int drain_host_events(void)
     PsxEvent e;
     while (psx_sdl_poll_event(&e)) {
         if (host_mouse_neighbours()->ps_mouse_event(&e) || host_mouse_neighbours()->local_mouse_event(&e)) continue;
-        if (nb()->input_sink_dispatch(&e)) continue;
+        if (host_pad_neighbours()->input_sink_dispatch(&e)) continue;
         switch (e.type) {
         case PSX_EVENT_QUIT:
             if (netplay_on()) {
@@ -197,14 +198,14 @@ int drain_host_events(void)
             }
             host_exit_orderly("sdl_window_close", 0);
             break;
-        case PSX_EVENT_GAMEPAD_ADDED: nb()->refresh_player_devices(); break;
+        case PSX_EVENT_GAMEPAD_ADDED: host_pad_neighbours()->refresh_player_devices(); break;
         case PSX_EVENT_GAMEPAD_REMOVED:
             // a pad no player uses leaves the players alone
-            if (e.gdevice.which == nb()->player_gamepad_instance(0) ||
-                e.gdevice.which == nb()->player_gamepad_instance(1)) {
-                nb()->close_player(0);
-                nb()->close_player(1);
-                nb()->refresh_player_devices();
+            if (e.gdevice.which == host_pad_neighbours()->player_gamepad_instance(0) ||
+                e.gdevice.which == host_pad_neighbours()->player_gamepad_instance(1)) {
+                host_pad_neighbours()->close_player(0);
+                host_pad_neighbours()->close_player(1);
+                host_pad_neighbours()->refresh_player_devices();
             }
             break;
         case PSX_EVENT_KEY_DOWN:

@@ -14,7 +14,11 @@
 #include "host/audio/audio_output.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_mod_neighbours.h"
+#include "host/input/host_pad_neighbours.h"
+#include "host/probes/host_perf_neighbours.h"
+#include "host/startup/host_session_neighbours.h"
+#include "host/video/host_window_neighbours.h"
 #include "host/frame/host_savestate_neighbours.h"
 #include "host/input/host_mouse_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
@@ -48,7 +52,6 @@ int s_pause_depth;
 const char* s_pause_reason[HOST_PAUSE_MAX];
 HostPauseRefuseProbe s_pause_refuse;
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 uint32_t ticks32() { return (uint32_t)psx_sdl_get_ticks(); }
 
@@ -61,8 +64,8 @@ void reset_mice()
 void publish_video(HostMenuExchange& ex)
 {
     PsxHostVideoSettings cur{}, boot{};
-    nb()->video_current(&cur);
-    nb()->video_boot(&boot);
+    host_window_neighbours()->video_current(&cur);
+    host_window_neighbours()->video_boot(&boot);
     std::lock_guard<std::mutex> lock(ex.mu);
     ex.video_current = cur;
     ex.video_boot = boot;
@@ -90,13 +93,13 @@ void apply_mod_posts(const std::vector<HostModPost>& posts)
 {
     for (const HostModPost& p : posts) {
         if (!p.option.empty()) {
-            nb()->mod_feature_set_option(p.package.c_str(), p.feature.c_str(), p.option.c_str(), p.value.c_str());
-            nb()->mod_set_option_live(p.package.c_str(), p.feature.c_str(), p.option.c_str(), p.value.c_str());
+            host_mod_neighbours()->mod_feature_set_option(p.package.c_str(), p.feature.c_str(), p.option.c_str(), p.value.c_str());
+            host_mod_neighbours()->mod_set_option_live(p.package.c_str(), p.feature.c_str(), p.option.c_str(), p.value.c_str());
         } else {
-            nb()->mod_feature_enable(p.package.c_str(), p.feature.c_str(), p.value == "true");
+            host_mod_neighbours()->mod_feature_enable(p.package.c_str(), p.feature.c_str(), p.value == "true");
         }
     }
-    if (!posts.empty()) nb()->mod_save_selection();
+    if (!posts.empty()) host_mod_neighbours()->mod_save_selection();
 }
 
 void menu_exit(HostMenuExchange& ex, int request)
@@ -120,9 +123,9 @@ void menu_exit(HostMenuExchange& ex, int request)
         psx_crash_trace_set_exit_origin("menu_relaunch");
         // the new instance replaces this one without exit handlers
         game_options_save_now();
-        nb()->shutdown_runtime();
+        host_session_neighbours()->shutdown_runtime();
         fprintf(stderr, "kelvanite: relaunching\n");
-        nb()->relaunch_self();
+        host_session_neighbours()->relaunch_self();
         fprintf(stderr, "kelvanite: relaunch failed (%s)\n", host_relaunch_last_error());
         fflush(nullptr);
         exit(1);
@@ -178,7 +181,7 @@ void host_pause_service(void)
     }
 
     const int open = provider_open(ex);
-    nb()->set_ui_capture(open);
+    host_pad_neighbours()->set_ui_capture(open);
     if (ex.pause_wanted.load() && open) {
         if (!ex.pause_tried) {
             ex.pause_tried = 1;
@@ -202,21 +205,21 @@ void host_pause_service(void)
         ex.ls_pending = false;
         posts.swap(ex.mod_posts);
     }
-    if (video) nb()->video_apply_live(&video_post);
+    if (video) host_window_neighbours()->video_apply_live(&video_post);
     if (ls) {
         PsxHostVideoSettings cur{};
         {
             std::lock_guard<std::mutex> lock(ex.mu);
-            nb()->video_current(&cur);
+            host_window_neighbours()->video_current(&cur);
         }
         cur = host_launcher_video(cur, ls_post);
-        nb()->video_apply_live(&cur);
+        host_window_neighbours()->video_apply_live(&cur);
     }
     apply_mod_posts(posts);
 
     if (ex.reload_binds.exchange(0)) {
-        nb()->keybinds_init(ex.argv0.c_str());
-        nb()->load_input_config(ex.argv0.c_str());
+        host_pad_neighbours()->keybinds_init(ex.argv0.c_str());
+        host_pad_neighbours()->load_input_config(ex.argv0.c_str());
     }
     publish_video(ex);
     if (const int request = ex.exit.exchange(0)) menu_exit(ex, request);
@@ -236,7 +239,7 @@ void savestate_menu_move(int delta)
 
 void savestate_menu_submit(int save)
 {
-    if (host_savestate_neighbours()->savestate_title_blocked() || !nb()->mod_savestates_supported()) {
+    if (host_savestate_neighbours()->savestate_title_blocked() || !host_mod_neighbours()->mod_savestates_supported()) {
         host_menu_neighbours()->osd_push("Save states are unavailable in this game mode", 1800);
         return;
     }
@@ -281,8 +284,8 @@ int savestate_input_guard_active(void)
     if (keys)
         held = keys[PSX_SCANCODE_RETURN] || keys[PSX_SCANCODE_KP_ENTER] || keys[PSX_SCANCODE_SPACE] ||
                keys[PSX_SCANCODE_L];
-    if (!held) held = nb()->keybinds_pad_word(keys, 1) != 0xFFFF;
-    if (!held) held = nb()->any_gamepad_button_held() != 0;
+    if (!held) held = host_pad_neighbours()->keybinds_pad_word(keys, 1) != 0xFFFF;
+    if (!held) held = host_pad_neighbours()->any_gamepad_button_held() != 0;
     if (!held) {
         g_savestate_input_guard_min_until = 0;
         g_savestate_input_guard_max_until = 0;
@@ -325,10 +328,10 @@ void psx_frontend_on_savestate_loaded(void)
     ++s_fmv_timeline_epoch;
     host_gl_present_neighbours()->projection_reset_session();
     reset_mice();
-    nb()->mod_on_savestate_loaded();
+    host_mod_neighbours()->mod_on_savestate_loaded();
     s_force_present_after_load = 1;
     s_disabled_frame_presented = 0;
-    nb()->dynres_hold(2000);
+    host_perf_neighbours()->dynres_hold(2000);
     smooth_60_reset();
     s_frame_pacer.deadline = 0;
     s_fps_last_time = 0;
@@ -339,7 +342,7 @@ void psx_frontend_on_savestate_loaded(void)
     host_gl_present_neighbours()->gl_restage_vram_after_savestate();
     host_vk_neighbours()->vk_restage_vram_after_savestate();
     host_gl_present_neighbours()->gl_invalidate_present();
-    nb()->post_load_probe_arm();
+    host_perf_neighbours()->post_load_probe_arm();
 }
 
 void psx_frontend_on_rb_snap_loaded(void)

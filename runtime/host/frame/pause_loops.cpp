@@ -7,7 +7,8 @@
 #include "host/audio/audio_output.h"
 #include "host/input/frame_input.h"
 #include "host/frame/host_events.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_pad_neighbours.h"
+#include "host/probes/host_perf_neighbours.h"
 #include "host/input/host_mouse_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 // Pad navigation memory of the save-state panel.
 int held_dir;
@@ -61,7 +61,7 @@ void resume_actions(bool reset_frame)
     savestate_input_guard_arm();
     if (!reset_frame) return;
     present_session_reset();
-    nb()->dynres_hold(2000);
+    host_perf_neighbours()->dynres_hold(2000);
     g_audio_cycle_resync = 1;
 }
 
@@ -70,11 +70,11 @@ bool common_event(const PsxEvent& e)
 {
     switch (e.type) {
     case PSX_EVENT_QUIT: host_exit_orderly("sdl_window_close", 0); return true;
-    case PSX_EVENT_GAMEPAD_ADDED: nb()->refresh_player_devices(); return true;
+    case PSX_EVENT_GAMEPAD_ADDED: host_pad_neighbours()->refresh_player_devices(); return true;
     case PSX_EVENT_GAMEPAD_REMOVED:
-        nb()->close_player(0);
-        nb()->close_player(1);
-        nb()->refresh_player_devices();
+        host_pad_neighbours()->close_player(0);
+        host_pad_neighbours()->close_player(1);
+        host_pad_neighbours()->refresh_player_devices();
         return true;
     default: return false;
     }
@@ -82,7 +82,7 @@ bool common_event(const PsxEvent& e)
 
 uint32_t pad_buttons()
 {
-    return nb()->player_gamepad_open(0) ? nb()->player_gamepad_buttons(0) : 0;
+    return host_pad_neighbours()->player_gamepad_open(0) ? host_pad_neighbours()->player_gamepad_buttons(0) : 0;
 }
 
 bool held(uint32_t buttons, int b) { return (buttons & PAD_BIT(b)) != 0; }
@@ -121,16 +121,16 @@ void panel_key(const PsxKeyboardEvent& k)
 
 void panel_pad(uint64_t now)
 {
-    if (!nb()->player_gamepad_open(0)) {
+    if (!host_pad_neighbours()->player_gamepad_open(0)) {
         clear_panel_pad_memory();
         return;
     }
-    const uint32_t b = nb()->player_gamepad_buttons(0);
-    const int lx = nb()->player_gamepad_axis(0, PAD_AXIS_LEFTX);
+    const uint32_t b = host_pad_neighbours()->player_gamepad_buttons(0);
+    const int lx = host_pad_neighbours()->player_gamepad_axis(0, PAD_AXIS_LEFTX);
     const bool prev = held(b, PAD_DPAD_LEFT) || held(b, PAD_DPAD_UP) || lx < -16000;
     const bool next = held(b, PAD_DPAD_RIGHT) || held(b, PAD_DPAD_DOWN) || lx > 16000;
     const bool load = held(b, PAD_SOUTH), save = held(b, PAD_WEST), cancel = held(b, PAD_EAST);
-    const bool hot = nb()->hotkey_shortcut_down(1, g_hotkey_pad_save_state_menu) != 0;
+    const bool hot = host_pad_neighbours()->hotkey_shortcut_down(1, g_hotkey_pad_save_state_menu) != 0;
     bool toggle_edge = false;
     if (savestate_menu_ignore_toggle_release) {
         if (!hot) savestate_menu_ignore_toggle_release = 0;
@@ -183,7 +183,7 @@ void host_pause_loop(void)
             PsxEvent e;
             while (psx_sdl_poll_event(&e)) {
                 if (host_mouse_neighbours()->local_mouse_event(&e)) continue;
-                if (nb()->input_sink_dispatch(&e)) continue;
+                if (host_pad_neighbours()->input_sink_dispatch(&e)) continue;
                 common_event(e);
             }
         }
@@ -229,18 +229,18 @@ void rewind_poll_nav(uint64_t now)
         confirm = keys[PSX_SCANCODE_RETURN] || keys[PSX_SCANCODE_SPACE];
         cancel = keys[PSX_SCANCODE_ESCAPE] || keys[PSX_SCANCODE_BACKSPACE];
     }
-    const int kind = nb()->player_device_kind(0);
+    const int kind = host_pad_neighbours()->player_device_kind(0);
     if (kind == 1 || kind == 2) {
         // active-low console buttons: Left 7, Right 5, Cross 14; Select 0, R3 2, Circle 13
-        const uint16_t w = kind == 1 ? nb()->keybinds_pad_word(keys, 1) : nb()->player_mapped_pad_word(0);
+        const uint16_t w = kind == 1 ? host_pad_neighbours()->keybinds_pad_word(keys, 1) : host_pad_neighbours()->player_mapped_pad_word(0);
         left = left || !(w & 0x0080);
         right = right || !(w & 0x0020);
         confirm = confirm || !(w & 0x4000);
         cancel = cancel || !(w & 0x0001) || !(w & 0x0004) || !(w & 0x2000);
     }
-    if (nb()->player_gamepad_open(0)) {
-        const uint32_t b = nb()->player_gamepad_buttons(0);
-        const int lx = nb()->player_gamepad_axis(0, PAD_AXIS_LEFTX);
+    if (host_pad_neighbours()->player_gamepad_open(0)) {
+        const uint32_t b = host_pad_neighbours()->player_gamepad_buttons(0);
+        const int lx = host_pad_neighbours()->player_gamepad_axis(0, PAD_AXIS_LEFTX);
         left = left || held(b, PAD_DPAD_LEFT) || lx < -16000;
         right = right || held(b, PAD_DPAD_RIGHT) || lx > 16000;
         confirm = confirm || held(b, PAD_SOUTH);

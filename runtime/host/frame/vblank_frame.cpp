@@ -18,7 +18,10 @@
 #include "host/frame/frame_interp_schedule.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_mod_neighbours.h"
+#include "host/frame/mod_frame_hooks.h"
+#include "host/probes/host_perf_neighbours.h"
+#include "host/startup/host_code_neighbours.h"
 #include "host/input/host_mouse_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
@@ -51,16 +54,9 @@ uint32_t s_fmv_timeline_epoch;
 
 namespace {
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 bool s_render_thread_tried;
 bool s_ff_was_down;
-
-std::vector<void (*)(void)>& frame_hooks()
-{
-    static std::vector<void (*)(void)> hooks;
-    return hooks;
-}
 
 // PSX_NET_FMV_PRESENT_DIV, read once: 1..8, else 2.
 uint32_t env_net_fmv_present_div()
@@ -82,7 +78,7 @@ uint64_t pace(double period_ms)
     const uint64_t t0 = frame_pacer_counter();
     frame_pacer_wait(&s_frame_pacer, period_ms);
     const uint64_t dt = frame_pacer_counter() - t0;
-    nb()->perf_note_ticks(HOST_PERF_PACER, dt);
+    host_perf_neighbours()->perf_note_ticks(HOST_PERF_PACER, dt);
     return dt;
 }
 
@@ -162,8 +158,8 @@ struct FrameEnd {
     int presented = 0;
     ~FrameEnd()
     {
-        nb()->perf_frame_end();
-        nb()->post_load_probe_on_vblank(accelerating, presented);
+        host_perf_neighbours()->perf_frame_end();
+        host_perf_neighbours()->post_load_probe_on_vblank(accelerating, presented);
     }
 };
 
@@ -172,7 +168,7 @@ void timed(void (*fn)(void), uint16_t span, int counter)
     const uint64_t us = host_span_begin();
     const uint64_t t0 = psx_perf_counter();
     fn();
-    nb()->perf_note_ticks(counter, psx_perf_counter() - t0);
+    host_perf_neighbours()->perf_note_ticks(counter, psx_perf_counter() - t0);
     host_span_end(span, us, 0);
 }
 
@@ -228,11 +224,6 @@ void netplay_tail(const VBlankFrameResult& r)
 
 extern "C" {
 
-void mod_register_frame_hook(void (*fn)(void))
-{
-    if (fn) frame_hooks().push_back(fn);
-}
-
 int psx_presentation_fast_forward(void) { return s_presentation_fast_forward; }
 
 void vblank_frame_reset_present_skips(void)
@@ -250,7 +241,7 @@ void sdl_vblank_present(void)
     sdl_vblank_present_body(&result);
     render_thread_step();
     host_rewind_neighbours()->selfcheck_flush_load();
-    nb()->dynres_tick();
+    host_perf_neighbours()->dynres_tick();
     if (result.netplay_tail) netplay_tail(result);
 }
 
@@ -263,12 +254,12 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
     ++s_frame_count;
     host_frame_stamp((uint32_t)s_frame_count, (uint32_t)g_interp_insns_run, 0);
     mouse_upkeep();
-    nb()->perf_frame_tick(s_frame_count);
-    timed(nb()->overlay_autocapture_tick, 1, HOST_PERF_AUTOCAPTURE);
-    timed(nb()->code_provider_poll, 2, HOST_PERF_CODE_PROVIDER);
+    host_perf_neighbours()->perf_frame_tick(s_frame_count);
+    timed(host_code_neighbours()->overlay_autocapture_tick, 1, HOST_PERF_AUTOCAPTURE);
+    timed(host_code_neighbours()->code_provider_poll, 2, HOST_PERF_CODE_PROVIDER);
 
     int flag = 0;
-    const int disc = nb()->mod_disc_request(&flag);
+    const int disc = host_mod_neighbours()->mod_disc_request(&flag);
     if (host_drive_neighbours()->disc_tray_auto_poll(disc, flag) > 0)
         host_menu_neighbours()->osd_push("Disc unavailable. Open game menu to choose another.", 5000);
 
@@ -302,7 +293,7 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
     const int manual = frame_input_manual_fast_forward();
     if (!resimulating()) sdl_audio_update(accelerating, skipping, manual);
     s_presentation_fast_forward = (accelerating || skipping) ? 1 : 0;
-    for (void (*hook)(void) : frame_hooks()) hook();
+    mod_frame_hooks_run();
     adaptive_display_aspect();
     widescreen_projection();
 
@@ -381,8 +372,8 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
     if (!netplay && !host_rewind_neighbours()->selfcheck_resimulating()) {
         if (!fast_forwarded && present_should_wall_pace()) {
             const uint64_t dt = pace(g_frame_period_ms);
-            nb()->perf_note_ticks(HOST_PERF_DYNRES_WAIT, dt);
-            nb()->perf_note_ticks(HOST_PERF_REPORT_WAIT, dt);
+            host_perf_neighbours()->perf_note_ticks(HOST_PERF_DYNRES_WAIT, dt);
+            host_perf_neighbours()->perf_note_ticks(HOST_PERF_REPORT_WAIT, dt);
         }
         latency_ring_mark(1);
     }

@@ -30,8 +30,6 @@ extern uint32_t s_fmv_timeline_epoch;
 // The callback registered with gpu_set_vblank_callback.
 void sdl_vblank_present(void);
 void sdl_vblank_present_body(VBlankFrameResult* result);
-// Appends a hook run once per frame, in registration order; null ignored.
-void mod_register_frame_hook(void (*fn)(void));
 int psx_presentation_fast_forward(void);
 void vblank_frame_reset_present_skips(void);
 

@@ -11,7 +11,9 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_ffb_neighbours.h"
+#include "host/input/host_pad_neighbours.h"
+#include "host/input/host_port_neighbours.h"
 #include "host/input/host_mouse_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
@@ -35,7 +37,6 @@ uint32_t g_rumble_vblank;
 
 namespace {
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 constexpr uint32_t kButtonMask = (1u << 26) - 1;
 
@@ -67,19 +68,19 @@ bool hotkey_set(int32_t code) { return code > 0 && code != 1000; }
 
 uint32_t p1_buttons()
 {
-    return nb()->player_gamepad_open(0) ? nb()->player_gamepad_buttons(0) & kButtonMask : 0;
+    return host_pad_neighbours()->player_gamepad_open(0) ? host_pad_neighbours()->player_gamepad_buttons(0) & kButtonMask : 0;
 }
 
 bool pad_hotkey(int which, int32_t code)
 {
-    return nb()->player_gamepad_open(0) && hotkey_set(code) && nb()->hotkey_shortcut_down(which, code);
+    return host_pad_neighbours()->player_gamepad_open(0) && hotkey_set(code) && host_pad_neighbours()->hotkey_shortcut_down(which, code);
 }
 
 // A new gamepad on the port gets its own haptic attempt and refusal notice.
 void follow_gamepad(int port)
 {
     PortFeedback& f = s_port[port];
-    const int32_t id = nb()->player_gamepad_open(port) ? nb()->player_gamepad_instance(port) : -1;
+    const int32_t id = host_pad_neighbours()->player_gamepad_open(port) ? host_pad_neighbours()->player_gamepad_instance(port) : -1;
     if (id == f.instance) return;
     f.instance = id;
     f.haptic_tried = f.haptic_open = false;
@@ -89,18 +90,18 @@ void follow_gamepad(int port)
 void jogcon_step(int port)
 {
     PortFeedback& f = s_port[port];
-    const bool jogcon = nb()->jogcon_ffb_enabled() && nb()->sio_get_pad_analog(port) == 2;
+    const bool jogcon = host_ffb_neighbours()->jogcon_ffb_enabled() && host_port_neighbours()->sio_get_pad_analog(port) == 2;
     if (!jogcon) {
-        if (f.effect_active) nb()->jogcon_stop(port);
+        if (f.effect_active) host_ffb_neighbours()->jogcon_stop(port);
         f.effect_active = false;
         return;
     }
     uint8_t cmd = 0, strength = 0;
-    nb()->sio_get_pad_jogcon_motor(port, &cmd, &strength);
-    if (!f.haptic_tried && nb()->player_device_kind(port) == 2) {
+    host_port_neighbours()->sio_get_pad_jogcon_motor(port, &cmd, &strength);
+    if (!f.haptic_tried && host_pad_neighbours()->player_device_kind(port) == 2) {
         f.haptic_tried = true;
         int constant = 0, spring = 0;
-        if (nb()->jogcon_haptic_open(port, &constant, &spring)) {
+        if (host_ffb_neighbours()->jogcon_haptic_open(port, &constant, &spring)) {
             f.haptic_open = true;
             printf("kelvanite runtime: EXPERIMENTAL JogCon force feedback on slot %d (constant %s, spring %s)\n",
                    port + 1, constant ? "yes" : "no", spring ? "yes" : "no");
@@ -111,16 +112,16 @@ void jogcon_step(int port)
     int constant = 0;
     uint32_t spring = 0;
     if (mode == 0 || level == 0) {
-        if (f.effect_active) nb()->jogcon_stop(port);
+        if (f.effect_active) host_ffb_neighbours()->jogcon_stop(port);
         f.effect_active = false;
     } else if (mode == 1 || mode == 2) {
         constant = mode == 1 ? level : -level;
-        if (nb()->jogcon_ffb_invert()) constant = -constant;
-        nb()->jogcon_play(port, HOST_FFB_CONSTANT, constant, 120);
+        if (host_ffb_neighbours()->jogcon_ffb_invert()) constant = -constant;
+        host_ffb_neighbours()->jogcon_play(port, HOST_FFB_CONSTANT, constant, 120);
         f.effect_active = true;
     } else {
         spring = (uint32_t)level;
-        nb()->jogcon_play(port, HOST_FFB_SPRING, level, 120);
+        host_ffb_neighbours()->jogcon_play(port, HOST_FFB_SPRING, level, 120);
         f.effect_active = true;
     }
     if (rumble_trace() && (constant != f.last_constant || spring != f.last_spring))
@@ -134,19 +135,19 @@ void rumble_step(int port)
 {
     PortFeedback& f = s_port[port];
     uint8_t small = 0, large = 0;
-    nb()->sio_get_pad_rumble(port, &small, &large);
+    host_port_neighbours()->sio_get_pad_rumble(port, &small, &large);
     const HostModRumble& mod = g_mod_rumble[port];
     if (mod.active && g_rumble_vblank - mod.vblank <= 7) {
         if (mod.small_on) small = 255;
         if (large < mod.large) large = (uint8_t)(mod.large > 255 ? 255 : mod.large);
     }
     const bool changed = !f.sent_once || small != f.last_small || large != f.last_large;
-    if (nb()->player_gamepad_open(port)) {
+    if (host_pad_neighbours()->player_gamepad_open(port)) {
         // a non-zero level is re-sent to keep the effect alive; a change
         // to zero is sent once, which stops the motors
         if (changed || small || large) {
             const bool on = small || large;
-            if (nb()->player_gamepad_rumble(port, (uint16_t)(large * 257), small ? 0xFFFF : 0, on ? 100 : 0) != 0 &&
+            if (host_pad_neighbours()->player_gamepad_rumble(port, (uint16_t)(large * 257), small ? 0xFFFF : 0, on ? 100 : 0) != 0 &&
                 !f.refusal_reported) {
                 f.refusal_reported = true;
                 fprintf(stderr, "kelvanite runtime: controller for slot %d rejected rumble: %s\n", port + 1,
@@ -167,10 +168,10 @@ void rumble_step(int port)
 void release_port2_and_hold()
 {
     if (s_port2_overridden) {
-        nb()->sio_set_pad_state_slot(1, -1);
+        host_port_neighbours()->sio_set_pad_state_slot(1, -1);
         s_port2_overridden = false;
     }
-    nb()->env_pad_hold_apply();
+    host_port_neighbours()->env_pad_hold_apply();
 }
 
 } // namespace
@@ -198,18 +199,18 @@ void recover_disconnected_controllers(void)
 {
     const uint64_t now = psx_sdl_get_ticks();
     for (int p = 0; p < 2; ++p) {
-        if (nb()->player_device_kind(p) != 2) continue;
-        if (nb()->player_gamepad_open(p)) {
-            if (nb()->player_gamepad_connected(p)) continue;
+        if (host_pad_neighbours()->player_device_kind(p) != 2) continue;
+        if (host_pad_neighbours()->player_gamepad_open(p)) {
+            if (host_pad_neighbours()->player_gamepad_connected(p)) continue;
             fprintf(stderr, "kelvanite input: detached controller slot=%d instance=%d; recovering\n", p + 1,
-                    nb()->player_gamepad_instance(p));
+                    host_pad_neighbours()->player_gamepad_instance(p));
             last_retry_ms = now;
-            nb()->refresh_player_devices();
+            host_pad_neighbours()->refresh_player_devices();
             return;
         }
         if (now - last_retry_ms > 499) {
             last_retry_ms = now;
-            nb()->refresh_player_devices();
+            host_pad_neighbours()->refresh_player_devices();
             return;
         }
     }
@@ -286,34 +287,34 @@ int frame_input_manual_fast_forward(void)
 
 void frame_input_sample_pads(void)
 {
-    nb()->sample_pad_into_sio();
+    host_port_neighbours()->sample_pad_into_sio();
     release_port2_and_hold();
 }
 
 void frame_input_controller_step(void)
 {
-    const bool many = nb()->offline_pad_count() > 2;
-    if (many && psx_game_started() && !nb()->sio_get_multitap()) {
-        nb()->sio_set_multitap(1);
+    const bool many = host_pad_neighbours()->offline_pad_count() > 2;
+    if (many && psx_game_started() && !host_port_neighbours()->sio_get_multitap()) {
+        host_port_neighbours()->sio_set_multitap(1);
         for (int port = 0; port < 2; ++port) {
-            if (!nb()->sio_pad_on_multitap(port) || nb()->sio_get_multitap_analog()) continue;
-            nb()->sio_set_pad_config_capable(port, 0);
-            nb()->sio_set_pad_analog(port, 0, 128, 128, 128, 128);
+            if (!host_port_neighbours()->sio_pad_on_multitap(port) || host_port_neighbours()->sio_get_multitap_analog()) continue;
+            host_port_neighbours()->sio_set_pad_config_capable(port, 0);
+            host_port_neighbours()->sio_set_pad_analog(port, 0, 128, 128, 128, 128);
         }
     }
-    const bool multitap_missing = many && !nb()->sio_get_multitap();
-    nb()->mod_controller_source_begin_frame();
+    const bool multitap_missing = many && !host_port_neighbours()->sio_get_multitap();
+    host_port_neighbours()->mod_controller_source_begin_frame();
     if (!host_rewind_neighbours()->selfcheck_replay_input()) {
         if (g_headless) {
             uint16_t word = 0xFFFF;
             if (host_rewind_neighbours()->selfcheck_mash_override(&word)) {
-                if (nb()->apply_input_override_to_sio(word)) s_port2_overridden = true;
+                if (host_port_neighbours()->apply_input_override_to_sio(word)) s_port2_overridden = true;
             } else {
-                nb()->sio_set_pad_state_slot(0, -1);
-                nb()->sio_set_pad_state_slot(1, -1);
+                host_port_neighbours()->sio_set_pad_state_slot(0, -1);
+                host_port_neighbours()->sio_set_pad_state_slot(1, -1);
             }
         } else {
-            nb()->sample_pad_into_sio();
+            host_port_neighbours()->sample_pad_into_sio();
         }
         release_port2_and_hold();
     }
@@ -335,7 +336,7 @@ void frame_input_stop_force_feedback(void)
 {
     for (int port = 0; port < 2; ++port) {
         PortFeedback& f = s_port[port];
-        if (f.effect_active) nb()->jogcon_stop(port);
+        if (f.effect_active) host_ffb_neighbours()->jogcon_stop(port);
         f.effect_active = false;
         f.last_constant = 0;
         f.last_spring = 0;

@@ -5,8 +5,10 @@
 #include "devices/pads/pad_ext.h"
 #include "devices/pads/pad_port.h"
 #include "host/input/frame_input.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_ffb_neighbours.h"
 #include "host/input/host_mouse_neighbours.h"
+#include "host/input/host_pad_neighbours.h"
+#include "host/input/host_port_neighbours.h"
 #include "host/input/host_input_ini.h"
 #include "host/input/host_mice.h"
 #include "host/input/host_pad_read.h"
@@ -17,8 +19,12 @@
 
 namespace {
 
-HostFrameNeighbours s_row;
-const HostFrameNeighbours* s_before = nullptr;
+HostPortNeighbours s_port_row;
+const HostPortNeighbours* s_port_before = nullptr;
+HostPadNeighbours s_pad_row;
+const HostPadNeighbours* s_pad_before = nullptr;
+HostFfbNeighbours s_ffb_row;
+const HostFfbNeighbours* s_ffb_before = nullptr;
 HostMouseNeighbours s_mouse_row;
 const HostMouseNeighbours* s_mouse_before = nullptr;
 
@@ -103,50 +109,60 @@ int mode_override(int port) { return port >= 0 && port <= 1 ? g_mod_controller_m
 
 void host_input_install(void)
 {
-    if (host_frame_neighbours() == &s_row) return;
-    s_before = host_frame_neighbours();
-    s_row = *s_before;
-    HostFrameNeighbours& r = s_row;
-    // controller port
-    r.sio_set_pad_state_slot = pad_state_slot;
-    r.sio_get_pad_rumble = pad_rumble;
-    r.sio_get_pad_analog = pad_analog;
-    r.sio_get_pad_jogcon_motor = jogcon_motor;
-    r.sio_set_multitap = sio_set_multitap;
-    r.sio_get_multitap = sio_get_multitap;
-    r.sio_pad_on_multitap = on_multitap;
-    r.sio_get_multitap_analog = sio_get_multitap_analog;
-    r.sio_set_pad_config_capable = config_capable;
-    r.sio_set_pad_analog = pad_set_analog;
+    if (host_port_neighbours() == &s_port_row) return;
+    // controller port and what drives it
+    s_port_before = host_port_neighbours();
+    s_port_row = *s_port_before;
+    HostPortNeighbours& p = s_port_row;
+    p.sio_set_pad_state_slot = pad_state_slot;
+    p.sio_get_pad_rumble = pad_rumble;
+    p.sio_get_pad_analog = pad_analog;
+    p.sio_get_pad_jogcon_motor = jogcon_motor;
+    p.sio_set_multitap = sio_set_multitap;
+    p.sio_get_multitap = sio_get_multitap;
+    p.sio_pad_on_multitap = on_multitap;
+    p.sio_get_multitap_analog = sio_get_multitap_analog;
+    p.sio_set_pad_config_capable = config_capable;
+    p.sio_set_pad_analog = pad_set_analog;
+    p.sample_pad_into_sio = sample_pad_into_sio;
+    p.mod_controller_source_begin_frame = mod_controller_source_begin_frame;
+    p.apply_input_override_to_sio = override_port1;
+    p.env_pad_hold_apply = env_pad_hold_apply;
+    p.mod_controller_mode_override = mode_override;
+    host_port_neighbours_set(&s_port_row);
+
     // host pads and bindings
-    r.sample_pad_into_sio = sample_pad_into_sio;
-    r.refresh_player_devices = refresh_player_devices;
-    r.close_player = close_port;
-    r.player_device_kind = device_kind;
-    r.player_gamepad_open = gamepad_open;
-    r.player_gamepad_connected = gamepad_connected;
-    r.player_gamepad_instance = gamepad_instance;
-    r.player_gamepad_buttons = gamepad_buttons;
-    r.player_gamepad_axis = gamepad_axis;
-    r.player_gamepad_rumble = gamepad_rumble;
-    r.player_mapped_pad_word = mapped_pad_word;
-    r.any_gamepad_button_held = host_any_gamepad_button_held;
-    r.hotkey_shortcut_down = shortcut_down;
-    r.keybinds_pad_word = keybinds_word;
-    r.offline_pad_count = offline_pads;
-    r.mod_controller_source_begin_frame = mod_controller_source_begin_frame;
-    r.apply_input_override_to_sio = override_port1;
-    r.env_pad_hold_apply = env_pad_hold_apply;
-    r.mod_controller_mode_override = mode_override;
-    r.keybinds_init = psx_keybinds_init;
-    r.load_input_config = load_input_config;
+    s_pad_before = host_pad_neighbours();
+    s_pad_row = *s_pad_before;
+    HostPadNeighbours& k = s_pad_row;
+    k.refresh_player_devices = refresh_player_devices;
+    k.close_player = close_port;
+    k.player_device_kind = device_kind;
+    k.player_gamepad_open = gamepad_open;
+    k.player_gamepad_connected = gamepad_connected;
+    k.player_gamepad_instance = gamepad_instance;
+    k.player_gamepad_buttons = gamepad_buttons;
+    k.player_gamepad_axis = gamepad_axis;
+    k.player_gamepad_rumble = gamepad_rumble;
+    k.player_mapped_pad_word = mapped_pad_word;
+    k.any_gamepad_button_held = host_any_gamepad_button_held;
+    k.hotkey_shortcut_down = shortcut_down;
+    k.keybinds_pad_word = keybinds_word;
+    k.offline_pad_count = offline_pads;
+    k.keybinds_init = psx_keybinds_init;
+    k.load_input_config = load_input_config;
+    host_pad_neighbours_set(&s_pad_row);
+
     // force feedback
-    r.jogcon_ffb_enabled = ffb_enabled;
-    r.jogcon_ffb_invert = ffb_invert;
-    r.jogcon_haptic_open = jogcon_frame_haptic_open;
-    r.jogcon_play = jogcon_frame_play;
-    r.jogcon_stop = jogcon_frame_stop;
-    host_frame_neighbours_set(&s_row);
+    s_ffb_before = host_ffb_neighbours();
+    s_ffb_row = *s_ffb_before;
+    HostFfbNeighbours& f = s_ffb_row;
+    f.jogcon_ffb_enabled = ffb_enabled;
+    f.jogcon_ffb_invert = ffb_invert;
+    f.jogcon_haptic_open = jogcon_frame_haptic_open;
+    f.jogcon_play = jogcon_frame_play;
+    f.jogcon_stop = jogcon_frame_stop;
+    host_ffb_neighbours_set(&s_ffb_row);
 
     s_mouse_before = host_mouse_neighbours();
     s_mouse_row = *s_mouse_before;
@@ -166,9 +182,13 @@ void host_input_install(void)
 
 void host_input_uninstall(void)
 {
-    if (host_frame_neighbours() != &s_row) return;
-    host_frame_neighbours_set(s_before);
-    s_before = nullptr;
+    if (host_port_neighbours() != &s_port_row) return;
+    host_port_neighbours_set(s_port_before);
+    s_port_before = nullptr;
+    host_pad_neighbours_set(s_pad_before);
+    s_pad_before = nullptr;
+    host_ffb_neighbours_set(s_ffb_before);
+    s_ffb_before = nullptr;
     host_mouse_neighbours_set(s_mouse_before);
     s_mouse_before = nullptr;
 }

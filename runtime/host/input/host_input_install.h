@@ -1,7 +1,7 @@
-// Wires host input into the frame loop: fills the frame's neighbour rows
-// for the host pads, keyboard bindings, mice, rumble and force feedback,
-// shortcuts and the controller port with the real functions (keeping every
-// other row of the table in force as it was), and resets what a game start
+// Wires host input into the frame loop: fills the neighbour rows of the
+// controller port, the host pads and bindings, force feedback and the
+// mice with the real functions (each over a copy of the row in force;
+// uninstalling puts the previous rows back), and resets what a game start
 // resets. Emulation thread.
 #pragma once
 

@@ -13,7 +13,6 @@
 #include "devices/pads/pad_ext.h"
 #include "devices/pads/pad_port.h"
 #include "host/input/frame_input.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/input/host_input_neighbours.h"
 #include "host/input/host_mice.h"

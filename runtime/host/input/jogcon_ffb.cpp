@@ -1,10 +1,10 @@
 // JogCon haptic back end, force-feedback switch and mod rumble requests.
+#include "host/input/host_ffb_neighbours.h"
 #include "host/input/jogcon_ffb.h"
 
 #include <stdio.h>
 
 #include "host/input/frame_input.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/frame/host_netplay_neighbours.h"
 #include "host/input/host_input_neighbours.h"
 #include "psx_mod_input.h"

@@ -2,7 +2,6 @@
 // window row both mouse bindings read.
 #include <math.h>
 
-#include "host/frame/host_frame_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/input/host_mice.h"
 #include "platform/psx_sdl_input.h"

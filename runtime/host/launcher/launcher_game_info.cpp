@@ -5,7 +5,8 @@
 
 #include "config/host_paths.h"
 #include "host/startup/bios_resolution.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_mod_neighbours.h"
+#include "host/startup/host_code_neighbours.h"
 #include "host/launcher/launcher_bridge.h"
 #include "host/startup/regional_front_end.h"
 #include "host/startup/runtime_paths.h"
@@ -123,7 +124,7 @@ void ae_fill_psx_launcher_game_info(DeduzoLauncherCGameInfo* info, const Launche
     info->disc_verify = ae_disc_verify;
     info->memcard_inspect = ae_memcard_inspect;
     info->bios_verify = ae_bios_verify;
-    info->mods = host_frame_neighbours()->mod_launcher_provider();
+    info->mods = host_mod_neighbours()->mod_launcher_provider();
     if (!find_upward(exe_dir(), fs::path("tools") / "prepare_disc.py").empty()) {
         info->prepare_disc = ae_prepare_disc;
         info->prepare_disc_label = "Convert 2448-byte dump\xE2\x80\xA6";
@@ -131,7 +132,7 @@ void ae_fill_psx_launcher_game_info(DeduzoLauncherCGameInfo* info, const Launche
                                   ".bin/.cue under idkv/ (same as tools/prepare_disc.py).";
     }
 
-    g_lnch_can_regen = host_frame_neighbours()->codegen_setup_apply(info) != 0;
+    g_lnch_can_regen = host_code_neighbours()->codegen_setup_apply(info) != 0;
 
     const std::string root = KelvaniteV4::path_utf8(exe_dir());
     if (!info->offer_bios_choice && !g_lnch_can_regen && bios_resolution_module_ops()->supported(root.c_str()) &&

@@ -3,8 +3,8 @@
 #include <stdio.h>
 
 #include "config/host_paths.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/launcher/launcher_bridge.h"
+#include "host/startup/host_session_neighbours.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void save_snapshot(const KelvaniteV4::UserSettings& snapshot)
 
 int launcher_bridge_run(const LauncherTitle& title, LauncherSession& session)
 {
-    const HostFrameNeighbours* nb = host_frame_neighbours();
+    const HostSessionNeighbours* nb = host_session_neighbours();
     if (g_rui_config_ini_path.empty()) ae_rui_set_sidecar_paths(g_lnch_argv0.c_str());
     DeduzoLauncherCGameInfo info;
     ae_fill_psx_launcher_game_info(&info, title);

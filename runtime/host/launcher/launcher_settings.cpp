@@ -12,7 +12,7 @@
 #include "host/startup/bios_resolution.h"
 #include "host/startup/disc_resolution.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/input/host_port_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/launcher/launcher_bridge.h"
 #include "host/startup/runtime_paths.h"
@@ -263,7 +263,7 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
         }
         u.has_port_device[p] = true;
         u.port_device[p] = device;
-        const int override_mode = host_frame_neighbours()->mod_controller_mode_override(p);
+        const int override_mode = host_port_neighbours()->mod_controller_mode_override(p);
         u.has_port_mode[p] = true;
         u.port_mode[p] = override_mode >= 0 ? override_mode : (title.pins_pad_modes ? title.pinned_mode[p] : modes[p]);
         u.has_port_deadzone[p] = true;

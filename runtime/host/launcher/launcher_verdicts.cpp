@@ -17,7 +17,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/startup/bios_resolution.h"
 #include "host/startup/disc_resolution.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/startup/host_session_neighbours.h"
 #include "host/launcher/launcher_bridge.h"
 #include "host/startup/regional_front_end.h"
 #include "host/startup/runtime_paths.h"
@@ -241,7 +241,7 @@ int ae_disc_verify(const char* path, DeduzoLauncherCDiscVerify* out)
             put(out->note, identification_note(id));
             g_session_disc_fp = id.toc_fingerprint;
             g_session_netplay_disc_ok = id.netplay_ok && !id.toc_fingerprint.empty();
-            host_frame_neighbours()->lobby_set_disc_fp(g_session_disc_fp.c_str());
+            host_session_neighbours()->lobby_set_disc_fp(g_session_disc_fp.c_str());
         } else {
             out->netplay_ok = 1;
             g_session_disc_fp.clear();
@@ -283,5 +283,5 @@ int ae_memcard_inspect(const char* path, DeduzoLauncherCMemcard* out)
 
 int ae_np_launch_is_ice_hub(const DeduzoLauncherCNetplayLaunch* launch)
 {
-    return launch && launch->valid && host_frame_neighbours()->lobby_join_is_hub() ? 1 : 0;
+    return launch && launch->valid && host_session_neighbours()->lobby_join_is_hub() ? 1 : 0;
 }

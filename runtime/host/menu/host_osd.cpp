@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "host/menu/font8x8.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/frame/host_pause.h"
 

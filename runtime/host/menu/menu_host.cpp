@@ -3,7 +3,8 @@
 
 #include <string.h>
 
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_mod_neighbours.h"
+#include "host/input/host_pad_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/video/host_glue_row.h"
 #include "host/launcher/launcher_bridge.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 HostMenuExchange& ex() { return host_menu_exchange(); }
 
@@ -58,12 +58,12 @@ int mh_video_apply(const PsxHostVideoSettings* settings)
 int mh_mod_set(const char* package, const char* feature, const char* option, const char* value)
 {
     if (!package || !feature || !value) return 0;
-    if (netplay() && !(option && nb()->mod_option_live_host_only(package, feature))) return 0;
+    if (netplay() && !(option && host_mod_neighbours()->mod_option_live_host_only(package, feature))) return 0;
     {
         std::lock_guard<std::mutex> lock(ex().mu);
         ex().mod_posts.push_back(HostModPost{package, feature, option ? option : "", value});
     }
-    return option ? nb()->mod_option_live_capable(package, feature) : 0;
+    return option ? host_mod_neighbours()->mod_option_live_capable(package, feature) : 0;
 }
 
 void mh_reload_bindings() { ex().reload_binds.exchange(1); }
@@ -104,7 +104,7 @@ void mh_launcher_game_info(DeduzoLauncherCGameInfo* out)
     out->title = st.name.c_str();
     out->config_path = st.config.c_str();
     out->keybinds_path = st.keybinds.c_str();
-    out->mods = nb()->mod_launcher_provider();
+    out->mods = host_mod_neighbours()->mod_launcher_provider();
     if (g_ps_mouse_launcher_entry) {
         out->offer_mouse_source = 1;
         out->mouse_label = "PlayStation Mouse";
@@ -121,8 +121,8 @@ void mh_launcher_settings_get(DeduzoLauncherCSettings* out)
     out->RenderThread = cur.render_thread ? 1 : 0;
     out->PresentThread = cur.present_thread ? 1 : 0;
     out->FrameGeneration = cur.frame_generation ? 1 : 0;
-    const int k1 = nb()->player_device_kind(0);
-    const int k2 = nb()->player_device_kind(1);
+    const int k1 = host_pad_neighbours()->player_device_kind(0);
+    const int k2 = host_pad_neighbours()->player_device_kind(1);
     out->SourceP1 = k1 == 3 ? 1 : k1;
     out->SourceP2 = k2 == 3 ? 1 : k2;
     out->PadModeP1 = 1;

@@ -9,7 +9,7 @@
 #include "config/host_paths.h"
 #include "config/user_settings.h"
 #include "host/startup/bios_resolution.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/video/host_window_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_gl_stats_neighbours.h"
@@ -27,7 +27,6 @@
 
 namespace {
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 HostMenuExchange& ex() { return host_menu_exchange(); }
 MenuHostState& st() { return menu_host_state(); }
@@ -90,8 +89,8 @@ void deduzo_overlay_setup(const char* argv0)
 
     // the first snapshot of the session also becomes its boot record
     PsxHostVideoSettings current, boot;
-    nb()->video_current(&current);
-    nb()->video_boot(&boot);
+    host_window_neighbours()->video_current(&current);
+    host_window_neighbours()->video_boot(&boot);
     s.live_capable.store(host_gl_present_neighbours()->gl_active() && host_gl_stats_neighbours()->gl_scale_live_capable() ? 1 : 0);
     {
         std::lock_guard<std::mutex> lock(e.mu);

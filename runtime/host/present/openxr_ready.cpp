@@ -11,7 +11,8 @@
 #include <system_error>
 
 #include "config/psx_switches.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/probes/host_perf_neighbours.h"
+#include "host/video/host_window_neighbours.h"
 #include "host/frame/host_savestate_neighbours.h"
 #include "host/probes/host_json.h"
 #include "host/probes/load_probes.h"
@@ -45,7 +46,6 @@ struct Receipt {
     bool published = false;
 } s_rx;
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 // How the receipt path stands: 0 free, 1 existing, 2 its status unreadable.
 int path_state(const std::string& path)
@@ -141,7 +141,7 @@ extern "C" {
 void openxr_ready_record_load_request(int slot, const char* outcome)
 {
     HostVrStats vr{};
-    nb()->vr_stats(&vr);
+    host_perf_neighbours()->vr_stats(&vr);
     HostSavestateStatus st{};
     host_savestate_neighbours()->savestate_status(&st);
     LoadRequest& r = g_openxr_ready_load_request;
@@ -158,7 +158,7 @@ void openxr_ready_report_tick(uint64_t frame)
     if (!s_rx.initialised) decide();
     if (!s_rx.requested) return;
     HostVrStats vr{};
-    nb()->vr_stats(&vr);
+    host_perf_neighbours()->vr_stats(&vr);
     if (vr.session_generation != s_rx.session_gen || vr.execution_generation != s_rx.exec_gen) {
         s_rx.session_gen = vr.session_generation;
         s_rx.exec_gen = vr.execution_generation;
@@ -172,7 +172,7 @@ void openxr_ready_report_tick(uint64_t frame)
     if ((!ready && !failed) || s_rx.published) return;
     // without a VR session there is nothing to report on
     if (vr.session_generation == 0) return;
-    const uint64_t now = nb()->ticks_ms();
+    const uint64_t now = host_window_neighbours()->ticks_ms();
     if (now < s_rx.retry_at_ms) return;
     if (publish(frame, vr, ready && !failed))
         s_rx.published = true;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "gpu/png_write.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/present/host_vk_neighbours.h"
 #include "host/startup/session_flags.h"
 #include "platform/psx_files.h"

@@ -3,7 +3,6 @@
 
 #include "devices/spu/spu_shadow.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/present/host_gl_stats_neighbours.h"
 #include "host/frame/vblank_frame.h"
 #include "host/probes/host_json.h"

@@ -9,7 +9,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/dynres/dynres_glue.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/video/host_window_neighbours.h"
 #include "host/present/host_gl_stats_neighbours.h"
 #include "host/probes/load_probes_internal.h"
 
@@ -17,7 +17,6 @@ PerfCounters g_perf;
 
 namespace {
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 struct FrameReport {
     int interval_ms = -1; // -1 until read
@@ -66,7 +65,7 @@ void frame_report_tick(uint64_t)
 {
     FrameReport& r = s_report;
     if (r.interval_ms == 0) return;
-    const uint64_t now_ms = nb()->ticks_ms();
+    const uint64_t now_ms = host_window_neighbours()->ticks_ms();
     if (r.interval_ms < 0) {
         r.interval_ms = env_frame_report_ms();
         r.first_ms = now_ms;

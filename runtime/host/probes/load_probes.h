@@ -11,7 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "host/frame/host_frame_neighbours.h"
+#include "host/probes/host_perf_neighbours.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -6,7 +6,8 @@
 
 #include "config/psx_switches.h"
 #include "gpu/gpu_core.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/probes/host_perf_neighbours.h"
+#include "host/video/host_window_neighbours.h"
 #include "host/present/host_gl_stats_neighbours.h"
 #include "host/probes/load_probes.h"
 #include "host/probes/load_probes_internal.h"
@@ -47,7 +48,6 @@ struct Probe {
     int stall_run = 0;
 } s_probe;
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 void dump(const char* which, const Tally& t, const char* tag)
 {
@@ -74,7 +74,7 @@ void post_load_probe_arm(void)
         p.left = 0;
         return;
     }
-    nb()->probe_counters(&p.base);
+    host_perf_neighbours()->probe_counters(&p.base);
     p.left = kProbeVblanks;
     p.i = 0;
     p.swap_tot = p.skip_tot = p.dirty_tot = p.gp0_tot = 0;
@@ -82,7 +82,7 @@ void post_load_probe_arm(void)
     p.live.clear();
     p.in_stall = false;
     p.stall_run = 0;
-    p.last_ms = nb()->ticks_ms();
+    p.last_ms = host_window_neighbours()->ticks_ms();
     host_gl_stats_neighbours()->gl_present_probe_reset();
     fprintf(stderr, "savestate: post_load_probe armed (300 vblanks; PSX_POST_LOAD_PROBE=1; live_pc/ci/adv diag on)\n");
 }
@@ -100,11 +100,11 @@ void post_load_probe_on_vblank(int accelerating, int presented)
     p.i++;
     p.left--;
     HostProbeCounters c{};
-    nb()->probe_counters(&c);
+    host_perf_neighbours()->probe_counters(&c);
     const HostProbeCounters& b = p.base;
     GpuDisplayInfo disp{};
     gpu_get_display_info(&disp);
-    const uint64_t now_ms = nb()->ticks_ms();
+    const uint64_t now_ms = host_window_neighbours()->ticks_ms();
     const double host_ms = double(now_ms - p.last_ms);
     p.last_ms = now_ms;
     const uint64_t gp0 = c.gp0_commands - b.gp0_commands;

@@ -13,7 +13,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/audio/audio_output.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/probes/host_perf_neighbours.h"
 #include "host/probes/load_probes.h"
 #include "host/probes/load_probes_internal.h"
 
@@ -34,7 +34,6 @@ struct RuntimePerf {
     uint64_t base_underruns = 0, base_overruns = 0;
 } s_rp;
 
-const HostFrameNeighbours* nb() { return host_frame_neighbours(); }
 
 double freq() { return double(frame_pacer_frequency() ? frame_pacer_frequency() : 1); }
 
@@ -157,7 +156,7 @@ void runtime_perf_snapshot(RuntimePerfSnapshot* out, uint64_t now)
     out->pacer = g_perf.pacer;
     out->autocapture = g_perf.autocapture;
     out->provider_poll = g_perf.provider_poll;
-    nb()->perf_counters(&out->c);
+    host_perf_neighbours()->perf_counters(&out->c);
 }
 
 void runtime_perf_section_end(uint64_t start, uint64_t* counter)

@@ -19,7 +19,7 @@
 #include "host/startup/startup_state.h"
 #include "host/present/sw_present.h"
 #include "host/present/sw_present_fmv_hd.h"
-#include "host/frame/vblank_frame.h"
+#include "host/frame/mod_frame_hooks.h"
 #include "overlay/autocompile.h"
 #include "interp/interp_exec.h"
 #include "overlay/overlay_capture.h"
@@ -31,7 +31,6 @@ namespace {
 
 uint64_t s_frame_limit;
 uint64_t s_frames_seen;
-bool s_hook_registered;
 
 // Counted once per frame; the guest leaves the scheduler as a finished run.
 void frame_limit_hook()
@@ -59,10 +58,7 @@ void startup_arm_frame_limit(uint64_t frames)
 {
     s_frame_limit = frames;
     s_frames_seen = 0;
-    if (frames && !s_hook_registered) {
-        mod_register_frame_hook(frame_limit_hook);
-        s_hook_registered = true;
-    }
+    if (frames && !mod_frame_hook_registered(frame_limit_hook)) mod_register_frame_hook(frame_limit_hook);
 }
 
 void shutdown_runtime(void)

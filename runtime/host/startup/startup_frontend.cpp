@@ -19,14 +19,16 @@
 #include "gpu/gpu_render.h"
 #include "host/audio/audio_output.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/present/host_gl_wiring.h"
 #include "host/input/host_input_ini.h"
 #include "host/input/host_input_install.h"
 #include "host/input/host_input_map.h"
 #include "host/input/host_players.h"
+#include "host/startup/host_code_neighbours.h"
 #include "host/startup/host_relaunch.h"
+#include "host/startup/host_session_neighbours.h"
 #include "host/video/host_window.h"
+#include "host/video/host_window_neighbours.h"
 #include "host/startup/session_flags.h"
 #include "host/startup/startup_state.h"
 #include "host/present/sw_present.h"
@@ -44,25 +46,35 @@ namespace {
 
 const char* renderer_name(int r) { return r == 2 ? "vulkan" : r == 1 ? "opengl" : "software"; }
 
-HostFrameNeighbours s_row;
+HostSessionNeighbours s_session_row;
+HostWindowNeighbours s_window_row;
+HostCodeNeighbours s_code_row;
 
 int window_exists() { return host_window() ? 1 : 0; }
 uint64_t ticks_ms() { return psx_sdl_get_ticks(); }
 void relaunch_self() { host_relaunch_self_now(); }
 void provider_poll() { code_provider_active()->poll(); }
 
-// The host's own parts of the frame's row: shut-down, relaunch, the window.
-void install_frame_row()
+// The host's own entries of the frame's rows: shut-down and relaunch, the
+// game window and its clock, capture, the code provider and the
+// autocompiler.
+void install_frame_rows()
 {
-    s_row = *host_frame_neighbours();
-    s_row.shutdown_runtime = shutdown_runtime;
-    s_row.relaunch_self = relaunch_self;
-    s_row.window_exists = window_exists;
-    s_row.ticks_ms = ticks_ms;
-    s_row.overlay_autocapture_tick = overlay_autocapture_tick;
-    s_row.code_provider_poll = provider_poll;
-    s_row.autocompile_busy = autocompile_busy;
-    host_frame_neighbours_set(&s_row);
+    s_session_row = *host_session_neighbours();
+    s_session_row.shutdown_runtime = shutdown_runtime;
+    s_session_row.relaunch_self = relaunch_self;
+    host_session_neighbours_set(&s_session_row);
+
+    s_window_row = *host_window_neighbours();
+    s_window_row.window_exists = window_exists;
+    s_window_row.ticks_ms = ticks_ms;
+    host_window_neighbours_set(&s_window_row);
+
+    s_code_row = *host_code_neighbours();
+    s_code_row.overlay_autocapture_tick = overlay_autocapture_tick;
+    s_code_row.code_provider_poll = provider_poll;
+    s_code_row.autocompile_busy = autocompile_busy;
+    host_code_neighbours_set(&s_code_row);
 }
 
 void audio_pump_setup()
@@ -239,7 +251,7 @@ int headless_opengl_frontend(const StartupSession& s)
 
 int startup_bring_up_frontend(StartupSession& s)
 {
-    install_frame_row();
+    install_frame_rows();
     host_input_install();
     host_input_game_start_reset();
     if (const uint64_t frames = startup_frame_limit()) startup_arm_frame_limit(frames);

@@ -6,7 +6,7 @@
 #include "devices/cdrom/cdrom.h"
 #include "gpu/gpu_render.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_mod_neighbours.h"
 #include "host/frame/host_savestate_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 #include "host/video/host_widescreen_neighbours.h"
@@ -65,14 +65,14 @@ int psx_mod_set_native_vblank_rate(uint32_t rate)
     if (rate == 0) {
         g_guest_frame_period_ms = g_frame_period_ms = 0.0;
         g_video_vsync = 0;
-        host_frame_neighbours()->mod_note_vsync_forced_off();
+        host_mod_neighbours()->mod_note_vsync_forced_off();
         printf("kelvanite: mod selected uncapped native guest VBlank pacing\n");
         return 1;
     }
     g_guest_frame_period_ms = g_frame_period_ms = 1000.0 / double(rate);
     if (rate != 60) {
         g_video_vsync = 0;
-        host_frame_neighbours()->mod_note_vsync_forced_off();
+        host_mod_neighbours()->mod_note_vsync_forced_off();
     }
     printf("kelvanite: mod selected native guest VBlank pacing at %u FPS (%.4f ms/frame)\n", rate, g_frame_period_ms);
     return 1;

@@ -5,7 +5,7 @@
 // build without them: nothing requested, no live rescale, a widescreen
 // layer that takes every setting and draws the whole view. Their owners
 // install their own row; the OpenGL and Vulkan calls the frame already
-// makes stay in the frame's neighbour row.
+// makes are the presenters' rows (host/present/).
 #pragma once
 #include <stdint.h>
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "devices/spu/spu.h"
+#include "host/input/host_port_neighbours.h"
 #include "host/audio/audio_output.h"
 #include "host/audio/frame_audio_step.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "platform/psx_sdl_audio.h"
@@ -33,8 +33,8 @@ protected:
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", dir_.str("out.raw").c_str(), 1);
         s_volume = 100;
-        row_ = *host_frame_neighbours_neutral();
-        host_frame_neighbours_set(&row_);
+        port_ = *host_port_neighbours_neutral();
+        host_port_neighbours_set(&port_);
         menu_ = *host_menu_neighbours_neutral();
         menu_.volume_get = volume;
         host_menu_neighbours_set(&menu_);
@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         sdl_audio_close_output();
-        host_frame_neighbours_reset();
+        host_port_neighbours_reset();
         host_menu_neighbours_reset();
         host_drive_neighbours_reset();
         unsetenv("SDL_AUDIODRIVER");
@@ -77,7 +77,7 @@ protected:
     uint64_t ring_pushed() const { return sdl_audio_ring()->stats.frames_pushed; }
 
     psxtest::TempDir dir_{"psx_audio"};
-    HostFrameNeighbours row_;
+    HostPortNeighbours port_;
     HostMenuNeighbours menu_;
     HostDriveNeighbours drive_ = *host_drive_neighbours_neutral();
 };

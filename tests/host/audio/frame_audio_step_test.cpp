@@ -34,8 +34,8 @@ protected:
         drive_.mdec_decode_count = decodes;
         drive_.cdrom_xa_stream_active = xa;
         host_drive_neighbours_set(&drive_);
-        row_.sio_set_pad_state_slot = pad;
-        host_frame_neighbours_set(&row_);
+        port_.sio_set_pad_state_slot = pad;
+        host_port_neighbours_set(&port_);
         load_accel_steps_reset();
         fntrace_restore_game_started(1);
         s_loading = 0;

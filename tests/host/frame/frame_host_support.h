@@ -19,8 +19,10 @@
 #include "host/input/frame_input.h"
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_events.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
+#include "host/input/host_pad_neighbours.h"
+#include "host/startup/host_session_neighbours.h"
+#include "host/video/host_window_neighbours.h"
 #include "host/frame/host_savestate_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
@@ -102,16 +104,11 @@ inline int key_for(int action)
     }
 }
 
-inline HostFrameNeighbours fake_row()
+inline HostPadNeighbours fake_pad_row()
 {
-    HostFrameNeighbours r = *host_frame_neighbours_neutral();
+    HostPadNeighbours r = *host_pad_neighbours_neutral();
     r.player_gamepad_open = [](int p) { return p == 0 ? g_fakes.pad_open : 0; };
     r.player_gamepad_buttons = [](int p) { return p == 0 ? g_fakes.pad_buttons : 0u; };
-    r.window_fullscreen_mode = [] { return g_fakes.fullscreen_mode; };
-    r.window_fullscreen_set = [](int mode) {
-        if (g_fakes.fullscreen_result == 0) g_fakes.fullscreen_mode = mode;
-        return g_fakes.fullscreen_result;
-    };
     r.refresh_player_devices = [] { ++g_fakes.refreshes; };
     r.close_player = [](int p) { g_fakes.closed_players.push_back(p); };
     r.player_gamepad_instance = [](int p) { return g_fakes.instances[p & 1]; };
@@ -119,6 +116,23 @@ inline HostFrameNeighbours fake_row()
         ++g_fakes.sink_calls;
         return (g_fakes.sink && g_fakes.sink(*e)) ? 1 : 0;
     };
+    return r;
+}
+
+inline HostWindowNeighbours fake_window_row()
+{
+    HostWindowNeighbours r = *host_window_neighbours_neutral();
+    r.window_fullscreen_mode = [] { return g_fakes.fullscreen_mode; };
+    r.window_fullscreen_set = [](int mode) {
+        if (g_fakes.fullscreen_result == 0) g_fakes.fullscreen_mode = mode;
+        return g_fakes.fullscreen_result;
+    };
+    return r;
+}
+
+inline HostSessionNeighbours fake_session_row()
+{
+    HostSessionNeighbours r = *host_session_neighbours_neutral();
     r.shutdown_runtime = [] {
         ++g_fakes.shutdowns;
         std::error_code ec;
@@ -236,8 +250,12 @@ protected:
         host_window_set(window_);
         g_fakes = Fakes{};
         g_fakes.scratch = dir_.str();
-        row_ = fake_row();
-        host_frame_neighbours_set(&row_);
+        pads_ = fake_pad_row();
+        host_pad_neighbours_set(&pads_);
+        window_row_ = fake_window_row();
+        host_window_neighbours_set(&window_row_);
+        session_ = fake_session_row();
+        host_session_neighbours_set(&session_);
         savestate_ = fake_savestate_row();
         host_savestate_neighbours_set(&savestate_);
         rewind_ = fake_rewind_row();
@@ -275,7 +293,9 @@ protected:
         psx_sdl_destroy_window(window_);
         psx_sdl_video_quit();
         frame_pacer_set_clock(nullptr);
-        host_frame_neighbours_reset();
+        host_pad_neighbours_reset();
+        host_window_neighbours_reset();
+        host_session_neighbours_reset();
         host_menu_neighbours_reset();
         host_rewind_neighbours_reset();
         host_savestate_neighbours_reset();
@@ -306,7 +326,9 @@ protected:
 
     psxtest::TempDir dir_{"psx_frame"};
     PsxSdlWindow* window_ = nullptr;
-    HostFrameNeighbours row_;
+    HostPadNeighbours pads_;
+    HostWindowNeighbours window_row_;
+    HostSessionNeighbours session_;
     HostMenuNeighbours menu_;
     HostRewindNeighbours rewind_;
     HostSavestateNeighbours savestate_;

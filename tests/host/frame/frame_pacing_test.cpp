@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "host/video/host_window_neighbours.h"
 #include "host/frame/frame_interp_schedule.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "psx_guest_clock.h"
 
@@ -132,11 +132,11 @@ class CadenceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        row_ = *host_frame_neighbours_neutral();
+        row_ = *host_window_neighbours_neutral();
         row_.window_exists = window;
         row_.display_probe = probe;
         row_.ticks_ms = ticks;
-        host_frame_neighbours_set(&row_);
+        host_window_neighbours_set(&row_);
         g_host_refresh_display_idx = -2;
         g_host_refresh_hz = 0;
         g_video_vsync = 1;
@@ -148,9 +148,9 @@ protected:
     {
         psx_video_timing_set_pal(0);
         sync_guest_cadence_to_video_standard();
-        host_frame_neighbours_reset();
+        host_window_neighbours_reset();
     }
-    HostFrameNeighbours row_;
+    HostWindowNeighbours row_;
 };
 
 TEST_F(CadenceTest, PeriodFollowsTheStandardAndTheNearbyPanel)

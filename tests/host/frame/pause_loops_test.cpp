@@ -133,7 +133,7 @@ TEST_F(PauseTest, PanelHeldDirectionStepsAtOnceThenEvery160Milliseconds)
     static auto start = std::chrono::steady_clock::now();
     start = std::chrono::steady_clock::now();
     // D-pad right held for 400 ms, then East cancels
-    row_.player_gamepad_buttons = [](int) -> uint32_t {
+    pads_.player_gamepad_buttons = [](int) -> uint32_t {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         if (ms.count() < 400) return PAD_BIT(PAD_DPAD_RIGHT);
         if (ms.count() < 450) return 0;
@@ -201,7 +201,7 @@ TEST_F(PauseTest, InputGuardTiming)
     savestate_input_guard_arm();
     EXPECT_EQ(savestate_input_guard_blocks(now + 10), 1) << "nothing reaches the game in the first 90 ms";
     static int held;
-    row_.any_gamepad_button_held = [] { return held; };
+    pads_.any_gamepad_button_held = [] { return held; };
     held = 1;
     EXPECT_EQ(savestate_input_guard_blocks(now + 300), 1) << "a confirm button still held";
     held = 0;

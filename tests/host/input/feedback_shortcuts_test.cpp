@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "devices/pads/pad_internal.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/input/host_input_fixture.h"
 #include "host/input/jogcon_ffb.h"
 #include "host/input/pad_shortcuts.h"

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "host/input/host_pad_neighbours.h"
+#include "host/input/host_port_neighbours.h"
 #include "host/input/frame_input.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/frame/host_rewind_neighbours.h"
 
 namespace {
@@ -29,23 +30,25 @@ protected:
     void SetUp() override
     {
         g_pads = Pads{};
-        row_ = *host_frame_neighbours_neutral();
-        row_.sio_get_pad_rumble = [](int port, uint8_t* s, uint8_t* l) -> uint8_t {
+        pads_ = *host_pad_neighbours_neutral();
+        port_ = *host_port_neighbours_neutral();
+        port_.sio_get_pad_rumble = [](int port, uint8_t* s, uint8_t* l) -> uint8_t {
             *s = port == 0 ? g_pads.small : 0;
             *l = port == 0 ? g_pads.large : 0;
             return *l;
         };
-        row_.player_gamepad_open = [](int p) { return p == 0 ? g_pads.open : 0; };
-        row_.player_gamepad_connected = [](int) { return g_pads.connected; };
-        row_.player_device_kind = [](int p) { return p == 0 ? g_pads.kind : 0; };
-        row_.player_gamepad_buttons = [](int) { return g_pads.buttons; };
-        row_.player_gamepad_rumble = [](int p, uint16_t low, uint16_t high, uint32_t ms) {
+        pads_.player_gamepad_open = [](int p) { return p == 0 ? g_pads.open : 0; };
+        pads_.player_gamepad_connected = [](int) { return g_pads.connected; };
+        pads_.player_device_kind = [](int p) { return p == 0 ? g_pads.kind : 0; };
+        pads_.player_gamepad_buttons = [](int) { return g_pads.buttons; };
+        pads_.player_gamepad_rumble = [](int p, uint16_t low, uint16_t high, uint32_t ms) {
             if (p == 0) g_pads.sends.push_back({low, high, ms});
             return 0;
         };
-        row_.refresh_player_devices = [] { ++g_pads.refreshes; };
-        row_.hotkey_shortcut_down = [](int which, int) { return g_pads.hotkey_down[which & 3]; };
-        host_frame_neighbours_set(&row_);
+        pads_.refresh_player_devices = [] { ++g_pads.refreshes; };
+        pads_.hotkey_shortcut_down = [](int which, int) { return g_pads.hotkey_down[which & 3]; };
+        host_pad_neighbours_set(&pads_);
+        host_port_neighbours_set(&port_);
         rewind_ = *host_rewind_neighbours_neutral();
         host_rewind_neighbours_set(&rewind_);
         frame_input_reset();
@@ -55,13 +58,15 @@ protected:
     }
     void TearDown() override
     {
-        host_frame_neighbours_reset();
+        host_pad_neighbours_reset();
+        host_port_neighbours_reset();
         host_rewind_neighbours_reset();
         g_direct_shortcut_allowed = 0;
         g_hotkey_pad_fast_forward_toggle = 0;
         g_manual_turbo_latched = 0;
     }
-    HostFrameNeighbours row_;
+    HostPadNeighbours pads_;
+    HostPortNeighbours port_;
     HostRewindNeighbours rewind_;
 };
 
@@ -103,8 +108,8 @@ TEST_F(FrameInputTest, RecentModRumbleRequestRaisesTheMotors)
 TEST_F(FrameInputTest, ARefusedRumbleIsReportedOncePerGamepad)
 {
     static int32_t instance = 3;
-    row_.player_gamepad_instance = [](int) { return instance; };
-    row_.player_gamepad_rumble = [](int, uint16_t, uint16_t, uint32_t) { return -1; };
+    pads_.player_gamepad_instance = [](int) { return instance; };
+    pads_.player_gamepad_rumble = [](int, uint16_t, uint16_t, uint32_t) { return -1; };
     g_pads.large = 50;
     auto frame_messages = [] {
         ::testing::internal::CaptureStderr();

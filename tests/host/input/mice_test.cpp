@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "config/keybinds.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/input/host_input_fixture.h"
 #include "host/input/host_mice.h"

@@ -15,7 +15,7 @@
 
 #include "config/game_options.h"
 #include "config/host_paths.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/startup/host_session_neighbours.h"
 #include "host/frame/host_pause.h"
 #include "host/startup/host_relaunch.h"
 #include "host/launcher/launcher_bridge.h"
@@ -53,10 +53,10 @@ int relaunch(int argc, char** argv, bool fail)
     const uint8_t size = 1;
     const char* name = "volume";
     game_options_configure(argv[2], &addr, &size, &name, nullptr, nullptr, 1);
-    static HostFrameNeighbours nb = *host_frame_neighbours_neutral();
+    static HostSessionNeighbours nb = *host_session_neighbours_neutral();
     nb.shutdown_runtime = shutdown_note;
     nb.relaunch_self = host_relaunch_self_now;
-    host_frame_neighbours_set(&nb);
+    host_session_neighbours_set(&nb);
     host_relaunch_remember_args(argc, argv);
     psx_env_set("GLUE_PROBE_CHILD", "1");
     if (fail) unlink(psx_exe_path().c_str());
@@ -84,9 +84,9 @@ int main(int argc, char** argv)
     if (cmd == "play") {
         g_play_disc = argv[2];
         g_lnch_settings_path = KelvaniteV4::path_utf8(exe_dir_from_argv(argv[0]) / "settings.toml");
-        static HostFrameNeighbours nb = *host_frame_neighbours_neutral();
+        static HostSessionNeighbours nb = *host_session_neighbours_neutral();
         nb.launcher_run_window = playing_launcher;
-        host_frame_neighbours_set(&nb);
+        host_session_neighbours_set(&nb);
         LauncherTitle title;
         LauncherSession session;
         session.bios_path = "bios/old.bin";

@@ -11,9 +11,10 @@
 #include "core/crc32.h"
 #include "devices/cards/memcard_files.h"
 #include "devices/pads/pad_port.h"
+#include "host/startup/host_session_neighbours.h"
+#include "host/input/host_port_neighbours.h"
 #include "host/startup/bios_resolution.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/launcher/launcher_bridge.h"
 #include "host/startup/regional_front_end.h"
@@ -69,9 +70,9 @@ class LauncherBlock : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        nb_ = *host_frame_neighbours_neutral();
+        nb_ = *host_port_neighbours_neutral();
         nb_.mod_controller_mode_override = mode_override;
-        host_frame_neighbours_set(&nb_);
+        host_port_neighbours_set(&nb_);
         menu_ = *host_menu_neighbours_neutral();
         menu_.volume_get = volume_77;
         menu_.volume_set = remember_volume;
@@ -84,7 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        host_frame_neighbours_reset();
+        host_port_neighbours_reset();
         host_menu_neighbours_reset();
         g_video_vsync = saved_vsync_;
         g_ps_mouse_launcher_entry = false;
@@ -102,7 +103,7 @@ protected:
         return u;
     }
 
-    HostFrameNeighbours nb_;
+    HostPortNeighbours nb_;
     HostMenuNeighbours menu_;
     LauncherSession session_;
     LauncherTitle title_;
@@ -601,11 +602,11 @@ TEST(LauncherNetplay, HubProbe)
     EXPECT_EQ(ae_np_launch_is_ice_hub(&launch), 0);
     launch.valid = 1;
     EXPECT_EQ(ae_np_launch_is_ice_hub(&launch), 0) << "no lobby client";
-    HostFrameNeighbours nb = *host_frame_neighbours_neutral();
+    HostSessionNeighbours nb = *host_session_neighbours_neutral();
     nb.lobby_join_is_hub = hub_yes;
-    host_frame_neighbours_set(&nb);
+    host_session_neighbours_set(&nb);
     EXPECT_EQ(ae_np_launch_is_ice_hub(&launch), 1);
-    host_frame_neighbours_reset();
+    host_session_neighbours_reset();
 }
 
 // A launcher the player closes after changing some settings.
@@ -628,11 +629,11 @@ TEST(LauncherRun, UnavailableAndClosed)
     EXPECT_EQ(launcher_bridge_run(title, session), DEDUZO_LAUNCHER_UNAVAILABLE) << "no launcher in this build";
     EXPECT_FALSE(fs::exists(g_lnch_settings_path)) << "nothing read back, nothing written";
 
-    HostFrameNeighbours nb = *host_frame_neighbours_neutral();
+    HostSessionNeighbours nb = *host_session_neighbours_neutral();
     nb.launcher_run_window = closing_launcher;
-    host_frame_neighbours_set(&nb);
+    host_session_neighbours_set(&nb);
     EXPECT_EQ(launcher_bridge_run(title, session), DEDUZO_LAUNCHER_CLOSED);
-    host_frame_neighbours_reset();
+    host_session_neighbours_reset();
     const UserSettings u = KelvaniteV4::load_user_settings(g_lnch_settings_path);
     EXPECT_FALSE(u.parse_failed);
     EXPECT_EQ(u.fullscreen, 1);

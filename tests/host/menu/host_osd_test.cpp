@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "host/frame/host_frame_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/menu/host_menu_wiring.h"
 #include "host/menu/host_osd.h"
@@ -254,7 +253,6 @@ protected:
 
 TEST_F(SdlOsd, TheBoxAndTheBarScaleWithTheOutputHeight)
 {
-    host_frame_neighbours_reset();
     host_menu_neighbours_reset();
     host_menu_rows_install();
     struct Case {
@@ -321,7 +319,6 @@ TEST_F(SdlOsd, TheStripDrawsAfterTheDisplayWhicheverWiringComesFirst)
     ASSERT_TRUE(open(640, 480));
     host_osd_push("Hi", 1000);
     for (bool menus_first : {true, false}) {
-        host_frame_neighbours_reset();
         host_menu_neighbours_reset();
         g_found = nullptr;
         g_strips = 0;
@@ -337,7 +334,6 @@ TEST_F(SdlOsd, TheStripDrawsAfterTheDisplayWhicheverWiringComesFirst)
         EXPECT_EQ(g_strips, 1) << "drawn once";
         psx_sdl_free_rgb(&p);
         // and the display itself is drawn
-        host_frame_neighbours_reset();
         host_menu_neighbours_reset();
         host_menu_rows_install();
         p = frame();
@@ -368,7 +364,6 @@ DeduzoRuntimeUi* make_menu()
 
 TEST(RuntimeMenu, TheFrameOpensDrivesAndDrawsTheModelItIsGiven)
 {
-    host_frame_neighbours_reset();
     host_menu_neighbours_reset();
     host_menu_rows_install();
     const HostMenuNeighbours* nb = host_menu_neighbours();
@@ -406,13 +401,11 @@ TEST(RuntimeMenu, TheFrameOpensDrivesAndDrawsTheModelItIsGiven)
     psx_runtime_menu_set_model(nullptr);
     EXPECT_EQ(g_visible, 0) << "a model taken away is closed";
     deduzo_runtime_ui_destroy(ui);
-    host_frame_neighbours_reset();
     host_menu_neighbours_reset();
 }
 
 TEST_F(Osd, TheFrameRowReachesTheDisplayAndTheVolume)
 {
-    host_frame_neighbours_reset();
     host_menu_neighbours_reset();
     host_menu_rows_install();
     const HostMenuNeighbours* nb = host_menu_neighbours();
@@ -424,7 +417,6 @@ TEST_F(Osd, TheFrameRowReachesTheDisplayAndTheVolume)
     nb->osd_push("CD reinsert", 1500);
     nb->osd_set_status("Game 60 FPS");
     EXPECT_EQ(text_image().w, 16 * 11 + 8);
-    host_frame_neighbours_reset();
     host_menu_neighbours_reset();
 }
 

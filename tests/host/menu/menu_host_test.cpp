@@ -17,8 +17,10 @@
 #include "config/user_settings.h"
 #include "core/scheduler.h"
 #include "diagnostics/diag_hooks.h"
-#include "host/frame/host_frame_neighbours.h"
+#include "host/frame/host_mod_neighbours.h"
+#include "host/input/host_pad_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
+#include "host/video/host_window_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_gl_stats_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
@@ -154,20 +156,24 @@ protected:
         }
         g_headless = 0;
         psxtest::set_switch("PSX_OVERLAY", nullptr);
-        nb_ = *host_frame_neighbours_neutral();
-        nb_.player_device_kind = kind;
-        nb_.mod_option_live_capable = live_capable;
-        nb_.mod_option_live_host_only = host_only;
-        nb_.video_current = current;
-        nb_.video_boot = boot;
-        nb_.video_apply_live = apply_live;
-        nb_.mod_feature_set_option = set_option;
-        nb_.mod_set_option_live = set_live;
-        nb_.mod_feature_enable = enable;
-        nb_.mod_save_selection = save_selection;
-        nb_.keybinds_init = keybinds;
-        nb_.load_input_config = input_config;
-        host_frame_neighbours_set(&nb_);
+        pads_ = *host_pad_neighbours_neutral();
+        mods_ = *host_mod_neighbours_neutral();
+        window_ = *host_window_neighbours_neutral();
+        pads_.player_device_kind = kind;
+        mods_.mod_option_live_capable = live_capable;
+        mods_.mod_option_live_host_only = host_only;
+        window_.video_current = current;
+        window_.video_boot = boot;
+        window_.video_apply_live = apply_live;
+        mods_.mod_feature_set_option = set_option;
+        mods_.mod_set_option_live = set_live;
+        mods_.mod_feature_enable = enable;
+        mods_.mod_save_selection = save_selection;
+        pads_.keybinds_init = keybinds;
+        pads_.load_input_config = input_config;
+        host_pad_neighbours_set(&pads_);
+        host_mod_neighbours_set(&mods_);
+        host_window_neighbours_set(&window_);
         menu_ = *host_menu_neighbours_neutral();
         menu_.runtime_menu_set_fallback_enabled = set_fallback;
         menu_.osd_push = osd;
@@ -193,7 +199,9 @@ protected:
         while (psx_host_pause_pop() > 0) {
         }
         psx_clear_return_to_lobby();
-        host_frame_neighbours_reset();
+        host_pad_neighbours_reset();
+        host_mod_neighbours_reset();
+        host_window_neighbours_reset();
         host_menu_neighbours_reset();
         host_gl_present_neighbours_reset();
         host_gl_stats_neighbours_reset();
@@ -216,7 +224,9 @@ protected:
         ex().netplay = netplay;
     }
 
-    HostFrameNeighbours nb_;
+    HostPadNeighbours pads_;
+    HostModNeighbours mods_;
+    HostWindowNeighbours window_;
     HostMenuNeighbours menu_;
     HostGlPresentNeighbours present_;
     HostGlStatsNeighbours stats_;

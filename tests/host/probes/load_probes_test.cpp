@@ -14,11 +14,11 @@
 #include "support/switches.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "host/drive/host_drive_neighbours.h"
 #include "host/frame/host_events.h"
 #include "host/video/host_window.h"
+#include "host/video/host_window_neighbours.h"
 #include "platform/psx_sdl_video.h"
 #include "host/drive/load_accel_steps.h"
 #include "host/probes/load_probes.h"
@@ -59,11 +59,13 @@ protected:
         g = Fake{};
         for (const char* s : kSwitches) psxtest::set_switch(s, nullptr);
         frame_pacer_set_clock(&kClock);
-        nb_ = *host_frame_neighbours_neutral();
-        nb_.ticks_ms = ticks_ms;
-        nb_.probe_counters = probe;
-        nb_.vr_stats = vr;
-        host_frame_neighbours_set(&nb_);
+        window_ = *host_window_neighbours_neutral();
+        perf_ = *host_perf_neighbours_neutral();
+        window_.ticks_ms = ticks_ms;
+        perf_.probe_counters = probe;
+        perf_.vr_stats = vr;
+        host_window_neighbours_set(&window_);
+        host_perf_neighbours_set(&perf_);
         menu_ = *host_menu_neighbours_neutral();
         menu_.osd_set_status = set_status;
         host_menu_neighbours_set(&menu_);
@@ -79,7 +81,8 @@ protected:
         for (const char* s : kSwitches) psxtest::set_switch(s, nullptr);
         load_probes_reset();
         frame_pacer_set_clock(nullptr);
-        host_frame_neighbours_reset();
+        host_window_neighbours_reset();
+        host_perf_neighbours_reset();
         host_menu_neighbours_reset();
         host_drive_neighbours_reset();
     }
@@ -96,7 +99,8 @@ protected:
         }
     }
 
-    HostFrameNeighbours nb_;
+    HostWindowNeighbours window_;
+    HostPerfNeighbours perf_;
     HostMenuNeighbours menu_;
     HostDriveNeighbours drive_;
 };

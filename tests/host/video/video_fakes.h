@@ -10,9 +10,9 @@
 
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
+#include "host/video/host_window_neighbours.h"
 #include "host/startup/startup_state.h"
 #include "host/frame/frame_pacing.h"
-#include "host/frame/host_frame_neighbours.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_gl_stats_neighbours.h"
@@ -59,8 +59,8 @@ protected:
     {
         g_fakes = Fakes{};
         no_requests(&g_fakes.requests);
-        nb_ = *host_frame_neighbours_neutral();
-        host_frame_neighbours_set(&nb_);
+        nb_ = *host_window_neighbours_neutral();
+        host_window_neighbours_set(&nb_);
         gl_ = *host_gl_present_neighbours_neutral();
         gl_.gl_active = [] { return g_fakes.gl_active; };
         gl_.gl_set_display_aspect = [](int n, int d) {
@@ -108,7 +108,7 @@ protected:
         psx_video_session_reset();
         psx_window_fullscreen_reset();
         g_overlay_settings_path.clear();
-        host_frame_neighbours_reset();
+        host_window_neighbours_reset();
         host_gl_present_neighbours_reset();
         host_gl_stats_neighbours_reset();
         host_gl_cadence_neighbours_reset();
@@ -189,7 +189,7 @@ protected:
         }
     };
 
-    HostFrameNeighbours nb_{};
+    HostWindowNeighbours nb_{};
     HostGlPresentNeighbours gl_{};
     HostGlStatsNeighbours stats_{};
     HostGlCadenceNeighbours cadence_{};

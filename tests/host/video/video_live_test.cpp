@@ -315,8 +315,8 @@ TEST_F(VideoWindow, TheLiveSettingsSwitchFullscreen)
     PsxHostVideoSettings now{};
     psx_video_current(&now);
     EXPECT_EQ(now.fullscreen, 1);
-    EXPECT_EQ(host_frame_neighbours()->window_fullscreen_mode(), 1) << "the frame asks the same switch";
-    EXPECT_EQ(host_frame_neighbours()->window_fullscreen_set(0), 0);
+    EXPECT_EQ(host_window_neighbours()->window_fullscreen_mode(), 1) << "the frame asks the same switch";
+    EXPECT_EQ(host_window_neighbours()->window_fullscreen_set(0), 0);
     EXPECT_EQ(psx_window_fullscreen_mode(), 0);
 }
 
