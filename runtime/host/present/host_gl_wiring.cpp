@@ -25,6 +25,7 @@
 #include "host/present/host_gl_stats_neighbours.h"
 #include "host/present/present_shot.h"
 #include "host/startup/startup_state.h"
+#include "host/video/video_state.h"
 #include "state/psx_rewind.h"
 
 namespace {
@@ -109,6 +110,10 @@ void host_gl_wiring_install(const StartupSession& s)
     s_row.gl_restage_vram_after_savestate = restage;
     s_row.gl_invalidate_present = gl_renderer_invalidate_present;
     host_gl_present_neighbours_set(&s_row);
+    // the look as configured so far: later changes come through the row
+    gl_renderer_set_scanlines(g_video.scanlines, g_video.scanline_strength);
+    gl_renderer_set_display_aspect(g_video.aspect_num, g_video.aspect_den);
+    gl_renderer_set_fmv_filter(g_video.fmv_filter);
 
     s_cadence = *host_gl_cadence_neighbours();
     s_cadence.gl_set_swap_interval = gl_renderer_set_swap_interval;
