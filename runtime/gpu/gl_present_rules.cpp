@@ -184,6 +184,8 @@ void gl_present_normalise_aspect(int num, int den, int* out_num, int* out_den)
 
 int gl_present_fmv_filter_or_keep(int filter) { return (unsigned)filter <= 3u ? filter : -1; }
 
+int gl_settings_dither_mode(int mode) { return mode == 1 || mode == 2 ? mode : 0; }
+
 int gl_present_burst_frames(int64_t value)
 {
     if (value <= 0) return 0;

@@ -71,6 +71,8 @@ float gl_present_normalise_gamma(float g);
 float gl_present_clamp_strength(float s);
 void gl_present_normalise_aspect(int num, int den, int* out_num, int* out_den);
 int gl_present_fmv_filter_or_keep(int filter);
+// Dithering as stored: 1 and 2 kept, anything else 0 (off).
+int gl_settings_dither_mode(int mode);
 // PSX_PRESENT_SHOT_BURST: frames in a burst, 0 off, at most 240.
 int gl_present_burst_frames(int64_t value);
 

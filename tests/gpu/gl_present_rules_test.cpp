@@ -164,6 +164,9 @@ TEST(GlPresentSettings, Clamps)
     EXPECT_EQ(3, gl_present_fmv_filter_or_keep(3));
     EXPECT_EQ(-1, gl_present_fmv_filter_or_keep(4));
     EXPECT_EQ(-1, gl_present_fmv_filter_or_keep(-1));
+    for (int m : {-1, 0, 3, 99}) EXPECT_EQ(0, gl_settings_dither_mode(m)) << m;
+    EXPECT_EQ(1, gl_settings_dither_mode(1));
+    EXPECT_EQ(2, gl_settings_dither_mode(2));
     EXPECT_EQ(240, gl_present_burst_frames(500));
     EXPECT_EQ(0, gl_present_burst_frames(-3));
     EXPECT_EQ(12, gl_present_burst_frames(12));

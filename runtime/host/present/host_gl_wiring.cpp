@@ -16,6 +16,7 @@
 #include "gpu/gl_present.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_renderer.h"
+#include "gpu/gl_settings.h"
 #include "gpu/present_neighbours.h"
 #include "host/menu/host_osd.h"
 #include "host/menu/host_services.h"
@@ -93,6 +94,9 @@ void host_gl_wiring_install(const StartupSession& s)
         gl_renderer_set_pgxp_seam(rc.pgxp_seam);
         gl_renderer_set_pgxp_cpersp(rc.pgxp_color_correction ? 1 : 0);
         gl_renderer_set_texture_lod(rc.texture_lod, rc.anisotropic_filtering);
+        gl_renderer_set_accurate_blending(rc.accurate_blending ? 1 : 0);
+        gl_renderer_set_dithering(rc.dithering);
+        gl_renderer_set_fmv_chroma_smoothing(rc.fmv_chroma_smoothing ? 1 : 0);
     }
     s_row = *host_gl_present_neighbours();
     s_row.gl_active = gl_renderer_ready;
