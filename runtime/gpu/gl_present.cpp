@@ -145,16 +145,7 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int f
     const GlRect fit = gl_present_host_fit(gl_present_fit(win_w, win_h, a, b), w, h, visible_w, &u_right);
 
     GlRenderer& r = g_glr;
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, r.present_tex);
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (w != r.present_w || h != r.present_h) {
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-        r.present_w = w;
-        r.present_h = h;
-    } else {
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-    }
+    gl_present_upload_bgra(r.present_tex, &r.present_w, &r.present_h, pixels, w, h);
     int mode = -1;
     bool linear = false;
     if (smooth) {

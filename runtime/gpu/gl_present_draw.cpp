@@ -233,6 +233,20 @@ void gl_hold_capture_window(void)
     s.hold_kind = 1;
 }
 
+void gl_present_upload_bgra(unsigned tex, int* have_w, int* have_h, const uint32_t* pixels, int w, int h)
+{
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, tex);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (w != *have_w || h != *have_h) {
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        *have_w = w;
+        *have_h = h;
+    } else {
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    }
+}
+
 void gl_draw_osd_image(const uint32_t* pixels, int img_w, int img_h, int dst_w, int dst_h, int x, int y, int win_w,
                        int win_h)
 {
@@ -241,16 +255,7 @@ void gl_draw_osd_image(const uint32_t* pixels, int img_w, int img_h, int dst_w, 
         return;
     GlPresent& s = g_glp;
     if (!s.osd_tex) gl.GenTextures(1, &s.osd_tex);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, s.osd_tex);
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (img_w != s.osd_w || img_h != s.osd_h) {
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img_w, img_h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-        s.osd_w = img_w;
-        s.osd_h = img_h;
-    } else {
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, img_w, img_h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-    }
+    gl_present_upload_bgra(s.osd_tex, &s.osd_w, &s.osd_h, pixels, img_w, img_h);
     set_texture_filter(false);
     // clipped at the window's right and bottom edges, not squeezed
     float u1 = 1.0f, v1 = 1.0f;

@@ -41,6 +41,10 @@ struct GlHostQuad {
 };
 void gl_present_host_quad(const GlHostQuad& q);
 
+// 0xAARRGGBB pixels into tex (bound on unit 0), re-specified when the
+// size differs from the one remembered.
+void gl_present_upload_bgra(unsigned tex, int* have_w, int* have_h, const uint32_t* pixels, int w, int h);
+
 // One record of the present log (probing the window when asked).
 void gl_present_log(int kind, int sx, int sy, int sw, int sh, const GlRect& dst);
 // The window's back buffer into the held frame.
