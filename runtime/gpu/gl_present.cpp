@@ -19,6 +19,7 @@
 #include "platform/psx_sdl_display.h"
 #include "platform/psx_sdl_video.h"
 #include "config/psx_switches.h"
+#include "devices/fmv_hd/fmv_hd.h"
 
 GlPresent g_glp;
 
@@ -38,6 +39,9 @@ void gl_present_release(void)
     g_glp.hold_tw = g_glp.hold_th = 0;
     g_glp.osd_tex = 0;
     g_glp.osd_w = g_glp.osd_h = 0;
+    g_glp.fmvhd_tex = 0;
+    g_glp.fmvhd_w = g_glp.fmvhd_h = 0;
+    g_glp.fmvhd_serial = 0;
     gl_present_track_reset(&g_glp.track);
 }
 
@@ -80,6 +84,59 @@ void finish_present(int kind, int sx, int sy, int sw, int sh, const GlRect& dst)
     ++g_glp.track.swaps;
 }
 
+// The HD movie layer is told to forget its match only while it holds one.
+bool s_fmv_tracking;
+
+void forget_fmv_match()
+{
+    if (!s_fmv_tracking) return;
+    s_fmv_tracking = false;
+    gpu_fmv_hd_reset_tracking();
+}
+
+// An HD movie frame in place of the 24-bit picture: fitted at its own
+// aspect, uploaded again only when its size or serial changed.
+void present_fmv_hd(const FmvHdFrame& f)
+{
+    int win_w, win_h;
+    window_size(&win_w, &win_h);
+    begin_window(win_w, win_h, true);
+    GlRect fit{0, 0, win_w, (int)((int64_t)win_w * f.height / f.width)};
+    if (fit.h > win_h) {
+        fit.h = win_h;
+        fit.w = (int)((int64_t)win_h * f.width / f.height);
+        fit.x = (win_w - fit.w) / 2;
+    } else {
+        fit.y = (win_h - fit.h) / 2;
+    }
+    GlPresent& s = g_glp;
+    if (!s.fmvhd_tex) gl.GenTextures(1, &s.fmvhd_tex);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, s.fmvhd_tex);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (f.width != s.fmvhd_w || f.height != s.fmvhd_h) {
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, f.width, f.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, f.pixels);
+        s.fmvhd_w = f.width;
+        s.fmvhd_h = f.height;
+        s.fmvhd_serial = f.serial;
+    } else if (f.serial != s.fmvhd_serial) {
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.pixels);
+        s.fmvhd_serial = f.serial;
+    }
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    GlQuad q;
+    q.tex = s.fmvhd_tex;
+    q.tex_w = (float)f.width;
+    q.tex_h = (float)f.height;
+    q.src_w = (float)f.width;
+    q.src_h = (float)f.height;
+    q.linear = true;
+    q.vp = fit;
+    q.vram_oriented = true; // rows top first
+    gl_present_target_quad(q);
+    finish_present(2, 0, 0, f.width, f.height, fit);
+}
+
 GlPresentDemand demand()
 {
     GlPresentDemand d{};
@@ -91,6 +148,7 @@ GlPresentDemand demand()
 
 void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
 {
+    forget_fmv_match();
     if (!usable()) return;
     gl_flush_all(GL_SITE_PUBLIC);
     flush_cpu_upload();
@@ -135,8 +193,29 @@ int gl_renderer_present_wide_fbo(int x, int y, int h, int smooth)
 void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int force_4_3, int visible_w,
                          const GlPresentStamp* stamp)
 {
-    (void)stamp;
     if (!usable() || !pixels || w < 1 || h < 1) return;
+    if (g_glp.present_d24) {
+        FmvHdTimeline tl{};
+        if (stamp) {
+            tl = FmvHdTimeline{stamp->cycle,
+                               stamp->frame,
+                               stamp->fmv_epoch,
+                               stamp->stream_generation,
+                               (int32_t)stamp->stream_start_lba,
+                               (int32_t)stamp->delivered_lba,
+                               stamp->decode_count};
+        }
+        FmvHdFrame f{};
+        s_fmv_tracking = true;
+        if (gpu_fmv_hd_lookup(pixels, w, h, visible_w, &tl, &f) && f.pixels && f.width > 0 && f.height > 0) {
+            present_fmv_hd(f);
+            if (g_glp.track.force_remaining > 0) --g_glp.track.force_remaining;
+            g_glp.track.last_path = 2;
+            return;
+        }
+    } else {
+        forget_fmv_match();
+    }
     int win_w, win_h;
     window_size(&win_w, &win_h);
     begin_window(win_w, win_h, true);

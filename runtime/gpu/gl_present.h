@@ -49,6 +49,10 @@ struct GlPresent {
     int hold_kind = 0;
     unsigned hold_tex = 0, hold_fbo = 0;
     int hold_tw = 0, hold_th = 0;
+    // the HD movie frame shown in place of a 24-bit picture
+    unsigned fmvhd_tex = 0;
+    int fmvhd_w = 0, fmvhd_h = 0;
+    uint64_t fmvhd_serial = 0;
     // overlay image texture
     unsigned osd_tex = 0;
     int osd_w = 0, osd_h = 0;
