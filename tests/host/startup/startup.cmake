@@ -75,6 +75,16 @@ if(TARGET psx_gen_demo_game)
                    $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
   set_tests_properties(host_startup_demo_window_xvfb_opengl_screenshot PROPERTIES
     ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1")
+  # the message box and the volume bar drawn over the OpenGL window
+  add_test(NAME host_startup_demo_window_xvfb_opengl_osd_volume
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheVolumeKey*)
+  set_tests_properties(host_startup_demo_window_xvfb_opengl_osd_volume PROPERTIES
+    ENVIRONMENT "PSX_FRAME_LIMIT=130;DEMO_FRAMES=130;DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1")
+  if(PSX_SANITIZE)
+    set_tests_properties(host_startup_demo_window_xvfb_opengl_osd_volume PROPERTIES
+      ENVIRONMENT "PSX_FRAME_LIMIT=130;DEMO_FRAMES=130;DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
+  endif()
   # and from the hidden context of --headless-opengl, which presents the same way
   add_test(NAME host_startup_demo_hidden_opengl_screenshot
            COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
