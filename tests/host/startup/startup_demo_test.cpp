@@ -5,6 +5,9 @@
 //   DEMO_FRAMES          frame limit of the run
 //   DEMO_RESULT_OUT/CMP  VRAM hash after the run, written / compared
 //   DEMO_WINDOW          run with a hidden window instead of headless
+//   DEMO_RENDERER        --renderer for the run (the game.toml says software)
+//   DEMO_WINDOW_MODE     the window cases' front end (--headless-opengl)
+//   DEMO_SHOT_OUT/CMP    the screenshot's file, copied / compared
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -279,6 +282,25 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
     uint8_t* png = stbi_load((dir / "demo.png").string().c_str(), &w, &h, &n, 3);
     ASSERT_NE(png, nullptr) << "no screenshot was written";
     ASSERT_GE(std::min(w / 320, h / 240), 1);
+    // another renderer's run against the software run's picture, pixel for pixel
+    const std::vector<uint8_t> shot(png, png + (size_t)w * h * 3);
+    if (const char* out = std::getenv("DEMO_SHOT_OUT")) {
+        std::ofstream f(out, std::ios::binary | std::ios::trunc);
+        f << w << " " << h << "\n";
+        f.write(reinterpret_cast<const char*>(shot.data()), (std::streamsize)shot.size());
+    }
+    if (const char* cmp = std::getenv("DEMO_SHOT_CMP")) {
+        std::ifstream f(cmp, std::ios::binary);
+        int ww = 0, wh = 0;
+        f >> ww >> wh;
+        f.get();
+        std::vector<uint8_t> want((size_t)std::max(ww, 0) * std::max(wh, 0) * 3);
+        f.read(reinterpret_cast<char*>(want.data()), (std::streamsize)want.size());
+        ASSERT_TRUE(f && ww == w && wh == h) << "no software screenshot of " << w << "x" << h << " at " << cmp;
+        size_t differ = 0;
+        for (size_t i = 0; i < want.size(); i += 3) differ += std::memcmp(&want[i], &shot[i], 3) != 0;
+        EXPECT_EQ(differ, 0u) << "pixels differing from the software run's screenshot";
+    }
     int best = 320 * 240;
     for (const std::vector<uint8_t>& picture : s_pictures) best = std::min(best, differing_pixels(png, w, h, picture));
     stbi_image_free(png);
