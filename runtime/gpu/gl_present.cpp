@@ -19,6 +19,7 @@
 #include "platform/psx_sdl_display.h"
 #include "platform/psx_sdl_video.h"
 #include "config/psx_switches.h"
+#include "core/diag_sink.h"
 #include "devices/fmv_hd/fmv_hd.h"
 
 GlPresent g_glp;
@@ -39,6 +40,7 @@ void gl_present_release(void)
     g_glp.hold_tw = g_glp.hold_th = 0;
     g_glp.osd_tex = 0;
     g_glp.osd_w = g_glp.osd_h = 0;
+    g_glp.bezel_tex = 0;
     g_glp.fmvhd_tex = 0;
     g_glp.fmvhd_w = g_glp.fmvhd_h = 0;
     g_glp.fmvhd_serial = 0;
@@ -155,13 +157,16 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
     const GlRect src{x, y, w, h};
     if (gl_present_should_skip(&g_glp.track, 0, src, demand())) {
         ++g_glp.track.skips;
+        g_psx_diag->gpu_timeline_note(7, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
         return;
     }
     int win_w, win_h;
     window_size(&win_w, &win_h);
     const int a = force_4_3 ? 4 : g_glp.aspect_num, b = force_4_3 ? 3 : g_glp.aspect_den;
     const GlRect fit = gl_present_fit(win_w, win_h, a, b);
-    begin_window(win_w, win_h, gl_present_leaves_bars(fit, win_w, win_h));
+    const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
+    begin_window(win_w, win_h, bars);
+    if (bars) gl_present_bezel(win_w, win_h);
     GlQuad q;
     q.tex = g_glr.hr_tex;
     q.tex_w = 1024.0f;
@@ -176,6 +181,7 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
     q.use_gamma = true;
     q.scale = g_glr.out_scale;
     gl_present_target_quad(q);
+    g_psx_diag->gpu_timeline_note(6, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
     finish_present(0, x, y, w, h, fit);
     gl_present_track_presented(&g_glp.track, 0, src);
 }
@@ -289,6 +295,7 @@ int gl_renderer_present_hold_last(void)
     q.scale = 1;
     q.scanlines = false;
     gl_present_target_quad(q);
+    g_psx_diag->gpu_timeline_note(6, 4, 0);
     gpu_present_neighbours()->latency_mark(2);
     gl_swap_with_osd();
     gpu_present_neighbours()->latency_mark(3);
@@ -301,6 +308,30 @@ void gl_renderer_invalidate_present(void)
     gl_present_track_invalidate(&g_glp.track);
     g_glp.hold_kind = 0;
 }
+
+int gl_renderer_set_bezel(const uint8_t* rgba, int w, int h)
+{
+    GlPresent& s = g_glp;
+    if (s.bezel_tex && g_glr.ctx) gl.DeleteTextures(1, &s.bezel_tex);
+    s.bezel_tex = 0;
+    if (!rgba || w < 1 || h < 1) return 1;
+    if (!usable()) return 0;
+    gl.GenTextures(1, &s.bezel_tex);
+    if (!s.bezel_tex) return 0;
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, s.bezel_tex);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    return 1;
+}
+
+int gl_renderer_has_bezel(void) { return g_glp.bezel_tex ? 1 : 0; }
 
 // ---- settings ----
 

@@ -53,6 +53,8 @@ struct GlPresent {
     unsigned fmvhd_tex = 0;
     int fmvhd_w = 0, fmvhd_h = 0;
     uint64_t fmvhd_serial = 0;
+    // drawn behind a picture that leaves bars (0: none)
+    unsigned bezel_tex = 0;
     // overlay image texture
     unsigned osd_tex = 0;
     int osd_w = 0, osd_h = 0;
@@ -87,6 +89,11 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int f
 void gl_renderer_present_blank(void);
 // 1 when the held frame was shown again, 0 with nothing held.
 int gl_renderer_present_hold_last(void);
+
+// The bezel drawn behind a picture with bars: w x h RGBA bytes, rows top
+// first; null or a size below 1 clears it (1). 0 when it cannot be made.
+int gl_renderer_set_bezel(const uint8_t* rgba, int w, int h);
+int gl_renderer_has_bezel(void);
 
 // Presentation settings.
 void gl_renderer_set_display_aspect(int num, int den);

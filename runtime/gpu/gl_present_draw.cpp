@@ -148,6 +148,23 @@ void gl_present_target_quad(const GlQuad& q)
     draw_fullscreen();
 }
 
+void gl_present_bezel(int win_w, int win_h)
+{
+    const GlPrograms& p = g_glr.p;
+    if (!p.present || !g_glp.bezel_tex || win_w < 1 || win_h < 1) return;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl_blend_off();
+    gl.Viewport(0, 0, win_w, win_h);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, g_glp.bezel_tex);
+    begin_program(1.0f);
+    uniform1i(p.present_uSharp, 0);
+    set_scanline(0, 0, 0);
+    uniform4f(p.present_uUvRect, 0.0f, 0.0f, 1.0f, 1.0f);
+    draw_fullscreen();
+}
+
 void gl_present_host_quad(const GlHostQuad& q)
 {
     const GlPrograms& p = g_glr.p;

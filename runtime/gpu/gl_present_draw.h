@@ -30,6 +30,9 @@ GlQuadSampling gl_present_quad_sampling(const GlQuad& q);
 
 void gl_present_target_quad(const GlQuad& q);
 
+// The bezel over the whole window (before the picture).
+void gl_present_bezel(int win_w, int win_h);
+
 // A host image already in the present texture.
 struct GlHostQuad {
     int w = 0, h = 0;

@@ -3,7 +3,7 @@
 // stream widened to 8 bits, pixel for pixel in the window; the skip rule
 // and the forced presents after an invalidate; hold-last; the present
 // log's records and probes; screenshots, bursts and the generated-only
-// switch without frame generation.
+// switch without frame generation; the bezel.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
@@ -232,6 +232,27 @@ TEST_P(GlPresent, ABurstHoldsItsFramesAndWritesThemNumbered)
     gl_renderer_present_blank();
     EXPECT_EQ(s_shots.done, std::vector<int>({1}));
     EXPECT_EQ(s_shots.written, std::vector<std::string>({"b_00_r_f0.png", "b_01_r_f0.png", "b_02_r_f0.png"}));
+}
+
+TEST_P(GlPresent, TheBezelFillsTheBarsBehindThePicture)
+{
+    std::vector<uint8_t> red(2 * 2 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 255;
+    ASSERT_EQ(1, gl_renderer_set_bezel(red.data(), 2, 2));
+    EXPECT_EQ(1, gl_renderer_has_bezel());
+    feed({0x0200FF00u, xy(0, 0), xy(320, 240)}); // green picture
+    // 16:9 in 640 x 480: 640 x 360 with 60-row bars above and below
+    gl_renderer_set_display_aspect(16, 9);
+    s_shots.pending = "bezel.png";
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    ASSERT_EQ(s_shots.done, std::vector<int>({1}));
+    auto px = [](int x, int y) { return &s_shots.last_rgb[((size_t)y * kWinW + x) * 3]; };
+    EXPECT_EQ(px(5, 5)[0], 255) << "the bar shows the bezel";
+    EXPECT_EQ(px(5, kWinH - 5)[0], 255);
+    EXPECT_EQ(px(320, 240)[0], 0) << "the picture covers it";
+    EXPECT_EQ(px(320, 240)[1], 255);
+    EXPECT_EQ(1, gl_renderer_set_bezel(nullptr, 0, 0));
+    EXPECT_EQ(0, gl_renderer_has_bezel());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, GlPresent, ::testing::Values(1, 2));

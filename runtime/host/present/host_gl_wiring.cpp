@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <stb_image.h>
+
 #include "core/diag_sink.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gl_coherence.h"
@@ -26,6 +28,7 @@
 #include "host/present/host_gl_stats_neighbours.h"
 #include "host/present/present_shot.h"
 #include "host/startup/startup_state.h"
+#include "host/video/mod_host_setters.h"
 #include "host/video/video_state.h"
 #include "state/psx_rewind.h"
 
@@ -114,6 +117,17 @@ void host_gl_wiring_install(const StartupSession& s)
     s_row.gl_restage_vram_after_savestate = restage;
     s_row.gl_invalidate_present = gl_renderer_invalidate_present;
     host_gl_present_neighbours_set(&s_row);
+    // a mod's bezel artwork, decoded for the presenter
+    if (!g_bezel_path.empty()) {
+        int w = 0, h = 0, n = 0;
+        stbi_uc* rgba = stbi_load(g_bezel_path.c_str(), &w, &h, &n, 4);
+        if (!rgba)
+            fprintf(stderr, "kelvanite: bezel artwork %s cannot be read (%s)\n", g_bezel_path.c_str(),
+                    stbi_failure_reason());
+        else if (!gl_renderer_set_bezel(rgba, w, h))
+            fprintf(stderr, "kelvanite: bezel artwork %s cannot be shown\n", g_bezel_path.c_str());
+        stbi_image_free(rgba);
+    }
     // the look as configured so far: later changes come through the row
     gl_renderer_set_scanlines(g_video.scanlines, g_video.scanline_strength);
     gl_renderer_set_display_aspect(g_video.aspect_num, g_video.aspect_den);
