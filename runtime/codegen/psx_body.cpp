@@ -190,6 +190,49 @@ __attribute__((noinline, cold)) uint32_t miss_exact(CPUState* ctx, PsxBody* b, u
     return refresh(ctx, b, pf);
 }
 
+// miss_exact for the fetch at pc
+__attribute__((noinline, cold)) uint32_t miss_exact_at(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
+                                                       uint64_t where)
+{
+    return miss_exact(ctx, b, pf, pc - 4u * ((uint32_t)(where >> 32) & 0xFFu), where);
+}
+
+// The miss where the steps take it, at a fetch of a run in cached memory
+// (kind: the fetch point's, 1 to 3).
+inline __attribute__((always_inline)) uint32_t miss_short(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
+                                                          uint64_t where, uint32_t kind)
+{
+    // the word as the run was worked out for, but for the interrupt state;
+    // no miss with an outcome of its own before (the run is no longer the
+    // one the other kinds were worked out on)
+    const uint32_t off = (pf ^ PSX_BODY_EXPECT((uint32_t)where >> 16)) & ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT);
+    if (__builtin_expect((off | (uint32_t)(g_psx_icache_active ^ 1)) != 0, 0))
+        return miss_exact_at(ctx, b, pf, pc, where);
+    // the batch so far and the refill into the clock, no device due up to
+    // the refill's end
+    const uint32_t k = (uint32_t)(where >> 40) & 0xFFFFu, at_miss = g_psx_cyc_batch + k;
+    const uint64_t t = psx_cycle_count + at_miss + (7u - ((pc >> 2) & 3u));
+    const uint64_t next = psx_next_service_cycle;
+    if (__builtin_expect(t >= next, 0))
+        return miss_exact_at(ctx, b, pf, pc, where);
+    const uint64_t d = next - t;
+    // before any load ctx holds the state at the miss, which it empties;
+    // elsewhere ctx keeps the run's start state (a replay from the run's
+    // start meets the miss again)
+    if (kind == 1) {
+        ctx->load_stall[ctx->load_stall_slot] = 0;
+        ctx->load_stall_slot = 0;
+    }
+    if (at_miss)
+        g_psx_cyc_batch_limit = 0;
+    fill_line(pc);
+    psx_cycle_count = t;
+    g_psx_cyc_batch = 0u - k;
+    // the clock moved: the devices' distance with it
+    b->dl = (pf & PSX_BODY_IRQ) ? (d < kDeadlineCap ? d : kDeadlineCap) : 0u;
+    return kind == 3 ? pf | PSX_BODY_MISS_AT | ((uint32_t)(where >> 32) & 0xFFu) << 23 : pf;
+}
+
 } // namespace
 
 extern "C" {
@@ -250,35 +293,19 @@ uint32_t psx_body_sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint
 uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where)
 {
     const uint32_t at = (uint32_t)(where >> 32), kind = at >> 24, pc = run_pc + 4u * (at & 0xFFu);
-    // the word as the run was worked out for, but for the interrupt state;
-    // no miss with an outcome of its own before (the run is no longer the
-    // one the other kinds were worked out on)
-    const uint32_t off = (pf ^ PSX_BODY_EXPECT((uint32_t)where >> 16)) & ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT);
-    if (__builtin_expect((off | (kind == 0) | (g_psx_icache_active != 1) | (pc > 0x9FFFFFFFu)) == 0, 1)) {
-        // the miss where the steps take it: the batch so far and the
-        // refill into the clock, no device due up to the refill's end
-        const uint32_t k = (at >> 8) & 0xFFFFu, at_miss = g_psx_cyc_batch + k;
-        const uint64_t t = psx_cycle_count + at_miss + (7u - ((pc >> 2) & 3u));
-        const uint64_t d = psx_next_service_cycle - t;
-        if (__builtin_expect(t < psx_next_service_cycle, 1)) {
-            // before any load ctx holds the state at the miss, which it
-            // empties; elsewhere ctx keeps the run's start state (a replay
-            // from the run's start meets the miss again)
-            if (kind == 1) {
-                ctx->load_stall[ctx->load_stall_slot] = 0;
-                ctx->load_stall_slot = 0;
-            }
-            if (at_miss)
-                g_psx_cyc_batch_limit = 0;
-            fill_line(pc);
-            psx_cycle_count = t;
-            g_psx_cyc_batch = 0u - k;
-            // the clock moved: the devices' distance with it
-            b->dl = (pf & PSX_BODY_IRQ) ? (d < kDeadlineCap ? d : kDeadlineCap) : 0u;
-            return kind == 3 ? pf | PSX_BODY_MISS_AT | (at & 0xFFu) << 23 : pf;
-        }
-    }
+    if (__builtin_expect(((kind == 0) | (pc > 0x9FFFFFFFu)) == 0, 1))
+        return psx_body_miss_at(ctx, b, pf, pc, where);
     return miss_exact(ctx, b, pf, run_pc, where);
+}
+
+uint32_t psx_body_miss_at(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
+{
+    return miss_short(ctx, b, pf, pc, where, (uint32_t)(where >> 56));
+}
+
+uint32_t psx_body_miss_lead(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
+{
+    return miss_short(ctx, b, pf, pc, where, 1u);
 }
 
 uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)

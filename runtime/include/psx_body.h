@@ -194,6 +194,11 @@ PSX_BODY_COLD uint32_t psx_body_sync(CPUState* ctx, PsxBody* b, uint32_t pf, uin
    and the fetch's point (PSX_RUN_AT, bits 32-63); the fetch is at the
    point's instruction. */
 PSX_BODY_COLD uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where);
+/* The same for a fetch at pc, of a run in cached memory (below 0xA0000000),
+   whose point's kind is not 0: the generator knows both. */
+PSX_BODY_COLD uint32_t psx_body_miss_at(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
+/* psx_body_miss_at for a point of kind 1. */
+PSX_BODY_COLD uint32_t psx_body_miss_lead(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
 /* The end of a run whose word is not the one it was worked out for: with
    PSX_BODY_COMMIT the emitted commit holds (with PSX_BODY_MISS_AT kept, the
    outcome of that miss), else the rest of its events replayed and the

@@ -222,7 +222,13 @@ void fetch_in_run(Body& r, uint32_t a)
                            PSX_RUN_INFO(r.cur.n, r.cur.first_fetch, r.cur.cls);
     char w[40];
     std::snprintf(w, sizeof w, "0x%016llXull", (unsigned long long)where);
-    r.line("    pf = psx_body_miss(ctx, &b, pf, " + r.run_pc + ", " + w + ");");
+    // a fetch that may take the usual miss is known here: the short entry
+    const uint32_t pc = a | r.p->form.run_or;
+    if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu)
+        r.line(std::string("    pf = ") + (r.cur.kind[i] == 1 ? "psx_body_miss_lead" : "psx_body_miss_at") +
+               "(ctx, &b, pf, " + r.run(a) + ", " + w + ");");
+    else
+        r.line("    pf = psx_body_miss(ctx, &b, pf, " + r.run_pc + ", " + w + ");");
 }
 
 void fetch_off_run(Body& r, uint32_t a)
