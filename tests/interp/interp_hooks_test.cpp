@@ -92,7 +92,7 @@ namespace {
 class InterpHooks : public ::testing::Test {
 protected:
     void SetUp() override {
-        interp_state_reset();
+        interp_test_reset();
         install_stand_ins();
         cpu_reset(cpu);
         s = snippet_load("hooks");

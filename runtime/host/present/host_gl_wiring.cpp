@@ -1,8 +1,9 @@
 // The OpenGL renderer's entries in the presenter's rows (the presents, the
 // look, the VRAM restage and the present invalidation after a load, the
-// swap interval, the swap timing), the row the GL presenter asks the host
-// through (screenshots, overlays, latency and telemetry), and the title's
-// PGXP depth and texture footprint settings.
+// wide-aspect fit, the swap interval, the swap timing), the internal-scale
+// and dynamic-resolution entries of the statistics and live-video rows, the
+// row the GL presenter asks the host through (screenshots, overlays,
+// latency and telemetry), and the title's drawing settings.
 #include "host/present/host_gl_wiring.h"
 
 #include <stdio.h>
@@ -12,8 +13,9 @@
 
 #include "core/diag_sink.h"
 #include "diagnostics/diag_hooks.h"
-#include "gpu/gl_coherence.h"
 #include "gpu/gl_backend.h"
+#include "gpu/gl_coherence.h"
+#include "gpu/gl_dynres.h"
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_programs.h"
@@ -27,6 +29,8 @@
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_gl_stats_neighbours.h"
 #include "host/present/present_shot.h"
+#include "host/video/video_neighbours.h"
+#include "host/video/video_resolution.h"
 #include "host/startup/startup_state.h"
 #include "host/video/mod_host_setters.h"
 #include "host/video/video_state.h"
@@ -86,6 +90,34 @@ void compose(int a, int b, int c, int d, int e, int f, int g, int h)
     psx_video_telemetry_compose(a, b, c, d, e, f, g, h);
 }
 
+HostGlStatsNeighbours s_stats_row;
+HostVideoNeighbours s_video_row;
+
+void dynres_stats(HostGlDynresStats* out)
+{
+    if (!out) return;
+    GlDynresStats s{};
+    gl_renderer_dynres_stats(&s);
+    *out = HostGlDynresStats{s.scale,    s.ceiling,  s.applied,  s.deferred, s.from,          s.to,
+                             s.total_ms, s.drain_ms, s.copy_ms,  s.rects_ms, s.wide_ms,       s.reallocs,
+                             s.wide_reallocs};
+}
+
+// Dynamic resolution's ceiling, the live scale, its steps and statistics.
+void install_scale_rows()
+{
+    gl_renderer_set_dynamic_resolution(psx_video_dynres_wanted());
+    s_stats_row = *host_gl_stats_neighbours();
+    s_stats_row.gl_scale_live_capable = gl_renderer_internal_scale_live_capable;
+    s_stats_row.gl_dynres_ceiling = gl_renderer_dynamic_resolution_ceiling;
+    s_stats_row.gl_step_internal_scale_now = gl_renderer_step_internal_scale_now;
+    s_stats_row.gl_dynres_stats = dynres_stats;
+    host_gl_stats_neighbours_set(&s_stats_row);
+    s_video_row = *host_video_neighbours();
+    s_video_row.gl_set_internal_scale_live = gl_renderer_set_internal_scale_live;
+    host_video_neighbours_set(&s_video_row);
+}
+
 } // namespace
 
 void host_gl_wiring_install(const StartupSession& s)
@@ -116,6 +148,7 @@ void host_gl_wiring_install(const StartupSession& s)
     s_row.gl_set_display_aspect = gl_renderer_set_display_aspect;
     s_row.gl_restage_vram_after_savestate = restage;
     s_row.gl_invalidate_present = gl_renderer_invalidate_present;
+    s_row.gl_fit_wide_aspect = gl_renderer_fit_wide_aspect;
     host_gl_present_neighbours_set(&s_row);
     // a mod's bezel artwork, decoded for the presenter
     if (!g_bezel_path.empty()) {
@@ -132,6 +165,8 @@ void host_gl_wiring_install(const StartupSession& s)
     gl_renderer_set_scanlines(g_video.scanlines, g_video.scanline_strength);
     gl_renderer_set_display_aspect(g_video.aspect_num, g_video.aspect_den);
     gl_renderer_set_fmv_filter(g_video.fmv_filter);
+
+    install_scale_rows();
 
     s_cadence = *host_gl_cadence_neighbours();
     s_cadence.gl_set_swap_interval = gl_renderer_set_swap_interval;
