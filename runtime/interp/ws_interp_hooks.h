@@ -12,8 +12,8 @@
 extern "C" {
 #endif
 
-// Non-zero while the widescreen layer has interpreter sites, margins or
-// backdrop handling configured. While it is 0 every hook below answers the
+// Non-zero while a widescreen configuration is live (set with
+// psx_ws_interp_live_set). While it is 0 every hook below answers the
 // game's own result, so the interpreter does not consult them.
 extern int32_t g_psx_ws_interp_live;
 
@@ -82,6 +82,8 @@ typedef struct PsxWsInterpHooks {
     /* kind 0 none, 1, 2; words[0] is the guest word at window_start. */
     int32_t (*backdrop_kind_at)(const uint32_t* words, uint32_t count, uint32_t window_start, uint32_t physical_pc, int16_t* parameter);
     void (*backdrop_ring_note)(uint32_t pc, int32_t kind, int32_t parameter, uint32_t input, uint32_t output, int32_t r23_low, uint32_t scratch_hi, uint32_t byte, uint32_t r20, uint32_t r16);
+    /* The game's sprite-drawing site tags the GPU packet at a0. */
+    void (*sprite_tag)(CPUState* cpu, uint32_t a0);
 } PsxWsInterpHooks;
 
 // Never null.
@@ -91,6 +93,18 @@ void psx_ws_interp_hooks_set(const PsxWsInterpHooks* hooks);
 void psx_ws_interp_hooks_reset(void);
 // The neutral row, to start a partial row from.
 const PsxWsInterpHooks* psx_ws_interp_hooks_neutral(void);
+
+// Turns the engine's instruction hooks on or off (with the flag above): the
+// interpreter then calls them at the PCs registered below.
+void psx_ws_interp_live_set(int32_t on);
+// The instruction kinds the automatic detections decide on at run time:
+// REGIMM, SLTI and SLTIU for automatic culls; ADDI, ADDIU, ADDU and OR for
+// the backdrop preload.
+void psx_ws_interp_kinds_set(int32_t auto_cull, int32_t backdrop_preload);
+// Replaces one of the engine's site lists (list below 32) in the registry.
+void psx_ws_interp_sites_set(uint32_t list, const uint32_t* pcs, uint32_t count);
+// Every list and kind of the engine.
+void psx_ws_interp_sites_clear(void);
 
 extern int32_t g_psx_ws_sxy_cull_n;
 extern uint32_t g_ws_backdrop_lo;
