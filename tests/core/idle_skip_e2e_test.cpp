@@ -78,3 +78,20 @@ INSTANTIATE_TEST_SUITE_P(Runs, IdleSkipEndToEnd, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "translated" : "interpreted"; });
 
 } // namespace
+
+// Without skipping, the translated loops (the event wait runs whole passes
+// at a time between its interrupt checks) against the interpreter: each
+// VBlank delivered at the same PC and cycle, each loop ending on the same
+// cycle.
+TEST(IdleLoopsTranslated, MatchTheInterpreterCycleForCycle)
+{
+    const RunResult t = run(true, false), i = run(false, false);
+    ASSERT_GE(i.log.size(), 4u);
+    EXPECT_EQ(t.log, i.log) << "every delivery at the same PC and cycle";
+    EXPECT_EQ(t.event_seen, i.event_seen);
+    for (int k = 0; k < 5; k++)
+        EXPECT_EQ(t.ends[k], i.ends[k]) << "loop " << k << " ends on the same cycle";
+    EXPECT_EQ(t.cycles, i.cycles);
+    for (int k = 0; k < 32; k++)
+        EXPECT_EQ(t.gpr[k], i.gpr[k]) << "register " << k;
+}

@@ -7,7 +7,9 @@
 // quiet interrupt check inline; all else is its full path.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "cg_emit_forms.h"
@@ -828,11 +830,191 @@ uint32_t return_class(const CgProgram& p, uint32_t callee)
     return it != p.return_classes.end() ? it->second : PSX_LD_CLEAN;
 }
 
+// ---- store-free loops ----
+
+// A block of a tight loop: one run from its start through a conditional
+// branch and its slot, of register-only instructions and loads.
+struct LoopBlock {
+    uint32_t a = 0;
+    std::vector<CgInsn> m;
+    CgRun run;
+};
+
+unsigned load_align(const CgInsn& in)
+{
+    switch (in.op) {
+    case CgOp::Lw: return 3;
+    case CgOp::Lh: case CgOp::Lhu: return 1;
+    default: return 0;
+    }
+}
+
+bool loop_load(const CgInsn& in)
+{
+    return in.op == CgOp::Lw || in.op == CgOp::Lh || in.op == CgOp::Lhu || in.op == CgOp::Lb || in.op == CgOp::Lbu;
+}
+
+// The block at a as a loop block, worked out from class cls (false when it
+// is not one: another member kind, more than one run, a state change).
+bool loop_block(const Body& r, uint32_t a, uint32_t cls, LoopBlock* out)
+{
+    const std::vector<CgInsn> m = run_members(r, a, cls, true);
+    if (m.size() < 2 || m.size() > 8)
+        return false;
+    const CgInsn& x = m[m.size() - 2];
+    if (x.flow != CgFlow::Branch || r.starts.count(x.pc + 4) || !r.stays(x.target) || !r.stays(x.pc + 8))
+        return false;
+    for (size_t i = 0; i < m.size(); i++) {
+        std::string v;
+        unsigned d = 0;
+        if (i != m.size() - 2 && !loop_load(m[i]) && !cg_alu_value(m[i], r.bios(), &v, &d))
+            return false;
+    }
+    const CgRun run = cg_work_out_run(m, true, cls);
+    if (run.unit || run.end_cls != cls)
+        return false;
+    *out = {a, m, run};
+    return true;
+}
+
+// The loop through the head h: blocks each entered from the one before by
+// one side of its branch, the last back to h, all in class cls; loads off
+// registers the loop never writes. Empty when there is none.
+std::vector<LoopBlock> store_free_loop(const Body& r, uint32_t h, const std::map<uint32_t, uint32_t>& classes)
+{
+    const auto ch = classes.find(h);
+    if (ch == classes.end())
+        return {};
+    const uint32_t cls = ch->second;
+    std::vector<LoopBlock> chain;
+    std::function<bool(uint32_t)> walk = [&](uint32_t a) {
+        if (a == h && !chain.empty())
+            return true;
+        if (chain.size() == 3)
+            return false;
+        for (const LoopBlock& b : chain)
+            if (b.a == a)
+                return false;
+        const auto c = classes.find(a);
+        LoopBlock b;
+        if (c == classes.end() || c->second != cls || !loop_block(r, a, cls, &b))
+            return false;
+        chain.push_back(b);
+        const CgInsn& x = b.m[b.m.size() - 2];
+        if (walk(x.target) || walk(x.pc + 8))
+            return true;
+        chain.pop_back();
+        return false;
+    };
+    if (!walk(h))
+        return {};
+    uint64_t written = 0;
+    for (const LoopBlock& b : chain)
+        for (const CgInsn& in : b.m) {
+            std::string v;
+            unsigned d = 0;
+            if (loop_load(in))
+                written |= 1ull << in.rt;
+            else if (cg_alu_value(in, r.bios(), &v, &d))
+                written |= 1ull << d;
+        }
+    for (const LoopBlock& b : chain)
+        for (const CgInsn& in : b.m)
+            if (loop_load(in) && (written >> in.rs & 1u))
+                return {};
+    return chain;
+}
+
+// A store-free loop run whole passes at a time: with the body's state as
+// the blocks expect it, every fetch a hit and every load plain RAM, none of
+// which a pass without calls can change, a pass whose checks cannot reach
+// the devices' deadline nor the tick runs the blocks' effects and charges
+// alone. Else (and on leaving) the blocks' own code goes on, as exact.
+void emit_loop_passes(Body& r, const std::vector<LoopBlock>& chain)
+{
+    const uint32_t h = chain[0].a;
+    std::string guard = "pf == " + cg_k(PSX_BODY_EXPECT(chain[0].run.cls));
+    uint32_t total = 0;
+    for (const LoopBlock& b : chain) {
+        total += b.run.end.charge;
+        for (unsigned i = 0; i < b.m.size(); i++) {
+            const CgInsn& in = b.m[i];
+            if (b.run.fetch_at(i))
+                guard += " && g_psx_icache_tv[" + std::to_string((in.pc >> 2) & 0x3FFu) + "] == " + r.run(in.pc);
+            if (loop_load(in)) {
+                const std::string a = "(" + addr_expr(in) + ")";
+                guard += " && psx_body_ram_aligned(" + a + ", " + std::to_string(load_align(in)) + "u)";
+            }
+        }
+    }
+    auto fast = [&](uint32_t a) { return "F" + cg_label(a); };
+    auto go = [&](uint32_t t) {
+        for (const LoopBlock& b : chain)
+            if (b.a == t)
+                return "goto " + fast(t) + ";";
+        return "goto " + cg_label(t) + ";";
+    };
+    r.line("if (__builtin_expect(" + guard + ", 1)) {");
+    const std::string save = r.ind;
+    r.ind += "    ";
+    r.out += fast(h) + ":\n";
+    r.line("if (__builtin_expect((uint64_t)g_psx_cyc_batch + " + std::to_string(total) + "u < b.dl && tk > " +
+           std::to_string(chain.size()) + "u, 1)) {");
+    r.ind += "    ";
+    for (size_t k = 0; k < chain.size(); k++) {
+        const LoopBlock& b = chain[k];
+        if (k)
+            r.out += fast(b.a) + ":\n";
+        r.line("{");
+        r.ind += "    ";
+        auto effect = [&](const CgInsn& in) {
+            std::string v;
+            unsigned d = 0;
+            if (loop_load(in)) {
+                if (in.rt == 0)
+                    return;
+                const char* fn = in.op == CgOp::Lw ? "psx_ram_ld32" : load_align(in) ? "psx_ram_ld16" : "psx_ram_ld8";
+                const char* cast = in.op == CgOp::Lw   ? ""
+                                   : in.op == CgOp::Lh ? "(uint32_t)(int16_t)"
+                                   : in.op == CgOp::Lhu ? "(uint32_t)(uint16_t)"
+                                   : in.op == CgOp::Lb  ? "(uint32_t)(int8_t)"
+                                                        : "(uint32_t)(uint8_t)";
+                set_reg(r, in.rt, std::string(cast) + fn + "(" + addr_expr(in) + ")");
+            } else if (cg_alu_value(in, r.bios(), &v, &d)) {
+                set_reg(r, d, v);
+            }
+        };
+        const CgInsn& x = b.m[b.m.size() - 2];
+        for (size_t i = 0; i + 2 < b.m.size(); i++)
+            effect(b.m[i]);
+        const bool two = x.op == CgOp::Beq || x.op == CgOp::Bne;
+        r.line("const uint32_t s = " + cg_gpr(x.rs) + ";");
+        if (two)
+            r.line("const uint32_t t = " + cg_gpr(x.rt) + ";");
+        effect(b.m.back());
+        if (b.run.end.charge)
+            r.line("g_psx_cyc_batch += " + std::to_string(b.run.end.charge) + "u;");
+        for (const std::string& w : b.run.writes)
+            r.line(w);
+        r.line("--tk;");
+        r.line("if (" + cg_branch_condition(x) + ")");
+        r.line("    " + go(x.target));
+        r.line(go(x.pc + 8));
+        r.ind.resize(r.ind.size() - 4);
+        r.line("}");
+    }
+    r.ind.resize(r.ind.size() - 4);
+    r.line("}");
+    r.ind = save;
+    r.line("}");
+}
+
 void emit_blocks(Body& r)
 {
     bool open = false;    // the previous code can run into the next address
     uint32_t cls = PSX_LD_CLEAN;
     const std::map<uint32_t, uint32_t> classes = block_classes(r);
+    std::set<uint32_t> in_loop; // blocks of a loop already run by passes
     for (uint32_t a = r.lo; a < r.hi;) {
         const bool start = r.starts.count(a) != 0;
         if (start) {
@@ -851,6 +1033,17 @@ void emit_blocks(Body& r)
             const auto c = classes.find(a);
             cls = c != classes.end() ? c->second : PSX_LD_CLEAN;
             open = true;
+            if (!in_loop.count(a)) {
+                const std::vector<LoopBlock> chain = store_free_loop(r, a, classes);
+                // a block runs by passes in one loop only: its label is the loop's
+                const bool taken = std::any_of(chain.begin(), chain.end(),
+                                               [&](const LoopBlock& b) { return in_loop.count(b.a) != 0; });
+                if (!chain.empty() && !taken) {
+                    emit_loop_passes(r, chain);
+                    for (const LoopBlock& b : chain)
+                        in_loop.insert(b.a);
+                }
+            }
         } else if (!open) {
             // code no transfer reaches (data decoded as code, or dead code): its own block
             r.starts.insert(a);
