@@ -195,6 +195,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_PGXP_SEAM_PX"),
     number("PSX_HD_GL_CACHE_MIB", 2048, 64, 16384),
     flag_one("PSX_WS_FORCE_2D"),
+    text("KELVANITE_HD_TEXTURE_ROOT"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

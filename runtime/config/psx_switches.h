@@ -189,6 +189,8 @@ typedef enum PsxSwitchId {
     PSX_SW_HD_GL_CACHE_MIB,
     /* every scene counts as a game scene for widescreen */
     PSX_SW_WS_FORCE_2D,
+    /* the CRC-named texture pack opened when no folder is given */
+    PSX_SW_KELVANITE_HD_TEXTURE_ROOT,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 
