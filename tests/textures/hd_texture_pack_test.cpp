@@ -160,7 +160,7 @@ TEST(HdTexturePack, DuplicatesAndIdentity)
     psxtest::TempDir dir("hdpack");
     touch(dir / "a/ABC-1.png");
     touch(dir / "a/abc-00000001.png");
-    touch(dir / "a/abc-1.PNG");
+    touch(dir / "a/abc-001.PNG"); // names that differ only in case are one file on some systems
     touch(dir / "a/ff-index.png");
     touch(dir / "b/FF-INDEX.png");
     touch(dir / "b/0abc-0001.png");
