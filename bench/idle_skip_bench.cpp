@@ -10,7 +10,7 @@
 
 namespace {
 
-double run_ms(bool skip, uint64_t* guest_cycles)
+double run_ms(bool skip, uint64_t* guest_cycles, uint64_t* skipped = nullptr)
 {
     double best = 1e30;
     for (int round = 0; round < 5; ++round) {
@@ -18,11 +18,14 @@ double run_ms(bool skip, uint64_t* guest_cycles)
         cg_harness_load(ctx, IDLE_SKIP_EXE, true);
         g_idle_skip_enabled = skip ? 1 : 0;
         g_idle_skip_ext = 0;
+        g_idle_skip_cycles = 0;
         const uint64_t c0 = cg_harness_cycles();
         const auto t0 = std::chrono::steady_clock::now();
         cg_harness_run_program(ctx);
         const auto t1 = std::chrono::steady_clock::now();
         *guest_cycles = cg_harness_cycles() - c0;
+        if (skipped)
+            *skipped = g_idle_skip_cycles;
         const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
         if (ms < best)
             best = ms;
@@ -36,11 +39,14 @@ int main()
 {
     uint64_t cycles_off = 0, cycles_on = 0;
     const double off = run_ms(false, &cycles_off);
-    const double on = run_ms(true, &cycles_on);
+    uint64_t skipped = 0;
+    const double on = run_ms(true, &cycles_on, &skipped);
     std::printf("idle_loops_host_time_skip_off %.3f ms\n", off);
     std::printf("idle_loops_host_time_skip_on %.3f ms\n", on);
     std::printf("idle_loops_guest_cycles %llu cycles\n", (unsigned long long)cycles_on);
     std::printf("idle_loops_same_guest_time %d bool\n", cycles_on == cycles_off ? 1 : 0);
+    // how soon each wait is recognised: the guest time that still ran
+    std::printf("idle_loops_cycles_run_with_skip %llu cycles\n", (unsigned long long)(cycles_on - skipped));
 
     CPUState ctx;
     cg_harness_load(ctx, IDLE_SKIP_EXE, true);

@@ -195,6 +195,8 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_PGXP_SEAM_PX"),
     number("PSX_HD_GL_CACHE_MIB", 2048, 64, 16384),
     flag_one("PSX_WS_FORCE_2D"),
+    flag_one("PSX_GL_WIDE_STENCIL_FULL"),
+    flag("PSX_DYNRES_TIMING", 0),
     text("KELVANITE_HD_TEXTURE_ROOT"),
 };
 

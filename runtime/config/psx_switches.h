@@ -189,6 +189,10 @@ typedef enum PsxSwitchId {
     PSX_SW_HD_GL_CACHE_MIB,
     /* every scene counts as a game scene for widescreen */
     PSX_SW_WS_FORCE_2D,
+    /* the OpenGL renderer's native-wide stencils rebuilt over whole
+       surfaces, and its dynamic-resolution step timing */
+    PSX_SW_GL_WIDE_STENCIL_FULL,
+    PSX_SW_DYNRES_TIMING,
     /* the CRC-named texture pack opened when no folder is given */
     PSX_SW_KELVANITE_HD_TEXTURE_ROOT,
     PSX_SWITCH_COUNT

@@ -537,7 +537,18 @@ void dma_write_masked(uint32_t address, uint32_t value, uint32_t byte_mask) {
 
 void dma_write(uint32_t address, uint32_t value) { dma_write_masked(address, value, 0xFFFFFFFFu); }
 
+// Nothing the advance could move or finish: every service asks twice, and
+// most find the controller idle.
+static inline bool nothing_in_flight() {
+    uint32_t any = mdec_async[0].active | mdec_async[1].active | cdrom_async.active | gpu_linked_list.active;
+#pragma GCC unroll 7
+    for (int n = 0; n < 7; ++n)
+        any |= delayed_complete[n].active;
+    return any == 0;
+}
+
 void dma_advance(uint32_t cycles) {
+    if (nothing_in_flight()) return;
     g_dma_exec_depth++;
     advance_mdec_in(cycles);
     advance_mdec_out(cycles);
@@ -557,6 +568,7 @@ void dma_advance(uint32_t cycles) {
 }
 
 uint32_t dma_cycles_to_internal_event(void) {
+    if (nothing_in_flight()) return 0xFFFFFFFFu;
     uint32_t best = 0xFFFFFFFFu;
     auto take = [&](uint32_t v) {
         if (v < best) best = v;

@@ -232,6 +232,8 @@ void service_body()
     // service are already past due.
     deadline_from(now);
     psx_in_device_service = 0;
+    if (g_idle_skip_enabled > 0)
+        psx_idle_skip_service_sample(now);
 
     if (now >= sched.s_next_watchdog) {
         sched.s_next_watchdog = now + kWatchdogPeriod;

@@ -12,7 +12,8 @@
 // detector samples: every (PSX_IDLE_SAMPLE_MASK + 1)th quiet check reaches it
 // and starts a watch, during which every check comes here
 // (g_idle_skip_watch), until a loop is skipped or the watch finds nothing
-// for a while.
+// for a while. A translated body passes only every 16384th quiet check on,
+// so a device service starts a watch too, at most once per 16384 cycles.
 #include "core/psx_idle_skip.h"
 
 #include <stdlib.h>
@@ -58,6 +59,10 @@ constexpr uint32_t kStreakCap = 1000000;
 constexpr uint64_t kMaxSkipCycles = 1200000;
 // Checks a watch goes on without an iteration matching the one before.
 constexpr uint32_t kWatchBudget = 32;
+// Cycles from one watch's start to the next that a device service starts:
+// at most one per longest service distance, so code that is not idle pays
+// a watch's full checks that often at the most.
+constexpr uint64_t kServiceSampleSpacing = 16384;
 
 // The load-delay state at a check decides the next iteration's timing.
 constexpr size_t kLoadStateAt = offsetof(CPUState, load_stall);
@@ -102,6 +107,7 @@ struct IdleSkip {
     uint32_t serial_reads = 0;  // ... some of them through the serial port
     uint32_t gte[64] = {};      // the geometry coprocessor when the pattern began
     uint32_t watch_left = 0;
+    uint64_t service_watch_at = 0; // the first cycle a device service may start a watch
 
     IdleSkip() = default;
     // the tracker pointers aim at this record's own dummies
@@ -191,6 +197,14 @@ void restart(uint32_t pc, uint64_t now, uint64_t stores, uint64_t mmio, uint64_t
     s_idle.edge_sig = 0;
     s_idle.iter_edge_sig = 0;
     record_baseline(now, stores, mmio, pure, serial);
+}
+
+void start_watch(uint64_t now)
+{
+    g_idle_skip_watch = 1;
+    s_idle.watch_left = kWatchBudget;
+    s_idle.service_watch_at = now + kServiceSampleSpacing;
+    psx_idle_skip_forget();
 }
 
 void end_watch()
@@ -360,6 +374,17 @@ void psx_idle_skip_forget(void)
     s_idle.edges = 0;
 }
 
+void psx_idle_skip_service_sample(uint64_t now)
+{
+    // one per spacing at most; a clock set back by a state load waits no
+    // longer than that either
+    const uint64_t at = s_idle.service_watch_at;
+    if (g_idle_skip_watch || (now < at && at - now <= kServiceSampleSpacing) || g_ls_replay_active ||
+        g_idle_note_suppress > 0 || psx_netplay_active() || psx_selfcheck_enabled())
+        return;
+    start_watch(now);
+}
+
 void psx_idle_note_check(CPUState* ctx, uint32_t pc)
 {
     if (g_ls_replay_active || g_idle_note_suppress > 0)
@@ -374,9 +399,7 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
         // a sampled check: watch from here (netplay and the self-check never skip)
         if (psx_netplay_active() || psx_selfcheck_enabled())
             return;
-        g_idle_skip_watch = 1;
-        s_idle.watch_left = kWatchBudget;
-        psx_idle_skip_forget();
+        start_watch(psx_cycle_count);
     } else if (s_idle.watch_left == 0) {
         end_watch();
         return;

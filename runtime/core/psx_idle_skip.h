@@ -39,6 +39,11 @@ void psx_idle_skip_set_host_writer(psx_idle_host_write_fn writer);
 void psx_idle_skip_set_store_tracker(int32_t* flag, uint32_t* last_addr, uint32_t* last_val);
 int psx_idle_skip_set_store_counter_sites(const uint32_t* pcs, int count);
 uint32_t psx_idle_cycles_to_next_observable_event(void);
+/* A device service at cycle now: starts a watch when none ran for a while,
+   because translated bodies pass a quiet check on only every 16384th, so
+   a loop entered between two such checks would otherwise run unwatched.
+   Call only while g_idle_skip_enabled is positive. */
+void psx_idle_skip_service_sample(uint64_t now);
 /* Forgets the tracked loop (state restores). */
 void psx_idle_skip_forget(void);
 /* Back to power-on: no sites, writers or store tracker, no tracked loop,

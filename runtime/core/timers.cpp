@@ -132,19 +132,32 @@ void timers_init(void) {
 void timers_install(void) { psx_clock_set_row(PSX_SERVICE_TIMERS, &kClockRow); }
 
 void timers_advance(uint32_t cycles) {
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
-        const uint32_t div = timer_divider(i);
         uint32_t run = cycles;
         if (__builtin_expect(timer_hold[i] != 0, 0)) {
             const uint32_t h = timer_hold[i] < run ? timer_hold[i] : run;
             timer_hold[i] -= h;
             run -= h;
         }
-        uint64_t ticks = run;
+        const uint32_t div = timer_divider(i);
+        uint32_t ticks = run;
         if (div > 1) {
+            // Most advances (one each device service) are shorter than a
+            // tick of a divided source, a line for counter 1: those only
+            // gather the remainder, without a division.
             const uint64_t total = (uint64_t)timer_frac[i] + run;
-            ticks = total / div;
-            timer_frac[i] = (uint32_t)(total % div);
+            if (total < div) {
+                timer_frac[i] = (uint32_t)total;
+                continue;
+            }
+            if (__builtin_expect(total > 0xFFFFFFFFu, 0)) {
+                timer_frac[i] = (uint32_t)(total % div);
+                timer_advance_counts(i, total / div);
+                continue;
+            }
+            ticks = (uint32_t)total / div;
+            timer_frac[i] = (uint32_t)total % div;
         }
         // most advances end short of the target and the wrap: the loop's
         // first step alone, without its call

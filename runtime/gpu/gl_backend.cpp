@@ -17,6 +17,7 @@
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_textured.h"
+#include "gpu/gl_wide.h"
 #include "gpu/gpu_core.h"
 
 GlDrawState g_gld;
@@ -131,7 +132,7 @@ void geometry_triangle(float* v)
     }
     gl_note_draw_box(x0, y0, x1, y1);
     const int depth = pgxp_prepare_triangle(v, 6, 2, -1, blend_mode(), g_glr.hr_scale);
-    gl_flat_add_triangle(v, blend_mode(), g_gld.mask_set, 0, depth, 0);
+    gl_flat_add_triangle(v, blend_mode(), g_gld.mask_set, gl_wide_prim_gate(v, 3, 6, 0), depth, 0);
 }
 
 void geometry_line(const float* a, const float* b)
@@ -289,6 +290,12 @@ void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour)
     if (sw_draws()) SW.draw_flat_rect(x, y, w, h, colour);
     if (!gl_draws() || w <= 0 || h <= 0) return;
     const float a = alpha_code(false);
+    // over the whole 4:3 picture: its own draw fills the canvas rows
+    const bool full_row = gl_wide_full_row_covers(x, w);
+    if (full_row) {
+        gl_flush_all(GL_SITE_FLAT_KEY);
+        g_glw.suppress = 1;
+    }
     float v[18];
     vertex15(v, x, y, colour, a);
     vertex15(v + 6, x + w, y, colour, a);
@@ -298,6 +305,10 @@ void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour)
     vertex15(v + 6, x, y + h, colour, a);
     vertex15(v + 12, x + w, y + h, colour, a);
     geometry_triangle(v);
+    if (!full_row) return;
+    flush_flat_batch(GL_SITE_FLAT_KEY);
+    g_glw.suppress = 0;
+    gl_wide_full_row(y, h, v, blend_mode(), g_gld.mask_set);
 }
 
 void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y, int texpage)
@@ -507,18 +518,18 @@ extern "C" const RenderBackend GL_BACKEND = {
     glb_set_draw_area,
     glb_get_draw_area,
     glb_set_draw_offset,
-    nullptr, /* wide_configure */
-    nullptr, /* wide_set_view */
-    nullptr, /* wide_set_target */
-    nullptr, /* wide_disable_target */
-    nullptr, /* wide_clear */
-    nullptr, /* wide_clear_margins */
-    nullptr, /* render_wide_display */
-    nullptr, /* wide_dump_full */
+    glb_wide_configure,
+    glb_wide_set_view,
+    glb_wide_set_target,
+    glb_wide_disable_target,
+    glb_wide_clear,
+    glb_wide_clear_margins,
+    glb_render_wide_display,
+    glb_wide_dump_full,
     glb_set_depth_triangle,
     nullptr, /* hd_texture_note */
     nullptr, /* vram_upload_open */
-    nullptr, /* wide_feedback_rect */
+    glb_wide_feedback_rect,
     glb_palette_get,
     glb_palette_set,
 };

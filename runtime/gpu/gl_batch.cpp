@@ -11,6 +11,8 @@
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_textured.h"
+#include "gpu/gl_hires.h"
+#include "gpu/gl_wide.h"
 
 GlFlatBatch g_glfb;
 GlBatchStats g_glbs;
@@ -133,6 +135,8 @@ void flush_flat_batch(int site)
     const GlBox under = b.drawn.all;
     b.drawn.clear();
     if (!g_glr.raster_ok) return;
+    const GlWidePass wide = gl_wide_pass_prepare(GL_WIDE_FLAT, b.v, n, kGlFlatFloats, b.semi >= 0, b.gate, b.depth);
+    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, b.depth == 2 ? 0 : n, kGlFlatFloats, b.semi >= 0);
     if (b.semi >= 0) gl_blend_snapshot(under);
     gl_bind_surface();
     gl_blend_off();
@@ -147,6 +151,8 @@ void flush_flat_batch(int site)
     gl.DrawArrays(b.mode == GL_FLAT_LINES ? GL_LINES : GL_TRIANGLES, 0, n);
     g_glbs.flat_draws++;
     depth_restore_ex(b.depth, n, g_glr.p.geo_uZbias, -1);
+    gl_wide_pass_draw(wide, n, b.mode == GL_FLAT_LINES ? GL_LINES : GL_TRIANGLES, b.mask, g_gld.mask_check);
+    gl_hiw_pass_draw(tiles, 1, n, b.mode == GL_FLAT_LINES ? GL_LINES : GL_TRIANGLES, b.mask, g_gld.mask_check);
     gl_unbind_all();
 }
 

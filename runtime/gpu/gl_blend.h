@@ -15,6 +15,11 @@ void gl_blend_snapshot(const GlBox& box);
 // Stencil bit 0 inside box made the mirror of the surface's alpha (the
 // mask bits) again.
 void gl_stencil_from_alpha(const GlBox& box);
+// The same on any surface: its pixels [px, px + pw) x [py, py + ph) of a
+// vw x vh target go to the back copy (back_fbo, back_tex, as large), and
+// stencil bit 0 follows their alpha.
+void gl_stencil_from_alpha_on(unsigned fbo, unsigned back_fbo, unsigned back_tex, int vw, int vh, int px, int py,
+                              int pw, int ph);
 // Blending off, both equations back to add.
 void gl_blend_off(void);
 // Stencil test on, write mask 1. check on: pass only where bit 0 is 0, set

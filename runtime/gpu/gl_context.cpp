@@ -16,6 +16,9 @@
 #include "gpu/gl_hd_cache.h"
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_dynres.h"
+#include "gpu/gl_hires.h"
+#include "gpu/gl_wide.h"
 #include "gpu/gr_neighbours.h"
 #include "gpu/gpu_render.h"
 #include "platform/psx_sdl_display.h"
@@ -302,6 +305,9 @@ void gl_renderer_shutdown(void)
     gl_batch_reset();
     gl_pgxp_reset();
     gl_banks_reset();
+    gl_wide_reset();
+    gl_dynres_reset();
+    gl_hiw_reset();
     const int req = r.req_scale;
     const int interval = r.swap_interval;
     const int dual = r.cpu_auth_dual;

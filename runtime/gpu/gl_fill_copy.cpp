@@ -11,6 +11,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_hires.h"
 #include "gpu/gl_mask24.h"
 #include "gpu/gl_state.h"
 
@@ -115,6 +116,7 @@ void gl_fill_rect(int x, int y, int w, int h, uint16_t colour)
     gl.ClearColor(0, 0, 0, 0);
     gl.Disable(GL_SCISSOR_TEST);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (int i = 0; i < n; i++) gl_hiw_refresh(seg[i].x, seg[i].y, seg[i].w, seg[i].h);
 }
 
 void gl_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
@@ -127,4 +129,7 @@ void gl_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
     const int k = (dy - sy) & 511;
     const int band = k == 0 || k >= h ? h : k;
     for (int oy = 0; oy < h; oy += band) copy_band(sx, sy, dx, dy, w, oy, h - oy < band ? h - oy : band);
+    Seg seg[4];
+    const int n = split(dx, dy, w, h, seg);
+    for (int i = 0; i < n; i++) gl_hiw_refresh(seg[i].x, seg[i].y, seg[i].w, seg[i].h);
 }

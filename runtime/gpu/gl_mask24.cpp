@@ -8,6 +8,8 @@
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_hires.h"
+#include "gpu/gl_wide.h"
 #include "gpu/gpu_core.h"
 
 bool gl_cpu_authoritative(void) { return g_glr.cpu_auth_dual || g_glr.depth24_skip_up; }
@@ -104,6 +106,8 @@ void gl_rebuild_mask_stencils(void)
     // at scale 1 nothing tracks the stale pixels: the whole surface
     if (r.out_scale < 2) b = GlBox{0, 0, 1023, 511, 1};
     if (b.valid) gl_stencil_from_alpha(b);
+    gl_wide_rebuild_stencils();
+    gl_hiw_rebuild_stencils();
     r.stencil_stale.valid = 0;
     r.stencil_valid = 1;
 }

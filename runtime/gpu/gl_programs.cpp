@@ -72,6 +72,18 @@ int make_fbo(unsigned* fbo, unsigned texture, unsigned renderbuffer)
     return 0;
 }
 
+void make_rgba8_texture(unsigned* tex, int w, int h)
+{
+    gl.GenTextures(1, tex);
+    gl.BindTexture(GL_TEXTURE_2D, *tex);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+}
+
 int gl_programs_build_present(void)
 {
     GlPrograms& p = g_glr.p;

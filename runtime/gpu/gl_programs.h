@@ -10,6 +10,8 @@ inline unsigned build_program(const char* vs, const char* fs) { return build_pro
 // renderbuffer as depth-stencil. 1 when complete (the status is kept in
 // g_glr.last_fbo_status); the framebuffer stays for the caller to delete.
 int make_fbo(unsigned* fbo, unsigned texture, unsigned renderbuffer);
+// An RGBA8 texture of w x h, nearest, clamped to the edge, no data.
+void make_rgba8_texture(unsigned* tex, int w, int h);
 
 // The present and interpolation programs (step 5 of the set-up); 1 when both built.
 int gl_programs_build_present(void);

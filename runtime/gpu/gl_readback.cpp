@@ -9,6 +9,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_coherence.h"
+#include "gpu/gl_hires.h"
 #include "gpu/gl_mask24.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
@@ -18,29 +19,48 @@ namespace {
 
 bool inside(int x, int y, int w, int h) { return w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= 1024 && y + h <= 512; }
 
+// Where the scaled picture of columns [x, x + w) is: the VRAM surface, or in
+// the high-resolution window the tile holding them; false when none is.
+bool source(int x, int w, unsigned* fbo, int* px)
+{
+    const GlRenderer& r = g_glr;
+    if (!r.hiw) {
+        *fbo = r.hr_fbo, *px = x * r.out_scale;
+        return true;
+    }
+    const GlHiwTile* t = gl_hiw_for_read(x, w);
+    if (!t) return false;
+    *fbo = t->fbo, *px = (x - t->x0) * r.out_scale;
+    return true;
+}
+
 // Rows of S w pixels at row_len pixels apart, alpha forced opaque.
-void read_surface(int x, int y, int w, int h, uint32_t* out, int row_len)
+bool read_surface(int x, int y, int w, int h, uint32_t* out, int row_len)
 {
     const GlRenderer& r = g_glr;
     const int s = r.out_scale;
     gl_flush_all(GL_SITE_PUBLIC);
     flush_cpu_upload();
+    unsigned fbo = 0;
+    int px = 0;
+    if (!source(x, w, &fbo, &px)) return false;
     GLint prev_read = 0, prev_pbo = 0, prev_len = 0, prev_align = 0;
     gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prev_read);
     gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &prev_pbo);
     gl.GetIntegerv(GL_PACK_ROW_LENGTH, &prev_len);
     gl.GetIntegerv(GL_PACK_ALIGNMENT, &prev_align);
     gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, r.hr_fbo);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     gl.PixelStorei(GL_PACK_ROW_LENGTH, row_len);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.ReadPixels(x * s, y * s, w * s, h * s, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    gl.ReadPixels(px, y * s, w * s, h * s, GL_BGRA, GL_UNSIGNED_BYTE, out);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)prev_read);
     gl.BindBuffer(GL_PIXEL_PACK_BUFFER, (GLuint)prev_pbo);
     gl.PixelStorei(GL_PACK_ROW_LENGTH, prev_len);
     gl.PixelStorei(GL_PACK_ALIGNMENT, prev_align);
     for (int j = 0; j < h * s; j++)
         for (int i = 0; i < w * s; i++) out[(size_t)j * row_len + i] |= 0xFF000000u;
+    return true;
 }
 
 } // namespace
@@ -52,7 +72,7 @@ int gl_renderer_read_display_hires(int x, int y, int w, int h, uint32_t* out, si
     if (!r.raster_ok || !r.ctx || !out || !inside(x, y, w, h) || !r.hr_fbo) return 0;
     const int s = r.out_scale;
     if ((size_t)w * s * (size_t)h * s > capacity) return 0;
-    read_surface(x, y, w, h, out, w * s);
+    if (!read_surface(x, y, w, h, out, w * s)) return 0;
     if (out_w) *out_w = w * s;
     if (out_h) *out_h = h * s;
     return w * s * h * s;
@@ -66,10 +86,7 @@ int gl_renderer_capture_display_hires(uint32_t* out, int stride, int x, int y, i
     if (r.raster_ok) gl_depth24_policy();
     const bool gpu = r.raster_ok && r.ctx && r.hr_fbo && stride > 0 && stride % 4 == 0 && !r.depth24_skip_up &&
                      inside(x, y, w, h) && (int64_t)w * s * h * s <= INT_MAX;
-    if (gpu) {
-        read_surface(x, y, w, h, out, stride / 4);
-        return w * s * h * s;
-    }
+    if (gpu && read_surface(x, y, w, h, out, stride / 4)) return w * s * h * s;
     gl_ensure_cpu();
     if (stride % 4 == 0) return sw_render_display_hires(out, stride, x, y, w, h);
     // rows that do not start on a pixel boundary: the picture goes through

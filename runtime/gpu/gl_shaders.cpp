@@ -20,9 +20,10 @@
     "uniform float u_xscale;\n"                                                                \
     "uniform float u_xcenter;\n"                                                               \
     "uniform float u_zbias;\n"                                                                 \
+    "uniform float u_xband;\n"                                                                 \
     "float squash_x(float x) {\n"                                                              \
     "  if (u_xscale < 0.0) {\n"                                                                \
-    "    float s = -u_xscale; float h = u_xhalf / s;\n"                                        \
+    "    float s = -u_xscale; float h = (u_xband > 0.0 ? u_xband : u_xhalf) / s;\n"            \
     "    float l = u_xcenter - h; float r = u_xcenter + h;\n"                                  \
     "    if (x < l) return l + (x - l) * s;\n"                                                 \
     "    if (x > r) return r + (x - r) * s;\n"                                                 \

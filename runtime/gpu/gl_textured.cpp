@@ -18,6 +18,8 @@
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_hires.h"
+#include "gpu/gl_wide.h"
 #include "gpu/sw_renderer.h"
 
 GlTexBatch g_gltb;
@@ -147,6 +149,7 @@ void add_vertices(const float* v, int count, bool semi, int depth)
     k.bank_tex = gl_selected_bank_tex();
     k.bank_live_clut = gl_selected_bank_live_clut();
     k.filter = (int)v[26];
+    k.gate = gl_wide_prim_gate(v, count, kGlTexFloats, 1);
     if (b.n && gl_tex_batch_break(b.key, k, g_gld.mask_check, 1, 0) >= 0) flush_tex_batch(GL_SITE_FLAT_KEY);
     if (b.n > kGlBatchVertices - count) flush_tex_batch(GL_SITE_FLAT_FULL);
     const GlBox box = gl_vertex_box(v, count, kGlTexFloats);
@@ -272,6 +275,8 @@ void flush_tex_batch(int site)
     b.drawn.clear();
     GlRenderer& r = g_glr;
     if (!r.raster_ok) return;
+    const GlWidePass wide = gl_wide_pass_prepare(GL_WIDE_TEX, b.v, n, kGlTexFloats, semi, b.key.gate, b.key.depth);
+    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, b.key.depth == 2 ? 0 : n, kGlTexFloats, semi);
     if (semi) gl_blend_snapshot(under);
     gl_bind_surface();
     gl_blend_off();
@@ -294,6 +299,8 @@ void flush_tex_batch(int site)
     draw_pass(n, 0);
     depth_restore_ex(b.key.depth, n, r.p.tex_uZbias, r.p.uSemipass);
     gl.Uniform1i(r.p.uSemipass, 0);
+    gl_wide_pass_draw(wide, n, GL_TRIANGLES, b.key.mask, check);
+    gl_hiw_pass_draw(tiles, 0, n, GL_TRIANGLES, b.key.mask, check);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE1);
     gl.BindTexture(GL_TEXTURE_2D, 0);

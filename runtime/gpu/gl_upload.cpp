@@ -7,6 +7,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_hires.h"
 #include "gpu/gl_state.h"
 
 void gl_upload_queue(int x0, int y0, int x1, int y1)
@@ -168,4 +169,6 @@ void flush_cpu_upload(void)
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.UseProgram(0);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (int i = 0; i < n; i++)
+        gl_hiw_refresh(rects[i].x0, rects[i].y0, rects[i].x1 - rects[i].x0 + 1, rects[i].y1 - rects[i].y0 + 1);
 }

@@ -237,6 +237,13 @@ __attribute__((noinline)) void packet_triangle_any(const GrTriangle* t, int semi
 // entry takes the blend with the draw, as the last call.
 inline bool sw_packet_short() { return g_b == &SW_BACKEND && g_gr_textures == &gr_no_textures && !g_live_hints; }
 
+// The flat-lit textured kind's factors, then the same. Out of line, so
+// that the software entry holds nothing across its call.
+__attribute__((noinline)) void packet_textured_any(const GrTriangle* t, uint32_t colour, int raw, int semi, int mode) {
+    g_b->set_color_modulation((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF), (int)((colour >> 16) & 0xFF), raw);
+    packet_triangle_any<&RenderBackend::draw_textured_triangle, true>(t, semi, mode);
+}
+
 template <TriangleSlot kSlot, bool kTextured>
 __attribute__((always_inline)) inline void packet_triangle(const GrTriangle* t, int semi, int mode,
                                                            SwPacketDraw sw) {
@@ -398,8 +405,7 @@ void gr_packet_textured_triangle(const GrTriangle* t, uint32_t colour, int raw, 
         g_hd_perspective = 0;
         return sw_packet_textured_triangle(t, colour, raw, semi, mode);
     }
-    g_b->set_color_modulation((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF), (int)((colour >> 16) & 0xFF), raw);
-    packet_triangle_any<&RenderBackend::draw_textured_triangle, true>(t, semi, mode);
+    packet_textured_any(t, colour, raw, semi, mode);
 }
 
 void gr_packet_shaded_textured_triangle(const GrTriangle* t, int semi, int mode) {

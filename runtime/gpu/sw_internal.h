@@ -5,7 +5,9 @@
 // ends in. Only the sw_*.cpp units include this.
 #pragma once
 #include <math.h>
+#include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "gpu/gpu_vram_dirty.h"
 
@@ -94,6 +96,25 @@ inline void modulation_set(int r, int g, int b, int raw) {
     g_sw.mod_r = (uint8_t)(r >> 3);
     g_sw.mod_g = (uint8_t)(g >> 3);
     g_sw.mod_b = (uint8_t)(b >> 3);
+    g_sw.raw_texture = raw;
+}
+// The same from a 24-bit colour word (red in bits 0-7): the three factors
+// as one word of bytes, read and compared at once and stored only when
+// they change, as the packets' factors mostly stay.
+inline void modulation_set_colour(uint32_t colour, int raw) {
+    static_assert(offsetof(SwState, mod_g) == offsetof(SwState, mod_r) + 1 &&
+                      offsetof(SwState, mod_b) == offsetof(SwState, mod_r) + 2 &&
+                      offsetof(SwState, raw_texture) >= offsetof(SwState, mod_r) + 4,
+                  "the factors side by side, a word's room from the next field");
+    const uint32_t f = (colour >> 3) & 0x1F1F1Fu;
+    uint32_t have;
+    memcpy(&have, &g_sw.mod_r, sizeof have);
+    if ((have & 0xFFFFFFu) != f) {
+        tex_state_changed();
+        g_sw.mod_r = (uint8_t)f;
+        g_sw.mod_g = (uint8_t)(f >> 8);
+        g_sw.mod_b = (uint8_t)(f >> 16);
+    }
     g_sw.raw_texture = raw;
 }
 // Nonzero where the host has AVX2: small textured triangles then take the

@@ -59,7 +59,8 @@ void sw_textured_triangle(const GrTriangle* t);
 void sw_shaded_textured_triangle(const GrTriangle* t);
 /* A GP0 packet's triangle: sw_set_semi_transparency(semi, mode), then the
    kind's draw from its record; the flat-lit textured kind first
-   sw_set_color_modulation from its 24-bit colour and raw flag. */
+   sw_set_color_modulation from its 24-bit colour and raw flag. The
+   textured kinds' u and v are bytes (0..255), as GP0 gives them. */
 void sw_packet_flat_triangle(const GrTriangle* t, int semi, int mode);
 void sw_packet_gouraud_triangle(const GrTriangle* t, int semi, int mode);
 void sw_packet_textured_triangle(const GrTriangle* t, uint32_t colour, int raw, int semi, int mode);

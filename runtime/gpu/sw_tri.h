@@ -741,5 +741,8 @@ void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys
 // record's colours and raw bit); the perspective hint from the module state.
 void raster_textured_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
 void raster_shaded_textured_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
+// The same for records whose u and v are bytes (0..255), as GP0 packets'.
+void raster_textured_bytes_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
+void raster_shaded_textured_bytes_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
 
 }  // namespace sw

@@ -1450,8 +1450,8 @@ __attribute__((noinline)) void textured_record_refill(const RasterTarget& t, con
 // block's tests straight from the record: plain pipeline, no perspective,
 // filter or window, coordinates as GP0 gives them, a page the block may
 // read (narrow_ok), at most eight columns wide inside the row. The small
-// forms take what it leaves.
-template <bool kShaded>
+// forms take what it leaves. kBytes: u and v are known to be bytes.
+template <bool kShaded, bool kBytes = false>
 __attribute__((always_inline)) inline void textured_record(const RasterTarget& t, const int* xs, const int* ys,
                                                            const GrTriangle* g) {
     uint64_t clut_key;
@@ -1466,8 +1466,9 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
     if ((g_sw.perspective_valid | g_sw.texture_filter | g_sw.mask_check_bit | g_sw.semi_trans_enabled) == 0 && g_tri_avx2) {
         const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
         const TexSetup& setup = g_tex_setup;
-        if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride && in_0_255(g->u[0], g->u[1], g->u[2]) &&
-            in_0_255(g->v[0], g->v[1], g->v[2]) && setup.narrow_ok) {
+        if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride &&
+            (kBytes || (in_0_255(g->u[0], g->u[1], g->u[2]) && in_0_255(g->v[0], g->v[1], g->v[2]))) &&
+            setup.narrow_ok) {
             int kind;
             if constexpr (kShaded)
                 kind = g->raw ? 1 : 2;
@@ -1489,6 +1490,14 @@ void raster_textured_record(const RasterTarget& t, const int* xs, const int* ys,
 
 void raster_shaded_textured_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
     textured_record<true>(t, xs, ys, g);
+}
+
+void raster_textured_bytes_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
+    textured_record<false, true>(t, xs, ys, g);
+}
+
+void raster_shaded_textured_bytes_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
+    textured_record<true, true>(t, xs, ys, g);
 }
 
 }  // namespace sw

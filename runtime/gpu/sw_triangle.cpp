@@ -71,6 +71,15 @@ void draw_shaded_textured(const RasterTarget& t, const int* x, const int* y, con
     raster_shaded_textured_record(t, x, y, g);
 }
 
+// A GP0 packet's: u and v are bytes.
+void draw_textured_bytes(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
+    raster_textured_bytes_record(t, x, y, g);
+}
+
+void draw_shaded_textured_bytes(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
+    raster_shaded_textured_bytes_record(t, x, y, g);
+}
+
 // The high-resolution and wide targets of one triangle, when either is
 // bound. Out of line, so that a draw on the native target alone holds
 // nothing across its call.
@@ -169,14 +178,14 @@ void sw_packet_gouraud_triangle(const GrTriangle* g, int semi, int mode) {
 }
 
 void sw_packet_textured_triangle(const GrTriangle* g, uint32_t colour, int raw, int semi, int mode) {
-    modulation_set((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF), (int)((colour >> 16) & 0xFF), raw);
+    modulation_set_colour(colour, raw);
     packet_blend(semi, mode);
-    draw_textured_targets<draw_textured>(g);
+    draw_textured_targets<draw_textured_bytes>(g);
 }
 
 void sw_packet_shaded_textured_triangle(const GrTriangle* g, int semi, int mode) {
     packet_blend(semi, mode);
-    draw_textured_targets<draw_shaded_textured>(g);
+    draw_textured_targets<draw_shaded_textured_bytes>(g);
 }
 
 void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,

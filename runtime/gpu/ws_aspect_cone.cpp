@@ -131,6 +131,7 @@ void gpu_ws_set_angle_sites(const uint32_t* addresses, const uint32_t* words, in
     if (n > kSites) n = kSites;
     for (int i = 0; i < n; ++i) s_cone.angles[i] = {addresses[i] & 0x1FFFFFFFu, words ? words[i] : 0};
     s_cone.angle_n = n;
+    register_sites(SITES_ANGLE, s_cone.angles, n, &AngleSite::address);
     s_cone.angle_calls = s_cone.angle_identity = 0;
     s_cone.angle_max_vanilla = s_cone.angle_max_widened = 0;
 }
@@ -179,6 +180,7 @@ void gpu_ws_set_aspect_cone(const uint32_t* addresses, const uint32_t* words, co
         s.queue_guard = queue_guards ? queue_guards[i] : 1;
     }
     c.n = n;
+    register_sites(SITES_CONE, c.sites, n, &ConeSite::address);
     c.forward_addr = forward_addr;
     for (int k = 0; k < 3; ++k) {
         c.forward_offsets[k] = forward_offsets ? forward_offsets[k] : (uint32_t)(2 * k);

@@ -64,6 +64,7 @@ int32_t psx_ws_is_cull_w_imm(uint32_t v) { return in(s_auto.w, v); }
 void gpu_ws_set_auto_hooks(int cull, int backdrop) {
     g_cfg.auto_cull = cull != 0;
     g_cfg.auto_backdrop = backdrop != 0;
+    psx_ws_interp_kinds_set(g_cfg.auto_cull, g_cfg.auto_backdrop);
 }
 
 int32_t psx_ws_auto_cull_on(void) { return g_cfg.auto_cull; }

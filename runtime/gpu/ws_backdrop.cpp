@@ -47,10 +47,11 @@ extern "C" {
 
 void psx_ws_set_backdrop_sites(const uint32_t* addresses, int n) {
     s_bd.n = 0;
-    if (!addresses || n <= 0) return;
+    if (!addresses || n < 0) n = 0;
     if (n > 16) n = 16;
     for (int i = 0; i < n; ++i) s_bd.sites[i] = addresses[i] & 0x1FFFFFFFu;
     s_bd.n = n;
+    psx_ws_interp_sites_set(SITES_BACKDROP, s_bd.sites, (uint32_t)n);
 }
 
 int32_t psx_ws_is_backdrop_site(uint32_t pc) { return listed(s_bd.sites, s_bd.n, pc); }

@@ -18,7 +18,7 @@ namespace {
 constexpr int kListCap = 256;
 constexpr uint32_t kMask29 = 0x1FFFFFFFu;
 
-struct SiteList {
+struct AddressList {
     uint32_t a[kListCap];
     int32_t n;
 };
@@ -27,6 +27,7 @@ enum ListId {
     L_SCREEN_X, L_BIAS, L_SLTI, L_RANGE, L_BIAS_LOWER, L_SLTI_LOWER, L_NEGSUB, L_VXRANGE, L_DEPTH, L_PLANE_NX,
     L_XCLIP_LOAD, L_BLTZ, L_BGEZ, L_BRANCH_KEEP, L_CLIP_EDGE, L_COUNT
 };
+static_assert((uint32_t)L_COUNT == (uint32_t)SITES_ADDRESS_LISTS, "one registration list per address list");
 
 struct MaskedReject { uint32_t address, word, mask; };
 struct PackedX { uint32_t address, word; };
@@ -40,7 +41,7 @@ struct SxyGroup {
 struct Nclip { uint32_t address, word; uint8_t previous; };
 
 struct Sites {
-    SiteList lists[L_COUNT];
+    AddressList lists[L_COUNT];
     int32_t clip_edge_width = 320;
     MaskedReject masked[kListCap]; int32_t masked_n;
     PackedX packed[kListCap]; int32_t packed_n;
@@ -54,9 +55,13 @@ struct Sites {
 };
 Sites s_sites;
 
-int32_t store(SiteList& l, const uint32_t* values, int count, const char* name, bool warn) {
+int32_t store(ListId id, const uint32_t* values, int count, const char* name, bool warn) {
+    AddressList& l = s_sites.lists[id];
     l.n = 0;
-    if (!values || count < 0) return 0;
+    if (!values || count < 0) {
+        psx_ws_interp_sites_set(id, nullptr, 0);
+        return 0;
+    }
     if (count > kListCap) {
         if (warn)
             fprintf(stderr,
@@ -68,11 +73,12 @@ int32_t store(SiteList& l, const uint32_t* values, int count, const char* name, 
     for (int i = 0; i < count; ++i) l.a[i] = values[i] & kMask29;
     std::sort(l.a, l.a + count);
     l.n = (int32_t)(std::unique(l.a, l.a + count) - l.a);
+    psx_ws_interp_sites_set(id, l.a, (uint32_t)l.n);
     return l.n;
 }
 
 int32_t in(ListId id, uint32_t pc) {
-    const SiteList& l = s_sites.lists[id];
+    const AddressList& l = s_sites.lists[id];
     return l.n && std::binary_search(l.a, l.a + l.n, pc & kMask29) ? 1 : 0;
 }
 
@@ -98,28 +104,28 @@ using namespace ws;
 
 extern "C" {
 
-void gpu_ws_set_cull_screen_x_sites(const uint32_t* a, int n) { store(s_sites.lists[L_SCREEN_X], a, n, "screen_x_sites", true); }
+void gpu_ws_set_cull_screen_x_sites(const uint32_t* a, int n) { store(L_SCREEN_X, a, n, "screen_x_sites", true); }
 void gpu_ws_set_explicit_cull_sites(const uint32_t* bias, int nb, const uint32_t* slti, int ns, const uint32_t* range,
                                     int nr) {
-    store(s_sites.lists[L_BIAS], bias, nb, "bias_sites", true);
-    store(s_sites.lists[L_SLTI], slti, ns, "slti_sites", true);
-    store(s_sites.lists[L_RANGE], range, nr, "range_sites", true);
+    store(L_BIAS, bias, nb, "bias_sites", true);
+    store(L_SLTI, slti, ns, "slti_sites", true);
+    store(L_RANGE, range, nr, "range_sites", true);
 }
-void gpu_ws_set_bias_lower_cull_sites(const uint32_t* a, int n) { store(s_sites.lists[L_BIAS_LOWER], a, n, "bias_lower_sites", false); }
-void gpu_ws_set_slti_lower_cull_sites(const uint32_t* a, int n) { store(s_sites.lists[L_SLTI_LOWER], a, n, "slti_lower_sites", true); }
-void gpu_ws_set_negsub_cull_sites(const uint32_t* a, int n) { store(s_sites.lists[L_NEGSUB], a, n, "negsub_sites", true); }
-void gpu_ws_set_vxrange_cull_sites(const uint32_t* a, int n) { store(s_sites.lists[L_VXRANGE], a, n, "vxrange_sites", true); }
-void gpu_ws_set_depth_cull_sites(const uint32_t* a, int n) { store(s_sites.lists[L_DEPTH], a, n, "depth_sites", true); }
-void gpu_ws_set_plane_nx_sites(const uint32_t* a, int n) { store(s_sites.lists[L_PLANE_NX], a, n, "plane_nx_sites", true); }
-void gpu_ws_set_xclip_load_sites(const uint32_t* a, int n) { store(s_sites.lists[L_XCLIP_LOAD], a, n, "xclip_load_sites", true); }
+void gpu_ws_set_bias_lower_cull_sites(const uint32_t* a, int n) { store(L_BIAS_LOWER, a, n, "bias_lower_sites", false); }
+void gpu_ws_set_slti_lower_cull_sites(const uint32_t* a, int n) { store(L_SLTI_LOWER, a, n, "slti_lower_sites", true); }
+void gpu_ws_set_negsub_cull_sites(const uint32_t* a, int n) { store(L_NEGSUB, a, n, "negsub_sites", true); }
+void gpu_ws_set_vxrange_cull_sites(const uint32_t* a, int n) { store(L_VXRANGE, a, n, "vxrange_sites", true); }
+void gpu_ws_set_depth_cull_sites(const uint32_t* a, int n) { store(L_DEPTH, a, n, "depth_sites", true); }
+void gpu_ws_set_plane_nx_sites(const uint32_t* a, int n) { store(L_PLANE_NX, a, n, "plane_nx_sites", true); }
+void gpu_ws_set_xclip_load_sites(const uint32_t* a, int n) { store(L_XCLIP_LOAD, a, n, "xclip_load_sites", true); }
 void gpu_ws_set_branch_cull_sites(const uint32_t* bltz, int nl, const uint32_t* bgez, int ng, const uint32_t* keep,
                                   int nk) {
-    store(s_sites.lists[L_BLTZ], bltz, nl, "bltz_sites", true);
-    store(s_sites.lists[L_BGEZ], bgez, ng, "bgez_sites", true);
-    store(s_sites.lists[L_BRANCH_KEEP], keep, nk, "branch_keep_sites", true);
+    store(L_BLTZ, bltz, nl, "bltz_sites", true);
+    store(L_BGEZ, bgez, ng, "bgez_sites", true);
+    store(L_BRANCH_KEEP, keep, nk, "branch_keep_sites", true);
 }
 void gpu_ws_set_clip_edge_x_load_sites(const uint32_t* a, int n, int width) {
-    store(s_sites.lists[L_CLIP_EDGE], a, n, "clip_edge_x_load_sites", true);
+    store(L_CLIP_EDGE, a, n, "clip_edge_x_load_sites", true);
     s_sites.clip_edge_width = width == 0 ? 320 : width;
 }
 int32_t psx_ws_clip_edge_width(void) { return s_sites.clip_edge_width; }
@@ -150,18 +156,21 @@ void gpu_ws_set_masked_reject_sites(const uint32_t* addresses, const uint32_t* w
     n = addresses ? clamp_count(n, kListCap) : 0;
     for (int i = 0; i < n; ++i) s_sites.masked[i] = {addresses[i] & kMask29, at(words, i), at(masks, i)};
     s_sites.masked_n = n;
+    register_sites(SITES_MASKED, s_sites.masked, n, &MaskedReject::address);
 }
 
 void gpu_ws_set_packed_x_sites(const uint32_t* addresses, const uint32_t* words, int n) {
     n = addresses ? clamp_count(n, kListCap) : 0;
     for (int i = 0; i < n; ++i) s_sites.packed[i] = {addresses[i] & kMask29, at(words, i)};
     s_sites.packed_n = n;
+    register_sites(SITES_PACKED, s_sites.packed, n, &PackedX::address);
 }
 
 void gpu_ws_set_cull_keep_sites(const uint32_t* addresses, const uint32_t* words, const int32_t* results, int n) {
     n = addresses ? clamp_count(n, kListCap) : 0;
     for (int i = 0; i < n; ++i) s_sites.keep[i] = {addresses[i] & kMask29, at(words, i), results && results[i] ? 1 : 0};
     s_sites.keep_n = n;
+    register_sites(SITES_KEEP, s_sites.keep, n, &Keep::address);
 }
 
 void gpu_ws_set_cull_scale_sites(const uint32_t* addresses, const uint32_t* words, const int32_t* operand_flags,
@@ -171,6 +180,7 @@ void gpu_ws_set_cull_scale_sites(const uint32_t* addresses, const uint32_t* word
         s_sites.scale[i] = {addresses[i] & kMask29, at(words, i), operand_flags && operand_flags[i] ? 1 : 0,
                             half_extents ? half_extents[i] : 0};
     s_sites.scale_n = n;
+    register_sites(SITES_SCALE, s_sites.scale, n, &Scale::address);
 }
 
 void gpu_ws_set_sxy_cull_sites(const uint32_t* kinds, const uint32_t* fold_addresses, const uint32_t* fold_words,
@@ -193,12 +203,17 @@ void gpu_ws_set_sxy_cull_sites(const uint32_t* kinds, const uint32_t* fold_addre
         g.consumer_word = at(consumer_words, i);
     }
     g_psx_ws_sxy_cull_n = stored;
+    uint32_t folds[4 * 64], k = 0;
+    for (int32_t i = 0; i < stored; ++i)
+        for (int32_t f = 0; f < s_sites.sxy[i].count; ++f) folds[k++] = s_sites.sxy[i].fold_address[f];
+    psx_ws_interp_sites_set(SITES_SXY, folds, k);
 }
 
 void gpu_ws_set_signed_x_bound_sites(const uint32_t* addresses, const uint32_t* words, int n) {
     n = addresses ? clamp_count(n, 64) : 0;
     for (int i = 0; i < n; ++i) s_sites.bound[i] = {addresses[i] & kMask29, at(words, i)};
     s_sites.bound_n = n;
+    register_sites(SITES_BOUND, s_sites.bound, n, &PackedX::address);
 }
 
 // Mod input that breaks the rules is refused whole: the list stays as it was.
@@ -209,6 +224,7 @@ int psx_mod_set_native_wide_nclip_sites(const uint32_t* addresses, const uint32_
     for (int i = 0; i < n; ++i) s_sites.nclip[i] = {addresses[i] & kMask29, words[i], 0};
     s_sites.nclip_n = n;
     s_sites.rescues = 0;
+    register_sites(SITES_NCLIP, s_sites.nclip, n, &Nclip::address);
     return 1;
 }
 
@@ -220,6 +236,7 @@ int psx_mod_set_native_wide_nclip_zero_sites(const uint32_t* addresses, const ui
     }
     for (int i = 0; i < n; ++i) s_sites.nclip_zero[i] = {addresses[i] & kMask29, words[i]};
     s_sites.nclip_zero_n = n;
+    register_sites(SITES_NCLIP_ZERO, s_sites.nclip_zero, n, &PackedX::address);
     return 1;
 }
 

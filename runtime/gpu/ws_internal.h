@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "gpu/ws_engine.h"
+#include "interp/ws_interp_hooks.h"
 
 namespace ws {
 
@@ -62,6 +63,22 @@ inline bool listed(const uint32_t* sites, int32_t n, uint32_t pc) {
 }
 // The little-endian word of main RAM at a (masked) address.
 uint32_t ram_word(uint32_t address);
+
+// The interpreter's registration list of each kind of site: the fifteen
+// address lists of the cull sites take 0-14.
+enum SiteList : uint32_t {
+    SITES_ADDRESS_LISTS = 15,
+    SITES_MASKED = SITES_ADDRESS_LISTS, SITES_PACKED, SITES_KEEP, SITES_SCALE, SITES_SXY, SITES_BOUND, SITES_NCLIP,
+    SITES_NCLIP_ZERO, SITES_ANGLE, SITES_CONE, SITES_BACKDROP, SITES_VIEWPORT_WIDTH
+};
+// Registers the address field of each of n records as the list's PCs.
+template <typename Record, typename Field>
+void register_sites(SiteList list, const Record* records, int32_t n, Field Record::*address) {
+    uint32_t pcs[256];
+    uint32_t k = 0;
+    for (int32_t i = 0; i < n && k < 256; ++i) pcs[k++] = records[i].*address;
+    psx_ws_interp_sites_set(list, pcs, k);
+}
 
 // The engine's rows: in while a configuration is live, out otherwise.
 void rows_update();

@@ -148,7 +148,7 @@ void rows_out() {
     if (g_gpu_ws == &kGpuRow) gpu_set_ws_hooks(nullptr);
     if (g_psx_ws == &kInterpRow) {
         psx_ws_interp_hooks_set(nullptr);
-        g_psx_ws_interp_live = 0;
+        psx_ws_interp_live_set(0);
     }
     if (KelvaniteV4::GTE::g_ws_row == &kGteRow) gte_widescreen_row_reset();
 }
@@ -161,7 +161,7 @@ void rows_update() {
     if (ws_mode == 0) return rows_out();
     gpu_set_ws_hooks(&kGpuRow);
     psx_ws_interp_hooks_set(&kInterpRow);
-    g_psx_ws_interp_live = 1;
+    psx_ws_interp_live_set(1);
     gte_widescreen_row_set(&kGteRow);
 }
 
@@ -177,4 +177,5 @@ void ws_engine_clear() {
     ws::split_reset();
     ws::scene_reset();
     ws::auto_cull_reset();
+    psx_ws_interp_sites_clear();
 }

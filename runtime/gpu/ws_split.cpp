@@ -120,6 +120,7 @@ void gpu_ws_set_local_viewport_width_sites(const uint32_t* addresses, int n) {
     if (n > 16) n = 16;
     for (int i = 0; i < n; ++i) s_split.width_sites[i] = addresses[i] & 0x1FFFFFFFu;
     s_split.width_count = n;
+    psx_ws_interp_sites_set(SITES_VIEWPORT_WIDTH, s_split.width_sites, (uint32_t)n);
 }
 
 void gpu_ws_set_local_viewport_native_wide(int on) { g_cfg.viewport_native = on != 0; }

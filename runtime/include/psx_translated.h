@@ -34,6 +34,9 @@ int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cy
 }
 #endif
 
+/* The body word needs the runtime's timing header; the generator's tests
+   stand in their own for the per-instruction form, which never reads it. */
+#ifdef PSX_TIMING_FAST
 /* The word bit by bit, each bit from its own test. */
 static inline __attribute__((noinline)) uint32_t psx_body_flags_bits(const CPUState* ctx)
 {
@@ -71,5 +74,6 @@ static inline __attribute__((noinline)) uint32_t psx_body_flags(const CPUState* 
         return PSX_BODY_FAST;
     return psx_body_flags_bits(ctx);
 }
+#endif /* PSX_TIMING_FAST */
 
 #endif /* PSX_TRANSLATED_H */

@@ -5,6 +5,7 @@
 
 #include "core/psx_game_table.h"
 #include "interp/interp_block.h"
+#include "interp/interp_pc_hooks.h"
 #include "psx_memory.h"
 #include "psx_mips_decoder.h"
 
@@ -91,6 +92,8 @@ const InterpDecoded& interp_decode_fill(uint32_t pc, uint32_t word) {
     InterpDecoded& e = g_interp_decoded[(pc >> 2) & (INTERP_DECODED_ROWS - 1)];
     uint32_t imm = 0;
     uint8_t kind = decode_kind(pc, word, &imm);
+    // a hooked instruction takes the general path, which calls its hooks
+    if (__builtin_expect(g_interp_pc_hooks_armed != 0, 0) && interp_pc_hooks_at(pc, word)) kind = INTERP_K_GENERAL;
     uint8_t flags = 0;
     if (psx_game_is_function_entry(pc)) {
         flags |= INTERP_F_FN_ENTRY;

@@ -9,9 +9,8 @@
 #include "interp/interp_deps.h"
 #include "interp/lockstep.h"
 #include "interp/mod_interp_hooks.h"
-#include "interp/ws_interp_hooks.h"
+#include "interp/interp_pc_hooks.h"
 #include "core/cpu_exceptions.h"
-#include "core/title.h"
 #include "psx_mips_decoder.h"
 
 
@@ -107,95 +106,6 @@ bool run_delay_slot(CPUState* cpu, uint32_t pc, uint32_t next) {
     const bool exc = s_slot_exception;
     s_slot_exception = false;
     return exc;
-}
-
-// Branch that would be taken is not taken at a keep site with a margin.
-inline int32_t ws_keep(uint32_t pc, int32_t taken) {
-    if (taken && g_psx_ws->is_cull_branch_keep_site(pc) && g_psx_ws->x_margin() > 0) return 0;
-    return taken;
-}
-
-uint32_t ws_ram_reader(uint32_t address) { return interp_fetch(address); }
-
-// Instruction window around pc for the site classifiers: physical words
-// from pc - 0x200 (not below 0) up to pc + span, clipped at RAM size.
-uint32_t s_window[258];
-uint32_t read_window(uint32_t phys, uint32_t span, uint32_t max_words, uint32_t* start_out) {
-    const uint32_t start = phys >= 0x200u ? phys - 0x200u : 0u;
-    uint32_t end = phys + span;
-    if (end > g_psx_ram_size) end = g_psx_ram_size;
-    uint32_t n = 0;
-    for (uint32_t a = start; a < end && n < max_words; a += 4) s_window[n++] = interp_fetch(a);
-    *start_out = start;
-    return n;
-}
-
-struct BdCacheRow {
-    uint32_t pc, gen, word;
-    int8_t kind;
-    int16_t param;
-};
-struct BltzCacheRow {
-    uint32_t pc, gen, word;
-    uint8_t result;
-};
-BdCacheRow s_bd_cache[8192];
-BltzCacheRow s_bltz_cache[8192];
-
-const BdCacheRow& backdrop_classify(uint32_t pc, uint32_t word) {
-    BdCacheRow& row = s_bd_cache[(pc >> 2) & 0x1FFFu];
-    if (row.pc == pc && row.gen == g_dirty_ram_code_gen && row.word == word && row.pc != 0) return row;
-    const uint32_t phys = pc & 0x1FFFFFFFu & g_psx_ram_mask;
-    uint32_t start;
-    const uint32_t n = read_window(phys, 0x204u, 258u, &start);
-    int16_t param = 0;
-    const int32_t kind = g_psx_ws->backdrop_kind_at(s_window, n, start, phys, &param);
-    row = BdCacheRow{pc, g_dirty_ram_code_gen, word, (int8_t)kind, param};
-    return row;
-}
-
-bool bltz_auto_cull(uint32_t pc, uint32_t word) {
-    BltzCacheRow& row = s_bltz_cache[(pc >> 2) & 0x1FFFu];
-    if (row.pc == pc && row.gen == g_dirty_ram_code_gen && row.word == word && row.pc != 0) return row.result;
-    const uint32_t phys = pc & 0x1FFFFFFFu & g_psx_ram_mask;
-    uint32_t start;
-    const uint32_t n = read_window(phys, 0x200u, 257u, &start);
-    uint8_t result = 0;
-    if (g_psx_ws->func_has_screen_cull(s_window, n))
-        result = g_psx_ws->cull_bltz_at(s_window, n, phys >= 0x200u ? 128u : (phys - start) >> 2) ? 1 : 0;
-    row = BltzCacheRow{pc, g_dirty_ram_code_gen, word, result};
-    return result;
-}
-
-// Backdrop instruction hook for ADDI/ADDIU/ADDU/OR; true when it replaced
-// the instruction.
-bool backdrop_hook(CPUState* cpu, uint32_t pc, uint32_t word) {
-    const BdCacheRow& row = backdrop_classify(pc, word);
-    if (row.kind == 0) return false;
-    uint32_t* r = cpu->gpr;
-    const uint32_t op = mips_op(word);
-    uint32_t input;
-    uint32_t dest;
-    if (op == MIPS_OP_ADDI || op == MIPS_OP_ADDIU) {
-        input = r[mips_rs(word)] + mips_simm(word);
-        dest = mips_rt(word);
-    } else {
-        input = mips_rt(word) != 0 ? r[mips_rt(word)] : r[mips_rs(word)];
-        dest = mips_rd(word);
-    }
-    g_ws_bd_from_interp = 1;
-    const uint32_t output = g_psx_ws->backdrop_value(input, row.kind == 2, row.param);
-    r[dest] = output;
-    r[0] = 0;
-    PsxTitleBackdropRegs b;
-    psx_title_backdrop_regs(cpu, &b);
-    g_psx_ws->backdrop_ring_note(pc, row.kind, row.param, input, output, b.count_low, b.scratch_hi, b.flag_byte,
-                                 b.table, b.cursor);
-    if (b.has_span) {
-        g_ws_backdrop_lo = b.span_lo;
-        g_ws_backdrop_hi = b.span_hi;
-    }
-    return true;
 }
 
 inline bool in_delayed_load_area(uint32_t pc) {
@@ -306,23 +216,25 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     if (!mips_is_gpr_load(word) && !g_ls_replay_active) psx_cyc_step(cpu, mips_step_mask(word));
 
     const uint32_t vs = r[rs], vt = r[rt];
-    // the layers above are rarely live: keep their calls off the hot path
-    const bool ws = __builtin_expect(g_psx_ws_interp_live != 0, 0);
+    // 8. Owners hooked at this PC (one test while none is armed); a pre hook
+    // may carry the instruction out, a post hook may change its result.
+    const uint32_t hooks = __builtin_expect(g_interp_pc_hooks_armed != 0, 0) ? interp_pc_hooks_at(pc, word) : 0u;
+    if (__builtin_expect(hooks != 0, 0) && interp_pc_hook_pre(cpu, hooks, pc, word)) return 0;
+    const auto result = [&](uint32_t v) -> uint32_t {
+        return __builtin_expect(hooks != 0, 0) ? interp_pc_hook_post(cpu, hooks, pc, word, vs, vt, v) : v;
+    };
 
     switch (op) {
     case MIPS_OP_SPECIAL: {
         const uint32_t fn = mips_funct(word);
-        // 8. Backdrop hook for ADDU / OR.
-        if (ws && (fn == MIPS_FN_ADDU || fn == MIPS_FN_OR) && g_psx_ws->backdrop_preload() && backdrop_hook(cpu, pc, word))
-            return 0;
         uint32_t v;
         switch (fn) {
-        case MIPS_FN_SLL: v = vt << mips_shamt(word); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
-        case MIPS_FN_SRL: v = vt >> mips_shamt(word); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
-        case MIPS_FN_SRA: v = (uint32_t)((int32_t)vt >> mips_shamt(word)); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
-        case MIPS_FN_SLLV: v = vt << (vs & 31u); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
-        case MIPS_FN_SRLV: v = vt >> (vs & 31u); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
-        case MIPS_FN_SRAV: v = (uint32_t)((int32_t)vt >> (vs & 31u)); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
+        case MIPS_FN_SLL: v = result(vt << mips_shamt(word)); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
+        case MIPS_FN_SRL: v = result(vt >> mips_shamt(word)); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
+        case MIPS_FN_SRA: v = result((uint32_t)((int32_t)vt >> mips_shamt(word))); r[rd] = v; pgxp_alu(cpu, word, v, vt, mips_shamt(word)); break;
+        case MIPS_FN_SLLV: v = result(vt << (vs & 31u)); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
+        case MIPS_FN_SRLV: v = result(vt >> (vs & 31u)); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
+        case MIPS_FN_SRAV: v = result((uint32_t)((int32_t)vt >> (vs & 31u))); r[rd] = v; pgxp_alu(cpu, word, v, vt, vs); break;
         // A misaligned target is no fault of the jump: the link is written,
         // the delay slot runs and fetching the target raises the error.
         case MIPS_FN_JR:
@@ -351,8 +263,8 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             cpu->pc = 0;
             psx_break(cpu, mips_code20(word), pc);
             return 1;
-        case MIPS_FN_MFHI: psx_muldiv_stall(cpu); v = cpu->hi; r[rd] = v; pgxp_alu(cpu, word, v, v, 0); break;
-        case MIPS_FN_MFLO: psx_muldiv_stall(cpu); v = cpu->lo; r[rd] = v; pgxp_alu(cpu, word, v, v, 0); break;
+        case MIPS_FN_MFHI: psx_muldiv_stall(cpu); v = result(cpu->hi); r[rd] = v; pgxp_alu(cpu, word, v, v, 0); break;
+        case MIPS_FN_MFLO: psx_muldiv_stall(cpu); v = result(cpu->lo); r[rd] = v; pgxp_alu(cpu, word, v, v, 0); break;
         case MIPS_FN_MTHI: cpu->hi = vs; pgxp_alu(cpu, word, vs, vs, 0); break;
         case MIPS_FN_MTLO: cpu->lo = vs; pgxp_alu(cpu, word, vs, vs, 0); break;
         case MIPS_FN_MULT: case MIPS_FN_MULTU:
@@ -363,45 +275,14 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             interp_div(cpu, vs, vt, fn == MIPS_FN_DIV);
             pgxp_muldiv(cpu, word, cpu->hi, cpu->lo, vs, vt);
             break;
-        case MIPS_FN_ADD: case MIPS_FN_ADDU: v = vs + vt; r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
-        case MIPS_FN_SUB: case MIPS_FN_SUBU:
-            if (ws && rs == 0 && g_psx_ws->is_cull_negsub_site(pc)) v = (uint32_t)-g_psx_ws->x_margin() - vt;
-            else v = vs - vt;
-            r[rd] = v;
-            pgxp_alu(cpu, word, v, vs, vt);
-            break;
-        case MIPS_FN_AND: {
-            uint32_t vr;
-            if (ws && g_psx_ws_sxy_cull_n > 0 && (vr = g_psx_ws->sxy_cull_vertex_reg(pc, word, ws_ram_reader)) != 0 && vr < 32) {
-                const uint32_t other = (rs == vr) ? vt : vs;
-                v = g_psx_ws->cull_sxy_and(other, r[vr]);
-            } else {
-                v = vs & vt;
-            }
-            r[rd] = v;
-            pgxp_alu(cpu, word, v, vs, vt);
-            break;
-        }
-        case MIPS_FN_OR: v = vs | vt; r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
-        case MIPS_FN_XOR: v = vs ^ vt; r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
-        case MIPS_FN_NOR: v = ~(vs | vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
-        case MIPS_FN_SLT: {
-            uint32_t res = (int32_t)vs < (int32_t)vt;
-            if (ws && !g_psx_ws->cull_scale_site(pc, word, vs, vt, &res) && !g_psx_ws->aspect_cone_site(cpu, pc, word, res, &res))
-                g_psx_ws->cull_keep_site(pc, word, res, &res);
-            r[rd] = res;
-            pgxp_alu(cpu, word, res, 0, 0);
-            break;
-        }
-        case MIPS_FN_SLTU: {
-            uint32_t res = vs < vt;
-            if (ws && !g_psx_ws->cull_packed_x_site(pc, word, vs, vt, &res) && !g_psx_ws->cull_scale_site(pc, word, vs, vt, &res) &&
-                !g_psx_ws->cull_keep_site(pc, word, res, &res) && g_psx_ws->is_cull_screen_x_site(pc))
-                res = g_psx_ws->cull_sltu_band(vs, vt);
-            r[rd] = res;
-            pgxp_alu(cpu, word, res, 0, 0);
-            break;
-        }
+        case MIPS_FN_ADD: case MIPS_FN_ADDU: v = result(vs + vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_SUB: case MIPS_FN_SUBU: v = result(vs - vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_AND: v = result(vs & vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_OR: v = result(vs | vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_XOR: v = result(vs ^ vt); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_NOR: v = result(~(vs | vt)); r[rd] = v; pgxp_alu(cpu, word, v, vs, vt); break;
+        case MIPS_FN_SLT: v = result((int32_t)vs < (int32_t)vt); r[rd] = v; pgxp_alu(cpu, word, v, 0, 0); break;
+        case MIPS_FN_SLTU: v = result(vs < vt); r[rd] = v; pgxp_alu(cpu, word, v, 0, 0); break;
         default: return reserved_instruction(cpu, pc); // no such function
         }
         r[0] = 0;
@@ -412,23 +293,10 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         int32_t taken;
         const uint32_t kind = mips_regimm_kind(word);
         switch (kind) {
-        case MIPS_RI_BLTZ:
-            if (ws && g_psx_ws->is_cull_bltz_site(pc)) taken = g_psx_ws->cull_bltz(vs);
-            else if (ws && g_psx_ws->is_cull_screen_x_site(pc)) taken = g_psx_ws->cull_bltz_hi(vs);
-            else if (ws && g_psx_ws->auto_cull_on() && bltz_auto_cull(pc, word)) taken = g_psx_ws->cull_bltz(vs);
-            else taken = (int32_t)vs < 0;
-            break;
-        case MIPS_RI_BGEZ:
-            taken = ws && g_psx_ws->is_cull_bgez_site(pc) ? g_psx_ws->cull_bgez(vs) : (int32_t)vs >= 0;
-            break;
-        case MIPS_RI_BLTZAL: taken = (int32_t)vs < 0; break;
-        default: taken = (int32_t)vs >= 0; break; // BGEZAL
+        case MIPS_RI_BLTZ: case MIPS_RI_BLTZAL: taken = (int32_t)vs < 0; break;
+        default: taken = (int32_t)vs >= 0; break; // BGEZ, BGEZAL
         }
-        if (ws) {
-            taken = ws_keep(pc, taken);
-            taken = g_psx_ws->masked_reject_site(pc, word, vs, taken);
-            taken = g_psx_ws->nclip_branch(pc, word, vs, taken);
-        }
+        taken = (int32_t)result((uint32_t)taken);
         if (kind & 0x10u) r[31] = pc + 8;
         const uint32_t next = taken ? mips_branch_target(pc, word) : pc + 8;
         if (run_delay_slot(cpu, pc + 4, next)) return 1;
@@ -454,11 +322,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         case MIPS_OP_BLEZ: taken = (int32_t)vs <= 0; break;
         default: taken = (int32_t)vs > 0; break;
         }
-        if (ws) {
-            taken = ws_keep(pc, taken);
-            if (op == MIPS_OP_BNE) taken = g_psx_ws->masked_reject_site(pc, word, vs, taken);
-            else if (op != MIPS_OP_BEQ) taken = g_psx_ws->nclip_branch(pc, word, vs, taken);
-        }
+        taken = (int32_t)result((uint32_t)taken);
         const uint32_t next = taken ? mips_branch_target(pc, word) : pc + 8;
         if (run_delay_slot(cpu, pc + 4, next)) return 1;
         cpu->pc = next;
@@ -466,18 +330,8 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     }
 
     case MIPS_OP_ADDI: case MIPS_OP_ADDIU: {
-        if (ws && g_psx_ws->backdrop_preload() && backdrop_hook(cpu, pc, word)) return 0;
         const uint32_t imm = mips_simm(word);
-        uint32_t v;
-        if (!ws || !g_psx_ws->angle_site(pc, word, &v)) {
-            if (ws && op == MIPS_OP_ADDIU && rs == 0 && rt != 0 && g_psx_ws->is_signed_x_bound_site(pc, word)) {
-                v = g_psx_ws->screen_x_bound(imm);
-            } else {
-                v = vs + imm;
-                if (ws && g_psx_ws->is_cull_bias_lower_site(pc)) v -= (uint32_t)g_psx_ws->activation_margin();
-                else if (ws && g_psx_ws->is_cull_bias_site(pc)) v += (uint32_t)g_psx_ws->activation_margin();
-            }
-        }
+        const uint32_t v = result(vs + imm);
         r[rt] = v;
         pgxp_alu(cpu, word, v, vs, imm);
         r[0] = 0;
@@ -485,16 +339,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     }
 
     case MIPS_OP_SLTI: {
-        const uint32_t imm = mips_simm(word), uimm = mips_uimm(word);
-        uint32_t res = (int32_t)vs < (int32_t)imm;
-        if (ws && !g_psx_ws->aspect_cone_site(cpu, pc, word, res, &res) && !g_psx_ws->cull_keep_site(pc, word, res, &res)) {
-            if (g_psx_ws->is_cull_depth_site(pc)) res = (int32_t)vs < (int32_t)g_psx_ws->depth_bound(imm);
-            else if (uimm == 0 && g_psx_ws->is_cull_screen_x_site(pc)) res = g_psx_ws->cull_bltz_hi(vs) ? 1u : 0u;
-            else if (g_psx_ws->is_cull_slti_lower_site(pc)) res = g_psx_ws->cull_slti_lower(vs, uimm);
-            else if (g_psx_ws->is_cull_slti_site(pc) ||
-                     (g_psx_ws->auto_cull_on() && g_psx_ws->is_cull_w_imm(uimm) && g_psx_ws->cull_site(pc)))
-                res = g_psx_ws->cull_slti(vs, uimm);
-        }
+        const uint32_t res = result((int32_t)vs < (int32_t)mips_simm(word));
         r[rt] = res;
         pgxp_alu(cpu, word, res, 0, 0);
         r[0] = 0;
@@ -502,40 +347,25 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
     }
 
     case MIPS_OP_SLTIU: {
-        const uint32_t imm = mips_simm(word), uimm = mips_uimm(word);
-        uint32_t res = vs < imm;
-        if (ws && !g_psx_ws->cull_keep_site(pc, word, res, &res)) {
-            if (g_psx_ws->is_cull_depth_site(pc)) res = vs < g_psx_ws->depth_bound(imm);
-            else if (g_psx_ws->is_cull_vxrange_site(pc)) res = g_psx_ws->cull_vxrange(vs, uimm);
-            else if (g_psx_ws->is_cull_range_site(pc)) res = vs < imm + 2u * (uint32_t)g_psx_ws->activation_margin();
-            else if (g_psx_ws->is_cull_screen_x_site(pc) ||
-                     (g_psx_ws->auto_cull_on() && g_psx_ws->is_cull_w_imm(uimm) && g_psx_ws->cull_site(pc)))
-                res = g_psx_ws->cull_sltiu(vs, uimm);
-        }
+        const uint32_t res = result(vs < mips_simm(word));
         r[rt] = res;
         pgxp_alu(cpu, word, res, 0, 0);
         r[0] = 0;
         return 0;
     }
 
-    case MIPS_OP_ANDI: { const uint32_t v = vs & mips_uimm(word); r[rt] = v; pgxp_alu(cpu, word, v, vs, mips_uimm(word)); r[0] = 0; return 0; }
-    case MIPS_OP_XORI: { const uint32_t v = vs ^ mips_uimm(word); r[rt] = v; pgxp_alu(cpu, word, v, vs, mips_uimm(word)); r[0] = 0; return 0; }
+    case MIPS_OP_ANDI: { const uint32_t v = result(vs & mips_uimm(word)); r[rt] = v; pgxp_alu(cpu, word, v, vs, mips_uimm(word)); r[0] = 0; return 0; }
+    case MIPS_OP_XORI: { const uint32_t v = result(vs ^ mips_uimm(word)); r[rt] = v; pgxp_alu(cpu, word, v, vs, mips_uimm(word)); r[0] = 0; return 0; }
     case MIPS_OP_ORI: {
         const uint32_t uimm = mips_uimm(word);
-        uint32_t v;
-        if (ws && rs == 0 && rt != 0 && g_psx_ws->is_signed_x_bound_site(pc, word)) v = g_psx_ws->screen_x_bound(uimm);
-        else v = vs | uimm;
+        const uint32_t v = result(vs | uimm);
         r[rt] = v;
         pgxp_alu(cpu, word, v, vs, uimm);
         r[0] = 0;
         return 0;
     }
     case MIPS_OP_LUI: {
-        const uint32_t uimm = mips_uimm(word);
-        uint32_t v;
-        if (ws && g_psx_ws->is_signed_x_bound_site(pc, word)) v = g_psx_ws->player_x_bound(uimm << 16);
-        else if (ws && g_psx_ws->is_cull_screen_x_site(pc)) v = g_psx_ws->cull_lui_hi(uimm);
-        else v = uimm << 16;
+        const uint32_t v = result(mips_uimm(word) << 16);
         r[rt] = v;
         pgxp_alu(cpu, word, v, 0, 0);
         r[0] = 0;
@@ -613,7 +443,6 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             }
             v = psx_cyc_load_half(cpu, address, rt, mask);
             if (op == MIPS_OP_LH) v = (uint32_t)(int32_t)(int16_t)(uint16_t)v;
-            if (ws && g_psx_ws->is_cull_clip_edge_x_load_site(pc)) v = g_psx_ws->clip_edge_x(v, g_psx_ws->clip_edge_width());
             break;
         case MIPS_OP_LW:
             if (address & 3u) {
@@ -621,11 +450,6 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
                 return address_error(cpu, pc, address, 4);
             }
             v = psx_cyc_load_word(cpu, address, rt, mask);
-            if (!ws) break;
-            if (g_psx_ws->is_local_viewport_width_site(pc)) v = g_psx_ws->local_viewport_width(v);
-            else if (g_psx_ws->is_cull_plane_nx_site(pc)) v = g_psx_ws->plane_nx(v);
-            else if (g_psx_ws->is_cull_xclip_load_site(pc)) v = g_psx_ws->xclip_bound(v);
-            else if (g_psx_ws->is_cull_clip_edge_x_load_site(pc)) v = g_psx_ws->clip_edge_x(v, g_psx_ws->clip_edge_width());
             break;
         case MIPS_OP_LWL: {
             const uint32_t w = psx_cyc_load_word(cpu, address & ~3u, rt, mask);
@@ -640,6 +464,7 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
             break;
         }
         }
+        v = result(v);
         r[rt] = v;
         pgxp_load(cpu, word, address, v);
         r[0] = 0;
@@ -660,26 +485,29 @@ int32_t exec_one_fetched(CPUState* cpu, uint32_t pc, uint32_t word, uint32_t* ne
         uint32_t address = vs + mips_simm(word);
         if (g_psx_mod_instruction_hooks) address = g_psx_mod_interp->memory_address(cpu, pc, fetched, address);
         switch (op) {
-        case MIPS_OP_SB:
+        case MIPS_OP_SB: {
+            const uint32_t v = result(vt);
             g_debug_last_store_pc = pc;
-            psx_cpu_store_byte(cpu, address, vt);
-            pgxp_store(cpu, word, address, vt & 0xFFu);
-            break;
-        case MIPS_OP_SH: {
-            if (address & 1u) return address_error(cpu, pc, address, 5);
-            uint16_t h = (uint16_t)vt;
-            if (ws && g_psx_ws->is_backdrop_site(pc)) h = (uint16_t)g_psx_ws->backdrop_x((int16_t)h);
-            g_debug_last_store_pc = pc;
-            psx_cpu_store_half(cpu, address, h == (uint16_t)vt ? vt : h);
-            pgxp_store(cpu, word, address, h);
+            psx_cpu_store_byte(cpu, address, v);
+            pgxp_store(cpu, word, address, v & 0xFFu);
             break;
         }
-        case MIPS_OP_SW:
-            if (address & 3u) return address_error(cpu, pc, address, 5);
+        case MIPS_OP_SH: {
+            if (address & 1u) return address_error(cpu, pc, address, 5);
+            const uint32_t v = result(vt);
             g_debug_last_store_pc = pc;
-            cpu->write_word(address, vt);
-            pgxp_store(cpu, word, address, vt);
+            psx_cpu_store_half(cpu, address, v);
+            pgxp_store(cpu, word, address, v & 0xFFFFu);
             break;
+        }
+        case MIPS_OP_SW: {
+            if (address & 3u) return address_error(cpu, pc, address, 5);
+            const uint32_t v = result(vt);
+            g_debug_last_store_pc = pc;
+            cpu->write_word(address, v);
+            pgxp_store(cpu, word, address, v);
+            break;
+        }
         case MIPS_OP_SWL: {
             const uint32_t aligned = address & ~3u, sh = (address & 3u) * 8u;
             const uint32_t mem = cpu->read_word(aligned);

@@ -16,16 +16,15 @@
 #include "interp/interp_internal.h"
 #include "interp/interp_ld_delay.h"
 #include "interp/mod_interp_hooks.h"
-#include "interp/ws_interp_hooks.h"
 
 // Non-zero while any layer needs the general path of every instruction:
-// mod instruction, address and immediate hooks, draw-distance clamps,
-// widescreen sites, the precision layer, a lockstep replay, or an armed
-// load-delay slot. Read once per block and after every instruction that may
-// run other code.
+// mod instruction, address and immediate hooks, draw-distance clamps, the
+// precision layer, a lockstep replay, or an armed load-delay slot. (An
+// instruction with PC hooks is decoded to the general kind instead.) Read
+// once per block and after every instruction that may run other code.
 static inline uint32_t interp_hook_word(void) {
     return (uint32_t)g_psx_mod_instruction_hooks | (uint32_t)g_psx_mod_immediate_live |
-           (uint32_t)g_psx_draw_distance_clamp_live | (uint32_t)g_psx_ws_interp_live | (uint32_t)g_psx_pgxp_hooks_live |
+           (uint32_t)g_psx_draw_distance_clamp_live |  (uint32_t)g_psx_pgxp_hooks_live |
            (uint32_t)g_ls_replay_active | s_ld_slot.armed;
 }
 

@@ -80,3 +80,9 @@ struct InterpState {
     uint32_t callret_hi;
 };
 extern InterpState g_interp;
+
+// Back to power-on: the whole record zero, as at load (an empty PC table,
+// no counters, nothing latched, frozen or on the ring), and the
+// instruction log unfrozen. The program never resets the interpreter as a
+// whole; tests start from here.
+void interp_state_reset(void);

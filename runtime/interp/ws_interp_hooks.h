@@ -12,8 +12,8 @@
 extern "C" {
 #endif
 
-// Non-zero while the widescreen layer has interpreter sites, margins or
-// backdrop handling configured. While it is 0 every hook below answers the
+// Non-zero while a widescreen configuration is live (set with
+// psx_ws_interp_live_set). While it is 0 every hook below answers the
 // game's own result, so the interpreter does not consult them.
 extern int32_t g_psx_ws_interp_live;
 
@@ -91,6 +91,18 @@ void psx_ws_interp_hooks_set(const PsxWsInterpHooks* hooks);
 void psx_ws_interp_hooks_reset(void);
 // The neutral row, to start a partial row from.
 const PsxWsInterpHooks* psx_ws_interp_hooks_neutral(void);
+
+// Turns the engine's instruction hooks on or off (with the flag above): the
+// interpreter then calls them at the PCs registered below.
+void psx_ws_interp_live_set(int32_t on);
+// The instruction kinds the automatic detections decide on at run time:
+// REGIMM, SLTI and SLTIU for automatic culls; ADDI, ADDIU, ADDU and OR for
+// the backdrop preload.
+void psx_ws_interp_kinds_set(int32_t auto_cull, int32_t backdrop_preload);
+// Replaces one of the engine's site lists (list below 32) in the registry.
+void psx_ws_interp_sites_set(uint32_t list, const uint32_t* pcs, uint32_t count);
+// Every list and kind of the engine.
+void psx_ws_interp_sites_clear(void);
 
 extern int32_t g_psx_ws_sxy_cull_n;
 extern uint32_t g_ws_backdrop_lo;

@@ -494,6 +494,7 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
         fake::idle_note(ctx, pc);
 }
 void psx_idle_skip_forget(void) { record("idle_forget"); }
+void psx_idle_skip_service_sample(uint64_t) { record("idle_service_sample"); }
 void psx_guest_cycle_scale_vblank(void) { record("cycle_scale_vblank"); }
 void psx_guest_cycle_scale_snapshot(PsxCycleScaleSnapshot* rec)
 {

@@ -15,7 +15,7 @@ struct RunResult {
     uint32_t countdown, deliveries, event_seen;
     uint32_t ends[5]; // counter 0 after each loop
     std::vector<CgDelivery> log;
-    uint64_t cycles, skips;
+    uint64_t cycles, skips, skipped_cycles;
     uint32_t gpr[32];
 };
 
@@ -26,11 +26,13 @@ RunResult run(bool translated, bool skip)
     g_idle_skip_enabled = skip ? 1 : 0;
     g_idle_skip_ext = 0;
     g_idle_skip_count = 0;
+    g_idle_skip_cycles = 0;
     const uint64_t start = cg_harness_cycles();
     RunResult r{};
     cg_harness_run_program(ctx);
     r.cycles = cg_harness_cycles() - start;
     r.skips = g_idle_skip_count;
+    r.skipped_cycles = g_idle_skip_cycles;
     r.countdown = cg_harness_ram_word(0x1F0004);
     r.deliveries = cg_harness_ram_word(0x1F0000);
     r.event_seen = cg_harness_ram_word(0x1F0008);
@@ -52,7 +54,10 @@ TEST_P(IdleSkipEndToEnd, SkippedLoopsMatchExecutedLoops)
     // the count-down, each VBlank wait, the event wait, the I_STAT poll and
     // the DMA poll
     EXPECT_GE(skipped.skips, 7u);
-    EXPECT_GT(g_idle_skip_cycles, 1000000u);
+    // a translated body passes only every 16384th quiet check to the
+    // detector: each wait must still be watched from its first device
+    // service on, not run unwatched until such a check comes
+    EXPECT_LT(skipped.cycles - skipped.skipped_cycles, 24000u) << "cycles run of " << skipped.cycles;
 
     EXPECT_EQ(ran.countdown, 0u);
     EXPECT_EQ(ran.deliveries, 3u);

@@ -209,6 +209,19 @@ TEST_F(IdleSkipTest, AWatchEndsWhenNothingRepeatsAndTheNextSampleStartsOne)
     EXPECT_EQ(g_idle_skip_count, 1u);
 }
 
+TEST_F(IdleSkipTest, DeviceServicesStartAWatchAtMostOncePer16384Cycles)
+{
+    auto started_at = [&](uint64_t now) {
+        g_idle_skip_watch = 0;
+        psx_idle_skip_service_sample(now);
+        return g_idle_skip_watch == 1;
+    };
+    EXPECT_TRUE(started_at(1000000));
+    EXPECT_FALSE(started_at(1000000 + 16383)) << "too soon after the last watch";
+    EXPECT_TRUE(started_at(1000000 + 16384));
+    EXPECT_TRUE(started_at(5000)) << "a clock set back by a state load";
+}
+
 TEST_F(IdleSkipTest, GuestStoreOrExceptionOrSuppressionRestartsTracking)
 {
     for (int i = 0; i < 5; i++)

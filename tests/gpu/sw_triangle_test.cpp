@@ -325,6 +325,45 @@ TEST_F(SwTexturedTriangle, ShadedTexturedFactorsFollowTheColourRule) {
     check_vram("shaded_textured_factors");
 }
 
+// A packet's colour is its flat-lit factors: each one that changes them
+// (or its raw flag) must reach the draw, the kept texel set-up too, and
+// one that keeps them must change nothing. The packets' pictures against
+// the same triangles drawn with the factors set apart.
+TEST_F(SwTexturedTriangle, PacketFactorsReachEachPacketsDraw) {
+    struct Packet {
+        uint32_t colour;
+        int raw;
+    };
+    const Packet packets[] = {{0x808080, 0}, {0x404040, 0}, {0x404040, 0}, {0x80FF20, 0}, {0x80FF20, 1},
+                              {0x808080, 0}, {0xF08080, 0}, {0x80F080, 0}, {0x8080F0, 0}, {0x878487, 0},
+                              {0x808080, 0}, {0x0F0F0F, 0}, {0xFFFFFF, 0}};
+    // every channel of the texels well above 0, so that each factor shows
+    for (int v = 0; v < 16; ++v)
+        for (int u = 0; u < 16; ++u) vram[v * 1024 + 512 + u] = rgb(8 + u, 8 + v, 24 - u);
+    const std::vector<uint16_t> start(vram, vram + 1024 * 512);
+    auto draw = [&](bool as_packets) {
+        for (size_t k = 0; k < std::size(packets); ++k) {
+            // narrow triangles (eight columns) on one page, one spot each
+            const int x = 16 * (int)k, y = 100;
+            const GrTriangle t =
+                gr_textured_record(x, y, 0, 0, 0, x + 8, y, 8, 0, 0, x, y + 8, 0, 8, 0, 0, 0, kPage15, 0);
+            const uint32_t c = packets[k].colour;
+            if (as_packets) {
+                sw_packet_textured_triangle(&t, c, packets[k].raw, 0, 0);
+            } else {
+                sw_set_color_modulation((int)(c & 0xFF), (int)((c >> 8) & 0xFF), (int)(c >> 16), packets[k].raw);
+                sw_draw_textured_triangle(x, y, 0, 0, x + 8, y, 8, 0, x, y + 8, 0, 8, 0, 0, kPage15);
+            }
+        }
+    };
+    draw(false);
+    expected_.assign(vram, vram + 1024 * 512);
+    std::copy(start.begin(), start.end(), vram);
+    sw_renderer_init(vram);
+    draw(true);
+    check_vram("textri_packet_factors");
+}
+
 TEST_F(SwTexturedTriangle, EqualPerspectiveWeightsMatchTheAffinePath) {
     sw_draw_textured_triangle(2, 1, 3, 7, 40, 9, 50, 20, 11, 33, 9, 44, 0, 0, kPage15);
     std::vector<uint16_t> affine(vram, vram + 1024 * 64);

@@ -5,6 +5,7 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/gpu_ws_state.h"
+#include "interp/interp_pc_hooks.h"
 #include "interp/ws_interp_hooks.h"
 #include "ws_test_support.h"
 
@@ -161,6 +162,75 @@ TEST_F(WsConfig, DebugRecordFollowsTheState) {
     EXPECT_EQ(d.game_mode, 1);
     EXPECT_EQ(d.frame, 1000);
     gpu_ws_get_debug(nullptr);  // does nothing
+}
+
+// Every site list reaches the interpreter's PC hooks through its setter, and
+// clearing the configuration leaves no hook behind.
+TEST(WsSiteRegistration, EverySetterRegistersItsPcsAndTheClearRemovesThem) {
+    gpu_ws_clear_config();
+    const uint32_t a = 0x80012340u, kseg1 = 0xA0012340u, branch = 0x1C800003u /* bgtz a0 */;
+    const uint32_t zero = 0x18800003u /* blez a0 */, w = 0x24020001u;
+    const int32_t one = 1;
+    const uint32_t kinds = 3, folds[4] = {a, a + 8, a + 16, 0}, regs[4] = {2, 3, 4, 0};
+    struct Case {
+        const char* name;
+        void (*set)(const uint32_t*);
+    } cases[] = {
+        {"screen_x", [](const uint32_t* p) { gpu_ws_set_cull_screen_x_sites(p, 1); }},
+        {"bias", [](const uint32_t* p) { gpu_ws_set_explicit_cull_sites(p, 1, nullptr, 0, nullptr, 0); }},
+        {"slti", [](const uint32_t* p) { gpu_ws_set_explicit_cull_sites(nullptr, 0, p, 1, nullptr, 0); }},
+        {"range", [](const uint32_t* p) { gpu_ws_set_explicit_cull_sites(nullptr, 0, nullptr, 0, p, 1); }},
+        {"bias_lower", [](const uint32_t* p) { gpu_ws_set_bias_lower_cull_sites(p, 1); }},
+        {"slti_lower", [](const uint32_t* p) { gpu_ws_set_slti_lower_cull_sites(p, 1); }},
+        {"negsub", [](const uint32_t* p) { gpu_ws_set_negsub_cull_sites(p, 1); }},
+        {"vxrange", [](const uint32_t* p) { gpu_ws_set_vxrange_cull_sites(p, 1); }},
+        {"depth", [](const uint32_t* p) { gpu_ws_set_depth_cull_sites(p, 1); }},
+        {"plane_nx", [](const uint32_t* p) { gpu_ws_set_plane_nx_sites(p, 1); }},
+        {"xclip_load", [](const uint32_t* p) { gpu_ws_set_xclip_load_sites(p, 1); }},
+        {"bltz", [](const uint32_t* p) { gpu_ws_set_branch_cull_sites(p, 1, nullptr, 0, nullptr, 0); }},
+        {"bgez", [](const uint32_t* p) { gpu_ws_set_branch_cull_sites(nullptr, 0, p, 1, nullptr, 0); }},
+        {"keep branch", [](const uint32_t* p) { gpu_ws_set_branch_cull_sites(nullptr, 0, nullptr, 0, p, 1); }},
+        {"clip_edge", [](const uint32_t* p) { gpu_ws_set_clip_edge_x_load_sites(p, 1, 320); }},
+        {"masked", [](const uint32_t* p) { gpu_ws_set_masked_reject_sites(p, p, p, 1); }},
+        {"packed", [](const uint32_t* p) { gpu_ws_set_packed_x_sites(p, p, 1); }},
+        {"keep", [](const uint32_t* p) { gpu_ws_set_cull_keep_sites(p, p, nullptr, 1); }},
+        {"scale", [](const uint32_t* p) { gpu_ws_set_cull_scale_sites(p, p, nullptr, nullptr, 1); }},
+        {"bound", [](const uint32_t* p) { gpu_ws_set_signed_x_bound_sites(p, p, 1); }},
+        {"angle", [](const uint32_t* p) { gpu_ws_set_angle_sites(p, p, 1); }},
+        {"cone", [](const uint32_t* p) {
+             gpu_ws_set_aspect_cone(p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0, nullptr, 0,
+                                    0, 0, nullptr, nullptr, nullptr);
+         }},
+        {"backdrop", [](const uint32_t* p) { psx_ws_set_backdrop_sites(p, 1); }},
+        {"viewport width", [](const uint32_t* p) { gpu_ws_set_local_viewport_width_sites(p, 1); }},
+    };
+    for (const Case& c : cases) {
+        c.set(&kseg1);
+        EXPECT_EQ(interp_pc_hooks_listed(INTERP_PC_WIDESCREEN, a), 1) << c.name;
+        gpu_ws_clear_config();
+        EXPECT_EQ(interp_pc_hooks_listed(INTERP_PC_WIDESCREEN, a), 0) << c.name;
+    }
+    const uint32_t words[4] = {w, w, w, 0};
+    gpu_ws_set_sxy_cull_sites(&kinds, folds, words, regs, &a, &w, 1);
+    EXPECT_EQ(interp_pc_hooks_listed(INTERP_PC_WIDESCREEN, a + 16), 1) << "every fold of the group";
+    ASSERT_EQ(psx_mod_set_native_wide_nclip_sites(&a, &branch, 1), 1);
+    ASSERT_EQ(psx_mod_set_native_wide_nclip_zero_sites(&folds[1], &zero, 1), 1);
+    EXPECT_EQ(interp_pc_hooks_listed(INTERP_PC_WIDESCREEN, a), 1);
+    EXPECT_EQ(interp_pc_hooks_listed(INTERP_PC_WIDESCREEN, a + 8), 1);
+    // armed only while a mode is live; automatic detection arms its kinds
+    EXPECT_EQ(g_interp_pc_hooks_armed, 0u);
+    gpu_ws_configure(16, 9, 0, 0, 1);
+    EXPECT_EQ(g_interp_pc_hooks_armed, 1u);
+    gpu_ws_set_auto_hooks(one, 0);
+    EXPECT_NE(interp_pc_hooks_at(0x80020000u, 0x04800002u /* bltz a0 */), 0u);
+    EXPECT_EQ(interp_pc_hooks_at(0x80020000u, w), 0u);
+    gpu_ws_clear_config();
+    EXPECT_EQ(g_interp_pc_hooks_armed, 0u);
+    EXPECT_EQ(interp_pc_hooks_listed(INTERP_PC_WIDESCREEN, a), 0);
+    EXPECT_EQ(interp_pc_hooks_listed(INTERP_PC_WIDESCREEN, a + 16), 0);
+    gpu_ws_configure(16, 9, 0, 0, 1);
+    EXPECT_EQ(interp_pc_hooks_at(0x80020000u, 0x04800002u), 0u) << "the kinds went with the clear";
+    gpu_ws_clear_config();
 }
 
 }  // namespace

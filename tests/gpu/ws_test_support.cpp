@@ -39,7 +39,7 @@ void WsTest::SetUp() {
     gpu_init();
     gpu_reset_state(1);
     show_width(320);
-    interp_state_reset();
+    interp_test_reset();
     cpu_reset(cpu);
 }
 

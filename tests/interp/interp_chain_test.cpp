@@ -117,7 +117,7 @@ InterpPcRow* find_row(uint32_t physical) {
 class InterpChain : public ::testing::Test {
 protected:
     void SetUp() override {
-        interp_state_reset();
+        interp_test_reset();
         overlay_install(); // the dispatch loop's fallback is the interpreter
         for (uint32_t k = 0; k < 8; ++k) ram_set_word(kF + 4 * k, kFCode[k]);
         for (uint32_t k = 0; k < 2; ++k) ram_set_word(kTail + 4 * k, kTailCode[k]);

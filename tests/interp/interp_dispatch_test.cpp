@@ -9,6 +9,7 @@
 
 #include "interp_support.h"
 #include "interp/interp_deps.h"
+#include "interp/interp_state.h"
 #include "overlay/overlay_services.h"
 
 namespace {
@@ -62,7 +63,7 @@ InterpPcRow* find_row(uint32_t physical) {
 class InterpDispatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        interp_state_reset();
+        interp_test_reset();
         cpu_reset(cpu);
     }
     CPUState cpu;
@@ -218,7 +219,7 @@ protected:
     }
     void TearDown() override {
         g_psx_func_override_hook = nullptr;
-        g_interp.callret_lo = g_interp.callret_hi = 0;
+        interp_state_reset();
     }
     Snippet s;
 };

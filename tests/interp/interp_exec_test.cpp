@@ -20,7 +20,7 @@ namespace {
 class InterpExec : public ::testing::Test {
 protected:
     void SetUp() override {
-        interp_state_reset();
+        interp_test_reset();
         cpu_reset(cpu);
     }
     // Runs a routine through the fallback dispatcher; it must return to kReturnPc.
@@ -244,7 +244,7 @@ TEST_F(InterpExec, BranchInADelaySlotIsRefused) {
     EXPECT_EQ(interp_dispatch(&cpu, s.at("slot_branch_first"), 0), 0);
     EXPECT_STREQ(g_unsupported_reason, "control-transfer in delay slot");
 
-    interp_state_reset();
+    interp_test_reset();
     cpu_reset(cpu);
     EXPECT_EQ(interp_dispatch(&cpu, s.at("slot_branch_mid"), 0), 1);
     EXPECT_EQ(cpu.pc, 0u);
@@ -417,7 +417,7 @@ TEST_F(InterpLoadDelay, ConsecutiveLoadsCommitOrReplace) {
     EXPECT_EQ(cpu.gpr[2], 0x10u + 2u) << "t0 committed, t1 still old in its delay slot";
     EXPECT_EQ(cpu.gpr[3], 0x20u);
 
-    interp_state_reset();
+    interp_test_reset();
     cpu_reset(cpu);
     cpu.gpr[4] = kKData;
     cpu.gpr[8] = 1;

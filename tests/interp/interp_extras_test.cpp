@@ -53,7 +53,7 @@ class Extras : public ::testing::Test {
 protected:
     void SetUp() override {
         overlay_install();
-        interp_state_reset();
+        interp_test_reset();
         cpu_reset(cpu);
         ASSERT_EQ(psx_bios_register(&kBackend), 1);
         ASSERT_EQ(psx_bios_activate(&kBackend), 1);
@@ -162,7 +162,7 @@ TEST_F(Extras, SpanFailuresLeaveTheirReason) {
     };
     for (const Case& c : cases) {
         cpu_reset(cpu);
-        interp_state_reset();
+        interp_test_reset();
         EXPECT_EQ(interp_run_span(&cpu, s.at(c.start), s.at(c.end), c.budget), 0) << c.start;
         const SpanFailure f = last_failure();
         EXPECT_EQ(f.reason, c.reason) << c.start;

@@ -37,7 +37,7 @@ struct Outcome {
 // cold instruction cache (with warm_cache, the cache as it stands).
 Outcome run(uint32_t entry, uint32_t a0, uint32_t a1, bool general, uint32_t stop = 0, uint32_t sr = 0,
             bool warm_cache = false) {
-    interp_state_reset();
+    interp_test_reset();
     Outcome o;
     cpu_reset(o.cpu);
     o.cpu.cop0[PSX_COP0_SR] = sr;

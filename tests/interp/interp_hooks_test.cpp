@@ -9,6 +9,7 @@
 #include "interp_support.h"
 #include "core/cop2_hooks.h"
 #include "interp/interp_deps.h"
+#include "interp/interp_pc_hooks.h"
 #include "interp/mod_interp_hooks.h"
 #include "overlay/overlay_services.h"
 #include "interp/ws_interp_hooks.h"
@@ -92,11 +93,11 @@ namespace {
 class InterpHooks : public ::testing::Test {
 protected:
     void SetUp() override {
-        interp_state_reset();
+        interp_test_reset();
         install_stand_ins();
         cpu_reset(cpu);
         s = snippet_load("hooks");
-        g_psx_ws_interp_live = 1;
+        psx_ws_interp_live_set(1);
         g_psx_pgxp_hooks_live = 1;
     }
     void TearDown() override {
@@ -104,7 +105,8 @@ protected:
         s_margin = 0;
         g_psx_mod_instruction_hooks = 0;
         g_psx_mod_immediate_live = 0;
-        g_psx_ws_interp_live = 0;
+        psx_ws_interp_live_set(0);
+        psx_ws_interp_sites_clear();
         g_psx_pgxp_hooks_live = 0;
         psx_ws_interp_hooks_reset();
         psx_mod_interp_hooks_reset();
@@ -117,6 +119,7 @@ protected:
 
 TEST_F(InterpHooks, KeepSiteTurnsATakenBranchIntoAFallThroughOnlyWithAMargin) {
     s_keep_pc = s.at("hk_beq");
+    psx_ws_interp_sites_set(0, &s_keep_pc, 1);
     cpu.gpr[4] = cpu.gpr[5] = 3;
     s_margin = 0;
     ASSERT_EQ(run("hk_beq"), 1);
@@ -151,6 +154,7 @@ TEST_F(InterpHooks, ImmediatePatchReplacesTheExecutedWord) {
 TEST_F(InterpHooks, BackdropSiteReplacesTheSumAndLeavesTheWindowForAnOutOfRangeIndex) {
     s_backdrop_pc = s.at("hk_addiu");
     s_backdrop_kind = 2;
+    psx_ws_interp_kinds_set(0, 1);
     g_ws_backdrop_lo = 0x1111;
     g_ws_backdrop_hi = 0x2222;
     const uint32_t notes = s_backdrop_notes;
@@ -199,6 +203,134 @@ TEST_F(InterpHooks, PrecisionLoadHookSeesAddressAndValue) {
     EXPECT_EQ(s_load_calls, calls + 1);
     EXPECT_EQ(s_load_addr, 0x80120008u);
     EXPECT_EQ(s_load_value, 0x600DF00Du);
+}
+
+// The PC hook itself, with an owner slot of the test's own.
+constexpr uint32_t kOwner = 2;
+struct PcHookLog {
+    uint32_t pre_calls, post_calls, post_pc, post_result, post_vs;
+    bool pre_takes;
+    uint32_t post_xor;
+} s_pc;
+int32_t pc_pre(CPUState* cpu, uint32_t, uint32_t) {
+    s_pc.pre_calls++;
+    if (!s_pc.pre_takes) return 0;
+    cpu->gpr[2] = 0x77;
+    return 1;
+}
+uint32_t pc_post(CPUState*, uint32_t pc, uint32_t, uint32_t vs, uint32_t, uint32_t result) {
+    s_pc.post_calls++;
+    s_pc.post_pc = pc;
+    s_pc.post_vs = vs;
+    s_pc.post_result = result;
+    return result ^ s_pc.post_xor;
+}
+const InterpPcHookRow kPcRow = {pc_pre, pc_post};
+
+class InterpPcHooks : public InterpHooks {
+protected:
+    void SetUp() override {
+        InterpHooks::SetUp();
+        g_psx_pgxp_hooks_live = 0; // the fast path in play: hooked rows must leave it
+        s_pc = PcHookLog{};
+        interp_pc_hooks_row_set(kOwner, &kPcRow);
+    }
+    void TearDown() override {
+        interp_pc_hooks_row_set(kOwner, nullptr);
+        interp_pc_hooks_clear(kOwner);
+        InterpHooks::TearDown();
+    }
+    void hook(const char* routine) {
+        const uint32_t pc = s.at(routine);
+        interp_pc_hooks_list_set(kOwner, 0, &pc, 1);
+    }
+    uint32_t v0(const char* routine, uint32_t a0, uint32_t a1 = 0) {
+        cpu_reset(cpu);
+        cpu.gpr[4] = a0;
+        cpu.gpr[5] = a1;
+        EXPECT_EQ(run(routine), 1);
+        return cpu.gpr[2];
+    }
+};
+
+TEST_F(InterpPcHooks, PostChangesTheResultOnlyAtTheHookedPc) {
+    EXPECT_EQ(g_interp_pc_hooks_armed, 0u);
+    hook("hk_addiu");
+    EXPECT_EQ(g_interp_pc_hooks_armed, 1u);
+    s_pc.post_xor = 0x1000;
+    EXPECT_EQ(v0("hk_imm", 0), 1u) << "an unhooked PC runs as the instruction set says";
+    EXPECT_EQ(s_pc.pre_calls + s_pc.post_calls, 0u);
+    EXPECT_EQ(v0("hk_addiu", 0x100), 0x1104u);
+    EXPECT_EQ(s_pc.pre_calls, 1u) << "the jr and its slot after it are not hooked";
+    EXPECT_EQ(s_pc.post_calls, 1u);
+    EXPECT_EQ(s_pc.post_pc, s.at("hk_addiu"));
+    EXPECT_EQ(s_pc.post_vs, 0x100u);
+    EXPECT_EQ(s_pc.post_result, 0x104u) << "the hook sees the instruction's own result";
+}
+
+TEST_F(InterpPcHooks, PreCarriesTheInstructionOutAndNoPostFollows) {
+    hook("hk_addiu");
+    s_pc.pre_takes = true;
+    s_pc.post_xor = 0x1000;
+    EXPECT_EQ(v0("hk_addiu", 0x100), 0x77u);
+    EXPECT_EQ(s_pc.pre_calls, 1u);
+    EXPECT_EQ(s_pc.post_calls, 0u);
+}
+
+TEST_F(InterpPcHooks, PostDecidesWhetherABranchIsTaken) {
+    hook("hk_beq");
+    EXPECT_EQ(v0("hk_beq", 3, 3), 2u);
+    EXPECT_EQ(s_pc.post_result, 1u);
+    s_pc.post_xor = 1;
+    EXPECT_EQ(v0("hk_beq", 3, 3), 1u);
+    EXPECT_EQ(v0("hk_beq", 3, 4), 2u);
+    EXPECT_EQ(s_pc.post_result, 0u);
+}
+
+TEST_F(InterpPcHooks, PostChangesALoadedValue) {
+    ram_set_word(0x80120008u, 0x600DF00Du);
+    hook("hk_load");
+    s_pc.post_xor = 0xFFu;
+    EXPECT_EQ(v0("hk_load", 0x80120000u), 0x600DF0F2u);
+    EXPECT_EQ(s_pc.post_result, 0x600DF00Du);
+}
+
+TEST_F(InterpPcHooks, AnAddressInAnotherSegmentNamesTheSameCode) {
+    const uint32_t kseg1 = (s.at("hk_addiu") & 0x1FFFFFFFu) | 0xA0000000u;
+    interp_pc_hooks_list_set(kOwner, 5, &kseg1, 1);
+    s_pc.post_xor = 0x1000;
+    EXPECT_EQ(v0("hk_addiu", 0x100), 0x1104u);
+}
+
+TEST_F(InterpPcHooks, KindsHookEveryPcOfTheirInstruction) {
+    interp_pc_hooks_kinds_set(kOwner, 1ull << 9, 0);  // ADDIU
+    s_pc.post_xor = 0x1000;
+    EXPECT_EQ(v0("hk_imm", 0), 0x1001u);
+    EXPECT_EQ(v0("hk_addiu", 0x100), 0x1104u);
+    EXPECT_EQ(v0("hk_beq", 3, 3), 0x1002u) << "the branch is not of the kind, the addiu it reaches is";
+    EXPECT_EQ(s_pc.post_calls, 3u);
+}
+
+TEST_F(InterpPcHooks, ClearedOrRowlessRegistrationsLeaveNoHook) {
+    hook("hk_addiu");
+    interp_pc_hooks_kinds_set(kOwner, 1ull << 9, 0);
+    s_pc.post_xor = 0x1000;
+    interp_pc_hooks_row_set(kOwner, nullptr);
+    EXPECT_EQ(g_interp_pc_hooks_armed, 0u) << "registrations without a row arm nothing";
+    EXPECT_EQ(v0("hk_addiu", 0x100), 0x104u);
+    interp_pc_hooks_row_set(kOwner, &kPcRow);
+    EXPECT_EQ(v0("hk_addiu", 0x100), 0x1104u);
+    interp_pc_hooks_clear(kOwner);
+    EXPECT_EQ(g_interp_pc_hooks_armed, 0u);
+    EXPECT_EQ(interp_pc_hooks_listed(kOwner, s.at("hk_addiu")), 0);
+    EXPECT_EQ(interp_pc_hooks_at(s.at("hk_addiu"), 9u << 26), 0u) << "nor its kind";
+    EXPECT_EQ(v0("hk_addiu", 0x100), 0x104u);
+    EXPECT_EQ(s_pc.post_calls, 1u);
+    // a list replaced by another keeps none of the old addresses
+    hook("hk_addiu");
+    hook("hk_imm");
+    EXPECT_EQ(interp_pc_hooks_listed(kOwner, s.at("hk_addiu")), 0);
+    EXPECT_EQ(interp_pc_hooks_listed(kOwner, s.at("hk_imm")), 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interp/interp_state.h"
 #include "interp/interp_deps.h"
 #include "overlay/overlay_services.h"
 
@@ -63,7 +64,8 @@ uint32_t step_until(CPUState& cpu, uint32_t pc, uint32_t end, int max) {
     return pc;
 }
 
-void interp_state_reset() {
+void interp_test_reset() {
+    interp_state_reset();
     g_unsupported_seen = 0;
     interp_ld_delay_discard();
     g_psx_call_bail = 0;

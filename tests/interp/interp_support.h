@@ -32,5 +32,6 @@ void ram_set_word(uint32_t address, uint32_t value);
 // is reached, the latch is set or max instructions ran; returns the PC.
 uint32_t step_until(CPUState& cpu, uint32_t pc, uint32_t end, int max = 10000);
 
-// Clears the interpreter's cross-test state (latch, load slot, bail).
-void interp_state_reset();
+// Clears the interpreter's cross-test state: its record back to power-on,
+// the latch, the load slot, the bail and the dispatch depth.
+void interp_test_reset();

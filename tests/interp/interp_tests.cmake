@@ -9,7 +9,7 @@ psx_add_gtest(test_interp_dispatch
   SOURCES interp_dispatch_test.cpp interp_chain_test.cpp interp_support.cpp
   LIBS psx_runtime)
 psx_add_gtest(test_interp_units
-  SOURCES interp_units_test.cpp
+  SOURCES interp_units_test.cpp interp_state_test.cpp
   LIBS psx_runtime)
 foreach(t test_interp_exec test_interp_dispatch)
   add_dependencies(${t} interp_snippets)

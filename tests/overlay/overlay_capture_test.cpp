@@ -26,6 +26,7 @@
 #include "overlay/code_provider.h"
 #include "interp/interp_dispatch.h"
 #include "interp/interp_exec.h"
+#include "interp/interp_state.h"
 #include "overlay/overlay_capture.h"
 #include "overlay/overlay_capture_files.h"
 #include "psx_memory.h"
@@ -125,7 +126,7 @@ protected:
         s_busy = 0;
         s_now = 0;
         s_frame_count = 0;
-        g_interp.dirty_window_dispatches = 0;
+        interp_state_reset();
         g_interp_insns_run = 0;
     }
     // A snapshot view of live RAM with the pages that hold executed words.

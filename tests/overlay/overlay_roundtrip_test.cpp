@@ -58,7 +58,7 @@ TEST(OverlayRoundTrip, CodeLoadedAtRunTimeEndsUpRunningNatively)
     overlay_install(); // the dispatch loop reaches the interpreter and the loader through its row
     ASSERT_EQ(psx_bios_register(&kBackend), 1);
     ASSERT_EQ(psx_bios_activate(&kBackend), 1);
-    interp_state_reset();
+    interp_test_reset();
     overlay_capture_test_reset();
     autocompile_test_reset();
     overlay_loader_test_reset();

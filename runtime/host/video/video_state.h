@@ -104,6 +104,11 @@ struct VideoState {
 };
 extern VideoState g_video;
 
+// Back to the defaults above. Every field is a setting of the host's (none
+// is machine state to clear while settings stay), so the whole record
+// returns to what start-up begins from; tests start from here.
+void video_state_reset(void);
+
 #ifdef __cplusplus
 }
 #endif

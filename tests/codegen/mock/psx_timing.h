@@ -2,6 +2,8 @@
 // recorded in the mock runtime's trace, loads read the mock RAM. Only the
 // code generator's tests put this folder first on the include path.
 #pragma once
+// Stands in for the runtime's own header, which psx_translated.h names too.
+#define PSX_TIMING_H
 #include <stdint.h>
 
 #include "psx_cpu_state.h"

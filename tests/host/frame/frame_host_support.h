@@ -277,9 +277,7 @@ protected:
         present_session_reset();
         host_menu_exchange().on = 0;
         g_manual_turbo_latched = 0;
-        g_video.scanlines = 0;
-        g_video.scale = 1;
-        g_video.ws_engaged = 0;
+        video_state_reset();
         present_shot_set_folder(dir_.str().c_str());
         gpu_init();
         gpu_set_vblank_callback(sdl_vblank_present);

@@ -29,8 +29,7 @@ protected:
         host_video_neighbours_set(nullptr);
         host_widescreen_neighbours_set(nullptr);
         gpu_ws_clear_config();
-        g_video.ws_anchor_addr = 0;
-        g_video.ws_hud_sprt = 0;
+        video_state_reset();
     }
 };
 

@@ -98,6 +98,7 @@ protected:
         vn_.ws_local_view_only = [] { return g_fakes.local_view_only; };
         host_video_neighbours_set(&vn_);
         saved_ = Saved::take();
+        video_state_reset();
         psx_video_session_reset();
         psx_window_fullscreen_reset();
         g_overlay_settings_path.clear();
@@ -105,6 +106,7 @@ protected:
     void TearDown() override
     {
         saved_.put_back();
+        video_state_reset();
         psx_video_session_reset();
         psx_window_fullscreen_reset();
         g_overlay_settings_path.clear();
@@ -124,68 +126,16 @@ protected:
         g_video_renderer = 1;
     }
 
-    // The globals the tests change, put back afterwards.
+    // The globals outside the video record the tests change, put back
+    // afterwards; the record itself is reset.
     struct Saved {
-        int32_t renderer, ir, ir_env, dynres, ss, ref, cap, ss_off, scale, req_scale, t_res, t_dyn, t_scale, t_ss;
-        int32_t asp_n, asp_d, adaptive, max_n, max_d, engaged, native, mode, pnum, pden, hud, fg, rt, pt;
-        int32_t scan, screen, tex, fmv, aa, spu, rw, rwd, rwi;
-        float strength;
+        int32_t renderer;
         double fov;
-        HostLook look;
-        static Saved take()
-        {
-            return Saved{g_video_renderer, g_video.internal_res, g_video.internal_res_env, g_video.dynres,
-                         g_video.ss_milli, g_video.ref_lines, g_video.match_max_lines, g_video.ss_disable_at_lines,
-                         g_video.scale, g_video.requested_scale, g_video.title_resolution, g_video.title_dynres, g_video.title_scale,
-                         g_video.title_ss_milli, g_video.aspect_num, g_video.aspect_den, g_video.ws_adaptive_view,
-                         g_video.ws_adaptive_max_num, g_video.ws_adaptive_max_den, g_video.ws_engaged, g_video.ws_native_wide,
-                         g_video.ws_projection_mode, g_video.ws_projection_num, g_video.ws_projection_den, g_video.ws_hud_sprt,
-                         g_video.frame_generation, g_video.render_thread, g_video.present_thread, g_video.scanlines, g_video.screen,
-                         g_video.texfilter, g_video.fmv_filter, g_video.aa, g_video.audio_spu_hq, g_video.rewind_enabled,
-                         g_video.rewind_depth, g_video.rewind_interval, g_video.scanline_strength, g_fov_scale, g_video.title_look};
-        }
+        static Saved take() { return Saved{g_video_renderer, g_fov_scale}; }
         void put_back() const
         {
             g_video_renderer = renderer;
-            g_video.internal_res = ir;
-            g_video.internal_res_env = ir_env;
-            g_video.dynres = dynres;
-            g_video.ss_milli = ss;
-            g_video.ref_lines = ref;
-            g_video.match_max_lines = cap;
-            g_video.ss_disable_at_lines = ss_off;
-            g_video.scale = scale;
-            g_video.requested_scale = req_scale;
-            g_video.title_resolution = t_res;
-            g_video.title_dynres = t_dyn;
-            g_video.title_scale = t_scale;
-            g_video.title_ss_milli = t_ss;
-            g_video.aspect_num = asp_n;
-            g_video.aspect_den = asp_d;
-            g_video.ws_adaptive_view = adaptive;
-            g_video.ws_adaptive_max_num = max_n;
-            g_video.ws_adaptive_max_den = max_d;
-            g_video.ws_engaged = engaged;
-            g_video.ws_native_wide = native;
-            g_video.ws_projection_mode = mode;
-            g_video.ws_projection_num = pnum;
-            g_video.ws_projection_den = pden;
-            g_video.ws_hud_sprt = hud;
-            g_video.frame_generation = fg;
-            g_video.render_thread = rt;
-            g_video.present_thread = pt;
-            g_video.scanlines = scan;
-            g_video.screen = screen;
-            g_video.texfilter = tex;
-            g_video.fmv_filter = fmv;
-            g_video.aa = aa;
-            g_video.audio_spu_hq = spu;
-            g_video.rewind_enabled = rw;
-            g_video.rewind_depth = rwd;
-            g_video.rewind_interval = rwi;
-            g_video.scanline_strength = strength;
             g_fov_scale = fov;
-            g_video.title_look = look;
         }
     };
 
