@@ -259,6 +259,7 @@ set(PSX_UNITS_WAITING
   textures/duck_texture_pack_record.cpp
   textures/hd_texture_names.cpp
   textures/hd_texture_pack.cpp
+  textures/pack_files.cpp
   textures/texture_dump_png.cpp
   textures/texture_image.cpp
   textures/texture_image_webp.cpp

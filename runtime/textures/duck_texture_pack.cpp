@@ -12,25 +12,18 @@
 
 #include "platform/psx_dirs.h"
 #include "textures/duck_texture_pack_record.h"
+#include "textures/pack_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using texture_pack::copy_error;
+using texture_pack::path_of;
+using texture_pack::utf8_of;
 
 constexpr size_t kMaxScanned = 1048576;
 constexpr size_t kMaxCandidates = 262144;
 constexpr int kMaxDepth = 16;
-
-fs::path path_of(const std::string& utf8)
-{
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
-std::string utf8_of(const fs::path& p)
-{
-    const std::u8string s = p.u8string();
-    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
-}
 
 bool has_prefix(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -40,18 +33,11 @@ struct Scan {
     size_t scanned = 0;
 };
 
-int collect(void* user, const char* name)
-{
-    static_cast<std::vector<std::string>*>(user)->emplace_back(name);
-    return 0;
-}
-
 // Entries of one folder in byte order of their names; false when the folder
 // cannot be read.
 bool list(const fs::path& dir, int kind, std::vector<std::string>& names)
 {
-    names.clear();
-    return psx_dir_match(utf8_of(dir).c_str(), "*", kind, collect, &names) >= 0;
+    return texture_pack::list(dir, kind, names) >= 0;
 }
 
 void walk(Scan& scan, const fs::path& dir, int depth)
@@ -141,15 +127,6 @@ void open_pack(DuckTexturePack& pack, const char* root_text)
         }
     }
     duck_texture::read_config(pack);
-}
-
-void copy_error(const char* text, char* error, size_t error_size)
-{
-    if (!error || error_size == 0)
-        return;
-    const size_t n = std::min(strlen(text), error_size - 1);
-    memcpy(error, text, n);
-    error[n] = 0;
 }
 
 } // namespace

@@ -13,34 +13,17 @@
 #include "config/psx_switches.h"
 #include "platform/psx_dirs.h"
 #include "textures/hd_texture_names.h"
+#include "textures/pack_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path path_of(const char* utf8)
-{
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8), strlen(utf8)));
-}
-
-std::string utf8_of(const fs::path& p)
-{
-    const std::u8string s = p.u8string();
-    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
-}
-
-int collect(void* user, const char* name)
-{
-    static_cast<std::vector<std::string>*>(user)->emplace_back(name);
-    return 0;
-}
+using texture_pack::copy_error;
+using texture_pack::path_of;
+using texture_pack::utf8_of;
 
 // Direct entries of one kind in byte order; -1 when the folder cannot be read.
-int list(const fs::path& dir, int kind, std::vector<std::string>& names)
-{
-    names.clear();
-    return psx_dir_match(utf8_of(dir).c_str(), "*", kind, collect, &names);
-}
+int list(const fs::path& dir, int kind, std::vector<std::string>& names) { return texture_pack::list(dir, kind, names); }
 
 // Links are never followed: a pack cannot pull in files from outside.
 bool plain_file(const fs::path& p)
@@ -86,7 +69,7 @@ void open_pack(HdTexturePack& pack, const char* root_text)
     fs::path replacements, aliases;
     list(root, PSX_DIR_FILES, names); // an unreadable root lists nothing
     const bool own = std::any_of(names.begin(), names.end(),
-                                 [&](const std::string& n) { return numeric_png(root / path_of(n.c_str())); });
+                                 [&](const std::string& n) { return numeric_png(root / path_of(n)); });
     if (own) {
         replacements = root;
         aliases = plain_file(root / "Hashes.ini") ? root / "Hashes.ini" : root.parent_path() / "Hashes.ini";
@@ -94,8 +77,8 @@ void open_pack(HdTexturePack& pack, const char* root_text)
         list(root, PSX_DIR_FOLDERS, names);
         std::vector<fs::path> found;
         for (const std::string& n : names)
-            if (ends_with_lower(n, "-texture-replacements") && plain_folder(root / path_of(n.c_str())))
-                found.push_back(root / path_of(n.c_str()));
+            if (ends_with_lower(n, "-texture-replacements") && plain_folder(root / path_of(n)))
+                found.push_back(root / path_of(n));
         if (found.size() != 1)
             throw std::runtime_error("pack root must contain exactly one *-texture-replacements directory");
         replacements = found[0];
@@ -115,7 +98,7 @@ void open_pack(HdTexturePack& pack, const char* root_text)
         throw std::runtime_error("failed to scan replacement directory");
     std::vector<fs::path> pngs;
     for (const std::string& n : names) {
-        const fs::path p = replacements / path_of(n.c_str());
+        const fs::path p = replacements / path_of(n);
         if (numeric_png(p))
             pngs.push_back(p);
     }
@@ -155,15 +138,6 @@ void open_pack(HdTexturePack& pack, const char* root_text)
             h *= 0x01000193u;
         }
     pack.identity = h ? h : 1;
-}
-
-void copy_error(const char* text, char* error, size_t error_size)
-{
-    if (!error || error_size == 0)
-        return;
-    const size_t n = std::min(strlen(text), error_size - 1);
-    memcpy(error, text, n);
-    error[n] = 0;
 }
 
 } // namespace
