@@ -9,19 +9,22 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/run_program.h"
 
 using DemoEnv = std::map<std::string, std::optional<std::string>>;
 
+// args replace "--headless" (another front end, a game.toml of the bench's own).
 inline double demo_run_seconds(const char* bench, const std::filesystem::path& dir, long frames, bool interp,
-                               DemoEnv env = {})
+                               DemoEnv env = {}, std::vector<std::string> args = {"--headless"})
 {
     env["PSX_FRAME_LIMIT"] = std::to_string(frames);
     env["PSX_FORCE_INTERP"] = interp ? std::optional<std::string>("1") : std::nullopt;
+    args.push_back("--memcard-dir");
+    args.push_back(dir.string());
     const auto t0 = std::chrono::steady_clock::now();
-    const psxtest::ProgramRun r =
-        psxtest::run_program(KELVANITE_PROGRAM, {"--headless", "--memcard-dir", dir.string()}, env, dir, std::nullopt, 600);
+    const psxtest::ProgramRun r = psxtest::run_program(KELVANITE_PROGRAM, args, env, dir, std::nullopt, 600);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (r.exit_code != 0) {
         std::fprintf(stderr, "%s: the run ended with %d\n%s", bench, r.exit_code, r.err.c_str());

@@ -10,13 +10,23 @@
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
+#include "gpu/ws_engine.h"
 #include "psx_guest_clock.h"
 #include "cg_harness.h"
 #include "psx_memory.h"
 
-int main() {
+// --widescreen: with X-squash at 16:9 and its UI prepass live, each walk is
+// prepassed and every node checked against it.
+int main(int argc, char** argv) {
     CPUState ctx;
     cg_harness_reset_machine(ctx);
+    const bool ws = argc > 1 && std::string(argv[1]) == "--widescreen";
+    if (ws) {
+        gpu_ws_configure(16, 9, 0, 0, 1);
+        gpu_ws_set_auto_ui_squash(1);
+        gpu_ws_set_full_2d(1);
+    }
+    const char* tag = ws ? "_ws" : "";
 
     uint32_t a = 0x10000, words = 0;
     for (int i = 0; i < 4096; ++i) {
@@ -39,9 +49,9 @@ int main() {
     }
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     const double cycles = double(psx_get_cycle_count() - c0) / reps;
-    printf("dma_hold_list_host_us %.1f us\n", us / reps);
-    printf("dma_hold_list_guest_cycles %.0f cycles\n", cycles);
-    printf("dma_hold_services_per_list %.0f services\n", double(g_plp_svc_calls) / reps);
-    printf("dma_hold_host_ns_per_step %.1f ns\n", us * 1000.0 / reps / (4096 + words));
+    printf("dma_hold_list_host_us%s %.1f us\n", tag, us / reps);
+    printf("dma_hold_list_guest_cycles%s %.0f cycles\n", tag, cycles);
+    printf("dma_hold_services_per_list%s %.0f services\n", tag, double(g_plp_svc_calls) / reps);
+    printf("dma_hold_host_ns_per_step%s %.1f ns\n", tag, us * 1000.0 / reps / (4096 + words));
     return 0;
 }

@@ -2,3 +2,11 @@
 psx_add_bench(bench_gl_flat_batch SOURCES gl_flat_batch_bench.cpp LIBS psx_runtime)
 # One dynamic-resolution step each way at 4x and 2x (run under an X server).
 psx_add_bench(bench_gl_dynres_step SOURCES gl_dynres_step_bench.cpp LIBS psx_runtime)
+# The demo's frames per second on the OpenGL renderer at 1x and 4x with
+# every frame presented, beside the software path (run under an X server).
+if(TARGET psx_gen_demo_game)
+  psx_add_bench(bench_gl_present SOURCES gl_present_bench.cpp)
+  target_include_directories(bench_gl_present PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(bench_gl_present PRIVATE KELVANITE_PROGRAM="$<TARGET_FILE:kelvanite>")
+  add_dependencies(bench_gl_present kelvanite demo_disc)
+endif()

@@ -44,6 +44,7 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_vram.h"
 #include "gpu/sw_renderer.h"
+#include "gpu/ws_engine.h"
 #include "host/startup/psx_runtime.h"
 #include "psx_memory.h"
 
@@ -94,6 +95,10 @@ constexpr int kListSquares = 32, kLists = kSpots / kListSquares;
 constexpr uint32_t kListBase = 0x00100000u, kListStride = 0x2000u;
 uint32_t list_address(int j) { return kListBase + kListStride * (uint32_t)(j & (kLists - 1)); }
 
+// --widescreen: X-squash at 16:9 with the UI prepass live; each list then
+// starts with an empty node, so that the prepass captures its packets.
+bool g_widescreen = false;
+
 void lay_out_lists(const std::function<void(int)>& draw) {
     std::vector<std::vector<uint32_t>> packets;
     g_capture = &packets;
@@ -101,6 +106,10 @@ void lay_out_lists(const std::function<void(int)>& draw) {
         packets.clear();
         for (int i = 0; i < kListSquares; ++i) draw(j * kListSquares + i);
         uint32_t a = list_address(j);
+        if (g_widescreen) {
+            psx_host_write_word(a, a + 4);
+            a += 4;
+        }
         for (size_t p = 0; p < packets.size(); ++p) {
             const uint32_t n = (uint32_t)packets[p].size();
             const uint32_t next = a + 4 * (n + 1);
@@ -286,6 +295,11 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
+    g_widescreen = argc > 1 && strcmp(argv[1], "--widescreen") == 0;
+    if (g_widescreen) {
+        --argc;
+        ++argv;
+    }
     // every device in place, as the program has them, for the gp0_ cases
     psx_runtime_install();
     gpu_init();
@@ -296,6 +310,11 @@ int main(int argc, char** argv) {
     sw_renderer_set_scale(1);
     make_textures();
     sw_set_draw_area(0, 0, 639, 511);
+    if (g_widescreen) {
+        gpu_ws_configure(16, 9, 0, 0, 1);
+        gpu_ws_set_auto_ui_squash(1);
+        gpu_ws_set_full_2d(1);
+    }
     const std::vector<Case> cases = make_cases();
 
     if (argc == 4 && strcmp(argv[1], "--draws") == 0) {
@@ -316,7 +335,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc > 1 && argv[1][0] == '-') {
-        fprintf(stderr, "usage: bench_sw_fill [--list | --draws N CASE | CASE ...]\n");
+        fprintf(stderr, "usage: bench_sw_fill [--words] [--widescreen] [--list | --draws N CASE | CASE ...]\n");
         return 2;
     }
     for (int k = 1; k < argc; ++k) {
@@ -332,8 +351,9 @@ int main(int argc, char** argv) {
         for (int k = 1; k < argc; ++k) wanted |= c.name == argv[k];
         if (!wanted) continue;
         const double rate = pixels_per_second(c);
-        printf("%s %.4g pixels/s\n", c.name.c_str(), rate);
-        printf("%s_vs_console %.1f x\n", c.name.c_str(), rate / kConsolePixelsPerSecond);
+        const std::string name = c.name + (g_widescreen ? "_ws" : "");
+        printf("%s %.4g pixels/s\n", name.c_str(), rate);
+        printf("%s_vs_console %.1f x\n", name.c_str(), rate / kConsolePixelsPerSecond);
     }
     return 0;
 }

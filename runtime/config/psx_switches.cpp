@@ -197,6 +197,11 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     flag_one("PSX_WS_FORCE_2D"),
     flag_one("PSX_GL_WIDE_STENCIL_FULL"),
     flag("PSX_DYNRES_TIMING", 0),
+    text("PSX_PRESENT_SHOT_GENERATED"),
+    number("PSX_PRESENT_SHOT_BURST", 0, kI32Min, kI32Max),
+    text("PSX_PRESENT_TIMING"),
+    flag_one("PSX_GL_PRESENT_PROBE"),
+    text("PSX_SCREEN"),
     text("KELVANITE_HD_TEXTURE_ROOT"),
 };
 

@@ -193,6 +193,16 @@ typedef enum PsxSwitchId {
        surfaces, and its dynamic-resolution step timing */
     PSX_SW_GL_WIDE_STENCIL_FULL,
     PSX_SW_DYNRES_TIMING,
+    /* the OpenGL presenter's screenshots: generated frames only (on when
+       set and not starting with '0'), and burst length */
+    PSX_SW_PRESENT_SHOT_GENERATED,
+    PSX_SW_PRESENT_SHOT_BURST,
+    /* swap gaps are measured when exactly "1" */
+    PSX_SW_PRESENT_TIMING,
+    /* the present log probes the window and the surface */
+    PSX_SW_GL_PRESENT_PROBE,
+    /* the screen kind of the display read-out: raw, crt, composite, trinitron */
+    PSX_SW_SCREEN,
     /* the CRC-named texture pack opened when no folder is given */
     PSX_SW_KELVANITE_HD_TEXTURE_ROOT,
     PSX_SWITCH_COUNT

@@ -3,6 +3,7 @@
 // software mirror rule, then draw onto the GL surface. CPU VRAM writes go
 // to the CPU copy and their rectangles are uploaded onto the surface;
 // reads of the CPU copy read GL's pixels back unless it is authoritative.
+#include "gpu/gl_present.h"
 #include "gpu/gl_backend.h"
 
 #include <string.h>
@@ -74,6 +75,7 @@ void gl_note_draw_box(int x0, int y0, int x1, int y1)
         return;
     }
     r.pack_dirty.grow(x0, y0, x1, y1);
+    gl_present_note_dirty(x0, y0, x1, y1);
     if (r.out_scale > 1) r.stencil_stale.grow(x0, y0, x1, y1);
     if (!gl_cpu_authoritative()) {
         r.cpu_dirty.grow(x0, y0, x1, y1);

@@ -117,9 +117,3 @@ int gl_renderer_restage_vram_after_savestate(void)
     r.cpu_dirty.valid = 0;
     return r.cpu_auth_dual ? 1 : 0;
 }
-
-void gl_renderer_invalidate_present(void)
-{
-    for (uint64_t& w : g_glr.present_dirty) w = ~0ull;
-    g_glr.last_present_path = -1;
-}

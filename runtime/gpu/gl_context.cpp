@@ -10,6 +10,7 @@
 #include "gpu/gl_batch.h"
 #include "gpu/gl_batch_policy.h"
 #include "gpu/gl_programs.h"
+#include "gpu/gl_present.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_sizing.h"
 #include "gpu/gl_banks.h"
@@ -45,7 +46,6 @@ void gl_renderer_state_reset(void)
     g_glr.req_scale = req >= 1 ? req : 1;
     g_glr.hr_scale = g_glr.hr_alloc = g_glr.out_scale = 1;
     g_glr.stencil_valid = 1;
-    g_glr.last_present_path = -1;
     // CPU VRAM stays exact through the software rasteriser until GL's own
     // read-back keeps it coherent
     g_glr.cpu_auth_dual = 1;
@@ -263,9 +263,8 @@ int gl_renderer_init_context(PsxSdlWindow* window)
     r.d24_band = GlBox{};
     gl_upload_queue(0, 0, 1023, 511);
     r.gpu_dirty = 0;
-    for (uint64_t& w : r.present_dirty) w = ~0ull;
+    gl_present_track_reset(&g_glp.track);
     r.stencil_valid = 1;
-    r.last_present_path = -1;
     r.alloc_scale = 0;
     gl_batch_reset();
     r.raster_ok = 1;
@@ -294,6 +293,7 @@ void gl_renderer_shutdown(void)
         gl_renderer_clear_hd_texture_cache();
         gr_register_hardware_backend(GR_BACKEND_OPENGL, nullptr);
         gl_banks_install(0);
+        gl_present_release();
         psx_sdl_gl_make_current(r.win, nullptr);
         // destroying the context releases every object it holds
         psx_sdl_gl_delete_context(r.ctx);

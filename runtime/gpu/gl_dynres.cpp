@@ -3,6 +3,7 @@
 // stages the display and drawing rectangles at the old scale, makes the
 // surfaces at the new scale, reseeds them from the native copy and puts the
 // staged rectangles back rescaled, so the next picture keeps its detail.
+#include "gpu/gl_present.h"
 #include "gpu/gl_dynres.h"
 
 #include <stdio.h>
@@ -404,7 +405,7 @@ int dyn_apply(int scale)
     r.stencil_valid = 0;
     r.stencil_stale = GlBox{0, 0, 1023, 511, 1};
     if (g_gld.mask_check) gl_rebuild_mask_stencils();
-    for (uint64_t& w : r.present_dirty) w = ~0ull;
+    gl_present_note_dirty(0, 0, 1023, 511);
     const double t5 = stamp();
     with_stats([&](GlDynresStats& s) {
         s.applied++;

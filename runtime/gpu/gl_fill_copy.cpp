@@ -5,6 +5,7 @@
 // 512) a row reads what the copy wrote k rows earlier: it runs in bands of
 // k rows, each band's source taken from the surface as the bands before
 // it left it.
+#include "gpu/gl_present.h"
 #include "gpu/gl_fill_copy.h"
 
 #include "gpu/gl_api.h"
@@ -40,6 +41,7 @@ void note_written(const Seg& s)
 {
     GlRenderer& r = g_glr;
     r.pack_dirty.grow(s.x, s.y, s.x + s.w - 1, s.y + s.h - 1);
+    gl_present_note_dirty(s.x, s.y, s.x + s.w - 1, s.y + s.h - 1);
     if (!gl_cpu_authoritative()) {
         r.cpu_dirty.grow(s.x, s.y, s.x + s.w - 1, s.y + s.h - 1);
         r.gpu_dirty = 1;

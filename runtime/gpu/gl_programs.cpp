@@ -102,6 +102,7 @@ int gl_programs_build_present(void)
     p.present_uScanStrength = u(p.present, "u_scanline_strength");
     p.present_uScanLines = u(p.present, "u_scanline_lines");
     p.present_uScanScale = u(p.present, "u_scanline_scale");
+    p.present_uExpand = u(p.present, "u_expand");
     p.interp_uScanline = u(p.interp, "u_scanline");
     p.interp_uScanStrength = u(p.interp, "u_scanline_strength");
     p.interp_uScanLines = u(p.interp, "u_scanline_lines");

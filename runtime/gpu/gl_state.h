@@ -20,7 +20,8 @@ struct GlPrograms {
     unsigned present, interp, geo, tex, blit, blit_hi, pack, stencil;
     // present
     int present_uTex, present_uUvRect, present_uTexSize, present_uSharpScale, present_uSharp, present_uGamma,
-        present_uChroma, present_uScanline, present_uScanStrength, present_uScanLines, present_uScanScale;
+        present_uChroma, present_uScanline, present_uScanStrength, present_uScanLines, present_uScanScale,
+        present_uExpand;
     // interpolation
     int interp_uScanline, interp_uScanStrength, interp_uScanLines, interp_uScanScale, interp_uPrev, interp_uCurr,
         interp_uAlpha, interp_uUvRect, interp_uBlendMode, interp_uGamma;
@@ -77,13 +78,11 @@ struct GlRenderer {
     GlBox up_rects[kGlUploadRects];
     int up_n;
     int gpu_dirty;
-    uint64_t present_dirty[32];
     int stencil_valid = 1;
     // the 24-bit skip state and the band of the GL surfaces that missed
     // the uploads skipped in it
     int depth24_skip_up;
     GlBox d24_band;
-    int last_present_path = -1;
     int cpu_auth_dual = 1;
 };
 

@@ -4,6 +4,7 @@
 // (colour and mask stencil) and the raw surface of native words.
 #include <string.h>
 
+#include "gpu/gl_present.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_blend.h"
@@ -142,7 +143,10 @@ void flush_cpu_upload(void)
     const int n = r.up_n;
     memcpy(rects, r.up_rects, sizeof(GlBox) * (size_t)n);
     r.up_n = 0;
-    for (int i = 0; i < n; i++) stage(rects[i]);
+    for (int i = 0; i < n; i++) {
+        stage(rects[i]);
+        gl_present_note_dirty(rects[i].x0, rects[i].y0, rects[i].x1, rects[i].y1);
+    }
 
     // onto the surface at scale with the blit program, mask-clear texels
     // then mask-set ones, so that stencil bit 0 follows the mask bits

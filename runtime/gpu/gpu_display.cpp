@@ -7,6 +7,7 @@
 #include "core/diag_sink.h"
 #include "config/psx_switches.h"
 #include "core/interrupts.h"
+#include "gpu/gpu_crt_lut.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
@@ -331,6 +332,33 @@ int32_t gpu_get_display_info(GpuDisplayInfo* info) {
 
 int gpu_display_is_depth24(void) { return disp.display_depth & 1; }
 
+namespace {
+
+// The table of the screen kind in force, made on first use: the configured
+// kind, or PSX_SCREEN when it names one. None for the raw look.
+struct ScreenLook {
+    bool resolved = false;
+    ColorLut* lut = nullptr;
+};
+ScreenLook s_screen;
+
+const ColorLut* screen_lut() {
+    if (s_screen.resolved) return s_screen.lut;
+    s_screen.resolved = true;
+    int kind = disp.screen_kind_cfg;
+    screen_kind_from_name(psx_switch_text(PSX_SW_SCREEN), &kind);
+    if (kind == SCREEN_KIND_RAW) return nullptr;
+    const ColorLutConfig config{kind, -1.0, 0};
+    s_screen.lut = color_lut_create(&config);
+    if (s_screen.lut && color_lut_is_passthrough(s_screen.lut)) {
+        color_lut_destroy(s_screen.lut);
+        s_screen.lut = nullptr;
+    }
+    return s_screen.lut;
+}
+
+} // namespace
+
 void gpu_display_pixel_rgb_in(const uint16_t* src, const GpuDisplayInfo* info, int x, int y, uint8_t* r,
                               uint8_t* g, uint8_t* b) {
     const uint16_t* v = src ? src : vram;
@@ -347,10 +375,12 @@ void gpu_display_pixel_rgb_in(const uint16_t* src, const GpuDisplayInfo* info, i
         *b = bytes[p + 2];
         return;
     }
-    // Screen looks need the colour look-up tables of the OpenGL renderer,
-    // which this build does not have: every kind reads as the raw colour.
-    // each 5-bit channel widened so that 31 is full intensity (255, not 248)
     const uint16_t px = v[((info->y + y) & 511) * PSX_VRAM_WIDTH + ((info->x + x) & 1023)];
+    if (const ColorLut* lut = screen_lut()) {
+        color_lut_map555(lut, px, r, g, b);
+        return;
+    }
+    // each 5-bit channel widened so that 31 is full intensity (255, not 248)
     const auto widen = [](uint32_t c) { return (uint8_t)((c << 3) | (c >> 2)); };
     *r = widen(px & 0x1F);
     *g = widen((px >> 5) & 0x1F);
@@ -370,6 +400,8 @@ uint32_t gpu_display_pixel_argb(const GpuDisplayInfo* info, int x, int y) {
 int gpu_set_screen_kind(int kind) {
     if (kind < 0 || kind > 3) kind = 0;
     disp.screen_kind_cfg = kind;
+    color_lut_destroy(s_screen.lut);
+    s_screen = ScreenLook{};
     return 0;
 }
 

@@ -44,6 +44,16 @@ void list_node_words(uint32_t node_address, uint32_t header, const uint32_t* wor
 {
     gpu_ws_linked_list_node_words(node_address, header, words, count, gpu_write_gp0_words);
 }
+// Without a widescreen layer: no prepass, no checks, only the rank.
+void no_prepass(uint32_t) {}
+void no_header(uint32_t, uint32_t) {}
+void no_node(uint32_t, uint32_t) {}
+void plain_node_words(uint32_t node_address, uint32_t, const uint32_t* words, uint32_t count)
+{
+    if (count == 0) gpu_ll_rank++;
+    gpu_write_gp0_words(words, count, node_address + 4);
+}
+
 void no_start(uint32_t, int) {}
 void no_end(uint32_t, uint32_t, int) {}
 
@@ -54,12 +64,23 @@ const PsxGpuRow kRow = {gpu_vblank_tick,
                         gpu_vblank_clear_deferred_present,
                         gpu_ws_begin_linked_list,
                         gpu_ws_end_linked_list,
-                        gpu_ws_prepass_linked_list,
-                        gpu_ws_validate_linked_list_header,
-                        gpu_ws_validate_linked_list_node,
+                        no_prepass,
+                        no_header,
+                        no_node,
                         gpu_set_gp0_linked_list_node,
                         gpu_ws_restore_linked_list_rank,
-                        list_node_words};
+                        plain_node_words};
+// The same with the widescreen layer's prepass and node checks.
+const PsxGpuRow kWsRow = {gpu_vblank_tick,
+                          gpu_vblank_clear_deferred_present,
+                          gpu_ws_begin_linked_list,
+                          gpu_ws_end_linked_list,
+                          gpu_ws_prepass_linked_list,
+                          gpu_ws_validate_linked_list_header,
+                          gpu_ws_validate_linked_list_node,
+                          gpu_set_gp0_linked_list_node,
+                          gpu_ws_restore_linked_list_rank,
+                          list_node_words};
 const PgxpGpuRow kPgxpRow = {gpu_pgxp_rederive_enable, gpu_texture_correction_set};
 
 // The GPU's registers and queues in the save state (VRAM is its own section).
@@ -75,11 +96,18 @@ const PsxStateSection kStateSection = state_section();
 
 } // namespace
 
+// The walk's row follows the widescreen layer's list row; a row the GPU did
+// not install (a test's) is left alone.
+void gpu_list_row_follow(int live)
+{
+    if (g_psx_gpu == &kRow || g_psx_gpu == &kWsRow) psx_set_gpu_row(live ? &kWsRow : &kRow);
+}
+
 extern "C" void gpu_install(void)
 {
     psx_bus_set_port(PSX_IO_GPU, &kIoPort);
     dma_set_port(2, &kDmaPort);
-    psx_set_gpu_row(&kRow);
+    psx_set_gpu_row(gpu_ws_list_hooks() != gpu_ws_list_hooks_neutral() ? &kWsRow : &kRow);
     pgxp_gpu_row_set(&kPgxpRow);
     psx_state_set_section(PSX_STATE_AT_GPU, &kStateSection);
 }

@@ -29,19 +29,20 @@ enum {
     WS_ROLE_ENTRIES = 4096,
     WS_TAG_ENTRIES = 4096,
     WS_FEEDBACK_ENTRIES = 256,
-    WS_UI_PREPASS_MAX = 1024,
+    WS_UI_PREPASS_MAX = 2048,
 };
 typedef struct WsPrimitiveRole {
     uint32_t key, frame;
-    uint8_t wide;
+    uint8_t wide;     // world role
+    int8_t hud_side;  // -1 left, +1 right; 0 centre or not HUD
 } WsPrimitiveRole;
 typedef struct WsPacketTag {
-    uint32_t key, frame; // packet key (screen masks) or physical address (reveal clears)
+    uint32_t key, frame; // packet key of the packet's address
     uint8_t valid, words;
     uint64_t hash;
 } WsPacketTag;
 typedef struct WsFeedbackTag {
-    uint32_t address, frame;
+    uint32_t address, frame; // packet key of the packet's address
     uint8_t enabled, valid, words;
     uint64_t hash;
 } WsFeedbackTag;

@@ -454,7 +454,7 @@ bool feedback_tagged(uint32_t address, int words) {
 
 void ws_reveal_clear(int32_t y, int32_t h) {
     if (!ws_scene_wide() || !h || !source_known() || !in_ram_aligned(fifo.gp0_cmd_source_addr)) return;
-    if (!packet_tagged(ws_reveal_clear_tags, fifo.gp0_cmd_source_addr & 0x1FFFFFFFu, 4)) return;
+    if (!packet_tagged(ws_reveal_clear_tags, psx_gpu_packet_key(fifo.gp0_cmd_source_addr), 4)) return;
     int32_t key = 0;
     if (g_gpu_ws->local_viewport_draw_target(&key)) {
     } else if (ws_local_viewport_cfg) {
@@ -524,7 +524,7 @@ void ws_feedback_copies(int32_t x, int32_t w, int32_t y, int32_t h, int u, int v
     if (!ws_wide_target(&key) || !source_known()) return;
     const int32_t o = g_gpu_ws->nw_offset(), W = ws_width();
     if (o <= 0 || draw_area_right - draw_area_left + 1 != W || !in_ram_aligned(fifo.gp0_cmd_source_addr)) return;
-    if (!feedback_tagged(fifo.gp0_cmd_source_addr & 0x1FFFFFFFu, 4) || texpage_colors != 2) return;
+    if (!feedback_tagged(psx_gpu_packet_key(fifo.gp0_cmd_source_addr), 4) || texpage_colors != 2) return;
     const int32_t column = texpage_x * 64 + u;
     int32_t buffer = -1;
     for (int i = 0; i < disp.ws_fb_n; ++i)

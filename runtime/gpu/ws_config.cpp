@@ -11,6 +11,7 @@
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_internal.h"
+#include "gpu/ws_prepass.h"
 
 namespace ws {
 
@@ -78,7 +79,7 @@ void gpu_ws_set_auto_ui_in_place(int on) { g_cfg.auto_ui_in_place = on != 0; }
 void gpu_ws_set_auto_ui_proportional(int on) { g_cfg.auto_ui_proportional = on != 0; }
 void gpu_ws_set_auto_ui_squash(int on) {
     g_cfg.auto_ui_squash = on != 0;
-    ws_ui_prepass_count = 0;  // the prepass is discarded
+    ws_ui_prepass_drop();
 }
 void gpu_ws_set_clear_reveal(int on) { g_cfg.clear_reveal = on != 0; }
 void gpu_ws_set_precise_nclip(int on) {
@@ -177,8 +178,8 @@ void gpu_ws_get_debug(GpuWsDebug* r) {
     r->sust_ovh_stamp = ws_sust_ovh_stamp;
     r->auto_ui_squash = g_cfg.auto_ui_squash;
     r->auto_ui_in_place = g_cfg.auto_ui_in_place;
-    r->ui_prepass_rank = -1;
     scene_debug(r);
+    place_debug(r);
     cone_debug(r);
 }
 

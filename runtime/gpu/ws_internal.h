@@ -26,6 +26,21 @@ struct Config {
 };
 extern Config g_cfg;
 
+// The scene inputs' stamps (frame numbers), read by the 4:3 decision.
+constexpr int32_t kPast = -1000;
+struct Scene {
+    int32_t gte_frame = -1, gte_count = 0, gte_prev_verts = 0;
+    int32_t last_gte_stamp = kPast, last_world3d_stamp = kPast, sust_world3d_stamp = kPast;
+    int32_t world_scale[2] = {kPast, kPast}; // latest, sustained
+    int32_t last_tag_stamp = kPast;
+};
+Scene& scene();
+bool force_2d();
+// The decision's hold, latch and movie cache back to their start; the hold
+// alone (a new retained-scene predicate).
+void decision_reset();
+void decision_hold_reset();
+
 // Each unit's own reset, run by the engine's whole reset.
 void config_reset();
 void cull_sites_reset();
@@ -34,6 +49,9 @@ void backdrop_reset();
 void split_reset();
 void scene_reset();
 void auto_cull_reset();
+void tags_reset();
+void prepass_reset();
+void place_reset();
 
 // The aspect is wider than 4:3; the configured aspect with 4:3 for unset.
 bool wider_than_43();
@@ -53,6 +71,7 @@ bool split_gate();
 // The debug record's fields of the scene and of the cone and angles.
 void scene_debug(GpuWsDebug* r);
 void cone_debug(GpuWsDebug* r);
+void place_debug(GpuWsDebug* r);
 
 // A guest address (masked to 29 bits) in a short unsorted list.
 inline bool listed(const uint32_t* sites, int32_t n, uint32_t pc) {

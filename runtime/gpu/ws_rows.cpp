@@ -5,8 +5,11 @@
 // rows stay and both run at full speed.
 #include "devices/gte/gte_hooks.h"
 #include "gpu/gpu_ws_hooks.h"
+#include "gpu/gpu_ws_ll_hooks.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_internal.h"
+#include "gpu/ws_place.h"
+#include "gpu/ws_tags.h"
 #include "interp/ws_interp_hooks.h"
 
 namespace {
@@ -15,7 +18,29 @@ namespace {
 int32_t disp_w_row() { return ws_disp_w(); }
 int native_scene_row() { return ws::native_scene() ? 1 : 0; }
 int layout_row(int32_t* left, int32_t* width) { return ws_local_viewport_layout(left, width, nullptr, nullptr); }
-void reset_scene_row() { ws_scene_restore_reset(); }
+// A GPU reset frees every tag; so does a snapshot load, whose stamps would
+// belong to another run of frames.
+void reset_scene_row() {
+    ws_scene_restore_reset();
+    ws::tags_reset();
+}
+int hud_anchor_row(int32_t* side, int32_t* projected) { return ws_explicit_hud_anchor_ex(side, projected); }
+const GpuWsUiItem* auto_ui_item_row() {
+    static GpuWsUiItem out;
+    const WsUiItem* it = ws_auto_ui_item();
+    if (!it) return nullptr;
+    out = GpuWsUiItem{it->src, it->centred};
+    return &out;
+}
+const GpuWsScreenTag* screen_tag_row() {
+    static GpuWsScreenTag out;
+    const WsScreenTag* t = ws_screen_tag();
+    if (!t) return nullptr;
+    out = GpuWsScreenTag{t->anchor_x, t->period, t->tile_w};
+    return &out;
+}
+
+int32_t sprt_row(int32_t* x, int32_t* y, int32_t size, int32_t* h) { return ws_sprt_fixed_transform(x, y, size, h); }
 
 GpuWsHooks make_gpu_row() {
     GpuWsHooks r = *gpu_ws_hooks_neutral();
@@ -31,9 +56,23 @@ GpuWsHooks make_gpu_row() {
     r.local_viewport_layout = layout_row;
     r.nw_sync_target = ws_nw_sync_target;
     r.reset_scene_state = reset_scene_row;
+    r.explicit_hud_anchor_ex = hud_anchor_row;
+    r.prim_is_tagged = psx_ws_prim_is_tagged;
+    r.auto_ui_item = auto_ui_item_row;
+    r.screen_tag = screen_tag_row;
+    r.tagged_anchor = ws_tagged_anchor;
+    r.auto_ui_transform_rect = ws_auto_ui_transform_rect;
+    r.auto_ui_transform_quad = ws_auto_ui_transform_quad;
+    r.auto_ui_transform_part = ws_auto_ui_transform_part;
+    r.screen_transform_quad = ws_screen_transform_quad;
+    r.sprt_fixed_transform = sprt_row;
     return r;
 }
 const GpuWsHooks kGpuRow = make_gpu_row();
+
+// ---- the DMA walk ----
+const GpuWsListHooks kListRow = {ws_ui_prepass_list, ws_ui_validate_header, ws_ui_validate_node, ws_ui_validate_words,
+                                 ws_ui_result_valid};
 
 // ---- the interpreter ----
 uint32_t u_sxy_and(uint32_t a, uint32_t b) { return psx_ws_cull_sxy_and(a, b); }
@@ -129,6 +168,7 @@ const PsxWsInterpHooks kInterpRow = {
     .sxy_cull_vertex_reg = psx_ws_sxy_cull_vertex_reg,
     .backdrop_kind_at = backdrop_kind_at,
     .backdrop_ring_note = backdrop_ring_note,
+    .sprite_tag = ws_sprite_tag,
 };
 
 // ---- the geometry coprocessor ----
@@ -146,6 +186,10 @@ const GteWidescreenRow kGteRow = make_gte_row();
 
 void rows_out() {
     if (g_gpu_ws == &kGpuRow) gpu_set_ws_hooks(nullptr);
+    if (gpu_ws_list_hooks() == &kListRow) {
+        gpu_set_ws_list_hooks(nullptr);
+        gpu_list_row_follow(0);
+    }
     if (g_psx_ws == &kInterpRow) {
         psx_ws_interp_hooks_set(nullptr);
         psx_ws_interp_live_set(0);
@@ -160,6 +204,8 @@ namespace ws {
 void rows_update() {
     if (ws_mode == 0) return rows_out();
     gpu_set_ws_hooks(&kGpuRow);
+    gpu_set_ws_list_hooks(&kListRow);
+    gpu_list_row_follow(1);
     psx_ws_interp_hooks_set(&kInterpRow);
     psx_ws_interp_live_set(1);
     gte_widescreen_row_set(&kGteRow);
@@ -178,4 +224,7 @@ void ws_engine_clear() {
     ws::scene_reset();
     ws::auto_cull_reset();
     psx_ws_interp_sites_clear();
+    ws::tags_reset();
+    ws::prepass_reset();
+    ws::place_reset();
 }

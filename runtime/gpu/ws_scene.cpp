@@ -1,8 +1,7 @@
 // Scene inputs of the widescreen engine: projection counting and the
 // geometry stamps, the gameplay-state gate, the full-2D switch and its
-// environment override, the scene predicates, the game-mode test, and the
-// 4:3 decision built on them (game mode, movie frames and the predicates;
-// the retained-scene hold and the 3D-evidence latch are not kept here).
+// environment override, the scene predicates and the game-mode test. The
+// 4:3 decision built on them is ws_present.cpp's.
 #include "config/psx_switches.h"
 #include "core/diag_sink.h"
 #include "gpu/gpu_internal.h"
@@ -14,19 +13,11 @@ namespace ws {
 
 namespace {
 
-constexpr int32_t kPast = -1000;
 
-struct Scene {
-    int32_t gte_frame = -1, gte_count = 0, gte_prev_verts = 0;
-    int32_t last_gte_stamp = kPast, last_world3d_stamp = kPast, sust_world3d_stamp = kPast;
-    int32_t world_scale[2] = {kPast, kPast};
-    int32_t last_tag_stamp = kPast;
-};
 Scene s_scene;
 
 int32_t now() { return (int32_t)(uint32_t)s_frame_count; }
 
-bool force_2d() { return psx_switch(PSX_SW_WS_FORCE_2D) != 0; }
 
 bool gate_matches(uint32_t addr, const uint32_t* values, int32_t n) {
     const uint32_t w = psx_read_word(addr);
@@ -37,7 +28,12 @@ bool gate_matches(uint32_t addr, const uint32_t* values, int32_t n) {
 
 }  // namespace
 
-void scene_reset() { s_scene = Scene{}; }
+bool force_2d() { return psx_switch(PSX_SW_WS_FORCE_2D) != 0; }
+Scene& scene() { return s_scene; }
+void scene_reset() {
+    s_scene = Scene{};
+    decision_reset();
+}
 
 void scene_debug(GpuWsDebug* r) {
     r->last_tag_stamp = s_scene.last_tag_stamp;
@@ -100,20 +96,12 @@ void gpu_ws_set_gameplay_state_gate(uint32_t addr, const uint32_t* values, int n
 void psx_mod_set_world_scene_predicate(psx_ws_scene_predicate fn) { g_cfg.world_scene = fn; }
 void psx_mod_set_retained_scene_predicate(psx_ws_scene_predicate fn) {
     g_cfg.retained_scene = fn;
+    decision_hold_reset();
     s_scene.world_scale[0] = s_scene.world_scale[1] = now() + kPast;
 }
 void gpu_ws_set_native_scene_predicate(psx_ws_scene_predicate fn) { g_cfg.native_scene = fn; }
 
 void ws_note_tag_applied(void) { s_scene.last_tag_stamp = now(); }
-
-int gpu_ws_present_native_43(void) {
-    if (ws_mode == 0) return 0;
-    if (native_scene()) return 1;
-    if (!ws_game_mode()) return 1;
-    return gpu_display_is_depth24() ? 1 : 0;
-}
-
-int ws_native_wide_active(void) { return ws_mode == 2 && !native_scene() && !gpu_ws_present_native_43(); }
 
 void ws_scene_restore_reset(void) {
     const int32_t past = now() + kPast;
@@ -122,6 +110,7 @@ void ws_scene_restore_reset(void) {
     s.world_scale[0] = s.world_scale[1] = s.last_tag_stamp = past;
     s.gte_frame = -1;
     s.gte_count = s.gte_prev_verts = 0;
+    decision_reset();
 }
 
 }  // extern "C"

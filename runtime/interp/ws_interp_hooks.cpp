@@ -79,6 +79,7 @@ int32_t backdrop_kind_at(const uint32_t*, uint32_t, uint32_t, uint32_t, int16_t*
 }
 void backdrop_ring_note(uint32_t, int32_t, int32_t, uint32_t, uint32_t, int32_t, uint32_t,
                                           uint32_t, uint32_t, uint32_t) {}
+void sprite_tag(CPUState*, uint32_t) {}
 
 const PsxWsInterpHooks kNeutral = {
     .is_cull_negsub_site = is_cull_negsub_site,
@@ -137,6 +138,7 @@ const PsxWsInterpHooks kNeutral = {
     .sxy_cull_vertex_reg = sxy_cull_vertex_reg,
     .backdrop_kind_at = backdrop_kind_at,
     .backdrop_ring_note = backdrop_ring_note,
+    .sprite_tag = sprite_tag,
 };
 
 } // namespace

@@ -82,6 +82,8 @@ typedef struct PsxWsInterpHooks {
     /* kind 0 none, 1, 2; words[0] is the guest word at window_start. */
     int32_t (*backdrop_kind_at)(const uint32_t* words, uint32_t count, uint32_t window_start, uint32_t physical_pc, int16_t* parameter);
     void (*backdrop_ring_note)(uint32_t pc, int32_t kind, int32_t parameter, uint32_t input, uint32_t output, int32_t r23_low, uint32_t scratch_hi, uint32_t byte, uint32_t r20, uint32_t r16);
+    /* The game's sprite-drawing site tags the GPU packet at a0. */
+    void (*sprite_tag)(CPUState* cpu, uint32_t a0);
 } PsxWsInterpHooks;
 
 // Never null.

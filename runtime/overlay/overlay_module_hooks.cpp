@@ -36,7 +36,7 @@ void psx_pgxp_cop2(CPUState* cpu, uint32_t word, uint32_t value, uint32_t addres
 
 int16_t psx_ws_backdrop_x(int16_t x) { return g_psx_ws->backdrop_x(x); }
 int32_t psx_ws_x_margin(void) { return g_psx_ws->x_margin(); }
-void psx_ws_sprite_tag(CPUState*, uint32_t) {}
+void psx_ws_sprite_tag(CPUState* cpu, uint32_t packet_address) { g_psx_ws->sprite_tag(cpu, packet_address); }
 uint32_t psx_ws_backdrop_value(uint32_t value, int32_t wide, int32_t parameter)
 {
     return g_psx_ws->backdrop_value(value, wide, parameter);

@@ -5,6 +5,7 @@
 
 #include "core/interrupts.h"
 #include "gpu_core_support.h"
+#include "support/switches.h"
 
 using namespace gputest;
 
@@ -113,6 +114,33 @@ TEST_F(GpuCoreTest, DisplayPixelsIn15And24Bit) {
     gpu_get_display_info(&d);
     EXPECT_EQ(gpu_display_pixel_argb(&d, 0, 0), 0xFF123456u);
     EXPECT_EQ(gpu_display_pixel_argb(&d, 700, 0), 0xFF000000u) << "past the row end";
+}
+
+// The screen looks: the configured kind's table, PSX_SCREEN over it when
+// it names one, and the raw widening back.
+TEST_F(GpuCoreTest, DisplayPixelsThroughTheScreenKindsTable) {
+    gp1({0x05000000u});
+    vram[0] = 0x7FFFu;
+    vram[1] = 0x0000u;
+    GpuDisplayInfo d;
+    gpu_get_display_info(&d);
+    const struct {
+        int kind;
+        const char* env;
+        uint32_t white, black;
+    } cases[] = {
+        {1, nullptr, 0xFFF6F6F6u, 0xFF0D0D0Du},    {2, nullptr, 0xFFF4F4F4u, 0xFF1D1D1Du},
+        {1, "trinitron", 0xFFF9F9F9u, 0xFF070707u}, {3, "CRT", 0xFFF9F9F9u, 0xFF070707u},
+        {0, nullptr, 0xFFFFFFFFu, 0xFF000000u},    {2, "raw", 0xFFFFFFFFu, 0xFF000000u},
+    };
+    for (const auto& c : cases) {
+        psxtest::set_switch("PSX_SCREEN", c.env);
+        gpu_set_screen_kind(c.kind);
+        EXPECT_EQ(gpu_display_pixel_argb(&d, 0, 0), c.white) << c.kind << " " << (c.env ? c.env : "-");
+        EXPECT_EQ(gpu_display_pixel_argb(&d, 1, 0), c.black) << c.kind << " " << (c.env ? c.env : "-");
+    }
+    psxtest::set_switch("PSX_SCREEN", nullptr);
+    gpu_set_screen_kind(0);
 }
 
 int s_calls;

@@ -524,7 +524,7 @@ TEST_F(GpuWsSteps, ARenderPassLeavesTagsAndTheSceneDecisionAsTheyWere) {
     const std::vector<uint32_t> past_left = {0x20FF0000u, vtx(-40, 10), vtx(100, 20), vtx(30, 90)};
     ws_mode = 2;
     send(past_left);
-    ws_primitive_roles[7] = WsPrimitiveRole{0x1C, 100, 1};
+    ws_primitive_roles[7] = WsPrimitiveRole{0x1C, 100, 1, 0};
     ws_ui_prepass_count = 1;
     const WsBackdropColumns bdx = ws_bdx;
     const uint64_t before = gpu_pass_state_hash();
@@ -649,7 +649,7 @@ TEST_F(GpuWsSteps, PacketsMarkedWideCarrySixteenBitX) {
     };
     for (const auto& c : cases) {
         ws_mode = c.mode;
-        role = WsPrimitiveRole{key, c.frame, c.wide};
+        role = WsPrimitiveRole{key, c.frame, c.wide, 0};
         g_log.clear();
         send({0x60123456u, 0x000A0400u, wh(8, 8)});
         EXPECT_EQ(matching("flat_rect"),

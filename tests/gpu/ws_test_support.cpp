@@ -33,6 +33,19 @@ void show_width(int width) {
 
 void show_empty_range(int width) { gp1_range(hres_of(width), 608); }
 
+std::vector<uint32_t> lay_list(uint32_t a, const std::vector<std::vector<uint32_t>>& nodes) {
+    std::vector<uint32_t> at;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const uint32_t n = (uint32_t)nodes[i].size();
+        const uint32_t next = i + 1 < nodes.size() ? (a + 4 * (n + 1)) & 0xFFFFFF : 0xFFFFFF;
+        ram_set_word(a, (n << 24) | next);
+        for (uint32_t k = 0; k < n; ++k) ram_set_word(a + 4 + 4 * k, nodes[i][k]);
+        at.push_back(a);
+        a += 4 * (n + 1);
+    }
+    return at;
+}
+
 void WsTest::SetUp() {
     gpu_ws_clear_config();
     s_frame_count = 1000;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include "gpu/ws_engine.h"
 #include "interp/interp_support.h"
 
@@ -15,6 +17,10 @@ namespace wstest {
 void show_width(int width);
 // A horizontal display range that is empty, in the resolution of `width`.
 void show_empty_range(int width);
+
+// Ordering-table nodes laid out one after another from `at` in guest RAM,
+// each linked to the next, the last ending the list; their addresses.
+std::vector<uint32_t> lay_list(uint32_t at, const std::vector<std::vector<uint32_t>>& nodes);
 
 class WsTest : public ::testing::Test {
 protected:

@@ -299,6 +299,8 @@ void sdl_vblank_present_body(VBlankFrameResult* result)
 
     if (g_headless) {
         r.skip_pacing = 1;
+        // the hidden OpenGL context presents as the window would
+        if (g_headless_opengl) end.presented = vblank_present_picture();
         return;
     }
     if (host_window()) refresh_host_display_cadence(0, 0);

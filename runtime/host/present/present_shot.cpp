@@ -44,7 +44,8 @@ void set_err(char* err, size_t size, const char* text)
 
 int request(const char* path)
 {
-    if (!path || !*path || g_headless || host_vk_neighbours()->vk_active()) return 0;
+    // the hidden OpenGL context presents, and so can be shot
+    if (!path || !*path || (g_headless && !g_headless_opengl) || host_vk_neighbours()->vk_active()) return 0;
     if (!present_shot_path_allowed(path, nullptr, 0)) return 0;
     std::lock_guard<std::mutex> lock(s_present_shot_mtx);
     snprintf(s_present_shot_path, sizeof s_present_shot_path, "%s", path);

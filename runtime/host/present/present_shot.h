@@ -17,8 +17,9 @@ extern "C" {
 #define PRESENT_SHOT_PATH_MAX 512
 
 // 1 accepted, 0 refused: a null, empty, too long, absolute or ".."
-// path, a headless run, or the Vulkan renderer (no read-back). A second
-// request before the first is taken replaces it.
+// path, a headless run (the hidden OpenGL context presents, and is
+// accepted), or the Vulkan renderer (no read-back). A second request
+// before the first is taken replaces it.
 int present_shot_request(const char* path);
 int psx_video_telemetry_capture(const char* path);
 // 1 and the pending path in buf; 0 when none is pending. A path that does

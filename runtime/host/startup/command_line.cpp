@@ -195,7 +195,7 @@ constexpr OptionLine kUsage[] = {
     {"--game FILE", "title configuration (game.toml; default: the one beside the program)"},
     {"--disc FILE", "disc image: .cue, .chd, .iso, .bin or .img"},
     {"--memcard-dir DIR", "folder for memory cards and save states (created when missing)"},
-    {"--renderer NAME", "software, opengl or vulkan (this build renders in software)"},
+    {"--renderer NAME", "software, opengl or vulkan (vulkan renders in software)"},
     {"--window-title TEXT", "title of the game window"},
     {"--headless", "no window, no sound device, no controllers"},
     {"--hidden-window", "the game window, hidden"},

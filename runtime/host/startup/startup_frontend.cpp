@@ -2,8 +2,10 @@
 // requested renderer, the GPU, the scale; then headless, the hidden OpenGL
 // validation mode (a hidden window with the OpenGL renderer's context; it
 // never falls back) or the game window with input, audio and the SDL
-// software presenter (a windowed OpenGL or Vulkan request is told it runs
-// on the software renderer until their presenters exist).
+// software presenter, or the OpenGL renderer presenting into the window (a
+// window whose context cannot be made runs on the software presenter; a
+// Vulkan request is told it runs on the software renderer until its
+// presenter exists).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +85,23 @@ void audio_pump_setup()
     sdl_audio_pump(0);
 }
 
+// The OpenGL renderer on the game window's context: the GPU draws through
+// it and the frame presents through it. False when the context or the
+// pipeline cannot be had (the reason printed); the caller then presents in
+// software.
+bool opengl_presenter(const StartupSession& s, PsxSdlWindow* window)
+{
+    GL_BACKEND.set_scale(g_video.scale);
+    if (!gl_renderer_init_context(window)) {
+        gl_renderer_set_cpu_auth_dual(0);
+        return false;
+    }
+    host_gl_wiring_install(s);
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gr_init(gpu_get_vram());
+    return true;
+}
+
 int window_frontend(StartupSession& s)
 {
     char err[256] = {};
@@ -99,6 +118,11 @@ int window_frontend(StartupSession& s)
     sdl_audio_open_output(s.audio_buffer_ms);
 
     uint32_t flags = PSX_WINDOW_RESIZABLE;
+    const bool want_gl = g_video_renderer == 1;
+    if (want_gl) {
+        configure_core_gl_context_attributes();
+        flags |= PSX_WINDOW_OPENGL;
+    }
     if (g_hidden_window) {
         flags |= PSX_WINDOW_HIDDEN;
         g_video.fullscreen = 0;
@@ -114,6 +138,12 @@ int window_frontend(StartupSession& s)
     int h = 0;
     clamp_window_aspect(&w, &h, g_video.aspect_num, g_video.aspect_den);
     PsxSdlWindow* window = psx_sdl_create_window(s.window_title.c_str(), w, h, flags);
+    bool gl_window = want_gl && window;
+    if (want_gl && !window) {
+        // a video driver without OpenGL: the context cannot be made
+        std::printf("kelvanite: GL context creation failed (%s)\n", psx_sdl_get_error());
+        window = psx_sdl_create_window(s.window_title.c_str(), w, h, flags & ~PSX_WINDOW_OPENGL);
+    }
     if (!window) {
         std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", psx_sdl_get_error());
         return 1;
@@ -131,6 +161,12 @@ int window_frontend(StartupSession& s)
                     g_hidden_window ? " (hidden)" : "");
     }
     refresh_host_display_cadence(1, 1);
+
+    if (gl_window && opengl_presenter(s, window)) {
+        log_present_cadence();
+        return 0;
+    }
+    if (want_gl) std::printf("kelvanite: the OpenGL renderer is not available; using the software renderer\n");
 
     // software presentation: renderer, letterboxed logical size, staging
     // buffer and streaming texture
@@ -168,7 +204,7 @@ int startup_select_renderer(StartupSession& s)
     } else {
         std::printf("kelvanite: renderer backend requested: %s%s\n", renderer_name(g_video_renderer),
                     g_headless_opengl ? " (hidden context)" : "");
-        if (g_video_renderer != 0 && !g_headless_opengl)
+        if (g_video_renderer == 2 && !g_headless_opengl)
             std::printf("kelvanite: the %s renderer has no presenter in this build; using the software renderer\n",
                         renderer_name(g_video_renderer));
     }

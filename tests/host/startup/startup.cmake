@@ -67,7 +67,34 @@ if(TARGET psx_gen_demo_game)
   add_test(NAME host_startup_demo_window_xvfb_screenshot
            COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
                    $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
-  set_tests_properties(host_startup_demo_window_xvfb_screenshot PROPERTIES ENVIRONMENT "${xvfb_env}")
+  set(shot ${CMAKE_BINARY_DIR}/tests/startup_demo_software_shot.rgb)
+  set_tests_properties(host_startup_demo_window_xvfb_screenshot PROPERTIES
+    ENVIRONMENT "${xvfb_env};DEMO_SHOT_OUT=${shot}" FIXTURES_SETUP startup_demo_software_shot)
+  # the same screenshot from the OpenGL renderer's window on Mesa's
+  # software rasteriser
+  add_test(NAME host_startup_demo_window_xvfb_opengl_screenshot
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
+  set_tests_properties(host_startup_demo_window_xvfb_opengl_screenshot PROPERTIES
+    ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1;DEMO_SHOT_CMP=${shot}"
+    FIXTURES_REQUIRED startup_demo_software_shot)
+  # the message box and the volume bar drawn over the OpenGL window
+  add_test(NAME host_startup_demo_window_xvfb_opengl_osd_volume
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheVolumeKey*)
+  set_tests_properties(host_startup_demo_window_xvfb_opengl_osd_volume PROPERTIES
+    ENVIRONMENT "PSX_FRAME_LIMIT=130;DEMO_FRAMES=130;DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1")
+  if(PSX_SANITIZE)
+    set_tests_properties(host_startup_demo_window_xvfb_opengl_osd_volume PROPERTIES
+      ENVIRONMENT "PSX_FRAME_LIMIT=130;DEMO_FRAMES=130;DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  # and from the hidden context of --headless-opengl, which presents the same way
+  add_test(NAME host_startup_demo_hidden_opengl_screenshot
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
+  set_tests_properties(host_startup_demo_hidden_opengl_screenshot PROPERTIES
+    ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;DEMO_WINDOW_MODE=--headless-opengl;LIBGL_ALWAYS_SOFTWARE=1;DEMO_SHOT_CMP=${shot}"
+    FIXTURES_REQUIRED startup_demo_software_shot)
   # one case of the demo's window on SDL's dummy video driver: test name,
   # case, frames, then more settings
   function(psx_demo_window_case name case frames)

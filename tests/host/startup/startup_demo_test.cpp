@@ -5,6 +5,9 @@
 //   DEMO_FRAMES          frame limit of the run
 //   DEMO_RESULT_OUT/CMP  VRAM hash after the run, written / compared
 //   DEMO_WINDOW          run with a hidden window instead of headless
+//   DEMO_RENDERER        --renderer for the run (the game.toml says software)
+//   DEMO_WINDOW_MODE     the window cases' front end (--headless-opengl)
+//   DEMO_SHOT_OUT/CMP    the screenshot's file, copied / compared
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include "devices/cdrom/cdrom.h"
 #include "devices/pads/pad_port.h"
 #include "diagnostics/diag_hooks.h"
+#include "gpu/gl_present.h"
 #include "gpu/gpu_core.h"
 #include "host/startup/bundled_bios.h"
 #include "host/menu/host_menu_neighbours.h"
@@ -72,8 +76,16 @@ int run_demo(const psxtest::TempDir& dir, bool window, const std::string& game_t
     EXPECT_NE(here, nullptr);
     EXPECT_EQ(chdir(dir.str().c_str()), 0);
     present_shot_set_folder(dir.str().c_str());
-    std::vector<std::string> args = {DEMO_PROGRAM, window ? "--hidden-window" : "--headless",
+    // DEMO_WINDOW_MODE runs the window cases another way (the hidden
+    // OpenGL context)
+    const char* mode = std::getenv("DEMO_WINDOW_MODE");
+    std::vector<std::string> args = {DEMO_PROGRAM, window ? (mode && mode[0] ? mode : "--hidden-window") : "--headless",
                                      "--game",  game_toml, "--memcard-dir", dir.str()};
+    // the same run on another renderer (the demo's game.toml says software)
+    if (const char* r = std::getenv("DEMO_RENDERER"); r && r[0]) {
+        args.push_back("--renderer");
+        args.push_back(r);
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -270,6 +282,25 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
     uint8_t* png = stbi_load((dir / "demo.png").string().c_str(), &w, &h, &n, 3);
     ASSERT_NE(png, nullptr) << "no screenshot was written";
     ASSERT_GE(std::min(w / 320, h / 240), 1);
+    // another renderer's run against the software run's picture, pixel for pixel
+    const std::vector<uint8_t> shot(png, png + (size_t)w * h * 3);
+    if (const char* out = std::getenv("DEMO_SHOT_OUT")) {
+        std::ofstream f(out, std::ios::binary | std::ios::trunc);
+        f << w << " " << h << "\n";
+        f.write(reinterpret_cast<const char*>(shot.data()), (std::streamsize)shot.size());
+    }
+    if (const char* cmp = std::getenv("DEMO_SHOT_CMP")) {
+        std::ifstream f(cmp, std::ios::binary);
+        int ww = 0, wh = 0;
+        f >> ww >> wh;
+        f.get();
+        std::vector<uint8_t> want((size_t)std::max(ww, 0) * std::max(wh, 0) * 3);
+        f.read(reinterpret_cast<char*>(want.data()), (std::streamsize)want.size());
+        ASSERT_TRUE(f && ww == w && wh == h) << "no software screenshot of " << w << "x" << h << " at " << cmp;
+        size_t differ = 0;
+        for (size_t i = 0; i < want.size(); i += 3) differ += std::memcmp(&want[i], &shot[i], 3) != 0;
+        EXPECT_EQ(differ, 0u) << "pixels differing from the software run's screenshot";
+    }
     int best = 320 * 240;
     for (const std::vector<uint8_t>& picture : s_pictures) best = std::min(best, differing_pixels(png, w, h, picture));
     stbi_image_free(png);
@@ -278,6 +309,18 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
     // and it is the demo's picture, not an empty screen
     const std::vector<uint8_t>& last = s_pictures.back();
     EXPECT_NE(std::count(last.begin(), last.end(), last[0]), std::ptrdiff_t(last.size()));
+    if (const char* r = std::getenv("DEMO_RENDERER"); r && std::strcmp(r, "opengl") == 0) {
+        // every frame went through the OpenGL presenter's log: the boot's
+        // blank ones, then the demo's VRAM pictures over the whole window
+        EXPECT_GE(gl_renderer_present_seq(), uint64_t(frames_setting() / 2));
+        const GlPresentRecord* rec = gl_renderer_present_record(gl_renderer_present_seq() - 1);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->kind, 0);
+        EXPECT_EQ(rec->src_w, 320);
+        EXPECT_EQ(rec->src_h, 240);
+        EXPECT_EQ(rec->dst_w, w);
+        EXPECT_EQ(rec->dst_h, h);
+    }
 }
 
 TEST(DemoWindow, AWindowedRunWritesNoFreezeDump)

@@ -310,6 +310,22 @@ TEST(StartupFailures, WithoutOpenGLTheHiddenContextEndsWithExitCodeOne)
     EXPECT_EQ(r.out.find("headless frontend enabled"), std::string::npos) << r.out;
 }
 
+// A window whose OpenGL context cannot be made (SDL's dummy driver has no
+// OpenGL) says so and runs the game on the software renderer.
+TEST(StartupFailures, WithoutOpenGLTheWindowRunsOnTheSoftwareRenderer)
+{
+    ProgramCopy p;
+    const psxtest::ProgramRun r = psxtest::run_program(
+        p.program, {"--renderer", "opengl", "--hidden-window"},
+        {{"PSX_FRAME_LIMIT", "60"}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}, p.dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nkelvanite: GL context creation failed ("), std::string::npos) << r.out;
+    EXPECT_TRUE(has_line(r.out, "kelvanite: the OpenGL renderer is not available; using the software renderer"))
+        << r.out;
+    EXPECT_EQ(r.out.find("renderer = opengl"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(p.dir / "psx_cps_exit_trace.json"));
+}
+
 // An icon file that is not a PNG (one the image library overruns its buffer
 // on) leaves the window with the default icon and one warning.
 TEST(StartupWindow, AnIconThatIsNotAPngIsRefusedWithOneWarning)

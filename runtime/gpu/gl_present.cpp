@@ -1,0 +1,397 @@
+// The OpenGL presenter's paths (see gl_present.h): each fits its picture,
+// draws it with the present program, logs the present, keeps a copy of the
+// window for hold-last, and hands over to the overlay and swap step.
+#include "gpu/gl_present.h"
+
+#include <string.h>
+
+#include <new>
+
+#include "gpu/gl_api.h"
+#include "gpu/gl_backend.h"
+#include "gpu/gl_batch.h"
+#include "gpu/gl_blend.h"
+#include "gpu/gl_present_draw.h"
+#include "gpu/gl_renderer.h"
+#include "gpu/gl_state.h"
+#include "gpu/gpu_core.h"
+#include "gpu/present_neighbours.h"
+#include "platform/psx_sdl_display.h"
+#include "platform/psx_sdl_video.h"
+#include "config/psx_switches.h"
+#include "core/diag_sink.h"
+#include "devices/fmv_hd/fmv_hd.h"
+
+GlPresent g_glp;
+
+void gl_present_reset(void)
+{
+    g_glp.~GlPresent();
+    new (&g_glp) GlPresent();
+    gl_present_track_reset(&g_glp.track);
+    memset(g_glp.gap_ms, 0, sizeof g_glp.gap_ms);
+}
+
+void gl_present_release(void)
+{
+    // the context's deletion frees the objects themselves
+    g_glp.hold_kind = 0;
+    g_glp.hold_tex = g_glp.hold_fbo = 0;
+    g_glp.hold_tw = g_glp.hold_th = 0;
+    g_glp.osd_tex = 0;
+    g_glp.osd_w = g_glp.osd_h = 0;
+    g_glp.bezel_tex = 0;
+    g_glp.fmvhd_tex = 0;
+    g_glp.fmvhd_w = g_glp.fmvhd_h = 0;
+    g_glp.fmvhd_serial = 0;
+    gl_present_track_reset(&g_glp.track);
+}
+
+void gl_present_note_dirty(int x0, int y0, int x1, int y1) { gl_present_mark_dirty(&g_glp.track, x0, y0, x1, y1); }
+
+namespace {
+
+bool usable() { return g_glr.ctx && g_glr.raster_ok; }
+
+void window_size(int* w, int* h)
+{
+    *w = *h = 0;
+    psx_sdl_get_window_size_in_pixels(g_glr.win, w, h);
+}
+
+// Window framebuffer, whole viewport, no scissor; cleared to black when
+// asked.
+void begin_window(int win_w, int win_h, bool clear)
+{
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.Disable(GL_STENCIL_TEST);
+    gl.Disable(GL_DEPTH_TEST);
+    gl_blend_off();
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.Viewport(0, 0, win_w, win_h);
+    if (clear) {
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+void finish_present(int kind, int sx, int sy, int sw, int sh, const GlRect& dst)
+{
+    gl_present_log(kind, sx, sy, sw, sh, dst);
+    gl_hold_capture_window();
+    gpu_present_neighbours()->latency_mark(2);
+    gl_swap_with_osd();
+    gpu_present_neighbours()->latency_mark(3);
+    ++g_glp.track.swaps;
+}
+
+// The HD movie layer is told to forget its match only while it holds one.
+bool s_fmv_tracking;
+
+void forget_fmv_match()
+{
+    if (!s_fmv_tracking) return;
+    s_fmv_tracking = false;
+    gpu_fmv_hd_reset_tracking();
+}
+
+// An HD movie frame in place of the 24-bit picture: fitted at its own
+// aspect, uploaded again only when its size or serial changed.
+void present_fmv_hd(const FmvHdFrame& f)
+{
+    int win_w, win_h;
+    window_size(&win_w, &win_h);
+    begin_window(win_w, win_h, true);
+    GlRect fit{0, 0, win_w, (int)((int64_t)win_w * f.height / f.width)};
+    if (fit.h > win_h) {
+        fit.h = win_h;
+        fit.w = (int)((int64_t)win_h * f.width / f.height);
+        fit.x = (win_w - fit.w) / 2;
+    } else {
+        fit.y = (win_h - fit.h) / 2;
+    }
+    GlPresent& s = g_glp;
+    if (!s.fmvhd_tex) gl.GenTextures(1, &s.fmvhd_tex);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, s.fmvhd_tex);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (f.width != s.fmvhd_w || f.height != s.fmvhd_h) {
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, f.width, f.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, f.pixels);
+        s.fmvhd_w = f.width;
+        s.fmvhd_h = f.height;
+        s.fmvhd_serial = f.serial;
+    } else if (f.serial != s.fmvhd_serial) {
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.pixels);
+        s.fmvhd_serial = f.serial;
+    }
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    GlQuad q;
+    q.tex = s.fmvhd_tex;
+    q.tex_w = (float)f.width;
+    q.tex_h = (float)f.height;
+    q.src_w = (float)f.width;
+    q.src_h = (float)f.height;
+    q.linear = true;
+    q.vp = fit;
+    q.vram_oriented = true; // rows top first
+    gl_present_target_quad(q);
+    finish_present(2, 0, 0, f.width, f.height, fit);
+}
+
+GlPresentDemand demand()
+{
+    GlPresentDemand d{};
+    d.overlay = gpu_present_neighbours()->osd_needs_present();
+    return d;
+}
+
+} // namespace
+
+void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
+{
+    forget_fmv_match();
+    if (!usable()) return;
+    gl_flush_all(GL_SITE_PUBLIC);
+    flush_cpu_upload();
+    const GlRect src{x, y, w, h};
+    if (gl_present_should_skip(&g_glp.track, 0, src, demand())) {
+        ++g_glp.track.skips;
+        g_psx_diag->gpu_timeline_note(7, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
+        return;
+    }
+    int win_w, win_h;
+    window_size(&win_w, &win_h);
+    const int a = force_4_3 ? 4 : g_glp.aspect_num, b = force_4_3 ? 3 : g_glp.aspect_den;
+    const GlRect fit = gl_present_fit(win_w, win_h, a, b);
+    const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
+    begin_window(win_w, win_h, bars);
+    if (bars) gl_present_bezel(win_w, win_h);
+    GlQuad q;
+    q.tex = g_glr.hr_tex;
+    q.tex_w = 1024.0f;
+    q.tex_h = 512.0f;
+    q.src_x = (float)x;
+    q.src_y = (float)y;
+    q.src_w = (float)w;
+    q.src_h = (float)h;
+    q.linear = smooth != 0;
+    q.vp = fit;
+    q.vram_oriented = true;
+    q.use_gamma = true;
+    q.scale = g_glr.out_scale;
+    gl_present_target_quad(q);
+    g_psx_diag->gpu_timeline_note(6, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
+    finish_present(0, x, y, w, h, fit);
+    gl_present_track_presented(&g_glp.track, 0, src);
+}
+
+int gl_renderer_present_wide_fbo(int x, int y, int h, int smooth)
+{
+    (void)x;
+    (void)y;
+    (void)h;
+    (void)smooth;
+    // no native-wide surface holds a picture in this build
+    return 0;
+}
+
+void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int force_4_3, int visible_w,
+                         const GlPresentStamp* stamp)
+{
+    if (!usable() || !pixels || w < 1 || h < 1) return;
+    if (g_glp.present_d24) {
+        FmvHdTimeline tl{};
+        if (stamp) {
+            tl = FmvHdTimeline{stamp->cycle,
+                               stamp->frame,
+                               stamp->fmv_epoch,
+                               stamp->stream_generation,
+                               (int32_t)stamp->stream_start_lba,
+                               (int32_t)stamp->delivered_lba,
+                               stamp->decode_count};
+        }
+        FmvHdFrame f{};
+        s_fmv_tracking = true;
+        if (gpu_fmv_hd_lookup(pixels, w, h, visible_w, &tl, &f) && f.pixels && f.width > 0 && f.height > 0) {
+            present_fmv_hd(f);
+            if (g_glp.track.force_remaining > 0) --g_glp.track.force_remaining;
+            g_glp.track.last_path = 2;
+            return;
+        }
+    } else {
+        forget_fmv_match();
+    }
+    int win_w, win_h;
+    window_size(&win_w, &win_h);
+    begin_window(win_w, win_h, true);
+    const int a = force_4_3 ? 4 : g_glp.aspect_num, b = force_4_3 ? 3 : g_glp.aspect_den;
+    float u_right = 1.0f;
+    const GlRect fit = gl_present_host_fit(gl_present_fit(win_w, win_h, a, b), w, h, visible_w, &u_right);
+
+    GlRenderer& r = g_glr;
+    gl_present_upload_bgra(r.present_tex, &r.present_w, &r.present_h, pixels, w, h);
+    int mode = -1;
+    bool linear = false;
+    if (smooth) {
+        mode = g_glp.fmv_filter_cfg - 1;
+        linear = g_glp.fmv_filter_cfg != 0;
+    }
+    GlHostQuad q;
+    q.w = w;
+    q.h = h;
+    q.u_right = u_right;
+    q.sharp = mode;
+    q.linear = linear;
+    q.vp = fit;
+    q.chroma = g_glp.fmv_chroma && g_glp.present_d24;
+    if (q.chroma) ++g_glp.fmv_chroma_frames;
+    gl_present_host_quad(q);
+    finish_present(2, 0, 0, w, h, fit);
+    if (g_glp.track.force_remaining > 0) --g_glp.track.force_remaining;
+    g_glp.track.last_path = 2;
+}
+
+void gl_renderer_present_blank(void)
+{
+    if (!g_glr.ctx) return;
+    int win_w, win_h;
+    window_size(&win_w, &win_h);
+    begin_window(win_w, win_h, true);
+    finish_present(3, 0, 0, 0, 0, GlRect{0, 0, win_w, win_h});
+    if (g_glp.track.force_remaining > 0) --g_glp.track.force_remaining;
+    g_glp.track.last_path = 3;
+}
+
+int gl_renderer_present_hold_last(void)
+{
+    if (!g_glr.ctx || !g_glr.win || g_glp.hold_kind == 0 || !g_glp.hold_tex) return 0;
+    int win_w, win_h;
+    window_size(&win_w, &win_h);
+    if (win_w < 1 || win_h < 1) return 0;
+    begin_window(win_w, win_h, true);
+    const int tw = g_glp.hold_tw, th = g_glp.hold_th;
+    GlRect vp{0, 0, win_w, win_h};
+    if (tw > 0 && th > 0 && (int64_t)tw * win_h != (int64_t)th * win_w) {
+        if ((int64_t)tw * win_h < (int64_t)th * win_w) {
+            int pw = (int)((int64_t)tw * win_h / th);
+            vp.w = pw < 1 ? 1 : pw;
+            vp.x = (win_w - vp.w) / 2;
+        } else {
+            int ph = (int)((int64_t)th * win_w / tw);
+            vp.h = ph < 1 ? 1 : ph;
+            vp.y = (win_h - vp.h) / 2;
+        }
+    }
+    GlQuad q;
+    q.tex = g_glp.hold_tex;
+    q.tex_w = (float)tw;
+    q.tex_h = (float)th;
+    q.src_w = (float)tw;
+    q.src_h = (float)th;
+    q.vp = vp;
+    q.vram_oriented = false;
+    q.use_gamma = false;
+    q.scale = 1;
+    q.scanlines = false;
+    gl_present_target_quad(q);
+    g_psx_diag->gpu_timeline_note(6, 4, 0);
+    gpu_present_neighbours()->latency_mark(2);
+    gl_swap_with_osd();
+    gpu_present_neighbours()->latency_mark(3);
+    ++g_glp.track.swaps;
+    return 1;
+}
+
+void gl_renderer_invalidate_present(void)
+{
+    gl_present_track_invalidate(&g_glp.track);
+    g_glp.hold_kind = 0;
+}
+
+int gl_renderer_set_bezel(const uint8_t* rgba, int w, int h)
+{
+    GlPresent& s = g_glp;
+    if (s.bezel_tex && g_glr.ctx) gl.DeleteTextures(1, &s.bezel_tex);
+    s.bezel_tex = 0;
+    if (!rgba || w < 1 || h < 1) return 1;
+    if (!usable()) return 0;
+    gl.GenTextures(1, &s.bezel_tex);
+    if (!s.bezel_tex) return 0;
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, s.bezel_tex);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    return 1;
+}
+
+int gl_renderer_has_bezel(void) { return g_glp.bezel_tex ? 1 : 0; }
+
+// ---- settings ----
+
+void gl_renderer_set_display_aspect(int num, int den)
+{
+    gl_present_normalise_aspect(num, den, &g_glp.aspect_num, &g_glp.aspect_den);
+}
+
+void gl_renderer_set_scanlines(int on, float strength)
+{
+    g_glp.scanline_on = on ? 1 : 0;
+    g_glp.scanline_strength = gl_present_clamp_strength(strength);
+}
+
+int gl_renderer_get_scanlines(float* strength)
+{
+    if (strength) *strength = g_glp.scanline_strength;
+    return g_glp.scanline_on;
+}
+
+void gl_renderer_set_post_gamma(float gamma)
+{
+    const float g = gl_present_normalise_gamma(gamma);
+    if (g != g_glp.gamma) {
+        // the next presents redraw everything with the new curve
+        for (uint64_t& w : g_glp.track.dirty) w = ~0ull;
+        g_glp.track.last_path = -1;
+        g_glp.track.force_remaining = 2;
+        g_glp.hold_kind = 0;
+    }
+    g_glp.gamma = g;
+}
+
+float gl_renderer_get_post_gamma(void) { return g_glp.gamma; }
+
+void gl_renderer_set_fmv_filter(int filter)
+{
+    const int f = gl_present_fmv_filter_or_keep(filter);
+    if (f >= 0) g_glp.fmv_filter_cfg = f;
+}
+
+void gl_renderer_note_present_depth24(int on) { g_glp.present_d24 = on ? 1 : 0; }
+void gl_renderer_set_fmv_chroma_smoothing(int on) { g_glp.fmv_chroma = on ? 1 : 0; }
+int gl_renderer_fmv_chroma_smoothing(void) { return g_glp.fmv_chroma; }
+uint64_t gl_renderer_fmv_chroma_frames(void) { return g_glp.fmv_chroma_frames; }
+void gl_renderer_set_post_aa(int mode) { g_glp.post_aa = (unsigned)mode <= 2u ? mode : 0; }
+int gl_renderer_post_aa(void) { return g_glp.post_aa; }
+
+// ---- diagnostics ----
+
+void gl_renderer_swap_timing_json(char* buf, size_t size)
+{
+    gl_present_swap_timing_json(buf, size, g_glp.swap_timing == 1, g_glp.gap_ms);
+}
+
+void gl_renderer_present_probe_reset(void) { g_glp.track.swaps = g_glp.track.skips = 0; }
+uint64_t gl_renderer_present_seq(void) { return g_glp.seq; }
+
+const GlPresentRecord* gl_renderer_present_record(uint64_t seq)
+{
+    if (seq >= g_glp.seq || g_glp.seq - seq > (uint64_t)kGlPresentLog) return nullptr;
+    return &g_glp.ring[seq % kGlPresentLog];
+}

@@ -1,0 +1,30 @@
+// Uniform-backed drawing settings of the OpenGL renderer (see gl_settings.h).
+#include "gpu/gl_settings.h"
+
+#include "gpu/gl_batch.h"
+#include "gpu/gl_present_rules.h"
+#include "gpu/gl_programs.h"
+#include "gpu/gl_state.h"
+
+void gl_renderer_set_accurate_blending(int on)
+{
+    const int v = on ? 1 : 0;
+    if (g_glr.ctx) gl_flush_all(GL_SITE_SETTINGS);
+    g_gld.accurate_blend = v;
+    accurate_apply_uniforms();
+}
+
+int gl_renderer_accurate_blending(void) { return g_gld.accurate_blend; }
+
+void gl_renderer_set_dithering(int mode)
+{
+    const int m = gl_settings_dither_mode(mode);
+    if (m == g_gld.dither_mode) return;
+    if (g_glr.ctx) gl_flush_all(GL_SITE_SETTINGS);
+    g_gld.dither_mode = m;
+    dither_apply_uniforms();
+}
+
+int gl_renderer_dithering(void) { return g_gld.dither_mode; }
+int gl_renderer_texture_lod(void) { return g_gld.tex_lod; }
+int gl_renderer_anisotropy(void) { return g_gld.tex_aniso; }

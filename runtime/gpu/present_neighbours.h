@@ -1,0 +1,40 @@
+// What the OpenGL presenter needs from the areas above gpu, as a row the
+// host installs: the screenshot handshake and the file writer, the overlay
+// images drawn over every present (message box, volume bar, rewind strip,
+// menu) with the host's draw callbacks, the latency marks and the video
+// telemetry, and the host frame number for the present log. The neutral
+// row answers "no shot pending, no strip, no overlay" and drops the rest.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+typedef struct GpuPresentNeighbours {
+    // screenshots: 1 and the path when one is pending
+    int (*shot_take)(char* path, size_t size);
+    // RGB rows top first into the screenshots folder; 1 when written
+    int (*shot_write_png)(const char* path, int w, int h, const uint8_t* rgb);
+    void (*shot_done)(int ok);
+    // overlay images: 1 with 32-bit 0xAARRGGBB pixels, rows top first
+    int (*osd_image)(const uint32_t** pixels, int* w, int* h);
+    int (*osd_volume_image)(const uint32_t** pixels, int* w, int* h);
+    int (*rewind_image)(const uint32_t** pixels, int* w, int* h);
+    float (*rewind_slide)(void);
+    int (*menu_image)(const uint32_t** pixels, int* w, int* h);
+    int (*osd_needs_present)(void);
+    void (*osd_present_done)(void);
+    void (*hud_draw)(int w, int h);
+    void (*overlay_draw)(int w, int h);
+    // diagnostics
+    void (*latency_mark)(uint32_t point);
+    void (*telemetry_present)(int status);
+    void (*telemetry_compose)(int presenter, int scale, int src_w, int src_h, int win_w, int win_h, int dst_w,
+                              int dst_h);
+    uint32_t (*frame_count)(void);
+} GpuPresentNeighbours;
+
+// The row in force (never null).
+const GpuPresentNeighbours* gpu_present_neighbours(void);
+// Installs a complete row; null restores the neutral one. The row must
+// outlive its use.
+void gpu_present_neighbours_set(const GpuPresentNeighbours* row);
+const GpuPresentNeighbours* gpu_present_neighbours_neutral(void);
