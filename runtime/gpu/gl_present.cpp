@@ -11,6 +11,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_dynres.h"
 #include "gpu/gl_present_draw.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
@@ -146,11 +147,8 @@ GlPresentDemand demand()
     return d;
 }
 
-} // namespace
-
-void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
+void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
 {
-    forget_fmv_match();
     if (!usable()) return;
     gl_flush_all(GL_SITE_PUBLIC);
     flush_cpu_upload();
@@ -184,6 +182,16 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
     g_psx_diag->gpu_timeline_note(6, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
     finish_present(0, x, y, w, h, fit);
     gl_present_track_presented(&g_glp.track, 0, src);
+}
+
+} // namespace
+
+void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
+{
+    forget_fmv_match();
+    present_vram_impl(x, y, w, h, smooth, force_4_3);
+    // a deferred scale step lands between two pictures, skipped or not
+    gl_renderer_dynres_after_present();
 }
 
 int gl_renderer_present_wide_fbo(int x, int y, int h, int smooth)

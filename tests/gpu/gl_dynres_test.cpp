@@ -14,6 +14,7 @@
 #include "gpu/gl_batch.h"
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_dynres.h"
+#include "gpu/gl_present.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_wide.h"
@@ -206,7 +207,7 @@ TEST_F(GlDynres, StepsClampToTheCeilingAndNeedOne)
     // a deferred step waits for the present
     EXPECT_EQ(gl_renderer_request_internal_scale(2), 1);
     EXPECT_EQ(g_glr.hr_scale, 3);
-    gl_renderer_dynres_after_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
     EXPECT_EQ(g_glr.hr_scale, 2);
 }
 
