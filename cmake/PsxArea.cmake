@@ -254,12 +254,25 @@ set(PSX_UNITS_WAITING
   # the in-game menu provider builds its settings menu from the standard
   # catalogue
   host/menu/runtime_ui_standard.cpp
+  # the texture-pack session opens both kinds of pack, decodes their
+  # replacement images and writes dumps
+  textures/duck_texture_config.cpp
+  textures/duck_texture_hash.cpp
+  textures/duck_texture_name.cpp
+  textures/duck_texture_pack.cpp
+  textures/duck_texture_pack_record.cpp
+  textures/hd_texture_names.cpp
+  textures/hd_texture_pack.cpp
+  textures/pack_files.cpp
+  textures/texture_dump_png.cpp
+  textures/texture_image.cpp
+  textures/texture_image_webp.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
-# stand-in of the Windows cross build, and the netplay transport (lobby
+# and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby
 # client, ICE hub, session scheduler, BIOS settlement of a match).
 set(PSX_UNITS_EXEMPT
-  "^platform/.*_win32\\.cpp$|^devices/chd/chd_codecs_none\\.cpp$|^state/(psx_lobby_client|netplay_ice_hub|psx_netplay_sched|netplay_bios_settle)\\.cpp$")
+  "^platform/.*_win32\\.cpp$|^devices/chd/chd_codecs_none\\.cpp$|^textures/texture_image_webp_none\\.cpp$|^state/(psx_lobby_client|netplay_ice_hub|psx_netplay_sched|netplay_bios_settle)\\.cpp$")
 
 # psx_program_link_check(<program>)
 # The program's link writes a map; after each link the map is checked:

@@ -16,7 +16,7 @@ message(STATUS "Windows build: no mingw SDL2, liblzma, libzstd or libFLAC here; 
 # Linux system headers beside them stay out of the include path.
 set(PSX_WIN_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${PSX_WIN_HEADERS})
-foreach(entry fmt toml toml.hpp stb nlohmann)
+foreach(entry fmt toml toml.hpp stb nlohmann xxhash.h)
   if(NOT EXISTS /usr/include/${entry})
     message(FATAL_ERROR "Windows build: /usr/include/${entry} is missing (tools/setup.sh installs it)")
   endif()

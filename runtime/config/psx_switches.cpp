@@ -202,6 +202,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_PRESENT_TIMING"),
     flag_one("PSX_GL_PRESENT_PROBE"),
     text("PSX_SCREEN"),
+    text("KELVANITE_HD_TEXTURE_ROOT"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

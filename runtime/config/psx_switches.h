@@ -203,6 +203,8 @@ typedef enum PsxSwitchId {
     PSX_SW_GL_PRESENT_PROBE,
     /* the screen kind of the display read-out: raw, crt, composite, trinitron */
     PSX_SW_SCREEN,
+    /* the CRC-named texture pack opened when no folder is given */
+    PSX_SW_KELVANITE_HD_TEXTURE_ROOT,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -57,6 +57,14 @@ bool write_synced(const std::filesystem::path& path, const void* data, size_t si
 bool move_durable(const std::filesystem::path& from, const std::filesystem::path& to);
 bool append_synced(const std::filesystem::path& path, const void* data, size_t size);
 
+// Moves `from` to the name `to` only when nothing is there yet, for writers
+// that must never overwrite (several may race for one name): published, or
+// exists when `to` was there already (`from` is left in place), or failed
+// with the operating system's code in *os_error when given.
+enum class PublishResult { published, exists, failed };
+PublishResult publish_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                                 int* os_error = nullptr);
+
 // The operating system's text for one of its error codes (errno on POSIX,
 // a GetLastError() code on Windows).
 std::string os_error_text(int os_error);

@@ -231,6 +231,22 @@ bool move_durable(const std::filesystem::path& from, const std::filesystem::path
     return true;
 }
 
+PublishResult publish_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, int* os_error)
+{
+    // a hard link never replaces; the new name then holds the whole file
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        const int e = errno;
+        if (e == EEXIST)
+            return PublishResult::exists;
+        if (os_error)
+            *os_error = e;
+        return PublishResult::failed;
+    }
+    ::unlink(from.c_str());
+    sync_folder(to);
+    return PublishResult::published;
+}
+
 bool append_synced(const std::filesystem::path& path, const void* data, size_t size)
 {
     const int fd = open_new(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

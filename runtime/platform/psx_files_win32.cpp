@@ -230,6 +230,19 @@ bool move_durable(const std::filesystem::path& from, const std::filesystem::path
     return move_over(from, to);
 }
 
+PublishResult publish_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, int* os_error)
+{
+    // without MOVEFILE_REPLACE_EXISTING the move refuses an existing name
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
+        return PublishResult::published;
+    const DWORD e = GetLastError();
+    if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS)
+        return PublishResult::exists;
+    if (os_error)
+        *os_error = (int)e;
+    return PublishResult::failed;
+}
+
 bool append_synced(const std::filesystem::path& path, const void* data, size_t size)
 {
     // append access only: every write lands at the end, whoever else writes

@@ -1,0 +1,24 @@
+// What both pack readers need of the file system and of their callers'
+// error buffers: UTF-8 paths, one folder listed in byte order, and a
+// reason copied into a caller's buffer.
+#pragma once
+#include <stddef.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace texture_pack {
+
+std::filesystem::path path_of(std::string_view utf8);
+std::string utf8_of(const std::filesystem::path& path);
+
+// Names of the regular files (PSX_DIR_FILES) or folders directly in dir,
+// in byte order; -1 when dir cannot be read.
+int list(const std::filesystem::path& dir, int kind, std::vector<std::string>& names);
+
+// text cut to fit size bytes with its terminator; nothing for a null buffer.
+void copy_error(const char* text, char* error, size_t size);
+
+} // namespace texture_pack
