@@ -23,6 +23,7 @@
 #include "gpu/gr_neighbours.h"
 #include "platform/psx_sdl_display.h"
 #include "platform/psx_sdl_video.h"
+#include "support/gl_window.h"
 #include "support/switches.h"
 
 namespace {
@@ -31,13 +32,7 @@ PsxSdlWindow* g_w;
 
 bool open_window()
 {
-    if (g_w) return true;
-    char err[256] = {};
-    if (!psx_sdl_video_init(err, sizeof err)) return false;
-    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_PROFILE_MASK, PSX_GL_CONTEXT_PROFILE_CORE);
-    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MAJOR_VERSION, 3);
-    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MINOR_VERSION, 3);
-    g_w = psx_sdl_create_window("gl hires test", 64, 64, PSX_WINDOW_OPENGL | PSX_WINDOW_HIDDEN);
+    if (!g_w) g_w = psxtest::open_gl_window("gl hires test", 64, 64);
     return g_w != nullptr;
 }
 

@@ -22,6 +22,7 @@
 #include "gpu/present_neighbours.h"
 #include "platform/psx_sdl_display.h"
 #include "platform/psx_sdl_video.h"
+#include "support/gl_window.h"
 #include "support/switches.h"
 
 namespace {
@@ -31,13 +32,7 @@ PsxSdlWindow* g_window;
 
 bool open_window()
 {
-    if (g_window) return true;
-    char err[256] = {};
-    if (!psx_sdl_video_init(err, sizeof err)) return false;
-    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_PROFILE_MASK, PSX_GL_CONTEXT_PROFILE_CORE);
-    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MAJOR_VERSION, 3);
-    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MINOR_VERSION, 3);
-    g_window = psx_sdl_create_window("gl present test", kWinW, kWinH, PSX_WINDOW_OPENGL | PSX_WINDOW_HIDDEN);
+    if (!g_window) g_window = psxtest::open_gl_window("gl present test", kWinW, kWinH);
     return g_window != nullptr;
 }
 
