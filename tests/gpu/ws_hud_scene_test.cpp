@@ -4,6 +4,8 @@
 // DMA. The geometry is squashed towards the centre; the HUD, found by the
 // linked-list prepass, keeps its place against the left and right edges at
 // the squashed width, so that the stretched picture shows it at its size.
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "core/cop2_hooks.h"
@@ -35,7 +37,7 @@ protected:
         gr_set_backend(GR_BACKEND_SOFTWARE);
         sw_renderer_set_scale(1);
         for (uint32_t w : {0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u}) gpu_write_gp0(w);
-        for (uint32_t& px : *(uint32_t(*)[PSX_VRAM_WIDTH * PSX_VRAM_HEIGHT / 2])vram) px = 0;
+        std::fill(std::begin(vram), std::end(vram), uint16_t{0});
         psx_write_word(0x1F8010F0u, 0x07654321u | 0x800u);  // GPU DMA on
     }
     void TearDown() override {

@@ -14,7 +14,7 @@ static_assert(std::is_trivially_copyable_v<VideoState>, "the test dirties the re
 TEST(VideoState, ResetReturnsEveryFieldToTheDefaults)
 {
     const VideoState defaults{};
-    memset(&g_video, 0x5A, sizeof g_video);
+    memset(static_cast<void*>(&g_video), 0x5A, sizeof g_video);
     video_state_reset();
     const unsigned char* got = reinterpret_cast<const unsigned char*>(&g_video);
     const unsigned char* want = reinterpret_cast<const unsigned char*>(&defaults);
