@@ -84,6 +84,24 @@ void make_rgba8_texture(unsigned* tex, int w, int h)
     gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
+void read_bgra(unsigned fbo, int x, int y, int w, int h, uint32_t* out, int row_len)
+{
+    GLint prev_read = 0, prev_pbo = 0, prev_len = 0, prev_align = 0;
+    gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prev_read);
+    gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &prev_pbo);
+    gl.GetIntegerv(GL_PACK_ROW_LENGTH, &prev_len);
+    gl.GetIntegerv(GL_PACK_ALIGNMENT, &prev_align);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, row_len);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.ReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)prev_read);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, (GLuint)prev_pbo);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, prev_len);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, prev_align);
+}
+
 int gl_programs_build_present(void)
 {
     GlPrograms& p = g_glr.p;

@@ -3,6 +3,8 @@
 // blending, dithering) into them.
 #pragma once
 
+#include <stdint.h>
+
 unsigned compile_shader(unsigned type, const char* source);
 unsigned build_program_ex(const char* vs, const char* fs, int dual_source);
 inline unsigned build_program(const char* vs, const char* fs) { return build_program_ex(vs, fs, 0); }
@@ -12,6 +14,9 @@ inline unsigned build_program(const char* vs, const char* fs) { return build_pro
 int make_fbo(unsigned* fbo, unsigned texture, unsigned renderbuffer);
 // An RGBA8 texture of w x h, nearest, clamped to the edge, no data.
 void make_rgba8_texture(unsigned* tex, int w, int h);
+// Reads w x h BGRA pixels at (x, y) of a framebuffer into out, rows row_len
+// pixels apart; the read binding and the pack state are put back.
+void read_bgra(unsigned fbo, int x, int y, int w, int h, uint32_t* out, int row_len);
 
 // The present and interpolation programs (step 5 of the set-up); 1 when both built.
 int gl_programs_build_present(void);

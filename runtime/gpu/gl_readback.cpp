@@ -11,6 +11,7 @@
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_mask24.h"
+#include "gpu/gl_programs.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
 #include "gpu/sw_renderer.h"
@@ -44,20 +45,7 @@ bool read_surface(int x, int y, int w, int h, uint32_t* out, int row_len)
     unsigned fbo = 0;
     int px = 0;
     if (!source(x, w, &fbo, &px)) return false;
-    GLint prev_read = 0, prev_pbo = 0, prev_len = 0, prev_align = 0;
-    gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prev_read);
-    gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &prev_pbo);
-    gl.GetIntegerv(GL_PACK_ROW_LENGTH, &prev_len);
-    gl.GetIntegerv(GL_PACK_ALIGNMENT, &prev_align);
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    gl.PixelStorei(GL_PACK_ROW_LENGTH, row_len);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.ReadPixels(px, y * s, w * s, h * s, GL_BGRA, GL_UNSIGNED_BYTE, out);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)prev_read);
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, (GLuint)prev_pbo);
-    gl.PixelStorei(GL_PACK_ROW_LENGTH, prev_len);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, prev_align);
+    read_bgra(fbo, px, y * s, w * s, h * s, out, row_len);
     for (int j = 0; j < h * s; j++)
         for (int i = 0; i < w * s; i++) out[(size_t)j * row_len + i] |= 0xFF000000u;
     return true;

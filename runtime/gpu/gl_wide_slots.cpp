@@ -84,20 +84,7 @@ unsigned existing(int key)
 // Rows [r0, r0 + n) of a surface as 0xAARRGGBB words, rows row_len apart.
 void read_rows(unsigned fbo, int r0, int n, uint32_t* out, int row_len)
 {
-    const int w = g_glw.w * g_glr.out_scale;
-    GLint prev_pbo = 0, prev_len = 0, prev_align = 0;
-    gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &prev_pbo);
-    gl.GetIntegerv(GL_PACK_ROW_LENGTH, &prev_len);
-    gl.GetIntegerv(GL_PACK_ALIGNMENT, &prev_align);
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    gl.PixelStorei(GL_PACK_ROW_LENGTH, row_len);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.ReadPixels(0, r0, w, n, GL_BGRA, GL_UNSIGNED_BYTE, out);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, (GLuint)prev_pbo);
-    gl.PixelStorei(GL_PACK_ROW_LENGTH, prev_len);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, prev_align);
+    read_bgra(fbo, 0, r0, g_glw.w * g_glr.out_scale, n, out, row_len);
 }
 
 // What a read sees: every batch and upload landed, the centre copied.

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -139,17 +138,7 @@ int duck_texture_pack_create(const char* root, DuckTexturePack** out, char* erro
         copy_error("texture pack root is unset", error, error_size);
         return 0;
     }
-    try {
-        auto pack = std::make_unique<DuckTexturePack>();
-        open_pack(*pack, root);
-        *out = pack.release();
-        return 1;
-    } catch (const std::exception& e) {
-        copy_error(e.what(), error, error_size);
-    } catch (...) {
-        copy_error("texture pack allocation failed", error, error_size);
-    }
-    return 0;
+    return texture_pack::create_pack(root, out, open_pack, error, error_size);
 }
 
 void duck_texture_pack_destroy(DuckTexturePack* pack) { delete pack; }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -156,17 +155,7 @@ int hd_texture_pack_create(const char* root, HdTexturePack** out, char* error, s
         copy_error("HD asset root is unset (KELVANITE_HD_TEXTURE_ROOT)", error, error_size);
         return 0;
     }
-    try {
-        auto pack = std::make_unique<HdTexturePack>();
-        open_pack(*pack, root);
-        *out = pack.release();
-        return 1;
-    } catch (const std::exception& e) {
-        copy_error(e.what(), error, error_size);
-    } catch (...) {
-        copy_error("texture pack allocation failed", error, error_size);
-    }
-    return 0;
+    return texture_pack::create_pack(root, out, open_pack, error, error_size);
 }
 
 void hd_texture_pack_destroy(HdTexturePack* pack) { delete pack; }

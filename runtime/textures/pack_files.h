@@ -4,7 +4,9 @@
 #pragma once
 #include <stddef.h>
 
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +22,23 @@ int list(const std::filesystem::path& dir, int kind, std::vector<std::string>& n
 
 // text cut to fit size bytes with its terminator; nothing for a null buffer.
 void copy_error(const char* text, char* error, size_t size);
+
+// A new Pack opened by open(pack, root) into *out; what it throws becomes the
+// error text. 1 on success.
+template <class Pack, class Open>
+int create_pack(const char* root, Pack** out, Open open, char* error, size_t size)
+{
+    try {
+        auto pack = std::make_unique<Pack>();
+        open(*pack, root);
+        *out = pack.release();
+        return 1;
+    } catch (const std::exception& e) {
+        copy_error(e.what(), error, size);
+    } catch (...) {
+        copy_error("texture pack allocation failed", error, size);
+    }
+    return 0;
+}
 
 } // namespace texture_pack
