@@ -12,6 +12,7 @@
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_dynres.h"
+#include "gpu/gl_post.h"
 #include "gpu/gl_present_draw.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
@@ -80,6 +81,10 @@ void begin_window(int win_w, int win_h, bool clear)
 void finish_present(int kind, int sx, int sy, int sw, int sh, const GlRect& dst)
 {
     gl_present_log(kind, sx, sy, sw, sh, dst);
+    // the chains see the picture as drawn, before the overlays; the held
+    // frame keeps what they made of it
+    if ((kind == 0 || kind == 1 || kind == 4) && postfx_wanted())
+        postfx_present(kind != 4, 1, dst.x, dst.y, dst.w, dst.h);
     gl_hold_capture_window();
     gpu_present_neighbours()->latency_mark(2);
     gl_swap_with_osd();
@@ -165,6 +170,7 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
     const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
     begin_window(win_w, win_h, bars);
     if (bars) gl_present_bezel(win_w, win_h);
+    postfx_note_source(g_glr.hr_fbo, g_glr.hr_tex, 1024, 512, x, y, w, h);
     GlQuad q;
     q.tex = g_glr.hr_tex;
     q.tex_w = 1024.0f;
@@ -385,7 +391,11 @@ void gl_renderer_note_present_depth24(int on) { g_glp.present_d24 = on ? 1 : 0; 
 void gl_renderer_set_fmv_chroma_smoothing(int on) { g_glp.fmv_chroma = on ? 1 : 0; }
 int gl_renderer_fmv_chroma_smoothing(void) { return g_glp.fmv_chroma; }
 uint64_t gl_renderer_fmv_chroma_frames(void) { return g_glp.fmv_chroma_frames; }
-void gl_renderer_set_post_aa(int mode) { g_glp.post_aa = (unsigned)mode <= 2u ? mode : 0; }
+void gl_renderer_set_post_aa(int mode)
+{
+    g_glp.post_aa = (unsigned)mode <= 2u ? mode : 0;
+    pfx_mask_wanted_update();
+}
 int gl_renderer_post_aa(void) { return g_glp.post_aa; }
 
 // ---- diagnostics ----
