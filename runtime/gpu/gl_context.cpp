@@ -18,6 +18,7 @@
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_dynres.h"
+#include "gpu/gl_interp.h"
 #include "gpu/gl_post.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_wide.h"
@@ -296,6 +297,7 @@ void gl_renderer_shutdown(void)
         gl_banks_install(0);
         gl_present_release();
         gl_post_release();
+        gl_interp_release();
         psx_sdl_gl_make_current(r.win, nullptr);
         // destroying the context releases every object it holds
         psx_sdl_gl_delete_context(r.ctx);

@@ -12,6 +12,7 @@
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_dynres.h"
+#include "gpu/gl_interp.h"
 #include "gpu/gl_post.h"
 #include "gpu/gl_present_draw.h"
 #include "gpu/gl_renderer.h"
@@ -149,6 +150,7 @@ GlPresentDemand demand()
 {
     GlPresentDemand d{};
     d.overlay = gpu_present_neighbours()->osd_needs_present();
+    d.interp_cadence = gl_renderer_interpolation_owns_cadence();
     return d;
 }
 
@@ -161,6 +163,14 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
     if (gl_present_should_skip(&g_glp.track, 0, src, demand())) {
         ++g_glp.track.skips;
         g_psx_diag->gpu_timeline_note(7, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
+        return;
+    }
+    // blending takes the frame and presents the interval itself
+    if (gl_interp_takes_frames() && w > 0 && h > 0) {
+        const int dirty = gl_present_dirty_any(&g_glp.track, x, y, w, h, 0);
+        interp_capture(g_glr.hr_fbo, x, y, w, h, smooth, force_4_3, 0, x, y, dirty);
+        interp_present_source_interval();
+        gl_present_track_presented(&g_glp.track, 0, src);
         return;
     }
     int win_w, win_h;
@@ -214,6 +224,8 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int f
                          const GlPresentStamp* stamp)
 {
     if (!usable() || !pixels || w < 1 || h < 1) return;
+    // a movie or host picture breaks the blended frame history
+    if (g_gli.enabled) gl_interp_blend_reset();
     if (g_glp.present_d24) {
         FmvHdTimeline tl{};
         if (stamp) {
@@ -269,6 +281,7 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int f
 void gl_renderer_present_blank(void)
 {
     if (!g_glr.ctx) return;
+    if (g_gli.enabled) gl_interp_blend_reset();
     int win_w, win_h;
     window_size(&win_w, &win_h);
     begin_window(win_w, win_h, true);
@@ -321,6 +334,7 @@ void gl_renderer_invalidate_present(void)
 {
     gl_present_track_invalidate(&g_glp.track);
     g_glp.hold_kind = 0;
+    gl_interp_blend_reset();
 }
 
 int gl_renderer_set_bezel(const uint8_t* rgba, int w, int h)
