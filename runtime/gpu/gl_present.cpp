@@ -169,6 +169,7 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
     if (gl_interp_takes_frames() && w > 0 && h > 0) {
         const int dirty = gl_present_dirty_any(&g_glp.track, x, y, w, h, 0);
         interp_capture(g_glr.hr_fbo, x, y, w, h, smooth, force_4_3, 0, x, y, dirty);
+        gl_hold_capture_native(g_glr.hr_fbo, x, y, w, h, force_4_3, smooth);
         interp_present_source_interval();
         gl_present_track_presented(&g_glp.track, 0, src);
         return;
@@ -299,7 +300,11 @@ int gl_renderer_present_hold_last(void)
     begin_window(win_w, win_h, true);
     const int tw = g_glp.hold_tw, th = g_glp.hold_th;
     GlRect vp{0, 0, win_w, win_h};
-    if (tw > 0 && th > 0 && (int64_t)tw * win_h != (int64_t)th * win_w) {
+    const bool native = g_glp.hold_kind == 2;
+    if (native) {
+        vp = gl_present_fit(win_w, win_h, g_glp.hold_force_4_3 ? 4 : g_glp.aspect_num,
+                            g_glp.hold_force_4_3 ? 3 : g_glp.aspect_den);
+    } else if (tw > 0 && th > 0 && (int64_t)tw * win_h != (int64_t)th * win_w) {
         if ((int64_t)tw * win_h < (int64_t)th * win_w) {
             int pw = (int)((int64_t)tw * win_h / th);
             vp.w = pw < 1 ? 1 : pw;
@@ -317,8 +322,9 @@ int gl_renderer_present_hold_last(void)
     q.src_w = (float)tw;
     q.src_h = (float)th;
     q.vp = vp;
-    q.vram_oriented = false;
-    q.use_gamma = false;
+    q.vram_oriented = native;
+    q.linear = native && g_glp.hold_linear;
+    q.use_gamma = native; // a window copy has had its gamma already
     q.scale = 1;
     q.scanlines = false;
     gl_present_target_quad(q);

@@ -172,6 +172,14 @@ TEST_F(HostGlInterp, ThirtyHertzAtSixtyPresentsTwoBlendsPerGuestFrame)
     EXPECT_GE(s_shown.back().rgb[0], 230);
     EXPECT_EQ(g_gli.swaps, s_shown.size());
     EXPECT_NEAR((double)s_shown.size(), 6.0, 1.0) << "two presents per guest frame";
+    // the held frame is the last captured picture, shown whole
+    frame(120);
+    const int last = s_shown.back().rgb[0];
+    EXPECT_LT(last, 200);
+    s_shown.clear();
+    ASSERT_EQ(gl_renderer_present_hold_last(), 1);
+    ASSERT_EQ(s_shown.size(), 1u);
+    EXPECT_EQ(s_shown[0].rgb[0], last) << "the blend's end picture";
 }
 
 TEST_F(HostGlInterp, ChangeAdaptiveBlendSwitchesBigChangesAndCrossfadesSmallOnes)
