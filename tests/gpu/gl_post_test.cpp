@@ -251,9 +251,8 @@ TEST_F(PostEffects, AreasBelowEightPixelsRunNothingAndGeneratedFramesReuse)
     ASSERT_EQ(bloom, 1u);
     ASSERT_EQ(paa, 1u);
     // clipped to the window first: 12 wide from -5 leaves 7
-    for (const int* r : {(const int[4]){0, 0, 7, 100}, (const int[4]){-5, 0, 12, 100},
-                         (const int[4]){0, kWinH - 7, 100, 50}})
-        postfx_present(1, 1, r[0], r[1], r[2], r[3]);
+    const int rects[][4] = {{0, 0, 7, 100}, {-5, 0, 12, 100}, {0, kWinH - 7, 100, 50}};
+    for (const int* r : rects) postfx_present(1, 1, r[0], r[1], r[2], r[3]);
     EXPECT_EQ(g_glpost.bloom_passes, bloom);
     EXPECT_EQ(g_glpost.paa_passes, paa);
     // a generated frame: no FXAA, the bloom's seven reuse passes skipped
