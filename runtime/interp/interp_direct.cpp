@@ -3,6 +3,8 @@
 // trace the next PC quietly and run its row's function.
 #include "interp/interp_direct.h"
 
+#include "psx_body.h"
+
 #include "core/body_carry.h"
 #include "core/diag_sink.h"
 #include "core/dirty_ram_fast.h"
@@ -105,8 +107,17 @@ uint32_t interp_direct_open(const psx_bios_dispatch_table* t, uint32_t stop)
     return gen;
 }
 
-int interp_direct_call(CPUState* ctx, uintptr_t self, uint32_t gen)
+int psx_body_call(CPUState* ctx, uint32_t pf, uintptr_t self, uint32_t gen)
 {
+    // the body's exit with its clock bit set, as every body makes it
+    if (g_psx_cyc_batch) {
+        psx_cycle_count += g_psx_cyc_batch;
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+    }
+    g_psx_body_carry = (pf & PSX_BODY_FAST) == PSX_BODY_FAST ? self : 0u;
+    psx_cyc_bb_defer_leave();
+
     InterpDirect& d = g_interp_direct;
     const uint32_t depth = d.depth;
     if (gen == 0 || gen != d.gen || depth >= INTERP_DIRECT_MOST)

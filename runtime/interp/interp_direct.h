@@ -35,13 +35,8 @@ extern InterpDirect g_interp_direct;
 /* A new chain call of the chain with table t and stop: its number. */
 uint32_t interp_direct_open(const psx_bios_dispatch_table* t, uint32_t stop);
 
-/* From a translated body self that left (its exit done, ctx->pc the
-   callee) while running under chain call gen (g_psx_call_gen as it
-   started): 1 when the callee ran and came back to self, whose row's
-   resume value is then in ctx->pc and which must start again as the
-   chain would start it (with g_psx_call_gen = gen); 0 when the body must
-   return as it stands, having run the callee or not. */
-int interp_direct_call(CPUState* ctx, uintptr_t self, uint32_t gen);
+/* The translated body's side, psx_body_call (psx_body.h), is defined with
+   these: all of it is the chain's part. */
 
 #ifdef __cplusplus
 }

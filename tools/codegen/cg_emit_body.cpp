@@ -1117,6 +1117,8 @@ std::string body_exit(const std::string& fn, bool direct = false)
     std::string s;
     if (direct) {
         s += "call_x:\n";
+        s += "    if (__builtin_expect((pf & PSX_BODY_CLOCK) == 0, 0))\n";
+        s += "        goto leave_x;\n";
         s += "    " + std::string(k_tick_out) + "\n";
         s += "    if (psx_body_call(ctx, pf, (uintptr_t)&" + fn + ", cg))\n";
         s += "        goto call_top;\n";
