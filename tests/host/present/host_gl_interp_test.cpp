@@ -182,6 +182,17 @@ TEST_F(HostGlInterp, ThirtyHertzAtSixtyPresentsTwoBlendsPerGuestFrame)
     EXPECT_EQ(s_shown[0].rgb[0], last) << "the blend's end picture";
 }
 
+TEST_F(HostGlInterp, HoldModeShowsTheNewestFrameAtEveryPresent)
+{
+    host_gl_cadence_neighbours()->gl_set_interpolation(1, 60, 0, 30, 2);
+    ASSERT_EQ(g_gli.hold, 1);
+    frame(0);
+    const size_t first = s_shown.size();
+    frame(240);
+    ASSERT_GT(s_shown.size(), first);
+    for (size_t i = first; i < s_shown.size(); i++) EXPECT_GE(s_shown[i].rgb[0], 230) << i;
+}
+
 TEST_F(HostGlInterp, ChangeAdaptiveBlendSwitchesBigChangesAndCrossfadesSmallOnes)
 {
     host_gl_cadence_neighbours()->gl_set_interpolation(1, 60, 0, 30, 1);
