@@ -272,6 +272,20 @@ std::string first_pixels(const psxtest::TempDir& dir, const std::vector<uint8_t>
     return text;
 }
 
+// The software run's screenshot (DEMO_SHOT_OUT's file) when it is w x h;
+// empty otherwise.
+std::vector<uint8_t> software_shot(const char* path, int w, int h)
+{
+    std::ifstream f(path, std::ios::binary);
+    int ww = 0, wh = 0;
+    f >> ww >> wh;
+    f.get();
+    std::vector<uint8_t> want((size_t)std::max(ww, 0) * std::max(wh, 0) * 3);
+    f.read(reinterpret_cast<char*>(want.data()), (std::streamsize)want.size());
+    if (!f || ww != w || wh != h) want.clear();
+    return want;
+}
+
 TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
 {
     psxtest::TempDir dir("demo");
@@ -291,13 +305,8 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
         f.write(reinterpret_cast<const char*>(shot.data()), (std::streamsize)shot.size());
     }
     if (const char* cmp = std::getenv("DEMO_SHOT_CMP")) {
-        std::ifstream f(cmp, std::ios::binary);
-        int ww = 0, wh = 0;
-        f >> ww >> wh;
-        f.get();
-        std::vector<uint8_t> want((size_t)std::max(ww, 0) * std::max(wh, 0) * 3);
-        f.read(reinterpret_cast<char*>(want.data()), (std::streamsize)want.size());
-        ASSERT_TRUE(f && ww == w && wh == h) << "no software screenshot of " << w << "x" << h << " at " << cmp;
+        const std::vector<uint8_t> want = software_shot(cmp, w, h);
+        ASSERT_FALSE(want.empty()) << "no software screenshot of " << w << "x" << h << " at " << cmp;
         size_t differ = 0;
         for (size_t i = 0; i < want.size(); i += 3) differ += std::memcmp(&want[i], &shot[i], 3) != 0;
         EXPECT_EQ(differ, 0u) << "pixels differing from the software run's screenshot";
@@ -353,13 +362,8 @@ TEST(DemoWindow, PostEffectsChangeOnlyEdgesAndBrightAreas)
     ASSERT_NE(png, nullptr) << "no screenshot was written";
     const std::vector<uint8_t> shot(png, png + (size_t)w * h * 3);
     stbi_image_free(png);
-    std::ifstream f(cmp, std::ios::binary);
-    int ww = 0, wh = 0;
-    f >> ww >> wh;
-    f.get();
-    std::vector<uint8_t> want((size_t)std::max(ww, 0) * std::max(wh, 0) * 3);
-    f.read(reinterpret_cast<char*>(want.data()), (std::streamsize)want.size());
-    ASSERT_TRUE(f && ww == w && wh == h) << "no software screenshot of " << w << "x" << h << " at " << cmp;
+    const std::vector<uint8_t> want = software_shot(cmp, w, h);
+    ASSERT_FALSE(want.empty()) << "no software screenshot of " << w << "x" << h << " at " << cmp;
     auto luma = [&](int x, int y) {
         const uint8_t* p = &want[((size_t)y * w + x) * 3];
         return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
