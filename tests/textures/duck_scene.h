@@ -129,3 +129,32 @@ inline std::vector<std::string> files_in(const fs::path& dir)
 }
 
 } // namespace psxtest
+
+#include "textures/texture_dump_png.h"
+
+namespace psxtest {
+
+// A w x h RGBA picture whose pixels depend on seed, written as a PNG.
+inline std::vector<uint8_t> write_image(const std::filesystem::path& p, uint32_t w, uint32_t h, uint8_t seed)
+{
+    std::vector<uint8_t> rgba((size_t)w * h * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = (uint8_t)(seed * 37 + i * 11);
+    duck_texture::write_dump_png(p, rgba.data(), w, h);
+    return rgba;
+}
+
+// Names of distinct C16 textures, one per number.
+inline std::string c16_name(uint64_t n)
+{
+    DuckTextureKey k;
+    k.texture_hash = 0x1000 + n;
+    k.source_width = 16;
+    k.source_height = 16;
+    k.width = 16;
+    k.height = 16;
+    k.format = DUCK_FORMAT_C16;
+    return name_of(k) + ".png";
+}
+
+} // namespace psxtest
