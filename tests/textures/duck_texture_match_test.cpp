@@ -154,7 +154,8 @@ TEST(DuckMatch, SixtyFourPartsButNotSixtyFive)
                 << "x";
         s.open();
         ASSERT_EQ(s.upload_fn(0, 0, 16, 16, texel), 1);
-        const Parts p = match(s, s.query(0, 0, 2, 0, 0, 15, 15));
+        // room for more: the limit, not the caller's array, refuses 65
+        const Parts p = match(s, s.query(0, 0, 2, 0, 0, 15, 15), 0, 128);
         EXPECT_EQ(p.result, parts == 64 ? 1 : -1) << parts;
         EXPECT_EQ(p.list.size(), parts == 64 ? 64u : 0u);
         if (parts == 64)
