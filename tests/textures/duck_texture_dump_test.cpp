@@ -225,4 +225,21 @@ TEST(DuckDump, StoppedWorkerWritesEveryQueuedDump)
     EXPECT_TRUE(s.pack->worker.dump_queue.empty());
 }
 
+TEST(DuckDump, RecordBudgetDumpsOldestRecordsFirst)
+{
+    // thresholds no usage passes: records are counted, never written
+    DuckScene s("DumpTextureWidthThreshold: 65535\n");
+    ASSERT_EQ(s.upload(0, 0, 4, 4), 1);
+    for (uint32_t i = 0; i < 8192; ++i) {
+        HdTextureDrawQuery q = s.query(0, 0, 0, 0, 0, 15, 3, (uint16_t)(i % 64 * 16), (uint16_t)(i / 64));
+        ASSERT_EQ(duck_texture_pack_dump_draw(s.pack, &q, 0, nullptr, 0), 1) << i;
+    }
+    EXPECT_EQ(s.track().palette_records, 8192u);
+    HdTextureDrawQuery q = s.query(0, 0, 0, 0, 0, 15, 3, 0, 300);
+    EXPECT_EQ(duck_texture_pack_dump_draw(s.pack, &q, 0, nullptr, 0), 1);
+    EXPECT_EQ(s.track().palette_records, 1u);
+    ASSERT_EQ(s.track().sources.front()->records.size(), 1u);
+    EXPECT_EQ(s.track().sources.front()->records[0].clut_y, 300);
+}
+
 } // namespace
