@@ -22,8 +22,6 @@ constexpr uint64_t kMaxQueuedDumpBytes = 33554432;
 constexpr size_t kMaxQueuedDumps = 8;
 constexpr size_t kMaxHistory = 8192;
 
-uint32_t texels_per_word(uint8_t format) { return format == 0 ? 4 : format == 1 ? 2 : 1; }
-
 uint8_t expand5(uint32_t v) { return (uint8_t)((v * 255 + 15) / 31); }
 
 uint32_t texel_index(uint16_t word, uint32_t field, uint8_t format)
@@ -231,16 +229,13 @@ int fail(const char* text, char* error, size_t size)
     return -1;
 }
 
-uint32_t page_words(uint8_t depth) { return depth == 0 ? 64 : depth == 1 ? 128 : 256; }
-
 int record_draw(DuckTexturePack& pack, const HdTextureDrawQuery& q, const Rect& drawn, int semi)
 {
     Tracking& t = pack.track;
     if (!pack.config.dump_texture_pages) {
         int result = 0;
-        // record_usage can finalize and so change the list: walk a copy
-        const std::vector<Upload> uploads = t.uploads;
-        for (const Upload& u : uploads) {
+        // finalizing (the record budget's relief) leaves the upload list alone
+        for (const Upload& u : t.uploads) {
             if (!overlaps(u.rect, drawn))
                 continue;
             const uint32_t x0 = std::max(u.rect.x, drawn.x), y0 = std::max(u.rect.y, drawn.y);

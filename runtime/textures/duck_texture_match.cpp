@@ -20,8 +20,6 @@ constexpr uint64_t kMaxHashedBytes = 4194304;
 constexpr size_t kMaxParts = 64;
 constexpr size_t kMatchCacheSize = 256;
 
-uint32_t texels_per_word(uint8_t depth) { return depth == 0 ? 4 : depth == 1 ? 2 : 1; }
-
 bool same_query(const HdTextureDrawQuery& a, const HdTextureDrawQuery& b)
 {
     return a.vram == b.vram && a.page_x == b.page_x && a.page_y == b.page_y && a.depth == b.depth &&

@@ -29,6 +29,11 @@ constexpr size_t kMaxSources = 8192;
 constexpr size_t kMaxUploads = 8192;
 constexpr uint64_t kMaxPaletteRecords = 8192;
 
+// Texels per VRAM word of a depth or format (0 4-bit, 1 8-bit, 2 16-bit),
+// and the width in words of a texture page of that depth.
+inline uint32_t texels_per_word(uint8_t depth) { return depth == 0 ? 4 : depth == 1 ? 2 : 1; }
+inline uint32_t page_words(uint8_t depth) { return depth == 0 ? 64 : depth == 1 ? 128 : 256; }
+
 struct Rect {
     uint32_t x = 0, y = 0, w = 0, h = 0;
 };

@@ -15,8 +15,6 @@ namespace {
 
 constexpr size_t kMaxRebuilt = 8188; // room for the four parts of one more cut
 
-uint32_t page_width(uint8_t depth) { return depth == 0 ? 64 : depth == 1 ? 128 : 256; }
-
 Rect clut_row(uint16_t clut_x, uint16_t clut_y, uint32_t entries)
 {
     if (clut_x >= 1024)
@@ -38,7 +36,7 @@ bool page_hit(const PageSource& page, const Rect& piece)
 bool match_hit(const MatchCache& m, const Rect& piece)
 {
     const HdTextureDrawQuery& q = m.query;
-    if (overlaps({q.page_x, q.page_y, page_width(q.depth), 256}, piece))
+    if (overlaps({q.page_x, q.page_y, page_words(q.depth), 256}, piece))
         return true;
     return q.depth != 2 && overlaps(clut_row(q.clut_x, q.clut_y, q.depth == 0 ? 16 : 256), piece);
 }
