@@ -250,4 +250,28 @@ TEST(DuckMatch, SingleCoveringPartOnly)
     EXPECT_EQ(duck_texture_pack_match_draw(both.pack, &top, 0, &out), 2);
 }
 
+TEST(DuckMatch, OverBudgetFailsAndIsNotedOnce)
+{
+    // 257 one-texel parts of one upload: one more than a call may collect
+    const uint64_t h = upload_hash(32, 32);
+    DuckScene s;
+    for (uint32_t i = 0; i < 257; ++i)
+        std::ofstream(s.root() / "replacements" /
+                      (name_of(c16(h, 32, 32, (uint16_t)(i % 32), (uint16_t)(i / 32), 1, 1)) + ".png"))
+            << "x";
+    s.open();
+    ASSERT_EQ(s.upload_fn(0, 0, 32, 32, texel), 1);
+    DuckTexturePackInfo info;
+    duck_texture_pack_get_info(s.pack, &info);
+    const uint64_t notes = info.ignored;
+    for (uint8_t v_max : {31, 30}) {
+        const Parts p = match(s, s.query(0, 0, 2, 0, 0, 31, v_max), 0, 512);
+        EXPECT_EQ(p.result, -1);
+        EXPECT_TRUE(p.list.empty());
+    }
+    duck_texture_pack_get_info(s.pack, &info);
+    EXPECT_EQ(info.ignored, notes + 1);
+    EXPECT_NE(std::string(info.notes).find("page candidate geometry/hash budget exceeded"), std::string::npos);
+}
+
 } // namespace
