@@ -3,7 +3,8 @@
 // names over 64 page rectangles) and 500 tracked uploads of 4-bit
 // textures: a draw answered from a full match cache (the last of its 256
 // records), a draw searched afresh, and draws cycling over all 500
-// textures (more than the cache holds, so each scans it and searches).
+// textures (more than the cache holds, so each scans it and searches);
+// and a GPU write that meets nothing tracked, which every draw costs.
 #include <stdio.h>
 
 #include <algorithm>
@@ -126,8 +127,15 @@ int main()
     printf("duck_match_cached %.3f us\n", cached / 1000);
     printf("duck_match_uncached %.3f us\n", fresh / 1000);
     printf("duck_match_cycling_500 %.3f us\n", cycling / 1000);
-    if (found == 0)
+    // a GPU write beside everything tracked, as most draws are: a scan that
+    // changes nothing
+    const uint64_t revision = duck_texture_pack_revision(pack);
+    const double untouched = median_ns(20000, [&](uint32_t i) {
+        duck_texture_pack_invalidate(pack, i % 512, 300 + i % 100, 64, 16);
+    });
+    if (found == 0 || duck_texture_pack_revision(pack) != revision)
         return 1;
+    printf("duck_invalidate_untracked %.3f us\n", untouched / 1000);
     printf("duck_match_entries %zu entries\n", pack->entries.size());
     printf("duck_match_uploads %zu uploads\n", pack->track.uploads.size());
     duck_texture_pack_destroy(pack);
