@@ -67,6 +67,7 @@ int duck_texture_pack_end_copy(DuckTexturePack* pack, const uint16_t* vram, uint
                 ok = false;
                 break;
             }
+            mark_tiles(t, p.upload);
             t.uploads.push_back({std::move(source), p.upload, p.splits});
         }
     } catch (...) {
@@ -127,6 +128,7 @@ int duck_texture_pack_copy_tracking(DuckTexturePack* target, DuckTexturePack* or
         t.copy_pending = false;
         t.hash_cache.clear();
         t.match_cache.clear();
+        rebuild_tiles(t);
         ++target->revision;
         return 1;
     } catch (...) {

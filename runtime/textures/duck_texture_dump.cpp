@@ -143,6 +143,8 @@ bool record_usage(DuckTexturePack& pack, Source& source, const Rect& rect, const
             return false;
         }
     }
+    if (rec.format != 2)
+        mark_tiles(t, {rec.clut_x, rec.clut_y, rec.entry_count, 1});
     source.records.push_back(rec);
     ++t.palette_records;
     source.dirty = true;
@@ -259,6 +261,7 @@ int record_draw(DuckTexturePack& pack, const HdTextureDrawQuery& q, const Rect& 
         page = capture_source(pack, {q.page_x, q.page_y, page_words(q.depth), 256}, q.vram, DUCK_KIND_TEXPAGE);
         if (!page)
             return 0;
+        mark_tiles(t, page->rect);
         t.pages.push_back({page, q.depth, q.clut_x, q.clut_y});
     }
     return record_usage(pack, *page, drawn, q, semi != 0) ? 1 : 0;

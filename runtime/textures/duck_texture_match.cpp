@@ -176,6 +176,7 @@ struct Search {
         if (pack.hash_cache_limit) {
             while (cache.size() >= pack.hash_cache_limit)
                 cache.pop_front();
+            mark_tiles(pack.track, {x, y, w, h});
             cache.push_back({{x, y, w, h}, hash, q.vram});
         }
         return hash;
@@ -315,6 +316,7 @@ int duck_texture_pack_match_parts(DuckTexturePack* pack, const HdTextureDrawQuer
 
         if (cache.size() >= kMatchCacheSize)
             cache.pop_front();
+        mark_query(pack->track, *query);
         cache.push_back({*query, semi, result, merged});
         return answer(merged, result, parts, capacity, count);
     } catch (...) {

@@ -119,7 +119,15 @@ struct DumpHistory {
     std::deque<std::string> order;
 };
 
+// A superset of the VRAM tiles (64 words by 32 rows) that tracked
+// rectangles touch, so a GPU write beside them all (most draws) costs no
+// scan. Marked as rectangles are added, rebuilt after a scan.
+struct TileMask {
+    uint64_t bits[4] = {}; // 16 tiles a band, four bands a word
+};
+
 struct Tracking {
+    TileMask tiles;
     std::vector<Upload> uploads;
     std::vector<PageSource> pages;
     std::deque<SourceRef> sources; // capture order, every live source
@@ -189,6 +197,11 @@ void invalidate(DuckTexturePack& pack, uint32_t x, uint32_t y, uint32_t w, uint3
 void reset_tracking(DuckTexturePack& pack);
 // The entry list changed: cached matches may name entries that are gone.
 void entries_changed(DuckTexturePack& pack);
+// Every rectangle added to the tracking is marked here first.
+void mark_tiles(Tracking& t, const Rect& r);
+// The page area and CLUT row of a cached match.
+void mark_query(Tracking& t, const HdTextureDrawQuery& q);
+void rebuild_tiles(Tracking& t);
 
 // dump records
 bool record_usage(DuckTexturePack& pack, Source& source, const Rect& rect, const HdTextureDrawQuery& query,

@@ -33,12 +33,38 @@ bool page_hit(const PageSource& page, const Rect& piece)
     return false;
 }
 
+Rect page_area(const HdTextureDrawQuery& q) { return {q.page_x, q.page_y, page_words(q.depth), 256}; }
+
+Rect query_clut(const HdTextureDrawQuery& q)
+{
+    return q.depth == 2 ? Rect{} : clut_row(q.clut_x, q.clut_y, q.depth == 0 ? 16 : 256);
+}
+
 bool match_hit(const MatchCache& m, const Rect& piece)
 {
-    const HdTextureDrawQuery& q = m.query;
-    if (overlaps({q.page_x, q.page_y, page_words(q.depth), 256}, piece))
-        return true;
-    return q.depth != 2 && overlaps(clut_row(q.clut_x, q.clut_y, q.depth == 0 ? 16 : 256), piece);
+    return overlaps(page_area(m.query), piece) || overlaps(query_clut(m.query), piece);
+}
+
+// The tiles of r in one band, as the band's 16 bits.
+uint64_t band_bits(const Rect& r)
+{
+    const uint32_t c0 = std::min(r.x / 64, 15u), c1 = std::min((r.x + r.w - 1) / 64, 15u);
+    return ((2ull << c1) - 1) & ~((1ull << c0) - 1);
+}
+
+template <class F> void for_bands(const Rect& r, F f)
+{
+    const uint32_t r0 = std::min(r.y / 32, 15u), r1 = std::min((r.y + r.h - 1) / 32, 15u);
+    for (uint32_t band = r0; band <= r1; ++band)
+        f(band / 4, (band % 4) * 16);
+}
+
+bool tiles_hit(const TileMask& m, const Rect& r)
+{
+    const uint64_t bits = band_bits(r);
+    bool hit = false;
+    for_bands(r, [&](uint32_t word, uint32_t shift) { hit = hit || (m.bits[word] >> shift & bits); });
+    return hit;
 }
 
 bool touches(const Tracking& t, const Rect& piece)
@@ -98,6 +124,37 @@ template <class List, class Pred> bool erase_if(List& list, Pred pred)
 }
 
 } // namespace
+
+void mark_tiles(Tracking& t, const Rect& r)
+{
+    if (!r.w || !r.h)
+        return;
+    const uint64_t bits = band_bits(r);
+    for_bands(r, [&](uint32_t word, uint32_t shift) { t.tiles.bits[word] |= bits << shift; });
+}
+
+void mark_query(Tracking& t, const HdTextureDrawQuery& q)
+{
+    mark_tiles(t, page_area(q));
+    mark_tiles(t, query_clut(q));
+}
+
+void rebuild_tiles(Tracking& t)
+{
+    t.tiles = TileMask{};
+    for (const Upload& u : t.uploads)
+        mark_tiles(t, u.rect);
+    for (const PageSource& p : t.pages) {
+        mark_tiles(t, p.source->rect);
+        for (const PaletteRecord& r : p.source->records)
+            if (r.format != 2)
+                mark_tiles(t, clut_row(r.clut_x, r.clut_y, r.entry_count));
+    }
+    for (const HashCacheEntry& h : t.hash_cache)
+        mark_tiles(t, h.rect);
+    for (const MatchCache& m : t.match_cache)
+        mark_query(t, m.query);
+}
 
 void entries_changed(DuckTexturePack& pack)
 {
@@ -179,6 +236,7 @@ void reset_tracking(DuckTexturePack& pack)
     }
     t.hash_cache.clear();
     t.match_cache.clear();
+    rebuild_tiles(t);
     ++pack.revision;
 }
 
@@ -200,11 +258,18 @@ void invalidate(DuckTexturePack& pack, uint32_t x, uint32_t y, uint32_t w, uint3
             pieces[n++] = r;
 
     Tracking& t = pack.track;
+    bool maybe = false;
+    for (int i = 0; i < n && !maybe; ++i)
+        maybe = tiles_hit(t.tiles, pieces[i]);
+    if (!maybe)
+        return;
     bool any = false;
     for (int i = 0; i < n && !any; ++i)
         any = touches(t, pieces[i]);
-    if (!any)
+    if (!any) {
+        rebuild_tiles(t); // marks of what is gone no longer cost scans
         return;
+    }
     ++pack.revision;
     bool retire = false;
     for (int i = 0; i < n; ++i) {
@@ -216,6 +281,7 @@ void invalidate(DuckTexturePack& pack, uint32_t x, uint32_t y, uint32_t w, uint3
     }
     if (retire)
         retire_unused(pack);
+    rebuild_tiles(t);
 }
 
 } // namespace duck_texture
@@ -251,6 +317,7 @@ int duck_texture_pack_track_upload(DuckTexturePack* pack, uint32_t x32, uint32_t
         SourceRef source = capture_source(*pack, rect, vram, DUCK_KIND_TEXUPLOAD);
         if (!source)
             return 0;
+        mark_tiles(t, rect);
         t.uploads.push_back({std::move(source), rect, 0});
         entries_changed(*pack);
         return 1;

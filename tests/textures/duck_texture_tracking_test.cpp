@@ -75,6 +75,7 @@ TEST(DuckTracking, RevisionOnlyWhenSomethingWasMet)
     duck_texture_pack_invalidate(s.pack, 500, 300, 10, 10);
     EXPECT_EQ(duck_texture_pack_revision(s.pack), rev);
     // a hash-cache rectangle alone: the revision moves, the upload stays
+    duck_texture::mark_tiles(s.track(), {500, 300, 4, 4});
     s.track().hash_cache.push_back({{500, 300, 4, 4}, 7, s.vram.data()});
     duck_texture_pack_invalidate(s.pack, 501, 301, 1, 1);
     EXPECT_EQ(duck_texture_pack_revision(s.pack), rev + 1);
@@ -150,6 +151,43 @@ TEST(DuckTracking, CaptureBeyond8192EvictsOldestAfterDumpingIt)
     const auto dumped = psxtest::files_in(s.dumps());
     ASSERT_EQ(dumped.size(), 1u);
     EXPECT_EQ(dumped[0].rfind("texupload-P4-", 0), 0u) << dumped[0];
+}
+
+TEST(DuckTracking, TileMaskCoversEverythingTracked)
+{
+    // writes beside every tile mark are turned away unscanned, so the marks
+    // must cover all that is tracked whatever happened before
+    for (const char* config : {"MaxVRAMWriteSplits: 2\n", "DumpTexturePages: true\nConvertCopiesToWrites: true\n"}) {
+        DuckScene s(config);
+        uint32_t seed = 12345;
+        auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const uint32_t x = next(1024), y = next(512), w = 1 + next(80), h = 1 + next(80);
+            HdTextureDrawQuery q = s.query((uint16_t)(next(16) * 64), (uint16_t)(next(2) * 256), (uint8_t)next(2),
+                                           0, 0, (uint8_t)next(256), (uint8_t)next(256),
+                                           (uint16_t)(next(64) * 16), (uint16_t)next(512));
+            size_t n = 0;
+            switch (next(5)) {
+            case 0: s.upload(x, y, std::min(w, 1024 - x), std::min(h, 512 - y), (uint16_t)step); break;
+            case 1: duck_texture_pack_dump_draw(s.pack, &q, 0, nullptr, 0); break;
+            case 2: duck_texture_pack_match_parts(s.pack, &q, 0, nullptr, 0, &n); break;
+            case 3: duck_texture_pack_invalidate(s.pack, x, y, w, h); break;
+            default:
+                if (duck_texture_pack_begin_copy(s.pack, next(900), next(400), x % 900, y % 400, w, h, s.vram.data(),
+                                                 s.vram.size()))
+                    duck_texture_pack_end_copy(s.pack, s.vram.data(), s.vram.size());
+            }
+            const duck_texture::TileMask held = s.track().tiles;
+            duck_texture::rebuild_tiles(s.track());
+            for (int word = 0; word < 4; ++word)
+                ASSERT_EQ(s.track().tiles.bits[word] & ~held.bits[word], 0u) << "step " << step;
+            s.track().tiles = held;
+        }
+        EXPECT_FALSE(s.track().uploads.empty());
+    }
 }
 
 TEST(DuckCopy, DefaultInvalidatesDestinationAndCompletes)
