@@ -134,6 +134,10 @@ TEST(DuckDump, UsageMergesPerPaletteAndSemiTransparencyOnce)
     HdTextureDrawQuery inner = s.query(0, 0, 0, 4, 4, 19, 19, 0, 511);
     HdTextureDrawQuery other = s.query(0, 0, 0, 0, 0, 63, 31, 16, 511);
     EXPECT_EQ(duck_texture_pack_dump_draw(s.pack, &q, 0, nullptr, 0), 1);
+    DuckTexturePackInfo info;
+    duck_texture_pack_get_info(s.pack, &info);
+    EXPECT_EQ(info.dirty_sources, 1u);
+    EXPECT_EQ(info.palette_records, 1u);
     EXPECT_EQ(duck_texture_pack_checkpoint_dumps(s.pack, nullptr, 0), 1);
     EXPECT_EQ(duck_texture_pack_dump_draw(s.pack, &inner, 0, nullptr, 0), 0);
     EXPECT_FALSE(s.track().sources.front()->dirty);
@@ -157,7 +161,6 @@ TEST(DuckDump, UsageMergesPerPaletteAndSemiTransparencyOnce)
     }
     EXPECT_EQ(st, 1);
     EXPECT_EQ(palettes.size(), 2u);
-    DuckTexturePackInfo info;
     duck_texture_pack_get_info(s.pack, &info);
     EXPECT_EQ(info.dumps_queued, 3u);
     EXPECT_EQ(info.palette_records, 0u);
