@@ -228,6 +228,23 @@ TEST(DuckCopy, ConvertedCopyRecapturesTheWholeUpload)
     EXPECT_EQ(u.source->hash, s.rect_hash(0, 0, 64, 64));
 }
 
+TEST(DuckCopy, ConvertedCopyOverlappingPartlyIsAPlainWrite)
+{
+    DuckScene s("ConvertCopiesToWrites: true\nMaxVRAMWriteSplits: 1\n"
+                "DumpTextureWidthThreshold: 1\nDumpTextureHeightThreshold: 1\n");
+    ASSERT_EQ(s.upload(0, 0, 64, 64, 1), 1);
+    HdTextureDrawQuery q = s.query(0, 0, 0, 0, 0, 255, 63, 0, 511);
+    ASSERT_EQ(duck_texture_pack_dump_draw(s.pack, &q, 0, nullptr, 0), 1);
+    ASSERT_EQ(duck_texture_pack_begin_copy(s.pack, 300, 0, 60, 60, 8, 8, s.vram.data(), s.vram.size()), 1);
+    EXPECT_EQ(s.track().palette_records, 0u); // its usage went to the dump queue
+    ASSERT_EQ(duck_texture_pack_end_copy(s.pack, s.vram.data(), s.vram.size()), 1);
+    using E = std::array<uint32_t, 5>;
+    EXPECT_EQ(entries(s), (std::vector<E>{{0, 0, 64, 60, 1}, {0, 60, 60, 4, 1}}));
+    EXPECT_EQ(s.track().sources.size(), 1u);
+    ASSERT_EQ(duck_texture_pack_flush_dumps(s.pack, nullptr, 0), 1);
+    EXPECT_EQ(psxtest::files_in(s.dumps()).size(), 1u);
+}
+
 TEST(DuckCopy, FailedRecaptureStillEmptiesTheMatchCache)
 {
     DuckScene s("ConvertCopiesToWrites: true\nMaxHashCacheVRAMUsageMB: 1\n"
