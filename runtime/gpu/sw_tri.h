@@ -391,22 +391,6 @@ struct SmallTri {
     }
 };
 
-// 0.5 / a for the areas -kHalfInvAreas <= a < kHalfInvAreas, entry
-// a + kHalfInvAreas: the same doubles the division gives (both round the
-// one quotient to nearest), read in place of a division on the narrow
-// blocks' longest chain. Entry kHalfInvAreas (a = 0) is unused.
-constexpr int kHalfInvAreas = 1024;
-struct HalfInvTable {
-    double v[2 * kHalfInvAreas];
-    constexpr HalfInvTable() : v() {
-        for (int a = 1; a <= kHalfInvAreas; ++a) {
-            if (a < kHalfInvAreas) v[kHalfInvAreas + a] = 0.5 / (double)a;
-            v[kHalfInvAreas - a] = 0.5 / (double)-a;
-        }
-    }
-};
-inline constexpr HalfInvTable kHalfInv;
-
 // SmallTri's set-up for triangles at most eight columns wide (bx0 .. bx1,
 // bx0 >= 0), as the eight-pixel blocks take them: with x that close and
 // fewer than kRecipRows rows every difference and product fits in 32 bits
@@ -474,8 +458,7 @@ struct NarrowTri {
         rows1 = yl - yt + 1;
         // The same double as SmallTri's signed half over |area|: rounding
         // to nearest is the same either side of zero.
-        half_inv_area = (unsigned)(area + kHalfInvAreas) < 2u * kHalfInvAreas ? kHalfInv.v[area + kHalfInvAreas]
-                                                                              : 0.5 / (double)area;
+        half_inv_area = 0.5 / (double)area;
         return 1;
     }
 
