@@ -968,8 +968,6 @@ template <int kKind>
 __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_start_avx512(
     const RasterTarget& t, const NarrowTri& tri, const GrTriangle* g, int bx0, BlockStart<kKind>& s) {
     constexpr bool kBytes = kKind != 0;
-    const int turn = s.edges.init(tri, bx0);
-    asm("" : "+x"(s.edges.edge), "+x"(s.edges.step));
     const __m128i x = _mm_loadu_si128((const __m128i*)g->u);  // u0 u1 u2 v0
     const __m128i y = _mm_loadu_si128((const __m128i*)g->v);  // v0 v1 v2 c0
     const __m256d h = _mm256_set1_pd(tri.half_inv_area);
@@ -1072,6 +1070,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_s
         s.dy[0] = _mm256_set1_epi32(l[2][2]);
         s.dy[1] = _mm256_set1_epi32(l[2][3]);
     }
+    const int turn = s.edges.init(tri, bx0);
     const size_t stride = t.stride;
     s.line = t.pixels + (size_t)tri.first * stride + bx0;
     s.turn_line = s.line + (size_t)(turn - tri.first) * stride;
