@@ -188,15 +188,17 @@ inline bool same_state(const uint8_t* a, const uint8_t* b)
     return d == 0;
 }
 
-// replay_steps, through the memo where its outcome depends on nothing else
-void replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to, bool miss, uint32_t miss_at,
+// replay_steps, through the memo where its outcome depends on nothing else;
+// true when it called nothing out of the body (nothing was to time or the
+// memo held it)
+bool replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to, bool miss, uint32_t miss_at,
             bool plain)
 {
     if (from >= to)
-        return;
+        return true;
     if (miss || !plain || g_psx_load_delay != 1 || to - from > kMemoWords) {
         replay_steps(ctx, pc, info, from, to, miss, miss_at, plain);
-        return;
+        return false;
     }
     const uint32_t span = from | to << 8 | (info & 0x100u) << 8 | 1u << 24;
     uint8_t* st = reinterpret_cast<uint8_t*>(ctx) + kLdAt;
@@ -206,14 +208,14 @@ void replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t t
         const uint32_t a = pc + 4u * i;
         if (fetch_point(a, i, info) && !psx_icache_hit(a)) {
             replay_steps(ctx, pc, info, from, to, miss, miss_at, plain);
-            return;
+            return false;
         }
         same = same && m.words[i - from] == word_at(a);
     }
     if (same) {
         memcpy(st, m.out, kLdBytes);
         g_psx_cyc_batch += m.sum;
-        return;
+        return true;
     }
     memcpy(m.in, st, kLdBytes);
     const uint32_t before = g_psx_cyc_batch;
@@ -224,6 +226,7 @@ void replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t t
     for (uint32_t i = from; i < to; i++)
         m.words[i - from] = word_at(pc + 4u * i);
     memcpy(m.out, st, kLdBytes);
+    return false;
 }
 
 uint32_t walk_from(uint32_t pf) { return (pf & PSX_BODY_WALK) ? (pf >> 16) & 0x7Fu : 0u; }
@@ -385,8 +388,14 @@ uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint3
     // miss with an outcome of its own: the emitted commit
     if (((pf & 0xFFFFu) | PSX_BODY_IRQ) == PSX_BODY_EXPECT(info >> 16))
         return walk_miss(pf) ? pf : (pf & 0xFFFFu) | PSX_BODY_COMMIT;
-    replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf));
-    return refresh(ctx, b, pf & 0x7Fu);
+    if (!replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf)))
+        return refresh(ctx, b, pf & 0x7Fu);
+    // nothing was called since the word's bits were read: only the
+    // interrupt state, the class and dl are new
+    pf = (pf & (PSX_BODY_ALL & ~PSX_BODY_IRQ)) | (irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
+         psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
+    b->dl = deadline(pf);
+    return pf;
 }
 
 void psx_body_leave(void)
