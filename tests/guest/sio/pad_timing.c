@@ -5,12 +5,7 @@
    of halfwords from 0x1F0000, the number of bytes answered at 0x1F0040. */
 #define RESULT ((volatile unsigned short*)0x001F0000)
 #define RESULT_COUNT (*(volatile unsigned*)0x001F0040)
-#define JOY_DATA (*(volatile unsigned char*)0x1F801040)
-#define JOY_STAT (*(volatile unsigned short*)0x1F801044)
-#define JOY_MODE (*(volatile unsigned short*)0x1F801048)
-#define JOY_CTRL (*(volatile unsigned short*)0x1F80104A)
-#define JOY_BAUD (*(volatile unsigned short*)0x1F80104E)
-#define I_STAT (*(volatile unsigned*)0x1F801070)
+#include "port_regs.h"
 #define T2_COUNT (*(volatile unsigned*)0x1F801120)
 #define T2_MODE (*(volatile unsigned*)0x1F801124)
 
