@@ -1,0 +1,2 @@
+# Frame generation mathematics: camera fit, vertex placement, pacing, HUD.
+psx_add_gtest(test_fg_cam SOURCES fg_cam_test.cpp LIBS psx_gpu)
