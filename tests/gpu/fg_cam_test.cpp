@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fg_scene.h"
@@ -35,6 +36,20 @@ struct Fit {
 };
 
 std::string why(const char* s) { return s ? s : ""; }
+
+// Runs f with the stack deeper by `depth` frames, so that anything taken
+// from an address differs between calls.
+template <class F>
+void at_depth(int depth, F&& f)
+{
+    volatile char pad[96];
+    pad[0] = char(depth);
+    if (depth > 0)
+        at_depth(depth - 1, f);  // not a tail call: each level keeps its frame
+    else
+        f();
+    pad[1] = pad[0];
+}
 
 TEST(FgPrims, ListGrowsByDoublingAndKeepsRecords)
 {
@@ -309,21 +324,38 @@ TEST(FgCamFit, RatioTestRejectsAmbiguousSourcesAndDuplicatesCountOnce)
 
 TEST(FgCamFit, SameInputGivesTheSameFit)
 {
-    const Motion m{{1, 2, 0.5}, 0.2, {10, -4, 25}};
+    // Half the triangles follow one motion and half another: which one
+    // wins depends on the random samples alone, and those must depend on
+    // nothing but the input (not the call, the thread or its stack).
+    const Motion m1{{1, 2, 0.5}, 0.2, {10, -4, 25}}, m2{{0, 1, 0}, -0.1, {-30, 0, 5}};
     const std::vector<float> p = points(300, 10);
-    std::vector<float> q = moved(p, m);
-    for (size_t i = 0; i < q.size(); i += 21) q[i] += 50;  // outliers make the samples matter
+    const std::vector<float> q1 = moved(p, m1), q2 = moved(p, m2);
     List a, b;
     add_triangles(a.l, p, 1);
+    std::vector<float> q(p.size());
+    for (size_t i = 0; i < q.size(); ++i) q[i] = ((i / 9) % 2 ? q2 : q1)[i];
     add_triangles(b.l, q, 1);
-    Fit f1, f2;
-    ASSERT_EQ(f1.run(a.l, b.l), 1);
-    ASSERT_EQ(f2.run(a.l, b.l), 1);
-    EXPECT_LT(f1.fit.view[0].inliers, f1.fit.view[0].pairs);
-    EXPECT_EQ(std::memcmp(f1.fit.view[0].q, f2.fit.view[0].q, sizeof f1.fit.view[0].q), 0);
-    EXPECT_EQ(std::memcmp(f1.fit.view[0].t, f2.fit.view[0].t, sizeof f1.fit.view[0].t), 0);
-    EXPECT_EQ(f1.fit.view[0].inliers, f2.fit.view[0].inliers);
-    EXPECT_EQ(std::memcmp(f1.places.data(), f2.places.data(), f1.places.size() * sizeof(FgVertexPlace)), 0);
+    FgCamParams params;
+    fg_cam_defaults(&params);
+    params.min_inlier_frac = 0.3f;
+    Fit first;
+    ASSERT_EQ(first.run(a.l, b.l, &params), 1) << why(first.fit.why);
+    EXPECT_EQ(first.fit.view[0].inliers, first.fit.view[0].pairs / 2);
+    // The sequence seeded by the pair count meets a sample of the second
+    // motion first.
+    EXPECT_NEAR(first.fit.view[0].t[0], m2.t[0], 0.1);
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        Fit again;
+        if (run == 0)
+            std::thread([&] { again.run(a.l, b.l, &params); }).join();
+        else
+            at_depth(3 * run, [&] { again.run(a.l, b.l, &params); });
+        EXPECT_EQ(std::memcmp(first.fit.view[0].q, again.fit.view[0].q, sizeof first.fit.view[0].q), 0);
+        EXPECT_EQ(std::memcmp(first.fit.view[0].t, again.fit.view[0].t, sizeof first.fit.view[0].t), 0);
+        EXPECT_EQ(first.fit.view[0].inliers, again.fit.view[0].inliers);
+        EXPECT_EQ(std::memcmp(first.places.data(), again.places.data(), first.places.size() * sizeof(FgVertexPlace)), 0);
+    }
 }
 
 }  // namespace

@@ -100,19 +100,21 @@ TEST(FgCamPlace, DepthBehindTheFloorIsClampedAndCounted)
     fit.view[0].t[2] = 200;
     List list;
     FgPrim p = prim(kFull);
-    const float pos[3][3] = {{10, 0, 100}, {-10, 5, 100}, {10, 0, 1000}};
+    // The second vertex is so near that its floor is the 16-unit one.
+    const float pos[3][3] = {{10, 0, 100}, {-10, 5, 40}, {10, 0, 1000}};
     for (int v = 0; v < 3; ++v) set_vertex(p, v, uint32_t(v + 1), pos[v]);
     fg_prims_add(&list.l, &p);
     const std::vector<FgVertexPlace> places(3, FgVertexPlace{FG_PLACE_CAMERA, 0, 1, 0, 0, 0, 0});
+    const float near_dx = -10 * 256 / 16.0f + 10 * 256 / 40.0f;
     const struct {
         double t;
         uint32_t clamped;
-        float dx0;  // displacement of the first vertex
+        float dx0, dx1;  // displacements of the first two vertices
     } cases[] = {
-        // Pt.z = 100 - 200 * (1 - t); the floor is max(25, 16).
-        {0.0, 2, 10 * 256 / 25.0f - 10 * 256 / 100.0f},
-        {0.5, 2, 10 * 256 / 25.0f - 10 * 256 / 100.0f},
-        {0.75, 0, 10 * 256 / 50.0f - 10 * 256 / 100.0f},
+        // Pt.z = z - 200 * (1 - t); the floor is max(z / 4, 16).
+        {0.0, 2, 10 * 256 / 25.0f - 10 * 256 / 100.0f, near_dx},
+        {0.5, 2, 10 * 256 / 25.0f - 10 * 256 / 100.0f, near_dx},
+        {0.75, 1, 10 * 256 / 50.0f - 10 * 256 / 100.0f, near_dx},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
@@ -120,6 +122,7 @@ TEST(FgCamPlace, DepthBehindTheFloorIsClampedAndCounted)
         out.run(list.l, fit, places, c.t);
         EXPECT_EQ(fit.clamped, c.clamped);
         EXPECT_NEAR(out.x[0] - p.sx[0], c.dx0, 1e-3);
+        EXPECT_NEAR(out.x[1] - p.sx[1], c.dx1, 1e-3);
     }
 }
 
