@@ -269,6 +269,13 @@ set(PSX_UNITS_WAITING
   textures/texture_dump_png.cpp
   textures/texture_image.cpp
   textures/texture_image_webp.cpp
+  # the OpenGL renderer's frame-generation driver and tick fit the camera,
+  # place vertices, pace generated frames and match the HUD
+  gpu/fg_cam.cpp
+  gpu/fg_hud.cpp
+  gpu/fg_pace.cpp
+  gpu/fg_place.cpp
+  gpu/fg_prims.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby
