@@ -205,6 +205,9 @@ typedef enum PsxSwitchId {
     PSX_SW_SCREEN,
     /* the CRC-named texture pack opened when no folder is given */
     PSX_SW_KELVANITE_HD_TEXTURE_ROOT,
+    /* the OpenGL renderer's native-wide pass waits in its draw queue
+       (off when starting with '0') */
+    PSX_SW_GL_WIDE_QUEUE,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -19,6 +19,7 @@
 #include "gpu/gl_state.h"
 #include "gpu/gl_dynres.h"
 #include "gpu/gl_hires.h"
+#include "gpu/gl_hires_queue.h"
 #include "gpu/gl_wide.h"
 #include "gpu/gr_neighbours.h"
 #include "gpu/gpu_render.h"
@@ -308,6 +309,7 @@ void gl_renderer_shutdown(void)
     gl_wide_reset();
     gl_dynres_reset();
     gl_hiw_reset();
+    gl_hq_reset();
     const int req = r.req_scale;
     const int interval = r.swap_interval;
     const int dual = r.cpu_auth_dual;

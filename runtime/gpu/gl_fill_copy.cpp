@@ -118,7 +118,7 @@ void gl_fill_rect(int x, int y, int w, int h, uint16_t colour)
     gl.ClearColor(0, 0, 0, 0);
     gl.Disable(GL_SCISSOR_TEST);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    for (int i = 0; i < n; i++) gl_hiw_refresh(seg[i].x, seg[i].y, seg[i].w, seg[i].h);
+    for (int i = 0; i < n; i++) hiw_clear_rect(seg[i].x, seg[i].y, seg[i].w, seg[i].h, c[0], c[1], c[2]);
 }
 
 void gl_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
@@ -130,8 +130,11 @@ void gl_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
     if (h > 512) h = 512;
     const int k = (dy - sy) & 511;
     const int band = k == 0 || k >= h ? h : k;
-    for (int oy = 0; oy < h; oy += band) copy_band(sx, sy, dx, dy, w, oy, h - oy < band ? h - oy : band);
-    Seg seg[4];
-    const int n = split(dx, dy, w, h, seg);
-    for (int i = 0; i < n; i++) gl_hiw_refresh(seg[i].x, seg[i].y, seg[i].w, seg[i].h);
+    for (int oy = 0; oy < h; oy += band) {
+        const int rows = h - oy < band ? h - oy : band;
+        // the tiles first: columns no tile holds come from the 1x surface
+        // as the band found it
+        gl_hiw_copy_band(sx, sy, dx, dy, w, oy, rows);
+        copy_band(sx, sy, dx, dy, w, oy, rows);
+    }
 }

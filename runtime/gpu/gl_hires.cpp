@@ -7,9 +7,13 @@
 #include <stdio.h>
 
 #include "gpu/gl_api.h"
+#include "gpu/gl_backend.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_present.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_state.h"
+#include "platform/psx_sdl_display.h"
+#include "gpu/gl_hires_queue.h"
 
 GlHiw g_glhw;
 
@@ -135,6 +139,7 @@ const GlHiwTile* hiw_ensure(int x0, int x1)
     if (x0 < 0) x0 = 0;
     if (x1 > 1024) x1 = 1024;
     if (x0 >= x1) return nullptr;
+    hiw_flush_queue();
     const int ax0 = x0 / 64 * 64, ax1 = (x1 + 63) / 64 * 64;
     if (g.n == 0) {
         if (const GlHiwTile* t = hiw_alloc_tile(ax0, ax1, 0)) return t;
@@ -266,13 +271,184 @@ void gl_hiw_refresh(int x, int y, int w, int h)
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void hiw_clear_rect(int x, int y, int w, int h, float cr, float cg, float cb)
+{
+    const GlHiw& g = g_glhw;
+    if (!g_glr.hiw || !g.n || w < 1 || h < 1) return;
+    hiw_flush_queue();
+    const int a = scale();
+    for (int i = 0; i < g.n; i++) {
+        const GlHiwTile& t = g.t[i];
+        const int c0 = x > t.x0 ? x : t.x0, c1 = x + w < t.x1 ? x + w : t.x1;
+        if (c0 >= c1) continue;
+        gl.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        gl.Viewport(0, 0, (t.x1 - t.x0) * a, 512 * a);
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor((c0 - t.x0) * a, y * a, (c1 - c0) * a, h * a);
+        gl.ClearColor(cr, cg, cb, 0.0f);
+        gl.ClearStencil(0);
+        gl.StencilMask(0xFF);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    gl.ClearColor(0, 0, 0, 0);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+namespace {
+
+struct Seg {
+    int x, y, w, h; // VRAM position and size
+    int ox, oy;     // offset inside the whole rectangle
+};
+
+// The rectangle cut at the right and bottom edges of VRAM.
+int split(int x, int y, int w, int h, Seg* out)
+{
+    x &= 1023, y &= 511;
+    const int w0 = w < 1024 - x ? w : 1024 - x, h0 = h < 512 - y ? h : 512 - y;
+    int n = 0;
+    out[n++] = Seg{x, y, w0, h0, 0, 0};
+    if (w > w0) out[n++] = Seg{0, y, w - w0, h0, w0, 0};
+    if (h > h0) out[n++] = Seg{x, 0, w0, h - h0, 0, h0};
+    if (w > w0 && h > h0) out[n++] = Seg{0, 0, w - w0, h - h0, w0, h0};
+    return n;
+}
+
+bool ensure_copy(int w, int h)
+{
+    GlHiw& g = g_glhw;
+    if (g.copy_fbo && g.copy_w >= w && g.copy_h >= h) return true;
+    if (g.copy_fbo) gl.DeleteFramebuffers(1, &g.copy_fbo);
+    if (g.copy_tex) gl.DeleteTextures(1, &g.copy_tex);
+    g.copy_fbo = g.copy_tex = 0;
+    const int cw = w > g.copy_w ? w : g.copy_w, ch = h > g.copy_h ? h : g.copy_h;
+    g.copy_w = g.copy_h = 0;
+    make_rgba8_texture(&g.copy_tex, cw, ch);
+    if (!make_fbo(&g.copy_fbo, g.copy_tex, 0)) {
+        if (g.copy_fbo) gl.DeleteFramebuffers(1, &g.copy_fbo);
+        gl.DeleteTextures(1, &g.copy_tex);
+        g.copy_fbo = g.copy_tex = 0;
+        return false;
+    }
+    g.copy_w = cw, g.copy_h = ch;
+    return true;
+}
+
+// Source columns [x0, x1) of rows [y, y + rows) at full resolution onto
+// the copy texture at (ox, oy) in VRAM units: from the tile holding each
+// run of columns, else from the 1x surface.
+void snap_columns(int x0, int x1, int y, int rows, int ox, int oy)
+{
+    const GlHiw& g = g_glhw;
+    const GlRenderer& r = g_glr;
+    const int a = scale(), hs = r.hr_scale;
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, g.copy_fbo);
+    for (int c = x0; c < x1;) {
+        const GlHiwTile* in = nullptr;
+        int next = x1;
+        for (int i = 0; i < g.n; i++) {
+            if (g.t[i].x0 <= c && c < g.t[i].x1) in = &g.t[i];
+            else if (g.t[i].x0 > c && g.t[i].x0 < next) next = g.t[i].x0;
+        }
+        const int e = in ? (in->x1 < x1 ? in->x1 : x1) : next;
+        const int dx0 = (ox + c - x0) * a, dx1 = (ox + e - x0) * a;
+        if (in) {
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, in->fbo);
+            gl.BlitFramebuffer((c - in->x0) * a, y * a, (e - in->x0) * a, (y + rows) * a, dx0, oy * a, dx1,
+                               (oy + rows) * a, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        } else {
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, r.hr_fbo);
+            gl.BlitFramebuffer(c * hs, y * hs, e * hs, (y + rows) * hs, dx0, oy * a, dx1, (oy + rows) * a,
+                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        c = e;
+    }
+}
+
+} // namespace
+
+void gl_hiw_copy_band(int sx, int sy, int dx, int dy, int w, int oy, int rows)
+{
+    GlHiw& g = g_glhw;
+    const GlRenderer& r = g_glr;
+    if (!r.hiw || !g.n || w < 1 || rows < 1) return;
+    hiw_flush_queue();
+    const int a = scale();
+    if (!ensure_copy(w * a, rows * a)) return;
+    if (g_gld.mask_check) gl_hiw_rebuild_stencils();
+    Seg src[4], dst[4];
+    const int ns = split(sx, sy + oy, w, rows, src);
+    gl.Disable(GL_SCISSOR_TEST);
+    for (int i = 0; i < ns; i++) snap_columns(src[i].x, src[i].x + src[i].w, src[i].y, src[i].h, src[i].ox, src[i].oy);
+    const int nd = split(dx, dy + oy, w, rows, dst);
+    gl_blend_off();
+    gl.UseProgram(r.p.blit_hi);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, g.copy_tex);
+    gl.Uniform1i(r.p.uBhSrc, 0);
+    gl.Uniform1i(r.p.uBhMaskset, g_gld.mask_set);
+    gl.Uniform1i(r.p.uBhSrcDiv, 1);
+    gl.Uniform1f(r.p.uBhShift, r.shift_hi);
+    gl.BindVertexArray(r.blit_vao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, r.blit_vbo);
+    for (int k = 0; k < g.n; k++) {
+        const GlHiwTile& t = g.t[k];
+        bool bound = false;
+        for (int i = 0; i < nd; i++) {
+            const Seg& d = dst[i];
+            const int c0 = d.x > t.x0 ? d.x : t.x0, c1 = d.x + d.w < t.x1 ? d.x + d.w : t.x1;
+            if (c0 >= c1) continue;
+            if (!bound) {
+                gl.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+                gl.Viewport(0, 0, (t.x1 - t.x0) * a, 512 * a);
+                gl.Enable(GL_SCISSOR_TEST);
+                gl.Uniform1f(r.p.uBhXoff, (float)-t.x0);
+                gl.Uniform1f(r.p.uBhXhalf, (float)(t.x1 - t.x0) * 0.5f);
+                bound = true;
+            }
+            gl.Scissor((c0 - t.x0) * a, d.y * a, (c1 - c0) * a, d.h * a);
+            gl.Uniform2i(r.p.uBhSrcOff, (t.x0 - d.x + d.ox) * a, (d.oy - d.y) * a);
+            // a pixel wider than the segment: the scissor cuts it exactly
+            gl_blit_quad(c0 - 1, d.y - 1, c1 + 1, d.y + d.h + 1);
+            apply_mask_rule(g_gld.mask_set, g_gld.mask_check);
+            gl.Uniform1i(r.p.uBhPass, 1);
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+            apply_mask_rule(1, g_gld.mask_check);
+            gl.Uniform1i(r.p.uBhPass, 2);
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        }
+    }
+    gl_stencil_off();
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BindVertexArray(0);
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.UseProgram(0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void gl_hiw_rebuild_stencils(void)
 {
     GlHiw& g = g_glhw;
+    hiw_flush_queue();
     if (!g.stale) return;
     const int a = scale();
     for (int i = 0; i < g.n; i++) stencil_from_alpha(g.t[i], 0, 0, (g.t[i].x1 - g.t[i].x0) * a, 512 * a);
     g.stale = 0;
+}
+
+void hiw_capture_size(int w, int h, int force_4_3, int* out_w, int* out_h)
+{
+    *out_w = w, *out_h = h;
+    int ww = 0, wh = 0;
+    if (!g_glr.hiw || !g_glr.win || !psx_sdl_get_window_size_in_pixels(g_glr.win, &ww, &wh) || ww < 1 || wh < 1)
+        return;
+    const int num = force_4_3 ? 4 : g_glp.aspect_num, den = force_4_3 ? 3 : g_glp.aspect_den;
+    if (num < 1 || den < 1) return;
+    int fw = ww, fh = (int)((int64_t)ww * den / num);
+    if (fh > wh) fh = wh, fw = (int)((int64_t)wh * num / den);
+    if ((int64_t)fw * fh < (int64_t)w * h) *out_w = fw, *out_h = fh;
 }
 
 const GlHiwTile* gl_hiw_for_read(int x, int w)

@@ -11,6 +11,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_hires.h"
+#include "gpu/gl_hires_queue.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_state.h"
 #include "gpu/gpu_ws_hooks.h"
@@ -145,6 +146,7 @@ unsigned wide_fbo_for(int key)
 void wide_free_all(void)
 {
     GlWide& g = g_glw;
+    if (g_glr.ctx) hiw_flush_queue();
     for (GlWideSlot& s : g.slot) {
         if (g_glr.ctx) {
             if (s.fbo) gl.DeleteFramebuffers(1, &s.fbo);
@@ -182,6 +184,8 @@ void wst_rebuild(int slot, int defer_centre)
     GlWideSlot& s = g.slot[slot];
     if (s.x0 >= s.x1 || s.y0 >= s.y1) return;
     if (!ensure_back()) return;
+    // the colour the stencil follows: every queued draw landed
+    hiw_flush_queue();
     const int off = g.off, right = g.w - g.off;
     if (defer_centre && off > 0 && off < right) {
         const int lx1 = s.x1 < off ? s.x1 : off;
