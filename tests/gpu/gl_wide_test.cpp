@@ -2,7 +2,8 @@
 // end's: one GP0 stream with primitives reaching into both margins, blends,
 // mask bits, a textured sprite, a full-row rectangle, a stretched backdrop
 // and feedback copies, drawn by each back end through the wide slots with a
-// fake widescreen row, the two surfaces compared word for word at 1x. Also
+// fake widescreen row, the two surfaces compared word for word at 1x, with
+// the wide pass queued or drawn at once. Also
 // the canvas mapping, the surface limits, the clears and the stencil
 // rebuild's deferred centre. Runs under a real X server with Mesa.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
+#include "gpu/gl_hires_queue.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_wide.h"
@@ -62,12 +64,17 @@ void send(const std::vector<uint32_t>& w)
 
 constexpr int kCanvas = 427, kMargin = 53;
 
+// A feedback copy from key 0's surface into the current target.
+struct Feedback {
+    int src_x, src_y, dst_x, dst_y, w, h, r, g, b, raw, blend, check;
+};
+
 // A step of the scene: GP0 words, or a slot call of the widescreen engine.
 struct Step {
     std::vector<uint32_t> words;
-    int backdrop = 0;      // the fake row's verdict while it draws
-    int target = -1;       // set this target first
-    int feedback_from = -1; // then copy from this key's surface
+    int backdrop = 0; // the fake row's verdict while it draws
+    int target = -1;  // set this target first
+    std::vector<Feedback> feedback; // then these
 };
 
 // A 16 x 16 texture of 15-bit texels at (640, 0): a ramp with STP on the
@@ -116,11 +123,18 @@ std::vector<Step> scene(bool stretch)
         s.push_back({{0x64808080u, xy(140, 300), 0x00000000u, wh(16, 16)}, 1});
         s.push_back({{0x28103050u, xy(150, 330), xy(170, 330), xy(150, 350), xy(170, 350)}, 1});
     }
-    // a second surface copying from the first
-    s.push_back({{0x60101010u, xy(512, 0), wh(16, 16)}});
+    // a second surface with content in both margins, some of it masked,
+    // copying from the first's margins: raw, modulated, every blend, and
+    // under check-mask
+    s.push_back({{0x60101010u, xy(512, 0), wh(16, 16), 0x60A06020u, xy(462, 0), wh(60, 120), 0xE6000001u, 0x6020A0F0u,
+                  xy(462, 60), wh(30, 30), 0xE6000000u, 0x6080F040u, xy(832, 90), wh(50, 100)}});
     s.back().target = 512;
     s.push_back({{}});
-    s.back().feedback_from = 0;
+    s.back().feedback = {{-50, 0, 462, 200, 40, 60, 0x80, 0x80, 0x80, 1, -1, 0},
+                         {-45, 5, 462, 10, 40, 100, 0x40, 0x90, 0xF0, 0, 0, 0},
+                         {-50, 120, 465, 50, 40, 60, 0x80, 0x80, 0x80, 0, 1, 1},
+                         {325, 95, 837, 100, 45, 80, 0xC0, 0x60, 0x80, 0, 2, 0},
+                         {330, 150, 835, 60, 40, 90, 0x80, 0x80, 0x80, 1, 3, 1}};
     return s;
 }
 
@@ -183,10 +197,11 @@ std::vector<Surface> run(const std::vector<Step>& steps, bool gl_side)
         g_backdrop = s.backdrop;
         send(s.words);
         g_backdrop = 0;
-        if (s.feedback_from >= 0) {
-            gr_wide_feedback_rect(s.feedback_from, -50, 0, -40, 0, 120, 200, 0x80, 0x80, 0x80, 1, -1);
-            gr_wide_feedback_rect(s.feedback_from, 300, 90, 310, 300, 70, 80, 0x40, 0x90, 0xF0, 0, -1);
+        for (const Feedback& f : s.feedback) {
+            gpu_write_gp0(0xE6000000u | (f.check ? 2u : 0u));
+            gr_wide_feedback_rect(0, f.src_x, f.src_y, f.dst_x, f.dst_y, f.w, f.h, f.r, f.g, f.b, f.raw, f.blend);
         }
+        if (!s.feedback.empty()) gpu_write_gp0(0xE6000000u);
     }
     if (gl_side) return {gl_surface(0), gl_surface(512)};
     return {sw_surface(0), sw_surface(512)};
@@ -237,14 +252,21 @@ TEST_F(GlWideTest, WideSurfacesEqualTheSoftwareOnesForOneStream)
 {
     struct Case {
         const char* what;
-        int fast;     // centre copy mode
-        bool stretch; // backdrops stretched 2x
+        int fast;          // centre copy mode
+        bool stretch;      // backdrops stretched 2x
+        const char* queue; // PSX_GL_WIDE_QUEUE
     };
     // the centre copy shows VRAM's centre (where a stretched backdrop is
-    // drawn unstretched): with it on the centre is VRAM's
-    const Case cases[] = {{"centre drawn, backdrops stretched", 0, true}, {"centre copied", 1, false}};
+    // drawn unstretched): with it on the centre is VRAM's. The wide pass
+    // waits in the draw queue unless the switch says no: the same pixels.
+    const Case cases[] = {{"centre drawn, backdrops stretched", 0, true, nullptr},
+                          {"centre drawn, drawn at once", 0, true, "0"},
+                          {"centre copied", 1, false, nullptr},
+                          {"centre copied, drawn at once", 1, false, "0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        psxtest::set_switch("PSX_GL_WIDE_QUEUE", c.queue);
+        g_glhq.wide_queue = -1;
         g_ws_bd_stretch_on = c.stretch;
         g_ws_bd_stretch_pct = 200;
         const std::vector<Step> steps = scene(c.stretch);
@@ -258,8 +280,14 @@ TEST_F(GlWideTest, WideSurfacesEqualTheSoftwareOnesForOneStream)
         gr_set_backend(GR_BACKEND_OPENGL);
         g_glw.fast = c.fast;
         g_glw.bd_phase_mode = 1;
+        const uint64_t queued = g_glhq.cmds, direct = g_glhq.direct;
         const std::vector<Surface> got = run(steps, true);
         gr_wide_configure(0, 0);
+        if (c.queue)
+            EXPECT_EQ(g_glhq.cmds, queued) << "queued with the switch off";
+        else
+            EXPECT_GT(g_glhq.cmds - queued, 5u) << "the queue was not used";
+        EXPECT_EQ(g_glhq.direct - direct > 5u, c.queue != nullptr);
         for (int k = 0; k < 2; k++) {
             ASSERT_EQ(want[k].width, kCanvas);
             int n = 0;
@@ -277,6 +305,7 @@ TEST_F(GlWideTest, WideSurfacesEqualTheSoftwareOnesForOneStream)
         EXPECT_GT(margin, 2000);
         EXPECT_GT(masked, 200);
     }
+    psxtest::set_switch("PSX_GL_WIDE_QUEUE", nullptr);
 }
 
 TEST_F(GlWideTest, VramColumnsLandAtKeyLessMarginOnTheCanvas)
