@@ -47,9 +47,9 @@ void gl_renderer_state_reset(void)
     g_glr.req_scale = req >= 1 ? req : 1;
     g_glr.hr_scale = g_glr.hr_alloc = g_glr.out_scale = 1;
     g_glr.stencil_valid = 1;
-    // CPU VRAM stays exact through the software rasteriser until GL's own
-    // read-back keeps it coherent
-    g_glr.cpu_auth_dual = 1;
+    // GPU authority: GL's read-back keeps CPU VRAM coherent; start-up turns
+    // dual raster on only for netplay games
+    g_glr.cpu_auth_dual = 0;
 }
 
 namespace {
