@@ -137,7 +137,7 @@ void flush_flat_batch(int site)
     b.drawn.clear();
     if (!g_glr.raster_ok) return;
     const GlWidePass wide = gl_wide_pass_prepare(GL_WIDE_FLAT, b.v, n, kGlFlatFloats, b.semi >= 0, b.gate, b.depth);
-    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, b.depth == 2 ? 0 : n, kGlFlatFloats, b.semi >= 0);
+    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, n, kGlFlatFloats, b.semi >= 0, b.depth);
     if (b.semi >= 0) gl_blend_snapshot(under);
     gl_bind_surface();
     gl_blend_off();

@@ -14,6 +14,7 @@
 #include "gpu/gl_state.h"
 #include "platform/psx_sdl_display.h"
 #include "gpu/gl_hires_queue.h"
+#include "gpu/gl_pgxp.h"
 
 GlHiw g_glhw;
 
@@ -114,6 +115,10 @@ const GlHiwTile* hiw_alloc_tile(int x0, int x1, unsigned replace)
         gl.BlitFramebuffer((c0 - o.x0) * a, 0, (c1 - o.x0) * a, h, (c0 - x0) * a, 0, (c1 - x0) * a, h,
                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
+    // far depth (the default clear value) for the PGXP depth test
+    gl.BindFramebuffer(GL_FRAMEBUFFER, nt.fbo);
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_DEPTH_BUFFER_BIT);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     int k = 0;
     for (int i = 0; i < g.n; i++) {
@@ -171,7 +176,7 @@ const GlHiwTile* hiw_ensure(int x0, int x1)
     return nullptr;
 }
 
-GlHiwPass gl_hiw_pass_prepare(const float* v, int n, int stride, int blends)
+GlHiwPass gl_hiw_pass_prepare(const float* v, int n, int stride, int blends, int depth)
 {
     GlHiwPass p{};
     const GlHiw& g = g_glhw;
@@ -190,6 +195,7 @@ GlHiwPass gl_hiw_pass_prepare(const float* v, int n, int stride, int blends)
     p.x1 = p.x1 > 1024 ? 1024 : p.x1, p.y1 = p.y1 > 512 ? 512 : p.y1;
     if (p.x0 >= p.x1 || p.y0 >= p.y1) return p;
     p.blends = blends;
+    p.depth = depth;
     p.run = 1;
     return p;
 }
@@ -227,10 +233,13 @@ void gl_hiw_pass_draw(const GlHiwPass& p, int flat, int n, int primitive, int ma
         gl.Uniform1f(uxoff, (float)-t.x0);
         gl.Uniform1f(uxhalf, 512.0f);
         apply_mask_rule(mask, check);
+        const int zbias = flat ? r.p.geo_uZbias : r.p.tex_uZbias;
+        depth_apply_ex(p.depth, zbias);
         gl.DrawArrays((GLenum)primitive, 0, n);
+        depth_restore_ex(p.depth, n, zbias, flat ? -1 : r.p.uSemipass);
         gl.Uniform1f(ushift, r.shift_hr);
         gl.Uniform1f(uxoff, 0.0f);
-        if (!flat && !mask) {
+        if (!flat && !mask && p.depth != 2) {
             // a texel's STP is its mask bit: the stencil follows it
             if (check) {
                 GLint prog = 0, unit0 = 0;

@@ -45,8 +45,9 @@ struct GlHiwPass {
     int run;
     int x0, y0, x1, y1; // VRAM box
     int blends;
+    int depth; // PGXP depth mode of the batch (2: depth only)
 };
-GlHiwPass gl_hiw_pass_prepare(const float* v, int n, int stride, int blends);
+GlHiwPass gl_hiw_pass_prepare(const float* v, int n, int stride, int blends, int depth);
 void gl_hiw_pass_draw(const GlHiwPass& p, int flat, int n, int primitive, int mask, int check);
 // A 1x rectangle that changed outside the draw programs (an upload) is
 // carried into the tiles.

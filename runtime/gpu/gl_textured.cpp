@@ -277,7 +277,7 @@ void flush_tex_batch(int site)
     GlRenderer& r = g_glr;
     if (!r.raster_ok) return;
     const GlWidePass wide = gl_wide_pass_prepare(GL_WIDE_TEX, b.v, n, kGlTexFloats, semi, b.key.gate, b.key.depth);
-    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, b.key.depth == 2 ? 0 : n, kGlTexFloats, semi);
+    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, n, kGlTexFloats, semi, b.key.depth);
     if (semi) gl_blend_snapshot(under);
     gl_bind_surface();
     gl_blend_off();

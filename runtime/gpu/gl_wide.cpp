@@ -109,7 +109,9 @@ int wide_alloc_surface(int scale, unsigned* tex, unsigned* rb, unsigned* fbo)
     gl.ClearColor(0, 0, 0, 0);
     gl.ClearStencil(0);
     gl.StencilMask(0xFF);
-    gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // far depth (the default clear value) for the PGXP depth test
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     return 1;
 }

@@ -97,6 +97,7 @@ struct GlWidePass {
     int x0, y0, x1, y1;  // canvas box
     int band_x, band_w, band_y, band_h; // scissor, canvas pixels
     int blends;
+    int depth; // PGXP depth mode of the batch (2: depth only)
 };
 GlWidePass gl_wide_pass_prepare(int kind, const float* v, int n, int stride, int blends, int gate, int depth);
 void gl_wide_pass_draw(const GlWidePass& p, int n, int primitive, int mask, int check);

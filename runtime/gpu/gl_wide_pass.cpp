@@ -7,6 +7,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_hires_queue.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_wide.h"
 #include "gpu/gr_neighbours.h"
@@ -39,16 +40,16 @@ GlWidePass gl_wide_pass_prepare(int kind, const float* v, int n, int stride, int
 {
     GlWidePass p{};
     GlWide& g = g_glw;
-    // a depth-only batch has nothing to show on the canvas
-    if (!g.cur || g.suppress || g.ablate == 1 || n <= 0 || depth == 2) return p;
-    gl_wide_stencil_ready();
+    if (!g.cur || g.suppress || g.ablate == 1 || n <= 0) return p;
+    // a depth-only batch (the PGXP depth clear) writes no colour or stencil
+    if (depth != 2) gl_wide_stencil_ready();
     float lo = v[0], hi = v[0], ylo = v[1], yhi = v[1];
     for (int i = 1; i < n; i++) {
         const float x = v[i * stride], y = v[i * stride + 1];
         lo = x < lo ? x : lo, hi = x > hi ? x : hi;
         ylo = y < ylo ? y : ylo, yhi = y > yhi ? y : yhi;
     }
-    const bool may_skip = kind == GL_WIDE_FLAT ? !g_ws_bd_stretch_on : gate == 0;
+    const bool may_skip = depth != 2 && (kind == GL_WIDE_FLAT ? !g_ws_bd_stretch_on : gate == 0);
     if (g.fast && may_skip && gpu_ws_netplay_local_viewport_width() < 1 && !g.view_enabled &&
         mirror_x_center_only((int)floorf(lo), (int)ceilf(hi)))
         return p;
@@ -60,9 +61,10 @@ GlWidePass gl_wide_pass_prepare(int kind, const float* v, int n, int stride, int
     p.x0 = p.xoff + (int)floorf(lo) - 2, p.x1 = p.xoff + (int)ceilf(hi) + 3;
     p.y0 = (int)floorf(ylo) - 2, p.y1 = (int)ceilf(yhi) + 3;
     const int slot = gl_wide_slot_of(g.cur);
-    if (!g_gld.mask_check) wst_add(slot, p.x0, p.y0, p.x1, p.y1);
+    if (!g_gld.mask_check && depth != 2) wst_add(slot, p.x0, p.y0, p.x1, p.y1);
     p.fbo = g.cur;
     p.blends = blends;
+    p.depth = depth;
     band_of(&p, g.pad_left, g.w - g.pad_left - g.pad_right);
     p.run = 1;
     return p;
@@ -115,7 +117,10 @@ void gl_wide_pass_draw(const GlWidePass& p, int n, int primitive, int mask, int 
     gl.BindTexture(GL_TEXTURE_2D, g.back_tex);
     gl.ActiveTexture(GL_TEXTURE0);
     apply_mask_rule(mask, check);
+    const int zbias = flat ? r.p.geo_uZbias : r.p.tex_uZbias;
+    depth_apply_ex(p.depth, zbias);
     if (g.ablate != 2) gl.DrawArrays((GLenum)primitive, 0, n);
+    depth_restore_ex(p.depth, g.ablate != 2 ? n : 0, zbias, flat ? -1 : r.p.uSemipass);
     if (r.hiw) gl.Uniform1f(ushift, r.shift_hr);
     gl.Uniform1f(uxoff, 0.0f);
     gl.Uniform1f(uxhalf, 512.0f);
@@ -125,7 +130,7 @@ void gl_wide_pass_draw(const GlWidePass& p, int n, int primitive, int mask, int 
     if (g.ablate != 3) gl.BindFramebuffer(GL_FRAMEBUFFER, r.hr_fbo);
     // a texel's STP is its mask bit: under check-mask the stencil follows
     // at once, as on the VRAM surface
-    if (!flat && !mask && check) gl_wide_stencil_box(gl_wide_slot_of(p.fbo), p.x0, p.y0, p.x1, p.y1);
+    if (!flat && !mask && check && p.depth != 2) gl_wide_stencil_box(gl_wide_slot_of(p.fbo), p.x0, p.y0, p.x1, p.y1);
 }
 
 int gl_wide_full_row_covers(int x, int w)

@@ -18,6 +18,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_hires_queue.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_wide.h"
@@ -527,3 +528,75 @@ TEST_F(GlWideTest, TheFullStencilSwitchRebuildsWholeSurfacesAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// Near and far triangles reaching into the left margin, each pair drawn
+// so that the later one is behind, at x + dx.
+void depth_scene(int dx)
+{
+    struct Tri {
+        int x[3], y[3];
+        uint16_t colour;
+        float z;
+    };
+    const Tri tris[] = {
+        {{-40, 60, -30}, {10, 20, 120}, 0x001F, 1000}, {{-45, 80, -20}, {30, 40, 90}, 0x03E0, 3000},
+        {{200, 372, 250}, {200, 210, 300}, 0x7C00, 2500}, {{-50, 300, 100}, {220, 230, 260}, 0x7FFF, 3500},
+        {{-20, 40, -10}, {140, 150, 200}, 0x4210, 1500}, {{-30, 50, 0}, {130, 135, 210}, 0x0210, 1400},
+    };
+    for (const Tri& t : tris) {
+        int x[3];
+        for (int i = 0; i < 3; i++) x[i] = t.x[i] + dx;
+        GL_BACKEND.set_precise_triangle(1, x[0] * 65536, t.y[0] * 65536, x[1] * 65536, t.y[1] * 65536,
+                                        x[2] * 65536, t.y[2] * 65536);
+        GL_BACKEND.set_depth_triangle(1, t.z, t.z, t.z);
+        const GrTriangle g = gr_flat_record(x[0], t.y[0], x[1], t.y[1], x[2], t.y[2], t.colour);
+        GL_BACKEND.draw_flat_triangle(&g);
+    }
+}
+
+TEST_F(GlWideTest, DepthTestedTrianglesHideOnTheCanvasAsOnVram)
+{
+    gr_set_backend(GR_BACKEND_OPENGL);
+    g_ws_bd_stretch_on = 0;
+    gl_renderer_set_pgxp_depth(1);
+    const std::vector<uint32_t> state = {0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u,
+                                         0xE6000000u};
+    // on the canvas of key 0 with the centre drawn
+    gpu_init();
+    gl_upload_queue(0, 0, 1023, 511);
+    g_glw.fast = 0;
+    gr_wide_configure(kCanvas, kMargin);
+    gr_wide_set_target(0);
+    send(state);
+    depth_scene(0);
+    const Surface canvas = gl_surface(0);
+    gr_wide_configure(0, 0);
+    // the same triangles moved by the margin onto VRAM alone
+    gpu_init();
+    gl_upload_queue(0, 0, 1023, 511);
+    send(state);
+    depth_scene(kMargin);
+    gl_flush_all(GL_SITE_PUBLIC);
+    std::vector<uint8_t> px((size_t)kCanvas * 512 * 4);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, g_glr.hr_fbo);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, kCanvas, 512, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl_renderer_set_pgxp_depth(0);
+    Surface vram{std::vector<uint16_t>((size_t)kCanvas * 512), kCanvas};
+    for (size_t i = 0; i < vram.words.size(); i++) {
+        const uint8_t* p = &px[i * 4];
+        vram.words[i] = (uint16_t)((p[0] >> 3) | (p[1] >> 3) << 5 | (p[2] >> 3) << 10 | (p[3] >= 128 ? 0x8000 : 0));
+    }
+    ASSERT_EQ(canvas.width, kCanvas);
+    int n = 0;
+    const std::string diff = differences(vram, canvas, &n);
+    EXPECT_EQ(n, 0) << diff;
+    // the fixture hides a later triangle: the near green one stays in front
+    EXPECT_EQ(canvas.words[(size_t)60 * kCanvas + 20], 0x001F);
+}
+
+} // namespace
+
