@@ -18,6 +18,7 @@
 #include "gpu/gl_dynres.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_hires_queue.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
@@ -219,23 +220,38 @@ TEST_F(GlHires, TileLinesNameTheirSizeAndARefusalIsReportedOnce)
 }
 
 // One stream at 2x on the whole-VRAM surface, then in the tile over
-// columns 0..319; the tile's picture and the software back end's VRAM.
+// columns 0..319; the tile's picture, and VRAM read back against the
+// software back end's (or, for a stream only GL draws, the whole
+// surface's).
 struct TileRun {
     std::vector<uint8_t> whole, tile;
     std::vector<uint16_t> sw;
 };
 
-void run_in_tile(GlHires& t, void (*stream)(), TileRun* out)
+void read_back_vram()
+{
+    g_glr.cpu_dirty = GlBox{0, 0, 1023, 511, 1};
+    g_glr.gpu_dirty = 1;
+    gl_ensure_cpu();
+}
+
+void run_in_tile(GlHires& t, void (*stream)(), TileRun* out, bool vs_sw = true)
 {
     t.start(2, "0", nullptr);
     ASSERT_EQ(g_glr.hiw, 0);
     stream();
     out->whole = read_fbo(g_glr.hr_fbo, 0, 0, 640, 1024);
+    if (!vs_sw) {
+        read_back_vram();
+        out->sw.assign(gpu_get_vram(), gpu_get_vram() + 1024 * 512);
+    }
     gl_renderer_shutdown();
-    gr_set_backend(GR_BACKEND_SOFTWARE);
-    gpu_init();
-    stream();
-    out->sw.assign(gpu_get_vram(), gpu_get_vram() + 1024 * 512);
+    if (vs_sw) {
+        gr_set_backend(GR_BACKEND_SOFTWARE);
+        gpu_init();
+        stream();
+        out->sw.assign(gpu_get_vram(), gpu_get_vram() + 1024 * 512);
+    }
 
     t.start(2, "1", nullptr);
     ASSERT_EQ(g_glr.hiw, 1);
@@ -249,9 +265,7 @@ void run_in_tile(GlHires& t, void (*stream)(), TileRun* out)
     for (size_t i = 0; i < out->tile.size(); i++) diff += out->tile[i] != out->whole[i];
     EXPECT_EQ(diff, 0) << "the tile differs from the whole surface";
     // VRAM stays the 1x surface, read back exact
-    g_glr.cpu_dirty = GlBox{0, 0, 1023, 511, 1};
-    g_glr.gpu_dirty = 1;
-    gl_ensure_cpu();
+    read_back_vram();
     int vdiff = 0;
     for (int i = 0; i < 1024 * 512; i++) vdiff += gpu_get_vram()[i] != out->sw[i];
     EXPECT_EQ(vdiff, 0) << "VRAM read back differs from the software back end's";
@@ -268,6 +282,45 @@ TEST_F(GlHires, QueuedDrawsLandBeforeEveryFlushPointAndCopiesKeepTheirDetail)
     // 1x copy of them
     EXPECT_GT(fine_pixels(r.tile, 640, 150, 300, 310, 420), 200);
     EXPECT_GT(fine_pixels(r.tile, 640, 7, 20, 127, 50), 100);
+}
+
+// Depth-tested triangles, each later one of a pair behind the earlier,
+// through a depth clear (a draw-area change) between the pairs.
+void depth_stream()
+{
+    gl_renderer_set_pgxp_depth(1);
+    gp0({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u, 0xE6000000u});
+    struct Tri {
+        int x[3], y[3];
+        uint16_t colour;
+        float z;
+    };
+    const Tri tris[] = {
+        {{10, 200, 40}, {10, 30, 180}, 0x001F, 1000}, {{0, 250, 60}, {20, 50, 150}, 0x03E0, 3000},
+        {{100, 310, 150}, {200, 215, 330}, 0x7C00, 2000}, {{90, 300, 120}, {190, 240, 320}, 0x7FFF, 2600},
+    };
+    for (int i = 0; i < 4; i++) {
+        const Tri& t = tris[i];
+        if (i == 2) gp0({0xE3000000u | (1u << 10), 0xE4000000u | 1023u | (511u << 10)});
+        GL_BACKEND.set_precise_triangle(1, t.x[0] * 65536, t.y[0] * 65536, t.x[1] * 65536, t.y[1] * 65536,
+                                        t.x[2] * 65536, t.y[2] * 65536);
+        GL_BACKEND.set_depth_triangle(1, t.z, t.z, t.z);
+        const GrTriangle g = gr_flat_record(t.x[0], t.y[0], t.x[1], t.y[1], t.x[2], t.y[2], t.colour);
+        GL_BACKEND.draw_flat_triangle(&g);
+    }
+    gl_flush_all(GL_SITE_PUBLIC);
+    gl_renderer_set_pgxp_depth(0);
+}
+
+TEST_F(GlHires, DepthTestedTrianglesHideInATileAsOnTheWholeSurface)
+{
+    TileRun r;
+    run_in_tile(*this, depth_stream, &r, false);
+    ASSERT_FALSE(HasFatalFailure());
+    // the later, farther triangle stays behind the first
+    const uint8_t* p = &r.tile[(size_t)(2 * 25 * 640 + 2 * 60) * 4];
+    EXPECT_EQ(p[0], 248);
+    EXPECT_EQ(p[1], 0);
 }
 
 TEST_F(GlHires, ATileHoldsWhatTheWholeSurfaceHoldsAtItsScale)
