@@ -10,3 +10,5 @@ if(TARGET psx_gen_demo_game)
   target_compile_definitions(bench_gl_present PRIVATE KELVANITE_PROGRAM="$<TARGET_FILE:kelvanite>")
   add_dependencies(bench_gl_present kelvanite demo_disc)
 endif()
+# The native-wide pass queued against drawn at once (run under an X server).
+psx_add_bench(bench_gl_wide_queue SOURCES gl_wide_queue_bench.cpp LIBS psx_runtime)
