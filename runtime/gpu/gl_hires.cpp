@@ -9,6 +9,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_fill_copy.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_state.h"
@@ -42,21 +43,7 @@ void free_tile(GlHiwTile& t)
 bool ensure_back(int w, int h)
 {
     GlHiw& g = g_glhw;
-    if (g.back_fbo && g.back_w >= w && g.back_h >= h) return true;
-    if (g.back_fbo) gl.DeleteFramebuffers(1, &g.back_fbo);
-    if (g.back_tex) gl.DeleteTextures(1, &g.back_tex);
-    g.back_fbo = g.back_tex = 0;
-    const int bw = w > g.back_w ? w : g.back_w, bh = h > g.back_h ? h : g.back_h;
-    make_rgba8_texture(&g.back_tex, bw, bh);
-    if (!make_fbo(&g.back_fbo, g.back_tex, 0)) {
-        if (g.back_fbo) gl.DeleteFramebuffers(1, &g.back_fbo);
-        gl.DeleteTextures(1, &g.back_tex);
-        g.back_fbo = g.back_tex = 0;
-        g.back_w = g.back_h = 0;
-        return false;
-    }
-    g.back_w = bw, g.back_h = bh;
-    return true;
+    return grow_rgba8_target(&g.back_tex, &g.back_fbo, &g.back_w, &g.back_h, w, h);
 }
 
 // Stencil bit 0 of a tile over tile pixels [px, px + pw) x [py, py + ph)
@@ -306,42 +293,10 @@ void hiw_clear_rect(int x, int y, int w, int h, float cr, float cg, float cb)
 
 namespace {
 
-struct Seg {
-    int x, y, w, h; // VRAM position and size
-    int ox, oy;     // offset inside the whole rectangle
-};
-
-// The rectangle cut at the right and bottom edges of VRAM.
-int split(int x, int y, int w, int h, Seg* out)
-{
-    x &= 1023, y &= 511;
-    const int w0 = w < 1024 - x ? w : 1024 - x, h0 = h < 512 - y ? h : 512 - y;
-    int n = 0;
-    out[n++] = Seg{x, y, w0, h0, 0, 0};
-    if (w > w0) out[n++] = Seg{0, y, w - w0, h0, w0, 0};
-    if (h > h0) out[n++] = Seg{x, 0, w0, h - h0, 0, h0};
-    if (w > w0 && h > h0) out[n++] = Seg{0, 0, w - w0, h - h0, w0, h0};
-    return n;
-}
-
 bool ensure_copy(int w, int h)
 {
     GlHiw& g = g_glhw;
-    if (g.copy_fbo && g.copy_w >= w && g.copy_h >= h) return true;
-    if (g.copy_fbo) gl.DeleteFramebuffers(1, &g.copy_fbo);
-    if (g.copy_tex) gl.DeleteTextures(1, &g.copy_tex);
-    g.copy_fbo = g.copy_tex = 0;
-    const int cw = w > g.copy_w ? w : g.copy_w, ch = h > g.copy_h ? h : g.copy_h;
-    g.copy_w = g.copy_h = 0;
-    make_rgba8_texture(&g.copy_tex, cw, ch);
-    if (!make_fbo(&g.copy_fbo, g.copy_tex, 0)) {
-        if (g.copy_fbo) gl.DeleteFramebuffers(1, &g.copy_fbo);
-        gl.DeleteTextures(1, &g.copy_tex);
-        g.copy_fbo = g.copy_tex = 0;
-        return false;
-    }
-    g.copy_w = cw, g.copy_h = ch;
-    return true;
+    return grow_rgba8_target(&g.copy_tex, &g.copy_fbo, &g.copy_w, &g.copy_h, w, h);
 }
 
 // Source columns [x0, x1) of rows [y, y + rows) at full resolution onto
@@ -386,11 +341,11 @@ void gl_hiw_copy_band(int sx, int sy, int dx, int dy, int w, int oy, int rows)
     const int a = scale();
     if (!ensure_copy(w * a, rows * a)) return;
     if (g_gld.mask_check) gl_hiw_rebuild_stencils();
-    Seg src[4], dst[4];
-    const int ns = split(sx, sy + oy, w, rows, src);
+    GlVramSeg src[4], dst[4];
+    const int ns = gl_vram_split(sx, sy + oy, w, rows, src);
     gl.Disable(GL_SCISSOR_TEST);
     for (int i = 0; i < ns; i++) snap_columns(src[i].x, src[i].x + src[i].w, src[i].y, src[i].h, src[i].ox, src[i].oy);
-    const int nd = split(dx, dy + oy, w, rows, dst);
+    const int nd = gl_vram_split(dx, dy + oy, w, rows, dst);
     gl_blend_off();
     gl.UseProgram(r.p.blit_hi);
     gl.ActiveTexture(GL_TEXTURE0);
@@ -405,7 +360,7 @@ void gl_hiw_copy_band(int sx, int sy, int dx, int dy, int w, int oy, int rows)
         const GlHiwTile& t = g.t[k];
         bool bound = false;
         for (int i = 0; i < nd; i++) {
-            const Seg& d = dst[i];
+            const GlVramSeg& d = dst[i];
             const int c0 = d.x > t.x0 ? d.x : t.x0, c1 = d.x + d.w < t.x1 ? d.x + d.w : t.x1;
             if (c0 >= c1) continue;
             if (!bound) {

@@ -56,21 +56,7 @@ bool ensure_back()
 {
     GlWide& g = g_glw;
     const int a = g_glr.out_scale > 1 ? g_glr.out_scale : 1;
-    const int w = g.w * a, h = 512 * a;
-    if (g.back_fbo && g.back_w >= w && g.back_h >= h) return true;
-    if (g.back_fbo) gl.DeleteFramebuffers(1, &g.back_fbo);
-    if (g.back_tex) gl.DeleteTextures(1, &g.back_tex);
-    g.back_fbo = g.back_tex = 0;
-    g.back_w = g.back_h = 0;
-    make_rgba8_texture(&g.back_tex, w, h);
-    if (!make_fbo(&g.back_fbo, g.back_tex, 0)) {
-        if (g.back_fbo) gl.DeleteFramebuffers(1, &g.back_fbo);
-        gl.DeleteTextures(1, &g.back_tex);
-        g.back_fbo = g.back_tex = 0;
-        return false;
-    }
-    g.back_w = w, g.back_h = h;
-    return true;
+    return grow_rgba8_target(&g.back_tex, &g.back_fbo, &g.back_w, &g.back_h, g.w * a, 512 * a);
 }
 
 } // namespace
@@ -301,6 +287,21 @@ void wide_bd_scale(int gate, float* scale, float* centre)
 
 // Exposed to the pass for the blend copy and the stencil.
 bool gl_wide_ensure_back(void) { return ensure_back(); }
+bool gl_wide_copy_to_back(unsigned fbo, int x0, int y0, int x1, int y1)
+{
+    GlWide& g = g_glw;
+    if (!ensure_back()) return false;
+    const int a = g_glr.out_scale;
+    x0 = x0 < 0 ? 0 : x0, y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 > g.w ? g.w : x1, y1 = y1 > 512 ? 512 : y1;
+    if (x0 >= x1 || y0 >= y1) return true;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, g.back_fbo);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BlitFramebuffer(x0 * a, y0 * a, x1 * a, y1 * a, x0 * a, y0 * a, x1 * a, y1 * a, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
 void gl_wide_stencil_ready(void) { wide_stencil_ready(); }
 void gl_wide_stencil_box(int slot, int x0, int y0, int x1, int y1)
 {

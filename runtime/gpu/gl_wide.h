@@ -69,6 +69,9 @@ void wide_blit_center(unsigned fbo, int base);
 int gl_wide_slot_of(unsigned fbo);
 // The shared copy of a surface under a blended draw, as large as the canvas.
 bool gl_wide_ensure_back(void);
+// The canvas box [x0, x1) x [y0, y1) of a surface (clamped) onto the back
+// copy; false when there is none.
+bool gl_wide_copy_to_back(unsigned fbo, int x0, int y0, int x1, int y1);
 // Before a batch with check-mask on: the current target's stencil.
 void gl_wide_stencil_ready(void);
 // Stencil bit 0 of a slot rebuilt over a canvas box at once.

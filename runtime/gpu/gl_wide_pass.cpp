@@ -78,18 +78,7 @@ void gl_wide_pass_draw(const GlWidePass& p, int n, int primitive, int mask, int 
     const int a = r.out_scale;
     // what a blended batch reads: the surface as the batches before it
     // left it
-    if (p.blends && gl_wide_ensure_back()) {
-        int x0 = p.x0 < 0 ? 0 : p.x0, y0 = p.y0 < 0 ? 0 : p.y0;
-        int x1 = p.x1 > g.w ? g.w : p.x1, y1 = p.y1 > 512 ? 512 : p.y1;
-        if (x0 < x1 && y0 < y1) {
-            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, p.fbo);
-            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, g.back_fbo);
-            gl.Disable(GL_SCISSOR_TEST);
-            gl.BlitFramebuffer(x0 * a, y0 * a, x1 * a, y1 * a, x0 * a, y0 * a, x1 * a, y1 * a, GL_COLOR_BUFFER_BIT,
-                               GL_NEAREST);
-            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-        }
-    }
+    if (p.blends) gl_wide_copy_to_back(p.fbo, p.x0, p.y0, p.x1, p.y1);
     if (g.ablate != 3) gl.BindFramebuffer(GL_FRAMEBUFFER, p.fbo);
     // a power-of-two half-extent keeps the mapping as exact as on VRAM: the
     // viewport reaches past the canvas, which clips the rest

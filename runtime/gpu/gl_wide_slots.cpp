@@ -265,18 +265,7 @@ void glb_wide_feedback_rect(int src_key, int src_x, int src_y, int dst_x, int ds
     const int dx = dst_x + g.off + g.view_shift - g.cur_base;
     const int sx = g.view_shift + src_x + g.off - src_key;
     // the pixels under the rectangle, for the blend and the mask check
-    if (!gl_wide_ensure_back()) return;
-    {
-        const int x0 = dx > 0 ? dx : 0, x1 = dx + w < g.w ? dx + w : g.w;
-        const int y0 = dst_y > 0 ? dst_y : 0, y1 = dst_y + h < 512 ? dst_y + h : 512;
-        if (x0 < x1 && y0 < y1) {
-            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, g.cur);
-            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, g.back_fbo);
-            gl.Disable(GL_SCISSOR_TEST);
-            gl.BlitFramebuffer(x0 * a, y0 * a, x1 * a, y1 * a, x0 * a, y0 * a, x1 * a, y1 * a, GL_COLOR_BUFFER_BIT,
-                               GL_NEAREST);
-        }
-    }
+    if (!gl_wide_copy_to_back(g.cur, dx, dst_y, dx + w, dst_y + h)) return;
     gl.BindFramebuffer(GL_FRAMEBUFFER, g.cur);
     gl.Viewport(0, 0, g.w * a, 512 * a);
     const int y = g_gld.area_y1 > 0 ? g_gld.area_y1 : 0;
