@@ -8,6 +8,7 @@
 
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
+#include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_fill_copy.h"
 #include "gpu/gl_present.h"
@@ -383,13 +384,8 @@ void gl_hiw_copy_band(int sx, int sy, int dx, int dy, int w, int oy, int rows)
             gl.DrawArrays(GL_TRIANGLES, 0, 6);
         }
     }
-    gl_stencil_off();
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.BindVertexArray(0);
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     gl.BindTexture(GL_TEXTURE_2D, 0);
-    gl.UseProgram(0);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_unbind_all();
 }
 
 void gl_hiw_rebuild_stencils(void)
