@@ -75,7 +75,7 @@ struct Step {
     std::vector<uint32_t> words;
     int backdrop = 0; // the fake row's verdict while it draws
     int target = -1;  // set this target first
-    std::vector<Feedback> feedback; // then these
+    std::vector<Feedback> feedback = {}; // then these
 };
 
 // A 16 x 16 texture of 15-bit texels at (640, 0): a ramp with STP on the
