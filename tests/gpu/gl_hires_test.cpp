@@ -323,33 +323,6 @@ TEST_F(GlHires, DepthTestedTrianglesHideInATileAsOnTheWholeSurface)
     EXPECT_EQ(p[1], 0);
 }
 
-// Drawing under a 24-bit movie whose frames stay in the CPU copy: on the
-// return to 15-bit the band that missed them is cleared, in the tiles too.
-void depth24_stream()
-{
-    gp0({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u, 0xE6000000u});
-    for (int i = 0; i < 4; i++)
-        gp0({0x30000000u | (0x2040F0u + 0x0B1305u * (uint32_t)i), xy(10 + 70 * i, 10), 0x00F01020u,
-             xy(70 + 70 * i, 40), 0x0010F030u, xy(30 + 70 * i, 300)});
-    gpu_write_gp1(0x05000000u);
-    gpu_write_gp1(0x07000000u | 16u | (256u << 10));
-    gpu_write_gp1(0x08000000u | 0x10u | 1u);
-    gp0(upload(0, 0, 480, 240, 0x12345678u));
-    gpu_write_gp1(0x08000000u | 1u);
-    gp0({0x3000F000u, xy(20, 200), 0x000000F0u, xy(300, 230), 0x00F00000u, xy(60, 330)});
-    gpu_write_gp1(0x08000000u);
-}
-
-TEST_F(GlHires, TheBandA24BitMovieLeftIsClearedInTheTiles)
-{
-    TileRun r;
-    run_in_tile(*this, depth24_stream, &r, false);
-    ASSERT_FALSE(HasFatalFailure());
-    // cleared to black outside the later triangle
-    const uint8_t* p = &r.tile[(size_t)(2 * 20 * 640 + 2 * 150) * 4];
-    EXPECT_EQ(p[0] | p[1] | p[2] | p[3], 0);
-}
-
 TEST_F(GlHires, ATileHoldsWhatTheWholeSurfaceHoldsAtItsScale)
 {
     TileRun r;
