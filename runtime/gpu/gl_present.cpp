@@ -15,6 +15,8 @@
 #include "gpu/gl_present_draw.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_wide.h"
+#include "gpu/ws_nw.h"
 #include "gpu/gpu_core.h"
 #include "gpu/present_neighbours.h"
 #include "platform/psx_sdl_display.h"
@@ -196,12 +198,36 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
 
 int gl_renderer_present_wide_fbo(int x, int y, int h, int smooth)
 {
-    (void)x;
-    (void)y;
-    (void)h;
-    (void)smooth;
-    // no native-wide surface holds a picture in this build
-    return 0;
+    if (!usable() || h < 1 || y < 0 || y >= 512) return 0;
+    int scale = 1;
+    const unsigned tex = gl_wide_present_source(x, &scale);
+    if (!tex) return 0;
+    forget_fmv_match();
+    const int w = g_glw.w, rows = y + h > 512 ? 512 - y : h;
+    int win_w, win_h;
+    window_size(&win_w, &win_h);
+    const GlRect fit = gl_present_fit(win_w, win_h, g_glp.aspect_num, g_glp.aspect_den);
+    const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
+    begin_window(win_w, win_h, bars);
+    if (bars) gl_present_bezel(win_w, win_h);
+    GlQuad q;
+    q.tex = tex;
+    q.tex_w = (float)w;
+    q.tex_h = 512.0f;
+    q.src_x = 0.0f;
+    q.src_y = (float)y;
+    q.src_w = (float)w;
+    q.src_h = (float)rows;
+    q.linear = smooth != 0;
+    q.vp = fit;
+    q.vram_oriented = true;
+    q.use_gamma = true;
+    q.scale = scale;
+    gl_present_target_quad(q);
+    finish_present(1, x, y, w, rows, fit);
+    psx_ws_dbg_gate_frame_snapshot();
+    gl_renderer_dynres_after_present();
+    return 1;
 }
 
 void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int force_4_3, int visible_w,

@@ -401,5 +401,6 @@ void gpu_ws_get_role_stats(WsTagStats* hud, WsTagStats* world) {
 }
 
 int gpu_ws_background_tags_used(void) { return s_tags.background_used; }
+uint32_t gpu_ws_background_tag_frame(void) { return s_tags.background_frame; }
 
 }  // extern "C"

@@ -69,6 +69,8 @@ const WsPacketTagEx* ws_radial_mask_tag(void);
 void gpu_ws_get_tag_stats(WsTagStats* hud, WsTagStats* background);
 void gpu_ws_get_role_stats(WsTagStats* hud, WsTagStats* world);
 int gpu_ws_background_tags_used(void);
+// The frame of the latest background tag.
+uint32_t gpu_ws_background_tag_frame(void);
 
 // Reads the drawing packet at address (1..12 words, polygons, lines or
 // rectangles) into words; its count, or 0 when it cannot be read.

@@ -11,6 +11,7 @@
 
 #include "config/game_config.h"
 #include "gpu/ws_engine.h"
+#include "gpu/ws_nw.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/video/video_aspect.h"
 #include "host/video/video_neighbours.h"
@@ -149,6 +150,12 @@ void host_ws_apply_title(const KelvaniteV4::GameConfig& t) {
         gpu_ws_set_signed_x_bound_sites(a.data(), w.data(), u32s(a));
     }
     gpu_ws_set_clear_reveal(t.clear_reveal);
+    gpu_ws_set_nw_hud_corners(t.nw_hud_corners);
+    gpu_ws_set_nw_left_hud_packet_range(t.nw_left_hud_packet_lo, t.nw_left_hud_packet_hi);
+    gpu_ws_set_nw_backdrop(t.nw_backdrop);
+    gpu_ws_set_nw_flat_backdrop(t.nw_flat_backdrop);
+    gpu_ws_set_nw_phase_backdrop(t.nw_phase_backdrop);
+    gpu_ws_set_nw_textured_edges(t.nw_textured_edges, t.nw_textured_edge_scale);
     gpu_ws_set_cull_guard_pixels((int)t.cull_guard_pixels);
     gpu_ws_set_activation_guard_pixels((int)t.cull_activation_guard_pixels);
 
