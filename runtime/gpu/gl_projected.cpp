@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "gpu/gl_pgxp.h"
+#include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_textured.h"
 #include "gpu/gl_wide.h"
@@ -84,7 +85,9 @@ void gl_projected_apply(float* v, int stride)
     if (!o.valid) return;
     for (int i = 0; i < 3; ++i) {
         float* p = v + i * stride;
-        p[2] = o.u[i], p[3] = o.v[i];
+        // the console's planes carry half a texel of rounding
+        // and are read at the sample point a shade right of the pixel's
+        p[2] = o.u[i] + 0.5f - o.du_sample, p[3] = o.v[i] + 0.5f - o.dv_sample;
         for (int c = 0; c < 3; ++c) p[4 + c] = o.col[i][c];
         for (int k = 0; k < 4; ++k) p[14 + k] = (float)o.lim[k];
         if (g_glpx.pq_valid) p[19] = g_glpx.pq[i];
@@ -137,6 +140,17 @@ void gl_renderer_draw_projected_triangle(const double* v, int tpage, int clut_x,
             g.c[i] = c;
         }
         g.clut_x = clut_x, g.clut_y = clut_y, g.texpage = tpage, g.raw = raw;
+        {
+            // screen-space x gradients of u and v, for the sample offset
+            const double ax = px.pc_x[1] - px.pc_x[0], ay = px.pc_y[1] - px.pc_y[0];
+            const double bx = px.pc_x[2] - px.pc_x[0], by = px.pc_y[2] - px.pc_y[0];
+            const double area = ax * by - bx * ay;
+            auto gx = [&](const float* a) {
+                return area != 0.0 ? ((a[1] - a[0]) * by - (a[2] - a[0]) * ay) / area : 0.0;
+            };
+            o.du_sample = (float)(gx(o.u) * kGlSampleX);
+            o.dv_sample = (float)(gx(o.v) * kGlSampleX);
+        }
         px.pc_valid = 1;
         px.pq_valid = perspective != 0;
         o.valid = 1;

@@ -38,6 +38,7 @@ int gl_renderer_projective_supported(void);
 struct GlProjOverride {
     int valid;
     float u[3], v[3], col[3][3];
+    float du_sample, dv_sample; // u and v across the sample offset
     int lim[4];
 };
 extern GlProjOverride g_glproj;
