@@ -8,10 +8,12 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <vector>
 
 #include "core/diag_sink.h"
+#include "devices/pgxp/pgxp_test_support.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
@@ -20,11 +22,13 @@
 #include "gpu/gl_state.h"
 #include "gpu/gl_wide.h"
 #include "gpu/gpu_core.h"
+#include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/sw_internal.h"
 #include "gpu/sw_renderer.h"
 #include "gpu/ws_engine.h"
+#include "psx_memory.h"
 #include "support/gl_window.h"
 
 namespace {
@@ -279,6 +283,56 @@ TEST_F(GlProjected, NativeWideSceneFillsTheStripsAlikeOnBothBackEnds)
         for (int x = 0; x < sw_w; x++)
             if ((want[(size_t)y * sw_w + x] & 0x7FFF) != got[(size_t)y * sw_w + x] && n++ == 0) fx = x, fy = y;
     EXPECT_EQ(n, 0) << "first at canvas (" << fx << "," << fy << ")";
+}
+
+} // namespace
+
+namespace {
+
+void ram_set_word(uint32_t address, uint32_t value)
+{
+    memcpy(g_psx_ram + (address & g_psx_ram_mask & ~3u), &value, 4);
+}
+
+// A flat triangle 1100 pixels wide, as a packet in guest RAM at node + 4
+// executed from there; 1 when GL drew its pixel at (300, 40).
+// precise: 0 none, 1 matching each vertex, 2 one vertex a pixel off.
+int oversized_drawn(int precise)
+{
+    constexpr uint32_t kNode = 0x80140000u;
+    auto v16 = [](int x, int y) { return (uint32_t)y << 16 | ((uint32_t)x & 0xFFFF); };
+    const uint32_t words[4] = {0x20F0F0F0u, v16(-500, 0), v16(600, 10), v16(0, 100)};
+    const int32_t vx[3] = {-500, 600, 0}, vy[3] = {0, 10, 100};
+    ram_set_word(kNode, (4u << 24) | 0xFFFFFFu);
+    for (uint32_t i = 0; i < 4; i++) ram_set_word(kNode + 4 + 4 * i, words[i]);
+    pgxp_install();
+    pgxp_set_enabled(1);
+    pgxp_invalidate_all();
+    if (precise)
+        for (uint32_t k = 0; k < 3; k++)
+            pgxptest::seed_word(kNode + 8 + 4 * k, words[k + 1],
+                                pgxptest::fx(vx[k] + (precise == 2 && k == 1 ? 1.25 : 0.25)), vy[k] * 65536, 100);
+    gpu::fifo.gp0_next_source_addr = kNode + 4;
+    feed({words[0], words[1], words[2], words[3]});
+    gpu::fifo.gp0_next_source_addr = 0xFFFFFFFFu;
+    pgxp_set_enabled(0);
+    return read_gl_vram()[(size_t)40 * 1024 + 300] == 0x7BDE;
+}
+
+TEST_F(GlProjected, OversizedTriangleIsDrawnOnlyWithMatchingPreciseData)
+{
+    psx_mod_set_native_wide_projection_correction(1);
+    struct Case {
+        int precise;
+        int drawn;
+    } cases[] = {{0, 0}, {1, 1}, {2, 0}};
+    for (const Case& c : cases) {
+        gr_set_backend(GR_BACKEND_OPENGL);
+        gl_upload_queue(0, 0, 1023, 511);
+        wide_scene();
+        EXPECT_EQ(oversized_drawn(c.precise), c.drawn) << c.precise;
+    }
+    psx_mod_set_native_wide_projection_correction(0);
 }
 
 } // namespace
