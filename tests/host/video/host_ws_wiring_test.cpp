@@ -8,6 +8,7 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_engine.h"
+#include "gpu/ws_nw.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/video/host_ws_wiring.h"
 #include "host/video/video_neighbours.h"
@@ -68,6 +69,25 @@ TEST_F(HostWs, TitleValuesReachTheEngine) {
     uint32_t angle = 0;
     EXPECT_EQ(psx_ws_angle_site(0x80012390u, 0x24020200u, &angle), 1);
     EXPECT_GT(angle, 512u);
+}
+
+TEST_F(HostWs, NativeWideSwitchesReachTheEngine) {
+    KelvaniteV4::GameConfig t;
+    t.full_2d = true;
+    t.nw_hud_corners = true;
+    t.nw_flat_backdrop = true;
+    t.nw_textured_edges = true;
+    t.nw_textured_edge_scale = 150;
+    host_ws_apply_title(t);
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    EXPECT_EQ(ws_nw_hud_shift(10, 16), -53) << "corner rule on";
+    EXPECT_EQ(gpu_ws_nw_flat_backdrop_enabled(), 1);
+    EXPECT_EQ(g_ws_tex_edge_pct, 150);
+    EXPECT_EQ(gpu_ws_background_requires_full_composite(), 1);
+    t.nw_hud_corners = t.nw_flat_backdrop = false;
+    host_ws_apply_title(t);
+    EXPECT_EQ(ws_nw_hud_shift(10, 16), 0);
+    EXPECT_EQ(gpu_ws_background_requires_full_composite(), 0);
 }
 
 TEST_F(HostWs, RowsConfigureAndAnswerFromTheEngine) {
