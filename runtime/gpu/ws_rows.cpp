@@ -8,6 +8,7 @@
 #include "gpu/gpu_ws_ll_hooks.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_internal.h"
+#include "gpu/ws_bg2d.h"
 #include "gpu/ws_nw.h"
 #include "gpu/ws_place.h"
 #include "gpu/ws_tags.h"
@@ -255,4 +256,5 @@ void ws_engine_clear() {
     ws::nw_reset();
     ws::bdx_reset();
     ws::views_reset();
+    ws::bg2d_reset();
 }

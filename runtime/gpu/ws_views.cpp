@@ -15,7 +15,7 @@
 #include "psx_memory.h"
 
 WsView ws_view;
-uint32_t ws_view_frame;
+uint32_t ws_view_frame = 0xFFFFFFFFu;
 WsViewLayer ws_view_layers[WS_VIEW_LAYERS];
 uint32_t ws_view_min_addr, ws_view_max_addr, ws_view_active_addr;
 
@@ -56,7 +56,7 @@ uint32_t word_at(uint32_t address) {
 
 void views_reset() {
     ws_view = WsView{};
-    ws_view_frame = 0;
+    ws_view_frame = 0xFFFFFFFFu;
     memset(ws_view_layers, 0, sizeof ws_view_layers);
     ws_view_min_addr = ws_view_max_addr = ws_view_active_addr = 0;
     s_sxy.tracking = 0;  // the map itself is never cleared
@@ -74,7 +74,7 @@ void ws_view_current(WsView* out) {
     if (!out) return;
     const int32_t e = ws_mode == 2 && scene_wide() ? ws_nw_configured_offset() : 0;
     const uint32_t age = now() - ws_view_frame;
-    if (view_exists() && view_scene() && age <= 1) {
+    if (view_exists() && view_scene() && ws_view_frame != 0xFFFFFFFFu && age <= 1) {
         *out = ws_view;
         return;
     }

@@ -11,6 +11,7 @@
 
 #include "config/game_config.h"
 #include "gpu/ws_engine.h"
+#include "gpu/ws_bg2d.h"
 #include "gpu/ws_nw.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/video/video_aspect.h"
@@ -187,6 +188,8 @@ void host_ws_apply_title(const KelvaniteV4::GameConfig& t) {
         gpu_ws_set_cull_imms(w.data(), (int)w.size(), h.data(), (int)h.size());
     }
     psx_ws_set_backdrop_sites(t.backdrop_x.data(), u32s(t.backdrop_x));
+    gpu_ws_bg2d_configure(t.bg2d_layer_base, t.bg2d_ring_base, t.bg2d_map_size_addr, t.bg2d_layer_stride_addr,
+                          t.bg2d_ring_cols, t.bg2d_layer_count, t.bg2d_layer_struct_stride, t.bg2d_packet_cap);
 
     // the projection refresh hands these to the engine with the mode
     g_video.ws_anchor_addr = t.sprite_anchor_addr;
