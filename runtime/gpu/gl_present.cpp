@@ -192,6 +192,7 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
 {
     forget_fmv_match();
     present_vram_impl(x, y, w, h, smooth, force_4_3);
+    psx_ws_dbg_gate_frame_snapshot();
     // a deferred scale step lands between two pictures, skipped or not
     gl_renderer_dynres_after_present();
 }
