@@ -149,6 +149,34 @@ GlPresentDemand demand()
     return d;
 }
 
+// A source rectangle of a VRAM-oriented surface (tex_w x 512 VRAM pixels,
+// at its internal scale) fitted into the window at aspect a:b, with bars
+// and bezel; the window rectangle it filled.
+GlRect surface_to_window(unsigned tex, int tex_w, const GlRect& src, int scale, int smooth, int a, int b)
+{
+    int win_w, win_h;
+    window_size(&win_w, &win_h);
+    const GlRect fit = gl_present_fit(win_w, win_h, a, b);
+    const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
+    begin_window(win_w, win_h, bars);
+    if (bars) gl_present_bezel(win_w, win_h);
+    GlQuad q;
+    q.tex = tex;
+    q.tex_w = (float)tex_w;
+    q.tex_h = 512.0f;
+    q.src_x = (float)src.x;
+    q.src_y = (float)src.y;
+    q.src_w = (float)src.w;
+    q.src_h = (float)src.h;
+    q.linear = smooth != 0;
+    q.vp = fit;
+    q.vram_oriented = true;
+    q.use_gamma = true;
+    q.scale = scale;
+    gl_present_target_quad(q);
+    return fit;
+}
+
 void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
 {
     if (!usable()) return;
@@ -160,27 +188,8 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
         g_psx_diag->gpu_timeline_note(7, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
         return;
     }
-    int win_w, win_h;
-    window_size(&win_w, &win_h);
-    const int a = force_4_3 ? 4 : g_glp.aspect_num, b = force_4_3 ? 3 : g_glp.aspect_den;
-    const GlRect fit = gl_present_fit(win_w, win_h, a, b);
-    const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
-    begin_window(win_w, win_h, bars);
-    if (bars) gl_present_bezel(win_w, win_h);
-    GlQuad q;
-    q.tex = g_glr.hr_tex;
-    q.tex_w = 1024.0f;
-    q.tex_h = 512.0f;
-    q.src_x = (float)x;
-    q.src_y = (float)y;
-    q.src_w = (float)w;
-    q.src_h = (float)h;
-    q.linear = smooth != 0;
-    q.vp = fit;
-    q.vram_oriented = true;
-    q.use_gamma = true;
-    q.scale = g_glr.out_scale;
-    gl_present_target_quad(q);
+    const GlRect fit = surface_to_window(g_glr.hr_tex, 1024, GlRect{x, y, w, h}, g_glr.out_scale, smooth,
+                                         force_4_3 ? 4 : g_glp.aspect_num, force_4_3 ? 3 : g_glp.aspect_den);
     g_psx_diag->gpu_timeline_note(6, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
     finish_present(0, x, y, w, h, fit);
     gl_present_track_presented(&g_glp.track, 0, src);
@@ -205,26 +214,8 @@ int gl_renderer_present_wide_fbo(int x, int y, int h, int smooth)
     if (!tex) return 0;
     forget_fmv_match();
     const int w = g_glw.w, rows = y + h > 512 ? 512 - y : h;
-    int win_w, win_h;
-    window_size(&win_w, &win_h);
-    const GlRect fit = gl_present_fit(win_w, win_h, g_glp.aspect_num, g_glp.aspect_den);
-    const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
-    begin_window(win_w, win_h, bars);
-    if (bars) gl_present_bezel(win_w, win_h);
-    GlQuad q;
-    q.tex = tex;
-    q.tex_w = (float)w;
-    q.tex_h = 512.0f;
-    q.src_x = 0.0f;
-    q.src_y = (float)y;
-    q.src_w = (float)w;
-    q.src_h = (float)rows;
-    q.linear = smooth != 0;
-    q.vp = fit;
-    q.vram_oriented = true;
-    q.use_gamma = true;
-    q.scale = scale;
-    gl_present_target_quad(q);
+    const GlRect fit =
+        surface_to_window(tex, w, GlRect{0, y, w, rows}, scale, smooth, g_glp.aspect_num, g_glp.aspect_den);
     finish_present(1, x, y, w, rows, fit);
     psx_ws_dbg_gate_frame_snapshot();
     gl_renderer_dynres_after_present();

@@ -41,15 +41,8 @@ bool nw_scene() { return ws_mode == 2 && scene_wide(); }
 int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 bool world_role() {
-    const uint32_t P = source();
-    if (P == kNoSource) return false;
-    const uint32_t key = psx_gpu_packet_key(P - 4);
-    if (!key) return false;
-    for (uint32_t k = 0; k < 4; ++k) {
-        const WsPrimitiveRole& e = ws_primitive_roles[((key >> 2) + k) & (WS_ROLE_ENTRIES - 1)];
-        if (e.key == key) return now() - e.frame <= 2 && e.wide;
-    }
-    return false;
+    const WsPrimitiveRole* r = ws_current_role();
+    return r && r->wide;
 }
 
 bool background_window() {

@@ -34,21 +34,6 @@ constexpr uint32_t kNoSource = 0xFFFFFFFFu;
 uint32_t source() { return gpu::fifo.gp0_cmd_source_addr; }
 bool nw_scene() { return ws_mode == 2 && scene_wide(); }
 
-// The role entry of the current packet (first of the 4-slot walk with its
-// key), live at most 2 frames; null without one.
-const WsPrimitiveRole* role_entry() {
-    const uint32_t P = source();
-    if (P == kNoSource) return nullptr;
-    const uint32_t key = psx_gpu_packet_key(P - 4);
-    if (!key) return nullptr;
-    for (uint32_t k = 0; k < 4; ++k) {
-        const WsPrimitiveRole& e = ws_primitive_roles[((key >> 2) + k) & (WS_ROLE_ENTRIES - 1)];
-        if (e.key != key) continue;
-        return (uint32_t)s_frame_count - e.frame <= 2 ? &e : nullptr;
-    }
-    return nullptr;
-}
-
 bool in_left_hud_range(uint32_t P) {
     const uint32_t lo = ws_nw_left_hud_packet_lo, hi = ws_nw_left_hud_packet_hi;
     if (P == kNoSource || lo >= hi) return false;
@@ -105,21 +90,23 @@ int32_t ws_nw_present_width(void) {
 }
 
 int32_t ws_nw_hud_shift(int32_t x, int32_t w) {
-    if (!nw_scene()) return 0;
+    if (ws_mode != 2) return 0;
     const uint32_t P = source();
-    if (g_bg2d_host_size && P != kNoSource) {
-        const WsPrimitiveRole* r = role_entry();
-        if (r && r->wide) return 0;
-    }
+    const WsPrimitiveRole* r = ws_current_role();
+    if (g_bg2d_host_size && P != kNoSource && r && r->wide) return 0;
+    const bool role_side = r && r->hud_side;
+    int32_t side = 0, projected = 0;
+    const bool anchored = !role_side && ws_explicit_hud_anchor_ex(&side, &projected);
+    // an element no rule can move costs no scene test (the common case)
+    if (!role_side && !anchored && !in_left_hud_range(P) && !s_nw.hud_corners) return 0;
+    if (!scene_wide()) return 0;
     const int32_t E = ws_nw_configured_offset();
     if (E <= 0) return 0;
-    if (const WsPrimitiveRole* r = role_entry(); r && r->hud_side) return E * r->hud_side - view_shift();
-    int32_t side = 0, projected = 0;
-    if (ws_explicit_hud_anchor_ex(&side, &projected)) {
+    if (role_side) return E * r->hud_side - view_shift();
+    if (anchored) {
         if (ws_nw_offset() < 1) return 0;
         return side < 0 ? -E : side > 0 ? E : 0;
     }
-    if (!in_left_hud_range(P) && !s_nw.hud_corners) return 0;
     if (g_cfg.anchor_addr && !s_nw.hud_tag_rects && psx_ws_prim_is_tagged()) return 0;
     const int64_t X0 = ws_disp_x(), W = ws_disp_w();
     const int64_t e = 6 * (int64_t)x + 3 * (int64_t)w - 6 * X0;
@@ -129,7 +116,7 @@ int32_t ws_nw_hud_shift(int32_t x, int32_t w) {
 void ws_nw_hud_shift_vertices(int32_t* xs, int n) {
     if (!xs || n < 1) return;
     int32_t side = 0, projected = 0;
-    if (nw_scene() && ws_explicit_hud_anchor_ex(&side, &projected)) {
+    if (ws_mode == 2 && ws_explicit_hud_anchor_ex(&side, &projected) && scene_wide()) {
         const int32_t e = ws_nw_offset();
         if (e < 1 || side == 0) return;
         for (int i = 0; i < n; ++i) xs[i] += side < 0 ? -e : e;
