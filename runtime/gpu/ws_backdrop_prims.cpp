@@ -176,7 +176,7 @@ uint32_t ws_bg2d_host_packet(void) {
     const uint32_t P = source();
     if (P == kNoSource) return 0;
     const uint32_t p = P & 0x1FFFFFFFu, base = g_bg2d_host_base & 0x1FFFFFFFu;
-    if (p < base + 4 || g_bg2d_host_size < 32) return 0;
+    if (p < base + 4 || p == 4 || g_bg2d_host_size < 32) return 0;
     const uint32_t off = p - base - 4;
     if (off % 32 || off > g_bg2d_host_size - 32) return 0;
     uint32_t marker = 0;

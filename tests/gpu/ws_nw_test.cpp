@@ -330,3 +330,36 @@ TEST_F(WsNw, BackdropClassification) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WsNwDecision, SustainedBackdropRevealShowsTheSceneAt43) {
+    constexpr uint32_t kGate = 0x80130000u;
+    gpu_ws_clear_config();
+    s_frame_count = 4000;
+    gpu_init();
+    gpu_reset_state(1);
+    show_width(320);
+    ram_set_word(kGate, 7);
+    const uint32_t v = 7;
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    gpu_ws_set_gameplay_state_gate(kGate, &v, 1);  // game mode on
+    ws_sust_ovh_stamp = 4000;                      // overhanging geometry: 3D
+    EXPECT_EQ(gpu_ws_present_native_43(), 0);
+    WsBackdropEvaluation* r = ws_bdx_result();
+    r->sustained = 1;
+    r->last_reveal_frame = r->last_sustained_frame = 4000;
+    struct Case {
+        uint64_t f;
+        int at43;
+    } cases[] = {{4001, 1}, {4006, 1}, {4007, 0}};
+    for (const Case& c : cases) {
+        s_frame_count = c.f;
+        ws_sust_ovh_stamp = (int32_t)c.f;
+        EXPECT_EQ(gpu_ws_present_native_43(), c.at43) << c.f;
+    }
+    gpu_ws_clear_config();
+    gpu_reset_state(1);
+}
+
+}  // namespace
