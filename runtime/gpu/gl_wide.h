@@ -34,7 +34,9 @@ struct GlWide {
     int suppress;       // a draw handles the wide surface itself
     int stencil_full = -1; // switch read once; -1 not yet
     // widescreen settings the pass reads (the engine sets them)
-    int tex_edge_pct, bd_phase_mode, bd_phase_thresh = 24, flat_backdrop;
+    // phase mode on: backdrop membership is the engine's verdict, as the
+    // software wide surfaces take it
+    int tex_edge_pct, bd_phase_mode = 1, bd_phase_thresh = 24, flat_backdrop;
     // counters
     int64_t fbo_creates, wst_rebuilds, wst_deferred, bdg_applied;
     uint64_t wst_px;
