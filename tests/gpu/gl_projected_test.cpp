@@ -28,6 +28,7 @@
 #include "gpu/sw_internal.h"
 #include "gpu/sw_renderer.h"
 #include "gpu/ws_engine.h"
+#include "gpu/ws_nw.h"
 #include "psx_memory.h"
 #include "support/gl_window.h"
 
@@ -240,49 +241,60 @@ std::vector<uint16_t> gl_wide(int* width)
 }
 
 // A 16:9 native-wide configuration over a 320-wide picture at (0, 0),
-// then polygons reaching 40 pixels past both sides.
-void wide_scene()
+// then polygons reaching 40 pixels past both sides; with the backdrop
+// phase on, a backdrop quad over the whole picture first.
+void wide_scene(bool phase = false)
 {
+    ++s_frame_count; // each scene is a frame of its own: the phase restarts
     gpu_init();
     gpu_ws_clear_config();
     gpu_ws_set_full_2d(1);
     gpu_ws_configure(16, 9, 0, 0, 2);
+    gpu_ws_set_nw_phase_backdrop(phase);
     gpu_write_gp1(0x03000000u);
     gpu_write_gp1(0x05000000u);
     gpu_write_gp1(0x06000000u | ((608u + 2560u) << 12) | 608u);
     gpu_write_gp1(0x07040010u);
     gpu_write_gp1(0x08000001u);
     feed({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
-    feed({0x20F03010u, xy(-40, 20), xy(120, 20), xy(-40, 120)});
+    if (phase) feed({0x28104080u, xy(0, 140), xy(320, 140), xy(0, 200), xy(320, 200)});
+    // the shaded polygon ends the backdrop phase
     feed({0x30FF0000u, xy(360, 60), 0x0000FF00u, xy(200, 200), 0x000000FFu, xy(360, 220)});
+    feed({0x20F03010u, xy(-40, 20), xy(120, 20), xy(-40, 120)});
 }
 
 TEST_F(GlProjected, NativeWideSceneFillsTheStripsAlikeOnBothBackEnds)
 {
-    gr_set_backend(GR_BACKEND_SOFTWARE);
-    wide_scene();
-    int sw_w = 0;
-    const std::vector<uint16_t> want = sw_wide(&sw_w);
-    ASSERT_EQ(sw_w, 426);
-    ASSERT_FALSE(want.empty());
-    sw_wide_configure(0, 0);
-    gr_set_backend(GR_BACKEND_OPENGL);
-    gl_upload_queue(0, 0, 1023, 511);
-    g_glw.fast = 0;
-    wide_scene();
-    int gl_w = 0;
-    const std::vector<uint16_t> got = gl_wide(&gl_w);
-    ASSERT_EQ(gl_w, sw_w);
-    ASSERT_EQ(got.size(), want.size());
-    // geometry in the left strip (VRAM x -30: canvas 23) and the right
-    // one (x 350: canvas 403), on both
-    EXPECT_EQ(want[(size_t)40 * sw_w + 23] & 0x7FFF, 0x78C2u);
-    EXPECT_NE(want[(size_t)150 * sw_w + 403] & 0x7FFF, 0u);
-    int n = 0, fx = -1, fy = -1;
-    for (int y = 0; y < 240; y++)
-        for (int x = 0; x < sw_w; x++)
-            if ((want[(size_t)y * sw_w + x] & 0x7FFF) != got[(size_t)y * sw_w + x] && n++ == 0) fx = x, fy = y;
-    EXPECT_EQ(n, 0) << "first at canvas (" << fx << "," << fy << ")";
+    for (bool phase : {false, true}) {
+        SCOPED_TRACE(phase ? "backdrop phase: the first quad is stretched" : "plain");
+        gr_set_backend(GR_BACKEND_SOFTWARE);
+        wide_scene(phase);
+        int sw_w = 0;
+        const std::vector<uint16_t> want = sw_wide(&sw_w);
+        ASSERT_EQ(sw_w, 426);
+        ASSERT_FALSE(want.empty());
+        sw_wide_configure(0, 0);
+        gr_set_backend(GR_BACKEND_OPENGL);
+        gl_upload_queue(0, 0, 1023, 511);
+        g_glw.fast = 0;
+        wide_scene(phase);
+        int gl_w = 0;
+        const std::vector<uint16_t> got = gl_wide(&gl_w);
+        ASSERT_EQ(gl_w, sw_w);
+        ASSERT_EQ(got.size(), want.size());
+        // geometry in the left strip (VRAM x -30: canvas 23) and the right
+        // one (x 350: canvas 403), on both
+        EXPECT_EQ(want[(size_t)40 * sw_w + 23] & 0x7FFF, 0x78C2u);
+        EXPECT_NE(want[(size_t)150 * sw_w + 403] & 0x7FFF, 0u);
+        // the backdrop quad reaches the canvas edges only when stretched
+        EXPECT_EQ((want[(size_t)190 * sw_w + 5] & 0x7FFF) == 0x0910u, phase);
+        int n = 0, fx = -1, fy = -1;
+        for (int y = 0; y < 240; y++)
+            for (int x = 0; x < sw_w; x++)
+                if ((want[(size_t)y * sw_w + x] & 0x7FFF) != got[(size_t)y * sw_w + x] && n++ == 0) fx = x, fy = y;
+        EXPECT_EQ(n, 0) << "first at canvas (" << fx << "," << fy << ")";
+        sw_wide_configure(0, 0);
+    }
 }
 
 } // namespace
