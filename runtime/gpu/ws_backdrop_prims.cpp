@@ -185,15 +185,26 @@ uint32_t ws_bg2d_host_packet(void) {
     return p - 4;
 }
 
-WsBackdropEvaluation* ws_bdx_result(void) {
-    return reinterpret_cast<WsBackdropEvaluation*>(ws_bdx.evaluation);
+// The results live in the record's own bytes (copied with it by the
+// render-pass checkpoint), which are not aligned for them: copied in and out.
+WsBackdropEvaluation ws_bdx_result(void) {
+    WsBackdropEvaluation r;
+    memcpy(&r, ws_bdx.evaluation, sizeof r);
+    return r;
+}
+void ws_bdx_result_set(const WsBackdropEvaluation* r) {
+    if (r) memcpy(ws_bdx.evaluation, r, sizeof *r);
 }
 
 void ws_bdx_evaluate(void) {
-    WsBackdropColumns& b = ws_bdx;
-    WsBackdropEvaluation& r = *ws_bdx_result();
+    const WsBackdropColumns& b = ws_bdx;
     const int32_t E = b.margin, W = b.width, Hb = b.height;
     if (!b.valid || b.rects <= 0 || E <= 0 || W <= 0 || Hb <= 0) return;
+    WsBackdropEvaluation r = ws_bdx_result();
+    struct Store {
+        WsBackdropEvaluation& r;
+        ~Store() { ws_bdx_result_set(&r); }
+    } store{r};
     const int32_t base = b.origin, NC = b.columns, R = b.bands;
     const int32_t g = floor_div(3 - base, 8), f = floor_div(W - base + 3, 8);
     const int32_t lo = g > 0 ? g : 0, hi = f < NC ? f : NC;
@@ -259,7 +270,7 @@ void ws_bdx_evaluate(void) {
 }
 
 int ws_bdx_sustained_reveal(void) {
-    const WsBackdropEvaluation& r = *ws_bdx_result();
+    const WsBackdropEvaluation r = ws_bdx_result();
     return r.sustained && r.last_reveal_frame == r.last_sustained_frame && now() - r.last_reveal_frame <= 6;
 }
 

@@ -59,8 +59,9 @@ typedef struct WsBackdropEvaluation {
     uint32_t last_reveal_frame, last_sustained_frame;
     uint64_t evaluations, reveals;
 } WsBackdropEvaluation;
-// Null when ws_bdx has no room for it (never, by a static check).
-WsBackdropEvaluation* ws_bdx_result(void);
+// A copy of the results, and their replacement.
+WsBackdropEvaluation ws_bdx_result(void);
+void ws_bdx_result_set(const WsBackdropEvaluation* r);
 // The 4:3 decision's evidence: a sustained reveal at most 6 frames old.
 int ws_bdx_sustained_reveal(void);
 

@@ -189,11 +189,11 @@ TEST_F(WsNw, FullBackdropWithoutStripsReveals) {
         gpu::fifo.gp0_cmd_source_addr = 0xFFFFFFFFu;
         frame(f += 10);
         draw_backdrop(c.h);
-        const WsBackdropEvaluation* r = ws_bdx_result();
-        EXPECT_EQ(r->inside_pct, c.pct) << c.h;
-        EXPECT_EQ(r->full, c.full) << c.h;
-        EXPECT_EQ(r->reveal, c.reveal) << c.h;
-        EXPECT_EQ(r->sustained, 0);
+        const WsBackdropEvaluation r = ws_bdx_result();
+        EXPECT_EQ(r.inside_pct, c.pct) << c.h;
+        EXPECT_EQ(r.full, c.full) << c.h;
+        EXPECT_EQ(r.reveal, c.reveal) << c.h;
+        EXPECT_EQ(r.sustained, 0);
     }
 }
 
@@ -211,9 +211,9 @@ TEST_F(WsNw, RevealIsSustainedWithinSixFrames) {
         draw_backdrop(240);
         frame(3000 + c.gap);
         draw_backdrop(240);
-        EXPECT_EQ(ws_bdx_result()->sustained, c.sustained) << c.gap;
+        EXPECT_EQ(ws_bdx_result().sustained, c.sustained) << c.gap;
         EXPECT_EQ(ws_bdx_sustained_reveal(), c.sustained) << c.gap;
-        EXPECT_EQ(ws_bdx_result()->reveals, 2u);
+        EXPECT_EQ(ws_bdx_result().reveals, 2u);
     }
 }
 
@@ -346,9 +346,10 @@ TEST(WsNwDecision, SustainedBackdropRevealShowsTheSceneAt43) {
     gpu_ws_set_gameplay_state_gate(kGate, &v, 1);  // game mode on
     ws_sust_ovh_stamp = 4000;                      // overhanging geometry: 3D
     EXPECT_EQ(gpu_ws_present_native_43(), 0);
-    WsBackdropEvaluation* r = ws_bdx_result();
-    r->sustained = 1;
-    r->last_reveal_frame = r->last_sustained_frame = 4000;
+    WsBackdropEvaluation r = ws_bdx_result();
+    r.sustained = 1;
+    r.last_reveal_frame = r.last_sustained_frame = 4000;
+    ws_bdx_result_set(&r);
     struct Case {
         uint64_t f;
         int at43;
