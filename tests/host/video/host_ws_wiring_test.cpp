@@ -9,6 +9,7 @@
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_engine.h"
 #include "gpu/ws_nw.h"
+#include "psx_mod_widescreen.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/video/host_ws_wiring.h"
 #include "host/video/video_neighbours.h"
@@ -88,6 +89,25 @@ TEST_F(HostWs, NativeWideSwitchesReachTheEngine) {
     host_ws_apply_title(t);
     EXPECT_EQ(ws_nw_hud_shift(10, 16), 0);
     EXPECT_EQ(gpu_ws_background_requires_full_composite(), 0);
+}
+
+TEST_F(HostWs, ModEntriesReachTheEngine) {
+    gpu_ws_set_full_2d(1);
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    EXPECT_EQ(psx_mod_widescreen_view_x_margin(), 53);
+    psx_mod_set_widescreen_view_anchor(1, -20);
+    WsView v{};
+    ws_view_current(&v);
+    EXPECT_EQ(v.shift, -20);
+    EXPECT_EQ(v.left_reveal, 33);
+    psx_mod_set_widescreen_view_anchor(0, 0);
+    ws_view_current(&v);
+    EXPECT_EQ(v.shift, 0);
+    gpu_ws_configure(16, 9, 0, 0, 1);
+    EXPECT_EQ(psx_mod_set_gte_sxy_tracking(2), 1);
+    gpu_ws_note_gte_sxy(5, 6);
+    EXPECT_EQ(psx_mod_gte_sxy_recent(5, 6), 1);
+    EXPECT_EQ(psx_mod_gte_sxy_recent(6, 6), 0);
 }
 
 TEST_F(HostWs, RowsConfigureAndAnswerFromTheEngine) {
