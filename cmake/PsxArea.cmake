@@ -249,20 +249,22 @@ set(PSX_UNITS_WAITING
   # the inspection server's high-resolution screenshot reads the OpenGL
   # renderer's scaled picture
   gpu/gl_readback.cpp
-  # the OpenGL presenter's post-effect pipeline parses presets and takes
-  # the built-in presets and shaders
-  gpu/post_preset.cpp
-  gpu/post_builtins.cpp
   # the in-game menu provider builds its settings menu from the standard
   # catalogue
   host/menu/runtime_ui_standard.cpp
   # the texture-pack session opens both kinds of pack, decodes their
   # replacement images and writes dumps
   textures/duck_texture_config.cpp
+  textures/duck_texture_copy.cpp
+  textures/duck_texture_dump.cpp
   textures/duck_texture_hash.cpp
+  textures/duck_texture_match.cpp
   textures/duck_texture_name.cpp
   textures/duck_texture_pack.cpp
   textures/duck_texture_pack_record.cpp
+  textures/duck_texture_preload.cpp
+  textures/duck_texture_tracking.cpp
+  textures/duck_texture_worker.cpp
   textures/hd_texture_names.cpp
   textures/hd_texture_pack.cpp
   textures/pack_files.cpp

@@ -12,6 +12,8 @@
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_dynres.h"
+#include "gpu/gl_interp.h"
+#include "gpu/gl_post.h"
 #include "gpu/gl_present_draw.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
@@ -82,6 +84,10 @@ void begin_window(int win_w, int win_h, bool clear)
 void finish_present(int kind, int sx, int sy, int sw, int sh, const GlRect& dst)
 {
     gl_present_log(kind, sx, sy, sw, sh, dst);
+    // the chains see the picture as drawn, before the overlays; the held
+    // frame keeps what they made of it
+    if ((kind == 0 || kind == 1 || kind == 4) && postfx_wanted())
+        postfx_present(kind != 4, 1, dst.x, dst.y, dst.w, dst.h);
     gl_hold_capture_window();
     gpu_present_neighbours()->latency_mark(2);
     gl_swap_with_osd();
@@ -146,13 +152,16 @@ GlPresentDemand demand()
 {
     GlPresentDemand d{};
     d.overlay = gpu_present_neighbours()->osd_needs_present();
+    d.interp_cadence = gl_renderer_interpolation_owns_cadence();
     return d;
 }
 
 // A source rectangle of a VRAM-oriented surface (tex_w x 512 VRAM pixels,
-// at its internal scale) fitted into the window at aspect a:b, with bars
-// and bezel; the window rectangle it filled.
-GlRect surface_to_window(unsigned tex, int tex_w, const GlRect& src, int scale, int smooth, int a, int b)
+// at its internal scale; fbo its framebuffer, for the post effects) fitted
+// into the window at aspect a:b, with bars and bezel; the window rectangle
+// it filled.
+GlRect surface_to_window(unsigned fbo, unsigned tex, int tex_w, const GlRect& src, int scale, int smooth, int a,
+                         int b)
 {
     int win_w, win_h;
     window_size(&win_w, &win_h);
@@ -160,6 +169,7 @@ GlRect surface_to_window(unsigned tex, int tex_w, const GlRect& src, int scale, 
     const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
     begin_window(win_w, win_h, bars);
     if (bars) gl_present_bezel(win_w, win_h);
+    postfx_note_source(fbo, tex, tex_w, 512, src.x, src.y, src.w, src.h);
     GlQuad q;
     q.tex = tex;
     q.tex_w = (float)tex_w;
@@ -188,8 +198,17 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
         g_psx_diag->gpu_timeline_note(7, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
         return;
     }
-    const GlRect fit = surface_to_window(g_glr.hr_tex, 1024, GlRect{x, y, w, h}, g_glr.out_scale, smooth,
-                                         force_4_3 ? 4 : g_glp.aspect_num, force_4_3 ? 3 : g_glp.aspect_den);
+    // blending takes the frame and presents the interval itself
+    if (gl_interp_takes_frames() && w > 0 && h > 0) {
+        const int dirty = gl_present_dirty_any(&g_glp.track, x, y, w, h, 0);
+        interp_capture(g_glr.hr_fbo, x, y, w, h, smooth, force_4_3, 0, x, y, dirty);
+        gl_hold_capture_native(g_glr.hr_fbo, x, y, w, h, force_4_3, smooth);
+        interp_present_source_interval();
+        gl_present_track_presented(&g_glp.track, 0, src);
+        return;
+    }
+    const GlRect fit = surface_to_window(g_glr.hr_fbo, g_glr.hr_tex, 1024, GlRect{x, y, w, h}, g_glr.out_scale,
+                                         smooth, force_4_3 ? 4 : g_glp.aspect_num, force_4_3 ? 3 : g_glp.aspect_den);
     g_psx_diag->gpu_timeline_note(6, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
     finish_present(0, x, y, w, h, fit);
     gl_present_track_presented(&g_glp.track, 0, src);
@@ -215,7 +234,7 @@ int gl_renderer_present_wide_fbo(int x, int y, int h, int smooth)
     forget_fmv_match();
     const int w = g_glw.w, rows = y + h > 512 ? 512 - y : h;
     const GlRect fit =
-        surface_to_window(tex, w, GlRect{0, y, w, rows}, scale, smooth, g_glp.aspect_num, g_glp.aspect_den);
+        surface_to_window(0, tex, w, GlRect{0, y, w, rows}, scale, smooth, g_glp.aspect_num, g_glp.aspect_den);
     finish_present(1, x, y, w, rows, fit);
     psx_ws_dbg_gate_frame_snapshot();
     gl_renderer_dynres_after_present();
@@ -226,6 +245,8 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int f
                          const GlPresentStamp* stamp)
 {
     if (!usable() || !pixels || w < 1 || h < 1) return;
+    // a movie or host picture breaks the blended frame history
+    if (g_gli.enabled) gl_interp_blend_reset();
     if (g_glp.present_d24) {
         FmvHdTimeline tl{};
         if (stamp) {
@@ -281,6 +302,7 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int f
 void gl_renderer_present_blank(void)
 {
     if (!g_glr.ctx) return;
+    if (g_gli.enabled) gl_interp_blend_reset();
     int win_w, win_h;
     window_size(&win_w, &win_h);
     begin_window(win_w, win_h, true);
@@ -298,7 +320,11 @@ int gl_renderer_present_hold_last(void)
     begin_window(win_w, win_h, true);
     const int tw = g_glp.hold_tw, th = g_glp.hold_th;
     GlRect vp{0, 0, win_w, win_h};
-    if (tw > 0 && th > 0 && (int64_t)tw * win_h != (int64_t)th * win_w) {
+    const bool native = g_glp.hold_kind == 2;
+    if (native) {
+        vp = gl_present_fit(win_w, win_h, g_glp.hold_force_4_3 ? 4 : g_glp.aspect_num,
+                            g_glp.hold_force_4_3 ? 3 : g_glp.aspect_den);
+    } else if (tw > 0 && th > 0 && (int64_t)tw * win_h != (int64_t)th * win_w) {
         if ((int64_t)tw * win_h < (int64_t)th * win_w) {
             int pw = (int)((int64_t)tw * win_h / th);
             vp.w = pw < 1 ? 1 : pw;
@@ -316,8 +342,9 @@ int gl_renderer_present_hold_last(void)
     q.src_w = (float)tw;
     q.src_h = (float)th;
     q.vp = vp;
-    q.vram_oriented = false;
-    q.use_gamma = false;
+    q.vram_oriented = native;
+    q.linear = native && g_glp.hold_linear;
+    q.use_gamma = native; // a window copy has had its gamma already
     q.scale = 1;
     q.scanlines = false;
     gl_present_target_quad(q);
@@ -333,6 +360,7 @@ void gl_renderer_invalidate_present(void)
 {
     gl_present_track_invalidate(&g_glp.track);
     g_glp.hold_kind = 0;
+    gl_interp_blend_reset();
 }
 
 int gl_renderer_set_bezel(const uint8_t* rgba, int w, int h)
@@ -403,7 +431,11 @@ void gl_renderer_note_present_depth24(int on) { g_glp.present_d24 = on ? 1 : 0; 
 void gl_renderer_set_fmv_chroma_smoothing(int on) { g_glp.fmv_chroma = on ? 1 : 0; }
 int gl_renderer_fmv_chroma_smoothing(void) { return g_glp.fmv_chroma; }
 uint64_t gl_renderer_fmv_chroma_frames(void) { return g_glp.fmv_chroma_frames; }
-void gl_renderer_set_post_aa(int mode) { g_glp.post_aa = (unsigned)mode <= 2u ? mode : 0; }
+void gl_renderer_set_post_aa(int mode)
+{
+    g_glp.post_aa = (unsigned)mode <= 2u ? mode : 0;
+    pfx_mask_wanted_update();
+}
 int gl_renderer_post_aa(void) { return g_glp.post_aa; }
 
 // ---- diagnostics ----
