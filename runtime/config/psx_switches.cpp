@@ -203,6 +203,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     flag_one("PSX_GL_PRESENT_PROBE"),
     text("PSX_SCREEN"),
     text("KELVANITE_HD_TEXTURE_ROOT"),
+    text("PSX_DYNRES_GPU_TIMER"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -205,6 +205,9 @@ typedef enum PsxSwitchId {
     PSX_SW_SCREEN,
     /* the CRC-named texture pack opened when no folder is given */
     PSX_SW_KELVANITE_HD_TEXTURE_ROOT,
+    /* the OpenGL render thread's GPU frame timing: off when the text
+       begins with '0' */
+    PSX_SW_DYNRES_GPU_TIMER,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -36,3 +36,7 @@ if(NOT WIN32)
                          ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
   endif()
 endif()
+# the render ring and the present slots without GL
+if(NOT WIN32)
+  psx_add_gtest(test_gl_ring SOURCES gl_ring_test.cpp LIBS psx_gpu)
+endif()
