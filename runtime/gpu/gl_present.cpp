@@ -14,6 +14,8 @@
 #include "gpu/gl_dynres.h"
 #include "gpu/gl_present_draw.h"
 #include "gpu/gl_renderer.h"
+#include "gpu/gl_rt.h"
+#include "gpu/gl_rt_internal.h"
 #include "gpu/gl_state.h"
 #include "gpu/gpu_core.h"
 #include "gpu/present_neighbours.h"
@@ -143,7 +145,7 @@ void present_fmv_hd(const FmvHdFrame& f)
 GlPresentDemand demand()
 {
     GlPresentDemand d{};
-    d.overlay = gpu_present_neighbours()->osd_needs_present();
+    d.overlay = g_gl_overlay_copies.on ? g_gl_overlay_copies.osd_needs : gpu_present_neighbours()->osd_needs_present();
     return d;
 }
 
@@ -186,9 +188,21 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
 
 } // namespace
 
+GlOverlayCopies g_gl_overlay_copies;
+
 void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
 {
     forget_fmv_match();
+    if (rth_record_mode()) {
+        const int args[6] = {x, y, w, h, smooth, force_4_3};
+        if (rth_record_present(RK_PRESENT_VRAM, 6, args)) return;
+        if (!gl_renderer_render_thread_sync("present_oversize")) return;
+    }
+    gl_present_vram_direct(x, y, w, h, smooth, force_4_3);
+}
+
+void gl_present_vram_direct(int x, int y, int w, int h, int smooth, int force_4_3)
+{
     present_vram_impl(x, y, w, h, smooth, force_4_3);
     // a deferred scale step lands between two pictures, skipped or not
     gl_renderer_dynres_after_present();
@@ -207,6 +221,7 @@ int gl_renderer_present_wide_fbo(int x, int y, int h, int smooth)
 void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int force_4_3, int visible_w,
                          const GlPresentStamp* stamp)
 {
+    gl_renderer_render_thread_sync("present");
     if (!usable() || !pixels || w < 1 || h < 1) return;
     if (g_glp.present_d24) {
         FmvHdTimeline tl{};
@@ -262,6 +277,7 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int f
 
 void gl_renderer_present_blank(void)
 {
+    gl_renderer_render_thread_sync("present_blank");
     if (!g_glr.ctx) return;
     int win_w, win_h;
     window_size(&win_w, &win_h);
@@ -273,6 +289,7 @@ void gl_renderer_present_blank(void)
 
 int gl_renderer_present_hold_last(void)
 {
+    gl_renderer_render_thread_sync("present_hold_last");
     if (!g_glr.ctx || !g_glr.win || g_glp.hold_kind == 0 || !g_glp.hold_tex) return 0;
     int win_w, win_h;
     window_size(&win_w, &win_h);
@@ -313,6 +330,7 @@ int gl_renderer_present_hold_last(void)
 
 void gl_renderer_invalidate_present(void)
 {
+    gl_renderer_render_thread_sync("invalidate_present");
     gl_present_track_invalidate(&g_glp.track);
     g_glp.hold_kind = 0;
 }

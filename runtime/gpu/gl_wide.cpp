@@ -3,6 +3,7 @@
 // current, the centre copy and the backdrop gate (see gl_wide.h). The
 // second pass and the slots are in gl_wide_pass.cpp and gl_wide_slots.cpp.
 #include "gpu/gl_wide.h"
+#include "gpu/gl_rt_internal.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -264,9 +265,11 @@ int gl_wide_prim_gate(const float* v, int count, int stride, int textured)
 {
     const GlWide& g = g_glw;
     if (g.w < 1 || !g_ws_bd_stretch_on) return 0;
-    if (!textured && g.flat_backdrop) return 1;
-    if (g.bd_phase_mode) return psx_ws_prim_in_backdrop();
-    if (w43() <= 0 || g_gpu_ws->prim_is_tagged()) return 0;
+    // on the render thread the record brings the class its writer saw
+    const GlRtExec& rx = g_rthx;
+    if (!textured && (rx.prim ? rx.flat_bd : g.flat_backdrop)) return 1;
+    if (g.bd_phase_mode) return rx.prim ? rx.backdrop : psx_ws_prim_in_backdrop();
+    if (w43() <= 0 || (rx.prim ? rx.tagged : g_gpu_ws->prim_is_tagged())) return 0;
     float lo = v[0], hi = v[0];
     for (int i = 1; i < count; i++) {
         const float x = v[i * stride];

@@ -27,6 +27,7 @@
 #include "host/menu/runtime_menu.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_gl_rt_wiring.h"
 #include "host/present/host_gl_stats_neighbours.h"
 #include "host/present/present_shot.h"
 #include "host/video/video_neighbours.h"
@@ -195,4 +196,6 @@ void host_gl_wiring_install(const StartupSession& s)
     s_up.telemetry_compose = compose;
     s_up.frame_count = frame_count;
     gpu_present_neighbours_set(&s_up);
+
+    host_gl_rt_wiring_install();
 }
