@@ -410,7 +410,14 @@ void rtb_palette_get(GrPaletteCache* out)
 
 void rtb_palette_set(const GrPaletteCache* in)
 {
-    if (rth_take("palette_cache")) D.palette_cache_set(in);
+    if (rth_record_mode()) {
+        if (void* p = rt_cmd_begin(RK_PALETTE_SET, 0, sizeof *in)) {
+            memcpy(p, in, sizeof *in);
+            rt_cmd_commit();
+        }
+        return;
+    }
+    D.palette_cache_set(in);
 }
 
 } // namespace

@@ -209,6 +209,13 @@ void dispatch(int kind, const uint8_t* p, uint32_t bytes)
         D.wide_feedback_rect(w(p, 0), w(p, 1), w(p, 2), w(p, 3), w(p, 4), w(p, 5), w(p, 6), w(p, 7), w(p, 8), w(p, 9),
                              w(p, 10), w(p, 11));
         break;
+    case RK_PALETTE_SET:
+        if (bytes >= sizeof(GrPaletteCache)) {
+            GrPaletteCache c;
+            memcpy(&c, p, sizeof c);
+            D.palette_cache_set(&c);
+        }
+        break;
     default: break; // kinds without an action here, and unknown ones
     }
 }

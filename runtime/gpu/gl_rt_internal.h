@@ -42,6 +42,9 @@ enum GlRecordKind {
     RK_HD_NOTE = 40,
     RK_DITHER = 41,
     RK_WIDE_FEEDBACK = 42,
+    // the software rasteriser's palette cache replaced (GP0 0x01 empties
+    // it once per upload): the whole GrPaletteCache record
+    RK_PALETTE_SET = 43,
 };
 
 // The present record's head (80 bytes), then the included overlay images.

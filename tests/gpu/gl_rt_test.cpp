@@ -1,0 +1,363 @@
+// The OpenGL render thread against the direct back end on the same GP0
+// streams: the demo's frames (built as the demo program builds them:
+// font and sprite uploads, the environment, the clear, the Gouraud
+// triangle, the lit cube's faces, the textured sprite and the text) and a
+// stream of the other primitive kinds. Through GL_BACKEND and through
+// GL_RT_BACKEND the CPU copy of VRAM and GL's native surface must be the
+// same, and GL's surface must equal the CPU copy. Also mode switches in
+// the middle of a run, a stop while the emulation thread holds the
+// context, the deferred peek and the present thread's slots. Runs under a
+// real X server with Mesa.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "gpu/gl_backend.h"
+#include "gpu/gl_batch.h"
+#include "gpu/gl_present.h"
+#include "gpu/gl_present_thread.h"
+#include "gpu/gl_renderer.h"
+#include "gpu/gl_ring.h"
+#include "gpu/gl_rt.h"
+#include "gpu/gl_state.h"
+#include "gpu/gpu_core.h"
+#include "gpu/gpu_render.h"
+#include "gpu/gr_neighbours.h"
+#include "support/gl_window.h"
+
+namespace {
+
+constexpr int kW = 1024, kH = 512;
+using Vram = std::vector<uint16_t>;
+using Words = std::vector<uint32_t>;
+
+PsxSdlWindow* g_window;
+
+uint32_t xy(int x, int y) { return ((uint32_t)(y & 0x7FF) << 16) | ((uint32_t)x & 0x7FF); }
+
+void upload(Words& w, int x, int y, int uw, int uh, const std::vector<uint16_t>& px)
+{
+    w.insert(w.end(), {0x01000000u, 0xA0000000u, xy(x, y), (uint32_t)uh << 16 | (uint32_t)uw});
+    for (size_t i = 0; i + 1 < px.size(); i += 2) w.push_back(px[i] | (uint32_t)px[i + 1] << 16);
+}
+
+// What the demo sends before its first frame: a 25-glyph font strip at
+// (640, 64) and the 32 x 32 sprite texture at (640, 0).
+Words demo_setup()
+{
+    Words w;
+    std::vector<uint16_t> font(200 * 8);
+    for (int g = 0; g < 25; g++)
+        for (int r = 0; r < 7; r++)
+            for (int c = 0; c < 5; c++)
+                if (((g * 37 + r * 11 + c * 5) % 7) < 3) font[r * 200 + g * 8 + c] = 0x7FFF;
+    upload(w, 640, 64, 200, 8, font);
+    std::vector<uint16_t> tex(32 * 32);
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            const bool check = ((x >> 3) ^ (y >> 3)) & 1;
+            tex[y * 32 + x] = (uint16_t)((check ? (0x1Fu | (uint32_t)y << 5) : ((uint32_t)x << 10 | 0x0200u)) | 1u);
+        }
+    upload(w, 640, 0, 32, 32, tex);
+    return w;
+}
+
+// One frame of the demo into the buffer at top (0 or 240), in the order
+// its ordering table sends it.
+Words demo_frame(int f)
+{
+    Words w;
+    const int top = (f & 1) ? 240 : 0;
+    w.insert(w.end(), {0xE100050Au, 0xE3000000u | (uint32_t)top << 10, 0xE4000000u | 319u | (uint32_t)(top + 239) << 10,
+                       0xE5000000u | (uint32_t)top << 11, 0xE6000000u});
+    w.insert(w.end(), {0x02301808u, xy(0, top), xy(320, 240)});
+    const int dx = (int)lround(sin(f * 2 * 6.2831853 / 4096.0) * 60.0);
+    w.insert(w.end(), {0x300000FFu, xy(70 + dx, 40), 0x0000FF00u, xy(170 + dx, 70), 0x00FF0000u, xy(90 + dx, 190)});
+    // the cube: rotated, projected at distance 320 from 1800 units away
+    static const int kv[8][3] = {{-256, -256, -256}, {256, -256, -256}, {256, 256, -256}, {-256, 256, -256},
+                                 {-256, -256, 256},  {256, -256, 256},  {256, 256, 256},  {-256, 256, 256}};
+    static const int kt[12][4] = {{0, 1, 2, 0}, {0, 2, 3, 0}, {5, 4, 7, 1}, {5, 7, 6, 1}, {4, 0, 3, 2}, {4, 3, 7, 2},
+                                  {1, 5, 6, 3}, {1, 6, 2, 3}, {4, 5, 1, 4}, {4, 1, 0, 4}, {3, 2, 6, 5}, {3, 6, 7, 5}};
+    static const uint32_t krgb[6] = {0x2020E0u, 0x20E020u, 0xE02020u, 0x20E0E0u, 0xE0E020u, 0xE020E0u};
+    const double a = f * 3 * 6.2831853 / 4096.0, b = f * 2 * 6.2831853 / 4096.0;
+    int sx[8], sy[8];
+    for (int i = 0; i < 8; i++) {
+        const double x0 = kv[i][0], y0 = kv[i][1], z0 = kv[i][2];
+        const double y1 = y0 * cos(b) - z0 * sin(b), z1 = y0 * sin(b) + z0 * cos(b);
+        const double x2 = x0 * cos(a) + z1 * sin(a), z2 = -x0 * sin(a) + z1 * cos(a) + 1800.0;
+        sx[i] = 232 + (int)(x2 * 320.0 / z2);
+        sy[i] = 120 + (int)(y1 * 320.0 / z2);
+    }
+    for (const auto& t : kt) {
+        const int p = t[0], q = t[1], r = t[2];
+        const int64_t clip = (int64_t)(sx[q] - sx[p]) * (sy[r] - sy[p]) - (int64_t)(sx[r] - sx[p]) * (sy[q] - sy[p]);
+        if (clip <= 0) continue;
+        w.insert(w.end(), {0x20000000u | krgb[t[3]], xy(sx[p], sy[p] + top), xy(sx[q], sy[q] + top),
+                           xy(sx[r], sy[r] + top)});
+    }
+    w.insert(w.end(), {0x64808080u, xy(144, 168), 0x00000000u, xy(32, 32)});
+    const char* text = "KELVANITE DEMO";
+    for (int i = 0; text[i]; i++)
+        if (text[i] != ' ')
+            w.insert(w.end(), {0x74C0C0C0u, xy(8 + 8 * i, 8), (uint32_t)((text[i] % 25) * 8) | 64u << 8});
+    return w;
+}
+
+// The kinds the demo does not send: lines, shaded lines, a VRAM copy,
+// mask bits, a texture window, semi-transparency, a textured quad, a
+// shaded textured triangle and a 1 x 1 upload.
+Words other_kinds()
+{
+    Words w;
+    w.insert(w.end(), {0xE1000000u | (1u << 5), 0xE3000000u, 0xE4000000u | (300u << 10) | 400u, 0xE5000000u | 8u,
+                       0xE6000001u});
+    w.insert(w.end(), {0x40F0F0F0u, xy(10, 215), xy(90, 215)});
+    w.insert(w.end(), {0x42F02020u, xy(110, 205), xy(150, 245)});
+    w.insert(w.end(), {0x500000FFu, xy(20, 230), 0x00FF0000u, xy(95, 248)});
+    w.insert(w.end(), {0x623050F0u, xy(30, 30), xy(40, 20)});
+    w.insert(w.end(), {0x80000000u, xy(0, 0), xy(200, 100), xy(64, 48)});
+    w.insert(w.end(), {0xE2000000u | (3u << 10) | 2u, 0xE6000002u});
+    // textured quad and semi-transparent shaded textured triangle on the
+    // sprite's 15-bit page at x 640
+    w.insert(w.end(), {0x2C808080u, xy(200, 200), 0x00000000u, xy(260, 200), 0x010A001Fu, xy(200, 260), 0x00001F00u,
+                       xy(260, 260), 0x00001F1Fu});
+    w.insert(w.end(), {0x36804020u, xy(300, 150), 0x00000000u, 0x00208040u, xy(380, 160), 0x010A001Fu, 0x00402080u,
+                       xy(320, 230), 0x00001F00u});
+    upload(w, 500, 300, 1, 1, {0x1234, 0});
+    return w;
+}
+
+void feed(const Words& w)
+{
+    for (uint32_t v : w) gpu_write_gp0(v);
+}
+
+struct Result {
+    Vram cpu, gl;
+};
+
+// GL's native surface and the CPU copy as the program would read them.
+Result read_back()
+{
+    Result r;
+    r.gl.assign((size_t)kW * kH, 0);
+    EXPECT_EQ(gl_renderer_fbo_peek(0, 0, kW, kH, r.gl.data()), 1);
+    r.cpu.assign((size_t)kW * kH, 0);
+    gr_vram_transfer_out(0, 0, kW, kH, r.cpu.data());
+    return r;
+}
+
+int count_diff(const Vram& a, const Vram& b, std::string* first)
+{
+    int n = 0;
+    for (int i = 0; i < kW * kH; i++)
+        if (a[i] != b[i] && n++ < 4) {
+            char t[64];
+            snprintf(t, sizeof t, " (%d,%d) %04X/%04X", i % kW, i / kW, a[i], b[i]);
+            *first += t;
+        }
+    return n;
+}
+
+struct Mode {
+    int scale;
+    int dual;
+};
+
+class GlRenderThread : public ::testing::TestWithParam<Mode> {
+protected:
+    void SetUp() override
+    {
+        if (!g_window) g_window = psxtest::open_gl_window("gl render thread", 320, 240);
+        ASSERT_NE(g_window, nullptr) << psx_sdl_get_error();
+        GL_BACKEND.set_scale(GetParam().scale);
+        ASSERT_EQ(gl_renderer_init_context(g_window), 1);
+        gl_renderer_set_cpu_auth_dual(GetParam().dual);
+        gr_set_backend(GR_BACKEND_OPENGL);
+    }
+    void TearDown() override
+    {
+        gl_renderer_shutdown();
+        gr_set_backend(GR_BACKEND_SOFTWARE);
+    }
+    // frames fed with a frame boundary after each; the mode started
+    // before frame start_at and stopped before frame stop_at (-1: never)
+    Result run(const std::vector<Words>& frames, int start_at, int stop_at)
+    {
+        gpu_init();
+        for (size_t i = 0; i < frames.size(); i++) {
+            if ((int)i == start_at) EXPECT_EQ(gl_renderer_render_thread_start(2), 1);
+            if ((int)i == stop_at) gl_renderer_render_thread_stop();
+            feed(frames[i]);
+            gl_renderer_render_thread_frame_boundary();
+        }
+        Result r = read_back();
+        gl_renderer_render_thread_stop();
+        return r;
+    }
+};
+
+std::vector<Words> demo_frames()
+{
+    // the other kinds early: their masked upload takes the context, and
+    // the demo's frames after it are recorded again
+    std::vector<Words> f{demo_setup(), other_kinds()};
+    for (int i = 0; i < 6; i++) f.push_back(demo_frame(i * 17));
+    return f;
+}
+
+TEST_P(GlRenderThread, RecordedStreamsLeaveTheVramOfTheDirectBackEnd)
+{
+    const std::vector<Words> frames = demo_frames();
+    const Result want = run(frames, -1, -1);
+    std::string d;
+    EXPECT_EQ(count_diff(want.cpu, want.gl, &d), 0) << "GL against the CPU copy, direct:" << d;
+    const Result got = run(frames, 0, -1);
+    d.clear();
+    EXPECT_EQ(count_diff(want.cpu, got.cpu, &d), 0) << "CPU copy:" << d;
+    d.clear();
+    EXPECT_EQ(count_diff(want.gl, got.gl, &d), 0) << "GL surface:" << d;
+
+    // the probe agrees, from the render thread's side of the hand-over
+    gpu_init();
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    for (const Words& w : frames) {
+        feed(w);
+        gl_renderer_render_thread_frame_boundary();
+    }
+    // GL's pixels come back into the CPU copy first (nothing to bring
+    // back while the software image is the authority)
+    Vram cpu((size_t)kW * kH);
+    gr_vram_transfer_out(0, 0, kW, kH, cpu.data());
+    uint64_t n = 99;
+    int box[4];
+    EXPECT_EQ(gl_renderer_vram_diff(&n, box, nullptr, nullptr), 1);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(box[0], 1024);
+    EXPECT_EQ(box[2], -1);
+    RenderThreadStats st{};
+    rt_get_stats(&st);
+    EXPECT_GT(st.records, 100u) << "the stream went through the ring";
+    RenderAcquireEvent ev[8];
+    const int ne = rt_acquire_events(ev, 8);
+    std::string reasons;
+    for (int i = 0; i < ne; i++) reasons += std::string(" ") + ev[i].reason;
+    // the masked upload reads VRAM; nothing else takes it
+    EXPECT_EQ(reasons, " vram_transfer_out vram_read");
+    gl_renderer_render_thread_stop();
+}
+
+TEST_P(GlRenderThread, SwitchingModesMidRunKeepsOpenGLWithTheOtherTable)
+{
+    const std::vector<Words> frames = demo_frames();
+    const Result want = run(frames, -1, -1);
+    gpu_init();
+    for (size_t i = 0; i < frames.size(); i++) {
+        const bool on = i % 3 != 2;
+        if (on) {
+            ASSERT_EQ(gl_renderer_render_thread_start(1), 1);
+            EXPECT_EQ(gl_backend_get(), &GL_RT_BACKEND);
+        } else {
+            gl_renderer_render_thread_stop();
+            EXPECT_EQ(gl_backend_get(), &GL_BACKEND);
+        }
+        EXPECT_EQ(gr_backend(), GR_BACKEND_OPENGL);
+        feed(frames[i]);
+        gl_renderer_render_thread_frame_boundary();
+    }
+    const Result got = read_back();
+    gl_renderer_render_thread_stop();
+    std::string d;
+    EXPECT_EQ(count_diff(want.cpu, got.cpu, &d), 0) << d;
+    d.clear();
+    EXPECT_EQ(count_diff(want.gl, got.gl, &d), 0) << d;
+}
+
+TEST_P(GlRenderThread, StoppingWhileHeldOrNotCarriesTheRenderThreadsDrawingBack)
+{
+    const std::vector<Words> frames = demo_frames();
+    const Result want = run(frames, -1, -1);
+    for (int held = 0; held < 2; held++) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        gpu_init();
+        ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+        for (size_t i = 0; i < frames.size(); i++) {
+            // held: the second half is drawn directly by the caller
+            if (held && i == frames.size() / 2) ASSERT_EQ(gl_renderer_render_thread_sync("test"), 1);
+            feed(frames[i]);
+            if (!held || i < frames.size() / 2) gl_renderer_render_thread_frame_boundary();
+        }
+        EXPECT_EQ(rt_held(), held);
+        gl_renderer_render_thread_stop();
+        std::string d;
+        Vram cpu((size_t)kW * kH);
+        gr_vram_transfer_out(0, 0, kW, kH, cpu.data());
+        EXPECT_EQ(count_diff(want.cpu, cpu, &d), 0) << d;
+    }
+}
+
+TEST_P(GlRenderThread, TheDeferredPeekReadsWhatTheDirectPeekReads)
+{
+    gpu_init();
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    for (const Words& w : demo_frames()) {
+        feed(w);
+        gl_renderer_render_thread_frame_boundary();
+    }
+    std::vector<uint16_t> a(64 * 32, 0xDEAD), b(64 * 32, 0xBEEF);
+    ASSERT_EQ(gl_renderer_fbo_peek_deferred(100, 40, 64, 32, a.data()), 1);
+    EXPECT_EQ(rt_held(), 0) << "the deferred peek records instead of taking the context";
+    ASSERT_EQ(gl_renderer_fbo_peek(100, 40, 64, 32, b.data()), 1);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(gl_renderer_fbo_peek(1, 0, 1024, 1, b.data()), 0) << "a rectangle beyond VRAM is refused";
+    gl_renderer_render_thread_stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScaleAndAuthority, GlRenderThread,
+                         ::testing::Values(Mode{1, 1}, Mode{1, 0}, Mode{2, 1}, Mode{2, 0}),
+                         [](const ::testing::TestParamInfo<Mode>& i) {
+                             return "x" + std::to_string(i.param.scale) + (i.param.dual ? "_dual" : "_gl");
+                         });
+
+TEST(GlPresentThread, SlotsOfTwoThreeAndFourPresentEveryFrame)
+{
+    if (!g_window) g_window = psxtest::open_gl_window("gl render thread", 320, 240);
+    ASSERT_NE(g_window, nullptr);
+    const std::vector<Words> frames = demo_frames();
+    for (int slots = 2; slots <= 4; slots++) {
+        SCOPED_TRACE(slots);
+        GL_BACKEND.set_scale(1);
+        ASSERT_EQ(gl_renderer_init_context(g_window), 1);
+        gr_set_backend(GR_BACKEND_OPENGL);
+        gpu_init();
+        gl_renderer_set_present_thread(1, slots);
+        ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+        ASSERT_EQ(gl_renderer_present_thread_active(), 1);
+        const uint64_t swaps0 = g_glp.swaps_total;
+        for (size_t i = 0; i < frames.size(); i++) {
+            feed(frames[i]);
+            // a changed picture each time: nothing is skipped
+            gl_renderer_invalidate_present();
+            gl_renderer_present_vram(0, (i & 1) ? 240 : 0, 320, 240, 0, 0);
+            gl_renderer_render_thread_frame_boundary();
+        }
+        gl_renderer_render_thread_stop();
+        PresentThreadStats st{};
+        pt_get_stats(&st);
+        EXPECT_EQ(st.slots, slots);
+        EXPECT_GT(st.submits, 0u);
+        EXPECT_EQ(st.presents, st.submits) << "every submitted slot was swapped before the stop";
+        EXPECT_EQ(g_glp.swaps_total - swaps0, st.submits);
+        EXPECT_EQ(gl_renderer_present_thread_active(), 0);
+        gl_renderer_set_present_thread(0, 3);
+        gl_renderer_shutdown();
+        gr_set_backend(GR_BACKEND_SOFTWARE);
+    }
+}
+
+} // namespace
