@@ -12,23 +12,26 @@
 
 namespace {
 
-func_override_entry s_entries[FUNC_OVERRIDE_MAX];
-uint32_t s_count;
-uint32_t s_active_phys;
-uint32_t s_bypass_phys;
+struct FuncOverrideState {
+    func_override_entry entries[FUNC_OVERRIDE_MAX];
+    uint32_t count;
+    uint32_t active_phys;
+    uint32_t bypass_phys;
+};
+FuncOverrideState s;
 
 int add_entry(const char* name, uint32_t address, func_override_fn fn, const uint32_t* guard, uint32_t count,
               int32_t cost, uint32_t package, func_override_wrapper_fn wrapper, void* wrapper_ctx)
 {
-    if (s_count >= FUNC_OVERRIDE_MAX)
+    if (s.count >= FUNC_OVERRIDE_MAX)
         return FUNC_OVERRIDE_FULL;
     const uint32_t phys = address & 0x1FFFFFFFu;
     if (phys == 0)
         return FUNC_OVERRIDE_INVALID;
-    for (uint32_t i = 0; i < s_count; i++)
-        if (s_entries[i].phys == phys)
+    for (uint32_t i = 0; i < s.count; i++)
+        if (s.entries[i].phys == phys)
             return FUNC_OVERRIDE_EXISTS;
-    func_override_entry& e = s_entries[s_count++];
+    func_override_entry& e = s.entries[s.count++];
     memset(&e, 0, sizeof e);
     if (name) {
         strncpy(e.name, name, sizeof e.name - 1);
@@ -98,32 +101,39 @@ int func_override_add_package_scoped(const char* name, uint32_t address, func_ov
 
 psx_dispatch_stage_fn func_override_install(void)
 {
-    g_psx_func_override_hook = s_count ? func_override_dispatch : nullptr;
+    g_psx_func_override_hook = s.count ? func_override_dispatch : nullptr;
     return g_psx_func_override_hook;
+}
+
+void func_override_reset(void)
+{
+    memset(&s, 0, sizeof s);
+    g_psx_func_override_active = 0;
+    func_override_install();
 }
 
 int func_override_reset_package_armed(void)
 {
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < s_count; i++) {
-        if (s_entries[i].package_owned)
+    for (uint32_t i = 0; i < s.count; i++) {
+        if (s.entries[i].package_owned)
             continue;
         if (kept != i)
-            s_entries[kept] = s_entries[i];
+            s.entries[kept] = s.entries[i];
         kept++;
     }
-    const int removed = (int)(s_count - kept);
-    s_count = kept;
+    const int removed = (int)(s.count - kept);
+    s.count = kept;
     if (removed) {
-        s_active_phys = 0;
-        s_bypass_phys = 0;
+        s.active_phys = 0;
+        s.bypass_phys = 0;
         g_psx_func_override_active = 0;
         func_override_install();
     }
     return removed;
 }
 
-int func_override_active(void) { return s_active_phys != 0 ? 1 : 0; }
+int func_override_active(void) { return s.active_phys != 0 ? 1 : 0; }
 
 void func_override_guest_call(CPUState* ctx, uint32_t target, uint32_t return_address)
 {
@@ -135,17 +145,17 @@ void func_override_guest_call(CPUState* ctx, uint32_t target, uint32_t return_ad
 
 void func_override_call_original(CPUState* ctx)
 {
-    if (s_active_phys == 0)
+    if (s.active_phys == 0)
         return;
-    const uint32_t saved_bypass = s_bypass_phys;
+    const uint32_t saved_bypass = s.bypass_phys;
     const uint32_t saved_ra = ctx->gpr[31];
-    s_bypass_phys = s_active_phys;
-    psx_dispatch_call(ctx, s_active_phys | 0x80000000u, saved_ra);
-    s_bypass_phys = saved_bypass;
+    s.bypass_phys = s.active_phys;
+    psx_dispatch_call(ctx, s.active_phys | 0x80000000u, saved_ra);
+    s.bypass_phys = saved_bypass;
     ctx->gpr[31] = saved_ra;
 }
 
-int func_override_count(void) { return (int)s_count; }
+int func_override_count(void) { return (int)s.count; }
 
 int func_override_get(int index, char* name, uint32_t length, uint32_t* phys, uint64_t* calls)
 {
@@ -155,9 +165,9 @@ int func_override_get(int index, char* name, uint32_t length, uint32_t* phys, ui
 int func_override_get_ex(int index, char* name, uint32_t length, uint32_t* phys, uint64_t* calls,
                          uint64_t* guard_misses, uint32_t* guard_count, int32_t* cycle_cost)
 {
-    if (index < 0 || (uint32_t)index >= s_count)
+    if (index < 0 || (uint32_t)index >= s.count)
         return 0;
-    const func_override_entry& e = s_entries[index];
+    const func_override_entry& e = s.entries[index];
     copy_name(e, name, length);
     if (phys) *phys = e.phys;
     if (calls) *calls = e.calls;
@@ -169,16 +179,16 @@ int func_override_get_ex(int index, char* name, uint32_t length, uint32_t* phys,
 
 int func_override_may_take(uint32_t phys)
 {
-    for (uint32_t i = 0; i < s_count; i++)
-        if (s_entries[i].phys == phys)
+    for (uint32_t i = 0; i < s.count; i++)
+        if (s.entries[i].phys == phys)
             return 1;
     return 0;
 }
 
 int func_override_may_take_page(uint32_t page)
 {
-    for (uint32_t i = 0; i < s_count; i++)
-        if ((s_entries[i].phys >> 12) == page)
+    for (uint32_t i = 0; i < s.count; i++)
+        if ((s.entries[i].phys >> 12) == page)
             return 1;
     return 0;
 }
@@ -186,16 +196,16 @@ int func_override_may_take_page(uint32_t page)
 int func_override_dispatch(CPUState* ctx, uint32_t phys)
 {
     func_override_entry* e = nullptr;
-    for (uint32_t i = 0; i < s_count; i++) {
-        if (s_entries[i].phys == phys) {
-            e = &s_entries[i];
+    for (uint32_t i = 0; i < s.count; i++) {
+        if (s.entries[i].phys == phys) {
+            e = &s.entries[i];
             break;
         }
     }
     if (!e)
         return 0;
-    if (phys == s_bypass_phys) {
-        s_bypass_phys = 0;
+    if (phys == s.bypass_phys) {
+        s.bypass_phys = 0;
         return 0;
     }
     for (uint32_t j = 0; j < e->guard_count; j++) {
@@ -204,15 +214,15 @@ int func_override_dispatch(CPUState* ctx, uint32_t phys)
             return 0;
         }
     }
-    const uint32_t prev_active = s_active_phys;
+    const uint32_t prev_active = s.active_phys;
     const int32_t prev_flag = g_psx_func_override_active;
     // The entry may move if the override resets the package entries.
     const int32_t cost = e->cycle_cost;
-    s_active_phys = phys;
+    s.active_phys = phys;
     g_psx_func_override_active = 1;
     e->calls++;
     const int handled = e->wrapper ? e->wrapper(ctx, e->fn, e->wrapper_ctx) : e->fn(ctx);
-    s_active_phys = prev_active;
+    s.active_phys = prev_active;
     g_psx_func_override_active = prev_flag;
     if (!handled)
         return 0;

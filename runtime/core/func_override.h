@@ -50,6 +50,8 @@ int func_override_add_package_scoped(const char* name, uint32_t address, func_ov
                                      const uint32_t* guard, uint32_t count, int32_t cost,
                                      func_override_wrapper_fn wrapper, void* wrapper_ctx);
 psx_dispatch_stage_fn func_override_install(void);
+// Empties the whole table, package entries and others alike.
+void func_override_reset(void);
 int func_override_reset_package_armed(void);
 int func_override_active(void);
 void func_override_guest_call(CPUState* ctx, uint32_t target, uint32_t return_address);

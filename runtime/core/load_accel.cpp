@@ -28,23 +28,27 @@ constexpr uint32_t kMaxHorizon = 1200000;
 enum : uint32_t { V0 = 2, V1 = 3, A0 = 4, S0 = 16, S1 = 17, SP = 29, RA = 31 };
 constexpr uint32_t bit(uint32_t r) { return 1u << r; }
 
-uint32_t s_cfg_counter;
-uint32_t s_cfg_gpustat_ptr;
-uint32_t s_cfg_timer1_ptr;
-uint32_t s_cfg_timer1_cache;
+// Configuration, switches, site lists and counters: one record, one reset.
+struct VsyncQueryState {
+    uint32_t cfg_counter;
+    uint32_t cfg_gpustat_ptr;
+    uint32_t cfg_timer1_ptr;
+    uint32_t cfg_timer1_cache;
 
-uint32_t s_enabled = 1;
-uint32_t s_horizon_enabled = 1;
-uint32_t s_extra_horizon_enabled = 1;
-uint32_t s_horizon_any;
+    uint32_t enabled = 1;
+    uint32_t horizon_enabled = 1;
+    uint32_t extra_horizon_enabled = 1;
+    uint32_t horizon_any;
 
-uint32_t s_horizon_sites[PSX_VSYNC_QUERY_MAX_SITES];
-uint32_t s_horizon_site_count;
-uint32_t s_extra_horizon_sites[PSX_VSYNC_QUERY_MAX_SITES];
-uint32_t s_extra_horizon_site_count;
+    uint32_t horizon_sites[PSX_VSYNC_QUERY_MAX_SITES];
+    uint32_t horizon_site_count;
+    uint32_t extra_horizon_sites[PSX_VSYNC_QUERY_MAX_SITES];
+    uint32_t extra_horizon_site_count;
 
-uint64_t s_calls, s_handled, s_fallback_mode, s_fallback_diagnostic, s_fallback_layout;
-uint64_t s_horizon_hits, s_horizon_cycles, s_extra_horizon_hits, s_extra_horizon_cycles;
+    uint64_t calls, handled, fallback_mode, fallback_diagnostic, fallback_layout;
+    uint64_t horizon_hits, horizon_cycles, extra_horizon_hits, extra_horizon_cycles;
+};
+VsyncQueryState s_vq;
 
 // The drive's own next event, enabled or not.
 uint32_t cdrom_cycles_to_event()
@@ -85,13 +89,13 @@ void event_horizon(CPUState* ctx)
 {
     const uint32_t ra = ctx->gpr[RA];
     uint32_t cls = 0;
-    if (listed(s_horizon_sites, s_horizon_site_count, ra))
+    if (listed(s_vq.horizon_sites, s_vq.horizon_site_count, ra))
         cls = 1;
-    else if (listed(s_extra_horizon_sites, s_extra_horizon_site_count, ra))
+    else if (listed(s_vq.extra_horizon_sites, s_vq.extra_horizon_site_count, ra))
         cls = 2;
-    if (!s_horizon_enabled || !g_psx_cdrom->load_in_progress())
+    if (!s_vq.horizon_enabled || !g_psx_cdrom->load_in_progress())
         return;
-    if (!(s_horizon_any || cls == 1 || (cls == 2 && s_extra_horizon_enabled)))
+    if (!(s_vq.horizon_any || cls == 1 || (cls == 2 && s_vq.extra_horizon_enabled)))
         return;
     uint32_t w = cycles_to_next_event();
     if (w <= 64)
@@ -101,11 +105,11 @@ void event_horizon(CPUState* ctx)
     psx_cyc_batch_flush();
     psx_advance_cycles(w);
     if (cls == 2) {
-        s_extra_horizon_hits++;
-        s_extra_horizon_cycles += w;
+        s_vq.extra_horizon_hits++;
+        s_vq.extra_horizon_cycles += w;
     } else {
-        s_horizon_hits++;
-        s_horizon_cycles += w;
+        s_vq.horizon_hits++;
+        s_vq.horizon_cycles += w;
     }
 }
 
@@ -119,37 +123,37 @@ void psx_vsync_query_hle_configure(uint32_t func, uint32_t counter_addr, uint32_
                                    uint32_t timer1_ptr_addr, uint32_t timer1_cache_addr)
 {
     g_psx_vsync_query_func = func;
-    s_cfg_counter = counter_addr;
-    s_cfg_gpustat_ptr = gpustat_ptr_addr;
-    s_cfg_timer1_ptr = timer1_ptr_addr;
-    s_cfg_timer1_cache = timer1_cache_addr;
+    s_vq.cfg_counter = counter_addr;
+    s_vq.cfg_gpustat_ptr = gpustat_ptr_addr;
+    s_vq.cfg_timer1_ptr = timer1_ptr_addr;
+    s_vq.cfg_timer1_cache = timer1_cache_addr;
 }
 
 int psx_vsync_query_hle_try(CPUState* ctx, uint32_t pc)
 {
     if (g_psx_vsync_query_func == 0 || pc != g_psx_vsync_query_func)
         return 0;
-    s_calls++;
-    if (!s_enabled || ctx->gpr[A0] != 0xFFFFFFFFu) {
-        s_fallback_mode++;
+    s_vq.calls++;
+    if (!s_vq.enabled || ctx->gpr[A0] != 0xFFFFFFFFu) {
+        s_vq.fallback_mode++;
         return 0;
     }
     if (g_precise_mode) {
-        s_fallback_diagnostic++;
+        s_vq.fallback_diagnostic++;
         return 0;
     }
-    return psx_vsync_query_hle_enter(ctx, g_psx_vsync_query_func, s_cfg_counter, s_cfg_gpustat_ptr, s_cfg_timer1_ptr,
-                                     s_cfg_timer1_cache);
+    return psx_vsync_query_hle_enter(ctx, g_psx_vsync_query_func, s_vq.cfg_counter, s_vq.cfg_gpustat_ptr, s_vq.cfg_timer1_ptr,
+                                     s_vq.cfg_timer1_cache);
 }
 
 int psx_vsync_query_hle_enter(CPUState* ctx, uint32_t func, uint32_t counter, uint32_t gpustat_ptr,
                               uint32_t timer1_ptr, uint32_t timer1_cache)
 {
     if (ctx->read_word(gpustat_ptr) != kGpuStatPort || ctx->read_word(timer1_ptr) != kTimer1CounterPort) {
-        s_fallback_layout++;
+        s_vq.fallback_layout++;
         return 0;
     }
-    s_handled++;
+    s_vq.handled++;
     event_horizon(ctx);
 
     uint32_t* r = ctx->gpr;
@@ -212,15 +216,21 @@ int psx_vsync_query_hle_enter(CPUState* ctx, uint32_t func, uint32_t counter, ui
     return 1;
 }
 
-int psx_vsync_query_hle_set_enabled(int on) { return (int)(s_enabled = on ? 1u : 0u); }
-int psx_vsync_query_hle_set_horizon_enabled(int on) { return (int)(s_horizon_enabled = on ? 1u : 0u); }
-int psx_vsync_query_hle_set_extra_horizon_enabled(int on) { return (int)(s_extra_horizon_enabled = on ? 1u : 0u); }
-int psx_vsync_query_hle_set_horizon_any(int on) { return (int)(s_horizon_any = on ? 1u : 0u); }
+void psx_vsync_query_hle_reset(void)
+{
+    s_vq = VsyncQueryState{};
+    g_psx_vsync_query_func = 0;
+}
 
-void psx_vsync_query_hle_add_event_horizon_site(uint32_t a) { add_site(s_horizon_sites, &s_horizon_site_count, a); }
+int psx_vsync_query_hle_set_enabled(int on) { return (int)(s_vq.enabled = on ? 1u : 0u); }
+int psx_vsync_query_hle_set_horizon_enabled(int on) { return (int)(s_vq.horizon_enabled = on ? 1u : 0u); }
+int psx_vsync_query_hle_set_extra_horizon_enabled(int on) { return (int)(s_vq.extra_horizon_enabled = on ? 1u : 0u); }
+int psx_vsync_query_hle_set_horizon_any(int on) { return (int)(s_vq.horizon_any = on ? 1u : 0u); }
+
+void psx_vsync_query_hle_add_event_horizon_site(uint32_t a) { add_site(s_vq.horizon_sites, &s_vq.horizon_site_count, a); }
 void psx_vsync_query_hle_add_extra_event_horizon_site(uint32_t a)
 {
-    add_site(s_extra_horizon_sites, &s_extra_horizon_site_count, a);
+    add_site(s_vq.extra_horizon_sites, &s_vq.extra_horizon_site_count, a);
 }
 
 int psx_vsync_query_hle_stats_json(char* buffer, size_t size)
@@ -231,11 +241,11 @@ int psx_vsync_query_hle_stats_json(char* buffer, size_t size)
         "\"handled\":%llu,\"fallback_mode\":%llu,\"fallback_diagnostic\":%llu,\"fallback_layout\":%llu,"
         "\"horizon_sites\":%u,\"horizon_hits\":%llu,\"horizon_cycles\":%llu,\"extra_horizon_sites\":%u,"
         "\"extra_horizon_hits\":%llu,\"extra_horizon_cycles\":%llu",
-        (int)s_enabled, (int)s_horizon_enabled, (int)s_extra_horizon_enabled, (int)s_horizon_any,
-        (unsigned long long)s_calls, (unsigned long long)s_handled, (unsigned long long)s_fallback_mode,
-        (unsigned long long)s_fallback_diagnostic, (unsigned long long)s_fallback_layout, s_horizon_site_count,
-        (unsigned long long)s_horizon_hits, (unsigned long long)s_horizon_cycles, s_extra_horizon_site_count,
-        (unsigned long long)s_extra_horizon_hits, (unsigned long long)s_extra_horizon_cycles);
+        (int)s_vq.enabled, (int)s_vq.horizon_enabled, (int)s_vq.extra_horizon_enabled, (int)s_vq.horizon_any,
+        (unsigned long long)s_vq.calls, (unsigned long long)s_vq.handled, (unsigned long long)s_vq.fallback_mode,
+        (unsigned long long)s_vq.fallback_diagnostic, (unsigned long long)s_vq.fallback_layout, s_vq.horizon_site_count,
+        (unsigned long long)s_vq.horizon_hits, (unsigned long long)s_vq.horizon_cycles, s_vq.extra_horizon_site_count,
+        (unsigned long long)s_vq.extra_horizon_hits, (unsigned long long)s_vq.extra_horizon_cycles);
     if (n < 0)
         return 0;
     // The length actually written (a short buffer holds a truncated body).
@@ -247,9 +257,9 @@ int psx_vsync_query_hle_stats_json(char* buffer, size_t size)
 void psx_vsync_query_hle_horizon_totals(uint64_t* hits, uint64_t* cycles)
 {
     if (hits)
-        *hits = s_horizon_hits + s_extra_horizon_hits;
+        *hits = s_vq.horizon_hits + s_vq.extra_horizon_hits;
     if (cycles)
-        *cycles = s_horizon_cycles + s_extra_horizon_cycles;
+        *cycles = s_vq.horizon_cycles + s_vq.extra_horizon_cycles;
 }
 
 } // extern "C"

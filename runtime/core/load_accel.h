@@ -30,6 +30,8 @@ static inline int psx_vsync_query_hle_try_inline(CPUState* ctx, uint32_t pc)
 }
 int psx_vsync_query_hle_enter(CPUState* ctx, uint32_t func, uint32_t counter, uint32_t gpustat_ptr,
                               uint32_t timer1_ptr, uint32_t timer1_cache);
+/* Back to power-on: no function, switches on, no sites, counters zero. */
+void psx_vsync_query_hle_reset(void);
 int psx_vsync_query_hle_set_enabled(int on);
 int psx_vsync_query_hle_set_horizon_enabled(int on);
 int psx_vsync_query_hle_set_extra_horizon_enabled(int on);

@@ -53,7 +53,7 @@ struct FuncOverrideTest : ::testing::Test {
     {
         cg_harness_reset_machine(ctx);
         psx_bios_activate(&k_backend);
-        func_override_reset_package_armed();
+        func_override_reset();
         s_log.clear();
     }
     int dispatch(uint32_t address) { return func_override_dispatch(&ctx, address & 0x1FFFFFFFu); }

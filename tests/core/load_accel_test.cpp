@@ -108,10 +108,7 @@ struct LoadAccelTest : ::testing::Test {
     {
         s_fake_loading = -1;
         s_fake_events = false;
-        psx_vsync_query_hle_set_enabled(1);
-        psx_vsync_query_hle_set_horizon_enabled(1);
-        psx_vsync_query_hle_set_extra_horizon_enabled(1);
-        psx_vsync_query_hle_set_horizon_any(0);
+        psx_vsync_query_hle_reset();
         psx_vsync_query_hle_configure(kFunc, kCounter, kGpuPtr, kT1Ptr, kCache);
         setup_guest(ctx);
     }

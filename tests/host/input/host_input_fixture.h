@@ -30,6 +30,17 @@ protected:
         controller_deadzone = 3277;
         host_input_game_start_reset();
         frame_input_reset();
+        // A source or transform an earlier test removed still owes its port
+        // one release: deliver it here, not in this test's first sample.
+        mod_controller_source_begin_frame();
+        for (uint32_t p = 0; p < 2; p++) {
+            VUDIvoControllerState s{};
+            mod_controller_source_sample(p, &s, nullptr);
+            const VUDIvoPadFrame frame{};
+            VUDIvoPadOutput out{};
+            mod_pad_transform_run(p, &frame, nullptr, &out);
+        }
+        mod_controller_source_begin_frame();
     }
     void TearDown() override
     {
