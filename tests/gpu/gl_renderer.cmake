@@ -38,7 +38,7 @@ if(NOT WIN32)
 endif()
 # the render ring and the present slots without GL
 if(NOT WIN32)
-  psx_add_gtest(test_gl_ring SOURCES gl_ring_test.cpp LIBS psx_gpu)
+  psx_add_gtest(test_gl_ring SOURCES gl_ring_test.cpp gl_present_thread_test.cpp LIBS psx_gpu)
 endif()
 # the render thread and the present thread against the direct back end
 if(NOT WIN32)
