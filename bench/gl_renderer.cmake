@@ -10,3 +10,12 @@ if(TARGET psx_gen_demo_game)
   target_compile_definitions(bench_gl_present PRIVATE KELVANITE_PROGRAM="$<TARGET_FILE:kelvanite>")
   add_dependencies(bench_gl_present kelvanite demo_disc)
 endif()
+# The demo at 4x with the render thread off, on, and on with the present
+# thread: emulation-thread time per frame and frames per second (run under
+# an X server).
+if(TARGET psx_gen_demo_game)
+  psx_add_bench(bench_gl_render_thread SOURCES gl_render_thread_bench.cpp)
+  target_include_directories(bench_gl_render_thread PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(bench_gl_render_thread PRIVATE KELVANITE_PROGRAM="$<TARGET_FILE:kelvanite>")
+  add_dependencies(bench_gl_render_thread kelvanite demo_disc)
+endif()
