@@ -6,8 +6,6 @@
 //   bench_gl_render_thread [frames]   (default 1500)
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "bench_scratch.h"
@@ -18,18 +16,10 @@ namespace {
 // The demo's game.toml at 4x with the threads as asked.
 std::filesystem::path game_toml(const std::filesystem::path& dir, const char* name, bool rt, bool pt)
 {
-    const std::filesystem::path src = std::filesystem::path(KELVANITE_PROGRAM).parent_path() / "game.toml";
-    std::ifstream in(src, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string lines = "supersampling = 4\n";
     lines += std::string("render_thread = ") + (rt ? "true" : "false") + "\n";
     lines += std::string("present_thread = ") + (pt ? "true" : "false") + "\n";
-    const size_t at = text.find("[video]\n");
-    if (at == std::string::npos) text += "\n[video]\n" + lines;
-    else text.insert(at + 8, lines);
-    const std::filesystem::path out = dir / (std::string("game_") + name + ".toml");
-    std::ofstream(out, std::ios::binary) << text;
-    return out;
+    return demo_game_toml(dir, std::string("game_") + name + ".toml", lines);
 }
 
 } // namespace

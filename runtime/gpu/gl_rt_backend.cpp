@@ -77,7 +77,7 @@ bool shadow_add_key(int key)
 
 void rtb_init(uint16_t* v)
 {
-    if (rth_take("init")) D.init(g_rtm.on ? g_gld.vram : v);
+    if (rth_take("init")) D.init(v);
 }
 
 int rtb_set_scale(int s)

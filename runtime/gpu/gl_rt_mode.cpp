@@ -127,6 +127,7 @@ int gl_renderer_render_thread_start(int frames)
     m.on = 1;
     if (m.pt_want && !gl_pt_on()) gl_pt_begin(m.pt_slots);
     const int n = frames < 1 ? 1 : frames > 8 ? 8 : frames;
+    // no tick callback until frame generation draws in-between frames
     RenderThreadConfig c{kRingBytes, n, gl_rth_exec, gl_rth_ctx, nullptr, nullptr};
     if (!rt_start(&c)) {
         if (gl_pt_on()) gl_pt_end();

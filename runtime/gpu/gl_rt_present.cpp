@@ -51,7 +51,9 @@ void rth_present_payload(int kind, const uint8_t* payload, uint32_t bytes)
     GlPresentHead head;
     if (bytes < sizeof head) return;
     memcpy(&head, payload, sizeof head);
-    // the picture catches up with the emulation: never two drops in a row
+    // the picture catches up with the emulation: never two drops in a row.
+    // (Frame generation, when it is built, takes this verdict into its own
+    // driver here instead of dropping or showing at once.)
     if (rt_frames_ahead() >= 2 && !g_rtm.skipped_last) {
         g_rtm.presents_stale++;
         g_rtm.skipped_last = 1;

@@ -249,6 +249,18 @@ TEST_P(GlRenderThread, RecordedStreamsLeaveTheVramOfTheDirectBackEnd)
     for (int i = 0; i < ne; i++) reasons += std::string(" ") + ev[i].reason;
     // the masked upload reads VRAM; nothing else takes it
     EXPECT_EQ(reasons, " vram_transfer_out vram_read");
+    char json[4096];
+    const int len = gl_renderer_render_thread_json(json, sizeof json);
+    ASSERT_GT(len, 0);
+    ASSERT_LT(len, (int)sizeof json);
+    const std::string j(json);
+    EXPECT_EQ(j.rfind("\"active\":1,\"held\":1,\"max_frames\":2,", 0), 0u) << j;
+    EXPECT_NE(j.find("\"recent_acquires\":[{\"frame\":"), std::string::npos) << j;
+    EXPECT_NE(j.find("\"reason\":\"vram_transfer_out\"},{"), std::string::npos) << "newest first: " << j;
+    EXPECT_NE(j.find("],\"present_thread\":{\"on\":0"), std::string::npos) << j;
+    // a short buffer: the snprintf count, more than it holds
+    char tiny[16];
+    EXPECT_GT(gl_renderer_render_thread_json(tiny, sizeof tiny), (int)sizeof tiny);
     gl_renderer_render_thread_stop();
 }
 
