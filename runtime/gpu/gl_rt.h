@@ -52,3 +52,25 @@ int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out);
 // the renderer, copied out here once the ring has been drained: out is
 // never written after the call returns.
 int gl_renderer_fbo_peek_deferred(int x, int y, int w, int h, uint16_t* out);
+
+// Read-outs of the renderer's counters and logs for the inspection server;
+// each takes the context from the render thread first, so the counters are
+// complete.
+uint64_t gl_renderer_pres_total(void);
+// 1 and record n of the present log while it is kept (the newest 4096).
+int gl_renderer_pres_get(uint64_t n, void* out36);
+void gl_renderer_pgxp_depth_clear_reasons(uint64_t out[5]);
+void gl_renderer_pgxp_render_stats(uint64_t* depth_tris, uint64_t* clears, uint64_t* seam_tris);
+// Textured flushes, then the eight break-reason counters.
+void gl_renderer_batch_diag(uint64_t out[9]);
+// The used entries of the flat (flat != 0) or textured flush-site table in
+// table order, at most capacity.
+int gl_renderer_batch_sites(int flat, int32_t* ids, uint64_t* counts, int capacity);
+// Each given counter returned and zeroed; force-remaining is only read.
+void gl_renderer_present_probe_take(uint64_t* skipped, uint64_t* swaps, int* force_remaining);
+// 1 when a 16 x 16 block of the rectangle changed since it was presented.
+int gl_renderer_present_rect_dirty(int x, int y, int w, int h);
+void gl_renderer_flush_cpu_uploads(void);
+// GPU drawing since the last read-back; the queued uploads {count, x0,
+// y0, x1, y1}; the pending pack {valid, x0, y0, x1, y1}.
+void gl_renderer_diag(int* gpu_dirty, int upload[5], int pack[5]);

@@ -330,6 +330,33 @@ TEST_P(GlRenderThread, TheDeferredPeekReadsWhatTheDirectPeekReads)
     gl_renderer_render_thread_stop();
 }
 
+TEST_P(GlRenderThread, TheReadOutsSeeEveryRecordedOperation)
+{
+    // the same frames direct and recorded leave the same counters, read
+    // while records are still queued
+    uint64_t direct[9], recorded[9], before[9];
+    gl_renderer_batch_diag(before);
+    gpu_init();
+    for (const Words& w : demo_frames()) feed(w);
+    gl_renderer_flush_cpu_uploads(); // the last batch too
+    gl_renderer_batch_diag(direct);
+    gpu_init();
+    ASSERT_EQ(gl_renderer_render_thread_start(8), 1);
+    for (const Words& w : demo_frames()) feed(w);
+    gl_renderer_flush_cpu_uploads();
+    gl_renderer_batch_diag(recorded);
+    EXPECT_EQ(rt_held(), 1) << "the read-out took the context";
+    for (int i = 0; i < 9; i++) EXPECT_EQ(recorded[i] - direct[i], direct[i] - before[i]) << i;
+    EXPECT_GT(direct[0] - before[0], 0u);
+    uint64_t swaps = 0, skipped = 9;
+    int force = -1;
+    gl_renderer_present_probe_take(&skipped, &swaps, &force);
+    gl_renderer_present_probe_take(&skipped, &swaps, nullptr);
+    EXPECT_EQ(skipped, 0u) << "taken counters start again";
+    EXPECT_EQ(swaps, 0u);
+    gl_renderer_render_thread_stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(ScaleAndAuthority, GlRenderThread,
                          ::testing::Values(Mode{1, 1}, Mode{1, 0}, Mode{2, 1}, Mode{2, 0}),
                          [](const ::testing::TestParamInfo<Mode>& i) {
@@ -370,6 +397,61 @@ TEST(GlPresentThread, SlotsOfTwoThreeAndFourPresentEveryFrame)
         gl_renderer_shutdown();
         gr_set_backend(GR_BACKEND_SOFTWARE);
     }
+}
+
+TEST(GlProbes, PresentLogDirtyBlocksAndFlushSites)
+{
+    if (!g_window) g_window = psxtest::open_gl_window("gl render thread", 320, 240);
+    ASSERT_NE(g_window, nullptr);
+    GL_BACKEND.set_scale(1);
+    ASSERT_EQ(gl_renderer_init_context(g_window), 1);
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gpu_init();
+    // the present log: the newest record is there, the next not yet
+    for (const Words& w : demo_frames()) feed(w);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    const uint64_t total = gl_renderer_pres_total();
+    ASSERT_GT(total, 0u);
+    GlPresentRecord rec{};
+    EXPECT_EQ(gl_renderer_pres_get(total - 1, &rec), 1);
+    EXPECT_EQ(rec.src_w, 320);
+    EXPECT_EQ(gl_renderer_pres_get(total, &rec), 0);
+    // dirty blocks: (1020, 500, 100, 100) is block column 63, row 31 only
+    gl_present_dirty_clear(&g_glp.track, 0, 0, 1024, 512, 0);
+    gl_present_mark_dirty(&g_glp.track, 1015, 495, 1015, 495); // column 63, row 30
+    EXPECT_EQ(gl_renderer_present_rect_dirty(1020, 500, 100, 100), 0);
+    gl_present_mark_dirty(&g_glp.track, 1023, 511, 1023, 511);
+    EXPECT_EQ(gl_renderer_present_rect_dirty(1020, 500, 100, 100), 1);
+    EXPECT_EQ(gl_renderer_present_rect_dirty(1020, 500, 0, 100), 0);
+    // flush sites: at most the capacity, in table order
+    gl_batch_reset();
+    for (int id : {5, 3, 9, 130, 7}) batch_site_note(id, 0);
+    int32_t ids[8];
+    uint64_t counts[8];
+    EXPECT_EQ(gl_renderer_batch_sites(1, ids, counts, 3), 3);
+    EXPECT_EQ(gl_renderer_batch_sites(1, ids, counts, 8), 5);
+    EXPECT_EQ(ids[0], 130) << "130 & 127 = 2 comes first";
+    EXPECT_EQ(ids[1], 3);
+    EXPECT_EQ(gl_renderer_batch_sites(1, ids, counts, 0), 0);
+    EXPECT_EQ(gl_renderer_batch_sites(0, ids, counts, 8), 0) << "the textured table is apart";
+    // an identical copy: one, with nothing differing and the empty box
+    gl_renderer_flush_cpu_uploads();
+    Vram cpu((size_t)kW * kH);
+    gr_vram_transfer_out(0, 0, kW, kH, cpu.data());
+    uint64_t n = 1;
+    int box[4];
+    EXPECT_EQ(gl_renderer_vram_diff(&n, box, nullptr, nullptr), 1);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(box[0], 1024);
+    EXPECT_EQ(box[1], 512);
+    EXPECT_EQ(box[2], -1);
+    EXPECT_EQ(box[3], -1);
+    int dirty = -1, up[5], pack[5];
+    gl_renderer_diag(&dirty, up, pack);
+    EXPECT_EQ(up[0], 0) << "nothing queued after the flush";
+    EXPECT_EQ(pack[0], 0) << "the whole surface was packed for the diff";
+    gl_renderer_shutdown();
+    gr_set_backend(GR_BACKEND_SOFTWARE);
 }
 
 } // namespace
