@@ -357,6 +357,38 @@ TEST_P(GlRenderThread, TheReadOutsSeeEveryRecordedOperation)
     gl_renderer_render_thread_stop();
 }
 
+TEST_P(GlRenderThread, ATwentyFourBitDisplayKeepsTheContextUntilItEnds)
+{
+    gpu_init();
+    gpu_write_gp1(0x08000011u); // 320 x 240, 24-bit
+    EXPECT_EQ(gl_renderer_render_thread_start(2), 0) << "not while a 24-bit picture is shown";
+    EXPECT_EQ(gl_backend_get(), &GL_BACKEND);
+    gpu_write_gp1(0x08000001u);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    const std::vector<Words> frames = demo_frames();
+    feed(frames[0]);
+    gl_renderer_render_thread_frame_boundary();
+    EXPECT_EQ(rt_held(), 0);
+    gpu_write_gp1(0x08000011u);
+    feed(frames[2]); // the first operation takes the context
+    EXPECT_EQ(rt_held(), 1);
+    RenderAcquireEvent ev{};
+    ASSERT_EQ(rt_acquire_events(&ev, 1), 1);
+    EXPECT_STREQ(ev.reason, "depth24");
+    gl_renderer_render_thread_frame_boundary();
+    EXPECT_EQ(rt_held(), 1) << "still 24-bit: the emulation thread keeps drawing directly";
+    EXPECT_EQ(gl_renderer_render_thread_active(), 1) << "the mode stays on, held";
+    gpu_write_gp1(0x08000001u);
+    feed(frames[3]); // its draws end the 24-bit skip state
+    gl_renderer_render_thread_frame_boundary();
+    EXPECT_EQ(rt_held(), 0) << "given back at the first eligible boundary";
+    RenderThreadStats st{};
+    rt_get_stats(&st);
+    EXPECT_EQ(st.acquires, 1u);
+    EXPECT_EQ(st.releases, 1u);
+    gl_renderer_render_thread_stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(ScaleAndAuthority, GlRenderThread,
                          ::testing::Values(Mode{1, 1}, Mode{1, 0}, Mode{2, 1}, Mode{2, 0}),
                          [](const ::testing::TestParamInfo<Mode>& i) {
