@@ -97,6 +97,9 @@ void close_window()
     const uint64_t cpu = span > idle ? span - idle : 0;
     if (C.has_q) {
         gl.EndQuery(GL_TIME_ELAPSED);
+        // the frame's work goes to the GPU now: its result is ready for a
+        // later frame's harvest even without a swap between
+        gl.Flush();
         C.slot_cpu[C.head & 7] = cpu;
         C.head++;
     } else {

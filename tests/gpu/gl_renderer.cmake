@@ -48,9 +48,14 @@ if(NOT WIN32)
   set_target_properties(test_gl_rt PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME gpu_gl_rt_xvfb
            COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:test_gl_rt>)
+  # the frame costs once more without GPU timer queries
+  add_test(NAME gpu_gl_rt_no_gpu_timer_xvfb
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:test_gl_rt>
+                   --gtest_filter=GlRenderCosts.*)
+  set(gl_rt_env "LIBGL_ALWAYS_SOFTWARE=1")
   if(PSX_SANITIZE)
-    set_tests_properties(gpu_gl_rt_xvfb PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
-  else()
-    set_tests_properties(gpu_gl_rt_xvfb PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1")
+    set(gl_rt_env "LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
   endif()
+  set_tests_properties(gpu_gl_rt_xvfb PROPERTIES ENVIRONMENT "${gl_rt_env}")
+  set_tests_properties(gpu_gl_rt_no_gpu_timer_xvfb PROPERTIES ENVIRONMENT "${gl_rt_env};PSX_DYNRES_GPU_TIMER=0")
 endif()

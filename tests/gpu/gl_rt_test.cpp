@@ -28,6 +28,7 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gr_neighbours.h"
+#include "config/psx_switches.h"
 #include "support/gl_window.h"
 
 namespace {
@@ -482,6 +483,55 @@ TEST(GlProbes, PresentLogDirtyBlocksAndFlushSites)
     gl_renderer_diag(&dirty, up, pack);
     EXPECT_EQ(up[0], 0) << "nothing queued after the flush";
     EXPECT_EQ(pack[0], 0) << "the whole surface was packed for the diff";
+    gl_renderer_shutdown();
+    gr_set_backend(GR_BACKEND_SOFTWARE);
+}
+
+// Frame costs: a frame is measured from its first record to its boundary;
+// a boundary with nothing recorded before it measures nothing. GPU time
+// comes from timer queries unless PSX_DYNRES_GPU_TIMER begins with "0"
+// (this case runs once more with it so).
+TEST(GlRenderCosts, FramesAreMeasuredOnTheRenderThread)
+{
+    if (!g_window) g_window = psxtest::open_gl_window("gl render thread", 320, 240);
+    ASSERT_NE(g_window, nullptr);
+    GL_BACKEND.set_scale(1);
+    ASSERT_EQ(gl_renderer_init_context(g_window), 1);
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gpu_init();
+    GlRenderCosts before{}, after{};
+    gl_renderer_render_thread_costs(&before);
+    gl_renderer_render_thread_measure(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    // 20 frames with records, each followed by an empty one
+    std::vector<Words> frames = demo_frames();
+    for (int i = 0; i < 12; i++) frames.push_back(demo_frame(100 + i));
+    for (const Words& w : frames) {
+        feed(w);
+        gl_renderer_render_thread_frame_boundary();
+        gl_renderer_render_thread_frame_boundary();
+    }
+    gl_renderer_render_thread_stop();
+    gl_renderer_render_thread_measure(0);
+    gl_renderer_render_thread_costs(&after);
+    const uint64_t measured = after.frames - before.frames;
+    // the masked upload's frame gave the context up meanwhile: not measured
+    EXPECT_EQ(after.dropped - before.dropped, 1u);
+    EXPECT_LE(measured, frames.size() - 1) << "empty frames are not measured";
+    EXPECT_GT(after.cpu_ns, before.cpu_ns);
+    const char* t = psx_switch_text(PSX_SW_DYNRES_GPU_TIMER);
+    if (t && t[0] == '0') {
+        EXPECT_EQ(measured, frames.size() - 1);
+        EXPECT_EQ(after.gpu_frames, 0u);
+        EXPECT_EQ(after.gpu_ns, 0u);
+    } else {
+        // up to 8 frames' GPU results in flight at the end, and those in
+        // flight when the context changed hands are given up
+        const uint64_t gpu = after.gpu_frames - before.gpu_frames;
+        EXPECT_GE(measured + 16, frames.size() - 1);
+        EXPECT_LE(gpu, measured);
+        EXPECT_EQ(gpu > 0, after.gpu_ns > before.gpu_ns);
+    }
     gl_renderer_shutdown();
     gr_set_backend(GR_BACKEND_SOFTWARE);
 }
