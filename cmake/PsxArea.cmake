@@ -247,6 +247,9 @@ set(PSX_UNITS_WAITING
   # the inspection server's high-resolution screenshot reads the OpenGL
   # renderer's scaled picture
   gpu/gl_readback.cpp
+  # the inspection server's renderer read-outs (present log, batch and PGXP
+  # counters, dirty blocks)
+  gpu/gl_rt_probes.cpp
   # the OpenGL presenter's post-effect pipeline parses presets and takes
   # the built-in presets and shaders
   gpu/post_preset.cpp
