@@ -212,6 +212,24 @@ std::vector<Words> demo_frames()
     return f;
 }
 
+// The renderer at 1x on the shared window, the GPU reset onto it.
+bool open_renderer()
+{
+    if (!g_window) g_window = psxtest::open_gl_window("gl render thread", 320, 240);
+    if (!g_window) return false;
+    GL_BACKEND.set_scale(1);
+    if (gl_renderer_init_context(g_window) != 1) return false;
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gpu_init();
+    return true;
+}
+
+void close_renderer()
+{
+    gl_renderer_shutdown();
+    gr_set_backend(GR_BACKEND_SOFTWARE);
+}
+
 TEST_P(GlRenderThread, RecordedStreamsLeaveTheVramOfTheDirectBackEnd)
 {
     const std::vector<Words> frames = demo_frames();
@@ -398,15 +416,10 @@ INSTANTIATE_TEST_SUITE_P(ScaleAndAuthority, GlRenderThread,
 
 TEST(GlPresentThread, SlotsOfTwoThreeAndFourPresentEveryFrame)
 {
-    if (!g_window) g_window = psxtest::open_gl_window("gl render thread", 320, 240);
-    ASSERT_NE(g_window, nullptr);
     const std::vector<Words> frames = demo_frames();
     for (int slots = 2; slots <= 4; slots++) {
         SCOPED_TRACE(slots);
-        GL_BACKEND.set_scale(1);
-        ASSERT_EQ(gl_renderer_init_context(g_window), 1);
-        gr_set_backend(GR_BACKEND_OPENGL);
-        gpu_init();
+        ASSERT_TRUE(open_renderer());
         gl_renderer_set_present_thread(1, slots);
         ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
         ASSERT_EQ(gl_renderer_present_thread_active(), 1);
@@ -427,19 +440,13 @@ TEST(GlPresentThread, SlotsOfTwoThreeAndFourPresentEveryFrame)
         EXPECT_EQ(g_glp.swaps_total - swaps0, st.submits);
         EXPECT_EQ(gl_renderer_present_thread_active(), 0);
         gl_renderer_set_present_thread(0, 3);
-        gl_renderer_shutdown();
-        gr_set_backend(GR_BACKEND_SOFTWARE);
+        close_renderer();
     }
 }
 
 TEST(GlProbes, PresentLogDirtyBlocksAndFlushSites)
 {
-    if (!g_window) g_window = psxtest::open_gl_window("gl render thread", 320, 240);
-    ASSERT_NE(g_window, nullptr);
-    GL_BACKEND.set_scale(1);
-    ASSERT_EQ(gl_renderer_init_context(g_window), 1);
-    gr_set_backend(GR_BACKEND_OPENGL);
-    gpu_init();
+    ASSERT_TRUE(open_renderer());
     // the present log: the newest record is there, the next not yet
     for (const Words& w : demo_frames()) feed(w);
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
@@ -483,8 +490,7 @@ TEST(GlProbes, PresentLogDirtyBlocksAndFlushSites)
     gl_renderer_diag(&dirty, up, pack);
     EXPECT_EQ(up[0], 0) << "nothing queued after the flush";
     EXPECT_EQ(pack[0], 0) << "the whole surface was packed for the diff";
-    gl_renderer_shutdown();
-    gr_set_backend(GR_BACKEND_SOFTWARE);
+    close_renderer();
 }
 
 // Frame costs: a frame is measured from its first record to its boundary;
@@ -493,12 +499,7 @@ TEST(GlProbes, PresentLogDirtyBlocksAndFlushSites)
 // (this case runs once more with it so).
 TEST(GlRenderCosts, FramesAreMeasuredOnTheRenderThread)
 {
-    if (!g_window) g_window = psxtest::open_gl_window("gl render thread", 320, 240);
-    ASSERT_NE(g_window, nullptr);
-    GL_BACKEND.set_scale(1);
-    ASSERT_EQ(gl_renderer_init_context(g_window), 1);
-    gr_set_backend(GR_BACKEND_OPENGL);
-    gpu_init();
+    ASSERT_TRUE(open_renderer());
     GlRenderCosts before{}, after{};
     gl_renderer_render_thread_costs(&before);
     gl_renderer_render_thread_measure(1);
@@ -532,8 +533,7 @@ TEST(GlRenderCosts, FramesAreMeasuredOnTheRenderThread)
         EXPECT_LE(gpu, measured);
         EXPECT_EQ(gpu > 0, after.gpu_ns > before.gpu_ns);
     }
-    gl_renderer_shutdown();
-    gr_set_backend(GR_BACKEND_SOFTWARE);
+    close_renderer();
 }
 
 } // namespace
