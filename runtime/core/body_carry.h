@@ -23,6 +23,12 @@ extern uintptr_t g_psx_body_carry;
    body finding its own address starts from PSX_BODY_FAST. */
 extern uintptr_t g_psx_body_entry;
 
+/* Set by the chain (and by a translated body's direct call) right before
+   it calls a body: the number of the chain's call that body runs under
+   (interp/interp_direct.h), 0 for none. Read and cleared by a body as it
+   starts, so a body started by anything else reads 0. */
+extern uint32_t g_psx_call_gen;
+
 #ifdef __cplusplus
 }
 #endif

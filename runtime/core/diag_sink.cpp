@@ -17,6 +17,7 @@ int g_psx_game_start_armed = 0;
 namespace {
 
 void no_trace(CPUState*, uint32_t) {}
+int no_quiet_trace(CPUState*, uint32_t) { return 0; }
 void no_miss(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 uint32_t no_alias(uint32_t, psx_is_entry_fn, uint32_t, uint32_t, uint32_t) { return 0; }
 void no_unknown(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
@@ -48,6 +49,7 @@ void no_span(uint16_t, uint64_t, uint32_t) {}
 
 const PsxDiagHooks kNeutral = {
     .fntrace_record = no_trace,
+    .fntrace_record_quiet = no_quiet_trace,
     .fntrace_maybe_mark_game_started = no_trace,
     .psx_segment_miss_record_kind = no_miss,
     .psx_segment_miss_note = no_alias,

@@ -43,6 +43,10 @@ typedef struct PsxDiagHooks {
        a translated body's word depends on (a hook, a service) must clear
        g_psx_body_carry (core/body_carry.h), as the diagnostics' own does */
     void (*fntrace_record)(CPUState* cpu, uint32_t target);
+    /* fntrace_record when it would run no hook and none of its rare parts
+       (1), else nothing (0): a caller that cannot take those parts where it
+       stands tests and records in one; the neutral row says 0 */
+    int (*fntrace_record_quiet)(CPUState* cpu, uint32_t target);
     void (*fntrace_maybe_mark_game_started)(CPUState* cpu, uint32_t target);
     /* dispatch records */
     void (*psx_segment_miss_record_kind)(uint32_t pc, uint32_t canonical, uint32_t ra, uint32_t sp,

@@ -96,19 +96,24 @@ static inline uint64_t psx_irq_quiet_cadence(void)
 /* Whether psx_check_interrupts_at, right after a block's flush, would end
    at once: time not frozen, no exception or deferred switch, no save state
    waiting, no idle-skip watch, no line or software interrupt pending and no
-   host poll or idle sample due. Then it counts as the call would and returns 1, and translated
-   code skips the call. */
-static inline int psx_irq_quiet(const CPUState* ctx)
+   host poll or idle sample due (then translated code skips the call).
+   Changes nothing. */
+static inline int psx_irq_quiet_now(const CPUState* ctx)
 {
     uint64_t exception_or_switch;
     __builtin_memcpy(&exception_or_switch, &g_psx_irq_hot.in_exception, sizeof exception_or_switch);
     const uint64_t ticks = g_psx_irq_hot.fast_maintenance + 1;
-    if (__builtin_expect((exception_or_switch |
-                          (g_psx_guest_time_frozen | g_psx_savestate_pending | g_idle_skip_watch |
-                           (i_stat & i_mask & 0x7FFu) | (ctx->cop0[13] & ctx->cop0[12] & 0x300u))) == 0 &&
-                             (ticks & psx_irq_quiet_cadence()) != 0,
-                         1)) {
-        g_psx_irq_hot.fast_maintenance = ticks;
+    return (exception_or_switch |
+            (g_psx_guest_time_frozen | g_psx_savestate_pending | g_idle_skip_watch | (i_stat & i_mask & 0x7FFu) |
+             (ctx->cop0[13] & ctx->cop0[12] & 0x300u))) == 0 &&
+           (ticks & psx_irq_quiet_cadence()) != 0;
+}
+
+/* psx_irq_quiet_now, counted as the call would count it when it holds. */
+static inline int psx_irq_quiet(const CPUState* ctx)
+{
+    if (__builtin_expect(psx_irq_quiet_now(ctx), 1)) {
+        g_psx_irq_hot.fast_maintenance += 1;
         return 1;
     }
     return 0;

@@ -99,10 +99,12 @@ typedef struct PsxChainCarry {
 
 /* psx_dispatch_game_row for the chain: the row's function starts from the
    word the last one carried out while that one left it whole, the epoch
-   has not moved since and no function check is armed. */
+   has not moved since and no function check is armed. gen: handed to
+   the function in g_psx_call_gen. */
 __attribute__((always_inline)) static inline void psx_dispatch_game_row_chained(CPUState* ctx, uint32_t pc,
                                                                              const psx_game_dispatch_row* row,
-                                                                             PsxChainCarry* c, int checked)
+                                                                             PsxChainCarry* c, int checked,
+                                                                             uint32_t gen)
 {
     psx_check_interrupts_entry_inline(ctx, pc);
     ctx->pc = row->resume;
@@ -116,7 +118,9 @@ __attribute__((always_inline)) static inline void psx_dispatch_game_row_chained(
     const uintptr_t fn = (uintptr_t)row->fn;
     if (((g_psx_body_carry ^ c->fn) | (uintptr_t)(g_psx_service_epoch ^ c->epoch) | (uintptr_t)checked) == 0)
         g_psx_body_entry = fn;
+    g_psx_call_gen = gen;
     row->fn(ctx);
+    g_psx_call_gen = 0;
     c->fn = fn;
     c->epoch = g_psx_service_epoch;
 }

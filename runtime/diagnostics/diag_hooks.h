@@ -51,6 +51,7 @@ int freeze_heartbeat_set_paused(int on);
 /* ---- dispatch trace hook and game-started marker ---- */
 /* Called by the dispatcher once per dispatch, before the target runs. */
 void fntrace_record(CPUState *cpu, uint32_t target);
+int fntrace_record_quiet(CPUState *cpu, uint32_t target);
 /* The marking step alone, for calls into guest RAM code. */
 void fntrace_maybe_mark_game_started(CPUState *cpu, uint32_t target);
 void fntrace_mark_game_started(CPUState *cpu);

@@ -9,6 +9,7 @@ namespace {
 
 const PsxDiagHooks kRow = {
     .fntrace_record = fntrace_record,
+    .fntrace_record_quiet = fntrace_record_quiet,
     .fntrace_maybe_mark_game_started = fntrace_maybe_mark_game_started,
     .psx_segment_miss_record_kind = psx_segment_miss_record_kind,
     .psx_segment_miss_note = psx_segment_miss_note,

@@ -228,6 +228,15 @@ void fntrace_record(CPUState *cpu, uint32_t target) {
         record_after_tail(cpu, target, ra, sp);
 }
 
+// The record's usual part alone, or nothing when it would do more.
+int fntrace_record_quiet(CPUState *cpu, uint32_t target) {
+    const DiagNbDispatch &nb = g_diag_nb_dispatch;
+    const uint32_t sp = cpu->gpr[29];
+    if ((nb.mod_on_dispatch || nb.text_xlate_on_dispatch) | (after_tail_word(nb, target, sp) != 0)) return 0;
+    tail_record(nb, target, cpu->gpr[31], sp);
+    return 1;
+}
+
 void fntrace_maybe_mark_game_started(CPUState *cpu, uint32_t target) {
     if (!psx_game_started() && s_game_entry_phys != 0) maybe_mark(cpu, target);
 }

@@ -177,6 +177,13 @@ uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force);
 /* A body's exit through its epilogue: nothing carried to the next body,
    the depth's end (psx_cyc_bb_defer_end). */
 PSX_BODY_COLD void psx_body_leave(void);
+/* A body's exit for a guest call with the clock bit of pf set (ctx->pc the
+   callee; self the body; gen the chain call it started under, from
+   g_psx_call_gen): the exit, then, where the chain would only run the
+   callee and come back to self, the callee run. 1: the body starts again,
+   as the chain would start it, at the resume value in ctx->pc; 0: it
+   returns. */
+int psx_body_call(CPUState* ctx, uint32_t pf, uintptr_t self, uint32_t gen);
 /* After a handler that ran guest code of its own: tk, fmr and the word
    read again. */
 PSX_BODY_COLD uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf);

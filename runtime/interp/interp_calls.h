@@ -33,6 +33,15 @@ int32_t interp_nested_call(CPUState* cpu, uint32_t pc, uint32_t target, int32_t 
 // dispatch exit and quiet branch check).
 static inline uint64_t interp_last_pump_insns(void) { return g_interp.last_pump_insns; }
 static inline void interp_set_last_pump_insns(uint64_t n) { g_interp.last_pump_insns = n; }
+// Instructions interpreted since the last pump past which a dispatch exit
+// pumps.
+#define INTERP_PUMP_GAP 4095u
+// Whether a dispatch exit after insns_run interpreted instructions in all
+// has pump work (a widest gap to note, or a pump).
+static inline int interp_exit_pump_due(uint64_t insns_run) {
+    const uint64_t gap = insns_run - interp_last_pump_insns();
+    return gap > g_interp.dirty_pump_max_gap_insns || gap > INTERP_PUMP_GAP;
+}
 
 // Call/return ring.
 int32_t callret_armed(void);

@@ -14,6 +14,7 @@
 #include "interp/interp_ld_delay.h"
 #include "interp/guest_spans.h"
 #include "interp/interp_diag.h"
+#include "interp/interp_direct.h"
 #include "interp/interp_deps.h"
 #include "interp/lockstep.h"
 #include "interp/mod_interp_hooks.h"
@@ -29,7 +30,7 @@ namespace {
 
 constexpr uint32_t kSentinel = 0x80000048u;
 constexpr uint64_t kInstructionGuard = 1000000;
-constexpr uint64_t kPumpGap = 4095;
+constexpr uint64_t kPumpGap = INTERP_PUMP_GAP;
 
 bool s_recursion_fired = false;
 
@@ -83,8 +84,8 @@ __attribute__((noinline)) void exit_pump_work(CPUState* cpu, uint64_t gap) {
 // interpreted stretches that had no boundary check. Inline while it has
 // nothing to do.
 inline __attribute__((always_inline)) void exit_pump(CPUState* cpu) {
-    const uint64_t gap = g_interp_insns_run - interp_last_pump_insns();
-    if (__builtin_expect(gap > g_interp.dirty_pump_max_gap_insns || gap > kPumpGap, 0)) exit_pump_work(cpu, gap);
+    if (__builtin_expect(interp_exit_pump_due(g_interp_insns_run), 0))
+        exit_pump_work(cpu, g_interp_insns_run - interp_last_pump_insns());
 }
 
 // A function that left with pc 0: counted, and the first one latched.
@@ -134,12 +135,14 @@ void mark_dispatched(uint32_t target, uint32_t p) {
 
 // The translated function of a native row, run under the mixed-mode
 // bookkeeping; whether it ran.
+// Under a chain (table t), the function may call on directly.
 __attribute__((always_inline)) inline void native_attempt(CPUState* cpu, uint32_t target,
-                                                         const psx_game_dispatch_row* native, PsxChainCarry* carry) {
+                                                         const psx_game_dispatch_row* native, PsxChainCarry* carry,
+                                                         const psx_bios_dispatch_table* t, uint32_t stop) {
     g_interp.mixed_depth++;
     ls_func_enter_inline(target, cpu); // changes nothing the verdict reads
     g_exec_phase = PSX_EXEC_PHASE_COMPILED;
-    psx_dispatch_game_row_chained(cpu, target, native, carry, g_ls_func_active);
+    psx_dispatch_game_row_chained(cpu, target, native, carry, g_ls_func_active, t ? interp_direct_open(t, stop) : 0);
     g_exec_phase = PSX_EXEC_PHASE_INTERP;
     ls_func_exit_inline(target, cpu, 1);
     g_interp.mixed_depth--;
@@ -191,7 +194,7 @@ int32_t interp_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
             }
             const uint32_t epoch = looked && !marking ? at.epoch : dirty_ram_native_epoch_now();
             if (at.row && psx_game_row_kept_at(at.number, epoch)) {
-                native_attempt(cpu, target, at.row, &carry);
+                native_attempt(cpu, target, at.row, &carry, chain_table, stop);
                 finish(cpu, target, saved);
                 target = psx_dispatch_chain_next(chain_table, cpu, stop, &at);
                 if (target == 0)
@@ -283,7 +286,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
         // 5. Native attempts.
         if (const psx_game_dispatch_row* native = psx_game_native_row(target)) {
             PsxChainCarry none{PSX_CHAIN_NO_FN, 0}; // not chained: nothing to hand over
-            native_attempt(cpu, target, native, &none);
+            native_attempt(cpu, target, native, &none, nullptr, 0);
             return finish(cpu, target, saved);
         }
         if (t_in_text) g_psx_diag->psx_segment_miss_note(target, psx_game_is_function_entry, r[31], r[29], (uint32_t)s_frame_count);

@@ -22,6 +22,7 @@ static CPUState* s_ctx;
 extern "C" {
 int32_t g_psx_cyc_bb_defer;
 uint32_t g_psx_last_fn_entry;
+uint32_t g_psx_call_gen; // the chain's hand-over, which every entry clears
 uint32_t g_debug_last_store_pc;
 int32_t g_psx_precise_slice;
 uint32_t g_psx_cps_mode;

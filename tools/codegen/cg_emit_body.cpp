@@ -30,6 +30,7 @@ struct Body : CgRegion {
     bool in_run = false;
     std::string run_pc, run_info;
     unsigned runs = 0;     // numbers the runs' labels
+    bool direct = false;   // guest calls leave through call_x
     Body(const CgProgram& p, const CgFunction& f, bool alias) : CgRegion(p, f, alias) {}
     std::string at_k(unsigned i, uint32_t k, unsigned kind = 0) const
     {
@@ -490,6 +491,15 @@ void leave(Body& r, const std::string& pc_expr)
     r.line("goto leave_x;");
 }
 
+// The exit for a guest call: the callee may run from here.
+void leave_call(Body& r, const std::string& pc_expr)
+{
+    if (!r.direct)
+        return leave(r, pc_expr);
+    r.line("ctx->pc = " + pc_expr + ";");
+    r.line("goto call_x;");
+}
+
 void continue_at(Body& r, uint32_t t)
 {
     if (r.stays(t))
@@ -555,7 +565,7 @@ void emit_transfer(Body& r, const CgInsn& in)
         r.line("if (c) {");
         r.ind += "    ";
         if (call)
-            leave(r, r.run(in.target));
+            leave_call(r, r.run(in.target));
         else
             continue_at(r, in.target);
         r.ind.resize(r.ind.size() - 4);
@@ -574,7 +584,7 @@ void emit_transfer(Body& r, const CgInsn& in)
         if (r.bios()) // the BIOS form writes the link again after the delay slot
             r.line(cg_gpr(31) + " = " + r.run(next) + ";");
         check(r, r.run(in.target), "0");
-        leave(r, r.run(in.target));
+        leave_call(r, r.run(in.target));
         break;
     case CgFlow::JumpReg:
     case CgFlow::CallReg: {
@@ -620,7 +630,10 @@ void emit_transfer(Body& r, const CgInsn& in)
             r.line("    }");
             r.line("}");
         }
-        leave(r, "v");
+        if (in.flow == CgFlow::CallReg && in.rd != 0)
+            leave_call(r, "v");
+        else
+            leave(r, "v");
         break;
     }
     default: break;
@@ -1099,9 +1112,18 @@ std::vector<std::string> resume_targets(const Body& r, const std::vector<uint32_
     return t;
 }
 
-std::string body_exit(const std::string& fn)
+std::string body_exit(const std::string& fn, bool direct = false)
 {
     std::string s;
+    if (direct) {
+        s += "call_x:\n";
+        s += "    if (__builtin_expect((pf & PSX_BODY_CLOCK) == 0, 0))\n";
+        s += "        goto leave_x;\n";
+        s += "    " + std::string(k_tick_out) + "\n";
+        s += "    if (psx_body_call(ctx, pf, (uintptr_t)&" + fn + ", cg))\n";
+        s += "        goto call_top;\n";
+        s += "    return;\n";
+    }
     // the transfer's check passed or took the full path: the devices are
     // not due by the batch
     s += "leave_x:\n";
@@ -1132,9 +1154,16 @@ std::string body_exit(const std::string& fn)
 std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
 {
     Body r(p, f, false);
+    // a call comes back to a resume point of the function
+    r.direct = !p.form.bios && !p.form.overlay && !f.resumes.empty();
     emit_blocks(r);
     const std::string fn = cg_function_name(p, f.entry);
     std::string s = "extern \"C\" void " + fn + "(CPUState* ctx)\n{\n";
+    // the chain call it runs under, handed over by its starter alone
+    if (r.direct)
+        s += "call_top:\n    const uint32_t cg = g_psx_call_gen;\n    g_psx_call_gen = 0;\n";
+    else if (!p.form.bios)
+        s += "    g_psx_call_gen = 0;\n";
     // the word is read after the depth moved: its clock bit asks for it
     const std::string enter = "    PsxBody b;\n    uint32_t ml = 0;\n    (void)ml;\n"
                               "    uint32_t pf = psx_body_enter(ctx, &b, g_psx_body_entry == (uintptr_t)&" +
@@ -1155,7 +1184,7 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     }
     s += entry_slice(r, f.entry, "    ");
     s += r.out;
-    s += body_exit(fn);
+    s += body_exit(fn, r.direct);
     return s;
 }
 

@@ -163,7 +163,8 @@ std::string cg_emit_file_prelude(bool body)
 {
     std::string s = k_prelude;
     const std::string mark = "PSX_GEN_BODY_HEADER\n";
-    s.replace(s.find(mark), mark.size(), body ? "#include \"psx_body.h\"\n#include \"core/body_carry.h\"\n\n" : "");
+    s.replace(s.find(mark), mark.size(),
+              body ? "#include \"psx_body.h\"\n#include \"core/body_carry.h\"\n\n" : "#include \"core/body_carry.h\"\n\n");
     return s;
 }
 

@@ -41,8 +41,8 @@ std::string cg_continuation_name(const CgProgram& p, uint32_t owner_key, uint32_
 
 std::string cg_emit_stub(uint32_t a)
 {
-    return "extern \"C\" void " + cg_function_name(a) + "(CPUState* ctx)\n{\n    psx_unknown_dispatch(ctx, " +
-           cg_k(a) + ", " + cg_k(a) + ");\n}\n\n";
+    return "extern \"C\" void " + cg_function_name(a) + "(CPUState* ctx)\n{\n    g_psx_call_gen = 0;\n"
+           "    psx_unknown_dispatch(ctx, " + cg_k(a) + ", " + cg_k(a) + ");\n}\n\n";
 }
 
 std::string cg_emit_stub(const CgProgram& p, uint32_t a)
@@ -76,6 +76,8 @@ std::string cg_emit_alias_entries(const CgProgram& p, const CgFunction& f)
     for (uint32_t a : f.aliases) {
         s += "extern \"C\" void " + cg_function_name(p, a) + "(CPUState* ctx)\n{\n";
         s += "    g_psx_last_fn_entry = " + cg_k(cg_key(p.form, a)) + ";\n";
+        if (!p.form.bios) // the chain's hand-over is for main bodies alone
+            s += "    g_psx_call_gen = 0;\n";
         s += "    " + cg_alias_body_name(p, f.entry) + "(ctx, " + cg_k(a) + ");\n}\n\n";
     }
     return s;

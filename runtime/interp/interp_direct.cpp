@@ -1,0 +1,142 @@
+// Direct calls between translated functions: the chain's part between two
+// functions done where the first one stands, while that part would only
+// trace the next PC quietly and run its row's function.
+#include "interp/interp_direct.h"
+
+#include "psx_body.h"
+
+#include "core/body_carry.h"
+#include "core/diag_sink.h"
+#include "core/dirty_ram_fast.h"
+#include "core/exec_state.h"
+#include "core/interrupts.h"
+#include "core/mod_hooks.h"
+#include "core/psx_dispatch_chain.h"
+#include "core/psx_game_table_fast.h"
+#include "interp/guest_spans.h"
+#include "interp/interp_calls.h"
+#include "interp/interp_diag.h"
+#include "interp/interp_exec.h"
+#include "interp/lockstep.h"
+#include "psx_guest_clock.h"
+
+namespace {
+
+constexpr uint32_t kSentinel = 0x80000048u;
+
+uint32_t s_gen_count;
+
+// What psx_check_interrupts_entry_inline at pc would do when it ends at
+// its quiet end with nothing flushed (a flush could run a device service):
+// 1 nothing, 2 count the quiet check; 0 more than that. Changes nothing.
+inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx, uint32_t pc)
+{
+    if (((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0 && psx_irq_checked_now(pc))
+        return 1;
+    if (g_psx_guest_time_frozen)
+        return 1;
+    const uint32_t* acc = g_psx_cyc_local_acc;
+    return (g_psx_cyc_batch | (acc ? *acc : 0u)) == 0 && psx_irq_quiet_now(ctx) ? 2 : 0;
+}
+
+// The chain's part for ctx->pc after function prev returned, when all it
+// would do is trace the PC quietly and start its row's function (want,
+// unless 0): that part done (ctx->pc the row's resume value, the carried
+// word handed over as the chain hands it), and the row. Else null, and
+// nothing done.
+inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CPUState* ctx, uintptr_t prev,
+                                                                           uintptr_t want)
+{
+    const InterpDirect& d = g_interp_direct;
+    const psx_bios_dispatch_table* const t = d.table;
+    const uint32_t pc = ctx->pc;
+    const uint32_t epoch_in = g_psx_service_epoch;
+    // psx_dispatch_chain_next's own steps first and its route word
+    if (__builtin_expect(pc == 0 || pc == d.stop ||
+                             ((pc & 3u) | g_rfe_escape_pending | g_psx_call_bail | (uint32_t)g_psx_game_start_armed |
+                              (uint32_t)g_ls_func_window_hi | (uint32_t)g_ls_func_active) != 0 ||
+                             ((uintptr_t)g_psx_bios_hle_hook | (uintptr_t)g_psx_func_override_hook |
+                              (uintptr_t)g_psx_mod_guest_functions) != 0,
+                         0))
+        return nullptr;
+    uint32_t number = 0;
+    const psx_game_dispatch_row* const row = psx_game_row_at(pc, &number);
+    if (__builtin_expect(!row || (want != 0 && (uintptr_t)row->fn != want), 0))
+        return nullptr;
+    const uint32_t epoch = dirty_ram_native_epoch_now();
+    if (__builtin_expect(t != g_psx_chain_route_table || t->rows != g_psx_chain_route_rows ||
+                             t->row_count != g_psx_chain_route_count || g_psx_game_route_kept[number] != epoch ||
+                             !psx_game_row_kept_at(number, epoch),
+                         0))
+        return nullptr;
+    // the finish of the function before, the loop's top and the native
+    // attempt: no pump, marker, span, function check, vsync shortcut or
+    // interrupt check with work
+    const int check = entry_check_quiet(ctx, pc);
+    if (__builtin_expect(check == 0 || interp_exit_pump_due(g_interp_insns_run) || pc == kSentinel ||
+                             (g_psx_vsync_query_func != 0 && pc == g_psx_vsync_query_func) ||
+                             guest_span_contains(pc & 0x1FFFFFFFu),
+                         0))
+        return nullptr;
+    // the trace is the chain's first effect: tested and recorded in one
+    if (__builtin_expect(!g_psx_diag->fntrace_record_quiet(ctx, pc), 0))
+        return nullptr;
+    interp_site_note_dispatch(pc);
+    g_dirty_interp_active = 1;
+    g_exec_phase = PSX_EXEC_PHASE_COMPILED;
+    if (check == 2) // the entry check's quiet end, as psx_irq_quiet counts it
+        g_psx_irq_hot.fast_maintenance += 1;
+    ctx->pc = row->resume;
+    if (g_psx_body_carry == prev && g_psx_service_epoch == epoch_in)
+        g_psx_body_entry = (uintptr_t)row->fn;
+    return row;
+}
+
+} // namespace
+
+extern "C" {
+
+InterpDirect g_interp_direct;
+
+uint32_t interp_direct_open(const psx_bios_dispatch_table* t, uint32_t stop)
+{
+    uint32_t gen = ++s_gen_count;
+    if (gen == 0)
+        gen = s_gen_count = 1;
+    g_interp_direct = InterpDirect{t, stop, gen, 0};
+    return gen;
+}
+
+int psx_body_call(CPUState* ctx, uint32_t pf, uintptr_t self, uint32_t gen)
+{
+    // the body's exit with its clock bit set, as every body makes it
+    if (g_psx_cyc_batch) {
+        psx_cycle_count += g_psx_cyc_batch;
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+    }
+    g_psx_body_carry = (pf & PSX_BODY_FAST) == PSX_BODY_FAST ? self : 0u;
+    psx_cyc_bb_defer_leave();
+
+    InterpDirect& d = g_interp_direct;
+    const uint32_t depth = d.depth;
+    if (gen == 0 || gen != d.gen || depth >= INTERP_DIRECT_MOST)
+        return 0;
+    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0);
+    if (!row)
+        return 0;
+    d.depth = depth + 1;
+    g_psx_call_gen = gen;
+    row->fn(ctx);
+    g_psx_call_gen = 0;
+    // a chain nested in the callee (a handler's) made the context its own
+    if (d.gen != gen)
+        return 0;
+    d.depth = depth;
+    if (!chain_step(ctx, (uintptr_t)row->fn, self))
+        return 0;
+    g_psx_call_gen = gen;
+    return 1;
+}
+
+} // extern "C"
