@@ -10,6 +10,9 @@ if(TARGET psx_gen_demo_game)
   target_compile_definitions(bench_gl_present PRIVATE KELVANITE_PROGRAM="$<TARGET_FILE:kelvanite>")
   add_dependencies(bench_gl_present kelvanite demo_disc)
 endif()
+# The post-effect chains' cost per present at 1920 x 1080 (run under an X
+# server).
+psx_add_bench(bench_gl_post SOURCES gl_post_bench.cpp LIBS psx_runtime)
 # The demo at 4x with the render thread off, on, and on with the present
 # thread: emulation-thread time per frame and frames per second (run under
 # an X server).

@@ -250,10 +250,6 @@ set(PSX_UNITS_WAITING
   # the inspection server's renderer read-outs (present log, batch and PGXP
   # counters, dirty blocks)
   gpu/gl_rt_probes.cpp
-  # the OpenGL presenter's post-effect pipeline parses presets and takes
-  # the built-in presets and shaders
-  gpu/post_preset.cpp
-  gpu/post_builtins.cpp
   # the in-game menu provider builds its settings menu from the standard
   # catalogue
   host/menu/runtime_ui_standard.cpp

@@ -203,6 +203,9 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     flag_one("PSX_GL_PRESENT_PROBE"),
     text("PSX_SCREEN"),
     text("KELVANITE_HD_TEXTURE_ROOT"),
+    text("PSX_POST_SHADER"),
+    text("PSX_BLOOM"),
+    text("PSX_GL_INTERP_DIAG"),
     text("PSX_DYNRES_GPU_TIMER"),
 };
 

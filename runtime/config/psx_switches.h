@@ -205,6 +205,12 @@ typedef enum PsxSwitchId {
     PSX_SW_SCREEN,
     /* the CRC-named texture pack opened when no folder is given */
     PSX_SW_KELVANITE_HD_TEXTURE_ROOT,
+    /* a post-effect preset file that wins over every configured one */
+    PSX_SW_POST_SHADER,
+    /* the bloom strength in place of the configured one (a decimal number) */
+    PSX_SW_BLOOM,
+    /* temporal blending prints its cadence line (not empty, not "0...") */
+    PSX_SW_GL_INTERP_DIAG,
     /* the OpenGL render thread's GPU frame timing: off when the text
        begins with '0' */
     PSX_SW_DYNRES_GPU_TIMER,

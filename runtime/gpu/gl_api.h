@@ -10,6 +10,7 @@
     X(GetString, PFNGLGETSTRINGPROC, 10, "", 1)                                               \
     X(GetStringi, PFNGLGETSTRINGIPROC, 30, "", 1)                                             \
     X(GetIntegerv, PFNGLGETINTEGERVPROC, 10, "", 1)                                           \
+    X(GetFloatv, PFNGLGETFLOATVPROC, 10, "", 1)                                               \
     X(GetError, PFNGLGETERRORPROC, 10, "", 1)                                                 \
     X(Enable, PFNGLENABLEPROC, 10, "", 1)                                                     \
     X(Disable, PFNGLDISABLEPROC, 10, "", 1)                                                   \

@@ -134,7 +134,8 @@ void geometry_triangle(float* v)
     }
     gl_note_draw_box(x0, y0, x1, y1);
     const int depth = pgxp_prepare_triangle(v, 6, 2, -1, blend_mode(), g_glr.hr_scale);
-    gl_flat_add_triangle(v, blend_mode(), g_gld.mask_set, gl_wide_prim_gate(v, 3, 6, 0), depth, 0);
+    gl_flat_add_triangle(v, blend_mode(), g_gld.mask_set, gl_wide_prim_gate(v, 3, 6, 0), depth,
+                         g_glpx.pz_valid ? 1 : 0);
 }
 
 void geometry_line(const float* a, const float* b)

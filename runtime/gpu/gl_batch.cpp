@@ -3,12 +3,15 @@
 // submission holds on the surface.
 #include "gpu/gl_batch.h"
 
+#include "gpu/gl_post_marks.h"
+
 #include <math.h>
 #include <string.h>
 
 #include "gpu/gl_api.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_pgxp.h"
+#include "gpu/gl_post_marks.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_textured.h"
 #include "gpu/gl_hires.h"
@@ -151,6 +154,7 @@ void flush_flat_batch(int site)
     gl.DrawArrays(b.mode == GL_FLAT_LINES ? GL_LINES : GL_TRIANGLES, 0, n);
     g_glbs.flat_draws++;
     depth_restore_ex(b.depth, n, g_glr.p.geo_uZbias, -1);
+    gl_post_marks_flat(n, b.semi, b.b3d, b.mode == GL_FLAT_LINES);
     gl_wide_pass_draw(wide, n, b.mode == GL_FLAT_LINES ? GL_LINES : GL_TRIANGLES, b.mask, g_gld.mask_check);
     gl_hiw_pass_draw(tiles, 1, n, b.mode == GL_FLAT_LINES ? GL_LINES : GL_TRIANGLES, b.mask, g_gld.mask_check);
     gl_unbind_all();

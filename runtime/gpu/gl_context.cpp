@@ -19,6 +19,8 @@
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_dynres.h"
+#include "gpu/gl_interp.h"
+#include "gpu/gl_post.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_wide.h"
 #include "gpu/gr_neighbours.h"
@@ -297,6 +299,8 @@ void gl_renderer_shutdown(void)
         gr_register_hardware_backend(GR_BACKEND_OPENGL, nullptr);
         gl_banks_install(0);
         gl_present_release();
+        gl_post_release();
+        gl_interp_release();
         psx_sdl_gl_make_current(r.win, nullptr);
         // destroying the context releases every object it holds
         psx_sdl_gl_delete_context(r.ctx);

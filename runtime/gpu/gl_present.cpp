@@ -12,6 +12,8 @@
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_dynres.h"
+#include "gpu/gl_interp.h"
+#include "gpu/gl_post.h"
 #include "gpu/gl_present_draw.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_rt.h"
@@ -82,6 +84,10 @@ void begin_window(int win_w, int win_h, bool clear)
 void finish_present(int kind, int sx, int sy, int sw, int sh, const GlRect& dst)
 {
     gl_present_log(kind, sx, sy, sw, sh, dst);
+    // the chains see the picture as drawn, before the overlays; the held
+    // frame keeps what they made of it
+    if ((kind == 0 || kind == 1 || kind == 4) && postfx_wanted())
+        postfx_present(kind != 4, 1, dst.x, dst.y, dst.w, dst.h);
     gl_hold_capture_window();
     gpu_present_neighbours()->latency_mark(2);
     gl_swap_with_osd();
@@ -146,6 +152,7 @@ GlPresentDemand demand()
 {
     GlPresentDemand d{};
     d.overlay = g_gl_overlay_copies.on ? g_gl_overlay_copies.osd_needs : gpu_present_neighbours()->osd_needs_present();
+    d.interp_cadence = gl_renderer_interpolation_owns_cadence();
     return d;
 }
 
@@ -160,6 +167,15 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
         g_psx_diag->gpu_timeline_note(7, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
         return;
     }
+    // blending takes the frame and presents the interval itself
+    if (gl_interp_takes_frames() && w > 0 && h > 0) {
+        const int dirty = gl_present_dirty_any(&g_glp.track, x, y, w, h, 0);
+        interp_capture(g_glr.hr_fbo, x, y, w, h, smooth, force_4_3, 0, x, y, dirty);
+        gl_hold_capture_native(g_glr.hr_fbo, x, y, w, h, force_4_3, smooth);
+        interp_present_source_interval();
+        gl_present_track_presented(&g_glp.track, 0, src);
+        return;
+    }
     int win_w, win_h;
     window_size(&win_w, &win_h);
     const int a = force_4_3 ? 4 : g_glp.aspect_num, b = force_4_3 ? 3 : g_glp.aspect_den;
@@ -167,6 +183,7 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
     const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
     begin_window(win_w, win_h, bars);
     if (bars) gl_present_bezel(win_w, win_h);
+    postfx_note_source(g_glr.hr_fbo, g_glr.hr_tex, 1024, 512, x, y, w, h);
     GlQuad q;
     q.tex = g_glr.hr_tex;
     q.tex_w = 1024.0f;
@@ -223,6 +240,8 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int f
 {
     gl_renderer_render_thread_sync("present");
     if (!usable() || !pixels || w < 1 || h < 1) return;
+    // a movie or host picture breaks the blended frame history
+    if (g_gli.enabled) gl_interp_blend_reset();
     if (g_glp.present_d24) {
         FmvHdTimeline tl{};
         if (stamp) {
@@ -279,6 +298,7 @@ void gl_renderer_present_blank(void)
 {
     gl_renderer_render_thread_sync("present_blank");
     if (!g_glr.ctx) return;
+    if (g_gli.enabled) gl_interp_blend_reset();
     int win_w, win_h;
     window_size(&win_w, &win_h);
     begin_window(win_w, win_h, true);
@@ -297,7 +317,11 @@ int gl_renderer_present_hold_last(void)
     begin_window(win_w, win_h, true);
     const int tw = g_glp.hold_tw, th = g_glp.hold_th;
     GlRect vp{0, 0, win_w, win_h};
-    if (tw > 0 && th > 0 && (int64_t)tw * win_h != (int64_t)th * win_w) {
+    const bool native = g_glp.hold_kind == 2;
+    if (native) {
+        vp = gl_present_fit(win_w, win_h, g_glp.hold_force_4_3 ? 4 : g_glp.aspect_num,
+                            g_glp.hold_force_4_3 ? 3 : g_glp.aspect_den);
+    } else if (tw > 0 && th > 0 && (int64_t)tw * win_h != (int64_t)th * win_w) {
         if ((int64_t)tw * win_h < (int64_t)th * win_w) {
             int pw = (int)((int64_t)tw * win_h / th);
             vp.w = pw < 1 ? 1 : pw;
@@ -315,8 +339,9 @@ int gl_renderer_present_hold_last(void)
     q.src_w = (float)tw;
     q.src_h = (float)th;
     q.vp = vp;
-    q.vram_oriented = false;
-    q.use_gamma = false;
+    q.vram_oriented = native;
+    q.linear = native && g_glp.hold_linear;
+    q.use_gamma = native; // a window copy has had its gamma already
     q.scale = 1;
     q.scanlines = false;
     gl_present_target_quad(q);
@@ -333,6 +358,7 @@ void gl_renderer_invalidate_present(void)
     gl_renderer_render_thread_sync("invalidate_present");
     gl_present_track_invalidate(&g_glp.track);
     g_glp.hold_kind = 0;
+    gl_interp_blend_reset();
 }
 
 int gl_renderer_set_bezel(const uint8_t* rgba, int w, int h)
@@ -403,7 +429,11 @@ void gl_renderer_note_present_depth24(int on) { g_glp.present_d24 = on ? 1 : 0; 
 void gl_renderer_set_fmv_chroma_smoothing(int on) { g_glp.fmv_chroma = on ? 1 : 0; }
 int gl_renderer_fmv_chroma_smoothing(void) { return g_glp.fmv_chroma; }
 uint64_t gl_renderer_fmv_chroma_frames(void) { return g_glp.fmv_chroma_frames; }
-void gl_renderer_set_post_aa(int mode) { g_glp.post_aa = (unsigned)mode <= 2u ? mode : 0; }
+void gl_renderer_set_post_aa(int mode)
+{
+    g_glp.post_aa = (unsigned)mode <= 2u ? mode : 0;
+    pfx_mask_wanted_update();
+}
 int gl_renderer_post_aa(void) { return g_glp.post_aa; }
 
 // ---- diagnostics ----

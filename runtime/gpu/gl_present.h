@@ -45,8 +45,10 @@ struct GlPresent {
     int fmv_chroma = 0;
     uint64_t fmv_chroma_frames = 0;
     int post_aa = 0;
-    // held frame: 0 none, 1 a copy of the window
+    // held frame: 0 none, 1 a copy of the window (rows bottom first), 2 a
+    // native surface region (rows top first)
     int hold_kind = 0;
+    int hold_force_4_3 = 0, hold_linear = 0;
     unsigned hold_tex = 0, hold_fbo = 0;
     int hold_tw = 0, hold_th = 0;
     // the HD movie frame shown in place of a 24-bit picture

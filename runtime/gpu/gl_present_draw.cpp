@@ -226,29 +226,56 @@ void gl_present_log(int kind, int sx, int sy, int sw, int sh, const GlRect& dst)
     ++g_glp.seq;
 }
 
+namespace {
+
+// The held frame's texture and framebuffer at w x h.
+void hold_ensure_tex(int w, int h)
+{
+    GlPresent& s = g_glp;
+    if (!s.hold_tex) gl.GenTextures(1, &s.hold_tex);
+    if (!s.hold_fbo) gl.GenFramebuffers(1, &s.hold_fbo);
+    if (w == s.hold_tw && h == s.hold_th) return;
+    gl.BindTexture(GL_TEXTURE_2D, s.hold_tex);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    set_texture_filter(false);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, s.hold_fbo);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.hold_tex, 0);
+    s.hold_tw = w;
+    s.hold_th = h;
+}
+
+} // namespace
+
 void gl_hold_capture_window(void)
 {
     int w, h;
     window_size(&w, &h);
     if (!g_glr.ctx || w < 1 || h < 1) return;
     GlPresent& s = g_glp;
-    if (!s.hold_tex) gl.GenTextures(1, &s.hold_tex);
-    if (!s.hold_fbo) gl.GenFramebuffers(1, &s.hold_fbo);
-    if (w != s.hold_tw || h != s.hold_th) {
-        gl.BindTexture(GL_TEXTURE_2D, s.hold_tex);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        set_texture_filter(false);
-        gl.BindTexture(GL_TEXTURE_2D, 0);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, s.hold_fbo);
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.hold_tex, 0);
-        s.hold_tw = w;
-        s.hold_th = h;
-    }
+    hold_ensure_tex(w, h);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.hold_fbo);
     gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     s.hold_kind = 1;
+}
+
+void gl_hold_capture_native(unsigned fbo, int x, int y, int w, int h, int force_4_3, int linear)
+{
+    if (!g_glr.ctx || !fbo || w <= 0 || h <= 0) return;
+    GlPresent& s = g_glp;
+    const int a = g_glr.out_scale > 1 ? g_glr.out_scale : 1;
+    const int cw = w * a, ch = h * a;
+    hold_ensure_tex(cw, ch);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.hold_fbo);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BlitFramebuffer(x * a, y * a, (x + w) * a, (y + h) * a, 0, 0, cw, ch, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    s.hold_kind = 2;
+    s.hold_force_4_3 = force_4_3 ? 1 : 0;
+    s.hold_linear = linear ? 1 : 0;
 }
 
 void gl_present_upload_bgra(unsigned tex, int* have_w, int* have_h, const uint32_t* pixels, int w, int h)

@@ -52,6 +52,9 @@ void gl_present_upload_bgra(unsigned tex, int* have_w, int* have_h, const uint32
 void gl_present_log(int kind, int sx, int sy, int sw, int sh, const GlRect& dst);
 // The window's back buffer into the held frame.
 void gl_hold_capture_window(void);
+// A native region of a surface (x, y, w, h native pixels of fbo at the
+// output scale, rows top first) into the held frame.
+void gl_hold_capture_native(unsigned fbo, int x, int y, int w, int h, int force_4_3, int linear);
 // 0xAARRGGBB pixels at window position (x, y) from the top left, scaled
 // to dst_w x dst_h and clipped to the window.
 void gl_draw_osd_image(const uint32_t* pixels, int img_w, int img_h, int dst_w, int dst_h, int x, int y, int win_w,

@@ -26,8 +26,8 @@ int gl_renderer_render_thread_sync(const char* reason);
 int gl_renderer_render_thread_take_public(const char* reason);
 int gl_renderer_render_thread_json(char* buf, size_t size);
 // 1 while recording would be allowed (context, rasteriser, no 24-bit
-// display or skip state, OpenGL the active back end, no render pass, no
-// netplay).
+// display or skip state, OpenGL the active back end, no temporal blending,
+// no render pass, no netplay).
 int gl_rth_eligible(void);
 
 // Frame costs measured on the render thread.

@@ -11,6 +11,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
+#include "gpu/gl_interp.h"
 #include "gpu/gl_mask24.h"
 #include "gpu/gl_present_thread.h"
 #include "gpu/gl_ring.h"
@@ -70,6 +71,8 @@ int gl_rth_eligible(void)
     if (!r.ctx || !r.raster_ok) return 0;
     if (r.depth24_skip_up || gpu_display_is_depth24()) return 0;
     if (g_psx_render_pass_active) return 0;
+    // temporal blending paces presents itself on the emulation thread
+    if (g_gli.enabled) return 0;
     if (psx_netplay_active()) return 0;
     return gr_backend() == GR_BACKEND_OPENGL ? 1 : 0;
 }

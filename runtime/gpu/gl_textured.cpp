@@ -16,6 +16,8 @@
 #include "gpu/gl_blend.h"
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_pgxp.h"
+#include "gpu/gl_post.h"
+#include "gpu/gl_post_marks.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_hires.h"
@@ -139,7 +141,7 @@ void begin_primitive(const TexPrim& p)
         gl_flush_pack_if_sampling(-1, p.page.y, p.page.depth, p.clut_x, p.clut_y);
 }
 
-void add_vertices(const float* v, int count, bool semi, int depth)
+void add_vertices(const float* v, int count, bool semi, int depth, int b3d)
 {
     GlTexBatch& b = g_gltb;
     GlTexKey k{};
@@ -150,7 +152,9 @@ void add_vertices(const float* v, int count, bool semi, int depth)
     k.bank_live_clut = gl_selected_bank_live_clut();
     k.filter = (int)v[26];
     k.gate = gl_wide_prim_gate(v, count, kGlTexFloats, 1);
-    if (b.n && gl_tex_batch_break(b.key, k, g_gld.mask_check, 1, 0) >= 0) flush_tex_batch(GL_SITE_FLAT_KEY);
+    k.b3d = b3d;
+    if (b.n && gl_tex_batch_break(b.key, k, g_gld.mask_check, 1, g_glpost.bcls_on) >= 0)
+        flush_tex_batch(GL_SITE_FLAT_KEY);
     if (b.n > kGlBatchVertices - count) flush_tex_batch(GL_SITE_FLAT_FULL);
     const GlBox box = gl_vertex_box(v, count, kGlTexFloats);
     // a blend reads the pixels under it from the copy taken before the
@@ -222,7 +226,7 @@ void gl_textured_triangle(const GrTriangle* t, const uint32_t* colours, int raw)
     }
     const int depth = pgxp_prepare_triangle(v, kGlTexFloats, 4, 2, p.semi_code ? (p.semi_code & 7) - 1 : -1,
                                             g_glr.hr_scale);
-    add_vertices(v, 3, p.semi_code != 0, depth);
+    add_vertices(v, 3, p.semi_code != 0, depth, g_glpx.pz_valid ? 1 : 0);
 }
 
 void gl_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, int clut_x, int clut_y,
@@ -258,7 +262,7 @@ void gl_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1
     put_vertex(v + 3 * kGlTexFloats, fx1, fy0, ub, va, rgb, p);
     put_vertex(v + 4 * kGlTexFloats, fx0, fy1, ua, vb, rgb, p);
     put_vertex(v + 5 * kGlTexFloats, fx1, fy1, ub, vb, rgb, p);
-    add_vertices(v, 6, p.semi_code != 0, 0);
+    add_vertices(v, 6, p.semi_code != 0, 0, 0);
 }
 
 void flush_tex_batch(int site)
@@ -299,6 +303,7 @@ void flush_tex_batch(int site)
     draw_pass(n, 0);
     depth_restore_ex(b.key.depth, n, r.p.tex_uZbias, r.p.uSemipass);
     gl.Uniform1i(r.p.uSemipass, 0);
+    gl_post_marks_tex(n, semi, b.key.b3d);
     gl_wide_pass_draw(wide, n, GL_TRIANGLES, b.key.mask, check);
     gl_hiw_pass_draw(tiles, 0, n, GL_TRIANGLES, b.key.mask, check);
     gl.BindTexture(GL_TEXTURE_2D, 0);

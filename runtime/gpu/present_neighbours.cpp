@@ -20,6 +20,15 @@ void ignore_size(int, int) {}
 void ignore_mark(uint32_t) {}
 void ignore_compose(int, int, int, int, int, int, int, int) {}
 uint32_t frame_zero() { return 0; }
+int no_begin(double, uint64_t, double, double, double, double) { return 0; }
+int no_next(double, double*, double*) { return 0; }
+double no_end() { return 0.0; }
+int always_new(int, int, int, int32_t, int32_t, int32_t, int32_t) { return 1; }
+void whole_frame(int, double* phase, double* next)
+{
+    if (phase) *phase = 0.0;
+    if (next) *next = 1.0;
+}
 
 const GpuPresentNeighbours kNeutral = {
     .shot_take = no_shot,
@@ -38,6 +47,13 @@ const GpuPresentNeighbours kNeutral = {
     .telemetry_present = ignore_int,
     .telemetry_compose = ignore_compose,
     .frame_count = frame_zero,
+    .interp_schedule_reset = nothing,
+    .interp_schedule_begin = no_begin,
+    .interp_schedule_next = no_next,
+    .interp_schedule_end = no_end,
+    .frame_flip_reset = nothing,
+    .frame_flip_is_new_frame = always_new,
+    .frame_flip_vblank = whole_frame,
 };
 
 const GpuPresentNeighbours* s_row = &kNeutral;

@@ -2,8 +2,9 @@
 // host installs: the screenshot handshake and the file writer, the overlay
 // images drawn over every present (message box, volume bar, rewind strip,
 // menu) with the host's draw callbacks, the latency marks and the video
-// telemetry, and the host frame number for the present log. The neutral
-// row answers "no shot pending, no strip, no overlay" and drops the rest.
+// telemetry, the host frame number for the present log, and temporal
+// blending's schedule and flip tracker. The neutral row answers "no shot
+// pending, no strip, no overlay, no schedule" and drops the rest.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -30,6 +31,17 @@ typedef struct GpuPresentNeighbours {
     void (*telemetry_compose)(int presenter, int scale, int src_w, int src_h, int win_w, int win_h, int dst_w,
                               int dst_h);
     uint32_t (*frame_count)(void);
+    // temporal blending: the host's interpolation schedule (one instance,
+    // kept by the host) and its guest frame-flip tracker
+    void (*interp_schedule_reset)(void);
+    int (*interp_schedule_begin)(double now, uint64_t ticks_per_second, double guest_hz, double target_hz,
+                                 double blend_start, double blend_end);
+    int (*interp_schedule_next)(double now, double* time, double* blend);
+    double (*interp_schedule_end)(void);
+    void (*frame_flip_reset)(void);
+    int (*frame_flip_is_new_frame)(int size_changed, int no_capture, int flip_hint, int32_t x, int32_t y,
+                                   int32_t last_x, int32_t last_y);
+    void (*frame_flip_vblank)(int flip, double* phase, double* next_phase);
 } GpuPresentNeighbours;
 
 // The row in force (never null).

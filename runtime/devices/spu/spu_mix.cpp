@@ -194,10 +194,13 @@ void render_batch(uint32_t count, bool queue)
 
 }  // namespace
 
+// The sample clock runs from power-on, as the console's does: anchoring it
+// at the first access instead would let a save state or a digest taken
+// before that access move every later sample boundary.
 void mixer_reset()
 {
-    s_clock = 0;
-    s_clock_valid = false;
+    s_clock = psx_get_cycle_count();
+    s_clock_valid = true;
     s_catching_up = false;
 }
 

@@ -26,6 +26,7 @@
 #include "host/menu/host_services.h"
 #include "host/menu/runtime_menu.h"
 #include "host/present/host_gl_cadence_neighbours.h"
+#include "host/present/host_gl_interp.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/host_gl_rt_wiring.h"
 #include "host/present/host_gl_stats_neighbours.h"
@@ -171,6 +172,7 @@ void host_gl_wiring_install(const StartupSession& s)
 
     s_cadence = *host_gl_cadence_neighbours();
     s_cadence.gl_set_swap_interval = gl_renderer_set_swap_interval;
+    host_gl_interp_fill(nullptr, &s_cadence);
     host_gl_cadence_neighbours_set(&s_cadence);
 
     s_stats = *host_gl_stats_neighbours();
@@ -195,6 +197,7 @@ void host_gl_wiring_install(const StartupSession& s)
     s_up.telemetry_present = psx_video_telemetry_present;
     s_up.telemetry_compose = compose;
     s_up.frame_count = frame_count;
+    host_gl_interp_fill(&s_up, nullptr);
     gpu_present_neighbours_set(&s_up);
 
     host_gl_rt_wiring_install();

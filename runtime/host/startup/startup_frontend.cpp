@@ -19,6 +19,7 @@
 #include "gpu/gpu_render.h"
 #include "host/audio/audio_output.h"
 #include "host/frame/frame_pacing.h"
+#include "host/present/host_gl_post.h"
 #include "host/present/host_gl_wiring.h"
 #include "host/input/host_input_ini.h"
 #include "host/input/host_input_install.h"
@@ -92,6 +93,7 @@ void audio_pump_setup()
 bool opengl_presenter(const StartupSession& s, PsxSdlWindow* window)
 {
     GL_BACKEND.set_scale(g_video.scale);
+    host_gl_post_apply();
     if (!gl_renderer_init_context(window)) {
         gl_renderer_set_cpu_auth_dual(0);
         return false;
@@ -240,6 +242,7 @@ int headless_opengl_frontend(const StartupSession& s)
     }
     host_window_set(window);
     GL_BACKEND.set_scale(g_video.scale);
+    host_gl_post_apply();
     if (!gl_renderer_init_context(window)) return 1;
     host_gl_wiring_install(s);
     gr_set_backend(GR_BACKEND_OPENGL);

@@ -16,6 +16,7 @@
 #include "devices/pads/pad_port.h"
 #include "devices/sio/sio.h"
 #include "host/startup/bios_resolution.h"
+#include "host/present/host_gl_post.h"
 #include "host/startup/disc_resolution.h"
 #include "host/frame/frame_pacing.h"
 #include "host/input/jogcon_ffb.h"
@@ -119,6 +120,9 @@ void startup_apply_title(StartupSession& s, const fs::path& config_path)
     g_video.depth24_trailing_margin = rc.depth24_trailing_margin;
     g_video.scale = rc.supersampling;
     g_video.aa = rc.antialiasing ? 1 : 0;
+    g_video.post_aa = rc.antialiasing_mode;
+    g_video.bloom = rc.bloom;
+    host_gl_post_preset_path(rc.post_shader, g_video.post_shader, sizeof g_video.post_shader);
     g_video.fmv_filter = rc.fmv_filter;
     g_video.scanlines = rc.scanlines ? 1 : 0;
     g_video.scanline_strength = float(rc.scanline_strength);

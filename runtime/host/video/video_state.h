@@ -31,6 +31,11 @@ typedef struct HostLook {
 struct VideoState {
     int32_t scale = 1;     // internal scale in force, 1 = native
     int32_t aa = 0;        // linear filtering of the presented picture
+    // post effects: anti-aliasing 0 off, 1 fxaa, 2 fxaa_hq; bloom 0..2; the
+    // preset file ("" none)
+    int32_t post_aa = 0;
+    float bloom = 0.0f;
+    char post_shader[1024] = {};
     int32_t aspect_num = 4; // display aspect, 4:3 by default
     int32_t aspect_den = 3;
     int32_t scanlines = 0;

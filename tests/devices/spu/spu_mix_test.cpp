@@ -46,6 +46,15 @@ TEST_F(SpuTest, OneFramePer768CyclesAnd44100PerGuestSecond)
     EXPECT_EQ(spu_output_overflow_drops(), 0u);
 }
 
+TEST_F(SpuTest, TheSampleClockRunsFromInitNotFromTheFirstAccess)
+{
+    psx_cycle_count = 5000;
+    spu_init();
+    psx_cycle_count += 1000;  // nothing touched the SPU meanwhile
+    EXPECT_EQ(spu_snapshot_write(nullptr), 1000u % 768u) << "the phase a save state records";
+    EXPECT_EQ(spu_output_available(), 1u) << "the sample due at 768 was rendered";
+}
+
 TEST_F(SpuTest, BatchesOf2048WithControlSampledPerBatch)
 {
     static std::vector<uint32_t> batches;

@@ -1,13 +1,12 @@
 /* A guest program that spends its frames in small functions called again
    and again: a VBlank wait polled inside one of them and a mixing step
-   called a few hundred times a frame; the sound processor's status read
-   once a frame. The frame number goes to 0x1F0000
+   called a few hundred times a frame; it never touches the sound
+   processor. The frame number goes to 0x1F0000
    and the running sum to 0x1F0004. */
 #define RESULTS ((volatile unsigned*)0x001F0000)
 #define FRAMES 16
 #define I_STAT (*(volatile unsigned*)0x1F801070)
 #define I_MASK (*(volatile unsigned*)0x1F801074)
-#define SPU_STAT (*(volatile unsigned short*)0x1F801DAE)
 
 /* on a page of its own: stores to a page of code make its translation be checked again */
 static unsigned table[64] __attribute__((aligned(4096)));
@@ -42,7 +41,7 @@ int main(void)
         wait_vblank();
         RESULTS[0] = frame;
         sum = frame_work(frame, sum);
-        RESULTS[1] = sum + SPU_STAT;
+        RESULTS[1] = sum;
     }
     return (int)sum;
 }

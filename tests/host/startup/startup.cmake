@@ -78,6 +78,13 @@ if(TARGET psx_gen_demo_game)
   set_tests_properties(host_startup_demo_window_xvfb_opengl_screenshot PROPERTIES
     ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1;DEMO_SHOT_CMP=${shot}"
     FIXTURES_REQUIRED startup_demo_software_shot)
+  # the title's post effects over the OpenGL window's picture
+  add_test(NAME host_startup_demo_window_xvfb_opengl_post_effects
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.PostEffects*)
+  set_tests_properties(host_startup_demo_window_xvfb_opengl_post_effects PROPERTIES
+    ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1;DEMO_SHOT_CMP=${shot}"
+    FIXTURES_REQUIRED startup_demo_software_shot)
   # the message box and the volume bar drawn over the OpenGL window
   add_test(NAME host_startup_demo_window_xvfb_opengl_osd_volume
            COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"

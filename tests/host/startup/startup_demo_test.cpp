@@ -29,6 +29,7 @@
 #include "devices/cdrom/cdrom.h"
 #include "devices/pads/pad_port.h"
 #include "diagnostics/diag_hooks.h"
+#include "gpu/gl_post.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_present_thread.h"
 #include "gpu/gl_ring.h"
@@ -290,6 +291,20 @@ std::string first_pixels(const psxtest::TempDir& dir, const std::vector<uint8_t>
     return text;
 }
 
+// The software run's screenshot (DEMO_SHOT_OUT's file) when it is w x h;
+// empty otherwise.
+std::vector<uint8_t> software_shot(const char* path, int w, int h)
+{
+    std::ifstream f(path, std::ios::binary);
+    int ww = 0, wh = 0;
+    f >> ww >> wh;
+    f.get();
+    std::vector<uint8_t> want((size_t)std::max(ww, 0) * std::max(wh, 0) * 3);
+    f.read(reinterpret_cast<char*>(want.data()), (std::streamsize)want.size());
+    if (!f || ww != w || wh != h) want.clear();
+    return want;
+}
+
 TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
 {
     psxtest::TempDir dir("demo");
@@ -309,13 +324,8 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
         f.write(reinterpret_cast<const char*>(shot.data()), (std::streamsize)shot.size());
     }
     if (const char* cmp = std::getenv("DEMO_SHOT_CMP")) {
-        std::ifstream f(cmp, std::ios::binary);
-        int ww = 0, wh = 0;
-        f >> ww >> wh;
-        f.get();
-        std::vector<uint8_t> want((size_t)std::max(ww, 0) * std::max(wh, 0) * 3);
-        f.read(reinterpret_cast<char*>(want.data()), (std::streamsize)want.size());
-        ASSERT_TRUE(f && ww == w && wh == h) << "no software screenshot of " << w << "x" << h << " at " << cmp;
+        const std::vector<uint8_t> want = software_shot(cmp, w, h);
+        ASSERT_FALSE(want.empty()) << "no software screenshot of " << w << "x" << h << " at " << cmp;
         size_t differ = 0;
         for (size_t i = 0; i < want.size(); i += 3) differ += std::memcmp(&want[i], &shot[i], 3) != 0;
         EXPECT_EQ(differ, 0u) << "pixels differing from the software run's screenshot";
@@ -354,6 +364,67 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
         EXPECT_EQ(rec->dst_w, w);
         EXPECT_EQ(rec->dst_h, h);
     }
+}
+
+// The same screenshot with the title's post effects on (bloom, FXAA and a
+// preset of its own): it differs from the software run's picture only at
+// edges and around bright areas, and the preset reached the renderer.
+TEST(DemoWindow, PostEffectsChangeOnlyEdgesAndBrightAreas)
+{
+    const char* cmp = std::getenv("DEMO_SHOT_CMP");
+    ASSERT_TRUE(cmp && std::getenv("DEMO_RENDERER")) << "needs the software shot and the OpenGL renderer";
+    psxtest::TempDir dir("demo");
+    std::ofstream(dir / "same.glsl") << "void main() { o = texture(u_tex, v_uv); }\n";
+    std::ofstream(dir / "same.pfx") << "pfx 1\npass same\n  shader same.glsl\n  input u_tex source\n";
+    std::string toml = psxtest::read_text_file(DEMO_GAME_TOML);
+    const size_t video = toml.find("[video]\n");
+    ASSERT_NE(video, std::string::npos);
+    toml.insert(video + 8, "bloom = 1.0\nantialiasing_mode = \"fxaa\"\npost_shader = \"" + (dir / "same.pfx").string() +
+                               "\"\n");
+    std::ofstream(dir / "game.toml") << toml;
+    s_shot_frame = frames_setting() - 5;
+    mod_register_frame_hook(shoot_at_frame);
+    ASSERT_EQ(run_demo(dir, true, (dir / "game.toml").string()), 0);
+    EXPECT_EQ(gl_renderer_post_shader_loaded(), 1);
+    EXPECT_EQ(std::string(g_glpost.user_path), (dir / "same.pfx").string());
+    EXPECT_GT(g_glpost.paa_passes, 0u);
+    EXPECT_GT(g_glpost.bloom_passes, 0u);
+    EXPECT_EQ(g_glpost.bcls_on, 1) << "the draws mark bloom sources";
+    int w = 0, h = 0, n = 0;
+    uint8_t* png = stbi_load((dir / "demo.png").string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(png, nullptr) << "no screenshot was written";
+    const std::vector<uint8_t> shot(png, png + (size_t)w * h * 3);
+    stbi_image_free(png);
+    const std::vector<uint8_t> want = software_shot(cmp, w, h);
+    ASSERT_FALSE(want.empty()) << "no software screenshot of " << w << "x" << h << " at " << cmp;
+    auto luma = [&](int x, int y) {
+        const uint8_t* p = &want[((size_t)y * w + x) * 3];
+        return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
+    };
+    // an edge within a pixel; a bright pixel within the bloom's reach
+    auto near = [&](int x, int y, int r, auto pred) {
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                const int xx = x + dx, yy = y + dy;
+                if (xx >= 0 && yy >= 0 && xx < w && yy < h && pred(xx, yy)) return true;
+            }
+        return false;
+    };
+    int changed = 0, at_edges = 0, outside = 0;
+    std::string first;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = ((size_t)y * w + x) * 3;
+            if (std::memcmp(&want[i], &shot[i], 3) == 0) continue;
+            ++changed;
+            const int l = luma(x, y);
+            const bool edge = near(x, y, 1, [&](int xx, int yy) { return luma(xx, yy) != l; });
+            at_edges += edge;
+            if (!edge && !near(x, y, 40, [&](int xx, int yy) { return luma(xx, yy) >= 140; }) && outside++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y);
+        }
+    EXPECT_GT(at_edges, 0) << "FXAA changed no edge";
+    EXPECT_EQ(outside, 0) << changed << " changed; the first away from edges and bright areas at " << first;
 }
 
 TEST(DemoWindow, AWindowedRunWritesNoFreezeDump)
