@@ -431,6 +431,7 @@ int gl_renderer_fmv_chroma_smoothing(void) { return g_glp.fmv_chroma; }
 uint64_t gl_renderer_fmv_chroma_frames(void) { return g_glp.fmv_chroma_frames; }
 void gl_renderer_set_post_aa(int mode)
 {
+    gl_renderer_render_thread_sync("set_post_aa");
     g_glp.post_aa = (unsigned)mode <= 2u ? mode : 0;
     pfx_mask_wanted_update();
 }

@@ -9,6 +9,7 @@
 #include "config/psx_switches.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
+#include "gpu/gl_interp.h"
 #include "gpu/gl_ring.h"
 #include "gpu/gl_rt.h"
 #include "gpu/gl_rt_internal.h"
@@ -195,6 +196,7 @@ void dispatch(int kind, const uint8_t* p, uint32_t bytes)
     case RK_WIDE_TARGET_OFF: D.wide_disable_target(); break;
     case RK_WIDE_CLEAR: D.wide_clear(w(p, 0), w(p, 1), w(p, 2), lo(p, 3)); break;
     case RK_WIDE_CLEAR_MARGINS: D.wide_clear_margins(w(p, 0), w(p, 1), w(p, 2), lo(p, 3), w(p, 4)); break;
+    case RK_INTERP_SUSPEND: gl_renderer_set_interpolation_suspended(w(p, 0)); break;
     case RK_PRESENT_VRAM:
     case RK_PRESENT_WIDE: rth_present_payload(kind, p, bytes); break;
     case RK_WIDE_ENV:
