@@ -256,10 +256,16 @@ set(PSX_UNITS_WAITING
   # the texture-pack session opens both kinds of pack, decodes their
   # replacement images and writes dumps
   textures/duck_texture_config.cpp
+  textures/duck_texture_copy.cpp
+  textures/duck_texture_dump.cpp
   textures/duck_texture_hash.cpp
+  textures/duck_texture_match.cpp
   textures/duck_texture_name.cpp
   textures/duck_texture_pack.cpp
   textures/duck_texture_pack_record.cpp
+  textures/duck_texture_preload.cpp
+  textures/duck_texture_tracking.cpp
+  textures/duck_texture_worker.cpp
   textures/hd_texture_names.cpp
   textures/hd_texture_pack.cpp
   textures/pack_files.cpp

@@ -953,6 +953,131 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
     return true;
 }
 
+// block_start for the AVX-512 block, with a shorter chain from the record
+// to the first row's fetch (the set-up's latency, not its work, is what a
+// small triangle waits on): the numerators by one 16-bit multiply-add of
+// both differences (|d| <= 255, |e| <= 1023 and 8 fit in 16 bits), each
+// plane's lanes from its gradient broadcast straight from the register
+// times the lanes' column offsets from vertex 0, and the u and v planes of
+// the modulated kinds already taken 4096 times, as their fetch steps them.
+// Same values as block_start, modulo 2^32, lane for lane: the colour
+// planes doubled (2 (base + gy dy) + gx 2 dx), u and v shifted
+// ((base + gy dy) 4096 + gx 4096 dx). The record's u, v and c are read 16
+// bytes at a time: past each array lies the next field of the record.
+template <int kKind>
+__attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_start_avx512(
+    const RasterTarget& t, const NarrowTri& tri, const GrTriangle* g, int bx0, BlockStart<kKind>& s) {
+    constexpr bool kBytes = kKind != 0;
+    const __m128i x = _mm_loadu_si128((const __m128i*)g->u);  // u0 u1 u2 v0
+    const __m128i y = _mm_loadu_si128((const __m128i*)g->v);  // v0 v1 v2 c0
+    const __m256d h = _mm256_set1_pd(tri.half_inv_area);
+    // 8192 h by the exponent: h is a normal double of magnitude 2^-15..0.5.
+    const __m256d h8192 = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(h), _mm256_set1_epi64x(13LL << 52)));
+    auto grads = [&](__m128i n) __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) {
+        const __m256d m = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(n)), h8192, h);
+        return _mm_sign_epi32(_mm256_cvttpd_epi32(m), n);
+    };
+    // Differences of vertices 1 and 2 from vertex 0 in the low and high
+    // halves of each lane, for the multiply-adds by (ey2, -ey1) and
+    // (-ex2, ex1).
+    auto pair = [](__m256i d1, __m256i d2) __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) {
+        return _mm256_blend_epi16(d1, _mm256_slli_epi32(d2, 16), 0xAA);
+    };
+    const __m256i by_x = _mm256_set1_epi32((int)(((uint32_t)tri.ey2 & 0xFFFF) | ((uint32_t)-tri.ey1 << 16)));
+    const __m256i by_y = _mm256_set1_epi32((int)(((uint32_t)-tri.ex2 & 0xFFFF) | ((uint32_t)tri.ex1 << 16)));
+    const int fx = bx0 - tri.x0, fy = tri.first - tri.y0;
+    const __m256i cols = _mm256_add_epi32(_mm256_set1_epi32(fx), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    // Plane c's lanes from the bases (value at the block's row, column of
+    // vertex 0) and gradients gx: b_c + gx_c cols k. Both broadcast from
+    // memory (stored once, read through a pointer the compiler cannot see
+    // into): a broadcast load takes no shuffle port, which the rows keep
+    // busy, where a permute from the register would.
+    alignas(16) int32_t v[5][4];
+    auto spill = [&](int k, __m128i x) __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) {
+        _mm_store_si128((__m128i*)v[k], x);
+    };
+    const int32_t(*l)[4] = v;
+    auto lanes = [&](int b, int gk, int c, __m256i k) __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) {
+        return _mm256_add_epi32(_mm256_set1_epi32(l[b][c]), _mm256_mullo_epi32(_mm256_set1_epi32(l[gk][c]), k));
+    };
+    if constexpr (kKind == 1) {
+        // Per vertex: u | v << 8 | r << 16 | g << 24, then b (and the
+        // command byte, never read): lanes u, v, r, g, b.
+        const __m128i c = _mm_loadu_si128((const __m128i*)g->c);  // c0 c1 c2 clut_x
+        const __m128i lo = _mm_ternarylogic_epi32(x, _mm_slli_epi32(y, 8), _mm_slli_epi32(c, 16), 0xFE);
+        const __m128i hi = _mm_srli_epi32(c, 16);
+        const __m128i v01 = _mm_unpacklo_epi32(lo, hi), v2 = _mm_unpackhi_epi32(lo, hi);
+        const __m256i a0 = _mm256_cvtepu8_epi32(v01);
+        const __m256i d = pair(_mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(v01, v01)), a0),
+                               _mm256_sub_epi32(_mm256_cvtepu8_epi32(v2), a0));
+        const __m256i nx = _mm256_madd_epi16(d, by_x), ny = _mm256_madd_epi16(d, by_y);
+        const __m128i gx = grads(_mm256_castsi256_si128(nx)), gy = grads(_mm256_castsi256_si128(ny));
+        // b: gx and gy in lanes 0, 1.
+        const __m128i gb = grads(_mm_unpacklo_epi32(_mm256_extracti128_si256(nx, 1), _mm256_extracti128_si256(ny, 1)));
+        if (__builtin_expect(tri.rows1 > NarrowTri::kAlwaysFitRows, 0)) {
+            __m128i m = _mm_abs_epi32(_mm_blend_epi32(gx, gb, 1));  // b, (v), r, g
+            m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x02)), _mm_shuffle_epi32(m, 0x03));
+            if (!NarrowTri::colours_fit((int64_t)(uint32_t)_mm_cvtsi128_si32(m), tri.rows1)) return false;
+        }
+        // u, v 4096 times; the colours doubled.
+        const __m128i sh = _mm_setr_epi32(12, 12, 1, 1);
+        const __m128i base = _mm_sllv_epi32(
+            _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(_mm256_castsi256_si128(a0), 12), _mm_set1_epi32(2048)),
+                          _mm_mullo_epi32(gy, _mm_set1_epi32(fy))),
+            sh);
+        const __m128i a0b = _mm256_extracti128_si256(a0, 1);
+        const __m128i base_b = _mm_slli_epi32(
+            _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a0b, 12), _mm_set1_epi32(2048)),
+                          _mm_mullo_epi32(_mm_shuffle_epi32(gb, 0x55), _mm_set1_epi32(fy))),
+            1);
+        spill(0, base);
+        spill(1, gx);
+        spill(2, _mm_sllv_epi32(gy, sh));
+        spill(3, base_b);
+        spill(4, _mm_mask_slli_epi32(gb, 2, gb, 1));  // gx, 2 gy of b
+        asm("" : "+r"(l) : "m"(v));
+        const __m256i cols12 = _mm256_slli_epi32(cols, 12), cols2 = _mm256_add_epi32(cols, cols);
+        s.at[0] = lanes(0, 1, 0, cols12);
+        s.at[1] = lanes(0, 1, 1, cols12);
+        s.at[2] = lanes(0, 1, 2, cols2);
+        s.at[3] = lanes(0, 1, 3, cols2);
+        s.at[4] = lanes(3, 4, 0, cols2);
+        for (int c = 0; c < 4; ++c) s.dy[c] = _mm256_set1_epi32(l[2][c]);
+        s.dy[4] = _mm256_set1_epi32(l[4][1]);
+    } else {
+        // u, v of each vertex in lanes 0, 1 and again 2, 3: gx of both in
+        // lanes 0, 1 and gy in lanes 2, 3 from one pass.
+        const __m128i uv01 = _mm_unpacklo_epi32(x, y), uv2 = _mm_unpackhi_epi32(x, y);
+        const __m128i a0 = _mm_unpacklo_epi64(uv01, uv01);
+        const __m128i d1 = _mm_sub_epi32(_mm_unpackhi_epi64(uv01, uv01), a0);
+        const __m128i d2 = _mm_sub_epi32(_mm_unpacklo_epi64(uv2, uv2), a0);
+        const __m128i by = _mm_blend_epi32(_mm256_castsi256_si128(by_x), _mm256_castsi256_si128(by_y), 0xC);
+        const __m128i n = _mm_madd_epi16(_mm256_castsi256_si128(pair(_mm256_castsi128_si256(d1), _mm256_castsi128_si256(d2))), by);
+        const __m128i gr = grads(n);  // gx u, gx v, gy u, gy v
+        const __m128i gyy = _mm_unpackhi_epi64(gr, gr);
+        constexpr int kShift = kBytes ? 12 : 0;
+        const __m128i base = _mm_slli_epi32(
+            _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a0, 12), _mm_set1_epi32(2048)),
+                          _mm_mullo_epi32(gyy, _mm_set1_epi32(fy))),
+            kShift);
+        spill(0, base);
+        spill(1, gr);
+        spill(2, _mm_slli_epi32(gr, kShift));
+        asm("" : "+r"(l) : "m"(v));
+        const __m256i k = _mm256_slli_epi32(cols, kShift);
+        s.at[0] = lanes(0, 1, 0, k);
+        s.at[1] = lanes(0, 1, 1, k);
+        s.dy[0] = _mm256_set1_epi32(l[2][2]);
+        s.dy[1] = _mm256_set1_epi32(l[2][3]);
+    }
+    const int turn = s.edges.init(tri, bx0);
+    const size_t stride = t.stride;
+    s.line = t.pixels + (size_t)tri.first * stride + bx0;
+    s.turn_line = s.line + (size_t)(turn - tri.first) * stride;
+    s.end_line = s.line + (size_t)(tri.last + 1 - tri.first) * stride;
+    return true;
+}
+
 // textured_block_avx2 for 4-bit texels on AVX-512 hosts, on the same
 // 256-bit registers: the palette's sixteen entries in one register, looked
 // up by one word permute (as is the one load's word of each lane); the span
@@ -961,8 +1086,8 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
 // the set bit carried in with the first one.
 template <bool kMark, int kKind>
 __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool textured_block_avx512(
-    const RasterTarget& t, const NarrowTri& tri, const int* us, const int* vs, const uint32_t* cs, int bx0,
-    const TexSetup& setup, uint16_t set_bit) {
+    const RasterTarget& t, const NarrowTri& tri, const GrTriangle* g, int bx0, const TexSetup& setup,
+    uint16_t set_bit) {
     // Modulated texels by byte offsets, as textured_block_avx2 has them.
     constexpr bool kBytes = kKind != 0;
     const uint16_t* page = setup.args.page;
@@ -971,7 +1096,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
     const __m256i flat[3] = {_mm256_set1_epi32(g_sw.mod_r << 16), _mm256_set1_epi32(g_sw.mod_g << 16),
                              _mm256_set1_epi32(g_sw.mod_b << 16)};
     BlockStart<kKind> s;
-    if (!block_start<kKind>(t, tri, us, vs, cs, bx0, s)) return false;
+    if (!block_start_avx512<kKind>(t, tri, g, bx0, s)) return false;
     __m256i at[kPlanes], dy[kPlanes];
     for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
     const __m256i* consts = (const __m256i*)kBlockConstTable.v;
@@ -991,9 +1116,9 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
         // another, filled the scheduler). The u and v planes taken 4096
         // times (modulo 2^32, as they step): each texel coordinate is then
         // the top byte, so that the byte offset (v * 2048 plus u / 2) takes
-        // one three-input logic step.
-        __m256i fu = _mm256_slli_epi32(at[0], 12), fv = _mm256_slli_epi32(at[1], 12);
-        const __m256i du = _mm256_slli_epi32(dy[0], 12), dv = _mm256_slli_epi32(dy[1], 12);
+        // one three-input logic step (block_start_avx512 gives them so).
+        __m256i fu = at[0], fv = at[1];
+        const __m256i du = dy[0], dv = dy[1];
         // The next row's palette entries, in the lanes' low halves. The fetch
         // past the last row is never made.
         auto fetch = [&]() __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) {
@@ -1120,7 +1245,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), noinline)) void narrow_textured_avx
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
-        textured_block_avx512<kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_sw.mask_set_bit ? 0x8000 : 0))
+        textured_block_avx512<kMark, kKind>(t, tri, g, bx0, setup, g_sw.mask_set_bit ? 0x8000 : 0))
         return;
     textured_record_rest(t, xs, ys, g, kShaded);
 }

@@ -9,8 +9,10 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/psx_clock.h"
 #include "platform/psx_dirs.h"
 #include "textures/duck_texture_pack_record.h"
+#include "textures/duck_texture_worker.h"
 #include "textures/pack_files.h"
 
 namespace {
@@ -126,6 +128,8 @@ void open_pack(DuckTexturePack& pack, const char* root_text)
         }
     }
     duck_texture::read_config(pack);
+    pack.worker.budget = pack.decode_budget;
+    pack.track.next_checkpoint_ns = psx_host_time_ns() + 1000000000ull;
 }
 
 } // namespace
@@ -141,7 +145,13 @@ int duck_texture_pack_create(const char* root, DuckTexturePack** out, char* erro
     return texture_pack::create_pack(root, out, open_pack, error, error_size);
 }
 
-void duck_texture_pack_destroy(DuckTexturePack* pack) { delete pack; }
+void duck_texture_pack_destroy(DuckTexturePack* pack)
+{
+    if (!pack)
+        return;
+    duck_texture_pack_flush_dumps(pack, nullptr, 0);
+    delete pack; // the worker stops after writing what is still queued
+}
 
 void duck_texture_pack_get_info(DuckTexturePack* pack, DuckTexturePackInfo* info)
 {
@@ -151,6 +161,25 @@ void duck_texture_pack_get_info(DuckTexturePack* pack, DuckTexturePackInfo* info
     if (!pack)
         return;
     pack->info_text = pack->notes;
+    if (!pack->track.error.empty())
+        pack->info_text += "; " + pack->track.error;
+    {
+        duck_texture::Worker& w = pack->worker;
+        std::lock_guard<std::mutex> lock(w.mutex);
+        info->images_decoded = w.images_decoded;
+        info->images_evicted = w.images_evicted;
+        info->decoded_bytes = w.decoded_bytes;
+        info->dumps_queued = w.dumps_queued;
+        if (!w.error.empty())
+            pack->info_text += "; " + w.error;
+    }
+    for (const duck_texture::SourceRef& s : pack->track.sources) {
+        if (s->owner != pack || !s->dirty || s->records.empty())
+            continue;
+        ++info->dirty_sources;
+        info->palette_records += s->records.size();
+    }
+    info->snapshot_bytes = pack->track.snapshot_bytes;
     info->root = pack->root.c_str();
     info->notes = pack->info_text.c_str();
     info->replacements = pack->entries.size();

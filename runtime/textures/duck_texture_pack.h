@@ -30,7 +30,8 @@ struct DuckTexturePackInfo {
 // set, or 0 with *out null and the reason copied into error (cut to fit).
 int duck_texture_pack_create(const char* root, DuckTexturePack** out, char* error, size_t error_size);
 
-// Null is ignored.
+// Writes out every pending dump first, then stops the pack's worker and
+// frees it. Null is ignored.
 void duck_texture_pack_destroy(DuckTexturePack* pack);
 
 // Zeroes *info and fills it for a pack; the texts stay valid until the next

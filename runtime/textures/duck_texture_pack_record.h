@@ -1,7 +1,7 @@
 // One open hash-named texture pack: its folders, the replacement index
 // (by canonical name, by upload hash, by page geometry), its config.yaml
-// options and cache limits, and the notes that record whatever the opening
-// could not use. Within the reader, entries enter only through add_entry and
+// options and cache limits, its tracking and worker state, and the notes
+// that record whatever the opening could not use. Within the reader, entries enter only through add_entry and
 // problems only through note.
 #pragma once
 #include <stdint.h>
@@ -14,6 +14,7 @@
 
 #include "textures/duck_texture_config.h"
 #include "textures/duck_texture_name.h"
+#include "textures/duck_texture_state.h"
 
 struct DuckTextureEntry {
     DuckTextureKey key;
@@ -46,6 +47,9 @@ struct DuckTexturePack {
     uint64_t revision = 1;
     uint64_t notes_count = 0;
     uint64_t ambiguous_count = 0;
+
+    duck_texture::Tracking track;
+    duck_texture::Worker worker; // last: its thread ends before the rest goes
 };
 
 namespace duck_texture {
