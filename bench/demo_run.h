@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +16,22 @@
 #include "support/run_program.h"
 
 using DemoEnv = std::map<std::string, std::optional<std::string>>;
+
+// The demo's game.toml (beside the program) with lines added at the top of
+// its [video] table, written into dir under name.
+inline std::filesystem::path demo_game_toml(const std::filesystem::path& dir, const std::string& name,
+                                            const std::string& video_lines)
+{
+    const std::filesystem::path src = std::filesystem::path(KELVANITE_PROGRAM).parent_path() / "game.toml";
+    std::ifstream in(src, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("[video]\n");
+    if (at == std::string::npos) text += "\n[video]\n" + video_lines;
+    else text.insert(at + 8, video_lines);
+    const std::filesystem::path out = dir / name;
+    std::ofstream(out, std::ios::binary) << text;
+    return out;
+}
 
 // args replace "--headless" (another front end, a game.toml of the bench's own).
 inline double demo_run_seconds(const char* bench, const std::filesystem::path& dir, long frames, bool interp,

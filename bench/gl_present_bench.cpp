@@ -7,8 +7,6 @@
 //   bench_gl_present [frames]   (default 2000)
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "bench_scratch.h"
@@ -16,21 +14,10 @@
 
 namespace {
 
-// The demo's game.toml with the internal resolution set.
 std::filesystem::path game_toml(const std::filesystem::path& dir, int scale)
 {
-    const std::filesystem::path src = std::filesystem::path(KELVANITE_PROGRAM).parent_path() / "game.toml";
-    std::ifstream in(src, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = text.find("[video]\n");
-    if (at == std::string::npos) {
-        text += "\n[video]\nsupersampling = " + std::to_string(scale) + "\n";
-    } else {
-        text.insert(at + 8, "supersampling = " + std::to_string(scale) + "\n");
-    }
-    const std::filesystem::path out = dir / ("game_" + std::to_string(scale) + "x.toml");
-    std::ofstream(out, std::ios::binary) << text;
-    return out;
+    return demo_game_toml(dir, "game_" + std::to_string(scale) + "x.toml",
+                          "supersampling = " + std::to_string(scale) + "\n");
 }
 
 } // namespace

@@ -15,3 +15,12 @@ endif()
 psx_add_bench(bench_gl_post SOURCES gl_post_bench.cpp LIBS psx_runtime)
 # The native-wide pass queued against drawn at once (run under an X server).
 psx_add_bench(bench_gl_wide_queue SOURCES gl_wide_queue_bench.cpp LIBS psx_runtime)
+# The demo at 4x with the render thread off, on, and on with the present
+# thread: emulation-thread time per frame and frames per second (run under
+# an X server).
+if(TARGET psx_gen_demo_game)
+  psx_add_bench(bench_gl_render_thread SOURCES gl_render_thread_bench.cpp)
+  target_include_directories(bench_gl_render_thread PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(bench_gl_render_thread PRIVATE KELVANITE_PROGRAM="$<TARGET_FILE:kelvanite>")
+  add_dependencies(bench_gl_render_thread kelvanite demo_disc)
+endif()

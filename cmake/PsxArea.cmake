@@ -274,6 +274,9 @@ set(PSX_UNITS_WAITING
   # the inspection server's high-resolution screenshot reads the OpenGL
   # renderer's scaled picture
   gpu/gl_readback.cpp
+  # the inspection server's renderer read-outs (present log, batch and PGXP
+  # counters, dirty blocks)
+  gpu/gl_rt_probes.cpp
   # the in-game menu provider builds its settings menu from the standard
   # catalogue
   host/menu/runtime_ui_standard.cpp

@@ -207,6 +207,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_BLOOM"),
     text("PSX_GL_INTERP_DIAG"),
     flag("PSX_GL_WIDE_QUEUE", 1),
+    text("PSX_DYNRES_GPU_TIMER"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -214,6 +214,9 @@ typedef enum PsxSwitchId {
     /* the OpenGL renderer's native-wide pass waits in its draw queue
        (off when starting with '0') */
     PSX_SW_GL_WIDE_QUEUE,
+    /* the OpenGL render thread's GPU frame timing: off when the text
+       begins with '0' */
+    PSX_SW_DYNRES_GPU_TIMER,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -12,6 +12,7 @@
 #include "gpu/gl_programs.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_renderer.h"
+#include "gpu/gl_rt.h"
 #include "gpu/gl_sizing.h"
 #include "gpu/gl_banks.h"
 #include "gpu/gl_hd_cache.h"
@@ -290,6 +291,8 @@ int gl_renderer_init_context(PsxSdlWindow* window)
 
 void gl_renderer_shutdown(void)
 {
+    // the render thread gives the context back first
+    gl_renderer_render_thread_stop();
     GlRenderer& r = g_glr;
     if (r.ctx) {
         gl_flush_all(0);

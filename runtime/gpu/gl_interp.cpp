@@ -10,6 +10,9 @@
 
 #include "config/psx_switches.h"
 #include "gpu/gl_api.h"
+#include "gpu/gl_ring.h"
+#include "gpu/gl_rt.h"
+#include "gpu/gl_rt_internal.h"
 #include "gpu/gl_post.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_present_draw.h"
@@ -125,6 +128,7 @@ void gl_interp_blend_reset(void)
 
 void gl_renderer_set_interpolation(int enable, double host_hz, double target_hz, double guest_hz, int mode)
 {
+    gl_renderer_render_thread_sync("set_interpolation");
     GlInterp& g = g_gli;
     double target = target_hz > 0 ? target_hz : host_hz;
     if (target < guest_hz) target = guest_hz;
@@ -155,6 +159,7 @@ void gl_renderer_set_interpolation(int enable, double host_hz, double target_hz,
 
 int gl_renderer_set_interpolation_blend(int blend)
 {
+    gl_renderer_render_thread_sync("set_interpolation_blend");
     g_gli.blend_mode = blend == 1;
     g_gli.hold = blend == 2;
     return blend == 2;
@@ -162,6 +167,15 @@ int gl_renderer_set_interpolation_blend(int blend)
 
 void gl_renderer_set_interpolation_suspended(int suspended)
 {
+    // asked every frame: recorded for the render thread while it runs
+    if (rth_record_mode()) {
+        if (void* p = rt_cmd_begin(RK_INTERP_SUSPEND, 0, 4)) {
+            const int32_t v = suspended ? 1 : 0;
+            memcpy(p, &v, 4);
+            rt_cmd_commit();
+        }
+        return;
+    }
     const int on = suspended ? 1 : 0;
     if (on != g_gli.suspended) gl_interp_blend_reset();
     g_gli.suspended = on;
@@ -169,6 +183,7 @@ void gl_renderer_set_interpolation_suspended(int suspended)
 
 void gl_renderer_set_interpolation_source(int source)
 {
+    gl_renderer_render_thread_sync("set_interpolation_source");
     const int flip = source == 1;
     if (flip != g_gli.source) gl_interp_blend_reset();
     g_gli.source = flip;

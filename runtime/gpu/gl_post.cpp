@@ -14,6 +14,7 @@
 #include "config/psx_switches.h"
 #include "devices/gte/gte_projection.h"
 #include "gpu/gl_api.h"
+#include "gpu/gl_rt.h"
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_post_maps.h"
 #include "gpu/gl_present.h"
@@ -482,6 +483,7 @@ void postfx_present(int remap, int real, int x, int y, int w, int h)
 
 void gl_renderer_set_post_shader(const char* path)
 {
+    gl_renderer_render_thread_sync("set_post_shader");
     GlPost& g = g_glpost;
     if (!g.user_env) {
         const char* env = psx_switch_text(PSX_SW_POST_SHADER);
@@ -509,6 +511,7 @@ int gl_renderer_post_shader_loaded(void)
 
 int gl_renderer_set_bloom(float strength)
 {
+    gl_renderer_render_thread_sync("set_bloom");
     if (const char* env = psx_switch_text(PSX_SW_BLOOM); env && env[0]) strength = strtof(env, nullptr);
     if (!(strength > 0.0f)) strength = 0.0f; // negative and not-a-number alike
     g_glpost.bloom = strength > 2.0f ? 2.0f : strength;

@@ -16,6 +16,8 @@
 #include "gpu/gl_post.h"
 #include "gpu/gl_present_draw.h"
 #include "gpu/gl_renderer.h"
+#include "gpu/gl_rt.h"
+#include "gpu/gl_rt_internal.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_wide.h"
 #include "gpu/ws_nw.h"
@@ -151,7 +153,7 @@ void present_fmv_hd(const FmvHdFrame& f)
 GlPresentDemand demand()
 {
     GlPresentDemand d{};
-    d.overlay = gpu_present_neighbours()->osd_needs_present();
+    d.overlay = g_gl_overlay_copies.on ? g_gl_overlay_copies.osd_needs : gpu_present_neighbours()->osd_needs_present();
     d.interp_cadence = gl_renderer_interpolation_owns_cadence();
     return d;
 }
@@ -216,9 +218,21 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
 
 } // namespace
 
+GlOverlayCopies g_gl_overlay_copies;
+
 void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
 {
     forget_fmv_match();
+    if (rth_record_mode()) {
+        const int args[6] = {x, y, w, h, smooth, force_4_3};
+        if (rth_record_present(RK_PRESENT_VRAM, 6, args)) return;
+        if (!gl_renderer_render_thread_sync("present_oversize")) return;
+    }
+    gl_present_vram_direct(x, y, w, h, smooth, force_4_3);
+}
+
+void gl_present_vram_direct(int x, int y, int w, int h, int smooth, int force_4_3)
+{
     present_vram_impl(x, y, w, h, smooth, force_4_3);
     psx_ws_dbg_gate_frame_snapshot();
     // a deferred scale step lands between two pictures, skipped or not
@@ -244,6 +258,7 @@ int gl_renderer_present_wide_fbo(int x, int y, int h, int smooth)
 void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int force_4_3, int visible_w,
                          const GlPresentStamp* stamp)
 {
+    gl_renderer_render_thread_sync("present");
     if (!usable() || !pixels || w < 1 || h < 1) return;
     // a movie or host picture breaks the blended frame history
     if (g_gli.enabled) gl_interp_blend_reset();
@@ -301,6 +316,7 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int f
 
 void gl_renderer_present_blank(void)
 {
+    gl_renderer_render_thread_sync("present_blank");
     if (!g_glr.ctx) return;
     if (g_gli.enabled) gl_interp_blend_reset();
     int win_w, win_h;
@@ -313,6 +329,7 @@ void gl_renderer_present_blank(void)
 
 int gl_renderer_present_hold_last(void)
 {
+    gl_renderer_render_thread_sync("present_hold_last");
     if (!g_glr.ctx || !g_glr.win || g_glp.hold_kind == 0 || !g_glp.hold_tex) return 0;
     int win_w, win_h;
     window_size(&win_w, &win_h);
@@ -358,6 +375,7 @@ int gl_renderer_present_hold_last(void)
 
 void gl_renderer_invalidate_present(void)
 {
+    gl_renderer_render_thread_sync("invalidate_present");
     gl_present_track_invalidate(&g_glp.track);
     g_glp.hold_kind = 0;
     gl_interp_blend_reset();
@@ -433,6 +451,7 @@ int gl_renderer_fmv_chroma_smoothing(void) { return g_glp.fmv_chroma; }
 uint64_t gl_renderer_fmv_chroma_frames(void) { return g_glp.fmv_chroma_frames; }
 void gl_renderer_set_post_aa(int mode)
 {
+    gl_renderer_render_thread_sync("set_post_aa");
     g_glp.post_aa = (unsigned)mode <= 2u ? mode : 0;
     pfx_mask_wanted_update();
 }

@@ -74,6 +74,19 @@ struct GlPresent {
 };
 
 extern GlPresent g_glp;
+
+// The overlays of a present replayed on the render thread: copies made
+// when it was recorded, used in place of the host's providers.
+struct GlOverlayCopies {
+    int on;
+    int osd_needs;
+    const uint32_t* px[4]; // message, volume bar, rewind panel, menu
+    int w[4], h[4];
+    float slide;
+};
+extern GlOverlayCopies g_gl_overlay_copies;
+// The VRAM present itself, on the thread that holds the context.
+void gl_present_vram_direct(int x, int y, int w, int h, int smooth, int force_4_3);
 // The record as before any present (settings at their defaults).
 void gl_present_reset(void);
 // Frees the presenter's textures (the context is current).

@@ -13,6 +13,7 @@
 #include "gpu/gl_blend.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_present.h"
+#include "gpu/gl_present_thread.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_state.h"
 #include "gpu/present_neighbours.h"
@@ -338,28 +339,36 @@ namespace {
 void draw_overlays(int W, int H)
 {
     const GpuPresentNeighbours* nb = gpu_present_neighbours();
+    const GlOverlayCopies& rec = g_gl_overlay_copies;
     int k, margin;
     gl_present_overlay_scale(H, &k, &margin);
     const uint32_t* px = nullptr;
     int w = 0, h = 0;
-    if (nb->osd_image(&px, &w, &h) && px) gl_draw_osd_image(px, w, h, k * w, k * h, margin, margin, W, H);
-    if (nb->osd_volume_image(&px, &w, &h) && px) {
+    // a present replayed on the render thread brings copies of its images
+    auto image = [&](int t, int (*provider)(const uint32_t**, int*, int*)) {
+        if (!rec.on) return provider(&px, &w, &h) && px;
+        px = rec.px[t], w = rec.w[t], h = rec.h[t];
+        return px != nullptr;
+    };
+    if (image(0, nb->osd_image)) gl_draw_osd_image(px, w, h, k * w, k * h, margin, margin, W, H);
+    if (image(1, nb->osd_volume_image)) {
         int x = W - margin - k * w;
         if (x < margin) x = margin;
         int y = (H - k * h) / 2;
         if (k * h > H) y = margin;
         gl_draw_osd_image(px, w, h, k * w, k * h, x, y, W, H);
     }
-    if (nb->rewind_image(&px, &w, &h) && px && h > 0) {
+    if (image(2, nb->rewind_image) && h > 0) {
         const int height = (int64_t)H * h < 3840 ? h : (int)((int64_t)H * h / 480);
-        const float slide = nb->rewind_slide();
+        const float slide = rec.on ? rec.slide : nb->rewind_slide();
         const int y = H - (int)lroundf((float)height * slide);
         if (y < H) gl_draw_osd_image(px, w, h, W, height, 0, y, W, H);
     }
-    if (nb->menu_image(&px, &w, &h) && px) gl_draw_osd_image(px, w, h, W, H, 0, 0, W, H);
+    if (image(3, nb->menu_image)) gl_draw_osd_image(px, w, h, W, H, 0, 0, W, H);
     nb->hud_draw(W, H);
     nb->overlay_draw(W, H);
-    nb->osd_present_done();
+    // a recorded present told the OSD when it was recorded
+    if (!rec.on) nb->osd_present_done();
 }
 
 // The window as RGB rows top first.
@@ -451,7 +460,8 @@ void serve_screenshot(int W, int H)
 
 void window_swap()
 {
-    psx_sdl_gl_swap_window(g_glr.win);
+    if (gl_pt_on()) gl_pt_swap();
+    else psx_sdl_gl_swap_window(g_glr.win);
     // SDL2's swap reports nothing
     gpu_present_neighbours()->telemetry_present(-1);
     GlPresent& s = g_glp;

@@ -3,6 +3,7 @@
 // current, the centre copy and the backdrop gate (see gl_wide.h). The
 // second pass and the slots are in gl_wide_pass.cpp and gl_wide_slots.cpp.
 #include "gpu/gl_wide.h"
+#include "gpu/gl_rt_internal.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -255,8 +256,11 @@ int mirror_x_center_only(int x0, int x1)
 
 int gl_wide_centre_copy_allowed(void)
 {
-    return g_glw.fast && gpu_ws_netplay_local_viewport_width() < 1 && !g_glw.view_enabled &&
-           !gpu_ws_background_requires_full_composite();
+    // on the render thread the widescreen environment comes with the records
+    const GlRtExec& rx = g_rthx;
+    const int vp = rx.prim ? rx.vp_w : gpu_ws_netplay_local_viewport_width();
+    const int full = rx.prim ? rx.bg_full : gpu_ws_background_requires_full_composite();
+    return g_glw.fast && vp < 1 && !g_glw.view_enabled && !full;
 }
 
 void gl_wide_follow_engine(void)
@@ -270,10 +274,12 @@ int gl_wide_prim_gate(const float* v, int count, int stride, int textured)
 {
     GlWide& g = g_glw;
     if (g.w < 1 || !g_ws_bd_stretch_on) return 0;
-    gl_wide_follow_engine();
-    if (!textured && g.flat_backdrop) return 1;
-    if (g.bd_phase_mode) return psx_ws_prim_in_backdrop();
-    if (w43() <= 0 || g_gpu_ws->prim_is_tagged()) return 0;
+    // on the render thread the record brings the class its writer saw
+    const GlRtExec& rx = g_rthx;
+    if (!rx.prim) gl_wide_follow_engine();
+    if (!textured && (rx.prim ? rx.flat_bd : g.flat_backdrop)) return 1;
+    if (g.bd_phase_mode) return rx.prim ? rx.backdrop : psx_ws_prim_in_backdrop();
+    if (w43() <= 0 || (rx.prim ? rx.tagged : g_gpu_ws->prim_is_tagged())) return 0;
     float lo = v[0], hi = v[0];
     for (int i = 1; i < count; i++) {
         const float x = v[i * stride];

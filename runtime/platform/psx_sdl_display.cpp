@@ -226,6 +226,23 @@ PsxGlContext* psx_sdl_gl_create_context(PsxSdlWindow* window)
     return reinterpret_cast<PsxGlContext*>(SDL_GL_CreateContext(win(window)));
 }
 
+PsxGlContext* psx_sdl_gl_create_shared_context(PsxSdlWindow* window)
+{
+    if (!window) {
+        SDL_SetError("no window");
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext c = SDL_GL_CreateContext(win(window));
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    return reinterpret_cast<PsxGlContext*>(c);
+}
+
+int psx_sdl_set_hint(const char* name, const char* value)
+{
+    return name && value && SDL_SetHint(name, value) == SDL_TRUE ? 1 : 0;
+}
+
 void psx_sdl_gl_delete_context(PsxGlContext* context)
 {
     if (context) SDL_GL_DeleteContext(reinterpret_cast<SDL_GLContext>(context));

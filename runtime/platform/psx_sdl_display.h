@@ -68,6 +68,12 @@ int psx_sdl_gl_get_attribute(int attribute, int* value);
 typedef struct PsxGlContext PsxGlContext;
 PsxGlContext* psx_sdl_gl_create_context(PsxSdlWindow* window);
 void psx_sdl_gl_delete_context(PsxGlContext* context);
+// A second context on the window sharing objects with the current one
+// (the attribute is set for the creation only); null with the reason in
+// psx_sdl_get_error.
+PsxGlContext* psx_sdl_gl_create_shared_context(PsxSdlWindow* window);
+// Sets an SDL hint by name; 1 when SDL took it.
+int psx_sdl_set_hint(const char* name, const char* value);
 // context null releases the current one.
 int psx_sdl_gl_make_current(PsxSdlWindow* window, PsxGlContext* context);
 // May be non-null for names the driver lacks (GLX): the caller checks the

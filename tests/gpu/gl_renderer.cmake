@@ -36,3 +36,26 @@ if(NOT WIN32)
                          ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
   endif()
 endif()
+# the render ring and the present slots without GL
+if(NOT WIN32)
+  psx_add_gtest(test_gl_ring SOURCES gl_ring_test.cpp gl_present_thread_test.cpp LIBS psx_gpu)
+endif()
+# the render thread and the present thread against the direct back end
+if(NOT WIN32)
+  add_executable(test_gl_rt gl_rt_test.cpp)
+  target_link_libraries(test_gl_rt PRIVATE psx_gpu GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(test_gl_rt PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(test_gl_rt PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME gpu_gl_rt_xvfb
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:test_gl_rt>)
+  # the frame costs once more without GPU timer queries
+  add_test(NAME gpu_gl_rt_no_gpu_timer_xvfb
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:test_gl_rt>
+                   --gtest_filter=GlRenderCosts.*)
+  set(gl_rt_env "LIBGL_ALWAYS_SOFTWARE=1")
+  if(PSX_SANITIZE)
+    set(gl_rt_env "LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  set_tests_properties(gpu_gl_rt_xvfb PROPERTIES ENVIRONMENT "${gl_rt_env}")
+  set_tests_properties(gpu_gl_rt_no_gpu_timer_xvfb PROPERTIES ENVIRONMENT "${gl_rt_env};PSX_DYNRES_GPU_TIMER=0")
+endif()

@@ -28,6 +28,7 @@
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_interp.h"
 #include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_gl_rt_wiring.h"
 #include "host/present/host_gl_stats_neighbours.h"
 #include "host/present/present_shot.h"
 #include "host/video/video_neighbours.h"
@@ -198,4 +199,6 @@ void host_gl_wiring_install(const StartupSession& s)
     s_up.frame_count = frame_count;
     host_gl_interp_fill(&s_up, nullptr);
     gpu_present_neighbours_set(&s_up);
+
+    host_gl_rt_wiring_install();
 }

@@ -147,10 +147,14 @@ int vblank_present_picture(void)
             host_gl_present_neighbours()->gl_present_vram(info.x + (port ? info.width - half : 0), info.y, half, height, g_video.aa, 0);
             presented = true;
         } else if (depth24) {
+            // the picture is read from the CPU copy: a render thread's
+            // drawing comes back into it first
+            host_gl_present_neighbours()->gl_sync_cpu();
             presented = present_cpu(info, path, ring, fit);
         } else if (path == PRESENT_PATH_WIDE && host_gl_present_neighbours()->gl_present_wide_fbo(info.x, info.y, height, g_video.aa)) {
             presented = true;
         } else if (path == PRESENT_PATH_WIDE) {
+            host_gl_present_neighbours()->gl_sync_cpu();
             presented = present_cpu(info, path, ring, fit);
         } else {
             host_gl_present_neighbours()->gl_present_vram(info.x, info.y, info.width, height, g_video.aa, fit);

@@ -102,6 +102,19 @@ if(TARGET psx_gen_demo_game)
   set_tests_properties(host_startup_demo_hidden_opengl_screenshot PROPERTIES
     ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;DEMO_WINDOW_MODE=--headless-opengl;LIBGL_ALWAYS_SOFTWARE=1;DEMO_SHOT_CMP=${shot}"
     FIXTURES_REQUIRED startup_demo_software_shot)
+  # the same with the OpenGL render thread, and with its present thread
+  foreach(threads render_thread present_thread)
+    set(video "render_thread = true")
+    if(threads STREQUAL "present_thread")
+      set(video "render_thread = true,present_thread = true")
+    endif()
+    add_test(NAME host_startup_demo_hidden_opengl_${threads}_screenshot
+             COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                     $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
+    set_tests_properties(host_startup_demo_hidden_opengl_${threads}_screenshot PROPERTIES
+      ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;DEMO_WINDOW_MODE=--headless-opengl;LIBGL_ALWAYS_SOFTWARE=1;DEMO_SHOT_CMP=${shot};DEMO_VIDEO=${video}"
+      FIXTURES_REQUIRED startup_demo_software_shot)
+  endforeach()
   # one case of the demo's window on SDL's dummy video driver: test name,
   # case, frames, then more settings
   function(psx_demo_window_case name case frames)

@@ -8,6 +8,7 @@
 //   DEMO_RENDERER        --renderer for the run (the game.toml says software)
 //   DEMO_WINDOW_MODE     the window cases' front end (--headless-opengl)
 //   DEMO_SHOT_OUT/CMP    the screenshot's file, copied / compared
+//   DEMO_VIDEO           lines added to the game.toml's [video] table
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -30,12 +31,16 @@
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gl_post.h"
 #include "gpu/gl_present.h"
+#include "gpu/gl_present_thread.h"
+#include "gpu/gl_ring.h"
+#include "gpu/gl_rt.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "host/startup/bundled_bios.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "platform/psx_sdl_events.h"
 #include "host/menu/menu_host.h"
+#include "host/present/host_gl_present_neighbours.h"
 #include "host/present/present_shot.h"
 #include "host/startup/startup.h"
 #include "host/startup/startup_state.h"
@@ -81,8 +86,19 @@ int run_demo(const psxtest::TempDir& dir, bool window, const std::string& game_t
     // DEMO_WINDOW_MODE runs the window cases another way (the hidden
     // OpenGL context)
     const char* mode = std::getenv("DEMO_WINDOW_MODE");
+    // DEMO_VIDEO adds settings to the title's [video] table (commas between lines)
+    std::string toml = game_toml;
+    if (const char* video = std::getenv("DEMO_VIDEO"); video && video[0]) {
+        std::string text = psxtest::read_text_file(game_toml), lines = video;
+        std::replace(lines.begin(), lines.end(), ',', '\n');
+        const size_t at = text.find("[video]\n");
+        if (at == std::string::npos) text += "\n[video]\n" + lines + "\n";
+        else text.insert(at + 8, lines + "\n");
+        toml = (dir / "game_video.toml").string();
+        std::ofstream(toml, std::ios::binary) << text;
+    }
     std::vector<std::string> args = {DEMO_PROGRAM, window ? (mode && mode[0] ? mode : "--hidden-window") : "--headless",
-                                     "--game",  game_toml, "--memcard-dir", dir.str()};
+                                     "--game",  toml, "--memcard-dir", dir.str()};
     // the same run on another renderer (the demo's game.toml says software)
     if (const char* r = std::getenv("DEMO_RENDERER"); r && r[0]) {
         args.push_back("--renderer");
@@ -218,6 +234,9 @@ int s_shot_frame;
 // What the GPU's display read-out gives for the displayed area.
 std::vector<uint8_t> displayed_picture()
 {
+    // the CPU copy made whole first, as the host does before reading it
+    // (the OpenGL render thread's drawing comes back into it)
+    host_gl_present_neighbours()->gl_sync_cpu();
     GpuDisplayInfo info{};
     gpu_get_display_info(&info);
     // a back end that keeps VRAM on the GPU reads it back into the CPU copy
@@ -323,6 +342,20 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
     // and it is the demo's picture, not an empty screen
     const std::vector<uint8_t>& last = s_pictures.back();
     EXPECT_NE(std::count(last.begin(), last.end(), last[0]), std::ptrdiff_t(last.size()));
+    if (const char* v = std::getenv("DEMO_VIDEO"); v && std::strstr(v, "render_thread = true")) {
+        // the run drew and presented through the render thread's ring
+        RenderThreadStats st{};
+        rt_get_stats(&st);
+        EXPECT_GT(st.records, 1000u);
+        EXPECT_GE(st.frames_produced, uint64_t(frames_setting() / 2));
+        char json[4096];
+        gl_renderer_render_thread_json(json, sizeof json);
+        EXPECT_EQ(std::string(json).find("\"presents\":0,\"presents_stale\""), std::string::npos) << json;
+        PresentThreadStats pt{};
+        pt_get_stats(&pt);
+        if (std::strstr(v, "present_thread = true")) EXPECT_GE(pt.presents, uint64_t(frames_setting() / 2));
+        else EXPECT_EQ(pt.presents, 0u);
+    }
     if (const char* r = std::getenv("DEMO_RENDERER"); r && std::strcmp(r, "opengl") == 0) {
         // every frame went through the OpenGL presenter's log: the boot's
         // blank ones, then the demo's VRAM pictures over the whole window
