@@ -4,58 +4,27 @@ if(NOT WIN32)
   psx_add_gtest(test_gl_sizing SOURCES gl_sizing_test.cpp LIBS psx_gpu)
   psx_add_gtest(test_gl_pgxp SOURCES gl_pgxp_test.cpp LIBS psx_gpu)
   psx_add_gtest(test_gl_present_rules SOURCES gl_present_rules_test.cpp LIBS psx_gpu)
-  find_program(PSX_XVFB_RUN xvfb-run REQUIRED)
-  add_executable(test_gl_raster gl_raster_test.cpp)
-  target_link_libraries(test_gl_raster PRIVATE psx_gpu GTest::gtest GTest::gtest_main Threads::Threads)
-  target_include_directories(test_gl_raster PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  set_target_properties(test_gl_raster PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # one X server for the whole program: the cases share a window
-  add_test(NAME gpu_gl_raster_xvfb
-           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:test_gl_raster>)
-  set_tests_properties(gpu_gl_raster_xvfb PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1")
-  # the presenter in a window of its own
-  add_executable(test_gl_present gl_present_test.cpp)
-  target_link_libraries(test_gl_present PRIVATE psx_gpu GTest::gtest GTest::gtest_main Threads::Threads)
-  target_include_directories(test_gl_present PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  set_target_properties(test_gl_present PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME gpu_gl_present_xvfb
-           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:test_gl_present>)
-  set_tests_properties(gpu_gl_present_xvfb PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1")
-  # native-wide surfaces, window tiles and scale steps against the
-  # software back end
-  add_executable(test_gl_wide gl_wide_test.cpp gl_dynres_test.cpp gl_hires_test.cpp gl_projected_test.cpp)
-  target_link_libraries(test_gl_wide PRIVATE psx_gpu GTest::gtest GTest::gtest_main Threads::Threads)
-  target_include_directories(test_gl_wide PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  set_target_properties(test_gl_wide PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME gpu_gl_wide_xvfb
-           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:test_gl_wide>)
-  set_tests_properties(gpu_gl_wide_xvfb PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1")
-  if(PSX_SANITIZE)
-    # X11 and Mesa keep allocations past SDL_Quit
-    set_tests_properties(gpu_gl_raster_xvfb gpu_gl_wide_xvfb gpu_gl_present_xvfb PROPERTIES
-                         ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
-  endif()
-endif()
-# the render ring and the present slots without GL
-if(NOT WIN32)
+  # the render ring and the present slots without GL
   psx_add_gtest(test_gl_ring SOURCES gl_ring_test.cpp gl_present_thread_test.cpp LIBS psx_gpu)
 endif()
+# one X server for each whole program: the cases share a window
+psx_add_gl_test(test_gl_raster TEST gpu_gl_raster_xvfb SOURCES gl_raster_test.cpp LIBS psx_gpu)
+# the presenter in a window of its own
+psx_add_gl_test(test_gl_present TEST gpu_gl_present_xvfb SOURCES gl_present_test.cpp LIBS psx_gpu)
+# native-wide surfaces, window tiles, scale steps and projected triangles
+# against the software back end
+psx_add_gl_test(test_gl_wide TEST gpu_gl_wide_xvfb
+                SOURCES gl_wide_test.cpp gl_dynres_test.cpp gl_hires_test.cpp gl_projected_test.cpp LIBS psx_gpu)
 # the render thread and the present thread against the direct back end
+psx_add_gl_test(test_gl_rt TEST gpu_gl_rt_xvfb SOURCES gl_rt_test.cpp LIBS psx_gpu)
 if(NOT WIN32)
-  add_executable(test_gl_rt gl_rt_test.cpp)
-  target_link_libraries(test_gl_rt PRIVATE psx_gpu GTest::gtest GTest::gtest_main Threads::Threads)
-  target_include_directories(test_gl_rt PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  set_target_properties(test_gl_rt PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME gpu_gl_rt_xvfb
-           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:test_gl_rt>)
   # the frame costs once more without GPU timer queries
   add_test(NAME gpu_gl_rt_no_gpu_timer_xvfb
            COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:test_gl_rt>
                    --gtest_filter=GlRenderCosts.*)
-  set(gl_rt_env "LIBGL_ALWAYS_SOFTWARE=1")
+  set(gl_rt_env "LIBGL_ALWAYS_SOFTWARE=1;PSX_DYNRES_GPU_TIMER=0")
   if(PSX_SANITIZE)
-    set(gl_rt_env "LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
+    list(APPEND gl_rt_env "ASAN_OPTIONS=detect_leaks=0")
   endif()
-  set_tests_properties(gpu_gl_rt_xvfb PROPERTIES ENVIRONMENT "${gl_rt_env}")
-  set_tests_properties(gpu_gl_rt_no_gpu_timer_xvfb PROPERTIES ENVIRONMENT "${gl_rt_env};PSX_DYNRES_GPU_TIMER=0")
+  set_tests_properties(gpu_gl_rt_no_gpu_timer_xvfb PROPERTIES ENVIRONMENT "${gl_rt_env}")
 endif()
