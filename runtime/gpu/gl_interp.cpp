@@ -173,8 +173,11 @@ void gl_renderer_set_interpolation_suspended(int suspended)
             const int32_t v = suspended ? 1 : 0;
             memcpy(p, &v, 4);
             rt_cmd_commit();
+            return;
         }
-        return;
+        // the ring cannot take it: applied here with the context taken,
+        // never dropped (blending would stay in the wrong state)
+        if (!rth_take("interp_suspend")) return;
     }
     const int on = suspended ? 1 : 0;
     if (on != g_gli.suspended) gl_interp_blend_reset();
