@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "textures/hd_texture_pack.h"
@@ -71,6 +72,44 @@ bool upload_fits(const Upload& u)
     return u.serial && u.width >= 1 && u.width <= 1024 && u.height >= 1 && u.height <= 512 && !u.fragments.empty();
 }
 
+// VRAM pixels held by the fragments of the upload being read: one blob
+// may hold 262,144 fragments in one upload, too many to compare in pairs.
+struct Occupancy {
+    std::vector<uint64_t> bits = std::vector<uint64_t>(512 * 16);
+
+    template <typename Op>
+    bool rows(const Fragment& f, Op op)
+    {
+        for (uint32_t y = f.y; y < f.y + f.height; ++y)
+            for (uint32_t x = f.x; x < f.x + f.width;) {
+                const uint32_t bit = x & 63, n = std::min<uint32_t>(64 - bit, f.x + f.width - x);
+                const uint64_t mask = (n == 64 ? ~0ull : ((1ull << n) - 1)) << bit;
+                if (!op(bits[y * 16 + x / 64], mask))
+                    return false;
+                x += n;
+            }
+        return true;
+    }
+    // false when a pixel is held already (the fragment is then left half
+    // claimed; the parse fails anyway)
+    bool claim(const Fragment& f)
+    {
+        return rows(f, [](uint64_t& w, uint64_t m) {
+            if (w & m)
+                return false;
+            w |= m;
+            return true;
+        });
+    }
+    void release(const Fragment& f)
+    {
+        rows(f, [](uint64_t& w, uint64_t m) {
+            w &= ~m;
+            return true;
+        });
+    }
+};
+
 } // namespace
 
 bool parse_tracking_state(const uint8_t* data, size_t size, uint64_t& next_serial, std::vector<Upload>* uploads)
@@ -88,6 +127,7 @@ bool parse_tracking_state(const uint8_t* data, size_t size, uint64_t& next_seria
         return false;
     std::vector<Upload> list;
     std::unordered_set<uint64_t> seen;
+    Occupancy taken;
     uint64_t total = 0;
     for (uint32_t i = 0; i < count; ++i) {
         Upload u;
@@ -114,11 +154,12 @@ bool parse_tracking_state(const uint8_t* data, size_t size, uint64_t& next_seria
             const Fragment f = {v[0], v[1], v[2], v[3], v[4], v[5]};
             if (!fragment_fits(f, width, height))
                 return false;
-            for (const Fragment& g : u.fragments)
-                if (overlaps({f.x, f.y, f.width, f.height}, {g.x, g.y, g.width, g.height}))
-                    return false;
+            if (!taken.claim(f))
+                return false;
             u.fragments.push_back(f);
         }
+        for (const Fragment& f : u.fragments)
+            taken.release(f);
         u.bounds = union_of(u.fragments);
         list.push_back(std::move(u));
     }

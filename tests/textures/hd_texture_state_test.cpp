@@ -85,6 +85,12 @@ TEST(HdTextureState, Refusals)
         return b;
     };
     ASSERT_EQ(good().check(), 1);
+    {
+        Blob b; // fragments that touch without overlapping, in and across uploads
+        b.header(9, 2).upload(1, 128, 2, 3).fragment(60, 0, 4, 1, 0, 0).fragment(64, 0, 64, 1, 4, 0);
+        b.fragment(0, 1, 128, 1, 0, 1).upload(2, 4, 1, 1).fragment(60, 0, 4, 1, 0, 0);
+        EXPECT_EQ(b.check(), 1);
+    }
 
     struct Case {
         const char* what;
@@ -126,6 +132,14 @@ TEST(HdTextureState, Refusals)
         Blob b;
         b.header(5, 1).upload(1, 32, 16, 2).fragment(0, 0, 16, 16, 0, 0).fragment(8, 8, 16, 8, 16, 0);
         cases.push_back({"overlapping fragments of one upload", b});
+    }
+    {
+        Blob b; // the overlap lies across a 64-pixel boundary, on the last row
+        b.header(5, 1).upload(1, 1024, 512, 513);
+        for (uint32_t y = 0; y < 512; ++y)
+            b.fragment(0, y, y == 511 ? 60 : 1024, 1, 0, y);
+        b.fragment(59, 511, 8, 1, 59, 0);
+        cases.push_back({"overlap with one of many fragments", b});
     }
     {
         Blob b;
