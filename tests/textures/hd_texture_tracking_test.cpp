@@ -145,12 +145,16 @@ TEST(HdTextureTracking, WritesCutUploads)
     const std::vector<uint64_t> under = hd_texture::upload_index_collect(pack.tracking, {{0, 0, 16, 16}});
     EXPECT_EQ(under, std::vector<uint64_t>{3});
 
-    // a write wrapping past column 1023 reaches both edges
-    upload(pack, 1000, 200, 20, 8, 4);
-    upload(pack, 0, 300, 20, 8, 5);
-    hd_texture_pack_invalidate(&pack, 1010, 200, 20, 120);
-    expect_fragments(&pack.tracking.uploads[1], {{1000, 200, 10, 8, 0, 0}});
-    expect_fragments(&pack.tracking.uploads[2], {{6, 300, 14, 8, 6, 0}});
+    // a write wrapping past column 1023 reaches both edges, even when its
+    // unwrapped rectangle lies outside everything tracked
+    HdTexturePack edges;
+    upload(edges, 0, 300, 20, 8, 5);
+    hd_texture_pack_invalidate(&edges, 1010, 300, 20, 8);
+    expect_fragments(hdtest::newest(edges), {{6, 300, 14, 8, 6, 0}});
+    upload(edges, 1000, 200, 20, 8, 4);
+    hd_texture_pack_invalidate(&edges, 1010, 200, 20, 120);
+    expect_fragments(&edges.tracking.uploads[0], {{6, 300, 14, 8, 6, 0}});
+    expect_fragments(&edges.tracking.uploads[1], {{1000, 200, 10, 8, 0, 0}});
 }
 
 TEST(HdTextureTracking, RefusalsAndSerials)
