@@ -263,6 +263,7 @@ set(PSX_UNITS_WAITING
   textures/duck_texture_preload.cpp
   textures/duck_texture_tracking.cpp
   textures/duck_texture_worker.cpp
+  textures/hd_texture_decode.cpp
   textures/hd_texture_entries.cpp
   textures/hd_texture_match.cpp
   textures/hd_texture_names.cpp
