@@ -268,6 +268,7 @@ set(PSX_UNITS_WAITING
   textures/hd_texture_match.cpp
   textures/hd_texture_names.cpp
   textures/hd_texture_pack.cpp
+  textures/hd_texture_preload.cpp
   textures/hd_texture_state.cpp
   textures/hd_texture_tracking.cpp
   textures/pack_files.cpp

@@ -13,6 +13,7 @@
 #include "core/crc32.h"
 #include "hd_texture_fixture.h"
 #include "support/temp_dir.h"
+#include "textures/hd_texture_preload.h"
 #include "textures/texture_dump_png.h"
 
 namespace {
@@ -152,6 +153,65 @@ TEST(HdTextureDecode, BudgetEvictsTheLeastRecentlyUsed)
     EXPECT_EQ(hd_texture_pack_request_decode(f.pack, 1, 0), -1);
     EXPECT_EQ(px.pixels[4 * 1024 * 1024 - 4], 1);
     hd_texture_pixels_release(&px);
+}
+
+TEST(HdTexturePreload, CapsAndRepeatedCalls)
+{
+    PackFiles f;
+    HdTexturePreloadReport r;
+    EXPECT_EQ(hd_texture_pack_preload(f.pack, 0, 4, &r), 1); // nothing usable
+    EXPECT_EQ(hd_texture_pack_preload(nullptr, 0, 4, &r), -1);
+    f.image(1, 8, 8, 1);
+    f.image(2, 16, 8, 2);
+    f.bytes(3, "broken");
+    hdtest::add_entry(*f.pack, 4, 0, true); // ambiguous: neither counted nor loaded
+    ASSERT_EQ(hd_texture_pack_preload(f.pack, 0, 4, &r), 0);
+    EXPECT_EQ(r.entries, 3u);
+    EXPECT_EQ(r.preloaded, 0u);
+    EXPECT_EQ(r.over_cap, 2u);
+    EXPECT_EQ(r.on_demand, 1u);
+
+    // one on-demand image first: preloading replaces it and takes it off the budget
+    ASSERT_EQ(f.settle(1), 1);
+    ASSERT_EQ(hd_texture_pack_preload(f.pack, 1024, 0, &r), 0);
+    EXPECT_EQ(r.preloaded, 2u);
+    EXPECT_EQ(r.over_cap, 0u);
+    EXPECT_EQ(r.on_demand, 1u); // the broken file is left to the worker
+    EXPECT_EQ(r.bytes, 768u);
+    {
+        std::lock_guard<std::mutex> lock(f.pack->decode.mutex);
+        EXPECT_EQ(f.pack->decode.used, 0u);
+    }
+    ASSERT_EQ(hd_texture_pack_preload(f.pack, 1024, 4, &r), 0);
+    EXPECT_EQ(r.preloaded, 2u);
+    EXPECT_EQ(r.bytes, 768u);
+    EXPECT_EQ(hd_texture_pack_preload(f.pack, 767, 4, &r), -1);
+    EXPECT_EQ(r.preloaded, 2u);
+    EXPECT_EQ(r.bytes, 768u);
+
+    // pinned images survive a budget of 0
+    hd_texture_pack_set_decode_budget(f.pack, 0);
+    EXPECT_EQ(hd_texture_pack_request_decode(f.pack, 2, 0), 1);
+    HdTexturePixels px;
+    ASSERT_EQ(hd_texture_pack_acquire_decoded(f.pack, 2, 0, &px), 1);
+    EXPECT_EQ(px.width, 16u);
+    hd_texture_pixels_release(&px);
+}
+
+TEST(HdTexturePreload, EveryEntryWithinTheCap)
+{
+    PackFiles f;
+    for (uint32_t hash = 1; hash <= 12; ++hash)
+        f.image(hash, 4, 4, (uint8_t)hash); // 64 bytes each
+    HdTexturePreloadReport r;
+    EXPECT_EQ(hd_texture_pack_preload(f.pack, 64 * 12 - 1, 4, &r), 0);
+    EXPECT_EQ(r.preloaded, 11u); // the shared reservation lets exactly 11 in
+    EXPECT_EQ(r.over_cap, 1u);
+    EXPECT_EQ(hd_texture_pack_preload(f.pack, 64 * 12, 4, &r), 1);
+    EXPECT_EQ(r.preloaded, 12u);
+    EXPECT_EQ(r.bytes, 64u * 12);
+    EXPECT_EQ(hd_texture_pack_preload(f.pack, 64 * 12, 4, &r), 1); // nothing left to start
+    EXPECT_EQ(r.bytes, 64u * 12);
 }
 
 } // namespace
