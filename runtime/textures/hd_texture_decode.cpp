@@ -3,7 +3,6 @@
 
 #include <string.h>
 
-#include <fstream>
 #include <new>
 
 #include "platform/psx_thread.h"
@@ -104,15 +103,7 @@ void evict_decode_cache(DecodeCache& c, uint64_t incoming)
 
 bool read_replacement_file(const std::string& utf8_path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream in(texture_pack::path_of(utf8_path), std::ios::binary | std::ios::ate);
-    if (!in)
-        return false;
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || (uint64_t)size > kMaxImageFileBytes)
-        return false;
-    bytes.resize((size_t)size);
-    in.seekg(0);
-    return (bool)in.read(reinterpret_cast<char*>(bytes.data()), size);
+    return texture_pack::read_whole_file(utf8_path, kMaxImageFileBytes, bytes);
 }
 
 } // namespace hd_texture

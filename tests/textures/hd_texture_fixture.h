@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "textures/hd_texture_draw_query.h"
 #include "textures/hd_texture_names.h"
 #include "textures/hd_texture_pack.h"
 #include "textures/hd_texture_tracking.h"
@@ -41,6 +42,20 @@ inline uint32_t upload(HdTexturePack& pack, uint32_t x, uint32_t y, uint32_t wid
 inline const hd_texture::Upload* newest(const HdTexturePack& pack)
 {
     return pack.tracking.uploads.empty() ? nullptr : &pack.tracking.uploads.back();
+}
+
+// A draw over texels [0, u_max] x [0, v_max] of the page at page_x, row 0.
+inline HdTextureDrawQuery query(const std::vector<uint16_t>& vram, uint16_t page_x, uint8_t depth, uint8_t u_max,
+                                uint8_t v_max)
+{
+    HdTextureDrawQuery q;
+    q.page_x = page_x;
+    q.depth = depth;
+    q.u_max = u_max;
+    q.v_max = v_max;
+    q.vram = vram.data();
+    q.vram_words = vram.size();
+    return q;
 }
 
 } // namespace hdtest

@@ -198,14 +198,8 @@ TEST(HdTextureState, RoundTripMatchesAsBefore)
     hd_texture_pack_invalidate(&pack, 1010, 30, 2, 2); // and holed outside the draw
     hdtest::upload(pack, 0, 100, 16, 16, 2);
     hdtest::add_entry(pack, crc, 0);
-    HdTextureDrawQuery q;
-    q.page_x = 960;
-    q.depth = HD_TEXTURE_DEPTH_15;
+    HdTextureDrawQuery q = hdtest::query(vram, 960, HD_TEXTURE_DEPTH_15, 70, 20);
     q.u_min = 50;
-    q.u_max = 70;
-    q.v_max = 20;
-    q.vram = vram.data();
-    q.vram_words = vram.size();
     HdTextureMatch before, after;
     ASSERT_EQ(hd_texture_pack_match(&pack, &q, &before), 1);
 
@@ -238,12 +232,7 @@ TEST(HdTextureState, TwoLoadedUploadsOverOneDrawAreAmbiguous)
     HdTexturePack pack;
     hdtest::add_entry(pack, 0xC0FFEE, 0);
     ASSERT_EQ(hd_texture_pack_tracking_state_load(&pack, b.b.data(), b.b.size()), 1);
-    HdTextureDrawQuery q;
-    q.depth = HD_TEXTURE_DEPTH_15;
-    q.u_max = 15;
-    q.v_max = 15;
-    q.vram = vram.data();
-    q.vram_words = vram.size();
+    const HdTextureDrawQuery q = hdtest::query(vram, 0, HD_TEXTURE_DEPTH_15, 15, 15);
     EXPECT_EQ(hd_texture_pack_match(&pack, &q, nullptr), 2);
 }
 

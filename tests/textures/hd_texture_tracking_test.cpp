@@ -216,13 +216,8 @@ struct Scene {
         for (int i = 0; i < 256; ++i)
             vram[480 * 1024 + i] = (uint16_t)(i * 3);
         clut = hd_texture_hash_clut(vram.data(), vram.size(), 0, 480, 1);
-        query.page_x = 512;
-        query.depth = HD_TEXTURE_DEPTH_8;
-        query.u_max = 63;
-        query.v_max = 63;
+        query = hdtest::query(vram, 512, HD_TEXTURE_DEPTH_8, 63, 63);
         query.clut_y = 480;
-        query.vram = vram.data();
-        query.vram_words = vram.size();
     }
     int run() { return hd_texture_pack_match(&pack, &query, &match); }
 };
