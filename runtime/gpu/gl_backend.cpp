@@ -15,6 +15,7 @@
 #include "gpu/gl_fill_copy.h"
 #include "gpu/gl_mask24.h"
 #include "gpu/gl_pgxp.h"
+#include "gpu/gl_projected.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_textured.h"
@@ -535,4 +536,6 @@ extern "C" const RenderBackend GL_BACKEND = {
     glb_wide_feedback_rect,
     glb_palette_get,
     glb_palette_set,
+    gl_renderer_draw_projected_triangle,
+    gl_renderer_projective_supported,
 };

@@ -6,6 +6,7 @@
 // interpolated value is the console's texel. Blends run in the program
 // per texel (STP set), so one batch holds every blend mode.
 #include "gpu/gl_textured.h"
+#include "gpu/gl_projected.h"
 
 #include <math.h>
 #include <string.h>
@@ -225,6 +226,7 @@ void gl_textured_triangle(const GrTriangle* t, const uint32_t* colours, int raw)
         put_vertex(o, (float)t->x[i], (float)t->y[i], (float)uv[0][i], (float)uv[1][i], 0, p);
         for (int c = 0; c < 3; c++) o[4 + c] = (float)(col[c][i] / 255.0);
     }
+    gl_projected_apply(v, kGlTexFloats);
     const int depth = pgxp_prepare_triangle(v, kGlTexFloats, 4, 2, p.semi_code ? (p.semi_code & 7) - 1 : -1,
                                             g_glr.hr_scale);
     add_vertices(v, 3, p.semi_code != 0, depth, g_glpx.pz_valid ? 1 : 0);

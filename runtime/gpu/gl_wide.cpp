@@ -17,6 +17,7 @@
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/gr_neighbours.h"
 #include "gpu/ws_engine.h"
+#include "gpu/ws_nw.h"
 
 GlWide g_glw;
 
@@ -27,10 +28,10 @@ namespace {
 int w43() { return g_glw.w - 2 * g_glw.off; }
 
 // The centre is left to the copy: centre copy mode with no split-screen
-// viewport and no view.
+// viewport, no view and a background that is not composed whole.
 bool centre_from_copy()
 {
-    return g_glw.fast && gpu_ws_netplay_local_viewport_width() < 1 && !g_glw.view_enabled;
+    return gl_wide_centre_copy_allowed();
 }
 
 bool stencil_full()
@@ -252,10 +253,24 @@ int mirror_x_center_only(int x0, int x1)
     return x0 >= g_glw.cur_base && n >= 1 && x1 < g_glw.cur_base + n;
 }
 
+int gl_wide_centre_copy_allowed(void)
+{
+    return g_glw.fast && gpu_ws_netplay_local_viewport_width() < 1 && !g_glw.view_enabled &&
+           !gpu_ws_background_requires_full_composite();
+}
+
+void gl_wide_follow_engine(void)
+{
+    GlWide& g = g_glw;
+    g.tex_edge_pct = g_ws_tex_edge_pct;
+    g.flat_backdrop = gpu_ws_nw_flat_backdrop_enabled();
+}
+
 int gl_wide_prim_gate(const float* v, int count, int stride, int textured)
 {
-    const GlWide& g = g_glw;
+    GlWide& g = g_glw;
     if (g.w < 1 || !g_ws_bd_stretch_on) return 0;
+    gl_wide_follow_engine();
     if (!textured && g.flat_backdrop) return 1;
     if (g.bd_phase_mode) return psx_ws_prim_in_backdrop();
     if (w43() <= 0 || g_gpu_ws->prim_is_tagged()) return 0;

@@ -34,7 +34,9 @@ struct GlWide {
     int suppress;       // a draw handles the wide surface itself
     int stencil_full = -1; // switch read once; -1 not yet
     // widescreen settings the pass reads (the engine sets them)
-    int tex_edge_pct, bd_phase_mode, bd_phase_thresh = 24, flat_backdrop;
+    // phase mode on: backdrop membership is the engine's verdict, as the
+    // software wide surfaces take it
+    int tex_edge_pct, bd_phase_mode = 1, bd_phase_thresh = 24, flat_backdrop;
     // counters
     int64_t fbo_creates, wst_rebuilds, wst_deferred, bdg_applied;
     uint64_t wst_px;
@@ -77,6 +79,11 @@ void gl_wide_stencil_ready(void);
 // Stencil bit 0 of a slot rebuilt over a canvas box at once.
 void gl_wide_stencil_box(int slot, int x0, int y0, int x1, int y1);
 
+// Centre copy mode applies now: no split-screen viewport, no view, and the
+// engine does not ask for the whole background composed on the surface.
+int gl_wide_centre_copy_allowed(void);
+// The engine's edge-fill percentage and flat-backdrop switch, taken over.
+void gl_wide_follow_engine(void);
 // Backdrop gate of a primitive (0 none, 1 stretch, 2 edge stretch) from
 // its vertices' x at stride floats.
 int gl_wide_prim_gate(const float* v, int count, int stride, int textured);
@@ -119,6 +126,9 @@ uint16_t* glb_wide_set_target(int key);
 void glb_wide_disable_target(void);
 void glb_wide_clear(int key, int y, int h, uint16_t colour);
 void glb_wide_clear_margins(int key, int y, int h, uint16_t colour, int sides);
+// The colour texture of the surface of key, its centre settled, for the
+// presenter; *scale its internal scale. 0 without a surface.
+unsigned gl_wide_present_source(int key, int* scale);
 int glb_render_wide_display(uint32_t* buf, int stride, int key, int y, int h);
 int glb_wide_dump_full(uint32_t* buf, size_t max_pixels, int* out_w, int* out_h, int key);
 void glb_wide_feedback_rect(int src_key, int src_x, int src_y, int dst_x, int dst_y, int w, int h, int mod_r,

@@ -50,7 +50,7 @@ GlWidePass gl_wide_pass_prepare(int kind, const float* v, int n, int stride, int
         ylo = y < ylo ? y : ylo, yhi = y > yhi ? y : yhi;
     }
     const bool may_skip = depth != 2 && (kind == GL_WIDE_FLAT ? !g_ws_bd_stretch_on : gate == 0);
-    if (g.fast && may_skip && gpu_ws_netplay_local_viewport_width() < 1 && !g.view_enabled &&
+    if (may_skip && gl_wide_centre_copy_allowed() &&
         mirror_x_center_only((int)floorf(lo), (int)ceilf(hi)))
         return p;
     p.kind = kind;

@@ -216,6 +216,19 @@ void glb_wide_clear_margins(int key, int y, int h, uint16_t colour, int sides)
     if (sides & 2) clear_box(fbo, (g.w - g.off) * a, r0, g.off * a, r1, colour);
 }
 
+unsigned gl_wide_present_source(int key, int* scale)
+{
+    const unsigned fbo = existing(key);
+    if (!g_glr.ctx || !ready() || !fbo) return 0;
+    flush_for_wide();
+    flush_cpu_upload();
+    wide_blit_center(fbo, key);
+    const int i = gl_wide_slot_of(fbo);
+    if (i < 0) return 0;
+    if (scale) *scale = g_glw.slot[i].as;
+    return g_glw.slot[i].tex;
+}
+
 int glb_render_wide_display(uint32_t* buf, int stride, int key, int y, int h)
 {
     const GlWide& g = g_glw;
