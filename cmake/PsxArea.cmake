@@ -293,8 +293,14 @@ set(PSX_UNITS_WAITING
   textures/duck_texture_preload.cpp
   textures/duck_texture_tracking.cpp
   textures/duck_texture_worker.cpp
+  textures/hd_texture_decode.cpp
+  textures/hd_texture_entries.cpp
+  textures/hd_texture_match.cpp
   textures/hd_texture_names.cpp
   textures/hd_texture_pack.cpp
+  textures/hd_texture_preload.cpp
+  textures/hd_texture_state.cpp
+  textures/hd_texture_tracking.cpp
   textures/pack_files.cpp
   textures/texture_dump_png.cpp
   textures/texture_image.cpp

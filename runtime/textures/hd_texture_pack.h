@@ -12,6 +12,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "textures/hd_texture_decode.h"
+#include "textures/hd_texture_tracking.h"
+
 struct HdTextureEntryRecord {
     uint32_t hash = 0;
     uint32_t clut = 0;
@@ -29,7 +32,8 @@ struct HdTexturePack {
     uint64_t png_count = 0;
     uint64_t duplicate_count = 0;
     uint64_t alias_count = 0;
-    uint64_t decode_budget = 64ull << 20;
+    hd_texture::Tracking tracking;
+    hd_texture::DecodeCache decode; // last: its worker stops first
 };
 
 // root is UTF-8; null or empty reads KELVANITE_HD_TEXTURE_ROOT at this call.

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "platform/psx_dirs.h"
 
@@ -34,6 +35,19 @@ int list(const std::filesystem::path& dir, int kind, std::vector<std::string>& n
 {
     names.clear();
     return psx_dir_match(utf8_of(dir).c_str(), "*", kind, collect, &names);
+}
+
+bool read_whole_file(const std::string& utf8_path, uint64_t max_bytes, std::vector<uint8_t>& bytes)
+{
+    std::ifstream in(path_of(utf8_path), std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || (uint64_t)size > max_bytes)
+        return false;
+    bytes.resize((size_t)size);
+    in.seekg(0);
+    return (bool)in.read(reinterpret_cast<char*>(bytes.data()), size);
 }
 
 void copy_error(const char* text, char* error, size_t size)

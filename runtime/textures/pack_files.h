@@ -3,6 +3,7 @@
 // reason copied into a caller's buffer.
 #pragma once
 #include <stddef.h>
+#include <stdint.h>
 
 #include <exception>
 #include <filesystem>
@@ -19,6 +20,10 @@ std::string utf8_of(const std::filesystem::path& path);
 // Names of the regular files (PSX_DIR_FILES) or folders directly in dir,
 // in byte order; -1 when dir cannot be read.
 int list(const std::filesystem::path& dir, int kind, std::vector<std::string>& names);
+
+// The whole regular file at a UTF-8 path when it holds 1 to max_bytes
+// bytes; false otherwise.
+bool read_whole_file(const std::string& utf8_path, uint64_t max_bytes, std::vector<uint8_t>& bytes);
 
 // text cut to fit size bytes with its terminator; nothing for a null buffer.
 void copy_error(const char* text, char* error, size_t size);
