@@ -148,7 +148,7 @@ int configure(const char* folder, int replacements, int dump, char* error, size_
     duck_texture_pack_get_info(s.duck, &info);
     size_t count = info.replacements, ambiguous = info.ambiguous;
     if (s.beetle) {
-        count = s.beetle->entries.size();
+        count = hd_session_crc_usable(s.beetle);
         ambiguous = s.beetle->duplicate_count;
     }
     printf("kelvanite: texture pack '%s': %zu replacements, %zu ambiguous, %zu ignored\n", s.path.c_str(), count,
@@ -160,6 +160,14 @@ int configure(const char* folder, int replacements, int dump, char* error, size_
 }
 
 } // namespace
+
+uint64_t hd_session_crc_usable(const HdTexturePack* pack)
+{
+    uint64_t n = 0;
+    for (const auto& kv : pack->entries)
+        n += !kv.second.duplicate;
+    return n;
+}
 
 HdTextureSession::~HdTextureSession()
 {

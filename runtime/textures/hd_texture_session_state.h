@@ -62,5 +62,8 @@ void hd_session_reset_tracking(HdTextureSession& s);
 bool hd_session_build_query(uint32_t texpage, int clut_x, int clut_y, const int32_t box[4], uint32_t window,
                             HdTextureDrawQuery& q);
 
+// The CRC-named reader's usable entries (duplicates left out).
+uint64_t hd_session_crc_usable(const HdTexturePack* pack);
+
 // The hook row: installed while a session exists, the neutral row otherwise.
 void hd_session_install_hooks(bool installed);
