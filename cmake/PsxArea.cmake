@@ -252,6 +252,8 @@ set(PSX_UNITS_WAITING
   host/menu/runtime_ui_standard.cpp
   # the mod runtime's texture services check a chosen pack folder
   textures/hd_texture_install.cpp
+  # the inspection server's texture command reads the session's diagnostics
+  textures/hd_texture_diag.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

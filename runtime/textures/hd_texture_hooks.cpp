@@ -14,6 +14,7 @@
 #include "textures/duck_texture_pack.h"
 #include "textures/duck_texture_tracking.h"
 #include "textures/duck_texture_worker.h"
+#include "textures/hd_texture_draw.h"
 #include "textures/hd_texture_hooks.h"
 #include "textures/hd_texture_session.h"
 #include "textures/hd_texture_session_state.h"
@@ -43,7 +44,9 @@ void invalidate_rect(int x, int y, int w, int h)
     duck_texture_pack_invalidate(s->duck, x & 1023, y & 511, w, h);
 }
 
-void dump_query(HdTextureSession& s, const HdTextureDrawQuery& q, int semi)
+} // namespace
+
+void hd_session_dump_query(HdTextureSession& s, const HdTextureDrawQuery& q, int semi)
 {
     if (!s.dump || s.dump_failed || g_hd_session.dumps_suppressed)
         return;
@@ -53,6 +56,8 @@ void dump_query(HdTextureSession& s, const HdTextureDrawQuery& q, int semi)
         s.last_error = message;
     }
 }
+
+namespace {
 
 int hook_active(void)
 {
@@ -64,13 +69,48 @@ int hook_dump_enabled(void)
     return gpu_hd_textures_dump_enabled();
 }
 
-int hook_acquire(const GpuHdDrawQuery*, GpuHdImage*)
+// The GL renderer's image: key and generation as its two key words, the
+// texel rectangle the image stretches over, the kind as the shader's mode.
+int hook_acquire(const GpuHdDrawQuery* d, GpuHdImage* out)
 {
-    // Draw acquisition for the GL renderer is not wired yet: no replacement.
-    return 0;
+    if (!out)
+        return 0;
+    *out = GpuHdImage{};
+    if (!d)
+        return 0;
+    GpuHdTextureImage* image = new (std::nothrow) GpuHdTextureImage{};
+    if (!image)
+        return 0;
+    const int32_t box[4] = {d->u_min, d->v_min, d->u_max, d->v_max};
+    if (!gpu_hd_textures_acquire_gl_draw((uint16_t)d->texpage, (uint16_t)d->clut_x, (uint16_t)d->clut_y, box,
+                                         d->texture_window, d->semi, image)) {
+        delete image;
+        return 0;
+    }
+    out->pixels = image->pixels;
+    out->width = image->width;
+    out->height = image->height;
+    out->stride = image->stride;
+    out->key_a = image->key;
+    out->key_b = image->generation;
+    out->src_x = (float)image->origin_u;
+    out->src_y = (float)image->origin_v;
+    out->src_w = (float)image->extent_u;
+    out->src_h = (float)image->extent_v;
+    out->mode = image->kind;
+    out->owner = image;
+    return 1;
 }
 
-void hook_release(GpuHdImage*) {}
+void hook_release(GpuHdImage* out)
+{
+    if (!out)
+        return;
+    GpuHdTextureImage* image = static_cast<GpuHdTextureImage*>(out->owner);
+    gpu_hd_textures_release_image(image);
+    delete image;
+    *out = GpuHdImage{};
+}
 
 const GrTextureHooks kRow = {
     hook_active,
@@ -232,7 +272,7 @@ extern "C" void gpu_hd_textures_observe_draw(uint32_t texpage, int32_t clut_x, i
     if (!hd_session_build_query(texpage, clut_x, clut_y, box, (uint32_t)window, q))
         return;
     s->counters.draw_queries++;
-    dump_query(*s, q, semi);
+    hd_session_dump_query(*s, q, semi);
 }
 
 extern "C" void gpu_hd_textures_set_dump_enabled(int enable)

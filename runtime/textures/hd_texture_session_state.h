@@ -65,5 +65,8 @@ bool hd_session_build_query(uint32_t texpage, int clut_x, int clut_y, const int3
 // The CRC-named reader's usable entries (duplicates left out).
 uint64_t hd_session_crc_usable(const HdTexturePack* pack);
 
+// Offers a draw to the dumper while dumping runs.
+void hd_session_dump_query(HdTextureSession& s, const HdTextureDrawQuery& q, int semi);
+
 // The hook row: installed while a session exists, the neutral row otherwise.
 void hd_session_install_hooks(bool installed);

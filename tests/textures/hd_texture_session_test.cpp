@@ -3,14 +3,20 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "gpu/gr_neighbours.h"
 #include "support/temp_dir.h"
 #include "textures/duck_texture_pack_record.h"
+#include "textures/duck_texture_hash.h"
+#include "textures/duck_texture_name.h"
 #include "textures/hd_texture_diag.h"
+#include "textures/hd_texture_draw.h"
+#include "textures/texture_dump_png.h"
 #include "textures/hd_texture_hooks.h"
 #include "textures/hd_texture_residency.h"
 #include "textures/hd_texture_session.h"
@@ -248,6 +254,66 @@ TEST_F(Session, ResidencyRecordTiesTrackingToPackAndVram)
     rec[4] = 1;
     EXPECT_EQ(hd_residency_payload(rec, size, 7, crc, &n), nullptr);
     free(rec);
+}
+
+// A 15-bit 16 x 16 texture at (64, 0) and a replacement named by its
+// hash, four times the size, all red.
+TEST_F(Session, SingleCoveringPartIsHandedOutOnceDecoded)
+{
+    const std::string pack = folder("pack");
+    for (int r = 0; r < 16; r++)
+        for (int c = 0; c < 16; c++)
+            vram[r * 1024 + 64 + c] = (uint16_t)(0x1000 + r * 16 + c);
+    DuckTextureKey key;
+    key.texture_hash = duck_texture_hash_rect(vram.data(), vram.size(), 64, 0, 16, 16);
+    key.source_width = key.source_height = key.width = key.height = 16;
+    key.kind = DUCK_KIND_TEXUPLOAD;
+    key.format = DUCK_FORMAT_C16;
+    std::vector<uint8_t> red(64 * 64 * 4, 0);
+    for (size_t i = 0; i < red.size(); i += 4)
+        red[i] = red[i + 3] = 255;
+    fs::create_directories(fs::path(pack) / "replacements");
+    duck_texture::write_dump_png(fs::path(pack) / "replacements" / (duck_texture::stem(key) + ".png"), red.data(), 64,
+                                 64);
+    ASSERT_EQ(configure(pack, 0, 0), 1) << error;
+    gpu_hd_textures_begin_upload(64, 0, 16, 16);
+    gpu_hd_textures_track_upload(64, 0, 16, 16);
+    const uint16_t texpage = 1 | 2 << 7; // page x 64, 15-bit
+    const int32_t box[4] = {0, 0, 15, 15};
+    GpuHdTextureImage image;
+    EXPECT_EQ(gpu_hd_textures_acquire_draw(texpage, 0, 0, box, 0, 0, &image), 0) << "replacements off";
+
+    ASSERT_EQ(configure(pack, 1, 0), 1) << error; // an inactive session hands no tracking over
+    gpu_hd_textures_begin_upload(64, 0, 16, 16);
+    gpu_hd_textures_track_upload(64, 0, 16, 16);
+    int got = 0;
+    for (int i = 0; i < 400 && !got; i++) {
+        got = gpu_hd_textures_acquire_draw(texpage, 0, 0, box, 0, 0, &image);
+        if (!got) {
+            gpu_hd_textures_release_image(&image);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ASSERT_EQ(got, 1);
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.stride, 256);
+    EXPECT_EQ(image.extent_u, 16);
+    EXPECT_EQ(image.origin_u, 0);
+    EXPECT_EQ(image.kind, 2);
+    EXPECT_EQ(image.generation, gpu_hd_textures_generation());
+    ASSERT_NE(image.pixels, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 8), std::vector<uint8_t>({255, 0, 0, 255, 255, 0, 0, 255}));
+    gpu_hd_textures_release_image(&image);
+    EXPECT_EQ(image.hold, nullptr);
+
+    // one texel short of the texture: the part no longer covers the draw alone
+    const int32_t wider[4] = {0, 0, 16, 15};
+    EXPECT_EQ(gpu_hd_textures_acquire_draw(texpage, 0, 0, wider, 0, 0, &image), 0);
+    GpuHdTextureDiag d;
+    gpu_hd_textures_get_diag(&d);
+    EXPECT_EQ(d.draw_queries, 2u); // the image was preloaded: the first lookup had it
+    EXPECT_EQ(d.matched_draws, 2u);
+    EXPECT_EQ(d.ready_draws, 1u);
 }
 
 TEST(ResidencyCrc, IsTheStandardCrcOfTheWordsLowByteFirst)
