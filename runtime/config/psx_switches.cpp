@@ -206,6 +206,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_POST_SHADER"),
     text("PSX_BLOOM"),
     text("PSX_GL_INTERP_DIAG"),
+    flag("PSX_GL_WIDE_QUEUE", 1),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

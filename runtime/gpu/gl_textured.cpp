@@ -21,6 +21,7 @@
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_hires.h"
+#include "gpu/gl_hires_queue.h"
 #include "gpu/gl_wide.h"
 #include "gpu/sw_renderer.h"
 
@@ -280,7 +281,7 @@ void flush_tex_batch(int site)
     GlRenderer& r = g_glr;
     if (!r.raster_ok) return;
     const GlWidePass wide = gl_wide_pass_prepare(GL_WIDE_TEX, b.v, n, kGlTexFloats, semi, b.key.gate, b.key.depth);
-    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, b.key.depth == 2 ? 0 : n, kGlTexFloats, semi);
+    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, n, kGlTexFloats, semi, b.key.depth);
     if (semi) gl_blend_snapshot(under);
     gl_bind_surface();
     gl_blend_off();
@@ -304,13 +305,21 @@ void flush_tex_batch(int site)
     depth_restore_ex(b.key.depth, n, r.p.tex_uZbias, r.p.uSemipass);
     gl.Uniform1i(r.p.uSemipass, 0);
     gl_post_marks_tex(n, semi, b.key.b3d);
-    gl_wide_pass_draw(wide, n, GL_TRIANGLES, b.key.mask, check);
-    gl_hiw_pass_draw(tiles, 0, n, GL_TRIANGLES, b.key.mask, check);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE1);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE0);
     gl_unbind_all();
+    GlHqEntry e{};
+    e.kind = GL_WIDE_TEX;
+    e.primitive = GL_TRIANGLES;
+    e.blend = semi ? 1 : -1;
+    e.set_mask = b.key.mask, e.check_mask = check;
+    e.texture = bank ? bank : r.raw_tex;
+    e.palette = bank && !b.key.bank_live_clut ? bank : r.raw_tex;
+    e.count = n;
+    e.tiles = tiles, e.wide = wide;
+    gl_hq_submit(e, b.v);
     // without set-mask a texel's STP bit is its mask bit: with check-mask
     // on the stencil mirror follows the written alpha at once, with it off
     // it is rebuilt when check-mask turns on

@@ -43,7 +43,8 @@ struct GlWide {
     int geo_uXband = -2, tex_uXband = -2;
     // feedback program
     unsigned fb_prog;
-    int fb_rect, fb_size, fb_src, fb_dst_scale, fb_src_delta, fb_mod, fb_raw, fb_accurate;
+    int fb_rect, fb_size, fb_src, fb_dst_scale, fb_src_delta, fb_mod, fb_raw, fb_accurate, fb_back, fb_blend,
+        fb_check;
 };
 extern GlWide g_glw;
 
@@ -68,6 +69,9 @@ void wide_blit_center(unsigned fbo, int base);
 int gl_wide_slot_of(unsigned fbo);
 // The shared copy of a surface under a blended draw, as large as the canvas.
 bool gl_wide_ensure_back(void);
+// The canvas box [x0, x1) x [y0, y1) of a surface (clamped) onto the back
+// copy; false when there is none.
+bool gl_wide_copy_to_back(unsigned fbo, int x0, int y0, int x1, int y1);
 // Before a batch with check-mask on: the current target's stencil.
 void gl_wide_stencil_ready(void);
 // Stencil bit 0 of a slot rebuilt over a canvas box at once.
@@ -82,16 +86,21 @@ void wide_bd_scale(int gate, float* scale, float* centre);
 int mirror_x_center_only(int x0, int x1);
 
 // The second pass of a batch. prepare runs before the batch's VRAM draw
-// (stencil readiness and the copy under a blended batch; it binds
-// framebuffers and unit 3) and says whether the pass runs; draw runs after
-// it, with the batch's program, vertex array and buffer still bound.
+// (stencil readiness, the touched rectangle) and says whether the pass
+// runs and where; draw runs after it, now or from the deferred queue, with
+// the batch's program, vertex array and buffer bound (it copies what a
+// blended batch reads first, binding framebuffers and unit 3).
 enum { GL_WIDE_FLAT = 0, GL_WIDE_TEX = 1 };
 struct GlWidePass {
     int run;
     int kind;
+    unsigned fbo;        // the target when prepared
     int xoff;
     float scale, centre; // backdrop stretch
     int x0, y0, x1, y1;  // canvas box
+    int band_x, band_w, band_y, band_h; // scissor, canvas pixels
+    int blends;
+    int depth; // PGXP depth mode of the batch (2: depth only)
 };
 GlWidePass gl_wide_pass_prepare(int kind, const float* v, int n, int stride, int blends, int gate, int depth);
 void gl_wide_pass_draw(const GlWidePass& p, int n, int primitive, int mask, int check);
