@@ -280,31 +280,17 @@ set(PSX_UNITS_WAITING
   # the in-game menu provider builds its settings menu from the standard
   # catalogue
   host/menu/runtime_ui_standard.cpp
-  # the texture-pack session opens both kinds of pack, decodes their
-  # replacement images and writes dumps
-  textures/duck_texture_config.cpp
-  textures/duck_texture_copy.cpp
-  textures/duck_texture_dump.cpp
-  textures/duck_texture_hash.cpp
-  textures/duck_texture_match.cpp
-  textures/duck_texture_name.cpp
-  textures/duck_texture_pack.cpp
-  textures/duck_texture_pack_record.cpp
-  textures/duck_texture_preload.cpp
-  textures/duck_texture_tracking.cpp
-  textures/duck_texture_worker.cpp
-  textures/hd_texture_decode.cpp
+  # the texture-pack session's CRC-named side (its seams in the session):
+  # entries, matching, preload, tracking and its saved state
   textures/hd_texture_entries.cpp
   textures/hd_texture_match.cpp
-  textures/hd_texture_names.cpp
-  textures/hd_texture_pack.cpp
   textures/hd_texture_preload.cpp
   textures/hd_texture_state.cpp
   textures/hd_texture_tracking.cpp
-  textures/pack_files.cpp
-  textures/texture_dump_png.cpp
-  textures/texture_image.cpp
-  textures/texture_image_webp.cpp
+  # the mod runtime's texture services check a chosen pack folder
+  textures/hd_texture_install.cpp
+  # the inspection server's texture command reads the session's diagnostics
+  textures/hd_texture_diag.cpp
   # the OpenGL renderer's frame-generation driver and tick fit the camera,
   # place vertices, pace generated frames and match the HUD
   gpu/fg_cam.cpp

@@ -11,6 +11,7 @@
 #include "overlay/overlay_install.h"
 #include "psx_memory.h"
 #include "state/state_install.h"
+#include "textures/hd_texture_session.h"
 
 extern "C" void psx_runtime_install(void)
 {
@@ -20,6 +21,7 @@ extern "C" void psx_runtime_install(void)
     gpu_install();
     diagnostics_install();
     state_install();
+    textures_install();
     mod_guest_functions_init();
     game_options_set_ram_reader(psx_read_byte);
     host_diag_row_install();

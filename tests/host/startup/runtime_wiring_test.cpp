@@ -9,7 +9,10 @@
 #include "core/dma.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
+#include "gpu/gr_neighbours.h"
 #include "host/startup/psx_runtime.h"
+#include "state/state_neighbours.h"
+#include "textures/hd_texture_residency.h"
 
 namespace {
 
@@ -25,6 +28,21 @@ TEST(RuntimeWiring, ClockServesTheUnitsInTheFixedOrder)
         if (const PsxClockRow* r = psx_clock_row(i))
             names.push_back(r->name);
     EXPECT_EQ(names, (std::vector<std::string>{"sio", "cdrom", "dma", "timers", "interrupts", "spu_samples"}));
+}
+
+// Texture packs fill the slot residency members; with no pack configured
+// the GPU keeps its neutral texture row, so its fast paths stay on.
+TEST(RuntimeWiring, TexturePacksFillResidencyAndLeaveTheGpuRowNeutral)
+{
+    psx_state_neighbours_reset();
+    psx_runtime_install();
+    EXPECT_EQ(g_psx_state_nb->hd_residency_save, gpu_hd_textures_residency_save);
+    EXPECT_EQ(g_psx_state_nb->hd_residency_load, gpu_hd_textures_residency_load);
+    uint8_t* data = nullptr;
+    size_t size = 1;
+    EXPECT_EQ(g_psx_state_nb->hd_residency_save(&data, &size), 0);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(g_gr_textures, &gr_no_textures);
 }
 
 } // namespace

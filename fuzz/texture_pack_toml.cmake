@@ -1,0 +1,1 @@
+psx_add_fuzz_target(texture_pack_toml SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/texture_pack_toml_fuzz.cpp LIBS psx_textures)
