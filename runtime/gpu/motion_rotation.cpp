@@ -94,7 +94,7 @@ int32_t lerp_round(int32_t a, int32_t b, double t)
 
 bool blend_rotation(const int32_t a[9], const int32_t b[9], double t, double max_angle, int32_t out[9])
 {
-    const double limit = max_angle > 0 ? max_angle : M_PI;
+    const double limit = max_angle > 0 ? max_angle : kPi;
     if (orthonormal(a) && orthonormal(b)) {
         const bool ia = improper(a), ib = improper(b);
         if (ia != ib) {

@@ -5,6 +5,8 @@
 
 namespace motion {
 
+constexpr double kPi = 3.14159265358979323846;
+
 bool orthonormal(const int32_t r[9]);
 bool improper(const int32_t r[9]);
 // The angle between two rotations, both orthonormal and proper.

@@ -90,13 +90,13 @@ bool rotation_close(const int32_t* a, const int32_t* b, double angle)
 {
     if (motion::orthonormal(a) && motion::orthonormal(b)) {
         const bool ia = motion::improper(a), ib = motion::improper(b);
-        if (ia != ib) return angle >= 2 * M_PI;
+        if (ia != ib) return angle >= 2 * motion::kPi;
         int32_t pa[9], pb[9];
         for (int i = 0; i < 9; i++) {
             pa[i] = i >= 6 && ia ? -a[i] : a[i];
             pb[i] = i >= 6 && ib ? -b[i] : b[i];
         }
-        return motion::angle_between(pa, pb) <= (angle > 0 ? angle : M_PI);
+        return motion::angle_between(pa, pb) <= (angle > 0 ? angle : motion::kPi);
     }
     for (int i = 0; i < 9; i++)
         if (fabs(double(b[i]) - a[i]) > 4096.0) return false;
@@ -114,7 +114,7 @@ bool accept(const Entry& p, const Entry& c, double limit, double angle)
     case PSX_MOTION_ANGLES:
         if (angle <= 0) return true;
         for (int i = 0; i < 3; i++)
-            if (abs(wrapped(p.v[i], c.v[i])) > angle * 4096.0 / (2 * M_PI)) return false;
+            if (abs(wrapped(p.v[i], c.v[i])) > angle * 4096.0 / (2 * motion::kPi)) return false;
         return true;
     case PSX_MOTION_WORD: return fabs(double(c.v[0]) - p.v[0]) <= limit;
     }
@@ -128,7 +128,7 @@ void blend_entry(const Entry& a, const Entry& b, double t, int32_t out[12])
     switch (b.kind) {
     case PSX_MOTION_MATRIX:
     case PSX_MOTION_ROTATION:
-        motion::blend_rotation(a.v, b.v, t, 2 * M_PI, out);
+        motion::blend_rotation(a.v, b.v, t, 2 * motion::kPi, out);
         if (b.kind == PSX_MOTION_MATRIX)
             for (int i = 9; i < 12; i++) out[i] = motion::lerp_round(a.v[i], b.v[i], t);
         break;

@@ -8,11 +8,13 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 constexpr uint32_t kA = 0x80100000u, kB = 0x80100040u;
 
 void put_matrix(uint32_t at, double degrees_z, int32_t tx, bool mirrored = false)
 {
-    const double r = degrees_z * M_PI / 180.0;
+    const double r = degrees_z * kPi / 180.0;
     PSXMatrix m{};
     m.m[0] = int16_t(lround(cos(r) * 4096));
     m.m[1] = int16_t(lround(-sin(r) * 4096));
@@ -23,7 +25,7 @@ void put_matrix(uint32_t at, double degrees_z, int32_t tx, bool mirrored = false
     psx_motion_write_matrix(at, &m, 1);
 }
 
-double z_angle(const PSXMatrix& m) { return atan2(m.m[3], m.m[0]) * 180.0 / M_PI; }
+double z_angle(const PSXMatrix& m) { return atan2(m.m[3], m.m[0]) * 180.0 / kPi; }
 
 void put3(uint32_t at, int16_t a, int16_t b, int16_t c)
 {
@@ -45,7 +47,7 @@ TEST(MotionBlend, RotationsBlendAsRotations)
         double want;
     };
     const Case cases[] = {
-        {0, 30, 0, 1, 15},        {10, 40, 0, 1, 25},          {0, 170, 2 * M_PI, 1, 85},
+        {0, 30, 0, 1, 15},        {10, 40, 0, 1, 25},          {0, 170, 2 * kPi, 1, 85},
         {0, 170, 1.2, 0, 170},    {-170, 170, 0, 1, 180},      // the short way round
     };
     for (const Case& c : cases) {
@@ -74,7 +76,7 @@ TEST(MotionBlend, MirroredAndSkewedMatrices)
 
     put_matrix(kA, 0, 0, false);
     psx_motion_read_matrix(kA, &a);
-    EXPECT_EQ(psx_motion_blend_matrix(&a, &b, 0.5, 2 * M_PI, &out), 0) << "one mirrored";
+    EXPECT_EQ(psx_motion_blend_matrix(&a, &b, 0.5, 2 * kPi, &out), 0) << "one mirrored";
     EXPECT_EQ(out.m[8], -4096);
 
     // not orthonormal: element-wise within 4096
@@ -202,7 +204,7 @@ TEST_F(MotionSet, TolerancesRejectJumps)
     put3(kB, 4096 - 341, 0, 0);
     psx_motion_begin(set, 2);
     psx_motion_track(set, PSX_MOTION_ANGLES, kB, 1);
-    const PSXMotionTolerance tol{0, 20 * M_PI / 180};
+    const PSXMotionTolerance tol{0, 20 * kPi / 180};
     EXPECT_EQ(psx_motion_prepare(set, &tol, nullptr), 0u);
 }
 

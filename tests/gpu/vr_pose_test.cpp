@@ -6,9 +6,11 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 const double kIdentityQ[4] = {0, 0, 0, 1};
 const double kZero[3] = {0, 0, 0};
-const double kFov90[4] = {-M_PI / 4, M_PI / 4, M_PI / 4, -M_PI / 4};
+const double kFov90[4] = {-kPi / 4, kPi / 4, kPi / 4, -kPi / 4};
 
 TEST(VrPose, EyeBesideTheOriginGivesItsOffsetInCoprocessorAxes)
 {
