@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "gpu/vr_pose.h"
+
 namespace motion {
 namespace {
 
@@ -57,10 +59,9 @@ int32_t to_q12(double v)
 
 void from_quat(const Quat& q, int32_t out[9])
 {
-    const double x = q.x, y = q.y, z = q.z, w = q.w;
-    const double m[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - w * z),     2 * (x * z + w * y),
-                         2 * (x * y + w * z),     1 - 2 * (x * x + z * z), 2 * (y * z - w * x),
-                         2 * (x * z - w * y),     2 * (y * z + w * x),     1 - 2 * (x * x + y * y)};
+    const double v[4] = {q.x, q.y, q.z, q.w};
+    double m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    vr_quat_matrix(v, m); // a slerp of unit quaternions is unit
     for (int i = 0; i < 9; i++) out[i] = to_q12(m[i]);
 }
 
