@@ -117,6 +117,31 @@ function(psx_add_gtest name)
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests ${props})
 endfunction()
 
+# psx_add_gl_test(<name> TEST <test> SOURCES src... [LIBS lib...] [SCREEN WxHxD] [ENV var=value...])
+# A GoogleTest program run whole under a virtual X server with Mesa's
+# software driver, as one CTest test. Not on Windows: no X server there.
+function(psx_add_gl_test name)
+  cmake_parse_arguments(T "" "TEST;SCREEN" "SOURCES;LIBS;ENV" ${ARGN})
+  if(WIN32)
+    return()
+  endif()
+  if(NOT T_SCREEN)
+    set(T_SCREEN 1280x1024x24)
+  endif()
+  find_program(PSX_XVFB_RUN xvfb-run REQUIRED)
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${T_TEST} COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 ${T_SCREEN}" $<TARGET_FILE:${name}>)
+  set(env "LIBGL_ALWAYS_SOFTWARE=1" ${T_ENV})
+  if(PSX_SANITIZE)
+    # X11 and Mesa keep allocations past SDL_Quit
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  set_tests_properties(${T_TEST} PROPERTIES ENVIRONMENT "${env}")
+endfunction()
+
 # psx_add_bench(<name> SOURCES src... [LIBS lib...])
 # A benchmark program in build/bench; built with everything, run by hand.
 function(psx_add_bench name)
@@ -277,6 +302,13 @@ set(PSX_UNITS_WAITING
   textures/texture_dump_png.cpp
   textures/texture_image.cpp
   textures/texture_image_webp.cpp
+  # the OpenGL renderer's frame-generation driver and tick fit the camera,
+  # place vertices, pace generated frames and match the HUD
+  gpu/fg_cam.cpp
+  gpu/fg_hud.cpp
+  gpu/fg_pace.cpp
+  gpu/fg_place.cpp
+  gpu/fg_prims.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

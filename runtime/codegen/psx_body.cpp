@@ -5,6 +5,7 @@
 // outcome, the transfer's full path (flush, interrupt check, host poll,
 // precise slice), and the steps and multiply/divide timing of instructions
 // off a run.
+#include <stddef.h>
 #include <string.h>
 
 #include "psx_body.h"
@@ -120,6 +121,28 @@ inline __attribute__((always_inline)) uint32_t event_state(CPUState* ctx, const 
     return c + (p == kNone ? 7u : 5u);
 }
 
+// The load-delay state a replay reads and writes, as one block of ctx.
+constexpr size_t kLdAt = offsetof(CPUState, load_stall);
+constexpr size_t kLdBytes = offsetof(CPUState, pending_load_delay) + sizeof(uint32_t) - kLdAt;
+static_assert(kLdBytes == 40, "the load-delay state is one block");
+
+// Replays of short stretches remembered: with the clock plain, no miss
+// taken and every fetch point hitting, a replay's outcome is a function of
+// the guest words and the load-delay state alone. Loops that leave their
+// run on every pass (a device register polled) replay the same stretch
+// from the same state each time.
+constexpr uint32_t kMemoWords = 8;
+constexpr uint32_t kMemoEntries = 128;
+struct ReplayMemo {
+    uint32_t pc;
+    uint32_t span; // from | to << 8 | first fetch << 16 | 1 << 24 (in use)
+    uint32_t sum;
+    uint32_t words[kMemoWords];
+    uint8_t in[kLdBytes];
+    uint8_t out[kLdBytes];
+};
+ReplayMemo s_memo[kMemoEntries];
+
 // Instructions [from, to) of the run at pc timed as the per-instruction
 // form times them; with miss the fetch before instruction miss_at missed,
 // which only empties the consumed entry (its cycles are in the clock
@@ -128,8 +151,8 @@ inline __attribute__((always_inline)) uint32_t event_state(CPUState* ctx, const 
 // reads the batch. They are added as they are: after a miss taken where
 // the steps take it the batch counts from minus the charge before it,
 // which the cycles of the instructions before the miss bring back.
-void replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to, bool miss, uint32_t miss_at,
-            bool plain)
+void replay_steps(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to, bool miss, uint32_t miss_at,
+                  bool plain)
 {
     uint32_t sum = 0;
     for (uint32_t i = from; i < to; i++) {
@@ -153,6 +176,57 @@ void replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t t
             psx_cyc_ram_byte_timing(ctx, e.dest, e.mask);
     }
     g_psx_cyc_batch += sum;
+}
+
+inline bool same_state(const uint8_t* a, const uint8_t* b)
+{
+    uint64_t x[kLdBytes / 8], y[kLdBytes / 8], d = 0;
+    memcpy(x, a, kLdBytes);
+    memcpy(y, b, kLdBytes);
+    for (size_t i = 0; i < kLdBytes / 8; i++)
+        d |= x[i] ^ y[i];
+    return d == 0;
+}
+
+// replay_steps, through the memo where its outcome depends on nothing else;
+// true when it called nothing out of the body (nothing was to time or the
+// memo held it)
+bool replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to, bool miss, uint32_t miss_at,
+            bool plain)
+{
+    if (from >= to)
+        return true;
+    if (miss || !plain || g_psx_load_delay != 1 || to - from > kMemoWords) {
+        replay_steps(ctx, pc, info, from, to, miss, miss_at, plain);
+        return false;
+    }
+    const uint32_t span = from | to << 8 | (info & 0x100u) << 8 | 1u << 24;
+    uint8_t* st = reinterpret_cast<uint8_t*>(ctx) + kLdAt;
+    ReplayMemo& m = s_memo[((pc >> 2) ^ (pc >> 8) ^ from * 5u) & (kMemoEntries - 1u)];
+    bool same = m.pc == pc && m.span == span && same_state(m.in, st);
+    for (uint32_t i = from; i < to; i++) {
+        const uint32_t a = pc + 4u * i;
+        if (fetch_point(a, i, info) && !psx_icache_hit(a)) {
+            replay_steps(ctx, pc, info, from, to, miss, miss_at, plain);
+            return false;
+        }
+        same = same && m.words[i - from] == word_at(a);
+    }
+    if (same) {
+        memcpy(st, m.out, kLdBytes);
+        g_psx_cyc_batch += m.sum;
+        return true;
+    }
+    memcpy(m.in, st, kLdBytes);
+    const uint32_t before = g_psx_cyc_batch;
+    replay_steps(ctx, pc, info, from, to, miss, miss_at, plain);
+    m.pc = pc;
+    m.span = span;
+    m.sum = g_psx_cyc_batch - before;
+    for (uint32_t i = from; i < to; i++)
+        m.words[i - from] = word_at(pc + 4u * i);
+    memcpy(m.out, st, kLdBytes);
+    return false;
 }
 
 uint32_t walk_from(uint32_t pf) { return (pf & PSX_BODY_WALK) ? (pf >> 16) & 0x7Fu : 0u; }
@@ -314,8 +388,14 @@ uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint3
     // miss with an outcome of its own: the emitted commit
     if (((pf & 0xFFFFu) | PSX_BODY_IRQ) == PSX_BODY_EXPECT(info >> 16))
         return walk_miss(pf) ? pf : (pf & 0xFFFFu) | PSX_BODY_COMMIT;
-    replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf));
-    return refresh(ctx, b, pf & 0x7Fu);
+    if (!replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf)))
+        return refresh(ctx, b, pf & 0x7Fu);
+    // nothing was called since the word's bits were read: only the
+    // interrupt state, the class and dl are new
+    pf = (pf & (PSX_BODY_ALL & ~PSX_BODY_IRQ)) | (irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
+         psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
+    b->dl = deadline(pf);
+    return pf;
 }
 
 void psx_body_leave(void)

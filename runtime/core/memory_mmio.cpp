@@ -252,8 +252,16 @@ uint32_t pure_read_kind(uint32_t phys) {
     return 0;
 }
 
-inline void io_common_steps() {
-    psx_devices_mmio_sync();
+// The serial port's data and status and the interrupt controller change
+// only at device events and guest writes: their reads need no service while
+// no device is due.
+inline bool quiet_read(uint32_t phys) {
+    return (phys >= 0x1F801040u && phys < 0x1F801048u) || (phys >= 0x1F801070u && phys < 0x1F801078u);
+}
+
+inline void io_common_steps(bool quiet = false) {
+    if (quiet) psx_devices_mmio_sync_read_quiet();
+    else psx_devices_mmio_sync();
     ++g_mmio_access_count;
     g_shadow_mmio_hits += (uint64_t)(int64_t)g_shadow_mmio_watch;
 }
@@ -274,7 +282,7 @@ const PsxIoPort* psx_bus_port(uint32_t id) { return id < PSX_IO_PORT_COUNT ? s_p
 
 uint32_t mmio_read(uint32_t phys, uint32_t w) {
     if (g_psx_render_pass_active && !render_pass_mmio_read_allowed(phys, w)) return 0;
-    io_common_steps();
+    io_common_steps(quiet_read(phys));
     const uint32_t value = io_read(phys, w) & lane_mask(w);
     if (const uint32_t kind = pure_read_kind(phys)) {
         ++g_mmio_pure_read_count;

@@ -329,6 +329,18 @@ void psx_advance_cycles_slow(uint32_t n)
     sched.s_devices_synced_cycle = psx_cycle_count;
 }
 
+void psx_devices_mmio_sync_read_quiet(void)
+{
+    fold_pending();
+    // every event due up to now is past (the charge serviced it) or after
+    // the deadline: a service would only add the lag to counts this read
+    // does not see
+    if (psx_cycle_count < psx_next_service_cycle && !(g_psx_guest_time_frozen | psx_in_device_service |
+                                                      g_event_step_conservative | (uint32_t)g_ls_replay_active))
+        return;
+    psx_devices_mmio_sync();
+}
+
 void psx_devices_mmio_sync(void)
 {
     fold_pending();

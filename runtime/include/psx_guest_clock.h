@@ -62,6 +62,11 @@ uint64_t psx_devices_service_to_now(void);
 uint64_t psx_devices_synced_cycle(void);
 void psx_advance_cycles_slow(uint32_t n);
 void psx_devices_mmio_sync(void);
+/* The same before a read that sees only state which changes at a device
+   event or a guest write (the serial port's data and status, the interrupt
+   controller): no service while no device is due. Devices that schedule
+   an event on a guest write must bring the deadline forward themselves. */
+void psx_devices_mmio_sync_read_quiet(void);
 void psx_event_step_conservative_env_init(void);
 void psx_cycles_reset_for_boot(void);
 void psx_cycles_resync_after_restore(CPUState* ctx);

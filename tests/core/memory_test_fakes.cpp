@@ -68,6 +68,7 @@ uint32_t i_stat, i_mask;
 int psx_get_in_exception(void) { return fake::in_exception; }
 void psx_irq_refresh_cause_ip2(void) { ++fake::irq_refreshes; }
 void psx_devices_mmio_sync(void) { ++fake::mmio_syncs; }
+void psx_devices_mmio_sync_read_quiet(void) { ++fake::mmio_syncs; }
 void psx_icache_isc_store(uint32_t ctrl, uint32_t a, uint32_t v) {
     ++fake::isc_stores;
     fake::note("isc", a, v, ctrl);

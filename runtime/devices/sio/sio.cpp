@@ -81,6 +81,11 @@ void sio_write(uint32_t address, uint32_t value)
     switch (address) {
     case kJoyData:
         sio_port_write_data((uint8_t)value);
+        // the clock planned its next service before this byte's shift was
+        // timed: 0 makes the next charge service and take the new answer,
+        // so status reads between services see the byte end on its cycle
+        psx_next_service_cycle = 0;
+        g_psx_cycle_fast_limit = 0;
         break;
     case kJoyMode:
         sio_mode = (uint16_t)value;

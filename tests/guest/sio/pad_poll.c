@@ -10,12 +10,7 @@
 #define RESULTS ((volatile unsigned char*)0x001F0000)
 #define RESULT_COUNT (*(volatile unsigned*)0x001F0000)
 #define RESULT_TIMEOUT (*(volatile unsigned*)0x001F0020)
-#define JOY_DATA (*(volatile unsigned char*)0x1F801040)
-#define JOY_STAT (*(volatile unsigned short*)0x1F801044)
-#define JOY_MODE (*(volatile unsigned short*)0x1F801048)
-#define JOY_CTRL (*(volatile unsigned short*)0x1F80104A)
-#define JOY_BAUD (*(volatile unsigned short*)0x1F80104E)
-#define I_STAT (*(volatile unsigned*)0x1F801070)
+#include "port_regs.h"
 
 #define CTRL_SELECT 0x1003u /* acknowledge interrupt on, select, transmit */
 #define CTRL_ACK 0x0010u

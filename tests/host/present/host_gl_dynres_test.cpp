@@ -22,6 +22,7 @@
 #include "host/video/video_neighbours.h"
 #include "platform/psx_sdl_display.h"
 #include "platform/psx_sdl_video.h"
+#include "support/gl_window.h"
 #include "support/switches.h"
 
 namespace {
@@ -32,12 +33,7 @@ class HostGlDynres : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char err[256] = {};
-        ASSERT_TRUE(psx_sdl_video_init(err, sizeof err)) << err;
-        psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_PROFILE_MASK, PSX_GL_CONTEXT_PROFILE_CORE);
-        psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MAJOR_VERSION, 3);
-        psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MINOR_VERSION, 3);
-        window = psx_sdl_create_window("host gl dynres", 64, 64, PSX_WINDOW_OPENGL | PSX_WINDOW_HIDDEN);
+        window = psxtest::open_gl_window("host gl dynres", 64, 64);
         ASSERT_NE(window, nullptr);
         GL_BACKEND.set_scale(4);
         ASSERT_EQ(gl_renderer_init_context(window), 1);

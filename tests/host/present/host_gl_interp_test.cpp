@@ -30,6 +30,7 @@
 #include "host/video/video_neighbours.h"
 #include "platform/psx_sdl_display.h"
 #include "platform/psx_sdl_video.h"
+#include "support/gl_window.h"
 #include "support/switches.h"
 
 namespace {
@@ -83,12 +84,7 @@ class HostGlInterp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char err[256] = {};
-        ASSERT_TRUE(psx_sdl_video_init(err, sizeof err)) << err;
-        psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_PROFILE_MASK, PSX_GL_CONTEXT_PROFILE_CORE);
-        psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MAJOR_VERSION, 3);
-        psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MINOR_VERSION, 3);
-        window = psx_sdl_create_window("host gl interp", kWinW, kWinH, PSX_WINDOW_OPENGL | PSX_WINDOW_HIDDEN);
+        window = psxtest::open_gl_window("host gl interp", kWinW, kWinH);
         ASSERT_NE(window, nullptr);
         gl_present_reset();
         gl_interp_reset();

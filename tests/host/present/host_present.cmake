@@ -10,30 +10,7 @@ target_compile_definitions(test_host_present PRIVATE
 add_dependencies(test_host_present kelvanite_icon)
 # Dynamic resolution through the host's rows onto the OpenGL renderer,
 # under a real X server with Mesa.
-if(NOT WIN32)
-  find_program(PSX_XVFB_RUN xvfb-run REQUIRED)
-  add_executable(test_host_gl_dynres present/host_gl_dynres_test.cpp)
-  target_link_libraries(test_host_gl_dynres PRIVATE psx_runtime GTest::gtest GTest::gtest_main Threads::Threads)
-  target_include_directories(test_host_gl_dynres PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  set_target_properties(test_host_gl_dynres PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME host_gl_dynres_xvfb
-           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:test_host_gl_dynres>)
-  set_tests_properties(host_gl_dynres_xvfb PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1")
-  if(PSX_SANITIZE)
-    set_tests_properties(host_gl_dynres_xvfb PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
-  endif()
-endif()
+psx_add_gl_test(test_host_gl_dynres TEST host_gl_dynres_xvfb SOURCES present/host_gl_dynres_test.cpp LIBS psx_runtime)
 # Temporal blending through the host's rows onto the OpenGL presenter,
 # with an injected clock, under a real X server with Mesa.
-if(NOT WIN32)
-  add_executable(test_host_gl_interp present/host_gl_interp_test.cpp)
-  target_link_libraries(test_host_gl_interp PRIVATE psx_runtime GTest::gtest GTest::gtest_main Threads::Threads)
-  target_include_directories(test_host_gl_interp PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  set_target_properties(test_host_gl_interp PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME host_gl_interp_xvfb
-           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:test_host_gl_interp>)
-  set_tests_properties(host_gl_interp_xvfb PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1")
-  if(PSX_SANITIZE)
-    set_tests_properties(host_gl_interp_xvfb PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
-  endif()
-endif()
+psx_add_gl_test(test_host_gl_interp TEST host_gl_interp_xvfb SOURCES present/host_gl_interp_test.cpp LIBS psx_runtime)
