@@ -19,8 +19,7 @@
 #include "gpu/gl_renderer.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
-#include "platform/psx_sdl_display.h"
-#include "platform/psx_sdl_video.h"
+#include "gl_bench_window.h"
 
 namespace {
 
@@ -50,15 +49,7 @@ double median(std::vector<double> v)
 
 int main()
 {
-    char err[256] = {};
-    if (!psx_sdl_video_init(err, sizeof err)) {
-        fprintf(stderr, "bench_gl_dynres_step: no video: %s\n", err);
-        return 1;
-    }
-    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_PROFILE_MASK, PSX_GL_CONTEXT_PROFILE_CORE);
-    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MAJOR_VERSION, 3);
-    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MINOR_VERSION, 3);
-    PsxSdlWindow* window = psx_sdl_create_window("bench", 64, 64, PSX_WINDOW_OPENGL | PSX_WINDOW_HIDDEN);
+    PsxSdlWindow* window = bench_gl_window("bench_gl_dynres_step");
     GL_BACKEND.set_scale(4);
     if (!window || !gl_renderer_init_context(window)) {
         fprintf(stderr, "bench_gl_dynres_step: no OpenGL context at 4x\n");

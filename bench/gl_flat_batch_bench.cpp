@@ -15,8 +15,7 @@
 #include "gpu/gl_renderer.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
-#include "platform/psx_sdl_display.h"
-#include "platform/psx_sdl_video.h"
+#include "gl_bench_window.h"
 
 namespace {
 
@@ -51,19 +50,8 @@ double triangles_per_second(PsxSdlWindow* window, int scale)
 
 int main()
 {
-    char err[256] = {};
-    if (!psx_sdl_video_init(err, sizeof err)) {
-        fprintf(stderr, "bench_gl_flat_batch: no video: %s\n", err);
-        return 1;
-    }
-    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_PROFILE_MASK, PSX_GL_CONTEXT_PROFILE_CORE);
-    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MAJOR_VERSION, 3);
-    psx_sdl_gl_set_attribute(PSX_GL_CONTEXT_MINOR_VERSION, 3);
-    PsxSdlWindow* window = psx_sdl_create_window("bench", 64, 64, PSX_WINDOW_OPENGL | PSX_WINDOW_HIDDEN);
-    if (!window) {
-        fprintf(stderr, "bench_gl_flat_batch: no OpenGL window: %s\n", psx_sdl_get_error());
-        return 1;
-    }
+    PsxSdlWindow* window = bench_gl_window("bench_gl_flat_batch");
+    if (!window) return 1;
     for (int scale : {1, 4}) {
         const double r = triangles_per_second(window, scale);
         if (r < 0) {

@@ -13,3 +13,5 @@ endif()
 # The post-effect chains' cost per present at 1920 x 1080 (run under an X
 # server).
 psx_add_bench(bench_gl_post SOURCES gl_post_bench.cpp LIBS psx_runtime)
+# The native-wide pass queued against drawn at once (run under an X server).
+psx_add_bench(bench_gl_wide_queue SOURCES gl_wide_queue_bench.cpp LIBS psx_runtime)

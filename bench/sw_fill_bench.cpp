@@ -45,6 +45,7 @@
 #include "gpu/gpu_vram.h"
 #include "gpu/sw_renderer.h"
 #include "gpu/ws_engine.h"
+#include "gpu/ws_nw.h"
 #include "host/startup/psx_runtime.h"
 #include "psx_memory.h"
 
@@ -300,6 +301,14 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
+    // --native-wide: 16:9 native-wide with the HUD corner rule and the
+    // backdrop stretch on: every primitive meets the per-primitive
+    // corrections and the backdrop classification
+    const bool native_wide = argc > 1 && strcmp(argv[1], "--native-wide") == 0;
+    if (native_wide) {
+        --argc;
+        ++argv;
+    }
     // every device in place, as the program has them, for the gp0_ cases
     psx_runtime_install();
     gpu_init();
@@ -314,6 +323,12 @@ int main(int argc, char** argv) {
         gpu_ws_configure(16, 9, 0, 0, 1);
         gpu_ws_set_auto_ui_squash(1);
         gpu_ws_set_full_2d(1);
+    }
+    if (native_wide) {
+        gpu_ws_configure(16, 9, 0, 0, 2);
+        gpu_ws_set_full_2d(1);
+        gpu_ws_set_nw_hud_corners(1);
+        gpu_ws_set_nw_backdrop(1);
     }
     const std::vector<Case> cases = make_cases();
 

@@ -257,6 +257,8 @@ set(PSX_UNITS_WAITING
   devices/spu/spu_private.cpp
   # title-specific hooks of the mod runtime note their ordering tables
   core/title_intro_ot.cpp
+  # the mod runtime's native mod interface offers the widescreen entries
+  host/video/mod_ws_forwarders.cpp
   # the render-pass transaction (Vulkan renderer, render passes) opens the
   # frame trace's records; the inspection server exports them
   diagnostics/frame_trace.cpp

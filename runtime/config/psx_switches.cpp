@@ -206,6 +206,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_POST_SHADER"),
     text("PSX_BLOOM"),
     text("PSX_GL_INTERP_DIAG"),
+    flag("PSX_GL_WIDE_QUEUE", 1),
     flag("PSX_STEREO_SHED", 1, kEmptyValue),
     text("PSX_STEREO_SHED_HYSTERESIS"),
     number("PSX_STEREO_SHED_MAX_STREAK", 8, 1, 240, 0, kEmptyValue),

@@ -211,6 +211,9 @@ typedef enum PsxSwitchId {
     PSX_SW_BLOOM,
     /* temporal blending prints its cadence line (not empty, not "0...") */
     PSX_SW_GL_INTERP_DIAG,
+    /* the OpenGL renderer's native-wide pass waits in its draw queue
+       (off when starting with '0') */
+    PSX_SW_GL_WIDE_QUEUE,
     /* the stereo shed policy: allowed (not "0..."), the hysteresis factor,
        the longest streak of shed pairs and the longest shedding time before
        a probe pair; each read by the policy's own rule */

@@ -15,6 +15,7 @@
 #include "gpu/gl_fill_copy.h"
 #include "gpu/gl_mask24.h"
 #include "gpu/gl_pgxp.h"
+#include "gpu/gl_projected.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_textured.h"
@@ -365,7 +366,7 @@ void glb_draw_shaded_line(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t 
 
 void glb_vram_write(int x, int y, uint16_t pixel)
 {
-    if (gl_draws()) gl_flush_all(GL_SITE_VRAM);
+    if (gl_draws()) gl_flush_batches(GL_SITE_VRAM);
     SW.vram_write(x, y, pixel);
     if (gl_draws()) gl_upload_queue(x & 1023, y & 511, x & 1023, y & 511);
 }
@@ -373,7 +374,7 @@ void glb_vram_write(int x, int y, uint16_t pixel)
 void glb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src)
 {
     const bool gl_on = gl_draws();
-    if (gl_on) gl_flush_all(GL_SITE_VRAM);
+    if (gl_on) gl_flush_batches(GL_SITE_VRAM);
     SW.vram_transfer_in(x, y, w, h, src);
     if (!gl_on || w <= 0 || h <= 0) return;
     if (g_glr.depth24_skip_up && gpu_display_is_depth24()) {
@@ -395,14 +396,14 @@ void glb_set_draw_area(int x1, int y1, int x2, int y2)
     const GlDrawState& d = g_gld;
     if (x1 != d.area_x1 || y1 != d.area_y1 || x2 != d.area_x2 || y2 != d.area_y2)
         gl_pgxp_request_clear(GL_DEPTH_CLEAR_DRAW_AREA);
-    gl_flush_all(GL_SITE_DRAW_AREA);
+    gl_flush_batches(GL_SITE_DRAW_AREA);
     g_gld.area_x1 = x1, g_gld.area_y1 = y1, g_gld.area_x2 = x2, g_gld.area_y2 = y2;
     SW.set_draw_area(x1, y1, x2, y2);
 }
 
 void glb_set_draw_offset(int x, int y)
 {
-    gl_flush_all(GL_SITE_DRAW_OFFSET);
+    gl_flush_batches(GL_SITE_DRAW_OFFSET);
     g_gld.off_x = x, g_gld.off_y = y;
     SW.set_draw_offset(x, y);
 }
@@ -535,4 +536,6 @@ extern "C" const RenderBackend GL_BACKEND = {
     glb_wide_feedback_rect,
     glb_palette_get,
     glb_palette_set,
+    gl_renderer_draw_projected_triangle,
+    gl_renderer_projective_supported,
 };

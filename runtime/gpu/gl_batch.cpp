@@ -15,6 +15,7 @@
 #include "gpu/gl_state.h"
 #include "gpu/gl_textured.h"
 #include "gpu/gl_hires.h"
+#include "gpu/gl_hires_queue.h"
 #include "gpu/gl_wide.h"
 
 GlFlatBatch g_glfb;
@@ -139,7 +140,7 @@ void flush_flat_batch(int site)
     b.drawn.clear();
     if (!g_glr.raster_ok) return;
     const GlWidePass wide = gl_wide_pass_prepare(GL_WIDE_FLAT, b.v, n, kGlFlatFloats, b.semi >= 0, b.gate, b.depth);
-    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, b.depth == 2 ? 0 : n, kGlFlatFloats, b.semi >= 0);
+    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, n, kGlFlatFloats, b.semi >= 0, b.depth);
     if (b.semi >= 0) gl_blend_snapshot(under);
     gl_bind_surface();
     gl_blend_off();
@@ -155,15 +156,27 @@ void flush_flat_batch(int site)
     g_glbs.flat_draws++;
     depth_restore_ex(b.depth, n, g_glr.p.geo_uZbias, -1);
     gl_post_marks_flat(n, b.semi, b.b3d, b.mode == GL_FLAT_LINES);
-    gl_wide_pass_draw(wide, n, b.mode == GL_FLAT_LINES ? GL_LINES : GL_TRIANGLES, b.mask, g_gld.mask_check);
-    gl_hiw_pass_draw(tiles, 1, n, b.mode == GL_FLAT_LINES ? GL_LINES : GL_TRIANGLES, b.mask, g_gld.mask_check);
     gl_unbind_all();
+    GlHqEntry e{};
+    e.kind = GL_WIDE_FLAT;
+    e.primitive = b.mode == GL_FLAT_LINES ? GL_LINES : GL_TRIANGLES;
+    e.blend = b.semi;
+    e.set_mask = b.mask, e.check_mask = g_gld.mask_check;
+    e.count = n;
+    e.tiles = tiles, e.wide = wide;
+    gl_hq_submit(e, b.v);
+}
+
+void gl_flush_batches(int site)
+{
+    flush_flat_batch(site);
+    flush_tex_batch(site);
 }
 
 void gl_flush_all(int site)
 {
-    flush_flat_batch(site);
-    flush_tex_batch(site);
+    gl_flush_batches(site);
+    hiw_flush_queue();
 }
 
 void gl_flat_add_triangle(const float* v, int semi, int mask, int gate, int depth, int b3d)

@@ -97,6 +97,9 @@ void flush_flat_batch(int site);
 void flush_tex_batch(int site);
 // Flat batch first, then textured.
 void gl_flush_all(int site);
+// Both batches, leaving the deferred tile and wide draws queued (entries
+// carry their own draw area and mask bits).
+void gl_flush_batches(int site);
 
 // Textured-batch key; the comparison gives the break reason (0..7) or -1.
 struct GlTexKey {

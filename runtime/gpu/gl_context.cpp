@@ -21,6 +21,7 @@
 #include "gpu/gl_interp.h"
 #include "gpu/gl_post.h"
 #include "gpu/gl_hires.h"
+#include "gpu/gl_hires_queue.h"
 #include "gpu/gl_wide.h"
 #include "gpu/gr_neighbours.h"
 #include "gpu/gpu_render.h"
@@ -48,9 +49,9 @@ void gl_renderer_state_reset(void)
     g_glr.req_scale = req >= 1 ? req : 1;
     g_glr.hr_scale = g_glr.hr_alloc = g_glr.out_scale = 1;
     g_glr.stencil_valid = 1;
-    // CPU VRAM stays exact through the software rasteriser until GL's own
-    // read-back keeps it coherent
-    g_glr.cpu_auth_dual = 1;
+    // GPU authority: GL's read-back keeps CPU VRAM coherent; start-up turns
+    // dual raster on only for netplay games
+    g_glr.cpu_auth_dual = 0;
 }
 
 namespace {
@@ -312,6 +313,7 @@ void gl_renderer_shutdown(void)
     gl_wide_reset();
     gl_dynres_reset();
     gl_hiw_reset();
+    gl_hq_reset();
     const int req = r.req_scale;
     const int interval = r.swap_interval;
     const int dual = r.cpu_auth_dual;

@@ -442,7 +442,16 @@ void gl_renderer_set_dynamic_resolution(int on)
     if (g_dyn.on) {
         if (r.alloc_scale) return;
         if (r.hiw || r.cpu_auth_dual || r.hr_scale < 2) return;
-        if (dyn_resources()) r.alloc_scale = r.hr_scale;
+        if (dyn_resources()) {
+            r.alloc_scale = r.hr_scale;
+            printf("kelvanite: GL dynamic resolution: levels 1x..%dx (surfaces allocated at the level, ceiling "
+                   "%dx)\n",
+                   r.hr_scale, r.hr_scale);
+        } else {
+            printf("kelvanite: GL dynamic resolution unavailable (step resources failed); the scale stays %dx\n",
+                   r.hr_scale);
+        }
+        fflush(stdout);
     } else if (r.alloc_scale) {
         g_dyn.pending = r.alloc_scale;
     }

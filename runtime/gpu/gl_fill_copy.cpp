@@ -18,24 +18,7 @@
 
 namespace {
 
-struct Seg {
-    int x, y, w, h; // VRAM position and size
-    int ox, oy;     // offset inside the whole rectangle
-};
-
-// A w x h rectangle at (x, y), w <= 1024 and h <= 512, cut at the right
-// and bottom edges: main, right-wrapped, bottom-wrapped, corner.
-int split(int x, int y, int w, int h, Seg* out)
-{
-    x &= 1023, y &= 511;
-    const int w0 = w < 1024 - x ? w : 1024 - x, h0 = h < 512 - y ? h : 512 - y;
-    int n = 0;
-    out[n++] = Seg{x, y, w0, h0, 0, 0};
-    if (w > w0) out[n++] = Seg{0, y, w - w0, h0, w0, 0};
-    if (h > h0) out[n++] = Seg{x, 0, w0, h - h0, 0, h0};
-    if (w > w0 && h > h0) out[n++] = Seg{0, 0, w - w0, h - h0, w0, h0};
-    return n;
-}
+using Seg = GlVramSeg;
 
 void note_written(const Seg& s)
 {
@@ -55,7 +38,7 @@ void copy_band(int sx, int sy, int dx, int dy, int w, int oy0, int rows)
     const int s = r.hr_scale;
     // the band's source, in copy coordinates, onto the back surface
     Seg src[4];
-    const int ns = split(sx, sy + oy0, w, rows, src);
+    const int ns = gl_vram_split(sx, sy + oy0, w, rows, src);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, r.hr_fbo);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, r.bk_fbo);
     gl.Disable(GL_SCISSOR_TEST);
@@ -66,7 +49,7 @@ void copy_band(int sx, int sy, int dx, int dy, int w, int oy0, int rows)
     }
     gl_blit_begin(r.bk_tex, g_gld.mask_set, 1);
     Seg dst[4];
-    const int nd = split(dx, dy + oy0, w, rows, dst);
+    const int nd = gl_vram_split(dx, dy + oy0, w, rows, dst);
     for (int i = 0; i < nd; i++) {
         const Seg& g = dst[i];
         gl.Scissor(g.x * s, g.y * s, g.w * s, g.h * s);
@@ -88,6 +71,18 @@ void copy_band(int sx, int sy, int dx, int dy, int w, int oy0, int rows)
 
 } // namespace
 
+int gl_vram_split(int x, int y, int w, int h, GlVramSeg* out)
+{
+    x &= 1023, y &= 511;
+    const int w0 = w < 1024 - x ? w : 1024 - x, h0 = h < 512 - y ? h : 512 - y;
+    int n = 0;
+    out[n++] = GlVramSeg{x, y, w0, h0, 0, 0};
+    if (w > w0) out[n++] = GlVramSeg{0, y, w - w0, h0, w0, 0};
+    if (h > h0) out[n++] = GlVramSeg{x, 0, w0, h - h0, 0, h0};
+    if (w > w0 && h > h0) out[n++] = GlVramSeg{0, 0, w - w0, h - h0, w0, h0};
+    return n;
+}
+
 void gl_fill_rect(int x, int y, int w, int h, uint16_t colour)
 {
     GlRenderer& r = g_glr;
@@ -101,7 +96,7 @@ void gl_fill_rect(int x, int y, int w, int h, uint16_t colour)
         c[i] = g_gld.accurate_blend ? (float)(k * 8) / 255.0f : (float)k / 31.0f;
     }
     Seg seg[4];
-    const int n = split(x, y, w < 1024 ? w : 1024, h < 512 ? h : 512, seg);
+    const int n = gl_vram_split(x, y, w < 1024 ? w : 1024, h < 512 ? h : 512, seg);
     gl.BindFramebuffer(GL_FRAMEBUFFER, r.hr_fbo);
     gl.Viewport(0, 0, 1024 * s, 512 * s);
     gl.Enable(GL_SCISSOR_TEST);
@@ -118,7 +113,7 @@ void gl_fill_rect(int x, int y, int w, int h, uint16_t colour)
     gl.ClearColor(0, 0, 0, 0);
     gl.Disable(GL_SCISSOR_TEST);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    for (int i = 0; i < n; i++) gl_hiw_refresh(seg[i].x, seg[i].y, seg[i].w, seg[i].h);
+    for (int i = 0; i < n; i++) hiw_clear_rect(seg[i].x, seg[i].y, seg[i].w, seg[i].h, c[0], c[1], c[2]);
 }
 
 void gl_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
@@ -130,8 +125,11 @@ void gl_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
     if (h > 512) h = 512;
     const int k = (dy - sy) & 511;
     const int band = k == 0 || k >= h ? h : k;
-    for (int oy = 0; oy < h; oy += band) copy_band(sx, sy, dx, dy, w, oy, h - oy < band ? h - oy : band);
-    Seg seg[4];
-    const int n = split(dx, dy, w, h, seg);
-    for (int i = 0; i < n; i++) gl_hiw_refresh(seg[i].x, seg[i].y, seg[i].w, seg[i].h);
+    for (int oy = 0; oy < h; oy += band) {
+        const int rows = h - oy < band ? h - oy : band;
+        // the tiles first: columns no tile holds come from the 1x surface
+        // as the band found it
+        gl_hiw_copy_band(sx, sy, dx, dy, w, oy, rows);
+        copy_band(sx, sy, dx, dy, w, oy, rows);
+    }
 }

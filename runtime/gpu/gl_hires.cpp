@@ -7,9 +7,16 @@
 #include <stdio.h>
 
 #include "gpu/gl_api.h"
+#include "gpu/gl_backend.h"
+#include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_fill_copy.h"
+#include "gpu/gl_present.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_state.h"
+#include "platform/psx_sdl_display.h"
+#include "gpu/gl_hires_queue.h"
+#include "gpu/gl_pgxp.h"
 
 GlHiw g_glhw;
 
@@ -37,21 +44,7 @@ void free_tile(GlHiwTile& t)
 bool ensure_back(int w, int h)
 {
     GlHiw& g = g_glhw;
-    if (g.back_fbo && g.back_w >= w && g.back_h >= h) return true;
-    if (g.back_fbo) gl.DeleteFramebuffers(1, &g.back_fbo);
-    if (g.back_tex) gl.DeleteTextures(1, &g.back_tex);
-    g.back_fbo = g.back_tex = 0;
-    const int bw = w > g.back_w ? w : g.back_w, bh = h > g.back_h ? h : g.back_h;
-    make_rgba8_texture(&g.back_tex, bw, bh);
-    if (!make_fbo(&g.back_fbo, g.back_tex, 0)) {
-        if (g.back_fbo) gl.DeleteFramebuffers(1, &g.back_fbo);
-        gl.DeleteTextures(1, &g.back_tex);
-        g.back_fbo = g.back_tex = 0;
-        g.back_w = g.back_h = 0;
-        return false;
-    }
-    g.back_w = bw, g.back_h = bh;
-    return true;
+    return grow_rgba8_target(&g.back_tex, &g.back_fbo, &g.back_w, &g.back_h, w, h);
 }
 
 // Stencil bit 0 of a tile over tile pixels [px, px + pw) x [py, py + ph)
@@ -110,6 +103,10 @@ const GlHiwTile* hiw_alloc_tile(int x0, int x1, unsigned replace)
         gl.BlitFramebuffer((c0 - o.x0) * a, 0, (c1 - o.x0) * a, h, (c0 - x0) * a, 0, (c1 - x0) * a, h,
                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
+    // far depth (the default clear value) for the PGXP depth test
+    gl.BindFramebuffer(GL_FRAMEBUFFER, nt.fbo);
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_DEPTH_BUFFER_BIT);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     int k = 0;
     for (int i = 0; i < g.n; i++) {
@@ -135,6 +132,7 @@ const GlHiwTile* hiw_ensure(int x0, int x1)
     if (x0 < 0) x0 = 0;
     if (x1 > 1024) x1 = 1024;
     if (x0 >= x1) return nullptr;
+    hiw_flush_queue();
     const int ax0 = x0 / 64 * 64, ax1 = (x1 + 63) / 64 * 64;
     if (g.n == 0) {
         if (const GlHiwTile* t = hiw_alloc_tile(ax0, ax1, 0)) return t;
@@ -166,7 +164,7 @@ const GlHiwTile* hiw_ensure(int x0, int x1)
     return nullptr;
 }
 
-GlHiwPass gl_hiw_pass_prepare(const float* v, int n, int stride, int blends)
+GlHiwPass gl_hiw_pass_prepare(const float* v, int n, int stride, int blends, int depth)
 {
     GlHiwPass p{};
     const GlHiw& g = g_glhw;
@@ -185,6 +183,7 @@ GlHiwPass gl_hiw_pass_prepare(const float* v, int n, int stride, int blends)
     p.x1 = p.x1 > 1024 ? 1024 : p.x1, p.y1 = p.y1 > 512 ? 512 : p.y1;
     if (p.x0 >= p.x1 || p.y0 >= p.y1) return p;
     p.blends = blends;
+    p.depth = depth;
     p.run = 1;
     return p;
 }
@@ -222,10 +221,13 @@ void gl_hiw_pass_draw(const GlHiwPass& p, int flat, int n, int primitive, int ma
         gl.Uniform1f(uxoff, (float)-t.x0);
         gl.Uniform1f(uxhalf, 512.0f);
         apply_mask_rule(mask, check);
+        const int zbias = flat ? r.p.geo_uZbias : r.p.tex_uZbias;
+        depth_apply_ex(p.depth, zbias);
         gl.DrawArrays((GLenum)primitive, 0, n);
+        depth_restore_ex(p.depth, n, zbias, flat ? -1 : r.p.uSemipass);
         gl.Uniform1f(ushift, r.shift_hr);
         gl.Uniform1f(uxoff, 0.0f);
-        if (!flat && !mask) {
+        if (!flat && !mask && p.depth != 2) {
             // a texel's STP is its mask bit: the stencil follows it
             if (check) {
                 GLint prog = 0, unit0 = 0;
@@ -266,13 +268,147 @@ void gl_hiw_refresh(int x, int y, int w, int h)
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void hiw_clear_rect(int x, int y, int w, int h, float cr, float cg, float cb)
+{
+    const GlHiw& g = g_glhw;
+    if (!g_glr.hiw || !g.n || w < 1 || h < 1) return;
+    hiw_flush_queue();
+    const int a = scale();
+    for (int i = 0; i < g.n; i++) {
+        const GlHiwTile& t = g.t[i];
+        const int c0 = x > t.x0 ? x : t.x0, c1 = x + w < t.x1 ? x + w : t.x1;
+        if (c0 >= c1) continue;
+        gl.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        gl.Viewport(0, 0, (t.x1 - t.x0) * a, 512 * a);
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor((c0 - t.x0) * a, y * a, (c1 - c0) * a, h * a);
+        gl.ClearColor(cr, cg, cb, 0.0f);
+        gl.ClearStencil(0);
+        gl.StencilMask(0xFF);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    gl.ClearColor(0, 0, 0, 0);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+namespace {
+
+bool ensure_copy(int w, int h)
+{
+    GlHiw& g = g_glhw;
+    return grow_rgba8_target(&g.copy_tex, &g.copy_fbo, &g.copy_w, &g.copy_h, w, h);
+}
+
+// Source columns [x0, x1) of rows [y, y + rows) at full resolution onto
+// the copy texture at (ox, oy) in VRAM units: from the tile holding each
+// run of columns, else from the 1x surface.
+void snap_columns(int x0, int x1, int y, int rows, int ox, int oy)
+{
+    const GlHiw& g = g_glhw;
+    const GlRenderer& r = g_glr;
+    const int a = scale(), hs = r.hr_scale;
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, g.copy_fbo);
+    for (int c = x0; c < x1;) {
+        const GlHiwTile* in = nullptr;
+        int next = x1;
+        for (int i = 0; i < g.n; i++) {
+            if (g.t[i].x0 <= c && c < g.t[i].x1) in = &g.t[i];
+            else if (g.t[i].x0 > c && g.t[i].x0 < next) next = g.t[i].x0;
+        }
+        const int e = in ? (in->x1 < x1 ? in->x1 : x1) : next;
+        const int dx0 = (ox + c - x0) * a, dx1 = (ox + e - x0) * a;
+        if (in) {
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, in->fbo);
+            gl.BlitFramebuffer((c - in->x0) * a, y * a, (e - in->x0) * a, (y + rows) * a, dx0, oy * a, dx1,
+                               (oy + rows) * a, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        } else {
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, r.hr_fbo);
+            gl.BlitFramebuffer(c * hs, y * hs, e * hs, (y + rows) * hs, dx0, oy * a, dx1, (oy + rows) * a,
+                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        c = e;
+    }
+}
+
+} // namespace
+
+void gl_hiw_copy_band(int sx, int sy, int dx, int dy, int w, int oy, int rows)
+{
+    GlHiw& g = g_glhw;
+    const GlRenderer& r = g_glr;
+    if (!r.hiw || !g.n || w < 1 || rows < 1) return;
+    hiw_flush_queue();
+    const int a = scale();
+    if (!ensure_copy(w * a, rows * a)) return;
+    if (g_gld.mask_check) gl_hiw_rebuild_stencils();
+    GlVramSeg src[4], dst[4];
+    const int ns = gl_vram_split(sx, sy + oy, w, rows, src);
+    gl.Disable(GL_SCISSOR_TEST);
+    for (int i = 0; i < ns; i++) snap_columns(src[i].x, src[i].x + src[i].w, src[i].y, src[i].h, src[i].ox, src[i].oy);
+    const int nd = gl_vram_split(dx, dy + oy, w, rows, dst);
+    gl_blend_off();
+    gl.UseProgram(r.p.blit_hi);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, g.copy_tex);
+    gl.Uniform1i(r.p.uBhSrc, 0);
+    gl.Uniform1i(r.p.uBhMaskset, g_gld.mask_set);
+    gl.Uniform1i(r.p.uBhSrcDiv, 1);
+    gl.Uniform1f(r.p.uBhShift, r.shift_hi);
+    gl.BindVertexArray(r.blit_vao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, r.blit_vbo);
+    for (int k = 0; k < g.n; k++) {
+        const GlHiwTile& t = g.t[k];
+        bool bound = false;
+        for (int i = 0; i < nd; i++) {
+            const GlVramSeg& d = dst[i];
+            const int c0 = d.x > t.x0 ? d.x : t.x0, c1 = d.x + d.w < t.x1 ? d.x + d.w : t.x1;
+            if (c0 >= c1) continue;
+            if (!bound) {
+                gl.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+                gl.Viewport(0, 0, (t.x1 - t.x0) * a, 512 * a);
+                gl.Enable(GL_SCISSOR_TEST);
+                gl.Uniform1f(r.p.uBhXoff, (float)-t.x0);
+                gl.Uniform1f(r.p.uBhXhalf, (float)(t.x1 - t.x0) * 0.5f);
+                bound = true;
+            }
+            gl.Scissor((c0 - t.x0) * a, d.y * a, (c1 - c0) * a, d.h * a);
+            gl.Uniform2i(r.p.uBhSrcOff, (t.x0 - d.x + d.ox) * a, (d.oy - d.y) * a);
+            // a pixel wider than the segment: the scissor cuts it exactly
+            gl_blit_quad(c0 - 1, d.y - 1, c1 + 1, d.y + d.h + 1);
+            apply_mask_rule(g_gld.mask_set, g_gld.mask_check);
+            gl.Uniform1i(r.p.uBhPass, 1);
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+            apply_mask_rule(1, g_gld.mask_check);
+            gl.Uniform1i(r.p.uBhPass, 2);
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        }
+    }
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl_unbind_all();
+}
+
 void gl_hiw_rebuild_stencils(void)
 {
     GlHiw& g = g_glhw;
+    hiw_flush_queue();
     if (!g.stale) return;
     const int a = scale();
     for (int i = 0; i < g.n; i++) stencil_from_alpha(g.t[i], 0, 0, (g.t[i].x1 - g.t[i].x0) * a, 512 * a);
     g.stale = 0;
+}
+
+void hiw_capture_size(int w, int h, int force_4_3, int* out_w, int* out_h)
+{
+    *out_w = w, *out_h = h;
+    int ww = 0, wh = 0;
+    if (!g_glr.hiw || !g_glr.win || !psx_sdl_get_window_size_in_pixels(g_glr.win, &ww, &wh) || ww < 1 || wh < 1)
+        return;
+    const int num = force_4_3 ? 4 : g_glp.aspect_num, den = force_4_3 ? 3 : g_glp.aspect_den;
+    if (num < 1 || den < 1) return;
+    int fw = ww, fh = (int)((int64_t)ww * den / num);
+    if (fh > wh) fh = wh, fw = (int)((int64_t)wh * num / den);
+    if ((int64_t)fw * fh < (int64_t)w * h) *out_w = fw, *out_h = fh;
 }
 
 const GlHiwTile* gl_hiw_for_read(int x, int w)

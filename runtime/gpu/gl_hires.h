@@ -2,9 +2,9 @@
 // VRAM at the output scale would pass the GPU's limit or the memory budget,
 // VRAM stays at 1x and only the displayed column ranges get copies at the
 // output scale A (at most four tiles, columns in multiples of 64, whole
-// rows). Every batch is drawn into each tile its draw area meets right
-// after its 1x draw; fills, copies and uploads refresh the tiles they touch
-// from the 1x surface.
+// rows). Every batch is drawn into each tile its draw area meets from the
+// deferred draw queue; fills and copies are repeated in the tiles at full
+// resolution, uploads refresh them from the 1x surface.
 #pragma once
 #include <stdint.h>
 
@@ -25,6 +25,9 @@ struct GlHiw {
     unsigned back_tex, back_fbo;
     int back_w, back_h;
     int stale; // a tile's stencil no longer mirrors its mask bits
+    // a copy's source at full resolution
+    unsigned copy_tex, copy_fbo;
+    int copy_w, copy_h;
 };
 extern GlHiw g_glhw;
 
@@ -42,12 +45,25 @@ struct GlHiwPass {
     int run;
     int x0, y0, x1, y1; // VRAM box
     int blends;
+    int depth; // PGXP depth mode of the batch (2: depth only)
 };
-GlHiwPass gl_hiw_pass_prepare(const float* v, int n, int stride, int blends);
+GlHiwPass gl_hiw_pass_prepare(const float* v, int n, int stride, int blends, int depth);
 void gl_hiw_pass_draw(const GlHiwPass& p, int flat, int n, int primitive, int mask, int check);
-// A 1x rectangle that changed outside the draw programs (fill, copy,
-// upload) is carried into the tiles.
+// A 1x rectangle that changed outside the draw programs (an upload) is
+// carried into the tiles.
 void gl_hiw_refresh(int x, int y, int w, int h);
+// A fill's segment cleared on every tile it meets (colour as the surface
+// holds it, mask bit and stencil 0).
+void hiw_clear_rect(int x, int y, int w, int h, float r, float g, float b);
+// Rows [oy, oy + rows) of a VRAM copy of w columns from (sx, sy) to
+// (dx, dy), wrapping at the edges, repeated at full resolution in the
+// tiles: source columns a tile holds come from it, others from the 1x
+// surface; the mask bits rule as on VRAM.
+void gl_hiw_copy_band(int sx, int sy, int dx, int dy, int w, int oy, int rows);
+// The size a held copy of a w x h picture is kept at: in window mode no
+// more pixels than the largest rectangle of the display aspect (4:3 with
+// force_4_3) the window can show, else w x h.
+void hiw_capture_size(int w, int h, int force_4_3, int* out_w, int* out_h);
 // Every tile's stencil made the mirror of its mask bits again.
 void gl_hiw_rebuild_stencils(void);
 // The tile holding [x, x + w), for reads; null outside window mode or when

@@ -67,6 +67,7 @@ void leave_depth24()
         gl.ClearBufferuiv(GL_COLOR, 0, zero);
         gl.Disable(GL_SCISSOR_TEST);
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        hiw_clear_rect(b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1, 0.0f, 0.0f, 0.0f);
         r.pack_dirty.grow(b.x0, b.y0, b.x1, b.y1);
         if (!gl_cpu_authoritative()) {
             r.cpu_dirty.grow(b.x0, b.y0, b.x1, b.y1);

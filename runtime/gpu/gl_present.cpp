@@ -17,6 +17,8 @@
 #include "gpu/gl_present_draw.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_wide.h"
+#include "gpu/ws_nw.h"
 #include "gpu/gpu_core.h"
 #include "gpu/present_neighbours.h"
 #include "platform/psx_sdl_display.h"
@@ -154,6 +156,37 @@ GlPresentDemand demand()
     return d;
 }
 
+// A source rectangle of a VRAM-oriented surface (tex_w x 512 VRAM pixels,
+// at its internal scale; fbo its framebuffer, for the post effects) fitted
+// into the window at aspect a:b, with bars and bezel; the window rectangle
+// it filled.
+GlRect surface_to_window(unsigned fbo, unsigned tex, int tex_w, const GlRect& src, int scale, int smooth, int a,
+                         int b)
+{
+    int win_w, win_h;
+    window_size(&win_w, &win_h);
+    const GlRect fit = gl_present_fit(win_w, win_h, a, b);
+    const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
+    begin_window(win_w, win_h, bars);
+    if (bars) gl_present_bezel(win_w, win_h);
+    postfx_note_source(fbo, tex, tex_w, 512, src.x, src.y, src.w, src.h);
+    GlQuad q;
+    q.tex = tex;
+    q.tex_w = (float)tex_w;
+    q.tex_h = 512.0f;
+    q.src_x = (float)src.x;
+    q.src_y = (float)src.y;
+    q.src_w = (float)src.w;
+    q.src_h = (float)src.h;
+    q.linear = smooth != 0;
+    q.vp = fit;
+    q.vram_oriented = true;
+    q.use_gamma = true;
+    q.scale = scale;
+    gl_present_target_quad(q);
+    return fit;
+}
+
 void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
 {
     if (!usable()) return;
@@ -174,28 +207,8 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
         gl_present_track_presented(&g_glp.track, 0, src);
         return;
     }
-    int win_w, win_h;
-    window_size(&win_w, &win_h);
-    const int a = force_4_3 ? 4 : g_glp.aspect_num, b = force_4_3 ? 3 : g_glp.aspect_den;
-    const GlRect fit = gl_present_fit(win_w, win_h, a, b);
-    const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
-    begin_window(win_w, win_h, bars);
-    if (bars) gl_present_bezel(win_w, win_h);
-    postfx_note_source(g_glr.hr_fbo, g_glr.hr_tex, 1024, 512, x, y, w, h);
-    GlQuad q;
-    q.tex = g_glr.hr_tex;
-    q.tex_w = 1024.0f;
-    q.tex_h = 512.0f;
-    q.src_x = (float)x;
-    q.src_y = (float)y;
-    q.src_w = (float)w;
-    q.src_h = (float)h;
-    q.linear = smooth != 0;
-    q.vp = fit;
-    q.vram_oriented = true;
-    q.use_gamma = true;
-    q.scale = g_glr.out_scale;
-    gl_present_target_quad(q);
+    const GlRect fit = surface_to_window(g_glr.hr_fbo, g_glr.hr_tex, 1024, GlRect{x, y, w, h}, g_glr.out_scale,
+                                         smooth, force_4_3 ? 4 : g_glp.aspect_num, force_4_3 ? 3 : g_glp.aspect_den);
     g_psx_diag->gpu_timeline_note(6, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
     finish_present(0, x, y, w, h, fit);
     gl_present_track_presented(&g_glp.track, 0, src);
@@ -207,18 +220,25 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
 {
     forget_fmv_match();
     present_vram_impl(x, y, w, h, smooth, force_4_3);
+    psx_ws_dbg_gate_frame_snapshot();
     // a deferred scale step lands between two pictures, skipped or not
     gl_renderer_dynres_after_present();
 }
 
 int gl_renderer_present_wide_fbo(int x, int y, int h, int smooth)
 {
-    (void)x;
-    (void)y;
-    (void)h;
-    (void)smooth;
-    // no native-wide surface holds a picture in this build
-    return 0;
+    if (!usable() || h < 1 || y < 0 || y >= 512) return 0;
+    int scale = 1;
+    const unsigned tex = gl_wide_present_source(x, &scale);
+    if (!tex) return 0;
+    forget_fmv_match();
+    const int w = g_glw.w, rows = y + h > 512 ? 512 - y : h;
+    const GlRect fit =
+        surface_to_window(0, tex, w, GlRect{0, y, w, rows}, scale, smooth, g_glp.aspect_num, g_glp.aspect_den);
+    finish_present(1, x, y, w, rows, fit);
+    psx_ws_dbg_gate_frame_snapshot();
+    gl_renderer_dynres_after_present();
+    return 1;
 }
 
 void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int force_4_3, int visible_w,

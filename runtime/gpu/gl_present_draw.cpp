@@ -11,6 +11,7 @@
 #include "config/psx_switches.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_hires.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_state.h"
@@ -265,12 +266,16 @@ void gl_hold_capture_native(unsigned fbo, int x, int y, int w, int h, int force_
     if (!g_glr.ctx || !fbo || w <= 0 || h <= 0) return;
     GlPresent& s = g_glp;
     const int a = g_glr.out_scale > 1 ? g_glr.out_scale : 1;
-    const int cw = w * a, ch = h * a;
+    // no more pixels than the window can show
+    int cw = w * a, ch = h * a;
+    hiw_capture_size(w * a, h * a, force_4_3, &cw, &ch);
+    const bool same = cw == w * a && ch == h * a;
     hold_ensure_tex(cw, ch);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.hold_fbo);
     gl.Disable(GL_SCISSOR_TEST);
-    gl.BlitFramebuffer(x * a, y * a, (x + w) * a, (y + h) * a, 0, 0, cw, ch, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BlitFramebuffer(x * a, y * a, (x + w) * a, (y + h) * a, 0, 0, cw, ch, GL_COLOR_BUFFER_BIT,
+                       !same && linear ? GL_LINEAR : GL_NEAREST);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     s.hold_kind = 2;
     s.hold_force_4_3 = force_4_3 ? 1 : 0;

@@ -84,6 +84,25 @@ void make_rgba8_texture(unsigned* tex, int w, int h)
     gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
+bool grow_rgba8_target(unsigned* tex, unsigned* fbo, int* have_w, int* have_h, int w, int h)
+{
+    if (*fbo && *have_w >= w && *have_h >= h) return true;
+    if (*fbo) gl.DeleteFramebuffers(1, fbo);
+    if (*tex) gl.DeleteTextures(1, tex);
+    *fbo = *tex = 0;
+    const int tw = w > *have_w ? w : *have_w, th = h > *have_h ? h : *have_h;
+    *have_w = *have_h = 0;
+    make_rgba8_texture(tex, tw, th);
+    if (!make_fbo(fbo, *tex, 0)) {
+        if (*fbo) gl.DeleteFramebuffers(1, fbo);
+        gl.DeleteTextures(1, tex);
+        *fbo = *tex = 0;
+        return false;
+    }
+    *have_w = tw, *have_h = th;
+    return true;
+}
+
 void read_bgra(unsigned fbo, int x, int y, int w, int h, uint32_t* out, int row_len)
 {
     GLint prev_read = 0, prev_pbo = 0, prev_len = 0, prev_align = 0;

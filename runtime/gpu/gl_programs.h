@@ -14,6 +14,10 @@ inline unsigned build_program(const char* vs, const char* fs) { return build_pro
 int make_fbo(unsigned* fbo, unsigned texture, unsigned renderbuffer);
 // An RGBA8 texture of w x h, nearest, clamped to the edge, no data.
 void make_rgba8_texture(unsigned* tex, int w, int h);
+// A colour-only target (texture and framebuffer) at least w x h, grown
+// (to the larger of each side) when smaller; false, with all zero, when it
+// cannot be made.
+bool grow_rgba8_target(unsigned* tex, unsigned* fbo, int* have_w, int* have_h, int w, int h);
 // Reads w x h BGRA pixels at (x, y) of a framebuffer into out, rows row_len
 // pixels apart; the read binding and the pack state are put back.
 void read_bgra(unsigned fbo, int x, int y, int w, int h, uint32_t* out, int row_len);

@@ -83,12 +83,12 @@ struct GlRenderer {
     // the uploads skipped in it
     int depth24_skip_up;
     GlBox d24_band;
-    int cpu_auth_dual = 1;
+    int cpu_auth_dual = 0; // dual raster: start-up sets it for netplay games
 };
 
 extern GlRenderer g_glr;
 // The record as before any context: no objects, scale 1, swap interval 1,
-// dual raster on.
+// dual raster off.
 void gl_renderer_state_reset(void);
 
 struct GlDrawState {

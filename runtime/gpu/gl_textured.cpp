@@ -6,6 +6,7 @@
 // interpolated value is the console's texel. Blends run in the program
 // per texel (STP set), so one batch holds every blend mode.
 #include "gpu/gl_textured.h"
+#include "gpu/gl_projected.h"
 
 #include <math.h>
 #include <string.h>
@@ -21,6 +22,7 @@
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_hires.h"
+#include "gpu/gl_hires_queue.h"
 #include "gpu/gl_wide.h"
 #include "gpu/sw_renderer.h"
 
@@ -224,6 +226,7 @@ void gl_textured_triangle(const GrTriangle* t, const uint32_t* colours, int raw)
         put_vertex(o, (float)t->x[i], (float)t->y[i], (float)uv[0][i], (float)uv[1][i], 0, p);
         for (int c = 0; c < 3; c++) o[4 + c] = (float)(col[c][i] / 255.0);
     }
+    gl_projected_apply(v, kGlTexFloats);
     const int depth = pgxp_prepare_triangle(v, kGlTexFloats, 4, 2, p.semi_code ? (p.semi_code & 7) - 1 : -1,
                                             g_glr.hr_scale);
     add_vertices(v, 3, p.semi_code != 0, depth, g_glpx.pz_valid ? 1 : 0);
@@ -280,7 +283,7 @@ void flush_tex_batch(int site)
     GlRenderer& r = g_glr;
     if (!r.raster_ok) return;
     const GlWidePass wide = gl_wide_pass_prepare(GL_WIDE_TEX, b.v, n, kGlTexFloats, semi, b.key.gate, b.key.depth);
-    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, b.key.depth == 2 ? 0 : n, kGlTexFloats, semi);
+    const GlHiwPass tiles = gl_hiw_pass_prepare(b.v, n, kGlTexFloats, semi, b.key.depth);
     if (semi) gl_blend_snapshot(under);
     gl_bind_surface();
     gl_blend_off();
@@ -304,13 +307,21 @@ void flush_tex_batch(int site)
     depth_restore_ex(b.key.depth, n, r.p.tex_uZbias, r.p.uSemipass);
     gl.Uniform1i(r.p.uSemipass, 0);
     gl_post_marks_tex(n, semi, b.key.b3d);
-    gl_wide_pass_draw(wide, n, GL_TRIANGLES, b.key.mask, check);
-    gl_hiw_pass_draw(tiles, 0, n, GL_TRIANGLES, b.key.mask, check);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE1);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE0);
     gl_unbind_all();
+    GlHqEntry e{};
+    e.kind = GL_WIDE_TEX;
+    e.primitive = GL_TRIANGLES;
+    e.blend = semi ? 1 : -1;
+    e.set_mask = b.key.mask, e.check_mask = check;
+    e.texture = bank ? bank : r.raw_tex;
+    e.palette = bank && !b.key.bank_live_clut ? bank : r.raw_tex;
+    e.count = n;
+    e.tiles = tiles, e.wide = wide;
+    gl_hq_submit(e, b.v);
     // without set-mask a texel's STP bit is its mask bit: with check-mask
     // on the stencil mirror follows the written alpha at once, with it off
     // it is rebuilt when check-mask turns on

@@ -9,6 +9,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_hires.h"
+#include "gpu/gl_hires_queue.h"
 #include "gpu/gl_state.h"
 
 void gl_upload_queue(int x0, int y0, int x1, int y1)
@@ -139,6 +140,8 @@ void flush_cpu_upload(void)
 {
     GlRenderer& r = g_glr;
     if (!r.up_n || !r.raster_ok || !g_gld.vram) return;
+    // queued batches sample the raw surface as it was
+    hiw_flush_queue();
     GlBox rects[kGlUploadRects];
     const int n = r.up_n;
     memcpy(rects, r.up_rects, sizeof(GlBox) * (size_t)n);

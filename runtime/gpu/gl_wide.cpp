@@ -11,11 +11,13 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_hires.h"
+#include "gpu/gl_hires_queue.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_state.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/gr_neighbours.h"
 #include "gpu/ws_engine.h"
+#include "gpu/ws_nw.h"
 
 GlWide g_glw;
 
@@ -26,10 +28,10 @@ namespace {
 int w43() { return g_glw.w - 2 * g_glw.off; }
 
 // The centre is left to the copy: centre copy mode with no split-screen
-// viewport and no view.
+// viewport, no view and a background that is not composed whole.
 bool centre_from_copy()
 {
-    return g_glw.fast && gpu_ws_netplay_local_viewport_width() < 1 && !g_glw.view_enabled;
+    return gl_wide_centre_copy_allowed();
 }
 
 bool stencil_full()
@@ -55,21 +57,7 @@ bool ensure_back()
 {
     GlWide& g = g_glw;
     const int a = g_glr.out_scale > 1 ? g_glr.out_scale : 1;
-    const int w = g.w * a, h = 512 * a;
-    if (g.back_fbo && g.back_w >= w && g.back_h >= h) return true;
-    if (g.back_fbo) gl.DeleteFramebuffers(1, &g.back_fbo);
-    if (g.back_tex) gl.DeleteTextures(1, &g.back_tex);
-    g.back_fbo = g.back_tex = 0;
-    g.back_w = g.back_h = 0;
-    make_rgba8_texture(&g.back_tex, w, h);
-    if (!make_fbo(&g.back_fbo, g.back_tex, 0)) {
-        if (g.back_fbo) gl.DeleteFramebuffers(1, &g.back_fbo);
-        gl.DeleteTextures(1, &g.back_tex);
-        g.back_fbo = g.back_tex = 0;
-        return false;
-    }
-    g.back_w = w, g.back_h = h;
-    return true;
+    return grow_rgba8_target(&g.back_tex, &g.back_fbo, &g.back_w, &g.back_h, g.w * a, 512 * a);
 }
 
 } // namespace
@@ -108,7 +96,9 @@ int wide_alloc_surface(int scale, unsigned* tex, unsigned* rb, unsigned* fbo)
     gl.ClearColor(0, 0, 0, 0);
     gl.ClearStencil(0);
     gl.StencilMask(0xFF);
-    gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // far depth (the default clear value) for the PGXP depth test
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     return 1;
 }
@@ -145,6 +135,7 @@ unsigned wide_fbo_for(int key)
 void wide_free_all(void)
 {
     GlWide& g = g_glw;
+    if (g_glr.ctx) hiw_flush_queue();
     for (GlWideSlot& s : g.slot) {
         if (g_glr.ctx) {
             if (s.fbo) gl.DeleteFramebuffers(1, &s.fbo);
@@ -182,6 +173,8 @@ void wst_rebuild(int slot, int defer_centre)
     GlWideSlot& s = g.slot[slot];
     if (s.x0 >= s.x1 || s.y0 >= s.y1) return;
     if (!ensure_back()) return;
+    // the colour the stencil follows: every queued draw landed
+    hiw_flush_queue();
     const int off = g.off, right = g.w - g.off;
     if (defer_centre && off > 0 && off < right) {
         const int lx1 = s.x1 < off ? s.x1 : off;
@@ -260,10 +253,24 @@ int mirror_x_center_only(int x0, int x1)
     return x0 >= g_glw.cur_base && n >= 1 && x1 < g_glw.cur_base + n;
 }
 
+int gl_wide_centre_copy_allowed(void)
+{
+    return g_glw.fast && gpu_ws_netplay_local_viewport_width() < 1 && !g_glw.view_enabled &&
+           !gpu_ws_background_requires_full_composite();
+}
+
+void gl_wide_follow_engine(void)
+{
+    GlWide& g = g_glw;
+    g.tex_edge_pct = g_ws_tex_edge_pct;
+    g.flat_backdrop = gpu_ws_nw_flat_backdrop_enabled();
+}
+
 int gl_wide_prim_gate(const float* v, int count, int stride, int textured)
 {
-    const GlWide& g = g_glw;
+    GlWide& g = g_glw;
     if (g.w < 1 || !g_ws_bd_stretch_on) return 0;
+    gl_wide_follow_engine();
     if (!textured && g.flat_backdrop) return 1;
     if (g.bd_phase_mode) return psx_ws_prim_in_backdrop();
     if (w43() <= 0 || g_gpu_ws->prim_is_tagged()) return 0;
@@ -295,6 +302,21 @@ void wide_bd_scale(int gate, float* scale, float* centre)
 
 // Exposed to the pass for the blend copy and the stencil.
 bool gl_wide_ensure_back(void) { return ensure_back(); }
+bool gl_wide_copy_to_back(unsigned fbo, int x0, int y0, int x1, int y1)
+{
+    GlWide& g = g_glw;
+    if (!ensure_back()) return false;
+    const int a = g_glr.out_scale;
+    x0 = x0 < 0 ? 0 : x0, y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 > g.w ? g.w : x1, y1 = y1 > 512 ? 512 : y1;
+    if (x0 >= x1 || y0 >= y1) return true;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, g.back_fbo);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BlitFramebuffer(x0 * a, y0 * a, x1 * a, y1 * a, x0 * a, y0 * a, x1 * a, y1 * a, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
 void gl_wide_stencil_ready(void) { wide_stencil_ready(); }
 void gl_wide_stencil_box(int slot, int x0, int y0, int x1, int y1)
 {

@@ -34,7 +34,9 @@ struct GlWide {
     int suppress;       // a draw handles the wide surface itself
     int stencil_full = -1; // switch read once; -1 not yet
     // widescreen settings the pass reads (the engine sets them)
-    int tex_edge_pct, bd_phase_mode, bd_phase_thresh = 24, flat_backdrop;
+    // phase mode on: backdrop membership is the engine's verdict, as the
+    // software wide surfaces take it
+    int tex_edge_pct, bd_phase_mode = 1, bd_phase_thresh = 24, flat_backdrop;
     // counters
     int64_t fbo_creates, wst_rebuilds, wst_deferred, bdg_applied;
     uint64_t wst_px;
@@ -43,7 +45,8 @@ struct GlWide {
     int geo_uXband = -2, tex_uXband = -2;
     // feedback program
     unsigned fb_prog;
-    int fb_rect, fb_size, fb_src, fb_dst_scale, fb_src_delta, fb_mod, fb_raw, fb_accurate;
+    int fb_rect, fb_size, fb_src, fb_dst_scale, fb_src_delta, fb_mod, fb_raw, fb_accurate, fb_back, fb_blend,
+        fb_check;
 };
 extern GlWide g_glw;
 
@@ -68,11 +71,19 @@ void wide_blit_center(unsigned fbo, int base);
 int gl_wide_slot_of(unsigned fbo);
 // The shared copy of a surface under a blended draw, as large as the canvas.
 bool gl_wide_ensure_back(void);
+// The canvas box [x0, x1) x [y0, y1) of a surface (clamped) onto the back
+// copy; false when there is none.
+bool gl_wide_copy_to_back(unsigned fbo, int x0, int y0, int x1, int y1);
 // Before a batch with check-mask on: the current target's stencil.
 void gl_wide_stencil_ready(void);
 // Stencil bit 0 of a slot rebuilt over a canvas box at once.
 void gl_wide_stencil_box(int slot, int x0, int y0, int x1, int y1);
 
+// Centre copy mode applies now: no split-screen viewport, no view, and the
+// engine does not ask for the whole background composed on the surface.
+int gl_wide_centre_copy_allowed(void);
+// The engine's edge-fill percentage and flat-backdrop switch, taken over.
+void gl_wide_follow_engine(void);
 // Backdrop gate of a primitive (0 none, 1 stretch, 2 edge stretch) from
 // its vertices' x at stride floats.
 int gl_wide_prim_gate(const float* v, int count, int stride, int textured);
@@ -82,16 +93,21 @@ void wide_bd_scale(int gate, float* scale, float* centre);
 int mirror_x_center_only(int x0, int x1);
 
 // The second pass of a batch. prepare runs before the batch's VRAM draw
-// (stencil readiness and the copy under a blended batch; it binds
-// framebuffers and unit 3) and says whether the pass runs; draw runs after
-// it, with the batch's program, vertex array and buffer still bound.
+// (stencil readiness, the touched rectangle) and says whether the pass
+// runs and where; draw runs after it, now or from the deferred queue, with
+// the batch's program, vertex array and buffer bound (it copies what a
+// blended batch reads first, binding framebuffers and unit 3).
 enum { GL_WIDE_FLAT = 0, GL_WIDE_TEX = 1 };
 struct GlWidePass {
     int run;
     int kind;
+    unsigned fbo;        // the target when prepared
     int xoff;
     float scale, centre; // backdrop stretch
     int x0, y0, x1, y1;  // canvas box
+    int band_x, band_w, band_y, band_h; // scissor, canvas pixels
+    int blends;
+    int depth; // PGXP depth mode of the batch (2: depth only)
 };
 GlWidePass gl_wide_pass_prepare(int kind, const float* v, int n, int stride, int blends, int gate, int depth);
 void gl_wide_pass_draw(const GlWidePass& p, int n, int primitive, int mask, int check);
@@ -110,6 +126,9 @@ uint16_t* glb_wide_set_target(int key);
 void glb_wide_disable_target(void);
 void glb_wide_clear(int key, int y, int h, uint16_t colour);
 void glb_wide_clear_margins(int key, int y, int h, uint16_t colour, int sides);
+// The colour texture of the surface of key, its centre settled, for the
+// presenter; *scale its internal scale. 0 without a surface.
+unsigned gl_wide_present_source(int key, int* scale);
 int glb_render_wide_display(uint32_t* buf, int stride, int key, int y, int h);
 int glb_wide_dump_full(uint32_t* buf, size_t max_pixels, int* out_w, int* out_h, int key);
 void glb_wide_feedback_rect(int src_key, int src_x, int src_y, int dst_x, int dst_y, int w, int h, int mod_r,

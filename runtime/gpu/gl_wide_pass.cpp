@@ -6,6 +6,8 @@
 
 #include "gpu/gl_api.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_hires_queue.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_wide.h"
 #include "gpu/gr_neighbours.h"
@@ -22,16 +24,14 @@ float stretch_x(float x, float s, float c)
     return x;
 }
 
-// Scissor over canvas columns [x, x + w) and the draw area's rows.
-void band_scissor(int x, int w)
+// The band of canvas columns [x, x + w) and the draw area's rows.
+void band_of(GlWidePass* p, int x, int w)
 {
-    const int a = g_glr.out_scale;
     const int y1 = g_gld.area_y1, y2 = g_gld.area_y2;
     const int y = y1 > 0 ? y1 : 0;
     int h = y2 >= 512 ? 512 - y : y2 - y + 1;
-    if (h < 0) h = 0;
-    gl.Enable(GL_SCISSOR_TEST);
-    gl.Scissor(x * a, y * a, (w > 0 ? w : 0) * a, h * a);
+    p->band_x = x, p->band_w = w > 0 ? w : 0;
+    p->band_y = y, p->band_h = h > 0 ? h : 0;
 }
 
 } // namespace
@@ -40,17 +40,17 @@ GlWidePass gl_wide_pass_prepare(int kind, const float* v, int n, int stride, int
 {
     GlWidePass p{};
     GlWide& g = g_glw;
-    // a depth-only batch has nothing to show on the canvas
-    if (!g.cur || g.suppress || g.ablate == 1 || n <= 0 || depth == 2) return p;
-    gl_wide_stencil_ready();
+    if (!g.cur || g.suppress || g.ablate == 1 || n <= 0) return p;
+    // a depth-only batch (the PGXP depth clear) writes no colour or stencil
+    if (depth != 2) gl_wide_stencil_ready();
     float lo = v[0], hi = v[0], ylo = v[1], yhi = v[1];
     for (int i = 1; i < n; i++) {
         const float x = v[i * stride], y = v[i * stride + 1];
         lo = x < lo ? x : lo, hi = x > hi ? x : hi;
         ylo = y < ylo ? y : ylo, yhi = y > yhi ? y : yhi;
     }
-    const bool may_skip = kind == GL_WIDE_FLAT ? !g_ws_bd_stretch_on : gate == 0;
-    if (g.fast && may_skip && gpu_ws_netplay_local_viewport_width() < 1 && !g.view_enabled &&
+    const bool may_skip = depth != 2 && (kind == GL_WIDE_FLAT ? !g_ws_bd_stretch_on : gate == 0);
+    if (may_skip && gl_wide_centre_copy_allowed() &&
         mirror_x_center_only((int)floorf(lo), (int)ceilf(hi)))
         return p;
     p.kind = kind;
@@ -61,20 +61,11 @@ GlWidePass gl_wide_pass_prepare(int kind, const float* v, int n, int stride, int
     p.x0 = p.xoff + (int)floorf(lo) - 2, p.x1 = p.xoff + (int)ceilf(hi) + 3;
     p.y0 = (int)floorf(ylo) - 2, p.y1 = (int)ceilf(yhi) + 3;
     const int slot = gl_wide_slot_of(g.cur);
-    if (!g_gld.mask_check) wst_add(slot, p.x0, p.y0, p.x1, p.y1);
-    if (blends && gl_wide_ensure_back()) {
-        const int s = g_glr.out_scale;
-        int x0 = p.x0 < 0 ? 0 : p.x0, y0 = p.y0 < 0 ? 0 : p.y0;
-        int x1 = p.x1 > g.w ? g.w : p.x1, y1 = p.y1 > 512 ? 512 : p.y1;
-        if (x0 < x1 && y0 < y1) {
-            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, g.cur);
-            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, g.back_fbo);
-            gl.Disable(GL_SCISSOR_TEST);
-            gl.BlitFramebuffer(x0 * s, y0 * s, x1 * s, y1 * s, x0 * s, y0 * s, x1 * s, y1 * s, GL_COLOR_BUFFER_BIT,
-                               GL_NEAREST);
-            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-        }
-    }
+    if (!g_gld.mask_check && depth != 2) wst_add(slot, p.x0, p.y0, p.x1, p.y1);
+    p.fbo = g.cur;
+    p.blends = blends;
+    p.depth = depth;
+    band_of(&p, g.pad_left, g.w - g.pad_left - g.pad_right);
     p.run = 1;
     return p;
 }
@@ -85,13 +76,17 @@ void gl_wide_pass_draw(const GlWidePass& p, int n, int primitive, int mask, int 
     GlWide& g = g_glw;
     const GlRenderer& r = g_glr;
     const int a = r.out_scale;
-    if (g.ablate != 3) gl.BindFramebuffer(GL_FRAMEBUFFER, g.cur);
+    // what a blended batch reads: the surface as the batches before it
+    // left it
+    if (p.blends) gl_wide_copy_to_back(p.fbo, p.x0, p.y0, p.x1, p.y1);
+    if (g.ablate != 3) gl.BindFramebuffer(GL_FRAMEBUFFER, p.fbo);
     // a power-of-two half-extent keeps the mapping as exact as on VRAM: the
     // viewport reaches past the canvas, which clips the rest
     int half = 512;
     while (2 * half < g.w) half *= 2;
     gl.Viewport(0, 0, a * 2 * half, a * 512);
-    band_scissor(g.pad_left, g.w - g.pad_left - g.pad_right);
+    gl.Enable(GL_SCISSOR_TEST);
+    gl.Scissor(p.band_x * a, p.band_y * a, p.band_w * a, p.band_h * a);
     const bool flat = p.kind == GL_WIDE_FLAT;
     const int uxoff = flat ? r.p.geo_uXoff : r.p.tex_uXoff, uxhalf = flat ? r.p.geo_uXhalf : r.p.tex_uXhalf;
     const int uxscale = flat ? r.p.geo_uXscale : r.p.tex_uXscale;
@@ -111,7 +106,10 @@ void gl_wide_pass_draw(const GlWidePass& p, int n, int primitive, int mask, int 
     gl.BindTexture(GL_TEXTURE_2D, g.back_tex);
     gl.ActiveTexture(GL_TEXTURE0);
     apply_mask_rule(mask, check);
+    const int zbias = flat ? r.p.geo_uZbias : r.p.tex_uZbias;
+    depth_apply_ex(p.depth, zbias);
     if (g.ablate != 2) gl.DrawArrays((GLenum)primitive, 0, n);
+    depth_restore_ex(p.depth, g.ablate != 2 ? n : 0, zbias, flat ? -1 : r.p.uSemipass);
     if (r.hiw) gl.Uniform1f(ushift, r.shift_hr);
     gl.Uniform1f(uxoff, 0.0f);
     gl.Uniform1f(uxhalf, 512.0f);
@@ -121,7 +119,7 @@ void gl_wide_pass_draw(const GlWidePass& p, int n, int primitive, int mask, int 
     if (g.ablate != 3) gl.BindFramebuffer(GL_FRAMEBUFFER, r.hr_fbo);
     // a texel's STP is its mask bit: under check-mask the stencil follows
     // at once, as on the VRAM surface
-    if (!flat && !mask && check) gl_wide_stencil_box(gl_wide_slot_of(g.cur), p.x0, p.y0, p.x1, p.y1);
+    if (!flat && !mask && check && p.depth != 2) gl_wide_stencil_box(gl_wide_slot_of(p.fbo), p.x0, p.y0, p.x1, p.y1);
 }
 
 int gl_wide_full_row_covers(int x, int w)
@@ -136,6 +134,7 @@ void gl_wide_full_row(int y, int h, const float* v, int blend, int mask)
     GlWide& g = g_glw;
     const GlRenderer& r = g_glr;
     if (!r.raster_ok || h <= 0) return;
+    hiw_flush_queue();
     // canvas columns 0 .. w as VRAM columns under the pass's mapping
     const float x0 = (float)(g.cur_base - g.off - g.view_shift), x1 = x0 + (float)g.w;
     const float y0 = (float)y, y1 = (float)(y + h);

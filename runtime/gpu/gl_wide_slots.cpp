@@ -8,6 +8,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_hires_queue.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_wide.h"
@@ -23,23 +24,40 @@ const char* const kFeedbackVs = "#version 330 core\n"
                                 "  gl_Position = vec4(c / u_size * 2.0 - 1.0, 0.0, 1.0);\n"
                                 "}\n";
 // The source texel of the fragment's native position, reduced to 5 bits
-// and modulated as the console modulates texels.
+// and modulated as the console modulates texels; blended on 5-bit
+// components with the pixel under it (read from the back copy), which
+// check-mask keeps when its mask bit is set.
 const char* const kFeedbackFs =
     "#version 330 core\n"
     "uniform sampler2D u_src;\n"
+    "uniform sampler2D u_back;\n"
     "uniform int u_dst_scale;\n"
     "uniform ivec2 u_src_delta;\n"
     "uniform vec3 u_mod;\n"
     "uniform int u_raw;\n"
     "uniform int u_accurate;\n"
+    "uniform int u_blend;\n"
+    "uniform int u_check;\n"
     "out vec4 frag;\n"
+    "ivec3 k_of(vec3 c) {\n"
+    "  return u_accurate != 0 ? ivec3(floor(c * 255.0 + 0.5)) >> 3 : ivec3(floor(c * 31.0 + 0.5));\n"
+    "}\n"
     "void main() {\n"
+    "  vec4 d = texelFetch(u_back, ivec2(gl_FragCoord.xy), 0);\n"
+    "  if (u_check != 0 && d.a >= 0.5) discard;\n"
     "  ivec2 n = ivec2(gl_FragCoord.xy) / max(u_dst_scale, 1) + u_src_delta;\n"
     "  int ss = max(textureSize(u_src, 0).y / 512, 1);\n"
     "  vec4 c = texelFetch(u_src, n * ss, 0);\n"
     "  if (c.a < 0.5 && c.r == 0.0 && c.g == 0.0 && c.b == 0.0) discard;\n"
     "  ivec3 k = ivec3(floor(c.rgb * 255.0 + 0.5)) >> 3;\n"
     "  if (u_raw == 0) k = min((k * (ivec3(u_mod) >> 3)) >> 4, ivec3(31));\n"
+    "  if (u_blend >= 0) {\n"
+    "    ivec3 b = k_of(d.rgb);\n"
+    "    if (u_blend == 0) k = (b + k) >> 1;\n"
+    "    else if (u_blend == 1) k = min(b + k, ivec3(31));\n"
+    "    else if (u_blend == 2) k = max(b - k, ivec3(0));\n"
+    "    else k = min(b + (k >> 2), ivec3(31));\n"
+    "  }\n"
     "  frag = vec4(u_accurate != 0 ? vec3(k) * (8.0 / 255.0) : vec3(k) / 31.0, 1.0);\n"
     "}\n";
 
@@ -110,33 +128,10 @@ bool build_feedback()
     g.fb_mod = gl.GetUniformLocation(g.fb_prog, "u_mod");
     g.fb_raw = gl.GetUniformLocation(g.fb_prog, "u_raw");
     g.fb_accurate = gl.GetUniformLocation(g.fb_prog, "u_accurate");
+    g.fb_back = gl.GetUniformLocation(g.fb_prog, "u_back");
+    g.fb_blend = gl.GetUniformLocation(g.fb_prog, "u_blend");
+    g.fb_check = gl.GetUniformLocation(g.fb_prog, "u_check");
     return true;
-}
-
-// The console's blend modes on the fixed-function blender.
-void fixed_blend(int mode)
-{
-    gl.Enable(GL_BLEND);
-    switch (mode & 3) {
-    case 0:
-        gl.BlendColor(0.5f, 0.5f, 0.5f, 0.5f);
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_CONSTANT_COLOR, GL_CONSTANT_COLOR, GL_ONE, GL_ZERO);
-        break;
-    case 1:
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
-        break;
-    case 2:
-        gl.BlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
-        break;
-    default:
-        gl.BlendColor(0.25f, 0.25f, 0.25f, 0.25f);
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE, GL_ONE, GL_ZERO);
-        break;
-    }
 }
 
 } // namespace
@@ -200,6 +195,7 @@ void glb_wide_clear(int key, int y, int h, uint16_t colour)
     if (!ready() || g.ablate == 1) return;
     g.clears++;
     flush_tex_batch(GL_SITE_PUBLIC);
+    hiw_flush_queue();
     const unsigned fbo = wide_fbo_for(key);
     int r0, r1;
     if (!fbo || !clear_rows(y, h, &r0, &r1)) return;
@@ -218,6 +214,19 @@ void glb_wide_clear_margins(int key, int y, int h, uint16_t colour, int sides)
     if (!fbo || !clear_rows(y, h, &r0, &r1) || 2 * g.off * a >= g.w * a) return;
     if (sides & 1) clear_box(fbo, 0, r0, g.off * a, r1, colour);
     if (sides & 2) clear_box(fbo, (g.w - g.off) * a, r0, g.off * a, r1, colour);
+}
+
+unsigned gl_wide_present_source(int key, int* scale)
+{
+    const unsigned fbo = existing(key);
+    if (!g_glr.ctx || !ready() || !fbo) return 0;
+    flush_for_wide();
+    flush_cpu_upload();
+    wide_blit_center(fbo, key);
+    const int i = gl_wide_slot_of(fbo);
+    if (i < 0) return 0;
+    if (scale) *scale = g_glw.slot[i].as;
+    return g_glw.slot[i].tex;
 }
 
 int glb_render_wide_display(uint32_t* buf, int stride, int key, int y, int h)
@@ -268,14 +277,20 @@ void glb_wide_feedback_rect(int src_key, int src_x, int src_y, int dst_x, int ds
     const int a = r.out_scale;
     const int dx = dst_x + g.off + g.view_shift - g.cur_base;
     const int sx = g.view_shift + src_x + g.off - src_key;
+    // the pixels under the rectangle, for the blend and the mask check
+    if (!gl_wide_copy_to_back(g.cur, dx, dst_y, dx + w, dst_y + h)) return;
     gl.BindFramebuffer(GL_FRAMEBUFFER, g.cur);
     gl.Viewport(0, 0, g.w * a, 512 * a);
     const int y = g_gld.area_y1 > 0 ? g_gld.area_y1 : 0;
     int bh = g_gld.area_y2 >= 512 ? 512 - y : g_gld.area_y2 - y + 1;
     gl.Enable(GL_SCISSOR_TEST);
     gl.Scissor(g.pad_left * a, y * a, (g.w - g.pad_left - g.pad_right) * a, (bh > 0 ? bh : 0) * a);
-    gl_stencil_off();
-    gl.Disable(GL_STENCIL_TEST);
+    // every pixel written gets the mask bit: stencil bit 0 follows
+    gl.Enable(GL_STENCIL_TEST);
+    gl.StencilMask(1);
+    gl.StencilFunc(GL_ALWAYS, 1, 1);
+    gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    gl_blend_off();
     gl.UseProgram(g.fb_prog);
     gl.Uniform4f(g.fb_rect, (float)dx, (float)dst_y, (float)(dx + w), (float)(dst_y + h));
     gl.Uniform2f(g.fb_size, (float)g.w, 512.0f);
@@ -285,15 +300,16 @@ void glb_wide_feedback_rect(int src_key, int src_x, int src_y, int dst_x, int ds
     gl.Uniform3f(g.fb_mod, (float)mod_r, (float)mod_g, (float)mod_b);
     gl.Uniform1i(g.fb_raw, raw ? 1 : 0);
     gl.Uniform1i(g.fb_accurate, g_gld.accurate_blend);
+    gl.Uniform1i(g.fb_back, 3);
+    gl.Uniform1i(g.fb_blend, blend < 0 ? -1 : blend & 3);
+    gl.Uniform1i(g.fb_check, g_gld.mask_check);
+    gl.ActiveTexture(GL_TEXTURE3);
+    gl.BindTexture(GL_TEXTURE_2D, g.back_tex);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, g.slot[si].tex);
-    if (blend < 0)
-        gl_blend_off();
-    else
-        fixed_blend(blend);
     gl.BindVertexArray(r.empty_vao);
     gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl_blend_off();
+    gl_stencil_off();
     gl.BindVertexArray(0);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.UseProgram(0);

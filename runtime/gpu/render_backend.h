@@ -118,6 +118,12 @@ typedef struct RenderBackend {
     /* optional: the palette cache read out, and replaced (valid 0 empties it) */
     void (*palette_cache_get)(GrPaletteCache* out);
     void (*palette_cache_set)(const GrPaletteCache* in);
+    /* optional: a triangle of homogeneous vertices, 8 doubles each (x, y,
+       w, u, v, r, g, b); semi -1 = opaque */
+    void (*draw_projected_triangle)(const double* v, int tpage, int clut_x, int clut_y, int raw, int semi,
+                                    int perspective);
+    /* optional: projected triangles can be drawn now */
+    int (*projective_supported)(void);
 } RenderBackend;
 
 /* Kinds of hd_texture_note. */

@@ -52,4 +52,6 @@ extern "C" const RenderBackend SW_BACKEND = {
     sw_wide_feedback_rect,
     sw_palette_cache_get,
     sw_palette_cache_set,
+    nullptr, /* draw_projected_triangle */
+    nullptr, /* projective_supported */
 };

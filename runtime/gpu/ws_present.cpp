@@ -8,6 +8,7 @@
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_internal.h"
+#include "gpu/ws_nw.h"
 
 namespace ws {
 
@@ -44,6 +45,19 @@ bool evidence_3d() {
     if (g_cfg.gte_game_mode || g_cfg.full_2d || force_2d()) return true;
     Latch& l = s_dec.latch;
     const uint32_t t = now();
+    // a full-screen 2D backdrop that keeps leaving the strips uncovered: 2D
+    // unless overhanging large-world geometry stays recent
+    if (ws_bdx_sustained_reveal()) {
+        if (t - (uint32_t)ws_sust_ovh_stamp <= 6 && t - (uint32_t)scene().world_scale[1] <= 2) {
+            l.seen = 1;
+            l.seen_frame = t;
+            l.on = 1;
+            l.last_on = t;
+            return true;
+        }
+        l.on = 0;
+        return false;
+    }
     if (l.seen && (int32_t)(t - l.seen_frame) < 0) l.on = 0;  // the counter went back
     l.seen = 1;
     l.seen_frame = t;

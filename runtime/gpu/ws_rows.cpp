@@ -8,6 +8,8 @@
 #include "gpu/gpu_ws_ll_hooks.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_internal.h"
+#include "gpu/ws_bg2d.h"
+#include "gpu/ws_nw.h"
 #include "gpu/ws_place.h"
 #include "gpu/ws_tags.h"
 #include "interp/ws_interp_hooks.h"
@@ -42,6 +44,18 @@ const GpuWsScreenTag* screen_tag_row() {
 
 int32_t sprt_row(int32_t* x, int32_t* y, int32_t size, int32_t* h) { return ws_sprt_fixed_transform(x, y, size, h); }
 
+GpuWsView gpu_view(const WsView& v) { return GpuWsView{v.shift, v.left_reveal, v.right_reveal}; }
+void view_current_row(GpuWsView* out) {
+    WsView v{};
+    ws_view_current(&v);
+    *out = gpu_view(v);
+}
+void view_packet_row(GpuWsView* out) {
+    WsView v{};
+    ws_view_packet(&v);
+    *out = gpu_view(v);
+}
+
 GpuWsHooks make_gpu_row() {
     GpuWsHooks r = *gpu_ws_hooks_neutral();
     r.present_native_43 = gpu_ws_present_native_43;
@@ -66,6 +80,19 @@ GpuWsHooks make_gpu_row() {
     r.auto_ui_transform_part = ws_auto_ui_transform_part;
     r.screen_transform_quad = ws_screen_transform_quad;
     r.sprt_fixed_transform = sprt_row;
+    r.view_current = view_current_row;
+    r.view_packet = view_packet_row;
+    r.view_enabled = ws_view_enabled;
+    r.prim_in_backdrop = ws_prim_in_backdrop;
+    r.bg2d_host_packet = ws_bg2d_host_packet;
+    r.bdx_evaluate = ws_bdx_evaluate;
+    r.nw_backdrop_stretch_quad = ws_nw_backdrop_stretch_quad;
+    r.nw_radial_mask_transform = ws_nw_radial_mask_transform;
+    r.nw_hud_shift = ws_nw_hud_shift;
+    r.nw_hud_shift_vertices = ws_nw_hud_shift_vertices;
+    r.repeat_textured_rect_reveal = ws_repeat_textured_rect_reveal;
+    r.native_wide_projective_draw = native_wide_projective_draw;
+    r.keep_oversized_triangle = ws_keep_oversized_triangle;
     return r;
 }
 const GpuWsHooks kGpuRow = make_gpu_row();
@@ -172,14 +199,13 @@ const PsxWsInterpHooks kInterpRow = {
 };
 
 // ---- the geometry coprocessor ----
-void note_sxy(int, int) {}
-int precise_nclip() { return ws::g_cfg.precise_nclip; }
+void note_sxy(int x, int y) { gpu_ws_note_gte_sxy(x, y); }
 GteWidescreenRow make_gte_row() {
     GteWidescreenRow r = *gte_widescreen_row_neutral();
     r.note_gte_project = psx_ws_note_gte_project;
     r.note_gte_sxy = note_sxy;
     r.present_native_43 = gpu_ws_present_native_43;
-    r.precise_nclip_enabled = precise_nclip;
+    r.precise_nclip_enabled = gpu_ws_precise_nclip_enabled;
     return r;
 }
 const GteWidescreenRow kGteRow = make_gte_row();
@@ -227,4 +253,8 @@ void ws_engine_clear() {
     ws::tags_reset();
     ws::prepass_reset();
     ws::place_reset();
+    ws::nw_reset();
+    ws::bdx_reset();
+    ws::views_reset();
+    ws::bg2d_reset();
 }

@@ -401,5 +401,18 @@ void gpu_ws_get_role_stats(WsTagStats* hud, WsTagStats* world) {
 }
 
 int gpu_ws_background_tags_used(void) { return s_tags.background_used; }
+uint32_t gpu_ws_background_tag_frame(void) { return s_tags.background_frame; }
+
+const WsPrimitiveRole* ws_current_role(void) {
+    const uint32_t P = gpu::fifo.gp0_cmd_source_addr;
+    if (P == kNoSource) return nullptr;
+    const uint32_t key = psx_gpu_packet_key(P - 4);
+    if (!key) return nullptr;
+    for (uint32_t k = 0; k < 4; ++k) {
+        const WsPrimitiveRole& e = ws_primitive_roles[((key >> 2) + k) & (WS_ROLE_ENTRIES - 1)];
+        if (e.key == key) return live(e.frame) ? &e : nullptr;
+    }
+    return nullptr;
+}
 
 }  // extern "C"

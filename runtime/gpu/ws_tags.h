@@ -8,6 +8,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "gpu/gpu_ws_state.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus
@@ -69,6 +70,11 @@ const WsPacketTagEx* ws_radial_mask_tag(void);
 void gpu_ws_get_tag_stats(WsTagStats* hud, WsTagStats* background);
 void gpu_ws_get_role_stats(WsTagStats* hud, WsTagStats* world);
 int gpu_ws_background_tags_used(void);
+// The role entry of the current packet (the first of its key's 4-slot
+// walk), live at most 2 frames; null without one.
+const WsPrimitiveRole* ws_current_role(void);
+// The frame of the latest background tag.
+uint32_t gpu_ws_background_tag_frame(void);
 
 // Reads the drawing packet at address (1..12 words, polygons, lines or
 // rectangles) into words; its count, or 0 when it cannot be read.

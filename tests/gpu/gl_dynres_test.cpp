@@ -186,7 +186,10 @@ TEST_F(GlDynres, StepsClampToTheCeilingAndNeedOne)
     start(4);
     EXPECT_EQ(gl_renderer_step_internal_scale_now(2), 0) << "no ceiling set up";
     EXPECT_EQ(g_glr.hr_scale, 4);
+    testing::internal::CaptureStdout();
     gl_renderer_set_dynamic_resolution(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "kelvanite: GL dynamic resolution: levels 1x..4x (surfaces allocated at the level, ceiling 4x)\n");
     GlDynresStats st{};
     const struct {
         int level, scale, result;

@@ -156,6 +156,35 @@ TEST_P(GlPresent, TheWindowShowsTheSoftwareRasterisersPictureOfTheSameStream)
     EXPECT_EQ(r->dst_h, kWinH);
 }
 
+TEST_P(GlPresent, TheWidePictureIsPresentedFromItsSurface)
+{
+    EXPECT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 0) << "no surface yet";
+    // a 426-wide canvas with 53 columns each side; red in the left strip,
+    // blue in the right one
+    gr_wide_configure(426, 53);
+    gr_wide_set_target(0);
+    feed({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0x020000F0u, xy(0, 0), xy(320, 240)});
+    feed({0x600000F8u, xy(-50, 80), (40u << 16) | 60u, 0x60F80000u, xy(330, 80), (40u << 16) | 40u});
+    gl_renderer_set_display_aspect(16, 9);
+    s_shots.pending = "shot.png";
+    ASSERT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 1);
+    ASSERT_EQ(s_shots.done, std::vector<int>({1}));
+    const GlPresentRecord* r = gl_renderer_present_record(gl_renderer_present_seq() - 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->kind, 1);
+    // 16:9 in 640 x 480: 640 x 360 from row 60; canvas column c at 640 c / 426
+    auto at = [&](int canvas_x, int y) {
+        const int wx = (int)((canvas_x + 0.5) * kWinW / 426), wy = 60 + (int)((y + 0.5) * 360 / 240);
+        const uint8_t* p = &s_shots.last_rgb[((size_t)wy * kWinW + wx) * 3];
+        // as 5-bit channels
+        return (uint32_t)(p[0] >> 3) | (uint32_t)(p[1] >> 3) << 5 | (uint32_t)(p[2] >> 3) << 10;
+    };
+    EXPECT_EQ(at(53 - 30, 100), 31u) << "red in the left strip";
+    EXPECT_EQ(at(53 + 340, 100), 31u << 10) << "blue in the right strip";
+    EXPECT_EQ(at(53 + 160, 100), 30u) << "the centre's fill";
+    gl_renderer_set_display_aspect(4, 3);
+}
+
 TEST_P(GlPresent, AnUnchangedPictureIsSkippedAndAnInvalidateForcesEight)
 {
     gl_renderer_present_vram(0, 0, 320, 240, 0, 1);

@@ -1095,8 +1095,8 @@ TEST_F(GlContext, InitPrintsItsLinesAndRegistersTheTable)
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(ok, 1) << out;
     EXPECT_NE(out.find("kelvanite: OpenGL context created ("), std::string::npos) << out;
-    EXPECT_NE(out.find("kelvanite: GL GPU pipeline ready (dual-raster, internal scale 2x, SW@1x authority"),
-              std::string::npos)
+    // GPU authority until start-up asks for dual raster
+    EXPECT_NE(out.find("kelvanite: GL GPU pipeline ready (internal scale 2x, mask-bit stencil"), std::string::npos)
         << out;
     EXPECT_NE(out.find("kelvanite: GL textured batching = LLE\n"), std::string::npos) << out;
     EXPECT_EQ(gl_backend_get(), &GL_BACKEND);

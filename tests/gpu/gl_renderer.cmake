@@ -23,7 +23,7 @@ if(NOT WIN32)
   set_tests_properties(gpu_gl_present_xvfb PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1")
   # native-wide surfaces, window tiles and scale steps against the
   # software back end
-  add_executable(test_gl_wide gl_wide_test.cpp gl_dynres_test.cpp gl_hires_test.cpp)
+  add_executable(test_gl_wide gl_wide_test.cpp gl_dynres_test.cpp gl_hires_test.cpp gl_projected_test.cpp)
   target_link_libraries(test_gl_wide PRIVATE psx_gpu GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(test_gl_wide PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(test_gl_wide PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

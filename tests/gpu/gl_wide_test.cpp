@@ -2,7 +2,8 @@
 // end's: one GP0 stream with primitives reaching into both margins, blends,
 // mask bits, a textured sprite, a full-row rectangle, a stretched backdrop
 // and feedback copies, drawn by each back end through the wide slots with a
-// fake widescreen row, the two surfaces compared word for word at 1x. Also
+// fake widescreen row, the two surfaces compared word for word at 1x, with
+// the wide pass queued or drawn at once. Also
 // the canvas mapping, the surface limits, the clears and the stencil
 // rebuild's deferred centre. Runs under a real X server with Mesa.
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
+#include "gpu/gl_hires_queue.h"
+#include "gpu/gl_pgxp.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_wide.h"
@@ -62,12 +65,17 @@ void send(const std::vector<uint32_t>& w)
 
 constexpr int kCanvas = 427, kMargin = 53;
 
+// A feedback copy from key 0's surface into the current target.
+struct Feedback {
+    int src_x, src_y, dst_x, dst_y, w, h, r, g, b, raw, blend, check;
+};
+
 // A step of the scene: GP0 words, or a slot call of the widescreen engine.
 struct Step {
     std::vector<uint32_t> words;
-    int backdrop = 0;      // the fake row's verdict while it draws
-    int target = -1;       // set this target first
-    int feedback_from = -1; // then copy from this key's surface
+    int backdrop = 0; // the fake row's verdict while it draws
+    int target = -1;  // set this target first
+    std::vector<Feedback> feedback = {}; // then these
 };
 
 // A 16 x 16 texture of 15-bit texels at (640, 0): a ramp with STP on the
@@ -116,11 +124,18 @@ std::vector<Step> scene(bool stretch)
         s.push_back({{0x64808080u, xy(140, 300), 0x00000000u, wh(16, 16)}, 1});
         s.push_back({{0x28103050u, xy(150, 330), xy(170, 330), xy(150, 350), xy(170, 350)}, 1});
     }
-    // a second surface copying from the first
-    s.push_back({{0x60101010u, xy(512, 0), wh(16, 16)}});
+    // a second surface with content in both margins, some of it masked,
+    // copying from the first's margins: raw, modulated, every blend, and
+    // under check-mask
+    s.push_back({{0x60101010u, xy(512, 0), wh(16, 16), 0x60A06020u, xy(462, 0), wh(60, 120), 0xE6000001u, 0x6020A0F0u,
+                  xy(462, 60), wh(30, 30), 0xE6000000u, 0x6080F040u, xy(832, 90), wh(50, 100)}});
     s.back().target = 512;
     s.push_back({{}});
-    s.back().feedback_from = 0;
+    s.back().feedback = {{-50, 0, 462, 200, 40, 60, 0x80, 0x80, 0x80, 1, -1, 0},
+                         {-45, 5, 462, 10, 40, 100, 0x40, 0x90, 0xF0, 0, 0, 0},
+                         {-50, 120, 465, 50, 40, 60, 0x80, 0x80, 0x80, 0, 1, 1},
+                         {325, 95, 837, 100, 45, 80, 0xC0, 0x60, 0x80, 0, 2, 0},
+                         {330, 150, 835, 60, 40, 90, 0x80, 0x80, 0x80, 1, 3, 1}};
     return s;
 }
 
@@ -183,10 +198,11 @@ std::vector<Surface> run(const std::vector<Step>& steps, bool gl_side)
         g_backdrop = s.backdrop;
         send(s.words);
         g_backdrop = 0;
-        if (s.feedback_from >= 0) {
-            gr_wide_feedback_rect(s.feedback_from, -50, 0, -40, 0, 120, 200, 0x80, 0x80, 0x80, 1, -1);
-            gr_wide_feedback_rect(s.feedback_from, 300, 90, 310, 300, 70, 80, 0x40, 0x90, 0xF0, 0, -1);
+        for (const Feedback& f : s.feedback) {
+            gpu_write_gp0(0xE6000000u | (f.check ? 2u : 0u));
+            gr_wide_feedback_rect(0, f.src_x, f.src_y, f.dst_x, f.dst_y, f.w, f.h, f.r, f.g, f.b, f.raw, f.blend);
         }
+        if (!s.feedback.empty()) gpu_write_gp0(0xE6000000u);
     }
     if (gl_side) return {gl_surface(0), gl_surface(512)};
     return {sw_surface(0), sw_surface(512)};
@@ -237,14 +253,21 @@ TEST_F(GlWideTest, WideSurfacesEqualTheSoftwareOnesForOneStream)
 {
     struct Case {
         const char* what;
-        int fast;     // centre copy mode
-        bool stretch; // backdrops stretched 2x
+        int fast;          // centre copy mode
+        bool stretch;      // backdrops stretched 2x
+        const char* queue; // PSX_GL_WIDE_QUEUE
     };
     // the centre copy shows VRAM's centre (where a stretched backdrop is
-    // drawn unstretched): with it on the centre is VRAM's
-    const Case cases[] = {{"centre drawn, backdrops stretched", 0, true}, {"centre copied", 1, false}};
+    // drawn unstretched): with it on the centre is VRAM's. The wide pass
+    // waits in the draw queue unless the switch says no: the same pixels.
+    const Case cases[] = {{"centre drawn, backdrops stretched", 0, true, nullptr},
+                          {"centre drawn, drawn at once", 0, true, "0"},
+                          {"centre copied", 1, false, nullptr},
+                          {"centre copied, drawn at once", 1, false, "0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        psxtest::set_switch("PSX_GL_WIDE_QUEUE", c.queue);
+        g_glhq.wide_queue = -1;
         g_ws_bd_stretch_on = c.stretch;
         g_ws_bd_stretch_pct = 200;
         const std::vector<Step> steps = scene(c.stretch);
@@ -258,8 +281,14 @@ TEST_F(GlWideTest, WideSurfacesEqualTheSoftwareOnesForOneStream)
         gr_set_backend(GR_BACKEND_OPENGL);
         g_glw.fast = c.fast;
         g_glw.bd_phase_mode = 1;
+        const uint64_t queued = g_glhq.cmds, direct = g_glhq.direct;
         const std::vector<Surface> got = run(steps, true);
         gr_wide_configure(0, 0);
+        if (c.queue)
+            EXPECT_EQ(g_glhq.cmds, queued) << "queued with the switch off";
+        else
+            EXPECT_GT(g_glhq.cmds - queued, 5u) << "the queue was not used";
+        EXPECT_EQ(g_glhq.direct - direct > 5u, c.queue != nullptr);
         for (int k = 0; k < 2; k++) {
             ASSERT_EQ(want[k].width, kCanvas);
             int n = 0;
@@ -277,6 +306,7 @@ TEST_F(GlWideTest, WideSurfacesEqualTheSoftwareOnesForOneStream)
         EXPECT_GT(margin, 2000);
         EXPECT_GT(masked, 200);
     }
+    psxtest::set_switch("PSX_GL_WIDE_QUEUE", nullptr);
 }
 
 TEST_F(GlWideTest, VramColumnsLandAtKeyLessMarginOnTheCanvas)
@@ -498,3 +528,75 @@ TEST_F(GlWideTest, TheFullStencilSwitchRebuildsWholeSurfacesAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// Near and far triangles reaching into the left margin, each pair drawn
+// so that the later one is behind, at x + dx.
+void depth_scene(int dx)
+{
+    struct Tri {
+        int x[3], y[3];
+        uint16_t colour;
+        float z;
+    };
+    const Tri tris[] = {
+        {{-40, 60, -30}, {10, 20, 120}, 0x001F, 1000}, {{-45, 80, -20}, {30, 40, 90}, 0x03E0, 3000},
+        {{200, 372, 250}, {200, 210, 300}, 0x7C00, 2500}, {{-50, 300, 100}, {220, 230, 260}, 0x7FFF, 3500},
+        {{-20, 40, -10}, {140, 150, 200}, 0x4210, 1500}, {{-30, 50, 0}, {130, 135, 210}, 0x0210, 1400},
+    };
+    for (const Tri& t : tris) {
+        int x[3];
+        for (int i = 0; i < 3; i++) x[i] = t.x[i] + dx;
+        GL_BACKEND.set_precise_triangle(1, x[0] * 65536, t.y[0] * 65536, x[1] * 65536, t.y[1] * 65536,
+                                        x[2] * 65536, t.y[2] * 65536);
+        GL_BACKEND.set_depth_triangle(1, t.z, t.z, t.z);
+        const GrTriangle g = gr_flat_record(x[0], t.y[0], x[1], t.y[1], x[2], t.y[2], t.colour);
+        GL_BACKEND.draw_flat_triangle(&g);
+    }
+}
+
+TEST_F(GlWideTest, DepthTestedTrianglesHideOnTheCanvasAsOnVram)
+{
+    gr_set_backend(GR_BACKEND_OPENGL);
+    g_ws_bd_stretch_on = 0;
+    gl_renderer_set_pgxp_depth(1);
+    const std::vector<uint32_t> state = {0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u,
+                                         0xE6000000u};
+    // on the canvas of key 0 with the centre drawn
+    gpu_init();
+    gl_upload_queue(0, 0, 1023, 511);
+    g_glw.fast = 0;
+    gr_wide_configure(kCanvas, kMargin);
+    gr_wide_set_target(0);
+    send(state);
+    depth_scene(0);
+    const Surface canvas = gl_surface(0);
+    gr_wide_configure(0, 0);
+    // the same triangles moved by the margin onto VRAM alone
+    gpu_init();
+    gl_upload_queue(0, 0, 1023, 511);
+    send(state);
+    depth_scene(kMargin);
+    gl_flush_all(GL_SITE_PUBLIC);
+    std::vector<uint8_t> px((size_t)kCanvas * 512 * 4);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, g_glr.hr_fbo);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, kCanvas, 512, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl_renderer_set_pgxp_depth(0);
+    Surface vram{std::vector<uint16_t>((size_t)kCanvas * 512), kCanvas};
+    for (size_t i = 0; i < vram.words.size(); i++) {
+        const uint8_t* p = &px[i * 4];
+        vram.words[i] = (uint16_t)((p[0] >> 3) | (p[1] >> 3) << 5 | (p[2] >> 3) << 10 | (p[3] >= 128 ? 0x8000 : 0));
+    }
+    ASSERT_EQ(canvas.width, kCanvas);
+    int n = 0;
+    const std::string diff = differences(vram, canvas, &n);
+    EXPECT_EQ(n, 0) << diff;
+    // the fixture hides a later triangle: the near green one stays in front
+    EXPECT_EQ(canvas.words[(size_t)60 * kCanvas + 20], 0x001F);
+}
+
+} // namespace
+

@@ -26,7 +26,7 @@ add_custom_target(ws_snippets ALL DEPENDS ${psx_ws_snippet_files})
 
 psx_add_gtest(test_ws_engine
   SOURCES ws_config_test.cpp ws_cull_test.cpp ws_cone_test.cpp ws_backdrop_test.cpp ws_split_scene_test.cpp
-          ws_auto_cull_test.cpp ws_guest_test.cpp ws_tags_test.cpp ws_place_test.cpp ws_prepass_test.cpp ws_hud_scene_test.cpp ws_test_support.cpp ../interp/interp_support.cpp
+          ws_auto_cull_test.cpp ws_guest_test.cpp ws_tags_test.cpp ws_place_test.cpp ws_prepass_test.cpp ws_hud_scene_test.cpp ws_nw_test.cpp ws_bg2d_test.cpp ws_test_support.cpp ../interp/interp_support.cpp
   LIBS psx_runtime)
 add_dependencies(test_ws_engine ws_snippets)
 target_compile_definitions(test_ws_engine PRIVATE PSX_INTERP_SNIPPET_DIR="${PSX_WS_SNIPPET_DIR}")

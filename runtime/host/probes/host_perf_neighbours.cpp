@@ -13,6 +13,7 @@ template <typename T> void zero(T* out)
 }
 
 const HostPerfNeighbours kNeutral = {
+    .dynres_setup = dynres_setup,
     .dynres_tick = dynres_tick,
     .dynres_hold = hold_ms,
     .perf_frame_tick = perf_frame_tick,

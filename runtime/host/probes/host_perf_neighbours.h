@@ -69,6 +69,7 @@ typedef struct HostVrStats {
 
 typedef struct HostPerfNeighbours {
     // dynamic resolution
+    void (*dynres_setup)(void);
     void (*dynres_tick)(void);
     void (*dynres_hold)(uint32_t ms);
     // the performance diagnostics and the post-load probe

@@ -21,6 +21,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/present/host_gl_post.h"
 #include "host/present/host_gl_wiring.h"
+#include "host/probes/host_perf_neighbours.h"
 #include "host/input/host_input_ini.h"
 #include "host/input/host_input_install.h"
 #include "host/input/host_input_map.h"
@@ -101,6 +102,8 @@ bool opengl_presenter(const StartupSession& s, PsxSdlWindow* window)
     host_gl_wiring_install(s);
     gr_set_backend(GR_BACKEND_OPENGL);
     gr_init(gpu_get_vram());
+    // the renderer's ceiling is known now
+    host_perf_neighbours()->dynres_setup();
     return true;
 }
 

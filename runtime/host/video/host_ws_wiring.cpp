@@ -11,6 +11,8 @@
 
 #include "config/game_config.h"
 #include "gpu/ws_engine.h"
+#include "gpu/ws_bg2d.h"
+#include "gpu/ws_nw.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/video/video_aspect.h"
 #include "host/video/video_neighbours.h"
@@ -149,6 +151,12 @@ void host_ws_apply_title(const KelvaniteV4::GameConfig& t) {
         gpu_ws_set_signed_x_bound_sites(a.data(), w.data(), u32s(a));
     }
     gpu_ws_set_clear_reveal(t.clear_reveal);
+    gpu_ws_set_nw_hud_corners(t.nw_hud_corners);
+    gpu_ws_set_nw_left_hud_packet_range(t.nw_left_hud_packet_lo, t.nw_left_hud_packet_hi);
+    gpu_ws_set_nw_backdrop(t.nw_backdrop);
+    gpu_ws_set_nw_flat_backdrop(t.nw_flat_backdrop);
+    gpu_ws_set_nw_phase_backdrop(t.nw_phase_backdrop);
+    gpu_ws_set_nw_textured_edges(t.nw_textured_edges, t.nw_textured_edge_scale);
     gpu_ws_set_cull_guard_pixels((int)t.cull_guard_pixels);
     gpu_ws_set_activation_guard_pixels((int)t.cull_activation_guard_pixels);
 
@@ -180,6 +188,8 @@ void host_ws_apply_title(const KelvaniteV4::GameConfig& t) {
         gpu_ws_set_cull_imms(w.data(), (int)w.size(), h.data(), (int)h.size());
     }
     psx_ws_set_backdrop_sites(t.backdrop_x.data(), u32s(t.backdrop_x));
+    gpu_ws_bg2d_configure(t.bg2d_layer_base, t.bg2d_ring_base, t.bg2d_map_size_addr, t.bg2d_layer_stride_addr,
+                          t.bg2d_ring_cols, t.bg2d_layer_count, t.bg2d_layer_struct_stride, t.bg2d_packet_cap);
 
     // the projection refresh hands these to the engine with the mode
     g_video.ws_anchor_addr = t.sprite_anchor_addr;

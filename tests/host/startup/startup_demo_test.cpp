@@ -31,6 +31,7 @@
 #include "gpu/gl_post.h"
 #include "gpu/gl_present.h"
 #include "gpu/gpu_core.h"
+#include "gpu/gpu_render.h"
 #include "host/startup/bundled_bios.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "platform/psx_sdl_events.h"
@@ -219,6 +220,9 @@ std::vector<uint8_t> displayed_picture()
 {
     GpuDisplayInfo info{};
     gpu_get_display_info(&info);
+    // a back end that keeps VRAM on the GPU reads it back into the CPU copy
+    // before a CPU read
+    gr_vram_read(info.x, info.y);
     std::vector<uint8_t> rgb(320 * 240 * 3);
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x) {

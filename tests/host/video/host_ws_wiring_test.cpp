@@ -8,6 +8,8 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_ws_state.h"
 #include "gpu/ws_engine.h"
+#include "gpu/ws_nw.h"
+#include "psx_mod_widescreen.h"
 #include "host/video/host_widescreen_neighbours.h"
 #include "host/video/host_ws_wiring.h"
 #include "host/video/video_neighbours.h"
@@ -68,6 +70,44 @@ TEST_F(HostWs, TitleValuesReachTheEngine) {
     uint32_t angle = 0;
     EXPECT_EQ(psx_ws_angle_site(0x80012390u, 0x24020200u, &angle), 1);
     EXPECT_GT(angle, 512u);
+}
+
+TEST_F(HostWs, NativeWideSwitchesReachTheEngine) {
+    KelvaniteV4::GameConfig t;
+    t.full_2d = true;
+    t.nw_hud_corners = true;
+    t.nw_flat_backdrop = true;
+    t.nw_textured_edges = true;
+    t.nw_textured_edge_scale = 150;
+    host_ws_apply_title(t);
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    EXPECT_EQ(ws_nw_hud_shift(10, 16), -53) << "corner rule on";
+    EXPECT_EQ(gpu_ws_nw_flat_backdrop_enabled(), 1);
+    EXPECT_EQ(g_ws_tex_edge_pct, 150);
+    EXPECT_EQ(gpu_ws_background_requires_full_composite(), 1);
+    t.nw_hud_corners = t.nw_flat_backdrop = false;
+    host_ws_apply_title(t);
+    EXPECT_EQ(ws_nw_hud_shift(10, 16), 0);
+    EXPECT_EQ(gpu_ws_background_requires_full_composite(), 0);
+}
+
+TEST_F(HostWs, ModEntriesReachTheEngine) {
+    gpu_ws_set_full_2d(1);
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    EXPECT_EQ(psx_mod_widescreen_view_x_margin(), 53);
+    psx_mod_set_widescreen_view_anchor(1, -20);
+    WsView v{};
+    ws_view_current(&v);
+    EXPECT_EQ(v.shift, -20);
+    EXPECT_EQ(v.left_reveal, 33);
+    psx_mod_set_widescreen_view_anchor(0, 0);
+    ws_view_current(&v);
+    EXPECT_EQ(v.shift, 0);
+    gpu_ws_configure(16, 9, 0, 0, 1);
+    EXPECT_EQ(psx_mod_set_gte_sxy_tracking(2), 1);
+    gpu_ws_note_gte_sxy(5, 6);
+    EXPECT_EQ(psx_mod_gte_sxy_recent(5, 6), 1);
+    EXPECT_EQ(psx_mod_gte_sxy_recent(6, 6), 0);
 }
 
 TEST_F(HostWs, RowsConfigureAndAnswerFromTheEngine) {
