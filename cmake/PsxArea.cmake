@@ -277,6 +277,14 @@ set(PSX_UNITS_WAITING
   # the inspection server's renderer read-outs (present log, batch and PGXP
   # counters, dirty blocks)
   gpu/gl_rt_probes.cpp
+  # the render-pass transaction and the OpenGL renderer plan interpolation
+  # passes and shed stereo pairs; native mods and the projection replay
+  # blend captured motion; a VR runtime would feed the pose mathematics
+  gpu/render_pass_plan.cpp
+  gpu/stereo_shed.cpp
+  gpu/motion_set.cpp
+  gpu/motion_rotation.cpp
+  gpu/vr_pose.cpp
   # the in-game menu provider builds its settings menu from the standard
   # catalogue
   host/menu/runtime_ui_standard.cpp

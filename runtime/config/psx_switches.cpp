@@ -208,6 +208,12 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_GL_INTERP_DIAG"),
     flag("PSX_GL_WIDE_QUEUE", 1),
     text("PSX_DYNRES_GPU_TIMER"),
+    flag("PSX_STEREO_SHED", 1, kEmptyValue),
+    text("PSX_STEREO_SHED_HYSTERESIS"),
+    number("PSX_STEREO_SHED_MAX_STREAK", 8, 1, 240, 0, kEmptyValue),
+    text("PSX_STEREO_SHED_PROBE_MS"),
+    number("PSX_RENDER_PASS_BUDGET", 80, 5, 100, 10, kRangeDefault),
+    text("PSX_VR_DESKTOP_MIRROR"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

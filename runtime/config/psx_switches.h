@@ -217,6 +217,17 @@ typedef enum PsxSwitchId {
     /* the OpenGL render thread's GPU frame timing: off when the text
        begins with '0' */
     PSX_SW_DYNRES_GPU_TIMER,
+    /* the stereo shed policy: allowed (not "0..."), the hysteresis factor,
+       the longest streak of shed pairs and the longest shedding time before
+       a probe pair; each read by the policy's own rule */
+    PSX_SW_STEREO_SHED,
+    PSX_SW_STEREO_SHED_HYSTERESIS,
+    PSX_SW_STEREO_SHED_MAX_STREAK,
+    PSX_SW_STEREO_SHED_PROBE_MS,
+    /* the share of a frame interpolation passes may take, percent 5..100 */
+    PSX_SW_RENDER_PASS_BUDGET,
+    /* the VR desktop mirror: "0" off, "sbs"/"both"/"2", "right"/"r"/"3" */
+    PSX_SW_VR_DESKTOP_MIRROR,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 
