@@ -5,6 +5,7 @@
 // reads of the CPU copy read GL's pixels back unless it is authoritative.
 #include "gpu/gl_present.h"
 #include "gpu/gl_backend.h"
+#include "gpu/gl_hd_cache.h"
 
 #include <string.h>
 
@@ -538,4 +539,6 @@ extern "C" const RenderBackend GL_BACKEND = {
     glb_palette_set,
     gl_renderer_draw_projected_triangle,
     gl_renderer_projective_supported,
+    gl_renderer_clear_hd_texture_cache,
+    gl_renderer_hd_texture_cached,
 };

@@ -436,6 +436,18 @@ void rtb_draw_projected_triangle(const double* v, int tpage, int clut_x, int clu
     if (rth_take("projected")) D.draw_projected_triangle(v, tpage, clut_x, clut_y, raw, semi, perspective);
 }
 
+// The replacement-image cache is the render thread's: both take the context.
+void rtb_hd_cache_clear(void)
+{
+    if (rth_take("hd_cache")) D.hd_cache_clear();
+}
+
+int rtb_hd_cache_lookup(uint64_t entry, uint64_t generation, int* width, int* height)
+{
+    if (!rth_take("hd_cache")) return 0;
+    return D.hd_cache_lookup(entry, generation, width, height);
+}
+
 } // namespace
 
 void gl_rt_hd_note_direct(int kind, int a, int b, int c, int d, int e, int f) { hd_note_direct(kind, a, b, c, d, e, f); }
@@ -513,4 +525,6 @@ extern "C" const RenderBackend GL_RT_BACKEND = {
     rtb_palette_set,
     rtb_draw_projected_triangle,
     rtb_projective_supported,
+    rtb_hd_cache_clear,
+    rtb_hd_cache_lookup,
 };

@@ -124,6 +124,10 @@ typedef struct RenderBackend {
                                     int perspective);
     /* optional: projected triangles can be drawn now */
     int (*projective_supported)(void);
+    /* optional: the replacement-image cache emptied, and asked for an
+       entry of a generation (1 with its size when it holds it) */
+    void (*hd_cache_clear)(void);
+    int (*hd_cache_lookup)(uint64_t entry, uint64_t generation, int* width, int* height);
 } RenderBackend;
 
 /* Kinds of hd_texture_note. */

@@ -54,4 +54,6 @@ extern "C" const RenderBackend SW_BACKEND = {
     sw_palette_cache_set,
     nullptr, /* draw_projected_triangle */
     nullptr, /* projective_supported */
+    nullptr, /* hd_cache_clear */
+    nullptr, /* hd_cache_lookup */
 };

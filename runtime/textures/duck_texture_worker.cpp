@@ -4,7 +4,6 @@
 #include "textures/duck_texture_worker.h"
 
 #include <exception>
-#include <fstream>
 #include <string>
 
 #include "platform/psx_thread.h"
@@ -175,15 +174,7 @@ void evict_to_fit(Worker& w, uint64_t bytes)
 
 bool read_image_file(const std::string& utf8_path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream in(texture_pack::path_of(utf8_path), std::ios::binary | std::ios::ate);
-    if (!in)
-        return false;
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || (uint64_t)size > kMaxImageFile)
-        return false;
-    bytes.resize((size_t)size);
-    in.seekg(0);
-    return (bool)in.read(reinterpret_cast<char*>(bytes.data()), size);
+    return texture_pack::read_whole_file(utf8_path, kMaxImageFile, bytes);
 }
 
 } // namespace duck_texture

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "gpu/gl_hd_cache.h"
+#include "textures/hd_texture_gl.h"
 #include "textures/duck_texture_match.h"
 #include "textures/duck_texture_worker.h"
 #include "textures/hd_texture_session_state.h"
@@ -52,7 +52,7 @@ int lookup(bool gl, uint16_t texpage, uint16_t clut_x, uint16_t clut_y, const in
     if (!hold)
         return 0;
     int w = 0, h = 0;
-    if (gl && gl_renderer_hd_texture_cached(p.entry, g_hd_session.generation, &w, &h) == 1) {
+    if (gl && hd_gl_cache_lookup(p.entry, g_hd_session.generation, &w, &h) == 1) {
         image->width = w;
         image->height = h;
         image->stride = w * 4;

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "gpu/gl_hd_cache.h"
+#include "textures/hd_texture_gl.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gr_neighbours.h"
 #include "textures/duck_texture_pack.h"
@@ -150,7 +150,7 @@ void hd_session_install_hooks(bool installed)
 
 void hd_session_reset_tracking(HdTextureSession& s)
 {
-    gl_renderer_clear_hd_texture_cache();
+    hd_gl_cache_clear();
     s.copy_open = false;
     crc_reset(s);
     duck_texture_pack_reset_tracking(s.duck);

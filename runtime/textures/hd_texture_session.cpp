@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "gpu/gl_hd_cache.h"
+#include "textures/hd_texture_gl.h"
 #include "textures/duck_texture_pack.h"
 #include "textures/duck_texture_preload.h"
 #include "textures/duck_texture_tracking.h"
@@ -82,7 +82,7 @@ void preload(HdTextureSession& s)
 // 0 with the message in error when the old session's state cannot be kept.
 int hand_over(HdTextureSession& old_session, HdTextureSession& next, char* error, size_t error_size)
 {
-    gl_renderer_clear_hd_texture_cache();
+    hd_gl_cache_clear();
     char message[256] = "";
     if (duck_texture_pack_flush_dumps(old_session.duck, message, sizeof message) < 0) {
         old_session.last_error = message;
@@ -136,7 +136,7 @@ int configure(const char* folder, int replacements, int dump, char* error, size_
 
     // The renderer's mode switch arrives with the GL render thread; until
     // then the GL path asks for images whenever the row is installed.
-    gl_renderer_clear_hd_texture_cache();
+    hd_gl_cache_clear();
     std::unique_ptr<HdTextureSession> retired = std::move(g_hd_session.session);
     g_hd_session.session = std::move(next);
     hd_session_install_hooks(true);
@@ -213,7 +213,7 @@ extern "C" int gpu_hd_textures_reload(char* error, size_t error_size)
 
 extern "C" void gpu_hd_textures_shutdown(void)
 {
-    gl_renderer_clear_hd_texture_cache();
+    hd_gl_cache_clear();
     std::unique_ptr<HdTextureSession> ended = std::move(g_hd_session.session);
     hd_session_install_hooks(false);
     ended.reset();
