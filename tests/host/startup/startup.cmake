@@ -64,57 +64,40 @@ if(TARGET psx_gen_demo_game)
   if(PSX_SANITIZE)
     list(APPEND xvfb_env "ASAN_OPTIONS=detect_leaks=0")
   endif()
-  add_test(NAME host_startup_demo_window_xvfb_screenshot
-           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
+  # one case of the demo under the X server: test name, case, environment
+  function(psx_demo_xvfb_case name case)
+    add_test(NAME host_startup_demo_${name}
+             COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                     $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.${case})
+    set_tests_properties(host_startup_demo_${name} PROPERTIES ENVIRONMENT "${ARGN}")
+  endfunction()
   set(shot ${CMAKE_BINARY_DIR}/tests/startup_demo_software_shot.rgb)
+  set(gl_env "${xvfb_env};DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1;DEMO_SHOT_CMP=${shot}")
+  psx_demo_xvfb_case(window_xvfb_screenshot TheScreenshot* "${xvfb_env};DEMO_SHOT_OUT=${shot}")
   set_tests_properties(host_startup_demo_window_xvfb_screenshot PROPERTIES
-    ENVIRONMENT "${xvfb_env};DEMO_SHOT_OUT=${shot}" FIXTURES_SETUP startup_demo_software_shot)
+    FIXTURES_SETUP startup_demo_software_shot)
   # the same screenshot from the OpenGL renderer's window on Mesa's
   # software rasteriser
-  add_test(NAME host_startup_demo_window_xvfb_opengl_screenshot
-           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
-  set_tests_properties(host_startup_demo_window_xvfb_opengl_screenshot PROPERTIES
-    ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1;DEMO_SHOT_CMP=${shot}"
-    FIXTURES_REQUIRED startup_demo_software_shot)
+  psx_demo_xvfb_case(window_xvfb_opengl_screenshot TheScreenshot* "${gl_env}")
   # the title's post effects over the OpenGL window's picture
-  add_test(NAME host_startup_demo_window_xvfb_opengl_post_effects
-           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.PostEffects*)
-  set_tests_properties(host_startup_demo_window_xvfb_opengl_post_effects PROPERTIES
-    ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1;DEMO_SHOT_CMP=${shot}"
-    FIXTURES_REQUIRED startup_demo_software_shot)
-  # the message box and the volume bar drawn over the OpenGL window
-  add_test(NAME host_startup_demo_window_xvfb_opengl_osd_volume
-           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheVolumeKey*)
-  set_tests_properties(host_startup_demo_window_xvfb_opengl_osd_volume PROPERTIES
-    ENVIRONMENT "PSX_FRAME_LIMIT=130;DEMO_FRAMES=130;DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1")
-  if(PSX_SANITIZE)
-    set_tests_properties(host_startup_demo_window_xvfb_opengl_osd_volume PROPERTIES
-      ENVIRONMENT "PSX_FRAME_LIMIT=130;DEMO_FRAMES=130;DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
-  endif()
+  psx_demo_xvfb_case(window_xvfb_opengl_post_effects PostEffects* "${gl_env}")
   # and from the hidden context of --headless-opengl, which presents the same way
-  add_test(NAME host_startup_demo_hidden_opengl_screenshot
-           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-                   $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
-  set_tests_properties(host_startup_demo_hidden_opengl_screenshot PROPERTIES
-    ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;DEMO_WINDOW_MODE=--headless-opengl;LIBGL_ALWAYS_SOFTWARE=1;DEMO_SHOT_CMP=${shot}"
-    FIXTURES_REQUIRED startup_demo_software_shot)
+  psx_demo_xvfb_case(hidden_opengl_screenshot TheScreenshot* "${gl_env};DEMO_WINDOW_MODE=--headless-opengl")
   # the same with the OpenGL render thread, and with its present thread
-  foreach(threads render_thread present_thread)
-    set(video "render_thread = true")
-    if(threads STREQUAL "present_thread")
-      set(video "render_thread = true,present_thread = true")
-    endif()
-    add_test(NAME host_startup_demo_hidden_opengl_${threads}_screenshot
-             COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-                     $<TARGET_FILE:test_host_startup_demo> --gtest_filter=DemoWindow.TheScreenshot*)
-    set_tests_properties(host_startup_demo_hidden_opengl_${threads}_screenshot PROPERTIES
-      ENVIRONMENT "${xvfb_env};DEMO_RENDERER=opengl;DEMO_WINDOW_MODE=--headless-opengl;LIBGL_ALWAYS_SOFTWARE=1;DEMO_SHOT_CMP=${shot};DEMO_VIDEO=${video}"
-      FIXTURES_REQUIRED startup_demo_software_shot)
-  endforeach()
+  psx_demo_xvfb_case(hidden_opengl_render_thread_screenshot TheScreenshot*
+                     "${gl_env};DEMO_WINDOW_MODE=--headless-opengl;DEMO_VIDEO=render_thread = true")
+  psx_demo_xvfb_case(hidden_opengl_present_thread_screenshot TheScreenshot*
+                     "${gl_env};DEMO_WINDOW_MODE=--headless-opengl;DEMO_VIDEO=render_thread = true,present_thread = true")
+  set_tests_properties(host_startup_demo_window_xvfb_opengl_screenshot host_startup_demo_window_xvfb_opengl_post_effects
+                       host_startup_demo_hidden_opengl_screenshot host_startup_demo_hidden_opengl_render_thread_screenshot
+                       host_startup_demo_hidden_opengl_present_thread_screenshot
+                       PROPERTIES FIXTURES_REQUIRED startup_demo_software_shot)
+  # the message box and the volume bar drawn over the OpenGL window
+  set(osd_env "PSX_FRAME_LIMIT=130;DEMO_FRAMES=130;DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1")
+  if(PSX_SANITIZE)
+    list(APPEND osd_env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  psx_demo_xvfb_case(window_xvfb_opengl_osd_volume TheVolumeKey* "${osd_env}")
   # one case of the demo's window on SDL's dummy video driver: test name,
   # case, frames, then more settings
   function(psx_demo_window_case name case frames)
