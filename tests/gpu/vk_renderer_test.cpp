@@ -130,12 +130,22 @@ Vram gpu_image()
     return out;
 }
 
-Vram run_vulkan(const Words& words)
+// The background goes up on its own first, so that what follows is
+// queued and uploaded by itself.
+Vram run_vulkan(const Words& background, const Words& words)
 {
     gr_set_backend(GR_BACKEND_VULKAN);
     gpu_init();
+    feed(background);
+    vk_flush_cpu_upload();
     feed(words);
     return gpu_image();
+}
+
+Words joined(Words a, const Words& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 std::string differences(const Vram& want, const Vram& got, int* count)
@@ -202,12 +212,14 @@ TEST_P(VkRendererTest, ComesUpAndRegistersItsTable)
 
 TEST_P(VkRendererTest, RandomUploadsReadBackExactly)
 {
-    Words s = background(1);
+    const Words bg = background(1);
+    EXPECT_SAME_VRAM(run_software(bg), run_vulkan(bg, {}));
     // odd sizes and places, with the mask bits of the random words
+    Words s;
     upload(s, 3, 7, 33, 17, random_pixels(33 * 17, 2));
     upload(s, 1001, 509, 45, 9, random_pixels(45 * 9, 3)); // wraps right and bottom
     upload(s, 500, 200, 1, 1, random_pixels(1, 4));
-    EXPECT_SAME_VRAM(run_software(s), run_vulkan(s));
+    EXPECT_SAME_VRAM(run_software(joined(bg, s)), run_vulkan(bg, s));
 }
 
 TEST_P(VkRendererTest, SixtyFiveSeparateRectangles)
@@ -258,6 +270,11 @@ TEST_P(VkRendererTest, CopiesAndFillsEqualTheSoftwareBackEnd)
         {"copy onto the edges", 0, 0, [](Words& s) { copy_cmd(s, 40, 40, 1010, 505, 30, 20); }},
         {"fill", 0, 0, [](Words& s) { fill_cmd(s, 0x30A0F0, 16, 20, 48, 33); }},
         {"fill wrapping at both edges", 0, 0, [](Words& s) { fill_cmd(s, 0xF8F8F8, 1008, 500, 32, 20); }},
+        {"checked copy of masked pixels, then a checked copy over them", 0, 1,
+         [](Words& s) {
+             copy_cmd(s, 0, 0, 300, 300, 64, 16);
+             copy_cmd(s, 500, 100, 300, 300, 64, 16);
+         }},
         {"fill then copy of it", 1, 1,
          [](Words& s) {
              fill_cmd(s, 0x00FF00, 64, 64, 32, 32);
@@ -266,10 +283,11 @@ TEST_P(VkRendererTest, CopiesAndFillsEqualTheSoftwareBackEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Words s = background(7);
+        const Words bg = background(7);
+        Words s;
         s.push_back(0xE6000000u | (c.set ? 1u : 0u) | (c.check ? 2u : 0u));
         c.add(s);
-        EXPECT_SAME_VRAM(run_software(s), run_vulkan(s));
+        EXPECT_SAME_VRAM(run_software(joined(bg, s)), run_vulkan(bg, s));
     }
 }
 
@@ -277,13 +295,14 @@ TEST_P(VkRendererTest, CopiesAndFillsEqualTheSoftwareBackEnd)
 // check on keeps it (the stencil mirrors the uploaded bit).
 TEST_P(VkRendererTest, UploadedMaskBitGuardsAgainstACheckedCopy)
 {
-    Words s = background(9);
+    const Words bg = background(9);
+    Words s;
     upload(s, 400, 100, 2, 1, {0x801F, 0x03E0});
     s.push_back(0xE6000002u);
     copy_cmd(s, 0, 0, 400, 100, 2, 1);
-    const Vram got = run_vulkan(s);
+    const Vram got = run_vulkan(bg, s);
     EXPECT_EQ(got[100 * kW + 400], 0x801F);
-    EXPECT_EQ(got[100 * kW + 401], run_software(s)[100 * kW + 401]);
+    EXPECT_EQ(got[100 * kW + 401], run_software(joined(bg, s))[100 * kW + 401]);
 }
 
 TEST_P(VkRendererTest, RestageAfterALoadIn15And24BitModes)
