@@ -16,9 +16,22 @@ namespace {
 
 void vkb_init(uint16_t* vram)
 {
-    g_vkr.cpu_vram = vram;
+    VkRenderer& r = g_vkr;
+    r.cpu_vram = vram;
     sw_renderer_init(vram);
-    if (!g_vkr.ctx_ok) return;
+    // a GPU reset sets its draw state without telling the back ends: they
+    // start again from the console's power-on state, as the software one does
+    r.semi_en = r.semi_mode = 0;
+    r.mask_set = r.mask_check = 0;
+    r.tw_mask_x = r.tw_mask_y = r.tw_off_x = r.tw_off_y = 0;
+    r.mod_r = r.mod_g = r.mod_b = 128;
+    r.mod_raw = 0;
+    r.da_x1 = r.da_y1 = 0;
+    r.da_x2 = 1023;
+    r.da_y2 = 511;
+    r.pc_valid = r.pq_valid = 0;
+    r.depth24_skip_up = 0;
+    if (!r.ctx_ok) return;
     // a GPU reset rewrites the CPU copy behind the back end's back: it is
     // the truth now, and the GPU images get all of it before their next use
     g_vkr.gpu_dirty = 0;

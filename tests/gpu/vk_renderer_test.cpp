@@ -369,6 +369,56 @@ TEST_P(VkRendererTest, UploadWaitsForAWorkCommandBuffer)
     EXPECT_SAME_VRAM(run_software(s), (gr_set_backend(GR_BACKEND_VULKAN), gpu_image()));
 }
 
+// A 24-bit movie frame on the display band stays out of the GPU images (it
+// is presented from the CPU copy); a transfer of the whole VRAM goes up.
+TEST_P(VkRendererTest, TwentyFourBitMovieFramesStayOnTheCpu)
+{
+    gr_set_backend(GR_BACKEND_VULKAN);
+    gpu_init();
+    const Words bg = background(21);
+    feed(bg);
+    vk_flush_cpu_upload();
+    gpu_write_gp1(0x05000000u);                  // display at (0, 0)
+    gpu_write_gp1(0x08000000u | 0x10u | 1u);     // 320 wide, 24-bit
+    Words frame;
+    upload(frame, 0, 0, 480, 240, random_pixels(480 * 240, 22));
+    feed(frame);
+    EXPECT_EQ(g_vkr.upq.count, 0) << "a movie frame was queued";
+    const Vram kept = gpu_image();
+    const Vram before = run_software(bg);
+    EXPECT_SAME_VRAM(before, kept);
+
+    gr_set_backend(GR_BACKEND_VULKAN);
+    gpu_init();
+    feed(bg);
+    vk_flush_cpu_upload();
+    gpu_write_gp1(0x08000000u | 0x10u | 1u);
+    const Words whole = background(23);
+    feed(whole);
+    EXPECT_SAME_VRAM(run_software(whole), gpu_image());
+}
+
+// GPUREAD after a copy reads the copied pixel; a second read with nothing
+// drawn in between does no GPU work.
+TEST_P(VkRendererTest, VramReadsSynchroniseOnlyAfterGpuWork)
+{
+    const Words bg = background(31);
+    Words s;
+    copy_cmd(s, 10, 10, 600, 300, 4, 4);
+    const Vram want = run_software(joined(bg, s));
+    gr_set_backend(GR_BACKEND_VULKAN);
+    gpu_init();
+    feed(bg);
+    feed(s);
+    // the CPU mirror is not what is read: the GPU's pixel is
+    gpu_get_vram()[300 * kW + 600] ^= 0x7FFF;
+    EXPECT_EQ(gr_vram_read(600, 300), want[300 * kW + 600]);
+    const uint32_t syncs = g_vkr.perf.sync, packs = g_vkr.perf.pack;
+    EXPECT_EQ(gr_vram_read(601, 300), want[300 * kW + 601]);
+    EXPECT_EQ(g_vkr.perf.sync, syncs);
+    EXPECT_EQ(g_vkr.perf.pack, packs);
+}
+
 // The layer is live: a plainly invalid call is logged.
 TEST_P(VkRendererTest, ValidationLayerReportsAFault)
 {
@@ -382,6 +432,34 @@ TEST_P(VkRendererTest, ValidationLayerReportsAFault)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, VkRendererTest, ::testing::Values(1, 2));
+
+// A start that fails half-way (no driver to make an instance on) says why,
+// registers nothing and leaves no handle behind; a later start works.
+TEST(VkRendererOff, FailedStartLeavesNothingBehind)
+{
+    ASSERT_NE(window(), nullptr);
+    const char* icd = getenv("VK_ICD_FILENAMES");
+    const std::string saved = icd ? icd : "";
+    setenv("VK_ICD_FILENAMES", "/nonexistent/icd.json", 1);
+    ::testing::internal::CaptureStdout();
+    const int ok = vk_renderer_init_context(window());
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    if (icd)
+        setenv("VK_ICD_FILENAMES", saved.c_str(), 1);
+    else
+        unsetenv("VK_ICD_FILENAMES");
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(said.rfind("kelvanite: vulkan: ", 0), 0u) << said;
+    EXPECT_EQ(said.find("ready"), std::string::npos) << said;
+    EXPECT_EQ(vk_renderer_ready(), 0);
+    EXPECT_EQ(g_vkr.instance, VK_NULL_HANDLE);
+    EXPECT_EQ(g_vkr.dev, VK_NULL_HANDLE);
+    EXPECT_EQ(vk_backend_get(), nullptr);
+    ASSERT_EQ(vk_renderer_init_context(window()), 1);
+    vk_renderer_shutdown();
+    EXPECT_EQ(vk_backend_get(), nullptr);
+    clear_validation_messages(); // the loader's complaint about the missing driver
+}
 
 TEST(VkRendererOff, ShutdownWithoutADeviceDoesNothing)
 {
