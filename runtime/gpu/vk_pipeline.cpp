@@ -15,6 +15,10 @@ bool stages_of(int kind, VkPipelineShaderStageCreateInfo st[2], VkPipelineLayout
         v = g_vkr.mod_geo_v;
         f = g_vkr.mod_geo_f;
         *layout = g_vkr.pl_geo;
+    } else if (kind == VK_KIND_TEX) {
+        v = g_vkr.mod_tex_v;
+        f = g_vkr.mod_tex_f;
+        *layout = g_vkr.pl_tex;
     } else if (kind == VK_KIND_BLIT) {
         v = g_vkr.mod_blit_v;
         f = g_vkr.mod_blit_f;
@@ -49,12 +53,24 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int colour_off)
     const VkVertexInputBindingDescription geo_bind{0, 24, VK_VERTEX_INPUT_RATE_VERTEX};
     const VkVertexInputAttributeDescription geo_attr[2] = {{0, 0, VK_FORMAT_R32G32_SFLOAT, 0},
                                                            {1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 8}};
+    const VkVertexInputBindingDescription tex_bind{0, 76, VK_VERTEX_INPUT_RATE_VERTEX};
+    const VkVertexInputAttributeDescription tex_attr[9] = {
+        {0, 0, VK_FORMAT_R32G32_SFLOAT, 0},        {1, 0, VK_FORMAT_R32G32_SFLOAT, 8},
+        {2, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 16}, {3, 0, VK_FORMAT_R32G32_SFLOAT, 32},
+        {4, 0, VK_FORMAT_R32G32_SFLOAT, 40},       {5, 0, VK_FORMAT_R32_SFLOAT, 48},
+        {6, 0, VK_FORMAT_R32_SFLOAT, 52},          {7, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 56},
+        {8, 0, VK_FORMAT_R32_SFLOAT, 72}};
     VkPipelineVertexInputStateCreateInfo vin{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
     if (kind == VK_KIND_GEO) {
         vin.vertexBindingDescriptionCount = 1;
         vin.pVertexBindingDescriptions = &geo_bind;
         vin.vertexAttributeDescriptionCount = 2;
         vin.pVertexAttributeDescriptions = geo_attr;
+    } else if (kind == VK_KIND_TEX) {
+        vin.vertexBindingDescriptionCount = 1;
+        vin.pVertexBindingDescriptions = &tex_bind;
+        vin.vertexAttributeDescriptionCount = 9;
+        vin.pVertexAttributeDescriptions = tex_attr;
     }
     VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
     ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;

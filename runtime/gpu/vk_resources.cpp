@@ -253,9 +253,12 @@ bool make_pipelines()
         return false;
     g_vkr.mod_geo_v = module_of(vk_spv_geo_vert());
     g_vkr.mod_geo_f = module_of(vk_spv_geo_frag());
+    g_vkr.mod_tex_v = module_of(vk_spv_geo_tex_vert());
+    g_vkr.mod_tex_f = module_of(vk_spv_geo_tex_frag());
     g_vkr.mod_blit_v = module_of(vk_spv_blit_vert());
     g_vkr.mod_blit_f = module_of(vk_spv_blit_frag());
-    if (!g_vkr.mod_geo_v || !g_vkr.mod_geo_f || !g_vkr.mod_blit_v || !g_vkr.mod_blit_f)
+    if (!g_vkr.mod_geo_v || !g_vkr.mod_geo_f || !g_vkr.mod_tex_v || !g_vkr.mod_tex_f || !g_vkr.mod_blit_v ||
+        !g_vkr.mod_blit_f)
         return fail("shader module failed");
     VkShaderModule pack = module_of(vk_spv_pack_comp());
     if (!pack) return fail("pack module failed");
@@ -592,6 +595,8 @@ void vk_destroy_render_targets(void)
     destroy(r.pipe_pack, vk.DestroyPipeline);
     destroy(r.mod_geo_v, vk.DestroyShaderModule);
     destroy(r.mod_geo_f, vk.DestroyShaderModule);
+    destroy(r.mod_tex_v, vk.DestroyShaderModule);
+    destroy(r.mod_tex_f, vk.DestroyShaderModule);
     destroy(r.mod_blit_v, vk.DestroyShaderModule);
     destroy(r.mod_blit_f, vk.DestroyShaderModule);
     destroy(r.pl_geo, vk.DestroyPipelineLayout);

@@ -11,6 +11,8 @@ struct VkShaderCode {
 
 VkShaderCode vk_spv_geo_vert(void);
 VkShaderCode vk_spv_geo_frag(void);
+VkShaderCode vk_spv_geo_tex_vert(void);
+VkShaderCode vk_spv_geo_tex_frag(void);
 VkShaderCode vk_spv_blit_vert(void);
 VkShaderCode vk_spv_blit_frag(void);
 VkShaderCode vk_spv_pack_comp(void);

@@ -70,7 +70,7 @@ struct VkRenderer {
     VkDescriptorSet ds_tex, ds_pack, ds_blit_ring[VK_BLIT_SETS];
     int ds_blit_idx;
     VkPipelineLayout pl_geo, pl_tex, pl_blit, pl_pack;
-    VkShaderModule mod_geo_v, mod_geo_f, mod_blit_v, mod_blit_f;
+    VkShaderModule mod_geo_v, mod_geo_f, mod_tex_v, mod_tex_f, mod_blit_v, mod_blit_f;
     VkPipeline pipe_pack;
     VkPipeline pipe_cache[VK_PIPE_CACHE];
     VkBuffer vbuf, tbuf;

@@ -19,6 +19,7 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gr_neighbours.h"
+#include "gpu/vk_pipeline.h"
 #include "gpu/vk_renderer.h"
 #include "gpu/vk_resources.h"
 #include "gpu/vk_state.h"
@@ -417,6 +418,21 @@ TEST_P(VkRendererTest, VramReadsSynchroniseOnlyAfterGpuWork)
     EXPECT_EQ(gr_vram_read(601, 300), want[300 * kW + 601]);
     EXPECT_EQ(g_vkr.perf.sync, syncs);
     EXPECT_EQ(g_vkr.perf.pack, packs);
+}
+
+// Every pipeline the drawing paths can ask for is made (the validation
+// layer checks each against its shaders), once.
+TEST_P(VkRendererTest, EveryPipelineOfTheCacheIsMadeOnce)
+{
+    if (GetParam() != 1) GTEST_SKIP() << "pipelines do not depend on the scale";
+    for (int kind = 0; kind < 3; kind++)
+        for (int blend = 0; blend < 5; blend++)
+            for (int st = 0; st < 3; st++)
+                for (int off = 0; off < 2; off++) {
+                    const VkPipeline p = vk_get_pipeline(kind, blend, st, off);
+                    ASSERT_NE(p, VK_NULL_HANDLE) << kind << " " << blend << " " << st << " " << off;
+                    EXPECT_EQ(vk_get_pipeline(kind, blend, st, off), p);
+                }
 }
 
 // The layer is live: a plainly invalid call is logged.
