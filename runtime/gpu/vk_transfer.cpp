@@ -66,6 +66,14 @@ void full_viewport(VkCommandBuffer cb)
     vk.CmdSetViewport(cb, 0, 1, &v);
 }
 
+// A pass over the whole VRAM image drawing from the blit set's source.
+void begin_blit_pass(VkCommandBuffer cb, VkDescriptorSet set)
+{
+    vk_begin_geo_pass(cb);
+    full_viewport(cb);
+    vk.CmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, g_vkr.pl_blit, 0, 1, &set, 0, nullptr);
+}
+
 void scissor(VkCommandBuffer cb, int x1, int y1, int x2e, int y2e)
 {
     const int s = g_vkr.scale;
@@ -123,9 +131,7 @@ bool copy_band(const CopyPiece* pieces, int n)
     vk.CmdCopyImage(cb, r.vram.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, r.scratch.image,
                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, (uint32_t)n, regions);
     vk_img_to(cb, r.scratch.image, &r.scratch.layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    vk_begin_geo_pass(cb);
-    full_viewport(cb);
-    vk.CmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pl_blit, 0, 1, &set, 0, nullptr);
+    begin_blit_pass(cb, set);
     for (int i = 0; i < n; i++) {
         const CopyPiece& p = pieces[i];
         scissor(cb, p.dx, p.dy, p.dx + p.w, p.dy + p.h);
@@ -228,9 +234,7 @@ void vk_flush_cpu_upload(void)
     vk_img_to(cb, r.up.image, &r.up.layout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     vk.CmdCopyBufferToImage(cb, b, r.up.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, (uint32_t)n, up_regions);
     vk_img_to(cb, r.up.image, &r.up.layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    vk_begin_geo_pass(cb);
-    full_viewport(cb);
-    vk.CmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pl_blit, 0, 1, &set, 0, nullptr);
+    begin_blit_pass(cb, set);
     for (int i = 0; i < n; i++) {
         const VkURect& q = rects[i];
         scissor(cb, q.x1, q.y1, q.x2 + 1, q.y2 + 1);
