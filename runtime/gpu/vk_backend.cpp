@@ -42,7 +42,9 @@ void vkb_init(uint16_t* vram)
 
 int vkb_set_scale(int s)
 {
-    if (s >= 1 && s <= 4) g_vkr.scale = s;
+    // the scaled images are made once, with the context: a scale asked for
+    // later would no longer match them
+    if (s >= 1 && s <= 4 && !g_vkr.ctx_ok) g_vkr.scale = s;
     return g_vkr.scale;
 }
 

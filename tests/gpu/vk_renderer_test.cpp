@@ -183,6 +183,8 @@ protected:
         init_output = ::testing::internal::GetCapturedStdout();
         ASSERT_EQ(ok, 1) << init_output;
         ASSERT_EQ(g_vkr.scale, GetParam());
+        // the images are made: another scale is refused
+        EXPECT_EQ(VK_BACKEND.set_scale(GetParam() == 1 ? 2 : 1), GetParam());
     }
     void TearDown() override
     {
@@ -475,6 +477,35 @@ TEST(VkRendererOff, FailedStartLeavesNothingBehind)
     vk_renderer_shutdown();
     EXPECT_EQ(vk_backend_get(), nullptr);
     clear_validation_messages(); // the loader's complaint about the missing driver
+}
+
+TEST(VkRendererOff, SettersKeepWhatTheyStore)
+{
+    ASSERT_EQ(vk_renderer_ready(), 0);
+    EXPECT_EQ(VK_BACKEND.set_scale(3), 3);
+    EXPECT_EQ(VK_BACKEND.set_scale(0), 3);
+    EXPECT_EQ(VK_BACKEND.set_scale(5), 3);
+    EXPECT_EQ(VK_BACKEND.scale(), 3);
+    VK_BACKEND.set_scale(1);
+    VK_BACKEND.set_texture_window(0xFFFFFu);
+    EXPECT_EQ(g_vkr.tw_mask_x, 31);
+    EXPECT_EQ(g_vkr.tw_mask_y, 31);
+    EXPECT_EQ(g_vkr.tw_off_x, 31);
+    EXPECT_EQ(g_vkr.tw_off_y, 31);
+    VK_BACKEND.set_perspective_triangle(1, 1.0f, 0.0f, 2.0f);
+    EXPECT_EQ(g_vkr.pq_valid, 0); // a weight of 0: no perspective, weights kept
+    EXPECT_FLOAT_EQ(g_vkr.pq[2], 2.0f);
+    VK_BACKEND.set_precise_triangle(1, 65536 * 3, 32768, 0, 0, 0, 0);
+    EXPECT_FLOAT_EQ(g_vkr.pc_x[0], 3.0f);
+    EXPECT_FLOAT_EQ(g_vkr.pc_y[0], 0.5f);
+    VK_BACKEND.set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(g_vkr.pc_valid, 0);
+    EXPECT_FLOAT_EQ(g_vkr.pc_x[0], 3.0f); // untouched
+    VK_BACKEND.set_draw_area(5, 6, 700, 400);
+    int x1 = -1, y2 = -1;
+    VK_BACKEND.get_draw_area(&x1, nullptr, nullptr, &y2);
+    EXPECT_EQ(x1, 5);
+    EXPECT_EQ(y2, 400);
 }
 
 TEST(VkRendererOff, ShutdownWithoutADeviceDoesNothing)
