@@ -369,7 +369,8 @@ TEST_P(VkRendererTest, UploadWaitsForAWorkCommandBuffer)
     vk_flush_cpu_upload();
     EXPECT_GT(g_vkr.upq.count, 0);
     g_vkr.work_pool = pool;
-    EXPECT_SAME_VRAM(run_software(s), (gr_set_backend(GR_BACKEND_VULKAN), gpu_image()));
+    const Vram got = gpu_image();
+    EXPECT_SAME_VRAM(run_software(s), got);
 }
 
 // A 24-bit movie frame on the display band stays out of the GPU images (it
@@ -398,7 +399,8 @@ TEST_P(VkRendererTest, TwentyFourBitMovieFramesStayOnTheCpu)
     gpu_write_gp1(0x08000000u | 0x10u | 1u);
     const Words whole = background(23);
     feed(whole);
-    EXPECT_SAME_VRAM(run_software(whole), gpu_image());
+    const Vram got = gpu_image();
+    EXPECT_SAME_VRAM(run_software(whole), got);
 }
 
 // GPUREAD after a copy reads the copied pixel; a second read with nothing
