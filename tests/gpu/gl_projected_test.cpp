@@ -259,7 +259,11 @@ void wide_scene(bool phase = false)
     gpu_write_gp1(0x07040010u);
     gpu_write_gp1(0x08000001u);
     feed({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
-    if (phase) feed({0x28104080u, xy(0, 140), xy(320, 140), xy(0, 200), xy(320, 200)});
+    if (phase) {
+        feed({0x28104080u, xy(0, 140), xy(320, 140), xy(0, 200), xy(320, 200)});
+        // a backdrop triangle whose stretched corners fall between pixels
+        feed({0x20406080u, xy(37, 150), xy(203, 161), xy(111, 229)});
+    }
     // the shaded polygon ends the backdrop phase
     feed({0x30FF0000u, xy(360, 60), 0x0000FF00u, xy(200, 200), 0x000000FFu, xy(360, 220)});
     feed({0x20F03010u, xy(-40, 20), xy(120, 20), xy(-40, 120)});
