@@ -26,11 +26,12 @@ constexpr int kSide = 256;
 
 std::vector<uint16_t> g_vram(1024 * 512);
 
-// Texture i: 4 x 16 words at a grid position, seeded words.
+// Texture i: 16 x 16 words at a grid position left of column 768 (15-bit
+// pages further right reach past VRAM), seeded words.
 void texture_rect(int i, int& x, int& y)
 {
-    x = (i % 64) * 16;
-    y = (i / 64) * 16;
+    x = (i % 48) * 16;
+    y = (i / 48) * 16;
 }
 
 void fill_textures()
