@@ -354,6 +354,7 @@ void flush_tex_batch(int site)
     e.set_mask = b.key.mask, e.check_mask = check;
     e.texture = bank ? bank : r.raw_tex;
     e.palette = bank && !b.key.bank_live_clut ? bank : r.raw_tex;
+    e.hd_texture = b.key.hd_tex;
     e.count = n;
     e.tiles = tiles, e.wide = wide;
     gl_hq_submit(e, b.v);
