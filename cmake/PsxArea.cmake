@@ -288,17 +288,8 @@ set(PSX_UNITS_WAITING
   # the in-game menu provider builds its settings menu from the standard
   # catalogue
   host/menu/runtime_ui_standard.cpp
-  # the texture-pack session's CRC-named side (its seams in the session):
-  # entries, matching, preload, tracking and its saved state
-  textures/hd_texture_entries.cpp
-  textures/hd_texture_match.cpp
-  textures/hd_texture_preload.cpp
-  textures/hd_texture_state.cpp
-  textures/hd_texture_tracking.cpp
   # the mod runtime's texture services check a chosen pack folder
   textures/hd_texture_install.cpp
-  # the inspection server's texture command reads the session's diagnostics
-  textures/hd_texture_diag.cpp
   # the OpenGL renderer's frame-generation driver and tick fit the camera,
   # place vertices, pace generated frames and match the HUD
   gpu/fg_cam.cpp
