@@ -311,6 +311,19 @@ set(PSX_UNITS_WAITING
   gpu/vk_state.cpp
   gpu/vk_transfer.cpp
   host/present/host_vk_wiring.cpp
+  # the mod package catalog scans the mods root and reads each package's
+  # manifest (modtool check-manifest reads one today)
+  mods/mod_ids.cpp
+  mods/mod_lookup.cpp
+  mods/mod_files.cpp
+  mods/mod_patch_codec.cpp
+  mods/mod_manifest.cpp
+  mods/mod_manifest_features.cpp
+  mods/mod_manifest_resources.cpp
+  mods/mod_manifest_constraints.cpp
+  mods/mod_manifest_conditions.cpp
+  mods/mod_manifest_patches.cpp
+  mods/mod_manifest_content.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby
