@@ -311,8 +311,9 @@ set(PSX_UNITS_WAITING
   gpu/vk_state.cpp
   gpu/vk_transfer.cpp
   host/present/host_vk_wiring.cpp
-  # the mod package catalog scans the mods root and reads each package's
-  # manifest (modtool check-manifest reads one today)
+  # the mod runtime's start-up sets the mods root, scans the catalog and
+  # loads state.toml; its launcher provider calls the selection setters
+  # (modtool check-manifest reads one manifest today)
   mods/mod_ids.cpp
   mods/mod_lookup.cpp
   mods/mod_files.cpp
@@ -324,6 +325,12 @@ set(PSX_UNITS_WAITING
   mods/mod_manifest_conditions.cpp
   mods/mod_manifest_patches.cpp
   mods/mod_manifest_content.cpp
+  mods/mod_selection.cpp
+  mods/mod_catalog.cpp
+  mods/mod_state.cpp
+  mods/mod_selection_model.cpp
+  mods/mod_requirements.cpp
+  mods/mod_effective.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

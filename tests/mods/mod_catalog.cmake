@@ -1,0 +1,2 @@
+psx_add_gtest(test_mods_catalog SOURCES mod_catalog_test.cpp mod_state_test.cpp LIBS psx_runtime)
+psx_add_gtest(test_mods_selection SOURCES mod_selection_test.cpp LIBS psx_runtime)
