@@ -295,3 +295,62 @@ TEST(ModSelection, ResourcePaths)
     EXPECT_EQ(m.feature_resource_path("p", "f", "tex"), fx.dir / "outside.bin");
     EXPECT_EQ(m.feature_resource_path("p", "legacy", "tex"), fs::path());
 }
+
+TEST(ModRemoval, RefusalsAndRemoval)
+{
+    Fixture fx;
+    put(fx.dir.path(), "bundled", "b", "1.0.0", manifest("b", "1.0.0", feature("f")));
+    fx.add("lib", "1.0.0", feature("f"));
+    fx.add("lib", "2.0.0", feature("f"));
+    fx.add("user", "1.0.0", feature("u", "default_enabled = true\n") + "[[dependency]]\nid = \"gone\"\nversion = \"*\"\n" +
+                                "[[dependency]]\nid = \"lib\"\nversion = \">=2.0.0\"\n");
+    fx.add("req", "1.0.0", feature("r", "default_enabled = true\n") + fx.requirement("r", "x", "g"));
+    fx.add("x", "1.0.0", feature("g"));
+    fx.scan();
+    ModPackageManager& m = fx.m;
+    const fs::path installed = fx.dir / "installed";
+    std::string e;
+    const auto refused = [&](const std::string& id, const std::string& v) {
+        e.clear();
+        EXPECT_FALSE(m.remove_version(id, v, &e)) << id << "@" << v;
+        return e;
+    };
+    EXPECT_EQ(refused("b", "1.0.0"), "cannot remove a bundled package; it ships with the game");
+    EXPECT_EQ(refused("gone", "1.0.0"), "cannot remove a version required by user");
+    EXPECT_EQ(refused("lib", "2.0.0"), "cannot remove a version required by user");
+    EXPECT_EQ(refused("x", "1.0.0"), "cannot remove a version required by req/r");
+    EXPECT_EQ(refused("user", "1.0.0"), "cannot remove an active package version");
+    EXPECT_EQ(refused("lib", "0.5.0"), "package version is not installed");
+
+    ASSERT_TRUE(m.remove_version("lib", "1.0.0", &e)) << e;
+    EXPECT_FALSE(fs::exists(installed / "lib" / "1.0.0"));
+    EXPECT_TRUE(fs::exists(installed / "lib" / "2.0.0"));
+    EXPECT_EQ(m.catalog["lib"].size(), 1u);
+
+    // the last version takes the id along; the choice stays, dormant
+    m.selections["user"].features["u"] = {false, true, {}, {}};
+    m.selections["user"].version = "1.0.0";
+    ASSERT_TRUE(m.remove_version("user", "1.0.0", &e)) << e;
+    EXPECT_EQ(m.catalog.count("user"), 0u);
+    EXPECT_EQ(m.dormant_selections(), std::vector<std::string>{"user"});
+    EXPECT_EQ(m.selections["user"].version, "1.0.0");
+}
+
+#ifndef _WIN32
+// A record whose folder became a link must not lead the deletion outside.
+TEST(ModRemoval, LinkedFolderIsNotFollowed)
+{
+    Fixture fx;
+    fx.add("p", "1.0.0", feature("f"));
+    fx.scan();
+    const fs::path version = fx.dir / "installed" / "p" / "1.0.0";
+    modtree::write_text(fx.dir / "keep" / "precious.txt", "x");
+    fs::remove_all(version);
+    fs::create_directory_symlink(fx.dir / "keep", version);
+    std::string e;
+    EXPECT_FALSE(fx.m.remove_version("p", "1.0.0", &e));
+    EXPECT_EQ(e.rfind("cannot remove package version: ", 0), 0u) << e;
+    EXPECT_TRUE(fs::exists(fx.dir / "keep" / "precious.txt"));
+    EXPECT_EQ(fx.m.catalog.count("p"), 1u);
+}
+#endif
