@@ -332,6 +332,8 @@ set(PSX_UNITS_WAITING
   mods/mod_requirements.cpp
   mods/mod_effective.cpp
   mods/mod_removal.cpp
+  mods/mod_inflate.cpp
+  mods/mod_installer.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

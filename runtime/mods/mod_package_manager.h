@@ -57,6 +57,9 @@ public:
     std::filesystem::path installed_root() const { return root / "installed"; }
     // False only when a tree or id folder listing cannot be opened.
     bool scan(std::string* error);
+    // Extracts a ZIP and publishes it as installed/<id>/<version>.
+    bool install_archive(const std::filesystem::path& archive, std::string* id, std::string* version,
+                         std::string* error);
     // Deletes installed/<id>/<version> unless it is active, needed by an
     // enabled package, or bundled.
     bool remove_version(const std::string& id, const std::string& version, std::string* error);
