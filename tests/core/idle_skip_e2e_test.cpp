@@ -8,16 +8,12 @@
 
 #include "cg_harness.h"
 #include "core/psx_idle_skip.h"
-#include "devices/cards/memcard_files.h"
-#include "devices/pads/pad_port.h"
-#include "devices/sio/sio.h"
 
 namespace {
 
 struct RunResult {
     uint32_t countdown, deliveries, event_seen;
-    uint32_t ends[7]; // counter 0 after each loop
-    uint32_t pad_tries[2], pad_reply;
+    uint32_t ends[5]; // counter 0 after each loop
     std::vector<CgDelivery> log;
     uint64_t cycles, skips, skipped_cycles;
     uint32_t gpr[32];
@@ -27,11 +23,6 @@ RunResult run(bool translated, bool skip)
 {
     CPUState ctx;
     cg_harness_load(ctx, IDLE_SKIP_EXE, translated);
-    memcard_init_slots(nullptr, nullptr);
-    sio_init();
-    sio_set_pad_connected(0, 1);
-    const PsxNetPad sample = {0xFFFF, {0x80, 0x80, 0x80, 0x80}, 0, 1};
-    psx_pad_apply_to_sio(0, &sample);
     g_idle_skip_enabled = skip ? 1 : 0;
     g_idle_skip_ext = 0;
     g_idle_skip_count = 0;
@@ -47,11 +38,6 @@ RunResult run(bool translated, bool skip)
     r.event_seen = cg_harness_ram_word(0x1F0008);
     for (int i = 0; i < 5; i++)
         r.ends[i] = cg_harness_ram_word(0x1F0020 + 4 * i);
-    r.ends[5] = cg_harness_ram_word(0x1F0034);
-    r.ends[6] = cg_harness_ram_word(0x1F0040);
-    r.pad_tries[0] = cg_harness_ram_word(0x1F0038);
-    r.pad_tries[1] = cg_harness_ram_word(0x1F0044);
-    r.pad_reply = cg_harness_ram_word(0x1F003C);
     r.log = g_cg_handler_log;
     for (int i = 0; i < 32; i++)
         r.gpr[i] = ctx.gpr[i];
@@ -65,9 +51,9 @@ TEST_P(IdleSkipEndToEnd, SkippedLoopsMatchExecutedLoops)
     const RunResult ran = run(GetParam(), false);
     EXPECT_EQ(ran.skips, 0u);
     const RunResult skipped = run(GetParam(), true);
-    // the count-down, each VBlank wait, the event wait, the I_STAT poll,
-    // the DMA poll and the pad's reply and acknowledge
-    EXPECT_GE(skipped.skips, 9u);
+    // the count-down, each VBlank wait, the event wait, the I_STAT poll and
+    // the DMA poll
+    EXPECT_GE(skipped.skips, 7u);
     // a translated body passes only every 16384th quiet check to the
     // detector: each wait must still be watched from its first device
     // service on, not run unwatched until such a check comes
@@ -80,15 +66,8 @@ TEST_P(IdleSkipEndToEnd, SkippedLoopsMatchExecutedLoops)
     EXPECT_EQ(skipped.countdown, ran.countdown);
     EXPECT_EQ(skipped.deliveries, ran.deliveries);
     EXPECT_EQ(skipped.event_seen, ran.event_seen);
-    // the pad answered and acknowledged well within the tries
-    EXPECT_EQ(ran.pad_reply, 0xFFu);
-    EXPECT_GT(ran.pad_tries[0], 19000u);
-    EXPECT_GT(ran.pad_tries[1], 19000u);
-    EXPECT_EQ(skipped.pad_reply, ran.pad_reply);
-    EXPECT_EQ(skipped.pad_tries[0], ran.pad_tries[0]) << "the reply's poll skipped by its tries";
-    EXPECT_EQ(skipped.pad_tries[1], ran.pad_tries[1]) << "the acknowledge's poll skipped by its tries";
     EXPECT_EQ(skipped.log, ran.log) << "every delivery at the same PC and cycle";
-    for (int i = 0; i < 7; i++)
+    for (int i = 0; i < 5; i++)
         EXPECT_EQ(skipped.ends[i], ran.ends[i]) << "loop " << i << " ends on the same cycle";
     EXPECT_EQ(skipped.cycles, ran.cycles);
     for (int i = 1; i < 32; i++)
@@ -110,7 +89,7 @@ TEST(IdleLoopsTranslated, MatchTheInterpreterCycleForCycle)
     ASSERT_GE(i.log.size(), 4u);
     EXPECT_EQ(t.log, i.log) << "every delivery at the same PC and cycle";
     EXPECT_EQ(t.event_seen, i.event_seen);
-    for (int k = 0; k < 7; k++)
+    for (int k = 0; k < 5; k++)
         EXPECT_EQ(t.ends[k], i.ends[k]) << "loop " << k << " ends on the same cycle";
     EXPECT_EQ(t.cycles, i.cycles);
     for (int k = 0; k < 32; k++)

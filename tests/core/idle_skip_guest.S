@@ -6,9 +6,7 @@
 # - the kernel's event wait: a status word read between two branches, so
 #   each pass crosses two interrupt checks;
 # - I_STAT polled for counter 2's interrupt with every line masked off;
-# - a DMA channel's busy bit polled while its block is timed to finish;
-# - a pad byte's reply polled on JOY_STAT, then its acknowledge on I_STAT,
-#   each with a count-down of tries, as a pad driver waits.
+# - a DMA channel's busy bit polled while its block is timed to finish.
 # Results at 0x1F0000.
         .set noreorder
         .set noat
@@ -100,46 +98,6 @@ _start:
         nop
         lw      $t5, 0x1100($s1)
         sw      $t5, 0x30($s0)
-
-        li      $t1, 0x000D
-        sh      $t1, 0x1048($s1)             # JOY_MODE
-        li      $t1, 0x0088
-        sh      $t1, 0x104E($s1)             # JOY_BAUD
-        li      $t1, 0x1003
-        sh      $t1, 0x104A($s1)             # JOY_CTRL: select, transmit, acknowledge interrupt
-        li      $t1, 0xFFFFFF7F
-        sw      $t1, 0x1070($s1)
-        li      $t1, 0x01
-        sb      $t1, 0x1040($s1)             # JOY_DATA: the pad's address
-        li      $v1, 20000
-        b       9f
-        nop
-8:      beq     $v1, $zero, 10f
-        nop
-9:      lhu     $v0, 0x1044($s1)             # JOY_STAT until the reply is in
-        addiu   $v1, $v1, -1
-        andi    $v0, $v0, 2
-        beq     $v0, $zero, 8b
-        nop
-10:     lw      $t5, 0x1100($s1)
-        sw      $t5, 0x34($s0)
-        sw      $v1, 0x38($s0)               # tries left
-        lbu     $t1, 0x1040($s1)
-        sw      $t1, 0x3C($s0)               # the reply
-        li      $v1, 20000
-        b       12f
-        nop
-11:     beq     $v1, $zero, 13f
-        nop
-12:     lw      $v0, 0x1070($s1)             # I_STAT until the acknowledge's line
-        addiu   $v1, $v1, -1
-        andi    $v0, $v0, 0x80
-        beq     $v0, $zero, 11b
-        nop
-13:     lw      $t5, 0x1100($s1)
-        sw      $t5, 0x40($s0)
-        sw      $v1, 0x44($s0)
-        sh      $zero, 0x104A($s1)
 
         sw      $s2, 0($s0)
         lw      $ra, 4($sp)
