@@ -299,13 +299,6 @@ set(PSX_UNITS_WAITING
   textures/hd_texture_install.cpp
   # the inspection server's texture command reads the session's diagnostics
   textures/hd_texture_diag.cpp
-  # the OpenGL renderer's frame-generation driver and tick fit the camera,
-  # place vertices, pace generated frames and match the HUD
-  gpu/fg_cam.cpp
-  gpu/fg_hud.cpp
-  gpu/fg_pace.cpp
-  gpu/fg_place.cpp
-  gpu/fg_prims.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

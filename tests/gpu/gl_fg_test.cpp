@@ -1,0 +1,319 @@
+// Frame generation on the OpenGL renderer, driven the way the render
+// thread drives it: records handed to the executor one by one (draws,
+// sources, presents), an injected clock, frames-ahead and back-pressure
+// count, and the tick called at chosen times. The pictures are read back
+// from the real and the generation surfaces. Runs under a real X server
+// with Mesa.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "gpu/gl_api.h"
+#include "gpu/gl_backend.h"
+#include "gpu/gl_fg.h"
+#include "gpu/gl_fg_internal.h"
+#include "gpu/gl_renderer.h"
+#include "gpu/gl_ring.h"
+#include "gpu/gl_rt_internal.h"
+#include "gpu/gl_state.h"
+#include "gpu/gpu_core.h"
+#include "gpu/gpu_render.h"
+#include "support/gl_window.h"
+#include "support/switches.h"
+
+namespace {
+
+PsxSdlWindow* g_window;
+
+uint64_t s_now;
+int s_ahead;
+uint64_t s_bp;
+uint64_t now_ns() { return s_now; }
+int ahead() { return s_ahead; }
+uint64_t bp() { return s_bp; }
+
+constexpr uint64_t kMs = 1000000;
+
+void exec(int kind, const std::vector<uint32_t>& words)
+{
+    RenderRecordHeader h{};
+    h.kind = (uint16_t)kind;
+    h.bytes = (uint32_t)(words.size() * 4);
+    h.size = (h.bytes + 31) & ~15u;
+    gl_rth_exec(nullptr, &h, words.data());
+}
+uint32_t fbits(float f)
+{
+    uint32_t u;
+    memcpy(&u, &f, 4);
+    return u;
+}
+
+void present(int x, int y, int w, int h)
+{
+    GlPresentHead head{};
+    head.nargs = 6;
+    head.args[0] = x, head.args[1] = y, head.args[2] = w, head.args[3] = h;
+    std::vector<uint32_t> words(sizeof head / 4);
+    memcpy(words.data(), &head, sizeof head);
+    exec(RK_PRESENT_VRAM, words);
+}
+void area(int x1, int y1, int x2, int y2) { exec(RK_DRAW_AREA, {(uint32_t)x1, (uint32_t)y1, (uint32_t)x2, (uint32_t)y2}); }
+void fill(int x, int y, int w, int h, uint16_t c) { exec(RK_FILL, {(uint32_t)x, (uint32_t)y, (uint32_t)w, (uint32_t)h, c}); }
+void rect(int x, int y, int w, int h, uint16_t c)
+{
+    exec(RK_FLAT_RECT, {(uint32_t)x, (uint32_t)y, (uint32_t)w, (uint32_t)h, c});
+}
+void tri(const int* x, const int* y, uint16_t c)
+{
+    exec(RK_FLAT_TRI, {(uint32_t)x[0], (uint32_t)y[0], (uint32_t)x[1], (uint32_t)y[1], (uint32_t)x[2], (uint32_t)y[2], c});
+}
+// the 3D sources of the next triangle: screen positions as drawn
+void source(const uint32_t* ids, const float (*p)[3], const float* sx, const float* sy, int h)
+{
+    std::vector<uint32_t> w(21);
+    for (int v = 0; v < 3; v++) {
+        w[v] = ids[v];
+        w[3 + 2 * v] = fbits(sx[v]);
+        w[4 + 2 * v] = fbits(sy[v]);
+        for (int c = 0; c < 3; c++) w[9 + 3 * v + c] = (uint32_t)(int32_t)lroundf(p[v][c]);
+        w[18 + v] = (uint32_t)h;
+    }
+    exec(kFgSourceKind, w);
+}
+
+constexpr uint16_t kGreen = 0x03E0, kRed = 0x001F, kBlue = 0x7C00;
+
+// A flat plane of 7 x 7 source points at depth 800 seen by a camera that
+// has moved cam_x to the right, drawn into the buffer at top; a HUD
+// rectangle that never moves; the leading clear.
+void scene_frame(int top, float cam_x, bool hud = true)
+{
+    area(0, top, 319, top + 239);
+    fill(0, top, 320, 240, 0);
+    constexpr int kN = 7;
+    float P[kN * kN][3], sx[kN * kN], sy[kN * kN];
+    for (int j = 0; j < kN; j++)
+        for (int i = 0; i < kN; i++) {
+            float* q = P[j * kN + i];
+            q[0] = -240.0f + 80.0f * i - cam_x;
+            q[1] = -150.0f + 50.0f * j;
+            q[2] = 800.0f;
+            sx[j * kN + i] = 160.0f + q[0] * 256.0f / q[2];
+            sy[j * kN + i] = (float)top + 120.0f + q[1] * 256.0f / q[2];
+        }
+    for (int j = 0; j + 1 < kN; j++)
+        for (int i = 0; i + 1 < kN; i++) {
+            const int quad[2][3] = {{j * kN + i, j * kN + i + 1, (j + 1) * kN + i},
+                                    {j * kN + i + 1, (j + 1) * kN + i + 1, (j + 1) * kN + i}};
+            for (const auto& t : quad) {
+                const uint32_t ids[3] = {(uint32_t)t[0] + 1, (uint32_t)t[1] + 1, (uint32_t)t[2] + 1};
+                const float p[3][3] = {{P[t[0]][0], P[t[0]][1], P[t[0]][2]},
+                                       {P[t[1]][0], P[t[1]][1], P[t[1]][2]},
+                                       {P[t[2]][0], P[t[2]][1], P[t[2]][2]}};
+                const float fx[3] = {sx[t[0]], sx[t[1]], sx[t[2]]}, fy[3] = {sy[t[0]], sy[t[1]], sy[t[2]]};
+                const int x[3] = {(int)lroundf(fx[0]), (int)lroundf(fx[1]), (int)lroundf(fx[2])};
+                const int y[3] = {(int)lroundf(fy[0]), (int)lroundf(fy[1]), (int)lroundf(fy[2])};
+                source(ids, p, fx, fy, 256);
+                tri(x, y, kGreen);
+            }
+        }
+    if (hud) {
+        // the HUD: a rectangle and a triangle without sources
+        rect(10, top + 10, 40, 20, kRed);
+        const int x[3] = {260, 300, 280}, y[3] = {top + 10, top + 10, top + 40};
+        tri(x, y, kBlue);
+    }
+}
+
+// A frame without 3D sources: the clear and two triangles.
+void flat_frame(int top, int w = 320)
+{
+    area(0, top, w - 1, top + 239);
+    fill(0, top, w, 240, 0);
+    const int x[3] = {40, 200, 60}, y[3] = {top + 30, top + 50, top + 200};
+    tri(x, y, kGreen);
+    const int x2[3] = {150, 300, 220}, y2[3] = {top + 100, top + 120, top + 230};
+    tri(x2, y2, kBlue);
+}
+
+double json_num(const std::string& j, const char* name)
+{
+    const std::string key = std::string("\"") + name + "\":";
+    const size_t at = j.find(key);
+    if (at == std::string::npos) return NAN;
+    return strtod(j.c_str() + at + key.size(), nullptr);
+}
+std::string json_text(const std::string& j, const char* name)
+{
+    const std::string key = std::string("\"") + name + "\":\"";
+    const size_t at = j.find(key);
+    if (at == std::string::npos) return "?";
+    const size_t end = j.find('"', at + key.size());
+    return j.substr(at + key.size(), end - at - key.size());
+}
+std::string json()
+{
+    char buf[4096];
+    gl_renderer_frame_gen_json(buf, sizeof buf);
+    return buf;
+}
+
+// RGBA pixels of a VRAM rectangle of a surface at scale S, rows by VRAM y.
+std::vector<uint32_t> read_surface(unsigned fbo, int S, int x, int y, int w, int h)
+{
+    std::vector<uint32_t> px((size_t)w * h * S * S);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.ReadPixels(x * S, y * S, w * S, h * S, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return px;
+}
+
+class GlFrameGen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!g_window) g_window = psxtest::open_gl_window("gl frame generation", 320, 240);
+        ASSERT_NE(g_window, nullptr) << psx_sdl_get_error();
+        GL_BACKEND.set_scale(1);
+        ASSERT_EQ(gl_renderer_init_context(g_window), 1);
+        gr_set_backend(GR_BACKEND_OPENGL);
+        gpu_init();
+        s_now = 1000 * kMs, s_ahead = 0, s_bp = 0;
+        gl_fg_set_env(now_ns, ahead, bp);
+        gl_renderer_frame_gen_configure(60.0, 30.0);
+    }
+    void TearDown() override
+    {
+        gl_renderer_set_frame_generation(0);
+        gl_fg_set_env(nullptr, nullptr, nullptr);
+        psxtest::set_switch("PSX_FRAME_GEN_FORCE", nullptr);
+        gl_renderer_shutdown();
+        gr_set_backend(GR_BACKEND_SOFTWARE);
+    }
+    // the frame loop at 60 Hz: the game draws a new frame into the other
+    // buffer every flip_every VBlanks, every VBlank presents and ticks
+    int frame_ = 0;
+    void run(int frames, int flip_every, void (*draw)(int top, int f))
+    {
+        for (int f = 0; f < frames; f++, frame_++) {
+            const int top = (frame_ & 1) * 240;
+            draw(top, frame_);
+            for (int v = 0; v < flip_every; v++) {
+                present(0, top, 320, 240);
+                fg_tick(nullptr, s_now);
+                s_now += 16666667;
+            }
+        }
+    }
+};
+
+TEST_F(GlFrameGen, ForcedThirtyHertzAtSixtyMakesOneFramePerRealFrame)
+{
+    psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+    gl_renderer_frame_gen_configure(60.0, 60.0);
+    gl_renderer_set_frame_generation(1);
+    auto flat = [](int top, int) { flat_frame(top); };
+    run(4, 2, flat);
+    const std::string a = json();
+    run(10, 2, flat);
+    const std::string b = json();
+    EXPECT_EQ(json_num(b, "forced"), 1);
+    EXPECT_EQ(json_num(b, "generated") - json_num(a, "generated"), 10) << b;
+    EXPECT_EQ(json_num(b, "real") - json_num(a, "real"), 10) << b;
+    EXPECT_EQ(json_num(b, "dups") - json_num(a, "dups"), 10) << b;
+    EXPECT_EQ(json_num(b, "flip_vblanks"), 2);
+    EXPECT_EQ(json_num(b, "last_n"), 1);
+    EXPECT_EQ(json_num(b, "slots"), 2);
+    uint64_t gen = 0, real = 0;
+    gl_renderer_frame_gen_counts(&gen, &real);
+    EXPECT_EQ((double)gen, json_num(b, "generated"));
+    EXPECT_EQ((double)real, json_num(b, "real"));
+    uint64_t measured = 0, cost = 0;
+    gl_renderer_frame_gen_costs(nullptr, &measured, &cost);
+    EXPECT_EQ(measured, gen);
+}
+
+TEST_F(GlFrameGen, ARealFrameArrivingEarlyEndsTheSequence)
+{
+    // 20 Hz at 60 Hz, planned on its own (not forced): the fit must hold
+    gl_renderer_frame_gen_configure(60.0, 60.0);
+    gl_renderer_set_frame_generation(1);
+    auto scene = [](int top, int f) { scene_frame(top, -10.0f * f); };
+    run(6, 3, scene);
+    const std::string a = json();
+    ASSERT_EQ(json_num(a, "verdict_ok"), 1) << a;
+    ASSERT_GE(json_num(a, "last_n"), 1) << a;
+    ASSERT_GT(json_num(a, "generated"), 0) << a;
+    // the next real frame is already queued when the first tick runs
+    scene_frame((frame_ & 1) * 240, -10.0f * frame_);
+    s_ahead = 1;
+    present(0, (frame_ & 1) * 240, 320, 240);
+    const std::string b = json();
+    EXPECT_EQ(json_num(b, "end_ahead") - json_num(a, "end_ahead"), 1) << b;
+    EXPECT_EQ(json_num(b, "flushed") - json_num(a, "flushed"), 1) << b;
+    EXPECT_EQ(json_num(b, "generated"), json_num(a, "generated"));
+    // the held real picture was shown at once
+    EXPECT_EQ(json_num(b, "real") - json_num(a, "real"), 1);
+    EXPECT_EQ(g_fg.pending, 0);
+}
+
+TEST_F(GlFrameGen, ADisplaySizeChangePlansNothingAndSaysWhy)
+{
+    psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+    gl_renderer_set_frame_generation(1);
+    run(4, 1, [](int top, int) { flat_frame(top); });
+    const double gen = json_num(json(), "generated");
+    ASSERT_GT(gen, 0);
+    flat_frame(0, 512);
+    present(0, 0, 512, 240);
+    const std::string j = json();
+    EXPECT_EQ(json_text(j, "noplan_why"), "display size changed 320x240@0,240 -> 512x240@0,0");
+    EXPECT_EQ(json_num(j, "generated"), gen);
+    EXPECT_EQ(json_num(j, "last_n"), 0);
+}
+
+TEST_F(GlFrameGen, TheCameraMovesTheSceneWhileTheHudStays)
+{
+    psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+    gl_renderer_set_frame_generation(1);
+    // the camera moves 20 units left per real frame: the plane 6.4 px right
+    for (int f = 0; f < 4; f++) {
+        scene_frame((f & 1) * 240, -20.0f * f);
+        present(0, (f & 1) * 240, 320, 240);
+        if (f < 3) {
+            s_now += 33 * kMs;
+            fg_tick(nullptr, s_now);
+        }
+    }
+    // frame 3 (buffer 240) is the newer real frame, the in-between one was
+    // drawn at once at t = 0.5 over a copy of it
+    const std::string j = json();
+    ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
+    EXPECT_GT(json_num(j, "src_triangles"), 0);
+    const std::vector<uint32_t> real = read_surface(g_glr.hr_fbo, 1, 0, 240, 320, 240);
+    const std::vector<uint32_t> gen = read_surface(g_fg.hr_fbo, 1, 0, 240, 320, 240);
+    auto at = [](const std::vector<uint32_t>& v, int x, int y) { return v[(size_t)y * 320 + x] & 0xFFFFFF; };
+    // the plane spans x 102.4..256 now and 96..249.6 one frame before: in
+    // between it starts at 99.2, drawn over a copy of the real picture
+    const uint32_t green = at(real, 160, 120), black = at(real, 300, 120);
+    ASSERT_NE(green, black);
+    for (int x : {100, 101}) {
+        EXPECT_EQ(at(real, x, 120), black) << x;
+        EXPECT_EQ(at(gen, x, 120), green) << x;
+    }
+    EXPECT_EQ(at(gen, 98, 120), black);
+    EXPECT_EQ(at(gen, 200, 120), green);
+    // the HUD is where it was
+    for (int y = 0; y < 50; y++)
+        for (int x = 0; x < 320; x++) ASSERT_EQ(at(gen, x, y), at(real, x, y)) << x << "," << y;
+}
+
+} // namespace
