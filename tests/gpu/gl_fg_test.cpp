@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gpu/gl_api.h"
@@ -19,6 +20,8 @@
 #include "gpu/gl_fg.h"
 #include "gpu/gl_fg_internal.h"
 #include "gpu/gl_renderer.h"
+#include "gpu/gl_present.h"
+#include "gpu/gl_rt.h"
 #include "gpu/gl_ring.h"
 #include "gpu/gl_rt_internal.h"
 #include "gpu/gl_state.h"
@@ -314,6 +317,227 @@ TEST_F(GlFrameGen, TheCameraMovesTheSceneWhileTheHudStays)
     // the HUD is where it was
     for (int y = 0; y < 50; y++)
         for (int x = 0; x < 320; x++) ASSERT_EQ(at(gen, x, y), at(real, x, y)) << x << "," << y;
+}
+
+TEST_F(GlFrameGen, TheReplayLeavesOutALeadingFillAndRedrawsTheRest)
+{
+    psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+    gl_renderer_set_frame_generation(1);
+    // each frame: the clear, two triangles, then a small upload that the
+    // replay never runs (a fill replayed first would wipe it)
+    auto frame = [](int top, int) {
+        flat_frame(top);
+        std::vector<uint32_t> w = {20, (uint32_t)top + 180, 8, 8};
+        for (int i = 0; i < 32; i++) w.push_back(0x7FFF7FFFu);
+        exec(RK_UPLOAD, w);
+    };
+    run(4, 1, frame);
+    ASSERT_GT(json_num(json(), "generated"), 0);
+    // no sources: the fit is refused, the forced frame is drawn at the
+    // captured positions and equals the real one
+    const std::vector<uint32_t> real = read_surface(g_glr.hr_fbo, 1, 0, 240, 320, 240);
+    const std::vector<uint32_t> gen = read_surface(g_fg.hr_fbo, 1, 0, 240, 320, 240);
+    EXPECT_NE(real[(size_t)(180 + 4) * 320 + 24] & 0xFFFFFF, 0u);
+    int diff = 0;
+    for (size_t i = 0; i < real.size(); i++) diff += (real[i] & 0xFFFFFF) != (gen[i] & 0xFFFFFF);
+    EXPECT_EQ(diff, 0);
+}
+
+TEST_F(GlFrameGen, TheBreakerBacksOffByMethod)
+{
+    struct Case {
+        int method;
+        double backoff;
+    };
+    for (const Case c : {Case{1, 0.10}, Case{0, 0.50}, Case{1, 0.10}}) {
+        gl_renderer_set_frame_generation_method(c.method);
+        gl_renderer_set_frame_generation(1);
+        s_now += 20000 * kMs;
+        fg_trip("queue backed up");
+        EXPECT_NEAR(json_num(json(), "breaker_s"), c.backoff, 1e-9) << c.method;
+    }
+    const uint32_t bp = g_fg.trip_bp;
+    fg_trip("guest late");
+    EXPECT_EQ(g_fg.trip_late, 1u);
+    EXPECT_EQ(g_fg.trip_bp, bp);
+}
+
+TEST_F(GlFrameGen, ForceHoldsAndTheMethodSwitch)
+{
+    struct Force {
+        const char* text;
+        int forced;
+    };
+    for (const Force f : {Force{"1", 1}, Force{"10", 1}, Force{"0", 0}, Force{"", 0}, Force{nullptr, 0}}) {
+        psxtest::set_switch("PSX_FRAME_GEN_FORCE", f.text);
+        gl_renderer_set_frame_generation(1);
+        EXPECT_EQ(json_num(json(), "forced"), f.forced) << (f.text ? f.text : "unset");
+    }
+    // a later, shorter hold keeps the end of the first
+    EXPECT_EQ(gl_renderer_frame_gen_hold(0, 0.3), 1);
+    EXPECT_EQ(gl_renderer_frame_gen_hold(0, 0.1), 1);
+    std::string j = json();
+    EXPECT_NEAR(json_num(j, "held_s"), 0.30, 1e-9);
+    // reprojection ignores "over budget" and shortens a step-down hold
+    gl_renderer_set_frame_generation_method(1);
+    s_now += 1000 * kMs;
+    gl_renderer_frame_gen_hold(1, 0.5);
+    EXPECT_EQ(json_num(json(), "held_s"), 0);
+    gl_renderer_frame_gen_hold(0, 0.5);
+    EXPECT_NEAR(json_num(json(), "held_s"), 0.05, 1e-9);
+    // the same method again restarts nothing
+    flat_frame(0);
+    const uint32_t n = g_fg.l[g_fg.cur].ncmd;
+    ASSERT_GT(n, 0u);
+    gl_renderer_set_frame_generation_method(1);
+    EXPECT_EQ(g_fg.l[g_fg.cur].ncmd, n);
+    gl_renderer_set_frame_generation_method(0);
+    EXPECT_EQ(g_fg.l[g_fg.cur].ncmd, 0u);
+    gl_renderer_set_frame_generation(0);
+    EXPECT_EQ(gl_renderer_frame_gen_hold(0, 0.5), 0);
+}
+
+TEST_F(GlFrameGen, ListsRotateIntoTheFreeOneAndCutAnIntervalShort)
+{
+    gl_renderer_set_frame_generation(1);
+    GlFg& g = g_fg;
+    g.buf[0] = FgRect{0, 0, 320, 240};
+    g.nbuf = 1;
+    struct Case {
+        int newer, older, next;
+    };
+    for (const Case c : {Case{1, 0, 2}, Case{0, 2, 1}, Case{2, 3, 0}}) {
+        g.cur_buf = 0;
+        g.cur = c.newer;
+        g.newer = c.older;
+        fg_rotate();
+        EXPECT_EQ(g.newer, c.newer);
+        EXPECT_EQ(g.older, c.older);
+        EXPECT_EQ(g.cur, c.next);
+    }
+    // an interval on lists 2 and 3 while 0 and 1 are the newest: none is
+    // free, the interval ends and its held real picture is shown
+    g.capture_real = 1;
+    ASSERT_EQ(fg_capture_window(), 1);
+    g.capture_real = 0;
+    g.pending = 1, g.n = 2, g.k = 1, g.pa = 2, g.pb = 3;
+    g.cur = 1, g.newer = 0;
+    const uint64_t flushed = g.flushed, real = g.real_presents.load();
+    fg_rotate();
+    EXPECT_EQ(g.cur, 2);
+    EXPECT_EQ(g.pending, 0);
+    EXPECT_EQ(g.flushed, flushed + 1);
+    EXPECT_EQ(g.real_presents.load(), real + 1);
+    EXPECT_EQ(g.real_kept, 0);
+}
+
+TEST_F(GlFrameGen, OnlyTrianglesOverTheDisplayAreRecordedRelativeToIt)
+{
+    gl_renderer_set_frame_generation(1);
+    GlFg& g = g_fg;
+    g.buf[0] = FgRect{100, 0, 320, 240};
+    g.nbuf = 1;
+    const int x[3] = {10, 60, 30}, y[3] = {10, 10, 50};
+    // wholly left of the display, then crossing its left edge
+    area(0, 0, 99, 239);
+    tri(x, y, kGreen);
+    area(90, 0, 419, 239);
+    tri(x, y, kGreen);
+    g.cur_buf = 0;
+    const int cur = g.cur;
+    fg_rotate();
+    const FgList& L = g.l[cur];
+    ASSERT_EQ(L.prims.length, 1u);
+    const FgPrim& p = L.prims.prims[0];
+    EXPECT_EQ(p.area[0], -10.0f);
+    EXPECT_EQ(p.area[2], 319.0f);
+    EXPECT_EQ(p.sx[0], -90.0f);
+    EXPECT_EQ(L.cmd_prim[3], 0);
+    EXPECT_EQ(L.cmd_prim[1], -1);
+    EXPECT_EQ(L.dx, 100);
+}
+
+// A frame into the buffer at top through GP0: the clear, a plane of
+// triangles with their 3D sources (the camera moving with f) and a
+// textured sprite from the uploaded page.
+void gp0_frame(int top, int f)
+{
+    auto xy = [](int x, int y) { return ((uint32_t)(y & 0x7FF) << 16) | ((uint32_t)x & 0x7FF); };
+    const uint32_t env[] = {0xE100010Au, 0xE3000000u | (uint32_t)top << 10,
+                            0xE4000000u | 319u | (uint32_t)(top + 239) << 10, 0xE5000000u | (uint32_t)top << 11,
+                            0x02102030u, xy(0, top), xy(320, 240)};
+    for (uint32_t v : env) gpu_write_gp0(v);
+    constexpr int kN = 6;
+    float P[kN * kN][3], sx[kN * kN], sy[kN * kN];
+    for (int j = 0; j < kN; j++)
+        for (int i = 0; i < kN; i++) {
+            float* q = P[j * kN + i];
+            q[0] = -200.0f + 80.0f * i + 12.0f * f, q[1] = -150.0f + 60.0f * j, q[2] = 700.0f;
+            sx[j * kN + i] = 160.0f + q[0] * 256.0f / q[2];
+            sy[j * kN + i] = 120.0f + q[1] * 256.0f / q[2];
+        }
+    for (int j = 0; j + 1 < kN; j++)
+        for (int i = 0; i + 1 < kN; i++) {
+            const int quad[2][3] = {{j * kN + i, j * kN + i + 1, (j + 1) * kN + i},
+                                    {j * kN + i + 1, (j + 1) * kN + i + 1, (j + 1) * kN + i}};
+            for (const auto& t : quad) {
+                uint32_t ids[3];
+                int32_t xyz[9], h[3] = {256, 256, 256};
+                float fx[3], fy[3];
+                for (int v = 0; v < 3; v++) {
+                    ids[v] = (uint32_t)t[v] + 1;
+                    for (int c = 0; c < 3; c++) xyz[3 * v + c] = (int32_t)lroundf(P[t[v]][c]);
+                    fx[v] = sx[t[v]], fy[v] = sy[t[v]] + (float)top;
+                }
+                gl_renderer_fg_source(ids, xyz, h, fx, fy);
+                const uint32_t c = 0x20000000u | (uint32_t)(40 * (i + j) & 0xFF) << 8 | 0x30u;
+                const uint32_t w[4] = {c, xy((int)lroundf(sx[t[0]]), (int)lroundf(sy[t[0]])),
+                                       xy((int)lroundf(sx[t[1]]), (int)lroundf(sy[t[1]])),
+                                       xy((int)lroundf(sx[t[2]]), (int)lroundf(sy[t[2]]))};
+                for (uint32_t v : w) gpu_write_gp0(v);
+            }
+        }
+    const uint32_t sprite[] = {0x64808080u, xy(150, 100 + f), 0x00000000u, xy(32, 32)};
+    for (uint32_t v : sprite) gpu_write_gp0(v);
+}
+
+// Through the real ring and render thread: the in-between frames are drawn
+// and the emulated VRAM (CPU copy and GL's native surface) ends as it does
+// without frame generation.
+TEST_F(GlFrameGen, TheRenderThreadGeneratesAndLeavesVramAsWithout)
+{
+    gl_fg_set_env(nullptr, nullptr, nullptr);
+    psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+    std::vector<uint32_t> setup = {0xA0000000u, (0u << 16) | 640u, (32u << 16) | 32u};
+    for (int i = 0; i < 32 * 32 / 2; i++) setup.push_back(0x03E07C1Fu + (uint32_t)i);
+    auto run_ring = [&](int fg) {
+        gpu_init();
+        for (uint32_t v : setup) gpu_write_gp0(v);
+        EXPECT_EQ(gl_renderer_render_thread_start(2), 1);
+        gl_renderer_set_frame_generation(fg);
+        for (int f = 0; f < 12; f++) {
+            gp0_frame((f & 1) * 240, f);
+            for (int v = 0; v < 2; v++) {
+                gl_renderer_present_vram(0, (f & 1) * 240, 320, 240, 0, 0);
+                gl_renderer_render_thread_frame_boundary();
+            }
+        }
+        const std::string j = json();
+        gl_renderer_render_thread_stop();
+        std::vector<uint16_t> cpu(1024 * 512), glv(1024 * 512);
+        gr_vram_transfer_out(0, 0, 1024, 512, cpu.data());
+        EXPECT_EQ(gl_renderer_fbo_peek(0, 0, 1024, 512, glv.data()), 1);
+        gl_renderer_set_frame_generation(0);
+        return std::make_tuple(cpu, glv, j);
+    };
+    const auto [cpu0, gl0, j0] = run_ring(0);
+    const auto [cpu1, gl1, j1] = run_ring(1);
+    EXPECT_GT(json_num(j1, "generated"), 0) << j1;
+    EXPECT_GT(json_num(j1, "place_camera"), 0) << j1;
+    EXPECT_EQ(json_num(j0, "generated"), 0);
+    EXPECT_TRUE(cpu0 == cpu1);
+    EXPECT_TRUE(gl0 == gl1);
+    EXPECT_TRUE(gl1 == cpu1);
 }
 
 } // namespace
