@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "devices/gte/gte_precision.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_fg.h"
@@ -437,6 +438,41 @@ TEST_F(GlFrameGen, TheRenderThreadGeneratesAndLeavesVramAsWithout)
     EXPECT_TRUE(cpu0 == cpu1);
     EXPECT_TRUE(gl0 == gl1);
     EXPECT_TRUE(gl1 == cpu1);
+}
+
+// The GPU layer hands the coprocessor's source of each vertex to the
+// recorded frame: a triangle drawn at its projected points (plus the
+// drawing offset) carries them, one drawn a pixel off does not.
+TEST_F(GlFrameGen, TrianglesAtProjectedPointsCarryTheirSources)
+{
+    using namespace KelvaniteV4::GTE;
+    gl_fg_set_env(nullptr, nullptr, nullptr);
+    gte_fg_source_set(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_set_frame_generation(1);
+    // the switch took the context; the frame boundary gives it back
+    gl_renderer_render_thread_frame_boundary();
+    GTEState st{};
+    st.rt[0] = st.rt[4] = st.rt[8] = 4096;
+    st.h = 256;
+    const int pts[3][2] = {{100, 50}, {180, 60}, {120, 140}};
+    for (int v = 0; v < 3; v++) {
+        st.v[0] = (int16_t)(10 * v + 5), st.v[1] = (int16_t)(20 * v), st.v[2] = 700;
+        const uint32_t sxy = (uint32_t)pts[v][0] | (uint32_t)pts[v][1] << 16;
+        precision_fg_source_note(st, sxy, 0x80010000u, st.v);
+    }
+    gr_set_draw_offset(0, 240);
+    gr_draw_flat_triangle(100, 290, 180, 300, 120, 380, kGreen);
+    gr_draw_flat_triangle(101, 290, 180, 300, 120, 380, kGreen);
+    gl_renderer_render_thread_stop();
+    EXPECT_EQ(g_fg.src_triangles, 1u);
+    const FgRaw& r = g_fg.raw[0];
+    EXPECT_EQ(r.pos[2][0], 25.0f);
+    EXPECT_EQ(r.pos[2][2], 700.0f);
+    EXPECT_EQ(r.h[1], 256.0f);
+    EXPECT_NE(r.src[0], 0u);
+    EXPECT_EQ(g_fg.raw[1].src[0], 0u);
+    gte_fg_source_set(0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Frame generation's entries in the host's rows (host_gl_fg_wiring.h).
 #include "host/present/host_gl_fg_wiring.h"
 
+#include "devices/gte/gte_precision.h"
 #include "gpu/gl_fg.h"
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_stats_neighbours.h"
@@ -21,13 +22,21 @@ void costs(uint64_t* generated, double* cost_s)
 
 void hold(int kind, double seconds) { gl_renderer_frame_gen_hold(kind, seconds); }
 
+// the coprocessor keeps the 3D source of each screen point while frame
+// generation may ask for it
+void set_enabled(int on)
+{
+    gl_renderer_set_frame_generation(on);
+    gte_fg_source_set(gl_renderer_frame_generation());
+}
+
 } // namespace
 
 void host_gl_fg_wiring_install(void)
 {
     s_cadence = *host_gl_cadence_neighbours();
     s_cadence.gl_frame_gen_set_method = gl_renderer_set_frame_generation_method;
-    s_cadence.gl_frame_gen_set_enabled = gl_renderer_set_frame_generation;
+    s_cadence.gl_frame_gen_set_enabled = set_enabled;
     s_cadence.gl_frame_gen_configure = gl_renderer_frame_gen_configure;
     host_gl_cadence_neighbours_set(&s_cadence);
 
