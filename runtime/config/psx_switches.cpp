@@ -216,6 +216,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_VR_DESKTOP_MIRROR"),
     text("PSX_FRAME_GEN_FORCE"),
     text("PSX_FG_MAX_UNPLACED"),
+    number("PSX_RP_DEBUG", 0, 0, 2),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -234,6 +234,8 @@ typedef enum PsxSwitchId {
     /* the share of the largest view unplaced geometry may cover before an
        in-between frame is skipped (a decimal number; 0.02 when unset) */
     PSX_SW_FG_MAX_UNPLACED,
+    /* frame generation's reprojection shows its grid (1) or its ids (2) */
+    PSX_SW_RP_DEBUG,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -156,6 +156,35 @@ struct GlFgEnv {
 };
 extern GlFgEnv g_fg_env;
 
+// The reprojection method's GL resources, its z-map with the key it was
+// built for, the two saved newer pictures, and its counters.
+struct GlRp {
+    int ready, failed, dbg;
+    unsigned zprog, wprog, rprog, zvao, zvbo, evao;
+    int z_usize, wu[12], ru[6];
+    unsigned ztex, zrb, zfbo;
+    int zw, zh;
+    int64_t key = -1;
+    void* v;
+    uint32_t nv, cap, zn;
+    unsigned ls_tex[2], ls_fbo[2];
+    int ls_w[2], ls_h[2], ls_sw[2], ls_sh[2], ls_S[2];
+    int ls_li[2] = {-1, -1};
+    int ls_new;
+    uint64_t frames, builds;
+    double t_z, t_w;
+};
+extern GlRp g_rp;
+// programs and arrays; 0 (and the method switched to replay) when they
+// cannot be built
+int rp_resources(void);
+void rp_free(void);
+// the newer list's displayed picture kept for warping
+void rp_snapshot(int list);
+// the in-between picture at t into the target's rectangle (x, y, w, h
+// native pixels at scale S); 1, or 0 after a fallback
+int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, int w, int h, int S);
+
 // ---- lists (gl_fg_lists.cpp) ----
 void fg_list_open(void);
 // closes the current list at a real frame boundary and opens the next

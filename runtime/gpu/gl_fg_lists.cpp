@@ -332,6 +332,7 @@ void fg_free_surfaces(void)
     g.hr_fbo = g.hr_tex = g.hr_rb = g.real_fbo = g.real_tex = 0;
     g.hr_S = g.real_w = g.real_h = 0;
     g.real_kept = 0;
+    rp_free();
 }
 
 int fg_surfaces_ensure(void)

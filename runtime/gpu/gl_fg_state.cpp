@@ -58,6 +58,8 @@ void gl_fg_reset(void)
     free(g.px);
     free(g.py);
     free(g.real_p);
+    free(g_rp.v);
+    g_rp = GlRp{};
     g.~GlFg();
     new (&g) GlFg();
 }
@@ -88,7 +90,8 @@ void gl_renderer_set_frame_generation_method(int method)
     GlFg& g = g_fg;
     const int m = method == 1 ? 1 : 0;
     if (m == g.reproject) return;
-    take("frame_generation_method");
+    const int ok = take("frame_generation_method");
+    if (!m && ok && context_exists()) rp_free();
     g.reproject = m;
     g.pending = 0;
     fg_lists_restart();
@@ -228,6 +231,6 @@ int gl_renderer_frame_gen_json(char* buf, size_t size)
         (ull)g.ignored_bp, real_cpu * 1e3, real_gpu * 1e3, ceiling, g.trip_late, g.trip_bp, g.trip_behind,
         g.fit.place_camera, g.fit.place_object, g.fit.place_neighbour, g.fit.place_unchanged, (ull)g.skip_unplaced,
         0ull, 1.0, angle, shift, g.fit.clamped, g.fit.guessed, g.fit.ok, (ull)g.rejected, text(g.reject_why),
-        text(g.noplan_why), 0.0, 0.0, 0.0, 0u, 0ull, (ull)g.reproject_fallback, g.reproject, (ull)g.np_brk,
+        text(g.noplan_why), 0.0, g_rp.t_z, g_rp.t_w, g_rp.zn, (ull)g_rp.frames, (ull)g.reproject_fallback, g.reproject, (ull)g.np_brk,
         (ull)g.np_stale, (ull)g.np_held, (ull)g.np_room, (ull)g.end_ahead, (ull)g.end_bp, (ull)g.end_phase);
 }

@@ -267,7 +267,10 @@ uint64_t fg_tick_now(uint64_t now)
         Saved s;
         swap_in(s);
         g.drawing = 1;
-        fg_replay(other, placed, t);
+        // reprojection warps the newer picture; the replay is its fallback
+        const bool rp = g.reproject && !g.src_older && g.fit.ok && rp_resources();
+        if (!rp || !fg_reproject(g.pb, g.pa, t, g.hr_fbo, N.dx, N.dy, N.dw, visible_rows(N), g.hr_S))
+            fg_replay(other, placed, t);
         g.drawing = 0;
         swap_out(s);
         present_generated(N);

@@ -62,10 +62,11 @@ inline void source(const uint32_t* ids, const float (*p)[3], const float* sx, co
     exec(kFgSourceKind, w);
 }
 
-constexpr uint16_t kGreen = 0x03E0, kRed = 0x001F, kBlue = 0x7C00;
+constexpr uint16_t kGreen = 0x03E0, kRed = 0x001F, kBlue = 0x7C00, kYellow = 0x03FF;
 
 // A flat plane of 7 x 7 source points at depth 800 seen by a camera that
-// has moved cam_x to the right, drawn into the buffer at top; a HUD
+// has moved cam_x to the right (its columns green and yellow by turns),
+// drawn into the buffer at top; a HUD
 // rectangle that never moves; the leading clear.
 inline void scene_frame(int top, float cam_x, bool hud = true)
 {
@@ -95,7 +96,8 @@ inline void scene_frame(int top, float cam_x, bool hud = true)
                 const int x[3] = {(int)lroundf(fx[0]), (int)lroundf(fx[1]), (int)lroundf(fx[2])};
                 const int y[3] = {(int)lroundf(fy[0]), (int)lroundf(fy[1]), (int)lroundf(fy[2])};
                 source(ids, p, fx, fy, 256);
-                tri(x, y, kGreen);
+                // columns of the plane alternate in colour
+                tri(x, y, (i & 1) ? kYellow : kGreen);
             }
         }
     if (hud) {

@@ -213,7 +213,7 @@ TEST_F(GlFrameGen, TheCameraMovesTheSceneWhileTheHudStays)
         EXPECT_EQ(at(gen, x, 120), green) << x;
     }
     EXPECT_EQ(at(gen, 98, 120), black);
-    EXPECT_EQ(at(gen, 200, 120), green);
+    EXPECT_EQ(at(gen, 170, 120), green);
     // the HUD is where it was
     for (int y = 0; y < 50; y++)
         for (int x = 0; x < 320; x++) ASSERT_EQ(at(gen, x, y), at(real, x, y)) << x << "," << y;
@@ -438,6 +438,73 @@ TEST_F(GlFrameGen, TheRenderThreadGeneratesAndLeavesVramAsWithout)
     EXPECT_TRUE(cpu0 == cpu1);
     EXPECT_TRUE(gl0 == gl1);
     EXPECT_TRUE(gl1 == cpu1);
+}
+
+// The reprojection method warps the newer picture half-way back: the
+// border between two columns of the plane moves, the HUD stays, the
+// z-map is built once per interval, and without a saved picture the frame
+// falls back to the replay.
+TEST_F(GlFrameGen, ReprojectionWarpsThePlaneAndKeepsTheHud)
+{
+    psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+    gl_renderer_set_frame_generation_method(1);
+    gl_renderer_set_frame_generation(1);
+    for (int f = 0; f < 4; f++) {
+        scene_frame((f & 1) * 240, -20.0f * f);
+        present(0, (f & 1) * 240, 320, 240);
+        if (f < 3) {
+            s_now += 33 * kMs;
+            fg_tick(nullptr, s_now);
+        }
+    }
+    const std::string j = json();
+    ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
+    EXPECT_EQ(json_num(j, "reprojected"), 1) << j;
+    EXPECT_EQ(json_num(j, "reproject_fallback"), 0) << j;
+    EXPECT_GT(json_num(j, "rp_zn"), 0) << j;
+    const std::vector<uint32_t> real = read_surface(g_glr.hr_fbo, 1, 0, 240, 320, 240);
+    const std::vector<uint32_t> gen = read_surface(g_fg.hr_fbo, 1, 0, 240, 320, 240);
+    auto at = [](const std::vector<uint32_t>& v, int x, int y) { return v[(size_t)y * 320 + x] & 0xFFFFFF; };
+    // the border of columns 3 and 4 lies at x 204.8 now, 201.6 in between
+    const uint32_t yellow = at(real, 190, 120), green = at(real, 215, 120);
+    ASSERT_NE(yellow, green);
+    for (int x : {202, 203, 204}) {
+        EXPECT_EQ(at(real, x, 120), yellow) << x;
+        EXPECT_EQ(at(gen, x, 120), green) << x;
+    }
+    EXPECT_EQ(at(gen, 200, 120), yellow);
+    for (int y = 0; y < 50; y++)
+        for (int x = 0; x < 320; x++) ASSERT_EQ(at(gen, x, y), at(real, x, y)) << x << "," << y;
+}
+
+TEST_F(GlFrameGen, OneZMapPerIntervalAndAFallbackWithoutASavedPicture)
+{
+    psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+    gl_renderer_frame_gen_configure(60.0, 60.0);
+    gl_renderer_set_frame_generation_method(1);
+    gl_renderer_set_frame_generation(1);
+    // 20 Hz at 60 Hz: two in-between frames per interval
+    auto scene = [](int top, int f) { scene_frame(top, -10.0f * f); };
+    run(4, 3, scene);
+    const uint64_t builds = g_rp.builds, frames = g_rp.frames;
+    const double gen = json_num(json(), "generated");
+    run(1, 3, scene);
+    EXPECT_EQ(g_rp.frames - frames, 2u);
+    EXPECT_EQ(g_rp.builds - builds, 1u);
+    // the saved picture forgotten after the first in-between frame: the
+    // second is replayed instead
+    const int top = (frame_ & 1) * 240;
+    scene_frame(top, -10.0f * frame_);
+    present(0, top, 320, 240);
+    const std::string a = json();
+    EXPECT_EQ(json_num(a, "generated"), gen + 3) << a;
+    g_rp.ls_li[0] = g_rp.ls_li[1] = -1;
+    s_now += 16666667;
+    present(0, top, 320, 240);
+    fg_tick(nullptr, s_now);
+    const std::string b = json();
+    EXPECT_EQ(json_num(b, "reproject_fallback") - json_num(a, "reproject_fallback"), 1) << b;
+    EXPECT_EQ(json_num(b, "generated"), gen + 4) << b;
 }
 
 // The GPU layer hands the coprocessor's source of each vertex to the
