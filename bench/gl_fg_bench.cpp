@@ -4,7 +4,7 @@
 // clear, fed to the render thread's executor as records. The real frame
 // is its draws and present with generation off; the generated frame is one
 // tick that replays the frame at its placed positions and presents it
-// (reprojection is not built: it falls back to this replay). Each figure
+// (the redraw method), or warps the newer picture (reprojection). Each figure
 // is finished on the GPU; medians of interleaved rounds. Needs an X server
 // with OpenGL (xvfb-run -a build/bench/bench_gl_fg); the figures are
 // llvmpipe's on such a machine.
@@ -59,9 +59,10 @@ int main()
     gl_fg_set_env(now_ns, no_ahead, no_bp);
     gl_renderer_frame_gen_configure(60.0, 60.0);
     psx_switch_set(PSX_SW_FRAME_GEN_FORCE, "1");
-    std::vector<double> real, gen;
+    std::vector<double> real, gen, rp;
     int frame = 0;
-    for (int round = 0; round < 41; round++) {
+    for (int round = 0; round < 82; round++) {
+        const int method = round & 1;
         // generation off: the real frame's draws and present
         gl_renderer_set_frame_generation(0);
         const int top = (frame & 1) * 240;
@@ -74,6 +75,7 @@ int main()
         frame++;
         // generation on: two in-between frames per three VBlanks; the
         // second is drawn by its own tick
+        gl_renderer_set_frame_generation_method(method);
         gl_renderer_set_frame_generation(1);
         for (int f = 0; f < 4; f++, frame++) {
             const int t = (frame & 1) * 240;
@@ -88,14 +90,14 @@ int main()
             fg_tick(nullptr, s_now);
             gl.Finish();
             const double ms = ms_since(t0);
-            if (f >= 2 && g_fg.generated.load() == before + 1) gen.push_back(ms);
+            if (f >= 2 && g_fg.generated.load() == before + 1) (method ? rp : gen).push_back(ms);
             s_now += 16666667;
             fgrec::present(0, t, 320, 240);
             fg_tick(nullptr, s_now);
             s_now += 16666667;
         }
     }
-    if (gen.empty()) {
+    if (gen.empty() || rp.empty() || g_rp.frames == 0) {
         char j[4096];
         gl_renderer_frame_gen_json(j, sizeof j);
         fprintf(stderr, "bench_gl_fg: no generated frame was drawn: %s\n", j);
@@ -103,7 +105,9 @@ int main()
     }
     printf("gl_fg_real_frame_2x %.3f ms\n", median(real));
     printf("gl_fg_generated_replay_2x %.3f ms\n", median(gen));
-    printf("gl_fg_generated_over_real_2x %.2f ratio\n", median(gen) / median(real));
+    printf("gl_fg_generated_reproject_2x %.3f ms\n", median(rp));
+    printf("gl_fg_replay_over_real_2x %.2f ratio\n", median(gen) / median(real));
+    printf("gl_fg_reproject_over_real_2x %.2f ratio\n", median(rp) / median(real));
     gl_renderer_set_frame_generation(0);
     gl_renderer_shutdown();
     return 0;
