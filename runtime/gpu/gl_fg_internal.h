@@ -62,6 +62,20 @@ struct FgRaw {
     int32_t box[4];
 };
 
+// Words of a recorded payload.
+inline int32_t fg_word(const uint8_t* p, int i)
+{
+    int32_t v;
+    __builtin_memcpy(&v, p + 4 * i, 4);
+    return v;
+}
+inline float fg_fword(const uint8_t* p, int i)
+{
+    float v;
+    __builtin_memcpy(&v, p + 4 * i, 4);
+    return v;
+}
+
 struct FgRect {
     int x, y, w, h;
 };

@@ -65,18 +65,6 @@ bool replayed(int kind)
     }
 }
 
-int32_t word(const uint8_t* p, int i)
-{
-    int32_t v;
-    memcpy(&v, p + 4 * i, 4);
-    return v;
-}
-float fword(const uint8_t* p, int i)
-{
-    float v;
-    memcpy(&v, p + 4 * i, 4);
-    return v;
-}
 
 // where the three vertices sit in a triangle record's words, and the
 // words its appearance is keyed by
@@ -121,13 +109,13 @@ void note_triangle(int kind, const uint8_t* p, uint32_t bytes, uint32_t index)
     FgRaw& r = g.raw[g.nraw];
     r = FgRaw{};
     r.cmd = (int32_t)index;
-    const uint32_t look[3] = {(uint32_t)kind, (uint32_t)word(p, t.look[0]),
-                              (uint32_t)word(p, t.look[1]) ^ ((uint32_t)word(p, t.look[2]) << 1)};
+    const uint32_t look[3] = {(uint32_t)kind, (uint32_t)fg_word(p, t.look[0]),
+                              (uint32_t)fg_word(p, t.look[1]) ^ ((uint32_t)fg_word(p, t.look[2]) << 1)};
     r.seed = fg_hash(FG_HASH_BASIS, look, 3);
     bool match = g.src_valid != 0;
     for (int v = 0; v < 3; v++) {
-        r.sx[v] = (float)word(p, t.x[v]);
-        r.sy[v] = (float)word(p, t.y[v]);
+        r.sx[v] = (float)fg_word(p, t.x[v]);
+        r.sy[v] = (float)fg_word(p, t.y[v]);
         if (match && (fabsf(g.src_sx[v] - r.sx[v]) > 1.5f || fabsf(g.src_sy[v] - r.sy[v]) > 1.5f)) match = false;
     }
     if (match) {
@@ -208,12 +196,12 @@ void fg_capture_record(int kind, int flags, const uint8_t* p, uint32_t bytes)
         if (bytes < kFgSourceBytes) return;
         g.src_valid = 1;
         for (int v = 0; v < 3; v++) {
-            g.src_ids[v] = (uint32_t)word(p, v);
-            g.src_sx[v] = fword(p, 3 + 2 * v);
-            g.src_sy[v] = fword(p, 4 + 2 * v);
-            g.src_h[v] = word(p, 18 + v);
+            g.src_ids[v] = (uint32_t)fg_word(p, v);
+            g.src_sx[v] = fg_fword(p, 3 + 2 * v);
+            g.src_sy[v] = fg_fword(p, 4 + 2 * v);
+            g.src_h[v] = fg_word(p, 18 + v);
         }
-        for (int i = 0; i < 9; i++) g.src_xyz[i] = word(p, 9 + i);
+        for (int i = 0; i < 9; i++) g.src_xyz[i] = fg_word(p, 9 + i);
         return;
     }
     if (!replayed(kind) || g.drawing) return;
@@ -225,8 +213,8 @@ void fg_capture_record(int kind, int flags, const uint8_t* p, uint32_t bytes)
     }
     switch (kind) {
     case RK_DEPTH:
-        g.dz_valid = bytes >= 16 && word(p, 0) && fword(p, 1) > 0 && fword(p, 2) > 0 && fword(p, 3) > 0;
-        for (int v = 0; v < 3 && bytes >= 16; v++) g.dz[v] = fword(p, 1 + v);
+        g.dz_valid = bytes >= 16 && fg_word(p, 0) && fg_fword(p, 1) > 0 && fg_fword(p, 2) > 0 && fg_fword(p, 3) > 0;
+        for (int v = 0; v < 3 && bytes >= 16; v++) g.dz[v] = fg_fword(p, 1 + v);
         break;
     case RK_FLAT_TRI:
     case RK_GOURAUD_TRI:

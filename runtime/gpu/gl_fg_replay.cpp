@@ -21,18 +21,6 @@ namespace {
 
 const RenderBackend& D = GL_BACKEND;
 
-int32_t word(const uint8_t* p, int i)
-{
-    int32_t v;
-    memcpy(&v, p + 4 * i, 4);
-    return v;
-}
-float fword(const uint8_t* p, int i)
-{
-    float v;
-    memcpy(&v, p + 4 * i, 4);
-    return v;
-}
 
 void clear_validity()
 {
@@ -99,12 +87,12 @@ void fg_replay(int other, int base, double t)
         switch (kind) {
         case RK_PRECISE: break; // positions come from the placement
         case RK_DEPTH:
-            depth_valid = bytes >= 16 && word(p, 0) && fword(p, 1) > 0 && fword(p, 2) > 0 && fword(p, 3) > 0;
+            depth_valid = bytes >= 16 && fg_word(p, 0) && fg_fword(p, 1) > 0 && fg_fword(p, 2) > 0 && fg_fword(p, 3) > 0;
             rth_dispatch(kind, p, bytes);
             break;
         case RK_FILL:
             if (drawn && bytes >= 16 &&
-                overlaps(word(p, 0), word(p, 1), word(p, 0) + word(p, 2) - 1, word(p, 1) + word(p, 3) - 1, B))
+                overlaps(fg_word(p, 0), fg_word(p, 1), fg_word(p, 0) + fg_word(p, 2) - 1, fg_word(p, 1) + fg_word(p, 3) - 1, B))
                 rth_dispatch(kind, p, bytes);
             break;
         case RK_FLAT_TRI:
@@ -168,7 +156,7 @@ void fg_replay(int other, int base, double t)
         case RK_WIDE_CLEAR:
         case RK_WIDE_CLEAR_MARGINS: break; // no generation wide surface
         case RK_WIDE_ENV:
-            if (bytes >= 12) g_rthx.flat_bd = word(p, 0), g_rthx.vp_w = word(p, 1), g_rthx.bg_full = word(p, 2);
+            if (bytes >= 12) g_rthx.flat_bd = fg_word(p, 0), g_rthx.vp_w = fg_word(p, 1), g_rthx.bg_full = fg_word(p, 2);
             break;
         default: rth_dispatch(kind, p, bytes); break;
         }

@@ -156,12 +156,6 @@ bool push_quad(float x0, float y0, float x1, float y1)
            push({x1, y0, 0, 0, 0}) && push({x1, y1, 0, 0, 0}) && push({x0, y1, 0, 0, 0});
 }
 
-int32_t word(const uint8_t* p, int i)
-{
-    int32_t v;
-    memcpy(&v, p + 4 * i, 4);
-    return v;
-}
 
 void free_zmap()
 {
@@ -220,8 +214,8 @@ bool build_vertices(const FgList& L, const float* area_of_view, float A)
         const int kind = (int)(head[0] & 0xFFFF);
         const uint8_t* p = rec + 8;
         if (kind == RK_FLAT_RECT || kind == RK_TEX_RECT || kind == RK_TEX_RECT_SCALED) {
-            const float x = (float)(word(p, 0) - L.dx), y = (float)(word(p, 1) - L.dy);
-            const float w = (float)word(p, 2), h = (float)word(p, 3);
+            const float x = (float)(fg_word(p, 0) - L.dx), y = (float)(fg_word(p, 1) - L.dy);
+            const float w = (float)fg_word(p, 2), h = (float)fg_word(p, 3);
             if (!push_quad(2 * x, 2 * y, 2 * (x + w), 2 * (y + h))) return false;
             continue;
         }

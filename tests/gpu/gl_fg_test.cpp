@@ -101,6 +101,20 @@ protected:
         gl_renderer_shutdown();
         gr_set_backend(GR_BACKEND_SOFTWARE);
     }
+    // four real frames of the plane, presented once each; the camera moves
+    // 20 units left per frame (the plane 6.4 px right); the in-between frame
+    // of the last interval is drawn at once at t = 0.5
+    void four_scene_frames()
+    {
+        for (int f = 0; f < 4; f++) {
+            scene_frame((f & 1) * 240, -20.0f * f);
+            present(0, (f & 1) * 240, 320, 240);
+            if (f < 3) {
+                s_now += 33 * kMs;
+                fg_tick(nullptr, s_now);
+            }
+        }
+    }
     // the frame loop at 60 Hz: the game draws a new frame into the other
     // buffer every flip_every VBlanks, every VBlank presents and ticks
     int frame_ = 0;
@@ -187,15 +201,7 @@ TEST_F(GlFrameGen, TheCameraMovesTheSceneWhileTheHudStays)
 {
     psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
     gl_renderer_set_frame_generation(1);
-    // the camera moves 20 units left per real frame: the plane 6.4 px right
-    for (int f = 0; f < 4; f++) {
-        scene_frame((f & 1) * 240, -20.0f * f);
-        present(0, (f & 1) * 240, 320, 240);
-        if (f < 3) {
-            s_now += 33 * kMs;
-            fg_tick(nullptr, s_now);
-        }
-    }
+    four_scene_frames();
     // frame 3 (buffer 240) is the newer real frame, the in-between one was
     // drawn at once at t = 0.5 over a copy of it
     const std::string j = json();
@@ -449,14 +455,7 @@ TEST_F(GlFrameGen, ReprojectionWarpsThePlaneAndKeepsTheHud)
     psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
     gl_renderer_set_frame_generation_method(1);
     gl_renderer_set_frame_generation(1);
-    for (int f = 0; f < 4; f++) {
-        scene_frame((f & 1) * 240, -20.0f * f);
-        present(0, (f & 1) * 240, 320, 240);
-        if (f < 3) {
-            s_now += 33 * kMs;
-            fg_tick(nullptr, s_now);
-        }
-    }
+    four_scene_frames();
     const std::string j = json();
     ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
     EXPECT_EQ(json_num(j, "reprojected"), 1) << j;
