@@ -299,6 +299,20 @@ set(PSX_UNITS_WAITING
   textures/hd_texture_install.cpp
   # the inspection server's texture command reads the session's diagnostics
   textures/hd_texture_diag.cpp
+  # start-up selects the Vulkan back end on a Vulkan window and its
+  # presenter draws through it: the window layer's Vulkan calls, the
+  # context, resources, drawing framework, transfers and its host row
+  platform/psx_sdl_vulkan.cpp
+  gpu/vk_api.cpp
+  gpu/vk_backend.cpp
+  gpu/vk_choice.cpp
+  gpu/vk_context.cpp
+  gpu/vk_pipeline.cpp
+  gpu/vk_resources.cpp
+  gpu/vk_shaders.cpp
+  gpu/vk_state.cpp
+  gpu/vk_transfer.cpp
+  host/present/host_vk_wiring.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby
