@@ -290,13 +290,6 @@ set(PSX_UNITS_WAITING
   host/menu/runtime_ui_standard.cpp
   # the mod runtime's texture services check a chosen pack folder
   textures/hd_texture_install.cpp
-  # the OpenGL renderer's frame-generation driver and tick fit the camera,
-  # place vertices, pace generated frames and match the HUD
-  gpu/fg_cam.cpp
-  gpu/fg_hud.cpp
-  gpu/fg_pace.cpp
-  gpu/fg_place.cpp
-  gpu/fg_prims.cpp
   # start-up selects the Vulkan back end on a Vulkan window and its
   # presenter draws through it: the window layer's Vulkan calls, the
   # context, resources, drawing framework, transfers and its host row
