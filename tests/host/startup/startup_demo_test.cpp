@@ -806,7 +806,7 @@ TEST(DemoWindow, TheGameMenuOverTheOpenGLWindowChangesTheDisc)
     psxtest::TempDir dir("demo");
     std::ofstream(dir / "game.toml") << "[game]\nname = \"Kelvanite Demo\"\nid = \"KLVN-00001\"\nexe = \"" DEMO_EXE
                                         "\"\ndiscs = [\"" DEMO_DISC1 "\", \"" DEMO_DISC2 "\"]\n[deduzoiler]\nseeds = "
-                                        "\"seeds.txt\"\n[video]\nwindow_width = 1280\naspect_ratio = \"16:9\"\n";
+                                        "\"seeds.txt\"\n";
     s_settings_file = dir / "settings.toml";
     ASSERT_GE(frames_setting(), 120 + kLidFrames + 40);
     mod_register_frame_hook(menu_hook);
@@ -816,24 +816,31 @@ TEST(DemoWindow, TheGameMenuOverTheOpenGLWindowChangesTheDisc)
     EXPECT_EQ(s_menu_selected, 2) << "the menu's disc change did not mount disc 2";
     ASSERT_TRUE(s_menu_shot) << "no picture of the open menu";
     const Png shot = load_png(dir / "menu.png");
-    ASSERT_EQ(shot.w, 1280);
+    // two thirds of the 1080-line screen: 720 lines at 4:3
+    ASSERT_EQ(shot.w, 960);
     ASSERT_EQ(shot.h, 720);
-    // the menu window's background: the theme's (10, 12, 20) at 98 %
-    // over the dimmed game
-    int x0 = shot.w, y0 = shot.h, x1 = -1, y1 = -1;
+    // the menu window's background: the theme's (10, 12, 20) at 98 % over
+    // the dimmed game. Its padding runs along every row and column of the
+    // window; the dimmed game may match here and there only.
+    std::vector<int> rows(shot.h), cols(shot.w);
     for (int y = 0; y < shot.h; ++y)
         for (int x = 0; x < shot.w; ++x) {
             const uint8_t* c = &shot.rgb[(size_t(y) * shot.w + x) * 3];
-            if (std::abs(c[0] - 10) <= 3 && std::abs(c[1] - 12) <= 3 && std::abs(c[2] - 20) <= 3) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
+            if (std::abs(c[0] - 10) <= 1 && std::abs(c[1] - 12) <= 1 && std::abs(c[2] - 20) <= 1) ++rows[y], ++cols[x];
         }
+    const auto extent = [](const std::vector<int>& n, int* lo, int* hi) {
+        *lo = int(n.size());
+        *hi = -1;
+        for (int i = 0; i < int(n.size()); ++i)
+            if (n[i] >= 40) *lo = std::min(*lo, i), *hi = std::max(*hi, i);
+    };
+    int x0, x1, y0, y1;
+    extent(cols, &x0, &x1);
+    extent(rows, &y0, &y1);
     EXPECT_NEAR(x1 - x0 + 1, 780, 2);
     EXPECT_NEAR(y1 - y0 + 1, 672, 2);
-    EXPECT_NEAR((x0 + x1) / 2, 640, 2) << "centred";
+    EXPECT_NEAR((x0 + x1) / 2, 480, 2) << "centred";
+    EXPECT_NEAR((y0 + y1) / 2, 360, 2);
 }
 
 } // namespace
