@@ -285,9 +285,9 @@ set(PSX_UNITS_WAITING
   gpu/motion_set.cpp
   gpu/motion_rotation.cpp
   gpu/vr_pose.cpp
-  # the in-game menu provider builds its settings menu from the standard
-  # catalogue
-  host/menu/runtime_ui_standard.cpp
+  # the launcher's run loop feeds its Dear ImGui context from the
+  # platform's events
+  host/menu/imgui_input.cpp
   # the mod runtime's texture services check a chosen pack folder
   textures/hd_texture_install.cpp
   # start-up selects the Vulkan back end on a Vulkan window and its
