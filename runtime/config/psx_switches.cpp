@@ -214,6 +214,10 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_STEREO_SHED_PROBE_MS"),
     number("PSX_RENDER_PASS_BUDGET", 80, 5, 100, 10, kRangeDefault),
     text("PSX_VR_DESKTOP_MIRROR"),
+    text("PSX_LANG"),
+    text("PSX_XLATE_LE"),
+    text("PSX_XLATE_CAPTURE"),
+    text("PSX_XLATE_ALLOW_NUL"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -228,6 +228,14 @@ typedef enum PsxSwitchId {
     PSX_SW_RENDER_PASS_BUDGET,
     /* the VR desktop mirror: "0" off, "sbs"/"both"/"2", "right"/"r"/"3" */
     PSX_SW_VR_DESKTOP_MIRROR,
+    /* run-time text translation: the table language (non-empty overrides the
+       settings), byte order of converted codes ("1": low byte first),
+       capture of untranslated text ("0" off, "1" on), replacement of records
+       holding control bytes ("1") */
+    PSX_SW_LANG,
+    PSX_SW_XLATE_LE,
+    PSX_SW_XLATE_CAPTURE,
+    PSX_SW_XLATE_ALLOW_NUL,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 
