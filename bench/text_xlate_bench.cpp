@@ -6,6 +6,7 @@
 // place against without it.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -38,7 +39,7 @@ void put(uint32_t address, const uint8_t *bytes, size_t n) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
     psx_runtime_install();
     CPUState cpu;
     std::memset(&cpu, 0, sizeof cpu);
@@ -50,7 +51,8 @@ int main() {
     put(kHit, hit, sizeof hit);
     put(kMiss, miss, sizeof miss);
     put(kNoText, none, sizeof none);
-    constexpr uint32_t kCalls = 2000000;
+    // a smaller count for instruction counting: bench_text_xlate 20000
+    const uint32_t kCalls = argc > 1 ? uint32_t(std::strtoul(argv[1], nullptr, 10)) : 2000000;
 
     auto dispatch = [&](uint32_t a0, uint32_t a1) {
         return [&cpu, a0, a1](uint32_t) {

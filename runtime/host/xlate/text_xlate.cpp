@@ -202,20 +202,21 @@ void capture(XlateState &s, uint32_t a, const uint8_t *rec, uint32_t len, uint8_
 // The translation of the record below the caller's stack; true when the
 // register now points at it.
 bool replace(XlateState &s, CPUState *cpu, int reg, const uint8_t *rec, uint32_t len, uint8_t term, uint64_t hash) {
-    XlateEntry e;
+    // buffers kept across calls: the hook allocates only while they grow
+    thread_local std::vector<uint8_t> form, out;
+    form.clear();
+    out.clear();
+    uint8_t entry_term;
     {
         std::lock_guard<std::mutex> lock(s.mtx);
         const auto it = s.t.table.find(hash);
         if (it == s.t.table.end()) return false;
-        e = it->second;
+        if (term != XLATE_TERM_FFFF && !allow_nul(s) && has_blocking_control(rec, len)) return false;
+        entry_term = it->second.term;
+        sj_transcode(it->second.text, form);
     }
-    if (term != XLATE_TERM_FFFF && !allow_nul(s) && has_blocking_control(rec, len)) return false;
-    std::vector<uint8_t> form;
-    sj_transcode(e.text, form);
     if (form.empty()) return false;
-    const uint8_t eff = e.term != XLATE_TERM_NUL ? e.term : term;
-    std::vector<uint8_t> out;
-    out.reserve(form.size() + 8);
+    const uint8_t eff = entry_term != XLATE_TERM_NUL ? entry_term : term;
     for (const uint8_t c : form) {
         if (c == 0x0A) {
             if (eff == XLATE_TERM_FFFF) out.insert(out.end(), {0xFE, 0xFF});

@@ -146,6 +146,7 @@ void put(std::vector<uint8_t> &out, uint16_t code, bool low_first) {
 
 void sj_convert(std::string_view utf8, SjForm form, bool low_first, std::vector<uint8_t> &out) {
     if (form != SjForm::Byte) low_first = true;
+    out.reserve(out.size() + utf8.size() * 2); // at most two bytes per input byte
     for (size_t i = 0; i < utf8.size();) {
         const uint16_t code = map(decode(utf8, i));
         if (code >= 0x100) {

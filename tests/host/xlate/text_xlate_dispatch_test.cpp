@@ -51,6 +51,7 @@ private:
 
 TEST_F(XlateDispatch, ReplacesBelowTheStackOnceAndOnlyWithRoom) {
     entry(hex(kKana), "Hi");
+    entry(hex({0x82, 0x67, 0x82, 0x89}), "Ho"); // the translation is itself a table record
     load();
     put(kText, with(kKana, {0x00}));
     put(kText + 0x40, with(kKana, {0x00}));
