@@ -108,6 +108,16 @@ TEST_F(XlateDispatch, TerminatorsAndLineFeeds) {
     }
 }
 
+TEST_F(XlateDispatch, ByteOrderSwitchPutsTheLowByteFirst) {
+    psxtest::set_switch("PSX_XLATE_LE", "1");
+    entry(hex(kKana), "A");
+    load();
+    put(kText, with(kKana, {0x00}));
+    call(kText);
+    ASSERT_EQ(cpu.gpr[4], 0x801FF600u);
+    EXPECT_EQ(ram(0x801FF600, 3), (std::vector<uint8_t>{0x60, 0x82, 0x00}));
+}
+
 TEST_F(XlateDispatch, ControlBytesBlockUnlessAllowed) {
     const std::vector<uint8_t> with_01 = {0x83, 0x41, 0x01, 0x83, 0x43, 0x00};
     const std::vector<uint8_t> with_0a = {0x83, 0x41, 0x0A, 0x83, 0x43, 0x10, 0x00};
