@@ -317,6 +317,12 @@ set(PSX_UNITS_WAITING
   mods/mod_manifest_conditions.cpp
   mods/mod_manifest_patches.cpp
   mods/mod_manifest_content.cpp
+  # the inspection server's "xlate" command serves the translator's views
+  host/xlate/text_xlate_json.cpp
+  # a presenter would run the frame blend and the flash guard once per
+  # output frame; none does yet
+  host/filters/frame_blend.cpp
+  host/filters/flash_guard.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

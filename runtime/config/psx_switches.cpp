@@ -217,6 +217,10 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_FRAME_GEN_FORCE"),
     text("PSX_FG_MAX_UNPLACED"),
     number("PSX_RP_DEBUG", 0, 0, 2),
+    text("PSX_LANG"),
+    text("PSX_XLATE_LE"),
+    text("PSX_XLATE_CAPTURE"),
+    text("PSX_XLATE_ALLOW_NUL"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -236,6 +236,14 @@ typedef enum PsxSwitchId {
     PSX_SW_FG_MAX_UNPLACED,
     /* frame generation's reprojection shows its grid (1) or its ids (2) */
     PSX_SW_RP_DEBUG,
+    /* run-time text translation: the table language (non-empty overrides the
+       settings), byte order of converted codes ("1": low byte first),
+       capture of untranslated text ("0" off, "1" on), replacement of records
+       holding control bytes ("1") */
+    PSX_SW_LANG,
+    PSX_SW_XLATE_LE,
+    PSX_SW_XLATE_CAPTURE,
+    PSX_SW_XLATE_ALLOW_NUL,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "config/game_options.h"
+#include "config/host_paths.h"
 #include "config/game_options_config.h"
 #include "config/psx_switches.h"
 #include "devices/pgxp/pgxp.h"
@@ -64,6 +65,7 @@
 #include "host/frame/vblank_frame.h"
 #include "host/video/video_live.h"
 #include "host/video/video_state.h"
+#include "host/xlate/text_xlate.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
@@ -240,6 +242,7 @@ int run_launcher(StartupSession& s, const char* argv0)
         }
         if (!ls.disc_path.empty()) s.default_disc = ls.disc_path;
         if (!ls.memcard_dir.empty()) s.memcard_dir = ls.memcard_dir;
+        s.language = ls.language;
         for (int p = 0; p < 2; ++p) {
             s.port_device[p] = ls.port_device[p];
             s.port_mode[p] = ls.port_mode[p];
@@ -484,6 +487,12 @@ int run(int argc, char** argv)
     g_lnch_settings_path = s.settings_path.string();
     g_overlay_settings_path = s.settings_path.string();
     startup_apply_settings(s);
+    // the tables beside game.toml (else beside the program), in the
+    // settings' language
+    {
+        const fs::path base = s_config_path.empty() ? s.exe_dir : fs::path(s_config_path).parent_path();
+        text_xlate_init(KelvaniteV4::path_utf8(base).c_str(), s.language.c_str());
+    }
 
     // 10-11: writable-state folder, game options
     if (apply_memcard_dir_option(s, argv0)) return 1;
@@ -517,6 +526,7 @@ int run(int argc, char** argv)
     }
     psx_pgxp_session_reset();
     if (!apply_session_mod_plan(s.netplay.enabled != 0)) return 1;
+    text_xlate_set_language(s.language.c_str());
     if (s.options.renderer >= 0) g_video_renderer = s.options.renderer;
     if (s.options.window_title) s.window_title = *s.options.window_title;
     if (apply_memcard_dir_option(s, argv0)) return 1;
