@@ -1,10 +1,12 @@
 // The native mod interface of render passes: single interpolation passes,
 // a planned frame of them, local views, the pose and view offset while a
-// pass draws, and guest spans run inside a pass.
+// pass draws, guest spans run inside a pass, and notes and timed sub-stages
+// in the frame trace of an eye.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/diag_sink.h"
 #include "devices/gte/gte_projection.h"
 #include "gpu/render_pass_state.h"
 #include "interp/guest_spans.h"
@@ -153,6 +155,26 @@ int psx_mod_render_view_offset(int32_t x, int32_t y, int32_t z) {
     const int32_t v[3] = {x, y, z};
     gte_render_view_set(v);
     return 1;
+}
+
+void psx_mod_frame_trace_note(const char* text) {
+    g_psx_diag->frame_trace_note(text);
+    g_psx_diag->frame_trace_flag(32);
+}
+
+void psx_mod_frame_trace_stage_begin(uint32_t stage) {
+    Session& s = g_session;
+    if (s.trace_eye < 0 || stage >= (uint32_t)kStages) return;
+    s.stage_open[stage] = 1;
+    s.stage_tick[stage] = g_gl->perf_ticks();
+}
+
+void psx_mod_frame_trace_stage_end(uint32_t stage) {
+    Session& s = g_session;
+    if (s.trace_eye < 0 || stage >= (uint32_t)kStages || !s.stage_open[stage]) return;
+    const uint64_t ticks = g_gl->perf_ticks() - s.stage_tick[stage];
+    g_psx_diag->frame_trace_add(stage, (uint64_t)((double)ticks * us_per_tick()));
+    s.stage_open[stage] = 0;
 }
 
 int psx_mod_run_guest_span(CPUState* cpu, uint32_t start, uint32_t stop) {

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "config/psx_switches.h"
+#include "core/diag_sink.h"
 #include "core/exec_state.h"
 #include "gpu/render_pass_state.h"
 #include "platform/psx_clock.h"
@@ -29,6 +30,10 @@ int stereo_eye_draw(CPUState* cpu, void* user, uint32_t) {
 }
 
 // PSX_STEREO_SHED_BUDGET_MS, read once: -1 unread, 0 absent or invalid.
+// The previous pair attempt's time, for the trace's gap between attempts.
+uint64_t s_prev_attempt_ms;
+int s_has_prev_attempt;
+
 double s_env_budget = -1;
 uint32_t s_env_budget_gen;
 
@@ -72,6 +77,7 @@ void stereo_reset_session() {
     s.baseline_ready = 0;
     s.baseline_enabled = -1;
     s.capture_only = s.capture_pair = 0;
+    s_has_prev_attempt = 0;
 }
 
 }  // namespace render_pass
@@ -95,7 +101,17 @@ int psx_mod_render_stereo(CPUState* cpu, const VUDIvoStereoRequest* req, psx_ste
         st.last_failure = "status";
         return 0;
     }
+    const PsxDiagHooks* trace = g_psx_diag;
+    const bool traced = trace->frame_trace_enabled() != 0;
+    bool opened = false;
     const uint64_t now = psx_host_mono_ms();
+    if (traced) {
+        opened = trace->frame_trace_open() != 0;
+        if (s_has_prev_attempt) trace->frame_trace_add(0, (now - s_prev_attempt_ms) * 1000);
+        s_prev_attempt_ms = now;
+        s_has_prev_attempt = 1;
+        trace->frame_trace_attempt(st.attempts, 0, 0);
+    }
     // budget: the environment, then the mod, then 80 % of the period
     double budget;
     if (env_budget() > 0) {
@@ -126,6 +142,11 @@ int psx_mod_render_stereo(CPUState* cpu, const VUDIvoStereoRequest* req, psx_ste
         if (st.shed_streak > st.shed_streak_max) st.shed_streak_max = st.shed_streak;
         st.shed_streak_ms = stereo_shed_policy_streak_ms(&s.shed, now);
         st.shedding = 1;
+        if (traced) {
+            trace->frame_trace_attempt(st.attempts, (uint32_t)st.shed_streak, st.shed_streak_ms);
+            trace->frame_trace_flag(6);
+            if (opened) trace->frame_trace_commit();
+        }
         return 0;
     }
     if (was_shedding)
@@ -178,6 +199,11 @@ int psx_mod_render_stereo(CPUState* cpu, const VUDIvoStereoRequest* req, psx_ste
         st.last_guest_cycle = c0;
         stereo_shed_policy_note_pair(&s.shed, st.last_pair_ms, now, 1);
         note_from_policy(st, now);
+        if (traced) {
+            trace->frame_trace_add(1, (uint64_t)(st.last_pair_ms * 1000));
+            trace->frame_trace_result(1, st.last_pair_id, -1, nullptr);
+            if (opened) trace->frame_trace_commit();
+        }
         s.pair_busy = 0;
         return 1;
     }
@@ -190,6 +216,11 @@ int psx_mod_render_stereo(CPUState* cpu, const VUDIvoStereoRequest* req, psx_ste
     stereo_shed_policy_note_pair(&s.shed, st.last_pair_ms, now, 0);
     note_from_policy(st, now);
     ++st.stale_frames;
+    if (traced) {
+        trace->frame_trace_add(1, (uint64_t)(st.last_pair_ms * 1000));
+        trace->frame_trace_result(0, 0, st.last_eye, st.last_failure);
+        if (opened) trace->frame_trace_commit();
+    }
     s.pair_busy = 0;
     return 0;
 }
@@ -202,6 +233,7 @@ int psx_mod_render_capture_rgba_pair(CPUState* cpu, const VUDIvoRenderPassReques
         !rect_ok(req->x, req->y, req->w, req->h) || bytes < (uint64_t)req->w * req->h * 8 || transaction_status(1))
         return 0;
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
+    const uint64_t t0 = g_gl->perf_ticks();
     ++s.plan_serial;
     s.pair_busy = 1;
     g_gl->stereo_stage_reset();
@@ -215,8 +247,16 @@ int psx_mod_render_capture_rgba_pair(CPUState* cpu, const VUDIvoRenderPassReques
     if (psx_cycle_count != c0 || g_guest_store_count != s0) s.baseline_ready = 0;
     if (kept) kept = render_transaction(cpu, &eye, fn, right, 1);
     s.capture_only = s.capture_pair = s.baseline_ready = 0;
-    const int result = kept ? g_gl->stereo_stage_readback_pair(req->w, req->h, pixels) : 0;
+    const double uspt = us_per_tick();
+    const uint64_t t1 = g_gl->perf_ticks();
+    g_psx_diag->frame_trace_add(19, (uint64_t)((double)(t1 - t0) * uspt));
+    int result = 0;
+    if (kept) {
+        result = g_gl->stereo_stage_readback_pair(req->w, req->h, pixels);
+        g_psx_diag->frame_trace_add(20, (uint64_t)((double)(g_gl->perf_ticks() - t1) * uspt));
+    }
     g_gl->stereo_stage_reset();
+    g_psx_diag->frame_trace_add(18, (uint64_t)((double)(g_gl->perf_ticks() - t0) * uspt));
     s.pair_busy = 0;
     return result ? 1 : 0;
 }

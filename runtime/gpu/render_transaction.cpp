@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "config/psx_switches.h"
+#include "core/diag_sink.h"
 #include "core/dma.h"
 #include "core/exec_state.h"
 #include "core/interrupts.h"
@@ -21,6 +22,7 @@
 #include "gpu/gpu_core.h"
 #include "gpu/render_pass_state.h"
 #include "gpu/ws_engine.h"
+#include "platform/psx_clock.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
@@ -64,12 +66,14 @@ int refuse_publish(uint64_t, uint64_t, const int32_t[2][3]) { return 0; }
 int refuse_readback(int, int, uint8_t*) { return 0; }
 int refuse_mode(int) { return 0; }
 int refuse_rate(uint32_t) { return 0; }
+void no_counts(uint32_t* prims, uint32_t* tex, uint32_t* word) { *prims = *tex = *word = 0; }
 int no_option(const char*, const char*, const char*, char*, uint32_t) { return 0; }
 
 const RenderPassRendererRow kNeutralGl = {
     verdict_unsupported, verdict_unsupported, verdict_unsupported, refuse_begin, ignore_end, refuse_rect,
     pass_int, refuse_stereo, stereo_end_pass, no_diag, no_leaks, yes, steady_ticks, steady_frequency,
     ignore_cost, nothing, no_plan, ignore_int, nothing, nothing, refuse_publish, refuse_readback, refuse_mode,
+    no_counts,
 };
 const RenderPassHostRow kNeutralHost = {
     no, no, no, no, nothing, refuse_mode, refuse_mode, refuse_rate, no_option,
@@ -296,6 +300,11 @@ int render_transaction(CPUState* cpu, const VUDIvoRenderPassRequest* req, psx_re
     at.guest_cycle = psx_cycle_count;
     const uint64_t t0 = g_gl->perf_ticks();
     const double mspt = ms_per_tick();
+    uint32_t prims0 = 0, tex0 = 0, word0 = 0;
+    if (eye >= 0 && !s.capture_only && g_psx_diag->frame_trace_enabled()) {
+        g_gl->trace_counts(&prims0, &tex0, &word0);
+        s.trace_eye = eye;
+    }
     const bool unchanged_state = s.restored_valid && s.restored_plan == s.plan_serial &&
                                  s.restored_cycle == psx_cycle_count && s.restored_stores == g_guest_store_count;
     int begun;
@@ -424,7 +433,23 @@ int render_transaction(CPUState* cpu, const VUDIvoRenderPassRequest* req, psx_re
     st.avg_guest_ms = moving(st.avg_guest_ms, (double)(t2 - t1) * mspt);
     st.avg_end_ms = moving(st.avg_end_ms, (double)(t3 - t2) * mspt);
     st.avg_restore_ms = moving(st.avg_restore_ms, (double)(t4 - t3) * mspt);
+    if (s.trace_eye >= 0) {
+        const PsxDiagHooks* d = g_psx_diag;
+        const double uspt = us_per_tick();
+        const uint32_t base = eye == 0 ? 2 : 6;
+        d->frame_trace_add(base, (uint64_t)((double)(t1 - t0) * uspt));
+        d->frame_trace_add(base + 1, (uint64_t)((double)(t2 - t1) * uspt));
+        d->frame_trace_add(base + 2, (uint64_t)((double)(t3 - t2) * uspt));
+        d->frame_trace_add(base + 3, (uint64_t)((double)(t4 - t3) * uspt));
+        uint32_t prims, tex, word;
+        g_gl->trace_counts(&prims, &tex, &word);
+        d->frame_trace_draw((uint32_t)eye, prims - prims0, tex - tex0);
+        d->frame_trace_eye_cycles((uint32_t)eye, (uint32_t)st.guest_cycles_last);
+        d->frame_trace_gpu(2ull * (word - word0), leaks);
+        if (reused) d->frame_trace_flag(0x100);
+    }
     s.trace_eye = -1;
+    memset(s.stage_open, 0, sizeof s.stage_open);
     bool verified = true;
     if (verify) {
         const uint64_t h1 = state_hash(cpu);
@@ -485,6 +510,7 @@ void render_pass_reset_session(void) {
     psx_mod_set_render_projective(0);
     session_reset_fields();
     stereo_reset_session();
+    g_psx_diag->frame_trace_session_reset(psx_host_mono_ms);
     g_gl->stereo_reset();
     g_gl->set_flip_shown(0);
 }

@@ -51,6 +51,9 @@ typedef struct RenderPassRendererRow {
     int (*stereo_publish)(uint64_t pair_id, uint64_t guest_cycle, const int32_t view[2][3]);
     int (*stereo_stage_readback_pair)(int w, int h, uint8_t* pixels);
     int (*stereo_set_presentation)(int mode);
+    /* for the frame trace: scene primitives, textured ones, and the
+       renderer's third runtime-diagnostic word (texture bytes / 2) */
+    void (*trace_counts)(uint32_t* prims, uint32_t* tex_prims, uint32_t* diag_word);
 } RenderPassRendererRow;
 
 /* What the transaction asks of the layers above it (netplay, lockstep,

@@ -87,6 +87,11 @@ int psx_mod_local_view_scope(void);
 int psx_mod_render_view(const VUDIvoRenderPose* pose);
 int psx_mod_render_view_offset(int32_t x, int32_t y, int32_t z);
 int psx_mod_run_guest_span(CPUState* cpu, uint32_t start, uint32_t stop);
+/* The frame trace of a traced eye: a note, and timed sub-stages 0..28
+   (ignored outside a traced eye). */
+void psx_mod_frame_trace_note(const char* text);
+void psx_mod_frame_trace_stage_begin(uint32_t stage);
+void psx_mod_frame_trace_stage_end(uint32_t stage);
 
 int psx_mod_render_stereo(CPUState* cpu, const VUDIvoStereoRequest* request, psx_stereo_eye_fn draw, void* user);
 /* Both eyes as RGBA, left image then right image (w x h x 8 bytes). */

@@ -16,6 +16,7 @@ struct State {
     int readback_ok = 1;
     uint32_t leaks = 0;
     uint64_t ticks = 0;
+    uint32_t prims = 0;
     int begins = 0, ends = 0, publishes = 0, stage_resets = 0;
     std::vector<int> unchanged; // the unchanged flag of each begin
     std::vector<int> kept;      // the keep flag of each end
@@ -83,11 +84,16 @@ inline int readback(int w, int h, uint8_t* px) {
     return g.readback_ok;
 }
 inline int presentation(int) { return 1; }
+inline void counts(uint32_t* prims, uint32_t* tex, uint32_t* word) {
+    *prims = g.prims;
+    *tex = 0;
+    *word = 0;
+}
 
 inline const RenderPassRendererRow kRow = {
     verdict, verdict, verdict, pass_begin, pass_end, lv_begin, lv_end, stereo_begin, stereo_end, diag, leaks,
     verify_vram, ticks, frequency, note_cost, nothing, plan, flip, nothing, stage_reset, publish, readback,
-    presentation,
+    presentation, counts,
 };
 
 inline void install() {

@@ -3,9 +3,11 @@
 // fails, shedding against the budget, and the capture's buffer check.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "cg_harness.h"
+#include "diagnostics/frame_trace.h"
 #include "gpu/gpu_core.h"
 #include "gpu/render_pass_fake.h"
 #include "gpu/render_transaction.h"
@@ -28,7 +30,7 @@ protected:
     }
     void TearDown() override {
         for (const char* name : {"PSX_RENDER_PASS_VERIFY", "PSX_RENDER_PASS_WATCHDOG", "PSX_STEREO_BASELINE",
-                                 "PSX_STEREO_SHED_BUDGET_MS"})
+                                 "PSX_STEREO_SHED_BUDGET_MS", "PSX_FRAME_TRACE"})
             psxtest::set_switch(name, nullptr);
         render_pass_renderer_row_set(nullptr);
         render_pass_reset_session();
@@ -177,6 +179,35 @@ TEST_F(Stereo, PairInProgressRefusesAnotherAndReportsBusy) {
     EXPECT_EQ(inner_status, PSX_RENDER_PASS_NOT_NOW);
     EXPECT_EQ(inner_result, 0);
     EXPECT_EQ(stats().attempts, 1u) << "the inner request touched no counter";
+}
+
+TEST_F(Stereo, TracedPairsLeaveOneRecordEach) {
+    psxtest::set_switch("PSX_FRAME_TRACE", "1");
+    render_pass_reset_session();
+    auto draw = [](CPUState*, void*, int eye) {
+        psx_advance_cycles_slow(100u + 50u * (uint32_t)eye);
+        fake_gl::g.prims += 10;
+        psx_mod_frame_trace_stage_begin(25);
+        fake_gl::g.ticks += 3;
+        psx_mod_frame_trace_stage_end(25);
+        return 1;
+    };
+    EXPECT_EQ(pair(draw), 1);
+    EXPECT_EQ(pair(left_only), 0);
+    FrameTraceRecord r[2];
+    ASSERT_EQ(psx_frame_trace_read(r, 2), 2u);
+    EXPECT_EQ(r[0].attempt, 1u);
+    EXPECT_EQ(r[0].pair_id, 1u);
+    EXPECT_EQ(r[0].flags & 1u, 1u) << "published";
+    EXPECT_EQ(r[0].prims_l, 10u);
+    EXPECT_EQ(r[0].prims_r, 10u);
+    EXPECT_EQ(r[0].cycles_l, 100u);
+    EXPECT_EQ(r[0].cycles_r, 150u);
+    EXPECT_EQ(r[0].stages_us[25], 6000u) << "both eyes' sub-stage, 3 ms each";
+    EXPECT_EQ(r[0].stages_us[1], 6000u) << "the pair";
+    EXPECT_EQ(r[1].eye_failed, 1);
+    EXPECT_EQ(std::string(r[1].failure), std::string("eye_refused_or_discarded").substr(0, 23)) << "the record's text field";
+    psx_mod_frame_trace_stage_begin(25);  // no traced eye: ignored
 }
 
 }  // namespace

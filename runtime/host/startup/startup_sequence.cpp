@@ -46,6 +46,7 @@
 #include "host/startup/host_relaunch.h"
 #include "host/state_glue/host_state_wiring.h"
 #include "host/probes/host_vr_wiring.h"
+#include "host/video/host_render_pass_wiring.h"
 #include "host/video/host_ws_wiring.h"
 #include "host/launcher/launcher_bridge.h"
 #include "host/launcher/launcher_warning.h"
@@ -575,6 +576,7 @@ int run(int argc, char** argv)
     host_ws_rows_install();
     host_drive_row_install();
     host_vr_rows_install();
+    host_render_pass_rows_install();
     if ((code = startup_bring_up_frontend(s)) != 0) return code;
     gpu_set_vblank_callback(sdl_vblank_present);
     if (s.netplay.enabled) {
