@@ -74,6 +74,7 @@ int scribble(CPUState* c, void*, uint32_t arg) {
     c->gte_data[9] = 99;
     c->write_word(0x1F801074u, 0x7F);  // I_MASK passes through
     c->write_word(0x1F801100u, 0x55);  // a timer: dropped
+    timers_write(0x1F801110u, 0x66);    // host code of the mod reaches it
     psx_advance_cycles_slow(5000);
     return 1;
 }
