@@ -241,15 +241,39 @@ void gl_present_vram_direct(int x, int y, int w, int h, int smooth, int force_4_
 
 int gl_renderer_present_wide_fbo(int x, int y, int h, int smooth)
 {
+    // recorded while the render thread draws: the surfaces are its own, so
+    // the test for a surface under x reads the shadow
+    if (rth_record_mode()) {
+        if (!g_glr.ctx || !g_glr.raster_ok || g_rtm.wide_w < 1) return 0;
+        bool known = false;
+        for (int k : g_rtm.base) known = known || k == x;
+        if (!known) return 0;
+        const int args[4] = {x, y, h, smooth};
+        if (rth_record_present(RK_PRESENT_WIDE, 4, args)) return 1;
+        if (!gl_renderer_render_thread_sync("present_oversize")) return 0;
+    }
     if (!usable() || h < 1 || y < 0 || y >= 512) return 0;
     int scale = 1;
-    const unsigned tex = gl_wide_present_source(x, &scale);
+    unsigned fbo = 0;
+    const unsigned tex = gl_wide_present_source(x, &scale, &fbo);
     if (!tex) return 0;
     forget_fmv_match();
     const int w = g_glw.w, rows = y + h > 512 ? 512 - y : h;
-    const GlRect fit =
-        surface_to_window(0, tex, w, GlRect{0, y, w, rows}, scale, smooth, g_glp.aspect_num, g_glp.aspect_den);
-    finish_present(1, x, y, w, rows, fit);
+    // never skipped as unchanged: a draw wholly in a side strip marks no
+    // VRAM block dirty
+    const GlRect src{x, y, w, rows};
+    if (gl_interp_takes_frames() && w > 0) {
+        const int dirty = gl_present_dirty_any(&g_glp.track, x, y, w, rows, 1);
+        interp_capture(fbo, 0, y, w, rows, smooth, 0, 1, x, y, dirty);
+        gl_hold_capture_native(fbo, 0, y, w, rows, 0, smooth);
+        interp_present_source_interval();
+    } else {
+        const GlRect fit =
+            surface_to_window(0, tex, w, GlRect{0, y, w, rows}, scale, smooth, g_glp.aspect_num, g_glp.aspect_den);
+        g_psx_diag->gpu_timeline_note(6, 1, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
+        finish_present(1, x, y, w, rows, fit);
+    }
+    gl_present_track_presented(&g_glp.track, 1, src);
     psx_ws_dbg_gate_frame_snapshot();
     gl_renderer_dynres_after_present();
     return 1;

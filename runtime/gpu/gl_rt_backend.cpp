@@ -421,11 +421,16 @@ void rtb_palette_set(const GrPaletteCache* in)
     D.palette_cache_set(in);
 }
 
-// Projected triangles read the current wide surface and depth state, which
-// live on the render thread: the question takes the context (kept until the
-// frame boundary), so the draws that follow run directly.
+// While recording, the question is answered from the shadow of the current
+// wide target; the draw is recorded whole (a ring that cannot take it hands
+// the context over and the triangle is drawn here).
 int rtb_projective_supported(void)
 {
+    if (rth_record_mode()) {
+        const GlRenderer& r = g_glr;
+        if (!r.raster_ok || !g_rtm.cur) return 0;
+        return r.cpu_auth_dual || r.depth24_skip_up ? 0 : 1;
+    }
     if (!rth_take("projected")) return 0;
     return D.projective_supported();
 }
@@ -433,7 +438,20 @@ int rtb_projective_supported(void)
 void rtb_draw_projected_triangle(const double* v, int tpage, int clut_x, int clut_y, int raw, int semi,
                                  int perspective)
 {
-    if (rth_take("projected")) D.draw_projected_triangle(v, tpage, clut_x, clut_y, raw, semi, perspective);
+    if (!v) return;
+    const char* why = "projected";
+    if (rth_record_mode()) {
+        constexpr uint32_t kVerts = 3 * 8 * sizeof(double);
+        if (uint8_t* p = (uint8_t*)rt_cmd_begin(RK_PROJECTED_TRI, prim_flags(), kVerts + 6 * 4)) {
+            const int32_t a[6] = {tpage, clut_x, clut_y, raw, semi, perspective};
+            memcpy(p, v, kVerts);
+            memcpy(p + kVerts, a, sizeof a);
+            rt_cmd_commit();
+            return;
+        }
+        why = "projected_oversize";
+    }
+    if (rth_take(why)) D.draw_projected_triangle(v, tpage, clut_x, clut_y, raw, semi, perspective);
 }
 
 // The replacement-image cache is the render thread's: both take the context.

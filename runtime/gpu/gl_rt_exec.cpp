@@ -196,6 +196,15 @@ void dispatch(int kind, const uint8_t* p, uint32_t bytes)
     case RK_WIDE_TARGET_OFF: D.wide_disable_target(); break;
     case RK_WIDE_CLEAR: D.wide_clear(w(p, 0), w(p, 1), w(p, 2), lo(p, 3)); break;
     case RK_WIDE_CLEAR_MARGINS: D.wide_clear_margins(w(p, 0), w(p, 1), w(p, 2), lo(p, 3), w(p, 4)); break;
+    case RK_PROJECTED_TRI: {
+        // the vertices are copied out: the payload is only 4-byte aligned
+        double v[24];
+        if (bytes < sizeof v + 24) break;
+        memcpy(v, p, sizeof v);
+        const uint8_t* a = p + sizeof v;
+        D.draw_projected_triangle(v, lo(a, 0), lo(a, 1), lo(a, 2), w(a, 3), w(a, 4), w(a, 5));
+        break;
+    }
     case RK_INTERP_SUSPEND: gl_renderer_set_interpolation_suspended(w(p, 0)); break;
     case RK_PRESENT_VRAM:
     case RK_PRESENT_WIDE: rth_present_payload(kind, p, bytes); break;

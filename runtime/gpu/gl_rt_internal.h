@@ -33,6 +33,9 @@ enum GlRecordKind {
     RK_WIDE_TARGET_OFF = 25,
     RK_WIDE_CLEAR = 26,
     RK_WIDE_CLEAR_MARGINS = 27,
+    // three projected vertices (8 doubles each), then page, palette x and
+    // y, raw, semi, perspective
+    RK_PROJECTED_TRI = 28,
     RK_INTERP_SUSPEND = 30,
     RK_PRESENT_VRAM = 31,
     RK_PRESENT_WIDE = 32,

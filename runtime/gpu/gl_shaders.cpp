@@ -21,6 +21,9 @@
     "uniform float u_xcenter;\n"                                                               \
     "uniform float u_zbias;\n"                                                                 \
     "uniform float u_xband;\n"                                                                 \
+    "// a stretched whole-pixel vertex lands on the nearest pixel, as the\n"                    \
+    "// software rasteriser rounds it (an edge at a positive half pixel\n"                    \
+    "// already covers what the rounded one would)\n"                                          \
     "float squash_x(float x) {\n"                                                              \
     "  if (u_xscale < 0.0) {\n"                                                                \
     "    float s = -u_xscale; float h = (u_xband > 0.0 ? u_xband : u_xhalf) / s;\n"            \
@@ -29,7 +32,9 @@
     "    if (x > r) return r + (x - r) * s;\n"                                                 \
     "    return x;\n"                                                                          \
     "  }\n"                                                                                    \
-    "  return (x - u_xcenter) * u_xscale + u_xcenter;\n"                                       \
+    "  float z = (x - u_xcenter) * u_xscale + u_xcenter;\n"                                    \
+    "  if (u_xscale == 1.0 || fract(x) != 0.0 || (z > 0.0 && fract(z) == 0.5)) return z;\n"  \
+    "  return z < 0.0 ? -floor(0.5 - z) : floor(z + 0.5);\n"                                  \
     "}\n"                                                                                      \
     "const vec2 k_sample = vec2(" GL_SAMPLE_X_TEXT ", " GL_SAMPLE_Y_TEXT ");\n"                  \
     "vec2 ndc(vec2 p) {\n"                                                                     \

@@ -127,8 +127,9 @@ void glb_wide_disable_target(void);
 void glb_wide_clear(int key, int y, int h, uint16_t colour);
 void glb_wide_clear_margins(int key, int y, int h, uint16_t colour, int sides);
 // The colour texture of the surface of key, its centre settled, for the
-// presenter; *scale its internal scale. 0 without a surface.
-unsigned gl_wide_present_source(int key, int* scale);
+// presenter; *scale its internal scale, *fbo its framebuffer. 0 without a
+// surface.
+unsigned gl_wide_present_source(int key, int* scale, unsigned* fbo = nullptr);
 int glb_render_wide_display(uint32_t* buf, int stride, int key, int y, int h);
 int glb_wide_dump_full(uint32_t* buf, size_t max_pixels, int* out_w, int* out_h, int key);
 void glb_wide_feedback_rect(int src_key, int src_x, int src_y, int dst_x, int dst_y, int w, int h, int mod_r,

@@ -216,7 +216,7 @@ void glb_wide_clear_margins(int key, int y, int h, uint16_t colour, int sides)
     if (sides & 2) clear_box(fbo, (g.w - g.off) * a, r0, g.off * a, r1, colour);
 }
 
-unsigned gl_wide_present_source(int key, int* scale)
+unsigned gl_wide_present_source(int key, int* scale, unsigned* fbo_out)
 {
     const unsigned fbo = existing(key);
     if (!g_glr.ctx || !ready() || !fbo) return 0;
@@ -226,6 +226,7 @@ unsigned gl_wide_present_source(int key, int* scale)
     const int i = gl_wide_slot_of(fbo);
     if (i < 0) return 0;
     if (scale) *scale = g_glw.slot[i].as;
+    if (fbo_out) *fbo_out = fbo;
     return g_glw.slot[i].tex;
 }
 

@@ -19,6 +19,8 @@
 #include "gpu/gl_batch.h"
 #include "gpu/gl_projected.h"
 #include "gpu/gl_renderer.h"
+#include "gpu/gl_ring.h"
+#include "gpu/gl_rt.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_wide.h"
 #include "gpu/gpu_core.h"
@@ -257,7 +259,11 @@ void wide_scene(bool phase = false)
     gpu_write_gp1(0x07040010u);
     gpu_write_gp1(0x08000001u);
     feed({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
-    if (phase) feed({0x28104080u, xy(0, 140), xy(320, 140), xy(0, 200), xy(320, 200)});
+    if (phase) {
+        feed({0x28104080u, xy(0, 140), xy(320, 140), xy(0, 200), xy(320, 200)});
+        // a backdrop triangle whose stretched corners fall between pixels
+        feed({0x20406080u, xy(37, 150), xy(203, 161), xy(111, 229)});
+    }
     // the shaded polygon ends the backdrop phase
     feed({0x30FF0000u, xy(360, 60), 0x0000FF00u, xy(200, 200), 0x000000FFu, xy(360, 220)});
     feed({0x20F03010u, xy(-40, 20), xy(120, 20), xy(-40, 120)});
@@ -361,7 +367,10 @@ void seed_projection(uint32_t address, uint32_t word, double x, double y, const 
     pgxptest::store(pgxptest::I(pgxptest::SW, 0, 8, 0), address, word);
 }
 
-TEST_F(GlProjected, NativeWideTexturedQuadIsDrawnThroughItsProjections)
+// A native-wide textured quad, drawn from its projections by hand or
+// through GP0 (the engine's projective draw), optionally with the render
+// thread recording; GL's VRAM afterwards.
+Vram textured_quad_scene(bool through_gp0, bool render_thread = false)
 {
     constexpr uint32_t kNode = 0x80150000u;
     const uint32_t page = (uint32_t)kPage, uv = 0;
@@ -374,46 +383,71 @@ TEST_F(GlProjected, NativeWideTexturedQuadIsDrawnThroughItsProjections)
                               {100.5f * 2.0f, 40.25f * 2.0f, 2.0f, 1.0f},
                               {40.5f * 2.0f, 90.25f * 2.0f, 2.0f, 1.0f},
                               {100.5f * 3.0f, 90.25f * 3.0f, 3.0f, 1.0f}};
-    auto scene = [&](bool through_gp0) {
-        gr_set_backend(GR_BACKEND_OPENGL);
-        gl_upload_queue(0, 0, 1023, 511);
-        wide_scene();
-        feed(setup_stream());
-        if (!through_gp0) {
-            // what the packet asks for, built by hand: vertex k at
-            // (offset * w + px, offset * w + py, w), its texel, colour 0x80
-            const int order[2][3] = {{0, 1, 2}, {1, 2, 3}};
-            const int us[4] = {0, 31, 0, 31}, vs[4] = {0, 0, 31, 31};
-            for (const auto& tri : order) {
-                double v[24];
-                for (int i = 0; i < 3; i++) {
-                    const float* p = proj[tri[i]];
-                    const double c = 128.0 / 255.0;
-                    const double r[8] = {p[0], p[1], p[2], (double)us[tri[i]], (double)vs[tri[i]], c, c, c};
-                    for (int j = 0; j < 8; j++) v[8 * i + j] = r[j];
-                }
-                gl_renderer_draw_projected_triangle(v, kPage, 0, 0, 0, -1, 0);
+    gr_set_backend(GR_BACKEND_OPENGL);
+    gl_upload_queue(0, 0, 1023, 511);
+    wide_scene();
+    feed(setup_stream());
+    if (render_thread) {
+        EXPECT_EQ(gl_renderer_render_thread_start(2), 1);
+    }
+    if (!through_gp0) {
+        // what the packet asks for, built by hand: vertex k at
+        // (offset * w + px, offset * w + py, w), its texel, colour 0x80
+        const int order[2][3] = {{0, 1, 2}, {1, 2, 3}};
+        const int us[4] = {0, 31, 0, 31}, vs[4] = {0, 0, 31, 31};
+        for (const auto& tri : order) {
+            double v[24];
+            for (int i = 0; i < 3; i++) {
+                const float* p = proj[tri[i]];
+                const double c = 128.0 / 255.0;
+                const double r[8] = {p[0], p[1], p[2], (double)us[tri[i]], (double)vs[tri[i]], c, c, c};
+                for (int j = 0; j < 8; j++) v[8 * i + j] = r[j];
             }
-            return read_gl_vram();
+            gl_renderer_draw_projected_triangle(v, kPage, 0, 0, 0, -1, 0);
         }
-        ram_set_word(kNode, (9u << 24) | 0xFFFFFFu);
-        for (uint32_t i = 0; i < 9; i++) ram_set_word(kNode + 4 + 4 * i, words[i]);
-        pgxp_install();
-        pgxp_set_enabled(1);
-        pgxp_set_projection_tracking(1);
-        pgxp_invalidate_all();
-        const double xs[4] = {40.5, 100.5, 40.5, 100.5}, ys[4] = {40.25, 40.25, 90.25, 90.25};
-        for (uint32_t k = 0; k < 4; k++) seed_projection(kNode + 8 + 8 * k, words[1 + 2 * k], xs[k], ys[k], proj[k]);
-        psx_mod_set_native_wide_projection_correction(1);
-        gpu::fifo.gp0_next_source_addr = kNode + 4;
-        feed(std::vector<uint32_t>(words, words + 9));
-        gpu::fifo.gp0_next_source_addr = 0xFFFFFFFFu;
-        psx_mod_set_native_wide_projection_correction(0);
-        pgxp_set_projection_tracking(0);
-        pgxp_set_enabled(0);
         return read_gl_vram();
-    };
-    const Vram want = scene(false), got = scene(true);
+    }
+    ram_set_word(kNode, (9u << 24) | 0xFFFFFFu);
+    for (uint32_t i = 0; i < 9; i++) ram_set_word(kNode + 4 + 4 * i, words[i]);
+    pgxp_install();
+    pgxp_set_enabled(1);
+    pgxp_set_projection_tracking(1);
+    pgxp_invalidate_all();
+    const double xs[4] = {40.5, 100.5, 40.5, 100.5}, ys[4] = {40.25, 40.25, 90.25, 90.25};
+    for (uint32_t k = 0; k < 4; k++) seed_projection(kNode + 8 + 8 * k, words[1 + 2 * k], xs[k], ys[k], proj[k]);
+    psx_mod_set_native_wide_projection_correction(1);
+    gpu::fifo.gp0_next_source_addr = kNode + 4;
+    feed(std::vector<uint32_t>(words, words + 9));
+    gpu::fifo.gp0_next_source_addr = 0xFFFFFFFFu;
+    psx_mod_set_native_wide_projection_correction(0);
+    pgxp_set_projection_tracking(0);
+    pgxp_set_enabled(0);
+    if (render_thread) {
+        RenderThreadStats st{};
+        rt_get_stats(&st);
+        EXPECT_GT(st.records, 0u);
+        RenderAcquireEvent ev[8];
+        const int ne = rt_acquire_events(ev, 8);
+        for (int i = 0; i < ne; i++) EXPECT_STRNE(ev[i].reason, "projected") << "the draw took the context";
+        gl_renderer_render_thread_stop();
+    }
+    return read_gl_vram();
+}
+
+TEST_F(GlProjected, NativeWideTexturedQuadIsDrawnThroughItsProjections)
+{
+    const Vram want = textured_quad_scene(false), got = textured_quad_scene(true);
+    int drawn = 0;
+    for (int y = 30; y < 100; y++)
+        for (int x = 30; x < 110; x++) drawn += want[(size_t)y * 1024 + x] != 0;
+    ASSERT_GT(drawn, 2000);
+    int fx = -1, fy = -1;
+    EXPECT_EQ(differing(want, got, &fx, &fy), 0) << "first at (" << fx << "," << fy << ")";
+}
+
+TEST_F(GlProjected, RecordedProjectedTrianglesDrawTheDirectPixels)
+{
+    const Vram want = textured_quad_scene(true), got = textured_quad_scene(true, true);
     int drawn = 0;
     for (int y = 30; y < 100; y++)
         for (int x = 30; x < 110; x++) drawn += want[(size_t)y * 1024 + x] != 0;

@@ -30,6 +30,7 @@
 #include "gpu/gr_neighbours.h"
 #include "config/psx_switches.h"
 #include "support/gl_window.h"
+#include "support/switches.h"
 
 namespace {
 
@@ -347,6 +348,35 @@ TEST_P(GlRenderThread, TheDeferredPeekReadsWhatTheDirectPeekReads)
     EXPECT_EQ(a, b);
     EXPECT_EQ(gl_renderer_fbo_peek(1, 0, 1024, 1, b.data()), 0) << "a rectangle beyond VRAM is refused";
     gl_renderer_render_thread_stop();
+}
+
+TEST_P(GlRenderThread, TheWidePresentIsRecordedForTheRenderThread)
+{
+    gpu_init();
+    gr_wide_configure(426, 53);
+    gr_wide_set_target(0);
+    feed({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0x020000F0u, xy(0, 0), xy(320, 240)});
+    psxtest::set_switch("PSX_GL_PRESENT_PROBE", "1");
+    g_glp.probe = -1;
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    // red in the left strip, drawn by the render thread
+    feed({0x600000F8u, xy(-50, 80), (40u << 16) | 60u});
+    const uint64_t seq = gl_renderer_present_seq();
+    EXPECT_EQ(gl_renderer_present_wide_fbo(512, 0, 240, 0), 0) << "no surface under that key";
+    EXPECT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 1);
+    EXPECT_EQ(rt_held(), 0) << "the present took the context";
+    gl_renderer_render_thread_frame_boundary();
+    gl_renderer_render_thread_stop();
+    ASSERT_EQ(gl_renderer_present_seq(), seq + 1);
+    const GlPresentRecord* r = gl_renderer_present_record(seq);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->kind, 1);
+    EXPECT_EQ(r->src_w, 426);
+    EXPECT_EQ(r->gl_error, 0);
+    EXPECT_GE(r->win_rgb[0], 200) << "the window shows the centre's fill";
+    psxtest::set_switch("PSX_GL_PRESENT_PROBE", nullptr);
+    g_glp.probe = -1;
+    gr_wide_configure(0, 0);
 }
 
 TEST_P(GlRenderThread, TheReadOutsSeeEveryRecordedOperation)

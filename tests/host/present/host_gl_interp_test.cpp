@@ -178,6 +178,26 @@ TEST_F(HostGlInterp, ThirtyHertzAtSixtyPresentsTwoBlendsPerGuestFrame)
     EXPECT_EQ(s_shown[0].rgb[0], last) << "the blend's end picture";
 }
 
+TEST_F(HostGlInterp, TheWidePictureIsBlendedLikeTheVramOne)
+{
+    gr_wide_configure(426, 53);
+    gr_wide_set_target(0);
+    host_gl_cadence_neighbours()->gl_set_interpolation(1, 60, 0, 30, 0);
+    ASSERT_EQ(g_gli.enabled, 1);
+    const uint64_t swaps = g_glp.track.swaps;
+    for (int grey : {0, 240, 240}) {
+        fill(grey);
+        ASSERT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 1);
+    }
+    EXPECT_EQ(g_gli.captures, 3u) << "each wide picture is handed to blending";
+    EXPECT_EQ(g_glp.track.swaps, swaps) << "none presented directly";
+    int mixed = 0;
+    for (const Shown& s : s_shown) mixed += s.rgb[0] > 10 && s.rgb[0] < 230;
+    EXPECT_GE(mixed, 1) << "no blended picture";
+    EXPECT_EQ(g_gli.w, 426) << "the capture is the whole wide canvas";
+    gr_wide_configure(0, 0);
+}
+
 TEST_F(HostGlInterp, HoldModeShowsTheNewestFrameAtEveryPresent)
 {
     host_gl_cadence_neighbours()->gl_set_interpolation(1, 60, 0, 30, 2);
