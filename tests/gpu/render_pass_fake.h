@@ -5,7 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "cg_harness.h"
+#include "gpu/gpu_core.h"
 #include "gpu/render_transaction.h"
+#include "support/switches.h"
 
 namespace fake_gl {
 
@@ -99,6 +102,24 @@ inline const RenderPassRendererRow kRow = {
 inline void install() {
     g = State{};
     render_pass_renderer_row_set(&kRow);
+}
+
+// A fresh machine with the transaction's rows and this renderer installed.
+inline void fresh_machine(CPUState& cpu) {
+    cg_harness_reset_machine(cpu);
+    gpu_init();
+    render_pass_install();
+    install();
+    render_pass_reset_session();
+}
+
+// The neutral renderer and the switches the tests set back.
+inline void restore() {
+    for (const char* name : {"PSX_RENDER_PASS_VERIFY", "PSX_RENDER_PASS_WATCHDOG", "PSX_STEREO_BASELINE",
+                             "PSX_STEREO_SHED_BUDGET_MS", "PSX_FRAME_TRACE"})
+        psxtest::set_switch(name, nullptr);
+    render_pass_renderer_row_set(nullptr);
+    render_pass_reset_session();
 }
 
 }  // namespace fake_gl

@@ -22,19 +22,9 @@ class Stereo : public ::testing::Test {
 protected:
     CPUState cpu{};
     void SetUp() override {
-        cg_harness_reset_machine(cpu);
-        gpu_init();
-        render_pass_install();
-        fake_gl::install();
-        render_pass_reset_session();
+        fake_gl::fresh_machine(cpu);
     }
-    void TearDown() override {
-        for (const char* name : {"PSX_RENDER_PASS_VERIFY", "PSX_RENDER_PASS_WATCHDOG", "PSX_STEREO_BASELINE",
-                                 "PSX_STEREO_SHED_BUDGET_MS", "PSX_FRAME_TRACE"})
-            psxtest::set_switch(name, nullptr);
-        render_pass_renderer_row_set(nullptr);
-        render_pass_reset_session();
-    }
+    void TearDown() override { fake_gl::restore(); }
     int pair(psx_stereo_eye_fn draw, uint16_t w = 320, uint32_t period = 1) {
         const VUDIvoStereoRequest r = {16, period, 0, 0, w, 240};
         return psx_mod_render_stereo(&cpu, &r, draw, nullptr);

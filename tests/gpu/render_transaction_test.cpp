@@ -28,23 +28,13 @@ class RenderPass : public ::testing::Test {
 protected:
     CPUState cpu{};
     void SetUp() override {
-        cg_harness_reset_machine(cpu);
-        gpu_init();
-        render_pass_install();
-        fake_gl::install();
-        render_pass_reset_session();
+        fake_gl::fresh_machine(cpu);
         for (int i = 1; i < 32; ++i) cpu.gpr[i] = 0x1000u * i;
         cpu.pc = 0x80010000u;
         cpu.gte_ctrl[5] = 77;
         psx_write_word(0x80001000u, 0x11111111u);
     }
-    void TearDown() override {
-        for (const char* name : {"PSX_RENDER_PASS_VERIFY", "PSX_RENDER_PASS_WATCHDOG", "PSX_STEREO_BASELINE",
-                                 "PSX_STEREO_SHED_BUDGET_MS"})
-            psxtest::set_switch(name, nullptr);
-        render_pass_renderer_row_set(nullptr);
-        render_pass_reset_session();
-    }
+    void TearDown() override { fake_gl::restore(); }
     std::vector<uint8_t> ram() const {
         const uint8_t* p = memory_get_ram_ptr();
         return std::vector<uint8_t>(p, p + memory_get_ram_bytes());
