@@ -281,17 +281,8 @@ set(PSX_UNITS_WAITING
   # the in-game menu provider builds its settings menu from the standard
   # catalogue
   host/menu/runtime_ui_standard.cpp
-  # the texture-pack session's CRC-named side (its seams in the session):
-  # entries, matching, preload, tracking and its saved state
-  textures/hd_texture_entries.cpp
-  textures/hd_texture_match.cpp
-  textures/hd_texture_preload.cpp
-  textures/hd_texture_state.cpp
-  textures/hd_texture_tracking.cpp
   # the mod runtime's texture services check a chosen pack folder
   textures/hd_texture_install.cpp
-  # the inspection server's texture command reads the session's diagnostics
-  textures/hd_texture_diag.cpp
   # the OpenGL renderer's frame-generation driver and tick fit the camera,
   # place vertices, pace generated frames and match the HUD
   gpu/fg_cam.cpp
@@ -299,6 +290,33 @@ set(PSX_UNITS_WAITING
   gpu/fg_pace.cpp
   gpu/fg_place.cpp
   gpu/fg_prims.cpp
+  # start-up selects the Vulkan back end on a Vulkan window and its
+  # presenter draws through it: the window layer's Vulkan calls, the
+  # context, resources, drawing framework, transfers and its host row
+  platform/psx_sdl_vulkan.cpp
+  gpu/vk_api.cpp
+  gpu/vk_backend.cpp
+  gpu/vk_choice.cpp
+  gpu/vk_context.cpp
+  gpu/vk_pipeline.cpp
+  gpu/vk_resources.cpp
+  gpu/vk_shaders.cpp
+  gpu/vk_state.cpp
+  gpu/vk_transfer.cpp
+  host/present/host_vk_wiring.cpp
+  # the mod package catalog scans the mods root and reads each package's
+  # manifest (modtool check-manifest reads one today)
+  mods/mod_ids.cpp
+  mods/mod_lookup.cpp
+  mods/mod_files.cpp
+  mods/mod_patch_codec.cpp
+  mods/mod_manifest.cpp
+  mods/mod_manifest_features.cpp
+  mods/mod_manifest_resources.cpp
+  mods/mod_manifest_constraints.cpp
+  mods/mod_manifest_conditions.cpp
+  mods/mod_manifest_patches.cpp
+  mods/mod_manifest_content.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

@@ -25,7 +25,7 @@ packages=(
   libstb-dev libxxhash-dev liblzma-dev libzstd-dev libflac-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu
-  libvulkan-dev libvulkan1 mesa-vulkan-drivers glslang-tools
+  libvulkan-dev libvulkan1 mesa-vulkan-drivers glslang-tools vulkan-validationlayers
   libgl-dev libgl1-mesa-dri libegl-dev
   xvfb xauth genisoimage xorriso mame-tools
   valgrind nlohmann-json3-dev

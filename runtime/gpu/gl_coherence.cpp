@@ -9,6 +9,7 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
+#include "gpu/gr_neighbours.h"
 
 void gl_pack_flush(void)
 {
@@ -115,5 +116,7 @@ int gl_renderer_restage_vram_after_savestate(void)
     r.pack_dirty.valid = 0;
     r.gpu_dirty = 0;
     r.cpu_dirty.valid = 0;
+    // the texture session tracks again what the restored VRAM still holds
+    g_gr_textures->restage();
     return r.cpu_auth_dual ? 1 : 0;
 }

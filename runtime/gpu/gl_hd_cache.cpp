@@ -59,7 +59,7 @@ int hd_gl_find(uint64_t a, uint64_t b)
     return -1;
 }
 
-unsigned hd_gl_texture(const GpuHdImage& im, int max_texture_size)
+unsigned hd_gl_texture(const GpuHdImage& im, int max_texture_size, GpuHdImage* report)
 {
     GlHdCache& c = g_glhd;
     const int found = hd_gl_find(im.key_a, im.key_b);
@@ -71,7 +71,9 @@ unsigned hd_gl_texture(const GpuHdImage& im, int max_texture_size)
     if (!im.pixels || im.width < 1 || im.height < 1 || im.stride != im.width * 4 || im.src_w == 0.0f ||
         im.src_h == 0.0f || im.width > max_texture_size || im.height > max_texture_size || bytes > budget())
         return 0;
+    const uint64_t evicted = c.evicted;
     while (free_entry() < 0 || c.bytes + bytes > budget()) evict_oldest();
+    if (report) report->evicted = (int)(c.evicted - evicted);
     while (gl.GetError() != GL_NO_ERROR) {
     }
     GLuint t = 0;
@@ -96,6 +98,7 @@ unsigned hd_gl_texture(const GpuHdImage& im, int max_texture_size)
     c.hint[hint_index(im.key_a, im.key_b)] = (int16_t)(k + 1);
     c.bytes += bytes;
     c.inserted++;
+    if (report) report->uploaded = 1;
     return t;
 }
 

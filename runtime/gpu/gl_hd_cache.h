@@ -29,7 +29,9 @@ extern GlHdCache g_glhd;
 int hd_gl_find(uint64_t a, uint64_t b);
 // The GL texture of an image (found, or uploaded when usable and within
 // the budget, evicting the least recently used first); 0 when not usable.
-unsigned hd_gl_texture(const GpuHdImage& image, int max_texture_size);
+// report, when given, receives whether the image was uploaded now and how
+// many cached images that evicted.
+unsigned hd_gl_texture(const GpuHdImage& image, int max_texture_size, GpuHdImage* report = nullptr);
 // Deletes every cached texture (while a context exists) and empties the
 // tables.
 void gl_renderer_clear_hd_texture_cache(void);

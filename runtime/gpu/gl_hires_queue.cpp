@@ -76,6 +76,8 @@ void bind_entry(const GlHqEntry& e, const float* v)
         gl.Uniform1i(r.p.uMaskset, e.set_mask);
         gl.Uniform1i(r.p.tex_uBcls, 0);
         gl.Uniform1i(r.p.uSemipass, 0);
+        gl.ActiveTexture(GL_TEXTURE2);
+        gl.BindTexture(GL_TEXTURE_2D, e.hd_texture);
         gl.ActiveTexture(GL_TEXTURE1);
         gl.BindTexture(GL_TEXTURE_2D, e.palette);
         gl.ActiveTexture(GL_TEXTURE0);
@@ -96,6 +98,8 @@ void unbind()
 {
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.ActiveTexture(GL_TEXTURE2);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE0);
     gl_unbind_all();

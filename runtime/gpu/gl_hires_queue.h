@@ -18,6 +18,7 @@ struct GlHqEntry {
     int blend;      // flat: blend mode, -1 opaque; textured: unused (per vertex)
     int set_mask, check_mask;
     unsigned texture, palette; // textured: units 0 and 1
+    unsigned hd_texture;       // textured: the replacement image on unit 2, 0 none
     size_t first;   // first float in the store
     int count;      // vertices
     GlHiwPass tiles;

@@ -476,10 +476,18 @@ const char* const GL_TEX_FS = GLSL_HEADER
     "  int mode = v_filter & 15;\n"
     "  vec2 sp = (mode == 1 || mode == 2) ? uv + u_shift : uv;\n"
     "  uint t = fetch(ivec2(floor(sp)));\n"
-    "  if (t == 0u) discard;\n"
-    "  bool stp = (t & 0x8000u) != 0u;\n"
-    "  vec3 fc = vec3(k5(t));\n"
-    "  if (mode == 1) {\n"
+    // a replacement image stands in for the texels: alpha 0 transparent,
+    // 128 semi-transparent (the STP bit), 255 opaque. uv floors to the
+    // texel at the pixel's sample point; the image is sampled at the
+    // pixel's centre, half a step further
+    "  bool hd = v_hdmode != 0;\n"
+    "  vec2 hp = uv + 0.5 * (abs(dx) + abs(dy));\n"
+    "  vec4 hc = texture(u_hd_texture, hd ? (hp - v_hdrect.xy) / v_hdrect.zw : vec2(0.0));\n"
+    "  if (hd ? hc.a < 0.25 : t == 0u) discard;\n"
+    "  bool stp = hd ? hc.a < 0.75 : (t & 0x8000u) != 0u;\n"
+    "  vec3 fc = hd ? hc.rgb * 31.0 : vec3(k5(t));\n"
+    "  if (hd) {\n"
+    "  } else if (mode == 1) {\n"
     "    vec3 acc = vec3(0.0); float ws = 0.0, ss = 0.0;\n"
     "    quad(sp, -1, acc, ws, ss);\n"
     "    fc = acc / ws; stp = ss / ws >= 0.5;\n"
@@ -495,7 +503,7 @@ const char* const GL_TEX_FS = GLSL_HEADER
     "  } else if (mode == 3) {\n"
     "    fc = edge_directed(uv, t, dx, dy);\n"
     "  }\n"
-    "  if ((v_filter & 16) != 0) fc = lod_box(uv, dx, dy, stp_of(t), fc);\n"
+    "  if (!hd && (v_filter & 16) != 0) fc = lod_box(uv, dx, dy, stp_of(t), fc);\n"
     "  int code = v_semi & 7;\n"
     "  bool semi = code != 0;\n"
     "  bool dith = (v_semi & 8) != 0;\n"

@@ -23,7 +23,9 @@
 #include "gpu/gl_state.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_hires_queue.h"
+#include "gpu/gl_hd_cache.h"
 #include "gpu/gl_wide.h"
+#include "gpu/gr_neighbours.h"
 #include "gpu/sw_renderer.h"
 
 GlTexBatch g_gltb;
@@ -75,6 +77,9 @@ struct TexPrim {
     int semi_code; // 0 opaque, else blend mode + 1, plus 8 when dithered
     uint32_t twin;
     int filter; // mode 0..3, plus 16 for the footprint average
+    unsigned hd_tex = 0; // the replacement texture, 0 none
+    float hd_rect[4] = {0, 0, 0, 0}; // the page texels it stretches over
+    int hd_mode = 0;
 };
 
 void put_vertex(float* o, float x, float y, float u, float v, uint32_t rgb, const TexPrim& p)
@@ -93,7 +98,8 @@ void put_vertex(float* o, float x, float y, float u, float v, uint32_t rgb, cons
     o[18] = (float)p.semi_code;
     o[19] = 0.0f; // affine
     o[20] = (float)p.twin;
-    // HD source and mode (21..25) stay 0
+    o[21] = p.hd_rect[0], o[22] = p.hd_rect[1], o[23] = p.hd_rect[2], o[24] = p.hd_rect[3];
+    o[25] = (float)p.hd_mode;
     o[26] = (float)p.filter;
 }
 
@@ -131,6 +137,28 @@ int filter_value(bool projected)
     return mode == 2 ? 0 : mode;
 }
 
+// The texture session's replacement for the primitive's texels (which
+// also offers the draw to its dumper): the image is uploaded to the GL
+// cache, or found there, and sampled in place of VRAM.
+void replace_texture(TexPrim& p, int texpage)
+{
+    const GrTextureHooks* t = g_gr_textures;
+    if (t == &gr_no_textures || !t->active() || gl_selected_bank_tex()) return;
+    GpuHdDrawQuery q{texpage, p.clut_x, p.clut_y, p.limits.lim[0], p.limits.lim[1], p.limits.lim[2],
+                     p.limits.lim[3], p.twin, (p.semi_code & 7) != 0};
+    GpuHdImage im{};
+    if (t->acquire_gl_image(&q, &im)) {
+        const unsigned tex = hd_gl_texture(im, g_glr.gl_max_dim, &im);
+        if (tex) {
+            p.hd_tex = tex;
+            p.hd_rect[0] = im.src_x, p.hd_rect[1] = im.src_y, p.hd_rect[2] = im.src_w, p.hd_rect[3] = im.src_h;
+            p.hd_mode = im.mode;
+            im.drawn = 1;
+        }
+    }
+    t->release_gl_image(&im);
+}
+
 // Everything a textured primitive does before its vertices go in. With a
 // texture bank selected only a live palette reads VRAM.
 void begin_primitive(const TexPrim& p)
@@ -143,10 +171,11 @@ void begin_primitive(const TexPrim& p)
         gl_flush_pack_if_sampling(-1, p.page.y, p.page.depth, p.clut_x, p.clut_y);
 }
 
-void add_vertices(const float* v, int count, bool semi, int depth, int b3d)
+void add_vertices(const float* v, int count, bool semi, int depth, int b3d, unsigned hd_tex)
 {
     GlTexBatch& b = g_gltb;
     GlTexKey k{};
+    k.hd_tex = hd_tex;
     k.blend = -1; // blends are per vertex
     k.mask = g_gld.mask_set;
     k.depth = depth;
@@ -202,6 +231,7 @@ void gl_textured_triangle(const GrTriangle* t, const uint32_t* colours, int raw)
     for (int i = 0; i < 3; i++) us[i] = t->u[i] & 0xFFFF, vs[i] = t->v[i] & 0xFFFF;
     p.limits = gl_tri_uv_limits(t->x, t->y, us, vs);
     p.filter = filter_value(g_glpx.pc_valid || g_glpx.pq_valid);
+    replace_texture(p, t->texpage);
     begin_primitive(p);
     int x0 = t->x[0], x1 = x0, y0 = t->y[0], y1 = y0;
     for (int i = 1; i < 3; i++) {
@@ -229,7 +259,7 @@ void gl_textured_triangle(const GrTriangle* t, const uint32_t* colours, int raw)
     gl_projected_apply(v, kGlTexFloats);
     const int depth = pgxp_prepare_triangle(v, kGlTexFloats, 4, 2, p.semi_code ? (p.semi_code & 7) - 1 : -1,
                                             g_glr.hr_scale);
-    add_vertices(v, 3, p.semi_code != 0, depth, g_glpx.pz_valid ? 1 : 0);
+    add_vertices(v, 3, p.semi_code != 0, depth, g_glpx.pz_valid ? 1 : 0, p.hd_tex);
 }
 
 void gl_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, int clut_x, int clut_y,
@@ -241,6 +271,7 @@ void gl_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1
     u0 &= 0xFFFF, v0 &= 0xFFFF, u1 &= 0xFFFF, v1 &= 0xFFFF;
     p.limits = gl_rect_uv_limits(u0, v0, u1, v1);
     p.filter = filter_value(false);
+    replace_texture(p, texpage);
     begin_primitive(p);
     gl_note_draw_box(x, y, x + w - 1, y + h - 1);
     // At sample j (+ the sample offset) the value is a0 + d j / n + c: c
@@ -265,7 +296,7 @@ void gl_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1
     put_vertex(v + 3 * kGlTexFloats, fx1, fy0, ub, va, rgb, p);
     put_vertex(v + 4 * kGlTexFloats, fx0, fy1, ua, vb, rgb, p);
     put_vertex(v + 5 * kGlTexFloats, fx1, fy1, ub, vb, rgb, p);
-    add_vertices(v, 6, p.semi_code != 0, 0, 0);
+    add_vertices(v, 6, p.semi_code != 0, 0, 0, p.hd_tex);
 }
 
 void flush_tex_batch(int site)
@@ -295,6 +326,8 @@ void flush_tex_batch(int site)
     const unsigned bank = b.key.bank_tex;
     gl.ActiveTexture(GL_TEXTURE1);
     gl.BindTexture(GL_TEXTURE_2D, bank && !b.key.bank_live_clut ? bank : r.raw_tex);
+    gl.ActiveTexture(GL_TEXTURE2);
+    gl.BindTexture(GL_TEXTURE_2D, b.key.hd_tex);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, bank ? bank : r.raw_tex);
     gl.BindVertexArray(r.tex_vao);
@@ -310,6 +343,8 @@ void flush_tex_batch(int site)
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE1);
     gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.ActiveTexture(GL_TEXTURE2);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE0);
     gl_unbind_all();
     GlHqEntry e{};
@@ -319,6 +354,7 @@ void flush_tex_batch(int site)
     e.set_mask = b.key.mask, e.check_mask = check;
     e.texture = bank ? bank : r.raw_tex;
     e.palette = bank && !b.key.bank_live_clut ? bank : r.raw_tex;
+    e.hd_texture = b.key.hd_tex;
     e.count = n;
     e.tiles = tiles, e.wide = wide;
     gl_hq_submit(e, b.v);

@@ -26,7 +26,7 @@ const RenderBackend* s_vk_table;
 extern "C" {
 
 const GrTextureHooks gr_no_textures = {no_pack, no_pack, no_vram, no_area,  no_area,   no_area,
-                                       no_copy, no_end,  no_draw, no_image, no_release};
+                                       no_copy, no_end,  no_draw, no_image, no_release, no_end};
 
 int32_t g_ws_bd_stretch_on = 1;
 int32_t g_ws_bd_stretch_pct = 0;

@@ -34,6 +34,9 @@ typedef struct GpuHdImage {
     float src_x, src_y, src_w, src_h;
     int mode;
     void* owner;
+    /* the renderer's report, read on release: it drew with the image, it
+       uploaded it to its cache now, and how many cached images that evicted */
+    int drawn, uploaded, evicted;
 } GpuHdImage;
 
 /* Texture replacement; a complete row: every entry set. */
@@ -51,6 +54,8 @@ typedef struct GrTextureHooks {
     /* the decoded image for a GL draw: 1 and the image, or 0 (neutral) */
     int (*acquire_gl_image)(const GpuHdDrawQuery* query, GpuHdImage* out);
     void (*release_gl_image)(GpuHdImage* image);
+    /* VRAM was restored from a save state: rebuild what can be tracked */
+    void (*restage)(void);
 } GrTextureHooks;
 
 /* Never null. */

@@ -24,6 +24,7 @@ uint32_t to_sdl2_window_flags(uint32_t f)
     if (f & PSX_WINDOW_BORDERLESS) out |= SDL_WINDOW_BORDERLESS;
     if (f & PSX_WINDOW_MAXIMIZED) out |= SDL_WINDOW_MAXIMIZED;
     if (f & PSX_WINDOW_HIGH_PIXEL_DENSITY) out |= SDL_WINDOW_ALLOW_HIGHDPI;
+    if (f & PSX_WINDOW_VULKAN) out |= SDL_WINDOW_VULKAN;
     return out;
 }
 
@@ -93,6 +94,7 @@ uint32_t psx_sdl_get_window_flags(PsxSdlWindow* window)
     if (f & SDL_WINDOW_MAXIMIZED) out |= PSX_WINDOW_MAXIMIZED;
     if (f & SDL_WINDOW_ALLOW_HIGHDPI) out |= PSX_WINDOW_HIGH_PIXEL_DENSITY;
     if (f & SDL_WINDOW_INPUT_FOCUS) out |= PSX_WINDOW_INPUT_FOCUS;
+    if (f & SDL_WINDOW_VULKAN) out |= PSX_WINDOW_VULKAN;
     return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include "textures/duck_texture_pack.h"
 #include "textures/hd_texture_pack.h"
+#include "textures/hd_texture_tracking.h"
 #include "textures/hd_texture_session_state.h"
 
 extern "C" void gpu_hd_textures_get_diag(GpuHdTextureDiag* out)
@@ -64,4 +65,14 @@ extern "C" void gpu_hd_textures_note_gl_cache(int evicted)
 {
     if (HdTextureSession* s = g_hd_session.session.get())
         (evicted ? s->counters.gl_evictions : s->counters.gl_uploads)++;
+}
+
+extern "C" unsigned gpu_hd_textures_debug_uploads_at(int x, int y, char* out, size_t out_size)
+{
+    if (out && out_size > 0)
+        out[0] = '\0';
+    const HdTextureSession* s = g_hd_session.session.get();
+    if (!s)
+        return 0;
+    return (unsigned)hd_texture_pack_debug_uploads_at(s->beetle, (uint32_t)x, (uint32_t)y, out, out_size);
 }

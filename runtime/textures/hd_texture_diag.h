@@ -39,6 +39,9 @@ void gpu_hd_textures_get_diag(GpuHdTextureDiag* out);
    texture uploaded (0) or evicted (1). */
 void gpu_hd_textures_note_applied(void);
 void gpu_hd_textures_note_gl_cache(int evicted);
+/* The CRC-named uploads still holding VRAM point (x, y), as JSON objects
+   in out; answers how many were written (0 without a session). */
+unsigned gpu_hd_textures_debug_uploads_at(int x, int y, char* out, size_t out_size);
 
 #ifdef __cplusplus
 }

@@ -12,7 +12,9 @@ struct GpuHdTextureImage {
     uint64_t generation = 0;
     int32_t origin_u = 0, origin_v = 0; // page texels of the image's top-left corner
     int32_t extent_u = 0, extent_v = 0; // texels the whole image covers
-    int32_t kind = 0; // 2 hash-named part, 3 the same with the semi-transparent marker
+    // 1 CRC-named with a palette hash, 5 without; 2 hash-named part, 3 the
+    // same with the semi-transparent marker; 4 composition
+    int32_t kind = 0;
     HdTextureImageHold* hold = nullptr;
 };
 

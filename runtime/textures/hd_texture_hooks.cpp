@@ -1,6 +1,7 @@
 // The GPU layer's texture hooks: VRAM writes, uploads and copies are clipped
 // and forwarded to both readers, and anything that cannot be followed
-// exactly forgets all tracking. Draw observation offers textured draws to
+// exactly forgets all tracking; uploads the CRC-named pack replaces are
+// remembered so that a VRAM restore can track them again. Draw observation offers textured draws to
 // the dumper. The row is installed only while a session exists.
 #include <stdlib.h>
 
@@ -14,8 +15,12 @@
 #include "textures/duck_texture_pack.h"
 #include "textures/duck_texture_tracking.h"
 #include "textures/duck_texture_worker.h"
+#include "textures/hd_texture_compose.h"
+#include "textures/hd_texture_diag.h"
 #include "textures/hd_texture_draw.h"
+#include "textures/hd_texture_entries.h"
 #include "textures/hd_texture_hooks.h"
+#include "textures/hd_texture_tracking.h"
 #include "textures/hd_texture_session.h"
 #include "textures/hd_texture_session_state.h"
 
@@ -26,10 +31,50 @@ HdTextureSession* current()
     return g_hd_session.session.get();
 }
 
-// The CRC-named reader's tracking: its reader has none yet, so its side of
-// every event is a no-op until it grows invalidate/track/reset entries.
-void crc_invalidate(HdTextureSession&, int, int, int, int) {}
-void crc_reset(HdTextureSession&) {}
+constexpr size_t kRestageRecords = 256;
+
+void crc_invalidate(HdTextureSession& s, int x, int y, int w, int h)
+{
+    if (s.beetle)
+        hd_texture_pack_invalidate(s.beetle, (uint32_t)x, (uint32_t)y, (uint32_t)w, (uint32_t)h);
+}
+
+// Row i, column j of the rectangle, wrapping at the VRAM edges.
+bool read_rect(int x, int y, int w, int h, std::vector<uint16_t>& out)
+{
+    try {
+        out.resize((size_t)w * (size_t)h);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const uint16_t* vram = g_hd_session.native_vram;
+    for (int i = 0; i < h; i++)
+        for (int j = 0; j < w; j++)
+            out[(size_t)i * w + j] = vram[(size_t)((y + i) & 511) * 1024 + ((x + j) & 1023)];
+    return true;
+}
+
+// Remembers an upload the CRC-named pack replaces, for a VRAM restore:
+// equal records once, at most 256 and one VRAM of words, the newest kept.
+void remember_upload(HdTextureSession& s, int x, int y, int w, int h)
+{
+    const HdRestageRecord r{(uint16_t)x, (uint16_t)y, (uint16_t)w, (uint16_t)h};
+    std::vector<HdRestageRecord>& list = s.restage;
+    const bool known = std::any_of(list.begin(), list.end(), [&](const HdRestageRecord& o) {
+        return o.x == r.x && o.y == r.y && o.width == r.width && o.height == r.height;
+    });
+    if (!known)
+        list.push_back(r);
+    uint64_t words = 0;
+    for (const HdRestageRecord& o : list)
+        words += (uint64_t)o.width * o.height;
+    size_t drop = 0;
+    while (list.size() - drop > 1 && (list.size() - drop > kRestageRecords || words > kHdVramWords)) {
+        words -= (uint64_t)list[drop].width * list[drop].height;
+        drop++;
+    }
+    list.erase(list.begin(), list.begin() + (ptrdiff_t)drop);
+}
 
 void invalidate_rect(int x, int y, int w, int h)
 {
@@ -106,6 +151,12 @@ void hook_release(GpuHdImage* out)
 {
     if (!out)
         return;
+    if (out->drawn)
+        gpu_hd_textures_note_applied();
+    if (out->uploaded)
+        gpu_hd_textures_note_gl_cache(0);
+    for (int i = 0; i < out->evicted; i++)
+        gpu_hd_textures_note_gl_cache(1);
     GpuHdTextureImage* image = static_cast<GpuHdTextureImage*>(out->owner);
     gpu_hd_textures_release_image(image);
     delete image;
@@ -129,6 +180,7 @@ const GrTextureHooks kRow = {
     },
     hook_acquire,
     hook_release,
+    gpu_hd_textures_restage,
 };
 
 } // namespace
@@ -151,8 +203,9 @@ void hd_session_install_hooks(bool installed)
 void hd_session_reset_tracking(HdTextureSession& s)
 {
     hd_gl_cache_clear();
+    hd_session_drop_compositions(s);
     s.copy_open = false;
-    crc_reset(s);
+    hd_texture_pack_reset_tracking(s.beetle);
     duck_texture_pack_reset_tracking(s.duck);
 }
 
@@ -227,9 +280,40 @@ extern "C" void gpu_hd_textures_track_upload(int x, int y, int w, int h)
         hd_session_reset_tracking(*s);
         return;
     }
-    // The CRC-named reader hashes a copy of the rectangle (and appends its
-    // restage record) once it tracks uploads; the hash-named one reads VRAM.
-    duck_texture_pack_track_upload(s->duck, x & 1023, y & 511, w, h, g_hd_session.native_vram, kHdVramWords);
+    // The CRC-named reader hashes a copy of the rectangle; the hash-named
+    // one reads VRAM itself.
+    std::vector<uint16_t> words;
+    if (!read_rect(x, y, w, h, words)) {
+        hd_session_reset_tracking(*s);
+        return;
+    }
+    x &= 1023;
+    y &= 511;
+    uint32_t crc = 0;
+    if (s->beetle)
+        hd_texture_pack_track_upload(s->beetle, (uint32_t)x, (uint32_t)y, (uint32_t)w, (uint32_t)h, words.data(),
+                                     words.size(), &crc);
+    duck_texture_pack_track_upload(s->duck, x, y, w, h, g_hd_session.native_vram, kHdVramWords);
+    if (s->beetle && hd_texture_pack_has_texture(s->beetle, crc))
+        remember_upload(*s, x, y, w, h);
+}
+
+extern "C" void gpu_hd_textures_restage(void)
+{
+    HdTextureSession* s = current();
+    if (!s)
+        return;
+    hd_session_reset_tracking(*s);
+    if (!s->beetle || !g_hd_session.native_vram)
+        return;
+    std::vector<uint16_t> words;
+    for (const HdRestageRecord& r : s->restage) {
+        if (!read_rect(r.x, r.y, r.width, r.height, words))
+            return;
+        const uint32_t crc = hd_texture_crc32_words_le(words.data(), words.size());
+        if (hd_texture_pack_has_texture(s->beetle, crc))
+            hd_texture_pack_track_upload(s->beetle, r.x, r.y, r.width, r.height, words.data(), words.size(), nullptr);
+    }
 }
 
 extern "C" void gpu_hd_textures_begin_copy(int sx, int sy, int dx, int dy, int w, int h)

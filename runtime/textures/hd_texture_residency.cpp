@@ -4,11 +4,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/crc32.h"
 #include "state/state_neighbours.h"
+#include "textures/hd_texture_entries.h"
 #include "textures/hd_texture_pack.h"
 #include "textures/hd_texture_session.h"
 #include "textures/hd_texture_session_state.h"
+#include "textures/hd_texture_state.h"
 
 namespace {
 
@@ -21,18 +22,6 @@ void put32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; i++)
         p[i] = (uint8_t)(v >> (8 * i));
-}
-
-// The CRC-named reader's tracking in its saved form. That reader keeps no
-// tracking yet, so there is nothing to save and nothing a record can load;
-// these two are where its save and load entries join.
-bool crc_tracking_save(HdTexturePack*, uint8_t**, size_t*)
-{
-    return false;
-}
-bool crc_tracking_load(HdTexturePack*, const uint8_t*, size_t)
-{
-    return false;
 }
 
 PsxStateNeighbours g_row;
@@ -72,17 +61,7 @@ uint8_t* hd_residency_build(uint32_t pack_identity, uint32_t vram_crc, const uin
 
 uint32_t hd_residency_vram_crc(const uint16_t* vram)
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    uint8_t row[2048];
-    for (size_t y = 0; y < 512; y++) {
-        for (size_t x = 0; x < 1024; x++) {
-            const uint16_t w = vram[y * 1024 + x];
-            row[2 * x] = (uint8_t)w;
-            row[2 * x + 1] = (uint8_t)(w >> 8);
-        }
-        crc = crc32_update(crc, row, sizeof row);
-    }
-    return ~crc;
+    return hd_texture_crc32_words_le(vram, kHdVramWords);
 }
 
 extern "C" int gpu_hd_textures_residency_save(uint8_t** out, size_t* size)
@@ -101,7 +80,7 @@ extern "C" int gpu_hd_textures_residency_save(uint8_t** out, size_t* size)
         return 0;
     uint8_t* blob = nullptr;
     size_t n = 0;
-    if (!crc_tracking_save(s->beetle, &blob, &n))
+    if (hd_texture_pack_tracking_state_save(s->beetle, &blob, &n) != 1)
         return 0;
     *out = hd_residency_build(hd_texture_pack_identity(s->beetle), hd_residency_vram_crc(g_hd_session.native_vram),
                               blob, n, size);
@@ -117,7 +96,9 @@ extern "C" int gpu_hd_textures_residency_load(const uint8_t* data, size_t size)
     size_t n = 0;
     const uint8_t* payload = hd_residency_payload(data, size, hd_texture_pack_identity(s->beetle),
                                                   hd_residency_vram_crc(g_hd_session.native_vram), &n);
-    return payload && crc_tracking_load(s->beetle, payload, n) ? 1 : 0;
+    if (!payload || hd_texture_pack_tracking_state_check(payload, n) != 1)
+        return 0;
+    return hd_texture_pack_tracking_state_load(s->beetle, payload, n) == 1 ? 1 : 0;
 }
 
 extern "C" void textures_install(void)

@@ -4,6 +4,7 @@
 #include "textures/hd_texture_session.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <exception>
@@ -17,7 +18,9 @@
 #include "textures/duck_texture_tracking.h"
 #include "textures/duck_texture_worker.h"
 #include "textures/hd_texture_pack.h"
+#include "textures/hd_texture_preload.h"
 #include "textures/hd_texture_session_state.h"
+#include "textures/hd_texture_state.h"
 #include "textures/pack_files.h"
 
 namespace fs = std::filesystem;
@@ -63,19 +66,24 @@ void preload(HdTextureSession& s)
     const auto start = std::chrono::steady_clock::now();
     DuckTexturePreloadStats duck{};
     const int r = duck_texture_pack_preload(s.duck, kPreloadBudget, kPreloadThreads, &duck);
-    // The CRC-named reader's preload joins here once that reader has one;
-    // until then it counts as complete with an empty report.
-    const int crc = 1;
+    // The CRC-named reader gets what the hash-named one left of the budget.
+    HdTexturePreloadReport beetle{};
+    int crc = 1;
+    if (s.beetle)
+        crc = hd_texture_pack_preload(s.beetle, duck.bytes > kPreloadBudget ? 0 : kPreloadBudget - duck.bytes,
+                                      kPreloadThreads, &beetle);
     const auto ms =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count() /
         1000000;
-    if (duck.candidates == 0 && r >= 0 && crc >= 0)
+    if (duck.candidates + beetle.entries == 0 && r >= 0 && crc >= 0)
         return;
     const char* suffix = (r < 0 || crc < 0) ? " (preload error)" : (r == 1 && crc == 1) ? " (complete)" : " (partial)";
     printf("kelvanite: texture pack: preloaded %d/%d images (%.1f MiB) in %lld ms%s; %d over the %u MiB preload "
            "cap, %d failed (%d worker errors); the rest decode on demand\n",
-           (int)duck.preloaded, (int)duck.candidates, (double)duck.bytes / 1048576.0, (long long)ms, suffix,
-           (int)duck.over_cap, 512u, (int)duck.failed, (int)duck.worker_errors);
+           (int)(duck.preloaded + beetle.preloaded), (int)(duck.candidates + beetle.entries),
+           (double)(duck.bytes + beetle.bytes) / 1048576.0, (long long)ms, suffix,
+           (int)(duck.over_cap + beetle.over_cap), 512u, (int)(duck.failed + beetle.on_demand),
+           (int)(duck.worker_errors + beetle.worker_errors));
     fflush(stdout);
 }
 
@@ -94,11 +102,22 @@ int hand_over(HdTextureSession& old_session, HdTextureSession& next, char* error
             put(error, error_size, "Could not preserve texture-upload tracking during reload.");
             return 0;
         }
-        // The CRC-named reader's tracking has no saved form yet: its side
-        // starts empty, which a reload survives (textures uploaded again are
-        // found again), so only the restage list is carried.
-        if (old_session.beetle && next.beetle)
+        // The CRC-named tracking goes over in its saved form. One that cannot
+        // be saved leaves the new session with empty tracking: textures
+        // uploaded again are found again, so the reload still goes ahead.
+        if (old_session.beetle && next.beetle) {
+            uint8_t* blob = nullptr;
+            size_t size = 0;
+            if (hd_texture_pack_tracking_state_save(old_session.beetle, &blob, &size) == 1) {
+                const int loaded = hd_texture_pack_tracking_state_load(next.beetle, blob, size);
+                free(blob);
+                if (loaded != 1) {
+                    put(error, error_size, "Could not restore Beetle texture-upload tracking during reload.");
+                    return 0;
+                }
+            }
             next.restage = old_session.restage;
+        }
     }
     return 1;
 }

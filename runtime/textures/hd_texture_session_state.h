@@ -11,6 +11,7 @@
 #include "textures/hd_texture_draw_query.h"
 
 struct DuckTexturePack;
+struct HdComposition;
 struct HdTexturePack;
 
 struct HdRestageRecord {
@@ -30,6 +31,8 @@ struct HdTextureSession {
     bool dump = false;
     bool dump_failed = false;
     bool copy_open = false;
+    std::vector<std::shared_ptr<HdComposition>> compositions; // at most 256, 64 MiB of pixels
+    uint64_t composition_bytes = 0;
     uint64_t use_clock = 0;
     std::string last_error;
     std::deque<std::string> notes;
@@ -46,6 +49,7 @@ struct HdTextureSessionGlobals {
     std::unique_ptr<HdTextureSession> session;
     const uint16_t* native_vram = nullptr;
     bool dumps_suppressed = false;
+    uint64_t composition_serial = 0;
     uint64_t generation = 1;
     // A session left at process end: readers destroyed, the neutral hook
     // row back; the renderer is not touched.

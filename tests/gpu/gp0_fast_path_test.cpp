@@ -138,8 +138,9 @@ void t_observe(int tp, int cx, int cy, const GpuHdTexelBounds* b, uint32_t windo
 }
 int t_no_image(const GpuHdDrawQuery*, GpuHdImage*) { return 0; }
 void t_no_release(GpuHdImage*) {}
+void t_restage() {}
 const GrTextureHooks kPack = {t_active, t_active,  t_vram,   t_invalidate, t_begin,
-                              t_track,  t_copy,    t_end,    t_observe,    t_no_image, t_no_release};
+                              t_track,  t_copy,    t_end,    t_observe,    t_no_image, t_no_release, t_restage};
 
 // A widescreen layer whose answers follow the packet, so that both runs
 // are asked the same and answered the same; every question is noted.

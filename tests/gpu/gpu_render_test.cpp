@@ -46,10 +46,11 @@ void tex_observe_draw(int texpage, int clut_x, int clut_y, const GpuHdTexelBound
 }
 int tex_no_image(const GpuHdDrawQuery*, GpuHdImage*) { return 0; }
 void tex_no_release(GpuHdImage*) {}
+void tex_restage(void) {}
 const GrTextureHooks kRecordingTextures = {tex_active,       tex_dump_enabled, tex_set_vram,
                                            tex_invalidate,   tex_begin_upload, tex_track_upload,
                                            tex_begin_copy,   tex_end_copy,     tex_observe_draw,
-                                           tex_no_image,     tex_no_release};
+                                           tex_no_image,     tex_no_release,   tex_restage};
 }  // namespace
 
 namespace {

@@ -306,14 +306,19 @@ TEST_F(Session, SingleCoveringPartIsHandedOutOnceDecoded)
     gpu_hd_textures_release_image(&image);
     EXPECT_EQ(image.hold, nullptr);
 
-    // one texel short of the texture: the part no longer covers the draw alone
+    // one texel past the texture: the part no longer covers the draw alone,
+    // so it is composed over the draw's own texels
     const int32_t wider[4] = {0, 0, 16, 15};
-    EXPECT_EQ(gpu_hd_textures_acquire_draw(texpage, 0, 0, wider, 0, 0, &image), 0);
+    ASSERT_EQ(gpu_hd_textures_acquire_draw(texpage, 0, 0, wider, 0, 0, &image), 1);
+    EXPECT_EQ(image.kind, 4);
+    EXPECT_EQ(image.extent_u, 17);
+    gpu_hd_textures_release_image(&image);
     GpuHdTextureDiag d;
     gpu_hd_textures_get_diag(&d);
     EXPECT_EQ(d.draw_queries, 2u); // the image was preloaded: the first lookup had it
     EXPECT_EQ(d.matched_draws, 2u);
-    EXPECT_EQ(d.ready_draws, 1u);
+    EXPECT_EQ(d.ready_draws, 2u);
+    EXPECT_EQ(d.composition_builds, 1u);
 }
 
 TEST(ResidencyCrc, IsTheStandardCrcOfTheWordsLowByteFirst)

@@ -1,0 +1,526 @@
+// The Vulkan back end on a real device (Mesa's lavapipe under a virtual X
+// server) with the Khronos validation layer logging to a file that must
+// stay empty: the context comes up and registers its table, and uploads,
+// copies and fills of a GP0 stream leave in the GPU's VRAM image what the
+// software back end leaves in its VRAM. The GPU image is read alone: the
+// CPU copy is overwritten with garbage and marked stale before each
+// read-back, so only what the GPU holds can come back.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gpu/gpu_core.h"
+#include "gpu/gpu_render.h"
+#include "gpu/gr_neighbours.h"
+#include "gpu/vk_pipeline.h"
+#include "gpu/vk_renderer.h"
+#include "gpu/vk_resources.h"
+#include "gpu/vk_state.h"
+#include "gpu/vk_transfer.h"
+#include "host/present/host_vk_neighbours.h"
+#include "host/present/host_vk_wiring.h"
+#include "platform/psx_sdl_video.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr int kW = 1024, kH = 512;
+using Vram = std::vector<uint16_t>;
+using Words = std::vector<uint32_t>;
+
+// The layer reads its settings once, at its first instance: the folder
+// lives for the whole program.
+struct Validation : ::testing::Environment {
+    psxtest::TempDir* dir = nullptr;
+    std::string log;
+    void SetUp() override
+    {
+        dir = new psxtest::TempDir("vk_validation");
+        log = dir->str("validation.log");
+        std::ofstream f(dir->str("vk_layer_settings.txt"));
+        f << "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
+          << "khronos_validation.report_flags = error,warn,perf\n"
+          << "khronos_validation.log_filename = " << log << "\n";
+        f.close();
+        setenv("VK_LAYER_SETTINGS_PATH", dir->str().c_str(), 1);
+    }
+    void TearDown() override { delete dir; }
+};
+Validation* g_validation = static_cast<Validation*>(::testing::AddGlobalTestEnvironment(new Validation));
+
+std::string validation_messages()
+{
+    std::ifstream f(g_validation->log);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void clear_validation_messages() { std::ofstream(g_validation->log, std::ios::trunc); }
+
+PsxSdlWindow* window()
+{
+    static PsxSdlWindow* w = [] {
+        char err[256] = {};
+        if (!psx_sdl_video_init(err, sizeof err)) return (PsxSdlWindow*)nullptr;
+        return psx_sdl_create_window("vk test", 64, 64, PSX_WINDOW_VULKAN | PSX_WINDOW_HIDDEN);
+    }();
+    return w;
+}
+
+uint32_t xy(int x, int y) { return ((uint32_t)(y & 0xFFFF) << 16) | ((uint32_t)x & 0xFFFF); }
+
+// A CPU-to-VRAM upload packet of w x h pixels.
+void upload(Words& s, int x, int y, int w, int h, const std::vector<uint16_t>& px)
+{
+    s.push_back(0xA0000000u);
+    s.push_back(xy(x, y));
+    s.push_back(xy(w, h));
+    const size_t n = (size_t)w * h;
+    for (size_t i = 0; i < n; i += 2) s.push_back(px[i] | (uint32_t)(i + 1 < n ? px[i + 1] : 0) << 16);
+}
+
+std::vector<uint16_t> random_pixels(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint16_t> v(n);
+    for (auto& p : v) p = (uint16_t)rng();
+    return v;
+}
+
+// The whole VRAM: random words, mask bits included.
+Words background(uint32_t seed)
+{
+    Words s;
+    upload(s, 0, 0, kW, kH, random_pixels((size_t)kW * kH, seed));
+    return s;
+}
+
+void feed(const Words& words)
+{
+    for (uint32_t w : words) gpu_write_gp0(w);
+}
+
+Vram run_software(const Words& words)
+{
+    gr_set_backend(GR_BACKEND_SOFTWARE);
+    gpu_init();
+    feed(words);
+    const uint16_t* v = gpu_get_vram();
+    return Vram(v, v + kW * kH);
+}
+
+// What the GPU holds, and nothing else.
+Vram gpu_image()
+{
+    vk_flush_cpu_upload();
+    EXPECT_EQ(g_vkr.upq.count, 0);
+    uint16_t* v = gpu_get_vram();
+    for (int i = 0; i < kW * kH; i++) v[i] = (uint16_t)(0x5A5A ^ i);
+    g_vkr.gpu_dirty = 1;
+    Vram out((size_t)kW * kH);
+    gr_vram_transfer_out(0, 0, kW, kH, out.data());
+    EXPECT_EQ(g_vkr.gpu_dirty, 0) << "the read-back did not run";
+    return out;
+}
+
+// The background goes up on its own first, so that what follows is
+// queued and uploaded by itself.
+Vram run_vulkan(const Words& background, const Words& words)
+{
+    gr_set_backend(GR_BACKEND_VULKAN);
+    gpu_init();
+    feed(background);
+    vk_flush_cpu_upload();
+    feed(words);
+    return gpu_image();
+}
+
+Words joined(Words a, const Words& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string differences(const Vram& want, const Vram& got, int* count)
+{
+    std::string out;
+    int n = 0;
+    for (int i = 0; i < kW * kH; i++)
+        if (want[i] != got[i] && n++ < 6) {
+            char b[80];
+            snprintf(b, sizeof b, " (%d,%d) want %04X got %04X", i % kW, i / kW, want[i], got[i]);
+            out += b;
+        }
+    *count = n;
+    return out;
+}
+
+#define EXPECT_SAME_VRAM(want, got)                              \
+    do {                                                         \
+        int n_ = 0;                                              \
+        const std::string d_ = differences((want), (got), &n_); \
+        EXPECT_EQ(n_, 0) << d_;                                  \
+    } while (0)
+
+class VkRendererTest : public ::testing::TestWithParam<int> {
+protected:
+    std::string init_output;
+    void SetUp() override
+    {
+        ASSERT_NE(window(), nullptr) << psx_sdl_get_error();
+        clear_validation_messages();
+        VK_BACKEND.set_scale(GetParam());
+        ::testing::internal::CaptureStdout();
+        const int ok = vk_renderer_init_context(window());
+        init_output = ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ok, 1) << init_output;
+        ASSERT_EQ(g_vkr.scale, GetParam());
+        // the images are made: another scale is refused
+        EXPECT_EQ(VK_BACKEND.set_scale(GetParam() == 1 ? 2 : 1), GetParam());
+    }
+    void TearDown() override
+    {
+        vk_renderer_shutdown();
+        gr_set_backend(GR_BACKEND_SOFTWARE);
+        EXPECT_EQ(validation_messages(), "");
+    }
+};
+
+TEST_P(VkRendererTest, ComesUpAndRegistersItsTable)
+{
+    EXPECT_NE(init_output.find("kelvanite: vulkan: device = "), std::string::npos) << init_output;
+    EXPECT_NE(init_output.find("kelvanite: vulkan: instance/device/swapchain/VRAM + raw mirror/pipelines ready\n"),
+              std::string::npos)
+        << init_output;
+    EXPECT_EQ(vk_backend_get(), &VK_BACKEND);
+    EXPECT_GT(g_vkr.sc_count, 0u);
+    EXPECT_LE(g_vkr.sc_count, 8u);
+    ::testing::internal::CaptureStdout();
+    gr_set_backend(GR_BACKEND_VULKAN);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "kelvanite: renderer = vulkan (vulkan)\n");
+    EXPECT_EQ(gr_backend(), GR_BACKEND_VULKAN);
+    // a new swapchain for the same window
+    EXPECT_EQ(vk_renderer_recreate_swapchain(), 1);
+    EXPECT_GT(g_vkr.sc_count, 0u);
+}
+
+TEST_P(VkRendererTest, RandomUploadsReadBackExactly)
+{
+    const Words bg = background(1);
+    EXPECT_SAME_VRAM(run_software(bg), run_vulkan(bg, {}));
+    // odd sizes and places, with the mask bits of the random words
+    Words s;
+    upload(s, 3, 7, 33, 17, random_pixels(33 * 17, 2));
+    upload(s, 1001, 509, 45, 9, random_pixels(45 * 9, 3)); // wraps right and bottom
+    upload(s, 500, 200, 1, 1, random_pixels(1, 4));
+    EXPECT_SAME_VRAM(run_software(joined(bg, s)), run_vulkan(bg, s));
+}
+
+TEST_P(VkRendererTest, SixtyFiveSeparateRectangles)
+{
+    Words s = background(5);
+    gr_set_backend(GR_BACKEND_VULKAN);
+    gpu_init();
+    feed(s);
+    vk_flush_cpu_upload();
+    Words rects;
+    for (int i = 0; i < 65; i++) upload(rects, (i % 16) * 60, (i / 16) * 60, 3, 2, random_pixels(6, 100 + i));
+    const uint32_t uploads = g_vkr.perf.upload;
+    feed(rects);
+    // the 65th found the queue full: the first 64 went up as one upload
+    EXPECT_EQ(g_vkr.perf.upload, uploads + 1);
+    EXPECT_EQ(g_vkr.upq.count, 1);
+    const Vram got = gpu_image();
+    s.insert(s.end(), rects.begin(), rects.end());
+    EXPECT_SAME_VRAM(run_software(s), got);
+}
+
+void copy_cmd(Words& s, int sx, int sy, int dx, int dy, int w, int h)
+{
+    s.insert(s.end(), {0x80000000u, xy(sx, sy), xy(dx, dy), xy(w, h)});
+
+}
+
+void fill_cmd(Words& s, uint32_t rgb, int x, int y, int w, int h)
+{
+    s.insert(s.end(), {0x02000000u | rgb, xy(x, y), xy(w, h)});
+}
+
+TEST_P(VkRendererTest, CopiesAndFillsEqualTheSoftwareBackEnd)
+{
+    struct Case {
+        const char* what;
+        int set, check;
+        void (*add)(Words&);
+    };
+    const Case cases[] = {
+        {"copy to the right, overlapping", 0, 0, [](Words& s) { copy_cmd(s, 100, 100, 104, 100, 64, 32); }},
+        {"copy to the left and up, overlapping", 0, 0, [](Words& s) { copy_cmd(s, 100, 100, 97, 95, 64, 32); }},
+        {"copy down, overlapping", 0, 0, [](Words& s) { copy_cmd(s, 200, 50, 203, 53, 40, 40); }},
+        {"copy with mask set", 1, 0, [](Words& s) { copy_cmd(s, 0, 0, 300, 300, 50, 20); }},
+        {"copy with mask check", 0, 1, [](Words& s) { copy_cmd(s, 0, 0, 300, 300, 50, 20); }},
+        {"copy with mask set and check", 1, 1, [](Words& s) { copy_cmd(s, 10, 10, 12, 11, 50, 20); }},
+        {"copy past the right and bottom edges", 0, 0, [](Words& s) { copy_cmd(s, 1000, 500, 20, 30, 64, 32); }},
+        {"copy onto the edges", 0, 0, [](Words& s) { copy_cmd(s, 40, 40, 1010, 505, 30, 20); }},
+        {"fill", 0, 0, [](Words& s) { fill_cmd(s, 0x30A0F0, 16, 20, 48, 33); }},
+        {"fill wrapping at both edges", 0, 0, [](Words& s) { fill_cmd(s, 0xF8F8F8, 1008, 500, 32, 20); }},
+        {"checked copy of masked pixels, then a checked copy over them", 0, 1,
+         [](Words& s) {
+             copy_cmd(s, 0, 0, 300, 300, 64, 16);
+             copy_cmd(s, 500, 100, 300, 300, 64, 16);
+         }},
+        {"fill then copy of it", 1, 1,
+         [](Words& s) {
+             fill_cmd(s, 0x00FF00, 64, 64, 32, 32);
+             copy_cmd(s, 60, 60, 70, 70, 40, 40);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Words bg = background(7);
+        Words s;
+        s.push_back(0xE6000000u | (c.set ? 1u : 0u) | (c.check ? 2u : 0u));
+        c.add(s);
+        EXPECT_SAME_VRAM(run_software(joined(bg, s)), run_vulkan(bg, s));
+    }
+}
+
+// A pixel with the mask bit written by the CPU: a copy onto it with mask
+// check on keeps it (the stencil mirrors the uploaded bit).
+TEST_P(VkRendererTest, UploadedMaskBitGuardsAgainstACheckedCopy)
+{
+    const Words bg = background(9);
+    Words s;
+    upload(s, 400, 100, 2, 1, {0x801F, 0x03E0});
+    s.push_back(0xE6000002u);
+    copy_cmd(s, 0, 0, 400, 100, 2, 1);
+    const Vram got = run_vulkan(bg, s);
+    EXPECT_EQ(got[100 * kW + 400], 0x801F);
+    EXPECT_EQ(got[100 * kW + 401], run_software(joined(bg, s))[100 * kW + 401]);
+}
+
+TEST_P(VkRendererTest, RestageAfterALoadIn15And24BitModes)
+{
+    host_vk_wiring_install();
+    for (int depth24 = 0; depth24 < 2; depth24++) {
+        SCOPED_TRACE(depth24 ? "24-bit" : "15-bit");
+        gr_set_backend(GR_BACKEND_VULKAN);
+        gpu_init();
+        feed(background(11));
+        gpu_write_gp1(0x08000000u | (depth24 ? 0x10u : 0u) | 1u);
+        vk_flush_cpu_upload();
+        // a state is loaded: the CPU copy changes under the back end
+        const std::vector<uint16_t> loaded = random_pixels((size_t)kW * kH, 12 + depth24);
+        std::copy(loaded.begin(), loaded.end(), gpu_get_vram());
+        host_vk_neighbours()->vk_restage_vram_after_savestate();
+        EXPECT_SAME_VRAM(Vram(loaded.begin(), loaded.end()), gpu_image());
+    }
+    host_vk_neighbours_reset();
+}
+
+TEST_P(VkRendererTest, StagingCacheReusesTheSmallestFit)
+{
+    struct Buf {
+        VkBuffer b;
+        VkDeviceMemory m;
+        void* p;
+    };
+    auto take = [](VkDeviceSize n) {
+        Buf x{};
+        EXPECT_EQ(vk_make_staging(n, &x.b, &x.m, &x.p), 1);
+        return x;
+    };
+    const Buf small = take(4096), big = take(1 << 20);
+    vk_staging_release(small.b, small.m);
+    vk_staging_release(big.b, big.m);
+    EXPECT_EQ(take(4096).b, small.b);
+    vk_staging_release(small.b, small.m);
+    // seventeen at once: the last is not cached and goes when released
+    std::vector<Buf> held;
+    for (int i = 0; i < 17; i++) held.push_back(take(256));
+    int cached = 0;
+    for (const VkStagingEntry& e : g_vkr.staging) cached += e.buffer != VK_NULL_HANDLE;
+    EXPECT_EQ(cached, 16);
+    for (const Buf& b : held) vk_staging_release(b.b, b.m);
+    for (const VkStagingEntry& e : g_vkr.staging) EXPECT_NE(e.buffer, held[16].b);
+}
+
+// With no work command buffer to be had, an upload records nothing and
+// keeps its queue; it goes up once recording works again.
+TEST_P(VkRendererTest, UploadWaitsForAWorkCommandBuffer)
+{
+    Words s = background(13);
+    gr_set_backend(GR_BACKEND_VULKAN);
+    gpu_init();
+    vk_flush_cpu_upload();
+    const VkCommandPool pool = g_vkr.work_pool;
+    vk_gpu_sync_internal();
+    g_vkr.work_pool = VK_NULL_HANDLE;
+    feed(s);
+    vk_flush_cpu_upload();
+    EXPECT_GT(g_vkr.upq.count, 0);
+    g_vkr.work_pool = pool;
+    const Vram got = gpu_image();
+    EXPECT_SAME_VRAM(run_software(s), got);
+}
+
+// A 24-bit movie frame on the display band stays out of the GPU images (it
+// is presented from the CPU copy); a transfer of the whole VRAM goes up.
+TEST_P(VkRendererTest, TwentyFourBitMovieFramesStayOnTheCpu)
+{
+    gr_set_backend(GR_BACKEND_VULKAN);
+    gpu_init();
+    const Words bg = background(21);
+    feed(bg);
+    vk_flush_cpu_upload();
+    gpu_write_gp1(0x05000000u);                  // display at (0, 0)
+    gpu_write_gp1(0x08000000u | 0x10u | 1u);     // 320 wide, 24-bit
+    Words frame;
+    upload(frame, 0, 0, 480, 240, random_pixels(480 * 240, 22));
+    feed(frame);
+    EXPECT_EQ(g_vkr.upq.count, 0) << "a movie frame was queued";
+    const Vram kept = gpu_image();
+    const Vram before = run_software(bg);
+    EXPECT_SAME_VRAM(before, kept);
+
+    gr_set_backend(GR_BACKEND_VULKAN);
+    gpu_init();
+    feed(bg);
+    vk_flush_cpu_upload();
+    gpu_write_gp1(0x08000000u | 0x10u | 1u);
+    const Words whole = background(23);
+    feed(whole);
+    const Vram got = gpu_image();
+    EXPECT_SAME_VRAM(run_software(whole), got);
+}
+
+// GPUREAD after a copy reads the copied pixel; a second read with nothing
+// drawn in between does no GPU work.
+TEST_P(VkRendererTest, VramReadsSynchroniseOnlyAfterGpuWork)
+{
+    const Words bg = background(31);
+    Words s;
+    copy_cmd(s, 10, 10, 600, 300, 4, 4);
+    const Vram want = run_software(joined(bg, s));
+    gr_set_backend(GR_BACKEND_VULKAN);
+    gpu_init();
+    feed(bg);
+    feed(s);
+    // the CPU mirror is not what is read: the GPU's pixel is
+    gpu_get_vram()[300 * kW + 600] ^= 0x7FFF;
+    EXPECT_EQ(gr_vram_read(600, 300), want[300 * kW + 600]);
+    const uint32_t syncs = g_vkr.perf.sync, packs = g_vkr.perf.pack;
+    EXPECT_EQ(gr_vram_read(601, 300), want[300 * kW + 601]);
+    EXPECT_EQ(g_vkr.perf.sync, syncs);
+    EXPECT_EQ(g_vkr.perf.pack, packs);
+}
+
+// Every pipeline the drawing paths can ask for is made (the validation
+// layer checks each against its shaders), once.
+TEST_P(VkRendererTest, EveryPipelineOfTheCacheIsMadeOnce)
+{
+    if (GetParam() != 1) GTEST_SKIP() << "pipelines do not depend on the scale";
+    for (int kind = 0; kind < 3; kind++)
+        for (int blend = 0; blend < 5; blend++)
+            for (int st = 0; st < 3; st++)
+                for (int off = 0; off < 2; off++) {
+                    const VkPipeline p = vk_get_pipeline(kind, blend, st, off);
+                    ASSERT_NE(p, VK_NULL_HANDLE) << kind << " " << blend << " " << st << " " << off;
+                    EXPECT_EQ(vk_get_pipeline(kind, blend, st, off), p);
+                }
+}
+
+// The layer is live: a plainly invalid call is logged.
+TEST_P(VkRendererTest, ValidationLayerReportsAFault)
+{
+    VkBufferCreateInfo ci{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    ci.size = 0; // invalid
+    ci.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+    VkBuffer b = VK_NULL_HANDLE;
+    if (vk.CreateBuffer(g_vkr.dev, &ci, nullptr, &b) == VK_SUCCESS && b) vk.DestroyBuffer(g_vkr.dev, b, nullptr);
+    EXPECT_NE(validation_messages().find("VUID-VkBufferCreateInfo-size"), std::string::npos) << validation_messages();
+    clear_validation_messages();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, VkRendererTest, ::testing::Values(1, 2));
+
+// A start that fails half-way (no driver to make an instance on) says why,
+// registers nothing and leaves no handle behind; a later start works.
+TEST(VkRendererOff, FailedStartLeavesNothingBehind)
+{
+    ASSERT_NE(window(), nullptr);
+    const char* icd = getenv("VK_ICD_FILENAMES");
+    const std::string saved = icd ? icd : "";
+    setenv("VK_ICD_FILENAMES", "/nonexistent/icd.json", 1);
+    ::testing::internal::CaptureStdout();
+    const int ok = vk_renderer_init_context(window());
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    if (icd)
+        setenv("VK_ICD_FILENAMES", saved.c_str(), 1);
+    else
+        unsetenv("VK_ICD_FILENAMES");
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(said.rfind("kelvanite: vulkan: ", 0), 0u) << said;
+    EXPECT_EQ(said.find("ready"), std::string::npos) << said;
+    EXPECT_EQ(vk_renderer_ready(), 0);
+    EXPECT_EQ(g_vkr.instance, VK_NULL_HANDLE);
+    EXPECT_EQ(g_vkr.dev, VK_NULL_HANDLE);
+    EXPECT_EQ(vk_backend_get(), nullptr);
+    ASSERT_EQ(vk_renderer_init_context(window()), 1);
+    vk_renderer_shutdown();
+    EXPECT_EQ(vk_backend_get(), nullptr);
+    clear_validation_messages(); // the loader's complaint about the missing driver
+}
+
+TEST(VkRendererOff, SettersKeepWhatTheyStore)
+{
+    ASSERT_EQ(vk_renderer_ready(), 0);
+    EXPECT_EQ(VK_BACKEND.set_scale(3), 3);
+    EXPECT_EQ(VK_BACKEND.set_scale(0), 3);
+    EXPECT_EQ(VK_BACKEND.set_scale(5), 3);
+    EXPECT_EQ(VK_BACKEND.scale(), 3);
+    VK_BACKEND.set_scale(1);
+    VK_BACKEND.set_texture_window(0xFFFFFu);
+    EXPECT_EQ(g_vkr.tw_mask_x, 31);
+    EXPECT_EQ(g_vkr.tw_mask_y, 31);
+    EXPECT_EQ(g_vkr.tw_off_x, 31);
+    EXPECT_EQ(g_vkr.tw_off_y, 31);
+    VK_BACKEND.set_perspective_triangle(1, 1.0f, 0.0f, 2.0f);
+    EXPECT_EQ(g_vkr.pq_valid, 0); // a weight of 0: no perspective, weights kept
+    EXPECT_FLOAT_EQ(g_vkr.pq[2], 2.0f);
+    VK_BACKEND.set_precise_triangle(1, 65536 * 3, 32768, 0, 0, 0, 0);
+    EXPECT_FLOAT_EQ(g_vkr.pc_x[0], 3.0f);
+    EXPECT_FLOAT_EQ(g_vkr.pc_y[0], 0.5f);
+    VK_BACKEND.set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(g_vkr.pc_valid, 0);
+    EXPECT_FLOAT_EQ(g_vkr.pc_x[0], 3.0f); // untouched
+    VK_BACKEND.set_draw_area(5, 6, 700, 400);
+    int x1 = -1, y2 = -1;
+    VK_BACKEND.get_draw_area(&x1, nullptr, nullptr, &y2);
+    EXPECT_EQ(x1, 5);
+    EXPECT_EQ(y2, 400);
+}
+
+TEST(VkRendererOff, ShutdownWithoutADeviceDoesNothing)
+{
+    vk_renderer_shutdown();
+    EXPECT_EQ(vk_renderer_ready(), 0);
+    // without a context the copy slot still copies on the CPU copy
+    gpu_init();
+    uint16_t* v = gpu_get_vram();
+    v[0] = 0x1234;
+    VK_BACKEND.init(v);
+    VK_BACKEND.copy_rect(0, 0, 5, 5, 1, 1);
+    EXPECT_EQ(v[5 * kW + 5], 0x1234);
+}
+
+} // namespace
