@@ -259,9 +259,6 @@ set(PSX_UNITS_WAITING
   core/title_intro_ot.cpp
   # the mod runtime's native mod interface offers the widescreen entries
   host/video/mod_ws_forwarders.cpp
-  # the render-pass transaction (Vulkan renderer, render passes) opens the
-  # frame trace's records; the inspection server exports them
-  diagnostics/frame_trace.cpp
   # the OpenGL presenter feeds the present image ring, the inspection
   # server reads it
   diagnostics/present_image_ring.cpp
@@ -277,14 +274,10 @@ set(PSX_UNITS_WAITING
   # the inspection server's renderer read-outs (present log, batch and PGXP
   # counters, dirty blocks)
   gpu/gl_rt_probes.cpp
-  # the render-pass transaction and the OpenGL renderer plan interpolation
-  # passes and shed stereo pairs; native mods and the projection replay
-  # blend captured motion; a VR runtime would feed the pose mathematics
+  # the OpenGL renderer plans interpolation passes
   gpu/render_pass_plan.cpp
-  gpu/stereo_shed.cpp
-  gpu/motion_set.cpp
-  gpu/motion_rotation.cpp
-  gpu/vr_pose.cpp
+  # native mods ask for render passes, local views and guest spans
+  gpu/render_pass_mod.cpp
   # the launcher's run loop feeds its Dear ImGui context from the
   # platform's events
   host/menu/imgui_input.cpp

@@ -244,6 +244,14 @@ typedef enum PsxSwitchId {
     PSX_SW_XLATE_LE,
     PSX_SW_XLATE_CAPTURE,
     PSX_SW_XLATE_ALLOW_NUL,
+    /* render passes: the restore check (on unless empty or "0..."), the
+       guest cycle limit of one pass (1000..7999999, else 8000000), the
+       second eye's reuse of the first eye's checkpoint (off with "0...")
+       and the stereo pair budget in ms (text, used when 0 < ms < 1000) */
+    PSX_SW_RENDER_PASS_VERIFY,
+    PSX_SW_RENDER_PASS_WATCHDOG,
+    PSX_SW_STEREO_BASELINE,
+    PSX_SW_STEREO_SHED_BUDGET_MS,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

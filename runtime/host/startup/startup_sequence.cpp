@@ -48,6 +48,7 @@
 #include "host/startup/host_relaunch.h"
 #include "host/state_glue/host_state_wiring.h"
 #include "host/probes/host_vr_wiring.h"
+#include "host/video/host_render_pass_wiring.h"
 #include "host/video/host_ws_wiring.h"
 #include "host/launcher/launcher_bridge.h"
 #include "host/launcher/launcher_warning.h"
@@ -588,6 +589,7 @@ int run(int argc, char** argv)
     host_ws_rows_install();
     host_drive_row_install();
     host_vr_rows_install();
+    host_render_pass_rows_install();
     if ((code = startup_bring_up_frontend(s)) != 0) return code;
     // the in-game menu over the OpenGL presenter (it refuses otherwise)
     deduzo_overlay_setup(g_main_argv[0]);
