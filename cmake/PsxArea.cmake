@@ -259,9 +259,6 @@ set(PSX_UNITS_WAITING
   core/title_intro_ot.cpp
   # the mod runtime's native mod interface offers the widescreen entries
   host/video/mod_ws_forwarders.cpp
-  # the render-pass transaction (Vulkan renderer, render passes) opens the
-  # frame trace's records; the inspection server exports them
-  diagnostics/frame_trace.cpp
   # the OpenGL presenter feeds the present image ring, the inspection
   # server reads it
   diagnostics/present_image_ring.cpp
@@ -277,26 +274,15 @@ set(PSX_UNITS_WAITING
   # the inspection server's renderer read-outs (present log, batch and PGXP
   # counters, dirty blocks)
   gpu/gl_rt_probes.cpp
-  # the render-pass transaction and the OpenGL renderer plan interpolation
-  # passes and shed stereo pairs; native mods and the projection replay
-  # blend captured motion; a VR runtime would feed the pose mathematics
+  # the OpenGL renderer plans interpolation passes
   gpu/render_pass_plan.cpp
-  gpu/stereo_shed.cpp
-  gpu/motion_set.cpp
-  gpu/motion_rotation.cpp
-  gpu/vr_pose.cpp
-  # the in-game menu provider builds its settings menu from the standard
-  # catalogue
-  host/menu/runtime_ui_standard.cpp
+  # native mods ask for render passes, local views and guest spans
+  gpu/render_pass_mod.cpp
+  # the launcher's run loop feeds its Dear ImGui context from the
+  # platform's events
+  host/menu/imgui_input.cpp
   # the mod runtime's texture services check a chosen pack folder
   textures/hd_texture_install.cpp
-  # the OpenGL renderer's frame-generation driver and tick fit the camera,
-  # place vertices, pace generated frames and match the HUD
-  gpu/fg_cam.cpp
-  gpu/fg_hud.cpp
-  gpu/fg_pace.cpp
-  gpu/fg_place.cpp
-  gpu/fg_prims.cpp
   # start-up selects the Vulkan back end on a Vulkan window and its
   # presenter draws through it: the window layer's Vulkan calls, the
   # context, resources, drawing framework, transfers and its host row
@@ -334,6 +320,12 @@ set(PSX_UNITS_WAITING
   mods/mod_removal.cpp
   mods/mod_inflate.cpp
   mods/mod_installer.cpp
+  # the inspection server's "xlate" command serves the translator's views
+  host/xlate/text_xlate_json.cpp
+  # a presenter would run the frame blend and the flash guard once per
+  # output frame; none does yet
+  host/filters/frame_blend.cpp
+  host/filters/flash_guard.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

@@ -214,6 +214,17 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_STEREO_SHED_PROBE_MS"),
     number("PSX_RENDER_PASS_BUDGET", 80, 5, 100, 10, kRangeDefault),
     text("PSX_VR_DESKTOP_MIRROR"),
+    text("PSX_FRAME_GEN_FORCE"),
+    text("PSX_FG_MAX_UNPLACED"),
+    number("PSX_RP_DEBUG", 0, 0, 2),
+    text("PSX_LANG"),
+    text("PSX_XLATE_LE"),
+    text("PSX_XLATE_CAPTURE"),
+    text("PSX_XLATE_ALLOW_NUL"),
+    flag("PSX_RENDER_PASS_VERIFY", 0),
+    number("PSX_RENDER_PASS_WATCHDOG", 8000000, 1000, 7999999, 10, kRangeDefault),
+    flag("PSX_STEREO_BASELINE", 1),
+    text("PSX_STEREO_SHED_BUDGET_MS"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

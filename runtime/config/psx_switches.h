@@ -228,6 +228,30 @@ typedef enum PsxSwitchId {
     PSX_SW_RENDER_PASS_BUDGET,
     /* the VR desktop mirror: "0" off, "sbs"/"both"/"2", "right"/"r"/"3" */
     PSX_SW_VR_DESKTOP_MIRROR,
+    /* frame generation goes on when the camera fit is refused or the queue
+       is behind (the text begins with '1') */
+    PSX_SW_FRAME_GEN_FORCE,
+    /* the share of the largest view unplaced geometry may cover before an
+       in-between frame is skipped (a decimal number; 0.02 when unset) */
+    PSX_SW_FG_MAX_UNPLACED,
+    /* frame generation's reprojection shows its grid (1) or its ids (2) */
+    PSX_SW_RP_DEBUG,
+    /* run-time text translation: the table language (non-empty overrides the
+       settings), byte order of converted codes ("1": low byte first),
+       capture of untranslated text ("0" off, "1" on), replacement of records
+       holding control bytes ("1") */
+    PSX_SW_LANG,
+    PSX_SW_XLATE_LE,
+    PSX_SW_XLATE_CAPTURE,
+    PSX_SW_XLATE_ALLOW_NUL,
+    /* render passes: the restore check (on unless empty or "0..."), the
+       guest cycle limit of one pass (1000..7999999, else 8000000), the
+       second eye's reuse of the first eye's checkpoint (off with "0...")
+       and the stereo pair budget in ms (text, used when 0 < ms < 1000) */
+    PSX_SW_RENDER_PASS_VERIFY,
+    PSX_SW_RENDER_PASS_WATCHDOG,
+    PSX_SW_STEREO_BASELINE,
+    PSX_SW_STEREO_SHED_BUDGET_MS,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -46,6 +46,13 @@ void no_parity(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, parity_read_wor
 int no_card_write(uint32_t, uint32_t, uint32_t) { return 0; }
 uint64_t no_span_start() { return 0; }
 void no_span(uint16_t, uint64_t, uint32_t) {}
+void no_trace_reset(uint64_t (*)(void)) {}
+void no_trace_add(uint32_t, uint64_t) {}
+void no_trace_attempt(uint64_t, uint32_t, uint32_t) {}
+void no_trace_result(int, uint64_t, int, const char*) {}
+void no_bits(uint32_t) {}
+void no_text(const char*) {}
+void no_gpu(uint64_t, uint32_t) {}
 
 const PsxDiagHooks kNeutral = {
     .fntrace_record = no_trace,
@@ -78,6 +85,18 @@ const PsxDiagHooks kNeutral = {
     .starvation_ring_pc_sample = nothing,
     .host_span_begin = no_span_start,
     .host_span_end = no_span,
+    .frame_trace_enabled = not_armed,
+    .frame_trace_session_reset = no_trace_reset,
+    .frame_trace_open = not_armed,
+    .frame_trace_add = no_trace_add,
+    .frame_trace_attempt = no_trace_attempt,
+    .frame_trace_result = no_trace_result,
+    .frame_trace_flag = no_bits,
+    .frame_trace_note = no_text,
+    .frame_trace_draw = no_note3,
+    .frame_trace_eye_cycles = no_note2,
+    .frame_trace_gpu = no_gpu,
+    .frame_trace_commit = nothing,
 };
 
 } // namespace

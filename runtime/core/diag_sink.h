@@ -85,6 +85,20 @@ typedef struct PsxDiagHooks {
     /* host timing spans (overlay loader rescans and module loads) */
     uint64_t (*host_span_begin)(void);
     void (*host_span_end)(uint16_t kind, uint64_t start_us, uint32_t value);
+    /* the render passes' frame trace: one record per stereo pair */
+    int (*frame_trace_enabled)(void);
+    /* configured from the environment, given the clock, emptied */
+    void (*frame_trace_session_reset)(uint64_t (*clock_ms)(void));
+    int (*frame_trace_open)(void);
+    void (*frame_trace_add)(uint32_t stage, uint64_t us);
+    void (*frame_trace_attempt)(uint64_t attempt, uint32_t shed, uint32_t shed_ms);
+    void (*frame_trace_result)(int published, uint64_t pair_id, int eye_failed, const char* reason);
+    void (*frame_trace_flag)(uint32_t bits);
+    void (*frame_trace_note)(const char* text);
+    void (*frame_trace_draw)(uint32_t eye, uint32_t prims, uint32_t tex_prims);
+    void (*frame_trace_eye_cycles)(uint32_t eye, uint32_t cycles);
+    void (*frame_trace_gpu)(uint64_t tex_bytes, uint32_t leaks);
+    void (*frame_trace_commit)(void);
 } PsxDiagHooks;
 
 /* Never null. */

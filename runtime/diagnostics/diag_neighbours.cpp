@@ -43,10 +43,8 @@ uint32_t diag_nb_overlay_inprogress() { return 0; }
 uint32_t diag_nb_overlay_native_inprogress() { return 0; }
 int diag_nb_interp_active() { return dirty_ram_interp_is_active(); }
 
-// The mod runtime's dispatch hook (mod_runtime_on_dispatch) and the text
-// translator's (text_xlate_on_dispatch) go in the last two slots.
 const DiagNbDispatch g_diag_nb_dispatch = {&psx_cycle_count, &g_psx_cyc_batch, &g_psx_cyc_local_acc,
-                                           &g_psx_bail_flattened, nullptr, nullptr};
+                                           &g_psx_bail_flattened};
 // The drive switches to the game's disc speed once the game runs.
 void diag_nb_cdrom_game_started() { (void)cdrom_notify_game_started(); }
 // The save-state boot capture, through the row the state area installs.

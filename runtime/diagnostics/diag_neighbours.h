@@ -35,19 +35,28 @@ uint32_t diag_nb_overlay_inprogress();
 uint32_t diag_nb_overlay_native_inprogress();
 int diag_nb_interp_active();
 
-// What the dispatch hook reads and tells at every guest call, as data, so
-// that its usual path calls nothing: the guest clock's words, the core's
-// count of flattened bails, and the mod runtime's and text translator's
-// dispatch hooks (null while the neighbour is not in the program).
+// What the dispatch hook reads at every guest call, as data, so that its
+// usual path calls nothing: the guest clock's words and the core's count of
+// flattened bails.
 struct DiagNbDispatch {
     const uint64_t *clock;      // committed cycles
     const uint32_t *batch;      // charged, not yet committed
     uint32_t *const *local_acc; // attached accumulator, or null
     const uint64_t *bail_flattened;
+};
+extern const DiagNbDispatch g_diag_nb_dispatch;
+
+// The mod runtime's and the text translator's dispatch hooks, set by their
+// owners while they have work (diag_dispatch_hooks.cpp). The record is null
+// while neither is set, so that the trace's usual path tests one word.
+struct DiagNbDispatchHooks {
     void (*mod_on_dispatch)(uint32_t target);
     void (*text_xlate_on_dispatch)(CPUState *cpu, uint32_t target);
 };
-extern const DiagNbDispatch g_diag_nb_dispatch;
+extern const DiagNbDispatchHooks *g_diag_nb_dispatch_hooks;
+// Each sets its slot; null clears it. Called on the emulation thread.
+void diag_nb_set_mod_on_dispatch(void (*hook)(uint32_t target));
+void diag_nb_set_text_xlate_on_dispatch(void (*hook)(CPUState *cpu, uint32_t target));
 
 // diag_nb_guest_cycle through the view.
 inline uint64_t diag_nb_dispatch_cycle(const DiagNbDispatch &d) {

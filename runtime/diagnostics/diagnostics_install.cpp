@@ -7,6 +7,13 @@
 
 namespace {
 
+void frame_trace_session_reset(uint64_t (*clock_ms)(void))
+{
+    psx_frame_trace_configure_from_env();
+    psx_frame_trace_set_clock(clock_ms);
+    psx_frame_trace_reset();
+}
+
 const PsxDiagHooks kRow = {
     .fntrace_record = fntrace_record,
     .fntrace_record_quiet = fntrace_record_quiet,
@@ -38,6 +45,18 @@ const PsxDiagHooks kRow = {
     .starvation_ring_pc_sample = starvation_ring_pc_sample,
     .host_span_begin = host_span_begin,
     .host_span_end = host_span_end,
+    .frame_trace_enabled = psx_frame_trace_enabled,
+    .frame_trace_session_reset = frame_trace_session_reset,
+    .frame_trace_open = psx_frame_trace_open,
+    .frame_trace_add = psx_frame_trace_add,
+    .frame_trace_attempt = psx_frame_trace_attempt,
+    .frame_trace_result = psx_frame_trace_result,
+    .frame_trace_flag = psx_frame_trace_flag,
+    .frame_trace_note = psx_frame_trace_note,
+    .frame_trace_draw = psx_frame_trace_draw,
+    .frame_trace_eye_cycles = psx_frame_trace_eye_cycles,
+    .frame_trace_gpu = psx_frame_trace_gpu,
+    .frame_trace_commit = psx_frame_trace_commit,
 };
 
 } // namespace

@@ -199,12 +199,15 @@ __attribute__((noinline)) void record_told(CPUState *cpu, uint32_t target) {
     static CPUState s_no_cpu;
     if (!cpu) cpu = &s_no_cpu;
     const DiagNbDispatch &nb = g_diag_nb_dispatch;
+    static const DiagNbDispatchHooks s_none{};
+    const DiagNbDispatchHooks &hooks = g_diag_nb_dispatch_hooks ? *g_diag_nb_dispatch_hooks : s_none;
     const uint32_t ra = cpu->gpr[31];
     const uint32_t sp = cpu->gpr[29];
-    if (nb.mod_on_dispatch) nb.mod_on_dispatch(target);
+    if (hooks.mod_on_dispatch) hooks.mod_on_dispatch(target);
     tail_record(nb, target, ra, sp);
     if ((s_spdom_prev_sp ^ sp) > 0xFFFFu) spdom_record(target, ra, sp);
-    if (nb.text_xlate_on_dispatch) nb.text_xlate_on_dispatch(cpu, target);
+    // the translator may rewrite the argument registers and guest RAM
+    if (hooks.text_xlate_on_dispatch) hooks.text_xlate_on_dispatch(cpu, target);
     if (rare_now(nb, target)) record_rest(cpu, target, ra, sp);
     g_psx_body_carry = 0; // the hooks may change what a body's word reads
 }
@@ -217,7 +220,7 @@ extern "C" {
 // the tail's stores and two tests, calling nothing.
 void fntrace_record(CPUState *cpu, uint32_t target) {
     const DiagNbDispatch &nb = g_diag_nb_dispatch;
-    if (__builtin_expect(!cpu || nb.mod_on_dispatch || nb.text_xlate_on_dispatch, 0)) {
+    if (__builtin_expect((cpu == nullptr) | (g_diag_nb_dispatch_hooks != nullptr), 0)) {
         record_told(cpu, target);
         return;
     }
@@ -232,7 +235,7 @@ void fntrace_record(CPUState *cpu, uint32_t target) {
 int fntrace_record_quiet(CPUState *cpu, uint32_t target) {
     const DiagNbDispatch &nb = g_diag_nb_dispatch;
     const uint32_t sp = cpu->gpr[29];
-    if ((nb.mod_on_dispatch || nb.text_xlate_on_dispatch) | (after_tail_word(nb, target, sp) != 0)) return 0;
+    if ((g_diag_nb_dispatch_hooks != nullptr) | (after_tail_word(nb, target, sp) != 0)) return 0;
     tail_record(nb, target, cpu->gpr[31], sp);
     return 1;
 }

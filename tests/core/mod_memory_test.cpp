@@ -262,13 +262,18 @@ TEST(RenderPassRouter, CategoriesOfRefusedStores) {
         {0x1F801C00u, 2, 1, 0, false},
         {0x1F801801u, 1, 1, 1, false},
         {0x1F801104u, 4, 1, 2, false},
-        {0x1F8010F0u, 4, 1, 3, false},
+        {0x1F8010F0u, 4, 1, -1, true},  // DMA control: ordering-table clears need it
+        {0x1F8010E8u, 4, 1, -1, true},  // the ordering-table channel
+        {0x1F8010C8u, 4, 1, 3, false},  // another channel
         {0x1F8010A8u, 4, 0x01000401u, -1, true},
         {0x1F801810u, 2, 1, 4, false},
         {0x1F801814u, 4, 0x03000000u, 4, false},
         {0x1F801814u, 4, 0x10000007u, -1, true},
+        {0x1F801814u, 4, 0x04000002u, -1, true},
+        {0x1F801814u, 4, 0x11000000u, 4, false},
         {0x1F801810u, 4, 0xE1000000u, -1, true},
-        {0x1F801070u, 4, 0, 5, false},
+        {0x1F801070u, 4, 0, -1, true},
+        {0x1F801060u, 4, 0, 5, false},
         {0xC0000000u, 4, 0, 5, false},
         {0x1F000000u, 4, 0, 5, false},
     };
@@ -286,12 +291,87 @@ TEST(RenderPassRouter, CategoriesOfRefusedStores) {
     memcpy(&w, s_ram + 0x10, 4);
     EXPECT_EQ(w, 0x11223344u) << "nothing done while isolated";
 
+    EXPECT_EQ(render_pass_mmio_read_allowed(0x1F801044u, 4), 1) << "no pass running";
+    g_psx_render_pass_active = 1;
     EXPECT_EQ(render_pass_mmio_read_allowed(0x1F801044u, 4), 0);
     EXPECT_EQ(render_pass_mmio_read_allowed(0x1F801803u, 1), 0);
     EXPECT_EQ(render_pass_mmio_read_allowed(0x1F801824u, 4), 0);
     EXPECT_EQ(render_pass_mmio_read_allowed(0x1F801FFEu, 2), 0);
     EXPECT_EQ(render_pass_mmio_read_allowed(0x1F801814u, 4), 1);
     EXPECT_EQ(render_pass_mmio_read_allowed(0x1F801070u, 4), 1);
+    g_psx_render_pass_active = 0;
+}
+
+// A pass rectangle of 64 x 64 at (100, 100) in a 1024 x 512 VRAM.
+TEST(RenderPassVram, PolicyClipsJournalsAndRefuses) {
+    RenderPassVramJournal j{};
+    struct Case {
+        int x, y, w, h, allowed;
+        int result, cx, cy, cw, ch;
+    } cases[] = {
+        {-8, 0, 16, 4, 1, 1, 0, 0, 8, 4},        // clipped before deciding
+        {110, 110, 8, 8, 0, 0, 110, 110, 8, 8},  // inside the pass
+        {0, 0, 0, 4, 1, 0, 0, 0, 0, 4},          // empty
+        {1020, 0, 16, 4, 1, 1, 1020, 0, 4, 4},   // cut at the right edge
+        {0, 0, 8, 8, 0, 2, 0, 0, 8, 8},          // journaling not allowed
+        {1024, 0, 8, 8, 1, 0, 1024, 0, 0, 8},    // nothing left after clipping
+    };
+    for (const Case& k : cases) {
+        int x = k.x, y = k.y, w = k.w, h = k.h;
+        EXPECT_EQ(render_pass_vram_policy(&j, 100, 100, 64, 64, 1024, 512, k.allowed, &x, &y, &w, &h), k.result)
+            << k.x << "," << k.y;
+        if (k.result == 1) {
+            EXPECT_EQ(x, k.cx);
+            EXPECT_EQ(y, k.cy);
+            EXPECT_EQ(w, k.cw);
+            EXPECT_EQ(h, k.ch);
+        }
+    }
+}
+
+TEST(RenderPassVram, SixtyFourthEntryCoversEverythingAndRollbackIsNewestFirst) {
+    static uint16_t vram[1024 * 512];
+    for (int i = 0; i < 1024 * 512; ++i) vram[i] = (uint16_t)i;
+    RenderPassVramJournal j{};
+    int x = 0, y = 0, w = 4, h = 1;
+    ASSERT_EQ(render_pass_vram_policy(&j, 500, 500, 1, 1, 1024, 512, 1, &x, &y, &w, &h), 1);
+    ASSERT_EQ(render_pass_journal_add(&j, vram, 1024, x, y, w, h), 0);
+    vram[1] = 0xAAAA;  // the first write
+    // an overlapping second entry saves the already-written pixel
+    ASSERT_EQ(render_pass_journal_add(&j, vram, 1024, 1, 0, 2, 1), 1);
+    vram[1] = 0xBBBB;
+    for (int i = 2; i < 63; ++i) {
+        x = 8 * i, y = 10, w = 2, h = 2;
+        ASSERT_EQ(render_pass_vram_policy(&j, 500, 500, 1, 1, 1024, 512, 1, &x, &y, &w, &h), 1);
+        ASSERT_EQ(render_pass_journal_add(&j, vram, 1024, x, y, w, h), i);
+    }
+    x = 3, y = 300, w = 2, h = 2;
+    ASSERT_EQ(render_pass_vram_policy(&j, 500, 500, 1, 1, 1024, 512, 1, &x, &y, &w, &h), 1);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 512);
+    ASSERT_EQ(render_pass_journal_add(&j, vram, 1024, x, y, w, h), 63);
+    x = 900, y = 400, w = 4, h = 4;
+    EXPECT_EQ(render_pass_vram_policy(&j, 500, 500, 1, 1, 1024, 512, 1, &x, &y, &w, &h), 0)
+        << "inside the whole-VRAM entry";
+    RenderPassVramJournal full = j;
+    full.x[63] = full.y[63] = 0;
+    full.w[63] = full.h[63] = 1;
+    x = 900, y = 400, w = 4, h = 4;
+    EXPECT_EQ(render_pass_vram_policy(&full, 500, 500, 1, 1, 1024, 512, 1, &x, &y, &w, &h), 2) << "a 65th";
+    EXPECT_EQ(render_pass_journal_add(&j, vram, 1024, 0, 0, 1, 1), -1);
+    vram[700] = 0;
+    vram[1024 * 400 + 900] = 0;
+    render_pass_journal_rollback(&j, vram, 1024);
+    EXPECT_EQ(vram[1], 1u) << "the oldest content wins";
+    EXPECT_EQ(vram[700], 700u);
+    EXPECT_EQ(vram[1024 * 400 + 900], (uint16_t)(1024 * 400 + 900));
+    EXPECT_EQ(j.count, 0);
+    EXPECT_NE(j.saved[0], nullptr) << "buffers kept for the next pass";
+    render_pass_journal_free(&j);
+    EXPECT_EQ(j.saved[0], nullptr);
+    EXPECT_EQ(j.capacity[63], 0u);
 }
 
 }  // namespace

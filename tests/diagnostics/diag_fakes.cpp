@@ -5,6 +5,7 @@
 #include "diagnostics/diag_neighbours.h"
 
 DiagFakes g_fake;
+static void set_fake_hooks();
 static uint32_t s_ram[kFakeRamSize / 4];
 
 void fake_ram_write(uint32_t address, uint32_t value) { s_ram[(address & (kFakeRamSize - 1)) >> 2] = value; }
@@ -16,6 +17,7 @@ uint32_t fake_read_word(uint32_t address) {
 
 void fake_reset() {
     g_fake = DiagFakes{};
+    set_fake_hooks();
     std::memset(s_ram, 0, sizeof s_ram);
 }
 
@@ -61,7 +63,12 @@ static void fake_mod_on_dispatch(uint32_t target) {
 static void fake_text_xlate_on_dispatch(CPUState *, uint32_t) { ++g_fake.xlate_dispatches; }
 static const uint32_t s_no_batch = 0;
 static uint32_t *const s_no_acc = nullptr;
-const DiagNbDispatch g_diag_nb_dispatch = {&g_fake.cycle, &s_no_batch, &s_no_acc, &g_fake.bail_flattened,
-                                           fake_mod_on_dispatch, fake_text_xlate_on_dispatch};
+const DiagNbDispatch g_diag_nb_dispatch = {&g_fake.cycle, &s_no_batch, &s_no_acc, &g_fake.bail_flattened};
+// the recorders' tests run with both neighbours' hooks in place
+static void set_fake_hooks() {
+    diag_nb_set_mod_on_dispatch(fake_mod_on_dispatch);
+    diag_nb_set_text_xlate_on_dispatch(fake_text_xlate_on_dispatch);
+}
+static const bool s_fake_hooks_set = (set_fake_hooks(), true);
 void diag_nb_cdrom_game_started() { g_fake.effects.push_back("cdrom"); }
 void diag_nb_boot_state_capture(CPUState *) { g_fake.effects.push_back("boot_capture"); }

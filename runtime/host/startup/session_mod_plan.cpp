@@ -9,6 +9,7 @@
 #include "gpu/gpu_render.h"
 #include "host/input/host_input_install.h"
 #include "host/startup/startup_state.h"
+#include "host/video/host_render_pass_wiring.h"
 #include "host/video/video_state.h"
 
 namespace {
@@ -25,6 +26,8 @@ bool apply_session_mod_plan(bool netplay)
     host_input_game_start_reset();
     gr_set_texture_filter(0);
     psx_mod_set_guest_cycle_scale_gate(0);
+    // no render passes, stereo pairs or projection histories carried over
+    host_render_pass_session_reset();
     // nothing to activate; what activated mods would choose stays neutral
     s_audio_sync_target = psx_audio_sync_target(0);
     func_override_install();

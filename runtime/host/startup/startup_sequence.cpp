@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "config/game_options.h"
+#include "config/host_paths.h"
 #include "config/game_options_config.h"
 #include "config/psx_switches.h"
 #include "devices/pgxp/pgxp.h"
@@ -37,6 +38,7 @@
 #include "host/startup/bios_resolution.h"
 #include "host/startup/disc_resolution.h"
 #include "host/drive/disc_tray.h"
+#include "host/menu/fallback_menu.h"
 #include "host/drive/host_drive_row.h"
 #include "host/video/host_look.h"
 #include "host/menu/host_menu_wiring.h"
@@ -46,6 +48,7 @@
 #include "host/startup/host_relaunch.h"
 #include "host/state_glue/host_state_wiring.h"
 #include "host/probes/host_vr_wiring.h"
+#include "host/video/host_render_pass_wiring.h"
 #include "host/video/host_ws_wiring.h"
 #include "host/launcher/launcher_bridge.h"
 #include "host/launcher/launcher_warning.h"
@@ -63,6 +66,7 @@
 #include "host/frame/vblank_frame.h"
 #include "host/video/video_live.h"
 #include "host/video/video_state.h"
+#include "host/xlate/text_xlate.h"
 #include "psx_dispatch.h"
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
@@ -239,6 +243,7 @@ int run_launcher(StartupSession& s, const char* argv0)
         }
         if (!ls.disc_path.empty()) s.default_disc = ls.disc_path;
         if (!ls.memcard_dir.empty()) s.memcard_dir = ls.memcard_dir;
+        s.language = ls.language;
         for (int p = 0; p < 2; ++p) {
             s.port_device[p] = ls.port_device[p];
             s.port_mode[p] = ls.port_mode[p];
@@ -315,6 +320,8 @@ void mount_disc(StartupSession& s)
     // a change of disc is remembered in the settings
     psx_disc_tray_reset_session();
     menu_host_register_disc_hook(cdrom_disc_selected(), s.disc_path.c_str(), s.settings_path.string().c_str());
+    // the game menu of a game on several discs
+    psx_runtime_menu_init();
     bool pal = false;
     if (!s.disc_path.empty() && cdrom_has_disc()) {
         const KelvaniteV4::DiscIdentity id = KelvaniteV4::identify_disc(s.disc_path, s.serial, s.expected_crc,
@@ -481,6 +488,12 @@ int run(int argc, char** argv)
     g_lnch_settings_path = s.settings_path.string();
     g_overlay_settings_path = s.settings_path.string();
     startup_apply_settings(s);
+    // the tables beside game.toml (else beside the program), in the
+    // settings' language
+    {
+        const fs::path base = s_config_path.empty() ? s.exe_dir : fs::path(s_config_path).parent_path();
+        text_xlate_init(KelvaniteV4::path_utf8(base).c_str(), s.language.c_str());
+    }
 
     // 10-11: writable-state folder, game options
     if (apply_memcard_dir_option(s, argv0)) return 1;
@@ -514,6 +527,7 @@ int run(int argc, char** argv)
     }
     psx_pgxp_session_reset();
     if (!apply_session_mod_plan(s.netplay.enabled != 0)) return 1;
+    text_xlate_set_language(s.language.c_str());
     if (s.options.renderer >= 0) g_video_renderer = s.options.renderer;
     if (s.options.window_title) s.window_title = *s.options.window_title;
     if (apply_memcard_dir_option(s, argv0)) return 1;
@@ -575,7 +589,10 @@ int run(int argc, char** argv)
     host_ws_rows_install();
     host_drive_row_install();
     host_vr_rows_install();
+    host_render_pass_rows_install();
     if ((code = startup_bring_up_frontend(s)) != 0) return code;
+    // the in-game menu over the OpenGL presenter (it refuses otherwise)
+    deduzo_overlay_setup(g_main_argv[0]);
     gpu_set_vblank_callback(sdl_vblank_present);
     if (s.netplay.enabled) {
         netplay_start_failure(netplay_start(&s.netplay), &s.netplay);

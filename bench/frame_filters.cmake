@@ -1,0 +1,1 @@
+psx_add_bench(bench_frame_filters SOURCES frame_filters_bench.cpp LIBS psx_runtime)

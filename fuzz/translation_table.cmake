@@ -1,0 +1,1 @@
+psx_add_fuzz_target(translation_table SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/translation_table_fuzz.cpp LIBS psx_runtime)
