@@ -297,8 +297,9 @@ set(PSX_UNITS_WAITING
   gpu/vk_state.cpp
   gpu/vk_transfer.cpp
   host/present/host_vk_wiring.cpp
-  # the mod package catalog scans the mods root and reads each package's
-  # manifest (modtool check-manifest reads one today)
+  # the mod runtime's start-up sets the mods root, scans the catalog and
+  # loads state.toml; its launcher provider calls the selection setters
+  # (modtool check-manifest reads one manifest today)
   mods/mod_ids.cpp
   mods/mod_lookup.cpp
   mods/mod_files.cpp
@@ -310,6 +311,15 @@ set(PSX_UNITS_WAITING
   mods/mod_manifest_conditions.cpp
   mods/mod_manifest_patches.cpp
   mods/mod_manifest_content.cpp
+  mods/mod_selection.cpp
+  mods/mod_catalog.cpp
+  mods/mod_state.cpp
+  mods/mod_selection_model.cpp
+  mods/mod_requirements.cpp
+  mods/mod_effective.cpp
+  mods/mod_removal.cpp
+  mods/mod_inflate.cpp
+  mods/mod_installer.cpp
   # the inspection server's "xlate" command serves the translator's views
   host/xlate/text_xlate_json.cpp
   # a presenter would run the frame blend and the flash guard once per

@@ -46,6 +46,13 @@ ReplaceResult replace_file_via(const std::filesystem::path& target,
 bool create_file_exclusive(const std::filesystem::path& target, const void* data, size_t size,
                            std::string* error = nullptr);
 
+// Creates a new folder "<prefix><unique>" inside `parent` that only this
+// user may enter (POSIX mode 0700), with a name nobody can predict or
+// claim first. Its path goes to `out`. On failure returns false and, when
+// `error` is given, stores the operating system's reason.
+bool create_private_dir(const std::filesystem::path& parent, const std::string& prefix,
+                        std::filesystem::path& out, std::string* error = nullptr);
+
 // Durable steps for writers that name their own temporaries: write_synced
 // creates or truncates path, writes the bytes and forces them to disk
 // before closing (the file is removed again on failure); move_durable

@@ -278,6 +278,19 @@ void set_file_fault(FileFaultStep step, int os_error, int spared)
     s_fault_step.store(int(step));
 }
 
+bool create_private_dir(const std::filesystem::path& parent, const std::string& prefix,
+                        std::filesystem::path& out, std::string* error)
+{
+    std::string name = (parent / (prefix + "XXXXXX")).string();
+    if (!::mkdtemp(name.data())) { // mode 0700, a fresh random name
+        if (error)
+            *error = os_error_text(errno);
+        return false;
+    }
+    out = name;
+    return true;
+}
+
 std::string os_error_text(int os_error) { return std::strerror(os_error); }
 
 } // namespace psx

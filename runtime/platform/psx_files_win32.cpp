@@ -15,6 +15,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cwchar>
+#include <random>
 #include <cstring>
 
 namespace psx {
@@ -275,6 +278,29 @@ void set_file_fault(FileFaultStep step, int os_error, int spared)
     s_fault_error.store(os_error);
     s_fault_spared.store(spared);
     s_fault_step.store(int(step));
+}
+
+bool create_private_dir(const std::filesystem::path& parent, const std::string& prefix,
+                        std::filesystem::path& out, std::string* error)
+{
+    // a random name that CreateDirectoryW claims only when it is new; the
+    // folder inherits the per-user ACL of its parent
+    DWORD code = ERROR_ALREADY_EXISTS;
+    for (int attempt = 0; attempt < 100 && code == ERROR_ALREADY_EXISTS; ++attempt) {
+        std::random_device rd;
+        const uint64_t r = (uint64_t(rd()) << 32) ^ rd();
+        wchar_t tail[20];
+        swprintf(tail, 20, L"%016llx", (unsigned long long)r);
+        const std::filesystem::path p = parent / (std::filesystem::path(prefix).wstring() + tail);
+        if (CreateDirectoryW(p.c_str(), nullptr)) {
+            out = p;
+            return true;
+        }
+        code = GetLastError();
+    }
+    if (error)
+        *error = os_error_text(int(code));
+    return false;
 }
 
 std::string os_error_text(int os_error)
