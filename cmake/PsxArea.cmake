@@ -297,20 +297,6 @@ set(PSX_UNITS_WAITING
   gpu/fg_pace.cpp
   gpu/fg_place.cpp
   gpu/fg_prims.cpp
-  # start-up selects the Vulkan back end on a Vulkan window and its
-  # presenter draws through it: the window layer's Vulkan calls, the
-  # context, resources, drawing framework, transfers and its host row
-  platform/psx_sdl_vulkan.cpp
-  gpu/vk_api.cpp
-  gpu/vk_backend.cpp
-  gpu/vk_choice.cpp
-  gpu/vk_context.cpp
-  gpu/vk_pipeline.cpp
-  gpu/vk_resources.cpp
-  gpu/vk_shaders.cpp
-  gpu/vk_state.cpp
-  gpu/vk_transfer.cpp
-  host/present/host_vk_wiring.cpp
   # the mod package catalog scans the mods root and reads each package's
   # manifest (modtool check-manifest reads one today)
   mods/mod_ids.cpp
