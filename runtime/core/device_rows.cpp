@@ -11,7 +11,8 @@ void no_tick(uint32_t) {}
 int no_handoff(uint32_t, uint32_t) { return 0; }
 uint32_t no_seq() { return 0; }
 int no_card() { return 0; }
-const PsxSerialRow kNoSerial = {no_tick, no_handoff, no_seq, no_card};
+int pure_read(uint32_t) { return 1; }
+const PsxSerialRow kNoSerial = {no_tick, no_handoff, no_seq, no_card, pure_read};
 
 int not_loading() { return 0; }
 int32_t no_setloc() { return -1; }

@@ -24,6 +24,9 @@ typedef struct PsxSerialRow {
     uint32_t (*exchange_seq)(void);
     /* 1 while a memory-card exchange runs (VBlank waits for it). */
     int (*card_protocol_active)(void);
+    /* 1 when a read of the port's register at phys (0x1F801040-5F) or of
+       I_STAT, made now, changes nothing the guest can see. */
+    int (*read_is_pure)(uint32_t phys);
 } PsxSerialRow;
 
 typedef struct PsxCdromRow {

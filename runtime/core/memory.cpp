@@ -179,7 +179,6 @@ uint32_t g_guest_last_store_addr = 0xFFFFFFFFu;
 uint32_t g_guest_last_store_val;
 uint64_t g_mmio_access_count;
 uint64_t g_mmio_pure_read_count;
-uint64_t g_mmio_serial_read_count;
 uint64_t g_kseg2_ignored_reads;
 uint64_t g_kseg2_ignored_writes;
 int32_t g_host_store_depth;

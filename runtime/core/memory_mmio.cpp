@@ -232,15 +232,15 @@ void io_write(uint32_t phys, uint32_t value, uint32_t w) {
 }
 
 // Reads that change nothing and see a value that moves only at a device
-// event or a guest write: memory control, the serial ports but their data
-// and status, RAM size, the interrupt controller, DMA, counter targets, the
-// drive's status and interrupt registers, GPUSTAT (unless its poll count
-// fakes VBlanks) and expansion 2. 2: the read steps the serial port's
-// access-counted interrupt delay as well. Counts and modes, FIFOs, the SPU
-// and the motion decoder are not pure.
+// event or a guest write: memory control, the serial ports, RAM size, the
+// interrupt controller, DMA, counter targets, the drive's status and
+// interrupt registers, GPUSTAT (unless its poll count fakes VBlanks) and
+// expansion 2. 2: pure only while the serial port says so (the read may
+// step its access-counted interrupt delay, take the received byte or count
+// a visible acknowledge down). Counts and modes, FIFOs, the SPU and the
+// motion decoder are not pure.
 uint32_t pure_read_kind(uint32_t phys) {
     if (phys < 0x1F801040u) return 1;
-    if (phys < 0x1F801048u) return 0;
     if (phys < 0x1F801060u) return 2;
     if (phys < 0x1F801070u) return 1;
     if (phys < 0x1F801074u) return 2;  // I_STAT ticks the serial port
@@ -283,11 +283,11 @@ const PsxIoPort* psx_bus_port(uint32_t id) { return id < PSX_IO_PORT_COUNT ? s_p
 uint32_t mmio_read(uint32_t phys, uint32_t w) {
     if (g_psx_render_pass_active && !render_pass_mmio_read_allowed(phys, w)) return 0;
     io_common_steps(quiet_read(phys));
+    // the port's state before the read decides whether the read changes it
+    const uint32_t kind = pure_read_kind(phys);
+    const bool pure = kind == 1 || (kind == 2 && g_psx_serial->read_is_pure(phys));
     const uint32_t value = io_read(phys, w) & lane_mask(w);
-    if (const uint32_t kind = pure_read_kind(phys)) {
-        ++g_mmio_pure_read_count;
-        g_mmio_serial_read_count += kind >> 1;
-    }
+    g_mmio_pure_read_count += pure;
     g_psx_diag->debug_server_trace_mmio_read(phys, value, (int)w);
     return value;
 }

@@ -91,7 +91,7 @@ struct IdleSkip {
     uint64_t last_stores = 0;
     uint64_t last_mmio = 0;
     uint64_t last_pure = 0;
-    uint64_t last_serial = 0;
+    uint64_t last_deadline = 0; // the device deadline at the previous pass
     uint32_t quantum = 0;
     int32_t progress_reg = -2;
     int32_t progress_delta = 0;
@@ -104,7 +104,6 @@ struct IdleSkip {
     uint32_t edge_sig = 0;      // the intermediate check PCs of this iteration, in order
     uint32_t iter_edge_sig = 0; // ... and of the previous one
     uint32_t pure_reads = 0;    // the pattern's iterations read pure device registers
-    uint32_t serial_reads = 0;  // ... some of them through the serial port
     uint32_t gte[64] = {};      // the geometry coprocessor when the pattern began
     uint32_t watch_left = 0;
     uint64_t service_watch_at = 0; // the first cycle a device service may start a watch
@@ -125,19 +124,18 @@ void clear_pattern()
     s_idle.mem_progress = 0;
 }
 
-void record_baseline(uint64_t now, uint64_t stores, uint64_t mmio, uint64_t pure, uint64_t serial)
+void record_baseline(uint64_t now, uint64_t stores, uint64_t mmio, uint64_t pure)
 {
     s_idle.last_cycle = now;
     s_idle.last_stores = stores;
     s_idle.last_mmio = mmio;
     s_idle.last_pure = pure;
-    s_idle.last_serial = serial;
+    s_idle.last_deadline = psx_next_service_cycle;
 }
 
 void record_baseline_now()
 {
-    record_baseline(psx_cycle_count, g_guest_store_count, g_mmio_access_count, g_mmio_pure_read_count,
-                    g_mmio_serial_read_count);
+    record_baseline(psx_cycle_count, g_guest_store_count, g_mmio_access_count, g_mmio_pure_read_count);
 }
 
 typedef uint32_t four __attribute__((vector_size(16)));
@@ -185,7 +183,7 @@ bool gte_unchanged(const CPUState* ctx)
     return memcmp(s_idle.gte, ctx->gte_data, 32 * 4) == 0 && memcmp(s_idle.gte + 32, ctx->gte_ctrl, 32 * 4) == 0;
 }
 
-void restart(uint32_t pc, uint64_t now, uint64_t stores, uint64_t mmio, uint64_t pure, uint64_t serial)
+void restart(uint32_t pc, uint64_t now, uint64_t stores, uint64_t mmio, uint64_t pure)
 {
     s_idle.pc = pc;
     clear_pattern();
@@ -196,7 +194,7 @@ void restart(uint32_t pc, uint64_t now, uint64_t stores, uint64_t mmio, uint64_t
     s_idle.iter_edges = 0;
     s_idle.edge_sig = 0;
     s_idle.iter_edge_sig = 0;
-    record_baseline(now, stores, mmio, pure, serial);
+    record_baseline(now, stores, mmio, pure);
 }
 
 void start_watch(uint64_t now)
@@ -237,29 +235,28 @@ uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 // see might change: an interrupt it could take (the observable horizon), a
 // DMA transfer moving words into RAM or finishing, and, when it polls
 // device registers, any device event at all (a drive transfer pending
-// counts the same way: its sector starts the DMA). 0: no skip. Reads that
-// step the serial port's access-counted delay allow no skip while it runs.
+// counts the same way: its sector starts the DMA). 0: no skip.
 uint32_t skip_horizon()
 {
     uint32_t m = psx_idle_cycles_to_next_observable_event();
     m = min_u32(m, g_psx_clock_filled[PSX_SERVICE_DMA].cycles_to_event());
     if (s_idle.pure_reads || dma_cdrom_transfer_active())
         m = min_u32(m, psx_clock_cycles_to_event());
-    if (s_idle.serial_reads && g_psx_clock_filled[PSX_SERVICE_SIO].cycles_to_event() != PSX_NO_EVENT)
-        return 0;
     return m;
 }
 
 // Skips n whole iterations when the bounds allow; returns 1 when it did.
-int try_skip(CPUState* ctx, uint32_t pc, uint64_t now)
+// quiet: no device event can have come since the previous pass, so the
+// device registers the last iteration read still hold what it saw.
+int try_skip(CPUState* ctx, uint32_t pc, uint64_t now, bool quiet)
 {
     if (psx_netplay_active() || psx_selfcheck_enabled())
         return 0;
-    const uint32_t q = s_idle.quantum;
-    // a register that moves while the loop reads device registers may come
-    // from what they answer: such a loop is no plain count-down
-    if (s_idle.pure_reads && s_idle.progress_reg >= 1)
+    // an event after the last iteration's reads changed what the next one
+    // reads: its path may differ
+    if (s_idle.pure_reads && !quiet)
         return 0;
+    const uint32_t q = s_idle.quantum;
     uint32_t m = skip_horizon();
     if (m == 0)
         return 0;
@@ -424,7 +421,8 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     const uint64_t stores = g_guest_store_count;
     const uint64_t mmio = g_mmio_access_count;
     const uint64_t pure = g_mmio_pure_read_count;
-    const uint64_t serial = g_mmio_serial_read_count;
+    // every event due comes at or after the deadline in force
+    const bool quiet = now < s_idle.last_deadline;
     // device accesses other than pure reads since the last pass
     const bool touched = mmio - s_idle.last_mmio != pure - s_idle.last_pure;
 
@@ -435,7 +433,7 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
             s_idle.edge_sig = s_idle.edge_sig * 0x9E3779B1u + pc;
             return;
         }
-        restart(pc, now, stores, mmio, pure, serial);
+        restart(pc, now, stores, mmio, pure);
         return;
     }
 
@@ -444,18 +442,17 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     const uint64_t new_stores = stores - s_idle.last_stores;
     if (new_stores != 0) {
         if (!store_path || new_stores != 1 || pc != s_idle.pc || !store_address_ok(*s_idle.last_addr)) {
-            restart(pc, now, stores, mmio, pure, serial);
+            restart(pc, now, stores, mmio, pure);
             return;
         }
         cur_addr = *s_idle.last_addr;
         cur_val = (int32_t)*s_idle.last_val;
     }
     if (pc != s_idle.pc || touched) {
-        restart(pc, now, stores, mmio, pure, serial);
+        restart(pc, now, stores, mmio, pure);
         return;
     }
     const uint32_t pure_reads = pure != s_idle.last_pure ? 1u : 0u;
-    const uint32_t serial_reads = serial != s_idle.last_serial ? 1u : 0u;
 
     if (!s_idle.have_snap) {
         take_snapshot(ctx);
@@ -466,7 +463,7 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
         s_idle.edges = 0;
         s_idle.edge_sig = 0;
         clear_pattern();
-        record_baseline(now, stores, mmio, pure, serial);
+        record_baseline(now, stores, mmio, pure);
         return;
     }
 
@@ -513,7 +510,6 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
             if (s_idle.streak < kStreakCap)
                 s_idle.streak++;
             s_idle.pure_reads |= pure_reads;
-            s_idle.serial_reads |= serial_reads;
         } else {
             s_idle.quantum = quantum;
             s_idle.progress_reg = reg;
@@ -521,7 +517,6 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
             s_idle.mem_progress = mem;
             s_idle.streak = 1;
             s_idle.pure_reads = pure_reads;
-            s_idle.serial_reads = serial_reads;
             take_gte(ctx);
         }
     }
@@ -533,11 +528,11 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc)
     take_snapshot(ctx);
     s_idle.edges = 0;
     s_idle.edge_sig = 0;
-    record_baseline(now, stores, mmio, pure, serial);
+    record_baseline(now, stores, mmio, pure);
 
     if (s_idle.streak < kMinStreak || (s_idle.iter_edges != 0 && !s_idle.mem_progress && store_path))
         return;
-    try_skip(ctx, pc, now);
+    try_skip(ctx, pc, now, quiet);
 }
 
 } // extern "C"

@@ -157,10 +157,8 @@ extern uint32_t g_guest_last_store_val;
 extern uint64_t g_mmio_access_count;
 /* Of those, reads that leave the device as it was and whose value changes
    only at a device event or a guest write (idle skip may jump a loop that
-   polls them up to the next event); and of these the reads that step the
-   serial port's access-counted interrupt delay. */
+   polls them up to the next event). */
 extern uint64_t g_mmio_pure_read_count;
-extern uint64_t g_mmio_serial_read_count;
 extern uint64_t g_kseg2_ignored_reads;
 extern uint64_t g_kseg2_ignored_writes;
 extern uint64_t g_vblank_ack_count;

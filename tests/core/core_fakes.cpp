@@ -357,7 +357,8 @@ void gpu_vblank_clear_deferred_present(void) { record("clear_deferred_present");
 namespace {
 void no_tick(uint32_t) {}
 int no_handoff(uint32_t, uint32_t) { return 0; }
-const PsxSerialRow kSerialRow = {no_tick, no_handoff, sio_get_seq, sio_card_protocol_active};
+int impure_read(uint32_t) { return 0; }
+const PsxSerialRow kSerialRow = {no_tick, no_handoff, sio_get_seq, sio_card_protocol_active, impure_read};
 const PsxSpuRow kSpuRow = {spu_ctrl_read};
 void nothing() {}
 void nothing_at(uint32_t) {}

@@ -5,6 +5,7 @@
 #include "cg_harness.h"
 #include "core/interrupts.h"
 #include "core/psx_idle_skip.h"
+#include "devices/sio/sio_internal.h" // the port's acknowledge and countdown, set by hand
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
@@ -105,6 +106,53 @@ TEST_F(IdleSkipTest, PolledRegisterThatReadingLeavesAloneStopsAtAnyDeviceEvent)
     EXPECT_FALSE(i_stat & 0x40u);
 }
 
+TEST_F(IdleSkipTest, PollReadAfterWhichAnEventCameIsNotSkipped)
+{
+    // counter 2 reaches its target during the sixth pass, after that pass
+    // read I_STAT: the next pass reads the line set and leaves the loop, so
+    // the skip the sixth pass's streak allows must not be taken
+    i_mask = 0;
+    psx_write_word(0x1F801128u, 550u);
+    psx_write_word(0x1F801124u, 0x18u);
+    uint32_t seen = 0;
+    for (int i = 0; i < 6; i++) {
+        seen = psx_read_word(0x1F801070u);
+        psx_advance_cycles(100);
+        psx_idle_note_check(&ctx, kLoopPc);
+    }
+    EXPECT_FALSE(seen & 0x40u);
+    EXPECT_TRUE(i_stat & 0x40u);
+    EXPECT_EQ(g_idle_skip_count, 0u);
+}
+
+TEST_F(IdleSkipTest, PadPortPollIsSkippedOnlyWhileItsReadsChangeNothing)
+{
+    struct Case { const char* what; uint32_t reg; int32_t ack_reads, legacy; bool skipped; };
+    for (const Case c : {Case{"JOY_STAT", 0x1F801044u, 0, 0, true},
+                         Case{"JOY_STAT, acknowledge visible", 0x1F801044u, 1000, 0, false},
+                         Case{"JOY_STAT, legacy countdown", 0x1F801044u, 0, 1000, false},
+                         Case{"JOY_CTRL, legacy countdown", 0x1F80104Au, 0, 1000, false},
+                         Case{"I_STAT", 0x1F801070u, 0, 0, true},
+                         Case{"I_STAT, legacy countdown", 0x1F801070u, 0, 1000, false}}) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        sio_ack_visible_reads = c.ack_reads;
+        sio_irq_pending = c.legacy ? 1u : 0u;
+        sio_irq_countdown = c.legacy;
+        ctx.gpr[8] = 5000; // the poll's count of tries
+        for (int i = 0; i < 8; i++) {
+            psx_advance_cycles(100);
+            (void)psx_read_half(c.reg);
+            ctx.gpr[8]--;
+            psx_idle_note_check(&ctx, kLoopPc);
+        }
+        EXPECT_EQ(g_idle_skip_count, c.skipped ? 1u : 0u);
+        sio_ack_visible_reads = 0;
+        sio_irq_pending = 0;
+        sio_irq_countdown = 0;
+    }
+}
+
 TEST_F(IdleSkipTest, RegisterCountDownStopsOneShortOfZero)
 {
     struct Case { uint32_t start; uint64_t skipped; uint32_t after; };
@@ -144,12 +192,12 @@ TEST_F(IdleSkipTest, NeverSkipped)
     for (const Case c : {Case{"40000-cycle iteration", 40000, 0, kNone},
                          Case{"a counter read", 100, 0x1F801100u, kNone},
                          Case{"a counter mode read", 100, 0x1F801104u, kNone},
-                         Case{"the pad port's status read", 100, 0x1F801044u, kNone},
+                         Case{"the pad port's data read", 100, 0x1F801040u, kNone},
                          Case{"two registers change", 100, 0, kReg},
                          Case{"the geometry coprocessor changes", 100, 0, kGte},
                          Case{"the status register changes", 100, 0, kSr},
                          Case{"the load in flight changes", 100, 0, kLoad},
-                         Case{"a count-down that reads I_STAT", 100, 0x1F801070u, kCount}}) {
+                         Case{"a count-down that reads the pad port's data", 100, 0x1F801040u, kCount}}) {
         SCOPED_TRACE(c.what);
         SetUp();
         ctx.gpr[8] = 1000;

@@ -193,7 +193,8 @@ const PsxIoPort kMdec = {"mdec", mdec_read, mdec_write};
 const PsxIoPort kSpu = {"spu", spu_read, spu_write};
 uint32_t no_seq() { return 0; }
 int no_card() { return 0; }
-const PsxSerialRow kSerial = {sio_tick, sio_card_handoff_on_imask, no_seq, no_card};
+int impure_read(uint32_t) { return 0; }
+const PsxSerialRow kSerial = {sio_tick, sio_card_handoff_on_imask, no_seq, no_card, impure_read};
 const PsxPrecisionRow kPrecision = {fake_pgxp_invalidate_word};
 }  // namespace
 

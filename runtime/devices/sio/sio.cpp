@@ -168,6 +168,16 @@ uint16_t sio_peek_ctrl(void) { return sio_ctrl; }
 uint8_t sio_peek_rx_data(void) { return sio_rx_data; }
 int32_t sio_peek_ack_visible_reads(void) { return sio_ack_visible_reads; }
 
+int sio_read_is_pure(uint32_t phys)
+{
+    // every read of the port or of I_STAT steps the legacy countdown
+    if (sio_irq_pending && sio_irq_countdown > 0) return 0;
+    // a data read takes the byte; a status read counts the acknowledge down
+    if (phys < kJoyStat) return 0;
+    if (phys < kJoyMode) return sio_ack_visible_reads == 0;
+    return 1;
+}
+
 }  // extern "C"
 
 namespace {
@@ -176,7 +186,8 @@ uint32_t cycles_to_any_event() { return sio_cycles_to_irq(0xFFFFFFFFu); }
 
 const PsxClockRow kClockRow = {"sio", cycles_to_any_event, sio_cycles_to_irq, nullptr, sio_advance};
 const PsxIoPort kIoPort = {"sio", sio_read, sio_write};
-const PsxSerialRow kSerialRow = {sio_tick, sio_card_handoff_on_imask, sio_get_seq, sio_card_protocol_active};
+const PsxSerialRow kSerialRow = {sio_tick, sio_card_handoff_on_imask, sio_get_seq, sio_card_protocol_active,
+                                 sio_read_is_pure};
 
 }  // namespace
 

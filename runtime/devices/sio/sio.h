@@ -48,6 +48,10 @@ uint16_t sio_peek_stat(void);
 uint16_t sio_peek_ctrl(void);
 uint8_t sio_peek_rx_data(void);
 int32_t sio_peek_ack_visible_reads(void);
+/* 1 when a read of the register at phys (0x1F801040-5F) or of I_STAT, made
+   now, changes nothing: no legacy countdown runs, and for JOY_DATA never,
+   for JOY_STAT while no acknowledge is left visible. */
+int sio_read_is_pure(uint32_t phys);
 
 #ifdef __cplusplus
 }

@@ -69,6 +69,13 @@ uint64_t vram_hash()
     return h;
 }
 
+uint64_t ram_hash()
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (uint32_t i = 0; i < g_psx_ram_size; ++i) h = (h ^ g_psx_ram[i]) * 0x100000001B3ull;
+    return h;
+}
+
 int frames_setting()
 {
     const char* v = std::getenv("DEMO_FRAMES");
@@ -181,18 +188,21 @@ TEST(DemoHeadless, RunsItsFramesAndEndsWithTheExitTrace)
     const std::string trace = psxtest::read_text_file(dir / "psx_cps_exit_trace.json");
     EXPECT_EQ(trace, expected_exit_trace(startup_cpu()));
 
-    char hash[32];
+    char hash[32], ram[32];
     std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)vram_hash());
+    std::snprintf(ram, sizeof ram, "%016llx", (unsigned long long)ram_hash());
     if (const char* out = std::getenv("DEMO_RESULT_OUT")) {
         std::ofstream f(out, std::ios::trunc);
-        f << hash << "\n" << demo_frames << "\n";
+        f << hash << "\n" << demo_frames << "\n" << ram << "\n";
     }
     if (const char* cmp = std::getenv("DEMO_RESULT_CMP")) {
         std::ifstream f(cmp);
-        std::string want_hash, want_frames;
-        ASSERT_TRUE(std::getline(f, want_hash) && std::getline(f, want_frames)) << "no result at " << cmp;
+        std::string want_hash, want_frames, want_ram;
+        ASSERT_TRUE(std::getline(f, want_hash) && std::getline(f, want_frames) && std::getline(f, want_ram))
+            << "no result at " << cmp;
         EXPECT_EQ(std::to_string(demo_frames), want_frames);
         EXPECT_EQ(hash, want_hash) << "VRAM after the run differs from the translated run's";
+        EXPECT_EQ(ram, want_ram) << "RAM after the run differs from the translated run's";
     }
 }
 
