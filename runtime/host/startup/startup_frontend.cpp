@@ -124,6 +124,22 @@ bool vulkan_presenter(PsxSdlWindow* window)
     return true;
 }
 
+// The game window made the host's, with its icon and fullscreen mode;
+// false (the reason printed) when it could not be made.
+bool show_window(PsxSdlWindow* window)
+{
+    if (!window) {
+        std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", psx_sdl_get_error());
+        return false;
+    }
+    host_window_set(window);
+    psx_apply_window_icon(window, g_main_argv[0]);
+    psx_window_fullscreen_reset();
+    if (g_video.fullscreen && psx_window_fullscreen_set(window, g_video.fullscreen) != 0)
+        std::fprintf(stderr, "Fullscreen setup failed: %s\n", psx_sdl_get_error());
+    return true;
+}
+
 int window_frontend(StartupSession& s)
 {
     char err[256] = {};
@@ -174,15 +190,7 @@ int window_frontend(StartupSession& s)
         std::printf("kelvanite: vulkan: SDL_Vulkan_LoadLibrary failed (%s)\n", psx_sdl_get_error());
         window = psx_sdl_create_window(s.window_title.c_str(), w, h, flags & ~PSX_WINDOW_VULKAN);
     }
-    if (!window) {
-        std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", psx_sdl_get_error());
-        return 1;
-    }
-    host_window_set(window);
-    psx_apply_window_icon(window, g_main_argv[0]);
-    psx_window_fullscreen_reset();
-    if (g_video.fullscreen && psx_window_fullscreen_set(window, g_video.fullscreen) != 0)
-        std::fprintf(stderr, "Fullscreen setup failed: %s\n", psx_sdl_get_error());
+    if (!show_window(window)) return 1;
     {
         static const char* const kModes[] = {"windowed", "borderless fullscreen", "exclusive fullscreen"};
         int ww = w, wh = h;
@@ -209,12 +217,7 @@ int window_frontend(StartupSession& s)
             host_window_set(nullptr);
             psx_sdl_destroy_window(window);
             window = psx_sdl_create_window(s.window_title.c_str(), w, h, flags & ~PSX_WINDOW_VULKAN);
-            if (!window) {
-                std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", psx_sdl_get_error());
-                return 1;
-            }
-            host_window_set(window);
-            psx_apply_window_icon(window, g_main_argv[0]);
+            if (!show_window(window)) return 1;
         }
     }
 
