@@ -33,3 +33,7 @@ if(TARGET psx_gen_demo_game)
   target_compile_definitions(bench_vk_present PRIVATE KELVANITE_PROGRAM="$<TARGET_FILE:kelvanite>")
   add_dependencies(bench_vk_present kelvanite demo_disc)
 endif()
+# One generated frame of frame generation against a real frame at 2x (run
+# under an X server).
+psx_add_bench(bench_gl_fg SOURCES gl_fg_bench.cpp LIBS psx_runtime)
+target_include_directories(bench_gl_fg PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -285,18 +285,11 @@ set(PSX_UNITS_WAITING
   gpu/motion_set.cpp
   gpu/motion_rotation.cpp
   gpu/vr_pose.cpp
-  # the in-game menu provider builds its settings menu from the standard
-  # catalogue
-  host/menu/runtime_ui_standard.cpp
+  # the launcher's run loop feeds its Dear ImGui context from the
+  # platform's events
+  host/menu/imgui_input.cpp
   # the mod runtime's texture services check a chosen pack folder
   textures/hd_texture_install.cpp
-  # the OpenGL renderer's frame-generation driver and tick fit the camera,
-  # place vertices, pace generated frames and match the HUD
-  gpu/fg_cam.cpp
-  gpu/fg_hud.cpp
-  gpu/fg_pace.cpp
-  gpu/fg_place.cpp
-  gpu/fg_prims.cpp
   # the mod package catalog scans the mods root and reads each package's
   # manifest (modtool check-manifest reads one today)
   mods/mod_ids.cpp

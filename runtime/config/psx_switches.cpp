@@ -214,6 +214,9 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_STEREO_SHED_PROBE_MS"),
     number("PSX_RENDER_PASS_BUDGET", 80, 5, 100, 10, kRangeDefault),
     text("PSX_VR_DESKTOP_MIRROR"),
+    text("PSX_FRAME_GEN_FORCE"),
+    text("PSX_FG_MAX_UNPLACED"),
+    number("PSX_RP_DEBUG", 0, 0, 2),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -228,6 +228,14 @@ typedef enum PsxSwitchId {
     PSX_SW_RENDER_PASS_BUDGET,
     /* the VR desktop mirror: "0" off, "sbs"/"both"/"2", "right"/"r"/"3" */
     PSX_SW_VR_DESKTOP_MIRROR,
+    /* frame generation goes on when the camera fit is refused or the queue
+       is behind (the text begins with '1') */
+    PSX_SW_FRAME_GEN_FORCE,
+    /* the share of the largest view unplaced geometry may cover before an
+       in-between frame is skipped (a decimal number; 0.02 when unset) */
+    PSX_SW_FG_MAX_UNPLACED,
+    /* frame generation's reprojection shows its grid (1) or its ids (2) */
+    PSX_SW_RP_DEBUG,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

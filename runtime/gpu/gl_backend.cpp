@@ -541,4 +541,5 @@ extern "C" const RenderBackend GL_BACKEND = {
     gl_renderer_projective_supported,
     gl_renderer_clear_hd_texture_cache,
     gl_renderer_hd_texture_cached,
+    nullptr, /* fg_source: only recorded frames are generated from */
 };

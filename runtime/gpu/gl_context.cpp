@@ -8,6 +8,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
+#include "gpu/gl_fg_internal.h"
 #include "gpu/gl_batch_policy.h"
 #include "gpu/gl_programs.h"
 #include "gpu/gl_present.h"
@@ -302,6 +303,7 @@ void gl_renderer_shutdown(void)
         gl_present_release();
         gl_post_release();
         gl_interp_release();
+        fg_free_surfaces();
         psx_sdl_gl_make_current(r.win, nullptr);
         // destroying the context releases every object it holds
         psx_sdl_gl_delete_context(r.ctx);
@@ -317,6 +319,7 @@ void gl_renderer_shutdown(void)
     gl_dynres_reset();
     gl_hiw_reset();
     gl_hq_reset();
+    gl_fg_reset();
     const int req = r.req_scale;
     const int interval = r.swap_interval;
     const int dual = r.cpu_auth_dual;

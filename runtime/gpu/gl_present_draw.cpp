@@ -11,6 +11,7 @@
 #include "config/psx_switches.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_fg_internal.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_present_thread.h"
@@ -489,6 +490,15 @@ void gl_swap_with_osd(void)
         draw_overlays(W, H);
         serve_screenshot(W, H);
     }
+    if (fg_capture_window()) return;
+    ++g_glp.swaps_total;
+    window_swap();
+}
+
+void gl_present_window_size(int* w, int* h) { window_size(w, h); }
+
+void gl_present_swap_window(void)
+{
     ++g_glp.swaps_total;
     window_swap();
 }

@@ -59,5 +59,9 @@ void gl_hold_capture_native(unsigned fbo, int x, int y, int w, int h, int force_
 // to dst_w x dst_h and clipped to the window.
 void gl_draw_osd_image(const uint32_t* pixels, int img_w, int img_h, int dst_w, int dst_h, int x, int y, int win_w,
                        int win_h);
-// Overlays, a pending screenshot, then the swap.
+// Overlays, a pending screenshot, then the swap (or, while frame
+// generation captures the real frame, the copy into its held picture).
 void gl_swap_with_osd(void);
+// The window's size in pixels, and the swap alone.
+void gl_present_window_size(int* w, int* h);
+void gl_present_swap_window(void);

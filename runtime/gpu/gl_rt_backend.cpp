@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "gpu/gl_backend.h"
+#include "gpu/gl_fg.h"
 #include "gpu/gl_ring.h"
 #include "gpu/gl_rt.h"
 #include "gpu/gl_rt_internal.h"
@@ -545,4 +546,5 @@ extern "C" const RenderBackend GL_RT_BACKEND = {
     rtb_projective_supported,
     rtb_hd_cache_clear,
     rtb_hd_cache_lookup,
+    gl_renderer_fg_source,
 };

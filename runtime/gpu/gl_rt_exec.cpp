@@ -9,6 +9,7 @@
 #include "config/psx_switches.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
+#include "gpu/gl_fg_internal.h"
 #include "gpu/gl_interp.h"
 #include "gpu/gl_ring.h"
 #include "gpu/gl_rt.h"
@@ -128,7 +129,32 @@ float f(const uint8_t* p, int i)
 }
 uint16_t lo(const uint8_t* p, int i) { return (uint16_t)(w(p, i) & 0xFFFF); }
 
-void dispatch(int kind, const uint8_t* p, uint32_t bytes)
+} // namespace
+
+int rth_decode_triangle(int kind, const uint8_t* p, uint32_t bytes, GrTriangle* out)
+{
+    static const uint32_t kWords[4] = {7, 9, 15, 19};
+    if (kind < RK_FLAT_TRI || kind > RK_SHADED_TEX_TRI || bytes < 4 * kWords[kind - RK_FLAT_TRI]) return 0;
+    switch (kind) {
+    case RK_FLAT_TRI: *out = gr_flat_record(w(p, 0), w(p, 1), w(p, 2), w(p, 3), w(p, 4), w(p, 5), lo(p, 6)); break;
+    case RK_GOURAUD_TRI:
+        *out = gr_gouraud_record(w(p, 0), w(p, 1), (uint32_t)w(p, 2), w(p, 3), w(p, 4), (uint32_t)w(p, 5), w(p, 6),
+                                 w(p, 7), (uint32_t)w(p, 8));
+        break;
+    case RK_TEX_TRI:
+        *out = gr_textured_record(w(p, 0), w(p, 1), w(p, 2), w(p, 3), 0, w(p, 4), w(p, 5), w(p, 6), w(p, 7), 0,
+                                  w(p, 8), w(p, 9), w(p, 10), w(p, 11), 0, w(p, 12), w(p, 13), lo(p, 14), 0);
+        break;
+    default:
+        *out = gr_textured_record(w(p, 0), w(p, 1), w(p, 2), w(p, 3), (uint32_t)w(p, 4), w(p, 5), w(p, 6), w(p, 7),
+                                  w(p, 8), (uint32_t)w(p, 9), w(p, 10), w(p, 11), w(p, 12), w(p, 13),
+                                  (uint32_t)w(p, 14), w(p, 15), w(p, 16), lo(p, 17), w(p, 18));
+        break;
+    }
+    return 1;
+}
+
+void rth_dispatch(int kind, const uint8_t* p, uint32_t bytes)
 {
     switch (kind) {
     case RK_SEMI: D.set_semi_transparency(w(p, 0), w(p, 1)); break;
@@ -141,30 +167,16 @@ void dispatch(int kind, const uint8_t* p, uint32_t bytes)
     case RK_DITHER: D.set_dither(w(p, 0) != 0); break;
     case RK_FILL: D.fill_rect(w(p, 0), w(p, 1), w(p, 2), w(p, 3), lo(p, 4)); break;
     case RK_COPY: D.copy_rect(w(p, 0), w(p, 1), w(p, 2), w(p, 3), w(p, 4), w(p, 5)); break;
-    case RK_FLAT_TRI: {
-        const GrTriangle t = gr_flat_record(w(p, 0), w(p, 1), w(p, 2), w(p, 3), w(p, 4), w(p, 5), lo(p, 6));
-        D.draw_flat_triangle(&t);
-        break;
-    }
-    case RK_GOURAUD_TRI: {
-        const GrTriangle t = gr_gouraud_record(w(p, 0), w(p, 1), (uint32_t)w(p, 2), w(p, 3), w(p, 4),
-                                               (uint32_t)w(p, 5), w(p, 6), w(p, 7), (uint32_t)w(p, 8));
-        D.draw_gouraud_triangle(&t);
-        break;
-    }
-    case RK_TEX_TRI: {
-        const GrTriangle t = gr_textured_record(w(p, 0), w(p, 1), w(p, 2), w(p, 3), 0, w(p, 4), w(p, 5), w(p, 6),
-                                                w(p, 7), 0, w(p, 8), w(p, 9), w(p, 10), w(p, 11), 0, w(p, 12),
-                                                w(p, 13), lo(p, 14), 0);
-        D.draw_textured_triangle(&t);
-        break;
-    }
+    case RK_FLAT_TRI:
+    case RK_GOURAUD_TRI:
+    case RK_TEX_TRI:
     case RK_SHADED_TEX_TRI: {
-        const GrTriangle t = gr_textured_record(
-            w(p, 0), w(p, 1), w(p, 2), w(p, 3), (uint32_t)w(p, 4), w(p, 5), w(p, 6), w(p, 7), w(p, 8),
-            (uint32_t)w(p, 9), w(p, 10), w(p, 11), w(p, 12), w(p, 13), (uint32_t)w(p, 14), w(p, 15), w(p, 16),
-            lo(p, 17), w(p, 18));
-        D.draw_shaded_textured_triangle(&t);
+        GrTriangle t;
+        if (!rth_decode_triangle(kind, p, bytes, &t)) break;
+        if (kind == RK_FLAT_TRI) D.draw_flat_triangle(&t);
+        else if (kind == RK_GOURAUD_TRI) D.draw_gouraud_triangle(&t);
+        else if (kind == RK_TEX_TRI) D.draw_textured_triangle(&t);
+        else D.draw_shaded_textured_triangle(&t);
         break;
     }
     case RK_FLAT_RECT: D.draw_flat_rect(w(p, 0), w(p, 1), w(p, 2), w(p, 3), lo(p, 4)); break;
@@ -234,7 +246,6 @@ void dispatch(int kind, const uint8_t* p, uint32_t bytes)
     }
 }
 
-} // namespace
 
 void rth_costs_taint(void)
 {
@@ -260,8 +271,16 @@ void gl_rth_exec(void*, const RenderRecordHeader* h, const void* payload)
         return;
     }
     if (!C.open && g_rtm.measure) open_window();
-    dispatch(h->kind, static_cast<const uint8_t*>(payload), h->bytes);
+    rth_dispatch(h->kind, static_cast<const uint8_t*>(payload), h->bytes);
+    // frame generation keeps the frame's commands for its in-between frames
+    if (g_fg.on) fg_capture_record(h->kind, flags, static_cast<const uint8_t*>(payload), h->bytes);
     g_rthx.prim = 0;
+}
+
+void rth_real_cost_ema(double* cpu, double* gpu)
+{
+    if (cpu) *cpu = C.real_ema;
+    if (gpu) *gpu = C.real_gpu_ema;
 }
 
 void gl_renderer_render_thread_costs(GlRenderCosts* out)

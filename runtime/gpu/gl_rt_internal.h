@@ -108,8 +108,19 @@ void gl_rth_exec(void* ctx, const RenderRecordHeader* h, const void* payload);
 int gl_rth_ctx(void* ctx, int on);
 // A present record (kinds 31, 32) replayed on the render thread.
 void rth_present_payload(int kind, const uint8_t* payload, uint32_t bytes);
+// The same shown at once (its overlays attached for the swap), and the
+// overlay copies of a present record attached alone.
+void rth_present_payload_direct(int kind, const uint8_t* payload, uint32_t bytes);
+void rth_attach_overlays(const uint8_t* payload, uint32_t bytes);
+// The averaged CPU and GPU cost of a real frame (seconds).
+void rth_real_cost_ema(double* cpu, double* gpu);
 // Records a present with copies of the overlay images; 1 when recorded.
 int rth_record_present(int kind, int count, const int* args);
+// One recorded operation run on the direct back end; a triangle record
+// decoded (1, or 0 when it is too short).
+void rth_dispatch(int kind, const uint8_t* p, uint32_t bytes);
+struct GrTriangle;
+int rth_decode_triangle(int kind, const uint8_t* p, uint32_t bytes, GrTriangle* out);
 // The frame-cost window state is reset at start; a window open while the
 // render thread lets go of the context is not measured.
 void rth_costs_reset(void);

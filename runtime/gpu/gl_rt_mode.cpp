@@ -11,6 +11,8 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
+#include "gpu/gl_fg.h"
+#include "gpu/gl_fg_internal.h"
 #include "gpu/gl_interp.h"
 #include "gpu/gl_mask24.h"
 #include "gpu/gl_present_thread.h"
@@ -80,7 +82,10 @@ int gl_rth_eligible(void)
 int gl_rth_ctx(void*, int on)
 {
     if (on) return psx_sdl_gl_make_current(g_glr.win, g_glr.ctx);
-    if (rt_on_render_thread()) rth_costs_taint();
+    if (rt_on_render_thread()) {
+        rth_costs_taint();
+        fg_context_leaving();
+    }
     if (gl.Flush) gl.Flush();
     psx_sdl_gl_make_current(g_glr.win, nullptr);
     return 1;
@@ -130,8 +135,9 @@ int gl_renderer_render_thread_start(int frames)
     m.on = 1;
     if (m.pt_want && !gl_pt_on()) gl_pt_begin(m.pt_slots);
     const int n = frames < 1 ? 1 : frames > 8 ? 8 : frames;
-    // no tick callback until frame generation draws in-between frames
-    RenderThreadConfig c{kRingBytes, n, gl_rth_exec, gl_rth_ctx, nullptr, nullptr};
+    // frame generation draws its in-between frames on the tick
+    fg_lists_restart();
+    RenderThreadConfig c{kRingBytes, n, gl_rth_exec, gl_rth_ctx, nullptr, fg_tick};
     if (!rt_start(&c)) {
         if (gl_pt_on()) gl_pt_end();
         m.on = 0;

@@ -4,6 +4,7 @@
 // more complete frames late unless it dropped the one before.
 #include <string.h>
 
+#include "gpu/gl_fg_internal.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_ring.h"
 #include "gpu/gl_rt_internal.h"
@@ -46,22 +47,13 @@ int rth_record_present(int kind, int count, const int* args)
     return 1;
 }
 
-void rth_present_payload(int kind, const uint8_t* payload, uint32_t bytes)
+void rth_attach_overlays(const uint8_t* payload, uint32_t bytes)
 {
     GlPresentHead head;
-    if (bytes < sizeof head) return;
-    memcpy(&head, payload, sizeof head);
-    // the picture catches up with the emulation: never two drops in a row.
-    // (Frame generation, when it is built, takes this verdict into its own
-    // driver here instead of dropping or showing at once.)
-    if (rt_frames_ahead() >= 2 && !g_rtm.skipped_last) {
-        g_rtm.presents_stale++;
-        g_rtm.skipped_last = 1;
-        return;
-    }
-    g_rtm.skipped_last = 0;
     GlOverlayCopies& c = g_gl_overlay_copies;
     c = GlOverlayCopies{};
+    if (bytes < sizeof head) return;
+    memcpy(&head, payload, sizeof head);
     c.on = 1;
     c.osd_needs = head.osd_needs;
     c.slide = head.slide;
@@ -74,8 +66,34 @@ void rth_present_payload(int kind, const uint8_t* payload, uint32_t bytes)
         c.w[t] = head.w[t], c.h[t] = head.h[t];
         at += n;
     }
+}
+
+void rth_present_payload_direct(int kind, const uint8_t* payload, uint32_t bytes)
+{
+    GlPresentHead head;
+    if (bytes < sizeof head) return;
+    memcpy(&head, payload, sizeof head);
+    rth_attach_overlays(payload, bytes);
     const int32_t* a = head.args;
     if (kind == RK_PRESENT_VRAM) gl_present_vram_direct(a[0], a[1], a[2], a[3], a[4], a[5]);
     else gl_renderer_present_wide_fbo(a[0], a[1], a[2], a[3]);
-    c = GlOverlayCopies{};
+    g_gl_overlay_copies = GlOverlayCopies{};
+}
+
+void rth_present_payload(int kind, const uint8_t* payload, uint32_t bytes)
+{
+    if (bytes < sizeof(GlPresentHead)) return;
+    // frame generation takes the stale verdict into its own driver
+    if (g_fg.on) {
+        fg_drive_present(kind, payload, bytes);
+        return;
+    }
+    // the picture catches up with the emulation: never two drops in a row
+    if (rt_frames_ahead() >= 2 && !g_rtm.skipped_last) {
+        g_rtm.presents_stale++;
+        g_rtm.skipped_last = 1;
+        return;
+    }
+    g_rtm.skipped_last = 0;
+    rth_present_payload_direct(kind, payload, bytes);
 }

@@ -3,6 +3,8 @@
 // change to VRAM. Emulation thread only.
 #include "gpu/gpu_render.h"
 
+#include "devices/gte/gte_precision.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -189,7 +191,33 @@ void observe_triangle(const GrTriangle* t) {
 // held across a call.
 using TriangleSlot = void (*RenderBackend::*)(const GrTriangle*);
 
+// Frame generation learns where a triangle's vertices came from in 3D:
+// each drawn position less the drawing offset is the coprocessor's screen
+// point, whose latest source the coprocessor keeps.
+int g_off_x, g_off_y;
+__attribute__((noinline)) void hand_over_sources(const GrTriangle* t) {
+    if (!gte_fg_source_enabled()) return;
+    uint32_t ids[3];
+    int32_t xyz[9], h[3];
+    float sx[3], sy[3];
+    for (int v = 0; v < 3; v++) {
+        const int32_t px = t->x[v] - g_off_x, py = t->y[v] - g_off_y;
+        GteFgSource src[2];
+        if (px < -1024 || px > 1023 || py < -1024 || py > 1023) return;
+        const uint32_t sxy = (uint32_t)(uint16_t)(int16_t)px | (uint32_t)(uint16_t)(int16_t)py << 16;
+        const int n = gte_fg_source_lookup(sxy, src);
+        // none, or two different points at one screen position: no source
+        if (n < 1 || !src[0].hash || (n > 1 && src[1].hash != src[0].hash)) return;
+        ids[v] = src[0].hash;
+        xyz[3 * v] = src[0].view_x, xyz[3 * v + 1] = src[0].view_y, xyz[3 * v + 2] = src[0].view_z;
+        h[v] = (int32_t)src[0].h;
+        sx[v] = (float)t->x[v], sy[v] = (float)t->y[v];
+    }
+    g_b->fg_source(ids, xyz, h, sx, sy);
+}
+
 inline void forward_triangle(const GrTriangle* t, TriangleSlot slot, bool textured) {
+    if (g_b->fg_source) hand_over_sources(t);
     if (textured) {
         const bool pack = pack_active();
         if (observing_draws(pack)) observe_triangle(t);
@@ -521,6 +549,7 @@ void gr_get_draw_area(int* left, int* top, int* right, int* bottom) {
 }
 
 void gr_set_draw_offset(int x, int y) {
+    g_off_x = x, g_off_y = y;
     g_b->set_draw_offset(x, y);
 }
 

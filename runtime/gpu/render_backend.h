@@ -128,6 +128,11 @@ typedef struct RenderBackend {
        entry of a generation (1 with its size when it holds it) */
     void (*hd_cache_clear)(void);
     int (*hd_cache_lookup)(uint64_t entry, uint64_t generation, int* width, int* height);
+    /* optional: the 3D sources of the next triangle (3 identities, 9
+       camera-space coordinates, 3 projection distances, 3 + 3 screen
+       coordinates as drawn) */
+    void (*fg_source)(const uint32_t* ids, const int32_t* xyz, const int32_t* h, const float* sx,
+                      const float* sy);
 } RenderBackend;
 
 /* Kinds of hd_texture_note. */

@@ -56,4 +56,5 @@ extern "C" const RenderBackend SW_BACKEND = {
     nullptr, /* projective_supported */
     nullptr, /* hd_cache_clear */
     nullptr, /* hd_cache_lookup */
+    nullptr, /* fg_source */
 };

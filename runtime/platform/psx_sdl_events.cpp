@@ -47,6 +47,13 @@ void translate(const SDL_Event& e, PsxEvent& o)
     case SDL_WINDOWEVENT: window_from(e.window, o); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: key_from(e.key, o.key); break;
+    case SDL_TEXTINPUT:
+        o.type = PSX_EVENT_TEXT_INPUT;
+        o.text.windowID = e.text.windowID;
+        static_assert(sizeof o.text.text == sizeof e.text.text, "SDL's text buffer");
+        memcpy(o.text.text, e.text.text, sizeof o.text.text);
+        o.text.text[sizeof o.text.text - 1] = 0;
+        break;
     case SDL_MOUSEMOTION:
         o.type = PSX_EVENT_MOUSE_MOTION;
         o.motion.windowID = e.motion.windowID;
@@ -132,6 +139,12 @@ int psx_sdl_push_event(const PsxEvent* event)
         e.key.keysym.scancode = (SDL_Scancode)event->key.scancode;
         e.key.keysym.sym = (SDL_Keycode)event->key.key;
         e.key.keysym.mod = event->key.mod;
+        break;
+    case PSX_EVENT_TEXT_INPUT:
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = event->text.windowID;
+        memcpy(e.text.text, event->text.text, sizeof e.text.text);
+        e.text.text[sizeof e.text.text - 1] = 0;
         break;
     case PSX_EVENT_MOUSE_MOTION:
         e.type = SDL_MOUSEMOTION;

@@ -24,6 +24,7 @@ enum PsxEventType {
     PSX_EVENT_WINDOW_CLOSE_REQUESTED = 0x210,
     PSX_EVENT_KEY_DOWN = 0x300,
     PSX_EVENT_KEY_UP = 0x301,
+    PSX_EVENT_TEXT_INPUT = 0x303,
     PSX_EVENT_MOUSE_MOTION = 0x400,
     PSX_EVENT_MOUSE_BUTTON_DOWN = 0x401,
     PSX_EVENT_MOUSE_BUTTON_UP = 0x402,
@@ -91,6 +92,15 @@ typedef struct PsxMouseWheelEvent {
     float mouse_x, mouse_y;
 } PsxMouseWheelEvent;
 
+// Typed text: up to 31 bytes of UTF-8, zero-terminated.
+#define PSX_TEXT_INPUT_SIZE 32
+typedef struct PsxTextInputEvent {
+    uint32_t type;
+    uint64_t timestamp;
+    uint32_t windowID;
+    char text[PSX_TEXT_INPUT_SIZE];
+} PsxTextInputEvent;
+
 typedef struct PsxGamepadDeviceEvent {
     uint32_t type;
     uint64_t timestamp;
@@ -121,6 +131,7 @@ typedef union PsxEvent {
     PsxMouseMotionEvent motion;
     PsxMouseButtonEvent button;
     PsxMouseWheelEvent wheel;
+    PsxTextInputEvent text;
     PsxGamepadDeviceEvent gdevice;
     PsxGamepadButtonEvent gbutton;
     PsxGamepadAxisEvent gaxis;
@@ -170,8 +181,9 @@ typedef union PsxEvent {
 
 // 1 and the next event in out, or 0 when the queue is empty.
 int psx_sdl_poll_event(PsxEvent* out);
-// Appends an event of one of the kinds above (quit, keys, mouse motion,
-// buttons and wheel, gamepad buttons and hot-plug); 1 when queued.
+// Appends an event of one of the kinds above (quit, keys, typed text,
+// mouse motion, buttons and wheel, gamepad buttons and hot-plug); 1 when
+// queued.
 int psx_sdl_push_event(const PsxEvent* event);
 void psx_sdl_pump_events(void);
 void psx_sdl_flush_events(void);

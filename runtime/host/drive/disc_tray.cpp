@@ -5,6 +5,7 @@
 
 #include "devices/cdrom/cdrom.h"
 #include "host/menu/host_menu_neighbours.h"
+#include "psx_guest_clock.h"
 #include "state/psx_netplay.h"
 #include "state/psx_rewind.h"
 
@@ -15,6 +16,9 @@ struct Tray {
     void* context = nullptr;
     int episode_disc = 0; // a mod's request being answered
     bool episode_tried = false;
+    int (*netplay)(void) = psx_netplay_active;
+    PsxDiscTrayEvent log[DISC_TRAY_LOG_SIZE] = {};
+    uint64_t total = 0;
 };
 Tray s_tray;
 HostDriveNeighbours s_row;
@@ -23,40 +27,71 @@ int roster_discs() { return cdrom_disc_roster_count() >= 2 ? cdrom_disc_roster_c
 
 void slots_changed() { host_menu_neighbours()->savestate_menu_note_slots_changed(); }
 
+// What one attempt did, before it is logged.
+struct Attempt {
+    int from = 0, to = 0, result = DISC_TRAY_OK;
+    uint32_t dropped = 0;
+};
+
+Attempt attempt(int requested)
+{
+    Attempt a;
+    const int count = roster_discs();
+    const bool netplay = psx_disc_tray_netplay() != 0;
+    if (count == 0) {
+        if (requested != 0) a.result = DISC_TRAY_NO_ROSTER;
+        else if (netplay) a.result = DISC_TRAY_NETPLAY;
+        else debug_force_cd_reinsert();
+        return a;
+    }
+    a.from = a.to = cdrom_disc_selected();
+    if (requested < 0 || requested > count) {
+        a.result = DISC_TRAY_OUT_OF_RANGE;
+        return a;
+    }
+    if (netplay) {
+        a.result = DISC_TRAY_NETPLAY;
+        return a;
+    }
+    if (requested == 0) {
+        debug_force_cd_reinsert();
+        return a;
+    }
+    const bool opened = cdrom_disc_select(requested) != 0;
+    a.to = cdrom_disc_selected();
+    if (!opened) {
+        a.dropped = psx_rewind_discard_history();
+        a.result = DISC_TRAY_OPEN_FAILED;
+        return a;
+    }
+    if (a.to == a.from) {
+        slots_changed();
+        return a;
+    }
+    // the snapshots belong to the other disc
+    a.dropped = psx_rewind_discard_history();
+    slots_changed();
+    printf("kelvanite: disc %d -> %d (%s)\n", a.from, a.to, cdrom_disc_roster_path(a.to));
+    if (s_tray.hook) s_tray.hook(s_tray.context, a.to, cdrom_disc_roster_path(a.to));
+    return a;
+}
+
 } // namespace
 
 int psx_disc_tray_cycle(int requested, int origin)
 {
-    (void)origin;
-    const int count = roster_discs();
-    const bool netplay = psx_netplay_active() != 0;
-    if (count == 0) {
-        if (requested != 0) return DISC_TRAY_NO_ROSTER;
-        if (netplay) return DISC_TRAY_NETPLAY;
-        debug_force_cd_reinsert();
-        return DISC_TRAY_OK;
-    }
-    if (requested < 0 || requested > count) return DISC_TRAY_OUT_OF_RANGE;
-    if (netplay) return DISC_TRAY_NETPLAY;
-    if (requested == 0) {
-        debug_force_cd_reinsert();
-        return DISC_TRAY_OK;
-    }
-    const int from = cdrom_disc_selected();
-    if (!cdrom_disc_select(requested)) {
-        psx_rewind_discard_history();
-        return DISC_TRAY_OPEN_FAILED;
-    }
-    if (cdrom_disc_selected() == from) {
-        slots_changed();
-        return DISC_TRAY_OK;
-    }
-    // the snapshots belong to the other disc
-    psx_rewind_discard_history();
-    slots_changed();
-    printf("kelvanite: disc %d -> %d (%s)\n", from, requested, cdrom_disc_roster_path(requested));
-    if (s_tray.hook) s_tray.hook(s_tray.context, requested, cdrom_disc_roster_path(requested));
-    return DISC_TRAY_OK;
+    const Attempt a = attempt(requested);
+    PsxDiscTrayEvent& e = s_tray.log[s_tray.total % DISC_TRAY_LOG_SIZE];
+    e.seq = s_tray.total;
+    e.cycle = psx_cycle_count;
+    e.origin = origin;
+    e.requested = requested;
+    e.from = a.from;
+    e.to = a.to;
+    e.result = a.result;
+    e.rewind_dropped = int32_t(a.dropped);
+    ++s_tray.total;
+    return a.result;
 }
 
 int psx_disc_tray_auto_poll(int requested, int armed)
@@ -78,7 +113,7 @@ const char* psx_disc_tray_disc_path(int disc) { return roster_discs() ? cdrom_di
 void psx_disc_tray_set_host_hook(HostDiscChangeHook hook, void* context)
 {
     s_tray.hook = hook;
-    s_tray.context = context;
+    s_tray.context = hook ? context : nullptr;
 }
 
 void psx_disc_tray_reset_session(void)
@@ -86,6 +121,30 @@ void psx_disc_tray_reset_session(void)
     s_tray.episode_disc = 0;
     s_tray.episode_tried = false;
 }
+
+uint64_t psx_disc_tray_log(const PsxDiscTrayEvent** ring)
+{
+    if (ring) *ring = s_tray.log;
+    return s_tray.total;
+}
+
+const char* psx_disc_tray_result_name(int code)
+{
+    static const char* const kNames[] = {"ok", "no_roster", "out_of_range", "netplay", "open_failed"};
+    return code >= 0 && code <= DISC_TRAY_OPEN_FAILED ? kNames[code] : "unknown";
+}
+
+const char* psx_disc_tray_origin_name(int code)
+{
+    static const char* const kNames[] = {"menu",         "hotkey_reinsert", "debug_select",
+                                         "debug_reinsert", "debug_menu",    "auto"};
+    return code >= DISC_TRAY_FROM_MENU && code <= DISC_TRAY_FROM_MOD ? kNames[code - 1] : "unknown";
+}
+
+void psx_disc_tray_set_netplay_probe(int (*probe)(void)) { s_tray.netplay = probe ? probe : psx_netplay_active; }
+int psx_disc_tray_netplay(void) { return s_tray.netplay(); }
+
+void psx_disc_tray_reset(void) { s_tray = Tray{}; }
 
 void host_disc_tray_row_install(void)
 {

@@ -8,7 +8,9 @@
 #include "host/menu/host_menu_neighbours.h"
 #include "host/frame/host_keymap.h"
 #include "host/menu/host_osd.h"
+#include "host/menu/menu_provider.h"
 #include "host/menu/runtime_menu.h"
+#include "host/menu/savestate_panel.h"
 #include "platform/psx_paths.h"
 
 namespace {
@@ -32,6 +34,7 @@ void draw_sdl(PsxSdlRenderer* renderer)
 
 void volume_adjust(int delta) { (void)host_volume_adjust(delta); }
 void menu_input(int code, int repeat) { psx_runtime_menu_input(code, repeat); }
+void panel_state(int open, int slot) { (void)psx_savestate_menu_set_state(open, slot); }
 
 bool regular_file(const std::filesystem::path& p)
 {
@@ -57,6 +60,9 @@ void host_menu_rows_install(void)
     s_row.runtime_menu_close = psx_runtime_menu_close;
     s_row.runtime_menu_input = menu_input;
     s_row.runtime_menu_set_fallback_enabled = psx_runtime_menu_set_fallback_enabled;
+    s_row.menu_builtin_provider = deduzo_ui_psx_menu_provider;
+    s_row.savestate_menu_set_state = panel_state;
+    s_row.savestate_menu_note_slots_changed = psx_savestate_menu_note_slots_changed;
     host_menu_neighbours_set(&s_row);
 }
 

@@ -1,7 +1,8 @@
 // The runtime menu the frame loop drives (see runtime_menu.h).
 #include "host/menu/runtime_menu.h"
 
-#include "core/psx_state_hooks.h"
+#include "host/drive/disc_tray.h"
+#include "host/menu/savestate_panel.h"
 #include "host/menu/runtime_ui_render.h"
 
 namespace {
@@ -30,7 +31,7 @@ DeduzoRuntimeUi* psx_runtime_menu_model(void) { return s_menu.model; }
 
 int psx_runtime_menu_open(void)
 {
-    if (!s_menu.model || !s_menu.fallback || psx_netplay_active()) return 0;
+    if (!s_menu.model || !s_menu.fallback || psx_disc_tray_netplay()) return 0;
     deduzo_runtime_ui_open(s_menu.model);
     deduzo_runtime_ui_set_status(s_menu.model, nullptr);
     return 1;
@@ -65,7 +66,8 @@ int psx_runtime_menu_overlay_image(const uint32_t** pixels, int* width, int* hei
 
 int psx_host_menu_overlay_image(const uint32_t** pixels, int* width, int* height)
 {
-    return psx_runtime_menu_overlay_image(pixels, width, height);
+    if (psx_runtime_menu_overlay_image(pixels, width, height)) return 1;
+    return psx_savestate_menu_overlay_image(pixels, width, height);
 }
 
 } // extern "C"

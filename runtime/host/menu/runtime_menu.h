@@ -30,7 +30,7 @@ void psx_runtime_menu_set_fallback_enabled(int on);
 // 1 with the 640 x 480 image while open; 0 (outputs untouched) when closed.
 int psx_runtime_menu_overlay_image(const uint32_t** pixels, int* width, int* height);
 // What the presenters draw over the whole output: the runtime menu's
-// image while it is open; 0 with the outputs untouched otherwise.
+// image while it is open, else the save-state panel's answer.
 int psx_host_menu_overlay_image(const uint32_t** pixels, int* width, int* height);
 
 #ifdef __cplusplus

@@ -1,6 +1,6 @@
 // Inside the runtime-UI model: its record and the page walk, shared by the
-// model, its software renderer and the standard settings menu builder.
-// Nothing outside those three units includes this.
+// model, its software and Dear ImGui renderers and the standard settings
+// menu builder. Nothing else includes this (tests read its texts).
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

@@ -37,6 +37,7 @@
 #include "host/startup/bios_resolution.h"
 #include "host/startup/disc_resolution.h"
 #include "host/drive/disc_tray.h"
+#include "host/menu/fallback_menu.h"
 #include "host/drive/host_drive_row.h"
 #include "host/video/host_look.h"
 #include "host/menu/host_menu_wiring.h"
@@ -315,6 +316,8 @@ void mount_disc(StartupSession& s)
     // a change of disc is remembered in the settings
     psx_disc_tray_reset_session();
     menu_host_register_disc_hook(cdrom_disc_selected(), s.disc_path.c_str(), s.settings_path.string().c_str());
+    // the game menu of a game on several discs
+    psx_runtime_menu_init();
     bool pal = false;
     if (!s.disc_path.empty() && cdrom_has_disc()) {
         const KelvaniteV4::DiscIdentity id = KelvaniteV4::identify_disc(s.disc_path, s.serial, s.expected_crc,
@@ -576,6 +579,8 @@ int run(int argc, char** argv)
     host_drive_row_install();
     host_vr_rows_install();
     if ((code = startup_bring_up_frontend(s)) != 0) return code;
+    // the in-game menu over the OpenGL presenter (it refuses otherwise)
+    deduzo_overlay_setup(g_main_argv[0]);
     gpu_set_vblank_callback(sdl_vblank_present);
     if (s.netplay.enabled) {
         netplay_start_failure(netplay_start(&s.netplay), &s.netplay);

@@ -3,7 +3,8 @@
 pkg_check_modules(PSX_TEST_STB REQUIRED IMPORTED_TARGET stb)
 psx_add_gtest(test_host_present
   SOURCES present/vblank_present_test.cpp frame/pause_loops_test.cpp frame/host_events_test.cpp input/frame_input_test.cpp
-          present/sw_present_filters_test.cpp present/host_gl_post_test.cpp video/window_icon_test.cpp
+          present/sw_present_filters_test.cpp present/host_gl_post_test.cpp present/host_gl_fg_test.cpp
+          video/window_icon_test.cpp
   LIBS psx_runtime PkgConfig::PSX_TEST_STB)
 target_compile_definitions(test_host_present PRIVATE
   PSX_TEST_ICON="${CMAKE_BINARY_DIR}/bin/assets/kelvanite.png")

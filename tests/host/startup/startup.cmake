@@ -115,6 +115,16 @@ if(TARGET psx_gen_demo_game)
     list(APPEND osd_env "ASAN_OPTIONS=detect_leaks=0")
   endif()
   psx_demo_xvfb_case(window_xvfb_opengl_osd_volume TheVolumeKey* "${osd_env}")
+  # the in-game menu over the OpenGL window, on a title of two discs
+  set(menu_env "PSX_FRAME_LIMIT=360;DEMO_FRAMES=360;DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1")
+  if(PSX_SANITIZE)
+    list(APPEND menu_env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  # (a 1080-line screen gives the window 720 lines)
+  add_test(NAME host_startup_demo_window_xvfb_opengl_game_menu
+           COMMAND ${PSX_XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:test_host_startup_demo>
+                   --gtest_filter=DemoWindow.TheGameMenuOverTheOpenGLWindowChangesTheDisc)
+  set_tests_properties(host_startup_demo_window_xvfb_opengl_game_menu PROPERTIES ENVIRONMENT "${menu_env}")
   # one case of the demo's window on SDL's dummy video driver: test name,
   # case, frames, then more settings
   function(psx_demo_window_case name case frames)

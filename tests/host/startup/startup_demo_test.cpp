@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "demo_state.h"
@@ -42,6 +44,7 @@
 #include "host/menu/host_menu_neighbours.h"
 #include "platform/psx_sdl_events.h"
 #include "host/menu/menu_host.h"
+#include "host/menu/menu_provider.h"
 #include "host/present/host_gl_present_neighbours.h"
 #include "host/present/present_shot.h"
 #include "host/startup/startup.h"
@@ -829,6 +832,88 @@ TEST(DemoWindow, TheVolumeKeyShowsTheBarAndTheMessageBox)
     // 90 %: the fill is white in the lower part of the bar, ground above it
     EXPECT_GT(after.count(letter, 0.85, 0.55, 1, 0.7), before.count(letter, 0.85, 0.55, 1, 0.7) + 20);
     EXPECT_GT(after.count(ground, 0.85, 0.25, 1, 0.3), 0) << "the top tenth of the bar stays empty";
+}
+
+// ---- the in-game menu over the OpenGL window changes the disc ----
+
+std::atomic<bool> s_menu_opened{false}, s_menu_shot{false};
+int s_menu_selected = -1;
+std::thread s_menu_driver;
+
+// While the menu holds the game in its pause the frame hook does not run:
+// this thread waits for the menu, takes its picture and walks it to
+// "Insert disc and resume" on disc 2.
+void drive_menu()
+{
+    const PsxMenuProvider* p = deduzo_ui_psx_menu_provider();
+    const auto wait = [](auto done) {
+        for (int i = 0; i < 2000 && !done(); ++i) usleep(10000);
+        return done();
+    };
+    if (!wait([&] { return p->is_open(p->user) != 0; })) return;
+    s_menu_opened = true;
+    const uint32_t seq = present_shot_seq();
+    if (present_shot_request("menu.png")) s_menu_shot = wait([&] { return present_shot_seq() != seq; });
+    // the sections: Display, System, Graphics, Disc
+    for (int i = 0; i < 3; ++i) push_key_event(PSX_KEY_DOWN, PSX_SCANCODE_DOWN, 0);
+    push_key_event(PSX_KEY_RETURN, PSX_SCANCODE_RETURN, 0); // into "Disc"
+    push_key_event(PSX_KEY_RIGHT, PSX_SCANCODE_RIGHT, 0);   // disc 2
+    push_key_event(PSX_KEY_DOWN, PSX_SCANCODE_DOWN, 0);
+    push_key_event(PSX_KEY_RETURN, PSX_SCANCODE_RETURN, 0); // insert
+}
+
+void menu_hook()
+{
+    ++s_hook_frame;
+    if (s_hook_frame == 1)
+        menu_host_register_disc_hook(cdrom_disc_selected(), DEMO_DISC1, s_settings_file.string().c_str());
+    if (s_hook_frame == 120) {
+        push_key_event(PSX_KEY_F10, 67, 0);
+        s_menu_driver = std::thread(drive_menu);
+    }
+    if (s_hook_frame == 120 + kLidFrames + 30) s_menu_selected = cdrom_disc_selected();
+}
+
+TEST(DemoWindow, TheGameMenuOverTheOpenGLWindowChangesTheDisc)
+{
+    psxtest::TempDir dir("demo");
+    std::ofstream(dir / "game.toml") << "[game]\nname = \"Kelvanite Demo\"\nid = \"KLVN-00001\"\nexe = \"" DEMO_EXE
+                                        "\"\ndiscs = [\"" DEMO_DISC1 "\", \"" DEMO_DISC2 "\"]\n[deduzoiler]\nseeds = "
+                                        "\"seeds.txt\"\n";
+    s_settings_file = dir / "settings.toml";
+    ASSERT_GE(frames_setting(), 120 + kLidFrames + 40);
+    mod_register_frame_hook(menu_hook);
+    ASSERT_EQ(run_demo(dir, true, dir.str("game.toml")), 0);
+    if (s_menu_driver.joinable()) s_menu_driver.join();
+    ASSERT_TRUE(s_menu_opened) << "F10 did not open the menu";
+    EXPECT_EQ(s_menu_selected, 2) << "the menu's disc change did not mount disc 2";
+    ASSERT_TRUE(s_menu_shot) << "no picture of the open menu";
+    const Png shot = load_png(dir / "menu.png");
+    // two thirds of the 1080-line screen: 720 lines at 4:3
+    ASSERT_EQ(shot.w, 960);
+    ASSERT_EQ(shot.h, 720);
+    // the menu window's background: the theme's (10, 12, 20) at 98 % over
+    // the dimmed game. Its padding runs along every row and column of the
+    // window; the dimmed game may match here and there only.
+    std::vector<int> rows(shot.h), cols(shot.w);
+    for (int y = 0; y < shot.h; ++y)
+        for (int x = 0; x < shot.w; ++x) {
+            const uint8_t* c = &shot.rgb[(size_t(y) * shot.w + x) * 3];
+            if (std::abs(c[0] - 10) <= 1 && std::abs(c[1] - 12) <= 1 && std::abs(c[2] - 20) <= 1) ++rows[y], ++cols[x];
+        }
+    const auto extent = [](const std::vector<int>& n, int* lo, int* hi) {
+        *lo = int(n.size());
+        *hi = -1;
+        for (int i = 0; i < int(n.size()); ++i)
+            if (n[i] >= 40) *lo = std::min(*lo, i), *hi = std::max(*hi, i);
+    };
+    int x0, x1, y0, y1;
+    extent(cols, &x0, &x1);
+    extent(rows, &y0, &y1);
+    EXPECT_NEAR(x1 - x0 + 1, 780, 2);
+    EXPECT_NEAR(y1 - y0 + 1, 672, 2);
+    EXPECT_NEAR((x0 + x1) / 2, 480, 2) << "centred";
+    EXPECT_NEAR((y0 + y1) / 2, 360, 2);
 }
 
 } // namespace
