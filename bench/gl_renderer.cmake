@@ -24,6 +24,15 @@ if(TARGET psx_gen_demo_game)
   target_compile_definitions(bench_gl_render_thread PRIVATE KELVANITE_PROGRAM="$<TARGET_FILE:kelvanite>")
   add_dependencies(bench_gl_render_thread kelvanite demo_disc)
 endif()
+# The demo's frames per second on the Vulkan renderer at 1x and 4x with
+# every frame presented, beside the software window (run under an X server
+# with lavapipe).
+if(TARGET psx_gen_demo_game)
+  psx_add_bench(bench_vk_present SOURCES vk_present_bench.cpp)
+  target_include_directories(bench_vk_present PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(bench_vk_present PRIVATE KELVANITE_PROGRAM="$<TARGET_FILE:kelvanite>")
+  add_dependencies(bench_vk_present kelvanite demo_disc)
+endif()
 # One generated frame of frame generation against a real frame at 2x (run
 # under an X server).
 psx_add_bench(bench_gl_fg SOURCES gl_fg_bench.cpp LIBS psx_runtime)

@@ -283,20 +283,6 @@ set(PSX_UNITS_WAITING
   host/menu/imgui_input.cpp
   # the mod runtime's texture services check a chosen pack folder
   textures/hd_texture_install.cpp
-  # start-up selects the Vulkan back end on a Vulkan window and its
-  # presenter draws through it: the window layer's Vulkan calls, the
-  # context, resources, drawing framework, transfers and its host row
-  platform/psx_sdl_vulkan.cpp
-  gpu/vk_api.cpp
-  gpu/vk_backend.cpp
-  gpu/vk_choice.cpp
-  gpu/vk_context.cpp
-  gpu/vk_pipeline.cpp
-  gpu/vk_resources.cpp
-  gpu/vk_shaders.cpp
-  gpu/vk_state.cpp
-  gpu/vk_transfer.cpp
-  host/present/host_vk_wiring.cpp
   # the mod runtime's start-up sets the mods root, scans the catalog and
   # loads state.toml; its launcher provider calls the selection setters
   # (modtool check-manifest reads one manifest today)

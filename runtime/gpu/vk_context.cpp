@@ -7,6 +7,7 @@
 
 #include "gpu/gr_neighbours.h"
 #include "gpu/gpu_render.h"
+#include "gpu/vk_present.h"
 #include "gpu/vk_renderer.h"
 #include "gpu/vk_resources.h"
 #include "gpu/vk_transfer.h"
@@ -285,6 +286,9 @@ int vk_renderer_init_context(PsxSdlWindow* window)
         return 0;
     }
     g_vkr.ctx_ok = 1;
+    // frames are numbered from this context's first; the ring outlives
+    // shut-down for the last report
+    vk_perf_reset();
     gr_register_hardware_backend(GR_BACKEND_VULKAN, &VK_BACKEND);
     vk_say("instance/device/swapchain/VRAM + raw mirror/pipelines ready");
     return 1;
@@ -299,6 +303,7 @@ int vk_renderer_recreate_swapchain(void)
     VkRenderer& r = g_vkr;
     if (!r.ctx_ok) return 0;
     vk.DeviceWaitIdle(r.dev);
+    vk_present_release_swapchain();
     if (r.swapchain) vk.DestroySwapchainKHR(r.dev, r.swapchain, nullptr);
     r.swapchain = VK_NULL_HANDLE;
     r.sc_count = 0;
@@ -320,5 +325,6 @@ void vk_renderer_shutdown(void)
     if (!g_vkr.dev) return;
     if (vk_backend_get() == &VK_BACKEND) gr_register_hardware_backend(GR_BACKEND_VULKAN, nullptr);
     if (gr_backend() == GR_BACKEND_VULKAN) gr_set_backend(GR_BACKEND_SOFTWARE);
+    vk_present_shutdown();
     destroy_all();
 }

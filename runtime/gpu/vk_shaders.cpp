@@ -8,6 +8,8 @@
 #include "spv_geo_tex_vert.h"
 #include "spv_geo_vert.h"
 #include "spv_pack_comp.h"
+#include "spv_present_frag.h"
+#include "spv_present_vert.h"
 
 #define VK_SPV(name) \
     VkShaderCode vk_##name(void) { return {name, sizeof name}; }
@@ -18,3 +20,5 @@ VK_SPV(spv_geo_tex_frag)
 VK_SPV(spv_blit_vert)
 VK_SPV(spv_blit_frag)
 VK_SPV(spv_pack_comp)
+VK_SPV(spv_present_vert)
+VK_SPV(spv_present_frag)

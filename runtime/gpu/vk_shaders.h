@@ -16,3 +16,5 @@ VkShaderCode vk_spv_geo_tex_frag(void);
 VkShaderCode vk_spv_blit_vert(void);
 VkShaderCode vk_spv_blit_frag(void);
 VkShaderCode vk_spv_pack_comp(void);
+VkShaderCode vk_spv_present_vert(void);
+VkShaderCode vk_spv_present_frag(void);

@@ -9,6 +9,7 @@
 
 #include "gpu/vk_api.h"
 #include "gpu/vk_choice.h"
+#include "gpu/vk_perf.h"
 
 struct PsxSdlWindow;
 
@@ -27,10 +28,6 @@ struct VkImageSet {
     uint32_t layout;
 };
 
-struct VkFramePerf {
-    uint32_t oneshot, sync, submit, alloc, alloc_kb, wait_us;
-    uint32_t geo, tex, pack, upload, copy, blit;
-};
 
 enum { VK_BLIT_SETS = 64, VK_PENDING_RELEASES = 1024 };
 

@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -19,7 +20,10 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gr_neighbours.h"
+#include "gpu/present_neighbours.h"
+#include "gpu/vk_perf.h"
 #include "gpu/vk_pipeline.h"
+#include "gpu/vk_present.h"
 #include "gpu/vk_renderer.h"
 #include "gpu/vk_resources.h"
 #include "gpu/vk_state.h"
@@ -451,6 +455,99 @@ TEST_P(VkRendererTest, ValidationLayerReportsAFault)
     clear_validation_messages();
 }
 
+// ---- presentation ----
+
+int committed_frames()
+{
+    static char json[131072];
+    vk_perf_json(json, sizeof json, 1000);
+    const std::string j = json;
+    return (int)std::count(j.begin(), j.end(), '{');
+}
+
+// Overlay sources of every kind, one larger than the window, counting the
+// presenter's "done" calls.
+std::vector<uint32_t> s_ovl_px(640 * 480, 0xFF112233u);
+int s_ovl_done;
+int ovl_osd(const uint32_t** p, int* w, int* h) { return *p = s_ovl_px.data(), *w = 100, *h = 20, 1; }
+int ovl_volume(const uint32_t** p, int* w, int* h) { return *p = s_ovl_px.data(), *w = 40, *h = 200, 1; }
+int ovl_rewind(const uint32_t** p, int* w, int* h) { return *p = s_ovl_px.data(), *w = 600, *h = 100, 1; }
+float ovl_slide() { return 1.0f; }
+int ovl_menu(const uint32_t** p, int* w, int* h) { return *p = s_ovl_px.data(), *w = 640, *h = 480, 1; }
+int ovl_none(const uint32_t** p, int* w, int* h) { return *p = nullptr, *w = 10, *h = 10, 1; }
+void ovl_done() { s_ovl_done++; }
+
+// Every way a frame reaches the window, with the overlays over it, leaves
+// no validation message and the GPU's VRAM untouched; each presented frame
+// is one committed record and one "done" call to the overlay owner.
+TEST_P(VkRendererTest, EveryPresentPathRunsCleanWithTheOverlays)
+{
+    const Words bg = background(41);
+    const Vram want = run_software(bg);
+    gr_set_backend(GR_BACKEND_VULKAN);
+    gpu_init();
+    feed(bg);
+    GpuPresentNeighbours row = *gpu_present_neighbours_neutral();
+    row.osd_image = ovl_osd;
+    row.osd_volume_image = ovl_volume;
+    row.rewind_image = ovl_rewind;
+    row.rewind_slide = ovl_slide;
+    row.menu_image = ovl_menu;
+    row.osd_present_done = ovl_done;
+    gpu_present_neighbours_set(&row);
+    s_ovl_done = 0;
+    const int before = committed_frames();
+    EXPECT_EQ(vk_renderer_present_vram(0, 0, 320, 240, 0, 0), 1);
+    EXPECT_EQ(vk_renderer_present_vram(16, 8, 640, 480, 1, 1), 1);
+    // past the edge of VRAM: clamped, not a blit outside the image
+    EXPECT_EQ(vk_renderer_present_vram(1000, 500, 320, 240, 0, 0), 1);
+    std::vector<uint32_t> cpu(320 * 224, 0xFF804020u);
+    vk_renderer_present_cpu(cpu.data(), 320, 224, 0, 1);
+    vk_renderer_present_cpu(cpu.data(), 160, 112, 1, 0); // another size: the cache is made again
+    vk_renderer_present_cpu(nullptr, 320, 224, 0, 0);    // a blank frame instead
+    // an overlay reporting no pixels counts as none
+    row.menu_image = ovl_none;
+    vk_renderer_present_blank();
+    // no overlay at all: the owner is still told
+    gpu_present_neighbours_set(gpu_present_neighbours_neutral());
+    row = *gpu_present_neighbours_neutral();
+    row.osd_present_done = ovl_done;
+    gpu_present_neighbours_set(&row);
+    vk_renderer_set_display_aspect(16, 9);
+    EXPECT_EQ(vk_renderer_present_vram(0, 0, 320, 240, 0, 0), 1);
+    vk_renderer_set_display_aspect(0, 9);
+    EXPECT_EQ(vk_renderer_present_vram(0, 0, 320, 240, 0, 0), 1);
+    gpu_present_neighbours_set(nullptr);
+    EXPECT_EQ(s_ovl_done, 9);
+    EXPECT_EQ(committed_frames() - before, 9);
+    EXPECT_EQ(vk_present_pass_failed(), 0);
+    // no wide surface is kept: the caller presents VRAM instead, and
+    // nothing was presented
+    EXPECT_EQ(vk_renderer_present_wide(0, 0, 240, 0), 0);
+    EXPECT_EQ(committed_frames() - before, 9);
+    EXPECT_SAME_VRAM(want, gpu_image());
+}
+
+// A present pass that cannot be made says so once and every later frame
+// blits, through the same frame protocol.
+TEST_P(VkRendererTest, APresentPassFailureBlitsWithOneMessage)
+{
+    feed(background(43));
+    const int before = committed_frames();
+    vk_present_fail_next_pass();
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 4; i++) EXPECT_EQ(vk_renderer_present_vram(0, 0, 320, 240, i & 1, 0), 1);
+    // past the edge of VRAM: the blit stays inside the image
+    EXPECT_EQ(vk_renderer_present_vram(1000, 500, 320, 240, 0, 0), 1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string line = "kelvanite: vulkan: present pass unavailable, using blit\n";
+    size_t n = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) n++;
+    EXPECT_EQ(n, 1u) << out;
+    EXPECT_EQ(vk_present_pass_failed(), 1);
+    EXPECT_EQ(committed_frames() - before, 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, VkRendererTest, ::testing::Values(1, 2));
 
 // A start that fails half-way (no driver to make an instance on) says why,
@@ -514,6 +611,13 @@ TEST(VkRendererOff, ShutdownWithoutADeviceDoesNothing)
 {
     vk_renderer_shutdown();
     EXPECT_EQ(vk_renderer_ready(), 0);
+    // the present pass's failure ends with its context
+    EXPECT_EQ(vk_present_pass_failed(), 0);
+    // without a context nothing is presented: the caller shows the frame
+    EXPECT_EQ(vk_renderer_present_vram(0, 0, 320, 240, 0, 0), 0);
+    EXPECT_EQ(vk_renderer_present_wide(0, 0, 240, 0), 0);
+    vk_renderer_present_blank();
+    vk_renderer_sync_cpu();
     // without a context the copy slot still copies on the CPU copy
     gpu_init();
     uint16_t* v = gpu_get_vram();

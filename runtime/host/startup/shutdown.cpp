@@ -10,6 +10,7 @@
 #include "core/scheduler.h"
 #include "devices/cards/memcard_files.h"
 #include "gpu/gl_renderer.h"
+#include "gpu/vk_renderer.h"
 #include "gpu/gpu_core.h"
 #include "diagnostics/diag_hooks.h"
 #include "host/audio/audio_output.h"
@@ -93,8 +94,11 @@ int startup_finish_session(CPUState& cpu)
     gpu_set_vblank_callback(nullptr);
     sw_present_fmv_hd_shutdown();
     sw_present_shutdown();
-    // the OpenGL context before the window it lives on
+    // the renderers' contexts before the window they live on; what the
+    // Vulkan renderer drew comes back into the CPU copy first
     gl_renderer_shutdown();
+    vk_renderer_sync_cpu();
+    vk_renderer_shutdown();
     if (PsxSdlWindow* w = host_window()) {
         host_window_set(nullptr);
         psx_sdl_destroy_window(w);

@@ -2,10 +2,9 @@
 // requested renderer, the GPU, the scale; then headless, the hidden OpenGL
 // validation mode (a hidden window with the OpenGL renderer's context; it
 // never falls back) or the game window with input, audio and the SDL
-// software presenter, or the OpenGL renderer presenting into the window (a
-// window whose context cannot be made runs on the software presenter; a
-// Vulkan request is told it runs on the software renderer until its
-// presenter exists).
+// software presenter, or the OpenGL or the Vulkan renderer presenting into
+// the window (a window whose context or device cannot be made runs on the
+// software presenter).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +16,12 @@
 #include "gpu/gl_renderer.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
+#include "gpu/vk_renderer.h"
 #include "host/audio/audio_output.h"
 #include "host/frame/frame_pacing.h"
 #include "host/present/host_gl_post.h"
 #include "host/present/host_gl_wiring.h"
+#include "host/present/host_vk_wiring.h"
 #include "host/probes/host_perf_neighbours.h"
 #include "host/input/host_input_ini.h"
 #include "host/input/host_input_install.h"
@@ -107,6 +108,38 @@ bool opengl_presenter(const StartupSession& s, PsxSdlWindow* window)
     return true;
 }
 
+// The Vulkan renderer on the game window: the device is made, the GPU
+// draws through it and the frame presents through it. False when the
+// device cannot be made (the reason printed); the caller then presents in
+// software.
+bool vulkan_presenter(PsxSdlWindow* window)
+{
+    VK_BACKEND.set_scale(g_video.scale);
+    vk_renderer_set_present_mode(g_video_vsync ? 1 : 0);
+    if (!vk_renderer_init_context(window)) return false;
+    host_vk_wiring_install();
+    vk_renderer_set_display_aspect(g_video.aspect_num, g_video.aspect_den);
+    gr_set_backend(GR_BACKEND_VULKAN);
+    gr_init(gpu_get_vram());
+    return true;
+}
+
+// The game window made the host's, with its icon and fullscreen mode;
+// false (the reason printed) when it could not be made.
+bool show_window(PsxSdlWindow* window)
+{
+    if (!window) {
+        std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", psx_sdl_get_error());
+        return false;
+    }
+    host_window_set(window);
+    psx_apply_window_icon(window, g_main_argv[0]);
+    psx_window_fullscreen_reset();
+    if (g_video.fullscreen && psx_window_fullscreen_set(window, g_video.fullscreen) != 0)
+        std::fprintf(stderr, "Fullscreen setup failed: %s\n", psx_sdl_get_error());
+    return true;
+}
+
 int window_frontend(StartupSession& s)
 {
     char err[256] = {};
@@ -124,10 +157,12 @@ int window_frontend(StartupSession& s)
 
     uint32_t flags = PSX_WINDOW_RESIZABLE;
     const bool want_gl = g_video_renderer == 1;
+    const bool want_vk = g_video_renderer == 2;
     if (want_gl) {
         configure_core_gl_context_attributes();
         flags |= PSX_WINDOW_OPENGL;
     }
+    if (want_vk) flags |= PSX_WINDOW_VULKAN;
     if (g_hidden_window) {
         flags |= PSX_WINDOW_HIDDEN;
         g_video.fullscreen = 0;
@@ -144,20 +179,18 @@ int window_frontend(StartupSession& s)
     clamp_window_aspect(&w, &h, g_video.aspect_num, g_video.aspect_den);
     PsxSdlWindow* window = psx_sdl_create_window(s.window_title.c_str(), w, h, flags);
     bool gl_window = want_gl && window;
+    bool vk_window = want_vk && window;
     if (want_gl && !window) {
         // a video driver without OpenGL: the context cannot be made
         std::printf("kelvanite: GL context creation failed (%s)\n", psx_sdl_get_error());
         window = psx_sdl_create_window(s.window_title.c_str(), w, h, flags & ~PSX_WINDOW_OPENGL);
     }
-    if (!window) {
-        std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", psx_sdl_get_error());
-        return 1;
+    if (want_vk && !window) {
+        // a video driver without Vulkan: no surface can be made
+        std::printf("kelvanite: vulkan: SDL_Vulkan_LoadLibrary failed (%s)\n", psx_sdl_get_error());
+        window = psx_sdl_create_window(s.window_title.c_str(), w, h, flags & ~PSX_WINDOW_VULKAN);
     }
-    host_window_set(window);
-    psx_apply_window_icon(window, g_main_argv[0]);
-    psx_window_fullscreen_reset();
-    if (g_video.fullscreen && psx_window_fullscreen_set(window, g_video.fullscreen) != 0)
-        std::fprintf(stderr, "Fullscreen setup failed: %s\n", psx_sdl_get_error());
+    if (!show_window(window)) return 1;
     {
         static const char* const kModes[] = {"windowed", "borderless fullscreen", "exclusive fullscreen"};
         int ww = w, wh = h;
@@ -172,6 +205,21 @@ int window_frontend(StartupSession& s)
         return 0;
     }
     if (want_gl) std::printf("kelvanite: the OpenGL renderer is not available; using the software renderer\n");
+    if (vk_window && vulkan_presenter(window)) {
+        log_present_cadence();
+        return 0;
+    }
+    if (want_vk) {
+        std::printf("kelvanite: the Vulkan renderer is not available; using the software renderer\n");
+        gr_set_backend(GR_BACKEND_SOFTWARE);
+        if (vk_window) {
+            // SDL's renderer wants a window of its own kind
+            host_window_set(nullptr);
+            psx_sdl_destroy_window(window);
+            window = psx_sdl_create_window(s.window_title.c_str(), w, h, flags & ~PSX_WINDOW_VULKAN);
+            if (!show_window(window)) return 1;
+        }
+    }
 
     // software presentation: renderer, letterboxed logical size, staging
     // buffer and streaming texture
@@ -209,9 +257,6 @@ int startup_select_renderer(StartupSession& s)
     } else {
         std::printf("kelvanite: renderer backend requested: %s%s\n", renderer_name(g_video_renderer),
                     g_headless_opengl ? " (hidden context)" : "");
-        if (g_video_renderer == 2 && !g_headless_opengl)
-            std::printf("kelvanite: the %s renderer has no presenter in this build; using the software renderer\n",
-                        renderer_name(g_video_renderer));
     }
     gr_set_backend(backend);
     gpu_init();

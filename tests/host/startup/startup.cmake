@@ -92,6 +92,23 @@ if(TARGET psx_gen_demo_game)
                        host_startup_demo_hidden_opengl_screenshot host_startup_demo_hidden_opengl_render_thread_screenshot
                        host_startup_demo_hidden_opengl_present_thread_screenshot
                        PROPERTIES FIXTURES_REQUIRED startup_demo_software_shot)
+  # the Vulkan renderer's window on lavapipe with the validation layer, and
+  # the same command with no Vulkan device, against the software window's VRAM
+  set(vk_frames 300)
+  set(vram ${CMAKE_BINARY_DIR}/tests/startup_demo_software_vram.txt)
+  set(vk_env "PSX_FRAME_LIMIT=${vk_frames};DEMO_FRAMES=${vk_frames};DEMO_RESULT_CMP=${vram};DEMO_RENDERER=vulkan")
+  if(PSX_SANITIZE)
+    list(APPEND vk_env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  psx_demo_xvfb_case(window_xvfb_software_vram EndsWithTheSoftwareRunsVram
+                     "PSX_FRAME_LIMIT=${vk_frames};DEMO_FRAMES=${vk_frames};DEMO_RESULT_OUT=${vram}")
+  set_tests_properties(host_startup_demo_window_xvfb_software_vram PROPERTIES FIXTURES_SETUP startup_demo_software_vram)
+  psx_demo_xvfb_case(window_xvfb_vulkan_vram EndsWithTheSoftwareRunsVram
+                     "${vk_env};VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json;VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation")
+  psx_demo_xvfb_case(window_xvfb_vulkan_fallback EndsWithTheSoftwareRunsVram
+                     "${vk_env};VK_ICD_FILENAMES=/nonexistent/no_icd.json;DEMO_VK_EXPECT=fallback")
+  set_tests_properties(host_startup_demo_window_xvfb_vulkan_vram host_startup_demo_window_xvfb_vulkan_fallback
+                       PROPERTIES FIXTURES_REQUIRED startup_demo_software_vram)
   # the message box and the volume bar drawn over the OpenGL window
   set(osd_env "PSX_FRAME_LIMIT=130;DEMO_FRAMES=130;DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1")
   if(PSX_SANITIZE)

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "gpu/gl_rt.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
+#include "gpu/vk_renderer.h"
 #include "host/startup/bundled_bios.h"
 #include "host/menu/host_menu_neighbours.h"
 #include "platform/psx_sdl_events.h"
@@ -237,6 +239,67 @@ TEST(DemoHeadless, ThePadMovesTheSpriteAndCrossPlaysTheTone)
 }
 
 // ---- a hidden window: what it presents, and what it plays ----
+
+// The game window on the renderer DEMO_RENDERER names, and VRAM at the end
+// against the software window run's (DEMO_RESULT_OUT/CMP). A Vulkan run has
+// the validation layer logging into the run's folder: the log stays empty,
+// and every frame after the boot went through the Vulkan presenter
+// (DEMO_VK_EXPECT=fallback: no device, so the software renderer ran).
+TEST(DemoWindow, EndsWithTheSoftwareRunsVram)
+{
+    const int frames = frames_setting();
+    ASSERT_GT(frames, 60);
+    psxtest::TempDir dir("demo");
+    const char* renderer = std::getenv("DEMO_RENDERER");
+    const bool vulkan = renderer && std::strcmp(renderer, "vulkan") == 0;
+    const char* expect = std::getenv("DEMO_VK_EXPECT");
+    const bool fallback = expect && std::strcmp(expect, "fallback") == 0;
+    const std::string log = dir.str("validation.log");
+    if (vulkan) {
+        std::ofstream(dir.str("vk_layer_settings.txt")) << "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
+                                                         << "khronos_validation.report_flags = error,warn,perf\n"
+                                                         << "khronos_validation.log_filename = " << log << "\n";
+        setenv("VK_LAYER_SETTINGS_PATH", dir.str().c_str(), 1);
+    }
+    ::testing::internal::CaptureStdout();
+    const int code = run_demo(dir, true);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(code, 0) << out;
+    if (vulkan && !fallback) {
+        EXPECT_NE(out.find("kelvanite: renderer = vulkan (vulkan)"), std::string::npos) << out;
+        EXPECT_EQ(out.find("using the software renderer"), std::string::npos) << out;
+        std::ifstream f(log);
+        std::stringstream messages;
+        messages << f.rdbuf();
+        EXPECT_EQ(messages.str(), "");
+        // the ring holds the last 256 presented frames, numbered in order
+        static char json[131072];
+        ASSERT_GT(vk_perf_json(json, sizeof json, 1000), 2);
+        const std::string j = json;
+        const size_t records = (size_t)std::count(j.begin(), j.end(), '{');
+        EXPECT_EQ(records, 256u);
+        const size_t f0 = j.find("{\"f\":"), fl = j.rfind("{\"f\":");
+        ASSERT_NE(f0, std::string::npos);
+        const int first = std::atoi(j.c_str() + f0 + 5), last = std::atoi(j.c_str() + fl + 5);
+        EXPECT_EQ(last - first, 255) << j.substr(0, 200);
+        // the boot's frames before the display is on are not presented
+        EXPECT_GE(last + 1, frames * 9 / 10);
+    }
+    if (fallback) {
+        EXPECT_NE(out.find("kelvanite: the Vulkan renderer is not available; using the software renderer"),
+                  std::string::npos) << out;
+        EXPECT_EQ(out.find("kelvanite: renderer = vulkan"), std::string::npos) << out;
+    }
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)vram_hash());
+    if (const char* o = std::getenv("DEMO_RESULT_OUT")) std::ofstream(o, std::ios::trunc) << hash << "\n";
+    if (const char* cmp = std::getenv("DEMO_RESULT_CMP")) {
+        std::ifstream f(cmp);
+        std::string want;
+        ASSERT_TRUE(std::getline(f, want)) << "no result at " << cmp;
+        EXPECT_EQ(hash, want) << "VRAM after the run differs from the software window run's";
+    }
+}
 
 // The displayed part of VRAM, 320 x 240 RGB, at the frames around the
 // screenshot request: the present that takes it may be deferred past the
