@@ -96,12 +96,13 @@ if(TARGET psx_gen_demo_game)
   # the same command with no Vulkan device, against the software window's VRAM
   set(vk_frames 300)
   set(vram ${CMAKE_BINARY_DIR}/tests/startup_demo_software_vram.txt)
+  set(vk_sw_env "PSX_FRAME_LIMIT=${vk_frames};DEMO_FRAMES=${vk_frames};DEMO_RESULT_OUT=${vram}")
   set(vk_env "PSX_FRAME_LIMIT=${vk_frames};DEMO_FRAMES=${vk_frames};DEMO_RESULT_CMP=${vram};DEMO_RENDERER=vulkan")
   if(PSX_SANITIZE)
+    list(APPEND vk_sw_env "ASAN_OPTIONS=detect_leaks=0")
     list(APPEND vk_env "ASAN_OPTIONS=detect_leaks=0")
   endif()
-  psx_demo_xvfb_case(window_xvfb_software_vram EndsWithTheSoftwareRunsVram
-                     "PSX_FRAME_LIMIT=${vk_frames};DEMO_FRAMES=${vk_frames};DEMO_RESULT_OUT=${vram}")
+  psx_demo_xvfb_case(window_xvfb_software_vram EndsWithTheSoftwareRunsVram "${vk_sw_env}")
   set_tests_properties(host_startup_demo_window_xvfb_software_vram PROPERTIES FIXTURES_SETUP startup_demo_software_vram)
   psx_demo_xvfb_case(window_xvfb_vulkan_vram EndsWithTheSoftwareRunsVram
                      "${vk_env};VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json;VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation")
