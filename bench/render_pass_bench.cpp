@@ -8,13 +8,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_state_machine.h"
 #include "cg_harness.h"
 #include "config/psx_switches.h"
-#include "devices/cdrom/cdrom.h"
-#include "devices/mdec/mdec.h"
-#include "devices/sio/sio.h"
-#include "devices/spu/spu.h"
-#include "gpu/gpu_core.h"
 #include "gpu/render_transaction.h"
 #include "psx_memory.h"
 #include "psx_mod_render.h"
@@ -59,15 +55,7 @@ double median_us(int n)
 
 int main()
 {
-    cg_harness_load(g_ctx, STATE_MACHINE_EXE, true);
-    gpu_init();
-    spu_init();
-    cdrom_init(nullptr);
-    sio_init();
-    mdec_init();
-    gpu_set_vblank_callback(on_vblank);
-    cg_harness_run_program(g_ctx);
-    gpu_set_vblank_callback(nullptr);
+    bench_run_state_machine(g_ctx, on_vblank);
     if (g_ram.empty()) {
         std::fprintf(stderr, "bench_render_pass: the program ended before its halfway frame\n");
         return 1;

@@ -7,11 +7,8 @@
 #include <cstdlib>
 
 #include "bench_scratch.h"
+#include "bench_state_machine.h"
 #include "cg_harness.h"
-#include "devices/cdrom/cdrom.h"
-#include "devices/mdec/mdec.h"
-#include "devices/sio/sio.h"
-#include "devices/spu/spu.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_vram_dirty.h"
 #include "state/boot_state.h"
@@ -53,15 +50,7 @@ template <class F> double best_ms(F f)
 
 int main()
 {
-    cg_harness_load(g_ctx, STATE_MACHINE_EXE, true);
-    gpu_init();
-    spu_init();
-    cdrom_init(nullptr);
-    sio_init();
-    mdec_init();
-    gpu_set_vblank_callback(on_vblank);
-    cg_harness_run_program(g_ctx);
-    gpu_set_vblank_callback(nullptr);
+    bench_run_state_machine(g_ctx, on_vblank);
     if (!g_blob || !g_raw) {
         std::fprintf(stderr, "bench_savestate: the program ended before its save point\n");
         return 1;
