@@ -59,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     size_t body = size_t(-1);
     const int verdict = debug_request_http_verdict(reinterpret_cast<const char *>(data), n, &body);
-    if (verdict == DEBUG_HTTP_ALLOW && body > n) abort();
+    if (verdict == DEBUG_HTTP_ALLOW) {
+        if (body > n) abort();
+        if (debug_request_http_body_length(reinterpret_cast<const char *>(data), body) > DEBUG_REQUEST_MAX * 10L + 9)
+            abort();
+    }
     return 0;
 }

@@ -386,4 +386,27 @@ int debug_request_http_verdict(const char *data, size_t len, size_t *body)
     }
 }
 
+long debug_request_http_body_length(const char *data, size_t head)
+{
+    const char *end = data + head;
+    const char *p = static_cast<const char *>(memchr(data, '\n', head));
+    while (p && ++p < end) {
+        const char *e = static_cast<const char *>(memchr(p, '\n', size_t(end - p)));
+        if (!e) break;
+        static const char kName[] = "content-length:";
+        const size_t nl = sizeof kName - 1;
+        if (size_t(e - p) > nl && same_ascii_nocase(p, kName, nl)) {
+            const char *v = p + nl;
+            while (v < e && (*v == ' ' || *v == '\t')) v++;
+            long n = 0;
+            const char *d = v;
+            while (d < e && *d >= '0' && *d <= '9' && n <= DEBUG_REQUEST_MAX) n = n * 10 + (*d++ - '0');
+            while (d < e && (*d == ' ' || *d == '\t' || *d == '\r')) d++;
+            return (d == e && d > v) ? n : -1;
+        }
+        p = e;
+    }
+    return -1;
+}
+
 }  // extern "C"

@@ -51,5 +51,8 @@ enum DebugHttpVerdict {
 // Checks the first len bytes a connection sent. On ALLOW, *body is the
 // offset of the first byte after the headers.
 int debug_request_http_verdict(const char *data, size_t len, size_t *body);
+// The Content-Length of an allowed request's headers (the first head bytes),
+// or -1 when it has none or it is not a plain decimal number.
+long debug_request_http_body_length(const char *data, size_t head);
 
 }  // extern "C"

@@ -78,6 +78,7 @@ bool read_request(PsxSocket c, char *line)
     char buf[DEBUG_REQUEST_MAX + 1];
     size_t len = 0, start = 0;
     bool http = false;
+    long body_len = -1;
     const uint64_t deadline = psx_host_mono_ms() + s.read_ms;
     for (;;) {
         if (!http) {
@@ -89,6 +90,7 @@ bool read_request(PsxSocket c, char *line)
                 if (v == DEBUG_HTTP_ALLOW) {
                     http = true;
                     start = body;
+                    body_len = debug_request_http_body_length(buf, body);
                 } else if (v == DEBUG_HTTP_NONE) {
                     break;
                 } else if (len == DEBUG_REQUEST_MAX) {
@@ -96,7 +98,9 @@ bool read_request(PsxSocket c, char *line)
                 }
             }
         }
-        if (http && (memchr(buf + start, '\n', len - start) || len == DEBUG_REQUEST_MAX)) break;
+        if (http && (memchr(buf + start, '\n', len - start) || len == DEBUG_REQUEST_MAX ||
+                     (body_len >= 0 && len - start >= size_t(body_len))))
+            break;
         if (!s.io_running.load()) return false;
         const uint64_t now = psx_host_mono_ms();
         if (now >= deadline) return false;
@@ -115,6 +119,7 @@ bool read_request(PsxSocket c, char *line)
     const char *p = buf + start;
     const char *nl = static_cast<const char *>(memchr(p, '\n', len - start));
     size_t n = nl ? size_t(nl - p) : len - start;
+    if (http && body_len >= 0 && size_t(body_len) < n) n = size_t(body_len);
     if (n && p[n - 1] == '\r') n--;
     memcpy(line, p, n);
     line[n] = 0;

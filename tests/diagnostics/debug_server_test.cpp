@@ -1,0 +1,278 @@
+// The inspection server over real loopback sockets, with a thread standing
+// in for the emulation thread's polls: the envelope, the I/O thread's own
+// answers, the hand-off's time limits, the guest memory commands on a fresh
+// bus, and the refusal of HTTP requests from other hosts.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/diag_sink.h"
+#include "diagnostics/debug_server.h"
+#include "platform/psx_sockets.h"
+#include "psx_memory.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+uint16_t free_port()
+{
+    psx_net_start();
+    const PsxSocket s = psx_tcp_listen_loopback(0, 1, nullptr, nullptr);
+    const uint16_t port = psx_socket_local_port(s);
+    psx_socket_close(s);
+    psx_net_stop();
+    return port;
+}
+
+// Sends text on a fresh connection and returns all the server sent back
+// before it closed the connection.
+std::string ask(uint16_t port, const std::string &text)
+{
+    const PsxSocket c = psx_tcp_connect_loopback(port);
+    if (c == PSX_SOCKET_INVALID) return "<no connection>";
+    psx_socket_send_all(c, text.data(), text.size(), 2000, 5000);
+    std::string got;
+    char buf[65536];
+    for (;;) {
+        if (psx_socket_wait_readable(c, 10000) <= 0) break;
+        const int n = psx_socket_recv(c, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+    }
+    psx_socket_close(c);
+    return got;
+}
+
+class DebugServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new psxtest::TempDir("dbgsrv");
+        const std::string rom = (s_dir->path() / "zero.rom").string();
+        std::ofstream(rom, std::ios::binary) << std::string(512 * 1024, '\0');
+        memory_init(rom.c_str());
+        psx_net_start(); // the clients' side, for the whole suite
+    }
+    static void TearDownTestSuite()
+    {
+        psx_net_stop();
+        delete s_dir;
+    }
+
+    void SetUp() override
+    {
+        port_ = free_port();
+        debug_server_set_limits(1000, 5000);
+        debug_server_init(port_);
+        int listening = 0;
+        debug_server_get_status(&listening, nullptr, nullptr);
+        ASSERT_EQ(listening, 1);
+    }
+    void TearDown() override
+    {
+        stop_polling();
+        debug_server_shutdown();
+        debug_cpu_ptr = nullptr;
+    }
+
+    void start_polling()
+    {
+        polling_ = true;
+        poller_ = std::thread([this] {
+            while (polling_) {
+                debug_server_poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    void stop_polling()
+    {
+        polling_ = false;
+        if (poller_.joinable()) poller_.join();
+    }
+
+    uint16_t port_ = 0;
+    std::atomic<bool> polling_{false};
+    std::thread poller_;
+    static psxtest::TempDir *s_dir;
+};
+
+psxtest::TempDir *DebugServer::s_dir = nullptr;
+
+constexpr char kPong[] = "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n";
+
+TEST_F(DebugServer, PingIsAnsweredByTheIoThreadWhileEmulationStalls)
+{
+    // nobody polls: only the I/O thread can answer
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"ping\",\"id\":5}\n"), kPong);
+    EXPECT_EQ(ask(port_, "{ \"id\" : 9, \"cmd\" : \"ping\" }\r\n"), kPong);
+}
+
+TEST_F(DebugServer, EnvelopeOfRepliesAndErrors)
+{
+    s_frame_count = 42;
+    start_polling();
+    struct Case {
+        const char *request, *reply;
+    } cases[] = {
+        {"frame\n", "{\"id\":0,\"ok\":true,\"frame\":42}\n"},
+        {"frame \t\r\n", "{\"id\":0,\"ok\":true,\"frame\":42}\n"},
+        {"{\"cmd\":\"frame\",\"id\":\"0x10\"}\n", "{\"id\":16,\"ok\":true,\"frame\":42}\n"},
+        {"{\"cmd\":\"frame\",\"id\":010}\n", "{\"id\":8,\"ok\":true,\"frame\":42}\n"},
+        {"{\"cmd\":\"frame\"}\n", "{\"id\":0,\"ok\":true,\"frame\":42}\n"},
+        {"{\"cmd\":\"nope\",\"id\":3}\n", "{\"id\":3,\"ok\":false,\"error\":\"unknown command\"}\n"},
+        {"{\"cmd\":\"frame\"\n", "{\"id\":0,\"ok\":false,\"error\":\"malformed request\"}\n"},
+        // "ping" only in a text: the emulation thread runs the command
+        {"{\"cmd\":\"frame\",\"note\":\"ping\",\"id\":4}\n", "{\"id\":4,\"ok\":true,\"frame\":42}\n"},
+        {"\n", ""},
+        {"synth_recurse\n", ""},
+        {"{\"cmd\":\"pause\",\"id\":1}\n",
+         "{\"id\":1,\"ok\":false,\"error\":\"pause is removed; query a ring buffer (fn_entry_tail, wtrace_dump, "
+         "gpu_frame_dump, etc.) instead of synthesizing a snapshot\"}\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(ask(port_, c.request), c.reply) << c.request;
+    // the bare line ping reaches the emulation thread
+    EXPECT_EQ(ask(port_, "ping\n").rfind("{\"id\":0,\"ok\":true,\"frame\":42,\"dispatch_miss_total\":", 0), 0u);
+}
+
+TEST_F(DebugServer, LongestRequestIsServedAndLongerOnesAreCut)
+{
+    start_polling();
+    std::string req = "{\"cmd\":\"frame\",\"id\":6,\"pad\":\"";
+    req += std::string(DEBUG_REQUEST_MAX - req.size() - 2, 'a') + "\"}";
+    ASSERT_EQ(req.size(), size_t(DEBUG_REQUEST_MAX));
+    EXPECT_EQ(ask(port_, req).rfind("{\"id\":6,\"ok\":true,\"frame\":", 0), 0u) << "no newline: the limit ends it";
+    // one byte more: the first 8191 bytes run and no longer close the object
+    std::string longer = req;
+    longer.insert(longer.size() - 2, "a");
+    EXPECT_EQ(ask(port_, longer + "\n"), "{\"id\":0,\"ok\":false,\"error\":\"malformed request\"}\n");
+}
+
+TEST_F(DebugServer, BusyReplyAndALateReplyReachesNoOtherClient)
+{
+    debug_server_set_limits(10, 0); // 30 waits of 10 ms
+    s_frame_count = 7;
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"frame\",\"id\":1}\n"), "{\"ok\":false,\"err\":\"emu busy or frozen\"}\n");
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"ping\"}\n"), kPong);
+    // the pending request now runs; its reply is for a client that left
+    debug_server_poll();
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"ping\"}\n"), kPong);
+    debug_server_set_limits(1000, 0);
+    start_polling();
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"frame\",\"id\":2}\n"), "{\"id\":2,\"ok\":true,\"frame\":7}\n");
+}
+
+TEST_F(DebugServer, ClientsAreServedOneAfterTheOtherAndASilentOneIsDropped)
+{
+    debug_server_set_limits(0, 300);
+    start_polling();
+    const PsxSocket silent = psx_tcp_connect_loopback(port_);
+    ASSERT_NE(silent, PSX_SOCKET_INVALID);
+    std::string a, b;
+    std::thread ta([&] { a = ask(port_, "{\"cmd\":\"frame\",\"id\":1}\n"); });
+    std::thread tb([&] { b = ask(port_, "{\"cmd\":\"frame\",\"id\":2}\n"); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(a.rfind("{\"id\":1,\"ok\":true", 0), 0u) << a;
+    EXPECT_EQ(b.rfind("{\"id\":2,\"ok\":true", 0), 0u) << b;
+    // the silent client was closed at its deadline without an answer
+    char byte;
+    ASSERT_EQ(psx_socket_wait_readable(silent, 5000), 1);
+    EXPECT_EQ(psx_socket_recv(silent, &byte, 1), 0);
+    psx_socket_close(silent);
+}
+
+TEST_F(DebugServer, BindConflictIsReportedAndShutdownRepeats)
+{
+    debug_server_shutdown();
+    debug_server_shutdown();
+    int err = 0, stage = 0;
+    const PsxSocket holder = psx_tcp_listen_loopback(0, 1, &err, &stage);
+    ASSERT_NE(holder, PSX_SOCKET_INVALID);
+    const uint16_t taken = psx_socket_local_port(holder);
+    testing::internal::CaptureStdout();
+    debug_server_init(taken);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("kelvanite: debug server bind(" + std::to_string(taken) + ") FAILED"), std::string::npos)
+        << said;
+    int listening = 1, last_error = 0;
+    unsigned port = 0;
+    debug_server_get_status(&listening, &port, &last_error);
+    EXPECT_EQ(listening, 0);
+    EXPECT_EQ(port, taken);
+    EXPECT_NE(last_error, 0);
+    EXPECT_EQ(debug_server_is_running(), 0);
+    psx_socket_close(holder);
+    debug_server_shutdown();
+}
+
+TEST_F(DebugServer, GuestMemoryCommandsGoThroughTheBus)
+{
+    start_polling();
+    for (uint32_t i = 0; i < 8; i++) psx_host_write_byte(0x80001000u + i, uint8_t(0x10 + i));
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"write_ram\",\"addr\":\"0x80001001\",\"val\":\"1FF\",\"id\":2}\n"),
+              "{\"id\":2,\"ok\":true}\n");
+    struct Case {
+        const char *request, *reply;
+    } cases[] = {
+        {"{\"cmd\":\"read_ram\",\"addr\":\"80001000\",\"len\":4}\n",
+         "{\"id\":0,\"ok\":true,\"addr\":\"0x80001000\",\"len\":4,\"hex\":\"10ff1213\"}\n"},
+        {"{\"cmd\":\"dump_ram\",\"addr\":\"0x80001000\",\"len\":0}\n",
+         "{\"id\":0,\"ok\":true,\"addr\":\"0x80001000\",\"len\":1,\"hex\":\"10\"}\n"},
+        {"{\"cmd\":\"read_ram\",\"addr\":\"80001000\",\"len\":-5}\n",
+         "{\"id\":0,\"ok\":true,\"addr\":\"0x80001000\",\"len\":1,\"hex\":\"10\"}\n"},
+        {"{\"cmd\":\"read_ram\",\"addr\":4097,\"len\":1}\n",
+         "{\"id\":0,\"ok\":true,\"addr\":\"0x00001001\",\"len\":1,\"hex\":\"ff\"}\n"},
+        {"{\"cmd\":\"mem_words\",\"addr\":\"80001000\",\"count\":0}\n",
+         "{\"id\":0,\"ok\":true,\"addr\":\"0x80001000\",\"words\":[\"0x1312FF10\"]}\n"},
+        {"{\"cmd\":\"write_ram\"}\n", "{\"id\":0,\"ok\":false,\"error\":\"missing addr\"}\n"},
+        {"{\"cmd\":\"write_ram\",\"addr\":\"0\"}\n", "{\"id\":0,\"ok\":false,\"error\":\"missing val\"}\n"},
+        {"{\"cmd\":\"read_ram\"}\n", "{\"id\":0,\"ok\":false,\"error\":\"missing addr\"}\n"},
+        {"{\"cmd\":\"mem_words\"}\n", "{\"id\":0,\"ok\":false,\"error\":\"missing addr\"}\n"},
+        {"{\"cmd\":\"get_registers\",\"id\":3}\n", "{\"id\":3,\"ok\":false,\"error\":\"no cpu\"}\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(ask(port_, c.request), c.reply) << c.request;
+    EXPECT_EQ(psx_read_byte(0x80001002u), 0x12) << "write_ram wrote one byte only";
+
+    const std::string words = ask(port_, "{\"cmd\":\"mem_words\",\"addr\":\"0\",\"count\":1000}\n");
+    size_t n = 0;
+    for (size_t at = words.find("\"0x"); at != std::string::npos; at = words.find("\"0x", at + 1)) n++;
+    EXPECT_EQ(n, 257u) << "the address and 256 words";
+    const std::string all = ask(port_, "{\"cmd\":\"read_ram\",\"addr\":\"0\",\"len\":99999999}\n");
+    const size_t hex = all.find("\"hex\":\"") + 7;
+    EXPECT_EQ(all.size() - hex - 3, 2 * size_t(g_psx_ram_size)); // less the closing quote, brace and newline
+}
+
+TEST_F(DebugServer, HttpRequestsFromOtherHostsChangeNothing)
+{
+    start_polling();
+    psx_host_write_byte(0x80002000u, 0x11);
+    const std::string body = "{\"cmd\":\"write_ram\",\"addr\":\"80002000\",\"val\":\"77\"}\n";
+    const char *refused[] = {
+        "POST / HTTP/1.1\r\nHost: localhost:4370\r\nOrigin: http://example.com\r\nContent-Type: text/plain\r\n\r\n",
+        "POST / HTTP/1.1\r\nHost: example.com:4370\r\n\r\n",
+    };
+    for (const char *head : refused) {
+        EXPECT_EQ(ask(port_, head + body), "") << head;
+        EXPECT_EQ(psx_read_byte(0x80002000u), 0x11) << head;
+    }
+    const char *allowed[] = {
+        // a browser's body: its length given, no newline
+        "POST / HTTP/1.1\r\nHost: 127.0.0.1:4370\r\nContent-Length: 22\r\n\r\n",
+        "POST / HTTP/1.1\r\nHost: localhost\r\ncontent-length:22\r\n\r\n",
+    };
+    for (const char *head : allowed)
+        EXPECT_EQ(ask(port_, std::string(head) + "{\"cmd\":\"frame\",\"id\":5}"), "{\"id\":5,\"ok\":true,\"frame\":" +
+                                                                                    std::to_string(s_frame_count) +
+                                                                                    "}\n")
+            << head;
+    EXPECT_EQ(ask(port_, body), "{\"id\":0,\"ok\":true}\n");
+    EXPECT_EQ(psx_read_byte(0x80002000u), 0x77);
+}
+
+}  // namespace
