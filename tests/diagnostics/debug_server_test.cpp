@@ -13,6 +13,7 @@
 
 #include "core/diag_sink.h"
 #include "diagnostics/debug_server.h"
+#include "diagnostics/debug_server_state.h"
 #include "platform/psx_sockets.h"
 #include "psx_memory.h"
 #include "support/temp_dir.h"
@@ -273,6 +274,72 @@ TEST_F(DebugServer, HttpRequestsFromOtherHostsChangeNothing)
             << head;
     EXPECT_EQ(ask(port_, body), "{\"id\":0,\"ok\":true}\n");
     EXPECT_EQ(psx_read_byte(0x80002000u), 0x77);
+}
+
+TEST_F(DebugServer, FrameHistoryCommands)
+{
+    start_polling();
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"history\"}\n"), "{\"id\":0,\"ok\":true,\"count\":0,\"oldest\":0,\"newest\":0}\n");
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"get_frame\",\"frame\":0}\n"),
+              "{\"id\":0,\"ok\":false,\"error\":\"frame not in buffer\"}\n");
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"first_failure\"}\n"),
+              "{\"id\":0,\"ok\":true,\"frame\":-1,\"message\":\"no failures found\"}\n");
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"set_snapshot\",\"slot\":1,\"addr\":\"80003000\"}\n"),
+              "{\"id\":0,\"ok\":true,\"slot\":1,\"addr\":\"0x80003000\"}\n");
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"set_snapshot\",\"slot\":4,\"addr\":\"1\"}\n"),
+              "{\"id\":0,\"ok\":false,\"error\":\"invalid slot (0-3)\"}\n");
+    stop_polling();
+
+    // the emulation thread records frames; the commands read them back
+    CPUState cpu{};
+    cpu.gpr[4] = 0xA4A4A4A4u;
+    debug_cpu_ptr = &cpu;
+    for (uint32_t i = 0; i < 128; i++) psx_host_write_byte(0x80003000u + i, uint8_t(i));
+    s_frame_count = 0;
+    for (int f = 0; f < 220; f++) debug_server_record_frame();
+    psx_host_write_byte(0x80003000u, 0xEE); // after the frames: the snapshots keep the old byte
+    start_polling();
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"history\"}\n"), "{\"id\":0,\"ok\":true,\"count\":220,\"oldest\":0,\"newest\":219}\n");
+    const std::string frame5 = ask(port_, "{\"cmd\":\"get_frame\",\"frame\":5}\n");
+    EXPECT_EQ(frame5.rfind("{\"id\":0,\"ok\":true,\"frame\":5,\"verify_pass\":-1,\"diff_count\":0,", 0), 0u) << frame5;
+    EXPECT_NE(frame5.find("\"0x00000000\",\"0xA4A4A4A4\""), std::string::npos) << frame5;
+    const std::string range = ask(port_, "{\"cmd\":\"frame_range\",\"start\":10,\"end\":209}\n");
+    size_t entries = 0;
+    for (size_t at = range.find("{\"frame\":"); at != std::string::npos; at = range.find("{\"frame\":", at + 1))
+        entries++;
+    EXPECT_EQ(entries, 200u);
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"frame_range\",\"start\":10,\"end\":210}\n"),
+              "{\"id\":0,\"ok\":false,\"error\":\"max 200 frames per request\"}\n");
+    EXPECT_NE(ask(port_, "{\"cmd\":\"frame_timeseries\",\"start\":219,\"end\":220}\n").find(",null]"),
+              std::string::npos);
+    struct Case {
+        const char *request, *reply;
+    } cases[] = {
+        {"{\"cmd\":\"read_frame_ram\",\"frame\":7,\"addr\":\"80003010\",\"len\":2}\n",
+         "{\"id\":0,\"ok\":true,\"frame\":7,\"addr\":\"0x80003010\",\"len\":2,\"hex\":\"1011\"}\n"},
+        {"{\"cmd\":\"read_frame_ram\",\"frame\":7,\"addr\":\"80003001\",\"len\":200}\n",
+         "{\"id\":0,\"ok\":false,\"error\":\"address not in any snapshot region for this frame\"}\n"},
+        {"{\"cmd\":\"read_frame_ram\",\"frame\":7,\"addr\":\"8000307F\",\"len\":2}\n",
+         "{\"id\":0,\"ok\":false,\"error\":\"address not in any snapshot region for this frame\"}\n"},
+        {"{\"cmd\":\"read_frame_ram\",\"frame\":300,\"addr\":\"80003000\"}\n",
+         "{\"id\":0,\"ok\":false,\"error\":\"frame not in buffer\"}\n"},
+        {"{\"cmd\":\"read_frame_ram\",\"addr\":\"80003000\"}\n", "{\"id\":0,\"ok\":false,\"error\":\"missing frame\"}\n"},
+        {"{\"cmd\":\"record_frame\"}\n", "{\"id\":0,\"ok\":true,\"armed_frame\":-1,\"cur_frame\":220}\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(ask(port_, c.request), c.reply) << c.request;
+    const std::string whole = ask(port_, "{\"cmd\":\"read_frame_ram\",\"frame\":7,\"addr\":\"80003000\",\"len\":200}\n");
+    EXPECT_NE(whole.find("\"len\":128,\"hex\":\"000102"), std::string::npos) << whole;
+    stop_polling();
+
+    // frames counted without records leave stale slots in range: a slot
+    // that holds another frame is not that frame's record
+    debug_server_set_fmv_quiet(1);
+    for (uint32_t f = 0; f < DEBUG_HISTORY_FRAMES; f++) debug_server_record_frame();
+    debug_server_set_fmv_quiet(0);
+    start_polling();
+    const std::string stale = "{\"cmd\":\"read_frame_ram\",\"frame\":" + std::to_string(DEBUG_HISTORY_FRAMES + 7) +
+                              ",\"addr\":\"80003010\",\"len\":2}\n";
+    EXPECT_EQ(ask(port_, stale), "{\"id\":0,\"ok\":false,\"error\":\"frame record mismatch\"}\n");
 }
 
 }  // namespace
