@@ -260,10 +260,14 @@ void debug_server_init(int port)
     debug_server_start_rings();
 }
 
-void debug_server_poll(void)
+}  // extern "C"
+
+namespace {
+
+// Apart from the poll's test, so the poll while no server runs sets up no
+// frame for the request copy.
+__attribute__((noinline)) void poll_pending()
 {
-    starvation_watchdog_heartbeat();
-    if (!s.started || s.in_command) return;
     char request[DEBUG_REQUEST_MAX + 1];
     uint64_t seq;
     {
@@ -287,6 +291,17 @@ void debug_server_poll(void)
         }
     }
     if (s.quit_pending) finish_quit();
+}
+
+}  // namespace
+
+extern "C" {
+
+void debug_server_poll(void)
+{
+    starvation_watchdog_heartbeat();
+    if (!s.started || s.in_command) return;
+    poll_pending();
 }
 
 void debug_server_wait_if_paused(void) {}
