@@ -168,6 +168,36 @@ TEST_F(DebugServer, BusyReplyAndALateReplyReachesNoOtherClient)
     EXPECT_EQ(ask(port_, "{\"cmd\":\"frame\",\"id\":2}\n"), "{\"id\":2,\"ok\":true,\"frame\":7}\n");
 }
 
+std::atomic<bool> g_release{false}, g_entered{false};
+void slow_command(int id, const char *)
+{
+    g_entered = true;
+    while (!g_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"late\":true}", id);
+}
+const DebugCommandRow kSlowTable[] = {{"slow_command", slow_command}, {nullptr, nullptr}};
+
+TEST_F(DebugServer, AReplyFinishedAfterItsClientLeftGoesToNoOne)
+{
+    debug_commands_register(kSlowTable);
+    debug_server_set_limits(10, 0);
+    g_release = false;
+    g_entered = false;
+    s_frame_count = 11;
+    start_polling();
+    EXPECT_EQ(ask(port_, "{\"cmd\":\"slow_command\",\"id\":1}\n"), "{\"ok\":false,\"err\":\"emu busy or frozen\"}\n");
+    ASSERT_TRUE(g_entered);
+    // the next client's request arrives while the first still runs
+    debug_server_set_limits(1000, 0);
+    std::string second;
+    std::thread client([&] { second = ask(port_, "{\"cmd\":\"frame\",\"id\":2}\n"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    g_release = true;
+    client.join();
+    EXPECT_EQ(second, "{\"id\":2,\"ok\":true,\"frame\":11}\n");
+    debug_commands_unregister(kSlowTable);
+}
+
 TEST_F(DebugServer, ClientsAreServedOneAfterTheOtherAndASilentOneIsDropped)
 {
     debug_server_set_limits(0, 300);
