@@ -59,7 +59,7 @@ struct Server {
     int in_command = 0;
     int quit_pending = 0;
     std::atomic<uint64_t> stall_ms{0};
-    unsigned step_ms = 1000, read_ms = 5000;
+    std::atomic<unsigned> step_ms{1000}, read_ms{5000};
 };
 
 Server s;
@@ -79,7 +79,7 @@ bool read_request(PsxSocket c, char *line)
     size_t len = 0, start = 0;
     bool http = false;
     long body_len = -1;
-    const uint64_t deadline = psx_host_mono_ms() + s.read_ms;
+    const uint64_t deadline = psx_host_mono_ms() + s.read_ms.load();
     for (;;) {
         if (!http) {
             const bool line_done = memchr(buf, '\n', len) || len == DEBUG_REQUEST_MAX;
@@ -148,7 +148,7 @@ void serve(PsxSocket c)
     s.req_cv.notify_all();
     int waits = 0;
     while (!(s.io_state == kReady && s.resp_seq == seq) && s.io_running.load() && waits < kBusyWaits) {
-        if (s.resp_cv.wait_for(lock, std::chrono::milliseconds(s.step_ms)) == std::cv_status::timeout) waits++;
+        if (s.resp_cv.wait_for(lock, std::chrono::milliseconds(s.step_ms.load())) == std::cv_status::timeout) waits++;
     }
     if (s.io_state == kReady && s.resp_seq == seq) {
         s.io_state = kSending;
@@ -178,6 +178,12 @@ void io_main()
         if (c == PSX_SOCKET_INVALID) continue;
         serve(c);
         psx_socket_shutdown_send(c);
+        // what the client sent beyond its request is taken first: closing
+        // over unread bytes resets the connection, which can cost the
+        // client the reply still on its way
+        char rest[4096];
+        for (int i = 0; i < 16 && psx_socket_wait_readable(c, 0) > 0; i++)
+            if (psx_socket_recv(c, rest, sizeof rest) <= 0) break;
         psx_socket_close(c);
     }
 }

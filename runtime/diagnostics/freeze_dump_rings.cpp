@@ -1,5 +1,5 @@
-// The inspection server's rings as a freeze dump writes them. The server is
-// not part of the program, so every ring is empty.
+// The inspection server's rings of the command families not built yet, as a
+// freeze dump writes them: empty. The frame history writes its own.
 #include "diagnostics/fd_writer.h"
 #include "diagnostics/freeze_watchdog.h"
 
