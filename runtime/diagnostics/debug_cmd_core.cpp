@@ -56,6 +56,43 @@ bool read_range(int id, const char *request, int *start, int *end)
     return true;
 }
 
+// One line listing the frames "start" to "end", each by row (r null when
+// the frame is not in the buffer).
+void send_range(int id, const char *request, const char *member,
+                void (*row)(std::string &out, const DebugFrameRecord *r, int64_t frame))
+{
+    int start, end;
+    if (!read_range(id, request, &start, &end)) return;
+    std::string out;
+    ok_head(out, id);
+    appendf(out, ",\"%s\":[", member);
+    for (int64_t fr = start; fr <= end; fr++) {
+        if (fr != start) out += ",";
+        row(out, debug_history_get(uint64_t(fr), nullptr), fr);
+    }
+    out += "]}";
+    debug_server_send_line(out.c_str());
+}
+
+void range_row(std::string &out, const DebugFrameRecord *r, int64_t frame)
+{
+    if (r)
+        appendf(out, "{\"frame\":%u,\"verify\":%d,\"sr\":\"0x%08X\",\"i_stat\":\"0x%08X\",\"pad\":\"0x%04X\"}", r->frame,
+                r->verify, r->sr, r->i_stat, r->pad);
+    else
+        appendf(out, "{\"frame\":%d,\"available\":false}", int(frame));
+}
+
+void timeseries_row(std::string &out, const DebugFrameRecord *r, int64_t)
+{
+    if (r)
+        appendf(out,
+                "{\"f\":%u,\"v\":%d,\"sr\":\"0x%08X\",\"ist\":\"0x%08X\",\"imk\":\"0x%08X\",\"pad\":\"0x%04X\",\"dc\":%u}",
+                r->frame, r->verify, r->sr, r->i_stat, r->i_mask, r->pad, r->dispatch_count);
+    else
+        out += "null";
+}
+
 }  // namespace
 
 extern "C" {
@@ -143,47 +180,9 @@ void handle_get_frame(int id, const char *request)
     debug_server_send_line(out.c_str());
 }
 
-void handle_frame_range(int id, const char *request)
-{
-    int start, end;
-    if (!read_range(id, request, &start, &end)) return;
-    std::string out;
-    ok_head(out, id);
-    out += ",\"frames\":[";
-    for (int64_t fr = start; fr <= end; fr++) {
-        const DebugFrameRecord *r = debug_history_get(uint64_t(fr), nullptr);
-        if (fr != start) out += ",";
-        if (r)
-            appendf(out, "{\"frame\":%u,\"verify\":%d,\"sr\":\"0x%08X\",\"i_stat\":\"0x%08X\",\"pad\":\"0x%04X\"}",
-                    r->frame, r->verify, r->sr, r->i_stat, r->pad);
-        else
-            appendf(out, "{\"frame\":%d,\"available\":false}", int(fr));
-    }
-    out += "]}";
-    debug_server_send_line(out.c_str());
-}
+void handle_frame_range(int id, const char *request) { send_range(id, request, "frames", range_row); }
 
-void handle_frame_timeseries(int id, const char *request)
-{
-    int start, end;
-    if (!read_range(id, request, &start, &end)) return;
-    std::string out;
-    ok_head(out, id);
-    out += ",\"ts\":[";
-    for (int64_t fr = start; fr <= end; fr++) {
-        const DebugFrameRecord *r = debug_history_get(uint64_t(fr), nullptr);
-        if (fr != start) out += ",";
-        if (r)
-            appendf(out,
-                    "{\"f\":%u,\"v\":%d,\"sr\":\"0x%08X\",\"ist\":\"0x%08X\",\"imk\":\"0x%08X\",\"pad\":\"0x%04X\","
-                    "\"dc\":%u}",
-                    r->frame, r->verify, r->sr, r->i_stat, r->i_mask, r->pad, r->dispatch_count);
-        else
-            out += "null";
-    }
-    out += "]}";
-    debug_server_send_line(out.c_str());
-}
+void handle_frame_timeseries(int id, const char *request) { send_range(id, request, "ts", timeseries_row); }
 
 void handle_first_failure(int id, const char *)
 {

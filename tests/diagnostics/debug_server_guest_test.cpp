@@ -9,46 +9,29 @@
 #include "cg_harness.h"
 #include "core/diag_sink.h"
 #include "diagnostics/debug_server.h"
+#include "debug_client.h"
 #include "platform/psx_sockets.h"
 
 namespace {
-
-std::string ask(uint16_t port, const std::string &text)
-{
-    const PsxSocket c = psx_tcp_connect_loopback(port);
-    if (c == PSX_SOCKET_INVALID) return "<no connection>";
-    psx_socket_send_all(c, text.data(), text.size(), 2000, 5000);
-    std::string got;
-    char buf[4096];
-    while (psx_socket_wait_readable(c, 10000) > 0) {
-        const int n = psx_socket_recv(c, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, size_t(n));
-    }
-    psx_socket_close(c);
-    return got;
-}
 
 TEST(DebugServerGuest, CommandsRunBetweenGuestBlocks)
 {
     CPUState ctx;
     cg_harness_load(ctx, DEBUG_SERVER_GUEST_EXE, true);
     debug_server_set_cpu(&ctx);
-    const PsxSocket probe = psx_tcp_listen_loopback(0, 1, nullptr, nullptr);
-    const uint16_t port = psx_socket_local_port(probe);
-    psx_socket_close(probe);
+    const uint16_t port = psxtest::free_loopback_port();
     debug_server_init(port);
     ASSERT_EQ(debug_server_is_running(), 1);
     s_frame_count = 3;
 
     std::string regs, word, words, frame, history, wrote;
     std::thread client([&] {
-        regs = ask(port, "{\"cmd\":\"get_registers\",\"id\":1}\n");
-        word = ask(port, "{\"cmd\":\"read_ram\",\"addr\":\"1F0004\",\"len\":4}\n");
-        words = ask(port, "{\"cmd\":\"mem_words\",\"addr\":\"801F0004\",\"count\":1}\n");
-        frame = ask(port, "frame\n");
-        history = ask(port, "{\"cmd\":\"history\"}\n");
-        wrote = ask(port, "{\"cmd\":\"write_ram\",\"addr\":\"0x801F0000\",\"val\":\"1FF\",\"id\":9}\n");
+        regs = psxtest::debug_ask(port, "{\"cmd\":\"get_registers\",\"id\":1}\n");
+        word = psxtest::debug_ask(port, "{\"cmd\":\"read_ram\",\"addr\":\"1F0004\",\"len\":4}\n");
+        words = psxtest::debug_ask(port, "{\"cmd\":\"mem_words\",\"addr\":\"801F0004\",\"count\":1}\n");
+        frame = psxtest::debug_ask(port, "frame\n");
+        history = psxtest::debug_ask(port, "{\"cmd\":\"history\"}\n");
+        wrote = psxtest::debug_ask(port, "{\"cmd\":\"write_ram\",\"addr\":\"0x801F0000\",\"val\":\"1FF\",\"id\":9}\n");
     });
     const uint32_t v0 = cg_harness_run_program(ctx);
     client.join();

@@ -14,40 +14,12 @@
 #include "core/diag_sink.h"
 #include "diagnostics/debug_server.h"
 #include "diagnostics/debug_server_state.h"
+#include "debug_client.h"
 #include "platform/psx_sockets.h"
 #include "psx_memory.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-uint16_t free_port()
-{
-    psx_net_start();
-    const PsxSocket s = psx_tcp_listen_loopback(0, 1, nullptr, nullptr);
-    const uint16_t port = psx_socket_local_port(s);
-    psx_socket_close(s);
-    psx_net_stop();
-    return port;
-}
-
-// Sends text on a fresh connection and returns all the server sent back
-// before it closed the connection.
-std::string ask(uint16_t port, const std::string &text)
-{
-    const PsxSocket c = psx_tcp_connect_loopback(port);
-    if (c == PSX_SOCKET_INVALID) return "<no connection>";
-    psx_socket_send_all(c, text.data(), text.size(), 2000, 5000);
-    std::string got;
-    char buf[65536];
-    for (;;) {
-        if (psx_socket_wait_readable(c, 10000) <= 0) break;
-        const int n = psx_socket_recv(c, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, size_t(n));
-    }
-    psx_socket_close(c);
-    return got;
-}
 
 class DebugServer : public ::testing::Test {
 protected:
@@ -67,7 +39,7 @@ protected:
 
     void SetUp() override
     {
-        port_ = free_port();
+        port_ = psxtest::free_loopback_port();
         debug_server_set_limits(1000, 5000);
         debug_server_init(port_);
         int listening = 0;
@@ -110,8 +82,8 @@ constexpr char kPong[] = "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true
 TEST_F(DebugServer, PingIsAnsweredByTheIoThreadWhileEmulationStalls)
 {
     // nobody polls: only the I/O thread can answer
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"ping\",\"id\":5}\n"), kPong);
-    EXPECT_EQ(ask(port_, "{ \"id\" : 9, \"cmd\" : \"ping\" }\r\n"), kPong);
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"ping\",\"id\":5}\n"), kPong);
+    EXPECT_EQ(psxtest::debug_ask(port_, "{ \"id\" : 9, \"cmd\" : \"ping\" }\r\n"), kPong);
 }
 
 TEST_F(DebugServer, EnvelopeOfRepliesAndErrors)
@@ -136,9 +108,9 @@ TEST_F(DebugServer, EnvelopeOfRepliesAndErrors)
          "{\"id\":1,\"ok\":false,\"error\":\"pause is removed; query a ring buffer (fn_entry_tail, wtrace_dump, "
          "gpu_frame_dump, etc.) instead of synthesizing a snapshot\"}\n"},
     };
-    for (const Case &c : cases) EXPECT_EQ(ask(port_, c.request), c.reply) << c.request;
+    for (const Case &c : cases) EXPECT_EQ(psxtest::debug_ask(port_, c.request), c.reply) << c.request;
     // the bare line ping reaches the emulation thread
-    EXPECT_EQ(ask(port_, "ping\n").rfind("{\"id\":0,\"ok\":true,\"frame\":42,\"dispatch_miss_total\":", 0), 0u);
+    EXPECT_EQ(psxtest::debug_ask(port_, "ping\n").rfind("{\"id\":0,\"ok\":true,\"frame\":42,\"dispatch_miss_total\":", 0), 0u);
 }
 
 TEST_F(DebugServer, LongestRequestIsServedAndLongerOnesAreCut)
@@ -147,25 +119,25 @@ TEST_F(DebugServer, LongestRequestIsServedAndLongerOnesAreCut)
     std::string req = "{\"cmd\":\"frame\",\"id\":6,\"pad\":\"";
     req += std::string(DEBUG_REQUEST_MAX - req.size() - 2, 'a') + "\"}";
     ASSERT_EQ(req.size(), size_t(DEBUG_REQUEST_MAX));
-    EXPECT_EQ(ask(port_, req).rfind("{\"id\":6,\"ok\":true,\"frame\":", 0), 0u) << "no newline: the limit ends it";
+    EXPECT_EQ(psxtest::debug_ask(port_, req).rfind("{\"id\":6,\"ok\":true,\"frame\":", 0), 0u) << "no newline: the limit ends it";
     // one byte more: the first 8191 bytes run and no longer close the object
     std::string longer = req;
     longer.insert(longer.size() - 2, "a");
-    EXPECT_EQ(ask(port_, longer + "\n"), "{\"id\":0,\"ok\":false,\"error\":\"malformed request\"}\n");
+    EXPECT_EQ(psxtest::debug_ask(port_, longer + "\n"), "{\"id\":0,\"ok\":false,\"error\":\"malformed request\"}\n");
 }
 
 TEST_F(DebugServer, BusyReplyAndALateReplyReachesNoOtherClient)
 {
     debug_server_set_limits(10, 0); // 30 waits of 10 ms
     s_frame_count = 7;
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"frame\",\"id\":1}\n"), "{\"ok\":false,\"err\":\"emu busy or frozen\"}\n");
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"ping\"}\n"), kPong);
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"frame\",\"id\":1}\n"), "{\"ok\":false,\"err\":\"emu busy or frozen\"}\n");
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"ping\"}\n"), kPong);
     // the pending request now runs; its reply is for a client that left
     debug_server_poll();
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"ping\"}\n"), kPong);
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"ping\"}\n"), kPong);
     debug_server_set_limits(1000, 0);
     start_polling();
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"frame\",\"id\":2}\n"), "{\"id\":2,\"ok\":true,\"frame\":7}\n");
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"frame\",\"id\":2}\n"), "{\"id\":2,\"ok\":true,\"frame\":7}\n");
 }
 
 std::atomic<bool> g_release{false}, g_entered{false};
@@ -185,12 +157,12 @@ TEST_F(DebugServer, AReplyFinishedAfterItsClientLeftGoesToNoOne)
     g_entered = false;
     s_frame_count = 11;
     start_polling();
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"slow_command\",\"id\":1}\n"), "{\"ok\":false,\"err\":\"emu busy or frozen\"}\n");
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"slow_command\",\"id\":1}\n"), "{\"ok\":false,\"err\":\"emu busy or frozen\"}\n");
     ASSERT_TRUE(g_entered);
     // the next client's request arrives while the first still runs
     debug_server_set_limits(1000, 0);
     std::string second;
-    std::thread client([&] { second = ask(port_, "{\"cmd\":\"frame\",\"id\":2}\n"); });
+    std::thread client([&] { second = psxtest::debug_ask(port_, "{\"cmd\":\"frame\",\"id\":2}\n"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     g_release = true;
     client.join();
@@ -205,8 +177,8 @@ TEST_F(DebugServer, ClientsAreServedOneAfterTheOtherAndASilentOneIsDropped)
     const PsxSocket silent = psx_tcp_connect_loopback(port_);
     ASSERT_NE(silent, PSX_SOCKET_INVALID);
     std::string a, b;
-    std::thread ta([&] { a = ask(port_, "{\"cmd\":\"frame\",\"id\":1}\n"); });
-    std::thread tb([&] { b = ask(port_, "{\"cmd\":\"frame\",\"id\":2}\n"); });
+    std::thread ta([&] { a = psxtest::debug_ask(port_, "{\"cmd\":\"frame\",\"id\":1}\n"); });
+    std::thread tb([&] { b = psxtest::debug_ask(port_, "{\"cmd\":\"frame\",\"id\":2}\n"); });
     ta.join();
     tb.join();
     EXPECT_EQ(a.rfind("{\"id\":1,\"ok\":true", 0), 0u) << a;
@@ -246,7 +218,7 @@ TEST_F(DebugServer, GuestMemoryCommandsGoThroughTheBus)
 {
     start_polling();
     for (uint32_t i = 0; i < 8; i++) psx_host_write_byte(0x80001000u + i, uint8_t(0x10 + i));
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"write_ram\",\"addr\":\"0x80001001\",\"val\":\"1FF\",\"id\":2}\n"),
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"write_ram\",\"addr\":\"0x80001001\",\"val\":\"1FF\",\"id\":2}\n"),
               "{\"id\":2,\"ok\":true}\n");
     struct Case {
         const char *request, *reply;
@@ -267,14 +239,14 @@ TEST_F(DebugServer, GuestMemoryCommandsGoThroughTheBus)
         {"{\"cmd\":\"mem_words\"}\n", "{\"id\":0,\"ok\":false,\"error\":\"missing addr\"}\n"},
         {"{\"cmd\":\"get_registers\",\"id\":3}\n", "{\"id\":3,\"ok\":false,\"error\":\"no cpu\"}\n"},
     };
-    for (const Case &c : cases) EXPECT_EQ(ask(port_, c.request), c.reply) << c.request;
+    for (const Case &c : cases) EXPECT_EQ(psxtest::debug_ask(port_, c.request), c.reply) << c.request;
     EXPECT_EQ(psx_read_byte(0x80001002u), 0x12) << "write_ram wrote one byte only";
 
-    const std::string words = ask(port_, "{\"cmd\":\"mem_words\",\"addr\":\"0\",\"count\":1000}\n");
+    const std::string words = psxtest::debug_ask(port_, "{\"cmd\":\"mem_words\",\"addr\":\"0\",\"count\":1000}\n");
     size_t n = 0;
     for (size_t at = words.find("\"0x"); at != std::string::npos; at = words.find("\"0x", at + 1)) n++;
     EXPECT_EQ(n, 257u) << "the address and 256 words";
-    const std::string all = ask(port_, "{\"cmd\":\"read_ram\",\"addr\":\"0\",\"len\":99999999}\n");
+    const std::string all = psxtest::debug_ask(port_, "{\"cmd\":\"read_ram\",\"addr\":\"0\",\"len\":99999999}\n");
     const size_t hex = all.find("\"hex\":\"") + 7;
     EXPECT_EQ(all.size() - hex - 3, 2 * size_t(g_psx_ram_size)); // less the closing quote, brace and newline
 }
@@ -289,7 +261,7 @@ TEST_F(DebugServer, HttpRequestsFromOtherHostsChangeNothing)
         "POST / HTTP/1.1\r\nHost: example.com:4370\r\n\r\n",
     };
     for (const char *head : refused) {
-        EXPECT_EQ(ask(port_, head + body), "") << head;
+        EXPECT_EQ(psxtest::debug_ask(port_, head + body), "") << head;
         EXPECT_EQ(psx_read_byte(0x80002000u), 0x11) << head;
     }
     const char *allowed[] = {
@@ -298,25 +270,25 @@ TEST_F(DebugServer, HttpRequestsFromOtherHostsChangeNothing)
         "POST / HTTP/1.1\r\nHost: localhost\r\ncontent-length:22\r\n\r\n",
     };
     for (const char *head : allowed)
-        EXPECT_EQ(ask(port_, std::string(head) + "{\"cmd\":\"frame\",\"id\":5}"), "{\"id\":5,\"ok\":true,\"frame\":" +
+        EXPECT_EQ(psxtest::debug_ask(port_, std::string(head) + "{\"cmd\":\"frame\",\"id\":5}"), "{\"id\":5,\"ok\":true,\"frame\":" +
                                                                                     std::to_string(s_frame_count) +
                                                                                     "}\n")
             << head;
-    EXPECT_EQ(ask(port_, body), "{\"id\":0,\"ok\":true}\n");
+    EXPECT_EQ(psxtest::debug_ask(port_, body), "{\"id\":0,\"ok\":true}\n");
     EXPECT_EQ(psx_read_byte(0x80002000u), 0x77);
 }
 
 TEST_F(DebugServer, FrameHistoryCommands)
 {
     start_polling();
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"history\"}\n"), "{\"id\":0,\"ok\":true,\"count\":0,\"oldest\":0,\"newest\":0}\n");
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"get_frame\",\"frame\":0}\n"),
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"history\"}\n"), "{\"id\":0,\"ok\":true,\"count\":0,\"oldest\":0,\"newest\":0}\n");
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"get_frame\",\"frame\":0}\n"),
               "{\"id\":0,\"ok\":false,\"error\":\"frame not in buffer\"}\n");
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"first_failure\"}\n"),
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"first_failure\"}\n"),
               "{\"id\":0,\"ok\":true,\"frame\":-1,\"message\":\"no failures found\"}\n");
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"set_snapshot\",\"slot\":1,\"addr\":\"80003000\"}\n"),
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"set_snapshot\",\"slot\":1,\"addr\":\"80003000\"}\n"),
               "{\"id\":0,\"ok\":true,\"slot\":1,\"addr\":\"0x80003000\"}\n");
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"set_snapshot\",\"slot\":4,\"addr\":\"1\"}\n"),
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"set_snapshot\",\"slot\":4,\"addr\":\"1\"}\n"),
               "{\"id\":0,\"ok\":false,\"error\":\"invalid slot (0-3)\"}\n");
     stop_polling();
 
@@ -329,18 +301,18 @@ TEST_F(DebugServer, FrameHistoryCommands)
     for (int f = 0; f < 220; f++) debug_server_record_frame();
     psx_host_write_byte(0x80003000u, 0xEE); // after the frames: the snapshots keep the old byte
     start_polling();
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"history\"}\n"), "{\"id\":0,\"ok\":true,\"count\":220,\"oldest\":0,\"newest\":219}\n");
-    const std::string frame5 = ask(port_, "{\"cmd\":\"get_frame\",\"frame\":5}\n");
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"history\"}\n"), "{\"id\":0,\"ok\":true,\"count\":220,\"oldest\":0,\"newest\":219}\n");
+    const std::string frame5 = psxtest::debug_ask(port_, "{\"cmd\":\"get_frame\",\"frame\":5}\n");
     EXPECT_EQ(frame5.rfind("{\"id\":0,\"ok\":true,\"frame\":5,\"verify_pass\":-1,\"diff_count\":0,", 0), 0u) << frame5;
     EXPECT_NE(frame5.find("\"0x00000000\",\"0xA4A4A4A4\""), std::string::npos) << frame5;
-    const std::string range = ask(port_, "{\"cmd\":\"frame_range\",\"start\":10,\"end\":209}\n");
+    const std::string range = psxtest::debug_ask(port_, "{\"cmd\":\"frame_range\",\"start\":10,\"end\":209}\n");
     size_t entries = 0;
     for (size_t at = range.find("{\"frame\":"); at != std::string::npos; at = range.find("{\"frame\":", at + 1))
         entries++;
     EXPECT_EQ(entries, 200u);
-    EXPECT_EQ(ask(port_, "{\"cmd\":\"frame_range\",\"start\":10,\"end\":210}\n"),
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"frame_range\",\"start\":10,\"end\":210}\n"),
               "{\"id\":0,\"ok\":false,\"error\":\"max 200 frames per request\"}\n");
-    EXPECT_NE(ask(port_, "{\"cmd\":\"frame_timeseries\",\"start\":219,\"end\":220}\n").find(",null]"),
+    EXPECT_NE(psxtest::debug_ask(port_, "{\"cmd\":\"frame_timeseries\",\"start\":219,\"end\":220}\n").find(",null]"),
               std::string::npos);
     struct Case {
         const char *request, *reply;
@@ -356,8 +328,8 @@ TEST_F(DebugServer, FrameHistoryCommands)
         {"{\"cmd\":\"read_frame_ram\",\"addr\":\"80003000\"}\n", "{\"id\":0,\"ok\":false,\"error\":\"missing frame\"}\n"},
         {"{\"cmd\":\"record_frame\"}\n", "{\"id\":0,\"ok\":true,\"armed_frame\":-1,\"cur_frame\":220}\n"},
     };
-    for (const Case &c : cases) EXPECT_EQ(ask(port_, c.request), c.reply) << c.request;
-    const std::string whole = ask(port_, "{\"cmd\":\"read_frame_ram\",\"frame\":7,\"addr\":\"80003000\",\"len\":200}\n");
+    for (const Case &c : cases) EXPECT_EQ(psxtest::debug_ask(port_, c.request), c.reply) << c.request;
+    const std::string whole = psxtest::debug_ask(port_, "{\"cmd\":\"read_frame_ram\",\"frame\":7,\"addr\":\"80003000\",\"len\":200}\n");
     EXPECT_NE(whole.find("\"len\":128,\"hex\":\"000102"), std::string::npos) << whole;
     stop_polling();
 
@@ -369,7 +341,7 @@ TEST_F(DebugServer, FrameHistoryCommands)
     start_polling();
     const std::string stale = "{\"cmd\":\"read_frame_ram\",\"frame\":" + std::to_string(DEBUG_HISTORY_FRAMES + 7) +
                               ",\"addr\":\"80003010\",\"len\":2}\n";
-    EXPECT_EQ(ask(port_, stale), "{\"id\":0,\"ok\":false,\"error\":\"frame record mismatch\"}\n");
+    EXPECT_EQ(psxtest::debug_ask(port_, stale), "{\"id\":0,\"ok\":false,\"error\":\"frame record mismatch\"}\n");
 }
 
 }  // namespace
