@@ -93,6 +93,17 @@ void timeseries_row(std::string &out, const DebugFrameRecord *r, int64_t)
         out += "null";
 }
 
+// "offset" (0 and up) and "count" (1..4000, 1500 by default) of the
+// recorder dumps.
+void read_window(const char *request, int *offset, int *count)
+{
+    *offset = json_get_int(request, "offset", 0);
+    if (*offset < 0) *offset = 0;
+    *count = json_get_int(request, "count", 1500);
+    if (*count < 1) *count = 1;
+    if (*count > 4000) *count = 4000;
+}
+
 }  // namespace
 
 extern "C" {
@@ -265,11 +276,8 @@ void handle_record_frame(int id, const char *request)
 
 void handle_record_frame_dump(int id, const char *request)
 {
-    int offset = json_get_int(request, "offset", 0);
-    if (offset < 0) offset = 0;
-    int count = json_get_int(request, "count", 1500);
-    if (count < 1) count = 1;
-    if (count > 4000) count = 4000;
+    int offset, count;
+    read_window(request, &offset, &count);
     const int kind = json_get_int(request, "kind", -1);
     std::string out;
     ok_head(out, id);
@@ -291,11 +299,8 @@ void handle_record_frame_dump(int id, const char *request)
 
 void handle_record_reads_dump(int id, const char *request)
 {
-    int offset = json_get_int(request, "offset", 0);
-    if (offset < 0) offset = 0;
-    int count = json_get_int(request, "count", 1500);
-    if (count < 1) count = 1;
-    if (count > 4000) count = 4000;
+    int offset, count;
+    read_window(request, &offset, &count);
     std::string out;
     ok_head(out, id);
     appendf(out, ",\"frame\":%lld,\"total\":%u,\"offset\":%d,\"entries\":[", (long long)g_debug_rec_frame,

@@ -17,6 +17,8 @@
 #include "debug_client.h"
 #include "platform/psx_sockets.h"
 #include "psx_memory.h"
+#include "diagnostics/diag_hooks.h"
+#include "support/switches.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -342,6 +344,37 @@ TEST_F(DebugServer, FrameHistoryCommands)
     const std::string stale = "{\"cmd\":\"read_frame_ram\",\"frame\":" + std::to_string(DEBUG_HISTORY_FRAMES + 7) +
                               ",\"addr\":\"80003010\",\"len\":2}\n";
     EXPECT_EQ(psxtest::debug_ask(port_, stale), "{\"id\":0,\"ok\":false,\"error\":\"frame record mismatch\"}\n");
+}
+
+TEST_F(DebugServer, StartSwitchesArmTheFrameRecorderAndReadWatch)
+{
+    psxtest::set_switch("PSX_READ_WATCH", "0x100,0x200");
+    psxtest::set_switch("PSX_RECORD_FRAME", "5");
+    debug_server_shutdown();
+    debug_server_init(port_);
+    psxtest::set_switch("PSX_READ_WATCH", nullptr);
+    psxtest::set_switch("PSX_RECORD_FRAME", nullptr);
+    EXPECT_EQ(g_ram_read_watch_active, 1);
+    g_ram_read_watch_active = 0;
+    s_frame_count = 4;
+    debug_server_trace_ram_read_watch(0x150, 0x11); // another frame
+    s_frame_count = 5;
+    debug_server_trace_ram_read_watch(0x150, 0xAB);
+    debug_server_trace_ram_read_watch(0x200, 0xCD); // past the watched range
+    start_polling();
+    const std::string dump = psxtest::debug_ask(port_, "{\"cmd\":\"record_frame_dump\"}\n");
+    EXPECT_EQ(dump.rfind("{\"id\":0,\"ok\":true,\"frame\":5,\"total\":1,\"overflow\":0,\"offset\":0,\"entries\":[{\"i\":0,"
+                         "\"kind\":\"ramr\",\"addr\":\"0x00000150\",\"val\":\"0x000000AB\"",
+                         0),
+              0u)
+        << dump;
+    EXPECT_EQ(dump.substr(dump.size() - 4), "]}\n\n") << "an empty line ends the dump";
+    EXPECT_NE(psxtest::debug_ask(port_, "{\"cmd\":\"record_frame_dump\",\"kind\":3}\n").find("\"entries\":[]}"),
+              std::string::npos);
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"record_reads_dump\"}\n"),
+              "{\"id\":0,\"ok\":true,\"frame\":5,\"total\":1,\"offset\":0,\"entries\":[]}\n\n");
+    EXPECT_EQ(psxtest::debug_ask(port_, "{\"cmd\":\"record_frame\",\"frame\":9}\n"),
+              "{\"id\":0,\"ok\":true,\"armed_frame\":9,\"cur_frame\":5}\n");
 }
 
 }  // namespace
