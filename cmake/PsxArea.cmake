@@ -340,6 +340,8 @@ set(PSX_UNITS_WAITING
   # output frame; none does yet
   host/filters/frame_blend.cpp
   host/filters/flash_guard.cpp
+  # the launcher's model checks the locale
+  platform/psx_locale_posix.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby
