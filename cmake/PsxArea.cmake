@@ -340,8 +340,12 @@ set(PSX_UNITS_WAITING
   # output frame; none does yet
   host/filters/frame_blend.cpp
   host/filters/flash_guard.cpp
-  # the launcher's model checks the locale
+  # the launcher entry builds the launcher's model (which checks the
+  # locale) and runs its pages over the settings operations
   platform/psx_locale_posix.cpp
+  launcher/launcher_model.cpp
+  launcher/launcher_profiles.cpp
+  launcher/launcher_settings_model.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby
