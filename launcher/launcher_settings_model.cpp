@@ -234,6 +234,354 @@ const char* launcher_model_vsync_label(const LauncherModel* m)
     return v == 2 ? "Off" : (v == 3 ? "Adaptive" : "On");
 }
 
+int32_t launcher_model_toggle_filter(LauncherModel* m)
+{
+    if (!m) return 0;
+    m->settings.linear_filtering = flip(m->settings.linear_filtering);
+    if (m->settings.linear_filtering && m->scaling_filter_offered) m->settings.scaling_filter = 0;
+    return m->settings.linear_filtering;
+}
+
+void launcher_model_cycle_scaling_filter(LauncherModel* m)
+{
+    if (!m || !m->scaling_filter_offered) return;
+    DeduzoLauncherCSettings& s = m->settings;
+    if (s.scaling_filter) { // sharp fractional -> nearest
+        s.scaling_filter = 0;
+        s.linear_filtering = 0;
+    } else if (s.linear_filtering) { // linear -> sharp fractional
+        s.linear_filtering = 0;
+        s.scaling_filter = 1;
+    } else { // nearest -> linear
+        s.linear_filtering = 1;
+    }
+}
+
+const char* launcher_model_scaling_filter_label(const LauncherModel* m)
+{
+    if (m && m->settings.scaling_filter) return "Sharp fractional";
+    if (m && m->settings.linear_filtering) return "Linear";
+    return "Nearest";
+}
+
+void launcher_model_toggle_affine_filter(LauncherModel* m)
+{
+    if (m && m->affine_filter_offered) m->settings.affine_filter = flip(m->settings.affine_filter);
+}
+
+void launcher_model_toggle_frame_blend(LauncherModel* m)
+{
+    if (m && m->frame_blend_offered) m->settings.frame_blend = flip(m->settings.frame_blend);
+}
+
+void launcher_model_set_run_ahead(LauncherModel* m, int32_t frames)
+{
+    if (m && m->run_ahead_offered) m->settings.run_ahead = clamp(frames, 0, 4);
+}
+
+void launcher_model_toggle_widescreen(LauncherModel* m)
+{
+    if (m && m->widescreen_offered) m->settings.widescreen = flip(m->settings.widescreen);
+}
+
+void launcher_model_toggle_adaptive_view(LauncherModel* m)
+{
+    if (m && m->adaptive_view_offered) m->settings.adaptive_view = flip(m->settings.adaptive_view);
+}
+
+namespace {
+
+bool adaptive_on(const LauncherModel* m) { return m->adaptive_view_offered && m->settings.adaptive_view; }
+
+void enter_adaptive(LauncherModel* m)
+{
+    m->settings.adaptive_view = 1;
+    m->settings.widescreen = 0;
+}
+
+} // namespace
+
+void launcher_model_cycle_view_mode(LauncherModel* m)
+{
+    if (!m) return;
+    DeduzoLauncherCSettings& s = m->settings;
+    const bool adaptive = adaptive_on(m);
+    if (m->aspect_labels && m->aspect_count > 0) {
+        const int32_t i = clamp(s.aspect, 0, m->aspect_count - 1);
+        if (adaptive) {
+            s.adaptive_view = 0;
+            s.aspect = 0;
+        } else if (i + 1 < m->aspect_count) {
+            s.aspect = i + 1;
+        } else if (m->adaptive_view_offered) {
+            enter_adaptive(m);
+        } else {
+            s.aspect = 0;
+        }
+        return;
+    }
+    if (m->aspect_mask) {
+        if (adaptive) {
+            s.adaptive_view = 0;
+            s.aspect = 0;
+            return;
+        }
+        for (int32_t k = clamp(s.aspect, 0, 2) + 1; k <= 2; ++k)
+            if (m->aspect_mask & (1u << k)) {
+                s.aspect = k;
+                return;
+            }
+        if (m->adaptive_view_offered)
+            enter_adaptive(m);
+        else
+            s.aspect = 0;
+        return;
+    }
+    if (adaptive) { // adaptive -> native
+        s.adaptive_view = 0;
+        s.widescreen = 0;
+    } else if (s.widescreen) { // 16:9 fixed -> adaptive or native
+        if (m->adaptive_view_offered)
+            enter_adaptive(m);
+        else
+            s.widescreen = 0;
+    } else if (m->widescreen_offered) { // native -> 16:9 fixed
+        s.widescreen = 1;
+    } else if (m->adaptive_view_offered) {
+        enter_adaptive(m);
+    }
+}
+
+const char* launcher_model_view_mode_label(const LauncherModel* m)
+{
+    if (!m) return "Native";
+    if (adaptive_on(m)) return "Adaptive";
+    if (m->aspect_labels && m->aspect_count > 0) {
+        const char* l = m->aspect_labels[clamp(m->settings.aspect, 0, m->aspect_count - 1)];
+        return l ? l : "";
+    }
+    if (m->aspect_mask) return kLabels[clamp(m->settings.aspect, 0, 2)];
+    return m->settings.widescreen ? "16:9 fixed" : "Native";
+}
+
+void launcher_model_cycle_display_layout(LauncherModel* m)
+{
+    if (!m || !m->display_layout_labels || m->display_layout_count <= 0) return;
+    m->settings.display_layout =
+        (clamp(m->settings.display_layout, 0, m->display_layout_count - 1) + 1) % m->display_layout_count;
+}
+
+const char* launcher_model_display_layout_label(const LauncherModel* m)
+{
+    if (!m || !m->display_layout_labels || m->display_layout_count <= 0) return "Default";
+    const char* l = m->display_layout_labels[clamp(m->settings.display_layout, 0, m->display_layout_count - 1)];
+    return l ? l : "";
+}
+
+void launcher_model_ws_cells_delta(LauncherModel* m, int32_t delta)
+{
+    if (!m || !m->profile || !m->profile->ws_cells) return;
+    const int64_t cells = int64_t(m->settings.ws_cells == 0 ? 8 : m->settings.ws_cells) + delta;
+    m->settings.ws_cells = int32_t(cells < 1 ? 1 : (cells > 16 ? 16 : cells));
+}
+
+const char* launcher_model_ws_cells_label(const LauncherModel* m)
+{
+    static char buf[16];
+    const int32_t v = m ? m->settings.ws_cells : 0;
+    snprintf(buf, sizeof buf, "%d cells", v == 0 ? 8 : clamp(v, 1, 16));
+    return buf;
+}
+
+int launcher_model_internal_resolution_offered(const LauncherModel* m)
+{
+    return m && m->internal_resolution_offered && m->internal_resolution_labels &&
+                   m->internal_resolution_values && m->internal_resolution_count > 0
+               ? 1
+               : 0;
+}
+
+int32_t launcher_model_internal_resolution_count(const LauncherModel* m)
+{
+    return launcher_model_internal_resolution_offered(m) ? m->internal_resolution_count : 0;
+}
+
+const char* launcher_model_internal_resolution_label_at(const LauncherModel* m, int32_t index)
+{
+    if (index < 0 || index >= launcher_model_internal_resolution_count(m)) return "";
+    const char* l = m->internal_resolution_labels[index];
+    return l ? l : "";
+}
+
+int32_t launcher_model_internal_resolution_index(const LauncherModel* m)
+{
+    const int32_t n = launcher_model_internal_resolution_count(m);
+    for (int32_t i = 0; i < n; ++i)
+        if (m->internal_resolution_values[i] == m->settings.internal_resolution) return i;
+    return -1;
+}
+
+const char* launcher_model_internal_resolution_label(const LauncherModel* m)
+{
+    return launcher_model_internal_resolution_label_at(m, launcher_model_internal_resolution_index(m));
+}
+
+void launcher_model_set_internal_resolution(LauncherModel* m, int32_t index)
+{
+    if (index >= 0 && index < launcher_model_internal_resolution_count(m))
+        m->settings.internal_resolution = m->internal_resolution_values[index];
+}
+
+const char* launcher_model_internal_resolution_note(const LauncherModel* m)
+{
+    return launcher_model_internal_resolution_offered(m) ? m->internal_resolution_note : nullptr;
+}
+
+void launcher_model_apply_internal_resolution_settings(LauncherModel* m)
+{
+    if (launcher_model_internal_resolution_offered(m) && launcher_model_internal_resolution_index(m) < 0)
+        m->settings.internal_resolution = m->internal_resolution_values[0];
+}
+
+namespace {
+
+int32_t texture_filter_position(const LauncherModel* m, int32_t value)
+{
+    for (int32_t i = 0; i < m->texture_filter_count; ++i)
+        if (m->texture_filter_values[i] == value) return i;
+    return -1;
+}
+
+bool has_texture_values(const LauncherModel* m) { return m->texture_filter_values && m->texture_filter_count > 0; }
+
+} // namespace
+
+void launcher_model_toggle_texture_filter(LauncherModel* m)
+{
+    if (!m) return;
+    int32_t& v = m->settings.texture_filter;
+    if (!has_texture_values(m)) {
+        v = flip(v);
+        return;
+    }
+    const int32_t i = texture_filter_position(m, v);
+    v = i < 0 ? m->texture_filter_values[0] : m->texture_filter_values[(i + 1) % m->texture_filter_count];
+}
+
+const char* launcher_model_texture_filter_label(const LauncherModel* m)
+{
+    if (m && m->texture_filter_labels && m->texture_filter_count > 0) {
+        int32_t i = has_texture_values(m) ? texture_filter_position(m, m->settings.texture_filter) : 0;
+        if (i < 0) i = 0;
+        const char* l = m->texture_filter_labels[i];
+        return l ? l : "";
+    }
+    return m && m->settings.texture_filter ? "Bilinear" : "Nearest";
+}
+
+int32_t launcher_model_normalize_texture_filter(const LauncherModel* m, int32_t value)
+{
+    if (!m || !has_texture_values(m)) return value != 0 ? 1 : 0;
+    return texture_filter_position(m, value) < 0 ? m->texture_filter_values[0] : value;
+}
+
+void launcher_model_set_shader_path(LauncherModel* m, const char* path)
+{
+    if (!m || !m->shader_offered) return;
+    DeduzoLauncherCSettings& s = m->settings;
+    snprintf(s.shader_path, sizeof s.shader_path, "%s", path ? path : "");
+    if (!s.shader_path[0]) return;
+    // a shader preset runs on the OpenGL renderer
+    s.output_method = 2;
+    s.renderer_index = 1;
+    if (m->renderer_ids && m->renderer_count > 1)
+        copy_id(m, 1);
+    else
+        s.renderer_id[0] = 0;
+}
+
+void launcher_model_clear_shader_path(LauncherModel* m)
+{
+    if (m && m->shader_offered) m->settings.shader_path[0] = 0;
+}
+
+namespace {
+
+const char* const kScreenKindNames[4] = {"Raw", "CRT", "Composite", "Trinitron"};
+
+int32_t screen_kind_list(const LauncherModel* m, const char* const** names)
+{
+    const LauncherSystemProfile* p = m ? m->profile : nullptr;
+    if (p && p->screen_kinds && p->screen_kind_count > 0) {
+        *names = p->screen_kinds;
+        return p->screen_kind_count;
+    }
+    *names = kScreenKindNames;
+    return 4;
+}
+
+} // namespace
+
+void launcher_model_cycle_screen_kind(LauncherModel* m)
+{
+    if (!m) return;
+    const char* const* names;
+    const int32_t n = screen_kind_list(m, &names);
+    m->settings.screen_kind = (clamp(m->settings.screen_kind, 0, n - 1) + 1) % n;
+}
+
+int32_t launcher_model_screen_kind_count(const LauncherModel* m)
+{
+    const char* const* names;
+    return screen_kind_list(m, &names);
+}
+
+const char* launcher_model_screen_kind_name(const LauncherModel* m, int32_t index)
+{
+    const char* const* names;
+    const int32_t n = screen_kind_list(m, &names);
+    const char* name = names[clamp(index, 0, n - 1)];
+    return name ? name : "";
+}
+
+void launcher_model_set_screen_kind(LauncherModel* m, int32_t kind)
+{
+    if (m && m->screen_kind_offered) m->settings.screen_kind = clamp(kind, 0, launcher_model_screen_kind_count(m) - 1);
+}
+
+const char* launcher_model_screen_kind_label(const LauncherModel* m)
+{
+    return launcher_model_screen_kind_name(m, m ? m->settings.screen_kind : 0);
+}
+
+void launcher_model_toggle_scanlines(LauncherModel* m)
+{
+    if (!m || !m->scanlines_offered) return;
+    m->settings.scanlines = flip(m->settings.scanlines);
+    if (m->settings.scanlines && m->settings.scanline_strength == 0) m->settings.scanline_strength = 50;
+}
+
+void launcher_model_set_scanline_strength_pct(LauncherModel* m, int32_t pct)
+{
+    if (m && m->scanlines_offered) m->settings.scanline_strength = clamp(pct, 1, 100);
+}
+
+int32_t launcher_model_scanline_strength_pct(const LauncherModel* m)
+{
+    const int32_t v = m ? m->settings.scanline_strength : 0;
+    return v >= 1 && v <= 100 ? v : 50;
+}
+
+int launcher_model_render_pipeline_offered(const LauncherModel* m)
+{
+    return m && m->render_pipeline_offered && m->settings.renderer_index == 1 ? 1 : 0;
+}
+
+int launcher_model_render_pipeline_children_enabled(const LauncherModel* m)
+{
+    return launcher_model_render_pipeline_offered(m) && m->settings.render_thread ? 1 : 0;
+}
+
 // ---- renderer ----
 
 int32_t launcher_model_renderer_count(const LauncherModel* m)

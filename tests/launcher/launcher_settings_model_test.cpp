@@ -136,6 +136,74 @@ TEST(LauncherSettingsModel, RendererChoice)
     EXPECT_STREQ(with_ids->settings.renderer_id, "soft");
 }
 
+TEST(LauncherSettingsModel, ViewModeCycles)
+{
+    DeduzoLauncherCGameInfo g{};
+    g.system_title = "PLAYSTATION";
+    g.widescreen_offered = 1;
+    g.adaptive_view_offered = 1;
+    auto m = model(&g);
+    std::vector<std::string> seen{launcher_model_view_mode_label(m.get())};
+    for (int i = 0; i < 3; ++i) {
+        launcher_model_cycle_view_mode(m.get());
+        seen.push_back(launcher_model_view_mode_label(m.get()));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Native", "16:9 fixed", "Adaptive", "Native"}));
+    g.aspect_mask = 0x2;
+    auto masked = model(&g);
+    seen = {launcher_model_view_mode_label(masked.get())};
+    for (int i = 0; i < 3; ++i) {
+        launcher_model_cycle_view_mode(masked.get());
+        seen.push_back(launcher_model_view_mode_label(masked.get()));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"4:3 (Native)", "16:9 (Widescreen)", "Adaptive", "4:3 (Native)"}));
+    EXPECT_EQ(masked->settings.widescreen, 0) << "entering Adaptive clears 16:9 fixed";
+}
+
+TEST(LauncherSettingsModel, FiltersShaderAndScanlines)
+{
+    const char* const tf_labels[] = {"Nearest", "xBR", "Bilinear"};
+    const int32_t tf_values[] = {0, 7, 3};
+    DeduzoLauncherCGameInfo g{};
+    g.system_title = "PLAYSTATION";
+    g.shader_offered = 1;
+    g.scanlines_offered = 1;
+    g.scaling_filter_offered = 1;
+    g.renderer_offered = 1;
+    g.texture_filter_labels = tf_labels;
+    g.texture_filter_values = tf_values;
+    g.texture_filter_count = 3;
+    auto m = model(&g);
+    DeduzoLauncherCSettings& s = m->settings;
+    launcher_model_set_shader_path(m.get(), "crt/lottes.glslp");
+    EXPECT_EQ(s.renderer_index, 1);
+    EXPECT_EQ(s.output_method, 2);
+    EXPECT_STREQ(s.renderer_id, "") << "no renderer ids";
+    std::vector<std::string> filters;
+    for (int i = 0; i < 3; ++i) {
+        launcher_model_cycle_scaling_filter(m.get());
+        filters.push_back(launcher_model_scaling_filter_label(m.get()));
+    }
+    EXPECT_EQ(filters, (std::vector<std::string>{"Linear", "Sharp fractional", "Nearest"}));
+    s.texture_filter = 5;
+    launcher_model_toggle_texture_filter(m.get());
+    EXPECT_EQ(s.texture_filter, 0) << "an unlisted value restarts at the first";
+    launcher_model_toggle_texture_filter(m.get());
+    EXPECT_EQ(s.texture_filter, 7);
+    EXPECT_STREQ(launcher_model_texture_filter_label(m.get()), "xBR");
+    EXPECT_EQ(launcher_model_normalize_texture_filter(m.get(), 9), 0);
+    EXPECT_EQ(launcher_model_normalize_texture_filter(nullptr, 9), 1);
+    s.scanline_strength = 0;
+    launcher_model_toggle_scanlines(m.get());
+    EXPECT_EQ(s.scanline_strength, 50);
+    launcher_model_set_scanline_strength_pct(m.get(), 400);
+    EXPECT_EQ(launcher_model_scanline_strength_pct(m.get()), 100);
+    g.shader_offered = 0;
+    auto plain = model(&g);
+    launcher_model_set_shader_path(plain.get(), "x.glslp");
+    EXPECT_STREQ(plain->settings.shader_path, "") << "not offered, nothing changes";
+}
+
 int g_notified[2];
 void notify(int entered, int view) { g_notified[entered ? 1 : 0] = view + 1; }
 
