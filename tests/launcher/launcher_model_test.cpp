@@ -248,6 +248,68 @@ TEST(LauncherModelInit, LockedMediaIsTakenAsItIs)
     EXPECT_EQ(locked->media_locked, 1);
 }
 
+// A netplay service answering the words initialisation reads.
+struct FakeNetplay {
+    int in_lobby = 0;
+    int room = 0;
+    int notified = 0;
+} g_np;
+const char* np_name(void*) { return "Ada Lovelace"; }
+const char* np_server(void*) { return "lobby.example:7000"; }
+int np_in_lobby(void* ctx) { return static_cast<FakeNetplay*>(ctx)->in_lobby; }
+int np_multitap(void*) { return 0; }
+int np_delay(void*) { return 1; }
+int np_room(void* ctx, int lan, int) { return lan ? 0 : static_cast<FakeNetplay*>(ctx)->room; }
+int np_tap_for(void*, int players) { return players > 2 ? 1 : 0; }
+void np_notify(int entered, int view) { g_np.notified = entered * 10 + view; }
+
+TEST(LauncherModelInit, NetplayServiceAtStart)
+{
+    DeduzoLauncherCNetplayCallbacks np{};
+    np.context = &g_np;
+    np.player_name = np_name;
+    np.server_label = np_server;
+    np.in_lobby = np_in_lobby;
+    np.multitap = np_multitap;
+    np.input_delay = np_delay;
+    np.room_max_players = np_room;
+    np.multitap_for_players = np_tap_for;
+    DeduzoLauncherCGameInfo g = psx_info();
+    g.player_count = 4;
+    g.netplay = &np;
+    g.netplay_offered = 1;
+    g.netplay_autostart = 1;
+    g.netplay_view_notify = np_notify;
+    g.lan_room_address = "192.168.1.9:7777";
+    g_np = FakeNetplay{};
+    g_np.room = 12;
+    g_np.in_lobby = 1;
+    Built m = build(nullptr, &g);
+    EXPECT_STREQ(m->settings.player_name, "Ada Lovelace") << "the service's name when the settings hold none";
+    EXPECT_STREQ(m->lobby_name, "Ada Lovelace's Lobby");
+    EXPECT_STREQ(m->lobby_server, "lobby.example:7000");
+    EXPECT_EQ(m->room_max_players, 8) << "the service's answer, capped";
+    EXPECT_EQ(m->view, 3);
+    EXPECT_EQ(m->netplay_autostart, 1);
+    EXPECT_EQ(g_np.notified, 13) << "entered view 3";
+    EXPECT_EQ(m->lan_room, 1);
+    EXPECT_STREQ(m->lan_room_address, "192.168.1.9:7777");
+    EXPECT_EQ(m->lobby_multitap, 0) << "the lobby's own multitap answer";
+    EXPECT_EQ(m->lobby_input_delay, 6) << "a delay below 2";
+
+    g_np = FakeNetplay{};
+    g.netplay_offered = 0;
+    DeduzoLauncherCSettings s{};
+    snprintf(s.player_name, sizeof s.player_name, "Grace");
+    Built off = build(&s, &g);
+    EXPECT_EQ(off->netplay_enabled, 0) << "the flag and the table together";
+    EXPECT_EQ(off->view, 0);
+    EXPECT_EQ(off->room_max_players, 4) << "the local player count";
+    EXPECT_EQ(off->lobby_multitap, 1) << "four players need the multitap";
+    EXPECT_STREQ(off->settings.player_name, "Grace");
+    EXPECT_EQ(off->lan_room, 0);
+}
+
 // The host's own description and block, as start-up builds them.
 TEST(LauncherModelInit, TheHostsRecordsBuildAPlayStationModel)
 {
