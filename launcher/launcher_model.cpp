@@ -7,9 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <initializer_list>
-
 #include "launcher/launcher_settings_model.h"
+#include "launcher/launcher_values.h"
 #include "platform/psx_locale.h"
 
 namespace {
@@ -19,15 +18,10 @@ template <size_t N> void put(char (&dst)[N], const char* text)
     snprintf(dst, N, "%s", text ? text : "");
 }
 
-int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+using launcher_values::clamp;
+using launcher_values::clampf;
+using launcher_values::one_of;
 uint8_t flag(int32_t v) { return v != 0 ? 1 : 0; }
-bool one_of(int32_t v, std::initializer_list<int32_t> set)
-{
-    for (int32_t s : set)
-        if (v == s) return true;
-    return false;
-}
 
 // Once per process: file names outside ASCII only open when the process
 // speaks UTF-8.

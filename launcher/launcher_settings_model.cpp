@@ -6,9 +6,11 @@
 
 #include <initializer_list>
 
+#include "launcher/launcher_values.h"
+
 namespace {
 
-int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+using launcher_values::clamp;
 int32_t flip(int32_t v) { return v == 0 ? 1 : 0; }
 
 // The entry after v in the order, or restart when v is not in it.
@@ -21,12 +23,6 @@ int32_t next_in(int32_t v, std::initializer_list<int32_t> order, int32_t restart
     return restart;
 }
 
-bool in(int32_t v, std::initializer_list<int32_t> set)
-{
-    for (int32_t s : set)
-        if (v == s) return true;
-    return false;
-}
 
 const char* const kLabels[3] = {"4:3 (Native)", "16:9 (Widescreen)", "21:9 (Ultrawide)"};
 const char* const kNames[3] = {"Off", "Borderless", "Exclusive"};
@@ -746,7 +742,7 @@ const char* launcher_model_rewind_depth_label(const LauncherModel* m)
 {
     static char buf[16];
     const int32_t v = m ? m->settings.rewind_depth : 50;
-    snprintf(buf, sizeof buf, "%d", in(v, {50, 100, 150, 200}) ? v : 50);
+    snprintf(buf, sizeof buf, "%d", launcher_values::one_of(v, {50, 100, 150, 200}) ? v : 50);
     return buf;
 }
 
@@ -760,7 +756,7 @@ const char* launcher_model_rewind_interval_label(const LauncherModel* m)
 {
     static char buf[16];
     const int32_t v = m ? m->settings.rewind_interval : 15;
-    snprintf(buf, sizeof buf, "%d", in(v, {1, 4, 8, 12, 15, 30}) ? v : 15);
+    snprintf(buf, sizeof buf, "%d", launcher_values::one_of(v, {1, 4, 8, 12, 15, 30}) ? v : 15);
     return buf;
 }
 
@@ -835,8 +831,8 @@ void launcher_model_restore_defaults(LauncherModel* m)
     if (!m || !m->defaults_present) return;
     DeduzoLauncherCSettings& s = m->settings;
     s = m->defaults;
-    if (!in(s.rewind_depth, {50, 100, 150, 200})) s.rewind_depth = 50;
-    if (!in(s.rewind_interval, {1, 4, 8, 12, 15})) s.rewind_interval = 15;
+    if (!launcher_values::one_of(s.rewind_depth, {50, 100, 150, 200})) s.rewind_depth = 50;
+    if (!launcher_values::one_of(s.rewind_interval, {1, 4, 8, 12, 15})) s.rewind_interval = 15;
     s.run_ahead = clamp(s.run_ahead, 0, 4);
     m->restore_defaults_confirm = 0;
 }
