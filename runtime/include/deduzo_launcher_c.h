@@ -519,77 +519,81 @@ struct DeduzoLauncherCNetplayCallbacks {
 
 #ifdef __cplusplus
 }
-
-/* The fixed layout, checked where the records are compiled. */
-static_assert(sizeof(void*) == 8, "the launcher boundary assumes 8-byte pointers");
-static_assert(sizeof(DeduzoLauncherCBiosVerify) == 176, "BIOS verdict layout");
-static_assert(offsetof(DeduzoLauncherCDiscVerify, fingerprint) == 40, "disc verdict layout");
-static_assert(offsetof(DeduzoLauncherCDiscVerify, note) == 105, "disc verdict layout");
-static_assert(offsetof(DeduzoLauncherCDiscVerify, hand_off) == 272, "the model keeps the first 272 bytes");
-static_assert(sizeof(DeduzoLauncherCDiscVerify) == 276, "disc verdict layout");
-static_assert(sizeof(DeduzoLauncherCMemcard) == 24, "memory-card record layout");
-static_assert(sizeof(DeduzoLauncherCDisc) == 24, "a disc roster row is 24 bytes");
-static_assert(offsetof(DeduzoLauncherCDisc, path) == 16, "disc roster row layout");
-static_assert(sizeof(DeduzoLauncherCNetplayLaunch) == 248, "netplay launch record");
-static_assert(offsetof(DeduzoLauncherCNetplayLaunch, bind) == 12, "netplay launch record");
-static_assert(offsetof(DeduzoLauncherCNetplayLaunch, session_id) == 140, "netplay launch record");
-static_assert(offsetof(DeduzoLauncherCNetplayLaunch, slot_count) == 156, "netplay launch record");
-static_assert(offsetof(DeduzoLauncherCNetplayLaunch, seat_mask) == 160, "netplay launch record");
-static_assert(offsetof(DeduzoLauncherCNetplayLaunch, seat_map_given) == 196, "netplay launch record");
-static_assert(offsetof(DeduzoLauncherCNetplayLaunch, hub) == 240, "netplay launch record");
-static_assert(sizeof(DeduzoLauncherCNetplayCallbacks) == 125 * 8, "netplay table: 125 words");
-static_assert(offsetof(DeduzoLauncherCNetplayCallbacks, move_member) == 20 * 8, "netplay word 20");
-static_assert(offsetof(DeduzoLauncherCNetplayCallbacks, set_plan_ready) == 23 * 8, "netplay word 23");
-static_assert(offsetof(DeduzoLauncherCNetplayCallbacks, room_player_limit) == 36 * 8, "netplay word 36");
-static_assert(offsetof(DeduzoLauncherCNetplayCallbacks, cancel_download) == 50 * 8, "netplay word 50");
-static_assert(offsetof(DeduzoLauncherCNetplayCallbacks, swap_result) == 68 * 8, "netplay word 68");
-static_assert(offsetof(DeduzoLauncherCNetplayCallbacks, spectator_info) == 76 * 8, "netplay word 76");
-static_assert(offsetof(DeduzoLauncherCNetplayCallbacks, sign_in_message) == 95 * 8, "netplay word 95");
-static_assert(offsetof(DeduzoLauncherCNetplayCallbacks, player_name_rejected) == 97 * 8, "netplay word 97");
-static_assert(offsetof(DeduzoLauncherCNetplayCallbacks, room_max_players) == 116 * 8, "netplay word 116");
-static_assert(offsetof(DeduzoLauncherCNetplayCallbacks, enter_online) == 120 * 8, "netplay word 120");
-static_assert(offsetof(DeduzoLauncherCNetplayCallbacks, enter_lobby_view) == 124 * 8, "netplay word 124");
-/* Game description: offsets follow from the widths and gaps of the layout. */
-static_assert(offsetof(DeduzoLauncherCGameInfo, msu1_patch_prompt) == 72, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, system_title) == 96, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, bios_required) == 192, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, media_word) == 200, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, disc_verify) == 224, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, tpak_inspect) == 320, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, netplay) == 400, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, bios_verify) == 432, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, mod_provider) == 488, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, prepare_generate) == 552, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, reserved2) == 664, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, defaults) == 712, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, assist_pad_keys) == 784, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, disc_roster) == 840, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, reserved3) == 880, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, bios_verify_with) == 984, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, netplay_view_notify) == 1048, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, assist_pad_default) == 1104, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, fast_forward_scale) == 1176, "game info layout");
-static_assert(offsetof(DeduzoLauncherCGameInfo, mouse_device_offered) == 1208, "game info layout");
-static_assert(sizeof(DeduzoLauncherCGameInfo) == 1216, "game info layout");
-/* Settings block: likewise. */
-static_assert(offsetof(DeduzoLauncherCSettings, reserved1) == 24, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, input_source) == 40, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, msu1_dir) == 112, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, pad_mode) == 624, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, bios_path) == 708, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, memcard_inserted) == 2244, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, tpak_paths) == 2380, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, mouse_sensitivity) == 6496, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, netplay_launch) == 7112, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, pad_guid) == 7360, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, key_bindings) == 7752, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, fast_forward_speed) == 9288, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, shader_path) == 9428, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, rom_patch_crc32) == 11017, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, rewind_enabled) == 11028, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, renderer_id) == 11048, "settings layout");
-static_assert(offsetof(DeduzoLauncherCSettings, fast_forward_toggle) == 11180, "settings layout");
-static_assert(sizeof(DeduzoLauncherCSettings) == 11184, "settings layout");
+#define DEDUZO_LAUNCHER_ASSERT static_assert
+#else
+#define DEDUZO_LAUNCHER_ASSERT _Static_assert
 #endif
+
+/* The fixed layout, checked wherever the records are compiled, C or C++. */
+DEDUZO_LAUNCHER_ASSERT(sizeof(void*) == 8, "the launcher boundary assumes 8-byte pointers");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCBiosVerify) == 176, "BIOS verdict layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCDiscVerify, fingerprint) == 40, "disc verdict layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCDiscVerify, note) == 105, "disc verdict layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCDiscVerify, hand_off) == 272, "the model keeps the first 272 bytes");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCDiscVerify) == 276, "disc verdict layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCMemcard) == 24, "memory-card record layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCDisc) == 24, "a disc roster row is 24 bytes");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCDisc, path) == 16, "disc roster row layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCNetplayLaunch) == 248, "netplay launch record");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayLaunch, bind) == 12, "netplay launch record");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayLaunch, session_id) == 140, "netplay launch record");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayLaunch, slot_count) == 156, "netplay launch record");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayLaunch, seat_mask) == 160, "netplay launch record");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayLaunch, seat_map_given) == 196, "netplay launch record");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayLaunch, hub) == 240, "netplay launch record");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCNetplayCallbacks) == 125 * 8, "netplay table: 125 words");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayCallbacks, move_member) == 20 * 8, "netplay word 20");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayCallbacks, set_plan_ready) == 23 * 8, "netplay word 23");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayCallbacks, room_player_limit) == 36 * 8, "netplay word 36");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayCallbacks, cancel_download) == 50 * 8, "netplay word 50");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayCallbacks, swap_result) == 68 * 8, "netplay word 68");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayCallbacks, spectator_info) == 76 * 8, "netplay word 76");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayCallbacks, sign_in_message) == 95 * 8, "netplay word 95");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayCallbacks, player_name_rejected) == 97 * 8, "netplay word 97");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayCallbacks, room_max_players) == 116 * 8, "netplay word 116");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayCallbacks, enter_online) == 120 * 8, "netplay word 120");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCNetplayCallbacks, enter_lobby_view) == 124 * 8, "netplay word 124");
+/* Game description: offsets follow from the widths and gaps of the layout. */
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, msu1_patch_prompt) == 72, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, system_title) == 96, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, bios_required) == 192, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, media_word) == 200, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, disc_verify) == 224, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, tpak_inspect) == 320, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, netplay) == 400, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, bios_verify) == 432, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, mod_provider) == 488, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, prepare_generate) == 552, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, reserved2) == 664, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, defaults) == 712, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, assist_pad_keys) == 784, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, disc_roster) == 840, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, reserved3) == 880, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, bios_verify_with) == 984, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, netplay_view_notify) == 1048, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, assist_pad_default) == 1104, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, fast_forward_scale) == 1176, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCGameInfo, mouse_device_offered) == 1208, "game info layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCGameInfo) == 1216, "game info layout");
+/* Settings block: likewise. */
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, reserved1) == 24, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, input_source) == 40, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, msu1_dir) == 112, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, pad_mode) == 624, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, bios_path) == 708, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, memcard_inserted) == 2244, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, tpak_paths) == 2380, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, mouse_sensitivity) == 6496, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, netplay_launch) == 7112, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, pad_guid) == 7360, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, key_bindings) == 7752, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, fast_forward_speed) == 9288, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, shader_path) == 9428, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, rom_patch_crc32) == 11017, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, rewind_enabled) == 11028, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, renderer_id) == 11048, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, fast_forward_toggle) == 11180, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCSettings) == 11184, "settings layout");
+#undef DEDUZO_LAUNCHER_ASSERT
 
 #endif /* DEDUZO_LAUNCHER_C_H */

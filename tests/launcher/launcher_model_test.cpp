@@ -12,7 +12,17 @@
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_profiles.h"
 
+extern "C" size_t launcher_c_record_size(int which);
+
 namespace {
+
+TEST(LauncherRecords, CAndCppSeeOneLayout)
+{
+    EXPECT_EQ(launcher_c_record_size(0), sizeof(DeduzoLauncherCGameInfo));
+    EXPECT_EQ(launcher_c_record_size(1), sizeof(DeduzoLauncherCSettings));
+    EXPECT_EQ(launcher_c_record_size(2), sizeof(DeduzoLauncherCNetplayCallbacks));
+    EXPECT_EQ(launcher_c_record_size(3), offsetof(DeduzoLauncherCSettings, netplay_launch));
+}
 
 // The model is large: one on the heap per case.
 struct Built {
