@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "config/host_paths.h"
-#include "mods/mod_lookup.h"
 
 namespace KelvaniteV4 {
 
@@ -260,7 +259,9 @@ std::vector<ModResolution::Write> accept_writes(const std::vector<ModResolution:
         }
         bool keep = true;
         for (const ModResolution::Write& a : accepted) {
-            if (a.target != w.target)
+            // owned spans lie inside the guard: disjoint guards never meet
+            if (a.target != w.target || a.address >= w.address + w.expected.size() ||
+                w.address >= a.address + a.expected.size())
                 continue;
             if (same_write(a, w)) {
                 keep = false;
