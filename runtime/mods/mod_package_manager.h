@@ -78,6 +78,9 @@ public:
     bool quick_visible(const std::string& package, const std::string& feature) const;
     std::string feature_option_value(const std::string& package, const std::string& feature,
                                      const std::string& option) const;
+    // The value as recorded in a resolved plan's selections.
+    std::string feature_option_value(const ModResolution& plan, const std::string& package,
+                                     const std::string& feature, const std::string& option) const;
     std::vector<std::string> dormant_selections() const;
     std::filesystem::path generated_resource_default(const std::string& package, const std::string& feature,
                                                      const std::string& resource) const;

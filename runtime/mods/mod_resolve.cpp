@@ -312,4 +312,11 @@ ModResolution ModPackageManager::resolve(const std::string& game_id, const std::
     return plan;
 }
 
+std::string ModPackageManager::feature_option_value(const ModResolution& plan, const std::string& package,
+                                                    const std::string& feature, const std::string& option) const
+{
+    const ModPackage* p = selected_package(package);
+    return p ? effective_option_value(*p, selection_of(plan.selections, package), feature, option) : std::string();
+}
+
 } // namespace KelvaniteV4

@@ -108,6 +108,11 @@ TEST(ModPlanText, TheWorkedExampleAndItsFingerprint)
     // an unverified resource is named by its path as stored
     plan.resources[0].bytes = nullptr;
     EXPECT_NE(text_of({&p}, sel, plan, disc).find(":donor=/elsewhere/donor.bin\n"), std::string::npos);
+#ifndef _WIN32
+    // bytes that are no UTF-8 are written as the path holds them
+    plan.resources[0].path = "/x/\xff\xfe.bin";
+    EXPECT_NE(text_of({&p}, sel, plan, disc).find(":donor=/x/\xff\xfe.bin\n"), std::string::npos);
+#endif
 }
 
 TEST(ModPlanText, EmptyPlanNumbersAndTheLegacyFeature)

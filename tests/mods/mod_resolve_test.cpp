@@ -170,6 +170,21 @@ TEST_F(Registered, AdmissionByDefaultsAndTargets)
     EXPECT_EQ(plan.selections.count("d"), 1u);
 }
 
+TEST_F(Registered, OptionValuesAsRecordedInThePlan)
+{
+    Catalog c;
+    c.add({"a", on_feature("f") + modtree::int_option("f", "n", 3)});
+    c.scan();
+    c.m.selections["a"].features["f"].values["n"] = "5";
+    const ModResolution plan = c.m.resolve("GAME-1", "exe0", kDisc, false);
+    ASSERT_TRUE(plan.valid);
+    c.m.selections["a"].features["f"].values["n"] = "6";
+    EXPECT_EQ(c.m.feature_option_value(plan, "a", "f", "n"), "5");
+    EXPECT_EQ(c.m.feature_option_value("a", "f", "n"), "6");
+    EXPECT_EQ(c.m.feature_option_value(ModResolution{}, "a", "f", "n"), "3");
+    EXPECT_EQ(c.m.feature_option_value(plan, "zz", "f", "n"), "");
+}
+
 TEST_F(Registered, DependencyOrderPutsDependenciesFirst)
 {
     Catalog c;
