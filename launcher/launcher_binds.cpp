@@ -12,12 +12,15 @@
 #include "config/keybinds_launcher.h"
 #include "launcher/launcher_ini_kv.h"
 #include "launcher/launcher_psx_pads.h"
+#include "launcher/launcher_values.h"
 #include "platform/psx_sdl_input.h"
 
 const char* const kLauncherHotkeyKeys[18] = {
     "Fullscreen", "Reset",      "Pause",          "PauseDimmed",   "Turbo",       "WindowBigger",
     "WindowSmaller", "VolumeUp", "VolumeDown",    "DisplayPerf",   "ToggleRenderer", "SolarBrighter",
     "SolarDimmer", "SolarLive", "Rewind",         "SaveStateMenu", "OpenLauncher", "TurboToggle"};
+
+using launcher_values::copy_cut;
 
 namespace {
 
@@ -31,13 +34,6 @@ struct BindsState {
 };
 BindsState s_binds;
 
-void copy_cut(char* out, size_t size, const char* text)
-{
-    size_t n = text ? strlen(text) : 0;
-    if (n > size - 1) n = size - 1;
-    if (n) memcpy(out, text, n);
-    out[n] = 0;
-}
 
 std::string trim(const std::string& s, const char* set)
 {

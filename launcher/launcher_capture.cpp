@@ -7,6 +7,7 @@
 
 using launcher_values::clamp;
 using launcher_values::clampf;
+using launcher_values::copy_cut;
 
 namespace {
 
@@ -21,13 +22,6 @@ bool has_mode_table(const LauncherModel* m) { return m->profile && m->profile->p
 // The limit capture starts are bound by.
 int row_limit(const LauncherModel* m) { return m->profile ? clamp(m->profile->pad_button_count, 0, 24) : 12; }
 
-void copy_cut(char* out, size_t size, const char* text)
-{
-    size_t n = text ? strlen(text) : 0;
-    if (n > size - 1) n = size - 1;
-    if (n) memcpy(out, text, n);
-    out[n] = 0;
-}
 
 void clear_pad(LauncherModel* m, int p)
 {

@@ -5,6 +5,9 @@
 
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_capture.h"
+#include "launcher/launcher_values.h"
+
+using launcher_values::copy_cut;
 
 namespace {
 
@@ -32,13 +35,6 @@ const char* pad_path() { return launcher_binds_psx_pad_path(); }
 
 bool is_name(const char* s) { return s && *s && strcmp(s, "Gamepad") != 0; }
 
-void copy_cut(char* out, size_t size, const char* text)
-{
-    size_t n = text ? strlen(text) : 0;
-    if (n > size - 1) n = size - 1;
-    if (n) memmove(out, text, n);
-    out[n] = 0;
-}
 
 int clamp_pct(int v) { return v < 0 ? 0 : v > 100 ? 100 : v; }
 
