@@ -342,6 +342,13 @@ set(PSX_UNITS_WAITING
   launcher/launcher_model.cpp
   launcher/launcher_profiles.cpp
   launcher/launcher_settings_model.cpp
+  # the launcher's controller page captures bindings, picks input sources,
+  # edits the pad profiles of input.ini and the hotkeys of config.ini
+  launcher/launcher_capture.cpp
+  launcher/launcher_binds.cpp
+  launcher/launcher_ini_kv.cpp
+  launcher/launcher_pad_store.cpp
+  launcher/launcher_psx_pads.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

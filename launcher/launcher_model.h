@@ -261,6 +261,20 @@ struct LauncherModel {
     char pad_labels[8][24][32];
     char camera_labels[12][32];
     char hotkey_labels[18][32];
+    // binding capture (launcher_capture.h); idle when all clear
+    uint8_t capture_active;
+    int32_t capture_row;
+    int32_t capture_slot;
+    uint8_t capture_from_pad;
+    uint8_t map_all_active;
+    uint8_t capture_wait_release;
+    int32_t map_all_step;
+    uint8_t capture_mouse_ok;
+    uint8_t camera_capture_active;
+    int32_t camera_capture_row;
+    uint8_t assist_capture;
+    uint8_t hotkey_capture_active;
+    int32_t hotkey_capture_index;
 };
 
 // Builds the model from the host's settings (null: they stay zero), game

@@ -1,6 +1,8 @@
 // Small value helpers the model's units share.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <initializer_list>
 
@@ -13,6 +15,16 @@ inline bool one_of(int32_t v, std::initializer_list<int32_t> set)
     for (int32_t s : set)
         if (v == s) return true;
     return false;
+}
+
+// The text cut to size - 1 bytes and terminated; null gives "". The text
+// may overlap the output.
+inline void copy_cut(char* out, size_t size, const char* text)
+{
+    size_t n = text ? strlen(text) : 0;
+    if (n > size - 1) n = size - 1;
+    if (n) memmove(out, text, n);
+    out[n] = 0;
 }
 
 } // namespace launcher_values

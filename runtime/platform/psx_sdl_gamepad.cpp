@@ -192,6 +192,18 @@ int psx_sdl_gamepad_axis_from_string(const char* name)
     return a == SDL_CONTROLLER_AXIS_INVALID ? PSX_GAMEPAD_INVALID : (int)a;
 }
 
+const char* psx_sdl_gamepad_string_for_button(int button)
+{
+    if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return nullptr;
+    return SDL_GameControllerGetStringForButton((SDL_GameControllerButton)button);
+}
+
+const char* psx_sdl_gamepad_string_for_axis(int axis)
+{
+    if (axis < 0 || axis >= SDL_CONTROLLER_AXIS_MAX) return nullptr;
+    return SDL_GameControllerGetStringForAxis((SDL_GameControllerAxis)axis);
+}
+
 int psx_sdl_haptic_ready(void)
 {
     if (SDL_WasInit(SDL_INIT_HAPTIC)) return 1;

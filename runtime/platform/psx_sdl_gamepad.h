@@ -55,6 +55,9 @@ int psx_sdl_gamepad_rumble(PsxSdlGamepad* gamepad, uint16_t low, uint16_t high, 
 // SDL's names ("a", "dpup", "leftx", ...); see the lookup codes above.
 int psx_sdl_gamepad_button_from_string(const char* name);
 int psx_sdl_gamepad_axis_from_string(const char* name);
+// The other way round; null when this SDL has no name for it.
+const char* psx_sdl_gamepad_string_for_button(int button);
+const char* psx_sdl_gamepad_string_for_axis(int axis);
 
 // ---- haptic ----
 #define PSX_HAPTIC_CONSTANT 0x1u

@@ -46,32 +46,24 @@ void set_sources(PsxButtonMapArray& map, const std::string& key, const std::stri
 }
 
 struct Reader {
-    std::string section;
     PsxButtonMapArray* guid_map = nullptr;
     bool enabled = true;
 
-    void line(std::string text)
+    void line(const InputIniLine& l)
     {
-        const size_t cut = text.find_first_of(";#");
-        if (cut != std::string::npos) text.resize(cut);
-        text = trim_copy(text);
-        if (text.empty()) return;
-        if (text.front() == '[' && text.back() == ']') {
-            section = lower(trim_copy(text.substr(1, text.size() - 2)));
+        if (l.header) {
             guid_map = nullptr;
-            if (section.size() > 8 && section.compare(0, 8, "mapping.") == 0) {
-                const std::string guid = section.substr(8);
+            if (l.section.size() > 8 && l.section.compare(0, 8, "mapping.") == 0) {
+                const std::string guid = l.section.substr(8);
                 auto it = controller_maps_by_guid.find(guid);
                 if (it == controller_maps_by_guid.end()) it = controller_maps_by_guid.emplace(guid, controller_map).first;
                 guid_map = &it->second;
             }
             return;
         }
-        const size_t eq = text.find('=');
-        if (eq == std::string::npos) return;
-        const std::string key = lower(trim_copy(text.substr(0, eq)));
-        const std::string value = trim_copy(text.substr(eq + 1));
-        if (section == "controller") {
+        const std::string& key = l.key;
+        const std::string& value = l.value;
+        if (l.section == "controller") {
             if (key == "enabled") {
                 const std::string v = lower(value);
                 if (v == "1" || v == "true" || v == "yes" || v == "on") enabled = true;
@@ -81,7 +73,7 @@ struct Reader {
                 controller_deadzone = (int32_t)(v < 0 ? 0 : v > 32767 ? 32767 : v);
             }
             // "device" is accepted: the ports' devices come from the settings
-        } else if (section == "mapping") {
+        } else if (l.section == "mapping") {
             set_sources(controller_map, key, value);
         } else if (guid_map) {
             set_sources(*guid_map, key, value);
@@ -128,16 +120,40 @@ const std::string& input_ini_default_text(void)
     return text;
 }
 
-void input_ini_apply(const std::string& text)
+void input_ini_scan(const std::string& text, const std::function<void(const InputIniLine&)>& visit)
 {
-    Reader r;
+    InputIniLine l{};
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        r.line(text.substr(start, end - start));
+        std::string line = text.substr(start, end - start);
         start = end + 1;
+        const size_t cut = line.find_first_of(";#");
+        if (cut != std::string::npos) line.resize(cut);
+        line = trim_copy(line);
+        if (line.empty()) continue;
+        if (line.front() == '[' && line.back() == ']') {
+            l.header = true;
+            l.section = lower(trim_copy(line.substr(1, line.size() - 2)));
+            l.key.clear();
+            l.value.clear();
+            visit(l);
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        l.header = false;
+        l.key = lower(trim_copy(line.substr(0, eq)));
+        l.value = trim_copy(line.substr(eq + 1));
+        visit(l);
     }
+}
+
+void input_ini_apply(const std::string& text)
+{
+    Reader r;
+    input_ini_scan(text, [&r](const InputIniLine& l) { r.line(l); });
     r.finish();
 }
 

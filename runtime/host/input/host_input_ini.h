@@ -5,7 +5,21 @@
 // sections and names it does not know are ignored. Emulation thread only.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
+
+// One meaningful line of the file as the game reads it: comments cut at
+// ";" or "#", white space trimmed. A header gives its section name
+// lower-cased; any other line with "=" gives its key lower-cased and its
+// value as written. The launcher's pad store reads through the same scan,
+// so both see the same file.
+struct InputIniLine {
+    bool header;
+    std::string section; // the section this line opens or sits in
+    std::string key;
+    std::string value;
+};
+void input_ini_scan(const std::string& text, const std::function<void(const InputIniLine&)>& visit);
 
 // The default file, byte for byte (872 bytes, LF line ends).
 const std::string& input_ini_default_text(void);

@@ -1,0 +1,1 @@
+psx_add_fuzz_target(launcher_pad_store SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/launcher_pad_store_fuzz.cpp LIBS psx_runtime)
