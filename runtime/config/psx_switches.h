@@ -252,6 +252,11 @@ typedef enum PsxSwitchId {
     PSX_SW_RENDER_PASS_WATCHDOG,
     PSX_SW_STEREO_BASELINE,
     PSX_SW_STEREO_SHED_BUDGET_MS,
+    /* the VCDIFF decoder that builds derived discs (empty: the default
+       beside the mods root) */
+    PSX_SW_KELVANITE_XDELTA3,
+    /* the per-user data folder of the imports and other kept files */
+    PSX_SW_XDG_DATA_HOME,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 
