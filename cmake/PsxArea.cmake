@@ -306,6 +306,14 @@ set(PSX_UNITS_WAITING
   mods/mod_removal.cpp
   mods/mod_inflate.cpp
   mods/mod_installer.cpp
+  # the mod runtime's plan installation feeds the drive its disc patches,
+  # extents and audio tracks and builds the derived disc
+  mods/mod_disc_patch.cpp
+  mods/mod_disc_layout.cpp
+  mods/mod_disc_row.cpp
+  mods/mod_image_digest.cpp
+  mods/mod_derived_disc.cpp
+  mods/mod_derived_sidecar.cpp
   # the inspection server's "xlate" command serves the translator's views
   host/xlate/text_xlate_json.cpp
   # a presenter would run the frame blend and the flash guard once per
