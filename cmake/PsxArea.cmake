@@ -283,37 +283,14 @@ set(PSX_UNITS_WAITING
   host/menu/imgui_input.cpp
   # the mod runtime's texture services check a chosen pack folder
   textures/hd_texture_install.cpp
-  # the mod runtime's start-up sets the mods root, scans the catalog and
-  # loads state.toml; its launcher provider calls the selection setters
-  # (modtool check-manifest reads one manifest today)
-  mods/mod_ids.cpp
-  mods/mod_lookup.cpp
-  mods/mod_files.cpp
-  mods/mod_patch_codec.cpp
-  mods/mod_manifest.cpp
-  mods/mod_manifest_features.cpp
-  mods/mod_manifest_resources.cpp
-  mods/mod_manifest_constraints.cpp
-  mods/mod_manifest_conditions.cpp
-  mods/mod_manifest_patches.cpp
-  mods/mod_manifest_content.cpp
-  mods/mod_selection.cpp
-  mods/mod_catalog.cpp
-  mods/mod_state.cpp
-  mods/mod_selection_model.cpp
+  # the mod runtime's launcher provider calls the selection setters, the
+  # requirement closure and the installer; resolution reads the effective
+  # selection
   mods/mod_requirements.cpp
   mods/mod_effective.cpp
   mods/mod_removal.cpp
   mods/mod_inflate.cpp
   mods/mod_installer.cpp
-  # the mod runtime's plan installation feeds the drive its disc patches,
-  # extents and audio tracks and builds the derived disc
-  mods/mod_disc_patch.cpp
-  mods/mod_disc_layout.cpp
-  mods/mod_disc_row.cpp
-  mods/mod_image_digest.cpp
-  mods/mod_derived_disc.cpp
-  mods/mod_derived_sidecar.cpp
   # the built-in plug-ins register here as they land; --audit-mod-plugins
   # and resolution read it
   mods/mod_plugin_registry.cpp

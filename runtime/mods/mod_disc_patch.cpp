@@ -177,6 +177,13 @@ extern "C" int psx_mod_mounted_disc(void)
     return index ? index() : 0;
 }
 
+void mod_disc_patch_set_plan_disc(const char* path)
+{
+    DiscPatchState& s = state();
+    s.plan.disc_path = path ? path : "";
+    s.last_known = false;
+}
+
 bool mod_disc_patch_plan_disc_mounted()
 {
     DiscPatchState& s = state();

@@ -17,6 +17,8 @@ struct ModDiscField {
     std::vector<uint8_t> bytes;
 };
 
+// main_exe writes go to guest RAM at the boot entry; the disc ones to the
+// drive's sectors.
 struct ModDiscWrite {
     ModPatchTarget target = ModPatchTarget::disc_raw;
     uint64_t position = 0;
@@ -29,6 +31,8 @@ struct ModDiscOverlay {
     ModPatchTarget target = ModPatchTarget::disc_raw;
     uint64_t position = 0;
     std::vector<uint8_t> payload;
+    std::string expected_sha256; // of the stock bytes it covers; empty: unchecked
+    std::string package, feature;
 };
 
 struct ModDiscPlan {

@@ -3,3 +3,4 @@ if(NOT WIN32)
   # runs the xdelta3 program and shell-script stand-ins for it
   psx_add_gtest(test_mods_derived_disc SOURCES mod_derived_disc_test.cpp LIBS psx_runtime)
 endif()
+psx_add_gtest(test_mods_runtime SOURCES mod_runtime_test.cpp LIBS psx_runtime)
