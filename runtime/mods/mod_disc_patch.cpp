@@ -66,6 +66,9 @@ bool patch_pass(DiscPatchState& s, uint32_t lba, bool raw_view, uint8_t* data, u
     const std::vector<size_t>* overlays = entries_at(raw_view ? s.raw_overlays : s.user_overlays, lba);
     if (!writes && !overlays)
         return true;
+    // asked only for sectors the plan touches
+    if (!mod_disc_patch_plan_disc_mounted())
+        return true;
     const uint64_t start = uint64_t(lba) * len;
     const uint64_t end = start + len;
     auto applies = [&](const ModDiscWrite& w) {
@@ -190,10 +193,11 @@ bool mod_disc_patch_plan_disc_mounted()
     if (!s.mounted_path || s.plan.disc_path.empty())
         return true;
     const char* now = s.mounted_path();
-    const std::string text = now ? now : "";
-    if (!s.last_known || text != s.last_mounted) {
-        s.last_mounted = text;
-        s.last_matches = !text.empty() && same_disc(text, s.plan.disc_path);
+    if (!now)
+        now = "";
+    if (!s.last_known || std::strcmp(now, s.last_mounted.c_str()) != 0) {
+        s.last_mounted = now;
+        s.last_matches = *now && same_disc(s.last_mounted, s.plan.disc_path);
         s.last_known = true;
     }
     return s.last_matches;
@@ -205,8 +209,6 @@ void mod_disc_patch_sector(uint32_t lba, int raw, uint8_t* data, uint32_t len)
     if (s.rejected || !data || !len)
         return;
     if (s.raw_writes.empty() && s.user_writes.empty() && s.raw_overlays.empty() && s.user_overlays.empty())
-        return;
-    if (!mod_disc_patch_plan_disc_mounted())
         return;
     if (!raw) {
         patch_pass(s, lba, false, data, len);
