@@ -38,6 +38,8 @@ struct ModRuntimeResolverRow {
                               std::string* error, const std::function<bool(float, const std::string&)>& progress);
 };
 void mod_runtime_set_resolver_row(const ModRuntimeResolverRow* row); // null: the neutral row
+// Puts the package store's resolver and preparation in the row.
+void mod_runtime_resolver_install();
 
 bool mod_runtime_initialize(const std::filesystem::path& root, const std::string& game_id, uint32_t boot_entry,
                             const std::filesystem::path& boot_exe, std::string* error);

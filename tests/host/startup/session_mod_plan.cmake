@@ -11,7 +11,7 @@ if(TARGET psx_gen_demo_game)
   add_dependencies(test_host_session_mod_plan kelvanite demo_disc demo_exe_copy)
   gtest_discover_tests(test_host_session_mod_plan DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endif()
-# the game host with a test's own mod plan in place of the resolver
+# the game host that prints guest RAM ranges when it ends
 if(TARGET psx_gen_demo_game AND TARGET psx_gen_openbios)
   add_executable(mod_boot_probe startup/mod_boot_probe_main.cpp)
   target_link_libraries(mod_boot_probe PRIVATE psx_gen_openbios psx_gen_demo_game psx_runtime)

@@ -89,38 +89,44 @@ TEST(SessionModPlan, NoModsFolderLeavesNoTrace)
 }
 
 #ifdef MOD_BOOT_PROBE
-// The demo's executable is loaded at 0x80010000 and entered there; RAM at
-// 0x80180000 is cleared at reset and left alone by the BIOS and the demo.
-TEST(SessionModPlan, TheBootEntryWritesAllOfThePlanOrNone)
+// A package whose feature patches the demo's executable in memory. The
+// demo is entered at 0x80010000; RAM at 0x80180000 is cleared at reset and
+// left alone by the BIOS and the demo.
+std::string patching_manifest(const char* second_guard)
 {
-    const std::string fp(64, 'd');
+    return std::string(kManifest) +
+           "[[feature]]\nid = \"main\"\nname = \"Main\"\ndefault_enabled = true\n"
+           "[[patch]]\nfeature = \"main\"\ntarget = \"main_exe\"\naddress = 0x80180000\n"
+           "expected = \"00000000\"\nreplace = \"deadbeef\"\n"
+           "[[patch]]\nfeature = \"main\"\ntarget = \"main_exe\"\naddress = 0x80180004\n"
+           "expected = \"" +
+           second_guard + "\"\nreplace = \"cafe\"\n";
+}
+
+TEST(SessionModPlan, TheDemoBootedWithAModThatPatchesItsExecutable)
+{
     struct Case {
         const char* name;
-        const char* writes;
-        const char* out_line;
-        const char* err_line;
+        const char* second_guard;
+        bool applied;
         const char* bytes[2];
     } cases[] = {
-        {"every guard holds", "80180000:00000000:deadbeef;80180004:0000:cafe", "kelvanite: applied mod plan ", nullptr,
-         {"boot_bytes=80180000:deadbeef", "boot_bytes=80180004:cafe"}},
-        {"the second guard differs", "80180000:00000000:deadbeef;80180004:0011:cafe", nullptr,
-         "kelvanite: mod plan %s rejected at 0x80180005 (expected-byte guard failed; booting unmodified)",
-         {"boot_bytes=80180000:00000000", "boot_bytes=80180004:0000"}},
+        {"every guard holds", "0000", true, {"boot_bytes=80180000:deadbeef", "boot_bytes=80180004:cafe"}},
+        {"the second guard differs", "0011", false, {"boot_bytes=80180000:00000000", "boot_bytes=80180004:0000"}},
     };
     for (const Case& c : cases) {
         ProgramCopy p(MOD_BOOT_PROBE);
-        p.write(p.mods / "installed" / "demo-fix" / "1.0.0" / "manifest.toml", kManifest);
-        const psxtest::ProgramRun r = p.run({{"MOD_PROBE_WRITES", c.writes}});
+        p.write(p.mods / "installed" / "demo-fix" / "1.0.0" / "manifest.toml", patching_manifest(c.second_guard));
+        const psxtest::ProgramRun r = p.run({{"MOD_PROBE_BYTES", "80180000:4;80180004:2"}});
         EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.err;
-        if (c.out_line) {
-            EXPECT_TRUE(has_line(r.out, c.out_line + fp)) << c.name << "\n" << r.out;
-        } else {
-            EXPECT_EQ(r.out.find("kelvanite: applied mod plan"), std::string::npos) << c.name;
-        }
-        if (c.err_line) {
-            char line[256];
-            std::snprintf(line, sizeof line, c.err_line, fp.c_str());
-            EXPECT_TRUE(has_line(r.err, line)) << c.name << "\n" << r.err;
+        const size_t at = r.out.find("kelvanite: applied mod plan ");
+        EXPECT_EQ(at != std::string::npos, c.applied) << c.name << "\n" << r.out << r.err;
+        const size_t rejected = r.err.find(" rejected at 0x80180005 (expected-byte guard failed; booting unmodified)\n");
+        EXPECT_EQ(rejected != std::string::npos, !c.applied) << c.name << "\n" << r.err;
+        if (!c.applied && rejected != std::string::npos) {
+            const size_t line = r.err.rfind("kelvanite: mod plan ", rejected);
+            ASSERT_NE(line, std::string::npos) << r.err;
+            EXPECT_EQ(rejected - line, std::string("kelvanite: mod plan ").size() + 64) << "the plan's fingerprint";
         }
         for (const char* b : c.bytes)
             EXPECT_TRUE(has_line(r.out, b)) << c.name << ": " << b << "\n" << r.out;
