@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/startup/launch_timing.h"
+#include "diagnostics/launch_timing.h"
 
 using namespace KelvaniteV4;
 

@@ -311,25 +311,10 @@ set(PSX_UNITS_WAITING
   host/menu/imgui_input.cpp
   # the mod runtime's texture services check a chosen pack folder
   textures/hd_texture_install.cpp
-  # the mod runtime's start-up sets the mods root, scans the catalog and
-  # loads state.toml; its launcher provider calls the selection setters
-  mods/mod_selection.cpp
-  mods/mod_catalog.cpp
-  mods/mod_state.cpp
-  mods/mod_selection_model.cpp
-  mods/mod_requirements.cpp
-  mods/mod_effective.cpp
+  # the mod runtime's launcher provider removes and installs packages
   mods/mod_removal.cpp
   mods/mod_inflate.cpp
   mods/mod_installer.cpp
-  # the mod runtime resolves and commits the plan for the booting disc and
-  # prepares media before it (modtool resolve prints a plan today)
-  mods/mod_resolver_registry.cpp
-  mods/mod_resolve.cpp
-  mods/mod_patch_writes.cpp
-  mods/mod_plan_text.cpp
-  mods/mod_donor_media.cpp
-  mods/mod_prepare.cpp
   # the inspection server's "xlate" command serves the translator's views
   host/xlate/text_xlate_json.cpp
   # a presenter would run the frame blend and the flash guard once per

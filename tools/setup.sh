@@ -28,7 +28,7 @@ packages=(
   libvulkan-dev libvulkan1 mesa-vulkan-drivers glslang-tools vulkan-validationlayers
   libgl-dev libgl1-mesa-dri libegl-dev
   xvfb xauth genisoimage xorriso mame-tools
-  valgrind nlohmann-json3-dev
+  valgrind nlohmann-json3-dev xdelta3
   clang libclang-rt-14-dev llvm
   g++-mingw-w64-x86-64 wine64 libz-mingw-w64-dev
 )

@@ -237,6 +237,8 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_DEBUG_INITIAL_PAD_TYPE"),
     text("PSX_DISPLAY_RING"),
     text("PSX_DEBUG_FMV_QUIET"),
+    text("KELVANITE_XDELTA3"),
+    text("XDG_DATA_HOME"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

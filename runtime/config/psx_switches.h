@@ -264,6 +264,11 @@ typedef enum PsxSwitchId {
     PSX_SW_DEBUG_INITIAL_PAD_TYPE,
     PSX_SW_DISPLAY_RING,
     PSX_SW_DEBUG_FMV_QUIET,
+    /* the VCDIFF decoder that builds derived discs (empty: the default
+       beside the mods root) */
+    PSX_SW_KELVANITE_XDELTA3,
+    /* the per-user data folder of the imports and other kept files */
+    PSX_SW_XDG_DATA_HOME,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -5,6 +5,7 @@
 
 #include "mods/mod_guest_functions.h"
 #include "mods/mod_plugin_registry.h"
+#include "mods/mod_runtime.h"
 
 namespace KelvaniteV4 {
 
@@ -41,4 +42,5 @@ extern "C" void mods_install(void)
 {
     mod_guest_functions_init();
     KelvaniteV4::mod_register_builtin_plugins();
+    KelvaniteV4::mod_runtime_resolver_install();
 }

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "config/psx_switches.h"
-#include "host/startup/launch_timing.h"
+#include "diagnostics/launch_timing.h"
 #include "overlay/autocompile.h"
 #include "overlay/code_provider.h"
 #include "overlay/overlay_backend.h"

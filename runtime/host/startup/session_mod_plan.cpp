@@ -1,7 +1,11 @@
-// The per-session mod plan. This build has no mod runtime, so the plan is
-// always empty: the step puts the settings mods may own back to their
-// neutral values and activates nothing.
+// The per-session mod plan: the mod runtime is initialised on the mods
+// folder beside the program and commits the player's selection for the disc
+// that boots (its main-RAM writes wait for the boot entry, its disc patches
+// for the mount); the settings mods may own start from their neutral values.
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "core/func_override.h"
 #include "core/psx_idle_skip.h"
@@ -11,14 +15,68 @@
 #include "host/startup/startup_state.h"
 #include "host/video/host_render_pass_wiring.h"
 #include "host/video/video_state.h"
+#include "devices/cdrom/cdrom.h"
+#include "config/host_paths.h"
+#include "mods/mod_disc_patch.h"
+#include "mods/mod_runtime.h"
+#include "platform/psx_paths.h"
 
 namespace {
 int s_audio_sync_target;
+
+namespace fs = std::filesystem;
+
+fs::path boot_exe_path(const StartupSession& s)
+{
+    const fs::path& exe = s.title.exe;
+    if (exe.empty() || exe.is_absolute() || s.title.project_root.empty())
+        return exe;
+    return s.title.project_root / exe;
+}
+
+// The plan of this session for the disc that boots. Netplay sessions commit
+// their shared content elsewhere; here they start without the offline plan.
+void commit_mod_plan(StartupSession& s, bool netplay)
+{
+    using namespace KelvaniteV4;
+    const fs::path root = path_from_utf8(psx_exe_dir()) / "mods";
+    std::string error;
+    if (!mod_runtime_initialize(root, s.title.id, s.entry_pc, boot_exe_path(s), &error)) {
+        std::fprintf(stderr, "kelvanite: mods unavailable: %s\n", error.c_str());
+        return;
+    }
+    // without packages there is nothing to resolve: the disc is not hashed
+    if (netplay || mod_runtime_package_count() == 0)
+        return;
+    if (!mod_runtime_commit(path_from_utf8(s.disc_path), &error, true)) {
+        std::fprintf(stderr, "kelvanite: mod plan not applied: %s\n", error.c_str());
+        return;
+    }
+    const fs::path& derived = mod_runtime_effective_disc_path();
+    if (!derived.empty())
+        s.disc_path = KelvaniteV4::path_utf8(derived);
+}
+
+const char* mounted_disc_path()
+{
+    const char* p = cdrom_disc_roster_path(cdrom_disc_selected());
+    return p ? p : startup_session().disc_path.c_str();
+}
+
+int mounted_disc_index() { return cdrom_disc_selected(); }
+}
+
+void session_mod_plan_disc_mounted(void)
+{
+    // the disc in the drive now is the one the plan was committed for
+    mod_disc_patch_set_plan_disc(mounted_disc_path());
+    mod_runtime_set_mounted_disc_resolver(mounted_disc_path, mounted_disc_index);
+    mod_runtime_enable_disc_patches();
 }
 
 bool apply_session_mod_plan(bool netplay)
 {
-    (void)netplay;
+    commit_mod_plan(startup_session(), netplay);
     // neutral state: no audio sync, no mod controller sources, transforms,
     // rumble or claimed buttons, no mod texture filter, the cycle-scale
     // gate closed

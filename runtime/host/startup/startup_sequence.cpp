@@ -576,6 +576,7 @@ int run(int argc, char** argv)
     host_menu_rows_install();
     startup_load_hotkeys();
     mount_disc(s);
+    session_mod_plan_disc_mounted();
     {
         const MemcardSlotConfig slots[2] = {{s.card1.c_str(), s.enable1 ? 1 : 0}, {s.card2.c_str(), s.enable2 ? 1 : 0}};
         memcard_init_slots(s.memcard_dir.string().c_str(), slots);

@@ -84,6 +84,8 @@ int startup_bring_up_frontend(StartupSession& s);
 
 // Per-session mod plan; false ends the start-up (its message printed).
 bool apply_session_mod_plan(bool netplay);
+// After the disc is mounted: the mod plan's disc patches start to apply.
+void session_mod_plan_disc_mounted(void);
 
 // Normal end after the guest returned: exit trace, summary lines and the
 // orderly shut-down; the exit code.

@@ -1,4 +1,4 @@
-#include "host/startup/launch_timing.h"
+#include "diagnostics/launch_timing.h"
 
 #include "support/fresh_process.h"
 

@@ -1,7 +1,7 @@
 // The start-up timing ring, its scopes and its readers.
-#include "host/startup/launch_timing.h"
+#include "diagnostics/launch_timing.h"
 
-#include "host/probes/host_json.h"
+#include "diagnostics/crash_report.h"
 
 #include <chrono>
 #include <cstdio>
@@ -119,6 +119,14 @@ const char* host_launch_timing_stage_name(int32_t stage)
 
 namespace {
 
+// A label holds at most 63 characters; each escapes to at most two.
+std::string escaped_label(const char* label)
+{
+    char out[2 * 64 + 1];
+    diag_escape_text(out, sizeof out, label, 0);
+    return out;
+}
+
 } // namespace
 
 std::string host_launch_timing_json(int id, int count)
@@ -149,9 +157,9 @@ std::string host_launch_timing_json(int id, int count)
                       (unsigned long long)e.parent_id, host_launch_timing_stage_name(e.stage),
                       (unsigned long long)e.start_us, (unsigned long long)e.duration_us, e.ok);
         out += buf;
-        out += host_json_escape(e.package);
+        out += escaped_label(e.package);
         out += "\",\"feature\":\"";
-        out += host_json_escape(e.feature);
+        out += escaped_label(e.feature);
         std::snprintf(buf, sizeof buf, "\",\"labels_truncated\":%u}", e.labels_truncated);
         out += buf;
     }

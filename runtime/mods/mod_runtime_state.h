@@ -1,0 +1,33 @@
+// The mod runtime's one state record, for its own units only.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "mods/mod_runtime.h"
+
+namespace KelvaniteV4 {
+
+struct RuntimeMods {
+    ModPackageManager manager;
+    ModRuntimePlan plan;    // the committed plan; not valid until a commit
+    ModRuntimePlan preview; // every plan handed to installation, refused ones too
+    std::string game_id;
+    std::string last_error;
+    std::string exe_sha256, disc_sha256;
+    std::filesystem::path image_path;        // the stock image last measured
+    std::filesystem::path derived_disc_path; // empty: the plan has none
+    uint32_t boot_entry = 0;                 // physical address
+    bool initialised = false;
+    bool committed = false;
+    bool applied = false;
+};
+
+RuntimeMods& mod_runtime_state();
+const ModRuntimeResolverRow& mod_runtime_resolver();
+
+// Installs a resolved plan (internal; the commits call it).
+bool install_plan(RuntimeMods& rt, ModRuntimePlan plan, bool save_selection, bool netplay_checks,
+                  std::string* error);
+
+} // namespace KelvaniteV4

@@ -1,0 +1,1 @@
+psx_add_gtest(test_host_launch_timing SOURCES launch_timing_test.cpp LIBS psx_runtime)

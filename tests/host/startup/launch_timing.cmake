@@ -1,1 +1,0 @@
-psx_add_gtest(test_host_launch_timing SOURCES startup/launch_timing_test.cpp LIBS psx_runtime)
