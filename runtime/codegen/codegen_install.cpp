@@ -1,0 +1,9 @@
+// The code generator host's start.
+#include "codegen/codegen_install.h"
+
+#include "codegen/psx_bios_module.h"
+
+void codegen_install()
+{
+    psx_bios_module_reset();
+}

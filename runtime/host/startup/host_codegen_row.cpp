@@ -1,0 +1,21 @@
+// The BIOS module builder's row for start-up and the launcher.
+#include "host/startup/host_codegen_row.h"
+
+#include "codegen/psx_bios_module.h"
+#include "host/startup/bios_resolution.h"
+
+namespace {
+
+const BiosModuleOps k_module_ops = {
+    psx_bios_module_supported,
+    psx_bios_module_is_cached,
+    psx_bios_module_acquire,
+    psx_bios_module_set_progress,
+};
+
+} // namespace
+
+void host_codegen_row_install()
+{
+    bios_resolution_set_module_ops(&k_module_ops);
+}
