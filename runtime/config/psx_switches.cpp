@@ -225,6 +225,12 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     number("PSX_RENDER_PASS_WATCHDOG", 8000000, 1000, 7999999, 10, kRangeDefault),
     flag("PSX_STEREO_BASELINE", 1),
     text("PSX_STEREO_SHED_BUDGET_MS"),
+    text("KELVANITE_TOOLCHAIN_DIR"),
+    text("KELVANITE_PROJECT_ROOT"),
+    text("KELVANITE_BUILD_DIR"),
+    text("KELVANITE_FORCE_SETUP"),
+    text("XDG_DATA_HOME"),
+    text("HOME"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -252,6 +252,15 @@ typedef enum PsxSwitchId {
     PSX_SW_RENDER_PASS_WATCHDOG,
     PSX_SW_STEREO_BASELINE,
     PSX_SW_STEREO_SHED_BUDGET_MS,
+    /* the code generator host: where its toolchain pack, project folder and
+       build folder are (texts), setup forced (a text not starting "0"), and
+       the per-user data folders the toolchain caches live in */
+    PSX_SW_KELVANITE_TOOLCHAIN_DIR,
+    PSX_SW_KELVANITE_PROJECT_ROOT,
+    PSX_SW_KELVANITE_BUILD_DIR,
+    PSX_SW_KELVANITE_FORCE_SETUP,
+    PSX_SW_XDG_DATA_HOME,
+    PSX_SW_HOME,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

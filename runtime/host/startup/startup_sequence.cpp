@@ -45,6 +45,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_pause.h"
 #include "host/input/host_players.h"
+#include "host/startup/host_codegen_row.h"
 #include "host/startup/host_relaunch.h"
 #include "host/state_glue/host_state_wiring.h"
 #include "host/probes/host_vr_wiring.h"
@@ -440,6 +441,8 @@ int run(int argc, char** argv)
     }
     // every area's rows first, lowest area first
     psx_runtime_install();
+    // the setup self-check answers with its report and starts nothing
+    if (const int selfcheck = host_codegen_selfcheck(argc, argv); selfcheck >= 0) return selfcheck;
     // the renderer the program asks for unless told otherwise: OpenGL
     g_video_renderer = 1;
     // 1-2: regional front end, logging
