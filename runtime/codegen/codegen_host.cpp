@@ -322,8 +322,10 @@ void codegen_persist_setup(const char* disc, const char* bios)
         s_state.wizard_bios = *bios && is_file(bios) ? KelvaniteV4::path_utf8(abs) : std::string();
         write_three("bios.cfg", s_state.wizard_bios);
     }
-    if (disc && *disc)
+    if (disc && *disc) {
+        s_state.disc = disc;
         write_three("disc.cfg", disc);
+    }
 }
 
 void codegen_persist_setup_discs(const char* const* discs, int count, const char* bios)
@@ -342,6 +344,8 @@ void codegen_persist_setup_discs(const char* const* discs, int count, const char
     }
     while (!s_state.wizard_discs.empty() && s_state.wizard_discs.back().empty())
         s_state.wizard_discs.pop_back();
+    if (!s_state.wizard_discs.empty())
+        s_state.disc = s_state.wizard_discs[0];
     if (any && joined.size() <= 8238)
         write_three("disc.cfg", joined);
 }

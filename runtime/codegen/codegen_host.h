@@ -43,6 +43,8 @@ struct CodegenHostState {
     std::string wizard_bios;
     int wizard_bios_explicit = 0;
     std::vector<std::string> wizard_discs;
+    std::string disc;          // the disc last saved from the launcher
+    int rebuild_scheduled = 0; // the relaunch rebuilds first
 };
 
 // The state record; codegen_host_reset puts it back to a fresh process's

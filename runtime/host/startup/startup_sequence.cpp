@@ -232,7 +232,8 @@ int run_launcher(StartupSession& s, const char* argv0)
         return KelvaniteV4::regional::handoff();
     case 3:
         std::printf("kelvanite: relaunch after generate/rebuild\n");
-        return 1; // the rebuild path is not part of this build
+        std::fflush(stdout);
+        return host_codegen_relaunch(ls.disc_path.empty() ? s.default_disc.string().c_str() : ls.disc_path.c_str());
     case 1:
         std::printf("kelvanite: launcher closed; exiting.\n");
         return 0;
