@@ -306,6 +306,9 @@ set(PSX_UNITS_WAITING
   mods/mod_removal.cpp
   mods/mod_inflate.cpp
   mods/mod_installer.cpp
+  # the built-in plug-ins register here as they land; --audit-mod-plugins
+  # and resolution read it
+  mods/mod_plugin_registry.cpp
   # the inspection server's "xlate" command serves the translator's views
   host/xlate/text_xlate_json.cpp
   # a presenter would run the frame blend and the flash guard once per

@@ -9,7 +9,7 @@
 #include "gpu/gpu_core.h"
 #include "host/probes/host_diag_row.h"
 #include "host/startup/host_codegen_row.h"
-#include "mods/mod_guest_functions.h"
+#include "mods/mods_install.h"
 #include "overlay/overlay_install.h"
 #include "psx_memory.h"
 #include "state/state_install.h"
@@ -24,7 +24,7 @@ extern "C" void psx_runtime_install(void)
     diagnostics_install();
     state_install();
     textures_install();
-    mod_guest_functions_init();
+    mods_install();
     codegen_install();
     host_codegen_row_install();
     game_options_set_ram_reader(psx_read_byte);
