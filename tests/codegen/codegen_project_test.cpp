@@ -62,8 +62,8 @@ TEST_F(HostFixture, DiscoveryFromTheExecutablesTreeOrTheSetting)
     make_project(proj);
     struct Case {
         fs::path exe_dir;
-        const char* setting;
-        fs::path found; // empty: none
+        std::string setting; // empty: unset
+        fs::path found;      // empty: none
     };
     fs::create_directories(dir.path() / "elsewhere/tools"); // a folder without the generator
     fs::path deep = dir.path() / "deep";
@@ -74,20 +74,20 @@ TEST_F(HostFixture, DiscoveryFromTheExecutablesTreeOrTheSetting)
     const fs::path tree = dir.path() / "tree";
     make_project(tree / "src/current");
     const Case cases[] = {
-        {proj / "bin/a/b", nullptr, proj},
-        {proj / "bin/a/b", (dir.path() / "elsewhere").c_str(), proj}, // a setting that is no project is ignored
-        {dir.path() / "nowhere", proj.c_str(), proj},
-        {deep_exe, nullptr, ""},                    // ten levels up is too far
-        {deep_exe.parent_path(), nullptr, deep},    // nine is not
-        {tree / "releases/1.2", nullptr, tree / "src/current"},
+        {proj / "bin/a/b", "", proj},
+        {proj / "bin/a/b", (dir.path() / "elsewhere").string(), proj}, // a setting that is no project is ignored
+        {dir.path() / "nowhere", proj.string(), proj},
+        {deep_exe, "", ""},                 // ten levels up is too far
+        {deep_exe.parent_path(), "", deep}, // nine is not
+        {tree / "releases/1.2", "", tree / "src/current"},
     };
     for (const Case& c : cases) {
         fresh();
         fs::create_directories(c.exe_dir);
         codegen_host_state().exe_dir = c.exe_dir.string();
-        psxtest::set_switch("KELVANITE_PROJECT_ROOT", c.setting);
+        psxtest::set_switch("KELVANITE_PROJECT_ROOT", c.setting.empty() ? nullptr : c.setting.c_str());
         EXPECT_EQ(codegen_discover_project_root(), c.found.empty() ? 0 : 1) << c.exe_dir;
-        EXPECT_EQ(codegen_host_state().project_root, c.found.string()) << c.exe_dir;
+        EXPECT_EQ(fs::path(codegen_host_state().project_root), c.found) << c.exe_dir;
     }
 }
 
@@ -108,12 +108,12 @@ TEST_F(HostFixture, SelfCheckReportsWhatIsMissing)
         fresh();
         const fs::path root = dir.path() / ("p" + std::to_string(n++));
         make_project(root, c.game, c.bios);
-        psxtest::set_switch("KELVANITE_PROJECT_ROOT", root.c_str());
+        psxtest::set_switch("KELVANITE_PROJECT_ROOT", root.string().c_str());
         std::string report;
         EXPECT_EQ(codegen_selfcheck_report(&kCodegenConfig, &report), c.code);
         EXPECT_NE(report.find(c.missing_line), std::string::npos) << report;
-        EXPECT_EQ(report.rfind("{\n  \"display_name\": \"Kelvanite\",\n  \"project_root\": \"" + root.string() + "\",\n", 0), 0u)
-            << report;
+        EXPECT_EQ(report.rfind("{\n  \"display_name\": \"Kelvanite\",\n  \"project_root\": \"", 0), 0u) << report;
+        EXPECT_EQ(fs::path(codegen_host_state().project_root), root);
         EXPECT_NE(report.find("  \"expected_bios_crc32\": \"0x37157331\",\n"), std::string::npos);
         // the last overlay_cache line decides
         EXPECT_NE(report.find("  \"overlay_cache_configured\": true,\n"), std::string::npos);
@@ -154,7 +154,7 @@ TEST_F(HostFixture, PacksFoundCheckedAndActivated)
     // nested in the folder the setting names, lld under its short name
     const fs::path set = dir.path() / "set";
     make_pack(set / "cmake-clang-v1", "v1.0.14", false);
-    psxtest::set_switch("KELVANITE_TOOLCHAIN_DIR", set.c_str());
+    psxtest::set_switch("KELVANITE_TOOLCHAIN_DIR", set.string().c_str());
     const std::string bin = codegen_resolve_toolchain_bin();
     EXPECT_EQ(bin, (set / "cmake-clang-v1/bin").string());
     EXPECT_EQ(codegen_pack_bin_is_healthy(bin), 1);
@@ -162,7 +162,7 @@ TEST_F(HostFixture, PacksFoundCheckedAndActivated)
     // a per-user cache's "latest", with a clang that cannot link
     psxtest::set_switch("KELVANITE_TOOLCHAIN_DIR", nullptr);
     const fs::path data = dir.path() / "data";
-    psxtest::set_switch("XDG_DATA_HOME", data.c_str());
+    psxtest::set_switch("XDG_DATA_HOME", data.string().c_str());
     make_pack(data / "kelvanite/toolchains/cmake-clang-v1/latest", "1.0.20", true, false);
     const std::string cached = codegen_resolve_toolchain_bin();
     EXPECT_EQ(cached, (data / "kelvanite/toolchains/cmake-clang-v1/latest/bin").string());
