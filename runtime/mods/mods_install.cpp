@@ -27,14 +27,18 @@ const ModBuiltinPlugin* mod_builtin_plugins(size_t* count)
     return kBuiltinPlugins;
 }
 
+void mod_register_builtin_plugins()
+{
+    size_t count = 0;
+    const ModBuiltinPlugin* rows = mod_builtin_plugins(&count);
+    for (size_t i = 0; i < count; i++)
+        psx_mod_register_activation_plugin(rows[i].id, rows[i].activate);
+}
+
 } // namespace KelvaniteV4
 
 extern "C" void mods_install(void)
 {
     mod_guest_functions_init();
-    size_t count = 0;
-    const KelvaniteV4::ModBuiltinPlugin* rows = KelvaniteV4::mod_builtin_plugins(&count);
-    // a second install finds the slots taken and keeps the first callbacks
-    for (size_t i = 0; i < count; i++)
-        psx_mod_register_activation_plugin(rows[i].id, rows[i].activate);
+    KelvaniteV4::mod_register_builtin_plugins();
 }

@@ -17,6 +17,8 @@ struct ModBuiltinPlugin {
 
 // The built-in plug-ins, registered by mods_install() in this order.
 const ModBuiltinPlugin* mod_builtin_plugins(size_t* count);
+// Registers them; a second call finds the slots taken and keeps the first.
+void mod_register_builtin_plugins();
 
 } // namespace KelvaniteV4
 
