@@ -443,8 +443,6 @@ int run(int argc, char** argv)
     }
     // every area's rows first, lowest area first
     psx_runtime_install();
-    // the setup self-check answers with its report and starts nothing
-    if (const int selfcheck = host_codegen_selfcheck(argc, argv); selfcheck >= 0) return selfcheck;
     // the renderer the program asks for unless told otherwise: OpenGL
     g_video_renderer = 1;
     // 1-2: regional front end, logging
@@ -462,6 +460,8 @@ int run(int argc, char** argv)
     host_relaunch_remember_args(argc, argv);
     // 3: the plug-in audit answers and starts nothing else
     if (const int audit = mod_plugin_audit_request(argc, argv, stdout); audit >= 0) return audit;
+    // 4: the setup self-check answers with its report and starts nothing else
+    if (const int selfcheck = host_codegen_selfcheck(argc, argv); selfcheck >= 0) return selfcheck;
 
     // 4-5: the areas' rows, crash handlers, netplay defaults, the command line
     diag_install_sio_row();
