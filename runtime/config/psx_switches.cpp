@@ -239,6 +239,11 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_DEBUG_FMV_QUIET"),
     text("KELVANITE_XDELTA3"),
     text("XDG_DATA_HOME"),
+    text("KELVANITE_TOOLCHAIN_DIR"),
+    text("KELVANITE_PROJECT_ROOT"),
+    text("KELVANITE_BUILD_DIR"),
+    text("KELVANITE_FORCE_SETUP"),
+    text("HOME"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

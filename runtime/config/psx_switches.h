@@ -269,6 +269,14 @@ typedef enum PsxSwitchId {
     PSX_SW_KELVANITE_XDELTA3,
     /* the per-user data folder of the imports and other kept files */
     PSX_SW_XDG_DATA_HOME,
+    /* the code generator host: where its toolchain pack, project folder and
+       build folder are (texts), setup forced (a text not starting "0"), and
+       the per-user data folders the toolchain caches live in */
+    PSX_SW_KELVANITE_TOOLCHAIN_DIR,
+    PSX_SW_KELVANITE_PROJECT_ROOT,
+    PSX_SW_KELVANITE_BUILD_DIR,
+    PSX_SW_KELVANITE_FORCE_SETUP,
+    PSX_SW_HOME,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -14,6 +14,7 @@ namespace KelvaniteV4 { struct BiosConfig; }
 struct CgBiosLayout {
     std::string stem;      // symbol prefix of everything generated ("OpenBIOS")
     std::string image_id;
+    bool bundled = true;   // compiled into the program (a module built from a player's image: false)
     uint32_t kernel_ram_lo = 0, kernel_ram_hi = 0; // kernel window [lo, hi)
     uint32_t kernel_rom_off = 0;                   // ROM offset of its source copy
     uint32_t shell_ram_lo = 0, shell_ram_hi = 0;   // shell window [lo, hi), 0 = none

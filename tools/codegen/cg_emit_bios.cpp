@@ -118,7 +118,7 @@ std::string cg_emit_bios_dispatch_file(const CgBios& b)
     s += "    " + cg_k(l.kernel_ram_lo) + ", " + cg_k(l.kernel_ram_hi) + ", " + cg_k(l.kernel_rom_off) + ",\n";
     s += "    " + cg_k(l.shell_entry_phys) + ", " + cg_k(l.deliver_event_ret) + ",\n";
     s += "    " + std::to_string(l.size) + "u, " + cg_k(l.crc32) + ", " + cg_k(l.wordsum) + ",\n";
-    s += "    " + c_text(l.sha256) + ",\n    " + c_text(l.image_id) + ",\n    1u,\n};\n\n";
+    s += "    " + c_text(l.sha256) + ",\n    " + c_text(l.image_id) + ",\n    " + (l.bundled ? "1u" : "0u") + ",\n};\n\n";
 
     // the loop's view of the windows; the kernel's source copy by its physical ROM address
     s += "static const psx_bios_dispatch_table k_table = {\n";

@@ -9,6 +9,9 @@
 //   psx_codegen --bios profile.toml [--out-dir dir]
 // writes STEM_full.cpp and STEM_dispatch.cpp (STEM: the profile's out_stem,
 // dir: its out_dir unless given).
+//   psx_codegen --bios-module --dump IMAGE --toolchain DIR --stem STEM --out MODULE
+//               [--flavor 0] [--arch-abi TAG] [--compiler gcc] [--gcc PROGRAM]
+// builds a loadable BIOS module from the image with DIR/bios_profiles/STEM.toml.
 //   psx_codegen --overlay --captures FILE --out-dir CACHE --game-toml FILE
 //               --runtime-include DIR [--compiler gcc|tcc] [--cxx PROGRAM]
 // translates every captured region into an overlay module of the title's
@@ -24,6 +27,7 @@
 #include <string>
 
 #include "cg_bios.h"
+#include "cg_bios_module.h"
 #include "cg_emit.h"
 #include "cg_overlay.h"
 #include "config/bios_config.h"
@@ -233,6 +237,7 @@ static int usage()
     std::fprintf(stderr, "usage: psx_codegen --exe FILE --out-dir DIR --prefix NAME [--files N] [--stats FILE]\n"
                          "                   [--timing runs|per-instruction]\n"
                          "       psx_codegen --bios PROFILE [--out-dir DIR]\n"
+                         "       psx_codegen --bios-module --dump IMAGE --toolchain DIR --stem STEM --out MODULE\n"
                          "       psx_codegen --overlay --captures FILE --out-dir CACHE --game-toml FILE\n"
                          "                   --runtime-include DIR [--compiler gcc|tcc] [--cxx PROGRAM]\n");
     return 2;
@@ -242,6 +247,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && !std::strcmp(argv[1], "--overlay"))
         return translate_overlays(argc, argv);
+    if (argc > 1 && !std::strcmp(argv[1], "--bios-module"))
+        return cg_bios_module_build(argc, argv);
     std::string exe, out_dir, prefix, bios, stats_path;
     unsigned files = 1;
     bool per_insn = false;

@@ -20,22 +20,6 @@ using KelvaniteV4::path_from_utf8;
 using KelvaniteV4::path_utf8;
 using KelvaniteV4::resolve_bios_rom;
 
-const PsxKnownBiosImage psx_known_bios_images[] = {
-    {"SCPH1001", "SCPH-1001", 0x37157331u, kBiosImageBytes},
-    {"SCPH5500", "SCPH-5500", 0xFF3EEB8Cu, kBiosImageBytes},
-    {"SCPH5501", "SCPH-5501", 0x8D8CB7E4u, kBiosImageBytes},
-    {"SCPH5552", "SCPH-5552", 0xD786F0B9u, kBiosImageBytes},
-};
-const size_t psx_known_bios_image_count = sizeof psx_known_bios_images / sizeof psx_known_bios_images[0];
-
-const PsxKnownBiosImage* psx_known_bios_image(uint32_t crc32, uint32_t size)
-{
-    for (size_t i = 0; i < psx_known_bios_image_count; i++)
-        if (psx_known_bios_images[i].crc32 == crc32 && psx_known_bios_images[i].size == size)
-            return &psx_known_bios_images[i];
-    return nullptr;
-}
-
 namespace {
 
 int no_module_supported(const char*)

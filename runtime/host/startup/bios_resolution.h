@@ -11,24 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "codegen/bios_known_images.h"
 #include "psx_dispatch.h"
-
-struct PsxKnownBiosImage {
-    const char* stem;
-    const char* id;
-    uint32_t crc32;
-    uint32_t size;
-};
-
-// The retail images this program knows, in table order.
-extern const PsxKnownBiosImage psx_known_bios_images[];
-extern const size_t psx_known_bios_image_count;
-
-// Every BIOS image is this long.
-constexpr uint32_t kBiosImageBytes = 524288;
-
-// The known image with this CRC-32 and size, or null.
-const PsxKnownBiosImage* psx_known_bios_image(uint32_t crc32, uint32_t size);
 
 // The BIOS module builder's calls as start-up uses them. Until the builder
 // installs its row the table answers "not supported here".

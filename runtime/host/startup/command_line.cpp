@@ -214,6 +214,7 @@ constexpr OptionLine kUsage[] = {
     {"--net-delay N", "netplay: input delay in frames"},
     {"--net-session-id N", "netplay: session id"},
     {"--netplay-query WORD", "open the launcher's netplay page (not in this build)"},
+    {"--setup-selfcheck", "print the code generator set-up report (JSON) and exit 0, or 2 when sources are missing"},
     {"-h, --help", "this list"},
     {"--version", "the build's version and identity"},
 };

@@ -1,12 +1,14 @@
 // Installs every area's rows, in area order.
 #include "host/startup/psx_runtime.h"
 
+#include "codegen/codegen_install.h"
 #include "config/game_options.h"
 #include "core/core_install.h"
 #include "devices/devices_install.h"
 #include "diagnostics/diagnostics_install.h"
 #include "gpu/gpu_core.h"
 #include "host/probes/host_diag_row.h"
+#include "host/startup/host_codegen_row.h"
 #include "mods/mods_install.h"
 #include "overlay/overlay_install.h"
 #include "psx_memory.h"
@@ -23,6 +25,8 @@ extern "C" void psx_runtime_install(void)
     state_install();
     textures_install();
     mods_install();
+    codegen_install();
+    host_codegen_row_install();
     game_options_set_ram_reader(psx_read_byte);
     host_diag_row_install();
 }

@@ -45,6 +45,7 @@
 #include "host/frame/frame_pacing.h"
 #include "host/frame/host_pause.h"
 #include "host/input/host_players.h"
+#include "host/startup/host_codegen_row.h"
 #include "host/startup/host_relaunch.h"
 #include "host/startup/mod_plugin_audit.h"
 #include "host/state_glue/host_state_wiring.h"
@@ -232,7 +233,8 @@ int run_launcher(StartupSession& s, const char* argv0)
         return KelvaniteV4::regional::handoff();
     case 3:
         std::printf("kelvanite: relaunch after generate/rebuild\n");
-        return 1; // the rebuild path is not part of this build
+        std::fflush(stdout);
+        return host_codegen_relaunch(ls.disc_path.empty() ? s.default_disc.string().c_str() : ls.disc_path.c_str());
     case 1:
         std::printf("kelvanite: launcher closed; exiting.\n");
         return 0;
@@ -458,6 +460,8 @@ int run(int argc, char** argv)
     host_relaunch_remember_args(argc, argv);
     // 3: the plug-in audit answers and starts nothing else
     if (const int audit = mod_plugin_audit_request(argc, argv, stdout); audit >= 0) return audit;
+    // 4: the setup self-check answers with its report and starts nothing else
+    if (const int selfcheck = host_codegen_selfcheck(argc, argv); selfcheck >= 0) return selfcheck;
 
     // 4-5: the areas' rows, crash handlers, netplay defaults, the command line
     diag_install_sio_row();

@@ -1,0 +1,152 @@
+// The BIOS module builder's row for start-up and the launcher; the code
+// generator host's launcher jobs, its setup self-check and the relaunch
+// after a generate or rebuild.
+#include "host/startup/host_codegen_row.h"
+
+#include <cstdio>
+#include <string>
+
+#include "codegen/codegen_generate.h"
+#include "codegen/codegen_host.h"
+#include "codegen/codegen_toolchain.h"
+#include "codegen/psx_bios_module.h"
+#include "config/psx_switches.h"
+#include "host/startup/bios_resolution.h"
+#include "host/startup/host_code_neighbours.h"
+
+namespace {
+
+const BiosModuleOps k_module_ops = {
+    psx_bios_module_supported,
+    psx_bios_module_is_cached,
+    psx_bios_module_acquire,
+    psx_bios_module_set_progress,
+};
+
+int job_result(int ok, const std::string& why, char* message, int size)
+{
+    if (!ok && message && size > 0)
+        std::snprintf(message, size_t(size), "%s", why.c_str());
+    return ok;
+}
+
+int generate_job(const char* disc, char* out, int out_size, char* message, int message_size,
+                 DeduzoLauncherCProgressFn progress, void* job)
+{
+    std::string why;
+    const int ok = codegen_generate(disc, progress, job, &why);
+    if (ok && out && out_size > 0)
+        std::snprintf(out, size_t(out_size), "%s", disc);
+    return job_result(ok, why, message, message_size);
+}
+
+int rebuild_job(const char* disc, char* out, int out_size, char* message, int message_size,
+                DeduzoLauncherCProgressFn progress, void* job)
+{
+    std::string why;
+    const int ok = codegen_schedule_rebuild(progress, job, &why);
+    if (ok && out && out_size > 0)
+        std::snprintf(out, size_t(out_size), "%s", codegen_host_state().exe_path.c_str());
+    if (ok && disc && *disc)
+        codegen_host_state().disc = disc;
+    return job_result(ok, why, message, message_size);
+}
+
+int toolchain_ready()
+{
+    return codegen_toolchain_ready();
+}
+
+// Only a toolchain already here is used: downloading and installing packs
+// is not part of this build.
+int ensure_toolchain(int, const char*, char* message, int message_size, DeduzoLauncherCProgressFn, void*)
+{
+    return job_result(codegen_toolchain_ready(),
+                      "No portable toolchain found. Install cmake and a C++ compiler, or set "
+                      "KELVANITE_TOOLCHAIN_DIR to a cmake-clang-v1 pack.",
+                      message, message_size);
+}
+
+int no_update(char* current, int current_size, char* latest, int latest_size)
+{
+    if (current && current_size > 0)
+        current[0] = 0;
+    if (latest && latest_size > 0)
+        latest[0] = 0;
+    return 0;
+}
+
+const char* repair_note()
+{
+    const std::string& note = codegen_host_state().repair_note;
+    return note.empty() ? nullptr : note.c_str();
+}
+
+void persist_setup(void*, const char* disc, const char* bios)
+{
+    codegen_persist_setup(disc, bios);
+}
+
+// The launcher's code-generator slots; 1 when a rebuild path exists.
+int setup_apply(DeduzoLauncherCGameInfo* info)
+{
+    if (!info || !codegen_host_prepare(&kCodegenConfig))
+        return 0;
+    const bool build = !codegen_host_state().build_dir.empty();
+    const bool missing = codegen_sources_missing(&kCodegenConfig) != 0;
+    const char* force = psx_switch_text(PSX_SW_KELVANITE_FORCE_SETUP);
+    const bool forced = force && *force && *force != '0';
+    info->persist_setup = persist_setup;
+    info->persist_setup_context = nullptr;
+    info->setup_required = missing || forced;
+    info->setup_needed = missing || forced;
+    info->generate_offered = 1;
+    info->prepare_generate = generate_job;
+    info->generate_step_title = "Generate BIOS + game C & rebuild";
+    info->generate_progress = "Generating BIOS + game sources\xE2\x80\xA6";
+    info->generate_done = build ? "Sources ready \xE2\x80\x94 building\xE2\x80\xA6"
+                                : "Sources generated. Rebuild manually, then relaunch.";
+    info->setup_action_title = build ? "Generate & rebuild\xE2\x80\xA6" : "Generate sources\xE2\x80\xA6";
+    info->setup_action_help = codegen_cfg_text(&kCodegenConfig, build ? CG_HELP_REBUILD : CG_HELP_ONLY);
+    if (build) {
+        info->rebuild = rebuild_job;
+        info->rebuild_after_generate = 1;
+        info->rebuild_exits = 1;
+        info->rebuild_progress = "Scheduling rebuild\xE2\x80\xA6";
+        info->rebuild_exit_note = "Exiting to rebuild \xE2\x80\x94 the program starts again when the build is done\xE2\x80\xA6";
+        info->toolchain_offered = 1;
+        info->toolchain_is_ready = toolchain_ready;
+        info->ensure_toolchain = ensure_toolchain;
+        info->toolchain_update_available = no_update;
+        info->toolchain_note = repair_note;
+    }
+    return build ? 1 : 0;
+}
+
+HostCodeNeighbours s_code_row;
+
+} // namespace
+
+void host_codegen_row_install()
+{
+    bios_resolution_set_module_ops(&k_module_ops);
+    s_code_row = *host_code_neighbours();
+    s_code_row.codegen_setup_apply = setup_apply;
+    host_code_neighbours_set(&s_code_row);
+}
+
+int host_codegen_selfcheck(int argc, char** argv)
+{
+    return codegen_selfcheck_if_asked(&kCodegenConfig, argc, argv);
+}
+
+int host_codegen_relaunch(const char* disc)
+{
+    if (!codegen_host_state().ready)
+        codegen_host_prepare(&kCodegenConfig);
+    std::string why;
+    if (codegen_rebuild_and_relaunch(disc, nullptr, &why))
+        return 0;
+    std::fprintf(stderr, "kelvanite-codegen: %s\n", why.c_str());
+    return 1;
+}

@@ -1,0 +1,222 @@
+// Generate against a stand-in generator that prints the progress protocol
+// and ends with the exit code under test; the BIOS a generate hands over;
+// the scheduled rebuild and the relaunch into the built program, on
+// scratch projects.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "codegen/codegen_generate.h"
+#include "codegen/codegen_host.h"
+#include "codegen/codegen_sidecar.h"
+#include "platform/psx_process.h"
+#include "support/switches.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path& p, const std::string& text, bool exec = false)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+    if (exec)
+        fs::permissions(p, fs::perms::owner_all);
+}
+
+struct Seen {
+    std::vector<float> fractions;
+    std::vector<std::string> texts;
+};
+void on_progress(void* ctx, float f, const char* text)
+{
+    auto* s = static_cast<Seen*>(ctx);
+    s->fractions.push_back(f);
+    s->texts.push_back(text ? text : "(null)");
+}
+
+struct GenerateFixture : ::testing::Test {
+    psxtest::TempDir dir{"codegen_generate"};
+    fs::path root;
+    void SetUp() override
+    {
+        root = dir.path() / "proj";
+        write(root / "bin/game.toml", "[game]\n");
+        write(root / "CMakeCache.txt", "");
+        psxtest::set_switch("KELVANITE_PROJECT_ROOT", root.c_str());
+        psxtest::set_switch("KELVANITE_BUILD_DIR", nullptr);
+        codegen_host_reset();
+        codegen_host_state().exe_dir = (dir.path() / "exe").string();
+        // the scratch folder lies in the system's temporary folder, which
+        // the preflight refuses: the temporary folder is one beside it here
+        const char* tmp = std::getenv("TMPDIR");
+        saved_tmp = tmp ? tmp : "";
+        had_tmp = tmp != nullptr;
+        fs::create_directories(dir.path() / "tmp");
+        setenv("TMPDIR", (dir.path() / "tmp").c_str(), 1);
+    }
+    std::string saved_tmp;
+    bool had_tmp = false;
+    void TearDown() override
+    {
+        if (had_tmp)
+            setenv("TMPDIR", saved_tmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        psxtest::set_switch("KELVANITE_PROJECT_ROOT", nullptr);
+        codegen_host_reset();
+    }
+    // The generator: records its arguments, prints `output`, exits `code`.
+    void generator(const std::string& output, int code)
+    {
+        write(root / "args.txt", "");
+        write(root / "tools/psx_codegen",
+              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (root / "args.txt").string() + "\"\ncat <<'OUT'\n" + output +
+                  "\nOUT\nexit " + std::to_string(code) + "\n",
+              true);
+        ASSERT_EQ(codegen_host_prepare(&kCodegenConfig), 1);
+    }
+};
+
+TEST_F(GenerateFixture, ExitCodesGiveTheirSentences)
+{
+    struct Case {
+        const char* output;
+        int code;
+        const char* error; // empty: success
+    };
+    const Case cases[] = {
+        {R"({"event":"phase","phase":"verify","message":"Verifying the disc","pct":0.1})", 0, ""},
+        {"", 3, "Disc verification failed (wrong dump)."},
+        {R"({"event":"error","message":"boot file SLUS_000.00 is not the expected dump"})", 3,
+         "Disc verification failed: boot file SLUS_000.00 is not the expected dump"},
+        {"Traceback (most recent call last):\nsomething else", 1,
+         "kelvanite generate failed (exit 1): Traceback (most recent call last):"},
+        {"last words", 7, "kelvanite generate failed (exit 7): last words"},
+    };
+    const std::string disc = (dir.path() / "game.cue").string();
+    for (const Case& c : cases) {
+        generator(c.output, c.code);
+        Seen seen;
+        std::string error;
+        const int ok = codegen_generate(disc.c_str(), on_progress, &seen, &error);
+        EXPECT_EQ(ok, *c.error ? 0 : 1) << c.output;
+        EXPECT_EQ(error, c.error);
+        ASSERT_FALSE(seen.texts.empty());
+        EXPECT_EQ(seen.texts.front(), "Starting kelvanite generate\xE2\x80\xA6");
+        std::string stamp;
+        EXPECT_EQ(codegen_read_line_file((root / ".kelvanite_last_generate").string(), &stamp), ok == 1);
+        if (ok) {
+            EXPECT_EQ(seen.texts.back(), "Generate complete");
+            EXPECT_FLOAT_EQ(seen.fractions[1], 0.1f);
+            EXPECT_EQ(seen.texts[1], "Verifying the disc");
+        }
+        fs::remove(root / ".kelvanite_last_generate");
+    }
+    // the words the generator was given: no shell, the disc as one word
+    std::ifstream args(root / "args.txt");
+    std::vector<std::string> words;
+    for (std::string w; std::getline(args, w);)
+        words.push_back(w);
+    const std::vector<std::string> want = {"generate", "--project-root", root.string(), "--config",
+                                           (root / "bin/game.toml").string(), "--disc", disc, "--gen-marker",
+                                           "demo_dispatch.cpp", "--json-progress"};
+    EXPECT_EQ(words, want);
+    // the disc is remembered for the launcher and the next start
+    std::string saved;
+    EXPECT_TRUE(codegen_read_line_file((root / "disc.cfg").string(), &saved));
+    EXPECT_EQ(saved, disc);
+}
+
+TEST_F(GenerateFixture, RefusalsBeforeTheGeneratorRuns)
+{
+    std::string error;
+    EXPECT_EQ(codegen_generate("x.cue", nullptr, nullptr, &error), 0);
+    EXPECT_EQ(error, "Local codegen tools are not available.");
+    generator("", 0);
+    EXPECT_EQ(codegen_generate("", nullptr, nullptr, &error), 0);
+    EXPECT_EQ(error, "No disc selected.");
+    // a project inside the temporary folder, even a writable one
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    EXPECT_EQ(codegen_generate("x.cue", nullptr, nullptr, &error), 0);
+    EXPECT_EQ(error.rfind("This game is running from a temporary folder (" + root.string() + ")", 0), 0u) << error;
+    setenv("TMPDIR", (dir.path() / "tmp").c_str(), 1);
+    codegen_host_state().wizard_bios = (dir.path() / "gone.bin").string();
+    EXPECT_EQ(codegen_generate("x.cue", nullptr, nullptr, &error), 0);
+    EXPECT_EQ(error, "Staged BIOS not found: " + (dir.path() / "gone.bin").string());
+}
+
+TEST_F(GenerateFixture, BiosForGenerate)
+{
+    generator("", 0);
+    CodegenHostState& st = codegen_host_state();
+    std::string bios, error;
+    // a "bios.cfg" naming a missing file is a decline: no search
+    write(root / "bios" / "scph1001.bin", std::string(524288, '\0'));
+    write(root / "bios.cfg", (dir.path() / "missing.bin").string() + "\n");
+    ASSERT_EQ(codegen_bios_for_generate(&bios, &error), 1);
+    EXPECT_EQ(bios, "");
+    // a remembered one that exists is used
+    const fs::path mine = dir.path() / "mine.bin";
+    write(mine, "bios");
+    write(root / "bios.cfg", mine.string() + "\n");
+    ASSERT_EQ(codegen_bios_for_generate(&bios, &error), 1);
+    EXPECT_EQ(bios, mine.string());
+    // an explicit empty choice deletes every bios.cfg and searches nothing
+    st.wizard_bios.clear();
+    codegen_persist_setup(nullptr, "");
+    EXPECT_FALSE(fs::exists(root / "bios.cfg"));
+    ASSERT_EQ(codegen_bios_for_generate(&bios, &error), 1);
+    EXPECT_EQ(bios, "");
+    // with nothing remembered, a 512 KiB file of another CRC is passed over
+    st.wizard_bios_explicit = 0;
+    ASSERT_EQ(codegen_bios_for_generate(&bios, &error), 1);
+    EXPECT_EQ(bios, "");
+}
+
+TEST_F(GenerateFixture, RelaunchRebuildsAndStartsTheNewProgram)
+{
+    generator("", 0);
+    // cmake of a pack: "--build DIR --target T" writes the program, which
+    // records that it started and how
+    const fs::path started = dir.path() / "started.txt";
+    const fs::path pack = dir.path() / "pack";
+    write(pack / "vorlen-toolchain.json", R"({"version": "1.0.14"})");
+    write(pack / "bin/ld.lld", "");
+    write(pack / "bin/clang", "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done\n", true);
+    write(pack / "bin/cmake",
+          "#!/bin/sh\n[ \"$1\" = --version ] && exit 0\n[ \"$1\" = --build ] && [ \"$3\" = --target ] && [ \"$4\" = kelvanite ] || exit 9\n"
+          "mkdir -p \"$2/generated/demo_game\" \"$2/bin\"\n: > \"$2/generated/demo_game/demo_dispatch.cpp\"\n"
+          "printf '#!/bin/sh\\necho \"$@\" > " + started.string() + "\\n' > \"$2/bin/kelvanite\"\nchmod 700 \"$2/bin/kelvanite\"\n",
+          true);
+    psxtest::set_switch("KELVANITE_TOOLCHAIN_DIR", pack.c_str());
+    Seen seen;
+    std::string error;
+    ASSERT_EQ(codegen_schedule_rebuild(on_progress, &seen, &error), 1) << error;
+    EXPECT_EQ(codegen_rebuild_scheduled(), 1);
+    long pid = 0;
+    ASSERT_EQ(codegen_rebuild_and_relaunch("/d/game.cue", &pid, &error), 1) << error;
+    int code = -1;
+    ASSERT_EQ(psx_process_wait(pid, &code), 1);
+    EXPECT_EQ(code, 0);
+    std::string line;
+    EXPECT_TRUE(codegen_read_line_file(started.string(), &line));
+    EXPECT_EQ(line, "--launcher");
+    EXPECT_TRUE(codegen_read_line_file((root / "disc.cfg").string(), &line));
+    EXPECT_EQ(line, "/d/game.cue");
+    psxtest::set_switch("KELVANITE_TOOLCHAIN_DIR", nullptr);
+
+    // without a build folder there is nothing to schedule
+    fs::remove(root / "CMakeCache.txt");
+    codegen_host_reset();
+    ASSERT_EQ(codegen_host_prepare(&kCodegenConfig), 1);
+    EXPECT_EQ(codegen_schedule_rebuild(nullptr, nullptr, &error), 0);
+    EXPECT_EQ(error, "CMake build environment is not available.");
+}
+
+} // namespace
