@@ -225,6 +225,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     number("PSX_RENDER_PASS_WATCHDOG", 8000000, 1000, 7999999, 10, kRangeDefault),
     flag("PSX_STEREO_BASELINE", 1),
     text("PSX_STEREO_SHED_BUDGET_MS"),
+    text("PSX_RENDER_PASS_REFUSE"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

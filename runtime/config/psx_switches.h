@@ -252,6 +252,9 @@ typedef enum PsxSwitchId {
     PSX_SW_RENDER_PASS_WATCHDOG,
     PSX_SW_STEREO_BASELINE,
     PSX_SW_STEREO_SHED_BUDGET_MS,
+    /* the OpenGL renderer refuses every render pass (debug; set, not
+       empty and not starting with "0") */
+    PSX_SW_RENDER_PASS_REFUSE,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 
