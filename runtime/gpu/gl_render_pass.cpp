@@ -275,6 +275,12 @@ uint64_t gl_renderer_perf_ticks(void) { return psx_perf_counter(); }
 uint64_t gl_renderer_perf_frequency(void) { return psx_perf_frequency(); }
 uint64_t gl_renderer_local_commits(void) { return g_glpass.local_commits; }
 
+void gl_render_pass_scale_changed(void)
+{
+    g_glpass.pb_valid = 0;
+    pass_gen_clear();
+}
+
 void gl_render_pass_reset(void)
 {
     render_pass_journal_free(&g_glpass.pj_cpu);

@@ -67,5 +67,9 @@ struct RenderPassRendererRow;
 // The transaction's renderer row of these entry points.
 const RenderPassRendererRow* gl_render_pass_row(void);
 
+// The internal scale changed: no backup can be reused, and the images of
+// every generation are of the old size.
+void gl_render_pass_scale_changed(void);
+
 // Everything back to the state before any context (objects forgotten).
 void gl_render_pass_reset(void);

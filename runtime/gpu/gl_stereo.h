@@ -67,3 +67,24 @@ void gl_renderer_stereo_diag(GlStereoDiag* out);
 // under "dumps" beside the program; returns the count armed.
 int gl_renderer_stereo_dump_arm(const char* dir, int count);
 int gl_renderer_stereo_capture_records(GlStereoCapture* out, int n);
+
+// The renderer's guarded VR calls (see gl_stereo_vr.cpp); in this build the
+// VR layer reports itself not compiled in.
+struct PsxOpenXrEyeSurface;
+struct PsxOpenXrView;
+struct PsxOpenXrInput;
+struct PsxOpenXrHands;
+int32_t psx_mod_openxr_enable(int32_t on);
+uint64_t psx_mod_openxr_recenter(void);
+int32_t psx_mod_openxr_quad(const void* quad);
+int32_t psx_mod_openxr_surface(const PsxOpenXrEyeSurface* rec);
+int32_t psx_mod_openxr_native_surface(double distance, double width, uint32_t units);
+int32_t psx_mod_openxr_begin(uint32_t w, uint32_t h);
+int32_t psx_mod_openxr_view(uint32_t index, PsxOpenXrView* out);
+int32_t psx_mod_openxr_input(PsxOpenXrInput* rec);
+int32_t psx_mod_openxr_hands(PsxOpenXrHands* rec);
+int32_t psx_mod_openxr_end(int32_t submit);
+// 1 when the desktop mirror follows a running VR runtime
+// (PSX_VR_DESKTOP_MIRROR "0..." switches it off).
+int gl_xr_mirror_active(void);
+void gl_stereo_vr_reset(void);

@@ -75,6 +75,7 @@ void gl_stereo_note_rect(int x, int y, int w, int h)
 void gl_stereo_state_reset(void)
 {
     g_gls = GlStereo{};
+    gl_stereo_vr_reset();
 }
 
 int gl_renderer_stereo_end(int eye, int keep)

@@ -28,6 +28,7 @@
 #include "gpu/gl_stereo.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
+#include "gpu/vr_openxr.h"
 #include "gpu/present_neighbours.h"
 #include "gpu/render_transaction.h"
 #include "platform/psx_clock.h"
@@ -363,6 +364,251 @@ TEST_P(GlRenderPass, TheJournalsLastEntryTakesAllOfVramAndRefusalsPrintEightLine
     EXPECT_NE(err.find("kelvanite: render pass refused fill 400,304 16x16 outside 0,0 320x240\n"), std::string::npos);
     gl_renderer_stereo_end(0, 0);
     EXPECT_TRUE(copies() == before);
+}
+
+TEST_P(GlRenderPass, ALocalViewKeepsOnlyItsColourAndMarksItsTiles)
+{
+    feed(demo_setup());
+    feed(demo_frame(0));
+    gr_vram_transfer_out(0, 0, 1, 1, std::vector<uint16_t>(1).data());
+    gl_renderer_set_cpu_auth_dual(1);
+    const Copies before = copies();
+    // ended without keep: bit-identical, the verification passes
+    ASSERT_EQ(gl_renderer_local_view_begin(0, 0, 320, 240), 1);
+    feed(demo_frame(34));
+    EXPECT_EQ(gl_renderer_local_view_end(0), 1);
+    EXPECT_EQ(gl_renderer_pass_verify_vram(), 1);
+    EXPECT_TRUE(copies() == before);
+    EXPECT_EQ(gl_renderer_local_commits(), 0u);
+    // kept: the colour stays on the scaled surface, the rest goes back,
+    // and exactly the rectangle's tiles wait to be presented
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    ASSERT_EQ(gl_renderer_local_view_begin(16, 16, 64, 32), 1);
+    feed({0xE3000000u, 0xE4000000u | 1023u | 511u << 10, 0x0200FF00u, xy(16, 16), xy(64, 32)});
+    const std::vector<uint8_t> drawn = hr_rect(16, 16, 64, 32);
+    EXPECT_EQ(gl_renderer_local_view_end(1), 1);
+    EXPECT_EQ(gl_renderer_local_commits(), 1u);
+    EXPECT_EQ(hr_rect(16, 16, 64, 32), drawn);
+    EXPECT_EQ(gl_present_dirty_any(&g_glp.track, 16, 16, 64, 32, 0), 1);
+    EXPECT_EQ(gl_present_dirty_any(&g_glp.track, 96, 0, 224, 240, 0), 0);
+    EXPECT_EQ(gl_present_dirty_any(&g_glp.track, 0, 48, 96, 192, 0), 0);
+    // reading the raw surface packs the kept colour into it: outside the
+    // rectangle it is as it was
+    const Copies after = copies();
+    EXPECT_EQ(after.cpu, before.cpu);
+    int moved = 0;
+    for (int y = 0; y < 512; y++)
+        for (int x = 0; x < 1024; x++)
+            if ((x < 16 || x >= 80 || y < 16 || y >= 48) && after.raw[y * 1024 + x] != before.raw[y * 1024 + x]) moved++;
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(gl_renderer_local_view_end(1), 0); // none open
+    gl_renderer_set_cpu_auth_dual(0);
+}
+
+TEST_P(GlRenderPass, GenerationSlotsStayWithinTheirImageBudget)
+{
+    struct Case {
+        int w, h, budget;
+    };
+    for (const Case& c : {Case{640, 480, 17}, Case{2560, 1920, 4}, Case{1280, 960, 17}, Case{4096, 2048, 2},
+                          Case{8192, 8192, 0}})
+        EXPECT_EQ(pass_gen_budget(c.w, c.h), c.budget) << c.w << "x" << c.h;
+    EXPECT_EQ((1u << 28) / (640u * 480u * 12u), 72u); // the uncapped count at 640 x 480
+    EXPECT_EQ(pass_gen_reserve(0, 18, 1280, 960), 0);
+    EXPECT_STREQ(g_glpass.diag.stage, "generation_slot_cap");
+    EXPECT_EQ(pass_gen_reserve(0, 3, 4096, 2048), 0);
+    ASSERT_EQ(pass_gen_reserve(0, 2, 4096, 2048), 1);
+    uint64_t bytes = 0;
+    EXPECT_EQ(gl_renderer_pass_image_textures(&bytes), 2);
+    EXPECT_EQ(bytes, 2ull * 4096 * 2048 * 4);
+    // a new size replaces the slot's textures
+    ASSERT_EQ(pass_gen_reserve(0, 1, 64, 32), 1);
+    EXPECT_EQ(gl_renderer_pass_image_textures(&bytes), 1);
+    EXPECT_EQ(bytes, 64u * 32 * 4);
+}
+
+// Ends one pass of the open generation drawing a flat colour.
+void pass_image(uint32_t stamp, uint32_t colour, int new_generation)
+{
+    ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, new_generation, 1, 0), 1) << g_glpass.diag.reason;
+    feed({0xE3000000u, 0xE4000000u | 319u | 239u << 10, 0x02000000u | colour, xy(0, 0), xy(320, 240)});
+    gl_renderer_pass_end(stamp, 1);
+}
+
+TEST_P(GlRenderPass, PassImagesKeepStampOrderAndPresentsPickTheirPair)
+{
+    blending_with_a_frame();
+    pass_image(49152, 0x0000FF, 1);
+    pass_image(16384, 0x00FF00, 0);
+    pass_image(16384, 0xFF0000, 0);
+    const PassGenState& g = g_glpgen;
+    const PassGeneration& gen = g.gen[g.write];
+    ASSERT_EQ(gen.count, 4u);
+    const uint32_t order[4] = {0, 16384, 16384, 49152};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(gen.thresholds[i], order[i]);
+    // equal stamps in arrival order: green before blue
+    const int s = GetParam();
+    EXPECT_EQ(texture_pixels(g.tex[g.write][1], 320 * s, 240 * s)[1], 0xF8);
+    EXPECT_EQ(texture_pixels(g.tex[g.write][2], 320 * s, 240 * s)[2], 0xF8);
+    EXPECT_EQ(texture_pixels(g.tex[g.write][3], 320 * s, 240 * s)[0], 0xF8);
+    // a pass outside the generation's rectangle is refused
+    EXPECT_EQ(gl_renderer_pass_begin(0, 0, 160, 240, 0, 1, 0), 0);
+    EXPECT_STREQ(g_glpass.diag.reason, "generation_state");
+
+    // shown from 1000 ticks over 1000: 0.5 lies between 0.25 and 0.75
+    pass_gen_choose_next(0, 0);
+    ASSERT_EQ(g.promote, g.write);
+    pass_gen_promote(1000, 2000);
+    GlPassDiag d{};
+    g_gli.hold = 0;
+    EXPECT_EQ(pass_gen_present(1625), 1); // 0.625: between 0.25 and 0.75
+    gl_renderer_pass_diag(&d);
+    EXPECT_EQ(d.blends, 1u);
+    EXPECT_EQ(pass_gen_present(1250), 1); // at a stamp: that image alone
+    g_gli.hold = 1;
+    EXPECT_EQ(pass_gen_present(1625), 1);
+    gl_renderer_pass_diag(&d);
+    EXPECT_EQ(d.presents, 3u);
+    EXPECT_EQ(d.blends, 1u);
+    EXPECT_EQ(d.images, 4u);
+    EXPECT_EQ(pass_gen_present(2100), 1);
+    gl_renderer_pass_diag(&d);
+    EXPECT_EQ(d.late, 1u);
+    // past four spans the generation has expired
+    EXPECT_EQ(pass_gen_present(6000), 0);
+    gl_renderer_pass_diag(&d);
+    EXPECT_EQ(d.expired, 1u);
+    EXPECT_EQ(g.cur, -1);
+}
+
+TEST_P(GlRenderPass, AGenerationOfAnotherFlipIsNotPromoted)
+{
+    blending_with_a_frame();
+    pass_image(32768, 0x0000FF, 1);
+    const int slot = g_glpgen.write;
+    pass_gen_choose_next(0, 0);
+    pass_gen_promote(0, 1000);
+    ASSERT_EQ(g_glpgen.cur, slot);
+    pass_image(32768, 0x00FF00, 1);
+    // the game flipped to the other buffer: nothing matches
+    pass_gen_choose_next(0, 240);
+    EXPECT_EQ(g_glpgen.promote, -1);
+    EXPECT_EQ(g_glpgen.cur, -1);
+    GlPassDiag d{};
+    gl_renderer_pass_diag(&d);
+    EXPECT_EQ(d.unmatched, 1u);
+}
+
+// The eyes of a pair drawn in two transactions, each a flat colour.
+void stage_eye(int eye, uint32_t colour, int w, int h)
+{
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, w, h, 0), 1) << g_glpass.diag.reason;
+    feed({0xE3000000u, 0xE4000000u | 1023u | 511u << 10, 0x02000000u | colour, xy(0, 0), xy(w, h)});
+    ASSERT_EQ(gl_renderer_stereo_end(eye, 1), 1);
+}
+
+struct DumpFolder {
+    std::string name = "gl_render_pass_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                       "_" + std::to_string(psx_perf_counter());
+    std::filesystem::path path() const { return std::filesystem::path(psx_exe_dir()) / "dumps" / name; }
+    ~DumpFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path(), ec);
+        std::filesystem::remove(path().parent_path(), ec); // only when empty
+    }
+};
+
+TEST_P(GlRenderPass, StereoPairsPublishReadBackAndDump)
+{
+    gl_renderer_stereo_stage_reset();
+    stage_eye(0, 0x0000FF, 32, 16);
+    EXPECT_EQ(gl_renderer_stereo_publish(1, 2, nullptr), 0); // one eye only
+    stage_eye(1, 0x00FF00, 32, 16);
+    std::vector<uint8_t> px(32 * 32 * 4);
+    ASSERT_EQ(gl_renderer_stereo_stage_readback_pair(32, 16, px.data()), 1);
+    EXPECT_EQ(px[0], 0xF8);                       // left rows first: red
+    EXPECT_EQ(px[(size_t)32 * 16 * 4 + 1], 0xF8); // then the right eye: green
+    EXPECT_EQ(gl_renderer_stereo_stage_readback_pair(1025, 16, px.data()), 0);
+    EXPECT_EQ(gl_renderer_stereo_stage_readback_pair(32, 0, px.data()), 0);
+
+    DumpFolder dir;
+    EXPECT_EQ(gl_renderer_stereo_dump_arm(dir.name.c_str(), 500), 100);
+    const uint8_t pose[24] = {7};
+    ASSERT_EQ(gl_renderer_stereo_publish(42, 9, pose), 1);
+    GlStereoDiag d{};
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.sequence, 42u);
+    EXPECT_EQ(d.valid, 1);
+    EXPECT_EQ(d.w, 32 * GetParam());
+    for (const char* f : {"p000042_left.png", "p000042_right.png", "p000042_sbs.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / f)) << f;
+    GlStereoCapture rec[2];
+    ASSERT_EQ(gl_renderer_stereo_capture_records(rec, 2), 1);
+    EXPECT_EQ(rec[0].sequence, 42u);
+    EXPECT_EQ(rec[0].pose[0], 7);
+    // the staging pair is now the old published one: publishing it again
+    // without new eyes would show stale eyes, so the caller resets it
+    gl_renderer_stereo_stage_reset();
+    EXPECT_EQ(gl_renderer_stereo_publish(43, 9, pose), 0);
+    // a pair of eyes of different sizes never publishes
+    stage_eye(0, 0x0000FF, 32, 16);
+    stage_eye(1, 0x0000FF, 16, 16);
+    EXPECT_EQ(gl_renderer_stereo_publish(43, 9, pose), 0);
+    // the dump of an existing file is refused, and a second pair's files
+    // are new ones
+    stage_eye(1, 0x0000FF, 32, 16);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(gl_renderer_stereo_publish(42, 10, pose), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("already exists"), std::string::npos);
+
+    EXPECT_EQ(gl_renderer_stereo_set_presentation(2), 0);
+    EXPECT_EQ(gl_renderer_stereo_set_presentation(1), 1);
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.mode, 1);
+}
+
+TEST(GlDumps, NamesOutsideTheirFolderAreRefused)
+{
+    struct Case {
+        const char* name;
+        int ok;
+    };
+    const Case cases[] = {{"shots", 1},    {"a.b", 1},   {"", 0},          {"..", 0}, {"a..b", 0},
+                          {"/tmp/x", 0},   {"a/b", 0},   {"a\\b", 0},     {"c:", 0}, {nullptr, 0}};
+    for (const Case& c : cases) EXPECT_EQ(gl_dump_name_ok(c.name), c.ok) << (c.name ? c.name : "null");
+    EXPECT_EQ(gl_dump_name_ok(std::string(400, 'a').c_str()), 0);
+    EXPECT_EQ(gl_dump_name_ok(std::string(399, 'a').c_str()), 1);
+    EXPECT_EQ(gl_renderer_pass_dump_arm("../up", 3), 0);
+    EXPECT_EQ(g_glpgen.dump_left, 0);
+    EXPECT_EQ(gl_renderer_stereo_dump_arm("/abs", 3), 0);
+    EXPECT_EQ(gl_renderer_pass_dump_arm("ok", 3), 1);
+    EXPECT_EQ(gl_renderer_pass_dump_arm("ok", 0), 0);
+}
+
+TEST(GlStereoEye, TheSizeCheckStopsAt256MiB)
+{
+    EXPECT_EQ(gl_stereo_eye_fits(4096, 4096), 1);
+    EXPECT_EQ(gl_stereo_eye_fits(4097, 4096), 0);
+    EXPECT_EQ(gl_stereo_eye_fits(0, 4096), 0);
+}
+
+TEST_P(GlRenderPass, TheVrCallsAreRefusedDuringATransaction)
+{
+    // no VR runtime: enabling fails, disabling succeeds
+    EXPECT_EQ(psx_mod_openxr_enable(1), 0);
+    EXPECT_EQ(psx_mod_openxr_enable(0), 1);
+    EXPECT_EQ(psx_mod_openxr_native_surface(1.0, 1.0, 100), 0);
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 64, 64, 0), 1);
+    EXPECT_EQ(psx_mod_openxr_enable(0), 0);
+    PsxOpenXrHands hands{};
+    hands.size = 240;
+    EXPECT_EQ(psx_mod_openxr_hands(&hands), 1); // always forwarded
+    PsxOpenXrInput input{};
+    input.size = 96;
+    EXPECT_EQ(psx_mod_openxr_input(&input), 0);
+    gl_renderer_stereo_end(0, 0);
+    EXPECT_EQ(psx_mod_openxr_input(&input), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scale, GlRenderPass, ::testing::Values(1, 2));
