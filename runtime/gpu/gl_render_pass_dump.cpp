@@ -56,18 +56,22 @@ int gl_dump_write_png(const char* folder, const char* file, const uint8_t* rgb, 
     return 1;
 }
 
+int gl_dump_arm(char folder[400], int* left, const char* name, int count)
+{
+    if (count <= 0 || !gl_dump_name_ok(name)) {
+        *left = 0;
+        folder[0] = 0;
+        return 0;
+    }
+    snprintf(folder, 400, "%s", name);
+    *left = count;
+    return count;
+}
+
 int gl_renderer_pass_dump_arm(const char* dir, int count)
 {
     gl_renderer_render_thread_sync("pass_dump_arm");
-    PassGenState& s = g_glpgen;
-    if (!dir || !dir[0] || count <= 0 || !gl_dump_name_ok(dir)) {
-        s.dump_left = 0;
-        s.dump_dir[0] = 0;
-        return 0;
-    }
-    snprintf(s.dump_dir, sizeof s.dump_dir, "%s", dir);
-    s.dump_left = count;
-    return 1;
+    return gl_dump_arm(g_glpgen.dump_dir, &g_glpgen.dump_left, dir, count) ? 1 : 0;
 }
 
 void pass_dump_generation(int slot)

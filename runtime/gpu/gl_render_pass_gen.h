@@ -98,6 +98,9 @@ void pass_dump_generation(int slot);
 // 1 when name may name a dump folder: not empty, at most 399 characters,
 // no separator, drive colon or "..".
 int gl_dump_name_ok(const char* name);
+// Arms count dumps into the folder name (null, a bad name or count <= 0
+// disarm); the count armed.
+int gl_dump_arm(char folder[400], int* left, const char* name, int count);
 // Writes RGB rows (top first) as dumps/<folder>/<file> beside the program,
 // creating the file exclusively; 0 when it cannot.
 int gl_dump_write_png(const char* folder, const char* file, const uint8_t* rgb, int w, int h);

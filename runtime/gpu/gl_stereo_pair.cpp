@@ -192,15 +192,9 @@ int gl_renderer_stereo_dump_arm(const char* dir, int count)
 {
     gl_renderer_render_thread_sync("stereo_dump_arm");
     GlStereo& s = g_gls;
-    if (!dir || !dir[0] || count <= 0 || !gl_dump_name_ok(dir)) {
-        s.dump_left = 0;
-        s.dump_dir[0] = 0;
-        return 0;
-    }
-    snprintf(s.dump_dir, sizeof s.dump_dir, "%s", dir);
-    s.capture_count = 0;
-    s.dump_left = count < kGlStereoCaptures ? count : kGlStereoCaptures;
-    return s.dump_left;
+    const int armed = gl_dump_arm(s.dump_dir, &s.dump_left, dir, count < kGlStereoCaptures ? count : kGlStereoCaptures);
+    if (armed) s.capture_count = 0;
+    return armed;
 }
 
 int gl_renderer_stereo_capture_records(GlStereoCapture* out, int n)

@@ -85,6 +85,18 @@ void feed(const Words& w)
     for (uint32_t v : w) gpu_write_gp0(v);
 }
 
+std::vector<uint8_t> hr_rect(int x, int y, int w, int h)
+{
+    const int s = g_glr.hr_scale;
+    std::vector<uint8_t> px((size_t)w * s * h * s * 4);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, g_glr.hr_fbo);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(x * s, y * s, w * s, h * s, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return px;
+}
+
 // Every copy of VRAM the renderer keeps.
 struct Copies {
     std::vector<uint16_t> raw, cpu;
@@ -98,13 +110,7 @@ Copies copies()
     c.raw.assign(1024 * 512, 0);
     EXPECT_EQ(gl_renderer_fbo_peek(0, 0, 1024, 512, c.raw.data()), 1);
     c.cpu.assign(g_gld.vram, g_gld.vram + 1024 * 512);
-    const int s = g_glr.hr_scale;
-    c.hr.assign((size_t)1024 * s * 512 * s * 4, 0);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, g_glr.hr_fbo);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.ReadPixels(0, 0, 1024 * s, 512 * s, GL_RGBA, GL_UNSIGNED_BYTE, c.hr.data());
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    c.hr = hr_rect(0, 0, 1024, 512);
     return c;
 }
 
@@ -131,17 +137,17 @@ std::vector<uint8_t> texture_pixels(unsigned tex, int w, int h)
     return px;
 }
 
-std::vector<uint8_t> hr_rect(int x, int y, int w, int h)
-{
-    const int s = g_glr.hr_scale;
-    std::vector<uint8_t> px((size_t)w * s * h * s * 4);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, g_glr.hr_fbo);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.ReadPixels(x * s, y * s, w * s, h * s, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    return px;
-}
+struct DumpFolder {
+    std::string name = "gl_render_pass_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                       "_" + std::to_string(psx_perf_counter());
+    std::filesystem::path path() const { return std::filesystem::path(psx_exe_dir()) / "dumps" / name; }
+    ~DumpFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path(), ec);
+        std::filesystem::remove(path().parent_path(), ec); // only when empty
+    }
+};
 
 // What a game's drawing code does in a pass: the next demo frame into the
 // pass rectangle, and writes outside it (an upload and a fill).
@@ -458,7 +464,12 @@ TEST_P(GlRenderPass, PassImagesKeepStampOrderAndPresentsPickTheirPair)
     // shown from 1000 ticks over 1000: 0.5 lies between 0.25 and 0.75
     pass_gen_choose_next(0, 0);
     ASSERT_EQ(g.promote, g.write);
+    DumpFolder dir;
+    ASSERT_EQ(gl_renderer_pass_dump_arm(dir.name.c_str(), 1), 1);
     pass_gen_promote(1000, 2000);
+    for (const char* f : {"g000_00_a00000.png", "g000_01_a16384.png", "g000_02_a16384.png", "g000_03_a49152.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / f)) << f;
+    EXPECT_EQ(g.dump_left, 0);
     GlPassDiag d{};
     g_gli.hold = 0;
     EXPECT_EQ(pass_gen_present(1625), 1); // 0.625: between 0.25 and 0.75
@@ -506,18 +517,6 @@ void stage_eye(int eye, uint32_t colour, int w, int h)
     feed({0xE3000000u, 0xE4000000u | 1023u | 511u << 10, 0x02000000u | colour, xy(0, 0), xy(w, h)});
     ASSERT_EQ(gl_renderer_stereo_end(eye, 1), 1);
 }
-
-struct DumpFolder {
-    std::string name = "gl_render_pass_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                       "_" + std::to_string(psx_perf_counter());
-    std::filesystem::path path() const { return std::filesystem::path(psx_exe_dir()) / "dumps" / name; }
-    ~DumpFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path(), ec);
-        std::filesystem::remove(path().parent_path(), ec); // only when empty
-    }
-};
 
 TEST_P(GlRenderPass, StereoPairsPublishReadBackAndDump)
 {
