@@ -461,7 +461,7 @@ TEST_P(GlRenderPass, PassImagesKeepStampOrderAndPresentsPickTheirPair)
     EXPECT_EQ(gl_renderer_pass_begin(0, 0, 160, 240, 0, 1, 0), 0);
     EXPECT_STREQ(g_glpass.diag.reason, "generation_state");
 
-    // shown from 1000 ticks over 1000: 0.5 lies between 0.25 and 0.75
+    // shown from 1000 ticks over 1000
     pass_gen_choose_next(0, 0);
     ASSERT_EQ(g.promote, g.write);
     DumpFolder dir;
@@ -472,12 +472,12 @@ TEST_P(GlRenderPass, PassImagesKeepStampOrderAndPresentsPickTheirPair)
     EXPECT_EQ(g.dump_left, 0);
     GlPassDiag d{};
     g_gli.hold = 0;
-    EXPECT_EQ(pass_gen_present(1625), 1); // 0.625: between 0.25 and 0.75
+    EXPECT_EQ(pass_gen_present(1500), 1); // 0.5: a mix of the 0.25 and 0.75 images
     gl_renderer_pass_diag(&d);
     EXPECT_EQ(d.blends, 1u);
     EXPECT_EQ(pass_gen_present(1250), 1); // at a stamp: that image alone
     g_gli.hold = 1;
-    EXPECT_EQ(pass_gen_present(1625), 1);
+    EXPECT_EQ(pass_gen_present(1500), 1); // hold: the 0.25 image alone
     gl_renderer_pass_diag(&d);
     EXPECT_EQ(d.presents, 3u);
     EXPECT_EQ(d.blends, 1u);
