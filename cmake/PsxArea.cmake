@@ -4,7 +4,31 @@
 # right below it (and so, in order, every area below); an area calls and
 # includes only the areas below it that its DEPS name (psx_area_library),
 # and reaches higher ones through the rows they install.
-set(PSX_AREA_ORDER platform config core interp overlay devices gpu diagnostics state textures mods codegen host)
+set(PSX_AREA_ORDER platform config core interp overlay devices gpu diagnostics state textures mods codegen host launcher)
+# Areas whose sources sit in a top-level folder of their own, not under
+# runtime/; their headers are included as "<area>/...".
+set(PSX_TOP_LEVEL_AREAS launcher)
+
+# psx_area_source_dir(<area> <out>): the folder of the area's sources.
+function(psx_area_source_dir area out)
+  if(area IN_LIST PSX_TOP_LEVEL_AREAS)
+    set(${out} ${CMAKE_SOURCE_DIR}/${area} PARENT_SCOPE)
+  else()
+    set(${out} ${CMAKE_SOURCE_DIR}/runtime/${area} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# psx_area_source_dirs(<out> <area>...): their folders, "|"-separated for a
+# check script's -D argument.
+function(psx_area_source_dirs out)
+  set(dirs)
+  foreach(area ${ARGN})
+    psx_area_source_dir(${area} dir)
+    list(APPEND dirs ${dir})
+  endforeach()
+  string(REPLACE ";" "|" dirs "${dirs}")
+  set(${out} "${dirs}" PARENT_SCOPE)
+endfunction()
 # The platform layer's side for this build: units ending in _posix.cpp or
 # _win32.cpp.
 if(WIN32)
@@ -72,17 +96,20 @@ function(psx_area_library area)
   foreach(name ${A_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "/${name}$")
   endforeach()
+  set(includes ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
+  if(area IN_LIST PSX_TOP_LEVEL_AREAS)
+    # "<area>/..." from the top-level folder, for this area and those above
+    list(APPEND includes ${CMAKE_SOURCE_DIR})
+  endif()
   if(NOT srcs)
     # an area with headers only so far
     add_library(psx_${area} INTERFACE)
-    target_include_directories(psx_${area} INTERFACE
-      ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
+    target_include_directories(psx_${area} INTERFACE ${includes})
     target_link_libraries(psx_${area} INTERFACE ${A_PUBLIC_DEPS} ${A_DEPS})
     return()
   endif()
   add_library(psx_${area} STATIC ${srcs})
-  target_include_directories(psx_${area} PUBLIC
-    ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
+  target_include_directories(psx_${area} PUBLIC ${includes})
   target_link_libraries(psx_${area} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
 endfunction()
 
@@ -207,10 +234,11 @@ function(psx_area_deps_check)
   string(REPLACE ";" "|" archive_arg "${archives}")
   string(REPLACE ";" "|" area_arg "${ARGN}")
   string(REPLACE ";" "|" deps_arg "${area_deps}")
+  psx_area_source_dirs(dirs_arg ${ARGN})
   set(stamp ${CMAKE_BINARY_DIR}/area_deps_check.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DAREAS=${area_arg}" "-DARCHIVES=${archive_arg}"
-            "-DAREA_DEPS=${deps_arg}" -DRUNTIME=${CMAKE_SOURCE_DIR}/runtime -DSTAMP=${stamp}
+            "-DAREA_DEPS=${deps_arg}" "-DAREA_DIRS=${dirs_arg}" -DSTAMP=${stamp}
             -P ${PSX_DEPS_CHECK_SCRIPT}
     DEPENDS ${libs} ${PSX_DEPS_CHECK_SCRIPT} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PsxCheckCommon.cmake
     COMMENT "Checking that each area calls and includes only the areas it declares"
@@ -242,7 +270,7 @@ function(psx_weak_check)
   add_custom_target(psx_weak_check ALL DEPENDS ${stamp})
 endfunction()
 
-# Units under runtime/ built and tested but not linked into the program,
+# Units of the areas built and tested but not linked into the program,
 # each waiting for the caller named here; every other unit must be linked.
 # A unit that gets linked must leave the list.
 set(PSX_UNITS_WAITING
@@ -308,6 +336,12 @@ set(PSX_UNITS_WAITING
   # output frame; none does yet
   host/filters/frame_blend.cpp
   host/filters/flash_guard.cpp
+  # the launcher entry builds the launcher's model (which checks the
+  # locale) and runs its pages over the settings operations
+  platform/psx_locale_posix.cpp
+  launcher/launcher_model.cpp
+  launcher/launcher_profiles.cpp
+  launcher/launcher_settings_model.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby
@@ -323,13 +357,14 @@ function(psx_program_link_check program)
   set(map ${CMAKE_BINARY_DIR}/${program}.map)
   target_link_options(${program} PRIVATE "LINKER:-Map=${map}")
   string(REPLACE ";" "|" areas "${PSX_AREA_ORDER}")
+  psx_area_source_dirs(dirs ${PSX_AREA_ORDER})
   string(REPLACE ";" "|" waiting "${PSX_UNITS_WAITING}")
   set(stamp ${CMAKE_BINARY_DIR}/${program}_link_check.stamp)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DMAP=${map} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/runtime "-DAREAS=${areas}"
+    COMMAND ${CMAKE_COMMAND} -DMAP=${map} "-DAREA_DIRS=${dirs}" "-DAREAS=${areas}"
             "-DWAITING=${waiting}" "-DEXEMPT=${PSX_UNITS_EXEMPT}" -DSTAMP=${stamp} -P ${PSX_LINKED_CHECK_SCRIPT}
     DEPENDS ${program} ${PSX_LINKED_CHECK_SCRIPT} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PsxArea.cmake
-    COMMENT "Checking that ${program} links every unit under runtime/"
+    COMMENT "Checking that ${program} links every unit of the areas"
     VERBATIM)
   add_custom_target(${program}_link_check ALL DEPENDS ${stamp})
 endfunction()
@@ -369,7 +404,7 @@ function(psx_sub_areas area)
     list(APPEND rules "${rule}")
   endif()
   string(REPLACE ";" "|" rule_arg "${rules}")
-  set(root ${CMAKE_SOURCE_DIR}/runtime/${area})
+  psx_area_source_dir(${area} root)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${root}/*.c ${root}/*.cpp ${root}/*.h ${root}/*.hpp)
   set(stamp ${CMAKE_BINARY_DIR}/subarea_check_${area}.stamp)
   add_custom_command(OUTPUT ${stamp}

@@ -1,5 +1,5 @@
 # cmake -DNM=<nm> -DAREAS=<a|b|...> -DARCHIVES=<archive of a|...> -DAREA_DEPS=<a=x,y|b=|...>
-#       -DRUNTIME=<folder of the areas' sources> [-DSTAMP=<file>] -P PsxCheckDeps.cmake
+#       -DAREA_DIRS=<folder of a's sources|...> [-DSTAMP=<file>] -P PsxCheckDeps.cmake
 # Each area calls and includes only the areas its DEPS list names. An area
 # whose archive is "-" has headers only: its includes are checked, there
 # is nothing to link. Symbols of vague linkage (inline functions, template
@@ -9,6 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" areas "${AREAS}")
 string(REPLACE "|" ";" archives "${ARCHIVES}")
 string(REPLACE "|" ";" area_deps "${AREA_DEPS}")
+string(REPLACE "|" ";" area_dirs "${AREA_DIRS}")
 foreach(entry ${area_deps})
   string(REGEX MATCH "^([^=]+)=(.*)$" _ "${entry}")
   string(REPLACE "," ";" deps_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
@@ -39,6 +40,7 @@ set(found)
 foreach(i RANGE ${last})
   list(GET areas ${i} area)
   list(GET archives ${i} archive)
+  list(GET area_dirs ${i} dir)
   set(allowed ${area} ${deps_${area}})
   if(NOT archive STREQUAL "-")
     execute_process(COMMAND ${NM} -g -P --undefined-only ${archive}
@@ -56,7 +58,7 @@ foreach(i RANGE ${last})
       endif()
     endforeach()
   endif()
-  file(GLOB_RECURSE sources ${RUNTIME}/${area}/*.c ${RUNTIME}/${area}/*.cpp ${RUNTIME}/${area}/*.h)
+  file(GLOB_RECURSE sources ${dir}/*.c ${dir}/*.cpp ${dir}/*.h)
   foreach(src ${sources})
     file(STRINGS ${src} hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
     foreach(hit ${hits})

@@ -1,10 +1,11 @@
-# cmake -DMAP=<link map> -DSOURCE_DIR=<runtime folder> -DAREAS=<a|b|...>
+# cmake -DMAP=<link map> -DAREAS=<a|b|...> -DAREA_DIRS=<folder of a's sources|...>
 #       -DWAITING=<area/unit.cpp|...> -DEXEMPT=<regex> [-DSTAMP=<file>] -P PsxCheckLinked.cmake
-# Lists every unit under runtime/ that the program's link map shows no
+# Lists every unit of the areas that the program's link map shows no
 # member of; fails on one that is neither on the waiting list nor exempt,
 # and on a listed unit that is linked after all (the list is out of date).
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" areas "${AREAS}")
+string(REPLACE "|" ";" area_dirs "${AREA_DIRS}")
 string(REPLACE "|" ";" waiting "${WAITING}")
 file(READ ${MAP} map)
 # the archive members the link took, as "libpsx_<area>.a(<unit>.o)"
@@ -12,8 +13,8 @@ string(REGEX MATCHALL "libpsx_[a-z]+\\.a\\([^)\n]+\\.o\\)" members "${map}")
 list(REMOVE_DUPLICATES members)
 set(found)
 set(all)
-foreach(area ${areas})
-  file(GLOB_RECURSE srcs RELATIVE ${SOURCE_DIR}/${area} ${SOURCE_DIR}/${area}/*.cpp ${SOURCE_DIR}/${area}/*.c)
+foreach(area dir IN ZIP_LISTS areas area_dirs)
+  file(GLOB_RECURSE srcs RELATIVE ${dir} ${dir}/*.cpp ${dir}/*.c)
   foreach(src ${srcs})
     get_filename_component(name ${src} NAME)
     if(name MATCHES "_main\\.cpp$")
@@ -39,4 +40,4 @@ foreach(unit ${waiting})
   endif()
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/PsxCheckCommon.cmake)
-psx_check_verdict("${found}" "units under runtime/ the program does not link")
+psx_check_verdict("${found}" "units of the areas the program does not link")
