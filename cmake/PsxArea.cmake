@@ -302,10 +302,6 @@ set(PSX_UNITS_WAITING
   # the inspection server's renderer read-outs (present log, batch and PGXP
   # counters, dirty blocks)
   gpu/gl_rt_probes.cpp
-  # the OpenGL renderer plans interpolation passes
-  gpu/render_pass_plan.cpp
-  # native mods ask for render passes, local views and guest spans
-  gpu/render_pass_mod.cpp
   # the launcher's run loop feeds its Dear ImGui context from the
   # platform's events
   host/menu/imgui_input.cpp

@@ -244,6 +244,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("KELVANITE_BUILD_DIR"),
     text("KELVANITE_FORCE_SETUP"),
     text("HOME"),
+    text("PSX_RENDER_PASS_REFUSE"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

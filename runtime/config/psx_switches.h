@@ -277,6 +277,9 @@ typedef enum PsxSwitchId {
     PSX_SW_KELVANITE_BUILD_DIR,
     PSX_SW_KELVANITE_FORCE_SETUP,
     PSX_SW_HOME,
+    /* the OpenGL renderer refuses every render pass (debug; set, not
+       empty and not starting with "0") */
+    PSX_SW_RENDER_PASS_REFUSE,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -17,6 +17,7 @@
 #include "gpu/gl_mask24.h"
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_projected.h"
+#include "gpu/gl_render_pass.h"
 #include "gpu/gl_sample.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_textured.h"
@@ -241,6 +242,7 @@ void glb_set_dither(int on) { g_gld.dither_bit = on != 0; }
 
 void glb_fill_rect(int x, int y, int w, int h, uint16_t colour)
 {
+    if (gl_pass_active() && gl_pass_refuse_wrapped("fill", x, y, w, h)) return;
     gl_pgxp_request_clear(GL_DEPTH_CLEAR_FILL);
     if (sw_draws()) SW.fill_rect(x, y, w, h, colour);
     if (gl_draws()) gl_fill_rect(x, y, w, h, colour);
@@ -248,6 +250,7 @@ void glb_fill_rect(int x, int y, int w, int h, uint16_t colour)
 
 void glb_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
 {
+    if (gl_pass_active() && gl_pass_refuse_wrapped("copy", dx, dy, w, h)) return;
     if (sw_draws()) SW.copy_rect(sx, sy, dx, dy, w, h);
     if (gl_draws()) gl_copy_rect(sx, sy, dx, dy, w, h);
 }
@@ -367,6 +370,7 @@ void glb_draw_shaded_line(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t 
 
 void glb_vram_write(int x, int y, uint16_t pixel)
 {
+    if (gl_pass_active() && gl_pass_refuse_write("poke", x & 1023, y & 511, 1, 1)) return;
     if (gl_draws()) gl_flush_batches(GL_SITE_VRAM);
     SW.vram_write(x, y, pixel);
     if (gl_draws()) gl_upload_queue(x & 1023, y & 511, x & 1023, y & 511);
@@ -374,6 +378,7 @@ void glb_vram_write(int x, int y, uint16_t pixel)
 
 void glb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src)
 {
+    if (gl_pass_active() && gl_pass_refuse_wrapped("upload", x, y, w, h)) return;
     const bool gl_on = gl_draws();
     if (gl_on) gl_flush_batches(GL_SITE_VRAM);
     SW.vram_transfer_in(x, y, w, h, src);

@@ -18,6 +18,7 @@
 #include "gpu/gl_banks.h"
 #include "gpu/gl_hd_cache.h"
 #include "gpu/gl_pgxp.h"
+#include "gpu/gl_render_pass.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_dynres.h"
 #include "gpu/gl_interp.h"
@@ -320,6 +321,7 @@ void gl_renderer_shutdown(void)
     gl_hiw_reset();
     gl_hq_reset();
     gl_fg_reset();
+    gl_render_pass_reset();
     const int req = r.req_scale;
     const int interval = r.swap_interval;
     const int dual = r.cpu_auth_dual;

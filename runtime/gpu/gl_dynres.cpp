@@ -5,6 +5,7 @@
 // staged rectangles back rescaled, so the next picture keeps its detail.
 #include "gpu/gl_present.h"
 #include "gpu/gl_dynres.h"
+#include "gpu/gl_render_pass.h"
 
 #include <stdio.h>
 
@@ -342,6 +343,12 @@ int dyn_apply(int scale)
     }
     const int target = scale < 1 ? 1 : scale > r.alloc_scale ? r.alloc_scale : scale;
     if (target == r.hr_scale) return 1;
+    // a render pass's backups hold the old scale: the step waits for its end
+    if (gl_pass_active()) {
+        with_stats([](GlDynresStats& s) { s.deferred++; });
+        d.pending = target;
+        return 0;
+    }
     const int old_s = r.hr_scale;
     const double t0 = stamp();
     gl_flush_all(GL_SITE_PUBLIC);
@@ -400,6 +407,7 @@ int dyn_apply(int scale)
     const double t4 = stamp();
     carry_wide(old_s, target);
     r.out_scale = r.hr_scale = target;
+    gl_render_pass_scale_changed();
     set_shift_uniforms();
     // the stencil and presentation follow the new surface
     r.stencil_valid = 0;

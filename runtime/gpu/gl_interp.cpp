@@ -16,6 +16,7 @@
 #include "gpu/gl_post.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_present_draw.h"
+#include "gpu/gl_render_pass_gen.h"
 #include "gpu/gl_state.h"
 #include "gpu/present_neighbours.h"
 #include "platform/psx_clock.h"
@@ -124,6 +125,7 @@ void gl_interp_blend_reset(void)
     g.origin_x = g.origin_y = -1;
     g.phase_lo = 0.0;
     g.phase_hi = 1.0;
+    pass_gen_clear();
 }
 
 void gl_renderer_set_interpolation(int enable, double host_hz, double target_hz, double guest_hz, int mode)
@@ -273,6 +275,8 @@ int interp_capture(unsigned read_fbo, int x, int y, int w, int h, int linear, in
     g.force_4_3 = force_4_3 ? 1 : 0;
     g.source_path = path;
     ++g.captures;
+    // a new frame: which render-pass generation follows it
+    pass_gen_choose_next(ox, oy);
     return 1;
 }
 
@@ -283,11 +287,16 @@ void interp_present_source_interval(void)
     if (!up()->interp_schedule_begin((double)s_clock.now(), freq, g.source_hz, g.target_hz, g.phase_lo, g.phase_hi))
         return;
     ++g.intervals;
+    double next = 0, period = 0, frame_start = 0, frame_end = 0;
+    up()->interp_schedule_info(&next, &period, &frame_start, &frame_end);
+    pass_gen_promote(frame_start, frame_end);
     double t = 0, blend = 0;
     while (up()->interp_schedule_next((double)s_clock.now(), &t, &blend)) {
         wait_until(t);
         up()->latency_mark(2);
-        if (g_glr.ctx && g.enabled && !g.suspended && g.valid > 0)
+        // in-between images of render passes first
+        const bool shown = pass_gen_present(t) != 0;
+        if (!shown && g_glr.ctx && g.enabled && !g.suspended && g.valid > 0)
             interp_present_pair(g_glr.interp_tex[g.prev], g_glr.interp_tex[g.cur], g.hold ? 1.0f : (float)blend,
                                 g.blend_mode);
         up()->latency_mark(3);

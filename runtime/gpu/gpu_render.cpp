@@ -509,7 +509,12 @@ void gr_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) {
     g_b->vram_transfer_out(x, y, w, h, dst);
 }
 
+static void (*s_upload_guard)(int x, int y, int w, int h);
+
+void gr_set_upload_guard(void (*guard)(int x, int y, int w, int h)) { s_upload_guard = guard; }
+
 void gr_vram_upload_begin(int x, int y, int w, int h) {
+    if (s_upload_guard) s_upload_guard(x, y, w, h);
     if (g_b->vram_upload_open) g_b->vram_upload_open(1);
     if (g_gr_textures->active()) hd_note(GR_HD_NOTE_UPLOAD_BEGIN, x, y, w, h);
 }

@@ -83,6 +83,9 @@ void gr_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src);
 void gr_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst);
 /* A GP0 CPU-to-VRAM upload: begin when it starts, commit when its data is complete. */
 void gr_vram_upload_begin(int x, int y, int w, int h);
+/* Called at each upload's begin, before its pixels reach the CPU copy
+   (a render pass saves what they will overwrite); null: none. */
+void gr_set_upload_guard(void (*guard)(int x, int y, int w, int h));
 void gr_vram_upload_commit(int x, int y, int w, int h, const uint16_t* pixels);
 
 void gr_set_draw_area(int left, int top, int right, int bottom);

@@ -23,6 +23,14 @@ uint32_t frame_zero() { return 0; }
 int no_begin(double, uint64_t, double, double, double, double) { return 0; }
 int no_next(double, double*, double*) { return 0; }
 double no_end() { return 0.0; }
+int no_info(double* a, double* b, double* c, double* d)
+{
+    double* v[4] = {a, b, c, d};
+    for (double* p : v)
+        if (p) *p = 0.0;
+    return 0;
+}
+int none_due(double, double, double*) { return 0; }
 int always_new(int, int, int, int32_t, int32_t, int32_t, int32_t) { return 1; }
 void whole_frame(int, double* phase, double* next)
 {
@@ -51,6 +59,9 @@ const GpuPresentNeighbours kNeutral = {
     .interp_schedule_begin = no_begin,
     .interp_schedule_next = no_next,
     .interp_schedule_end = no_end,
+    .interp_schedule_info = no_info,
+    .interp_schedule_due = none_due,
+    .interp_schedule_consume = nothing,
     .frame_flip_reset = nothing,
     .frame_flip_is_new_frame = always_new,
     .frame_flip_vblank = whole_frame,

@@ -38,6 +38,12 @@ typedef struct GpuPresentNeighbours {
                                  double blend_start, double blend_end);
     int (*interp_schedule_next)(double now, double* time, double* blend);
     double (*interp_schedule_end)(void);
+    // the interval in force (0 when none): next present, host period,
+    // frame start and end; a present due by now no later than latest, and
+    // taking it
+    int (*interp_schedule_info)(double* next_present, double* host_period, double* frame_start, double* frame_end);
+    int (*interp_schedule_due)(double now, double latest, double* time);
+    void (*interp_schedule_consume)(void);
     void (*frame_flip_reset)(void);
     int (*frame_flip_is_new_frame)(int size_changed, int no_capture, int flip_hint, int32_t x, int32_t y,
                                    int32_t last_x, int32_t last_y);

@@ -28,3 +28,6 @@ if(NOT WIN32)
   endif()
   set_tests_properties(gpu_gl_rt_no_gpu_timer_xvfb PROPERTIES ENVIRONMENT "${gl_rt_env}")
 endif()
+# render passes, stereo eyes and local views on GL through the transaction
+psx_add_gl_test(test_gl_render_pass TEST gpu_gl_render_pass_xvfb SOURCES gl_render_pass_test.cpp
+                LIBS psx_cg_harness)

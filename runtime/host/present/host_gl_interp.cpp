@@ -21,6 +21,19 @@ int schedule_next(double now, double* t, double* blend)
     return frame_interpolation_schedule_next(&s_schedule, now, t, blend);
 }
 double schedule_end() { return frame_interpolation_schedule_end(&s_schedule); }
+int schedule_info(double* next, double* period, double* start, double* end)
+{
+    if (next) *next = s_schedule.next_present;
+    if (period) *period = s_schedule.host_period;
+    if (start) *start = s_schedule.frame_start;
+    if (end) *end = s_schedule.frame_end;
+    return s_schedule.host_period > 0 && s_schedule.frame_end > 0;
+}
+int schedule_due(double now, double latest, double* t)
+{
+    return frame_interpolation_schedule_due(&s_schedule, now, latest, t);
+}
+void schedule_consume() { frame_interpolation_schedule_consume(&s_schedule); }
 void flip_reset() { frame_flip_tracker_reset(&s_flip); }
 void flip_vblank(int flip, double* phase, double* next) { frame_flip_tracker_vblank(&s_flip, flip, phase, next); }
 
@@ -41,6 +54,9 @@ void host_gl_interp_fill(GpuPresentNeighbours* up, HostGlCadenceNeighbours* cade
         up->interp_schedule_begin = schedule_begin;
         up->interp_schedule_next = schedule_next;
         up->interp_schedule_end = schedule_end;
+        up->interp_schedule_info = schedule_info;
+        up->interp_schedule_due = schedule_due;
+        up->interp_schedule_consume = schedule_consume;
         up->frame_flip_reset = flip_reset;
         up->frame_flip_is_new_frame = frame_flip_is_new_frame;
         up->frame_flip_vblank = flip_vblank;

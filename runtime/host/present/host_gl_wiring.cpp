@@ -28,6 +28,7 @@
 #include "host/present/host_gl_cadence_neighbours.h"
 #include "host/present/host_gl_interp.h"
 #include "host/present/host_gl_present_neighbours.h"
+#include "host/present/host_gl_render_pass_wiring.h"
 #include "host/present/host_gl_fg_wiring.h"
 #include "host/present/host_gl_rt_wiring.h"
 #include "host/present/host_gl_stats_neighbours.h"
@@ -203,4 +204,5 @@ void host_gl_wiring_install(const StartupSession& s)
 
     host_gl_rt_wiring_install();
     host_gl_fg_wiring_install();
+    host_gl_render_pass_wiring_install();
 }

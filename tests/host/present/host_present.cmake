@@ -15,3 +15,7 @@ psx_add_gl_test(test_host_gl_dynres TEST host_gl_dynres_xvfb SOURCES present/hos
 # Temporal blending through the host's rows onto the OpenGL presenter,
 # with an injected clock, under a real X server with Mesa.
 psx_add_gl_test(test_host_gl_interp TEST host_gl_interp_xvfb SOURCES present/host_gl_interp_test.cpp LIBS psx_runtime)
+# The OpenGL renderer's render-pass row and cost ledger through the host's
+# wiring, under a real X server with Mesa.
+psx_add_gl_test(test_host_gl_render_pass TEST host_gl_render_pass_xvfb SOURCES present/host_gl_render_pass_test.cpp
+                LIBS psx_runtime)
