@@ -1,0 +1,63 @@
+// The seed inputs of the launcher's fuzz targets, built by the tests' tiny
+// encoders; fuzz/corpus/<target>/ holds exactly these files, and
+// fuzz_seeds_test.cpp keeps the two the same.
+#pragma once
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher/password_store.h"
+#include "launcher/patch_encoder.h"
+
+namespace fuzzseeds {
+
+struct Seed {
+    std::string target;
+    std::string name;
+    std::string bytes;
+};
+
+inline std::string text(const patchenc::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// rom_patch input: source length, source, patch.
+inline std::string rom_input(const patchenc::Bytes& source, const patchenc::Bytes& patch)
+{
+    return std::string(1, char(source.size())) + text(source) + text(patch);
+}
+
+inline std::vector<Seed> rom_patch_seeds()
+{
+    using namespace patchenc;
+    Bytes src(16);
+    for (size_t i = 0; i < src.size(); i++) src[i] = uint8_t(i * 7 + 1);
+    Bytes target(src.begin(), src.begin() + 8);
+    target.insert(target.end(), {0xDE, 0xAD});
+    target.insert(target.end(), src.begin() + 12, src.begin() + 14);
+    target.insert(target.end(), {target[8], target[9], target[10]});
+    Bps bps(src, target.size(), "m");
+    bps.source_read(8).target_read({0xDE, 0xAD}).source_copy(2, 12).target_copy(3, 8);
+    return {
+        {"rom_patch", "ips_identity", rom_input(src, Ips().done())},
+        {"rom_patch", "ips_past_end", rom_input(src, Ips().data(0x20, {1, 2, 3, 4}).done())},
+        {"rom_patch", "ips_rle", rom_input(src, Ips().run(4, 3, 0xAA).done())},
+        {"rom_patch", "ips32", rom_input(src, Ips(true).data(0x102, {0xEE}).run(2, 2, 1).done())},
+        {"rom_patch", "bps_all_actions", rom_input(src, bps.done(target))},
+    };
+}
+
+inline std::vector<Seed> password_store_seeds()
+{
+    const uint8_t digits[PASSWORD_DIGITS] = {1, 2, 3, 4, 5, 6, 7, 8, 8, 7, 6, 5};
+    uint8_t record[PASSWORD_RECORD_SIZE];
+    password_record_encode(digits, record);
+    const std::string rec(reinterpret_cast<const char*>(record), sizeof record);
+    return {
+        {"password_store", "record_at_0", std::string("\0\0", 2) + rec},
+        {"password_store", "record_at_5", std::string("\0\5", 2) + "save!" + rec + std::string(9, '\0')},
+        {"password_store", "typed", std::string("\0\0", 2) + "1234-5678-8765\n"},
+    };
+}
+
+}  // namespace fuzzseeds
