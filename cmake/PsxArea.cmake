@@ -346,6 +346,8 @@ set(PSX_UNITS_WAITING
   launcher/ips_patch.cpp
   launcher/launcher_read_file.cpp
   launcher/password_store.cpp
+  launcher/launcher_ini_kv.cpp
+  launcher/platform_settings_ini.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,54 @@ inline std::vector<Seed> password_store_seeds()
         {"password_store", "record_at_0", std::string("\0\0", 2) + rec},
         {"password_store", "record_at_5", std::string("\0\5", 2) + "save!" + rec + std::string(9, '\0')},
         {"password_store", "typed", std::string("\0\0", 2) + "1234-5678-8765\n"},
+    };
+}
+
+// An INI text from (section, key, value) rows; an empty key starts a
+// bare section line of its own (for damaged headers).
+struct IniRow {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+inline std::string ini_text(std::initializer_list<IniRow> rows)
+{
+    std::string out, section;
+    for (const IniRow& r : rows) {
+        if (!*r.key) {
+            out += std::string(r.section) + "\n";
+            section.clear();
+            continue;
+        }
+        if (section != r.section) out += "[" + std::string(r.section) + "]\n";
+        section = r.section;
+        out += std::string(r.key) + " = " + r.value + "\n";
+    }
+    return out;
+}
+
+inline std::vector<Seed> platform_settings_ini_seeds()
+{
+    return {
+        {"platform_settings_ini", "every_key",
+         "\xFF" + ini_text({{"Graphics", "WindowScale", "3 # three"}, {"Graphics", "Fullscreen", "2"},
+                            {"Graphics", "IgnoreAspectRatio", "true"}, {"Graphics", "LinearFiltering", "0"},
+                            {"Graphics", "OutputMethod", "OpenGL"}, {"Graphics", "Shader", "crt.glsl # kept"},
+                            {"Graphics", "DisplayAspect", "SquarePixels"}, {"Graphics", "FrameBlend", "1"},
+                            {"Graphics", "VSync", "adaptive"}, {"Graphics", "Renderer", "gl"},
+                            {"Sound", "EnableAudio", "false"}, {"Sound", "AudioFreq", "32000"},
+                            {"Sound", "Volume", "70;x"}, {"Sound", "Msu1Enabled", "1"}, {"Sound", "Msu1Dir", "msu"},
+                            {"General", "SkipLauncher", "0"}, {"General", "RunAhead", "2"},
+                            {"Rewind", "Enabled", "1"}, {"Rewind", "Depth", "600"}, {"Rewind", "Interval", "5"},
+                            {"Controller", "SourceP1", "2"}, {"Controller", "SourceP2", "1"},
+                            {"GamepadMap", "Deadzone", "15"}, {"GamepadMap", "DeadzoneP2", "20"},
+                            {"Controller", "GuidP1", "030000005e040000"}, {"Controller", "GuidP2", ""}})},
+        {"platform_settings_ini", "refused_values",
+         std::string("\x00") + ini_text({{"graphics", "WindowScale", "9"}, {"graphics", "VSync", "yes"},
+                                          {"[Sound", "", ""}, {"Sound", "Volume", "99999999999999999999"},
+                                          {"Sound", "AudioFreq", "1x"}})},
+        {"platform_settings_ini", "long_line",
+         std::string("\x01") + "[Sound]\r\nVolume = 5" + std::string(3000, ' ') + "\r\nAudioFreq = 22050\r\n"},
     };
 }
 
