@@ -348,6 +348,13 @@ set(PSX_UNITS_WAITING
   launcher/password_store.cpp
   launcher/launcher_ini_kv.cpp
   launcher/platform_settings_ini.cpp
+  launcher/n64_binds.cpp
+  launcher/launcher_key_names.cpp
+  launcher/generic_keybinds.cpp
+  launcher/gb_binds.cpp
+  launcher/genesis_binds.cpp
+  launcher/nes_binds.cpp
+  launcher/snes_pad_map.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

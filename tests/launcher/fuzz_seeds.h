@@ -109,4 +109,43 @@ inline std::vector<Seed> platform_settings_ini_seeds()
     };
 }
 
+// console_input_cfg input: the store's selector (0 input.cfg, 1 keybinds.ini,
+// 2 runtime_prefs.ini, 3 settings.ini, 4 NES keybinds.ini, 5 config.ini),
+// then the file.
+inline std::string binds_input(uint8_t store, const std::string& file) { return std::string(1, char(store)) + file; }
+
+// N64 input.cfg lines "<dev>.<input>.<slot>=<field>".
+inline std::string n64_lines(std::initializer_list<const char*> lines)
+{
+    std::string out = "# input bindings\n";
+    for (const char* l : lines) out += std::string(l) + "\n";
+    return out;
+}
+
+inline std::vector<Seed> console_input_cfg_seeds()
+{
+    return {
+        {"console_input_cfg", "n64_every_kind",
+         binds_input(0, n64_lines({"kb.A.0=none", "kb.Z.0=key:225", "kb.Z.1=key:44", "pad.B.0=button:1",
+                                   "pad.Z.0=axis+:4", "pad.C_UP.0=axis-:3", "pad.L.0=joybtn:2", "pad.R.1=joyaxis+:1",
+                                   "pad.STICK_UP.0=joyaxis-:7", "kb.A.2=key:5", "KB.A.0=key:5"}))},
+        {"console_input_cfg", "generic",
+         binds_input(1, ini_text({{"player1", "START", "Return"}, {"player1", "a", "enter"},
+                                  {"player2", "l2", "Keypad +"}, {"player2", "r3", "None"}}))},
+        {"console_input_cfg", "game_boy",
+         binds_input(2, "volume=3\n keyboard.b.0=key:29\nkeyboard.up.1=key:62\nkeyboard.select.0 = key:62\n")},
+        {"console_input_cfg", "genesis",
+         binds_input(3, ini_text({{"input.p1", "pad.A", "axis:3"}, {"input.p1", "pad.B", "axis:2:-"},
+                                  {"input.p1", "pad.C", "none"}, {"input.p1", "key.Start", "62"},
+                                  {"input.p2", "pad.Mode", "button:4"}}))},
+        {"console_input_cfg", "nes",
+         binds_input(4, ini_text({{"player1", "a", "Q"}, {"zapper", "mouse", "Yes"}, {"zapper", "crosshair", "on"},
+                                  {"camera", "zoom_in", "F5"}, {"camera", "look_up", "Mouse3"}}))},
+        {"console_input_cfg", "snes",
+         binds_input(5, ini_text({{"GamepadMap", "Controls", "A, B, , L2 # note"},
+                                  {"Controller.0300abcd", "Controls", "DpadUp"},
+                                  {"Controller.0300abcd", "NameCustom", "1"}}))},
+    };
+}
+
 }  // namespace fuzzseeds

@@ -35,6 +35,7 @@ TEST(LauncherFuzzSeeds, CorporaAreTheFixtures)
     expect_corpus(fuzzseeds::rom_patch_seeds());
     expect_corpus(fuzzseeds::password_store_seeds());
     expect_corpus(fuzzseeds::platform_settings_ini_seeds());
+    expect_corpus(fuzzseeds::console_input_cfg_seeds());
 }
 
 // Each patch seed applies, so the replay reaches the appliers' whole road.
