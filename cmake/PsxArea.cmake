@@ -355,6 +355,9 @@ set(PSX_UNITS_WAITING
   launcher/genesis_binds.cpp
   launcher/nes_binds.cpp
   launcher/snes_pad_map.cpp
+  launcher/sram_backup.cpp
+  launcher/sha1.cpp
+  launcher/rom_patch_cache.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby
