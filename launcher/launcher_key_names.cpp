@@ -65,7 +65,11 @@ std::vector<std::string> lines_of(const std::string& text)
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
+        std::string line = text.substr(start, end - start);
+        // the line's text ends at a NUL byte, as in a C string
+        const size_t nul = line.find('\0');
+        if (nul != std::string::npos) line.resize(nul);
+        lines.push_back(line);
         start = end + 1;
     }
     return lines;

@@ -22,7 +22,8 @@ std::string key_or_mouse_name(int32_t code);
 // Text helpers shared by the binding stores.
 std::string trim(const std::string& s);  // spaces, tabs, CR, LF, VT, FF
 std::string lower(std::string s);
-std::vector<std::string> lines_of(const std::string& text);  // split at LF, CR before LF kept
+// Split at LF (a CR before the LF is kept); each line's text ends at a NUL.
+std::vector<std::string> lines_of(const std::string& text);
 std::string join_lines(const std::vector<std::string>& lines);  // each followed by LF
 
 }  // namespace launcher

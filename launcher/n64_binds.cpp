@@ -97,6 +97,8 @@ bool parse_field(const std::string& field, Slot& out)
 
 void parse_line(Table& t, std::string line)
 {
+    const size_t nul = line.find('\0');  // the line's text ends at a NUL byte
+    if (nul != std::string::npos) line.resize(nul);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.empty() || line[0] == '#') return;
     const size_t eq = line.find('=');

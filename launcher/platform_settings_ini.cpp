@@ -188,7 +188,8 @@ void launcher_settings_parse(PlatformIniSettings* settings, const PlatformIniHos
         start = end + 1;
         // the reader's buffer holds 2047 characters: a longer line is dropped whole
         if (length > 2046) continue;
-        const std::string line = trim(raw);
+        // a line's text ends at a NUL byte: no field could hold what follows
+        const std::string line = trim(raw.substr(0, raw.find('\0')));
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line[0] == '[') {
             section.clear();

@@ -143,6 +143,16 @@ TEST_F(Ini, NamedValues)
     for (const Case& c : cases) EXPECT_EQ(load(c.line).*c.field, c.want) << c.line;
 }
 
+TEST_F(Ini, LineEndsAtANulByte)
+{
+    // the text before the NUL, trimmed as any value: what a save writes back
+    static const char kText[] = "[Graphics]\nShader = crt \0tail\nWindowScale = 4\0 9\n";
+    const std::string text(kText, sizeof kText - 1);
+    const PlatformIniSettings s = load(text);
+    EXPECT_STREQ(s.shader_path, "crt");
+    EXPECT_EQ(s.window_scale, 4);
+}
+
 TEST_F(Ini, KeysNotOfferedAreNotRead)
 {
     host.rewind_offered = 0;
