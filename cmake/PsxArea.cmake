@@ -358,6 +358,7 @@ set(PSX_UNITS_WAITING
   launcher/sram_backup.cpp
   launcher/sha1.cpp
   launcher/rom_patch_cache.cpp
+  launcher/msu1_copy.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

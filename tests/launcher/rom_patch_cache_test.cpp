@@ -9,6 +9,7 @@
 
 #include "core/crc32.h"
 #include "launcher/launcher_read_file.h"
+#include "launcher/msu1_copy.h"
 #include "launcher/patch_encoder.h"
 #include "launcher/rom_patch_cache.h"
 #include "launcher/sha1.h"
@@ -127,6 +128,39 @@ TEST_F(Prepare, EachRefusalSaysWhy)
         EXPECT_STREQ(out.path, "") << c.what;
     }
     EXPECT_TRUE(std::filesystem::is_empty(cache));
+}
+
+TEST(Msu1Copy, WrittenBesideTheRomUnderItsOwnName)
+{
+    struct Case {
+        const char* rom;
+        const char* copy;
+    } names[] = {{"D:/roms/game.sfc", "D:/roms/game.msu1.sfc"},
+                 {"D:\\roms\\game.v1.smc", "D:\\roms\\game.v1.msu1.smc"},
+                 {"/my.roms/game", "/my.roms/game.msu1"}};
+    for (const Case& c : names) {
+        char out[64];
+        launcher_msu1_copy_path(c.rom, out, sizeof out);
+        EXPECT_STREQ(out, c.copy) << c.rom;
+    }
+
+    psxtest::TempDir dir("msu1");
+    const std::string rom = dir.str("game.sfc"), patch = dir.str("msu1.ips");
+    spit(rom, "ROM!");
+    const patchenc::Bytes p = patchenc::Ips().data(4, {'+'}).done();
+    spit(patch, std::string(p.begin(), p.end()));
+    char out[512];
+    ASSERT_EQ(launcher_msu1_copy(rom.c_str(), patch.c_str(), out, sizeof out), 1);
+    EXPECT_EQ(std::string(out), dir.str("game.msu1.sfc"));
+    std::string copy;
+    ASSERT_TRUE(launcher::read_file(out, copy));
+    EXPECT_EQ(copy, "ROM!+");
+
+    std::filesystem::remove(out);
+    spit(patch, "PATCH\x00\x00");  // no record, no terminator, too short
+    EXPECT_EQ(launcher_msu1_copy(rom.c_str(), patch.c_str(), out, sizeof out), 0);
+    EXPECT_STREQ(out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.str("game.msu1.sfc")));
 }
 
 }  // namespace
