@@ -64,12 +64,7 @@ std::string layout()
         }
         out += "\n";
     }
-#ifdef _WIN32
-    std::string crlf;
-    for (char c : out) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    out = crlf;
-#endif
-    return out;
+    return launcher::text_mode(out);
 }
 
 bool write_file()

@@ -82,4 +82,15 @@ std::string join_lines(const std::vector<std::string>& lines)
     return out;
 }
 
+std::string text_mode(const std::string& text)
+{
+#ifdef _WIN32
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+#else
+    return text;
+#endif
+}
+
 }  // namespace launcher

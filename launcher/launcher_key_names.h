@@ -25,5 +25,7 @@ std::string lower(std::string s);
 // Split at LF (a CR before the LF is kept); each line's text ends at a NUL.
 std::vector<std::string> lines_of(const std::string& text);
 std::string join_lines(const std::vector<std::string>& lines);  // each followed by LF
+// A file written "in text mode": on Windows every LF becomes CR LF.
+std::string text_mode(const std::string& text);
 
 }  // namespace launcher

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "launcher_key_names.h"
 #include "launcher_read_file.h"
 #include "platform/psx_files.h"
 #include "platform/psx_sdl_input.h"
@@ -169,14 +170,7 @@ std::string format(const Table& t)
 
 void save()
 {
-#ifdef _WIN32
-    // text mode on Windows: every line ends in CR LF
-    std::string text;
-    for (char c : format(g_store.table)) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
-#else
-    const std::string text = format(g_store.table);
-#endif
-    psx::atomic_write_file(g_store.path, text);
+    psx::atomic_write_file(g_store.path, launcher::text_mode(format(g_store.table)));
 }
 
 bool in_range(int device, int input, int slot)

@@ -119,12 +119,7 @@ std::string new_file()
         out += "[gamepad" + std::to_string(p) +
                "]\na = a,b\nb = x,y\nselect = back\nstart = start\nup = dpup\ndown = dpdown\nleft = dpleft\n"
                "right = dpright\ndeadzone = 16000\nanalog = true\n\n";
-#ifdef _WIN32
-    std::string crlf;
-    for (char c : out) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    out = crlf;
-#endif
-    return out;
+    return launcher::text_mode(out);
 }
 
 void write_camera(int a)

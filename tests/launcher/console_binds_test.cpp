@@ -12,6 +12,7 @@
 #include "launcher/gb_binds.h"
 #include "launcher/generic_keybinds.h"
 #include "launcher/genesis_binds.h"
+#include "launcher/launcher_files.h"
 #include "launcher/launcher_read_file.h"
 #include "launcher/nes_binds.h"
 #include "launcher/snes_pad_map.h"
@@ -19,17 +20,13 @@
 
 namespace {
 
+using lntest::slurp;
+using lntest::spit;
+
 // SDL scancodes the cases use
 enum : int32_t { kC = 6, kJ = 13, kQ = 20, kZ = 29, kX = 27, kReturn = 40, kSpace = 44, kF5 = 62, kKp8 = 96 };
 
-std::string slurp(const std::string& p)
-{
-    std::string s;
-    launcher::read_file(p, s);
-    return s;
-}
 
-void spit(const std::string& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
 struct Binds : ::testing::Test {
     psxtest::TempDir dir{"consolebinds"};

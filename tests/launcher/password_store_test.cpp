@@ -9,23 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/launcher_files.h"
 #include "launcher/launcher_read_file.h"
 #include "launcher/password_store.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::string slurp(const std::filesystem::path& p)
-{
-    std::string s;
-    launcher::read_file(p, s);
-    return s;
-}
+using lntest::slurp;
+using lntest::spit;
 
-void spit(const std::filesystem::path& p, const std::string& s)
-{
-    std::ofstream(p, std::ios::binary) << s;
-}
+
 
 std::string reload(const PasswordStorePaths& paths)
 {

@@ -9,20 +9,17 @@
 #include <gtest/gtest.h>
 
 #include "launcher/launcher_ini_kv.h"
+#include "launcher/launcher_files.h"
 #include "launcher/launcher_read_file.h"
 #include "launcher/platform_settings_ini.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::string slurp(const std::string& p)
-{
-    std::string s;
-    launcher::read_file(p, s);
-    return s;
-}
+using lntest::slurp;
+using lntest::spit;
 
-void spit(const std::string& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
 
 PlatformIniSettings defaults()
 {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/crc32.h"
+#include "launcher/launcher_files.h"
 #include "launcher/launcher_read_file.h"
 #include "launcher/msu1_copy.h"
 #include "launcher/patch_encoder.h"
@@ -16,6 +17,9 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+using lntest::slurp;
+using lntest::spit;
 
 std::string sha1(const std::string& s)
 {
@@ -26,7 +30,6 @@ std::string sha1(const std::string& s)
     return hex;
 }
 
-void spit(const std::string& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
 TEST(Sha1, KnownDigests)
 {
