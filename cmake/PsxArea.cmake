@@ -340,6 +340,12 @@ set(PSX_UNITS_WAITING
   # output frame; none does yet
   host/filters/frame_blend.cpp
   host/filters/flash_guard.cpp
+  # the launcher entry builds the launcher's model (which checks the
+  # locale) and runs its pages over the settings operations
+  platform/psx_locale_posix.cpp
+  launcher/launcher_model.cpp
+  launcher/launcher_profiles.cpp
+  launcher/launcher_settings_model.cpp
   # the launcher's shared code of the other console profiles (ROM patches,
   # the password store and the other profiles' stores): only a profile other
   # than the PlayStation one calls it, and this program runs that one alone

@@ -6,7 +6,7 @@ set_target_properties(psx_test_module PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECT
 if(WIN32)
   set(psx_platform_os_tests test_platform_win32.cpp)
 else()
-  set(psx_platform_os_tests test_platform.cpp)
+  set(psx_platform_os_tests test_platform.cpp test_platform_locale.cpp)
 endif()
 psx_add_gtest(test_platform SOURCES ${psx_platform_os_tests} test_process.cpp test_platform_common.cpp
               test_platform_dirs.cpp test_platform_images.cpp

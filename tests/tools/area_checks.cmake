@@ -28,7 +28,7 @@ add_test(NAME weak_check_passes_the_areas
 # own map passes it (kelvanite_link_check, part of the build).
 add_test(NAME link_check_refuses_an_unlinked_unit_and_a_stale_listing
          COMMAND ${CMAKE_COMMAND} -DMAP=${CMAKE_CURRENT_LIST_DIR}/area_checks/link_map/program.map
-                 -DSOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}/area_checks/link_map/runtime -DAREAS=a
+                 -DAREA_DIRS=${CMAKE_CURRENT_LIST_DIR}/area_checks/link_map/runtime/a -DAREAS=a
                  -DWAITING=a/stale.cpp|a/gone.cpp -DEXEMPT=^$ -P ${PSX_LINKED_CHECK_SCRIPT})
 set_tests_properties(link_check_refuses_an_unlinked_unit_and_a_stale_listing PROPERTIES
   PASS_REGULAR_EXPRESSION "a/stale.cpp: linked now.*a/unlisted.cpp: not linked.*a/gone.cpp: on the waiting list but no such unit")
@@ -43,7 +43,7 @@ foreach(probe psx_area_probe_low psx_area_probe_high)
 endforeach()
 set(_deps_args -DNM=${CMAKE_NM} -DAREAS=low|high
     -DARCHIVES=$<TARGET_FILE:psx_area_probe_low>|$<TARGET_FILE:psx_area_probe_high>
-    -DRUNTIME=${_deps_fixture})
+    "-DAREA_DIRS=${_deps_fixture}/low|${_deps_fixture}/high")
 add_test(NAME area_deps_check_refuses_an_undeclared_call_and_include
          COMMAND ${CMAKE_COMMAND} ${_deps_args} -DAREA_DEPS=low=|high= -P ${PSX_DEPS_CHECK_SCRIPT})
 set_tests_properties(area_deps_check_refuses_an_undeclared_call_and_include PROPERTIES

@@ -46,15 +46,14 @@ int launcher_source_from_device(const std::string& name);
 
 // ---- callbacks: 1 when they produced an answer, 0 when they could not ----
 int ae_bios_verify(const char* path, DeduzoLauncherCBiosVerify* out);
-int ae_bios_prepare(const char* path, char* error, size_t error_size, DeduzoLauncherCProgressFn progress,
-                    void* user);
+int ae_bios_prepare(const char* path, char* error, int error_size, DeduzoLauncherCProgressFn progress, void* user);
 struct AeBiosPrepareContext {
     DeduzoLauncherCProgressFn progress;
     void* user;
 };
 void ae_bios_prepare_progress(void* context, float fraction, const char* text);
 int ae_disc_verify(const char* path, DeduzoLauncherCDiscVerify* out);
-int ae_prepare_disc(const char* source, char* result, size_t result_size, char* error, size_t error_size);
+int ae_prepare_disc(const char* source, char* result, int result_size, char* error, int error_size);
 int ae_memcard_inspect(const char* path, DeduzoLauncherCMemcard* out);
 int ae_np_launch_is_ice_hub(const DeduzoLauncherCNetplayLaunch* launch);
 
@@ -120,7 +119,8 @@ struct LauncherSession {
     std::string bios_argument; // the BIOS start-up resolves after "play"
 };
 
-// Writes the PlayStation system profile.
+// Writes the PlayStation system's texts and the offers every description
+// of it carries.
 void launcher_profile_apply(DeduzoLauncherCGameInfo* info);
 // Builds the game description (zero-filled first). The texts it points to
 // live in the bridge until the next call.
@@ -136,9 +136,11 @@ int32_t launcher_normalize_hotkey_pad(int which, int32_t code);
 KelvaniteV4::UserSettings launcher_settings_snapshot(const LauncherSession& session);
 void launcher_settings_prefill(const KelvaniteV4::UserSettings& snapshot, const LauncherSession& session,
                                const LauncherTitle& title, DeduzoLauncherCSettings* block);
-// Takes the block back into the snapshot after "play" (0) or "closed" (1).
-void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& block, const LauncherTitle& title,
-                                 LauncherSession& session, KelvaniteV4::UserSettings& snapshot);
+// Takes the block back into the snapshot after "play" (0) or "closed" (1);
+// boot_path is the disc the launcher hands back to play.
+void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& block, const std::string& boot_path,
+                                 const LauncherTitle& title, LauncherSession& session,
+                                 KelvaniteV4::UserSettings& snapshot);
 // The players' host devices, modes and dead zones the settings name
 // (players 1 and 2), over the values in force.
 void launcher_take_players(const KelvaniteV4::UserSettings& u, std::string device[2], int32_t mode[2],

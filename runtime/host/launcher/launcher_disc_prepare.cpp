@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 
 const char* const kPreparedStem = "Iron Lantern - Duelists of Korveth (USA)";
 
-int fail(char* error, size_t size, const std::string& text)
+int fail(char* error, int size, const std::string& text)
 {
-    if (error && size) snprintf(error, size, "%s", text.c_str());
+    if (error && size > 0) snprintf(error, size_t(size), "%s", text.c_str());
     return 0;
 }
 
@@ -34,10 +34,10 @@ std::string find_python()
 
 } // namespace
 
-int ae_prepare_disc(const char* source, char* result, size_t result_size, char* error, size_t error_size)
+int ae_prepare_disc(const char* source, char* result, int result_size, char* error, int error_size)
 {
-    if (error && error_size) error[0] = 0;
-    if (result && result_size) result[0] = 0;
+    if (error && error_size > 0) error[0] = 0;
+    if (result && result_size > 0) result[0] = 0;
     try {
         const fs::path src = KelvaniteV4::path_from_utf8(source ? source : "");
         if (src.empty() || !runtime_path_exists(src)) return fail(error, error_size, "Source dump not found.");
@@ -67,7 +67,7 @@ int ae_prepare_disc(const char* source, char* result, size_t result_size, char* 
         if (!runtime_path_exists(chosen))
             return fail(error, error_size, "prepare_disc finished but no .cue/.bin was written.");
         const std::string text = KelvaniteV4::path_utf8(normalize_disc_path_for_launch(chosen));
-        if (result && result_size) snprintf(result, result_size, "%s", text.c_str());
+        if (result && result_size > 0) snprintf(result, size_t(result_size), "%s", text.c_str());
         return 1;
     } catch (const std::exception& e) {
         return fail(error, error_size, std::string("Disc preparation failed: ") + e.what());

@@ -24,16 +24,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int32_t kShortcutPadDefaults[4] = {0x4F8, 0x7F8, 0x5F8, 0};
+// the launcher reads eight entries of each default table
+const int32_t kShortcutPadDefaults[8] = {0x4F8, 0x7F8, 0x5F8, 0};
 // the key map (config.ini) owns the keyboard side of the shortcuts
-const int32_t kShortcutKeyDefaults[4] = {0, 0, 0, 0};
+const int32_t kShortcutKeyDefaults[8] = {};
 
-// Texts the description points to, kept until the next build of it.
+// Texts and tables the description points to, kept until the next build
+// of it.
 struct Held {
     std::string title, subtitle, icon;
     std::vector<LauncherDisc> discs;
     std::vector<DeduzoLauncherCDisc> roster;
-    int32_t pads[4];
+    std::vector<std::string> languages;
+    std::vector<const char*> language_labels;
+    int32_t pads[8];
 } s_held;
 
 const char* or_null(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
@@ -57,18 +61,24 @@ void ae_rui_set_sidecar_paths(const char* argv0)
 void launcher_profile_apply(DeduzoLauncherCGameInfo* info)
 {
     if (!info) return;
-    DeduzoLauncherCProfile& p = info->profile;
-    p = DeduzoLauncherCProfile{};
-    p.system_code = "psx";
-    p.system_title = "PLAYSTATION";
-    p.media_word = "Disc";
-    p.offer_input_source = 1;
-    p.offer_analog_mode = 1;
-    p.bios_applies = 1;
-    p.offer_renderer = 1;
-    p.offer_vsync = 1;
-    for (int32_t& d : p.display_option) d = 1;
-    p.aspect_view_mode = 0;
+    info->system_title = "PLAYSTATION";
+    info->system_code = "psx";
+    info->media_word = "Disc";
+    info->input_source_offered = 1;
+    info->multitap_offered = 1;
+    info->default_pad_mode = 1;
+    info->renderer_offered = 1;
+    info->vsync_offered = 1;
+    info->window_size_offered = 1;
+    info->widescreen_offered = 1;
+    info->aspect_mask = 0x6; // 16:9 and 21:9 beside 4:3
+    info->frame_interp_offered = 1;
+    info->deadzone_offered = 1;
+    info->linear_filter_hidden = 1;
+    info->bindings_in_settings = 1;
+    info->fast_forward_min = 10;
+    info->fast_forward_max = 50;
+    info->fast_forward_scale = 10;
 }
 
 void ae_fill_psx_launcher_game_info(DeduzoLauncherCGameInfo* info, const LauncherTitle& title)
@@ -85,62 +95,74 @@ void ae_fill_psx_launcher_game_info(DeduzoLauncherCGameInfo* info, const Launche
     info->config_path = or_null(g_rui_config_ini_path);
     info->keybinds_path = or_null(g_rui_keybinds_path);
     info->player_count = title.players;
-    info->regional_artwork = nullptr;
-    info->regional_locked = KelvaniteV4::regional::disc_selection_locked ? 1 : 0;
+    info->artwork_dir = nullptr;
+    info->media_locked = KelvaniteV4::regional::disc_selection_locked ? 1 : 0;
     info->quick_controls = title.quick_controls ? 1 : 0;
-    info->window_icon = or_null(s_held.icon);
+    info->window_icon_path = or_null(s_held.icon);
 
-    info->offer_bios_choice = psx_bios_has_selectable() ? 1 : 0;
-    info->profile.offer_analog_mode = title.pins_pad_modes ? 0 : 1;
+    info->bios_required = psx_bios_has_selectable() ? 1 : 0;
+    if (title.pins_pad_modes) {
+        // the title fixes the pads' modes: no per-player choice
+        info->multitap_offered = 0;
+        const int32_t mode = title.pinned_mode[0];
+        info->default_pad_mode = mode < 0 ? 0 : (mode > 2 ? 2 : mode);
+    }
     if (g_ps_mouse_launcher_entry) {
-        info->offer_mouse_source = 1;
+        info->mouse_offered = 1;
+        info->mouse_device_offered = 1;
         info->mouse_label = "PlayStation Mouse";
     }
-    info->profile.offer_render_pipeline = title.offers_render_pipeline ? 1 : 0;
+    info->render_pipeline_offered = title.offers_render_pipeline ? 1 : 0;
     info->netplay = nullptr;
-    info->offer_netplay = 0;
+    info->netplay_offered = 0;
     g_lnch_netplay_available = 0;
 
     info->renderer_labels = kPsxRendererLabels;
     info->renderer_count = title.offers_vulkan ? 3 : 2;
-    for (int i = 0; i < 4; ++i) {
-        s_held.pads[i] = kShortcutPadDefaults[i];
-        info->shortcut_labels[i] = kPsxHostShortcutLabels[i];
-        info->shortcut_keys[i] = kShortcutKeyDefaults[i];
-    }
+    s_held.languages = title.languages;
+    s_held.language_labels.clear();
+    for (const std::string& l : s_held.languages) s_held.language_labels.push_back(l.c_str());
+    info->language_labels = s_held.language_labels.empty() ? nullptr : s_held.language_labels.data();
+    info->language_count = int32_t(s_held.language_labels.size());
+
+    for (int i = 0; i < 8; ++i) s_held.pads[i] = kShortcutPadDefaults[i];
     if (title.direct_shortcut >= 1 && title.direct_shortcut <= 4 && title.direct_shortcut_button >= 0 &&
         title.direct_shortcut_button < 26) {
         s_held.pads[title.direct_shortcut - 1] = 1000 + (1 << title.direct_shortcut_button);
-        info->direct_shortcut = title.direct_shortcut;
+        info->assist_pad_default = title.direct_shortcut;
     }
-    for (int i = 0; i < 4; ++i) info->shortcut_pads[i] = s_held.pads[i];
+    info->assist_pad_labels = kPsxHostShortcutLabels;
+    info->assist_pad_count = 4;
+    info->assist_pad_keys = kShortcutKeyDefaults;
+    info->assist_pad_buttons = s_held.pads;
+
     s_held.discs = title.discs;
     s_held.roster.clear();
     for (const LauncherDisc& d : s_held.discs)
-        s_held.roster.push_back(DeduzoLauncherCDisc{d.path.c_str(), d.serial.c_str(), d.fingerprint.c_str()});
-    info->discs = s_held.roster.empty() ? nullptr : s_held.roster.data();
+        s_held.roster.push_back(DeduzoLauncherCDisc{int32_t(s_held.roster.size() + 1), nullptr, d.path.c_str()});
+    info->disc_roster = s_held.roster.empty() ? nullptr : s_held.roster.data();
     info->disc_count = int32_t(s_held.roster.size());
 
     info->disc_verify = ae_disc_verify;
     info->memcard_inspect = ae_memcard_inspect;
     info->bios_verify = ae_bios_verify;
-    info->mods = host_mod_neighbours()->mod_launcher_provider();
+    info->mod_provider = host_mod_neighbours()->mod_launcher_provider();
     if (!find_upward(exe_dir(), fs::path("tools") / "prepare_disc.py").empty()) {
         info->prepare_disc = ae_prepare_disc;
-        info->prepare_disc_label = "Convert 2448-byte dump\xE2\x80\xA6";
-        info->prepare_disc_hint = "If you have a 2448-byte/sector IDKV ISO dump, convert it to a MODE2/2352 "
+        info->setup_action_title = "Convert 2448-byte dump\xE2\x80\xA6";
+        info->setup_action_help = "If you have a 2448-byte/sector IDKV ISO dump, convert it to a MODE2/2352 "
                                   ".bin/.cue under idkv/ (same as tools/prepare_disc.py).";
     }
 
     g_lnch_can_regen = host_code_neighbours()->codegen_setup_apply(info) != 0;
 
     const std::string root = KelvaniteV4::path_utf8(exe_dir());
-    if (!info->offer_bios_choice && !g_lnch_can_regen && bios_resolution_module_ops()->supported(root.c_str()) &&
-        !info->codegen.generate) {
-        info->offer_bios_choice = 1;
+    if (!info->bios_required && !g_lnch_can_regen && bios_resolution_module_ops()->supported(root.c_str()) &&
+        !info->prepare_generate) {
+        info->bios_required = 1;
         info->bios_prepare = ae_bios_prepare;
         info->bios_prepare_title = "Prepare this BIOS";
-        info->bios_prepare_text = "This BIOS is not part of the build yet. Preparing it compiles a backend from your "
+        info->bios_prepare_note = "This BIOS is not part of the build yet. Preparing it compiles a backend from your "
                                   "own image on this machine, once (about a minute); no disc or rebuild is needed. Or "
                                   "use OpenBIOS to play now.";
         info->bios_prepare_button = "Prepare BIOS";
@@ -151,16 +173,16 @@ void ae_fill_psx_launcher_game_info(DeduzoLauncherCGameInfo* info, const Launche
 
 void launcher_bios_precheck(DeduzoLauncherCSettings* block)
 {
-    if (!block || !block->BiosPath[0]) return;
+    if (!block || !block->bios_path[0]) return;
     DeduzoLauncherCBiosVerify v;
-    ae_bios_verify(block->BiosPath, &v);
-    const fs::path resolved = resolve_bios_path(block->BiosPath, g_lnch_argv0.c_str());
+    ae_bios_verify(block->bios_path, &v);
+    const fs::path resolved = resolve_bios_path(block->bios_path, g_lnch_argv0.c_str());
     if (v.usable && !resolved.empty() && runtime_path_exists(resolved)) {
         std::error_code ec;
         fs::path canon = fs::canonical(resolved, ec);
         if (ec) canon = fs::absolute(resolved, ec);
-        snprintf(block->BiosPath, sizeof block->BiosPath, "%s", KelvaniteV4::path_utf8(canon).c_str());
+        snprintf(block->bios_path, sizeof block->bios_path, "%s", KelvaniteV4::path_utf8(canon).c_str());
     } else if (!v.usable) {
-        block->BiosPath[0] = 0;
+        block->bios_path[0] = 0;
     }
 }

@@ -27,19 +27,23 @@ int launcher_bridge_run(const LauncherTitle& title, LauncherSession& session)
     if (g_rui_config_ini_path.empty()) ae_rui_set_sidecar_paths(g_lnch_argv0.c_str());
     DeduzoLauncherCGameInfo info;
     ae_fill_psx_launcher_game_info(&info, title);
-    session.offer_bios_choice = info.offer_bios_choice != 0;
+    session.offer_bios_choice = info.bios_required != 0;
     KelvaniteV4::UserSettings snapshot = launcher_settings_snapshot(session);
     DeduzoLauncherCSettings block;
     launcher_settings_prefill(snapshot, session, title, &block);
     launcher_bios_precheck(&block);
 
     nb->launcher_set_preserve_sdl(1);
-    const int result = nb->launcher_run_window(&info, &block);
+    char boot_path[1024] = {0};
+    const int result = nb->launcher_run_window(info.title ? info.title : "Kelvanite", &block, &info, nullptr,
+                                               session.disc_path.empty() ? nullptr : session.disc_path.c_str(),
+                                               boot_path, int(sizeof boot_path));
     if (result != DEDUZO_LAUNCHER_PLAY && result != DEDUZO_LAUNCHER_CLOSED) return result;
 
-    launcher_settings_read_back(result, block, title, session, snapshot);
+    boot_path[sizeof boot_path - 1] = 0;
+    launcher_settings_read_back(result, block, boot_path, title, session, snapshot);
     if (result == DEDUZO_LAUNCHER_PLAY) {
-        if (block.Netplay.valid) {
+        if (block.netplay_launch.valid) {
             // netplay is never offered here, so the launcher cannot return a match
             fprintf(stderr, "kelvanite: launcher returned a netplay match, but this build has no netplay\n");
         }

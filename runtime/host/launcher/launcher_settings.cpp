@@ -157,88 +157,88 @@ void launcher_settings_prefill(const UserSettings& u, const LauncherSession& s, 
                                DeduzoLauncherCSettings* b)
 {
     if (!b) return;
-    *b = DeduzoLauncherCSettings{};
-    b->OutputMethod = 2;
+    // every byte, padding included: the block crosses to the launcher whole
+    memset(b, 0, sizeof *b);
+    b->output_method = 2;
     const int32_t scale = u.window_width / 320;
-    b->WindowScale = scale < 2 ? 1 : (scale > 4 ? 4 : scale);
-    b->Fullscreen = u.fullscreen;
+    b->window_scale = scale < 2 ? 1 : (scale > 4 ? 4 : scale);
+    b->fullscreen = u.fullscreen;
     const bool wide = ratio_is(u.aspect_ratio_width, u.aspect_ratio_height, 16, 9);
-    b->Widescreen = b->Aspect16x9 = wide ? 1 : 0;
-    b->EnableAudio = 1;
-    b->AudioFreq = 44100;
-    b->Volume = host_menu_neighbours()->volume_get();
-    b->SourceP1 = KelvaniteV4::launcher_source_from_device(u.port_device[0]);
-    b->SourceP2 = KelvaniteV4::launcher_source_from_device(u.port_device[1]);
-    b->Deadzone = percent_from_deadzone(u.port_deadzone[0]);
-    b->DeadzoneP2 = percent_from_deadzone(u.port_deadzone[1]);
-    b->PadModeP1 = u.port_mode[0];
-    b->PadModeP2 = u.port_mode[1];
-    if (b->SourceP1 == 2) put(b->GuidP1, gamepad_name(u.port_device[0]));
-    if (b->SourceP2 == 2) put(b->GuidP2, gamepad_name(u.port_device[1]));
-    b->MouseSourceP1 = KelvaniteV4::launcher_device_is_ps_mouse(u.port_device[0]) ? 1 : 0;
-    b->SkipLauncher = u.skip_launcher ? 1 : 0;
-    b->Msu1Enabled = 0;
-    if (u.has_player_name) put(b->PlayerName, u.player_name);
-    b->DisplayAspect = ratio_is(u.aspect_ratio_width, u.aspect_ratio_height, 21, 9) ? 2 : (wide ? 1 : 0);
-    b->WindowWidth = u.window_width;
+    b->widescreen = b->reserved1 = wide ? 1 : 0;
+    b->audio_enabled = 1;
+    b->audio_rate = 44100;
+    b->volume = host_menu_neighbours()->volume_get();
+    b->input_source[0] = KelvaniteV4::launcher_source_from_device(u.port_device[0]);
+    b->input_source[1] = KelvaniteV4::launcher_source_from_device(u.port_device[1]);
+    b->deadzone[0] = percent_from_deadzone(u.port_deadzone[0]);
+    b->deadzone[1] = percent_from_deadzone(u.port_deadzone[1]);
+    b->pad_mode[0] = u.port_mode[0];
+    b->pad_mode[1] = u.port_mode[1];
+    if (b->input_source[0] == 2) put(b->pad_guid[0], gamepad_name(u.port_device[0]));
+    if (b->input_source[1] == 2) put(b->pad_guid[1], gamepad_name(u.port_device[1]));
+    b->mouse_source = KelvaniteV4::launcher_device_is_ps_mouse(u.port_device[0]) ? 1 : 0;
+    b->skip_launcher = u.skip_launcher ? 1 : 0;
+    b->msu1_enabled = 0;
+    if (u.has_player_name) put(b->player_name, u.player_name);
+    b->aspect = ratio_is(u.aspect_ratio_width, u.aspect_ratio_height, 21, 9) ? 2 : (wide ? 1 : 0);
+    b->window_width = u.window_width;
     int32_t r = u.renderer;
     if (r < 0 || r > (title.offers_vulkan ? 2 : 1)) r = 1;
     if (r == 0 && !s.settings_name_renderer) r = 1;
-    b->Renderer = r;
-    b->RenderThread = u.render_thread ? 1 : 0;
-    b->PresentThread = u.present_thread ? 1 : 0;
-    b->FrameGeneration = u.frame_generation ? 1 : 0;
-    b->VSync = g_video_vsync == 0 ? 2 : (g_video_vsync == -1 ? 3 : 1);
-    b->FrameInterpolation = u.frame_interpolation ? 1 : 0;
-    b->FrameInterpolationFps = u.frame_interpolation_fps;
+    b->renderer_index = r;
+    b->render_thread = u.render_thread ? 1 : 0;
+    b->present_thread = u.present_thread ? 1 : 0;
+    b->frame_generation = u.frame_generation ? 1 : 0;
+    b->vsync = g_video_vsync == 0 ? 2 : (g_video_vsync == -1 ? 3 : 1);
+    b->frame_interp = u.frame_interpolation ? 1 : 0;
+    b->interp_fps = u.frame_interpolation_fps;
     UserSettings copy = u;
-    for (int i = 0; i < 4; ++i) b->HotkeyPad[i] = launcher_normalize_hotkey_pad(i, *hotkey_field(copy, i));
-    b->FastForwardSpeed = int32_t(lround(u.fast_forward_speed * 10.0));
-    b->FastForwardToggle = u.fast_forward_toggle ? 1 : 0;
-    b->AutoSkipFmv = u.auto_skip_fmv ? 1 : 0;
-    b->FastLoading = u.turbo_loads ? 1 : 0;
-    b->Language = 0;
+    for (int i = 0; i < 4; ++i) b->assist_buttons[i] = launcher_normalize_hotkey_pad(i, *hotkey_field(copy, i));
+    b->fast_forward_speed = int32_t(lround(u.fast_forward_speed * 10.0));
+    b->fast_forward_toggle = u.fast_forward_toggle ? 1 : 0;
+    b->skip_fmv = u.auto_skip_fmv ? 1 : 0;
+    b->turbo_loads = u.turbo_loads ? 1 : 0;
+    b->language_index = 0;
     for (size_t i = 0; i < title.languages.size(); ++i)
         if (title.languages[i] == u.language) {
-            b->Language = int32_t(i);
+            b->language_index = int32_t(i);
             break;
         }
-    put(b->BiosPath, path_utf8(u.bios_path));
+    put(b->bios_path, path_utf8(u.bios_path));
     const fs::path folder = u.memcard_dir;
-    put(b->Card1, path_utf8(u.has_card1 ? u.card1 : folder / "card1.mcd"));
-    put(b->Card2, path_utf8(u.has_card2 ? u.card2 : folder / "card2.mcd"));
-    b->Card1Enable = u.enable1 ? 1 : -1;
-    b->Card2Enable = u.enable2 ? 1 : -1;
-    b->SelectedDisc = s.disc_index;
-    b->Multitap = u.multitap ? 1 : 0;
-    b->MultitapAnalog = u.multitap_analog ? 1 : 0;
+    put(b->memcard_path[0], path_utf8(u.has_card1 ? u.card1 : folder / "card1.mcd"));
+    put(b->memcard_path[1], path_utf8(u.has_card2 ? u.card2 : folder / "card2.mcd"));
+    b->memcard_inserted[0] = u.enable1 ? 1 : -1;
+    b->memcard_inserted[1] = u.enable2 ? 1 : -1;
+    b->disc_number = s.disc_index;
+    b->multitap = u.multitap ? 1 : 0;
+    b->multitap_analog = u.multitap_analog ? 1 : 0;
 }
 
-void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, const LauncherTitle& title,
-                                 LauncherSession& s, UserSettings& u)
+void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, const std::string& boot_path,
+                                 const LauncherTitle& title, LauncherSession& s, UserSettings& u)
 {
     const bool play = result == DEDUZO_LAUNCHER_PLAY;
-    char name[sizeof b.PlayerName + 1];
-    snprintf(name, sizeof name, "%.*s", int(sizeof b.PlayerName), b.PlayerName);
+    char name[sizeof b.player_name + 1];
+    snprintf(name, sizeof name, "%.*s", int(sizeof b.player_name), b.player_name);
     keep(u.has_player_name, u.player_name, name);
     auto text = [](const char* field, size_t n) { return std::string(field, strnlen(field, n)); };
-    const std::string disc = text(b.DiscPath, sizeof b.DiscPath);
-    if (play && !disc.empty()) keep(u.has_disc_path, u.disc_path, path_from_utf8(disc));
-    if (play && title.discs.size() >= 2 && b.SelectedDisc >= 1) {
+    if (play && !boot_path.empty()) keep(u.has_disc_path, u.disc_path, path_from_utf8(boot_path));
+    if (play && title.discs.size() >= 2 && b.disc_number >= 1) {
         u.has_disc_selected = true;
-        u.disc_selected = b.SelectedDisc;
-        s.disc_index = b.SelectedDisc;
+        u.disc_selected = b.disc_number;
+        s.disc_index = b.disc_number;
     }
-    keep(u.has_fullscreen, u.fullscreen, b.Fullscreen);
-    keep(u.has_skip_launcher, u.skip_launcher, b.SkipLauncher != 0);
-    keep(u.has_aspect_ratio, u.aspect_ratio_width, b.DisplayAspect == 1 ? 16 : (b.DisplayAspect == 2 ? 21 : 4));
-    u.aspect_ratio_height = b.DisplayAspect == 1 || b.DisplayAspect == 2 ? 9 : 3;
+    keep(u.has_fullscreen, u.fullscreen, b.fullscreen);
+    keep(u.has_skip_launcher, u.skip_launcher, b.skip_launcher != 0);
+    keep(u.has_aspect_ratio, u.aspect_ratio_width, b.aspect == 1 ? 16 : (b.aspect == 2 ? 21 : 4));
+    u.aspect_ratio_height = b.aspect == 1 || b.aspect == 2 ? 9 : 3;
 
-    const int32_t sources[2] = {b.SourceP1, b.SourceP2};
-    const std::string guids[2] = {text(b.GuidP1, sizeof b.GuidP1), text(b.GuidP2, sizeof b.GuidP2)};
-    const int32_t choices[2] = {b.GamepadP1, b.GamepadP2};
-    const int32_t modes[2] = {b.PadModeP1, b.PadModeP2};
-    const int32_t zones[2] = {b.Deadzone, b.DeadzoneP2};
+    const int32_t* sources = b.input_source;
+    const std::string guids[2] = {text(b.pad_guid[0], sizeof b.pad_guid[0]), text(b.pad_guid[1], sizeof b.pad_guid[1])};
+    const int32_t* choices = b.pad_device;
+    const int32_t* modes = b.pad_mode;
+    const int32_t* zones = b.deadzone;
     for (int p = 0; p < 2; ++p) {
         const std::string current = u.port_device[p];
         std::string device;
@@ -253,7 +253,7 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
             s.preferred_gamepad[p] = choices[p];
         } else if (sources[p] == 1) {
             if (p == 0 && g_ps_mouse_launcher_entry)
-                device = b.MouseSourceP1 ? "mouse" : "keyboard";
+                device = b.mouse_source ? "mouse" : "keyboard";
             else if (KelvaniteV4::launcher_device_is_ps_mouse(current))
                 device = KelvaniteV4::trim_launcher_device(current);
             else
@@ -270,32 +270,32 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
         u.port_deadzone[p] = deadzone_from_percent(zones[p]);
     }
     keep(u.has_deadzone, u.deadzone, u.port_deadzone[0]);
-    keep(u.has_render_thread, u.render_thread, b.RenderThread != 0);
-    keep(u.has_present_thread, u.present_thread, b.PresentThread != 0);
-    keep(u.has_frame_generation, u.frame_generation, b.FrameGeneration != 0);
-    keep(u.has_window_width, u.window_width, b.WindowWidth);
-    keep(u.has_renderer, u.renderer, b.Renderer);
-    if (b.VSync >= 1 && b.VSync <= 3) {
-        int32_t v = b.VSync == 2 ? 0 : (b.VSync == 3 ? -1 : 1);
-        if (b.VSync == 1 && g_video_vsync == 2) v = 2;
+    keep(u.has_render_thread, u.render_thread, b.render_thread != 0);
+    keep(u.has_present_thread, u.present_thread, b.present_thread != 0);
+    keep(u.has_frame_generation, u.frame_generation, b.frame_generation != 0);
+    keep(u.has_window_width, u.window_width, b.window_width);
+    keep(u.has_renderer, u.renderer, b.renderer_index);
+    if (b.vsync >= 1 && b.vsync <= 3) {
+        int32_t v = b.vsync == 2 ? 0 : (b.vsync == 3 ? -1 : 1);
+        if (b.vsync == 1 && g_video_vsync == 2) v = 2;
         u.has_vsync = true;
         u.vsync = v;
         g_video_vsync = v;
         s.vsync = v;
     }
-    keep(u.has_frame_interpolation, u.frame_interpolation, b.FrameInterpolation != 0);
-    keep(u.has_frame_interpolation_fps, u.frame_interpolation_fps, b.FrameInterpolationFps);
+    keep(u.has_frame_interpolation, u.frame_interpolation, b.frame_interp != 0);
+    keep(u.has_frame_interpolation_fps, u.frame_interpolation_fps, b.interp_fps);
     for (int i = 0; i < 4; ++i) {
         *hotkey_flag(u, i) = true;
-        *hotkey_field(u, i) = launcher_normalize_hotkey_pad(i, b.HotkeyPad[i]);
+        *hotkey_field(u, i) = launcher_normalize_hotkey_pad(i, b.assist_buttons[i]);
     }
-    keep(u.has_fast_forward_speed, u.fast_forward_speed, psx_fast_forward_preference(b.FastForwardSpeed / 10.0));
-    keep(u.has_fast_forward_mode, u.fast_forward_toggle, b.FastForwardToggle != 0);
-    u.auto_skip_fmv = b.AutoSkipFmv != 0;
-    u.turbo_loads = b.FastLoading != 0;
-    host_menu_neighbours()->volume_set(b.Volume);
+    keep(u.has_fast_forward_speed, u.fast_forward_speed, psx_fast_forward_preference(b.fast_forward_speed / 10.0));
+    keep(u.has_fast_forward_mode, u.fast_forward_toggle, b.fast_forward_toggle != 0);
+    u.auto_skip_fmv = b.skip_fmv != 0;
+    u.turbo_loads = b.turbo_loads != 0;
+    host_menu_neighbours()->volume_set(b.volume);
 
-    const std::string bios = text(b.BiosPath, sizeof b.BiosPath);
+    const std::string bios = text(b.bios_path, sizeof b.bios_path);
     if (s.offer_bios_choice && !bios.empty()) {
         u.has_bios_path = true;
         u.bios_path = resolved_bios(bios);
@@ -303,10 +303,10 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
         u.has_bios_path = false;
         u.bios_path.clear();
     }
-    keep(u.has_enable1, u.enable1, b.Card1Enable >= 1);
-    keep(u.has_enable2, u.enable2, b.Card2Enable >= 1);
-    keep(u.has_multitap, u.multitap, b.Multitap != 0);
-    keep(u.has_multitap_analog, u.multitap_analog, s.force_digital_pads ? false : b.MultitapAnalog != 0);
+    keep(u.has_enable1, u.enable1, b.memcard_inserted[0] >= 1);
+    keep(u.has_enable2, u.enable2, b.memcard_inserted[1] >= 1);
+    keep(u.has_multitap, u.multitap, b.multitap != 0);
+    keep(u.has_multitap_analog, u.multitap_analog, s.force_digital_pads ? false : b.multitap_analog != 0);
     sio_set_multitap_analog(u.multitap_analog ? 1 : 0);
     std::string why;
     if (!title.game_toml_path.empty() && !s.force_digital_pads &&
@@ -314,11 +314,12 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
                                                        u.multitap_analog, &why))
         fprintf(stderr, "kelvanite: %s was not edited (multitap_analog stays as it is there): %s\n",
                 title.game_toml_path.c_str(), why.c_str());
-    const std::string c1 = text(b.Card1, sizeof b.Card1), c2 = text(b.Card2, sizeof b.Card2);
+    const std::string c1 = text(b.memcard_path[0], sizeof b.memcard_path[0]),
+                      c2 = text(b.memcard_path[1], sizeof b.memcard_path[1]);
     if (!c1.empty()) keep(u.has_card1, u.card1, path_from_utf8(c1));
     if (!c2.empty()) keep(u.has_card2, u.card2, path_from_utf8(c2));
-    if (!title.languages.empty() && b.Language >= 0 && size_t(b.Language) < title.languages.size())
-        keep(u.has_language, u.language, title.languages[size_t(b.Language)]);
+    if (!title.languages.empty() && b.language_index >= 0 && size_t(b.language_index) < title.languages.size())
+        keep(u.has_language, u.language, title.languages[size_t(b.language_index)]);
 }
 
 void launcher_session_take(const UserSettings& u, LauncherSession& s)

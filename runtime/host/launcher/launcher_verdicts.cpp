@@ -178,11 +178,11 @@ void ae_bios_prepare_progress(void* context, float fraction, const char* text)
     if (c && c->progress) c->progress(c->user, fraction, text);
 }
 
-int ae_bios_prepare(const char* path, char* error, size_t error_size, DeduzoLauncherCProgressFn progress, void* user)
+int ae_bios_prepare(const char* path, char* error, int error_size, DeduzoLauncherCProgressFn progress, void* user)
 {
-    if (error && error_size) error[0] = 0;
+    if (error && error_size > 0) error[0] = 0;
     if (!path || !*path) {
-        if (error && error_size) snprintf(error, error_size, "%s", "No BIOS selected.");
+        if (error && error_size > 0) snprintf(error, size_t(error_size), "%s", "No BIOS selected.");
         return 0;
     }
     try {
@@ -195,15 +195,15 @@ int ae_bios_prepare(const char* path, char* error, size_t error_size, DeduzoLaun
         const PsxBiosBackend* backend = ops->acquire(file.c_str(), root.c_str(), 1, why, sizeof why);
         if (ops->set_progress) ops->set_progress(nullptr, nullptr);
         if (!backend) {
-            if (error && error_size) snprintf(error, error_size, "%s", why);
+            if (error && error_size > 0) snprintf(error, size_t(error_size), "%s", why);
             return 0;
         }
         if (progress) progress(user, 1.0f, "BIOS ready.");
         return 1;
     } catch (const std::exception& e) {
-        if (error && error_size) snprintf(error, error_size, "BIOS preparation failed: %s", e.what());
+        if (error && error_size > 0) snprintf(error, size_t(error_size), "BIOS preparation failed: %s", e.what());
     } catch (...) {
-        if (error && error_size) snprintf(error, error_size, "%s", "BIOS preparation failed.");
+        if (error && error_size > 0) snprintf(error, size_t(error_size), "%s", "BIOS preparation failed.");
     }
     return 0;
 }
@@ -222,7 +222,7 @@ int ae_disc_verify(const char* path, DeduzoLauncherCDiscVerify* out)
             }
             if (picked > 0) {
                 out->verdict = DEDUZO_DISC_VERIFIED;
-                out->handoff = 1;
+                out->hand_off = 1;
                 return 1;
             }
         }
@@ -233,17 +233,17 @@ int ae_disc_verify(const char* path, DeduzoLauncherCDiscVerify* out)
             KelvaniteV4::identify_disc(disc, expected, g_lnch_expected_crc, g_lnch_has_crc, g_lnch_has_crc, nullptr);
         put(out->serial, id.serial.empty() ? expected : id.serial);
         put(out->region, id.region);
-        out->iso_header = id.iso_header ? 1 : 0;
+        out->iso_ok = id.iso_header ? 1 : 0;
         if (g_lnch_netplay_available) {
             out->track_count = id.track_count;
-            out->netplay_ok = id.netplay_ok ? 1 : 0;
-            put(out->toc_fp, id.toc_fingerprint);
+            out->layout_ok = id.netplay_ok ? 1 : 0;
+            put(out->fingerprint, id.toc_fingerprint);
             put(out->note, identification_note(id));
             g_session_disc_fp = id.toc_fingerprint;
             g_session_netplay_disc_ok = id.netplay_ok && !id.toc_fingerprint.empty();
             host_session_neighbours()->lobby_set_disc_fp(g_session_disc_fp.c_str());
         } else {
-            out->netplay_ok = 1;
+            out->layout_ok = 1;
             g_session_disc_fp.clear();
             g_session_netplay_disc_ok = false;
         }
@@ -275,8 +275,8 @@ int ae_memcard_inspect(const char* path, DeduzoLauncherCMemcard* out)
     MemcardSummary s;
     if (memcard_summary_path(path, &s) != 0) return 0;
     *out = DeduzoLauncherCMemcard{};
-    out->formatted = s.valid ? 1 : 0;
-    out->used_blocks = int32_t(s.used_blocks);
+    out->valid = s.valid ? 1 : 0;
+    out->used_count = int32_t(s.used_blocks);
     memcpy(out->used, s.used, sizeof out->used);
     return 1;
 }

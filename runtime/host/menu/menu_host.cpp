@@ -89,14 +89,14 @@ void mh_launcher_game_info(DeduzoLauncherCGameInfo* out)
 {
     if (!out) return;
     launcher_profile_apply(out);
-    DeduzoLauncherCProfile& p = out->profile;
-    p.offer_vsync = 0;
-    p.offer_internal_resolution = 0;
-    p.offer_fmv_filter = 0;
-    p.offer_scanlines = 0;
-    p.display_option[2] = 0;
-    p.display_option[3] = 0;
-    p.offer_render_pipeline = 1;
+    // in game only the renderer, its threads and full screen can change
+    out->vsync_offered = 0;
+    out->internal_resolution_offered = 0;
+    out->fmv_filter_offered = 0;
+    out->scanlines_offered = 0;
+    out->frame_interp_offered = 0;
+    out->deadzone_offered = 0;
+    out->render_pipeline_offered = 1;
     const MenuHostState& st = menu_host_state();
     out->player_count = 2;
     out->renderer_labels = kOvlRenderers;
@@ -104,9 +104,10 @@ void mh_launcher_game_info(DeduzoLauncherCGameInfo* out)
     out->title = st.name.c_str();
     out->config_path = st.config.c_str();
     out->keybinds_path = st.keybinds.c_str();
-    out->mods = host_mod_neighbours()->mod_launcher_provider();
+    out->mod_provider = host_mod_neighbours()->mod_launcher_provider();
     if (g_ps_mouse_launcher_entry) {
-        out->offer_mouse_source = 1;
+        out->mouse_offered = 1;
+        out->mouse_device_offered = 1;
         out->mouse_label = "PlayStation Mouse";
     }
 }
@@ -116,26 +117,27 @@ void mh_launcher_settings_get(DeduzoLauncherCSettings* out)
     if (!out) return;
     PsxHostVideoSettings cur;
     mh_video_get(&cur);
-    out->Fullscreen = cur.fullscreen;
-    out->Renderer = cur.renderer;
-    out->RenderThread = cur.render_thread ? 1 : 0;
-    out->PresentThread = cur.present_thread ? 1 : 0;
-    out->FrameGeneration = cur.frame_generation ? 1 : 0;
+    out->fullscreen = cur.fullscreen;
+    out->renderer_index = cur.renderer;
+    out->render_thread = cur.render_thread ? 1 : 0;
+    out->present_thread = cur.present_thread ? 1 : 0;
+    out->frame_generation = cur.frame_generation ? 1 : 0;
     const int k1 = host_pad_neighbours()->player_device_kind(0);
     const int k2 = host_pad_neighbours()->player_device_kind(1);
-    out->SourceP1 = k1 == 3 ? 1 : k1;
-    out->SourceP2 = k2 == 3 ? 1 : k2;
-    out->PadModeP1 = 1;
-    out->PadModeP2 = 1;
-    out->MouseSourceP1 = k1 == 3 ? 1 : 0;
+    out->input_source[0] = k1 == 3 ? 1 : k1;
+    out->input_source[1] = k2 == 3 ? 1 : k2;
+    out->pad_mode[0] = 1;
+    out->pad_mode[1] = 1;
+    out->mouse_source = k1 == 3 ? 1 : 0;
 }
 
 int mh_launcher_settings_apply(const DeduzoLauncherCSettings* settings)
 {
     if (!settings) return 0;
     // only the five video fields of the block are carried out in game
-    const HostLauncherVideoPost post{settings->Fullscreen != 0, settings->FrameGeneration != 0, settings->Renderer,
-                                     settings->RenderThread != 0, settings->PresentThread != 0};
+    const HostLauncherVideoPost post{settings->fullscreen != 0, settings->frame_generation != 0,
+                                     settings->renderer_index, settings->render_thread != 0,
+                                     settings->present_thread != 0};
     PsxHostVideoSettings cur;
     mh_video_get(&cur);
     {

@@ -7,7 +7,10 @@ int no() { return 0; }
 void nothing() {}
 void ignore_int(int) {}
 void ignore_text(const char*) {}
-int no_launcher(DeduzoLauncherCGameInfo*, DeduzoLauncherCSettings*) { return DEDUZO_LAUNCHER_UNAVAILABLE; }
+int no_launcher(const char*, DeduzoLauncherCSettings*, const DeduzoLauncherCGameInfo*, void*, const char*, char*, int)
+{
+    return DEDUZO_LAUNCHER_UNAVAILABLE;
+}
 
 const HostSessionNeighbours kNeutral = {
     .shutdown_runtime = nothing,

@@ -13,8 +13,12 @@ typedef struct HostSessionNeighbours {
     void (*shutdown_runtime)(void);
     // returns only when the new process could not be started
     void (*relaunch_self)(void);
-    // the launcher window
-    int (*launcher_run_window)(DeduzoLauncherCGameInfo* info, DeduzoLauncherCSettings* settings);
+    // the launcher window: window title, settings block (edited in place),
+    // game description, an unused word, the proposed disc (may be null),
+    // and the buffer that receives the disc to boot; the launcher's result
+    int (*launcher_run_window)(const char* window_title, DeduzoLauncherCSettings* settings,
+                               const DeduzoLauncherCGameInfo* info, void* unused, const char* media_path,
+                               char* boot_path, int boot_path_size);
     void (*launcher_set_preserve_sdl)(int on);
     // netplay lobby
     int (*lobby_join_is_hub)(void);

@@ -170,9 +170,9 @@ int launcher_disc_check(const StartupSession& s)
     DeduzoLauncherCDiscVerify v{};
     const int ran = ae_disc_verify(disc.c_str(), &v);
     std::printf("launcher-disc-check expected=%s serial=%s verdict=%d iso=%d handoff=%d crc_required=%d config=%s\n",
-                s.serial.c_str(), v.serial, int(v.verdict), int(v.iso_header), int(v.handoff),
+                s.serial.c_str(), v.serial, int(v.verdict), int(v.iso_ok), int(v.hand_off),
                 s.has_expected_crc ? 1 : 0, s_config_path.c_str());
-    return ran && v.verdict == 1 && v.iso_header && !v.handoff ? 0 : 1;
+    return ran && v.verdict == 1 && v.iso_ok && !v.hand_off ? 0 : 1;
 }
 
 // Step 15: game mode decides fullscreen and may skip the launcher.

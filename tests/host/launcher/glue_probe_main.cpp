@@ -29,11 +29,12 @@ namespace {
 
 std::string g_play_disc;
 
-int playing_launcher(DeduzoLauncherCGameInfo*, DeduzoLauncherCSettings* s)
+int playing_launcher(const char*, DeduzoLauncherCSettings* s, const DeduzoLauncherCGameInfo*, void*, const char*,
+                     char* boot_path, int boot_path_size)
 {
-    snprintf(s->DiscPath, sizeof s->DiscPath, "%s", g_play_disc.c_str());
-    s->BiosPath[0] = 0;
-    s->Renderer = 0;
+    snprintf(boot_path, size_t(boot_path_size), "%s", g_play_disc.c_str());
+    s->bios_path[0] = 0;
+    s->renderer_index = 0;
     return DEDUZO_LAUNCHER_PLAY;
 }
 

@@ -3,6 +3,7 @@
 // verdicts, BIOS preparation and the launcher step closed by the player.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -96,10 +97,11 @@ protected:
         launcher_settings_prefill(launcher_settings_snapshot(session_), session_, title_, &b);
         return b;
     }
-    UserSettings read_back(const DeduzoLauncherCSettings& b, int result = DEDUZO_LAUNCHER_CLOSED)
+    UserSettings read_back(const DeduzoLauncherCSettings& b, int result = DEDUZO_LAUNCHER_CLOSED,
+                           const std::string& boot_path = "")
     {
         UserSettings u = launcher_settings_snapshot(session_);
-        launcher_settings_read_back(result, b, title_, session_, u);
+        launcher_settings_read_back(result, b, boot_path, title_, session_, u);
         return u;
     }
 
@@ -117,7 +119,7 @@ TEST_F(LauncherBlock, PrefillTable)
     } widths[] = {{1000, 3}, {600, 1}, {2560, 4}, {640, 2}, {320, 1}};
     for (const auto& w : widths) {
         session_.window_width = w.width;
-        EXPECT_EQ(prefill().WindowScale, w.scale) << w.width;
+        EXPECT_EQ(prefill().window_scale, w.scale) << w.width;
     }
 
     session_.port_deadzone[0] = 3277;
@@ -133,38 +135,38 @@ TEST_F(LauncherBlock, PrefillTable)
     session_.aspect_den = 9;
     session_.disc_index = 2;
     DeduzoLauncherCSettings b = prefill();
-    EXPECT_EQ(b.OutputMethod, 2);
-    EXPECT_EQ(b.Deadzone, 10);
-    EXPECT_EQ(b.DeadzoneP2, 0);
-    EXPECT_EQ(b.SourceP1, 2);
-    EXPECT_STREQ(b.GuidP1, "Xbox Pad");
-    EXPECT_EQ(b.SourceP2, 2);
-    EXPECT_STREQ(b.GuidP2, "") << "generic gamepad words are no names";
-    EXPECT_EQ(b.Volume, 77);
-    EXPECT_EQ(b.AudioFreq, 44100);
-    EXPECT_EQ(b.EnableAudio, 1);
-    EXPECT_EQ(b.FastForwardSpeed, 25);
-    EXPECT_EQ(b.Card1Enable, 1);
-    EXPECT_EQ(b.Card2Enable, -1);
-    EXPECT_STREQ(b.Card1, "/saves/card1.mcd");
-    EXPECT_STREQ(b.Card2, "/saves/card2.mcd");
-    EXPECT_EQ(b.Language, 2);
-    EXPECT_EQ(b.HotkeyPad[0], 1272);
-    EXPECT_EQ(b.HotkeyPad[1], 1005);
-    EXPECT_EQ(b.DisplayAspect, 2);
-    EXPECT_EQ(b.Widescreen, 0);
-    EXPECT_EQ(b.SelectedDisc, 2);
+    EXPECT_EQ(b.output_method, 2);
+    EXPECT_EQ(b.deadzone[0], 10);
+    EXPECT_EQ(b.deadzone[1], 0);
+    EXPECT_EQ(b.input_source[0], 2);
+    EXPECT_STREQ(b.pad_guid[0], "Xbox Pad");
+    EXPECT_EQ(b.input_source[1], 2);
+    EXPECT_STREQ(b.pad_guid[1], "") << "generic gamepad words are no names";
+    EXPECT_EQ(b.volume, 77);
+    EXPECT_EQ(b.audio_rate, 44100);
+    EXPECT_EQ(b.audio_enabled, 1);
+    EXPECT_EQ(b.fast_forward_speed, 25);
+    EXPECT_EQ(b.memcard_inserted[0], 1);
+    EXPECT_EQ(b.memcard_inserted[1], -1);
+    EXPECT_STREQ(b.memcard_path[0], "/saves/card1.mcd");
+    EXPECT_STREQ(b.memcard_path[1], "/saves/card2.mcd");
+    EXPECT_EQ(b.language_index, 2);
+    EXPECT_EQ(b.assist_buttons[0], 1272);
+    EXPECT_EQ(b.assist_buttons[1], 1005);
+    EXPECT_EQ(b.aspect, 2);
+    EXPECT_EQ(b.widescreen, 0);
+    EXPECT_EQ(b.disc_number, 2);
 
     session_.aspect_num = 16;
     session_.port_device[0] = " ps_mouse ";
     session_.language = "jp";
     b = prefill();
-    EXPECT_EQ(b.DisplayAspect, 1);
-    EXPECT_EQ(b.Widescreen, 1);
-    EXPECT_EQ(b.Aspect16x9, 1);
-    EXPECT_EQ(b.SourceP1, 1);
-    EXPECT_EQ(b.MouseSourceP1, 1);
-    EXPECT_EQ(b.Language, 0) << "a language outside the list";
+    EXPECT_EQ(b.aspect, 1);
+    EXPECT_EQ(b.widescreen, 1);
+    EXPECT_EQ(b.reserved1, 1);
+    EXPECT_EQ(b.input_source[0], 1);
+    EXPECT_EQ(b.mouse_source, 1);
+    EXPECT_EQ(b.language_index, 0) << "a language outside the list";
 }
 
 TEST_F(LauncherBlock, RendererAndVsyncOffered)
@@ -181,14 +183,14 @@ TEST_F(LauncherBlock, RendererAndVsyncOffered)
         session_.renderer = c.renderer;
         session_.settings_name_renderer = c.named;
         title_.offers_vulkan = c.vulkan;
-        EXPECT_EQ(prefill().Renderer, c.want) << c.renderer << (c.named ? " named" : "") << (c.vulkan ? " vk" : "");
+        EXPECT_EQ(prefill().renderer_index, c.want) << c.renderer << (c.named ? " named" : "") << (c.vulkan ? " vk" : "");
     }
     const struct {
         int mode, block;
     } vs[] = {{0, 2}, {-1, 3}, {1, 1}, {2, 1}};
     for (const auto& v : vs) {
         g_video_vsync = v.mode;
-        EXPECT_EQ(prefill().VSync, v.block) << v.mode;
+        EXPECT_EQ(prefill().vsync, v.block) << v.mode;
     }
 }
 
@@ -199,7 +201,7 @@ TEST_F(LauncherBlock, DeadZonePercentagesOutsideTheirRangeAreClamped)
     for (const auto& [pc, dz] : std::vector<std::pair<int32_t, int32_t>>{
              {1094795585, 32767}, {101, 32767}, {-5, 0}, {INT32_MIN, 0}}) {
         DeduzoLauncherCSettings odd = prefill();
-        odd.Deadzone = pc;
+        odd.deadzone[0] = pc;
         EXPECT_EQ(read_back(odd).port_deadzone[0], dz) << pc;
     }
 }
@@ -207,17 +209,17 @@ TEST_F(LauncherBlock, DeadZonePercentagesOutsideTheirRangeAreClamped)
 TEST_F(LauncherBlock, ReadBackTable)
 {
     DeduzoLauncherCSettings b = prefill();
-    b.Deadzone = 10;
-    b.DeadzoneP2 = 100;
-    b.HotkeyPad[2] = 50;
-    b.HotkeyPad[3] = 1005;
-    b.FastForwardSpeed = 25;
-    b.DisplayAspect = 1;
-    b.Volume = 30;
-    b.Language = 1;
-    b.MultitapAnalog = 1;
-    b.Card1Enable = -1;
-    snprintf(b.PlayerName, sizeof b.PlayerName, "Ada");
+    b.deadzone[0] = 10;
+    b.deadzone[1] = 100;
+    b.assist_buttons[2] = 50;
+    b.assist_buttons[3] = 1005;
+    b.fast_forward_speed = 25;
+    b.aspect = 1;
+    b.volume = 30;
+    b.language_index = 1;
+    b.multitap_analog = 1;
+    b.memcard_inserted[0] = -1;
+    snprintf(b.player_name, sizeof b.player_name, "Ada");
     UserSettings u = read_back(b);
     EXPECT_EQ(u.port_deadzone[0], 3276);
     EXPECT_EQ(u.deadzone, 3276);
@@ -237,9 +239,9 @@ TEST_F(LauncherBlock, ReadBackTable)
     session_.force_digital_pads = true;
     EXPECT_FALSE(read_back(b).multitap_analog) << "forced digital pads keep the multitap digital";
     EXPECT_EQ(sio_get_multitap_analog(), 0);
-    b.DisplayAspect = 2;
+    b.aspect = 2;
     EXPECT_EQ(read_back(b).aspect_ratio_width, 21);
-    b.DisplayAspect = 7;
+    b.aspect = 7;
     EXPECT_EQ(read_back(b).aspect_ratio_width, 4);
 }
 
@@ -252,7 +254,7 @@ TEST_F(LauncherBlock, VsyncReadBack)
         g_video_vsync = c.in_force;
         session_.vsync = c.in_force;
         DeduzoLauncherCSettings b = prefill();
-        b.VSync = c.block;
+        b.vsync = c.block;
         const UserSettings u = read_back(b);
         EXPECT_EQ(g_video_vsync, c.want) << c.in_force << "/" << c.block;
         EXPECT_EQ(u.vsync, c.want) << c.in_force << "/" << c.block;
@@ -283,18 +285,18 @@ TEST_F(LauncherBlock, PortsReadBack)
         session_.port_device[0] = c.current;
         g_ps_mouse_launcher_entry = c.mouse_entry;
         DeduzoLauncherCSettings b = prefill();
-        b.SourceP1 = c.source;
-        snprintf(b.GuidP1, sizeof b.GuidP1, "%s", c.guid);
-        b.MouseSourceP1 = c.mouse_flag;
-        b.GamepadP1 = 2;
+        b.input_source[0] = c.source;
+        snprintf(b.pad_guid[0], sizeof b.pad_guid[0], "%s", c.guid);
+        b.mouse_source = c.mouse_flag;
+        b.pad_device[0] = 2;
         EXPECT_EQ(read_back(b).port_device[0], c.want) << c.name;
         EXPECT_EQ(session_.preferred_gamepad[0], c.source == 2 ? 2 : 0) << c.name;
     }
     g_ps_mouse_launcher_entry = false;
 
     DeduzoLauncherCSettings b = prefill();
-    b.PadModeP1 = 0;
-    b.PadModeP2 = 0;
+    b.pad_mode[0] = 0;
+    b.pad_mode[1] = 0;
     g_override[1] = 2;
     UserSettings u = read_back(b);
     EXPECT_EQ(u.port_mode[0], 0) << "the block's mode";
@@ -307,14 +309,13 @@ TEST_F(LauncherBlock, PortsReadBack)
 TEST_F(LauncherBlock, PlayTakesTheDiscAndItsNumber)
 {
     DeduzoLauncherCSettings b = prefill();
-    snprintf(b.DiscPath, sizeof b.DiscPath, "/discs/two.cue");
-    b.SelectedDisc = 2;
-    UserSettings u = read_back(b, DEDUZO_LAUNCHER_PLAY);
+    b.disc_number = 2;
+    UserSettings u = read_back(b, DEDUZO_LAUNCHER_PLAY, "/discs/two.cue");
     EXPECT_TRUE(u.has_disc_path);
     EXPECT_EQ(u.disc_path, "/discs/two.cue");
     EXPECT_FALSE(u.has_disc_selected) << "a single-disc roster";
     title_.discs = {{"/discs/one.cue", "", ""}, {"/discs/two.cue", "", ""}};
-    u = read_back(b, DEDUZO_LAUNCHER_PLAY);
+    u = read_back(b, DEDUZO_LAUNCHER_PLAY, "/discs/two.cue");
     EXPECT_TRUE(u.has_disc_selected);
     EXPECT_EQ(u.disc_selected, 2);
     EXPECT_EQ(session_.disc_index, 2);
@@ -329,26 +330,40 @@ TEST(LauncherGameInfo, DescriptionTables)
     t.direct_shortcut_button = 3;
     t.pins_pad_modes = true;
     t.discs = {{"/d/1.cue", "SLUS-00001", "fp1"}, {"/d/2.cue", "SLUS-00002", "fp2"}};
+    t.languages = {"en", "fr"};
     DeduzoLauncherCGameInfo info;
     info.title = "stale";
     ae_fill_psx_launcher_game_info(&info, t);
-    EXPECT_STREQ(info.profile.system_code, "psx");
-    EXPECT_STREQ(info.profile.media_word, "Disc");
-    EXPECT_EQ(info.profile.offer_vsync, 1);
-    EXPECT_EQ(info.profile.offer_rewind, 0);
-    EXPECT_EQ(info.profile.offer_fmv_filter, 0);
-    EXPECT_EQ(info.profile.offer_analog_mode, 0) << "pinned pad modes";
+    EXPECT_STREQ(info.system_code, "psx");
+    EXPECT_STREQ(info.system_title, "PLAYSTATION");
+    EXPECT_STREQ(info.media_word, "Disc");
+    EXPECT_EQ(info.vsync_offered, 1);
+    EXPECT_EQ(info.rewind_offered, 0);
+    EXPECT_EQ(info.fmv_filter_offered, 0);
+    EXPECT_EQ(info.multitap_offered, 0) << "pinned pad modes";
+    EXPECT_EQ(info.default_pad_mode, 1) << "the pinned mode for every player";
+    EXPECT_EQ(info.fast_forward_min, 10);
+    EXPECT_EQ(info.fast_forward_max, 50);
+    EXPECT_EQ(info.fast_forward_scale, 10);
     EXPECT_STREQ(info.title, "Iron Lantern");
     EXPECT_EQ(info.subtitle, nullptr);
     EXPECT_EQ(info.renderer_count, 3);
     EXPECT_STREQ(info.renderer_labels[1], "OpenGL (Recommended)");
-    EXPECT_STREQ(info.shortcut_labels[3], "Fast-forward toggle");
-    EXPECT_EQ(info.shortcut_pads[0], 0x4F8);
-    EXPECT_EQ(info.shortcut_pads[1], 1000 + (1 << 3));
-    EXPECT_EQ(info.shortcut_pads[2], 0x5F8);
-    EXPECT_EQ(info.direct_shortcut, 2);
+    ASSERT_EQ(info.assist_pad_count, 4);
+    EXPECT_STREQ(info.assist_pad_labels[3], "Fast-forward toggle");
+    EXPECT_EQ(info.assist_pad_buttons[0], 0x4F8);
+    EXPECT_EQ(info.assist_pad_buttons[1], 1000 + (1 << 3));
+    EXPECT_EQ(info.assist_pad_buttons[2], 0x5F8);
+    // the launcher reads eight entries of both default tables
+    for (int i = 4; i < 8; ++i) EXPECT_EQ(info.assist_pad_buttons[i] | info.assist_pad_keys[i], 0) << i;
+    EXPECT_EQ(info.assist_pad_default, 2);
+    EXPECT_EQ(info.bindings_in_settings, 1);
     ASSERT_EQ(info.disc_count, 2);
-    EXPECT_STREQ(info.discs[1].serial, "SLUS-00002");
+    EXPECT_EQ(info.disc_roster[1].number, 2);
+    EXPECT_EQ(info.disc_roster[1].label, nullptr) << "the launcher names it";
+    EXPECT_STREQ(info.disc_roster[1].path, "/d/2.cue");
+    ASSERT_EQ(info.language_count, 2);
+    EXPECT_STREQ(info.language_labels[1], "fr");
     EXPECT_EQ(info.disc_verify, ae_disc_verify);
     EXPECT_EQ(info.bios_verify, ae_bios_verify);
     EXPECT_EQ(info.netplay, nullptr);
@@ -532,9 +547,9 @@ TEST(LauncherDisc, Verdicts)
     EXPECT_EQ(v.verdict, DEDUZO_DISC_VERIFIED);
     EXPECT_STREQ(v.serial, "SLUS-12345");
     EXPECT_STREQ(v.region, "NTSC-U");
-    EXPECT_EQ(v.iso_header, 1);
-    EXPECT_EQ(v.netplay_ok, 1);
-    EXPECT_EQ(v.handoff, 0);
+    EXPECT_EQ(v.iso_ok, 1);
+    EXPECT_EQ(v.layout_ok, 1);
+    EXPECT_EQ(v.hand_off, 0);
     EXPECT_EQ(g_launcher_disc_path, iso_text);
 
     g_lnch_expected_serial = "SCES-00001";
@@ -568,11 +583,11 @@ TEST(LauncherDisc, RegionalCatalogDecidesFirst)
         DeduzoLauncherCDiscVerify v;
         ae_disc_verify(KelvaniteV4::path_utf8(iso).c_str(), &v);
         EXPECT_EQ(v.verdict, DEDUZO_DISC_REJECTED) << "a disc the catalog does not know";
-        EXPECT_EQ(v.iso_header, 0) << "decided before any identification";
+        EXPECT_EQ(v.iso_ok, 0) << "decided before any identification";
         rg::profiles.back().id = "SLUS-12345";
         ae_disc_verify(KelvaniteV4::path_utf8(iso).c_str(), &v);
         EXPECT_EQ(v.verdict, DEDUZO_DISC_VERIFIED);
-        EXPECT_EQ(v.handoff, 1) << "another regional build serves it";
+        EXPECT_EQ(v.hand_off, 1) << "another regional build serves it";
     });
 }
 
@@ -584,13 +599,13 @@ TEST(LauncherMemcard, Inspection)
     EXPECT_EQ(ae_memcard_inspect("x", nullptr), 0);
     const std::string missing = dir.str("none.mcd");
     ASSERT_EQ(ae_memcard_inspect(missing.c_str(), &m), 1);
-    EXPECT_EQ(m.formatted, 0);
-    EXPECT_EQ(m.used_blocks, 0);
+    EXPECT_EQ(m.valid, 0);
+    EXPECT_EQ(m.used_count, 0);
     const std::string card = dir.str("card1.mcd");
     ASSERT_EQ(memcard_format_file(card.c_str()), 0);
     ASSERT_EQ(ae_memcard_inspect(card.c_str(), &m), 1);
-    EXPECT_EQ(m.formatted, 1);
-    EXPECT_EQ(m.used_blocks, 0);
+    EXPECT_EQ(m.valid, 1);
+    EXPECT_EQ(m.used_count, 0);
 }
 
 int hub_yes() { return 1; }
@@ -609,14 +624,24 @@ TEST(LauncherNetplay, HubProbe)
     host_session_neighbours_reset();
 }
 
+// What the launcher was handed, byte for byte.
+std::vector<uint8_t> g_seen_block;
+std::string g_seen_media;
+
 // A launcher the player closes after changing some settings.
-int closing_launcher(DeduzoLauncherCGameInfo* info, DeduzoLauncherCSettings* s)
+int closing_launcher(const char* window_title, DeduzoLauncherCSettings* s, const DeduzoLauncherCGameInfo* info,
+                     void*, const char* media_path, char* boot_path, int boot_path_size)
 {
-    EXPECT_STREQ(info->profile.system_code, "psx");
-    s->Fullscreen = 1;
-    s->Renderer = 0;
-    s->SkipLauncher = 1;
-    snprintf(s->PlayerName, sizeof s->PlayerName, "Grace");
+    EXPECT_STREQ(info->system_code, "psx");
+    EXPECT_STREQ(window_title, "Kelvanite") << "an untitled game";
+    EXPECT_EQ(boot_path_size, 1024);
+    EXPECT_STREQ(boot_path, "") << "handed over empty";
+    g_seen_block.assign(reinterpret_cast<const uint8_t*>(s), reinterpret_cast<const uint8_t*>(s) + sizeof *s);
+    g_seen_media = media_path ? media_path : "(none)";
+    s->fullscreen = 1;
+    s->renderer_index = 0;
+    s->skip_launcher = 1;
+    snprintf(s->player_name, sizeof s->player_name, "Grace");
     return DEDUZO_LAUNCHER_CLOSED;
 }
 
@@ -632,8 +657,16 @@ TEST(LauncherRun, UnavailableAndClosed)
     HostSessionNeighbours nb = *host_session_neighbours_neutral();
     nb.launcher_run_window = closing_launcher;
     host_session_neighbours_set(&nb);
+    session.disc_path = "/discs/default.cue";
     EXPECT_EQ(launcher_bridge_run(title, session), DEDUZO_LAUNCHER_CLOSED);
     host_session_neighbours_reset();
+    EXPECT_EQ(g_seen_media, "/discs/default.cue") << "the default disc is proposed";
+    // the launcher works on the host's own block, not a converted copy
+    DeduzoLauncherCSettings want;
+    launcher_settings_prefill(launcher_settings_snapshot(session), session, title, &want);
+    launcher_bios_precheck(&want);
+    ASSERT_EQ(g_seen_block.size(), sizeof want);
+    EXPECT_EQ(memcmp(g_seen_block.data(), &want, sizeof want), 0);
     const UserSettings u = KelvaniteV4::load_user_settings(g_lnch_settings_path);
     EXPECT_FALSE(u.parse_failed);
     EXPECT_EQ(u.fullscreen, 1);

@@ -398,21 +398,21 @@ TEST_F(MenuHost, LauncherPagesInGame)
     w.kind[0] = 3;
     w.kind[1] = 2;
     DeduzoLauncherCSettings s{};
-    s.Volume = 42; // left as passed
+    s.volume = 42; // left as passed
     h->launcher_settings_get(&s);
-    EXPECT_EQ(s.Fullscreen, 2);
-    EXPECT_EQ(s.Renderer, 1);
-    EXPECT_EQ(s.RenderThread, 1);
-    EXPECT_EQ(s.PresentThread, 0);
-    EXPECT_EQ(s.FrameGeneration, 1);
-    EXPECT_EQ(s.SourceP1, 1) << "the PlayStation Mouse shows as keyboard or mouse";
-    EXPECT_EQ(s.SourceP2, 2);
-    EXPECT_EQ(s.MouseSourceP1, 1);
-    EXPECT_EQ(s.PadModeP1, 1);
-    EXPECT_EQ(s.Volume, 42);
+    EXPECT_EQ(s.fullscreen, 2);
+    EXPECT_EQ(s.renderer_index, 1);
+    EXPECT_EQ(s.render_thread, 1);
+    EXPECT_EQ(s.present_thread, 0);
+    EXPECT_EQ(s.frame_generation, 1);
+    EXPECT_EQ(s.input_source[0], 1) << "the PlayStation Mouse shows as keyboard or mouse";
+    EXPECT_EQ(s.input_source[1], 2);
+    EXPECT_EQ(s.mouse_source, 1);
+    EXPECT_EQ(s.pad_mode[0], 1);
+    EXPECT_EQ(s.volume, 42);
 
-    s.Fullscreen = 1;
-    s.RenderThread = 0;
+    s.fullscreen = 1;
+    s.render_thread = 0;
     EXPECT_EQ(h->launcher_settings_apply(&s), 4) << "the thread change waits for a relaunch";
     ASSERT_TRUE(ex().ls_pending);
     const PsxHostVideoSettings v = host_launcher_video(w.current, ex().ls_post);
@@ -422,7 +422,7 @@ TEST_F(MenuHost, LauncherPagesInGame)
     PsxHostVideoSettings windowed = w.current;
     windowed.fullscreen = 0;
     EXPECT_EQ(host_launcher_video(windowed, ex().ls_post).fullscreen, 1);
-    s.Fullscreen = 0;
+    s.fullscreen = 0;
     h->launcher_settings_apply(&s);
     EXPECT_EQ(host_launcher_video(w.current, ex().ls_post).fullscreen, 0);
 
@@ -431,15 +431,15 @@ TEST_F(MenuHost, LauncherPagesInGame)
     g_ps_mouse_launcher_entry = true;
     h->launcher_game_info(&info);
     g_ps_mouse_launcher_entry = false;
-    EXPECT_STREQ(info.profile.system_code, "psx");
-    EXPECT_STREQ(info.profile.system_title, "PLAYSTATION");
-    EXPECT_EQ(info.profile.offer_vsync, 0);
-    EXPECT_EQ(info.profile.offer_render_pipeline, 1);
+    EXPECT_STREQ(info.system_code, "psx");
+    EXPECT_STREQ(info.system_title, "PLAYSTATION");
+    EXPECT_EQ(info.vsync_offered, 0);
+    EXPECT_EQ(info.render_pipeline_offered, 1);
     EXPECT_EQ(info.renderer_count, 2);
     EXPECT_STREQ(info.renderer_labels[1], "OpenGL");
     EXPECT_EQ(info.player_count, 2);
     EXPECT_STREQ(info.title, "Kelvanite");
-    EXPECT_EQ(info.offer_mouse_source, 1);
+    EXPECT_EQ(info.mouse_offered, 1);
     EXPECT_STREQ(info.mouse_label, "PlayStation Mouse");
     EXPECT_EQ(info.quick_controls, 7) << "fields not named are left as passed";
 }
