@@ -15,9 +15,9 @@
 
 namespace {
 
-PlatformIniSettings sentinel()
+DeduzoLauncherCSettings sentinel()
 {
-    PlatformIniSettings s;
+    DeduzoLauncherCSettings s;
     memset(&s, 0, sizeof s);
     // every number field reads -7: below every range, so never written
     for (int32_t* p : {&s.window_scale, &s.fullscreen, &s.ignore_aspect_ratio, &s.linear_filtering, &s.output_method,
@@ -38,10 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) return 0;
     const std::string path = (scratch.dir / "config.ini").string();
     const uint8_t f = data[0];
-    const PlatformIniHost host{"SUPER NINTENDO", path.c_str(), f & 1, f >> 1 & 1, f >> 2 & 1, f >> 3 & 1,
-                               f >> 4 & 1,       f >> 5 & 1,   f >> 6 & 1, f >> 7 & 1};
-    const PlatformIniSettings start = sentinel();
-    PlatformIniSettings read = start;
+    DeduzoLauncherCGameInfo host;
+    memset(&host, 0, sizeof host);
+    host.system_title = "SUPER NINTENDO";
+    host.config_path = path.c_str();
+    host.shader_offered = f & 1;
+    host.display_aspect_offered = f >> 1 & 1;
+    host.frame_blend_offered = f >> 2 & 1;
+    host.vsync_offered = f >> 3 & 1;
+    host.renderer_offered = f >> 4 & 1;
+    host.msu1_offered = f >> 5 & 1;
+    host.run_ahead_offered = f >> 6 & 1;
+    host.rewind_offered = f >> 7 & 1;
+    // the settings block is some 11 KB: kept off the stack
+    static DeduzoLauncherCSettings start, read, back;
+    start = sentinel();
+    read = start;
     launcher_settings_parse(&read, &host, reinterpret_cast<const char*>(data + 1), size - 1);
     struct Text {
         char* field;
@@ -58,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     remove(path.c_str());
     launcher_settings_save(&read, &start, &host);
-    PlatformIniSettings back = start;
+    back = start;
     launcher_settings_load(&back, &host);
     const bool numbers_same =
         read.window_scale == back.window_scale && read.fullscreen == back.fullscreen &&

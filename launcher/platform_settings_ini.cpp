@@ -21,15 +21,15 @@ enum Type { kInteger, kBoolean, kText, kOutputMethod, kVSync, kAspect };
 struct Row {
     const char* section;
     const char* key;
-    size_t offset;  // into PlatformIniSettings
+    size_t offset;  // into the settings block
     size_t size;    // 4 for numbers, the buffer for texts
-    int32_t PlatformIniHost::*offered;  // null: always offered
+    int32_t DeduzoLauncherCGameInfo::*offered;  // null: always offered
     Type type;
     int32_t min, max;
 };
 
-#define NUM(f) offsetof(PlatformIniSettings, f), 4
-#define TXT(f) offsetof(PlatformIniSettings, f), sizeof(PlatformIniSettings::f)
+#define NUM(f) offsetof(DeduzoLauncherCSettings, f), 4
+#define TXT(f) offsetof(DeduzoLauncherCSettings, f), sizeof(DeduzoLauncherCSettings::f)
 
 const Row kSettings[] = {
     {"Graphics", "WindowScale", NUM(window_scale), nullptr, kInteger, 1, 8},
@@ -37,21 +37,21 @@ const Row kSettings[] = {
     {"Graphics", "IgnoreAspectRatio", NUM(ignore_aspect_ratio), nullptr, kBoolean, 0, 1},
     {"Graphics", "LinearFiltering", NUM(linear_filtering), nullptr, kBoolean, 0, 1},
     {"Graphics", "OutputMethod", NUM(output_method), nullptr, kOutputMethod, 0, 2},
-    {"Graphics", "Shader", TXT(shader_path), &PlatformIniHost::shader_offered, kText, 0, 0},
-    {"Graphics", "DisplayAspect", NUM(aspect), &PlatformIniHost::display_aspect_offered, kAspect, 0, 2},
-    {"Graphics", "FrameBlend", NUM(frame_blend), &PlatformIniHost::frame_blend_offered, kBoolean, 0, 1},
-    {"Graphics", "VSync", NUM(vsync), &PlatformIniHost::vsync_offered, kVSync, 1, 3},
-    {"Graphics", "Renderer", TXT(renderer_id), &PlatformIniHost::renderer_offered, kText, 0, 0},
+    {"Graphics", "Shader", TXT(shader_path), &DeduzoLauncherCGameInfo::shader_offered, kText, 0, 0},
+    {"Graphics", "DisplayAspect", NUM(aspect), &DeduzoLauncherCGameInfo::display_aspect_offered, kAspect, 0, 2},
+    {"Graphics", "FrameBlend", NUM(frame_blend), &DeduzoLauncherCGameInfo::frame_blend_offered, kBoolean, 0, 1},
+    {"Graphics", "VSync", NUM(vsync), &DeduzoLauncherCGameInfo::vsync_offered, kVSync, 1, 3},
+    {"Graphics", "Renderer", TXT(renderer_id), &DeduzoLauncherCGameInfo::renderer_offered, kText, 0, 0},
     {"Sound", "EnableAudio", NUM(audio_enabled), nullptr, kBoolean, 0, 1},
     {"Sound", "AudioFreq", NUM(audio_rate), nullptr, kInteger, 8000, 96000},
     {"Sound", "Volume", NUM(volume), nullptr, kInteger, 0, 100},
-    {"Sound", "Msu1Enabled", NUM(msu1_enabled), &PlatformIniHost::msu1_offered, kBoolean, 0, 1},
-    {"Sound", "Msu1Dir", TXT(msu1_dir), &PlatformIniHost::msu1_offered, kText, 0, 0},
+    {"Sound", "Msu1Enabled", NUM(msu1_enabled), &DeduzoLauncherCGameInfo::msu1_offered, kBoolean, 0, 1},
+    {"Sound", "Msu1Dir", TXT(msu1_dir), &DeduzoLauncherCGameInfo::msu1_offered, kText, 0, 0},
     {"General", "SkipLauncher", NUM(skip_launcher), nullptr, kBoolean, 0, 1},
-    {"General", "RunAhead", NUM(run_ahead), &PlatformIniHost::run_ahead_offered, kInteger, 0, 4},
-    {"Rewind", "Enabled", NUM(rewind_enabled), &PlatformIniHost::rewind_offered, kBoolean, 0, 1},
-    {"Rewind", "Depth", NUM(rewind_depth), &PlatformIniHost::rewind_offered, kInteger, 1, 600},
-    {"Rewind", "Interval", NUM(rewind_interval), &PlatformIniHost::rewind_offered, kInteger, 1, 60},
+    {"General", "RunAhead", NUM(run_ahead), &DeduzoLauncherCGameInfo::run_ahead_offered, kInteger, 0, 4},
+    {"Rewind", "Enabled", NUM(rewind_enabled), &DeduzoLauncherCGameInfo::rewind_offered, kBoolean, 0, 1},
+    {"Rewind", "Depth", NUM(rewind_depth), &DeduzoLauncherCGameInfo::rewind_offered, kInteger, 1, 600},
+    {"Rewind", "Interval", NUM(rewind_interval), &DeduzoLauncherCGameInfo::rewind_offered, kInteger, 1, 60},
     {"Controller", "SourceP1", NUM(input_source[0]), nullptr, kInteger, 0, 2},
     {"Controller", "SourceP2", NUM(input_source[1]), nullptr, kInteger, 0, 2},
     {"GamepadMap", "Deadzone", NUM(deadzone[0]), nullptr, kInteger, 0, 100},
@@ -74,18 +74,18 @@ bool equal(const char* a, const char* b)
     }
 }
 
-bool offered(const Row& row, const PlatformIniHost* host) { return !row.offered || host->*row.offered != 0; }
+bool offered(const Row& row, const DeduzoLauncherCGameInfo* host) { return !row.offered || host->*row.offered != 0; }
 
-int32_t* number(PlatformIniSettings* s, const Row& row)
+int32_t* number(DeduzoLauncherCSettings* s, const Row& row)
 {
     return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(s) + row.offset);
 }
-const int32_t* number(const PlatformIniSettings* s, const Row& row)
+const int32_t* number(const DeduzoLauncherCSettings* s, const Row& row)
 {
     return reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(s) + row.offset);
 }
-char* text_field(PlatformIniSettings* s, const Row& row) { return reinterpret_cast<char*>(s) + row.offset; }
-const char* text_field(const PlatformIniSettings* s, const Row& row)
+char* text_field(DeduzoLauncherCSettings* s, const Row& row) { return reinterpret_cast<char*>(s) + row.offset; }
+const char* text_field(const DeduzoLauncherCSettings* s, const Row& row)
 {
     return reinterpret_cast<const char*>(s) + row.offset;
 }
@@ -146,7 +146,7 @@ bool parse_value(const std::string& raw, const Row& row, int32_t& out)
     return false;
 }
 
-void assign(PlatformIniSettings* settings, const Row& row, const std::string& value)
+void assign(DeduzoLauncherCSettings* settings, const Row& row, const std::string& value)
 {
     if (row.type == kText) {
         if (value.size() >= row.size) return;
@@ -157,7 +157,7 @@ void assign(PlatformIniSettings* settings, const Row& row, const std::string& va
     if (parse_value(value, row, n)) *number(settings, row) = n;
 }
 
-const char* path_of(const PlatformIniHost* host)
+const char* path_of(const DeduzoLauncherCGameInfo* host)
 {
     return host->config_path && *host->config_path ? host->config_path : "config.ini";
 }
@@ -168,12 +168,12 @@ bool terminated(const char* field, size_t size) { return memchr(field, 0, size) 
 
 extern "C" {
 
-int launcher_settings_supported(const PlatformIniHost* host)
+int launcher_settings_supported(const DeduzoLauncherCGameInfo* host)
 {
     return host && host->system_title && *host->system_title && equal(host->system_title, "SUPER NINTENDO");
 }
 
-void launcher_settings_parse(PlatformIniSettings* settings, const PlatformIniHost* host, const char* text,
+void launcher_settings_parse(DeduzoLauncherCSettings* settings, const DeduzoLauncherCGameInfo* host, const char* text,
                              size_t size)
 {
     if (!settings || !host || !text) return;
@@ -212,7 +212,7 @@ void launcher_settings_parse(PlatformIniSettings* settings, const PlatformIniHos
     }
 }
 
-void launcher_settings_load(PlatformIniSettings* settings, const PlatformIniHost* host)
+void launcher_settings_load(DeduzoLauncherCSettings* settings, const DeduzoLauncherCGameInfo* host)
 {
     if (!settings || !launcher_settings_supported(host)) return;
     std::string file;
@@ -220,8 +220,8 @@ void launcher_settings_load(PlatformIniSettings* settings, const PlatformIniHost
     launcher_settings_parse(settings, host, file.data(), file.size());
 }
 
-void launcher_settings_save(const PlatformIniSettings* current, const PlatformIniSettings* run_start,
-                            const PlatformIniHost* host)
+void launcher_settings_save(const DeduzoLauncherCSettings* current, const DeduzoLauncherCSettings* run_start,
+                            const DeduzoLauncherCGameInfo* host)
 {
     if (!current || !run_start || !launcher_settings_supported(host)) return;
     const char* path = path_of(host);

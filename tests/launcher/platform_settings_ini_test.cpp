@@ -21,9 +21,9 @@ using lntest::spit;
 
 
 
-PlatformIniSettings defaults()
+DeduzoLauncherCSettings defaults()
 {
-    PlatformIniSettings s;
+    DeduzoLauncherCSettings s;
     memset(&s, 0, sizeof s);
     s.window_scale = 2;
     s.vsync = 1;
@@ -34,15 +34,26 @@ PlatformIniSettings defaults()
     return s;
 }
 
+DeduzoLauncherCGameInfo offering_all(const std::string& path)
+{
+    DeduzoLauncherCGameInfo g;
+    memset(&g, 0, sizeof g);
+    g.system_title = "SUPER NINTENDO";
+    g.config_path = path.c_str();
+    g.shader_offered = g.display_aspect_offered = g.frame_blend_offered = g.vsync_offered = 1;
+    g.renderer_offered = g.msu1_offered = g.run_ahead_offered = g.rewind_offered = 1;
+    return g;
+}
+
 struct Ini : ::testing::Test {
     psxtest::TempDir dir{"platini"};
     std::string path = dir.str("config.ini");
-    PlatformIniHost host{"SUPER NINTENDO", path.c_str(), 1, 1, 1, 1, 1, 1, 1, 1};
+    DeduzoLauncherCGameInfo host = offering_all(path);
 
-    PlatformIniSettings load(const std::string& text)
+    DeduzoLauncherCSettings load(const std::string& text)
     {
         spit(path, text);
-        PlatformIniSettings s = defaults();
+        DeduzoLauncherCSettings s = defaults();
         launcher_settings_load(&s, &host);
         return s;
     }
@@ -54,9 +65,9 @@ TEST_F(Ini, OnlyTheSuperNintendoTitleIsServed)
         host.system_title = title;
         EXPECT_EQ(launcher_settings_supported(&host), 0) << (title ? title : "(null)");
         EXPECT_EQ(load("[Graphics]\nWindowScale = 5\n").window_scale, 2);
-        PlatformIniSettings now = defaults();
+        DeduzoLauncherCSettings now = defaults();
         now.volume = 10;
-        const PlatformIniSettings start = defaults();
+        const DeduzoLauncherCSettings start = defaults();
         launcher_settings_save(&now, &start, &host);
         EXPECT_EQ(slurp(path), "[Graphics]\nWindowScale = 5\n");
     }
@@ -68,12 +79,12 @@ TEST_F(Ini, OnlyTheSuperNintendoTitleIsServed)
 TEST_F(Ini, SectionsLinesAndValues)
 {
     // a good value padded to 3000 characters: the line is dropped, the next one read
-    const PlatformIniSettings long_line =
+    const DeduzoLauncherCSettings long_line =
         load("[Sound]\nVolume = 5" + std::string(3000, ' ') + "\nAudioFreq = 22050\n");
     EXPECT_EQ(long_line.volume, 80);
     EXPECT_EQ(long_line.audio_rate, 22050);
 
-    const PlatformIniSettings s = load(
+    const DeduzoLauncherCSettings s = load(
         "; comment\n"
         "[graphics]\n"
         "  WINDOWSCALE =3   # three\n"
@@ -120,22 +131,22 @@ TEST_F(Ini, NamedValues)
 {
     struct Case {
         const char* line;
-        int32_t PlatformIniSettings::*field;
+        int32_t DeduzoLauncherCSettings::*field;
         int32_t want;
     } cases[] = {
-        {"[Graphics]\nWindowScale = 9", &PlatformIniSettings::window_scale, 2},
-        {"[Graphics]\nVSync = yes", &PlatformIniSettings::vsync, 1},
-        {"[Graphics]\nVSync = 0", &PlatformIniSettings::vsync, 2},
-        {"[Graphics]\nVSync = Adaptive", &PlatformIniSettings::vsync, 3},
-        {"[Graphics]\nDisplayAspect = CRT", &PlatformIniSettings::aspect, 0},
-        {"[Graphics]\nDisplayAspect = squareframe", &PlatformIniSettings::aspect, 2},
-        {"[Graphics]\nDisplayAspect = 16:9", &PlatformIniSettings::aspect, 0},
-        {"[Graphics]\nOutputMethod = SDL-Software", &PlatformIniSettings::output_method, 1},
-        {"[Graphics]\nOutputMethod = 2", &PlatformIniSettings::output_method, 0},
-        {"[General]\nSkipLauncher = 2", &PlatformIniSettings::skip_launcher, 0},
-        {"[General]\nSkipLauncher = 1", &PlatformIniSettings::skip_launcher, 1},
-        {"[Rewind]\nDepth = 600", &PlatformIniSettings::rewind_depth, 600},
-        {"[Rewind]\nInterval = 0", &PlatformIniSettings::rewind_interval, 0},
+        {"[Graphics]\nWindowScale = 9", &DeduzoLauncherCSettings::window_scale, 2},
+        {"[Graphics]\nVSync = yes", &DeduzoLauncherCSettings::vsync, 1},
+        {"[Graphics]\nVSync = 0", &DeduzoLauncherCSettings::vsync, 2},
+        {"[Graphics]\nVSync = Adaptive", &DeduzoLauncherCSettings::vsync, 3},
+        {"[Graphics]\nDisplayAspect = CRT", &DeduzoLauncherCSettings::aspect, 0},
+        {"[Graphics]\nDisplayAspect = squareframe", &DeduzoLauncherCSettings::aspect, 2},
+        {"[Graphics]\nDisplayAspect = 16:9", &DeduzoLauncherCSettings::aspect, 0},
+        {"[Graphics]\nOutputMethod = SDL-Software", &DeduzoLauncherCSettings::output_method, 1},
+        {"[Graphics]\nOutputMethod = 2", &DeduzoLauncherCSettings::output_method, 0},
+        {"[General]\nSkipLauncher = 2", &DeduzoLauncherCSettings::skip_launcher, 0},
+        {"[General]\nSkipLauncher = 1", &DeduzoLauncherCSettings::skip_launcher, 1},
+        {"[Rewind]\nDepth = 600", &DeduzoLauncherCSettings::rewind_depth, 600},
+        {"[Rewind]\nInterval = 0", &DeduzoLauncherCSettings::rewind_interval, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(load(c.line).*c.field, c.want) << c.line;
 }
@@ -145,7 +156,7 @@ TEST_F(Ini, LineEndsAtANulByte)
     // the text before the NUL, trimmed as any value: what a save writes back
     static const char kText[] = "[Graphics]\nShader = crt \0tail\nWindowScale = 4\0 9\n";
     const std::string text(kText, sizeof kText - 1);
-    const PlatformIniSettings s = load(text);
+    const DeduzoLauncherCSettings s = load(text);
     EXPECT_STREQ(s.shader_path, "crt");
     EXPECT_EQ(s.window_scale, 4);
 }
@@ -154,7 +165,7 @@ TEST_F(Ini, KeysNotOfferedAreNotRead)
 {
     host.rewind_offered = 0;
     host.shader_offered = 0;
-    const PlatformIniSettings s = load("[Rewind]\nDepth = 100\n[Graphics]\nShader = new.glsl\n");
+    const DeduzoLauncherCSettings s = load("[Rewind]\nDepth = 100\n[Graphics]\nShader = new.glsl\n");
     EXPECT_EQ(s.rewind_depth, 0);
     EXPECT_STREQ(s.shader_path, "old.glsl");
 }
@@ -163,8 +174,8 @@ TEST_F(Ini, SaveWritesOnlyWhatTheRunChanged)
 {
     const std::string before = "[Sound]\nVolume = 80\nAudioFreq = 11025\n";
     spit(path, before);
-    const PlatformIniSettings start = defaults();
-    PlatformIniSettings now = start;
+    const DeduzoLauncherCSettings start = defaults();
+    DeduzoLauncherCSettings now = start;
     now.volume = 55;
     launcher_settings_save(&now, &start, &host);
     EXPECT_EQ(slurp(path), "[Sound]\nVolume = 55\nAudioFreq = 11025\n");
@@ -181,7 +192,7 @@ TEST_F(Ini, SaveWritesOnlyWhatTheRunChanged)
     EXPECT_EQ(slurp(path),
               "[Graphics]\nDisplayAspect = 1:1\nVSync = adaptive\nRenderer = gl#1\n\n"
               "[Controller]\nSourceP1 = 2\n\n[GamepadMap]\nEnableGamepad1 = true\n");
-    PlatformIniSettings back = defaults();
+    DeduzoLauncherCSettings back = defaults();
     launcher_settings_load(&back, &host);
     EXPECT_EQ(back.input_source[0], 2);
     EXPECT_EQ(back.vsync, 3);
