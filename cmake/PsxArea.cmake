@@ -365,6 +365,7 @@ set(PSX_UNITS_WAITING
   launcher/sha1.cpp
   launcher/rom_patch_cache.cpp
   launcher/msu1_copy.cpp
+  launcher/launcher_model_media.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby
