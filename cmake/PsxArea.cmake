@@ -313,18 +313,6 @@ set(PSX_UNITS_WAITING
   textures/hd_texture_install.cpp
   # the mod runtime's start-up sets the mods root, scans the catalog and
   # loads state.toml; its launcher provider calls the selection setters
-  # (modtool check-manifest reads one manifest today)
-  mods/mod_ids.cpp
-  mods/mod_lookup.cpp
-  mods/mod_files.cpp
-  mods/mod_patch_codec.cpp
-  mods/mod_manifest.cpp
-  mods/mod_manifest_features.cpp
-  mods/mod_manifest_resources.cpp
-  mods/mod_manifest_constraints.cpp
-  mods/mod_manifest_conditions.cpp
-  mods/mod_manifest_patches.cpp
-  mods/mod_manifest_content.cpp
   mods/mod_selection.cpp
   mods/mod_catalog.cpp
   mods/mod_state.cpp
@@ -334,6 +322,14 @@ set(PSX_UNITS_WAITING
   mods/mod_removal.cpp
   mods/mod_inflate.cpp
   mods/mod_installer.cpp
+  # the mod runtime resolves and commits the plan for the booting disc and
+  # prepares media before it (modtool resolve prints a plan today)
+  mods/mod_resolver_registry.cpp
+  mods/mod_resolve.cpp
+  mods/mod_patch_writes.cpp
+  mods/mod_plan_text.cpp
+  mods/mod_donor_media.cpp
+  mods/mod_prepare.cpp
   # the inspection server's "xlate" command serves the translator's views
   host/xlate/text_xlate_json.cpp
   # a presenter would run the frame blend and the flash guard once per

@@ -4,6 +4,7 @@
 // time; pointers into `catalog` live until the next scan or root change.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -13,6 +14,8 @@
 #include "mods/mod_selection.h"
 
 namespace KelvaniteV4 {
+
+struct ModResolution;
 
 // A feature switched on because another package's feature requires it.
 struct ModImplicitFeature {
@@ -75,6 +78,9 @@ public:
     bool quick_visible(const std::string& package, const std::string& feature) const;
     std::string feature_option_value(const std::string& package, const std::string& feature,
                                      const std::string& option) const;
+    // The value as recorded in a resolved plan's selections.
+    std::string feature_option_value(const ModResolution& plan, const std::string& package,
+                                     const std::string& feature, const std::string& option) const;
     std::vector<std::string> dormant_selections() const;
     std::filesystem::path generated_resource_default(const std::string& package, const std::string& feature,
                                                      const std::string& resource) const;
@@ -109,6 +115,17 @@ public:
                                                              std::vector<ModDiagnostic>* diagnostics,
                                                              std::vector<std::string>* errors) const;
     bool feature_implicitly_enabled(const std::string& package, const std::string& feature) const;
+
+    // The plan of the enabled packages for one game and disc image; every
+    // problem is a text of the plan's errors, nothing raises.
+    ModResolution resolve(const std::string& game_id, const std::string& exe_sha256,
+                          const std::string& disc_sha256, bool skip_prepared_media) const;
+    // Runs the media preparer of every enabled feature of the packages that
+    // name one and stores the produced files as the chosen resource paths;
+    // the selections change only when every feature succeeds.
+    bool prepare_resources(const std::string& game_id, const std::filesystem::path& media_path,
+                           const std::filesystem::path& output_root, std::string* error, bool use_secondary,
+                           const std::function<bool(float value, const std::string& text)>& progress);
 
 private:
     void migrate_legacy_root();

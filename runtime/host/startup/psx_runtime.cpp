@@ -7,7 +7,7 @@
 #include "diagnostics/diagnostics_install.h"
 #include "gpu/gpu_core.h"
 #include "host/probes/host_diag_row.h"
-#include "mods/mod_guest_functions.h"
+#include "mods/mods_install.h"
 #include "overlay/overlay_install.h"
 #include "psx_memory.h"
 #include "state/state_install.h"
@@ -22,7 +22,7 @@ extern "C" void psx_runtime_install(void)
     diagnostics_install();
     state_install();
     textures_install();
-    mod_guest_functions_init();
+    mods_install();
     game_options_set_ram_reader(psx_read_byte);
     host_diag_row_install();
 }

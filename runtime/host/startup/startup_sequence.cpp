@@ -46,6 +46,7 @@
 #include "host/frame/host_pause.h"
 #include "host/input/host_players.h"
 #include "host/startup/host_relaunch.h"
+#include "host/startup/mod_plugin_audit.h"
 #include "host/state_glue/host_state_wiring.h"
 #include "host/probes/host_vr_wiring.h"
 #include "host/video/host_render_pass_wiring.h"
@@ -455,6 +456,8 @@ int run(int argc, char** argv)
     std::fflush(stderr);
     psx_host_pause_set_refuse_probe(host_pause_refuse_netplay);
     host_relaunch_remember_args(argc, argv);
+    // 3: the plug-in audit answers and starts nothing else
+    if (const int audit = mod_plugin_audit_request(argc, argv, stdout); audit >= 0) return audit;
 
     // 4-5: the areas' rows, crash handlers, netplay defaults, the command line
     diag_install_sio_row();

@@ -8,9 +8,13 @@
 #include "core/clock_rows.h"
 #include "core/dma.h"
 #include "core/interrupts.h"
+#include "core/mod_hooks.h"
 #include "core/timers.h"
 #include "gpu/gr_neighbours.h"
 #include "host/startup/psx_runtime.h"
+#include "mods/mod_guest_functions.h"
+#include "mods/mod_plugin_registry.h"
+#include "mods/mods_install.h"
 #include "state/state_neighbours.h"
 #include "textures/hd_texture_residency.h"
 
@@ -43,6 +47,22 @@ TEST(RuntimeWiring, TexturePacksFillResidencyAndLeaveTheGpuRowNeutral)
     EXPECT_EQ(g_psx_state_nb->hd_residency_save(&data, &size), 0);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(g_gr_textures, &gr_no_textures);
+}
+
+// The mods area routes guest-function dispatch to its table and registers
+// every built-in plug-in by id, so resolution finds them.
+TEST(RuntimeWiring, ModsInstallRoutesDispatchAndRegistersTheBuiltInPlugins)
+{
+    psx_mod_hooks_reset();
+    KelvaniteV4::mod_clear_plugins_for_tests();
+    psx_runtime_install();
+    EXPECT_EQ(g_psx_mod_hooks->dispatch_guest_function, psx_mod_dispatch_guest_function);
+    size_t count = 0;
+    const KelvaniteV4::ModBuiltinPlugin* rows = KelvaniteV4::mod_builtin_plugins(&count);
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < count; i++)
+        ids.push_back(rows[i].id);
+    EXPECT_EQ(KelvaniteV4::mod_registered_plugin_ids(), ids);
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+/* Installs the mods area: its row in the core (guest-function dispatch)
+   and the built-in plug-ins of the program into the plug-in registry.
+   Called once by the runtime's install, in area order. */
+#ifndef PSX_MODS_INSTALL_H
+#define PSX_MODS_INSTALL_H
+
+#ifdef __cplusplus
+#include <cstddef>
+
+namespace KelvaniteV4 {
+
+// One enhancement plug-in built into the program: its id and activation.
+struct ModBuiltinPlugin {
+    const char* id;
+    void (*activate)(void);
+};
+
+// The built-in plug-ins, registered by mods_install() in this order.
+const ModBuiltinPlugin* mod_builtin_plugins(size_t* count);
+// Registers them; a second call finds the slots taken and keeps the first.
+void mod_register_builtin_plugins();
+
+} // namespace KelvaniteV4
+
+extern "C" {
+#endif
+
+void mods_install(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,1 @@
+psx_add_gtest(test_mods_donor_media SOURCES mod_donor_media_test.cpp LIBS psx_runtime)

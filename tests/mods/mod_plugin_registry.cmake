@@ -1,0 +1,1 @@
+psx_add_gtest(test_mods_registry SOURCES mod_plugin_registry_test.cpp LIBS psx_runtime)

@@ -1,0 +1,1 @@
+psx_add_gtest(test_mods_resolve SOURCES mod_resolve_test.cpp mod_prepare_test.cpp LIBS psx_runtime)

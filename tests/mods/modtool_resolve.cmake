@@ -1,0 +1,5 @@
+if(NOT WIN32)
+  psx_add_gtest(test_modtool_resolve SOURCES modtool_resolve_test.cpp LIBS psx_runtime)
+  target_compile_definitions(test_modtool_resolve PRIVATE PSX_MODTOOL="$<TARGET_FILE:modtool>")
+  add_dependencies(test_modtool_resolve modtool)
+endif()
