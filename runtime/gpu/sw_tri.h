@@ -514,6 +514,49 @@ struct NarrowEdges {
         return _mm256_blendv_epi8(_mm256_set1_epi16(INT16_MIN), cols, clipped);
     }
 
+    // The lanes both pass forms start from: the long edge, the upper and
+    // the lower short edge, each from its first vertex, at the first row or
+    // the middle vertex's if later (the lower edge at the turn); lane 3
+    // unused. A flat short edge is never walked: its lane only must not
+    // divide by 0. n / dy is each slope's magnitude before truncation.
+    struct PassLanes {
+        __m128i dx, rows;
+        __m256d n, dy;
+        __m256d base;  // the starts at their first vertices, patterned (below)
+    };
+    __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) static PassLanes pass_lanes(const NarrowTri& tri) {
+        const __m128i xs = _mm_setr_epi32(tri.xT, tri.xM, tri.xB, tri.xB);
+        const __m128i ys = _mm_setr_epi32(tri.yT, tri.yM, tri.yB, tri.yB);
+        const __m128i x0 = _mm_shuffle_epi32(xs, 0x10), y0 = _mm_shuffle_epi32(ys, 0x10);  // lanes 0, 0, 1, 0
+        PassLanes l;
+        l.dx = _mm_sub_epi32(_mm_shuffle_epi32(xs, 0xA6), x0);  // lanes 2, 1, 2, 2
+        const __m128i dy = _mm_max_epi32(_mm_sub_epi32(_mm_shuffle_epi32(ys, 0xA6), y0), _mm_set1_epi32(1));
+        l.rows = _mm_sub_epi32(_mm_max_epi32(_mm_set1_epi32(tri.first), y0), y0);
+        const __m256d two32 = _mm256_set1_pd(4294967296.0);
+        l.dy = _mm256_cvtepi32_pd(dy);
+        l.n = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(l.dx)), two32, _mm256_sub_pd(l.dy, _mm256_set1_pd(1.0)));
+        // 1.5 2^52 added: the low 51 bits of the sum's pattern hold an
+        // integer below 2^51 in two's complement. The slopes take the
+        // pattern off; the starts keep it in bits 48 and up, which no row
+        // reads (the row's columns are bits 32..47, and carries only go up).
+        // The starts take it with their constant, every partial sum an
+        // integer below 2^53.
+        l.base = _mm256_fmadd_pd(_mm256_cvtepi32_pd(x0), two32, _mm256_set1_pd(6755399441055744.0 + 4294965248.0));
+        return l;
+    }
+
+    // The long edge and the short one the first row takes, in both halves;
+    // one past the first run's last row.
+    __attribute__((target("avx2"), always_inline)) int take(const NarrowTri& tri, __m256i starts, __m256i slopes) {
+        const bool upper = tri.first < tri.yM;
+        const __m256i pick = _mm256_load_si256((const __m256i*)kNarrowShortEdge[upper]);
+        edge = _mm256_permutevar8x32_epi32(starts, pick);
+        step = _mm256_permutevar8x32_epi32(slopes, pick);
+        lower_edge = _mm256_extract_epi64(starts, 2);
+        lower_step = _mm256_extract_epi64(slopes, 2);
+        return upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1;
+    }
+
     // Returns one past the first run's last row. The slopes and starts of
     // the long edge, the short edge at the first row and the lower short
     // edge come from one pass in doubles, every value an exact integer:
@@ -524,43 +567,32 @@ struct NarrowEdges {
     // multiply-adds round nothing).
     __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) int init(const NarrowTri& tri, int bx0) {
         cols1 = columns(tri, bx0);
-        const bool upper = tri.first < tri.yM;
-        // Lanes: the long edge, the upper and the lower short edge, each
-        // from its first vertex, at the first row or the middle vertex's
-        // if later (the lower edge at the turn); lane 3 unused. A flat
-        // short edge is never walked: its lane only must not divide by 0.
-        const __m128i xs = _mm_setr_epi32(tri.xT, tri.xM, tri.xB, tri.xB);
-        const __m128i ys = _mm_setr_epi32(tri.yT, tri.yM, tri.yB, tri.yB);
-        const __m128i x0 = _mm_shuffle_epi32(xs, 0x10), y0 = _mm_shuffle_epi32(ys, 0x10);  // lanes 0, 0, 1, 0
-        const __m128i dx = _mm_sub_epi32(_mm_shuffle_epi32(xs, 0xA6), x0);                     // lanes 2, 1, 2, 2
-        const __m128i dy = _mm_max_epi32(_mm_sub_epi32(_mm_shuffle_epi32(ys, 0xA6), y0), _mm_set1_epi32(1));
-        const __m128i rows = _mm_sub_epi32(_mm_max_epi32(_mm_set1_epi32(tri.first), y0), y0);
-        const __m256d two32 = _mm256_set1_pd(4294967296.0);
-        const __m256d dyd = _mm256_cvtepi32_pd(dy);
-        const __m256d n =
-            _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(dx)), two32, _mm256_sub_pd(dyd, _mm256_set1_pd(1.0)));
-        const __m256d q = _mm256_round_pd(_mm256_div_pd(n, dyd), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const PassLanes l = pass_lanes(tri);
+        const __m256d q = _mm256_round_pd(_mm256_div_pd(l.n, l.dy), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
         // Away from zero: the sign of dx (a zero dx has a zero quotient).
-        const __m256d s = _mm256_or_pd(q, _mm256_and_pd(_mm256_cvtepi32_pd(dx), _mm256_set1_pd(-0.0)));
-        // 1.5 2^52 added: the low 51 bits of the sum's pattern hold an
-        // integer below 2^51 in two's complement. The slopes take the
-        // pattern off; the starts keep it in bits 48 and up, which no row
-        // reads (the row's columns are bits 32..47, and carries only go up).
-        // The starts take it with their constant, every partial sum an
-        // integer below 2^53.
+        const __m256d s = _mm256_or_pd(q, _mm256_and_pd(_mm256_cvtepi32_pd(l.dx), _mm256_set1_pd(-0.0)));
         const __m256d magic = _mm256_set1_pd(6755399441055744.0);
-        const __m256d base = _mm256_fmadd_pd(_mm256_cvtepi32_pd(x0), two32,
-                                             _mm256_set1_pd(6755399441055744.0 + 4294965248.0));
-        const __m256i starts = _mm256_castpd_si256(_mm256_fmadd_pd(s, _mm256_cvtepi32_pd(rows), base));
+        const __m256i starts = _mm256_castpd_si256(_mm256_fmadd_pd(s, _mm256_cvtepi32_pd(l.rows), l.base));
         const __m256i slopes = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(s, magic)), _mm256_castpd_si256(magic));
-        // The long edge and the short one the first row takes, in both
-        // halves.
-        const __m256i pick = _mm256_load_si256((const __m256i*)kNarrowShortEdge[upper]);
-        edge = _mm256_permutevar8x32_epi32(starts, pick);
-        step = _mm256_permutevar8x32_epi32(slopes, pick);
-        lower_edge = _mm256_extract_epi64(starts, 2);
-        lower_step = _mm256_extract_epi64(slopes, 2);
-        return upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1;
+        return take(tri, starts, slopes);
+    }
+
+    // init() for AVX-512 hosts, the same values: the slopes truncated
+    // straight to 64-bit integers (|quotient| < 2^36), their sign then
+    // applied; and where no lane starts below its first vertex's row
+    // (nothing clipped above the triangle) the starts are the bases
+    // themselves, so that the first row's columns do not wait for the
+    // division.
+    __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) int init_avx512(const NarrowTri& tri, int bx0) {
+        cols1 = columns(tri, bx0);
+        const PassLanes l = pass_lanes(tri);
+        const __m256i magnitude = _mm256_cvttpd_epi64(_mm256_div_pd(l.n, l.dy));
+        const __m256i slopes = _mm256_mask_sub_epi64(magnitude, _mm256_movepi64_mask(_mm256_cvtepi32_epi64(l.dx)),
+                                                     _mm256_setzero_si256(), magnitude);
+        __m256i starts = _mm256_castpd_si256(l.base);
+        if (__builtin_expect(!_mm_testz_si128(l.rows, l.rows), 0))
+            starts = _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_cvtepi64_pd(slopes), _mm256_cvtepi32_pd(l.rows), l.base));
+        return take(tri, starts, slopes);
     }
 
     // init() from NarrowTri's slopes in 64-bit scalars, the starts without

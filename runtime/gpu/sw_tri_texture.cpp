@@ -1070,7 +1070,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_s
         s.dy[0] = _mm256_set1_epi32(l[2][2]);
         s.dy[1] = _mm256_set1_epi32(l[2][3]);
     }
-    const int turn = s.edges.init(tri, bx0);
+    const int turn = s.edges.init_avx512(tri, bx0);
     const size_t stride = t.stride;
     s.line = t.pixels + (size_t)tri.first * stride + bx0;
     s.turn_line = s.line + (size_t)(turn - tri.first) * stride;
