@@ -225,6 +225,18 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     number("PSX_RENDER_PASS_WATCHDOG", 8000000, 1000, 7999999, 10, kRangeDefault),
     flag("PSX_STEREO_BASELINE", 1),
     text("PSX_STEREO_SHED_BUDGET_MS"),
+    // the inspection server parses its own
+    text("PSX_READ_WATCH"),
+    text("PSX_RECORD_FRAME"),
+    text("PSX_PC_PROBE"),
+    text("PSX_CYC_WATCH"),
+    text("PSX_CYC_WATCH_N"),
+    text("PSX_QV_INTRO_PROBE"),
+    text("PSX_WTRACE_BOOT_RANGES"),
+    text("PSX_FN_FILTER"),
+    text("PSX_DEBUG_INITIAL_PAD_TYPE"),
+    text("PSX_DISPLAY_RING"),
+    text("PSX_DEBUG_FMV_QUIET"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -252,6 +252,18 @@ typedef enum PsxSwitchId {
     PSX_SW_RENDER_PASS_WATCHDOG,
     PSX_SW_STEREO_BASELINE,
     PSX_SW_STEREO_SHED_BUDGET_MS,
+    /* the inspection server's, read when it starts (texts it parses) */
+    PSX_SW_READ_WATCH,
+    PSX_SW_RECORD_FRAME,
+    PSX_SW_PC_PROBE,
+    PSX_SW_CYC_WATCH,
+    PSX_SW_CYC_WATCH_N,
+    PSX_SW_QV_INTRO_PROBE,
+    PSX_SW_WTRACE_BOOT_RANGES,
+    PSX_SW_FN_FILTER,
+    PSX_SW_DEBUG_INITIAL_PAD_TYPE,
+    PSX_SW_DISPLAY_RING,
+    PSX_SW_DEBUG_FMV_QUIET,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -73,7 +73,7 @@ typedef struct FntraceEntry {
 extern FntraceEntry g_fntrace_ring[FNTRACE_RING_SIZE];
 extern uint64_t g_fntrace_seq;
 
-/* ---- inspection server hooks (server not running: no-ops) ---- */
+/* ---- inspection server hooks (diagnostics/debug_server.h for the rest) ---- */
 void debug_server_poll(void);
 void debug_server_wait_if_paused(void);
 void debug_server_shutdown(void);

@@ -1,5 +1,5 @@
-// The inspection server's rings as a freeze dump writes them. The server is
-// not part of the program, so every ring is empty.
+// The inspection server's rings of the command families not built yet, as a
+// freeze dump writes them: empty. The frame history writes its own.
 #include "diagnostics/fd_writer.h"
 #include "diagnostics/freeze_watchdog.h"
 
@@ -7,7 +7,6 @@ extern "C" {
 
 void debug_server_freeze_dump_wtrace_all_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
 void debug_server_freeze_dump_wtrace_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
-void debug_server_freeze_dump_frame_history_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
 void debug_server_freeze_dump_sio_pc_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
 void debug_server_freeze_dump_thread_trace_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
 void debug_server_freeze_dump_restore_trace_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }

@@ -1,0 +1,1 @@
+psx_add_bench(bench_debug_server SOURCES debug_server_bench.cpp LIBS psx_runtime)
