@@ -330,6 +330,25 @@ set(PSX_UNITS_WAITING
   launcher/launcher_ini_kv.cpp
   launcher/launcher_pad_store.cpp
   launcher/launcher_psx_pads.cpp
+  # the launcher's shared code of the other console profiles (ROM patches,
+  # the password store and the other profiles' stores): only a profile other
+  # than the PlayStation one calls it, and this program runs that one alone
+  launcher/ips_patch.cpp
+  launcher/launcher_read_file.cpp
+  launcher/password_store.cpp
+  launcher/platform_settings_ini.cpp
+  launcher/n64_binds.cpp
+  launcher/launcher_key_names.cpp
+  launcher/generic_keybinds.cpp
+  launcher/gb_binds.cpp
+  launcher/genesis_binds.cpp
+  launcher/nes_binds.cpp
+  launcher/snes_pad_map.cpp
+  launcher/sram_backup.cpp
+  launcher/sha1.cpp
+  launcher/rom_patch_cache.cpp
+  launcher/msu1_copy.cpp
+  launcher/launcher_model_media.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

@@ -1,0 +1,1 @@
+psx_add_fuzz_target(console_input_cfg SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/console_input_cfg_fuzz.cpp LIBS psx_launcher)

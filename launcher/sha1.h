@@ -1,0 +1,16 @@
+/* SHA-1 of a buffer, for the ROM patch cache's names and checks. */
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void deduzoui_sha1_compute(const void* data, size_t size, uint8_t digest[20]);
+/* 40 lower-case hex digits and a terminator. */
+void deduzoui_sha1_hex(const uint8_t digest[20], char hex[41]);
+
+#ifdef __cplusplus
+}
+#endif
