@@ -16,13 +16,13 @@ namespace {
 struct Snapshot {
     std::string labels[17][24];
     std::string guids[16], names[16];
-    int deadzones[16];
-    int count;
+    int deadzones[16] = {};
+    int count = 0;
 };
 
 Snapshot take(const char* path)
 {
-    Snapshot s{};
+    Snapshot s;
     s.count = rui_psx_pad_binds_known_count(path);
     if (s.count < 0 || s.count > 16) abort();
     char buf[64];

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <strings.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -108,6 +109,10 @@ std::string launcher_ini_kv_apply(const std::string& text, const char* section, 
 int launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value)
 {
     if (!path || !*path) return 0;
+    // a folder or device in the file's place is left alone, never read
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) return 0;
     std::string text;
     {
         std::ifstream in(path, std::ios::binary);
