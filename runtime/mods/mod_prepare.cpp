@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "config/host_paths.h"
+#include "diagnostics/launch_timing.h"
 #include "mods/mod_lookup.h"
 #include "mods/mod_package_manager.h"
 #include "mods/mod_resolver_registry.h"
@@ -75,7 +76,13 @@ bool ModPackageManager::prepare_resources(const std::string& game_id, const std:
                 const ModPreparerFn& chosen = use_secondary ? preparer->second.secondary : preparer->second.primary;
                 std::map<std::string, std::filesystem::path> outputs;
                 std::string why;
-                if (!chosen || !chosen(context, outputs, why))
+                bool prepared = false;
+                {
+                    HostLaunchTimingScope scope(HOST_LAUNCH_MEDIA_PROVIDER, id.c_str(), feature.id.c_str());
+                    prepared = chosen && chosen(context, outputs, why);
+                    if (prepared) scope.mark_ok();
+                }
+                if (!prepared)
                     fail(package->name + ": " + why);
                 for (const auto& [resource_id, path] : outputs) {
                     const ModResource* r = find_resource(*package, feature.id, resource_id);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "mod_tree.h"
+#include "diagnostics/launch_timing.h"
 #include "mods/mod_package_manager.h"
 #include "mods/mod_resolver_registry.h"
 #include "support/temp_dir.h"
@@ -88,6 +89,37 @@ TEST(ModPrepare, OutputsBecomeChosenPathsOfEachFeature)
     EXPECT_EQ(p.script.program_dir, p.dir.path());
     EXPECT_EQ(p.progress, (std::vector<std::string>{"Preparing a", "Preparing b", "Verifying prepared content"}));
     EXPECT_EQ(p.m.selections["p"].features["a"].resources["out"], "/made/out.bin");
+}
+
+// The preparer calls written to the launch timing ring since `since`
+// (a total from an earlier snapshot), as "feature:ok".
+std::vector<std::string> timed_preparer_calls(uint64_t since)
+{
+    std::vector<HostLaunchTimingEntry> entries(256);
+    uint64_t total = 0;
+    entries.resize(host_launch_timing_snapshot(entries.data(), entries.size(), &total, nullptr));
+    std::vector<std::string> calls;
+    for (const HostLaunchTimingEntry& e : entries)
+        if (e.seq > since && e.stage == HOST_LAUNCH_MEDIA_PROVIDER && std::string(e.package) == "p")
+            calls.push_back(std::string(e.feature) + ":" + std::to_string(e.ok));
+    return calls;
+}
+
+TEST(ModPrepare, EachPreparerCallIsTimedAndMarkedOkOnlyWhenItSucceeds)
+{
+    uint64_t before = 0;
+    host_launch_timing_snapshot(nullptr, 0, &before, nullptr);
+    Prepare good("prep.timed", kTwoFeatures);
+    good.script.outputs["a"] = {{"out", "/made/out.bin"}};
+    std::string error;
+    ASSERT_TRUE(good.run(&error)) << error;
+    EXPECT_EQ(timed_preparer_calls(before), (std::vector<std::string>{"a:1", "b:1"}));
+
+    host_launch_timing_snapshot(nullptr, 0, &before, nullptr);
+    Prepare bad("prep.timed.fail", kTwoFeatures);
+    bad.script.ok = false;
+    EXPECT_FALSE(bad.run(&error));
+    EXPECT_EQ(timed_preparer_calls(before), (std::vector<std::string>{"a:0"}));
 }
 
 TEST(ModPrepare, FailuresLeaveTheSelectionsAlone)
