@@ -30,6 +30,7 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
+#include "tests/support/boot_reset.h"
 
 extern "C" const PsxBiosBackend OpenBIOS_psx_bios_backend;
 
@@ -92,16 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static CPUState ctx;
     psx_diag_hooks_set(&s_diag);
-    psx_cpu_state_reset(&ctx);
-    memory_init(BIOS_ROM);
-    cdrom_init(image.string().c_str());
-    psx_cycles_reset_for_boot();
-    psx_icache_reset();
-    psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
-    interrupts_init();
-    memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
-    dirty_ram_reset_for_boot();
-    psx_kernel_bless_reset_for_boot();
+    psxtest::reset_for_boot(ctx, BIOS_ROM, image.string().c_str());
     if (psx_bios_activate(psx_bios_bundled()) != 1) abort();
     psx_guest_tty_reset();
     psx_clear_return_to_lobby();

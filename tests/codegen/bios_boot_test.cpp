@@ -32,6 +32,7 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
+#include "support/boot_reset.h"
 #include "support/temp_dir.h"
 
 #include "../../guest/bios/layout.h"
@@ -71,17 +72,8 @@ void boot(BootRun& run, const char* disc, bool shortcuts = false)
     CPUState& ctx = run.ctx;
     psx_runtime_install();
     psx_bios_register_builtin(&OpenBIOS_psx_bios_backend);
-    psx_cpu_state_reset(&ctx);
-
-    memory_init(BIOS_ROM);
-    cdrom_init(disc ? disc : ""); // a path that cannot be opened: no disc
-    psx_cycles_reset_for_boot();
-    psx_icache_reset();
-    psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]); // before init: it writes IP2 there
-    interrupts_init();
-    memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
-    dirty_ram_reset_for_boot();
-    psx_kernel_bless_reset_for_boot();
+    // a disc path that cannot be opened: no disc
+    psxtest::reset_for_boot(ctx, BIOS_ROM, disc ? disc : "");
     ASSERT_EQ(psx_bios_activate(psx_bios_bundled()), 1);
     if (shortcuts)
         psx_bios_hle_configure(1, 1);

@@ -27,6 +27,7 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
+#include "support/boot_reset.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -70,16 +71,7 @@ void make_toolchain(const fs::path& root)
 // Boots from the reset vector on the active backend with an empty drive.
 std::string boot(CPUState& ctx)
 {
-    psx_cpu_state_reset(&ctx);
-    memory_init(BIOS_ROM);
-    cdrom_init("");
-    psx_cycles_reset_for_boot();
-    psx_icache_reset();
-    psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
-    interrupts_init();
-    memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
-    dirty_ram_reset_for_boot();
-    psx_kernel_bless_reset_for_boot();
+    psxtest::reset_for_boot(ctx, BIOS_ROM, "");
     // the embedded program's text is the translated game's image
     static std::vector<uint8_t> text;
     const std::vector<uint8_t> exe = read_file(BIOS_BOOT_EXE);
