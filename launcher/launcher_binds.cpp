@@ -5,13 +5,12 @@
 #include <string.h>
 #include <strings.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "config/keybinds_launcher.h"
 #include "launcher/launcher_ini_kv.h"
 #include "launcher/launcher_psx_pads.h"
+#include "launcher/launcher_read_file.h"
 #include "launcher/launcher_values.h"
 #include "platform/psx_sdl_input.h"
 
@@ -52,9 +51,8 @@ void set_hotkey_text(LauncherModel* m, int row, const std::string& value)
 
 void read_keymap(LauncherModel* m)
 {
-    std::ifstream in(launcher_binds_config_path(), std::ios::binary);
-    if (!in) return;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!launcher::read_file(launcher_binds_config_path(), text)) return;
     bool in_keymap = false;
     size_t start = 0;
     while (start < text.size()) {

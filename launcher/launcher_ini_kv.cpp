@@ -5,10 +5,9 @@
 #include <strings.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "launcher/launcher_read_file.h"
 #include "platform/psx_files.h"
 
 namespace {
@@ -109,14 +108,10 @@ std::string launcher_ini_kv_apply(const std::string& text, const char* section, 
 int launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value)
 {
     if (!path || !*path) return 0;
-    // a folder or device in the file's place is left alone, never read
+    // what stands at the path but cannot be read (a folder, a file without
+    // read permission) is left alone, never replaced by the one key
     std::error_code ec;
-    const auto st = std::filesystem::status(path, ec);
-    if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) return 0;
     std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    if (std::filesystem::exists(path, ec) && !launcher::read_file(path, text)) return 0;
     return psx::atomic_write_file(path, launcher_ini_kv_apply(text, section, key, value)) ? 1 : 0;
 }

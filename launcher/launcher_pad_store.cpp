@@ -6,11 +6,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "host/input/host_input_ini.h"
+#include "launcher/launcher_read_file.h"
 #include "platform/psx_files.h"
 #include "platform/psx_sdl_gamepad.h"
 
@@ -127,10 +126,7 @@ bool heal_cardinals(const RuiPadSpec* spec, std::string* rows)
 
 bool read_whole(const std::string& path, std::string& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return launcher::read_file(path, out);
 }
 
 void read_file(Store& st, const std::string& text)
