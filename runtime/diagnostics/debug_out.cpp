@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "platform/psx_files.h"
@@ -57,6 +59,35 @@ DebugOutResult debug_out_write(const char *sub, const char *name, const void *da
     if (psx::create_file_exclusive(dir / name, data, size, &why)) return DebugOutResult::written;
     if (error) *error = why;
     return why.rfind("already exists", 0) == 0 ? DebugOutResult::exists : DebugOutResult::failed;
+}
+
+DebugOutResult debug_out_write_via(const char *sub, const char *name, bool (*write)(const char *path, void *ctx),
+                                   void *ctx, std::string *error)
+{
+    if (!debug_out_name_ok(name) || (sub && *sub && !debug_out_name_ok(sub))) {
+        if (error) *error = "not a bare file name";
+        return DebugOutResult::bad_name;
+    }
+    std::error_code ec;
+    const std::filesystem::path dir = debug_out_dir();
+    std::filesystem::create_directories(dir, ec);
+    std::filesystem::path scratch;
+    std::string why;
+    if (ec || !psx::create_private_dir(dir, ".scratch-", scratch, &why)) {
+        if (error) *error = ec ? ec.message() : why;
+        return DebugOutResult::failed;
+    }
+    const std::filesystem::path tmp = scratch / "out";
+    DebugOutResult result = DebugOutResult::failed;
+    if (write(tmp.string().c_str(), ctx)) {
+        std::ifstream in(tmp, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.good() || in.eof()) result = debug_out_write(sub, name, bytes.data(), bytes.size(), error);
+    } else if (error) {
+        *error = "the writer failed";
+    }
+    std::filesystem::remove_all(scratch, ec);
+    return result;
 }
 
 const char *debug_out_result_text(DebugOutResult result)

@@ -27,6 +27,13 @@ void debug_out_set_dir(const std::filesystem::path &dir);
 DebugOutResult debug_out_write(const char *sub, const char *name, const void *data, size_t size,
                                std::string *error = nullptr);
 
+// For back ends that write by path: checks name, lets write(path, ctx) fill a
+// file of a private scratch folder inside the output folder, and creates
+// name from its bytes as debug_out_write does; the scratch folder goes
+// again. A write that returns false gives failed.
+DebugOutResult debug_out_write_via(const char *sub, const char *name, bool (*write)(const char *path, void *ctx),
+                                   void *ctx, std::string *error = nullptr);
+
 // The reply text of a refusal: "bad file name", "file exists" or
 // "write failed" (written: "").
 const char *debug_out_result_text(DebugOutResult result);
