@@ -255,10 +255,7 @@ void handle_vsync_query_hle(int id, const char *request)
     if (ex == 0 || ex == 1) psx_vsync_query_hle_set_extra_horizon_enabled(ex);
     char stats[4096] = "";
     psx_vsync_query_hle_stats_json(stats, sizeof stats);
-    DebugReply r;
-    if (!r.begin(id, 4200)) return;
-    if (stats[0]) r.add(",%s", stats);
-    r.send();
+    debug_reply_members(id, stats);
 }
 
 }  // extern "C"

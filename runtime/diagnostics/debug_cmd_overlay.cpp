@@ -372,10 +372,7 @@ void handle_data_shards(int id, const char *request)
     if (en == 0 || en == 1) ds_set_enabled(en);
     char stats[4096] = "";
     ds_stats_json(stats, sizeof stats);
-    DebugReply r;
-    if (!r.begin(id, 4200)) return;
-    if (stats[0]) r.add(",%s", stats);
-    r.send();
+    debug_reply_members(id, stats);
 }
 
 void handle_lockstep(int id, const char *request)

@@ -305,6 +305,13 @@ extern "C" void handle_gcp_ring(int id, const char *request)
     GuestCycleSample first{}, last{};
     const bool any = total > oldest && guest_cycle_profile_get(oldest, &first) &&
                      guest_cycle_profile_get(total - 1, &last);
+    DebugReply r;
+    if (!r.begin(id, 32768)) return;
+    r.add(",\"period\":%u,\"total\":%llu,\"capacity\":%u,\"oldest_frame\":%u,\"newest_frame\":%u,"
+          "\"oldest_cycle\":%llu,\"newest_cycle\":%llu",
+          guest_cycle_profile_period(), (unsigned long long)total, guest_cycle_profile_capacity(),
+          any ? first.frame : 0u, any ? last.frame : 0u, (unsigned long long)(any ? first.cycle : 0),
+          (unsigned long long)(any ? last.cycle : 0));
     if (path[0]) {
         std::string csv;
         uint64_t rows = 0, weight = 0;
@@ -317,22 +324,9 @@ extern "C" void handle_gcp_ring(int id, const char *request)
         if (w == DebugOutResult::bad_name || w == DebugOutResult::exists)
             return debug_server_send_error(id, debug_out_result_text(w));
         if (w != DebugOutResult::written) return debug_server_send_error(id, "cannot open path");
-        DebugReply r;
-        if (!r.begin(id, 1024)) return;
-        r.add(",\"period\":%u,\"total\":%llu,\"capacity\":%u,\"oldest_frame\":%u,\"newest_frame\":%u,"
-              "\"oldest_cycle\":%llu,\"newest_cycle\":%llu,\"rows\":%llu,\"weight\":%llu",
-              guest_cycle_profile_period(), (unsigned long long)total, guest_cycle_profile_capacity(),
-              any ? first.frame : 0u, any ? last.frame : 0u, (unsigned long long)(any ? first.cycle : 0),
-              (unsigned long long)(any ? last.cycle : 0), (unsigned long long)rows, (unsigned long long)weight);
+        r.add(",\"rows\":%llu,\"weight\":%llu", (unsigned long long)rows, (unsigned long long)weight);
         return r.send();
     }
-    DebugReply r;
-    if (!r.begin(id, 32768)) return;
-    r.add(",\"period\":%u,\"total\":%llu,\"capacity\":%u,\"oldest_frame\":%u,\"newest_frame\":%u,"
-          "\"oldest_cycle\":%llu,\"newest_cycle\":%llu",
-          guest_cycle_profile_period(), (unsigned long long)total, guest_cycle_profile_capacity(),
-          any ? first.frame : 0u, any ? last.frame : 0u, (unsigned long long)(any ? first.cycle : 0),
-          (unsigned long long)(any ? last.cycle : 0));
     if (key[0]) {
         constexpr unsigned kSlots = 16384;
         struct Slot {

@@ -4,6 +4,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <new>
 
@@ -55,6 +56,14 @@ void DebugReply::send()
 {
     text += '}';
     debug_server_send_line(text.c_str());
+}
+
+void debug_reply_members(int id, const char *members)
+{
+    DebugReply r;
+    if (!r.begin(id, strlen(members) + 64)) return;
+    if (members[0]) r.add(",%s", members);
+    r.send();
 }
 
 bool debug_member_addr(const char *request, const char *key, uint32_t *out)

@@ -26,6 +26,10 @@ struct DebugReply {
     void send();
 };
 
+// The envelope with a subsystem's JSON members (text without braces, may be
+// empty) placed right after "ok".
+void debug_reply_members(int id, const char *members);
+
 // A member holding an address: hexadecimal after an optional "0x" (a bare
 // decimal number is taken as its value). False when absent.
 bool debug_member_addr(const char *request, const char *key, uint32_t *out);
