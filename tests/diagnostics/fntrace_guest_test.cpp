@@ -36,7 +36,7 @@ TEST(FntraceGuest, ArmedCalleeIsTracedAndDumped)
         ask(R"({"cmd":"write_ram","addr":"801F0000","val":"1"})");
         const std::string window = R"({"cmd":"fntrace_dump","seq_lo":"0","target_lo":")" + callee +
                                    R"(","target_hi":"0xFFFFFFFF"})";
-        for (int i = 0; i < 200; i++) {
+        for (int i = 0; i < 40; i++) {
             dump = ask(window);
             if (dump.find("\"emitted\":3") != std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
