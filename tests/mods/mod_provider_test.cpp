@@ -61,7 +61,8 @@ struct ProviderFixture {
                          modtree::manifest("alpha", v, modtree::feature("main", "default_enabled = true\n"),
                                            "author = \"A\"\n"));
         modtree::put(root, "bundled", "gamma", "1.0.0",
-                     modtree::manifest("gamma", "1.0.0", modtree::feature("g"), "author = \"" + long_name + "\"\n"));
+                     "format_version = 11\nid = \"gamma\"\nversion = \"1.0.0\"\nname = \"" + long_name +
+                         "\"\n[[target]]\ngame_id = \"*\"\n" + modtree::feature("g"));
         std::string error;
         EXPECT_TRUE(mod_runtime_initialize(root, "KLVN-00001", 0, {}, &error)) << error;
     }
@@ -127,7 +128,7 @@ TEST(ModProvider, PackageAndVersionRowsFollowTheCatalogueOrders)
     EXPECT_EQ(pkg.removable, 1u);
 
     ASSERT_EQ(P().package_get(nullptr, 2, &pkg), 1);
-    EXPECT_EQ(std::string(pkg.author), std::string(95, 'n')) << "cut to the field's 96 bytes with a NUL";
+    EXPECT_EQ(std::string(pkg.name), std::string(127, 'n')) << "200 bytes cut to the field's 128 with a NUL";
     EXPECT_EQ(pkg.removable, 0u) << "a bundled package is never removable";
     ASSERT_EQ(P().version_get(nullptr, "gamma", 0, &v), 1);
     EXPECT_EQ(v.removable, 0u);
@@ -168,6 +169,44 @@ TEST(ModProvider, FeatureAndResourceRowsCountHiddenFeaturesButNotHiddenResources
     EXPECT_STREQ(res.status, "Selected");
     EXPECT_EQ(res.ready, 1u);
     EXPECT_STREQ(res.path, f.dir.path().c_str());
+}
+
+TEST(ModProvider, ADiagnosticReportsTheOtherPartyAsSeenFromTheAskedFeature)
+{
+    ProviderFixture f;
+    ModDiagnostic d;
+    d.message = "alpha/main clashes with beta/shown";
+    d.key = std::string(200, 'k');
+    d.package = "alpha";
+    d.feature = "main";
+    d.related_package = "beta";
+    d.related_feature = "shown";
+    mod_runtime_state().preview.diagnostics = {d};
+
+    struct Case {
+        const char* package;
+        const char* feature;
+        const char* other_package;
+        const char* other_feature;
+    } cases[] = {{"alpha", "main", "beta", "shown"}, {"beta", "shown", "alpha", "main"}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(P().diagnostic_count(nullptr, c.package, c.feature), 1) << c.package;
+        DeduzoLauncherCModDiagnostic out;
+        ASSERT_EQ(P().diagnostic_get(nullptr, c.package, c.feature, 0, &out), 1);
+        EXPECT_EQ(out.severity, 2);
+        EXPECT_STREQ(out.other_package, c.other_package);
+        EXPECT_STREQ(out.other_feature, c.other_feature);
+        EXPECT_EQ(std::string(out.title), std::string(191, 'k'));
+        EXPECT_STREQ(out.text, d.message.c_str());
+        EXPECT_EQ(P().diagnostic_get(nullptr, c.package, c.feature, 1, &out), 0);
+    }
+    EXPECT_EQ(P().diagnostic_count(nullptr, "beta", "secret"), 0);
+    DeduzoLauncherCModFeature feat;
+    ASSERT_EQ(P().feature_get(nullptr, 1, &feat), 1);
+    EXPECT_EQ(feat.has_blocked_note, 1u);
+    EXPECT_STREQ(feat.blocked_note, d.message.c_str());
+    ASSERT_EQ(P().feature_get(nullptr, 2, &feat), 1);
+    EXPECT_EQ(feat.has_blocked_note, 0u);
 }
 
 TEST(ModProvider, ChangesReportTheirTextAndAQuickToggleLeavesIt)
