@@ -68,8 +68,6 @@ void session_mod_plan_disc_mounted(void)
 bool apply_session_mod_plan(bool netplay)
 {
     commit_mod_plan(startup_session(), netplay);
-    // what the plan's plug-ins ask of this session
-    host_mod_session_activate();
     // neutral state: no audio sync, no mod controller sources, transforms,
     // rumble or claimed buttons, no mod texture filter, the cycle-scale
     // gate closed
@@ -79,7 +77,9 @@ bool apply_session_mod_plan(bool netplay)
     psx_mod_set_guest_cycle_scale_gate(0);
     // no render passes, stereo pairs or projection histories carried over
     host_render_pass_session_reset();
-    // nothing to activate; what activated mods would choose stays neutral
+    // then what the plan's plug-ins ask of this session
+    host_mod_session_activate();
+    // no plug-in chooses an audio sync target yet
     s_audio_sync_target = psx_audio_sync_target(0);
     func_override_install();
     return true;
