@@ -301,7 +301,6 @@ set(PSX_UNITS_WAITING
   gpu/gl_readback.cpp
   # the inspection server's renderer read-outs (present log, batch and PGXP
   # counters, dirty blocks)
-  gpu/gl_rt_probes.cpp
   # the launcher's run loop feeds its Dear ImGui context from the
   # platform's events
   host/menu/imgui_input.cpp

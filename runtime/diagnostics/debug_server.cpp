@@ -5,6 +5,7 @@
 // must deliver its request within a deadline, so a silent client cannot
 // hold the server; an HTTP request is run only when its Host and Origin
 // headers name this machine (see debug_request.h).
+#include "diagnostics/debug_cmd_families.h"
 #include "diagnostics/debug_server.h"
 
 #include <stdarg.h>
@@ -264,6 +265,8 @@ void debug_server_init(int port)
         }
     }
     debug_server_start_rings();
+    debug_fn_start();
+    debug_profile_start();
 }
 
 }  // extern "C"
@@ -314,6 +317,7 @@ void debug_server_wait_if_paused(void) {}
 
 void debug_server_shutdown(void)
 {
+    debug_profile_stop();
     s.io_running.store(0);
     if (s.io.joinable()) {
         {

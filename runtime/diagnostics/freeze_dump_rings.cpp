@@ -10,7 +10,5 @@ void debug_server_freeze_dump_wtrace_json(FdWriter *out, uint32_t) { fd_writer_p
 void debug_server_freeze_dump_sio_pc_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
 void debug_server_freeze_dump_thread_trace_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
 void debug_server_freeze_dump_restore_trace_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
-void debug_server_freeze_dump_fn_entry_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
-void debug_server_freeze_dump_dirty_block_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
 
 }  // extern "C"

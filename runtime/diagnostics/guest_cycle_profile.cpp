@@ -85,22 +85,31 @@ int guest_cycle_profile_write_csv(const char *path, uint32_t frame_lo, uint32_t 
                                   uint64_t *weight_sum) {
     std::FILE *f = path ? std::fopen(path, "wb") : nullptr;
     if (!f) return 0;
-    std::fputs("seq,cycle,frame,weight,phase,flags,block,fn,ra,native,disp\n", f);
-    uint64_t lines = 0, weights = 0;
-    const uint64_t total = guest_cycle_profile_total();
-    for (uint64_t n = guest_cycle_profile_oldest(); n < total; ++n) {
-        const GuestCycleSample &s = s_gcp[n & (GUEST_CYCLE_PROFILE_SIZE - 1)];
-        if (s.frame < frame_lo || s.frame > frame_hi) continue;
-        std::fprintf(f, "%llu,%llu,%u,%u,%u,%u,%08X,%08X,%08X,%08X,%08X\n", (unsigned long long)n,
-                     (unsigned long long)s.cycle, s.frame, s.weight, (unsigned)s.phase, (unsigned)s.flags, s.block,
-                     s.fn, s.ra, s.native, s.disp);
-        ++lines;
-        weights += s.weight;
-    }
+    std::string text;
+    guest_cycle_profile_csv(&text, frame_lo, frame_hi, count, weight_sum);
+    std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
-    if (count) *count = lines;
-    if (weight_sum) *weight_sum = weights;
     return 1;
 }
 
 }  // extern "C"
+
+void guest_cycle_profile_csv(std::string *out, uint32_t frame_lo, uint32_t frame_hi, uint64_t *count,
+                             uint64_t *weight_sum) {
+    out->append("seq,cycle,frame,weight,phase,flags,block,fn,ra,native,disp\n");
+    uint64_t lines = 0, weights = 0;
+    const uint64_t total = guest_cycle_profile_total();
+    char line[160];
+    for (uint64_t n = guest_cycle_profile_oldest(); n < total; ++n) {
+        const GuestCycleSample &s = s_gcp[n & (GUEST_CYCLE_PROFILE_SIZE - 1)];
+        if (s.frame < frame_lo || s.frame > frame_hi) continue;
+        const int len = std::snprintf(line, sizeof line, "%llu,%llu,%u,%u,%u,%u,%08X,%08X,%08X,%08X,%08X\n",
+                                      (unsigned long long)n, (unsigned long long)s.cycle, s.frame, s.weight,
+                                      (unsigned)s.phase, (unsigned)s.flags, s.block, s.fn, s.ra, s.native, s.disp);
+        out->append(line, size_t(len));
+        ++lines;
+        weights += s.weight;
+    }
+    if (count) *count = lines;
+    if (weight_sum) *weight_sum = weights;
+}

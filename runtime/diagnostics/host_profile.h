@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "diagnostics/diag_hooks.h"
 
@@ -65,3 +66,8 @@ uint64_t starvation_ring_total(void);
 int starvation_ring_get(uint64_t n, StarvationRecord *out);
 
 }  // extern "C"
+
+// The CSV text of the guest cycle profile's records with frame_lo <= frame
+// <= frame_hi (header line first), appended to out.
+void guest_cycle_profile_csv(std::string *out, uint32_t frame_lo, uint32_t frame_hi, uint64_t *count,
+                             uint64_t *weight_sum);
