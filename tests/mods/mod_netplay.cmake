@@ -1,0 +1,1 @@
+psx_add_gtest(test_mods_netplay SOURCES mod_netplay_profile_test.cpp LIBS psx_runtime)
