@@ -17,6 +17,12 @@
 
 namespace KelvaniteV4 {
 
+// A plug-in of the plan with its netplay roles.
+struct ModRuntimePlugin {
+    std::string id, package, feature;
+    bool local_view = false, input = false, host_output = false, host_only = false;
+};
+
 // A resolved plan as the runtime installs it, in the resolver's order.
 struct ModRuntimePlan {
     bool valid = false;
@@ -26,6 +32,7 @@ struct ModRuntimePlan {
     std::vector<ModDiscOverlay> overlays;
     std::vector<ModDerivedDiscSpec> derived_discs; // at most one
     std::vector<ModImplicitFeature> implicit_features;
+    std::vector<ModRuntimePlugin> plugins;
 };
 
 // The resolver and the resource preparation of the package store, installed

@@ -28,6 +28,9 @@ ModRuntimePlan runtime_plan(const ModResolution& r)
         p.overlays.push_back({o.target, o.offset, o.payload, o.expected_sha256, o.package, o.feature});
     for (const ModResolution::DerivedDisc& d : r.derived_discs)
         p.derived_discs.push_back({d.patch, d.patch_sha256, d.output_size, d.output_sha256, d.package});
+    for (const ModResolution::Plugin& pl : r.plugins)
+        p.plugins.push_back({pl.id, pl.package, pl.feature, pl.netplay_local_view, pl.netplay_input,
+                             pl.netplay_host_output, pl.netplay_host_only});
     return p;
 }
 

@@ -21,6 +21,7 @@ struct RuntimeMods {
     bool initialised = false;
     bool committed = false;
     bool applied = false;
+    bool netplay_own_view = false; // the plan keeps only this player's own-view features
 };
 
 RuntimeMods& mod_runtime_state();
