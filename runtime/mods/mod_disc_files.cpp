@@ -31,20 +31,10 @@ std::string upper(std::string s)
     return s;
 }
 
-void progress() 
+void progress()
 {
     if (g_progress_hook)
         g_progress_hook();
-}
-
-// Lookup plus the checks every reader shares; false for a directory or a
-// size outside 1..limit.
-bool find_readable(PS1::ISOReader& reader, const std::string& path, uint32_t& lba, uint32_t& size)
-{
-    bool dir = false;
-    if (!find_effective_file(reader, path, lba, size, dir) || dir)
-        return false;
-    return size >= 1 && size <= kModDiscFileLimit;
 }
 
 } // namespace
@@ -230,6 +220,24 @@ bool mod_runtime_read_disc_file_sectors(const std::string& path, uint32_t maximu
 
 using namespace KelvaniteV4;
 
+namespace {
+
+// The reader of the image files come from, with path found on it as a file
+// of 1..limit bytes; null otherwise.
+PS1::ISOReader* open_readable(const char* path, PS1::ISOReader& own, uint32_t& lba, uint32_t& size)
+{
+    const std::string image = mod_disc_files_image_path();
+    if (image.empty())
+        return nullptr;
+    PS1::ISOReader* reader = mod_disc_read_reader(image, own);
+    bool dir = false;
+    if (!reader || !find_effective_file(*reader, path, lba, size, dir) || dir)
+        return nullptr;
+    return size >= 1 && size <= kModDiscFileLimit ? reader : nullptr;
+}
+
+} // namespace
+
 extern "C" int psx_mod_read_disc_file(const char* path, void* buffer, uint32_t capacity, uint32_t* out_size)
 {
     if (!out_size)
@@ -238,15 +246,10 @@ extern "C" int psx_mod_read_disc_file(const char* path, void* buffer, uint32_t c
         return 0;
     *out_size = 0;
     try {
-        const std::string image = mod_disc_files_image_path();
-        if (image.empty())
-            return 0;
         PS1::ISOReader own;
-        PS1::ISOReader* reader = mod_disc_read_reader(image, own);
-        if (!reader)
-            return 0;
         uint32_t lba = 0, size = 0;
-        if (!find_readable(*reader, path, lba, size))
+        PS1::ISOReader* reader = open_readable(path, own, lba, size);
+        if (!reader)
             return 0;
         if (!buffer) {
             *out_size = size;
@@ -279,15 +282,10 @@ extern "C" int psx_mod_disc_file_extent(const char* path, uint32_t* out_lba, uin
     if (!path || !*path)
         return 0;
     try {
-        const std::string image = mod_disc_files_image_path();
-        if (image.empty())
-            return 0;
         PS1::ISOReader own;
-        PS1::ISOReader* reader = mod_disc_read_reader(image, own);
-        if (!reader)
-            return 0;
         uint32_t lba = 0, size = 0;
-        if (!find_readable(*reader, path, lba, size))
+        PS1::ISOReader* reader = open_readable(path, own, lba, size);
+        if (!reader)
             return 0;
         *out_lba = lba;
         *out_size = size;
