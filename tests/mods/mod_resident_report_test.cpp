@@ -80,7 +80,7 @@ TEST(ResidentReport, StatusReportTextAndBufferSize)
     EXPECT_EQ(psx_resident_status_json(small, 2), 0) << "no room for the zero byte";
     EXPECT_EQ(psx_resident_status_json(nullptr, 100), 0);
 
-    records.push_back({"Ti\x01tle", "fmt", "failed", "A \"b\"\\c", "", nullptr, 12.25});
+    records.push_back({"Ti\x01t\x1fle", "fmt", "failed", "A \"b\"\\c", "", nullptr, 12.25});
     records.push_back({"Game", "tex", "prepared", "", "/c/tex.pack", std::make_unique<PSXResidentPack>(), 0.04});
     PSXResidentPack& p = *records.back().pack;
     p.files.resize(3);
@@ -89,7 +89,7 @@ TEST(ResidentReport, StatusReportTextAndBufferSize)
     p.payload.resize(6160);
     p.modified = 1;
     const std::string want =
-        "[{\"title\":\"Ti\\u0001tle\",\"format\":\"fmt\",\"state\":\"failed\",\"error\":\"A \\\"b\\\"\\\\c\","
+        "[{\"title\":\"Ti\\u0001t\\u001fle\",\"format\":\"fmt\",\"state\":\"failed\",\"error\":\"A \\\"b\\\"\\\\c\","
         "\"path\":\"\",\"files\":0,\"modified\":0,\"derived\":0,\"blobs\":0,\"bytes\":0,\"ms\":12.2},"
         "{\"title\":\"Game\",\"format\":\"tex\",\"state\":\"prepared\",\"error\":\"\",\"path\":\"/c/tex.pack\","
         "\"files\":3,\"modified\":1,\"derived\":2,\"blobs\":2,\"bytes\":6160,\"ms\":0.0}]";
