@@ -12,7 +12,7 @@
 #include "mods/mod_disc_layout.h"
 #include "mods/mod_disc_patch.h"
 #include "mods/mod_disc_row.h"
-#include "mods/mod_feature_list.h"
+#include "mods/mod_options.h"
 #include "mods/mod_image_digest.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_resolution.h"
@@ -208,7 +208,7 @@ bool adopt_offer(ModPackageManager& m, const ModLobbyMatch& match, std::string* 
                 const std::string token = o.features.substr(at, end == std::string::npos ? std::string::npos : end - at);
                 at = end == std::string::npos ? o.features.size() + 1 : end + 1;
                 std::string name, options;
-                feat_token_split(token, name, options);
+                feat_token_split(token, &name, &options);
                 bool known = false;
                 for (const ModFeature& f : pkg->features)
                     known = known || f.id == name;
@@ -289,6 +289,7 @@ bool mod_runtime_clear_for_netplay(std::string* error)
         rt.plan = ModRuntimePlan();
         rt.plan.valid = true;
         rt.committed = true;
+        reset_live_option_overrides();
         rt.preview = ModRuntimePlan();
         mod_disc_patch_reset();
         mod_disc_row_update();
@@ -473,8 +474,8 @@ bool mod_runtime_netplay_input_active()
     const RuntimeMods& rt = mod_runtime_state();
     if (!rt.netplay_own_view || !rt.plan.valid)
         return false;
-    for (const ModRuntimePlugin& p : rt.plan.plugins)
-        if (p.input)
+    for (const ModResolution::Plugin& p : rt.plan.plugins)
+        if (p.netplay_input)
             return true;
     return false;
 }

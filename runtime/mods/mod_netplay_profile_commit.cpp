@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/psx_sha256.h"
-#include "mods/mod_feature_list.h"
+#include "mods/mod_options.h"
 #include "mods/mod_netplay.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_resolution.h"
@@ -71,7 +71,7 @@ bool prepare_profile_settings(const VUDIvoNetplayProfile* profile, const ModLobb
         if (o.package != package || o.version != selected->version)
             return fail(error, "Title netplay profile accepts only its declared settings package");
         std::string name, options;
-        feat_token_split(o.features, name, options);
+        feat_token_split(o.features, &name, &options);
         if (name != feature || o.features.find(',') != std::string::npos)
             return fail(error, "Title netplay profile accepts only its declared settings feature");
         for (const ModOption& opt : selected->options) {
@@ -149,13 +149,21 @@ bool mod_runtime_commit_netplay(const std::filesystem::path& image, std::string*
             return vanilla("");
         p.fingerprint = identity;
     }
-    p.plugins.push_back({profile->simulation_plugin, profile->settings_package ? profile->settings_package : "",
-                         profile->settings_feature ? profile->settings_feature : "", false, false, false, false});
-    if (renderer)
-        p.plugins.push_back({profile->renderer_plugin, "", "", false, false, false, false});
+    ModResolution::Plugin sim;
+    sim.id = profile->simulation_plugin;
+    sim.package = profile->settings_package ? profile->settings_package : "";
+    sim.feature = profile->settings_feature ? profile->settings_feature : "";
+    p.plugins.push_back(sim);
+    if (renderer) {
+        ModResolution::Plugin wide;
+        wide.id = profile->renderer_plugin;
+        p.plugins.push_back(wide);
+    }
+    p.selections = plan.selections;
     rt.image_path = image;
     rt.plan = std::move(p);
     rt.committed = true;
+    reset_live_option_overrides();
     mod_runtime_set_session_plan_fp("");
     psx_mod_netplay_set_active(1);
     std::printf("kelvanite: title netplay profile %s (%s)\n", profile->version, profile->simulation_plugin);

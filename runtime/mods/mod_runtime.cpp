@@ -14,6 +14,7 @@
 #include "mods/mod_disc_patch.h"
 #include "mods/mod_disc_row.h"
 #include "mods/mod_image_digest.h"
+#include "mods/mod_options.h"
 #include "mods/mod_runtime_state.h"
 
 namespace fs = std::filesystem;
@@ -142,6 +143,7 @@ bool mod_runtime_initialize(const fs::path& root, const std::string& game_id, ui
     rt.initialised = rt.applied = false;
     rt.netplay_own_view = false;
     mod_netplay_on_initialize();
+    reset_live_option_overrides();
 
     rt.manager.set_root(root);
     rt.game_id = game_id;
