@@ -245,6 +245,8 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("KELVANITE_FORCE_SETUP"),
     text("HOME"),
     text("PSX_RENDER_PASS_REFUSE"),
+    text("PSX_RESIDENT_CACHE"),
+    text("XDG_CACHE_HOME"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -280,6 +280,10 @@ typedef enum PsxSwitchId {
     /* the OpenGL renderer refuses every render pass (debug; set, not
        empty and not starting with "0") */
     PSX_SW_RENDER_PASS_REFUSE,
+    /* the resident disc cache's pack folder (else the per-user cache) */
+    PSX_SW_PSX_RESIDENT_CACHE,
+    /* the per-user cache folder */
+    PSX_SW_XDG_CACHE_HOME,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -180,6 +180,8 @@ extern "C" int psx_mod_mounted_disc(void)
     return index ? index() : 0;
 }
 
+ModMountedDiscPath mod_runtime_mounted_disc_path_resolver() { return state().mounted_path; }
+
 void mod_disc_patch_set_plan_disc(const char* path)
 {
     DiscPatchState& s = state();

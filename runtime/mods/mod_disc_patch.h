@@ -27,6 +27,8 @@ typedef const char* (*ModMountedDiscPath)(void);
 typedef int (*ModMountedDiscIndex)(void);
 void mod_runtime_set_mounted_disc_resolver(ModMountedDiscPath path, ModMountedDiscIndex index);
 extern "C" int psx_mod_mounted_disc(void);
+// The path half of the resolver (null when none is set).
+ModMountedDiscPath mod_runtime_mounted_disc_path_resolver();
 // Names the disc the plan's patches belong to as the roster names it.
 void mod_disc_patch_set_plan_disc(const char* path);
 // True while the plan's disc is the one mounted.

@@ -12,6 +12,7 @@
 #include "mods/mod_disc_patch.h"
 #include "mods/mod_disc_row.h"
 #include "mods/mod_image_digest.h"
+#include "mods/mod_netplay.h"
 #include "mods/mod_options.h"
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_texture_services.h"
@@ -77,11 +78,8 @@ bool install_plan(RuntimeMods& rt, ModRuntimePlan plan, bool save_selection, boo
         return fail(rt, error);
     }
     // a netplay session's machines must all run the host's plan
-    const std::string& session_fp = mod_runtime_session_plan_fp();
-    if (netplay_checks && !session_fp.empty() && session_fp != plan.fingerprint) {
-        rt.last_error = "mod plan " + plan.fingerprint + " differs from the netplay session's plan " + session_fp;
+    if (netplay_checks && !mod_runtime_verify_session_plan_fp(&rt.last_error))
         return fail(rt, error);
-    }
     // a texture pack folder may have changed on disk since it was chosen
     for (const ModResolution::Plugin& p : plan.plugins) {
         const ModPackage* pkg = p.id == "psx.hd-textures" ? rt.manager.selected_package(p.package) : nullptr;

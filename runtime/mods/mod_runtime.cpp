@@ -1,6 +1,7 @@
 // The mod runtime's state record, its initialisation and commit, resource
 // preparation and the small queries other parts read.
 #include "mods/mod_runtime.h"
+#include "mods/mod_netplay.h"
 
 #include <cstdio>
 #include <system_error>
@@ -140,6 +141,8 @@ bool mod_runtime_initialize(const fs::path& root, const std::string& game_id, ui
     rt.derived_disc_path.clear();
     rt.boot_entry = 0;
     rt.initialised = rt.applied = false;
+    rt.netplay_own_view = false;
+    mod_netplay_on_initialize();
     reset_live_option_overrides();
 
     rt.manager.set_root(root);
@@ -169,6 +172,7 @@ bool mod_runtime_commit(const fs::path& image, std::string* error, bool offline)
     RuntimeMods& rt = mod_runtime_state();
     if (!rt.initialised)
         return true;
+    rt.netplay_own_view = false;
     if (!preparation_continues(-1.0f, "Checking selected content", error))
         return false;
     if (!(offline && !rt.image_path.empty() && image == rt.image_path)) {

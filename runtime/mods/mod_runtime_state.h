@@ -26,6 +26,7 @@ struct RuntimeMods {
     const ModResolution::Plugin* current_plugin = nullptr;
     CPUState* current_cpu = nullptr;
     bool finish_requested = false;
+    bool netplay_own_view = false; // the plan keeps only this player's own-view features
 };
 
 RuntimeMods& mod_runtime_state();

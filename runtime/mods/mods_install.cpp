@@ -6,6 +6,7 @@
 #include "mods/mod_builtin_plugins.h"
 #include "mods/mod_guest_functions.h"
 #include "mods/mod_plugin_registry.h"
+#include "mods/mod_resident_commands.h"
 #include "mods/mod_runtime.h"
 #include "psx_mod_options.h"
 
@@ -57,4 +58,5 @@ extern "C" void mods_install(void)
     mod_guest_functions_init();
     KelvaniteV4::mod_register_builtin_plugins();
     KelvaniteV4::mod_runtime_resolver_install();
+    debug_commands_register(g_mod_resident_commands);
 }

@@ -11,13 +11,22 @@
 extern "C" {
 #endif
 
-/* What a match allows; the mod runtime reads it when committing a netplay
-   mod plan. */
+/* The current match as the lobby describes it; the mod runtime reads it
+   when committing a netplay mod plan. Every text is NUL-terminated within
+   its field when the lobby is well behaved; readers bound them anyway,
+   since the record carries the host's data. */
+#define PSX_LOBBY_MAX_OFFERS 12
+typedef struct PsxLobbyModOffer {
+    char package[96];
+    char version[96];
+    char features[392]; /* comma-separated tokens: feature[=options] */
+} PsxLobbyModOffer;
 typedef struct PsxLobbyMatchCaps {
-    uint32_t flags;
-    uint32_t max_players;
-    uint32_t input_delay;
-    uint32_t rollback_frames;
+    uint32_t valid; /* non-zero: the record describes a match */
+    int32_t aspect_width, aspect_height;
+    char fingerprint[72]; /* the host's plan or settings fingerprint */
+    int32_t offer_count;  /* 0 to 12 */
+    PsxLobbyModOffer offers[PSX_LOBBY_MAX_OFFERS];
 } PsxLobbyMatchCaps;
 
 typedef struct PsxLobbyJoinInfo {

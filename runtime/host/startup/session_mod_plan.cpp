@@ -19,7 +19,9 @@
 #include "devices/cdrom/cdrom.h"
 #include "config/host_paths.h"
 #include "mods/mod_disc_patch.h"
+#include "mods/mod_netplay.h"
 #include "mods/mod_runtime.h"
+#include "mods/psx_netplay_profile.h"
 #include "platform/psx_paths.h"
 
 namespace {
@@ -27,25 +29,50 @@ int s_audio_sync_target;
 
 namespace fs = std::filesystem;
 
-// The plan of this session for the disc that boots. Netplay sessions commit
-// their shared content elsewhere; here they start without the offline plan.
-void commit_mod_plan(StartupSession& s, bool netplay)
+// A netplay session commits the content both machines share (or only this
+// player's own-view features) in place of the offline plan; false stops
+// start-up.
+bool commit_netplay_mod_plan(StartupSession& s)
 {
     using namespace KelvaniteV4;
-    // the launcher may have started the runtime already
-    if (!host_mod_runtime_ready(s))
-        return;
+    const VUDIvoNetplayProfile* profile = psx_mod_netplay_profile();
+    const bool negotiate = s.title.content_negotiation || (profile && profile->settings_package);
+    mod_runtime_set_netplay_content_negotiation(negotiate);
     std::string error;
-    // without packages there is nothing to resolve: the disc is not hashed
-    if (netplay || mod_runtime_package_count() == 0)
-        return;
-    if (!mod_runtime_commit(path_from_utf8(s.disc_path), &error, true)) {
-        std::fprintf(stderr, "kelvanite: mod plan not applied: %s\n", error.c_str());
-        return;
+    // the local display's aspect is not known yet here: 4:3
+    if (!mod_runtime_commit_netplay_session(path_from_utf8(s.disc_path), 4, 3, &error)) {
+        std::fprintf(stderr, negotiate ? "kelvanite: cannot apply netplay mods: %s\n"
+                                       : "kelvanite: cannot clear mods for netplay: %s\n",
+                     error.c_str());
+        return false;
     }
     const fs::path& derived = mod_runtime_effective_disc_path();
     if (!derived.empty())
         s.disc_path = KelvaniteV4::path_utf8(derived);
+    return true;
+}
+
+// The plan of this session for the disc that boots.
+bool commit_mod_plan(StartupSession& s, bool netplay)
+{
+    using namespace KelvaniteV4;
+    // the launcher may have started the runtime already
+    if (!host_mod_runtime_ready(s))
+        return true;
+    if (netplay)
+        return commit_netplay_mod_plan(s);
+    std::string error;
+    // without packages there is nothing to resolve: the disc is not hashed
+    if (mod_runtime_package_count() == 0)
+        return true;
+    if (!mod_runtime_commit(path_from_utf8(s.disc_path), &error, true)) {
+        std::fprintf(stderr, "kelvanite: mod plan not applied: %s\n", error.c_str());
+        return true;
+    }
+    const fs::path& derived = mod_runtime_effective_disc_path();
+    if (!derived.empty())
+        s.disc_path = KelvaniteV4::path_utf8(derived);
+    return true;
 }
 
 const char* mounted_disc_path()
@@ -67,7 +94,8 @@ void session_mod_plan_disc_mounted(void)
 
 bool apply_session_mod_plan(bool netplay)
 {
-    commit_mod_plan(startup_session(), netplay);
+    if (!commit_mod_plan(startup_session(), netplay))
+        return false;
     // neutral state: no audio sync, no mod controller sources, transforms,
     // rumble or claimed buttons, no mod texture filter, the cycle-scale
     // gate closed

@@ -16,6 +16,7 @@
 #include "host/startup/psx_runtime.h"
 #include "mods/mod_guest_functions.h"
 #include "mods/mod_plugin_registry.h"
+#include "mods/mod_resident_commands.h"
 #include "mods/mods_install.h"
 #include "state/state_neighbours.h"
 #include "textures/hd_texture_residency.h"
@@ -67,6 +68,9 @@ TEST(RuntimeWiring, ModsInstallRoutesDispatchAndRegistersTheBuiltInPlugins)
     std::sort(ids.begin(), ids.end()); // the registry lists its ids in order
     EXPECT_EQ(ids.size(), 11u);
     EXPECT_EQ(KelvaniteV4::mod_registered_plugin_ids(), ids);
+    // the inspection server reaches the resident cache only through the mods' table
+    EXPECT_EQ(debug_commands_find("resident_status"), handle_resident_status);
+    EXPECT_EQ(debug_commands_find("resident_events"), handle_resident_events);
 }
 
 } // namespace

@@ -42,7 +42,8 @@ struct ProgramCopy {
     psxtest::ProgramRun run(std::map<std::string, std::optional<std::string>> env = {}) const
     {
         env["PSX_FRAME_LIMIT"] = "30";
-        env["PSX_NETPLAY"] = std::nullopt;
+        if (!env.count("PSX_NETPLAY"))
+            env["PSX_NETPLAY"] = std::nullopt;
         return psxtest::run_program(program, {"--headless"}, env, dir.path());
     }
 };
@@ -67,6 +68,17 @@ TEST(SessionModPlan, APackageBesideTheProgramCommitsTheSelection)
         << r.err;
     EXPECT_TRUE(fs::exists(p.mods / "state.toml")) << "the committed selection is saved";
     EXPECT_TRUE(has_line(r.out, "kelvanite: headless frontend enabled")) << r.out;
+}
+
+TEST(SessionModPlan, ANetplaySessionCommitsItsOwnViewInsteadOfTheSelection)
+{
+    ProgramCopy p;
+    p.write(p.mods / "installed" / "demo-fix" / "1.0.0" / "manifest.toml", kManifest);
+    const psxtest::ProgramRun r = p.run({{"PSX_NETPLAY", "1"}});
+    EXPECT_EQ(r.exit_code, 1) << "netplay itself does not start in this build";
+    EXPECT_TRUE(has_line(r.out, "kelvanite: mods cleared for netplay (vanilla session)")) << r.out;
+    EXPECT_NE(r.err.find("kelvanite: netplay start failed"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(p.mods / "state.toml")) << "a netplay commit never saves the selection";
 }
 
 TEST(SessionModPlan, AnUnreadableModsFolderPlaysWithoutMods)

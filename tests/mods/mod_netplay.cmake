@@ -1,0 +1,2 @@
+psx_add_gtest(test_mods_netplay SOURCES mod_netplay_profile_test.cpp LIBS psx_runtime)
+psx_add_gtest(test_mods_netplay_commit SOURCES mod_netplay_test.cpp LIBS psx_runtime)
