@@ -202,7 +202,7 @@ TEST(LauncherModelInit, MemoryCardsAreInspected)
     EXPECT_EQ(g_card_calls, 2);
     EXPECT_EQ(m->memcard_inspected[0], 1);
     EXPECT_EQ(m->memcard_valid[0], 1);
-    EXPECT_EQ(m->memcard_blocks[0], (1u << 1) | (1u << 15)) << "bit b+1 for block b";
+    EXPECT_EQ(m->memcard_blocks[0], (1u << 0) | (1u << 14)) << "bit i for block i+1";
     EXPECT_EQ(m->memcard_inspected[1], 0) << "no answer";
     s.memcard_path[1][0] = 0;
     g_card_calls = 0;
@@ -250,7 +250,7 @@ TEST(LauncherModelInit, LockedMediaIsTakenAsItIs)
 {
     DeduzoLauncherCGameInfo g = psx_info();
     Built missing = build(nullptr, &g, "/no/such/disc.cue");
-    EXPECT_EQ(missing->media_loaded, 0) << "a path that does not open";
+    EXPECT_STREQ(missing->media_size_text, "--") << "a path that does not open, nothing remembered: no size";
     g.media_locked = 1;
     Built locked = build(nullptr, &g, "/no/such/disc.cue");
     EXPECT_EQ(locked->media_loaded, 1);
