@@ -360,6 +360,8 @@ set(PSX_UNITS_WAITING
   launcher/launcher_bios.cpp
   launcher/launcher_jobs.cpp
   launcher/launcher_memcards.cpp
+  # the other console profiles' cartridge check
+  launcher/launcher_cart_check.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

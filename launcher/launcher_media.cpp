@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "launcher/launcher_bios.h"
+#include "launcher/launcher_cart_check.h"
+#include "launcher/launcher_read_file.h"
 #include "launcher/launcher_roster.h"
 #include "launcher/media_sidecars.h"
 
@@ -124,6 +126,14 @@ void launcher_model_set_rom(LauncherModel* m, const char* path)
         } else if (opened && !m->media_size_text[0] && !is_disc_profile(m)) {
             m->media_verdict = 6;
             put(m->media_note, "This file is empty.");
+        } else if (opened && !is_disc_profile(m)) {
+            std::string bytes;
+            if (launcher::read_file(std::filesystem::u8path(m->media_path), bytes) && !bytes.empty()) {
+                lm_check_cartridge(m, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            } else {
+                m->media_verdict = 6;
+                put(m->media_note, "This file could not be read.");
+            }
         }
     }
     if (!m->media_size_text[0]) put(m->media_size_text, "--");
@@ -150,14 +160,7 @@ int launcher_model_rom_has_fingerprint(const LauncherModel* m)
 {
     if (!m) return 0;
     if (m->rom_crc32_known || m->rom_sha256_count || m->rom_sha1_count) return 1;
-    // rows of the known-dump table: label, three digests, accepted, note
-    struct Variant {
-        const char *label, *sha256, *sha1, *crc32;
-        int32_t accepted;
-        const char* note;
-    };
-    static_assert(sizeof(Variant) == 48, "a known-dump row is 48 bytes");
-    const Variant* rows = static_cast<const Variant*>(m->rom_variants);
+    const LauncherRomVariant* rows = static_cast<const LauncherRomVariant*>(m->rom_variants);
     for (int i = 0; rows && i < m->rom_variant_count; ++i)
         if (rows[i].accepted) return 1;
     return 0;
