@@ -209,6 +209,18 @@ void lm_persist_setup_sidecars(LauncherModel* m)
     }
 }
 
+void lm_persist_cart_rom(const LauncherModel* m)
+{
+    if (!m || m->setup_offered || m->disc_count > 1 || is_disc_profile(m) || !m->media_path[0]) return;
+    FILE* f = fopen(m->media_path, "rb");
+    if (!f) return;
+    fclose(f);
+    if (launcher_model_rom_has_fingerprint(m) && !launcher_model_rom_verified(m)) return;
+    const char* name = m->media_sidecar_name && *m->media_sidecar_name ? m->media_sidecar_name : "rom.cfg";
+    media_sidecar_write_in("", name, m->media_path);
+    if (m->exe_dir[0]) media_sidecar_write_in(m->exe_dir, name, m->media_path);
+}
+
 bool lm_find_remembered_media(const LauncherModel* m, char* out, size_t size)
 {
     const char* host_name = m->media_sidecar_name && *m->media_sidecar_name ? m->media_sidecar_name : "rom.cfg";

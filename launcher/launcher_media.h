@@ -19,6 +19,9 @@ int launcher_model_rom_headline(const LauncherModel* model, char* buf, size_t si
 // Writes the remembered choices (unless the host keeps them) and tells the
 // host's persist callbacks.
 void lm_persist_setup_sidecars(LauncherModel* model);
+// At commit: a cartridge ROM the game accepts is remembered under the
+// host's sidecar name (never for a disc profile or a set-up build).
+void lm_persist_cart_rom(const LauncherModel* model);
 // The remembered media at start-up: the sidecars in the order the model
 // looks them up; true with `out` set when one names a readable file.
 bool lm_find_remembered_media(const LauncherModel* model, char* out, size_t size);

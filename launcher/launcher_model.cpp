@@ -583,4 +583,5 @@ void launcher_model_init_in(LauncherModel* model, const DeduzoLauncherCSettings*
 void launcher_model_commit(const LauncherModel* model, DeduzoLauncherCSettings* settings)
 {
     if (model && settings) *settings = model->settings;
+    lm_persist_cart_rom(model);
 }

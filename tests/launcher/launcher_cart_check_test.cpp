@@ -153,3 +153,28 @@ TEST(CartCheck, AVerifiedRomsPatchedCopyIsWhatTheGameBoots)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CartCheck, CommitRemembersOnlyAnAcceptedRom)
+{
+    lntest::WorkIn w("ln_commit");
+    const std::string rom(2048, 'k');
+    const std::string path = w.file("game.sfc", rom);
+    const std::string good = sha1(rom), other = sha1("other");
+    auto m = cart_model();
+    m->media_sidecar_name = "rom.cfg";
+    const char* wrong[] = {other.c_str()};
+    m->rom_sha1 = wrong;
+    m->rom_sha1_count = 1;
+    launcher_model_set_rom(m.get(), path.c_str());
+    launcher_model_commit(m.get(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "rom.cfg")) << "a ROM the game does not accept";
+    const char* right[] = {good.c_str()};
+    m->rom_sha1 = right;
+    launcher_model_set_rom(m.get(), path.c_str());
+    launcher_model_commit(m.get(), nullptr);
+    EXPECT_EQ(lntest::read("rom.cfg"), path + "\n");
+}
+
+}  // namespace
