@@ -331,20 +331,6 @@ set(PSX_UNITS_WAITING
   launcher/rom_patch_cache.cpp
   launcher/msu1_copy.cpp
   launcher/launcher_model_media.cpp
-  # SHA-1: the launcher's cartridge media check and ROM patch cache, which
-  # only the other console profiles reach
-  core/psx_sha1.cpp
-  # the launcher's game panel and setup wizard choose and judge the media,
-  # the discs of a set and the BIOS and run the set-up jobs; its saves
-  # panel shows and creates memory cards
-  launcher/media_sidecars.cpp
-  launcher/launcher_media.cpp
-  launcher/launcher_roster.cpp
-  launcher/launcher_bios.cpp
-  launcher/launcher_jobs.cpp
-  launcher/launcher_memcards.cpp
-  # the other console profiles' cartridge check
-  launcher/launcher_cart_check.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby
