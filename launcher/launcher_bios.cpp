@@ -8,6 +8,7 @@
 #include "launcher/launcher_media.h"
 #include "launcher/launcher_values.h"
 #include "launcher/launcher_roster.h"
+#include "launcher/media_sidecars.h"
 
 namespace {
 
@@ -106,8 +107,7 @@ void launcher_model_refresh_bios_status(LauncherModel* m)
         if (!*path) {
             m->bios_usable = 1;
             put(m->bios_message, "Using OpenBIOS.");
-        } else if (FILE* f = fopen(path, "rb")) {
-            fclose(f);
+        } else if (lm_path_opens(path)) {
             m->bios_usable = 1;
         } else {
             put(m->bios_message, "BIOS file not found.");

@@ -36,19 +36,14 @@ void clear_results(LauncherModel* m)
     m->media_crc32[0] = 0;
     m->media_identified_as[0] = 0;
     m->media_note[0] = 0;
-    const char* name = m->media_path;
-    for (const char* p = m->media_path; *p; ++p)
-        if (*p == '/' || *p == '\\') name = p + 1;
-    put(m->media_file_name, m->media_loaded ? name : "(none)");
+    put(m->media_file_name, m->media_loaded ? lm_file_name_part(m->media_path) : "(none)");
 }
 
 // The size of the file (64-bit: a disc image of 2 GiB or more is shown as
 // it is); false when the file does not open.
 bool measure(LauncherModel* m)
 {
-    FILE* f = fopen(m->media_path, "rb");
-    if (!f) return false;
-    fclose(f);
+    if (!lm_path_opens(m->media_path)) return false;
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(m->media_path), ec);
     if (!ec && size > 0)
@@ -212,9 +207,7 @@ void lm_persist_setup_sidecars(LauncherModel* m)
 void lm_persist_cart_rom(const LauncherModel* m)
 {
     if (!m || m->setup_offered || m->disc_count > 1 || is_disc_profile(m) || !m->media_path[0]) return;
-    FILE* f = fopen(m->media_path, "rb");
-    if (!f) return;
-    fclose(f);
+    if (!lm_path_opens(m->media_path)) return;
     if (launcher_model_rom_has_fingerprint(m) && !launcher_model_rom_verified(m)) return;
     const char* name = m->media_sidecar_name && *m->media_sidecar_name ? m->media_sidecar_name : "rom.cfg";
     media_sidecar_write_in("", name, m->media_path);

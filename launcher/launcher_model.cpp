@@ -12,6 +12,7 @@
 #include "launcher/launcher_memcards.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_values.h"
+#include "launcher/media_sidecars.h"
 #include "platform/psx_locale.h"
 #include "platform/psx_paths.h"
 
@@ -438,12 +439,7 @@ void choose_media(LauncherModel* m, const DeduzoLauncherCGameInfo* g, const char
     char path[1024];
     snprintf(path, sizeof path, "%s", media_path ? media_path : "");
     const bool locked = g && g->media_locked;
-    bool take = locked && path[0];
-    if (!take && path[0]) {
-        FILE* f = fopen(path, "rb");
-        take = f != nullptr;
-        if (f) fclose(f);
-    }
+    const bool take = (locked && path[0]) || lm_path_opens(path);
     if (!take && !locked) lm_find_remembered_media(m, path, sizeof path);
     launcher_model_set_rom(m, path);
     if (g) {

@@ -8,27 +8,11 @@
 
 #include "launcher/launcher_media.h"
 #include "launcher/launcher_values.h"
+#include "launcher/media_sidecars.h"
 
 namespace {
 
 bool in_range(const LauncherModel* m, int i) { return m && m->disc_roster && i >= 0 && i < m->disc_count; }
-
-bool opens(const char* path)
-{
-    if (!path || !*path) return false;
-    FILE* f = fopen(path, "rb");
-    if (!f) return false;
-    fclose(f);
-    return true;
-}
-
-const char* name_part(const char* path)
-{
-    const char* cut = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\') cut = p + 1;
-    return cut;
-}
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -67,7 +51,7 @@ bool rewrite(const std::string& src, const char* word, const char* sep, int from
 
 int lm_path_stem(const char* path, char out[128])
 {
-    const char* name = name_part(path ? path : "");
+    const char* name = lm_file_name_part(path ? path : "");
     const char* dot = strrchr(name, '.');
     size_t n = dot && dot != name ? size_t(dot - name) : strlen(name);
     if (n > 127) n = 127;
@@ -111,10 +95,13 @@ const char* launcher_model_disc_path(const LauncherModel* m, int i)
 const char* launcher_model_disc_suggested_name(const LauncherModel* m, int i)
 {
     if (!in_range(m, i) || !m->disc_roster[i].path) return "";
-    return name_part(m->disc_roster[i].path);
+    return lm_file_name_part(m->disc_roster[i].path);
 }
 
-int launcher_model_disc_ready(const LauncherModel* m, int i) { return in_range(m, i) && opens(launcher_model_disc_path(m, i)); }
+int launcher_model_disc_ready(const LauncherModel* m, int i)
+{
+    return in_range(m, i) && lm_path_opens(launcher_model_disc_path(m, i));
+}
 
 int launcher_model_discs_ready_count(const LauncherModel* m)
 {
@@ -160,7 +147,7 @@ int launcher_model_autofill_sibling_discs(LauncherModel* m)
             bool done = false;
             for (const char* sep : kSeps) {
                 std::string guess;
-                if (!rewrite(from, word, sep, from_number, to, &guess) || !opens(guess.c_str())) continue;
+                if (!rewrite(from, word, sep, from_number, to, &guess) || !lm_path_opens(guess.c_str())) continue;
                 launcher_model_set_disc_path(m, t, guess.c_str());
                 ++filled;
                 done = true;

@@ -8,30 +8,13 @@
 
 namespace {
 
-bool opens(const std::string& path)
-{
-    if (path.empty()) return false;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    fclose(f);
-    return true;
-}
-
-const char* name_part(const char* path)
-{
-    const char* cut = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\') cut = p + 1;
-    return cut;
-}
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool value_of_file(const std::string& file, std::string* out)
 {
     std::string line;
     if (!codegen_read_line_file(file, &line) || line.size() > 1023) return false;
-    if (!opens(line)) return false;
+    if (!lm_path_opens(line.c_str())) return false;
     *out = line;
     return true;
 }
@@ -53,7 +36,7 @@ std::string media_sidecar_disc_text(const std::vector<std::string>& slot_paths, 
     for (size_t i = 0; i < slot_paths.size(); ++i) {
         if (i) text += '\n';
         text += slot_paths[i];
-        any = any || opens(slot_paths[i]);
+        any = any || lm_path_opens(slot_paths[i].c_str());
         if (text.size() > kDiscSetTextMax) return media_path;
     }
     return any ? text : media_path;
@@ -82,11 +65,28 @@ bool media_sidecar_try_cached(const char* name, const std::string& exe_dir, std:
     return value_of_file(exe_dir + "/" + name, out);
 }
 
+bool lm_path_opens(const char* path)
+{
+    if (!path || !*path) return false;
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    fclose(f);
+    return true;
+}
+
+const char* lm_file_name_part(const char* path)
+{
+    const char* cut = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') cut = p + 1;
+    return cut;
+}
+
 int lm_same_cache_name(const char* a, const char* b)
 {
     if (!a || !b || !*a || !*b) return 0;
-    const char* x = name_part(a);
-    const char* y = name_part(b);
+    const char* x = lm_file_name_part(a);
+    const char* y = lm_file_name_part(b);
     for (; *x && *y; ++x, ++y)
         if (lower(*x) != lower(*y)) return 0;
     return *x == *y ? 1 : 0;

@@ -32,6 +32,11 @@ std::string media_sidecar_folder_of(const std::string& path);
 // first whose value opens for reading. False when none does.
 bool media_sidecar_try_cached(const char* name, const std::string& exe_dir, std::string* out);
 
+// The path opens for binary reading (tested anew on every call).
+bool lm_path_opens(const char* path);
+// The file-name part of a path: after its last "/" or "\".
+const char* lm_file_name_part(const char* path);
+
 // The file-name parts of two texts (after the last "/" or "\") are equal,
 // ASCII case ignored; 0 when either text is empty.
 int lm_same_cache_name(const char* a, const char* b);
