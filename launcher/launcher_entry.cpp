@@ -13,6 +13,7 @@
 #include "launcher/launcher_backend.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_boot_timing.h"
+#include "launcher/launcher_jobs.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_theme.h"
@@ -139,6 +140,8 @@ int deduzo_launcher_run_window(const char* title, DeduzoLauncherCSettings* setti
 
     const LauncherTheme theme = launcher_theme_make(launcher_theme_id_for(info ? info->system_code : nullptr));
     const int action = launcher_backend_run(&platform, model.get(), &theme);
+    // a set-up job still running ends before the model goes
+    launcher_jobs_wait();
 
     if (have_file && action >= 0) launcher_window_file_write(window_file, platform.logical_w, platform.logical_h);
     launcher_platform_close(&platform);

@@ -430,4 +430,10 @@ void launcher_model_poll_prepare_disc(LauncherModel* m)
         fail(m, kind, message);
 }
 
-void launcher_jobs_wait(void) { join_worker(); }
+void launcher_jobs_wait(void)
+{
+    join_worker();
+    // the result is never taken: the record belongs to no model now
+    std::lock_guard<std::mutex> hold(g_prep_lock);
+    g_prep_job.model = nullptr;
+}

@@ -208,7 +208,9 @@ TEST_F(Jobs, ClosingWaitsForTheWorker)
     launcher_jobs_wait();
     EXPECT_TRUE(g_returned.load()) << "the host's operation ended before the launcher did";
     release.join();
+    launcher_model_poll_prepare_disc(m.get());
     EXPECT_EQ(m->job_running, 1) << "the result is not taken";
+    EXPECT_STREQ(m->media_path, disc.c_str());
 }
 
 }  // namespace
