@@ -11,6 +11,7 @@
 #include "host/launcher/launcher_bridge.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_profiles.h"
+#include "launcher_scratch.h"
 
 extern "C" size_t launcher_c_record_size(int which);
 
@@ -30,10 +31,19 @@ struct Built {
     LauncherModel* operator->() { return m.get(); }
 };
 
+// Initialisation looks for remembered choices in the working folder and
+// the program's: these cases run in an empty scratch folder of their own.
+struct ScratchWorkFolder : ::testing::Environment {
+    std::unique_ptr<lntest::WorkIn> in;
+    void SetUp() override { in = std::make_unique<lntest::WorkIn>("ln_model"); }
+    void TearDown() override { in.reset(); }
+};
+const ::testing::Environment* const g_scratch = ::testing::AddGlobalTestEnvironment(new ScratchWorkFolder);
+
 Built build(const DeduzoLauncherCSettings* s, const DeduzoLauncherCGameInfo* g, const char* media = nullptr)
 {
     Built b;
-    launcher_model_init(b.m.get(), s, g, media);
+    launcher_model_init_in(b.m.get(), s, g, media, std::filesystem::current_path().string().c_str());
     return b;
 }
 
