@@ -340,4 +340,3 @@ const char* launcher_model_relay_error_text(const char* code, int flag)
     return nullptr;
 }
 
-int launcher_model_visible_player_count(const LauncherModel* m) { return clamp(m->player_count, 1, 8); }

@@ -54,5 +54,3 @@ const char* launcher_model_mouse_source_label(const LauncherModel* m);
 const char* launcher_model_player_src_label(const LauncherModel* m, int player);
 // The netplay page's text for a refused match start; null for other codes.
 const char* launcher_model_relay_error_text(const char* code, int flag);
-// Players the pages show: the host's count, 1..8.
-int launcher_model_visible_player_count(const LauncherModel* m);

@@ -7,9 +7,14 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "launcher/launcher_bios.h"
+#include "launcher/launcher_media.h"
+#include "launcher/launcher_memcards.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_values.h"
+#include "launcher/media_sidecars.h"
 #include "platform/psx_locale.h"
+#include "platform/psx_paths.h"
 
 namespace {
 
@@ -427,22 +432,16 @@ void normalise_input(LauncherModel* m)
     if (m->profile->ws_cells) s.ws_cells = s.ws_cells == 0 ? 8 : clamp(s.ws_cells, 1, 16);
 }
 
-// Media as far as this model chooses it: a locked choice is taken as it
-// is; otherwise the host's path when it opens for reading.
+// The host's path when it is locked or opens for reading; else a
+// remembered one; loaded (and judged) through the media operation.
 void choose_media(LauncherModel* m, const DeduzoLauncherCGameInfo* g, const char* media_path)
 {
-    const char* path = media_path && *media_path ? media_path : nullptr;
-    if (path && !(g && g->media_locked)) {
-        FILE* f = fopen(path, "rb");
-        if (f)
-            fclose(f);
-        else
-            path = nullptr;
-    }
-    if (path) {
-        put(m->media_path, path);
-        m->media_loaded = 1;
-    }
+    char path[1024];
+    snprintf(path, sizeof path, "%s", media_path ? media_path : "");
+    const bool locked = g && g->media_locked;
+    const bool take = (locked && path[0]) || lm_path_opens(path);
+    if (!take && !locked) lm_find_remembered_media(m, path, sizeof path);
+    launcher_model_set_rom(m, path);
     if (g) {
         m->media_locked = flag(g->media_locked);
         m->artwork_dir = g->artwork_dir;
@@ -452,18 +451,41 @@ void choose_media(LauncherModel* m, const DeduzoLauncherCGameInfo* g, const char
 
 void inspect_memcards(LauncherModel* m)
 {
-    if (!m->memcard_inspect) return;
-    for (int slot = 0; slot < 2; ++slot) {
-        if (!m->settings.memcard_path[slot][0]) continue;
-        DeduzoLauncherCMemcard card;
-        memset(&card, 0, sizeof card);
-        if (!m->memcard_inspect(m->settings.memcard_path[slot], &card)) continue;
-        m->memcard_inspected[slot] = 1;
-        m->memcard_valid[slot] = flag(card.valid);
-        uint16_t mask = 0;
-        for (int b = 0; b < 15; ++b)
-            if (card.used[b]) mask = uint16_t(mask | (1u << (b + 1)));
-        m->memcard_blocks[slot] = mask;
+    for (int slot = 0; slot < 2; ++slot) launcher_model_inspect_memcard(m, slot);
+}
+
+// Whether the first-run wizard opens, and on which step.
+void open_setup(LauncherModel* m, const DeduzoLauncherCGameInfo* g)
+{
+    if (m->setup_offered &&
+        (!lm_media_sized(m) || (m->bios_required && !m->bios_usable && !m->bios_needs_prepare) ||
+         (g && g->setup_needed)))
+        m->setup_wizard_open = 1;
+    if (!m->toolchain_offered) {
+        m->toolchain_ready = 1;
+        m->setup_step = 1;
+        return;
+    }
+    if (m->toolchain_is_ready && m->toolchain_is_ready()) {
+        m->toolchain_ready = 1;
+        char current[64] = {}, latest[64] = {};
+        if (m->toolchain_update_available &&
+            m->toolchain_update_available(current, sizeof current, latest, sizeof latest)) {
+            m->toolchain_update_offered = 1;
+            if (current[0]) put(m->toolchain_version, current);
+            if (latest[0]) put(m->toolchain_latest, latest);
+        }
+    }
+    if (!m->setup_wizard_open)
+        m->setup_step = 1;
+    else if (!m->toolchain_ready)
+        m->setup_step = 0;
+    else
+        m->setup_step = m->toolchain_update_offered ? m->toolchain_update_skipped : 1;
+    if (!m->toolchain_ready) {
+        const char* note = g && g->toolchain_note ? g->toolchain_note() : nullptr;
+        if (note && *note) snprintf(m->job_status, sizeof m->job_status, "%.255s", note);
+        m->setup_step = m->setup_wizard_open ? 0 : 1;
     }
 }
 
@@ -506,6 +528,12 @@ void prefill_binding_labels(LauncherModel* m)
 void launcher_model_init(LauncherModel* model, const DeduzoLauncherCSettings* settings,
                          const DeduzoLauncherCGameInfo* game_info, const char* media_path)
 {
+    launcher_model_init_in(model, settings, game_info, media_path, psx_exe_dir().c_str());
+}
+
+void launcher_model_init_in(LauncherModel* model, const DeduzoLauncherCSettings* settings,
+                            const DeduzoLauncherCGameInfo* game_info, const char* media_path, const char* exe_dir)
+{
     if (!model) return;
     memset(model, 0, sizeof *model);
     warn_once_about_locale();
@@ -525,6 +553,7 @@ void launcher_model_init(LauncherModel* model, const DeduzoLauncherCSettings* se
     normalise_pad_modes(model);
     normalise_video(model);
     normalise_input(model);
+    put(model->exe_dir, exe_dir);
     choose_media(model, game_info, media_path);
     inspect_memcards(model);
 
@@ -541,11 +570,14 @@ void launcher_model_init(LauncherModel* model, const DeduzoLauncherCSettings* se
         model->ensure_toolchain = nullptr;
         model->toolchain_update_available = nullptr;
     }
+    launcher_model_refresh_bios_status(model);
     start_netplay(model, game_info);
+    open_setup(model, game_info);
     prefill_binding_labels(model);
 }
 
 void launcher_model_commit(const LauncherModel* model, DeduzoLauncherCSettings* settings)
 {
     if (model && settings) *settings = model->settings;
+    lm_persist_cart_rom(model);
 }

@@ -16,6 +16,18 @@ struct LauncherHostAddress {
     char label[64];
 };
 
+// The host's disc verdict without its hand-off word.
+struct LauncherDiscVerdict {
+    char serial[16];
+    char region[8];
+    uint8_t iso_ok;
+    int32_t verdict; // DEDUZO_DISC_*
+    int32_t track_count;
+    int32_t layout_ok;
+    char fingerprint[65];
+    char note[160];
+};
+
 struct LauncherModel {
     // ---- host texts and offered features ----
     const char* title;
@@ -193,7 +205,7 @@ struct LauncherModel {
     char disc_paths[8][512];
     char disc_label_text[8][32];
     int32_t current_disc_number;
-    uint8_t disc_verdict[272];
+    LauncherDiscVerdict disc_verdict; // cleared before every verification
     DeduzoLauncherCSettings settings;
     DeduzoLauncherCSettings defaults;
     uint8_t defaults_present;
@@ -275,6 +287,23 @@ struct LauncherModel {
     uint8_t assist_capture;
     uint8_t hotkey_capture_active;
     int32_t hotkey_capture_index;
+    // media results (launcher_media.h); a new path starts from cleared ones
+    char media_sha1[41];
+    char media_file_name[128];
+    char media_size_text[48];
+    uint8_t media_crc_match, media_sha256_match, media_sha1_match;
+    int32_t media_verdict;
+    char media_sha256[65];
+    char media_crc32[9];
+    char media_identified_as[128];
+    char media_note[1024];
+    // the folder of the program: sidecars are written there too
+    char exe_dir[512];
+    // BIOS choice (launcher_bios.h)
+    char bios_message[256];
+    uint8_t bios_not_needed, bios_rejected, bios_switch_confirm, bios_regen_from_setup, bios_switch_tentative;
+    char bios_pending_path[512];
+    char bios_previous_path[512];
 };
 
 // Builds the model from the host's settings (null: they stay zero), game
@@ -282,5 +311,9 @@ struct LauncherModel {
 // media path (may be null or empty).
 void launcher_model_init(LauncherModel* model, const DeduzoLauncherCSettings* settings,
                          const DeduzoLauncherCGameInfo* game_info, const char* media_path);
+// The same with the program's folder given (launcher_model_init passes
+// psx_exe_dir()): remembered choices are looked up and written there.
+void launcher_model_init_in(LauncherModel* model, const DeduzoLauncherCSettings* settings,
+                            const DeduzoLauncherCGameInfo* game_info, const char* media_path, const char* exe_dir);
 // Copies the working settings back into the host's block.
 void launcher_model_commit(const LauncherModel* model, DeduzoLauncherCSettings* settings);

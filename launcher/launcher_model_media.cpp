@@ -3,7 +3,10 @@
 
 #include <stdio.h>
 
+#include "launcher/launcher_media.h"
+#include "launcher/msu1_copy.h"
 #include "launcher/password_store.h"
+#include "launcher/rom_patch_cache.h"
 #include "launcher/sram_backup.h"
 
 namespace {
@@ -89,4 +92,41 @@ void launcher_model_skip_msu1_patch(LauncherModel* model)
     if (!model || !model->msu1_patch_available) return;
     model->msu1_patch_available = 0;
     model->msu1_patch_done = 1;
+}
+
+void launcher_model_apply_msu1_patch(LauncherModel* model)
+{
+    if (!model || !model->msu1_patch_available || !model->media_loaded || !has(model->msu1_patch_path)) return;
+    char copy[512];
+    // the copy's own messages go to the error stream; the offer stays open
+    // when it fails
+    if (!launcher_msu1_copy(model->media_path, model->msu1_patch_path, copy, sizeof copy)) return;
+    model->msu1_patch_done = 1;
+    launcher_model_set_rom(model, copy);
+}
+
+int launcher_model_prepare_rom_patch(LauncherModel* model)
+{
+    if (!model) return 0;
+    DeduzoLauncherCSettings& s = model->settings;
+    if (!model->rom_patch_offered || !s.rom_patch_enabled) {
+        forget_prepared(model);
+        set_text(s.rom_patch_source, model->media_path);
+        s.rom_patch_sha1[0] = s.rom_patch_crc32[0] = 0;
+        return 1;
+    }
+    const RomPatchRequest request = {model->media_path, model->media_sha1, launcher_model_rom_verified(model),
+                                     s.rom_patch_path, model->rom_patch_cache_dir, model->rom_patch_expected_sha1};
+    RomPatchPrepared prepared = {};
+    if (!rom_patch_prepare(&request, &prepared)) {
+        set_text(model->rom_patch_status, prepared.status);
+        return 0;
+    }
+    set_text(model->rom_patch_prepared_path, prepared.path);
+    set_text(model->rom_patch_prepared_sha1, prepared.sha1);
+    set_text(s.rom_patch_sha1, prepared.sha1);
+    set_text(s.rom_patch_crc32, prepared.crc32);
+    set_text(s.rom_patch_source, model->media_path);
+    set_text(model->rom_patch_status, prepared.status);
+    return 1;
 }

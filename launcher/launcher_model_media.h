@@ -20,3 +20,8 @@ void launcher_model_clear_rom_patch(LauncherModel* model);
 void launcher_model_toggle_rom_patch(LauncherModel* model);
 // Answers the MSU-1 copy's offer without making the copy.
 void launcher_model_skip_msu1_patch(LauncherModel* model);
+// Makes the MSU-1 copy beside the ROM and selects it.
+void launcher_model_apply_msu1_patch(LauncherModel* model);
+// At Play: the patched copy of a verified ROM, when a patch is on; 1 when
+// the game may start, 0 with the reason in rom_patch_status.
+int launcher_model_prepare_rom_patch(LauncherModel* model);

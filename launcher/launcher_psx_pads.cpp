@@ -5,6 +5,7 @@
 
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_capture.h"
+#include "launcher/launcher_memcards.h"
 #include "launcher/launcher_values.h"
 
 using launcher_values::copy_cut;

@@ -27,4 +27,7 @@ inline void copy_cut(char* out, size_t size, const char* text)
     out[n] = 0;
 }
 
+// A text into a fixed field, cut to it and terminated.
+template <size_t N> inline void put(char (&dst)[N], const char* text) { copy_cut(dst, N, text); }
+
 } // namespace launcher_values

@@ -12,7 +12,7 @@
 #include "ips_patch.h"
 #include "launcher_read_file.h"
 #include "platform/psx_files.h"
-#include "sha1.h"
+#include "core/psx_sha1.h"
 
 namespace {
 

@@ -247,6 +247,13 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_RENDER_PASS_REFUSE"),
     text("PSX_RESIDENT_CACHE"),
     text("XDG_CACHE_HOME"),
+    text("LNG_FORCE_USABLE_BOUNDS"),
+    text("LNG_FORCE_SCALE"),
+    text("LNG_TEST_HIDDEN"),
+    text("LNG_BOOT_TIMING"),
+    text("PSX_LAUNCHER_BOOT_TIMING"),
+    text("DEDUZO_NETPLAY_LAUNCH"),
+    text("DEDUZO_UI_PICKER_SELFTEST"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -1,7 +1,10 @@
 #include "core/crc32.h"
+#include "core/psx_sha1.h"
 #include "core/psx_sha256.h"
 
 #include <gtest/gtest.h>
+
+#include <string.h>
 
 #include <string>
 #include <thread>
@@ -142,4 +145,59 @@ TEST(Sha256, BlockBoundariesFedAtOnceAndByteByByte)
     std::string s56(56, 'a');
     psx_sha256_compute(s56.data(), 56, out);
     EXPECT_EQ(hex(out, 32), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a");
+}
+
+TEST(Sha1, FipsVectorsAsText)
+{
+    struct Case {
+        std::string in, digest;
+    } cases[] = {
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        // 56 bytes: the length needs a second block
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+    };
+    for (auto& c : cases) {
+        uint8_t d[20];
+        char text[41];
+        memset(text, 'x', sizeof text);
+        deduzoui_sha1_compute(c.in.data(), c.in.size(), d);
+        deduzoui_sha1_hex(d, text);
+        EXPECT_EQ(std::string(text), c.digest) << c.in.size();
+        EXPECT_EQ(hex(d, 20), c.digest);
+    }
+}
+
+// Lengths around the last block (one or two padding blocks), digests from
+// sha1sum and sha256sum, the CRC from zlib, over bytes (37 i + 11) & 255.
+TEST(Checksums, FinalBlockLengthsMatchReferenceTools)
+{
+    struct Case {
+        size_t n;
+        const char *sha1, *sha256;
+        uint32_t crc;
+    } cases[] = {
+        {55, "c4622048cfef59b72875839ee7ae1cbcf55e7658",
+         "2900465fcb533e05a158fd2b3be0e5e3b03740d83060aa3580e0d98a96bf2384", 0xe6c5daccu},
+        {56, "ddc12942656468475970fa4fa49161f52ed138e4",
+         "31454ff48ef36af2f08fd511bdc37d9d5855ac23e992e5ff5445cb6b7674a674", 0x1a337bd7u},
+        {63, "7f8c3fa49f1297bd8b9feb964b6b419987f9f0d1",
+         "5f6401b96532c36de4e65beec0409b69b1d181864c8009b7a04f43e5d56350d1", 0xbae609d9u},
+        {64, "a334b47180c61fd522f99905ec02c36f9e848211",
+         "94eb5de4943613fd048dc93393ab06877405faa39c11f53e9386083339833e7e", 0xffbae609u},
+        {65, "dd27d9eb923d39687e10872c3e8133ba2f0a68a1",
+         "fc518669b6eb4b4dd91827ecacef86689c725bd5bab888fd3b26dbb196eec954", 0x4a2f75d7u},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data(c.n);
+        for (size_t i = 0; i < c.n; i++)
+            data[i] = uint8_t(i * 37 + 11);
+        uint8_t d1[20], d256[32];
+        deduzoui_sha1_compute(data.data(), c.n, d1);
+        psx_sha256_compute(data.data(), c.n, d256);
+        EXPECT_EQ(hex(d1, 20), c.sha1) << c.n;
+        EXPECT_EQ(hex(d256, 32), c.sha256) << c.n;
+        EXPECT_EQ(crc32_compute(data.data(), c.n), c.crc) << c.n;
+    }
 }

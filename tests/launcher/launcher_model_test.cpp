@@ -11,6 +11,7 @@
 #include "host/launcher/launcher_bridge.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_profiles.h"
+#include "launcher_scratch.h"
 
 extern "C" size_t launcher_c_record_size(int which);
 
@@ -30,10 +31,19 @@ struct Built {
     LauncherModel* operator->() { return m.get(); }
 };
 
+// Initialisation looks for remembered choices in the working folder and
+// the program's: these cases run in an empty scratch folder of their own.
+struct ScratchWorkFolder : ::testing::Environment {
+    std::unique_ptr<lntest::WorkIn> in;
+    void SetUp() override { in = std::make_unique<lntest::WorkIn>("ln_model"); }
+    void TearDown() override { in.reset(); }
+};
+const ::testing::Environment* const g_scratch = ::testing::AddGlobalTestEnvironment(new ScratchWorkFolder);
+
 Built build(const DeduzoLauncherCSettings* s, const DeduzoLauncherCGameInfo* g, const char* media = nullptr)
 {
     Built b;
-    launcher_model_init(b.m.get(), s, g, media);
+    launcher_model_init_in(b.m.get(), s, g, media, std::filesystem::current_path().string().c_str());
     return b;
 }
 
@@ -202,7 +212,7 @@ TEST(LauncherModelInit, MemoryCardsAreInspected)
     EXPECT_EQ(g_card_calls, 2);
     EXPECT_EQ(m->memcard_inspected[0], 1);
     EXPECT_EQ(m->memcard_valid[0], 1);
-    EXPECT_EQ(m->memcard_blocks[0], (1u << 1) | (1u << 15)) << "bit b+1 for block b";
+    EXPECT_EQ(m->memcard_blocks[0], (1u << 0) | (1u << 14)) << "bit i for block i+1";
     EXPECT_EQ(m->memcard_inspected[1], 0) << "no answer";
     s.memcard_path[1][0] = 0;
     g_card_calls = 0;
@@ -250,7 +260,7 @@ TEST(LauncherModelInit, LockedMediaIsTakenAsItIs)
 {
     DeduzoLauncherCGameInfo g = psx_info();
     Built missing = build(nullptr, &g, "/no/such/disc.cue");
-    EXPECT_EQ(missing->media_loaded, 0) << "a path that does not open";
+    EXPECT_STREQ(missing->media_size_text, "--") << "a path that does not open, nothing remembered: no size";
     g.media_locked = 1;
     Built locked = build(nullptr, &g, "/no/such/disc.cue");
     EXPECT_EQ(locked->media_loaded, 1);

@@ -16,7 +16,7 @@ std::unique_ptr<LauncherModel> model(const DeduzoLauncherCGameInfo* g = nullptr)
     auto m = std::make_unique<LauncherModel>();
     DeduzoLauncherCGameInfo psx{};
     psx.system_title = "PLAYSTATION";
-    launcher_model_init(m.get(), nullptr, g ? g : &psx, nullptr);
+    launcher_model_init_in(m.get(), nullptr, g ? g : &psx, nullptr, "");
     return m;
 }
 

@@ -13,7 +13,7 @@
 #include "launcher/msu1_copy.h"
 #include "launcher/patch_encoder.h"
 #include "launcher/rom_patch_cache.h"
-#include "launcher/sha1.h"
+#include "core/psx_sha1.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,15 +30,6 @@ std::string sha1(const std::string& s)
     return hex;
 }
 
-
-TEST(Sha1, KnownDigests)
-{
-    EXPECT_EQ(sha1(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-    EXPECT_EQ(sha1("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
-    EXPECT_EQ(sha1("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              "84983e441c3bd26ebaae4aa1f95129e5e54670f1");  // 56 bytes: the length needs a second block
-    EXPECT_EQ(sha1(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
-}
 
 struct Prepare : ::testing::Test {
     psxtest::TempDir dir{"romcache"};

@@ -1,6 +1,7 @@
 // Runtime paths, remembered choices, the start-up picker and text helpers.
 #include "host/startup/runtime_paths.h"
 
+#include "codegen/codegen_sidecar.h"
 #include "config/host_paths.h"
 #include "config/psx_switches.h"
 #include "config/user_settings.h"
@@ -11,7 +12,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -19,6 +19,7 @@ using KelvaniteV4::host_absolute;
 using KelvaniteV4::host_path_is_absolute;
 using KelvaniteV4::host_resolve;
 using KelvaniteV4::path_from_utf8;
+using KelvaniteV4::path_utf8;
 
 namespace {
 
@@ -141,14 +142,10 @@ fs::path sidecar_cfg_path(const char* argv0, const char* name)
 
 fs::path read_cached_path(const char* argv0, const char* name)
 {
-    std::ifstream in(sidecar_cfg_path(argv0, name));
-    if (!in)
-        return {};
+    // one reader and writer for these files, shared with the launcher and
+    // the code generator host
     std::string line;
-    std::getline(in, line);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-        line.pop_back();
-    if (line.empty())
+    if (!codegen_read_line_file(path_utf8(sidecar_cfg_path(argv0, name)), &line))
         return {};
     try {
         return anchor_on_exe_dir(argv0, path_from_utf8(line));
@@ -160,15 +157,13 @@ fs::path read_cached_path(const char* argv0, const char* name)
 void write_cached_path(const char* argv0, const char* name, const fs::path& path)
 {
     const fs::path exe_dir = exe_dir_from_argv(argv0);
-    std::ofstream out(exe_dir / (name ? name : ""), std::ios::out | std::ios::trunc);
-    if (!out)
-        return;
     const fs::path rel = KelvaniteV4::relative_to_folder(path, exe_dir);
-    std::string text = KelvaniteV4::path_utf8(rel);
+    std::string text = path_utf8(rel);
     for (char& c : text)
         if (c == '\\')
             c = '/';
-    out << text << "\n";
+    // an empty path removes the file: nothing is remembered
+    codegen_write_line_file(path_utf8(exe_dir / (name ? name : "")), text);
 }
 
 bool pick_runtime_file(const char* title, const char* filter, fs::path& out_path,

@@ -97,7 +97,7 @@ TEST(GlueProbe, PlayRemembersBiosAndDisc)
     EXPECT_EQ(value(run.out, "bios_argument"), "bios/openbios.bin") << "no BIOS chosen: the bundled one";
     EXPECT_EQ(value(run.out, "disc_path"), disc.string());
     EXPECT_EQ(value(run.out, "renderer"), "0");
-    EXPECT_EQ(psxtest::read_text_file(pkg.root() / "bios.cfg"), "\n") << "rewritten empty";
+    EXPECT_FALSE(fs::exists(pkg.root() / "bios.cfg")) << "no BIOS chosen: nothing remembered";
     EXPECT_EQ(psxtest::read_text_file(pkg.root() / "disc.cfg"), "discs/game.iso\n");
     const std::string settings = psxtest::read_text_file(pkg.root() / "settings.toml");
     EXPECT_NE(settings.find("discs/game.iso"), std::string::npos) << settings;

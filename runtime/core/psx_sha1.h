@@ -1,4 +1,4 @@
-/* SHA-1 of a buffer, for the ROM patch cache's names and checks. */
+/* SHA-1 (FIPS 180-4) of a whole buffer: the launcher names and checks media and patched copies by it. */
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

@@ -1,5 +1,5 @@
 // SHA-1 (FIPS 180-4), one pass over a whole buffer.
-#include "sha1.h"
+#include "core/psx_sha1.h"
 
 #include <string.h>
 
