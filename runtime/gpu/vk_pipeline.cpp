@@ -53,13 +53,14 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int colour_off)
     const VkVertexInputBindingDescription geo_bind{0, 24, VK_VERTEX_INPUT_RATE_VERTEX};
     const VkVertexInputAttributeDescription geo_attr[2] = {{0, 0, VK_FORMAT_R32G32_SFLOAT, 0},
                                                            {1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 8}};
-    const VkVertexInputBindingDescription tex_bind{0, 76, VK_VERTEX_INPUT_RATE_VERTEX};
-    const VkVertexInputAttributeDescription tex_attr[9] = {
+    const VkVertexInputBindingDescription tex_bind{0, VK_TEX_VERTEX_BYTES, VK_VERTEX_INPUT_RATE_VERTEX};
+    const VkVertexInputAttributeDescription tex_attr[11] = {
         {0, 0, VK_FORMAT_R32G32_SFLOAT, 0},        {1, 0, VK_FORMAT_R32G32_SFLOAT, 8},
         {2, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 16}, {3, 0, VK_FORMAT_R32G32_SFLOAT, 32},
         {4, 0, VK_FORMAT_R32G32_SFLOAT, 40},       {5, 0, VK_FORMAT_R32_SFLOAT, 48},
         {6, 0, VK_FORMAT_R32_SFLOAT, 52},          {7, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 56},
-        {8, 0, VK_FORMAT_R32_SFLOAT, 72}};
+        {8, 0, VK_FORMAT_R32_SFLOAT, 72},          {9, 0, VK_FORMAT_R32G32B32A32_SINT, 76},
+        {10, 0, VK_FORMAT_R32G32B32A32_SINT, 92}};
     VkPipelineVertexInputStateCreateInfo vin{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
     if (kind == VK_KIND_GEO) {
         vin.vertexBindingDescriptionCount = 1;
@@ -69,7 +70,7 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int colour_off)
     } else if (kind == VK_KIND_TEX) {
         vin.vertexBindingDescriptionCount = 1;
         vin.pVertexBindingDescriptions = &tex_bind;
-        vin.vertexAttributeDescriptionCount = 9;
+        vin.vertexAttributeDescriptionCount = 11;
         vin.pVertexAttributeDescriptions = tex_attr;
     }
     VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};

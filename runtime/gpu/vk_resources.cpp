@@ -541,7 +541,7 @@ void vk_gpu_sync_internal(void)
     g_vkr.vbase = 0;
     if (g_vkr.tcount && g_vkr.tbase && g_vkr.tmap) {
         char* p = static_cast<char*>(g_vkr.tmap);
-        memmove(p, p + (size_t)g_vkr.tbase * 76, (size_t)g_vkr.tcount * 76);
+        memmove(p, p + (size_t)g_vkr.tbase * VK_TEX_VERTEX_BYTES, (size_t)g_vkr.tcount * VK_TEX_VERTEX_BYTES);
     }
     g_vkr.tbase = 0;
 }
@@ -577,7 +577,7 @@ int vk_create_render_targets(void)
     r.work_pending = 1;
     if (!make_render_pass() || !make_descriptors() || !make_pipelines()) return 0;
     if (!vk_create_buffer_mapped(65536ull * 24, &r.vbuf, &r.vbuf_mem, &r.vmap) ||
-        !vk_create_buffer_mapped(24576ull * 76, &r.tbuf, &r.tbuf_mem, &r.tmap))
+        !vk_create_buffer_mapped((VkDeviceSize)VK_TEX_VERTICES * VK_TEX_VERTEX_BYTES, &r.tbuf, &r.tbuf_mem, &r.tmap))
         return 0;
     vk_gpu_sync_internal();
     r.ready = 1;

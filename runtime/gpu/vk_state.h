@@ -30,6 +30,10 @@ struct VkImageSet {
 
 
 enum { VK_BLIT_SETS = 64, VK_PENDING_RELEASES = 1024 };
+// Textured vertices: the 76 bytes of position, texels, colour, page, CLUT,
+// depth, raw flag, bounds and weight, then the triangle's texel planes
+// (origin and 20.12 gradients, as the software back end steps them).
+enum { VK_TEX_VERTEX_BYTES = 108, VK_TEX_VERTICES = 24576 };
 
 struct VkRenderer {
     // ---- context ----
@@ -98,6 +102,11 @@ struct VkRenderer {
     int pq_valid;
     float pq[3];
     uint16_t* cpu_vram;
+
+    // ---- batches: the key the first primitive fixed, the geometry box ----
+    int geo_semi, geo_mask, geo_check;
+    int geo_box_valid, geo_x1, geo_y1, geo_x2, geo_y2;
+    int tb_semi, tb_mask, tb_check, tb_filter, tb_twin[4];
 
     // ---- coherence ----
     int gpu_dirty;

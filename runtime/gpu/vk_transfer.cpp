@@ -9,8 +9,10 @@
 #include "core/psx_state_hooks.h"
 #include "gpu/gpu_core.h"
 #include "gpu/sw_renderer.h"
+#include "gpu/vk_geo.h"
 #include "gpu/vk_pipeline.h"
 #include "gpu/vk_resources.h"
+#include "gpu/vk_tex.h"
 
 namespace {
 
@@ -148,7 +150,12 @@ bool copy_band(const CopyPiece* pieces, int n)
 
 } // namespace
 
-void vk_flush_batches(void) {}
+void vk_flush_batches(void)
+{
+    // at most one of them is pending
+    vk_flush_tex_batch();
+    vk_flush_geometry();
+}
 
 void vk_up_add(int x1, int y1, int x2, int y2)
 {

@@ -1,0 +1,203 @@
+// The geometry batch: untextured primitives as 24-byte vertices in the
+// mapped vertex buffer, one draw call per run of primitives that share
+// semi-transparency and the mask flags. Colours travel as 8-bit channel
+// values; the fragment stage keeps their upper five bits, so that what is
+// drawn is stored as the uploads store it (a 5-bit value times 8) and the
+// blend unit's sums are the console's.
+#include "gpu/vk_geo.h"
+
+#include <math.h>
+
+#include <algorithm>
+
+#include "gpu/vk_pipeline.h"
+#include "gpu/vk_resources.h"
+#include "gpu/vk_tex.h"
+#include "gpu/vk_transfer.h"
+
+namespace {
+
+constexpr uint32_t kVerts = 65536;
+
+struct GeoVertex {
+    float x, y, r, g, b, a;
+};
+static_assert(sizeof(GeoVertex) == 24, "geometry vertex");
+
+struct Rgb {
+    float r, g, b;
+};
+
+Rgb rgb15(uint16_t c)
+{
+    return {(float)((c & 31) * 8) / 255.0f, (float)(((c >> 5) & 31) * 8) / 255.0f,
+            (float)(((c >> 10) & 31) * 8) / 255.0f};
+}
+
+Rgb rgb24(uint32_t c)
+{
+    return {(float)(c & 255) / 255.0f, (float)((c >> 8) & 255) / 255.0f, (float)((c >> 16) & 255) / 255.0f};
+}
+
+GeoVertex* slot(uint32_t i) { return static_cast<GeoVertex*>(g_vkr.vmap) + i; }
+
+// Steps 1-3 of every primitive: CPU writes and textured work drawn first,
+// the batch ended on a change of key. False when nothing may be appended.
+bool begin_primitive()
+{
+    VkRenderer& r = g_vkr;
+    vk_flush_cpu_upload();
+    vk_flush_tex_batch();
+    const int semi = r.semi_en ? r.semi_mode : -1;
+    if (r.vcount && (semi != r.geo_semi || r.mask_set != r.geo_mask || r.mask_check != r.geo_check))
+        vk_flush_geometry();
+    if (!r.vcount) {
+        r.geo_semi = semi;
+        r.geo_mask = r.mask_set;
+        r.geo_check = r.mask_check;
+    }
+    return r.ready && r.vmap;
+}
+
+// Room for n more vertices: the batch drawn when they do not fit behind
+// it, the GPU synchronised when they do not fit behind what was drawn.
+void room(uint32_t n)
+{
+    VkRenderer& r = g_vkr;
+    if (r.vbase + r.vcount + n > kVerts) vk_flush_geometry();
+    if (r.vbase + n > kVerts) vk_gpu_sync_internal();
+}
+
+void grow_box(float x, float y)
+{
+    VkRenderer& r = g_vkr;
+    const int x1 = (int)floorf(x), y1 = (int)floorf(y), x2 = (int)ceilf(x), y2 = (int)ceilf(y);
+    if (!r.geo_box_valid) {
+        r.geo_box_valid = 1;
+        r.geo_x1 = x1, r.geo_y1 = y1, r.geo_x2 = x2, r.geo_y2 = y2;
+        return;
+    }
+    r.geo_x1 = std::min(r.geo_x1, x1);
+    r.geo_y1 = std::min(r.geo_y1, y1);
+    r.geo_x2 = std::max(r.geo_x2, x2);
+    r.geo_y2 = std::max(r.geo_y2, y2);
+}
+
+void put(float x, float y, Rgb c)
+{
+    VkRenderer& r = g_vkr;
+    *slot(r.vbase + r.vcount++) = {x, y, c.r, c.g, c.b, r.geo_mask ? 1.0f : 0.0f};
+    grow_box(x, y);
+    r.gpu_dirty = 1;
+}
+
+void triangle(const GrTriangle* t, const Rgb c[3])
+{
+    VkRenderer& r = g_vkr;
+    if (begin_primitive()) {
+        room(3);
+        for (int i = 0; i < 3; i++) {
+            if (r.pc_valid) put(r.pc_x[i], r.pc_y[i], c[i]);
+            else put((float)t->x[i], (float)t->y[i], c[i]);
+        }
+    }
+    r.pc_valid = r.pq_valid = 0;
+}
+
+void line(int x0, int y0, Rgb c0, int x1, int y1, Rgb c1)
+{
+    if (!begin_primitive()) return;
+    room(6);
+    float q[12];
+    vk_line_quad(x0, y0, x1, y1, q);
+    // vertices 0, 1, 3 lie at the start (P0 + n, P0 + n, P0 - n)
+    static const int at_start[6] = {1, 0, 0, 1, 0, 1};
+    for (int i = 0; i < 6; i++) put(q[2 * i], q[2 * i + 1], at_start[i] ? c0 : c1);
+}
+
+} // namespace
+
+void vk_line_quad(int x0, int y0, int x1, int y1, float out[12])
+{
+    const float dx = (float)(x1 - x0), dy = (float)(y1 - y0);
+    const float l2 = dx * dx + dy * dy;
+    float nx = 0.5f, ny = 0.5f;
+    if (l2 > 0.0001f) {
+        const float k = 0.5f / sqrtf(l2);
+        nx = -dy * k;
+        ny = dx * k;
+    }
+    const float p0x = (float)x0, p0y = (float)y0, p1x = (float)x1, p1y = (float)y1;
+    const float v[12] = {p0x + nx, p0y + ny, p1x + nx, p1y + ny, p1x - nx, p1y - ny,
+                         p0x + nx, p0y + ny, p1x - nx, p1y - ny, p0x - nx, p0y - ny};
+    for (int i = 0; i < 12; i++) out[i] = v[i];
+}
+
+void vk_flush_geometry(void)
+{
+    VkRenderer& r = g_vkr;
+    if (!r.vcount || !r.ready) return;
+    const uint32_t first = r.vbase, count = r.vcount;
+    r.vbase += count;
+    r.vcount = 0;
+    r.perf.geo++;
+    const VkStencilChoice st = vk_stencil_choice(r.geo_mask, r.geo_check);
+    const VkPipeline pipe = vk_get_pipeline(VK_KIND_GEO, r.geo_semi < 0 ? 0 : r.geo_semi + 1, st.mode, 0);
+    VkCommandBuffer cb = pipe ? vk_work_cb() : VK_NULL_HANDLE;
+    if (cb) {
+        vk_begin_geo_pass(cb);
+        vk_set_vp_scissor(cb);
+        vk.CmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipe);
+        vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, st.ref);
+        const float push[3] = {vk_sample_bias(), 0.0f, 512.0f};
+        vk.CmdPushConstants(cb, r.pl_geo, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof push, push);
+        const VkDeviceSize offset = 0;
+        vk.CmdBindVertexBuffers(cb, 0, 1, &r.vbuf, &offset);
+        vk.CmdDraw(cb, count, 1, first, 0);
+        vk_end_geo_pass(cb);
+    }
+    // a batch that could not be recorded is dropped: its vertices stay
+    // behind vbase until the next synchronisation point
+    if (r.geo_box_valid) {
+        const int x1 = std::max(r.geo_x1, r.da_x1), y1 = std::max(r.geo_y1, r.da_y1);
+        const int x2 = std::min(r.geo_x2, r.da_x2), y2 = std::min(r.geo_y2, r.da_y2);
+        if (x1 <= x2 && y1 <= y2)
+            vk_pack_merge(std::max(x1, 0), std::max(y1, 0), std::min(x2, 1023), std::min(y2, 511));
+        r.geo_box_valid = 0;
+    }
+    r.gpu_dirty = 1;
+}
+
+void vkb_draw_flat_triangle(const GrTriangle* t)
+{
+    const Rgb c = rgb15((uint16_t)t->c[0]);
+    const Rgb cs[3] = {c, c, c};
+    triangle(t, cs);
+}
+
+void vkb_draw_gouraud_triangle(const GrTriangle* t)
+{
+    const Rgb cs[3] = {rgb24(t->c[0]), rgb24(t->c[1]), rgb24(t->c[2])};
+    triangle(t, cs);
+}
+
+void vkb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour)
+{
+    if (!begin_primitive()) return;
+    room(6);
+    const Rgb c = rgb15(colour);
+    const float x0 = (float)x, y0 = (float)y, x1 = (float)(x + w), y1 = (float)(y + h);
+    put(x0, y0, c), put(x1, y0, c), put(x1, y1, c);
+    put(x0, y0, c), put(x1, y1, c), put(x0, y1, c);
+}
+
+void vkb_draw_line(int x0, int y0, int x1, int y1, uint16_t colour)
+{
+    const Rgb c = rgb15(colour);
+    line(x0, y0, c, x1, y1, c);
+}
+
+void vkb_draw_shaded_line(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1)
+{
+    line(x0, y0, rgb24(c0), x1, y1, rgb24(c1));
+}

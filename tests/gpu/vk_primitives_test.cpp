@@ -1,0 +1,334 @@
+// Primitives on the Vulkan back end against the software back end, one GP0
+// stream drawn by both: a corpus of untextured and textured primitives,
+// each in a cell of its own over random VRAM (which is also their texture
+// and CLUT source). Rectangles must match exactly, triangle interiors too
+// (pixels near an edge may be covered differently by the two rasterisers),
+// shading and blending within one step of a 5-bit channel; mask bits
+// always exactly. The GPU's image is read alone (vk_test_support.h).
+#include <math.h>
+
+#include <array>
+
+#include "gpu/vk_geo.h"
+#include "gpu/vk_tex.h"
+#include "vk_test_support.h"
+
+namespace {
+
+using namespace vktest;
+
+struct Tri {
+    float x[3], y[3];
+};
+
+// One cell of the corpus: where it draws, how far a channel may be off,
+// the triangles whose edges are left out of the comparison.
+struct Cell {
+    std::string what;
+    int x, y, w, h, tol;
+    std::vector<Tri> edges;
+};
+
+uint32_t word_xy(int x, int y) { return xy(x, y); }
+uint32_t uv(int u, int v, int hi) { return ((uint32_t)hi << 16) | ((uint32_t)(v & 255) << 8) | (uint32_t)(u & 255); }
+uint32_t clut_word(int x, int y) { return (uint32_t)((x / 16) | (y << 6)); }
+// Page bits of 0xE1 and of a polygon's page word: x / 64, y 256, semi mode, depth.
+uint32_t tpage(int px, int py, int semi_mode, int depth) { return (uint32_t)(px / 64 | (py ? 16 : 0) | semi_mode << 5 | depth << 7); }
+
+struct Corpus {
+    Words s;
+    std::vector<Cell> cells;
+    int next = 0;
+
+    // The next free 64 x 64 cell of the upper-left quarter.
+    Cell& cell(const std::string& what, int tol)
+    {
+        const int i = next++;
+        cells.push_back({what, (i % 8) * 64, (i / 8) * 64, 64, 64, tol, {}});
+        return cells.back();
+    }
+    void add(std::initializer_list<uint32_t> w) { s.insert(s.end(), w); }
+    void mode(uint32_t page_bits, uint32_t flags = 0) { add({0xE1000000u | page_bits | flags}); }
+    void mask(int set, int check) { add({0xE6000000u | (set ? 1u : 0u) | (check ? 2u : 0u)}); }
+    void window(int mx, int my, int ox, int oy) { add({0xE2000000u | (uint32_t)(mx | my << 5 | ox << 10 | oy << 15)}); }
+    void rect(Cell& c, uint32_t rgb, int x, int y, int w, int h, bool semi = false)
+    {
+        add({(semi ? 0x62000000u : 0x60000000u) | rgb, word_xy(c.x + x, c.y + y), word_xy(w, h)});
+    }
+    void tex_rect(Cell& c, uint32_t rgb, int x, int y, int w, int h, int u, int v, uint32_t clut, bool semi = false,
+                  bool raw = false)
+    {
+        const uint32_t op = 0x64000000u | (semi ? 0x02000000u : 0) | (raw ? 0x01000000u : 0);
+        add({op | rgb, word_xy(c.x + x, c.y + y), uv(u, v, (int)clut), word_xy(w, h)});
+    }
+    void flat_tri(Cell& c, uint32_t rgb, std::array<int, 6> p, bool semi = false)
+    {
+        add({(semi ? 0x22000000u : 0x20000000u) | rgb, word_xy(c.x + p[0], c.y + p[1]), word_xy(c.x + p[2], c.y + p[3]),
+             word_xy(c.x + p[4], c.y + p[5])});
+        edge(c, p);
+    }
+    void gouraud_tri(Cell& c, std::array<uint32_t, 3> rgb, std::array<int, 6> p, bool semi = false)
+    {
+        add({(semi ? 0x32000000u : 0x30000000u) | rgb[0], word_xy(c.x + p[0], c.y + p[1]), rgb[1],
+             word_xy(c.x + p[2], c.y + p[3]), rgb[2], word_xy(c.x + p[4], c.y + p[5])});
+        edge(c, p);
+    }
+    // A textured triangle (p: x, y, u, v per vertex), shaded when rgb has three colours.
+    void tex_tri(Cell& c, std::vector<uint32_t> rgb, std::array<int, 12> p, uint32_t clut, uint32_t page,
+                 bool semi = false, bool raw = false)
+    {
+        const bool shaded = rgb.size() == 3;
+        uint32_t op = (shaded ? 0x34000000u : 0x24000000u) | (semi ? 0x02000000u : 0) | (raw ? 0x01000000u : 0);
+        s.push_back(op | rgb[0]);
+        for (int i = 0; i < 3; i++) {
+            if (shaded && i) s.push_back(rgb[i]);
+            s.push_back(word_xy(c.x + p[4 * i], c.y + p[4 * i + 1]));
+            s.push_back(uv(p[4 * i + 2], p[4 * i + 3], i == 0 ? (int)clut : i == 1 ? (int)page : 0));
+        }
+        edge(c, {p[0], p[1], p[4], p[5], p[8], p[9]});
+    }
+    void edge(Cell& c, std::array<int, 6> p)
+    {
+        c.edges.push_back({{(float)p[0], (float)p[2], (float)p[4]}, {(float)p[1], (float)p[3], (float)p[5]}});
+    }
+};
+
+float segment_distance(float px, float py, float ax, float ay, float bx, float by)
+{
+    const float dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+    float t = l2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / l2 : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    return hypotf(px - ax - t * dx, py - ay - t * dy);
+}
+
+bool near_edge(const Cell& c, int x, int y)
+{
+    for (const Tri& t : c.edges)
+        for (int i = 0; i < 3; i++) {
+            const int j = (i + 1) % 3;
+            if (segment_distance((float)x, (float)y, t.x[i], t.y[i], t.x[j], t.y[j]) < 1.5f) return true;
+        }
+    return false;
+}
+
+// Mismatches of a cell: a channel off by more than the cell allows, or a
+// mask bit off, at a pixel away from the triangles' edges.
+std::string cell_faults(const Cell& c, const Vram& want, const Vram& got, int* count)
+{
+    std::string out;
+    int n = 0;
+    for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++) {
+            if (near_edge(c, x, y)) continue;
+            const size_t i = (size_t)(c.y + y) * kW + c.x + x;
+            const uint16_t a = want[i], b = got[i];
+            bool bad = (a & 0x8000) != (b & 0x8000);
+            for (int sh = 0; sh < 15; sh += 5) bad |= abs((a >> sh & 31) - (b >> sh & 31)) > c.tol;
+            if (bad && n++ < 4) {
+                char t[80];
+                snprintf(t, sizeof t, " (%d,%d) want %04X got %04X", x, y, a, b);
+                out += t;
+            }
+        }
+    *count = n;
+    return out;
+}
+
+// Texture sources in the lower half: a 15-bit page at (512, 256), an 8-bit
+// one at (640, 256), a 4-bit one at (768, 256), a page that the stream
+// draws into at (896, 256), CLUTs on rows 480 and 490; a few zero texels
+// (transparent) in each.
+constexpr int kP15 = 512, kP8 = 640, kP4 = 768, kPDrawn = 896, kPy = 256;
+constexpr int kClut4X = 0, kClut4Y = 480, kClut8X = 256, kClut8Y = 490;
+
+Words sources(uint32_t seed)
+{
+    Words s = background(seed);
+    upload(s, kClut4X, kClut4Y, 16, 1, {0, 0x801F, 0x03E0, 0x7C00, 0x0000, 0x7FFF, 0x8421, 0x1234,
+                                        0x9ABC, 0x0421, 0x6318, 0x7BDE, 0x8000, 0x2108, 0x4210, 0x5294});
+    upload(s, kP15 + 4, kPy + 4, 4, 4, std::vector<uint16_t>(16, 0));
+    upload(s, kP4 + 2, kPy + 2, 2, 2, std::vector<uint16_t>(4, 0)); // index 0 in every nibble
+    upload(s, kClut8X + 7, kClut8Y, 1, 1, {0});
+    return s;
+}
+
+Corpus corpus()
+{
+    Corpus k;
+    k.add({0xE3000000u, 0xE4000000u | 1023u | 511u << 10, 0xE5000000u});
+    const uint32_t p15 = tpage(kP15, kPy, 0, 2), p8 = tpage(kP8, kPy, 0, 1), p4 = tpage(kP4, kPy, 0, 0);
+    const uint32_t c4 = clut_word(kClut4X, kClut4Y), c8 = clut_word(kClut8X, kClut8Y);
+    // ---- untextured ----
+    {
+        Cell& c = k.cell("flat rectangles, opaque", 0);
+        k.rect(c, 0x3080F8, 3, 5, 40, 30);
+        k.rect(c, 0x102030, 20, 20, 1, 1);
+        k.rect(c, 0xF8F8F8, 50, 40, 13, 23);
+    }
+    for (int m = 0; m < 4; m++) {
+        Cell& c = k.cell("flat rectangle, semi-transparency mode " + std::to_string(m), 1);
+        k.mode(tpage(0, 0, m, 0));
+        k.rect(c, 0x9050C8, 4, 4, 56, 56, true);
+    }
+    {
+        Cell& c = k.cell("flat triangles, opaque", 0);
+        k.flat_tri(c, 0x40C080, {2, 2, 60, 10, 20, 61});
+        k.flat_tri(c, 0xF80808, {63, 63, 40, 30, 63, 20});
+    }
+    for (int m = 0; m < 4; m++) {
+        Cell& c = k.cell("flat triangle, semi-transparency mode " + std::to_string(m), 1);
+        k.mode(tpage(0, 0, m, 0));
+        k.flat_tri(c, 0x6048F0, {1, 1, 62, 30, 10, 62}, true);
+    }
+    {
+        Cell& c = k.cell("shaded triangle and quad", 1);
+        k.gouraud_tri(c, {0xFF0000, 0x00FF00, 0x0000FF}, {1, 1, 62, 5, 5, 62});
+        k.gouraud_tri(c, {0x102030, 0xF0E0D0, 0x808080}, {62, 62, 62, 20, 20, 62});
+    }
+    {
+        Cell& c = k.cell("shaded triangle, semi-transparent", 1);
+        k.mode(tpage(0, 0, 1, 0));
+        k.gouraud_tri(c, {0x808000, 0x008080, 0x800080}, {0, 0, 63, 0, 0, 63}, true);
+    }
+    {
+        Cell& c = k.cell("mask set: every drawn pixel gets the bit", 0);
+        k.mask(1, 0);
+        k.rect(c, 0x1F00FF, 0, 0, 32, 64);
+        k.flat_tri(c, 0x00FF1F, {32, 0, 63, 0, 63, 63});
+        k.mask(0, 0);
+    }
+    {
+        Cell& c = k.cell("mask check: masked pixels keep their colour and bit", 0);
+        k.mask(0, 1);
+        k.rect(c, 0x00F8F8, 0, 0, 64, 32);
+        k.flat_tri(c, 0xF800F8, {0, 32, 63, 32, 0, 63});
+        k.mask(0, 0);
+    }
+    {
+        Cell& c = k.cell("mask set and check, semi-transparent", 1);
+        k.mask(1, 1);
+        k.mode(tpage(0, 0, 0, 0));
+        k.rect(c, 0x7070F0, 0, 0, 64, 64, true);
+        k.mask(0, 0);
+    }
+    // ---- textured ----
+    {
+        Cell& c = k.cell("15-bit sprite, raw", 0);
+        k.mode(p15);
+        k.tex_rect(c, 0x808080, 0, 0, 64, 64, 0, 0, 0, false, true);
+    }
+    {
+        Cell& c = k.cell("15-bit sprite, modulated", 0);
+        k.mode(p15);
+        k.tex_rect(c, 0x4090F0, 0, 0, 64, 64, 3, 9, 0);
+    }
+    {
+        Cell& c = k.cell("8-bit sprite through its CLUT", 0);
+        k.mode(p8);
+        k.tex_rect(c, 0x808080, 0, 0, 64, 64, 10, 20, c8);
+    }
+    {
+        Cell& c = k.cell("4-bit sprite through its CLUT, transparent index 0", 0);
+        k.mode(p4);
+        k.tex_rect(c, 0x808080, 0, 0, 64, 64, 0, 0, c4);
+    }
+    {
+        Cell& c = k.cell("4-bit sprite past the page's end wraps", 0);
+        k.mode(p4);
+        k.tex_rect(c, 0xC0C0C0, 0, 0, 48, 48, 230, 240, c4);
+    }
+    {
+        Cell& c = k.cell("sprite mirrored in x and y", 0);
+        k.mode(p15, 3u << 12);
+        k.tex_rect(c, 0x808080, 0, 0, 64, 64, 100, 100, 0, false, true);
+        k.mode(p15);
+    }
+    {
+        Cell& c = k.cell("page depth 3 samples as 15-bit", 0);
+        k.mode(tpage(kP15, kPy, 0, 3));
+        k.tex_rect(c, 0x808080, 0, 0, 64, 64, 0, 0, 0, false, true);
+    }
+    {
+        Cell& c = k.cell("texture window", 0);
+        k.mode(p8);
+        k.window(0x1C, 0x18, 0x05, 0x02);
+        k.tex_rect(c, 0x808080, 0, 0, 64, 64, 0, 0, c8);
+        k.window(0, 0, 0, 0);
+    }
+    for (int m = 0; m < 4; m++) {
+        Cell& c = k.cell("15-bit sprite, semi-transparency mode " + std::to_string(m) + " on texels with bit 15", 1);
+        k.mode(tpage(kP15, kPy, m, 2));
+        k.tex_rect(c, 0x808080, 0, 0, 64, 64, 64, 64, 0, true);
+    }
+    {
+        Cell& c = k.cell("textured sprite with mask set and check", 0);
+        k.mask(1, 1);
+        k.mode(p4);
+        k.tex_rect(c, 0x808080, 0, 0, 64, 64, 16, 16, c4);
+        k.mask(0, 0);
+    }
+    {
+        Cell& c = k.cell("textured quad of two triangles, axis-aligned, 8-bit", 0);
+        k.tex_tri(c, {0x808080}, {0, 0, 0, 0, 64, 0, 64, 0, 0, 64, 0, 64}, c8, p8);
+        k.tex_tri(c, {0x808080}, {64, 0, 64, 0, 0, 64, 0, 64, 64, 64, 64, 64}, c8, p8);
+    }
+    {
+        Cell& c = k.cell("textured triangle, texels running backwards, 4-bit", 0);
+        k.tex_tri(c, {0x909090}, {0, 0, 80, 70, 60, 0, 20, 70, 0, 60, 80, 10}, c4, p4);
+    }
+    {
+        Cell& c = k.cell("textured triangle, rotated texels, 15-bit", 0);
+        k.tex_tri(c, {0x808080}, {2, 30, 10, 10, 40, 2, 50, 20, 60, 60, 20, 60}, 0, p15, false, true);
+    }
+    {
+        Cell& c = k.cell("shaded textured triangle", 1);
+        k.tex_tri(c, {0xFF8040, 0x40FF80, 0x8040FF}, {0, 0, 0, 0, 63, 0, 63, 0, 0, 63, 0, 63}, c8, p8);
+    }
+    {
+        Cell& c = k.cell("semi-transparent textured triangles, two in a row", 1);
+        const uint32_t semi_page = tpage(kP15, kPy, 1, 2);
+        k.tex_tri(c, {0x808080}, {0, 0, 0, 0, 63, 0, 63, 0, 0, 63, 0, 63}, 0, semi_page, true);
+        k.tex_tri(c, {0x808080}, {63, 0, 63, 0, 0, 63, 0, 63, 63, 63, 63, 63}, 0, semi_page, true);
+    }
+    {
+        // drawn into a page and a CLUT, then sampled from them at once
+        Cell& c = k.cell("sprites from a page and a CLUT just drawn into", 0);
+        Cell page{"", kPDrawn, kPy, 64, 64, 0, {}};
+        k.rect(page, 0x00F800, 0, 0, 32, 64);
+        k.mask(1, 0);
+        k.rect(page, 0xF80000, 32, 0, 32, 64);
+        k.mask(0, 0);
+        k.mode(tpage(kPDrawn, kPy, 0, 2));
+        k.tex_rect(c, 0x808080, 0, 0, 64, 32, 0, 0, 0, false, true);
+        Cell clut{"", kClut4X, kClut4Y, 16, 1, 0, {}};
+        k.rect(clut, 0x0000F8, 1, 0, 8, 1);
+        k.mode(p4);
+        k.tex_rect(c, 0x808080, 0, 32, 64, 32, 0, 0, c4);
+    }
+    return k;
+}
+
+class VkPrimitivesTest : public VkRendererTest {};
+
+TEST_P(VkPrimitivesTest, CorpusMatchesTheSoftwareBackEnd)
+{
+    const Words src = sources(41);
+    const Corpus k = corpus();
+    const Vram want = run_software(joined(src, k.s));
+    const Vram got = run_vulkan(src, k.s);
+    for (const Cell& c : k.cells) {
+        SCOPED_TRACE(c.what);
+        int n = 0;
+        const std::string d = cell_faults(c, want, got, &n);
+        EXPECT_EQ(n, 0) << d;
+    }
+    // the lower half (the sources, the page and CLUT drawn into) too
+    Cell lower{"lower half", 0, 256, 1024, 256, 0, {}};
+    int n = 0;
+    const std::string d = cell_faults(lower, want, got, &n);
+    EXPECT_EQ(n, 0) << d;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale1, VkPrimitivesTest, ::testing::Values(1));
+
+} // namespace
