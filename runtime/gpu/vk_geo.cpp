@@ -1,4 +1,4 @@
-// The geometry batch: untextured primitives as 24-byte vertices in the
+// The geometry batch: untextured primitives as vertices in the
 // mapped vertex buffer, one draw call per run of primitives that share
 // semi-transparency and the mask flags. Colours travel as 8-bit channel
 // values; the fragment stage keeps their upper five bits, so that what is
@@ -7,6 +7,7 @@
 #include "gpu/vk_geo.h"
 
 #include <math.h>
+#include <stdint.h>
 
 #include <algorithm>
 
@@ -17,12 +18,39 @@
 
 namespace {
 
-constexpr uint32_t kVerts = 65536;
+constexpr uint32_t kVerts = VK_GEO_VERTICES;
+
+// The colour planes of a shaded triangle of integer vertices, as the
+// software back end sets them up (see the textured batch's texel planes).
+struct Planes {
+    int32_t origin[4]; // x, y (INT32_MIN: none), colour 0xBBGGRR, unused
+    int32_t grad[6];   // red x, red y, green x, green y, blue x, blue y
+};
+
+constexpr Planes kNoPlanes{{INT32_MIN, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
 
 struct GeoVertex {
     float x, y, r, g, b, a;
+    Planes planes;
 };
-static_assert(sizeof(GeoVertex) == 24, "geometry vertex");
+static_assert(sizeof(GeoVertex) == VK_GEO_VERTEX_BYTES, "geometry vertex");
+
+Planes planes_of(const int* x, const int* y, const uint32_t* c)
+{
+    const int64_t ex1 = x[1] - x[0], ey1 = y[1] - y[0], ex2 = x[2] - x[0], ey2 = y[2] - y[0];
+    const int64_t area = ex1 * ey2 - ex2 * ey1;
+    if (!area) return kNoPlanes;
+    Planes p{{x[0], y[0], (int32_t)(c[0] & 0xFFFFFF), 0}, {}};
+    for (int ch = 0; ch < 3; ch++) {
+        const int sh = ch * 8;
+        const int64_t a0 = (c[0] >> sh) & 255, d1 = (int64_t)((c[1] >> sh) & 255) - a0,
+                      d2 = (int64_t)((c[2] >> sh) & 255) - a0;
+        // truncated toward zero, as C++ division is
+        p.grad[2 * ch] = (int32_t)((d1 * ey2 - d2 * ey1) * 4096 / area);
+        p.grad[2 * ch + 1] = (int32_t)((d2 * ex1 - d1 * ex2) * 4096 / area);
+    }
+    return p;
+}
 
 struct Rgb {
     float r, g, b;
@@ -83,22 +111,25 @@ void grow_box(float x, float y)
     r.geo_y2 = std::max(r.geo_y2, y2);
 }
 
-void put(float x, float y, Rgb c)
+void put(float x, float y, Rgb c, const Planes& p = kNoPlanes)
 {
     VkRenderer& r = g_vkr;
-    *slot(r.vbase + r.vcount++) = {x, y, c.r, c.g, c.b, r.geo_mask ? 1.0f : 0.0f};
+    *slot(r.vbase + r.vcount++) = {x, y, c.r, c.g, c.b, r.geo_mask ? 1.0f : 0.0f, p};
     grow_box(x, y);
     r.gpu_dirty = 1;
 }
 
-void triangle(const GrTriangle* t, const Rgb c[3])
+// A triangle; shaded ones (colours24) step the software back end's planes
+// unless their vertices are sub-pixel.
+void triangle(const GrTriangle* t, const Rgb c[3], const uint32_t* colours24)
 {
     VkRenderer& r = g_vkr;
     if (begin_primitive()) {
         room(3);
+        const Planes p = colours24 && !r.pc_valid ? planes_of(t->x, t->y, colours24) : kNoPlanes;
         for (int i = 0; i < 3; i++) {
             if (r.pc_valid) put(r.pc_x[i], r.pc_y[i], c[i]);
-            else put((float)t->x[i], (float)t->y[i], c[i]);
+            else put((float)t->x[i], (float)t->y[i], c[i], p);
         }
     }
     r.pc_valid = r.pq_valid = 0;
@@ -172,13 +203,13 @@ void vkb_draw_flat_triangle(const GrTriangle* t)
 {
     const Rgb c = rgb15((uint16_t)t->c[0]);
     const Rgb cs[3] = {c, c, c};
-    triangle(t, cs);
+    triangle(t, cs, nullptr);
 }
 
 void vkb_draw_gouraud_triangle(const GrTriangle* t)
 {
     const Rgb cs[3] = {rgb24(t->c[0]), rgb24(t->c[1]), rgb24(t->c[2])};
-    triangle(t, cs);
+    triangle(t, cs, t->c);
 }
 
 void vkb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour)

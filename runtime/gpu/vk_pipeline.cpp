@@ -36,7 +36,10 @@ bool stages_of(int kind, VkPipelineShaderStageCreateInfo st[2], VkPipelineLayout
 
 } // namespace
 
-float vk_sample_bias(void) { return 0.5f / (float)g_vkr.scale - 1.0f / 64.0f; }
+// Vertices half a scaled pixel up and left: pixel centres then fall on the
+// native lattice, where the software back end samples, and ties on an edge
+// go by the top-left rule, as its edge walk does.
+float vk_sample_bias(void) { return 0.5f / (float)g_vkr.scale; }
 
 VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int colour_off)
 {
@@ -50,9 +53,11 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int colour_off)
         vk_say("graphics pipeline create failed");
         return VK_NULL_HANDLE;
     }
-    const VkVertexInputBindingDescription geo_bind{0, 24, VK_VERTEX_INPUT_RATE_VERTEX};
-    const VkVertexInputAttributeDescription geo_attr[2] = {{0, 0, VK_FORMAT_R32G32_SFLOAT, 0},
-                                                           {1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 8}};
+    const VkVertexInputBindingDescription geo_bind{0, VK_GEO_VERTEX_BYTES, VK_VERTEX_INPUT_RATE_VERTEX};
+    const VkVertexInputAttributeDescription geo_attr[5] = {
+        {0, 0, VK_FORMAT_R32G32_SFLOAT, 0},       {1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 8},
+        {2, 0, VK_FORMAT_R32G32B32A32_SINT, 24},  {3, 0, VK_FORMAT_R32G32B32A32_SINT, 40},
+        {4, 0, VK_FORMAT_R32G32_SINT, 56}};
     const VkVertexInputBindingDescription tex_bind{0, VK_TEX_VERTEX_BYTES, VK_VERTEX_INPUT_RATE_VERTEX};
     const VkVertexInputAttributeDescription tex_attr[11] = {
         {0, 0, VK_FORMAT_R32G32_SFLOAT, 0},        {1, 0, VK_FORMAT_R32G32_SFLOAT, 8},
@@ -65,7 +70,7 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int colour_off)
     if (kind == VK_KIND_GEO) {
         vin.vertexBindingDescriptionCount = 1;
         vin.pVertexBindingDescriptions = &geo_bind;
-        vin.vertexAttributeDescriptionCount = 2;
+        vin.vertexAttributeDescriptionCount = 5;
         vin.pVertexAttributeDescriptions = geo_attr;
     } else if (kind == VK_KIND_TEX) {
         vin.vertexBindingDescriptionCount = 1;

@@ -536,7 +536,7 @@ void vk_gpu_sync_internal(void)
     g_vkr.ds_blit_idx = 0;
     if (g_vkr.vcount && g_vkr.vbase && g_vkr.vmap) {
         char* p = static_cast<char*>(g_vkr.vmap);
-        memmove(p, p + (size_t)g_vkr.vbase * 24, (size_t)g_vkr.vcount * 24);
+        memmove(p, p + (size_t)g_vkr.vbase * VK_GEO_VERTEX_BYTES, (size_t)g_vkr.vcount * VK_GEO_VERTEX_BYTES);
     }
     g_vkr.vbase = 0;
     if (g_vkr.tcount && g_vkr.tbase && g_vkr.tmap) {
@@ -576,7 +576,7 @@ int vk_create_render_targets(void)
     clear_depth_stencil(cb);
     r.work_pending = 1;
     if (!make_render_pass() || !make_descriptors() || !make_pipelines()) return 0;
-    if (!vk_create_buffer_mapped(65536ull * 24, &r.vbuf, &r.vbuf_mem, &r.vmap) ||
+    if (!vk_create_buffer_mapped((VkDeviceSize)VK_GEO_VERTICES * VK_GEO_VERTEX_BYTES, &r.vbuf, &r.vbuf_mem, &r.vmap) ||
         !vk_create_buffer_mapped((VkDeviceSize)VK_TEX_VERTICES * VK_TEX_VERTEX_BYTES, &r.tbuf, &r.tbuf_mem, &r.tmap))
         return 0;
     vk_gpu_sync_internal();

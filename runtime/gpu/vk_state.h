@@ -34,6 +34,9 @@ enum { VK_BLIT_SETS = 64, VK_PENDING_RELEASES = 1024 };
 // depth, raw flag, bounds and weight, then the triangle's texel planes
 // (origin and 20.12 gradients, as the software back end steps them).
 enum { VK_TEX_VERTEX_BYTES = 108, VK_TEX_VERTICES = 24576 };
+// Untextured vertices: position, colour and mask flag (24 bytes), then the
+// triangle's colour planes as the software back end steps them.
+enum { VK_GEO_VERTEX_BYTES = 64, VK_GEO_VERTICES = 65536 };
 
 struct VkRenderer {
     // ---- context ----

@@ -1,12 +1,12 @@
 // Primitives on the Vulkan back end against the software back end, one GP0
 // stream drawn by both: a corpus of untextured and textured primitives,
 // each in a cell of its own over random VRAM (which is also their texture
-// and CLUT source). Rectangles must match exactly, triangle interiors too
-// (pixels near an edge may be covered differently by the two rasterisers),
-// shading and blending within one step of a 5-bit channel; mask bits
-// always exactly. The GPU's image is read alone (vk_test_support.h).
-#include <math.h>
-
+// and CLUT source). At the native scale every pixel must match, edges,
+// shading, blending and mask bits included; only the far end point of a
+// line is left out (the software back end covers both end points, the
+// GPU's line quad stops at them). The GPU's image is read alone
+// (vk_test_support.h). Then the batching and freshness rules, counted.
+#include <algorithm>
 #include <array>
 
 #include "gpu/vk_geo.h"
@@ -17,16 +17,12 @@ namespace {
 
 using namespace vktest;
 
-struct Tri {
-    float x[3], y[3];
-};
-
-// One cell of the corpus: where it draws, how far a channel may be off,
-// the triangles whose edges are left out of the comparison.
+// One cell of the corpus: where it draws, the pixels (in the cell) left
+// out of the comparison.
 struct Cell {
     std::string what;
-    int x, y, w, h, tol;
-    std::vector<Tri> edges;
+    int x, y, w, h;
+    std::vector<std::array<int, 2>> left_out;
 };
 
 uint32_t word_xy(int x, int y) { return xy(x, y); }
@@ -41,10 +37,10 @@ struct Corpus {
     int next = 0;
 
     // The next free 64 x 64 cell of the upper-left quarter.
-    Cell& cell(const std::string& what, int tol)
+    Cell& cell(const std::string& what)
     {
         const int i = next++;
-        cells.push_back({what, (i % 8) * 64, (i / 8) * 64, 64, 64, tol, {}});
+        cells.push_back({what, (i % 8) * 64, (i / 8) * 64, 64, 64, {}});
         return cells.back();
     }
     void add(std::initializer_list<uint32_t> w) { s.insert(s.end(), w); }
@@ -65,13 +61,11 @@ struct Corpus {
     {
         add({(semi ? 0x22000000u : 0x20000000u) | rgb, word_xy(c.x + p[0], c.y + p[1]), word_xy(c.x + p[2], c.y + p[3]),
              word_xy(c.x + p[4], c.y + p[5])});
-        edge(c, p);
     }
     void gouraud_tri(Cell& c, std::array<uint32_t, 3> rgb, std::array<int, 6> p, bool semi = false)
     {
         add({(semi ? 0x32000000u : 0x30000000u) | rgb[0], word_xy(c.x + p[0], c.y + p[1]), rgb[1],
              word_xy(c.x + p[2], c.y + p[3]), rgb[2], word_xy(c.x + p[4], c.y + p[5])});
-        edge(c, p);
     }
     // A textured triangle (p: x, y, u, v per vertex), shaded when rgb has three colours.
     void tex_tri(Cell& c, std::vector<uint32_t> rgb, std::array<int, 12> p, uint32_t clut, uint32_t page,
@@ -85,46 +79,31 @@ struct Corpus {
             s.push_back(word_xy(c.x + p[4 * i], c.y + p[4 * i + 1]));
             s.push_back(uv(p[4 * i + 2], p[4 * i + 3], i == 0 ? (int)clut : i == 1 ? (int)page : 0));
         }
-        edge(c, {p[0], p[1], p[4], p[5], p[8], p[9]});
     }
-    void edge(Cell& c, std::array<int, 6> p)
+    void line(Cell& c, std::vector<uint32_t> rgb, std::array<int, 4> p)
     {
-        c.edges.push_back({{(float)p[0], (float)p[2], (float)p[4]}, {(float)p[1], (float)p[3], (float)p[5]}});
+        const bool shaded = rgb.size() == 2;
+        s.push_back((shaded ? 0x50000000u : 0x40000000u) | rgb[0]);
+        s.push_back(word_xy(c.x + p[0], c.y + p[1]));
+        if (shaded) s.push_back(rgb[1]);
+        s.push_back(word_xy(c.x + p[2], c.y + p[3]));
+        c.left_out.push_back({p[2], p[3]});
     }
+    void area(int x1, int y1, int x2, int y2) { add({0xE3000000u | (uint32_t)(x1 | y1 << 10), 0xE4000000u | (uint32_t)(x2 | y2 << 10)}); }
 };
 
-float segment_distance(float px, float py, float ax, float ay, float bx, float by)
-{
-    const float dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
-    float t = l2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / l2 : 0.0f;
-    t = std::clamp(t, 0.0f, 1.0f);
-    return hypotf(px - ax - t * dx, py - ay - t * dy);
-}
-
-bool near_edge(const Cell& c, int x, int y)
-{
-    for (const Tri& t : c.edges)
-        for (int i = 0; i < 3; i++) {
-            const int j = (i + 1) % 3;
-            if (segment_distance((float)x, (float)y, t.x[i], t.y[i], t.x[j], t.y[j]) < 1.5f) return true;
-        }
-    return false;
-}
-
-// Mismatches of a cell: a channel off by more than the cell allows, or a
-// mask bit off, at a pixel away from the triangles' edges.
+// Mismatches of a cell.
 std::string cell_faults(const Cell& c, const Vram& want, const Vram& got, int* count)
 {
     std::string out;
     int n = 0;
     for (int y = 0; y < c.h; y++)
         for (int x = 0; x < c.w; x++) {
-            if (near_edge(c, x, y)) continue;
+            const std::array<int, 2> at{x, y};
+            if (std::find(c.left_out.begin(), c.left_out.end(), at) != c.left_out.end()) continue;
             const size_t i = (size_t)(c.y + y) * kW + c.x + x;
             const uint16_t a = want[i], b = got[i];
-            bool bad = (a & 0x8000) != (b & 0x8000);
-            for (int sh = 0; sh < 15; sh += 5) bad |= abs((a >> sh & 31) - (b >> sh & 31)) > c.tol;
-            if (bad && n++ < 4) {
+            if (a != b && n++ < 4) {
                 char t[80];
                 snprintf(t, sizeof t, " (%d,%d) want %04X got %04X", x, y, a, b);
                 out += t;
@@ -160,147 +139,165 @@ Corpus corpus()
     const uint32_t c4 = clut_word(kClut4X, kClut4Y), c8 = clut_word(kClut8X, kClut8Y);
     // ---- untextured ----
     {
-        Cell& c = k.cell("flat rectangles, opaque", 0);
+        Cell& c = k.cell("flat rectangles, opaque");
         k.rect(c, 0x3080F8, 3, 5, 40, 30);
         k.rect(c, 0x102030, 20, 20, 1, 1);
         k.rect(c, 0xF8F8F8, 50, 40, 13, 23);
     }
     for (int m = 0; m < 4; m++) {
-        Cell& c = k.cell("flat rectangle, semi-transparency mode " + std::to_string(m), 1);
+        Cell& c = k.cell("flat rectangle, semi-transparency mode " + std::to_string(m));
         k.mode(tpage(0, 0, m, 0));
         k.rect(c, 0x9050C8, 4, 4, 56, 56, true);
     }
     {
-        Cell& c = k.cell("flat triangles, opaque", 0);
+        Cell& c = k.cell("flat triangles, opaque");
         k.flat_tri(c, 0x40C080, {2, 2, 60, 10, 20, 61});
         k.flat_tri(c, 0xF80808, {63, 63, 40, 30, 63, 20});
     }
     for (int m = 0; m < 4; m++) {
-        Cell& c = k.cell("flat triangle, semi-transparency mode " + std::to_string(m), 1);
+        Cell& c = k.cell("flat triangle, semi-transparency mode " + std::to_string(m));
         k.mode(tpage(0, 0, m, 0));
         k.flat_tri(c, 0x6048F0, {1, 1, 62, 30, 10, 62}, true);
     }
     {
-        Cell& c = k.cell("shaded triangle and quad", 1);
+        Cell& c = k.cell("shaded triangle and quad");
         k.gouraud_tri(c, {0xFF0000, 0x00FF00, 0x0000FF}, {1, 1, 62, 5, 5, 62});
         k.gouraud_tri(c, {0x102030, 0xF0E0D0, 0x808080}, {62, 62, 62, 20, 20, 62});
     }
     {
-        Cell& c = k.cell("shaded triangle, semi-transparent", 1);
+        Cell& c = k.cell("shaded triangle, semi-transparent");
         k.mode(tpage(0, 0, 1, 0));
         k.gouraud_tri(c, {0x808000, 0x008080, 0x800080}, {0, 0, 63, 0, 0, 63}, true);
     }
     {
-        Cell& c = k.cell("mask set: every drawn pixel gets the bit", 0);
+        Cell& c = k.cell("mask set: every drawn pixel gets the bit");
         k.mask(1, 0);
         k.rect(c, 0x1F00FF, 0, 0, 32, 64);
         k.flat_tri(c, 0x00FF1F, {32, 0, 63, 0, 63, 63});
         k.mask(0, 0);
     }
     {
-        Cell& c = k.cell("mask check: masked pixels keep their colour and bit", 0);
+        Cell& c = k.cell("mask check: masked pixels keep their colour and bit");
         k.mask(0, 1);
         k.rect(c, 0x00F8F8, 0, 0, 64, 32);
         k.flat_tri(c, 0xF800F8, {0, 32, 63, 32, 0, 63});
         k.mask(0, 0);
     }
     {
-        Cell& c = k.cell("mask set and check, semi-transparent", 1);
+        Cell& c = k.cell("mask set and check, semi-transparent");
         k.mask(1, 1);
         k.mode(tpage(0, 0, 0, 0));
         k.rect(c, 0x7070F0, 0, 0, 64, 64, true);
         k.mask(0, 0);
     }
+    {
+        Cell& c = k.cell("horizontal and vertical lines, flat and shaded");
+        k.line(c, {0xF0F000}, {2, 10, 60, 10});
+        k.line(c, {0x00F0F0}, {30, 20, 30, 60});
+        k.line(c, {0xFF0000, 0x0000FF}, {2, 40, 62, 40});
+    }
+    {
+        // pending when the area changes: drawn with the old one first
+        Cell& c = k.cell("draw area changed, then emptied");
+        k.area(c.x + 8, c.y + 8, c.x + 40, c.y + 50);
+        k.rect(c, 0xC0C0C0, 0, 0, 64, 64);
+        k.flat_tri(c, 0x3030F0, {0, 0, 63, 0, 0, 63});
+        k.area(c.x + 20, c.y + 4, c.x + 60, c.y + 30);
+        k.rect(c, 0x30F030, 0, 0, 64, 64);
+        k.area(c.x + 40, c.y + 40, c.x + 30, c.y + 60); // x2 < x1: nothing
+        k.rect(c, 0xF03030, 0, 0, 64, 64);
+        k.area(0, 0, 1023, 511);
+    }
     // ---- textured ----
     {
-        Cell& c = k.cell("15-bit sprite, raw", 0);
+        Cell& c = k.cell("15-bit sprite, raw");
         k.mode(p15);
         k.tex_rect(c, 0x808080, 0, 0, 64, 64, 0, 0, 0, false, true);
     }
     {
-        Cell& c = k.cell("15-bit sprite, modulated", 0);
+        Cell& c = k.cell("15-bit sprite, modulated");
         k.mode(p15);
         k.tex_rect(c, 0x4090F0, 0, 0, 64, 64, 3, 9, 0);
     }
     {
-        Cell& c = k.cell("8-bit sprite through its CLUT", 0);
+        Cell& c = k.cell("8-bit sprite through its CLUT");
         k.mode(p8);
         k.tex_rect(c, 0x808080, 0, 0, 64, 64, 10, 20, c8);
     }
     {
-        Cell& c = k.cell("4-bit sprite through its CLUT, transparent index 0", 0);
+        Cell& c = k.cell("4-bit sprite through its CLUT, transparent index 0");
         k.mode(p4);
         k.tex_rect(c, 0x808080, 0, 0, 64, 64, 0, 0, c4);
     }
     {
-        Cell& c = k.cell("4-bit sprite past the page's end wraps", 0);
+        Cell& c = k.cell("4-bit sprite past the page's end wraps");
         k.mode(p4);
         k.tex_rect(c, 0xC0C0C0, 0, 0, 48, 48, 230, 240, c4);
     }
     {
-        Cell& c = k.cell("sprite mirrored in x and y", 0);
+        Cell& c = k.cell("sprite mirrored in x and y");
         k.mode(p15, 3u << 12);
         k.tex_rect(c, 0x808080, 0, 0, 64, 64, 100, 100, 0, false, true);
         k.mode(p15);
     }
     {
-        Cell& c = k.cell("page depth 3 samples as 15-bit", 0);
+        Cell& c = k.cell("page depth 3 samples as 15-bit");
         k.mode(tpage(kP15, kPy, 0, 3));
         k.tex_rect(c, 0x808080, 0, 0, 64, 64, 0, 0, 0, false, true);
     }
     {
-        Cell& c = k.cell("texture window", 0);
+        Cell& c = k.cell("texture window");
         k.mode(p8);
         k.window(0x1C, 0x18, 0x05, 0x02);
         k.tex_rect(c, 0x808080, 0, 0, 64, 64, 0, 0, c8);
         k.window(0, 0, 0, 0);
     }
     for (int m = 0; m < 4; m++) {
-        Cell& c = k.cell("15-bit sprite, semi-transparency mode " + std::to_string(m) + " on texels with bit 15", 1);
+        Cell& c = k.cell("15-bit sprite, semi-transparency mode " + std::to_string(m) + " on texels with bit 15");
         k.mode(tpage(kP15, kPy, m, 2));
         k.tex_rect(c, 0x808080, 0, 0, 64, 64, 64, 64, 0, true);
     }
     {
-        Cell& c = k.cell("textured sprite with mask set and check", 0);
+        Cell& c = k.cell("textured sprite with mask set and check");
         k.mask(1, 1);
         k.mode(p4);
         k.tex_rect(c, 0x808080, 0, 0, 64, 64, 16, 16, c4);
         k.mask(0, 0);
     }
     {
-        Cell& c = k.cell("textured quad of two triangles, axis-aligned, 8-bit", 0);
+        Cell& c = k.cell("textured quad of two triangles, axis-aligned, 8-bit");
         k.tex_tri(c, {0x808080}, {0, 0, 0, 0, 64, 0, 64, 0, 0, 64, 0, 64}, c8, p8);
         k.tex_tri(c, {0x808080}, {64, 0, 64, 0, 0, 64, 0, 64, 64, 64, 64, 64}, c8, p8);
     }
     {
-        Cell& c = k.cell("textured triangle, texels running backwards, 4-bit", 0);
+        Cell& c = k.cell("textured triangle, texels running backwards, 4-bit");
         k.tex_tri(c, {0x909090}, {0, 0, 80, 70, 60, 0, 20, 70, 0, 60, 80, 10}, c4, p4);
     }
     {
-        Cell& c = k.cell("textured triangle, rotated texels, 15-bit", 0);
+        Cell& c = k.cell("textured triangle, rotated texels, 15-bit");
         k.tex_tri(c, {0x808080}, {2, 30, 10, 10, 40, 2, 50, 20, 60, 60, 20, 60}, 0, p15, false, true);
     }
     {
-        Cell& c = k.cell("shaded textured triangle", 1);
+        Cell& c = k.cell("shaded textured triangle");
         k.tex_tri(c, {0xFF8040, 0x40FF80, 0x8040FF}, {0, 0, 0, 0, 63, 0, 63, 0, 0, 63, 0, 63}, c8, p8);
     }
     {
-        Cell& c = k.cell("semi-transparent textured triangles, two in a row", 1);
+        Cell& c = k.cell("semi-transparent textured triangles, two in a row");
         const uint32_t semi_page = tpage(kP15, kPy, 1, 2);
         k.tex_tri(c, {0x808080}, {0, 0, 0, 0, 63, 0, 63, 0, 0, 63, 0, 63}, 0, semi_page, true);
         k.tex_tri(c, {0x808080}, {63, 0, 63, 0, 0, 63, 0, 63, 63, 63, 63, 63}, 0, semi_page, true);
     }
     {
         // drawn into a page and a CLUT, then sampled from them at once
-        Cell& c = k.cell("sprites from a page and a CLUT just drawn into", 0);
-        Cell page{"", kPDrawn, kPy, 64, 64, 0, {}};
+        Cell& c = k.cell("sprites from a page and a CLUT just drawn into");
+        Cell page{"", kPDrawn, kPy, 64, 64, {}};
         k.rect(page, 0x00F800, 0, 0, 32, 64);
         k.mask(1, 0);
         k.rect(page, 0xF80000, 32, 0, 32, 64);
         k.mask(0, 0);
         k.mode(tpage(kPDrawn, kPy, 0, 2));
         k.tex_rect(c, 0x808080, 0, 0, 64, 32, 0, 0, 0, false, true);
-        Cell clut{"", kClut4X, kClut4Y, 16, 1, 0, {}};
+        Cell clut{"", kClut4X, kClut4Y, 16, 1, {}};
         k.rect(clut, 0x0000F8, 1, 0, 8, 1);
         k.mode(p4);
         k.tex_rect(c, 0x808080, 0, 32, 64, 32, 0, 0, c4);
@@ -323,12 +320,192 @@ TEST_P(VkPrimitivesTest, CorpusMatchesTheSoftwareBackEnd)
         EXPECT_EQ(n, 0) << d;
     }
     // the lower half (the sources, the page and CLUT drawn into) too
-    Cell lower{"lower half", 0, 256, 1024, 256, 0, {}};
+    Cell lower{"lower half", 0, 256, 1024, 256, {}};
     int n = 0;
     const std::string d = cell_faults(lower, want, got, &n);
     EXPECT_EQ(n, 0) << d;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scale1, VkPrimitivesTest, ::testing::Values(1));
+
+// The batching and freshness rules at both scales, counted by the frame's
+// draws and packs.
+class VkBatchTest : public VkRendererTest {
+protected:
+    void start(uint32_t seed)
+    {
+        gr_set_backend(GR_BACKEND_VULKAN);
+        gpu_init();
+        feed(sources(seed));
+        feed({0xE3000000u, 0xE4000000u | 1023u | 511u << 10, 0xE5000000u});
+        vk_flush_cpu_upload();
+        vk_gpu_sync_internal();
+        vk_pack_flush();
+    }
+    uint32_t geo0 = 0, tex0 = 0, pack0 = 0;
+    void mark() { geo0 = g_vkr.perf.geo, tex0 = g_vkr.perf.tex, pack0 = g_vkr.perf.pack; }
+    uint32_t geo() const { return g_vkr.perf.geo - geo0; }
+    uint32_t tex() const { return g_vkr.perf.tex - tex0; }
+    uint32_t packs() const { return g_vkr.perf.pack - pack0; }
+};
+
+TEST_P(VkBatchTest, PrimitivesShareADrawUntilTheirKeyChanges)
+{
+    struct Case {
+        const char* what;
+        void (*add)(Corpus&, Cell&);
+        uint32_t geo, tex;
+    };
+    const Case cases[] = {
+        {"opaque triangles, rectangles and lines of any colour: one draw",
+         [](Corpus& k, Cell& c) {
+             k.flat_tri(c, 0x101010, {0, 0, 9, 0, 0, 9});
+             k.gouraud_tri(c, {0xFF, 0xFF00, 0xFF0000}, {9, 9, 20, 9, 9, 20});
+             k.rect(c, 0x808080, 30, 30, 5, 5);
+             k.line(c, {0x123456}, {0, 40, 50, 40});
+         },
+         1, 0},
+        {"two semi-transparency modes: two draws",
+         [](Corpus& k, Cell& c) {
+             k.mode(tpage(0, 0, 0, 0));
+             k.flat_tri(c, 0x101010, {0, 0, 9, 0, 0, 9}, true);
+             k.mode(tpage(0, 0, 2, 0));
+             k.flat_tri(c, 0x101010, {0, 0, 9, 0, 0, 9}, true);
+         },
+         2, 0},
+        {"the mask flags change: two draws",
+         [](Corpus& k, Cell& c) {
+             k.rect(c, 0x808080, 0, 0, 5, 5);
+             k.mask(1, 0);
+             k.rect(c, 0x808080, 0, 0, 5, 5);
+             k.mask(0, 0);
+         },
+         2, 0},
+        {"opaque sprites of three pages and depths: one textured draw",
+         [](Corpus& k, Cell& c) {
+             k.mode(tpage(kP15, kPy, 0, 2));
+             k.tex_rect(c, 0x808080, 0, 0, 8, 8, 0, 0, 0);
+             k.mode(tpage(kP8, kPy, 0, 1));
+             k.tex_rect(c, 0x406080, 8, 0, 8, 8, 0, 0, clut_word(kClut8X, kClut8Y));
+             k.tex_tri(c, {0x808080}, {0, 20, 0, 0, 20, 20, 20, 0, 0, 40, 0, 20}, clut_word(kClut4X, kClut4Y),
+                       tpage(kP4, kPy, 0, 0));
+         },
+         0, 1},
+        {"two semi-transparent textured triangles: two textured draws",
+         [](Corpus& k, Cell& c) {
+             const uint32_t page = tpage(kP15, kPy, 0, 2);
+             k.tex_tri(c, {0x808080}, {0, 0, 0, 0, 9, 0, 9, 0, 0, 9, 0, 9}, 0, page, true);
+             k.tex_tri(c, {0x808080}, {0, 0, 0, 0, 9, 0, 9, 0, 0, 9, 0, 9}, 0, page, true);
+         },
+         0, 2},
+        {"a texture window change: two textured draws",
+         [](Corpus& k, Cell& c) {
+             k.mode(tpage(kP15, kPy, 0, 2));
+             k.tex_rect(c, 0x808080, 0, 0, 8, 8, 0, 0, 0);
+             k.window(1, 1, 0, 0);
+             k.tex_rect(c, 0x808080, 8, 0, 8, 8, 0, 0, 0);
+             k.window(0, 0, 0, 0);
+         },
+         0, 2},
+        {"untextured, textured, untextured: each drawn before the next kind",
+         [](Corpus& k, Cell& c) {
+             k.rect(c, 0x808080, 0, 0, 5, 5);
+             k.mode(tpage(kP15, kPy, 0, 2));
+             k.tex_rect(c, 0x808080, 0, 0, 8, 8, 0, 0, 0);
+             k.rect(c, 0x808080, 0, 0, 5, 5);
+         },
+         2, 1},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        start(51);
+        Corpus k;
+        Cell& c = k.cell("");
+        cs.add(k, c);
+        mark();
+        feed(k.s);
+        vk_flush_batches();
+        EXPECT_EQ(geo(), cs.geo);
+        EXPECT_EQ(tex(), cs.tex);
+    }
+}
+
+// A sprite from a page the GPU drew into packs first; one from a page
+// untouched since the last pack does not; a 4-bit sprite of a clean page
+// packs when its CLUT row was drawn into, a 15-bit one never looks there.
+TEST_P(VkBatchTest, PacksOnlyWhatIsAboutToBeSampled)
+{
+    struct Case {
+        const char* what;
+        int draw_x, draw_y, depth;
+        uint32_t packs;
+    };
+    const Case cases[] = {
+        {"15-bit page drawn into", kP15 + 100, kPy + 10, 2, 1},
+        {"15-bit page, drawn beside it", kP15 + 300, kPy + 10, 2, 0},
+        {"4-bit page clean, its CLUT drawn into", kClut4X + 4, kClut4Y, 0, 1},
+        {"15-bit page clean, the 4-bit CLUT drawn into", kClut4X + 4, kClut4Y, 2, 0},
+        {"8-bit page clean, a CLUT entry past 16 drawn into", kClut8X + 200, kClut8Y, 1, 1},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        start(52);
+        Corpus k;
+        Cell target{"", cs.draw_x, cs.draw_y, 4, 1, {}};
+        k.rect(target, 0xF8F8F8, 0, 0, 4, 1);
+        Cell c = k.cell("");
+        const int page_x = cs.depth == 2 ? kP15 : cs.depth == 1 ? kP8 : kP4;
+        k.mode(tpage(page_x, kPy, 0, cs.depth));
+        const uint32_t clut = cs.depth == 1 ? clut_word(kClut8X, kClut8Y) : clut_word(kClut4X, kClut4Y);
+        k.tex_rect(c, 0x808080, 0, 0, 16, 16, 0, 0, clut);
+        mark();
+        feed(k.s);
+        EXPECT_EQ(packs(), cs.packs);
+        const Vram got = gpu_image();
+        const Vram want = run_software(joined(joined(sources(52), {0xE3000000u, 0xE4000000u | 1023u | 511u << 10}), k.s));
+        int n = 0;
+        const std::string d = cell_faults(c, want, got, &n);
+        EXPECT_EQ(n, 0) << d;
+    }
+}
+
+// The 21,846th triangle of a batch from vertex 0 finds no room: the batch
+// is drawn, the GPU synchronised, and the new batch starts at vertex 0.
+TEST_P(VkBatchTest, AFullVertexBufferDrawsAndStartsAgain)
+{
+    start(53);
+    ASSERT_EQ(g_vkr.vbase, 0u);
+    const GrTriangle t = gr_flat_record(10, 10, 12, 10, 10, 12, 0x7C1F);
+    for (int i = 0; i < 21845; i++) gr_flat_triangle(&t);
+    EXPECT_EQ(g_vkr.vcount, 65535u);
+    mark();
+    const uint32_t syncs = g_vkr.perf.sync;
+    const GrTriangle last = gr_flat_record(100, 100, 140, 100, 100, 140, 0x03E0);
+    gr_flat_triangle(&last);
+    EXPECT_EQ(geo(), 1u);
+    EXPECT_GT(g_vkr.perf.sync, syncs);
+    EXPECT_EQ(g_vkr.vbase, 0u);
+    EXPECT_EQ(g_vkr.vcount, 3u);
+    const Vram got = gpu_image();
+    EXPECT_EQ(got[10 * kW + 10], 0x7C1F);
+    EXPECT_EQ(got[101 * kW + 101], 0x03E0);
+}
+
+// Drawing after a read-back reaches the next read-back.
+TEST_P(VkBatchTest, DrawingAfterAReadBackIsReadBack)
+{
+    start(54);
+    Corpus k;
+    Cell c = k.cell("");
+    k.rect(c, 0x0000F8, 0, 0, 8, 8);
+    feed(k.s);
+    EXPECT_EQ(gr_vram_read(c.x + 1, c.y + 1), 0x001F);
+    Corpus k2;
+    k2.rect(c, 0x00F800, 0, 0, 8, 8);
+    feed(k2.s);
+    EXPECT_EQ(gr_vram_read(c.x + 1, c.y + 1), 0x03E0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, VkBatchTest, ::testing::Values(1, 2));
 
 } // namespace

@@ -61,11 +61,11 @@ void main()
 {
     const vec2 uv = v_persp != 0 ? v_uv_p : v_uv_a;
     // As the software back end samples: the coordinate where the pixel
-    // starts (the native pixel's corner; at higher scales the centre less
-    // half a native pixel), rounded. The fragment's value is 1/64 of a
-    // native pixel past the corner (the vertex bias); the derivatives take
-    // it back there.
-    const float scale = 0.5 / (pc.bias + 1.0 / 64.0);
+    // starts, rounded. At the native scale that is where the fragment is
+    // (the vertex bias puts the centres on the native lattice); at higher
+    // scales the scaled pixel's centre less half a native pixel, where
+    // the derivatives move it.
+    const float scale = 0.5 / pc.bias;
     const vec2 at = uv + (dFdx(uv) + dFdy(uv)) * (scale * (pc.bias - 0.5));
     // the shading, too, where the pixel starts
     const vec3 shade = v_col.rgb + (dFdx(v_col.rgb) + dFdy(v_col.rgb)) * (scale * (pc.bias - 0.5));
