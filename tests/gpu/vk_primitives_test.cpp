@@ -258,6 +258,17 @@ Corpus corpus()
         k.tex_rect(c, 0x808080, 0, 0, 64, 64, 64, 64, 0, true);
     }
     {
+        // the stencil must hold what texels and mask-set draws wrote
+        Cell& c = k.cell("mask bits drawn by the GPU guard a checked draw");
+        k.mode(p15);
+        k.tex_rect(c, 0x808080, 0, 0, 64, 32, 32, 32, 0, false, true);
+        k.mask(1, 0);
+        k.rect(c, 0x202020, 0, 32, 32, 32);
+        k.mask(0, 1);
+        k.rect(c, 0xF8F8F8, 0, 0, 64, 64);
+        k.mask(0, 0);
+    }
+    {
         Cell& c = k.cell("textured sprite with mask set and check");
         k.mask(1, 1);
         k.mode(p4);
