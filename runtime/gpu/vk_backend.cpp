@@ -10,6 +10,7 @@
 #include "gpu/vk_state.h"
 #include "gpu/vk_tex.h"
 #include "gpu/vk_transfer.h"
+#include "gpu/vk_wide.h"
 
 namespace {
 
@@ -162,4 +163,11 @@ extern "C" const RenderBackend VK_BACKEND = {
     vkb_set_draw_area,
     vkb_get_draw_area,
     vkb_set_draw_offset,
+    vkb_wide_configure,
+    vkb_wide_set_view,
+    vkb_wide_set_target,
+    vkb_wide_disable_target,
+    vkb_wide_clear,
+    vkb_wide_clear_margins,
+    vkb_render_wide_display,
 };

@@ -15,6 +15,7 @@
 #include "gpu/vk_resources.h"
 #include "gpu/vk_tex.h"
 #include "gpu/vk_transfer.h"
+#include "gpu/vk_wide.h"
 
 namespace {
 
@@ -186,7 +187,17 @@ void vk_flush_geometry(void)
         vk.CmdBindVertexBuffers(cb, 0, 1, &r.vbuf, &offset);
         vk.CmdDraw(cb, count, 1, first, 0);
         vk_end_geo_pass(cb);
+        // the same vertices again, shifted, into the wide target
+        if (!r.geo_mirror_suppress && vk_wide_pass_begin(cb)) {
+            vk.CmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipe);
+            vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, st.ref);
+            const float wide[3] = {vk_sample_bias(), vk_wide_shift(), vk_wide_half_width()};
+            vk.CmdPushConstants(cb, r.pl_geo, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof wide, wide);
+            vk.CmdDraw(cb, count, 1, first, 0);
+            vk.CmdEndRenderPass(cb);
+        }
     }
+    r.geo_mirror_suppress = 0;
     // a batch that could not be recorded is dropped: its vertices stay
     // behind vbase until the next synchronisation point
     if (r.geo_box_valid) {
@@ -212,14 +223,70 @@ void vkb_draw_gouraud_triangle(const GrTriangle* t)
     triangle(t, cs, t->c);
 }
 
-void vkb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour)
+namespace {
+
+void rect_vertices(float x0, float y0, float x1, float y1, Rgb c)
 {
-    if (!begin_primitive()) return;
-    room(6);
-    const Rgb c = rgb15(colour);
-    const float x0 = (float)x, y0 = (float)y, x1 = (float)(x + w), y1 = (float)(y + h);
     put(x0, y0, c), put(x1, y0, c), put(x1, y1, c);
     put(x0, y0, c), put(x1, y1, c), put(x0, y1, c);
+}
+
+// A rectangle over the whole displayed width of the wide target's 4:3
+// area covers the whole surface (margins too): drawn there on its own.
+bool covers_wide_width(int x, int w)
+{
+    const VkRenderer& r = g_vkr;
+    const int w43 = r.wide_w - 2 * r.wide_off;
+    return r.wide_cur >= 0 && w43 >= 1 && x <= r.wide_cur_base && x + w - r.wide_cur_base >= w43;
+}
+
+void wide_width_rect(int y, int h, Rgb c)
+{
+    VkRenderer& r = g_vkr;
+    room(6);
+    const uint32_t first = r.vbase;
+    const float W = (float)r.wide_w, y0 = (float)y, y1 = (float)(y + h);
+    const GeoVertex v[6] = {{0, y0, c.r, c.g, c.b, r.geo_mask ? 1.0f : 0.0f, kNoPlanes},
+                            {W, y0, c.r, c.g, c.b, r.geo_mask ? 1.0f : 0.0f, kNoPlanes},
+                            {W, y1, c.r, c.g, c.b, r.geo_mask ? 1.0f : 0.0f, kNoPlanes},
+                            {0, y0, c.r, c.g, c.b, r.geo_mask ? 1.0f : 0.0f, kNoPlanes},
+                            {W, y1, c.r, c.g, c.b, r.geo_mask ? 1.0f : 0.0f, kNoPlanes},
+                            {0, y1, c.r, c.g, c.b, r.geo_mask ? 1.0f : 0.0f, kNoPlanes}};
+    for (int i = 0; i < 6; i++) *slot(first + (uint32_t)i) = v[i];
+    r.vbase += 6;
+    const VkStencilChoice st = vk_stencil_choice(r.mask_set, r.mask_check);
+    const VkPipeline pipe = vk_get_pipeline(VK_KIND_GEO, vk_blend_type(r.semi_en, r.semi_mode), st.mode, 0);
+    VkCommandBuffer cb = pipe ? vk_work_cb() : VK_NULL_HANDLE;
+    if (!cb || !vk_wide_pass_begin(cb)) return;
+    vk.CmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipe);
+    vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, st.ref);
+    const float push[3] = {vk_sample_bias(), 0.0f, vk_wide_half_width()};
+    vk.CmdPushConstants(cb, r.pl_geo, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof push, push);
+    const VkDeviceSize offset = 0;
+    vk.CmdBindVertexBuffers(cb, 0, 1, &r.vbuf, &offset);
+    vk.CmdDraw(cb, 6, 1, first, 0);
+    vk.CmdEndRenderPass(cb);
+    r.work_pending = 1;
+}
+
+} // namespace
+
+void vkb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour)
+{
+    VkRenderer& r = g_vkr;
+    const Rgb c = rgb15(colour);
+    const bool wide = covers_wide_width(x, w);
+    if (wide) {
+        vk_flush_tex_batch();
+        vk_flush_geometry();
+    }
+    if (!begin_primitive()) return;
+    room(6);
+    if (wide) r.geo_mirror_suppress = 1;
+    rect_vertices((float)x, (float)y, (float)(x + w), (float)(y + h), c);
+    if (!wide) return;
+    vk_flush_geometry();
+    if (r.wide_cur >= 0 && r.ready) wide_width_rect(y, h, c);
 }
 
 void vkb_draw_line(int x0, int y0, int x1, int y1, uint16_t colour)

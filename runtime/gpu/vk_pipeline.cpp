@@ -138,10 +138,10 @@ void vk_set_vp_scissor(VkCommandBuffer cb)
     vk.CmdSetScissor(cb, 0, 1, &sc);
 }
 
-void vk_begin_geo_pass(VkCommandBuffer cb)
+void vk_begin_pass(VkCommandBuffer cb, VkImageSet* colour, VkImage ds, VkFramebuffer fb, uint32_t width)
 {
     VkRenderer& r = g_vkr;
-    vk_img_to(cb, r.vram.image, &r.vram.layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    vk_img_to(cb, colour->image, &colour->layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     VkImageMemoryBarrier b[2]{};
     for (auto& x : b) {
         x.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
@@ -150,7 +150,7 @@ void vk_begin_geo_pass(VkCommandBuffer cb)
     b[0].srcAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     b[0].dstAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     b[0].oldLayout = b[0].newLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-    b[0].image = r.ds.image;
+    b[0].image = ds;
     b[0].subresourceRange = {VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT, 0, 1, 0, 1};
     vk.CmdPipelineBarrier(cb, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
                           VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT, 0, 0,
@@ -158,16 +158,18 @@ void vk_begin_geo_pass(VkCommandBuffer cb)
     b[1].srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     b[1].dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     b[1].oldLayout = b[1].newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    b[1].image = r.vram.image;
+    b[1].image = colour->image;
     b[1].subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     vk.CmdPipelineBarrier(cb, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                           VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0, nullptr, 0, nullptr, 1, &b[1]);
     VkRenderPassBeginInfo bi{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
     bi.renderPass = r.rpass;
-    bi.framebuffer = r.fbo;
-    bi.renderArea = {{0, 0}, {1024u * (uint32_t)r.scale, 512u * (uint32_t)r.scale}};
+    bi.framebuffer = fb;
+    bi.renderArea = {{0, 0}, {width * (uint32_t)r.scale, 512u * (uint32_t)r.scale}};
     vk.CmdBeginRenderPass(cb, &bi, VK_SUBPASS_CONTENTS_INLINE);
 }
+
+void vk_begin_geo_pass(VkCommandBuffer cb) { vk_begin_pass(cb, &g_vkr.vram, g_vkr.ds.image, g_vkr.fbo, 1024); }
 
 void vk_end_geo_pass(VkCommandBuffer cb)
 {

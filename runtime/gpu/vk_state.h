@@ -38,6 +38,14 @@ enum { VK_TEX_VERTEX_BYTES = 108, VK_TEX_VERTICES = 24576 };
 // triangle's colour planes as the software back end steps them.
 enum { VK_GEO_VERTEX_BYTES = 64, VK_GEO_VERTICES = 65536 };
 
+// A wide surface: colour and depth-stencil images, their framebuffer on
+// the VRAM image's render pass, and its key (-1: free).
+struct VkWideSlot {
+    VkImageSet img, ds;
+    VkFramebuffer fb;
+    int base;
+};
+
 struct VkRenderer {
     // ---- context ----
     PsxSdlWindow* win;
@@ -110,6 +118,12 @@ struct VkRenderer {
     int geo_semi, geo_mask, geo_check;
     int geo_box_valid, geo_x1, geo_y1, geo_x2, geo_y2;
     int tb_semi, tb_mask, tb_check, tb_filter, tb_twin[4];
+
+    // ---- wide surfaces ----
+    VkWideSlot wide[4];
+    int wide_w, wide_off, wide_cur, wide_cur_base;
+    int view_on, view_shift, view_pad_l, view_pad_r;
+    int geo_mirror_suppress;
 
     // ---- coherence ----
     int gpu_dirty;

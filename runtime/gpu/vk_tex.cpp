@@ -15,6 +15,7 @@
 #include "gpu/vk_resources.h"
 #include "gpu/vk_texel_bounds.h"
 #include "gpu/vk_transfer.h"
+#include "gpu/vk_wide.h"
 
 namespace {
 
@@ -249,15 +250,26 @@ void vk_flush_tex_batch(void)
     vk.CmdBindVertexBuffers(cb, 0, 1, &r.tbuf, &offset);
     const TexPush p{vk_sample_bias(), 0.0f, 512.0f, 0, r.tb_mask, r.tb_filter, 0, 0,
                     {r.tb_twin[0], r.tb_twin[1], r.tb_twin[2], r.tb_twin[3]}};
-    vk.CmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, p1);
-    vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, st1.ref);
-    push(cb, p, semi ? 1 : 0);
-    vk.CmdDraw(cb, count, 1, first, 0);
-    vk.CmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, p2);
-    vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref2);
-    push(cb, p, 2);
-    vk.CmdDraw(cb, count, 1, first, 0);
+    const auto two_draws = [&](const TexPush& q) {
+        vk.CmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, p1);
+        vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, st1.ref);
+        push(cb, q, semi ? 1 : 0);
+        vk.CmdDraw(cb, count, 1, first, 0);
+        vk.CmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, p2);
+        vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref2);
+        push(cb, q, 2);
+        vk.CmdDraw(cb, count, 1, first, 0);
+    };
+    two_draws(p);
     vk_end_geo_pass(cb);
+    // the same again, shifted, into the wide target
+    if (vk_wide_pass_begin(cb)) {
+        TexPush q = p;
+        q.shift_x = vk_wide_shift();
+        q.half_width = vk_wide_half_width();
+        two_draws(q);
+        vk.CmdEndRenderPass(cb);
+    }
     r.gpu_dirty = 1;
 }
 

@@ -11,6 +11,7 @@
 
 #include "gpu/vk_geo.h"
 #include "gpu/vk_tex.h"
+#include "gpu/vk_wide.h"
 #include "vk_test_support.h"
 
 namespace {
@@ -335,6 +336,87 @@ TEST_P(VkPrimitivesTest, CorpusMatchesTheSoftwareBackEnd)
     int n = 0;
     const std::string d = cell_faults(lower, want, got, &n);
     EXPECT_EQ(n, 0) << d;
+}
+
+// The same corpus with a wide target current (a view shift and pads, rows
+// cleared with the mask bit first, a rectangle over the whole 4:3 width,
+// margins cleared, then a draw after the target is dropped): the wide
+// read-out equals the software back end's.
+TEST_P(VkPrimitivesTest, WideSurfaceMatchesTheSoftwareBackEnd)
+{
+    constexpr int kWide = 448, kOff = 64, kShift = 8;
+    const Words src = sources(43);
+    const Corpus k = corpus();
+    Corpus after;
+    Cell whole{"", 0, 0, 1024, 512, {}};
+    after.rect(whole, 0xF8F8F8, 0, 300, 320, 4);
+    auto run = [&](int backend) {
+        gr_set_backend(backend);
+        gpu_init();
+        feed(src);
+        vk_flush_cpu_upload();
+        gr_wide_configure(0, 0);
+        gr_wide_configure(kWide, kOff);
+        gr_wide_set_view(1, kShift, 16, 24);
+        gr_wide_set_target(0);
+        gr_wide_clear(0, 70, 6, 0x801F); // under the mask-checked cell
+        feed(k.s);
+        feed(after.s);
+        gr_wide_clear_margins(0, 320, 10, 0x03E0, 3);
+        gr_wide_disable_target();
+        feed({0x60F80000u, xy(40, 330), xy(8, 8)});
+        std::vector<uint32_t> out((size_t)kWide * 512, 0x12345678u);
+        EXPECT_EQ(gr_render_wide_display(out.data(), kWide * 4, 0, 0, 512), kWide * 512);
+        gr_wide_configure(0, 0);
+        return out;
+    };
+    const std::vector<uint32_t> want = run(GR_BACKEND_SOFTWARE), got = run(GR_BACKEND_VULKAN);
+    // the far ends of the corpus's lines, shifted onto the surface
+    std::vector<std::array<int, 2>> left_out;
+    for (const Cell& c : k.cells)
+        for (const auto& p : c.left_out) left_out.push_back({c.x + p[0] + kOff + kShift, c.y + p[1]});
+    int n = 0;
+    std::string d;
+    for (int y = 0; y < 512; y++)
+        for (int x = 0; x < kWide; x++) {
+            if (std::find(left_out.begin(), left_out.end(), std::array<int, 2>{x, y}) != left_out.end()) continue;
+            const uint32_t a = want[(size_t)y * kWide + x], b = got[(size_t)y * kWide + x];
+            if (a != b && n++ < 4) {
+                char t[80];
+                snprintf(t, sizeof t, " (%d,%d) want %08X got %08X", x, y, a, b);
+                d += t;
+            }
+        }
+    EXPECT_EQ(n, 0) << d;
+}
+
+// Four keys have surfaces; a fifth gets none (its read-out is empty, as is
+// an unknown key's), and a width change drops them all.
+TEST_P(VkPrimitivesTest, AtMostFourWideSurfaces)
+{
+    gr_set_backend(GR_BACKEND_VULKAN);
+    gpu_init();
+    gr_wide_configure(400, 40);
+    for (int key : {0, 320, 640, 960, 100}) {
+        gr_wide_set_target(key);
+        gr_wide_clear(key, 0, 512, 0x7FFF);
+    }
+    uint32_t row[512]; // a read-out row is the whole surface width
+    for (int key : {0, 320, 640, 960}) {
+        EXPECT_EQ(gr_render_wide_display(row, sizeof row, key, 10, 1), 400) << key;
+        EXPECT_EQ(row[0], 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(gr_render_wide_display(row, sizeof row, 100, 10, 1), 0);
+    EXPECT_EQ(gr_render_wide_display(row, sizeof row, 7, 10, 1), 0);
+    // a margin change keeps the surfaces, a width change does not
+    gr_wide_configure(400, 20);
+    EXPECT_EQ(gr_render_wide_display(row, sizeof row, 0, 10, 1), 400);
+    gr_wide_configure(416, 20);
+    EXPECT_EQ(gr_render_wide_display(row, sizeof row, 0, 10, 1), 0);
+    gr_wide_set_target(0);
+    EXPECT_EQ(gr_render_wide_display(row, sizeof row, 0, 10, 1), 416);
+    EXPECT_EQ(row[0], 0xFF000000u) << "a new surface starts cleared";
+    gr_wide_configure(0, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scale1, VkPrimitivesTest, ::testing::Values(1));

@@ -334,10 +334,19 @@ TEST_P(VkRendererTest, EveryPresentPathRunsCleanWithTheOverlays)
     EXPECT_EQ(s_ovl_done, 9);
     EXPECT_EQ(committed_frames() - before, 9);
     EXPECT_EQ(vk_present_pass_failed(), 0);
-    // no wide surface is kept: the caller presents VRAM instead, and
-    // nothing was presented
+    // no wide surface under the key: the caller presents VRAM instead,
+    // and nothing was presented
     EXPECT_EQ(vk_renderer_present_wide(0, 0, 240, 0), 0);
     EXPECT_EQ(committed_frames() - before, 9);
+    // with one, both filters, rows past the bottom
+    gr_wide_configure(424, 52);
+    gr_wide_set_target(0);
+    gr_wide_clear(0, 0, 512, 0x7C00);
+    EXPECT_EQ(vk_renderer_present_wide(0, 0, 240, 0), 1);
+    EXPECT_EQ(vk_renderer_present_wide(0, 400, 240, 1), 1);
+    EXPECT_EQ(vk_renderer_present_wide(320, 0, 240, 0), 0);
+    gr_wide_configure(0, 0);
+    EXPECT_EQ(committed_frames() - before, 11);
     EXPECT_SAME_VRAM(want, gpu_image());
 }
 
@@ -352,13 +361,18 @@ TEST_P(VkRendererTest, APresentPassFailureBlitsWithOneMessage)
     for (int i = 0; i < 4; i++) EXPECT_EQ(vk_renderer_present_vram(0, 0, 320, 240, i & 1, 0), 1);
     // past the edge of VRAM: the blit stays inside the image
     EXPECT_EQ(vk_renderer_present_vram(1000, 500, 320, 240, 0, 0), 1);
+    // a wide surface blits too, rows past its bottom cut
+    VK_BACKEND.wide_configure(424, 52);
+    VK_BACKEND.wide_set_target(0);
+    EXPECT_EQ(vk_renderer_present_wide(0, 400, 240, 1), 1);
+    VK_BACKEND.wide_configure(0, 0);
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string line = "kelvanite: vulkan: present pass unavailable, using blit\n";
     size_t n = 0;
     for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) n++;
     EXPECT_EQ(n, 1u) << out;
     EXPECT_EQ(vk_present_pass_failed(), 1);
-    EXPECT_EQ(committed_frames() - before, 5);
+    EXPECT_EQ(committed_frames() - before, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, VkRendererTest, ::testing::Values(1, 2));

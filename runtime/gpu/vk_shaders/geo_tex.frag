@@ -75,7 +75,7 @@ void main()
     if (scale == 1.0 && v_origin.x != -2147483648) {
         // at the native scale, the software back end's planes bit for bit
         // (wrapping as its 32-bit steps wrap)
-        const ivec2 d = ivec2(gl_FragCoord.xy) - v_origin.xy;
+        const ivec2 d = ivec2(gl_FragCoord.xy) - ivec2(int(pc.shift_x), 0) - v_origin.xy;
         near = (v_origin.zw * 4096 + 2048 + v_grad.xz * d.x + v_grad.yw * d.y) >> 12;
     }
     if (pc.filter_on == 0) {
