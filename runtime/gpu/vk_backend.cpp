@@ -35,7 +35,7 @@ void vkb_init(uint16_t* vram)
     // a GPU reset rewrites the CPU copy behind the back end's back: it is
     // the truth now, and the GPU images get all of it before their next use
     g_vkr.gpu_dirty = 0;
-    g_vkr.pack_valid = 0;
+    g_vkr.pack.valid = 0;
     g_vkr.upq.count = 0;
     vk_up_add(0, 0, 1023, 511);
 }

@@ -99,17 +99,7 @@ void room(uint32_t n)
 
 void grow_box(float x, float y)
 {
-    VkRenderer& r = g_vkr;
-    const int x1 = (int)floorf(x), y1 = (int)floorf(y), x2 = (int)ceilf(x), y2 = (int)ceilf(y);
-    if (!r.geo_box_valid) {
-        r.geo_box_valid = 1;
-        r.geo_x1 = x1, r.geo_y1 = y1, r.geo_x2 = x2, r.geo_y2 = y2;
-        return;
-    }
-    r.geo_x1 = std::min(r.geo_x1, x1);
-    r.geo_y1 = std::min(r.geo_y1, y1);
-    r.geo_x2 = std::max(r.geo_x2, x2);
-    r.geo_y2 = std::max(r.geo_y2, y2);
+    vk_box_merge(&g_vkr.geo_box, (int)floorf(x), (int)floorf(y), (int)ceilf(x), (int)ceilf(y));
 }
 
 void put(float x, float y, Rgb c, const Planes& p = kNoPlanes)
@@ -200,12 +190,12 @@ void vk_flush_geometry(void)
     r.geo_mirror_suppress = 0;
     // a batch that could not be recorded is dropped: its vertices stay
     // behind vbase until the next synchronisation point
-    if (r.geo_box_valid) {
-        const int x1 = std::max(r.geo_x1, r.da_x1), y1 = std::max(r.geo_y1, r.da_y1);
-        const int x2 = std::min(r.geo_x2, r.da_x2), y2 = std::min(r.geo_y2, r.da_y2);
+    if (r.geo_box.valid) {
+        const int x1 = std::max(r.geo_box.x1, r.da_x1), y1 = std::max(r.geo_box.y1, r.da_y1);
+        const int x2 = std::min(r.geo_box.x2, r.da_x2), y2 = std::min(r.geo_box.y2, r.da_y2);
         if (x1 <= x2 && y1 <= y2)
             vk_pack_merge(std::max(x1, 0), std::max(y1, 0), std::min(x2, 1023), std::min(y2, 511));
-        r.geo_box_valid = 0;
+        r.geo_box.valid = 0;
     }
     r.gpu_dirty = 1;
 }

@@ -116,7 +116,7 @@ struct VkRenderer {
 
     // ---- batches: the key the first primitive fixed, the geometry box ----
     int geo_semi, geo_mask, geo_check;
-    int geo_box_valid, geo_x1, geo_y1, geo_x2, geo_y2;
+    VkBox geo_box;
     int tb_semi, tb_mask, tb_check, tb_filter, tb_twin[4];
 
     // ---- wide surfaces ----
@@ -127,7 +127,7 @@ struct VkRenderer {
 
     // ---- coherence ----
     int gpu_dirty;
-    int pack_valid, pack_x1, pack_y1, pack_x2, pack_y2;
+    VkBox pack;
     VkUploadQueue upq;
     int depth24_skip_up;
 };

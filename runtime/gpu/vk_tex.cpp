@@ -94,7 +94,7 @@ bool dirty_meets(int x1, int y1, int x2, int y2)
         }
         return false;
     };
-    return r.pack_valid && span(x1, x2, r.pack_x1, r.pack_x2, 1024) && span(y1, y2, r.pack_y1, r.pack_y2, 512);
+    return r.pack.valid && span(x1, x2, r.pack.x1, r.pack.x2, 1024) && span(y1, y2, r.pack.y1, r.pack.y2, 512);
 }
 
 // Step 4: the raw mirror brought up to date where the GPU drew into what
