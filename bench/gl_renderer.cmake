@@ -33,6 +33,11 @@ if(TARGET psx_gen_demo_game)
   target_compile_definitions(bench_vk_present PRIVATE KELVANITE_PROGRAM="$<TARGET_FILE:kelvanite>")
   add_dependencies(bench_vk_present kelvanite demo_disc)
 endif()
+# One frame's mixed primitives drawn by the Vulkan back end at 1x and 4x,
+# beside the software back end (run under an X server with lavapipe).
+if(NOT WIN32)
+  psx_add_bench(bench_vk_draw SOURCES vk_draw_bench.cpp LIBS psx_runtime)
+endif()
 # One generated frame of frame generation against a real frame at 2x (run
 # under an X server).
 psx_add_bench(bench_gl_fg SOURCES gl_fg_bench.cpp LIBS psx_runtime)

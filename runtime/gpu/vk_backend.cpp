@@ -1,16 +1,16 @@
 // VK_BACKEND, the Vulkan renderer's back-end table, and the draw state its
-// setter slots keep. The transfer slots are in vk_transfer.cpp. Until the
-// primitives are batched on the GPU, each primitive is rasterised by the
-// software back end on the CPU copy, and what it can have touched (its box
-// inside the draw area) is queued for upload like any other CPU write: the
-// VRAM image stays equal to what the software back end would draw.
-#include <algorithm>
-
+// setter slots keep. The transfer slots are in vk_transfer.cpp, the
+// primitives in vk_geo.cpp (untextured) and vk_tex.cpp (textured). The
+// setters also reach the software back end, which performs the CPU's
+// writes and the display read-out on the CPU copy.
 #include "gpu/sw_renderer.h"
+#include "gpu/vk_geo.h"
 #include "gpu/vk_pipeline.h"
 #include "gpu/vk_renderer.h"
 #include "gpu/vk_state.h"
+#include "gpu/vk_tex.h"
 #include "gpu/vk_transfer.h"
+#include "gpu/vk_wide.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void vkb_init(uint16_t* vram)
     // a GPU reset rewrites the CPU copy behind the back end's back: it is
     // the truth now, and the GPU images get all of it before their next use
     g_vkr.gpu_dirty = 0;
-    g_vkr.pack_valid = 0;
+    g_vkr.pack.valid = 0;
     g_vkr.upq.count = 0;
     vk_up_add(0, 0, 1023, 511);
 }
@@ -127,73 +127,6 @@ void vkb_get_draw_area(int* x1, int* y1, int* x2, int* y2)
 
 void vkb_set_draw_offset(int, int) {}
 
-// ---- primitives on the CPU copy, their box queued ----
-
-// Before the software back end draws: the CPU copy must hold what the GPU
-// copied (a primitive blends with and mask-tests what is under it).
-void before_draw() { vk_ensure_cpu(); }
-
-void after_draw(int x1, int y1, int x2, int y2)
-{
-    if (!g_vkr.ctx_ok) return;
-    const VkRenderer& r = g_vkr;
-    x1 = std::max({x1, r.da_x1, 0});
-    y1 = std::max({y1, r.da_y1, 0});
-    x2 = std::min({x2, r.da_x2, 1023});
-    y2 = std::min({y2, r.da_y2, 511});
-    if (x2 >= x1 && y2 >= y1) vk_up_add(x1, y1, x2, y2);
-}
-
-void after_triangle(const GrTriangle* t)
-{
-    after_draw(std::min({t->x[0], t->x[1], t->x[2]}), std::min({t->y[0], t->y[1], t->y[2]}),
-               std::max({t->x[0], t->x[1], t->x[2]}), std::max({t->y[0], t->y[1], t->y[2]}));
-}
-
-template <void (*Draw)(const GrTriangle*)>
-void triangle(const GrTriangle* t)
-{
-    before_draw();
-    Draw(t);
-    after_triangle(t);
-}
-
-void vkb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour)
-{
-    before_draw();
-    sw_draw_flat_rect(x, y, w, h, colour);
-    after_draw(x, y, x + w - 1, y + h - 1);
-}
-
-void vkb_draw_textured_rect(int x, int y, int w, int h, int u, int v, int cx, int cy, int tp)
-{
-    before_draw();
-    sw_draw_textured_rect(x, y, w, h, u, v, cx, cy, tp);
-    after_draw(x, y, x + w - 1, y + h - 1);
-}
-
-void vkb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, int cx, int cy,
-                                   int tp)
-{
-    before_draw();
-    sw_draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, cx, cy, tp);
-    after_draw(x, y, x + w - 1, y + h - 1);
-}
-
-void vkb_draw_line(int x0, int y0, int x1, int y1, uint16_t colour)
-{
-    before_draw();
-    sw_draw_line(x0, y0, x1, y1, colour);
-    after_draw(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
-}
-
-void vkb_draw_shaded_line(int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1)
-{
-    before_draw();
-    sw_draw_shaded_line(x0, y0, c0, x1, y1, c1);
-    after_draw(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
-}
-
 } // namespace
 
 extern "C" const RenderBackend VK_BACKEND = {
@@ -212,10 +145,10 @@ extern "C" const RenderBackend VK_BACKEND = {
     nullptr, // no dithering
     vkb_fill_rect,
     vkb_copy_rect,
-    triangle<sw_flat_triangle>,
-    triangle<sw_gouraud_triangle>,
-    triangle<sw_textured_triangle>,
-    triangle<sw_shaded_textured_triangle>,
+    vkb_draw_flat_triangle,
+    vkb_draw_gouraud_triangle,
+    vkb_draw_textured_triangle,
+    vkb_draw_shaded_textured_triangle,
     vkb_draw_flat_rect,
     vkb_draw_textured_rect,
     vkb_draw_textured_rect_scaled,
@@ -230,4 +163,11 @@ extern "C" const RenderBackend VK_BACKEND = {
     vkb_set_draw_area,
     vkb_get_draw_area,
     vkb_set_draw_offset,
+    vkb_wide_configure,
+    vkb_wide_set_view,
+    vkb_wide_set_target,
+    vkb_wide_disable_target,
+    vkb_wide_clear,
+    vkb_wide_clear_margins,
+    vkb_render_wide_display,
 };

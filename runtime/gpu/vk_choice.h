@@ -60,6 +60,22 @@ VkStencilOpState vk_stencil_state(int mode);
 VkRect2D vk_area_scissor(int x1, int y1, int x2, int y2, int scale);
 
 // ---- transfers ----
+// A box of VRAM pixels grown by rectangles (inclusive), empty until the first.
+struct VkBox {
+    int valid, x1, y1, x2, y2;
+};
+inline void vk_box_merge(VkBox* b, int x1, int y1, int x2, int y2)
+{
+    if (!b->valid) {
+        *b = {1, x1, y1, x2, y2};
+        return;
+    }
+    b->x1 = x1 < b->x1 ? x1 : b->x1;
+    b->y1 = y1 < b->y1 ? y1 : b->y1;
+    b->x2 = x2 > b->x2 ? x2 : b->x2;
+    b->y2 = y2 > b->y2 ? y2 : b->y2;
+}
+
 struct VkURect {
     int x1, y1, x2, y2; // inclusive
 };

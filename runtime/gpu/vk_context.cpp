@@ -315,7 +315,7 @@ void vk_renderer_restage_vram_after_savestate(void)
     if (!g_vkr.ctx_ok) return;
     // the loaded VRAM is the truth: what the GPU drew before is gone
     g_vkr.gpu_dirty = 0;
-    g_vkr.pack_valid = 0;
+    g_vkr.pack.valid = 0;
     g_vkr.upq.count = 0;
     vk_restage_whole_vram();
 }

@@ -36,7 +36,10 @@ bool stages_of(int kind, VkPipelineShaderStageCreateInfo st[2], VkPipelineLayout
 
 } // namespace
 
-float vk_sample_bias(void) { return 0.5f / (float)g_vkr.scale - 1.0f / 64.0f; }
+// Vertices half a scaled pixel up and left: pixel centres then fall on the
+// native lattice, where the software back end samples, and ties on an edge
+// go by the top-left rule, as its edge walk does.
+float vk_sample_bias(void) { return 0.5f / (float)g_vkr.scale; }
 
 VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int colour_off)
 {
@@ -50,26 +53,29 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int colour_off)
         vk_say("graphics pipeline create failed");
         return VK_NULL_HANDLE;
     }
-    const VkVertexInputBindingDescription geo_bind{0, 24, VK_VERTEX_INPUT_RATE_VERTEX};
-    const VkVertexInputAttributeDescription geo_attr[2] = {{0, 0, VK_FORMAT_R32G32_SFLOAT, 0},
-                                                           {1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 8}};
-    const VkVertexInputBindingDescription tex_bind{0, 76, VK_VERTEX_INPUT_RATE_VERTEX};
-    const VkVertexInputAttributeDescription tex_attr[9] = {
+    const VkVertexInputBindingDescription geo_bind{0, VK_GEO_VERTEX_BYTES, VK_VERTEX_INPUT_RATE_VERTEX};
+    const VkVertexInputAttributeDescription geo_attr[5] = {
+        {0, 0, VK_FORMAT_R32G32_SFLOAT, 0},       {1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 8},
+        {2, 0, VK_FORMAT_R32G32B32A32_SINT, 24},  {3, 0, VK_FORMAT_R32G32B32A32_SINT, 40},
+        {4, 0, VK_FORMAT_R32G32_SINT, 56}};
+    const VkVertexInputBindingDescription tex_bind{0, VK_TEX_VERTEX_BYTES, VK_VERTEX_INPUT_RATE_VERTEX};
+    const VkVertexInputAttributeDescription tex_attr[11] = {
         {0, 0, VK_FORMAT_R32G32_SFLOAT, 0},        {1, 0, VK_FORMAT_R32G32_SFLOAT, 8},
         {2, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 16}, {3, 0, VK_FORMAT_R32G32_SFLOAT, 32},
         {4, 0, VK_FORMAT_R32G32_SFLOAT, 40},       {5, 0, VK_FORMAT_R32_SFLOAT, 48},
         {6, 0, VK_FORMAT_R32_SFLOAT, 52},          {7, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 56},
-        {8, 0, VK_FORMAT_R32_SFLOAT, 72}};
+        {8, 0, VK_FORMAT_R32_SFLOAT, 72},          {9, 0, VK_FORMAT_R32G32B32A32_SINT, 76},
+        {10, 0, VK_FORMAT_R32G32B32A32_SINT, 92}};
     VkPipelineVertexInputStateCreateInfo vin{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
     if (kind == VK_KIND_GEO) {
         vin.vertexBindingDescriptionCount = 1;
         vin.pVertexBindingDescriptions = &geo_bind;
-        vin.vertexAttributeDescriptionCount = 2;
+        vin.vertexAttributeDescriptionCount = 5;
         vin.pVertexAttributeDescriptions = geo_attr;
     } else if (kind == VK_KIND_TEX) {
         vin.vertexBindingDescriptionCount = 1;
         vin.pVertexBindingDescriptions = &tex_bind;
-        vin.vertexAttributeDescriptionCount = 9;
+        vin.vertexAttributeDescriptionCount = 11;
         vin.pVertexAttributeDescriptions = tex_attr;
     }
     VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
@@ -132,10 +138,10 @@ void vk_set_vp_scissor(VkCommandBuffer cb)
     vk.CmdSetScissor(cb, 0, 1, &sc);
 }
 
-void vk_begin_geo_pass(VkCommandBuffer cb)
+void vk_begin_pass(VkCommandBuffer cb, VkImageSet* colour, VkImage ds, VkFramebuffer fb, uint32_t width)
 {
     VkRenderer& r = g_vkr;
-    vk_img_to(cb, r.vram.image, &r.vram.layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    vk_img_to(cb, colour->image, &colour->layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     VkImageMemoryBarrier b[2]{};
     for (auto& x : b) {
         x.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
@@ -144,7 +150,7 @@ void vk_begin_geo_pass(VkCommandBuffer cb)
     b[0].srcAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     b[0].dstAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     b[0].oldLayout = b[0].newLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-    b[0].image = r.ds.image;
+    b[0].image = ds;
     b[0].subresourceRange = {VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT, 0, 1, 0, 1};
     vk.CmdPipelineBarrier(cb, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
                           VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT, 0, 0,
@@ -152,16 +158,18 @@ void vk_begin_geo_pass(VkCommandBuffer cb)
     b[1].srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     b[1].dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     b[1].oldLayout = b[1].newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    b[1].image = r.vram.image;
+    b[1].image = colour->image;
     b[1].subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     vk.CmdPipelineBarrier(cb, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                           VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0, nullptr, 0, nullptr, 1, &b[1]);
     VkRenderPassBeginInfo bi{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
     bi.renderPass = r.rpass;
-    bi.framebuffer = r.fbo;
-    bi.renderArea = {{0, 0}, {1024u * (uint32_t)r.scale, 512u * (uint32_t)r.scale}};
+    bi.framebuffer = fb;
+    bi.renderArea = {{0, 0}, {width * (uint32_t)r.scale, 512u * (uint32_t)r.scale}};
     vk.CmdBeginRenderPass(cb, &bi, VK_SUBPASS_CONTENTS_INLINE);
 }
+
+void vk_begin_geo_pass(VkCommandBuffer cb) { vk_begin_pass(cb, &g_vkr.vram, g_vkr.ds.image, g_vkr.fbo, 1024); }
 
 void vk_end_geo_pass(VkCommandBuffer cb)
 {

@@ -12,6 +12,9 @@ void vk_set_vp_scissor(VkCommandBuffer cb);
 // The VRAM image to the attachment layout, the attachment barriers, the
 // render pass begun (contents loaded).
 void vk_begin_geo_pass(VkCommandBuffer cb);
+// The same on any colour image and depth-stencil image of the VRAM
+// image's render pass, width native pixels wide (512 high).
+void vk_begin_pass(VkCommandBuffer cb, VkImageSet* colour, VkImage ds, VkFramebuffer fb, uint32_t width);
 // Ends the pass, the VRAM image back to transfer-source, work pending.
 void vk_end_geo_pass(VkCommandBuffer cb);
 // The push-constant sampling bias at the current scale.

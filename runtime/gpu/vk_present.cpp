@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "gpu/present_neighbours.h"
@@ -19,6 +20,7 @@
 #include "gpu/vk_resources.h"
 #include "gpu/vk_shaders.h"
 #include "gpu/vk_transfer.h"
+#include "gpu/vk_wide.h"
 
 namespace {
 
@@ -516,9 +518,32 @@ int vk_renderer_present_vram(int x, int y, int w, int h, int linear, int fit_4_3
 
 int vk_renderer_present_wide(int key, int y, int h, int linear)
 {
-    (void)key, (void)y, (void)h, (void)linear;
-    // no wide surface is kept: the caller presents the VRAM rectangle
-    return 0;
+    VkRenderer& r = g_vkr;
+    if (!r.ctx_ok || !r.ready) return 0;
+    const int slot = vk_wide_find(key);
+    if (slot < 0) return 0;
+    settle_work(true);
+    Frame f;
+    if (!acquire_present(&f)) return 1;
+    VkImageSet& img = r.wide[slot].img;
+    const VkQuad q = vk_wide_fit((int)r.sc_extent.width, (int)r.sc_extent.height, r.wide_w, r.wide_off);
+    vk_img_to(f.cb, img.image, &img.layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    if (pp_ready()) {
+        const float uv[4] = {0.0f, y / 512.0f, 1.0f, (y + h) / 512.0f};
+        const bool drawn = pp_draw(f, img.view, linear, q, uv);
+        vk_img_to(f.cb, img.image, &img.layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+        if (drawn) {
+            complete(f);
+            return 1;
+        }
+    }
+    const int s = r.scale;
+    vk_img_to(f.cb, img.image, &img.layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    sc_clear_black(f);
+    blit_to(f, img.image, 0, std::max(0, y * s), r.wide_w * s, std::min((y + h) * s, 512 * s), q, linear);
+    vk_img_to(f.cb, img.image, &img.layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    complete(f);
+    return 1;
 }
 
 void vk_renderer_present_blank(void)

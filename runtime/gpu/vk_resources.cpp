@@ -2,6 +2,7 @@
 // tracker, the staging cache and the synchronisation point of the Vulkan
 // back end.
 #include "gpu/vk_resources.h"
+#include "gpu/vk_wide.h"
 
 #include <string.h>
 
@@ -82,7 +83,9 @@ void clear_colour(VkCommandBuffer cb, VkImageSet& s, VkImageLayout after)
     vk_img_to(cb, s.image, &s.layout, after);
 }
 
-void clear_depth_stencil(VkCommandBuffer cb)
+} // namespace
+
+void vk_clear_depth_stencil(VkCommandBuffer cb, VkImage image)
 {
     const VkImageSubresourceRange range{VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT, 0, 1, 0, 1};
     VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
@@ -91,20 +94,21 @@ void clear_depth_stencil(VkCommandBuffer cb)
     b.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     b.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.image = g_vkr.ds.image;
+    b.image = image;
     b.subresourceRange = range;
     vk.CmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
                           nullptr, 1, &b);
     const VkClearDepthStencilValue v{0.0f, 0};
-    vk.CmdClearDepthStencilImage(cb, g_vkr.ds.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &v, 1, &range);
+    vk.CmdClearDepthStencilImage(cb, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &v, 1, &range);
     b.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
     b.dstAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     b.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     b.newLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
     vk.CmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT, 0, 0,
                           nullptr, 0, nullptr, 1, &b);
-    g_vkr.ds_layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
 }
+
+namespace {
 
 bool attachable(VkFormat f)
 {
@@ -299,6 +303,8 @@ uint32_t vk_find_memory(uint32_t bits, VkMemoryPropertyFlags flags)
         if ((bits & (1u << i)) && (g_vkr.memprops.memoryTypes[i].propertyFlags & flags) == flags) return i;
     return UINT32_MAX;
 }
+
+void vk_destroy_image(VkImageSet* s) { destroy_image_set(*s); }
 
 int vk_make_image(VkFormat format, uint32_t w, uint32_t h, VkImageUsageFlags usage, VkImageAspectFlags aspect,
                   VkImageSet* out)
@@ -536,12 +542,12 @@ void vk_gpu_sync_internal(void)
     g_vkr.ds_blit_idx = 0;
     if (g_vkr.vcount && g_vkr.vbase && g_vkr.vmap) {
         char* p = static_cast<char*>(g_vkr.vmap);
-        memmove(p, p + (size_t)g_vkr.vbase * 24, (size_t)g_vkr.vcount * 24);
+        memmove(p, p + (size_t)g_vkr.vbase * VK_GEO_VERTEX_BYTES, (size_t)g_vkr.vcount * VK_GEO_VERTEX_BYTES);
     }
     g_vkr.vbase = 0;
     if (g_vkr.tcount && g_vkr.tbase && g_vkr.tmap) {
         char* p = static_cast<char*>(g_vkr.tmap);
-        memmove(p, p + (size_t)g_vkr.tbase * 76, (size_t)g_vkr.tcount * 76);
+        memmove(p, p + (size_t)g_vkr.tbase * VK_TEX_VERTEX_BYTES, (size_t)g_vkr.tcount * VK_TEX_VERTEX_BYTES);
     }
     g_vkr.tbase = 0;
 }
@@ -573,11 +579,12 @@ int vk_create_render_targets(void)
     VkCommandBuffer cb = vk_work_cb();
     if (!cb) return fail("work command buffer failed");
     clear_colour(cb, r.raw, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    clear_depth_stencil(cb);
+    vk_clear_depth_stencil(cb, r.ds.image);
+    r.ds_layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
     r.work_pending = 1;
     if (!make_render_pass() || !make_descriptors() || !make_pipelines()) return 0;
-    if (!vk_create_buffer_mapped(65536ull * 24, &r.vbuf, &r.vbuf_mem, &r.vmap) ||
-        !vk_create_buffer_mapped(24576ull * 76, &r.tbuf, &r.tbuf_mem, &r.tmap))
+    if (!vk_create_buffer_mapped((VkDeviceSize)VK_GEO_VERTICES * VK_GEO_VERTEX_BYTES, &r.vbuf, &r.vbuf_mem, &r.vmap) ||
+        !vk_create_buffer_mapped((VkDeviceSize)VK_TEX_VERTICES * VK_TEX_VERTEX_BYTES, &r.tbuf, &r.tbuf_mem, &r.tmap))
         return 0;
     vk_gpu_sync_internal();
     r.ready = 1;
@@ -589,6 +596,7 @@ void vk_destroy_render_targets(void)
 {
     VkRenderer& r = g_vkr;
     if (!r.dev) return;
+    vk_wide_free_all();
     for (VkStagingEntry& e : r.staging)
         if (e.buffer) vk_staging_destroy(e.buffer, e.memory);
     vk_pipeline_cache_clear();

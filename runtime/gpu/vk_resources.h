@@ -12,6 +12,11 @@
 uint32_t vk_find_memory(uint32_t bits, VkMemoryPropertyFlags flags);
 int vk_make_image(VkFormat format, uint32_t w, uint32_t h, VkImageUsageFlags usage, VkImageAspectFlags aspect,
                   VkImageSet* out);
+// A depth-stencil image from undefined to cleared (depth 0, stencil 0) in
+// the attachment layout.
+void vk_clear_depth_stencil(VkCommandBuffer cb, VkImage image);
+// Destroys view, image and memory (null-safe); the layout becomes undefined.
+void vk_destroy_image(VkImageSet* s);
 int vk_create_buffer_mapped(VkDeviceSize size, VkBuffer* buffer, VkDeviceMemory* memory, void** mapped);
 
 // The open work command buffer (begun for one-time submission), or null

@@ -14,6 +14,9 @@ void vk_state_reset(void)
     g_vkr.mod_r = g_vkr.mod_g = g_vkr.mod_b = 128;
     g_vkr.da_x2 = 1023;
     g_vkr.da_y2 = 511;
+    g_vkr.geo_semi = g_vkr.tb_semi = -2;
+    g_vkr.wide_cur = -1;
+    for (VkWideSlot& w : g_vkr.wide) w.base = -1;
 }
 
 namespace {

@@ -30,6 +30,21 @@ struct VkImageSet {
 
 
 enum { VK_BLIT_SETS = 64, VK_PENDING_RELEASES = 1024 };
+// Textured vertices: the 76 bytes of position, texels, colour, page, CLUT,
+// depth, raw flag, bounds and weight, then the triangle's texel planes
+// (origin and 20.12 gradients, as the software back end steps them).
+enum { VK_TEX_VERTEX_BYTES = 108, VK_TEX_VERTICES = 24576 };
+// Untextured vertices: position, colour and mask flag (24 bytes), then the
+// triangle's colour planes as the software back end steps them.
+enum { VK_GEO_VERTEX_BYTES = 64, VK_GEO_VERTICES = 65536 };
+
+// A wide surface: colour and depth-stencil images, their framebuffer on
+// the VRAM image's render pass, and its key (-1: free).
+struct VkWideSlot {
+    VkImageSet img, ds;
+    VkFramebuffer fb;
+    int base;
+};
 
 struct VkRenderer {
     // ---- context ----
@@ -99,9 +114,20 @@ struct VkRenderer {
     float pq[3];
     uint16_t* cpu_vram;
 
+    // ---- batches: the key the first primitive fixed, the geometry box ----
+    int geo_semi, geo_mask, geo_check;
+    VkBox geo_box;
+    int tb_semi, tb_mask, tb_check, tb_filter, tb_twin[4];
+
+    // ---- wide surfaces ----
+    VkWideSlot wide[4];
+    int wide_w, wide_off, wide_cur, wide_cur_base;
+    int view_on, view_shift, view_pad_l, view_pad_r;
+    int geo_mirror_suppress;
+
     // ---- coherence ----
     int gpu_dirty;
-    int pack_valid, pack_x1, pack_y1, pack_x2, pack_y2;
+    VkBox pack;
     VkUploadQueue upq;
     int depth24_skip_up;
 };

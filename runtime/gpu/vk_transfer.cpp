@@ -9,8 +9,10 @@
 #include "core/psx_state_hooks.h"
 #include "gpu/gpu_core.h"
 #include "gpu/sw_renderer.h"
+#include "gpu/vk_geo.h"
 #include "gpu/vk_pipeline.h"
 #include "gpu/vk_resources.h"
+#include "gpu/vk_tex.h"
 
 namespace {
 
@@ -148,7 +150,12 @@ bool copy_band(const CopyPiece* pieces, int n)
 
 } // namespace
 
-void vk_flush_batches(void) {}
+void vk_flush_batches(void)
+{
+    // at most one of them is pending
+    vk_flush_tex_batch();
+    vk_flush_geometry();
+}
 
 void vk_up_add(int x1, int y1, int x2, int y2)
 {
@@ -250,35 +257,23 @@ void vk_flush_cpu_upload(void)
     vk_release_after_sync(b, bm);
 }
 
-void vk_pack_merge(int x1, int y1, int x2, int y2)
-{
-    VkRenderer& r = g_vkr;
-    if (!r.pack_valid) {
-        r.pack_valid = 1;
-        r.pack_x1 = x1, r.pack_y1 = y1, r.pack_x2 = x2, r.pack_y2 = y2;
-        return;
-    }
-    r.pack_x1 = std::min(r.pack_x1, x1);
-    r.pack_y1 = std::min(r.pack_y1, y1);
-    r.pack_x2 = std::max(r.pack_x2, x2);
-    r.pack_y2 = std::max(r.pack_y2, y2);
-}
+void vk_pack_merge(int x1, int y1, int x2, int y2) { vk_box_merge(&g_vkr.pack, x1, y1, x2, y2); }
 
 void vk_pack_flush(void)
 {
     VkRenderer& r = g_vkr;
-    if (!r.pack_valid || !r.ready || !r.pipe_pack) return;
+    if (!r.pack.valid || !r.ready || !r.pipe_pack) return;
     VkCommandBuffer cb = vk_work_cb();
     if (!cb) return;
-    r.pack_valid = 0;
+    r.pack.valid = 0;
     r.perf.pack++;
     vk_img_to(cb, r.vram.image, &r.vram.layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     vk_img_to(cb, r.raw.image, &r.raw.layout, VK_IMAGE_LAYOUT_GENERAL);
     vk.CmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_COMPUTE, r.pipe_pack);
     vk.CmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_COMPUTE, r.pl_pack, 0, 1, &r.ds_pack, 0, nullptr);
-    const int32_t pc[3] = {r.scale, r.pack_x1, r.pack_y1};
+    const int32_t pc[3] = {r.scale, r.pack.x1, r.pack.y1};
     vk.CmdPushConstants(cb, r.pl_pack, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof pc, pc);
-    vk.CmdDispatch(cb, (uint32_t)(r.pack_x2 - r.pack_x1 + 8) / 8, (uint32_t)(r.pack_y2 - r.pack_y1 + 8) / 8, 1);
+    vk.CmdDispatch(cb, (uint32_t)(r.pack.x2 - r.pack.x1 + 8) / 8, (uint32_t)(r.pack.y2 - r.pack.y1 + 8) / 8, 1);
     vk_img_to(cb, r.raw.image, &r.raw.layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     vk_img_to(cb, r.vram.image, &r.vram.layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
     r.work_pending = 1;
@@ -298,7 +293,7 @@ int vk_ensure_cpu(void)
     if (r.upq.count) return 0;
     vk_pack_merge(0, 0, 1023, 511);
     vk_pack_flush();
-    if (r.pack_valid) return 0;
+    if (r.pack.valid) return 0;
     VkBuffer b = VK_NULL_HANDLE;
     VkDeviceMemory m = VK_NULL_HANDLE;
     void* p = nullptr;

@@ -22,7 +22,7 @@ int vk_ensure_cpu(void);
 // The whole CPU copy queued and uploaded (after the targets are created
 // and after a save state is loaded).
 void vk_restage_whole_vram(void);
-// Draws whatever batch is pending (none until primitives batch on the GPU).
+// Draws whatever batch is pending.
 void vk_flush_batches(void);
 
 // The transfer slots of the back-end table.

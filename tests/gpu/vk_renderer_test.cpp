@@ -5,198 +5,11 @@
 // software back end leaves in its VRAM. The GPU image is read alone: the
 // CPU copy is overwritten with garbage and marked stale before each
 // read-back, so only what the GPU holds can come back.
-#include <gtest/gtest.h>
-
-#include <stdio.h>
-#include <stdlib.h>
-
-#include <algorithm>
-#include <fstream>
-#include <random>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "gpu/gpu_core.h"
-#include "gpu/gpu_render.h"
-#include "gpu/gr_neighbours.h"
-#include "gpu/present_neighbours.h"
-#include "gpu/vk_perf.h"
-#include "gpu/vk_pipeline.h"
-#include "gpu/vk_present.h"
-#include "gpu/vk_renderer.h"
-#include "gpu/vk_resources.h"
-#include "gpu/vk_state.h"
-#include "gpu/vk_transfer.h"
-#include "host/present/host_vk_neighbours.h"
-#include "host/present/host_vk_wiring.h"
-#include "platform/psx_sdl_video.h"
-#include "support/temp_dir.h"
+#include "vk_test_support.h"
 
 namespace {
 
-constexpr int kW = 1024, kH = 512;
-using Vram = std::vector<uint16_t>;
-using Words = std::vector<uint32_t>;
-
-// The layer reads its settings once, at its first instance: the folder
-// lives for the whole program.
-struct Validation : ::testing::Environment {
-    psxtest::TempDir* dir = nullptr;
-    std::string log;
-    void SetUp() override
-    {
-        dir = new psxtest::TempDir("vk_validation");
-        log = dir->str("validation.log");
-        std::ofstream f(dir->str("vk_layer_settings.txt"));
-        f << "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
-          << "khronos_validation.report_flags = error,warn,perf\n"
-          << "khronos_validation.log_filename = " << log << "\n";
-        f.close();
-        setenv("VK_LAYER_SETTINGS_PATH", dir->str().c_str(), 1);
-    }
-    void TearDown() override { delete dir; }
-};
-Validation* g_validation = static_cast<Validation*>(::testing::AddGlobalTestEnvironment(new Validation));
-
-std::string validation_messages()
-{
-    std::ifstream f(g_validation->log);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void clear_validation_messages() { std::ofstream(g_validation->log, std::ios::trunc); }
-
-PsxSdlWindow* window()
-{
-    static PsxSdlWindow* w = [] {
-        char err[256] = {};
-        if (!psx_sdl_video_init(err, sizeof err)) return (PsxSdlWindow*)nullptr;
-        return psx_sdl_create_window("vk test", 64, 64, PSX_WINDOW_VULKAN | PSX_WINDOW_HIDDEN);
-    }();
-    return w;
-}
-
-uint32_t xy(int x, int y) { return ((uint32_t)(y & 0xFFFF) << 16) | ((uint32_t)x & 0xFFFF); }
-
-// A CPU-to-VRAM upload packet of w x h pixels.
-void upload(Words& s, int x, int y, int w, int h, const std::vector<uint16_t>& px)
-{
-    s.push_back(0xA0000000u);
-    s.push_back(xy(x, y));
-    s.push_back(xy(w, h));
-    const size_t n = (size_t)w * h;
-    for (size_t i = 0; i < n; i += 2) s.push_back(px[i] | (uint32_t)(i + 1 < n ? px[i + 1] : 0) << 16);
-}
-
-std::vector<uint16_t> random_pixels(size_t n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint16_t> v(n);
-    for (auto& p : v) p = (uint16_t)rng();
-    return v;
-}
-
-// The whole VRAM: random words, mask bits included.
-Words background(uint32_t seed)
-{
-    Words s;
-    upload(s, 0, 0, kW, kH, random_pixels((size_t)kW * kH, seed));
-    return s;
-}
-
-void feed(const Words& words)
-{
-    for (uint32_t w : words) gpu_write_gp0(w);
-}
-
-Vram run_software(const Words& words)
-{
-    gr_set_backend(GR_BACKEND_SOFTWARE);
-    gpu_init();
-    feed(words);
-    const uint16_t* v = gpu_get_vram();
-    return Vram(v, v + kW * kH);
-}
-
-// What the GPU holds, and nothing else.
-Vram gpu_image()
-{
-    vk_flush_cpu_upload();
-    EXPECT_EQ(g_vkr.upq.count, 0);
-    uint16_t* v = gpu_get_vram();
-    for (int i = 0; i < kW * kH; i++) v[i] = (uint16_t)(0x5A5A ^ i);
-    g_vkr.gpu_dirty = 1;
-    Vram out((size_t)kW * kH);
-    gr_vram_transfer_out(0, 0, kW, kH, out.data());
-    EXPECT_EQ(g_vkr.gpu_dirty, 0) << "the read-back did not run";
-    return out;
-}
-
-// The background goes up on its own first, so that what follows is
-// queued and uploaded by itself.
-Vram run_vulkan(const Words& background, const Words& words)
-{
-    gr_set_backend(GR_BACKEND_VULKAN);
-    gpu_init();
-    feed(background);
-    vk_flush_cpu_upload();
-    feed(words);
-    return gpu_image();
-}
-
-Words joined(Words a, const Words& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::string differences(const Vram& want, const Vram& got, int* count)
-{
-    std::string out;
-    int n = 0;
-    for (int i = 0; i < kW * kH; i++)
-        if (want[i] != got[i] && n++ < 6) {
-            char b[80];
-            snprintf(b, sizeof b, " (%d,%d) want %04X got %04X", i % kW, i / kW, want[i], got[i]);
-            out += b;
-        }
-    *count = n;
-    return out;
-}
-
-#define EXPECT_SAME_VRAM(want, got)                              \
-    do {                                                         \
-        int n_ = 0;                                              \
-        const std::string d_ = differences((want), (got), &n_); \
-        EXPECT_EQ(n_, 0) << d_;                                  \
-    } while (0)
-
-class VkRendererTest : public ::testing::TestWithParam<int> {
-protected:
-    std::string init_output;
-    void SetUp() override
-    {
-        ASSERT_NE(window(), nullptr) << psx_sdl_get_error();
-        clear_validation_messages();
-        VK_BACKEND.set_scale(GetParam());
-        ::testing::internal::CaptureStdout();
-        const int ok = vk_renderer_init_context(window());
-        init_output = ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(ok, 1) << init_output;
-        ASSERT_EQ(g_vkr.scale, GetParam());
-        // the images are made: another scale is refused
-        EXPECT_EQ(VK_BACKEND.set_scale(GetParam() == 1 ? 2 : 1), GetParam());
-    }
-    void TearDown() override
-    {
-        vk_renderer_shutdown();
-        gr_set_backend(GR_BACKEND_SOFTWARE);
-        EXPECT_EQ(validation_messages(), "");
-    }
-};
+using namespace vktest;
 
 TEST_P(VkRendererTest, ComesUpAndRegistersItsTable)
 {
@@ -521,10 +334,19 @@ TEST_P(VkRendererTest, EveryPresentPathRunsCleanWithTheOverlays)
     EXPECT_EQ(s_ovl_done, 9);
     EXPECT_EQ(committed_frames() - before, 9);
     EXPECT_EQ(vk_present_pass_failed(), 0);
-    // no wide surface is kept: the caller presents VRAM instead, and
-    // nothing was presented
+    // no wide surface under the key: the caller presents VRAM instead,
+    // and nothing was presented
     EXPECT_EQ(vk_renderer_present_wide(0, 0, 240, 0), 0);
     EXPECT_EQ(committed_frames() - before, 9);
+    // with one, both filters, rows past the bottom
+    gr_wide_configure(424, 52);
+    gr_wide_set_target(0);
+    gr_wide_clear(0, 0, 512, 0x7C00);
+    EXPECT_EQ(vk_renderer_present_wide(0, 0, 240, 0), 1);
+    EXPECT_EQ(vk_renderer_present_wide(0, 400, 240, 1), 1);
+    EXPECT_EQ(vk_renderer_present_wide(320, 0, 240, 0), 0);
+    gr_wide_configure(0, 0);
+    EXPECT_EQ(committed_frames() - before, 11);
     EXPECT_SAME_VRAM(want, gpu_image());
 }
 
@@ -539,13 +361,18 @@ TEST_P(VkRendererTest, APresentPassFailureBlitsWithOneMessage)
     for (int i = 0; i < 4; i++) EXPECT_EQ(vk_renderer_present_vram(0, 0, 320, 240, i & 1, 0), 1);
     // past the edge of VRAM: the blit stays inside the image
     EXPECT_EQ(vk_renderer_present_vram(1000, 500, 320, 240, 0, 0), 1);
+    // a wide surface blits too, rows past its bottom cut
+    VK_BACKEND.wide_configure(424, 52);
+    VK_BACKEND.wide_set_target(0);
+    EXPECT_EQ(vk_renderer_present_wide(0, 400, 240, 1), 1);
+    VK_BACKEND.wide_configure(0, 0);
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string line = "kelvanite: vulkan: present pass unavailable, using blit\n";
     size_t n = 0;
     for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) n++;
     EXPECT_EQ(n, 1u) << out;
     EXPECT_EQ(vk_present_pass_failed(), 1);
-    EXPECT_EQ(committed_frames() - before, 5);
+    EXPECT_EQ(committed_frames() - before, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, VkRendererTest, ::testing::Values(1, 2));

@@ -1,7 +1,8 @@
 #version 450
 // Textured vertices: the position (perspective-divided when the vertex has
 // a weight), the texel coordinates with and without perspective, and the
-// per-primitive texture fields, flat from the first vertex.
+// per-primitive texture fields and texel planes, flat from the first
+// vertex.
 layout(location = 0) in vec2 pos;
 layout(location = 1) in vec2 uv;
 layout(location = 2) in vec4 col;
@@ -11,6 +12,8 @@ layout(location = 5) in float depth;
 layout(location = 6) in float raw_flag;
 layout(location = 7) in vec4 bounds;
 layout(location = 8) in float weight;
+layout(location = 9) in ivec4 plane_origin;
+layout(location = 10) in ivec4 plane_grad;
 layout(push_constant) uniform Push {
     float bias;
     float shift_x;
@@ -31,6 +34,8 @@ layout(location = 5) flat out ivec2 v_clut;
 layout(location = 6) flat out int v_depth;
 layout(location = 7) flat out int v_raw;
 layout(location = 8) flat out ivec4 v_bounds;
+layout(location = 9) flat out ivec4 v_origin;
+layout(location = 10) flat out ivec4 v_grad;
 
 void main()
 {
@@ -47,4 +52,6 @@ void main()
     v_depth = int(depth + 0.5);
     v_raw = int(raw_flag + 0.5);
     v_bounds = ivec4(floor(bounds + 0.5));
+    v_origin = plane_origin;
+    v_grad = plane_grad;
 }
