@@ -349,6 +349,14 @@ set(PSX_UNITS_WAITING
   launcher/rom_patch_cache.cpp
   launcher/msu1_copy.cpp
   launcher/launcher_model_media.cpp
+  # the launcher's interface loop, reached once the entry opens the window
+  launcher/launcher_script.cpp
+  launcher/deduzo_moderation.cpp
+  launcher/launcher_artwork.cpp
+  launcher/launcher_imgui_shim.cpp
+  launcher/launcher_ui_theme.cpp
+  launcher/launcher_widgets.cpp
+  launcher/launcher_capture_png.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

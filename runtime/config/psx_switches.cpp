@@ -245,6 +245,9 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("KELVANITE_FORCE_SETUP"),
     text("HOME"),
     text("PSX_RENDER_PASS_REFUSE"),
+    text("LNG_SCRIPT"),
+    number("LNG_SMOKE_FRAMES", 0, kI32Min, kI32Max),
+    flag_one("LNG_NAV_ALWAYS"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -280,6 +280,11 @@ typedef enum PsxSwitchId {
     /* the OpenGL renderer refuses every render pass (debug; set, not
        empty and not starting with "0") */
     PSX_SW_RENDER_PASS_REFUSE,
+    /* the launcher's UI test script (text), its frame limit (frames; 0
+       none) and the always-visible navigation cursor (first character 1) */
+    PSX_SW_LNG_SCRIPT,
+    PSX_SW_LNG_SMOKE_FRAMES,
+    PSX_SW_LNG_NAV_ALWAYS,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 
