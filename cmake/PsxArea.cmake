@@ -277,8 +277,6 @@ set(PSX_UNITS_WAITING
   # the BIOS module builder (runtime/codegen) reads the profile; our code
   # generator (tools/codegen) already does
   config/bios_config.cpp
-  # the launcher's controller page edits the bindings
-  config/keybinds_launcher.cpp
   # the mod runtime: its resident disc cache feeds the drive, its native
   # mod interface plays private voices
   devices/cdrom/cdrom_resident.cpp
@@ -317,26 +315,11 @@ set(PSX_UNITS_WAITING
   # output frame; none does yet
   host/filters/frame_blend.cpp
   host/filters/flash_guard.cpp
-  # the launcher entry builds the launcher's model (which checks the
-  # locale) and runs its pages over the settings operations
-  platform/psx_locale_posix.cpp
-  launcher/launcher_model.cpp
-  launcher/launcher_profiles.cpp
-  launcher/launcher_settings_model.cpp
-  # the launcher's controller page captures bindings, picks input sources,
-  # edits the pad profiles of input.ini and the hotkeys of config.ini
-  launcher/launcher_capture.cpp
-  launcher/launcher_binds.cpp
-  launcher/launcher_ini_kv.cpp
-  launcher/launcher_pad_store.cpp
-  launcher/launcher_psx_pads.cpp
   # the launcher's shared code of the other console profiles (ROM patches,
   # the password store and the other profiles' stores): only a profile other
   # than the PlayStation one calls it, and this program runs that one alone
   launcher/ips_patch.cpp
-  launcher/launcher_read_file.cpp
   launcher/password_store.cpp
-  launcher/platform_settings_ini.cpp
   launcher/n64_binds.cpp
   launcher/launcher_key_names.cpp
   launcher/generic_keybinds.cpp

@@ -59,6 +59,8 @@ foreach(i RANGE ${last})
     endforeach()
   endif()
   file(GLOB_RECURSE sources ${dir}/*.c ${dir}/*.cpp ${dir}/*.h)
+  # program entries (*_main.cpp) are the programs' own, which link every area
+  list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
   foreach(src ${sources})
     file(STRINGS ${src} hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
     foreach(hit ${hits})

@@ -280,6 +280,18 @@ typedef enum PsxSwitchId {
     /* the OpenGL renderer refuses every render pass (debug; set, not
        empty and not starting with "0") */
     PSX_SW_RENDER_PASS_REFUSE,
+    /* the launcher window: a usable area "WxH" in place of the display's,
+       a UI scale in (1, 4], hidden under a UI script, start-up timing
+       probes (texts not starting "0") */
+    PSX_SW_LNG_FORCE_USABLE_BOUNDS,
+    PSX_SW_LNG_FORCE_SCALE,
+    PSX_SW_LNG_TEST_HIDDEN,
+    PSX_SW_LNG_BOOT_TIMING,
+    PSX_SW_PSX_LAUNCHER_BOOT_TIMING,
+    /* the launch record a netplay front end left for the launcher */
+    PSX_SW_DEDUZO_NETPLAY_LAUNCH,
+    /* the file-picker self-test runs in place of the launcher */
+    PSX_SW_DEDUZO_UI_PICKER_SELFTEST,
     /* the launcher's UI test script (text), its frame limit (frames; 0
        none) and the always-visible navigation cursor (first character 1) */
     PSX_SW_LNG_SCRIPT,
