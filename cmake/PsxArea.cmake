@@ -300,9 +300,6 @@ set(PSX_UNITS_WAITING
   # the inspection server's renderer read-outs (present log, batch and PGXP
   # counters, dirty blocks)
   gpu/gl_rt_probes.cpp
-  # the launcher's run loop feeds its Dear ImGui context from the
-  # platform's events
-  host/menu/imgui_input.cpp
   # the mod runtime's texture services check a chosen pack folder
   textures/hd_texture_install.cpp
   # the mod runtime's launcher provider removes and installs packages
@@ -332,14 +329,6 @@ set(PSX_UNITS_WAITING
   launcher/rom_patch_cache.cpp
   launcher/msu1_copy.cpp
   launcher/launcher_model_media.cpp
-  # the launcher's interface loop, reached once the entry opens the window
-  launcher/launcher_script.cpp
-  launcher/deduzo_moderation.cpp
-  launcher/launcher_artwork.cpp
-  launcher/launcher_imgui_shim.cpp
-  launcher/launcher_ui_theme.cpp
-  launcher/launcher_widgets.cpp
-  launcher/launcher_capture_png.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

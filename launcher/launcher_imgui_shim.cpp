@@ -24,7 +24,7 @@ bool BeginAutoChild(const char* id, float w, bool border, ImGuiWindowFlags flags
     s_open.push_back({key});
     const ImGuiStyle& style = ImGui::GetStyle();
     const float pad = (border || (flags & ImGuiWindowFlags_AlwaysUseWindowPadding)) ? style.WindowPadding.y * 2 : 0;
-    return ImGui::BeginChild(key, ImVec2(w, h + pad), border,
+    return ImGui::BeginChild(id, ImVec2(w, h + pad), border,
                              flags | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
 }
 

@@ -1,25 +1,17 @@
-// The launcher's look: the console's theme record (host/menu/menu_theme.h,
-// shared with the in-game menu) read out by member name, and turned into
-// the Dear ImGui style the launcher draws with.
+// The launcher's look in Dear ImGui: a console's theme (launcher_theme.h)
+// as the style the interface draws with, the theme's colours as ImGui
+// colours, and the theme the running loop draws with, for widgets that
+// take none.
 #pragma once
-#include <stdint.h>
-
 #include "imgui.h"
-#include "host/menu/menu_theme.h"
+#include "launcher/launcher_theme.h"
 
-struct LauncherUiTheme {
-    ImVec4 window_bg, bg_band, panel, card, frame, hover, border, accent, accent_deep, on_accent, link, text,
-        text_dim, ok, danger, focus, scanline_color;
-    float gap, spacing_y, spacing_x, window_padding, frame_rounding, window_rounding, row_height, font_size,
-        focus_ring_width;
-    int32_t scanlines;
-};
+inline ImVec4 iv(const LauncherColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
+// The colour with its alpha scaled, packed.
+ImU32 launcher_ui_col(const LauncherColor& c, float alpha_scale = 1.0f);
 
-// The members of a console's theme (null: the default console's).
-LauncherUiTheme launcher_ui_theme(const LauncherTheme* theme);
 // The dark style with the theme's paddings, roundings and colours.
-void launcher_ui_theme_style(const LauncherUiTheme& th, ImGuiStyle& style);
-// The theme the run loop is drawing with (the default console's before it
-// runs), for widgets that take none.
-const LauncherUiTheme& launcher_ui_current_theme();
-void launcher_ui_set_current_theme(const LauncherUiTheme& th);
+void launcher_ui_style(const LauncherTheme& th, ImGuiStyle& style);
+// The running loop's theme (the default console's outside a run).
+const LauncherTheme& launcher_ui_theme();
+void launcher_ui_set_theme(const LauncherTheme* th);

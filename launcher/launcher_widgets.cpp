@@ -12,11 +12,7 @@ namespace {
 
 const char kEllipsis[] = "\xE2\x80\xA6";
 
-ImU32 col(ImVec4 c, float alpha_scale = 1.0f)
-{
-    c.w *= alpha_scale;
-    return ImGui::ColorConvertFloat4ToU32(c);
-}
+ImU32 col(const LauncherColor& c, float alpha_scale = 1.0f) { return launcher_ui_col(c, alpha_scale); }
 
 float imgui_width(const char* text, void*) { return ImGui::CalcTextSize(text).x; }
 
@@ -86,17 +82,17 @@ int elide_left(const char* text, float width, char* out, size_t out_size)
     return elide_left_with(text, width, out, out_size, imgui_width, nullptr);
 }
 
-void row_label(const char* text, const LauncherUiTheme& th)
+void row_label(const char* text, const LauncherTheme& th)
 {
     ImGui::AlignTextToFramePadding();
-    ImGui::TextColored(th.text_dim, "%s", text);
+    ImGui::TextColored(iv(th.text_dim), "%s", text);
     ImGui::SameLine(0, th.spacing_x);
 }
 
-void row_label_right(const char* text, const LauncherUiTheme& th, float control_width)
+void row_label_right(const char* text, const LauncherTheme& th, float control_width)
 {
     ImGui::AlignTextToFramePadding();
-    ImGui::TextColored(th.text_dim, "%s", text);
+    ImGui::TextColored(iv(th.text_dim), "%s", text);
     if (ImGui::IsItemHovered())
         if (const char* tip = tooltip_for(text)) ImGui::SetTooltip("%s", tip);
     ImGui::SameLine(0, 0);
@@ -104,7 +100,7 @@ void row_label_right(const char* text, const LauncherUiTheme& th, float control_
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(th.spacing_x, avail - control_width));
 }
 
-void state_mark(bool ok, const LauncherUiTheme& th)
+void state_mark(bool ok, const LauncherTheme& th)
 {
     const float h = ImGui::GetTextLineHeight();
     const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -122,11 +118,11 @@ void state_mark(bool ok, const LauncherUiTheme& th)
     ImGui::Dummy(ImVec2(h, h));
 }
 
-void kv_row(const char* key, const char* value, const LauncherUiTheme& th, bool show_mark, bool mark_ok)
+void kv_row(const char* key, const char* value, const LauncherTheme& th, bool show_mark, bool mark_ok)
 {
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(0);
-    ImGui::TextColored(th.text_dim, "%s", key);
+    ImGui::TextColored(iv(th.text_dim), "%s", key);
     ImGui::TableSetColumnIndex(1);
     ImGui::TextUnformatted(value ? value : "");
     ImGui::TableSetColumnIndex(2);
@@ -135,7 +131,7 @@ void kv_row(const char* key, const char* value, const LauncherUiTheme& th, bool 
 
 void eyebrow_tracked(const char* text)
 {
-    const LauncherUiTheme& th = launcher_ui_current_theme();
+    const LauncherTheme& th = launcher_ui_theme();
     const float h = ImGui::GetTextLineHeight();
     const ImVec2 p = ImGui::GetCursorScreenPos();
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -152,7 +148,7 @@ void eyebrow_tracked(const char* text)
 
 bool neon_cta(const char* id, const char* caption, ImVec2 size, bool enabled, bool primary)
 {
-    const LauncherUiTheme& th = launcher_ui_current_theme();
+    const LauncherTheme& th = launcher_ui_theme();
     const ImVec2 p0 = ImGui::GetCursorScreenPos();
     const ImVec2 p1(p0.x + size.x, p0.y + size.y);
     const float r = th.frame_rounding;
@@ -179,7 +175,7 @@ bool neon_cta(const char* id, const char* caption, ImVec2 size, bool enabled, bo
     const float tw = ImGui::CalcTextSize(caption, end).x;
     const float free = size.x - tw - (primary ? 21.0f : 0.0f);
     const float left = p0.x + free / 2, cy = p0.y + size.y / 2, lh = ImGui::GetTextLineHeight();
-    const ImU32 on = ImGui::GetColorU32(th.on_accent);
+    const ImU32 on = col(th.on_accent);
     if (primary) {
         dl->AddTriangleFilled(ImVec2(left + 11, cy), ImVec2(left, cy + 6.05f), ImVec2(left, cy - 6.05f), on);
         dl->AddText(ImVec2(left + 21, cy - lh / 2), on, caption, end);
@@ -208,7 +204,7 @@ void image_fit(const LauncherPicture& pic, float bw, float bh)
 
 void hero_boxart_centered(const LauncherPicture& pic, float H, float W)
 {
-    const LauncherUiTheme& th = launcher_ui_current_theme();
+    const LauncherTheme& th = launcher_ui_theme();
     const ImVec2 s = hero_boxart_size(pic, H, W);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (W - s.x) / 2);
     const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -239,7 +235,7 @@ void hero_boxart_centered(const LauncherPicture& pic, float H, float W)
 
 void draw_crt_background(ImVec2 p, ImVec2 s)
 {
-    const LauncherUiTheme& th = launcher_ui_current_theme();
+    const LauncherTheme& th = launcher_ui_theme();
     ImDrawList* bg = ImGui::GetBackgroundDrawList();
     const float mid = p.y + 0.42f * s.y;
     const ImU32 top = col(th.window_bg), band = col(th.bg_band);

@@ -29,10 +29,10 @@ ImVec2 hero_boxart_size(const LauncherPicture& pic, float H, float W);
 int elide_left_with(const char* text, float width, char* out, size_t out_size,
                     float (*measure)(const char* text, void* ctx), void* ctx);
 
-void row_label(const char* text, const LauncherUiTheme& th);
-void row_label_right(const char* text, const LauncherUiTheme& th, float control_width);
-void state_mark(bool ok, const LauncherUiTheme& th);
-void kv_row(const char* key, const char* value, const LauncherUiTheme& th, bool show_mark, bool mark_ok);
+void row_label(const char* text, const LauncherTheme& th);
+void row_label_right(const char* text, const LauncherTheme& th, float control_width);
+void state_mark(bool ok, const LauncherTheme& th);
+void kv_row(const char* key, const char* value, const LauncherTheme& th, bool show_mark, bool mark_ok);
 void eyebrow_tracked(const char* text);
 bool neon_cta(const char* id, const char* caption, ImVec2 size, bool enabled, bool primary);
 void begin_container(const char* name, ImVec2 size, ImGuiWindowFlags child_flags = 0);

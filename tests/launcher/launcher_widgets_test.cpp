@@ -109,7 +109,7 @@ TEST_F(ImGuiFrame, RightAlignedLabelKeepsTheLabelGap)
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(300, 200));
     ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoDecoration);
-    LauncherUiTheme th = launcher_ui_theme(nullptr);
+    const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
     row_label_right("Volume", th, 1000); // wider than the window
     const float label_end = ImGui::GetItemRectMax().x;
     const float x = ImGui::GetCursorScreenPos().x;
