@@ -109,8 +109,17 @@ void play_pressed(LauncherModel* m)
         return;
     }
 #endif
-    // The provider table has no rows in this build (start-up applies the
-    // mod plan itself), so there is no commit to run here: the game starts.
+    // The chosen mods are committed for the medium before the game starts;
+    // a failure is shown on the Mods page and the game does not start.
+    // (The commit runs here on the UI thread: the worker that runs it
+    // behind a "Preparing game" window is not built yet.)
+    const DeduzoLauncherCModProvider* mp = m->mod_provider;
+    if (mp && mp->commit && !mp->commit(mp->context, m->media_path)) {
+        const char* e = mp->error ? mp->error(mp->context) : nullptr;
+        snprintf(m->mod_status, sizeof m->mod_status, "%s", e && *e ? e : "The mod operation failed.");
+        launcher_model_set_view(m, 4);
+        return;
+    }
     m->mod_status[0] = 0;
     m->launch_action = 1;
 }

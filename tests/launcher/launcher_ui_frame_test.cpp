@@ -154,3 +154,58 @@ TEST_F(Frame, ClickingPlayWithAMediumPlays)
 }
 
 } // namespace
+
+namespace {
+
+struct FakeMods {
+    int result = 0;
+    const char* text = "";
+    std::string committed;
+};
+
+int fake_commit(void* ctx, const char* path)
+{
+    auto* f = static_cast<FakeMods*>(ctx);
+    f->committed = path ? path : "";
+    return f->result;
+}
+const char* fake_error(void* ctx) { return static_cast<FakeMods*>(ctx)->text; }
+
+TEST_F(Frame, PlayCommitsTheModsFirstAndAFailureStaysOnTheModsPage)
+{
+    struct Case {
+        int result;
+        const char* text;
+        int action, view;
+        const char* status;
+    } cases[] = {{1, "", 1, 0, ""}, {0, "pack broken", 0, 4, "pack broken"}, {0, "", 0, 4, "The mod operation failed."}};
+    for (const Case& c : cases) {
+        lntest::UiModel m;
+        m->media_loaded = 1;
+        snprintf(m->media_path, sizeof m->media_path, "/d/game.cue");
+        FakeMods fake{c.result, c.text, {}};
+        DeduzoLauncherCModProvider p = {};
+        p.context = &fake;
+        p.commit = fake_commit;
+        p.error = fake_error;
+        m->mod_provider = &p;
+        const float W = 1100, H = 868;
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(W, H);
+        const ImVec2 play(W - th.window_padding - 105, H - 62);
+        for (bool down : {false, false, true, false}) {
+            io.MousePos = play;
+            io.MouseDown[0] = down;
+            io.DeltaTime = 1.0f / 60;
+            ImGui::NewFrame();
+            draw_ui(m.get(), th, W);
+            ImGui::Render();
+        }
+        EXPECT_EQ(fake.committed, "/d/game.cue");
+        EXPECT_EQ(m->launch_action, c.action) << c.text;
+        EXPECT_EQ(m->view, c.view) << c.text;
+        EXPECT_STREQ(m->mod_status, c.status);
+    }
+}
+
+} // namespace
