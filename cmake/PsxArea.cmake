@@ -297,11 +297,6 @@ set(PSX_UNITS_WAITING
   # the inspection server's high-resolution screenshot reads the OpenGL
   # renderer's scaled picture
   gpu/gl_readback.cpp
-  # the inspection server's renderer read-outs (present log, batch and PGXP
-  # counters, dirty blocks)
-  # the launcher's run loop feeds its Dear ImGui context from the
-  # platform's events
-  host/menu/imgui_input.cpp
   # the inspection server's "xlate" command serves the translator's views
   host/xlate/text_xlate_json.cpp
   # a presenter would run the frame blend and the flash guard once per

@@ -254,6 +254,9 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("PSX_LAUNCHER_BOOT_TIMING"),
     text("DEDUZO_NETPLAY_LAUNCH"),
     text("DEDUZO_UI_PICKER_SELFTEST"),
+    text("LNG_SCRIPT"),
+    number("LNG_SMOKE_FRAMES", 0, kI32Min, kI32Max),
+    flag_one("LNG_NAV_ALWAYS"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -296,6 +296,11 @@ typedef enum PsxSwitchId {
     PSX_SW_DEDUZO_NETPLAY_LAUNCH,
     /* the file-picker self-test runs in place of the launcher */
     PSX_SW_DEDUZO_UI_PICKER_SELFTEST,
+    /* the launcher's UI test script (text), its frame limit (frames; 0
+       none) and the always-visible navigation cursor (first character 1) */
+    PSX_SW_LNG_SCRIPT,
+    PSX_SW_LNG_SMOKE_FRAMES,
+    PSX_SW_LNG_NAV_ALWAYS,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

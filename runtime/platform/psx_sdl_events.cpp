@@ -123,6 +123,14 @@ int psx_sdl_poll_event(PsxEvent* out)
     return 1;
 }
 
+int psx_sdl_wait_event_timeout(PsxEvent* out, int32_t ms)
+{
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, ms)) return 0;
+    if (out) translate(e, *out);
+    return 1;
+}
+
 int psx_sdl_push_event(const PsxEvent* event)
 {
     if (!event) return 0;
@@ -184,6 +192,12 @@ int psx_sdl_push_event(const PsxEvent* event)
         e.cbutton.which = (SDL_JoystickID)(event->gbutton.which - 1);
         e.cbutton.button = event->gbutton.button;
         e.cbutton.state = event->type == PSX_EVENT_GAMEPAD_BUTTON_DOWN ? SDL_PRESSED : SDL_RELEASED;
+        break;
+    case PSX_EVENT_GAMEPAD_AXIS_MOTION:
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.which = (SDL_JoystickID)(event->gaxis.which - 1);
+        e.caxis.axis = event->gaxis.axis;
+        e.caxis.value = event->gaxis.value;
         break;
     case PSX_EVENT_GAMEPAD_ADDED:
         // SDL2 names an arriving pad by device index

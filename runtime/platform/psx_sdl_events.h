@@ -181,9 +181,11 @@ typedef union PsxEvent {
 
 // 1 and the next event in out, or 0 when the queue is empty.
 int psx_sdl_poll_event(PsxEvent* out);
+// The same, waiting up to ms milliseconds for one.
+int psx_sdl_wait_event_timeout(PsxEvent* out, int32_t ms);
 // Appends an event of one of the kinds above (quit, keys, typed text,
-// mouse motion, buttons and wheel, gamepad buttons and hot-plug); 1 when
-// queued.
+// mouse motion, buttons and wheel, gamepad buttons, sticks and hot-plug);
+// 1 when queued.
 int psx_sdl_push_event(const PsxEvent* event);
 void psx_sdl_pump_events(void);
 void psx_sdl_flush_events(void);

@@ -54,6 +54,19 @@ uint32_t psx_sdl_window_id(PsxSdlWindow* window)
     return window ? SDL_GetWindowID(reinterpret_cast<SDL_Window*>(window)) : 0;
 }
 
+void psx_sdl_warp_mouse_in_window(PsxSdlWindow* window, float x, float y)
+{
+    if (window) SDL_WarpMouseInWindow(reinterpret_cast<SDL_Window*>(window), (int)x, (int)y);
+}
+
+void psx_sdl_get_global_mouse_position(float* x, float* y)
+{
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    if (x) *x = (float)gx;
+    if (y) *y = (float)gy;
+}
+
 int psx_sdl_set_window_relative_mouse_mode(PsxSdlWindow* window, int on)
 {
     if (!window) return 0;

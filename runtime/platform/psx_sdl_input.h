@@ -39,6 +39,10 @@ int32_t psx_sdl_key_from_scancode(int32_t scancode);
 PsxSdlWindow* psx_sdl_get_keyboard_focus(void);
 /* The id window events carry; 0 without a window. */
 uint32_t psx_sdl_window_id(PsxSdlWindow* window);
+/* Moves the mouse to (x, y) in the window's units; nothing without one. */
+void psx_sdl_warp_mouse_in_window(PsxSdlWindow* window, float x, float y);
+/* The mouse's position on the desktop. */
+void psx_sdl_get_global_mouse_position(float* x, float* y);
 /* Holds the mouse in the window and reports relative motion (SDL2 has one
    relative mode for the whole program). 1 on success; 0 without a window. */
 int psx_sdl_set_window_relative_mouse_mode(PsxSdlWindow* window, int on);

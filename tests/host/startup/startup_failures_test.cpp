@@ -273,8 +273,10 @@ TEST(StartupWindow, SizeAndFullscreenFromTheSettingsAndGameMode)
     for (const auto& c : cases) {
         ProgramCopy p;
         if (c.settings) p.write("settings.toml", c.settings);
+        // the game's window without the launcher window before it
         const psxtest::ProgramRun r = psxtest::run_program(
-            p.program, c.args, {{"PSX_FRAME_LIMIT", "20"}, {"SDL_AUDIODRIVER", "dummy"}}, p.dir.path());
+            p.program, c.args, {{"PSX_FRAME_LIMIT", "20"}, {"SDL_AUDIODRIVER", "dummy"}, {"PSX_NO_LAUNCHER", "1"}},
+            p.dir.path());
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_TRUE(has_line(r.out, c.line)) << (c.settings ? c.settings : "no settings") << "\n" << r.out;
     }
