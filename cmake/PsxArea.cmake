@@ -319,6 +319,7 @@ set(PSX_UNITS_WAITING
   # colour emoji back end and the flag sheet
   launcher/deduzo_emoji.cpp
   launcher/deduzo_emoji_scan.cpp
+  launcher/deduzo_emoji_sprites.cpp
   # the run loop lists the gamepads every frame; the netplay pages check
   # and edit UDP ports
   launcher/launcher_gamepads.cpp

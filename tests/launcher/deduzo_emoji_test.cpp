@@ -174,3 +174,46 @@ TEST(EmojiRender, FontSpriteIsNotBlank)
 }
 
 } // namespace
+
+#include "launcher/deduzo_emoji_sprites.h"
+
+namespace {
+
+TEST(EmojiSprites, OneSpritePerSequenceAndRestoreGivesTheTextBack)
+{
+    emoji_sprites_clear();
+    const std::vector<uint8_t> px = sheet();
+    ASSERT_EQ(deduzo_emoji_flags_load_rgba(px.data(), 520, 390), 1);
+    const std::string de = u8({0x1F1E9, 0x1F1EA});
+    const int a = emoji_sprite_for(de.data(), de.size(), 15);
+    ASSERT_EQ(a, 0);
+    EXPECT_EQ(emoji_sprite_for(de.data(), de.size(), 15), 0);
+    EXPECT_TRUE(emoji_sprites_take_dirty());
+    EXPECT_FALSE(emoji_sprites_take_dirty());
+    const EmojiSprite* sp = emoji_sprite_at(a);
+    ASSERT_NE(sp, nullptr);
+    EXPECT_EQ(sp->code_point, 0xE000u);
+    EXPECT_EQ(sp->width, 20);
+    EXPECT_EQ(sp->atlas_rect, -1);
+    // a sequence nothing can draw makes no sprite
+    EXPECT_EQ(emoji_sprite_for("a", 1, 15), -1);
+    EXPECT_EQ(emoji_sprites().size(), 1u);
+
+    // U+E000 is the sprite, U+E001 is beyond the table and stays
+    const std::string display = "hi " + u8({0xE000}) + u8({0xE001}) + "!";
+    char buf[64];
+    emoji_restore(display.c_str(), buf, sizeof buf);
+    EXPECT_EQ(std::string(buf), "hi " + de + u8({0xE001}) + "!");
+    // a piece that does not fit ends the copy
+    char small[6];
+    emoji_restore(display.c_str(), small, sizeof small);
+    EXPECT_STREQ(small, "hi ");
+    emoji_restore("", buf, sizeof buf);
+    EXPECT_STREQ(buf, "");
+    emoji_restore("ab\xE0", buf, sizeof buf);
+    EXPECT_STREQ(buf, "ab\xE0");
+    emoji_sprites_clear();
+    EXPECT_EQ(emoji_sprites().size(), 0u);
+}
+
+} // namespace

@@ -48,6 +48,28 @@ TEST(LauncherWindow, PreservedSdlOutlivesTheWindow)
     psx_sdl_quit();
 }
 
+TEST(LauncherWindow, ForcedScaleCountsOnlyAboveOneUpToFour)
+{
+    launcher_platform_set_quit_sdl(1);
+    LauncherPlatform p;
+    ASSERT_NE(launcher_platform_open(&p, "scale", 600, 400), 0);
+    struct Case {
+        const char* value;
+        float ui_scale;
+    } cases[] = {{"1.0", 1.0f}, {"0.5", 1.0f}, {"5", 1.0f}, {"", 1.0f}, {"1.5", 1.5f}, {"4", 4.0f}};
+    for (const Case& c : cases) {
+        psxtest::set_switch("LNG_FORCE_SCALE", c.value);
+        launcher_platform_refresh_metrics(&p);
+        EXPECT_FLOAT_EQ(p.ui_scale, c.ui_scale) << c.value;
+        // X11 reports this window in pixels: the logical size is the
+        // drawable divided by the scale
+        EXPECT_EQ(p.logical_w, (int32_t)((float)p.pixel_w / c.ui_scale)) << c.value;
+        EXPECT_FLOAT_EQ(p.coord_scale, c.ui_scale > 1.0f ? (float)p.pixel_w / (float)p.logical_w : 1.0f) << c.value;
+    }
+    psxtest::set_switch("LNG_FORCE_SCALE", nullptr);
+    launcher_platform_close(&p);
+}
+
 TEST(LauncherWindow, ForcedUsableAreaShrinksTheCreatedWindow)
 {
     psxtest::set_switch("LNG_FORCE_USABLE_BOUNDS", "1000x700");
