@@ -2,6 +2,7 @@
 // the fit to a forced usable area, and SDL kept running for the game.
 #include <gtest/gtest.h>
 
+#include "launcher/launcher_entry.h"
 #include "launcher/launcher_platform.h"
 #include "platform/psx_sdl_app.h"
 #include "platform/psx_sdl_display.h"
@@ -36,7 +37,8 @@ TEST(LauncherWindow, OpensAGl33CoreContextAndClosesEverything)
 
 TEST(LauncherWindow, PreservedSdlOutlivesTheWindow)
 {
-    launcher_platform_set_quit_sdl(0);
+    // the host's preserve request, as it makes it through its row
+    deduzo_launcher_set_preserve_sdl(1);
     LauncherPlatform p;
     ASSERT_NE(launcher_platform_open(&p, nullptr, 0, 500), 0);
     int w = -1, h = -1;
