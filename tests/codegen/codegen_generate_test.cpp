@@ -330,3 +330,48 @@ TEST_F(RealGenerator, TheDiscMustBeTheTitles)
     }
     EXPECT_EQ(file_text(root / "gen/demo_full_00.cpp"), "stale");
 }
+
+// A generate that succeeded yet left sources missing gets the note in
+// place of the generate help, for 6 hours after its stamp.
+TEST_F(GenerateFixture, TheLoopBreakerNote)
+{
+    generator("", 0);
+    const long long now = 1800000000;
+    EXPECT_EQ(codegen_loop_breaker_note(now), nullptr) << "no stamp";
+    write(root / ".kelvanite_last_generate", std::to_string(now - 100) + "\n");
+    const char* note = codegen_loop_breaker_note(now);
+    ASSERT_NE(note, nullptr);
+    EXPECT_STREQ(note, "A Generate completed here recently, yet the launcher still cannot find "
+                       "generated/demo_game/demo_dispatch.cpp and the BIOS backends under generated/openbios/. "
+                       "generated/ contains: no *_dispatch.cpp at all. Running Generate again will very likely loop "
+                       "\xE2\x80\x94 please report this to the port maintainer: the project's boot-EXE names "
+                       "disagree.");
+    struct Case {
+        long long stamp_age;
+        bool gives;
+    };
+    for (const Case c : {Case{-10, false}, Case{21601, false}, Case{21600, true}, Case{0, true}}) {
+        write(root / ".kelvanite_last_generate", std::to_string(now - c.stamp_age) + "\n");
+        EXPECT_EQ(codegen_loop_breaker_note(now) != nullptr, c.gives) << c.stamp_age;
+    }
+    write(root / ".kelvanite_last_generate", "soon\n");
+    EXPECT_EQ(codegen_loop_breaker_note(now), nullptr);
+
+    // the game is there, the BIOS backends are not
+    write(root / ".kelvanite_last_generate", std::to_string(now) + "\n");
+    write(root / "generated/demo_game/demo_dispatch.cpp", "");
+    write(root / "generated/openbios/OpenBIOS_dispatch.cpp", "no backend named\n");
+    note = codegen_loop_breaker_note(now);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(std::string(note).rfind("A Generate completed here recently, yet the launcher still cannot find the "
+                                      "BIOS backends under generated/openbios/. generated/ contains: "
+                                      "OpenBIOS_dispatch.cpp, demo_dispatch.cpp. Running Generate again will very "
+                                      "likely loop \xE2\x80\x94 Generate produced the game code but no BIOS backend",
+                                      0),
+              0u)
+        << note;
+    // both there: no note
+    write(root / "generated/openbios/OpenBIOS_full.cpp", "");
+    write(root / "generated/openbios/OpenBIOS_dispatch.cpp", "const X OpenBIOS_psx_bios_backend = {};\n");
+    EXPECT_EQ(codegen_loop_breaker_note(now), nullptr);
+}
