@@ -13,6 +13,7 @@
 #include "mods/mod_disc_patch.h"
 #include "mods/mod_disc_row.h"
 #include "mods/mod_image_digest.h"
+#include "mods/mod_options.h"
 #include "mods/mod_runtime_state.h"
 
 namespace fs = std::filesystem;
@@ -139,6 +140,7 @@ bool mod_runtime_initialize(const fs::path& root, const std::string& game_id, ui
     rt.derived_disc_path.clear();
     rt.boot_entry = 0;
     rt.initialised = rt.applied = false;
+    reset_live_option_overrides();
 
     rt.manager.set_root(root);
     rt.game_id = game_id;

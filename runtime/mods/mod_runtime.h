@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "mods/mod_derived_disc.h"
 #include "mods/mod_disc_plan.h"
 #include "mods/mod_package_manager.h"
+#include "mods/mod_resolution.h"
 
 namespace KelvaniteV4 {
 
@@ -26,7 +28,15 @@ struct ModRuntimePlan {
     std::vector<ModDiscOverlay> overlays;
     std::vector<ModDerivedDiscSpec> derived_discs; // at most one
     std::vector<ModImplicitFeature> implicit_features;
+    // what running plug-ins and the launcher read of the resolution
+    std::vector<ModResolution::Plugin> plugins;
+    std::vector<ModResolution::Resource> resources;
+    std::vector<ModDiagnostic> diagnostics;
+    std::map<std::string, ModSelection> selections;
 };
+
+// The runtime's form of a resolved plan.
+ModRuntimePlan mod_runtime_plan_from(const ModResolution& resolution);
 
 // The resolver and the resource preparation of the package store, installed
 // by the area's install. Neutral: an empty valid plan, nothing to prepare.
@@ -65,6 +75,10 @@ std::filesystem::path mod_runtime_imports_folder();
 // Reports progress to this thread's preparation callback; false (and
 // "Preparation canceled.") when the player cancelled.
 bool preparation_continues(float fraction, const char* message, std::string* error);
+
+// Runs the activation callback of every plug-in entry of the committed
+// plan, in plan order, with that entry as the running plug-in.
+void mod_runtime_activate_plugins();
 
 // For the tests and the inspection: the lifecycle flags and the plan.
 struct ModRuntimeStatus {

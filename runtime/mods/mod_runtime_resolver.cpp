@@ -5,9 +5,7 @@
 
 namespace KelvaniteV4 {
 
-namespace {
-
-ModRuntimePlan runtime_plan(const ModResolution& r)
+ModRuntimePlan mod_runtime_plan_from(const ModResolution& r)
 {
     ModRuntimePlan p;
     p.valid = r.valid;
@@ -28,13 +26,19 @@ ModRuntimePlan runtime_plan(const ModResolution& r)
         p.overlays.push_back({o.target, o.offset, o.payload, o.expected_sha256, o.package, o.feature});
     for (const ModResolution::DerivedDisc& d : r.derived_discs)
         p.derived_discs.push_back({d.patch, d.patch_sha256, d.output_size, d.output_sha256, d.package});
+    p.plugins = r.plugins;
+    p.resources = r.resources;
+    p.diagnostics = r.diagnostics;
+    p.selections = r.selections;
     return p;
 }
+
+namespace {
 
 bool resolve(const ModPackageManager& manager, const std::string& game_id, const std::string& exe_sha256,
              const std::string& disc_sha256, ModRuntimePlan* plan)
 {
-    *plan = runtime_plan(manager.resolve(game_id, exe_sha256, disc_sha256, false));
+    *plan = mod_runtime_plan_from(manager.resolve(game_id, exe_sha256, disc_sha256, false));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mods/mod_runtime.h"
+#include "psx_cpu_state.h"
 
 namespace KelvaniteV4 {
 
@@ -21,6 +22,10 @@ struct RuntimeMods {
     bool initialised = false;
     bool committed = false;
     bool applied = false;
+    // the plug-in whose callback runs, with its CPU (null outside guest hooks)
+    const ModResolution::Plugin* current_plugin = nullptr;
+    CPUState* current_cpu = nullptr;
+    bool finish_requested = false;
 };
 
 RuntimeMods& mod_runtime_state();

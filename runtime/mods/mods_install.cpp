@@ -3,17 +3,28 @@
 // never depends on link order or on static initialisers.
 #include "mods/mods_install.h"
 
+#include "mods/mod_builtin_plugins.h"
 #include "mods/mod_guest_functions.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_runtime.h"
+#include "psx_mod_options.h"
 
 namespace KelvaniteV4 {
 
 namespace {
 
-// Rows are added as the enhancement plug-ins land.
 constexpr ModBuiltinPlugin kBuiltinPlugins[] = {
-    {nullptr, nullptr},
+    {"psx.fast-loading", builtin_fast_loading_activate, nullptr},
+    {"psx.cd-speed", builtin_cd_speed_activate, nullptr},
+    {"psx.pgxp", builtin_pgxp_activate, nullptr},
+    {"psx.bezel", builtin_bezel_activate, nullptr},
+    {"psx.8mb-ram", builtin_8mb_ram_activate, nullptr},
+    {"psx.hd-textures", builtin_hd_textures_activate, nullptr},
+    {"psx.crt-filter", builtin_crt_filter_activate, builtin_crt_filter_option_changed},
+    {"psx.image-filtering", builtin_image_filtering_activate, builtin_image_filtering_option_changed},
+    {"psx.enhanced-audio", builtin_enhanced_audio_activate, nullptr},
+    {"psx.rewind", builtin_rewind_activate, nullptr},
+    {"psx.internal-resolution", builtin_internal_resolution_activate, builtin_internal_resolution_option_changed},
 };
 
 } // namespace
@@ -32,8 +43,11 @@ void mod_register_builtin_plugins()
 {
     size_t count = 0;
     const ModBuiltinPlugin* rows = mod_builtin_plugins(&count);
-    for (size_t i = 0; i < count; i++)
+    for (size_t i = 0; i < count; i++) {
         psx_mod_register_activation_plugin(rows[i].id, rows[i].activate);
+        if (rows[i].option_changed)
+            psx_mod_register_option_changed_plugin(rows[i].id, rows[i].option_changed);
+    }
 }
 
 } // namespace KelvaniteV4

@@ -9,10 +9,12 @@
 
 namespace KelvaniteV4 {
 
-// One enhancement plug-in built into the program: its id and activation.
+// One enhancement plug-in built into the program: its id, activation and
+// option-changed callback (null: options wait for the next session).
 struct ModBuiltinPlugin {
     const char* id;
     void (*activate)(void);
+    int (*option_changed)(const char* option, const char* value);
 };
 
 // The built-in plug-ins, registered by mods_install() in this order.
