@@ -59,8 +59,8 @@ bool read_record(const char* path, std::string& text, std::string& why)
     return ok;
 }
 
-bool settle(const DeduzoLauncherCGameInfo* info, const char* record, DeduzoLauncherCNetplayLaunch& launch,
-            std::string& why)
+bool settle(const DeduzoLauncherCGameInfo* info, const char* record, const char* media_path,
+            DeduzoLauncherCNetplayLaunch& launch, std::string& why)
 {
     const DeduzoLauncherCNetplayCallbacks* np = info ? info->netplay : nullptr;
     if (!np || !np->parse_launch_record || !np->take_launch) {
@@ -80,6 +80,11 @@ bool settle(const DeduzoLauncherCGameInfo* info, const char* record, DeduzoLaunc
         const char* last = np->last_error ? np->last_error(np->context) : nullptr;
         const bool has = last && last[0];
         why = format("the game could not settle the match%s%s", has ? ": " : "", has ? last : "");
+        return false;
+    }
+    const DeduzoLauncherCModProvider* mods = info->mod_provider;
+    if (mods && mods->commit_netplay && mods->commit_netplay(mods->context, media_path ? media_path : "") == 0) {
+        why = "the game's mods could not be cleared for the match";
         return false;
     }
     return true;
@@ -107,7 +112,7 @@ int launcher_netplay_handoff(const char* record, DeduzoLauncherCSettings* settin
 {
     DeduzoLauncherCNetplayLaunch launch;
     std::string why;
-    if (settle(info, record, launch, why)) {
+    if (settle(info, record, media_path, launch, why)) {
         const DeduzoLauncherCNetplayCallbacks* np = info->netplay;
         if (np->launch_done) np->launch_done(np->context);
         if (settings) settings->netplay_launch = launch;

@@ -237,6 +237,11 @@ TEST_F(HandoffFixture, EveryFailureIsReportedAndLeavesTheSettings)
              f.np_state.last_error = "peer left";
          }, "the game could not settle the match: peer left"},
         {"not taken", [](HandoffFixture& f) { f.np_state.take_answer = 0; }, "the game could not settle the match"},
+        {"mods not cleared", [](HandoffFixture& f) {
+             static DeduzoLauncherCModProvider mods{};
+             mods.commit_netplay = [](void*, const char* media) { return strcmp(media, "/d/g.cue") == 0 ? 0 : 1; };
+             f.info.mod_provider = &mods;
+         }, "the game's mods could not be cleared for the match"},
     };
     for (const Case& c : cases) {
         SetUp();
