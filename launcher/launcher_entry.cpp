@@ -9,15 +9,20 @@
 #include <string.h>
 
 #include <memory>
+#include <string>
 
+#include "config/psx_switches.h"
 #include "launcher/launcher_backend.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_boot_timing.h"
+#include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_handoff.h"
 #include "launcher/launcher_jobs.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_theme.h"
 #include "launcher/platform_settings_ini.h"
+#include "platform/psx_process.h"
 
 namespace {
 
@@ -82,17 +87,20 @@ int launcher_window_file_path(const char* config_path, char* out, int out_size)
     return 1;
 }
 
-void launcher_window_file_read(const char* path, int32_t* w, int32_t* h)
+void launcher_window_file_parse(const char* text, size_t size, int32_t* w, int32_t* h)
 {
     int32_t fw = 0, fh = 0;
-    FILE* f = path && path[0] ? fopen(path, "rb") : nullptr;
-    if (f) {
-        char line[256];
-        while (fgets(line, sizeof line, f)) {
-            if (strncmp(line, "logical_width=", 14) == 0) fw = launcher_window_dimension(line + 14);
-            else if (strncmp(line, "logical_height=", 15) == 0) fh = launcher_window_dimension(line + 15);
-        }
-        fclose(f);
+    // read as lines of at most 255 characters: a longer line goes on as
+    // the next piece
+    size_t pos = 0;
+    while (text && pos < size) {
+        size_t end = pos;
+        while (end < size && end - pos < 255 && text[end] != '\n') ++end;
+        if (end < size && text[end] == '\n' && end - pos < 255) ++end;
+        const std::string line(text + pos, end - pos);
+        pos = end;
+        if (line.compare(0, 14, "logical_width=") == 0) fw = launcher_window_dimension(line.c_str() + 14);
+        else if (line.compare(0, 15, "logical_height=") == 0) fh = launcher_window_dimension(line.c_str() + 15);
     }
     if (fw == 0 || fh == 0) {
         fw = kDefaultW;
@@ -100,6 +108,19 @@ void launcher_window_file_read(const char* path, int32_t* w, int32_t* h)
     }
     *w = fw;
     *h = fh;
+}
+
+void launcher_window_file_read(const char* path, int32_t* w, int32_t* h)
+{
+    std::string text;
+    FILE* f = path && path[0] ? fopen(path, "rb") : nullptr;
+    if (f) {
+        char buf[4096];
+        // the file is a few lines; a huge one is read no further than 64 KiB
+        for (size_t n; text.size() < 65536 && (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        fclose(f);
+    }
+    launcher_window_file_parse(text.data(), text.size(), w, h);
 }
 
 void launcher_window_file_write(const char* path, int32_t w, int32_t h)
@@ -116,6 +137,16 @@ int deduzo_launcher_run_window(const char* title, DeduzoLauncherCSettings* setti
                                int out_size)
 {
     g_last_relaunch_exe[0] = 0;
+    if (launcher_file_picker_selftest()) return DEDUZO_LAUNCHER_UNAVAILABLE;
+    const char* record = psx_switch_text(PSX_SW_DEDUZO_NETPLAY_LAUNCH);
+    if (record && record[0]) {
+        char path[1024];
+        snprintf(path, sizeof path, "%s", record);
+        // nothing started later inherits the record
+        psx_env_set("DEDUZO_NETPLAY_LAUNCH", "");
+        psx_switch_set(PSX_SW_DEDUZO_NETPLAY_LAUNCH, "");
+        return launcher_netplay_handoff(path, settings, info, media_path, out_path, out_size);
+    }
     launcher_boot_timing_mark("rui:run_window:enter");
 
     char window_file[1100] = {0};

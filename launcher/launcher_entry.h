@@ -4,6 +4,7 @@
 // switch, the program to start again after a rebuild, and the window-size
 // file's reader.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "deduzo_launcher_c.h"
@@ -28,5 +29,6 @@ int launcher_window_dimension(const char* text);
 int launcher_window_file_path(const char* config_path, char* out, int out_size);
 // The logical size the window file holds; 1100 x 880 when it holds none.
 void launcher_window_file_read(const char* path, int32_t* w, int32_t* h);
+void launcher_window_file_parse(const char* text, size_t size, int32_t* w, int32_t* h);
 // Rewrites the file with the size when both lie in 200..16384.
 void launcher_window_file_write(const char* path, int32_t w, int32_t h);

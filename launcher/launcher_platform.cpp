@@ -7,6 +7,7 @@
 
 #include "config/psx_switches.h"
 #include "launcher/launcher_boot_timing.h"
+#include "launcher/launcher_image.h"
 #include "platform/psx_sdl_app.h"
 #include "platform/psx_sdl_display.h"
 #include "platform/psx_sdl_video.h"
@@ -214,7 +215,10 @@ void launcher_platform_close(LauncherPlatform* p)
 
 void launcher_platform_set_icon(LauncherPlatform* p, const char* image_path)
 {
-    // the image decoder comes with the launcher's pictures
-    (void)p;
-    (void)image_path;
+    if (!p || !p->window || !image_path || !image_path[0]) return;
+    int32_t w = 0, h = 0;
+    uint8_t* px = launcher_image_load_rgba(image_path, &w, &h);
+    if (!px) return;
+    psx_sdl_set_window_icon_rgba32(p->window, px, w, h, w * 4);
+    launcher_image_free(px);
 }

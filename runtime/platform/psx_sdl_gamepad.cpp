@@ -265,4 +265,51 @@ int psx_sdl_haptic_stop_effects(PsxSdlHaptic* haptic)
     return SDL_HapticStopAll(hap(haptic)) == 0 ? 1 : 0;
 }
 
+const char* psx_sdl_gamepad_name_for_id(int32_t id)
+{
+    const int i = index_of(id);
+    return i >= 0 ? SDL_GameControllerNameForIndex(i) : nullptr;
+}
+
+int psx_sdl_gamepad_mapping(PsxSdlGamepad* gamepad, char* out, size_t size)
+{
+    if (!out || !size) return 0;
+    out[0] = 0;
+    char* m = gamepad ? SDL_GameControllerMapping(pad(gamepad)) : nullptr;
+    if (!m) return 0;
+    snprintf(out, size, "%s", m);
+    SDL_free(m);
+    return 1;
+}
+
+int psx_sdl_gamepad_has_gyro(PsxSdlGamepad* gamepad)
+{
+    return gamepad && SDL_GameControllerHasSensor(pad(gamepad), SDL_SENSOR_GYRO) ? 1 : 0;
+}
+
+int psx_sdl_gamepad_set_gyro(PsxSdlGamepad* gamepad, int on)
+{
+    if (!gamepad) return 0;
+    return SDL_GameControllerSetSensorEnabled(pad(gamepad), SDL_SENSOR_GYRO, on ? SDL_TRUE : SDL_FALSE) == 0 ? 1 : 0;
+}
+
+int psx_sdl_gamepad_gyro(PsxSdlGamepad* gamepad, float rates[3])
+{
+    if (!gamepad || !rates) return 0;
+    return SDL_GameControllerGetSensorData(pad(gamepad), SDL_SENSOR_GYRO, rates, 3) == 0 ? 1 : 0;
+}
+
+int32_t psx_sdl_attach_virtual_gamepad(void)
+{
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    return index < 0 ? -1 : to_id(SDL_JoystickGetDeviceInstanceID(index));
+}
+
+int psx_sdl_detach_virtual_gamepad(int32_t id)
+{
+    const int i = index_of(id);
+    return i >= 0 && SDL_JoystickIsVirtual(i) && SDL_JoystickDetachVirtual(i) == 0 ? 1 : 0;
+}
+
 } // extern "C"

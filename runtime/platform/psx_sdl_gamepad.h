@@ -59,6 +59,21 @@ int psx_sdl_gamepad_axis_from_string(const char* name);
 const char* psx_sdl_gamepad_string_for_button(int button);
 const char* psx_sdl_gamepad_string_for_axis(int axis);
 
+// SDL's name of an attached gamepad by id; null when it has none.
+const char* psx_sdl_gamepad_name_for_id(int32_t id);
+// SDL's mapping text of an open gamepad into out; 0 (and "") without one.
+int psx_sdl_gamepad_mapping(PsxSdlGamepad* gamepad, char* out, size_t size);
+// The motion sensor: has one, switch it on or off (1 when SDL took it),
+// and one sample of three rates in radians per second.
+int psx_sdl_gamepad_has_gyro(PsxSdlGamepad* gamepad);
+int psx_sdl_gamepad_set_gyro(PsxSdlGamepad* gamepad, int on);
+int psx_sdl_gamepad_gyro(PsxSdlGamepad* gamepad, float rates[3]);
+
+// A software gamepad with SDL's standard layout (tests): the new joystick's
+// id, or -1. Detaching unplugs it.
+int32_t psx_sdl_attach_virtual_gamepad(void);
+int psx_sdl_detach_virtual_gamepad(int32_t id);
+
 // ---- haptic ----
 #define PSX_HAPTIC_CONSTANT 0x1u
 #define PSX_HAPTIC_SPRING 0x2u

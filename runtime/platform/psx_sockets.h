@@ -44,6 +44,13 @@ size_t psx_socket_send_all(PsxSocket s, const void* data, size_t size, int piece
 void psx_socket_shutdown_send(PsxSocket s);
 void psx_socket_close(PsxSocket s);
 
+// UDP: 1 when a datagram socket can be bound to 0.0.0.0:port right now (it
+// is closed again at once); 0 when the bind or the socket fails.
+int psx_udp_port_bindable(uint16_t port);
+// Holds 0.0.0.0:port bound (the exclusive-use option on Windows) until
+// closed; PSX_SOCKET_INVALID when it cannot be bound.
+PsxSocket psx_udp_bind_any(uint16_t port);
+
 #ifdef __cplusplus
 }
 #endif

@@ -187,7 +187,7 @@ bool pick_runtime_file(const char* title, const char* filter, fs::path& out_path
         return false;
     }
     std::string chosen;
-    if (!psx_dialog_pick_file(t, filter, &chosen) || chosen.empty())
+    if (psx_dialog_pick_file(t, filter, &chosen) != 1 || chosen.empty())
         return false;
     out_path = path_from_utf8(chosen);
     return true;

@@ -4,6 +4,8 @@
 #include "host/startup/session_flags.h"
 #include "probe_package.h"
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 using hostprobe::Package;
@@ -137,10 +139,18 @@ TEST(RuntimePaths, PickerInAnUnattendedRunNamesTheFlag)
                    "  Supply it on the command line:  --disc <path>   (or set it in game.toml).\n");
     EXPECT_EQ(out, fs::path("unchanged"));
 
-    // without a file dialog on this system the player is told the same way
+    // without a file dialog (no display to show one on) the player is told
+    // the same way
+    const char* display = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    const std::string saved_display = display ? display : "", saved_wayland = wayland ? wayland : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(pick_runtime_file("Select BIOS", "All\0*.*\0", out, "--bios"));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("--bios <path>"), std::string::npos);
+    if (display) setenv("DISPLAY", saved_display.c_str(), 1);
+    if (wayland) setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
 }
 
 TEST(RuntimePaths, TextFunctions)

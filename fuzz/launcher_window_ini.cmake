@@ -1,0 +1,1 @@
+psx_add_fuzz_target(launcher_window_ini SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/launcher_window_ini_fuzz.cpp LIBS psx_runtime)
