@@ -8,15 +8,13 @@
 
 #include "host/input/frame_input.h"
 #include "imgui_internal.h"
+#include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_imgui_shim.h"
+#include "launcher/launcher_memcards.h"
 #include "launcher/launcher_profiles.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_theme.h"
-#if __has_include("launcher/launcher_bios.h")
-#include "launcher/launcher_bios.h"
-#define LAUNCHER_HAS_BIOS_GATES 1
-#endif
 
 LauncherFramePictures g_frame_pictures = {};
 
@@ -93,22 +91,15 @@ void draw_panel(const LauncherPanel* p, LauncherModel* m, const LauncherTheme& t
 
 bool play_enabled(const LauncherModel* m)
 {
-#ifdef LAUNCHER_HAS_BIOS_GATES
     return launcher_model_can_launch(m) || launcher_model_bios_blocks_play(m);
-#else
-    // the gate without the BIOS verdicts' own rules: a medium and no job
-    return m->media_loaded && !m->job_running && (!m->bios_required || m->bios_usable);
-#endif
 }
 
 void play_pressed(LauncherModel* m)
 {
-#ifdef LAUNCHER_HAS_BIOS_GATES
     if (launcher_model_bios_blocks_play(m)) {
         launcher_model_bios_play_prompt(m);
         return;
     }
-#endif
     // The chosen mods are committed for the medium before the game starts;
     // a failure is shown on the Mods page and the game does not start.
     // (The commit runs here on the UI thread: the worker that runs it
@@ -127,12 +118,10 @@ void play_pressed(LauncherModel* m)
 void play_tooltip(const LauncherModel* m)
 {
     const char* word = m->media_word ? m->media_word : "ROM";
-#ifdef LAUNCHER_HAS_BIOS_GATES
     if (m->bios_name && launcher_model_bios_missing(m)) {
         ImGui::SetTooltip("Select the %s first", m->bios_name);
         return;
     }
-#endif
     if (m->bios_required && !m->bios_usable) {
         ImGui::SetTooltip("Select a valid BIOS first (or Use OpenBIOS when this build allows it).");
     } else if (!m->media_loaded) {
