@@ -245,6 +245,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("KELVANITE_FORCE_SETUP"),
     text("HOME"),
     text("PSX_RENDER_PASS_REFUSE"),
+    text("PSX_GAME_FILTER_OFFLINE_PROBE"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

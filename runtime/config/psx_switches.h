@@ -280,6 +280,8 @@ typedef enum PsxSwitchId {
     /* the OpenGL renderer refuses every render pass (debug; set, not
        empty and not starting with "0") */
     PSX_SW_RENDER_PASS_REFUSE,
+    /* the title's netplay function hooks also run offline (exactly "1") */
+    PSX_SW_GAME_FILTER_OFFLINE_PROBE,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

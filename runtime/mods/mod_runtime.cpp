@@ -13,6 +13,7 @@
 #include "mods/mod_disc_patch.h"
 #include "mods/mod_disc_row.h"
 #include "mods/mod_image_digest.h"
+#include "mods/mod_hook_tables.h"
 #include "mods/mod_runtime_state.h"
 
 namespace fs = std::filesystem;
@@ -138,7 +139,8 @@ bool mod_runtime_initialize(const fs::path& root, const std::string& game_id, ui
     rt.image_path.clear();
     rt.derived_disc_path.clear();
     rt.boot_entry = 0;
-    rt.initialised = rt.applied = false;
+    rt.initialised = rt.applied = rt.writes_refused = false;
+    clear_function_entry_hooks();
 
     rt.manager.set_root(root);
     rt.game_id = game_id;

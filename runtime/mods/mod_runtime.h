@@ -17,6 +17,21 @@
 
 namespace KelvaniteV4 {
 
+// A plug-in the plan activates, in plan order. Hook tables point at these
+// records, so they live as long as the committed plan.
+struct ModRuntimePlugin {
+    std::string id;
+    std::string package;
+    std::string feature;
+    bool host_output = false; // netplay role: runs on a copy in own-view sessions
+};
+
+// A resource of the plan as save-state isolation checks it.
+struct ModRuntimeResource {
+    uint64_t verified_size = 0; // 0: not verified
+    std::string sha256;
+};
+
 // A resolved plan as the runtime installs it, in the resolver's order.
 struct ModRuntimePlan {
     bool valid = false;
@@ -26,6 +41,9 @@ struct ModRuntimePlan {
     std::vector<ModDiscOverlay> overlays;
     std::vector<ModDerivedDiscSpec> derived_discs; // at most one
     std::vector<ModImplicitFeature> implicit_features;
+    std::vector<ModRuntimePlugin> plugins;
+    std::vector<ModRuntimeResource> resources;
+    bool isolated = false; // an active package keeps save states of its own
 };
 
 // The resolver and the resource preparation of the package store, installed

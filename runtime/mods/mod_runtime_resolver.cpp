@@ -28,6 +28,13 @@ ModRuntimePlan runtime_plan(const ModResolution& r)
         p.overlays.push_back({o.target, o.offset, o.payload, o.expected_sha256, o.package, o.feature});
     for (const ModResolution::DerivedDisc& d : r.derived_discs)
         p.derived_discs.push_back({d.patch, d.patch_sha256, d.output_size, d.output_sha256, d.package});
+    for (const ModResolution::Plugin& pl : r.plugins)
+        p.plugins.push_back({pl.id, pl.package, pl.feature, pl.netplay_host_output});
+    for (const ModResolution::Resource& res : r.resources)
+        p.resources.push_back({res.bytes ? uint64_t(res.bytes->size()) : 0, res.sha256});
+    for (const ModPackage* pkg : r.packages)
+        if (pkg && pkg->save_compatibility == "isolated")
+            p.isolated = true;
     return p;
 }
 

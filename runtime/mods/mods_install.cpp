@@ -3,7 +3,11 @@
 // never depends on link order or on static initialisers.
 #include "mods/mods_install.h"
 
+#include "mods/mod_activation.h"
 #include "mods/mod_guest_functions.h"
+#include "mods/mod_hook_probe.h"
+#include "mods/mod_hook_tables.h"
+#include "mods/mod_texture_banks.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_runtime.h"
 
@@ -13,6 +17,7 @@ namespace {
 
 // Rows are added as the enhancement plug-ins land.
 constexpr ModBuiltinPlugin kBuiltinPlugins[] = {
+    {kHookProbeId, mod_hook_probe_activate, mod_hook_probe_register},
     {nullptr, nullptr},
 };
 
@@ -32,8 +37,13 @@ void mod_register_builtin_plugins()
 {
     size_t count = 0;
     const ModBuiltinPlugin* rows = mod_builtin_plugins(&count);
-    for (size_t i = 0; i < count; i++)
-        psx_mod_register_activation_plugin(rows[i].id, rows[i].activate);
+    for (size_t i = 0; i < count; i++) {
+        // a second call finds the slot taken and registers no hooks again
+        if (!psx_mod_register_activation_plugin(rows[i].id, rows[i].activate))
+            continue;
+        if (rows[i].register_hooks)
+            rows[i].register_hooks();
+    }
 }
 
 } // namespace KelvaniteV4
@@ -43,4 +53,7 @@ extern "C" void mods_install(void)
     mod_guest_functions_init();
     KelvaniteV4::mod_register_builtin_plugins();
     KelvaniteV4::mod_runtime_resolver_install();
+    KelvaniteV4::mod_hook_tables_install();
+    mod_activation_install();
+    mod_texture_banks_install();
 }

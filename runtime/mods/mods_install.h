@@ -9,10 +9,13 @@
 
 namespace KelvaniteV4 {
 
-// One enhancement plug-in built into the program: its id and activation.
+// One plug-in built into the program: its id, activation and, when it
+// has hooks that must exist before activation arms them, their
+// registration.
 struct ModBuiltinPlugin {
     const char* id;
     void (*activate)(void);
+    void (*register_hooks)(void) = nullptr;
 };
 
 // The built-in plug-ins, registered by mods_install() in this order.

@@ -12,6 +12,7 @@
 #include "devices/spu/audio_trace.h"
 #include "gpu/gpu_render.h"
 #include "host/input/host_input_install.h"
+#include "host/startup/host_mod_wiring.h"
 #include "host/startup/startup_state.h"
 #include "host/video/host_render_pass_wiring.h"
 #include "host/video/video_state.h"
@@ -86,8 +87,9 @@ bool apply_session_mod_plan(bool netplay)
     psx_mod_set_guest_cycle_scale_gate(0);
     // no render passes, stereo pairs or projection histories carried over
     host_render_pass_session_reset();
-    // nothing to activate; what activated mods would choose stays neutral
     s_audio_sync_target = psx_audio_sync_target(0);
+    if (!host_mod_session_start(startup_session(), netplay))
+        return false;
     func_override_install();
     return true;
 }
