@@ -1,7 +1,9 @@
 // Generate, the BIOS for it, and the rebuild with its relaunch.
 #include "codegen/codegen_generate.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -261,6 +263,62 @@ int codegen_generate(const char* disc, CodegenProgressFn progress, void* context
     codegen_write_line_file(codegen_join(st.project_root, kStamp), std::to_string((long long)std::time(nullptr)));
     report(progress, context, 1.0f, "Generate complete");
     return 1;
+}
+
+const char* codegen_loop_breaker_note(long long now)
+{
+    CodegenHostState& st = codegen_host_state();
+    std::string line;
+    if (st.project_root.empty() || !codegen_read_line_file(codegen_join(st.project_root, kStamp), &line))
+        return nullptr;
+    line.resize(std::min<size_t>(line.size(), 63));
+    char* end = nullptr;
+    const long long t = std::strtoll(line.c_str(), &end, 10);
+    if (end == line.c_str() || t <= 0 || now < t || now - t > 21600)
+        return nullptr;
+    const std::string marker = codegen_cfg_text(st.cfg, CG_GEN_MARKER);
+    const bool marker_missing = !is_file(codegen_join(st.project_root, marker));
+    const bool backends_missing = codegen_bios_backends_missing() != 0;
+    if (!marker_missing && !backends_missing)
+        return nullptr;
+    // what the generated folders hold: the game's and the BIOS's dispatch files
+    std::vector<std::string> names;
+    for (const std::string& rel : {path_utf8(path_from_utf8(marker).parent_path()),
+                                   std::string(codegen_cfg_text(st.cfg, CG_BIOS_GENERATED))}) {
+        std::error_code ec;
+        for (fs::directory_iterator it(path_from_utf8(codegen_join(st.project_root, rel)), ec), last;
+             !ec && it != last; it.increment(ec)) {
+            const std::string name = path_utf8(it->path().filename());
+            if (name.size() > 13 && name.compare(name.size() - 13, 13, "_dispatch.cpp") == 0 &&
+                std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const std::string& n : names) {
+        const std::string next = list.empty() ? n : ", " + n;
+        if (list.size() + next.size() > 511)
+            break;
+        list += next;
+    }
+    std::string note = "A Generate completed here recently, yet the launcher still cannot find ";
+    note += marker_missing ? marker : "";
+    note += marker_missing && backends_missing ? " and " : "";
+    note += backends_missing ? "the BIOS backends under " + std::string(codegen_cfg_text(st.cfg, CG_BIOS_GENERATED)) + "/"
+                             : "";
+    note += ". generated/ contains: " + (list.empty() ? std::string("no *_dispatch.cpp at all") : list);
+    note += ". Running Generate again will very likely loop \xE2\x80\x94 ";
+    note += marker_missing ? "please report this to the port maintainer: the project's boot-EXE names disagree"
+                           : "Generate produced the game code but no BIOS backend, which normally means it had no "
+                             "retail BIOS to work from. Select the PlayStation BIOS dump this port requires (named "
+                             "in the README; it must be exactly 512 KB) in the launcher, then run Generate again";
+    note += ".";
+    if (note.size() > 1023)
+        note.resize(1023);
+    st.loop_breaker_note = note;
+    std::fprintf(stderr, "kelvanite-codegen: %s\n", note.c_str());
+    return st.loop_breaker_note.c_str();
 }
 
 int codegen_schedule_rebuild(CodegenProgressFn progress, void* context, std::string* error)

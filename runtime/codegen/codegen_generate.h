@@ -28,6 +28,13 @@ int codegen_bios_for_generate(std::string* bios, std::string* error);
 // with a sentence in *error.
 int codegen_generate(const char* disc, CodegenProgressFn progress, void* context, std::string* error);
 
+// When a generate succeeded here in the last 6 hours (`now`, seconds since
+// 1970, not before its stamp) and the generated game or BIOS sources are
+// still missing, the note that replaces the launcher's generate help (a
+// second generate would only loop), also written to standard error; else
+// null. The text lives in the state record.
+const char* codegen_loop_breaker_note(long long now);
+
 // Schedules the rebuild the relaunch carries out. 0 with a sentence in
 // *error when no build folder or toolchain is there.
 int codegen_schedule_rebuild(CodegenProgressFn progress, void* context, std::string* error);

@@ -40,6 +40,7 @@ struct CodegenHostState {
     std::string project_root, cli_path, game_toml, build_dir, exe_path;
     std::string toolchain_bin, cli_toolchain_bin, cmake, compiler;
     std::string repair_note;
+    std::string loop_breaker_note; // the last one given
     std::string wizard_bios;
     int wizard_bios_explicit = 0;
     std::vector<std::string> wizard_discs;

@@ -53,7 +53,9 @@ uint32_t render_pass_plan_phases(const RenderPassPlanInput* in, uint16_t* phases
         const double at = t + k * in->present_step;
         if (!(at < end)) break;
         const double phase = (at - in->frame_start) / in->frame_length;
-        if (phase >= 1.0) break;
+        // a present that rounds to 1 in 16.16 is the next frame's own: at
+        // large clock values a present at the end lands a hair inside it
+        if (phase >= 1.0 || floor(65536.0 * phase + 0.5) >= 65536.0) break;
         if (phase < 1.0 / 64.0) continue;
         cand[n++] = phase;
     }

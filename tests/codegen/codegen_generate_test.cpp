@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -220,3 +221,157 @@ TEST_F(GenerateFixture, RelaunchRebuildsAndStartsTheNewProgram)
 }
 
 } // namespace
+
+namespace {
+
+std::string file_text(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A project whose generator is ours and whose configuration names the demo's
+// program; the translation goes to gen/ (two stale files stand for the
+// build's split).
+struct RealGenerator : GenerateFixture {
+    void SetUp() override
+    {
+        GenerateFixture::SetUp();
+        fs::create_directories(root / "tools");
+        fs::create_symlink(PSX_CODEGEN_TOOL, root / "tools/psx_codegen");
+        fs::create_directories(root / "gen");
+        write(root / "gen/demo_full_00.cpp", "stale");
+        write(root / "gen/demo_full_01.cpp", "stale");
+        config(DEMO_EXE);
+        ASSERT_EQ(codegen_host_prepare(&kCodegenConfig), 1);
+    }
+    void config(const fs::path& exe)
+    {
+        write(root / "bin/game.toml", "[game]\nname = \"Demo\"\nid = \"KLVN-00001\"\nexe = \"" + exe.string() +
+                                          "\"\n[deduzoiler]\nseeds = \"" DEMO_SEEDS "\"\nout_dir = \"" +
+                                          (root / "gen").string() + "\"\n");
+    }
+    int run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {PSX_CODEGEN_TOOL, "generate"});
+        PsxChildSpec spec;
+        spec.argv = args;
+        PsxChild child;
+        std::string why;
+        if (!psx_child_start(spec, &child, &why))
+            return -1;
+        char buf[512];
+        output.clear();
+        for (long n; (n = psx_child_read(&child, buf, sizeof buf)) > 0;)
+            output.append(buf, size_t(n));
+        psx_child_close_output(&child);
+        int code = -1;
+        return psx_child_wait(&child, &code) ? code : -1;
+    }
+    std::string output;
+};
+
+} // namespace
+
+// The launcher's generate job with our generator on the demo disc: the
+// program the disc boots is translated into the files the build made.
+TEST_F(RealGenerator, GenerateFromTheDemoDiscGivesTheBuildsTranslation)
+{
+    Seen seen;
+    std::string error;
+    ASSERT_EQ(codegen_generate(DEMO_CUE, on_progress, &seen, &error), 1) << error;
+    for (const char* f : {"demo_full_00.cpp", "demo_full_01.cpp", "demo_dispatch.cpp"})
+        EXPECT_EQ(file_text(root / "gen" / f), file_text(fs::path(DEMO_GENERATED) / f)) << f;
+    EXPECT_FALSE(fs::exists(root / "gen/demo_full_02.cpp"));
+    const std::vector<std::string> want = {"Starting kelvanite generate\xE2\x80\xA6",
+                                           "Reading the title configuration",
+                                           "Reading the disc",
+                                           "boot program KLVN_000.01 (8192 bytes)",
+                                           "Translating KLVN_000.01",
+                                           "Generated 3 files in " + (root / "gen").string(),
+                                           "Generate complete"};
+    EXPECT_EQ(seen.texts, want);
+}
+
+TEST_F(RealGenerator, TheDiscMustBeTheTitles)
+{
+    // the same program under another name is another title's disc
+    const fs::path other = dir.path() / "OTHR_000.01";
+    fs::copy_file(DEMO_EXE, other);
+    config(other);
+    std::string error;
+    EXPECT_EQ(codegen_generate(DEMO_CUE, nullptr, nullptr, &error), 0);
+    EXPECT_EQ(error, "Disc verification failed: the disc boots KLVN_000.01; this project is made for OTHR_000.01");
+    EXPECT_EQ(file_text(root / "gen/demo_full_00.cpp"), "stale");
+
+    const std::string toml = (root / "bin/game.toml").string();
+    write(dir.path() / "junk.iso", std::string(40 * 2048, 'x'));
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* says; // in the output; empty: nothing asked
+    };
+    const Case cases[] = {
+        {{"--config", toml, "--disc", (dir.path() / "junk.iso").string(), "--gen-marker", "demo_dispatch.cpp",
+          "--json-progress"},
+         3,
+         "the disc has no readable ISO 9660 volume"},
+        {{"--config", toml, "--disc", (dir.path() / "none.cue").string(), "--gen-marker", "demo_dispatch.cpp",
+          "--json-progress"},
+         3,
+         R"({"event":"error","message":"the disc image cannot be read: )"},
+        {{"--config", toml, "--disc", DEMO_CUE, "--gen-marker", "demo.cpp", "--json-progress"}, 2, "--gen-marker"},
+        {{"--config", toml}, 2, ""},
+        {{"--config", toml, "--disc", DEMO_CUE, "--bogus"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args), c.code) << c.args.back();
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
+    EXPECT_EQ(file_text(root / "gen/demo_full_00.cpp"), "stale");
+}
+
+// A generate that succeeded yet left sources missing gets the note in
+// place of the generate help, for 6 hours after its stamp.
+TEST_F(GenerateFixture, TheLoopBreakerNote)
+{
+    generator("", 0);
+    const long long now = 1800000000;
+    EXPECT_EQ(codegen_loop_breaker_note(now), nullptr) << "no stamp";
+    write(root / ".kelvanite_last_generate", std::to_string(now - 100) + "\n");
+    const char* note = codegen_loop_breaker_note(now);
+    ASSERT_NE(note, nullptr);
+    EXPECT_STREQ(note, "A Generate completed here recently, yet the launcher still cannot find "
+                       "generated/demo_game/demo_dispatch.cpp and the BIOS backends under generated/openbios/. "
+                       "generated/ contains: no *_dispatch.cpp at all. Running Generate again will very likely loop "
+                       "\xE2\x80\x94 please report this to the port maintainer: the project's boot-EXE names "
+                       "disagree.");
+    struct Case {
+        long long stamp_age;
+        bool gives;
+    };
+    for (const Case c : {Case{-10, false}, Case{21601, false}, Case{21600, true}, Case{0, true}}) {
+        write(root / ".kelvanite_last_generate", std::to_string(now - c.stamp_age) + "\n");
+        EXPECT_EQ(codegen_loop_breaker_note(now) != nullptr, c.gives) << c.stamp_age;
+    }
+    write(root / ".kelvanite_last_generate", "soon\n");
+    EXPECT_EQ(codegen_loop_breaker_note(now), nullptr);
+
+    // the game is there, the BIOS backends are not
+    write(root / ".kelvanite_last_generate", std::to_string(now) + "\n");
+    write(root / "generated/demo_game/demo_dispatch.cpp", "");
+    write(root / "generated/openbios/OpenBIOS_dispatch.cpp", "no backend named\n");
+    note = codegen_loop_breaker_note(now);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(std::string(note).rfind("A Generate completed here recently, yet the launcher still cannot find the "
+                                      "BIOS backends under generated/openbios/. generated/ contains: "
+                                      "OpenBIOS_dispatch.cpp, demo_dispatch.cpp. Running Generate again will very "
+                                      "likely loop \xE2\x80\x94 Generate produced the game code but no BIOS backend",
+                                      0),
+              0u)
+        << note;
+    // both there: no note
+    write(root / "generated/openbios/OpenBIOS_full.cpp", "");
+    write(root / "generated/openbios/OpenBIOS_dispatch.cpp", "const X OpenBIOS_psx_bios_backend = {};\n");
+    EXPECT_EQ(codegen_loop_breaker_note(now), nullptr);
+}

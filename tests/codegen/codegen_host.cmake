@@ -6,4 +6,10 @@ psx_add_gtest(test_codegen_host SOURCES codegen_progress_test.cpp codegen_sideca
 # (shell scripts) in scratch projects.
 if(NOT WIN32)
   psx_add_gtest(test_codegen_generate SOURCES codegen_generate_test.cpp LIBS psx_codegen)
+  # our generator's generate command on the demo disc, against the build's
+  # own translation of the demo
+  add_dependencies(test_codegen_generate psx_cg_tool psx_gen_demo_game)
+  target_compile_definitions(test_codegen_generate PRIVATE PSX_CODEGEN_TOOL="$<TARGET_FILE:psx_cg_tool>"
+    DEMO_CUE="${PSX_DEMO_CUE}" DEMO_EXE="${CMAKE_BINARY_DIR}/bin/demo/KLVN_000.01" DEMO_SEEDS="${CMAKE_BINARY_DIR}/guest/demo/demo_seeds.txt"
+    DEMO_GENERATED="${CMAKE_BINARY_DIR}/generated/demo_game")
 endif()

@@ -43,6 +43,11 @@ TEST(PassPlan, PhasesAroundTheFrameStart)
     // below 1/64 of the frame is skipped
     EXPECT_EQ(plan(frame(0.01, 0.5)), std::vector<uint16_t>{33423});
     EXPECT_TRUE(plan(frame(1.2, 0.5)).empty());
+    // on a clock far from zero the present at the frame's end falls a
+    // rounding error inside it: it is still the next frame's, not a phase
+    const double start = 70819.48e9, length = 1e9 / 60.0;
+    const RenderPassPlanInput far = {start + length / 2, length / 2, start, length + 0.05, 0.0, -1.0, 16};
+    EXPECT_EQ(plan(far), std::vector<uint16_t>{32768});
     RenderPassPlanInput bad = frame(0.25, 0.0);
     EXPECT_TRUE(plan(bad).empty());
     bad = frame(NAN, 0.25);

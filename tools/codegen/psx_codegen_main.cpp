@@ -18,6 +18,8 @@
 // cache folder, built by the host C++ compiler, and prints the compile
 // protocol ("PSX_SHARD_PUBLISHED <module>" per module, then one
 // "PSX_SHARD_RESULT ok=N failed=N skipped=N elapsed_ms=N").
+//   psx_codegen generate --project-root DIR --config GAME_TOML --disc IMAGE ...
+// translates the boot executable of the player's disc (cg_generate.h).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +31,8 @@
 #include "cg_bios.h"
 #include "cg_bios_module.h"
 #include "cg_emit.h"
+#include "cg_game_files.h"
+#include "cg_generate.h"
 #include "cg_overlay.h"
 #include "config/bios_config.h"
 #include "config/game_config.h"
@@ -77,38 +81,6 @@ static int translate_bios(const std::string& profile, std::string out_dir)
     write_file(std::filesystem::path(out_dir) / (bios.layout.stem + "_full.cpp"), code);
     write_file(std::filesystem::path(out_dir) / (bios.layout.stem + "_dispatch.cpp"), dispatch);
     return 0;
-}
-
-static std::string stats_text(const CgProgram& prog, const CgEmitStats& es)
-{
-    const CgJumpStats js = cg_jump_stats(prog);
-    size_t insns = 0, max_insns = 0, max_bytes = 0;
-    for (size_t i = 0; i < es.file_insns.size(); i++) {
-        insns += es.file_insns[i];
-        max_insns = std::max(max_insns, es.file_insns[i]);
-        max_bytes = std::max(max_bytes, es.file_bytes[i]);
-    }
-    const double files = double(std::max<size_t>(es.file_bytes.size(), 1));
-    char b[1024];
-    std::snprintf(b, sizeof b,
-                  "codegen_functions %zu count\n"
-                  "codegen_guest_words %zu count\n"
-                  "codegen_register_jumps %zu count\n"
-                  "codegen_switch_jumps %zu count\n"
-                  "codegen_switch_share %.1f %%\n"
-                  "codegen_alias_bodies %zu count\n"
-                  "codegen_alias_entries %zu count\n"
-                  "codegen_alias_share %.2f %%\n"
-                  "codegen_files %zu count\n"
-                  "codegen_file_max_over_mean_bytes %.2f x\n"
-                  "codegen_file_max_over_mean_words %.2f x\n",
-                  prog.functions.size(), insns, js.register_jumps, js.switches,
-                  js.register_jumps ? 100.0 * double(js.switches) / double(js.register_jumps) : 100.0,
-                  js.alias_bodies, js.alias_entries,
-                  es.function_bytes ? 100.0 * double(es.alias_bytes) / double(es.function_bytes) : 0.0,
-                  es.file_bytes.size(), es.function_bytes ? double(max_bytes) * files / double(es.function_bytes) : 0.0,
-                  insns ? double(max_insns) * files / double(insns) : 0.0);
-    return b;
 }
 
 namespace fs = std::filesystem;
@@ -239,7 +211,9 @@ static int usage()
                          "       psx_codegen --bios PROFILE [--out-dir DIR]\n"
                          "       psx_codegen --bios-module --dump IMAGE --toolchain DIR --stem STEM --out MODULE\n"
                          "       psx_codegen --overlay --captures FILE --out-dir CACHE --game-toml FILE\n"
-                         "                   --runtime-include DIR [--compiler gcc|tcc] [--cxx PROGRAM]\n");
+                         "                   --runtime-include DIR [--compiler gcc|tcc] [--cxx PROGRAM]\n"
+                         "       psx_codegen generate --project-root DIR --config GAME_TOML --disc IMAGE\n"
+                         "                   [--bios FILE] [--gen-marker NAME] [--json-progress]\n");
     return 2;
 }
 
@@ -249,6 +223,8 @@ int main(int argc, char** argv)
         return translate_overlays(argc, argv);
     if (argc > 1 && !std::strcmp(argv[1], "--bios-module"))
         return cg_bios_module_build(argc, argv);
+    if (argc > 1 && !std::strcmp(argv[1], "generate"))
+        return cg_generate_main(argc, argv);
     std::string exe, out_dir, prefix, bios, stats_path;
     unsigned files = 1;
     bool per_insn = false;
@@ -283,24 +259,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "psx_codegen: %s\n", error.c_str());
         return 1;
     }
-    CgProgram prog = cg_analyse(image);
-    prog.form.per_insn = per_insn;
-    std::filesystem::create_directories(out_dir);
-    auto write = [&](const std::string& name, const std::string& text) {
-        const std::filesystem::path path = std::filesystem::path(out_dir) / name;
-        if (!psx::atomic_write_file(path, text.data(), text.size())) {
-            std::fprintf(stderr, "psx_codegen: cannot write %s\n", reinterpret_cast<const char*>(path.u8string().c_str()));
-            std::exit(1);
-        }
-    };
-    CgEmitStats es;
-    const std::vector<std::string> texts = cg_emit_function_files(prog, files, &es);
-    for (size_t i = 0; i < texts.size(); i++) {
-        const std::string num = (i < 10 ? "0" : "") + std::to_string(i);
-        write(prefix + "_full_" + num + ".cpp", texts[i]);
+    CgGameOutput out;
+    out.out_dir = out_dir, out.prefix = prefix, out.stats_path = stats_path;
+    out.files = files, out.per_insn = per_insn;
+    if (!cg_write_game_files(image, out, error)) {
+        std::fprintf(stderr, "psx_codegen: %s\n", error.c_str());
+        return 1;
     }
-    write(prefix + "_dispatch.cpp", cg_emit_dispatch_file(prog));
-    if (!stats_path.empty())
-        write_file(stats_path, stats_text(prog, es));
     return 0;
 }
