@@ -79,10 +79,17 @@ TEST(ModPluginAudit, TheReportLinesAndVerdict)
 TEST(ModPluginAudit, TheProgramAnswersAndStartsNothingElse)
 {
     Tree t;
-    psxtest::ProgramRun run = psxtest::run_program(KELVANITE_PROGRAM, {"--audit-mod-plugins", t.dir.str("good")}, {},
-                                                   t.dir.path());
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_NE(run.out.find("mod plugin audit: 1 manifest(s), 1 declared id(s), "), std::string::npos) << run.out;
+    // the program's built-in hook probe needs a manifest that declares it
+    modtree::write_text(t.dir / "builtin" / "probe" / "manifest.toml",
+                        modtree::manifest("probe", "1.0.0",
+                                          modtree::feature("f") +
+                                              "[[plugin]]\nfeature = \"f\"\nid = \"kelvanite.hook_probe\"\n"));
+    psxtest::ProgramRun run = psxtest::run_program(
+        KELVANITE_PROGRAM, {"--audit-mod-plugins", t.dir.str("good"), t.dir.str("builtin")}, {}, t.dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("mod plugin audit: 2 manifest(s), 2 declared id(s), 1 registered id(s)\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("mod plugin audit: PASS\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("headless"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(t.dir / "psx_cps_exit_trace.json"));
