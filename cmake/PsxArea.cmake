@@ -308,12 +308,6 @@ set(PSX_UNITS_WAITING
   # the launcher's run loop feeds its Dear ImGui context from the
   # platform's events
   host/menu/imgui_input.cpp
-  # the mod runtime's texture services check a chosen pack folder
-  textures/hd_texture_install.cpp
-  # the mod runtime's launcher provider removes and installs packages
-  mods/mod_removal.cpp
-  mods/mod_inflate.cpp
-  mods/mod_installer.cpp
   # the inspection server's "xlate" command serves the translator's views
   host/xlate/text_xlate_json.cpp
   # a presenter would run the frame blend and the flash guard once per

@@ -219,6 +219,22 @@ void launcher_model_toggle_vsync(LauncherModel* m)
     if (m && m->vsync_offered) m->settings.vsync = m->settings.vsync == 2 ? 1 : 2;
 }
 
+const char* launcher_model_vsync_forced_off_by(const LauncherModel* m)
+{
+    static char name[128];
+    const DeduzoLauncherCModProvider* p = m ? m->mod_provider : nullptr;
+    if (!p || !p->feature_count || !p->feature_get) return nullptr;
+    const int count = p->feature_count(p->context);
+    for (int i = 0; i < count; ++i) {
+        DeduzoLauncherCModFeature f;
+        memset(&f, 0, sizeof f);
+        if (!p->feature_get(p->context, i, &f) || !f.enabled || !f.forces_vsync_off) continue;
+        snprintf(name, sizeof name, "%s", f.name[0] ? f.name : f.id);
+        return name;
+    }
+    return nullptr;
+}
+
 void launcher_model_cycle_vsync(LauncherModel* m)
 {
     if (m && m->vsync_offered) m->settings.vsync = next_in(m->settings.vsync, {1, 2, 3}, 2);

@@ -34,6 +34,9 @@ void launcher_model_set_vsync(LauncherModel* m, int32_t vsync);
 void launcher_model_toggle_vsync(LauncherModel* m);
 void launcher_model_cycle_vsync(LauncherModel* m);
 const char* launcher_model_vsync_label(const LauncherModel* m);
+// The name of the first enabled mod feature that forces vsync off (its id
+// when it has no name), or null.
+const char* launcher_model_vsync_forced_off_by(const LauncherModel* m);
 
 int32_t launcher_model_toggle_filter(LauncherModel* m);
 void launcher_model_cycle_scaling_filter(LauncherModel* m);

@@ -517,6 +517,152 @@ struct DeduzoLauncherCNetplayCallbacks {
     void (*enter_lobby_view)(void* ctx, int on);
 };
 
+
+/* The mod provider: the launcher lists and changes the player's mods through
+   this table and never sees the mod runtime's own records. Every slot may be
+   null; functions take `context` first. Getters fill a caller-owned row
+   (whole, texts cut to the array size minus one byte) and return 1, or 0
+   leaving it untouched; mutators return 1 or 0 with the text from `error`. */
+typedef struct DeduzoLauncherCModAuthorLink {
+    char label[64];
+    char url[256];
+} DeduzoLauncherCModAuthorLink;
+
+typedef struct DeduzoLauncherCModPackage {
+    char id[96];
+    char version[32]; /* the selected version */
+    char name[128];
+    char author[96];
+    DeduzoLauncherCModAuthorLink links[8];
+    int32_t link_count;
+    char description[512];
+    char license[64];
+    char source_name[128];
+    char source_url[256];
+    char reserved[256];
+    uint32_t enabled;
+    uint32_t option_count;
+    uint32_t removable;
+    uint32_t reserved2;
+} DeduzoLauncherCModPackage;
+
+typedef struct DeduzoLauncherCModFeature {
+    char id[96];
+    char package_id[96];
+    char package_version[32];
+    char package_name[128];
+    char name[128];
+    char author[96];
+    DeduzoLauncherCModAuthorLink links[8];
+    int32_t link_count;
+    char description[512];
+    char source_name[128];
+    char source_url[256];
+    char group[96];
+    char blocked_note[256];
+    uint32_t enabled;
+    uint32_t option_count;
+    uint32_t has_blocked_note;
+    uint32_t reserved;
+    uint32_t hidden;
+    int32_t channel; /* 0 stable, 1 experimental, 2 developer */
+    uint32_t quick_visible;
+    uint32_t forces_vsync_off;
+} DeduzoLauncherCModFeature;
+
+typedef struct DeduzoLauncherCModOption {
+    char id[96];
+    char label[128];
+    char description[512];
+    char group[96];
+    char value[128];
+    char default_value[128];
+    int32_t kind; /* 0 boolean, 1 choice, 2 integer, 3 text */
+    int32_t reserved;
+    int64_t min;
+    int64_t max;
+    int64_t step;
+    int32_t choice_count;
+    int32_t disabled;
+} DeduzoLauncherCModOption;
+
+typedef struct DeduzoLauncherCModChoice {
+    char value[128];
+    char label[128];
+} DeduzoLauncherCModChoice;
+
+typedef struct DeduzoLauncherCModVersion {
+    char version[32];
+    uint32_t selected;
+    uint32_t removable;
+} DeduzoLauncherCModVersion;
+
+typedef struct DeduzoLauncherCModDiagnostic {
+    int32_t severity;
+    char title[192];
+    char text[512];
+    char other_package[96];
+    char other_feature[96];
+} DeduzoLauncherCModDiagnostic;
+
+typedef struct DeduzoLauncherCModResource {
+    char id[96];
+    char label[128];
+    char description[512];
+    char path[1024];
+    char status[256];
+    char file_patterns[128];
+    char file_description[128];
+    uint32_t required;
+    uint32_t ready;
+    char format[64];
+} DeduzoLauncherCModResource;
+
+struct DeduzoLauncherCModProvider {
+    void* context;
+    int (*package_count)(void* ctx);
+    int (*package_get)(void* ctx, int index, DeduzoLauncherCModPackage* out);
+    int (*option_get)(void* ctx, const char* package_id, int index, DeduzoLauncherCModOption* out);
+    int (*choice_get)(void* ctx, const char* package_id, const char* option_id, int index,
+                      DeduzoLauncherCModChoice* out);
+    int (*version_count)(void* ctx, const char* package_id);
+    int (*version_get)(void* ctx, const char* package_id, int index, DeduzoLauncherCModVersion* out);
+    int (*install)(void* ctx, const char* archive_path);
+    int (*remove)(void* ctx, const char* package_id, const char* version);
+    int (*enable)(void* ctx, const char* package_id, int enabled);
+    int (*select)(void* ctx, const char* package_id, const char* version);
+    int (*set_option)(void* ctx, const char* package_id, const char* option_id, const char* value);
+    int (*commit)(void* ctx, const char* media_path);
+    const char* (*error)(void* ctx);
+    int (*feature_count)(void* ctx);
+    int (*feature_get)(void* ctx, int index, DeduzoLauncherCModFeature* out);
+    int (*feature_option_get)(void* ctx, const char* package_id, const char* feature_id, int index,
+                              DeduzoLauncherCModOption* out);
+    int (*feature_choice_get)(void* ctx, const char* package_id, const char* feature_id, const char* option_id,
+                              int index, DeduzoLauncherCModChoice* out);
+    int (*feature_enable)(void* ctx, const char* package_id, const char* feature_id, int enabled);
+    int (*feature_set_option)(void* ctx, const char* package_id, const char* feature_id, const char* option_id,
+                              const char* value);
+    int (*diagnostic_count)(void* ctx, const char* package_id, const char* feature_id);
+    int (*diagnostic_get)(void* ctx, const char* package_id, const char* feature_id, int index,
+                          DeduzoLauncherCModDiagnostic* out);
+    const char* package_extension;  /* null or empty: ".vudivo" */
+    const char* package_type_label; /* null or empty: the launcher's own label */
+    int (*commit_netplay)(void* ctx, const char* media_path);
+    int (*feature_resource_count)(void* ctx, const char* package_id, const char* feature_id);
+    int (*feature_resource_get)(void* ctx, const char* package_id, const char* feature_id, int index,
+                                DeduzoLauncherCModResource* out);
+    int (*feature_resource_set_path)(void* ctx, const char* package_id, const char* feature_id,
+                                     const char* resource_id, const char* path);
+    int (*warning_count)(void* ctx);
+    int (*warning_get)(void* ctx, int index, DeduzoLauncherCModDiagnostic* out);
+    uint32_t hide_hidden_features;
+    uint32_t async_commit;
+    int (*prepare)(void* ctx, const char* media_path, const char* media_path_again, int launch_after);
+    uint64_t (*revision)(void* ctx);
+    int (*feature_set_quick)(void* ctx, const char* package_id, const char* feature_id, int visible);
+};
+
 #ifdef __cplusplus
 }
 #define DEDUZO_LAUNCHER_ASSERT static_assert
@@ -594,6 +740,46 @@ DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, rewind_enabled) == 1102
 DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, renderer_id) == 11048, "settings layout");
 DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCSettings, fast_forward_toggle) == 11180, "settings layout");
 DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCSettings) == 11184, "settings layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCModAuthorLink) == 320, "mod author link layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModPackage, links) == 352, "mod package layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModPackage, link_count) == 2912, "mod package layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModPackage, description) == 2916, "mod package layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModPackage, reserved) == 3876, "mod package layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModPackage, enabled) == 4132, "mod package layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModPackage, reserved2) == 4144, "mod package layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCModPackage) == 4148, "mod package layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModFeature, links) == 576, "mod feature layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModFeature, link_count) == 3136, "mod feature layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModFeature, group) == 4036, "mod feature layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModFeature, blocked_note) == 4132, "mod feature layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModFeature, enabled) == 4388, "mod feature layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModFeature, channel) == 4408, "mod feature layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModFeature, forces_vsync_off) == 4416, "mod feature layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCModFeature) == 4420, "mod feature layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModOption, value) == 832, "mod option layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModOption, kind) == 1088, "mod option layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModOption, min) == 1096, "mod option layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModOption, step) == 1112, "mod option layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModOption, choice_count) == 1120, "mod option layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCModOption) == 1128, "mod option layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCModChoice) == 256, "mod choice layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModVersion, removable) == 36, "mod version layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCModVersion) == 40, "mod version layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModDiagnostic, text) == 196, "mod diagnostic layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModDiagnostic, other_feature) == 804, "mod diagnostic layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCModDiagnostic) == 900, "mod diagnostic layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModResource, path) == 736, "mod resource layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModResource, required) == 2272, "mod resource layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModResource, format) == 2280, "mod resource layout");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCModResource) == 2344, "mod resource layout");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModProvider, error) == 13 * 8, "mod provider: word 13");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModProvider, package_extension) == 22 * 8, "mod provider: word 22");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModProvider, warning_get) == 29 * 8, "mod provider: word 29");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModProvider, hide_hidden_features) == 30 * 8, "mod provider: word 30");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModProvider, async_commit) == 30 * 8 + 4, "mod provider: word 30");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModProvider, prepare) == 31 * 8, "mod provider: word 31");
+DEDUZO_LAUNCHER_ASSERT(offsetof(DeduzoLauncherCModProvider, feature_set_quick) == 33 * 8, "mod provider: word 33");
+DEDUZO_LAUNCHER_ASSERT(sizeof(DeduzoLauncherCModProvider) == 34 * 8, "mod provider: 34 words");
 #undef DEDUZO_LAUNCHER_ASSERT
 
 #endif /* DEDUZO_LAUNCHER_C_H */

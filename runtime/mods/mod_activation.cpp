@@ -137,8 +137,8 @@ bool mod_runtime_savestate_scope(std::string& scope, std::string* error)
         return fail("Save-state content plan has not been committed");
     if (rt.plan.isolated) {
         bool verified = rt.plan.valid && is_hex64(rt.plan.fingerprint);
-        for (const ModRuntimeResource& r : rt.plan.resources)
-            verified = verified && r.verified_size != 0 && r.sha256.size() == 64;
+        for (const ModResolution::Resource& r : rt.plan.resources)
+            verified = verified && r.bytes && !r.bytes->empty() && r.sha256.size() == 64;
         if (!verified)
             return fail("Isolated save states require a verified content plan");
         scope = rt.plan.fingerprint;

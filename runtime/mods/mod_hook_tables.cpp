@@ -162,7 +162,7 @@ void run_host_output_hooks(CPUState* cpu, uint32_t address)
     const uint32_t p = phys(address);
     for (size_t i = lower_bound_at(v, p); i < v.size() && v[i].address == p; ++i) {
         const ActiveFunctionEntryHook h = v[i];
-        if (!h.entry || !h.plugin || !h.plugin->host_output)
+        if (!h.entry || !h.plugin || !h.plugin->netplay_host_output)
             continue;
         CPUState copy = *cpu;
         copy.read_word = ho_peek_word;

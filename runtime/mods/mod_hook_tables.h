@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "mods/mod_plugin_registry.h"
+#include "mods/mod_resolution.h"
 #include "psx_cpu_state.h"
 
 namespace KelvaniteV4 {
 
-struct ModRuntimePlugin;
+using ModRuntimePlugin = ModResolution::Plugin;
 
 using ModOverrideCallback = int (*)(CPUState* cpu);
 

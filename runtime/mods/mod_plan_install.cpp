@@ -13,7 +13,9 @@
 #include "mods/mod_disc_row.h"
 #include "mods/mod_hook_tables.h"
 #include "mods/mod_image_digest.h"
+#include "mods/mod_options.h"
 #include "mods/mod_runtime_state.h"
+#include "mods/mod_texture_services.h"
 #include "psx_memory.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +83,12 @@ bool install_plan(RuntimeMods& rt, ModRuntimePlan plan, bool save_selection, boo
         rt.last_error = "mod plan " + plan.fingerprint + " differs from the netplay session's plan " + session_fp;
         return fail(rt, error);
     }
+    // a texture pack folder may have changed on disk since it was chosen
+    for (const ModResolution::Plugin& p : plan.plugins) {
+        const ModPackage* pkg = p.id == "psx.hd-textures" ? rt.manager.selected_package(p.package) : nullptr;
+        if (pkg && !texture_install_check(rt.manager, *pkg, p.feature, &rt.last_error, true))
+            return fail(rt, error);
+    }
     {
         HostLaunchTimingScope scope(HOST_LAUNCH_OVERLAY_VERIFY);
         for (const ModDiscOverlay& o : plan.overlays) {
@@ -119,6 +127,7 @@ bool install_plan(RuntimeMods& rt, ModRuntimePlan plan, bool save_selection, boo
     // from here nothing fails; the hook tables point into the old plan
     clear_function_entry_hooks();
     mod_disc_layout_reset();
+    reset_live_option_overrides();
     rt.plan = std::move(plan);
     rt.committed = true;
     rt.derived_disc_path = derived;

@@ -6,11 +6,12 @@
 #pragma once
 #include <cstdint>
 
+#include "mods/mod_resolution.h"
 #include "psx_cpu_state.h"
 
 namespace KelvaniteV4 {
 
-struct ModRuntimePlugin;
+using ModRuntimePlugin = ModResolution::Plugin;
 
 struct ModPluginContext {
     const ModRuntimePlugin* current_plugin = nullptr;

@@ -14,6 +14,7 @@
 #include "mods/mod_disc_row.h"
 #include "mods/mod_image_digest.h"
 #include "mods/mod_hook_tables.h"
+#include "mods/mod_options.h"
 #include "mods/mod_runtime_state.h"
 
 namespace fs = std::filesystem;
@@ -141,6 +142,7 @@ bool mod_runtime_initialize(const fs::path& root, const std::string& game_id, ui
     rt.boot_entry = 0;
     rt.initialised = rt.applied = rt.writes_refused = false;
     clear_function_entry_hooks();
+    reset_live_option_overrides();
 
     rt.manager.set_root(root);
     rt.game_id = game_id;

@@ -8,29 +8,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "mods/mod_derived_disc.h"
 #include "mods/mod_disc_plan.h"
 #include "mods/mod_package_manager.h"
+#include "mods/mod_resolution.h"
 
 namespace KelvaniteV4 {
 
 // A plug-in the plan activates, in plan order. Hook tables point at these
 // records, so they live as long as the committed plan.
-struct ModRuntimePlugin {
-    std::string id;
-    std::string package;
-    std::string feature;
-    bool host_output = false; // netplay role: runs on a copy in own-view sessions
-};
-
-// A resource of the plan as save-state isolation checks it.
-struct ModRuntimeResource {
-    uint64_t verified_size = 0; // 0: not verified
-    std::string sha256;
-};
+using ModRuntimePlugin = ModResolution::Plugin;
 
 // A resolved plan as the runtime installs it, in the resolver's order.
 struct ModRuntimePlan {
@@ -41,10 +32,16 @@ struct ModRuntimePlan {
     std::vector<ModDiscOverlay> overlays;
     std::vector<ModDerivedDiscSpec> derived_discs; // at most one
     std::vector<ModImplicitFeature> implicit_features;
-    std::vector<ModRuntimePlugin> plugins;
-    std::vector<ModRuntimeResource> resources;
+    // what running plug-ins and the launcher read of the resolution
+    std::vector<ModResolution::Plugin> plugins;
+    std::vector<ModResolution::Resource> resources;
+    std::vector<ModDiagnostic> diagnostics;
+    std::map<std::string, ModSelection> selections;
     bool isolated = false; // an active package keeps save states of its own
 };
+
+// The runtime's form of a resolved plan.
+ModRuntimePlan mod_runtime_plan_from(const ModResolution& resolution);
 
 // The resolver and the resource preparation of the package store, installed
 // by the area's install. Neutral: an empty valid plan, nothing to prepare.
@@ -83,6 +80,7 @@ std::filesystem::path mod_runtime_imports_folder();
 // Reports progress to this thread's preparation callback; false (and
 // "Preparation canceled.") when the player cancelled.
 bool preparation_continues(float fraction, const char* message, std::string* error);
+
 
 // For the tests and the inspection: the lifecycle flags and the plan.
 struct ModRuntimeStatus {

@@ -5,9 +5,7 @@
 
 namespace KelvaniteV4 {
 
-namespace {
-
-ModRuntimePlan runtime_plan(const ModResolution& r)
+ModRuntimePlan mod_runtime_plan_from(const ModResolution& r)
 {
     ModRuntimePlan p;
     p.valid = r.valid;
@@ -28,20 +26,22 @@ ModRuntimePlan runtime_plan(const ModResolution& r)
         p.overlays.push_back({o.target, o.offset, o.payload, o.expected_sha256, o.package, o.feature});
     for (const ModResolution::DerivedDisc& d : r.derived_discs)
         p.derived_discs.push_back({d.patch, d.patch_sha256, d.output_size, d.output_sha256, d.package});
-    for (const ModResolution::Plugin& pl : r.plugins)
-        p.plugins.push_back({pl.id, pl.package, pl.feature, pl.netplay_host_output});
-    for (const ModResolution::Resource& res : r.resources)
-        p.resources.push_back({res.bytes ? uint64_t(res.bytes->size()) : 0, res.sha256});
+    p.plugins = r.plugins;
+    p.resources = r.resources;
+    p.diagnostics = r.diagnostics;
+    p.selections = r.selections;
     for (const ModPackage* pkg : r.packages)
         if (pkg && pkg->save_compatibility == "isolated")
             p.isolated = true;
     return p;
 }
 
+namespace {
+
 bool resolve(const ModPackageManager& manager, const std::string& game_id, const std::string& exe_sha256,
              const std::string& disc_sha256, ModRuntimePlan* plan)
 {
-    *plan = runtime_plan(manager.resolve(game_id, exe_sha256, disc_sha256, false));
+    *plan = mod_runtime_plan_from(manager.resolve(game_id, exe_sha256, disc_sha256, false));
     return true;
 }
 

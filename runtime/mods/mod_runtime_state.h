@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mods/mod_runtime.h"
+#include "psx_cpu_state.h"
 
 namespace KelvaniteV4 {
 

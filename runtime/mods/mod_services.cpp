@@ -59,7 +59,7 @@ uint32_t peek(uint32_t address)
 bool write_dropped()
 {
     const KelvaniteV4::ModPluginContext& c = mod_plugin_context();
-    return mod_host_output_scope_on() || (c.netplay_own_view && c.current_plugin && c.current_plugin->host_output);
+    return mod_host_output_scope_on() || (c.netplay_own_view && c.current_plugin && c.current_plugin->netplay_host_output);
 }
 
 } // namespace

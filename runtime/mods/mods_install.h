@@ -9,12 +9,13 @@
 
 namespace KelvaniteV4 {
 
-// One plug-in built into the program: its id, activation and, when it
-// has hooks that must exist before activation arms them, their
-// registration.
+// One plug-in built into the program: its id, activation, option-changed
+// callback (null: options wait for the next session) and, when it has
+// hooks that must exist before activation arms them, their registration.
 struct ModBuiltinPlugin {
     const char* id;
     void (*activate)(void);
+    int (*option_changed)(const char* option, const char* value);
     void (*register_hooks)(void) = nullptr;
 };
 

@@ -2,6 +2,7 @@
 // view switch, restoring defaults and the label enumeration.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,33 @@ std::unique_ptr<LauncherModel> model(const DeduzoLauncherCGameInfo* g = nullptr)
     psx.system_title = "PLAYSTATION";
     launcher_model_init(m.get(), nullptr, g ? g : &psx, nullptr);
     return m;
+}
+
+// Three features: enabled without the flag, forcing but off, and forcing
+// and enabled with no display name.
+int fake_feature_count(void*) { return 3; }
+int fake_feature_get(void*, int index, DeduzoLauncherCModFeature* out)
+{
+    if (index < 0 || index > 2) return 0;
+    snprintf(out->id, sizeof out->id, "f%d", index);
+    if (index < 2) snprintf(out->name, sizeof out->name, "Feature %d", index);
+    out->enabled = index != 1;
+    out->forces_vsync_off = index != 0;
+    return 1;
+}
+
+TEST(LauncherSettingsModel, VsyncForcedOffNamesTheFirstEnabledFeatureThatForcesIt)
+{
+    auto m = model();
+    EXPECT_EQ(launcher_model_vsync_forced_off_by(m.get()), nullptr) << "no provider";
+    DeduzoLauncherCModProvider p{};
+    p.feature_count = fake_feature_count;
+    m->mod_provider = &p;
+    EXPECT_EQ(launcher_model_vsync_forced_off_by(m.get()), nullptr) << "no feature_get";
+    p.feature_get = fake_feature_get;
+    const char* name = launcher_model_vsync_forced_off_by(m.get());
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "f2") << "the id stands in for an empty name";
 }
 
 TEST(LauncherSettingsModel, CyclesStepAndRestart)

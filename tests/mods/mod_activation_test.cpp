@@ -2,6 +2,7 @@
 // content scope, on the runtime's own state record.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,11 @@ TEST_F(ActivationFixture, SaveStateScopeStrings)
         rt.manager.root = c.rooted ? "/nonexistent/mods" : "";
         rt.committed = c.committed;
         rt.plan.isolated = c.isolated;
-        rt.plan.resources = {{c.verified ? 10u : 0u, std::string(64, 'c')}};
+        ModResolution::Resource res;
+        res.sha256 = std::string(64, 'c');
+        if (c.verified)
+            res.bytes = std::make_shared<const std::vector<uint8_t>>(10, uint8_t(1));
+        rt.plan.resources = {res};
         rt.manager.catalog.clear();
         if (c.installed)
             rt.manager.catalog["pkg"]["1.0.0"] = ModPackage();

@@ -285,7 +285,7 @@ void host_output_entry(CPUState* cpu, uint32_t)
 
 TEST_F(HookFixture, OwnViewRunsOnlyHostOutputHooksOnACopy)
 {
-    plan[1].host_output = true;
+    plan[1].netplay_host_output = true;
     psx_host_write_word(0x80070000u, 0x11223344u);
     psx_host_write_word(0x80070004u, 0x55667788u);
     ASSERT_EQ(psx_mod_register_function_entry_plugin("alpha", 0x80080000u, entry_a), 1);

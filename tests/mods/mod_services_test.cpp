@@ -117,7 +117,8 @@ TEST_F(ServicesFixture, HostOutputScopePeeksAndDrops)
 
     // outside the scope, a host_output plug-in's writes are still dropped
     // in an own-view session; another plug-in's go through
-    const ModRuntimePlugin ho{"ho", "p", "f", true}, plain{"plain", "p", "f", false};
+    ModRuntimePlugin ho{"ho", "p", "f"}, plain{"plain", "p", "f"};
+    ho.netplay_host_output = true;
     c.netplay_own_view = true;
     c.current_plugin = &ho;
     psx_mod_write_word(kAt, 2);

@@ -1,92 +1,125 @@
-// Host wiring of the mod runtime. Rows are copies of the ones in force with
-// the host's entries filled in, so the order rows are installed in does
-// not matter.
+// Wiring of the mod runtime into the host: each row is a copy of the one in
+// force with the mod entries filled in, so the order rows are installed in
+// does not matter.
 #include "host/startup/host_mod_wiring.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
-#include <vector>
 
+#include "config/host_paths.h"
 #include "host/frame/host_mod_neighbours.h"
-#include "host/menu/host_services.h"
-#include "mods/draw_distance.h"
+#include "host/video/host_look.h"
+#include "host/video/video_neighbours.h"
+#include "host/video/video_resolution.h"
 #include "mods/mod_activation.h"
-#include "mods/mod_host_calls.h"
-#include "mods/mod_immediate.h"
-#include "mods/mod_texture_banks.h"
+#include "mods/mod_host_row.h"
+#include "mods/mod_launcher_provider.h"
+#include "mods/mod_runtime.h"
+#include "platform/psx_paths.h"
+#include "psx_host_enh.h"
 #include "psx_mod_host.h"
-#include "state/savestate.h"
+#include "psx_mod_options.h"
+#include "core/psx_state_hooks.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-KelvaniteV4::ModHostCalls s_calls;
-HostModNeighbours s_neighbours;
-int s_sessions;
+HostModNeighbours s_mod_row;
+HostVideoNeighbours s_video_row;
+bool s_init_tried = false;
 
-void hand_over_sites(const KelvaniteV4::GameConfig& title)
+const KelvaniteV4::ModHostRow k_host_services = {psx_mod_set_disc_speed, psx_mod_set_load_acceleration,
+                                                 psx_mod_set_bezel_artwork};
+
+void feature_set_option(const char* p, const char* f, const char* o, const char* v)
 {
-    std::vector<PsxDrawDistanceClampSite> clamps;
-    for (const KelvaniteV4::DrawDistanceClamp& c : title.draw_distance_clamps)
-        clamps.push_back({c.address, c.expected, {c.reg, c.max}});
-    psx_draw_distance_set_clamp_sites(clamps.data(), int(clamps.size()));
-    std::vector<PsxModImmediateSite> sites;
-    for (const KelvaniteV4::ModImmediateSite& m : title.mod_immediate_sites) {
-        PsxModImmediateSite site{m.address, m.expected, m.group, uint32_t(m.values.size()), {}};
-        for (size_t i = 0; i < m.values.size() && i < PSX_MOD_IMMEDIATE_MAX_VALUES; ++i)
-            site.values[i] = uint16_t(m.values[i]);
-        sites.push_back(site);
-    }
-    psx_mod_immediate_set_sites(sites.data(), int(sites.size()));
+    psx_mod_feature_set_option(p, f, o, v);
+}
+void set_option_live(const char* p, const char* f, const char* o, const char* v) { psx_mod_set_option_live(p, f, o, v); }
+void feature_enable(const char* p, const char* f, int on) { psx_mod_feature_enable(p, f, on); }
+void save_selection() { psx_mod_save_selection(); }
+
+const DeduzoLauncherCModProvider* launcher_provider()
+{
+    if (!host_mod_runtime_ready(startup_session()))
+        return nullptr;
+    return KelvaniteV4::mod_runtime_launcher_provider();
+}
+
+void enh_requests(HostEnhRequests* out)
+{
+    if (!out) return;
+    HostEnhancementRequests r{};
+    psx_host_enh_requests(&r);
+    *out = HostEnhRequests{{r.crt_requested, r.crt_screen_kind, r.crt_scanlines, r.crt_strength},
+                           {r.image_requested, r.image_smoothing, r.image_texture_filter, r.image_fmv_filter},
+                           r.audio_requested,
+                           {r.rewind_requested, r.rewind_depth, r.rewind_interval},
+                           {r.resolution_requested, r.resolution_lines}};
+}
+
+int internal_resolution_request() { return int(psx_mod_internal_resolution_request()); }
+
+// A live resolution change; 0 (the change is rolled back) in netplay.
+int apply_resolution(int)
+{
+    if (psx_netplay_active()) return 0;
+    HostEnhRequests r;
+    enh_requests(&r);
+    if (!r.resolution.requested || r.resolution.value == 0) return 0;
+    return video_resolution_apply_live(r.resolution.value, r.resolution.value == -2, 0);
+}
+
+fs::path boot_exe_path(const StartupSession& s)
+{
+    const fs::path& exe = s.title.exe;
+    if (exe.empty() || exe.is_absolute() || s.title.project_root.empty()) return exe;
+    return s.title.project_root / exe;
 }
 
 } // namespace
 
 void host_mod_rows_install(void)
 {
-    s_calls = KelvaniteV4::mod_host_calls();
-    s_calls.set_hud_draw_cb = psx_host_set_hud_draw_cb;
-    s_calls.set_texture_filter = psx_mod_set_texture_filter;
-    s_calls.set_rewind_blocked = psx_mod_set_rewind_blocked;
-    s_calls.set_savestate_blocked = psx_mod_set_savestate_blocked;
-    s_calls.set_widescreen_hud_size = psx_mod_set_widescreen_hud_size;
-    s_calls.set_native_vblank_rate = psx_mod_set_native_vblank_rate;
-    s_calls.set_auto_skip_fmv = psx_mod_set_auto_skip_fmv;
-    s_calls.set_bezel_artwork = psx_mod_set_bezel_artwork;
-    s_calls.set_load_acceleration = psx_mod_set_load_acceleration;
-    s_calls.set_disc_speed = psx_mod_set_disc_speed;
-    KelvaniteV4::mod_set_host_calls(&s_calls);
-
-    s_neighbours = *host_mod_neighbours();
-    s_neighbours.mod_on_savestate_loaded = mod_runtime_on_savestate_loaded;
-    host_mod_neighbours_set(&s_neighbours);
+    s_mod_row = *host_mod_neighbours();
+    s_mod_row.mod_note_vsync_forced_off = mod_runtime_note_vsync_forced_off;
+    s_mod_row.mod_feature_set_option = feature_set_option;
+    s_mod_row.mod_set_option_live = set_option_live;
+    s_mod_row.mod_feature_enable = feature_enable;
+    s_mod_row.mod_save_selection = save_selection;
+    s_mod_row.mod_option_live_capable = psx_mod_option_live_capable;
+    s_mod_row.mod_option_live_host_only = psx_mod_option_live_host_only;
+    s_mod_row.mod_launcher_provider = launcher_provider;
+    host_mod_neighbours_set(&s_mod_row);
+    s_video_row = *host_video_neighbours();
+    s_video_row.enh_requests = enh_requests;
+    s_video_row.mod_internal_resolution_request = internal_resolution_request;
+    host_video_neighbours_set(&s_video_row);
+    KelvaniteV4::mod_host_row_set(&k_host_services);
+    psx_host_enh_set_live_applier(host_look_apply_live);
+    psx_host_enh_set_resolution_applier(apply_resolution);
 }
 
-bool host_mod_session_start(const StartupSession& s, bool netplay)
+bool host_mod_runtime_ready(StartupSession& s)
 {
-    if (s_sessions++ == 0) {
-        hand_over_sites(s.title);
-    } else {
-        // the first session starts from the initial values
-        psx_mod_set_texture_bank_resolver(nullptr);
-        psx_mod_set_texture_bank_batching(0);
-    }
-    psx_mod_set_draw_distance_clamp(0);
-    psx_mod_immediate_reset();
-    psx_mod_immediate_begin_session(netplay ? 1 : 0);
-    mod_runtime_activate_plugins();
-    if (const char* error = mod_runtime_activation_error()) {
-        std::fprintf(stderr, "kelvanite: %s\n", error);
+    if (KelvaniteV4::mod_runtime_status().initialised) return true;
+    if (s_init_tried) return false;
+    s_init_tried = true;
+    const fs::path root = KelvaniteV4::path_from_utf8(psx_exe_dir()) / "mods";
+    std::string error;
+    if (!KelvaniteV4::mod_runtime_initialize(root, s.title.id, s.entry_pc, boot_exe_path(s), &error)) {
+        std::fprintf(stderr, "kelvanite: mods unavailable: %s\n", error.c_str());
         return false;
     }
-    if (!psx_mod_immediate_session_valid()) {
-        std::fprintf(stderr, "kelvanite: immediate-selector enhancements are offline-only\n");
-        return false;
-    }
-    std::string scope, error;
-    if (!KelvaniteV4::mod_runtime_savestate_scope(scope, &error)) {
-        std::fprintf(stderr, "kelvanite: save states unavailable: %s\n", error.c_str());
-        scope = "invalid";
-    }
-    savestate_set_content_scope(scope.c_str());
     return true;
+}
+
+void host_mod_session_activate(void)
+{
+    psx_host_enh_reset();
+    psx_mod_internal_resolution_reset();
+    ::mod_runtime_activate_plugins();
+    session_internal_resolution();
 }

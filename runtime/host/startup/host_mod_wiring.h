@@ -1,14 +1,15 @@
-// The host's side of the mod runtime: the row through which plug-ins reach
-// host services, the save-state-load call, and the session start that
-// activates the committed plan's plug-ins.
+// The mod runtime in a real run: its entries in the frame loop's and the
+// video units' rows (live options, the launcher's provider, the enhancement
+// requests), the host services the built-in plug-ins call, the live
+// appliers, and each session's activation of the committed plan.
 #pragma once
-
 #include "host/startup/startup_state.h"
 
-// Installs the host rows the mod runtime and plug-ins call through.
+// Copies the rows in force and fills the mod runtime's entries.
 void host_mod_rows_install(void);
-// Hands the title's clamp and immediate sites over (once), resets the
-// per-session mod switches, activates the plug-ins and sets the save-state
-// content scope. False (with the reason printed) when the session must not
-// start.
-bool host_mod_session_start(const StartupSession& s, bool netplay);
+// Initialises the mod runtime on the mods folder beside the program once
+// per process; false (with the message printed) when it cannot start.
+bool host_mod_runtime_ready(StartupSession& s);
+// Clears the enhancement requests, runs the committed plan's plug-in
+// activations and takes the internal resolution they asked for.
+void host_mod_session_activate(void);

@@ -12,6 +12,7 @@
 #include "devices/spu/audio_trace.h"
 #include "gpu/gpu_render.h"
 #include "host/input/host_input_install.h"
+#include "host/startup/host_mod_plugins.h"
 #include "host/startup/host_mod_wiring.h"
 #include "host/startup/startup_state.h"
 #include "host/video/host_render_pass_wiring.h"
@@ -27,25 +28,15 @@ int s_audio_sync_target;
 
 namespace fs = std::filesystem;
 
-fs::path boot_exe_path(const StartupSession& s)
-{
-    const fs::path& exe = s.title.exe;
-    if (exe.empty() || exe.is_absolute() || s.title.project_root.empty())
-        return exe;
-    return s.title.project_root / exe;
-}
-
 // The plan of this session for the disc that boots. Netplay sessions commit
 // their shared content elsewhere; here they start without the offline plan.
 void commit_mod_plan(StartupSession& s, bool netplay)
 {
     using namespace KelvaniteV4;
-    const fs::path root = path_from_utf8(psx_exe_dir()) / "mods";
-    std::string error;
-    if (!mod_runtime_initialize(root, s.title.id, s.entry_pc, boot_exe_path(s), &error)) {
-        std::fprintf(stderr, "kelvanite: mods unavailable: %s\n", error.c_str());
+    // the launcher may have started the runtime already
+    if (!host_mod_runtime_ready(s))
         return;
-    }
+    std::string error;
     // without packages there is nothing to resolve: the disc is not hashed
     if (netplay || mod_runtime_package_count() == 0)
         return;
@@ -87,9 +78,13 @@ bool apply_session_mod_plan(bool netplay)
     psx_mod_set_guest_cycle_scale_gate(0);
     // no render passes, stereo pairs or projection histories carried over
     host_render_pass_session_reset();
-    s_audio_sync_target = psx_audio_sync_target(0);
-    if (!host_mod_session_start(startup_session(), netplay))
+    // then what the plan's plug-ins ask of this session
+    host_mod_session_prepare(startup_session(), netplay);
+    host_mod_session_activate();
+    if (!host_mod_session_check())
         return false;
+    // no plug-in chooses an audio sync target yet
+    s_audio_sync_target = psx_audio_sync_target(0);
     func_override_install();
     return true;
 }

@@ -10,6 +10,7 @@
 #include "mods/mod_tree.h"
 #include "host/startup/mod_plugin_audit.h"
 #include "mods/mod_plugin_registry.h"
+#include "mods/mods_install.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -48,6 +49,13 @@ struct Tree {
                             modtree::manifest("a", "1.0.0",
                                               modtree::feature("f") + "[[plugin]]\nfeature = \"f\"\nid = \"p.a\"\n"));
         modtree::write_text(dir / "bad" / "manifest.toml", "format_version = 99\nid = \"b\"\nversion = \"1.0.0\"\nname = \"b\"\n");
+        // one package declaring every plug-in built into the program
+        size_t count = 0;
+        const KelvaniteV4::ModBuiltinPlugin* rows = KelvaniteV4::mod_builtin_plugins(&count);
+        std::string body = modtree::feature("f");
+        for (size_t i = 0; i < count; i++)
+            body += "[[plugin]]\nfeature = \"f\"\nid = \"" + std::string(rows[i].id) + "\"\n";
+        modtree::write_text(dir / "builtins" / "p" / "manifest.toml", modtree::manifest("p", "1.0.0", body));
     }
 };
 
@@ -79,15 +87,13 @@ TEST(ModPluginAudit, TheReportLinesAndVerdict)
 TEST(ModPluginAudit, TheProgramAnswersAndStartsNothingElse)
 {
     Tree t;
-    // the program's built-in hook probe needs a manifest that declares it
-    modtree::write_text(t.dir / "builtin" / "probe" / "manifest.toml",
-                        modtree::manifest("probe", "1.0.0",
-                                          modtree::feature("f") +
-                                              "[[plugin]]\nfeature = \"f\"\nid = \"kelvanite.hook_probe\"\n"));
     psxtest::ProgramRun run = psxtest::run_program(
-        KELVANITE_PROGRAM, {"--audit-mod-plugins", t.dir.str("good"), t.dir.str("builtin")}, {}, t.dir.path());
-    EXPECT_EQ(run.exit_code, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("mod plugin audit: 2 manifest(s), 2 declared id(s), 1 registered id(s)\n"),
+        KELVANITE_PROGRAM, {"--audit-mod-plugins", t.dir.str("good"), t.dir.str("builtins")}, {}, t.dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    size_t builtins = 0;
+    KelvaniteV4::mod_builtin_plugins(&builtins);
+    EXPECT_NE(run.out.find("mod plugin audit: 2 manifest(s), " + std::to_string(builtins + 1) + " declared id(s), " +
+                           std::to_string(builtins) + " registered id(s)\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("mod plugin audit: PASS\n"), std::string::npos) << run.out;

@@ -2,6 +2,8 @@
 // the real timed units in the machine's fixed order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -68,6 +70,8 @@ TEST(RuntimeWiring, ModsInstallRoutesDispatchAndRegistersTheBuiltInPlugins)
     std::vector<std::string> ids;
     for (size_t i = 0; i < count; i++)
         ids.push_back(rows[i].id);
+    std::sort(ids.begin(), ids.end()); // the registry lists its ids in order
+    EXPECT_EQ(ids.size(), 11u);
     EXPECT_EQ(KelvaniteV4::mod_registered_plugin_ids(), ids);
 }
 

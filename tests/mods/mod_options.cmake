@@ -1,0 +1,6 @@
+psx_add_gtest(test_mods_options SOURCES mod_options_test.cpp LIBS psx_runtime)
+find_package(ZLIB QUIET)
+if(ZLIB_FOUND)
+  # the round trip installs a test archive made with zlib
+  psx_add_gtest(test_mods_provider SOURCES mod_provider_test.cpp LIBS psx_runtime ZLIB::ZLIB)
+endif()
