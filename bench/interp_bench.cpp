@@ -5,7 +5,9 @@
 // instructions (bench/interp_callgrind.sh). A last argument "ws=empty"
 // runs it with a 16:9 widescreen configuration and no cull sites, and
 // "ws=armed" with full site lists as well, the loop's compare and branch
-// among them (their widened results equal the game's here).
+// among them (their widened results equal the game's here). "mod=hook"
+// runs it with one mod instruction hook live (on the loop's first
+// instruction), so every instruction passes the hook gate.
 #include <stdio.h>
 #include <string.h>
 
@@ -15,6 +17,9 @@
 #include "gpu/ws_engine.h"
 #include "host/startup/psx_runtime.h"
 #include "interp/interp_deps.h"
+#include "mods/mod_activation.h"
+#include "mods/mod_hook_tables.h"
+#include "mods/mod_runtime_state.h"
 #include "overlay/overlay_services.h"
 #include "platform/psx_clock.h"
 
@@ -65,13 +70,31 @@ const char* arm_widescreen(const char* arg, uint32_t entry) {
     return "_ws_armed";
 }
 
+uint64_t g_hook_calls;
+
+// A plan whose one plug-in has an instruction hook at the loop's entry.
+const char* arm_mod_hook(const char* arg, uint32_t entry) {
+    if (!arg || strcmp(arg, "mod=hook") != 0) return nullptr;
+    using namespace KelvaniteV4;
+    psx_mod_register_instruction_plugin("bench.hook", entry, psx_read_word(entry),
+                                        [](CPUState*, uint32_t) { ++g_hook_calls; });
+    RuntimeMods& rt = mod_runtime_state();
+    rt.initialised = true;
+    rt.plan.valid = true;
+    rt.plan.plugins = {{"bench.hook", "bench", "main", false}};
+    mod_runtime_activate_plugins();
+    return "_mod_hook";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     psx_runtime_install(); // every device in place, as the program has them
     const uint32_t entry = bench_load_snippet("interp_bench", "bench_loop", "bench_loop");
     static CPUState cpu;
-    const char* suffix = arm_widescreen(argc > 1 ? argv[argc - 1] : nullptr, entry);
+    const char* last = argc > 1 ? argv[argc - 1] : nullptr;
+    const char* suffix = arm_mod_hook(last, entry);
+    if (!suffix) suffix = arm_widescreen(last, entry);
     if (argc > 1 && strcmp(argv[1], "once") == 0) {
         const uint64_t before = g_interp_insns_run;
         const uint64_t cycles = psx_get_cycle_count();
@@ -91,5 +114,6 @@ int main(int argc, char** argv) {
         else ticks = 0;
     }
     printf("interp_guest_insns_per_host_second%s %.0f insn/s\n", suffix, (double)insns * (double)freq / (double)ticks);
+    printf("interp_ns_per_guest_insn%s %.2f ns/insn\n", suffix, (double)ticks * 1e9 / (double)freq / (double)insns);
     return 0;
 }

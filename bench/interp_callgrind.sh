@@ -3,8 +3,8 @@
 # callgrind over the fallback dispatcher alone (instructions, not time, so
 # the figure does not depend on the machine's load): the CPU-bound loop of
 # interp_bench, without widescreen, with a widescreen configuration and no
-# cull sites, and with full site lists. One figure per line: name, value,
-# unit.
+# cull sites, with full site lists, and with one mod instruction hook live.
+# One figure per line: name, value, unit.
 #   bench/interp_callgrind.sh [build dir]
 set -euo pipefail
 
@@ -22,11 +22,12 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for ws in "" empty armed; do
+for arm in "" ws=empty ws=armed mod=hook; do
   valgrind --tool=callgrind --callgrind-out-file="$work/out" --collect-atstart=no \
-    --toggle-collect=interp_dispatch "$bench" once ${ws:+ws=$ws} > "$work/run.txt" 2>/dev/null
+    --toggle-collect=interp_dispatch "$bench" once $arm > "$work/run.txt" 2>/dev/null
   host="$(sed -n 's/^summary: *//p' "$work/out")"
   guest="$(sed -n 's/^guest_instructions //p' "$work/run.txt")"
-  awk -v h="$host" -v g="$guest" -v s="${ws:+_ws_$ws}" \
+  suffix="${arm:+_${arm/=/_}}"
+  awk -v h="$host" -v g="$guest" -v s="$suffix" \
     'BEGIN { printf "interp_host_per_guest%s %.2f instructions/instruction\n", s, h / g }'
 done

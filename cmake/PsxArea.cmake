@@ -285,6 +285,9 @@ set(PSX_UNITS_WAITING
   core/title_intro_ot.cpp
   # the mod runtime's native mod interface offers the widescreen entries
   host/video/mod_ws_forwarders.cpp
+  # the guest services of the native mod interface: the resident disc
+  # cache's reads and the built-in enhancement plug-ins call them
+  mods/mod_guest_services.cpp
   # the OpenGL presenter feeds the present image ring, the inspection
   # server reads it
   diagnostics/present_image_ring.cpp

@@ -257,6 +257,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("LNG_SCRIPT"),
     number("LNG_SMOKE_FRAMES", 0, kI32Min, kI32Max),
     flag_one("LNG_NAV_ALWAYS"),
+    text("PSX_GAME_FILTER_OFFLINE_PROBE"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -301,6 +301,8 @@ typedef enum PsxSwitchId {
     PSX_SW_LNG_SCRIPT,
     PSX_SW_LNG_SMOKE_FRAMES,
     PSX_SW_LNG_NAV_ALWAYS,
+    /* the title's netplay function hooks also run offline (exactly "1") */
+    PSX_SW_GAME_FILTER_OFFLINE_PROBE,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -15,8 +15,9 @@ uint32_t same_address(CPUState*, uint32_t, uint32_t, uint32_t address) { return 
 uint32_t same_word(uint32_t, uint32_t word) { return word; }
 int32_t no_entry_hook(CPUState*, uint32_t) { return 0; }
 const PsxDrawDistanceClamp* no_clamp(uint32_t, uint32_t) { return nullptr; }
+int32_t no_selection(uint32_t) { return 0; }
 
-const PsxModInterpHooks kNeutral = {no_observer, same_address, same_word, no_entry_hook, no_clamp};
+const PsxModInterpHooks kNeutral = {no_observer, same_address, same_word, no_entry_hook, no_clamp, no_selection};
 
 } // namespace
 

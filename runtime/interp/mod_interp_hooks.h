@@ -30,6 +30,8 @@ typedef struct PsxModInterpHooks {
     int32_t (*function_entry)(CPUState* cpu, uint32_t pc);
     // Clamp site at the physical pc for this word, or null.
     const PsxDrawDistanceClamp* (*draw_distance_clamp_find)(uint32_t physical_pc, uint32_t word);
+    // The value a mod selected for an immediate slot; 0 keeps the game's.
+    int32_t (*immediate_select)(uint32_t slot);
 } PsxModInterpHooks;
 
 // Never null.

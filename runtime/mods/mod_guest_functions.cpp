@@ -6,15 +6,25 @@
 
 #include <stddef.h>
 
+#include "mods/mod_plugin_context.h"
+
+namespace KelvaniteV4 {
+
+ModPluginContext& mod_plugin_context()
+{
+    static ModPluginContext context;
+    return context;
+}
+
+} // namespace KelvaniteV4
+
 namespace {
 
-PsxModGuestFunction s_active[PSX_MOD_GUEST_FUNCTIONS_MAX];
+using KelvaniteV4::ModPluginScope;
+using KelvaniteV4::ModRuntimePlugin;
+using KelvaniteV4::mod_plugin_context;
 
-// Plug-in context of the running callback.
-int32_t s_entry_depth;
-const void* s_current_plugin;
-CPUState* s_current_cpu;
-int32_t s_finish_requested;
+PsxModGuestFunction s_active[PSX_MOD_GUEST_FUNCTIONS_MAX];
 
 uint32_t phys_of(uint32_t a) { return a & 0x1FFFFFFFu; }
 
@@ -62,17 +72,13 @@ int psx_mod_dispatch_guest_function(CPUState* ctx, uint32_t pc)
     const uint32_t i = lower_bound(p);
     if (i >= (uint32_t)g_psx_mod_guest_functions || phys_of(s_active[i].address) != p || !s_active[i].fn)
         return 0;
-    const void* saved_plugin = s_current_plugin;
-    CPUState* saved_cpu = s_current_cpu;
-    const int32_t saved_finish = s_finish_requested;
-    s_current_plugin = s_active[i].plugin;
-    s_current_cpu = ctx;
-    s_finish_requested = 0;
+    // an own-view session runs only what touches this host's output
+    const KelvaniteV4::ModPluginContext& c = mod_plugin_context();
+    if (c.netplay_own_view && !(c.local_view_scope && c.local_view_scope()))
+        return 0;
+    ModPluginScope scope(static_cast<const ModRuntimePlugin*>(s_active[i].plugin), ctx);
     s_active[i].fn(ctx, pc);
     ctx->pc = ctx->gpr[31];
-    s_current_plugin = saved_plugin;
-    s_current_cpu = saved_cpu;
-    s_finish_requested = saved_finish;
     return 1;
 }
 
@@ -80,25 +86,34 @@ void mod_runtime_function_entry_context_save(FunctionEntryContext* record)
 {
     if (!record)
         return;
-    record->entry_depth = s_entry_depth;
-    record->current_plugin = s_current_plugin;
-    record->current_cpu = s_current_cpu;
-    record->finish_requested = s_finish_requested;
+    const KelvaniteV4::ModPluginContext& c = mod_plugin_context();
+    record->entry_depth = c.function_entry_depth;
+    record->current_plugin = c.current_plugin;
+    record->current_cpu = c.current_cpu;
+    record->finish_requested = c.finish_requested ? 1 : 0;
 }
 
 void mod_runtime_function_entry_context_restore(const FunctionEntryContext* record)
 {
     if (!record)
         return;
-    s_entry_depth = record->entry_depth;
-    s_current_plugin = record->current_plugin;
-    s_current_cpu = record->current_cpu;
-    s_finish_requested = record->finish_requested != 0;
+    KelvaniteV4::ModPluginContext& c = mod_plugin_context();
+    c.function_entry_depth = record->entry_depth;
+    c.current_plugin = static_cast<const ModRuntimePlugin*>(record->current_plugin);
+    c.current_cpu = record->current_cpu;
+    c.finish_requested = record->finish_requested != 0;
 }
 
-int psx_mod_function_entry_active(void) { return (s_entry_depth != 0 || g_psx_func_override_active) ? 1 : 0; }
+int psx_mod_function_entry_active(void)
+{
+    return (mod_plugin_context().function_entry_depth != 0 || g_psx_func_override_active) ? 1 : 0;
+}
 
-int psx_mod_host_output_scope(void) { return 0; }
+int psx_mod_host_output_scope(void)
+{
+    const KelvaniteV4::ModPluginContext& c = mod_plugin_context();
+    return c.host_output_depth >= 1 && c.netplay_own_view ? 1 : 0;
+}
 
 void mod_guest_functions_init(void)
 {

@@ -14,6 +14,7 @@
 #include "mods/mod_disc_row.h"
 #include "mods/mod_options.h"
 #include "mods/mod_image_digest.h"
+#include "mods/mod_plugin_context.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_resolution.h"
 #include "mods/mod_runtime_state.h"
@@ -107,7 +108,7 @@ void commit_netplay_own_features(const std::filesystem::path& image, std::string
         mod_runtime_clear_for_netplay(error);
         return;
     }
-    rt.netplay_own_view = true;
+    mod_plugin_context().netplay_own_view = true;
     for (const std::string& k : keys)
         std::printf("kelvanite: netplay keeps %s for this player's own view only\n", k.c_str());
     set_error(error, "");
@@ -296,7 +297,7 @@ bool mod_runtime_clear_for_netplay(std::string* error)
         diag_nb_set_mod_on_dispatch(nullptr);
         rt.derived_disc_path.clear();
         rt.applied = false;
-        rt.netplay_own_view = false;
+        mod_plugin_context().netplay_own_view = false;
         rt.last_error.clear();
         func_override_reset_package_armed();
         set_error(error, "");
@@ -466,13 +467,13 @@ bool mod_runtime_feature_host_only(const std::string& package, const std::string
 bool mod_runtime_netplay_view_active()
 {
     const RuntimeMods& rt = mod_runtime_state();
-    return rt.netplay_own_view && rt.plan.valid && !rt.plan.plugins.empty();
+    return mod_plugin_context().netplay_own_view && rt.plan.valid && !rt.plan.plugins.empty();
 }
 
 bool mod_runtime_netplay_input_active()
 {
     const RuntimeMods& rt = mod_runtime_state();
-    if (!rt.netplay_own_view || !rt.plan.valid)
+    if (!mod_plugin_context().netplay_own_view || !rt.plan.valid)
         return false;
     for (const ModResolution::Plugin& p : rt.plan.plugins)
         if (p.netplay_input)

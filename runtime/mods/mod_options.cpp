@@ -3,6 +3,7 @@
 // and the in-game menu's selection changes, the vsync notice, the running
 // plug-in's resources and the netplay feature-list text.
 #include "mods/mod_options.h"
+#include "mods/mod_plugin_context.h"
 
 #include <cstdio>
 #include <cstring>
@@ -52,26 +53,6 @@ std::string plan_option_value(const RuntimeMods& rt, const std::string& package,
                                   option);
 }
 
-// Runs a plug-in callback with the runtime's plug-in context set for it.
-struct PluginScope {
-    RuntimeMods& rt;
-    const ModResolution::Plugin* plugin;
-    CPUState* cpu;
-    bool finish;
-    PluginScope(RuntimeMods& r, const ModResolution::Plugin* p)
-        : rt(r), plugin(r.current_plugin), cpu(r.current_cpu), finish(r.finish_requested)
-    {
-        rt.current_plugin = p;
-        rt.current_cpu = nullptr;
-        rt.finish_requested = false;
-    }
-    ~PluginScope()
-    {
-        rt.current_plugin = plugin;
-        rt.current_cpu = cpu;
-        rt.finish_requested = finish;
-    }
-};
 
 bool has_plugin_entry(const RuntimeMods& rt, const std::string& package, const std::string& feature)
 {
@@ -104,16 +85,6 @@ std::string live_option_key(const std::string& package, const std::string& featu
 
 void reset_live_option_overrides() { st().live.clear(); }
 
-void mod_runtime_activate_plugins()
-{
-    RuntimeMods& rt = mod_runtime_state();
-    if (!plan_usable(rt))
-        return;
-    for (const ModResolution::Plugin& p : rt.plan.plugins) {
-        PluginScope scope(rt, &p);
-        mod_invoke_activation_plugin(p.id);
-    }
-}
 const std::map<std::string, std::string>& live_option_values() { return st().live; }
 const std::map<std::string, ModOptionChangedCallback>& option_changed_plugins() { return st().changed; }
 const std::map<std::string, bool>& vsync_forced_features() { return st().vsync_forced; }
@@ -290,7 +261,7 @@ int psx_mod_current_option_value(const char* option, char* dst, int capacity)
 {
     if (dst && capacity > 0)
         dst[0] = '\0';
-    const ModResolution::Plugin* p = mod_runtime_state().current_plugin;
+    const ModResolution::Plugin* p = mod_plugin_context().current_plugin;
     if (!p || capacity <= 0)
         return 0;
     return psx_mod_option_value(p->package.c_str(), p->feature.c_str(), option, dst, uint32_t(capacity));
@@ -352,7 +323,7 @@ int psx_mod_set_option_live(const char* package, const char* feature, const char
         const auto cb = st().changed.find(p.id);
         if (cb == st().changed.end())
             continue;
-        PluginScope scope(rt, &p);
+        ModPluginScope scope(&p, nullptr);
         accepted = cb->second(option, value) != 0 || accepted;
     }
     if (accepted)
@@ -394,7 +365,7 @@ int psx_mod_save_selection(void)
 void mod_runtime_note_vsync_forced_off(void)
 {
     const RuntimeMods& rt = mod_runtime_state();
-    const ModResolution::Plugin* p = rt.current_plugin;
+    const ModResolution::Plugin* p = mod_plugin_context().current_plugin;
     if (!p || p->package.empty() || p->feature.empty())
         return;
     const std::string key = p->package + "/" + p->feature;
@@ -413,7 +384,7 @@ int psx_mod_current_resource_path(const char* resource, char* dst, int capacity)
     if (dst && capacity > 0)
         dst[0] = '\0';
     const RuntimeMods& rt = mod_runtime_state();
-    const ModResolution::Plugin* p = rt.current_plugin;
+    const ModResolution::Plugin* p = mod_plugin_context().current_plugin;
     if (!resource || !dst || capacity <= 0 || !plan_usable(rt) || !p)
         return 0;
     for (const ModResolution::Resource& r : rt.plan.resources)
@@ -429,7 +400,7 @@ int psx_mod_current_resource_bytes(const char* resource, const void** data, uint
     if (size)
         *size = 0;
     const RuntimeMods& rt = mod_runtime_state();
-    const ModResolution::Plugin* p = rt.current_plugin;
+    const ModResolution::Plugin* p = mod_plugin_context().current_plugin;
     if (!resource || !data || !size || !plan_usable(rt) || !p)
         return 0;
     for (const ModResolution::Resource& r : rt.plan.resources) {

@@ -11,6 +11,7 @@
 #include "mods/mod_disc_layout.h"
 #include "mods/mod_disc_patch.h"
 #include "mods/mod_disc_row.h"
+#include "mods/mod_hook_tables.h"
 #include "mods/mod_image_digest.h"
 #include "mods/mod_netplay.h"
 #include "mods/mod_options.h"
@@ -21,15 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace KelvaniteV4 {
-
-namespace {
-
-bool fail(RuntimeMods& rt, std::string* error)
-{
-    if (error)
-        *error = rt.last_error;
-    return false;
-}
 
 void apply_main_write(const ModDiscWrite& w)
 {
@@ -45,6 +37,15 @@ void apply_main_write(const ModDiscWrite& w)
             psx_host_write_byte(base + f.offset + uint32_t(i), f.bytes[i]);
         dirty_ram_mark_executable_range((base + f.offset) & 0x1FFFFFFFu, uint32_t(f.bytes.size()));
     }
+}
+
+namespace {
+
+bool fail(RuntimeMods& rt, std::string* error)
+{
+    if (error)
+        *error = rt.last_error;
+    return false;
 }
 
 ModDiscPlan disc_side(const RuntimeMods& rt)
@@ -121,7 +122,8 @@ bool install_plan(RuntimeMods& rt, ModRuntimePlan plan, bool save_selection, boo
         scope.mark_ok();
     }
 
-    // from here nothing fails
+    // from here nothing fails; the hook tables point into the old plan
+    clear_function_entry_hooks();
     mod_disc_layout_reset();
     reset_live_option_overrides();
     rt.plan = std::move(plan);
@@ -135,6 +137,7 @@ bool install_plan(RuntimeMods& rt, ModRuntimePlan plan, bool save_selection, boo
         scope.mark_ok();
     }
     rt.applied = false;
+    rt.writes_refused = false;
     rt.last_error.clear();
     diag_nb_set_mod_on_dispatch(mod_runtime_on_dispatch);
     return true;
@@ -163,6 +166,7 @@ void mod_runtime_on_dispatch(uint32_t pc)
                              "kelvanite: mod plan %s rejected at 0x%08X (expected-byte guard failed; booting "
                              "unmodified)\n",
                              rt.plan.fingerprint.c_str(), at);
+                rt.writes_refused = true;
                 return;
             }
         }

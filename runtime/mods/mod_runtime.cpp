@@ -14,7 +14,9 @@
 #include "mods/mod_disc_patch.h"
 #include "mods/mod_disc_row.h"
 #include "mods/mod_image_digest.h"
+#include "mods/mod_hook_tables.h"
 #include "mods/mod_options.h"
+#include "mods/mod_plugin_context.h"
 #include "mods/mod_runtime_state.h"
 
 namespace fs = std::filesystem;
@@ -140,9 +142,10 @@ bool mod_runtime_initialize(const fs::path& root, const std::string& game_id, ui
     rt.image_path.clear();
     rt.derived_disc_path.clear();
     rt.boot_entry = 0;
-    rt.initialised = rt.applied = false;
-    rt.netplay_own_view = false;
+    rt.initialised = rt.applied = rt.writes_refused = false;
+    mod_plugin_context().netplay_own_view = false;
     mod_netplay_on_initialize();
+    clear_function_entry_hooks();
     reset_live_option_overrides();
 
     rt.manager.set_root(root);
@@ -172,7 +175,7 @@ bool mod_runtime_commit(const fs::path& image, std::string* error, bool offline)
     RuntimeMods& rt = mod_runtime_state();
     if (!rt.initialised)
         return true;
-    rt.netplay_own_view = false;
+    mod_plugin_context().netplay_own_view = false;
     if (!preparation_continues(-1.0f, "Checking selected content", error))
         return false;
     if (!(offline && !rt.image_path.empty() && image == rt.image_path)) {

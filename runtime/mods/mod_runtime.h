@@ -19,6 +19,10 @@
 
 namespace KelvaniteV4 {
 
+// A plug-in the plan activates, in plan order. Hook tables point at these
+// records, so they live as long as the committed plan.
+using ModRuntimePlugin = ModResolution::Plugin;
+
 // A resolved plan as the runtime installs it, in the resolver's order.
 struct ModRuntimePlan {
     bool valid = false;
@@ -33,6 +37,7 @@ struct ModRuntimePlan {
     std::vector<ModResolution::Resource> resources;
     std::vector<ModDiagnostic> diagnostics;
     std::map<std::string, ModSelection> selections;
+    bool isolated = false; // an active package keeps save states of its own
 };
 
 // The runtime's form of a resolved plan.
@@ -76,9 +81,6 @@ std::filesystem::path mod_runtime_imports_folder();
 // "Preparation canceled.") when the player cancelled.
 bool preparation_continues(float fraction, const char* message, std::string* error);
 
-// Runs the activation callback of every plug-in entry of the committed
-// plan, in plan order, with that entry as the running plug-in.
-void mod_runtime_activate_plugins();
 
 // For the tests and the inspection: the lifecycle flags and the plan.
 struct ModRuntimeStatus {

@@ -30,6 +30,9 @@ ModRuntimePlan mod_runtime_plan_from(const ModResolution& r)
     p.resources = r.resources;
     p.diagnostics = r.diagnostics;
     p.selections = r.selections;
+    for (const ModPackage* pkg : r.packages)
+        if (pkg && pkg->save_compatibility == "isolated")
+            p.isolated = true;
     return p;
 }
 

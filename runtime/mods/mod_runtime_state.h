@@ -22,15 +22,14 @@ struct RuntimeMods {
     bool initialised = false;
     bool committed = false;
     bool applied = false;
-    // the plug-in whose callback runs, with its CPU (null outside guest hooks)
-    const ModResolution::Plugin* current_plugin = nullptr;
-    CPUState* current_cpu = nullptr;
-    bool finish_requested = false;
-    bool netplay_own_view = false; // the plan keeps only this player's own-view features
+    bool writes_refused = false;   // the boot entry's guard check failed
 };
 
 RuntimeMods& mod_runtime_state();
 const ModRuntimeResolverRow& mod_runtime_resolver();
+
+// Puts one main-RAM write's bytes into guest RAM and marks them as code.
+void apply_main_write(const ModDiscWrite& w);
 
 // Installs a resolved plan (internal; the commits call it).
 bool install_plan(RuntimeMods& rt, ModRuntimePlan plan, bool save_selection, bool netplay_checks,

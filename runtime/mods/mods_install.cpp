@@ -3,8 +3,12 @@
 // never depends on link order or on static initialisers.
 #include "mods/mods_install.h"
 
+#include "mods/mod_activation.h"
 #include "mods/mod_builtin_plugins.h"
 #include "mods/mod_guest_functions.h"
+#include "mods/mod_hook_probe.h"
+#include "mods/mod_hook_tables.h"
+#include "mods/mod_texture_banks.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_resident_commands.h"
 #include "mods/mod_runtime.h"
@@ -26,6 +30,7 @@ constexpr ModBuiltinPlugin kBuiltinPlugins[] = {
     {"psx.enhanced-audio", builtin_enhanced_audio_activate, nullptr},
     {"psx.rewind", builtin_rewind_activate, nullptr},
     {"psx.internal-resolution", builtin_internal_resolution_activate, builtin_internal_resolution_option_changed},
+    {kHookProbeId, mod_hook_probe_activate, nullptr, mod_hook_probe_register},
 };
 
 } // namespace
@@ -45,9 +50,13 @@ void mod_register_builtin_plugins()
     size_t count = 0;
     const ModBuiltinPlugin* rows = mod_builtin_plugins(&count);
     for (size_t i = 0; i < count; i++) {
-        psx_mod_register_activation_plugin(rows[i].id, rows[i].activate);
+        // a second call finds the slot taken and registers nothing again
+        if (!psx_mod_register_activation_plugin(rows[i].id, rows[i].activate))
+            continue;
         if (rows[i].option_changed)
             psx_mod_register_option_changed_plugin(rows[i].id, rows[i].option_changed);
+        if (rows[i].register_hooks)
+            rows[i].register_hooks();
     }
 }
 
@@ -59,4 +68,7 @@ extern "C" void mods_install(void)
     KelvaniteV4::mod_register_builtin_plugins();
     KelvaniteV4::mod_runtime_resolver_install();
     debug_commands_register(g_mod_resident_commands);
+    KelvaniteV4::mod_hook_tables_install();
+    mod_activation_install();
+    mod_texture_banks_install();
 }

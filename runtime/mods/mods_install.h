@@ -9,12 +9,14 @@
 
 namespace KelvaniteV4 {
 
-// One enhancement plug-in built into the program: its id, activation and
-// option-changed callback (null: options wait for the next session).
+// One plug-in built into the program: its id, activation, option-changed
+// callback (null: options wait for the next session) and, when it has
+// hooks that must exist before activation arms them, their registration.
 struct ModBuiltinPlugin {
     const char* id;
     void (*activate)(void);
     int (*option_changed)(const char* option, const char* value);
+    void (*register_hooks)(void) = nullptr;
 };
 
 // The built-in plug-ins, registered by mods_install() in this order.

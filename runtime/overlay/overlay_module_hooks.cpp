@@ -87,4 +87,4 @@ uint32_t psx_mod_memory_address(CPUState* cpu, uint32_t pc, uint32_t word, uint3
 {
     return g_psx_mod_interp->memory_address(cpu, pc, word, address);
 }
-int32_t psx_mod_immediate_select(uint32_t) { return 0; }
+int32_t psx_mod_immediate_select(uint32_t slot) { return g_psx_mod_interp->immediate_select(slot); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mod_tree.h"
+#include "mods/mod_plugin_context.h"
 #include "mods/mod_options.h"
 #include "mods/mod_runtime_state.h"
 #include "psx_host_enh.h"
@@ -109,7 +110,7 @@ std::string seen(const char* plugin, const char* option, const char* value)
     char now[16];
     psx_mod_current_option_value(option, now, sizeof now);
     return std::string(plugin) + ":" + option + "=" + value + " reads " + now + " as " +
-           mod_runtime_state().current_plugin->id;
+           KelvaniteV4::mod_plugin_context().current_plugin->id;
 }
 int first_changed(const char* option, const char* value)
 {
@@ -148,7 +149,7 @@ TEST(ModLiveOptions, EveryCallbackRunsAndARefusedChangeIsRolledBackExactly)
     EXPECT_EQ(psx_mod_set_option_live("pkg", "b", "x", "5"), 1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"first:x=5 reads 5 as t.first", "second:x=5 reads 5 as t.second"}));
     EXPECT_EQ(value_of("x"), "5");
-    EXPECT_EQ(mod_runtime_state().current_plugin, nullptr) << "the plug-in context is restored";
+    EXPECT_EQ(KelvaniteV4::mod_plugin_context().current_plugin, nullptr) << "the plug-in context is restored";
 
     // nobody accepts: the earlier override comes back, an absent key stays absent
     g_first_result = 0;

@@ -15,6 +15,7 @@
 #include "host/startup/host_mod_wiring.h"
 #include "host/video/video_neighbours.h"
 #include "mod_tree.h"
+#include "mods/mod_activation.h"
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_runtime_state.h"
 #include "mods/mods_install.h"

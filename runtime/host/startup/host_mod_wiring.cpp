@@ -12,6 +12,7 @@
 #include "host/video/host_look.h"
 #include "host/video/video_neighbours.h"
 #include "host/video/video_resolution.h"
+#include "mods/mod_activation.h"
 #include "mods/mod_host_row.h"
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_runtime.h"
@@ -119,6 +120,6 @@ void host_mod_session_activate(void)
 {
     psx_host_enh_reset();
     psx_mod_internal_resolution_reset();
-    KelvaniteV4::mod_runtime_activate_plugins();
+    ::mod_runtime_activate_plugins();
     session_internal_resolution();
 }

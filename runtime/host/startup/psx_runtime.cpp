@@ -9,6 +9,7 @@
 #include "gpu/gpu_core.h"
 #include "host/probes/host_diag_row.h"
 #include "host/startup/host_codegen_row.h"
+#include "host/startup/host_mod_plugins.h"
 #include "host/startup/host_mod_wiring.h"
 #include "mods/mods_install.h"
 #include "overlay/overlay_install.h"
@@ -28,7 +29,8 @@ extern "C" void psx_runtime_install(void)
     mods_install();
     codegen_install();
     host_codegen_row_install();
+    host_mod_rows_install();
     game_options_set_ram_reader(psx_read_byte);
     host_diag_row_install();
-    host_mod_rows_install();
+    host_mod_plugin_rows_install();
 }

@@ -12,6 +12,7 @@
 #include "devices/spu/audio_trace.h"
 #include "gpu/gpu_render.h"
 #include "host/input/host_input_install.h"
+#include "host/startup/host_mod_plugins.h"
 #include "host/startup/host_mod_wiring.h"
 #include "host/startup/startup_state.h"
 #include "host/video/host_render_pass_wiring.h"
@@ -106,7 +107,10 @@ bool apply_session_mod_plan(bool netplay)
     // no render passes, stereo pairs or projection histories carried over
     host_render_pass_session_reset();
     // then what the plan's plug-ins ask of this session
+    host_mod_session_prepare(startup_session(), netplay);
     host_mod_session_activate();
+    if (!host_mod_session_check())
+        return false;
     // no plug-in chooses an audio sync target yet
     s_audio_sync_target = psx_audio_sync_target(0);
     func_override_install();

@@ -2,6 +2,7 @@
 // test names, so that a run shows what the boot entry wrote. MOD_PROBE_BYTES
 // holds "<address>:<count>" (hexadecimal address, decimal count) entries
 // separated by ";"; each is printed as a "boot_bytes=<address>:<hex>" line.
+// The mod counters follow as "mod_counter=<name>:<value>" lines.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "config/psx_switches.h"
 #include "host/startup/bundled_bios.h"
 #include "host/startup/startup.h"
+#include "mods/mod_services.h"
 #include "psx_memory.h"
 
 namespace {
@@ -42,6 +44,11 @@ void print_bytes()
             std::printf("%02x", psx_read_byte(r.first + i));
         std::printf("\n");
     }
+    const char* names[PSX_MOD_COUNTERS_MAX];
+    uint64_t values[PSX_MOD_COUNTERS_MAX];
+    const int n = psx_mod_counters_snapshot(names, values, nullptr, PSX_MOD_COUNTERS_MAX, nullptr);
+    for (int i = 0; i < n && i < PSX_MOD_COUNTERS_MAX; ++i)
+        std::printf("mod_counter=%s:%llu\n", names[i], (unsigned long long)values[i]);
     std::fflush(stdout);
 }
 

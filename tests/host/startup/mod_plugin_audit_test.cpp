@@ -90,7 +90,10 @@ TEST(ModPluginAudit, TheProgramAnswersAndStartsNothingElse)
     psxtest::ProgramRun run = psxtest::run_program(
         KELVANITE_PROGRAM, {"--audit-mod-plugins", t.dir.str("good"), t.dir.str("builtins")}, {}, t.dir.path());
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_NE(run.out.find("mod plugin audit: 2 manifest(s), 12 declared id(s), 11 registered id(s)\n"),
+    size_t builtins = 0;
+    KelvaniteV4::mod_builtin_plugins(&builtins);
+    EXPECT_NE(run.out.find("mod plugin audit: 2 manifest(s), " + std::to_string(builtins + 1) + " declared id(s), " +
+                           std::to_string(builtins) + " registered id(s)\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("mod plugin audit: PASS\n"), std::string::npos) << run.out;

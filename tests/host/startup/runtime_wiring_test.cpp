@@ -14,7 +14,13 @@
 #include "core/timers.h"
 #include "gpu/gr_neighbours.h"
 #include "host/startup/psx_runtime.h"
+#include "gpu/gpu_neighbours.h"
+#include "host/frame/host_mod_neighbours.h"
+#include "host/menu/host_services.h"
+#include "interp/mod_interp_hooks.h"
+#include "mods/mod_activation.h"
 #include "mods/mod_guest_functions.h"
+#include "mods/mod_host_calls.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_resident_commands.h"
 #include "mods/mods_install.h"
@@ -71,6 +77,21 @@ TEST(RuntimeWiring, ModsInstallRoutesDispatchAndRegistersTheBuiltInPlugins)
     // the inspection server reaches the resident cache only through the mods' table
     EXPECT_EQ(debug_commands_find("resident_status"), handle_resident_status);
     EXPECT_EQ(debug_commands_find("resident_events"), handle_resident_events);
+}
+
+// The plug-ins' hook rows and the host's row for plug-ins are in place.
+TEST(RuntimeWiring, ModRowsReachTheInterpreterTheGpuAndTheHost)
+{
+    psx_mod_interp_hooks_reset();
+    gpu_reset_neighbour_hooks();
+    KelvaniteV4::mod_set_host_calls(nullptr);
+    host_mod_neighbours_reset();
+    psx_runtime_install();
+    EXPECT_NE(g_psx_mod_interp, psx_mod_interp_hooks_neutral());
+    EXPECT_EQ(g_psx_mod_interp->immediate_select(70), 0);
+    EXPECT_EQ(g_gpu_mod->on_vblank, mod_runtime_on_vblank);
+    EXPECT_EQ(KelvaniteV4::mod_host_calls().set_hud_draw_cb, psx_host_set_hud_draw_cb);
+    EXPECT_EQ(host_mod_neighbours()->mod_on_savestate_loaded, mod_runtime_on_savestate_loaded);
 }
 
 } // namespace

@@ -144,6 +144,49 @@ TEST(SessionModPlan, TheDemoBootedWithAModThatPatchesItsExecutable)
             EXPECT_TRUE(has_line(r.out, b)) << c.name << ": " << b << "\n" << r.out;
     }
 }
+
+// The built-in hook probe plug-in listed by a package: its VBlank callback
+// counts the frames the demo counts, and its override, guarded by the
+// probe program's words, leaves the demo's own first function alone.
+uint64_t counter(const std::string& out, const std::string& name)
+{
+    const std::string key = "\nmod_counter=" + name + ":";
+    const size_t at = ("\n" + out).find(key);
+    return at == std::string::npos ? 0 : std::stoull(out.substr(at + key.size() - 1));
+}
+
+TEST(SessionModPlan, TheHookProbeCountsTheDemosFrames)
+{
+    ProgramCopy p(MOD_BOOT_PROBE);
+    p.write(p.mods / "installed" / "probe" / "1.0.0" / "manifest.toml",
+            "format_version = 11\nid = \"probe\"\nversion = \"1.0.0\"\nname = \"Probe\"\n"
+            "[[target]]\ngame_id = \"KLVN-00001\"\n"
+            "[[feature]]\nid = \"main\"\nname = \"Main\"\ndefault_enabled = true\n"
+            "[[plugin]]\nfeature = \"main\"\nid = \"kelvanite.hook_probe\"\n");
+    const psxtest::ProgramRun r = p.run({{"MOD_PROBE_BYTES", "801F0004:4"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const size_t at = r.out.find("boot_bytes=801F0004:");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string hex = r.out.substr(at + 20, 8);
+    uint32_t frames = 0;
+    for (int i = 3; i >= 0; --i)
+        frames = frames << 8 | uint32_t(std::stoul(hex.substr(size_t(i) * 2, 2), nullptr, 16));
+    const uint64_t vblanks = counter(r.out, "hook_probe.vblanks"), seen = counter(r.out, "hook_probe.demo_frames");
+    EXPECT_GE(frames, 5u) << "the demo ran (the boot takes most of the 30 frames)\n" << r.out;
+    EXPECT_GE(vblanks, frames) << r.out;
+    // the demo may count one more frame after the last VBlank the plug-in saw
+    EXPECT_LE(frames - seen, 1u) << r.out;
+    EXPECT_EQ(counter(r.out, "hook_probe.calls"), 0u) << "the demo's entry is not the probe function";
+}
+
+TEST(SessionModPlan, WithoutAPlanTheProbeStaysInactive)
+{
+    ProgramCopy p(MOD_BOOT_PROBE);
+    p.write(p.mods / "installed" / "demo-fix" / "1.0.0" / "manifest.toml", kManifest);
+    const psxtest::ProgramRun r = p.run();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.find("mod_counter=hook_probe."), std::string::npos) << r.out;
+}
 #endif
 
 } // namespace

@@ -1,0 +1,262 @@
+// Plug-in activation, VBlank and save-state hooks, and the save-state
+// content scope, on the runtime's own state record.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/func_override.h"
+#include "interp/mod_interp_hooks.h"
+#include "mods/mod_activation.h"
+#include "mods/mod_hook_tables.h"
+#include "mods/mod_immediate.h"
+#include "mods/mod_plugin_context.h"
+#include "mods/mod_plugin_registry.h"
+#include "mods/mod_runtime_state.h"
+#include "mods/mod_services.h"
+#include "psx_memory.h"
+
+using namespace KelvaniteV4;
+
+namespace {
+
+std::vector<std::string> g_order;
+
+struct ActivationFixture : ::testing::Test {
+    void SetUp() override
+    {
+        mod_clear_plugins_for_tests();
+        mod_hook_tables_reset_for_tests();
+        func_override_reset();
+        mod_plugin_context() = ModPluginContext{};
+        psx_mod_immediate_set_sites(nullptr, 0);
+        psx_mod_immediate_reset();
+        RuntimeMods& rt = mod_runtime_state();
+        rt.plan = ModRuntimePlan();
+        rt.plan.valid = true;
+        rt.plan.fingerprint = std::string(32, 'a') + std::string(32, 'b');
+        rt.plan.plugins = {{"alpha", "pa", "fa", false}, {"beta", "pb", "fb", false}};
+        rt.initialised = rt.committed = true;
+        rt.applied = rt.writes_refused = false;
+        g_order.clear();
+    }
+    void TearDown() override
+    {
+        RuntimeMods& rt = mod_runtime_state();
+        rt.plan = ModRuntimePlan();
+        rt.initialised = rt.committed = rt.applied = false;
+        mod_hook_tables_reset_for_tests();
+        mod_clear_plugins_for_tests();
+        func_override_reset();
+    }
+};
+
+const char* current_id()
+{
+    const ModRuntimePlugin* p = mod_plugin_context().current_plugin;
+    return p ? p->id.c_str() : "-";
+}
+
+void activate_alpha()
+{
+    g_order.push_back(std::string("act:") + current_id());
+    psx_mod_register_function_entry_plugin("alpha", 0x80010000u, [](CPUState*, uint32_t) { g_order.push_back("ea"); });
+    EXPECT_EQ(psx_mod_set_immediate_selector(5, 3), 1);
+}
+void activate_beta()
+{
+    g_order.push_back(std::string("act:") + current_id());
+    psx_mod_register_function_entry_plugin("beta", 0x00010000u, [](CPUState*, uint32_t) { g_order.push_back("eb"); });
+}
+
+TEST_F(ActivationFixture, CallbacksRunInPlanOrderAndTheTablesFollowThePlan)
+{
+    PsxModImmediateSite site{0x80010100u, 0x24020001u, 5, 3, {7, 8, 9}};
+    ASSERT_EQ(psx_mod_immediate_set_sites(&site, 1), 1);
+    psx_mod_register_activation_plugin("beta", activate_beta);
+    psx_mod_register_activation_plugin("alpha", activate_alpha);
+    mod_runtime_activate_plugins();
+    EXPECT_EQ(mod_runtime_activation_error(), nullptr);
+    EXPECT_EQ(g_order, (std::vector<std::string>{"act:alpha", "act:beta"}));
+    EXPECT_EQ(psx_mod_set_immediate_selector(5, 1), 0) << "only during activation";
+    EXPECT_EQ(g_psx_mod_immediate_live, 1);
+    EXPECT_EQ(g_psx_mod_function_entry_hooks, 2) << "hooks registered by activation take effect now";
+    g_order.clear();
+    CPUState cpu{};
+    mod_dispatch_function_entry(&cpu, 0xA0010000u);
+    EXPECT_EQ(g_order, (std::vector<std::string>{"ea", "eb"}));
+    EXPECT_EQ(mod_plugin_context().current_plugin, nullptr);
+
+    // a plan without plug-ins builds empty tables
+    mod_runtime_state().plan.plugins.clear();
+    mod_runtime_activate_plugins();
+    EXPECT_EQ(g_psx_mod_function_entry_hooks, 0);
+    EXPECT_EQ(g_psx_mod_instruction_hooks, 0);
+}
+
+int handled(CPUState*) { return 1; }
+
+TEST_F(ActivationFixture, OverridesArmForPlanPluginsOnly)
+{
+    ASSERT_EQ(psx_mod_register_function_override("gamma:x", 0x80020000u, handled, nullptr, 0, 0), 1);
+    ASSERT_EQ(psx_mod_register_function_override("alpha:y", 0x80020010u, handled, nullptr, 0, 3), 1);
+    mod_runtime_activate_plugins();
+    EXPECT_EQ(mod_runtime_activation_error(), nullptr);
+    EXPECT_FALSE(function_override_plugins()[0].armed) << "not in the plan, no error";
+    EXPECT_TRUE(function_override_plugins()[1].armed);
+    EXPECT_EQ(func_override_count(), 1);
+    EXPECT_TRUE(mod_runtime_state().plan.valid);
+
+    // two records at one physical address cannot both arm
+    ASSERT_EQ(psx_mod_register_function_override("beta:y", 0xA0020010u, handled, nullptr, 0, 0), 1);
+    psx_mod_register_activation_plugin("alpha", [] { g_order.push_back("act"); });
+    mod_runtime_activate_plugins();
+    ASSERT_NE(mod_runtime_activation_error(), nullptr);
+    EXPECT_EQ(std::string(mod_runtime_activation_error()).rfind("Cannot arm function override beta:y (registration error ", 0),
+              0u)
+        << mod_runtime_activation_error();
+    EXPECT_FALSE(mod_runtime_state().plan.valid);
+    EXPECT_EQ(func_override_count(), 0) << "package overrides removed again";
+    EXPECT_TRUE(g_order.empty()) << "no activation callback ran";
+}
+
+TEST_F(ActivationFixture, OwnViewSessionsCannotArmOverrides)
+{
+    ASSERT_EQ(psx_mod_register_function_override("alpha:x", 0x80020000u, handled, nullptr, 0, 0), 1);
+    mod_plugin_context().netplay_own_view = true;
+    mod_runtime_activate_plugins();
+    mod_plugin_context().netplay_own_view = false;
+    ASSERT_NE(mod_runtime_activation_error(), nullptr);
+    EXPECT_STREQ(mod_runtime_activation_error(), "Cannot arm function override alpha:x (registration error 2)");
+    EXPECT_EQ(mod_runtime_state().last_error, "Cannot arm function override alpha:x (registration error 2)");
+}
+
+TEST_F(ActivationFixture, VBlankCallsThePlanPluginsInTheirContext)
+{
+    psx_mod_register_vblank_plugin("beta", [] { g_order.push_back(std::string("vb:") + current_id()); });
+    psx_mod_register_vblank_plugin("gamma", [] { g_order.push_back("gamma"); });
+    const uint64_t before = g_mod_vblanks;
+    mod_runtime_on_vblank();
+    EXPECT_EQ(g_mod_vblanks, before + 1);
+    EXPECT_EQ(g_order, (std::vector<std::string>{"vb:beta"}));
+    mod_runtime_state().plan.valid = false;
+    mod_runtime_on_vblank();
+    EXPECT_EQ(g_mod_vblanks, before + 2) << "counted without a plan too";
+    EXPECT_EQ(g_order.size(), 1u);
+}
+
+TEST_F(ActivationFixture, SaveStateLoadRestoresTheWritesOnlyWhereTheGuardAllows)
+{
+    constexpr uint32_t kAt = 0x80180100u;
+    ModDiscWrite w;
+    w.target = ModPatchTarget::main_exe;
+    w.position = kAt;
+    w.expected = {0x11, 0x22};
+    w.replace = {0xA1, 0xA2};
+    mod_runtime_state().plan.writes = {w};
+    psx_mod_register_savestate_plugin("alpha", [] { g_order.push_back(std::string("ss:") + current_id()); });
+
+    struct Case {
+        const char* name;
+        bool applied, refused;
+        uint8_t ram[2];
+        bool passes;
+        uint8_t want[2];
+    } cases[] = {
+        {"after the boot entry applied them", true, false, {0x11, 0x22}, true, {0xA1, 0xA2}},
+        {"before the boot entry, stock bytes", false, false, {0x11, 0x22}, true, {0xA1, 0xA2}},
+        {"before the boot entry, the mod's bytes", false, false, {0xA1, 0x22}, true, {0xA1, 0xA2}},
+        {"before the boot entry, a foreign byte", false, false, {0x11, 0x33}, false, {0x11, 0x33}},
+        {"the boot entry refused them", true, true, {0x11, 0x22}, true, {0x11, 0x22}},
+    };
+    for (const Case& c : cases) {
+        RuntimeMods& rt = mod_runtime_state();
+        rt.applied = c.applied;
+        rt.writes_refused = c.refused;
+        psx_host_write_byte(kAt, c.ram[0]);
+        psx_host_write_byte(kAt + 1, c.ram[1]);
+        g_order.clear();
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        mod_runtime_on_savestate_loaded();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(psx_read_byte(kAt), c.want[0]) << c.name;
+        EXPECT_EQ(psx_read_byte(kAt + 1), c.want[1]) << c.name;
+        EXPECT_EQ(rt.applied, c.passes) << c.name;
+        EXPECT_EQ(g_order.size(), c.passes ? 1u : 0u) << c.name;
+        const bool written = c.passes && !c.refused;
+        EXPECT_EQ(out, written ? "kelvanite: reapplied mod plan " + rt.plan.fingerprint + " after savestate restore\n"
+                               : "")
+            << c.name;
+        EXPECT_EQ(err, c.passes ? "" : "kelvanite: mod plan " + rt.plan.fingerprint +
+                                           " rejected after savestate restore at 0x80180101 (expected-byte guard "
+                                           "failed)\n")
+            << c.name;
+        if (c.passes)
+            EXPECT_EQ(g_order[0], "ss:alpha") << c.name;
+        EXPECT_EQ(mod_plugin_context().current_plugin, nullptr);
+    }
+}
+
+TEST_F(ActivationFixture, SaveStateScopeStrings)
+{
+    RuntimeMods& rt = mod_runtime_state();
+    const std::string fp = std::string(32, 'a') + std::string(32, 'b');
+    struct Case {
+        const char* name;
+        bool initialised, rooted, committed, isolated, verified, installed;
+        bool ok;
+        std::string scope, error;
+    } cases[] = {
+        {"mods never configured", false, false, true, false, true, false, true, "", ""},
+        {"catalog not read", false, true, true, false, true, false, false, "", "Save-state mod catalog is unavailable"},
+        {"no package, no commit", true, true, false, false, true, false, true, "", ""},
+        {"a package, no commit", true, true, false, false, true, true, false, "",
+         "Save-state content plan has not been committed"},
+        {"shared package", true, true, true, false, false, true, true, "", ""},
+        {"isolated, unverified", true, true, true, true, false, true, false, "",
+         "Isolated save states require a verified content plan"},
+        {"isolated, verified", true, true, true, true, true, true, true, fp, ""},
+    };
+    for (const Case& c : cases) {
+        rt.initialised = c.initialised;
+        rt.manager.root = c.rooted ? "/nonexistent/mods" : "";
+        rt.committed = c.committed;
+        rt.plan.isolated = c.isolated;
+        ModResolution::Resource res;
+        res.sha256 = std::string(64, 'c');
+        if (c.verified)
+            res.bytes = std::make_shared<const std::vector<uint8_t>>(10, uint8_t(1));
+        rt.plan.resources = {res};
+        rt.manager.catalog.clear();
+        if (c.installed)
+            rt.manager.catalog["pkg"]["1.0.0"] = ModPackage();
+        std::string scope = "stale", error = "stale";
+        EXPECT_EQ(mod_runtime_savestate_scope(scope, &error), c.ok) << c.name;
+        EXPECT_EQ(scope, c.scope) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
+    rt.manager.root.clear();
+    rt.manager.catalog.clear();
+
+    // live immediate selectors give their own scope, over the isolated one
+    PsxModImmediateSite site{0x80010100u, 0x24020001u, 5, 3, {7, 8, 9}};
+    ASSERT_EQ(psx_mod_immediate_set_sites(&site, 1), 1);
+    psx_mod_immediate_begin_activation();
+    ASSERT_EQ(psx_mod_set_immediate_selector(5, 3), 1);
+    psx_mod_immediate_end_activation();
+    rt.initialised = rt.committed = true;
+    std::string scope;
+    rt.plan.isolated = false;
+    ASSERT_TRUE(mod_runtime_savestate_scope(scope, nullptr));
+    EXPECT_EQ(scope, "9277cd824d7b98aad247b1799dcc66fc8309047f8114603c432c88d447966710");
+    rt.plan.isolated = true;
+    ASSERT_TRUE(mod_runtime_savestate_scope(scope, nullptr));
+    EXPECT_EQ(scope, "567017c8dcfcae56ac248e29e9819073d31d43d633b4fe965bd7d3fbb65da856");
+    psx_mod_immediate_reset();
+    psx_mod_immediate_set_sites(nullptr, 0);
+}
+
+} // namespace
