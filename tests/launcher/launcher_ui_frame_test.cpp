@@ -129,10 +129,19 @@ TEST(UiEvents, MouseCoordinatesAreDividedByTheCoordinateScale)
 
 namespace {
 
+// A disc the host has verified, its size known: what Play asks for.
+void give_verified_disc(LauncherModel* m)
+{
+    m->media_loaded = 1;
+    snprintf(m->media_path, sizeof m->media_path, "/d/game.cue");
+    snprintf(m->media_size_text, sizeof m->media_size_text, "650 MB");
+    m->disc_verdict.verdict = DEDUZO_DISC_VERIFIED;
+}
+
 TEST_F(Frame, ClickingPlayWithAMediumPlays)
 {
     lntest::UiModel m;
-    m->media_loaded = 1;
+    give_verified_disc(m.get());
     const float W = 1100, H = 868;
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(W, H);
@@ -181,8 +190,7 @@ TEST_F(Frame, PlayCommitsTheModsFirstAndAFailureStaysOnTheModsPage)
     } cases[] = {{1, "", 1, 0, ""}, {0, "pack broken", 0, 4, "pack broken"}, {0, "", 0, 4, "The mod operation failed."}};
     for (const Case& c : cases) {
         lntest::UiModel m;
-        m->media_loaded = 1;
-        snprintf(m->media_path, sizeof m->media_path, "/d/game.cue");
+        give_verified_disc(m.get());
         FakeMods fake{c.result, c.text, {}};
         DeduzoLauncherCModProvider p = {};
         p.context = &fake;
