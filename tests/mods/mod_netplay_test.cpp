@@ -12,6 +12,7 @@
 #include "mod_tree.h"
 #include "mods/mod_image_digest.h"
 #include "mods/mod_netplay.h"
+#include "mods/mod_plugin_context.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_resolution.h"
 #include "mods/mod_runtime_state.h"
@@ -168,7 +169,7 @@ TEST_F(Netplay, OwnViewCommitKeepsOnlyOwnViewFeatures)
     EXPECT_NE(out.find("kelvanite: mods cleared for netplay (vanilla session)\n"), std::string::npos);
     EXPECT_NE(out.find("kelvanite: netplay keeps view.pkg/hud for this player's own view only\n"), std::string::npos);
     EXPECT_EQ(out.find("keeps view.pkg/pad"), std::string::npos);
-    EXPECT_TRUE(rt().netplay_own_view);
+    EXPECT_TRUE(mod_plugin_context().netplay_own_view);
     ASSERT_TRUE(rt().plan.valid);
     EXPECT_EQ(rt().plan.fingerprint.size(), 64u);
     // the plan of the player's selection with pad and patchy off, on the image file's digest
@@ -188,7 +189,7 @@ TEST_F(Netplay, OwnViewCommitKeepsOnlyOwnViewFeatures)
     // nothing own-view left: an empty plan, not own view
     ASSERT_TRUE(rt().manager.set_feature_enabled("view.pkg", "hud", false, &error));
     ASSERT_TRUE(mod_runtime_commit_netplay_view(image, &error));
-    EXPECT_FALSE(rt().netplay_own_view);
+    EXPECT_FALSE(mod_plugin_context().netplay_own_view);
     EXPECT_TRUE(rt().plan.valid);
     EXPECT_TRUE(rt().plan.plugins.empty());
     EXPECT_FALSE(mod_runtime_netplay_view_active());
