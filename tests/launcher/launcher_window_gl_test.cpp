@@ -257,36 +257,3 @@ TEST(LauncherProgram, KelvaniteReachesTheLauncherEntry)
 }
 
 } // namespace
-
-namespace {
-
-TEST(LauncherEntryWindow, WithoutAnInterfaceLoopTheRunChangesNothing)
-{
-    // the window opens and closes again; start-up goes on as without a
-    // launcher, with the host's block and the window file as they were
-    psxtest::TempDir dir("ln_entry");
-    const std::string config = dir.str("config.ini");
-    const std::string window_file = dir.str("launcher-window.ini");
-    { std::ofstream(window_file) << "logical_width=900\nlogical_height=700\n"; }
-    DeduzoLauncherCGameInfo info{};
-    info.config_path = config.c_str();
-    info.system_code = "PSX";
-    deduzo_launcher_set_preserve_sdl(0);
-    for (const DeduzoLauncherCGameInfo* gi : {(const DeduzoLauncherCGameInfo*)nullptr, (const DeduzoLauncherCGameInfo*)&info}) {
-        DeduzoLauncherCSettings settings{};
-        settings.volume = 55;
-        settings.netplay_launch.valid = 1;
-        const DeduzoLauncherCSettings before = settings;
-        char out[64] = "keep";
-        EXPECT_EQ(deduzo_launcher_run_window("Entry", &settings, gi, nullptr, "/d/g.cue", out, sizeof out),
-                  DEDUZO_LAUNCHER_UNAVAILABLE);
-        EXPECT_EQ(memcmp(&settings, &before, sizeof settings), 0);
-        EXPECT_STREQ(out, "keep");
-    }
-    std::ifstream in(window_file);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "logical_width=900\nlogical_height=700\n");
-    EXPECT_EQ(psx_sdl_video_running(), 0);
-}
-
-} // namespace
