@@ -60,11 +60,17 @@ struct GenerateFixture : ::testing::Test {
         had_tmp = tmp != nullptr;
         fs::create_directories(dir.path() / "tmp");
         setenv("TMPDIR", (dir.path() / "tmp").c_str(), 1);
+        // the set-up choices are also written to the working folder: the
+        // scratch folder stands in for it, so no disc.cfg is left behind
+        saved_cwd = fs::current_path();
+        fs::current_path(dir.path());
     }
     std::string saved_tmp;
     bool had_tmp = false;
+    fs::path saved_cwd;
     void TearDown() override
     {
+        fs::current_path(saved_cwd);
         if (had_tmp)
             setenv("TMPDIR", saved_tmp.c_str(), 1);
         else
