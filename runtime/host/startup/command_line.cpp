@@ -200,7 +200,7 @@ constexpr OptionLine kUsage[] = {
     {"--headless", "no window, no sound device, no controllers"},
     {"--hidden-window", "the game window, hidden"},
     {"--headless-opengl", "hidden OpenGL validation (exits 1 without OpenGL)"},
-    {"--launcher", "open the launcher first (not in this build: start-up goes on)"},
+    {"--launcher", "open the launcher first"},
     {"--no-launcher", "start the game without the launcher"},
     {"--launcher-disc-check", "check the disc against the title and exit 0 (accepted) or 1"},
     {"--game-mode", "game mode on: fullscreen, no launcher once a disc is set up"},
