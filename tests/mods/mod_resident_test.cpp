@@ -138,7 +138,14 @@ TEST_F(Resident, PreparedThenVerifiedAndADamagedPayloadIsRebuilt)
     ASSERT_NE(pack, nullptr);
     EXPECT_EQ(g_counts["resident.cache_rejected"], 1);
     EXPECT_EQ(record().state, "prepared");
-    EXPECT_EQ(psx_resident_prepare(&spec), psx_resident_prepare(&spec)) << "one pack per record";
+    // the next prepare of the same title and format replaces the record's
+    // pack (the earlier pointer is gone) and keeps one record
+    const size_t records = resident_records().size();
+    ASSERT_NE(psx_resident_prepare(&spec), nullptr);
+    const PSXResidentPack* again = psx_resident_prepare(&spec);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(record().pack.get(), again);
+    EXPECT_EQ(resident_records().size(), records) << "one record per title and format";
     EXPECT_EQ(record().state, "verified");
 
     // the disc moved a file: the pack no longer matches and is rebuilt
