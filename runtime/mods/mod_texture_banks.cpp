@@ -184,6 +184,11 @@ int mod_texture_packet_precision(uint32_t address, float weights[3], float posit
     return 1;
 }
 
-void mod_texture_banks_install(void) { gl_set_bank_source(&k_source); }
+void mod_texture_banks_install(void)
+{
+#ifndef _WIN32
+    gl_set_bank_source(&k_source); // the cross build has no OpenGL renderer to feed
+#endif
+}
 
 } // extern "C"

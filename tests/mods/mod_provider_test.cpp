@@ -161,15 +161,15 @@ TEST(ModProvider, FeatureAndResourceRowsCountHiddenFeaturesButNotHiddenResources
 
     const fs::path file = f.dir.path() / "a-file";
     std::ofstream(file) << "x";
-    ASSERT_EQ(P().feature_resource_set_path(nullptr, "beta", "shown", "img", file.c_str()), 0)
+    ASSERT_EQ(P().feature_resource_set_path(nullptr, "beta", "shown", "img", file.string().c_str()), 0)
         << "a folder resource refuses a file";
     EXPECT_STREQ(P().error(nullptr), "selected resource path is not a directory");
-    ASSERT_EQ(P().feature_resource_set_path(nullptr, "beta", "shown", "img", f.dir.path().c_str()), 1);
+    ASSERT_EQ(P().feature_resource_set_path(nullptr, "beta", "shown", "img", f.dir.path().string().c_str()), 1);
     EXPECT_STREQ(P().error(nullptr), "");
     ASSERT_EQ(P().feature_resource_get(nullptr, "beta", "shown", 0, &res), 1);
     EXPECT_STREQ(res.status, "Selected");
     EXPECT_EQ(res.ready, 1u);
-    EXPECT_STREQ(res.path, f.dir.path().c_str());
+    EXPECT_STREQ(res.path, f.dir.path().string().c_str());
 }
 
 TEST(ModProvider, ADiagnosticReportsTheOtherPartyAsSeenFromTheAskedFeature)
@@ -267,8 +267,8 @@ TEST(ModProvider, AnInstalledCrtPackageReachesTheHostsRequestsWhenTheSessionActi
     write_raw_image(image);
     const char* pkg = "psx.enhancement.crt-filter";
 
-    ASSERT_EQ(P().install(nullptr, archive.c_str()), 1) << P().error(nullptr);
-    EXPECT_EQ(P().install(nullptr, archive.c_str()), 0);
+    ASSERT_EQ(P().install(nullptr, archive.string().c_str()), 1) << P().error(nullptr);
+    EXPECT_EQ(P().install(nullptr, archive.string().c_str()), 0);
     EXPECT_STREQ(P().error(nullptr), "package version is already installed");
     ASSERT_EQ(P().select(nullptr, pkg, "1.0.0"), 1) << P().error(nullptr);
     ASSERT_EQ(P().feature_enable(nullptr, pkg, "crt-filter", 1), 1) << P().error(nullptr);
@@ -283,7 +283,7 @@ TEST(ModProvider, AnInstalledCrtPackageReachesTheHostsRequestsWhenTheSessionActi
     ASSERT_EQ(P().feature_choice_get(nullptr, pkg, "crt-filter", "screen_model", 1, &choice), 1);
     EXPECT_STREQ(choice.label, "Trinitron");
 
-    ASSERT_EQ(P().commit(nullptr, image.c_str()), 1) << P().error(nullptr);
+    ASSERT_EQ(P().commit(nullptr, image.string().c_str()), 1) << P().error(nullptr);
     EXPECT_TRUE(fs::exists(f.root / "state.toml")) << "the commit saves the selection";
 
     psx_host_enh_reset();
