@@ -311,9 +311,7 @@ set(PSX_UNITS_WAITING
   launcher/deduzo_emoji.cpp
   launcher/deduzo_emoji_scan.cpp
   launcher/deduzo_emoji_sprites.cpp
-  # the run loop lists the gamepads every frame; the netplay pages check
-  # and edit UDP ports
-  launcher/launcher_gamepads.cpp
+  # the netplay pages check and edit UDP ports
   launcher/launcher_udp_port.cpp
   platform/psx_sockets_udp_posix.cpp
   # the launcher's shared code of the other console profiles (ROM patches,

@@ -15,6 +15,7 @@
 #include "launcher/launcher_backend.h"
 #include "launcher/launcher_boot_timing.h"
 #include "launcher/launcher_capture.h"
+#include "launcher/launcher_capture_events.h"
 #include "launcher/launcher_debug.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_psx_pads.h"
@@ -105,28 +106,6 @@ void build_fonts(Loop& L, float scale)
     launcher_ui_style(*L.theme, ImGui::GetStyle());
 }
 
-bool capture_active(const LauncherModel* m)
-{
-    return m->capture_active || m->hotkey_capture_active || m->camera_capture_active;
-}
-
-// A key or pad press while a binding is being captured: bound, or Escape
-// cancelling every capture; it never reaches the pages.
-void capture_event(LauncherModel* m, const PsxEvent& e)
-{
-    if (e.type == PSX_EVENT_KEY_DOWN && !e.key.repeat) {
-        if (e.key.scancode == PSX_SCANCODE_ESCAPE) {
-            launcher_model_cancel_capture(m);
-            launcher_model_cancel_hk_capture(m);
-            launcher_model_cancel_camera_capture(m);
-            return;
-        }
-        if (m->capture_active) launcher_model_set_captured_key(m, e.key.scancode);
-    } else if (e.type == PSX_EVENT_GAMEPAD_BUTTON_DOWN && m->capture_active) {
-        launcher_model_set_captured_pad(m, int32_t(e.gbutton.button) + 1);
-    }
-}
-
 void handle_event(Loop& L, PsxEvent& e)
 {
     LauncherPlatform* p = L.platform;
@@ -136,8 +115,8 @@ void handle_event(Loop& L, PsxEvent& e)
         p->close_requested = 1;
         return;
     }
-    if (capture_active(L.model)) {
-        capture_event(L.model, e);
+    if (launcher_capture_running(L.model)) {
+        try_capture(L.model, &e);
         return;
     }
     imgui_input_event(io, e);
@@ -205,7 +184,7 @@ void new_frame(Loop& L)
     LauncherPlatform* p = L.platform;
     ImGuiIO& io = ImGui::GetIO();
     ImGui_ImplOpenGL3_NewFrame();
-    const bool nav = !capture_active(L.model) && L.pad_nav_armed;
+    const bool nav = !launcher_capture_running(L.model) && L.pad_nav_armed;
     if (nav)
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     else
@@ -229,6 +208,24 @@ void new_frame(Loop& L)
     }
     ImGui::NewFrame();
     if (psx_switch(PSX_SW_LNG_NAV_ALWAYS)) GImGui->NavDisableHighlight = false;
+}
+
+// The gamepads listed this frame: players follow their pads, and a capture
+// waiting on a pad sees it.
+void refresh_pads(LauncherModel* m)
+{
+    launcher_pads_refresh();
+    LauncherConnectedPad pads[kLauncherGamepadSlots];
+    const int n = launcher_pads_connected(pads, kLauncherGamepadSlots);
+    launcher_binds_sync_psx_pad_sources(m, pads, n);
+    launcher_capture_poll(m);
+}
+
+void hand_over_pads(LauncherModel* m)
+{
+    LauncherConnectedPad pads[kLauncherGamepadSlots];
+    const int n = launcher_pads_connected(pads, kLauncherGamepadSlots);
+    launcher_binds_prepare_psx_launch(m, pads, n);
 }
 
 void present(Loop& L)
@@ -336,6 +333,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
             break;
         }
         pump(*L);
+        refresh_pads(model);
         launcher_ui_frame(L);
         launcher_debug_step(platform, model);
         launcher_platform_present(platform);
@@ -353,9 +351,10 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     // closing the window plays in resume mode and closes otherwise
     if (platform->close_requested && model->launch_action == 0) {
         model->launch_action = model->resume_mode ? 1 : 2;
-        if (model->launch_action == 1) launcher_binds_prepare_psx_launch(model, nullptr, 0);
+        if (model->launch_action == 1) hand_over_pads(model);
     } else if (model->launch_action == 1 || model->launch_action == 3) {
-        launcher_binds_prepare_psx_launch(model, nullptr, 0);
+        hand_over_pads(model);
     }
+    launcher_input_shutdown();
     return model->launch_action;
 }

@@ -8,11 +8,16 @@
 
 #include "host/input/frame_input.h"
 #include "imgui_internal.h"
+#include "launcher/launcher_assist_tools.h"
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
+#include "launcher/launcher_controller_config.h"
+#include "launcher/launcher_controller_panel.h"
 #include "launcher/launcher_imgui_shim.h"
+#include "launcher/launcher_input_panels.h"
 #include "launcher/launcher_memcards.h"
 #include "launcher/launcher_profiles.h"
+#include "launcher/launcher_settings_page.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_theme.h"
 
@@ -48,19 +53,6 @@ void panel_game_draw(LauncherModel* m, const LauncherTheme& th)
     ImGui::TextColored(iv(m->media_loaded ? th.text : th.text_dim), "%s", line);
 }
 
-// Who plays on which input, one line per visible player.
-void panel_controller_draw(LauncherModel* m, const LauncherTheme& th)
-{
-    eyebrow_tracked("CONTROLLERS");
-    const int n = launcher_model_visible_player_count(m);
-    for (int p = 0; p < n; ++p) {
-        ImGui::TextColored(iv(th.text_dim), "Player %d", p + 1);
-        ImGui::SameLine(0, th.spacing_x);
-        const char* src = launcher_model_player_src_label(m, p);
-        ImGui::TextUnformatted(src ? src : "");
-    }
-}
-
 const LauncherPanel kPanelRegistry[] = {
     {"game", 0, 0, nullptr, panel_game_draw},
     {"controller", 0, 1, nullptr, panel_controller_draw},
@@ -69,11 +61,11 @@ const LauncherPanel kPanelRegistry[] = {
     {"tpak", 0, 1, nullptr, nullptr},
     {"video", 1, 0, nullptr, nullptr},
     {"audio", 1, 1, nullptr, nullptr},
-    {"input", 1, 1, nullptr, nullptr},
+    {"input", 1, 1, avail_input, panel_input_draw},
     {"system", 1, 1, nullptr, nullptr},
     {"solar", 1, 1, avail_solar, nullptr},
-    {"hotkeys", 1, 2, nullptr, nullptr},
-    {"controller_config", 2, 2, nullptr, nullptr},
+    {"hotkeys", 1, 2, nullptr, panel_hotkeys_draw},
+    {"controller_config", 2, 2, nullptr, panel_controller_config_draw},
     {nullptr, 0, 0, nullptr, nullptr},
 };
 
@@ -222,8 +214,9 @@ void body(LauncherModel* m, const LauncherTheme& th, float layout_width)
         ImGui::TextWrapped("%s", t);
         ImGui::PopStyleColor();
     } else if (m->view == 1) {
-        for (const LauncherPanel* p = kPanelRegistry; p->id; ++p)
-            if (p->page == 1) draw_panel(find_composed(m, p->id), m, th);
+        draw_settings(m, th);
+    } else if (m->view == 5) {
+        draw_assist_tools(m, th);
     }
     ImGui::EndChild();
     ImGui::PopStyleColor();

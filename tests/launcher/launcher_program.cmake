@@ -2,9 +2,10 @@
 # script's shot and a click on Play that boots the demo.
 if(TARGET psx_gen_demo_game AND NOT WIN32)
   add_executable(test_launcher_program ${CMAKE_CURRENT_SOURCE_DIR}/launcher_program_test.cpp)
-  target_link_libraries(test_launcher_program PRIVATE PkgConfig::PSX_LAUNCHER_STB GTest::gtest GTest::gtest_main
-                        Threads::Threads)
-  target_include_directories(test_launcher_program PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # keybinds.ini is read back through the keyboard binding store
+  target_link_libraries(test_launcher_program PRIVATE psx_config PkgConfig::PSX_LAUNCHER_STB GTest::gtest
+                        GTest::gtest_main Threads::Threads)
+  target_include_directories(test_launcher_program PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/runtime)
   set_target_properties(test_launcher_program PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(test_launcher_program PRIVATE KELVANITE_PROGRAM="$<TARGET_FILE:kelvanite>"
                              DEMO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")

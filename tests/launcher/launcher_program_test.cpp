@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 
+#include "config/keybinds_launcher.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -69,12 +71,13 @@ bool accent(const unsigned char* p)
     return std::abs(p[0] - 46) < 24 && std::abs(p[1] - 125) < 24 && p[2] > 225;
 }
 
-// Play: the box of accent pixels in the window's lower right quarter (its
-// caption is white, its lower half darker); a point just under its top.
+// Play: the box of accent pixels in the footer's right half (its caption
+// is white, its lower half darker; page headings above the footer share
+// the colour); a point just under its top.
 bool find_play(const Picture& pic, int* cx, int* cy)
 {
     int x0 = pic.w, x1 = -1, y0 = pic.h;
-    for (int y = pic.h / 2; y < pic.h; ++y)
+    for (int y = std::max(0, pic.h - 120); y < pic.h; ++y)
         for (int x = pic.w / 2; x < pic.w; ++x)
             if (accent(pic.at(x, y))) {
                 x0 = std::min(x0, x);
@@ -126,6 +129,41 @@ TEST(LauncherProgram, ScriptShotsTheSettingsViewAndAClickOnPlayBootsTheDemo)
     EXPECT_EQ((play.out + play.err).find("launcher closed; exiting"), std::string::npos) << play.err;
     // the BIOS went on to the demo disc the launcher handed back
     EXPECT_NE((play.out + play.err).find("tty: kelvanite bios: boot cdrom:"), std::string::npos) << play.out << play.err;
+}
+
+// A key pressed while the controller page captures Cross is written to
+// keybinds.ini and shown in Cross's cell: two runs bind Q, then X, and
+// their shots differ only in one small box.
+TEST(LauncherProgram, ACapturedKeyIsShownOnTheControllerPageAndSaved)
+{
+    ProgramCopy p;
+    const std::string ini = (p.dir / "keybinds.ini").string();
+    const fs::path a = p.dir / "a.png", c = p.dir / "c.png";
+    const psxtest::ProgramRun q = p.run({{"LNG_SCRIPT", "view:controller;capbtn:6;key:q;shot:" + a.string() + ";quit"}});
+    ASSERT_EQ(q.exit_code, 0) << q.err;
+    rui_psx_binds_init(ini.c_str());
+    EXPECT_EQ(rui_psx_binds_get(ini.c_str(), 0, 6), 20) << "Cross holds Q";
+    const psxtest::ProgramRun x = p.run({{"LNG_SCRIPT", "view:controller;capbtn:6;key:x;shot:" + c.string() + ";quit"}});
+    ASSERT_EQ(x.exit_code, 0) << x.err;
+    rui_psx_binds_init(ini.c_str());
+    EXPECT_EQ(rui_psx_binds_get(ini.c_str(), 0, 6), 27) << "Cross holds X";
+
+    const Picture pa = load(a), pc = load(c);
+    ASSERT_GT(pa.w, 0) << q.err;
+    ASSERT_EQ(pa.w, pc.w);
+    ASSERT_EQ(pa.h, pc.h);
+    int x0 = pa.w, x1 = -1, y0 = pa.h, y1 = -1;
+    for (int y = 0; y < pa.h; ++y)
+        for (int xx = 0; xx < pa.w; ++xx)
+            if (memcmp(pa.at(xx, y), pc.at(xx, y), 3) != 0) {
+                x0 = std::min(x0, xx);
+                x1 = std::max(x1, xx);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    ASSERT_GE(x1, 0) << "the label did not change";
+    EXPECT_LT(x1 - x0, 140) << "more than one button changed: " << x0 << ".." << x1;
+    EXPECT_LT(y1 - y0, 40) << y0 << ".." << y1;
 }
 
 } // namespace
