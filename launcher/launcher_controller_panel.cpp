@@ -184,6 +184,37 @@ void draw_source_selectables(LauncherModel* m, int player)
     }
 }
 
+int launcher_netplay_seat(const LauncherModel* m)
+{
+    const DeduzoLauncherCNetplayCallbacks* np = m->netplay;
+    if (!np || !np->context) return 1;
+    if (np->take_launch) {
+        DeduzoLauncherCNetplayLaunch launch;
+        memset(&launch, 0, sizeof launch);
+        if (np->take_launch(np->context, &launch) && launch.valid && launch.local_slot >= 0) return launch.local_slot + 1;
+    }
+    if (np->member_count && np->member_get) {
+        const char* want = m->settings.player_name[0] ? m->settings.player_name
+                           : np->player_name          ? np->player_name(np->context)
+                                                      : nullptr;
+        if (want && *want) {
+            const int n = np->member_count(np->context);
+            for (int i = 0; i < n; ++i) {
+                // a member row: int32 seat (-1 none), then the name
+                unsigned char row[424];
+                memset(row, 0, sizeof row);
+                if (!np->member_get(np->context, i, row)) continue;
+                row[sizeof row - 1] = 0;
+                int32_t seat;
+                memcpy(&seat, row, sizeof seat);
+                if (strcmp(reinterpret_cast<const char*>(row + 4), want) == 0) return (seat >= 0 ? seat : i) + 1;
+            }
+        }
+    }
+    if (np->member_sync) np->member_sync(np->context);
+    return 1;
+}
+
 int launcher_controller_tab(void) { return s_player_tab; }
 
 void draw_player_panel(LauncherModel* m, const LauncherTheme& th, int player, float width)
@@ -195,7 +226,7 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme& th, int player, fl
     ImGui::PushID(p);
     char head[64];
     if (p == 0 && m->netplay_enabled)
-        snprintf(head, sizeof head, "%s %d / %s", tr("PLAYER"), 1, tr("NETPLAY"));
+        snprintf(head, sizeof head, "%s %d / %s", tr("PLAYER"), launcher_netplay_seat(m), tr("NETPLAY"));
     else
         snprintf(head, sizeof head, "%s %d", tr("PLAYER"), p + 1);
     eyebrow_tracked(head);

@@ -35,5 +35,8 @@ void launcher_source_entry_text(const LauncherSourceEntry& e, char* out, int siz
 // 1 when another visible player already plays on this GUID.
 int launcher_source_taken(const LauncherModel* m, int player, const char* guid);
 
+// Player 1's netplay seat number (1-based): the negotiated match's slot,
+// else the lobby member with the player's name, else 1.
+int launcher_netplay_seat(const LauncherModel* m);
 // The selected dashboard tab.
 int launcher_controller_tab(void);

@@ -197,6 +197,47 @@ TEST(Sources, RememberedOwnAndConnectedPadsOnceEach)
     EXPECT_EQ(e[0].id, 4u);
 }
 
+struct FakeLobby {
+    int take_slot = -1; // -1: no match negotiated
+    const char* members[3] = {"ana", "bo", nullptr};
+    int seats[3] = {-1, 3, 0};
+    int synced = 0;
+};
+FakeLobby* lobby(void* c) { return static_cast<FakeLobby*>(c); }
+
+TEST(Sources, NetplaySeatFromTheMatchTheMembersOrOne)
+{
+    lntest::UiModel m;
+    FakeLobby f;
+    DeduzoLauncherCNetplayCallbacks np;
+    memset(&np, 0, sizeof np);
+    np.context = &f;
+    m->netplay = &np;
+    np.member_count = [](void* c) { return lobby(c)->members[2] ? 3 : 2; };
+    np.member_get = [](void* c, int i, void* row) {
+        memcpy(row, &lobby(c)->seats[i], 4);
+        strcpy(static_cast<char*>(row) + 4, lobby(c)->members[i]);
+        return 1;
+    };
+    np.member_sync = [](void* c) { return ++lobby(c)->synced; };
+    strcpy(m->settings.player_name, "bo");
+    EXPECT_EQ(launcher_netplay_seat(m.get()), 4) << "bo sits in seat 3";
+    strcpy(m->settings.player_name, "ana");
+    EXPECT_EQ(launcher_netplay_seat(m.get()), 1) << "no seat: the list index";
+    strcpy(m->settings.player_name, "cy");
+    EXPECT_EQ(launcher_netplay_seat(m.get()), 1);
+    EXPECT_EQ(f.synced, 1) << "a name not among the members asks for a sync";
+    np.take_launch = [](void* c, DeduzoLauncherCNetplayLaunch* out) {
+        out->valid = lobby(c)->take_slot >= 0;
+        out->local_slot = lobby(c)->take_slot;
+        return 1;
+    };
+    f.take_slot = 2;
+    EXPECT_EQ(launcher_netplay_seat(m.get()), 3);
+    np.context = nullptr;
+    EXPECT_EQ(launcher_netplay_seat(m.get()), 1);
+}
+
 // The pages on a headless context: which regions a frame makes, and where.
 class Pages : public ::testing::Test {
 protected:
