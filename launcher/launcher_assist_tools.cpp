@@ -28,15 +28,6 @@ const char* shortcut_name(const LauncherModel* m, int i)
     return n ? tr(n) : "";
 }
 
-void capture_button(const char* id, const char* text, bool capturing, float w, const LauncherTheme& th, bool* clicked)
-{
-    if (capturing) ImGui::PushStyleColor(ImGuiCol_Button, iv(th.accent));
-    char label[160];
-    snprintf(label, sizeof label, "%s##%s", text, id);
-    *clicked = ImGui::Button(label, ImVec2(w, 0));
-    if (capturing) ImGui::PopStyleColor();
-}
-
 } // namespace
 
 const char* assist_key_text(int32_t scancode)
@@ -93,6 +84,49 @@ const char* assist_pad_hidden_text(const LauncherModel* m)
                                             : "Controller shortcuts hidden: set Player 1's input source to a gamepad.";
 }
 
+void draw_shortcut_table(LauncherModel* m, const LauncherTheme& th, const ShortcutTableLook& look)
+{
+    const bool pad_col = assist_pad_column_available(m);
+    const ImGuiTableFlags flags =
+        ImGuiTableFlags_RowBg | (look.fixed ? ImGuiTableFlags_SizingFixedFit : ImGuiTableFlags_SizingStretchProp);
+    const ImGuiTableColumnFlags col = look.fixed ? ImGuiTableColumnFlags_WidthFixed : ImGuiTableColumnFlags_WidthStretch;
+    if (ImGui::BeginTable(look.id, pad_col ? 3 : 2, flags)) {
+        ImGui::TableSetupColumn(tr("Action"), col, look.widths[0]);
+        ImGui::TableSetupColumn(tr("Keyboard"), col, look.widths[1]);
+        if (pad_col) ImGui::TableSetupColumn(tr("Controller"), col, look.widths[2]);
+        ImGui::TableHeadersRow();
+        for (int i = 0; i < m->assist_pad_count && i < 8; ++i) {
+            ImGui::TableNextRow();
+            ImGui::PushID(i);
+            ImGui::TableNextColumn();
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextUnformatted(shortcut_name(m, i));
+            const bool row_cap = m->capture_active && m->assist_capture && m->capture_row == i;
+            for (int pad = 0; pad < (pad_col ? 2 : 1); ++pad) {
+                ImGui::TableNextColumn();
+                const bool cap = row_cap && (m->capture_from_pad != 0) == (pad != 0);
+                char text[112];
+                if (pad)
+                    assist_pad_text(m, m->settings.assist_buttons[i], text, sizeof text);
+                else
+                    snprintf(text, sizeof text, "%s", tr(assist_key_text(m->settings.assist_keys[i])));
+                char label[160];
+                snprintf(label, sizeof label, "%s##%s", cap ? tr(pad ? look.pad_wait : look.key_wait) : text,
+                         pad ? "pad" : "key");
+                if (cap) ImGui::PushStyleColor(ImGuiCol_Button, iv(th.accent));
+                if (ImGui::Button(label, ImVec2(look.button_w, 0))) launcher_model_begin_assist_capture(m, i, pad);
+                if (cap) ImGui::PopStyleColor();
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndTable();
+    }
+    if (pad_col)
+        draw_assist_pad_chord_hint(m, th);
+    else
+        ImGui::TextColored(iv(th.text_dim), "%s", tr(assist_pad_hidden_text(m)));
+}
+
 void draw_assist_tools(LauncherModel* m, const LauncherTheme& th)
 {
     launcher_imgui::BeginAutoChild("assist_tools_page", 0, true);
@@ -124,43 +158,8 @@ void draw_assist_tools(LauncherModel* m, const LauncherTheme& th)
             ImGui::TextColored(iv(th.text_dim), "%s",
                                tr(m->assist_offered ? "Global controls; they only operate while Assist Tools is enabled."
                                                     : "Press a controller button or chord."));
-            const bool pad_col = assist_pad_column_available(m);
-            if (ImGui::BeginTable("assist_binds", pad_col ? 3 : 2,
-                                  ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg)) {
-                ImGui::TableSetupColumn(tr("Action"), ImGuiTableColumnFlags_WidthFixed, 150);
-                ImGui::TableSetupColumn(tr("Keyboard"), ImGuiTableColumnFlags_WidthFixed, 180);
-                if (pad_col) ImGui::TableSetupColumn(tr("Controller"), ImGuiTableColumnFlags_WidthFixed, 180);
-                ImGui::TableHeadersRow();
-                for (int i = 0; i < m->assist_pad_count && i < 8; ++i) {
-                    ImGui::TableNextRow();
-                    ImGui::PushID(i);
-                    ImGui::TableNextColumn();
-                    ImGui::AlignTextToFramePadding();
-                    ImGui::TextUnformatted(shortcut_name(m, i));
-                    ImGui::TableNextColumn();
-                    const bool row_cap = m->capture_active && m->assist_capture && m->capture_row == i;
-                    bool clicked = false;
-                    capture_button("key",
-                                   row_cap && !m->capture_from_pad ? tr("[ press a key... ]")
-                                                                   : tr(assist_key_text(m->settings.assist_keys[i])),
-                                   row_cap && !m->capture_from_pad, 170, th, &clicked);
-                    if (clicked) launcher_model_begin_assist_capture(m, i, 0);
-                    if (pad_col) {
-                        ImGui::TableNextColumn();
-                        char text[112];
-                        assist_pad_text(m, m->settings.assist_buttons[i], text, sizeof text);
-                        capture_button("pad", row_cap && m->capture_from_pad ? tr("[ press a button... ]") : text,
-                                       row_cap && m->capture_from_pad, 170, th, &clicked);
-                        if (clicked) launcher_model_begin_assist_capture(m, i, 1);
-                    }
-                    ImGui::PopID();
-                }
-                ImGui::EndTable();
-            }
-            if (pad_col)
-                draw_assist_pad_chord_hint(m, th);
-            else
-                ImGui::TextColored(iv(th.text_dim), "%s", tr(assist_pad_hidden_text(m)));
+            draw_shortcut_table(m, th,
+                                {"assist_binds", true, {150, 180, 180}, 170, "[ press a key... ]", "[ press a button... ]"});
             if (ImGui::Button(tr(m->assist_offered ? "Reset Assist Controls" : "Reset Host Shortcuts")))
                 launcher_model_reset_assist_bindings(m);
             if (m->capture_active && m->assist_capture)

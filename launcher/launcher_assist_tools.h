@@ -20,6 +20,19 @@ bool assist_pad_column_available(const LauncherModel* m);
 void draw_assist_pad_chord_hint(const LauncherModel* m, const LauncherTheme& th);
 bool assist_pad_chord_hint_shown(const LauncherModel* m);
 
+// The shortcut table of both pages: fixed columns (Assist Tools) or
+// proportional ones (controller page), a key and a controller button per
+// shortcut, then the chord hint or why the Controller column is hidden.
+struct ShortcutTableLook {
+    const char* id;
+    bool fixed;
+    float widths[3];     // Action, Keyboard, Controller: pixels or stretch weights
+    float button_w;      // -1: the column's width
+    const char* key_wait; // the button texts while this row captures
+    const char* pad_wait;
+};
+void draw_shortcut_table(LauncherModel* m, const LauncherTheme& th, const ShortcutTableLook& look);
+
 // A shortcut's controller text: "select + <label>" for single buttons and
 // axes on the PlayStation profile, the label otherwise (111 characters).
 void assist_pad_text(const LauncherModel* m, int32_t code, char* out, size_t size);

@@ -73,6 +73,16 @@ float widest_name(const LauncherModel* m, int count, float floor)
     return std::max(floor, w + 20);
 }
 
+// a table cell's button name, aligned with the buttons, then the cursor
+// where the cell's buttons start
+void cell_name(const LauncherModel* m, const LauncherTheme& th, int row, float L)
+{
+    const char* name = tr(button_name(m, row));
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextColored(iv(th.text_dim), "%s", name);
+    ImGui::SameLine(0, std::max(6.0f, L - ImGui::CalcTextSize(name).x));
+}
+
 void accent_button_begin(bool on, const LauncherTheme& th)
 {
     if (on) ImGui::PushStyleColor(ImGuiCol_Button, iv(th.accent));
@@ -236,10 +246,7 @@ void psx_pad_table(LauncherModel* m, const LauncherTheme& th, int p)
                 ImGui::TableNextColumn();
                 const int row = kPsxGamepadBindOrder[8 * c + line];
                 ImGui::PushID(row);
-                const char* name = tr(button_name(m, row));
-                ImGui::AlignTextToFramePadding();
-                ImGui::TextColored(iv(th.text_dim), "%s", name);
-                ImGui::SameLine(0, std::max(6.0f, L - ImGui::CalcTextSize(name).x));
+                cell_name(m, th, row, L);
                 const bool cap = m->capture_active && m->capture_from_pad && !m->assist_capture && m->capture_row == row;
                 const char* text = cap ? tr(m->capture_wait_release ? "[ release button... ]" : "[ press a button... ]")
                                    : m->pad_labels[p][row][0] ? m->pad_labels[p][row]
@@ -311,10 +318,7 @@ void psx_key_table(LauncherModel* m, const LauncherTheme& th, int p)
                 ImGui::TableNextColumn();
                 const int row = kPsxGamepadBindOrder[8 * c + line];
                 ImGui::PushID(row);
-                const char* name = tr(button_name(m, row));
-                ImGui::AlignTextToFramePadding();
-                ImGui::TextColored(iv(th.text_dim), "%s", name);
-                ImGui::SameLine(0, std::max(6.0f, L - ImGui::CalcTextSize(name).x));
+                cell_name(m, th, row, L);
                 for (int slot = 0; slot < 2; ++slot) {
                     if (slot) ImGui::SameLine(0, 6);
                     ImGui::PushID(slot);
@@ -380,10 +384,7 @@ void generic_grid(LauncherModel* m, const LauncherTheme& th, int p)
         for (int row = 0; row < count; ++row) {
             ImGui::TableNextColumn();
             ImGui::PushID(row);
-            const char* name = tr(button_name(m, row));
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextColored(iv(th.text_dim), "%s", name);
-            ImGui::SameLine(0, std::max(6.0f, L - ImGui::CalcTextSize(name).x));
+            cell_name(m, th, row, L);
             const bool cap = m->capture_active && !m->assist_capture && m->capture_row == row &&
                              (m->capture_from_pad != 0) == pad_mode;
             char label[64];
@@ -495,40 +496,7 @@ void shortcut_block(LauncherModel* m, const LauncherTheme& th)
     ImGui::TextColored(iv(th.text_dim), "%s",
                        tr(m->assist_offered ? "(global; requires Assist Tools)" : "(keyboard and controller)"));
     if (m->fast_forward_scale > 1) fast_forward_block(m);
-    const bool pad_col = assist_pad_column_available(m);
-    if (ImGui::BeginTable("controller_assist_binds", pad_col ? 3 : 2,
-                          ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) {
-        ImGui::TableSetupColumn(tr("Action"), ImGuiTableColumnFlags_WidthStretch, 1.1f);
-        ImGui::TableSetupColumn(tr("Keyboard"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
-        if (pad_col) ImGui::TableSetupColumn(tr("Controller"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
-        ImGui::TableHeadersRow();
-        for (int i = 0; i < m->assist_pad_count && i < 8; ++i) {
-            ImGui::TableNextRow();
-            ImGui::PushID(i);
-            ImGui::TableNextColumn();
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(m->assist_pad_labels[i] ? tr(m->assist_pad_labels[i]) : "");
-            ImGui::TableNextColumn();
-            const bool row_cap = m->capture_active && m->assist_capture && m->capture_row == i;
-            char label[160];
-            snprintf(label, sizeof label, "%s##key",
-                     row_cap && !m->capture_from_pad ? tr("[ key... ]") : tr(assist_key_text(m->settings.assist_keys[i])));
-            if (ImGui::Button(label, ImVec2(-1, 0))) launcher_model_begin_assist_capture(m, i, 0);
-            if (pad_col) {
-                ImGui::TableNextColumn();
-                char text[112];
-                assist_pad_text(m, m->settings.assist_buttons[i], text, sizeof text);
-                snprintf(label, sizeof label, "%s##pad", row_cap && m->capture_from_pad ? tr("[ button... ]") : text);
-                if (ImGui::Button(label, ImVec2(-1, 0))) launcher_model_begin_assist_capture(m, i, 1);
-            }
-            ImGui::PopID();
-        }
-        ImGui::EndTable();
-    }
-    if (pad_col)
-        draw_assist_pad_chord_hint(m, th);
-    else
-        ImGui::TextColored(iv(th.text_dim), "%s", tr(assist_pad_hidden_text(m)));
+    draw_shortcut_table(m, th, {"controller_assist_binds", false, {1.1f, 1.0f, 1.0f}, -1, "[ key... ]", "[ button... ]"});
     if (m->capture_active && m->assist_capture)
         ImGui::TextColored(iv(th.danger), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));
 }
