@@ -164,6 +164,13 @@ TEST(LauncherProgram, ACapturedKeyIsShownOnTheControllerPageAndSaved)
     ASSERT_GE(x1, 0) << "the label did not change";
     EXPECT_LT(x1 - x0, 140) << "more than one button changed: " << x0 << ".." << x1;
     EXPECT_LT(y1 - y0, 40) << y0 << ".." << y1;
+
+    // a click on that button starts the capture the next key ends
+    const std::string at = std::to_string((x0 + x1) / 2) + "," + std::to_string((y0 + y1) / 2);
+    const psxtest::ProgramRun k = p.run({{"LNG_SCRIPT", "view:controller;wait:3;click:" + at + ";wait:2;key:c;wait:2;quit"}});
+    ASSERT_EQ(k.exit_code, 0) << k.err;
+    rui_psx_binds_init(ini.c_str());
+    EXPECT_EQ(rui_psx_binds_get(ini.c_str(), 0, 6), 6) << "Cross holds C after a click at " << at;
 }
 
 } // namespace
