@@ -6,12 +6,15 @@
 #include <string.h>
 
 #include <algorithm>
+#include <string>
 
 #include "imgui.h"
+#include "launcher/launcher_artwork.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_capture_events.h"
 #include "launcher/launcher_entry.h"
+#include "launcher/launcher_image.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_memcards.h"
 #include "launcher/launcher_psx_pads.h"
@@ -25,6 +28,13 @@ using launcher_values::copy_cut;
 namespace {
 
 int s_player_tab = 0;
+
+// the pad pictures by profile name: generic, analog, digital
+struct PadPicture {
+    const char* name;
+    LauncherTexture tex;
+};
+PadPicture s_pictures[3];
 
 const char* tr(const char* s) { return launcher_i18n_text(s); }
 
@@ -184,6 +194,40 @@ void draw_source_selectables(LauncherModel* m, int player)
     }
 }
 
+const char* launcher_player_picture(const LauncherModel* m, int player)
+{
+    const LauncherSystemProfile* pr = m->profile;
+    if (!pr) return nullptr;
+    const int p = std::clamp(player, 0, 7);
+    if (pr->pad_analog_picture && *pr->pad_analog_picture) {
+        const bool no_modes = !pr->pad_modes || pr->pad_mode_count <= 0;
+        if (m->settings.pad_mode[p] == 2 || (m->settings.input_source[p] == 1 && no_modes))
+            return pr->pad_digital_picture;
+        return pr->pad_analog_picture;
+    }
+    return pr->pad_picture;
+}
+
+void launcher_pad_pictures_load(const LauncherModel* m)
+{
+    launcher_pad_pictures_release();
+    if (!m || !m->profile) return;
+    const char* names[3] = {m->profile->pad_picture, m->profile->pad_analog_picture, m->profile->pad_digital_picture};
+    for (int i = 0; i < 3; ++i) {
+        s_pictures[i].name = names[i];
+        if (names[i] && *names[i])
+            s_pictures[i].tex = launcher_texture_load(asset((std::string("assets/img/") + names[i]).c_str()).c_str());
+    }
+}
+
+void launcher_pad_pictures_release(void)
+{
+    for (PadPicture& p : s_pictures) {
+        launcher_texture_free(&p.tex);
+        p = PadPicture{};
+    }
+}
+
 int launcher_netplay_seat(const LauncherModel* m)
 {
     const DeduzoLauncherCNetplayCallbacks* np = m->netplay;
@@ -230,6 +274,18 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme& th, int player, fl
     else
         snprintf(head, sizeof head, "%s %d", tr("PLAYER"), p + 1);
     eyebrow_tracked(head);
+
+    const char* pic = launcher_player_picture(m, p);
+    for (const PadPicture& pp : s_pictures) {
+        if (!pic || !pp.name || strcmp(pp.name, pic) != 0 || !pp.tex.id || pp.tex.w <= 0 || pp.tex.h <= 0) continue;
+        const float k = std::min(120.0f / float(pp.tex.w), 78.0f / float(pp.tex.h));
+        const ImVec2 size(float(pp.tex.w) * k, float(pp.tex.h) * k);
+        const float room = ImGui::GetContentRegionAvail().x;
+        if (size.x < room) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (room - size.x) / 2);
+        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(pp.tex.id)), size);
+        ImGui::Dummy(ImVec2(0, 6));
+        break;
+    }
 
     // pad type: the profile's modes, or Analog / D-Pad
     if (m->input_source_offered && m->multitap_offered) {

@@ -35,6 +35,15 @@ void launcher_source_entry_text(const LauncherSourceEntry& e, char* out, int siz
 // 1 when another visible player already plays on this GUID.
 int launcher_source_taken(const LauncherModel* m, int player, const char* guid);
 
+// The name of the picture a player's card shows: the profile's digital
+// pad for the D-pad mode (or the keyboard on a profile without pad modes),
+// its analog pad otherwise, the generic pad without an analog picture.
+const char* launcher_player_picture(const LauncherModel* m, int player);
+// The profile's three pad pictures as textures (the launcher's GL context
+// current), and their release.
+void launcher_pad_pictures_load(const LauncherModel* m);
+void launcher_pad_pictures_release(void);
+
 // Player 1's netplay seat number (1-based): the negotiated match's slot,
 // else the lobby member with the player's name, else 1.
 int launcher_netplay_seat(const LauncherModel* m);

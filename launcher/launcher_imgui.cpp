@@ -16,6 +16,7 @@
 #include "launcher/launcher_boot_timing.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_capture_events.h"
+#include "launcher/launcher_controller_panel.h"
 #include "launcher/launcher_debug.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_psx_pads.h"
@@ -283,6 +284,7 @@ LauncherUiLoop* launcher_ui_begin(LauncherPlatform* platform, LauncherModel* mod
     L->clear = reinterpret_cast<ClearFn>(psx_sdl_gl_get_proc_address("glClear"));
     launcher_boot_timing_mark("rui:imgui_gl_ready");
     g_frame_pictures = {};
+    launcher_pad_pictures_load(model);
     launcher_boot_timing_mark("rui:textures_loaded");
     return L;
 }
@@ -309,6 +311,7 @@ void launcher_ui_end(LauncherUiLoop* L)
 {
     if (!L) return;
     g_frame_pictures = {};
+    launcher_pad_pictures_release();
     ImGui_ImplOpenGL3_Shutdown();
     imgui_input_shutdown(ImGui::GetIO());
     ImGui::DestroyContext();

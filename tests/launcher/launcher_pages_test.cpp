@@ -137,6 +137,24 @@ TEST(ControllerPage, SpeedGyroAndDeadzoneRules)
     EXPECT_EQ(config_deadzone_max(60), 100);
 }
 
+TEST(ControllerPage, PlayerCardPictureFollowsThePadMode)
+{
+    lntest::UiModel m;
+    struct Case {
+        int source, mode;
+        const char* want;
+    } cases[] = {{2, 1, "pad_analog.tga"}, {2, 2, "pad_digital.tga"}, {1, 1, "pad_digital.tga"}, {0, 1, "pad_analog.tga"}};
+    for (const Case& c : cases) {
+        m->settings.input_source[1] = c.source;
+        m->settings.pad_mode[1] = c.mode;
+        EXPECT_STREQ(launcher_player_picture(m.get(), 1), c.want) << c.source << "/" << c.mode;
+    }
+    LauncherSystemProfile plain = kSystemProfilePsx;
+    plain.pad_analog_picture = nullptr;
+    m->profile = &plain;
+    EXPECT_STREQ(launcher_player_picture(m.get(), 1), "pad.tga");
+}
+
 TEST(AssistTools, ShortcutTextsColumnAndHint)
 {
     lntest::UiModel m;
