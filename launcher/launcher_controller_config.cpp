@@ -83,6 +83,15 @@ void cell_name(const LauncherModel* m, const LauncherTheme& th, int row, float L
     ImGui::SameLine(0, std::max(6.0f, L - ImGui::CalcTextSize(name).x));
 }
 
+// The three-column binding tables scroll sideways in a narrow window
+// instead of cutting their last column: eight rows and the scrollbar.
+ImVec2 psx_table_size()
+{
+    const ImGuiStyle& st = ImGui::GetStyle();
+    return ImVec2(0, 8 * (ImGui::GetFrameHeight() + 2 * st.CellPadding.y) + st.ScrollbarSize + 2);
+}
+constexpr ImGuiTableFlags kPsxTableFlags = ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_ScrollX;
+
 void accent_button_begin(bool on, const LauncherTheme& th)
 {
     if (on) ImGui::PushStyleColor(ImGuiCol_Button, iv(th.accent));
@@ -239,7 +248,7 @@ void psx_pad_table(LauncherModel* m, const LauncherTheme& th, int p)
     ImGui::TextColored(iv(th.link), "%s %d", tr("GAMEPAD BINDINGS - PLAYER"), p + 1);
     ImGui::Spacing();
     const float L = widest_name(m, 24, 90);
-    if (ImGui::BeginTable("psx_pad_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
+    if (ImGui::BeginTable("psx_pad_binds", 3, kPsxTableFlags, psx_table_size())) {
         for (int c = 0; c < 3; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, 140 + L + 16);
         for (int line = 0; line < 8; ++line)
             for (int c = 0; c < 3; ++c) {
@@ -310,7 +319,7 @@ void psx_key_table(LauncherModel* m, const LauncherTheme& th, int p)
                        tr("  (click to rebind, right-click to clear; yellow = bound more than once)"));
     ImGui::Spacing();
     const float L = widest_name(m, 24, 90);
-    if (ImGui::BeginTable("psx_key_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
+    if (ImGui::BeginTable("psx_key_binds", 3, kPsxTableFlags, psx_table_size())) {
         for (int c = 0; c < 3; ++c)
             ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, 224 + L + 6 + 16);
         for (int line = 0; line < 8; ++line)
