@@ -14,6 +14,7 @@
 #include "launcher/launcher_assist_tools.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_capture.h"
+#include "launcher/launcher_capture_events.h"
 #include "launcher/launcher_controller_config.h"
 #include "launcher/launcher_controller_panel.h"
 #include "launcher/launcher_input_panels.h"
@@ -213,6 +214,49 @@ TEST(Sources, RememberedOwnAndConnectedPadsOnceEach)
     EXPECT_NE(shown.find("Desk Pad (disconnected)|"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Controller [taken]|"), std::string::npos) << shown;
     EXPECT_EQ(e[0].id, 4u);
+}
+
+// The cross row of the pad's own section in input.ini.
+std::string pad_cross()
+{
+    const std::string t = lntest::read(launcher_binds_psx_pad_path());
+    const size_t sec = t.find("[mapping.03000000aa]");
+    const size_t at = sec == std::string::npos ? sec : t.find("\ncross", sec);
+    if (at == std::string::npos) return "<none>";
+    const size_t eq = t.find('=', at), end = t.find('\n', at + 1);
+    std::string v = t.substr(eq + 1, end - eq - 1);
+    v.erase(0, v.find_first_not_of(' '));
+    return v;
+}
+
+// The launcher's own store behind try_capture: a pad press and Backspace
+// reach input.ini and the row's text.
+TEST(Sources, CapturedPadButtonsReachThePadStore)
+{
+    lntest::WorkIn w("ln_pad_capture");
+    lntest::UiModel m;
+    launcher_binds_load(m.get(), w.dir.str("config.ini").c_str(), w.dir.str("keybinds.ini").c_str());
+    launcher_model_set_source(m.get(), 0, 2, 5, "Pad", "03000000aa");
+    launcher_model_begin_pad_capture(m.get(), 6); // Cross
+    PsxEvent e = {};
+    e.type = PSX_EVENT_GAMEPAD_BUTTON_DOWN;
+    e.gbutton.which = 5;
+    e.gbutton.button = 3; // north
+    try_capture(m.get(), &e);
+    EXPECT_FALSE(m->capture_active);
+    char label[32];
+    rui_psx_pad_binds_label(launcher_binds_psx_pad_path(), "03000000aa", 6, label, sizeof label);
+    EXPECT_STREQ(m->pad_labels[0][6], label);
+    EXPECT_EQ(pad_cross(), "y") << lntest::read(launcher_binds_psx_pad_path());
+    launcher_model_begin_pad_capture(m.get(), 6);
+    PsxEvent bs = {};
+    bs.type = PSX_EVENT_KEY_DOWN;
+    bs.key.key = 8;
+    bs.key.scancode = 42;
+    try_capture(m.get(), &bs);
+    rui_psx_pad_binds_label(launcher_binds_psx_pad_path(), "03000000aa", 6, label, sizeof label);
+    EXPECT_STREQ(m->pad_labels[0][6], label);
+    EXPECT_EQ(pad_cross(), "none") << "Backspace unbinds";
 }
 
 struct FakeLobby {
