@@ -201,6 +201,7 @@ TEST(Sources, RememberedOwnAndConnectedPadsOnceEach)
     launcher_model_set_source(m.get(), 1, 2, 6, "Gamepad", "03000000bb");
 
     LauncherSourceEntry e[kLauncherSourceEntries];
+    EXPECT_EQ(launcher_source_entries(m.get(), 2, nullptr, 0, e), 2) << "remembered pads only";
     const int n = launcher_source_entries(m.get(), 0, pads, 2, e);
     ASSERT_EQ(n, 3);
     std::string shown;
