@@ -243,6 +243,30 @@ void psx_status_tail(const LauncherModel* m, char* out, size_t n)
     snprintf(out, n, "%s", m->map_all_active ? " \xE2\x80\x94 Map All" : "");
 }
 
+// Map All, Reset and the right-aligned Save Profile under a PlayStation
+// table; saving shows "Input Profile Saved!" for 2.5 s.
+void psx_table_buttons(LauncherModel* m, const LauncherTheme& th, int p, bool pad)
+{
+    ImGui::Spacing();
+    if (ImGui::Button(tr("Map All Bindings"))) {
+        launcher_model_begin_map_all(m);
+        if (pad) wait_for_release_rule(m, p);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(tr("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
+    double& until = pad ? s.profile_saved_until : s.kb_profile_saved_until;
+    saved_note(until, th);
+    ImGui::SameLine();
+    ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - 120);
+    if (ImGui::Button(tr("Save Profile"), ImVec2(120, 0))) {
+        if (pad)
+            launcher_binds_save_psx_gamepad(m, p + 1);
+        else
+            launcher_binds_save_psx_keyboard(m, p + 1);
+        until = ImGui::GetTime() + 2.5;
+    }
+}
+
 void psx_pad_table(LauncherModel* m, const LauncherTheme& th, int p)
 {
     ImGui::TextColored(iv(th.link), "%s %d", tr("GAMEPAD BINDINGS - PLAYER"), p + 1);
@@ -272,20 +296,7 @@ void psx_pad_table(LauncherModel* m, const LauncherTheme& th, int p)
             }
         ImGui::EndTable();
     }
-    ImGui::Spacing();
-    if (ImGui::Button(tr("Map All Bindings"))) {
-        launcher_model_begin_map_all(m);
-        wait_for_release_rule(m, p);
-    }
-    ImGui::SameLine();
-    if (ImGui::Button(tr("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
-    saved_note(s.profile_saved_until, th);
-    ImGui::SameLine();
-    ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - 120);
-    if (ImGui::Button(tr("Save Profile"), ImVec2(120, 0))) {
-        launcher_binds_save_psx_gamepad(m, p + 1);
-        s.profile_saved_until = ImGui::GetTime() + 2.5;
-    }
+    psx_table_buttons(m, th, p, true);
     if (m->capture_active && m->capture_from_pad && !m->assist_capture) {
         char tail[16];
         psx_status_tail(m, tail, sizeof tail);
@@ -355,17 +366,7 @@ void psx_key_table(LauncherModel* m, const LauncherTheme& th, int p)
             }
         ImGui::EndTable();
     }
-    ImGui::Spacing();
-    if (ImGui::Button(tr("Map All Bindings"))) launcher_model_begin_map_all(m);
-    ImGui::SameLine();
-    if (ImGui::Button(tr("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
-    saved_note(s.kb_profile_saved_until, th);
-    ImGui::SameLine();
-    ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - 120);
-    if (ImGui::Button(tr("Save Profile"), ImVec2(120, 0))) {
-        launcher_binds_save_psx_keyboard(m, p + 1);
-        s.kb_profile_saved_until = ImGui::GetTime() + 2.5;
-    }
+    psx_table_buttons(m, th, p, false);
     if (m->capture_active && !m->capture_from_pad && !m->assist_capture) {
         char tail[16];
         psx_status_tail(m, tail, sizeof tail);
