@@ -386,8 +386,10 @@ void generic_grid(LauncherModel* m, const LauncherTheme& th, int p)
     ImGui::TextColored(iv(th.link), "%s %d", tr(host ? "INPUT BINDINGS - PLAYER" : "KEYBOARD BINDINGS - PLAYER"), p + 1);
     ImGui::Spacing();
     const int count = launcher_model_active_button_count(m, p);
+    // the binding store keeps two keys a row for the N64 profile
+    const int slots = host || !profile_is(m, "n64") ? 1 : 2;
     const float L = widest_name(m, count, 70);
-    const float W = L + 176;
+    const float W = L + (slots == 1 ? 176 : 258), bw = slots == 1 ? 160 : 118;
     const int cols = std::clamp(int(ImGui::GetContentRegionAvail().x / W), 1, 4);
     if (count > 0 && ImGui::BeginTable("binds", cols, ImGuiTableFlags_SizingFixedFit)) {
         for (int c = 0; c < cols; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, W);
@@ -395,26 +397,34 @@ void generic_grid(LauncherModel* m, const LauncherTheme& th, int p)
             ImGui::TableNextColumn();
             ImGui::PushID(row);
             cell_name(m, th, row, L);
-            const bool cap = m->capture_active && !m->assist_capture && m->capture_row == row &&
-                             (m->capture_from_pad != 0) == pad_mode;
-            char label[64];
-            if (pad_mode) {
-                settings_pad_label(m->settings.pad_bindings[p][row], label, 48);
-            } else if (host) {
-                snprintf(label, sizeof label, "%s", assist_key_text(m->settings.key_bindings[p][row]));
-            } else {
-                snprintf(label, sizeof label, "%s", m->key_labels[p][row]);
-            }
-            accent_button_begin(cap, th);
-            ImGui::PushID(pad_mode ? "pad" : "key");
-            if (ImGui::Button(cap ? tr(pad_mode ? "[ press a button... ]" : "[ press a key... ]") : label, ImVec2(160, 0))) {
+            for (int slot = 0; slot < slots; ++slot) {
+                if (slot) ImGui::SameLine(0, 6);
+                const bool cap = m->capture_active && !m->assist_capture && m->capture_row == row &&
+                                 (m->capture_from_pad != 0) == pad_mode && (slots == 1 || m->capture_slot == slot);
+                char label[64];
                 if (pad_mode)
-                    launcher_model_begin_pad_capture(m, row);
+                    settings_pad_label(m->settings.pad_bindings[p][row], label, 48);
+                else if (host)
+                    snprintf(label, sizeof label, "%s", assist_key_text(m->settings.key_bindings[p][row]));
                 else
-                    launcher_model_begin_capture(m, row);
+                    snprintf(label, sizeof label, "%s", slot ? m->key_labels_alt[p][row] : m->key_labels[p][row]);
+                accent_button_begin(cap, th);
+                if (slots == 1)
+                    ImGui::PushID(pad_mode ? "pad" : "key");
+                else
+                    ImGui::PushID(slot);
+                if (ImGui::Button(cap ? tr(pad_mode ? "[ press a button... ]" : "[ press a key... ]") : label,
+                                  ImVec2(bw, 0))) {
+                    if (pad_mode)
+                        launcher_model_begin_pad_capture(m, row);
+                    else if (slots > 1)
+                        launcher_model_begin_capture_slot(m, row, slot);
+                    else
+                        launcher_model_begin_capture(m, row);
+                }
+                ImGui::PopID();
+                accent_button_end(cap);
             }
-            ImGui::PopID();
-            accent_button_end(cap);
             ImGui::PopID();
         }
         ImGui::EndTable();

@@ -390,6 +390,13 @@ TEST_F(Pages, ControllerPageDrawsTheKeyboardTableAndShortcuts)
     EXPECT_NE(window("cfg_src"), nullptr);
     EXPECT_NE(window("cfg_binds"), nullptr);
     EXPECT_NE(window("cfg_assist_binds"), nullptr);
+    // other consoles draw their grid in the same section
+    for (const LauncherSystemProfile* other : {&kSystemProfileSnes, &kSystemProfileN64}) {
+        m->profile = other;
+        frames(m.get(), 1280);
+        EXPECT_NE(window("cfg_binds"), nullptr) << other->id;
+    }
+    m->profile = &kSystemProfilePsx;
     // the dashboard's controller card
     launcher_model_set_view(m.get(), 0);
     frames(m.get(), 1280);
