@@ -27,14 +27,17 @@ using launcher_values::copy_cut;
 
 namespace {
 
-int s_player_tab = 0;
-
 // the pad pictures by profile name: generic, analog, digital
 struct PadPicture {
     const char* name;
     LauncherTexture tex;
 };
-PadPicture s_pictures[3];
+
+struct PanelState {
+    int player_tab;
+    PadPicture pictures[3];
+};
+PanelState s;
 
 const char* tr(const char* s) { return launcher_i18n_text(s); }
 
@@ -214,15 +217,15 @@ void launcher_pad_pictures_load(const LauncherModel* m)
     if (!m || !m->profile) return;
     const char* names[3] = {m->profile->pad_picture, m->profile->pad_analog_picture, m->profile->pad_digital_picture};
     for (int i = 0; i < 3; ++i) {
-        s_pictures[i].name = names[i];
+        s.pictures[i].name = names[i];
         if (names[i] && *names[i])
-            s_pictures[i].tex = launcher_texture_load(asset((std::string("assets/img/") + names[i]).c_str()).c_str());
+            s.pictures[i].tex = launcher_texture_load(asset((std::string("assets/img/") + names[i]).c_str()).c_str());
     }
 }
 
 void launcher_pad_pictures_release(void)
 {
-    for (PadPicture& p : s_pictures) {
+    for (PadPicture& p : s.pictures) {
         launcher_texture_free(&p.tex);
         p = PadPicture{};
     }
@@ -259,7 +262,7 @@ int launcher_netplay_seat(const LauncherModel* m)
     return 1;
 }
 
-int launcher_controller_tab(void) { return s_player_tab; }
+int launcher_controller_tab(void) { return s.player_tab; }
 
 void draw_player_panel(LauncherModel* m, const LauncherTheme& th, int player, float width)
 {
@@ -276,7 +279,7 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme& th, int player, fl
     eyebrow_tracked(head);
 
     const char* pic = launcher_player_picture(m, p);
-    for (const PadPicture& pp : s_pictures) {
+    for (const PadPicture& pp : s.pictures) {
         if (!pic || !pp.name || strcmp(pp.name, pic) != 0 || !pp.tex.id || pp.tex.w <= 0 || pp.tex.h <= 0) continue;
         const float k = std::min(120.0f / float(pp.tex.w), 78.0f / float(pp.tex.h));
         const ImVec2 size(float(pp.tex.w) * k, float(pp.tex.h) * k);
@@ -331,12 +334,12 @@ void panel_controller_draw(LauncherModel* m, const LauncherTheme& th)
 {
     if (m->pak_panel_offered) return;
     const int n = std::clamp(launcher_model_visible_player_count(m), 1, 8);
-    if (s_player_tab >= n) s_player_tab = 0;
+    if (s.player_tab >= n) s.player_tab = 0;
     if (n > 1) {
         const float w = std::min(120.0f, (ImGui::GetContentRegionAvail().x - 4.0f * float(n - 1)) / float(n));
         for (int i = 0; i < n; ++i) {
             if (i) ImGui::SameLine(0, 4);
-            const bool sel = i == s_player_tab;
+            const bool sel = i == s.player_tab;
             ImGui::PushStyleColor(ImGuiCol_Button, iv(sel ? th.accent : th.frame));
             ImGui::PushStyleColor(ImGuiCol_ButtonHovered, iv(sel ? th.accent : th.hover));
             ImGui::PushStyleColor(ImGuiCol_ButtonActive, iv(th.accent));
@@ -344,14 +347,14 @@ void panel_controller_draw(LauncherModel* m, const LauncherTheme& th)
                                   iv(sel ? th.on_accent : m->settings.input_source[i] ? th.text : th.text_dim));
             char label[40];
             snprintf(label, sizeof label, "%s %d###ptab%d", tr("PLAYER"), i + 1, i);
-            if (ImGui::Button(label, ImVec2(w, 30))) s_player_tab = i;
+            if (ImGui::Button(label, ImVec2(w, 30))) s.player_tab = i;
             ImGui::PopStyleColor(4);
         }
         ImGui::Dummy(ImVec2(0, th.spacing_y));
     }
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
     launcher_imgui::BeginAutoChild("pc", 0);
-    draw_player_panel(m, th, s_player_tab, ImGui::GetContentRegionAvail().x);
+    draw_player_panel(m, th, s.player_tab, ImGui::GetContentRegionAvail().x);
     launcher_imgui::EndAutoChild();
     ImGui::PopStyleColor();
 }
