@@ -17,8 +17,8 @@
 #include "launcher/launcher_input_panels.h"
 #include "launcher/launcher_memcards.h"
 #include "launcher/launcher_profiles.h"
-#include "launcher/launcher_settings_page.h"
 #include "launcher/launcher_settings_model.h"
+#include "launcher/launcher_settings_page.h"
 #include "launcher/launcher_ui_theme.h"
 
 LauncherFramePictures g_frame_pictures = {};
