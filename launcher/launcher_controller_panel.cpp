@@ -86,16 +86,17 @@ void chose_pad(LauncherModel* m, int player, const LauncherSourceEntry& e)
 void status_dot(const LauncherTheme& th, bool on)
 {
     const float lh = ImGui::GetTextLineHeight();
-    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float x = ImGui::GetCursorScreenPos().x;
+    ImGui::Dummy(ImVec2(10, lh));
+    ImGui::SameLine(0, 8);
+    ImGui::TextColored(iv(on ? th.ok : th.text_dim), "%s", tr(on ? "connected" : "not assigned"));
+    // the dot sits on the word's line, wherever the line's baseline put it
+    const ImVec2 c(x + 5, (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ImVec2 c(p.x + 5, p.y + lh / 2);
     if (on)
         dl->AddCircleFilled(c, 5, launcher_ui_col(th.ok));
     else
         dl->AddCircle(c, 5, launcher_ui_col(th.text_dim), 0, 1.5f);
-    ImGui::Dummy(ImVec2(10, lh));
-    ImGui::SameLine(0, 8);
-    ImGui::TextColored(iv(on ? th.ok : th.text_dim), "%s", tr(on ? "connected" : "not assigned"));
 }
 
 } // namespace
