@@ -24,6 +24,7 @@
 #include "mods/mod_runtime.h"
 #include "mods/psx_netplay_profile.h"
 #include "platform/psx_paths.h"
+#include "platform/psx_sdl_display.h"
 
 namespace {
 int s_audio_sync_target;
@@ -40,8 +41,11 @@ bool commit_netplay_mod_plan(StartupSession& s)
     const bool negotiate = s.title.content_negotiation || (profile && profile->settings_package);
     mod_runtime_set_netplay_content_negotiation(negotiate);
     std::string error;
-    // the local display's aspect is not known yet here: 4:3
-    if (!mod_runtime_commit_netplay_session(path_from_utf8(s.disc_path), 4, 3, &error)) {
+    // the primary display's desktop mode; 0 x 0 (mode 0) when none is known
+    PsxDisplayMode display{};
+    if (!psx_sdl_get_desktop_display_mode(psx_sdl_get_primary_display(), &display))
+        display = PsxDisplayMode{};
+    if (!mod_runtime_commit_netplay_session(path_from_utf8(s.disc_path), display.w, display.h, &error)) {
         std::fprintf(stderr, negotiate ? "kelvanite: cannot apply netplay mods: %s\n"
                                        : "kelvanite: cannot clear mods for netplay: %s\n",
                      error.c_str());
@@ -92,6 +96,8 @@ void session_mod_plan_disc_mounted(void)
     mod_runtime_set_mounted_disc_resolver(mounted_disc_path, mounted_disc_index);
     mod_runtime_enable_disc_patches();
 }
+
+void end_session_netplay_mod_plan() { KelvaniteV4::mod_runtime_end_netplay(); }
 
 bool apply_session_mod_plan(bool netplay)
 {
