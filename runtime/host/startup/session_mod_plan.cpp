@@ -11,6 +11,7 @@
 #include "core/psx_idle_skip.h"
 #include "devices/spu/audio_trace.h"
 #include "gpu/gpu_render.h"
+#include "gpu/ws_engine.h"
 #include "host/input/host_input_install.h"
 #include "host/startup/host_mod_plugins.h"
 #include "host/startup/host_mod_wiring.h"
@@ -114,6 +115,9 @@ bool apply_session_mod_plan(bool netplay)
     host_render_pass_session_reset();
     // then what the plan's plug-ins ask of this session
     host_mod_session_prepare(startup_session(), netplay);
+    // a netplay session widens only this player's own view when the
+    // committed plan is an own-view one
+    gpu_ws_set_local_view_only(netplay && KelvaniteV4::mod_runtime_netplay_view_active() ? 1 : 0);
     host_mod_session_activate();
     if (!host_mod_session_check())
         return false;
