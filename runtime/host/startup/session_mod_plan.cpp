@@ -10,6 +10,8 @@
 #include "core/func_override.h"
 #include "core/psx_idle_skip.h"
 #include "devices/spu/audio_trace.h"
+#include "diagnostics/diag_hooks.h"
+#include "mods/mod_disc_files.h"
 #include "gpu/gpu_render.h"
 #include "gpu/ws_engine.h"
 #include "host/input/host_input_install.h"
@@ -104,6 +106,8 @@ bool apply_session_mod_plan(bool netplay)
 {
     if (!commit_mod_plan(startup_session(), netplay))
         return false;
+    // long reads of disc files for mods keep the starvation watchdog fed
+    KelvaniteV4::mod_runtime_set_progress_hook(starvation_watchdog_heartbeat);
     // neutral state: no audio sync, no mod controller sources, transforms,
     // rumble or claimed buttons, no mod texture filter, the cycle-scale
     // gate closed
