@@ -277,10 +277,17 @@ set(PSX_UNITS_WAITING
   # the BIOS module builder (runtime/codegen) reads the profile; our code
   # generator (tools/codegen) already does
   config/bios_config.cpp
+  # the mod runtime: its resident disc cache feeds the drive, its native
+  # mod interface plays private voices
+  devices/cdrom/cdrom_resident.cpp
+  devices/spu/spu_private.cpp
   # title-specific hooks of the mod runtime note their ordering tables
   core/title_intro_ot.cpp
   # the mod runtime's native mod interface offers the widescreen entries
   host/video/mod_ws_forwarders.cpp
+  # the guest services of the native mod interface: the resident disc
+  # cache's reads and the built-in enhancement plug-ins call them
+  mods/mod_guest_services.cpp
   # the OpenGL presenter feeds the present image ring, the inspection
   # server reads it
   diagnostics/present_image_ring.cpp

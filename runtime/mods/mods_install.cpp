@@ -7,7 +7,6 @@
 #include "mods/mod_builtin_plugins.h"
 #include "mods/mod_guest_functions.h"
 #include "mods/mod_hook_probe.h"
-#include "mods/mod_resident_feed.h"
 #include "mods/mod_hook_tables.h"
 #include "mods/mod_texture_banks.h"
 #include "mods/mod_plugin_registry.h"
@@ -32,7 +31,6 @@ constexpr ModBuiltinPlugin kBuiltinPlugins[] = {
     {"psx.rewind", builtin_rewind_activate, nullptr},
     {"psx.internal-resolution", builtin_internal_resolution_activate, builtin_internal_resolution_option_changed},
     {kHookProbeId, mod_hook_probe_activate, nullptr, mod_hook_probe_register},
-    {kResidentFeedId, mod_resident_feed_activate, nullptr, mod_resident_feed_register},
 };
 
 } // namespace

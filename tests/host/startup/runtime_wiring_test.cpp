@@ -72,11 +72,9 @@ TEST(RuntimeWiring, ModsInstallRoutesDispatchAndRegistersTheBuiltInPlugins)
     for (size_t i = 0; i < count; i++)
         ids.push_back(rows[i].id);
     std::sort(ids.begin(), ids.end()); // the registry lists its ids in order
-    // the eleven enhancement plug-ins, the hook probe of the tests and the
-    // resident feed
-    EXPECT_EQ(ids.size(), 13u);
+    // the eleven enhancement plug-ins and the hook probe of the tests
+    EXPECT_EQ(ids.size(), 12u);
     EXPECT_NE(std::find(ids.begin(), ids.end(), "kelvanite.hook_probe"), ids.end());
-    EXPECT_NE(std::find(ids.begin(), ids.end(), "kelvanite.resident_feed"), ids.end());
     EXPECT_EQ(KelvaniteV4::mod_registered_plugin_ids(), ids);
     // the inspection server reaches the resident cache only through the mods' table
     EXPECT_EQ(debug_commands_find("resident_status"), handle_resident_status);

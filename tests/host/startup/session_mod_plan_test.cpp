@@ -179,30 +179,6 @@ TEST(SessionModPlan, TheHookProbeCountsTheDemosFrames)
     EXPECT_EQ(counter(r.out, "hook_probe.calls"), 0u) << "the demo's entry is not the probe function";
 }
 
-// The built-in resident feed listed by a package: the BIOS's reads of the
-// demo's files are answered from a pack of them, and the demo runs as ever.
-TEST(SessionModPlan, TheResidentFeedAnswersTheBootReadsFromAPack)
-{
-    ProgramCopy p(MOD_BOOT_PROBE);
-    p.write(p.mods / "installed" / "feed" / "1.0.0" / "manifest.toml",
-            "format_version = 11\nid = \"feed\"\nversion = \"1.0.0\"\nname = \"Feed\"\n"
-            "[[target]]\ngame_id = \"KLVN-00001\"\n"
-            "[[feature]]\nid = \"main\"\nname = \"Main\"\ndefault_enabled = true\n"
-            "[[option]]\nfeature = \"main\"\nid = \"files\"\nlabel = \"Files\"\ntype = \"choice\"\n"
-            "default = \"SYSTEM.CNF,KLVN_000.01\"\n"
-            "[[option.choice]]\nvalue = \"SYSTEM.CNF,KLVN_000.01\"\nlabel = \"Boot files\"\n"
-            "[[plugin]]\nfeature = \"main\"\nid = \"kelvanite.resident_feed\"\n");
-    const fs::path cache = p.dir.path() / "cache";
-    const psxtest::ProgramRun r = p.run({{"PSX_RESIDENT_CACHE", cache.string()}, {"MOD_PROBE_BYTES", "801F0004:4"}});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(counter(r.out, "resident_feed.files"), 2u) << r.out << r.err;
-    EXPECT_GE(counter(r.out, "resident_feed.sectors"), 1u) << r.out;
-    EXPECT_TRUE(fs::exists(cache / "KLVN-00001")) << "the pack is published under the title";
-    const size_t at = r.out.find("boot_bytes=801F0004:");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_NE(r.out.substr(at + 20, 8), "00000000") << "the demo counts its frames";
-}
-
 TEST(SessionModPlan, WithoutAPlanTheProbeStaysInactive)
 {
     ProgramCopy p(MOD_BOOT_PROBE);
