@@ -317,17 +317,10 @@ set(PSX_UNITS_WAITING
   launcher/launcher_udp_port.cpp
   platform/psx_sockets_udp_posix.cpp
   # the launcher's shared code of the other console profiles (ROM patches,
-  # the password store and the other profiles' stores): only a profile other
-  # than the PlayStation one calls it, and this program runs that one alone
+  # the password store): only a profile other than the PlayStation one
+  # calls it, and this program runs that one alone
   launcher/ips_patch.cpp
   launcher/password_store.cpp
-  launcher/n64_binds.cpp
-  launcher/launcher_key_names.cpp
-  launcher/generic_keybinds.cpp
-  launcher/gb_binds.cpp
-  launcher/genesis_binds.cpp
-  launcher/nes_binds.cpp
-  launcher/snes_pad_map.cpp
   launcher/sram_backup.cpp
   launcher/rom_patch_cache.cpp
   launcher/msu1_copy.cpp
