@@ -195,6 +195,8 @@ struct LauncherModel {
     uint8_t quit_now;
     int32_t mods_selected_feature;
     uint8_t mods_show_packages;
+    int32_t mods_selected_package;
+    char mods_search[96]; // shared by the features and packages pages
     char mod_status[256];
     const LauncherSystemProfile* profile;
     uint8_t media_loaded;

@@ -12,6 +12,8 @@
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_memcards.h"
+#include "launcher/launcher_launch_commit.h"
+#include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_profiles.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_theme.h"
@@ -102,15 +104,7 @@ void play_pressed(LauncherModel* m)
     }
     // The chosen mods are committed for the medium before the game starts;
     // a failure is shown on the Mods page and the game does not start.
-    // (The commit runs here on the UI thread: the worker that runs it
-    // behind a "Preparing game" window is not built yet.)
-    const DeduzoLauncherCModProvider* mp = m->mod_provider;
-    if (mp && mp->commit && !mp->commit(mp->context, m->media_path)) {
-        const char* e = mp->error ? mp->error(mp->context) : nullptr;
-        snprintf(m->mod_status, sizeof m->mod_status, "%s", e && *e ? e : "The mod operation failed.");
-        launcher_model_set_view(m, 4);
-        return;
-    }
+    if (!launcher_launch_commit_play(m)) return;
     m->mod_status[0] = 0;
     m->launch_action = 1;
 }
@@ -221,6 +215,8 @@ void body(LauncherModel* m, const LauncherTheme& th, float layout_width)
         ImGui::PushStyleColor(ImGuiCol_Text, iv(th.text));
         ImGui::TextWrapped("%s", t);
         ImGui::PopStyleColor();
+    } else if (m->view == 4) {
+        draw_mods_view(m, th);
     } else if (m->view == 1) {
         for (const LauncherPanel* p = kPanelRegistry; p->id; ++p)
             if (p->page == 1) draw_panel(find_composed(m, p->id), m, th);
