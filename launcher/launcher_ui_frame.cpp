@@ -10,6 +10,7 @@
 #include "imgui_internal.h"
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
+#include "launcher/launcher_entry.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_memcards.h"
 #include "launcher/launcher_launch_commit.h"
@@ -161,10 +162,18 @@ void header(LauncherModel* m, const LauncherTheme& th)
     ImGui::SetCursorPosY(y0 + 6);
     if (m->view == 0 || m->view > 9) {
         const bool credits = m->credits_text && *m->credits_text;
-        // the Mods button comes with the Mods page
-        const int n = 1 + (m->assist_offered ? 1 : 0) + (credits ? 1 : 0);
+        const int n = 2 + (m->assist_offered ? 1 : 0) - (m->mod_provider ? 0 : 1) + (credits ? 1 : 0);
         ImGui::SetCursorPosX(right - (float(n - 1) * 6 + float(n) * bs.x));
         if (ImGui::Button("Settings", bs)) launcher_model_set_view(m, 1);
+        if (m->mod_provider) {
+            ImGui::SameLine(0, 6);
+            const bool can = launcher_model_can_open_mods(m) != 0;
+            if (!can) ImGui::BeginDisabled();
+            if (ImGui::Button(launcher_i18n_text("Mods"), bs)) launcher_model_set_view(m, 4);
+            if (!can) ImGui::EndDisabled();
+            if (!can && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                ImGui::SetTooltip("Please select a valid game disc first.");
+        }
         if (m->assist_offered) {
             ImGui::SameLine(0, 6);
             if (ImGui::Button("Assist Tools", bs)) launcher_model_set_view(m, 5);
