@@ -14,6 +14,7 @@
 #include "launcher/launcher_mod_pickers.h"
 #include "launcher/launcher_mod_visibility.h"
 #include "launcher/launcher_ui_theme.h"
+#include "launcher/launcher_values.h"
 
 namespace {
 
@@ -164,7 +165,8 @@ void detail(LauncherModel* m, const LauncherTheme& th, bool features)
         if (m->mods_search[0]) {
             DeduzoLauncherCModPackage probe = pkg;
             snprintf(probe.name, sizeof probe.name, "%s", o.label);
-            snprintf(probe.description, sizeof probe.description, "%s %s", o.description, o.group);
+            launcher_values::copy_cut(probe.description, sizeof probe.description,
+                                      (std::string(o.description) + " " + o.group).c_str());
             if (!mod_text_matches(m->mods_search, probe)) continue;
         }
         if (group != o.group) {

@@ -10,6 +10,7 @@
 
 #include "deduzo_launcher_c.h"
 #include "launcher/launcher_profiles.h"
+#include "launcher/netplay_page_state.h"
 
 struct LauncherHostAddress {
     char address[64];
@@ -270,6 +271,7 @@ struct LauncherModel {
     char relay_info_text[200];
     LauncherHostAddress host_addresses[8];
     int32_t host_address_count;
+    NpPageState np; // the netplay pages' own state
     char key_labels[8][24][32];
     char key_labels_alt[8][24][32];
     char pad_labels[8][24][32];

@@ -15,6 +15,8 @@
 #include "launcher/launcher_memcards.h"
 #include "launcher/launcher_launch_commit.h"
 #include "launcher/launcher_mods_view.h"
+#include "launcher/netplay_helpers.h"
+#include "launcher/netplay_pages.h"
 #include "launcher/launcher_profiles.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_theme.h"
@@ -226,6 +228,12 @@ void body(LauncherModel* m, const LauncherTheme& th, float layout_width)
         ImGui::PopStyleColor();
     } else if (m->view == 4) {
         draw_mods_view(m, th);
+    } else if (m->view == 8) {
+        draw_netplay_mode_page(m, th);
+    } else if (m->view == 3) {
+        draw_netplay(m, th);
+    } else if (m->view == 7) {
+        draw_lobby(m, th);
     } else if (m->view == 1) {
         for (const LauncherPanel* p = kPanelRegistry; p->id; ++p)
             if (p->page == 1) draw_panel(find_composed(m, p->id), m, th);
@@ -365,7 +373,8 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th)
         ImGui::SetCursorPos(ImVec2(x0, y1 + 6));
         if (ImGui::Button("Restore Defaults", ImVec2(150, 34))) launcher_model_request_restore_defaults(m);
     }
-    if (m->view == 7 || m->view == 3) return; // the lobby and netplay footers belong to those pages
+    if (m->view == 7) return draw_lobby_footer(m, th, ImVec2(p0.x, p0.y + 23.75f), W);
+    if (m->view == 3) return; // the lobby list has no footer of its own
 
     // East, Start or Backspace brings the focus to the footer's buttons
     const ImGuiIO& io = ImGui::GetIO();
@@ -413,5 +422,10 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, float layout_width)
     body(m, th, layout_width);
     draw_footer(m, th);
     ImGui::End();
+    // the netplay modals, which show only with a netplay service
+    draw_netplay_player_modal(m, th);
+    draw_netplay_host_modal(m, th);
+    draw_netplay_automatch_modal(m, th);
+    draw_netplay_report_modal(m, th);
     launcher_frame_clear_pad_presses();
 }
