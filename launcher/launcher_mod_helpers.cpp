@@ -215,59 +215,66 @@ bool draw_mod_text_option(const DeduzoLauncherCModOption& o, char out[128])
     return produced;
 }
 
+bool draw_mod_option_control(const DeduzoLauncherCModOption& o, char value[128],
+                             const std::vector<DeduzoLauncherCModChoice>& choices)
+{
+    if (o.kind == 0) {
+        bool on = strcmp(value, "true") == 0;
+        if (!ImGui::Checkbox(o.label, &on)) return false;
+        copy128(value, on ? "true" : "false");
+        return true;
+    }
+    if (o.kind == 3) return draw_mod_text_option(o, value);
+    if (o.kind != 1) return draw_mod_integer_option(o, value);
+    ImGui::TextUnformatted(o.label);
+    ImGui::SameLine(260);
+    ImGui::SetNextItemWidth(230);
+    std::string preview = value;
+    for (const auto& c : choices)
+        if (strcmp(c.value, value) == 0) preview = c.label[0] ? c.label : c.value;
+    bool changed = false;
+    if (ImGui::BeginCombo("##choice", preview.c_str())) {
+        for (size_t i = 0; i < choices.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            const bool sel = strcmp(choices[i].value, value) == 0;
+            if (ImGui::Selectable(choices[i].label, sel)) {
+                copy128(value, choices[i].value);
+                changed = true;
+            }
+            if (sel) ImGui::SetItemDefaultFocus();
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    return changed;
+}
+
+void mod_option_tooltip(const DeduzoLauncherCModOption& o)
+{
+    if (!ImGui::IsItemHovered() || !o.description[0]) return;
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(420);
+    ImGui::TextUnformatted(o.description);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
 void draw_mod_feature_option(LauncherModel* m, const DeduzoLauncherCModFeature& f, const DeduzoLauncherCModOption& o)
 {
     const DeduzoLauncherCModProvider* p = m ? m->mod_provider : nullptr;
     ImGui::PushID(o.id);
     char value[128];
     copy128(value, o.value);
-    bool changed = false;
+    std::vector<DeduzoLauncherCModChoice> choices;
+    for (int i = 0; o.kind == 1 && p && p->feature_choice_get && i < o.choice_count; ++i) {
+        DeduzoLauncherCModChoice c{};
+        if (p->feature_choice_get(p->context, f.package_id, f.id, o.id, i, &c)) choices.push_back(c);
+    }
     const bool disabled = o.disabled != 0;
     if (disabled) ImGui::BeginDisabled();
-    if (o.kind == 0) {
-        bool on = strcmp(value, "true") == 0;
-        if (ImGui::Checkbox(o.label, &on)) {
-            copy128(value, on ? "true" : "false");
-            changed = true;
-        }
-    } else if (o.kind == 1) {
-        ImGui::TextUnformatted(o.label);
-        ImGui::SameLine(260);
-        ImGui::SetNextItemWidth(230);
-        std::vector<DeduzoLauncherCModChoice> choices;
-        for (int i = 0; p && p->feature_choice_get && i < o.choice_count; ++i) {
-            DeduzoLauncherCModChoice c{};
-            if (p->feature_choice_get(p->context, f.package_id, f.id, o.id, i, &c)) choices.push_back(c);
-        }
-        const char* preview = value;
-        for (const auto& c : choices)
-            if (strcmp(c.value, value) == 0) preview = c.label[0] ? c.label : c.value;
-        if (ImGui::BeginCombo("##choice", preview)) {
-            for (size_t i = 0; i < choices.size(); ++i) {
-                ImGui::PushID(static_cast<int>(i));
-                const bool sel = strcmp(choices[i].value, value) == 0;
-                if (ImGui::Selectable(choices[i].label, sel)) {
-                    copy128(value, choices[i].value);
-                    changed = true;
-                }
-                if (sel) ImGui::SetItemDefaultFocus();
-                ImGui::PopID();
-            }
-            ImGui::EndCombo();
-        }
-    } else if (o.kind == 3) {
-        changed = draw_mod_text_option(o, value);
-    } else {
-        changed = draw_mod_integer_option(o, value);
-    }
+    const bool changed = draw_mod_option_control(o, value, choices);
     if (disabled) ImGui::EndDisabled();
-    if (ImGui::IsItemHovered() && o.description[0]) {
-        ImGui::BeginTooltip();
-        ImGui::PushTextWrapPos(420);
-        ImGui::TextUnformatted(o.description);
-        ImGui::PopTextWrapPos();
-        ImGui::EndTooltip();
-    }
+    mod_option_tooltip(o);
     if (changed && !disabled && p && p->feature_set_option) {
         if (!p->feature_set_option(p->context, f.package_id, f.id, o.id, value)) mod_note_error(m);
         refresh_bios(m);

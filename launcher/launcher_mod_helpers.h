@@ -48,6 +48,13 @@ std::vector<ModAuthorPiece> mod_author_pieces(const char* author, const DeduzoLa
 // Only web pages open from a mod's texts.
 bool mod_link_url_allowed(const char* url);
 
+// An option's control by kind (switch, choice, integer, text) over a
+// 128-byte working value; true when the player changed it. Then its
+// description as the control's tooltip.
+bool draw_mod_option_control(const DeduzoLauncherCModOption& option, char value[128],
+                             const std::vector<DeduzoLauncherCModChoice>& choices);
+void mod_option_tooltip(const DeduzoLauncherCModOption& option);
+
 void draw_mod_feature_option(LauncherModel* model, const DeduzoLauncherCModFeature& feature,
                              const DeduzoLauncherCModOption& option);
 bool draw_mod_integer_option(const DeduzoLauncherCModOption& option, char out[128]);

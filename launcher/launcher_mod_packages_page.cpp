@@ -34,62 +34,19 @@ std::string lower(std::string s)
     return s;
 }
 
-void tooltip_wrapped(const char* text)
-{
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(420);
-    ImGui::TextUnformatted(text);
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
-}
-
 void package_option(LauncherModel* m, const DeduzoLauncherCModPackage& pkg, const DeduzoLauncherCModOption& o)
 {
     const DeduzoLauncherCModProvider* p = m->mod_provider;
     ImGui::PushID(o.id);
     char value[128];
     snprintf(value, sizeof value, "%s", o.value);
-    bool changed = false;
-    if (o.kind == 0) {
-        bool on = strcmp(value, "true") == 0;
-        if (ImGui::Checkbox(o.label, &on)) {
-            snprintf(value, sizeof value, "%s", on ? "true" : "false");
-            changed = true;
-        }
-    } else if (o.kind == 1) {
-        ImGui::TextUnformatted(o.label);
-        ImGui::SameLine(260);
-        ImGui::SetNextItemWidth(230);
-        const char* preview = value;
+    std::vector<DeduzoLauncherCModChoice> choices;
+    for (int j = 0; o.kind == 1 && p->choice_get && j < o.choice_count; ++j) {
         DeduzoLauncherCModChoice c{};
-        for (int j = 0; p->choice_get && j < o.choice_count; ++j)
-            if (p->choice_get(p->context, pkg.id, o.id, j, &c) && strcmp(c.value, value) == 0) {
-                static char shown[128];
-                snprintf(shown, sizeof shown, "%s", c.label[0] ? c.label : c.value);
-                preview = shown;
-                break;
-            }
-        if (ImGui::BeginCombo("##choice", preview)) {
-            for (int j = 0; p->choice_get && j < o.choice_count; ++j) {
-                DeduzoLauncherCModChoice ch{};
-                if (!p->choice_get(p->context, pkg.id, o.id, j, &ch)) continue;
-                ImGui::PushID(j);
-                const bool sel = strcmp(ch.value, value) == 0;
-                if (ImGui::Selectable(ch.label, sel)) {
-                    snprintf(value, sizeof value, "%s", ch.value);
-                    changed = true;
-                }
-                if (sel) ImGui::SetItemDefaultFocus();
-                ImGui::PopID();
-            }
-            ImGui::EndCombo();
-        }
-    } else if (o.kind == 3) {
-        changed = draw_mod_text_option(o, value);
-    } else {
-        changed = draw_mod_integer_option(o, value);
+        if (p->choice_get(p->context, pkg.id, o.id, j, &c)) choices.push_back(c);
     }
-    if (ImGui::IsItemHovered() && o.description[0]) tooltip_wrapped(o.description);
+    const bool changed = draw_mod_option_control(o, value, choices);
+    mod_option_tooltip(o);
     if (changed) {
         if (!p->set_option || !p->set_option(p->context, pkg.id, o.id, value)) mod_note_error(m);
         refresh_bios(m);

@@ -28,6 +28,7 @@
 #include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_quick_mods.h"
 #include "launcher/launcher_ui_theme.h"
+#include "launcher_scratch.h"
 #include "launcher_ui_model.h"
 
 namespace {
@@ -306,7 +307,7 @@ TEST_F(ModsPages, PreparationAndTheCommitWorker)
 // the game starts when it succeeds; a failure lands on the Mods page.
 TEST_F(ModsPages, PlayArmsTheLaunchCommitAndTheLoopCollectsIt)
 {
-    ImGui::CreateContext();
+    lntest::HeadlessImGui imgui(800, 600);
     p.async_commit = 1;
     LauncherPlatform platform{};
     for (const int answer : {1, 0}) {
@@ -338,7 +339,6 @@ TEST_F(ModsPages, PlayArmsTheLaunchCommitAndTheLoopCollectsIt)
     EXPECT_FALSE(launcher_launch_commit_running());
     EXPECT_EQ(m->view, 4);
     launcher_launch_commit_reset();
-    ImGui::DestroyContext();
 }
 
 TEST(ModHelpers, AuthorLinksAndSchemes)
@@ -384,14 +384,7 @@ TEST_F(ModsPages, HeadlessFramesOfEachPage)
     snprintf(pkg.name, sizeof pkg.name, "Package");
     pkg.removable = 1;
     fake.packages = {pkg};
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    unsigned char* px;
-    int w, h;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    io.DisplaySize = ImVec2(1200, 700);
-    io.DeltaTime = 1.0f / 60;
+    lntest::HeadlessImGui imgui(1200, 700);
     const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
     for (int show_packages = 0; show_packages < 2; ++show_packages) {
         for (int frame = 0; frame < 2; ++frame) {
@@ -410,7 +403,6 @@ TEST_F(ModsPages, HeadlessFramesOfEachPage)
                      win->DrawList->VtxBuffer.Size > 0;
         EXPECT_TRUE(drawn) << child;
     }
-    ImGui::DestroyContext();
     EXPECT_TRUE(fake.calls.empty()); // drawing alone changes nothing
 }
 

@@ -14,11 +14,13 @@
 #include "launcher/launcher_mod_helpers.h"
 #include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_ui_theme.h"
+#include "launcher_scratch.h"
 #include "launcher_ui_model.h"
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_runtime.h"
 #include "mods/mods_install.h"
 #include "mods/zip_writer.h"
+#include "support/demo_folder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -44,15 +46,8 @@ void frame(LauncherModel* m, const LauncherTheme& th)
 TEST(ModsPagesReal, InstallEnableAndPlayReachTheNextBoot)
 {
     psxtest::TempDir dir("mods-pages-real");
-    const fs::path program = dir.path() / "kelvanite", mods = dir.path() / "mods";
-    fs::copy_file(KELVANITE_PROGRAM, program);
-    fs::create_directories(dir.path() / "bios");
-    fs::copy_file(fs::path(DEMO_BIN_DIR) / "bios" / "OpenBIOS.BIN", dir.path() / "bios" / "OpenBIOS.BIN");
-    fs::copy(fs::path(DEMO_BIN_DIR) / "demo", dir.path() / "demo", fs::copy_options::recursive);
-    const fs::path exe = dir.path() / "demo" / "KLVN_000.01", cue = dir.path() / "demo" / "kelvanite_demo.cue";
-    std::ofstream(dir.path() / "game.toml") << "[game]\nname = \"Kelvanite Demo\"\nid = \"KLVN-00001\"\nexe = \""
-                                            << exe.string() << "\"\ndiscs = [\"" << cue.string()
-                                            << "\"]\n[deduzoiler]\nseeds = \"seeds.txt\"\n";
+    const psxtest::DemoFolder demo = psxtest::demo_folder(dir.path(), KELVANITE_PROGRAM, DEMO_BIN_DIR);
+    const fs::path &program = demo.program, &exe = demo.exe, &cue = demo.cue, mods = dir.path() / "mods";
     const fs::path archive = dir.path() / "crt.vudivo";
     std::ofstream(archive, std::ios::binary) << ziptest::zip({{"manifest.toml", kCrtManifest}});
 
@@ -70,14 +65,7 @@ TEST(ModsPagesReal, InstallEnableAndPlayReachTheNextBoot)
     mod_install_picked(m.get(), archive.c_str());
     EXPECT_STREQ(m->mod_status, "Package installed. Changes apply when you press PLAY.");
 
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    unsigned char* px;
-    int w, h;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    io.DisplaySize = ImVec2(1200, 700);
-    io.DeltaTime = 1.0f / 60;
+    auto imgui = std::make_unique<lntest::HeadlessImGui>(1200, 700);
     const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
     frame(m.get(), th);
 
@@ -87,7 +75,7 @@ TEST(ModsPagesReal, InstallEnableAndPlayReachTheNextBoot)
     EXPECT_FALSE(items[0].feature.enabled);
     change_mod_feature(m.get(), items[0].feature, true);
     frame(m.get(), th);
-    ImGui::DestroyContext();
+    imgui.reset();
     const std::vector<ModFeatureListItem> after = mod_feature_list(m.get(), nullptr, nullptr);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_TRUE(after[0].feature.enabled) << m->mod_status;

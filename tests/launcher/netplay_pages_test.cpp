@@ -312,14 +312,8 @@ TEST_F(NetplayPages, HeadlessFrameOfEachPage)
     svc.members[0].host = svc.members[0].self = 1;
     m->np.mode = 1;
     m->np.list_started = 1;
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    unsigned char* px;
-    int w, h;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    io.DisplaySize = ImVec2(1200, 800);
-    io.DeltaTime = 1.0f / 60;
+    {
+    lntest::HeadlessImGui imgui(1200, 800);
     const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
     using Page = void (*)(LauncherModel*, const LauncherTheme&);
     const Page pages[] = {draw_netplay_mode_page, draw_netplay, draw_lobby, draw_netplay_player_modal,
@@ -336,7 +330,7 @@ TEST_F(NetplayPages, HeadlessFrameOfEachPage)
             ImGui::Render();
             if (frame == 1) EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0); // the first frame only sizes
         }
-    ImGui::DestroyContext();
+    }
     // without a service the pages draw nothing
     m->netplay = nullptr;
     EXPECT_EQ(np_table(m.get()), nullptr);
