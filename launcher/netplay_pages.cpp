@@ -9,7 +9,9 @@
 
 #include "launcher/deduzo_moderation.h"
 #include "launcher/launcher_bios.h"
+#include "launcher/launcher_media.h"
 #include "launcher/launcher_memcards.h"
+#include "launcher/launcher_mod_pickers.h"
 #include "launcher/launcher_mod_helpers.h"
 #include "launcher/launcher_mod_resources.h"
 #include "launcher/launcher_mod_visibility.h"
@@ -744,6 +746,250 @@ void seat_table(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherC
     ImGui::EndTable();
 }
 
+bool is_psx(const LauncherModel* m) { return m->profile && m->profile->id && strcmp(m->profile->id, "psx") == 0; }
+
+// The notes under the seat tables: who brings the second memory card,
+// who spectates, and which BIOS the session uses.
+void room_notes(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherCNetplayCallbacks* t,
+                const LobbySnapshot& s)
+{
+    void* c = t->context;
+    const bool cards_allowed = !t->shared_memcard || t->shared_memcard(c);
+    if ((s.max_seats > 1 || s.link_lobby) && s.seat_present[1] && t->assign_memcard && is_psx(m)) {
+        const NpMemberRow& p2 = s.seats[1];
+        if (p2.memcard_capable && p2.has_card && p2.card_offered && cards_allowed) {
+            char line[160];
+            snprintf(line, sizeof line, "P2 (%s) brings their memory card \xE2\x80\x94 it is slot 2 for everyone this match.",
+                     p2.name);
+            muted(th, line);
+        }
+    }
+    for (int i = 0; i < s.spectator_capacity; ++i)
+        if (s.spectator_present[i] && s.spectators[i].host) {
+            wrapped(th, th.text_dim, 0,
+                    s.local_is_host ? "You are hosting from the spectator table: you keep save states and the host "
+                                      "controls; your controller is not in the game."
+                                    : "The host is spectating and still runs the match.");
+            break;
+        }
+    if (!is_psx(m) || s.seated < 1) return;
+    const NpMemberRow* host = nullptr;
+    bool all_scph = true;
+    for (int i = 0; i < s.max_seats; ++i) {
+        if (!s.seat_present[i]) continue;
+        if (s.seats[i].host) host = &s.seats[i];
+        all_scph &= s.seats[i].bios_known && s.seats[i].has_scph;
+    }
+    if (!host) return;
+    const bool openbios = host->bios_known ? host->uses_openbios != 0 : true;
+    const char* tail = "\nNote: Save states are not cross compatible with SCPH1001 and OpenBIOS sessions";
+    ImGui::Spacing();
+    const std::string text = openbios   ? std::string("Host has selected OpenBIOS for this session.") + tail
+                             : all_scph ? std::string("All users agree on proprietary BIOS SCPH1001.bin for this session.") + tail
+                                        : std::string("1 or more users lacks proprietary BIOS, using OpenBIOS for this "
+                                                      "session instead.") +
+                                              tail;
+    wrapped(th, openbios || all_scph ? th.ok : th.danger, 0, text.c_str());
+}
+
+// Another player asks for our seat.
+void incoming_swap(const DeduzoLauncherCNetplayCallbacks* t)
+{
+    void* c = t->context;
+    static char name[64];
+    static int from = -1;
+    if (!ImGui::IsPopupOpen("Swap seats?")) {
+        if (!t->incoming_swap) return;
+        char got[64] = {};
+        int seat = -1;
+        if (!t->incoming_swap(c, got, sizeof got, &seat)) return;
+        got[63] = 0;
+        if (ImGui::GetTime() < s_swap_decline_until) return; // declined without asking
+        copy_cut(name, sizeof name, got);
+        from = seat;
+        ImGui::OpenPopup("Swap seats?");
+    }
+    if (!ImGui::BeginPopupModal("Swap seats?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    ImGui::Text("%s wants to swap seats with you.", name[0] ? name : "Another player");
+    if (from >= 0 && from <= 7) ImGui::TextDisabled("They are in P%d; you would move there.", from + 1);
+    ImGui::Spacing();
+    if (ImGui::Button("Swap", ImVec2(120, 0))) ImGui::CloseCurrentPopup();
+    ImGui::SameLine();
+    if (ImGui::Button("Keep my seat", ImVec2(140, 0))) {
+        s_swap_decline_until = ImGui::GetTime() + 30.0;
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
+void game_copy_modal(LauncherModel* m, const LauncherTheme& th)
+{
+    if (launcher_model_can_launch(m)) {
+        s_lobby_rom_dismissed = false;
+        if (ImGui::IsPopupOpen("Game ROM needed")) {
+            if (ImGui::BeginPopupModal("Game ROM needed")) {
+                ImGui::CloseCurrentPopup();
+                ImGui::EndPopup();
+            }
+        }
+        return;
+    }
+    if (!s_lobby_rom_dismissed && !ImGui::IsPopupOpen("Game ROM needed")) ImGui::OpenPopup("Game ROM needed");
+    if (!ImGui::BeginPopupModal("Game ROM needed", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    const char* title = m->title && *m->title ? m->title : "this game";
+    const char* word = m->media_word && *m->media_word ? m->media_word : "ROM";
+    char text[400];
+    snprintf(text, sizeof text, "Every player runs the match from their own copy of %s. Select your %s so the match can start.",
+             title, word);
+    wrapped(th, th.text, 520, text);
+    if (m->disc_verdict.note[0] && m->disc_verdict.verdict != DEDUZO_DISC_VERIFIED) {
+        snprintf(text, sizeof text, "%s is not a recognized copy of %s.", m->media_file_name, title);
+        ImGui::TextColored(iv(th.danger), "%s", text);
+    }
+    ImGui::Spacing();
+    char select[80];
+    snprintf(select, sizeof select, "Select %s\xE2\x80\xA6", word);
+    if (ImGui::Button(select, ImVec2(180, 0))) lobby_pick_game_rom(m);
+    ImGui::SameLine();
+    if (ImGui::Button("Later", ImVec2(120, 0))) {
+        s_lobby_rom_dismissed = true;
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
+void mods_modal(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherCNetplayCallbacks* t, bool host)
+{
+    const DeduzoLauncherCModProvider* p = m->mod_provider;
+    if (!p) return;
+    void* c = t->context;
+    if (m->np.mods_open && !ImGui::IsPopupOpen("Lobby Mods")) ImGui::OpenPopup("Lobby Mods");
+    bool open = true;
+    if (!ImGui::BeginPopupModal("Lobby Mods", &open, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    if (!open) m->np.mods_open = 0;
+    if (host) {
+        wrapped(th, th.text_dim, 520, "Everyone in this lobby runs the mods you pick here.");
+        ImGui::BeginChild("##lobby_mod_list", ImVec2(520, 300), true);
+        const int n = p->feature_count && p->feature_get ? p->feature_count(p->context) : 0;
+        int shown = 0;
+        for (int i = 0; i < n; ++i) {
+            DeduzoLauncherCModFeature f{};
+            if (!p->feature_get(p->context, i, &f) || !launcher_mod_feature_listed(p, &f)) continue;
+            ++shown;
+            ImGui::PushID(f.package_id);
+            ImGui::PushID(f.id);
+            bool on = f.enabled != 0;
+            if (ImGui::Checkbox("##en", &on) && p->feature_enable) {
+                if (p->feature_enable(p->context, f.package_id, f.id, on ? 1 : 0)) {
+                    if (t->mods_changed) t->mods_changed(c);
+                    if (on) prompt_missing_mod_resources(m, f.package_id, f.id, 0);
+                } else {
+                    mod_note_error(m);
+                }
+            }
+            if (f.has_blocked_note) {
+                ImGui::SameLine();
+                ImGui::TextColored(iv(th.danger), "!");
+                if (ImGui::IsItemHovered() && f.blocked_note[0]) ImGui::SetTooltip("%s", f.blocked_note);
+            }
+            ImGui::SameLine();
+            ImGui::TextUnformatted(f.name);
+            if (f.package_name[0] || f.package_id[0] || f.package_version[0]) {
+                ImGui::SameLine();
+                ImGui::TextColored(iv(th.text_dim), "(%s %s)", f.package_name[0] ? f.package_name : f.package_id,
+                                   f.package_version);
+            }
+            if (f.enabled && f.option_count > 0 && p->feature_option_get) {
+                ImGui::Indent(24);
+                for (uint32_t k = 0; k < f.option_count; ++k) {
+                    DeduzoLauncherCModOption o{};
+                    if (p->feature_option_get(p->context, f.package_id, f.id, int(k), &o))
+                        draw_mod_feature_option(m, f, o);
+                }
+                ImGui::Unindent(24);
+            }
+            ImGui::Separator();
+            ImGui::PopID();
+            ImGui::PopID();
+        }
+        if (!shown)
+            muted(th, launcher_mod_listed_feature_count(p) ? "No mods enabled \xE2\x80\x94 vanilla match."
+                                                           : "No mod features installed.");
+        ImGui::EndChild();
+    } else {
+        wrapped(th, th.text_dim, 520,
+                "The host picks this lobby's mods. You will run this set when the match starts.");
+        const int rows = t->plan_count ? t->plan_count(c) : 0;
+        ImGui::BeginChild("##lobby_plan_list", ImVec2(520, 260), true);
+        for (int i = 0; t->plan_get && i < rows; ++i) {
+            NpPlanRow row{};
+            if (!t->plan_get(c, i, &row)) continue;
+            row.package_id[95] = row.name[63] = row.version[31] = row.reason[95] = 0;
+            if (row.installed && !launcher_mod_package_listed(p, row.package_id)) continue;
+            ImGui::PushID(i);
+            ImGui::TextColored(iv(row.installed ? th.ok : th.danger), "%s", row.installed ? "OK" : "--");
+            ImGui::SameLine();
+            ImGui::TextUnformatted(row.name);
+            ImGui::SameLine();
+            ImGui::TextColored(iv(th.text_dim), "%s%s%s%s", row.version,
+                               row.installed ? "" : "  \xE2\x80\x94 ",
+                               row.installed ? "" : (row.reason[0] ? row.reason : "not installed"),
+                               row.builtin ? "  [built-in]" : "");
+            ImGui::PopID();
+        }
+        if (rows == 0) muted(th, "The host has not enabled any mods \xE2\x80\x94 vanilla match.");
+        ImGui::EndChild();
+    }
+    if (m->mod_status[0]) wrapped(th, th.danger, 520, m->mod_status);
+    if (ImGui::Button("Close", ImVec2(120, 0))) {
+        m->np.mods_open = 0;
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
+// The lobby's mods need files from the player's own copies of other games.
+void mod_files_popup(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherCNetplayCallbacks* t, bool host)
+{
+    static std::string seen;
+    static bool open_wanted = false;
+    const std::vector<LobbyMissingFile> missing = lobby_local_missing_files(m, t);
+    std::string signature;
+    for (const LobbyMissingFile& f : missing) signature += f.package_id + f.feature_id + "/" + f.resource.id + ";";
+    if (missing.empty()) {
+        open_wanted = false;
+        seen.clear();
+    } else if (signature != seen) {
+        if (signature.size() > seen.size() || seen.empty()) open_wanted = true;
+        seen = signature;
+    }
+    if (open_wanted && !ImGui::IsPopupOpen("Mod files needed")) ImGui::OpenPopup("Mod files needed");
+    if (!ImGui::BeginPopupModal("Mod files needed", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    wrapped(th, th.text, 520,
+            host ? "Mods enabled for this lobby use files from your own copy of other games. Select them before you "
+                   "start the match."
+                 : "The host enabled mods that use files from your own copy of other games. Select them so the match "
+                   "can start.");
+    for (const LobbyMissingFile& f : missing) {
+        ImGui::PushID((f.package_id + f.feature_id + f.resource.id).c_str());
+        ImGui::Separator();
+        ImGui::TextUnformatted(f.resource.label);
+        ImGui::SameLine();
+        ImGui::TextColored(iv(th.text_dim), "(%s)", f.plan_name.c_str());
+        if (f.resource.description[0]) wrapped(th, th.text_dim, 520, f.resource.description);
+        wrapped(th, th.text_dim, 520, f.resource.status[0] ? f.resource.status : "Not selected");
+        if (ImGui::Button(f.resource.path[0] ? "Change file" : "Select file"))
+            pick_mod_feature_resource(m, f.package_id.c_str(), f.feature_id.c_str(), f.resource, nullptr);
+        ImGui::PopID();
+    }
+    ImGui::Separator();
+    if (ImGui::Button("Later", ImVec2(120, 0)) || !open_wanted) {
+        open_wanted = false;
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
 void settings_modal(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherCNetplayCallbacks* t, bool host)
 {
     void* c = t->context;
@@ -767,6 +1013,25 @@ void settings_modal(LauncherModel* m, const LauncherTheme& th, const DeduzoLaunc
         m->lobby_input_prediction = clamp(t->input_prediction ? t->input_prediction(c) : m->lobby_input_prediction, 2, 16);
     }
     if (!host) ImGui::BeginDisabled();
+    const int kinds = t->connection_type_count && t->connection_type_label && t->connection_type
+                          ? t->connection_type_count(c)
+                          : 0;
+    if (kinds > 0) {
+        const int current = t->connection_type(c);
+        char name[128] = {};
+        std::string preview = "Unsupported connection type";
+        for (int i = 0; i < kinds; ++i) {
+            const char* n = t->connection_type_label(c, i, name);
+            if (n && i == current) preview = n;
+        }
+        if (ImGui::BeginCombo("Connection type", preview.c_str())) {
+            for (int i = 0; i < kinds; ++i) {
+                const char* n = t->connection_type_label(c, i, name);
+                if (n && ImGui::Selectable(n, i == current) && t->set_connection_type) t->set_connection_type(c, i);
+            }
+            ImGui::EndCombo();
+        }
+    }
     bool manual = s.manual_delay != 0;
     ImGui::TextUnformatted("Manual Input Delay");
     ImGui::SameLine();
@@ -796,6 +1061,17 @@ void settings_modal(LauncherModel* m, const LauncherTheme& th, const DeduzoLaunc
     }
     if (!manual_p) ImGui::EndDisabled();
     if (!rollback) ImGui::EndDisabled();
+    if (launcher_model_multitap_analog_available(m)) {
+        bool analog = t->multitap_analog ? t->multitap_analog(c) != 0 : m->settings.multitap_analog != 0;
+        if (ImGui::Checkbox("Multitap analog (hack)", &analog)) {
+            m->settings.multitap_analog = analog;
+            if (t->set_multitap_analog) t->set_multitap_analog(c, analog);
+        }
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("Host-enforced DualShock sticks on multitap tap seats for this match "
+                              "(match_caps.multitap_analog). Off = faithful digital taps. Peers apply the host "
+                              "setting at launch.");
+    }
     if (!host) ImGui::EndDisabled();
     if (ImGui::Button("Close", ImVec2(120, 0))) {
         s.settings_open = 0;
@@ -893,6 +1169,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th)
         muted(th, "Spectators");
         seat_table(m, th, t, s, "lobby_spectators", true, 0, s.spectator_capacity);
     }
+    room_notes(m, th, t, s);
     if (t->swap_result) {
         const int r = t->swap_result(c);
         if (r == 1) {
@@ -927,7 +1204,10 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th)
     ImGui::EndChild();
     ImGui::PopStyleColor();
     settings_modal(m, th, t, s.local_is_host);
-    if (launcher_model_can_launch(m)) s_lobby_rom_dismissed = false;
+    incoming_swap(t);
+    game_copy_modal(m, th);
+    mods_modal(m, th, t, s.local_is_host);
+    if (launcher_model_can_launch(m)) mod_files_popup(m, th, t, s.local_is_host);
 }
 
 void draw_lobby_footer(LauncherModel* m, const LauncherTheme& th, ImVec2 origin, float width)
@@ -960,12 +1240,41 @@ void draw_lobby_footer(LauncherModel* m, const LauncherTheme& th, ImVec2 origin,
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", s.local_is_host ? "Room address, match settings, and the mod plan"
                                                 : "Room address and the settings the host chose");
+    if (m->mod_provider) {
+        ImGui::SetCursorScreenPos(ImVec2(origin.x + 300, origin.y));
+        if (ImGui::Button(s.local_is_host ? "Mods" : "View Mods", ImVec2(130, 46))) m->np.mods_open = 1;
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", s.local_is_host ? "Pick the mods everyone in this lobby will run"
+                                                    : "See the mods the host has enabled for this lobby");
+    }
     ImGui::SetCursorScreenPos(ImVec2(origin.x + width - 210, origin.y));
     if (s.local_is_host) {
         const char* why = lobby_play_blocker(s);
         if (neon_cta("##lobby_play", "PLAY", ImVec2(210, 46), why == nullptr, true)) lobby_start_match(m, s);
         if (why && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", why);
+    } else if (s.local_cannot_launch) {
+        char label[80];
+        snprintf(label, sizeof label, "Select %s\xE2\x80\xA6", m->media_word && *m->media_word ? m->media_word : "ROM");
+        if (neon_cta("##lobby_select_rom", label, ImVec2(210, 46), true, true)) lobby_pick_game_rom(m);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("The match cannot start until you select your copy of the game.");
     } else {
+        ImGui::SetCursorScreenPos(ImVec2(origin.x + width - 210, origin.y + (46 - ImGui::GetTextLineHeight()) / 2));
         muted(th, "Waiting for the host to start\xE2\x80\xA6");
     }
+}
+
+void lobby_pick_game_rom(LauncherModel* m)
+{
+    const char* word = m->media_word && *m->media_word ? m->media_word : "ROM";
+    char title[64];
+    snprintf(title, sizeof title, "Select %s", word);
+    std::vector<std::string> patterns;
+    const char* const* list = m->media_pattern_count > 0 ? m->media_patterns : m->profile ? m->profile->media_patterns : nullptr;
+    const int n = m->media_pattern_count > 0 ? m->media_pattern_count : m->profile ? m->profile->media_pattern_count : 0;
+    for (int i = 0; list && i < n; ++i)
+        if (list[i]) patterns.push_back(list[i]);
+    const char* label = m->media_pattern_count > 0 ? m->media_picker_label : m->profile ? m->profile->media_picker_label : nullptr;
+    mod_pick_file(m, title, patterns, label, [m](const char* path) {
+        if (path) launcher_model_set_rom(m, path);
+    });
 }

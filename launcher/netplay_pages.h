@@ -23,5 +23,7 @@ void np_player_menu(LauncherModel* model, const LauncherTheme& theme, const char
 // PLAY in the room: settles delay and prediction, then asks the service to
 // start the match.
 void lobby_start_match(LauncherModel* model, const LobbySnapshot& snapshot);
+// The player's own copy of the game, through the game-media picker.
+void lobby_pick_game_rom(LauncherModel* model);
 // Why the host's PLAY is disabled (null when it is enabled).
 const char* lobby_play_blocker(const LobbySnapshot& snapshot);

@@ -28,7 +28,7 @@
 #include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_quick_mods.h"
 #include "launcher/launcher_ui_theme.h"
-#include "launcher_scratch.h"
+#include "launcher_headless_imgui.h"
 #include "launcher_ui_model.h"
 
 namespace {

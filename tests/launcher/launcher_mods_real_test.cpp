@@ -14,7 +14,7 @@
 #include "launcher/launcher_mod_helpers.h"
 #include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_ui_theme.h"
-#include "launcher_scratch.h"
+#include "launcher_headless_imgui.h"
 #include "launcher_ui_model.h"
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_runtime.h"

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "imgui.h"
 #include "launcher/launcher_model.h"
 #include "support/temp_dir.h"
 
@@ -62,24 +61,5 @@ inline std::unique_ptr<LauncherModel> disc_model()
     m->job_progress = -1.0f;
     return m;
 }
-
-// A Dear ImGui context without a window: fonts built, no ini file, a
-// display of w x h at 60 frames a second. Gone with the record.
-struct HeadlessImGui {
-    HeadlessImGui(float w, float h)
-    {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int pw, ph;
-        io.Fonts->GetTexDataAsRGBA32(&px, &pw, &ph);
-        io.DisplaySize = ImVec2(w, h);
-        io.DeltaTime = 1.0f / 60;
-    }
-    ~HeadlessImGui() { ImGui::DestroyContext(); }
-    HeadlessImGui(const HeadlessImGui&) = delete;
-    HeadlessImGui& operator=(const HeadlessImGui&) = delete;
-};
 
 } // namespace lntest

@@ -21,6 +21,7 @@
 #include "launcher/netplay_pages.h"
 #include "launcher/netplay_rows.h"
 #include "launcher/netplay_settings_file.h"
+#include "launcher_headless_imgui.h"
 #include "launcher_scratch.h"
 #include "launcher_ui_model.h"
 
