@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_binds_other.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_input_panels.h"
 #include "launcher/launcher_psx_pads.h"
@@ -18,8 +19,8 @@ constexpr int kDpadUp = 11; // SDL's d-pad buttons are 11..14: up, down, left, r
 constexpr int kAxisThreshold = 20000;
 
 const LauncherCaptureStore kStore = {
-    launcher_binds_set_button_slot, launcher_binds_set_button, nullptr, launcher_binds_set_pad_button,
-    launcher_binds_set_hotkey,      nullptr,
+    launcher_binds_set_button_slot, launcher_binds_set_button, launcher_binds_set_field,
+    launcher_binds_set_pad_button,  launcher_binds_set_hotkey, launcher_binds_set_camera,
 };
 
 struct PadList {

@@ -10,12 +10,14 @@
 #include "imgui.h"
 #include "launcher/launcher_assist_tools.h"
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_binds_other.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_capture_events.h"
 #include "launcher/launcher_controller_panel.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_input_panels.h"
+#include "launcher/launcher_model_features.h"
 #include "launcher/launcher_psx_pads.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_theme.h"
@@ -25,12 +27,17 @@
 namespace {
 
 const char* const kMouseRows[3] = {"Left click", "Right click", "Middle click"};
+const char* const kActionLabels[12] = {"Look up",   "Look down",  "Look left",       "Look right",
+                                       "Roll left", "Roll right", "Zoom in",         "Zoom out",
+                                       "Sprites smaller", "Sprites larger", "Reset view", "Toggle Voxel 3D"};
+const char* const kPadDefaults[12] = {"Right stick up", "Right stick down", "Right stick left", "Right stick right",
+                                      "-", "-", "-", "-", "-", "-", "-", "-"};
 
 struct PageState {
     int automap_player = -1, automap_i = -1;
     char rename_buf[64] = {};
     bool rename_open = false;
-    double profile_saved_until = 0, kb_profile_saved_until = 0;
+    double profile_saved_until = 0, kb_profile_saved_until = 0, n64_saved_until = 0;
 };
 PageState s;
 
@@ -118,26 +125,55 @@ void source_section(LauncherModel* m, const LauncherTheme& th, int p)
         draw_source_selectables(m, p);
         ImGui::EndCombo();
     }
-    if (profile_is(m, "psx")) {
-        const bool pad = m->settings.input_source[p] == 2 && m->settings.pad_guid[p][0];
+    const bool pad = m->settings.input_source[p] == 2 && m->settings.pad_guid[p][0];
+    const bool snes = profile_is(m, "snes"), n64 = profile_is(m, "n64");
+    if (profile_is(m, "psx") || snes || n64) {
+        const char* title = snes ? "Rename Controller" : "Rename Gamepad";
+        const char* forget = snes ? "Delete Profile" : "Delete Gamepad";
         if (!pad) ImGui::BeginDisabled();
-        ImGui::SameLine();
-        if (ImGui::Button(tr("Rename Gamepad"))) {
-            snprintf(s.rename_buf, sizeof s.rename_buf, "%s", m->pad_device_name[p]);
-            s.rename_open = true;
-            ImGui::OpenPopup("Rename Gamepad");
+        if (snes || n64) {
+            ImGui::SameLine();
+            if (ImGui::Button(tr("Save Profile"))) {
+                if (snes) {
+                    launcher_binds_save_snes_gamepad(m, p + 1);
+                } else {
+                    launcher_binds_save_n64_gamepad(m, p + 1);
+                    s.n64_saved_until = ImGui::GetTime() + 2.5;
+                }
+            }
+            if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                ImGui::SetTooltip("%s", tr("Store this controller's mapping, name and deadzone so it comes back next "
+                                           "time it is selected"));
         }
         ImGui::SameLine();
-        ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - 130);
-        if (ImGui::Button(tr("Delete Gamepad"), ImVec2(130, 0))) launcher_binds_delete_psx_gamepad(m, p + 1);
+        if (ImGui::Button(tr(snes ? "Rename" : "Rename Gamepad"))) {
+            snprintf(s.rename_buf, sizeof s.rename_buf, "%s", m->pad_device_name[p]);
+            s.rename_open = true;
+            ImGui::OpenPopup(title);
+        }
+        ImGui::SameLine();
+        if (ImGui::GetContentRegionAvail().x > 130)
+            ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - 130);
+        if (ImGui::Button(tr(forget), ImVec2(130, 0))) {
+            if (snes)
+                launcher_binds_delete_snes_gamepad(m, p + 1);
+            else if (n64)
+                launcher_binds_delete_n64_gamepad(m, p + 1);
+            else
+                launcher_binds_delete_psx_gamepad(m, p + 1);
+        }
+        if ((snes || n64) && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            ImGui::SetTooltip("%s", tr(snes ? "Forget this controller's saved profile. The mapping in use is not changed."
+                                            : "Forget this controller's saved mapping, name and deadzone."));
         if (!pad) ImGui::EndDisabled();
+        if (n64) saved_note(s.n64_saved_until, th);
         const ImVec2 c = ImGui::GetMainViewport()->GetCenter();
         ImGui::SetNextWindowPos(c, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-        if (ImGui::BeginPopupModal("Rename Gamepad", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-            ImGui::TextUnformatted(tr("Display name for this gamepad:"));
+        if (ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+            ImGui::TextUnformatted(tr(snes ? "Display name for this controller:" : "Display name for this gamepad:"));
             ImGui::SetNextItemWidth(320);
-            const bool enter = ImGui::InputText("##rename_pad", s.rename_buf, sizeof s.rename_buf,
-                                                ImGuiInputTextFlags_EnterReturnsTrue);
+            const bool enter = ImGui::InputText(snes ? "##snes_rename_pad" : n64 ? "##n64_rename_pad" : "##rename_pad",
+                                                s.rename_buf, sizeof s.rename_buf, ImGuiInputTextFlags_EnterReturnsTrue);
             if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) {
                 s.rename_open = false;
                 ImGui::CloseCurrentPopup();
@@ -148,7 +184,12 @@ void source_section(LauncherModel* m, const LauncherTheme& th, int p)
             const bool ok = ImGui::Button(tr("OK"), ImVec2(120, 0));
             if (empty) ImGui::EndDisabled();
             if ((ok || enter) && !empty) {
-                launcher_binds_rename_psx_gamepad(m, p + 1, s.rename_buf);
+                if (snes)
+                    launcher_binds_rename_snes_gamepad(m, p + 1, s.rename_buf);
+                else if (n64)
+                    launcher_binds_rename_n64_gamepad(m, p + 1, s.rename_buf);
+                else
+                    launcher_binds_rename_psx_gamepad(m, p + 1, s.rename_buf);
                 s.rename_open = false;
                 ImGui::CloseCurrentPopup();
             }
@@ -236,6 +277,58 @@ void motion_section(LauncherModel* m, const LauncherTheme& th)
     ImGui::TextWrapped("%s", tr("A compatible controller motion sensor is used automatically. Mouse drag remains "
                                 "available as a fallback."));
     ImGui::PopStyleColor();
+}
+
+// The first enabled mod feature whose reserved word marks it as a 3D
+// camera opens the camera bindings.
+bool camera_feature_on(const LauncherModel* m)
+{
+    const DeduzoLauncherCModProvider* mp = m->mod_provider;
+    if (!mp || !mp->feature_count || !mp->feature_get) return false;
+    const int n = mp->feature_count(mp->context);
+    for (int i = 0; i < n; ++i) {
+        DeduzoLauncherCModFeature f;
+        memset(&f, 0, sizeof f);
+        if (mp->feature_get(mp->context, i, &f) && f.enabled && f.reserved) return true;
+    }
+    return false;
+}
+
+void camera_section(LauncherModel* m, const LauncherTheme& th)
+{
+    Section sec("cfg_camera");
+    launcher_binds_refresh_camera(m);
+    eyebrow_tracked(tr("3D CAMERA"));
+    ImGui::PushStyleColor(ImGuiCol_Text, iv(th.text_dim));
+    ImGui::TextWrapped("%s", tr("Active while the enabled Voxel mod is running. Right-stick look is the gamepad "
+                                "default; keyboard actions use the numpad."));
+    ImGui::PopStyleColor();
+    if (ImGui::BeginTable("camera_binds", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) {
+        ImGui::TableSetupColumn(tr("Action"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
+        ImGui::TableSetupColumn(tr("Keyboard"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableSetupColumn(tr("Gamepad default"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableHeadersRow();
+        for (int r = 0; r < 12; ++r) {
+            ImGui::TableNextRow();
+            ImGui::PushID(r);
+            ImGui::TableNextColumn();
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextUnformatted(tr(kActionLabels[r]));
+            ImGui::TableNextColumn();
+            const bool cap = m->camera_capture_active && m->camera_capture_row == r;
+            accent_button_begin(cap, th);
+            if (ImGui::Button(cap ? tr("[ press a key... ]") : m->camera_labels[r], ImVec2(-1, 0)))
+                launcher_model_begin_camera_capture(m, r);
+            accent_button_end(cap);
+            ImGui::TableNextColumn();
+            ImGui::TextColored(iv(th.text_dim), "%s", tr(kPadDefaults[r]));
+            ImGui::PopID();
+        }
+        ImGui::EndTable();
+    }
+    if (ImGui::Button(tr("Reset Camera Bindings"))) launcher_binds_reset_camera(m);
+    if (m->camera_capture_active)
+        ImGui::TextColored(iv(th.danger), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));
 }
 
 void psx_status_tail(const LauncherModel* m, char* out, size_t n)
@@ -581,6 +674,7 @@ void draw_controller_config_view(LauncherModel* m, const LauncherTheme& th)
     source_section(m, th, p);
     if (m->mouse_offered && !m->mouse_device_offered && m->settings.input_source[p] == 1) mouse_section(m, th);
     if (m->gyro_offered && p == 0) motion_section(m, th);
+    if (p == 0 && camera_feature_on(m)) camera_section(m, th);
     if (m->bindings_table_hidden) return;
     {
         Section sec("cfg_binds");
@@ -599,8 +693,8 @@ void draw_controller_config_view(LauncherModel* m, const LauncherTheme& th)
         ImGui::TextColored(iv(th.text_dim), "%s", tr("The mouse is the Zapper: move to aim, left-click to fire."));
         ImGui::Dummy(ImVec2(0, 4));
         bool zm = m->zapper_mouse != 0, zc = m->zapper_crosshair != 0;
-        if (ImGui::Checkbox(tr("Mouse acts as the Zapper"), &zm)) m->zapper_mouse = zm ? 1 : 0;
-        if (ImGui::Checkbox(tr("Show crosshair (hides the OS cursor)"), &zc)) m->zapper_crosshair = zc ? 1 : 0;
+        if (ImGui::Checkbox(tr("Mouse acts as the Zapper"), &zm)) launcher_model_toggle_zapper_mouse(m);
+        if (ImGui::Checkbox(tr("Show crosshair (hides the OS cursor)"), &zc)) launcher_model_toggle_zapper_crosshair(m);
     }
     if (m->assist_pad_labels && m->assist_pad_count > 0) shortcut_block(m, th);
 }

@@ -11,6 +11,7 @@
 #include "imgui.h"
 #include "launcher/launcher_artwork.h"
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_binds_other.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_capture_events.h"
 #include "launcher/launcher_entry.h"
@@ -79,6 +80,9 @@ void chose_pad(LauncherModel* m, int player, const LauncherSourceEntry& e)
         launcher_binds_apply_psx_pad_profile(m, player);
         launcher_binds_refresh(m);
     } else if (profile_is(m, "n64")) {
+        launcher_binds_refresh(m);
+    } else if (profile_is(m, "snes")) {
+        launcher_binds_apply_snes_pad_profile(m, player + 1);
         launcher_binds_refresh(m);
     }
 }

@@ -183,6 +183,21 @@ TEST_F(Capture, HotkeysWaitPastModifiersAndKeepTheModifierState)
     EXPECT_EQ(calls(), "hotkey 0 0 0;");
 }
 
+TEST_F(Capture, CameraRowsAndTheN64FieldsHaveTheirOwnStores)
+{
+    launcher_model_begin_camera_capture(m.get(), 3);
+    key('q', 20, 0, true);
+    launcher_model_begin_camera_capture(m.get(), 5);
+    key(8, 42);
+    EXPECT_FALSE(m->camera_capture_active);
+    m->profile = &kSystemProfileN64;
+    launcher_model_begin_capture_slot(m.get(), 4, 1);
+    key('z', 29);
+    launcher_model_begin_capture_slot(m.get(), 4, 0);
+    key(8, 42);
+    EXPECT_EQ(calls(), "camera 3 20;camera 5 0;field 1 4 1 1 29;field 1 4 0 0 -1;");
+}
+
 TEST_F(Capture, PlayStationRowsTakeOnlyTheirKindOfInput)
 {
     on_pad();

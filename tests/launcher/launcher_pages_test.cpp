@@ -23,6 +23,7 @@
 #include "launcher/launcher_settings_page.h"
 #include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
+#include "launcher_headless_imgui.h"
 #include "launcher_scratch.h"
 #include "launcher_ui_model.h"
 
@@ -304,18 +305,9 @@ TEST(Sources, NetplaySeatFromTheMatchTheMembersOrOne)
 // The pages on a headless context: which regions a frame makes, and where.
 class Pages : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-        launcher_ui_style(th, ImGui::GetStyle());
-    }
-    void TearDown() override { ImGui::DestroyContext(); }
+    void SetUp() override { launcher_ui_style(th, ImGui::GetStyle()); }
 
+    lntest::HeadlessImGui ctx{1280, 900};
     void frames(LauncherModel* m, float width, int n = 3)
     {
         ImGuiIO& io = ImGui::GetIO();
@@ -390,6 +382,29 @@ TEST_F(Pages, ControllerPageDrawsTheKeyboardTableAndShortcuts)
     EXPECT_NE(window("cfg_src"), nullptr);
     EXPECT_NE(window("cfg_binds"), nullptr);
     EXPECT_NE(window("cfg_assist_binds"), nullptr);
+    // a mod feature marked as a 3D camera opens the camera bindings
+    struct Provider {
+        static int count(void*) { return 2; }
+        static int get(void* c, int i, DeduzoLauncherCModFeature* f)
+        {
+            f->enabled = 1;
+            f->reserved = i == 1 && *static_cast<int*>(c);
+            return 1;
+        }
+    };
+    int camera = 0;
+    DeduzoLauncherCModProvider mp;
+    memset(&mp, 0, sizeof mp);
+    mp.context = &camera;
+    mp.feature_count = Provider::count;
+    mp.feature_get = Provider::get;
+    m->mod_provider = &mp;
+    frames(m.get(), 1280);
+    EXPECT_EQ(window("cfg_camera"), nullptr) << "no feature is a camera";
+    camera = 1;
+    frames(m.get(), 1280);
+    EXPECT_NE(window("cfg_camera"), nullptr);
+    m->mod_provider = nullptr;
     // other consoles draw their grid in the same section
     for (const LauncherSystemProfile* other : {&kSystemProfileSnes, &kSystemProfileN64}) {
         m->profile = other;
