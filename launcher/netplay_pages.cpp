@@ -424,6 +424,16 @@ void np_player_menu(LauncherModel* m, const LauncherTheme& th, const char* accou
 
 // ---- lobby list ----
 
+void lobby_join_row(LauncherModel* m, int index)
+{
+    m->selected_lobby = index;
+    m->np_status[0] = 0;
+    if (launcher_model_netplay_disc_ok(m))
+        np_join_selected(m);
+    else
+        status(m, m->disc_verdict.note[0] ? m->disc_verdict.note : "Mount the supported .cue dump before joining.");
+}
+
 void draw_netplay(LauncherModel* m, const LauncherTheme& th)
 {
     const DeduzoLauncherCNetplayCallbacks* t = np_table(m);
@@ -513,7 +523,8 @@ void draw_netplay(LauncherModel* m, const LauncherTheme& th)
                                   ImVec2(0, 32))) {
                 m->selected_lobby = i;
                 m->np_status[0] = 0;
-                if (ImGui::IsMouseDoubleClicked(0)) np_join_selected(m);
+                // a double click joins as the Join button does, disc check included
+                if (ImGui::IsMouseDoubleClicked(0)) lobby_join_row(m, i);
             }
             ImGui::SameLine();
             ImGui::SetCursorPosY(y + pad);
@@ -545,11 +556,7 @@ void draw_netplay(LauncherModel* m, const LauncherTheme& th)
             ImGui::SetCursorPosY(y + 4);
             const bool disc = launcher_model_netplay_disc_ok(m) != 0;
             if (!disc) ImGui::BeginDisabled();
-            if (ImGui::Button("Join", ImVec2(64, 24))) {
-                m->selected_lobby = i;
-                m->np_status[0] = 0;
-                np_join_selected(m);
-            }
+            if (ImGui::Button("Join", ImVec2(64, 24))) lobby_join_row(m, i);
             if (!disc) ImGui::EndDisabled();
             ImGui::PopID();
         }

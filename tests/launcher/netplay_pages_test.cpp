@@ -234,7 +234,10 @@ TEST_F(NetplayPages, HostAddressesAndCreateGate)
     m->disc_verdict.verdict = DEDUZO_DISC_VERIFIED;
     m->disc_verdict.layout_ok = 1;
     m->media_loaded = 1;
+    snprintf(m->disc_verdict.fingerprint, sizeof m->disc_verdict.fingerprint, "ab12");
     snprintf(m->media_path, sizeof m->media_path, "/d/game.cue");
+    snprintf(m->host_port, sizeof m->host_port, "65535");
+    EXPECT_TRUE(np_host_create_allowed(m.get()));
     for (const char* port : {"65536", "08x", "0", ""}) {
         snprintf(m->host_port, sizeof m->host_port, "%s", port);
         EXPECT_FALSE(np_host_create_allowed(m.get())) << port;
@@ -242,6 +245,34 @@ TEST_F(NetplayPages, HostAddressesAndCreateGate)
     snprintf(m->host_port, sizeof m->host_port, "7777");
     snprintf(m->host_ip, sizeof m->host_ip, "Detecting...");
     EXPECT_FALSE(np_host_create_allowed(m.get()));
+}
+
+int g_joins;
+int join_lobby(void*, const void*, const char*, const char*)
+{
+    ++g_joins;
+    return 0;
+}
+
+TEST_F(NetplayPages, JoiningARowNeedsADiscFitForNetplay)
+{
+    NpLobbyRow lobby{};
+    snprintf(lobby.id, sizeof lobby.id, "lan:10.0.0.5:7777");
+    svc.lobbies = {lobby};
+    t.join_lobby = join_lobby;
+    g_joins = 0;
+    snprintf(m->disc_verdict.note, sizeof m->disc_verdict.note, "Track layout differs.");
+    lobby_join_row(m.get(), 0);
+    EXPECT_EQ(g_joins, 0);
+    EXPECT_STREQ(m->np_status, "Track layout differs.");
+    m->disc_verdict.verdict = DEDUZO_DISC_VERIFIED;
+    m->disc_verdict.layout_ok = 1;
+    m->media_loaded = 1;
+    snprintf(m->disc_verdict.fingerprint, sizeof m->disc_verdict.fingerprint, "ab12");
+    snprintf(m->media_path, sizeof m->media_path, "/d/game.cue");
+    lobby_join_row(m.get(), 0);
+    EXPECT_EQ(g_joins, 1);
+    EXPECT_STREQ(m->lan_room_address, "10.0.0.5:7777");
 }
 
 TEST_F(NetplayPages, BlockListIsPushedOncePerConnection)
