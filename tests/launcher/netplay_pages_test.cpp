@@ -14,6 +14,7 @@
 #include "launcher/deduzo_emoji.h"
 #include "launcher/deduzo_emoji_sprites.h"
 #include "launcher/deduzo_moderation.h"
+#include "launcher/launcher_emoji_glyphs.h"
 #include "launcher/launcher_ui_theme.h"
 #include "launcher/netplay_chat.h"
 #include "launcher/netplay_helpers.h"
@@ -328,6 +329,40 @@ TEST(NetplayChat, TrimAndEmojiForms)
     const char next[] = "\xF0\x9F\xAB\xB6"; // a sequence not yet seen
     emoji_display(next, out, sizeof out);
     EXPECT_STREQ(out, next);
+    emoji_display_set_pixels(0);
+    emoji_sprites_clear();
+}
+
+// A sprite becomes a glyph of the font, its pixels in the atlas.
+TEST(NetplayChat, SpritesBecomeFontGlyphs)
+{
+    if (!deduzo_emoji_backend_available()) GTEST_SKIP() << "no colour emoji font";
+    emoji_sprites_clear();
+    emoji_display_set_pixels(18);
+    char out[64];
+    emoji_display("\xF0\x9F\x98\x80", out, sizeof out);
+    ASSERT_EQ(emoji_sprites().size(), 1u);
+    const EmojiSprite sp = emoji_sprites()[0];
+    {
+        lntest::HeadlessImGui imgui(400, 300);
+        ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+        atlas->Clear();
+        atlas->AddFontDefault();
+        launcher_fonts_add_emoji_glyphs(atlas, 18);
+        atlas->Build();
+        launcher_fonts_copy_emoji_pixels(atlas);
+        const ImFontGlyph* glyph = atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(sp.code_point));
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_FLOAT_EQ(glyph->AdvanceX, float(sp.width + 1));
+        unsigned char* px;
+        int w, h;
+        atlas->GetTexDataAsRGBA32(&px, &w, &h);
+        const ImFontAtlasCustomRect* r = atlas->GetCustomRectByIndex(emoji_sprites()[0].atlas_rect);
+        const int y = sp.height / 2;
+        EXPECT_EQ(memcmp(px + (size_t(r->Y + y) * size_t(w) + r->X) * 4, sp.rgba.data() + size_t(y) * size_t(sp.width) * 4,
+                         size_t(sp.width) * 4),
+                  0);
+    }
     emoji_display_set_pixels(0);
     emoji_sprites_clear();
 }
