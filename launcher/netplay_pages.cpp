@@ -927,6 +927,9 @@ void mods_modal(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherC
         wrapped(th, th.text_dim, 520,
                 "The host picks this lobby's mods. You will run this set when the match starts.");
         const int rows = t->plan_count ? t->plan_count(c) : 0;
+        const int unavailable = t->plan_state ? t->plan_state(c) : 0;
+        const bool downloads = t->download_all != nullptr;
+        bool other_image = false;
         ImGui::BeginChild("##lobby_plan_list", ImVec2(520, 260), true);
         for (int i = 0; t->plan_get && i < rows; ++i) {
             NpPlanRow row{};
@@ -938,14 +941,85 @@ void mods_modal(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherC
             ImGui::SameLine();
             ImGui::TextUnformatted(row.name);
             ImGui::SameLine();
-            ImGui::TextColored(iv(th.text_dim), "%s%s%s%s", row.version,
-                               row.installed ? "" : "  \xE2\x80\x94 ",
-                               row.installed ? "" : (row.reason[0] ? row.reason : "not installed"),
+            const int progress = t->entry_progress ? t->entry_progress(c, i) : -1;
+            const char* why = progress == -2 ? "download failed" : row.reason[0] ? row.reason : row.installed ? "" : "not installed";
+            ImGui::TextColored(iv(th.text_dim), "%s%s%s%s", row.version, why[0] ? "  \xE2\x80\x94 " : "", why,
                                row.builtin ? "  [built-in]" : "");
+            if (!row.installed && strstr(row.reason, "image")) other_image = true;
+            const float hh = ImGui::GetTextLineHeight() + 4;
+            ImGui::SameLine(ImGui::GetContentRegionMax().x - hh);
+            if (progress >= 0 && progress <= 99) {
+                ImGui::ProgressBar(float(progress) / 100.0f, ImVec2(hh, hh), "");
+                if (ImGui::IsItemHovered()) ImGui::SetTooltip("Downloading\xE2\x80\xA6 %d%%", progress);
+            } else if (downloads) {
+                if (ImGui::Button("v##get", ImVec2(hh, hh))) {
+                    const int r = t->download_entry ? t->download_entry(c, i) : -1;
+                    char text[200];
+                    if (r == -2)
+                        snprintf(text, sizeof text, "Already downloading \xE2\x80\x94 let it finish, then get %s.", row.name);
+                    else if (r != 0)
+                        snprintf(text, sizeof text, "Could not start the download for %s.", row.name);
+                    else
+                        text[0] = 0;
+                    launcher_values::copy_cut(m->mod_status, sizeof m->mod_status, text);
+                }
+                if (ImGui::IsItemHovered())
+                    ImGui::SetTooltip(row.installed ? "Get %s %s from the host again (replaces your copy \xE2\x80\x94 use "
+                                                      "this if the mod is not working)"
+                                                    : "Download %s %s from the host",
+                                      row.name, row.version);
+            } else {
+                ImGui::TextColored(ImVec4(th.text_dim.r, th.text_dim.g, th.text_dim.b, 0.45f), "v");
+                if (ImGui::IsItemHovered())
+                    ImGui::SetTooltip("%s %s cannot be downloaded from the host in this build", row.name, row.version);
+            }
             ImGui::PopID();
         }
         if (rows == 0) muted(th, "The host has not enabled any mods \xE2\x80\x94 vanilla match.");
         ImGui::EndChild();
+        if (unavailable > 0) {
+            char text[160];
+            snprintf(text, sizeof text, "%d mod(s) unavailable. The match cannot start until they are.", unavailable);
+            wrapped(th, th.danger, 520, text);
+            if (other_image)
+                wrapped(th, th.danger, 520,
+                        "One or more mods target a different dump of this game than yours. Downloading will not help "
+                        "\xE2\x80\x94 the host and you need the same disc image.");
+        } else if (rows > 0) {
+            ImGui::TextColored(iv(th.ok), "You have every mod this lobby needs.");
+        }
+        if (unavailable > 0 && downloads) {
+            char text[400];
+            snprintf(text, sizeof text,
+                     "Download All fetches the %d missing mod(s) one after another; the arrow beside a row fetches just "
+                     "that one. Downloading runs the host's code on your machine \xE2\x80\x94 only accept mods from a "
+                     "host you trust.",
+                     unavailable);
+            wrapped(th, th.text_dim, 520, text);
+            const int overall = t->download_progress ? t->download_progress(c) : -1;
+            if (overall >= 0 && overall <= 99) {
+                ImGui::ProgressBar(float(overall) / 100.0f, ImVec2(320, 0));
+                ImGui::SameLine();
+                if (ImGui::Button("Cancel", ImVec2(100, 0)) && t->cancel_download) t->cancel_download(c);
+            } else if (ImGui::Button(unavailable == 1 ? "Download" : "Download All", ImVec2(200, 0))) {
+                if (!t->download_all || t->download_all(c) != 0)
+                    launcher_values::copy_cut(m->mod_status, sizeof m->mod_status,
+                                              "The download did not start. Leave and re-join to be offered these "
+                                              "mods, or install them yourself.");
+                else
+                    m->mod_status[0] = 0;
+            }
+        } else if (unavailable > 0) {
+            wrapped(th, th.text_dim, 520,
+                    "This build cannot download mods from the host yet. Install them yourself to play. You can stay "
+                    "in the lobby \xE2\x80\x94 the match simply will not start until every player has them.");
+        }
+        char transfer[256] = {};
+        if (t->transfer_error && t->transfer_error(c, transfer, sizeof transfer) && (transfer[255] = 0, transfer[0])) {
+            char text[300];
+            snprintf(text, sizeof text, "Transfer failed: %s", transfer);
+            ImGui::TextColored(iv(th.danger), "%s", text);
+        }
     }
     if (m->mod_status[0]) wrapped(th, th.danger, 520, m->mod_status);
     if (ImGui::Button("Close", ImVec2(120, 0))) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "launcher/deduzo_emoji.h"
 #include "launcher/deduzo_emoji_sprites.h"
 #include "launcher/deduzo_moderation.h"
@@ -76,6 +77,17 @@ int lobby_get(void*, int i, void* out)
     return 1;
 }
 int in_lobby(void*) { return 1; }
+int plan_count(void*) { return 2; }
+int plan_get(void*, int i, void* out)
+{
+    NpPlanRow row{};
+    snprintf(row.name, sizeof row.name, "Pack %d", i);
+    row.installed = i == 0;
+    snprintf(row.reason, sizeof row.reason, "%s", i ? "needs another disc image" : "");
+    memcpy(out, &row, sizeof row);
+    return 1;
+}
+int plan_state(void*) { return 1; }
 
 DeduzoLauncherCNetplayCallbacks table()
 {
@@ -94,6 +106,9 @@ DeduzoLauncherCNetplayCallbacks table()
     t.lobby_count = lobby_count;
     t.lobby_get = lobby_get;
     t.in_lobby = in_lobby;
+    t.plan_count = plan_count;
+    t.plan_get = plan_get;
+    t.plan_state = plan_state;
     return t;
 }
 
@@ -397,6 +412,23 @@ TEST_F(NetplayPages, HeadlessFrameOfEachPage)
             ImGui::Render();
             if (frame == 1) EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0); // the first frame only sizes
         }
+    // a guest's view of the host's mod plan
+    svc.members[0].self = 0;
+    svc.members[1].self = 1;
+    DeduzoLauncherCModProvider provider{};
+    m->mod_provider = &provider;
+    m->np.mods_open = 1;
+    for (int frame = 0; frame < 2; ++frame) {
+        ImGui::NewFrame();
+        ImGui::Begin("netplay");
+        draw_lobby(m.get(), th);
+        ImGui::End();
+        ImGui::Render();
+    }
+    bool shown = false;
+    for (ImGuiWindow* win : GImGui->Windows)
+        shown |= strstr(win->Name, "Lobby Mods") && win->LastFrameActive == ImGui::GetFrameCount();
+    EXPECT_TRUE(shown);
     }
     // without a service the pages draw nothing
     m->netplay = nullptr;
