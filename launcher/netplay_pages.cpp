@@ -48,6 +48,8 @@ bool s_lobby_settings_synced = false;
 double s_swap_decline_until = 0;
 bool s_lobby_rom_dismissed = false;
 
+bool is_psx(const LauncherModel* m) { return m->profile && m->profile->id && strcmp(m->profile->id, "psx") == 0; }
+
 void status(LauncherModel* m, const char* text) { copy_cut(m->np_status, sizeof m->np_status, text); }
 
 void muted(const LauncherTheme& th, const char* text) { ImGui::TextColored(iv(th.text_dim), "%s", text); }
@@ -635,6 +637,88 @@ void draw_netplay(LauncherModel* m, const LauncherTheme& th)
 
 namespace {
 
+bool local_card_usable(const LauncherModel* m)
+{
+    return m->settings.memcard_inserted[0] > 0 &&
+           (!m->settings.memcard_path[0][0] || !m->memcard_inspected[0] || m->memcard_valid[0]);
+}
+
+// P2's memory-card badge: whether the second player's slot-1 card becomes
+// slot 2 for everyone, switched by that player (offer) or the host (allow).
+void memcard_badge(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherCNetplayCallbacks* t,
+                   const NpMemberRow& p, bool local_host)
+{
+    void* c = t->context;
+    const bool allowed = !t->shared_memcard || t->shared_memcard(c);
+    const bool on = allowed && p.memcard_capable && p.has_card && p.card_offered;
+    const bool clickable = p.has_card ? (p.self || (local_host && (!allowed || p.card_offered)))
+                                      : (local_host && !allowed);
+    ImGui::SameLine(0, 10);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const bool pressed = ImGui::InvisibleButton("##p2_memcard", ImVec2(26, 18));
+    const bool hovered = ImGui::IsItemHovered();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 q(at.x + 26, at.y + 18);
+    const float r = 0.18f * 18;
+    if (on) {
+        ImVec4 fill = iv(th.accent);
+        fill.w *= hovered ? 0.55f : 0.35f;
+        dl->AddRectFilled(at, q, ImGui::GetColorU32(fill), r);
+        dl->AddRect(at, q, ImGui::GetColorU32(iv(th.accent)), r, 0, 1.5f);
+    } else {
+        const LauncherColor& edge =
+            hovered && clickable ? th.text : (p.has_card || (p.memcard_capable && !allowed)) ? th.text_dim : th.border;
+        dl->AddRect(at, q, ImGui::GetColorU32(iv(edge)), r, 0, 1.5f);
+    }
+    dl->AddRectFilled(ImVec2(at.x + 6, at.y + 3), ImVec2(at.x + 20, at.y + 8), ImGui::GetColorU32(iv(th.text_dim)), 1);
+    dl->AddRectFilled(ImVec2(at.x + 5, at.y + 13), ImVec2(at.x + 21, at.y + 15), ImGui::GetColorU32(iv(th.text_dim)));
+    if (pressed && clickable) {
+        if (p.self && t->assign_memcard)
+            t->assign_memcard(c, local_card_usable(m) ? 1 : 0, p.card_offered ? 0 : 1);
+        else if (!p.self && t->set_shared_memcard)
+            t->set_shared_memcard(c, on ? 0 : 1);
+    }
+    if (!hovered) return;
+    std::string tip;
+    char buf[400];
+    if (on) {
+        snprintf(buf, sizeof buf,
+                 "P2's memory card is in: %s brings their slot-1 card and it becomes\nslot 2 for everyone this match. "
+                 "The host's slot-2 card is not used.%s",
+                 p.name, clickable ? "\nClick to turn it off." : "");
+    } else if (allowed) {
+        if (!p.memcard_capable)
+            snprintf(buf, sizeof buf, "%s's launcher cannot bring a memory card (older build).", p.name);
+        else if (p.has_card && p.self)
+            snprintf(buf, sizeof buf, "Bring your memory card: your slot-1 card becomes slot 2 for\neveryone this match "
+                                      "(needed for games like Glyphbound where each\nplayer duels from their own "
+                                      "card). Click to turn it on.");
+        else if (p.has_card)
+            snprintf(buf, sizeof buf, "%s has a memory card but has not offered it. Only %s can turn\nthat on.", p.name,
+                     p.name);
+        else if (p.self)
+            snprintf(buf, sizeof buf,
+                     "No memory card enabled in your slot 1. Enable one on the\ndashboard to bring it to the match.");
+        else
+            snprintf(buf, sizeof buf, "%s has no slot-1 memory card to bring.", p.name);
+    } else if (p.memcard_capable) {
+        snprintf(buf, sizeof buf,
+                 "Guest memory cards are turned off by the host \xE2\x80\x94 the match uses the\nhost's slot choices only.%s",
+                 local_host ? "\nClick to allow P2's card." : "");
+    } else {
+        snprintf(buf, sizeof buf, "%s's launcher cannot bring a memory card (older build).", p.name);
+    }
+    ImGui::SetTooltip("%s", buf);
+}
+
+const NpMemberRow* member_at(const LobbySnapshot& s, int slot)
+{
+    if (slot >= 0 && slot < 8 && s.seat_present[slot]) return &s.seats[slot];
+    const int rel = slot - s.spectator_base;
+    if (rel >= 0 && rel < s.spectator_capacity && s.spectator_present[rel]) return &s.spectators[rel];
+    return nullptr;
+}
+
 void seat_table(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherCNetplayCallbacks* t,
                 const LobbySnapshot& s, const char* id, bool spectators, int first, int last)
 {
@@ -662,12 +746,19 @@ void seat_table(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherC
         if (ImGui::BeginDragDropTarget()) {
             if (const ImGuiPayload* pl = ImGui::AcceptDragDropPayload("NETPLAY_MEMBER_SLOT")) {
                 const int from = *static_cast<const int*>(pl->Data);
-                if (from != g && t->move_member && s.local_is_host) {
-                    if (t->move_member(t->context, from, g)) {
-                        char text[160];
-                        snprintf(text, sizeof text, "Could not move a player to %c%d.", prefix, row + 1);
+                const NpMemberRow* dragged = member_at(s, from);
+                if (!dragged || from == g) {
+                    // nothing to move
+                } else if (!dragged->self && !s.local_is_host) {
+                    // only the host moves other players
+                } else if (!dragged->self || (t->move_member && s.local_is_host && !spectators)) {
+                    if (!t->move_member || t->move_member(t->context, from, g)) {
+                        char text[200];
+                        snprintf(text, sizeof text, "Could not move %s to %c%d.", dragged->name, prefix, row + 1);
                         status(m, text);
                     }
+                } else if (s.local_is_host && spectators) {
+                    status(m, kHostSpectating);
                 } else if (from != g) {
                     if (present) {
                         char text[160];
@@ -707,6 +798,7 @@ void seat_table(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherC
             np_draw_country_flag(th, p.country);
             ImGui::TextUnformatted(display(p.name, 96).c_str());
             if (!p.self) np_player_menu(m, th, p.account, p.name, nullptr);
+            if (!spectators && row == 1 && is_psx(m) && t->assign_memcard) memcard_badge(m, th, t, p, s.local_is_host);
         } else {
             muted(th, spectators ? "Open seat" : "Open slot");
         }
@@ -753,7 +845,6 @@ void seat_table(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherC
     ImGui::EndTable();
 }
 
-bool is_psx(const LauncherModel* m) { return m->profile && m->profile->id && strcmp(m->profile->id, "psx") == 0; }
 
 // The notes under the seat tables: who brings the second memory card,
 // who spectates, and which BIOS the session uses.

@@ -394,6 +394,8 @@ TEST_F(NetplayPages, HeadlessFrameOfEachPage)
     svc.members[0].host = svc.members[0].self = 1;
     m->np.mode = 1;
     m->np.list_started = 1;
+    svc.members[1].memcard_capable = svc.members[1].has_card = svc.members[1].card_offered = 1;
+    t.assign_memcard = [](void*, int, int) {}; // P2's card badge drawn too
     {
     lntest::HeadlessImGui imgui(1200, 800);
     const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
