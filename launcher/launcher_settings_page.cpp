@@ -9,6 +9,7 @@
 #include "imgui.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_imgui_shim.h"
+#include "launcher/launcher_model_features.h"
 #include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
 #include "launcher/launcher_widgets.h"
@@ -273,4 +274,9 @@ void sort_shader_presets(std::vector<ShaderPresetEntry>& list)
 void settings_shader_pick_done(void* model, const char* path)
 {
     if (model && path) launcher_model_set_shader_path(static_cast<LauncherModel*>(model), path);
+}
+
+void settings_hdpack_pick_done(void* model, const char* path)
+{
+    if (model && path) launcher_model_set_hdpack_dir(static_cast<LauncherModel*>(model), path);
 }

@@ -48,5 +48,7 @@ extern std::vector<ShaderPresetEntry> g_shader_presets;
 // Byte order of the names alone (unsigned, case-sensitive; a prefix first).
 bool shader_preset_less(const ShaderPresetEntry& a, const ShaderPresetEntry& b);
 void sort_shader_presets(std::vector<ShaderPresetEntry>& list);
-// The shader row's file pick: the chosen preset (null: cancelled).
+// The picks of the display controls (the model; null path: cancelled):
+// the shader row's preset file and the HD pack folder.
 void settings_shader_pick_done(void* model, const char* path);
+void settings_hdpack_pick_done(void* model, const char* path);

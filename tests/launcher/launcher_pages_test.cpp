@@ -96,6 +96,22 @@ TEST(SettingsLayout, ShaderPresetsSortByNameBytes)
     EXPECT_EQ(order, "CRT|CRT Royale|Zfast|crt lottes|\xC3\x89" "cran|");
 }
 
+TEST(SettingsLayout, PickCompletionsSetTheChoiceAndCancelKeepsIt)
+{
+    lntest::UiModel m;
+    m->shader_offered = 1;
+    m->hd_pack_offered = 1;
+    settings_shader_pick_done(m.get(), "/p/crt.glslp");
+    settings_hdpack_pick_done(m.get(), "/p/pack");
+    const std::string shader = m->settings.shader_path, pack = m->settings.hd_pack_dir;
+    EXPECT_EQ(shader, "/p/crt.glslp");
+    EXPECT_EQ(pack, "/p/pack");
+    settings_shader_pick_done(m.get(), nullptr);
+    settings_hdpack_pick_done(m.get(), nullptr);
+    EXPECT_EQ(std::string(m->settings.shader_path), shader);
+    EXPECT_EQ(std::string(m->settings.hd_pack_dir), pack);
+}
+
 TEST(ControllerPage, DuplicateKeysAndWhoElseHasThem)
 {
     lntest::UiModel m;
