@@ -9,7 +9,10 @@
 
 #include "codegen/codegen_generate.h"
 #include "codegen/codegen_host.h"
+#include "codegen/codegen_optimise.h"
 #include "codegen/codegen_toolchain.h"
+#include "codegen/codegen_toolchain_install.h"
+#include "codegen/codegen_toolchain_release.h"
 #include "codegen/psx_bios_module.h"
 #include "config/psx_switches.h"
 #include "host/startup/bios_resolution.h"
@@ -53,34 +56,44 @@ int rebuild_job(const char* disc, char* out, int out_size, char* message, int me
     return job_result(ok, why, message, message_size);
 }
 
+int optimise_job(const char* disc, char* out, int out_size, char* message, int message_size,
+                 DeduzoLauncherCProgressFn progress, void* job)
+{
+    std::string why;
+    const int ok = codegen_schedule_optimise(disc, progress, job, &why);
+    if (ok && out && out_size > 0)
+        std::snprintf(out, size_t(out_size), "%s", codegen_host_state().exe_path.c_str());
+    if (ok)
+        codegen_host_state().disc = disc;
+    return job_result(ok, why, message, message_size);
+}
+
 int toolchain_ready()
 {
-    return codegen_toolchain_ready();
+    return codegen_toolchain_is_ready();
 }
 
-// Only a toolchain already here is used: downloading and installing packs
-// is not part of this build.
-int ensure_toolchain(int, const char*, char* message, int message_size, DeduzoLauncherCProgressFn, void*)
+int ensure_toolchain(int mode, const char* archive, char* message, int message_size,
+                     DeduzoLauncherCProgressFn progress, void* job)
 {
-    return job_result(codegen_toolchain_ready(),
-                      "No portable toolchain found. Install cmake and a C++ compiler, or set "
-                      "KELVANITE_TOOLCHAIN_DIR to a cmake-clang-v1 pack.",
-                      message, message_size);
+    std::string why;
+    return job_result(codegen_ensure_toolchain(mode, archive, progress, job, &why), why, message, message_size);
 }
 
-int no_update(char* current, int current_size, char* latest, int latest_size)
+int update_available(char* current, int current_size, char* latest, int latest_size)
 {
+    std::string local, remote;
+    const int newer = codegen_toolchain_update_available(&local, &remote);
     if (current && current_size > 0)
-        current[0] = 0;
+        std::snprintf(current, size_t(current_size), "%s", local.c_str());
     if (latest && latest_size > 0)
-        latest[0] = 0;
-    return 0;
+        std::snprintf(latest, size_t(latest_size), "%s", remote.c_str());
+    return newer;
 }
 
 const char* repair_note()
 {
-    const std::string& note = codegen_host_state().repair_note;
-    return note.empty() ? nullptr : note.c_str();
+    return codegen_toolchain_repair_note();
 }
 
 void persist_setup(void*, const char* disc, const char* bios)
@@ -119,10 +132,14 @@ int setup_apply(DeduzoLauncherCGameInfo* info)
         info->rebuild_exits = 1;
         info->rebuild_progress = "Scheduling rebuild\xE2\x80\xA6";
         info->rebuild_exit_note = "Exiting to rebuild \xE2\x80\x94 the program starts again when the build is done\xE2\x80\xA6";
+        info->pgo_optimize = optimise_job;
+        info->pgo_progress = "Scheduling PGO optimize\xE2\x80\xA6";
+        info->pgo_exit_note = "Exiting to build, train and rebuild with the profile \xE2\x80\x94 the program starts "
+                              "again when that is done\xE2\x80\xA6";
         info->toolchain_offered = 1;
         info->toolchain_is_ready = toolchain_ready;
         info->ensure_toolchain = ensure_toolchain;
-        info->toolchain_update_available = no_update;
+        info->toolchain_update_available = update_available;
         info->toolchain_note = repair_note;
     }
     return build ? 1 : 0;

@@ -1,0 +1,242 @@
+// Published toolchain packs: release addresses, the latest tag, the
+// checked download.
+#include "codegen/codegen_toolchain_release.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "codegen/codegen_host.h"
+#include "codegen/codegen_toolchain.h"
+#include "codegen/codegen_toolchain_install.h"
+#include "config/host_paths.h"
+#include "config/psx_switches.h"
+#include "core/psx_sha256.h"
+#include "platform/psx_dirs.h"
+#include "platform/psx_files.h"
+#include "platform/psx_process.h"
+
+namespace fs = std::filesystem;
+using KelvaniteV4::path_from_utf8;
+using KelvaniteV4::path_utf8;
+
+#ifdef _WIN32
+const char kToolchainAsset[] = "cmake-clang-v1-windows-x64.zip";
+#else
+const char kToolchainAsset[] = "cmake-clang-v1-linux-x64.zip";
+#endif
+
+namespace {
+
+#ifdef _WIN32
+const char kNullFile[] = "NUL";
+#else
+const char kNullFile[] = "/dev/null";
+#endif
+
+// The packs this build trusts. None is published yet, so a download is
+// refused until a release's digest is pinned here.
+const std::array<ToolchainPin, 0> kPins{};
+const ToolchainPin* s_test_pin = nullptr;
+
+std::string setting(PsxSwitchId id, const char* fallback)
+{
+    const char* v = psx_switch_text(id);
+    return v && *v ? v : fallback;
+}
+
+void report(CodegenProgressFn fn, void* ctx, float f, const char* text)
+{
+    if (fn)
+        fn(ctx, f, text);
+}
+
+int fail(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+    return 0;
+}
+
+// https for the real service; local files for a mirror the player keeps.
+// Redirects may only lead to https.
+std::vector<std::string> curl_argv(const std::string& curl)
+{
+    return {curl, "--proto", "=https,file", "--proto-redir", "=https"};
+}
+
+std::string file_sha256(const std::string& path)
+{
+    std::ifstream f(path_from_utf8(path), std::ios::binary);
+    if (!f)
+        return {};
+    PsxSha256Ctx ctx;
+    psx_sha256_init(&ctx);
+    std::vector<char> buf(1 << 16);
+    while (f.read(buf.data(), std::streamsize(buf.size())) || f.gcount() > 0)
+        psx_sha256_update(&ctx, buf.data(), size_t(f.gcount()));
+    uint8_t d[32];
+    psx_sha256_final(&ctx, d);
+    std::string hex;
+    char two[3];
+    for (uint8_t b : d) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    return hex;
+}
+
+struct PrivateDir {
+    fs::path path;
+    ~PrivateDir()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            fs::remove_all(path, ec);
+    }
+};
+
+bool make_temp(PrivateDir* dir)
+{
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    return !ec && psx::create_private_dir(tmp, "kelvanite-tc-dl-", dir->path);
+}
+
+} // namespace
+
+const ToolchainPin* codegen_toolchain_pin_for(const std::string& sha256)
+{
+    for (const ToolchainPin& p : kPins)
+        if (sha256 == p.sha256)
+            return &p;
+    if (s_test_pin && sha256 == s_test_pin->sha256)
+        return s_test_pin;
+    return nullptr;
+}
+
+void codegen_toolchain_pin_for_test(const ToolchainPin* pin)
+{
+    s_test_pin = pin;
+}
+
+std::string codegen_toolchain_download_url()
+{
+    return setting(PSX_SW_KELVANITE_TOOLCHAIN_WEB, "https://github.com") + "/" +
+           setting(PSX_SW_KELVANITE_TOOLCHAIN_REPO, "kelvanite/cmake-clang-v1") + "/releases/latest/download/" +
+           kToolchainAsset;
+}
+
+std::string codegen_toolchain_api_url()
+{
+    return setting(PSX_SW_KELVANITE_TOOLCHAIN_API, "https://api.github.com") + "/repos/" +
+           setting(PSX_SW_KELVANITE_TOOLCHAIN_REPO, "kelvanite/cmake-clang-v1") + "/releases/latest";
+}
+
+std::string codegen_toolchain_page_url()
+{
+    return setting(PSX_SW_KELVANITE_TOOLCHAIN_WEB, "https://github.com") + "/" +
+           setting(PSX_SW_KELVANITE_TOOLCHAIN_REPO, "kelvanite/cmake-clang-v1") + "/releases/latest";
+}
+
+std::string codegen_release_tag_in(const std::string& text)
+{
+    size_t at = text.find("\"tag_name\"");
+    if (at != std::string::npos) {
+        const size_t open = text.find('"', at + 10);
+        const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+        if (close == std::string::npos || close == open + 1)
+            return {};
+        return text.substr(open + 1, std::min<size_t>(close - open - 1, 63));
+    }
+    at = text.find("/releases/tag/");
+    if (at == std::string::npos)
+        return {};
+    at += 14;
+    const size_t end = text.find_first_of("\"\n\r #'?", at);
+    return text.substr(at, std::min<size_t>((end == std::string::npos ? text.size() : end) - at, 63));
+}
+
+int codegen_remote_toolchain_version(std::string* out)
+{
+    out->clear();
+    const std::string curl = psx_find_program("curl");
+    PrivateDir dir;
+    if (curl.empty() || !make_temp(&dir))
+        return 0;
+    const std::string file = path_utf8(dir.path / "latest.json");
+    std::vector<std::string> argv = curl_argv(curl);
+    for (const std::string& a : {std::string("-fsSL"), std::string("--connect-timeout"), std::string("5"),
+                                 std::string("--max-time"), std::string("15"), std::string("-A"),
+                                 std::string("kelvanite-codegen"), std::string("-H"),
+                                 std::string("Accept: application/vnd.github+json"), std::string("-o"), file,
+                                 codegen_toolchain_api_url()})
+        argv.push_back(a);
+    std::string text;
+    if (codegen_run_quiet(argv, "") == 0 && psx_path_is_file(file.c_str()) == 1) {
+        std::ifstream f(path_from_utf8(file), std::ios::binary);
+        text.resize(8191);
+        f.read(text.data(), std::streamsize(text.size()));
+        text.resize(size_t(f.gcount()));
+    } else {
+        // the release page redirects to ".../releases/tag/<tag>"
+        argv = curl_argv(curl);
+        for (const std::string& a :
+             {std::string("-fsSIL"), std::string("--connect-timeout"), std::string("5"), std::string("--max-time"),
+              std::string("15"), std::string("-A"), std::string("kelvanite-codegen"), std::string("-o"),
+              std::string(kNullFile), std::string("-w"), std::string("%{url_effective}"), codegen_toolchain_page_url()})
+            argv.push_back(a);
+        if (codegen_run_capture(argv, "", &text, 8191) != 0)
+            return 0;
+    }
+    *out = codegen_release_tag_in(text);
+    return out->empty() ? 0 : 1;
+}
+
+int codegen_download_and_install_toolchain(CodegenProgressFn progress, void* context, std::string* error)
+{
+    const std::string url = codegen_toolchain_download_url();
+    if (url.size() > 511)
+        return fail(error, "The toolchain download address is too long.");
+    PrivateDir dir;
+    if (!make_temp(&dir))
+        return fail(error, "Cannot create a private temporary folder for the download.");
+    const std::string zip = path_utf8(dir.path / kToolchainAsset);
+    report(progress, context, 0.10f, "Downloading portable cmake/clang\xE2\x80\xA6");
+    const std::string curl = psx_find_program("curl");
+    if (curl.empty())
+        return fail(error, "Toolchain download failed (curl not found). Check network / curl.");
+    std::vector<std::string> argv = curl_argv(curl);
+    for (const std::string& a : {std::string("-fsSL"), std::string("--retry"), std::string("3"),
+                                 std::string("--retry-delay"), std::string("2"), std::string("-o"), zip, url})
+        argv.push_back(a);
+    const int code = codegen_run_quiet(argv, "");
+    if (code != 0)
+        return fail(error, "Toolchain download failed (curl exit " + std::to_string(code < 0 ? 1 : code) +
+                               "). Check network / curl.");
+    if (psx_path_is_file(zip.c_str()) != 1)
+        return fail(error, "Toolchain download failed: nothing was received.");
+    // nothing downloaded is unpacked, let alone run, unless this build trusts it
+    const std::string digest = file_sha256(zip);
+    if (!codegen_toolchain_pin_for(digest))
+        return fail(error, "The downloaded toolchain pack is not one this build trusts (SHA-256 " + digest +
+                               "); it was not installed.");
+    return codegen_install_toolchain_zip(zip, progress, context, error);
+}
+
+int codegen_toolchain_update_available(std::string* local, std::string* remote)
+{
+    local->clear();
+    remote->clear();
+    const char* skip = psx_switch_text(PSX_SW_VORLEN_TOOLCHAIN_SKIP_UPDATE);
+    if (skip && *skip && *skip != '0')
+        return 0;
+    if (codegen_host_state().project_root.empty())
+        return 0;
+    codegen_migrate_legacy_toolchain();
+    *local = codegen_local_toolchain_version();
+    codegen_remote_toolchain_version(remote);
+    return !local->empty() && !remote->empty() && codegen_version_cmp(local->c_str(), remote->c_str()) == -1 ? 1 : 0;
+}
