@@ -1,6 +1,7 @@
 // Toolchain installation, repair and readiness.
 #include "codegen/codegen_toolchain_install.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>

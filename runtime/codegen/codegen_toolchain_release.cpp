@@ -2,6 +2,7 @@
 // checked download.
 #include "codegen/codegen_toolchain_release.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -149,7 +150,9 @@ std::string codegen_release_tag_in(const std::string& text)
         const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
         if (close == std::string::npos || close == open + 1)
             return {};
-        return text.substr(open + 1, std::min<size_t>(close - open - 1, 63));
+        const std::string tag = text.substr(open + 1, std::min<size_t>(close - open - 1, 63));
+        // a tag is one word: anything else is not an answer we understand
+        return tag.find_first_of(" \t\r\n") == std::string::npos ? tag : std::string();
     }
     at = text.find("/releases/tag/");
     if (at == std::string::npos)

@@ -26,7 +26,8 @@ std::string codegen_toolchain_download_url();
 std::string codegen_toolchain_api_url();
 std::string codegen_toolchain_page_url();
 
-// The tag in a release text: the value of "tag_name" in JSON, else what
+// The tag in a release text: the value of "tag_name" in JSON (empty when
+// it holds a blank or line end), else what
 // follows "/releases/tag/" up to a quote, blank, line end, '#', '\'' or
 // '?'. Empty when neither is there.
 std::string codegen_release_tag_in(const std::string& text);

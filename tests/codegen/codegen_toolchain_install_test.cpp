@@ -347,6 +347,7 @@ TEST(ToolchainRelease, TagsFromTheApiOrTheRedirect)
     const Case cases[] = {
         {"{\"tag_name\":\"v1.2.3\"}", "v1.2.3"},
         {"{\"tag_name\": \"\"}", ""},
+        {"{\"tag_name\": \"v1\n2\"}", ""},
         {"https://h/o/r/releases/tag/v1.0.30", "v1.0.30"},
         {"https://h/o/r/releases/tag/1.0.31?x=1", "1.0.31"},
         {"https://h/o/r/releases/tag/1.0.32#top", "1.0.32"},
