@@ -130,8 +130,10 @@ int codegen_optimise_build(std::string* error)
     if (!is_file(st.exe_path))
         return fail(error, "Build finished but the game executable is missing: " + st.exe_path);
 
-    // the training run: its cards, settings and reports stay in a folder
-    // of its own
+    // only the training run's counts: the build's own tools (instrumented
+    // too) leave theirs while they run. Its cards, settings and reports
+    // stay in a folder of its own.
+    fs::remove_all(path_from_utf8(profile), ec);
     std::fprintf(stderr, "kelvanite-codegen: PGO optimize: training on %s (%d frames)\n", st.train_disc.c_str(),
                  kCodegenTrainFrames);
     PrivateDir scratch;

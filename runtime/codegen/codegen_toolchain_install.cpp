@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -121,11 +120,14 @@ bool copy_tree(const std::string& from, const std::string& to)
 
 bool read_all(const std::string& path, std::vector<uint8_t>& out)
 {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path_from_utf8(path), ec);
     std::ifstream f(path_from_utf8(path), std::ios::binary);
-    if (!f)
+    if (ec || !f)
         return false;
-    out.assign(std::istreambuf_iterator<char>(f), {});
-    return !f.bad();
+    out.resize(size_t(size));
+    f.read(reinterpret_cast<char*>(out.data()), std::streamsize(size));
+    return size_t(f.gcount()) == out.size();
 }
 
 void clear_active()

@@ -62,9 +62,14 @@ struct Optimise : ::testing::Test {
         psxtest::set_switch("KELVANITE_TOOLCHAIN_DIR", nullptr);
         const fs::path proj = dir.path() / "proj";
         write(proj / "main.c", kMain);
+        // a build tool, instrumented too, runs during the build as our
+        // generator does
+        write(proj / "tool.c", "#include <stdio.h>\nint main(void) { puts(\"int gen(void) { return 1; }\"); return 0; }\n");
         write(proj / "CMakeLists.txt",
               "cmake_minimum_required(VERSION 3.16)\nproject(pgo_probe C CXX)\ninclude(" PSX_SOURCE_DIR
-              "/cmake/PsxProfileGuided.cmake)\nadd_executable(kelvanite main.c)\n"
+              "/cmake/PsxProfileGuided.cmake)\nadd_executable(tool tool.c)\n"
+              "add_custom_command(OUTPUT gen.c COMMAND tool > gen.c DEPENDS tool)\n"
+              "add_executable(kelvanite main.c ${CMAKE_BINARY_DIR}/gen.c)\n"
               "set_target_properties(kelvanite PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)\n"
               "target_compile_definitions(kelvanite PRIVATE LOG=\"" +
                   log().string() + "\")\n");
