@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codegen/codegen_host.h"
+#include "codegen/codegen_job_support.h"
 #include "codegen/codegen_toolchain_install.h"
 #include "config/host_paths.h"
 #include "platform/psx_dirs.h"
@@ -20,19 +21,6 @@ using KelvaniteV4::path_utf8;
 const int kCodegenTrainFrames = 1800;
 
 namespace {
-
-void report(CodegenProgressFn fn, void* ctx, float f, const char* text)
-{
-    if (fn)
-        fn(ctx, f, text);
-}
-
-int fail(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-    return 0;
-}
 
 bool is_file(const std::string& p)
 {
@@ -74,16 +62,6 @@ int count_profiles(const fs::path& dir)
     return n;
 }
 
-struct PrivateDir {
-    fs::path path;
-    ~PrivateDir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            fs::remove_all(path, ec);
-    }
-};
-
 } // namespace
 
 int codegen_schedule_optimise(const char* disc, CodegenProgressFn progress, void* context, std::string* error)
@@ -92,22 +70,22 @@ int codegen_schedule_optimise(const char* disc, CodegenProgressFn progress, void
     st.rebuild_scheduled = 0;
     st.optimise = 0;
     if (!st.ready || st.build_dir.empty())
-        return fail(error, "CMake build environment is not available.");
+        return codegen_fail(error, "CMake build environment is not available.");
     if (st.cfg && !st.project_root.empty() && codegen_sources_missing(st.cfg))
-        return fail(error, "Generated game C is missing \xE2\x80\x94 finish Generate & rebuild in the setup wizard first.");
+        return codegen_fail(error, "Generated game C is missing \xE2\x80\x94 finish Generate & rebuild in the setup wizard first.");
     if (!disc || !*disc || !is_file(disc))
-        return fail(error, "Select a playable disc image before optimizing FMV.");
+        return codegen_fail(error, "Select a playable disc image before optimizing FMV.");
     if (st.project_root.empty())
-        return fail(error, "Project root is not available.");
+        return codegen_fail(error, "Project root is not available.");
     if (!codegen_ensure_toolchain(1, nullptr, progress, context, error))
         return 0;
-    report(progress, context, 0.40f, "Scheduling PGO optimize after exit\xE2\x80\xA6");
+    codegen_report(progress, context, 0.40f, "Scheduling PGO optimize after exit\xE2\x80\xA6");
     std::error_code ec;
     const fs::path abs = fs::absolute(path_from_utf8(disc), ec);
     st.train_disc = ec ? std::string(disc) : path_utf8(abs.lexically_normal());
     st.rebuild_scheduled = 1;
     st.optimise = 1;
-    report(progress, context, 1.0f, "Exiting so the program can run PGO train + rebuild\xE2\x80\xA6");
+    codegen_report(progress, context, 1.0f, "Exiting so the program can run PGO train + rebuild\xE2\x80\xA6");
     return 1;
 }
 
@@ -125,10 +103,10 @@ int codegen_optimise_build(std::string* error)
     if (code == 0)
         code = run_shown(build, "", {});
     if (code != 0)
-        return fail(error, "The instrumented build failed (exit " + std::to_string(code) +
+        return codegen_fail(error, "The instrumented build failed (exit " + std::to_string(code) +
                                "). Fix the errors above, then rebuild manually.");
     if (!is_file(st.exe_path))
-        return fail(error, "Build finished but the game executable is missing: " + st.exe_path);
+        return codegen_fail(error, "Build finished but the game executable is missing: " + st.exe_path);
 
     // only the training run's counts: the build's own tools (instrumented
     // too) leave theirs while they run. Its cards, settings and reports
@@ -136,22 +114,22 @@ int codegen_optimise_build(std::string* error)
     fs::remove_all(path_from_utf8(profile), ec);
     std::fprintf(stderr, "kelvanite-codegen: PGO optimize: training on %s (%d frames)\n", st.train_disc.c_str(),
                  kCodegenTrainFrames);
-    PrivateDir scratch;
-    if (!psx::create_private_dir(fs::temp_directory_path(ec), "kelvanite-train-", scratch.path))
-        return fail(error, "Cannot create a private folder for the training run.");
+    CodegenScratchDir scratch;
+    if (!scratch.make("kelvanite-train-"))
+        return codegen_fail(error, "Cannot create a private folder for the training run.");
     code = run_shown({st.exe_path, "--headless", "--no-launcher", "--disc", st.train_disc, "--memcard-dir",
                       path_utf8(scratch.path)},
                      path_utf8(scratch.path), {"PSX_FRAME_LIMIT=" + std::to_string(kCodegenTrainFrames)});
     const int profiles = count_profiles(path_from_utf8(profile));
     if (profiles == 0)
-        return fail(error, "The training run left no profile (exit " + std::to_string(code) + ").");
+        return codegen_fail(error, "The training run left no profile (exit " + std::to_string(code) + ").");
     std::fprintf(stderr, "kelvanite-codegen: PGO optimize: %d profiles; building with them\n", profiles);
 
     code = run_shown({st.cmake, "-DPSX_PGO=use", "-DPSX_PGO_DIR=" + profile, st.build_dir}, "", {});
     if (code == 0)
         code = run_shown(build, "", {});
     if (code != 0)
-        return fail(error, "The optimised build failed (exit " + std::to_string(code) +
+        return codegen_fail(error, "The optimised build failed (exit " + std::to_string(code) +
                                "). Fix the errors above, then rebuild manually.");
     return 1;
 }

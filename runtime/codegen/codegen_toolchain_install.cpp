@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codegen/codegen_host.h"
+#include "codegen/codegen_job_support.h"
 #include "codegen/codegen_sidecar.h"
 #include "codegen/codegen_toolchain.h"
 #include "codegen/codegen_toolchain_release.h"
@@ -62,18 +63,6 @@ std::string name_of(const std::string& p)
 {
     return path_utf8(path_from_utf8(p).filename());
 }
-void report(CodegenProgressFn fn, void* ctx, float f, const char* text)
-{
-    if (fn)
-        fn(ctx, f, text);
-}
-int fail(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-    return 0;
-}
-
 std::string pack_root_under(const std::string& folder)
 {
     const std::string bin = codegen_pack_bin_under(folder);
@@ -161,12 +150,12 @@ int pack_ready_now()
 
 int install_then_check(const std::string& zip, CodegenProgressFn progress, void* context, std::string* error)
 {
-    report(progress, context, 0.05f, "Installing toolchain from zip\xE2\x80\xA6");
+    codegen_report(progress, context, 0.05f, "Installing toolchain from zip\xE2\x80\xA6");
     if (!codegen_install_toolchain_zip(zip, progress, context, error))
         return 0;
     if (pack_ready_now())
         return 1;
-    return fail(error, std::string("Toolchain zip installed but cmake will not run") + kBelowMin +
+    return codegen_fail(error, std::string("Toolchain zip installed but cmake will not run") + kBelowMin +
                            ". Set KELVANITE_TOOLCHAIN_DIR to a pack whose " + kCmake + " passes --version.");
 }
 
@@ -256,24 +245,24 @@ int codegen_install_toolchain_zip(const std::string& zip, CodegenProgressFn prog
     const CodegenHostState& st = codegen_host_state();
     const std::string base = codegen_toolchain_install_base();
     if (base.empty())
-        return fail(error, "Cannot resolve shared toolchain directory.");
+        return codegen_fail(error, "Cannot resolve shared toolchain directory.");
     std::error_code ec;
     fs::create_directories(path_from_utf8(base), ec);
     const std::string staging = codegen_join(base, ".staging-host");
     if (staging.size() > 1399)
-        return fail(error, "Staging path too long.");
-    report(progress, context, 0.45f, "Extracting portable cmake/clang\xE2\x80\xA6");
+        return codegen_fail(error, "Staging path too long.");
+    codegen_report(progress, context, 0.45f, "Extracting portable cmake/clang\xE2\x80\xA6");
     if (!is_file(zip))
-        return fail(error, "Toolchain zip not found: " + zip);
+        return codegen_fail(error, "Toolchain zip not found: " + zip);
     // an interrupted installation left its staging folder: it is ours by name
     fs::remove_all(path_from_utf8(staging), ec);
     fs::create_directories(path_from_utf8(staging), ec);
     if (ec || !is_dir(staging))
-        return fail(error, "Bad extract destination.");
+        return codegen_fail(error, "Bad extract destination.");
     // a refused archive leaves no half-extracted pack behind
     auto refuse = [&](const std::string& text) {
         fs::remove_all(path_from_utf8(staging), ec);
-        return fail(error, text);
+        return codegen_fail(error, text);
     };
     std::vector<uint8_t> bytes;
     std::vector<KelvaniteV4::ZipEntry> entries;
@@ -302,7 +291,7 @@ int codegen_install_toolchain_zip(const std::string& zip, CodegenProgressFn prog
     const std::string dest = codegen_join(base, codegen_toolchain_tag(pack));
     if (dest.size() > 1399)
         return refuse("Install path too long.");
-    report(progress, context, 0.70f, "Installing into shared toolchain cache\xE2\x80\xA6");
+    codegen_report(progress, context, 0.70f, "Installing into shared toolchain cache\xE2\x80\xA6");
     if (!remove_entry(dest))
         return refuse("A folder this program did not install is in the way: " + dest);
     if (!psx::create_file_exclusive(path_from_utf8(codegen_join(pack, kOursMarker)), "", 0))
@@ -311,19 +300,19 @@ int codegen_install_toolchain_zip(const std::string& zip, CodegenProgressFn prog
     if (ec) {
         fs::remove_all(path_from_utf8(dest), ec);
         if (!copy_tree(pack, dest))
-            return fail(error, "Cannot move the toolchain into " + dest);
+            return codegen_fail(error, "Cannot move the toolchain into " + dest);
     }
     fs::remove_all(path_from_utf8(staging), ec);
     const std::string q = pack_root_under(dest);
     if (q.empty())
-        return fail(error, "Installed toolchain missing bin/cmake.");
+        return codegen_fail(error, "Installed toolchain missing bin/cmake.");
 
     const std::string latest = codegen_join(base, "latest");
     remove_entry(latest);
     if (!codegen_link_dir(latest, q))
         copy_tree(q, latest);
 
-    report(progress, context, 0.85f, "Activating toolchain\xE2\x80\xA6");
+    codegen_report(progress, context, 0.85f, "Activating toolchain\xE2\x80\xA6");
     if (!st.project_root.empty()) {
         const std::string proj = codegen_join(st.project_root, "toolchain");
         // a link of ours follows the new pack (the old one is removed below)
@@ -334,10 +323,10 @@ int codegen_install_toolchain_zip(const std::string& zip, CodegenProgressFn prog
         codegen_write_toolchain_stamp(codegen_join(q, "bin"));
     }
     if (!codegen_activate_pack_root(q) && !codegen_activate_pack_root(latest))
-        return fail(error, std::string("Extracted toolchain but cmake is missing or will not run (") + kCmake +
+        return codegen_fail(error, std::string("Extracted toolchain but cmake is missing or will not run (") + kCmake +
                                " --version failed).");
 
-    report(progress, context, 0.92f, "Removing older toolchain installs\xE2\x80\xA6");
+    codegen_report(progress, context, 0.92f, "Removing older toolchain installs\xE2\x80\xA6");
     const fs::path qp = path_from_utf8(q);
     for (fs::directory_iterator it(path_from_utf8(base), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = path_utf8(it->path().filename());
@@ -444,13 +433,13 @@ int codegen_ensure_toolchain(int mode, const char* zip, CodegenProgressFn progre
 {
     CodegenHostState& st = codegen_host_state();
     if (st.project_root.empty())
-        return fail(error, "Project root is not available.");
+        return codegen_fail(error, "Project root is not available.");
     const std::string archive = zip ? zip : "";
     codegen_migrate_legacy_toolchain();
     if (mode != 2) {
         if (any_ready())
             return 1;
-        report(progress, context, 0.03f, "Repairing broken toolchain cache if needed\xE2\x80\xA6");
+        codegen_report(progress, context, 0.03f, "Repairing broken toolchain cache if needed\xE2\x80\xA6");
         codegen_heal_toolchain_caches();
         codegen_clear_toolchain_stamp();
         clear_active();
@@ -459,23 +448,23 @@ int codegen_ensure_toolchain(int mode, const char* zip, CodegenProgressFn progre
         if (!archive.empty())
             return install_then_check(archive, progress, context, error);
         if (mode == 0)
-            return fail(error, "No portable toolchain found. Enable automatic download, pick a cmake-clang-v1 zip, "
+            return codegen_fail(error, "No portable toolchain found. Enable automatic download, pick a cmake-clang-v1 zip, "
                                "or set KELVANITE_TOOLCHAIN_DIR.");
-        report(progress, context, 0.05f, "Downloading latest portable cmake/clang\xE2\x80\xA6");
+        codegen_report(progress, context, 0.05f, "Downloading latest portable cmake/clang\xE2\x80\xA6");
     } else {
-        report(progress, context, 0.03f, "Preparing toolchain update\xE2\x80\xA6");
+        codegen_report(progress, context, 0.03f, "Preparing toolchain update\xE2\x80\xA6");
         codegen_heal_toolchain_caches();
         codegen_clear_toolchain_stamp();
         clear_active();
         if (!archive.empty())
             return install_then_check(archive, progress, context, error);
-        report(progress, context, 0.05f, "Downloading toolchain update\xE2\x80\xA6");
+        codegen_report(progress, context, 0.05f, "Downloading toolchain update\xE2\x80\xA6");
     }
     if (!codegen_download_and_install_toolchain(progress, context, error))
         return 0;
     if (pack_ready_now())
         return 1;
-    return fail(error, std::string("Downloaded toolchain is present but cmake will not run") + kBelowMin + ". Check " +
+    return codegen_fail(error, std::string("Downloaded toolchain is present but cmake will not run") + kBelowMin + ". Check " +
                            codegen_join(codegen_toolchain_install_base(), "latest/") + kCmake +
                            " --version, or set KELVANITE_TOOLCHAIN_DIR.");
 }

@@ -9,12 +9,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "codegen/bios_module_pin.h"
 #include "codegen/codegen_host.h"
+#include "codegen/codegen_job_support.h"
 #include "codegen/codegen_toolchain.h"
 #include "codegen/codegen_toolchain_install.h"
 #include "config/host_paths.h"
 #include "config/psx_switches.h"
-#include "core/psx_sha256.h"
 #include "platform/psx_dirs.h"
 #include "platform/psx_files.h"
 #include "platform/psx_process.h"
@@ -48,62 +49,11 @@ std::string setting(PsxSwitchId id, const char* fallback)
     return v && *v ? v : fallback;
 }
 
-void report(CodegenProgressFn fn, void* ctx, float f, const char* text)
-{
-    if (fn)
-        fn(ctx, f, text);
-}
-
-int fail(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-    return 0;
-}
-
 // https for the real service; local files for a mirror the player keeps.
 // Redirects may only lead to https.
 std::vector<std::string> curl_argv(const std::string& curl)
 {
     return {curl, "--proto", "=https,file", "--proto-redir", "=https"};
-}
-
-std::string file_sha256(const std::string& path)
-{
-    std::ifstream f(path_from_utf8(path), std::ios::binary);
-    if (!f)
-        return {};
-    PsxSha256Ctx ctx;
-    psx_sha256_init(&ctx);
-    std::vector<char> buf(1 << 16);
-    while (f.read(buf.data(), std::streamsize(buf.size())) || f.gcount() > 0)
-        psx_sha256_update(&ctx, buf.data(), size_t(f.gcount()));
-    uint8_t d[32];
-    psx_sha256_final(&ctx, d);
-    std::string hex;
-    char two[3];
-    for (uint8_t b : d) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        hex += two;
-    }
-    return hex;
-}
-
-struct PrivateDir {
-    fs::path path;
-    ~PrivateDir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            fs::remove_all(path, ec);
-    }
-};
-
-bool make_temp(PrivateDir* dir)
-{
-    std::error_code ec;
-    const fs::path tmp = fs::temp_directory_path(ec);
-    return !ec && psx::create_private_dir(tmp, "kelvanite-tc-dl-", dir->path);
 }
 
 } // namespace
@@ -166,8 +116,8 @@ int codegen_remote_toolchain_version(std::string* out)
 {
     out->clear();
     const std::string curl = psx_find_program("curl");
-    PrivateDir dir;
-    if (curl.empty() || !make_temp(&dir))
+    CodegenScratchDir dir;
+    if (curl.empty() || !dir.make("kelvanite-tc-latest-"))
         return 0;
     const std::string file = path_utf8(dir.path / "latest.json");
     std::vector<std::string> argv = curl_argv(curl);
@@ -202,29 +152,29 @@ int codegen_download_and_install_toolchain(CodegenProgressFn progress, void* con
 {
     const std::string url = codegen_toolchain_download_url();
     if (url.size() > 511)
-        return fail(error, "The toolchain download address is too long.");
-    PrivateDir dir;
-    if (!make_temp(&dir))
-        return fail(error, "Cannot create a private temporary folder for the download.");
+        return codegen_fail(error, "The toolchain download address is too long.");
+    CodegenScratchDir dir;
+    if (!dir.make("kelvanite-tc-dl-"))
+        return codegen_fail(error, "Cannot create a private temporary folder for the download.");
     const std::string zip = path_utf8(dir.path / kToolchainAsset);
-    report(progress, context, 0.10f, "Downloading portable cmake/clang\xE2\x80\xA6");
+    codegen_report(progress, context, 0.10f, "Downloading portable cmake/clang\xE2\x80\xA6");
     const std::string curl = psx_find_program("curl");
     if (curl.empty())
-        return fail(error, "Toolchain download failed (curl not found). Check network / curl.");
+        return codegen_fail(error, "Toolchain download failed (curl not found). Check network / curl.");
     std::vector<std::string> argv = curl_argv(curl);
     for (const std::string& a : {std::string("-fsSL"), std::string("--retry"), std::string("3"),
                                  std::string("--retry-delay"), std::string("2"), std::string("-o"), zip, url})
         argv.push_back(a);
     const int code = codegen_run_quiet(argv, "");
     if (code != 0)
-        return fail(error, "Toolchain download failed (curl exit " + std::to_string(code < 0 ? 1 : code) +
+        return codegen_fail(error, "Toolchain download failed (curl exit " + std::to_string(code < 0 ? 1 : code) +
                                "). Check network / curl.");
     if (psx_path_is_file(zip.c_str()) != 1)
-        return fail(error, "Toolchain download failed: nothing was received.");
+        return codegen_fail(error, "Toolchain download failed: nothing was received.");
     // nothing downloaded is unpacked, let alone run, unless this build trusts it
-    const std::string digest = file_sha256(zip);
+    const std::string digest = bios_module_file_sha256(zip);
     if (!codegen_toolchain_pin_for(digest))
-        return fail(error, "The downloaded toolchain pack is not one this build trusts (SHA-256 " + digest +
+        return codegen_fail(error, "The downloaded toolchain pack is not one this build trusts (SHA-256 " + digest +
                                "); it was not installed.");
     return codegen_install_toolchain_zip(zip, progress, context, error);
 }
