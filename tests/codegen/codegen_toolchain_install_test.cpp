@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "codegen/bios_module_pin.h"
 #include "codegen/codegen_host.h"
 #include "codegen/codegen_sidecar.h"
 #include "codegen/codegen_toolchain.h"
 #include "codegen/codegen_toolchain_install.h"
 #include "codegen/codegen_toolchain_release.h"
-#include "core/psx_sha256.h"
 #include "mods/zip_writer.h"
 #include "support/switches.h"
 #include "support/temp_dir.h"
@@ -47,19 +47,6 @@ void write(const fs::path& p, const std::string& text, bool exec = false)
     std::ofstream(p, std::ios::binary) << text;
     if (exec)
         fs::permissions(p, fs::perms::owner_all);
-}
-
-std::string sha256_hex(const std::string& data)
-{
-    uint8_t d[32];
-    psx_sha256_compute(data.data(), data.size(), d);
-    std::string hex;
-    char two[3];
-    for (uint8_t b : d) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        hex += two;
-    }
-    return hex;
 }
 
 // Environment the activation changes, put back after each test.
@@ -272,13 +259,15 @@ TEST_F(Toolchain, EnsureModesAndTheCheckedDownload)
     psxtest::set_switch("KELVANITE_TOOLCHAIN_REPO", "o/r");
     EXPECT_EQ(codegen_ensure_toolchain(1, nullptr, nullptr, nullptr, &error), 0);
     EXPECT_EQ(error, "Toolchain download failed (curl exit 37). Check network / curl.");
-    write(dir.path() / "web/o/r/releases/latest/download" / kToolchainAsset, zip);
+    const fs::path published = dir.path() / "web/o/r/releases/latest/download" / kToolchainAsset;
+    write(published, zip);
+    const std::string digest = bios_module_file_sha256(published.string());
+    ASSERT_EQ(digest.size(), 64u);
     // not pinned: never unpacked
     EXPECT_EQ(codegen_ensure_toolchain(1, nullptr, nullptr, nullptr, &error), 0);
-    EXPECT_EQ(error, "The downloaded toolchain pack is not one this build trusts (SHA-256 " + sha256_hex(zip) +
+    EXPECT_EQ(error, "The downloaded toolchain pack is not one this build trusts (SHA-256 " + digest +
                          "); it was not installed.");
     EXPECT_FALSE(fs::exists(base() / "1.0.20"));
-    const std::string digest = sha256_hex(zip);
     const ToolchainPin pin = {"1.0.20", digest.c_str()};
     codegen_toolchain_pin_for_test(&pin);
     ASSERT_EQ(codegen_ensure_toolchain(1, nullptr, nullptr, nullptr, &error), 1) << error;
