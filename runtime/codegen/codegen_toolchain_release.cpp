@@ -50,7 +50,8 @@ std::string setting(PsxSwitchId id, const char* fallback)
 }
 
 // https for the real service; local files for a mirror the player keeps.
-// Redirects may only lead to https.
+// Redirects may only lead to https. Addresses go after "--url", so a
+// setting can never be read as an option.
 std::vector<std::string> curl_argv(const std::string& curl)
 {
     return {curl, "--proto", "=https,file", "--proto-redir", "=https"};
@@ -125,7 +126,7 @@ int codegen_remote_toolchain_version(std::string* out)
                                  std::string("--max-time"), std::string("15"), std::string("-A"),
                                  std::string("kelvanite-codegen"), std::string("-H"),
                                  std::string("Accept: application/vnd.github+json"), std::string("-o"), file,
-                                 codegen_toolchain_api_url()})
+                                 std::string("--url"), codegen_toolchain_api_url()})
         argv.push_back(a);
     std::string text;
     if (codegen_run_quiet(argv, "") == 0 && psx_path_is_file(file.c_str()) == 1) {
@@ -139,7 +140,8 @@ int codegen_remote_toolchain_version(std::string* out)
         for (const std::string& a :
              {std::string("-fsSIL"), std::string("--connect-timeout"), std::string("5"), std::string("--max-time"),
               std::string("15"), std::string("-A"), std::string("kelvanite-codegen"), std::string("-o"),
-              std::string(kNullFile), std::string("-w"), std::string("%{url_effective}"), codegen_toolchain_page_url()})
+              std::string(kNullFile), std::string("-w"), std::string("%{url_effective}"), std::string("--url"),
+              codegen_toolchain_page_url()})
             argv.push_back(a);
         if (codegen_run_capture(argv, "", &text, 8191) != 0)
             return 0;
@@ -163,7 +165,8 @@ int codegen_download_and_install_toolchain(CodegenProgressFn progress, void* con
         return codegen_fail(error, "Toolchain download failed (curl not found). Check network / curl.");
     std::vector<std::string> argv = curl_argv(curl);
     for (const std::string& a : {std::string("-fsSL"), std::string("--retry"), std::string("3"),
-                                 std::string("--retry-delay"), std::string("2"), std::string("-o"), zip, url})
+                                 std::string("--retry-delay"), std::string("2"), std::string("-o"), zip,
+                                 std::string("--url"), url})
         argv.push_back(a);
     const int code = codegen_run_quiet(argv, "");
     if (code != 0)
