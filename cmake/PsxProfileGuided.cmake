@@ -16,8 +16,11 @@ if(PSX_PGO STREQUAL "generate")
   add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-fprofile-generate=${PSX_PGO_DIR};-fprofile-update=atomic>")
   add_link_options(-fprofile-generate=${PSX_PGO_DIR})
 elseif(PSX_PGO STREQUAL "use")
+  # the setting stays: a later rebuild of regenerated code goes on with the
+  # old profile, whose counts then no longer fit every function (gcc's
+  # default makes that an error)
   add_compile_options(
-    "$<$<COMPILE_LANGUAGE:C,CXX>:-fprofile-use=${PSX_PGO_DIR};-fprofile-partial-training;-Wno-missing-profile>")
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-fprofile-use=${PSX_PGO_DIR};-fprofile-partial-training;-Wno-missing-profile;-Wno-error=coverage-mismatch>")
 else()
   message(FATAL_ERROR "PSX_PGO must be empty, generate or use (not ${PSX_PGO})")
 endif()

@@ -136,6 +136,14 @@ TEST_F(Optimise, TrainsOnTheDiscAndBuildsWithTheProfile)
     EXPECT_NE(read(build() / "CMakeCache.txt").find("PSX_PGO:STRING=use"), std::string::npos);
     EXPECT_NE(read(build() / "build.ninja").find("-fprofile-use=" + (build() / "pgo").string()), std::string::npos);
     EXPECT_EQ(read(build() / "build.ninja").find("-fprofile-generate"), std::string::npos);
+
+    // a later plain rebuild of changed code still builds on the old profile
+    std::string text = read(dir.path() / "proj/main.c");
+    text.replace(text.find("s += i % 7 ? i : -i;"), 20, "{ if (i > 9) s ^= i; s += i % 7 ? i : -i; while (s > 99) s /= 3; }");
+    write(dir.path() / "proj/main.c", text);
+    ASSERT_EQ(psx_process_spawn(psx_find_program("cmake"), {"--build", build().string()}, &pid, nullptr), 1);
+    ASSERT_EQ(psx_process_wait(pid, &code), 1);
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(Optimise, ATrainingRunWithoutAProfileFails)
