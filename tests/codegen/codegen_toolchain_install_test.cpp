@@ -327,6 +327,31 @@ TEST_F(Toolchain, UpdateCheckComparesWithTheLatestRelease)
     EXPECT_EQ(remote, "1.0.20");
 }
 
+TEST_F(Toolchain, WhenTheApiFailsTheTagComesFromTheReleasePagesRedirect)
+{
+    std::string error;
+    ASSERT_EQ(codegen_install_toolchain_zip(zip_file(pack_entries("", "1.0.20")).string(), nullptr, nullptr, &error), 1);
+    psxtest::set_switch("KELVANITE_TOOLCHAIN_REPO", "o/r");
+    // curl as the service answers: the API refuses, the page redirects
+    const fs::path log = dir.path() / "curl.log";
+    fs::remove(dir.path() / "sysbin/curl");
+    write(dir.path() / "sysbin/curl",
+          "#!/bin/sh\necho \"$@\" >> " + log.string() +
+              "\ncase \"$*\" in *-fsSIL*) printf 'https://github.com/o/r/releases/tag/v1.0.40';; *) exit 22;; esac\n",
+          true);
+    std::string local, remote;
+    EXPECT_EQ(codegen_toolchain_update_available(&local, &remote), 1);
+    EXPECT_EQ(remote, "v1.0.40");
+    std::ifstream in(log);
+    std::string api, page;
+    std::getline(in, api);
+    std::getline(in, page);
+    EXPECT_EQ(api.rfind("--proto =https,file --proto-redir =https -fsSL ", 0), 0u) << api;
+    EXPECT_NE(api.find(" --url https://api.github.com/repos/o/r/releases/latest"), std::string::npos) << api;
+    EXPECT_EQ(page, "--proto =https,file --proto-redir =https -fsSIL --connect-timeout 5 --max-time 15 -A "
+                    "kelvanite-codegen -o /dev/null -w %{url_effective} --url https://github.com/o/r/releases/latest");
+}
+
 TEST(ToolchainRelease, TagsFromTheApiOrTheRedirect)
 {
     struct Case {
