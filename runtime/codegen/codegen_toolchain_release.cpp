@@ -49,6 +49,13 @@ std::string setting(PsxSwitchId id, const char* fallback)
     return v && *v ? v : fallback;
 }
 
+// No repository is named by default: nothing is published yet, and a
+// guessed name would ask a stranger's repository on every start.
+std::string repository()
+{
+    return setting(PSX_SW_KELVANITE_TOOLCHAIN_REPO, "");
+}
+
 // https for the real service; local files for a mirror the player keeps.
 // Redirects may only lead to https. Addresses go after "--url", so a
 // setting can never be read as an option.
@@ -77,20 +84,20 @@ void codegen_toolchain_pin_for_test(const ToolchainPin* pin)
 std::string codegen_toolchain_download_url()
 {
     return setting(PSX_SW_KELVANITE_TOOLCHAIN_WEB, "https://github.com") + "/" +
-           setting(PSX_SW_KELVANITE_TOOLCHAIN_REPO, "kelvanite/cmake-clang-v1") + "/releases/latest/download/" +
+           repository() + "/releases/latest/download/" +
            kToolchainAsset;
 }
 
 std::string codegen_toolchain_api_url()
 {
     return setting(PSX_SW_KELVANITE_TOOLCHAIN_API, "https://api.github.com") + "/repos/" +
-           setting(PSX_SW_KELVANITE_TOOLCHAIN_REPO, "kelvanite/cmake-clang-v1") + "/releases/latest";
+           repository() + "/releases/latest";
 }
 
 std::string codegen_toolchain_page_url()
 {
     return setting(PSX_SW_KELVANITE_TOOLCHAIN_WEB, "https://github.com") + "/" +
-           setting(PSX_SW_KELVANITE_TOOLCHAIN_REPO, "kelvanite/cmake-clang-v1") + "/releases/latest";
+           repository() + "/releases/latest";
 }
 
 std::string codegen_release_tag_in(const std::string& text)
@@ -116,6 +123,8 @@ std::string codegen_release_tag_in(const std::string& text)
 int codegen_remote_toolchain_version(std::string* out)
 {
     out->clear();
+    if (repository().empty())
+        return 0;
     const std::string curl = psx_find_program("curl");
     CodegenScratchDir dir;
     if (curl.empty() || !dir.make("kelvanite-tc-latest-"))
@@ -152,6 +161,8 @@ int codegen_remote_toolchain_version(std::string* out)
 
 int codegen_download_and_install_toolchain(CodegenProgressFn progress, void* context, std::string* error)
 {
+    if (repository().empty())
+        return codegen_fail(error, "No toolchain release repository is set (KELVANITE_TOOLCHAIN_REPO, owner/name).");
     const std::string url = codegen_toolchain_download_url();
     if (url.size() > 511)
         return codegen_fail(error, "The toolchain download address is too long.");
@@ -193,6 +204,9 @@ int codegen_toolchain_update_available(std::string* local, std::string* remote)
         return 0;
     codegen_migrate_legacy_toolchain();
     *local = codegen_local_toolchain_version();
+    // no pack of ours to update (the system's toolchain is in use): no query
+    if (local->empty())
+        return 0;
     codegen_remote_toolchain_version(remote);
     return !local->empty() && !remote->empty() && codegen_version_cmp(local->c_str(), remote->c_str()) == -1 ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 // The published toolchain packs: where releases are (the repository and
-// the web and API addresses are settings), the latest release's tag read
+// the web and API addresses are settings; no repository is set by default,
+// so nothing is asked or downloaded until one is), the latest release's tag read
 // from the API's JSON or the release page's redirect, and the download of
 // the latest pack, which is kept only when its SHA-256 is one this build
 // trusts (a pinned version and digest). Downloads run curl by argument
@@ -41,5 +42,6 @@ int codegen_download_and_install_toolchain(CodegenProgressFn progress, void* con
 
 // 1 when the published pack is newer than the active one; both versions
 // given back as far as known. 0 when VORLEN_TOOLCHAIN_SKIP_UPDATE is set
-// (not empty, not starting "0") or there is no project.
+// (not empty, not starting "0"), there is no project, or no pack is
+// active (then nothing is asked).
 int codegen_toolchain_update_available(std::string* local, std::string* remote);

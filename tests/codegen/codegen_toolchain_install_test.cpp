@@ -253,6 +253,9 @@ TEST_F(Toolchain, EnsureModesAndTheCheckedDownload)
     EXPECT_EQ(codegen_ensure_toolchain(0, nullptr, nullptr, nullptr, &error), 0);
     EXPECT_EQ(error, "No portable toolchain found. Enable automatic download, pick a cmake-clang-v1 zip, or set "
                      "KELVANITE_TOOLCHAIN_DIR.");
+    // no release repository named: nothing is asked
+    EXPECT_EQ(codegen_ensure_toolchain(1, nullptr, nullptr, nullptr, &error), 0);
+    EXPECT_EQ(error, "No toolchain release repository is set (KELVANITE_TOOLCHAIN_REPO, owner/name).");
     // the release's download path as a local mirror
     const std::string zip = ziptest::zip(pack_entries("", "1.0.20"));
     psxtest::set_switch("KELVANITE_TOOLCHAIN_WEB", ("file://" + (dir.path() / "web").string()).c_str());
@@ -329,8 +332,6 @@ TEST_F(Toolchain, UpdateCheckComparesWithTheLatestRelease)
 
 TEST_F(Toolchain, WhenTheApiFailsTheTagComesFromTheReleasePagesRedirect)
 {
-    std::string error;
-    ASSERT_EQ(codegen_install_toolchain_zip(zip_file(pack_entries("", "1.0.20")).string(), nullptr, nullptr, &error), 1);
     psxtest::set_switch("KELVANITE_TOOLCHAIN_REPO", "o/r");
     // curl as the service answers: the API refuses, the page redirects
     const fs::path log = dir.path() / "curl.log";
@@ -339,7 +340,12 @@ TEST_F(Toolchain, WhenTheApiFailsTheTagComesFromTheReleasePagesRedirect)
           "#!/bin/sh\necho \"$@\" >> " + log.string() +
               "\ncase \"$*\" in *-fsSIL*) printf 'https://github.com/o/r/releases/tag/v1.0.40';; *) exit 22;; esac\n",
           true);
+    // no pack of ours: nothing to update, nothing asked
     std::string local, remote;
+    EXPECT_EQ(codegen_toolchain_update_available(&local, &remote), 0);
+    EXPECT_FALSE(fs::exists(log));
+    std::string error;
+    ASSERT_EQ(codegen_install_toolchain_zip(zip_file(pack_entries("", "1.0.20")).string(), nullptr, nullptr, &error), 1);
     EXPECT_EQ(codegen_toolchain_update_available(&local, &remote), 1);
     EXPECT_EQ(remote, "v1.0.40");
     std::ifstream in(log);
