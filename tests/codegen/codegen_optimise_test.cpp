@@ -151,7 +151,13 @@ TEST_F(Optimise, ATrainingRunWithoutAProfileFails)
     setenv("PGO_PROBE_QUICK_EXIT", "1", 1);
     std::string error;
     ASSERT_EQ(codegen_schedule_optimise(disc().c_str(), nullptr, nullptr, &error), 1) << error;
-    EXPECT_EQ(codegen_rebuild_and_relaunch(disc().c_str(), nullptr, &error), 0);
+    long pid = 0;
+    const int started = codegen_rebuild_and_relaunch(disc().c_str(), &pid, &error);
+    int code = -1;
+    // a program started by mistake ends before the scratch folder goes
+    if (started)
+        psx_process_wait(pid, &code);
+    EXPECT_EQ(started, 0);
     EXPECT_EQ(error, "The training run left no profile (exit 0).");
     // nothing was started after the failed training
     EXPECT_EQ(read(log()).find("--launcher"), std::string::npos);
