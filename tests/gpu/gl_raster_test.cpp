@@ -799,12 +799,30 @@ int bank_pixels(uint32_t bank, const uint16_t** px, int* w, int* h)
 }
 int no_netplay() { return 0; }
 
+void make_bank_image()
+{
+    g_bank_image.assign((size_t)kW * kH, 0);
+    for (size_t i = 0; i < g_bank_image.size(); i++) g_bank_image[i] = (uint16_t)(i * 2246822519u >> 9);
+}
+
+// The software back end's VRAM: the background with the bank's first
+// 256 x 256 words where a page at (0, 0) reads them.
+uint16_t* software_vram_with_bank_page()
+{
+    gr_set_backend(GR_BACKEND_SOFTWARE);
+    gpu_init();
+    uint16_t* v = gpu_get_vram();
+    background(v);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) v[y * kW + x] = g_bank_image[y * kW + x];
+    return v;
+}
+
 // Sprites sampled from a selected bank read its texels (and, live, VRAM's
 // palette) as the software rasteriser reads the same words from VRAM.
 TEST_P(GlRaster, TextureBanksStandInForVram)
 {
-    g_bank_image.assign((size_t)kW * kH, 0);
-    for (size_t i = 0; i < g_bank_image.size(); i++) g_bank_image[i] = (uint16_t)(i * 2246822519u >> 9);
+    make_bank_image();
     const GlBankSource source = {bank_pixels, no_netplay};
     gl_set_bank_source(&source);
     // 4-bit page at (0, 0) with the CLUT at (0, 480): texels from the bank,
@@ -816,12 +834,7 @@ TEST_P(GlRaster, TextureBanksStandInForVram)
         gr_draw_textured_rect(400, 300, 64, 40, 8, 8, 16, 490, 2 << 7);
     };
     // the software rasteriser with the bank's page words in VRAM
-    gr_set_backend(GR_BACKEND_SOFTWARE);
-    gpu_init();
-    uint16_t* v = gpu_get_vram();
-    background(v);
-    for (int y = 0; y < 256; y++)
-        for (int x = 0; x < 256; x++) v[y * kW + x] = g_bank_image[y * kW + x];
+    uint16_t* v = software_vram_with_bank_page();
     draw();
     const Vram want(v, v + kW * kH);
     gr_set_backend(GR_BACKEND_OPENGL);
@@ -897,8 +910,7 @@ int differences(const Vram& a, const Vram& b)
 // VRAM; the software back end drops it; VRAM textures come back after it.
 TEST_P(GlRaster, ModPacketTrianglesSampleTheirBank)
 {
-    g_bank_image.assign((size_t)kW * kH, 0);
-    for (size_t i = 0; i < g_bank_image.size(); i++) g_bank_image[i] = (uint16_t)(i * 2246822519u >> 9);
+    make_bank_image();
     const GlBankSource source = {bank_pixels, no_netplay};
     gl_set_bank_source(&source);
     const GpuModPacketHooks row = {packet_bank, packet_precision};
@@ -907,12 +919,7 @@ TEST_P(GlRaster, ModPacketTrianglesSampleTheirBank)
     g_precise = false;
 
     // the software back end, the bank's page in VRAM, the packet elsewhere
-    gr_set_backend(GR_BACKEND_SOFTWARE);
-    gpu_init();
-    uint16_t* v = gpu_get_vram();
-    background(v);
-    for (int y = 0; y < 256; y++)
-        for (int x = 0; x < 256; x++) v[y * kW + x] = g_bank_image[y * kW + x];
+    uint16_t* v = software_vram_with_bank_page();
     const Vram untouched = bank_region(v);
     feed_bank_triangle(0x00200000u);
     const Vram want = bank_region(v);
