@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
         const double rate = pixels_per_second(c);
         const std::string name = c.name + (g_widescreen ? "_ws" : "") + (g_mod_arena ? "_mod" : "");
         printf("%s %.4g pixels/s\n", name.c_str(), rate);
-        printf("%s_vs_console %.1f x\n", name.c_str(), rate / kConsolePixelsPerSecond);
+        printf("%s_vs_console %.2f x\n", name.c_str(), rate / kConsolePixelsPerSecond);
     }
     return 0;
 }
