@@ -16,6 +16,7 @@
 #include "launcher/launcher_boot_timing.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_debug.h"
+#include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_psx_pads.h"
 #include "launcher/launcher_settings_model.h"
@@ -312,6 +313,7 @@ void launcher_ui_end(LauncherUiLoop* L)
 {
     if (!L) return;
     g_frame_pictures = {};
+    game_panel_release();
     ImGui_ImplOpenGL3_Shutdown();
     imgui_input_shutdown(ImGui::GetIO());
     ImGui::DestroyContext();

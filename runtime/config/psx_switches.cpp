@@ -258,6 +258,8 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     number("LNG_SMOKE_FRAMES", 0, kI32Min, kI32Max),
     flag_one("LNG_NAV_ALWAYS"),
     text("PSX_GAME_FILTER_OFFLINE_PROBE"),
+    text("DEDUZO_DISC_HINT"),
+    text("DEDUZO_APPIMAGE_PATH"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -303,6 +303,10 @@ typedef enum PsxSwitchId {
     PSX_SW_LNG_NAV_ALWAYS,
     /* the title's netplay function hooks also run offline (exactly "1") */
     PSX_SW_GAME_FILTER_OFFLINE_PROBE,
+    /* the launcher's disc pick starts beside a hinted file, its file
+       browser in the packaged program's folder (HOME is a row above) */
+    PSX_SW_DEDUZO_DISC_HINT,
+    PSX_SW_DEDUZO_APPIMAGE_PATH,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 
