@@ -616,7 +616,9 @@ int setup_progress_fit(const char* text, float H, float (*measure)(const char*, 
     char probe_text[260];
     while (low < high) {
         int probe = (low + high + 1) / 2;
-        while (probe > 0 && probe < high && (uint8_t(text[probe]) & 0xC0) == 0x80) --probe;
+        // step back to a character start even at the top of the range: the
+        // top may itself sit inside a character once it was lowered
+        while (probe > 0 && (uint8_t(text[probe]) & 0xC0) == 0x80) --probe;
         if (probe <= low) break;
         snprintf(probe_text, sizeof probe_text, "%.*s\xE2\x80\xA6", probe, text);
         if (measure(probe_text, ctx) <= H)
