@@ -8,3 +8,6 @@ if(NOT WIN32)
     ${CMAKE_CURRENT_SOURCE_DIR}/launcher_setup_wizard_test.cpp
     LIBS psx_runtime)
 endif()
+# The first run under a virtual X display.
+psx_add_gl_test(test_launcher_first_run TEST launcher_first_run_xvfb SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/launcher_first_run_test.cpp LIBS psx_runtime PkgConfig::PSX_LAUNCHER_STB)
