@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "host/startup/runtime_paths.h"
@@ -321,7 +322,8 @@ void disc_set_rows(LauncherModel* m, const LauncherTheme& th, int count)
         ImGui::PushID(j);
         ImGui::AlignTextToFramePadding();
         ImGui::TextColored(iv(th.text), "%s", launcher_model_disc_label(m, j));
-        ImGui::SameLine(72);
+        // the path column starts at 72, or after a label wider than that
+        ImGui::SameLine(std::max(72.0f, ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + 8));
         const float tw = ImGui::GetContentRegionAvail().x - 88 - 12;
         char cut[260];
         if (launcher_model_disc_ready(m, j)) {
