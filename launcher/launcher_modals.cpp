@@ -14,14 +14,11 @@ namespace {
 
 // Opens the popup while the flag is set (centred when it appears), and
 // closes it in the first frame the flag is clear. True while it draws.
-bool begin_flag_modal(const char* title, bool flag, float width = 0)
+bool begin_flag_modal(const char* title, bool flag)
 {
     if (flag && !ImGui::IsPopupOpen(title)) {
         ImGui::OpenPopup(title);
-        const ImGuiViewport* vp = ImGui::GetMainViewport();
-        ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, vp->Pos.y + vp->Size.y / 2), ImGuiCond_Appearing,
-                                ImVec2(0.5f, 0.5f));
-        if (width > 0) ImGui::SetNextWindowSize(ImVec2(width, 0), ImGuiCond_Appearing);
+        launcher_center_next_window(ImGuiCond_Appearing);
     }
     if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
         return false;
@@ -112,9 +109,7 @@ void builtin_picker_modal(LauncherModel* m, const LauncherTheme& th)
     const char* id = "##builtin_picker_modal";
     const bool flag = g_picker.open && !g_picker.embedded;
     if (flag && !ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, vp->Pos.y + vp->Size.y / 2), ImGuiCond_Always,
-                            ImVec2(0.5f, 0.5f));
+    launcher_center_next_window(ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(720, 0));
     if (!ImGui::BeginPopupModal(id, nullptr,
                                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
@@ -130,6 +125,12 @@ void builtin_picker_modal(LauncherModel* m, const LauncherTheme& th)
 }
 
 } // namespace
+
+void launcher_center_next_window(int cond)
+{
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, vp->Pos.y + vp->Size.y / 2), cond, ImVec2(0.5f, 0.5f));
+}
 
 const char* bios_generate_unavailable_text(const LauncherModel* m)
 {

@@ -9,5 +9,7 @@
 #include "launcher/launcher_theme.h"
 
 void draw_launcher_modals(LauncherModel* model, const LauncherTheme& th);
+// Places the next window at the main viewport's centre (pivot 0.5, 0.5).
+void launcher_center_next_window(int imgui_cond);
 // The disabled generate button's hover text in the BIOS questions.
 const char* bios_generate_unavailable_text(const LauncherModel* model);

@@ -16,6 +16,7 @@
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_jobs.h"
 #include "launcher/launcher_media.h"
+#include "launcher/launcher_modals.h"
 #include "launcher/launcher_pick.h"
 #include "launcher/launcher_roster.h"
 #include "launcher/launcher_ui_theme.h"
@@ -635,9 +636,7 @@ void draw_setup_progress_modal(LauncherModel* m, const LauncherTheme& th)
 {
     const char* popup = "Setup progress";
     if (!ImGui::IsPopupOpen(popup)) ImGui::OpenPopup(popup);
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, vp->Pos.y + vp->Size.y / 2), ImGuiCond_Always,
-                            ImVec2(0.5f, 0.5f));
+    launcher_center_next_window(ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(480, 0));
     if (!ImGui::BeginPopupModal(popup, nullptr,
                                 ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
@@ -690,8 +689,7 @@ void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme& th)
     if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     const bool browsing = g_picker.open && g_picker.embedded;
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, vp->Pos.y + vp->Size.y / 2), ImGuiCond_Always,
-                            ImVec2(0.5f, 0.5f));
+    launcher_center_next_window(ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(browsing ? 720.0f : 640.0f, 0));
     ImGui::SetNextWindowSizeConstraints(ImVec2(520, 0), ImVec2(FLT_MAX, 0.92f * vp->WorkSize.y));
     if (!ImGui::BeginPopupModal(kPopup, nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings)) return;

@@ -17,6 +17,7 @@
 #include "launcher/launcher_roster.h"
 #include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_ui_theme.h"
+#include "launcher_headless.h"
 #include "launcher_scratch.h"
 
 namespace {
@@ -195,13 +196,7 @@ class Headless : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-        launcher_ui_style(th, ImGui::GetStyle());
+        lntest::headless_imgui_begin(th);
         g_picker = BuiltinPickerState();
     }
     void TearDown() override

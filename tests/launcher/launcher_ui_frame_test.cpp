@@ -12,6 +12,7 @@
 #include "launcher/launcher_imgui.h"
 #include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
+#include "launcher_headless.h"
 #include "launcher_ui_model.h"
 
 namespace {
@@ -20,13 +21,7 @@ class Frame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-        launcher_ui_style(th, ImGui::GetStyle());
+        lntest::headless_imgui_begin(th);
     }
     void TearDown() override { ImGui::DestroyContext(); }
 
