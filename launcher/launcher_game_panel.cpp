@@ -44,6 +44,14 @@ struct ArtworkCache {
 };
 ArtworkCache g_artwork;
 
+// The verdict icons by tone (none, ok, warn, bad; not recognised uses none).
+LauncherTexture g_verdict_icons[4];
+
+const LauncherTexture& verdict_icon(VerdictTone t)
+{
+    return g_verdict_icons[t == kVerdictOk ? 1 : t == kVerdictWarn ? 2 : t == kVerdictBad ? 3 : 0];
+}
+
 constexpr int64_t kGalleryPixels = 0x2000000;
 
 void free_covers()
@@ -230,13 +238,16 @@ void draw_verdict_block(LauncherModel* m, const LauncherTheme& th, float width)
                                                       : th.danger;
     const char* text = T(vs.text);
     const float H = ImGui::GetTextLineHeight() * 1.35f;
+    const LauncherTexture& icon = verdict_icon(vs.tone);
+    const float iw = icon.id && icon.h > 0 ? H * float(icon.w) / float(icon.h) : H;
     const float tw = ImGui::CalcTextSize(text).x;
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (width - (H + 6 + tw)) / 2));
-    // the status icons are not loaded: the mark stands in for them
-    if (m->media_loaded)
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (width - (iw + 6 + tw)) / 2));
+    if (icon.id)
+        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(icon.id)), ImVec2(iw, H));
+    else if (m->media_loaded)
         state_mark(m->disc_verdict.verdict == 1, th);
     else
-        ImGui::Dummy(ImVec2(H, H));
+        ImGui::Dummy(ImVec2(iw, H));
     ImGui::SameLine(0, 6);
     ImGui::TextColored(iv(c), "%s", text);
     ImGui::Dummy(ImVec2(0, 8));
@@ -375,8 +386,16 @@ void draw_game_panel(LauncherModel* m, const LauncherTheme& th, bool fill)
 
 void panel_game_draw(LauncherModel* m, const LauncherTheme& th) { draw_game_panel(m, th, g_game_fill_h); }
 
+void game_panel_load_pictures()
+{
+    const char* names[4] = {"assets/img/verdict_none.tga", "assets/img/verdict_ok.tga", "assets/img/verdict_warn.tga",
+                            "assets/img/verdict_bad.tga"};
+    for (int i = 0; i < 4; ++i) g_verdict_icons[i] = launcher_texture_load(asset(names[i]).c_str());
+}
+
 void game_panel_release()
 {
+    for (LauncherTexture& t : g_verdict_icons) launcher_texture_free(&t);
     free_covers();
     g_artwork = ArtworkCache();
 }

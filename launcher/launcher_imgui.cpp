@@ -287,6 +287,7 @@ LauncherUiLoop* launcher_ui_begin(LauncherPlatform* platform, LauncherModel* mod
     L->clear = reinterpret_cast<ClearFn>(psx_sdl_gl_get_proc_address("glClear"));
     launcher_boot_timing_mark("rui:imgui_gl_ready");
     g_frame_pictures = {};
+    game_panel_load_pictures();
     launcher_boot_timing_mark("rui:textures_loaded");
     return L;
 }
