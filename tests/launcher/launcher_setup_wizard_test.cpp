@@ -17,7 +17,7 @@
 #include "launcher/launcher_roster.h"
 #include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_ui_theme.h"
-#include "launcher_headless.h"
+#include "launcher_headless_imgui.h"
 #include "launcher_scratch.h"
 
 namespace {
@@ -194,21 +194,15 @@ TEST(GamePanel, VerdictLineAndArtHeight)
 
 class Headless : public ::testing::Test {
 protected:
+    lntest::HeadlessImGui imgui{1200, 900};
     void SetUp() override
     {
-        lntest::headless_imgui_begin(th);
+        launcher_ui_style(th, ImGui::GetStyle());
         g_picker = BuiltinPickerState();
     }
-    void TearDown() override
-    {
-        g_picker = BuiltinPickerState();
-        ImGui::DestroyContext();
-    }
+    void TearDown() override { g_picker = BuiltinPickerState(); }
     ImGuiWindow* frames(LauncherModel* m, const char* window, int n = 3)
     {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1200, 900);
-        io.DeltaTime = 1.0f / 60;
         for (int i = 0; i < n; ++i) {
             ImGui::NewFrame();
             draw_launcher_modals(m, th);
