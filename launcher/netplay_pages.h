@@ -23,6 +23,9 @@ void np_player_menu(LauncherModel* model, const LauncherTheme& theme, const char
 // PLAY in the room: settles delay and prediction, then asks the service to
 // start the match.
 void lobby_start_match(LauncherModel* model, const LobbySnapshot& snapshot);
+// Join (the Join button or a double click on the row): only with a disc
+// fit for netplay, else the disc's note.
+void lobby_join_row(LauncherModel* model, int index);
 // The player's own copy of the game, through the game-media picker.
 void lobby_pick_game_rom(LauncherModel* model);
 // Why the host's PLAY is disabled (null when it is enabled).
