@@ -1450,3 +1450,123 @@ void lobby_pick_game_rom(LauncherModel* m)
         if (path) launcher_model_set_rom(m, path);
     });
 }
+
+// ---- the lobby list's footer ----
+
+namespace {
+
+void footer_host(LauncherModel* m)
+{
+    if (!launcher_model_netplay_disc_ok(m)) {
+        status(m, m->disc_verdict.note[0] ? m->disc_verdict.note : "Mount the supported .cue dump before hosting.");
+        return;
+    }
+    if (!np_effective_name(m)[0]) {
+        copy_cut(m->player_name, sizeof m->player_name, np_effective_name(m));
+        m->name_modal_open = 1;
+        return;
+    }
+    m->host_lan = m->np.mode == 1;
+    if (m->np.mode != 1) np_connect_and_list(m);
+    np_refresh_host_ip(m);
+    if (!m->lobby_name[0]) snprintf(m->lobby_name, sizeof m->lobby_name, "%.63s's Lobby", np_effective_name(m));
+    m->host_password[0] = 0;
+    m->host_modal_open = 1;
+}
+
+void footer_network_settings(LauncherModel* m, const DeduzoLauncherCNetplayCallbacks* t)
+{
+    const char* current = t->server_label ? t->server_label(t->context) : nullptr;
+    copy_cut(m->lobby_server, sizeof m->lobby_server, current ? current : "");
+    m->np.network_settings_open = 1;
+}
+
+void footer_refresh(LauncherModel* m, const DeduzoLauncherCNetplayCallbacks* t)
+{
+    if (m->np.mode == 1) {
+        if (t->refresh_lobbies) t->refresh_lobbies(t->context);
+        m->np_status[0] = 0;
+    } else {
+        np_connect_and_list(m);
+    }
+    m->selected_lobby = -1;
+}
+
+} // namespace
+
+void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, float x0, float y1, float width)
+{
+    const DeduzoLauncherCNetplayCallbacks* t = np_table(m);
+    if (!t) return;
+    void* c = t->context;
+    const bool offered = t->automatch_active && t->automatch_active(c);
+    const int state = t->automatch_state ? t->automatch_state(c) : 0;
+    const bool queued = state == 1, waiting_offer = state == 2 || state == 3;
+    const int seconds = t->automatch_seconds ? t->automatch_seconds(c) : 0;
+    char raw[80], caption[80];
+    if (queued)
+        snprintf(raw, sizeof raw, "\xE2\x9A\xA1 %s %d:%02d", "Queued", seconds / 60, seconds % 60);
+    else
+        snprintf(raw, sizeof raw, "\xE2\x9A\xA1 %s", "Automatch");
+    emoji_display(raw, caption, sizeof caption);
+    const bool lan = m->np.mode == 1;
+    const auto automatch = [&]() {
+        if (queued) {
+            if (t->leave_automatch) t->leave_automatch(c);
+        } else if (t->automatch_queue_count && t->automatch_queue_count(c) > 1) {
+            m->np.automatch_open = 1;
+        } else {
+            np_automatch_queue(m, "");
+        }
+    };
+    ImGui::SetCursorPos(ImVec2(x0, y1));
+    if (width < 708) {
+        if (ImGui::Button("Actions##np_footer", ImVec2(160, 46))) ImGui::OpenPopup("##netplay_footer_menu");
+        if (ImGui::BeginPopup("##netplay_footer_menu")) {
+            ImGui::BeginChild("##np_footer_scroll", ImVec2(220, 168), false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+            if (ImGui::Selectable("Host Lobby")) footer_host(m);
+            if (ImGui::Selectable("Network Settings")) footer_network_settings(m, t);
+            if (ImGui::Selectable("Refresh")) footer_refresh(m, t);
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("Reload server lobbies and rescan LAN/Direct IP");
+            if (lan) {
+                if (ImGui::Selectable("Join Direct")) m->np.join_direct_open = 1;
+            } else {
+                if (!offered || waiting_offer) ImGui::BeginDisabled();
+                if (ImGui::Selectable(caption)) automatch();
+                if (!offered || waiting_offer) ImGui::EndDisabled();
+            }
+            ImGui::EndChild();
+            ImGui::EndPopup();
+        }
+        return;
+    }
+    if (neon_cta("##np_host", "Host Lobby", ImVec2(190, 46), true, true)) footer_host(m);
+    ImGui::SameLine(0, 10);
+    if (ImGui::Button("Network Settings", ImVec2(170, 46))) footer_network_settings(m, t);
+    ImGui::SameLine(0, 10);
+    if (ImGui::Button("Refresh", ImVec2(120, 46))) footer_refresh(m, t);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Reload server lobbies and rescan LAN/Direct IP");
+    ImGui::SetCursorPos(ImVec2(x0 + width - 190, y1));
+    if (lan) {
+        if (ImGui::Button("Join Direct", ImVec2(190, 46))) m->np.join_direct_open = 1;
+        return;
+    }
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    if (neon_cta("##np_automatch", caption, ImVec2(190, 46), offered && !waiting_offer, true)) automatch();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        const int others = t->automatch_match ? t->automatch_match(c) : 0;
+        ImGui::SetTooltip("%s", !t->automatch_state ? "This build has no automatch support yet"
+                                : !offered          ? "This lobby server does not offer automatch"
+                                : waiting_offer     ? "Answer the match offer to continue"
+                                : queued            ? (others > 0 ? "Others are waiting in this queue - click to leave"
+                                                                  : "Nobody else is waiting yet - click to leave")
+                                                    : "Queue for a match against anyone else waiting");
+    }
+    if (queued) {
+        char line[32];
+        snprintf(line, sizeof line, "%d waiting", t->automatch_match ? t->automatch_match(c) : 0);
+        const float tw = ImGui::CalcTextSize(line).x;
+        ImGui::SetCursorScreenPos(ImVec2(at.x + (190 - tw) / 2, at.y + 46 + 2));
+        ImGui::TextColored(iv(th.text_dim), "%s", line);
+    }
+}

@@ -19,6 +19,7 @@
 #include "launcher/launcher_ui_theme.h"
 #include "launcher/netplay_chat.h"
 #include "launcher/netplay_helpers.h"
+#include "launcher/netplay_modals.h"
 #include "launcher/netplay_lobby.h"
 #include "launcher/netplay_pages.h"
 #include "launcher/netplay_rows.h"
@@ -291,6 +292,20 @@ TEST_F(NetplayPages, JoiningARowNeedsADiscFitForNetplay)
     EXPECT_STREQ(m->lan_room_address, "10.0.0.5:7777");
 }
 
+TEST_F(NetplayPages, JoinDirectNeedsAHostAndAPort)
+{
+    struct Case {
+        const char *host, *port;
+        bool ok;
+    } cases[] = {{"10.0.0.5", "7777", true}, {"10.0.0.5", "0", false}, {"10.0.0.5", "70000", false},
+                 {"10.0.0.5", "77a", false}, {"", "7777", false}};
+    for (const Case& c : cases) {
+        snprintf(m->join_address, sizeof m->join_address, "%s", c.host);
+        snprintf(m->join_port, sizeof m->join_port, "%s", c.port);
+        EXPECT_EQ(np_join_direct_allowed(m.get()), c.ok) << c.host << ":" << c.port;
+    }
+}
+
 TEST_F(NetplayPages, BlockListIsPushedOncePerConnection)
 {
     deduzo_moderation_parse("", 0);
@@ -400,16 +415,21 @@ TEST_F(NetplayPages, HeadlessFrameOfEachPage)
     lntest::HeadlessImGui imgui(1200, 800);
     const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
     using Page = void (*)(LauncherModel*, const LauncherTheme&);
-    const Page pages[] = {draw_netplay_mode_page, draw_netplay, draw_lobby, draw_netplay_player_modal,
-                          draw_netplay_host_modal, draw_netplay_report_modal, draw_netplay_automatch_modal};
-    m->name_modal_open = m->host_modal_open = 1;
-    m->np.report_open = 1;
+    const Page pages[] = {draw_netplay_mode_page,        draw_netplay,
+                          draw_lobby,                    draw_netplay_player_modal,
+                          draw_netplay_host_modal,       draw_netplay_report_modal,
+                          draw_netplay_automatch_modal,  draw_netplay_network_settings_modal,
+                          draw_netplay_join_modal,       draw_netplay_join_direct_modal,
+                          draw_netplay_moderation_modal};
+    m->name_modal_open = m->host_modal_open = m->join_password_open = 1;
+    m->np.report_open = m->np.network_settings_open = m->np.join_direct_open = m->np.moderation_open = 1;
     for (Page page : pages)
         for (int frame = 0; frame < 2; ++frame) {
             ImGui::NewFrame();
             ImGui::Begin("netplay");
             page(m.get(), th);
             draw_lobby_footer(m.get(), th, ImVec2(0, 700), 1200);
+            draw_netplay_footer(m.get(), th, 0, 650, frame ? 600 : 1200); // the menu form below 708
             ImGui::End();
             ImGui::Render();
             if (frame == 1) EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0); // the first frame only sizes
