@@ -11,9 +11,11 @@
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_entry.h"
+#include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_imgui_shim.h"
-#include "launcher/launcher_memcards.h"
 #include "launcher/launcher_launch_commit.h"
+#include "launcher/launcher_memcards.h"
+#include "launcher/launcher_modals.h"
 #include "launcher/launcher_mods_view.h"
 #include "launcher/netplay_helpers.h"
 #include "launcher/netplay_modals.h"
@@ -26,9 +28,6 @@ LauncherFramePictures g_frame_pictures = {};
 
 namespace {
 
-// the game panel fills its column in the two-column layout without saves
-bool g_game_fill_h = false;
-float g_game_visible_h = 0;
 uint32_t s_pad_presses = 0;
 
 int avail_save(const LauncherModel* m)
@@ -38,21 +37,6 @@ int avail_save(const LauncherModel* m)
 }
 int avail_solar(const LauncherModel* m) { return m->solar_offered != 0; }
 int avail_identity(const LauncherModel* m) { return m->identity_offered != 0; }
-
-const char* path_tail(const char* p) { return p && *p ? p : ""; }
-
-// The dashboard's game column until the game panel's own page is built:
-// the box art and the chosen medium.
-void panel_game_draw(LauncherModel* m, const LauncherTheme& th)
-{
-    eyebrow_tracked("GAME");
-    const float w = ImGui::GetContentRegionAvail().x;
-    const float h = g_game_fill_h ? std::max(120.0f, g_game_visible_h * 0.5f) : 260.0f;
-    hero_boxart_centered(g_frame_pictures.boxart, h, w);
-    char line[512];
-    elide_left(m->media_loaded ? path_tail(m->media_path) : "No disc selected", w, line, sizeof line);
-    ImGui::TextColored(iv(m->media_loaded ? th.text : th.text_dim), "%s", line);
-}
 
 // Who plays on which input, one line per visible player.
 void panel_controller_draw(LauncherModel* m, const LauncherTheme& th)
@@ -423,6 +407,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, float layout_width)
     body(m, th, layout_width);
     draw_footer(m, th);
     ImGui::End();
+    if (!launcher_launch_commit_running()) draw_launcher_modals(m, th);
     // the netplay modals, which show only with a netplay service
     draw_netplay_player_modal(m, th);
     draw_netplay_network_settings_modal(m, th);

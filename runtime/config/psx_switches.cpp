@@ -262,6 +262,8 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("KELVANITE_TOOLCHAIN_WEB"),
     text("KELVANITE_TOOLCHAIN_API"),
     text("VORLEN_TOOLCHAIN_SKIP_UPDATE"),
+    text("DEDUZO_DISC_HINT"),
+    text("DEDUZO_APPIMAGE_PATH"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -310,6 +310,10 @@ typedef enum PsxSwitchId {
     PSX_SW_KELVANITE_TOOLCHAIN_WEB,
     PSX_SW_KELVANITE_TOOLCHAIN_API,
     PSX_SW_VORLEN_TOOLCHAIN_SKIP_UPDATE,
+    /* the launcher's disc pick starts beside a hinted file, its file
+       browser in the packaged program's folder (HOME is a row above) */
+    PSX_SW_DEDUZO_DISC_HINT,
+    PSX_SW_DEDUZO_APPIMAGE_PATH,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

@@ -14,6 +14,7 @@
 #include "codegen/codegen_toolchain_install.h"
 #include "codegen/codegen_toolchain_release.h"
 #include "codegen/psx_bios_module.h"
+#include "psx_dispatch.h"
 #include "config/psx_switches.h"
 #include "host/startup/bios_resolution.h"
 #include "host/startup/host_code_neighbours.h"
@@ -101,6 +102,18 @@ void persist_setup(void*, const char* disc, const char* bios)
     codegen_persist_setup(disc, bios);
 }
 
+void persist_setup_discs(void*, const char* const* discs, int count, const char* bios)
+{
+    codegen_persist_setup_discs(discs, count, bios);
+}
+
+// No BIOS backend compiled in: the set-up host, which has nothing to play
+// until its game is generated and rebuilt.
+bool setup_host_build()
+{
+    return psx_bios_registry_seeded_count() == 0;
+}
+
 // The launcher's code-generator slots; 1 when a rebuild path exists.
 int setup_apply(DeduzoLauncherCGameInfo* info)
 {
@@ -109,8 +122,10 @@ int setup_apply(DeduzoLauncherCGameInfo* info)
     const bool build = !codegen_host_state().build_dir.empty();
     const bool missing = codegen_sources_missing(&kCodegenConfig) != 0;
     const char* force = psx_switch_text(PSX_SW_KELVANITE_FORCE_SETUP);
-    const bool forced = force && *force && *force != '0';
+    const bool forced = (force && *force && *force != '0') || setup_host_build();
+    info->setup_offered = 1;
     info->persist_setup = persist_setup;
+    info->persist_setup_discs = persist_setup_discs;
     info->persist_setup_context = nullptr;
     info->setup_required = missing || forced;
     info->setup_needed = missing || forced;
@@ -162,10 +177,22 @@ int host_codegen_selfcheck(int argc, char** argv)
     return codegen_selfcheck_if_asked(&kCodegenConfig, argc, argv);
 }
 
+int host_codegen_setup_host()
+{
+    if (!setup_host_build())
+        return 0;
+    if (!codegen_host_state().ready)
+        codegen_host_prepare(&kCodegenConfig);
+    return codegen_host_state().build_dir.empty() ? 0 : 1;
+}
+
 int host_codegen_relaunch(const char* disc)
 {
     if (!codegen_host_state().ready)
         codegen_host_prepare(&kCodegenConfig);
+    // the wizard remembered a disc set: the boot disc alone would replace it
+    if (codegen_host_state().wizard_discs.size() > 1)
+        disc = nullptr;
     std::string why;
     if (codegen_rebuild_and_relaunch(disc, nullptr, &why))
         return 0;

@@ -199,7 +199,10 @@ void detect_game_mode(StartupSession& s)
 // Step 16: the launcher window; -1 to go on, else the exit code.
 int run_launcher(StartupSession& s, const char* argv0)
 {
-    const bool forced = s.options.force_launcher;
+    // the set-up host opens its launcher on the wizard: generating and
+    // rebuilding the game is all it can do
+    const bool setup_host = !g_headless && !g_hidden_window && host_codegen_setup_host();
+    const bool forced = s.options.force_launcher || setup_host;
     const bool wanted = forced || (!psx_switch_present(PSX_SW_NO_LAUNCHER) && !s.options.no_launcher && !s.skip_launcher);
     if (!wanted) return -1;
     LauncherTitle title;
