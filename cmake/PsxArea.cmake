@@ -332,10 +332,6 @@ set(PSX_UNITS_WAITING
   launcher/rom_patch_cache.cpp
   launcher/msu1_copy.cpp
   launcher/launcher_model_media.cpp
-  # the shader row's Folder button and the mods pages open folders on the
-  # desktop
-  launcher/launcher_open_folder.cpp
-  platform/psx_sdl_url.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

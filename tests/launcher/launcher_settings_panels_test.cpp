@@ -1,0 +1,163 @@
+// The DISPLAY, AUDIO and SYSTEM cards: which rows the host's offers give
+// (short and long form), the HD-pack folder name, and the cards drawn on
+// the settings page with their buttons pressed.
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "launcher/launcher_audio_system_panels.h"
+#include "launcher/launcher_display_panel.h"
+#include "launcher/launcher_profiles.h"
+#include "launcher_pages_frame.h"
+#include "launcher_ui_model.h"
+
+namespace {
+
+using R = DisplayRow;
+
+bool has(const std::vector<R>& rows, R r) { return std::find(rows.begin(), rows.end(), r) != rows.end(); }
+
+// A model offering nothing but the aspect row.
+struct Bare {
+    LauncherModel m{};
+    Bare()
+    {
+        m.profile = &kSystemProfilePsx;
+        m.aspect_mask = 0x6;
+    }
+};
+
+TEST(DisplayRows, ShortFormUntilARicherOfferArrives)
+{
+    Bare b;
+    EXPECT_FALSE(display_long_form(&b.m));
+    EXPECT_EQ(display_rows(&b.m),
+              (std::vector<R>{R::WindowScale, R::Fullscreen, R::Aspect, R::LinearFilter, R::Shader}));
+    b.m.vsync_offered = 1; // vsync alone keeps the short form: a checkbox
+    EXPECT_FALSE(display_long_form(&b.m));
+    EXPECT_TRUE(has(display_rows(&b.m), R::Vsync));
+    b.m.renderer_offered = 1; // a renderer choice: the long form, vsync as a combo
+    EXPECT_TRUE(display_long_form(&b.m));
+    const std::vector<R> rows = display_rows(&b.m);
+    EXPECT_EQ(rows.front(), R::WindowScale);
+    EXPECT_TRUE(has(rows, R::Renderer) && has(rows, R::Vsync) && has(rows, R::Shader));
+    b.m.linear_filter_hidden = 1;
+    EXPECT_FALSE(has(display_rows(&b.m), R::LinearFilter));
+    b.m.texture_filter_offered = 1;
+    EXPECT_TRUE(has(display_rows(&b.m), R::TextureFilter));
+    b.m.scaling_filter_offered = 1; // the sharp filter comes first
+    EXPECT_TRUE(has(display_rows(&b.m), R::ScalingFilter));
+    EXPECT_FALSE(has(display_rows(&b.m), R::TextureFilter));
+}
+
+TEST(DisplayRows, FrameInterpolationNeedsARendererOtherThanTheFirst)
+{
+    Bare b;
+    b.m.frame_interp_offered = 1;
+    b.m.settings.renderer_index = 0;
+    EXPECT_FALSE(has(display_rows(&b.m), R::FrameInterp));
+    b.m.settings.renderer_index = 1;
+    EXPECT_TRUE(has(display_rows(&b.m), R::FrameInterp));
+}
+
+TEST(DisplayRows, HdPackFolderName)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {{"/games/packs/hd/", "hd/"}, {"/games/packs/hd", "hd"}, {"C:\\packs\\hd\\", "hd\\"},
+                 {"hd", "hd"},                {"/", "/"},               {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(hd_pack_folder_name(c.path), c.name) << c.path;
+}
+
+TEST(SystemCard, DiscChosenNeedsALoadedPathWithASize)
+{
+    LauncherModel m{};
+    EXPECT_FALSE(system_disc_chosen(&m));
+    m.media_loaded = 1;
+    strcpy(m.media_path, "/d/game.cue");
+    strcpy(m.media_size_text, "--");
+    EXPECT_FALSE(system_disc_chosen(&m));
+    strcpy(m.media_size_text, "700 MB");
+    EXPECT_TRUE(system_disc_chosen(&m));
+    EXPECT_STREQ(named_bios_picker_title("SCPH-1001"), "Select SCPH-1001");
+}
+
+class SettingsPage : public lntest::PagesFrame {
+protected:
+    void SetUp() override
+    {
+        PagesFrame::SetUp();
+        width = 1400;
+        height = 4000;
+    }
+};
+
+TEST_F(SettingsPage, EveryCardDrawsOnTheSettingsPage)
+{
+    lntest::UiModel m;
+    m->view = 1;
+    frames(m.get());
+    for (const char* card : {"disp", "audio", "system"}) EXPECT_NE(child(card), nullptr) << card;
+}
+
+TEST_F(SettingsPage, VolumeStepsByFiveWithinBounds)
+{
+    lntest::UiModel m;
+    m->view = 1;
+    m->settings.volume = 100;
+    frames(m.get());
+    press(m.get(), "audio", {"vol"}, "+");
+    EXPECT_EQ(m->settings.volume, 100);
+    press(m.get(), "audio", {"vol"}, "-");
+    EXPECT_EQ(m->settings.volume, 95);
+    m->settings.volume = 0;
+    press(m.get(), "audio", {"vol"}, "-");
+    EXPECT_EQ(m->settings.volume, 0);
+}
+
+TEST_F(SettingsPage, UseOpenBiosClearsAChosenBiosAndIsInertWithoutOne)
+{
+    lntest::UiModel m;
+    m->view = 1;
+    m->bios_verify = nullptr;
+    m->bios_verify_with = nullptr;
+    strcpy(m->settings.bios_path, "/bios/scph1001.bin");
+    frames(m.get());
+    press(m.get(), "system", {}, "Use OpenBIOS");
+    EXPECT_STREQ(m->settings.bios_path, "");
+    press(m.get(), "system", {}, "Use OpenBIOS");
+    EXPECT_STREQ(m->settings.bios_path, "");
+}
+
+TEST_F(SettingsPage, OptimizeWaitsForADiscAndForRunningJobs)
+{
+    lntest::UiModel m;
+    m->view = 1;
+    static int calls;
+    calls = 0;
+    m->pgo_optimize = [](const char*, char*, int, char*, int, DeduzoLauncherCProgressFn, void*) {
+        ++calls;
+        return 1;
+    };
+    m->media_loaded = 0;
+    frames(m.get());
+    press(m.get(), "system", {}, "Optimize FMV Playback");
+    EXPECT_EQ(m->pgo_confirm_open, 0);
+    m->media_loaded = 1;
+    strcpy(m->media_path, "/d/game.cue");
+    strcpy(m->media_size_text, "700 MB");
+    m->job_running = 1;
+    press(m.get(), "system", {}, "Optimize FMV Playback");
+    EXPECT_EQ(m->pgo_confirm_open, 0);
+    m->job_running = 0;
+    press(m.get(), "system", {}, "Optimize FMV Playback");
+    EXPECT_EQ(m->pgo_confirm_open, 1);
+    EXPECT_EQ(calls, 0); // the confirmation comes first
+}
+
+} // namespace
