@@ -4,11 +4,14 @@
 #include <string.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "config/user_settings.h"
+#include "host/launcher/launcher_bridge.h"
 #include "launcher/launcher_audio_system_panels.h"
 #include "launcher/launcher_display_panel.h"
 #include "launcher/launcher_profiles.h"
@@ -158,6 +161,52 @@ TEST_F(SettingsPage, OptimizeWaitsForADiscAndForRunningJobs)
     press(m.get(), "system", {}, "Optimize FMV Playback");
     EXPECT_EQ(m->pgo_confirm_open, 1);
     EXPECT_EQ(calls, 0); // the confirmation comes first
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsPage, ShaderRowIsOfferedAndClearForgetsThePreset)
+{
+    lntest::UiModel m;
+    m->view = 1;
+    ASSERT_EQ(m->shader_offered, 1);
+    strcpy(m->settings.shader_path, "/nowhere/crt.glslp");
+    frames(m.get());
+    press(m.get(), "disp", {}, "Clear");
+    EXPECT_STREQ(m->settings.shader_path, "");
+}
+
+TEST(ShaderSetting, TravelsFromSettingsThroughTheLauncherAndBack)
+{
+    psxtest::TempDir dir("shset");
+    LauncherTitle title;
+    title.name = "Iron Lantern";
+    LauncherSession session;
+    session.post_shader = "/presets/crt \"royale\".glslp";
+    const KelvaniteV4::UserSettings snapshot = launcher_settings_snapshot(session);
+    DeduzoLauncherCSettings block{};
+    launcher_settings_prefill(snapshot, session, title, &block);
+    EXPECT_STREQ(block.shader_path, "/presets/crt \"royale\".glslp");
+
+    // the player picks another preset; it goes back into the settings file
+    strcpy(block.shader_path, "assets/shaders/scan\\lines.glsl");
+    KelvaniteV4::UserSettings u = snapshot;
+    launcher_settings_read_back(DEDUZO_LAUNCHER_PLAY, block, "", title, session, u);
+    ASSERT_TRUE(u.has_post_shader);
+    EXPECT_EQ(u.post_shader, "assets/shaders/scan\\lines.glsl");
+    const std::filesystem::path file = dir / "settings.toml";
+    ASSERT_TRUE(KelvaniteV4::save_user_settings(file, u));
+    const KelvaniteV4::UserSettings back = KelvaniteV4::load_user_settings(file);
+    EXPECT_TRUE(back.has_post_shader);
+    EXPECT_EQ(back.post_shader, u.post_shader);
+
+    // cleared: an empty preset is kept as "none"
+    block.shader_path[0] = 0;
+    launcher_settings_read_back(DEDUZO_LAUNCHER_PLAY, block, "", title, session, u);
+    EXPECT_TRUE(u.has_post_shader);
+    EXPECT_EQ(u.post_shader, "");
 }
 
 } // namespace
