@@ -82,54 +82,56 @@ void render_pipeline_rows(LauncherModel* m, const LauncherTheme& th)
     ImGui::EndDisabled();
 }
 
-void renderer_row(LauncherModel* m, const LauncherTheme& th)
+// A combo row over the host's labels 0..count-1 (null or empty ones left
+// out); the chosen index, or -1. hovered: the closed combo is hovered.
+int host_label_combo(const LauncherModel* m, const char* label, const char* id, int count,
+                     const char* (*label_at)(const LauncherModel*, int32_t), int current,
+                     const char* preview, const LauncherTheme& th, bool* hovered)
 {
-    const int n = launcher_model_renderer_count(m);
     float widest = 0;
-    for (int i = 0; i < n; ++i) {
-        const char* l = launcher_model_renderer_label_at(m, i);
+    for (int i = 0; i < count; ++i) {
+        const char* l = label_at(m, i);
         if (l && *l) widest = std::max(widest, ImGui::CalcTextSize(tr(l)).x);
     }
-    const float w = fit_w("Renderer", th, widest, true);
-    row_label_right(tr("Renderer"), th, w);
+    const float w = fit_w(label, th, widest, true);
+    row_label_right(tr(label), th, w);
     ImGui::SetNextItemWidth(w);
-    const char* current = launcher_model_renderer_label(m);
-    if (ImGui::BeginCombo("##renderer", tr(current ? current : ""))) {
-        for (int i = 0; i < n; ++i) {
-            const char* l = launcher_model_renderer_label_at(m, i);
-            if (!l || !*l) continue;
-            if (ImGui::Selectable(tr(l), i == m->settings.renderer_index)) launcher_model_set_renderer(m, i);
+    int chosen = -1;
+    *hovered = false;
+    if (ImGui::BeginCombo(id, tr(preview ? preview : ""))) {
+        for (int i = 0; i < count; ++i) {
+            const char* l = label_at(m, i);
+            if (l && *l && ImGui::Selectable(tr(l), i == current)) chosen = i;
         }
         ImGui::EndCombo();
-    } else if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", tr(current ? current : ""));
+    } else {
+        *hovered = ImGui::IsItemHovered();
     }
+    return chosen;
+}
+
+void renderer_row(LauncherModel* m, const LauncherTheme& th)
+{
+    const char* current = launcher_model_renderer_label(m);
+    bool hovered;
+    const int chosen = host_label_combo(m, "Renderer", "##renderer", launcher_model_renderer_count(m),
+                                        launcher_model_renderer_label_at, m->settings.renderer_index, current, th,
+                                        &hovered);
+    if (chosen >= 0) launcher_model_set_renderer(m, chosen);
+    if (hovered) ImGui::SetTooltip("%s", tr(current ? current : ""));
     const char* note = launcher_model_renderer_note(m);
     if (note && *note) ImGui::TextColored(iv(th.text_dim), "%s", tr(note));
 }
 
 void internal_resolution_row(LauncherModel* m, const LauncherTheme& th)
 {
-    const int n = launcher_model_internal_resolution_count(m);
-    float widest = 0;
-    for (int i = 0; i < n; ++i) {
-        const char* l = launcher_model_internal_resolution_label_at(m, i);
-        if (l && *l) widest = std::max(widest, ImGui::CalcTextSize(tr(l)).x);
-    }
-    const float w = fit_w("Internal resolution", th, widest, true);
-    row_label_right(tr("Internal resolution"), th, w);
-    ImGui::SetNextItemWidth(w);
-    const char* current = launcher_model_internal_resolution_label(m);
-    if (ImGui::BeginCombo("##internal_resolution", tr(current ? current : ""))) {
-        for (int i = 0; i < n; ++i) {
-            const char* l = launcher_model_internal_resolution_label_at(m, i);
-            if (!l || !*l) continue;
-            if (ImGui::Selectable(tr(l), i == launcher_model_internal_resolution_index(m)))
-                launcher_model_set_internal_resolution(m, i);
-        }
-        ImGui::EndCombo();
-    }
-    if (ImGui::IsItemHovered())
+    bool hovered;
+    const int chosen = host_label_combo(
+        m, "Internal resolution", "##internal_resolution", launcher_model_internal_resolution_count(m),
+        launcher_model_internal_resolution_label_at, launcher_model_internal_resolution_index(m),
+        launcher_model_internal_resolution_label(m), th, &hovered);
+    if (chosen >= 0) launcher_model_set_internal_resolution(m, chosen);
+    if (hovered)
         ImGui::SetTooltip("%s", tr("Renders the game at this height, not an upscale.\nCost grows with the square of the "
                                    "scale.\nMatch display uses your monitor's full resolution.\nApplies when the game "
                                    "starts.\nAuto renders at your monitor's resolution and steps down\nwhen the game "
