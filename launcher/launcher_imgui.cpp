@@ -18,6 +18,7 @@
 #include "launcher/launcher_debug.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_psx_pads.h"
+#include "launcher/launcher_saves_page.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
@@ -286,6 +287,7 @@ LauncherUiLoop* launcher_ui_begin(LauncherPlatform* platform, LauncherModel* mod
     L->clear = reinterpret_cast<ClearFn>(psx_sdl_gl_get_proc_address("glClear"));
     launcher_boot_timing_mark("rui:imgui_gl_ready");
     g_frame_pictures = {};
+    saves_page_load_pictures();
     launcher_boot_timing_mark("rui:textures_loaded");
     return L;
 }
@@ -312,6 +314,7 @@ void launcher_ui_end(LauncherUiLoop* L)
 {
     if (!L) return;
     g_frame_pictures = {};
+    saves_page_free_pictures();
     ImGui_ImplOpenGL3_Shutdown();
     imgui_input_shutdown(ImGui::GetIO());
     ImGui::DestroyContext();

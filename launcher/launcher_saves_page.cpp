@@ -7,8 +7,10 @@
 #include <algorithm>
 
 #include "imgui.h"
+#include "launcher/launcher_artwork.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_image.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_memcards.h"
 #include "launcher/launcher_ui_theme.h"
@@ -25,6 +27,28 @@ const char* const kCardPatterns[] = {"*.mcd", "*.mcr", "*.mc"};
 ImU32 col(const LauncherColor& c) { return ImGui::GetColorU32(iv(c)); }
 
 } // namespace
+
+ImVec2 memcard_icon_box(bool fill, float avail_w, float remaining_h)
+{
+    if (!fill) return ImVec2(97.4634f, 108.0f);
+    const float t = std::min(avail_w * 0.5f * 1.1081082f, remaining_h - 110);
+    if (t < 92) return ImVec2(83.02439f, 92.0f);
+    const float h = std::min(t, 200.0f);
+    return ImVec2(0.902439f * h, h);
+}
+
+void saves_page_load_pictures()
+{
+    const LauncherTexture t = launcher_texture_load(asset("assets/img/memcard.tga").c_str());
+    g_memcard = {t.id, t.w, t.h};
+}
+
+void saves_page_free_pictures()
+{
+    LauncherTexture t = {g_memcard.id, g_memcard.w, g_memcard.h};
+    if (t.id) launcher_texture_free(&t);
+    g_memcard = {0, 0, 0};
+}
 
 SaveGridLayout save_grid_layout(float avail_w, float gap, int total)
 {
@@ -75,18 +99,9 @@ void draw_memcard_slot(LauncherModel* model, const LauncherTheme& th, int slot)
     const int count = memcard_used_count(used);
     const bool fill = g_save_fill_h;
 
-    float box_w = 97.4634f, box_h = 108.0f;
-    if (fill) {
-        const float t = std::min(ImGui::GetContentRegionAvail().x * 0.5f * 1.1081082f,
-                                 ImGui::GetContentRegionAvail().y - 110);
-        if (t < 92) {
-            box_w = 83.02439f;
-            box_h = 92.0f;
-        } else {
-            box_h = std::min(t, 200.0f);
-            box_w = 0.902439f * box_h;
-        }
-    }
+    const ImVec2 box = memcard_icon_box(fill, ImGui::GetContentRegionAvail().x, ImGui::GetContentRegionAvail().y);
+    float box_w = box.x;
+    const float box_h = box.y;
     const ImVec2 top = ImGui::GetCursorPos();
     if (g_memcard.id && g_memcard.w > 0 && g_memcard.h > 0) {
         box_w = box_h * float(g_memcard.w) / float(g_memcard.h);

@@ -25,6 +25,13 @@ struct SaveGridLayout {
 SaveGridLayout save_grid_layout(float avail_w, float gap, int total);
 // Memory-card cards of a profile slot count: 1 or 2 as given, else 2.
 int save_memcard_slots(int profile_slots);
+// The card icon's box (width x height) in the normal layout, or in fill
+// mode from the card's available width and remaining height.
+ImVec2 memcard_icon_box(bool fill, float avail_w, float remaining_h);
+// The page's pictures (the card icon), loaded with the launcher's context
+// current and freed before it goes.
+void saves_page_load_pictures();
+void saves_page_free_pictures();
 // Used blocks of a mask (bit i: block i+1), of the 15 there are.
 int memcard_used_count(uint16_t mask);
 // The card's shown name: the path's file name (at most 39 bytes), else

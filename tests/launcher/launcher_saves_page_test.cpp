@@ -56,6 +56,25 @@ TEST(SaveCard, UsedBlocksAndNames)
     for (const auto& c : cases) EXPECT_EQ(memcard_card_name(c.path, c.slot), c.name) << (c.path ? c.path : "null");
 }
 
+TEST(SaveCard, IconBoxFollowsTheFillRules)
+{
+    const struct {
+        bool fill;
+        float w, h, box_w, box_h;
+    } cases[] = {
+        {false, 300, 900, 97.4634f, 108},      // normal layout
+        {true, 100, 900, 83.02439f, 92},       // narrow column: t = 55.4
+        {true, 300, 150, 83.02439f, 92},       // short column: t = 40
+        {true, 300, 400, 0.902439f * 166.216f, 166.216f}, // t = 300 * 0.5 * 1.1081082
+        {true, 600, 900, 0.902439f * 200, 200}, // capped at 200
+    };
+    for (const auto& c : cases) {
+        const ImVec2 b = memcard_icon_box(c.fill, c.w, c.h);
+        EXPECT_NEAR(b.x, c.box_w, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(b.y, c.box_h, 0.01) << c.w << "x" << c.h;
+    }
+}
+
 // A formatted card whose directory marks the given blocks (1..15) in use.
 std::string card_with_blocks(const psxtest::TempDir& dir, const char* name, std::initializer_list<int> blocks)
 {
