@@ -218,6 +218,11 @@ int run_launcher(StartupSession& s, const char* argv0)
     ls.bios_path = s.options.bios_given ? s.options.bios_path : std::string();
     ls.disc_path = s.default_disc.string();
     ls.memcard_dir = s.memcard_dir.string();
+    // the cards in force, so the saves page shows them and they are kept
+    if (!s.card1.empty()) ls.card1 = s.card1;
+    if (!s.card2.empty()) ls.card2 = s.card2;
+    ls.enable1 = s.enable1;
+    ls.enable2 = s.enable2;
     if (g_video.post_shader[0]) ls.post_shader = g_video.post_shader;
     ls.language = s.language;
     for (int p = 0; p < 2; ++p) {
