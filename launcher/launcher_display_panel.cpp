@@ -158,7 +158,7 @@ void fmv_filter_row(LauncherModel* m, const LauncherTheme& th)
             ImGui::SetTooltip("%s", tr("Antialiasing is off, so video is presented with hard pixels."));
     } else {
         char caption[160];
-        snprintf(caption, sizeof caption, "%s##cycle", tr(launcher_model_fmv_filter_label(m)));
+        snprintf(caption, sizeof caption, "%s###cycle", tr(launcher_model_fmv_filter_label(m)));
         if (ImGui::Button(caption, ImVec2(w, 30))) launcher_model_cycle_fmv_filter(m);
     }
     ImGui::PopID();

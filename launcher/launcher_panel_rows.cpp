@@ -102,7 +102,7 @@ bool cycle_row(LauncherModel* m, const char* label, const char* scope, const Lau
     const float w = cycle_w(m, label, th, cycle, label_fn);
     row_label_right(tr(label), th, w);
     char caption[160];
-    snprintf(caption, sizeof caption, "%s##cycle", tr(label_fn(m)));
+    snprintf(caption, sizeof caption, "%s###cycle", tr(label_fn(m)));
     const bool clicked = ImGui::Button(caption, ImVec2(w, 30));
     if (clicked) cycle(m);
     tip(tooltip);
@@ -145,7 +145,7 @@ void draw_aspect_row(LauncherModel* m, const LauncherTheme& th)
     const float w = cycle_w(m, label, th, launcher_model_cycle_aspect, launcher_model_aspect_label);
     row_label_right(tr(label), th, w);
     char caption[160];
-    snprintf(caption, sizeof caption, "%s##cycle", tr(launcher_model_aspect_label(m)));
+    snprintf(caption, sizeof caption, "%s###cycle", tr(launcher_model_aspect_label(m)));
     if (ImGui::Button(caption, ImVec2(w, 30))) launcher_model_cycle_aspect(m);
     if (m->aspect_row_tooltip && *m->aspect_row_tooltip) tip(m->aspect_row_tooltip);
     if (m->aspect_experimental) {

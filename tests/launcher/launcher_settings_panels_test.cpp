@@ -15,6 +15,7 @@
 #include "launcher/launcher_audio_system_panels.h"
 #include "launcher/launcher_display_panel.h"
 #include "launcher/launcher_profiles.h"
+#include "launcher/launcher_settings_model.h"
 #include "launcher_pages_frame.h"
 #include "launcher_ui_model.h"
 
@@ -176,6 +177,23 @@ TEST_F(SettingsPage, ShaderRowIsOfferedAndClearForgetsThePreset)
     frames(m.get());
     press(m.get(), "disp", {}, "Clear");
     EXPECT_STREQ(m->settings.shader_path, "");
+}
+
+TEST_F(SettingsPage, CycleButtonsStepTheirSettingAndKeepTheirIdentity)
+{
+    lntest::UiModel m;
+    m->view = 1;
+    frames(m.get());
+    const std::string size_before = launcher_model_window_size_label(m.get());
+    press(m.get(), "disp", {"Window size"}, "###cycle");
+    EXPECT_NE(launcher_model_window_size_label(m.get()), size_before);
+    // the caption changed; the same button is pressed again
+    const int32_t aspect = m->settings.aspect;
+    press(m.get(), "disp", {"aspect_ratio"}, "###cycle");
+    EXPECT_NE(m->settings.aspect, aspect);
+    press(m.get(), "disp", {"aspect_ratio"}, "###cycle");
+    press(m.get(), "disp", {"aspect_ratio"}, "###cycle");
+    EXPECT_EQ(m->settings.aspect, aspect); // 4:3, 16:9, 21:9 and round
 }
 
 TEST(ShaderSetting, TravelsFromSettingsThroughTheLauncherAndBack)
