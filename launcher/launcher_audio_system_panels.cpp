@@ -8,7 +8,6 @@
 
 #include "imgui.h"
 #include "launcher/launcher_bios.h"
-#include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_jobs.h"
 #include "launcher/launcher_panel_rows.h"
@@ -89,20 +88,20 @@ void msu1_row(LauncherModel* m, const LauncherTheme& th)
     }
     ImGui::SameLine(0, 14);
     const char* dir = m->settings.msu1_dir;
-    if (folder_value_browse(*dir ? dir : tr("(not set)"), th)) {
-        char picked[512];
-        if (launcher_pick_folder(tr("Select MSU-1 music folder"), picked, sizeof picked) == 1)
-            launcher_model_set_msu1_dir(m, picked);
-    }
+    if (folder_value_browse(*dir ? dir : tr("(not set)"), th))
+        pick(2, tr("Select MSU-1 music folder"), {}, nullptr, [m](const char* folder) {
+            if (folder) launcher_model_set_msu1_dir(m, folder);
+        });
 }
 
 void pick_bios(LauncherModel* m, const char* title)
 {
-    char picked[512];
-    if (launcher_pick_file(title, m->bios_patterns, m->bios_pattern_count,
-                           m->bios_picker_label ? m->bios_picker_label : tr("BIOS image"), picked,
-                           sizeof picked) == 1)
-        launcher_model_request_bios_path(m, picked);
+    std::vector<std::string> patterns;
+    for (int i = 0; i < m->bios_pattern_count; ++i)
+        if (m->bios_patterns && m->bios_patterns[i]) patterns.push_back(m->bios_patterns[i]);
+    pick(0, title, patterns, m->bios_picker_label ? m->bios_picker_label : tr("BIOS image"), [m](const char* path) {
+        if (path) launcher_model_request_bios_path(m, path);
+    });
 }
 
 void value_text(const char* text, bool set, float width, const LauncherTheme& th)

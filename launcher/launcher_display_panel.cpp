@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "imgui.h"
-#include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_panel_rows.h"
 #include "launcher/launcher_panel_settings.h"
@@ -208,11 +207,10 @@ void hd_pack_short(LauncherModel* m, const LauncherTheme& th)
     if (ImGui::Checkbox(tr("HD texture pack"), &v)) launcher_model_toggle_hdpack(m);
     ImGui::SameLine(0, 14);
     const char* dir = m->settings.hd_pack_dir;
-    if (folder_value_browse(*dir ? dir : tr("(not set)"), th)) {
-        char picked[512];
-        if (launcher_pick_folder(tr("Select HD pack folder (contains hires.txt)"), picked, sizeof picked) == 1)
-            launcher_model_set_hdpack_dir(m, picked);
-    }
+    if (folder_value_browse(*dir ? dir : tr("(not set)"), th))
+        pick(2, tr("Select HD pack folder (contains hires.txt)"), {}, nullptr, [m](const char* folder) {
+            if (folder) launcher_model_set_hdpack_dir(m, folder);
+        });
 }
 
 void hd_pack_long(LauncherModel* m, const LauncherTheme& th)

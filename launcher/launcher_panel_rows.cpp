@@ -7,6 +7,7 @@
 
 #include "imgui.h"
 #include "launcher/launcher_entry.h"
+#include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_ui_theme.h"
 #include "launcher/launcher_widgets.h"
 
@@ -180,6 +181,20 @@ bool folder_value_browse(const char* shown, const LauncherTheme& th)
     ImGui::SameLine(0, 0);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(th.gap, ImGui::GetContentRegionAvail().x - 78));
     return ImGui::Button(tr("Browse"), ImVec2(78, 30));
+}
+
+void pick(int kind, const char* title, const std::vector<std::string>& patterns, const char* label,
+          const std::function<void(const char*)>& on_done)
+{
+    std::vector<const char*> p;
+    for (const std::string& s : patterns) p.push_back(s.c_str());
+    const int n = int(p.size());
+    char picked[512];
+    const int got = kind == 2   ? launcher_try_pick_folder(title, picked, sizeof picked)
+                    : kind == 1 ? launcher_try_pick_save_file(title, p.data(), n, label, picked, sizeof picked)
+                                : launcher_try_pick_file(title, p.data(), n, label, picked, sizeof picked);
+    if (got < 0) fprintf(stderr, "[launcher] no file dialog could be shown for \"%s\"\n", title ? title : "");
+    on_done(got == 1 && picked[0] ? picked : nullptr);
 }
 
 namespace {

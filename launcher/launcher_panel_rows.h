@@ -4,6 +4,10 @@
 // run-ahead, aspect and forced-vsync rows. Every text passes through the
 // translation hook.
 #pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_theme.h"
@@ -41,6 +45,12 @@ bool draw_vsync_overridden_row(LauncherModel* m, const LauncherTheme& th);
 // A folder value at the row's right (muted, cut from the left) and a
 // right-aligned 78 x 30 "Browse"; true when Browse was clicked.
 bool folder_value_browse(const char* shown, const LauncherTheme& th);
+// The cards' picks: the answer reaches on_done (null: cancelled or no
+// dialog, which is said on stderr). kind 0 opens a file, 1 names a file to
+// save to, 2 chooses a folder.
+void pick(int kind, const char* title, const std::vector<std::string>& patterns, const char* label,
+          const std::function<void(const char*)>& on_done);
+
 // Whether the settings page lays out two columns: the page says so each
 // frame before its cards draw (a card alone in its column then fills it);
 // until it does, the cards follow their contents.

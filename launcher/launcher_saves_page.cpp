@@ -9,7 +9,7 @@
 #include "imgui.h"
 #include "launcher/launcher_artwork.h"
 #include "launcher/launcher_entry.h"
-#include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_panel_rows.h"
 #include "launcher/launcher_image.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_memcards.h"
@@ -22,7 +22,7 @@ namespace {
 
 const char* tr(const char* text) { return launcher_i18n_text(text); }
 
-const char* const kCardPatterns[] = {"*.mcd", "*.mcr", "*.mc"};
+const std::vector<std::string> kCardPatterns = {"*.mcd", "*.mcr", "*.mc"};
 
 ImU32 col(const LauncherColor& c) { return ImGui::GetColorU32(iv(c)); }
 
@@ -134,19 +134,13 @@ void draw_memcard_slot(LauncherModel* model, const LauncherTheme& th, int slot)
 
     const float bw = (ImGui::GetContentRegionAvail().x - th.gap) * 0.5f;
     ImGui::Dummy(ImVec2(0, fill ? std::max(16.0f, ImGui::GetContentRegionAvail().y - 32) : 16));
-    if (ImGui::Button(tr("Browse"), ImVec2(bw, 32))) {
-        char picked[512];
-        if (launcher_pick_file(tr("Select memory card image"), kCardPatterns, 3, tr("PS1 memory card (.mcd .mcr .mc)"),
-                               picked, sizeof picked) == 1)
-            memcard_browse_done(model, slot, picked);
-    }
+    if (ImGui::Button(tr("Browse"), ImVec2(bw, 32)))
+        panel_rows::pick(0, tr("Select memory card image"), kCardPatterns, tr("PS1 memory card (.mcd .mcr .mc)"),
+                         [model, slot](const char* path) { memcard_browse_done(model, slot, path); });
     ImGui::SameLine(0, th.gap);
-    if (ImGui::Button(tr("New"), ImVec2(bw, 32))) {
-        char picked[512];
-        if (launcher_pick_save_file(tr("Create new memory card"), kCardPatterns, 3, tr("PS1 memory card (.mcd)"),
-                                    picked, sizeof picked) == 1)
-            memcard_new_done(model, slot, picked);
-    }
+    if (ImGui::Button(tr("New"), ImVec2(bw, 32)))
+        panel_rows::pick(1, tr("Create new memory card"), kCardPatterns, tr("PS1 memory card (.mcd)"),
+                         [model, slot](const char* path) { memcard_new_done(model, slot, path); });
     ImGui::PopStyleVar();
     ImGui::PopID();
 }

@@ -13,7 +13,7 @@
 #include "imgui.h"
 #include "launcher/launcher_artwork.h"
 #include "launcher/launcher_entry.h"
-#include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_panel_rows.h"
 #include "launcher/launcher_open_folder.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_theme.h"
@@ -41,8 +41,6 @@ bool same_file(const fs::path& a, const fs::path& b)
 }
 
 const char* tr(const char* text) { return launcher_i18n_text(text); }
-
-const char* const kShaderPatterns[] = {"*.glsl", "*.glslp"};
 
 } // namespace
 
@@ -167,12 +165,11 @@ void draw_shader_row(LauncherModel* model, const LauncherTheme& theme)
         ImGui::SetTooltip("%s", shader);
     }
     ImGui::SameLine(0, gap);
-    if (ImGui::Button(tr("Browse"), ImVec2(78, 30))) {
-        char picked[512];
-        if (launcher_pick_file(tr("Select GLSL shader"), kShaderPatterns, 2, tr("GLSL shader (.glsl .glslp)"), picked,
-                               sizeof picked) == 1)
-            launcher_model_set_shader_path(model, picked);
-    }
+    if (ImGui::Button(tr("Browse"), ImVec2(78, 30)))
+        panel_rows::pick(0, tr("Select GLSL shader"), {"*.glsl", "*.glslp"}, tr("GLSL shader (.glsl .glslp)"),
+                         [model](const char* path) {
+                             if (path) launcher_model_set_shader_path(model, path);
+                         });
     ImGui::SameLine(0, gap);
     if (ImGui::Button(tr("Folder"), ImVec2(72, 30))) {
         std::string error;
