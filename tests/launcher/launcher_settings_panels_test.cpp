@@ -196,6 +196,44 @@ TEST_F(SettingsPage, CycleButtonsStepTheirSettingAndKeepTheirIdentity)
     EXPECT_EQ(m->settings.aspect, aspect); // 4:3, 16:9, 21:9 and round
 }
 
+// A mod provider with one enabled feature that forces vsync off.
+int one_feature(void*) { return 1; }
+int forcing_feature(void*, int, DeduzoLauncherCModFeature* f)
+{
+    strcpy(f->id, "smooth");
+    strcpy(f->name, "Smooth Pacing");
+    f->enabled = 1;
+    f->forces_vsync_off = 1;
+    return 1;
+}
+
+TEST_F(SettingsPage, AModForcingVsyncOffReplacesTheVsyncRowInBothForms)
+{
+    DeduzoLauncherCModProvider provider{};
+    provider.feature_count = one_feature;
+    provider.feature_get = forcing_feature;
+    for (bool long_form : {false, true}) {
+        for (bool forced : {false, true}) {
+            lntest::UiModel m;
+            m->view = 1;
+            if (!long_form) { // the short form: no renderer, window size or interpolation offers
+                m->renderer_offered = m->window_size_offered = m->frame_interp_offered = 0;
+            }
+            ASSERT_EQ(display_long_form(m.get()), long_form);
+            m->mod_provider = forced ? &provider : nullptr;
+            m->settings.vsync = 1;
+            frames(m.get());
+            if (!long_form) {
+                press(m.get(), "disp", {}, "##vsync");
+                EXPECT_EQ(m->settings.vsync, forced ? 1 : 2) << "short form, forced " << forced;
+            } else {
+                press(m.get(), "disp", {}, "##vsync_mode");
+                EXPECT_EQ(GImGui->OpenPopupStack.Size, forced ? 0 : 1) << "long form, forced " << forced;
+            }
+        }
+    }
+}
+
 TEST(ShaderSetting, TravelsFromSettingsThroughTheLauncherAndBack)
 {
     psxtest::TempDir dir("shset");
