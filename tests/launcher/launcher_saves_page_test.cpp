@@ -14,7 +14,7 @@
 #include "host/launcher/launcher_bridge.h"
 #include "launcher/launcher_memcards.h"
 #include "launcher/launcher_saves_page.h"
-#include "launcher_pages_frame.h"
+#include "launcher_cards_frame.h"
 #include "launcher_ui_model.h"
 
 namespace {
@@ -92,7 +92,7 @@ std::string card_with_blocks(const psxtest::TempDir& dir, const char* name, std:
     return path;
 }
 
-class SavesPage : public lntest::PagesFrame {};
+class SavesPage : public lntest::CardsFrame {};
 
 TEST_F(SavesPage, BrowseAndNewCompleteThroughThePickerAndBootWithTheChosenCards)
 {

@@ -16,7 +16,7 @@
 #include "launcher/launcher_display_panel.h"
 #include "launcher/launcher_profiles.h"
 #include "launcher/launcher_settings_model.h"
-#include "launcher_pages_frame.h"
+#include "launcher_cards_frame.h"
 #include "launcher_ui_model.h"
 
 namespace {
@@ -91,11 +91,11 @@ TEST(SystemCard, DiscChosenNeedsALoadedPathWithASize)
     EXPECT_STREQ(named_bios_picker_title("SCPH-1001"), "Select SCPH-1001");
 }
 
-class SettingsPage : public lntest::PagesFrame {
+class SettingsPage : public lntest::CardsFrame {
 protected:
     void SetUp() override
     {
-        PagesFrame::SetUp();
+        CardsFrame::SetUp();
         width = 1400;
         height = 4000;
     }

@@ -21,7 +21,7 @@
 
 namespace lntest {
 
-class PagesFrame : public ::testing::Test {
+class CardsFrame : public ::testing::Test {
 protected:
     const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
     float width = 1200;
