@@ -9,7 +9,7 @@
 #include "imgui.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_panel_rows.h"
-#include "launcher/launcher_panel_settings.h"
+#include "launcher/launcher_model_features.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_shader_presets.h"
 #include "launcher/launcher_ui_theme.h"

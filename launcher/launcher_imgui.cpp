@@ -17,6 +17,8 @@
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_debug.h"
 #include "launcher/launcher_imgui_shim.h"
+#include "launcher/launcher_launch_commit.h"
+#include "launcher/launcher_mod_helpers.h"
 #include "launcher/launcher_psx_pads.h"
 #include "launcher/launcher_saves_page.h"
 #include "launcher/launcher_settings_model.h"
@@ -60,6 +62,7 @@ struct LauncherUiLoop {
     bool has_carry;
     uint32_t mouse_down_now;
     bool key_down_now[PSX_NUM_SCANCODES];
+    bool close_when_done; // a close asked for while the launch commit runs
 };
 
 namespace {
@@ -305,7 +308,10 @@ void launcher_ui_frame(LauncherUiLoop* L)
         }
     }
     new_frame(*L);
-    draw_ui(L->model, *L->theme, float(platform->logical_w));
+    if (launcher_launch_commit_running())
+        launcher_launch_commit_draw(*L->theme, L->close_when_done);
+    else
+        draw_ui(L->model, *L->theme, float(platform->logical_w));
     ImGui::Render();
     present(*L);
 }
@@ -333,14 +339,22 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     int64_t frames = 0;
 
     for (;;) {
-        if (model->launch_action != 0 || platform->close_requested) break;
+        if (launcher_launch_commit_poll(model, platform, L->close_when_done)) break;
         if (limit > 0 && ++frames > limit) {
-            platform->close_requested = 1;
-            break;
+            if (!launcher_launch_commit_running()) {
+                platform->close_requested = 1;
+                break;
+            }
+            L->close_when_done = true;
         }
         pump(*L);
         launcher_ui_frame(L);
-        launcher_debug_step(platform, model);
+        launcher_launch_commit_after_frame(model, platform, L->close_when_done);
+        if (launcher_launch_commit_running()) {
+            if (launcher_debug_step_pending(platform)) L->close_when_done = true;
+        } else {
+            launcher_debug_step(platform, model);
+        }
         launcher_platform_present(platform);
         if (!L->swapped) {
             launcher_boot_timing_mark("rui:first_swap");
@@ -352,9 +366,11 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     launcher_boot_timing_mark("rui:input_closed");
     launcher_ui_end(L);
     launcher_boot_timing_mark("rui:backend_closed");
+    launcher_launch_commit_reset();
 
     // closing the window plays in resume mode and closes otherwise
     if (platform->close_requested && model->launch_action == 0) {
+        if (model->resume_mode) mod_commit_launch(model);
         model->launch_action = model->resume_mode ? 1 : 2;
         if (model->launch_action == 1) launcher_binds_prepare_psx_launch(model, nullptr, 0);
     } else if (model->launch_action == 1 || model->launch_action == 3) {

@@ -10,6 +10,7 @@
 #include "launcher/launcher_artwork.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_panel_rows.h"
+#include "launcher/launcher_quick_mods.h"
 #include "launcher/launcher_image.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_memcards.h"
@@ -156,7 +157,7 @@ void panel_save_draw(LauncherModel* model, const LauncherTheme& th)
         return;
     }
     const int n = save_memcard_slots(2);
-    const int total = n;
+    const int total = n + (model->quick_controls ? 1 : 0);
     const float gap = th.gap;
     const SaveGridLayout grid = save_grid_layout(ImGui::GetContentRegionAvail().x, gap, total);
     if (g_save_fill_h) g_save_fill_h = ImGui::GetContentRegionAvail().y > 180;
@@ -165,7 +166,13 @@ void panel_save_draw(LauncherModel* model, const LauncherTheme& th)
         char outer[16], inner[16];
         snprintf(outer, sizeof outer, "mcc%d", i);
         snprintf(inner, sizeof inner, "mcp%d", i);
-        if (g_save_fill_h) {
+        if (i == n) {
+            ImGui::BeginChild(outer, ImVec2(grid.card_w, 250), false);
+            ImGui::BeginChild(inner, ImVec2(0, 0), true);
+            draw_quick_mods(model, th);
+            ImGui::EndChild();
+            ImGui::EndChild();
+        } else if (g_save_fill_h) {
             ImGui::BeginChild(outer, ImVec2(grid.card_w, ImGui::GetContentRegionAvail().y), false);
             ImGui::BeginChild(inner, ImVec2(0, 0), true,
                               ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);

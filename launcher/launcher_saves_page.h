@@ -1,6 +1,7 @@
 // The dashboard's saves page: for a memory-card profile one card per slot
 // (icon, enable switch, card file name, used blocks and a 15-block strip,
-// Browse and New), in a grid that may hold the quick-mods card too; for
+// Browse and New), in a grid that holds the quick-mods card too when the
+// host asks for it; for
 // cartridge profiles the battery-save row. The pick completions store the
 // chosen card in the model, which inspects it.
 #pragma once

@@ -146,6 +146,24 @@ TEST_F(SavesPage, EnabledSwitchTogglesTheSlot)
     EXPECT_NE(m->settings.memcard_inserted[0] > 0, before > 0);
 }
 
+TEST_F(SavesPage, TheQuickModsCardWrapsToASecondRowBelowTwoCards)
+{
+    lntest::UiModel m;
+    m->quick_controls = 1;
+    frames(m.get());
+    ImGuiWindow* first = child("mcc0");
+    ImGuiWindow* second = child("mcc1");
+    ImGuiWindow* quick = child("mcc2");
+    ASSERT_TRUE(first && second && quick);
+    EXPECT_FLOAT_EQ(first->Pos.y, second->Pos.y); // two columns
+    EXPECT_GT(quick->Pos.y, first->Pos.y + first->Size.y);
+    EXPECT_FLOAT_EQ(quick->Size.y, 250);
+    EXPECT_NE(child("mcp2"), nullptr);
+    lntest::UiModel plain;
+    frames(plain.get());
+    EXPECT_EQ(child("mcc2"), nullptr);
+}
+
 TEST(SaveCompletions, NullPathChangesNothing)
 {
     lntest::UiModel m;
