@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "launcher/launcher_theme.h"
 #include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
+#include "launcher_headless_imgui.h"
 #include "support/temp_dir.h"
 
 namespace lntest {
@@ -27,24 +29,19 @@ protected:
     float width = 1200;
     float height = 900; // every item pressed must be on screen
 
+    std::unique_ptr<HeadlessImGui> imgui;
+
     void SetUp() override
     {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        imgui = std::make_unique<HeadlessImGui>(width, height);
         launcher_ui_style(th, ImGui::GetStyle());
     }
-    void TearDown() override { ImGui::DestroyContext(); }
+    void TearDown() override { imgui.reset(); }
 
     // children whose height follows their contents grow one level a frame
     void frames(LauncherModel* m, int n = 6)
     {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(width, height);
-        io.DeltaTime = 1.0f / 60;
+        ImGui::GetIO().DisplaySize = ImVec2(width, height);
         for (int i = 0; i < n; ++i) {
             ImGui::NewFrame();
             draw_ui(m, th, width);
