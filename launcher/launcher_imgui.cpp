@@ -4,12 +4,16 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "backends/imgui_impl_opengl3.h"
 #include "config/psx_switches.h"
 #include "host/input/frame_input.h"
 #include "host/menu/imgui_input.h"
 #include "imgui.h"
 #include "imgui_internal.h"
+#include "launcher/deduzo_emoji_sprites.h"
+#include "launcher/launcher_emoji_glyphs.h"
 #include "launcher/deduzo_moderation.h"
 #include "launcher/launcher_artwork.h"
 #include "launcher/launcher_backend.h"
@@ -24,6 +28,7 @@
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
+#include "launcher/netplay_chat.h"
 #include "platform/psx_sdl_display.h"
 #include "platform/psx_sdl_input.h"
 #include "platform/psx_sdl_video.h"
@@ -102,7 +107,12 @@ void build_fonts(Loop& L, float scale)
         snap.PixelSnapH = true;
         if (file_readable(sym)) io.Fonts->AddFontFromFileTTF(sym.c_str(), size, &snap, kSymbolRanges);
     }
+    // colour emoji in user text: one glyph of its own per rendered sprite,
+    // at the size the fonts are rasterised
+    emoji_display_set_pixels(int(size + 0.5f));
+    launcher_fonts_add_emoji_glyphs(io.Fonts, size);
     io.Fonts->Build();
+    launcher_fonts_copy_emoji_pixels(io.Fonts);
     io.FontGlobalScale = launcher_imgui::FontScale(density);
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -299,7 +309,7 @@ void launcher_ui_frame(LauncherUiLoop* L)
 {
     LauncherPlatform* platform = L->platform;
     launcher_platform_refresh_metrics(platform);
-    if (platform->ui_scale != L->built_scale) {
+    if (platform->ui_scale != L->built_scale || emoji_sprites_take_dirty()) {
         build_fonts(*L, platform->ui_scale);
         L->built_scale = platform->ui_scale;
         if (!L->swapped && !L->fonts_marked) {

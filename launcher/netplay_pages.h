@@ -14,6 +14,9 @@ void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay(LauncherModel* model, const LauncherTheme& theme);
 void draw_lobby(LauncherModel* model, const LauncherTheme& theme);
 void draw_lobby_footer(LauncherModel* model, const LauncherTheme& theme, ImVec2 origin, float width);
+// The lobby list's footer: host, network settings, refresh, and Join
+// Direct (LAN) or automatch (online); a menu below 708 wide.
+void draw_netplay_footer(LauncherModel* model, const LauncherTheme& theme, float x0, float y1, float width);
 void draw_netplay_player_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_report_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_automatch_modal(LauncherModel* model, const LauncherTheme& theme);
@@ -23,6 +26,9 @@ void np_player_menu(LauncherModel* model, const LauncherTheme& theme, const char
 // PLAY in the room: settles delay and prediction, then asks the service to
 // start the match.
 void lobby_start_match(LauncherModel* model, const LobbySnapshot& snapshot);
+// Join (the Join button or a double click on the row): only with a disc
+// fit for netplay, else the disc's note.
+void lobby_join_row(LauncherModel* model, int index);
 // The player's own copy of the game, through the game-media picker.
 void lobby_pick_game_rom(LauncherModel* model);
 // Why the host's PLAY is disabled (null when it is enabled).

@@ -11,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "launcher/deduzo_emoji.h"
 #include "launcher/deduzo_emoji_sprites.h"
 #include "launcher/deduzo_moderation.h"
+#include "launcher/launcher_emoji_glyphs.h"
 #include "launcher/launcher_ui_theme.h"
 #include "launcher/netplay_chat.h"
 #include "launcher/netplay_helpers.h"
+#include "launcher/netplay_modals.h"
 #include "launcher/netplay_lobby.h"
 #include "launcher/netplay_pages.h"
 #include "launcher/netplay_rows.h"
@@ -75,6 +78,17 @@ int lobby_get(void*, int i, void* out)
     return 1;
 }
 int in_lobby(void*) { return 1; }
+int plan_count(void*) { return 2; }
+int plan_get(void*, int i, void* out)
+{
+    NpPlanRow row{};
+    snprintf(row.name, sizeof row.name, "Pack %d", i);
+    row.installed = i == 0;
+    snprintf(row.reason, sizeof row.reason, "%s", i ? "needs another disc image" : "");
+    memcpy(out, &row, sizeof row);
+    return 1;
+}
+int plan_state(void*) { return 1; }
 
 DeduzoLauncherCNetplayCallbacks table()
 {
@@ -93,6 +107,9 @@ DeduzoLauncherCNetplayCallbacks table()
     t.lobby_count = lobby_count;
     t.lobby_get = lobby_get;
     t.in_lobby = in_lobby;
+    t.plan_count = plan_count;
+    t.plan_get = plan_get;
+    t.plan_state = plan_state;
     return t;
 }
 
@@ -234,7 +251,10 @@ TEST_F(NetplayPages, HostAddressesAndCreateGate)
     m->disc_verdict.verdict = DEDUZO_DISC_VERIFIED;
     m->disc_verdict.layout_ok = 1;
     m->media_loaded = 1;
+    snprintf(m->disc_verdict.fingerprint, sizeof m->disc_verdict.fingerprint, "ab12");
     snprintf(m->media_path, sizeof m->media_path, "/d/game.cue");
+    snprintf(m->host_port, sizeof m->host_port, "65535");
+    EXPECT_TRUE(np_host_create_allowed(m.get()));
     for (const char* port : {"65536", "08x", "0", ""}) {
         snprintf(m->host_port, sizeof m->host_port, "%s", port);
         EXPECT_FALSE(np_host_create_allowed(m.get())) << port;
@@ -242,6 +262,48 @@ TEST_F(NetplayPages, HostAddressesAndCreateGate)
     snprintf(m->host_port, sizeof m->host_port, "7777");
     snprintf(m->host_ip, sizeof m->host_ip, "Detecting...");
     EXPECT_FALSE(np_host_create_allowed(m.get()));
+}
+
+int g_joins;
+int join_lobby(void*, const void*, const char*, const char*)
+{
+    ++g_joins;
+    return 0;
+}
+
+TEST_F(NetplayPages, JoiningARowNeedsADiscFitForNetplay)
+{
+    NpLobbyRow lobby{};
+    snprintf(lobby.id, sizeof lobby.id, "lan:10.0.0.5:7777");
+    svc.lobbies = {lobby};
+    t.join_lobby = join_lobby;
+    g_joins = 0;
+    snprintf(m->disc_verdict.note, sizeof m->disc_verdict.note, "Track layout differs.");
+    lobby_join_row(m.get(), 0);
+    EXPECT_EQ(g_joins, 0);
+    EXPECT_STREQ(m->np_status, "Track layout differs.");
+    m->disc_verdict.verdict = DEDUZO_DISC_VERIFIED;
+    m->disc_verdict.layout_ok = 1;
+    m->media_loaded = 1;
+    snprintf(m->disc_verdict.fingerprint, sizeof m->disc_verdict.fingerprint, "ab12");
+    snprintf(m->media_path, sizeof m->media_path, "/d/game.cue");
+    lobby_join_row(m.get(), 0);
+    EXPECT_EQ(g_joins, 1);
+    EXPECT_STREQ(m->lan_room_address, "10.0.0.5:7777");
+}
+
+TEST_F(NetplayPages, JoinDirectNeedsAHostAndAPort)
+{
+    struct Case {
+        const char *host, *port;
+        bool ok;
+    } cases[] = {{"10.0.0.5", "7777", true}, {"10.0.0.5", "0", false}, {"10.0.0.5", "70000", false},
+                 {"10.0.0.5", "77a", false}, {"", "7777", false}};
+    for (const Case& c : cases) {
+        snprintf(m->join_address, sizeof m->join_address, "%s", c.host);
+        snprintf(m->join_port, sizeof m->join_port, "%s", c.port);
+        EXPECT_EQ(np_join_direct_allowed(m.get()), c.ok) << c.host << ":" << c.port;
+    }
 }
 
 TEST_F(NetplayPages, BlockListIsPushedOncePerConnection)
@@ -301,6 +363,40 @@ TEST(NetplayChat, TrimAndEmojiForms)
     emoji_sprites_clear();
 }
 
+// A sprite becomes a glyph of the font, its pixels in the atlas.
+TEST(NetplayChat, SpritesBecomeFontGlyphs)
+{
+    if (!deduzo_emoji_backend_available()) GTEST_SKIP() << "no colour emoji font";
+    emoji_sprites_clear();
+    emoji_display_set_pixels(18);
+    char out[64];
+    emoji_display("\xF0\x9F\x98\x80", out, sizeof out);
+    ASSERT_EQ(emoji_sprites().size(), 1u);
+    const EmojiSprite sp = emoji_sprites()[0];
+    {
+        lntest::HeadlessImGui imgui(400, 300);
+        ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+        atlas->Clear();
+        atlas->AddFontDefault();
+        launcher_fonts_add_emoji_glyphs(atlas, 18);
+        atlas->Build();
+        launcher_fonts_copy_emoji_pixels(atlas);
+        const ImFontGlyph* glyph = atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(sp.code_point));
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_FLOAT_EQ(glyph->AdvanceX, float(sp.width + 1));
+        unsigned char* px;
+        int w, h;
+        atlas->GetTexDataAsRGBA32(&px, &w, &h);
+        const ImFontAtlasCustomRect* r = atlas->GetCustomRectByIndex(emoji_sprites()[0].atlas_rect);
+        const int y = sp.height / 2;
+        EXPECT_EQ(memcmp(px + (size_t(r->Y + y) * size_t(w) + r->X) * 4, sp.rgba.data() + size_t(y) * size_t(sp.width) * 4,
+                         size_t(sp.width) * 4),
+                  0);
+    }
+    emoji_display_set_pixels(0);
+    emoji_sprites_clear();
+}
+
 TEST_F(NetplayPages, HeadlessFrameOfEachPage)
 {
     NpLobbyRow lobby{};
@@ -313,24 +409,48 @@ TEST_F(NetplayPages, HeadlessFrameOfEachPage)
     svc.members[0].host = svc.members[0].self = 1;
     m->np.mode = 1;
     m->np.list_started = 1;
+    svc.members[1].memcard_capable = svc.members[1].has_card = svc.members[1].card_offered = 1;
+    t.assign_memcard = [](void*, int, int) {}; // P2's card badge drawn too
     {
     lntest::HeadlessImGui imgui(1200, 800);
     const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
     using Page = void (*)(LauncherModel*, const LauncherTheme&);
-    const Page pages[] = {draw_netplay_mode_page, draw_netplay, draw_lobby, draw_netplay_player_modal,
-                          draw_netplay_host_modal, draw_netplay_report_modal, draw_netplay_automatch_modal};
-    m->name_modal_open = m->host_modal_open = 1;
-    m->np.report_open = 1;
+    const Page pages[] = {draw_netplay_mode_page,        draw_netplay,
+                          draw_lobby,                    draw_netplay_player_modal,
+                          draw_netplay_host_modal,       draw_netplay_report_modal,
+                          draw_netplay_automatch_modal,  draw_netplay_network_settings_modal,
+                          draw_netplay_join_modal,       draw_netplay_join_direct_modal,
+                          draw_netplay_moderation_modal};
+    m->name_modal_open = m->host_modal_open = m->join_password_open = 1;
+    m->np.report_open = m->np.network_settings_open = m->np.join_direct_open = m->np.moderation_open = 1;
     for (Page page : pages)
         for (int frame = 0; frame < 2; ++frame) {
             ImGui::NewFrame();
             ImGui::Begin("netplay");
             page(m.get(), th);
             draw_lobby_footer(m.get(), th, ImVec2(0, 700), 1200);
+            draw_netplay_footer(m.get(), th, 0, 650, frame ? 600 : 1200); // the menu form below 708
             ImGui::End();
             ImGui::Render();
             if (frame == 1) EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0); // the first frame only sizes
         }
+    // a guest's view of the host's mod plan
+    svc.members[0].self = 0;
+    svc.members[1].self = 1;
+    DeduzoLauncherCModProvider provider{};
+    m->mod_provider = &provider;
+    m->np.mods_open = 1;
+    for (int frame = 0; frame < 2; ++frame) {
+        ImGui::NewFrame();
+        ImGui::Begin("netplay");
+        draw_lobby(m.get(), th);
+        ImGui::End();
+        ImGui::Render();
+    }
+    bool shown = false;
+    for (ImGuiWindow* win : GImGui->Windows)
+        shown |= strstr(win->Name, "Lobby Mods") && win->LastFrameActive == ImGui::GetFrameCount();
+    EXPECT_TRUE(shown);
     }
     // without a service the pages draw nothing
     m->netplay = nullptr;
