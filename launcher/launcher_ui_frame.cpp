@@ -8,8 +8,10 @@
 
 #include "host/input/frame_input.h"
 #include "imgui_internal.h"
+#include "launcher/launcher_audio_system_panels.h"
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
+#include "launcher/launcher_display_panel.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_imgui_shim.h"
@@ -21,6 +23,7 @@
 #include "launcher/netplay_modals.h"
 #include "launcher/netplay_pages.h"
 #include "launcher/launcher_profiles.h"
+#include "launcher/launcher_saves_page.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_theme.h"
 
@@ -55,12 +58,12 @@ const LauncherPanel kPanelRegistry[] = {
     {"game", 0, 0, nullptr, panel_game_draw},
     {"controller", 0, 1, nullptr, panel_controller_draw},
     {"identity", 0, 1, avail_identity, nullptr},
-    {"save", 0, 2, avail_save, nullptr},
+    {"save", 0, 2, avail_save, panel_save_draw},
     {"tpak", 0, 1, nullptr, nullptr},
-    {"video", 1, 0, nullptr, nullptr},
-    {"audio", 1, 1, nullptr, nullptr},
+    {"video", 1, 0, nullptr, panel_video_draw},
+    {"audio", 1, 1, nullptr, panel_audio_draw},
     {"input", 1, 1, nullptr, nullptr},
-    {"system", 1, 1, nullptr, nullptr},
+    {"system", 1, 1, nullptr, panel_system_draw},
     {"solar", 1, 1, avail_solar, nullptr},
     {"hotkeys", 1, 2, nullptr, nullptr},
     {"controller_config", 2, 2, nullptr, nullptr},
@@ -287,10 +290,12 @@ void draw_dashboard(LauncherModel* m, const LauncherTheme& th, float w)
         }
         return;
     }
-    const auto right_column = [&](bool with_save) {
+    // fill_save: the column has a fixed height, so the save cards may fill it
+    const auto right_column = [&](bool with_save, bool fill_save) {
         for (const LauncherPanel* p : {tpak, identity, with_save ? save : nullptr}) {
             if (!p) continue;
             ImGui::Dummy(ImVec2(0, gap));
+            if (p == save) g_save_fill_h = fill_save;
             draw_panel(p, m, th);
         }
     };
@@ -307,7 +312,7 @@ void draw_dashboard(LauncherModel* m, const LauncherTheme& th, float w)
             if (launcher_model_visible_player_count(m) < 3) {
                 launcher_imgui::BeginAutoChild("dash_r", 0);
                 draw_panel(ctrl, m, th);
-                right_column(true);
+                right_column(true, false);
                 launcher_imgui::EndAutoChild();
             } else {
                 ImGui::BeginChild("dash_r", ImVec2(0, std::max(80.0f, ImGui::GetContentRegionAvail().y)), false,
@@ -316,7 +321,7 @@ void draw_dashboard(LauncherModel* m, const LauncherTheme& th, float w)
                 draw_panel(ctrl, m, th);
                 ImGui::EndChild();
                 ImGui::PopStyleColor();
-                right_column(true);
+                right_column(true, true);
                 ImGui::EndChild();
             }
         }
@@ -332,7 +337,7 @@ void draw_dashboard(LauncherModel* m, const LauncherTheme& th, float w)
         if (ctrl) {
             begin_container("dash_r", ImVec2(0, 0));
             draw_panel(ctrl, m, th);
-            right_column(false);
+            right_column(false, false);
             ImGui::EndChild();
             ImGui::PopStyleColor();
         }
