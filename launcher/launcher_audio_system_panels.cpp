@@ -90,7 +90,7 @@ void msu1_row(LauncherModel* m, const LauncherTheme& th)
     ImGui::SameLine(0, 14);
     const char* dir = m->settings.msu1_dir;
     if (folder_value_browse(*dir ? dir : tr("(not set)"), th))
-        pick(2, tr("Select MSU-1 music folder"), {}, nullptr, [m](const char* folder) {
+        pick(m, 2, tr("Select MSU-1 music folder"), {}, nullptr, [m](const char* folder) {
             if (folder) launcher_model_set_msu1_dir(m, folder);
         });
 }
@@ -100,7 +100,7 @@ void pick_bios(LauncherModel* m, const char* title)
     std::vector<std::string> patterns;
     for (int i = 0; i < m->bios_pattern_count; ++i)
         if (m->bios_patterns && m->bios_patterns[i]) patterns.push_back(m->bios_patterns[i]);
-    pick(0, title, patterns, m->bios_picker_label ? m->bios_picker_label : tr("BIOS image"), [m](const char* path) {
+    pick(m, 0, title, patterns, m->bios_picker_label ? m->bios_picker_label : tr("BIOS image"), [m](const char* path) {
         if (path) launcher_model_request_bios_path(m, path);
     });
 }

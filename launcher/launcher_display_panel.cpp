@@ -208,7 +208,7 @@ void hd_pack_short(LauncherModel* m, const LauncherTheme& th)
     ImGui::SameLine(0, 14);
     const char* dir = m->settings.hd_pack_dir;
     if (folder_value_browse(*dir ? dir : tr("(not set)"), th))
-        pick(2, tr("Select HD pack folder (contains hires.txt)"), {}, nullptr, [m](const char* folder) {
+        pick(m, 2, tr("Select HD pack folder (contains hires.txt)"), {}, nullptr, [m](const char* folder) {
             if (folder) launcher_model_set_hdpack_dir(m, folder);
         });
 }

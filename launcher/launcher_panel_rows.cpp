@@ -1,6 +1,8 @@
 // Shared row forms of the settings cards.
 #include "launcher/launcher_panel_rows.h"
 
+#include "launcher/launcher_pick.h"
+
 #include <stdio.h>
 
 #include <algorithm>
@@ -183,18 +185,16 @@ bool folder_value_browse(const char* shown, const LauncherTheme& th)
     return ImGui::Button(tr("Browse"), ImVec2(78, 30));
 }
 
-void pick(int kind, const char* title, const std::vector<std::string>& patterns, const char* label,
-          const std::function<void(const char*)>& on_done)
+void pick(LauncherModel* model, int kind, const char* title, const std::vector<std::string>& patterns,
+          const char* label, const std::function<void(const char*)>& on_done)
 {
-    std::vector<const char*> p;
-    for (const std::string& s : patterns) p.push_back(s.c_str());
-    const int n = int(p.size());
-    char picked[512];
-    const int got = kind == 2   ? launcher_try_pick_folder(title, picked, sizeof picked)
-                    : kind == 1 ? launcher_try_pick_save_file(title, p.data(), n, label, picked, sizeof picked)
-                                : launcher_try_pick_file(title, p.data(), n, label, picked, sizeof picked);
-    if (got < 0) fprintf(stderr, "[launcher] no file dialog could be shown for \"%s\"\n", title ? title : "");
-    on_done(got == 1 && picked[0] ? picked : nullptr);
+    PickRequest r;
+    r.kind = kind;
+    r.title = title ? title : "";
+    r.patterns = patterns;
+    r.label = label ? label : "";
+    r.on_done = on_done;
+    ui_pick(model, std::move(r));
 }
 
 namespace {

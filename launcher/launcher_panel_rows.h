@@ -48,7 +48,7 @@ bool folder_value_browse(const char* shown, const LauncherTheme& th);
 // The cards' picks: the answer reaches on_done (null: cancelled or no
 // dialog, which is said on stderr). kind 0 opens a file, 1 names a file to
 // save to, 2 chooses a folder.
-void pick(int kind, const char* title, const std::vector<std::string>& patterns, const char* label,
+void pick(LauncherModel* model, int kind, const char* title, const std::vector<std::string>& patterns, const char* label,
           const std::function<void(const char*)>& on_done);
 
 // Whether the settings page lays out two columns: the page says so each

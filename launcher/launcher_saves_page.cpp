@@ -136,11 +136,11 @@ void draw_memcard_slot(LauncherModel* model, const LauncherTheme& th, int slot)
     const float bw = (ImGui::GetContentRegionAvail().x - th.gap) * 0.5f;
     ImGui::Dummy(ImVec2(0, fill ? std::max(16.0f, ImGui::GetContentRegionAvail().y - 32) : 16));
     if (ImGui::Button(tr("Browse"), ImVec2(bw, 32)))
-        panel_rows::pick(0, tr("Select memory card image"), kCardPatterns, tr("PS1 memory card (.mcd .mcr .mc)"),
+        panel_rows::pick(model, 0, tr("Select memory card image"), kCardPatterns, tr("PS1 memory card (.mcd .mcr .mc)"),
                          [model, slot](const char* path) { memcard_browse_done(model, slot, path); });
     ImGui::SameLine(0, th.gap);
     if (ImGui::Button(tr("New"), ImVec2(bw, 32)))
-        panel_rows::pick(1, tr("Create new memory card"), kCardPatterns, tr("PS1 memory card (.mcd)"),
+        panel_rows::pick(model, 1, tr("Create new memory card"), kCardPatterns, tr("PS1 memory card (.mcd)"),
                          [model, slot](const char* path) { memcard_new_done(model, slot, path); });
     ImGui::PopStyleVar();
     ImGui::PopID();

@@ -166,7 +166,7 @@ void draw_shader_row(LauncherModel* model, const LauncherTheme& theme)
     }
     ImGui::SameLine(0, gap);
     if (ImGui::Button(tr("Browse"), ImVec2(78, 30)))
-        panel_rows::pick(0, tr("Select GLSL shader"), {"*.glsl", "*.glslp"}, tr("GLSL shader (.glsl .glslp)"),
+        panel_rows::pick(model, 0, tr("Select GLSL shader"), {"*.glsl", "*.glslp"}, tr("GLSL shader (.glsl .glslp)"),
                          [model](const char* path) {
                              if (path) launcher_model_set_shader_path(model, path);
                          });
