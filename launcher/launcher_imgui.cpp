@@ -22,10 +22,12 @@
 #include "launcher/launcher_capture_events.h"
 #include "launcher/launcher_controller_panel.h"
 #include "launcher/launcher_debug.h"
+#include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_launch_commit.h"
 #include "launcher/launcher_mod_helpers.h"
 #include "launcher/launcher_psx_pads.h"
+#include "launcher/launcher_saves_page.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
@@ -298,6 +300,8 @@ LauncherUiLoop* launcher_ui_begin(LauncherPlatform* platform, LauncherModel* mod
     launcher_boot_timing_mark("rui:imgui_gl_ready");
     g_frame_pictures = {};
     launcher_pad_pictures_load(model);
+    game_panel_load_pictures();
+    saves_page_load_pictures();
     launcher_boot_timing_mark("rui:textures_loaded");
     return L;
 }
@@ -328,6 +332,8 @@ void launcher_ui_end(LauncherUiLoop* L)
     if (!L) return;
     g_frame_pictures = {};
     launcher_pad_pictures_release();
+    game_panel_release();
+    saves_page_free_pictures();
     ImGui_ImplOpenGL3_Shutdown();
     imgui_input_shutdown(ImGui::GetIO());
     ImGui::DestroyContext();

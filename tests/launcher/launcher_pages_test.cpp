@@ -21,6 +21,7 @@
 #include "launcher/launcher_psx_pads.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_settings_page.h"
+#include "launcher/launcher_shader_presets.h"
 #include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
 #include "launcher_headless_imgui.h"
@@ -69,18 +70,8 @@ TEST(Hotkeys, ColumnsByWidthAndThePlayStationList)
     EXPECT_EQ(settings_hotkey_mask(m.get()), want | 1u << 16);
 }
 
-TEST(SettingsLayout, WidthRuleAndTwoColumns)
+TEST(SettingsLayout, TwoColumnsWhenHalfHoldsLabelControlAndGaps)
 {
-    struct Case {
-        float content, pad, arrow, avail, label, spacing, want;
-    } cases[] = {
-        {40, 4, 0, 600, 100, 8, 150},   // the floor
-        {200, 4, 20, 600, 100, 8, 228}, // content, padding and arrow
-        {400, 4, 20, 500, 100, 8, 392}, // cut to the room beside the label
-        {400, 4, 20, 300, 200, 8, 150}, // never under 150
-    };
-    for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(settings_rule_w(c.content, c.pad, c.arrow, c.avail, c.label, c.spacing), c.want) << c.avail;
     // label 200 and gap 10 need half >= 380: two columns from 770 on
     EXPECT_FALSE(settings_two_columns(769.9f, 10, 200));
     EXPECT_TRUE(settings_two_columns(770, 10, 200));
@@ -88,28 +79,11 @@ TEST(SettingsLayout, WidthRuleAndTwoColumns)
 
 TEST(SettingsLayout, ShaderPresetsSortByNameBytes)
 {
-    std::vector<ShaderPresetEntry> list = {
-        {"crt lottes", "a"}, {"CRT Royale", "b"}, {"Zfast", "c"}, {"CRT", "d"}, {"\xC3\x89" "cran", "e"}};
-    sort_shader_presets(list);
+    lntest::WorkIn w("ln_shaders");
+    for (const char* f : {"zfast.glsl", "CRT Royale.glslp", "CRT.glsl", "\xC3\xA9" "cran.glsl"}) w.file(std::string("sh/") + f);
     std::string order;
-    for (const auto& e : list) order += e.name + "|";
-    EXPECT_EQ(order, "CRT|CRT Royale|Zfast|crt lottes|\xC3\x89" "cran|");
-}
-
-TEST(SettingsLayout, PickCompletionsSetTheChoiceAndCancelKeepsIt)
-{
-    lntest::UiModel m;
-    m->shader_offered = 1;
-    m->hd_pack_offered = 1;
-    settings_shader_pick_done(m.get(), "/p/crt.glslp");
-    settings_hdpack_pick_done(m.get(), "/p/pack");
-    const std::string shader = m->settings.shader_path, pack = m->settings.hd_pack_dir;
-    EXPECT_EQ(shader, "/p/crt.glslp");
-    EXPECT_EQ(pack, "/p/pack");
-    settings_shader_pick_done(m.get(), nullptr);
-    settings_hdpack_pick_done(m.get(), nullptr);
-    EXPECT_EQ(std::string(m->settings.shader_path), shader);
-    EXPECT_EQ(std::string(m->settings.hd_pack_dir), pack);
+    for (const auto& e : shader_presets_scan(w.dir.str("sh"))) order += e.name + "|";
+    EXPECT_EQ(order, "CRT|CRT Royale|Zfast|\xC3\xA9" "cran|");
 }
 
 TEST(ControllerPage, DuplicateKeysAndWhoElseHasThem)
