@@ -20,6 +20,7 @@
 #include "launcher/launcher_input_panels.h"
 #include "launcher/launcher_psx_pads.h"
 #include "launcher/launcher_settings_model.h"
+#include "launcher/launcher_panel_rows.h"
 #include "launcher/launcher_settings_page.h"
 #include "launcher/launcher_shader_presets.h"
 #include "launcher/launcher_ui_frame.h"
@@ -325,6 +326,24 @@ protected:
     }
     const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
 };
+
+// The width rule of the settings rows, inside a window of known width.
+TEST_F(Pages, RowWidthsHaveAFloorOf150AndFitTheRoomBesideTheLabel)
+{
+    ImGui::NewFrame();
+    ImGui::SetNextWindowSize(ImVec2(600, 200));
+    ImGui::Begin("rows");
+    const float pad = ImGui::GetStyle().FramePadding.x, arrow = ImGui::GetFrameHeight();
+    const float room = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("Label").x - th.spacing_x;
+    EXPECT_FLOAT_EQ(panel_rows::fit_w("Label", th, 10, false), 150);
+    EXPECT_FLOAT_EQ(panel_rows::fit_w("Label", th, 200, false), 200 + 2 * pad);
+    EXPECT_FLOAT_EQ(panel_rows::fit_w("Label", th, 200, true), 200 + 2 * pad + arrow);
+    EXPECT_FLOAT_EQ(panel_rows::fit_w("Label", th, 2000, false), room) << "cut to the room";
+    const std::string long_label(120, 'W');
+    EXPECT_FLOAT_EQ(panel_rows::fit_w(long_label.c_str(), th, 400, false), 150) << "never under 150";
+    ImGui::End();
+    ImGui::EndFrame();
+}
 
 TEST_F(Pages, SettingsStackTheRightColumnOrFallInOne)
 {
