@@ -1,7 +1,8 @@
 // Names and ranges the inspection commands take from outside: output file
-// names from requests and the function filter's start switch. An accepted
-// file name never leaves the output folder, and an accepted filter is a
-// non-empty range.
+// names from requests, the function filter's and the boot write log's start
+// switches. An accepted file name never leaves the output folder, an
+// accepted filter is a non-empty range, and the boot ranges are non-empty
+// physical ranges that never overrun their table.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,6 +11,7 @@
 
 #include "diagnostics/debug_cmd_families.h"
 #include "diagnostics/debug_out.h"
+#include "diagnostics/debug_wtrace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -25,5 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else if (lo != 7 || hi != 7) {
         abort(); // a refused text leaves the bounds alone
     }
+    DebugRange ranges[5];
+    char error[96];
+    const int n = debug_wtrace_parse_ranges(s, ranges, 4, error, sizeof error);
+    if (n < -1 || n > 4 || (n < 0 && error[0] == 0) || (n >= 0 && error[0] != 0)) abort();
+    for (int i = 0; i < n; i++)
+        if (ranges[i].lo >= ranges[i].hi || ranges[i].hi > 0x1FFFFFFFu) abort();
     return 0;
 }

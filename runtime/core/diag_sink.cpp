@@ -9,6 +9,7 @@ extern "C" {
 uint64_t s_frame_count = 0;
 CPUState* debug_cpu_ptr = nullptr;
 int g_ram_read_watch_active = 0;
+int g_debug_write_watch_armed = 0;
 int g_parity_trace_armed = 0;
 int g_card_data_writes_armed = 0;
 int g_psx_game_start_armed = 0;
@@ -73,6 +74,7 @@ const PsxDiagHooks kNeutral = {
     .debug_server_trace_mmio_read = no_mmio,
     .debug_server_trace_mmio_write = no_mmio,
     .debug_server_trace_ram_read_watch = no_watch,
+    .debug_server_trace_write_check = no_note3,
     .device_trace_note = no_note2,
     .event_ring_record = no_event,
     .event_ring_record_aux = no_event_aux,

@@ -32,6 +32,9 @@ struct PageState {
 };
 PageState pages;
 
+// Pages a debugger watch holds in the store watch; a boot keeps them.
+uint32_t debug_watch_bitmap[DIRTY_RAM_BITMAP_WORDS];
+
 uint8_t* text_ref_image;
 uint32_t text_ref_lo, text_ref_hi;
 
@@ -62,7 +65,7 @@ bool text_registered() { return text_ref_image != nullptr; }
 // a store has marked them modified (the mark is all a store there does).
 void store_watch_rebuild() {
     uint32_t* w = g_dirty_ram_store_watch_bitmap;
-    for (uint32_t i = 0; i < DIRTY_RAM_BITMAP_WORDS; ++i) w[i] = pages.overlay_watch_bitmap[i];
+    for (uint32_t i = 0; i < DIRTY_RAM_BITMAP_WORDS; ++i) w[i] = pages.overlay_watch_bitmap[i] | debug_watch_bitmap[i];
     w[0] |= 0x0000FFFFu;
     bit_set(w, PSX_TITLE_WATCHED_WORD >> DIRTY_RAM_PAGE_SHIFT);
     if (text_registered() && text_ref_lo < text_ref_hi)
@@ -75,7 +78,9 @@ void store_watch_rebuild() {
 // A text page just marked modified leaves the watch unless it is watched
 // for another reason.
 void store_watch_text_modified(uint32_t page) {
-    if (page < 16 || page == (PSX_TITLE_WATCHED_WORD >> DIRTY_RAM_PAGE_SHIFT) || bit_get(pages.overlay_watch_bitmap, page)) return;
+    if (page < 16 || page == (PSX_TITLE_WATCHED_WORD >> DIRTY_RAM_PAGE_SHIFT) || bit_get(pages.overlay_watch_bitmap, page) ||
+        bit_get(debug_watch_bitmap, page))
+        return;
     bit_clear(g_dirty_ram_store_watch_bitmap, page);
 }
 
@@ -133,6 +138,11 @@ void dirty_ram_reset_for_boot(void) {
     store_watch_rebuild();
     ++g_dirty_ram_text_gen;
     ++g_dirty_ram_code_gen;
+}
+
+void dirty_ram_debug_watch_set(const uint32_t* words) {
+    for (uint32_t i = 0; i < DIRTY_RAM_BITMAP_WORDS; ++i) debug_watch_bitmap[i] = words ? words[i] : 0;
+    store_watch_rebuild();
 }
 
 // Bus RAM write path, tracking steps (p is the masked RAM offset).
