@@ -241,3 +241,36 @@ DEBUG_HANDLER(sreg_trace_stats)
 DEBUG_HANDLER(sreg_trace_clear)
 #undef DEBUG_HANDLER
 }  // extern "C"
+
+extern "C" {
+#define DEBUG_HANDLER(name) void handle_##name(int id, const char *request);
+// probes
+DEBUG_HANDLER(pc_probe_arm)
+DEBUG_HANDLER(pc_probe_dump)
+DEBUG_HANDLER(pc_probe_clear)
+DEBUG_HANDLER(cyc_watch)
+DEBUG_HANDLER(cyc_watch_dump)
+DEBUG_HANDLER(cyc_watch_clear)
+DEBUG_HANDLER(probe_trace)
+DEBUG_HANDLER(probe_clear)
+DEBUG_HANDLER(callret_watch)
+DEBUG_HANDLER(ra_load_watch)
+DEBUG_HANDLER(s3_smear_watch)
+#undef DEBUG_HANDLER
+}  // extern "C"
+
+extern "C" {
+#define DEBUG_HANDLER(name) void handle_##name(int id, const char *request);
+// instruction freeze, freeze check, call focus and stack profile
+DEBUG_HANDLER(insn_freeze)
+DEBUG_HANDLER(insn_freeze_status)
+DEBUG_HANDLER(insn_freeze_target)
+DEBUG_HANDLER(insn_freeze_snapshot)
+DEBUG_HANDLER(dirty_insn_gate)
+DEBUG_HANDLER(freeze_check)
+DEBUG_HANDLER(call_focus_dump)
+DEBUG_HANDLER(call_focus_stats)
+DEBUG_HANDLER(call_focus_reset)
+DEBUG_HANDLER(stack_profile)
+#undef DEBUG_HANDLER
+}  // extern "C"

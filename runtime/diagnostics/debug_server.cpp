@@ -6,7 +6,9 @@
 // hold the server; an HTTP request is run only when its Host and Origin
 // headers name this machine (see debug_request.h).
 #include "diagnostics/debug_cmd_families.h"
+#include "diagnostics/debug_freeze.h"
 #include "diagnostics/debug_mmio_trace.h"
+#include "diagnostics/debug_probes.h"
 #include "diagnostics/debug_wtrace.h"
 #include "diagnostics/debug_server.h"
 
@@ -270,6 +272,8 @@ void debug_server_init(int port)
     debug_fn_start();
     debug_wtrace_start();
     debug_mmio_start();
+    debug_probes_start();
+    debug_freeze_start();
     debug_profile_start();
 }
 

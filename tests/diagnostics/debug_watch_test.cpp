@@ -19,13 +19,18 @@
 #include "core/diag_sink.h"
 #include "core/dirty_ram.h"
 #include "debug_client.h"
+#include "diagnostics/debug_cmd_families.h"
+#include "diagnostics/debug_freeze.h"
 #include "diagnostics/debug_mmio_trace.h"
+#include "diagnostics/debug_probes.h"
 #include "diagnostics/debug_server.h"
 #include "diagnostics/debug_sreg_trace.h"
 #include "diagnostics/debug_wtrace.h"
 #include "diagnostics/diag_hooks.h"
 #include "diagnostics/fd_writer.h"
 #include "diagnostics/freeze_watchdog.h"
+#include "interp/interp_dispatch.h"
+#include "interp/interp_state.h"
 #include "platform/psx_sockets.h"
 #include "psx_memory.h"
 #include "support/switches.h"
@@ -384,6 +389,191 @@ TEST_F(DebugWatch, WatchedWordRingKeepsTheNewest32)
     const uint64_t total = g_d44_seq;
     EXPECT_NE(full.find("\"entries\":[{\"seq\":" + std::to_string(total - 32) + ","), std::string::npos) << full;
     EXPECT_NE(full.find("\"new\":\"0x00000027\""), std::string::npos) << full;
+}
+
+TEST_F(DebugWatch, ProbePresetsAndLists)
+{
+    struct {
+        int qv;
+        const char *n, *first, *other;
+    } presets[] = {
+        {1, "9", "0x00044580", "0x00044EC8"}, {2, "8", "0x00044580", "0x000440A0"},
+        {3, "8", "0x0006A52C", "0x0006A6B8"}, {4, "9", "0x0006A608", "0x000444EC"},
+        {5, "8", "0x0006AAF0", "0x0006AD20"}, {7, "9", "0x00044580", "0x00044C80"},
+    };
+    for (const auto &p : presets) {
+        const std::string arm = ask("{\"cmd\":\"pc_probe_arm\",\"qv_intro\":" + std::to_string(p.qv) + "}");
+        EXPECT_NE(arm.find(std::string("\"armed\":1,\"n_pcs\":") + p.n + ",\"sample_max\":32,\"qv_intro\":" +
+                           std::to_string(p.qv) + "}"),
+                  std::string::npos)
+            << arm;
+        const std::string dump = ask(R"({"cmd":"pc_probe_dump"})");
+        EXPECT_NE(dump.find(std::string("\"slots\":[\n{\"pc\":\"") + p.first + "\""), std::string::npos) << dump;
+        EXPECT_NE(dump.find(std::string("{\"pc\":\"") + p.other + "\""), std::string::npos) << dump;
+    }
+    std::string twenty;
+    for (int i = 1; i <= 20; i++) twenty += std::to_string(0x80010000 + 4 * i) + ",";
+    run({
+        {{R"({"cmd":"pc_probe_arm","qv_intro":1,"pcs":"0x80044580"})"}, {"\"n_pcs\":9,"}},
+        {{R"({"cmd":"pc_probe_arm","pcs":")" + twenty + "\"}"}, {"\"n_pcs\":16,"}},
+        {{R"({"cmd":"pc_probe_arm","pcs":"0 0x0\t010"})", R"({"cmd":"pc_probe_dump"})"},
+         {"\"n_pcs\":1,", "{\"pc\":\"0x00000008\","}},
+        {{R"({"cmd":"pc_probe_arm","n":0,"pcs":"1"})"}, {"\"sample_max\":1,"}},
+        {{R"({"cmd":"pc_probe_arm","n":100,"pcs":"1"})"}, {"\"sample_max\":64,"}},
+        {{R"({"cmd":"pc_probe_arm","qv_intro":0})"}, {err("pc_probe_arm needs pcs=... and/or qv_intro=1..5")}},
+        {{R"({"cmd":"pc_probe_dump"})"}, {"\"armed\":0,\"n_pcs\":0,"}},
+        {{R"({"cmd":"cyc_watch","pc":"80010000"})"},
+         {"\"anchor\":\"0x80010000\",\"anchor_phys\":\"0x00010000\",\"end\":\"0x00000000\",\"end_phys\":\"0x00000000\","
+          "\"region\":0,\"max_hits\":16}"}},
+        {{R"({"cmd":"cyc_watch","pc":"80010000","end":"0x80000000","n":5000})"}, {"\"region\":0,\"max_hits\":1024}"}},
+        {{R"({"cmd":"cyc_watch"})"}, {err("cyc_watch requires pc")}},
+        {{R"({"cmd":"cyc_watch_clear"})", R"({"cmd":"cyc_watch_dump"})"},
+         {"\"armed\":0,\"max_hits\":1024,\"hits\":0,\"entries\":[\n]}"}},
+        {{R"({"cmd":"probe_trace","count":0})"}, {"\"total\":0,\"available\":0,\"entries\":[\n]}"}},
+        {{R"({"cmd":"ra_load_watch","value":"80012345"})"},
+         {"\"watch\":\"0x80012345\",\"valid\":0,", "\"zero\":\"0x00000000\"", "\"ra\":\"0x00000000\"}}"}},
+        {{R"({"cmd":"s3_smear_watch","lo":"10","hi":"20"})"}, {"\"armed\":true,\"lo\":\"0x00000010\",\"hi\":\"0x00000020\""}},
+    });
+    stop();
+    psxtest::set_switch("PSX_QV_INTRO_PROBE", "2");
+    psxtest::set_switch("PSX_CYC_WATCH", "80010000:80010100");
+    psxtest::set_switch("PSX_CYC_WATCH_N", "5");
+    start();
+    run({
+        {{R"({"cmd":"pc_probe_dump"})"}, {"\"armed\":1,\"n_pcs\":8,\"sample_max\":48,"}},
+        {{R"({"cmd":"cyc_watch_dump"})"}, {"\"end_phys\":\"0x00010100\",\"region\":1,\"armed\":1,\"max_hits\":5,"}},
+    });
+    psxtest::set_switch("PSX_QV_INTRO_PROBE", nullptr);
+    psxtest::set_switch("PSX_CYC_WATCH", nullptr);
+    psxtest::set_switch("PSX_CYC_WATCH_N", nullptr);
+}
+
+TEST_F(DebugWatch, CallReturnWindow)
+{
+    const InterpState saved_lo_hi = g_interp;
+    run({
+        {{R"({"cmd":"callret_watch","lo":"80010000","hi":"80020000"})"},
+         {"\"lo\":\"0x80010000\",\"hi\":\"0x80020000\",\"armed\":true}"}},
+        {{R"({"cmd":"callret_watch","lo":"80030000"})"},
+         {"\"ok\":false,\"error\":\"lo without hi\",\"armed\":true,\"lo\":\"0x80010000\",\"hi\":\"0x80020000\","}},
+        {{R"({"cmd":"callret_watch","lo":"80010000","hi":"80010000"})"},
+         {"\"armed\":false,\"note\":\"empty window (hi <= lo) - NOT recording\"}"}},
+        {{R"({"cmd":"callret_watch","disarm":true})"},
+         {"\"armed\":false,\"lo\":\"0x00000000\",\"hi\":\"0x00000000\"}"}},
+        {{R"({"cmd":"callret_watch","disarm":1})"}, {"\"armed\":false,"}},
+        {{R"({"cmd":"callret_watch","lo":"0"})"}, {"legacy lo=0 spelling"}},
+    });
+    // 70 calls on the ring: the 64 newest, oldest first
+    for (uint32_t i = 0; i < 70; i++) {
+        CallRetRecord &r = g_interp.callret_ring[i % CALLRET_RING_SIZE];
+        r = CallRetRecord{};
+        r.cyc = 1000 + i;
+        r.pc = 0x80010000u + 4 * i;
+    }
+    g_interp.callret_seq = 70;
+    run({{{R"({"cmd":"callret_watch"})"},
+          {"\"armed\":false,", "\"total\":70,\"entries\":[{\"cyc\":1006,", "{\"cyc\":1069,"},
+          {"\"cyc\":1005,"}}});
+    g_interp.callret_seq = 0;
+    (void)saved_lo_hi;
+}
+
+TEST_F(DebugWatch, InstructionFreezeAndFreezeCheck)
+{
+    g_debug_fn.entry_seq = 0;
+    run({
+        {{R"({"cmd":"insn_freeze","addr":"80012340","nth":3})"}, {"\"freeze_addr\":\"0x00012340\",\"nth\":3}"}},
+        {{R"({"cmd":"insn_freeze_status"})"}, {"\"freeze_addr\":\"0x00012340\",\"nth\":3,\"count\":0,\"frozen\":0,"}},
+        {{R"({"cmd":"freeze_check","window":0})"},
+         {"\"window\":1,\"recent_func_min\":\"0x00000000\",\"recent_func_max\":\"0x00000000\",\"recent_total\":0,",
+          "\"hist\":[]}"}},
+        {{R"({"cmd":"freeze_check","window":100000})"}, {"\"window\":65536,"}},
+        {{R"({"cmd":"insn_freeze_snapshot"})"}, {"\"valid\":0,", "\"fp\":\"0x00000000\",\"ra\":\"0x00000000\"}}"}},
+        {{R"({"cmd":"call_focus_stats"})"}, {"\"total\":0,\"capacity\":1048576,\"oldest_seq\":0,\"newest_seq\":0}"}},
+        {{R"({"cmd":"dirty_insn_gate","lo":"100"})"}, {"\"gate_lo\":\"0x00000100\","}},
+        {{R"({"cmd":"stack_profile"})"}, {"\"sp\":{"}},
+    });
+    // the dispatcher counted two of three, then the log froze
+    g_interp.insn_freeze_count = 2;
+    g_insn_log_frozen = 1;
+    run({
+        {{R"({"cmd":"insn_freeze","nth":2})", R"({"cmd":"insn_freeze_status"})"},
+         {"\"freeze_addr\":\"0x00012340\",\"nth\":2,\"count\":0,\"frozen\":0,"}},
+    });
+    g_insn_log_frozen = 1;
+    run({{{R"({"cmd":"insn_freeze_target"})", R"({"cmd":"insn_freeze_status"})"}, {"\"frozen\":0,"}}});
+    g_interp.insn_freeze_addr = 0;
+
+    // 20 entries: X ten times, Y six, Z four, mixed
+    const uint32_t X = 0x80011000u, Y = 0x80012000u, Z = 0x80013000u;
+    const uint32_t order[20] = {Y, X, Z, X, Y, X, X, Z, Y, X, X, Y, Z, X, Y, X, Z, X, Y, X};
+    for (uint32_t i = 0; i < 20; i++) g_debug_fn.entry[i] = DebugFnEntry{i, 0, order[i]};
+    g_debug_fn.entry_seq = 20;
+    run({
+        {{R"({"cmd":"freeze_check"})"},
+         {"\"recent_func_min\":\"0x80011000\",\"recent_func_max\":\"0x80013000\",\"recent_total\":20,",
+          "\"hist\":[{\"func\":\"0x80011000\",\"count\":10},{\"func\":\"0x80012000\",\"count\":6},"
+          "{\"func\":\"0x80013000\",\"count\":4}]}",
+          "\"fn_entry_total\":20,"}},
+        {{R"({"cmd":"freeze_check","window":4})"}, {"\"recent_total\":4,", "{\"func\":\"0x80011000\",\"count\":2}"}},
+    });
+    g_debug_fn.entry_seq = 0;
+
+    // call focus: records injected, one function's selected
+    DebugCallFocus &c = g_debug_call_focus;
+    for (uint32_t i = 0; i < 6; i++) {
+        c.ring[i] = DebugCallFocusRecord{};
+        c.ring[i].seq = i;
+        c.ring[i].func = i % 2 ? 0x80010000u : 0x80020000u;
+        c.ring[i].frame = 10 + i;
+    }
+    c.seq = 6;
+    run({
+        {{R"({"cmd":"call_focus_dump","func":"80010000"})"},
+         {"[{\"seq\":1,", "{\"seq\":3,", "{\"seq\":5,", "\"emitted\":3}"},
+         {"\"func\":\"0x80020000\""}},
+        {{R"({"cmd":"call_focus_dump","frame_lo":"11","frame_hi":"13","newest":1})"},
+         {"\"entries\":[{\"seq\":2,", "{\"seq\":1,", "\"emitted\":2}"}},
+        {{R"({"cmd":"call_focus_reset"})", R"({"cmd":"call_focus_stats"})"}, {"\"total\":0,"}},
+    });
+}
+
+TEST(FreezeHistogram, ReplacementRuleTable)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> funcs;
+        std::vector<DebugHistEntry> want;
+    };
+    std::vector<uint32_t> seventeen, full_twice;
+    for (uint32_t f = 1; f <= 17; f++) seventeen.push_back(f);
+    std::vector<DebugHistEntry> after17;
+    after17.push_back({17, 1});
+    for (uint32_t f = 2; f <= 16; f++) after17.push_back({f, 1});
+    for (uint32_t f = 1; f <= 16; f++) full_twice.insert(full_twice.end(), {f, f});
+    full_twice.push_back(99);
+    std::vector<DebugHistEntry> twice;
+    for (uint32_t f = 1; f <= 16; f++) twice.push_back({f, 2});
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"ties keep table order", {5, 3, 5, 3, 7}, {{5, 2}, {3, 2}, {7, 1}}},
+        {"the 17th takes the lowest single", seventeen, after17},
+        {"no single: the newcomer is dropped", full_twice, twice},
+    };
+    for (const Case &c : cases) {
+        DebugHistEntry out[DEBUG_HIST_SLOTS];
+        uint32_t lo = 7, hi = 7;
+        const int n = debug_freeze_hist(c.funcs.data(), uint32_t(c.funcs.size()), out, &lo, &hi);
+        ASSERT_EQ(n, int(c.want.size())) << c.name;
+        for (int i = 0; i < n; i++) {
+            EXPECT_EQ(out[i].func, c.want[i].func) << c.name << " at " << i;
+            EXPECT_EQ(out[i].count, c.want[i].count) << c.name << " at " << i;
+        }
+        if (c.funcs.empty()) {
+            EXPECT_EQ(lo, 0u);
+            EXPECT_EQ(hi, 0u);
+        }
+    }
 }
 
 TEST(WtraceRanges, ParseTable)
