@@ -121,6 +121,13 @@ int main(int argc, char** argv) {
         g_debug_wtrace.watch[0] = DebugWatchpoint{0x80050000u, psx_read_byte(0x80050000u), 1};
         debug_wtrace_rewatch();
         run_figures("_watch1");
+        if (!g_once) {
+            // stores into the watched page itself: each is recorded
+            const double on = best_rate([] {
+                for (uint32_t i = 0; i < kOps; ++i) psx_write_word(0x80050000u + ((i * 4u) & 0xFFCu), i);
+            });
+            std::printf("ram_write_word_watched_page_watch1 %.0f accesses/s\n", on);
+        }
         debug_wtrace_stop();
         if (g_once) std::printf("ran watch1\n");
     }

@@ -9,7 +9,6 @@ extern "C" {
 uint64_t s_frame_count = 0;
 CPUState* debug_cpu_ptr = nullptr;
 int g_ram_read_watch_active = 0;
-int g_debug_write_watch_armed = 0;
 int g_parity_trace_armed = 0;
 int g_card_data_writes_armed = 0;
 int g_psx_game_start_armed = 0;

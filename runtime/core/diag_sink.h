@@ -24,10 +24,6 @@ extern uint64_t s_frame_count;
 extern CPUState* debug_cpu_ptr;
 /* The bus reports 32-bit RAM reads to the inspection server while set. */
 extern int g_ram_read_watch_active;
-/* The bus hands every RAM store to the inspection server's write check
-   while set (the check's pages are also in the store watch, so translated
-   and interpreted stores there take the bus). */
-extern int g_debug_write_watch_armed;
 /* The RAM-store observers' switches: the bus calls parity_trace_note_write
    and card_data_writes_check only while theirs is set. */
 extern int g_parity_trace_armed;
@@ -72,7 +68,8 @@ typedef struct PsxDiagHooks {
     void (*debug_server_trace_mmio_read)(uint32_t addr, uint32_t value, int width);
     void (*debug_server_trace_mmio_write)(uint32_t addr, uint32_t value, int width);
     void (*debug_server_trace_ram_read_watch)(uint32_t offset, uint32_t value);
-    /* a RAM store about to land at offset (the old value still there) */
+    /* a RAM store about to land at offset (the old value still there) in a
+       page the debugger watches (core/dirty_ram.h) */
     void (*debug_server_trace_write_check)(uint32_t offset, uint32_t value, uint32_t width);
     /* hardware traces */
     void (*device_trace_note)(uint32_t line, uint32_t detail);

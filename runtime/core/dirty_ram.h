@@ -40,7 +40,8 @@ extern uint32_t g_dirty_ram_store_watch_bitmap[DIRTY_RAM_BITMAP_WORDS];
 
 /* The pages a debugger watches (DIRTY_RAM_BITMAP_WORDS words, null for
    none) replace the last set in the store watch, so stores there reach the
-   bus; the tracker's own pages stay. */
+   bus, which hands each to the diagnostics' write check before it lands;
+   the tracker's own pages stay. */
 void dirty_ram_debug_watch_set(const uint32_t* words);
 
 /* ---- dirty pages ---- */

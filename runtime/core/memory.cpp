@@ -70,7 +70,6 @@ inline uint32_t read_raw(uint32_t a) {
 
 template <uint32_t w>
 void ram_store(uint32_t p, uint32_t value) {
-    if (__builtin_expect(g_debug_write_watch_armed, 0)) g_psx_diag->debug_server_trace_write_check(p, value, w);
     if (w == 4 && __builtin_expect(psx_title_store_watched(p, g_debug_last_store_pc), 0) &&
         psx_title_ram_word_store(p, value, g_debug_last_store_pc))
         return;

@@ -152,7 +152,6 @@ void debug_wtrace_start(void)
 
 void debug_wtrace_stop(void)
 {
-    g_debug_write_watch_armed = 0;
     memset(watched_pages, 0, sizeof watched_pages);
     dirty_ram_debug_watch_set(nullptr);
 }
@@ -169,7 +168,6 @@ void debug_wtrace_rewatch(void)
     for (uint32_t w : watched_pages) any |= w;
     const bool armed = any != 0 && t.ring && t.all && t.trans && t.boot;
     dirty_ram_debug_watch_set(armed ? watched_pages : nullptr);
-    g_debug_write_watch_armed = armed ? 1 : 0;
 }
 
 void debug_server_trace_write_check(uint32_t offset, uint32_t value, uint32_t width)
