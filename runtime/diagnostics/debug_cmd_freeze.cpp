@@ -30,18 +30,7 @@ DebugCallFocus g_debug_call_focus;
 
 namespace {
 
-const char *const kRegNames[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2",
-                                   "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
-                                   "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};
-
 void send_ok(int id) { debug_server_send_fmt("{\"id\":%d,\"ok\":true}", id); }
-
-uint64_t text_u64(const char *request, const char *key, uint64_t fallback)
-{
-    uint64_t v = fallback;
-    debug_member_u64(request, key, &v);
-    return v;
-}
 
 }  // namespace
 
@@ -124,7 +113,7 @@ void handle_insn_freeze_snapshot(int id, const char *)
     if (!r.begin(id, 2048)) return;
     r.add(",\"valid\":%d,\"pc\":\"0x%08X\",\"insn\":\"0x%08X\",\"tcb\":\"0x%08X\",\"target\":\"0x%08X\",\"regs\":{",
           t.snap_valid, t.snap_pc, t.snap_insn, t.snap_tcb, t.on_target);
-    for (int i = 0; i < 32; i++) r.add("%s\"%s\":\"0x%08X\"", i ? "," : "", kRegNames[i], t.snap_gpr[i]);
+    for (int i = 0; i < 32; i++) r.add("%s\"%s\":\"0x%08X\"", i ? "," : "", g_debug_gpr_names[i], t.snap_gpr[i]);
     r.add("}");
     r.send();
 }
@@ -219,7 +208,7 @@ void handle_call_focus_dump(int id, const char *request)
     const uint64_t total = c.seq, avail = total < DEBUG_CALL_FOCUS_RING ? total : DEBUG_CALL_FOCUS_RING;
     const uint64_t oldest = total - avail;
     const auto clampq = [&](uint64_t v) { return v < oldest ? oldest : v > total ? total : v; };
-    const uint64_t seq_lo = clampq(text_u64(request, "seq_lo", oldest)), seq_hi = clampq(text_u64(request, "seq_hi", total));
+    const uint64_t seq_lo = clampq(debug_member_u64_or(request, "seq_lo", oldest)), seq_hi = clampq(debug_member_u64_or(request, "seq_hi", total));
     uint32_t func_lo = 0, func_hi = 0xFFFFFFFFu, func;
     if (debug_member_addr(request, "func", &func)) {
         func_lo = func;
@@ -228,7 +217,7 @@ void handle_call_focus_dump(int id, const char *request)
         debug_member_addr(request, "func_lo", &func_lo);
         debug_member_addr(request, "func_hi", &func_hi);
     }
-    const uint64_t frame_lo = text_u64(request, "frame_lo", 0), frame_hi = text_u64(request, "frame_hi", 0xFFFFFFFFu);
+    const uint64_t frame_lo = debug_member_u64_or(request, "frame_lo", 0), frame_hi = debug_member_u64_or(request, "frame_hi", 0xFFFFFFFFu);
     int count = json_get_int(request, "count", 128);
     count = count < 1 ? 1 : count > 512 ? 512 : count;
     const bool newest_first = json_get_int(request, "newest", 0) != 0;

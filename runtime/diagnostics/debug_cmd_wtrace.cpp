@@ -24,8 +24,6 @@ uint64_t held(uint64_t total, uint64_t cap) { return total < cap ? total : cap; 
 
 void send_ok(int id) { debug_server_send_fmt("{\"id\":%d,\"ok\":true}", id); }
 
-int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 // Index of the i-th held record of a ring with a head: oldest first from
 // the start (0 until it wrapped, else the head), newest first from head - 1.
 uint32_t walk_index(uint64_t total, uint32_t head, uint32_t cap, uint32_t i, bool newest_first)
@@ -54,14 +52,6 @@ void debug_wtrace_record_json(DebugReply &r, const DebugWriteRecord &e, bool wit
 }
 
 namespace {
-
-void addr_filter(const char *request, uint32_t *lo, uint32_t *hi)
-{
-    *lo = 0;
-    *hi = 0xFFFFFFFFu;
-    if (debug_member_addr(request, "addr_lo", lo)) *lo &= 0x1FFFFFFFu;
-    if (debug_member_addr(request, "addr_hi", hi)) *hi &= 0x1FFFFFFFu;
-}
 
 bool range_members(int id, const char *request, uint32_t *lo, uint32_t *hi)
 {
@@ -164,7 +154,7 @@ void handle_wtrace_dump(int id, const char *request)
 {
     if (!T.ring) return debug_server_send_error(id, "trace not initialized");
     uint32_t alo, ahi;
-    addr_filter(request, &alo, &ahi);
+    debug_member_addr_filter(request, &alo, &ahi);
     uint32_t pc_lo = 0, pc_hi = 0x20000000u, pc_lo_raw = 0, pc_hi_raw = 0xFFFFFFFFu;
     const bool lo_given = debug_member_addr(request, "pc_lo", &pc_lo_raw);
     const bool hi_given = debug_member_addr(request, "pc_hi", &pc_hi_raw);
@@ -172,7 +162,7 @@ void handle_wtrace_dump(int id, const char *request)
     if (lo_given) pc_lo = pc_lo_raw & 0x1FFFFFFFu;
     if (hi_given) pc_hi = pc_hi_raw & 0x1FFFFFFFu;
     const int frame_lo = json_get_int(request, "frame_lo", -1), frame_hi = json_get_int(request, "frame_hi", -1);
-    const int count = clamp(json_get_int(request, "count", 256), 1, 2048);
+    const int count = debug_clamp(json_get_int(request, "count", 256), 1, 2048);
     const bool newest_first = json_get_int(request, "newest", 0) != 0;
     const uint64_t total = T.seq;
     const uint32_t avail = uint32_t(held(total, DEBUG_WTRACE_RING));
@@ -216,8 +206,8 @@ void handle_wtrace_all_dump(int id, const char *request)
 {
     if (!T.all) return debug_server_send_error(id, "wtrace_all not initialized");
     uint32_t alo, ahi;
-    addr_filter(request, &alo, &ahi);
-    const int count = clamp(json_get_int(request, "count", 256), 1, 2048);
+    debug_member_addr_filter(request, &alo, &ahi);
+    const int count = debug_clamp(json_get_int(request, "count", 256), 1, 2048);
     const bool newest_first = json_get_int(request, "newest", 0) != 0;
     const uint64_t total = T.all_seq;
     const uint32_t avail = uint32_t(held(total, DEBUG_WTRACE_ALL_RING));
@@ -258,11 +248,11 @@ void handle_wtrace_trans_dump(int id, const char *request)
 {
     if (!T.trans) return debug_server_send_error(id, "wtrace_trans not initialized");
     uint32_t alo, ahi;
-    addr_filter(request, &alo, &ahi);
+    debug_member_addr_filter(request, &alo, &ahi);
     const uint64_t total = T.trans_seq, avail = held(total, DEBUG_WTRACE_TRANS_RING), old = total - avail;
     uint64_t start = old;
     if (debug_member_u64(request, "seq_lo", &start)) start = start < old ? old : start > total ? total : start;
-    const int count = clamp(json_get_int(request, "count", 256), 1, 2048);
+    const int count = debug_clamp(json_get_int(request, "count", 256), 1, 2048);
     const bool newest_first = json_get_int(request, "newest", 0) != 0;
     const size_t limit = size_t(count) * 448 - 192;
     DebugReply r;

@@ -15,16 +15,6 @@ namespace {
 
 DebugWtraceState &T = g_debug_wtrace;
 
-int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-void addr_filter(const char *request, uint32_t *lo, uint32_t *hi)
-{
-    *lo = 0;
-    *hi = 0xFFFFFFFFu;
-    if (debug_member_addr(request, "addr_lo", lo)) *lo &= 0x1FFFFFFFu;
-    if (debug_member_addr(request, "addr_hi", hi)) *hi &= 0x1FFFFFFFu;
-}
-
 struct Summary {
     uint32_t addr;
     uint64_t writes, first_seq, last_seq;
@@ -91,8 +81,8 @@ void handle_wtrace_boot_dump(int id, const char *request)
 {
     if (!T.boot) return debug_server_send_error(id, "boot trace not initialized");
     uint32_t alo, ahi;
-    addr_filter(request, &alo, &ahi);
-    const int count = clamp(json_get_int(request, "count", 256), 1, 1024);
+    debug_member_addr_filter(request, &alo, &ahi);
+    const int count = debug_clamp(json_get_int(request, "count", 256), 1, 1024);
     const bool newest_first = json_get_int(request, "newest", 0) != 0;
     const size_t limit = size_t(count) * 512;
     DebugReply r;
@@ -113,8 +103,8 @@ void handle_wtrace_boot_summary(int id, const char *request)
 {
     if (!T.boot) return debug_server_send_error(id, "boot trace not initialized");
     uint32_t alo, ahi;
-    addr_filter(request, &alo, &ahi);
-    const size_t max_addrs = size_t(clamp(json_get_int(request, "max_addrs", 256), 1, 1024));
+    debug_member_addr_filter(request, &alo, &ahi);
+    const size_t max_addrs = size_t(debug_clamp(json_get_int(request, "max_addrs", 256), 1, 1024));
     std::vector<Summary> sums;
     try {
         sums.reserve(max_addrs);

@@ -249,10 +249,6 @@ namespace {
 DebugRaLoadWatch s_ra_load;
 DebugS3SmearWatch s_s3_smear;
 
-const char *const kRegNames[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2",
-                                   "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
-                                   "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};
-
 bool disarm_set(const char *request)
 {
     if (json_get_int(request, "disarm", 0) != 0) return true;
@@ -320,7 +316,7 @@ void handle_ra_load_watch(int id, const char *request)
     r.add(",\"watch\":\"0x%08X\",\"valid\":%d,\"load_pc\":\"0x%08X\",\"insn\":\"0x%08X\",\"before_ra\":\"0x%08X\","
           "\"src_addr\":\"0x%08X\",\"regs\":{",
           w.watch, w.valid, w.pc, w.insn, w.before_ra, w.src_addr);
-    for (int i = 0; i < 32; i++) r.add("%s\"%s\":\"0x%08X\"", i ? "," : "", kRegNames[i], w.gpr[i]);
+    for (int i = 0; i < 32; i++) r.add("%s\"%s\":\"0x%08X\"", i ? "," : "", g_debug_gpr_names[i], w.gpr[i]);
     r.add("}");
     r.send();
 }

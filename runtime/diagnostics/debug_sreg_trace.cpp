@@ -34,15 +34,6 @@ bool is_yield(uint32_t func)
     return false;
 }
 
-int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-uint64_t text_u64(const char *request, const char *key, uint64_t fallback)
-{
-    uint64_t v = fallback;
-    debug_member_u64(request, key, &v);
-    return v;
-}
-
 }  // namespace
 
 extern "C" {
@@ -69,13 +60,13 @@ void debug_sreg_record(const DebugSregRecord *snapshot)
 void handle_sreg_trace_dump(int id, const char *request)
 {
     const uint64_t total = s_seq, avail = total < DEBUG_SREG_RING ? total : DEBUG_SREG_RING, oldest = total - avail;
-    const int count = clamp(json_get_int(request, "count", 256), 1, 4096);
+    const int count = debug_clamp(json_get_int(request, "count", 256), 1, 4096);
     const bool newest_first = json_get_int(request, "newest", 0) != 0;
     uint32_t tcb = 0, func_lo = 0, func_hi = 0xFFFFFFFFu;
     const bool by_tcb = debug_member_addr(request, "tcb", &tcb);
     debug_member_addr(request, "func_lo", &func_lo);
     debug_member_addr(request, "func_hi", &func_hi);
-    const uint64_t frame_lo = text_u64(request, "frame_lo", 0), frame_hi = text_u64(request, "frame_hi", 0xFFFFFFFFu);
+    const uint64_t frame_lo = debug_member_u64_or(request, "frame_lo", 0), frame_hi = debug_member_u64_or(request, "frame_hi", 0xFFFFFFFFu);
     uint64_t start = 0;
     const bool seq_given = debug_member_u64(request, "seq_lo", &start);
     if (seq_given) start = start < oldest ? oldest : start > total ? total : start;
@@ -118,10 +109,10 @@ void handle_sreg_trace_find(int id, const char *request)
     const uint64_t avail = total < DEBUG_SREG_RING ? total : DEBUG_SREG_RING, oldest = total - avail;
     uint32_t tcb = 0;
     const bool by_tcb = debug_member_addr(request, "tcb", &tcb);
-    const uint64_t frame_lo = text_u64(request, "frame_lo", 0), frame_hi = text_u64(request, "frame_hi", 0xFFFFFFFFu);
+    const uint64_t frame_lo = debug_member_u64_or(request, "frame_lo", 0), frame_hi = debug_member_u64_or(request, "frame_hi", 0xFFFFFFFFu);
     const bool zero = json_get_int(request, "zero", 1) != 0, yield_only = json_get_int(request, "yield_only", 1) != 0;
     const bool newest_first = json_get_int(request, "newest", 0) != 0;
-    const int window = clamp(json_get_int(request, "window", 24), 0, 80);
+    const int window = debug_clamp(json_get_int(request, "window", 24), 0, 80);
     bool found = false;
     uint64_t m = 0;
     for (uint64_t i = 0; i < avail && !found; i++) {
