@@ -19,6 +19,7 @@
 #include "core/diag_sink.h"
 #include "core/dirty_ram.h"
 #include "debug_client.h"
+#include "debug_server_fixture.h"
 #include "diagnostics/debug_cmd_families.h"
 #include "diagnostics/debug_freeze.h"
 #include "diagnostics/debug_mmio_trace.h"
@@ -46,43 +47,10 @@ struct Case {
 
 std::string err(const char *text) { return std::string("\"ok\":false,\"error\":\"") + text + "\"}"; }
 
-class DebugWatch : public ::testing::Test {
+class DebugWatch : public psxtest::DebugServerFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new psxtest::TempDir("dbgwatch");
-        const std::string rom = (s_dir->path() / "zero.rom").string();
-        std::ofstream(rom, std::ios::binary) << std::string(512 * 1024, '\0');
-        memory_init(rom.c_str());
-        psx_net_start();
-    }
-    static void TearDownTestSuite()
-    {
-        psx_net_stop();
-        delete s_dir;
-    }
     void SetUp() override { start(); }
     void TearDown() override { stop(); }
-    void start()
-    {
-        port_ = psxtest::free_loopback_port();
-        debug_server_set_limits(1000, 5000);
-        debug_server_init(port_);
-        polling_ = true;
-        poller_ = std::thread([this] {
-            while (polling_) {
-                debug_server_poll();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    void stop()
-    {
-        polling_ = false;
-        poller_.join();
-        debug_server_shutdown();
-    }
-    std::string ask(const std::string &request) { return psxtest::debug_ask(port_, request + "\n"); }
     void run(const std::vector<Case> &cases)
     {
         for (const Case &c : cases) {
@@ -94,13 +62,7 @@ protected:
                 EXPECT_EQ(reply.find(l), std::string::npos) << c.requests.back() << "\n" << reply;
         }
     }
-
-    uint16_t port_ = 0;
-    std::atomic<bool> polling_{false};
-    std::thread poller_;
-    static psxtest::TempDir *s_dir;
 };
-psxtest::TempDir *DebugWatch::s_dir = nullptr;
 
 std::vector<std::string> times(const std::string &r, int n) { return std::vector<std::string>(size_t(n), r); }
 
