@@ -5,9 +5,6 @@
 // saved-register search around a match.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -32,6 +29,7 @@
 #include "diagnostics/freeze_watchdog.h"
 #include "interp/interp_dispatch.h"
 #include "interp/interp_state.h"
+#include "platform/psx_safe_io.h"
 #include "platform/psx_sockets.h"
 #include "psx_memory.h"
 #include "support/switches.h"
@@ -178,14 +176,14 @@ template <typename Fill>
 std::string freeze_text(Fill fill)
 {
     psxtest::TempDir dir("dbgwatch_fd");
-    const std::string path = (dir.path() / "rings.json").string();
-    const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    const std::string path = (dir.path() / "rings.json").string(), tmp = path + ".tmp";
+    const int fd = psx_safe_create(tmp.c_str());
     if (fd < 0) return "<no file>";
     static char buf[1 << 16];
     fd_writer_open(&s_writer, fd, buf, sizeof buf);
     fill();
     fd_writer_flush(&s_writer);
-    close(fd);
+    if (!psx_safe_commit(fd, tmp.c_str(), path.c_str(), 0)) return "<not written>";
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
@@ -469,7 +467,11 @@ TEST_F(DebugWatch, InstructionFreezeAndFreezeCheck)
     // 20 entries: X ten times, Y six, Z four, mixed
     const uint32_t X = 0x80011000u, Y = 0x80012000u, Z = 0x80013000u;
     const uint32_t order[20] = {Y, X, Z, X, Y, X, X, Z, Y, X, X, Y, Z, X, Y, X, Z, X, Y, X};
-    for (uint32_t i = 0; i < 20; i++) g_debug_fn.entry[i] = DebugFnEntry{i, 0, order[i]};
+    for (uint32_t i = 0; i < 20; i++) {
+        g_debug_fn.entry[i] = DebugFnEntry{};
+        g_debug_fn.entry[i].seq = i;
+        g_debug_fn.entry[i].func = order[i];
+    }
     g_debug_fn.entry_seq = 20;
     run({
         {{R"({"cmd":"freeze_check"})"},
