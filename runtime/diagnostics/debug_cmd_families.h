@@ -256,6 +256,9 @@ DEBUG_HANDLER(probe_clear)
 DEBUG_HANDLER(callret_watch)
 DEBUG_HANDLER(ra_load_watch)
 DEBUG_HANDLER(s3_smear_watch)
+DEBUG_HANDLER(xprobe_watch)
+DEBUG_HANDLER(xprobe_arm)
+DEBUG_HANDLER(xprobe)
 #undef DEBUG_HANDLER
 }  // extern "C"
 

@@ -18,6 +18,7 @@
 #include "diagnostics/debug_server.h"
 #include "diagnostics/diag_neighbours.h"
 #include "diagnostics/report_neighbours.h"
+#include "interp/interp_diag.h"
 #include "interp/interp_dispatch.h"
 #include "interp/interp_exec.h"
 #include "interp/interp_state.h"
@@ -94,7 +95,7 @@ void handle_insn_freeze_status(int id, const char *)
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"freeze_addr\":\"0x%08X\",\"nth\":%u,\"count\":%u,\"frozen\":%d,"
                           "\"insn_log_seq\":%llu}",
                           id, g_interp.insn_freeze_addr, g_interp.insn_freeze_nth, g_interp.insn_freeze_count,
-                          g_insn_log_frozen, (unsigned long long)g_dirty_ram_insn_log_seq);
+                          g_insn_log_frozen, (unsigned long long)g_interp_insn_log_seq);
 }
 
 void handle_insn_freeze_target(int id, const char *request)

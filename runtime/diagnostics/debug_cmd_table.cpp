@@ -158,6 +158,9 @@ const DebugCommandRow g_debug_diag_commands[] = {
     {"callret_watch", handle_callret_watch},
     {"ra_load_watch", handle_ra_load_watch},
     {"s3_smear_watch", handle_s3_smear_watch},
+    {"xprobe_watch", handle_xprobe_watch},
+    {"xprobe_arm", handle_xprobe_arm},
+    {"xprobe", handle_xprobe},
     {nullptr, nullptr},
 };
 

@@ -1,8 +1,8 @@
 // Probes of the inspection server: the PC probe table with its samples, the
 // cycle watch's settings and hit ring, the probe trace ring, the window of
-// the interpreter's call/return ring and the two register watches, with
-// their commands and the start-up arming from PSX_PC_PROBE, PSX_QV_INTRO_PROBE,
-// PSX_CYC_WATCH and PSX_CYC_WATCH_N.
+// the interpreter's call/return ring and its cross-probe, and the two
+// register watches, with their commands and the start-up arming from
+// PSX_PC_PROBE, PSX_QV_INTRO_PROBE, PSX_CYC_WATCH and PSX_CYC_WATCH_N.
 #include "diagnostics/debug_probes.h"
 
 #include <stdio.h>
@@ -15,6 +15,7 @@
 #include "diagnostics/debug_request.h"
 #include "diagnostics/debug_server.h"
 #include "interp/interp_calls.h"
+#include "interp/interp_diag.h"
 #include "interp/interp_state.h"
 
 DebugPcProbe g_debug_pc_probe;
@@ -337,6 +338,49 @@ void handle_s3_smear_watch(int id, const char *request)
                           "\"s3_new\":\"0x%08X\",\"call_target\":\"0x%08X\",\"frame\":%u}",
                           id, w.lo < w.hi ? "true" : "false", w.lo, w.hi, w.excl, w.valid, w.pc, w.insn, w.s3_old,
                           w.s3_new, w.target, w.frame);
+}
+
+}  // extern "C"
+
+extern "C" {
+
+void handle_xprobe_watch(int id, const char *request)
+{
+    char targets[512] = "";
+    if (debug_member_text(request, "targets", targets, sizeof targets)) interp_xprobe_watch_set(targets);
+    const int n = interp_xprobe_watch_count();
+    DebugReply r;
+    if (!r.begin(id, 1024)) return;
+    r.add(",\"count\":%d,\"watching\":[", n);
+    for (int i = 0; i < n && i < 18; i++) {
+        uint32_t t = 0;
+        interp_xprobe_watch_get(i, &t);
+        r.add("%s\"0x%08X\"", i ? "," : "", t);
+    }
+    r.add("]");
+    if (n == 0)
+        r.add(",\"note\":\"no targets watched - the xprobe watched dump will be empty regardless of what the game "
+              "calls; pass targets=0x... to watch\"");
+    r.send();
+}
+
+void handle_xprobe_arm(int id, const char *request)
+{
+    const int frame_trip = json_get_int(request, "frame_trip", 0), stk_kb = json_get_int(request, "stk_kb", 0),
+              warmup = json_get_int(request, "warmup", 0);
+    interp_xprobe_arm(frame_trip, stk_kb, warmup);
+    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"frame_trip\":%d,\"stk_kb\":%d,\"warmup\":%d}", id, frame_trip,
+                          stk_kb, warmup);
+}
+
+void handle_xprobe(int id, const char *)
+{
+    static char buf[56000];
+    if (interp_xprobe_json(buf, sizeof buf) == 0) snprintf(buf, sizeof buf, "{}");
+    DebugReply r;
+    if (!r.begin(id, sizeof buf + 64)) return;
+    r.add(",\"xprobe\":%s", buf);
+    r.send();
 }
 
 }  // extern "C"

@@ -393,6 +393,12 @@ TEST_F(DebugWatch, ProbePresetsAndLists)
         {{R"({"cmd":"ra_load_watch","value":"80012345"})"},
          {"\"watch\":\"0x80012345\",\"valid\":0,", "\"zero\":\"0x00000000\"", "\"ra\":\"0x00000000\"}}"}},
         {{R"({"cmd":"s3_smear_watch","lo":"10","hi":"20"})"}, {"\"armed\":true,\"lo\":\"0x00000010\",\"hi\":\"0x00000020\""}},
+        {{R"({"cmd":"xprobe_watch","targets":"0x80010000;0x80020000"})"},
+         {"\"count\":2,\"watching\":[\"0x00010000\",\"0x00020000\"]}"}},
+        {{R"({"cmd":"xprobe_watch"})"}, {"\"count\":2,"}, {"\"note\""}},
+        {{R"({"cmd":"xprobe_watch","targets":""})"}, {"\"count\":0,\"watching\":[],\"note\":\"no targets watched"}},
+        {{R"({"cmd":"xprobe_arm","frame_trip":3})"}, {"\"frame_trip\":3,\"stk_kb\":0,\"warmup\":0}"}},
+        {{R"({"cmd":"xprobe"})"}, {"\"xprobe\":{", "\"frame_trip\": 3,"}},
     });
     stop();
     psxtest::set_switch("PSX_QV_INTRO_PROBE", "2");
