@@ -15,6 +15,7 @@
 
 #include "core/diag_sink.h"
 #include "core/dirty_ram.h"
+#include "core/dma.h"
 #include "debug_client.h"
 #include "debug_server_fixture.h"
 #include "diagnostics/debug_cmd_families.h"
@@ -334,6 +335,35 @@ TEST_F(DebugWatch, SavedRegisterSearchAroundAMatch)
          {"\"entries\":[{\"seq\":0,", "{\"seq\":2,", "\"emitted\":2}"}},
         {{R"({"cmd":"sreg_trace_dump","count":5,"frame_lo":"1098"})"}, {"[{\"seq\":98,", "\"emitted\":2}"}},
     });
+}
+
+TEST_F(DebugWatch, DmaStoresCarryTheirChannelAndStartingStore)
+{
+    // the ordering-table clear (channel 6) writes four words downwards
+    // from 0x100010; the store that started it was at 0x80012344
+    PsxDiagHooks row = *psx_diag_hooks_neutral();
+    row.debug_server_trace_write_check = debug_server_trace_write_check;
+    psx_diag_hooks_set(&row);
+    dma_init();
+    ask(R"({"cmd":"wtrace_range","lo":"100000","hi":"100020"})");
+    ask(R"({"cmd":"wtrace_reset"})");
+    dma_write(0x1F8010F0u, dma_read(0x1F8010F0u) | 0x08000000u);
+    dma_write(0x1F8010E0u, 0x80100010u);
+    dma_write(0x1F8010E4u, 4);
+    g_debug_last_store_pc = 0x80012344u;
+    dma_write(0x1F8010E8u, 0x11000002u);
+    g_debug_last_store_pc = 0;
+    const std::string dump = ask(R"({"cmd":"wtrace_dump"})");
+    EXPECT_NE(dump.find("\"total\":4,"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("{\"seq\":0,\"addr\":\"0x00100010\",\"old\":\"0x00000000\",\"new\":\"0x0010000C\""),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("\"pc\":\"0x80012344\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"w\":4,\"dma_ch\":6}"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"addr\":\"0x00100004\",\"old\":\"0x00000000\",\"new\":\"0x00FFFFFF\""), std::string::npos)
+        << dump;
+    dma_init();
+    psx_diag_hooks_reset();
 }
 
 TEST_F(DebugWatch, WatchedWordRingKeepsTheNewest32)
