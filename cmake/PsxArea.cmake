@@ -306,32 +306,19 @@ set(PSX_UNITS_WAITING
   # output frame; none does yet
   host/filters/frame_blend.cpp
   host/filters/flash_guard.cpp
-  # the launcher's run loop draws emoji in user text as glyphs of the
-  # colour emoji back end and the flag sheet
-  launcher/deduzo_emoji.cpp
-  launcher/deduzo_emoji_scan.cpp
-  launcher/deduzo_emoji_sprites.cpp
-  # the run loop lists the gamepads every frame; the netplay pages check
-  # and edit UDP ports
+  # the run loop lists the gamepads every frame
   launcher/launcher_gamepads.cpp
-  launcher/launcher_udp_port.cpp
-  platform/psx_sockets_udp_posix.cpp
   # the launcher's shared code of the other console profiles (ROM patches,
-  # the password store and the other profiles' stores): only a profile other
-  # than the PlayStation one calls it, and this program runs that one alone
+  # the password store): only a profile other than the PlayStation one
+  # calls it, and this program runs that one alone
   launcher/ips_patch.cpp
   launcher/password_store.cpp
-  launcher/n64_binds.cpp
-  launcher/launcher_key_names.cpp
-  launcher/generic_keybinds.cpp
-  launcher/gb_binds.cpp
-  launcher/genesis_binds.cpp
-  launcher/nes_binds.cpp
-  launcher/snes_pad_map.cpp
   launcher/sram_backup.cpp
   launcher/rom_patch_cache.cpp
   launcher/msu1_copy.cpp
   launcher/launcher_model_media.cpp
+  # the saves page places the quick-mods card beside the memory cards
+  launcher/launcher_quick_mods.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

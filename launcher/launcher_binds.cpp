@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/keybinds_launcher.h"
+#include "launcher/launcher_binds_other.h"
 #include "launcher/launcher_ini_kv.h"
 #include "launcher/launcher_psx_pads.h"
 #include "launcher/launcher_read_file.h"
@@ -95,6 +96,8 @@ const char* launcher_binds_keybinds_path(void)
     return s_binds.keybinds_path.empty() ? "keybinds.ini" : s_binds.keybinds_path.c_str();
 }
 
+const char* launcher_binds_keybinds_path_given(void) { return s_binds.keybinds_path.c_str(); }
+
 const char* launcher_binds_config_path(void)
 {
     return s_binds.config_path.empty() ? "config.ini" : s_binds.config_path.c_str();
@@ -120,7 +123,8 @@ void launcher_binds_key_display_name(int32_t code, char* out, size_t size)
 
 void launcher_binds_reload_player(LauncherModel* m, int index)
 {
-    if (!launcher_binds_is_psx(m) || index < 0 || index > 7) return;
+    if (!m || index < 0 || index > 7) return;
+    if (!launcher_binds_is_psx(m)) return launcher_binds_other_reload_player(m, index);
     const char* kb = launcher_binds_keybinds_path();
     for (int row = 0; row < 24; ++row) {
         // the keyboard store keeps five players
@@ -142,6 +146,8 @@ int launcher_binds_load(LauncherModel* m, const char* config_path, const char* k
         rui_psx_binds_init(launcher_binds_keybinds_path());
         rui_psx_pad_binds_init(launcher_binds_psx_pad_path());
         launcher_binds_hydrate_psx_pad_names(m);
+    } else {
+        launcher_binds_other_load(m);
     }
     launcher_binds_refresh(m);
     for (int r = 0; r < 18; ++r) copy_cut(m->hotkey_labels[r], 32, kHotkeyDefaults[r]);
@@ -156,6 +162,7 @@ void launcher_binds_refresh(LauncherModel* m)
 
 void launcher_binds_set_button_slot(LauncherModel* m, int player, int button, int slot, int32_t code)
 {
+    if (m && !launcher_binds_is_psx(m)) return launcher_binds_other_set_button_slot(m, player, button, slot, code);
     if (!launcher_binds_is_psx(m) || player < 1 || player > 8 || button < 0 || button > 23) return;
     const int p = player - 1;
     const char* kb = launcher_binds_keybinds_path();
@@ -181,6 +188,7 @@ void launcher_binds_save_psx_keyboard(LauncherModel* m, int player)
 
 void launcher_binds_reset_player(LauncherModel* m, int player)
 {
+    if (m && !launcher_binds_is_psx(m)) return launcher_binds_other_reset_player(m, player);
     if (!launcher_binds_is_psx(m) || player < 1 || player > 8) return;
     const int p = player - 1;
     if (m->settings.pad_guid[p][0])

@@ -3,8 +3,8 @@
 // controller page and the capture loop ask for to its binding file
 // (keybinds.ini through the keyboard store, input.ini through the pad
 // store), resets players and keeps the host hotkeys in config.ini's
-// [KeyMap]. Only the PlayStation profile ("psx") has stores here; other
-// profiles' calls do nothing. Players are 1..8. Launcher thread only.
+// [KeyMap]. The PlayStation profile ("psx") is served here; every other
+// profile goes to launcher_binds_other.h. Players are 1..8. Launcher thread only.
 #pragma once
 #include <stdint.h>
 
@@ -31,6 +31,8 @@ void launcher_binds_key_display_name(int32_t code, char* out, size_t size);
 // beside keybinds.ini.
 const char* launcher_binds_keybinds_path(void);
 const char* launcher_binds_config_path(void);
+// The keybinds path exactly as loaded ("" when none was given).
+const char* launcher_binds_keybinds_path_given(void);
 const char* launcher_binds_psx_pad_path(void);
 // Rebuilds one player's key, alternate key and pad rows (index 0..7).
 void launcher_binds_reload_player(LauncherModel* m, int index);

@@ -4,12 +4,16 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "backends/imgui_impl_opengl3.h"
 #include "config/psx_switches.h"
 #include "host/input/frame_input.h"
 #include "host/menu/imgui_input.h"
 #include "imgui.h"
 #include "imgui_internal.h"
+#include "launcher/deduzo_emoji_sprites.h"
+#include "launcher/launcher_emoji_glyphs.h"
 #include "launcher/deduzo_moderation.h"
 #include "launcher/launcher_artwork.h"
 #include "launcher/launcher_backend.h"
@@ -17,10 +21,13 @@
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_debug.h"
 #include "launcher/launcher_imgui_shim.h"
+#include "launcher/launcher_launch_commit.h"
+#include "launcher/launcher_mod_helpers.h"
 #include "launcher/launcher_psx_pads.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
+#include "launcher/netplay_chat.h"
 #include "platform/psx_sdl_display.h"
 #include "platform/psx_sdl_input.h"
 #include "platform/psx_sdl_video.h"
@@ -59,6 +66,7 @@ struct LauncherUiLoop {
     bool has_carry;
     uint32_t mouse_down_now;
     bool key_down_now[PSX_NUM_SCANCODES];
+    bool close_when_done; // a close asked for while the launch commit runs
 };
 
 namespace {
@@ -98,7 +106,12 @@ void build_fonts(Loop& L, float scale)
         snap.PixelSnapH = true;
         if (file_readable(sym)) io.Fonts->AddFontFromFileTTF(sym.c_str(), size, &snap, kSymbolRanges);
     }
+    // colour emoji in user text: one glyph of its own per rendered sprite,
+    // at the size the fonts are rasterised
+    emoji_display_set_pixels(int(size + 0.5f));
+    launcher_fonts_add_emoji_glyphs(io.Fonts, size);
     io.Fonts->Build();
+    launcher_fonts_copy_emoji_pixels(io.Fonts);
     io.FontGlobalScale = launcher_imgui::FontScale(density);
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -294,7 +307,7 @@ void launcher_ui_frame(LauncherUiLoop* L)
 {
     LauncherPlatform* platform = L->platform;
     launcher_platform_refresh_metrics(platform);
-    if (platform->ui_scale != L->built_scale) {
+    if (platform->ui_scale != L->built_scale || emoji_sprites_take_dirty()) {
         build_fonts(*L, platform->ui_scale);
         L->built_scale = platform->ui_scale;
         if (!L->swapped && !L->fonts_marked) {
@@ -303,7 +316,10 @@ void launcher_ui_frame(LauncherUiLoop* L)
         }
     }
     new_frame(*L);
-    draw_ui(L->model, *L->theme, float(platform->logical_w));
+    if (launcher_launch_commit_running())
+        launcher_launch_commit_draw(*L->theme, L->close_when_done);
+    else
+        draw_ui(L->model, *L->theme, float(platform->logical_w));
     ImGui::Render();
     present(*L);
 }
@@ -330,14 +346,22 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     int64_t frames = 0;
 
     for (;;) {
-        if (model->launch_action != 0 || platform->close_requested) break;
+        if (launcher_launch_commit_poll(model, platform, L->close_when_done)) break;
         if (limit > 0 && ++frames > limit) {
-            platform->close_requested = 1;
-            break;
+            if (!launcher_launch_commit_running()) {
+                platform->close_requested = 1;
+                break;
+            }
+            L->close_when_done = true;
         }
         pump(*L);
         launcher_ui_frame(L);
-        launcher_debug_step(platform, model);
+        launcher_launch_commit_after_frame(model, platform, L->close_when_done);
+        if (launcher_launch_commit_running()) {
+            if (launcher_debug_step_pending(platform)) L->close_when_done = true;
+        } else {
+            launcher_debug_step(platform, model);
+        }
         launcher_platform_present(platform);
         if (!L->swapped) {
             launcher_boot_timing_mark("rui:first_swap");
@@ -349,9 +373,11 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     launcher_boot_timing_mark("rui:input_closed");
     launcher_ui_end(L);
     launcher_boot_timing_mark("rui:backend_closed");
+    launcher_launch_commit_reset();
 
     // closing the window plays in resume mode and closes otherwise
     if (platform->close_requested && model->launch_action == 0) {
+        if (model->resume_mode) mod_commit_launch(model);
         model->launch_action = model->resume_mode ? 1 : 2;
         if (model->launch_action == 1) launcher_binds_prepare_psx_launch(model, nullptr, 0);
     } else if (model->launch_action == 1 || model->launch_action == 3) {

@@ -10,6 +10,7 @@
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_media.h"
 #include "launcher/launcher_memcards.h"
+#include "launcher/launcher_model_features.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_values.h"
 #include "launcher/media_sidecars.h"
@@ -555,6 +556,7 @@ void launcher_model_init_in(LauncherModel* model, const DeduzoLauncherCSettings*
     normalise_input(model);
     put(model->exe_dir, exe_dir);
     choose_media(model, game_info, media_path);
+    for (int port = 0; port < launcher_model_pak_ports(model); ++port) lm_inspect_tpak(model, port);
     inspect_memcards(model);
 
     model->view = 0;

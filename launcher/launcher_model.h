@@ -10,6 +10,7 @@
 
 #include "deduzo_launcher_c.h"
 #include "launcher/launcher_profiles.h"
+#include "launcher/netplay_page_state.h"
 
 struct LauncherHostAddress {
     char address[64];
@@ -195,6 +196,8 @@ struct LauncherModel {
     uint8_t quit_now;
     int32_t mods_selected_feature;
     uint8_t mods_show_packages;
+    int32_t mods_selected_package;
+    char mods_search[96]; // shared by the features and packages pages
     char mod_status[256];
     const LauncherSystemProfile* profile;
     uint8_t media_loaded;
@@ -268,6 +271,7 @@ struct LauncherModel {
     char relay_info_text[200];
     LauncherHostAddress host_addresses[8];
     int32_t host_address_count;
+    NpPageState np; // the netplay pages' own state
     char key_labels[8][24][32];
     char key_labels_alt[8][24][32];
     char pad_labels[8][24][32];

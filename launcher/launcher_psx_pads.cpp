@@ -4,8 +4,10 @@
 #include <string.h>
 
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_binds_other.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_memcards.h"
+#include "launcher/launcher_pad_facades.h"
 #include "launcher/launcher_values.h"
 
 using launcher_values::copy_cut;
@@ -77,43 +79,7 @@ void take_pad(LauncherModel* m, int p, const LauncherConnectedPad& pad)
 
 const RuiPadSpec kPsxPadSpec = {kKeys, kDefaults, 24, 4, 10, 9, kHeader, kProbes, 0};
 
-void rui_psx_pad_binds_init(const char* path) { rui_pad_binds_init(&kPsxPadSpec, path); }
-void rui_psx_pad_binds_label(const char* path, const char* guid, int row, char* out, size_t size)
-{
-    rui_pad_binds_label(&kPsxPadSpec, path, guid, row, out, size);
-}
-int rui_psx_pad_binds_set(const char* path, const char* guid, int row, int kind, int code, int direction)
-{
-    return rui_pad_binds_set(&kPsxPadSpec, path, guid, row, kind, code, direction);
-}
-int rui_psx_pad_binds_reset(const char* path, const char* guid) { return rui_pad_binds_reset(&kPsxPadSpec, path, guid); }
-int rui_psx_pad_binds_remember(const char* path, const char* guid, const char* name, int deadzone)
-{
-    return rui_pad_binds_remember(&kPsxPadSpec, path, guid, name, deadzone);
-}
-int rui_psx_pad_binds_save_profile(const char* path, const char* guid, const char* name, int custom, int deadzone)
-{
-    return rui_pad_binds_save_profile(&kPsxPadSpec, path, guid, name, custom, deadzone);
-}
-int rui_psx_pad_binds_rename(const char* path, const char* guid, const char* name)
-{
-    return rui_pad_binds_rename(&kPsxPadSpec, path, guid, name);
-}
-void rui_psx_pad_binds_delete(const char* path, const char* guid) { rui_pad_binds_delete(&kPsxPadSpec, path, guid); }
-int rui_psx_pad_binds_known_count(const char* path) { return rui_pad_binds_known_count(&kPsxPadSpec, path); }
-int rui_psx_pad_binds_known_at(const char* path, int index, char* guid, size_t guid_size, char* name, size_t name_size)
-{
-    return rui_pad_binds_known_at(&kPsxPadSpec, path, index, guid, guid_size, name, name_size);
-}
-void rui_psx_pad_binds_name(const char* path, const char* guid, char* out, size_t size)
-{
-    rui_pad_binds_name(&kPsxPadSpec, path, guid, out, size);
-}
-int rui_psx_pad_binds_name_is_custom(const char* path, const char* guid)
-{
-    return rui_pad_binds_name_is_custom(&kPsxPadSpec, path, guid);
-}
-int rui_psx_pad_binds_deadzone(const char* path, const char* guid) { return rui_pad_binds_deadzone(&kPsxPadSpec, path, guid); }
+RUI_PAD_FACADES(rui_psx_pad_binds, kPsxPadSpec, label)
 
 void launcher_binds_hydrate_psx_pad_names(LauncherModel* m)
 {
@@ -249,6 +215,7 @@ int launcher_binds_psx_name_is_custom(const char* guid)
 
 void launcher_binds_set_pad_button(LauncherModel* m, int player, int row, int kind, int code, int direction)
 {
+    if (m && !launcher_binds_is_psx(m)) return launcher_binds_other_set_pad_button(m, player, row, kind, code, direction);
     if (!launcher_binds_is_psx(m) || player < 1 || player > 8 || row < 0 || row > 23) return;
     const int p = player - 1;
     const char* guid = m->settings.pad_guid[p];

@@ -10,8 +10,13 @@
 #include "imgui_internal.h"
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
+#include "launcher/launcher_entry.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_memcards.h"
+#include "launcher/launcher_launch_commit.h"
+#include "launcher/launcher_mods_view.h"
+#include "launcher/netplay_helpers.h"
+#include "launcher/netplay_pages.h"
 #include "launcher/launcher_profiles.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_theme.h"
@@ -102,15 +107,7 @@ void play_pressed(LauncherModel* m)
     }
     // The chosen mods are committed for the medium before the game starts;
     // a failure is shown on the Mods page and the game does not start.
-    // (The commit runs here on the UI thread: the worker that runs it
-    // behind a "Preparing game" window is not built yet.)
-    const DeduzoLauncherCModProvider* mp = m->mod_provider;
-    if (mp && mp->commit && !mp->commit(mp->context, m->media_path)) {
-        const char* e = mp->error ? mp->error(mp->context) : nullptr;
-        snprintf(m->mod_status, sizeof m->mod_status, "%s", e && *e ? e : "The mod operation failed.");
-        launcher_model_set_view(m, 4);
-        return;
-    }
+    if (!launcher_launch_commit_play(m)) return;
     m->mod_status[0] = 0;
     m->launch_action = 1;
 }
@@ -167,10 +164,18 @@ void header(LauncherModel* m, const LauncherTheme& th)
     ImGui::SetCursorPosY(y0 + 6);
     if (m->view == 0 || m->view > 9) {
         const bool credits = m->credits_text && *m->credits_text;
-        // the Mods button comes with the Mods page
-        const int n = 1 + (m->assist_offered ? 1 : 0) + (credits ? 1 : 0);
+        const int n = 2 + (m->assist_offered ? 1 : 0) - (m->mod_provider ? 0 : 1) + (credits ? 1 : 0);
         ImGui::SetCursorPosX(right - (float(n - 1) * 6 + float(n) * bs.x));
         if (ImGui::Button("Settings", bs)) launcher_model_set_view(m, 1);
+        if (m->mod_provider) {
+            ImGui::SameLine(0, 6);
+            const bool can = launcher_model_can_open_mods(m) != 0;
+            if (!can) ImGui::BeginDisabled();
+            if (ImGui::Button(launcher_i18n_text("Mods"), bs)) launcher_model_set_view(m, 4);
+            if (!can) ImGui::EndDisabled();
+            if (!can && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                ImGui::SetTooltip("Please select a valid game disc first.");
+        }
         if (m->assist_offered) {
             ImGui::SameLine(0, 6);
             if (ImGui::Button("Assist Tools", bs)) launcher_model_set_view(m, 5);
@@ -221,6 +226,14 @@ void body(LauncherModel* m, const LauncherTheme& th, float layout_width)
         ImGui::PushStyleColor(ImGuiCol_Text, iv(th.text));
         ImGui::TextWrapped("%s", t);
         ImGui::PopStyleColor();
+    } else if (m->view == 4) {
+        draw_mods_view(m, th);
+    } else if (m->view == 8) {
+        draw_netplay_mode_page(m, th);
+    } else if (m->view == 3) {
+        draw_netplay(m, th);
+    } else if (m->view == 7) {
+        draw_lobby(m, th);
     } else if (m->view == 1) {
         for (const LauncherPanel* p = kPanelRegistry; p->id; ++p)
             if (p->page == 1) draw_panel(find_composed(m, p->id), m, th);
@@ -360,7 +373,8 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th)
         ImGui::SetCursorPos(ImVec2(x0, y1 + 6));
         if (ImGui::Button("Restore Defaults", ImVec2(150, 34))) launcher_model_request_restore_defaults(m);
     }
-    if (m->view == 7 || m->view == 3) return; // the lobby and netplay footers belong to those pages
+    if (m->view == 7) return draw_lobby_footer(m, th, ImVec2(p0.x, p0.y + 23.75f), W);
+    if (m->view == 3) return; // the lobby list has no footer of its own
 
     // East, Start or Backspace brings the focus to the footer's buttons
     const ImGuiIO& io = ImGui::GetIO();
@@ -408,5 +422,10 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, float layout_width)
     body(m, th, layout_width);
     draw_footer(m, th);
     ImGui::End();
+    // the netplay modals, which show only with a netplay service
+    draw_netplay_player_modal(m, th);
+    draw_netplay_host_modal(m, th);
+    draw_netplay_automatch_modal(m, th);
+    draw_netplay_report_modal(m, th);
     launcher_frame_clear_pad_presses();
 }

@@ -10,6 +10,7 @@
 
 #include "config/host_paths.h"
 #include "diagnostics/launch_timing.h"
+#include "mods/mod_netplay.h"
 #include "mods/mod_options.h"
 #include "psx_mod_options.h"
 #include "mods/mod_texture_services.h"
@@ -477,17 +478,16 @@ int commit(void*, const char* media)
     return 1;
 }
 
-// Netplay content negotiation is not part of this build: a netplay game
-// starts without mods, on an empty plan.
-int commit_netplay(void*, const char*)
+// The same content choice as a netplay start-up, but a vanilla session
+// when negotiation is off.
+int commit_netplay(void*, const char* media)
 {
     HostLaunchTimingScope scope(HOST_LAUNCH_PROVIDER_NETPLAY_COMMIT);
-    reset_live_option_overrides();
-    ModRuntimePlan empty;
-    empty.valid = true;
-    std::string ignored;
-    if (rt().initialised)
-        install_plan(rt(), std::move(empty), false, false, &ignored);
+    std::string error;
+    if (!mod_runtime_commit_launcher_netplay(media ? path_from_utf8(media) : fs::path(), &error)) {
+        rt().last_error = error;
+        return 0;
+    }
     rt().last_error.clear();
     scope.mark_ok();
     return 1;

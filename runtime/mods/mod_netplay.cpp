@@ -7,11 +7,11 @@
 #include <optional>
 #include <set>
 
-#include "core/func_override.h"
 #include "diagnostics/diag_neighbours.h"
 #include "mods/mod_disc_layout.h"
 #include "mods/mod_disc_patch.h"
 #include "mods/mod_disc_row.h"
+#include "mods/mod_hook_tables.h"
 #include "mods/mod_options.h"
 #include "mods/mod_image_digest.h"
 #include "mods/mod_plugin_context.h"
@@ -26,6 +26,8 @@ namespace {
 struct NetplayState {
     bool negotiation = false;
     std::optional<ModPackageManager> offline_manager;
+    // from a session's commit to its end
+    bool session = false;
     PsxLobbyMatchCaps (*caps_source)(void) = nullptr;
 };
 
@@ -240,18 +242,22 @@ bool adopt_offer(ModPackageManager& m, const ModLobbyMatch& match, std::string* 
 void mod_netplay_on_initialize()
 {
     np().offline_manager.reset();
+    np().session = false;
     mod_netplay_profile_clear_session();
 }
 
 void mod_runtime_set_netplay_content_negotiation(bool enabled) { np().negotiation = enabled; }
 bool mod_runtime_netplay_content_negotiation() { return np().negotiation; }
 bool mod_runtime_netplay_selection_saved() { return np().offline_manager.has_value(); }
+bool mod_runtime_netplay_session_active() { return np().session; }
 
 void mod_runtime_set_lobby_caps_source(PsxLobbyMatchCaps (*source)(void)) { np().caps_source = source; }
 PsxLobbyMatchCaps mod_runtime_lobby_caps() { return np().caps_source ? np().caps_source() : psx_lobby_match_caps(); }
 
-bool mod_runtime_commit_netplay_session(const std::filesystem::path& image, int32_t local_width,
-                                        int32_t local_height, std::string* error)
+namespace {
+
+bool commit_session_content(const std::filesystem::path& image, int32_t local_width, int32_t local_height,
+                            std::string* error)
 {
     if (psx_mod_netplay_profile()) {
         ModLobbyMatch match;
@@ -279,6 +285,29 @@ bool mod_runtime_commit_netplay_session(const std::filesystem::path& image, int3
     return mod_runtime_commit_for_direct_netplay(image, error);
 }
 
+} // namespace
+
+bool mod_runtime_commit_netplay_session(const std::filesystem::path& image, int32_t local_width,
+                                        int32_t local_height, std::string* error)
+{
+    const bool ok = commit_session_content(image, local_width, local_height, error);
+    np().session = np().session || ok;
+    return ok;
+}
+
+bool mod_runtime_commit_launcher_netplay(const std::filesystem::path& image, std::string* error)
+{
+    bool ok = true;
+    if (psx_mod_netplay_profile())
+        ok = mod_runtime_commit_netplay(image, error);
+    else if (!np().negotiation)
+        mod_runtime_clear_for_netplay(error); // a session without mods, whatever it reports
+    else
+        ok = mod_runtime_commit_for_netplay(image, error);
+    np().session = np().session || ok;
+    return ok;
+}
+
 bool mod_runtime_clear_for_netplay(std::string* error)
 {
     mod_reset_plugin_sessions();
@@ -286,6 +315,7 @@ bool mod_runtime_clear_for_netplay(std::string* error)
     psx_mod_netplay_set_options_identity("");
     RuntimeMods& rt = mod_runtime_state();
     if (rt.initialised) {
+        clear_function_entry_hooks();
         mod_disc_layout_reset();
         rt.plan = ModRuntimePlan();
         rt.plan.valid = true;
@@ -299,7 +329,8 @@ bool mod_runtime_clear_for_netplay(std::string* error)
         rt.applied = false;
         mod_plugin_context().netplay_own_view = false;
         rt.last_error.clear();
-        func_override_reset_package_armed();
+        // the package's armed overrides and every override record's mark
+        disarm_function_overrides();
         set_error(error, "");
         std::printf("kelvanite: mods cleared for netplay (vanilla session)\n");
     } else {
@@ -382,6 +413,7 @@ bool mod_runtime_commit_for_netplay(const std::filesystem::path& image, std::str
 
 void mod_runtime_end_netplay()
 {
+    np().session = false;
     if (psx_mod_netplay_is_active())
         mod_runtime_clear_for_netplay();
     if (!np().offline_manager)

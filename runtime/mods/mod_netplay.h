@@ -41,6 +41,14 @@ bool mod_runtime_netplay_selection_saved();
 bool mod_runtime_commit_netplay_session(const std::filesystem::path& image, int32_t local_width,
                                         int32_t local_height, std::string* error);
 
+// The launcher's netplay commit: the profile commit, else a vanilla session
+// with negotiation off, else the lobby (or direct) commit.
+bool mod_runtime_commit_launcher_netplay(const std::filesystem::path& image, std::string* error);
+// True from a netplay session's successful commit (start-up's or the
+// launcher's) until mod_runtime_end_netplay or initialisation: live option
+// changes then keep to host-only features.
+bool mod_runtime_netplay_session_active();
+
 // The title profile's commit, and the settings fingerprint of a host offer.
 bool mod_runtime_commit_netplay(const std::filesystem::path& image, std::string* error);
 bool mod_runtime_netplay_settings_fingerprint(const PsxLobbyMatchCaps& caps, std::string& fingerprint,

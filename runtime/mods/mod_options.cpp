@@ -10,6 +10,7 @@
 
 #include "config/host_paths.h"
 #include "mods/mod_plugin_registry.h"
+#include "mods/mod_netplay.h"
 #include "mods/mod_texture_services.h"
 #include "textures/hd_texture_install.h"
 #include "psx_mod_options.h"
@@ -306,7 +307,8 @@ int psx_mod_set_option_live(const char* package, const char* feature, const char
 {
     if (!package || !feature || !option || !value)
         return 0;
-    if (psx_netplay_active() && !psx_mod_option_live_host_only(package, feature))
+    if ((psx_netplay_active() || mod_runtime_netplay_session_active()) &&
+        !mod_runtime_feature_host_only(package, feature))
         return -1;
     RuntimeMods& rt = mod_runtime_state();
     if (!plan_usable(rt) || !has_plugin_entry(rt, package, feature) || !psx_mod_option_live_capable(package, feature))

@@ -10,17 +10,12 @@
 #include "config/psx_switches.h"
 #include "mods/mod_disc_files.h"
 #include "mods/mod_runtime.h"
+#include "mods/mod_services.h"
 
 namespace KelvaniteV4 {
 namespace {
 
-void (*g_counter_hook)(const char*, uint32_t) = nullptr;
-
-void count(const char* name)
-{
-    if (g_counter_hook)
-        g_counter_hook(name, 1);
-}
+void count(const char* name) { psx_mod_counter_add(name, 1); }
 
 bool valid_spec(const PSXResidentSpec* spec)
 {
@@ -98,8 +93,6 @@ bool extents_match(const PSXResidentSpec& spec, const PSXResidentPack& pack)
 }
 
 } // namespace
-
-void mod_resident_set_counter_hook(void (*hook)(const char*, uint32_t)) { g_counter_hook = hook; }
 
 std::vector<ResidentPackRec>& resident_records()
 {

@@ -26,8 +26,4 @@ ResidentDigest resident_cache_key(const std::string& plan_fingerprint, const PSX
 bool resident_pack_path(const PSXResidentSpec& spec, const ResidentDigest& key, std::filesystem::path& out,
                         std::string& error);
 
-// Where the named counters go ("resident.prepared" and the others), one at
-// a time; null: nowhere.
-void mod_resident_set_counter_hook(void (*hook)(const char* name, uint32_t amount));
-
 } // namespace KelvaniteV4

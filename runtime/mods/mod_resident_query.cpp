@@ -8,8 +8,8 @@
 
 #include "core/diag_sink.h"
 #include "mods/mod_resident_cache.h"
+#include "mods/mod_services.h"
 #include "psx_guest_clock.h"
-#include "psx_memory.h"
 #include "core/psx_sha256.h"
 
 using namespace KelvaniteV4;
@@ -27,15 +27,6 @@ struct EventRec {
 
 EventRec g_events[kEventCapacity];
 uint64_t g_event_total = 0;
-
-// The side-effect-free byte read mod code is offered (the peeked word's byte).
-uint8_t guest_byte(uint32_t address)
-{
-    uint32_t word = 0;
-    if (!psx_peek_word(address & ~3u, &word))
-        return 0;
-    return uint8_t(word >> (8 * (address & 3)));
-}
 
 void json_string(std::string& out, const std::string& text)
 {
@@ -150,7 +141,7 @@ int psx_resident_guest_ranges_match(const PSXResidentGuestRange* ranges, uint32_
             return 0;
         uint32_t n = 0;
         for (uint32_t a = ranges[i].begin; a != ranges[i].end; ++a) {
-            chunk[n++] = guest_byte(a);
+            chunk[n++] = psx_mod_read_byte(a);
             if (n == sizeof chunk) {
                 psx_sha256_update(&ctx, chunk, n);
                 n = 0;

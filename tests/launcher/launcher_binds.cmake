@@ -6,3 +6,6 @@ psx_add_gtest(test_launcher_binds SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/launcher_c
               ${CMAKE_CURRENT_SOURCE_DIR}/launcher_pad_store_test.cpp
               ${CMAKE_CURRENT_SOURCE_DIR}/launcher_psx_pads_test.cpp
               ${CMAKE_CURRENT_SOURCE_DIR}/launcher_binds_test.cpp LIBS psx_runtime)
+# The glue under the other consoles' profiles and their media features.
+psx_add_gtest(test_launcher_binds_other SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/launcher_binds_other_test.cpp
+              ${CMAKE_CURRENT_SOURCE_DIR}/launcher_model_features_test.cpp LIBS psx_runtime)

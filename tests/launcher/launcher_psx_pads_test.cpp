@@ -160,9 +160,13 @@ TEST_F(PsxPads, BindingOnePadInputShowsAndListsThePad)
     launcher_binds_reset_player(m.get(), 2);
     EXPECT_STREQ(m->pad_labels[1][4], "y");
 
+    // another profile's capture goes to its own store, not to input.ini
     m->profile = &kSystemProfileSnes;
     launcher_binds_set_pad_button(m.get(), 2, 4, 1, 0, 0);
-    EXPECT_STREQ(m->pad_labels[1][4], "y");
+    EXPECT_STREQ(m->pad_labels[1][4], "A");
+    char label[32];
+    rui_psx_pad_binds_label(pad_file(), "stickguid000", 4, label, sizeof label);
+    EXPECT_STREQ(label, "y");
 }
 
 } // namespace

@@ -62,4 +62,4 @@ inline std::unique_ptr<LauncherModel> disc_model()
     return m;
 }
 
-}  // namespace lntest
+} // namespace lntest

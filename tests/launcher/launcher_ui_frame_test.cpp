@@ -217,3 +217,33 @@ TEST_F(Frame, PlayCommitsTheModsFirstAndAFailureStaysOnTheModsPage)
 }
 
 } // namespace
+
+namespace {
+
+// The header's Mods button sits right of Settings; it opens the Mods view
+// only once a verified disc is loaded.
+TEST_F(Frame, ModsButtonOpensTheModsViewWithAVerifiedDisc)
+{
+    for (const bool verified : {false, true}) {
+        lntest::UiModel m;
+        if (verified) give_verified_disc(m.get());
+        DeduzoLauncherCModProvider p = {};
+        m->mod_provider = &p;
+        const bool credits = m->credits_text && *m->credits_text;
+        const int n = 2 + (m->assist_offered ? 1 : 0) + (credits ? 1 : 0);
+        const float W = 900, right = W - th.window_padding;
+        const float x = right - (float(n - 1) * 6 + float(n) * 110) + 110 + 6 + 55;
+        const float y = th.window_padding + 6 + 17;
+        frames(m.get(), W);
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(x, y);
+        frames(m.get(), W, 1);
+        io.MouseDown[0] = true;
+        frames(m.get(), W, 1);
+        io.MouseDown[0] = false;
+        frames(m.get(), W, 1);
+        EXPECT_EQ(m->view, verified ? 4 : 0) << verified;
+    }
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "mods/mod_activation.h"
 #include "mods/mod_hook_tables.h"
 #include "mods/mod_immediate.h"
+#include "mods/mod_netplay.h"
 #include "mods/mod_plugin_context.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_runtime_state.h"
@@ -119,6 +120,34 @@ TEST_F(ActivationFixture, OverridesArmForPlanPluginsOnly)
     EXPECT_FALSE(mod_runtime_state().plan.valid);
     EXPECT_EQ(func_override_count(), 0) << "package overrides removed again";
     EXPECT_TRUE(g_order.empty()) << "no activation callback ran";
+}
+
+// The hook tables point into the plan the reset replaces: it empties them
+// and disarms every override with it.
+TEST_F(ActivationFixture, ClearingForNetplayEmptiesTheTablesAndDisarmsOverrides)
+{
+    psx_mod_register_activation_plugin("alpha", [] {
+        g_order.push_back(std::string("act:") + current_id());
+        psx_mod_register_function_entry_plugin("alpha", 0x80010000u,
+                                               [](CPUState*, uint32_t) { g_order.push_back("ea"); });
+    });
+    ASSERT_EQ(psx_mod_register_function_override("alpha:y", 0x80020010u, handled, nullptr, 0, 0), 1);
+    mod_runtime_activate_plugins();
+    ASSERT_EQ(mod_runtime_activation_error(), nullptr);
+    ASSERT_GT(g_psx_mod_function_entry_hooks, 0);
+    ASSERT_TRUE(function_override_plugins()[0].armed);
+    ASSERT_EQ(func_override_count(), 1);
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(mod_runtime_clear_for_netplay());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kelvanite: mods cleared for netplay (vanilla session)\n");
+    EXPECT_EQ(g_psx_mod_function_entry_hooks, 0);
+    EXPECT_FALSE(function_override_plugins()[0].armed);
+    EXPECT_EQ(func_override_count(), 0);
+    EXPECT_TRUE(mod_runtime_state().plan.plugins.empty());
+    CPUState cpu{};
+    EXPECT_EQ(mod_dispatch_function_entry(&cpu, 0x80010000u), 0) << "no hook of the old plan runs";
+    EXPECT_EQ(g_order, (std::vector<std::string>{"act:alpha"}));
 }
 
 TEST_F(ActivationFixture, OwnViewSessionsCannotArmOverrides)

@@ -17,6 +17,9 @@
 #include "mods/mod_resolution.h"
 #include "mods/mod_runtime_state.h"
 #include "mods/psx_netplay_profile.h"
+#include "psx_mod_options.h"
+#include "deduzo_launcher_c.h"
+#include "mods/mod_launcher_provider.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +28,13 @@ using namespace KelvaniteV4;
 namespace {
 
 void activate() {}
+
+int g_changes;
+int accept_change(const char*, const char*)
+{
+    ++g_changes;
+    return 1;
+}
 
 std::string plugin(const std::string& feature, const std::string& id, const std::string& role = "")
 {
@@ -297,6 +307,89 @@ TEST_F(Netplay, LobbyCommitRefusalsRestoreTheSelection)
         EXPECT_FALSE(rt().manager.feature_enabled("shared.pkg", "main")) << c.what;
         EXPECT_FALSE(mod_runtime_netplay_selection_saved()) << c.what;
     }
+}
+
+// A netplay start-up's commit makes the session live for the mod runtime
+// until its end: a live option change is then refused (-1, nothing run or
+// stored) unless its feature is host-only.
+TEST_F(Netplay, LiveOptionChangesDuringANetplaySessionKeepToHostOnlyFeatures)
+{
+    modtree::put(root, "installed", "opt.pkg", "1.0.0",
+                 modtree::manifest("opt.pkg", "1.0.0",
+                                   modtree::feature("look", "default_enabled = true\n") +
+                                       modtree::int_option("look", "level", 1) +
+                                       modtree::feature("host", "default_enabled = true\n") +
+                                       modtree::int_option("host", "level", 1) + plugin("look", "t.look", "local_view") +
+                                       plugin("host", "t.host", "host_only")));
+    for (const char* id : {"t.look", "t.host"}) {
+        psx_mod_register_activation_plugin(id, activate);
+        psx_mod_register_option_changed_plugin(id, accept_change);
+    }
+    std::string error;
+    ASSERT_TRUE(mod_runtime_initialize(root, "GAME-00001", 0x80010000u, exe, &error)) << error;
+    ASSERT_TRUE(mod_runtime_feature_host_only("opt.pkg", "host"));
+    EXPECT_FALSE(mod_runtime_netplay_session_active());
+
+    testing::internal::CaptureStdout();
+    mod_runtime_set_netplay_content_negotiation(false);
+    ASSERT_TRUE(mod_runtime_commit_netplay_session(image, 0, 0, &error)) << error;
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(out.find("keeps opt.pkg/look"), std::string::npos) << out;
+    ASSERT_TRUE(mod_runtime_netplay_session_active());
+
+    g_changes = 0;
+    char value[16] = {};
+    EXPECT_EQ(psx_mod_set_option_live("opt.pkg", "look", "level", "5"), -1);
+    EXPECT_EQ(g_changes, 0) << "no callback runs";
+    ASSERT_EQ(psx_mod_option_value("opt.pkg", "look", "level", value, sizeof value), 1);
+    EXPECT_STREQ(value, "1") << "nothing stored";
+    EXPECT_EQ(psx_mod_set_option_live("opt.pkg", "host", "level", "5"), 1) << "host-only features stay live";
+    EXPECT_EQ(g_changes, 1);
+
+    // the session's end lifts the refusal
+    mod_runtime_end_netplay();
+    EXPECT_FALSE(mod_runtime_netplay_session_active());
+    EXPECT_EQ(psx_mod_set_option_live("opt.pkg", "look", "level", "5"), 1);
+    EXPECT_EQ(g_changes, 2);
+}
+
+// The launcher's netplay slot: a vanilla session with negotiation off, the
+// direct commit with it on (no lobby match), and a refusal's text in the
+// table's error slot.
+TEST_F(Netplay, LauncherNetplayCommitMakesTheSessionsChoice)
+{
+    const DeduzoLauncherCModProvider* p = mod_runtime_launcher_provider();
+    ASSERT_NE(p, nullptr);
+    std::string error;
+    ASSERT_TRUE(rt().manager.set_feature_enabled("shared.pkg", "main", true, &error));
+
+    testing::internal::CaptureStdout();
+    mod_runtime_set_netplay_content_negotiation(false);
+    EXPECT_EQ(p->commit_netplay(p->context, image.string().c_str()), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("kelvanite: mods cleared for netplay (vanilla session)\n"), std::string::npos);
+    EXPECT_EQ(out.find("keeps"), std::string::npos) << "no own-view commit from the launcher";
+    EXPECT_TRUE(rt().plan.valid);
+    EXPECT_TRUE(rt().plan.plugins.empty());
+    EXPECT_TRUE(rt().plan.writes.empty());
+    EXPECT_TRUE(mod_runtime_netplay_session_active());
+    mod_runtime_end_netplay();
+
+    mod_runtime_set_netplay_content_negotiation(true);
+    EXPECT_EQ(p->commit_netplay(p->context, image.string().c_str()), 1);
+    EXPECT_EQ(mod_runtime_session_plan_fp(), fingerprint_with("shared.pkg", "main", true));
+    EXPECT_EQ(rt().plan.fingerprint, mod_runtime_session_plan_fp());
+    EXPECT_TRUE(mod_runtime_netplay_selection_saved());
+    mod_runtime_end_netplay();
+
+    // a host offer the local mods cannot meet
+    g_caps.valid = 1;
+    std::snprintf(g_caps.fingerprint, sizeof g_caps.fingerprint, "%s", std::string(64, 'e').c_str());
+    offer("missing.pkg", "1.0.0", "");
+    EXPECT_EQ(p->commit_netplay(p->context, image.string().c_str()), 0);
+    EXPECT_STREQ(p->error(p->context), "package version is not installed") << "the manager's message";
+    EXPECT_EQ(mod_runtime_session_plan_fp(), "") << "restored";
+    mod_runtime_set_netplay_content_negotiation(false);
 }
 
 TEST(LobbyRecord, PeerDataIsBounded)

@@ -10,6 +10,7 @@
 #include "core/psx_sha256.h"
 #include "mods/mod_resident_cache.h"
 #include "psx_guest_clock.h"
+#include "psx_memory.h"
 
 using namespace KelvaniteV4;
 
@@ -116,6 +117,23 @@ TEST(ResidentReport, GuestRangesMatch)
     EXPECT_EQ(psx_resident_guest_ranges_match(backwards, 2, none.c_str()), 0);
     EXPECT_EQ(psx_resident_guest_ranges_match(&same, 0, none.c_str()), 0);
     EXPECT_EQ(psx_resident_guest_ranges_match(nullptr, 1, none.c_str()), 0);
+
+    // two ranges, the first longer than one read chunk and unaligned, hash
+    // as their bytes one after the other
+    std::vector<uint8_t> bytes;
+    const PSXResidentGuestRange ranges[2] = {{0x80010101, 0x80010101 + 301}, {0x80010600, 0x80010605}};
+    for (const PSXResidentGuestRange& r : ranges)
+        for (uint32_t a = r.begin; a < r.end; ++a) {
+            const uint8_t b = uint8_t(a * 7 + (a >> 8));
+            psx_write_byte(a, b);
+            bytes.push_back(b);
+        }
+    uint8_t digest[32];
+    psx_sha256_compute(bytes.data(), bytes.size(), digest);
+    const std::string want = resident_hex(digest, 32);
+    EXPECT_EQ(psx_resident_guest_ranges_match(ranges, 2, want.c_str()), 1);
+    psx_write_byte(0x80010604, uint8_t(bytes.back() ^ 1));
+    EXPECT_EQ(psx_resident_guest_ranges_match(ranges, 2, want.c_str()), 0) << "the last byte is read";
 }
 
 } // namespace

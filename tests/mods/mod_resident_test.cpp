@@ -14,6 +14,7 @@
 #include "mods/mod_disc_patch.h"
 #include "mods/mod_resident_cache.h"
 #include "mods/mod_runtime_state.h"
+#include "mods/mod_services.h"
 #include "support/switches.h"
 #include "support/temp_dir.h"
 
@@ -22,8 +23,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, int> g_counts;
-void counter(const char* name, uint32_t amount) { g_counts[name] += int(amount); }
+// The cache's named counters, read from the native mod interface's table.
+struct Counts {
+    void clear() { mod_services_reset_for_tests(); }
+    int operator[](const char* name) const
+    {
+        const char* names[PSX_MOD_COUNTERS_MAX];
+        uint64_t values[PSX_MOD_COUNTERS_MAX];
+        const int n = psx_mod_counters_snapshot(names, values, nullptr, PSX_MOD_COUNTERS_MAX, nullptr);
+        for (int i = 0; i < n; ++i)
+            if (std::strcmp(names[i], name) == 0)
+                return int(values[i]);
+        return 0;
+    }
+} g_counts;
 
 std::string g_mounted;
 const char* mounted() { return g_mounted.c_str(); }
@@ -47,7 +60,6 @@ struct Resident : ::testing::Test {
         g_mounted = dir.str("game.iso");
         mod_disc_patch_reset();
         mod_runtime_set_mounted_disc_resolver(mounted, nullptr);
-        mod_resident_set_counter_hook(counter);
         g_counts.clear();
         psxtest::set_switch("PSX_RESIDENT_CACHE", dir.str("cache").c_str());
         psxtest::set_switch("XDG_CACHE_HOME", nullptr);
@@ -61,7 +73,7 @@ struct Resident : ::testing::Test {
     void TearDown() override
     {
         mod_runtime_set_mounted_disc_resolver(nullptr, nullptr);
-        mod_resident_set_counter_hook(nullptr);
+        g_counts.clear();
         psxtest::set_switch("PSX_RESIDENT_CACHE", nullptr);
         mod_runtime_state().plan.fingerprint.clear();
     }

@@ -10,7 +10,10 @@
 #include "core/func_override.h"
 #include "core/psx_idle_skip.h"
 #include "devices/spu/audio_trace.h"
+#include "diagnostics/diag_hooks.h"
+#include "mods/mod_disc_files.h"
 #include "gpu/gpu_render.h"
+#include "gpu/ws_engine.h"
 #include "host/input/host_input_install.h"
 #include "host/startup/host_mod_plugins.h"
 #include "host/startup/host_mod_wiring.h"
@@ -24,6 +27,7 @@
 #include "mods/mod_runtime.h"
 #include "mods/psx_netplay_profile.h"
 #include "platform/psx_paths.h"
+#include "platform/psx_sdl_display.h"
 
 namespace {
 int s_audio_sync_target;
@@ -40,8 +44,11 @@ bool commit_netplay_mod_plan(StartupSession& s)
     const bool negotiate = s.title.content_negotiation || (profile && profile->settings_package);
     mod_runtime_set_netplay_content_negotiation(negotiate);
     std::string error;
-    // the local display's aspect is not known yet here: 4:3
-    if (!mod_runtime_commit_netplay_session(path_from_utf8(s.disc_path), 4, 3, &error)) {
+    // the primary display's desktop mode; 0 x 0 (mode 0) when none is known
+    PsxDisplayMode display{};
+    if (!psx_sdl_get_desktop_display_mode(psx_sdl_get_primary_display(), &display))
+        display = PsxDisplayMode{};
+    if (!mod_runtime_commit_netplay_session(path_from_utf8(s.disc_path), display.w, display.h, &error)) {
         std::fprintf(stderr, negotiate ? "kelvanite: cannot apply netplay mods: %s\n"
                                        : "kelvanite: cannot clear mods for netplay: %s\n",
                      error.c_str());
@@ -93,10 +100,14 @@ void session_mod_plan_disc_mounted(void)
     mod_runtime_enable_disc_patches();
 }
 
+void end_session_netplay_mod_plan() { KelvaniteV4::mod_runtime_end_netplay(); }
+
 bool apply_session_mod_plan(bool netplay)
 {
     if (!commit_mod_plan(startup_session(), netplay))
         return false;
+    // long reads of disc files for mods keep the starvation watchdog fed
+    KelvaniteV4::mod_runtime_set_progress_hook(starvation_watchdog_heartbeat);
     // neutral state: no audio sync, no mod controller sources, transforms,
     // rumble or claimed buttons, no mod texture filter, the cycle-scale
     // gate closed
@@ -108,6 +119,9 @@ bool apply_session_mod_plan(bool netplay)
     host_render_pass_session_reset();
     // then what the plan's plug-ins ask of this session
     host_mod_session_prepare(startup_session(), netplay);
+    // a netplay session widens only this player's own view when the
+    // committed plan is an own-view one
+    gpu_ws_set_local_view_only(netplay && KelvaniteV4::mod_runtime_netplay_view_active() ? 1 : 0);
     host_mod_session_activate();
     if (!host_mod_session_check())
         return false;

@@ -604,6 +604,7 @@ int run(int argc, char** argv)
     gpu_set_vblank_callback(sdl_vblank_present);
     if (s.netplay.enabled) {
         netplay_start_failure(netplay_start(&s.netplay), &s.netplay);
+        end_session_netplay_mod_plan();
         return 1;
     }
 

@@ -84,6 +84,9 @@ int startup_bring_up_frontend(StartupSession& s);
 
 // Per-session mod plan; false ends the start-up (its message printed).
 bool apply_session_mod_plan(bool netplay);
+// A netplay session is over (or never started): the offline selection
+// comes back.
+void end_session_netplay_mod_plan();
 // After the disc is mounted: the mod plan's disc patches start to apply.
 void session_mod_plan_disc_mounted(void);
 

@@ -11,6 +11,7 @@
 #include "mods/mod_runtime.h"
 #include "mods/mods_install.h"
 #include "mods/zip_writer.h"
+#include "support/demo_folder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -30,15 +31,8 @@ const char* const kCrtManifest =
 TEST(ModRoundTrip, ACrtPackageInstalledThroughTheProviderReachesTheNextBootOfTheDemo)
 {
     psxtest::TempDir dir("mods-round-trip");
-    const fs::path program = dir.path() / "kelvanite", mods = dir.path() / "mods";
-    fs::copy_file(KELVANITE_PROGRAM, program);
-    fs::create_directories(dir.path() / "bios");
-    fs::copy_file(fs::path(DEMO_BIN_DIR) / "bios" / "OpenBIOS.BIN", dir.path() / "bios" / "OpenBIOS.BIN");
-    fs::copy(fs::path(DEMO_BIN_DIR) / "demo", dir.path() / "demo", fs::copy_options::recursive);
-    const fs::path exe = dir.path() / "demo" / "KLVN_000.01", cue = dir.path() / "demo" / "kelvanite_demo.cue";
-    std::ofstream(dir.path() / "game.toml") << "[game]\nname = \"Kelvanite Demo\"\nid = \"KLVN-00001\"\nexe = \""
-                                            << exe.string() << "\"\ndiscs = [\"" << cue.string()
-                                            << "\"]\n[deduzoiler]\nseeds = \"seeds.txt\"\n";
+    const psxtest::DemoFolder demo = psxtest::demo_folder(dir.path(), KELVANITE_PROGRAM, DEMO_BIN_DIR);
+    const fs::path &program = demo.program, &exe = demo.exe, &cue = demo.cue, mods = dir.path() / "mods";
     const fs::path archive = dir.path() / "crt.vudivo";
     std::ofstream(archive, std::ios::binary) << ziptest::zip({{"manifest.toml", kCrtManifest}});
 
