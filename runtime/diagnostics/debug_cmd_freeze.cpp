@@ -74,8 +74,9 @@ int debug_freeze_hist(const uint32_t *funcs, uint32_t n, DebugHistEntry *out, ui
 void debug_freeze_start(void)
 {
     DebugCallFocus &c = g_debug_call_focus;
-    if (c.ring) memset(c.ring, 0, DEBUG_CALL_FOCUS_RING * sizeof(DebugCallFocusRecord));
-    else c.ring = static_cast<DebugCallFocusRecord *>(calloc(DEBUG_CALL_FOCUS_RING, sizeof(DebugCallFocusRecord)));
+    // fresh zero pages rather than clearing the old ring page by page
+    free(c.ring);
+    c.ring = static_cast<DebugCallFocusRecord *>(calloc(DEBUG_CALL_FOCUS_RING, sizeof(DebugCallFocusRecord)));
     c.seq = 0;
 }
 

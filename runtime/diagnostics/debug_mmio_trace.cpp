@@ -53,9 +53,10 @@ void record(DebugMmioRecord *ring, uint64_t *seq, uint32_t *head, uint32_t addr,
     *head = uint32_t(*seq % DEBUG_MMIO_RING);
 }
 
+// Fresh zero pages rather than clearing the old ring page by page.
 DebugMmioRecord *ring_alloc(DebugMmioRecord *ring)
 {
-    if (ring) return static_cast<DebugMmioRecord *>(memset(ring, 0, DEBUG_MMIO_RING * sizeof *ring));
+    free(ring);
     return static_cast<DebugMmioRecord *>(calloc(DEBUG_MMIO_RING, sizeof *ring));
 }
 

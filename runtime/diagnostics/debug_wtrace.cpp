@@ -35,13 +35,12 @@ constexpr DebugRange kBootRange = {PSX_TITLE_WATCHED_WORD, PSX_TITLE_WATCHED_WOR
 
 uint32_t watched_pages[DIRTY_RAM_BITMAP_WORDS];
 
+// A fresh zero-filled ring: a new allocation of this size comes as untouched
+// zero pages, where clearing the old one would touch every page.
 template <typename T>
 T *ring_alloc(T *ring, size_t n)
 {
-    if (ring) {
-        memset(ring, 0, n * sizeof(T));
-        return ring;
-    }
+    free(ring);
     return static_cast<T *>(calloc(n, sizeof(T)));
 }
 
