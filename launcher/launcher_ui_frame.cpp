@@ -16,6 +16,7 @@
 #include "launcher/launcher_launch_commit.h"
 #include "launcher/launcher_mods_view.h"
 #include "launcher/netplay_helpers.h"
+#include "launcher/netplay_modals.h"
 #include "launcher/netplay_pages.h"
 #include "launcher/launcher_profiles.h"
 #include "launcher/launcher_settings_model.h"
@@ -374,7 +375,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th)
         if (ImGui::Button("Restore Defaults", ImVec2(150, 34))) launcher_model_request_restore_defaults(m);
     }
     if (m->view == 7) return draw_lobby_footer(m, th, ImVec2(p0.x, p0.y + 23.75f), W);
-    if (m->view == 3) return; // the lobby list has no footer of its own
+    if (m->view == 3) return draw_netplay_footer(m, th, x0, y1, W);
 
     // East, Start or Backspace brings the focus to the footer's buttons
     const ImGuiIO& io = ImGui::GetIO();
@@ -424,8 +425,12 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, float layout_width)
     ImGui::End();
     // the netplay modals, which show only with a netplay service
     draw_netplay_player_modal(m, th);
+    draw_netplay_network_settings_modal(m, th);
     draw_netplay_host_modal(m, th);
+    draw_netplay_join_modal(m, th);
+    draw_netplay_join_direct_modal(m, th);
     draw_netplay_automatch_modal(m, th);
+    draw_netplay_moderation_modal(m, th);
     draw_netplay_report_modal(m, th);
     launcher_frame_clear_pad_presses();
 }

@@ -16,6 +16,9 @@ struct NpPageState {
     char report_note[512];
     char report_error[160];
     uint8_t moderation_open;
+    uint8_t network_settings_open;
+    uint8_t join_direct_open;
+    char join_direct_password[64];
     uint8_t automatch_open;
     uint8_t match_found_shown;
     uint8_t settings_open, mods_open;

@@ -48,6 +48,8 @@ bool s_lobby_settings_synced = false;
 double s_swap_decline_until = 0;
 bool s_lobby_rom_dismissed = false;
 
+bool is_psx(const LauncherModel* m) { return m->profile && m->profile->id && strcmp(m->profile->id, "psx") == 0; }
+
 void status(LauncherModel* m, const char* text) { copy_cut(m->np_status, sizeof m->np_status, text); }
 
 void muted(const LauncherTheme& th, const char* text) { ImGui::TextColored(iv(th.text_dim), "%s", text); }
@@ -635,6 +637,88 @@ void draw_netplay(LauncherModel* m, const LauncherTheme& th)
 
 namespace {
 
+bool local_card_usable(const LauncherModel* m)
+{
+    return m->settings.memcard_inserted[0] > 0 &&
+           (!m->settings.memcard_path[0][0] || !m->memcard_inspected[0] || m->memcard_valid[0]);
+}
+
+// P2's memory-card badge: whether the second player's slot-1 card becomes
+// slot 2 for everyone, switched by that player (offer) or the host (allow).
+void memcard_badge(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherCNetplayCallbacks* t,
+                   const NpMemberRow& p, bool local_host)
+{
+    void* c = t->context;
+    const bool allowed = !t->shared_memcard || t->shared_memcard(c);
+    const bool on = allowed && p.memcard_capable && p.has_card && p.card_offered;
+    const bool clickable = p.has_card ? (p.self || (local_host && (!allowed || p.card_offered)))
+                                      : (local_host && !allowed);
+    ImGui::SameLine(0, 10);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const bool pressed = ImGui::InvisibleButton("##p2_memcard", ImVec2(26, 18));
+    const bool hovered = ImGui::IsItemHovered();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 q(at.x + 26, at.y + 18);
+    const float r = 0.18f * 18;
+    if (on) {
+        ImVec4 fill = iv(th.accent);
+        fill.w *= hovered ? 0.55f : 0.35f;
+        dl->AddRectFilled(at, q, ImGui::GetColorU32(fill), r);
+        dl->AddRect(at, q, ImGui::GetColorU32(iv(th.accent)), r, 0, 1.5f);
+    } else {
+        const LauncherColor& edge =
+            hovered && clickable ? th.text : (p.has_card || (p.memcard_capable && !allowed)) ? th.text_dim : th.border;
+        dl->AddRect(at, q, ImGui::GetColorU32(iv(edge)), r, 0, 1.5f);
+    }
+    dl->AddRectFilled(ImVec2(at.x + 6, at.y + 3), ImVec2(at.x + 20, at.y + 8), ImGui::GetColorU32(iv(th.text_dim)), 1);
+    dl->AddRectFilled(ImVec2(at.x + 5, at.y + 13), ImVec2(at.x + 21, at.y + 15), ImGui::GetColorU32(iv(th.text_dim)));
+    if (pressed && clickable) {
+        if (p.self && t->assign_memcard)
+            t->assign_memcard(c, local_card_usable(m) ? 1 : 0, p.card_offered ? 0 : 1);
+        else if (!p.self && t->set_shared_memcard)
+            t->set_shared_memcard(c, on ? 0 : 1);
+    }
+    if (!hovered) return;
+    std::string tip;
+    char buf[400];
+    if (on) {
+        snprintf(buf, sizeof buf,
+                 "P2's memory card is in: %s brings their slot-1 card and it becomes\nslot 2 for everyone this match. "
+                 "The host's slot-2 card is not used.%s",
+                 p.name, clickable ? "\nClick to turn it off." : "");
+    } else if (allowed) {
+        if (!p.memcard_capable)
+            snprintf(buf, sizeof buf, "%s's launcher cannot bring a memory card (older build).", p.name);
+        else if (p.has_card && p.self)
+            snprintf(buf, sizeof buf, "Bring your memory card: your slot-1 card becomes slot 2 for\neveryone this match "
+                                      "(needed for games like Glyphbound where each\nplayer duels from their own "
+                                      "card). Click to turn it on.");
+        else if (p.has_card)
+            snprintf(buf, sizeof buf, "%s has a memory card but has not offered it. Only %s can turn\nthat on.", p.name,
+                     p.name);
+        else if (p.self)
+            snprintf(buf, sizeof buf,
+                     "No memory card enabled in your slot 1. Enable one on the\ndashboard to bring it to the match.");
+        else
+            snprintf(buf, sizeof buf, "%s has no slot-1 memory card to bring.", p.name);
+    } else if (p.memcard_capable) {
+        snprintf(buf, sizeof buf,
+                 "Guest memory cards are turned off by the host \xE2\x80\x94 the match uses the\nhost's slot choices only.%s",
+                 local_host ? "\nClick to allow P2's card." : "");
+    } else {
+        snprintf(buf, sizeof buf, "%s's launcher cannot bring a memory card (older build).", p.name);
+    }
+    ImGui::SetTooltip("%s", buf);
+}
+
+const NpMemberRow* member_at(const LobbySnapshot& s, int slot)
+{
+    if (slot >= 0 && slot < 8 && s.seat_present[slot]) return &s.seats[slot];
+    const int rel = slot - s.spectator_base;
+    if (rel >= 0 && rel < s.spectator_capacity && s.spectator_present[rel]) return &s.spectators[rel];
+    return nullptr;
+}
+
 void seat_table(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherCNetplayCallbacks* t,
                 const LobbySnapshot& s, const char* id, bool spectators, int first, int last)
 {
@@ -662,12 +746,19 @@ void seat_table(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherC
         if (ImGui::BeginDragDropTarget()) {
             if (const ImGuiPayload* pl = ImGui::AcceptDragDropPayload("NETPLAY_MEMBER_SLOT")) {
                 const int from = *static_cast<const int*>(pl->Data);
-                if (from != g && t->move_member && s.local_is_host) {
-                    if (t->move_member(t->context, from, g)) {
-                        char text[160];
-                        snprintf(text, sizeof text, "Could not move a player to %c%d.", prefix, row + 1);
+                const NpMemberRow* dragged = member_at(s, from);
+                if (!dragged || from == g) {
+                    // nothing to move
+                } else if (!dragged->self && !s.local_is_host) {
+                    // only the host moves other players
+                } else if (!dragged->self || (t->move_member && s.local_is_host && !spectators)) {
+                    if (!t->move_member || t->move_member(t->context, from, g)) {
+                        char text[200];
+                        snprintf(text, sizeof text, "Could not move %s to %c%d.", dragged->name, prefix, row + 1);
                         status(m, text);
                     }
+                } else if (s.local_is_host && spectators) {
+                    status(m, kHostSpectating);
                 } else if (from != g) {
                     if (present) {
                         char text[160];
@@ -707,6 +798,7 @@ void seat_table(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherC
             np_draw_country_flag(th, p.country);
             ImGui::TextUnformatted(display(p.name, 96).c_str());
             if (!p.self) np_player_menu(m, th, p.account, p.name, nullptr);
+            if (!spectators && row == 1 && is_psx(m) && t->assign_memcard) memcard_badge(m, th, t, p, s.local_is_host);
         } else {
             muted(th, spectators ? "Open seat" : "Open slot");
         }
@@ -753,7 +845,6 @@ void seat_table(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherC
     ImGui::EndTable();
 }
 
-bool is_psx(const LauncherModel* m) { return m->profile && m->profile->id && strcmp(m->profile->id, "psx") == 0; }
 
 // The notes under the seat tables: who brings the second memory card,
 // who spectates, and which BIOS the session uses.
@@ -927,6 +1018,9 @@ void mods_modal(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherC
         wrapped(th, th.text_dim, 520,
                 "The host picks this lobby's mods. You will run this set when the match starts.");
         const int rows = t->plan_count ? t->plan_count(c) : 0;
+        const int unavailable = t->plan_state ? t->plan_state(c) : 0;
+        const bool downloads = t->download_all != nullptr;
+        bool other_image = false;
         ImGui::BeginChild("##lobby_plan_list", ImVec2(520, 260), true);
         for (int i = 0; t->plan_get && i < rows; ++i) {
             NpPlanRow row{};
@@ -938,14 +1032,85 @@ void mods_modal(LauncherModel* m, const LauncherTheme& th, const DeduzoLauncherC
             ImGui::SameLine();
             ImGui::TextUnformatted(row.name);
             ImGui::SameLine();
-            ImGui::TextColored(iv(th.text_dim), "%s%s%s%s", row.version,
-                               row.installed ? "" : "  \xE2\x80\x94 ",
-                               row.installed ? "" : (row.reason[0] ? row.reason : "not installed"),
+            const int progress = t->entry_progress ? t->entry_progress(c, i) : -1;
+            const char* why = progress == -2 ? "download failed" : row.reason[0] ? row.reason : row.installed ? "" : "not installed";
+            ImGui::TextColored(iv(th.text_dim), "%s%s%s%s", row.version, why[0] ? "  \xE2\x80\x94 " : "", why,
                                row.builtin ? "  [built-in]" : "");
+            if (!row.installed && strstr(row.reason, "image")) other_image = true;
+            const float hh = ImGui::GetTextLineHeight() + 4;
+            ImGui::SameLine(ImGui::GetContentRegionMax().x - hh);
+            if (progress >= 0 && progress <= 99) {
+                ImGui::ProgressBar(float(progress) / 100.0f, ImVec2(hh, hh), "");
+                if (ImGui::IsItemHovered()) ImGui::SetTooltip("Downloading\xE2\x80\xA6 %d%%", progress);
+            } else if (downloads) {
+                if (ImGui::Button("v##get", ImVec2(hh, hh))) {
+                    const int r = t->download_entry ? t->download_entry(c, i) : -1;
+                    char text[200];
+                    if (r == -2)
+                        snprintf(text, sizeof text, "Already downloading \xE2\x80\x94 let it finish, then get %s.", row.name);
+                    else if (r != 0)
+                        snprintf(text, sizeof text, "Could not start the download for %s.", row.name);
+                    else
+                        text[0] = 0;
+                    launcher_values::copy_cut(m->mod_status, sizeof m->mod_status, text);
+                }
+                if (ImGui::IsItemHovered())
+                    ImGui::SetTooltip(row.installed ? "Get %s %s from the host again (replaces your copy \xE2\x80\x94 use "
+                                                      "this if the mod is not working)"
+                                                    : "Download %s %s from the host",
+                                      row.name, row.version);
+            } else {
+                ImGui::TextColored(ImVec4(th.text_dim.r, th.text_dim.g, th.text_dim.b, 0.45f), "v");
+                if (ImGui::IsItemHovered())
+                    ImGui::SetTooltip("%s %s cannot be downloaded from the host in this build", row.name, row.version);
+            }
             ImGui::PopID();
         }
         if (rows == 0) muted(th, "The host has not enabled any mods \xE2\x80\x94 vanilla match.");
         ImGui::EndChild();
+        if (unavailable > 0) {
+            char text[160];
+            snprintf(text, sizeof text, "%d mod(s) unavailable. The match cannot start until they are.", unavailable);
+            wrapped(th, th.danger, 520, text);
+            if (other_image)
+                wrapped(th, th.danger, 520,
+                        "One or more mods target a different dump of this game than yours. Downloading will not help "
+                        "\xE2\x80\x94 the host and you need the same disc image.");
+        } else if (rows > 0) {
+            ImGui::TextColored(iv(th.ok), "You have every mod this lobby needs.");
+        }
+        if (unavailable > 0 && downloads) {
+            char text[400];
+            snprintf(text, sizeof text,
+                     "Download All fetches the %d missing mod(s) one after another; the arrow beside a row fetches just "
+                     "that one. Downloading runs the host's code on your machine \xE2\x80\x94 only accept mods from a "
+                     "host you trust.",
+                     unavailable);
+            wrapped(th, th.text_dim, 520, text);
+            const int overall = t->download_progress ? t->download_progress(c) : -1;
+            if (overall >= 0 && overall <= 99) {
+                ImGui::ProgressBar(float(overall) / 100.0f, ImVec2(320, 0));
+                ImGui::SameLine();
+                if (ImGui::Button("Cancel", ImVec2(100, 0)) && t->cancel_download) t->cancel_download(c);
+            } else if (ImGui::Button(unavailable == 1 ? "Download" : "Download All", ImVec2(200, 0))) {
+                if (!t->download_all || t->download_all(c) != 0)
+                    launcher_values::copy_cut(m->mod_status, sizeof m->mod_status,
+                                              "The download did not start. Leave and re-join to be offered these "
+                                              "mods, or install them yourself.");
+                else
+                    m->mod_status[0] = 0;
+            }
+        } else if (unavailable > 0) {
+            wrapped(th, th.text_dim, 520,
+                    "This build cannot download mods from the host yet. Install them yourself to play. You can stay "
+                    "in the lobby \xE2\x80\x94 the match simply will not start until every player has them.");
+        }
+        char transfer[256] = {};
+        if (t->transfer_error && t->transfer_error(c, transfer, sizeof transfer) && (transfer[255] = 0, transfer[0])) {
+            char text[300];
+            snprintf(text, sizeof text, "Transfer failed: %s", transfer);
+            ImGui::TextColored(iv(th.danger), "%s", text);
+        }
     }
     if (m->mod_status[0]) wrapped(th, th.danger, 520, m->mod_status);
     if (ImGui::Button("Close", ImVec2(120, 0))) {
@@ -1284,4 +1449,124 @@ void lobby_pick_game_rom(LauncherModel* m)
     mod_pick_file(m, title, patterns, label, [m](const char* path) {
         if (path) launcher_model_set_rom(m, path);
     });
+}
+
+// ---- the lobby list's footer ----
+
+namespace {
+
+void footer_host(LauncherModel* m)
+{
+    if (!launcher_model_netplay_disc_ok(m)) {
+        status(m, m->disc_verdict.note[0] ? m->disc_verdict.note : "Mount the supported .cue dump before hosting.");
+        return;
+    }
+    if (!np_effective_name(m)[0]) {
+        copy_cut(m->player_name, sizeof m->player_name, np_effective_name(m));
+        m->name_modal_open = 1;
+        return;
+    }
+    m->host_lan = m->np.mode == 1;
+    if (m->np.mode != 1) np_connect_and_list(m);
+    np_refresh_host_ip(m);
+    if (!m->lobby_name[0]) snprintf(m->lobby_name, sizeof m->lobby_name, "%.63s's Lobby", np_effective_name(m));
+    m->host_password[0] = 0;
+    m->host_modal_open = 1;
+}
+
+void footer_network_settings(LauncherModel* m, const DeduzoLauncherCNetplayCallbacks* t)
+{
+    const char* current = t->server_label ? t->server_label(t->context) : nullptr;
+    copy_cut(m->lobby_server, sizeof m->lobby_server, current ? current : "");
+    m->np.network_settings_open = 1;
+}
+
+void footer_refresh(LauncherModel* m, const DeduzoLauncherCNetplayCallbacks* t)
+{
+    if (m->np.mode == 1) {
+        if (t->refresh_lobbies) t->refresh_lobbies(t->context);
+        m->np_status[0] = 0;
+    } else {
+        np_connect_and_list(m);
+    }
+    m->selected_lobby = -1;
+}
+
+} // namespace
+
+void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, float x0, float y1, float width)
+{
+    const DeduzoLauncherCNetplayCallbacks* t = np_table(m);
+    if (!t) return;
+    void* c = t->context;
+    const bool offered = t->automatch_active && t->automatch_active(c);
+    const int state = t->automatch_state ? t->automatch_state(c) : 0;
+    const bool queued = state == 1, waiting_offer = state == 2 || state == 3;
+    const int seconds = t->automatch_seconds ? t->automatch_seconds(c) : 0;
+    char raw[80], caption[80];
+    if (queued)
+        snprintf(raw, sizeof raw, "\xE2\x9A\xA1 %s %d:%02d", "Queued", seconds / 60, seconds % 60);
+    else
+        snprintf(raw, sizeof raw, "\xE2\x9A\xA1 %s", "Automatch");
+    emoji_display(raw, caption, sizeof caption);
+    const bool lan = m->np.mode == 1;
+    const auto automatch = [&]() {
+        if (queued) {
+            if (t->leave_automatch) t->leave_automatch(c);
+        } else if (t->automatch_queue_count && t->automatch_queue_count(c) > 1) {
+            m->np.automatch_open = 1;
+        } else {
+            np_automatch_queue(m, "");
+        }
+    };
+    ImGui::SetCursorPos(ImVec2(x0, y1));
+    if (width < 708) {
+        if (ImGui::Button("Actions##np_footer", ImVec2(160, 46))) ImGui::OpenPopup("##netplay_footer_menu");
+        if (ImGui::BeginPopup("##netplay_footer_menu")) {
+            ImGui::BeginChild("##np_footer_scroll", ImVec2(220, 168), false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+            if (ImGui::Selectable("Host Lobby")) footer_host(m);
+            if (ImGui::Selectable("Network Settings")) footer_network_settings(m, t);
+            if (ImGui::Selectable("Refresh")) footer_refresh(m, t);
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("Reload server lobbies and rescan LAN/Direct IP");
+            if (lan) {
+                if (ImGui::Selectable("Join Direct")) m->np.join_direct_open = 1;
+            } else {
+                if (!offered || waiting_offer) ImGui::BeginDisabled();
+                if (ImGui::Selectable(caption)) automatch();
+                if (!offered || waiting_offer) ImGui::EndDisabled();
+            }
+            ImGui::EndChild();
+            ImGui::EndPopup();
+        }
+        return;
+    }
+    if (neon_cta("##np_host", "Host Lobby", ImVec2(190, 46), true, true)) footer_host(m);
+    ImGui::SameLine(0, 10);
+    if (ImGui::Button("Network Settings", ImVec2(170, 46))) footer_network_settings(m, t);
+    ImGui::SameLine(0, 10);
+    if (ImGui::Button("Refresh", ImVec2(120, 46))) footer_refresh(m, t);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Reload server lobbies and rescan LAN/Direct IP");
+    ImGui::SetCursorPos(ImVec2(x0 + width - 190, y1));
+    if (lan) {
+        if (ImGui::Button("Join Direct", ImVec2(190, 46))) m->np.join_direct_open = 1;
+        return;
+    }
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    if (neon_cta("##np_automatch", caption, ImVec2(190, 46), offered && !waiting_offer, true)) automatch();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        const int others = t->automatch_match ? t->automatch_match(c) : 0;
+        ImGui::SetTooltip("%s", !t->automatch_state ? "This build has no automatch support yet"
+                                : !offered          ? "This lobby server does not offer automatch"
+                                : waiting_offer     ? "Answer the match offer to continue"
+                                : queued            ? (others > 0 ? "Others are waiting in this queue - click to leave"
+                                                                  : "Nobody else is waiting yet - click to leave")
+                                                    : "Queue for a match against anyone else waiting");
+    }
+    if (queued) {
+        char line[32];
+        snprintf(line, sizeof line, "%d waiting", t->automatch_match ? t->automatch_match(c) : 0);
+        const float tw = ImGui::CalcTextSize(line).x;
+        ImGui::SetCursorScreenPos(ImVec2(at.x + (190 - tw) / 2, at.y + 46 + 2));
+        ImGui::TextColored(iv(th.text_dim), "%s", line);
+    }
 }

@@ -14,6 +14,9 @@ void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay(LauncherModel* model, const LauncherTheme& theme);
 void draw_lobby(LauncherModel* model, const LauncherTheme& theme);
 void draw_lobby_footer(LauncherModel* model, const LauncherTheme& theme, ImVec2 origin, float width);
+// The lobby list's footer: host, network settings, refresh, and Join
+// Direct (LAN) or automatch (online); a menu below 708 wide.
+void draw_netplay_footer(LauncherModel* model, const LauncherTheme& theme, float x0, float y1, float width);
 void draw_netplay_player_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_report_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_automatch_modal(LauncherModel* model, const LauncherTheme& theme);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "launcher/deduzo_emoji.h"
 #include "launcher/deduzo_emoji_sprites.h"
 #include "launcher/deduzo_moderation.h"
@@ -18,6 +19,7 @@
 #include "launcher/launcher_ui_theme.h"
 #include "launcher/netplay_chat.h"
 #include "launcher/netplay_helpers.h"
+#include "launcher/netplay_modals.h"
 #include "launcher/netplay_lobby.h"
 #include "launcher/netplay_pages.h"
 #include "launcher/netplay_rows.h"
@@ -76,6 +78,17 @@ int lobby_get(void*, int i, void* out)
     return 1;
 }
 int in_lobby(void*) { return 1; }
+int plan_count(void*) { return 2; }
+int plan_get(void*, int i, void* out)
+{
+    NpPlanRow row{};
+    snprintf(row.name, sizeof row.name, "Pack %d", i);
+    row.installed = i == 0;
+    snprintf(row.reason, sizeof row.reason, "%s", i ? "needs another disc image" : "");
+    memcpy(out, &row, sizeof row);
+    return 1;
+}
+int plan_state(void*) { return 1; }
 
 DeduzoLauncherCNetplayCallbacks table()
 {
@@ -94,6 +107,9 @@ DeduzoLauncherCNetplayCallbacks table()
     t.lobby_count = lobby_count;
     t.lobby_get = lobby_get;
     t.in_lobby = in_lobby;
+    t.plan_count = plan_count;
+    t.plan_get = plan_get;
+    t.plan_state = plan_state;
     return t;
 }
 
@@ -276,6 +292,20 @@ TEST_F(NetplayPages, JoiningARowNeedsADiscFitForNetplay)
     EXPECT_STREQ(m->lan_room_address, "10.0.0.5:7777");
 }
 
+TEST_F(NetplayPages, JoinDirectNeedsAHostAndAPort)
+{
+    struct Case {
+        const char *host, *port;
+        bool ok;
+    } cases[] = {{"10.0.0.5", "7777", true}, {"10.0.0.5", "0", false}, {"10.0.0.5", "70000", false},
+                 {"10.0.0.5", "77a", false}, {"", "7777", false}};
+    for (const Case& c : cases) {
+        snprintf(m->join_address, sizeof m->join_address, "%s", c.host);
+        snprintf(m->join_port, sizeof m->join_port, "%s", c.port);
+        EXPECT_EQ(np_join_direct_allowed(m.get()), c.ok) << c.host << ":" << c.port;
+    }
+}
+
 TEST_F(NetplayPages, BlockListIsPushedOncePerConnection)
 {
     deduzo_moderation_parse("", 0);
@@ -379,24 +409,48 @@ TEST_F(NetplayPages, HeadlessFrameOfEachPage)
     svc.members[0].host = svc.members[0].self = 1;
     m->np.mode = 1;
     m->np.list_started = 1;
+    svc.members[1].memcard_capable = svc.members[1].has_card = svc.members[1].card_offered = 1;
+    t.assign_memcard = [](void*, int, int) {}; // P2's card badge drawn too
     {
     lntest::HeadlessImGui imgui(1200, 800);
     const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
     using Page = void (*)(LauncherModel*, const LauncherTheme&);
-    const Page pages[] = {draw_netplay_mode_page, draw_netplay, draw_lobby, draw_netplay_player_modal,
-                          draw_netplay_host_modal, draw_netplay_report_modal, draw_netplay_automatch_modal};
-    m->name_modal_open = m->host_modal_open = 1;
-    m->np.report_open = 1;
+    const Page pages[] = {draw_netplay_mode_page,        draw_netplay,
+                          draw_lobby,                    draw_netplay_player_modal,
+                          draw_netplay_host_modal,       draw_netplay_report_modal,
+                          draw_netplay_automatch_modal,  draw_netplay_network_settings_modal,
+                          draw_netplay_join_modal,       draw_netplay_join_direct_modal,
+                          draw_netplay_moderation_modal};
+    m->name_modal_open = m->host_modal_open = m->join_password_open = 1;
+    m->np.report_open = m->np.network_settings_open = m->np.join_direct_open = m->np.moderation_open = 1;
     for (Page page : pages)
         for (int frame = 0; frame < 2; ++frame) {
             ImGui::NewFrame();
             ImGui::Begin("netplay");
             page(m.get(), th);
             draw_lobby_footer(m.get(), th, ImVec2(0, 700), 1200);
+            draw_netplay_footer(m.get(), th, 0, 650, frame ? 600 : 1200); // the menu form below 708
             ImGui::End();
             ImGui::Render();
             if (frame == 1) EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0); // the first frame only sizes
         }
+    // a guest's view of the host's mod plan
+    svc.members[0].self = 0;
+    svc.members[1].self = 1;
+    DeduzoLauncherCModProvider provider{};
+    m->mod_provider = &provider;
+    m->np.mods_open = 1;
+    for (int frame = 0; frame < 2; ++frame) {
+        ImGui::NewFrame();
+        ImGui::Begin("netplay");
+        draw_lobby(m.get(), th);
+        ImGui::End();
+        ImGui::Render();
+    }
+    bool shown = false;
+    for (ImGuiWindow* win : GImGui->Windows)
+        shown |= strstr(win->Name, "Lobby Mods") && win->LastFrameActive == ImGui::GetFrameCount();
+    EXPECT_TRUE(shown);
     }
     // without a service the pages draw nothing
     m->netplay = nullptr;
