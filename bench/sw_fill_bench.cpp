@@ -26,6 +26,8 @@
 //   bench_sw_fill                 every case, timed
 //   bench_sw_fill NAME ...        the named cases, timed
 //   bench_sw_fill --words ...     any of these with GPU DMA word by word
+//   bench_sw_fill --mod-arena ... any of these with mod texture-packet
+//                                 memory in place (lines end _mod)
 //   bench_sw_fill --draws N NAME  N draws of one case, untimed, for
 //                                 callgrind (bench/sw_fill_callgrind.sh);
 //                                 prints the pixels and primitives drawn
@@ -47,6 +49,7 @@
 #include "gpu/ws_engine.h"
 #include "gpu/ws_nw.h"
 #include "host/startup/psx_runtime.h"
+#include "mods/mod_texture_banks.h"
 #include "psx_memory.h"
 
 namespace {
@@ -99,6 +102,7 @@ uint32_t list_address(int j) { return kListBase + kListStride * (uint32_t)(j & (
 // --widescreen: X-squash at 16:9 with the UI prepass live; each list then
 // starts with an empty node, so that the prepass captures its packets.
 bool g_widescreen = false;
+bool g_mod_arena = false;
 
 void lay_out_lists(const std::function<void(int)>& draw) {
     std::vector<std::vector<uint32_t>> packets;
@@ -309,6 +313,14 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
+    // --mod-arena: a mod holds texture-packet memory and a bank, so the GPU
+    // asks about every shaded textured triangle; the squares lie outside
+    // that memory and are drawn as without it
+    g_mod_arena = argc > 1 && strcmp(argv[1], "--mod-arena") == 0;
+    if (g_mod_arena) {
+        --argc;
+        ++argv;
+    }
     // every device in place, as the program has them, for the gp0_ cases
     psx_runtime_install();
     gpu_init();
@@ -330,6 +342,13 @@ int main(int argc, char** argv) {
         gpu_ws_set_nw_hud_corners(1);
         gpu_ws_set_nw_backdrop(1);
     }
+    if (g_mod_arena) {
+        static const uint16_t texels[16] = {};
+        if (!psx_mod_alloc_texture_packet_memory(4096, 16) || !psx_mod_define_texture_bank(7, 4, 4, texels)) {
+            fprintf(stderr, "bench_sw_fill: no texture-packet memory\n");
+            return 1;
+        }
+    }
     const std::vector<Case> cases = make_cases();
 
     if (argc == 4 && strcmp(argv[1], "--draws") == 0) {
@@ -350,7 +369,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc > 1 && argv[1][0] == '-') {
-        fprintf(stderr, "usage: bench_sw_fill [--words] [--widescreen] [--list | --draws N CASE | CASE ...]\n");
+        fprintf(stderr, "usage: bench_sw_fill [--words] [--widescreen] [--native-wide] [--mod-arena] [--list | --draws N CASE | CASE ...]\n");
         return 2;
     }
     for (int k = 1; k < argc; ++k) {
@@ -366,9 +385,9 @@ int main(int argc, char** argv) {
         for (int k = 1; k < argc; ++k) wanted |= c.name == argv[k];
         if (!wanted) continue;
         const double rate = pixels_per_second(c);
-        const std::string name = c.name + (g_widescreen ? "_ws" : "");
+        const std::string name = c.name + (g_widescreen ? "_ws" : "") + (g_mod_arena ? "_mod" : "");
         printf("%s %.4g pixels/s\n", name.c_str(), rate);
-        printf("%s_vs_console %.1f x\n", name.c_str(), rate / kConsolePixelsPerSecond);
+        printf("%s_vs_console %.2f x\n", name.c_str(), rate / kConsolePixelsPerSecond);
     }
     return 0;
 }

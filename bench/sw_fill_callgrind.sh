@@ -3,6 +3,7 @@
 # counted by callgrind (instructions, not time, so the figures do not depend
 # on the machine's load). One figure per line: name, value, unit.
 #   bench/sw_fill_callgrind.sh [build dir] [draws per case] [case ...]
+# SW_FILL_OPTIONS passes the bench's mode options (e.g. --mod-arena).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -33,7 +34,7 @@ for name in "${cases[@]}"; do
   out="$work/$name.out"
   # The whole run first: callgrind writes its counts after the bench's line.
   counts="$(valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
-    --toggle-collect=bench_run_case "$bench" --draws "$draws" "$name" 2>/dev/null)"
+    --toggle-collect=bench_run_case "$bench" ${SW_FILL_OPTIONS:-} --draws "$draws" "$name" 2>/dev/null)"
   read -r pixels primitives <<< "$counts"
   instructions="$(sed -n 's/^summary: *//p' "$out")"
   awk -v n="$name" -v i="$instructions" -v p="$pixels" -v q="$primitives" \

@@ -317,8 +317,6 @@ set(PSX_UNITS_WAITING
   launcher/rom_patch_cache.cpp
   launcher/msu1_copy.cpp
   launcher/launcher_model_media.cpp
-  # the saves page places the quick-mods card beside the memory cards
-  launcher/launcher_quick_mods.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby

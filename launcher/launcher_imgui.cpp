@@ -20,10 +20,12 @@
 #include "launcher/launcher_boot_timing.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_debug.h"
+#include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_launch_commit.h"
 #include "launcher/launcher_mod_helpers.h"
 #include "launcher/launcher_psx_pads.h"
+#include "launcher/launcher_saves_page.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
@@ -299,6 +301,8 @@ LauncherUiLoop* launcher_ui_begin(LauncherPlatform* platform, LauncherModel* mod
     L->clear = reinterpret_cast<ClearFn>(psx_sdl_gl_get_proc_address("glClear"));
     launcher_boot_timing_mark("rui:imgui_gl_ready");
     g_frame_pictures = {};
+    game_panel_load_pictures();
+    saves_page_load_pictures();
     launcher_boot_timing_mark("rui:textures_loaded");
     return L;
 }
@@ -328,6 +332,8 @@ void launcher_ui_end(LauncherUiLoop* L)
 {
     if (!L) return;
     g_frame_pictures = {};
+    game_panel_release();
+    saves_page_free_pictures();
     ImGui_ImplOpenGL3_Shutdown();
     imgui_input_shutdown(ImGui::GetIO());
     ImGui::DestroyContext();

@@ -1,7 +1,7 @@
-// The Mods pages' pickers over the launcher's file pickers.
+// The Mods pages' pickers over the launcher's pick dispatch.
 #include "launcher/launcher_mod_pickers.h"
 
-#include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_pick.h"
 
 namespace {
 const ModPickRoute* s_route = nullptr;
@@ -13,18 +13,11 @@ void mod_pick_file(LauncherModel* model, const char* title, std::vector<std::str
                    std::function<void(const char*)> done)
 {
     if (s_route && s_route->file) return s_route->file(s_route->ctx, title, patterns, label, done);
-    std::vector<const char*> p;
-    for (const std::string& s : patterns) p.push_back(s.c_str());
-    char buf[512];
-    const int r = launcher_pick_file(title, p.empty() ? nullptr : p.data(), static_cast<int>(p.size()), label, buf,
-                                     sizeof buf);
-    if (done) done(r == 1 ? buf : nullptr);
+    ui_pick_file(model, title, std::move(patterns), label, std::move(done));
 }
 
 void mod_pick_folder(LauncherModel* model, const char* title, std::function<void(const char*)> done)
 {
     if (s_route && s_route->folder) return s_route->folder(s_route->ctx, title, done);
-    char buf[512];
-    const int r = launcher_pick_folder(title, buf, sizeof buf);
-    if (done) done(r == 1 ? buf : nullptr);
+    ui_pick_folder(model, title ? title : "", std::move(done));
 }

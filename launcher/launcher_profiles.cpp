@@ -88,6 +88,7 @@ LauncherSystemProfile psx_row()
     p.media_pattern_count = count(kPsxDiscPatterns);
     p.media_picker_label = "Disc images (*.cue, *.bin, *.car, *.chd)";
     p.brand_picture = "brand_psx.tga";
+    p.fixed_audio_rate = 1;
     return p;
 }
 

@@ -46,6 +46,7 @@ struct LauncherSystemProfile {
     const char* const* renderer_names; // two entries when given
     const char* brand_picture;
     const char* wordmark_picture;
+    int32_t fixed_audio_rate; // the console's output rate is not a choice
 };
 
 extern const LauncherSystemProfile kSystemProfilePsx;

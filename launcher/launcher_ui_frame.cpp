@@ -8,17 +8,22 @@
 
 #include "host/input/frame_input.h"
 #include "imgui_internal.h"
+#include "launcher/launcher_audio_system_panels.h"
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
+#include "launcher/launcher_display_panel.h"
 #include "launcher/launcher_entry.h"
+#include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_imgui_shim.h"
-#include "launcher/launcher_memcards.h"
 #include "launcher/launcher_launch_commit.h"
+#include "launcher/launcher_memcards.h"
+#include "launcher/launcher_modals.h"
 #include "launcher/launcher_mods_view.h"
 #include "launcher/netplay_helpers.h"
 #include "launcher/netplay_modals.h"
 #include "launcher/netplay_pages.h"
 #include "launcher/launcher_profiles.h"
+#include "launcher/launcher_saves_page.h"
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_theme.h"
 
@@ -26,9 +31,6 @@ LauncherFramePictures g_frame_pictures = {};
 
 namespace {
 
-// the game panel fills its column in the two-column layout without saves
-bool g_game_fill_h = false;
-float g_game_visible_h = 0;
 uint32_t s_pad_presses = 0;
 
 int avail_save(const LauncherModel* m)
@@ -38,21 +40,6 @@ int avail_save(const LauncherModel* m)
 }
 int avail_solar(const LauncherModel* m) { return m->solar_offered != 0; }
 int avail_identity(const LauncherModel* m) { return m->identity_offered != 0; }
-
-const char* path_tail(const char* p) { return p && *p ? p : ""; }
-
-// The dashboard's game column until the game panel's own page is built:
-// the box art and the chosen medium.
-void panel_game_draw(LauncherModel* m, const LauncherTheme& th)
-{
-    eyebrow_tracked("GAME");
-    const float w = ImGui::GetContentRegionAvail().x;
-    const float h = g_game_fill_h ? std::max(120.0f, g_game_visible_h * 0.5f) : 260.0f;
-    hero_boxart_centered(g_frame_pictures.boxart, h, w);
-    char line[512];
-    elide_left(m->media_loaded ? path_tail(m->media_path) : "No disc selected", w, line, sizeof line);
-    ImGui::TextColored(iv(m->media_loaded ? th.text : th.text_dim), "%s", line);
-}
 
 // Who plays on which input, one line per visible player.
 void panel_controller_draw(LauncherModel* m, const LauncherTheme& th)
@@ -71,12 +58,12 @@ const LauncherPanel kPanelRegistry[] = {
     {"game", 0, 0, nullptr, panel_game_draw},
     {"controller", 0, 1, nullptr, panel_controller_draw},
     {"identity", 0, 1, avail_identity, nullptr},
-    {"save", 0, 2, avail_save, nullptr},
+    {"save", 0, 2, avail_save, panel_save_draw},
     {"tpak", 0, 1, nullptr, nullptr},
-    {"video", 1, 0, nullptr, nullptr},
-    {"audio", 1, 1, nullptr, nullptr},
+    {"video", 1, 0, nullptr, panel_video_draw},
+    {"audio", 1, 1, nullptr, panel_audio_draw},
     {"input", 1, 1, nullptr, nullptr},
-    {"system", 1, 1, nullptr, nullptr},
+    {"system", 1, 1, nullptr, panel_system_draw},
     {"solar", 1, 1, avail_solar, nullptr},
     {"hotkeys", 1, 2, nullptr, nullptr},
     {"controller_config", 2, 2, nullptr, nullptr},
@@ -303,10 +290,12 @@ void draw_dashboard(LauncherModel* m, const LauncherTheme& th, float w)
         }
         return;
     }
-    const auto right_column = [&](bool with_save) {
+    // fill_save: the column has a fixed height, so the save cards may fill it
+    const auto right_column = [&](bool with_save, bool fill_save) {
         for (const LauncherPanel* p : {tpak, identity, with_save ? save : nullptr}) {
             if (!p) continue;
             ImGui::Dummy(ImVec2(0, gap));
+            if (p == save) g_save_fill_h = fill_save;
             draw_panel(p, m, th);
         }
     };
@@ -323,7 +312,7 @@ void draw_dashboard(LauncherModel* m, const LauncherTheme& th, float w)
             if (launcher_model_visible_player_count(m) < 3) {
                 launcher_imgui::BeginAutoChild("dash_r", 0);
                 draw_panel(ctrl, m, th);
-                right_column(true);
+                right_column(true, false);
                 launcher_imgui::EndAutoChild();
             } else {
                 ImGui::BeginChild("dash_r", ImVec2(0, std::max(80.0f, ImGui::GetContentRegionAvail().y)), false,
@@ -332,7 +321,7 @@ void draw_dashboard(LauncherModel* m, const LauncherTheme& th, float w)
                 draw_panel(ctrl, m, th);
                 ImGui::EndChild();
                 ImGui::PopStyleColor();
-                right_column(true);
+                right_column(true, true);
                 ImGui::EndChild();
             }
         }
@@ -348,7 +337,7 @@ void draw_dashboard(LauncherModel* m, const LauncherTheme& th, float w)
         if (ctrl) {
             begin_container("dash_r", ImVec2(0, 0));
             draw_panel(ctrl, m, th);
-            right_column(false);
+            right_column(false, false);
             ImGui::EndChild();
             ImGui::PopStyleColor();
         }
@@ -423,6 +412,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, float layout_width)
     body(m, th, layout_width);
     draw_footer(m, th);
     ImGui::End();
+    if (!launcher_launch_commit_running()) draw_launcher_modals(m, th);
     // the netplay modals, which show only with a netplay service
     draw_netplay_player_modal(m, th);
     draw_netplay_network_settings_modal(m, th);

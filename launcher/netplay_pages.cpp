@@ -11,7 +11,7 @@
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_media.h"
 #include "launcher/launcher_memcards.h"
-#include "launcher/launcher_mod_pickers.h"
+#include "launcher/launcher_pick.h"
 #include "launcher/launcher_mod_helpers.h"
 #include "launcher/launcher_mod_resources.h"
 #include "launcher/launcher_mod_visibility.h"
@@ -1437,18 +1437,13 @@ void draw_lobby_footer(LauncherModel* m, const LauncherTheme& th, ImVec2 origin,
 
 void lobby_pick_game_rom(LauncherModel* m)
 {
-    const char* word = m->media_word && *m->media_word ? m->media_word : "ROM";
     char title[64];
-    snprintf(title, sizeof title, "Select %s", word);
-    std::vector<std::string> patterns;
-    const char* const* list = m->media_pattern_count > 0 ? m->media_patterns : m->profile ? m->profile->media_patterns : nullptr;
-    const int n = m->media_pattern_count > 0 ? m->media_pattern_count : m->profile ? m->profile->media_pattern_count : 0;
-    for (int i = 0; list && i < n; ++i)
-        if (list[i]) patterns.push_back(list[i]);
-    const char* label = m->media_pattern_count > 0 ? m->media_picker_label : m->profile ? m->profile->media_picker_label : nullptr;
-    mod_pick_file(m, title, patterns, label, [m](const char* path) {
-        if (path) launcher_model_set_rom(m, path);
-    });
+    snprintf(title, sizeof title, "Select %s", m->media_word && *m->media_word ? m->media_word : "ROM");
+    const bool own = m->media_patterns && m->media_pattern_count > 0;
+    const LauncherSystemProfile* p = m->profile;
+    request_rom_picker(m, title, own ? m->media_patterns : p ? p->media_patterns : nullptr,
+                       own ? m->media_pattern_count : p ? p->media_pattern_count : 0,
+                       own ? m->media_picker_label : p ? p->media_picker_label : nullptr, false);
 }
 
 // ---- the lobby list's footer ----

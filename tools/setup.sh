@@ -24,7 +24,7 @@ packages=(
   libsdl2-dev libimgui-dev libtoml11-dev libfmt-dev zlib1g-dev libwebp-dev
   libstb-dev libxxhash-dev liblzma-dev libzstd-dev libflac-dev
   fonts-lato fonts-noto-core fonts-noto-cjk
-  zenity libfreetype-dev fonts-noto-color-emoji
+  zenity libfreetype-dev fonts-noto-color-emoji curl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu
   libvulkan-dev libvulkan1 mesa-vulkan-drivers glslang-tools vulkan-validationlayers

@@ -13,9 +13,11 @@
 
 #include "codegen/bios_known_images.h"
 #include "codegen/codegen_host.h"
+#include "codegen/codegen_optimise.h"
 #include "codegen/codegen_progress.h"
 #include "codegen/codegen_sidecar.h"
 #include "codegen/codegen_toolchain.h"
+#include "codegen/codegen_toolchain_install.h"
 #include "config/host_paths.h"
 #include "core/crc32.h"
 #include "platform/psx_dirs.h"
@@ -329,11 +331,9 @@ int codegen_schedule_rebuild(CodegenProgressFn progress, void* context, std::str
         fail(error, "CMake build environment is not available.");
         return 0;
     }
-    if (!codegen_toolchain_ready()) {
-        fail(error, "No portable toolchain found. Enable automatic download, pick a cmake-clang-v1 zip, or set "
-                    "VORLEN_TOOLCHAIN_DIR.");
+    // a pack is downloaded only when nothing usable is here
+    if (!codegen_ensure_toolchain(1, nullptr, progress, context, error))
         return 0;
-    }
     report(progress, context, 0.40f, "Scheduling the rebuild after exit\xE2\x80\xA6");
     st.rebuild_scheduled = 1;
     report(progress, context, 1.0f, "Exiting to rebuild\xE2\x80\xA6");
@@ -368,7 +368,11 @@ int codegen_rebuild_and_relaunch(const char* disc, long* pid, std::string* error
         int code = -1;
         std::string why;
         const std::vector<std::string> args = {"--build", st.build_dir, "--target", codegen_cfg_text(st.cfg, CG_CMAKE_TARGET)};
-        if (!psx_process_spawn(st.cmake, args, &child, &why) || !psx_process_wait(child, &code) || code != 0) {
+        if (st.optimise) {
+            st.optimise = 0;
+            if (!codegen_optimise_build(error))
+                return 0;
+        } else if (!psx_process_spawn(st.cmake, args, &child, &why) || !psx_process_wait(child, &code) || code != 0) {
             fail(error, why.empty() ? "The rebuild failed (exit " + std::to_string(code) + "). Fix the errors above, then rebuild manually."
                                     : "The rebuild could not start: " + why);
             return 0;

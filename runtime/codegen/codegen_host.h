@@ -46,6 +46,8 @@ struct CodegenHostState {
     std::vector<std::string> wizard_discs;
     std::string disc;          // the disc last saved from the launcher
     int rebuild_scheduled = 0; // the relaunch rebuilds first
+    int optimise = 0;          // ... profile-guided, trained on train_disc
+    std::string train_disc;
 };
 
 // The state record; codegen_host_reset puts it back to a fresh process's

@@ -1,6 +1,7 @@
 // Toolchain discovery, health and activation.
 #include "codegen/codegen_toolchain.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -59,10 +60,13 @@ std::string env_value(const char* name)
     return {};
 }
 
+// Sub-folders that may hold a pack: not hidden, and not one set aside as
+// broken ("<pack>.broken").
 int first_sub(void* user, const char* name)
 {
     auto* out = static_cast<std::vector<std::string>*>(user);
-    if (name[0] != '.')
+    const size_t n = std::strlen(name);
+    if (name[0] != '.' && !(n > 7 && std::strcmp(name + n - 7, ".broken") == 0))
         out->push_back(name);
     return 0;
 }
@@ -87,6 +91,12 @@ bool probe_compiles(const std::string& compiler, const std::string& extra_path)
 
 int codegen_run_quiet(const std::vector<std::string>& argv, const std::string& cwd, const std::string& extra_path)
 {
+    return codegen_run_capture(argv, cwd, nullptr, 0, extra_path);
+}
+
+int codegen_run_capture(const std::vector<std::string>& argv, const std::string& cwd, std::string* out, size_t max,
+                        const std::string& extra_path)
+{
     PsxChildSpec spec;
     spec.argv = argv;
     spec.cwd = cwd;
@@ -100,8 +110,10 @@ int codegen_run_quiet(const std::vector<std::string>& argv, const std::string& c
     if (!psx_child_start(spec, &child, nullptr))
         return -1;
     char buf[512];
-    while (psx_child_read(&child, buf, sizeof buf) > 0) {
-    }
+    long n;
+    while ((n = psx_child_read(&child, buf, sizeof buf)) > 0)
+        if (out && out->size() < max)
+            out->append(buf, std::min(size_t(n), max - out->size()));
     psx_child_close_output(&child);
     int code = -1;
     return psx_child_wait(&child, &code) ? code : -1;
@@ -272,21 +284,28 @@ int codegen_system_toolchain_healthy()
     return probe_compiles(cxx, "") ? 1 : 0;
 }
 
+int codegen_pack_ready(const std::string& bin)
+{
+    CodegenHostState& st = codegen_host_state();
+    if (bin.empty())
+        return 0;
+    const std::string root = KelvaniteV4::path_utf8(KelvaniteV4::path_from_utf8(bin).parent_path());
+    const std::string version = codegen_pack_version(root);
+    if (version.empty() || codegen_version_cmp(version.c_str(), kMinVersion) < 0 || !codegen_pack_bin_is_healthy(bin))
+        return 0;
+    if (!codegen_activate_toolchain(bin))
+        return 0;
+    st.cmake = tool(bin, "cmake");
+    st.compiler = tool(bin, "clang");
+    return 1;
+}
+
 int codegen_toolchain_ready()
 {
     CodegenHostState& st = codegen_host_state();
     st.toolchain_bin.clear();
-    const std::string bin = codegen_resolve_toolchain_bin();
-    if (!bin.empty()) {
-        const std::string root = KelvaniteV4::path_utf8(KelvaniteV4::path_from_utf8(bin).parent_path());
-        const std::string version = codegen_pack_version(root);
-        if (!version.empty() && codegen_version_cmp(version.c_str(), kMinVersion) >= 0 &&
-            codegen_pack_bin_is_healthy(bin) && codegen_activate_toolchain(bin)) {
-            st.cmake = tool(bin, "cmake");
-            st.compiler = tool(bin, "clang");
-            return 1;
-        }
-    }
+    if (codegen_pack_ready(codegen_resolve_toolchain_bin()))
+        return 1;
     if (!codegen_system_toolchain_healthy())
         return 0;
     st.cmake = psx_find_program("cmake");

@@ -14,11 +14,16 @@
 // could not be started. extra_path is put before PATH for the child.
 int codegen_run_quiet(const std::vector<std::string>& argv, const std::string& cwd,
                       const std::string& extra_path = std::string());
+// The same, with at most max bytes of its output (stdout and stderr) kept
+// in *out when out is given.
+int codegen_run_capture(const std::vector<std::string>& argv, const std::string& cwd, std::string* out, size_t max,
+                        const std::string& extra_path = std::string());
 
 // The per-user folders packs are kept in, first occurrence first.
 std::vector<std::string> codegen_toolchain_cache_bases();
 // The bin folder of a pack directly in folder or in one of its
-// sub-folders (not starting with "."); empty when none.
+// sub-folders (not starting with "." nor ending ".broken"); empty when
+// none.
 std::string codegen_pack_bin_under(const std::string& folder);
 // The bin folder of the first pack in the search order: the generator's
 // reported bin folder, the KELVANITE_TOOLCHAIN_DIR setting, the project's
@@ -38,6 +43,9 @@ int codegen_activate_toolchain(const std::string& bin);
 int codegen_pack_bin_is_healthy(const std::string& bin);
 // The system's cmake and C++ compiler run and a probe program links.
 int codegen_system_toolchain_healthy();
+// The pack of bin is recent enough (1.0.14 or later) and healthy; then it
+// is activated (cmake and compiler set). 0 for an empty bin.
+int codegen_pack_ready(const std::string& bin);
 // The active toolchain is usable: a pack found, recent enough (1.0.14 or
 // later) and healthy (then activated), or the system's toolchain healthy.
 int codegen_toolchain_ready();

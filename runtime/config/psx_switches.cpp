@@ -258,6 +258,12 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     number("LNG_SMOKE_FRAMES", 0, kI32Min, kI32Max),
     flag_one("LNG_NAV_ALWAYS"),
     text("PSX_GAME_FILTER_OFFLINE_PROBE"),
+    text("KELVANITE_TOOLCHAIN_REPO"),
+    text("KELVANITE_TOOLCHAIN_WEB"),
+    text("KELVANITE_TOOLCHAIN_API"),
+    text("VORLEN_TOOLCHAIN_SKIP_UPDATE"),
+    text("DEDUZO_DISC_HINT"),
+    text("DEDUZO_APPIMAGE_PATH"),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

@@ -303,6 +303,17 @@ typedef enum PsxSwitchId {
     PSX_SW_LNG_NAV_ALWAYS,
     /* the title's netplay function hooks also run offline (exactly "1") */
     PSX_SW_GAME_FILTER_OFFLINE_PROBE,
+    /* the code generator host's toolchain releases: the repository
+       ("owner/name"), the web and API addresses (scheme and host), and
+       the update check off (set, not empty, not starting "0") */
+    PSX_SW_KELVANITE_TOOLCHAIN_REPO,
+    PSX_SW_KELVANITE_TOOLCHAIN_WEB,
+    PSX_SW_KELVANITE_TOOLCHAIN_API,
+    PSX_SW_VORLEN_TOOLCHAIN_SKIP_UPDATE,
+    /* the launcher's disc pick starts beside a hinted file, its file
+       browser in the packaged program's folder (HOME is a row above) */
+    PSX_SW_DEDUZO_DISC_HINT,
+    PSX_SW_DEDUZO_APPIMAGE_PATH,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

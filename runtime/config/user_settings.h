@@ -17,6 +17,8 @@ struct UserSettings {
     int32_t renderer = 1; // 0 software, 1 opengl, 2 vulkan
     bool has_window_width = false;
     int32_t window_width = 1280;
+    bool has_post_shader = false;
+    std::string post_shader; // as written: a path, or a name in assets/shaders
     bool has_fov_scale = false;
     double fov_scale = 1.0;
     bool has_auto_skip_fmv = false;

@@ -89,6 +89,7 @@ void read_video(const Table& t, UserSettings& s)
         }
     });
     t.ranged("window_width", 640, 7680, s.has_window_width, s.window_width);
+    t.text("post_shader", s.has_post_shader, s.post_shader);
     t.key("fov_scale", [&](const toml::value& v) {
         s.fov_scale = v.is_integer() ? double(v.as_integer()) : v.as_floating();
         s.has_fov_scale = true;

@@ -83,6 +83,8 @@ std::string settings_text(const UserSettings& s, const fs::path& folder)
           << (s.renderer == 2 ? "vulkan" : s.renderer == 1 ? "opengl" : "software") << "\"\n";
     if (s.has_window_width)
         o << "window_width      = " << s.window_width << "\n";
+    if (s.has_post_shader)
+        o << "post_shader       = " << basic_string(s.post_shader) << "\n";
     if (s.has_fov_scale)
         o << "fov_scale         = " << number(s.fov_scale) << "\n";
     if (s.has_auto_skip_fmv)

@@ -5,6 +5,7 @@
 
 #include "core/diag_sink.h"
 #include "gpu/gpu_internal.h"
+#include "gpu/gpu_mod_packets.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_whole_run.h"
@@ -167,6 +168,10 @@ __attribute__((always_inline)) inline void emit_layout(GrTriangle* t) {
         t->c[2] = b[c2] & 0xFFFFFF;
         gr_packet_gouraud_triangle(t, semi, semi_transparency);
     } else {
+        // a mod's packet may name a texture bank in place of VRAM
+        if (__builtin_expect(g_gpu_mod_packet_size != 0, 0) && mod_packet_source(fifo.gp0_cmd_source_addr) &&
+            mod_packet_triangle(t))
+            return;
         prepare_texture_triangle(v0, v1, v2);
         t->c[0] = b[c0] & 0xFFFFFF;
         t->c[1] = b[c1] & 0xFFFFFF;

@@ -13,6 +13,7 @@
 #include "gpu/gpu_neighbours.h"
 #include "gpu/ws_engine.h"
 #include "mods/mod_disc_layout.h"
+#include "mods/mod_disc_request.h"
 #include "mods/mod_hook_tables.h"
 #include "mods/mod_host_calls.h"
 #include "interp/mod_interp_hooks.h"
@@ -48,6 +49,7 @@ void session_reset()
     mod_reset_plugin_sessions();
     override_activation_error().clear();
     disarm_function_overrides();
+    mod_disc_request_clear();
     psx_projection_reset_session();
     gpu_ws_set_native_scene_predicate(nullptr);
     psx_ram_reset_size_request();

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "devices/pgxp/pgxp.h"
-#include "mods/mod_host_row.h"
+#include "mods/mod_host_calls.h"
 #include "psx_host_enh.h"
 #include "psx_memory.h"
 #include "psx_mod_options.h"
@@ -57,23 +57,23 @@ void builtin_cd_speed_activate()
     if (Opt<16>(kCdSpeed, "cd-speed", "instant").is_true()) {
         long budget = 0;
         const bool ok = int_value(Opt<32>(kCdSpeed, "cd-speed", "instant_budget").text, &budget) && budget > 0;
-        mod_host_row().set_disc_speed(0, ok ? uint32_t(budget) : 32u);
+        mod_host_calls().set_disc_speed(0, ok ? uint32_t(budget) : 32u);
         return;
     }
     long multiplier = 0;
     const bool ok = int_value(Opt<32>(kCdSpeed, "cd-speed", "multiplier").text, &multiplier) && multiplier >= 1;
-    mod_host_row().set_disc_speed(ok ? uint32_t(multiplier) : 4u, 0);
+    mod_host_calls().set_disc_speed(ok ? uint32_t(multiplier) : 4u, 0);
 }
 
 void builtin_fast_loading_activate()
 {
     if (Opt<16>(kFastLoading, "fast-loading", "uncapped").is_true()) {
-        mod_host_row().set_load_acceleration(0, 0);
+        mod_host_calls().set_load_acceleration(0, 0);
         return;
     }
     long multiplier = 0;
     const bool ok = int_value(Opt<32>(kFastLoading, "fast-loading", "multiplier").text, &multiplier) && multiplier > 0;
-    mod_host_row().set_load_acceleration(ok ? uint32_t(multiplier) : 4u, 0);
+    mod_host_calls().set_load_acceleration(ok ? uint32_t(multiplier) : 4u, 0);
 }
 
 void builtin_pgxp_activate()
@@ -87,7 +87,7 @@ void builtin_bezel_activate()
 {
     char path[1024] = {};
     if (psx_mod_current_resource_path("artwork", path, sizeof path))
-        mod_host_row().set_bezel_artwork(path);
+        mod_host_calls().set_bezel_artwork(path);
     else
         std::printf("kelvanite: bezel artwork enabled with no image selected\n");
 }

@@ -8,6 +8,7 @@
 
 #include "devices/disc/disc_iso_reader.h"
 #include "mods/mod_disc_patch.h"
+#include "mods/mod_disc_request.h"
 #include "mods/mod_disc_row.h"
 
 namespace {
@@ -58,6 +59,7 @@ void mod_disc_layout_reset()
     s.extents.clear();
     s.audio.clear();
     s.extent_start = 0;
+    KelvaniteV4::mod_disc_request_clear(); // set with them, only in activation
 }
 
 void mod_disc_layout_set_activating(bool on) { state().activating = on; }

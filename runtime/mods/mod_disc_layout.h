@@ -14,7 +14,8 @@ constexpr uint32_t kModMaxAudioTracks = 98;
 // The last addressable sector lies below 100 minutes.
 constexpr uint32_t kModDiscAddressLimit = 450000;
 
-// Empties extents and audio tracks (a new plan).
+// Empties extents and audio tracks and drops the disc-request provider (a
+// new plan).
 void mod_disc_layout_reset();
 // Activation callbacks are running: only then may anything be appended.
 void mod_disc_layout_set_activating(bool on);

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "config/runtime_config.h"
-#include "mods/mod_host_row.h"
 #include "psx_host_enh.h"
 
 namespace {
@@ -25,11 +24,6 @@ EnhState& es()
     static EnhState s;
     return s;
 }
-
-int refuse_speed(uint32_t, uint32_t) { return 0; }
-int refuse_path(const char*) { return 0; }
-const KelvaniteV4::ModHostRow k_neutral_host = {refuse_speed, refuse_speed, refuse_path};
-const KelvaniteV4::ModHostRow* s_host = &k_neutral_host;
 
 // Base 10 with optional leading space and sign; nothing may follow the digits.
 bool parse_int(const char* text, long* out)
@@ -67,13 +61,6 @@ int one_of(const char* text, const int* allowed, int count, int fallback)
 }
 
 } // namespace
-
-namespace KelvaniteV4 {
-
-const ModHostRow& mod_host_row() { return *s_host; }
-void mod_host_row_set(const ModHostRow* row) { s_host = row ? row : &k_neutral_host; }
-
-} // namespace KelvaniteV4
 
 extern "C" {
 

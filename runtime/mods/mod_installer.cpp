@@ -21,9 +21,6 @@ namespace KelvaniteV4 {
 
 namespace {
 
-constexpr uint64_t kExpandedLimit = 268435456;
-constexpr uint32_t kMaxEntries = 4096;
-
 uint32_t u16(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
 uint32_t u32(const std::vector<uint8_t>& b, size_t at) { return u16(b, at) | u16(b, at + 2) << 16; }
 
@@ -55,7 +52,8 @@ struct StagingGuard {
 
 } // namespace
 
-bool read_zip_directory(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entries, std::string* error)
+bool read_zip_listing(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entries, const ZipLimits& limits,
+                      const char* empty_error, std::string* error)
 {
     entries.clear();
     const size_t n = zip.size();
@@ -70,11 +68,10 @@ bool read_zip_directory(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& 
     if (end == SIZE_MAX) return fail(error, "ZIP end record is missing");
     const uint32_t count = u16(zip, end + 10);
     const uint64_t dir_size = u32(zip, end + 12), dir_offset = u32(zip, end + 16);
-    if (count > kMaxEntries || dir_offset + dir_size > n) return fail(error, "ZIP central directory is invalid");
-    if (count == 0) return fail(error, "archive root does not contain manifest.toml");
+    if (count > limits.entries || dir_offset + dir_size > n) return fail(error, "ZIP central directory is invalid");
+    if (count == 0) return fail(error, empty_error);
     uint64_t expanded = 0;
     size_t at = size_t(dir_offset);
-    bool manifest = false;
     for (uint32_t i = 0; i < count; i++) {
         if (uint64_t(at) + 46 > n || u32(zip, at) != 0x02014b50) return fail(error, "ZIP entry record is invalid");
         if (u16(zip, at + 8) & 1) return fail(error, "encrypted ZIP entries are not supported");
@@ -86,6 +83,7 @@ bool read_zip_directory(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& 
         e.size = u32(zip, at + 24);
         const size_t name_len = u16(zip, at + 28), extra = u16(zip, at + 30), comment = u16(zip, at + 32);
         e.local_offset = u32(zip, at + 42);
+        if ((u16(zip, at + 4) >> 8) == 3) e.unix_mode = u32(zip, at + 38) >> 16;
         if (uint64_t(at) + 46 + name_len + extra + comment > n) return fail(error, "ZIP entry name is truncated");
         e.name.assign(reinterpret_cast<const char*>(zip.data() + at + 46), name_len);
         for (char& c : e.name)
@@ -98,13 +96,21 @@ bool read_zip_directory(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& 
         // spelled-out path
         e.target = path_utf8(path_from_utf8(tested).lexically_normal());
         expanded += e.size;
-        if (expanded > kExpandedLimit) return fail(error, "expanded archive exceeds the size limit");
-        if (!e.directory && e.name == "manifest.toml") manifest = true;
+        if (expanded > limits.expanded) return fail(error, "expanded archive exceeds the size limit");
         entries.push_back(std::move(e));
         at += 46 + name_len + extra + comment;
     }
-    if (!manifest) return fail(error, "archive root does not contain manifest.toml");
     return true;
+}
+
+bool read_zip_directory(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entries, std::string* error)
+{
+    const char kNoManifest[] = "archive root does not contain manifest.toml";
+    if (!read_zip_listing(zip, entries, ZipLimits{}, kNoManifest, error)) return false;
+    for (const ZipEntry& e : entries)
+        if (!e.directory && e.name == "manifest.toml") return true;
+    entries.clear();
+    return fail(error, kNoManifest);
 }
 
 bool read_zip_entry(const std::vector<uint8_t>& zip, const ZipEntry& e, std::vector<uint8_t>& content,
@@ -123,6 +129,39 @@ bool read_zip_entry(const std::vector<uint8_t>& zip, const ZipEntry& e, std::vec
         return fail(error, "cannot inflate ZIP entry: " + e.name);
     }
     if (crc32_compute(content.data(), content.size()) != e.crc) return fail(error, "ZIP entry checksum failed: " + e.name);
+    return true;
+}
+
+bool extract_zip_entries(const std::vector<uint8_t>& zip, const std::vector<ZipEntry>& entries, const fs::path& dest,
+                         std::string* error)
+{
+    std::error_code ec;
+    std::vector<uint8_t> content;
+    for (const ZipEntry& e : entries) {
+        const fs::path target = dest / path_from_utf8(e.target);
+        if (e.directory) {
+            fs::create_directories(target, ec);
+            if (ec) return fail(error, "cannot create archive directory: " + ec.message());
+            if (!resolves_inside(target, dest) && e.target != ".")
+                return fail(error, "cannot create archive directory: it leads outside the package");
+            continue;
+        }
+        // a link entry would point a later write anywhere
+        if ((e.unix_mode & 0170000) == 0120000) return fail(error, "cannot extract archive entry: " + e.name);
+        if (!read_zip_entry(zip, e, content, error)) return false;
+        const fs::path parent = target.parent_path();
+        fs::create_directories(parent, ec);
+        if (ec) return fail(error, "cannot create archive parent directory: " + ec.message());
+        // nothing planted in the staging folder may redirect a write
+        if (parent != dest && !resolves_inside(parent, dest))
+            return fail(error, "cannot extract archive entry: " + e.name);
+        if (fs::exists(fs::symlink_status(target, ec))) fs::remove(target, ec); // a repeated name overwrites
+        if (!psx::create_file_exclusive(target, content.data(), content.size(), nullptr))
+            return fail(error, "cannot extract archive entry: " + e.name);
+        if (e.unix_mode & 0100)
+            fs::permissions(target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add, ec);
+    }
     return true;
 }
 
@@ -149,27 +188,7 @@ bool ModPackageManager::install_archive(const fs::path& archive, std::string* id
     if (!psx::create_private_dir(staging_root, "install-", staging.path, &why))
         return fail(error, "cannot create staging directory: " + why);
 
-    std::vector<uint8_t> content;
-    for (const ZipEntry& e : entries) {
-        const fs::path target = staging.path / path_from_utf8(e.target);
-        if (e.directory) {
-            fs::create_directories(target, ec);
-            if (ec) return fail(error, "cannot create archive directory: " + ec.message());
-            if (!resolves_inside(target, staging.path) && e.target != ".")
-                return fail(error, "cannot create archive directory: it leads outside the package");
-            continue;
-        }
-        if (!read_zip_entry(zip, e, content, error)) return false;
-        const fs::path parent = target.parent_path();
-        fs::create_directories(parent, ec);
-        if (ec) return fail(error, "cannot create archive parent directory: " + ec.message());
-        // nothing planted in the staging folder may redirect a write
-        if (parent != staging.path && !resolves_inside(parent, staging.path))
-            return fail(error, "cannot extract archive entry: " + e.name);
-        if (fs::exists(fs::symlink_status(target, ec))) fs::remove(target, ec); // a repeated name overwrites
-        if (!psx::create_file_exclusive(target, content.data(), content.size(), nullptr))
-            return fail(error, "cannot extract archive entry: " + e.name);
-    }
+    if (!extract_zip_entries(zip, entries, staging.path, error)) return false;
 
     ModPackage package;
     if (!read_manifest(staging.path / "manifest.toml", package, error)) return false;

@@ -285,7 +285,7 @@ int32_t psx_mod_register_vblank_plugin(const char* id, void (*callback)(void))
 {
     return id && KelvaniteV4::mod_register_vblank_plugin(id, callback) ? 1 : 0;
 }
-int32_t psx_mod_register_pcm_plugin(const char* id, void (*callback)(const int16_t* samples, uint32_t count))
+int32_t psx_mod_register_pcm_plugin(const char* id, void (*callback)(int16_t* samples, uint32_t count))
 {
     return id && KelvaniteV4::mod_register_pcm_plugin(id, callback) ? 1 : 0;
 }

@@ -16,7 +16,8 @@
 namespace KelvaniteV4 {
 
 using ModPluginCallback = void (*)();
-using ModPcmCallback = void (*)(const int16_t* samples, uint32_t count);
+// interleaved stereo frames, changed in place
+using ModPcmCallback = void (*)(int16_t* samples, uint32_t count);
 using ModEntryCallback = void (*)(CPUState* cpu, uint32_t address);
 using ModFilterCallback = int32_t (*)(CPUState* cpu, uint32_t address);
 using ModInstructionCallback = void (*)(CPUState* cpu, uint32_t pc);
@@ -96,6 +97,6 @@ extern "C" {
 int32_t psx_mod_register_activation_plugin(const char* id, void (*callback)(void));
 int32_t psx_mod_register_session_reset_plugin(const char* id, void (*callback)(void));
 int32_t psx_mod_register_vblank_plugin(const char* id, void (*callback)(void));
-int32_t psx_mod_register_pcm_plugin(const char* id, void (*callback)(const int16_t* samples, uint32_t count));
+int32_t psx_mod_register_pcm_plugin(const char* id, void (*callback)(int16_t* samples, uint32_t count));
 int32_t psx_mod_register_savestate_plugin(const char* id, void (*callback)(void));
 }

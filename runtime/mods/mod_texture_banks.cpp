@@ -3,12 +3,15 @@
 // process, so a pixel pointer handed to the renderer stays valid.
 #include "mods/mod_texture_banks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "gpu/gl_banks.h"
+#include "gpu/gpu_mod_packets.h"
 #include "mods/mod_plugin_context.h"
 #include "mods/mod_services.h"
 #include "psx_memory.h"
@@ -38,6 +41,17 @@ BankState& state()
 {
     static BankState* s = new BankState(); // lives for the process, as the banks do
     return *s;
+}
+
+// The GPU asks about triangles read from the range that holds every arena.
+void show_arenas_to_gpu(const BankState& s)
+{
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (int i = 0; i < s.arena_count; ++i) {
+        lo = std::min(lo, s.arenas[i].base);
+        hi = std::max(hi, s.arenas[i].base + s.arenas[i].length);
+    }
+    gpu_mod_packets_set_range(s.arena_count ? lo : 0, s.arena_count ? hi - lo : 0);
 }
 
 constexpr uint32_t kBankByteLimit = 0x10000000u;
@@ -107,8 +121,10 @@ uint32_t psx_mod_alloc_texture_packet_memory(uint32_t length, uint32_t alignment
     if (KelvaniteV4::mod_host_output_scope_on() || s.arena_count >= 16 || length < 40)
         return 0;
     const uint32_t address = psx_mod_gpu_dma_memory_alloc(length, alignment);
-    if (address)
+    if (address) {
         s.arenas[s.arena_count++] = {address & 0x1FFFFFFFu, length};
+        show_arenas_to_gpu(s);
+    }
     return address;
 }
 
@@ -186,6 +202,9 @@ int mod_texture_packet_precision(uint32_t address, float weights[3], float posit
 
 void mod_texture_banks_install(void)
 {
+    static const GpuModPacketHooks k_packets = {mod_texture_packet_bank, mod_texture_packet_precision};
+    gpu_set_mod_packet_hooks(&k_packets);
+    show_arenas_to_gpu(state());
 #ifndef _WIN32
     gl_set_bank_source(&k_source); // the cross build has no OpenGL renderer to feed
 #endif

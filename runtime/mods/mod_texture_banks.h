@@ -23,7 +23,7 @@ int mod_texture_bank_batchable(uint32_t id, int excluded, uint32_t mode);
 int mod_texture_packet_bank(uint32_t address, const uint32_t* words, int count);
 int mod_texture_packet_precision(uint32_t address, float weights[3], float positions[6]);
 
-/* Gives the OpenGL renderer the banks' pixels. */
+/* Gives the GPU the packet questions and the OpenGL renderer the banks' pixels. */
 void mod_texture_banks_install(void);
 
 #ifdef __cplusplus

@@ -13,3 +13,13 @@ if(NOT WIN32)
     DEMO_CUE="${PSX_DEMO_CUE}" DEMO_EXE="${CMAKE_BINARY_DIR}/bin/demo/KLVN_000.01" DEMO_SEEDS="${CMAKE_BINARY_DIR}/guest/demo/demo_seeds.txt"
     DEMO_GENERATED="${CMAKE_BINARY_DIR}/generated/demo_game")
 endif()
+# Toolchain installation, repair and the update check on scratch caches
+# (test archives made with zlib; file:// addresses stand for the release
+# host), and the profile-guided rebuild of a small project with the
+# system's cmake and gcc.
+find_package(ZLIB QUIET)
+if(NOT WIN32 AND ZLIB_FOUND)
+  psx_add_gtest(test_codegen_toolchain SOURCES codegen_toolchain_install_test.cpp codegen_optimise_test.cpp
+                LIBS psx_codegen ZLIB::ZLIB)
+  target_compile_definitions(test_codegen_toolchain PRIVATE PSX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endif()

@@ -23,6 +23,7 @@
 #include "gpu/gl_renderer.h"
 #include "gpu/gl_state.h"
 #include "gpu/gpu_core.h"
+#include "gpu/gpu_mod_packets.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gr_neighbours.h"
 #include "gpu/gpu_vram.h"
@@ -790,7 +791,7 @@ TEST_P(GlRaster, PgxpDepthClearsByReason)
 std::vector<uint16_t> g_bank_image;
 int bank_pixels(uint32_t bank, const uint16_t** px, int* w, int* h)
 {
-    if (bank != 7) return 0;
+    if (bank != 7 || g_bank_image.empty()) return 0;
     *px = g_bank_image.data();
     *w = kW;
     *h = kH;
@@ -798,12 +799,30 @@ int bank_pixels(uint32_t bank, const uint16_t** px, int* w, int* h)
 }
 int no_netplay() { return 0; }
 
+void make_bank_image()
+{
+    g_bank_image.assign((size_t)kW * kH, 0);
+    for (size_t i = 0; i < g_bank_image.size(); i++) g_bank_image[i] = (uint16_t)(i * 2246822519u >> 9);
+}
+
+// The software back end's VRAM: the background with the bank's first
+// 256 x 256 words where a page at (0, 0) reads them.
+uint16_t* software_vram_with_bank_page()
+{
+    gr_set_backend(GR_BACKEND_SOFTWARE);
+    gpu_init();
+    uint16_t* v = gpu_get_vram();
+    background(v);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) v[y * kW + x] = g_bank_image[y * kW + x];
+    return v;
+}
+
 // Sprites sampled from a selected bank read its texels (and, live, VRAM's
 // palette) as the software rasteriser reads the same words from VRAM.
 TEST_P(GlRaster, TextureBanksStandInForVram)
 {
-    g_bank_image.assign((size_t)kW * kH, 0);
-    for (size_t i = 0; i < g_bank_image.size(); i++) g_bank_image[i] = (uint16_t)(i * 2246822519u >> 9);
+    make_bank_image();
     const GlBankSource source = {bank_pixels, no_netplay};
     gl_set_bank_source(&source);
     // 4-bit page at (0, 0) with the CLUT at (0, 480): texels from the bank,
@@ -815,12 +834,7 @@ TEST_P(GlRaster, TextureBanksStandInForVram)
         gr_draw_textured_rect(400, 300, 64, 40, 8, 8, 16, 490, 2 << 7);
     };
     // the software rasteriser with the bank's page words in VRAM
-    gr_set_backend(GR_BACKEND_SOFTWARE);
-    gpu_init();
-    uint16_t* v = gpu_get_vram();
-    background(v);
-    for (int y = 0; y < 256; y++)
-        for (int x = 0; x < 256; x++) v[y * kW + x] = g_bank_image[y * kW + x];
+    uint16_t* v = software_vram_with_bank_page();
     draw();
     const Vram want(v, v + kW * kH);
     gr_set_backend(GR_BACKEND_OPENGL);
@@ -844,6 +858,106 @@ TEST_P(GlRaster, TextureBanksStandInForVram)
     gl_renderer_set_cpu_auth_dual(1);
     EXPECT_EQ(g_gpu_gl_banks->select_texture_bank(7), 0);
     gl_renderer_set_cpu_auth_dual(0);
+    gl_set_bank_source(nullptr);
+}
+
+// A mod's packet row: the packet at g_packet_at names the bank in its
+// colour words' top bytes; g_precise supplies its precision record.
+constexpr uint32_t kPacketAt = 0x00123450u;
+bool g_precise;
+float g_weights[3], g_positions[6];
+int packet_bank(uint32_t source, const uint32_t* w, int count)
+{
+    return source == kPacketAt && count == 9 ? (int)((w[6] >> 24) << 8 | w[3] >> 24) : 0;
+}
+int packet_precision(uint32_t source, float* weights, float* positions)
+{
+    if (source != kPacketAt || !g_precise) return 0;
+    memcpy(weights, g_weights, sizeof g_weights);
+    memcpy(positions, g_positions, sizeof g_positions);
+    return 1;
+}
+
+// A shaded textured triangle on a 15-bit page at (0, 0), the bank in its
+// colour words, drawn at offset (10, 5).
+void feed_bank_triangle(uint32_t source, uint32_t bank = 7)
+{
+    const uint32_t head[] = {0xE3000000u, 0xE4000000u | (511u << 10) | 1023u, 0xE5000000u | (5u << 11) | 10u};
+    feed(std::vector<uint32_t>(head, head + 3));
+    const uint32_t grey = rgb(0x80, 0x80, 0x80);
+    const uint32_t tri[9] = {0x34000000u | grey, xy(300, 300), (8u << 8) | 4u,
+                             (bank & 0xFFu) << 24 | grey, xy(460, 310), ((2u << 7) << 16) | (20u << 8) | 150u,
+                             (bank >> 8) << 24 | grey,    xy(320, 340), (60u << 8) | 30u};
+    gpu_write_gp0_words(tri, 9, source);
+}
+
+Vram bank_region(const uint16_t* v)
+{
+    Vram out;
+    for (int y = 300; y < 350; y++) out.insert(out.end(), v + y * kW + 300, v + y * kW + 480);
+    return out;
+}
+
+int differences(const Vram& a, const Vram& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i++) n += a[i] != b[i];
+    return n;
+}
+
+// A mod packet naming a bank is drawn on GL from the bank's texels exactly
+// as the software back end draws the same stream from those texels in
+// VRAM; the software back end drops it; VRAM textures come back after it.
+TEST_P(GlRaster, ModPacketTrianglesSampleTheirBank)
+{
+    make_bank_image();
+    const GlBankSource source = {bank_pixels, no_netplay};
+    gl_set_bank_source(&source);
+    const GpuModPacketHooks row = {packet_bank, packet_precision};
+    gpu_set_mod_packet_hooks(&row);
+    gpu_mod_packets_set_range(kPacketAt, 36);
+    g_precise = false;
+
+    // the software back end, the bank's page in VRAM, the packet elsewhere
+    uint16_t* v = software_vram_with_bank_page();
+    const Vram untouched = bank_region(v);
+    feed_bank_triangle(0x00200000u);
+    const Vram want = bank_region(v);
+    ASSERT_GT(differences(untouched, want), 2000) << "the triangle was drawn";
+    // the same packet in the mod's memory: dropped without OpenGL
+    gpu_init();
+    background(v);
+    feed_bank_triangle(kPacketAt);
+    EXPECT_EQ(differences(untouched, bank_region(v)), 0);
+
+    auto run_gl_bank = [&](uint32_t bank) {
+        gr_set_backend(GR_BACKEND_OPENGL);
+        gpu_init();
+        background(gpu_get_vram());
+        gl_upload_queue(0, 0, kW - 1, kH - 1);
+        feed_bank_triangle(kPacketAt, bank);
+        gl_flush_all(GL_SITE_PUBLIC);
+        Vram got((size_t)kW * kH);
+        GL_BACKEND.vram_transfer_out(0, 0, kW, kH, got.data());
+        return bank_region(got.data());
+    };
+    EXPECT_EQ(differences(want, run_gl_bank(7)), 0);
+    EXPECT_EQ(gl_selected_bank_tex(), 0u) << "VRAM textures again after the triangle";
+
+    // a precision record at the packet's own positions draws the same
+    // triangle: its coordinates are taken before the drawing offset
+    g_precise = true;
+    const float w[3] = {1.0f, 1.0f, 1.0f}, p[6] = {300, 300, 460, 310, 320, 340};
+    memcpy(g_weights, w, sizeof w);
+    memcpy(g_positions, p, sizeof p);
+    EXPECT_EQ(differences(want, run_gl_bank(7)), 0);
+    g_precise = false;
+
+    // a bank the renderer cannot make (no pixels for 0x0109): nothing drawn
+    EXPECT_EQ(differences(untouched, run_gl_bank(0x0109)), 0);
+
+    gpu_set_mod_packet_hooks(nullptr);
+    gpu_mod_packets_set_range(0, 0);
     gl_set_bank_source(nullptr);
 }
 

@@ -3,6 +3,10 @@
 // triangle the limit would drop, never drop one it keeps.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "gpu/gpu_core.h"
+#include "gpu/gpu_mod_packets.h"
 #include "gpu/gpu_neighbours.h"
 
 namespace {
@@ -53,6 +57,70 @@ TEST(GpuNeighbours, WidescreenRowMayOnlyKeepOversizedTriangles)
         }
     }
     gpu_reset_neighbour_hooks();
+}
+
+// The mod packet row names bank 3 for every packet and records what it saw.
+std::vector<uint32_t> s_bank_sources;
+int bank_three(uint32_t source, const uint32_t* words, int count)
+{
+    s_bank_sources.push_back(source);
+    EXPECT_EQ(count, 9);
+    EXPECT_EQ(words[0] >> 24, 0x34u);
+    return 3;
+}
+int no_precision(uint32_t, float*, float*) { return 0; }
+
+// Pixels a packet changed in the 64 x 64 corner, drawn at source 0x1000.
+int changed(const std::vector<uint32_t>& packet)
+{
+    gpu_init();
+    uint16_t* v = gpu_get_vram();
+    for (int i = 0; i < 64 * 1024; i++) v[i] = (uint16_t)(0x4210 + i % 977);
+    const uint32_t setup[3] = {0xE3000000u, 0xE4000000u | (511u << 10) | 1023u, 0xE5000000u};
+    gpu_write_gp0_words(setup, 3, 0xFFFFFFFFu);
+    gpu_write_gp0_words(packet.data(), (uint32_t)packet.size(), 0x1000u);
+    int n = 0;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) n += v[y * 1024 + x] != (uint16_t)(0x4210 + (y * 1024 + x) % 977);
+    return n;
+}
+
+// Only shaded textured triangles read from the mods' packet range are asked
+// about; a named bank is dropped without OpenGL.
+TEST(GpuNeighbours, ModPacketRowIsAskedAboutShadedTexturedTrianglesFromItsRange)
+{
+    const GpuModPacketHooks row = {bank_three, no_precision};
+    gpu_set_mod_packet_hooks(&row);
+    const std::vector<uint32_t> tri = {0x34808080u, 0x00000000u, 0x0000u, 0x00808080u, 0x00000030u,
+                                       0x01000000u | 0x3F00u, 0x00808080u, 0x00300000u, 0x3F3Fu};
+    const std::vector<uint32_t> quad = {0x3C808080u, 0x00000000u, 0x0000u,  0x00808080u, 0x00000030u,
+                                        0x01000000u | 0x3F00u, 0x00808080u, 0x00300000u, 0x3F3Fu,
+                                        0x00808080u, 0x00300030u, 0x3F3Fu};
+    const std::vector<uint32_t> textured = {0x24808080u, 0x00000000u, 0x0000u, 0x00000030u, 0x01000000u | 0x3F00u,
+                                            0x00300000u, 0x3F3Fu};
+    struct Case {
+        const char* name;
+        uint32_t base, size; // the packets come from 0x1000
+        const std::vector<uint32_t>* packet;
+        size_t asked;
+        bool drawn;
+    } cases[] = {{"triangle, no range", 0, 0, &tri, 0, true},
+                 {"triangle in the range", 0x80000FF0u, 0x100, &tri, 1, false},
+                 {"triangle at the range's start", 0x1000, 36, &tri, 1, false},
+                 {"triangle before the range", 0x1004, 36, &tri, 0, true},
+                 {"triangle after the range", 0xFDC, 36, &tri, 0, true},
+                 {"quad in the range", 0x1000, 48, &quad, 0, true},
+                 {"flat-shaded textured triangle in the range", 0x1000, 36, &textured, 0, true}};
+    for (const Case& c : cases) {
+        gpu_mod_packets_set_range(c.base, c.size);
+        s_bank_sources.clear();
+        const int n = changed(*c.packet);
+        EXPECT_EQ(s_bank_sources.size(), c.asked) << c.name;
+        EXPECT_EQ(n > 300, c.drawn) << c.name << ": " << n << " pixels";
+        if (c.asked) EXPECT_EQ(s_bank_sources[0], 0x1000u) << c.name;
+    }
+    gpu_mod_packets_set_range(0, 0);
+    gpu_set_mod_packet_hooks(nullptr);
 }
 
 } // namespace

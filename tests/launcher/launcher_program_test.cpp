@@ -128,4 +128,16 @@ TEST(LauncherProgram, ScriptShotsTheSettingsViewAndAClickOnPlayBootsTheDemo)
     EXPECT_NE((play.out + play.err).find("tty: kelvanite bios: boot cdrom:"), std::string::npos) << play.out << play.err;
 }
 
+TEST(LauncherProgram, TheChosenCardsSurviveTheLauncherRun)
+{
+    ProgramCopy p;
+    std::ofstream(p.dir / "settings.toml") << "[memcard]\ncard1 = \"saves/mine.mcd\"\nenable2 = false\n";
+    const psxtest::ProgramRun r = p.run({{"LNG_SCRIPT", "wait:2;quit"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::ifstream in(p.dir / "settings.toml");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("mine.mcd"), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "enable2 = false")) << text;
+}
+
 } // namespace

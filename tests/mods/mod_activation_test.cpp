@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/boot_phase.h"
 #include "core/func_override.h"
+#include "devices/spu/spu.h"
 #include "interp/mod_interp_hooks.h"
 #include "mods/mod_activation.h"
+#include "mods/mod_disc_request.h"
 #include "mods/mod_hook_tables.h"
 #include "mods/mod_immediate.h"
 #include "mods/mod_netplay.h"
@@ -16,6 +19,7 @@
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_services.h"
+#include "psx_guest_clock.h"
 #include "psx_memory.h"
 
 using namespace KelvaniteV4;
@@ -173,6 +177,80 @@ TEST_F(ActivationFixture, VBlankCallsThePlanPluginsInTheirContext)
     mod_runtime_on_vblank();
     EXPECT_EQ(g_mod_vblanks, before + 2) << "counted without a plan too";
     EXPECT_EQ(g_order.size(), 1u);
+}
+
+// The provider wants disc 2 now and says who asked.
+int want_disc_two(int* armed)
+{
+    g_order.push_back(std::string("ask:") + current_id());
+    *armed = 1;
+    return 2;
+}
+
+TEST_F(ActivationFixture, DiscRequestsComeFromTheProviderSetDuringActivation)
+{
+    psx_mod_set_disc_request_provider(nullptr);
+    psx_mod_set_disc_request_provider(want_disc_two); // outside activation: ignored
+    const int started = psx_game_started();
+    psx_game_started_set(1);
+    int armed = 7;
+    EXPECT_EQ(mod_runtime_disc_request(&armed), 0);
+    EXPECT_EQ(armed, 0);
+
+    psx_mod_register_activation_plugin("beta", [] { psx_mod_set_disc_request_provider(want_disc_two); });
+    mod_runtime_activate_plugins();
+    EXPECT_EQ(mod_runtime_disc_request(nullptr), 0);
+    EXPECT_EQ(mod_runtime_disc_request(&armed), 2);
+    EXPECT_EQ(armed, 1);
+    EXPECT_EQ(g_order, (std::vector<std::string>{"ask:beta"})) << "asked in its owner's context";
+    EXPECT_EQ(mod_plugin_context().current_plugin, nullptr);
+
+    struct Case {
+        const char* name;
+        bool game_started, own_view, plan_valid;
+    } cases[] = {{"before the game starts", false, false, true},
+                 {"own-view netplay", true, true, true},
+                 {"no valid plan", true, false, false}};
+    for (const Case& c : cases) {
+        psx_game_started_set(c.game_started ? 1 : 0);
+        mod_plugin_context().netplay_own_view = c.own_view;
+        mod_runtime_state().plan.valid = c.plan_valid;
+        armed = 7;
+        EXPECT_EQ(mod_runtime_disc_request(&armed), 0) << c.name;
+        EXPECT_EQ(armed, 0) << c.name;
+    }
+    mod_plugin_context().netplay_own_view = false;
+    mod_runtime_state().plan.valid = true;
+    psx_game_started_set(1);
+
+    // the next session starts without it unless activation sets it again
+    mod_clear_plugins_for_tests();
+    mod_runtime_activate_plugins();
+    EXPECT_EQ(mod_runtime_disc_request(&armed), 0);
+    EXPECT_EQ(g_order.size(), 1u);
+    psx_game_started_set(started);
+}
+
+// Plug-ins change the mixed frames in place, in plan order.
+TEST_F(ActivationFixture, PcmPluginsChangeTheMixedFramesInPlanOrder)
+{
+    psx_mod_register_pcm_plugin("beta", [](int16_t* f, uint32_t n) {
+        for (uint32_t i = 0; i < 2 * n; ++i) f[i] = int16_t(f[i] * 3);
+    });
+    psx_mod_register_pcm_plugin("alpha", [](int16_t* f, uint32_t n) {
+        for (uint32_t i = 0; i < 2 * n; ++i) f[i] = int16_t(f[i] * 2 + 1);
+    });
+    psx_cycle_count = 0;
+    spu_init();
+    spu_catch_up();
+    mod_runtime_activate_plugins();
+    psx_cycle_count += 32 * SPU_CYCLES_PER_SAMPLE;
+    spu_catch_up();
+    int16_t out[64] = {};
+    ASSERT_EQ(spu_output_pop(out, 32), 32u);
+    for (int16_t v : out)
+        ASSERT_EQ(v, 3) << "silence, then alpha's 2x + 1, then beta's 3x";
+    mod_hook_tables_reset_for_tests(); // takes the overlay away again
 }
 
 TEST_F(ActivationFixture, SaveStateLoadRestoresTheWritesOnlyWhereTheGuardAllows)

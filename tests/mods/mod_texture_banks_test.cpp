@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "gpu/gpu_core.h"
+#include "gpu/gpu_mod_packets.h"
 #include "mods/mod_texture_banks.h"
 #include "psx_memory.h"
 
@@ -115,6 +117,38 @@ TEST(TextureBanks, PacketsNameTheirBankInsideAnArena)
     psx_host_write_word(pkt + 44, nan);
     EXPECT_EQ(mod_texture_packet_precision(pkt, weights, positions), 0);
     EXPECT_EQ(mod_texture_packet_precision(arena + 200 - 75, weights, positions), 0) << "past length - 76";
+}
+
+// Through the real GPU on the software renderer: a packet the GPU reads from
+// a mod's arena names its bank and is dropped (only OpenGL samples banks);
+// the same words from elsewhere are the console's triangle.
+TEST(TextureBanks, TheGpuAsksTheBankOfTrianglesFromAnArena)
+{
+    mod_texture_banks_install();
+    EXPECT_EQ(g_gpu_mod_packets->packet_bank, mod_texture_packet_bank);
+    const uint32_t arena = psx_mod_alloc_texture_packet_memory(64, 16);
+    ASSERT_NE(arena, 0u);
+    EXPECT_LT((arena & 0x1FFFFFFFu) + 63 - g_gpu_mod_packet_base, g_gpu_mod_packet_size) << "the GPU asks about it";
+    const uint32_t tri[9] = {0x34808080u, 0x00100010u, 0u, 0x05808080u, 0x00100060u, 0x01000000u | 0x3F00u,
+                             0x00808080u, 0x00600030u, 0x3F3Fu};
+    auto drawn = [&](uint32_t source) {
+        gpu_init();
+        uint16_t* vram = gpu_get_vram();
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                vram[y * 1024 + x] = uint16_t(0x1234 + x * 31 + y);
+        const uint32_t setup[3] = {0xE3000000u, 0xE4000000u | (511u << 10) | 1023u, 0xE5000000u};
+        gpu_write_gp0_words(setup, 3, 0xFFFFFFFFu);
+        gpu_write_gp0_words(tri, 9, source);
+        int n = 0;
+        for (uint32_t y = 16; y < 96; ++y)
+            for (uint32_t x = 16; x < 96; ++x)
+                n += gpu_vram_peek(x, y) != (x < 64 && y < 64 ? uint16_t(0x1234 + x * 31 + y) : 0u);
+        return n;
+    };
+    EXPECT_GT(drawn(0x80100000u), 500);
+    EXPECT_EQ(drawn(arena), 0) << "bank 5 in the arena: dropped without OpenGL";
+    EXPECT_GT(drawn(arena + 32), 500) << "past length - 36: no bank, the console's triangle";
 }
 
 } // namespace

@@ -15,6 +15,7 @@ struct Entry {
     bool deflate = true;
     bool descriptor = false; // flag bit 3, zero sizes in the local header
     int32_t size_delta = 0;  // added to the stated uncompressed size
+    uint32_t unix_mode = 0;  // st_mode bits: the entry made on Unix
 };
 
 inline std::string raw_deflate(const std::string& in)
@@ -64,7 +65,7 @@ inline std::string zip(const std::vector<Entry>& entries, const std::string& com
             le(out, size, 4);
         }
         le(dir, 0x02014b50, 4);
-        le(dir, 20, 2);
+        le(dir, e.unix_mode ? (3u << 8 | 20) : 20, 2);
         le(dir, 20, 2);
         le(dir, flags, 2);
         le(dir, e.deflate ? 8 : 0, 2);
@@ -77,7 +78,7 @@ inline std::string zip(const std::vector<Entry>& entries, const std::string& com
         le(dir, 0, 2);
         le(dir, 0, 2);
         le(dir, 0, 2);
-        le(dir, 0, 4);
+        le(dir, e.unix_mode << 16, 4);
         le(dir, offset, 4);
         dir += e.name;
     }

@@ -102,6 +102,7 @@ struct LauncherSession {
     std::string disc_path;    // the default disc, empty none
     std::string memcard_dir;  // UTF-8
     std::optional<std::string> card1, card2;
+    std::optional<std::string> post_shader; // the launcher's shader preset, as stored
     bool enable1 = true, enable2 = true;
     bool multitap = true, multitap_analog = true;
     std::string language = "en";

@@ -75,6 +75,7 @@ void launcher_profile_apply(DeduzoLauncherCGameInfo* info)
     info->frame_interp_offered = 1;
     info->deadzone_offered = 1;
     info->linear_filter_hidden = 1;
+    info->shader_offered = 1; // presets for the OpenGL presenter
     info->bindings_in_settings = 1;
     info->fast_forward_min = 10;
     info->fast_forward_max = 50;

@@ -136,6 +136,7 @@ UserSettings launcher_settings_snapshot(const LauncherSession& s)
     keep(u.has_enable2, u.enable2, s.enable2);
     if (s.card1) keep(u.has_card1, u.card1, path_from_utf8(*s.card1));
     if (s.card2) keep(u.has_card2, u.card2, path_from_utf8(*s.card2));
+    if (s.post_shader) keep(u.has_post_shader, u.post_shader, *s.post_shader);
     keep(u.has_multitap, u.multitap, s.multitap);
     keep(u.has_multitap_analog, u.multitap_analog, s.multitap_analog);
     keep(u.has_language, u.language, s.language);
@@ -205,6 +206,7 @@ void launcher_settings_prefill(const UserSettings& u, const LauncherSession& s, 
             break;
         }
     put(b->bios_path, path_utf8(u.bios_path));
+    if (u.has_post_shader) put(b->shader_path, u.post_shader);
     const fs::path folder = u.memcard_dir;
     put(b->memcard_path[0], path_utf8(u.has_card1 ? u.card1 : folder / "card1.mcd"));
     put(b->memcard_path[1], path_utf8(u.has_card2 ? u.card2 : folder / "card2.mcd"));
@@ -317,6 +319,8 @@ void launcher_settings_read_back(int result, const DeduzoLauncherCSettings& b, c
     const std::string c1 = text(b.memcard_path[0], sizeof b.memcard_path[0]),
                       c2 = text(b.memcard_path[1], sizeof b.memcard_path[1]);
     if (!c1.empty()) keep(u.has_card1, u.card1, path_from_utf8(c1));
+    const std::string shader = text(b.shader_path, sizeof b.shader_path);
+    if (!shader.empty() || u.has_post_shader) keep(u.has_post_shader, u.post_shader, shader);
     if (!c2.empty()) keep(u.has_card2, u.card2, path_from_utf8(c2));
     if (!title.languages.empty() && b.language_index >= 0 && size_t(b.language_index) < title.languages.size())
         keep(u.has_language, u.language, title.languages[size_t(b.language_index)]);
@@ -364,6 +368,7 @@ void launcher_session_take(const UserSettings& u, LauncherSession& s)
     s.enable2 = u.enable2;
     if (u.has_card1) s.card1 = path_utf8(anchor_on_exe_dir(argv0, u.card1));
     if (u.has_card2) s.card2 = path_utf8(anchor_on_exe_dir(argv0, u.card2));
+    if (u.has_post_shader) s.post_shader = u.post_shader;
     if (u.has_language) s.language = u.language;
     launcher_take_players(u, s.port_device, s.port_mode, s.port_deadzone, s.deadzone);
     s.window_width = u.window_width;

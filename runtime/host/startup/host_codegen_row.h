@@ -12,3 +12,7 @@ int host_codegen_selfcheck(int argc, char** argv);
 // when the new program started, 1 (with the reason on standard error)
 // otherwise.
 int host_codegen_relaunch(const char* disc);
+// The program without compiled-in code (the first-run set-up host) in a
+// project that can generate and rebuild: 1 when its launcher is to open
+// with the set-up wizard.
+int host_codegen_setup_host();

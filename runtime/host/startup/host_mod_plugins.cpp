@@ -11,6 +11,7 @@
 #include "host/menu/host_services.h"
 #include "mods/draw_distance.h"
 #include "mods/mod_activation.h"
+#include "mods/mod_disc_request.h"
 #include "mods/mod_host_calls.h"
 #include "mods/mod_immediate.h"
 #include "mods/mod_texture_banks.h"
@@ -58,6 +59,7 @@ void host_mod_plugin_rows_install(void)
 
     s_neighbours = *host_mod_neighbours();
     s_neighbours.mod_on_savestate_loaded = mod_runtime_on_savestate_loaded;
+    s_neighbours.mod_disc_request = mod_runtime_disc_request;
     host_mod_neighbours_set(&s_neighbours);
 }
 

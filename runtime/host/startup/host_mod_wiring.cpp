@@ -13,7 +13,6 @@
 #include "host/video/video_neighbours.h"
 #include "host/video/video_resolution.h"
 #include "mods/mod_activation.h"
-#include "mods/mod_host_row.h"
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_runtime.h"
 #include "platform/psx_paths.h"
@@ -29,9 +28,6 @@ namespace {
 HostModNeighbours s_mod_row;
 HostVideoNeighbours s_video_row;
 bool s_init_tried = false;
-
-const KelvaniteV4::ModHostRow k_host_services = {psx_mod_set_disc_speed, psx_mod_set_load_acceleration,
-                                                 psx_mod_set_bezel_artwork};
 
 void feature_set_option(const char* p, const char* f, const char* o, const char* v)
 {
@@ -97,7 +93,6 @@ void host_mod_rows_install(void)
     s_video_row.enh_requests = enh_requests;
     s_video_row.mod_internal_resolution_request = internal_resolution_request;
     host_video_neighbours_set(&s_video_row);
-    KelvaniteV4::mod_host_row_set(&k_host_services);
     psx_host_enh_set_live_applier(host_look_apply_live);
     psx_host_enh_set_resolution_applier(apply_resolution);
 }

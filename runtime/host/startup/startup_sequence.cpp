@@ -67,6 +67,7 @@
 #include "host/startup/title_disc.h"
 #include "host/frame/vblank_frame.h"
 #include "host/video/video_live.h"
+#include "host/present/host_gl_post.h"
 #include "host/video/video_state.h"
 #include "host/xlate/text_xlate.h"
 #include "psx_dispatch.h"
@@ -199,7 +200,10 @@ void detect_game_mode(StartupSession& s)
 // Step 16: the launcher window; -1 to go on, else the exit code.
 int run_launcher(StartupSession& s, const char* argv0)
 {
-    const bool forced = s.options.force_launcher;
+    // the set-up host opens its launcher on the wizard: generating and
+    // rebuilding the game is all it can do
+    const bool setup_host = !g_headless && !g_hidden_window && host_codegen_setup_host();
+    const bool forced = s.options.force_launcher || setup_host;
     const bool wanted = forced || (!psx_switch_present(PSX_SW_NO_LAUNCHER) && !s.options.no_launcher && !s.skip_launcher);
     if (!wanted) return -1;
     LauncherTitle title;
@@ -217,6 +221,12 @@ int run_launcher(StartupSession& s, const char* argv0)
     ls.bios_path = s.options.bios_given ? s.options.bios_path : std::string();
     ls.disc_path = s.default_disc.string();
     ls.memcard_dir = s.memcard_dir.string();
+    // the cards in force, so the saves page shows them and they are kept
+    if (!s.card1.empty()) ls.card1 = s.card1;
+    if (!s.card2.empty()) ls.card2 = s.card2;
+    ls.enable1 = s.enable1;
+    ls.enable2 = s.enable2;
+    if (g_video.post_shader[0]) ls.post_shader = g_video.post_shader;
     ls.language = s.language;
     for (int p = 0; p < 2; ++p) {
         ls.port_device[p] = s.port_device[p];
@@ -246,6 +256,14 @@ int run_launcher(StartupSession& s, const char* argv0)
         }
         if (!ls.disc_path.empty()) s.default_disc = ls.disc_path;
         if (!ls.memcard_dir.empty()) s.memcard_dir = ls.memcard_dir;
+        // the cards chosen on the saves page are the ones this boot uses,
+        // unless the command line named the card folder
+        if (ls.card1 && !s.options.memcard_dir) s.card1 = *ls.card1;
+        if (ls.card2 && !s.options.memcard_dir) s.card2 = *ls.card2;
+        s.enable1 = ls.enable1;
+        s.enable2 = ls.enable2;
+        if (ls.post_shader)
+            host_gl_post_preset_path(*ls.post_shader, g_video.post_shader, sizeof g_video.post_shader);
         s.language = ls.language;
         for (int p = 0; p < 2; ++p) {
             s.port_device[p] = ls.port_device[p];

@@ -14,15 +14,20 @@
 #include "core/timers.h"
 #include "gpu/gr_neighbours.h"
 #include "host/startup/psx_runtime.h"
+#include "gpu/gpu_mod_packets.h"
 #include "gpu/gpu_neighbours.h"
 #include "host/frame/host_mod_neighbours.h"
 #include "host/menu/host_services.h"
+#include "host/video/mod_host_setters.h"
 #include "interp/mod_interp_hooks.h"
 #include "mods/mod_activation.h"
+#include "mods/mod_builtin_plugins.h"
+#include "mods/mod_disc_request.h"
 #include "mods/mod_guest_functions.h"
 #include "mods/mod_host_calls.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_resident_commands.h"
+#include "mods/mod_texture_banks.h"
 #include "mods/mods_install.h"
 #include "state/state_neighbours.h"
 #include "textures/hd_texture_residency.h"
@@ -86,6 +91,7 @@ TEST(RuntimeWiring, ModRowsReachTheInterpreterTheGpuAndTheHost)
 {
     psx_mod_interp_hooks_reset();
     gpu_reset_neighbour_hooks();
+    gpu_set_mod_packet_hooks(nullptr);
     KelvaniteV4::mod_set_host_calls(nullptr);
     host_mod_neighbours_reset();
     psx_runtime_install();
@@ -94,6 +100,13 @@ TEST(RuntimeWiring, ModRowsReachTheInterpreterTheGpuAndTheHost)
     EXPECT_EQ(g_gpu_mod->on_vblank, mod_runtime_on_vblank);
     EXPECT_EQ(KelvaniteV4::mod_host_calls().set_hud_draw_cb, psx_host_set_hud_draw_cb);
     EXPECT_EQ(host_mod_neighbours()->mod_on_savestate_loaded, mod_runtime_on_savestate_loaded);
+    EXPECT_EQ(host_mod_neighbours()->mod_disc_request, mod_runtime_disc_request);
+    EXPECT_EQ(g_gpu_mod_packets->packet_bank, mod_texture_packet_bank);
+    // a built-in plug-in reaches the host's setter through that row: the
+    // disc speed's default multiplier without a plan
+    g_mod_disc_divisor = 0;
+    KelvaniteV4::builtin_cd_speed_activate();
+    EXPECT_EQ(g_mod_disc_divisor, 4);
 }
 
 } // namespace

@@ -1,0 +1,1 @@
+psx_add_fuzz_target(toolchain_release SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/toolchain_release_fuzz.cpp LIBS psx_codegen)
