@@ -148,7 +148,9 @@ TEST_F(PresentThread, StoppingPresentsWhatIsQueuedThenDisposesEveryResource)
     pt_get_stats(&st);
     EXPECT_EQ(st.submits, 2u);
     EXPECT_EQ(st.presents, 2u);
-    EXPECT_EQ(st.queued_high, 2);
+    // the thread may take the first frame before the second is queued
+    EXPECT_GE(st.queued_high, 1);
+    EXPECT_LE(st.queued_high, 2);
     EXPECT_EQ(st.slots, 3);
 }
 
