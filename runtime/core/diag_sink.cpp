@@ -73,6 +73,7 @@ const PsxDiagHooks kNeutral = {
     .debug_server_trace_mmio_read = no_mmio,
     .debug_server_trace_mmio_write = no_mmio,
     .debug_server_trace_ram_read_watch = no_watch,
+    .debug_server_trace_write_check = no_note3,
     .device_trace_note = no_note2,
     .event_ring_record = no_event,
     .event_ring_record_aux = no_event_aux,

@@ -68,6 +68,9 @@ typedef struct PsxDiagHooks {
     void (*debug_server_trace_mmio_read)(uint32_t addr, uint32_t value, int width);
     void (*debug_server_trace_mmio_write)(uint32_t addr, uint32_t value, int width);
     void (*debug_server_trace_ram_read_watch)(uint32_t offset, uint32_t value);
+    /* a RAM store about to land at offset (the old value still there) in a
+       page the debugger watches (core/dirty_ram.h) */
+    void (*debug_server_trace_write_check)(uint32_t offset, uint32_t value, uint32_t width);
     /* hardware traces */
     void (*device_trace_note)(uint32_t line, uint32_t detail);
     int (*event_ring_record)(uint32_t kind, uint32_t detail);

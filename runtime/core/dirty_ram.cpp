@@ -32,6 +32,12 @@ struct PageState {
 };
 PageState pages;
 
+// Pages a debugger watch holds in the store watch; a boot keeps them.
+uint32_t debug_watch_bitmap[DIRTY_RAM_BITMAP_WORDS];
+// Overlay-watched and debugger-watched pages: the one test a store makes
+// before looking at either.
+uint32_t observe_bitmap[DIRTY_RAM_BITMAP_WORDS];
+
 uint8_t* text_ref_image;
 uint32_t text_ref_lo, text_ref_hi;
 
@@ -62,7 +68,10 @@ bool text_registered() { return text_ref_image != nullptr; }
 // a store has marked them modified (the mark is all a store there does).
 void store_watch_rebuild() {
     uint32_t* w = g_dirty_ram_store_watch_bitmap;
-    for (uint32_t i = 0; i < DIRTY_RAM_BITMAP_WORDS; ++i) w[i] = pages.overlay_watch_bitmap[i];
+    for (uint32_t i = 0; i < DIRTY_RAM_BITMAP_WORDS; ++i) {
+        observe_bitmap[i] = pages.overlay_watch_bitmap[i] | debug_watch_bitmap[i];
+        w[i] = observe_bitmap[i];
+    }
     w[0] |= 0x0000FFFFu;
     bit_set(w, PSX_TITLE_WATCHED_WORD >> DIRTY_RAM_PAGE_SHIFT);
     if (text_registered() && text_ref_lo < text_ref_hi)
@@ -75,8 +84,22 @@ void store_watch_rebuild() {
 // A text page just marked modified leaves the watch unless it is watched
 // for another reason.
 void store_watch_text_modified(uint32_t page) {
-    if (page < 16 || page == (PSX_TITLE_WATCHED_WORD >> DIRTY_RAM_PAGE_SHIFT) || bit_get(pages.overlay_watch_bitmap, page)) return;
+    if (page < 16 || page == (PSX_TITLE_WATCHED_WORD >> DIRTY_RAM_PAGE_SHIFT) || bit_get(pages.overlay_watch_bitmap, page) ||
+        bit_get(debug_watch_bitmap, page))
+        return;
     bit_clear(g_dirty_ram_store_watch_bitmap, page);
+}
+
+// A store into an overlay-watched or debugger-watched page (the old value
+// still in RAM). Apart, so the everyday path keeps nothing live for it.
+__attribute__((noinline)) void observed_store(uint32_t p, uint32_t value, uint32_t w) {
+    const uint32_t page = p >> DIRTY_RAM_PAGE_SHIFT;
+    if (bit_get(pages.overlay_watch_bitmap, page)) {
+        ++pages.overlay_page_gen[page];
+        g_psx_overlay->overlay_loader_note_code_write();
+        g_psx_overlay->overlay_loader_active_write_check(p, w);
+    }
+    if (bit_get(debug_watch_bitmap, page)) g_psx_diag->debug_server_trace_write_check(p, value, w);
 }
 
 }  // namespace
@@ -135,6 +158,11 @@ void dirty_ram_reset_for_boot(void) {
     ++g_dirty_ram_code_gen;
 }
 
+void dirty_ram_debug_watch_set(const uint32_t* words) {
+    for (uint32_t i = 0; i < DIRTY_RAM_BITMAP_WORDS; ++i) debug_watch_bitmap[i] = words ? words[i] : 0;
+    store_watch_rebuild();
+}
+
 // Bus RAM write path, tracking steps (p is the masked RAM offset).
 void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
     if (p <= 0xFFFFu) {
@@ -166,11 +194,7 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
                 memset(g_dirty_ram_dispatch_seg_bitmap + (size_t)plane * 65536u + slice, 0, 128);
             bit_clear(g_dirty_ram_exec_page_bitmap, page);
         }
-        if (bit_get(pages.overlay_watch_bitmap, page)) {
-            ++pages.overlay_page_gen[page];
-            g_psx_overlay->overlay_loader_note_code_write();
-            g_psx_overlay->overlay_loader_active_write_check(p, w);
-        }
+        if (bit_get(observe_bitmap, page)) observed_store(p, value, w);
     }
 }
 

@@ -38,6 +38,12 @@ extern uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
    and the page of a watched game word. Stores elsewhere only land. */
 extern uint32_t g_dirty_ram_store_watch_bitmap[DIRTY_RAM_BITMAP_WORDS];
 
+/* The pages a debugger watches (DIRTY_RAM_BITMAP_WORDS words, null for
+   none) replace the last set in the store watch, so stores there reach the
+   bus, which hands each to the diagnostics' write check before it lands;
+   the tracker's own pages stay. */
+void dirty_ram_debug_watch_set(const uint32_t* words);
+
 /* ---- dirty pages ---- */
 int dirty_ram_is_dirty(uint32_t address);
 void dirty_ram_mark_executable_range(uint32_t address, uint32_t length);

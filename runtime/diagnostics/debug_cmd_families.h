@@ -191,3 +191,89 @@ DEBUG_HANDLER(a0_history)
 DEBUG_HANDLER(vsync_query_hle)
 #undef DEBUG_HANDLER
 }  // extern "C"
+
+extern "C" {
+#define DEBUG_HANDLER(name) void handle_##name(int id, const char *request);
+// write watchpoints, write-trace rings and the boot write log
+DEBUG_HANDLER(watch)
+DEBUG_HANDLER(unwatch)
+DEBUG_HANDLER(wtrace_arm)
+DEBUG_HANDLER(wtrace_disarm)
+DEBUG_HANDLER(wtrace_disarm_all)
+DEBUG_HANDLER(wtrace_range)
+DEBUG_HANDLER(wtrace_ranges)
+DEBUG_HANDLER(wtrace_dump)
+DEBUG_HANDLER(wtrace_stats)
+DEBUG_HANDLER(wtrace_reset)
+DEBUG_HANDLER(wtrace_all_dump)
+DEBUG_HANDLER(wtrace_all_stats)
+DEBUG_HANDLER(wtrace_all_reset)
+DEBUG_HANDLER(wtrace_trans_dump)
+DEBUG_HANDLER(wtrace_trans_stats)
+DEBUG_HANDLER(wtrace_trans_reset)
+DEBUG_HANDLER(wtrace_boot_dump)
+DEBUG_HANDLER(wtrace_boot_summary)
+DEBUG_HANDLER(wtrace_boot_stats)
+DEBUG_HANDLER(wtrace_boot_reset)
+#undef DEBUG_HANDLER
+}  // extern "C"
+
+extern "C" {
+#define DEBUG_HANDLER(name) void handle_##name(int id, const char *request);
+// device-register traces and the watched-word ring
+DEBUG_HANDLER(rtrace_arm)
+DEBUG_HANDLER(rtrace_ranges)
+DEBUG_HANDLER(rtrace_stats)
+DEBUG_HANDLER(rtrace_clear)
+DEBUG_HANDLER(rtrace_dump)
+DEBUG_HANDLER(mmio_dump)
+DEBUG_HANDLER(mmio_clear)
+DEBUG_HANDLER(d44_ring)
+#undef DEBUG_HANDLER
+}  // extern "C"
+
+extern "C" {
+#define DEBUG_HANDLER(name) void handle_##name(int id, const char *request);
+// saved-register trace
+DEBUG_HANDLER(sreg_trace_dump)
+DEBUG_HANDLER(sreg_trace_find)
+DEBUG_HANDLER(sreg_trace_stats)
+DEBUG_HANDLER(sreg_trace_clear)
+#undef DEBUG_HANDLER
+}  // extern "C"
+
+extern "C" {
+#define DEBUG_HANDLER(name) void handle_##name(int id, const char *request);
+// probes
+DEBUG_HANDLER(pc_probe_arm)
+DEBUG_HANDLER(pc_probe_dump)
+DEBUG_HANDLER(pc_probe_clear)
+DEBUG_HANDLER(cyc_watch)
+DEBUG_HANDLER(cyc_watch_dump)
+DEBUG_HANDLER(cyc_watch_clear)
+DEBUG_HANDLER(probe_trace)
+DEBUG_HANDLER(probe_clear)
+DEBUG_HANDLER(callret_watch)
+DEBUG_HANDLER(ra_load_watch)
+DEBUG_HANDLER(s3_smear_watch)
+DEBUG_HANDLER(xprobe_watch)
+DEBUG_HANDLER(xprobe_arm)
+DEBUG_HANDLER(xprobe)
+#undef DEBUG_HANDLER
+}  // extern "C"
+
+extern "C" {
+#define DEBUG_HANDLER(name) void handle_##name(int id, const char *request);
+// instruction freeze, freeze check, call focus and stack profile
+DEBUG_HANDLER(insn_freeze)
+DEBUG_HANDLER(insn_freeze_status)
+DEBUG_HANDLER(insn_freeze_target)
+DEBUG_HANDLER(insn_freeze_snapshot)
+DEBUG_HANDLER(dirty_insn_gate)
+DEBUG_HANDLER(freeze_check)
+DEBUG_HANDLER(call_focus_dump)
+DEBUG_HANDLER(call_focus_stats)
+DEBUG_HANDLER(call_focus_reset)
+DEBUG_HANDLER(stack_profile)
+#undef DEBUG_HANDLER
+}  // extern "C"

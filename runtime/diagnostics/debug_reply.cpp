@@ -93,3 +93,24 @@ bool debug_member_present(const char *request, const char *key)
     char buf[2];
     return debug_request_member(request, key, buf, sizeof buf) != DEBUG_MEMBER_ABSENT;
 }
+
+int debug_clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+uint64_t debug_member_u64_or(const char *request, const char *key, uint64_t fallback)
+{
+    uint64_t v = fallback;
+    debug_member_u64(request, key, &v);
+    return v;
+}
+
+void debug_member_addr_filter(const char *request, uint32_t *lo, uint32_t *hi)
+{
+    *lo = 0;
+    *hi = 0xFFFFFFFFu;
+    if (debug_member_addr(request, "addr_lo", lo)) *lo &= 0x1FFFFFFFu;
+    if (debug_member_addr(request, "addr_hi", hi)) *hi &= 0x1FFFFFFFu;
+}
+
+const char *const g_debug_gpr_names[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2",
+                                           "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
+                                           "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};

@@ -41,3 +41,13 @@ bool debug_member_u64(const char *request, const char *key, uint64_t *out);
 bool debug_member_text(const char *request, const char *key, char *out, size_t size);
 // Whether the member is there at all.
 bool debug_member_present(const char *request, const char *key);
+
+// v held to lo..hi.
+int debug_clamp(int v, int lo, int hi);
+// An unsigned 64-bit member (as debug_member_u64), fallback when absent.
+uint64_t debug_member_u64_or(const char *request, const char *key, uint64_t fallback);
+// The "addr_lo"/"addr_hi" filter of the trace dumps: hexadecimal members
+// masked to 29 bits, 0 and 0xFFFFFFFF when absent.
+void debug_member_addr_filter(const char *request, uint32_t *lo, uint32_t *hi);
+// The guest registers' names in register order, as replies spell them.
+extern const char *const g_debug_gpr_names[32];

@@ -6,6 +6,10 @@
 // hold the server; an HTTP request is run only when its Host and Origin
 // headers name this machine (see debug_request.h).
 #include "diagnostics/debug_cmd_families.h"
+#include "diagnostics/debug_freeze.h"
+#include "diagnostics/debug_mmio_trace.h"
+#include "diagnostics/debug_probes.h"
+#include "diagnostics/debug_wtrace.h"
 #include "diagnostics/debug_server.h"
 
 #include <stdarg.h>
@@ -266,6 +270,10 @@ void debug_server_init(int port)
     }
     debug_server_start_rings();
     debug_fn_start();
+    debug_wtrace_start();
+    debug_mmio_start();
+    debug_probes_start();
+    debug_freeze_start();
     debug_profile_start();
 }
 
@@ -318,6 +326,8 @@ void debug_server_wait_if_paused(void) {}
 void debug_server_shutdown(void)
 {
     debug_profile_stop();
+    debug_wtrace_stop();
+    debug_mmio_stop();
     s.io_running.store(0);
     if (s.io.joinable()) {
         {

@@ -3,6 +3,7 @@
 #include "diagnostics/diagnostics_install.h"
 
 #include "core/diag_sink.h"
+#include "diagnostics/debug_wtrace.h"
 #include "diagnostics/diag_hooks.h"
 
 namespace {
@@ -33,6 +34,7 @@ const PsxDiagHooks kRow = {
     .debug_server_trace_mmio_read = debug_server_trace_mmio_read,
     .debug_server_trace_mmio_write = debug_server_trace_mmio_write,
     .debug_server_trace_ram_read_watch = debug_server_trace_ram_read_watch,
+    .debug_server_trace_write_check = debug_server_trace_write_check,
     .device_trace_note = device_trace_note,
     .event_ring_record = event_ring_record,
     .event_ring_record_aux = event_ring_record_aux,

@@ -17,6 +17,7 @@
 #include "core/dirty_ram.h"
 #include "core/guest_tty.h"
 #include "debug_client.h"
+#include "debug_server_fixture.h"
 #include "diagnostics/debug_cmd_families.h"
 #include "diagnostics/debug_out.h"
 #include "diagnostics/debug_server.h"
@@ -42,46 +43,21 @@ struct Case {
 
 std::string err(const char *text) { return std::string("\"ok\":false,\"error\":\"") + text + "\"}"; }
 
-class DebugFamilies : public ::testing::Test {
+class DebugFamilies : public psxtest::DebugServerFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new psxtest::TempDir("dbgfam");
-        const std::string rom = (s_dir->path() / "zero.rom").string();
-        std::ofstream(rom, std::ios::binary) << std::string(512 * 1024, '\0');
-        memory_init(rom.c_str());
-        psx_net_start();
-    }
-    static void TearDownTestSuite()
-    {
-        psx_net_stop();
-        delete s_dir;
-    }
     void SetUp() override
     {
         debug_out_set_dir(out_dir());
-        port_ = psxtest::free_loopback_port();
-        debug_server_set_limits(1000, 5000);
-        debug_server_init(port_);
-        polling_ = true;
-        poller_ = std::thread([this] {
-            while (polling_) {
-                debug_server_poll();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+        start();
     }
     void TearDown() override
     {
-        polling_ = false;
-        poller_.join();
-        debug_server_shutdown();
+        stop();
         debug_out_set_dir({});
         std::error_code ec;
         std::filesystem::remove_all(out_dir(), ec);
     }
     static std::filesystem::path out_dir() { return s_dir->path() / "debug_out"; }
-    std::string ask(const std::string &request) { return psxtest::debug_ask(port_, request + "\n"); }
     void run(const std::vector<Case> &cases)
     {
         for (const Case &c : cases) {
@@ -91,13 +67,7 @@ protected:
                 EXPECT_EQ(reply.find(l), std::string::npos) << c.request << "\n" << reply;
         }
     }
-
-    uint16_t port_ = 0;
-    std::atomic<bool> polling_{false};
-    std::thread poller_;
-    static psxtest::TempDir *s_dir;
 };
-psxtest::TempDir *DebugFamilies::s_dir = nullptr;
 
 std::string slurp(const std::filesystem::path &p)
 {
