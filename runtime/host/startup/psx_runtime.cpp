@@ -7,6 +7,7 @@
 #include "devices/devices_install.h"
 #include "diagnostics/diagnostics_install.h"
 #include "gpu/gpu_core.h"
+#include "host/present/present_shot_commands.h"
 #include "host/probes/host_diag_row.h"
 #include "host/startup/host_codegen_row.h"
 #include "host/startup/host_mod_plugins.h"
@@ -33,4 +34,5 @@ extern "C" void psx_runtime_install(void)
     game_options_set_ram_reader(psx_read_byte);
     host_diag_row_install();
     host_mod_plugin_rows_install();
+    present_shot_commands_install();
 }
