@@ -82,13 +82,6 @@ void genesis_pad_text(int32_t kind, int32_t code, int32_t direction, char* out)
     copy_cut(out, 32, buf);
 }
 
-bool gamepad_with_id(const LauncherModel* m, int p)
-{
-    return m->settings.input_source[p] == 2 && m->settings.pad_guid[p][0];
-}
-
-bool is_name(const char* s) { return s && *s && strcmp(s, "Gamepad") != 0; }
-
 void snes_reload(LauncherModel* m, int p)
 {
     SnesPadMap map;
@@ -282,7 +275,7 @@ void launcher_binds_other_reset_player(LauncherModel* m, int player)
         rui_gb_binds_reset(kb_path());
         break;
     case kN64:
-        if (gamepad_with_id(m, p)) {
+        if (launcher_player_pad_known(m, p)) {
             rui_n64_pad_binds_reset(n64_pad_path(), m->settings.pad_guid[p]);
             rui_n64_binds_reset_device(n64_cfg(), 1);
         } else {
@@ -406,7 +399,7 @@ void launcher_binds_hydrate_snes_pad_names(LauncherModel* m, const LauncherConne
         }
     }
     for (int p = 0; p < 2; ++p) {
-        if (!gamepad_with_id(m, p)) continue;
+        if (!launcher_player_pad_known(m, p)) continue;
         char name[64];
         if (snes_pad_profile_value(launcher_binds_config_path(), m->settings.pad_guid[p], "Name", name, sizeof name)) {
             copy_cut(m->pad_device_name[p], 64, name);
@@ -427,13 +420,10 @@ void launcher_binds_save_n64_gamepad(LauncherModel* m, int player)
 {
     if (store_of(m) != kN64 || player < 1 || player > 8) return;
     const int p = player - 1;
-    if (!gamepad_with_id(m, p)) return;
+    if (!launcher_player_pad_known(m, p)) return;
     const char* guid = m->settings.pad_guid[p];
     char name[64];
-    if (is_name(m->pad_device_name[p]))
-        copy_cut(name, sizeof name, m->pad_device_name[p]);
-    else
-        rui_pad_made_up_name(guid, name, sizeof name);
+    launcher_pad_profile_name(m, p, name, sizeof name);
     const int custom = rui_n64_pad_binds_name_is_custom(n64_pad_path(), guid);
     rui_n64_pad_binds_save_profile(n64_pad_path(), guid, name, custom, clamp(m->settings.deadzone[p], 0, 100));
     copy_cut(m->pad_device_name[p], 64, name);

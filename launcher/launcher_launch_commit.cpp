@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "imgui.h"
+#include "launcher/launcher_modals.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_media.h"
 #include "launcher/launcher_mod_helpers.h"
@@ -77,23 +78,8 @@ bool launcher_launch_commit_play(LauncherModel* m)
         return false;
     }
     // preparation declared without its callbacks: commit on the worker
-    if (s.running || !p->commit) {
-        snprintf(s.prep_error_text, sizeof s.prep_error_text, "%s",
-                 s.running ? "The selected mods are still being prepared." : "The mod operation failed.");
-        report(m);
-        return false;
-    }
-    s.launch_after = true;
-    s.media_path = path ? path : "";
-    s.context = p->context;
-    s.commit = p->commit;
-    s.error = p->error;
-    s.error_text[0] = 0;
     s.prep_error_text[0] = 0;
-    s.succeeded = false;
-    s.done.store(false, std::memory_order_relaxed);
-    s.running = true;
-    s.start_requested = true;
+    if (s.arm(p, path, true) == 3) report(m);
     return false;
 }
 
@@ -129,9 +115,7 @@ void launcher_launch_commit_after_frame(LauncherModel* m, LauncherPlatform* plat
 
 void launcher_launch_commit_draw(const LauncherTheme& th, bool close_when_done)
 {
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
-                            ImVec2(0.5f, 0.5f));
+    launcher_center_next_window(ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(420, 0));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, iv(th.window_bg));
     ImGui::Begin("Preparing game##launch_commit", nullptr,

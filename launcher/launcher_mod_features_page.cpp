@@ -1,7 +1,6 @@
 // The features page of the Mods view.
 #include "launcher/launcher_mod_features_page.h"
 
-#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -25,22 +24,8 @@ constexpr const char* kDeveloper =
     "A work-in-progress instrument rather than a player feature. Released builds do not include it -- you are "
     "seeing it because this is a local build.";
 
-bool feature_mode(const DeduzoLauncherCModProvider* p)
-{
-    return p && p->feature_count && p->feature_get && p->feature_option_get && p->feature_enable &&
-           p->feature_set_option;
-}
 
-void refresh_bios(LauncherModel* m)
-{
-    if (m->bios_required && m->bios_verify_with) launcher_model_refresh_bios_status(m);
-}
 
-std::string lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 const char* tr(const char* s) { return launcher_i18n_text(s); }
 
@@ -200,12 +185,11 @@ void detail(LauncherModel* m, const LauncherTheme& th, int listed)
 
 int mod_feature_matches(const char* search, const DeduzoLauncherCModFeature& f)
 {
-    if (!search || !*search) return 1;
     std::string hay = std::string(f.name) + " " + f.id + " " + f.group + " " + f.author + " " + f.description + " " +
                       f.package_name + " " + f.package_id + " " + f.blocked_note;
     if (f.channel == 1) hay += std::string(" ") + tr("EXPERIMENTAL");
     if (f.channel == 2) hay += std::string(" ") + tr("DEVELOPER");
-    return lower(hay).find(lower(search)) != std::string::npos;
+    return mod_text_contains(hay, search);
 }
 
 std::vector<ModFeatureListItem> mod_feature_list(LauncherModel* m, int* listed_out, int* first_out)
@@ -214,7 +198,7 @@ std::vector<ModFeatureListItem> mod_feature_list(LauncherModel* m, int* listed_o
     int listed = 0, first = -1;
     bool selected_listed = false;
     const DeduzoLauncherCModProvider* p = m ? m->mod_provider : nullptr;
-    const int n = feature_mode(p) ? p->feature_count(p->context) : 0;
+    const int n = mod_provider_by_feature(p) ? p->feature_count(p->context) : 0;
     if (n < 1) {
         if (m) m->mods_selected_feature = 0;
     } else {
@@ -264,7 +248,7 @@ void mod_disable_all_features(LauncherModel* m)
         }
         done.push_back(&f);
     }
-    refresh_bios(m);
+    mod_refresh_bios(m);
     snprintf(m->mod_status, sizeof m->mod_status, "All mod features disabled. Changes apply on PLAY.");
 }
 
@@ -278,12 +262,12 @@ void change_mod_feature(LauncherModel* m, const DeduzoLauncherCModFeature& f, bo
     } else if (enable) {
         prompt_missing_mod_resources(m, f.package_id, f.id, 0);
     }
-    refresh_bios(m);
+    mod_refresh_bios(m);
 }
 
 void draw_mod_features(LauncherModel* m, const LauncherTheme& th)
 {
-    if (!m || !feature_mode(m->mod_provider)) return;
+    if (!m || !mod_provider_by_feature(m->mod_provider)) return;
     toolbar(m, th);
     int listed = 0, first = -1;
     const std::vector<ModFeatureListItem> items = mod_feature_list(m, &listed, &first);

@@ -23,14 +23,30 @@ namespace {
 
 void set_status(LauncherModel* m, const char* text) { snprintf(m->mod_status, sizeof m->mod_status, "%s", text); }
 
-void refresh_bios(LauncherModel* m)
-{
-    if (m->bios_required && m->bios_verify_with) launcher_model_refresh_bios_status(m);
-}
 
 void copy128(char out[128], const char* text) { snprintf(out, 128, "%s", text ? text : ""); }
 
 } // namespace
+
+bool mod_provider_by_feature(const DeduzoLauncherCModProvider* p)
+{
+    return p && p->feature_count && p->feature_get && p->feature_option_get && p->feature_enable &&
+           p->feature_set_option;
+}
+
+void mod_refresh_bios(LauncherModel* m)
+{
+    if (m && m->bios_required && m->bios_verify_with) launcher_model_refresh_bios_status(m);
+}
+
+bool mod_text_contains(const std::string& text, const char* query)
+{
+    if (!query || !*query) return true;
+    std::string hay = text, q = query;
+    for (char& ch : hay) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : q) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    return hay.find(q) != std::string::npos;
+}
 
 bool mod_feature_less(const ModFeatureListItem& a, const ModFeatureListItem& b)
 {
@@ -277,7 +293,7 @@ void draw_mod_feature_option(LauncherModel* m, const DeduzoLauncherCModFeature& 
     mod_option_tooltip(o);
     if (changed && !disabled && p && p->feature_set_option) {
         if (!p->feature_set_option(p->context, f.package_id, f.id, o.id, value)) mod_note_error(m);
-        refresh_bios(m);
+        mod_refresh_bios(m);
     }
     ImGui::PopID();
 }

@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "deduzo_launcher_c.h"
@@ -20,6 +21,15 @@ struct ModFeatureListItem {
 
 // Group, display name, package id, feature id; byte order, ascending.
 bool mod_feature_less(const ModFeatureListItem& a, const ModFeatureListItem& b);
+
+// The provider works per feature (the features page is its main view).
+bool mod_provider_by_feature(const DeduzoLauncherCModProvider* provider);
+// Mods can change which BIOS the game needs: the verdict is asked again
+// when the host verifies BIOS images.
+void mod_refresh_bios(LauncherModel* model);
+// Whether the query occurs in the text, ASCII case ignored (an empty query
+// always does).
+bool mod_text_contains(const std::string& text, const char* query);
 
 // The provider's error text into mod_status ("The mod operation failed."
 // when it has none).

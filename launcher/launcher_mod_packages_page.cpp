@@ -1,7 +1,6 @@
 // The packages page of the Mods view.
 #include "launcher/launcher_mod_packages_page.h"
 
-#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -18,21 +17,8 @@
 
 namespace {
 
-bool feature_mode(const DeduzoLauncherCModProvider* p)
-{
-    return p->feature_count && p->feature_get && p->feature_option_get && p->feature_enable && p->feature_set_option;
-}
 
-void refresh_bios(LauncherModel* m)
-{
-    if (m->bios_required && m->bios_verify_with) launcher_model_refresh_bios_status(m);
-}
 
-std::string lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 void package_option(LauncherModel* m, const DeduzoLauncherCModPackage& pkg, const DeduzoLauncherCModOption& o)
 {
@@ -49,7 +35,7 @@ void package_option(LauncherModel* m, const DeduzoLauncherCModPackage& pkg, cons
     mod_option_tooltip(o);
     if (changed) {
         if (!p->set_option || !p->set_option(p->context, pkg.id, o.id, value)) mod_note_error(m);
-        refresh_bios(m);
+        mod_refresh_bios(m);
     }
     ImGui::PopID();
 }
@@ -78,7 +64,7 @@ void detail(LauncherModel* m, const LauncherTheme& th, bool features)
         bool on = pkg.enabled != 0;
         if (ImGui::Checkbox("Enabled", &on)) {
             if (!p->enable || !p->enable(p->context, pkg.id, on ? 1 : 0)) mod_note_error(m);
-            refresh_bios(m);
+            mod_refresh_bios(m);
         }
     }
     if (p->version_count && p->version_get && p->select && p->version_count(p->context, pkg.id) > 1) {
@@ -140,9 +126,7 @@ void detail(LauncherModel* m, const LauncherTheme& th, bool features)
 
 bool mod_text_matches(const char* query, const DeduzoLauncherCModPackage& pkg)
 {
-    if (!query || !*query) return true;
-    const std::string hay = std::string(pkg.name) + " " + pkg.id + " " + pkg.author + " " + pkg.description;
-    return lower(hay).find(lower(query)) != std::string::npos;
+    return mod_text_contains(std::string(pkg.name) + " " + pkg.id + " " + pkg.author + " " + pkg.description, query);
 }
 
 void mod_remove_package(LauncherModel* m, const char* package_id, const char* version)
@@ -156,7 +140,7 @@ void draw_mod_packages(LauncherModel* m, const LauncherTheme& th)
 {
     const DeduzoLauncherCModProvider* p = m ? m->mod_provider : nullptr;
     if (!p || !p->package_count || !p->package_get) return;
-    const bool features = feature_mode(p);
+    const bool features = mod_provider_by_feature(p);
     const char* ext = p->package_extension && *p->package_extension ? p->package_extension : ".vudivo";
     char caption[96];
     snprintf(caption, sizeof caption, "%s %s", launcher_i18n_text("Install"), ext);

@@ -95,6 +95,11 @@ int LauncherModPreparation::request(const DeduzoLauncherCModProvider* p, const c
         put(prep_error_text, p && p->error ? p->error(p->context) : nullptr);
         return 3;
     }
+    return arm(p, path, after);
+}
+
+int LauncherModPreparation::arm(const DeduzoLauncherCModProvider* p, const char* path, bool after)
+{
     launch_after = after;
     // a refusal says why, so the Mods view never shows an empty failure
     if (running) {

@@ -45,5 +45,9 @@ struct LauncherModPreparation : LauncherModCommitJob {
     // 1 ready; 2 a commit job is armed; 3 failed, the reason in
     // prep_error_text (also when a job already runs or nothing can commit).
     int request(const DeduzoLauncherCModProvider* provider, const char* media_path, bool launch_after);
+    // Arms the commit job for the path (no worker yet); 3 with the reason
+    // in prep_error_text when a job already runs or nothing can commit,
+    // else 2.
+    int arm(const DeduzoLauncherCModProvider* provider, const char* media_path, bool launch_after);
     bool read_revision(const DeduzoLauncherCModProvider* provider, uint64_t& out);
 };

@@ -6,6 +6,7 @@
 #include "imgui.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_mod_features_page.h"
+#include "launcher/launcher_mod_helpers.h"
 #include "launcher/launcher_mod_packages_page.h"
 #include "launcher/launcher_ui_theme.h"
 
@@ -33,9 +34,7 @@ void draw_mods_view(LauncherModel* m, const LauncherTheme& th)
             ImGui::Separator();
         }
     }
-    const bool features = p->feature_count && p->feature_get && p->feature_option_get && p->feature_enable &&
-                          p->feature_set_option;
-    if (features) {
+    if (mod_provider_by_feature(p)) {
         if (ImGui::RadioButton(launcher_i18n_text("Features"), !m->mods_show_packages)) m->mods_show_packages = 0;
         ImGui::SameLine();
         if (ImGui::RadioButton(launcher_i18n_text("Installed packages"), m->mods_show_packages != 0))

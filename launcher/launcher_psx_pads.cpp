@@ -36,22 +36,14 @@ const char kHeader[] =
 
 const char* pad_path() { return launcher_binds_psx_pad_path(); }
 
-bool is_name(const char* s) { return s && *s && strcmp(s, "Gamepad") != 0; }
-
-
 int clamp_pct(int v) { return v < 0 ? 0 : v > 100 ? 100 : v; }
-
-bool gamepad_with_id(const LauncherModel* m, int p)
-{
-    return m->settings.input_source[p] == 2 && m->settings.pad_guid[p][0];
-}
 
 // Some player other than `self` (of all eight) uses this GUID.
 bool held_by_other(const LauncherModel* m, int self, const char* guid)
 {
     if (!guid || !*guid) return false;
     for (int o = 0; o < 8; ++o)
-        if (o != self && gamepad_with_id(m, o) && strcmp(m->settings.pad_guid[o], guid) == 0) return true;
+        if (o != self && launcher_player_pad_known(m, o) && strcmp(m->settings.pad_guid[o], guid) == 0) return true;
     return false;
 }
 
@@ -59,7 +51,7 @@ bool held_by_earlier(const LauncherModel* m, int self, const char* guid)
 {
     if (!guid || !*guid) return false;
     for (int o = 0; o < self; ++o)
-        if (gamepad_with_id(m, o) && strcmp(m->settings.pad_guid[o], guid) == 0) return true;
+        if (launcher_player_pad_known(m, o) && strcmp(m->settings.pad_guid[o], guid) == 0) return true;
     return false;
 }
 
@@ -77,6 +69,21 @@ void take_pad(LauncherModel* m, int p, const LauncherConnectedPad& pad)
 
 } // namespace
 
+bool launcher_pad_name_given(const char* s) { return s && *s && strcmp(s, "Gamepad") != 0; }
+
+bool launcher_player_pad_known(const LauncherModel* m, int p)
+{
+    return m->settings.input_source[p] == 2 && m->settings.pad_guid[p][0];
+}
+
+void launcher_pad_profile_name(const LauncherModel* m, int p, char* out, size_t size)
+{
+    if (launcher_pad_name_given(m->pad_device_name[p]))
+        copy_cut(out, size, m->pad_device_name[p]);
+    else
+        rui_pad_made_up_name(m->settings.pad_guid[p], out, size);
+}
+
 const RuiPadSpec kPsxPadSpec = {kKeys, kDefaults, 24, 4, 10, 9, kHeader, kProbes, 0};
 
 RUI_PAD_FACADES(rui_psx_pad_binds, kPsxPadSpec, label)
@@ -85,9 +92,9 @@ void launcher_binds_hydrate_psx_pad_names(LauncherModel* m)
 {
     if (!launcher_binds_is_psx(m)) return;
     for (int p = 0; p < 8; ++p) {
-        if (!gamepad_with_id(m, p) || is_name(m->pad_device_name[p])) continue;
+        if (!launcher_player_pad_known(m, p) || launcher_pad_name_given(m->pad_device_name[p])) continue;
         rui_psx_pad_binds_name(pad_path(), m->settings.pad_guid[p], m->pad_device_name[p], 64);
-        if (!is_name(m->pad_device_name[p])) rui_pad_made_up_name(m->settings.pad_guid[p], m->pad_device_name[p], 64);
+        if (!launcher_pad_name_given(m->pad_device_name[p])) rui_pad_made_up_name(m->settings.pad_guid[p], m->pad_device_name[p], 64);
     }
 }
 
@@ -133,15 +140,15 @@ void launcher_binds_sync_psx_pad_sources(LauncherModel* m, const LauncherConnect
             m->pad_device_id[p] = pad->id;
             if (rui_psx_pad_binds_name_is_custom(pad_path(), guid)) {
                 if (remembered[0]) copy_cut(m->pad_device_name[p], 64, remembered);
-            } else if (is_name(pad->name)) {
+            } else if (launcher_pad_name_given(pad->name)) {
                 const bool changed = strcmp(m->pad_device_name[p], pad->name) != 0;
                 copy_cut(m->pad_device_name[p], 64, pad->name);
                 if (changed) rui_psx_pad_binds_remember(pad_path(), guid, pad->name, -1);
             }
         } else {
-            if (is_name(remembered))
+            if (launcher_pad_name_given(remembered))
                 copy_cut(m->pad_device_name[p], 64, remembered);
-            else if (!is_name(m->pad_device_name[p]))
+            else if (!launcher_pad_name_given(m->pad_device_name[p]))
                 rui_pad_made_up_name(guid, m->pad_device_name[p], 64);
             m->pad_device_id[p] = 0;
         }
@@ -152,10 +159,10 @@ void launcher_binds_apply_psx_pad_profile(LauncherModel* m, int index)
 {
     if (!launcher_binds_is_psx(m)) return;
     const int p = index < 0 ? 0 : index > 7 ? 7 : index;
-    if (!gamepad_with_id(m, p)) return;
+    if (!launcher_player_pad_known(m, p)) return;
     char remembered[64];
     rui_psx_pad_binds_name(pad_path(), m->settings.pad_guid[p], remembered, sizeof remembered);
-    if (is_name(remembered)) copy_cut(m->pad_device_name[p], 64, remembered);
+    if (launcher_pad_name_given(remembered)) copy_cut(m->pad_device_name[p], 64, remembered);
     m->settings.deadzone[p] = rui_psx_pad_binds_deadzone(pad_path(), m->settings.pad_guid[p]);
     launcher_binds_reload_player(m, p);
 }
@@ -164,13 +171,10 @@ void launcher_binds_save_psx_gamepad(LauncherModel* m, int player)
 {
     if (!launcher_binds_is_psx(m) || player < 1 || player > 8) return;
     const int p = player - 1;
-    if (!gamepad_with_id(m, p)) return;
+    if (!launcher_player_pad_known(m, p)) return;
     const char* guid = m->settings.pad_guid[p];
     char name[64];
-    if (is_name(m->pad_device_name[p]))
-        copy_cut(name, sizeof name, m->pad_device_name[p]);
-    else
-        rui_pad_made_up_name(guid, name, sizeof name);
+    launcher_pad_profile_name(m, p, name, sizeof name);
     const int custom = rui_psx_pad_binds_name_is_custom(pad_path(), guid);
     rui_psx_pad_binds_save_profile(pad_path(), guid, name, custom, clamp_pct(m->settings.deadzone[p]));
     copy_cut(m->pad_device_name[p], 64, name);
@@ -250,10 +254,7 @@ void launcher_binds_prepare_psx_launch(LauncherModel* m, const LauncherConnected
             rui_psx_pad_binds_name(pad_path(), guid, name, sizeof name);
             if (!name[0]) rui_pad_made_up_name(guid, name, sizeof name);
         } else {
-            if (is_name(m->pad_device_name[p]))
-                copy_cut(name, sizeof name, m->pad_device_name[p]);
-            else
-                rui_pad_made_up_name(guid, name, sizeof name);
+            launcher_pad_profile_name(m, p, name, sizeof name);
             const LauncherConnectedPad* pad = nullptr;
             for (int i = 0; present && i < count && !pad; ++i)
                 if (strcmp(pads[i].guid, guid) == 0 && pads[i].name[0]) pad = &pads[i];

@@ -21,6 +21,14 @@ struct LauncherConnectedPad {
     char guid[40];
 };
 
+// A pad name worth showing (not empty, not SDL's bare "Gamepad").
+bool launcher_pad_name_given(const char* name);
+// The player (0..7) plays on a gamepad known by its GUID.
+bool launcher_player_pad_known(const LauncherModel* m, int player_index);
+// The name a pad profile is saved under: the player's pad name when one
+// is given, else the one made up from the GUID.
+void launcher_pad_profile_name(const LauncherModel* m, int player_index, char* out, size_t size);
+
 void rui_psx_pad_binds_init(const char* path);
 void rui_psx_pad_binds_label(const char* path, const char* guid, int row, char* out, size_t size);
 int rui_psx_pad_binds_set(const char* path, const char* guid, int row, int kind, int code, int direction);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "imgui.h"
+#include "launcher/launcher_modals.h"
 #include "launcher/deduzo_moderation.h"
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
@@ -65,14 +66,6 @@ std::string s_last_blocks;
 
 void status(LauncherModel* m, const char* text) { copy_cut(m->np_status, sizeof m->np_status, text); }
 
-bool port_text_ok(const char* p)
-{
-    if (!p || !*p || strlen(p) > 5) return false;
-    for (const char* c = p; *c; ++c)
-        if (*c < '0' || *c > '9') return false;
-    const long v = strtol(p, nullptr, 10);
-    return v >= 1 && v <= 65535;
-}
 
 int room_limit(const LauncherModel* m, int lan) { return launcher_model_netplay_room_max_players(m, lan); }
 
@@ -398,9 +391,18 @@ void draw_lobby_room_panel(LauncherModel* m, const LauncherTheme& th, const Dedu
     }
 }
 
+bool np_port_text_ok(const char* p)
+{
+    if (!p || !*p || strlen(p) > 5) return false;
+    for (const char* c = p; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    const long v = strtol(p, nullptr, 10);
+    return v >= 1 && v <= 65535;
+}
+
 bool np_host_create_allowed(const LauncherModel* m)
 {
-    return port_text_ok(m->host_port) && m->host_ip[0] && strcmp(m->host_ip, "Unavailable") != 0 &&
+    return np_port_text_ok(m->host_port) && m->host_ip[0] && strcmp(m->host_ip, "Unavailable") != 0 &&
            strcmp(m->host_ip, "Detecting...") != 0 && launcher_model_netplay_disc_ok(m);
 }
 
@@ -410,9 +412,7 @@ void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme& th)
     if (!t) return;
     void* c = t->context;
     if (m->host_modal_open && !ImGui::IsPopupOpen("Host Lobby")) ImGui::OpenPopup("Host Lobby");
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Appearing,
-                            ImVec2(0.5f, 0.5f));
+    launcher_center_next_window(ImGuiCond_Appearing);
     ImGui::SetNextWindowSize(ImVec2(520, 0));
     if (!ImGui::BeginPopupModal("Host Lobby", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         s_host_create_status[0] = 0;

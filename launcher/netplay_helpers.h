@@ -31,6 +31,8 @@ bool np_mode_card(const LauncherTheme& theme, const char* id, const char* title,
                   bool highlighted);
 void draw_lobby_room_panel(LauncherModel* model, const LauncherTheme& theme, const DeduzoLauncherCNetplayCallbacks* table);
 void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme& theme);
+// A port typed by the player: digits only, 1..65535.
+bool np_port_text_ok(const char* text);
 // Whether "Create Lobby" may run: a port of digits in 1..65535, a known
 // host address, a disc fit for netplay.
 bool np_host_create_allowed(const LauncherModel* model);

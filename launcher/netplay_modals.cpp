@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imgui.h"
+#include "launcher/launcher_modals.h"
 #include "launcher/deduzo_moderation.h"
 #include "launcher/launcher_memcards.h"
 #include "launcher/launcher_udp_port.h"
@@ -27,9 +28,7 @@ namespace {
 bool begin_modal(const char* title, uint8_t flag, float width)
 {
     if (flag && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Appearing,
-                            ImVec2(0.5f, 0.5f));
+    launcher_center_next_window(ImGuiCond_Appearing);
     if (width > 0) ImGui::SetNextWindowSize(ImVec2(width, 0), ImGuiCond_Appearing);
     if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
     if (!flag) {
@@ -41,15 +40,6 @@ bool begin_modal(const char* title, uint8_t flag, float width)
 }
 
 void status(LauncherModel* m, const char* text) { copy_cut(m->np_status, sizeof m->np_status, text); }
-
-bool port_ok(const char* p)
-{
-    if (!p || !*p || strlen(p) > 5) return false;
-    for (const char* c = p; *c; ++c)
-        if (*c < '0' || *c > '9') return false;
-    const long v = strtol(p, nullptr, 10);
-    return v >= 1 && v <= 65535;
-}
 
 // Joins a lobby record; the service's answer as the status texts give it.
 void join(LauncherModel* m, const NpLobbyRow& row, const char* password, bool direct)
@@ -130,7 +120,7 @@ void draw_netplay_join_modal(LauncherModel* m, const LauncherTheme& th)
     ImGui::EndPopup();
 }
 
-bool np_join_direct_allowed(const LauncherModel* m) { return m->join_address[0] && port_ok(m->join_port); }
+bool np_join_direct_allowed(const LauncherModel* m) { return m->join_address[0] && np_port_text_ok(m->join_port); }
 
 void draw_netplay_join_direct_modal(LauncherModel* m, const LauncherTheme& th)
 {

@@ -11,6 +11,7 @@
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_media.h"
 #include "launcher/launcher_memcards.h"
+#include "launcher/launcher_modals.h"
 #include "launcher/launcher_pick.h"
 #include "launcher/launcher_mod_helpers.h"
 #include "launcher/launcher_mod_resources.h"
@@ -59,13 +60,6 @@ void wrapped(const LauncherTheme& th, const LauncherColor& c, float width, const
     ImGui::PushTextWrapPos(width > 0 ? ImGui::GetCursorPosX() + width : 0.0f);
     ImGui::TextColored(iv(c), "%s", text);
     ImGui::PopTextWrapPos();
-}
-
-void centred_popup()
-{
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Appearing,
-                            ImVec2(0.5f, 0.5f));
 }
 
 void view_size_choice(LauncherModel* m)
@@ -175,7 +169,7 @@ void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme& th)
     if (!t) return;
     void* c = t->context;
     if (m->name_modal_open && !ImGui::IsPopupOpen("Player Name")) ImGui::OpenPopup("Player Name");
-    centred_popup();
+    launcher_center_next_window(ImGuiCond_Appearing);
     if (!ImGui::BeginPopupModal("Player Name", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     const char* label = "Player name";
     bool signed_in = false;
@@ -260,7 +254,7 @@ void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme& th)
     if (!t) return;
     NpPageState& s = m->np;
     if (s.report_open && !ImGui::IsPopupOpen("Report Message")) ImGui::OpenPopup("Report Message");
-    centred_popup();
+    launcher_center_next_window(ImGuiCond_Appearing);
     ImGui::SetNextWindowSize(ImVec2(520, 0), ImGuiCond_Appearing);
     if (!ImGui::BeginPopupModal("Report Message", nullptr, 0)) return;
     muted(th, "Reporting a message from");
@@ -310,7 +304,7 @@ void draw_netplay_automatch_modal(LauncherModel* m, const LauncherTheme& th)
     if (!t) return;
     void* c = t->context;
     if (m->np.automatch_open && !ImGui::IsPopupOpen("Automatch")) ImGui::OpenPopup("Automatch");
-    centred_popup();
+    launcher_center_next_window(ImGuiCond_Appearing);
     if (ImGui::BeginPopupModal("Automatch", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         wrapped(th, th.text, 460,
                 "Pick a queue. The server owns these settings for the whole match -- both players agreed to them by "
@@ -347,7 +341,7 @@ void draw_netplay_automatch_modal(LauncherModel* m, const LauncherTheme& th)
         m->np.match_found_shown = 1;
         ImGui::OpenPopup("Match found");
     }
-    centred_popup();
+    launcher_center_next_window(ImGuiCond_Appearing);
     if (!ImGui::BeginPopupModal("Match found", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     NpMatchOfferRow offer{};
     const bool have = t->automatch_offer && t->automatch_offer(c, &offer);
@@ -1167,7 +1161,7 @@ void settings_modal(LauncherModel* m, const LauncherTheme& th, const DeduzoLaunc
     void* c = t->context;
     NpPageState& s = m->np;
     if (s.settings_open && !ImGui::IsPopupOpen("Lobby Settings")) ImGui::OpenPopup("Lobby Settings");
-    centred_popup();
+    launcher_center_next_window(ImGuiCond_Appearing);
     ImGui::SetNextWindowSize(ImVec2(520, 0));
     bool open = true;
     if (!ImGui::BeginPopupModal("Lobby Settings", &open, ImGuiWindowFlags_AlwaysAutoResize)) return;
