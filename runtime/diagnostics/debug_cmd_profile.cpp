@@ -21,6 +21,7 @@
 #include "diagnostics/launch_timing.h"
 #include "diagnostics/present_telemetry.h"
 #include "overlay/overlay_loader.h"
+#include "platform/psx_clock.h"
 #include "platform/psx_thread.h"
 #include "psx_dispatch.h"
 
@@ -68,7 +69,8 @@ void sampler_main()
 {
     psx_thread_set_name("psx-dbg-phase");
     while (s_ph.running.load(std::memory_order_relaxed)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // the platform's sleep: the standard one keeps to Windows' 15.6 ms tick
+        psx_host_sleep_micros(1000);
         debug_phase_sample(host_clock_us() / 1000u, g_exec_phase, overlay_loader_native_inprogress(),
                            g_psx_last_fn_entry, psx_get_in_exception());
     }
