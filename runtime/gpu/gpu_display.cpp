@@ -236,6 +236,7 @@ uint32_t gpu_read_gpustat(void) {
         disp.gpustat_poll_count = 0;
         if (pollhack_enabled()) {
             disp.lcf ^= 1;
+            ++g_pollhack_vblank_count;
             psx_irq_raise(0, 0);
             g_psx_diag->event_ring_record(3, 0);
         }

@@ -7,6 +7,7 @@
 #include "devices/devices_install.h"
 #include "diagnostics/diagnostics_install.h"
 #include "gpu/gpu_core.h"
+#include "host/drive/disc_commands.h"
 #include "host/present/present_shot_commands.h"
 #include "host/probes/host_diag_row.h"
 #include "host/startup/host_codegen_row.h"
@@ -35,4 +36,5 @@ extern "C" void psx_runtime_install(void)
     host_diag_row_install();
     host_mod_plugin_rows_install();
     present_shot_commands_install();
+    host_disc_commands_install();
 }
