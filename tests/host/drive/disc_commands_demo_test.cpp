@@ -19,10 +19,13 @@
 #include "debug_client.h"
 #include "diagnostics/debug_server.h"
 #include "diagnostics/diag_hooks.h"
+#include "devices/cdrom/cdrom.h"
 #include "host/frame/mod_frame_hooks.h"
+#include "host/menu/menu_host.h"
 #include "host/startup/bundled_bios.h"
 #include "host/startup/startup.h"
 #include "platform/psx_sockets.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -64,6 +67,7 @@ const std::vector<std::string> kSecond = {
 
 uint16_t s_port;
 int s_frame;
+std::string s_settings;
 std::vector<std::string> s_first, s_second;
 
 // Starts the server when needed and serves the requests, polling as the
@@ -88,6 +92,9 @@ std::vector<std::string> serve(const std::vector<std::string>& requests)
 void hook()
 {
     ++s_frame;
+    // the settings beside this test program are not ours to write: a disc
+    // change is remembered in the scratch folder's
+    if (s_frame == 1) menu_host_register_disc_hook(cdrom_disc_selected(), DEMO_DISC1, s_settings.c_str());
     if (s_frame == kFirstAsk) s_first = serve(kFirst);
     if (s_frame == kSecondAsk) {
         s_second = serve(kSecond);
@@ -117,7 +124,8 @@ TEST(DiscCommandsDemo, AnswerOnTheRunningMachine)
 {
     psxtest::TempDir dir("dbgdemo");
     std::ofstream(dir / "game.toml") << "[game]\nname = \"Kelvanite Demo\"\nid = \"KLVN-00001\"\nexe = \"" DEMO_EXE
-                                        "\"\ndiscs = [\"" DEMO_DISC1 "\", \"" DEMO_DISC2 "\"]\n";
+                                        "\"\ndiscs = [\"" DEMO_DISC1 "\", \"" DEMO_DISC2 "\"]\n[deduzoiler]\nseeds = \"seeds.txt\"\n";
+    s_settings = dir.str("settings.toml");
     s_port = psxtest::free_loopback_port();
     mod_register_frame_hook(hook);
     char* here = getcwd(nullptr, 0);
@@ -189,6 +197,7 @@ TEST(DiscCommandsDemo, AnswerOnTheRunningMachine)
     HAS(b[5], "\"enabled\":1,");
     HAS(b[6], "\"enabled\":1,");
     HAS(b[7], "\"edges\":[");
+    EXPECT_NE(psxtest::read_text_file(dir / "settings.toml").find("selected = 2"), std::string::npos);
 }
 
 }  // namespace
