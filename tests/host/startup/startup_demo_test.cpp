@@ -475,7 +475,7 @@ void shoot_through_the_server()
     debug_server_shutdown();
 }
 
-TEST(DemoWindow, TheScreenshotCommandEqualsTheDisplayReadOut)
+TEST(DemoWindow, ACommandScreenshotEqualsTheDisplayReadOut)
 {
     psxtest::TempDir dir("demo");
     s_shot_frame = frames_setting() - 5;
