@@ -2,6 +2,7 @@
 #include "diagnostics/debug_cmd_core.h"
 #include "diagnostics/debug_cmd_families.h"
 #include "diagnostics/debug_cmd_machine.h"
+#include "diagnostics/debug_cmd_frames.h"
 #include "diagnostics/debug_commands.h"
 
 extern "C" {
@@ -207,6 +208,20 @@ const DebugCommandRow g_debug_diag_commands[] = {
     {"dma_trace_clear", handle_dma_trace_clear},
     {"dma_hold_stats", handle_dma_hold_stats},
     {"dma_hold_ring", handle_dma_hold_ring},
+    // recorded frames, presented images, the capture freeze and dirty break
+    {"display_ring_stats", handle_display_ring_stats},
+    {"display_ring_get", handle_display_ring_get},
+    {"display_ring_aux", handle_display_ring_aux},
+    {"present_image_ring_stats", handle_present_image_ring_stats},
+    {"present_image_ring_get", handle_present_image_ring_get},
+    {"frame_trace", handle_frame_trace},
+    {"frame_fingerprint", handle_frame_fingerprint},
+    {"frame_wall_ring", handle_frame_wall_ring},
+    {"latency", handle_latency},
+    {"capture_freeze", handle_capture_freeze},
+    {"dirty_break_range", handle_dirty_break_range},
+    {"dirty_break_clear", handle_dirty_break_clear},
+    {"dirty_break_state", handle_dirty_break_state},
     {nullptr, nullptr},
 };
 

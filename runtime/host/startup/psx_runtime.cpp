@@ -10,6 +10,7 @@
 #include "host/drive/disc_commands.h"
 #include "host/present/present_shot_commands.h"
 #include "host/probes/host_diag_row.h"
+#include "host/probes/video_commands.h"
 #include "host/startup/host_codegen_row.h"
 #include "host/startup/host_mod_plugins.h"
 #include "host/startup/host_mod_wiring.h"
@@ -37,4 +38,5 @@ extern "C" void psx_runtime_install(void)
     host_mod_plugin_rows_install();
     present_shot_commands_install();
     host_disc_commands_install();
+    video_commands_install();
 }

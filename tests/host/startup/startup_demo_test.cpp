@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,8 @@
 #include "core/psx_idle_skip.h"
 #include "devices/cdrom/cdrom.h"
 #include "devices/pads/pad_port.h"
+#include "diagnostics/debug_client.h"
+#include "diagnostics/debug_server.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gl_post.h"
 #include "gpu/gl_present.h"
@@ -444,6 +447,54 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
         EXPECT_EQ(rec->dst_w, w);
         EXPECT_EQ(rec->dst_h, h);
     }
+}
+
+// The inspection server started from inside the running game, as a host
+// would: at one frame a client asks for "screenshot_file" and the frame
+// polls the server until the reply is out, then reads the display itself.
+std::string s_cmd_reply;
+std::vector<uint8_t> s_cmd_picture;
+
+void shoot_through_the_server()
+{
+    if (++s_hook_frame != s_shot_frame) return;
+    psx_net_start();
+    const uint16_t port = psxtest::free_loopback_port();
+    debug_server_init(port);
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        s_cmd_reply = psxtest::debug_ask(port, "{\"cmd\":\"screenshot_file\",\"path\":\"cmd.png\"}\n");
+        done = true;
+    });
+    for (int i = 0; i < 20000 && !done; ++i) {
+        debug_server_poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    client.join();
+    s_cmd_picture = displayed_picture();
+    debug_server_shutdown();
+}
+
+TEST(DemoWindow, ACommandScreenshotEqualsTheDisplayReadOut)
+{
+    psxtest::TempDir dir("demo");
+    s_shot_frame = frames_setting() - 5;
+    mod_register_frame_hook(shoot_through_the_server);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    ASSERT_FALSE(s_cmd_picture.empty()) << "the frame hook did not run";
+    EXPECT_NE(s_cmd_reply.find("\"ok\":true,\"path\":\"cmd.png\",\"width\":320,\"height\":240"), std::string::npos)
+        << s_cmd_reply;
+    int w = 0, h = 0, n = 0;
+    uint8_t* png = stbi_load((dir / "cmd.png").string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(png, nullptr) << "no screenshot in the screenshots folder";
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 240);
+    EXPECT_TRUE(std::equal(s_cmd_picture.begin(), s_cmd_picture.end(), png))
+        << "the file differs from the display read-out of the frame it was taken in";
+    stbi_image_free(png);
+    // the demo's picture, not an empty screen
+    EXPECT_NE(std::count(s_cmd_picture.begin(), s_cmd_picture.end(), s_cmd_picture[0]),
+              std::ptrdiff_t(s_cmd_picture.size()));
 }
 
 // The same screenshot with the title's post effects on (bloom, FXAA and a
