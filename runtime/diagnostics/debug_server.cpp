@@ -6,6 +6,7 @@
 // hold the server; an HTTP request is run only when its Host and Origin
 // headers name this machine (see debug_request.h).
 #include "diagnostics/debug_cmd_families.h"
+#include "diagnostics/debug_cmd_render.h"
 #include "diagnostics/debug_freeze.h"
 #include "diagnostics/debug_mmio_trace.h"
 #include "diagnostics/debug_probes.h"
@@ -275,6 +276,7 @@ void debug_server_init(int port)
     debug_probes_start();
     debug_freeze_start();
     debug_profile_start();
+    debug_gpu_start();
 }
 
 }  // extern "C"

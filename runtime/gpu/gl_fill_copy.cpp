@@ -6,6 +6,7 @@
 // k rows, each band's source taken from the surface as the bands before
 // it left it.
 #include "gpu/gl_present.h"
+#include "gpu/gl_coh_ring.h"
 #include "gpu/gl_fill_copy.h"
 
 #include "gpu/gl_api.h"
@@ -87,6 +88,7 @@ void gl_fill_rect(int x, int y, int w, int h, uint16_t colour)
 {
     GlRenderer& r = g_glr;
     if (w < 1 || h < 1 || !r.raster_ok) return;
+    gl_coh_record(GL_COH_FILL, x, y, x + w - 1, y + h - 1);
     gl_flush_all(GL_SITE_FILL);
     flush_cpu_upload();
     const int s = r.hr_scale;

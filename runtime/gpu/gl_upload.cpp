@@ -3,6 +3,7 @@
 // most 16, flushed when full), and their upload onto the scaled surface
 // (colour and mask stencil) and the raw surface of native words.
 #include <string.h>
+#include "gpu/gl_coh_ring.h"
 
 #include "gpu/gl_present.h"
 #include "gpu/gl_api.h"
@@ -147,6 +148,7 @@ void flush_cpu_upload(void)
     memcpy(rects, r.up_rects, sizeof(GlBox) * (size_t)n);
     r.up_n = 0;
     for (int i = 0; i < n; i++) {
+        gl_coh_record(GL_COH_UPLOAD, rects[i].x0, rects[i].y0, rects[i].x1, rects[i].y1);
         stage(rects[i]);
         gl_present_note_dirty(rects[i].x0, rects[i].y0, rects[i].x1, rects[i].y1);
     }
