@@ -1,11 +1,11 @@
 // Packing and read-back of the OpenGL back end (see gl_coherence.h).
 #include "gpu/gl_coherence.h"
-#include "gpu/gl_coh_ring.h"
 
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_coh_ring.h"
 #include "gpu/gl_mask24.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gl_renderer.h"

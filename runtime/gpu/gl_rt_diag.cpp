@@ -3,12 +3,12 @@
 // rectangle, or whole and compared pixel by pixel with the renderer's CPU
 // copy. Each takes the context from the render thread first.
 #include <stdlib.h>
-#include "gpu/gl_coh_ring.h"
 #include <string.h>
 
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
+#include "gpu/gl_coh_ring.h"
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_ring.h"
 #include "gpu/gl_rt.h"

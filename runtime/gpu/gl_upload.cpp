@@ -3,12 +3,12 @@
 // most 16, flushed when full), and their upload onto the scaled surface
 // (colour and mask stencil) and the raw surface of native words.
 #include <string.h>
-#include "gpu/gl_coh_ring.h"
 
 #include "gpu/gl_present.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_coh_ring.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_hires_queue.h"
 #include "gpu/gl_state.h"

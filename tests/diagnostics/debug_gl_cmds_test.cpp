@@ -36,8 +36,10 @@ std::string err(const char *text) { return std::string("{\"id\":0,\"ok\":false,\
 
 uint32_t xy(int x, int y) { return (uint32_t(y & 0x7FF) << 16) | (uint32_t(x) & 0x7FF); }
 
-// A red fill over 16 x 4 pixels at (64, 8).
-const std::vector<uint32_t> kStream = {0x020000FFu, xy(64, 8), xy(16, 4)};
+// A red fill over 16 x 4 pixels at (64, 8), and a copy of its first 4 x 2
+// to (128, 40).
+const std::vector<uint32_t> kStream = {0x020000FFu, xy(64, 8), xy(16, 4), 0x80000000u, xy(64, 8), xy(128, 40),
+                                       xy(4, 2)};
 
 PsxSdlWindow *g_window;
 
@@ -162,10 +164,12 @@ TEST_F(DebugGlCommands, PeekAndCoherenceLogFollowTheStreamAsTheSoftwareBackEndDr
     gr_set_backend(GR_BACKEND_OPENGL);
     run({
         {R"({"cmd":"gl_fbo_peek","x":62,"y":8,"w":4})", {"\"x\":62,\"y\":8,\"w\":4,\"h\":1,", "\"hex\":\"00000000001f001f\"}"}, {}},
+        {R"({"cmd":"gl_fbo_peek","x":127,"y":41,"w":6})", {"\"hex\":\"0000001f001f001f001f0000\"}"}, {}},
         {R"({"cmd":"gl_fbo_peek","x":1020,"w":8})", {err("GL pipeline inactive or rect out of range")}, {}},
         {R"({"cmd":"gl_fbo_peek","x":-1})", {err("GL pipeline inactive or rect out of range")}, {}},
         {R"({"cmd":"gl_vram_diff"})", {"\"mismatches\":", "\"bbox\":[", "\"samples_xy_fbo_cpu\":["}, {}},
-        {R"({"cmd":"gl_coh_ring","n":50})", {"\"fill\",64,8,79,11]", "\"peek\",62,8,65,8]", "\"diff\",0,0,1023,511]"}, {}},
+        {R"({"cmd":"gl_coh_ring","n":50})", {"\"fill\",64,8,79,11]", "\"copy_src\",64,8,67,9]", "\"copy\",128,40,131,41]",
+                                          "\"peek\",62,8,65,8]", "\"diff\",0,0,1023,511]"}, {}},
         {R"({"cmd":"gl_coh_ring","frame_min":2000000000})", {"\"events\":[]}"}, {}},
         {R"({"cmd":"gl_present_ring","n":0})", {"\"total\":", "\"now_ms\":", "\"events\":["}, {}},
         {R"({"cmd":"gl_interp"})", {"\"enabled\":", "\"source\":\"", "\"duplicates\":"}, {}},
