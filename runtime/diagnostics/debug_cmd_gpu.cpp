@@ -269,8 +269,7 @@ void handle_vram_peek(int id, const char *request)
     for (int j = 0; j < h; j++)
         for (int i = 0; i < w; i++) {
             const int64_t px = int64_t(x) + i, py = int64_t(y) + j;
-            // outside VRAM reads 0: no wrap, and no negative coordinate
-            // turned into a large unsigned one that wraps back inside
+            // outside VRAM reads 0, without wrapping
             const uint16_t v = px < 0 || py < 0 || px > 1023 || py > 511 ? 0 : gpu_vram_peek(uint32_t(px), uint32_t(py));
             r.add("%04x", v);
         }
