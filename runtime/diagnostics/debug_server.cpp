@@ -7,6 +7,7 @@
 // headers name this machine (see debug_request.h).
 #include "diagnostics/debug_cmd_families.h"
 #include "diagnostics/debug_cmd_machine.h"
+#include "diagnostics/debug_cmd_render.h"
 #include "diagnostics/debug_freeze.h"
 #include "diagnostics/debug_mmio_trace.h"
 #include "diagnostics/debug_probes.h"
@@ -277,6 +278,7 @@ void debug_server_init(int port)
     debug_freeze_start();
     debug_profile_start();
     debug_machine_start();
+    debug_gpu_start();
 }
 
 }  // extern "C"

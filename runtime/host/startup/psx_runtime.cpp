@@ -9,6 +9,7 @@
 #include "gpu/gpu_core.h"
 #include "host/drive/disc_commands.h"
 #include "host/present/present_shot_commands.h"
+#include "host/video/video_look_commands.h"
 #include "host/probes/host_diag_row.h"
 #include "host/probes/video_commands.h"
 #include "host/startup/host_codegen_row.h"
@@ -39,4 +40,5 @@ extern "C" void psx_runtime_install(void)
     present_shot_commands_install();
     host_disc_commands_install();
     video_commands_install();
+    video_look_commands_install();
 }
