@@ -566,8 +566,10 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
             M[12 * v + 4 * row + 2] = m[3 * row + 2], M[12 * v + 4 * row + 3] = c[row];
         }
     }
-    // 3. the newer picture underneath
-    fg_blit2(r.ls_fbo[slot], target, 0, 0, x * S, y * S, w * S, h * S);
+    // 3. underneath, the real picture nearer in time: what the warp cannot
+    // place shows it
+    const int under = prev >= 0 && t < 0.5 ? prev : slot;
+    fg_blit2(r.ls_fbo[under], target, 0, 0, x * S, y * S, w * S, h * S);
     // 4.-8. the z-map, once per newer frame, flip and width
     const int64_t key = ((int64_t)newer + 4 * (int64_t)g.flips) * 1024 + w;
     if (key != r.key || r.zw != 2 * w || r.zh != 2 * h) {

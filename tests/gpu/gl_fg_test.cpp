@@ -569,50 +569,70 @@ TEST_F(GlFrameGen, ReprojectionWarpsThePlaneAndKeepsTheHud)
 }
 
 // A small textured triangle at depth 400 that moves 40 units right per
-// frame on its own while the camera moves 20 left: after the warp it is
-// drawn again half-way along its own motion.
+// frame on its own while the camera moves 20 left.
+void car_frame(int top, int f)
+{
+    scene_frame(top, -20.0f * f);
+    const float cx = -120.0f + 60.0f * f;
+    const float p[3][3] = {{cx, -20, 400}, {cx + 40, -20, 400}, {cx, 20, 400}};
+    float sx[3], sy[3];
+    int x[3], y[3];
+    for (int v = 0; v < 3; v++) {
+        sx[v] = 160.0f + p[v][0] * 0.64f, sy[v] = (float)top + 120.0f + p[v][1] * 0.64f;
+        x[v] = (int)lroundf(sx[v]), y[v] = (int)lroundf(sy[v]);
+    }
+    const uint32_t ids[3] = {901, 902, 903};
+    source(ids, p, sx, sy, 256);
+    exec(RK_MODULATION, {128, 128, 128, 1});
+    // red texels of the page at 640
+    exec(RK_TEX_TRI, {(uint32_t)x[0], (uint32_t)y[0], 36, 4, (uint32_t)x[1], (uint32_t)y[1], 40, 4, (uint32_t)x[2],
+                      (uint32_t)y[2], 36, 8, 0, 0, (uint32_t)kProjPage});
+}
+
+// After the warp the moving triangle is drawn again along its own motion;
+// what the warp leaves (the triangle's own place, held out of it) shows
+// the real picture nearer in time.
 TEST_F(GlFrameGen, ReprojectionDrawsWhatMovesOnItsOwnAgain)
 {
     psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
     gl_renderer_set_frame_generation_method(1);
     gl_renderer_set_frame_generation(1);
     projected_texels();
-    for (int f = 0; f < 4; f++) {
-        const int top = (f & 1) * 240;
-        scene_frame(top, -20.0f * f);
-        const float cx = -120.0f + 60.0f * f;
-        const float p[3][3] = {{cx, -20, 400}, {cx + 40, -20, 400}, {cx, 20, 400}};
-        float sx[3], sy[3];
-        int x[3], y[3];
-        for (int v = 0; v < 3; v++) {
-            sx[v] = 160.0f + p[v][0] * 0.64f, sy[v] = (float)top + 120.0f + p[v][1] * 0.64f;
-            x[v] = (int)lroundf(sx[v]), y[v] = (int)lroundf(sy[v]);
-        }
-        const uint32_t ids[3] = {901, 902, 903};
-        source(ids, p, sx, sy, 256);
-        exec(RK_MODULATION, {128, 128, 128, 1});
-        // red texels of the page at 640
-        exec(RK_TEX_TRI, {(uint32_t)x[0], (uint32_t)y[0], 36, 4, (uint32_t)x[1], (uint32_t)y[1], 40, 4,
-                          (uint32_t)x[2], (uint32_t)y[2], 36, 8, 0, 0, (uint32_t)kProjPage});
+    // 20 Hz at 60: frames -1 to 2 (two planned presents keep both
+    // pictures), then frame 3, whose in-between frames at t 1/3 and 2/3
+    // follow
+    gl_renderer_frame_gen_configure(60.0, 60.0);
+    frame_ = -1;
+    run(4, 3, car_frame);
+    const int top = (frame_ & 1) * 240;
+    car_frame(top, frame_);
+    struct Case {
+        // the triangle's left edge in between (it is at 198.4 now and 160
+        // one frame before), and whether its newer place still shows it
+        float left;
+        bool newer_under;
+    };
+    for (const Case c : {Case{172.8f, false}, Case{185.6f, true}}) {
+        SCOPED_TRACE(c.left);
         present(0, top, 320, 240);
-        if (f < 3) {
-            s_now += 33 * kMs;
-            fg_tick(nullptr, s_now);
-        }
+        // the first comes with the flip, the second at the next tick
+        if (c.newer_under) fg_tick(nullptr, s_now);
+        s_now += 16666667;
+        const std::string j = json();
+        ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
+        ASSERT_GE(json_num(j, "place_object"), 3) << j;
+        const std::vector<uint32_t> real = read_surface(g_glr.hr_fbo, 1, 0, top, 320, 240);
+        const std::vector<uint32_t> gen = read_surface(g_fg.hr_fbo, 1, 0, top, 320, 240);
+        auto at = [](const std::vector<uint32_t>& v, int x, int y) { return v[(size_t)y * 320 + x] & 0xFFFFFF; };
+        const uint32_t red = at(real, 215, 110);
+        ASSERT_NE(red, at(real, 165, 110));
+        const int x0 = (int)c.left;
+        EXPECT_EQ(at(gen, x0 + 2, 110), red);
+        EXPECT_EQ(at(gen, x0 + 6, 110), red);
+        EXPECT_NE(at(gen, x0 - 2, 110), red);
+        EXPECT_EQ(at(gen, 215, 110) == red, c.newer_under);
     }
-    const std::string j = json();
-    ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
-    ASSERT_EQ(json_num(j, "reprojected"), 1) << j;
-    ASSERT_GE(json_num(j, "place_object"), 3) << j;
-    const std::vector<uint32_t> real = read_surface(g_glr.hr_fbo, 1, 0, 240, 320, 240);
-    const std::vector<uint32_t> gen = read_surface(g_fg.hr_fbo, 1, 0, 240, 320, 240);
-    auto at = [](const std::vector<uint32_t>& v, int x, int y) { return v[(size_t)y * 320 + x] & 0xFFFFFF; };
-    // it spans x 198.4..224 now, 179.2..204.8 half-way
-    const uint32_t red = at(real, 205, 110);
-    ASSERT_NE(red, at(real, 185, 110));
-    EXPECT_EQ(at(gen, 185, 110), red);
-    EXPECT_EQ(at(gen, 181, 110), red);
-    EXPECT_NE(at(gen, 177, 110), red);
+    EXPECT_GE(json_num(json(), "reprojected"), 2);
 }
 
 TEST_F(GlFrameGen, OneZMapPerIntervalAndAFallbackWithoutASavedPicture)
