@@ -300,8 +300,6 @@ set(PSX_UNITS_WAITING
   # the inspection server's high-resolution screenshot reads the OpenGL
   # renderer's scaled picture
   gpu/gl_readback.cpp
-  # the inspection server's "xlate" command serves the translator's views
-  host/xlate/text_xlate_json.cpp
   # a presenter would run the frame blend and the flash guard once per
   # output frame; none does yet
   host/filters/frame_blend.cpp

@@ -10,6 +10,7 @@
 #include "host/present/present_shot_commands.h"
 #include "host/probes/host_diag_row.h"
 #include "host/startup/host_codegen_row.h"
+#include "host/startup/host_debug_commands.h"
 #include "host/startup/host_mod_plugins.h"
 #include "host/startup/host_mod_wiring.h"
 #include "mods/mods_install.h"
@@ -35,4 +36,5 @@ extern "C" void psx_runtime_install(void)
     host_diag_row_install();
     host_mod_plugin_rows_install();
     present_shot_commands_install();
+    host_debug_commands_install();
 }

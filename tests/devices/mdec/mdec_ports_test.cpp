@@ -172,13 +172,24 @@ TEST_F(MdecTest, MovieActivityFollowsTheLastColourDecode)
     EXPECT_EQ(mdec_recently_active(5), 0);
 }
 
-TEST_F(MdecTest, TraceRingStaysEmpty)
+TEST_F(MdecTest, TraceRingRecordsResetsControlWritesAndUnderflows)
 {
     send(table_uploads());
+    mdec_debug_clear();
     mdec_write(kCtrl, 0x80000000u);
-    EXPECT_EQ(mdec_debug_get_event_total(), 0u);
+    mdec_dma_read_word(); // nothing decoded: an underflow
+    ASSERT_EQ(mdec_debug_get_event_total(), 3u);
     MdecTraceRecord rec[4];
-    EXPECT_EQ(mdec_debug_copy_events(0, ~0ull, rec, 4), 0u);
+    ASSERT_EQ(mdec_debug_copy_events(0, ~0ull, rec, 4), 3u);
+    EXPECT_EQ(rec[0].kind, 1u);
+    EXPECT_EQ(rec[1].kind, 2u);
+    EXPECT_EQ(rec[1].value, 0x80000000u);
+    EXPECT_EQ(rec[2].kind, 11u);
+    EXPECT_EQ(rec[2].underruns, 1u);
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(rec[i].seq, i);
+    EXPECT_EQ(mdec_debug_copy_events(1, 2, rec, 4), 1u) << "the window is half-open";
+    mdec_debug_clear();
+    EXPECT_EQ(mdec_debug_get_event_total(), 0u);
     EXPECT_STREQ(mdec_trace_kind_name(1), "reset");
     EXPECT_STREQ(mdec_trace_kind_name(11), "read_underflow");
     EXPECT_STREQ(mdec_trace_kind_name(12), "unknown");
