@@ -305,7 +305,7 @@ void handle_input_route_clear(int id, const char *)
 
 void handle_input_route_status(int id, const char *)
 {
-    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"active\":%s,\"steps\":%u,\"index\":%u,\"remaining\":%u}", id,
+    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"active\":%s,\"steps\":%u,\"index\":%u,\"remaining\":%u}\n", id,
                           s_in.route_active ? "true" : "false", s_in.route_count, s_in.route_index,
                           s_in.route_remaining);
 }

@@ -34,6 +34,18 @@ const char *audio_event_name(uint32_t kind)
 
 void send_err(int id, const char *text) { debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"err\":\"%s\"}", id, text); }
 
+// The reply opened with room for size bytes; the "err" form when there is none.
+bool begin_or_err(DebugReply &r, int id, size_t size)
+{
+    try {
+        r.text.reserve(size);
+    } catch (const std::bad_alloc &) {
+        send_err(id, "alloc");
+        return false;
+    }
+    return r.begin(id, size);
+}
+
 struct WavJob {
     uint32_t tap, count;
     int written;
@@ -76,7 +88,7 @@ void handle_spu_status(int id, const char *)
 void handle_spu_voices(int id, const char *)
 {
     DebugReply r;
-    if (!r.begin(id, 16384, "alloc")) return;
+    if (!begin_or_err(r, id, 16384)) return;
     SpuGlobalState g{};
     spu_get_global_state(&g);
     r.add(",\"ctrl\":\"0x%04X\",\"main_l\":\"0x%04X\",\"main_r\":\"0x%04X\",\"kon\":\"0x%06X\",\"koff\":\"0x%06X\","
@@ -108,7 +120,7 @@ void handle_spu_ram(int id, const char *request)
     const uint32_t ram = spu_get_ram_bytes();
     const uint32_t n = addr >= ram ? 0 : spu_ram_peek(addr, bytes, len);
     DebugReply r;
-    if (!r.begin(id, 2 * size_t(n) + 96, "alloc")) return;
+    if (!begin_or_err(r, id, 2 * size_t(n) + 96)) return;
     r.add(",\"addr\":\"0x%05X\",\"len\":%u,\"hex\":\"", addr, n);
     static const char digits[] = "0123456789ABCDEF";
     for (uint32_t i = 0; i < n; i++) {
@@ -130,7 +142,7 @@ void handle_spu_events(int id, const char *request)
         return send_err(id, "alloc");
     }
     const uint32_t n = spu_event_get(ev.data(), want);
-    if (!r.begin(id, size_t(n) * 200 + 96, "alloc")) return;
+    if (!begin_or_err(r, id, size_t(n) * 200 + 96)) return;
     r.add(",\"total\":%llu,\"count\":%u,\"events\":[", (unsigned long long)spu_event_total(), n);
     for (uint32_t i = 0; i < n; i++) {
         const SpuEvent &e = ev[i];
@@ -160,7 +172,7 @@ void handle_audio_events(int id, const char *request)
     }
     const uint32_t n = audio_trace_events_get(ev.data(), want);
     DebugReply r;
-    if (!r.begin(id, size_t(n) * 128 + 96, "alloc")) return;
+    if (!begin_or_err(r, id, size_t(n) * 128 + 96)) return;
     r.add(",\"total\":%llu,\"count\":%u,\"events\":[", (unsigned long long)audio_trace_events_total(), n);
     for (uint32_t i = 0; i < n; i++) {
         const AudioTraceEvent &e = ev[i];

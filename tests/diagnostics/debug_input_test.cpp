@@ -145,10 +145,10 @@ TEST_F(DebugInput, TheRoutePlaysItsStepsAndWaitsForItsFrame)
               err(5, "input route is active"));
     EXPECT_EQ(take(1), std::vector<int32_t>{0xFFEF});
     EXPECT_EQ(ask(R"({"cmd":"input_route_status","id":6})"),
-              "{\"id\":6,\"ok\":true,\"active\":true,\"steps\":2,\"index\":0,\"remaining\":1}\n");
+              "{\"id\":6,\"ok\":true,\"active\":true,\"steps\":2,\"index\":0,\"remaining\":1}\n\n");
     EXPECT_EQ(take(3), (std::vector<int32_t>{0xFFEF, 0xFFFE, -1})) << "the start cleared the press";
     EXPECT_EQ(ask(R"({"cmd":"input_route_status","id":6})"),
-              "{\"id\":6,\"ok\":true,\"active\":false,\"steps\":2,\"index\":2,\"remaining\":0}\n");
+              "{\"id\":6,\"ok\":true,\"active\":false,\"steps\":2,\"index\":2,\"remaining\":0}\n\n");
 
     // stopped and restarted from its first step, later: waits, then plays
     EXPECT_EQ(ask(R"({"cmd":"input_route_start","id":7,"at_frame":105})"),
