@@ -122,7 +122,10 @@ uint32_t mdec_dma_read_word(void)
     uint32_t word = 0;
     for (uint32_t i = 0; i < n; ++i) word |= (uint32_t)mdec.output[mdec.output_pos + i] << (8 * i);
     mdec.output_pos += n;
-    if (mdec.output_pos >= mdec.output_size) mdec.output_size = mdec.output_pos = 0;
+    if (mdec.output_pos >= mdec.output_size) {
+        mdec.output_size = mdec.output_pos = 0;
+        mdec_trace_note(10, mdec.dma_out_words);
+    }
     return word;
 }
 

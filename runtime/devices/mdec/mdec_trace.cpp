@@ -1,6 +1,7 @@
 // The decoder's inspection side: the state record the debug server prints
-// and its trace ring of resets, control writes, DMA transfers and read
-// underflows, each with the decoder's counters at the time.
+// and its trace ring of resets, control writes, commands, decodes, DMA
+// transfers, drained output and read underflows, each with the decoder's
+// counters at the time.
 #include <string.h>
 
 #include "devices/mdec/mdec.h"
