@@ -291,8 +291,6 @@ set(PSX_UNITS_WAITING
   # the inspection server: address-range lists, stepping and breakpoints
   diagnostics/trace_ranges.cpp
   interp/interp_stepping.cpp
-  # the inspection server's "xlate" command serves the translator's views
-  host/xlate/text_xlate_json.cpp
   # a presenter would run the frame blend and the flash guard once per
   # output frame; none does yet
   host/filters/frame_blend.cpp

@@ -4,6 +4,7 @@
 #include "diagnostics/debug_cmd_machine.h"
 #include "diagnostics/debug_cmd_frames.h"
 #include "diagnostics/debug_cmd_render.h"
+#include "diagnostics/debug_cmd_io_families.h"
 #include "diagnostics/debug_commands.h"
 
 extern "C" {
@@ -279,6 +280,55 @@ const DebugCommandRow g_debug_diag_commands[] = {
     {"gte_intpl_dump", handle_gte_intpl_dump},
     {"gte_frame_stats", handle_gte_frame_stats},
     {"gte_latch_dump", handle_gte_latch_dump},
+    // scripted input, controller port and cards, sound and movies
+    {"press", handle_press},
+    {"set_input", handle_set_input},
+    {"clear_input", handle_clear_input},
+    {"input_route_append", handle_input_route_append},
+    {"input_route_start", handle_input_route_start},
+    {"input_route_stop", handle_input_route_stop},
+    {"input_route_clear", handle_input_route_clear},
+    {"input_route_status", handle_input_route_status},
+    {"pad_status", handle_pad_status},
+    {"turbo", handle_turbo},
+    {"turbo_state", handle_turbo_state},
+    {"sio_state", handle_sio_state},
+    {"mc_status", handle_mc_status},
+    {"card_buffer_dump", handle_card_buffer_dump},
+    {"sio_arm_audit", handle_sio_arm_audit},
+    {"sio_burst_stats", handle_sio_burst_stats},
+    {"pace_state", handle_pace_state},
+    {"chain_trace", handle_chain_trace},
+    {"sio_trace", handle_sio_trace},
+    {"sio_trace_window", handle_sio_trace_window},
+    {"sio_pc_trace", handle_sio_pc_trace},
+    {"sio_pc_window", handle_sio_pc_window},
+    {"sio_ctrl_reg_trace", handle_sio_ctrl_reg_trace},
+    {"sio_ctrl_reg_window", handle_sio_ctrl_reg_window},
+    {"sio_ctrl_reg_clear", handle_sio_ctrl_reg_clear},
+    {"card_trace_dump", handle_card_trace_dump},
+    {"card_txn_dump", handle_card_txn_dump},
+    {"card_read_summary", handle_card_read_summary},
+    {"card_read_summary_reset", handle_card_read_summary_reset},
+    {"card_data_writes", handle_card_data_writes},
+    {"card_data_writes_reset", handle_card_data_writes_reset},
+    {"sio_irq_dump", handle_sio_irq_dump},
+    {"sio_irq_window", handle_sio_irq_window},
+    {"card_handoff", handle_card_handoff},
+    {"card_mgr_trace", handle_card_mgr_trace},
+    {"card_mgr_clear", handle_card_mgr_clear},
+    {"fmv_hd", handle_fmv_hd},
+    {"spu_status", handle_spu_status},
+    {"spu_voices", handle_spu_voices},
+    {"spu_ram", handle_spu_ram},
+    {"spu_events", handle_spu_events},
+    {"spu_events_reset", handle_spu_events_reset},
+    {"audio_wav", handle_audio_wav},
+    {"audio_events", handle_audio_events},
+    {"mdec_state", handle_mdec_state},
+    {"mdec_trace", handle_mdec_trace},
+    {"mdec_trace_clear", handle_mdec_trace_clear},
+    {"game_options", handle_game_options},
     {nullptr, nullptr},
 };
 

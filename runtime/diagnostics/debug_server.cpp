@@ -9,6 +9,7 @@
 #include "diagnostics/debug_cmd_machine.h"
 #include "diagnostics/debug_cmd_render.h"
 #include "diagnostics/debug_freeze.h"
+#include "diagnostics/debug_input_override.h"
 #include "diagnostics/debug_mmio_trace.h"
 #include "diagnostics/debug_probes.h"
 #include "diagnostics/debug_wtrace.h"
@@ -241,6 +242,7 @@ void debug_server_init(int port)
 {
     if (port > 0) s.port = port;
     debug_server_read_start_switches();
+    debug_input_arm_from_env();
     if (s.listen != PSX_SOCKET_INVALID) return;
     if (!s.net_started) s.net_started = psx_net_start() != 0;
     int err = 0, stage = 0;

@@ -13,6 +13,7 @@
 #include "host/probes/host_diag_row.h"
 #include "host/probes/video_commands.h"
 #include "host/startup/host_codegen_row.h"
+#include "host/startup/host_debug_commands.h"
 #include "host/startup/host_mod_plugins.h"
 #include "host/startup/host_mod_wiring.h"
 #include "mods/mods_install.h"
@@ -41,4 +42,5 @@ extern "C" void psx_runtime_install(void)
     host_disc_commands_install();
     video_commands_install();
     video_look_commands_install();
+    host_debug_commands_install();
 }

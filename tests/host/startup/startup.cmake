@@ -144,6 +144,7 @@ if(TARGET psx_gen_demo_game)
   psx_demo_window_case(no_freeze_dump AWindowedRunWritesNoFreezeDump 600)
   psx_demo_window_case(two_discs CtrlCGoesToTheNextDiscAndBack 560)
   psx_demo_window_case(osd_volume TheVolumeKeyShowsTheBarAndTheMessageBox 130)
+  psx_demo_window_case(host_button TheServersHostButtonReachesThePad 400)
   foreach(case TheScreenshotEqualsTheDisplayedPicture TheToneReachesTheAudioDevice)
     add_test(NAME host_startup_demo_window_dummy_${case}
              COMMAND test_host_startup_demo --gtest_filter=DemoWindow.${case})

@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "demo_state.h"
+#include "diagnostics/debug_client.h"
+#include "diagnostics/debug_server.h"
 #include "core/psx_idle_skip.h"
 #include "devices/cdrom/cdrom.h"
 #include "devices/pads/pad_port.h"
@@ -239,6 +241,49 @@ TEST(DemoHeadless, ThePadMovesTheSpriteAndCrossPlaysTheTone)
     EXPECT_LE(y, 168u - 2u * (kHeldFrames - 2));
     EXPECT_EQ(DEMO_FIELD(sprite_x), 144u);
     EXPECT_EQ(DEMO_FIELD(key_ons), 2u); // start, then the press (held: one edge)
+}
+
+// ---- the inspection server's host_button reaches pad 1 through the queue ----
+
+uint16_t s_server_port;
+std::thread s_button_client;
+std::atomic<int> s_pressed_frames{0};
+std::atomic<bool> s_released{false};
+std::string s_button_down_reply, s_button_up_reply;
+uint32_t s_y_at_press;
+
+void button_hook()
+{
+    ++s_hook_frame;
+    if (s_hook_frame == 1) debug_server_init(s_server_port);
+    if (s_hook_frame == 150) {
+        s_y_at_press = DEMO_FIELD(sprite_y);
+        s_button_client = std::thread([] {
+            s_button_down_reply = psxtest::debug_ask(s_server_port, "{\"cmd\":\"host_button\",\"id\":1,\"name\":\"dpup\",\"down\":1}\n");
+            for (int i = 0; i < 6000 && s_pressed_frames < 10; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            s_button_up_reply = psxtest::debug_ask(s_server_port, "{\"cmd\":\"host_button\",\"id\":2,\"name\":\"dpup\",\"down\":0}\n");
+            s_released = true;
+        });
+    }
+    // what the demo read from the pad this frame
+    if (s_hook_frame > 150 && !(DEMO_FIELD(pad) & DEMO_PAD_UP)) ++s_pressed_frames;
+}
+
+TEST(DemoWindow, TheServersHostButtonReachesThePad)
+{
+    psxtest::TempDir dir("demo");
+    ASSERT_GE(frames_setting(), 400);
+    s_server_port = psxtest::free_loopback_port();
+    mod_register_frame_hook(button_hook);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    if (s_button_client.joinable()) s_button_client.join();
+    debug_server_shutdown();
+    EXPECT_EQ(s_button_down_reply, "{\"id\":1,\"ok\":true}\n");
+    EXPECT_EQ(s_button_up_reply, "{\"id\":2,\"ok\":true}\n");
+    ASSERT_TRUE(s_released) << "the run ended before the release";
+    EXPECT_GE(s_pressed_frames.load(), 10) << "the demo never saw Up held";
+    EXPECT_EQ(DEMO_FIELD(pad), 0xFFFFu) << "released again";
+    EXPECT_LT(DEMO_FIELD(sprite_y), s_y_at_press) << "the sprite went up";
 }
 
 // ---- a hidden window: what it presents, and what it plays ----
