@@ -1553,6 +1553,8 @@ namespace {
 // for it.
 __attribute__((noinline)) void textured_record_rest(const RasterTarget& t, const int* xs, const int* ys,
                                                     const GrTriangle* g, bool shaded) {
+    // The packet entries leave the line test to here.
+    if (tri_is_line(xs, ys)) return;
     const uint32_t* cs = shaded ? g->c : nullptr;
     const bool raw = shaded ? g->raw != 0 : g_sw.raw_texture != 0;
     const bool persp = g_sw.perspective_valid != 0;
@@ -1580,12 +1582,14 @@ __attribute__((noinline)) void textured_record_refill(const RasterTarget& t, con
 // filter or window, coordinates as GP0 gives them, a page the block may
 // read (narrow_ok), at most eight columns wide inside the row. The small
 // forms take what it leaves. kBytes: u and v are known to be bytes.
-template <bool kShaded, bool kBytes = false>
+// kLine: the record may be a line, which takes no palette.
+template <bool kShaded, bool kBytes = false, bool kLine = false>
 __attribute__((always_inline)) inline void textured_record(const RasterTarget& t, const int* xs, const int* ys,
                                                            const GrTriangle* g) {
     uint64_t clut_key;
     memcpy(&clut_key, (const char*)g + offsetof(GrTriangle, clut_x), sizeof clut_key);
     if (!tex_setup_holds(clut_key, g->texpage)) {
+        if (kLine && tri_is_line(xs, ys)) return;
         // Out of line, so that this entry keeps nothing across a call;
         // then the same tests again with the set-up kept.
         textured_record_refill(t, xs, ys, g, kShaded);
@@ -1627,6 +1631,14 @@ void raster_textured_bytes_record(const RasterTarget& t, const int* xs, const in
 
 void raster_shaded_textured_bytes_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
     textured_record<true, true>(t, xs, ys, g);
+}
+
+void raster_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
+    textured_record<false, true, true>(t, xs, ys, g);
+}
+
+void raster_shaded_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
+    textured_record<true, true, true>(t, xs, ys, g);
 }
 
 }  // namespace sw
