@@ -46,7 +46,6 @@ inline void consume_hints() {
     g_sw.perspective_valid = 0;
 }
 
-
 // One kind's draw of record g on a target at vertices (x, y). The state
 // it reads besides the record (raw texture, perspective hint) stands until
 // the triangle's hints are consumed after its last target.
