@@ -765,6 +765,12 @@ inline uint16_t channel5(uint32_t v) {
 
 inline int texcoord(uint32_t v) { return (int)((v >> 12) & 0xFF); }
 
+// A line-shaped triangle (its vertices collinear): a textured one draws
+// nothing and takes no palette.
+inline bool tri_is_line(const int* xs, const int* ys) {
+    return (int64_t)(xs[1] - xs[0]) * (ys[2] - ys[0]) == (int64_t)(xs[2] - xs[0]) * (ys[1] - ys[0]);
+}
+
 // Rasterising functions on one target (vertices in command order).
 void raster_flat_triangle(const RasterTarget& t, const int* xs, const int* ys, uint16_t colour);
 void raster_gouraud_triangle(const RasterTarget& t, const int* xs, const int* ys, const uint32_t* cs);
@@ -776,5 +782,10 @@ void raster_shaded_textured_record(const RasterTarget& t, const int* xs, const i
 // The same for records whose u and v are bytes (0..255), as GP0 packets'.
 void raster_textured_bytes_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
 void raster_shaded_textured_bytes_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
+// The same on the native target for records not yet tested for a line:
+// the narrow block's set-up finds one as no area, every other form tests
+// before it takes a palette.
+void raster_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
+void raster_shaded_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
 
 }  // namespace sw

@@ -823,7 +823,9 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                     const char* first =
                         (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
                     const __m256i sixteen = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
-                    tx = _mm256_shuffle_epi8(sixteen, _mm256_or_si256(bytes, consts[kClutZeros]));
+                    // The bytes above each lane's first repeat byte 0 of
+                    // the sixteen: the nibble's shift and mask drop them.
+                    tx = _mm256_shuffle_epi8(sixteen, bytes);
                     bit = _mm256_and_si256(u10, consts[kNibbleInByte]);
                     one_load = true;
                 }
@@ -900,15 +902,17 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                 // multiply-add gives channel x factor << 5c, whose floor of
                 // a sixteenth saturated at 31 stays four bits up until all
                 // three are in. No shift per channel. Factors past 31 only
-                // in lanes nobody stores.
+                // in lanes nobody stores. Red keeps the fraction below its
+                // four bits: the final shift drops it, and nothing else
+                // lies there.
                 const __m256i high = _mm256_slli_epi32(tx, 16);
                 __m256i sum = _mm256_setzero_si256();
                 for (int c = 0; c < 3; ++c) {
                     const __m256i* mask = consts + kMod + 3 * c;
                     const __m256i p = _mm256_madd_epi16(_mm256_and_si256(high, _mm256_load_si256(mask)),
                                                         kKind == 1 ? at[2 + c] : flat[c]);
-                    sum = _mm256_or_si256(sum, _mm256_and_si256(_mm256_min_epi32(p, _mm256_load_si256(mask + 1)),
-                                                                _mm256_load_si256(mask + 2)));
+                    const __m256i sat = _mm256_min_epi32(p, _mm256_load_si256(mask + 1));
+                    sum = c == 0 ? sat : _mm256_or_si256(sum, _mm256_and_si256(sat, _mm256_load_si256(mask + 2)));
                 }
                 const __m256i out =
                     _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(tx, consts[kBit15]), set), _mm256_srli_epi32(sum, 4));
@@ -1549,6 +1553,8 @@ namespace {
 // for it.
 __attribute__((noinline)) void textured_record_rest(const RasterTarget& t, const int* xs, const int* ys,
                                                     const GrTriangle* g, bool shaded) {
+    // The packet entries leave the line test to here.
+    if (tri_is_line(xs, ys)) return;
     const uint32_t* cs = shaded ? g->c : nullptr;
     const bool raw = shaded ? g->raw != 0 : g_sw.raw_texture != 0;
     const bool persp = g_sw.perspective_valid != 0;
@@ -1576,12 +1582,14 @@ __attribute__((noinline)) void textured_record_refill(const RasterTarget& t, con
 // filter or window, coordinates as GP0 gives them, a page the block may
 // read (narrow_ok), at most eight columns wide inside the row. The small
 // forms take what it leaves. kBytes: u and v are known to be bytes.
-template <bool kShaded, bool kBytes = false>
+// kLine: the record may be a line, which takes no palette.
+template <bool kShaded, bool kBytes = false, bool kLine = false>
 __attribute__((always_inline)) inline void textured_record(const RasterTarget& t, const int* xs, const int* ys,
                                                            const GrTriangle* g) {
     uint64_t clut_key;
     memcpy(&clut_key, (const char*)g + offsetof(GrTriangle, clut_x), sizeof clut_key);
     if (!tex_setup_holds(clut_key, g->texpage)) {
+        if (kLine && tri_is_line(xs, ys)) return;
         // Out of line, so that this entry keeps nothing across a call;
         // then the same tests again with the set-up kept.
         textured_record_refill(t, xs, ys, g, kShaded);
@@ -1623,6 +1631,14 @@ void raster_textured_bytes_record(const RasterTarget& t, const int* xs, const in
 
 void raster_shaded_textured_bytes_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
     textured_record<true, true>(t, xs, ys, g);
+}
+
+void raster_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
+    textured_record<false, true, true>(t, xs, ys, g);
+}
+
+void raster_shaded_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
+    textured_record<true, true, true>(t, xs, ys, g);
 }
 
 }  // namespace sw

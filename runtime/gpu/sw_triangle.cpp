@@ -46,10 +46,6 @@ inline void consume_hints() {
     g_sw.perspective_valid = 0;
 }
 
-inline bool collinear(int x0, int y0, int x1, int y1, int x2, int y2) {
-    return (int64_t)(x1 - x0) * (y2 - y0) == (int64_t)(x2 - x0) * (y1 - y0);
-}
-
 // One kind's draw of record g on a target at vertices (x, y). The state
 // it reads besides the record (raw texture, perspective hint) stands until
 // the triangle's hints are consumed after its last target.
@@ -78,6 +74,15 @@ void draw_textured_bytes(const RasterTarget& t, const int* x, const int* y, cons
 
 void draw_shaded_textured_bytes(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
     raster_shaded_textured_bytes_record(t, x, y, g);
+}
+
+// The same on the native target, not yet tested for a line.
+void draw_textured_packet(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
+    raster_textured_packet_record(t, x, y, g);
+}
+
+void draw_shaded_textured_packet(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
+    raster_shaded_textured_packet_record(t, x, y, g);
 }
 
 // The high-resolution and wide targets of one triangle, when either is
@@ -130,10 +135,19 @@ __attribute__((noinline)) void draw_filtered(const GrTriangle* g) {
 // filter's texel limits first.
 template <TriangleDraw kDraw>
 __attribute__((always_inline)) inline void draw_textured_targets(const GrTriangle* g) {
-    const int *xs = g->x, *ys = g->y;
-    if (collinear(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2])) return consume_hints();
+    if (tri_is_line(g->x, g->y)) return consume_hints();
     if (g_sw.texture_filter) return draw_filtered<kDraw>(g);
     draw_targets<kDraw>(g);
+}
+
+// A packet's textured kind: on the native target alone, unfiltered, the
+// record's entry tests for a line itself (kNative), where the narrow block
+// finds one without a test of its own.
+template <TriangleDraw kDraw, TriangleDraw kNative>
+__attribute__((always_inline)) inline void draw_packet_textured_targets(const GrTriangle* g) {
+    if (g_sw.texture_filter || g_sw.hr || g_wide_cur) return draw_textured_targets<kDraw>(g);
+    kNative(native_target(), g->x, g->y, g);
+    consume_hints();
 }
 
 }  // namespace
@@ -180,12 +194,12 @@ void sw_packet_gouraud_triangle(const GrTriangle* g, int semi, int mode) {
 void sw_packet_textured_triangle(const GrTriangle* g, uint32_t colour, int raw, int semi, int mode) {
     modulation_set_colour(colour, raw);
     packet_blend(semi, mode);
-    draw_textured_targets<draw_textured_bytes>(g);
+    draw_packet_textured_targets<draw_textured_bytes, draw_textured_packet>(g);
 }
 
 void sw_packet_shaded_textured_triangle(const GrTriangle* g, int semi, int mode) {
     packet_blend(semi, mode);
-    draw_textured_targets<draw_shaded_textured_bytes>(g);
+    draw_packet_textured_targets<draw_shaded_textured_bytes, draw_shaded_textured_packet>(g);
 }
 
 void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,

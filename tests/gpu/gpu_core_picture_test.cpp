@@ -300,11 +300,35 @@ TEST_F(GpuPaletteCache, EveryTexturedPrimitiveLoadsIntoTheOneCache) {
         EXPECT_EQ(at(20, 120), 0x7C00) << form << ": the sprite's own";
     });
     // A line with the blue palette, its row filled white, then a sprite
-    // with it: loaded by the sprite, white.
-    gp0({0x01000000u, 0x25808080u, vtx(0, 160), tex(0, 0, clut_half(512, 84)), vtx(4, 160), tex(4, 0, kPage4),
-         vtx(8, 160), tex(8, 0), 0x02FFFFFFu, xy(512, 84), xy(16, 1), 0xE1000000u | kPage4, 0x65808080u,
-         vtx(20, 160), tex(0, 0, clut_half(512, 84)), xy(4, 1)});
-    EXPECT_EQ(at(20, 160), 0x7FFF) << "the line took no palette";
+    // with it: loaded by the sprite, white. Flat-lit and shaded lines,
+    // level and slanted, draw nothing.
+    struct Line {
+        const char* name;
+        bool shaded;
+        int dy;  // rows from one vertex to the next
+    };
+    int y = 160;
+    for (const Line line : {Line{"level", false, 0}, Line{"slanted", false, 2}, Line{"shaded level", true, 0},
+                            Line{"shaded slanted", true, 2}}) {
+        every_form([&](const std::string& form) {
+            const uint32_t blue = clut_half(512, 84);
+            const uint32_t a = vtx(0, y), b = vtx(4, y + line.dy), c = vtx(8, y + 2 * line.dy);
+            uint16_t before[9];
+            for (int k = 0; k <= 8; ++k) before[k] = at(k, y + k * line.dy / 4);
+            gp0({0x01000000u, 0xE1000000u | kPage4});
+            if (line.shaded)
+                gp0({0x34808080u, a, tex(0, 0, blue), 0x404040u, b, tex(4, 0, kPage4), 0xC0C0C0u, c, tex(8, 0)});
+            else
+                gp0({0x25808080u, a, tex(0, 0, blue), b, tex(4, 0, kPage4), c, tex(8, 0)});
+            gp0({0x02FFFFFFu, xy(512, 84), xy(16, 1), 0x65808080u, vtx(20, y), tex(0, 0, blue), xy(4, 1)});
+            EXPECT_EQ(at(20, y), 0x7FFF) << line.name << ", " << form << ": the line took no palette";
+            for (int k = 0; k <= 8; ++k)
+                EXPECT_EQ(at(k, y + k * line.dy / 4), before[k]) << line.name << ", " << form << ": drawn at " << k;
+            // the palette row blue again for the next line
+            for (int i = 0; i < 16; ++i) vram[84 * 1024 + 512 + i] = (uint16_t)(0x7C00 | i);
+            y += 1 + 2 * line.dy;
+        });
+    }
 }
 
 TEST_F(GpuPaletteCache, TexturedTrianglesKeepTheCachedPaletteInEveryForm) {
