@@ -65,6 +65,7 @@ typedef struct PsxBody {
     uint64_t fmr;
     uint32_t tk;
     uint32_t force;
+    CPUState* ctx; /* the body's machine, for the calls that take b alone */
 } PsxBody;
 
 /* A run as the out-of-line paths see it: its first instruction's address
@@ -210,6 +211,12 @@ PSX_BODY_COLD uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uin
 uint32_t psx_body_miss_at(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
 /* psx_body_miss_at for a point of kind 1. */
 uint32_t psx_body_miss_lead(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
+/* psx_body_miss_at on b's machine: the call the bodies make, one argument
+   shorter, since taken misses are common enough for their calls' size to
+   count. */
+uint32_t psx_body_miss_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
+/* psx_body_miss_b for a point of kind 1. */
+uint32_t psx_body_lead_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
 /* The end of a run whose word is not the one it was worked out for: with
    PSX_BODY_COMMIT the emitted commit holds (with PSX_BODY_MISS_AT kept, the
    outcome of that miss), else the rest of its events replayed and the
