@@ -338,6 +338,7 @@ uint32_t psx_body_ld_class(const CPUState* ctx)
 uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
 {
     b->force = force;
+    b->ctx = ctx;
     uint32_t pf = (carried ? PSX_BODY_FAST : psx_body_flags(ctx) | force) | (irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
                   psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
     tick_load(b);
@@ -380,6 +381,16 @@ uint32_t psx_body_miss_at(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, u
 uint32_t psx_body_miss_lead(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
 {
     return miss_short(ctx, b, pf, pc, where, 1u);
+}
+
+uint32_t psx_body_miss_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
+{
+    return miss_short(b->ctx, b, pf, pc, where, (uint32_t)(where >> 56));
+}
+
+uint32_t psx_body_lead_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
+{
+    return miss_short(b->ctx, b, pf, pc, where, 1u);
 }
 
 uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)

@@ -65,6 +65,7 @@ typedef struct PsxBody {
     uint64_t fmr;
     uint32_t tk;
     uint32_t force;
+    CPUState* ctx; /* the body's machine, for the calls that take b alone */
 } PsxBody;
 
 /* A run as the out-of-line paths see it: its first instruction's address
@@ -202,10 +203,20 @@ PSX_BODY_COLD uint32_t psx_body_sync(CPUState* ctx, PsxBody* b, uint32_t pf, uin
    point's instruction. */
 PSX_BODY_COLD uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where);
 /* The same for a fetch at pc, of a run in cached memory (below 0xA0000000),
-   whose point's kind is not 0: the generator knows both. */
-PSX_BODY_COLD uint32_t psx_body_miss_at(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
+   whose point's kind is not 0: the generator knows both. Not cold, nor is
+   psx_body_miss_lead: where a program outgrows the guest's cache a good
+   share of fetches miss, and their call blocks, kept at the end of their
+   body's own code next to each other, cost far fewer host cache misses
+   than scattered over the cold section among paths that never run. */
+uint32_t psx_body_miss_at(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
 /* psx_body_miss_at for a point of kind 1. */
-PSX_BODY_COLD uint32_t psx_body_miss_lead(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
+uint32_t psx_body_miss_lead(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
+/* psx_body_miss_at on b's machine: the call the bodies make, one argument
+   shorter, since taken misses are common enough for their calls' size to
+   count. */
+uint32_t psx_body_miss_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
+/* psx_body_miss_b for a point of kind 1. */
+uint32_t psx_body_lead_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
 /* The end of a run whose word is not the one it was worked out for: with
    PSX_BODY_COMMIT the emitted commit holds (with PSX_BODY_MISS_AT kept, the
    outcome of that miss), else the rest of its events replayed and the

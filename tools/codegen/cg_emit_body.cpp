@@ -228,8 +228,8 @@ void fetch_in_run(Body& r, uint32_t a)
     // a fetch that may take the usual miss is known here: the short entry
     const uint32_t pc = a | r.p->form.run_or;
     if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu)
-        r.line(std::string("    pf = ") + (r.cur.kind[i] == 1 ? "psx_body_miss_lead" : "psx_body_miss_at") +
-               "(ctx, &b, pf, " + r.run(a) + ", " + w + ");");
+        r.line(std::string("    pf = ") + (r.cur.kind[i] == 1 ? "psx_body_lead_b" : "psx_body_miss_b") + "(&b, pf, " +
+               r.run(a) + ", " + w + ");");
     else
         r.line("    pf = psx_body_miss(ctx, &b, pf, " + r.run_pc + ", " + w + ");");
 }
