@@ -19,6 +19,7 @@
 #include "gpu/gl_rt.h"
 #include "gpu/gl_rt_internal.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_stereo.h"
 #include "gpu/gl_wide.h"
 #include "gpu/ws_nw.h"
 #include "gpu/gpu_core.h"
@@ -194,6 +195,8 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
     if (!usable()) return;
     gl_flush_all(GL_SITE_PUBLIC);
     flush_cpu_upload();
+    // a fresh stereo pair of this rectangle is shown in its place
+    if (gl_stereo_present(x, y, w, h)) return;
     const GlRect src{x, y, w, h};
     if (gl_present_should_skip(&g_glp.track, 0, src, demand())) {
         ++g_glp.track.skips;
@@ -401,6 +404,7 @@ void gl_renderer_invalidate_present(void)
 {
     gl_renderer_render_thread_sync("invalidate_present");
     gl_present_track_invalidate(&g_glp.track);
+    g_gls.valid = 0;
     g_glp.hold_kind = 0;
     gl_interp_blend_reset();
 }
