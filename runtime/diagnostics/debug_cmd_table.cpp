@@ -1,7 +1,6 @@
 // The diagnostics' own rows of the command index.
 #include "diagnostics/debug_cmd_core.h"
 #include "diagnostics/debug_cmd_families.h"
-#include "diagnostics/debug_cmd_render_pass.h"
 #include "diagnostics/debug_commands.h"
 
 extern "C" {
@@ -162,17 +161,6 @@ const DebugCommandRow g_debug_diag_commands[] = {
     {"xprobe_watch", handle_xprobe_watch},
     {"xprobe_arm", handle_xprobe_arm},
     {"xprobe", handle_xprobe},
-    // render passes, stereo pairs and VR
-    {"render_pass_stats", handle_render_pass_stats},
-    {"openxr_stats", handle_openxr_stats},
-    {"openxr_views", handle_openxr_views},
-    {"openxr_control", handle_openxr_control},
-    {"openxr_input", handle_openxr_input},
-    {"openxr_hands", handle_openxr_hands},
-    {"stereo_stats", handle_stereo_stats},
-    {"stereo_dump", handle_stereo_dump},
-    {"render_pass_dump", handle_render_pass_dump},
-    {"render_pass_refuse", handle_render_pass_refuse},
     {nullptr, nullptr},
 };
 

@@ -8,6 +8,7 @@
 #include "diagnostics/diagnostics_install.h"
 #include "gpu/gpu_core.h"
 #include "host/present/present_shot_commands.h"
+#include "host/present/render_pass_commands.h"
 #include "host/probes/host_diag_row.h"
 #include "host/startup/host_codegen_row.h"
 #include "host/startup/host_mod_plugins.h"
@@ -35,4 +36,5 @@ extern "C" void psx_runtime_install(void)
     host_diag_row_install();
     host_mod_plugin_rows_install();
     present_shot_commands_install();
+    render_pass_commands_install();
 }

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "debug_server_fixture.h"
+#include "diagnostics/debug_server_fixture.h"
 #include "gpu/gl_render_pass.h"
 #include "gpu/gl_render_pass_gen.h"
 #include "gpu/gl_render_pass_state.h"
 #include "gpu/gl_stereo.h"
 #include "gpu/render_transaction.h"
 #include "gpu/vr_openxr.h"
+#include "host/present/render_pass_commands.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ protected:
         gl_render_pass_reset();
         render_pass_reset_session();
         psx_openxr_reset();
+        render_pass_commands_install();
         start();
     }
     void TearDown() override
@@ -66,6 +68,9 @@ TEST_F(DebugRenderPass, TheRefuseSwitchAndTheDumpCommands)
         {R"({"cmd":"stereo_dump","path":"a/b"})", {err("path must be a bare folder name")}, {}},
         {R"({"cmd":"render_pass_dump","count":2})", {err("missing path")}, {}},
         {R"({"cmd":"render_pass_dump","path":"x..y","count":2})", {err("path must be a bare folder name")}, {}},
+        // a name longer than 399 characters is refused, not cut
+        {R"({"cmd":"render_pass_dump","path":")" + std::string(400, 'a') + R"("})",
+         {err("path must be a bare folder name")}, {}},
     });
     EXPECT_EQ(gl_renderer_pass_force_refuse(0), 0);
     EXPECT_EQ(g_gls.dump_left, 0);

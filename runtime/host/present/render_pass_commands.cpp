@@ -2,7 +2,7 @@
 // OpenGL renderer's pass statistics, the refuse switch, generation and
 // stereo dumps (bare folder names under the renderer's dumps folder, files
 // never replaced), the stereo pairs, and the VR interface's resting state.
-#include "diagnostics/debug_cmd_render_pass.h"
+#include "host/present/render_pass_commands.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -40,6 +40,10 @@ void refuse(int id, RenderPassError e) { debug_server_send_error(id, kErrors[e])
 constexpr size_t kCaptureBuffer = 32 * 1024;
 
 unsigned long long u(uint64_t v) { return (unsigned long long)v; }
+
+// Room for a folder member longer than a name may be, so that one is
+// refused rather than cut.
+constexpr size_t kPathMember = 1024;
 
 // The folder member of the dump commands: 0 when the reply was an error.
 bool dump_folder(int id, const char *request, char *out, size_t size)
@@ -230,7 +234,7 @@ void handle_render_pass_refuse(int id, const char *request)
 
 void handle_render_pass_dump(int id, const char *request)
 {
-    char path[400];
+    char path[kPathMember];
     if (!dump_folder(id, request, path, sizeof path)) return;
     const int count = json_get_int(request, "count", 1);
     gl_renderer_pass_dump_arm(path, count);
@@ -241,7 +245,7 @@ void handle_render_pass_dump(int id, const char *request)
 
 void handle_stereo_dump(int id, const char *request)
 {
-    char path[400];
+    char path[kPathMember];
     if (!dump_folder(id, request, path, sizeof path)) return;
     const int count = json_get_int(request, "count", 1);
     if (count < 1 || count > kGlStereoCaptures) {
@@ -406,5 +410,21 @@ void handle_openxr_control(int id, const char *request)
     add_openxr_stats(r);
     r.send();
 }
+
+const DebugCommandRow g_host_render_pass_commands[] = {
+    {"render_pass_stats", handle_render_pass_stats},
+    {"openxr_stats", handle_openxr_stats},
+    {"openxr_views", handle_openxr_views},
+    {"openxr_control", handle_openxr_control},
+    {"openxr_input", handle_openxr_input},
+    {"openxr_hands", handle_openxr_hands},
+    {"stereo_stats", handle_stereo_stats},
+    {"stereo_dump", handle_stereo_dump},
+    {"render_pass_dump", handle_render_pass_dump},
+    {"render_pass_refuse", handle_render_pass_refuse},
+    {nullptr, nullptr},
+};
+
+void render_pass_commands_install(void) { debug_commands_register(g_host_render_pass_commands); }
 
 }  // extern "C"
