@@ -34,7 +34,7 @@ extern "C" void psx_runtime_install(void)
     host_mod_rows_install();
     game_options_set_ram_reader(psx_read_byte);
     host_diag_row_install();
+    render_pass_commands_install();
     host_mod_plugin_rows_install();
     present_shot_commands_install();
-    render_pass_commands_install();
 }
