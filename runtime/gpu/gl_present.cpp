@@ -15,7 +15,9 @@
 #include "gpu/gl_interp.h"
 #include "gpu/gl_post.h"
 #include "gpu/gl_present_draw.h"
+#include "gpu/gl_render_pass_gen.h"
 #include "gpu/gl_renderer.h"
+#include "gpu/gl_ring.h"
 #include "gpu/gl_rt.h"
 #include "gpu/gl_rt_internal.h"
 #include "gpu/gl_state.h"
@@ -226,6 +228,8 @@ GlOverlayCopies g_gl_overlay_copies;
 void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
 {
     forget_fmv_match();
+    // what a render pass of this picture's rectangle shows of it
+    if (!rt_on_render_thread()) pass_gen_note_present_crop(x, y, w, h);
     if (rth_record_mode()) {
         const int args[6] = {x, y, w, h, smooth, force_4_3};
         if (rth_record_present(RK_PRESENT_VRAM, 6, args)) return;

@@ -153,11 +153,19 @@ int transaction_begin(int kind, int x, int y, int w, int h, int new_generation, 
     // the rows of that target over its whole width
     const int wide = g_gli.source_path == 1 && wide_target_at(x) != 0;
     d.wide = wide;
-    d.capture_w = (wide ? g_glw.w : w) * s;
-    d.capture_h = h * s;
+    // otherwise the part of the rectangle the last VRAM present showed
+    int32_t crop[4] = {x, y, w, h};
+    const PassGenState& pg = g_glpgen;
+    if (kind == kPass && !wide && pg.crop_set) {
+        if (pg.crop_dx < 0 || pg.crop_dy < 0 || pg.crop_dx + pg.crop_w > w || pg.crop_dy + pg.crop_h > h)
+            return refuse("present_crop");
+        crop[0] = x + pg.crop_dx, crop[1] = y + pg.crop_dy, crop[2] = pg.crop_w, crop[3] = pg.crop_h;
+    }
+    d.capture_w = (wide ? g_glw.w : crop[2]) * s;
+    d.capture_h = (wide ? h : crop[3]) * s;
     if (kind == kEye) gl_stereo_note_rect(x, y, w, h);
     if (kind == kPass) {
-        const char* why = new_generation ? pass_gen_open(x, y, w, h, d.capture_w, d.capture_h, span_frames, wide)
+        const char* why = new_generation ? pass_gen_open(x, y, w, h, crop, d.capture_w, d.capture_h, span_frames, wide)
                                          : pass_gen_check_write(x, y, w, h);
         if (why) return refuse(why);
     }

@@ -14,6 +14,7 @@
 #include "gpu/gl_render_pass_state.h"
 #include "gpu/gl_rt.h"
 #include "gpu/gl_wide.h"
+#include "gpu/gpu_core.h"
 #include "gpu/present_neighbours.h"
 #include "gpu/render_pass_plan.h"
 #include "platform/psx_clock.h"
@@ -134,7 +135,20 @@ void pass_gen_choose_write(GlPassBeginDiag* d)
     }
 }
 
-const char* pass_gen_open(int x, int y, int w, int h, int cap_w, int cap_h, int span_frames, int wide)
+void pass_gen_note_present_crop(int x, int y, int w, int h)
+{
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    PassGenState& s = g_glpgen;
+    s.crop_set = 1;
+    s.crop_dx = x - d.x;
+    s.crop_dy = y - d.y;
+    s.crop_w = w;
+    s.crop_h = h;
+}
+
+const char* pass_gen_open(int x, int y, int w, int h, const int32_t crop[4], int cap_w, int cap_h, int span_frames,
+                          int wide)
 {
     PassGenState& s = g_glpgen;
     if (s.write < 0) return "generation_state";
@@ -145,7 +159,7 @@ const char* pass_gen_open(int x, int y, int w, int h, int cap_w, int cap_h, int 
     g = PassGeneration{};
     g.stamp = ++s.order;
     g.cycle = psx_cycle_count;
-    g.crop[0] = x, g.crop[1] = y, g.crop[2] = w, g.crop[3] = h;
+    memcpy(g.crop, crop, sizeof g.crop);
     g.rect[0] = x, g.rect[1] = y, g.rect[2] = w, g.rect[3] = h;
     g.cap_w = cap_w, g.cap_h = cap_h;
     g.source_path = g_gli.source_path;

@@ -463,7 +463,7 @@ TEST_P(GlRenderPass, PassImagesKeepStampOrderAndPresentsPickTheirPair)
     EXPECT_EQ(texture_pixels(g.tex[g.write][2], 320 * s, 240 * s)[2], 0xF8);
     EXPECT_EQ(texture_pixels(g.tex[g.write][3], 320 * s, 240 * s)[0], 0xF8);
     // a pass outside the generation's rectangle is refused
-    EXPECT_EQ(gl_renderer_pass_begin(0, 0, 160, 240, 0, 1, 0), 0);
+    EXPECT_EQ(gl_renderer_pass_begin(0, 0, 320, 256, 0, 1, 0), 0);
     EXPECT_STREQ(g_glpass.diag.reason, "generation_state");
 
     // shown from 1000 ticks over 1000
@@ -817,6 +817,31 @@ TEST(GlXrSurface, ASurfaceInFrontIsCentredAndOneBehindIsNotDrawn)
     s.position[2] = -1;
     eye.fov[1] = eye.fov[0];
     EXPECT_EQ(gl_xr_surface_vertices(s, eye, mid, v), 0);
+}
+
+TEST_P(GlRenderPass, APassShowsThePartOfItsRectangleTheLastPresentShowed)
+{
+    const int s = GetParam();
+    blending_with_a_frame(); // (0, 0, 320, 240) at the display origin
+    // a rectangle with room below the picture: the images are the picture's
+    ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 256, 1, 1, 0), 1) << g_glpass.diag.reason;
+    GlPassBeginDiag d{};
+    gl_renderer_pass_begin_diag(&d);
+    EXPECT_EQ(d.capture_w, 320 * s);
+    EXPECT_EQ(d.capture_h, 240 * s);
+    gl_renderer_pass_end(0, 0);
+    // one the picture does not fit in
+    EXPECT_EQ(gl_renderer_pass_begin(0, 0, 160, 240, 1, 1, 0), 0);
+    EXPECT_STREQ(g_glpass.diag.reason, "present_crop");
+    // a picture shown from 16 lines below the display origin: the images
+    // show those lines of the rectangle
+    gl_renderer_present_vram(0, 16, 320, 224, 0, 0);
+    ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, 1, 1, 0), 1) << g_glpass.diag.reason;
+    const PassGeneration& g = g_glpgen.gen[g_glpgen.write];
+    EXPECT_EQ(g.crop[1], 16);
+    EXPECT_EQ(g.crop[3], 224);
+    EXPECT_EQ(g.cap_h, 224 * s);
+    gl_renderer_pass_end(0, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scale, GlRenderPass, ::testing::Values(1, 2));
