@@ -288,20 +288,9 @@ set(PSX_UNITS_WAITING
   # the guest services of the native mod interface: the resident disc
   # cache's reads and the built-in enhancement plug-ins call them
   mods/mod_guest_services.cpp
-  # the OpenGL presenter feeds the present image ring, the inspection
-  # server reads it
-  diagnostics/present_image_ring.cpp
-  # the inspection server: address-range lists, display timing, dynamic
-  # resolution status, stepping and breakpoints
+  # the inspection server: address-range lists, stepping and breakpoints
   diagnostics/trace_ranges.cpp
-  host/probes/display_timing_json.cpp
-  host/dynres/dynres_status.cpp
   interp/interp_stepping.cpp
-  # the inspection server's high-resolution screenshot reads the OpenGL
-  # renderer's scaled picture
-  gpu/gl_readback.cpp
-  # the inspection server's "xlate" command serves the translator's views
-  host/xlate/text_xlate_json.cpp
   # a presenter would run the frame blend and the flash guard once per
   # output frame; none does yet
   host/filters/frame_blend.cpp

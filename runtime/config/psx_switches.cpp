@@ -264,6 +264,7 @@ const PsxSwitchRow kRows[PSX_SWITCH_COUNT] = {
     text("VORLEN_TOOLCHAIN_SKIP_UPDATE"),
     text("DEDUZO_DISC_HINT"),
     text("DEDUZO_APPIMAGE_PATH"),
+    flag("PSX_RP_NOPREV", 0),
 };
 
 // Copies of the texts read (null: unset); plain pointers, so a query made

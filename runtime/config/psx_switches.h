@@ -314,6 +314,9 @@ typedef enum PsxSwitchId {
        browser in the packaged program's folder (HOME is a row above) */
     PSX_SW_DEDUZO_DISC_HINT,
     PSX_SW_DEDUZO_APPIMAGE_PATH,
+    /* frame generation's reprojection never takes a matched HUD element's
+       place from the other real picture */
+    PSX_SW_RP_NOPREV,
     PSX_SWITCH_COUNT
 } PsxSwitchId;
 

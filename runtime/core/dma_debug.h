@@ -80,6 +80,9 @@ typedef struct DmaDebugState {
 // Copy up to max of the newest records, oldest first; return the count copied.
 uint32_t dma_debug_get_trace(DmaTraceRecord* out, uint32_t max);
 void dma_debug_clear_trace(void);
+// Records ever written to the DMA trace and to the CD-ROM transfer history.
+uint64_t dma_debug_trace_total(void);
+uint64_t dma_debug_cdrom_history_total(void);
 uint32_t dma_debug_get_cdrom_history(CdromDmaHistoryEntry* out, uint32_t max);
 void dma_debug_clear_cdrom_history(void);
 // Statistics and up to max of the newest hold records, oldest first.

@@ -128,6 +128,9 @@ uint32_t dma_debug_get_trace(DmaTraceRecord* out, uint32_t max) {
     return n;
 }
 
+uint64_t dma_debug_trace_total(void) { return dma_trace_seq; }
+uint64_t dma_debug_cdrom_history_total(void) { return cdrom_dma_history_seq; }
+
 void dma_debug_clear_trace(void) {
     memset(dma_trace, 0, sizeof dma_trace);
     dma_trace_seq = 0;

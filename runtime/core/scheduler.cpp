@@ -61,12 +61,7 @@ constexpr uint32_t kHostThreads = 32;
 HostThread s_host_threads[kHostThreads];
 void* s_main_fiber;
 
-struct ThreadCtxRecord {
-    uint32_t frame;
-    uint64_t seq;
-    uint32_t kind; // 0 save, 1 restore
-    uint32_t tcb, pc, sp, ra, sr, epc;
-};
+using ThreadCtxRecord = PsxThreadCtxRecord;
 struct SchedEscapeRecord {
     uint32_t frame;
     uint64_t seq;
@@ -312,6 +307,13 @@ uint32_t change_thread(CPUState* ctx, uint32_t t)
 } // namespace
 
 extern "C" {
+
+uint64_t psx_thread_ctx_ring(const PsxThreadCtxRecord** ring)
+{
+    if (ring) *ring = g_thread_ctx_ring;
+    return s_thread_ctx_seq;
+}
+
 
 int psx_sched_tcb_valid(CPUState* ctx, uint32_t tcb)
 {

@@ -14,6 +14,17 @@
 extern "C" {
 #endif
 
+/* One TCB save or restore, as the thread-context ring keeps it. */
+typedef struct PsxThreadCtxRecord {
+    uint32_t frame;
+    uint64_t seq;
+    uint32_t kind; /* 0 save, 1 restore */
+    uint32_t tcb, pc, sp, ra, sr, epc;
+} PsxThreadCtxRecord;
+#define PSX_THREAD_CTX_RING_SIZE 256u
+/* The ring's base through ring (when given); records ever written. */
+uint64_t psx_thread_ctx_ring(const PsxThreadCtxRecord** ring);
+
 /* TCB layout in guest RAM. */
 #define PSX_TCB_BYTES 192u
 #define PSX_TCB_STATUS_IN_USE 0x4000u

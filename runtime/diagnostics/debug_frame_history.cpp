@@ -12,6 +12,7 @@
 #include "core/interrupts.h"
 #include "devices/pads/pad_port.h"
 #include "devices/sio/sio.h"
+#include "diagnostics/debug_cmd_frames.h"
 #include "diagnostics/debug_server_state.h"
 #include "diagnostics/diag_hooks.h"
 #include "diagnostics/diag_neighbours.h"
@@ -171,6 +172,7 @@ void debug_server_record_frame(void)
     }
     if (!g_debug_history || !debug_cpu_ptr) return;
     fill_record(g_debug_history[s_frame_count % DEBUG_HISTORY_FRAMES], *debug_cpu_ptr);
+    debug_display_ring_record();
     g_debug_history_count = ++s_frame_count;
     if (f.fp) {
         Fingerprint &p = f.fp[f.fp_head];
@@ -203,6 +205,23 @@ int debug_server_note_savestate_loaded(void)
     f.fp_total = 0;
     return 1;
 }
+
+uint64_t debug_fp_total(void) { return f.fp ? f.fp_total : 0; }
+
+int debug_fp_get(uint64_t i, DebugFingerprint *out)
+{
+    const uint64_t held = f.fp_total < kFpRing ? f.fp_total : kFpRing;
+    if (!f.fp || !out || i >= held) return 0;
+    // the oldest held record sits at the head once the ring has wrapped
+    const uint32_t first = f.fp_total < kFpRing ? 0 : f.fp_head;
+    const Fingerprint &p = f.fp[(first + i) % kFpRing];
+    out->frame = p.frame;
+    memcpy(out->acc, p.acc, sizeof out->acc);
+    out->cycle = p.cycle;
+    return 1;
+}
+
+void debug_fp_arm_reset_on_load(void) { f.fp_reset_on_load = 1; }
 
 void debug_server_trace_ram_read_watch(uint32_t offset, uint32_t value)
 {

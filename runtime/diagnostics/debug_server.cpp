@@ -6,7 +6,10 @@
 // hold the server; an HTTP request is run only when its Host and Origin
 // headers name this machine (see debug_request.h).
 #include "diagnostics/debug_cmd_families.h"
+#include "diagnostics/debug_cmd_machine.h"
+#include "diagnostics/debug_cmd_render.h"
 #include "diagnostics/debug_freeze.h"
+#include "diagnostics/debug_input_override.h"
 #include "diagnostics/debug_mmio_trace.h"
 #include "diagnostics/debug_probes.h"
 #include "diagnostics/debug_wtrace.h"
@@ -239,6 +242,7 @@ void debug_server_init(int port)
 {
     if (port > 0) s.port = port;
     debug_server_read_start_switches();
+    debug_input_arm_from_env();
     if (s.listen != PSX_SOCKET_INVALID) return;
     if (!s.net_started) s.net_started = psx_net_start() != 0;
     int err = 0, stage = 0;
@@ -275,6 +279,8 @@ void debug_server_init(int port)
     debug_probes_start();
     debug_freeze_start();
     debug_profile_start();
+    debug_machine_start();
+    debug_gpu_start();
 }
 
 }  // extern "C"

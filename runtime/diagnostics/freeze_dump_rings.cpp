@@ -6,7 +6,5 @@
 extern "C" {
 
 void debug_server_freeze_dump_sio_pc_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
-void debug_server_freeze_dump_thread_trace_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
-void debug_server_freeze_dump_restore_trace_json(FdWriter *out, uint32_t) { fd_writer_puts(out, "[]"); }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_coh_ring.h"
 #include "gpu/gl_mask24.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gl_renderer.h"
@@ -18,6 +19,7 @@ void gl_pack_flush(void)
     const GlBox b = r.pack_dirty;
     r.pack_dirty.valid = 0;
     if (!r.raster_ok) return;
+    gl_coh_record(GL_COH_PACK, b.x0, b.y0, b.x1, b.y1);
     // the top-left sample of each pixel's block, as the console's 1x
     gl.BindFramebuffer(GL_FRAMEBUFFER, r.raw_fbo);
     gl.Viewport(0, 0, 1024, 512);
@@ -83,6 +85,7 @@ void gl_ensure_cpu(void)
     gl_pack_flush();
     GlBox b = r.cpu_dirty;
     if (!b.valid) b = GlBox{0, 0, 1023, 511, 1};
+    gl_coh_record(GL_COH_ENSURE, b.x0, b.y0, b.x1, b.y1);
     if (g_gld.vram) {
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, r.raw_fbo);
         gl.PixelStorei(GL_PACK_ALIGNMENT, 2);

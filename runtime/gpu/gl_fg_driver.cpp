@@ -15,6 +15,7 @@
 #include "gpu/gl_ring.h"
 #include "gpu/gl_rt_internal.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_wide.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ void fg_drive_present(int kind, const uint8_t* p, uint32_t bytes)
         r.h = head.args[2];
         smooth = head.args[3];
         force_4_3 = 0;
-        r.w = 320;
+        // the 4:3 core of the wide canvas
+        r.w = g_glw.w - 2 * g_glw.off > 0 ? g_glw.w - 2 * g_glw.off : 320;
     }
     // 2. the context changed hands while generated frames were in flight
     if (g.broken) {
@@ -177,6 +179,8 @@ void fg_drive_present(int kind, const uint8_t* p, uint32_t bytes)
     const double real_cost = g.flip_vb.load() * real_cpu + g.swap_ema;
     g.fit_s = 0.85 * interval - real_cost - g.swap_ema;
     fg_cost_ensure();
+    // 9. the generated frames' GPU times that are ready
+    fg_harvest_queries();
     // 10. reasons for no plan
     const char* why = nullptr;
     if (newer < 0) why = "newer list is another buffer";
@@ -201,7 +205,7 @@ void fg_drive_present(int kind, const uint8_t* p, uint32_t bytes)
         return;
     }
     // 11. plan
-    if (!g_glr.hiw) fg_surfaces_ensure();
+    if (!g_glr.hiw) fg_surfaces_ensure(g.l[newer].wide);
     int n = 0;
     const double nows = (double)now * 1e-9;
     if (g.force) {
@@ -272,6 +276,12 @@ void fg_drive_present(int kind, const uint8_t* p, uint32_t bytes)
     }
     g.last_match_ms = (double)(g_fg_env.now_ns() - f0) * 1e-6;
     const FgList& S = g.l[src_list];
+    // a view over the whole 4:3 width goes on into the wide side strips
+    if (S.wide)
+        for (uint32_t v = 0; v < g.fit.views && v < FG_MAX_VIEWS; v++) {
+            float* a = g.fit.view[v].area;
+            if (a[0] <= 0 && a[2] >= (float)(S.dw - 1)) a[0] -= (float)S.wide_off, a[2] += (float)S.wide_off;
+        }
     if (g.fit.ok && grow(&g.px, &g.pxy_cap, 3 * (S.prims.length ? S.prims.length : 1))) {
         g.py = static_cast<float*>(realloc(g.py, (size_t)g.pxy_cap * sizeof(float)));
         if (!g.py) {

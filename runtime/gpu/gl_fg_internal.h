@@ -17,9 +17,14 @@
 
 constexpr int kFgLists = 4;
 constexpr int kFgBufs = 4;
+constexpr int kFgQueries = 4;
 // the kind of the recorded frame-generation source record
 constexpr int kFgSourceKind = 38;
 constexpr uint32_t kFgSourceBytes = 84;
+// a recorded projected triangle: 3 vertices of 8 doubles, then page,
+// palette x and y, raw, blend and perspective words
+constexpr int kFgProjDoubles = 24;
+constexpr uint32_t kFgProjBytes = kFgProjDoubles * 8 + 6 * 4;
 
 // The drawing state at a list's start (what the replay restores first).
 struct FgDrawSnap {
@@ -29,6 +34,9 @@ struct FgDrawSnap {
     int area[4];
     int off_x, off_y;
     int dither;
+    // the wide target drawn into (its key) and the wide view
+    int wide_on, wide_base;
+    int view_on, view_shift, pad_l, pad_r;
 };
 
 // One recorded real frame.
@@ -123,6 +131,11 @@ struct GlFg {
     // generation surfaces
     unsigned hr_tex = 0, hr_rb = 0, hr_fbo = 0;
     int hr_S = 0;
+    // and for one native-wide surface (canvas width w_w at scale w_S)
+    unsigned w_tex = 0, w_rb = 0, w_fbo = 0;
+    int w_S = 0, w_w = 0;
+    // the replay draws into the wide stand-in
+    int wide_gen = 0;
     int drawing = 0;
     // failure bookkeeping
     FgBreaker brk{};
@@ -140,6 +153,12 @@ struct GlFg {
     uint64_t bp_seen = 0, bp_ns_seen = 0, bp_tick_seen = 0;
     double swap_ema = 0, fit_s = 0, last_match_ms = 0;
     double gen_cpu_ms = 0;
+    // GPU time of generated frames: a ring of queries, read at presents
+    int qok = -1;
+    unsigned q[kFgQueries] = {};
+    uint64_t q_cpu[kFgQueries] = {};
+    uint32_t qh = 0, qt = 0;
+    double gen_gpu_ms = 0;
     std::atomic<uint32_t> gen_cost_seq{0};
     std::atomic<uint64_t> gen_measured{0}, gen_cost_ns{0};
     int last_slots = 0, last_n = 0;
@@ -175,7 +194,7 @@ extern GlFgEnv g_fg_env;
 struct GlRp {
     int ready, failed, dbg;
     unsigned zprog, wprog, rprog, zvao, zvbo, evao;
-    int z_usize, wu[12], ru[6];
+    int z_usize, wu[12], ru[8];
     unsigned ztex, zrb, zfbo;
     int zw, zh;
     int64_t key = -1;
@@ -187,6 +206,15 @@ struct GlRp {
     int ls_new;
     uint64_t frames, builds;
     double t_z, t_w;
+    int noprev;
+    // per primitive of the newer list: a matched HUD element that moves
+    uint8_t* needle;
+    uint32_t needle_n, needle_cap;
+    int needle_li = -1;
+    // view depth over screen depth of the newer frame, and its work array
+    double pz_scale = 1.0;
+    float* pzr;
+    uint32_t pzr_cap;
 };
 extern GlRp g_rp;
 // programs and arrays; 0 (and the method switched to replay) when they
@@ -195,6 +223,10 @@ int rp_resources(void);
 void rp_free(void);
 // the newer list's displayed picture kept for warping
 void rp_snapshot(int list);
+// 1 when primitive i of list L moves on its own (every vertex an object
+// vertex of a view, one of them away from where its view's motion puts it
+// in the other frame)
+int rp_is_car(const FgList& L, uint32_t i);
 // the in-between picture at t into the target's rectangle (x, y, w, h
 // native pixels at scale S); 1, or 0 after a fallback
 int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, int w, int h, int S);
@@ -209,9 +241,10 @@ void fg_lists_restart(void);
 void fg_capture_record(int kind, int flags, const uint8_t* payload, uint32_t bytes);
 // GL objects of frame generation deleted (context current)
 void fg_free_surfaces(void);
-// the internal-scale generation surface matches the current scale; 0 when
-// it cannot be made
-int fg_surfaces_ensure(void);
+// the internal-scale generation surface matches the current scale and,
+// with wide set, the wide one the current canvas; 0 when one cannot be
+// made (it is left absent)
+int fg_surfaces_ensure(int wide);
 void fg_surface_warm(unsigned fbo);
 void fg_present_real(void);
 void fg_trip(const char* reason);
@@ -223,13 +256,21 @@ void fg_cost_ensure(void);
 // swapped (the swap path asks while capture is on)
 int fg_capture_window(void);
 
+// ---- generated-frame costs (gl_fg_tick.cpp) ----
+// a generated frame's CPU cost (and GPU cost, when measured) into the
+// estimator and the published totals
+void fg_cost_publish(uint64_t cpu_ns, uint64_t gpu_ns);
+// finished GPU timings of generated frames, in order, into the estimator
+void fg_harvest_queries(void);
+
 // ---- driver, tick, replay ----
 // a present record with frame generation on (render thread)
 void fg_drive_present(int kind, const uint8_t* payload, uint32_t bytes);
 uint64_t fg_tick_now(uint64_t now_ns);
 // other: the second real frame; base: the list drawn; t: base's placement
-// time
-void fg_replay(int other, int base, double t);
+// time; objects_only after a reprojection: only what moves on its own and
+// the moving HUD elements
+void fg_replay(int other, int base, double t, int objects_only);
 // ends a pending sequence, showing the held real picture
 void fg_end_sequence(void);
 // the render thread lets go of the context: a pending sequence ends and

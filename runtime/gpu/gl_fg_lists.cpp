@@ -14,6 +14,7 @@
 #include "gpu/gl_programs.h"
 #include "gpu/gl_rt_internal.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_wide.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ bool replayed(int kind)
     case RK_GOURAUD_TRI:
     case RK_TEX_TRI:
     case RK_SHADED_TEX_TRI:
+    case RK_PROJECTED_TRI:
     case RK_FLAT_RECT:
     case RK_TEX_RECT:
     case RK_TEX_RECT_SCALED:
@@ -97,11 +99,12 @@ void note_buffer(void)
     }
 }
 
-void note_triangle(int kind, const uint8_t* p, uint32_t bytes, uint32_t index)
+// One drawn triangle at screen positions sx, sy with the words its
+// appearance is keyed by; it takes the waiting 3D sources when they were
+// made for these positions.
+void note_raw(int kind, const float* sx, const float* sy, const uint32_t* look2, uint32_t index)
 {
     GlFg& g = g_fg;
-    TriLayout t;
-    if (!tri_layout(kind, &t) || bytes < 4u * (uint32_t)(t.look[2] + 1)) return;
     if (!grow(&g.raw, &g.raw_cap, g.nraw + 1, 256)) {
         g.partial = 1;
         return;
@@ -109,13 +112,12 @@ void note_triangle(int kind, const uint8_t* p, uint32_t bytes, uint32_t index)
     FgRaw& r = g.raw[g.nraw];
     r = FgRaw{};
     r.cmd = (int32_t)index;
-    const uint32_t look[3] = {(uint32_t)kind, (uint32_t)fg_word(p, t.look[0]),
-                              (uint32_t)fg_word(p, t.look[1]) ^ ((uint32_t)fg_word(p, t.look[2]) << 1)};
+    const uint32_t look[3] = {(uint32_t)kind, look2[0], look2[1]};
     r.seed = fg_hash(FG_HASH_BASIS, look, 3);
     bool match = g.src_valid != 0;
     for (int v = 0; v < 3; v++) {
-        r.sx[v] = (float)fg_word(p, t.x[v]);
-        r.sy[v] = (float)fg_word(p, t.y[v]);
+        r.sx[v] = sx[v];
+        r.sy[v] = sy[v];
         if (match && (fabsf(g.src_sx[v] - r.sx[v]) > 1.5f || fabsf(g.src_sy[v] - r.sy[v]) > 1.5f)) match = false;
     }
     if (match) {
@@ -135,6 +137,38 @@ void note_triangle(int kind, const uint8_t* p, uint32_t bytes, uint32_t index)
     g.src_valid = 0;
     g.dz_valid = 0;
     g.nraw++;
+}
+
+void note_triangle(int kind, const uint8_t* p, uint32_t bytes, uint32_t index)
+{
+    TriLayout t;
+    if (!tri_layout(kind, &t) || bytes < 4u * (uint32_t)(t.look[2] + 1)) return;
+    float sx[3], sy[3];
+    for (int v = 0; v < 3; v++) sx[v] = (float)fg_word(p, t.x[v]), sy[v] = (float)fg_word(p, t.y[v]);
+    const uint32_t look[2] = {(uint32_t)fg_word(p, t.look[0]),
+                              (uint32_t)fg_word(p, t.look[1]) ^ ((uint32_t)fg_word(p, t.look[2]) << 1)};
+    note_raw(kind, sx, sy, look, index);
+}
+
+// A projected triangle sits at x / w, y / w; one with a vertex at or
+// behind the eye has no screen position to place from.
+void note_projected(const uint8_t* p, uint32_t bytes, uint32_t index)
+{
+    double v[kFgProjDoubles];
+    if (bytes < kFgProjBytes) return;
+    memcpy(v, p, sizeof v);
+    float sx[3], sy[3];
+    for (int k = 0; k < 3; k++) {
+        const double w = v[8 * k + 2];
+        if (!(w > 0)) return;
+        sx[k] = (float)(v[8 * k] / w), sy[k] = (float)(v[8 * k + 1] / w);
+        if (!isfinite(sx[k]) || !isfinite(sy[k])) return;
+    }
+    // texture page with palette, and the blend, raw and perspective flags
+    const uint32_t page = (uint32_t)fg_word(p, 48), cx = (uint32_t)fg_word(p, 49), cy = (uint32_t)fg_word(p, 50);
+    const uint32_t raw = (uint32_t)fg_word(p, 51), semi = (uint32_t)fg_word(p, 52), persp = (uint32_t)fg_word(p, 53);
+    const uint32_t look[2] = {page ^ (cx << 9) ^ (cy << 16), raw ^ (semi << 1) ^ (persp << 4)};
+    note_raw(RK_PROJECTED_TRI, sx, sy, look, index);
 }
 
 bool list_append(FgList& L, int kind, int flags, const uint8_t* p, uint32_t bytes)
@@ -172,7 +206,8 @@ void fg_list_open(void)
     const GlDrawState& d = g_gld;
     L.snap = FgDrawSnap{d.tw_mask_x, d.tw_mask_y, d.tw_off_x, d.tw_off_y, d.mod_r, d.mod_g, d.mod_b, d.mod_raw,
                         d.semi_en, d.semi_mode, d.mask_set, d.mask_check, {d.area_x1, d.area_y1, d.area_x2, d.area_y2},
-                        d.off_x, d.off_y, d.dither_bit};
+                        d.off_x, d.off_y, d.dither_bit, g_glw.cur != 0, g_glw.cur_base, g_glw.view_enabled,
+                        g_glw.view_shift, g_glw.pad_left, g_glw.pad_right};
     g.nraw = 0;
     g.src_valid = 0;
     g.dz_valid = 0;
@@ -223,6 +258,10 @@ void fg_capture_record(int kind, int flags, const uint8_t* p, uint32_t bytes)
         note_buffer();
         note_triangle(kind, p, bytes, index);
         break;
+    case RK_PROJECTED_TRI:
+        note_buffer();
+        note_projected(p, bytes, index);
+        break;
     case RK_FLAT_RECT:
     case RK_TEX_RECT:
     case RK_TEX_RECT_SCALED:
@@ -238,6 +277,7 @@ void fg_rotate(void)
     const FgRect R = g.cur_buf >= 0 && g.cur_buf < g.nbuf ? g.buf[g.cur_buf] : FgRect{0, 0, 0, 0};
     L.valid = 1;
     L.dx = R.x, L.dy = R.y, L.dw = R.w, L.dh = R.h;
+    L.wide_w = g_glw.w, L.wide_off = g_glw.off;
     L.scale = g_glr.hr_scale;
     if (!grow(&L.cmd_prim, &L.cmd_prim_cap, L.ncmd ? L.ncmd : 1, 1024)) {
         L.valid = 0;
@@ -309,48 +349,72 @@ void fg_surface_warm(unsigned fbo)
     fg_cost_cold(&g_fg.cost, 2);
 }
 
+namespace {
+
+void free_target(unsigned* tex, unsigned* rb, unsigned* fbo)
+{
+    if (*fbo) gl.DeleteFramebuffers(1, fbo);
+    if (*tex) gl.DeleteTextures(1, tex);
+    if (*rb) gl.DeleteRenderbuffers(1, rb);
+    *fbo = *tex = *rb = 0;
+}
+
+// colour with depth and stencil, warmed; false (nothing left) on failure
+bool alloc_target(unsigned* tex, unsigned* rb, unsigned* fbo, int w, int h)
+{
+    free_target(tex, rb, fbo);
+    while (gl.GetError() != GL_NO_ERROR) {
+    }
+    make_rgba8_texture(tex, w, h);
+    gl.GenRenderbuffers(1, rb);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, *rb);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+    const bool ok = gl.GetError() == GL_NO_ERROR && make_fbo(fbo, *tex, *rb);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+        free_target(tex, rb, fbo);
+        return false;
+    }
+    fg_surface_warm(*fbo);
+    return true;
+}
+
+} // namespace
+
 void fg_free_surfaces(void)
 {
     GlFg& g = g_fg;
-    if (g.hr_fbo) gl.DeleteFramebuffers(1, &g.hr_fbo);
-    if (g.hr_tex) gl.DeleteTextures(1, &g.hr_tex);
-    if (g.hr_rb) gl.DeleteRenderbuffers(1, &g.hr_rb);
+    free_target(&g.hr_tex, &g.hr_rb, &g.hr_fbo);
+    free_target(&g.w_tex, &g.w_rb, &g.w_fbo);
     if (g.real_fbo) gl.DeleteFramebuffers(1, &g.real_fbo);
     if (g.real_tex) gl.DeleteTextures(1, &g.real_tex);
-    g.hr_fbo = g.hr_tex = g.hr_rb = g.real_fbo = g.real_tex = 0;
-    g.hr_S = g.real_w = g.real_h = 0;
+    g.real_fbo = g.real_tex = 0;
+    g.hr_S = g.w_S = g.w_w = g.real_w = g.real_h = 0;
     g.real_kept = 0;
+    // the query objects stay with the context; what they measured is
+    // not wanted any more
+    g.qt = g.qh;
     rp_free();
 }
 
-int fg_surfaces_ensure(void)
+int fg_surfaces_ensure(int wide)
 {
     GlFg& g = g_fg;
     const int S = g_glr.hr_alloc > 0 ? g_glr.hr_alloc : 1;
-    if (g.hr_fbo && g.hr_S == S) return 1;
-    if (g.hr_fbo) gl.DeleteFramebuffers(1, &g.hr_fbo);
-    if (g.hr_tex) gl.DeleteTextures(1, &g.hr_tex);
-    if (g.hr_rb) gl.DeleteRenderbuffers(1, &g.hr_rb);
-    g.hr_fbo = g.hr_tex = g.hr_rb = 0;
-    g.hr_S = 0;
-    while (gl.GetError() != GL_NO_ERROR) {
+    if (!g.hr_fbo || g.hr_S != S) {
+        g.hr_S = 0;
+        if (!alloc_target(&g.hr_tex, &g.hr_rb, &g.hr_fbo, 1024 * S, 512 * S)) return 0;
+        g.hr_S = S;
     }
-    make_rgba8_texture(&g.hr_tex, 1024 * S, 512 * S);
-    gl.GenRenderbuffers(1, &g.hr_rb);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, g.hr_rb);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1024 * S, 512 * S);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-    const bool ok = gl.GetError() == GL_NO_ERROR && make_fbo(&g.hr_fbo, g.hr_tex, g.hr_rb);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!ok) {
-        if (g.hr_fbo) gl.DeleteFramebuffers(1, &g.hr_fbo);
-        if (g.hr_tex) gl.DeleteTextures(1, &g.hr_tex);
-        if (g.hr_rb) gl.DeleteRenderbuffers(1, &g.hr_rb);
-        g.hr_fbo = g.hr_tex = g.hr_rb = 0;
-        return 0;
+    if (!wide) return 1;
+    const int WS = g_glr.out_scale > 0 ? g_glr.out_scale : 1, W = g_glw.w;
+    if (W < 1) return 0;
+    if (!g.w_fbo || g.w_S != WS || g.w_w != W) {
+        g.w_S = g.w_w = 0;
+        if (!alloc_target(&g.w_tex, &g.w_rb, &g.w_fbo, W * WS, 512 * WS)) return 0;
+        g.w_S = WS, g.w_w = W;
     }
-    g.hr_S = S;
-    fg_surface_warm(g.hr_fbo);
     return 1;
 }
 

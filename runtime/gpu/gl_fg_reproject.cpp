@@ -8,12 +8,17 @@
 // resolve pass puts the unwarped picture back where the map says it must
 // stay. The map is built once per real frame and reused by every
 // in-between frame of the interval. Only the newer picture is warped;
-// objects that move on their own stay where the newer frame has them.
+// objects that move on their own are held out of the warp for the replay
+// to draw, and a HUD element that moves shows the older picture at its
+// place for the replay to draw it over.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "config/psx_switches.h"
+#include "gpu/fg_hud.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_fg_internal.h"
 #include "gpu/gl_programs.h"
@@ -112,6 +117,8 @@ const char* kResolveVs = "#version 330\n"
                          "}\n";
 const char* kResolveFs = "#version 330\n"
                          "uniform sampler2D u_src;\n"
+                         "uniform sampler2D u_prev;\n"
+                         "uniform int u_has_prev;\n"
                          "uniform sampler2D u_z;\n"
                          "uniform vec2 u_zsize;\n"
                          "uniform vec2 u_org;\n"
@@ -127,8 +134,9 @@ const char* kResolveFs = "#version 330\n"
                          "    o = vec4(id != 1 ? 1.0 : 0.0, id == 2 ? 1.0 : 0.0, id == 3 ? 1.0 : id == 0 ? 0.5 : 0.0, 1.0);\n"
                          "    return;\n"
                          "  }\n"
-                         "  if (id != 0) discard;\n"
-                         "  o = texelFetch(u_src, clamp(ivec2(f), ivec2(0), textureSize(u_src, 0) - 1), 0);\n"
+                         "  if (id != 0 && id != 3) discard;\n"
+                         "  ivec2 t = clamp(ivec2(f), ivec2(0), textureSize(u_src, 0) - 1);\n"
+                         "  o = id == 3 && u_has_prev != 0 ? texelFetch(u_prev, t, 0) : texelFetch(u_src, t, 0);\n"
                          "}\n";
 
 struct ZVert {
@@ -197,7 +205,66 @@ bool ensure_zmap(int w, int h)
     return true;
 }
 
-bool is_tri(int kind) { return kind >= RK_FLAT_TRI && kind <= RK_SHADED_TEX_TRI; }
+bool is_tri(int kind) { return (kind >= RK_FLAT_TRI && kind <= RK_SHADED_TEX_TRI) || kind == RK_PROJECTED_TRI; }
+
+// The moving HUD elements of the newer list against the older one.
+bool mark_hud(int newer, int older)
+{
+    GlRp& r = g_rp;
+    const FgList &N = g_fg.l[newer], &O = g_fg.l[older];
+    const uint32_t n = N.prims.length;
+    if (n > r.needle_cap) {
+        void* q = realloc(r.needle, n);
+        if (!q) return false;
+        r.needle = static_cast<uint8_t*>(q);
+        r.needle_cap = n;
+    }
+    if (n) memset(r.needle, 0, n);
+    if (n && O.valid) fg_hud_match(&N.prims, &O.prims, 24.0f, r.needle);
+    r.needle_n = n;
+    r.needle_li = newer;
+    return true;
+}
+
+bool hud_marked(uint32_t i) { return g_rp.needle && i < g_rp.needle_n && g_rp.needle[i]; }
+
+// The median of view depth over screen depth where both are known: the
+// view depth of geometry that has only its screen depth.
+double pz_scale(const FgList& L)
+{
+    GlRp& r = g_rp;
+    const uint64_t most = 3 * (uint64_t)L.prims.length;
+    if (most > r.pzr_cap) {
+        if (most > 0x3FFFFFFFu) return 1.0;
+        void* q = realloc(r.pzr, most * sizeof(float));
+        if (!q) return 1.0;
+        r.pzr = static_cast<float*>(q);
+        r.pzr_cap = (uint32_t)most;
+    }
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < L.prims.length; i++) {
+        const FgPrim& p = L.prims.prims[i];
+        for (int v = 0; v < 3; v++)
+            if (p.src[v] && p.pos[v][2] >= 1 && p.dz[v] >= 1) r.pzr[n++] = p.pos[v][2] / p.dz[v];
+    }
+    if (n <= 15) return 1.0;
+    std::nth_element(r.pzr, r.pzr + n / 2, r.pzr + n);
+    return r.pzr[n / 2];
+}
+
+// The fitted view a primitive without 3D sources belongs to by its draw
+// area, when that view can be warped.
+bool screen_view(const FgPrim& p, const float* area_of_view, float A, int* view)
+{
+    const FgCamFit& f = g_fg.fit;
+    for (uint32_t v = 0; v < f.views && v < FG_MAX_VIEWS; v++)
+        if (f.view[v].ok && (int32_t)p.view_key == f.view[v].key && area_of_view[v] > 0 &&
+            area_of_view[v] >= 0.15f * A) {
+            *view = (int)v;
+            return true;
+        }
+    return false;
+}
 
 // The newer frame's triangles and rectangles into the vertex list, in
 // drawing order (positions at twice the native size).
@@ -226,8 +293,11 @@ bool build_vertices(const FgList& L, const float* area_of_view, float A)
         const FgVertexPlace* vp = g.verts + 3 * pi;
         int view = -1;
         bool cam = true;
+        // object vertices that keep still are warped like the scene
+        const bool car = rp_is_car(L, (uint32_t)pi) != 0;
         for (int v = 0; v < 3; v++) {
-            if (vp[v].kind != FG_PLACE_CAMERA || pr.pos[v][2] < 1 || vp[v].view < 0 || vp[v].view > 3) cam = false;
+            const bool follows = vp[v].kind == FG_PLACE_CAMERA || (vp[v].kind == FG_PLACE_OBJECT && !car);
+            if (!follows || pr.pos[v][2] < 1 || vp[v].view < 0 || vp[v].view > 3) cam = false;
             else if (view < 0) view = vp[v].view;
             else if (vp[v].view != view) cam = false;
         }
@@ -248,9 +318,55 @@ bool build_vertices(const FgList& L, const float* area_of_view, float A)
             } else {
                 id = 2;
             }
+        } else if (pr.dz[0] >= 1 && pr.dz[1] >= 1 && pr.dz[2] >= 1 && screen_view(pr, area_of_view, A, &vw)) {
+            // screen depth only: its view depth through the frame's ratio
+            id = 1;
+            for (int v = 0; v < 3; v++) iz[v] = (float)(1.0 / (pr.dz[v] * g_rp.pz_scale));
+        } else if (hud_marked((uint32_t)pi)) {
+            id = 3;
         }
         for (int v = 0; v < 3; v++)
             if (!push({2 * pr.sx[v], 2 * pr.sy[v], iz[v], id, (float)vw})) return false;
+    }
+    return true;
+}
+
+// What is small in a frame stays where the newer picture has it: small
+// rectangles, geometry of small views and small screen-space triangles of
+// either frame (not a moving HUD element of the newer one, which the
+// replay draws again).
+bool push_small(const FgList& L, bool newer, float A)
+{
+    const FgCamFit& f = g_fg.fit;
+    for (uint32_t i = 0; i < L.ncmd; i++) {
+        const uint8_t* rec = L.cmd + L.off[i];
+        uint32_t head[2];
+        memcpy(head, rec, 8);
+        const int kind = (int)(head[0] & 0xFFFF);
+        const uint8_t* p = rec + 8;
+        if (kind == RK_FLAT_RECT || kind == RK_TEX_RECT || kind == RK_TEX_RECT_SCALED) {
+            const float x = (float)(fg_word(p, 0) - L.dx), y = (float)(fg_word(p, 1) - L.dy);
+            const float w = (float)fg_word(p, 2), h = (float)fg_word(p, 3);
+            if (w <= 160 && h <= 120 && !push_quad(2 * x, 2 * y, 2 * (x + w), 2 * (y + h))) return false;
+            continue;
+        }
+        if (!is_tri(kind) || !f.views) continue;
+        const int32_t pi = L.cmd_prim[i];
+        if (pi < 0 || (uint32_t)pi >= L.prims.length) continue;
+        const FgPrim& pr = L.prims.prims[pi];
+        const float bw = pr.area[2] - pr.area[0] + 1, bh = pr.area[3] - pr.area[1] + 1;
+        const bool small_view = bw > 0 && bh > 0 && bw * bh < 0.15f * A;
+        bool keep;
+        if (pr.src[0] || pr.src[1] || pr.src[2]) {
+            keep = small_view;
+        } else {
+            const float x0 = fminf(pr.sx[0], fminf(pr.sx[1], pr.sx[2])), x1 = fmaxf(pr.sx[0], fmaxf(pr.sx[1], pr.sx[2]));
+            const float y0 = fminf(pr.sy[0], fminf(pr.sy[1], pr.sy[2])), y1 = fmaxf(pr.sy[0], fmaxf(pr.sy[1], pr.sy[2]));
+            keep = small_view || (x1 - x0 <= 160 && y1 - y0 <= 120 && !(newer && hud_marked((uint32_t)pi)));
+        }
+        if (!keep) continue;
+        for (int v = 0; v < 3; v++)
+            if (!push({2 * pr.sx[v], 2 * pr.sy[v], 0, 0, 0})) return false;
     }
     return true;
 }
@@ -293,6 +409,26 @@ void draw_zmap(const GlRp& r)
 
 } // namespace
 
+int rp_is_car(const FgList& L, uint32_t i)
+{
+    const GlFg& g = g_fg;
+    if (!g.verts || i >= L.prims.length || 3 * (uint64_t)i + 2 >= g.verts_cap) return 0;
+    const FgPrim& p = L.prims.prims[i];
+    const FgVertexPlace* vp = g.verts + 3 * i;
+    bool away = false;
+    for (int v = 0; v < 3; v++) {
+        if (vp[v].kind != FG_PLACE_OBJECT || vp[v].view < 0 || vp[v].view >= FG_MAX_VIEWS) return 0;
+        float m[9], c[3];
+        if (!fg_view_affine(&g.fit, vp[v].view, 0.0, m, c)) return 0;
+        const float* P = p.pos[v];
+        const float q[3] = {m[0] * P[0] + m[1] * P[1] + m[2] * P[2] + c[0], m[3] * P[0] + m[4] * P[1] + m[5] * P[2] + c[1],
+                            m[6] * P[0] + m[7] * P[1] + m[8] * P[2] + c[2]};
+        const float dx = q[0] - vp[v].old_x, dy = q[1] - vp[v].old_y, dz = q[2] - vp[v].old_z;
+        if (sqrtf(dx * dx + dy * dy + dz * dz) > (fabsf(P[2]) + 1.0f) * 0.04f) away = true;
+    }
+    return away ? 1 : 0;
+}
+
 int rp_resources(void)
 {
     GlRp& r = g_rp;
@@ -313,8 +449,8 @@ int rp_resources(void)
     const char* wn[] = {"u_z", "u_zsize", "u_zs", "u_size", "u_ox", "u_view", "u_M", "u_dbias", "u_src", "u_srcorg",
                         "u_S", "u_dbg"};
     for (int i = 0; i < 12; i++) r.wu[i] = gl.GetUniformLocation(r.wprog, wn[i]);
-    const char* rn[] = {"u_src", "u_z", "u_zsize", "u_org", "u_S", "u_dbg"};
-    for (int i = 0; i < 6; i++) r.ru[i] = gl.GetUniformLocation(r.rprog, rn[i]);
+    const char* rn[] = {"u_src", "u_z", "u_zsize", "u_org", "u_S", "u_dbg", "u_prev", "u_has_prev"};
+    for (int i = 0; i < 8; i++) r.ru[i] = gl.GetUniformLocation(r.rprog, rn[i]);
     gl.GenVertexArrays(1, &r.zvao);
     gl.GenBuffers(1, &r.zvbo);
     gl.BindVertexArray(r.zvao);
@@ -327,6 +463,7 @@ int rp_resources(void)
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     gl.GenVertexArrays(1, &r.evao);
     r.dbg = (int)psx_switch(PSX_SW_RP_DEBUG);
+    r.noprev = psx_switch(PSX_SW_RP_NOPREV) != 0;
     r.key = -1;
     r.ready = 1;
     fg_cost_ensure();
@@ -349,6 +486,8 @@ void rp_free(void)
         if (r.ls_tex[s]) gl.DeleteTextures(1, &r.ls_tex[s]);
     }
     free(r.v);
+    free(r.needle);
+    free(r.pzr);
     r = GlRp{};
 }
 
@@ -374,11 +513,13 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
 {
     GlFg& g = g_fg;
     GlRp& r = g_rp;
-    (void)older;
     const FgList& N = g.l[newer];
-    int slot = -1;
-    for (int s = 0; s < 2; s++)
-        if (r.ls_li[s] == newer && r.ls_S[s] == S && r.ls_sw[s] == w * S && r.ls_sh[s] == h * S) slot = s;
+    int slot = -1, prev = -1;
+    for (int s = 0; s < 2; s++) {
+        const bool fits = r.ls_S[s] == S && r.ls_sw[s] == w * S && r.ls_sh[s] == h * S;
+        if (fits && r.ls_li[s] == newer) slot = s;
+        else if (fits && older >= 0 && r.ls_li[s] == older) prev = s;
+    }
     const uint64_t t0 = g_fg_env.now_ns();
     if (slot < 0 || !r.ready || w < 1 || h < 1 || !g.verts) {
         g.reproject_fallback++;
@@ -425,12 +566,17 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
             M[12 * v + 4 * row + 2] = m[3 * row + 2], M[12 * v + 4 * row + 3] = c[row];
         }
     }
-    // 3. the newer picture underneath
-    fg_blit2(r.ls_fbo[slot], target, 0, 0, x * S, y * S, w * S, h * S);
+    // 3. underneath, the real picture nearer in time: what the warp cannot
+    // place shows it
+    const int under = prev >= 0 && t < 0.5 ? prev : slot;
+    fg_blit2(r.ls_fbo[under], target, 0, 0, x * S, y * S, w * S, h * S);
     // 4.-8. the z-map, once per newer frame, flip and width
     const int64_t key = ((int64_t)newer + 4 * (int64_t)g.flips) * 1024 + w;
     if (key != r.key || r.zw != 2 * w || r.zh != 2 * h) {
-        if (!ensure_zmap(2 * w, 2 * h) || !build_vertices(N, area, A)) {
+        r.pz_scale = pz_scale(N);
+        const bool with_older = older >= 0 && g.l[older].valid;
+        if (!ensure_zmap(2 * w, 2 * h) || !mark_hud(newer, older) || !build_vertices(N, area, A) ||
+            !push_small(N, true, A) || (with_older && !push_small(g.l[older], false, A))) {
             g.reproject_fallback++;
             return 0;
         }
@@ -480,7 +626,14 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
     gl.Uniform2f(r.ru[3], (float)(x * S), (float)(y * S));
     gl.Uniform1f(r.ru[4], (float)S);
     gl.Uniform1i(r.ru[5], r.dbg);
+    // a moving HUD element's place shows what the older picture has there
+    // (the replay draws the element on top)
+    gl.ActiveTexture(GL_TEXTURE3);
+    gl.BindTexture(GL_TEXTURE_2D, prev >= 0 ? r.ls_tex[prev] : r.ls_tex[slot]);
+    gl.Uniform1i(r.ru[6], 3);
+    gl.Uniform1i(r.ru[7], prev >= 0 && !r.noprev ? 1 : 0);
     gl.DrawArrays(GL_TRIANGLES, 0, 3);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
     // 13. restore
     gl.BindVertexArray(0);
     gl.UseProgram(0);

@@ -59,6 +59,8 @@ void gl_fg_reset(void)
     free(g.py);
     free(g.real_p);
     free(g_rp.v);
+    free(g_rp.needle);
+    free(g_rp.pzr);
     g_rp = GlRp{};
     g.~GlFg();
     new (&g) GlFg();
@@ -225,12 +227,12 @@ int gl_renderer_frame_gen_json(char* buf, size_t size)
         "\"end_ahead\":%llu,\"end_bp\":%llu,\"end_phase\":%llu",
         g.on, active, g.force, (ull)g.generated.load(), (ull)g.real_presents.load(), (ull)g.flips, (ull)g.dups,
         (ull)g.flushed, (ull)g.skipped_plan, g.last_n, g.last_slots, g.flip_vb.load(), g.refresh_hz.load(),
-        real_cpu * 1e3, gen_ms, g.gen_cpu_ms, 0.0, g.swap_ema * 1e3, g.last_match_ms, g.fit.prims, g.fit.views,
+        real_cpu * 1e3, gen_ms, g.gen_cpu_ms, g.gen_gpu_ms, g.swap_ema * 1e3, g.last_match_ms, g.fit.prims, g.fit.views,
         v0.pairs, v0.inliers, g.src_triangles, breaker_s, trips, text(last_trip), held_s, text(g.hold_why),
         (ull)g_glp.swaps_total, samples, cold, probes, (ull)g.ignored_late,
         (ull)g.ignored_bp, real_cpu * 1e3, real_gpu * 1e3, ceiling, g.trip_late, g.trip_bp, g.trip_behind,
         g.fit.place_camera, g.fit.place_object, g.fit.place_neighbour, g.fit.place_unchanged, (ull)g.skip_unplaced,
-        0ull, 1.0, angle, shift, g.fit.clamped, g.fit.guessed, g.fit.ok, (ull)g.rejected, text(g.reject_why),
+        0ull, g_rp.pz_scale, angle, shift, g.fit.clamped, g.fit.guessed, g.fit.ok, (ull)g.rejected, text(g.reject_why),
         text(g.noplan_why), 0.0, g_rp.t_z, g_rp.t_w, g_rp.zn, (ull)g_rp.frames, (ull)g.reproject_fallback, g.reproject, (ull)g.np_brk,
         (ull)g.np_stale, (ull)g.np_held, (ull)g.np_room, (ull)g.end_ahead, (ull)g.end_bp, (ull)g.end_phase);
 }

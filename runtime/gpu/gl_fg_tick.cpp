@@ -15,6 +15,7 @@
 #include "gpu/gl_batch.h"
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_fg_internal.h"
+#include "gpu/gl_post.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_present_draw.h"
 #include "gpu/gl_rt_internal.h"
@@ -43,7 +44,18 @@ struct Saved {
     unsigned tex, rb, fbo;
 };
 
-void swap_in(Saved& s)
+void blit_all(unsigned from, unsigned to, int W, int H)
+{
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    gl.BlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                       GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// slot: the wide target the newer frame was shown from, or -1
+void swap_in(Saved& s, int slot)
 {
     GlRenderer& r = g_glr;
     GlFg& g = g_fg;
@@ -54,14 +66,17 @@ void swap_in(Saved& s)
     s.wide = g_glw;
     s.tex = r.hr_tex, s.rb = r.hr_rb, s.fbo = r.hr_fbo;
     // the real picture underneath, depth and mask stencil with it
-    const int W = 1024 * g.hr_S, H = 512 * g.hr_S;
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, r.hr_fbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, g.hr_fbo);
-    gl.BlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
-                       GL_NEAREST);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    blit_all(r.hr_fbo, g.hr_fbo, 1024 * g.hr_S, 512 * g.hr_S);
     r.hr_tex = g.hr_tex, r.hr_rb = g.hr_rb, r.hr_fbo = g.hr_fbo;
+    g.wide_gen = slot >= 0;
+    if (slot >= 0) {
+        // the wide stand-in takes the slot's place: the wide code finds it
+        // by the slot's key (the whole record is restored afterwards)
+        GlWideSlot& w = g_glw.slot[slot];
+        blit_all(w.fbo, g.w_fbo, g.w_w * g.w_S, 512 * g.w_S);
+        if (g_glw.cur == w.fbo) g_glw.cur = g.w_fbo;
+        w.tex = g.w_tex, w.rb = g.w_rb, w.fbo = g.w_fbo;
+    }
     // the software rasteriser draws into the emulated VRAM: not now
     r.cpu_auth_dual = 0;
 }
@@ -76,7 +91,14 @@ void swap_out(const Saved& s)
     // native surface: the real surface is packed over it again
     r.pack_dirty.grow(0, 0, 1023, 511);
     g_glp.track = s.track;
-    g_glw = s.wide;
+    // the targets, view and touched rectangles as they were; what the wide
+    // code made meanwhile (its back copy, programs) stays its own
+    GlWide& w = g_glw;
+    for (int i = 0; i < kGlWideSlots; i++) w.slot[i] = s.wide.slot[i];
+    w.cur = s.wide.cur, w.cur_base = s.wide.cur_base;
+    w.view_enabled = s.wide.view_enabled, w.view_shift = s.wide.view_shift;
+    w.pad_left = s.wide.pad_left, w.pad_right = s.wide.pad_right;
+    g_fg.wide_gen = 0;
     const GlDrawState& d = s.d;
     const RenderBackend& D = GL_BACKEND;
     D.set_semi_transparency(d.semi_en, d.semi_mode);
@@ -89,13 +111,15 @@ void swap_out(const Saved& s)
     g_gld = s.d;
 }
 
-// The generation surface's display rectangle fitted into the window.
-void present_generated(const FgList& N)
+// The generation surface's display rectangle (or the wide canvas rows)
+// fitted into the window.
+void present_generated(const FgList& N, bool wide)
 {
     GlFg& g = g_fg;
     int W = 0, H = 0;
     gl_present_window_size(&W, &H);
-    const int a = N.force_4_3 ? 4 : g_glp.aspect_num, b = N.force_4_3 ? 3 : g_glp.aspect_den;
+    const bool f43 = !wide && N.force_4_3;
+    const int a = f43 ? 4 : g_glp.aspect_num, b = f43 ? 3 : g_glp.aspect_den;
     const GlRect fit = gl_present_fit(W, H, a, b);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.Disable(GL_SCISSOR_TEST);
@@ -103,21 +127,38 @@ void present_generated(const FgList& N)
     if (gl_present_leaves_bars(fit, W, H)) {
         gl.ClearColor(0, 0, 0, 1);
         gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl_present_bezel(W, H);
+        if (!wide) gl_present_bezel(W, H);
     }
     GlQuad q;
-    q.tex = g.hr_tex;
-    q.tex_w = 1024.0f;
+    q.tex = wide ? g.w_tex : g.hr_tex;
+    q.tex_w = wide ? (float)g.w_w : 1024.0f;
     q.tex_h = 512.0f;
-    q.src_x = (float)N.dx;
+    q.src_x = wide ? 0.0f : (float)N.dx;
     q.src_y = (float)N.dy;
-    q.src_w = (float)N.dw;
+    q.src_w = (float)(wide ? N.wide_w : N.dw);
     q.src_h = (float)N.dh;
     q.linear = N.smooth != 0;
     q.vp = fit;
     q.vram_oriented = true;
-    q.scale = g.hr_S;
+    q.use_gamma = true;
+    q.scale = wide ? g.w_S : g.hr_S;
     gl_present_target_quad(q);
+    // the post effects as on a real frame, with the maps of the real one
+    // (anti-aliasing is left to real frames)
+    if (postfx_wanted()) postfx_present(0, 0, fit.x, fit.y, fit.w, fit.h);
+}
+
+// The wide slot that shows the newer frame, when its canvas is still the
+// one it was drawn on; -1 none.
+int wide_slot_of(const FgList& N)
+{
+    const GlFg& g = g_fg;
+    if (g_glw.w != N.wide_w || g_glw.w < 1) return -1;
+    for (int i = 0; i < kGlWideSlots; i++) {
+        const GlWideSlot& s = g_glw.slot[i];
+        if (s.fbo && s.base == N.dx && s.as == g.w_S) return i;
+    }
+    return -1;
 }
 
 double unplaced_limit()
@@ -173,6 +214,37 @@ int visible_rows(const FgList& L)
 }
 
 } // namespace
+
+void fg_cost_publish(uint64_t cpu_ns, uint64_t gpu_ns)
+{
+    GlFg& g = g_fg;
+    const uint64_t ns = cpu_ns > gpu_ns ? cpu_ns : gpu_ns;
+    fg_cost_ensure();
+    fg_cost_add(&g.cost, (double)ns * 1e-9, g.fit_s);
+    g.cost_ema_pub.store(g.cost.estimate);
+    g.gen_cost_seq.fetch_add(1);
+    g.gen_measured.fetch_add(1);
+    g.gen_cost_ns.fetch_add(ns);
+    g.gen_cost_seq.fetch_add(1);
+    g.gen_cpu_ms = (double)cpu_ns * 1e-6;
+    g.gen_gpu_ms = (double)gpu_ns * 1e-6;
+}
+
+void fg_harvest_queries(void)
+{
+    GlFg& g = g_fg;
+    if (g.qok != 1) return;
+    while (g.qt != g.qh) {
+        const unsigned q = g.q[g.qt % kFgQueries];
+        GLuint64 avail = 0;
+        gl.GetQueryObjectui64v(q, GL_QUERY_RESULT_AVAILABLE, &avail);
+        if (!avail) break;
+        GLuint64 ns = 0;
+        gl.GetQueryObjectui64v(q, GL_QUERY_RESULT, &ns);
+        fg_cost_publish(g.q_cpu[g.qt % kFgQueries], (uint64_t)ns);
+        g.qt++;
+    }
+}
 
 void fg_end_sequence(void)
 {
@@ -243,8 +315,6 @@ uint64_t fg_tick_now(uint64_t now)
     bool ok = g.pa >= 0 && g.pb >= 0 && g.l[g.pa].valid && g.l[g.pb].valid && !g_glr.hiw && g_glr.raster_ok;
     const FgList& N = g.l[g.pb >= 0 ? g.pb : 0];
     const int placed = g.src_older ? g.pa : g.pb;
-    // the wide surfaces have no stand-in here: their frames pass
-    if (ok && N.wide) ok = false;
     if (ok && g.reproject && g.fit.ok && too_much_unplaced(N)) {
         g.skip_unplaced++;
         ok = false;
@@ -253,41 +323,61 @@ uint64_t fg_tick_now(uint64_t now)
         gl_flush_all(GL_SITE_PUBLIC);
         flush_cpu_upload();
         gl_pack_flush();
-        ok = fg_surfaces_ensure() != 0;
+        ok = fg_surfaces_ensure(N.wide) != 0;
     }
+    // a wide frame needs its canvas and slot as they were
+    const int slot = ok && N.wide ? wide_slot_of(N) : -1;
+    if (N.wide && slot < 0) ok = false;
     if (ok) {
         const FgList& P = g.l[placed];
         ok = P.dx == N.dx && P.dw == N.dw && visible_rows(P) == visible_rows(N) && N.dw > 0 && N.dh > 0;
     }
-    bool drawn = false;
+    bool drawn = false, timed = false;
     if (ok) {
         // 8. time runs from the placed list's partner
         if (g.src_older) t = 1.0 - t;
         const int other = placed == g.pa ? g.pb : g.pa;
+        // the real frame's cost leaves this out; the GPU time is read at a
+        // later present, when it is ready
+        rth_costs_pause();
+        if (g.qok < 0) {
+            g.qok = gl.GenQueries && gl.BeginQuery && gl.EndQuery && gl.GetQueryObjectui64v ? 1 : 0;
+            if (g.qok) gl.GenQueries(kFgQueries, g.q);
+        }
+        if (g.qok == 1 && g.qh - g.qt < kFgQueries) {
+            timed = true;
+            gl.BeginQuery(GL_TIME_ELAPSED, g.q[g.qh % kFgQueries]);
+        }
         Saved s;
-        swap_in(s);
+        swap_in(s, slot);
         g.drawing = 1;
-        // reprojection warps the newer picture; the replay is its fallback
-        const bool rp = g.reproject && !g.src_older && g.fit.ok && rp_resources();
-        if (!rp || !fg_reproject(g.pb, g.pa, t, g.hr_fbo, N.dx, N.dy, N.dw, visible_rows(N), g.hr_S))
-            fg_replay(other, placed, t);
+        // reprojection warps the newer picture (not the wide canvas); the
+        // replay is its fallback
+        const bool rp = g.reproject && !g.src_older && g.fit.ok && !N.wide && rp_resources();
+        const bool warped = rp && fg_reproject(g.pb, g.pa, t, g.hr_fbo, N.dx, N.dy, N.dw, visible_rows(N), g.hr_S);
+        // over a warped picture only what moves on its own is drawn again
+        fg_replay(other, placed, t, warped ? 1 : 0);
+        // the wide canvas takes its 4:3 centre from the generated picture
+        if (slot >= 0) {
+            gl_flush_all(GL_SITE_PUBLIC);
+            wide_blit_center(g.w_fbo, N.dx);
+        }
         g.drawing = 0;
         swap_out(s);
-        present_generated(N);
+        present_generated(N, slot >= 0);
         drawn = true;
     }
     // 13. timing and swap
     if (drawn) {
         const uint64_t c1 = g_fg_env.now_ns();
-        const double cost = (double)(c1 - c0) * 1e-9;
-        g.gen_cpu_ms = cost * 1e3;
-        fg_cost_ensure();
-        fg_cost_add(&g.cost, cost, g.fit_s);
-        g.cost_ema_pub.store(g.cost.estimate);
-        g.gen_cost_seq.fetch_add(1);
-        g.gen_measured.fetch_add(1);
-        g.gen_cost_ns.fetch_add(c1 - c0);
-        g.gen_cost_seq.fetch_add(1);
+        if (timed) {
+            gl.EndQuery(GL_TIME_ELAPSED);
+            gl.Flush();
+            g.q_cpu[g.qh % kFgQueries] = c1 - c0;
+            g.qh++;
+        } else {
+            fg_cost_publish(c1 - c0, 0);
+        }
         if (g.real_p) rth_attach_overlays(g.real_p, g.real_p_bytes);
         gl_swap_with_osd();
         g_gl_overlay_copies = GlOverlayCopies{};
@@ -296,6 +386,7 @@ uint64_t fg_tick_now(uint64_t now)
         g.swap_ema = g.swap_ema > 0 ? 0.9 * g.swap_ema + 0.1 * sw : sw;
         g.generated.fetch_add(1);
         g.last_gen_ns = now;
+        rth_costs_resume();
     }
     // 14. the slot is used either way
     g.k++;

@@ -12,6 +12,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_coh_ring.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_mask24.h"
 #include "gpu/gl_state.h"
@@ -87,6 +88,7 @@ void gl_fill_rect(int x, int y, int w, int h, uint16_t colour)
 {
     GlRenderer& r = g_glr;
     if (w < 1 || h < 1 || !r.raster_ok) return;
+    gl_coh_record(GL_COH_FILL, x, y, x + w - 1, y + h - 1);
     gl_flush_all(GL_SITE_FILL);
     flush_cpu_upload();
     const int s = r.hr_scale;
@@ -119,6 +121,9 @@ void gl_fill_rect(int x, int y, int w, int h, uint16_t colour)
 void gl_copy_rect(int sx, int sy, int dx, int dy, int w, int h)
 {
     if (w < 1 || h < 1 || !g_glr.raster_ok) return;
+    // boxes as the guest asked them (a copy may wrap past the edges)
+    gl_coh_record(GL_COH_COPY_SRC, sx, sy, sx + w - 1, sy + h - 1);
+    gl_coh_record(GL_COH_COPY, dx, dy, dx + w - 1, dy + h - 1);
     gl_flush_all(GL_SITE_COPY);
     flush_cpu_upload();
     if (w > 1024) w = 1024;

@@ -216,6 +216,16 @@ void gl_renderer_interpolation_diag(int* enabled, int* suspended, int* valid, do
     if (swaps) *swaps = g_gli.swaps;
 }
 
+void gl_renderer_interpolation_source_diag(int* flip_aware, int* vblanks_per_frame, uint64_t* captures,
+                                           uint64_t* duplicates)
+{
+    if (flip_aware) *flip_aware = g_gli.source;
+    // the flip period is the host tracker's; the presenter does not keep it
+    if (vblanks_per_frame) *vblanks_per_frame = 0;
+    if (captures) *captures = g_gli.captures;
+    if (duplicates) *duplicates = g_gli.duplicates;
+}
+
 int gl_interp_takes_frames(void) { return g_gli.enabled && !g_gli.suspended && g_glr.ctx; }
 
 int interp_capture(unsigned read_fbo, int x, int y, int w, int h, int linear, int force_4_3, int path, int32_t ox,

@@ -535,6 +535,9 @@ void gl_renderer_bloom_debug(float strength, float threshold, GlBloomStats* out)
         out->threshold = g.bloom_thr;
         out->bloom_presents = (int64_t)g.bloom_passes;
         out->reused_passes = g.reused;
+        // the timing since the last read, then a fresh start
+        out->cpu_samples = g.cost_samples;
+        out->cpu_mean_us = g.cost_samples ? g.cost_us / (double)g.cost_samples : 0.0;
         g.cost_samples = 0;
         g.cost_us = 0;
     }

@@ -11,6 +11,7 @@
 #include "config/psx_switches.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_coh_ring.h"
 #include "gpu/gl_fg_internal.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_present.h"
@@ -226,6 +227,7 @@ void gl_present_log(int kind, int sx, int sy, int sw, int sh, const GlRect& dst)
         gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
     }
     ++g_glp.seq;
+    gl_coh_record(GL_COH_PRESENT, sx, sy, sx + sw - 1, sy + sh - 1);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_batch.h"
+#include "gpu/gl_coh_ring.h"
 #include "gpu/gl_coherence.h"
 #include "gpu/gl_ring.h"
 #include "gpu/gl_rt.h"
@@ -44,6 +45,7 @@ int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out)
     if (!gl_renderer_render_thread_sync("fbo_peek")) return 0;
     if (!usable() || !out || !peek_rect_ok(x, y, w, h)) return 0;
     read_raw(x, y, w, h, out);
+    gl_coh_record(GL_COH_PEEK, x, y, x + w - 1, y + h - 1);
     return 1;
 }
 
@@ -74,6 +76,7 @@ int gl_renderer_vram_diff(uint64_t* count, int box[4], int (*pos)[2], uint32_t* 
     uint16_t* gpu = static_cast<uint16_t*>(malloc(1024u * 512u * 2u));
     if (!gpu) return 0;
     read_raw(0, 0, 1024, 512, gpu);
+    gl_coh_record(GL_COH_DIFF, 0, 0, 1023, 511);
     uint64_t n = 0;
     int b[4] = {1024, 512, -1, -1};
     int samples = 0;

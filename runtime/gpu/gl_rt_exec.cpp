@@ -31,8 +31,8 @@ struct Costs {
     unsigned q[kQSlots]{};
     uint64_t slot_cpu[kQSlots]{};
     uint32_t head = 0, tail = 0;
-    int open = 0, has_q = 0, taint = 0;
-    uint64_t t0 = 0, idle0 = 0;
+    int open = 0, has_q = 0, taint = 0, paused = 0;
+    uint64_t t0 = 0, idle0 = 0, pause_t = 0, excluded = 0;
     std::atomic<uint64_t> frames{0}, cost_ns{0}, cpu_ns{0}, gpu_ns{0}, gpu_frames{0}, dropped{0};
     double real_ema = 0, real_gpu_ema = 0;
 };
@@ -52,6 +52,8 @@ void open_window()
     C.taint = 0;
     C.t0 = rt_now_ns();
     C.idle0 = rt_render_idle_ns();
+    C.excluded = 0;
+    C.paused = 0;
     C.has_q = 0;
     if (C.qok == 1 && C.head - C.tail <= 7) {
         C.has_q = 1;
@@ -96,7 +98,8 @@ void close_window()
     const uint64_t now = rt_now_ns();
     const uint64_t idle = rt_render_idle_ns() - C.idle0;
     const uint64_t span = now - C.t0;
-    const uint64_t cpu = span > idle ? span - idle : 0;
+    const uint64_t off = idle + C.excluded;
+    const uint64_t cpu = span > off ? span - off : 0;
     if (C.has_q) {
         gl.EndQuery(GL_TIME_ELAPSED);
         // the frame's work goes to the GPU now: its result is ready for a
@@ -252,9 +255,30 @@ void rth_costs_taint(void)
     if (C.open) C.taint = 1;
 }
 
+void rth_costs_pause(void)
+{
+    if (!C.open || C.paused) return;
+    C.paused = 1;
+    C.pause_t = rt_now_ns();
+    // one time-elapsed query runs at a time: the frame's own is given up
+    // and the frame counts its CPU time only
+    if (C.has_q) {
+        gl.EndQuery(GL_TIME_ELAPSED);
+        C.has_q = 0;
+    }
+}
+
+void rth_costs_resume(void)
+{
+    if (!C.paused) return;
+    C.paused = 0;
+    C.excluded += rt_now_ns() - C.pause_t;
+}
+
 void rth_costs_reset(void)
 {
     C.open = 0;
+    C.paused = 0;
     C.has_q = 0;
     C.head = C.tail = 0;
 }

@@ -124,4 +124,8 @@ int rth_decode_triangle(int kind, const uint8_t* p, uint32_t bytes, GrTriangle* 
 // The frame-cost window state is reset at start; a window open while the
 // render thread lets go of the context is not measured.
 void rth_costs_reset(void);
+// Work of another kind done inside a real frame (a generated frame) is
+// left out of the frame's cost between these two.
+void rth_costs_pause(void);
+void rth_costs_resume(void);
 void rth_costs_taint(void);

@@ -97,6 +97,8 @@ struct GlDrawState {
     // exact 5-bit arithmetic on the surface: the blends match the console's
     int accurate_blend = 1;
     int dither_mode = 1; // 0 off, 1 VRAM pixel grid, 2 surface pixel grid
+    // textured batches run across texture-window changes
+    int twin_batching = 1;
     int dither_bit;
     int semi_en, semi_mode;
     int mask_set, mask_check;

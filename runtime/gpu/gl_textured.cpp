@@ -184,7 +184,7 @@ void add_vertices(const float* v, int count, bool semi, int depth, int b3d, unsi
     k.filter = (int)v[26];
     k.gate = gl_wide_prim_gate(v, count, kGlTexFloats, 1);
     k.b3d = b3d;
-    if (b.n && gl_tex_batch_break(b.key, k, g_gld.mask_check, 1, g_glpost.bcls_on) >= 0)
+    if (b.n && gl_tex_batch_break(b.key, k, g_gld.mask_check, g_gld.twin_batching, g_glpost.bcls_on) >= 0)
         flush_tex_batch(GL_SITE_FLAT_KEY);
     if (b.n > kGlBatchVertices - count) flush_tex_batch(GL_SITE_FLAT_FULL);
     const GlBox box = gl_vertex_box(v, count, kGlTexFloats);

@@ -8,6 +8,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_backend.h"
 #include "gpu/gl_blend.h"
+#include "gpu/gl_coh_ring.h"
 #include "gpu/gl_hires.h"
 #include "gpu/gl_hires_queue.h"
 #include "gpu/gl_state.h"
@@ -147,6 +148,7 @@ void flush_cpu_upload(void)
     memcpy(rects, r.up_rects, sizeof(GlBox) * (size_t)n);
     r.up_n = 0;
     for (int i = 0; i < n; i++) {
+        gl_coh_record(GL_COH_UPLOAD, rects[i].x0, rects[i].y0, rects[i].x1, rects[i].y1);
         stage(rects[i]);
         gl_present_note_dirty(rects[i].x0, rects[i].y0, rects[i].x1, rects[i].y1);
     }

@@ -24,6 +24,7 @@ int32_t draw_area_left, draw_area_top, draw_area_right, draw_area_bottom;
 int32_t draw_offset_x, draw_offset_y;
 int32_t g_doff_cnt_this, g_doff_min_this = 0x7FFFFFFF, g_doff_max_this = (int32_t)0x80000001u;
 int32_t g_doff_cnt_last, g_doff_min_last, g_doff_max_last;
+uint64_t g_pollhack_vblank_count;
 
 namespace {
 

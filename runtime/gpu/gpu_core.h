@@ -12,6 +12,9 @@ extern "C" {
 
 /* ---- ports ---- */
 uint32_t gpu_read_gpustat(void);
+/* The same bits without counting a guest poll (no VBlank the poll hack
+   would raise): for diagnostics. */
+uint32_t gpu_peek_gpustat(void);
 uint32_t gpu_read_gpuread(void);
 void gpu_write_gp0(uint32_t value);
 /* count words as that many gpu_write_gp0 calls would take them, word k

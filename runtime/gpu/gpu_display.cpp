@@ -236,10 +236,15 @@ uint32_t gpu_read_gpustat(void) {
         disp.gpustat_poll_count = 0;
         if (pollhack_enabled()) {
             disp.lcf ^= 1;
+            ++g_pollhack_vblank_count;
             psx_irq_raise(0, 0);
             g_psx_diag->event_ring_record(3, 0);
         }
     }
+    return gpu_peek_gpustat();
+}
+
+uint32_t gpu_peek_gpustat(void) {
     uint32_t s = (uint32_t)texpage_x & 0xF;
     s |= ((uint32_t)texpage_y & 1) << 4;
     s |= ((uint32_t)semi_transparency & 3) << 5;

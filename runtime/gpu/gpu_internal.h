@@ -91,6 +91,8 @@ void fifo_reset();
 
 extern int32_t g_doff_cnt_this, g_doff_min_this, g_doff_max_this;
 extern int32_t g_doff_cnt_last, g_doff_min_last, g_doff_max_last;
+// VBlank interrupts raised by the GPUSTAT poll shortcut.
+extern uint64_t g_pollhack_vblank_count;
 
 // Shaded-quad capture.
 struct ShadedQuadRecord {

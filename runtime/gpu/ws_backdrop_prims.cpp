@@ -115,6 +115,13 @@ void gpu_ws_set_debug_selection(int mode, uint32_t lo, uint32_t hi, uint32_t clu
     s_bk.dbg_clut = clut & 0xFFFF;
 }
 
+void gpu_ws_get_debug_selection(int* mode, uint32_t* lo, uint32_t* hi, uint32_t* clut) {
+    if (mode) *mode = s_bk.dbg_mode;
+    if (lo) *lo = s_bk.dbg_lo;
+    if (hi) *hi = s_bk.dbg_hi;
+    if (clut) *clut = s_bk.dbg_clut;
+}
+
 void ws_bg_phase_note(uint32_t cmd) {
     if (now() != s_bg_phase_frame) {
         s_bg_phase_frame = now();

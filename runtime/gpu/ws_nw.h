@@ -40,6 +40,8 @@ int gpu_ws_nw_flat_backdrop_enabled(void);
 extern int32_t g_ws_tex_edge_pct;
 // Debug selection: mode 0 off, 1..8; range masked to 29 bits.
 void gpu_ws_set_debug_selection(int mode, uint32_t lo, uint32_t hi, uint32_t clut);
+// Each pointer optional.
+void gpu_ws_get_debug_selection(int* mode, uint32_t* lo, uint32_t* hi, uint32_t* clut);
 void ws_bg_phase_note(uint32_t cmd);
 int ws_prim_in_backdrop(void);
 int gpu_ws_background_stretch_active(void);

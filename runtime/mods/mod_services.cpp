@@ -161,6 +161,16 @@ int psx_mod_run_command(const char* name, const char* args, char* out, int out_l
     return r;
 }
 
+int psx_mod_command_registered(const char* name)
+{
+    ServiceTables& t = tables();
+    std::lock_guard<std::mutex> lock(t.commands_lock);
+    for (int i = 0; name && i < t.command_count; ++i)
+        if (std::strcmp(t.commands[i].name, name) == 0)
+            return 1;
+    return 0;
+}
+
 void psx_mod_counter_add(const char* name, uint32_t amount)
 {
     if (!name || !*name)

@@ -29,6 +29,8 @@ uint32_t psx_mod_alloc_gpu_dma_memory(uint32_t length, uint32_t alignment);
 typedef int (*PsxModCommandFn)(const char* args, char* out, int out_len);
 int psx_mod_register_command(const char* name, PsxModCommandFn handler);
 int psx_mod_run_command(const char* name, const char* args, char* out, int out_len);
+/* 1 when a command is registered under the name. */
+int psx_mod_command_registered(const char* name);
 
 /* The name's text is copied into its slot. */
 void psx_mod_counter_add(const char* name, uint32_t amount);

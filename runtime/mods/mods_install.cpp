@@ -5,6 +5,7 @@
 
 #include "mods/mod_activation.h"
 #include "mods/mod_builtin_plugins.h"
+#include "mods/mod_commands.h"
 #include "mods/mod_guest_functions.h"
 #include "mods/mod_hook_probe.h"
 #include "mods/mod_hook_tables.h"
@@ -68,6 +69,7 @@ extern "C" void mods_install(void)
     KelvaniteV4::mod_register_builtin_plugins();
     KelvaniteV4::mod_runtime_resolver_install();
     debug_commands_register(g_mod_resident_commands);
+    debug_commands_register(g_mod_debug_commands);
     KelvaniteV4::mod_hook_tables_install();
     mod_activation_install();
     mod_texture_banks_install();

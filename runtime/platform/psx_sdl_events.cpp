@@ -7,6 +7,10 @@
 namespace {
 
 // Joystick ids never 0 (see psx_sdl_gamepad.h).
+// Marks the gamepad button events this program pushes, so the host can tell
+// them from a device's (which also change the state SDL reports).
+constexpr Uint8 kInjectedMark = 0xA5;
+
 int32_t pad_id(SDL_JoystickID instance) { return instance < 0 ? -1 : (int32_t)instance + 1; }
 
 void key_from(const SDL_KeyboardEvent& k, PsxKeyboardEvent& o)
@@ -98,6 +102,7 @@ void translate(const SDL_Event& e, PsxEvent& o)
         o.type = e.type == SDL_CONTROLLERBUTTONDOWN ? PSX_EVENT_GAMEPAD_BUTTON_DOWN : PSX_EVENT_GAMEPAD_BUTTON_UP;
         o.gbutton.which = pad_id(e.cbutton.which);
         o.gbutton.button = e.cbutton.button;
+        o.gbutton.injected = e.cbutton.padding1 == kInjectedMark ? 1 : 0;
         o.gbutton.down = e.cbutton.state == SDL_PRESSED;
         break;
     case SDL_CONTROLLERAXISMOTION:
@@ -192,6 +197,7 @@ int psx_sdl_push_event(const PsxEvent* event)
         e.cbutton.which = (SDL_JoystickID)(event->gbutton.which - 1);
         e.cbutton.button = event->gbutton.button;
         e.cbutton.state = event->type == PSX_EVENT_GAMEPAD_BUTTON_DOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.cbutton.padding1 = kInjectedMark;
         break;
     case PSX_EVENT_GAMEPAD_AXIS_MOTION:
         e.type = SDL_CONTROLLERAXISMOTION;

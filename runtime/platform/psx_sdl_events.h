@@ -113,6 +113,7 @@ typedef struct PsxGamepadButtonEvent {
     int32_t which;
     uint8_t button;
     uint8_t down;
+    uint8_t injected; // 1 for an event this program pushed, not a device's
 } PsxGamepadButtonEvent;
 
 typedef struct PsxGamepadAxisEvent {

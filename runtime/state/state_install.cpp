@@ -6,6 +6,7 @@
 #include "state/boot_state.h"
 #include "state/boot_state_internal.h"
 #include "state/psx_rewind.h"
+#include "state/state_commands.h"
 #include "state/state_safe_point.h"
 
 namespace {
@@ -18,4 +19,5 @@ extern "C" void state_install(void)
     boot_state::state_rows_install();
     psx_state_set_rewind_poll(psx_rewind_poll_now);
     state_safe_point_update();
+    debug_commands_register(g_state_debug_commands);
 }

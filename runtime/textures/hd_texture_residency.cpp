@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "state/state_neighbours.h"
+#include "textures/hd_texture_commands.h"
 #include "textures/hd_texture_entries.h"
 #include "textures/hd_texture_pack.h"
 #include "textures/hd_texture_session.h"
@@ -107,4 +108,5 @@ extern "C" void textures_install(void)
     g_row.hd_residency_save = gpu_hd_textures_residency_save;
     g_row.hd_residency_load = gpu_hd_textures_residency_load;
     psx_state_neighbours_set(&g_row);
+    hd_texture_commands_install();
 }

@@ -284,8 +284,10 @@ size_t hd_texture_pack_debug_uploads_at(const HdTexturePack* pack, uint32_t x, u
                                    (unsigned)u->width, (unsigned)u->height, (unsigned)f.x, (unsigned)f.y,
                                    (unsigned)f.width, (unsigned)f.height, (unsigned)f.source_x,
                                    (unsigned)f.source_y, hd_texture_pack_has_texture(pack, u->crc));
-            if (n < 0 || (size_t)n >= out_size - used)
-                return count; // snprintf has cut the text at the end of out
+            if (n < 0 || (size_t)n >= out_size - used) {
+                out[used] = '\0'; // whole objects only: a cut one is dropped
+                return count;
+            }
             used += (size_t)n;
             ++count;
             break;

@@ -38,6 +38,16 @@ inline void present(int x, int y, int w, int h)
     memcpy(words.data(), &head, sizeof head);
     exec(RK_PRESENT_VRAM, words);
 }
+// a present of the native-wide canvas of key x (its rows y..y+h)
+inline void present_wide(int x, int y, int h)
+{
+    GlPresentHead head{};
+    head.nargs = 4;
+    head.args[0] = x, head.args[1] = y, head.args[2] = h, head.args[3] = 0;
+    std::vector<uint32_t> words(sizeof head / 4);
+    memcpy(words.data(), &head, sizeof head);
+    exec(RK_PRESENT_WIDE, words);
+}
 inline void area(int x1, int y1, int x2, int y2) { exec(RK_DRAW_AREA, {(uint32_t)x1, (uint32_t)y1, (uint32_t)x2, (uint32_t)y2}); }
 inline void fill(int x, int y, int w, int h, uint16_t c) { exec(RK_FILL, {(uint32_t)x, (uint32_t)y, (uint32_t)w, (uint32_t)h, c}); }
 inline void rect(int x, int y, int w, int h, uint16_t c)
@@ -63,12 +73,40 @@ inline void source(const uint32_t* ids, const float (*p)[3], const float* sx, co
 }
 
 constexpr uint16_t kGreen = 0x03E0, kRed = 0x001F, kBlue = 0x7C00, kYellow = 0x03FF;
+// 15-bit texture page at VRAM x 640, y 0
+constexpr int kProjPage = 10 | 2 << 7;
+// its texels 0..15 green, 16..31 yellow, 32..47 red, rows 0..15
+inline void projected_texels()
+{
+    std::vector<uint32_t> w = {640, 0, 48, 16};
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 48; x += 2) w.push_back((uint32_t)(x < 16 ? kGreen : x < 32 ? kYellow : kRed) * 0x10001u);
+    exec(RK_UPLOAD, w);
+}
 
-// A flat plane of 7 x 7 source points at depth 800 seen by a camera that
-// has moved cam_x to the right (its columns green and yellow by turns),
-// drawn into the buffer at top; a HUD
+// A projected triangle at screen points sx, sy and depth w, textured from
+// the 15-bit page at VRAM x 640 at texel u0 (no colour modulation).
+inline void projected_tri(const float* sx, const float* sy, double w, double u0)
+{
+    std::vector<uint32_t> words(kFgProjBytes / 4);
+    double v[kFgProjDoubles] = {};
+    for (int k = 0; k < 3; k++) {
+        v[8 * k] = sx[k] * w, v[8 * k + 1] = sy[k] * w, v[8 * k + 2] = w;
+        v[8 * k + 3] = u0 + 2 * k, v[8 * k + 4] = 4;
+        v[8 * k + 5] = v[8 * k + 6] = v[8 * k + 7] = 1.0;
+    }
+    memcpy(words.data(), v, sizeof v);
+    const int32_t a[6] = {kProjPage, 0, 0, 1, -1, 1};
+    memcpy(words.data() + kFgProjDoubles * 2, a, sizeof a);
+    exec(RK_PROJECTED_TRI, words);
+}
+
+// A flat plane of 7 x 7 source points at depth 800 from x0 seen by a
+// camera that has moved cam_x to the right (its columns green and yellow by turns),
+// drawn into the buffer at top, as flat or as projected textured
+// triangles (the page from projected_texels); a HUD
 // rectangle that never moves; the leading clear.
-inline void scene_frame(int top, float cam_x, bool hud = true)
+inline void scene_frame(int top, float cam_x, bool hud = true, bool projected = false, float x0 = -240.0f)
 {
     area(0, top, 319, top + 239);
     fill(0, top, 320, 240, 0);
@@ -77,7 +115,7 @@ inline void scene_frame(int top, float cam_x, bool hud = true)
     for (int j = 0; j < kN; j++)
         for (int i = 0; i < kN; i++) {
             float* q = P[j * kN + i];
-            q[0] = -240.0f + 80.0f * i - cam_x;
+            q[0] = x0 + 80.0f * i - cam_x;
             q[1] = -150.0f + 50.0f * j;
             q[2] = 800.0f;
             sx[j * kN + i] = 160.0f + q[0] * 256.0f / q[2];
@@ -97,7 +135,8 @@ inline void scene_frame(int top, float cam_x, bool hud = true)
                 const int y[3] = {(int)lroundf(fy[0]), (int)lroundf(fy[1]), (int)lroundf(fy[2])};
                 source(ids, p, fx, fy, 256);
                 // columns of the plane alternate in colour
-                tri(x, y, (i & 1) ? kYellow : kGreen);
+                if (projected) projected_tri(fx, fy, p[0][2] / 256.0, (i & 1) ? 20 : 4);
+                else tri(x, y, (i & 1) ? kYellow : kGreen);
             }
         }
     if (hud) {

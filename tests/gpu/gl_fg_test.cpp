@@ -21,11 +21,13 @@
 #include "gpu/gl_fg.h"
 #include "gpu/gl_fg_internal.h"
 #include "gpu/gl_renderer.h"
+#include "gpu/gl_post.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_rt.h"
 #include "gpu/gl_ring.h"
 #include "gpu/gl_rt_internal.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_wide.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "gl_fg_records.h"
@@ -104,10 +106,10 @@ protected:
     // four real frames of the plane, presented once each; the camera moves
     // 20 units left per frame (the plane 6.4 px right); the in-between frame
     // of the last interval is drawn at once at t = 0.5
-    void four_scene_frames()
+    void four_scene_frames(bool projected = false)
     {
         for (int f = 0; f < 4; f++) {
-            scene_frame((f & 1) * 240, -20.0f * f);
+            scene_frame((f & 1) * 240, -20.0f * f, true, projected);
             present(0, (f & 1) * 240, 320, 240);
             if (f < 3) {
                 s_now += 33 * kMs;
@@ -153,9 +155,36 @@ TEST_F(GlFrameGen, ForcedThirtyHertzAtSixtyMakesOneFramePerRealFrame)
     gl_renderer_frame_gen_counts(&gen, &real);
     EXPECT_EQ((double)gen, json_num(b, "generated"));
     EXPECT_EQ((double)real, json_num(b, "real"));
+    // the GPU times are read at the presents after their frames; the
+    // injected clock stands still in each tick, so the cost is the GPU's
     uint64_t measured = 0, cost = 0;
     gl_renderer_frame_gen_costs(nullptr, &measured, &cost);
-    EXPECT_EQ(measured, gen);
+    EXPECT_LE(measured, gen);
+    EXPECT_GE(measured + kFgQueries, gen);
+    EXPECT_GT(cost, 0u);
+    EXPECT_GT(json_num(b, "gen_gpu_ms"), 0) << b;
+}
+
+TEST_F(GlFrameGen, GeneratedFramesRunThePostEffectsWithoutAntiAliasing)
+{
+    psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+    gl_renderer_frame_gen_configure(60.0, 60.0);
+    gl_renderer_set_frame_generation(1);
+    gl_renderer_set_bloom(1.0f);
+    gl_renderer_set_post_aa(1);
+    auto flat = [](int top, int) { flat_frame(top); };
+    run(4, 2, flat);
+    const std::string a = json();
+    const uint64_t bloom = g_glpost.bloom_passes, paa = g_glpost.paa_passes;
+    run(6, 2, flat);
+    const std::string b = json();
+    gl_renderer_set_bloom(0.0f);
+    gl_renderer_set_post_aa(0);
+    const double gen = json_num(b, "generated") - json_num(a, "generated");
+    const double flips = json_num(b, "flips") - json_num(a, "flips");
+    ASSERT_EQ(gen, 6) << b;
+    EXPECT_EQ((double)(g_glpost.bloom_passes - bloom), gen + flips);
+    EXPECT_EQ((double)(g_glpost.paa_passes - paa), flips);
 }
 
 TEST_F(GlFrameGen, ARealFrameArrivingEarlyEndsTheSequence)
@@ -197,32 +226,95 @@ TEST_F(GlFrameGen, ADisplaySizeChangePlansNothingAndSaysWhy)
     EXPECT_EQ(json_num(j, "last_n"), 0);
 }
 
+// The plane drawn as flat triangles and as projected ones (their sub-pixel
+// screen points moved at their own depth).
 TEST_F(GlFrameGen, TheCameraMovesTheSceneWhileTheHudStays)
+{
+    for (const bool projected : {false, true}) {
+        SCOPED_TRACE(projected ? "projected" : "flat");
+        // each case from a fresh renderer and schedule
+        if (projected) {
+            TearDown();
+            SetUp();
+        }
+        psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+        projected_texels();
+        gl_renderer_set_frame_generation(1);
+        const uint32_t src = g_fg.src_triangles;
+        four_scene_frames(projected);
+        // frame 3 (buffer 240) is the newer real frame, the in-between one
+        // was drawn at once at t = 0.5 over a copy of it
+        const std::string j = json();
+        ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
+        EXPECT_EQ(g_fg.src_triangles - src, 4u * 72u);
+        const std::vector<uint32_t> real = read_surface(g_glr.hr_fbo, 1, 0, 240, 320, 240);
+        const std::vector<uint32_t> gen = read_surface(g_fg.hr_fbo, 1, 0, 240, 320, 240);
+        auto at = [](const std::vector<uint32_t>& v, int x, int y) { return v[(size_t)y * 320 + x] & 0xFFFFFF; };
+        // the plane spans x 102.4..256 now and 96..249.6 one frame before:
+        // in between it starts at 99.2, drawn over a copy of the real picture
+        const uint32_t green = at(real, 160, 120), black = at(real, 300, 120);
+        ASSERT_NE(green, black);
+        for (int x : {100, 101}) {
+            EXPECT_EQ(at(real, x, 120), black) << x;
+            EXPECT_EQ(at(gen, x, 120), green) << x;
+        }
+        EXPECT_EQ(at(gen, 98, 120), black);
+        EXPECT_EQ(at(gen, 170, 120), green);
+        // the HUD is where it was
+        for (int y = 0; y < 50; y++)
+            for (int x = 0; x < 320; x++) ASSERT_EQ(at(gen, x, y), at(real, x, y)) << x << "," << y;
+    }
+}
+
+// A native-wide canvas of 426 (53 each side): the plane reaches into the
+// left strip, and the in-between canvas has it moved there as well.
+TEST_F(GlFrameGen, TheWideCanvasMovesTheSceneInItsSideStrips)
 {
     psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
     gl_renderer_set_frame_generation(1);
-    four_scene_frames();
-    // frame 3 (buffer 240) is the newer real frame, the in-between one was
-    // drawn at once at t = 0.5 over a copy of it
+    exec(RK_WIDE_CONFIGURE, {426, 53});
+    double gen = 0;
+    for (int f = 0; f < 4; f++) {
+        const int top = (f & 1) * 240;
+        area(0, top, 319, top + 239);
+        exec(RK_WIDE_TARGET, {0});
+        exec(RK_WIDE_CLEAR, {0, (uint32_t)top, 240, 0});
+        scene_frame(top, -20.0f * f, true, false, -640.0f);
+        gen = json_num(json(), "generated");
+        present_wide(0, top, 240);
+        if (f < 3) {
+            s_now += 33 * kMs;
+            fg_tick(nullptr, s_now);
+        }
+    }
     const std::string j = json();
     ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
-    EXPECT_GT(json_num(j, "src_triangles"), 0);
-    const std::vector<uint32_t> real = read_surface(g_glr.hr_fbo, 1, 0, 240, 320, 240);
-    const std::vector<uint32_t> gen = read_surface(g_fg.hr_fbo, 1, 0, 240, 320, 240);
-    auto at = [](const std::vector<uint32_t>& v, int x, int y) { return v[(size_t)y * 320 + x] & 0xFFFFFF; };
-    // the plane spans x 102.4..256 now and 96..249.6 one frame before: in
-    // between it starts at 99.2, drawn over a copy of the real picture
-    const uint32_t green = at(real, 160, 120), black = at(real, 300, 120);
+    ASSERT_EQ(json_num(j, "generated"), gen + 1) << j;
+    unsigned real_fbo = 0;
+    for (const GlWideSlot& w : g_glw.slot)
+        if (w.fbo && w.base == 0) real_fbo = w.fbo;
+    ASSERT_NE(real_fbo, 0u);
+    const std::vector<uint32_t> real = read_surface(real_fbo, 1, 0, 240, 426, 240);
+    const std::vector<uint32_t> gen_px = read_surface(g_fg.w_fbo, 1, 0, 240, 426, 240);
+    auto at = [](const std::vector<uint32_t>& v, int x, int y) { return v[(size_t)y * 426 + x] & 0xFFFFFF; };
+    // the plane starts at x -26 now and at -28.8 in between: canvas 27 and
+    // 24.2
+    const uint32_t black = at(real, 10, 120), green = at(real, 30, 120);
     ASSERT_NE(green, black);
-    for (int x : {100, 101}) {
+    for (int x : {25, 26}) {
         EXPECT_EQ(at(real, x, 120), black) << x;
-        EXPECT_EQ(at(gen, x, 120), green) << x;
+        EXPECT_EQ(at(gen_px, x, 120), green) << x;
     }
-    EXPECT_EQ(at(gen, 98, 120), black);
-    EXPECT_EQ(at(gen, 170, 120), green);
-    // the HUD is where it was
+    EXPECT_EQ(at(gen_px, 23, 120), black);
+    // in the centre: the border of its columns 4 and 5 (x 102.4 now, 99.2
+    // in between)
+    const uint32_t yellow = at(real, 53 + 110, 120);
+    ASSERT_NE(yellow, green);
+    EXPECT_EQ(at(real, 53 + 100, 120), green);
+    EXPECT_EQ(at(gen_px, 53 + 100, 120), yellow);
+    // the HUD stays
     for (int y = 0; y < 50; y++)
-        for (int x = 0; x < 320; x++) ASSERT_EQ(at(gen, x, y), at(real, x, y)) << x << "," << y;
+        for (int x = 0; x < 426; x++) ASSERT_EQ(at(gen_px, x, y), at(real, x, y)) << x << "," << y;
 }
 
 TEST_F(GlFrameGen, TheReplayLeavesOutALeadingFillAndRedrawsTheRest)
@@ -474,6 +566,73 @@ TEST_F(GlFrameGen, ReprojectionWarpsThePlaneAndKeepsTheHud)
     EXPECT_EQ(at(gen, 200, 120), yellow);
     for (int y = 0; y < 50; y++)
         for (int x = 0; x < 320; x++) ASSERT_EQ(at(gen, x, y), at(real, x, y)) << x << "," << y;
+}
+
+// A small textured triangle at depth 400 that moves 40 units right per
+// frame on its own while the camera moves 20 left.
+void car_frame(int top, int f)
+{
+    scene_frame(top, -20.0f * f);
+    const float cx = -120.0f + 60.0f * f;
+    const float p[3][3] = {{cx, -20, 400}, {cx + 40, -20, 400}, {cx, 20, 400}};
+    float sx[3], sy[3];
+    int x[3], y[3];
+    for (int v = 0; v < 3; v++) {
+        sx[v] = 160.0f + p[v][0] * 0.64f, sy[v] = (float)top + 120.0f + p[v][1] * 0.64f;
+        x[v] = (int)lroundf(sx[v]), y[v] = (int)lroundf(sy[v]);
+    }
+    const uint32_t ids[3] = {901, 902, 903};
+    source(ids, p, sx, sy, 256);
+    exec(RK_MODULATION, {128, 128, 128, 1});
+    // red texels of the page at 640
+    exec(RK_TEX_TRI, {(uint32_t)x[0], (uint32_t)y[0], 36, 4, (uint32_t)x[1], (uint32_t)y[1], 40, 4, (uint32_t)x[2],
+                      (uint32_t)y[2], 36, 8, 0, 0, (uint32_t)kProjPage});
+}
+
+// After the warp the moving triangle is drawn again along its own motion;
+// what the warp leaves (the triangle's own place, held out of it) shows
+// the real picture nearer in time.
+TEST_F(GlFrameGen, ReprojectionDrawsWhatMovesOnItsOwnAgain)
+{
+    psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+    gl_renderer_set_frame_generation_method(1);
+    gl_renderer_set_frame_generation(1);
+    projected_texels();
+    // 20 Hz at 60: frames -1 to 2 (two planned presents keep both
+    // pictures), then frame 3, whose in-between frames at t 1/3 and 2/3
+    // follow
+    gl_renderer_frame_gen_configure(60.0, 60.0);
+    frame_ = -1;
+    run(4, 3, car_frame);
+    const int top = (frame_ & 1) * 240;
+    car_frame(top, frame_);
+    struct Case {
+        // the triangle's left edge in between (it is at 198.4 now and 160
+        // one frame before), and whether its newer place still shows it
+        float left;
+        bool newer_under;
+    };
+    for (const Case c : {Case{172.8f, false}, Case{185.6f, true}}) {
+        SCOPED_TRACE(c.left);
+        present(0, top, 320, 240);
+        // the first comes with the flip, the second at the next tick
+        if (c.newer_under) fg_tick(nullptr, s_now);
+        s_now += 16666667;
+        const std::string j = json();
+        ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
+        ASSERT_GE(json_num(j, "place_object"), 3) << j;
+        const std::vector<uint32_t> real = read_surface(g_glr.hr_fbo, 1, 0, top, 320, 240);
+        const std::vector<uint32_t> gen = read_surface(g_fg.hr_fbo, 1, 0, top, 320, 240);
+        auto at = [](const std::vector<uint32_t>& v, int x, int y) { return v[(size_t)y * 320 + x] & 0xFFFFFF; };
+        const uint32_t red = at(real, 215, 110);
+        ASSERT_NE(red, at(real, 165, 110));
+        const int x0 = (int)c.left;
+        EXPECT_EQ(at(gen, x0 + 2, 110), red);
+        EXPECT_EQ(at(gen, x0 + 6, 110), red);
+        EXPECT_NE(at(gen, x0 - 2, 110), red);
+        EXPECT_EQ(at(gen, 215, 110) == red, c.newer_under);
+    }
+    EXPECT_GE(json_num(json(), "reprojected"), 2);
 }
 
 TEST_F(GlFrameGen, OneZMapPerIntervalAndAFallbackWithoutASavedPicture)

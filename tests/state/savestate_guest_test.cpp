@@ -18,6 +18,7 @@
 #include "psx_memory.h"
 #include "state/boot_state.h"
 #include "state/savestate.h"
+#include "state/state_commands.h"
 #include "state/state_neighbours.h"
 #include "state_test_util.h"
 #include "support/temp_dir.h"
@@ -32,14 +33,20 @@ constexpr uint32_t kSaveFrame = 9;
 
 CPUState g_ctx;
 bool g_save_at_frame;
+// the save goes through the inspection server's command instead
+bool g_save_by_command;
 uint32_t g_frames;
 std::vector<uint8_t> g_after_load;
 std::vector<std::string> g_notes;
 
 void on_vblank()
 {
-    if (g_save_at_frame && ++g_frames == kSaveFrame)
-        savestate_request_save(0);
+    if (g_save_at_frame && ++g_frames == kSaveFrame) {
+        if (g_save_by_command)
+            debug_commands_find("savestate")(1, R"({"cmd":"savestate","slot":2,"op":"save"})");
+        else
+            savestate_request_save(0);
+    }
 }
 
 PsxStateNeighbours row()
@@ -129,6 +136,37 @@ TEST(SavestateGuest, SavedLoadedAndSavedAgainRunsOnAsIfNeverSaved)
     psx_state_neighbours_reset();
 }
 
+
+// The inspection server's "savestate" queues the same requests: a save
+// part-way through and, in a fresh run, its load, which ends as the plain run.
+TEST(SavestateGuest, TheSavestateCommandQueuesASaveAndALoadThatRoundTrip)
+{
+    debug_commands_register(g_state_debug_commands);
+    psxtest::TempDir dir("guest-state-cmd");
+    g_save_at_frame = false;
+    start(dir.str());
+    const End plain = finish();
+
+    g_save_at_frame = g_save_by_command = true;
+    start(dir.str());
+    finish();
+    g_save_by_command = false;
+    EXPECT_EQ(g_notes, std::vector<std::string>{"save 2 ok"});
+    ASSERT_TRUE(savestate_slot_exists(2));
+
+    g_save_at_frame = false;
+    start(dir.str());
+    memory_get_ram_ptr()[0x1F0004] ^= 0xFF;
+    debug_commands_find("savestate")(2, R"({"cmd":"savestate","slot":2,"op":"load"})");
+    const End loaded = finish();
+    EXPECT_EQ(g_notes, std::vector<std::string>{"load 2 ok"});
+    EXPECT_EQ(loaded.blob, plain.blob);
+    EXPECT_EQ(loaded.sum, plain.sum);
+    gpu_set_vblank_callback(nullptr);
+    savestate_reset();
+    psx_state_neighbours_reset();
+    debug_commands_unregister(g_state_debug_commands);
+}
 
 // A state written by an earlier build of the writer (the program's slot at
 // frame 9, kept as a file) still loads: the machine it restores saves back

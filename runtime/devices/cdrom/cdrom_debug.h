@@ -135,6 +135,12 @@ int cdrom_timing_record(uint64_t seq, CdromTimingRecord* out);
 int cdrom_timing_stats_json(char* buffer, size_t size);
 int cdrom_warm_route_stats_json(char* buffer, size_t size);
 
+/* Interrupt overwrites: a response interrupt replacing one the guest had not
+   acknowledged yet (count, the first and the last seen). */
+extern uint64_t g_cd_overwrite_count;
+extern uint32_t g_cd_overwrite_first_prev, g_cd_overwrite_first_new, g_cd_overwrite_first_frame;
+extern uint32_t g_cd_overwrite_last_prev, g_cd_overwrite_last_new, g_cd_overwrite_last_frame;
+
 /* Up to n bursts, newest first (at most 128); returns the number copied. */
 int cdrom_get_bursts(CdromBurst* out, int n);
 uint64_t cdrom_get_burst_total(void);

@@ -256,4 +256,8 @@ int cdrom_get_bursts(CdromBurst* out, int n)
 uint64_t cdrom_get_burst_total(void) { return (uint64_t)(s_burst_count < 0 ? 0 : s_burst_count); }
 uint64_t cdrom_get_dataready_fires(void) { return s_dataready_fires; }
 
+uint64_t g_cd_overwrite_count;
+uint32_t g_cd_overwrite_first_prev, g_cd_overwrite_first_new, g_cd_overwrite_first_frame;
+uint32_t g_cd_overwrite_last_prev, g_cd_overwrite_last_new, g_cd_overwrite_last_frame;
+
 } // extern "C"

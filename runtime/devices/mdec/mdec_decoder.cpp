@@ -189,6 +189,7 @@ void mdec_execute_decode(void)
     if (mdec.output_depth <= 1) decode_monochrome(mdec.params, n, &p);
     else decode_colour(mdec.params, n, &p);
     mdec.decode_input_pos = p;
+    mdec_trace_note(5, mdec.decode_macroblocks);
 }
 
 void mdec_execute_command(void)
@@ -199,6 +200,7 @@ void mdec_execute_command(void)
     case 3: set_scale_table(); break;
     default: break;
     }
+    mdec_trace_note(4, mdec.command >> 29);
     mdec.expected_halfwords = mdec.input_count = 0;
     mdec.busy = 0;
 }
@@ -231,5 +233,7 @@ void mdec_write_data(uint32_t word)
     if (!mdec_grow_params(mdec.expected_halfwords)) {
         mdec.busy = 0;
         mdec.expected_halfwords = mdec.input_count = 0;
+        return;
     }
+    mdec_trace_note(3, word);
 }

@@ -32,6 +32,8 @@ uint32_t mdec_status_word(void);
 // Reset through the control register: everything but the buffers and the
 // tables, then 15-bit output and current block 4.
 void mdec_soft_reset(void);
+// One trace record of the given kind (1..11) with the decoder's counters.
+void mdec_trace_note(uint32_t kind, uint32_t value);
 
 // ---- block arithmetic ----
 extern const uint8_t mdec_zigzag_to_linear[64];

@@ -50,6 +50,7 @@ void mdec_soft_reset(void)
     kept.output_depth = 3;
     kept.current_block = 4;
     mdec = kept;
+    mdec_trace_note(1, 0);
 }
 
 uint32_t mdec_read(uint32_t address)
@@ -68,6 +69,7 @@ void mdec_write(uint32_t address, uint32_t value)
     if (value & 0x80000000u) mdec_soft_reset();
     mdec.enable_dma_in = (value >> 30) & 1u;
     mdec.enable_dma_out = (value >> 29) & 1u;
+    mdec_trace_note(2, value);
 }
 
 int mdec_dma_write_ready(void)
@@ -112,6 +114,7 @@ uint32_t mdec_dma_read_word(void)
     ++mdec.dma_out_words;
     if (!mdec_output_pending()) {
         ++mdec.dma_read_underflows;
+        mdec_trace_note(11, mdec.dma_read_underflows);
         return 0;
     }
     const uint32_t left = mdec.output_size - mdec.output_pos;
@@ -119,7 +122,10 @@ uint32_t mdec_dma_read_word(void)
     uint32_t word = 0;
     for (uint32_t i = 0; i < n; ++i) word |= (uint32_t)mdec.output[mdec.output_pos + i] << (8 * i);
     mdec.output_pos += n;
-    if (mdec.output_pos >= mdec.output_size) mdec.output_size = mdec.output_pos = 0;
+    if (mdec.output_pos >= mdec.output_size) {
+        mdec.output_size = mdec.output_pos = 0;
+        mdec_trace_note(10, mdec.dma_out_words);
+    }
     return word;
 }
 
@@ -130,10 +136,14 @@ uint32_t mdec_dma_read_words(uint32_t* dst, uint32_t count)
     return n;
 }
 
-void mdec_debug_dma_in_start(uint32_t) {}
-void mdec_debug_dma_out_start(uint32_t) {}
-void mdec_debug_dma_in_end(uint32_t, uint32_t words) { mdec.dma_in_words += words; }
-void mdec_debug_dma_out_end(uint32_t, uint32_t) {}
+void mdec_debug_dma_in_start(uint32_t address) { mdec_trace_note(6, address); }
+void mdec_debug_dma_out_start(uint32_t address) { mdec_trace_note(8, address); }
+void mdec_debug_dma_in_end(uint32_t, uint32_t words)
+{
+    mdec.dma_in_words += words;
+    mdec_trace_note(7, words);
+}
+void mdec_debug_dma_out_end(uint32_t, uint32_t words) { mdec_trace_note(9, words); }
 
 int64_t mdec_color_age_cycles(void)
 {

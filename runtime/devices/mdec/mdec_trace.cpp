@@ -1,10 +1,12 @@
 // The decoder's inspection side: the state record the debug server prints
-// and its trace ring. No decoder operation records into the ring, so it
-// reports no records; the queries keep the shape the server expects.
+// and its trace ring of resets, control writes, commands, decodes, DMA
+// transfers, drained output and read underflows, each with the decoder's
+// counters at the time.
 #include <string.h>
 
 #include "devices/mdec/mdec.h"
 #include "devices/mdec/mdec_internal.h"
+#include "core/diag_sink.h"
 
 namespace {
 
@@ -12,6 +14,24 @@ MdecTraceRecord s_ring[MDEC_TRACE_RING_SIZE];
 uint64_t s_seq; // records ever written
 
 } // namespace
+
+void mdec_trace_note(uint32_t kind, uint32_t value)
+{
+    const uint64_t seq = s_seq++;
+    s_ring[seq % MDEC_TRACE_RING_SIZE] = {seq,
+                                          uint32_t(s_frame_count),
+                                          kind,
+                                          value,
+                                          mdec.command,
+                                          mdec.input_count,
+                                          mdec.expected_halfwords,
+                                          mdec.output_size,
+                                          mdec.output_pos,
+                                          mdec.decode_macroblocks,
+                                          mdec.decode_blocks,
+                                          mdec.decode_stop_reason,
+                                          mdec.dma_read_underflows};
+}
 
 const char* mdec_trace_kind_name(uint32_t kind)
 {

@@ -8,6 +8,7 @@
 #include "diagnostics/diag_hooks.h"
 #include "host/frame/frame_pacing.h"
 #include "host/input/host_pad_neighbours.h"
+#include "host/input/injected_pad.h"
 #include "host/startup/host_session_neighbours.h"
 #include "host/video/host_window_neighbours.h"
 #include "host/input/host_mouse_neighbours.h"
@@ -187,9 +188,11 @@ void fps_readout_toggle(void)
 int drain_host_events(void)
 {
     PsxEvent e;
+    injected_pad_frame_begin();
     while (psx_sdl_poll_event(&e)) {
         if (host_mouse_neighbours()->ps_mouse_event(&e) || host_mouse_neighbours()->local_mouse_event(&e)) continue;
         if (host_pad_neighbours()->input_sink_dispatch(&e)) continue;
+        if (injected_pad_note(&e)) continue;
         switch (e.type) {
         case PSX_EVENT_QUIT:
             if (netplay_on()) {

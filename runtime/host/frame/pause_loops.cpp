@@ -5,6 +5,7 @@
 
 #include "diagnostics/diag_hooks.h"
 #include "host/audio/audio_output.h"
+#include "host/input/injected_pad.h"
 #include "host/input/frame_input.h"
 #include "host/frame/host_events.h"
 #include "host/input/host_pad_neighbours.h"
@@ -65,9 +66,11 @@ void resume_actions(bool reset_frame)
     g_audio_cycle_resync = 1;
 }
 
-// Quit and gamepad hot-plugging, which every loop handles alike.
+// Quit and gamepad hot-plugging, which every loop handles alike; injected
+// buttons are followed here too, so a release during a pause is not lost.
 bool common_event(const PsxEvent& e)
 {
+    injected_pad_note(&e);
     switch (e.type) {
     case PSX_EVENT_QUIT: host_exit_orderly("sdl_window_close", 0); return true;
     case PSX_EVENT_GAMEPAD_ADDED: host_pad_neighbours()->refresh_player_devices(); return true;

@@ -17,6 +17,7 @@
 #include "host/input/host_input_neighbours.h"
 #include "host/input/host_mice.h"
 #include "host/input/host_pad_read.h"
+#include "host/input/injected_pad.h"
 #include "host/frame/host_pause.h"
 #include "host/input/pad_policy.h"
 #include "host/startup/runtime_paths.h"
@@ -262,6 +263,7 @@ bool capture_pad_slot_view(int port, PsxNetPad* pad, bool suppress, bool raw)
 
     uint16_t buttons = own_buttons(port, p, kind, style);
     buttons &= key_word(pn);
+    buttons &= injected_pad_word(port, style);
     if (dev) buttons &= every_gamepad_buttons(style);
     if (!keep_sticks) centre(sticks);
     if (overlay) {
@@ -373,6 +375,7 @@ void sample_pad_into_sio(void)
 
 void host_pad_sampling_reset(void)
 {
+    injected_pad_reset();
     mod_controller_policy_reset();
     psx_local_mouse_clear();
     host_pad_read_close_on_demand();

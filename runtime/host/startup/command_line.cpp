@@ -7,6 +7,7 @@
 #include "host/startup/session_flags.h"
 #include "platform/psx_process.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +80,15 @@ void command_line_parse(int argc, char** argv, StartupOptions& o, PsxNetplayConf
             continue;
         }
         if (has_value && is(w, "--debug-port")) {
-            (void)std::atoi(v); // accepted; no inspection server on this path
+            // the inspection server starts only when asked for here
+            char* end = nullptr;
+            errno = 0;
+            const long port = std::strtol(v, &end, 10);
+            if (end != v && *end == '\0' && errno == 0 && port >= 0 && port <= 65535)
+                o.debug_port = int(port);
+            else
+                std::fprintf(stderr, "kelvanite: --debug-port wants a port from 0 to 65535, not '%s'; the inspection "
+                                     "server is not started\n", v);
             i++;
             continue;
         }
@@ -205,7 +214,7 @@ constexpr OptionLine kUsage[] = {
     {"--launcher-disc-check", "check the disc against the title and exit 0 (accepted) or 1"},
     {"--game-mode", "game mode on: fullscreen, no launcher once a disc is set up"},
     {"--no-game-mode", "game mode off"},
-    {"--debug-port N", "accepted; the inspection server is not started"},
+    {"--debug-port N", "start the inspection server on 127.0.0.1:N (0: port 4370)"},
     {"--netplay", "netplay session (unavailable in this build: exits 1)"},
     {"--net-slot N", "netplay: local slot"},
     {"--net-input-player N", "netplay: input player"},

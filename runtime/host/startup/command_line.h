@@ -24,6 +24,9 @@ struct StartupOptions {
     bool no_launcher = false;
     bool launcher_disc_check = false;
     int game_mode = -1; // 1 forced on, 0 forced off, -1 detect
+    // "--debug-port": the inspection server's port (0: its default), -1 when
+    // not asked for; a value that is no port leaves it -1 with a message
+    int debug_port = -1;
 };
 
 // Parses argv[1..argc-1] into `options`, setting g_headless,

@@ -7,10 +7,14 @@
 #include "devices/devices_install.h"
 #include "diagnostics/diagnostics_install.h"
 #include "gpu/gpu_core.h"
+#include "host/drive/disc_commands.h"
 #include "host/present/present_shot_commands.h"
 #include "host/present/render_pass_commands.h"
+#include "host/video/video_look_commands.h"
 #include "host/probes/host_diag_row.h"
+#include "host/probes/video_commands.h"
 #include "host/startup/host_codegen_row.h"
+#include "host/startup/host_debug_commands.h"
 #include "host/startup/host_mod_plugins.h"
 #include "host/startup/host_mod_wiring.h"
 #include "mods/mods_install.h"
@@ -37,4 +41,8 @@ extern "C" void psx_runtime_install(void)
     render_pass_commands_install();
     host_mod_plugin_rows_install();
     present_shot_commands_install();
+    host_disc_commands_install();
+    video_commands_install();
+    video_look_commands_install();
+    host_debug_commands_install();
 }

@@ -32,6 +32,7 @@
 #include "devices/sio/sio.h"
 #include "devices/spu/spu.h"
 #include "devices/spu/spu_shadow.h"
+#include "diagnostics/debug_server.h"
 #include "diagnostics/diag_hooks.h"
 #include "diagnostics/sio_diag_row.h"
 #include "gpu/gpu_core.h"
@@ -631,6 +632,9 @@ int run(int argc, char** argv)
     memory_set_sr_ptr(&s_cpu.cop0[PSX_COP0_SR]);
     psx_irq_set_cause_ptr(&s_cpu.cop0[PSX_COP0_CAUSE]);
     debug_server_set_cpu(&s_cpu);
+    // the inspection server only on request, on this thread, before the
+    // machine's first poll
+    if (s.options.debug_port >= 0) debug_server_init(s.options.debug_port);
     startup_arm_save_states(s, s_cpu);
     std::printf("kelvanite runtime: executing from PC=0x%08X\n", s_cpu.pc);
     std::printf("kelvanite: thread scheduler = %s (PSX_HLE_SCHEDULER)\n",

@@ -172,13 +172,34 @@ TEST_F(MdecTest, MovieActivityFollowsTheLastColourDecode)
     EXPECT_EQ(mdec_recently_active(5), 0);
 }
 
-TEST_F(MdecTest, TraceRingStaysEmpty)
+TEST_F(MdecTest, TraceRingRecordsTheDecodersSteps)
 {
     send(table_uploads());
+    mdec_debug_clear();
+    const std::vector<uint32_t> w = words_of(macroblock_halfwords());
+    mdec_write(kData, kDecode | kDepth24 | (uint32_t)w.size());
+    send(w);
+    std::vector<uint32_t> out(200);
+    ASSERT_GT(mdec_dma_read_words(out.data(), 200), 0u);
+    mdec_dma_read_word(); // nothing left: an underflow
     mdec_write(kCtrl, 0x80000000u);
+    std::vector<MdecTraceRecord> rec(16);
+    const uint32_t n = mdec_debug_copy_events(0, ~0ull, rec.data(), 16);
+    ASSERT_EQ(mdec_debug_get_event_total(), n);
+    std::vector<uint32_t> kinds;
+    for (uint32_t i = 0; i < n; i++) {
+        kinds.push_back(rec[i].kind);
+        EXPECT_EQ(rec[i].seq, i);
+    }
+    // command begun, decoded, done; output drained; underflow; reset; control write
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{3, 5, 4, 10, 11, 1, 2}));
+    EXPECT_EQ(rec[0].value, kDecode | kDepth24 | (uint32_t)w.size());
+    EXPECT_EQ(rec[1].macroblocks, 1u);
+    EXPECT_EQ(rec[4].underruns, 1u);
+    EXPECT_EQ(rec[6].value, 0x80000000u);
+    EXPECT_EQ(mdec_debug_copy_events(1, 2, rec.data(), 16), 1u) << "the window is half-open";
+    mdec_debug_clear();
     EXPECT_EQ(mdec_debug_get_event_total(), 0u);
-    MdecTraceRecord rec[4];
-    EXPECT_EQ(mdec_debug_copy_events(0, ~0ull, rec, 4), 0u);
     EXPECT_STREQ(mdec_trace_kind_name(1), "reset");
     EXPECT_STREQ(mdec_trace_kind_name(11), "read_underflow");
     EXPECT_STREQ(mdec_trace_kind_name(12), "unknown");

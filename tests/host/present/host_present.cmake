@@ -20,6 +20,7 @@ psx_add_gl_test(test_host_gl_interp TEST host_gl_interp_xvfb SOURCES present/hos
 psx_add_gl_test(test_host_gl_render_pass TEST host_gl_render_pass_xvfb SOURCES present/host_gl_render_pass_test.cpp
                 LIBS psx_runtime)
 # The inspection server's screenshot commands over a started server.
-psx_add_gtest(test_host_present_shot_commands SOURCES present/present_shot_commands_test.cpp LIBS psx_runtime)
+psx_add_gtest(test_host_present_shot_commands SOURCES present/present_shot_commands_test.cpp
+              LIBS psx_runtime PkgConfig::PSX_TEST_STB)
 # The render-pass, stereo and VR inspection commands over a started server.
 psx_add_gtest(test_host_render_pass_commands SOURCES present/render_pass_commands_test.cpp LIBS psx_runtime)

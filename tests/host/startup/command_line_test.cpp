@@ -150,6 +150,22 @@ TEST(CommandLine, EveryOption)
     unsetenv("DEDUZO_LAUNCHER_PREGAME");
 }
 
+TEST(CommandLine, DebugPortAsksForTheInspectionServer)
+{
+    psxtest::TempDir t("cmdline");
+    const struct {
+        const char* value;
+        int port;
+    } cases[] = {{"4370", 4370}, {"0", 0}, {"65535", 65535}, {"65536", -1}, {"-1", -1}, {"80x", -1}, {"", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Parsed p = parse(t, {"--debug-port", c.value});
+        EXPECT_EQ(p.o.debug_port, c.port);
+        EXPECT_EQ(p.err.find("--debug-port wants a port") != std::string::npos, c.port < 0) << p.err;
+    }
+    EXPECT_EQ(parse(t, {}).o.debug_port, -1) << "no server unless asked for";
+}
+
 TEST(CommandLine, NetplayOptionsWinOverTheDefaults)
 {
     psxtest::TempDir t;

@@ -95,6 +95,11 @@ if(TARGET psx_gen_demo_game)
                        host_startup_demo_hidden_opengl_screenshot host_startup_demo_hidden_opengl_render_thread_screenshot
                        host_startup_demo_hidden_opengl_present_thread_screenshot
                        PROPERTIES FIXTURES_REQUIRED startup_demo_software_shot)
+  # the inspection server's screenshot from inside the run, on the software
+  # path and on the OpenGL renderer
+  psx_demo_xvfb_case(window_xvfb_screenshot_command ACommandScreenshot* "${xvfb_env}")
+  psx_demo_xvfb_case(window_xvfb_opengl_screenshot_command ACommandScreenshot*
+                     "${xvfb_env};DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1")
   # the Vulkan renderer's window on lavapipe with the validation layer, and
   # the same command with no Vulkan device, against the software window's VRAM
   set(vk_frames 300)
@@ -142,6 +147,7 @@ if(TARGET psx_gen_demo_game)
   psx_demo_window_case(no_freeze_dump AWindowedRunWritesNoFreezeDump 600)
   psx_demo_window_case(two_discs CtrlCGoesToTheNextDiscAndBack 560)
   psx_demo_window_case(osd_volume TheVolumeKeyShowsTheBarAndTheMessageBox 130)
+  psx_demo_window_case(host_button TheServersHostButtonReachesThePad 400)
   foreach(case TheScreenshotEqualsTheDisplayedPicture TheToneReachesTheAudioDevice)
     add_test(NAME host_startup_demo_window_dummy_${case}
              COMMAND test_host_startup_demo --gtest_filter=DemoWindow.${case})

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +29,13 @@
 #include <vector>
 
 #include "demo_state.h"
+#include "diagnostics/debug_client.h"
+#include "diagnostics/debug_server.h"
 #include "core/psx_idle_skip.h"
 #include "devices/cdrom/cdrom.h"
 #include "devices/pads/pad_port.h"
+#include "diagnostics/debug_client.h"
+#include "diagnostics/debug_server.h"
 #include "diagnostics/diag_hooks.h"
 #include "gpu/gl_post.h"
 #include "gpu/gl_present.h"
@@ -245,6 +250,49 @@ TEST(DemoHeadless, ThePadMovesTheSpriteAndCrossPlaysTheTone)
     EXPECT_EQ(DEMO_FIELD(key_ons), 2u); // start, then the press (held: one edge)
 }
 
+// ---- the inspection server's host_button reaches pad 1 through the queue ----
+
+uint16_t s_server_port;
+std::thread s_button_client;
+std::atomic<int> s_pressed_frames{0};
+std::atomic<bool> s_released{false};
+std::string s_button_down_reply, s_button_up_reply;
+uint32_t s_y_at_press;
+
+void button_hook()
+{
+    ++s_hook_frame;
+    if (s_hook_frame == 1) debug_server_init(s_server_port);
+    if (s_hook_frame == 150) {
+        s_y_at_press = DEMO_FIELD(sprite_y);
+        s_button_client = std::thread([] {
+            s_button_down_reply = psxtest::debug_ask(s_server_port, "{\"cmd\":\"host_button\",\"id\":1,\"name\":\"dpup\",\"down\":1}\n");
+            for (int i = 0; i < 6000 && s_pressed_frames < 10; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            s_button_up_reply = psxtest::debug_ask(s_server_port, "{\"cmd\":\"host_button\",\"id\":2,\"name\":\"dpup\",\"down\":0}\n");
+            s_released = true;
+        });
+    }
+    // what the demo read from the pad this frame
+    if (s_hook_frame > 150 && !(DEMO_FIELD(pad) & DEMO_PAD_UP)) ++s_pressed_frames;
+}
+
+TEST(DemoWindow, TheServersHostButtonReachesThePad)
+{
+    psxtest::TempDir dir("demo");
+    ASSERT_GE(frames_setting(), 400);
+    s_server_port = psxtest::free_loopback_port();
+    mod_register_frame_hook(button_hook);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    if (s_button_client.joinable()) s_button_client.join();
+    debug_server_shutdown();
+    EXPECT_EQ(s_button_down_reply, "{\"id\":1,\"ok\":true}\n");
+    EXPECT_EQ(s_button_up_reply, "{\"id\":2,\"ok\":true}\n");
+    ASSERT_TRUE(s_released) << "the run ended before the release";
+    EXPECT_GE(s_pressed_frames.load(), 10) << "the demo never saw Up held";
+    EXPECT_EQ(DEMO_FIELD(pad), 0xFFFFu) << "released again";
+    EXPECT_LT(DEMO_FIELD(sprite_y), s_y_at_press) << "the sprite went up";
+}
+
 // ---- a hidden window: what it presents, and what it plays ----
 
 // The game window on the renderer DEMO_RENDERER names, and VRAM at the end
@@ -451,6 +499,54 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
         EXPECT_EQ(rec->dst_w, w);
         EXPECT_EQ(rec->dst_h, h);
     }
+}
+
+// The inspection server started from inside the running game, as a host
+// would: at one frame a client asks for "screenshot_file" and the frame
+// polls the server until the reply is out, then reads the display itself.
+std::string s_cmd_reply;
+std::vector<uint8_t> s_cmd_picture;
+
+void shoot_through_the_server()
+{
+    if (++s_hook_frame != s_shot_frame) return;
+    psx_net_start();
+    const uint16_t port = psxtest::free_loopback_port();
+    debug_server_init(port);
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        s_cmd_reply = psxtest::debug_ask(port, "{\"cmd\":\"screenshot_file\",\"path\":\"cmd.png\"}\n");
+        done = true;
+    });
+    for (int i = 0; i < 20000 && !done; ++i) {
+        debug_server_poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    client.join();
+    s_cmd_picture = displayed_picture();
+    debug_server_shutdown();
+}
+
+TEST(DemoWindow, ACommandScreenshotEqualsTheDisplayReadOut)
+{
+    psxtest::TempDir dir("demo");
+    s_shot_frame = frames_setting() - 5;
+    mod_register_frame_hook(shoot_through_the_server);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    ASSERT_FALSE(s_cmd_picture.empty()) << "the frame hook did not run";
+    EXPECT_NE(s_cmd_reply.find("\"ok\":true,\"path\":\"cmd.png\",\"width\":320,\"height\":240"), std::string::npos)
+        << s_cmd_reply;
+    int w = 0, h = 0, n = 0;
+    uint8_t* png = stbi_load((dir / "cmd.png").string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(png, nullptr) << "no screenshot in the screenshots folder";
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 240);
+    EXPECT_TRUE(std::equal(s_cmd_picture.begin(), s_cmd_picture.end(), png))
+        << "the file differs from the display read-out of the frame it was taken in";
+    stbi_image_free(png);
+    // the demo's picture, not an empty screen
+    EXPECT_NE(std::count(s_cmd_picture.begin(), s_cmd_picture.end(), s_cmd_picture[0]),
+              std::ptrdiff_t(s_cmd_picture.size()));
 }
 
 // The same screenshot with the title's post effects on (bloom, FXAA and a

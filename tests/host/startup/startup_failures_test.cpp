@@ -1,11 +1,19 @@
 // Start-up failures of the program itself: each case runs a copy of the
 // program (with our BIOS and the demo disc beside it) in a scratch folder
-// as a child process and expects exit code 1 with its exact line.
+// as a child process and expects exit code 1 with its exact line; and the
+// inspection server the command line asks for.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -57,6 +65,66 @@ TEST(StartupFailures, TheDemoCopyItselfStartsAndEndsNormally)
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(has_line(r.out, "kelvanite: headless frontend enabled")) << r.out;
     EXPECT_TRUE(fs::exists(p.dir / "psx_cps_exit_trace.json"));
+}
+
+// One request line to 127.0.0.1:port and the whole reply, or "" when
+// nothing listens there.
+std::string ask_loopback(uint16_t port, const std::string& line)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        send(fd, line.data(), line.size(), MSG_NOSIGNAL) == ssize_t(line.size())) {
+        char buf[4096];
+        for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, size_t(n));
+    }
+    if (fd >= 0) close(fd);
+    return reply;
+}
+
+uint16_t unused_loopback_port()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST(StartupDebugPort, TheProgramServesTheInspectionServerItWasAskedFor)
+{
+    ProgramCopy p;
+    const uint16_t port = unused_loopback_port();
+    psxtest::ProgramRun r;
+    // long enough that only the quit command ends it
+    std::thread program([&] {
+        r = psxtest::run_program(p.program, {"--headless", "--debug-port", std::to_string(port)},
+                                 {{"PSX_FRAME_LIMIT", "100000"}, {"PSX_NETPLAY", std::nullopt}}, p.dir.path(), {},
+                                 300);
+    });
+    std::string frame;
+    for (int tries = 0; tries < 1200 && frame.find("\"ok\":true") == std::string::npos; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        frame = ask_loopback(port, "{\"cmd\":\"frame\",\"id\":3}\n");
+    }
+    EXPECT_EQ(frame.rfind("{\"id\":3,\"ok\":true", 0), 0u) << frame;
+    EXPECT_EQ(ask_loopback(port, "{\"cmd\":\"quit\",\"id\":4}\n"), "{\"id\":4,\"ok\":true}\n");
+    program.join();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("debug server LISTENING on 127.0.0.1:" + std::to_string(port)), std::string::npos) << r.out;
+
+    // without the option the program starts no server
+    const psxtest::ProgramRun plain = p.run({});
+    EXPECT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("debug server LISTENING"), std::string::npos) << plain.out;
 }
 
 TEST(StartupDiscCheck, TheDemoDiscPassesAndAForeignImageDoesNot)
