@@ -15,10 +15,13 @@
 #include "gpu/gl_interp.h"
 #include "gpu/gl_post.h"
 #include "gpu/gl_present_draw.h"
+#include "gpu/gl_render_pass_gen.h"
 #include "gpu/gl_renderer.h"
+#include "gpu/gl_ring.h"
 #include "gpu/gl_rt.h"
 #include "gpu/gl_rt_internal.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_stereo.h"
 #include "gpu/gl_wide.h"
 #include "gpu/ws_nw.h"
 #include "gpu/gpu_core.h"
@@ -194,6 +197,8 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
     if (!usable()) return;
     gl_flush_all(GL_SITE_PUBLIC);
     flush_cpu_upload();
+    // a fresh stereo pair of this rectangle is shown in its place
+    if (gl_stereo_present(x, y, w, h)) return;
     const GlRect src{x, y, w, h};
     if (gl_present_should_skip(&g_glp.track, 0, src, demand())) {
         ++g_glp.track.skips;
@@ -223,6 +228,8 @@ GlOverlayCopies g_gl_overlay_copies;
 void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
 {
     forget_fmv_match();
+    // what a render pass of this picture's rectangle shows of it
+    if (!rt_on_render_thread()) pass_gen_note_present_crop(x, y, w, h);
     if (rth_record_mode()) {
         const int args[6] = {x, y, w, h, smooth, force_4_3};
         if (rth_record_present(RK_PRESENT_VRAM, 6, args)) return;
@@ -401,6 +408,7 @@ void gl_renderer_invalidate_present(void)
 {
     gl_renderer_render_thread_sync("invalidate_present");
     gl_present_track_invalidate(&g_glp.track);
+    g_gls.valid = 0;
     g_glp.hold_kind = 0;
     gl_interp_blend_reset();
 }
