@@ -44,18 +44,8 @@ int gl_stereo_present(int x, int y, int w, int h)
     const GlRect fit = one >= 0 ? gl_present_fit(win_w, win_h, p.eye[one].w, p.eye[one].h)
                                 : gl_present_fit(win_w, win_h, 2 * g_glp.aspect_num, g_glp.aspect_den);
     const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.Disable(GL_STENCIL_TEST);
-    gl.Disable(GL_DEPTH_TEST);
-    gl_blend_off();
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.Viewport(0, 0, win_w, win_h);
-    if (bars) {
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl_present_bezel(win_w, win_h);
-    }
+    gl_present_begin_window(win_w, win_h, bars);
+    if (bars) gl_present_bezel(win_w, win_h);
     for (int e = 0; e < 2; e++) {
         if (one >= 0 && e != one) continue;
         GlQuad q;

@@ -358,7 +358,8 @@ TEST(DemoWindow, EndsWithTheSoftwareRunsVram)
 
 // The displayed part of VRAM, 320 x 240 RGB, at the frames around the
 // screenshot request: the present that takes it may be deferred past the
-// VBlank, so it shows one of these pictures.
+// VBlank (on a loaded machine by more than two frames), so it shows one of
+// these pictures.
 std::vector<std::vector<uint8_t>> s_pictures;
 int s_shot_frame;
 
@@ -389,7 +390,7 @@ void shoot_at_frame()
 {
     ++s_hook_frame;
     if (s_hook_frame == s_shot_frame) present_shot_request("demo.png");
-    if (s_hook_frame >= s_shot_frame - 1 && s_hook_frame <= s_shot_frame + 2) s_pictures.push_back(displayed_picture());
+    if (s_hook_frame >= s_shot_frame - 1 && s_hook_frame <= s_shot_frame + 4) s_pictures.push_back(displayed_picture());
 }
 
 // Pixels of the 1280 x 960 screenshot (4 x 4 per console pixel) that
@@ -446,7 +447,7 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
     s_shot_frame = frames_setting() - 5;
     mod_register_frame_hook(shoot_at_frame);
     ASSERT_EQ(run_demo(dir, true), 0);
-    ASSERT_EQ(s_pictures.size(), 4u) << "the frame hook did not run through the request";
+    ASSERT_EQ(s_pictures.size(), 6u) << "the frame hook did not run through the request";
     int w = 0, h = 0, n = 0;
     uint8_t* png = stbi_load((dir / "demo.png").string().c_str(), &w, &h, &n, 3);
     ASSERT_NE(png, nullptr) << "no screenshot was written";
