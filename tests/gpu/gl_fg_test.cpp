@@ -739,11 +739,13 @@ TEST_F(GlFrameGen, OneZMapPerIntervalAndAFallbackWithoutASavedPicture)
     // 20 Hz at 60 Hz: two in-between frames per interval
     auto scene = [](int top, int f) { scene_frame(top, -10.0f * f); };
     run(4, 3, scene);
-    const uint64_t builds = g_rp.builds, frames = g_rp.frames;
+    const uint64_t builds = g_rp.builds, builds2 = g_rp.builds2, frames = g_rp.frames;
     const double gen = json_num(json(), "generated");
     run(1, 3, scene);
     EXPECT_EQ(g_rp.frames - frames, 2u);
+    // the newer and the older frame's map, once each
     EXPECT_EQ(g_rp.builds - builds, 1u);
+    EXPECT_EQ(g_rp.builds2 - builds2, 1u);
     // the saved picture forgotten after the first in-between frame: the
     // second is replayed instead
     const int top = (frame_ & 1) * 240;
