@@ -82,6 +82,18 @@ std::vector<uint32_t> read_surface(unsigned fbo, int S, int x, int y, int w, int
     return px;
 }
 
+// Stencil bytes of the 320 x 240 rectangle at row top of a surface at 1x.
+std::vector<uint8_t> read_stencil(unsigned fbo, int top)
+{
+    std::vector<uint8_t> st((size_t)320 * 240);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, top, 320, 240, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, st.data());
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return st;
+}
+
 class GlFrameGen : public ::testing::Test {
 protected:
     void SetUp() override
@@ -710,6 +722,9 @@ TEST_F(GlFrameGen, BothPicturesAreWarpedTheNearerOneFirst)
         EXPECT_EQ(at(gen, 163, 110), cyan);
         // what must not move comes from the picture nearer in time
         EXPECT_EQ(at(gen, 75, 210), green);
+        // the warps' mark is gone: the stencil (the mask bits the replay
+        // tests) is the real picture's
+        EXPECT_TRUE(read_stencil(g_fg.hr_fbo, top) == read_stencil(g_glr.hr_fbo, top));
         // the older picture gone before the second in-between frame
         if (!keep_older)
             for (int& li : g_rp.ls_li)
