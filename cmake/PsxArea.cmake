@@ -113,11 +113,13 @@ function(psx_area_library area)
   target_link_libraries(psx_${area} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
 endfunction()
 
-# psx_add_gtest(<name> SOURCES src... [LIBS lib...] [LOCK resource...])
+# psx_add_gtest(<name> SOURCES src... [LIBS lib...] [LOCK resource...] [SDL_THREAD_ERRORS])
 # A GoogleTest program whose cases CTest lists one by one. Cases of programs
 # that name one LOCK never run at the same time (a file they share).
+# SDL_THREAD_ERRORS: the cases ask SDL for displays from threads that end,
+# without SDL's video; the leak check is off for them under the sanitizers.
 function(psx_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCK" ${ARGN})
+  cmake_parse_arguments(T "SDL_THREAD_ERRORS" "" "SOURCES;LIBS;LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
                         Threads::Threads)
@@ -132,7 +134,15 @@ function(psx_add_gtest name)
   endif()
   set(props)
   if(T_LOCK)
-    set(props PROPERTIES RESOURCE_LOCK "${T_LOCK}")
+    list(APPEND props RESOURCE_LOCK "${T_LOCK}")
+  endif()
+  if(T_SDL_THREAD_ERRORS AND PSX_SANITIZE)
+    # SDL keeps the error text of a thread that asked it for a display
+    # with no video subsystem up, and never frees it when that thread ends
+    list(APPEND props ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  if(props)
+    list(PREPEND props PROPERTIES)
   endif()
   # listing the cases starts the program once, under wine a matter of
   # seconds on a busy machine
