@@ -1,8 +1,9 @@
 // "frame_perf" against the real OpenGL renderer (Xvfb + Mesa): the error
 // text before a timed frame and on the software renderer, samples with
 // members that agree with what was drawn and presented, and the split of
-// frames by class (4:3 picture or wide canvas). The commands run on this
-// thread, which holds the context, while a helper thread is the client.
+// frames by class (4:3 picture or wide canvas), and frames drawn on the
+// render thread. The commands run on this thread, which holds the context,
+// while a helper thread is the client.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
@@ -19,6 +20,7 @@
 #include "gpu/gl_backend.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_renderer.h"
+#include "gpu/gl_rt.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "host/startup/psx_runtime.h"
@@ -183,6 +185,28 @@ TEST_F(FramePerf, FramesAreSplitByWhetherTheWideCanvasWasShown)
     EXPECT_NE(r.find("\"fbo_creates_avg\":0.25}"), std::string::npos) << r;
     EXPECT_GT(num(r, "wide_sets_avg", "wide_16_9"), 0) << r;
     EXPECT_GE(num(r, "canon_gpu_ms_avg", "wide_16_9"), 0) << r;
+}
+
+TEST_F(FramePerf, FramesPresentedOnTheRenderThreadAreTimedThere)
+{
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    for (int k = 0; k < 5; k++) {
+        present_43(k);
+        gl_renderer_render_thread_frame_boundary();
+    }
+    // the context comes here with every recorded frame drawn
+    ASSERT_EQ(gl_renderer_render_thread_sync("test"), 1);
+    gl.Finish();
+    const std::string r = ask(R"({"cmd":"frame_perf","id":0})");
+    gl_renderer_render_thread_stop();
+    // the render thread may drop a late present; the next one carries its
+    // primitives
+    const double n = num(r, "samples");
+    EXPECT_GE(n, 1) << r;
+    EXPECT_LE(n, 4) << r;
+    EXPECT_EQ(num(r, "frames_4_3"), n) << r;
+    EXPECT_GE(num(r, "prims_avg", "a4_3"), 4) << r;
+    EXPECT_GT(num(r, "total_ms_avg", "a4_3"), 0) << r;
 }
 
 } // namespace
