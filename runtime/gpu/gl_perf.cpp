@@ -79,10 +79,12 @@ void fold(const Frame& f, uint64_t scene_ns, uint64_t present_ns)
     a.fbo_creates_sum += (double)f.d.fbos;
 }
 
-void harvest()
+// Collects results in order, leaving the newest keep frames: asking after
+// a query the GPU has not been handed yet makes some drivers flush.
+void harvest(uint32_t keep)
 {
     if (P.qok != 1) return;
-    while (P.tail != P.head) {
+    while (P.head - P.tail > keep) {
         const uint32_t s = P.tail % kSlots;
         GLuint64 avail0 = 0, avail1 = 0;
         gl.GetQueryObjectui64v(P.q[2 * s + 1], GL_QUERY_RESULT_AVAILABLE, &avail1);
@@ -167,7 +169,7 @@ void gl_perf_present_end(int wide)
     P.last_pushed = timed;
     P.w_last_end = now;
     P.last = c;
-    harvest();
+    harvest(2);
 }
 
 void gl_perf_reset(void) { P = Perf{}; }
@@ -175,7 +177,7 @@ void gl_perf_reset(void) { P = Perf{}; }
 uint64_t gl_renderer_perf_aggregate(int cls, GlPerfAggregate* out)
 {
     gl_renderer_render_thread_sync("perf_aggregate");
-    if (g_glr.ctx) harvest();
+    if (g_glr.ctx) harvest(0);
     GlPerfAggregate a{};
     if (cls == 0 || cls == 1)
         a = P.agg[cls];
